@@ -1,0 +1,378 @@
+#include "core/memory/mem_heap.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/memory/poison.h"
+#include "core/sys/str_format.h"
+#include "platform/os.h"
+
+namespace {
+
+constexpr uint32_t kInUse = 1;
+constexpr uint32_t kFlagMask = 0x00FFFFFF;
+
+uintptr_t AlignUp(uintptr_t v, uintptr_t a) { return (v + a - 1) & ~(a - 1); }
+uintptr_t AlignDown(uintptr_t v, uintptr_t a) { return v & ~(a - 1); }
+uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+MemBlockHeader* HeaderAt(uintptr_t a) { return reinterpret_cast<MemBlockHeader*>(a); }
+bool IsUsed(const MemBlockHeader* b) { return (b->flags & kFlagMask) == kInUse; }
+
+void ClearListWords(MemBlockHeader* b) { b->prev_size = b->next_size = b->prev_free = b->next_free = 0; }
+
+}  // namespace
+
+MemHeap& GetMemHeap() {
+  static MemHeap heap;
+  return heap;
+}
+
+// ---- layout ----------------------------------------------------------------
+
+void MemHeap::Layout(void* reservation) {
+  reservation_ = reservation;
+  const uintptr_t base = Addr(reservation);
+  start_ = HeaderAt(AlignUp(base, 16));
+  end_ = HeaderAt(AlignDown(base + kReservationBytes - kHeaderBytes, 16));
+  origin_ = Addr(start_) - 16;
+
+  MemBlockHeader* first = start_;
+  first->size = static_cast<uint32_t>(Addr(end_) - Addr(first));
+  first->flags = 0;
+  first->prev_addr = 0;
+  first->next_addr = LinkOf(end_);
+  ClearListWords(first);
+  first->next_free = LinkOf(end_);
+
+  end_->size = 0;
+  end_->flags = kInUse | (4u << 24);
+  end_->prev_addr = LinkOf(first);
+  end_->next_addr = 0;
+  ClearListWords(end_);
+  end_->prev_free = LinkOf(first);
+
+  size_head_ = lowest_free_ = first;
+  free_bytes_ = first->size;
+  largest_free_ = first->size - kHeaderBytes;
+  shift_ = 4;
+  PoisonBytes(Addr(first) + kHeaderBytes, first->size - kHeaderBytes);
+}
+
+void* MemHeap::Forget() {
+  void* reservation = reservation_;
+  if (reservation != nullptr) UnpoisonBytes(Addr(reservation), kReservationBytes);
+  reservation_ = nullptr;
+  start_ = size_head_ = lowest_free_ = end_ = nullptr;
+  origin_ = 0;
+  free_bytes_ = largest_free_ = 0;
+  return reservation;
+}
+
+uint32_t MemHeap::SetAlign(uint32_t alignment) {
+  const uint32_t previous = GetAlign();
+  if (alignment < 16) alignment = 16;
+  if ((alignment & (alignment - 1)) == 0) {
+    uint32_t shift = 0;
+    while ((1u << shift) < alignment) ++shift;
+    shift_ = shift;
+  }
+  return previous;
+}
+
+// ---- list plumbing -----------------------------------------------------------
+
+void MemHeap::SizeUnlink(MemBlockHeader* b) {
+  MemBlockHeader* prev = At(b->prev_size);
+  MemBlockHeader* next = At(b->next_size);
+  if (prev != nullptr)
+    prev->next_size = b->next_size;
+  else
+    size_head_ = next;
+  if (next != nullptr) next->prev_size = b->prev_size;
+  b->prev_size = b->next_size = 0;
+}
+
+void MemHeap::SizePushHead(MemBlockHeader* b) {
+  b->prev_size = 0;
+  b->next_size = LinkOf(size_head_);
+  if (size_head_ != nullptr) size_head_->prev_size = LinkOf(b);
+  size_head_ = b;
+}
+
+void MemHeap::SizeInsertBefore(MemBlockHeader* b, MemBlockHeader* at) {
+  MemBlockHeader* prev = At(at->prev_size);
+  b->prev_size = at->prev_size;
+  b->next_size = LinkOf(at);
+  at->prev_size = LinkOf(b);
+  if (prev != nullptr)
+    prev->next_size = LinkOf(b);
+  else
+    size_head_ = b;
+}
+
+void MemHeap::SizeInsertAfter(MemBlockHeader* b, MemBlockHeader* at) {
+  MemBlockHeader* next = At(at->next_size);
+  b->prev_size = LinkOf(at);
+  b->next_size = at->next_size;
+  at->next_size = LinkOf(b);
+  if (next != nullptr) next->prev_size = LinkOf(b);
+}
+
+void MemHeap::SizeReplace(MemBlockHeader* old_block, MemBlockHeader* b) {
+  b->prev_size = old_block->prev_size;
+  b->next_size = old_block->next_size;
+  if (MemBlockHeader* prev = At(b->prev_size))
+    prev->next_size = LinkOf(b);
+  else
+    size_head_ = b;
+  if (MemBlockHeader* next = At(b->next_size)) next->prev_size = LinkOf(b);
+}
+
+void MemHeap::FreeUnlink(MemBlockHeader* b) {
+  MemBlockHeader* prev = At(b->prev_free);
+  MemBlockHeader* next = At(b->next_free);  // at least the end marker
+  if (prev != nullptr)
+    prev->next_free = b->next_free;
+  else
+    lowest_free_ = next;
+  next->prev_free = b->prev_free;
+  b->prev_free = b->next_free = 0;
+}
+
+void MemHeap::FreeReplace(MemBlockHeader* old_block, MemBlockHeader* b) {
+  b->prev_free = old_block->prev_free;
+  b->next_free = old_block->next_free;
+  if (MemBlockHeader* prev = At(b->prev_free))
+    prev->next_free = LinkOf(b);
+  else
+    lowest_free_ = b;
+  At(b->next_free)->prev_free = LinkOf(b);
+}
+
+// ---- allocation --------------------------------------------------------------
+
+bool MemHeap::Fits(const MemBlockHeader* b, uint32_t r) const {
+  return b->flags == 0 && b->size >= r + GetAlign() + kHeaderBytes;
+}
+
+// The largest-free figure is kept cheaply: when the block just cut was the
+// largest, the new figure is the rest of it or whatever lies further on the
+// size list.
+void MemHeap::RecomputeLargest(uint32_t taken_total, uint32_t figure, MemBlockHeader* succ, MemBlockHeader* pred) {
+  if (taken_total != largest_free_ + kHeaderBytes) return;
+  for (MemBlockHeader* b = succ != nullptr ? succ : pred; b != nullptr; b = At(b->next_size))
+    figure = std::max(figure, b->size - kHeaderBytes);
+  largest_free_ = figure;
+}
+
+void* MemHeap::Take(MemBlockHeader* b, uint32_t r) {
+  const uint32_t total = b->size;
+  uintptr_t caller = Addr(b) + kHeaderBytes;
+  uint32_t gap = 0;
+  if ((caller & (GetAlign() - 1)) != 0) {
+    gap = static_cast<uint32_t>(AlignUp(caller, GetAlign()) - caller);
+    r += gap;
+    caller += gap;
+  }
+  MemBlockHeader* succ = At(b->next_size);
+  MemBlockHeader* pred = At(b->prev_size);
+  MemBlockHeader* rest = nullptr;
+  if (total > r + 64) {
+    rest = HeaderAt(Addr(b) + kHeaderBytes + r);
+    UnpoisonBytes(Addr(rest), kHeaderBytes);
+    rest->size = total - r - kHeaderBytes;
+    rest->flags = 0;
+    rest->prev_addr = LinkOf(b);
+    rest->next_addr = b->next_addr;
+    At(b->next_addr)->prev_addr = LinkOf(rest);
+    b->next_addr = LinkOf(rest);
+    SizeReplace(b, rest);
+    FreeReplace(b, rest);
+    b->size = r;
+  } else {
+    if (b == size_head_ && b->next_size == 0) {
+      DebugPrint("Warning-- Last FreeMem");
+      return nullptr;
+    }
+    SizeUnlink(b);
+    FreeUnlink(b);
+    b->size = total - kHeaderBytes;
+  }
+  b->flags = kInUse | (shift_ << 24);
+  ClearListWords(b);
+  free_bytes_ -= b->size + kHeaderBytes;
+  UnpoisonBytes(Addr(b) + kHeaderBytes, b->size);
+  if (gap > 0) std::memcpy(reinterpret_cast<void*>(caller - 4), &gap, 4);
+  RecomputeLargest(total, rest != nullptr ? rest->size - kHeaderBytes : 0, succ, pred);
+  return reinterpret_cast<void*>(caller);
+}
+
+void* MemHeap::AllocFront(uint32_t r, bool lowest_preference) {
+  if (lowest_preference && lowest_free_ != size_head_ && Fits(lowest_free_, r)) return AllocBelow(r, 0);
+  for (MemBlockHeader* b = size_head_; b != nullptr; b = At(b->next_size)) {
+    if (Fits(b, r)) return Take(b, r);
+  }
+  return nullptr;
+}
+
+void* MemHeap::AllocBelow(uint32_t r, uintptr_t bound) {
+  for (MemBlockHeader* b = lowest_free_; b != nullptr && b != end_; b = At(b->next_free)) {
+    if (bound != 0 && Addr(b) > bound) return nullptr;
+    if (Fits(b, r)) {
+      SizeUnlink(b);
+      SizePushHead(b);
+      return AllocFront(r, false);
+    }
+  }
+  return nullptr;
+}
+
+void* MemHeap::AllocBack(uint32_t r) {
+  const uint32_t a = GetAlign();
+  for (MemBlockHeader* b = At(end_->prev_free); b != nullptr; b = At(b->prev_free)) {
+    if (!Fits(b, r)) continue;
+    const uint32_t total = b->size;
+    if (total <= r + a + 64) {
+      SizeUnlink(b);
+      SizePushHead(b);
+      return AllocFront(r, false);
+    }
+    const uintptr_t block_end = Addr(b) + total;
+    const uintptr_t caller = AlignDown(block_end - r, a);
+    MemBlockHeader* used = HeaderAt(caller - kHeaderBytes);
+    UnpoisonBytes(Addr(used), block_end - Addr(used));
+    used->size = static_cast<uint32_t>(block_end - caller);
+    used->flags = kInUse | (shift_ << 24);
+    used->prev_addr = LinkOf(b);
+    used->next_addr = b->next_addr;
+    ClearListWords(used);
+    At(b->next_addr)->prev_addr = LinkOf(used);
+    b->next_addr = LinkOf(used);
+    b->size = static_cast<uint32_t>(Addr(used) - Addr(b));
+    free_bytes_ -= used->size + kHeaderBytes;
+    RecomputeLargest(total, b->size - kHeaderBytes, At(b->next_size), At(b->prev_size));
+    return reinterpret_cast<void*>(caller);
+  }
+  return nullptr;
+}
+
+void* MemHeap::Allocate(uint32_t size, int mode, uintptr_t bound) {
+  if (reservation_ == nullptr) return nullptr;
+  const uint32_t r = static_cast<uint32_t>(AlignUp(size, GetAlign()));
+  void* result = nullptr;
+  switch (mode) {
+    case kMemFront: result = AllocFront(r, true); break;
+    case kMemBack: result = AllocBack(r); break;
+    case kMemBelow: result = AllocBelow(r, bound); break;
+    default: return nullptr;
+  }
+  if (result == nullptr) {
+    DebugPrintNull("tarine %d\n", size);
+    return nullptr;
+  }
+  // Only the bytes asked for are the caller's.
+  MemBlockHeader* h = HeaderOf(result);
+  PoisonBytes(Addr(result) + size, Addr(h) + kHeaderBytes + h->size - (Addr(result) + size));
+  return result;
+}
+
+// ---- release -----------------------------------------------------------------
+
+MemBlockHeader* MemHeap::HeaderOf(const void* caller_address) const {
+  const uintptr_t caller = Addr(caller_address);
+  if (reservation_ == nullptr || caller < Addr(start_) + kHeaderBytes || caller >= Addr(end_)) return nullptr;
+  uint32_t gap = 0;
+  std::memcpy(&gap, reinterpret_cast<const void*>(caller - 4), 4);
+  uintptr_t data = caller;
+  if (gap >= 1 && gap <= kMaxAlignGap) data -= gap;
+  if (data < Addr(start_) + kHeaderBytes) return nullptr;
+  return HeaderAt(data - kHeaderBytes);
+}
+
+void MemHeap::Release(void* caller_address) {
+  MemBlockHeader* b = HeaderOf(caller_address);
+  if (b == nullptr || !IsUsed(b) || b == end_) platform::FatalError("MemFree: the address is not an allocated block");
+
+  b->flags = 0;
+  free_bytes_ += b->size + kHeaderBytes;
+  SizePushHead(b);
+  b->size += kHeaderBytes;
+
+  MemBlockHeader* survivor = b;
+  bool merged = false;
+  MemBlockHeader* prev = At(b->prev_addr);
+  if (prev != nullptr && prev->flags == 0) {
+    prev->size += b->size;
+    prev->next_addr = b->next_addr;
+    At(b->next_addr)->prev_addr = LinkOf(prev);
+    SizeUnlink(b);
+    survivor = prev;
+    merged = true;
+  }
+  MemBlockHeader* next = At(survivor->next_addr);
+  if (next != nullptr && next->flags == 0) {
+    survivor->size += next->size;
+    survivor->next_addr = next->next_addr;
+    At(next->next_addr)->prev_addr = LinkOf(survivor);
+    survivor->next_free = next->next_free;
+    At(next->next_free)->prev_free = LinkOf(survivor);
+    if (!merged) {
+      survivor->prev_free = next->prev_free;
+      if (MemBlockHeader* below = At(next->prev_free)) below->next_free = LinkOf(survivor);
+    }
+    SizeUnlink(next);
+    if (lowest_free_ == next) lowest_free_ = survivor;
+    merged = true;
+  }
+
+  if (survivor->size - kHeaderBytes > largest_free_) largest_free_ = survivor->size - kHeaderBytes;
+
+  // Keep the size list rising: move the survivor before the first larger block.
+  MemBlockHeader* above = nullptr;
+  MemBlockHeader* last = survivor;
+  MemBlockHeader* at = At(survivor->next_size);
+  for (; at != nullptr; at = At(at->next_size)) {
+    if (at > survivor && (above == nullptr || at < above)) above = at;
+    if (at->size >= survivor->size) break;
+    last = at;
+  }
+  if (last != survivor) {
+    SizeUnlink(survivor);
+    if (at != nullptr)
+      SizeInsertBefore(survivor, at);
+    else
+      SizeInsertAfter(survivor, last);
+  }
+
+  if (!merged) {
+    MemBlockHeader* hi = above != nullptr ? above : end_;
+    while (At(hi->prev_free) != nullptr && At(hi->prev_free) > survivor) hi = At(hi->prev_free);
+    MemBlockHeader* lo = At(hi->prev_free);
+    survivor->next_free = LinkOf(hi);
+    survivor->prev_free = LinkOf(lo);
+    hi->prev_free = LinkOf(survivor);
+    if (lo != nullptr) lo->next_free = LinkOf(survivor);
+    if (lowest_free_ == nullptr || survivor < lowest_free_) lowest_free_ = survivor;
+  }
+  PoisonBytes(Addr(survivor) + kHeaderBytes, survivor->size - kHeaderBytes);
+}
+
+// ---- lookup ------------------------------------------------------------------
+
+MemBlockHeader* MemHeap::FindBlock(const void* address) {
+  SemaGuard guard(lock_);
+  const uintptr_t a = Addr(address);
+  if (reservation_ == nullptr || a < Addr(start_) || a >= Addr(end_) + kHeaderBytes) return nullptr;
+  MemBlockHeader* b = start_;
+  if (size_head_ != nullptr && a > Addr(size_head_))
+    b = size_head_;
+  else if (lowest_free_ != nullptr && a > Addr(lowest_free_))
+    b = lowest_free_;
+  while (b != nullptr) {
+    const uintptr_t extent = Addr(b) + (IsUsed(b) ? kHeaderBytes + b->size : b->size);
+    if (a >= Addr(b) && a < extent) return b;
+    MemBlockHeader* skip = b->flags == 0 ? At(b->next_free) : nullptr;
+    b = skip != nullptr && Addr(skip) <= a ? skip : At(b->next_addr);
+  }
+  return nullptr;
+}

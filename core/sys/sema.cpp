@@ -1,0 +1,177 @@
+#include "core/sys/sema.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "core/sys/time.h"
+
+namespace {
+
+// A racing first use must not create the lock twice: one thread moves the
+// state 0 -> kCreating, builds the section and publishes 1.
+constexpr int32_t kCreating = -1;
+
+std::atomic_ref<int32_t> StateOf(Sema& s) { return std::atomic_ref<int32_t>(s.state); }
+std::atomic_ref<uint32_t> OwnerOf(Sema& s) { return std::atomic_ref<uint32_t>(s.owner); }
+
+void EnsureCreated(Sema& s) {
+  auto state = StateOf(s);
+  int32_t seen = state.load(std::memory_order_acquire);
+  while (seen <= 0) {
+    if (seen == 0 && state.compare_exchange_weak(seen, kCreating, std::memory_order_acquire)) {
+      OwnerOf(s).store(0, std::memory_order_relaxed);
+      s.section.Init();
+      state.store(1, std::memory_order_release);
+      return;
+    }
+    if (seen == kCreating) platform::YieldThread();
+    seen = state.load(std::memory_order_acquire);
+  }
+}
+
+}  // namespace
+
+int Sema::Create(const char* /*name*/) {
+  std::memset(static_cast<void*>(this), 0, sizeof(*this));
+  section.Init();
+  StateOf(*this).store(1, std::memory_order_release);
+  return 1;
+}
+
+int Sema::Lock(int, int, int) {
+  EnsureCreated(*this);
+  const uint32_t me = platform::CurrentThreadId();
+  if (OwnerOf(*this).load(std::memory_order_relaxed) == me && StateOf(*this).load(std::memory_order_relaxed) > 1) {
+    StateOf(*this).fetch_add(1, std::memory_order_relaxed);
+    return 1;
+  }
+  section.Enter();
+  OwnerOf(*this).store(me, std::memory_order_relaxed);
+  StateOf(*this).exchange(2, std::memory_order_acq_rel);
+  return 1;
+}
+
+int Sema::DoUnlock(int) {
+  if (StateOf(*this).load(std::memory_order_acquire) == 0) {
+    EnsureCreated(*this);
+    return 2;
+  }
+  EnsureCreated(*this);
+  const int32_t held = StateOf(*this).load(std::memory_order_relaxed);
+  if (held <= 1 || OwnerOf(*this).load(std::memory_order_relaxed) != platform::CurrentThreadId()) return 2;
+  if (held == 2) {
+    OwnerOf(*this).store(0, std::memory_order_relaxed);
+    StateOf(*this).store(1, std::memory_order_release);
+    section.Leave();
+  } else {
+    StateOf(*this).store(held - 1, std::memory_order_relaxed);
+  }
+  return 1;
+}
+
+int Sema::Unlock(int timeout) { return DoUnlock(timeout == -1 ? 0 : timeout); }
+
+int Sema::Delete() {
+  auto state = StateOf(*this);
+  if (state.load(std::memory_order_acquire) == 0) return 0;
+  EnsureCreated(*this);
+  const uint32_t me = platform::CurrentThreadId();
+  while (state.load(std::memory_order_acquire) > 1) {
+    if (OwnerOf(*this).load(std::memory_order_relaxed) == me)
+      DoUnlock(0);
+    else
+      platform::YieldThread();
+  }
+  section.Destroy();
+  state.store(0, std::memory_order_release);
+  return 1;
+}
+
+void Sema::Destroy() {
+  if (StateOf(*this).load(std::memory_order_acquire) != 0) Delete();
+}
+
+int Sema::IsHeldByMe() const {
+  auto& self = const_cast<Sema&>(*this);
+  return StateOf(self).load(std::memory_order_relaxed) >= 2 &&
+                 OwnerOf(self).load(std::memory_order_relaxed) == platform::CurrentThreadId()
+             ? 1
+             : 0;
+}
+
+// ---- SemaEvent -------------------------------------------------------------
+
+int SemaEvent::Create(const char* name) {
+  std::memset(static_cast<void*>(this), 0, sizeof(*this));
+  sema.Create(name);
+  return 0;
+}
+
+int SemaEvent::Signal() {
+  sema.Lock();
+  std::atomic_ref<int32_t>(signalled).store(1, std::memory_order_release);
+  return sema.Unlock();
+}
+
+uint32_t SemaEvent::Wait(uint32_t timeout_micro) {
+  auto flag = std::atomic_ref<int32_t>(signalled);
+  sema.Lock();
+  flag.store(0, std::memory_order_relaxed);  // a signal given before the wait does not count
+  const uint32_t start = platform::TickMs();
+  while (flag.load(std::memory_order_acquire) == 0) {
+    sema.Unlock();
+    SleepYield();
+    if (timeout_micro != 0 && (platform::TickMs() - start) * 1000u >= timeout_micro) return 0;
+    sema.Lock();
+  }
+  sema.Unlock();
+  // The remaining time; kept non-zero so that a signalled wait never reads as a time-out.
+  const uint32_t left = start * 1000u - platform::TickMs() * 1000u + timeout_micro;
+  if (left <= 1) return 1;
+  const uint32_t again = start * 1000u - platform::TickMs() * 1000u + timeout_micro;
+  return again != 0 ? again : 1;
+}
+
+// ---- RwLock ----------------------------------------------------------------
+
+namespace {
+constexpr uint32_t kNoWriter = 0xFFFFFFFFu;
+}
+
+void RwLock::Init(const char* name) {
+  std::atomic_ref<uint32_t>(readers).store(0, std::memory_order_relaxed);
+  std::atomic_ref<uint32_t>(writer).store(kNoWriter, std::memory_order_relaxed);
+  sema.Create(name ? name : "rwlock");
+}
+
+void RwLock::ReadLock() {
+  sema.Lock();
+  std::atomic_ref<uint32_t>(writer).store(platform::CurrentThreadId(), std::memory_order_relaxed);
+  std::atomic_ref<uint32_t>(readers).fetch_add(1, std::memory_order_acq_rel);
+  std::atomic_ref<uint32_t>(writer).store(kNoWriter, std::memory_order_relaxed);
+  sema.Unlock();
+}
+
+void RwLock::ReadUnlock() { std::atomic_ref<uint32_t>(readers).fetch_sub(1, std::memory_order_acq_rel); }
+
+void RwLock::WriteLock() {
+  auto count = std::atomic_ref<uint32_t>(readers);
+  auto who = std::atomic_ref<uint32_t>(writer);
+  const uint32_t me = platform::CurrentThreadId();
+  for (;;) {
+    while (count.load(std::memory_order_acquire) != 0 && who.load(std::memory_order_relaxed) != me) SleepMicro(100, 0);
+    sema.Lock();
+    who.store(me, std::memory_order_relaxed);
+    if (count.load(std::memory_order_acquire) == 0) return;
+    who.store(kNoWriter, std::memory_order_relaxed);
+    sema.Unlock();
+    SleepMicro(100, 0);
+  }
+}
+
+void RwLock::WriteUnlock() {
+  std::atomic_ref<uint32_t>(writer).store(kNoWriter, std::memory_order_relaxed);
+  sema.Unlock();
+}
+
+void RwLock::Destroy() { sema.Delete(); }

@@ -1,0 +1,137 @@
+#include "platform/os.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace platform {
+
+static_assert(sizeof(pthread_mutex_t) <= 64, "CriticalSection storage too small");
+static_assert(alignof(pthread_mutex_t) <= 16, "CriticalSection storage misaligned");
+
+// ---- threads ---------------------------------------------------------------
+
+uint32_t CurrentThreadId() {
+  thread_local uint32_t id = static_cast<uint32_t>(syscall(SYS_gettid));
+  return id;
+}
+
+namespace {
+
+std::atomic<bool> g_manual_clock{false};
+std::atomic<uint64_t> g_manual_micro{0};
+
+uint64_t MonotonicNanos() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+}  // namespace
+
+void YieldThread() { sched_yield(); }
+
+void SleepMs(uint32_t ms) {
+  if (g_manual_clock.load(std::memory_order_relaxed)) {
+    g_manual_micro.fetch_add(uint64_t{ms} * 1000, std::memory_order_relaxed);
+    sched_yield();
+    return;
+  }
+  if (ms == 0) {
+    sched_yield();
+    return;
+  }
+  timespec req{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  while (nanosleep(&req, &req) != 0) {
+  }
+}
+
+// ---- clocks ----------------------------------------------------------------
+
+bool QueryPerfCounter(uint64_t* count) {
+  // Manual time is counted in microseconds; the real counter in nanoseconds.
+  *count = g_manual_clock.load(std::memory_order_relaxed) ? g_manual_micro.load(std::memory_order_relaxed)
+                                                          : MonotonicNanos();
+  return true;
+}
+
+bool QueryPerfFrequency(uint64_t* frequency) {
+  *frequency = g_manual_clock.load(std::memory_order_relaxed) ? 1000000ull : 1000000000ull;
+  return true;
+}
+
+uint32_t TickMs() {
+  if (g_manual_clock.load(std::memory_order_relaxed))
+    return static_cast<uint32_t>(g_manual_micro.load(std::memory_order_relaxed) / 1000);
+  return static_cast<uint32_t>(MonotonicNanos() / 1000000ull);
+}
+
+void UseManualClock(bool on, uint64_t start_micro) {
+  g_manual_micro.store(start_micro, std::memory_order_relaxed);
+  g_manual_clock.store(on, std::memory_order_relaxed);
+}
+
+void AdvanceManualClock(uint64_t micro) { g_manual_micro.fetch_add(micro, std::memory_order_relaxed); }
+
+bool IsManualClock() { return g_manual_clock.load(std::memory_order_relaxed); }
+
+// ---- locks -----------------------------------------------------------------
+
+void CriticalSection::Init() {
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(new (storage_) pthread_mutex_t, &attr);
+  pthread_mutexattr_destroy(&attr);
+}
+
+void CriticalSection::Destroy() { pthread_mutex_destroy(reinterpret_cast<pthread_mutex_t*>(storage_)); }
+
+void CriticalSection::Enter() { pthread_mutex_lock(reinterpret_cast<pthread_mutex_t*>(storage_)); }
+
+void CriticalSection::Leave() { pthread_mutex_unlock(reinterpret_cast<pthread_mutex_t*>(storage_)); }
+
+bool CriticalSection::TryEnter() { return pthread_mutex_trylock(reinterpret_cast<pthread_mutex_t*>(storage_)) == 0; }
+
+// ---- user-facing messages ----------------------------------------------------
+
+namespace {
+
+std::atomic<MessageBoxHandler> g_box_handler{nullptr};
+std::atomic<void*> g_box_user{nullptr};
+
+}  // namespace
+
+void ShowMessageBox(const char* title, const char* text, MessageIcon icon) {
+  if (MessageBoxHandler handler = g_box_handler.load()) {
+    handler(title ? title : "", text ? text : "", icon, g_box_user.load());
+    return;
+  }
+  std::fprintf(stderr, "[%s] %s\n", title ? title : "", text ? text : "");
+}
+
+void SetMessageBoxHandler(MessageBoxHandler handler, void* user) {
+  g_box_user.store(user);
+  g_box_handler.store(handler);
+}
+
+void FatalError(const char* text) {
+  std::fprintf(stderr, "fatal: %s\n", text ? text : "");
+  std::fflush(stderr);
+  std::abort();
+}
+
+void WriteStdout(const char* text, size_t length) {
+  std::fwrite(text, 1, length, stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace platform

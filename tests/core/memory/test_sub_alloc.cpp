@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/memory/sub_alloc.h"
+#include "tests/support/core_fixture.h"
+#include "tests/support/message_box_log.h"
+
+namespace {
+
+uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+class SubAlloc : public CoreTest {
+protected:
+  MessageBoxLog boxes;
+};
+
+}  // namespace
+
+TEST_F(SubAlloc, RingWrapsAndFailsWithItsMessage) {
+  alignas(16) static uint8_t buffer[1000];
+  CRMemory ring{};
+  ring.Init(sizeof(buffer), buffer, 4);
+  ASSERT_EQ(ring.capacity, 1000u);
+
+  uint8_t* a = static_cast<uint8_t*>(ring.Alloc(400, 0));
+  EXPECT_EQ(ring.Push(1), 1);
+  uint8_t* b = static_cast<uint8_t*>(ring.Alloc(400, 0));
+  EXPECT_EQ(a, buffer);
+  EXPECT_EQ(b, buffer + 400);
+  EXPECT_EQ(ring.free, 200u);
+
+  EXPECT_EQ(ring.Alloc(400, 0), nullptr);
+  ASSERT_EQ(boxes.entries.size(), 1u);
+  EXPECT_EQ(boxes.entries[0], "Error|CRMemory Allocation Failed.");
+
+  EXPECT_EQ(ring.Free(1), 1);
+  EXPECT_EQ(ring.tail, buffer + 400);
+  EXPECT_EQ(ring.Alloc(400, 0), nullptr);  // must end strictly before the tail
+  void* wrapped = ring.Alloc(399, 0);
+  EXPECT_EQ(wrapped, buffer);
+  EXPECT_EQ(boxes.entries.size(), 2u);
+}
+
+TEST_F(SubAlloc, RingMarkersByIdAndOldest) {
+  CRMemory ring{};
+  ring.Init(4096, nullptr, 3);
+  ASSERT_NE(ring.owned, nullptr);
+  EXPECT_EQ(Addr(ring.base) % 16, 0u);
+
+  // A marker pushed before any piece sits at the tail: freeing it moves nothing.
+  EXPECT_EQ(ring.Push(7), 1);
+  EXPECT_EQ(ring.Free(7), 1);
+  EXPECT_EQ(ring.tail, ring.base);
+  EXPECT_EQ(ring.free, 4096u);
+
+  EXPECT_EQ(ring.Free(-1), 0);  // no markers
+  EXPECT_EQ(ring.Free(99), 0);
+
+  ring.Alloc(100, 0);
+  ring.Push(10);
+  ring.Alloc(100, 0);
+  ring.Push(11);
+  ring.Alloc(100, 0);
+  ring.Push(12);
+  EXPECT_EQ(ring.Push(13), 0);  // every slot in use
+
+  EXPECT_EQ(ring.Free(-1), 1);  // the oldest, id 10
+  EXPECT_EQ(ring.tail, ring.base + 100);
+  EXPECT_EQ(ring.Free(12), 1);  // drops 11 with it
+  EXPECT_EQ(ring.tail, ring.base + 324);
+  EXPECT_EQ(ring.Free(11), 0);
+  EXPECT_EQ(ring.Push(14), 1);
+}
+
+TEST_F(SubAlloc, RingWithoutMarkerSlotsHasNoBuffer) {
+  CRMemory ring{};
+  ring.Init(4096, nullptr, 0);
+  EXPECT_EQ(ring.capacity, 0u);
+  EXPECT_EQ(ring.Alloc(16, 0), nullptr);
+  EXPECT_EQ(boxes.entries.size(), 1u);
+  EXPECT_EQ(ring.Alloc(0, 0), nullptr);
+  EXPECT_EQ(boxes.entries.size(), 1u);
+}
+
+TEST_F(SubAlloc, BumpPiecesAndReset) {
+  VFMemory bump{};
+  bump.Init(256, nullptr);
+  ASSERT_NE(bump.base, nullptr);
+  EXPECT_EQ(bump.Alloc(0), nullptr);
+  EXPECT_TRUE(boxes.entries.empty());
+  uint8_t* a = static_cast<uint8_t*>(bump.Alloc(1));
+  uint8_t* b = static_cast<uint8_t*>(bump.Alloc(1));
+  EXPECT_EQ(a, bump.base);
+  EXPECT_EQ(b, a + 16);
+  EXPECT_EQ(bump.Alloc(300), nullptr);
+  ASSERT_EQ(boxes.entries.size(), 1u);
+  EXPECT_EQ(boxes.entries[0], "Error|VFMemory Allocation Failed.");
+  bump.Reset();
+  EXPECT_EQ(bump.Alloc(256), bump.base);
+  bump.Init(512, nullptr);  // already set up: nothing changes
+  EXPECT_EQ(bump.total, 256u);
+}
+
+TEST_F(SubAlloc, BumpOnAnUnalignedBufferStaysInsideIt) {
+  alignas(16) static uint8_t storage[128 + 16];
+  VFMemory bump{};
+  bump.Init(128, storage + 4);  // 12 bytes are skipped to align the base
+  EXPECT_EQ(bump.base, storage + 16);
+  for (int round = 0; round < 2; ++round) {
+    uint8_t* p = static_cast<uint8_t*>(bump.Alloc(116));
+    ASSERT_EQ(p, storage + 16);
+    EXPECT_LE(p + 116, storage + 4 + 128);
+    EXPECT_EQ(bump.Alloc(1), nullptr);
+    bump.Reset();
+  }
+}

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "core/sys/sema.h"
+#include "core/sys/time.h"
+#include "platform/os.h"
+
+TEST(Sema, NestingByOneThread) {
+  Sema s{};
+  s.Create("DrawSema");
+  EXPECT_EQ(s.state, 1);
+  s.Lock();
+  s.Lock();
+  EXPECT_EQ(s.state, 3);
+  EXPECT_EQ(s.Unlock(), 1);
+  EXPECT_EQ(s.state, 2);
+  EXPECT_EQ(s.IsHeldByMe(), 1);
+  EXPECT_EQ(s.Unlock(), 1);
+  EXPECT_EQ(s.state, 1);
+  EXPECT_EQ(s.owner, 0u);
+  EXPECT_EQ(s.IsHeldByMe(), 0);
+  EXPECT_EQ(s.Unlock(), 2);  // free: nothing to release
+  EXPECT_EQ(s.Delete(), 1);
+  EXPECT_EQ(s.state, 0);
+  EXPECT_EQ(s.Delete(), 0);
+}
+
+TEST(Sema, ZeroFilledRecordIsCreatedOnFirstUse) {
+  Sema unlocked{};
+  EXPECT_EQ(unlocked.Unlock(), 2);
+  EXPECT_EQ(unlocked.state, 1);
+  unlocked.Destroy();
+
+  Sema locked{};
+  EXPECT_EQ(locked.Lock(), 1);
+  EXPECT_EQ(locked.state, 2);
+  // Delete releases what the caller holds before tearing down.
+  locked.Lock();
+  EXPECT_EQ(locked.Delete(), 1);
+  EXPECT_EQ(locked.state, 0);
+}
+
+TEST(Sema, ReleaseByAnotherThreadIsRefusedAndLockExcludes) {
+  Sema s{};
+  s.Lock();
+  int other_result = 0;
+  std::thread([&] { other_result = s.Unlock(); }).join();
+  EXPECT_EQ(other_result, 2);
+  EXPECT_EQ(s.state, 2);
+
+  std::atomic<int> inside{0};
+  std::atomic<int> overlap{0};
+  s.Unlock();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i) {
+        s.Lock();
+        s.Lock();
+        if (inside.fetch_add(1) != 0) overlap.fetch_add(1);
+        inside.fetch_sub(1);
+        s.Unlock();
+        s.Unlock();
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(overlap.load(), 0);
+  EXPECT_EQ(s.state, 1);
+  s.Delete();
+}
+
+TEST(Sema, RacingFirstUseCreatesOnce) {
+  for (int round = 0; round < 20; ++round) {
+    Sema s{};
+    std::atomic<int> counter{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&] {
+        for (int i = 0; i < 100; ++i) {
+          s.Lock();
+          counter.store(counter.load() + 1);
+          s.Unlock();
+        }
+      });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(counter.load(), 400);
+    s.Delete();
+  }
+}
+
+TEST(SemaEvent, SignalBeforeWaitDoesNotCountAndTimeOutReturnsZero) {
+  SemaEvent e{};
+  e.Create("DrawSignal");
+  e.Signal();
+  EXPECT_EQ(e.Wait(1000), 0u);  // the millisecond clock decides: up to about 1 ms
+  EXPECT_EQ(e.sema.state, 1);  // not held after a time-out
+  e.sema.Delete();
+}
+
+TEST(SemaEvent, SignalFromAnotherThreadEndsTheWait) {
+  SemaEvent e{};
+  e.Create("DrawSignal");
+  std::atomic<bool> waiting{false};
+  std::thread signaller([&] {
+    while (!waiting.load()) platform::YieldThread();
+    platform::SleepMs(5);
+    e.Signal();
+  });
+  waiting.store(true);
+  EXPECT_NE(e.Wait(0), 0u);
+  signaller.join();
+  EXPECT_EQ(e.signalled, 1);  // stays set until the next wait
+  EXPECT_EQ(e.sema.state, 1);
+  e.sema.Delete();
+}
+
+TEST(RwLock, ReadersShareAndTheWriterExcludesThem) {
+  RwLock rw{};
+  rw.Init(nullptr);
+  int value = 0;
+  std::atomic<int> readers_inside{0};
+  std::atomic<bool> bad{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 3000; ++i) {
+        rw.ReadLock();
+        readers_inside.fetch_add(1);
+        const int seen = value;
+        if (seen % 2 != 0) bad.store(true);  // a writer is half-way
+        readers_inside.fetch_sub(1);
+        rw.ReadUnlock();
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    for (int i = 0; i < 300; ++i) {
+      rw.WriteLock();
+      if (readers_inside.load() != 0) bad.store(true);
+      ++value;
+      ++value;
+      rw.WriteUnlock();
+    }
+  });
+  for (auto& t : threads) t.join();
+  EXPECT_FALSE(bad.load());
+  EXPECT_EQ(value, 600);
+  EXPECT_EQ(rw.readers, 0u);
+  EXPECT_EQ(rw.writer, 0xFFFFFFFFu);
+  rw.Destroy();
+}
+
+TEST(Time, SleepMicroSleepsWholeMilliseconds) {
+  platform::UseManualClock(true, 1000000);
+  struct Case {
+    uint32_t micro;
+    uint64_t advanced;
+  } cases[] = {{0, 0}, {999, 0}, {1000, 1000}, {2500, 2000}, {10999, 10000}};
+  for (const Case& c : cases) {
+    uint64_t before = 0;
+    uint64_t after = 0;
+    platform::QueryPerfCounter(&before);
+    SleepMicro(c.micro, 1);
+    platform::QueryPerfCounter(&after);
+    EXPECT_EQ(after - before, c.advanced) << c.micro;
+  }
+  // The microsecond clock reads the counter through its frequency.
+  const uint64_t now = GetTimeMicro();
+  EXPECT_NEAR(static_cast<double>(now), 1013000.0, 1.0);
+  platform::UseManualClock(false);
+}
+
+TEST(Time, MainThreadIsTheOneThatCalledSet) {
+  SetMainThread();
+  EXPECT_EQ(IsMainThread(), 1);
+  int other = -1;
+  std::thread([&] { other = IsMainThread(); }).join();
+  EXPECT_EQ(other, 0);
+}
