@@ -264,6 +264,10 @@ TEST(Quat, MatrixConversionsRoundTrip) {
   MatRotationZ(bad, kPi);  // exactly nothing under the root
   EXPECT_TRUE(QuatNear(QuatFromMat(q, bad, 0), {0, 0, 0, 0}, 0));
   EXPECT_TRUE(SameRotation(QuatFromMat(q, bad, -1), {0, 0, 1, 0}, 1e-6f));
+  // An axis choice other than 0, 1 or 2 picks the largest diagonal element.
+  int used = -1;
+  EXPECT_TRUE(SameRotation(QuatFromMat(q, bad, 7, &used), {0, 0, 1, 0}, 1e-6f));
+  EXPECT_EQ(used, 2);
 }
 
 TEST(Quat, ProductsMatchMatrixProducts) {
