@@ -155,6 +155,32 @@ TEST_F(SafeFileTest, BrokenPackedEntryIsMissingNotLookedForElsewhere) {
   SetCCLm(nullptr, 0);
   DeleteCCLm(block);
   EXPECT_EQ(OpenAndRead(dir_ / "bad.bin"), "disk copy");
+
+  // Entries reaching past their in-memory pack, or a count larger than the
+  // block's table, are never read.
+  std::vector<uint8_t> past = MakePackFile({{"bad.bin", Bytes("inside"), false}});
+  past[16 + 20] = 200;  // stored size
+  std::vector<uint8_t> counted = MakePackFile({{"bad.bin", Bytes("inside"), false}});
+  counted[0] = 9;
+  for (const auto& bytes : {past, counted}) {
+    void* b = ArenaCopy(bytes);
+    SetCCLm(b, 0);
+    EXPECT_EQ(OpenAndRead(dir_ / "bad.bin"), "disk copy");
+    SetCCLm(nullptr, 0);
+    DeleteCCLm(b);
+  }
+}
+
+TEST_F(SafeFileTest, StartingTheFileSystemAgainKeepsItsBlocks) {
+  FileSystemState& fs = GetFileSystemState();
+  uint8_t* read_buffer = fs.read_buffer;
+  ASSERT_NE(read_buffer, nullptr);
+  ASSERT_NE(fs.pack_buffer, nullptr);
+  ASSERT_NE(fs.lz_context, nullptr);
+  ASSERT_EQ(FileCache::Add("k.bin", ArenaCopy(Bytes("k")), 1), 0);
+  FileSystemInit();
+  EXPECT_EQ(fs.read_buffer, read_buffer);
+  EXPECT_EQ(OpenAndRead("k.bin"), "<missing>");
 }
 
 TEST_F(SafeFileTest, BufferedDiskReads) {
