@@ -108,22 +108,16 @@ uint32_t DiskReader::Read(void* dest, uint32_t bytes) {
   while (bytes > 0) {
     const bool empty = buffer_start < 0 || buffer_fill <= 0;
     const int64_t buffer_end = buffer_start + buffer_fill;
-    if (empty || position < buffer_start || position >= buffer_end + kSlotBytes) {
+    if (empty || position < buffer_start || position >= buffer_end) {
       if (bytes >= kSlotBytes) {
         const uint32_t got = ReadDirect(out, bytes);
         position += got;
         done += got;
         break;
       }
-      if (!Fill(position)) break;
-    } else if (position >= buffer_end) {
-      if (bytes >= kSlotBytes) {
-        const uint32_t got = ReadDirect(out, bytes);
-        position += got;
-        done += got;
-        break;
-      }
-      if (!Fill(buffer_end)) break;
+      // Just past the buffer: the bytes that follow it, else from the position.
+      const bool follows = !empty && position >= buffer_end && position < buffer_end + kSlotBytes;
+      if (!Fill(follows ? buffer_end : position)) break;
       continue;  // a short fill may still end before the position
     }
     const int64_t held = buffer_start + buffer_fill - position;
