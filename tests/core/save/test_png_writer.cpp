@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <png.h>
 #include <zlib.h>
 
 #include <cstring>
 #include <vector>
 
 #include "core/save/png_writer.h"
+#include "tests/core/save/png_decode.h"
 #include "tests/support/arena_check.h"
 #include "tests/support/core_fixture.h"
 
@@ -23,20 +23,6 @@ std::vector<uint8_t> Picture(int width, int height) {
   return rgb;
 }
 
-// Decodes with libpng, which checks every chunk CRC and the zlib checksum.
-bool DecodeWithLibpng(const std::vector<uint8_t>& file, int* width, int* height, std::vector<uint8_t>* rgb) {
-  png_image image;
-  std::memset(&image, 0, sizeof(image));
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return false;
-  image.format = PNG_FORMAT_RGB;
-  rgb->resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr)) return false;
-  *width = static_cast<int>(image.width);
-  *height = static_cast<int>(image.height);
-  return true;
-}
-
 std::vector<uint8_t> Encode(const std::vector<uint8_t>& rgb, int width, int height, int32_t capacity) {
   std::vector<uint8_t> out(static_cast<size_t>(capacity) + 16, 0xCD);
   PngWriter writer;
@@ -52,13 +38,7 @@ TEST_F(PngWriterTest, ThumbnailDecodesToTheSamePixels) {
   const std::vector<uint8_t> rgb = Picture(256, 144);
   const std::vector<uint8_t> png = Encode(rgb, 256, 144, 200000);
   ASSERT_FALSE(png.empty());
-  int w = 0;
-  int h = 0;
-  std::vector<uint8_t> decoded;
-  ASSERT_TRUE(DecodeWithLibpng(png, &w, &h, &decoded));
-  EXPECT_EQ(w, 256);
-  EXPECT_EQ(h, 144);
-  EXPECT_EQ(decoded, rgb);
+  EXPECT_TRUE(PngDecodesTo(png, 256, 144, rgb));
 
   // Layout: IHDR, then one IDAT, then IEND closing the file.
   EXPECT_EQ(BigEndian(&png[8]), 13u);
@@ -81,10 +61,7 @@ TEST_F(PngWriterTest, OnePixelHoldsTheStreamOfFilterByteAndRgb) {
   ASSERT_EQ(raw_size, 4u);
   const uint8_t expected[] = {0, 10, 20, 30};
   EXPECT_EQ(std::memcmp(raw, expected, 4), 0);
-  int w = 0;
-  int h = 0;
-  std::vector<uint8_t> decoded;
-  EXPECT_TRUE(DecodeWithLibpng(png, &w, &h, &decoded));
+  EXPECT_TRUE(PngDecodesTo(png, 1, 1, rgb));
 }
 
 TEST_F(PngWriterTest, SmallBuffersFailWithoutWritingPast) {
