@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file/archive.h"
 #include "core/file/paths.h"
 #include "core/save/png_writer.h"
 #include "core/save/save_slot.h"
@@ -15,6 +16,7 @@
 #include "tests/core/save/png_decode.h"
 #include "tests/support/file_fixture.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/pack_writer.h"
 
 namespace {
 
@@ -324,6 +326,31 @@ TEST_F(SaveSlotTest, CheckSumOfADialogSlot) {
   image[5] ^= 0x80;
   dir_.Write("Quilmarion/game/slot0003/SAVEDATA.DAT", image);
   EXPECT_EQ(SaveCheckSum(2), 0) << "damaged";
+}
+
+// With the data archive mounted, data files come from it and nothing else,
+// while save images stay on disk and are still found.
+TEST_F(SaveSlotTest, SavesBesideTheDataArchive) {
+  ArchiveWriter archive;
+  const std::vector<uint8_t> default_icon = Bytes("autosave icon from the archive");
+  archive.Add("system/icon_as.png", default_icon);
+  std::vector<uint8_t> index, data;
+  archive.Build(&index, &data);
+  dir_.Write("base/data.lst", index);
+  dir_.Write("base/data.psa", data);
+  ASSERT_EQ(OpenArchive((dir_ / "base/data.lst").c_str(), (dir_ / "base/data.psa").c_str()), 1);
+  SetSaveIconPaths("", (dir_ / "base/system/icon_as.png").c_str());
+
+  std::vector<uint8_t> image = Image(64, 12);
+  ASSERT_EQ(SaveDataRequest(0, image.data(), 64, 0), 1);
+  EXPECT_EQ(SlotFile("auto0001", "icon0.png"), default_icon);
+  ASSERT_EQ(Save(&image, 0, 0), kSaveDone);
+  std::vector<uint8_t> loaded(64);
+  EXPECT_EQ(Load(&loaded, 0, 0), kSaveDone);
+  EXPECT_EQ(loaded, image);
+  SaveRequestLoad(0, loaded.data(), 64, 0, -1);
+  EXPECT_EQ(SaveCheckSum(0), 1);
+  CloseArchive();
 }
 
 TEST_F(SaveSlotTest, AutosaveSlotsAndTheNewestSlot) {
