@@ -1,0 +1,103 @@
+// Random code for the evaluator and random text for the compiler, for a
+// fixed time: nothing may fault (the test build runs under the sanitizers).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "script/expr/expr_compile.h"
+#include "tests/script/expr/script_fixture.h"
+#include "tests/support/fake_char.h"
+
+namespace {
+
+constexpr auto kFuzzTime = std::chrono::milliseconds(1500);
+
+int32_t AnyName(const char* name, ScriptValue* out, void*, uint32_t length) {
+  if (length == 0 || name[0] == 'z') return 0;
+  if (name[0] == 'f') out->SetFloat(0.5f * static_cast<float>(length));
+  else out->SetInt(static_cast<int32_t>(length));
+  return 1;
+}
+
+class FuzzTest : public ScriptTest {
+protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    LoadGameSets();
+    GameWork& work = GetGameWork();
+    work.leader = &hero;
+    work.objects[0] = &npc;
+    work.activeParty[0] = 0;
+    work.activeParty[kGuestSlot] = 1;
+    work.partyChars[0].character = &hero;
+    work.partyChars[1].character = &npc;
+    hero.kind = 1;
+    hero.memberBlock = &block;
+    hero.info[1] = ScriptValue{}.SetFloat(1.5f);
+  }
+
+  FakeChar hero{"hero"};
+  FakeChar npc{"npc"};
+  MemberBlock block{{1, 2, 3, 4}};
+};
+
+}  // namespace
+
+TEST_F(FuzzTest, RandomCodeNeverLeavesItsBounds) {
+  std::mt19937 rng(1234);
+  const auto until = std::chrono::steady_clock::now() + kFuzzTime;
+  uint64_t runs = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    // Mostly valid operation codes with random operands.
+    const size_t size = rng() % 96;
+    std::vector<uint8_t> code(size);
+    for (size_t k = 0; k < size; ++k) {
+      const uint32_t r = rng();
+      code[k] = (k % 2 == 0 && r % 4 != 0) ? static_cast<uint8_t>(1 + r % 60) : static_cast<uint8_t>(r >> 8);
+    }
+    ScriptValue out{};
+    EvalExpr(&out, code.data(), rng() % 2 ? &hero : nullptr, rng() % 2 ? &AnyName : nullptr, nullptr,
+             static_cast<int32_t>(size));
+    ++runs;
+  }
+  EXPECT_GT(runs, 1000u);
+}
+
+TEST_F(FuzzTest, RandomTextCompilesOrFailsWithinItsBounds) {
+  static const char* const kPieces[] = {
+      "1",     "2.5",     "0x1F",  "+",      "-",       "*",       "/",      "%",          "<<",       ">>",
+      "<",     "<=",      ">",     ">=",     "==",      "!=",      "!",      "~",          "&",        "&&",
+      "|",     "||",      "^",     "(",      ")",       "]",       "[",      " ",          "FLAG[",    "WORK[",
+      "TEMP[", "abs(",    "INT(",  "FLOAT(", "CHRWORK[", "ITEMWORK[", "IsPartyIn(", "IsEquip(", "rand()", "randf()",
+      "npc.",  "hero.",   "x",     "fx",     "zz",      "\"",      "\r\n",   "\n",         "//",       "/*",
+      "*/",    "\x81\x40", "\x83", "IsGuestOK()", "GetSpdRatio()", "SETFLAG_TIME", ".", "=", "this.", "\\"};
+  std::mt19937 rng(99);
+  const auto until = std::chrono::steady_clock::now() + kFuzzTime;
+  uint64_t compiled = 0;
+  std::vector<uint8_t> out(512);
+  while (std::chrono::steady_clock::now() < until) {
+    std::string text;
+    const size_t pieces = rng() % 40;
+    for (size_t k = 0; k < pieces; ++k) {
+      if (rng() % 8 == 0)
+        text += static_cast<char>(1 + rng() % 255);
+      else
+        text += kPieces[rng() % (sizeof kPieces / sizeof kPieces[0])];
+    }
+    const int32_t capacity = static_cast<int32_t>(rng() % 512);
+    int32_t consumed = -1;
+    const int32_t n = CompileExpr(ctx, out.data(), text.c_str(), capacity, 1, &consumed, &AnyName, nullptr);
+    ASSERT_LE(n, capacity);
+    if (n >= 0) {
+      ASSERT_GE(consumed, 0);
+      ASSERT_LE(consumed, static_cast<int32_t>(text.size()));
+      ScriptValue value{};
+      EvalExpr(&value, out.data(), &hero, &AnyName, nullptr, n);
+      ++compiled;
+    }
+  }
+  EXPECT_GT(compiled, 100u);
+}
