@@ -93,10 +93,11 @@ const DefEntry* FindEntry(const DefTable* table, const char* name) {
   return nullptr;
 }
 
-// The character and the index text of a "CHRWORK[n]" text (optionally
-// after a character name and a dot); false when the text names no
+// Reads the character work value that a "CHRWORK[n]" text names (after a
+// character name and a dot, or of the default character), its index a
+// definition of the list or a number. False when the text names no
 // character.
-bool ParseChrWork(const char* text, CCharMgr* chr, CCharMgr** subject, char (&index)[kDefTokenSize]) {
+bool ReadChrWork(const DefinitionList& list, const char* text, CCharMgr* chr, ScriptValue* value) {
   const char* work = std::strstr(text, "CHRWORK");
   if (work == nullptr) return false;
   CCharMgr* c = chr;
@@ -111,13 +112,16 @@ bool ParseChrWork(const char* text, CCharMgr* chr, CCharMgr** subject, char (&in
   }
   if (c == nullptr) return false;
   // The index starts after "CHRWORK[" and ends before the first "]".
-  const char* p = std::strlen(work) >= 8 ? work + 8 : work + std::strlen(work);
+  const size_t rest = std::strlen(work);
+  const char* p = work + (rest >= 8 ? 8 : rest);
   while (*p == ' ' || *p == '\t') ++p;
+  char index[kDefTokenSize];
   size_t n = 0;
   while (p[n] != '\0' && p[n] != ']' && n + 1 < sizeof index) ++n;
   std::memcpy(index, p, n);
   index[n] = '\0';
-  *subject = c;
+  *value = ScriptValue{};
+  c->GetInfo(value, list.FindInt(index));
   return true;
 }
 
@@ -294,14 +298,8 @@ int32_t ScriptBase::EvalDefineInt(int32_t id, const char* text, CCharMgr* chr) {
   const ScriptText* slot = FindSlot(id);
   const DefinitionList* list = slot != nullptr ? slot->definitions : nullptr;
   if (list != nullptr) {
-    CCharMgr* subject = nullptr;
-    char index[kDefTokenSize];
-    if (ParseChrWork(text, chr, &subject, index)) {
-      ScriptValue value{};
-      subject->GetInfo(&value, list->FindInt(index));
-      return GetArgInt(value);
-    }
-    return list->FindInt(text);
+    ScriptValue work;
+    return ReadChrWork(*list, text, chr, &work) ? GetArgInt(work) : list->FindInt(text);
   }
   return StrToIntChecked(text);
 }
@@ -311,13 +309,8 @@ float ScriptBase::EvalDefineFloat(int32_t id, const char* text, CCharMgr* chr) {
   const ScriptText* slot = FindSlot(id);
   const DefinitionList* list = slot != nullptr ? slot->definitions : nullptr;
   if (list != nullptr) {
-    CCharMgr* subject = nullptr;
-    char index[kDefTokenSize];
-    if (ParseChrWork(text, chr, &subject, index)) {
-      ScriptValue value{};
-      subject->GetInfo(&value, list->FindInt(index));
-      return GetArgFloat(value);
-    }
+    ScriptValue work;
+    if (ReadChrWork(*list, text, chr, &work)) return GetArgFloat(work);
     for (uint32_t t = 0; t < list->count; ++t) {
       float value;
       if (list->tables[t]->FindFloat(&value, text)) return value;

@@ -1,6 +1,7 @@
 #include "script/expr/script_base.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #include "core/memory/mem_alloc.h"
@@ -15,6 +16,9 @@ constexpr uint32_t kIncludeTokenSize = 512;
 constexpr uint32_t kPuncEntrySize = 64;  // punctuation entries are read with at most 63 characters
 
 void AddRef(int32_t& count, int32_t delta) { std::atomic_ref<int32_t>(count).fetch_add(delta); }
+
+// Ids only grow, wrapping to 1.
+int32_t NextId(int32_t id) { return id >= 1 && id < INT32_MAX ? id + 1 : 1; }
 
 // Writes the kept bytes of the text to dst (which may be the text itself:
 // nothing is ever written ahead of what has been read) and returns their
@@ -171,7 +175,7 @@ int32_t ScriptBase::LoadScriptBase(const char* path, int32_t set) {
   slot->refCount = 1;
   slot->owned = true;
   std::memcpy(slot->key, key, sizeof key);
-  nextId = nextId + 1 < 1 ? 1 : nextId + 1;
+  nextId = NextId(nextId);
   const int32_t id = slot->id;
 
   // Leading includes: pairs of tokens while the first is "#include".
@@ -202,7 +206,7 @@ int32_t ScriptBase::AddScriptBaseText(const char* text, uint32_t size, int32_t s
     s.id = nextId;
     s.set = set;
     s.refCount = 1;
-    nextId = nextId + 1 < 1 ? 1 : nextId + 1;
+    nextId = NextId(nextId);
     return s.id;
   }
   return 0;
@@ -232,7 +236,7 @@ int32_t ScriptBase::ClearScriptBase() {
     if (s.text != nullptr) ReleaseScriptBase(s.id, 1);
   for (PuncSet& set : sets.sets) set.Clear();
   std::memset(slots, 0, sizeof slots);
-  nextId = nextId + 1 < 1 ? 1 : nextId + 1;
+  nextId = NextId(nextId);
   return 0;
 }
 

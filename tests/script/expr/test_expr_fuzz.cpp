@@ -9,7 +9,9 @@
 
 #include "script/expr/expr_compile.h"
 #include "tests/script/expr/script_fixture.h"
+#include "script/expr/text_file.h"
 #include "tests/support/fake_char.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -100,4 +102,51 @@ TEST_F(FuzzTest, RandomTextCompilesOrFailsWithinItsBounds) {
     }
   }
   EXPECT_GT(compiled, 100u);
+}
+
+TEST_F(FuzzTest, RandomHeadersAndPunctuationFilesLoadOrFailCleanly) {
+  static const char* const kPieces[] = {
+      "#define ", "enum ", "{", "}", ",", "=", "#include ", "\"h1.h\"", "\"h2.h\"", "\"main.scp\"", "\"none.h\"",
+      "A ", "B ", "0x10 ", "1.5 ", "-3 ", "CHRWORK[1]", "hero.CHRWORK[ A ]", "\r\n", " ", "\t", "\"", "\\",
+      "//", "/*", "*/", "[WORD]\r\n", "[WORD_END]\r\n", "[BRACKET]\r\n", "[BRACKET_END]\r\n",
+      "[BRACKET_N]\r\n", "[SEPARATOR]\r\n", "[IGNORE]\r\n", "\"(\" \")\"\r\n", "\x81\x40", "\x83"};
+  TempDir dir;
+  SetBaseDirectory((dir.Path() + "/").c_str());
+  std::mt19937 rng(5);
+  auto randomText = [&] {
+    std::string text;
+    const size_t pieces = rng() % 60;
+    for (size_t k = 0; k < pieces; ++k) {
+      if (rng() % 10 == 0)
+        text += static_cast<char>(1 + rng() % 255);
+      else
+        text += kPieces[rng() % (sizeof kPieces / sizeof kPieces[0])];
+    }
+    return text;
+  };
+  const auto until = std::chrono::steady_clock::now() + kFuzzTime;
+  uint64_t loaded = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    dir.Write("h1.h", randomText());
+    dir.Write("h2.h", randomText());
+    const std::string main = dir.Write("main.scp", "#include \"h1.h\"\r\n#include \"h2.h\"\r\n" + randomText());
+    const int32_t id = store->LoadScriptBase(main.c_str(), 0);
+    ASSERT_GT(id, 0);
+    store->EvalDefineInt(id, "A", &hero);
+    store->EvalDefineFloat(id, "hero.CHRWORK[A]", &hero);
+    char line[32];
+    char buffers[2][16];
+    char* const tokens[2] = {buffers[0], buffers[1]};
+    store->GetScriptBaseLine(id, line, static_cast<int32_t>(rng() % 4), sizeof line, 1, 16, tokens, 2);
+    store->ReleaseScriptBase(id, 1);
+    ASSERT_EQ(DefTablePool.count, 0u);
+    ASSERT_EQ(DefListPool.count, 0u);
+
+    const int32_t set = store->LoadPuncSet(dir.Write("punc.txt", randomText()).c_str(), "FUZZ");
+    ASSERT_GE(set, 0);
+    store->ReleasePuncSet(set);
+    ++loaded;
+  }
+  SetBaseDirectory("");
+  EXPECT_GT(loaded, 10u);
 }
