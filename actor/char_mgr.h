@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/math/vec4.h"
+#include "core/math/vector.h"
 
 struct ScriptValue;
 struct MemberBlock;

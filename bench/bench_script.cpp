@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "actor/char_mgr.h"
+#include "core/file/file_system.h"
 #include "core/memory/mem_alloc.h"
 #include "platform/crt.h"
 #include "script/expr/definitions.h"
@@ -33,6 +34,7 @@ public:
 struct Setup {
   Setup() {
     CoreSystemInit();
+    FileSystemInit();
     DefListPool.Create(kDefListPoolSize, "CSOC_Def", kPoolBelow);
     DefTablePool.Create(kDefTablePoolSize, "CSOC_DefSub", kPoolBack);
     store = std::make_unique<ScriptBase>();
@@ -45,6 +47,7 @@ struct Setup {
     store->ClearScriptBase();
     DefListPool.Clear();
     DefTablePool.Clear();
+    FileSystemExit();
     CoreSystemExit();
   }
   std::unique_ptr<ScriptBase> store;

@@ -96,6 +96,17 @@ void MemFree(void* address) {
   heap.Release(address);
 }
 
+uint32_t MemBlockBytes(const void* address) {
+  if (!IsCoreInitialised() || address == nullptr) return 0;
+  MemHeap& heap = GetMemHeap();
+  SemaGuard guard(heap.Lock());
+  const MemBlockHeader* h = heap.HeaderOf(address);
+  if (h == nullptr || h == heap.EndMarker() || (h->flags & 1) == 0) return 0;
+  const uintptr_t data_end = reinterpret_cast<uintptr_t>(h) + MemHeap::kHeaderBytes + h->size;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+  return at < data_end ? static_cast<uint32_t>(data_end - at) : 0;
+}
+
 void MemFreeRefs(void* address) {
   if (!IsCoreInitialised() || address == nullptr) return;
   GetMemRefRegistry().Remove(address, nullptr);

@@ -26,6 +26,10 @@ void* MemSetRef(void* holder, void* block, int32_t offset, int unchecked);
 int MemClearRef(void* holder);
 
 void MemFree(void* address);
+// Bytes from the address to the end of the allocated block that starts there
+// (the size asked for, plus up to the alignment's rounding); 0 when the
+// address is not an allocated block.
+uint32_t MemBlockBytes(const void* address);
 void MemFreeRefs(void* address);
 
 // Always 222; callers compare it with 223 and 333 to choose behaviour.

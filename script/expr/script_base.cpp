@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/file/paths.h"
 #include "core/memory/mem_alloc.h"
 #include "script/expr/definitions.h"
 #include "script/expr/lex.h"
@@ -140,7 +141,7 @@ ScriptText* ScriptBase::FindSlot(int32_t id) {
 int32_t ScriptBase::LoadScriptBase(const char* path, int32_t set) {
   if (path == nullptr) return -1;
   char key[kScriptKeySize];
-  MakeTextKey(key, sizeof key, path);
+  MakeFileKey(key, path);
   ScriptText* slot = nullptr;
   for (ScriptText& s : slots) {
     if (s.text == nullptr) {

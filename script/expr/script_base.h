@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/file/paths.h"
 #include "script/expr/punc_set.h"
 
 class CCharMgr;
@@ -15,8 +16,9 @@ struct DefinitionList;
 constexpr int32_t kScriptTextSlots = 128;
 constexpr int32_t kRecentIdCount = 20;
 constexpr int32_t kLineCacheSize = 16;
-// The file name a text is known by; longer names are cut.
-constexpr uint32_t kScriptKeySize = 32;
+// The file name a text is known by (the file layer's key); a text whose
+// name does not fit has an empty key and is never shared.
+constexpr uint32_t kScriptKeySize = kFileKeyChars;
 
 // Tokenizer switches.
 enum TokenFlag : uint32_t {

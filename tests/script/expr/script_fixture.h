@@ -1,5 +1,6 @@
-// A started core, the definition pools, an initialised text store and a
-// clean game state; the arena must be back as it was at the end.
+// A started core and file layer with a temporary folder, the definition
+// pools, an initialised text store and a clean game state; the arena must be
+// back as it was at the end.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,14 +14,14 @@
 #include "script/expr/script_base.h"
 #include "shell/game_work.h"
 #include "tests/support/arena_check.h"
-#include "tests/support/core_fixture.h"
+#include "tests/support/file_fixture.h"
 
 inline std::string DataPath(const char* relative) { return std::string(KESTROVA_TEST_DATA) + "/" + relative; }
 
-class ScriptTest : public CoreTest {
+class ScriptTest : public FileTest {
 protected:
   void SetUp() override {
-    CoreTest::SetUp();
+    FileTest::SetUp();
     ResetGameWork();
     freeAtStart_ = GetMemHeap().FreeBytes();
     ASSERT_TRUE(DefListPool.Create(kDefListPoolSize, "CSOC_Def", kPoolBelow));
@@ -36,7 +37,7 @@ protected:
     EXPECT_EQ(GetMemHeap().FreeBytes(), freeAtStart_) << "arena blocks left behind";
     EXPECT_EQ(CheckArena(GetMemHeap()), "");
     ResetGameWork();
-    CoreTest::TearDown();
+    FileTest::TearDown();
   }
 
   // The sets the game loads at start-up, in its order.
@@ -47,6 +48,12 @@ protected:
     scrSet = store->LoadPuncSet(DataPath("inc/scrpunc.txt").c_str(), "SCR_PUNC");
     ASSERT_GE(rszSet, 0);
     ASSERT_GE(scrSet, 0);
+  }
+
+  // Writes a file below the temporary folder; its full path.
+  std::string Write(const std::string& relative, const std::string& text) {
+    dir_.Write(relative, text);
+    return dir_ / relative;
   }
 
   std::unique_ptr<ScriptBase> store;

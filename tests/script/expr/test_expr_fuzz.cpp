@@ -11,7 +11,6 @@
 #include "tests/script/expr/script_fixture.h"
 #include "script/expr/text_file.h"
 #include "tests/support/fake_char.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -110,8 +109,7 @@ TEST_F(FuzzTest, RandomHeadersAndPunctuationFilesLoadOrFailCleanly) {
       "A ", "B ", "0x10 ", "1.5 ", "-3 ", "CHRWORK[1]", "hero.CHRWORK[ A ]", "\r\n", " ", "\t", "\"", "\\",
       "//", "/*", "*/", "[WORD]\r\n", "[WORD_END]\r\n", "[BRACKET]\r\n", "[BRACKET_END]\r\n",
       "[BRACKET_N]\r\n", "[SEPARATOR]\r\n", "[IGNORE]\r\n", "\"(\" \")\"\r\n", "\x81\x40", "\x83"};
-  TempDir dir;
-  SetBaseDirectory((dir.Path() + "/").c_str());
+  SetBaseDirectory((dir_.Path() + "/").c_str());
   std::mt19937 rng(5);
   auto randomText = [&] {
     std::string text;
@@ -127,9 +125,9 @@ TEST_F(FuzzTest, RandomHeadersAndPunctuationFilesLoadOrFailCleanly) {
   const auto until = std::chrono::steady_clock::now() + kFuzzTime;
   uint64_t loaded = 0;
   while (std::chrono::steady_clock::now() < until) {
-    dir.Write("h1.h", randomText());
-    dir.Write("h2.h", randomText());
-    const std::string main = dir.Write("main.scp", "#include \"h1.h\"\r\n#include \"h2.h\"\r\n" + randomText());
+    Write("h1.h", randomText());
+    Write("h2.h", randomText());
+    const std::string main = Write("main.scp", "#include \"h1.h\"\r\n#include \"h2.h\"\r\n" + randomText());
     const int32_t id = store->LoadScriptBase(main.c_str(), 0);
     ASSERT_GT(id, 0);
     store->EvalDefineInt(id, "A", &hero);
@@ -142,7 +140,7 @@ TEST_F(FuzzTest, RandomHeadersAndPunctuationFilesLoadOrFailCleanly) {
     ASSERT_EQ(DefTablePool.count, 0u);
     ASSERT_EQ(DefListPool.count, 0u);
 
-    const int32_t set = store->LoadPuncSet(dir.Write("punc.txt", randomText()).c_str(), "FUZZ");
+    const int32_t set = store->LoadPuncSet(Write("punc.txt", randomText()).c_str(), "FUZZ");
     ASSERT_GE(set, 0);
     store->ReleasePuncSet(set);
     ++loaded;

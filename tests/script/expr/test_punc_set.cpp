@@ -6,7 +6,6 @@
 
 #include "script/expr/script_base.h"
 #include "tests/script/expr/script_fixture.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -79,7 +78,6 @@ TEST_F(PuncSetTest, NinthSetIsRefusedWithoutTouchingARecord) {
 }
 
 TEST_F(PuncSetTest, FileFormat) {
-  TempDir dir;
   // Entries lose their first and last character; lines outside the
   // sections, an unterminated section and a lone [BRACKET_N] count nothing.
   const std::string text =
@@ -89,7 +87,7 @@ TEST_F(PuncSetTest, FileFormat) {
       "[BRACKET]\r\n\"<\" \">\"\r\n\"\\\"\" \"\\\"\"\r\n[BRACKET_END]\r\n"
       "[BRACKET_N]\r\n\"[[\" \"]]\"\r\n[BRACKET_N_END]\r\n"
       "[IGNORE]\r\n\" \"\r\n";
-  const int32_t set = store->LoadPuncSet(dir.Write("inc/custom.txt", text).c_str(), "CUSTOM");
+  const int32_t set = store->LoadPuncSet(Write("inc/custom.txt", text).c_str(), "CUSTOM");
   ASSERT_GT(set, 0);
   const PuncSet& p = store->sets.sets[set];
   EXPECT_EQ(Texts(p.separators), (V{"|", ""}));
@@ -101,11 +99,11 @@ TEST_F(PuncSetTest, FileFormat) {
   EXPECT_EQ(store->FindSlot(1), nullptr) << "the file's text is released";
 
   const int32_t onlyN = store->LoadPuncSet(
-      dir.Write("inc/onlyn.txt", "[BRACKET_N]\r\n\"{\" \"}\"\r\n[BRACKET_N_END]\r\n").c_str(), "ONLYN");
+      Write("inc/onlyn.txt", "[BRACKET_N]\r\n\"{\" \"}\"\r\n[BRACKET_N_END]\r\n").c_str(), "ONLYN");
   ASSERT_GT(onlyN, 0);
   EXPECT_EQ(store->sets.sets[onlyN].bracketOpen.count, 0u) << "no [BRACKET] lines, no pairs at all";
 
-  EXPECT_EQ(store->LoadPuncSet(dir.Path("inc/missing.txt").c_str(), "MISSING"), -1);
+  EXPECT_EQ(store->LoadPuncSet((dir_ / "inc/missing.txt").c_str(), "MISSING"), -1);
   const int32_t reserved = store->sets.Find("MISSING");
   ASSERT_GE(reserved, 0) << "the record stays reserved under its name";
   EXPECT_EQ(store->sets.sets[reserved].words.count, 0u);

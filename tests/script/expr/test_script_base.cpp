@@ -9,7 +9,6 @@
 #include "script/expr/text_file.h"
 #include "tests/script/expr/script_fixture.h"
 #include "tests/support/fake_char.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -17,7 +16,7 @@ class StoreTest : public ScriptTest {
 protected:
   void SetUp() override {
     ScriptTest::SetUp();
-    SetBaseDirectory((dir.Path() + "/").c_str());
+    SetBaseDirectory((dir_.Path() + "/").c_str());
   }
   void TearDown() override {
     SetBaseDirectory("");
@@ -25,7 +24,7 @@ protected:
   }
 
   int32_t Load(const std::string& name, const std::string& text, int32_t set = 0) {
-    return store->LoadScriptBase(dir.Write(name, text).c_str(), set);
+    return store->LoadScriptBase(Write(name, text).c_str(), set);
   }
   std::string Text(int32_t id) {
     const ScriptText* s = store->FindSlot(id);
@@ -43,7 +42,6 @@ protected:
     return "<none>";
   }
 
-  TempDir dir;
 };
 
 }  // namespace
@@ -64,7 +62,7 @@ TEST_F(StoreTest, SameFileNameSharesOneTextUntilTheLastRelease) {
   EXPECT_EQ(store->ReleaseScriptBase(c, 1), 2) << "force frees at once";
   EXPECT_EQ(store->FindSlot(c), nullptr);
 
-  EXPECT_EQ(store->LoadScriptBase(dir.Path("missing.txt").c_str(), 0), -1);
+  EXPECT_EQ(store->LoadScriptBase((dir_ / "missing.txt").c_str(), 0), -1);
   static const char kOwn[] = "own text\r\n";
   const int32_t own = store->AddScriptBaseText(kOwn, sizeof kOwn, 0);
   ASSERT_GT(own, 0);
@@ -137,7 +135,7 @@ TEST_F(StoreTest, FindingTokens) {
 }
 
 TEST_F(StoreTest, DefinesAndEnums) {
-  dir.Write("defs.h",
+  Write("defs.h",
             "#define A 0x10\r\n#define B 1.5\r\n#define C 2.0\r\n#define D A\r\n#define E -3\r\n"
             "#define R 1\r\n#define R 2\r\n"
             "enum { X, Y = 5, Z }\r\n"
@@ -160,7 +158,7 @@ TEST_F(StoreTest, DefinesAndEnums) {
 }
 
 TEST_F(StoreTest, EvalDefineOnNumbersNamesAndUnknownNames) {
-  dir.Write("defs.h", "#define A 0x10\r\n#define B 1.5\r\n#define IDX 3\r\n");
+  Write("defs.h", "#define A 0x10\r\n#define B 1.5\r\n#define IDX 3\r\n");
   const int32_t id = Load("main.scp", "#include \"defs.h\"\r\n");
   struct Row {
     const char* text;
@@ -185,7 +183,7 @@ TEST_F(StoreTest, EvalDefineOnNumbersNamesAndUnknownNames) {
 }
 
 TEST_F(StoreTest, EvalDefineReadsCharacterWork) {
-  dir.Write("defs.h", "#define IDX 3\r\n");
+  Write("defs.h", "#define IDX 3\r\n");
   const int32_t id = Load("main.scp", "#include \"defs.h\"\r\n");
   FakeChar self("self");
   FakeChar npc("npc01");
@@ -202,9 +200,9 @@ TEST_F(StoreTest, EvalDefineReadsCharacterWork) {
 }
 
 TEST_F(StoreTest, IncludesShareTablesAndTheirOwnIncludesAreTransient) {
-  dir.Write("base.h", "#define BASEVAL 40\r\n");
-  dir.Write("defs.h", "#include \"base.h\"\r\n#define K BASEVAL\r\n");
-  dir.Write("more.h", "#define K 99\r\n#define M 2\r\n");
+  Write("base.h", "#define BASEVAL 40\r\n");
+  Write("defs.h", "#include \"base.h\"\r\n#define K BASEVAL\r\n");
+  Write("more.h", "#define K 99\r\n#define M 2\r\n");
   const int32_t a = Load("a.scp", "#include \"defs.h\"\r\n#include \"more.h\"\r\nx #include \"late.h\"\r\n");
   const int32_t b = Load("b.scp", "#include \"defs.h\"\r\n");
   EXPECT_EQ(store->EvalDefineInt(a, "K", nullptr), 40) << "tables in include order";
@@ -219,19 +217,19 @@ TEST_F(StoreTest, IncludesShareTablesAndTheirOwnIncludesAreTransient) {
 }
 
 TEST_F(StoreTest, UnreadableIncludesAreLeftOut) {
-  dir.Write("ok.h", "#define OK 1\r\n");
-  dir.Write("secret.h", "#define SECRET 5\r\n");
-  dir.Write("cycle_a.h", "#include \"cycle_b.h\"\r\n#define CA 1\r\n");
-  dir.Write("cycle_b.h", "#include \"cycle_a.h\"\r\n#define CB CA\r\n");
-  dir.Write("self.h", "#include \"self.h\"\r\n#define SELF 3\r\n");
+  Write("ok.h", "#define OK 1\r\n");
+  Write("secret.h", "#define SECRET 5\r\n");
+  Write("cycle_a.h", "#include \"cycle_b.h\"\r\n#define CA 1\r\n");
+  Write("cycle_b.h", "#include \"cycle_a.h\"\r\n#define CB CA\r\n");
+  Write("self.h", "#include \"self.h\"\r\n#define SELF 3\r\n");
   // A chain deeper than the loader follows: chain0 includes chain1 and so on.
   for (int k = 0; k <= 20; ++k) {
     const std::string next = "#include \"chain" + std::to_string(k + 1) + ".h\"\r\n";
-    dir.Write("chain" + std::to_string(k) + ".h", next + "#define V" + std::to_string(k) + " 1\r\n");
+    Write("chain" + std::to_string(k) + ".h", next + "#define V" + std::to_string(k) + " 1\r\n");
   }
   const std::string longName(300, 'n');
   const int32_t id = Load("main.scp",
-                          "#include \"missing.h\"\r\n#include \"../" + dir.Path().substr(dir.Path().rfind('/') + 1) +
+                          "#include \"missing.h\"\r\n#include \"../" + dir_.Path().substr(dir_.Path().rfind('/') + 1) +
                               "/secret.h\"\r\n#include \"" + longName + "\"\r\n#include \"cycle_a.h\"\r\n#include "
                               "\"self.h\"\r\n#include \"chain0.h\"\r\n#include \"ok.h\"\r\nbody\r\n");
   ASSERT_GT(id, 0) << "the text loads without the files it cannot include";

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/file.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+  platform::File* f = platform::FileOpen(path.c_str(), "rb");
+  if (f == nullptr) return "<missing>";
+  char buf[256];
+  const size_t n = platform::FileRead(f, buf, sizeof(buf));
+  platform::FileClose(f);
+  return std::string(buf, n);
+}
+
+}  // namespace
+
+TEST(PlatformFile, DataPathsFoundWhateverTheCaseAndSeparator) {
+  TempDir dir;
+  dir.Write("Data/Map/M01/Field.ARG", std::string("field"));
+  const std::string& root = dir.Path();
+  for (const std::string& path : {root + "/Data/Map/M01/Field.ARG", root + "/data/map/m01/field.arg",
+                                  root + "\\DATA\\MAP\\m01\\FIELD.arg", root + "/data\\Map/./m01/../M01/field.ARG"})
+    EXPECT_EQ(ReadText(path), "field") << path;
+  char real[512];
+  ASSERT_TRUE(platform::ResolveDataPath((root + "\\data\\map\\m01\\field.arg").c_str(), real, sizeof(real)));
+  EXPECT_EQ(std::string(real), root + "/Data/Map/M01/Field.ARG");
+  EXPECT_FALSE(platform::ResolveDataPath((root + "/data/map/m02/field.arg").c_str(), real, sizeof(real)));
+  EXPECT_FALSE(platform::ResolveDataPath((root + "/data/map/m01/field.arg").c_str(), real, 8)) << "does not fit";
+  EXPECT_TRUE(platform::FileExists((root + "/DATA/map/M01/field.arg").c_str()));
+  EXPECT_FALSE(platform::FileExists((root + "/DATA/map/M01").c_str())) << "a folder is not a file";
+  EXPECT_EQ(platform::FileOpen((root + "/data/map").c_str(), "rb"), nullptr);
+}
+
+TEST(PlatformFile, FilesMadeAfterALookupAreFound) {
+  TempDir dir;
+  dir.Write("Save/a.txt", std::string("a"));
+  EXPECT_EQ(ReadText(dir.Path() + "/save/A.TXT"), "a");  // builds the folder's index
+  dir.Write("Save/B.txt", std::string("b"));
+  EXPECT_EQ(ReadText(dir.Path() + "/save/b.txt"), "b");
+}
+
+TEST(PlatformFile, WritingReusesAFileThatDiffersOnlyInCase) {
+  TempDir dir;
+  dir.Write("Save/Slot.DAT", std::string("old"));
+  platform::File* f = platform::FileOpen((dir.Path() + "/save/slot.dat").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(platform::FileWrite(f, "new!", 4), 4u);
+  platform::FileClose(f);
+  EXPECT_EQ(ReadText(dir / "Save/Slot.DAT"), "new!");
+  f = platform::FileOpen((dir.Path() + "/SAVE/Fresh.dat").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  platform::FileClose(f);
+  EXPECT_EQ(ReadText(dir / "Save/Fresh.dat"), "");
+  EXPECT_EQ(platform::FileOpen((dir.Path() + "/nofolder/x.dat").c_str(), "wb"), nullptr);
+}
+
+TEST(PlatformFile, SeekTellEofAndExecutablePath) {
+  TempDir dir;
+  dir.Write("f.bin", std::string("0123456789"));
+  platform::File* f = platform::FileOpen((dir / "f.bin").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(platform::FileSeek(f, -3, platform::SeekOrigin::End));
+  EXPECT_EQ(platform::FileTell(f), 7);
+  char buf[8];
+  EXPECT_FALSE(platform::FileEof(f));
+  EXPECT_EQ(platform::FileRead(f, buf, 8), 3u);
+  EXPECT_TRUE(platform::FileEof(f));
+  EXPECT_FALSE(platform::FileSeek(f, -1, platform::SeekOrigin::Begin));
+  platform::FileClose(f);
+
+  char path[16];
+  const size_t length = platform::GetExecutablePath(path, sizeof(path));
+  EXPECT_GT(length, 15u);
+  EXPECT_EQ(std::strlen(path), 15u);
+}
