@@ -293,11 +293,14 @@ void ReleaseDefinitionList(DefinitionList* list) {
 
 // ---- evaluation ---------------------------------------------------------------
 
+const DefinitionList* ScriptBase::DefinitionsOf(int32_t id) {
+  const ScriptText* slot = FindSlot(id);
+  return slot != nullptr ? slot->definitions : nullptr;
+}
+
 int32_t ScriptBase::EvalDefineInt(int32_t id, const char* text, CCharMgr* chr) {
   if (text == nullptr) return 0;
-  const ScriptText* slot = FindSlot(id);
-  const DefinitionList* list = slot != nullptr ? slot->definitions : nullptr;
-  if (list != nullptr) {
+  if (const DefinitionList* list = DefinitionsOf(id)) {
     ScriptValue work;
     return ReadChrWork(*list, text, chr, &work) ? GetArgInt(work) : list->FindInt(text);
   }
@@ -306,9 +309,7 @@ int32_t ScriptBase::EvalDefineInt(int32_t id, const char* text, CCharMgr* chr) {
 
 float ScriptBase::EvalDefineFloat(int32_t id, const char* text, CCharMgr* chr) {
   if (text == nullptr) return 0.0f;
-  const ScriptText* slot = FindSlot(id);
-  const DefinitionList* list = slot != nullptr ? slot->definitions : nullptr;
-  if (list != nullptr) {
+  if (const DefinitionList* list = DefinitionsOf(id)) {
     ScriptValue work;
     if (ReadChrWork(*list, text, chr, &work)) return GetArgFloat(work);
     for (uint32_t t = 0; t < list->count; ++t) {

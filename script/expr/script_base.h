@@ -125,5 +125,7 @@ public:
 
 private:
   const char* FindLine(ScriptText& s, int32_t line);
+  // The definition list of the text, or null.
+  const DefinitionList* DefinitionsOf(int32_t id);
   void ReleaseDefinitions(ScriptText& s);
 };

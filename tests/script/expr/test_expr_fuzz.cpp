@@ -23,6 +23,20 @@ int32_t AnyName(const char* name, ScriptValue* out, void*, uint32_t length) {
   return 1;
 }
 
+// Random pieces, and now and then a random byte.
+template <size_t N>
+std::string RandomText(std::mt19937& rng, const char* const (&pieces)[N], size_t maxPieces) {
+  std::string text;
+  const size_t count = rng() % maxPieces;
+  for (size_t k = 0; k < count; ++k) {
+    if (rng() % 9 == 0)
+      text += static_cast<char>(1 + rng() % 255);
+    else
+      text += pieces[rng() % N];
+  }
+  return text;
+}
+
 class FuzzTest : public ScriptTest {
 protected:
   void SetUp() override {
@@ -80,14 +94,7 @@ TEST_F(FuzzTest, RandomTextCompilesOrFailsWithinItsBounds) {
   uint64_t compiled = 0;
   std::vector<uint8_t> out(512);
   while (std::chrono::steady_clock::now() < until) {
-    std::string text;
-    const size_t pieces = rng() % 40;
-    for (size_t k = 0; k < pieces; ++k) {
-      if (rng() % 8 == 0)
-        text += static_cast<char>(1 + rng() % 255);
-      else
-        text += kPieces[rng() % (sizeof kPieces / sizeof kPieces[0])];
-    }
+    const std::string text = RandomText(rng, kPieces, 40);
     const int32_t capacity = static_cast<int32_t>(rng() % 512);
     int32_t consumed = -1;
     const int32_t n = CompileExpr(ctx, out.data(), text.c_str(), capacity, 1, &consumed, &AnyName, nullptr);
@@ -111,17 +118,7 @@ TEST_F(FuzzTest, RandomHeadersAndPunctuationFilesLoadOrFailCleanly) {
       "[BRACKET_N]\r\n", "[SEPARATOR]\r\n", "[IGNORE]\r\n", "\"(\" \")\"\r\n", "\x81\x40", "\x83"};
   SetBaseDirectory((dir_.Path() + "/").c_str());
   std::mt19937 rng(5);
-  auto randomText = [&] {
-    std::string text;
-    const size_t pieces = rng() % 60;
-    for (size_t k = 0; k < pieces; ++k) {
-      if (rng() % 10 == 0)
-        text += static_cast<char>(1 + rng() % 255);
-      else
-        text += kPieces[rng() % (sizeof kPieces / sizeof kPieces[0])];
-    }
-    return text;
-  };
+  auto randomText = [&] { return RandomText(rng, kPieces, 60); };
   const auto until = std::chrono::steady_clock::now() + kFuzzTime;
   uint64_t loaded = 0;
   while (std::chrono::steady_clock::now() < until) {
