@@ -1,0 +1,27 @@
+// Number helpers shared by table code and the script system: the checked
+// integer parse, rounding halves away from zero and the random float.
+#pragma once
+
+#include <cstdint>
+
+// 0 after a good StrToIntChecked, -1 after a failed one.
+extern int32_t StrToIntError;
+
+// Decimal, or hexadecimal after a second character "x" or "X" (texts longer
+// than two characters), with an optional leading "-". A text that does not
+// start with a digit after the "-" gives 0 and sets StrToIntError to -1.
+// Decimal values beyond 32 bits saturate, hexadecimal ones wrap.
+int32_t StrToIntChecked(const char* text);
+
+// The runtime's float conversion: leading blanks, a sign, digits, a fraction
+// and an exponent, up to the first other character. Hexadecimal, infinity
+// and NaN texts read as 0 (only their leading "0", if any, is a number).
+float StrToFloat(const char* text);
+
+// Adds 0.5 (or subtracts it from a negative value) and truncates toward zero.
+// NaN and values outside the 32-bit range give INT32_MIN, as the x86
+// conversion the game was built for does.
+int32_t RoundToInt(float x);
+
+// A float in [0, 1) drawn from the C runtime's generator.
+float RandFloat();

@@ -1,0 +1,66 @@
+// A started core and file layer with a temporary folder, the definition
+// pools, an initialised text store and a clean game state; the arena must be
+// back as it was at the end.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/memory/mem_alloc.h"
+#include "script/expr/definitions.h"
+#include "script/expr/expr_compile.h"
+#include "script/expr/script_base.h"
+#include "shell/game_work.h"
+#include "tests/support/arena_check.h"
+#include "tests/support/file_fixture.h"
+
+inline std::string DataPath(const char* relative) { return std::string(KESTROVA_TEST_DATA) + "/" + relative; }
+
+class ScriptTest : public FileTest {
+protected:
+  void SetUp() override {
+    FileTest::SetUp();
+    ResetGameWork();
+    freeAtStart_ = GetMemHeap().FreeBytes();
+    ASSERT_TRUE(DefListPool.Create(kDefListPoolSize, "CSOC_Def", kPoolBelow));
+    ASSERT_TRUE(DefTablePool.Create(kDefTablePoolSize, "CSOC_DefSub", kPoolBack));
+    store = std::make_unique<ScriptBase>();
+    ASSERT_EQ(store->InitScriptBase(), 1);
+  }
+
+  void TearDown() override {
+    store->ClearScriptBase();
+    DefListPool.Clear();
+    DefTablePool.Clear();
+    EXPECT_EQ(GetMemHeap().FreeBytes(), freeAtStart_) << "arena blocks left behind";
+    EXPECT_EQ(CheckArena(GetMemHeap()), "");
+    ResetGameWork();
+    FileTest::TearDown();
+  }
+
+  // The sets the game loads at start-up, in its order.
+  void LoadGameSets() {
+    LoadOpePunc(ctx, DataPath("inc/opepunc.txt").c_str(), store.get(), GetGameWork().flags);
+    ASSERT_GE(ctx.exprSet, 0);
+    rszSet = store->LoadPuncSet(DataPath("inc/rszpunc.txt").c_str(), "RSZ_PUNC");
+    scrSet = store->LoadPuncSet(DataPath("inc/scrpunc.txt").c_str(), "SCR_PUNC");
+    ASSERT_GE(rszSet, 0);
+    ASSERT_GE(scrSet, 0);
+  }
+
+  // Writes a file below the temporary folder; its full path.
+  std::string Write(const std::string& relative, const std::string& text) {
+    dir_.Write(relative, text);
+    return dir_ / relative;
+  }
+
+  std::unique_ptr<ScriptBase> store;
+  ScriptContext ctx{};
+  int32_t rszSet = -1;
+  int32_t scrSet = -1;
+
+private:
+  uint32_t freeAtStart_ = 0;
+};
