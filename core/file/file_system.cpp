@@ -6,6 +6,7 @@
 #include "core/file/file_cache.h"
 #include "core/file/lz_unpack.h"
 #include "core/file/pack_list.h"
+#include "core/file/read_request.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/str_format.h"
 
@@ -60,6 +61,7 @@ int FileSystemInit() {
 
 int FileSystemExit() {
   FileSystemState& fs = g_state;
+  FreeAsyncMgr();  // the run frees it first; one left over must not outlive the arena
   CloseArchive();
   CloseOpenPacks();
   FileCache::ClearAll();

@@ -42,8 +42,8 @@ FileSystemState& GetFileSystemState();
 // Prints the banner, creates the locks, takes the shared blocks and empties
 // the pack and cache slots. Returns 0. A second call keeps the shared blocks.
 int FileSystemInit();
-// Last of the run, before the arena goes: unmounts the archive, closes the
-// open packs, empties the cache and the pack slots (nothing may go on reading
+// Last of the run, before the arena goes: frees a request registry left over,
+// unmounts the archive, closes the open packs, empties the cache and the pack slots (nothing may go on reading
 // the shared buffers), frees the shared blocks and deletes the file locks.
 // Returns 0.
 int FileSystemExit();
