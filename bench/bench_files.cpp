@@ -133,24 +133,17 @@ void Run(benchmark::State& state, const std::vector<std::string>& paths) {
   state.counters["x_memory"] = per_file / MemorySeconds();
 }
 
-// Names as callers give them: the pack is found by file key, folder ignored.
-void BM_PackInMemory(benchmark::State& state) {
-  void* pack = LoadCCLm((Get().dir / "files.pak").c_str(), 0, nullptr, 0);
+// A pack mounted as LoadCCLm or OpenCCLm makes it. Names are given as callers
+// give them: a pack finds a file by its key, whatever the folder.
+void BM_Pack(benchmark::State& state, void* (*make)(const char*, int, const char*, int)) {
+  void* pack = make((Get().dir / "files.pak").c_str(), 0, nullptr, 0);
   SetCCLm(pack, 0);
   Run(state, Get().loose);
   SetCCLm(nullptr, 0);
   DeleteCCLm(pack);
 }
-BENCHMARK(BM_PackInMemory);
-
-void BM_PackOpen(benchmark::State& state) {
-  void* pack = OpenCCLm((Get().dir / "files.pak").c_str(), 0, nullptr, 0);
-  SetCCLm(pack, 0);
-  Run(state, Get().loose);
-  SetCCLm(nullptr, 0);
-  DeleteCCLm(pack);
-}
-BENCHMARK(BM_PackOpen);
+BENCHMARK_CAPTURE(BM_Pack, in_memory, &LoadCCLm);
+BENCHMARK_CAPTURE(BM_Pack, open, &OpenCCLm);
 
 void BM_Archive(benchmark::State& state) {
   OpenArchive((Get().dir / "d/data.lst").c_str(), (Get().dir / "d/data.psa").c_str());

@@ -262,12 +262,16 @@ int DeleteCCLm(void* block) {
       DebugPrintNull("SetCCLm mis #%d\n", i);
     return 0;
   }
+  OpenPackBlock* pack = AsOpenPack(block);
+  for (const OpenPackBlock* p = g_open_packs; pack != nullptr && p != nullptr; p = p->next) {
+    if (p != pack && p->file == &pack->own_file) return 0;  // a nested pack reads through its file
+  }
   for (uint32_t i = 0; i < kPackSlots; ++i) {
     if (g_slots[i].block != block) continue;
     DebugPrintNull("Warning!! DeleteCCLm #%d\n", i);
     g_slots[i] = PackSlot{};
   }
-  if (OpenPackBlock* pack = AsOpenPack(block)) {
+  if (pack != nullptr) {
     OpenPackBlock** link = &g_open_packs;
     while (*link != pack) link = &(*link)->next;
     *link = pack->next;

@@ -87,9 +87,10 @@ void* OpenCCLm(const char* name, int mode, const char* tag, int flag);
 // whose table fits it (null otherwise); its slot stays in use until the block
 // is deleted.
 int FindInCCLm(const char* name, void** nested, uint32_t* size, int mode);
-// 0 for a null block, and for one that a slot still in use holds (it stays
-// mounted and allocated). Otherwise unmounts it from every slot, closes an
-// open pack's file, gives back a nested pack's outer slot, frees it: 1.
+// 0 for a null block, for one that a slot still in use holds, and for an open
+// pack whose file a nested pack still reads (it stays mounted and allocated).
+// Otherwise unmounts it from every slot, closes an open pack's file, gives
+// back a nested pack's outer slot, frees it: 1.
 int DeleteCCLm(void* block);
 
 // For the file handle, under "CCmSema": the first slot from 0 whose table of

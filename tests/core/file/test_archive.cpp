@@ -14,14 +14,6 @@
 
 namespace {
 
-std::string OpenAndRead(const std::string& path) {
-  CSafeFile f;
-  if (f.Open(path.c_str(), "rb") == 0) return "<missing>";
-  std::string out(f.GetSize(), '\0');
-  out.resize(f.Read(out.data(), 1, static_cast<uint32_t>(out.size())));
-  return out;
-}
-
 // The archive of most tests, under the folder "d".
 ArchiveWriter SampleArchive() {
   ArchiveWriter a;

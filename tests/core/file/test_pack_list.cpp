@@ -15,14 +15,6 @@
 
 namespace {
 
-std::string OpenAndRead(const std::string& path) {
-  CSafeFile f;
-  if (f.Open(path.c_str(), "rb") == 0) return "<missing>";
-  std::string out(f.GetSize(), '\0');
-  out.resize(f.Read(out.data(), 1, static_cast<uint32_t>(out.size())));
-  return out;
-}
-
 std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 std::string Header(const void* block) { return std::string(static_cast<const char*>(block), 15); }
@@ -177,6 +169,17 @@ TEST_F(PackTest, NestedPacksAddTheirBaseOffsets) {
   SetCCLm(nullptr, 7);
   EXPECT_EQ(DeleteCCLm(o), 1);
   EXPECT_EQ(DeleteCCLm(p), 1);
+
+  // Slots emptied by a second start-up no longer hold the outer pack, yet
+  // its file stays while a nested pack reads through it.
+  o = Open("d/pack/outer.pak");
+  SetCCLm(o, 2);
+  i = OpenCCLm("inner.pak", 0, nullptr, 0);
+  ASSERT_NE(i, nullptr);
+  ClearPackSlots();
+  EXPECT_EQ(DeleteCCLm(o), 0);
+  EXPECT_EQ(DeleteCCLm(i), 1);
+  EXPECT_EQ(DeleteCCLm(o), 1);
 
   // A pack inside an in-memory pack is opened on a handle that reads it in
   // place, which holds that slot for the open pack's life.
