@@ -71,11 +71,14 @@ OpenPackBlock* FinishOpenPack(OpenPackBlock* pack, CSafeFile& from, uint64_t tab
 
 void NoteLoaded(const void* block, uint32_t bytes) {
   SemaGuard guard(PackSema());
-  LoadedBlock* at = &g_loaded[g_loaded_next];
-  for (LoadedBlock& e : g_loaded)
-    if (e.block == block) at = &e;
-  if (at == &g_loaded[g_loaded_next]) g_loaded_next = (g_loaded_next + 1) % kLoadedBlocks;
-  *at = LoadedBlock{block, bytes};
+  for (LoadedBlock& e : g_loaded) {
+    if (e.block == block) {
+      e.bytes = bytes;
+      return;
+    }
+  }
+  g_loaded[g_loaded_next] = LoadedBlock{block, bytes};
+  g_loaded_next = (g_loaded_next + 1) % kLoadedBlocks;
 }
 
 void ForgetLoaded(const void* block) {
