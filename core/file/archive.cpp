@@ -87,8 +87,12 @@ bool Lookup(const char* path, uint32_t* sector, uint32_t* size) {
     if (!matched) return false;
     const uint32_t off = static_cast<uint32_t>(kRootOffset + entry * kEntryBytes);
     if (is_file) {
-      if (sector != nullptr) *sector = Word(off + 12) & 0xFFFFFF;
-      if (size != nullptr) *size = Word(off + 8);
+      // An entry reaching past the data file is damaged: not found.
+      const uint32_t start = Word(off + 12) & 0xFFFFFF;
+      const uint32_t bytes = Word(off + 8);
+      if (uint64_t{start} * kSectorBytes + bytes > static_cast<uint64_t>(g_archive.reader.size)) return false;
+      if (sector != nullptr) *sector = start;
+      if (size != nullptr) *size = bytes;
       return true;
     }
     level = entry;
@@ -127,20 +131,20 @@ int OpenArchive(const char* index_path, const char* data_path) {
   for (uint32_t i = 0; index_path[i] != '\0'; ++i)
     if (IsSeparator(index_path[i])) prefix = i + 1;
 
-  // The length word must cover the root entry; a file shorter than it leaves
-  // the rest of the image zero.
+  // The length word must cover the root entry and lie within the file: a
+  // truncated index is refused rather than searched.
   uint8_t first[4];
   const uint32_t length = index.Read(first, 4) == 4 ? uint32_t{first[0]} | uint32_t{first[1]} << 8 |
                                                           uint32_t{first[2]} << 16 | uint32_t{first[3]} << 24
                                                     : 0;
-  uint8_t* image = length >= kRootOffset + kEntryBytes ? static_cast<uint8_t*>(MemAlloc(length, "FileMg")) : nullptr;
-  if (image == nullptr) {
+  const bool fits = length >= kRootOffset + kEntryBytes && length <= index.size;
+  uint8_t* image = fits ? static_cast<uint8_t*>(MemAlloc(length, "FileMg")) : nullptr;
+  if (image == nullptr || index.Read(image + 4, length - 4) != length - 4) {
+    MemFree(image);
     index.Close();
     return 0;
   }
-  std::memset(image, 0, length);
   std::memcpy(image, first, 4);
-  index.Read(image + 4, length - 4);
   index.Close();
 
   g_archive.reader.Reset();

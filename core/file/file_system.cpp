@@ -6,8 +6,11 @@
 #include "core/file/file_cache.h"
 #include "core/file/lz_unpack.h"
 #include "core/file/pack_list.h"
+#include "core/file/read_request.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/str_format.h"
+
+static_assert(sizeof(LzContext) <= kDecoderBlockBytes);
 
 namespace {
 
@@ -15,6 +18,11 @@ FileSystemState g_state{};
 
 void EnsureCreated(Sema& sema, const char* name) {
   if (sema.state == 0) sema.Create(name);
+}
+
+template <class T>
+void TakeShared(T*& block, uint32_t bytes, const char* tag) {
+  if (block == nullptr) block = static_cast<T*>(MemAlloc(bytes, tag));
 }
 
 template <class T>
@@ -28,20 +36,21 @@ void FreeShared(T*& block) {
 FileSystemState& GetFileSystemState() { return g_state; }
 
 int FileSystemInit() {
-  DebugPrintNull("//                                              //\n");
-  DebugPrintNull("// KestrovaFileSystem Init                      //\n");
+  DebugPrint("//                                              //\n");
+  DebugPrint("// KestrovaFileSystem Init                      //\n");
   FileSystemState& fs = g_state;
   EnsureCreated(fs.async_sema, "ASyncSem");
   EnsureCreated(fs.cache_sema, "CCmSema");
   ClearPackSlots();
 
-  if (fs.read_buffer == nullptr)
-    fs.read_buffer = static_cast<uint8_t*>(MemAlloc(kReadBufferSlots * kReadBufferSlotBytes, "READBUFF"));
-  if (fs.pack_buffer == nullptr) fs.pack_buffer = static_cast<uint8_t*>(MemAlloc(kPackBufferBytes, "LIBFILE_MAXPACKBUFF"));
-  if (fs.lz_context == nullptr) fs.lz_context = static_cast<LzContext*>(MemAlloc(sizeof(LzContext), "packs2"));
+  TakeShared(fs.read_buffer, kReadBufferSlots * kReadBufferSlotBytes, "READBUFF");
+  TakeShared(fs.pack_buffer, kPackBufferBytes, "LIBFILE_MAXPACKBUFF");
+  TakeShared(fs.lz_context, kDecoderBlockBytes, "packs2");
+  TakeShared(fs.model_scratch, kModelScratchBytes, "MAXPACKBUFF2");
+  TakeShared(fs.reader_scratch, kReaderScratchBytes, "MAXPACKBUFF2");
   fs.read_counter = 0;
   std::memset(fs.read_owner, 0, sizeof(fs.read_owner));
-  if (fs.lz_context != nullptr) std::memset(fs.lz_context, 0, sizeof(LzContext));
+  if (fs.lz_context != nullptr) std::memset(fs.lz_context, 0, kDecoderBlockBytes);
 
   static const char* const kNames[4] = {"CSAFEFILE1", "CSAFEFILE2", "CSAFEFILE3", "CSAFEFILE4"};
   for (int i = 0; i < 4; ++i) EnsureCreated(fs.file_sema[i], kNames[i]);
@@ -52,12 +61,16 @@ int FileSystemInit() {
 
 int FileSystemExit() {
   FileSystemState& fs = g_state;
+  FreeAsyncMgr();  // the run frees it first; one left over must not outlive the arena
   CloseArchive();
+  CloseOpenPacks();
   FileCache::ClearAll();
   ClearPackSlots();
   FreeShared(fs.read_buffer);
   FreeShared(fs.pack_buffer);
   FreeShared(fs.lz_context);
+  FreeShared(fs.model_scratch);
+  FreeShared(fs.reader_scratch);
   for (Sema& sema : fs.file_sema) sema.Delete();
   return 0;
 }

@@ -7,11 +7,23 @@
 #include "core/file/file_system.h"
 #include "core/file/paths.h"
 #include "core/memory/mem_alloc.h"
+#include "core/memory/poison.h"
 #include "core/sys/str_format.h"
 
 namespace {
 
 PackSlot g_slots[kPackSlots];
+OpenPackBlock* g_open_packs;  // every live block made by OpenCCLm or FindInCCLm
+
+// The file sizes of the blocks LoadCCLm made last. The arena rounds a block
+// up, and a pack's entries must lie within the file, not the rounding.
+struct LoadedBlock {
+  const void* block;
+  uint32_t bytes;
+};
+constexpr uint32_t kLoadedBlocks = 32;
+LoadedBlock g_loaded[kLoadedBlocks];
+uint32_t g_loaded_next;
 
 Sema& PackSema() { return GetFileSystemState().cache_sema; }
 
@@ -19,24 +31,130 @@ uint32_t Le32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-bool HasHeader(const void* block, const char (&header)[16]) { return std::memcmp(block, header, 16) == 0; }
+uint64_t TableBytes(const uint8_t* head) { return kPackHeaderBytes + uint64_t{Le32(head)} * kPackEntryBytes; }
 
-bool IsOpenPack(const void* block) { return HasHeader(block, kOpenPackHeader) || HasHeader(block, kNestedPackHeader); }
-
-PackEntry EntryAt(const uint8_t* table, uint32_t slot, uint32_t index) {
-  const uint8_t* e = table + index * kPackEntryBytes;
-  return PackEntry{slot, Le32(e + 16), Le32(e + 20), Le32(e + 24)};
+// Open and nested packs are told from in-memory ones by being blocks of ours,
+// not by bytes a file could hold.
+OpenPackBlock* AsOpenPack(void* block) {
+  for (OpenPackBlock* p = g_open_packs; p != nullptr; p = p->next)
+    if (p == block) return p;
+  return nullptr;
 }
 
-// An in-memory entry must lie inside its block.
-bool Fits(const PackSlot& s, const PackEntry& e) {
-  return s.open_table != nullptr || uint64_t{e.offset} + e.stored_size <= s.block_bytes;
+bool IsNested(const OpenPackBlock& pack) { return std::memcmp(pack.header, kNestedPackHeader, 16) == 0; }
+
+OpenPackBlock* NewOpenPack(uint64_t table_bytes, const char* tag, int mode) {
+  const uint64_t bytes = sizeof(OpenPackBlock) + table_bytes;
+  if (bytes > 0xFFFFFFFFu) return nullptr;
+  void* block = MemAlloc(static_cast<uint32_t>(bytes), tag, mode);
+  return block != nullptr ? new (block) OpenPackBlock{} : nullptr;
 }
 
-int SlotOf(const void* block) {
-  for (uint32_t i = 0; i < kPackSlots; ++i)
-    if (g_slots[i].block == block) return static_cast<int>(i);
-  return -1;
+void DestroyOpenPack(OpenPackBlock* pack) {
+  pack->~OpenPackBlock();
+  MemFree(pack);
+}
+
+// Reads the rest of the table after its first 16 bytes, then makes the block
+// live under its header.
+OpenPackBlock* FinishOpenPack(OpenPackBlock* pack, CSafeFile& from, uint64_t table_bytes, const char (&header)[16]) {
+  const uint32_t rest = static_cast<uint32_t>(table_bytes - kPackHeaderBytes);
+  if (from.Read(pack->Table() + kPackHeaderBytes, 1, rest) != rest) {
+    DestroyOpenPack(pack);
+    return nullptr;
+  }
+  std::memcpy(pack->header, header, sizeof(pack->header));
+  pack->next = g_open_packs;
+  g_open_packs = pack;
+  return pack;
+}
+
+void NoteLoaded(const void* block, uint32_t bytes) {
+  SemaGuard guard(PackSema());
+  for (LoadedBlock& e : g_loaded) {
+    if (e.block == block) {
+      e.bytes = bytes;
+      return;
+    }
+  }
+  g_loaded[g_loaded_next] = LoadedBlock{block, bytes};
+  g_loaded_next = (g_loaded_next + 1) % kLoadedBlocks;
+}
+
+void ForgetLoaded(const void* block) {
+  for (LoadedBlock& e : g_loaded)
+    if (e.block == block) e = LoadedBlock{};
+}
+
+// The bytes of an in-memory pack: its file's size when LoadCCLm noted it,
+// else the whole block.
+uint32_t InMemoryPackBytes(const void* block) {
+  const uint32_t whole = MemBlockBytes(block);
+  for (const LoadedBlock& e : g_loaded)
+    if (e.block == block && e.bytes <= whole) return e.bytes;
+  return whole;
+}
+
+// A name field of 16 bytes, NUL-padded, or all 16 used.
+bool EntryNameIs(const uint8_t* entry, const char* key) {
+  const char* name = reinterpret_cast<const char*>(entry);
+  return SameNameNoCase(name, key, kPackNameBytes) &&
+         (std::memchr(name, 0, kPackNameBytes) != nullptr || key[kPackNameBytes] == '\0');
+}
+
+const uint8_t* TableOf(const PackSlot& s, PackTable table) {
+  switch (table) {
+    case PackTable::InMemory: return s.memory_table;
+    case PackTable::Open: return s.open_table;
+    case PackTable::Either: return s.memory_table != nullptr ? s.memory_table : s.open_table;
+  }
+  return nullptr;
+}
+
+// The first slot from 0 holding the key in the table of that kind; an entry
+// that reaches past its pack is passed over. Holding raises its use count.
+bool Search(const char* key, PackTable table, bool hold, PackEntry* found) {
+  SemaGuard guard(PackSema());
+  for (uint32_t i = 0; i < kPackSlots; ++i) {
+    PackSlot& s = g_slots[i];
+    const uint8_t* entries = TableOf(s, table);
+    if (entries == nullptr) continue;
+    for (uint32_t n = 0; n < s.count; ++n) {
+      const uint8_t* e = entries + n * kPackEntryBytes;
+      if (!EntryNameIs(e, key)) continue;
+      const PackEntry entry{i, Le32(e + 16), Le32(e + 20), Le32(e + 24)};
+      if (uint64_t{entry.offset} + entry.stored_size > s.pack_bytes) continue;
+      if (hold) ++s.use_count;
+      DebugPrintNull("< %s > , Found From [ %d ]\n", key, i);
+      *found = entry;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A nested pack over a plain entry of the open pack in the entry's slot; the
+// slot stays in use for the block's life. Null when the entry is packed or
+// its table does not fit the entry.
+OpenPackBlock* MakeNestedPack(const PackEntry& entry, int mode) {
+  OpenPackBlock* outer = AsOpenPack(g_slots[entry.slot].block);
+  if (outer == nullptr || entry.unpacked_size != 0 || entry.stored_size < kPackHeaderBytes) return nullptr;
+  const uint64_t position = uint64_t{outer->base_offset} + entry.offset;
+  if (position > 0x7FFFFFFF) return nullptr;
+  CSafeFile& file = *outer->file;
+  uint8_t head[kPackHeaderBytes];
+  if (file.Seek(static_cast<int32_t>(position), 0) < 0 || file.Read(head, 1, kPackHeaderBytes) != kPackHeaderBytes)
+    return nullptr;
+  const uint64_t table_bytes = TableBytes(head);
+  if (table_bytes > entry.stored_size) return nullptr;
+  OpenPackBlock* pack = NewOpenPack(table_bytes, "DR_DR", mode);
+  if (pack == nullptr) return nullptr;
+  std::memcpy(pack->Table(), head, kPackHeaderBytes);
+  pack->file = outer->file;
+  pack->base_offset = static_cast<uint32_t>(position);
+  pack->pack_bytes = entry.stored_size;
+  pack->outer_slot = entry.slot;
+  return FinishOpenPack(pack, file, table_bytes, kNestedPackHeader);
 }
 
 }  // namespace
@@ -44,6 +162,7 @@ int SlotOf(const void* block) {
 void ClearPackSlots() {
   SemaGuard guard(PackSema());
   for (PackSlot& slot : g_slots) slot = PackSlot{};
+  for (LoadedBlock& e : g_loaded) e = LoadedBlock{};
 }
 
 const PackSlot& GetPackSlot(uint32_t slot) { return g_slots[slot < kPackSlots ? slot : 0]; }
@@ -56,24 +175,25 @@ int SetCCLm(void* block, uint32_t slot) {
     DebugPrintNull("SetCCLm mis #%d\n", slot);
     return 0;
   }
+  if (block == nullptr) {
+    s = PackSlot{};
+    return 1;
+  }
   const int32_t use_count = s.use_count;
   s = PackSlot{};
   s.use_count = use_count;
-  if (block == nullptr) {
-    s.use_count = 0;
-    return 1;
-  }
-  if (IsOpenPack(block)) {
-    OpenPackBlock* pack = static_cast<OpenPackBlock*>(block);
-    s.open_table = pack->table + kPackHeaderBytes;
-    s.count = Le32(pack->table);
+  if (OpenPackBlock* pack = AsOpenPack(block)) {
+    // Its table was checked against the pack when the block was made.
+    s.open_table = pack->Table() + kPackHeaderBytes;
+    s.count = Le32(pack->Table());
+    s.pack_bytes = pack->pack_bytes;
   } else {
     // A block too small for its own table holds no entries.
-    const uint32_t bytes = MemBlockBytes(block);
-    const uint32_t count = bytes >= kPackHeaderBytes ? Le32(static_cast<const uint8_t*>(block)) : 0;
-    s.memory_table = static_cast<const uint8_t*>(block) + kPackHeaderBytes;
-    s.count = uint64_t{count} * kPackEntryBytes + kPackHeaderBytes <= bytes ? count : 0;
-    s.block_bytes = bytes;
+    const uint32_t bytes = InMemoryPackBytes(block);
+    const uint8_t* image = static_cast<const uint8_t*>(block);
+    s.memory_table = image + kPackHeaderBytes;
+    s.count = bytes >= kPackHeaderBytes && TableBytes(image) <= bytes ? Le32(image) : 0;
+    s.pack_bytes = bytes;
   }
   s.block = block;
   return 1;
@@ -83,75 +203,92 @@ void* LoadCCLm(const char* name, int mode, const char* tag, int /*flag*/) {
   CSafeFile file;
   if (file.Open(name, "rb") == 0) return nullptr;
   const uint32_t size = file.GetSize();
-  void* block = MemAlloc(size, tag != nullptr ? tag : "CCLm", mode);
+  uint8_t* block = static_cast<uint8_t*>(MemAlloc(size, tag != nullptr ? tag : "CCLm", mode));
   if (block == nullptr) return nullptr;
   if (file.Read(block, 1, size) != size) {
     MemFree(block);
     return nullptr;
   }
+  // The rounding is zeroed too, for a block whose size was no longer noted
+  // when it is mounted.
+  const uint32_t rounded = MemBlockBytes(block);
+  UnpoisonBytes(reinterpret_cast<uintptr_t>(block) + size, rounded - size);
+  std::memset(block + size, 0, rounded - size);
+  NoteLoaded(block, size);
   return block;
 }
 
 void* OpenCCLm(const char* name, int mode, const char* tag, int /*flag*/) {
+  void* nested = nullptr;
+  if (FindInCCLm(name, &nested, nullptr, kMemBack) != 0 && nested != nullptr) return nested;
+
   CSafeFile file;
   if (file.Open(name, "rb") == 0) return nullptr;
   uint8_t head[kPackHeaderBytes];
   if (file.Read(head, 1, kPackHeaderBytes) != kPackHeaderBytes) return nullptr;
-  const uint64_t table_bytes = kPackHeaderBytes + uint64_t{Le32(head)} * kPackEntryBytes;
+  const uint64_t table_bytes = TableBytes(head);
   if (table_bytes > file.GetSize()) return nullptr;
-  const uint64_t bytes = sizeof(OpenPackBlock) + table_bytes - kPackHeaderBytes;
-  void* block = MemAlloc(static_cast<uint32_t>(bytes), tag != nullptr ? tag : "CCLm", mode);
-  if (block == nullptr) return nullptr;
-  OpenPackBlock* pack = new (block) OpenPackBlock{};
-  std::memcpy(pack->table, head, kPackHeaderBytes);
-  const uint32_t rest = static_cast<uint32_t>(table_bytes - kPackHeaderBytes);
-  if (file.Read(pack->table + kPackHeaderBytes, 1, rest) != rest) {
-    pack->~OpenPackBlock();
-    MemFree(block);
-    return nullptr;
-  }
-  pack->file = std::move(file);
-  std::memcpy(pack->header, kOpenPackHeader, sizeof(pack->header));
-  return block;
+  SemaGuard guard(PackSema());
+  OpenPackBlock* pack = NewOpenPack(table_bytes, tag != nullptr ? tag : "CCLm", mode);
+  if (pack == nullptr) return nullptr;
+  std::memcpy(pack->Table(), head, kPackHeaderBytes);
+  pack->pack_bytes = file.GetSize();
+  if (FinishOpenPack(pack, file, table_bytes, kOpenPackHeader) == nullptr) return nullptr;
+  pack->own_file = std::move(file);
+  pack->file = &pack->own_file;
+  return pack;
+}
+
+int FindInCCLm(const char* name, void** nested, uint32_t* size, int mode) {
+  if (nested != nullptr) *nested = nullptr;
+  char key[kFileKeyChars];
+  if (name == nullptr || MakeFileKey(key, name) != 0) return 0;
+  SemaGuard guard(PackSema());
+  PackEntry entry{};
+  if (!Search(key, PackTable::Open, true, &entry)) return 0;
+  if (size != nullptr) *size = entry.unpacked_size != 0 ? entry.unpacked_size : entry.stored_size;
+  if (nested != nullptr) *nested = MakeNestedPack(entry, mode);
+  if (nested == nullptr || *nested == nullptr) ReleasePackSlot(entry.slot);
+  return static_cast<int>(entry.slot) + 1;
 }
 
 int DeleteCCLm(void* block) {
   if (block == nullptr) return 0;
-  {
-    SemaGuard guard(PackSema());
-    const int slot = SlotOf(block);
-    if (slot >= 0) {
-      if (g_slots[slot].use_count > 0) {
-        DebugPrintNull("DeleteCCLm mis #%d\n", slot);
-        return 0;
-      }
-      DebugPrintNull("Warning!! DeleteCCLm #%d\n", slot);
-      g_slots[slot] = PackSlot{};
-    }
+  SemaGuard guard(PackSema());
+  // Refused while any slot holding it is in use: a handle or a nested pack
+  // still reads it.
+  for (uint32_t i = 0; i < kPackSlots; ++i) {
+    if (g_slots[i].block != block || g_slots[i].use_count == 0) continue;
+    if (g_slots[i].use_count > 0)
+      DebugPrintNull("DeleteCCLm mis #%d\n", i);
+    else
+      DebugPrintNull("SetCCLm mis #%d\n", i);
+    return 0;
   }
-  if (IsOpenPack(block)) static_cast<OpenPackBlock*>(block)->~OpenPackBlock();
+  OpenPackBlock* pack = AsOpenPack(block);
+  for (const OpenPackBlock* p = g_open_packs; pack != nullptr && p != nullptr; p = p->next) {
+    if (p != pack && p->file == &pack->own_file) return 0;  // a nested pack reads through its file
+  }
+  for (uint32_t i = 0; i < kPackSlots; ++i) {
+    if (g_slots[i].block != block) continue;
+    DebugPrintNull("Warning!! DeleteCCLm #%d\n", i);
+    g_slots[i] = PackSlot{};
+  }
+  if (pack != nullptr) {
+    OpenPackBlock** link = &g_open_packs;
+    while (*link != pack) link = &(*link)->next;
+    *link = pack->next;
+    if (IsNested(*pack)) ReleasePackSlot(pack->outer_slot);
+    DestroyOpenPack(pack);
+    return 1;
+  }
+  ForgetLoaded(block);
   MemFree(block);
   return 1;
 }
 
 int FindPackEntry(const char* key, PackTable table, PackEntry* entry) {
-  SemaGuard guard(PackSema());
-  for (uint32_t i = 0; i < kPackSlots; ++i) {
-    PackSlot& s = g_slots[i];
-    const uint8_t* entries = table == PackTable::InMemory ? s.memory_table : s.open_table;
-    if (entries == nullptr) continue;
-    ++s.use_count;
-    for (uint32_t n = 0; n < s.count; ++n) {
-      if (!SameNameNoCase(reinterpret_cast<const char*>(entries + n * kPackEntryBytes), key, kPackNameBytes)) continue;
-      const PackEntry found = EntryAt(entries, i, n);
-      if (!Fits(s, found)) continue;
-      DebugPrintNull("< %s > , Found From [ %d ]\n", key, i);
-      *entry = found;
-      return 1;
-    }
-    --s.use_count;
-  }
-  return 0;
+  return Search(key, table, true, entry) ? 1 : 0;
 }
 
 void ReleasePackSlot(uint32_t slot) {
@@ -161,17 +298,14 @@ void ReleasePackSlot(uint32_t slot) {
 }
 
 bool FindPackEntrySize(const char* key, uint32_t* size) {
+  PackEntry entry{};
+  if (!Search(key, PackTable::Either, false, &entry)) return false;
+  *size = entry.unpacked_size != 0 ? entry.unpacked_size : entry.stored_size;
+  return true;
+}
+
+void CloseOpenPacks() {
   SemaGuard guard(PackSema());
-  for (uint32_t i = 0; i < kPackSlots; ++i) {
-    const PackSlot& s = g_slots[i];
-    const uint8_t* entries = s.memory_table != nullptr ? s.memory_table : s.open_table;
-    if (entries == nullptr) continue;
-    for (uint32_t n = 0; n < s.count; ++n) {
-      if (!SameNameNoCase(reinterpret_cast<const char*>(entries + n * kPackEntryBytes), key, kPackNameBytes)) continue;
-      const PackEntry found = EntryAt(entries, i, n);
-      *size = found.unpacked_size != 0 ? found.unpacked_size : found.stored_size;
-      return true;
-    }
-  }
-  return false;
+  for (OpenPackBlock* p = g_open_packs; p != nullptr; p = p->next) p->own_file.Close();
+  g_open_packs = nullptr;
 }

@@ -277,30 +277,40 @@ int CSafeFile::OpenFromPacksAndCache(const char* key) {
   }
 
   if (FindPackEntry(key, PackTable::Open, &entry) != 0) {
-    OpenPackBlock* pack = static_cast<OpenPackBlock*>(GetPackSlot(entry.slot).block);
-    CSafeFile& from = pack->file;
-    int ok = 0;
-    if (from.Seek(static_cast<int32_t>(pack->base_offset + entry.offset), 0) >= 0) {
-      if (entry.unpacked_size == 0) {
-        copy = entry.stored_size > 0 ? static_cast<uint8_t*>(MemAlloc(entry.stored_size, "NISEVOLA")) : nullptr;
-        if (entry.stored_size == 0 || (copy != nullptr && from.Read(copy, 1, entry.stored_size) == entry.stored_size))
-          ok = OpenCopy(entry.stored_size);
-      } else {
-        const uint32_t total = from.PeekWord2();
-        const uint32_t bytes = total > entry.unpacked_size ? total : entry.unpacked_size;
-        copy = bytes > 0 ? static_cast<uint8_t*>(MemAllocBack(bytes, "NISEVOLA")) : nullptr;
-        const uint32_t unpacked = copy != nullptr ? from.ReadPacked(copy, bytes) : 0;
-        if (unpacked != 0) ok = OpenCopy(unpacked);
-      }
-    }
-    if (ok == 0) {
-      MemFree(copy);
-      copy = nullptr;
-    }
+    const int ok = ReadOpenPackEntry(entry);
     ReleasePackSlot(entry.slot);
     return ok ? 1 : -1;
   }
   return 0;
+}
+
+// Reads an open pack's entry whole into a block of the handle's own. A packed
+// entry's stream must lie inside the entry.
+int CSafeFile::ReadOpenPackEntry(const PackEntry& entry) {
+  const OpenPackBlock* pack = static_cast<const OpenPackBlock*>(GetPackSlot(entry.slot).block);
+  CSafeFile& from = *pack->file;
+  const uint64_t at = uint64_t{pack->base_offset} + entry.offset;
+  if (at > 0x7FFFFFFF || from.Seek(static_cast<int32_t>(at), 0) < 0) return 0;
+  uint32_t unpacked = 0;
+  if (entry.unpacked_size == 0) {
+    if (entry.stored_size == 0) return OpenCopy(0);
+    copy = static_cast<uint8_t*>(MemAlloc(entry.stored_size, "NISEVOLA"));
+    if (copy != nullptr && from.Read(copy, 1, entry.stored_size) == entry.stored_size) unpacked = entry.stored_size;
+  } else {
+    uint8_t head[8];
+    if (entry.stored_size < 8 || from.Read(head, 1, 8) != 8 || Le32(head) > entry.stored_size - 4) return 0;
+    from.Seek(-8, 1);
+    const uint32_t total = Le32(head + 4);
+    const uint32_t bytes = total > entry.unpacked_size ? total : entry.unpacked_size;
+    copy = static_cast<uint8_t*>(MemAllocBack(bytes, "NISEVOLA"));
+    if (copy != nullptr) unpacked = from.ReadPacked(copy, bytes);
+  }
+  if (unpacked == 0) {
+    MemFree(copy);
+    copy = nullptr;
+    return 0;
+  }
+  return OpenCopy(unpacked);
 }
 
 int CSafeFile::Open(const char* name, const char* mode) {

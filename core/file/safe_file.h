@@ -8,6 +8,8 @@
 
 #include "platform/file.h"
 
+struct PackEntry;
+
 // Where a handle's bytes come from.
 enum SafeFileKind : uint32_t {
   kFileDisk = 0,        // a disk file
@@ -93,6 +95,7 @@ public:
 private:
   void Forget();
   int OpenFromPacksAndCache(const char* key);
+  int ReadOpenPackEntry(const PackEntry& entry);
   int OpenCopy(uint32_t size);
   int UnpackInto(const uint8_t* stream, uint32_t packed, uint32_t unpacked_hint);
   int64_t WindowLength() const;

@@ -4,12 +4,19 @@
 #include <stdexcept>
 
 #include "tests/support/lz_writer.h"
-
-namespace {
+#include "tests/support/temp_dir.h"
 
 void PutLe32(std::vector<uint8_t>& v, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  for (int i = 0; i < 4; ++i) v.at(at + i) = static_cast<uint8_t>(value >> (8 * i));
 }
+
+uint32_t GetLe32(const std::vector<uint8_t>& v, size_t at) {
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= uint32_t{v.at(at + i)} << (8 * i);
+  return value;
+}
+
+namespace {
 
 void AppendLe32(std::vector<uint8_t>& v, uint32_t value) {
   v.resize(v.size() + 4);
@@ -111,4 +118,20 @@ void ArchiveWriter::Build(std::vector<uint8_t>* index, std::vector<uint8_t>* dat
   entry("", CountEntries(root), 0);
   emit(emit, root);
   PutLe32(idx, 0, static_cast<uint32_t>(idx.size()));
+}
+
+void ArchiveWriter::Write(const TempDir& dir, const std::string& folder) const {
+  std::vector<uint8_t> index, data;
+  Build(&index, &data);
+  dir.Write(folder + "/data.lst", index);
+  dir.Write(folder + "/data.psa", data);
+}
+
+size_t IndexEntryAt(const std::vector<uint8_t>& index, const std::string& name) {
+  for (size_t at = 1024; at + 16 <= index.size(); at += 16) {
+    std::string stored(reinterpret_cast<const char*>(&index[at]), 8);
+    stored.resize(stored.find('\0') == std::string::npos ? 8 : stored.find('\0'));
+    if (stored == name) return at;
+  }
+  throw std::invalid_argument("no index entry " + name);
 }

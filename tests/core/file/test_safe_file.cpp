@@ -24,12 +24,6 @@ std::string ReadAll(CSafeFile& f) {
   return out;
 }
 
-std::string OpenAndRead(const std::string& path) {
-  CSafeFile f;
-  if (f.Open(path.c_str(), "rb") == 0) return "<missing>";
-  return ReadAll(f);
-}
-
 // A block of the arena holding the bytes, as the cache and packs expect.
 void* ArenaCopy(const std::vector<uint8_t>& bytes) {
   void* block = MemAlloc(static_cast<uint32_t>(bytes.size()), "test");
