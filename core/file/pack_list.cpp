@@ -7,23 +7,12 @@
 #include "core/file/file_system.h"
 #include "core/file/paths.h"
 #include "core/memory/mem_alloc.h"
-#include "core/memory/poison.h"
 #include "core/sys/str_format.h"
 
 namespace {
 
 PackSlot g_slots[kPackSlots];
 OpenPackBlock* g_open_packs;  // every live block made by OpenCCLm or FindInCCLm
-
-// The file sizes of the blocks LoadCCLm made last. The arena rounds a block
-// up, and a pack's entries must lie within the file, not the rounding.
-struct LoadedBlock {
-  const void* block;
-  uint32_t bytes;
-};
-constexpr uint32_t kLoadedBlocks = 32;
-LoadedBlock g_loaded[kLoadedBlocks];
-uint32_t g_loaded_next;
 
 Sema& PackSema() { return GetFileSystemState().cache_sema; }
 
@@ -69,31 +58,8 @@ OpenPackBlock* FinishOpenPack(OpenPackBlock* pack, CSafeFile& from, uint64_t tab
   return pack;
 }
 
-void NoteLoaded(const void* block, uint32_t bytes) {
-  SemaGuard guard(PackSema());
-  for (LoadedBlock& e : g_loaded) {
-    if (e.block == block) {
-      e.bytes = bytes;
-      return;
-    }
-  }
-  g_loaded[g_loaded_next] = LoadedBlock{block, bytes};
-  g_loaded_next = (g_loaded_next + 1) % kLoadedBlocks;
-}
-
-void ForgetLoaded(const void* block) {
-  for (LoadedBlock& e : g_loaded)
-    if (e.block == block) e = LoadedBlock{};
-}
-
-// The bytes of an in-memory pack: its file's size when LoadCCLm noted it,
-// else the whole block.
-uint32_t InMemoryPackBytes(const void* block) {
-  const uint32_t whole = MemBlockBytes(block);
-  for (const LoadedBlock& e : g_loaded)
-    if (e.block == block && e.bytes <= whole) return e.bytes;
-  return whole;
-}
+// The bytes of an in-memory pack: what its block was allocated for.
+uint32_t InMemoryPackBytes(const void* block) { return MemBlockBytes(block); }
 
 // A name field of 16 bytes, NUL-padded, or all 16 used.
 bool EntryNameIs(const uint8_t* entry, const char* key) {
@@ -162,7 +128,6 @@ OpenPackBlock* MakeNestedPack(const PackEntry& entry, int mode) {
 void ClearPackSlots() {
   SemaGuard guard(PackSema());
   for (PackSlot& slot : g_slots) slot = PackSlot{};
-  for (LoadedBlock& e : g_loaded) e = LoadedBlock{};
 }
 
 const PackSlot& GetPackSlot(uint32_t slot) { return g_slots[slot < kPackSlots ? slot : 0]; }
@@ -209,12 +174,6 @@ void* LoadCCLm(const char* name, int mode, const char* tag, int /*flag*/) {
     MemFree(block);
     return nullptr;
   }
-  // The rounding is zeroed too, for a block whose size was no longer noted
-  // when it is mounted.
-  const uint32_t rounded = MemBlockBytes(block);
-  UnpoisonBytes(reinterpret_cast<uintptr_t>(block) + size, rounded - size);
-  std::memset(block + size, 0, rounded - size);
-  NoteLoaded(block, size);
   return block;
 }
 
@@ -282,7 +241,6 @@ int DeleteCCLm(void* block) {
     DestroyOpenPack(pack);
     return 1;
   }
-  ForgetLoaded(block);
   MemFree(block);
   return 1;
 }

@@ -101,10 +101,8 @@ uint32_t MemBlockBytes(const void* address) {
   MemHeap& heap = GetMemHeap();
   SemaGuard guard(heap.Lock());
   const MemBlockHeader* h = heap.HeaderOf(address);
-  if (h == nullptr || h == heap.EndMarker() || (h->flags & 1) == 0) return 0;
-  const uintptr_t data_end = reinterpret_cast<uintptr_t>(h) + MemHeap::kHeaderBytes + h->size;
-  const uintptr_t at = reinterpret_cast<uintptr_t>(address);
-  return at < data_end ? static_cast<uint32_t>(data_end - at) : 0;
+  if (h == nullptr || h == heap.EndMarker() || (h->flags & 0x00FFFFFF) != 1) return 0;
+  return h->prev_size;
 }
 
 void MemFreeRefs(void* address) {

@@ -26,9 +26,8 @@ void* MemSetRef(void* holder, void* block, int32_t offset, int unchecked);
 int MemClearRef(void* holder);
 
 void MemFree(void* address);
-// Bytes from the address to the end of the allocated block that starts there
-// (the size asked for, plus up to the alignment's rounding); 0 when the
-// address is not an allocated block.
+// The bytes asked for when the block at this caller address was allocated;
+// 0 when the address is not an allocated block.
 uint32_t MemBlockBytes(const void* address);
 void MemFreeRefs(void* address);
 

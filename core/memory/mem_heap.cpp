@@ -270,8 +270,10 @@ void* MemHeap::Allocate(uint32_t size, int mode, uintptr_t bound) {
     DebugPrintNull("tarine %d\n", size);
     return nullptr;
   }
-  // Only the bytes asked for are the caller's.
+  // Only the bytes asked for are the caller's; the header keeps their count
+  // in a word that only free blocks use.
   MemBlockHeader* h = HeaderOf(result);
+  h->prev_size = size;
   PoisonBytes(Addr(result) + size, Addr(h) + kHeaderBytes + h->size - (Addr(result) + size));
   return result;
 }

@@ -14,7 +14,7 @@ struct MemBlockHeader {
   uint32_t flags;      // used: bit 0 set, bits 24-31 the alignment shift; free: 0
   uint32_t prev_addr;  // address-order chain, every block
   uint32_t next_addr;
-  uint32_t prev_size;  // size list, free blocks only
+  uint32_t prev_size;  // free: size list; used: the bytes the caller asked for
   uint32_t next_size;
   uint32_t prev_free;  // address list, free blocks only
   uint32_t next_free;

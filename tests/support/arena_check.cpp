@@ -37,8 +37,10 @@ std::string CheckArena(const MemHeap& heap) {
       free_blocks.insert(b);
       free_sum += b->size;
       if (b->size - 32 > max_usable) max_usable = b->size - 32;
-    } else if (b->prev_size != 0 || b->next_size != 0 || b->prev_free != 0 || b->next_free != 0) {
+    } else if (b->next_size != 0 || b->prev_free != 0 || b->next_free != 0) {
       return "used block keeps list words";
+    } else if (b->prev_size == 0 || b->prev_size > b->size) {
+      return "used block does not know its requested size";
     }
     previous_free = is_free;
     prev = b;

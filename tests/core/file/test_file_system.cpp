@@ -52,7 +52,7 @@ TEST_F(FileSystemTest, StartUpTakesItsBlocksOnceAndExitGivesThemBack) {
                 {fs.model_scratch, 2097152}, {fs.reader_scratch, 307200}};
   for (const auto& b : blocks) {
     ASSERT_NE(b.block, nullptr);
-    EXPECT_GE(MemBlockBytes(b.block), b.bytes);
+    EXPECT_EQ(MemBlockBytes(b.block), b.bytes);
   }
   const uint8_t* ctx = reinterpret_cast<const uint8_t*>(fs.lz_context);
   EXPECT_TRUE(std::all_of(ctx, ctx + 2097224, [](uint8_t b) { return b == 0; }));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -17,7 +18,10 @@ namespace {
 
 std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-std::string Header(const void* block) { return std::string(static_cast<const char*>(block), 15); }
+// The first 15 bytes of a block, or fewer when it is shorter.
+std::string Header(const void* block) {
+  return std::string(static_cast<const char*>(block), std::min<uint32_t>(15, MemBlockBytes(block)));
+}
 
 class PackTest : public FileTest {
 protected:

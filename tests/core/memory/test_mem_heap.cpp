@@ -99,6 +99,7 @@ TEST_F(Arena, OneByteTakesSixteenPlusHeader) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(Addr(p) % 16, 0u);
   EXPECT_EQ(HeaderOf(p)->size, 16u);
+  EXPECT_EQ(MemBlockBytes(p), 1u);
   EXPECT_EQ(GetMemHeap().FreeBytes(), before - 48);
   MemFree(p);
   EXPECT_EQ(GetMemHeap().FreeBytes(), before);
