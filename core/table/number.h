@@ -1,5 +1,6 @@
 // Number helpers shared by table code and the script system: the checked
-// integer parse, rounding halves away from zero and the random float.
+// integer parse, the runtime's decimal and float conversions, hexadecimal
+// digits, rounding halves away from zero and the random float.
 #pragma once
 
 #include <cstdint>
