@@ -9,10 +9,9 @@
 #include <memory>
 
 #include "actor/char_mgr.h"
-#include "core/file/file_system.h"
+#include "bench/script_store.h"
 #include "core/memory/mem_alloc.h"
 #include "platform/crt.h"
-#include "script/expr/definitions.h"
 #include "script/expr/expr_compile.h"
 #include "script/expr/script_base.h"
 #include "shell/game_work.h"
@@ -31,26 +30,12 @@ public:
 };
 
 // The core, the store with "OPEPUNC" and a little game state.
-struct Setup {
+struct Setup : ScriptStoreSetup {
   Setup() {
-    CoreSystemInit();
-    FileSystemInit();
-    DefListPool.Create(kDefListPoolSize, "CSOC_Def", kPoolBelow);
-    DefTablePool.Create(kDefTablePoolSize, "CSOC_DefSub", kPoolBack);
-    store = std::make_unique<ScriptBase>();
-    store->InitScriptBase();
     LoadOpePunc(ctx, KESTROVA_DATA "/inc/opepunc.txt", store.get(), GetGameWork().flags);
     GetGameWork().flags[120] = 1;
     GetGameWork().itemCounts[245] = 2;
   }
-  ~Setup() {
-    store->ClearScriptBase();
-    DefListPool.Clear();
-    DefTablePool.Clear();
-    FileSystemExit();
-    CoreSystemExit();
-  }
-  std::unique_ptr<ScriptBase> store;
   ScriptContext ctx{};
 };
 

@@ -20,9 +20,10 @@ int HexDigit(char c) {
   return -1;
 }
 
-// The runtime's decimal conversion: blanks and a sign, digits up to the first
-// other character; out-of-range values saturate.
-int32_t DecimalValue(const char* p) {
+}  // namespace
+
+int32_t StrToIntDecimal(const char* text) {
+  const char* p = text;
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
   bool negative = false;
   if (*p == '-' || *p == '+') negative = *p++ == '-';
@@ -37,7 +38,13 @@ int32_t DecimalValue(const char* p) {
   return static_cast<int32_t>(value);
 }
 
-}  // namespace
+uint32_t HexDigitsToUInt(const char* text, uint32_t* digits) {
+  uint32_t value = 0;
+  uint32_t n = 0;
+  for (const char* p = text; HexDigit(*p) >= 0; ++p, ++n) value = value * 16 + static_cast<uint32_t>(HexDigit(*p));
+  if (digits != nullptr) *digits = n;
+  return value;
+}
 
 int32_t StrToIntChecked(const char* text) {
   const char* p = text;
@@ -47,17 +54,13 @@ int32_t StrToIntChecked(const char* text) {
     return 0;
   }
   if (std::strlen(text) > 2 && (text[1] == 'x' || text[1] == 'X')) {
-    uint32_t value = 0;
-    bool any = false;
-    for (p = text + 2; HexDigit(*p) >= 0; ++p) {
-      value = value * 16 + static_cast<uint32_t>(HexDigit(*p));
-      any = true;
-    }
-    StrToIntError = any ? 0 : -1;
+    uint32_t digits = 0;
+    const uint32_t value = HexDigitsToUInt(text + 2, &digits);
+    StrToIntError = digits != 0 ? 0 : -1;
     return static_cast<int32_t>(value);
   }
   StrToIntError = 0;
-  return DecimalValue(text);
+  return StrToIntDecimal(text);
 }
 
 float StrToFloat(const char* text) {

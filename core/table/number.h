@@ -1,5 +1,6 @@
 // Number helpers shared by table code and the script system: the checked
-// integer parse, rounding halves away from zero and the random float.
+// integer parse, the runtime's decimal and float conversions, hexadecimal
+// digits, rounding halves away from zero and the random float.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,15 @@ extern int32_t StrToIntError;
 // start with a digit after the "-" gives 0 and sets StrToIntError to -1.
 // Decimal values beyond 32 bits saturate, hexadecimal ones wrap.
 int32_t StrToIntChecked(const char* text);
+
+// The runtime's decimal conversion (atoi): leading blanks, a sign, digits up
+// to the first other character; 0 when there are none. Saturates at 32 bits.
+int32_t StrToIntDecimal(const char* text);
+
+// Hexadecimal digits of either case from the start of the text up to the
+// first other character, wrapping at 32 bits; how many were read to `digits`
+// when it is not null.
+uint32_t HexDigitsToUInt(const char* text, uint32_t* digits = nullptr);
 
 // The runtime's float conversion: leading blanks, a sign, digits, a fraction
 // and an exponent, up to the first other character. Hexadecimal, infinity

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/table/csv_table.h"
+#include "core/table/table_symbols.h"
+#include "script/expr/table_symbols.h"
+#include "script/expr/text_file.h"
+#include "tests/script/expr/script_fixture.h"
+#include "tests/support/table_writer.h"
+
+namespace {
+
+class TableSymbolsTest : public ScriptTest {
+protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    SetBaseDirectory((dir_.Path() + "/").c_str());
+    InstallTableSymbols(store.get());
+  }
+  void TearDown() override {
+    table.Release();
+    InstallTableSymbols(nullptr);
+    SetBaseDirectory("");
+    ScriptTest::TearDown();
+  }
+
+  CsvTable table;
+};
+
+TEST_F(TableSymbolsTest, CellsAreEvaluatedThroughTheDefinitionHeader) {
+  Write("defs.h", "#define ITEM_SWORD 12\r\n#define RATE 2.5\r\nenum { KIND_A = 4, KIND_B }\r\n");
+  const std::string header = Write("inccc.scp", "#include \"defs.h\"\r\n");
+  dir_.Write("item.tbb", MakeTbb({{"ITEM_SWORD", "RATE", "KIND_B", "0x10", "-3", "UNKNOWN"}}).Bytes());
+  const std::string path = dir_ / "item.tbb";
+  ASSERT_EQ(table.LoadBinary(path.c_str(), 1), 1);
+
+  const int32_t normal = store->sets.Find("NORMAL");
+  const int32_t refs = store->sets.sets[normal].refCount;
+  const int32_t id = LoadTableHeader(header.c_str());
+  ASSERT_GE(id, 0);
+  EXPECT_EQ(store->sets.sets[normal].refCount, refs + 1) << "the header holds the NORMAL set";
+  EXPECT_EQ(store->FindSlot(id)->set, normal);
+
+  const int32_t ints[] = {12, 2, 5, 16, -3, 0};
+  for (int32_t c = 0; c < 6; ++c) EXPECT_EQ(table.EvalInt(id, c, 0), ints[c]) << table.GetCell(c, 0);
+  EXPECT_FLOAT_EQ(table.EvalFloat(id, 1, 0), 2.5f);
+  EXPECT_FLOAT_EQ(table.EvalFloat(id, 0, 0), 12.0f);
+  EXPECT_FLOAT_EQ(table.EvalFloat(id, 4, 0), -3.0f);
+  EXPECT_EQ(table.EvalInt(id, 6, 0), 0) << "outside the table";
+
+  ReleaseTableHeader(id);
+  EXPECT_EQ(store->FindSlot(id), nullptr);
+  EXPECT_EQ(store->sets.sets[normal].refCount, refs);
+  EXPECT_EQ(table.EvalInt(id, 0, 0), 0) << "a released header defines nothing";
+  EXPECT_EQ(LoadTableHeader((dir_ / "missing.scp").c_str()), -1);
+  EXPECT_EQ(store->sets.sets[normal].refCount, refs) << "a header that failed to load keeps no set";
+}
+
+}  // namespace
