@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "actor/char_mgr.h"
 #include "core/memory/mem_alloc.h"
@@ -14,6 +15,11 @@
 
 ObjectPool DefListPool;
 ObjectPool DefTablePool;
+
+struct DefIndex {
+  std::vector<uint32_t> slots;  // entry number + 1, 0 when empty
+  uint32_t used = 0;
+};
 
 namespace {
 
@@ -48,6 +54,7 @@ float EntryFloat(const char* value) {
 }
 
 void FreeTable(DefTable* table) {
+  delete table->index;
   MemFree(table->entries);
   DefTablePool.Remove(table);
 }
@@ -87,10 +94,48 @@ bool StartEntry(DefTable* table, const char* name) {
   return true;
 }
 
+uint32_t HashName(const char* name) {
+  uint32_t h = 2166136261u;
+  for (const char* p = name; *p != '\0'; ++p) h = (h ^ static_cast<uint8_t>(*p)) * 16777619u;
+  return h;
+}
+
+// The slot holding the name, or the empty slot where it belongs.
+uint32_t& IndexSlot(const DefTable* table, const char* name) {
+  std::vector<uint32_t>& slots = table->index->slots;
+  const uint32_t mask = static_cast<uint32_t>(slots.size()) - 1;
+  for (uint32_t at = HashName(name) & mask;; at = (at + 1) & mask) {
+    uint32_t& slot = slots[at];
+    if (slot == 0 || std::strcmp(table->entries[slot - 1].name, name) == 0) return slot;
+  }
+}
+
+// Makes entry k findable unless an earlier entry has its name.
+void IndexEntry(DefTable* table, uint32_t k) {
+  if (table->index == nullptr) table->index = new DefIndex{std::vector<uint32_t>(64, 0), 0};
+  DefIndex& index = *table->index;
+  if ((index.used + 1) * 2 > index.slots.size()) {
+    index.slots.assign(index.slots.size() * 2, 0);
+    index.used = 0;
+    for (uint32_t e = 0; e < k; ++e) {
+      uint32_t& slot = IndexSlot(table, table->entries[e].name);
+      if (slot == 0) {
+        slot = e + 1;
+        ++index.used;
+      }
+    }
+  }
+  uint32_t& slot = IndexSlot(table, table->entries[k].name);
+  if (slot == 0) {
+    slot = k + 1;
+    ++index.used;
+  }
+}
+
 const DefEntry* FindEntry(const DefTable* table, const char* name) {
-  for (uint32_t k = 0; k < table->count; ++k)
-    if (std::strcmp(table->entries[k].name, name) == 0) return &table->entries[k];
-  return nullptr;
+  if (table->index == nullptr) return nullptr;
+  const uint32_t slot = IndexSlot(table, name);
+  return slot != 0 ? &table->entries[slot - 1] : nullptr;
 }
 
 // Reads the character work value that a "CHRWORK[n]" text names (after a
@@ -165,7 +210,7 @@ int32_t DefTable::Load(ScriptBase& store, const char* fileName) {
   bool pending = false;  // an entry was started and may be committed
   int32_t counter = 0;
   auto commit = [&]() {
-    if (pending) ++count;
+    if (pending) IndexEntry(this, count++);
     pending = false;
   };
   auto setValue = [&](const char* format, auto value) {

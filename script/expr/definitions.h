@@ -26,6 +26,10 @@ struct DefEntry {
   char value[kDefValueSize];  // "%d" for integers, "%f" for floats
 };
 
+// Finds an entry by name without walking the table: open addressing over
+// entry numbers, the first entry of a name kept.
+struct DefIndex;
+
 struct DefTable {
   uint32_t capacity;
   uint32_t count;
@@ -33,6 +37,7 @@ struct DefTable {
   DefEntry* entries;
   char name[kDefTableNameSize];  // as written after "#include"
   bool loading;  // being read: including it again would be a cycle
+  DefIndex* index;  // ordinary heap; null until the first entry
 
   // Reads the file named by the base directory and the name. 1, or 0 when
   // it cannot be loaded (the caller frees the entries).
