@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/table/char_table.h"
+#include "core/table/item_table.h"
 #include "tests/core/table/game_table_test.h"
 #include "tests/support/lz_writer.h"
 
@@ -416,6 +417,44 @@ TEST_F(CharTableTest, MapNamesAndMapModels) {
   EXPECT_EQ(cons_.count, 0);
   EXPECT_EQ(LoadMap3DConTable(lang_, &cons_, &models_), 1);
   EXPECT_EQ(LoadMapNameTable(lang_, &names_), 1) << "loading again releases the table first";
+}
+
+// Tables without columns or rows, or with a single column, load without
+// reading outside them.
+TEST_F(CharTableTest, DegenerateTextTablesLoadSafely) {
+  TbbImage no_columns = MakeTbb({});
+  no_columns.rows = 4;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> tbb;
+  } shapes[] = {{"no rows", MakeTbb({}).Bytes()},
+                {"rows without columns", no_columns.Bytes()},
+                {"one column", MakeTbb({{"Name"}, {"1"}, {"/"}, {"2"}}).Bytes()}};
+  const char* tables[] = {"item", "invtable", "itempt", "mixitem2", "status", "mapname", "map3dcon"};
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    for (const char* t : tables) WriteLang(std::string("text/") + t + ".tbb", shape.tbb);
+    ItemTable items;
+    InvTable inv;
+    ItemPtTable points;
+    MixTable mix;
+    EXPECT_EQ(LoadItemTable(lang_, &items), 1);
+    EXPECT_EQ(LoadInvTable(lang_, &inv), 1);
+    EXPECT_EQ(LoadItemPtTable(lang_, &points), 1);
+    EXPECT_EQ(LoadMixItemTable(lang_, &mix), 1);
+    LoadStatusTable(lang_, &status_);
+    EXPECT_EQ(LoadMapNameTable(lang_, &names_), 1);
+    EXPECT_EQ(LoadMap3DConTable(lang_, &cons_, &models_), 1);
+    EXPECT_EQ(points.count, kItemPtMinRecords);
+    EXPECT_EQ(inv.count, names_.count);
+    items.Release();
+    inv.Release();
+    points.Release();
+    mix.Release();
+  }
+  EXPECT_EQ(status_.count, 2) << "a single-column table still gives its rows";
+  EXPECT_EQ(cons_.records[1].id, 2);
+  EXPECT_EQ(names_.records[1].name, nullptr) << "no such column";
 }
 
 }  // namespace
