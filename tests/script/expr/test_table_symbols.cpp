@@ -3,11 +3,13 @@
 #include <string>
 
 #include "core/table/csv_table.h"
+#include "core/table/item_table.h"
 #include "core/table/table_symbols.h"
 #include "script/expr/table_symbols.h"
 #include "script/expr/text_file.h"
 #include "tests/script/expr/script_fixture.h"
 #include "tests/support/table_writer.h"
+#include "tests/support/test_lang_path.h"
 
 namespace {
 
@@ -55,6 +57,37 @@ TEST_F(TableSymbolsTest, CellsAreEvaluatedThroughTheDefinitionHeader) {
   EXPECT_EQ(table.EvalInt(id, 0, 0), 0) << "a released header defines nothing";
   EXPECT_EQ(LoadTableHeader((dir_ / "missing.scp").c_str()), -1);
   EXPECT_EQ(store->sets.sets[normal].refCount, refs) << "a header that failed to load keeps no set";
+}
+
+// The game tables read their symbols through the headers of the language
+// folder: the item table gives its header back, the item points keep theirs.
+TEST_F(TableSymbolsTest, GameTablesEvaluateCellsThroughTheirHeaders) {
+  TestLangPath lang(dir_.Path());
+  Write("defs.h", "#define ICON_SWORD 42\r\nenum { KIND_NONE, KIND_SWORD }\r\n#define PT_HERB 7\r\n");
+  Write(lang.Relative("script/inccc.scp"), "#include \"defs.h\"\r\n");
+  Write(lang.Relative("script/inccc3.scp"), "#include \"defs.h\"\r\n");
+  dir_.Write(lang.Relative("text/item.tbb"),
+             MakeTbb({{"Name", "IconNo", "Kind", "Cost"}, {"sword", "ICON_SWORD", "KIND_SWORD", "KIND_SWORD"}}).Bytes());
+  dir_.Write(lang.Relative("text/itempt.tbb"), MakeTbb({{"No", "Item"}, {"PT_HERB", "ICON_SWORD"}}).Bytes());
+
+  const auto held = [&](const char* key) {
+    int32_t refs = 0;
+    for (const ScriptText& t : store->slots) refs += t.text != nullptr && std::string(t.key) == key ? t.refCount : 0;
+    return refs;
+  };
+  ItemTable items;
+  ASSERT_EQ(LoadItemTable(lang, &items), 1);
+  EXPECT_EQ(items.records[0].iconNo, 42);
+  EXPECT_EQ(items.records[0].kind, 1);
+  EXPECT_EQ(items.records[0].cost, 0) << "a decimal column is not evaluated";
+  EXPECT_EQ(held("inccc.scp"), 0);
+
+  ItemPtTable points;
+  ASSERT_EQ(LoadItemPtTable(lang, &points), 1);
+  EXPECT_EQ(points.records[7].firstItem, 42);
+  EXPECT_EQ(held("inccc3.scp"), 1);
+  items.Release();
+  points.Release();
 }
 
 }  // namespace
