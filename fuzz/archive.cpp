@@ -58,9 +58,12 @@ void FuzzInput(const uint8_t* data, size_t size) {
     FuzzCheck(found && start + bytes <= parts[1].size() && file.GetSize() == bytes,
               "a file opened from the archive is not the one its lookup finds");
     if (bytes > FuzzRoom::kMaxBytes) continue;
-    const FuzzRoom whole(bytes);
-    FuzzCheck(file.Read(whole.Data(), 1, bytes) == bytes && std::memcmp(whole.Data(), parts[1].data() + start, bytes) == 0,
-              "an archive file does not read as its bytes in the data file");
+    {
+      const FuzzRoom whole(bytes);
+      FuzzCheck(file.Read(whole.Data(), 1, bytes) == bytes &&
+                    std::memcmp(whole.Data(), parts[1].data() + start, bytes) == 0,
+                "an archive file does not read as its bytes in the data file");
+    }
     ReadEveryWay(file);
   }
   CloseArchive();

@@ -90,15 +90,21 @@ std::vector<std::string> FuzzLines(std::string_view part) {
 namespace {
 
 alignas(64) uint8_t g_room[FuzzRoom::kMaxBytes + FuzzRoom::kPoisonedBytes];
+bool g_room_taken;
 
 }  // namespace
 
 FuzzRoom::FuzzRoom(uint32_t bytes) : data_(g_room), bytes_(bytes) {
   if (bytes > kMaxBytes) Fail("a room larger than the buffer");
+  if (g_room_taken) Fail("two rooms at once");
+  g_room_taken = true;
   ASAN_POISON_MEMORY_REGION(data_ + bytes_, kPoisonedBytes);
 }
 
-FuzzRoom::~FuzzRoom() { ASAN_UNPOISON_MEMORY_REGION(data_ + bytes_, kPoisonedBytes); }
+FuzzRoom::~FuzzRoom() {
+  ASAN_UNPOISON_MEMORY_REGION(data_ + bytes_, kPoisonedBytes);
+  g_room_taken = false;
+}
 
 void ReadEveryWay(CSafeFile& file) {
   const uint32_t size = file.GetSize();

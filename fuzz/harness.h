@@ -64,7 +64,8 @@ std::vector<std::string> FuzzLines(std::string_view part);
 // A destination of exactly `bytes` bytes (at most kMaxBytes), the
 // bytes after it poisoned while the object lives, so that a write past it
 // is caught; writes run forward, so a short poisoned stretch suffices. One
-// static buffer serves every room: no page is mapped per input.
+// static buffer serves every room, one room at a time: no page is mapped
+// per input.
 class FuzzRoom {
 public:
   static constexpr uint32_t kMaxBytes = 4194304;

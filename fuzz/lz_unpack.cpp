@@ -1,6 +1,8 @@
 // LzUnpack over any stream: nothing is read outside the stream, nothing is
-// written outside the first T bytes of the destination, and the result is
-// T or 0.
+// written outside the first T bytes of the destination, the result is T or
+// 0, and a stream that unpacks writes every one of its T bytes.
+#include <cstring>
+#include <vector>
 
 #include "core/file/lz_unpack.h"
 #include "fuzz/harness.h"
@@ -37,4 +39,12 @@ void FuzzInput(const uint8_t* data, size_t size) {
   const uint32_t got =
       LzUnpack(&ctx, data, dest.Data(), static_cast<uint32_t>(size), dest.Size() + FuzzRoom::kPoisonedBytes);
   FuzzCheck(got == 0 || got == total, "a result other than T or 0");
+  if (got == 0) return;
+  // Every one of the T bytes comes from the stream: unpacked again over
+  // different bytes, the result is the same.
+  const std::vector<uint8_t> first(dest.Data(), dest.Data() + got);
+  for (uint32_t i = 0; i < got; ++i) dest.Data()[i] = static_cast<uint8_t>(~first[i]);
+  FuzzCheck(LzUnpack(&ctx, data, dest.Data(), static_cast<uint32_t>(size), got) == got &&
+                std::memcmp(dest.Data(), first.data(), got) == 0,
+            "bytes of the output that the stream never wrote");
 }

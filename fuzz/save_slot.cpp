@@ -32,7 +32,8 @@ void Load(uint8_t* buffer, uint32_t size, int32_t slot, std::string_view image) 
   if (SaveRequestLoad(1, buffer, size, 0, slot) == 0) return;
   const int32_t result = SaveWorker(0);
   const bool sound = image.size() >= size && SaveSumsMatch(reinterpret_cast<const uint8_t*>(image.data()), size);
-  FuzzCheck(result == (sound ? kSaveDone : kSaveBadSums), "an image loads when its sums fail, or fails when they match");
+  FuzzCheck(result == (sound ? kSaveDone : kSaveBadSums),
+            "an image loads though its sums fail, or fails though they match");
   FuzzCheck(!sound || std::memcmp(buffer, image.data(), size) == 0, "a loaded image differs from the file");
 }
 

@@ -194,7 +194,10 @@ bool FileSeek(File* file, int64_t offset, SeekOrigin origin) {
   if (file == nullptr) return false;
   const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
   if (file->stream != nullptr) return fseeko(file->stream, static_cast<off_t>(offset), whence) == 0;
-  const int64_t from = whence == SEEK_SET ? 0 : static_cast<int64_t>(whence == SEEK_CUR ? file->position : file->memory_size);
+  const size_t base = origin == SeekOrigin::Begin     ? 0
+                      : origin == SeekOrigin::Current ? file->position
+                                                      : file->memory_size;
+  const int64_t from = static_cast<int64_t>(base);
   if (offset < -from || offset > INT64_MAX - from) return false;
   file->position = static_cast<size_t>(from + offset);
   file->eof = false;
