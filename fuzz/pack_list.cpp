@@ -92,7 +92,8 @@ void FuzzInput(const uint8_t* data, size_t size) {
     nested.push_back(block);
   }
   OpenEach(names);
-  for (size_t i = 0; i < nested.size(); ++i) {
+  // Last first: a pack found inside an earlier nested pack reads through it.
+  for (size_t i = nested.size(); i-- > 0;) {
     SetCCLm(nullptr, kFirstNestedSlot + static_cast<uint32_t>(i));
     FuzzCheck(DeleteCCLm(nested[i]) == 1, "an unmounted nested pack cannot be deleted");
   }
