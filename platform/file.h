@@ -37,6 +37,15 @@ bool FileExists(const char* path);
 // False when there is none or it does not fit (the buffer then holds "").
 bool ResolveDataPath(const char* path, char* dest, size_t size);
 
+// Files held in memory. While mounted, FileOpen in a reading mode ("r",
+// "rb") serves the path, taken exactly as given with "\" read as "/", from
+// the caller's bytes instead of the disk, and FileExists finds it; the bytes
+// stay the caller's and must outlive every handle opened on them. Lets a
+// reader be fed from memory (tests, fuzzing) through the calls it uses on
+// disk. Mounting a path again replaces its bytes.
+void MountMemoryFile(const char* path, const void* data, size_t size);
+void UnmountMemoryFile(const char* path);
+
 // Full path of the running program with "/" separators. Returns the length of
 // the full path; copies at most size - 1 characters and terminates. 0 when the
 // path cannot be read.

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,8 +16,13 @@
 
 namespace platform {
 
+// A disk file, or a memory file (no stream) read from its mounted bytes.
 struct File {
   FILE* stream;
+  const uint8_t* memory;
+  size_t memory_size;
+  size_t position;
+  bool eof;
 };
 
 namespace {
@@ -116,6 +123,24 @@ bool Resolve(const std::string& path, bool create_last, std::string* out) {
   return !current.empty();
 }
 
+struct MemoryFile {
+  const uint8_t* data;
+  size_t size;
+};
+
+std::mutex g_memory_lock;
+std::unordered_map<std::string, MemoryFile> g_memory_files;
+std::atomic<size_t> g_memory_count{0};  // lets disk opens skip the lock while none is mounted
+
+bool FindMemoryFile(const std::string& path, MemoryFile* found) {
+  if (g_memory_count.load(std::memory_order_acquire) == 0) return false;
+  std::lock_guard<std::mutex> guard(g_memory_lock);
+  auto it = g_memory_files.find(path);
+  if (it == g_memory_files.end()) return false;
+  *found = it->second;
+  return true;
+}
+
 bool IsRegular(FILE* f) {
   struct stat st;
   return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
@@ -126,6 +151,9 @@ bool IsRegular(FILE* f) {
 File* FileOpen(const char* path, const char* mode) {
   if (path == nullptr || mode == nullptr || path[0] == '\0') return nullptr;
   const std::string normal = Normalise(path);
+  MemoryFile memory{};
+  if (mode[0] == 'r' && std::strchr(mode, '+') == nullptr && FindMemoryFile(normal, &memory))
+    return new File{nullptr, memory.data, memory.size, 0, false};
   FILE* f = std::fopen(normal.c_str(), mode);
   if (f == nullptr && (errno == ENOENT || errno == ENOTDIR)) {
     const bool reading = mode[0] == 'r';
@@ -137,36 +165,70 @@ File* FileOpen(const char* path, const char* mode) {
     std::fclose(f);
     return nullptr;
   }
-  return new File{f};
+  return new File{f, nullptr, 0, 0, false};
 }
 
 void FileClose(File* file) {
   if (file == nullptr) return;
-  std::fclose(file->stream);
+  if (file->stream != nullptr) std::fclose(file->stream);
   delete file;
 }
 
 size_t FileRead(File* file, void* dest, size_t bytes) {
   if (file == nullptr || dest == nullptr || bytes == 0) return 0;
-  return std::fread(dest, 1, bytes, file->stream);
+  if (file->stream != nullptr) return std::fread(dest, 1, bytes, file->stream);
+  const size_t left = file->position < file->memory_size ? file->memory_size - file->position : 0;
+  const size_t n = std::min(left, bytes);
+  if (n > 0) std::memcpy(dest, file->memory + file->position, n);
+  file->position += n;
+  file->eof = n < bytes;
+  return n;
 }
 
 size_t FileWrite(File* file, const void* src, size_t bytes) {
-  if (file == nullptr || src == nullptr || bytes == 0) return 0;
+  if (file == nullptr || file->stream == nullptr || src == nullptr || bytes == 0) return 0;
   return std::fwrite(src, 1, bytes, file->stream);
 }
 
 bool FileSeek(File* file, int64_t offset, SeekOrigin origin) {
   if (file == nullptr) return false;
   const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
-  return fseeko(file->stream, static_cast<off_t>(offset), whence) == 0;
+  if (file->stream != nullptr) return fseeko(file->stream, static_cast<off_t>(offset), whence) == 0;
+  const size_t base = origin == SeekOrigin::Begin     ? 0
+                      : origin == SeekOrigin::Current ? file->position
+                                                      : file->memory_size;
+  const int64_t from = static_cast<int64_t>(base);
+  if (offset < -from || offset > INT64_MAX - from) return false;
+  file->position = static_cast<size_t>(from + offset);
+  file->eof = false;
+  return true;
 }
 
-int64_t FileTell(File* file) { return file != nullptr ? static_cast<int64_t>(ftello(file->stream)) : -1; }
+int64_t FileTell(File* file) {
+  if (file == nullptr) return -1;
+  return file->stream != nullptr ? static_cast<int64_t>(ftello(file->stream)) : static_cast<int64_t>(file->position);
+}
 
-bool FileEof(File* file) { return file != nullptr && std::feof(file->stream) != 0; }
+bool FileEof(File* file) {
+  if (file == nullptr) return false;
+  return file->stream != nullptr ? std::feof(file->stream) != 0 : file->eof;
+}
 
-bool FileFlush(File* file) { return file != nullptr && std::fflush(file->stream) == 0; }
+bool FileFlush(File* file) { return file != nullptr && (file->stream == nullptr || std::fflush(file->stream) == 0); }
+
+void MountMemoryFile(const char* path, const void* data, size_t size) {
+  if (path == nullptr || path[0] == '\0') return;
+  std::lock_guard<std::mutex> guard(g_memory_lock);
+  g_memory_files[Normalise(path)] = MemoryFile{static_cast<const uint8_t*>(data), size};
+  g_memory_count.store(g_memory_files.size(), std::memory_order_release);
+}
+
+void UnmountMemoryFile(const char* path) {
+  if (path == nullptr) return;
+  std::lock_guard<std::mutex> guard(g_memory_lock);
+  g_memory_files.erase(Normalise(path));
+  g_memory_count.store(g_memory_files.size(), std::memory_order_release);
+}
 
 bool ResolveDataPath(const char* path, char* dest, size_t size) {
   if (dest == nullptr || size == 0) return false;
@@ -180,6 +242,8 @@ bool ResolveDataPath(const char* path, char* dest, size_t size) {
 
 bool FileExists(const char* path) {
   if (path == nullptr || path[0] == '\0') return false;
+  MemoryFile memory{};
+  if (FindMemoryFile(Normalise(path), &memory)) return true;
   std::string real;
   struct stat st;
   return Resolve(Normalise(path), false, &real) && stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode);

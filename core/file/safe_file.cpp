@@ -40,6 +40,15 @@ uint32_t Unpack(const uint8_t* stream, uint32_t packed, void* dest, uint32_t des
   return LzUnpack(ctx != nullptr ? ctx : &local, stream, dest, packed, dest_size);
 }
 
+// Room for an unpacked entry: the larger of the stream's size and the
+// entry's unpacked size, the latter cut to the largest total a stream may
+// declare, so that a damaged table cannot hold more of the arena than any
+// stream fills.
+uint32_t UnpackRoom(uint32_t stream_size, uint32_t unpacked_size) {
+  const uint32_t unpacked = unpacked_size < kLzMaxTotal ? unpacked_size : kLzMaxTotal;
+  return stream_size > unpacked ? stream_size : unpacked;
+}
+
 }  // namespace
 
 // ---- DiskReader --------------------------------------------------------------
@@ -232,7 +241,7 @@ int CSafeFile::OpenCopy(uint32_t size) {
 
 // Unpacks a packed entry into a new block of its own.
 int CSafeFile::UnpackInto(const uint8_t* stream, uint32_t packed, uint32_t unpacked_hint) {
-  const uint32_t bytes = packed > unpacked_hint ? packed : unpacked_hint;
+  const uint32_t bytes = UnpackRoom(packed, unpacked_hint);
   copy = static_cast<uint8_t*>(MemAllocBack(bytes, "NISEVOLA"));
   if (copy == nullptr) return 0;
   const uint32_t unpacked = Unpack(stream, packed, copy, bytes);
@@ -301,7 +310,8 @@ int CSafeFile::ReadOpenPackEntry(const PackEntry& entry) {
     if (entry.stored_size < 8 || from.Read(head, 1, 8) != 8 || Le32(head) > entry.stored_size - 4) return 0;
     from.Seek(-8, 1);
     const uint32_t total = Le32(head + 4);
-    const uint32_t bytes = total > entry.unpacked_size ? total : entry.unpacked_size;
+    if (total == 0 || total > kLzMaxTotal) return 0;
+    const uint32_t bytes = UnpackRoom(total, entry.unpacked_size);
     copy = static_cast<uint8_t*>(MemAllocBack(bytes, "NISEVOLA"));
     if (copy != nullptr) unpacked = from.ReadPacked(copy, bytes);
   }
@@ -401,6 +411,12 @@ uint32_t CSafeFile::ReadPacked(void* dest, uint32_t dest_size) {
   uint8_t length[4];
   if (Read(length, 1, 4) != 4) return 0;
   const uint32_t packed = Le32(length);
+  // A length past the end of the file is refused before room is taken for
+  // it, and the position stays, as for the memory kinds.
+  if (int64_t{packed} > int64_t{GetSize()} - Tell()) {
+    Seek(-4, 1);
+    return 0;
+  }
   FileSemaGuard guard(kUnpackSema);
   uint8_t* shared = GetFileSystemState().pack_buffer;
   uint8_t* stream = packed <= kPackBufferBytes && shared != nullptr ? shared : nullptr;

@@ -66,7 +66,8 @@ public:
   uint32_t Read(void* dest, uint32_t element_size, uint32_t count);
   // Reads a u32 packed length N and N bytes of LZ stream at the position and
   // unpacks them into dest, which holds dest_size bytes. The unpacked size, or
-  // 0 when the stream is bad or does not fit. The position ends after it.
+  // 0 when the stream is bad or does not fit. The position ends after it; a
+  // length reaching past the end of the file reads nothing and moves nothing.
   uint32_t ReadPacked(void* dest, uint32_t dest_size);
   // Origins 0 start, 1 current, 2 end; the new position as Tell gives it, or
   // -1 (and no move) for a position before the start.

@@ -299,6 +299,9 @@ void MemHeap::Release(void* caller_address) {
   free_bytes_ += b->size + kHeaderBytes;
   SizePushHead(b);
   b->size += kHeaderBytes;
+  // Free blocks are poisoned already: only the bytes that join them are new.
+  uintptr_t poison_from = Addr(b) + kHeaderBytes;
+  uintptr_t poison_to = Addr(b) + b->size;
 
   MemBlockHeader* survivor = b;
   bool merged = false;
@@ -310,6 +313,7 @@ void MemHeap::Release(void* caller_address) {
     SizeUnlink(b);
     survivor = prev;
     merged = true;
+    poison_from = Addr(b);
   }
   MemBlockHeader* next = At(survivor->next_addr);
   if (next != nullptr && next->flags == 0) {
@@ -325,6 +329,7 @@ void MemHeap::Release(void* caller_address) {
     SizeUnlink(next);
     if (lowest_free_ == next) lowest_free_ = survivor;
     merged = true;
+    poison_to = Addr(next) + kHeaderBytes;
   }
 
   if (survivor->size - kHeaderBytes > largest_free_) largest_free_ = survivor->size - kHeaderBytes;
@@ -356,7 +361,7 @@ void MemHeap::Release(void* caller_address) {
     if (lo != nullptr) lo->next_free = LinkOf(survivor);
     if (lowest_free_ == nullptr || survivor < lowest_free_) lowest_free_ = survivor;
   }
-  PoisonBytes(Addr(survivor) + kHeaderBytes, survivor->size - kHeaderBytes);
+  PoisonBytes(poison_from, poison_to - poison_from);
 }
 
 // ---- lookup ------------------------------------------------------------------

@@ -59,22 +59,57 @@ TEST(PlatformFile, WritingReusesAFileThatDiffersOnlyInCase) {
   EXPECT_EQ(platform::FileOpen((dir.Path() + "/nofolder/x.dat").c_str(), "wb"), nullptr);
 }
 
-TEST(PlatformFile, SeekTellEofAndExecutablePath) {
-  TempDir dir;
-  dir.Write("f.bin", std::string("0123456789"));
-  platform::File* f = platform::FileOpen((dir / "f.bin").c_str(), "rb");
+// Seeks, tells and the end flag over a file holding "0123456789".
+void ExpectSeekTellEof(platform::File* f) {
   ASSERT_NE(f, nullptr);
   EXPECT_TRUE(platform::FileSeek(f, -3, platform::SeekOrigin::End));
   EXPECT_EQ(platform::FileTell(f), 7);
   char buf[8];
   EXPECT_FALSE(platform::FileEof(f));
   EXPECT_EQ(platform::FileRead(f, buf, 8), 3u);
+  EXPECT_EQ(std::string(buf, 3), "789");
   EXPECT_TRUE(platform::FileEof(f));
   EXPECT_FALSE(platform::FileSeek(f, -1, platform::SeekOrigin::Begin));
+  EXPECT_TRUE(platform::FileSeek(f, 2, platform::SeekOrigin::Begin));
+  EXPECT_FALSE(platform::FileEof(f));
+  EXPECT_TRUE(platform::FileSeek(f, 2, platform::SeekOrigin::Current));
+  EXPECT_EQ(platform::FileRead(f, buf, 2), 2u);
+  EXPECT_EQ(std::string(buf, 2), "45");
+  EXPECT_TRUE(platform::FileSeek(f, 20, platform::SeekOrigin::Begin)) << "past the end, as the C runtime allows";
+  EXPECT_EQ(platform::FileRead(f, buf, 1), 0u);
   platform::FileClose(f);
+}
+
+TEST(PlatformFile, SeekTellEofAndExecutablePath) {
+  TempDir dir;
+  dir.Write("f.bin", std::string("0123456789"));
+  ExpectSeekTellEof(platform::FileOpen((dir / "f.bin").c_str(), "rb"));
 
   char path[16];
   const size_t length = platform::GetExecutablePath(path, sizeof(path));
   EXPECT_GT(length, 15u);
   EXPECT_EQ(std::strlen(path), 15u);
+}
+
+TEST(PlatformFile, MemoryFilesAreReadLikeDiskFiles) {
+  TempDir dir;
+  const std::string path = dir / "mem/f.bin";
+  static const char kBytes[] = "0123456789";
+  platform::MountMemoryFile(path.c_str(), kBytes, 10);
+  ExpectSeekTellEof(platform::FileOpen(path.c_str(), "rb"));
+  EXPECT_TRUE(platform::FileExists((dir.Path() + "\\mem\\f.bin").c_str()));
+  EXPECT_FALSE(platform::FileExists((dir / "mem/F.bin").c_str())) << "exact case only";
+
+  // Writing goes to the disk, which has no such folder.
+  EXPECT_EQ(platform::FileOpen(path.c_str(), "wb"), nullptr);
+  EXPECT_EQ(platform::FileOpen(path.c_str(), "r+b"), nullptr);
+  platform::File* f = platform::FileOpen(path.c_str(), "rb");
+  EXPECT_EQ(platform::FileWrite(f, "x", 1), 0u);
+  platform::FileClose(f);
+
+  platform::MountMemoryFile(path.c_str(), kBytes + 8, 2);
+  EXPECT_EQ(ReadText(path), "89");
+  platform::UnmountMemoryFile(path.c_str());
+  EXPECT_EQ(ReadText(path), "<missing>");
+  EXPECT_FALSE(platform::FileExists(path.c_str()));
 }

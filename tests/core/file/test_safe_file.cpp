@@ -165,6 +165,24 @@ TEST_F(SafeFileTest, BrokenPackedEntryIsMissingNotLookedForElsewhere) {
   }
 }
 
+TEST_F(SafeFileTest, DamagedUnpackedSizeTakesNoMoreRoomThanAStreamFills) {
+  const std::vector<uint8_t> text = MakeTextLike(3000, 5);
+  std::vector<uint8_t> pack = MakePackFile({{"big.bin", text, true}});
+  PutLe32(pack, PackEntryAt(0) + kPackUnpackedField, 200000000);  // the table claims 200 MB
+  dir_.Write("a.pak", pack);
+  void* blocks[2] = {ArenaCopy(pack), OpenCCLm((dir_ / "a.pak").c_str(), 0, nullptr, 0)};
+  for (void* block : blocks) {
+    ASSERT_EQ(SetCCLm(block, 0), 1);
+    CSafeFile f;
+    ASSERT_EQ(f.Open("big.bin", "rb"), 1);
+    EXPECT_EQ(ReadAll(f), std::string(text.begin(), text.end()));
+    EXPECT_LE(MemBlockBytes(f.copy), kLzMaxTotal);
+    f.Close();
+    SetCCLm(nullptr, 0);
+    EXPECT_EQ(DeleteCCLm(block), 1);
+  }
+}
+
 TEST_F(SafeFileTest, StartingTheFileSystemAgainKeepsItsBlocks) {
   FileSystemState& fs = GetFileSystemState();
   uint8_t* read_buffer = fs.read_buffer;
@@ -307,6 +325,35 @@ TEST_F(SafeFileTest, ReadPackedFromEachKindBoundedByTheDestination) {
     EXPECT_EQ(f.ReadPacked(big_dest.data(), static_cast<uint32_t>(big_dest.size())), large.size()) << name;
     EXPECT_TRUE(big_dest == large);
   }
+}
+
+TEST_F(SafeFileTest, PackedLengthPastTheEndReadsNothingInEveryKind) {
+  // A damaged length word claims 200 MB; 8 bytes follow it.
+  const std::vector<uint8_t> damaged = {0x00, 0x00, 0x80, 0x0C, 1, 2, 3, 4, 5, 6, 7, 8};
+  dir_.Write("disk.dat", damaged);
+  ASSERT_EQ(FileCache::Add("cached.dat", ArenaCopy(damaged), static_cast<uint32_t>(damaged.size())), 0);
+  void* pack = ArenaCopy(MakePackFile({{"packed.dat", damaged, false}}));
+  SetCCLm(pack, 0);
+  ArchiveWriter archive;
+  archive.Add("arc.dat", damaged);
+  archive.Write(dir_, "d");
+
+  CSafeFile files[4];
+  ASSERT_EQ(files[0].Open((dir_ / "disk.dat").c_str(), "rb"), 1);  // before the archive hides the disk
+  ASSERT_EQ(OpenArchive((dir_ / "d/data.lst").c_str(), (dir_ / "d/data.psa").c_str()), 1);
+  ASSERT_EQ(files[1].Open((dir_ / "d/arc.dat").c_str(), "rb"), 1);
+  ASSERT_EQ(files[2].Open("cached.dat", "rb"), 1);
+  ASSERT_EQ(files[3].Open("packed.dat", "rb"), 1);
+  for (CSafeFile& f : files) {
+    uint8_t dest[64];
+    EXPECT_EQ(f.ReadPacked(dest, sizeof dest), 0u) << "kind " << f.kind;
+    EXPECT_EQ(f.Tell(), 0) << "kind " << f.kind;
+    EXPECT_EQ(f.PeekWord2(), 0x04030201u) << "kind " << f.kind;
+    f.Close();
+  }
+  CloseArchive();
+  SetCCLm(nullptr, 0);
+  DeleteCCLm(pack);
 }
 
 TEST_F(SafeFileTest, WritingAndRefusedNames) {

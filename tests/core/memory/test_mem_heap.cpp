@@ -8,6 +8,7 @@
 #include "core/memory/mem_alloc.h"
 #include "core/memory/mem_heap.h"
 #include "core/memory/mem_ref.h"
+#include "core/memory/poison.h"
 #include "tests/support/arena_check.h"
 #include "tests/support/core_fixture.h"
 
@@ -373,7 +374,7 @@ TEST_F(Arena, CoreSettings) {
   SetCoreMode(0);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KESTROVA_ASAN)
 // The sanitizer build sees inside the arena: bytes past a block and freed
 // blocks are out of bounds.
 TEST_F(Arena, SanitizerSeesPastTheBlockAndIntoFreedMemory) {
