@@ -3,8 +3,6 @@
 // input.
 #pragma once
 
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
