@@ -65,9 +65,18 @@ bool IsSound(const uint8_t* image, uint32_t size, const ImageReader& r) {
   const uint64_t row_size = r.U32(footer + kDbinFooterRowSize);
   const uint64_t column_table = r.U32(footer + kDbinFooterColumnTable);
   const uint64_t columns = r.U32(footer + kDbinFooterColumnCount);
-  if (first_row + rows * row_size > limit) return false;
-  if (column_table + columns * kDbinColumnBytes > limit) return false;
-  if ((r.U16(footer + kDbinFooterFlags) & 1) != 0 && r.U32(footer + kDbinFooterStringArea) > limit) return false;
+  const uint64_t rows_end = first_row + rows * row_size;
+  const uint64_t columns_end = column_table + columns * kDbinColumnBytes;
+  const bool strings = (r.U16(footer + kDbinFooterFlags) & 1) != 0;
+  const uint64_t string_area = r.U32(footer + kDbinFooterStringArea);
+  if (rows_end > limit || columns_end > limit || (strings && string_area > limit)) return false;
+  // Opening writes the rows in place (their byte order, bad texts made none)
+  // while it reads the column table and the string area: they must not meet.
+  const auto meet = [](uint64_t a, uint64_t a_end, uint64_t b, uint64_t b_end) {
+    return a < a_end && b < b_end && a < b_end && b < a_end;
+  };
+  if (meet(first_row, rows_end, column_table, columns_end)) return false;
+  if (strings && meet(first_row, rows_end, string_area, limit)) return false;
   const uint32_t type0_width = r.U16(footer + kDbinFooterType0Width);
   const uint32_t wide_width = r.U16(footer + kDbinFooterWideWidth);
   for (uint64_t c = 0; c < columns; ++c) {
@@ -140,6 +149,7 @@ DbinTable* OpenAs(const char* type, uint8_t* image, uint32_t size, int32_t* stat
   table->row_count = Load32(footer + kDbinFooterRowCount);
   table->row_size = Load32(footer + kDbinFooterRowSize);
   table->strings = nullptr;
+  table->text_limit = 0;
   table->text_field = -1;
   const uint8_t* columns = image + Load32(footer + kDbinFooterColumnTable);
   const uint32_t column_count = Load32(footer + kDbinFooterColumnCount);
@@ -161,6 +171,7 @@ DbinTable* OpenAs(const char* type, uint8_t* image, uint32_t size, int32_t* stat
       }
     }
     table->strings = strings;
+    table->text_limit = static_cast<uint32_t>(last_zero + 1);
     if (column_count > 1 && columns[kDbinColumnBytes] == kDbinText) {
       table->text_field = static_cast<int32_t>(Load32(columns + kDbinColumnBytes + 4));
     }
@@ -220,8 +231,9 @@ const uint8_t* DbinTable::Row(uint32_t n) const {
 
 const char* DbinTable::Find(uint32_t n) const {
   if (text_field < 0 || n >= row_count) return nullptr;
+  // Checked again: text fields that overlap can spoil each other's check.
   const uint32_t offset = Load32(Row(n) + text_field);
-  return offset != kDbinNoText ? strings + offset : nullptr;
+  return offset < text_limit ? strings + offset : nullptr;
 }
 
 int DbinIdMap::Build(const uint8_t* const* rows, uint32_t count) {

@@ -52,11 +52,13 @@ struct DbinTable {
   uint32_t row_count;
   uint32_t row_size;
   const char* strings;  // the string area; null when the table has no string columns
+  uint32_t text_limit;  // a text offset below this has its terminator in the area
   int32_t text_field;   // offset in a row of column 1 when it holds texts, else -1
 
   // Opens an "STR" image in place; OpenBin opens "BIN" images. Every offset
   // and size of the image is checked before anything is changed: a damaged
-  // image gives null with kDbinDamaged, and a text field whose offset lies
+  // image (a part outside it, or rows over the column table or the string
+  // area) gives null with kDbinDamaged, and a text field whose offset lies
   // outside the string area or whose text is unterminated becomes none.
   static DbinTable* Open(uint8_t* image, uint32_t size, int32_t* status);
   static DbinTable* OpenBin(uint8_t* image, uint32_t size, int32_t* status);

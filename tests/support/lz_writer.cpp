@@ -153,10 +153,12 @@ uint32_t Hash3(const uint8_t* p) {
 std::vector<uint8_t> LzPack(const uint8_t* data, size_t size, const LzPackOptions& options) {
   LzWriter w;
   if (size == 0) return w.Finish(0);
-  std::vector<int64_t> head(size_t{1} << kHashBits, -1);
-  std::vector<int64_t> prev(size, -1);
+  // The match tables only when matches are sought: without them the packer
+  // is quick enough to run on every input of a fuzz harness.
+  std::vector<int64_t> head(options.use_matches ? size_t{1} << kHashBits : 0, -1);
+  std::vector<int64_t> prev(options.use_matches ? size : 0, -1);
   auto insert = [&](size_t at) {
-    if (at + 3 > size) return;
+    if (!options.use_matches || at + 3 > size) return;
     const uint32_t h = Hash3(data + at);
     prev[at] = head[h];
     head[h] = static_cast<int64_t>(at);

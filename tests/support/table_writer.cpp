@@ -62,6 +62,21 @@ TbbImage MakeTbb(const TableRows& rows) {
   return image;
 }
 
+std::string MakeCsv(const TableRows& rows) {
+  std::string out;
+  for (const auto& row : rows) {
+    for (size_t c = 0; c < row.size(); ++c) {
+      const std::string& cell = row[c];
+      if (cell.find('"') != std::string::npos) throw std::invalid_argument("MakeCsv: a quote in a cell");
+      const bool quoted = cell.empty() || cell.find_first_of(",\r\n") != std::string::npos;
+      if (c != 0) out += ',';
+      out += quoted ? '"' + cell + '"' : cell;
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
 std::string Sjis(const std::string& utf8) {
   std::string out(utf8.size() * 2 + 1, '\0');
   if (!platform::ConvertUtf8ToAnsi(out.data(), out.size(), utf8.c_str())) throw std::runtime_error("Sjis");

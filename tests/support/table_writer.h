@@ -38,6 +38,11 @@ struct TbbImage {
 
 TbbImage MakeTbb(const TableRows& rows);
 
+// The table as ".csv" text, rows ended by CR LF. Cells that are empty or hold
+// a comma or a line end are quoted, so that the reader keeps them; a cell
+// holding a quote cannot be written (std::invalid_argument).
+std::string MakeCsv(const TableRows& rows);
+
 // The text in the system's code page (Shift-JIS): write fixtures' Japanese
 // texts in UTF-8 and convert them.
 std::string Sjis(const std::string& utf8);

@@ -12,6 +12,7 @@
 
 #include "core/table/number.h"
 #include "core/table/table_symbols.h"
+#include "tests/support/game_table_writer.h"
 #include "tests/support/table_fixture.h"
 #include "tests/support/table_writer.h"
 
@@ -72,11 +73,3 @@ protected:
 
   FakeTableSymbols symbols_;
 };
-
-inline void PutLe32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-inline void PutLe32At(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
-}

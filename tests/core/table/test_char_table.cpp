@@ -9,6 +9,7 @@
 #include "core/table/char_table.h"
 #include "core/table/item_table.h"
 #include "tests/core/table/game_table_test.h"
+#include "tests/support/game_table_writer.h"
 #include "tests/support/lz_writer.h"
 
 namespace {
@@ -60,30 +61,6 @@ protected:
   Map3DConTable cons_;
 };
 
-// The player-character block: entry i named "PC<i>", its other bytes
-// numbered, the object word non-zero.
-std::vector<uint8_t> PcBlock(size_t size = kPcTableBytes) {
-  std::vector<uint8_t> b(size);
-  for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(i * 7 + 1);
-  for (uint32_t e = 0; e < kPcCount; ++e) {
-    const std::string name = "PC" + std::to_string(e);
-    std::memcpy(&b[e * kPcEntryBytes], name.c_str(), name.size() + 1);
-    PutLe32At(b, e * kPcEntryBytes + kPcParamBytes, 0xDEADBEEF);
-  }
-  return b;
-}
-
-std::vector<uint8_t> PcFile(uint8_t count, const std::vector<std::string>& paths, const std::vector<uint8_t>& block) {
-  std::vector<uint8_t> out = {count};
-  for (const std::string& p : paths) {
-    out.push_back(static_cast<uint8_t>(p.size()));
-    out.insert(out.end(), p.begin(), p.end());
-  }
-  const std::vector<uint8_t> packed = LzPackBlock(block);
-  out.insert(out.end(), packed.begin(), packed.end());
-  return out;
-}
-
 bool PcEntriesHold(const PcTable& t, const std::vector<uint8_t>& block) {
   for (uint32_t e = 0; e < kPcCount; ++e) {
     if (std::memcmp(t.entries[e].params, &block[e * kPcEntryBytes], kPcParamBytes) != 0) return false;
@@ -94,7 +71,7 @@ bool PcEntriesHold(const PcTable& t, const std::vector<uint8_t>& block) {
 
 TEST_F(CharTableTest, PlayerCharactersReadMotionScriptsOfSetsNotLoaded) {
   host_.loaded = {"c02"};
-  const std::vector<uint8_t> block = PcBlock();
+  const std::vector<uint8_t> block = PcBlock(kPcTableBytes);
   WriteLang("text/pc.tbb", PcFile(6,
                                   {"chr/c01/c01.mot", "chr/c02/c02.mot", "/abs/c04.mot", "chr/../../c05.mot",
                                    "chr\\c03\\c03.mot", ""},
@@ -192,7 +169,7 @@ TEST_F(CharTableTest, EquipmentRecordsFromTheBaseFolder) {
 
 // The fixed areas against damaged files: every unpack is bounded by its area.
 TEST_F(CharTableTest, DamagedBinaryTablesLoadSafely) {
-  const std::vector<uint8_t> block = PcBlock();
+  const std::vector<uint8_t> block = PcBlock(kPcTableBytes);
   const std::vector<uint8_t> big = PcBlock(3000);
   std::vector<uint8_t> cut = PcFile(1, {"a/b.mot"}, block);
   cut.resize(cut.size() - 6);

@@ -124,7 +124,7 @@ TEST_F(CsvTableTest, CompiledCellsByColumnAndRowInEveryType) {
 
 TEST_F(CsvTableTest, CsvAndItsCompiledFormAgree) {
   const TableRows rows = {{"No", "Item1", "Num1"}, {"1", Sjis("薬草"), "2"}, {"//", "x"}, {"3"}};
-  const std::string csv = WriteLang("mix.csv", "No,Item1,Num1\r\n1," + Sjis("薬草") + ",2\r\n//,x\r\n3\r\n");
+  const std::string csv = WriteLang("mix.csv", MakeCsv(rows));
   const std::string tbb = WriteLang("mix.tbb", MakeTbb(rows).Bytes());
   CsvTable compiled;
   ASSERT_EQ(compiled.LoadBinary(tbb.c_str(), kCsvBack), 1);
@@ -144,6 +144,12 @@ TEST_F(CsvTableTest, CsvAndItsCompiledFormAgree) {
   CsvTable empty;
   EXPECT_EQ(empty.Differs(CsvTable{}), 0);
   compiled.Release();
+
+  // The writer's quoting keeps empty cells, commas and line breaks.
+  const TableRows awkward = {{"", "a,b", ""}, {"x\r\ny", "", "z"}};
+  WriteLang("mix.csv", MakeCsv(awkward));
+  ASSERT_EQ(table_.Load(csv.c_str(), kCsvFront), 1);
+  EXPECT_EQ(Grid(), awkward);
 }
 
 TEST_F(CsvTableTest, LoadTbbReadsTheCompiledFormInTheLanguageFolder) {

@@ -8,6 +8,7 @@
 #include "core/table/item_table.h"
 #include "core/table/table_columns.h"
 #include "tests/core/table/game_table_test.h"
+#include "tests/support/game_table_writer.h"
 #include "tests/support/lz_writer.h"
 
 namespace {
@@ -28,32 +29,6 @@ protected:
   MixTable mix_;
   ShopTable shops_;
 };
-
-// The item table's header row, its columns in another order than the
-// record's, "Script" before "Name" so that finding it wraps around.
-std::vector<std::string> ItemHeader() {
-  std::vector<std::string> h = {"Memo", "Script", "Name", "Cost", "Comment", "EfxComment", "StrBase", "DefBase",
-                                "IconNo", "Sort"};
-  const char* digits[] = {"１", "２", "３", "４", "５", "６"};
-  for (const char* d : digits) {
-    h.push_back(Sjis(std::string("属") + d + "種"));
-    h.push_back(Sjis(std::string("属") + d + "値"));
-  }
-  h.push_back("Kind");
-  h.push_back("Always");
-  for (const char* m : {"PARAM", "燃焼", "凍結", "麻痺", "毒", "HP", "CRI", "SP"}) h.push_back(Sjis(std::string("素材") + m));
-  return h;
-}
-
-// A row in ItemHeader's order: the texts, then the numbers given.
-std::vector<std::string> ItemRow(const std::string& name, const std::string& kind, const std::string& sort = "0") {
-  std::vector<std::string> row = {"memo", "sc_" + name, name, "100", "comment", "efx", "0", "0", "0", sort};
-  for (int i = 0; i < 12; ++i) row.push_back("0");
-  row.push_back(kind);
-  row.push_back("0");
-  for (int i = 0; i < 8; ++i) row.push_back("0");
-  return row;
-}
 
 std::vector<uint8_t> Bytes(const ItemRecord& r) {
   std::vector<uint8_t> out(kItemRecordBytes);
@@ -356,51 +331,10 @@ TEST_F(ItemTableTest, MixRecipesByNumberCommentRowsIncluded) {
   EXPECT_EQ(mix_.recipes[12].cost, 0);
 }
 
-// Unpacked shop data: a count, then per shop its header and entries, each
-// entry as {w0, x1, y1, ..., x4, y4, w9}.
-struct ShopSpec {
-  uint32_t words[2];
-  std::vector<std::vector<uint32_t>> a, b;
-};
-
-std::vector<uint8_t> ShopData(const std::vector<ShopSpec>& shops) {
-  std::vector<uint8_t> out;
-  PutLe32(out, static_cast<uint32_t>(shops.size()));
-  for (const ShopSpec& s : shops) {
-    PutLe32(out, s.words[0]);
-    PutLe32(out, s.words[1]);
-    for (uint8_t i = 0; i < 32; ++i) out.push_back(static_cast<uint8_t>(s.words[0] + i));
-    PutLe32(out, static_cast<uint32_t>(s.a.size()));
-    PutLe32(out, static_cast<uint32_t>(s.b.size()));
-    for (const auto* list : {&s.a, &s.b}) {
-      for (const auto& entry : *list) {
-        for (uint32_t w : entry) PutLe32(out, w);
-      }
-    }
-  }
-  return out;
-}
-
-std::vector<uint8_t> ShopFile(const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> out;
-  PutLe32(out, static_cast<uint32_t>(data.size()));
-  PutLe32(out, 0);
-  PutLe32(out, 0);
-  const std::vector<uint8_t> block = LzPackBlock(data);
-  out.insert(out.end(), block.begin(), block.end());
-  return out;
-}
-
-std::vector<uint32_t> Entry(uint32_t base) {
-  std::vector<uint32_t> e;
-  for (uint32_t i = 0; i < 10; ++i) e.push_back(base + i);
-  return e;
-}
-
 TEST_F(ItemTableTest, ShopsFromThePackedFileWithEntriesDeinterleaved) {
   const std::string path = dir_ / "text/shop.tbb";
-  dir_.Write("text/shop.tbb", ShopFile(ShopData({{{7, 8}, {Entry(100), Entry(200)}, {Entry(300)}},
-                                                 {{9, 10}, {Entry(400)}, {}}})));
+  dir_.Write("text/shop.tbb", ShopFile(ShopData({{{7, 8}, {ShopWords(100), ShopWords(200)}, {ShopWords(300)}},
+                                                 {{9, 10}, {ShopWords(400)}, {}}})));
   ASSERT_EQ(LoadShopTable(path.c_str(), &shops_), 1);
   ASSERT_EQ(shops_.count, 2);
   const ShopRecord& s = shops_.records[0];
@@ -425,7 +359,7 @@ TEST_F(ItemTableTest, ShopsFromThePackedFileWithEntriesDeinterleaved) {
 }
 
 TEST_F(ItemTableTest, DamagedShopFilesLoadNothing) {
-  const std::vector<uint8_t> good = ShopData({{{1, 2}, {Entry(10)}, {Entry(20)}}, {{3, 4}, {}, {Entry(30)}}});
+  const std::vector<uint8_t> good = ShopData({{{1, 2}, {ShopWords(10)}, {ShopWords(20)}}, {{3, 4}, {}, {ShopWords(30)}}});
   const auto with_count = [&](size_t at, uint32_t value) {
     std::vector<uint8_t> d = good;
     PutLe32At(d, at, value);

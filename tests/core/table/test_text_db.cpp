@@ -214,6 +214,15 @@ TEST_F(TextDbTest, DamagedImagesOpenAsMissingOrLoseTheirBadTexts) {
        },
        true, {nullptr, "beta", "gamma"}},
       {"last text unterminated", [](auto& im, bool) { im[FooterOf(im) - 1] = 'x'; }, true, {"alpha", "beta", nullptr}},
+      // Opening writes the rows in place: converted, a bad text made none.
+      {"rows over the column table",
+       [](auto& im, bool big) { SetFooter(im, kDbinFooterFirstRow, ColumnEntry(im, 0, big) + 4, big); }, false, {}},
+      {"rows over the string area",
+       [](auto& im, bool big) {
+         SetFooter(im, kDbinFooterFirstRow, Get32(im, FooterOf(im) + kDbinFooterStringArea, big), big);
+         SetFooter(im, kDbinFooterRowCount, 2, big);
+       },
+       false, {}},
   };
   for (bool big : {false, true}) {
     for (const Damage& d : cases) {
@@ -243,8 +252,23 @@ TEST_F(TextDbTest, DamagedImagesOpenAsMissingOrLoseTheirBadTexts) {
     }
   }
 
+  // Text fields that partly overlap: making one none spoils the other, which
+  // was checked before; Find still gives no text outside the string area.
+  DbinWriter overlapping("STR", 12, {{3, 0}, {5, 4}, {5, 6}});
+  overlapping.AddRow({0, "alpha", "beta"});
+  std::vector<uint8_t> bytes = overlapping.Build(false);
+  PutNumber(bytes, TextField(bytes, 0, false), 0, 4, false);  // column 1: "alpha"
+  PutNumber(bytes, TextField(bytes, 0, false) + 4, 0x7FFF, 2, false);  // column 2: far outside
+  uint8_t* image = ArenaCopy(bytes);
+  int32_t status = -1;
+  DbinTable* table = DbinTable::Open(image, static_cast<uint32_t>(bytes.size()), &status);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->Find(0), nullptr);
+  table->Free();
+  MemFree(image);
+
   // Through the loader a refused file is a missing one.
-  std::vector<uint8_t> bytes = MakeTextDbin({"alpha"}, true);
+  bytes = MakeTextDbin({"alpha"}, true);
   SetFooter(bytes, kDbinFooterRowCount, 0x20000000, true);
   WriteDbin("strSystem", bytes);
   LoadSystemText(lang_);
