@@ -88,7 +88,7 @@ int StrFormatArgs(char* dst, size_t capacity, const char* format, const FormatAr
       p += 2;
       continue;
     }
-    // The specification runs from '%' to the conversion letter.
+    // A conversion runs from the percent sign to its letter.
     const char* spec_start = p;
     const char* q = p + 1;
     while (*q != '\0' && !IsIntegerLetter(*q) && !IsFloatLetter(*q)) ++q;
@@ -103,7 +103,7 @@ int StrFormatArgs(char* dst, size_t capacity, const char* format, const FormatAr
     const bool half = q[-1] == 'h';
     const bool byte = half && q - spec_start >= 3 && q[-2] == 'h';
 
-    // Rebuild the specification for this runtime: flags, width and precision
+    // Rebuild the conversion for this runtime: flags, width and precision
     // are kept; size prefixes are ours to apply; '*' takes no argument.
     char spec[48];
     size_t n = 0;
