@@ -468,7 +468,13 @@ uint32_t CSafeFile::PeekWord2() {
 
 uint32_t CSafeFile::SkipBlock(uint32_t value) {
   uint8_t length[4];
-  if (Read(length, 1, 4) == 4) Seek(static_cast<int32_t>(Le32(length)), 1);
+  if (Read(length, 1, 4) != 4) return value;
+  // The length is unsigned: one of 2 GiB or more skips forward too, to the end.
+  const uint32_t skip = Le32(length);
+  if (skip > 0x7FFFFFFFu)
+    Seek(0, 2);
+  else
+    Seek(static_cast<int32_t>(skip), 1);
   return value;
 }
 

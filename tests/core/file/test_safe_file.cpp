@@ -327,9 +327,10 @@ TEST_F(SafeFileTest, ReadPackedFromEachKindBoundedByTheDestination) {
   }
 }
 
-TEST_F(SafeFileTest, PackedLengthPastTheEndReadsNothingInEveryKind) {
-  // A damaged length word claims 200 MB; 8 bytes follow it.
-  const std::vector<uint8_t> damaged = {0x00, 0x00, 0x80, 0x0C, 1, 2, 3, 4, 5, 6, 7, 8};
+TEST_F(SafeFileTest, DamagedBlockLengthsInEveryKind) {
+  // A damaged length word claims 200 MB; 8 bytes follow it, then a length
+  // word of nearly 4 GiB.
+  const std::vector<uint8_t> damaged = {0x00, 0x00, 0x80, 0x0C, 1, 2, 3, 4, 5, 6, 7, 8, 0xF8, 0xFF, 0xFF, 0xFF};
   dir_.Write("disk.dat", damaged);
   ASSERT_EQ(FileCache::Add("cached.dat", ArenaCopy(damaged), static_cast<uint32_t>(damaged.size())), 0);
   void* pack = ArenaCopy(MakePackFile({{"packed.dat", damaged, false}}));
@@ -349,6 +350,11 @@ TEST_F(SafeFileTest, PackedLengthPastTheEndReadsNothingInEveryKind) {
     EXPECT_EQ(f.ReadPacked(dest, sizeof dest), 0u) << "kind " << f.kind;
     EXPECT_EQ(f.Tell(), 0) << "kind " << f.kind;
     EXPECT_EQ(f.PeekWord2(), 0x04030201u) << "kind " << f.kind;
+    // Skipping never goes back, however large the length.
+    f.Seek(12, 0);
+    EXPECT_EQ(f.SkipBlock(5), 5u);
+    EXPECT_EQ(f.Tell(), 16) << "kind " << f.kind;
+    EXPECT_EQ(f.IsEof(), 1) << "kind " << f.kind;
     f.Close();
   }
   CloseArchive();
