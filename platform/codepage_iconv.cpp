@@ -12,12 +12,25 @@ namespace {
 char g_ansi_code_page[32] = "CP932";
 
 // Bytes to step over where no character can be converted: a UTF-8 lead
-// byte with the continuation bytes that follow it, else one byte.
-size_t SkipLength(bool utf8, const char* at, size_t left) {
-  if (!utf8) return 1;
-  size_t n = 1;
-  while (n < left && n < 4 && (static_cast<unsigned char>(at[n]) & 0xC0) == 0x80) ++n;
-  return n;
+// byte with the continuation bytes that follow it; in the code page a
+// double-byte character that has no counterpart goes whole, since its second
+// byte may read as ASCII ("@" and up), and any other byte alone.
+size_t SkipLength(iconv_t cd, bool utf8, const char* at, size_t left) {
+  if (utf8) {
+    size_t n = 1;
+    while (n < left && n < 4 && (static_cast<unsigned char>(at[n]) & 0xC0) == 0x80) ++n;
+    return n;
+  }
+  if (left < 2 || static_cast<unsigned char>(at[1]) < 0x40) return 1;
+  // A lead byte alone is an incomplete character to iconv.
+  char* in = const_cast<char*>(at);
+  size_t in_left = 1;
+  char probe[8];
+  char* out = probe;
+  size_t out_left = sizeof(probe);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  const bool lead = iconv(cd, &in, &in_left, &out, &out_left) == static_cast<size_t>(-1) && errno == EINVAL;
+  return lead ? 2 : 1;
 }
 
 bool Convert(const char* to, const char* from, bool from_utf8, char* dest, size_t size, const char* text) {
@@ -45,7 +58,7 @@ bool Convert(const char* to, const char* from, bool from_utf8, char* dest, size_
     }
     *out++ = '?';
     --out_left;
-    const size_t n = SkipLength(from_utf8, in, in_left);
+    const size_t n = SkipLength(cd, from_utf8, in, in_left);
     in += n;
     in_left -= n;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state

@@ -49,6 +49,10 @@ TEST(PlatformCodePage, ShiftJisToUtf8) {
       {"\x81\x40x", 16, "\xE3\x80\x80x", true},  // ideographic space
       {"a\x80z", 16, "a?z", true},
       {"a\x83", 16, "a?", true},  // a lead byte without its second
+      // A pair with no Unicode counterpart is one character: its second byte
+      // ("@") is not read on its own. A second byte below "@" is no second byte.
+      {"\x85\x40z", 16, "?z", true},
+      {"\x81\x20z", 16, "? z", true},
   };
   for (const Conversion& c : cases) {
     char out[16];
