@@ -154,11 +154,18 @@ File* FileOpen(const char* path, const char* mode) {
   MemoryFile memory{};
   if (mode[0] == 'r' && std::strchr(mode, '+') == nullptr && FindMemoryFile(normal, &memory))
     return new File{nullptr, memory.data, memory.size, 0, false};
-  FILE* f = std::fopen(normal.c_str(), mode);
-  if (f == nullptr && (errno == ENOENT || errno == ENOTDIR)) {
-    const bool reading = mode[0] == 'r';
-    std::string real;
-    if (Resolve(normal, !reading, &real)) f = std::fopen(real.c_str(), mode);
+  // Reading tries the path as given first. Writing looks for the file
+  // whatever its case first: opening the given name would make a second file
+  // beside one that differs only in case, and reads could find the old one.
+  const bool reading = mode[0] == 'r';
+  std::string real;
+  FILE* f = nullptr;
+  if (reading) {
+    f = std::fopen(normal.c_str(), mode);
+    if (f == nullptr && (errno == ENOENT || errno == ENOTDIR) && Resolve(normal, false, &real))
+      f = std::fopen(real.c_str(), mode);
+  } else {
+    f = std::fopen(Resolve(normal, true, &real) ? real.c_str() : normal.c_str(), mode);
   }
   if (f == nullptr) return nullptr;
   if (!IsRegular(f)) {

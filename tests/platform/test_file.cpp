@@ -52,6 +52,13 @@ TEST(PlatformFile, WritingReusesAFileThatDiffersOnlyInCase) {
   EXPECT_EQ(platform::FileWrite(f, "new!", 4), 4u);
   platform::FileClose(f);
   EXPECT_EQ(ReadText(dir / "Save/Slot.DAT"), "new!");
+  // The same when only the file name's case differs.
+  f = platform::FileOpen((dir.Path() + "/Save/SLOT.dat").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(platform::FileWrite(f, "again", 5), 5u);
+  platform::FileClose(f);
+  EXPECT_EQ(ReadText(dir / "Save/Slot.DAT"), "again");
+  EXPECT_EQ(ReadText(dir / "Save/slot.dat"), "again");
   f = platform::FileOpen((dir.Path() + "/SAVE/Fresh.dat").c_str(), "wb");
   ASSERT_NE(f, nullptr);
   platform::FileClose(f);
