@@ -10,7 +10,7 @@
 #include "core/table/number.h"
 #include "script/expr/script_base.h"
 #include "script/expr/script_value.h"
-#include "script/expr/text_file.h"
+#include "shell/base_directory.h"
 #include "shell/game_work.h"
 
 ObjectPool DefListPool;

@@ -6,7 +6,7 @@
 #include "core/table/item_table.h"
 #include "core/table/table_symbols.h"
 #include "script/expr/table_symbols.h"
-#include "script/expr/text_file.h"
+#include "shell/base_directory.h"
 #include "tests/script/expr/script_fixture.h"
 #include "tests/support/table_writer.h"
 #include "tests/support/test_lang_path.h"
