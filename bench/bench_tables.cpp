@@ -23,7 +23,7 @@
 #include "core/table/table_symbols.h"
 #include "core/table/text_db.h"
 #include "script/expr/table_symbols.h"
-#include "script/expr/text_file.h"
+#include "shell/base_directory.h"
 #include "tests/support/table_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_lang_path.h"

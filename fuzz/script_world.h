@@ -9,7 +9,7 @@
 #include "script/expr/definitions.h"
 #include "script/expr/expr_compile.h"
 #include "script/expr/script_base.h"
-#include "script/expr/text_file.h"
+#include "shell/base_directory.h"
 #include "shell/game_work.h"
 #include "tests/support/fake_char.h"
 

@@ -1,4 +1,5 @@
-// A file read whole into one arena block, for the table readers.
+// A file read whole into one arena block, for the table readers and the
+// script text store.
 #pragma once
 
 #include <cstdint>

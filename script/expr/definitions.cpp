@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "actor/char_mgr.h"
 #include "core/memory/mem_alloc.h"
@@ -10,20 +9,16 @@
 #include "core/table/number.h"
 #include "script/expr/script_base.h"
 #include "script/expr/script_value.h"
-#include "script/expr/text_file.h"
+#include "shell/base_directory.h"
 #include "shell/game_work.h"
 
 ObjectPool DefListPool;
 ObjectPool DefTablePool;
 
-struct DefIndex {
-  std::vector<uint32_t> slots;  // entry number + 1, 0 when empty
-  uint32_t used = 0;
-};
-
 namespace {
 
 constexpr uint32_t kEntryGrowth = 16;
+constexpr uint32_t kFirstIndexSlots = 64;
 constexpr uint32_t kDefTokenSize = 256;
 
 // A file name that climbs out of the base directory is refused.
@@ -54,7 +49,7 @@ float EntryFloat(const char* value) {
 }
 
 void FreeTable(DefTable* table) {
-  delete table->index;
+  MemFree(table->index);
   MemFree(table->entries);
   DefTablePool.Remove(table);
 }
@@ -102,34 +97,37 @@ uint32_t HashName(const char* name) {
 
 // The slot holding the name, or the empty slot where it belongs.
 uint32_t& IndexSlot(const DefTable* table, const char* name) {
-  std::vector<uint32_t>& slots = table->index->slots;
-  const uint32_t mask = static_cast<uint32_t>(slots.size()) - 1;
+  const uint32_t mask = table->indexCapacity - 1;
   for (uint32_t at = HashName(name) & mask;; at = (at + 1) & mask) {
-    uint32_t& slot = slots[at];
+    uint32_t& slot = table->index[at];
     if (slot == 0 || std::strcmp(table->entries[slot - 1].name, name) == 0) return slot;
   }
 }
 
-// Makes entry k findable unless an earlier entry has its name.
-void IndexEntry(DefTable* table, uint32_t k) {
-  if (table->index == nullptr) table->index = new DefIndex{std::vector<uint32_t>(64, 0), 0};
-  DefIndex& index = *table->index;
-  if ((index.used + 1) * 2 > index.slots.size()) {
-    index.slots.assign(index.slots.size() * 2, 0);
-    index.used = 0;
-    for (uint32_t e = 0; e < k; ++e) {
-      uint32_t& slot = IndexSlot(table, table->entries[e].name);
-      if (slot == 0) {
-        slot = e + 1;
-        ++index.used;
-      }
-    }
-  }
-  uint32_t& slot = IndexSlot(table, table->entries[k].name);
+void IndexName(DefTable* table, uint32_t e) {
+  uint32_t& slot = IndexSlot(table, table->entries[e].name);
   if (slot == 0) {
-    slot = k + 1;
-    ++index.used;
+    slot = e + 1;
+    ++table->indexUsed;
   }
+}
+
+// Makes entry k findable unless an earlier entry has its name; false when
+// the index cannot grow (memory is short).
+bool IndexEntry(DefTable* table, uint32_t k) {
+  if (table->index == nullptr || (table->indexUsed + 1) * 2 > table->indexCapacity) {
+    const uint32_t capacity = table->index == nullptr ? kFirstIndexSlots : table->indexCapacity * 2;
+    auto* slots = static_cast<uint32_t*>(MemAlloc(capacity * static_cast<uint32_t>(sizeof(uint32_t)), "defindex"));
+    if (slots == nullptr) return false;
+    std::memset(slots, 0, capacity * sizeof(uint32_t));
+    MemFree(table->index);
+    table->index = slots;
+    table->indexCapacity = capacity;
+    table->indexUsed = 0;
+    for (uint32_t e = 0; e < k; ++e) IndexName(table, e);
+  }
+  IndexName(table, k);
+  return true;
 }
 
 const DefEntry* FindEntry(const DefTable* table, const char* name) {
@@ -210,7 +208,7 @@ int32_t DefTable::Load(ScriptBase& store, const char* fileName) {
   bool pending = false;  // an entry was started and may be committed
   int32_t counter = 0;
   auto commit = [&]() {
-    if (pending) IndexEntry(this, count++);
+    if (pending && IndexEntry(this, count)) ++count;
     pending = false;
   };
   auto setValue = [&](const char* format, auto value) {

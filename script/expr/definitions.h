@@ -26,10 +26,6 @@ struct DefEntry {
   char value[kDefValueSize];  // "%d" for integers, "%f" for floats
 };
 
-// Finds an entry by name without walking the table: open addressing over
-// entry numbers, the first entry of a name kept.
-struct DefIndex;
-
 struct DefTable {
   uint32_t capacity;
   uint32_t count;
@@ -37,7 +33,12 @@ struct DefTable {
   DefEntry* entries;
   char name[kDefTableNameSize];  // as written after "#include"
   bool loading;  // being read: including it again would be a cycle
-  DefIndex* index;  // ordinary heap; null until the first entry
+  // Finds an entry by name without walking the table: open addressing over
+  // entry numbers + 1 (0 empty), the first entry of a name kept; a power of
+  // two of slots, at most half used. Null until the first entry.
+  uint32_t* index;
+  uint32_t indexCapacity;
+  uint32_t indexUsed;
 
   // Reads the file named by the base directory and the name. 1, or 0 when
   // it cannot be loaded (the caller frees the entries).

@@ -6,9 +6,9 @@
 
 #include "core/file/paths.h"
 #include "core/memory/mem_alloc.h"
+#include "core/table/whole_file.h"
 #include "script/expr/definitions.h"
 #include "script/expr/lex.h"
-#include "script/expr/text_file.h"
 
 namespace {
 
@@ -154,7 +154,7 @@ int32_t ScriptBase::LoadScriptBase(const char* path, int32_t set) {
   if (slot == nullptr) return -1;
 
   uint32_t size = 0;
-  char* raw = LoadWholeFile(path, "tmpCSOB", &size);
+  auto* raw = reinterpret_cast<char*>(ReadWholeFile(path, 1, "tmpCSOB", kMemBack, &size));
   if (raw == nullptr) return -1;
   const int32_t rsz = sets.Find("RSZ_PUNC");
   const uint32_t length = CompactText(sets.Get(rsz), raw, size, raw);

@@ -10,12 +10,12 @@ int32_t ScriptTableSymbols::LoadHeader(const char* path) {
   return id;
 }
 
+// The set given back is the one LoadHeader took, whatever set the text was
+// first loaded with by another user of the same file.
 void ScriptTableSymbols::ReleaseHeader(int32_t header) {
-  const ScriptText* text = store_->FindSlot(header);
-  if (text == nullptr) return;
-  const int32_t set = text->set;
+  if (store_->FindSlot(header) == nullptr) return;
   store_->ReleaseScriptBase(header, 0);
-  store_->ReleasePuncSet(set);
+  store_->ReleasePuncSet(store_->sets.Find("NORMAL"));
 }
 
 int32_t ScriptTableSymbols::EvalInt(int32_t header, const char* text) {

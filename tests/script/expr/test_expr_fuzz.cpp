@@ -9,7 +9,7 @@
 
 #include "script/expr/expr_compile.h"
 #include "tests/script/expr/script_fixture.h"
-#include "script/expr/text_file.h"
+#include "shell/base_directory.h"
 #include "tests/support/fake_char.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "script/expr/definitions.h"
 #include "script/expr/script_base.h"
-#include "script/expr/text_file.h"
+#include "shell/base_directory.h"
 #include "tests/script/expr/script_fixture.h"
 #include "tests/support/fake_char.h"
 

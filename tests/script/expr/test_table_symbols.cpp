@@ -6,7 +6,7 @@
 #include "core/table/item_table.h"
 #include "core/table/table_symbols.h"
 #include "script/expr/table_symbols.h"
-#include "script/expr/text_file.h"
+#include "shell/base_directory.h"
 #include "tests/script/expr/script_fixture.h"
 #include "tests/support/table_writer.h"
 #include "tests/support/test_lang_path.h"
@@ -57,6 +57,19 @@ TEST_F(TableSymbolsTest, CellsAreEvaluatedThroughTheDefinitionHeader) {
   EXPECT_EQ(table.EvalInt(id, 0, 0), 0) << "a released header defines nothing";
   EXPECT_EQ(LoadTableHeader((dir_ / "missing.scp").c_str()), -1);
   EXPECT_EQ(store->sets.sets[normal].refCount, refs) << "a header that failed to load keeps no set";
+
+  // The same file already held with another set: the header shares the
+  // text and gives back the set it took, not the text's.
+  int32_t other = -1;
+  ASSERT_EQ(store->OpenPuncSet("OTHER", &other), 1);
+  const int32_t held = store->LoadScriptBase(header.c_str(), other);
+  ASSERT_EQ(LoadTableHeader(header.c_str()), held);
+  ReleaseTableHeader(held);
+  EXPECT_EQ(store->sets.sets[normal].refCount, refs);
+  EXPECT_EQ(store->sets.sets[other].refCount, 1);
+  EXPECT_NE(store->FindSlot(held), nullptr) << "still held by its first user";
+  store->ReleaseScriptBase(held, 0);
+  store->ReleasePuncSet(other);
 }
 
 // The game tables read their symbols through the headers of the language
