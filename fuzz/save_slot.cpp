@@ -64,7 +64,7 @@ void FuzzInput(const uint8_t* data, size_t size) {
   const FuzzFile slot_file("game/slot0001/SAVEDATA.DAT", image);
   const FuzzFile root_file("game/SAVEDATA.DAT", image);
   FuzzRoom buffer(static_cast<uint32_t>(wanted));
-  Load(buffer.Data(), buffer.Size(), 0, image);
+  Load(buffer.Data(), buffer.Size(), 1, image);
   Load(buffer.Data(), buffer.Size(), -1, image);
   SaveCheckSum(0);
   ResetLastSaveSlot();

@@ -59,14 +59,14 @@ bool CopyText(char* dest, uint32_t size, const char* text) {
   return true;
 }
 
-// The folder number of a slot index; past the table, the number start-up
-// would give it.
+// The folder number of a slot of the dialog's list; past the table, the
+// number start-up would give it.
 int32_t SlotNumber(int32_t index) {
   return static_cast<uint32_t>(index) < g_save.number_count ? g_save.numbers[index] : index + 1;
 }
 
-void SlotFolder(char (&dest)[kFolderChars], int32_t index, bool autosave) {
-  StrFormat(dest, "%s%04d", autosave ? "auto" : "slot", SlotNumber(index));
+void SlotFolder(char (&dest)[kFolderChars], int32_t number, bool autosave) {
+  StrFormat(dest, "%s%04d", autosave ? "auto" : "slot", number);
 }
 
 // "<root>game/<folder>/<file>", or "<root>game/<file>" without a folder.
@@ -179,8 +179,8 @@ int32_t Save() {
   return kSaveDone;
 }
 
-// Replaces the pending request. A slot of 0 or more names the folder; in
-// the interactive mode the dialog opens to choose one.
+// Replaces the pending request. A slot of 0 or more is the number of the
+// folder; in the interactive mode the dialog opens to choose one.
 void BeginRequest(int32_t operation, int32_t id, uint8_t* buffer, uint32_t size, int32_t mode, int32_t slot,
                   bool autosave) {
   SaveRequest& r = g_save.request;
@@ -203,14 +203,14 @@ void BeginRequest(int32_t operation, int32_t id, uint8_t* buffer, uint32_t size,
 // not fit.
 bool DialogSlotPath(char (&dest)[kSlotPathChars], int32_t index, const char* file) {
   char folder[kFolderChars];
-  SlotFolder(folder, index, IsSaveDialogAutosaveView());
+  SlotFolder(folder, SlotNumber(index), IsSaveDialogAutosaveView());
   return SlotPath(dest, folder, file);
 }
 
 bool InfoWriteTime(int32_t index, bool autosave, int64_t* time) {
   char folder[kFolderChars];
   char path[kSlotPathChars];
-  SlotFolder(folder, index, autosave);
+  SlotFolder(folder, SlotNumber(index), autosave);
   return SlotPath(path, folder, "info.txt") && platform::GetFileWriteTime(path, time);
 }
 
@@ -357,13 +357,13 @@ int32_t NextAutosaveSlot() {
   int64_t oldest_time = 0;
   for (int32_t i = 0; i < static_cast<int32_t>(kAutosaveSlots); ++i) {
     int64_t time = 0;
-    if (!InfoWriteTime(i, true, &time)) return i;
+    if (!InfoWriteTime(i, true, &time)) return i + 1;
     if (i == 0 || time < oldest_time) {
       oldest = i;
       oldest_time = time;
     }
   }
-  return oldest;
+  return oldest + 1;
 }
 
 int32_t NewestSaveSlot() {

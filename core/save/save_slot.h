@@ -3,9 +3,10 @@
 // save image "SAVEDATA.DAT", "info.txt" (title, subtitle, detail and date)
 // and the thumbnail "icon0.png".
 //
-// Slots are addressed by index, counted from 0 as the slot dialog lists them;
-// the slot-number table turns an index into the number in the folder name
-// (entry i holds i + 1 from start-up, so slot 0 is "slot0001").
+// The slot dialog lists slots by index, counted from 0; the slot-number
+// table turns an index into the number in the folder name (entry i holds
+// i + 1 from start-up, so the dialog's slot 0 is "slot0001"). A request made
+// directly for a slot gives the folder number itself.
 //
 // Saving and loading are requests: the game makes one, then calls SaveWorker
 // once per frame until it gives a result other than 0.
@@ -66,16 +67,16 @@ int SetSaveInfo(const char* title, const char* subtitle, const char* detail);
 // data until the save has finished.
 void SetSaveIcon(const uint8_t* png, uint32_t size);
 
-// Requests; each replaces the pending one. A slot index below 0 means no slot
-// folder: the dialog chooses one in the interactive mode, else the image is
-// "game/SAVEDATA.DAT". 0 (and nothing requested) for an image of fewer than
-// 8 bytes.
+// Requests; each replaces the pending one. A slot of 0 or more is the folder
+// number; below 0 means no slot folder: the dialog chooses one in the
+// interactive mode, else the image is "game/SAVEDATA.DAT". 0 (and nothing
+// requested) for an image of fewer than 8 bytes.
 int SaveRequestLoad(int32_t id, uint8_t* buffer, uint32_t size, int32_t mode, int32_t slot);
 // Also stores the sums into the image's last 8 bytes.
 int SaveRequestSave(int32_t id, uint8_t* buffer, uint32_t size, int32_t mode, int32_t slot, bool autosave);
 // Opens the dialog for deleting a slot.
 int SaveRequestSelect(int32_t id);
-// The autosave: saves the image to the autosave slot at once. The worker's
+// The autosave: saves the image to the autosave folder of the number at once. The worker's
 // result when it is negative, else 1.
 int32_t SaveDataRequest(int32_t id, uint8_t* buffer, uint32_t size, int32_t slot);
 
@@ -89,7 +90,8 @@ int32_t GetSaveOperation();
 // its sums match.
 int SaveCheckSum(int32_t index);
 // The autosave slot to write next: the first without info.txt, else the one
-// written longest ago (the lower on a tie). 0 to 7.
+// written longest ago (the lower on a tie). Its number, 1 to 8, for
+// SaveDataRequest.
 int32_t NextAutosaveSlot();
 // The slot of the list the dialog shows whose info.txt was written last; 0
 // when there is none.

@@ -128,7 +128,7 @@ TEST(SaveSums, WordsThenTailWithTheFirstByteHighest) {
 
 TEST_F(SaveSlotTest, SavedSlotReadsBackByteForByte) {
   std::vector<uint8_t> image = Image(kImageBytes, 1);
-  EXPECT_EQ(Save(&image, 0, 0), kSaveDone);
+  EXPECT_EQ(Save(&image, 0, 1), kSaveDone);
   EXPECT_EQ(GetSaveOperation(), kSaveOpNone);
   EXPECT_EQ(SlotFile("slot0001", "SAVEDATA.DAT"), image) << "written whole, sums included";
   EXPECT_TRUE(SaveSumsMatch(image.data(), kImageBytes));
@@ -136,7 +136,7 @@ TEST_F(SaveSlotTest, SavedSlotReadsBackByteForByte) {
   EXPECT_EQ(GetLastSaveSlot(), -1) << "only dialog saves and loads mark the slot";
 
   std::vector<uint8_t> loaded(kImageBytes);
-  EXPECT_EQ(Load(&loaded, 0, 0), kSaveDone);
+  EXPECT_EQ(Load(&loaded, 0, 1), kSaveDone);
   EXPECT_EQ(loaded, image);
   EXPECT_EQ(GetLastSaveSlot(), 0);
   EXPECT_EQ(SaveWorker(1), kSaveRunning) << "idle";
@@ -144,7 +144,7 @@ TEST_F(SaveSlotTest, SavedSlotReadsBackByteForByte) {
 
 TEST_F(SaveSlotTest, DamagedOrMissingImagesFailToLoad) {
   std::vector<uint8_t> image = Image(30, 2);  // five words and a tail of two bytes
-  ASSERT_EQ(Save(&image, 0, 4), kSaveDone);
+  ASSERT_EQ(Save(&image, 0, 5), kSaveDone);
   const std::vector<uint8_t> good = SlotFile("slot0005", "SAVEDATA.DAT");
   struct Case {
     const char* what;
@@ -162,14 +162,16 @@ TEST_F(SaveSlotTest, DamagedOrMissingImagesFailToLoad) {
     bytes.resize(c.keep);
     dir_.Write("Quilmarion/game/slot0005/SAVEDATA.DAT", bytes);
     loaded = good;  // a short read must not pass on what the buffer held
-    EXPECT_EQ(Load(&loaded, 0, 4), kSaveBadSums) << c.what;
+    EXPECT_EQ(Load(&loaded, 0, 5), kSaveBadSums) << c.what;
   }
-  EXPECT_EQ(Load(&loaded, 0, 5), kSaveNoFile);
+  EXPECT_EQ(Load(&loaded, 0, 6), kSaveNoFile);
   EXPECT_EQ(GetLastSaveSlot(), -1);
   EXPECT_EQ(GetSaveOperation(), kSaveOpNone);
 }
 
-TEST_F(SaveSlotTest, SlotIndicesBecomeFolderNumbersThroughTheTable) {
+// A direct request names the folder number itself; the dialog's slots go
+// through the slot-number table.
+TEST_F(SaveSlotTest, DirectRequestsNameTheFolderNumberDialogSlotsUseTheTable) {
   const int32_t numbers[] = {7, 42};
   SetSaveSlotNumbers(numbers, 2);
   std::vector<uint8_t> image = Image(64, 3);
@@ -178,10 +180,9 @@ TEST_F(SaveSlotTest, SlotIndicesBecomeFolderNumbersThroughTheTable) {
     bool autosave;
     const char* file;
   } cases[] = {
-      {0, false, "game/slot0007/SAVEDATA.DAT"},
-      {1, false, "game/slot0042/SAVEDATA.DAT"},
-      {5, false, "game/slot0006/SAVEDATA.DAT"},  // past the table: index + 1
-      {1, true, "game/auto0042/SAVEDATA.DAT"},
+      {0, false, "game/slot0000/SAVEDATA.DAT"},
+      {42, false, "game/slot0042/SAVEDATA.DAT"},
+      {3, true, "game/auto0003/SAVEDATA.DAT"},
       {-1, false, "game/SAVEDATA.DAT"},
   };
   for (const Case& c : cases) {
@@ -189,8 +190,10 @@ TEST_F(SaveSlotTest, SlotIndicesBecomeFolderNumbersThroughTheTable) {
     EXPECT_EQ(dir_.Read("Quilmarion/" + std::string(c.file)), image) << c.file;
   }
   std::vector<uint8_t> loaded(64);
-  EXPECT_EQ(Load(&loaded, 0, 1), kSaveDone);
+  EXPECT_EQ(Load(&loaded, 0, 42), kSaveDone);
   EXPECT_EQ(GetLastSaveSlot(), 41) << "the folder number minus 1";
+  EXPECT_EQ(SaveCheckSum(1), 1) << "dialog slot 1 is slot0042";
+  EXPECT_EQ(SaveCheckSum(0), 0) << "dialog slot 0 is slot0007";
   EXPECT_EQ(Load(&loaded, 0, -1), kSaveDone);
   EXPECT_EQ(loaded, image);
 }
@@ -204,7 +207,7 @@ TEST_F(SaveSlotTest, AutosaveWritesInfoAndThumbnail) {
   SetSaveIcon(png.data(), static_cast<uint32_t>(png.size()));
   std::vector<uint8_t> image = Image(kImageBytes, 4);
   const int32_t slot = NextAutosaveSlot();
-  EXPECT_EQ(slot, 0);
+  EXPECT_EQ(slot, 1);
   EXPECT_EQ(SaveDataRequest(0, image.data(), kImageBytes, slot), 1);
   EXPECT_EQ(GetSaveOperation(), kSaveOpNone);
 
@@ -228,7 +231,7 @@ TEST_F(SaveSlotTest, AutosaveWritesInfoAndThumbnail) {
   const std::vector<uint8_t> icon = SlotFile("auto0001", "icon0.png");
   EXPECT_EQ(icon, png);
   EXPECT_TRUE(PngDecodesTo(icon, 256, 144, rgb));
-  EXPECT_EQ(NextAutosaveSlot(), 1);
+  EXPECT_EQ(NextAutosaveSlot(), 2);
 }
 
 TEST_F(SaveSlotTest, DefaultThumbnailAndCutTexts) {
@@ -241,7 +244,7 @@ TEST_F(SaveSlotTest, DefaultThumbnailAndCutTexts) {
   for (int i = 0; i < 100; ++i) long_title.append(kTestUtf8 + 3 * (i % 3), 3);
   EXPECT_EQ(SetSaveInfo(long_title.c_str(), "", ""), 0);
   std::vector<uint8_t> image = Image(256, 5);
-  EXPECT_EQ(SaveDataRequest(0, image.data(), 256, 2), 1);
+  EXPECT_EQ(SaveDataRequest(0, image.data(), 256, 3), 1);
   EXPECT_EQ(SlotFile("auto0003", "icon0.png"), default_icon);
   const std::vector<uint8_t> info = SlotFile("auto0003", "info.txt");
   ASSERT_EQ(info.size(), 1299u);
@@ -251,7 +254,7 @@ TEST_F(SaveSlotTest, DefaultThumbnailAndCutTexts) {
   EXPECT_EQ(title.substr(126), std::string(2, '\0'));
 
   SetSaveIconPaths("", (dir_ / "base/system/missing.png").c_str());
-  EXPECT_EQ(SaveDataRequest(0, image.data(), 256, 3), 1) << "no thumbnail does not stop a save";
+  EXPECT_EQ(SaveDataRequest(0, image.data(), 256, 4), 1) << "no thumbnail does not stop a save";
   EXPECT_FALSE(SlotHas("auto0004", "icon0.png"));
   EXPECT_TRUE(SlotHas("auto0004", "info.txt"));
 }
@@ -270,7 +273,7 @@ TEST_F(SaveSlotTest, FailedWriteLeavesThePreviousSlotIntact) {
     SetSaveInfo("First", "", "");
     SetSaveIcon(old_png.data(), static_cast<uint32_t>(old_png.size()));
     std::vector<uint8_t> old_image = Image(c.image_bytes, 6);
-    ASSERT_EQ(SaveDataRequest(0, old_image.data(), c.image_bytes, 0), 1);
+    ASSERT_EQ(SaveDataRequest(0, old_image.data(), c.image_bytes, 1), 1);
     const std::vector<uint8_t> old_info = SlotFile("auto0001", "info.txt");
 
     const std::vector<uint8_t> new_png = Thumbnail(2, &rgb);
@@ -280,7 +283,7 @@ TEST_F(SaveSlotTest, FailedWriteLeavesThePreviousSlotIntact) {
     {
       FileSizeLimit full_disk(c.limit);
       ASSERT_TRUE(full_disk.Active());
-      EXPECT_EQ(SaveDataRequest(0, new_image.data(), c.image_bytes, 0), kSaveFailed) << c.image_bytes;
+      EXPECT_EQ(SaveDataRequest(0, new_image.data(), c.image_bytes, 1), kSaveFailed) << c.image_bytes;
     }
     EXPECT_EQ(GetSaveOperation(), kSaveOpNone);
     EXPECT_EQ(SlotFile("auto0001", "SAVEDATA.DAT"), old_image) << c.image_bytes;
@@ -293,7 +296,7 @@ TEST_F(SaveSlotTest, FailedWriteLeavesThePreviousSlotIntact) {
   // A folder standing where the slot's image goes cannot be replaced, even by root.
   std::filesystem::create_directories(dir_ / "Quilmarion/game/slot0009/SAVEDATA.DAT");
   std::vector<uint8_t> image = Image(64, 8);
-  EXPECT_EQ(Save(&image, 0, 8), kSaveFailed);
+  EXPECT_EQ(Save(&image, 0, 9), kSaveFailed);
 }
 
 TEST_F(SaveSlotTest, DialogRequestsEndWithoutAChoice) {
@@ -315,7 +318,7 @@ TEST_F(SaveSlotTest, DialogRequestsEndWithoutAChoice) {
 
 TEST_F(SaveSlotTest, CheckSumOfADialogSlot) {
   std::vector<uint8_t> image = Image(64, 10);
-  ASSERT_EQ(Save(&image, 0, 2), kSaveDone);
+  ASSERT_EQ(Save(&image, 0, 3), kSaveDone);
   std::vector<uint8_t> buffer(64);
   SaveRequestLoad(0, buffer.data(), 64, 0, -1);
   EXPECT_EQ(SaveCheckSum(2), 1);
@@ -342,11 +345,11 @@ TEST_F(SaveSlotTest, SavesBesideTheDataArchive) {
   SetSaveIconPaths("", (dir_ / "base/system/icon_as.png").c_str());
 
   std::vector<uint8_t> image = Image(64, 12);
-  ASSERT_EQ(SaveDataRequest(0, image.data(), 64, 0), 1);
+  ASSERT_EQ(SaveDataRequest(0, image.data(), 64, 1), 1);
   EXPECT_EQ(SlotFile("auto0001", "icon0.png"), default_icon);
-  ASSERT_EQ(Save(&image, 0, 0), kSaveDone);
+  ASSERT_EQ(Save(&image, 0, 1), kSaveDone);
   std::vector<uint8_t> loaded(64);
-  EXPECT_EQ(Load(&loaded, 0, 0), kSaveDone);
+  EXPECT_EQ(Load(&loaded, 0, 1), kSaveDone);
   EXPECT_EQ(loaded, image);
   SaveRequestLoad(0, loaded.data(), 64, 0, -1);
   EXPECT_EQ(SaveCheckSum(0), 1);
@@ -354,14 +357,14 @@ TEST_F(SaveSlotTest, SavesBesideTheDataArchive) {
 }
 
 TEST_F(SaveSlotTest, AutosaveSlotsAndTheNewestSlot) {
-  EXPECT_EQ(NextAutosaveSlot(), 0);
+  EXPECT_EQ(NextAutosaveSlot(), 1);
   EXPECT_EQ(NewestSaveSlot(), 0);
   SetInfoTime("auto0001", 1000);
   SetInfoTime("auto0002", 900);
-  EXPECT_EQ(NextAutosaveSlot(), 2) << "the first without info.txt";
+  EXPECT_EQ(NextAutosaveSlot(), 3) << "the first without info.txt";
   const int64_t times[8] = {1000, 900, 800, 700, 600, 500, 500, 950};
   for (int i = 0; i < 8; ++i) SetInfoTime("auto000" + std::to_string(i + 1), times[i]);
-  EXPECT_EQ(NextAutosaveSlot(), 5) << "the oldest, the lower of a tie";
+  EXPECT_EQ(NextAutosaveSlot(), 6) << "the oldest, the lower of a tie";
 
   SetInfoTime("slot0003", 2000);
   SetInfoTime("slot0010", 3000);
@@ -372,12 +375,12 @@ TEST_F(SaveSlotTest, AutosaveSlotsAndTheNewestSlot) {
 TEST_F(SaveSlotTest, RootKeepsItsOwnSeparator) {
   std::vector<uint8_t> image = Image(64, 11);
   ASSERT_EQ(SetSaveRoot((dir_.Path() + "/Back\\").c_str()), 0);
-  EXPECT_EQ(Save(&image, 0, 0), kSaveDone);
+  EXPECT_EQ(Save(&image, 0, 1), kSaveDone);
   EXPECT_EQ(dir_.Read("Back/game/slot0001/SAVEDATA.DAT"), image) << "\"\\\" ended the root; no \"/\" was added";
 
   EXPECT_EQ(SetSaveRoot(std::string(259, 'r').c_str()), -1) << "no room for the \"/\"";
   EXPECT_EQ(SetSaveRoot(""), -1);
-  EXPECT_EQ(Save(&image, 0, 1), kSaveDone);
+  EXPECT_EQ(Save(&image, 0, 2), kSaveDone);
   EXPECT_EQ(dir_.Read("Back/game/slot0002/SAVEDATA.DAT"), image) << "the root was kept";
 }
 
