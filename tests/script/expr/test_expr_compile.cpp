@@ -48,6 +48,8 @@ protected:
 TEST_F(CompileTest, CodeOfTheDocumentedExamples) {
   EXPECT_EQ(Code("1+2*3"), ExprCode().Int(1).Int(2).Int(3).Op(kOpMul).Op(kOpAdd).End().bytes);
   EXPECT_EQ(Code("-5+2"), ExprCode().Int(0).Int(5).Op(kOpSub).Int(2).Op(kOpAdd).End().bytes);
+  EXPECT_EQ(Code("1--2"), ExprCode().Int(1).Op(kOpSub).Int(2).Op(kOpSub).End().bytes)
+      << "a minus after another operator is no negation";
   EXPECT_EQ(Code("FLAG[FLAG[1]]"), ExprCode().Int(1).Op(kOpFlag).Op(kOpFlag).End().bytes);
   EXPECT_EQ(Code("half*three", nullptr, &Constants), ExprCode().Float(2.5f).Int(3).Op(kOpMul).End().bytes);
   EXPECT_EQ(Code("mask", nullptr, &Constants), ExprCode().Int(0x12345679).End().bytes)
