@@ -1,6 +1,5 @@
 #include "script/expr/definitions.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "actor/char_mgr.h"
@@ -241,7 +240,7 @@ int32_t DefTable::Load(ScriptBase& store, const char* fileName) {
           i = store.EvalDefineInt(id, token, nullptr);
           f = IsHexText(token) ? static_cast<float>(i) : store.EvalDefineFloat(id, token, nullptr);
         }
-        if (std::fabs(static_cast<double>(i) - static_cast<double>(f)) < 0.001)
+        if (NearInt(i, f, 0.001f))
           setValue("%d", i);
         else
           setValue("%f", f);

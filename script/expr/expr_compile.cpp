@@ -1,7 +1,6 @@
 #include "script/expr/expr_compile.h"
 
 #include <climits>
-#include <cmath>
 #include <cstring>
 
 #include "core/table/number.h"
@@ -184,8 +183,7 @@ public:
       } else if (!(tokenLength == 1 && c == '\n')) {
         ScriptValue value{};
         if (callback_ != nullptr && callback_(token, &value, user_, static_cast<uint32_t>(tokenLength)) != 0) {
-          const bool whole =
-              std::fabs(static_cast<double>(GetArgFloat(value)) - static_cast<double>(GetArgInt(value))) < 0.0001;
+          const bool whole = NearInt(GetArgInt(value), GetArgFloat(value), 0.0001f);
           const bool ok = whole ? o.U16(kOpPushInt) && o.I32(GetArgInt(value))
                                 : o.U16(kOpPushFloat) && o.F32(GetArgFloat(value));
           if (!ok) return -1;

@@ -90,7 +90,6 @@ void PuncSet::UpdateLeads() {
   MarkLeads(leads, words, kLeadWord);
   MarkLeads(leads, ignored, kLeadIgnored);
   MarkLeads(leads, separators, kLeadSeparator);
-  MarkLeads(leads, bracketClose, kLeadClose);
 }
 
 namespace {

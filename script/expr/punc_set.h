@@ -22,7 +22,6 @@ enum PuncLead : uint8_t {
   kLeadWord = 2,
   kLeadIgnored = 4,
   kLeadSeparator = 8,
-  kLeadClose = 16,
 };
 
 struct PuncSet {

@@ -3,6 +3,7 @@
 // only the field it sets and the flag.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/table/number.h"
@@ -59,6 +60,11 @@ static_assert(sizeof(ScriptValue) == 12);
 // integer converted.
 inline int32_t GetArgInt(const ScriptValue& v) { return v.isFloat ? RoundToInt(v.f) : v.i; }
 inline float GetArgFloat(const ScriptValue& v) { return v.AsFloat(); }
+
+// Whether a number's integer reading i and float reading f differ by less
+// than eps. Measured in single precision, so an integer that a float cannot
+// hold exactly (0x12345678) still counts as whole.
+inline bool NearInt(int32_t i, float f, float eps) { return std::fabs(static_cast<float>(i) - f) < eps; }
 
 inline ScriptValue ScriptValue::Add(const ScriptValue& o) const {
   ScriptValue r{};

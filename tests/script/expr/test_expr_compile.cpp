@@ -19,6 +19,7 @@ int32_t Constants(const char* name, ScriptValue* out, void*, uint32_t length) {
   if (n == "half") out->SetFloat(2.5f);
   else if (n == "three") out->SetFloat(3.00001f);
   else if (n == "seven") out->SetInt(7);
+  else if (n == "mask") out->SetInt(0x12345679);
   else return 0;
   return 1;
 }
@@ -47,8 +48,12 @@ protected:
 TEST_F(CompileTest, CodeOfTheDocumentedExamples) {
   EXPECT_EQ(Code("1+2*3"), ExprCode().Int(1).Int(2).Int(3).Op(kOpMul).Op(kOpAdd).End().bytes);
   EXPECT_EQ(Code("-5+2"), ExprCode().Int(0).Int(5).Op(kOpSub).Int(2).Op(kOpAdd).End().bytes);
+  EXPECT_EQ(Code("1--2"), ExprCode().Int(1).Op(kOpSub).Int(2).Op(kOpSub).End().bytes)
+      << "a minus after another operator is no negation";
   EXPECT_EQ(Code("FLAG[FLAG[1]]"), ExprCode().Int(1).Op(kOpFlag).Op(kOpFlag).End().bytes);
   EXPECT_EQ(Code("half*three", nullptr, &Constants), ExprCode().Float(2.5f).Int(3).Op(kOpMul).End().bytes);
+  EXPECT_EQ(Code("mask", nullptr, &Constants), ExprCode().Int(0x12345679).End().bytes)
+      << "an integer a float cannot hold stays an integer";
   EXPECT_EQ(Code("npc.CHRWORK[2]+1"),
             ExprCode().Named(kOpNameChar, "npc").Int(2).Op(kOpChrWork).Op(kOpClearChar).Int(1).Op(kOpAdd).End().bytes);
   EXPECT_EQ(Code("!x==0"), ExprCode().Named(kOpVariable, "x").Op(kOpNot).Int(0).Op(kOpEqual).End().bytes);

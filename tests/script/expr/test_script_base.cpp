@@ -140,7 +140,8 @@ TEST_F(StoreTest, DefinesAndEnums) {
             "#define R 1\r\n#define R 2\r\n"
             "enum { X, Y = 5, Z }\r\n"
             "enum Named { P = A, Q, }\r\n"
-            "#define AN_ENTRY_NAME_OF_THIRTY_TWO_CHARS 7\r\n#define AFTER 8\r\n");
+            "#define AN_ENTRY_NAME_OF_THIRTY_TWO_CHARS 7\r\n#define AFTER 8\r\n"
+            "#define MASK 0x12345678\r\n#define BIG 305419897\r\n");
   const int32_t id = Load("main.scp", "#include \"defs.h\"\r\nbody\r\n");
   EXPECT_EQ(Value(id, "A"), "16");
   EXPECT_EQ(Value(id, "B"), "1.500000");
@@ -154,6 +155,9 @@ TEST_F(StoreTest, DefinesAndEnums) {
   EXPECT_EQ(Value(id, "Q"), "17");
   EXPECT_EQ(Value(id, "AN_ENTRY_NAME_OF_THIRTY_TWO_CHARS"), "<none>") << "a name too long for an entry";
   EXPECT_EQ(Value(id, "AFTER"), "8");
+  // Integers a float cannot hold exactly stay integers.
+  EXPECT_EQ(Value(id, "MASK"), "305419896");
+  EXPECT_EQ(Value(id, "BIG"), "305419897");
   EXPECT_EQ(store->EvalDefineInt(id, "R", nullptr), 1) << "the first definition wins";
 }
 
