@@ -138,7 +138,11 @@ private:
       CopyToken(sink_.Slot(count_), sink_.slotSize, s, e, bracket && !(flags_ & kKeepEscapes));
     if (firstStart_ != nullptr && count_ == 0) *firstStart_ = s;
     ++count_;
-    if (lineEnd && (flags_ & kStopAtLineEnd)) count_ = max_;
+    if (lineEnd && (flags_ & kStopAtLineEnd)) {
+      // The slot after the line end is emptied, as when the limit is reached.
+      if (count_ < max_) CopyToken(sink_.Slot(count_), sink_.slotSize, e, e, false);
+      count_ = max_;
+    }
     return count_ >= max_;
   }
 

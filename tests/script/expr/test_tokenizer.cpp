@@ -90,10 +90,12 @@ TEST_F(TokenizerTest, LineEndsAndTheTokenLimit) {
   char* const pointers[4] = {slots[0], slots[1], slots[2], slots[3]};
   const char* text = "a b\r\nc d";
   const char* first = nullptr;
+  std::strcpy(slots[3], "stale");
   EXPECT_EQ(store->Tokenize(normal, text, 8, kEmitLineEnds | kStopAtLineEnd, pointers, 8, 4, &first), text + 5);
   EXPECT_STREQ(slots[0], "a");
   EXPECT_STREQ(slots[1], "b");
   EXPECT_STREQ(slots[2], "\r\n");
+  EXPECT_STREQ(slots[3], "") << "the slot after the line end is emptied";
   EXPECT_EQ(first, text);
   EXPECT_EQ(List(*store, normal, text, 0), (V{"a", "b", "c", "d"}));
   EXPECT_EQ(List(*store, normal, text, kEmitLineEnds), (V{"a", "b", "\r\n", "c", "d"}));
