@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+// How a pool allocates and frees its elements; any other mode allocates like
+// kPoolFront.
 enum AllocMode : uint32_t {
   kPoolFront = 0,  // MemAlloc from the front
   kPoolBack = 1,   // MemAllocBack
