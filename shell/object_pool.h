@@ -28,6 +28,6 @@ struct ObjectPool {
   // Frees the element and closes the gap; false when it is not in the pool.
   bool Remove(void* item);
   // Frees every element and the array; capacity, array and count become 0 and
-  // the mode stays. Does nothing once the core has stopped.
+  // the mode stays. Once the core has stopped it frees nothing and only forgets.
   int Clear();
 };
