@@ -32,11 +32,10 @@ void* ObjectPool::Add(uint32_t size, const char* tag) {
   if (items == nullptr || count >= capacity) return nullptr;
   void* item = nullptr;
   switch (mode) {
-    case kPoolFront: item = MemAlloc(size, tag); break;
     case kPoolBack: item = MemAllocBack(size, tag); break;
     case kPoolBelow: item = MemAllocBelow(size, tag, nullptr); break;
     case kPoolRef: item = MemAllocRef(&items[count], size, tag); break;
-    default: return nullptr;
+    default: item = MemAlloc(size, tag); break;  // mode 0 and any unknown mode
   }
   if (item == nullptr) return nullptr;
   items[count++] = item;

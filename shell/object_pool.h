@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+// How a pool allocates and frees its elements; any other mode allocates like
+// kPoolFront.
 enum AllocMode : uint32_t {
   kPoolFront = 0,  // MemAlloc from the front
   kPoolBack = 1,   // MemAllocBack
@@ -26,6 +28,6 @@ struct ObjectPool {
   // Frees the element and closes the gap; false when it is not in the pool.
   bool Remove(void* item);
   // Frees every element and the array; capacity, array and count become 0 and
-  // the mode stays. Does nothing once the core has stopped.
+  // the mode stays. Once the core has stopped it frees nothing and only forgets.
   int Clear();
 };

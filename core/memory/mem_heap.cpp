@@ -71,7 +71,8 @@ void* MemHeap::Forget() {
 uint32_t MemHeap::SetAlign(uint32_t alignment) {
   const uint32_t previous = GetAlign();
   if (alignment < 16) alignment = 16;
-  if ((alignment & (alignment - 1)) == 0) {
+  // A gap above kMaxAlignGap would not be recognised when the block is freed.
+  if ((alignment & (alignment - 1)) == 0 && alignment <= kMaxAlignGap) {
     uint32_t shift = 0;
     while ((1u << shift) < alignment) ++shift;
     shift_ = shift;

@@ -46,6 +46,8 @@ public:
   void Release(void* caller_address);
 
   uint32_t GetAlign() const { return 1u << shift_; }
+  // Takes a power of two up to kMaxAlignGap (below 16 counts as 16); returns
+  // the previous alignment.
   uint32_t SetAlign(uint32_t alignment);
 
   // Header of the used or free block that contains the address, or null.

@@ -8,7 +8,7 @@
 using ObjectPoolTest = CoreTest;
 
 TEST_F(ObjectPoolTest, AddRemoveKeepsOrderInEveryMode) {
-  for (uint32_t mode : {kPoolFront, kPoolBack, kPoolBelow, kPoolRef}) {
+  for (uint32_t mode : {uint32_t{kPoolFront}, uint32_t{kPoolBack}, uint32_t{kPoolBelow}, uint32_t{kPoolRef}, 7u}) {
     ObjectPool pool{};
     ASSERT_TRUE(pool.Create(4, "CRipple", mode));
     void* items[4];

@@ -218,6 +218,31 @@ TEST_F(Arena, AlignmentAboveSixteenLeavesAGapWord) {
   EXPECT_EQ(CheckArena(heap), "");
 }
 
+// The word before the caller's address tells a gap only up to 1 MiB, so a
+// larger alignment is refused: its gap would read as no gap on release.
+TEST(ArenaLayout, AlignmentIsCappedAtTheLargestGapTheReleaseReads) {
+  constexpr uint32_t kMiB = 1u << 20;
+  constexpr size_t kBytes = (MemHeap::kReservationBytes / (2 * kMiB) + 1) * (2 * kMiB);
+  void* reservation = std::aligned_alloc(2 * kMiB, kBytes);
+  ASSERT_NE(reservation, nullptr);
+  std::memset(reservation, 0, kBytes);
+  MemHeap heap;
+  heap.Layout(reservation);
+  EXPECT_EQ(heap.SetAlign(2 * kMiB), 16u);
+  EXPECT_EQ(heap.SetAlign(0x80000000u), 16u);
+  EXPECT_EQ(heap.GetAlign(), 16u);
+  EXPECT_EQ(heap.SetAlign(kMiB), 16u);
+  // The first caller area lies 32 bytes past a 1 MiB boundary: a gap of nearly 1 MiB.
+  void* p = heap.Allocate(100, kMemFront, 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(Addr(p) - Addr(heap.Start()) - 32, kMiB - 32);
+  heap.Release(p);
+  heap.SetAlign(16);
+  EXPECT_EQ(heap.FreeBytes(), 270800864u);
+  EXPECT_EQ(CheckArena(heap), "");
+  std::free(heap.Forget());
+}
+
 TEST_F(Arena, FindBlockCoversUsedAndFreeBlocks) {
   MemHeap& heap = GetMemHeap();
   void* a = MemAlloc(100, "t");

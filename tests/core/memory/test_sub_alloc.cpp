@@ -74,6 +74,27 @@ TEST_F(SubAlloc, RingMarkersByIdAndOldest) {
   EXPECT_EQ(ring.Push(14), 1);
 }
 
+TEST_F(SubAlloc, RingMarkersAgeFromTheTailAcrossTheWrap) {
+  alignas(16) static uint8_t buffer[1000];
+  CRMemory ring{};
+  ring.Init(sizeof(buffer), buffer, 4);
+  ring.Alloc(400, 0);
+  ring.Push(1);
+  ring.Alloc(400, 0);
+  ring.Push(2);  // at 800
+  ring.Free(1);
+  ASSERT_EQ(ring.Alloc(300, 0), buffer);  // wraps to the start
+  ring.Push(3);  // at 300: a lower address, but younger than marker 2
+
+  EXPECT_EQ(ring.Free(-1), 1);
+  EXPECT_EQ(ring.tail, buffer + 800);
+  EXPECT_EQ(ring.free, 500u);
+  EXPECT_EQ(ring.Free(3), 1);
+  EXPECT_EQ(ring.tail, buffer + 300);
+  EXPECT_EQ(ring.free, 1000u);
+  EXPECT_TRUE(boxes.entries.empty());
+}
+
 TEST_F(SubAlloc, RingWithoutMarkerSlotsHasNoBuffer) {
   CRMemory ring{};
   ring.Init(4096, nullptr, 0);
