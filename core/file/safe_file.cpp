@@ -408,13 +408,13 @@ uint32_t CSafeFile::ReadPacked(void* dest, uint32_t dest_size) {
     position += 4 + int64_t{packed};
     return unpacked;
   }
-  uint8_t length[4];
-  if (Read(length, 1, 4) != 4) return 0;
+  // A length cut by the end of the file, or one past it, is refused before
+  // room is taken for it, and the position stays, as for the memory kinds.
+  uint8_t length[4] = {};
+  const uint32_t got = Read(length, 1, 4);
   const uint32_t packed = Le32(length);
-  // A length past the end of the file is refused before room is taken for
-  // it, and the position stays, as for the memory kinds.
-  if (int64_t{packed} > int64_t{GetSize()} - Tell()) {
-    Seek(-4, 1);
+  if (got != 4 || int64_t{packed} > int64_t{GetSize()} - Tell()) {
+    if (got > 0) Seek(-static_cast<int32_t>(got), 1);
     return 0;
   }
   FileSemaGuard guard(kUnpackSema);

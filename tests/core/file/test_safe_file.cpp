@@ -350,6 +350,10 @@ TEST_F(SafeFileTest, DamagedBlockLengthsInEveryKind) {
     EXPECT_EQ(f.ReadPacked(dest, sizeof dest), 0u) << "kind " << f.kind;
     EXPECT_EQ(f.Tell(), 0) << "kind " << f.kind;
     EXPECT_EQ(f.PeekWord2(), 0x04030201u) << "kind " << f.kind;
+    // A length word cut by the end of the file moves nothing either.
+    f.Seek(-2, 2);
+    EXPECT_EQ(f.ReadPacked(dest, sizeof dest), 0u) << "kind " << f.kind;
+    EXPECT_EQ(f.Tell(), 14) << "kind " << f.kind;
     // Skipping never goes back, however large the length.
     f.Seek(12, 0);
     EXPECT_EQ(f.SkipBlock(5), 5u);
