@@ -190,9 +190,14 @@ TEST_F(SafeFileTest, StartingTheFileSystemAgainKeepsItsBlocks) {
   ASSERT_NE(fs.pack_buffer, nullptr);
   ASSERT_NE(fs.lz_context, nullptr);
   ASSERT_EQ(FileCache::Add("k.bin", ArenaCopy(Bytes("k")), 1), 0);
+  void* pack = ArenaCopy(MakePackFile({{"p.bin", Bytes("p"), false}}));
+  ASSERT_EQ(SetCCLm(pack, 3), 1);
   FileSystemInit();
   EXPECT_EQ(fs.read_buffer, read_buffer);
   EXPECT_EQ(OpenAndRead("k.bin"), "<missing>");
+  EXPECT_EQ(GetPackSlot(3).block, nullptr);
+  EXPECT_EQ(OpenAndRead("p.bin"), "<missing>");
+  EXPECT_EQ(DeleteCCLm(pack), 1);
 }
 
 TEST_F(SafeFileTest, BufferedDiskReads) {
