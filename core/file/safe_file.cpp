@@ -142,14 +142,15 @@ uint32_t DiskReader::Read(void* dest, uint32_t bytes) {
 }
 
 int64_t DiskReader::Seek(int64_t offset, int origin) {
-  if (file == nullptr) return -1;
-  const int64_t from = origin == 1 ? position : origin == 2 ? size : 0;
-  if (origin < 0 || origin > 2 || from + offset < 0) return -1;
+  if (file == nullptr || origin < 0 || origin > 2) return -1;
+  // Unbuffered, the C runtime knows the end, also of a file being written.
   if (buffered == 0) {
     if (!platform::FileSeek(file, offset, OriginOf(origin))) return -1;
     position = platform::FileTell(file);
     return position;
   }
+  const int64_t from = origin == 1 ? position : origin == 2 ? size : 0;
+  if (from + offset < 0) return -1;
   if (origin != 1) {
     buffer_start = -1;
     buffer_fill = 0;
@@ -486,7 +487,9 @@ uint32_t CSafeFile::Write(const void* buffer_in, uint32_t element_size, uint32_t
   if (open == 0 || kind != kFileDisk || buffered != 0 || element_size == 0 || buffer_in == nullptr) return 0;
   FileSemaGuard guard(kDiskSema);
   const uint64_t bytes = uint64_t{element_size} * count;
-  return static_cast<uint32_t>(platform::FileWrite(file, buffer_in, bytes) / element_size);
+  const size_t written = platform::FileWrite(file, buffer_in, bytes);
+  position += static_cast<int64_t>(written);
+  return static_cast<uint32_t>(written / element_size);
 }
 
 uint32_t GetFileSize(const char* name) {

@@ -375,8 +375,17 @@ TEST_F(SafeFileTest, WritingAndRefusedNames) {
   CSafeFile f;
   ASSERT_EQ(f.Open((dir_ / "out.bin").c_str(), "wb"), 1);
   EXPECT_EQ(f.Write("abcdef", 2, 3), 3u);
+  // Positions follow the writes, and seeks count from them.
+  EXPECT_EQ(f.Tell(), 6);
+  EXPECT_EQ(f.Seek(-2, 1), 4);
+  EXPECT_EQ(f.Write("EF", 1, 2), 2u);
+  EXPECT_EQ(f.Seek(-5, 2), 1);
+  EXPECT_EQ(f.Write("B", 1, 1), 1u);
+  EXPECT_EQ(f.Tell(), 2);
+  EXPECT_EQ(f.Seek(-3, 1), -1);
+  EXPECT_EQ(f.Tell(), 2);
   f.Close();
-  EXPECT_EQ(OpenAndRead(dir_ / "out.bin"), "abcdef");
+  EXPECT_EQ(OpenAndRead(dir_ / "out.bin"), "aBcdEF");
   CSafeFile r;
   ASSERT_EQ(r.Open((dir_ / "out.bin").c_str(), "rb"), 1);
   EXPECT_EQ(r.Write("x", 1, 1), 0u);  // not a writing handle
