@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,11 +37,16 @@ std::string Fold(std::string_view name) {
 }
 
 // One index per folder: folded name -> the name on disk. Rebuilt when the
-// folder's change time moves, so files created since are found.
+// folder's change time moves, so files created since are found. The file
+// system stamps changes with a clock that may tick only every few
+// milliseconds: a listing taken in the tick of the folder's last change may
+// miss a file made in that same tick without the time moving, so it is
+// taken again at the next look-up.
 struct FolderIndex {
   dev_t device = 0;
   ino_t inode = 0;
   timespec changed{};
+  bool recent = false;
   std::unordered_map<std::string, std::string> names;
 };
 
@@ -48,6 +54,9 @@ std::mutex g_index_lock;
 std::unordered_map<std::string, FolderIndex> g_indexes;
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool Before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
 
 // The name on disk in the folder that matches `name` without regard to case.
 // When several do, the smallest in byte order wins, so the choice is stable.
@@ -57,11 +66,14 @@ bool FindFolded(const std::string& folder, std::string_view name, std::string* r
   if (stat(listed.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   std::lock_guard<std::mutex> guard(g_index_lock);
   FolderIndex& index = g_indexes[listed];
-  if (index.device != st.st_dev || index.inode != st.st_ino || !SameTime(index.changed, st.st_mtim)) {
+  if (index.recent || index.device != st.st_dev || index.inode != st.st_ino || !SameTime(index.changed, st.st_mtim)) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
     index.names.clear();
     index.device = st.st_dev;
     index.inode = st.st_ino;
     index.changed = st.st_mtim;
+    index.recent = !Before(st.st_mtim, now);
     if (DIR* dir = opendir(listed.c_str())) {
       while (dirent* entry = readdir(dir)) {
         const std::string_view entry_name(entry->d_name);

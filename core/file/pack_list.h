@@ -72,9 +72,8 @@ const PackSlot& GetPackSlot(uint32_t slot);
 int SetCCLm(void* block, uint32_t slot);
 // The whole file read into one block (tag "CCLm" when none; mode 0 front, 1
 // back): an in-memory pack, or any whole file. Null when the file cannot be
-// opened or read in full. The file's size is noted, so that mounting the
-// block checks the entries against it; the bytes the arena rounds the block
-// up by are zero.
+// opened or read in full. The block is exactly the file's size, and
+// mounting checks the entries against that size.
 void* LoadCCLm(const char* name, int mode, const char* tag, int flag);
 // An open-pack block: the table in memory, the file kept open. When the pack
 // is a plain entry of a mounted open pack it is a nested block over that

@@ -142,14 +142,15 @@ uint32_t DiskReader::Read(void* dest, uint32_t bytes) {
 }
 
 int64_t DiskReader::Seek(int64_t offset, int origin) {
-  if (file == nullptr) return -1;
-  const int64_t from = origin == 1 ? position : origin == 2 ? size : 0;
-  if (origin < 0 || origin > 2 || from + offset < 0) return -1;
+  if (file == nullptr || origin < 0 || origin > 2) return -1;
+  // Unbuffered, the C runtime knows the end, also of a file being written.
   if (buffered == 0) {
     if (!platform::FileSeek(file, offset, OriginOf(origin))) return -1;
     position = platform::FileTell(file);
     return position;
   }
+  const int64_t from = origin == 1 ? position : origin == 2 ? size : 0;
+  if (from + offset < 0) return -1;
   if (origin != 1) {
     buffer_start = -1;
     buffer_fill = 0;
@@ -408,13 +409,13 @@ uint32_t CSafeFile::ReadPacked(void* dest, uint32_t dest_size) {
     position += 4 + int64_t{packed};
     return unpacked;
   }
-  uint8_t length[4];
-  if (Read(length, 1, 4) != 4) return 0;
+  // A length cut by the end of the file, or one past it, is refused before
+  // room is taken for it, and the position stays, as for the memory kinds.
+  uint8_t length[4] = {};
+  const uint32_t got = Read(length, 1, 4);
   const uint32_t packed = Le32(length);
-  // A length past the end of the file is refused before room is taken for
-  // it, and the position stays, as for the memory kinds.
-  if (int64_t{packed} > int64_t{GetSize()} - Tell()) {
-    Seek(-4, 1);
+  if (got != 4 || int64_t{packed} > int64_t{GetSize()} - Tell()) {
+    if (got > 0) Seek(-static_cast<int32_t>(got), 1);
     return 0;
   }
   FileSemaGuard guard(kUnpackSema);
@@ -486,7 +487,9 @@ uint32_t CSafeFile::Write(const void* buffer_in, uint32_t element_size, uint32_t
   if (open == 0 || kind != kFileDisk || buffered != 0 || element_size == 0 || buffer_in == nullptr) return 0;
   FileSemaGuard guard(kDiskSema);
   const uint64_t bytes = uint64_t{element_size} * count;
-  return static_cast<uint32_t>(platform::FileWrite(file, buffer_in, bytes) / element_size);
+  const size_t written = platform::FileWrite(file, buffer_in, bytes);
+  position += static_cast<int64_t>(written);
+  return static_cast<uint32_t>(written / element_size);
 }
 
 uint32_t GetFileSize(const char* name) {

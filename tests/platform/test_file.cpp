@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/file.h"
@@ -42,6 +44,17 @@ TEST(PlatformFile, FilesMadeAfterALookupAreFound) {
   EXPECT_EQ(ReadText(dir.Path() + "/save/A.TXT"), "a");  // builds the folder's index
   dir.Write("Save/B.txt", std::string("b"));
   EXPECT_EQ(ReadText(dir.Path() + "/save/b.txt"), "b");
+
+  // A file system whose clock has not ticked since the folder's last change
+  // stamps a new file with the folder's old time. Stand-in: a folder time
+  // that is not yet past, put back after each change.
+  const std::filesystem::path folder = dir / "Save";
+  const auto stamp = std::filesystem::file_time_type::clock::now() + std::chrono::hours(1);
+  std::filesystem::last_write_time(folder, stamp);
+  EXPECT_EQ(ReadText(dir.Path() + "/save/A.TXT"), "a");
+  dir.Write("Save/C.txt", std::string("c"));
+  std::filesystem::last_write_time(folder, stamp);
+  EXPECT_EQ(ReadText(dir.Path() + "/save/c.TXT"), "c");
 }
 
 TEST(PlatformFile, WritingReusesAFileThatDiffersOnlyInCase) {

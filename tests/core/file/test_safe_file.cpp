@@ -190,9 +190,14 @@ TEST_F(SafeFileTest, StartingTheFileSystemAgainKeepsItsBlocks) {
   ASSERT_NE(fs.pack_buffer, nullptr);
   ASSERT_NE(fs.lz_context, nullptr);
   ASSERT_EQ(FileCache::Add("k.bin", ArenaCopy(Bytes("k")), 1), 0);
+  void* pack = ArenaCopy(MakePackFile({{"p.bin", Bytes("p"), false}}));
+  ASSERT_EQ(SetCCLm(pack, 3), 1);
   FileSystemInit();
   EXPECT_EQ(fs.read_buffer, read_buffer);
   EXPECT_EQ(OpenAndRead("k.bin"), "<missing>");
+  EXPECT_EQ(GetPackSlot(3).block, nullptr);
+  EXPECT_EQ(OpenAndRead("p.bin"), "<missing>");
+  EXPECT_EQ(DeleteCCLm(pack), 1);
 }
 
 TEST_F(SafeFileTest, BufferedDiskReads) {
@@ -350,6 +355,10 @@ TEST_F(SafeFileTest, DamagedBlockLengthsInEveryKind) {
     EXPECT_EQ(f.ReadPacked(dest, sizeof dest), 0u) << "kind " << f.kind;
     EXPECT_EQ(f.Tell(), 0) << "kind " << f.kind;
     EXPECT_EQ(f.PeekWord2(), 0x04030201u) << "kind " << f.kind;
+    // A length word cut by the end of the file moves nothing either.
+    f.Seek(-2, 2);
+    EXPECT_EQ(f.ReadPacked(dest, sizeof dest), 0u) << "kind " << f.kind;
+    EXPECT_EQ(f.Tell(), 14) << "kind " << f.kind;
     // Skipping never goes back, however large the length.
     f.Seek(12, 0);
     EXPECT_EQ(f.SkipBlock(5), 5u);
@@ -366,8 +375,17 @@ TEST_F(SafeFileTest, WritingAndRefusedNames) {
   CSafeFile f;
   ASSERT_EQ(f.Open((dir_ / "out.bin").c_str(), "wb"), 1);
   EXPECT_EQ(f.Write("abcdef", 2, 3), 3u);
+  // Positions follow the writes, and seeks count from them.
+  EXPECT_EQ(f.Tell(), 6);
+  EXPECT_EQ(f.Seek(-2, 1), 4);
+  EXPECT_EQ(f.Write("EF", 1, 2), 2u);
+  EXPECT_EQ(f.Seek(-5, 2), 1);
+  EXPECT_EQ(f.Write("B", 1, 1), 1u);
+  EXPECT_EQ(f.Tell(), 2);
+  EXPECT_EQ(f.Seek(-3, 1), -1);
+  EXPECT_EQ(f.Tell(), 2);
   f.Close();
-  EXPECT_EQ(OpenAndRead(dir_ / "out.bin"), "abcdef");
+  EXPECT_EQ(OpenAndRead(dir_ / "out.bin"), "aBcdEF");
   CSafeFile r;
   ASSERT_EQ(r.Open((dir_ / "out.bin").c_str(), "rb"), 1);
   EXPECT_EQ(r.Write("x", 1, 1), 0u);  // not a writing handle
