@@ -6,6 +6,7 @@
 #include "core/file/paths.h"
 #include "core/file/safe_file.h"
 #include "core/memory/mem_alloc.h"
+#include "core/sys/byte_order.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ struct Archive {
 
 Archive g_archive{};
 
-uint32_t Word(uint32_t offset) {
-  const uint8_t* p = g_archive.index + offset;
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
+uint32_t Word(uint32_t offset) { return LoadLe32(g_archive.index + offset); }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -134,9 +132,7 @@ int OpenArchive(const char* index_path, const char* data_path) {
   // The length word must cover the root entry and lie within the file: a
   // truncated index is refused rather than searched.
   uint8_t first[4];
-  const uint32_t length = index.Read(first, 4) == 4 ? uint32_t{first[0]} | uint32_t{first[1]} << 8 |
-                                                          uint32_t{first[2]} << 16 | uint32_t{first[3]} << 24
-                                                    : 0;
+  const uint32_t length = index.Read(first, 4) == 4 ? LoadLe32(first) : 0;
   const bool fits = length >= kRootOffset + kEntryBytes && length <= index.size;
   uint8_t* image = fits ? static_cast<uint8_t*>(MemAlloc(length, "FileMg")) : nullptr;
   if (image == nullptr || index.Read(image + 4, length - 4) != length - 4) {

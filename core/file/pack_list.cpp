@@ -7,6 +7,7 @@
 #include "core/file/file_system.h"
 #include "core/file/paths.h"
 #include "core/memory/mem_alloc.h"
+#include "core/sys/byte_order.h"
 #include "core/sys/str_format.h"
 
 namespace {
@@ -16,11 +17,7 @@ OpenPackBlock* g_open_packs;  // every live block made by OpenCCLm or FindInCCLm
 
 Sema& PackSema() { return GetFileSystemState().cache_sema; }
 
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-uint64_t TableBytes(const uint8_t* head) { return kPackHeaderBytes + uint64_t{Le32(head)} * kPackEntryBytes; }
+uint64_t TableBytes(const uint8_t* head) { return kPackHeaderBytes + uint64_t{LoadLe32(head)} * kPackEntryBytes; }
 
 // Open and nested packs are told from in-memory ones by being blocks of ours,
 // not by bytes a file could hold.
@@ -88,7 +85,7 @@ bool Search(const char* key, PackTable table, bool hold, PackEntry* found) {
     for (uint32_t n = 0; n < s.count; ++n) {
       const uint8_t* e = entries + n * kPackEntryBytes;
       if (!EntryNameIs(e, key)) continue;
-      const PackEntry entry{i, Le32(e + 16), Le32(e + 20), Le32(e + 24)};
+      const PackEntry entry{i, LoadLe32(e + 16), LoadLe32(e + 20), LoadLe32(e + 24)};
       if (uint64_t{entry.offset} + entry.stored_size > s.pack_bytes) continue;
       if (hold) ++s.use_count;
       DebugPrintNull("< %s > , Found From [ %d ]\n", key, i);
@@ -150,14 +147,14 @@ int SetCCLm(void* block, uint32_t slot) {
   if (OpenPackBlock* pack = AsOpenPack(block)) {
     // Its table was checked against the pack when the block was made.
     s.open_table = pack->Table() + kPackHeaderBytes;
-    s.count = Le32(pack->Table());
+    s.count = LoadLe32(pack->Table());
     s.pack_bytes = pack->pack_bytes;
   } else {
     // A block too small for its own table holds no entries.
     const uint32_t bytes = InMemoryPackBytes(block);
     const uint8_t* image = static_cast<const uint8_t*>(block);
     s.memory_table = image + kPackHeaderBytes;
-    s.count = bytes >= kPackHeaderBytes && TableBytes(image) <= bytes ? Le32(image) : 0;
+    s.count = bytes >= kPackHeaderBytes && TableBytes(image) <= bytes ? LoadLe32(image) : 0;
     s.pack_bytes = bytes;
   }
   s.block = block;

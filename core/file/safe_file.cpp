@@ -9,14 +9,11 @@
 #include "core/file/pack_list.h"
 #include "core/file/paths.h"
 #include "core/memory/mem_alloc.h"
+#include "core/sys/byte_order.h"
 
 namespace {
 
 constexpr int64_t kSlotBytes = kReadBufferSlotBytes;
-
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 bool IsWriteMode(const char* mode) { return mode[0] == 'w' || mode[0] == 'W'; }
 bool IsReadMode(const char* mode) { return mode[0] == 'r' || mode[0] == 'R'; }
@@ -268,8 +265,8 @@ int CSafeFile::OpenFromPacksAndCache(const char* key) {
       position = 0;
       return 1;
     }
-    const int ok = entry.stored_size >= 4 && Le32(data) <= entry.stored_size - 4 &&
-                   UnpackInto(data + 4, Le32(data), entry.unpacked_size);
+    const int ok = entry.stored_size >= 4 && LoadLe32(data) <= entry.stored_size - 4 &&
+                   UnpackInto(data + 4, LoadLe32(data), entry.unpacked_size);
     ReleasePackSlot(entry.slot);
     return ok ? 1 : -1;
   }
@@ -308,9 +305,9 @@ int CSafeFile::ReadOpenPackEntry(const PackEntry& entry) {
     if (copy != nullptr && from.Read(copy, 1, entry.stored_size) == entry.stored_size) unpacked = entry.stored_size;
   } else {
     uint8_t head[8];
-    if (entry.stored_size < 8 || from.Read(head, 1, 8) != 8 || Le32(head) > entry.stored_size - 4) return 0;
+    if (entry.stored_size < 8 || from.Read(head, 1, 8) != 8 || LoadLe32(head) > entry.stored_size - 4) return 0;
     from.Seek(-8, 1);
-    const uint32_t total = Le32(head + 4);
+    const uint32_t total = LoadLe32(head + 4);
     if (total == 0 || total > kLzMaxTotal) return 0;
     const uint32_t bytes = UnpackRoom(total, entry.unpacked_size);
     copy = static_cast<uint8_t*>(MemAllocBack(bytes, "NISEVOLA"));
@@ -403,7 +400,7 @@ uint32_t CSafeFile::ReadPacked(void* dest, uint32_t dest_size) {
   if (IsInMemory()) {
     const int64_t left = WindowLength() - position;
     if (left < 4) return 0;
-    const uint32_t packed = Le32(memory_ + position);
+    const uint32_t packed = LoadLe32(memory_ + position);
     if (packed > left - 4) return 0;
     const uint32_t unpacked = Unpack(memory_ + position + 4, packed, dest, dest_size);
     position += 4 + int64_t{packed};
@@ -413,7 +410,7 @@ uint32_t CSafeFile::ReadPacked(void* dest, uint32_t dest_size) {
   // room is taken for it, and the position stays, as for the memory kinds.
   uint8_t length[4] = {};
   const uint32_t got = Read(length, 1, 4);
-  const uint32_t packed = Le32(length);
+  const uint32_t packed = LoadLe32(length);
   if (got != 4 || int64_t{packed} > int64_t{GetSize()} - Tell()) {
     if (got > 0) Seek(-static_cast<int32_t>(got), 1);
     return 0;
@@ -464,14 +461,14 @@ uint32_t CSafeFile::PeekWord2() {
   uint8_t next[8];
   const uint32_t got = Read(next, 1, 8);
   if (got > 0) Seek(-static_cast<int32_t>(got), 1);
-  return got == 8 ? Le32(next + 4) : 0;
+  return got == 8 ? LoadLe32(next + 4) : 0;
 }
 
 uint32_t CSafeFile::SkipBlock(uint32_t value) {
   uint8_t length[4];
   if (Read(length, 1, 4) != 4) return value;
   // The length is unsigned: one of 2 GiB or more skips forward too, to the end.
-  const uint32_t skip = Le32(length);
+  const uint32_t skip = LoadLe32(length);
   if (skip > 0x7FFFFFFFu)
     Seek(0, 2);
   else

@@ -6,6 +6,7 @@
 #include "core/memory/mem_alloc.h"
 #include "core/save/save_dialog.h"
 #include "core/save/save_util.h"
+#include "core/sys/byte_order.h"
 #include "core/sys/str_format.h"
 #include "platform/folders.h"
 
@@ -40,17 +41,6 @@ struct SaveStorage {
 };
 
 SaveStorage g_save{{}, {}, 0, -1, {}, {}, {}};
-
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-void PutLe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 bool CopyText(char* dest, uint32_t size, const char* text) {
   const size_t length = text != nullptr ? std::strlen(text) : 0;
@@ -246,7 +236,7 @@ void ComputeSaveSums(const uint8_t* image, uint32_t size, uint32_t* sum, uint32_
   uint32_t s = 0;
   uint32_t c = 0;
   for (uint32_t i = 0; i < words; ++i) {
-    const uint32_t w = Le32(image + 4 * i);
+    const uint32_t w = LoadLe32(image + 4 * i);
     s += w;
     c += ~w;
   }
@@ -265,8 +255,8 @@ bool StoreSaveSums(uint8_t* image, uint32_t size) {
   uint32_t sum = 0;
   uint32_t complement = 0;
   ComputeSaveSums(image, size, &sum, &complement);
-  PutLe32(image + size - 8, sum);
-  PutLe32(image + size - 4, complement);
+  StoreLe32(image + size - 8, sum);
+  StoreLe32(image + size - 4, complement);
   return true;
 }
 
@@ -275,7 +265,7 @@ bool SaveSumsMatch(const uint8_t* image, uint32_t size) {
   uint32_t sum = 0;
   uint32_t complement = 0;
   ComputeSaveSums(image, size, &sum, &complement);
-  return Le32(image + size - 8) == sum && Le32(image + size - 4) == complement;
+  return LoadLe32(image + size - 8) == sum && LoadLe32(image + size - 4) == complement;
 }
 
 int SetSaveInfo(const char* title, const char* subtitle, const char* detail) {

@@ -7,6 +7,7 @@
 #include "core/file/paths.h"
 #include "core/file/safe_file.h"
 #include "core/memory/mem_alloc.h"
+#include "core/sys/byte_order.h"
 #include "core/sys/str_format.h"
 #include "core/table/lang_path.h"
 #include "core/table/number.h"
@@ -27,8 +28,6 @@ void* Allocate(uint32_t bytes, int mode, const char* tag) {
 // Temporary blocks come from the other end of the arena than the table's, so
 // that freeing them leaves no hole beside it.
 int OtherEnd(int mode) { return mode == kCsvBack ? kCsvFront : kCsvBack; }
-
-uint32_t Load32(const uint8_t* p) { return p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
 
 bool IsSjisLead(uint8_t c) { return (c >= 0x80 && c <= 0x9F) || c >= 0xE0; }
 
@@ -204,9 +203,9 @@ int CsvTable::LoadBinary(const char* path, int mode) {
   if (file.Open(path, "rb") == 0) return 0;
   uint8_t header[kTbbHeaderBytes];
   if (file.Read(header, 1, kTbbHeaderBytes) != kTbbHeaderBytes) return 0;
-  const uint32_t width = Load32(header);
-  const uint32_t height = Load32(header + 4);
-  const uint32_t size = Load32(header + 8);
+  const uint32_t width = LoadLe32(header);
+  const uint32_t height = LoadLe32(header + 4);
+  const uint32_t size = LoadLe32(header + 8);
   const uint64_t count = uint64_t{width} * height;
   if (size == 0 || size > MemHeap::kMaxRequest || width > kMaxSide || height > kMaxSide || count > kMaxCells ||
       kTbbHeaderBytes + size + 4 * count > file.GetSize()) {
@@ -225,7 +224,7 @@ int CsvTable::LoadBinary(const char* path, int mode) {
                     text[size - 1] == '\0';
   if (read) {
     for (uint64_t i = 0; i < count; ++i) {
-      const uint32_t at = Load32(offsets + 4 * i);
+      const uint32_t at = LoadLe32(offsets + 4 * i);
       cells[i] = text + (at < size ? at : size - 1);
     }
     text_size = size;

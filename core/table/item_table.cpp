@@ -7,22 +7,12 @@
 #include "core/file/lz_unpack.h"
 #include "core/file/safe_file.h"
 #include "core/memory/mem_alloc.h"
+#include "core/sys/byte_order.h"
 #include "core/sys/str_format.h"
 #include "core/table/table_columns.h"
 #include "core/table/table_symbols.h"
 
 namespace {
-
-uint32_t Load16(const uint8_t* p) { return p[0] | uint32_t{p[1]} << 8; }
-uint32_t Load32(const uint8_t* p) { return Load16(p) | Load16(p + 2) << 16; }
-void Store16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Store32(uint8_t* p, uint32_t v) {
-  Store16(p, v);
-  Store16(p + 2, v >> 16);
-}
 
 // Item table columns, in the order they are searched. The Japanese names are
 // Shift-JIS, as the tables store them.
@@ -130,12 +120,12 @@ int Order(T a, T b) {
 }
 
 void ReadShopEntry(const uint8_t* p, ShopEntry* e) {
-  e->first = Load32(p);
+  e->first = LoadLe32(p);
   for (int i = 0; i < 4; ++i) {
-    e->x[i] = Load32(p + 4 + 8 * i);
-    e->y[i] = Load32(p + 8 + 8 * i);
+    e->x[i] = LoadLe32(p + 4 + 8 * i);
+    e->y[i] = LoadLe32(p + 8 + 8 * i);
   }
-  e->last = Load32(p + 36);
+  e->last = LoadLe32(p + 36);
 }
 
 constexpr uint32_t kShopHeaderBytes = 48;
@@ -153,7 +143,7 @@ ShopEntry* ReadShopList(const uint8_t* p, uint32_t count) {
 // The shops of the unpacked data; false when it is damaged or memory is out.
 bool ReadShops(const uint8_t* data, uint32_t size, ShopTable* table) {
   if (size < 4) return false;
-  const uint32_t count = Load32(data);
+  const uint32_t count = LoadLe32(data);
   // Every shop has its header; this also keeps the count within int32_t.
   if (count > (size - 4) / kShopHeaderBytes) return false;
   if (count == 0) return true;
@@ -163,11 +153,11 @@ bool ReadShops(const uint8_t* data, uint32_t size, ShopTable* table) {
     if (size - at < kShopHeaderBytes) return false;
     const uint8_t* h = data + at;
     ShopRecord& shop = table->records[s];
-    shop.words[0] = Load32(h);
-    shop.words[1] = Load32(h + 4);
+    shop.words[0] = LoadLe32(h);
+    shop.words[1] = LoadLe32(h + 4);
     std::memcpy(shop.data, h + 8, sizeof shop.data);
-    shop.countA = Load32(h + 40);
-    shop.countB = Load32(h + 44);
+    shop.countA = LoadLe32(h + 40);
+    shop.countB = LoadLe32(h + 44);
     at += kShopHeaderBytes;
     const uint64_t list_bytes = (uint64_t{shop.countA} + shop.countB) * kShopEntryBytes;
     if (list_bytes > size - at) return false;
@@ -183,15 +173,15 @@ bool ReadShops(const uint8_t* data, uint32_t size, ShopTable* table) {
 
 void WriteItemRecord(const ItemRecord& r, uint8_t* out) {
   std::memset(out, 0, kItemRecordBytes);
-  Store32(out, static_cast<uint32_t>(r.id));
-  Store32(out + 16, static_cast<uint32_t>(r.cost));
-  Store16(out + 20, static_cast<uint16_t>(r.strBase));
-  Store16(out + 22, static_cast<uint16_t>(r.defBase));
-  Store16(out + 24, r.iconNo);
-  Store16(out + 26, r.sortKey);
+  StoreLe32(out, static_cast<uint32_t>(r.id));
+  StoreLe32(out + 16, static_cast<uint32_t>(r.cost));
+  StoreLe16(out + 20, static_cast<uint16_t>(r.strBase));
+  StoreLe16(out + 22, static_cast<uint16_t>(r.defBase));
+  StoreLe16(out + 24, r.iconNo);
+  StoreLe16(out + 26, r.sortKey);
   for (int32_t i = 0; i < kItemAttrCount; ++i) {
-    Store16(out + 28 + 4 * i, static_cast<uint16_t>(r.attrs[i].kind));
-    Store16(out + 30 + 4 * i, static_cast<uint16_t>(r.attrs[i].value));
+    StoreLe16(out + 28 + 4 * i, static_cast<uint16_t>(r.attrs[i].kind));
+    StoreLe16(out + 30 + 4 * i, static_cast<uint16_t>(r.attrs[i].value));
   }
   out[52] = r.kind;
   out[53] = r.always;
@@ -201,16 +191,16 @@ void WriteItemRecord(const ItemRecord& r, uint8_t* out) {
 }
 
 void ReadItemRecord(const uint8_t* in, ItemRecord* r) {
-  r->id = static_cast<int32_t>(Load32(in));
+  r->id = static_cast<int32_t>(LoadLe32(in));
   r->name = r->effectComment = r->comment = r->script = nullptr;
-  r->cost = static_cast<int32_t>(Load32(in + 16));
-  r->strBase = static_cast<int16_t>(Load16(in + 20));
-  r->defBase = static_cast<int16_t>(Load16(in + 22));
-  r->iconNo = static_cast<uint16_t>(Load16(in + 24));
-  r->sortKey = static_cast<uint16_t>(Load16(in + 26));
+  r->cost = static_cast<int32_t>(LoadLe32(in + 16));
+  r->strBase = static_cast<int16_t>(LoadLe16(in + 20));
+  r->defBase = static_cast<int16_t>(LoadLe16(in + 22));
+  r->iconNo = static_cast<uint16_t>(LoadLe16(in + 24));
+  r->sortKey = static_cast<uint16_t>(LoadLe16(in + 26));
   for (int32_t i = 0; i < kItemAttrCount; ++i) {
-    r->attrs[i].kind = static_cast<int16_t>(Load16(in + 28 + 4 * i));
-    r->attrs[i].value = static_cast<int16_t>(Load16(in + 30 + 4 * i));
+    r->attrs[i].kind = static_cast<int16_t>(LoadLe16(in + 28 + 4 * i));
+    r->attrs[i].value = static_cast<int16_t>(LoadLe16(in + 30 + 4 * i));
   }
   r->kind = in[52];
   r->always = in[53];
@@ -398,7 +388,7 @@ int LoadShopTable(const char* path, ShopTable* table) {
   if (path == nullptr || file.Open(path, "rb") == 0) return 0;
   uint8_t head[12];
   if (file.Read(head, 1, sizeof head) != sizeof head) return 0;
-  const uint32_t size = Load32(head);
+  const uint32_t size = LoadLe32(head);
   if (size == 0 || size > kLzMaxTotal) return 0;
   auto* data = static_cast<uint8_t*>(MemAllocBack(size, "tmpShop"));
   if (data == nullptr) return 0;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "core/memory/mem_alloc.h"
+#include "core/sys/byte_order.h"
 #include "core/table/lang_path.h"
 #include "core/table/whole_file.h"
 
@@ -16,12 +17,6 @@ namespace {
 
 TextDb* g_text_db = nullptr;
 
-uint32_t Load16(const uint8_t* p) { return p[0] | uint32_t{p[1]} << 8; }
-uint32_t Load32(const uint8_t* p) { return p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
-void Store32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 void Reverse(uint8_t* p, uint32_t width) {
   for (uint32_t i = 0, j = width; i + 1 < j; ++i, --j) {
     const uint8_t t = p[i];
@@ -33,9 +28,9 @@ void Reverse(uint8_t* p, uint32_t width) {
 // Reads the image's numbers in its own byte order, before any conversion.
 struct ImageReader {
   bool big;
-  uint32_t U16(const uint8_t* p) const { return big ? (uint32_t{p[0]} << 8 | p[1]) : Load16(p); }
+  uint32_t U16(const uint8_t* p) const { return big ? (uint32_t{p[0]} << 8 | p[1]) : LoadLe16(p); }
   uint32_t U32(const uint8_t* p) const {
-    return big ? (uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]) : Load32(p);
+    return big ? (uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]) : LoadLe32(p);
   }
 };
 
@@ -94,8 +89,8 @@ void ConvertToLittleEndian(uint8_t* image, uint32_t size) {
   uint8_t* footer = image + size - kDbinFooterBytes;
   for (uint32_t at : {6u, 8u, 10u, 12u}) Reverse(footer + at, 2);
   for (uint32_t at = 16; at <= 40; at += 4) Reverse(footer + at, 4);
-  uint8_t* columns = image + Load32(footer + kDbinFooterColumnTable);
-  const uint32_t column_count = Load32(footer + kDbinFooterColumnCount);
+  uint8_t* columns = image + LoadLe32(footer + kDbinFooterColumnTable);
+  const uint32_t column_count = LoadLe32(footer + kDbinFooterColumnCount);
   for (uint32_t c = 0; c < column_count; ++c) {
     uint8_t* entry = columns + c * kDbinColumnBytes;
     Reverse(entry + 2, 2);
@@ -104,16 +99,16 @@ void ConvertToLittleEndian(uint8_t* image, uint32_t size) {
     Reverse(entry + 12, 2);
     Reverse(entry + 14, 2);
   }
-  const uint32_t type0_width = Load16(footer + kDbinFooterType0Width);
-  const uint32_t wide_width = Load16(footer + kDbinFooterWideWidth);
-  const uint32_t rows = Load32(footer + kDbinFooterRowCount);
-  const uint32_t row_size = Load32(footer + kDbinFooterRowSize);
-  uint8_t* first = image + Load32(footer + kDbinFooterFirstRow);
+  const uint32_t type0_width = LoadLe16(footer + kDbinFooterType0Width);
+  const uint32_t wide_width = LoadLe16(footer + kDbinFooterWideWidth);
+  const uint32_t rows = LoadLe32(footer + kDbinFooterRowCount);
+  const uint32_t row_size = LoadLe32(footer + kDbinFooterRowSize);
+  uint8_t* first = image + LoadLe32(footer + kDbinFooterFirstRow);
   for (uint32_t c = 0; c < column_count; ++c) {
     const uint8_t* entry = columns + c * kDbinColumnBytes;
     const uint32_t width = FieldWidth(entry[0], type0_width, wide_width);
     if (width < 2) continue;  // one-byte fields keep their order
-    uint8_t* field = first + Load32(entry + 4);
+    uint8_t* field = first + LoadLe32(entry + 4);
     for (uint32_t n = 0; n < rows; ++n, field += row_size) Reverse(field, width);
   }
 }
@@ -145,18 +140,18 @@ DbinTable* OpenAs(const char* type, uint8_t* image, uint32_t size, int32_t* stat
 
   table->image = image;
   table->size = size;
-  table->first_row = Load32(footer + kDbinFooterFirstRow);
-  table->row_count = Load32(footer + kDbinFooterRowCount);
-  table->row_size = Load32(footer + kDbinFooterRowSize);
+  table->first_row = LoadLe32(footer + kDbinFooterFirstRow);
+  table->row_count = LoadLe32(footer + kDbinFooterRowCount);
+  table->row_size = LoadLe32(footer + kDbinFooterRowSize);
   table->strings = nullptr;
   table->text_limit = 0;
   table->text_field = -1;
-  const uint8_t* columns = image + Load32(footer + kDbinFooterColumnTable);
-  const uint32_t column_count = Load32(footer + kDbinFooterColumnCount);
-  if ((Load16(footer + kDbinFooterFlags) & 1) != 0) {
+  const uint8_t* columns = image + LoadLe32(footer + kDbinFooterColumnTable);
+  const uint32_t column_count = LoadLe32(footer + kDbinFooterColumnCount);
+  if ((LoadLe16(footer + kDbinFooterFlags) & 1) != 0) {
     // A text must start inside the string area and end before the footer:
     // it has a terminator when it starts at or before the last zero byte.
-    const uint32_t area = Load32(footer + kDbinFooterStringArea);
+    const uint32_t area = LoadLe32(footer + kDbinFooterStringArea);
     const uint32_t area_size = size - kDbinFooterBytes - area;
     const char* strings = reinterpret_cast<const char*>(image + area);
     int64_t last_zero = static_cast<int64_t>(area_size) - 1;
@@ -164,16 +159,16 @@ DbinTable* OpenAs(const char* type, uint8_t* image, uint32_t size, int32_t* stat
     for (uint32_t c = 0; c < column_count; ++c) {
       const uint8_t* entry = columns + c * kDbinColumnBytes;
       if (entry[0] != kDbinText) continue;
-      uint8_t* field = image + table->first_row + Load32(entry + 4);
+      uint8_t* field = image + table->first_row + LoadLe32(entry + 4);
       for (uint32_t n = 0; n < table->row_count; ++n, field += table->row_size) {
-        const uint32_t offset = Load32(field);
-        if (offset != kDbinNoText && static_cast<int64_t>(offset) > last_zero) Store32(field, kDbinNoText);
+        const uint32_t offset = LoadLe32(field);
+        if (offset != kDbinNoText && static_cast<int64_t>(offset) > last_zero) StoreLe32(field, kDbinNoText);
       }
     }
     table->strings = strings;
     table->text_limit = static_cast<uint32_t>(last_zero + 1);
     if (column_count > 1 && columns[kDbinColumnBytes] == kDbinText) {
-      table->text_field = static_cast<int32_t>(Load32(columns + kDbinColumnBytes + 4));
+      table->text_field = static_cast<int32_t>(LoadLe32(columns + kDbinColumnBytes + 4));
     }
   }
   footer[kDbinFooterState] |= 2;
@@ -232,7 +227,7 @@ const uint8_t* DbinTable::Row(uint32_t n) const {
 const char* DbinTable::Find(uint32_t n) const {
   if (text_field < 0 || n >= row_count) return nullptr;
   // Checked again: text fields that overlap can spoil each other's check.
-  const uint32_t offset = Load32(Row(n) + text_field);
+  const uint32_t offset = LoadLe32(Row(n) + text_field);
   return offset < text_limit ? strings + offset : nullptr;
 }
 
@@ -246,7 +241,7 @@ int DbinIdMap::Build(const uint8_t* const* rows, uint32_t count) {
   this->capacity = capacity;
   for (uint32_t i = 0; i < capacity; ++i) slots[i] = DbinIdSlot{0, 1, nullptr};
   for (uint32_t n = 0; n < count; ++n) {
-    const uint32_t key = Load32(rows[n]);
+    const uint32_t key = LoadLe32(rows[n]);
     for (uint32_t i = key % capacity;; i = i + 1 < capacity ? i + 1 : 0) {
       if (slots[i].state == 2 && slots[i].key == key) break;
       if (slots[i].state == 1) {
