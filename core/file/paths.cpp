@@ -9,7 +9,12 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-bool IsSjisLead(uint8_t c) { return (c >= 0x80 && c <= 0x9F) || c >= 0xE0; }
+// A Shift-JIS lead byte at p takes the next byte with it, and that byte may
+// equal "\". "/" never is such a byte, so it always separates.
+bool StartsDoubleByte(const char* p) {
+  const uint8_t c = static_cast<uint8_t>(p[0]);
+  return ((c >= 0x80 && c <= 0x9F) || c >= 0xE0) && p[1] != '\0' && p[1] != '/';
+}
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -81,12 +86,10 @@ uint32_t ModuleDirOf(const char* program_path, char* buffer, uint32_t size) {
   int last = -1;
   if (program_path != nullptr) {
     for (int i = 0; program_path[i] != '\0'; ++i) {
-      const uint8_t c = static_cast<uint8_t>(program_path[i]);
-      if (IsSeparator(static_cast<char>(c))) {
+      if (IsSeparator(program_path[i]))
         last = i;
-      } else if (IsSjisLead(c) && program_path[i + 1] != '\0' && program_path[i + 1] != '/') {
-        ++i;  // a trail byte may equal "\"; "/" never is one
-      }
+      else if (StartsDoubleByte(program_path + i))
+        ++i;
     }
   }
   if (last <= 0) return CopyCut(buffer, size, ".", 1);
@@ -108,13 +111,12 @@ int LowerPathSplit(char* path, uint32_t* ext_offset, uint32_t* name_offset) {
   uint32_t name = 0;
   uint32_t i = 0;
   for (; path[i] != '\0'; ++i) {
-    const uint8_t c = static_cast<uint8_t>(path[i]);
-    if (c == '.') {
+    if (path[i] == '.') {
       dot = i;
       has_dot = true;
-    } else if (IsSeparator(static_cast<char>(c))) {
+    } else if (IsSeparator(path[i])) {
       name = i + 1;
-    } else if (IsSjisLead(c) && path[i + 1] != '\0' && path[i + 1] != '/') {
+    } else if (StartsDoubleByte(path + i)) {
       ++i;
     } else {
       path[i] = LowerAscii(path[i]);

@@ -53,9 +53,9 @@ uint32_t ModuleDirOf(const char* program_path, char* buffer, uint32_t size);
 uint32_t GetMemoryCardRoot(char* buffer, uint32_t size);
 
 // Lower-cases the path in place (ASCII letters; the second byte of a Shift-JIS
-// character is left alone). Gives the offset of the last "." in the path (its
-// length when none) and the offset just past the last "/" or "\" (0 when none).
-// Either output may be null. Returns 0.
+// character is left alone and never separates). Gives the offset of the last
+// "." in the path (its length when none) and the offset just past the last "/"
+// or "\" (0 when none). Either output may be null. Returns 0.
 int LowerPathSplit(char* path, uint32_t* ext_offset, uint32_t* name_offset);
 
 // The lookup key of a path: its file name, extension included, lower-cased.

@@ -95,7 +95,9 @@ struct alignas(16) Mat44 {
   // exactly this.
   int CheckElements() const;
 
-  // Headings in radians, in (-pi, pi].
+  // Headings in radians: atan2(a, b) of the elements named, computed as
+  // atan(a / b) turned by 3.141593 where b < 0, so straight back gives
+  // 3.141593, a little more than pi.
   float AngleOfRow0XY() const;  // of (m0, m1): atan2(m0, m1)
   float AngleOfRow1XY() const;  // atan2(m4, m5)
   float AngleOfRow1YZ() const;  // atan2(m5, m6)

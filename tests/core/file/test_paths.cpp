@@ -105,6 +105,12 @@ TEST(PathHelpers, LowerPathSplitOffsetsAndShiftJis) {
   char sjis[] = "\x83\x41\x83Z.A";
   LowerPathSplit(sjis, nullptr, nullptr);
   EXPECT_STREQ(sjis, "\x83\x41\x83Z.a");
+  // Nor is a second byte equal to "\" a separator.
+  char sjis_name[] = "Dir/\x95\x5c" "B.ITP";
+  LowerPathSplit(sjis_name, &ext, &name);
+  EXPECT_STREQ(sjis_name, "dir/\x95\x5c" "b.itp");
+  EXPECT_EQ(ext, 7u);
+  EXPECT_EQ(name, 4u);
 }
 
 TEST(PathHelpers, ModuleFolder) {
