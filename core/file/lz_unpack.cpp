@@ -3,18 +3,17 @@
 #include <array>
 #include <cstring>
 
+#include "core/sys/byte_order.h"
+
 namespace {
 
 #define LZ_INLINE inline __attribute__((always_inline))
-
-LZ_INLINE uint32_t ReadLe16(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; }
-LZ_INLINE uint32_t ReadLe32(const uint8_t* p) { return ReadLe16(p) | ReadLe16(p + 2) << 16; }
 
 // The decoder works on a local copy of the context so that its fields live in
 // registers; these take that copy by reference.
 LZ_INLINE void Refill(LzContext& c) {
   if (c.in_end - c.in >= 2) {
-    c.bits = ReadLe16(c.in);
+    c.bits = LoadLe16(c.in);
     c.in += 2;
   } else {
     c.bits = 0;
@@ -48,7 +47,7 @@ LZ_INLINE uint32_t Byte(LzContext& c) {
 // the next flag word, which then sits at the input position: peek at both and
 // take the word only when the field reaches into it, as a bit-by-bit read would.
 LZ_INLINE uint32_t Peek(const LzContext& c) {
-  const uint32_t next = c.in_end - c.in >= 2 ? ReadLe16(c.in) : 0;
+  const uint32_t next = c.in_end - c.in >= 2 ? LoadLe16(c.in) : 0;
   return c.bits | next << c.bit_count;
 }
 
@@ -220,7 +219,7 @@ int LzUnpackBlock(LzContext* ctx) {
 uint32_t LzUnpack(LzContext* ctx, const void* stream, void* dest, uint32_t packed_length, uint32_t dest_size) {
   if (ctx == nullptr || stream == nullptr || dest == nullptr || packed_length < 8) return 0;
   const uint8_t* const s = static_cast<const uint8_t*>(stream);
-  const uint32_t total = ReadLe32(s);
+  const uint32_t total = LoadLe32(s);
   if (total == 0 || total > kLzMaxTotal || total > dest_size) return 0;
 
   std::memset(ctx, 0, sizeof(*ctx));
@@ -237,7 +236,7 @@ uint32_t LzUnpack(LzContext* ctx, const void* stream, void* dest, uint32_t packe
   // fields or a continuation byte of 0 cannot end a well-formed stream early.
   for (;;) {
     if (ctx->in_end - ctx->in < 2) return 0;
-    ctx->length_sum += ReadLe16(ctx->in);
+    ctx->length_sum += LoadLe16(ctx->in);
     if (ctx->length_sum >= packed_length) return 0;
     ctx->in += 2;
     if (LzUnpackBlock(ctx) == 0) return 0;
