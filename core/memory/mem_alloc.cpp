@@ -30,13 +30,17 @@ int CoreSystemInit() {
   DebugPrint("==================================================\n");
   SetMainThread();
   MemHeap& heap = GetMemHeap();
-  SemaGuard guard(heap.Lock());
-  if (!heap.HasReservation()) {
-    void* reservation = g_reserver(MemHeap::kReservationBytes);
-    if (reservation == nullptr) return -1;
-    heap.Layout(reservation);
+  {
+    SemaGuard guard(heap.Lock());
+    if (!heap.HasReservation()) {
+      void* reservation = g_reserver(MemHeap::kReservationBytes);
+      if (reservation == nullptr) return -1;
+      heap.Layout(reservation);
+    }
+    g_initialised.store(true, std::memory_order_release);
   }
-  g_initialised.store(true, std::memory_order_release);
+  // Outside the heap's lock: the registry takes its own lock first and the
+  // heap's inside it, and one order keeps the two from ever deadlocking.
   GetMemRefRegistry().Create(&heap, MemRefRegistry::kCapacity);
   SetCoreFlagBit(0, false);
   return 1;
