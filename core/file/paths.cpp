@@ -31,8 +31,8 @@ uint32_t CopyCut(char* dest, uint32_t size, const char* src, uint32_t length) {
 int SetDir(char (&dir)[kPathChars], const char* path) {
   if (path == nullptr) return 0;
   size_t length = std::strlen(path);
-  if (length >= kPathChars) return 0;
   if (length > 0 && IsSeparator(path[length - 1])) --length;
+  if (length >= kPathChars) return 0;
   std::memcpy(dir, path, length);
   dir[length] = '\0';
   return 1;

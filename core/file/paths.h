@@ -23,8 +23,9 @@ struct EnginePaths {
 
   void Init();
 
-  // Store the folder without one trailing "/" or "\". A folder of 260
-  // characters or more is refused (0) and the setting kept.
+  // Store the folder without one trailing "/" or "\". A folder that is
+  // still 260 characters or more without it is refused (0) and the setting
+  // kept.
   int SetTexDir(const char* path);
   int SetObjDir(const char* path);
   int SetAltDir(const char* path);

@@ -44,9 +44,13 @@ TEST(EnginePaths, FolderSettingsDropOneTrailingSeparator) {
     EXPECT_EQ(paths->SetTexDir(c.given), 1);
     EXPECT_STREQ(paths->tex_dir, c.stored) << c.given;
   }
-  const std::string too_long(kPathChars, 'x');
-  EXPECT_EQ(paths->SetTexDir(too_long.c_str()), 0);
-  EXPECT_STREQ(paths->tex_dir, "");
+  // A setting holds 259 characters: the trailing separator does not count.
+  const std::string longest(kPathChars - 1, 'x');
+  EXPECT_EQ(paths->SetTexDir((longest + "/").c_str()), 1);
+  EXPECT_EQ(paths->tex_dir, longest);
+  EXPECT_EQ(paths->SetTexDir((longest + "x").c_str()), 0);
+  EXPECT_EQ(paths->SetTexDir((longest + "x/").c_str()), 0);
+  EXPECT_EQ(paths->tex_dir, longest);
 }
 
 TEST(EnginePaths, JoinsKeepDataNamesInsideTheirFolder) {
