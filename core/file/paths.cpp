@@ -38,9 +38,9 @@ int SetDir(char (&dir)[kPathChars], const char* path) {
   return 1;
 }
 
-// True when the relative name never leaves its folder.
+// True when the name, joined after its folder, never leaves it: a leading
+// separator only doubles the one the join puts in.
 bool StaysInside(const char* name) {
-  if (IsSeparator(name[0])) return false;
   int depth = 0;
   const char* part = name;
   for (const char* p = name;; ++p) {

@@ -33,8 +33,8 @@ struct EnginePaths {
 
   // "%s/%s" of the folder and the name in the next ring buffer, valid for 16
   // further joins. The name comes from data and must stay inside the folder:
-  // an absolute name or one whose ".." climbs above the folder gives ""
-  // (which no open accepts), as does a result that does not fit.
+  // one whose ".." climbs above the folder gives "" (which no open accepts),
+  // as does a result that does not fit.
   const char* JoinTexDir(const char* name);
   const char* JoinObjDir(const char* name);
   const char* JoinDataDir(const char* name);

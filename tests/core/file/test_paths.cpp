@@ -57,7 +57,10 @@ TEST(EnginePaths, JoinsKeepDataNamesInsideTheirFolder) {
   auto paths = MakePaths();
   EXPECT_STREQ(paths->JoinTexDir("chr/../efx/a.itp"), "/game/tex/chr/../efx/a.itp");
   EXPECT_STREQ(paths->JoinTexDir("./a.itp"), "/game/tex/./a.itp");
-  for (const char* bad : {"../a.itp", "chr/../../a.itp", "/etc/passwd", "\\x.itp", "a\\..\\..\\b"})
+  // A leading separator only doubles the join's own: the path stays below the folder.
+  EXPECT_STREQ(paths->JoinTexDir("/chr/a.itp"), "/game/tex//chr/a.itp");
+  EXPECT_STREQ(paths->JoinTexDir("\\chr\\a.itp"), "/game/tex/\\chr\\a.itp");
+  for (const char* bad : {"../a.itp", "chr/../../a.itp", "/../a.itp", "\\..\\x.itp", "a\\..\\..\\b"})
     EXPECT_STREQ(paths->JoinTexDir(bad), "") << bad;
   // "/game/" and 254 characters make 260, one more than a path holds.
   EXPECT_STREQ(paths->JoinDataDir(std::string(254, 'n').c_str()), "");
