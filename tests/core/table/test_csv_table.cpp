@@ -78,7 +78,7 @@ TEST_F(CsvTableTest, CompiledCellsByColumnAndRowInEveryType) {
                                                           {"Name", "Cost", "Colour", "Rate"},
                                                           {sword, "120", "0x1F", "1.5"},
                                                           {"x", " -7z", "1fz", "-.25e1"},
-                                                          {"short"},
+                                                          {"short", "", "0X1f"},
                                                       })
                                                           .Bytes());
   ASSERT_EQ(table_.LoadBinary(path.c_str(), kCsvBack), 1);
@@ -93,6 +93,7 @@ TEST_F(CsvTableTest, CompiledCellsByColumnAndRowInEveryType) {
   EXPECT_EQ(table_.GetInt(0, 1), 0);
   EXPECT_EQ(table_.GetHex(2, 1), 31u);
   EXPECT_EQ(table_.GetHex(2, 2), 31u) << "digits without the prefix, up to a letter beyond F";
+  EXPECT_EQ(table_.GetHex(2, 3), 31u) << "a capital prefix";
   EXPECT_EQ(table_.GetHex(0, 2), 0u);
   EXPECT_FLOAT_EQ(table_.GetFloat(3, 1), 1.5f);
   EXPECT_FLOAT_EQ(table_.GetFloat(3, 2), -2.5f);

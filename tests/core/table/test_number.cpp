@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <limits>
 
 #include "core/table/number.h"
@@ -45,6 +48,13 @@ TEST(StrToFloat, DecimalOnly) {
 }
 
 TEST(RandFloat, StaysInUnitRangeAndFollowsTheGenerator) {
+  // Seed 1 goes four times round the stepping loop, seed 7 once; the bits
+  // were worked out from the generator's sequence apart from this code.
+  const std::pair<uint32_t, uint32_t> draws[] = {{1, 0x3F120052u}, {7, 0x3E8400F4u}};
+  for (auto [seed, bits] : draws) {
+    crt::srand(seed);
+    EXPECT_EQ(std::bit_cast<uint32_t>(RandFloat()), bits) << "seed " << seed;
+  }
   crt::srand(7);
   float first[4];
   for (float& f : first) f = RandFloat();
