@@ -95,7 +95,10 @@ int32_t SpeedRatio(const CCharMgr* c) {
 ScriptValue EvalExpr(ScriptValue* out, const void* codeBytes, CCharMgr* chr, ExprVarCallback callback, void* user,
                      int32_t byteLimit) {
   const uint8_t* code = static_cast<const uint8_t*>(codeBytes);
-  const size_t limit = byteLimit < 0 ? std::numeric_limits<size_t>::max() : static_cast<size_t>(byteLimit);
+  // Only -1 lifts the limit; any other negative length allows nothing.
+  const size_t limit = byteLimit == -1 ? std::numeric_limits<size_t>::max()
+                       : byteLimit < 0  ? 0
+                                        : static_cast<size_t>(byteLimit);
   EvalStack stack;
   CCharMgr* named = nullptr;
   size_t pos = 0;

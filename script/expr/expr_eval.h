@@ -80,7 +80,8 @@ constexpr uint32_t kEvalNameBuffer = 268;
 // stack, or integer 0 when the stack is empty. The default character (may be
 // null) serves the character queries; the callback (may be null) resolves
 // kOpVariable. byteLimit is the number of code bytes that may be read; -1
-// means no limit and is only for code that CompileExpr made in memory.
+// means no limit and is only for code that CompileExpr made in memory (any
+// other negative limit reads nothing).
 //
 // Malformed code never reads or writes outside the code or the stack: the
 // evaluation stops, with the result as it then stands, at an unknown

@@ -88,6 +88,13 @@ uint32_t CompactText(const PuncSet* set, const char* text, uint32_t length, char
 
 bool IsLineEndToken(const char* token) { return token[0] == '\r' && token[1] == '\n' && token[2] == '\0'; }
 
+// A scratch block of `count` punctuation entries; null when memory is short
+// or the size passes 32 bits (a file of tens of millions of lines).
+char* AllocEntries(uint64_t count) {
+  const uint64_t bytes = count * kPuncEntrySize;
+  return bytes <= UINT32_MAX ? static_cast<char*>(MemAllocBack(static_cast<uint32_t>(bytes), "tmpPunc")) : nullptr;
+}
+
 // Copies a punctuation entry: the text without its first and last
 // character (entries are written between delimiters).
 void CopyEntry(char* dst, const char* text) {
@@ -408,7 +415,7 @@ int32_t ScriptBase::LoadPuncSet(const char* path, const char* name) {
   auto install = [&](int32_t k, int32_t (PuncSetTable::*setter)(int32_t, const char*, uint32_t, uint32_t)) {
     const int32_t count = lineCount(k);
     if (count == 0) return;
-    char* texts = static_cast<char*>(MemAllocBack(static_cast<uint32_t>(count) * kPuncEntrySize, "tmpPunc"));
+    char* texts = AllocEntries(static_cast<uint64_t>(count));
     if (texts == nullptr) return;
     for (int32_t e = 0; e < count; ++e) {
       char* entry = texts + static_cast<size_t>(e) * kPuncEntrySize;
@@ -428,7 +435,7 @@ int32_t ScriptBase::LoadPuncSet(const char* path, const char* name) {
   const int32_t nested = lineCount(kBracketN);
   if (plain > 0) {
     const uint32_t count = static_cast<uint32_t>(plain + nested);
-    char* opens = static_cast<char*>(MemAllocBack(count * 2 * kPuncEntrySize, "tmpPunc"));
+    char* opens = AllocEntries(uint64_t{count} * 2);
     if (opens != nullptr) {
       char* closes = opens + static_cast<size_t>(count) * kPuncEntrySize;
       char tokenBuffers[3][kPuncEntrySize];

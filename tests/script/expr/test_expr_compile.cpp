@@ -62,6 +62,8 @@ TEST_F(CompileTest, CodeOfTheDocumentedExamples) {
   EXPECT_EQ(consumed, 9) << "the close bracket after the first group ends the expression";
   EXPECT_EQ(Code("1.5 >= rand()"), ExprCode().Float(1.5f).Op(kOpRand).Op(kOpGreaterEqual).End().bytes);
   EXPECT_EQ(Code("0x10|IsKey()"), ExprCode().Int(16).Op(kOpIsKey).Op(kOpBitOr).End().bytes);
+  EXPECT_EQ(Code("SETFLAG_TIME-FLAG[2]"), ExprCode().Op(kOpSetFlagTime).Int(2).Op(kOpFlag).Op(kOpSub).End().bytes)
+      << "the word holding FLAG stays one token";
 
   for (const char* failing : {"()", "FLAG[]", "abs()", "FLAG", "1+(", "(()+1)"}) {
     Code(failing);

@@ -327,6 +327,8 @@ TEST_F(EvalTest, EndsAndLimits) {
   EXPECT_EQ(withLimit(11), 1);
   EXPECT_EQ(withLimit(1), 0);
   EXPECT_EQ(withLimit(0), 0);
+  EXPECT_EQ(withLimit(-2), 0) << "only -1 lifts the limit";
+  EXPECT_EQ(withLimit(INT32_MIN), 0);
   EXPECT_TRUE(Same(EvalExpr(nullptr, nullptr, nullptr, nullptr, nullptr, 10), I(0)));
 
   for (uint16_t stop : {0, 15, 22, 23, 24, 25, 30, 60, 0xFFFF}) {
