@@ -26,7 +26,7 @@ void FuzzSeeds(FuzzSeedList& seeds) {
   a.Build(&index, &data);
   const std::string names =
       "tex/hero.itp\ntex/sword.itp\nsystem/eightchr.txt\nmap/m01/field.bin\nmap\\m01.bin\nzz.dat\ntex/none.itp\n"
-      "map/m01\nzz.da";
+      "map/m01\nzz.da\ndisc0:/PSP_GAME/USRDIR/TEX/Hero.ITP";
   seeds.Add(FuzzJoin({AsText(index), AsText(data), names}));
 
   ArchiveWriter one;

@@ -50,15 +50,18 @@ std::vector<uint8_t> g_empty_data;
 void FuzzSetUp() { ArchiveWriter().Build(&g_empty_index, &g_empty_data); }
 
 void FuzzSeeds(FuzzSeedList& seeds) {
+  const std::vector<uint8_t> deeper = MakePackFile({{"deep.txt", Bytes("two packs down"), false}});
   const std::vector<uint8_t> nested = MakePackFile({{"inner.txt", Bytes("inside the nested pack"), false},
-                                                    {"inpack.bin", MakeTextLike(2000, 7), true}});
+                                                    {"inpack.bin", MakeTextLike(2000, 7), true},
+                                                    {"deeper.pak", deeper, false}});
   const std::vector<uint8_t> pack = MakePackFile({{"plain.txt", Bytes("plain bytes"), false},
                                                   {"packed.bin", MakeTextLike(5000, 1), true},
                                                   {"blocks.dat", LzPackBlock(MakeBinaryLike(3000, 2)), false},
                                                   {"nested.pak", nested, false},
                                                   {"empty.bin", {}, false}});
   const std::string names =
-      "plain.txt\npacked.bin\nblocks.dat\nnested.pak\nempty.bin\ninner.txt\ninpack.bin\nsub/PLAIN.TXT\nnone.bin";
+      "plain.txt\npacked.bin\nblocks.dat\nnested.pak\nempty.bin\ninner.txt\ninpack.bin\ndeeper.pak\ndeep.txt\n"
+      "sub/PLAIN.TXT\nnone.bin";
   seeds.Add(FuzzJoin({AsText(pack), names}));
   seeds.Add(FuzzJoin({AsText(MakePackFile({{"a", Bytes("a"), false}})), "a"}));
 }

@@ -1,5 +1,6 @@
 // Save images: "SAVEDATA.DAT" of a slot folder and of the save root loaded
-// into a buffer of the size the game asks for, and their sums checked.
+// into a buffer of the size the game asks for, and their sums checked, also
+// as the slot dialog checks a slot.
 //
 // Input: a little-endian i16, the requested size minus the image's, then
 // the image.
@@ -66,6 +67,12 @@ void FuzzInput(const uint8_t* data, size_t size) {
   FuzzRoom buffer(static_cast<uint32_t>(wanted));
   Load(buffer.Data(), buffer.Size(), 1, image);
   Load(buffer.Data(), buffer.Size(), -1, image);
-  SaveCheckSum(0);
+  // The dialog's check takes an image of exactly the size of the load asked
+  // for (a buffer too small for the sums makes no request).
+  if (buffer.Size() >= kSaveSumBytes) {
+    const bool whole = image.size() == buffer.Size() &&
+                       SaveSumsMatch(reinterpret_cast<const uint8_t*>(image.data()), buffer.Size());
+    FuzzCheck(SaveCheckSum(0) == (whole ? 1 : 0), "the slot check disagrees with the image's size and sums");
+  }
   ResetLastSaveSlot();
 }

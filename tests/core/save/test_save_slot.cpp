@@ -133,7 +133,7 @@ TEST_F(SaveSlotTest, SavedSlotReadsBackByteForByte) {
   EXPECT_EQ(SlotFile("slot0001", "SAVEDATA.DAT"), image) << "written whole, sums included";
   EXPECT_TRUE(SaveSumsMatch(image.data(), kImageBytes));
   EXPECT_EQ(SlotListing("slot0001"), std::vector<std::string>{"SAVEDATA.DAT"}) << "a direct save writes the image only";
-  EXPECT_EQ(GetLastSaveSlot(), -1) << "only dialog saves and loads mark the slot";
+  EXPECT_EQ(GetLastSaveSlot(), -1) << "only a dialog save marks the slot; a load of any kind does";
 
   std::vector<uint8_t> loaded(kImageBytes);
   EXPECT_EQ(Load(&loaded, 0, 1), kSaveDone);
