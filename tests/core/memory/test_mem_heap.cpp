@@ -54,6 +54,46 @@ TEST(ArenaLayout, BackAllocationRightAfterStartEndsAtTheEndMarker) {
   EXPECT_EQ(CheckArena(local.heap), "");
 }
 
+// The largest-free figure after each step: taking from the largest block
+// sets it to the rest (or 0 when the block goes whole) and raises it to the
+// blocks met on the size list after the taken one, or from its predecessor
+// when it was last; a release raises it to the merged block.
+TEST(ArenaLayout, LargestFreeFollowsSplitsWholeUseAndMerges) {
+  LocalHeap local;
+  MemHeap& heap = local.heap;
+  const uint32_t total = 270800864u;
+  void* big = heap.Allocate(100000000, kMemFront, 0);
+  EXPECT_EQ(heap.LargestFree(), total - 100000032u - 32u) << "the rest of the split";
+  void* guard = heap.Allocate(16, kMemFront, 0);
+  const uint32_t rest = total - 100000032u - 48u;
+  EXPECT_EQ(heap.LargestFree(), rest - 32u);
+  heap.Release(big);  // below the guard: no merge, the figure stays
+  EXPECT_EQ(heap.LargestFree(), rest - 32u);
+  ASSERT_EQ(heap.SizeHead(), heap.Start());
+
+  // Size list: the freed block, then the rest. Cutting 150,000,000 from the
+  // rest leaves less than the freed block, which the walk from the
+  // predecessor finds.
+  void* q = heap.Allocate(150000000, kMemFront, 0);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(heap.LargestFree(), 100000000u);
+
+  // The freed block taken whole (its total is not above r + 64): the figure
+  // drops to 0 and rises to the block after it on the size list.
+  void* whole = heap.Allocate(99999968, kMemFront, 0);
+  ASSERT_EQ(whole, static_cast<void*>(reinterpret_cast<char*>(heap.Start()) + 32));
+  EXPECT_EQ(heap.HeaderOf(whole)->size, 100000000u);
+  EXPECT_EQ(heap.LargestFree(), rest - 150000032u - 32u);
+
+  heap.Release(q);  // merges with the rest above it
+  EXPECT_EQ(heap.LargestFree(), rest - 32u);
+  EXPECT_EQ(CheckArena(heap), "");
+  heap.Release(whole);
+  heap.Release(guard);
+  EXPECT_EQ(heap.LargestFree(), total - 32u);
+  EXPECT_EQ(CheckArena(heap), "");
+}
+
 TEST_F(Arena, RegistryArrayIsTheFirstBlock) {
   const MemRefEntry* entries = GetMemRefRegistry().Entries();
   ASSERT_NE(entries, nullptr);
