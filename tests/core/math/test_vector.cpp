@@ -121,6 +121,9 @@ TEST(Vec4, PointToSegment) {
   EXPECT_TRUE(VecNear(closest, {4, 0, 0, 0}, 0));
   EXPECT_FLOAT_EQ(DistPointSegment3({1, 1, 1, 0}, {2, 2, 2, 0}, {2, 2, 2, 0}, closest), std::sqrt(3.0f));
   EXPECT_TRUE(VecNear(closest, {2, 2, 2, 0}, 0));
+  Vec4 snapped = {2, 3, 0, 0};  // the point itself receives the closest point
+  EXPECT_FLOAT_EQ(DistPointSegment3(snapped, {0, 0, 0, 0}, {4, 0, 0, 0}, snapped), 3.0f);
+  EXPECT_TRUE(VecNear(snapped, {2, 0, 0, 0}, 0));
 }
 
 TEST(Vec4, BoxesAndRectanglesIncludeTheirBounds) {
