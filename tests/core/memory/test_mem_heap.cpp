@@ -235,6 +235,37 @@ TEST_F(Arena, BackAllocationsStackDownwards) {
   EXPECT_EQ(CheckArena(GetMemHeap()), "");
 }
 
+// A back allocation cuts from the top only when the block's total exceeds
+// r + 16 + 64; otherwise the block is taken by the front rule, from its start.
+TEST_F(Arena, BackAllocationTooTightToCutTakesTheBlockFromItsStart) {
+  MemHeap& heap = GetMemHeap();
+  void* top = MemAllocBack(100, "t");
+  void* below = MemAllocBack(100, "t");
+  MemFree(top);  // a free block of total 144 just below the end marker
+  struct Case {
+    uint32_t size;
+    bool at_start;
+    uint32_t block_size;
+  } cases[] = {
+      {48, false, 48},  // 144 > 48 + 80: cut from the top
+      {64, true, 64},   // 144 = 64 + 80: split at its start
+      {80, true, 112},  // 144 <= 80 + 64: taken whole
+  };
+  for (const Case& c : cases) {
+    void* p = MemAllocBack(c.size, "t");
+    ASSERT_NE(p, nullptr) << c.size;
+    if (c.at_start)
+      EXPECT_EQ(p, top) << c.size;
+    else
+      EXPECT_EQ(Addr(p) + c.block_size, Addr(heap.EndMarker())) << c.size;
+    EXPECT_EQ(heap.HeaderOf(p)->size, c.block_size) << c.size;
+    EXPECT_EQ(CheckArena(heap), "") << c.size;
+    MemFree(p);
+  }
+  MemFree(below);
+  EXPECT_EQ(CheckArena(heap), "");
+}
+
 TEST_F(Arena, AlignmentAboveSixteenLeavesAGapWord) {
   MemHeap& heap = GetMemHeap();
   EXPECT_EQ(heap.SetAlign(64), 16u);
