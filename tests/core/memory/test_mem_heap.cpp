@@ -183,6 +183,34 @@ TEST_F(Arena, FrontAllocationsAreContiguousAndFreeingMergesThree) {
   EXPECT_EQ(CheckArena(GetMemHeap()), "");
 }
 
+// The front allocation prefers the lowest free block when it fits, even over
+// a closer fit at the head of the size list; otherwise it walks the size list.
+TEST_F(Arena, FrontAllocationPrefersTheLowestFreeBlock) {
+  MemHeap& heap = GetMemHeap();
+  void* low = MemAlloc(2000, "t");
+  void* guard1 = MemAlloc(64, "t");
+  void* high = MemAlloc(200, "t");
+  void* guard2 = MemAlloc(64, "t");
+  MemBlockHeader* high_block = heap.HeaderOf(high);
+  MemBlockHeader* low_block = heap.HeaderOf(low);
+  MemFree(high);
+  MemFree(low);
+  ASSERT_EQ(heap.SizeHead(), high_block);  // the closer fit heads the size list
+  ASSERT_EQ(heap.LowestFree(), low_block);
+
+  void* first = MemAlloc(100, "t");
+  EXPECT_EQ(first, low);
+  void* holder = nullptr;
+  void* second = MemAllocRef(&holder, 100, "t");  // the same rule
+  EXPECT_EQ(Addr(second), Addr(low) + 112 + 32);
+  // Too big for the lowest block: the first fit on the size list.
+  void* third = MemAlloc(1800, "t");
+  EXPECT_GT(Addr(third), Addr(guard2));
+  EXPECT_EQ(CheckArena(heap), "");
+  for (void* p : {first, second, third, guard1, guard2}) MemFreeRefs(p);
+  EXPECT_EQ(CheckArena(heap), "");
+}
+
 TEST_F(Arena, TheLastFreeBlockIsNeverHandedOutWhole) {
   MemHeap& heap = GetMemHeap();
   // Fill the arena from the back until one free block of a known size is left.
