@@ -89,6 +89,14 @@ TEST(ArenaLayout, LargestFreeFollowsSplitsWholeUseAndMerges) {
   EXPECT_EQ(heap.LargestFree(), rest - 32u);
   EXPECT_EQ(CheckArena(heap), "");
   heap.Release(whole);
+
+  // A back cut from the largest block: the shortened block is the rest, and
+  // the walk from its predecessor finds the larger one below.
+  void* back = heap.Allocate(150000000, kMemBack, 0);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(heap.LargestFree(), 100000000u);
+  heap.Release(back);
+  EXPECT_EQ(heap.LargestFree(), rest - 32u);
   heap.Release(guard);
   EXPECT_EQ(heap.LargestFree(), total - 32u);
   EXPECT_EQ(CheckArena(heap), "");
@@ -211,6 +219,21 @@ TEST_F(Arena, FrontAllocationPrefersTheLowestFreeBlock) {
   EXPECT_EQ(CheckArena(heap), "");
 }
 
+// A freed block goes before the first block at least as large: before its equal.
+TEST_F(Arena, AFreedBlockGoesBeforeItsEqualOnTheSizeList) {
+  MemHeap& heap = GetMemHeap();
+  void* blocks[4] = {MemAlloc(200, "t"), MemAlloc(64, "t"), MemAlloc(200, "t"), MemAlloc(64, "t")};
+  MemBlockHeader* first = heap.HeaderOf(blocks[0]);
+  MemBlockHeader* second = heap.HeaderOf(blocks[2]);
+  MemFree(blocks[0]);
+  MemFree(blocks[2]);
+  EXPECT_EQ(heap.SizeHead(), second);
+  EXPECT_EQ(heap.At(second->next_size), first);
+  MemFree(blocks[1]);
+  MemFree(blocks[3]);
+  EXPECT_EQ(CheckArena(heap), "");
+}
+
 TEST_F(Arena, TheLastFreeBlockIsNeverHandedOutWhole) {
   MemHeap& heap = GetMemHeap();
   // Fill the arena from the back until one free block of a known size is left.
@@ -309,6 +332,15 @@ TEST_F(Arena, AlignmentAboveSixteenLeavesAGapWord) {
   EXPECT_EQ(h->flags >> 24, 6u);
   EXPECT_EQ(heap.FindBlock(p), h);
   EXPECT_EQ(heap.FindBlock(static_cast<char*>(p) + 99), h);
+  // Back allocations cut at a multiple of the alignment (consecutive 16-byte
+  // blocks would otherwise step by 48).
+  void* backs[4];
+  for (void*& b : backs) {
+    b = MemAllocBack(16, "t");
+    EXPECT_EQ(Addr(b) % 64, 0u);
+    EXPECT_EQ(heap.HeaderOf(b)->flags >> 24, 6u);
+  }
+  for (void* b : backs) MemFree(b);
   MemFree(p);
   MemFree(spacer);
   EXPECT_EQ(heap.SetAlign(8), 64u);  // below 16 counts as 16
