@@ -160,6 +160,8 @@ TEST(Vec4, InTriangleToleranceIsNotDividedByTheArea) {
       {1, {-0.0005f, 0.5f, 0, 0}, 1},  // within 0.001
       {1, {-0.01f, 0.5f, 0, 0}, 0},  {1, {0.5f, -0.01f, 0, 0}, 0},
       {1, {0.51f, 0.5f, 0, 0}, 0},   {1, {2, 2, 0, 0}, 0},
+      {1, {0.5f, 0.5005f, 0, 0}, 1},  // past the long edge: within 0.001
+      {1, {0.5f, 0.5015f, 0, 0}, 0},
       {0.1f, {-0.5f, 0.05f, 0, 0}, 1},  // five times its size outside
       {0.1f, {-2, 0.05f, 0, 0}, 0},
       {10, {-0.0005f, 5, 0, 0}, 0},
