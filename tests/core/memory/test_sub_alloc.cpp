@@ -149,6 +149,7 @@ TEST_F(SubAlloc, BumpOnAnUnalignedBufferStaysInsideIt) {
   bump.Init(128, storage + 4);  // 12 bytes are skipped to align the base
   EXPECT_EQ(bump.base, storage + 16);
   for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(bump.Alloc(117), nullptr);
     uint8_t* p = static_cast<uint8_t*>(bump.Alloc(116));
     ASSERT_EQ(p, storage + 16);
     EXPECT_LE(p + 116, storage + 4 + 128);
