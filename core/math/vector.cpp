@@ -68,8 +68,8 @@ float DistSqPointSegment(const Vec4& p, const Vec4& a, const Vec4& b, Vec4* clos
     else
       q = a.Add(d.Scale(t));
   }
-  if (closest != nullptr) *closest = q;
   const Vec4 e = p.Sub(q);
+  if (closest != nullptr) *closest = q;  // after the last read of p: closest may be p
   return dot(e, e);
 }
 

@@ -144,7 +144,8 @@ inline Vec4& Vec3Normalize(Vec4& out, Vec4& v) {
 float DistSqPointSegment3(const Vec4& p, const Vec4& a, const Vec4& b);
 float DistSqPointSegment2(const Vec4& p, const Vec4& a, const Vec4& b);
 float DistSqPointSegment2XY(const Vec4& p, float x1, float y1, float x2, float y2);
-// The distance itself, and the point of the segment it was measured to.
+// The distance itself, and the point of the segment it was measured to
+// (closest may be p).
 float DistPointSegment3(const Vec4& p, const Vec4& a, const Vec4& b, Vec4& closest);
 
 // n . p + d = 0 on the plane; n need not be of unit length.

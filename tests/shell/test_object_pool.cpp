@@ -17,6 +17,7 @@ TEST_F(ObjectPoolTest, AddRemoveKeepsOrderInEveryMode) {
       ASSERT_NE(item, nullptr);
     }
     EXPECT_EQ(pool.Add(40, "CRipple"), nullptr) << "full";
+    EXPECT_EQ(items[1] < items[0], mode == kPoolBack) << "a back pool fills from the top";
     EXPECT_TRUE(pool.Remove(items[1]));
     EXPECT_FALSE(pool.Remove(items[1]));
     ASSERT_EQ(pool.count, 3u);

@@ -156,6 +156,8 @@ TEST(Mat44, Headings) {
   m.m[4] = 0;
   m.m[5] = -1;
   EXPECT_EQ(m.AngleOfRow1XY(), 3.141593f);
+  m.m[0] = 0;  // row 0 along +z: a quarter turn of 1.570796 less nothing
+  EXPECT_EQ(m.AngleOfRow0XZ(), 1.570796f);
 
   // Row 1 of a z rotation is (sin a, cos a): its heading is a, also where
   // cos a is too small for the quotient and the library's atan2 takes over.
@@ -268,6 +270,24 @@ TEST(Quat, MatrixConversionsRoundTrip) {
   int used = -1;
   EXPECT_TRUE(SameRotation(QuatFromMat(q, bad, 7, &used), {0, 0, 1, 0}, 1e-6f));
   EXPECT_EQ(used, 2);
+
+  // Ties on the diagonal: m10 only when above both, then m0 only when above
+  // m5. A trace of exactly 1 takes the trace method and names no axis.
+  const float h = std::sqrt(0.5f);
+  struct AxisCase {
+    Quat q;
+    int axis;
+  } axis_cases[] = {
+      {{h, 0, h, 0}, 0},               // half turn about (1, 0, 1): m0 = m10 = 0, m5 = -1
+      {{h, h, 0, 0}, 1},               // about (1, 1, 0): m0 = m5 = 0, m10 = -1
+      {{0.5f, 0.5f, 0.5f, 0.5f}, -1},  // a third turn about (1, 1, 1): m0 = m5 = m10 = 0
+  };
+  for (const AxisCase& c : axis_cases) {
+    used = -1;
+    QuatFromMat(q, m.FromQuat(c.q), -1, &used);
+    EXPECT_EQ(used, c.axis) << c.q;
+    EXPECT_TRUE(SameRotation(q, c.q, 1e-6f)) << c.q;
+  }
 }
 
 TEST(Quat, ProductsMatchMatrixProducts) {
@@ -326,6 +346,8 @@ TEST(Quat, Slerp) {
       {a, with_dot(0.98f), 0.5f, arc(0.98f, 0.5), 1e-6f},  // sine weights
       {a, with_dot(0.98f), 0.25f, arc(0.98f, 0.25), 1e-6f},
       {a, with_dot(0.99f), 0.25f, line(0.99f, 0.25), 1e-6f},  // normalised lerp
+      {a, with_dot(0.9824f), 0.25f, arc(0.9824f, 0.25), 1e-6f},  // either side of 0.9825
+      {a, with_dot(0.9825f), 0.25f, line(0.9825f, 0.25), 1e-6f},
       {a, with_dot(0.5f), 0.3f, arc(0.5f, 0.3), 1e-6f},
       {a, negated(a), 0.5f, a, 0},                         // opposite: lerp of a and -(-a)
       {a, a, 0.7f, a, 0},

@@ -85,6 +85,7 @@ TEST(Vec4, NearlyEqual) {
       {{0, 0, 0, 0}, {0.05f, 0, 0, 0}, 0.5f, 1, 0},      // mine exactly 0: base |0.05|
       {{0, 0, 0, 0}, {0.05f, 0, 0, 0}, 1, 1, 1},
       {{10.5f, 0, 0, 0}, {10, 0, 0, 0}, 0.1f, 1, 1},     // base |10|, tolerance 1
+      {{1.5f, 0, 0, 0}, {1, 0, 0, 0}, 0.5f, 1, 1},       // |o| = 1 is its own base
       {{10.5f, 0, 0, 0}, {10, 0, 0, 0}, 0.1f, 0.2f, 0},  // capped
       {{-10.5f, 0, 0, 0}, {-10, 0, 0, 0}, 0.1f, 1, 1},
       {{1, 2, 3, 4.2f}, {1, 2, 3, 4}, 0.01f, 1, 0},      // w counts
@@ -121,6 +122,9 @@ TEST(Vec4, PointToSegment) {
   EXPECT_TRUE(VecNear(closest, {4, 0, 0, 0}, 0));
   EXPECT_FLOAT_EQ(DistPointSegment3({1, 1, 1, 0}, {2, 2, 2, 0}, {2, 2, 2, 0}, closest), std::sqrt(3.0f));
   EXPECT_TRUE(VecNear(closest, {2, 2, 2, 0}, 0));
+  Vec4 snapped = {2, 3, 0, 0};  // the point itself receives the closest point
+  EXPECT_FLOAT_EQ(DistPointSegment3(snapped, {0, 0, 0, 0}, {4, 0, 0, 0}, snapped), 3.0f);
+  EXPECT_TRUE(VecNear(snapped, {2, 0, 0, 0}, 0));
 }
 
 TEST(Vec4, BoxesAndRectanglesIncludeTheirBounds) {
@@ -156,6 +160,8 @@ TEST(Vec4, InTriangleToleranceIsNotDividedByTheArea) {
       {1, {-0.0005f, 0.5f, 0, 0}, 1},  // within 0.001
       {1, {-0.01f, 0.5f, 0, 0}, 0},  {1, {0.5f, -0.01f, 0, 0}, 0},
       {1, {0.51f, 0.5f, 0, 0}, 0},   {1, {2, 2, 0, 0}, 0},
+      {1, {0.5f, 0.5005f, 0, 0}, 1},  // past the long edge: within 0.001
+      {1, {0.5f, 0.5015f, 0, 0}, 0},
       {0.1f, {-0.5f, 0.05f, 0, 0}, 1},  // five times its size outside
       {0.1f, {-2, 0.05f, 0, 0}, 0},
       {10, {-0.0005f, 5, 0, 0}, 0},

@@ -54,6 +54,54 @@ TEST(ArenaLayout, BackAllocationRightAfterStartEndsAtTheEndMarker) {
   EXPECT_EQ(CheckArena(local.heap), "");
 }
 
+// The largest-free figure after each step: taking from the largest block
+// sets it to the rest (or 0 when the block goes whole) and raises it to the
+// blocks met on the size list after the taken one, or from its predecessor
+// when it was last; a release raises it to the merged block.
+TEST(ArenaLayout, LargestFreeFollowsSplitsWholeUseAndMerges) {
+  LocalHeap local;
+  MemHeap& heap = local.heap;
+  const uint32_t total = 270800864u;
+  void* big = heap.Allocate(100000000, kMemFront, 0);
+  EXPECT_EQ(heap.LargestFree(), total - 100000032u - 32u) << "the rest of the split";
+  void* guard = heap.Allocate(16, kMemFront, 0);
+  const uint32_t rest = total - 100000032u - 48u;
+  EXPECT_EQ(heap.LargestFree(), rest - 32u);
+  heap.Release(big);  // below the guard: no merge, the figure stays
+  EXPECT_EQ(heap.LargestFree(), rest - 32u);
+  ASSERT_EQ(heap.SizeHead(), heap.Start());
+
+  // Size list: the freed block, then the rest. Cutting 150,000,000 from the
+  // rest leaves less than the freed block, which the walk from the
+  // predecessor finds.
+  void* q = heap.Allocate(150000000, kMemFront, 0);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(heap.LargestFree(), 100000000u);
+
+  // The freed block taken whole (its total is not above r + 64): the figure
+  // drops to 0 and rises to the block after it on the size list.
+  void* whole = heap.Allocate(99999968, kMemFront, 0);
+  ASSERT_EQ(whole, static_cast<void*>(reinterpret_cast<char*>(heap.Start()) + 32));
+  EXPECT_EQ(heap.HeaderOf(whole)->size, 100000000u);
+  EXPECT_EQ(heap.LargestFree(), rest - 150000032u - 32u);
+
+  heap.Release(q);  // merges with the rest above it
+  EXPECT_EQ(heap.LargestFree(), rest - 32u);
+  EXPECT_EQ(CheckArena(heap), "");
+  heap.Release(whole);
+
+  // A back cut from the largest block: the shortened block is the rest, and
+  // the walk from its predecessor finds the larger one below.
+  void* back = heap.Allocate(150000000, kMemBack, 0);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(heap.LargestFree(), 100000000u);
+  heap.Release(back);
+  EXPECT_EQ(heap.LargestFree(), rest - 32u);
+  heap.Release(guard);
+  EXPECT_EQ(heap.LargestFree(), total - 32u);
+  EXPECT_EQ(CheckArena(heap), "");
+}
+
 TEST_F(Arena, RegistryArrayIsTheFirstBlock) {
   const MemRefEntry* entries = GetMemRefRegistry().Entries();
   ASSERT_NE(entries, nullptr);
@@ -143,6 +191,49 @@ TEST_F(Arena, FrontAllocationsAreContiguousAndFreeingMergesThree) {
   EXPECT_EQ(CheckArena(GetMemHeap()), "");
 }
 
+// The front allocation prefers the lowest free block when it fits, even over
+// a closer fit at the head of the size list; otherwise it walks the size list.
+TEST_F(Arena, FrontAllocationPrefersTheLowestFreeBlock) {
+  MemHeap& heap = GetMemHeap();
+  void* low = MemAlloc(2000, "t");
+  void* guard1 = MemAlloc(64, "t");
+  void* high = MemAlloc(200, "t");
+  void* guard2 = MemAlloc(64, "t");
+  MemBlockHeader* high_block = heap.HeaderOf(high);
+  MemBlockHeader* low_block = heap.HeaderOf(low);
+  MemFree(high);
+  MemFree(low);
+  ASSERT_EQ(heap.SizeHead(), high_block);  // the closer fit heads the size list
+  ASSERT_EQ(heap.LowestFree(), low_block);
+
+  void* first = MemAlloc(100, "t");
+  EXPECT_EQ(first, low);
+  void* holder = nullptr;
+  void* second = MemAllocRef(&holder, 100, "t");  // the same rule
+  EXPECT_EQ(Addr(second), Addr(low) + 112 + 32);
+  // Too big for the lowest block: the first fit on the size list.
+  void* third = MemAlloc(1800, "t");
+  EXPECT_GT(Addr(third), Addr(guard2));
+  EXPECT_EQ(CheckArena(heap), "");
+  for (void* p : {first, second, third, guard1, guard2}) MemFreeRefs(p);
+  EXPECT_EQ(CheckArena(heap), "");
+}
+
+// A freed block goes before the first block at least as large: before its equal.
+TEST_F(Arena, AFreedBlockGoesBeforeItsEqualOnTheSizeList) {
+  MemHeap& heap = GetMemHeap();
+  void* blocks[4] = {MemAlloc(200, "t"), MemAlloc(64, "t"), MemAlloc(200, "t"), MemAlloc(64, "t")};
+  MemBlockHeader* first = heap.HeaderOf(blocks[0]);
+  MemBlockHeader* second = heap.HeaderOf(blocks[2]);
+  MemFree(blocks[0]);
+  MemFree(blocks[2]);
+  EXPECT_EQ(heap.SizeHead(), second);
+  EXPECT_EQ(heap.At(second->next_size), first);
+  MemFree(blocks[1]);
+  MemFree(blocks[3]);
+  EXPECT_EQ(CheckArena(heap), "");
+}
+
 TEST_F(Arena, TheLastFreeBlockIsNeverHandedOutWhole) {
   MemHeap& heap = GetMemHeap();
   // Fill the arena from the back until one free block of a known size is left.
@@ -195,6 +286,37 @@ TEST_F(Arena, BackAllocationsStackDownwards) {
   EXPECT_EQ(CheckArena(GetMemHeap()), "");
 }
 
+// A back allocation cuts from the top only when the block's total exceeds
+// r + 16 + 64; otherwise the block is taken by the front rule, from its start.
+TEST_F(Arena, BackAllocationTooTightToCutTakesTheBlockFromItsStart) {
+  MemHeap& heap = GetMemHeap();
+  void* top = MemAllocBack(100, "t");
+  void* below = MemAllocBack(100, "t");
+  MemFree(top);  // a free block of total 144 just below the end marker
+  struct Case {
+    uint32_t size;
+    bool at_start;
+    uint32_t block_size;
+  } cases[] = {
+      {48, false, 48},  // 144 > 48 + 80: cut from the top
+      {64, true, 64},   // 144 = 64 + 80: split at its start
+      {80, true, 112},  // 144 <= 80 + 64: taken whole
+  };
+  for (const Case& c : cases) {
+    void* p = MemAllocBack(c.size, "t");
+    ASSERT_NE(p, nullptr) << c.size;
+    if (c.at_start)
+      EXPECT_EQ(p, top) << c.size;
+    else
+      EXPECT_EQ(Addr(p) + c.block_size, Addr(heap.EndMarker())) << c.size;
+    EXPECT_EQ(heap.HeaderOf(p)->size, c.block_size) << c.size;
+    EXPECT_EQ(CheckArena(heap), "") << c.size;
+    MemFree(p);
+  }
+  MemFree(below);
+  EXPECT_EQ(CheckArena(heap), "");
+}
+
 TEST_F(Arena, AlignmentAboveSixteenLeavesAGapWord) {
   MemHeap& heap = GetMemHeap();
   EXPECT_EQ(heap.SetAlign(64), 16u);
@@ -210,6 +332,15 @@ TEST_F(Arena, AlignmentAboveSixteenLeavesAGapWord) {
   EXPECT_EQ(h->flags >> 24, 6u);
   EXPECT_EQ(heap.FindBlock(p), h);
   EXPECT_EQ(heap.FindBlock(static_cast<char*>(p) + 99), h);
+  // Back allocations cut at a multiple of the alignment (consecutive 16-byte
+  // blocks would otherwise step by 48).
+  void* backs[4];
+  for (void*& b : backs) {
+    b = MemAllocBack(16, "t");
+    EXPECT_EQ(Addr(b) % 64, 0u);
+    EXPECT_EQ(heap.HeaderOf(b)->flags >> 24, 6u);
+  }
+  for (void* b : backs) MemFree(b);
   MemFree(p);
   MemFree(spacer);
   EXPECT_EQ(heap.SetAlign(8), 64u);  // below 16 counts as 16

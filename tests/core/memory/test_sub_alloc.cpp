@@ -43,6 +43,25 @@ TEST_F(SubAlloc, RingWrapsAndFailsWithItsMessage) {
   EXPECT_EQ(boxes.entries.size(), 2u);
 }
 
+// A piece may end at the ring's end; one behind the tail ends strictly
+// before it.
+TEST_F(SubAlloc, RingPiecesEndAtTheEndOrBeforeTheTail) {
+  alignas(16) static uint8_t buffer[1024];
+  CRMemory ring{};
+  ring.Init(sizeof(buffer), buffer, 4);
+  ring.Alloc(512, 0);
+  ring.Push(1);
+  EXPECT_EQ(ring.Alloc(512, 0), buffer + 512);
+  EXPECT_EQ(ring.free, 0u);
+  EXPECT_TRUE(boxes.entries.empty());
+
+  ring.Free(1);
+  EXPECT_EQ(ring.Alloc(496, 0), buffer);
+  EXPECT_EQ(ring.Alloc(16, 0), nullptr);
+  EXPECT_EQ(boxes.entries.size(), 1u);
+  EXPECT_EQ(ring.Alloc(15, 0), buffer + 496);
+}
+
 TEST_F(SubAlloc, RingMarkersByIdAndOldest) {
   CRMemory ring{};
   ring.Init(4096, nullptr, 3);
@@ -130,6 +149,7 @@ TEST_F(SubAlloc, BumpOnAnUnalignedBufferStaysInsideIt) {
   bump.Init(128, storage + 4);  // 12 bytes are skipped to align the base
   EXPECT_EQ(bump.base, storage + 16);
   for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(bump.Alloc(117), nullptr);
     uint8_t* p = static_cast<uint8_t*>(bump.Alloc(116));
     ASSERT_EQ(p, storage + 16);
     EXPECT_LE(p + 116, storage + 4 + 128);

@@ -119,6 +119,32 @@ TEST(SemaEvent, SignalFromAnotherThreadEndsTheWait) {
   e.sema.Delete();
 }
 
+// A signalled wait returns the time-out less the milliseconds spent, in
+// microseconds, and never 0, which would read as a time-out.
+TEST(SemaEvent, SignalledWaitReturnsTheTimeLeft) {
+  platform::UseManualClock(true, 7000000);  // the clock stands still
+  struct Case {
+    uint32_t timeout;
+    uint32_t result;
+  } cases[] = {{0, 1}, {1, 1}, {5000, 5000}};
+  for (const Case& c : cases) {
+    SemaEvent e{};
+    e.Create("DrawSignal");
+    std::atomic<bool> done{false};
+    std::thread signaller([&] {
+      while (!done.load()) {
+        e.Signal();
+        platform::YieldThread();
+      }
+    });
+    EXPECT_EQ(e.Wait(c.timeout), c.result) << c.timeout;
+    done.store(true);
+    signaller.join();
+    e.sema.Delete();
+  }
+  platform::UseManualClock(false);
+}
+
 TEST(RwLock, ReadersShareAndTheWriterExcludesThem) {
   RwLock rw{};
   rw.Init(nullptr);
