@@ -97,7 +97,8 @@ void MemFree(void* address) {
   if (!IsCoreInitialised() || address == nullptr) return;
   MemHeap& heap = GetMemHeap();
   SemaGuard guard(heap.Lock());
-  heap.Release(address);
+  // The core may have stopped while this thread waited for the lock.
+  if (IsCoreInitialised()) heap.Release(address);
 }
 
 uint32_t MemBlockBytes(const void* address) {

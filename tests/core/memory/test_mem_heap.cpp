@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "core/memory/mem_alloc.h"
@@ -118,6 +120,25 @@ TEST_F(Arena, SecondInitChangesNothingAndExitStopsAllocation) {
   int dummy = 0;
   MemFree(&dummy);  // ignored once the core has stopped
   EXPECT_EQ(CoreSystemInit(), 1);
+}
+
+// A release that passed the "is the core up" test just before another
+// thread stopped the core finds the arena gone: it must do nothing, as any
+// release after the stop does, not stop the program.
+TEST(ArenaStop, AReleaseRacingTheStopDoesNothing) {
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(CoreSystemInit(), 1);
+    std::vector<void*> blocks(4000);
+    for (void*& p : blocks) p = MemAlloc(16, "t");
+    std::atomic<bool> started{false};
+    std::thread worker([&] {
+      started.store(true);
+      for (void* p : blocks) MemFree(p);
+    });
+    while (!started.load()) platform::YieldThread();
+    CoreSystemExit();
+    worker.join();
+  }
 }
 
 TEST(ArenaStart, ReservationFailureLeavesTheCoreStopped) {
