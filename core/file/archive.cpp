@@ -105,23 +105,26 @@ bool Lookup(const char* path, uint32_t* sector, uint32_t* size) {
 
 DiskReader& GetArchiveReader() { return g_archive.reader; }
 
-bool IsArchiveMounted() { return g_archive.mounted; }
+// The mount, the index and the data file change and are read under
+// "CSAFEFILE1", so an open on another thread never walks a freed index.
+bool IsArchiveMounted() {
+  FileSemaGuard guard(kDiskSema);
+  return g_archive.mounted;
+}
 
 void CloseArchive() {
+  FileSemaGuard guard(kDiskSema);
   g_archive.mounted = false;
-  {
-    FileSemaGuard guard(kDiskSema);
-    g_archive.reader.Close();
-  }
+  g_archive.reader.Close();
   MemFree(g_archive.index);
   g_archive.index = nullptr;
   g_archive.index_bytes = 0;
 }
 
 int OpenArchive(const char* index_path, const char* data_path) {
+  FileSemaGuard guard(kDiskSema);
   CloseArchive();
   if (index_path == nullptr || data_path == nullptr) return 0;
-  FileSemaGuard guard(kDiskSema);
   DiskReader index{};
   index.Reset();
   if (index.Open(index_path, "rb", 1) == 0) return 0;
@@ -156,6 +159,7 @@ int OpenArchive(const char* index_path, const char* data_path) {
 }
 
 int ArchiveFind(const char* path, uint32_t* sector, uint32_t* size) {
+  FileSemaGuard guard(kDiskSema);
   if (!g_archive.mounted || path == nullptr) return 0;
   static constexpr char kDiscPrefix[] = "disc0:/PSP_GAME/USRDIR/";
   constexpr size_t kDiscLength = sizeof(kDiscPrefix) - 1;
@@ -170,6 +174,7 @@ int ArchiveFind(const char* path, uint32_t* sector, uint32_t* size) {
 }
 
 int ArchiveLookup(const char* path, int64_t* start, uint32_t* size) {
+  FileSemaGuard guard(kDiskSema);
   uint32_t sector = 0;
   if (!Lookup(path, &sector, size)) return 0;
   if (start != nullptr) *start = int64_t{sector} * kSectorBytes;

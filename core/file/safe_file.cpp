@@ -339,6 +339,8 @@ int CSafeFile::Open(const char* name, const char* mode) {
     return 0;
   }
   if (found == 0) {
+    // Held from the mount test to the seek: the archive cannot go in between.
+    FileSemaGuard guard(kDiskSema);
     if (IsArchiveMounted()) {
       char base_name[36];
       GetBaseName(base_name, name);
@@ -350,7 +352,6 @@ int CSafeFile::Open(const char* name, const char* mode) {
       base = start;
       end = start + bytes;
       position = start;
-      FileSemaGuard guard(kDiskSema);
       GetArchiveReader().Seek(start, 0);
     } else if (OpenDisk(name, mode, 1) == 0) {
       return 0;
@@ -493,7 +494,7 @@ uint32_t GetFileSize(const char* name) {
   if (name == nullptr || name[0] == '\0') return 0;
   int64_t start = 0;
   uint32_t size = 0;
-  if (IsArchiveMounted() && ArchiveLookup(name, &start, &size) != 0) return size;
+  if (ArchiveLookup(name, &start, &size) != 0) return size;
   char key[kFileKeyChars];
   if (MakeFileKey(key, name) == 0) {
     if (FileCache::FindSize(key, &size)) return size;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/file/archive.h"
@@ -189,4 +191,27 @@ TEST_F(ArchiveTest, DamagedArchivesMountNothingBadAndReadNothingOutside) {
     EXPECT_EQ(Find("map/m09/none.bin"), 0);
     CloseArchive();
   }
+}
+
+// An open on another thread while the archive is mounted and unmounted walks
+// a live index or none: it finds the file whole, finds nothing, or (when the
+// unmount comes between its open and its read) reads short, never other bytes.
+TEST_F(ArchiveTest, OpensOnAnotherThreadSurviveMountAndUnmount) {
+  SampleArchive().Write(dir_, "d");
+  const std::string hero = "hero texture";
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      const std::string got = OpenAndRead(dir_ / "d/tex/hero.itp");
+      if (got != "<missing>" && hero.compare(0, got.size(), got) != 0) ++bad;
+    }
+  });
+  for (int i = 0; i < 50; ++i) {
+    Mount();
+    CloseArchive();
+  }
+  stop.store(true);
+  reader.join();
+  EXPECT_EQ(bad.load(), 0);
 }
