@@ -392,7 +392,11 @@ int32_t ScriptBase::LoadPuncSet(const char* path, const char* name) {
   int32_t normal = -1;
   OpenPuncSet("NORMAL", &normal);
   const int32_t id = LoadScriptBase(path, normal);
-  if (id < 0) return -1;
+  if (id < 0) {
+    // Not kept under its name, or a later load would take the empty set as loaded.
+    ReleasePuncSet(index);
+    return -1;
+  }
 
   // Section lines: the lines strictly between a marker and its end marker.
   enum Section { kSeparator, kIgnore, kBracket, kBracketN, kWord, kSectionCount };

@@ -103,8 +103,10 @@ TEST_F(PuncSetTest, FileFormat) {
   ASSERT_GT(onlyN, 0);
   EXPECT_EQ(store->sets.sets[onlyN].bracketOpen.count, 0u) << "no [BRACKET] lines, no pairs at all";
 
+  // A set whose file could not be read is not kept: a later load reads it.
   EXPECT_EQ(store->LoadPuncSet((dir_ / "inc/missing.txt").c_str(), "MISSING"), -1);
-  const int32_t reserved = store->sets.Find("MISSING");
-  ASSERT_GE(reserved, 0) << "the record stays reserved under its name";
-  EXPECT_EQ(store->sets.sets[reserved].words.count, 0u);
+  EXPECT_EQ(store->sets.Find("MISSING"), -1);
+  const int32_t found = store->LoadPuncSet(Write("inc/missing.txt", "[WORD]\r\n'+'\r\n[WORD_END]\r\n").c_str(), "MISSING");
+  ASSERT_GT(found, 0);
+  EXPECT_EQ(store->sets.sets[found].words.count, 1u);
 }
