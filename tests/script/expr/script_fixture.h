@@ -12,6 +12,7 @@
 #include "script/expr/definitions.h"
 #include "script/expr/expr_compile.h"
 #include "script/expr/script_base.h"
+#include "shell/base_directory.h"
 #include "shell/game_work.h"
 #include "tests/support/arena_check.h"
 #include "tests/support/file_fixture.h"
@@ -63,4 +64,18 @@ protected:
 
 private:
   uint32_t freeAtStart_ = 0;
+};
+
+// As ScriptTest, with the temporary folder as the base directory that
+// definition files and includes are read from.
+class ScriptFolderTest : public ScriptTest {
+protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    SetBaseDirectory((dir_.Path() + "/").c_str());
+  }
+  void TearDown() override {
+    SetBaseDirectory("");
+    ScriptTest::TearDown();
+  }
 };

@@ -6,22 +6,13 @@
 
 #include "script/expr/definitions.h"
 #include "script/expr/script_base.h"
-#include "shell/base_directory.h"
 #include "tests/script/expr/script_fixture.h"
 #include "tests/support/fake_char.h"
 
 namespace {
 
-class StoreTest : public ScriptTest {
+class StoreTest : public ScriptFolderTest {
 protected:
-  void SetUp() override {
-    ScriptTest::SetUp();
-    SetBaseDirectory((dir_.Path() + "/").c_str());
-  }
-  void TearDown() override {
-    SetBaseDirectory("");
-    ScriptTest::TearDown();
-  }
 
   int32_t Load(const std::string& name, const std::string& text, int32_t set = 0) {
     return store->LoadScriptBase(Write(name, text).c_str(), set);

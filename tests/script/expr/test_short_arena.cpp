@@ -7,23 +7,12 @@
 #include <string>
 
 #include "script/expr/script_base.h"
-#include "shell/base_directory.h"
 #include "tests/script/expr/script_fixture.h"
 #include "tests/support/arena_squeeze.h"
 
 namespace {
 
-class ShortArenaScriptTest : public ScriptTest {
-protected:
-  void SetUp() override {
-    ScriptTest::SetUp();
-    SetBaseDirectory((dir_.Path() + "/").c_str());
-  }
-  void TearDown() override {
-    SetBaseDirectory("");
-    ScriptTest::TearDown();
-  }
-};
+using ShortArenaScriptTest = ScriptFolderTest;
 
 TEST_F(ShortArenaScriptTest, LoadersFailCleanlyWhereverTheArenaRunsShort) {
   Write("base.h", "#define BASEVAL 40\r\n");

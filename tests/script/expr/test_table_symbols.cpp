@@ -6,25 +6,22 @@
 #include "core/table/item_table.h"
 #include "core/table/table_symbols.h"
 #include "script/expr/table_symbols.h"
-#include "shell/base_directory.h"
 #include "tests/script/expr/script_fixture.h"
 #include "tests/support/table_writer.h"
 #include "tests/support/test_lang_path.h"
 
 namespace {
 
-class TableSymbolsTest : public ScriptTest {
+class TableSymbolsTest : public ScriptFolderTest {
 protected:
   void SetUp() override {
-    ScriptTest::SetUp();
-    SetBaseDirectory((dir_.Path() + "/").c_str());
+    ScriptFolderTest::SetUp();
     InstallTableSymbols(store.get());
   }
   void TearDown() override {
     table.Release();
     InstallTableSymbols(nullptr);
-    SetBaseDirectory("");
-    ScriptTest::TearDown();
+    ScriptFolderTest::TearDown();
   }
 
   CsvTable table;
