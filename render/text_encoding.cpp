@@ -50,13 +50,13 @@ size_t SkippedLength(const uint8_t* s) {
 }
 
 // A two- or three-byte sequence read as a dictionary key. False when the
-// text ends inside it; `at_end` then gets the place of the zero byte.
-bool ReadKey(const uint8_t* s, size_t* length, uint32_t* key, size_t* at_end) {
+// text ends inside it; `length` then gets the bytes before the zero byte.
+bool ReadKey(const uint8_t* s, size_t* length, uint32_t* key) {
   const size_t n = s[0] < 0xE0 ? 2 : 3;
   uint32_t k = 0;
   for (size_t i = 0; i < n; ++i) {
     if (s[i] == 0) {
-      *at_end = i;
+      *length = i;
       return false;
     }
     k |= uint32_t{s[i]} << (24 - 8 * i);
@@ -86,6 +86,80 @@ size_t EntryLength(const uint8_t* entry) {
 
 const uint8_t* AsBytes(const char* text) { return reinterpret_cast<const uint8_t*>(text); }
 
+// What one character of the source gives: the bytes it takes, the units it
+// writes, and whether the conversion ends with it.
+struct Step {
+  size_t read;
+  size_t written;
+  bool end;
+};
+
+// The loop of every converter: characters until the zero byte or a full
+// destination, then the terminator. `step` converts the character at its
+// first argument into its second, which has room for its third (at least
+// one) units. A null text gives an empty result.
+template <typename Unit, typename Convert>
+int32_t ConvertText(Unit* dest, const char* text, int32_t size, int32_t* consumed, Unit end, Convert step) {
+  if (consumed != nullptr) *consumed = 0;
+  if (size < 1 || dest == nullptr) return 0;
+  const uint8_t* s = AsBytes(text != nullptr ? text : "");
+  const size_t room = static_cast<size_t>(size) - 1;
+  size_t n = 0;
+  size_t i = 0;
+  while (n < room && s[i] != 0) {
+    const Step c = step(s + i, dest + n, room - n);
+    i += c.read;
+    n += c.written;
+    if (c.end) break;
+  }
+  dest[n] = end;
+  if (consumed != nullptr) *consumed = static_cast<int32_t>(i);
+  return static_cast<int32_t>(n);
+}
+
+// Writes a character's bytes whole, or ends the conversion when they do not
+// fit: never half a character.
+Step Put(uint8_t* out, size_t left, const uint8_t* bytes, size_t count, size_t read) {
+  if (count > left) return {0, 0, true};
+  if (count != 0) std::memcpy(out, bytes, count);
+  return {read, count, false};
+}
+
+// A UTF-8 character from its lead byte (0x80 and up), as both UTF-8
+// converters read it.
+struct Utf8Char {
+  size_t length = 1;  // bytes it takes; when cut, the bytes up to the zero byte
+  bool cut = false;  // the text ends inside it
+  uint8_t katakana = 0;  // the half-width katakana byte it computes to
+  const uint8_t* sjis = nullptr;  // the dictionary's Shift-JIS bytes, when found
+};
+
+Utf8Char ReadUtf8Char(const uint8_t* s, const Utf8ToSjisTable& table) {
+  Utf8Char c;
+  if (s[0] < 0xC0) return c;  // a stray continuation byte
+  if (s[0] >= 0xF0) {  // never converted: the font has nothing beyond three bytes
+    c.length = SkippedLength(s);
+    return c;
+  }
+  uint32_t key = 0;
+  if (!ReadKey(s, &c.length, &key)) {
+    c.cut = true;
+    return c;
+  }
+  c.katakana = HalfWidthKatakana(key);
+  if (c.katakana == 0) c.sjis = table.Find(key);
+  return c;
+}
+
+// The glyph of a dictionary entry's Shift-JIS bytes: a double-byte
+// character's code, an ASCII byte's, else the unknown glyph.
+uint16_t EntryCode(const uint8_t* sjis) {
+  if (sjis == nullptr) return kGlyphCodeUnknown;
+  if (IsDoubleByte(sjis[0], sjis[1])) return DoubleByteCode(sjis[0], sjis[1]);
+  if (sjis[0] >= 0x20 && sjis[0] <= 0x7E) return static_cast<uint16_t>(sjis[0] - 32);
+  return kGlyphCodeUnknown;
+}
+
 struct LoadedTables {
   uint8_t* sjis_block = nullptr;
   SjisToUtf8Table sjis;
@@ -105,63 +179,51 @@ bool LoadBlock(const char* path, const char* tag, uint8_t** block, uint32_t* siz
   return true;
 }
 
-// Runs of the text as Detect reads them from a byte of 0xE0..0xEF.
+// How far the encoding detector reads from a byte of 0xE0..0xEF, one way.
 struct Parse {
   size_t consumed = 0;
   bool reached_end = false;
   uint32_t kana = 0;
 };
 
-// UTF-8: whole sequences of two to four bytes, and one cut off by the end of
-// the text; anything else, ASCII included, stops it. Kana are E3 81..83 xx.
-Parse ParseUtf8(const uint8_t* s) {
+// Reads on while `step` takes a character: it returns the character's bytes
+// (up to the zero byte for one that the text cuts off), or 0 to stop.
+template <typename Step>
+Parse ParseRun(const uint8_t* s, Step step) {
   Parse p;
-  for (;;) {
-    const uint8_t lead = s[p.consumed];
-    if (lead == 0) {
-      p.reached_end = true;
-      return p;
-    }
-    const size_t length = lead >= 0xC0 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                                       : lead >= 0xF0 && lead <= 0xF7   ? 4
-                                                                                        : 0;
-    if (length == 0) return p;
-    size_t n = 1;
-    while (n < length && IsContinuation(s[p.consumed + n])) ++n;
-    if (n < length) {
-      if (s[p.consumed + n] != 0) return p;
-      p.consumed += n;
-      p.reached_end = true;
-      return p;
-    }
-    if (lead == 0xE3 && s[p.consumed + 1] >= 0x81 && s[p.consumed + 1] <= 0x83) ++p.kana;
-    p.consumed += length;
-  }
+  size_t n = 0;
+  while (s[p.consumed] != 0 && (n = step(s + p.consumed, &p.kana)) != 0) p.consumed += n;
+  p.reached_end = s[p.consumed] == 0;
+  return p;
 }
 
-// Shift-JIS: double-byte characters with a lead in 0x81..0x9F or 0xE0..0xEF,
-// and a lead cut off by the end of the text; anything else stops it. Kana
-// are 0x829F..0x8394.
+// UTF-8: sequences of two to four bytes; anything else, ASCII included,
+// stops it. Kana are E3 81..83 xx.
+Parse ParseUtf8(const uint8_t* s) {
+  return ParseRun(s, [](const uint8_t* c, uint32_t* kana) -> size_t {
+    const size_t length = c[0] >= 0xC0 && c[0] <= 0xDF ? 2 : c[0] >= 0xE0 && c[0] <= 0xEF ? 3
+                                                         : c[0] >= 0xF0 && c[0] <= 0xF7   ? 4
+                                                                                          : 0;
+    if (length == 0) return 0;
+    size_t n = 1;
+    while (n < length && IsContinuation(c[n])) ++n;
+    if (n < length) return c[n] == 0 ? n : 0;
+    if (c[0] == 0xE3 && c[1] >= 0x81 && c[1] <= 0x83) ++*kana;
+    return length;
+  });
+}
+
+// Shift-JIS: double-byte characters with a lead in 0x81..0x9F or
+// 0xE0..0xEF; anything else stops it. Kana are 0x829F..0x8394.
 Parse ParseSjis(const uint8_t* s) {
-  Parse p;
-  for (;;) {
-    const uint8_t lead = s[p.consumed];
-    if (lead == 0) {
-      p.reached_end = true;
-      return p;
-    }
-    if (!((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xEF))) return p;
-    const uint8_t trail = s[p.consumed + 1];
-    if (trail == 0) {
-      p.consumed += 1;
-      p.reached_end = true;
-      return p;
-    }
-    if (!IsSjisTrail(trail)) return p;
-    const uint32_t c = uint32_t{lead} << 8 | trail;
-    if (c >= 0x829F && c <= 0x8394) ++p.kana;
-    p.consumed += 2;
-  }
+  return ParseRun(s, [](const uint8_t* c, uint32_t* kana) -> size_t {
+    if (!((c[0] >= 0x81 && c[0] <= 0x9F) || (c[0] >= 0xE0 && c[0] <= 0xEF))) return 0;
+    if (c[1] == 0) return 1;
+    if (!IsSjisTrail(c[1])) return 0;
+    const uint32_t code = uint32_t{c[0]} << 8 | c[1];
+    if (code >= 0x829F && code <= 0x8394) ++*kana;
+    return 2;
+  });
 }
 
 }  // namespace
@@ -209,163 +271,69 @@ const uint8_t* Utf8ToSjisTable::Find(uint32_t key) const {
 }
 
 int32_t SjisToGlyphCodes(uint16_t* dest, const char* text, int32_t size, int32_t* consumed) {
-  if (consumed != nullptr) *consumed = 0;
-  if (size < 1 || dest == nullptr) return 0;
-  const uint8_t* s = text != nullptr ? AsBytes(text) : AsBytes("");
-  int32_t n = 0;
-  size_t i = 0;
-  while (n < size - 1 && s[i] != 0) {
-    const uint8_t c = s[i];
-    if (SjisRow(c) >= 0) {
-      if (IsSjisTrail(s[i + 1])) {
-        dest[n++] = DoubleByteCode(c, s[i + 1]);
-        i += 2;
-        continue;
+  return ConvertText(dest, text, size, consumed, kGlyphCodeEnd, [](const uint8_t* s, uint16_t* out, size_t) -> Step {
+    if (SjisRow(s[0]) >= 0) {
+      if (IsSjisTrail(s[1])) {
+        *out = DoubleByteCode(s[0], s[1]);
+        return {2, 1, false};
       }
-      if (s[i + 1] == 0) {  // a lead byte that the text cuts off
-        ++i;
-        break;
-      }
+      if (s[1] == 0) return {1, 0, true};  // a lead byte that the text cuts off
     }
     // Anything else takes one byte; a bad trail byte is then read alone.
-    dest[n++] = SingleByteCode(c);
-    ++i;
-  }
-  dest[n] = kGlyphCodeEnd;
-  if (consumed != nullptr) *consumed = static_cast<int32_t>(i);
-  return n;
+    *out = SingleByteCode(s[0]);
+    return {1, 1, false};
+  });
 }
 
 int32_t Utf8ToGlyphCodes(uint16_t* dest, const char* text, int32_t size, int32_t* consumed) {
-  if (consumed != nullptr) *consumed = 0;
-  if (size < 1 || dest == nullptr) return 0;
-  dest[0] = kGlyphCodeEnd;
   const Utf8ToSjisTable* table = GetUtf8ToSjisTable();
-  if (table == nullptr || text == nullptr) return 0;
-  const uint8_t* s = AsBytes(text);
-  int32_t n = 0;
-  size_t i = 0;
-  while (n < size - 1 && s[i] != 0) {
-    const uint8_t c = s[i];
-    if (c < 0x80) {
-      dest[n++] = c >= 0x20 && c <= 0x7E ? static_cast<uint16_t>(c - 32) : kGlyphCodeUnknown;
-      ++i;
-      continue;
-    }
-    if (c < 0xC0 || c >= 0xF0) {  // a stray continuation byte, or a sequence the font cannot show
-      dest[n++] = kGlyphCodeUnknown;
-      i += c < 0xC0 ? 1 : SkippedLength(s + i);
-      continue;
-    }
-    size_t length = 0;
-    uint32_t key = 0;
-    size_t at_end = 0;
-    if (!ReadKey(s + i, &length, &key, &at_end)) {
-      i += at_end;
-      break;
-    }
-    i += length;
-    const uint8_t katakana = HalfWidthKatakana(key);
-    if (katakana != 0) {
-      dest[n++] = SingleByteCode(katakana);
-      continue;
-    }
-    const uint8_t* sjis = table->Find(key);
-    if (sjis != nullptr && IsDoubleByte(sjis[0], sjis[1])) {
-      dest[n++] = DoubleByteCode(sjis[0], sjis[1]);
-    } else if (sjis != nullptr && sjis[0] >= 0x20 && sjis[0] <= 0x7E) {
-      dest[n++] = static_cast<uint16_t>(sjis[0] - 32);
-    } else {
-      dest[n++] = kGlyphCodeUnknown;
-    }
-  }
-  dest[n] = kGlyphCodeEnd;
-  if (consumed != nullptr) *consumed = static_cast<int32_t>(i);
-  return n;
+  return ConvertText(dest, table != nullptr ? text : nullptr, size, consumed, kGlyphCodeEnd,
+                     [table](const uint8_t* s, uint16_t* out, size_t) -> Step {
+                       if (s[0] < 0x80) {
+                         *out = s[0] >= 0x20 && s[0] <= 0x7E ? static_cast<uint16_t>(s[0] - 32) : kGlyphCodeUnknown;
+                         return {1, 1, false};
+                       }
+                       const Utf8Char c = ReadUtf8Char(s, *table);
+                       if (c.cut) return {c.length, 0, true};
+                       *out = c.katakana != 0 ? SingleByteCode(c.katakana) : EntryCode(c.sjis);
+                       return {c.length, 1, false};
+                     });
 }
 
 int32_t SjisToUtf8(char* dest, const char* text, int32_t size, const SjisToUtf8Table* table, int32_t* consumed) {
-  if (consumed != nullptr) *consumed = 0;
-  if (size < 1 || dest == nullptr) return 0;
-  dest[0] = 0;
-  if (table == nullptr || text == nullptr) return 0;
-  const uint8_t* s = AsBytes(text);
-  auto* out = reinterpret_cast<uint8_t*>(dest);
-  const size_t room = static_cast<size_t>(size) - 1;
-  size_t n = 0;
-  size_t i = 0;
-  while (n < room && s[i] != 0) {
-    const uint8_t c = s[i];
-    if (IsDoubleByte(c, s[i + 1])) {
-      const uint8_t* entry = table->Find(c, s[i + 1]);
-      const size_t length = entry != nullptr ? EntryLength(entry) : 0;
-      if (n + length > room) break;  // never half a character
-      if (length != 0) std::memcpy(out + n, entry, length);
-      n += length;
-      i += 2;
-    } else if (c >= 0xA1 && c <= 0xDF) {  // half-width katakana, U+FF61..U+FF9F
-      if (n + 3 > room) break;
-      out[n] = 0xEF;
-      out[n + 1] = c < 0xC0 ? 0xBD : 0xBE;
-      out[n + 2] = c < 0xC0 ? c : static_cast<uint8_t>(c - 0x40);
-      n += 3;
-      ++i;
-    } else {
-      out[n++] = c;
-      ++i;
-    }
-  }
-  out[n] = 0;
-  if (consumed != nullptr) *consumed = static_cast<int32_t>(i);
-  return static_cast<int32_t>(n);
+  return ConvertText(reinterpret_cast<uint8_t*>(dest), table != nullptr ? text : nullptr, size, consumed, uint8_t{0},
+                     [table](const uint8_t* s, uint8_t* out, size_t left) -> Step {
+                       if (IsDoubleByte(s[0], s[1])) {
+                         const uint8_t* entry = table->Find(s[0], s[1]);
+                         return Put(out, left, entry, entry != nullptr ? EntryLength(entry) : 0, 2);
+                       }
+                       if (s[0] >= 0xA1 && s[0] <= 0xDF) {  // half-width katakana, U+FF61..U+FF9F
+                         const uint8_t c = s[0];
+                         const uint8_t utf8[3] = {0xEF, static_cast<uint8_t>(c < 0xC0 ? 0xBD : 0xBE),
+                                                  static_cast<uint8_t>(c < 0xC0 ? c : c - 0x40)};
+                         return Put(out, left, utf8, 3, 1);
+                       }
+                       *out = s[0];
+                       return {1, 1, false};
+                     });
 }
 
 int32_t Utf8ToSjis(char* dest, const char* text, int32_t size, const Utf8ToSjisTable* table, int32_t* consumed) {
-  if (consumed != nullptr) *consumed = 0;
-  if (size < 1 || dest == nullptr) return 0;
-  dest[0] = 0;
-  if (table == nullptr || text == nullptr) return 0;
-  const uint8_t* s = AsBytes(text);
-  auto* out = reinterpret_cast<uint8_t*>(dest);
-  const size_t room = static_cast<size_t>(size) - 1;
-  size_t n = 0;
-  size_t i = 0;
-  while (n < room && s[i] != 0) {
-    const uint8_t c = s[i];
-    if (c < 0x80) {
-      out[n++] = c;
-      ++i;
-      continue;
-    }
-    const uint8_t* sjis = nullptr;
-    size_t length = 1;
-    if (c >= 0xC0 && c < 0xF0) {
-      uint32_t key = 0;
-      size_t at_end = 0;
-      if (!ReadKey(s + i, &length, &key, &at_end)) {
-        i += at_end;
-        break;
-      }
-      const uint8_t katakana = HalfWidthKatakana(key);
-      if (katakana != 0) {
-        out[n++] = katakana;
-        i += length;
-        continue;
-      }
-      sjis = table->Find(key);
-    } else if (c >= 0xF0) {
-      length = SkippedLength(s + i);
-    }
-    const uint8_t* bytes = sjis != nullptr ? sjis : kMiddleDot;
-    const size_t written = sjis != nullptr ? EntryLength(sjis) : sizeof(kMiddleDot);
-    if (n + written > room) break;  // never half a character
-    std::memcpy(out + n, bytes, written);
-    n += written;
-    i += length;
-  }
-  out[n] = 0;
-  if (consumed != nullptr) *consumed = static_cast<int32_t>(i);
-  return static_cast<int32_t>(n);
+  return ConvertText(reinterpret_cast<uint8_t*>(dest), table != nullptr ? text : nullptr, size, consumed, uint8_t{0},
+                     [table](const uint8_t* s, uint8_t* out, size_t left) -> Step {
+                       if (s[0] < 0x80) {
+                         *out = s[0];
+                         return {1, 1, false};
+                       }
+                       const Utf8Char c = ReadUtf8Char(s, *table);
+                       if (c.cut) return {c.length, 0, true};
+                       if (c.katakana != 0) {
+                         *out = c.katakana;
+                         return {c.length, 1, false};
+                       }
+                       if (c.sjis == nullptr) return Put(out, left, kMiddleDot, sizeof(kMiddleDot), c.length);
+                       return Put(out, left, c.sjis, EntryLength(c.sjis), c.length);
+                     });
 }
 
 TextEncoding DetectTextEncoding(const char* text) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <random>
 #include <set>
 #include <string>
@@ -18,50 +19,43 @@ using Codes = std::vector<uint16_t>;
 constexpr uint16_t kSentinelCode = 0xABCD;
 constexpr char kSentinelByte = '\xCC';
 
-struct CodeResult {
-  Codes codes;
+// A conversion's units before the terminator and the source bytes it read.
+template <typename Out>
+struct Result {
+  Out out;
   int32_t consumed;
 };
+using CodeResult = Result<Codes>;
+using ByteResult = Result<std::string>;
 
-// Runs a glyph converter into a destination of `size` codes with sentinels
-// behind it: the result must be terminated and nothing written past it.
+// Runs a converter into a destination of `size` units with sentinels behind
+// it: the result must be terminated and nothing written past it.
+template <typename Out, typename Convert>
+Result<Out> Run(Convert convert, const std::string& text, int32_t size) {
+  using Unit = typename Out::value_type;
+  const Unit sentinel = sizeof(Unit) == 1 ? static_cast<Unit>(kSentinelByte) : static_cast<Unit>(kSentinelCode);
+  const Unit end = sizeof(Unit) == 1 ? Unit{0} : static_cast<Unit>(kGlyphCodeEnd);
+  Out dest(static_cast<size_t>(std::max(size, 0)) + 4, sentinel);
+  int32_t consumed = -1;
+  const int32_t n = convert(dest.data(), text.c_str(), size, &consumed);
+  EXPECT_GE(n, 0);
+  if (size < 1) {
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(dest[0], sentinel) << "wrote with no room";
+    return {{}, consumed};
+  }
+  EXPECT_LT(n, size);
+  EXPECT_EQ(dest[static_cast<size_t>(n)], end) << "not terminated";
+  for (size_t i = static_cast<size_t>(size); i < dest.size(); ++i) EXPECT_EQ(dest[i], sentinel) << "past the end";
+  return {Out(dest.begin(), dest.begin() + n), consumed};
+}
 template <typename Convert>
 CodeResult RunCodes(Convert convert, const std::string& text, int32_t size) {
-  std::vector<uint16_t> dest(static_cast<size_t>(std::max(size, 0)) + 4, kSentinelCode);
-  int32_t consumed = -1;
-  const int32_t n = convert(dest.data(), text.c_str(), size, &consumed);
-  EXPECT_GE(n, 0);
-  if (size < 1) {
-    EXPECT_EQ(n, 0);
-    EXPECT_EQ(dest[0], kSentinelCode) << "wrote with no room";
-    return {{}, consumed};
-  }
-  EXPECT_LT(n, size);
-  EXPECT_EQ(dest[static_cast<size_t>(n)], kGlyphCodeEnd) << "not terminated";
-  for (size_t i = static_cast<size_t>(size); i < dest.size(); ++i) EXPECT_EQ(dest[i], kSentinelCode) << "past the end";
-  return {Codes(dest.begin(), dest.begin() + n), consumed};
+  return Run<Codes>(convert, text, size);
 }
-
-struct ByteResult {
-  std::string bytes;
-  int32_t consumed;
-};
-
 template <typename Convert>
 ByteResult RunBytes(Convert convert, const std::string& text, int32_t size) {
-  std::string dest(static_cast<size_t>(std::max(size, 0)) + 4, kSentinelByte);
-  int32_t consumed = -1;
-  const int32_t n = convert(dest.data(), text.c_str(), size, &consumed);
-  EXPECT_GE(n, 0);
-  if (size < 1) {
-    EXPECT_EQ(n, 0);
-    EXPECT_EQ(dest[0], kSentinelByte) << "wrote with no room";
-    return {{}, consumed};
-  }
-  EXPECT_LT(n, size);
-  EXPECT_EQ(dest[static_cast<size_t>(n)], '\0') << "not terminated";
-  for (size_t i = static_cast<size_t>(size); i < dest.size(); ++i) EXPECT_EQ(dest[i], kSentinelByte) << "past the end";
-  return {dest.substr(0, static_cast<size_t>(n)), consumed};
+  return Run<std::string>(convert, text, size);
 }
 
 CodeResult Sjis(const std::string& text, int32_t size = 64) { return RunCodes(SjisToGlyphCodes, text, size); }
@@ -116,15 +110,28 @@ protected:
   }
 };
 
-struct CodeCase {
+// A text converted into a destination of `size` units.
+template <typename Out>
+struct Case {
   const char* text;
   int32_t size;
-  Codes codes;
+  Out out;
   int32_t consumed;
 };
+using CodeCase = Case<Codes>;
+using ByteCase = Case<std::string>;
+
+template <typename Out, typename Convert>
+void ExpectCases(std::initializer_list<Case<Out>> cases, Convert convert) {
+  for (const Case<Out>& c : cases) {
+    const Result<Out> r = convert(c.text, c.size);
+    EXPECT_EQ(r.out, c.out) << Hex(c.text) << "in " << c.size;
+    EXPECT_EQ(r.consumed, c.consumed) << Hex(c.text) << "in " << c.size;
+  }
+}
 
 TEST(GlyphCodes, ShiftJisByArithmetic) {
-  const CodeCase cases[] = {
+  ExpectCases<Codes>({
       {"A", 64, {33}, 1},
       {" ~", 64, {0, 94}, 2},
       {"\x81\x40", 64, {158}, 2},  // ideographic space
@@ -145,12 +152,7 @@ TEST(GlyphCodes, ShiftJisByArithmetic) {
       {"ABC", 1, {}, 0},
       {"ABC", 0, {}, 0},
       {"", 64, {}, 0},
-  };
-  for (const CodeCase& c : cases) {
-    const CodeResult r = Sjis(c.text, c.size);
-    EXPECT_EQ(r.codes, c.codes) << Hex(c.text) << "in " << c.size;
-    EXPECT_EQ(r.consumed, c.consumed) << Hex(c.text) << "in " << c.size;
-  }
+  }, Sjis);
   uint16_t code = kSentinelCode;
   EXPECT_EQ(SjisToGlyphCodes(&code, nullptr, 1, nullptr), 0);
   EXPECT_EQ(code, kGlyphCodeEnd);
@@ -158,11 +160,11 @@ TEST(GlyphCodes, ShiftJisByArithmetic) {
 
 TEST_F(TextCodeTest, Utf8GlyphCodesThroughTheDictionary) {
   // No dictionary: an empty result, nothing read.
-  EXPECT_EQ(Utf8("ABC").codes, Codes{});
+  EXPECT_EQ(Utf8("ABC").out, Codes{});
   EXPECT_EQ(Utf8("ABC").consumed, 0);
 
   LoadChosenTables();
-  const CodeCase cases[] = {
+  ExpectCases<Codes>({
       {"A\x7F\x01", 64, {33, 163, 163}, 3},
       {"\xEF\xBD\xA1\xEF\xBD\xB1\xEF\xBD\xBF", 64, {95, 111, 125}, 9},  // half-width katakana, computed
       {"\xEF\xBE\x80\xEF\xBE\x9F", 64, {126, 157}, 6},
@@ -178,27 +180,15 @@ TEST_F(TextCodeTest, Utf8GlyphCodesThroughTheDictionary) {
       {"\xFE\x80", 64, {163, 163}, 2},
       {"A\xE3\x81", 64, {33}, 3},  // a sequence cut off by the end
       {"\xE3\x81\x82\xE3\x81\x84", 2, {441}, 3},
-  };
-  for (const CodeCase& c : cases) {
-    const CodeResult r = Utf8(c.text, c.size);
-    EXPECT_EQ(r.codes, c.codes) << Hex(c.text) << "in " << c.size;
-    EXPECT_EQ(r.consumed, c.consumed) << Hex(c.text) << "in " << c.size;
-  }
+  }, Utf8);
   // The same half-width katakana from either encoding.
-  EXPECT_EQ(Utf8("\xEF\xBD\xB1").codes, Sjis("\xB1").codes);
+  EXPECT_EQ(Utf8("\xEF\xBD\xB1").out, Sjis("\xB1").out);
 }
 
-struct ByteCase {
-  const char* text;
-  int32_t size;
-  const char* bytes;
-  int32_t consumed;
-};
-
 TEST_F(TextCodeTest, ShiftJisToUtf8) {
-  EXPECT_EQ(ToUtf8("A\x82\xA0").bytes, "");  // no dictionary
+  EXPECT_EQ(ToUtf8("A\x82\xA0").out, "");  // no dictionary
   LoadChosenTables();
-  const ByteCase cases[] = {
+  ExpectCases<std::string>({
       {"A\x82\xA0\x81\x40", 64, "A\xE3\x81\x82\xE3\x80\x80", 5},
       {"\xA1\xB1\xBF\xC0\xDF", 64, "\xEF\xBD\xA1\xEF\xBD\xB1\xEF\xBD\xBF\xEF\xBE\x80\xEF\xBE\x9F", 5},
       {"\x88\xA0Z", 64, "Z", 3},  // no mapping: nothing written
@@ -209,18 +199,13 @@ TEST_F(TextCodeTest, ShiftJisToUtf8) {
       {"A\xB1", 4, "A", 1},
       {"A\xB1", 5, "A\xEF\xBD\xB1", 2},
       {"AB", 2, "A", 1},
-  };
-  for (const ByteCase& c : cases) {
-    const ByteResult r = ToUtf8(c.text, c.size);
-    EXPECT_EQ(r.bytes, c.bytes) << Hex(c.text) << "in " << c.size;
-    EXPECT_EQ(r.consumed, c.consumed) << Hex(c.text) << "in " << c.size;
-  }
+  }, ToUtf8);
 }
 
 TEST_F(TextCodeTest, Utf8ToShiftJis) {
-  EXPECT_EQ(ToSjis("A\xE3\x81\x82").bytes, "");  // no dictionary
+  EXPECT_EQ(ToSjis("A\xE3\x81\x82").out, "");  // no dictionary
   LoadChosenTables();
-  const ByteCase cases[] = {
+  ExpectCases<std::string>({
       {"A\xE3\x81\x82\xE4\xBA\x9C", 64, "A\x82\xA0\x88\x9F", 7},
       {"\xEF\xBD\xA1\xEF\xBD\xBF\xEF\xBE\x80\xEF\xBE\x9F", 64, "\xA1\xBF\xC0\xDF", 12},
       {"\xE6\xBC\xA2", 64, "\x81\x45", 3},  // not in the dictionary: the middle dot
@@ -232,12 +217,7 @@ TEST_F(TextCodeTest, Utf8ToShiftJis) {
       {"A\xE3\x81\x82", 3, "A", 1},
       {"A\xE3\x81\x82", 4, "A\x82\xA0", 4},
       {"A\xEF\xBD\xB1", 3, "A\xB1", 4},
-  };
-  for (const ByteCase& c : cases) {
-    const ByteResult r = ToSjis(c.text, c.size);
-    EXPECT_EQ(r.bytes, c.bytes) << Hex(c.text) << "in " << c.size;
-    EXPECT_EQ(r.consumed, c.consumed) << Hex(c.text) << "in " << c.size;
-  }
+  }, ToSjis);
 }
 
 TEST(TextEncodingDetect, TellsUtf8FromShiftJis) {
@@ -279,36 +259,36 @@ TEST_F(TextCodeTest, WholeTablesRoundTrip) {
     if (lead > 0xEE) continue;  // beyond the rows of the Shift-JIS-to-UTF-8 table
     ++checked;
     const ByteResult utf8 = ToUtf8(p.sjis);
-    ASSERT_EQ(utf8.bytes, p.utf8) << Hex(p.sjis);
-    const ByteResult back = ToSjis(utf8.bytes);
+    ASSERT_EQ(utf8.out, p.utf8) << Hex(p.sjis);
+    const ByteResult back = ToSjis(utf8.out);
     if (seen.insert(p.utf8).second) {
       // The first character of a UTF-8 form is the one the dictionary keeps.
-      ASSERT_EQ(back.bytes, p.sjis) << Hex(p.sjis);
+      ASSERT_EQ(back.out, p.sjis) << Hex(p.sjis);
       sjis_text += p.sjis;
       utf8_text += p.utf8;
     } else {
-      ASSERT_EQ(ToUtf8(back.bytes).bytes, p.utf8) << Hex(p.sjis) << "came back as " << Hex(back.bytes);
+      ASSERT_EQ(ToUtf8(back.out).out, p.utf8) << Hex(p.sjis) << "came back as " << Hex(back.out);
     }
-    ASSERT_EQ(Utf8(p.utf8).codes, Sjis(back.bytes).codes) << Hex(p.sjis);
+    ASSERT_EQ(Utf8(p.utf8).out, Sjis(back.out).out) << Hex(p.sjis);
   }
   EXPECT_GT(checked, 7000);
   for (int c = 0xA1; c <= 0xDF; ++c) {
     const std::string katakana(1, static_cast<char>(c));
     sjis_text += katakana;
-    utf8_text += ToUtf8(katakana).bytes;
-    ASSERT_EQ(ToSjis(ToUtf8(katakana).bytes).bytes, katakana) << Hex(katakana);
+    utf8_text += ToUtf8(katakana).out;
+    ASSERT_EQ(ToSjis(ToUtf8(katakana).out).out, katakana) << Hex(katakana);
   }
 
   const auto big = static_cast<int32_t>(utf8_text.size() + 1);
   EXPECT_EQ(RunBytes([](char* d, const char* t, int32_t s, int32_t* c) { return SjisToUtf8(d, t, s, GetSjisToUtf8Table(), c); },
                      sjis_text, big)
-                .bytes,
+                .out,
             utf8_text);
   EXPECT_EQ(RunBytes([](char* d, const char* t, int32_t s, int32_t* c) { return Utf8ToSjis(d, t, s, GetUtf8ToSjisTable(), c); },
                      utf8_text, big)
-                .bytes,
+                .out,
             sjis_text);
-  EXPECT_EQ(RunCodes(Utf8ToGlyphCodes, utf8_text, big).codes, RunCodes(SjisToGlyphCodes, sjis_text, big).codes);
+  EXPECT_EQ(RunCodes(Utf8ToGlyphCodes, utf8_text, big).out, RunCodes(SjisToGlyphCodes, sjis_text, big).out);
 }
 
 // The staged scan finds what a binary search for the lower bound finds, on
@@ -352,15 +332,15 @@ TEST_F(TextCodeTest, TablesLoadWholeAndKeepTheirSizes) {
   ASSERT_TRUE(LoadSjisToUtf8Table(Install("short.dat", std::vector<uint8_t>(whole.begin(), whole.begin() + 4 * 284 + 3)).c_str()));
   ASSERT_NE(GetSjisToUtf8Table(), nullptr);
   EXPECT_EQ(GetSjisToUtf8Table()->count, 284u);
-  EXPECT_EQ(ToUtf8("\x81\x40\x82\xA0" "A").bytes, "\xE3\x80\x80" "A");
+  EXPECT_EQ(ToUtf8("\x81\x40\x82\xA0" "A").out, "\xE3\x80\x80" "A");
   ASSERT_TRUE(LoadSjisToUtf8Table(Install("sjisutf8.dat", whole).c_str()));
-  EXPECT_EQ(ToUtf8("\x82\xA0").bytes, "\xE3\x81\x82");
+  EXPECT_EQ(ToUtf8("\x82\xA0").out, "\xE3\x81\x82");
   // A file that does not open, or is empty, keeps the table there was.
   const SjisToUtf8Table* before = GetSjisToUtf8Table();
   EXPECT_FALSE(LoadSjisToUtf8Table((dir_ / "missing.dat").c_str()));
   EXPECT_FALSE(LoadSjisToUtf8Table(Install("empty.dat", std::vector<uint8_t>{}).c_str()));
   EXPECT_EQ(GetSjisToUtf8Table(), before);
-  EXPECT_EQ(ToUtf8("\x82\xA0").bytes, "\xE3\x81\x82");
+  EXPECT_EQ(ToUtf8("\x82\xA0").out, "\xE3\x81\x82");
 
   // A count beyond the file is cut to the entries it holds; nothing is read past them.
   std::vector<uint8_t> dict = WriteUtf8SjisDict(pairs);
@@ -369,12 +349,12 @@ TEST_F(TextCodeTest, TablesLoadWholeAndKeepTheirSizes) {
   dict.resize(dict.size() - 1);
   ASSERT_TRUE(LoadUtf8ToSjisTable(Install("utf8sjis.dat", dict).c_str()));
   EXPECT_EQ(GetUtf8ToSjisTable()->count, 1u);
-  EXPECT_EQ(Utf8("\xE3\x80\x80\xE3\x81\x82").codes, (Codes{158, 163}));
+  EXPECT_EQ(Utf8("\xE3\x80\x80\xE3\x81\x82").out, (Codes{158, 163}));
   // Too short for its count: a table of no entries, which still converts ASCII.
   ASSERT_TRUE(LoadUtf8ToSjisTable(Install("utf8sjis.dat", std::vector<uint8_t>{1, 0, 0}).c_str()));
   EXPECT_EQ(GetUtf8ToSjisTable()->count, 0u);
-  EXPECT_EQ(Utf8("A\xE3\x80\x80").codes, (Codes{33, 163}));
-  EXPECT_EQ(ToSjis("A\xE3\x80\x80").bytes, "A\x81\x45");
+  EXPECT_EQ(Utf8("A\xE3\x80\x80").out, (Codes{33, 163}));
+  EXPECT_EQ(ToSjis("A\xE3\x80\x80").out, "A\x81\x45");
 
   FreeTextCodeTables();
   EXPECT_EQ(GetSjisToUtf8Table(), nullptr);
