@@ -81,11 +81,17 @@ std::string Hex(const std::string& bytes) {
 }
 
 // The engine core and the file layer, with the dictionaries written into a
-// temporary data folder and freed before the core stops.
+// temporary data folder; freeing them gives the arena back all that loading
+// and replacing them took.
 class TextCodeTest : public FileTest {
 protected:
+  void SetUp() override {
+    FileTest::SetUp();
+    free_at_start_ = GetMemHeap().FreeBytes();
+  }
   void TearDown() override {
     FreeTextCodeTables();
+    EXPECT_EQ(GetMemHeap().FreeBytes(), free_at_start_) << "a dictionary block was not given back";
     FileTest::TearDown();
   }
 
@@ -108,6 +114,8 @@ protected:
     pairs.push_back({"", "\xC2\xA9"});
     LoadTables(pairs);
   }
+
+  uint32_t free_at_start_ = 0;
 };
 
 // A text converted into a destination of `size` units.
@@ -237,6 +245,7 @@ TEST(TextEncodingDetect, TellsUtf8FromShiftJis) {
       // From a byte of 0xE0..0xEF both readings are tried.
       {"\xE3\x82\xA2", 3},  // UTF-8 to the end, Shift-JIS stops at 0xA2
       {"\xE4\x80\x82\xE4\x82\xA0", 2},  // both to the end, Shift-JIS finds two kana
+      {"\xE3\x83\x82\xE4\x81\x80", 3},  // both to the end, one kana each (ヂ and 0x82E4): UTF-8
       {"\xE4\x40\x82\xA0", 2},  // only Shift-JIS reads to the end
       {"\xE4\x40\x82\xA0\xB1", 2},  // neither does: the kana decide
       {"\xE3\x81\x82\xE3\x81\x84" "a", 3},
