@@ -107,7 +107,6 @@ int32_t SetScreenHeight(int32_t height) {
 }
 
 int32_t GetScreenWidthPow2() { return g_display.render_width_pow2; }
-int32_t GetScreenHeightPow2() { return g_display.render_height_pow2; }
 
 int32_t GetBackBufferWidth() { return g_display.back_buffer_width; }
 int32_t GetBackBufferHeight() { return g_display.back_buffer_height; }
@@ -240,7 +239,6 @@ void ClearDisplayModes() { Modes().clear(); }
 void SetLanguage(uint32_t language) { g_display.language = language; }
 bool IsJapanese() { return g_display.language == 0; }
 bool IsEnglish() { return g_display.language == 1; }
-const char* GetLanguageFolder() { return g_display.language == 0 ? "ja" : "en"; }
 
 uint8_t GetRankingNoticeFlag() { return g_notice.flag; }
 void SetRankingNoticeFlag(uint8_t flag) { g_notice.flag = flag; }

@@ -30,7 +30,6 @@ int32_t GetScreenHeight();
 int32_t SetScreenWidth(int32_t width);
 int32_t SetScreenHeight(int32_t height);
 int32_t GetScreenWidthPow2();
-int32_t GetScreenHeightPow2();
 
 int32_t GetBackBufferWidth();
 int32_t GetBackBufferHeight();
@@ -103,8 +102,6 @@ void ClearDisplayModes();
 void SetLanguage(uint32_t language);
 bool IsJapanese();
 bool IsEnglish();
-// "ja" for the language word 0, else "en".
-const char* GetLanguageFolder();
 
 // ---- ranking notice --------------------------------------------------------------
 // Handed from the leaderboards to the memory menu: a new global rank and score.

@@ -47,7 +47,7 @@ const char* PathRing::MakeLangPath(const char* relative) {
   char* out = Next();
   out[0] = '\0';
   if (relative == nullptr || !PathStaysInside(relative)) return out;
-  const char* language = GetLanguageFolder();
+  const char* language = IsJapanese() ? "ja" : "en";
   if (std::strlen(base_) + 6 + std::strlen(language) + 1 + std::strlen(relative) >= kPathChars) return out;
   StrFormat(out, kPathChars, "%s/lang/%s/%s", base_, language, relative);
   return out;

@@ -105,6 +105,8 @@ TEST_F(PathsTest, EnsureFolderOfMakesTheFolderPart) {
   ASSERT_EQ(path255.size(), 255u);
   EXPECT_NE(EnsureFolderOf(path255.c_str()), 0);
   EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(path255).parent_path()));
+  const std::string path256 = fits + std::string(256 - fits.size() - 6, 'f') + "/x.dat";
+  EXPECT_EQ(EnsureFolderOf(path256.c_str()), 0);
   const std::string cut = dir_ / "cut/";
   const std::string too_long = cut + std::string(258 - cut.size(), 'f') + "/x.dat";
   EXPECT_EQ(EnsureFolderOf(too_long.c_str()), 0);
