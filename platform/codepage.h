@@ -16,9 +16,10 @@ const char* GetAnsiCodePage();
 
 // Convert a terminated text into dest (size bytes), which is always
 // terminated when size > 0. A character the other side lacks, or a byte that
-// is no character, becomes "?". A result that does not fit is cut after its
-// last whole character. True when the whole text fit.
-bool ConvertUtf8ToAnsi(char* dest, size_t size, const char* text);
+// is no character, becomes the substitute ("?" unless given: folder names
+// take "*"). A result that does not fit is cut after its last whole
+// character. True when the whole text fit.
+bool ConvertUtf8ToAnsi(char* dest, size_t size, const char* text, char substitute = '?');
 bool ConvertAnsiToUtf8(char* dest, size_t size, const char* text);
 
 }  // namespace platform

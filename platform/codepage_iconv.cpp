@@ -33,7 +33,8 @@ size_t SkipLength(iconv_t cd, bool utf8, const char* at, size_t left) {
   return lead ? 2 : 1;
 }
 
-bool Convert(const char* to, const char* from, bool from_utf8, char* dest, size_t size, const char* text) {
+bool Convert(const char* to, const char* from, bool from_utf8, char* dest, size_t size, const char* text,
+             char substitute) {
   if (dest == nullptr || size == 0) return false;
   dest[0] = '\0';
   if (text == nullptr) return false;
@@ -56,7 +57,7 @@ bool Convert(const char* to, const char* from, bool from_utf8, char* dest, size_
       whole = false;
       break;
     }
-    *out++ = '?';
+    *out++ = substitute;
     --out_left;
     const size_t n = SkipLength(cd, from_utf8, in, in_left);
     in += n;
@@ -81,12 +82,12 @@ bool SetAnsiCodePage(const char* iconv_name) {
 
 const char* GetAnsiCodePage() { return g_ansi_code_page; }
 
-bool ConvertUtf8ToAnsi(char* dest, size_t size, const char* text) {
-  return Convert(g_ansi_code_page, "UTF-8", true, dest, size, text);
+bool ConvertUtf8ToAnsi(char* dest, size_t size, const char* text, char substitute) {
+  return Convert(g_ansi_code_page, "UTF-8", true, dest, size, text, substitute);
 }
 
 bool ConvertAnsiToUtf8(char* dest, size_t size, const char* text) {
-  return Convert("UTF-8", g_ansi_code_page, false, dest, size, text);
+  return Convert("UTF-8", g_ansi_code_page, false, dest, size, text, '?');
 }
 
 }  // namespace platform

@@ -28,7 +28,9 @@ uint32_t CopyCut(char* dest, uint32_t size, const char* src, uint32_t length) {
   return length;
 }
 
-int SetDir(char (&dir)[kPathChars], const char* path) {
+}  // namespace
+
+int SetFolderSetting(char (&dir)[kPathChars], const char* path) {
   if (path == nullptr) return 0;
   size_t length = std::strlen(path);
   if (length > 0 && IsSeparator(path[length - 1])) --length;
@@ -38,9 +40,7 @@ int SetDir(char (&dir)[kPathChars], const char* path) {
   return 1;
 }
 
-// True when the name, joined after its folder, never leaves it: a leading
-// separator only doubles the one the join puts in.
-bool StaysInside(const char* name) {
+bool PathStaysInside(const char* name) {
   int depth = 0;
   const char* part = name;
   for (const char* p = name;; ++p) {
@@ -56,17 +56,15 @@ bool StaysInside(const char* name) {
   }
 }
 
-}  // namespace
-
 void EnginePaths::Init() {
   ring_counter.store(0, std::memory_order_relaxed);
   ring_mask = kPathRingSize - 1;
 }
 
-int EnginePaths::SetTexDir(const char* path) { return SetDir(tex_dir, path); }
-int EnginePaths::SetObjDir(const char* path) { return SetDir(obj_dir, path); }
-int EnginePaths::SetAltDir(const char* path) { return SetDir(alt_dir, path); }
-int EnginePaths::SetDataDir(const char* path) { return SetDir(data_dir, path); }
+int EnginePaths::SetTexDir(const char* path) { return SetFolderSetting(tex_dir, path); }
+int EnginePaths::SetObjDir(const char* path) { return SetFolderSetting(obj_dir, path); }
+int EnginePaths::SetAltDir(const char* path) { return SetFolderSetting(alt_dir, path); }
+int EnginePaths::SetDataDir(const char* path) { return SetFolderSetting(data_dir, path); }
 
 const char* EnginePaths::JoinTexDir(const char* name) { return Join(tex_dir, name); }
 const char* EnginePaths::JoinObjDir(const char* name) { return Join(obj_dir, name); }
@@ -75,7 +73,7 @@ const char* EnginePaths::JoinDataDir(const char* name) { return Join(data_dir, n
 const char* EnginePaths::Join(const char* folder, const char* name) {
   char* out = ring[(ring_counter.fetch_add(1, std::memory_order_relaxed) + 1) & ring_mask];
   out[0] = '\0';
-  if (name == nullptr || !StaysInside(name)) return out;
+  if (name == nullptr || !PathStaysInside(name)) return out;
   const size_t length = std::strlen(folder) + 1 + std::strlen(name);
   if (length >= kPathChars) return out;
   StrFormat(out, kPathChars, "%s/%s", folder, name);

@@ -43,6 +43,15 @@ private:
   const char* Join(const char* folder, const char* name);
 };
 
+// Stores the folder without one trailing "/" or "\" in a folder setting. A
+// folder that is still 260 characters or more without it is refused (0) and
+// the setting kept.
+int SetFolderSetting(char (&dir)[kPathChars], const char* path);
+
+// True when the name, joined after a folder, never leaves it: no ".." climbs
+// above the folder, and a leading separator only doubles the join's own.
+bool PathStaysInside(const char* name);
+
 // Copies the folder (without the separator) into the buffer: at most size - 1
 // characters, terminated. Returns the full folder's length.
 uint32_t GetModuleDir(char* buffer, uint32_t size);

@@ -5,25 +5,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/env_var.h"
+
 namespace {
 
-struct EnvGuard {
-  explicit EnvGuard(const char* name) : name_(name) {
-    if (const char* old = std::getenv(name)) { had_ = true; old_ = old; }
-  }
-  ~EnvGuard() {
-    if (had_) setenv(name_, old_.c_str(), 1); else unsetenv(name_);
-  }
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
-
 TEST(Backend, ChoiceAndOverrides) {
-  EnvGuard headless("KESTROVA_HEADLESS"), audio("KESTROVA_AUDIO"), gpu("KESTROVA_GPU");
-  unsetenv("KESTROVA_HEADLESS");
-  unsetenv("KESTROVA_AUDIO");
-  unsetenv("KESTROVA_GPU");
+  EnvVar headless("KESTROVA_HEADLESS", nullptr), audio("KESTROVA_AUDIO", nullptr), gpu("KESTROVA_GPU", nullptr);
 
   platform::SelectBackends(false);
   EXPECT_STREQ(platform::BackendName("window"), "");

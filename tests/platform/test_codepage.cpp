@@ -42,6 +42,12 @@ TEST(PlatformCodePage, Utf8ToShiftJis) {
   }
 }
 
+TEST(PlatformCodePage, Utf8ToShiftJisWithAnotherSubstitute) {
+  char out[16];
+  EXPECT_TRUE(platform::ConvertUtf8ToAnsi(out, sizeof(out), "a\xF0\x9F\x98\x80z\xFF", '*'));
+  EXPECT_STREQ(out, "a*z*");
+}
+
 TEST(PlatformCodePage, ShiftJisToUtf8) {
   const Conversion cases[] = {
       {"\x83\x65\x83\x58\x83\x67", 16, "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", true},

@@ -1,0 +1,3 @@
+#include "shell/achieve.h"
+
+void CAchieve::Create() {}

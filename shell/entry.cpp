@@ -1,0 +1,123 @@
+#include "shell/entry.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/file/file_system.h"
+#include "core/file/paths.h"
+#include "core/memory/mem_alloc.h"
+#include "core/sys/error_box.h"
+#include "input/input_mgr.h"
+#include "input/key_config.h"
+#include "platform/achievements/achievements.h"
+#include "platform/file.h"
+#include "platform/launcher/launcher.h"
+#include "shell/achieve.h"
+#include "shell/display.h"
+#include "shell/frame_step.h"
+#include "shell/global.h"
+#include "shell/leaderboards.h"
+#include "shell/paths.h"
+#include "shell/records.h"
+#include "shell/startup_trace.h"
+#include "shell/system_data.h"
+
+namespace {
+
+constexpr char kLauncherName[] = "KrqLauncher.exe";
+constexpr char kMemoryFailed[] = "Memory Allocation Failed.";
+
+// The launcher is wanted unless the whole command line is "nlc" (in any
+// case), or the settings skip it without asking for it.
+bool IsLauncherWanted(const char* command_line) {
+  if (command_line != nullptr && SameNameNoCase(command_line, "nlc", 4)) return false;
+  const SystemData& data = GetSystemData();
+  return !(data.Byte(kSysLauncherSkip) != 0 && data.Byte(kSysLauncherRequest) == 0);
+}
+
+// Starts the launcher beside the executable, by its exact path. A path that
+// does not fit is not cut (that would name another file): nothing starts.
+bool StartLauncher() {
+  char program[kPathChars];
+  const size_t length = platform::GetExecutablePath(program, sizeof(program));
+  if (length == 0 || length >= sizeof(program)) return false;
+  char path[kPathChars];
+  const uint32_t folder = ModuleDirOf(program, path, sizeof(path));
+  if (folder + 1 + std::strlen(kLauncherName) >= sizeof(path)) return false;
+  StrCatTrunc(path, "/", sizeof(path));
+  StrCatTrunc(path, kLauncherName, sizeof(path));
+  return platform::launcher::StartProgram(path);
+}
+
+}  // namespace
+
+int WinMain(void* instance, void* /*previous_instance*/, const char* command_line, int /*show_command*/) {
+  TraceStartupStep("SteamAPI_Init");
+  if (!platform::achievements::Init()) return 0;
+  TraceStartupStep("CAchieve::Create");
+  CAchieve::Create();
+  TraceStartupStep("CLeaderboards::Create");
+  CLeaderboards::Create();
+
+  TraceStartupStep("CoreSystemInit");
+  if (CoreSystemInit() == -1) {
+    ShowErrorBox(kMemoryFailed);
+    return 0;
+  }
+  TraceStartupStep("FileSystemInit");
+  FileSystemInit();
+  TraceStartupStep("MemAlloc CGLOBAL");
+  void* block = MemAlloc(kGlobalObjectBytes, "CGLOBAL", kMemFront);
+  if (block == nullptr) {
+    // A fresh arena always holds it; should it not, end as a failed arena does.
+    ShowErrorBox(kMemoryFailed);
+    FileSystemExit();
+    CoreSystemExit();
+    platform::achievements::Shutdown();
+    return 0;
+  }
+  CGLOBAL* global = new (block) CGLOBAL;
+  SetGlobalObject(global);
+
+  TraceStartupStep("LoadSystemData");
+  LoadSystemData();
+  TraceStartupStep("InitRecords");
+  InitRecords();
+
+  if (IsLauncherWanted(command_line)) {
+    TraceStartupStep("StartLauncher");
+    if (StartLauncher()) {
+      TraceStartupStep("FileSystemExit");
+      FileSystemExit();
+      SetGlobalObject(nullptr);
+      TraceStartupStep("CoreSystemExit");
+      CoreSystemExit();
+      TraceStartupStep("SteamAPI_Shutdown");
+      platform::achievements::Shutdown();
+      return 0;
+    }
+  }
+
+  TraceStartupStep("SetLanguage");
+  SetLanguage(GetSystemData().Byte(kSysLanguage) == 1 ? 0 : 1);
+  TraceStartupStep("CreateInput");
+  CreateInput();
+  TraceStartupStep("ResetKeyConfig");
+  ResetKeyConfig();
+  TraceStartupStep("SyncKeyBindings");
+  SyncKeyBindings();
+  TraceStartupStep("RefreshDisplayModes");
+  RefreshDisplayModes();
+  TraceStartupStep("DecodeFrameRate");
+  DecodeFrameRate();
+  TraceStartupStep("ApplyWindowSize");
+  ApplyWindowSize();
+
+  TraceStartupStep("GlobalInit");
+  global->GlobalInit(instance);
+  TraceStartupStep("GameRun");
+  global->GameRun();
+  TraceStartupStep("SteamAPI_Shutdown");
+  platform::achievements::Shutdown();
+  return 0;
+}

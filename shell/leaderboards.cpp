@@ -1,0 +1,5 @@
+#include "shell/leaderboards.h"
+
+void CLeaderboards::Create() {}
+
+bool CLeaderboards::IsReady() { return false; }

@@ -1,0 +1,21 @@
+// The program "quilmarion". Beside the command line the game reads, a run
+// takes test switches (run_options.h); the platform backends are chosen once,
+// before anything starts.
+#include <cstdio>
+#include <string>
+
+#include "platform/backend.h"
+#include "shell/entry.h"
+#include "shell/run_options.h"
+
+int main(int argc, char** argv) {
+  RunOptions& options = GetRunOptions();
+  std::string command_line;
+  std::string error;
+  if (!ParseRunOptions(argc, argv, &options, &command_line, &error)) {
+    std::fprintf(stderr, "quilmarion: %s\n", error.c_str());
+    return 2;
+  }
+  platform::SelectBackends(options.headless);
+  return WinMain(nullptr, nullptr, command_line.c_str(), 1);
+}

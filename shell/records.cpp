@@ -1,0 +1,3 @@
+#include "shell/records.h"
+
+void InitRecords() {}

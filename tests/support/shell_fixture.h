@@ -1,0 +1,46 @@
+// A clean program state for the shell's tests: the saved-games folder in a
+// temporary folder (XDG_DATA_HOME), the headless platform defaults, and the
+// process-wide settings, display values and input manager reset before and
+// after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "input/input_mgr.h"
+#include "platform/achievements/achievements.h"
+#include "platform/launcher/launcher.h"
+#include "platform/window/window.h"
+#include "shell/display.h"
+#include "shell/run_options.h"
+#include "shell/startup_trace.h"
+#include "shell/system_data.h"
+#include "tests/support/env_var.h"
+#include "tests/support/temp_dir.h"
+
+class ShellTest : public ::testing::Test {
+protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+
+  static void Reset() {
+    DestroyInput();
+    std::memset(GetSystemData().bytes, 0, kSystemDataBytes);
+    ClearDisplayModes();
+    platform::window::SetHeadlessDisplayModes({{1920, 1080}});
+    platform::launcher::ResetHeadless();
+    platform::achievements::SetHeadlessInitResult(true);
+    GetRunOptions() = RunOptions{};
+    SetLanguage(0);
+    SetStartupStepHook(nullptr, nullptr);
+  }
+
+  // Where the settings file of the run lies, relative to dir_.
+  static constexpr const char* kSettings = "OSTREL/Quilmarion/systemdata.dat";
+
+  TempDir dir_;
+  EnvVar data_home_{"XDG_DATA_HOME", dir_.Path().c_str()};
+};
