@@ -7,19 +7,16 @@
 
 namespace {
 
-void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
-
-void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
-  uint8_t b[4];
-  StoreLe32(b, v);
-  out.insert(out.end(), b, b + 4);
+// Appends by resizing first: GCC 12 misjudges an insert into an empty vector.
+uint8_t* Grow(std::vector<uint8_t>& out, size_t bytes) {
+  const size_t at = out.size();
+  out.resize(at + bytes);
+  return out.data() + at;
 }
 
-void PutLe16(std::vector<uint8_t>& out, uint32_t v) {
-  uint8_t b[2];
-  StoreLe16(b, v);
-  out.insert(out.end(), b, b + 2);
-}
+void PutTag(std::vector<uint8_t>& out, const char* tag) { std::memcpy(Grow(out, 4), tag, 4); }
+void PutLe32(std::vector<uint8_t>& out, uint32_t v) { StoreLe32(Grow(out, 4), v); }
+void PutLe16(std::vector<uint8_t>& out, uint32_t v) { StoreLe16(Grow(out, 2), v); }
 
 void PutFiller(std::vector<uint8_t>& out, const char* tag, size_t bytes) {
   if (bytes == 0) return;
