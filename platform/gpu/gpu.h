@@ -414,6 +414,14 @@ public:
 Result CreateDevice(const FeatureLevel* levels, uint32_t level_count, Device** device, FeatureLevel* chosen,
                     Context** context);
 
+// Releases the caller's reference, if any, and forgets it.
+template <class T>
+void ReleaseAndClear(T*& object) {
+  if (object == nullptr) return;
+  object->Release();
+  object = nullptr;
+}
+
 // ---- headless backend controls, for tests ------------------------------------
 
 namespace headless {
