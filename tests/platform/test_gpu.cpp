@@ -69,7 +69,7 @@ TEST_F(GpuTest, BoundObjectsOutliveTheirLastRelease) {
   context = nullptr;
 }
 
-TEST_F(GpuTest, TheDeviceRefusesWhatD3DRefuses) {
+TEST_F(GpuTest, TheDeviceRefusesInvalidDescriptions) {
   hl::SetMultisampleLevels(4, 2);
   struct Case {
     const char* what;

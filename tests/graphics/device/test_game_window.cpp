@@ -2,6 +2,7 @@
 // pump and the deferred mode switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,24 @@ TEST_F(GameWindowTest, AltOpensNoSystemMenu) {
   // Other commands still get the system's handling.
   Send(Command(win::SysCommand::Minimize));
   EXPECT_TRUE(State().minimised);
+}
+
+// A borderless window stays above others only while it is active.
+TEST_F(GameWindowTest, ABorderlessWindowLeavesTheTopLayerWhenDeactivated) {
+  SetWindowMode(2);
+  ASSERT_EQ(Start(), 1);
+  Send(Ev(win::EventKind::NcActivate, 1));
+  EXPECT_TRUE(State().top_most);
+  const win::Rect before = State().rect;
+  Send(Ev(win::EventKind::NcActivate, 0));
+  EXPECT_FALSE(State().top_most);
+  EXPECT_TRUE(State().at_bottom);
+  EXPECT_EQ(State().rect.left, before.left);
+  EXPECT_EQ(State().rect.bottom, before.bottom);
+  // A window with a frame keeps its layer.
+  gs->borderless = 0;
+  Send(Ev(win::EventKind::NcActivate, 1));
+  EXPECT_FALSE(State().top_most);
 }
 
 TEST_F(GameWindowTest, TheInputMethodWindowNeverShows) {
@@ -330,6 +349,26 @@ TEST_F(GameWindowTest, PumpDoesNotSleepDuringStartUp) {
   gs->starting = 1;
   EXPECT_EQ(gs->PumpMessages(), 1);
   EXPECT_EQ(GetTimeMicro(), 3000000u);
+}
+
+// Each pump gives back the payload recorded three frames before and marks
+// the current frame; the first frames give back nothing.
+TEST_F(GameWindowTest, PayloadStaysForThreeFrames) {
+  ASSERT_EQ(Start(), 1);
+  auto marks = [this] {
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < gs->payload[0].slots; ++i)
+      if (gs->payload[0].ids[i] != -1) ids.push_back(gs->payload[0].ids[i]);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  const std::vector<std::vector<int32_t>> expected = {{0, 1}, {0, 1, 2}, {1, 2, 3}, {2, 3, 4}};
+  for (const std::vector<int32_t>& after : expected) {
+    ASSERT_NE(gs->payload[0].Alloc(64, 0), nullptr);  // the frame's drawing
+    ASSERT_EQ(gs->PumpMessages(), 1);
+    EXPECT_EQ(marks(), after) << "frame " << gs->display_frames;
+    gs->EndFrame(0);
+  }
 }
 
 // A swap-chain resize, back-buffer view or screen target that fails keeps
