@@ -2,6 +2,7 @@
 
 #include "core/memory/mem_alloc.h"
 #include "model/bone.h"
+#include "model/key_storage.h"
 #include "model/model_node.h"
 #include "model/shared_tables.h"
 
@@ -20,6 +21,16 @@ void FreePlugData(ModelNode* node) {
 }
 
 }  // namespace
+
+void DropNodeAnim(ModelNode* node) {
+  NodeAnim* anim = node->m_anim;
+  if (anim == nullptr) return;
+  if (ReleaseSharedAnim(anim) == 0) {
+    ClearNodeAnim(anim);
+    MemFree(anim);
+  }
+  node->m_anim = nullptr;
+}
 
 void ReleaseBakedMotion(ModelNode* node) {
   if (ReleaseSharedNodeData(node->m_motion) == 0) {
@@ -49,6 +60,7 @@ void ReleaseModel(ModelNode* node, int releaseTextures) {
   node->m_numcolnode = 0;
   node->m_numdrawnode = 0;
 
+  DropNodeAnim(node);
   if (BoneSet* set = AsBoneSet(node->m_bone)) FreeBoneArrays(set);
   FreeAndClear(node->m_bone);
   FreeAndClear(node->m_ik);
