@@ -391,7 +391,7 @@ void MemHeap::Release(void* caller_address) {
     last = survivor;
     for (at = At(survivor->next_size); at != nullptr && at->size < survivor->size; at = At(at->next_size)) last = at;
   }
-  if (at != At(survivor->next_size) && last != survivor) {
+  if (at != At(survivor->next_size)) {
     SizeUnlink(survivor);
     if (at != nullptr)
       SizeInsertBefore(survivor, at);
