@@ -9,24 +9,10 @@
 
 #include "core/file/lz_unpack.h"
 #include "tests/support/lz_reference.h"
+#include "tests/support/lz_unpack_exact.h"
 #include "tests/support/lz_writer.h"
 
 namespace {
-
-struct Unpacked {
-  uint32_t result;
-  std::vector<uint8_t> bytes;
-};
-
-// Into a destination of exactly `dest_size` bytes, from a copy of exactly
-// the stream's size, so the sanitizer sees any access past either.
-Unpacked Unpack(const std::vector<uint8_t>& stream, uint32_t dest_size) {
-  LzContext ctx{};
-  std::vector<uint8_t> dest(dest_size, 0xEE);
-  std::vector<uint8_t> exact(stream);
-  const uint32_t r = LzUnpack(&ctx, exact.data(), dest.data(), static_cast<uint32_t>(exact.size()), dest_size);
-  return {r, dest};
-}
 
 void ExpectSameAsReference(const std::vector<uint8_t>& stream, uint32_t dest_size, const std::string& what) {
   const LzReferenceResult want = LzReferenceUnpack(stream.data(), stream.size(), dest_size);
