@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -133,6 +134,25 @@ TEST_F(CharTableTest, SkillsAreSortedByIdForFindSkill) {
   EXPECT_EQ(FindSkill(skills_, 197)->spCost, 1970);
   EXPECT_EQ(FindSkill(skills_, 57), nullptr);
   EXPECT_EQ(FindSkill(skills_, 0)->spCost, 0);
+
+  // Keys are unsigned: 0x80000000 and 0xFFFFFFFF sort after every id.
+  const uint32_t keys[] = {0xFFFFFFFFu, 3, 0x80000000u, 1, 2};
+  records.assign(188 * std::size(keys), 0);
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    PutLe32At(records, i * 188 + 84, keys[i]);
+    PutLe32At(records, i * 188 + 96, static_cast<uint32_t>(100 + i));  // SP cost: the stored order
+  }
+  file.resize(4);
+  const std::vector<uint8_t> keyed = LzPackBlock(records);
+  file.insert(file.end(), keyed.begin(), keyed.end());
+  WriteLang("text/skill.tbb", file);
+  ASSERT_EQ(LoadSkillTable(lang_, &skills_), 1);
+  const uint32_t tail[] = {1, 2, 3, 0x80000000u, 0xFFFFFFFFu};  // after 194 zeroed records
+  for (size_t i = 0; i < std::size(tail); ++i) EXPECT_EQ(static_cast<uint32_t>(skills_.records[194 + i].id), tail[i]);
+  EXPECT_EQ(skills_.records[0].id, 0);
+  EXPECT_EQ(FindSkill(skills_, 1)->spCost, 103);
+  EXPECT_EQ(FindSkill(skills_, 3)->spCost, 101);
+  EXPECT_EQ(FindSkill(skills_, static_cast<int32_t>(0x80000000u)), nullptr);
 }
 
 TEST_F(CharTableTest, EquipmentRecordsFromTheBaseFolder) {

@@ -310,9 +310,15 @@ TEST_F(ItemTableTest, MixRecipesByNumberCommentRowsIncluded) {
   WriteTable("text/mixitem2.csv", {header,
                                    {"500", "12", "HERB", "2", "ORE", "1", "0", "0", "0", "0"},
                                    {"//", "5", "ORE", "9", "", "", "", "", "", "", "30"},
+                                   {"1", "1110", "HERB", "3"},
                                    {"1", "1111", "1", "1"},
                                    {"1", "-3", "1", "1"}});
   ASSERT_EQ(LoadMixItemTable(lang_, &mix_), 1);
+  // 1,111 recipes of 36 bytes in a zeroed block of 40,000.
+  EXPECT_EQ(MemBlockBytes(mix_.recipes), 40000u);
+  const uint8_t* block = reinterpret_cast<const uint8_t*>(mix_.recipes);
+  EXPECT_TRUE(std::all_of(block + 1111 * 36, block + 40000, [](uint8_t b) { return b == 0; }))
+      << "nothing is written past recipe 1110";
   EXPECT_EQ(symbols_.Held(Header("script/inccc.scp")), 0);
   const MixRecipe& m = mix_.recipes[12];
   EXPECT_EQ(m.items[0], 400);
@@ -322,7 +328,8 @@ TEST_F(ItemTableTest, MixRecipesByNumberCommentRowsIncluded) {
   EXPECT_EQ(m.cost, 500);
   EXPECT_EQ(mix_.recipes[5].items[0], 401) << "a comment row is read as well";
   EXPECT_EQ(mix_.recipes[5].counts[0], 9);
-  EXPECT_EQ(mix_.recipes[kMixRecipeCount - 1].items[0], 0);
+  EXPECT_EQ(mix_.recipes[1110].items[0], 400) << "the last recipe is 1110; 1111 and -3 name none";
+  EXPECT_EQ(mix_.recipes[1110].counts[0], 3);
 
   EXPECT_EQ(LoadMixItemTable(lang_, &mix_), 1);
   WriteLang("text/mixitem2.tbb", std::string());
