@@ -62,6 +62,22 @@ TEST_F(SubAlloc, RingPiecesEndAtTheEndOrBeforeTheTail) {
   EXPECT_EQ(ring.Alloc(15, 0), buffer + 496);
 }
 
+// Ring pieces start at multiples of the alignment: 16 at least, and only a
+// power of two is taken.
+TEST_F(SubAlloc, RingAlignmentHasAFloorAndIsAPowerOfTwo) {
+  alignas(64) static uint8_t buffer[1024];
+  CRMemory ring{};
+  ring.Init(sizeof(buffer), buffer, 4);
+  EXPECT_EQ(ring.SetAlign(64), 16u);
+  EXPECT_EQ(ring.Alloc(1, 0), buffer);
+  EXPECT_EQ(ring.Alloc(1, 0), buffer + 64);
+  EXPECT_EQ(ring.SetAlign(8), 64u);  // below 16 counts as 16
+  EXPECT_EQ(ring.Alloc(1, 0), buffer + 80);
+  EXPECT_EQ(ring.SetAlign(48), 16u);  // not a power of two: unchanged
+  EXPECT_EQ(ring.Alloc(1, 0), buffer + 96);
+  EXPECT_EQ(ring.SetAlign(16), 16u);
+}
+
 TEST_F(SubAlloc, RingMarkersByIdAndOldest) {
   CRMemory ring{};
   ring.Init(4096, nullptr, 3);
