@@ -157,7 +157,7 @@ TEST(SaveSlotFolders, LastUsedSlotOfAFolder) {
   for (const auto& c : cases) {
     int32_t index = 99;
     EXPECT_EQ(SlotIndexOfFolder(c.folder, &index), c.known) << c.folder;
-    if (c.known) EXPECT_EQ(index, c.index) << c.folder;
+    EXPECT_EQ(index, c.known ? c.index : 99) << c.folder;
   }
 }
 
