@@ -109,6 +109,24 @@ TEST_F(SubAlloc, RingMarkersByIdAndOldest) {
   EXPECT_EQ(ring.Push(14), 1);
 }
 
+// The oldest marker is found by its distance from the tail, ties going to
+// the lower slot; the marker then freed is the first slot holding its id.
+TEST_F(SubAlloc, OldestMarkerTiesGoToTheLowerSlotAndItsIdsFirstSlot) {
+  CRMemory ring{};
+  ring.Init(4096, nullptr, 3);
+  ring.Push(9);  // slot 0, at the tail
+  ring.Alloc(112, 0);
+  ring.Push(5);  // slot 1, at 112
+  ring.Push(7);  // slot 2, at 112
+  ring.Free(9);  // slot 0 free again; the tail stays
+  ring.Alloc(208, 0);
+  ring.Push(5);  // slot 0, at 320
+  // Slots 1 and 2 tie; slot 1's id 5 is first held by slot 0, at 320.
+  EXPECT_EQ(ring.Free(-1), 1);
+  EXPECT_EQ(ring.tail, ring.base + 320);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(ring.ids[i], -1) << "slot " << i;
+}
+
 TEST_F(SubAlloc, RingMarkersAgeFromTheTailAcrossTheWrap) {
   alignas(16) static uint8_t buffer[1000];
   CRMemory ring{};
