@@ -184,6 +184,7 @@ TEST(LzUnpack, TotalSizeLimitAndDestinationBound) {
   // A stream may declare up to 4,120,832 bytes; one that really holds
   // 4,120,833 is refused.
   const std::vector<uint8_t> over = RunsOf(4120833, 'v');
+  ASSERT_EQ(TotalOf(over), 4120833u);
   EXPECT_EQ(Unpack(over, 4120833).result, 0u);
   const Unpacked at_limit = Unpack(RunsOf(4120832, 'v'), 4120832);
   EXPECT_EQ(at_limit.result, 4120832u);
