@@ -78,8 +78,8 @@ struct SkillArea {
 };
 
 // Reads "text/skill.tbl" of the language folder (opened as ".tbb"): a word,
-// then a packed block of the records, which are then sorted by id. The area
-// is zeroed first. 1 when the records were read, else 0.
+// then a packed block of the records, which are then sorted by id read as an
+// unsigned key. The area is zeroed first. 1 when the records were read, else 0.
 int LoadSkillTable(LangPath& lang, SkillArea* area);
 // Binary search for an id 0 to 198; null when there is none.
 const SkillRecord* FindSkill(const SkillArea& area, int32_t id);

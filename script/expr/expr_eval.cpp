@@ -11,8 +11,7 @@
 
 namespace {
 
-// Truncates toward zero; NaN and out-of-range values give INT32_MIN as the
-// x86 conversion does.
+// Truncates toward zero; NaN and out-of-range values give INT32_MIN.
 int32_t TruncToInt(float x) {
   if (!(x > -2147483904.0f && x < 2147483648.0f)) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(x);
