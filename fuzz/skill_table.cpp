@@ -40,7 +40,8 @@ void FuzzInput(const uint8_t* data, size_t size) {
   static SkillArea area;
   LoadSkillTable(FuzzLang(), &area);
   for (int32_t i = 1; i < kSkillCount; ++i) {
-    FuzzCheck(area.records[i - 1].id <= area.records[i].id, "skills out of order");
+    FuzzCheck(static_cast<uint32_t>(area.records[i - 1].id) <= static_cast<uint32_t>(area.records[i].id),
+              "skills out of order");
   }
   for (int32_t id = -1; id <= kSkillCount; ++id) {
     const SkillRecord* s = FindSkill(area, id);

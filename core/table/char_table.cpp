@@ -16,6 +16,9 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
+// The sort key: negative ids of a damaged table go after every real one.
+uint32_t SkillKey(const SkillRecord& r) { return static_cast<uint32_t>(r.id); }
+
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // A data path from a table stays below the base folder: not absolute, no
@@ -232,15 +235,16 @@ int LoadSkillTable(LangPath& lang, SkillArea* area) {
     return 0;
   }
   std::stable_sort(std::begin(area->records), std::end(area->records),
-                   [](const SkillRecord& a, const SkillRecord& b) { return a.id < b.id; });
+                   [](const SkillRecord& a, const SkillRecord& b) { return SkillKey(a) < SkillKey(b); });
   return 1;
 }
 
 const SkillRecord* FindSkill(const SkillArea& area, int32_t id) {
   if (id < 0 || id >= kSkillCount) return nullptr;
   const auto* end = std::end(area.records);
-  const auto* it = std::lower_bound(std::begin(area.records), end, id,
-                                    [](const SkillRecord& r, int32_t key) { return r.id < key; });
+  const auto key = static_cast<uint32_t>(id);
+  const auto* it = std::lower_bound(std::begin(area.records), end, key,
+                                    [](const SkillRecord& r, uint32_t k) { return SkillKey(r) < k; });
   return it != end && it->id == id ? it : nullptr;
 }
 

@@ -45,10 +45,10 @@ protected:
     GameWork& work = GetGameWork();
     work.leader = &hero;
     work.objects[0] = &npc;
-    work.activeParty[0] = 0;
-    work.activeParty[kGuestSlot] = 1;
-    work.partyChars[0].character = &hero;
-    work.partyChars[1].character = &npc;
+    world.main->activeParty[0] = 0;
+    world.main->activeParty[kGuestSlot] = 1;
+    world.game->partyChars.entries[0].character = &hero;
+    world.game->partyChars.entries[1].character = &npc;
     hero.kind = 1;
     hero.memberBlock = &block;
     hero.info[1] = ScriptValue{}.SetFloat(1.5f);
@@ -56,7 +56,7 @@ protected:
 
   FakeChar hero{"hero"};
   FakeChar npc{"npc"};
-  MemberBlock block{{1, 2, 3, 4}};
+  MemberBlock block = WearingBlock(1, 2, 3, 4);
 };
 
 }  // namespace
