@@ -56,6 +56,20 @@ int32_t LevelSum(const ItemRecord& r) {
   return sum;
 }
 
+// The extra records 1000 to 1999 made from the base item. Menus ask this for
+// every listed item; two running counts keep the compiler's vector form of
+// the loop in registers.
+int32_t CountCopies(const ItemRecord* records, int32_t base) {
+  static_assert((kExtraItemLimit - kCatalogueItemCount) % 2 == 0);
+  int32_t even = 0;
+  int32_t odd = 0;
+  for (int32_t i = kCatalogueItemCount; i < kExtraItemLimit; i += 2) {
+    even += records[i].id == base ? 1 : 0;
+    odd += records[i + 1].id == base ? 1 : 0;
+  }
+  return even + odd;
+}
+
 bool InKindList(const InvListEntry& category, uint8_t kind) {
   for (uint32_t i = 0; i < category.count; ++i) {
     if (category.values[i] == kind) return true;
@@ -120,7 +134,7 @@ int32_t GameMain::GetItemTotal(int32_t id, int32_t withCopies) const {
   int32_t total = GetItemCount(base);
   const ItemRecord* records = game->items.records;
   if (withCopies != 0 && records != nullptr) {
-    for (int32_t i = kCatalogueItemCount; i < kExtraItemLimit; ++i) total += records[i].id == base ? 1 : 0;
+    total += CountCopies(records, base);
   }
   for (int32_t m = 0; m < kPartyMemberCount; ++m) {
     if (GetFlag(kPartyFlagBase + static_cast<uint32_t>(m)) == 0) continue;

@@ -125,6 +125,8 @@ TEST_F(EvalTest, GameStateQueries) {
   main.activeParty[1] = 5;
   main.activeParty[2] = -1;
   main.activeParty[3] = 7;
+  main.members[2].equipIds[1] = 5;
+  game.flags.words[413 + 2] = 1;  // member 2 belongs to the party: what it wears is held
   work.gameTicks = 123.9f;
 
   struct Row {
@@ -135,7 +137,7 @@ TEST_F(EvalTest, GameStateQueries) {
       {kOpFlag, I(12), I(77)},        {kOpFlag, F(11.6f), I(77)},     {kOpFlag, I(4999), I(-1)},
       {kOpFlag, I(5000), I(0)},       {kOpFlag, I(-1), I(0)},         {kOpWork, I(3), I(9)},
       {kOpWork, I(33), I(33)},        {kOpWork, F(-1.0f), F(-1.0f)},  {kOpItemWork, I(5), I(3)},
-      {kOpItemWork, I(2016), I(0)},   {kOpAllItemWork, I(5), I(3)},   {kOpIsPartyIn, I(5), I(1)},
+      {kOpItemWork, I(2016), I(0)},   {kOpAllItemWork, I(5), I(4)},   {kOpIsPartyIn, I(5), I(1)},
       {kOpIsPartyIn, I(7), I(1)},     {kOpIsPartyIn, I(3), I(0)},     {kOpIsPartyIn, I(10), I(0)},
       {kOpIsPartyIn, I(-1), I(0)},
   };
@@ -144,6 +146,23 @@ TEST_F(EvalTest, GameStateQueries) {
     EXPECT_TRUE(Same(got, r.want)) << "op " << r.op << " " << Show(r.index) << " gave " << Show(got);
   }
   EXPECT_TRUE(Same(Eval(ExprCode().Op(kOpSetFlagTime).End()), I(123)));
+}
+
+TEST_F(EvalTest, OutsidePlayTheGameStateReadsEmpty) {
+  game.flags.words[12] = 77;
+  main.itemCounts[5] = 3;
+  main.activeParty[0] = 2;
+  game.gameMain = nullptr;  // the title: flags, but no items or party
+  EXPECT_EQ(Apply(kOpFlag, I(12)).i, 77);
+  EXPECT_EQ(Apply(kOpItemWork, I(5)).i, 0);
+  EXPECT_EQ(Apply(kOpAllItemWork, I(5)).i, 0);
+  EXPECT_EQ(Apply(kOpIsPartyIn, I(2)).i, 0);
+  EXPECT_EQ(Eval(ExprCode().Op(kOpIsGuestOK).End()).i, 1);
+  CGLOBAL* global = GetGlobalObject();
+  SetGlobalObject(nullptr);  // before the game object exists
+  EXPECT_EQ(Apply(kOpFlag, I(12)).i, 0);
+  EXPECT_EQ(FindChar("PLAYER1", nullptr, 0), nullptr);
+  SetGlobalObject(global);
 }
 
 TEST_F(EvalTest, RandomNumbersFollowTheGenerator) {
