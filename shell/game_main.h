@@ -230,9 +230,15 @@ private:
   bool InParty(int32_t member) const;
   // The item's upgrade level, 0 for an id without a record.
   int32_t UpgradeLevel(int32_t id, ItemLevel level) const;
+  // (level + 1) x step from level 1 on, else 0.
+  int32_t UpgradeBonus(int32_t id, ItemLevel level, int32_t step) const;
+  // 1.0 - 0.1 x level from level 1 on, else 1.0.
+  float AilmentScale(int32_t id, ItemLevel level) const;
   // The slot of a member 0 to 5, slot 0 to 12; null outside.
   const SkillSlot* Slot(int32_t member, int32_t slot) const;
   const SkillRecord* PromotedSkill(int32_t member, int32_t slot) const;
+  // POWER, STUN, RANGE or AREA (0 to 3) of the promoted skill; 0 outside.
+  int32_t SlotSkillRating(int32_t member, int32_t slot, int32_t rating) const;
 };
 
 // The game scene of the run: null outside play.

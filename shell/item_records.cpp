@@ -80,7 +80,8 @@ bool InKindList(const InvListEntry& category, uint8_t kind) {
 // Collects the collection screen's cells: the totals, owned counts and ids.
 class CollectionCells {
 public:
-  CollectionCells(int32_t* ids, int32_t capacity) : ids_(ids), capacity_(ids != nullptr && capacity > 0 ? capacity : 0) {}
+  CollectionCells(int32_t* ids, int32_t capacity)
+      : ids_(ids), capacity_(ids != nullptr && capacity > 0 ? capacity : 0) {}
 
   // Counts the id in its category; its id (when obtained) or -1 joins the list.
   void Add(int32_t* total, int32_t* owned, int32_t id, bool seen) {
@@ -323,50 +324,29 @@ int32_t GameMain::UpgradeLevel(int32_t id, ItemLevel level) const {
   return r != nullptr ? r->levels[level] : 0;
 }
 
+int32_t GameMain::UpgradeBonus(int32_t id, ItemLevel level, int32_t step) const {
+  const int32_t b = UpgradeLevel(id, level);
+  return b < 1 ? 0 : (b + 1) * step;
+}
+
+float GameMain::AilmentScale(int32_t id, ItemLevel level) const {
+  const int32_t b = UpgradeLevel(id, level);
+  return b < 1 ? 1.0f : 1.0f - 0.1f * static_cast<float>(b);
+}
+
 float GameMain::GetParamScale(int32_t id) const {
   const int32_t b = UpgradeLevel(id, kLevelParam);
   return b < 1 ? 1.0f : 1.0f - (0.02f * static_cast<float>(b) + 0.02f);
 }
 
-int32_t GameMain::GetBurnBonus(int32_t id) const {
-  const int32_t b = UpgradeLevel(id, kLevelBurn);
-  return b < 1 ? 0 : (b + 1) * 15;
-}
-
-float GameMain::GetBurnScale(int32_t id) const {
-  const int32_t b = UpgradeLevel(id, kLevelBurn);
-  return b < 1 ? 1.0f : 1.0f - 0.1f * static_cast<float>(b);
-}
-
-int32_t GameMain::GetFreezeBonus(int32_t id) const {
-  const int32_t b = UpgradeLevel(id, kLevelFreeze);
-  return b < 1 ? 0 : (b + 1) * 15;
-}
-
-float GameMain::GetFreezeScale(int32_t id) const {
-  const int32_t b = UpgradeLevel(id, kLevelFreeze);
-  return b < 1 ? 1.0f : 1.0f - 0.1f * static_cast<float>(b);
-}
-
-int32_t GameMain::GetParalyzeBonus(int32_t id) const {
-  const int32_t b = UpgradeLevel(id, kLevelParalysis);
-  return b < 1 ? 0 : (b + 1) * 20;
-}
-
-float GameMain::GetParalyzeScale(int32_t id) const {
-  const int32_t b = UpgradeLevel(id, kLevelParalysis);
-  return b < 1 ? 1.0f : 1.0f - 0.1f * static_cast<float>(b);
-}
-
-int32_t GameMain::GetPoisonBonus(int32_t id) const {
-  const int32_t b = UpgradeLevel(id, kLevelPoison);
-  return b < 1 ? 0 : (b + 1) * 20;
-}
-
-float GameMain::GetPoisonScale(int32_t id) const {
-  const int32_t b = UpgradeLevel(id, kLevelPoison);
-  return b < 1 ? 1.0f : 1.0f - 0.1f * static_cast<float>(b);
-}
+int32_t GameMain::GetBurnBonus(int32_t id) const { return UpgradeBonus(id, kLevelBurn, 15); }
+float GameMain::GetBurnScale(int32_t id) const { return AilmentScale(id, kLevelBurn); }
+int32_t GameMain::GetFreezeBonus(int32_t id) const { return UpgradeBonus(id, kLevelFreeze, 15); }
+float GameMain::GetFreezeScale(int32_t id) const { return AilmentScale(id, kLevelFreeze); }
+int32_t GameMain::GetParalyzeBonus(int32_t id) const { return UpgradeBonus(id, kLevelParalysis, 20); }
+float GameMain::GetParalyzeScale(int32_t id) const { return AilmentScale(id, kLevelParalysis); }
+int32_t GameMain::GetPoisonBonus(int32_t id) const { return UpgradeBonus(id, kLevelPoison, 20); }
+float GameMain::GetPoisonScale(int32_t id) const { return AilmentScale(id, kLevelPoison); }
 
 float GameMain::GetHpDrain(int32_t id, float amount) const {
   const int32_t b = UpgradeLevel(id, kLevelHp);
@@ -380,20 +360,9 @@ int32_t GameMain::GetHpBonus(int32_t id) const {
   return b < 1 ? 0 : 2 * b + 2;
 }
 
-int32_t GameMain::GetCriHitBonus(int32_t id) const {
-  const int32_t b = UpgradeLevel(id, kLevelCri);
-  return b < 1 ? 0 : (b + 1) * 10;
-}
-
-int32_t GameMain::GetCriDefenceBonus(int32_t id) const {
-  const int32_t b = UpgradeLevel(id, kLevelCri);
-  return b < 1 ? 0 : (b + 1) * 30;
-}
-
-int32_t GameMain::GetSpBonus(int32_t id) const {
-  const int32_t b = UpgradeLevel(id, kLevelSp);
-  return b < 1 ? 0 : (b + 1) * 10;
-}
+int32_t GameMain::GetCriHitBonus(int32_t id) const { return UpgradeBonus(id, kLevelCri, 10); }
+int32_t GameMain::GetCriDefenceBonus(int32_t id) const { return UpgradeBonus(id, kLevelCri, 30); }
+int32_t GameMain::GetSpBonus(int32_t id) const { return UpgradeBonus(id, kLevelSp, 10); }
 
 float GameMain::GetSpScale(int32_t id) const {
   const int32_t b = UpgradeLevel(id, kLevelSp);

@@ -144,24 +144,22 @@ const char* GameMain::GetSlotSkillDesc(int32_t member, int32_t slot) const {
   return skill != nullptr ? skill->description : nullptr;
 }
 
+int32_t GameMain::SlotSkillRating(int32_t member, int32_t slot, int32_t rating) const {
+  const SkillRecord* skill = PromotedSkill(member, slot);
+  return skill != nullptr ? skill->ratings[rating] : 0;
+}
+
 int32_t GameMain::GetSlotSkillPowerRating(int32_t member, int32_t slot) const {
-  const SkillRecord* skill = PromotedSkill(member, slot);
-  return skill != nullptr ? skill->ratings[0] : 0;
+  return SlotSkillRating(member, slot, 0);
 }
-
 int32_t GameMain::GetSlotSkillStunRating(int32_t member, int32_t slot) const {
-  const SkillRecord* skill = PromotedSkill(member, slot);
-  return skill != nullptr ? skill->ratings[1] : 0;
+  return SlotSkillRating(member, slot, 1);
 }
-
 int32_t GameMain::GetSlotSkillRangeRating(int32_t member, int32_t slot) const {
-  const SkillRecord* skill = PromotedSkill(member, slot);
-  return skill != nullptr ? skill->ratings[2] : 0;
+  return SlotSkillRating(member, slot, 2);
 }
-
 int32_t GameMain::GetSlotSkillAreaRating(int32_t member, int32_t slot) const {
-  const SkillRecord* skill = PromotedSkill(member, slot);
-  return skill != nullptr ? skill->ratings[3] : 0;
+  return SlotSkillRating(member, slot, 3);
 }
 
 SkillSlotMatch GameMain::FindSkillSlot(int32_t member, int32_t skillId) const {

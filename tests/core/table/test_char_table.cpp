@@ -101,6 +101,8 @@ TEST_F(CharTableTest, SkillsAreSortedByIdForFindSkill) {
     PutLe32At(records, at + 80, bits);
     PutLe32At(records, at + 88, static_cast<uint32_t>(id + 1));
     PutLe32At(records, at + 120, static_cast<uint32_t>(id + 7));  // word 30
+    std::memset(records.data() + at, 'N', 68);  // texts without their NULs
+    std::memset(records.data() + at + 124, 'D', 64);
   }
   std::vector<uint8_t> file;
   PutLe32(file, 0x12345678);
@@ -118,6 +120,8 @@ TEST_F(CharTableTest, SkillsAreSortedByIdForFindSkill) {
   EXPECT_FLOAT_EQ(s->levelFactor, 57.5f);
   EXPECT_EQ(s->levelIds[0], 58);
   EXPECT_EQ(s->ratings[3], 64);
+  EXPECT_EQ(std::string(s->name), std::string(67, 'N')) << "texts end within their fields";
+  EXPECT_EQ(std::string(s->description), std::string(63, 'D'));
   EXPECT_EQ(FindSkill(skills_, 0), &skills_.records[0]);
   EXPECT_EQ(FindSkill(skills_, 198), &skills_.records[198]);
   EXPECT_EQ(FindSkill(skills_, -1), nullptr);
