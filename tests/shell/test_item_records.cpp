@@ -199,9 +199,11 @@ TEST_F(ItemWorkTest, PricesByMode) {
   SetItem(3, 124, -9);
   SetItem(4, 124, 2);
   SetCopy(1010, 2);
-  game.mixes.recipes = AllocZeroed<MixRecipe>(kMixRecipeCount, "mixitbl");
-  ASSERT_NE(game.mixes.recipes, nullptr);
-  game.mixes.recipes[2].cost = 450;
+  // The recipes in a block of their own, so that the sanitizer sees a read
+  // outside them.
+  auto recipes = std::make_unique<MixRecipe[]>(kMixRecipeCount);
+  recipes[2].cost = 450;
+  game.mixes.recipes = recipes.get();
 
   struct Row {
     int32_t id, mode, want;
@@ -215,6 +217,7 @@ TEST_F(ItemWorkTest, PricesByMode) {
   EXPECT_EQ(main.IsItemSellable(4), 1);
   EXPECT_EQ(main.IsItemSellable(3), 0);
   EXPECT_EQ(main.IsItemSellable(5), 0) << "no cost";
+  game.mixes.recipes = nullptr;
 }
 
 TEST_F(ItemWorkTest, AttributesCategoriesAndPointRecords) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "actor/actor_services.h"
@@ -22,6 +23,12 @@ TEST_F(WorkAreaTest, FlagsReadZeroAndIgnoreWritesOutsideTheirIds) {
   EXPECT_EQ(main.GetFlag(5000), 0u);
   EXPECT_EQ(main.GetFlag(0xFFFFFFFFu), 0u);
   EXPECT_EQ(main.GetFlag(0), 0u) << "id -1 is no flag, not flag 0";
+
+  // Flags alone in a block of their own: a read past the last one is seen.
+  auto flags = std::make_unique<GameFlags>();
+  std::memset(flags->words, 0xFF, sizeof flags->words);
+  EXPECT_EQ(flags->GetFlag(4999), 0xFFFFFFFFu);
+  EXPECT_EQ(flags->GetFlag(5000), 0u);
 }
 
 TEST_F(WorkAreaTest, DifficultyBitsChooseTheLevelAndItsFactors) {
