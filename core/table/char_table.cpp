@@ -235,6 +235,12 @@ int LoadSkillTable(LangPath& lang, SkillArea* area) {
       ReadPackedArea(file, area->records, sizeof area->records) == 0) {
     return 0;
   }
+  // The menus read the name and the description as texts: a damaged file
+  // must not leave them unterminated.
+  for (SkillRecord& r : area->records) {
+    r.name[sizeof r.name - 1] = '\0';
+    r.description[sizeof r.description - 1] = '\0';
+  }
   std::stable_sort(std::begin(area->records), std::end(area->records),
                    [](const SkillRecord& a, const SkillRecord& b) { return SkillKey(a) < SkillKey(b); });
   return 1;

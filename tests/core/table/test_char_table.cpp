@@ -102,6 +102,8 @@ TEST_F(CharTableTest, SkillsAreSortedByIdForFindSkill) {
     PutLe32At(records, at + 80, bits);
     PutLe32At(records, at + 88, static_cast<uint32_t>(id + 1));
     PutLe32At(records, at + 120, static_cast<uint32_t>(id + 7));  // word 30
+    std::memset(records.data() + at, 'N', 68);  // texts without their NULs
+    std::memset(records.data() + at + 124, 'D', 64);
   }
   std::vector<uint8_t> file;
   PutLe32(file, 0x12345678);
@@ -118,14 +120,18 @@ TEST_F(CharTableTest, SkillsAreSortedByIdForFindSkill) {
   EXPECT_EQ(s->nextExp[0], 1057);
   EXPECT_FLOAT_EQ(s->levelFactor, 57.5f);
   EXPECT_EQ(s->levelIds[0], 58);
-  EXPECT_EQ(s->menuValues[3], 64);
+  EXPECT_EQ(s->ratings[3], 64);
+  EXPECT_EQ(std::string(s->name), std::string(67, 'N')) << "texts end within their fields";
+  EXPECT_EQ(std::string(s->description), std::string(63, 'D'));
   EXPECT_EQ(FindSkill(skills_, 0), &skills_.records[0]);
   EXPECT_EQ(FindSkill(skills_, 198), &skills_.records[198]);
   EXPECT_EQ(FindSkill(skills_, -1), nullptr);
   EXPECT_EQ(FindSkill(skills_, 199), nullptr);
 
   // A table of fewer records leaves the rest zeroed: only id 0 and the ids read are found.
+  // A damaged key of -1 counts as the largest and goes last.
   records.resize(188 * 3);
+  PutLe32At(records, 84, 0xFFFFFFFFu);
   file.resize(4);
   const std::vector<uint8_t> short_packed = LzPackBlock(records);
   file.insert(file.end(), short_packed.begin(), short_packed.end());
@@ -134,6 +140,7 @@ TEST_F(CharTableTest, SkillsAreSortedByIdForFindSkill) {
   EXPECT_EQ(FindSkill(skills_, 197)->spCost, 1970);
   EXPECT_EQ(FindSkill(skills_, 57), nullptr);
   EXPECT_EQ(FindSkill(skills_, 0)->spCost, 0);
+  EXPECT_EQ(skills_.records[kSkillCount - 1].id, -1);
 
   // Keys are unsigned: 0x80000000 and 0xFFFFFFFF sort after every id.
   const uint32_t keys[] = {0xFFFFFFFFu, 3, 0x80000000u, 1, 2};

@@ -74,11 +74,11 @@ TEST_F(CompileTest, CodeOfOperatorsWordsAndGroups) {
 
 TEST_F(CompileTest, RoundTrips) {
   GameWork& work = GetGameWork();
-  work.flags[1] = 7;
-  work.flags[7] = 9;
+  world.game->flags.words[1] = 7;
+  world.game->flags.words[7] = 9;
   work.workValues[3] = 4;
-  work.itemCounts[5] = 6;
-  work.activeParty[0] = 5;
+  world.main->itemCounts[5] = 6;
+  world.main->activeParty[0] = 5;
   FakeChar npc("npc");
   npc.info[2] = ScriptValue{}.SetInt(5);
   work.objects[0] = &npc;
