@@ -197,7 +197,8 @@ TEST_F(SoundEffectTest, UniqueStartsAndTheLowestFreeChannel) {
 
   // Channels 0 and 2 play b; a fills the rest, and a 25th finds none.
   for (int i = 0; i < 24; ++i) {
-    if (i != 0 && i != 2) EXPECT_EQ(Flat(a, 100 + i), i);
+    if (i == 0 || i == 2) continue;
+    EXPECT_EQ(Flat(a, 100 + i), i);
   }
   EXPECT_EQ(Flat(b, 99), -1);
   SndStopEffect(107);

@@ -105,3 +105,50 @@ TEST_F(SoundThreadTest, HundredsOfStartsAndStopsStayClean) {
     SndStreamIsPlaying(0);
   }
 }
+
+// The game thread moves listener and effect, restarts and queries a stream
+// and reads the effects-off flag, all while the sound thread serves it.
+TEST_F(SoundThreadTest, TheGameThreadKeepsWorkingWhileTheSoundThreadServesIt) {
+  const std::string path = LevelEffect("engine");
+  const std::string music = Write("bgm/m.wav", MakeWav({.channels = 2, .rate = 44100,
+                                                       .data = Pcm16(std::vector<int16_t>(20000, 300))}));
+  const float x = 0;
+  const float y = 100;
+  SndQueueEffect(path.c_str(), &x, &y, &x, kPlacementPlaced, 1, 1.0f, 0, 1.0f, 3, 0.0f);
+  ASSERT_TRUE(WaitFor([] { return SndIsIdPlaying(3) == 1; }));
+  // Bursts of requests, each served by a pass while the game thread goes
+  // on moving the effect and asking for the stream.
+  for (int burst = 0; burst < 10; ++burst) {
+    for (int i = 0; i < 20; ++i) SndQueueListener(0.2f, static_cast<float>(i % 7), 0, 0, 0, 1, 0, 0, 0, 1);
+    if (burst % 3 == 0) SndQueueStream(0, music.c_str(), 0, 0, 10000, 1);
+    SndQueueLoad(path.c_str());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(15);
+    while (std::chrono::steady_clock::now() < until) {
+      SndSetEffectParams(3, &x, &y, &x, nullptr, nullptr, nullptr);
+      SndStreamIsPlaying(0);
+    }
+  }
+  // A listener at (100, 100) facing +y has the effect straight to its left.
+  SndQueueListener(0.2f, 100, 100, 0, 0, 1, 0, 0, 0, 1);
+  EXPECT_TRUE(WaitFor([] { return BufferPan(Effect(0)) == -2400; }));
+  EXPECT_TRUE(WaitFor([] { return SndStreamIsPlaying(0) != 0; }));
+}
+
+// The sound thread turns effects off (no ADPCM format at the first stream
+// start) while the game thread goes on queueing them.
+TEST_F(SoundThreadTest, EffectsTurnOffWhileTheGameThreadQueuesThem) {
+  const std::string path = LevelEffect("late");
+  const std::string music = Write("bgm/m.wav", MakeWav({.channels = 2, .rate = 44100,
+                                                       .data = Pcm16(std::vector<int16_t>(20000, 300))}));
+  SndShutdown();
+  platform::audio::HeadlessSetAdpcm(false);
+  ASSERT_EQ(SndInit(nullptr), 1);
+  SndQueueStream(1, music.c_str(), 0, 0, 10000, 1);
+  EXPECT_TRUE(WaitFor([&] {
+    SndQueueLoad(path.c_str());
+    return GetSoundEngine().effects_disabled.load() == 1;
+  }));
+  SndQueueEffect(path.c_str(), nullptr, nullptr, nullptr, kPlacementFlat, 0, 1.0f, 0, 1.0f, 1, 0.0f);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(GetSoundEngine().effects[0].IsPlaying(), 0);
+}
