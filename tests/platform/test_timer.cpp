@@ -10,6 +10,7 @@
 #include "platform/os.h"
 #include "platform/timer/timer.h"
 #include "tests/support/env_var.h"
+#include "tests/support/wait_for.h"
 
 namespace timer = platform::timer;
 
@@ -27,17 +28,6 @@ protected:
 };
 
 void Count(void* user) { static_cast<std::atomic<int>*>(user)->fetch_add(1); }
-
-// Waits up to two seconds of real time for a condition.
-template <typename Condition>
-bool WaitFor(Condition condition) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "sound/sound_interface.h"
 #include "tests/sound/sound_fixture.h"
 #include "tests/support/sound_writer.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -29,18 +30,11 @@ protected:
   std::string LevelEffect(const std::string& name) {
     return Write("se/" + name + ".wav", MakeWav({.rate = 44100, .data = Pcm16(std::vector<int16_t>(44100, 1000))}));
   }
-};
-
-// Waits up to two seconds of real time for a condition.
-template <typename Condition>
-bool WaitFor(Condition condition) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // 10,000 frames of 16-bit stereo at 44,100 Hz.
+  std::string Music() {
+    return Write("bgm/m.wav", MakeWav({.channels = 2, .rate = 44100, .data = Pcm16(std::vector<int16_t>(20000, 300))}));
   }
-  return true;
-}
+};
 
 }  // namespace
 
@@ -86,8 +80,7 @@ TEST_F(SoundThreadTest, ShutdownWaitsForAPassThatIsRunning) {
 // while the game thread asks for them.
 TEST_F(SoundThreadTest, HundredsOfStartsAndStopsStayClean) {
   const std::string path = LevelEffect("cycle");
-  const std::string music = Write("bgm/m.wav", MakeWav({.channels = 2, .rate = 44100,
-                                                       .data = Pcm16(std::vector<int16_t>(20000, 300))}));
+  const std::string music = Music();
   const float x = 30;
   const float y = 40;
   for (int i = 0; i < 200; ++i) {
@@ -110,8 +103,7 @@ TEST_F(SoundThreadTest, HundredsOfStartsAndStopsStayClean) {
 // and reads the effects-off flag, all while the sound thread serves it.
 TEST_F(SoundThreadTest, TheGameThreadKeepsWorkingWhileTheSoundThreadServesIt) {
   const std::string path = LevelEffect("engine");
-  const std::string music = Write("bgm/m.wav", MakeWav({.channels = 2, .rate = 44100,
-                                                       .data = Pcm16(std::vector<int16_t>(20000, 300))}));
+  const std::string music = Music();
   const float x = 0;
   const float y = 100;
   SndQueueEffect(path.c_str(), &x, &y, &x, kPlacementPlaced, 1, 1.0f, 0, 1.0f, 3, 0.0f);
@@ -138,8 +130,7 @@ TEST_F(SoundThreadTest, TheGameThreadKeepsWorkingWhileTheSoundThreadServesIt) {
 // start) while the game thread goes on queueing them.
 TEST_F(SoundThreadTest, EffectsTurnOffWhileTheGameThreadQueuesThem) {
   const std::string path = LevelEffect("late");
-  const std::string music = Write("bgm/m.wav", MakeWav({.channels = 2, .rate = 44100,
-                                                       .data = Pcm16(std::vector<int16_t>(20000, 300))}));
+  const std::string music = Music();
   SndShutdown();
   platform::audio::HeadlessSetAdpcm(false);
   ASSERT_EQ(SndInit(nullptr), 1);
