@@ -34,7 +34,10 @@ protected:
     platform::audio::SetAppActive(true);
     platform::audio::HeadlessSetAdpcm(true);
     SndShutdown();
-    GetSoundEngine().stream_attenuation = 0;
+    // The engine keeps its levels and listener for the whole run.
+    SoundEngine& e = GetSoundEngine();
+    e.stream_attenuation = 0;
+    for (int i = 0; i < 3; ++i) e.listener_position[i] = e.listener_front[i] = 0.0f;
     GetSystemData().SetByte(35, 1);
     platform::UseManualClock(false);
   }
