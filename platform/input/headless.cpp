@@ -1,6 +1,5 @@
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -124,14 +123,18 @@ bool LoadScriptText(const std::string& text, const char* name, std::string* erro
 }
 
 bool LoadScript(const char* path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error != nullptr) *error = std::string(path) + ": cannot be read";
-    return false;
+  std::string text;
+  std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+  bool read = file != nullptr;
+  if (file != nullptr) {
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, n);
+    read = std::ferror(file) == 0;
+    std::fclose(file);
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    if (error != nullptr) *error = std::string(path) + ": cannot be read";
+  if (!read) {
+    if (error != nullptr) *error = std::string(path != nullptr ? path : "") + ": cannot be read";
     return false;
   }
   return LoadScriptText(text, path, error);
