@@ -393,66 +393,38 @@ ButtonState* PadRecord(uint32_t button) {
 
 namespace {
 
-const ButtonState* DeviceRecord(ButtonState* (*record)(uint32_t), int32_t code, int32_t device) {
-  return device == 0 && code >= 0 ? record(static_cast<uint32_t>(code)) : nullptr;
+// One byte of the record of a code, false outside the records or for a
+// device other than 0.
+bool RecordFlag(ButtonState* (*record)(uint32_t), int32_t code, int32_t device, uint8_t ButtonState::*flag) {
+  const ButtonState* r = device == 0 && code >= 0 ? record(static_cast<uint32_t>(code)) : nullptr;
+  return r != nullptr && r->*flag != 0;
+}
+
+float Axis(int32_t device, float InputDevice::*axis) {
+  const InputDevice* d = GetInputDevice(device);
+  return d != nullptr ? d->*axis : 0.0f;
 }
 
 }  // namespace
 
-bool IsKeyHeld(int32_t code) {
-  const ButtonState* r = DeviceRecord(KeyRecord, code, 0);
-  return r != nullptr && r->held != 0;
-}
-
-bool IsKeyTrigger(int32_t code, int32_t device) {
-  const ButtonState* r = DeviceRecord(KeyRecord, code, device);
-  return r != nullptr && r->trigger != 0;
-}
-
-bool IsMouseButtonHeld(int32_t code) {
-  const ButtonState* r = DeviceRecord(MouseRecord, code, 0);
-  return r != nullptr && r->held != 0;
-}
-
+bool IsKeyHeld(int32_t code) { return RecordFlag(KeyRecord, code, 0, &ButtonState::held); }
+bool IsKeyTrigger(int32_t code, int32_t device) { return RecordFlag(KeyRecord, code, device, &ButtonState::trigger); }
+bool IsMouseButtonHeld(int32_t code) { return RecordFlag(MouseRecord, code, 0, &ButtonState::held); }
 bool IsMouseButtonTrigger(int32_t code, int32_t device) {
-  const ButtonState* r = DeviceRecord(MouseRecord, code, device);
-  return r != nullptr && r->trigger != 0;
+  return RecordFlag(MouseRecord, code, device, &ButtonState::trigger);
 }
-
-bool IsPadButtonHeld(int32_t button, int32_t device) {
-  const ButtonState* r = DeviceRecord(PadRecord, button, device);
-  return r != nullptr && r->held != 0;
-}
-
+bool IsPadButtonHeld(int32_t button, int32_t device) { return RecordFlag(PadRecord, button, device, &ButtonState::held); }
 bool IsPadButtonTrigger(int32_t button, int32_t device) {
-  const ButtonState* r = DeviceRecord(PadRecord, button, device);
-  return r != nullptr && r->trigger != 0;
+  return RecordFlag(PadRecord, button, device, &ButtonState::trigger);
 }
-
 bool IsPadButtonRepeat(int32_t button, int32_t device) {
-  const ButtonState* r = DeviceRecord(PadRecord, button, device);
-  return r != nullptr && r->repeat != 0;
+  return RecordFlag(PadRecord, button, device, &ButtonState::repeat);
 }
 
-float GetLeftStickX(int32_t device) {
-  const InputDevice* d = GetInputDevice(device);
-  return d != nullptr ? d->leftX : 0.0f;
-}
-
-float GetLeftStickY(int32_t device) {
-  const InputDevice* d = GetInputDevice(device);
-  return d != nullptr ? d->leftY : 0.0f;
-}
-
-float GetRightStickX(int32_t device) {
-  const InputDevice* d = GetInputDevice(device);
-  return d != nullptr ? d->rightX : 0.0f;
-}
-
-float GetRightStickY(int32_t device) {
-  const InputDevice* d = GetInputDevice(device);
-  return d != nullptr ? d->rightY : 0.0f;
-}
+float GetLeftStickX(int32_t device) { return Axis(device, &InputDevice::leftX); }
+float GetLeftStickY(int32_t device) { return Axis(device, &InputDevice::leftY); }
+float GetRightStickX(int32_t device) { return Axis(device, &InputDevice::rightX); }
+float GetRightStickY(int32_t device) { return Axis(device, &InputDevice::rightY); }
 
 int32_t GetMouseWheel() { return g_input != nullptr ? g_input->wheelDelta : 0; }
 

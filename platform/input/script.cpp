@@ -139,6 +139,14 @@ bool ParseKey(Line& line, ScriptEvent* e) {
   return line.DownUp(2, &e->b);
 }
 
+// "<n> down|up" at the end of the line: button n (counting from 1) into a,
+// its state into b.
+bool NumberedButton(Line& line, size_t at, int64_t count, const char* form, const char* what, ScriptEvent* e) {
+  if (!line.Expect(at + 2, form) || !line.Number(at, 1, count, what, &e->a)) return false;
+  --e->a;
+  return line.DownUp(at + 1, &e->b);
+}
+
 bool ParsePad(Line& line, ScriptEvent* e) {
   if (line.Count() < 4) return line.Fail("expected <poll> pad <user> and what the pad does");
   if (!line.Number(2, 0, kPadUserCount - 1, "pad user", &e->a)) return false;
@@ -173,11 +181,7 @@ bool ParseJoystick(Line& line, ScriptEvent* e) {
   }
   if (Is(what, "button")) {
     e->kind = Kind::kJoystickButton;
-    if (!line.Expect(5, "<poll> joystick button <1..32> down|up") ||
-        !line.Number(3, 1, kJoystickButtonCount, "joystick button", &e->a))
-      return false;
-    --e->a;
-    return line.DownUp(4, &e->b);
+    return NumberedButton(line, 3, kJoystickButtonCount, "<poll> joystick button <1..32> down|up", "joystick button", e);
   }
   if (Is(what, "hat")) {
     e->kind = Kind::kJoystickHat;
@@ -204,11 +208,7 @@ bool ParseLine(Line& line, ScriptEvent* e) {
   const std::string& what = line.Word(1);
   if (Is(what, "mouse")) {
     e->kind = Kind::kMouseButton;
-    if (!line.Expect(4, "<poll> mouse <1..8> down|up") ||
-        !line.Number(2, 1, kMouseButtonCount, "mouse button", &e->a))
-      return false;
-    --e->a;
-    return line.DownUp(3, &e->b);
+    return NumberedButton(line, 2, kMouseButtonCount, "<poll> mouse <1..8> down|up", "mouse button", e);
   }
   if (Is(what, "wheel")) {
     e->kind = Kind::kWheel;
