@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "graphics/device/window.h"
+#include "graphics/device/game_window.h"
 #include "platform/input/input.h"
 #include "shell/frame_step.h"
 #include "shell/system_data.h"
@@ -250,7 +250,6 @@ void CreateInput() {
   mgr->device->xinputUser = -1;
   mgr->device->kind = kNoPad;
   g_input = mgr;
-  SetFocusLostCallback(ResetInputOnFocus);
 }
 
 void StartInput(void* module, void* window) {
@@ -261,7 +260,6 @@ void StartInput(void* module, void* window) {
 
 void DestroyInput() {
   if (g_input == nullptr) return;
-  SetFocusLostCallback(nullptr);
   ReleaseInputDevices(g_input);
   g_input->conflicts.clear();
   delete g_input;

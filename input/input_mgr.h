@@ -107,8 +107,7 @@ CInputMgr* GetInputMgr();
 InputDevice* GetInputDevice(int32_t device);
 
 // Makes the manager (from the ordinary heap) with device 0, its two empty
-// binding maps and an empty conflict map, and installs the window's
-// focus-lost reset. A manager made before goes first.
+// binding maps and an empty conflict map. A manager made before goes first.
 void CreateInput();
 // Opens the devices for the window and detects the pad type.
 void StartInput(void* module, void* window);
@@ -126,7 +125,8 @@ void ClearInputEdges();
 // Keys and pad buttons still held after a scene change do not trigger
 // again; the mouse is left alone.
 void SuppressHeldInputs();
-// The window lost the focus: every key, mouse and pad record is cleared.
+// The window lost the activation (the graphics host passes it on): every
+// key, mouse and pad record is cleared.
 void ResetInputOnFocus();
 
 // Raw queries: false for a code outside the records or a device other than 0.

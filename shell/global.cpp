@@ -6,27 +6,15 @@
 #include "core/file/file_system.h"
 #include "core/file/paths.h"
 #include "core/memory/mem_alloc.h"
-#include "graphics/device/graphics_host.h"
 #include "input/input_mgr.h"
 #include "shell/base_directory.h"
 #include "shell/paths.h"
 #include "shell/run_options.h"
 #include "shell/startup_trace.h"
-#include "shell/system_data.h"
 
 namespace {
 
 CGLOBAL* g_global = nullptr;
-
-// What graphics reads of the program.
-class ShellGraphicsHost final : public GraphicsHost {
-public:
-  int8_t SettingsByte(uint32_t offset) const override {
-    return offset < kSystemDataBytes ? GetSystemData().Byte(offset) : 0;
-  }
-};
-
-ShellGraphicsHost g_graphics_host;
 
 }  // namespace
 
@@ -36,7 +24,6 @@ void SetGlobalObject(CGLOBAL* global) { g_global = global; }
 
 int CGLOBAL::GlobalInit(void* /*instance*/) {
   std::memset(storage_, 0, sizeof(storage_));
-  SetGraphicsHost(&g_graphics_host);
   return 1;
 }
 
@@ -57,7 +44,6 @@ int CGLOBAL::GameRun() {
 
   TraceStartupStep("DestroyInput");
   DestroyInput();
-  SetGraphicsHost(nullptr);
   TraceStartupStep("FileSystemExit");
   FileSystemExit();
   // The arena holds this object: nothing of it is touched from here on.

@@ -2,12 +2,41 @@
 
 namespace {
 
-GraphicsHost* g_host = nullptr;
+class NoHost final : public GraphicsHost {
+public:
+  int32_t GetScreenWidth() override { return 0; }
+  int32_t GetScreenHeight() override { return 0; }
+  void SetScreenWidth(int32_t) override {}
+  void SetScreenHeight(int32_t) override {}
+  int32_t GetWindowWidth() override { return 0; }
+  int32_t GetWindowHeight() override { return 0; }
+  void SetWindowWidth(int32_t) override {}
+  void SetWindowHeight(int32_t) override {}
+  void UpdateViewport() override {}
+  int32_t GetViewportWidth() override { return 0; }
+  int32_t GetViewportHeight() override { return 0; }
+  bool GetViewportOrigin(int32_t*, int32_t*) override { return false; }
+  int32_t GetBackBufferWidth() override { return 0; }
+  int32_t GetBackBufferHeight() override { return 0; }
+  void SetBackBufferWidth(int32_t) override {}
+  void SetBackBufferHeight(int32_t) override {}
+  bool GetDesktopMaxSize(int32_t*, int32_t*) override { return false; }
+  uint8_t GetSettingByte(uint32_t) override { return 0; }
+  float GetFrameStep() override { return 1.0f; }
+  void SetMeasuredFrameRate(float) override {}
+  void SetMeasuredFrameTime(int64_t) override {}
+  bool HasSceneTargets() override { return false; }
+  void RecreateSceneTargets(int32_t) override {}
+  void ResetInputOnFocus() override {}
+  void PauseMovie(int32_t) override {}
+  void WriteSmemory() override {}
+};
+
+NoHost g_no_host;
+GraphicsHost* g_host = &g_no_host;
 
 }  // namespace
 
-void SetGraphicsHost(GraphicsHost* host) { g_host = host; }
+void SetGraphicsHost(GraphicsHost* host) { g_host = host != nullptr ? host : &g_no_host; }
 
-GraphicsHost* GetGraphicsHost() { return g_host; }
-
-int8_t HostSettingsByte(uint32_t offset) { return g_host != nullptr ? g_host->SettingsByte(offset) : 0; }
+GraphicsHost& GetGraphicsHost() { return *g_host; }

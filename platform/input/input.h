@@ -17,7 +17,7 @@
 //                                      the digit keys) or by code up to 255
 //   <poll> mouse <1..8> down|up        a mouse button: 1 left, 2 right, 3 middle
 //   <poll> wheel <delta>               wheel movement, 120 a notch, positive away
-//   <poll> cursor <x> <y>              the cursor, in the window's client pixels
+//   <poll> cursor <x> <y>              the cursor, in screen pixels
 //   <poll> pad <0..3> connect|disconnect
 //   <poll> pad <0..3> <button> down|up dpad_up dpad_down dpad_left dpad_right
 //                                      start back left_thumb right_thumb
@@ -28,7 +28,7 @@
 //   <poll> joystick button <1..32> down|up
 //   <poll> joystick x|y|z|rx|ry|rz <0..65535>       where the axis is physically
 //   <poll> joystick hat <0..35999>|centre           hundredths of a degree
-//   <poll> focus on|off                the game window gains or loses the focus
+//   <poll> focus on|off                the program gains or loses the activation
 //
 // Polls count the reads of the devices from 0: the game reads them once per
 // tick (and once more when it first looks for a pad). Lines of poll 0 give

@@ -273,7 +273,9 @@ void ApplyScriptEvent(const ScriptEvent& e) {
     case Kind::kKey: d.keys[e.a] = state(e.b); break;
     case Kind::kMouseButton: d.mouse_buttons[e.a] = state(e.b); break;
     case Kind::kWheel: d.wheel += static_cast<int32_t>(e.a); break;
-    case Kind::kCursor: window::SetHeadlessCursorPos(static_cast<int>(e.a), static_cast<int>(e.b)); break;
+    case Kind::kCursor:
+      window::HeadlessSetCursorPos(window::Point{static_cast<int32_t>(e.a), static_cast<int32_t>(e.b)});
+      break;
     case Kind::kPadConnect: d.pads[e.a].connected = e.b != 0; break;
     case Kind::kPadButton: SetBit(&d.pads[e.a].state.buttons, e.b, e.c != 0); break;
     case Kind::kPadThumb: {
@@ -289,7 +291,7 @@ void ApplyScriptEvent(const ScriptEvent& e) {
     case Kind::kJoystickButton: d.joystick.buttons[e.a] = state(e.b); break;
     case Kind::kJoystickAxis: d.joystick.axes[e.a] = static_cast<int32_t>(e.b); break;
     case Kind::kJoystickHat: d.joystick.hats[0] = static_cast<uint32_t>(e.a); break;
-    case Kind::kFocus: window::SetHeadlessFocus(e.a != 0); break;
+    case Kind::kFocus: window::HeadlessSetFocus(e.a != 0); break;
   }
 }
 

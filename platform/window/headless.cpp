@@ -1,92 +1,392 @@
-#include <cstddef>
+// Headless window backend: windows are records, the screen and the desktop
+// are numbers a test may set, and events come from a queue that the service
+// itself and the tests fill.
+#include <algorithm>
 #include <deque>
-#include <utility>
-#include <vector>
 
-#include "platform/window/window.h"
+#include "platform/window/window_backend.h"
 
 namespace platform::window {
 namespace {
 
-std::vector<std::pair<int, int>>& Modes() {
-  static std::vector<std::pair<int, int>> modes{{1920, 1080}};
-  return modes;
-}
-
-struct HeadlessWindow {
-  HeadlessWindow() { Reset(); }
-
-  void Reset() {
-    events.clear();
-    events.push_back(Event{Event::Kind::kActivate, true, 0, 0});
-    active = true;
-    cursor_x = cursor_y = 0;
-    client_width = 1600;
-    client_height = 900;
-  }
-
-  std::deque<Event> events;
-  bool active;
-  int cursor_x, cursor_y;
-  int client_width, client_height;
+struct Window {
+  WindowId id = 0;
+  std::string title;
+  uint32_t style = 0;
+  Rect rect;
+  bool visible = false;
+  bool minimised = false;
+  bool top_most = false;
+  bool at_bottom = false;
+  void* user = nullptr;
+  WindowProc proc = nullptr;
+  int32_t system_menu_opens = 0;
+  int32_t ime_closes = 0;
 };
 
-HeadlessWindow& Window() {
-  static HeadlessWindow window;
-  return window;
+class Headless final : public Backend {
+public:
+  Headless() { Reset(); }
+
+  void Reset() {
+    windows_.clear();
+    events_.clear();
+    next_id_ = 1;
+    screen_width_ = 1920;
+    screen_height_ = 1080;
+    work_area_ = Rect{0, 0, 1920, 1040};
+    metrics_ = FrameMetrics{4, 4, 23};
+    modes_ = {{1920, 1080}};
+    cursor_ = Point{};
+    clipped_ = false;
+    clip_ = Rect{};
+    capture_ = 0;
+    app_active_ = false;
+    idle_ = nullptr;
+  }
+
+  // ---- controls ----
+
+  void SetModes(const std::vector<std::pair<int, int>>& modes) { modes_ = modes; }
+  void SetScreen(int32_t width, int32_t height, const Rect& work) {
+    screen_width_ = width;
+    screen_height_ = height;
+    work_area_ = work;
+  }
+  void SetMetrics(const FrameMetrics& metrics) { metrics_ = metrics; }
+  void SetCursor(Point point) { cursor_ = point; }
+  void Queue(const Event& event) { events_.push_back(event); }
+  void SetIdleHook(std::function<void()> hook) { idle_ = std::move(hook); }
+
+  // The system tells every top-level window of the application, then the
+  // window that gains or loses activation.
+  void ChangeActivation(bool active, bool by_click) {
+    if (app_active_ == active) return;
+    app_active_ = active;
+    const WindowId target = windows_.empty() ? 0 : windows_.front().id;
+    if (target == 0) return;
+    Event e;
+    e.window = target;
+    e.kind = EventKind::ActivateApp;
+    e.state = active ? 1 : 0;
+    events_.push_back(e);
+    e.kind = EventKind::NcActivate;
+    events_.push_back(e);
+    e.kind = EventKind::Activate;
+    e.state = active ? (by_click ? kClickActive : kActive) : kInactive;
+    events_.push_back(e);
+  }
+
+  HeadlessWindowState StateOf(WindowId id) {
+    HeadlessWindowState s;
+    const Window* w = Find(id);
+    if (w == nullptr) return s;
+    s.exists = true;
+    s.title = w->title;
+    s.style = w->style;
+    s.rect = w->rect;
+    const Rect client = ClientOf(*w);
+    s.client_width = client.right;
+    s.client_height = client.bottom;
+    s.visible = w->visible;
+    s.minimised = w->minimised;
+    s.top_most = w->top_most;
+    s.at_bottom = w->at_bottom;
+    s.system_menu_opens = w->system_menu_opens;
+    s.ime_closes = w->ime_closes;
+    return s;
+  }
+
+  HeadlessCursorState Cursor() const {
+    HeadlessCursorState s;
+    s.position = cursor_;
+    s.clipped = clipped_;
+    s.clip = clip_;
+    s.capture = capture_;
+    s.app_active = app_active_;
+    return s;
+  }
+
+  // ---- service ----
+
+  WindowId CreateWindow(const CreateParams& params) override {
+    Window w;
+    w.id = next_id_++;
+    w.title = params.title != nullptr ? params.title : "";
+    w.style = params.style;
+    const int32_t x = params.x == kDefaultPosition ? 0 : params.x;
+    const int32_t y = params.y == kDefaultPosition ? 0 : params.y;
+    w.rect = Rect{x, y, x + std::max(0, params.width), y + std::max(0, params.height)};
+    w.proc = params.proc;
+    windows_.push_back(w);
+    return w.id;
+  }
+
+  void DestroyWindow(WindowId id) override {
+    Window* w = Find(id);
+    if (w == nullptr) return;
+    Event e;
+    e.kind = EventKind::Destroy;
+    e.window = id;
+    if (w->proc != nullptr) w->proc(id, e);
+    windows_.erase(std::remove_if(windows_.begin(), windows_.end(), [id](const Window& x) { return x.id == id; }),
+                   windows_.end());
+    events_.erase(std::remove_if(events_.begin(), events_.end(), [id](const Event& x) { return x.window == id; }),
+                  events_.end());
+    if (capture_ == id) capture_ = 0;
+  }
+
+  bool IsWindow(WindowId id) override { return Find(id) != nullptr; }
+
+  uint32_t GetStyle(WindowId id) override {
+    const Window* w = Find(id);
+    return w != nullptr ? w->style : 0;
+  }
+
+  void SetStyle(WindowId id, uint32_t style) override {
+    if (Window* w = Find(id)) w->style = style;
+  }
+
+  void ShowWindow(WindowId id, ShowCommand command) override {
+    Window* w = Find(id);
+    if (w == nullptr) return;
+    switch (command) {
+      case ShowCommand::Hide:
+        w->visible = false;
+        break;
+      case ShowCommand::Show:
+      case ShowCommand::Restore:
+        w->visible = true;
+        w->minimised = false;
+        ChangeActivation(true, false);
+        break;
+      case ShowCommand::ShowNoActivate:
+        w->visible = true;
+        w->minimised = false;
+        break;
+      case ShowCommand::Minimize:
+        w->visible = true;
+        w->minimised = true;
+        ChangeActivation(false, false);
+        break;
+    }
+  }
+
+  void SetWindowPos(WindowId id, Layer layer, int32_t x, int32_t y, int32_t width, int32_t height,
+                    uint32_t flags) override {
+    Window* w = Find(id);
+    if (w == nullptr) return;
+    switch (layer) {
+      case Layer::Keep:
+        break;
+      case Layer::TopMost:
+        w->top_most = true;
+        w->at_bottom = false;
+        break;
+      case Layer::NotTopMost:
+        w->top_most = false;
+        break;
+      case Layer::Bottom:
+        w->top_most = false;
+        w->at_bottom = true;
+        break;
+    }
+    if ((flags & kPosNoMove) == 0) {
+      const int32_t wd = w->rect.Width(), ht = w->rect.Height();
+      w->rect = Rect{x, y, x + wd, y + ht};
+    }
+    if ((flags & kPosNoSize) == 0) {
+      w->rect.right = w->rect.left + std::max(0, width);
+      w->rect.bottom = w->rect.top + std::max(0, height);
+    }
+    if ((flags & kPosShow) != 0) w->visible = true;
+    if ((flags & kPosHide) != 0) w->visible = false;
+  }
+
+  Rect GetWindowRect(WindowId id) override {
+    const Window* w = Find(id);
+    return w != nullptr ? w->rect : Rect{};
+  }
+
+  Rect GetClientRect(WindowId id) override {
+    const Window* w = Find(id);
+    return w != nullptr ? ClientOf(*w) : Rect{};
+  }
+
+  Point ClientToScreen(WindowId id, Point p) override {
+    const Window* w = Find(id);
+    if (w == nullptr) return p;
+    const Point origin = ClientOrigin(*w);
+    return Point{p.x + origin.x, p.y + origin.y};
+  }
+
+  void SetUserData(WindowId id, void* data) override {
+    if (Window* w = Find(id)) w->user = data;
+  }
+
+  void* GetUserData(WindowId id) override {
+    const Window* w = Find(id);
+    return w != nullptr ? w->user : nullptr;
+  }
+
+  void ValidateWindow(WindowId) override {}
+
+  void CloseImeWindow(WindowId id) override {
+    if (Window* w = Find(id)) ++w->ime_closes;
+  }
+
+  void GetScreenSize(int32_t* width, int32_t* height) override {
+    *width = screen_width_;
+    *height = screen_height_;
+  }
+
+  Rect GetWorkArea() override { return work_area_; }
+  FrameMetrics GetFrameMetrics() override { return metrics_; }
+
+  bool GetDisplayMode(int index, int* width, int* height) override {
+    if (index < 0 || static_cast<size_t>(index) >= modes_.size()) return false;
+    *width = modes_[static_cast<size_t>(index)].first;
+    *height = modes_[static_cast<size_t>(index)].second;
+    return true;
+  }
+
+  Point GetCursorPos() override { return cursor_; }
+
+  void ClipCursor(const Rect* rect) override {
+    clipped_ = rect != nullptr;
+    clip_ = rect != nullptr ? *rect : Rect{};
+  }
+
+  void SetCapture(WindowId id) override { capture_ = Find(id) != nullptr ? id : 0; }
+  void ReleaseCapture() override { capture_ = 0; }
+
+  bool PeekEvent(Event* event) override {
+    if (events_.empty() && idle_) {
+      const std::function<void()> hook = idle_;
+      hook();
+    }
+    if (events_.empty()) return false;
+    *event = events_.front();
+    events_.pop_front();
+    return true;
+  }
+
+  intptr_t DispatchEvent(const Event& event) override {
+    if (event.kind == EventKind::Quit) return 0;
+    const Window* w = Find(event.window);
+    if (w == nullptr) return 0;
+    if (w->proc == nullptr) return DefaultProc(event.window, event);
+    return w->proc(event.window, event);
+  }
+
+  intptr_t DefaultProc(WindowId id, const Event& event) override {
+    Window* w = Find(id);
+    if (w == nullptr) return 0;
+    switch (event.kind) {
+      case EventKind::Close:
+        DestroyWindow(id);
+        break;
+      case EventKind::SysCommand:
+        switch (event.command) {
+          case SysCommand::KeyMenu:
+          case SysCommand::MouseMenu:
+            ++w->system_menu_opens;
+            break;
+          case SysCommand::Minimize:
+            ShowWindow(id, ShowCommand::Minimize);
+            break;
+          case SysCommand::Restore:
+            ShowWindow(id, ShowCommand::Restore);
+            break;
+          case SysCommand::Close: {
+            Event close;
+            close.kind = EventKind::Close;
+            close.window = id;
+            events_.push_back(close);
+            break;
+          }
+          default:
+            break;
+        }
+        break;
+      default:
+        break;
+    }
+    return 0;
+  }
+
+  void PostQuit(int32_t exit_code) override {
+    Event e;
+    e.kind = EventKind::Quit;
+    e.state = exit_code;
+    events_.push_back(e);
+  }
+
+private:
+  Window* Find(WindowId id) {
+    if (id == 0) return nullptr;
+    for (Window& w : windows_)
+      if (w.id == id) return &w;
+    return nullptr;
+  }
+
+  // A caption or a sizing frame gives the window a frame on every side; a
+  // caption adds its bar above the client area.
+  Point ClientOrigin(const Window& w) const {
+    Point p{w.rect.left, w.rect.top};
+    if ((w.style & (kStyleCaption | kStyleSizeFrame)) != 0) {
+      p.x += metrics_.frame_x;
+      p.y += metrics_.frame_y;
+    }
+    if ((w.style & kStyleCaption) != 0) p.y += metrics_.caption;
+    return p;
+  }
+
+  Rect ClientOf(const Window& w) const {
+    int32_t dx = 0, dy = 0;
+    if ((w.style & (kStyleCaption | kStyleSizeFrame)) != 0) {
+      dx = 2 * metrics_.frame_x;
+      dy = 2 * metrics_.frame_y;
+    }
+    if ((w.style & kStyleCaption) != 0) dy += metrics_.caption;
+    return Rect{0, 0, std::max(0, w.rect.Width() - dx), std::max(0, w.rect.Height() - dy)};
+  }
+
+  std::vector<Window> windows_;
+  std::deque<Event> events_;
+  WindowId next_id_ = 1;
+  int32_t screen_width_ = 0, screen_height_ = 0;
+  Rect work_area_;
+  FrameMetrics metrics_;
+  std::vector<std::pair<int, int>> modes_;
+  Point cursor_;
+  bool clipped_ = false;
+  Rect clip_;
+  WindowId capture_ = 0;
+  bool app_active_ = false;
+  std::function<void()> idle_;
+};
+
+Headless& TheHeadless() {
+  static Headless headless;
+  return headless;
 }
 
 }  // namespace
 
-bool GetDisplayMode(int index, int* width, int* height) {
-  const std::vector<std::pair<int, int>>& modes = Modes();
-  if (index < 0 || static_cast<size_t>(index) >= modes.size()) return false;
-  if (width != nullptr) *width = modes[static_cast<size_t>(index)].first;
-  if (height != nullptr) *height = modes[static_cast<size_t>(index)].second;
-  return true;
+Backend& HeadlessBackend() { return TheHeadless(); }
+
+void SetHeadlessDisplayModes(const std::vector<std::pair<int, int>>& modes) { TheHeadless().SetModes(modes); }
+void HeadlessReset() { TheHeadless().Reset(); }
+void HeadlessSetScreen(int32_t width, int32_t height, const Rect& work_area) {
+  TheHeadless().SetScreen(width, height, work_area);
 }
-
-void SetHeadlessDisplayModes(const std::vector<std::pair<int, int>>& modes) { Modes() = modes; }
-
-bool PollEvent(Event* event) {
-  HeadlessWindow& w = Window();
-  if (w.events.empty()) return false;
-  if (event != nullptr) *event = w.events.front();
-  w.events.pop_front();
-  return true;
-}
-
-void GetCursorPos(int* x, int* y) {
-  if (x != nullptr) *x = Window().cursor_x;
-  if (y != nullptr) *y = Window().cursor_y;
-}
-
-void GetClientSize(int* width, int* height) {
-  if (width != nullptr) *width = Window().client_width;
-  if (height != nullptr) *height = Window().client_height;
-}
-
-// Only a change is an event: the system tells a window nothing when it keeps
-// the focus it had.
-void SetHeadlessFocus(bool active) {
-  HeadlessWindow& w = Window();
-  if (w.active == active) return;
-  w.active = active;
-  w.events.push_back(Event{Event::Kind::kActivate, active, 0, 0});
-}
-
-void SetHeadlessCursorPos(int x, int y) {
-  HeadlessWindow& w = Window();
-  w.cursor_x = x;
-  w.cursor_y = y;
-  w.events.push_back(Event{Event::Kind::kMouseMove, false, x, y});
-}
-
-void SetHeadlessClientSize(int width, int height) {
-  Window().client_width = width;
-  Window().client_height = height;
-}
-
-void ResetHeadless() { Window().Reset(); }
+void HeadlessSetFrameMetrics(const FrameMetrics& metrics) { TheHeadless().SetMetrics(metrics); }
+void HeadlessSetCursorPos(Point point) { TheHeadless().SetCursor(point); }
+void HeadlessQueueEvent(const Event& event) { TheHeadless().Queue(event); }
+void HeadlessSetFocus(bool active, bool by_click) { TheHeadless().ChangeActivation(active, by_click); }
+void HeadlessSetIdleHook(std::function<void()> hook) { TheHeadless().SetIdleHook(std::move(hook)); }
+HeadlessWindowState HeadlessWindow(WindowId window) { return TheHeadless().StateOf(window); }
+HeadlessCursorState HeadlessCursor() { return TheHeadless().Cursor(); }
 
 }  // namespace platform::window

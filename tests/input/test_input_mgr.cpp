@@ -138,26 +138,26 @@ TEST_F(InputMgrTest, WheelNotchStandsForTwoPolls) {
 }
 
 TEST_F(InputMgrTest, ClicksCountOnlyOverTheClientArea) {
+  // The window's client area covers (0, 0) to (1600, 900) on the screen.
   struct Case {
-    int x, y;
-    int8_t window_mode, clip_cursor;
+    int32_t x, y;
+    bool full_screen;
+    uint8_t clip_cursor;
     bool counts;
   };
   const Case cases[] = {
-      {-1, 10, 0, 0, false},  {10, -1, 0, 0, false},  {1601, 10, 0, 0, false}, {10, 901, 0, 0, false},
-      {0, 0, 0, 0, true},     {1600, 900, 0, 0, true}, {800, 450, 2, 0, true},   {-50, 10, 1, 0, true},
-      {-50, 10, 0, 1, true},  {-50, 10, 2, 0, false},
+      {-1, 10, false, 0, false},  {10, -1, false, 0, false}, {1601, 10, false, 0, false},
+      {10, 901, false, 0, false}, {0, 0, false, 0, true},    {1600, 900, false, 0, true},
+      {800, 450, false, 0, true}, {-50, 10, true, 0, true},  {-50, 10, false, 1, true},
   };
-  FakeGraphicsHost host;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " mode " << int{c.window_mode} << " clip "
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << (c.full_screen ? " full screen" : "") << " clip "
                                     << int{c.clip_cursor});
     Reset();
-    host.bytes[17] = c.window_mode;
-    host.bytes[44] = c.clip_cursor;
-    SetGraphicsHost(&host);
+    if (c.full_screen) SetFullScreen();
+    Host().settings[kSettingClipCursor] = c.clip_cursor;
     Start();
-    platform::window::SetHeadlessCursorPos(c.x, c.y);
+    SetCursor(c.x, c.y);
     SetMouseButton(0, true);
     SetMouseButton(1, true);
     PollInput();
@@ -170,12 +170,12 @@ TEST_F(InputMgrTest, ClicksCountOnlyOverTheClientArea) {
   // Moving inside while still holding gives the press on that poll.
   Reset();
   Start();
-  platform::window::SetHeadlessCursorPos(-20, -20);
+  SetCursor(-20, -20);
   SetMouseButton(0, true);
   PollInput();
   PollInput();
   EXPECT_EQ(Mouse(kMouseLeft).held, 0);
-  platform::window::SetHeadlessCursorPos(20, 20);
+  SetCursor(20, 20);
   PollInput();
   EXPECT_EQ(Mouse(kMouseLeft).trigger, 1);
 }
@@ -466,8 +466,9 @@ TEST_F(InputMgrTest, LosingTheFocusResetsEveryRecordAndIdlesThePad) {
   SetMouseButton(0, true);
   PollInput();
 
-  platform::window::SetHeadlessFocus(false);
-  PumpWindowEvents();
+  platform::window::HeadlessSetFocus(false);
+  PumpWindow();
+  EXPECT_EQ(Host().input_resets, 1);
   EXPECT_EQ(Key(pin::DIK_W).down | Key(pin::DIK_W).held, 0);
   EXPECT_EQ(Mouse(kMouseLeft).down | Mouse(kMouseLeft).held, 0);
   EXPECT_EQ(Pad(15).down | Pad(15).held, 0);
@@ -479,21 +480,20 @@ TEST_F(InputMgrTest, LosingTheFocusResetsEveryRecordAndIdlesThePad) {
   EXPECT_EQ(GetLeftStickX(0), 0.0f);
   EXPECT_EQ(Key(pin::DIK_W).trigger, 1);
 
-  FakeGraphicsHost host;
-  host.bytes[17] = 1;  // full screen: never in the background
-  SetGraphicsHost(&host);
+  SetFullScreen();  // never in the background
   PollInput();
   EXPECT_EQ(Pad(15).trigger, 1);
-  SetGraphicsHost(nullptr);
+  GameWindow().graphics = nullptr;
 
-  platform::window::SetHeadlessFocus(true);
-  PumpWindowEvents();
+  platform::window::HeadlessSetFocus(true);
+  PumpWindow();
   PollInput();
   EXPECT_EQ(Pad(15).held, 1);
 
   DestroyInput();
-  platform::window::SetHeadlessFocus(false);
-  PumpWindowEvents();  // no manager: nothing to reset, nothing breaks
+  platform::window::HeadlessSetFocus(false);
+  PumpWindow();  // no manager: nothing to reset, nothing breaks
+  EXPECT_EQ(Host().input_resets, 2);
 }
 
 TEST_F(InputMgrTest, DevicesOpenInOrderAndStopAtTheFirstMissing) {
@@ -626,15 +626,15 @@ TEST_F(InputMgrTest, ScriptedInputGivesTheRecordsOfTheSameFramesSetDirectly) {
                       },
                       [&](pin::HeadlessDevices& d) {
                         key(pin::DIK_DOWN, true)(d);
-                        platform::window::SetHeadlessCursorPos(-4, 5);
+                        SetCursor(-4, 5);
                         d.pads[1].state.right_trigger = 200;
                       },
                       [](pin::HeadlessDevices& d) {
                         d.mouse_buttons[0] = 0;
-                        platform::window::SetHeadlessFocus(false);
+                        platform::window::HeadlessSetFocus(false);
                       },
                       [&](pin::HeadlessDevices& d) {
-                        platform::window::SetHeadlessFocus(true);
+                        platform::window::HeadlessSetFocus(true);
                         key(pin::DIK_RETURN, true)(d);
                         d.pads[1].state.right_y = 32767;
                       },
@@ -677,7 +677,7 @@ TEST_F(InputMgrTest, ScriptedInputGivesTheRecordsOfTheSameFramesSetDirectly) {
       for (size_t poll = 0; poll < c.frames.size(); ++poll) {
         if (!scripted && poll > 0) c.frames[poll](Devices());
         PollInput();
-        PumpWindowEvents();
+        PumpWindow();
         records.push_back(Snapshot());
       }
       return records;

@@ -20,12 +20,7 @@ protected:
   static void ResetAll() {
     pin::Close();
     pin::ResetHeadless();
-    win::ResetHeadless();
-  }
-  static void DrainWindowEvents() {
-    win::Event e;
-    while (win::PollEvent(&e)) {
-    }
+    win::HeadlessReset();
   }
 };
 
@@ -109,12 +104,12 @@ TEST_F(PlatformInput, ScriptLinesTakeEffectAsTheirPollBegins) {
   s.Line("3 PAD 2 Y UP   # case and blanks do not matter").JoystickButton(4, 32, true).JoystickAxis(4, "rz", 65535);
   s.JoystickHat(4, 27000).Focus(5, false).Focus(6, true).Line("7 joystick hat centre").Pad(7, 2, false);
   std::string error;
+  win::HeadlessSetFocus(true);
   ASSERT_TRUE(pin::LoadScriptText(s.Text(), "play.txt", &error)) << error;
   pin::HeadlessDevices& d = pin::Headless();
   EXPECT_TRUE(d.pads[2].connected) << "poll 0 is the state at start";
   EXPECT_TRUE(d.joystick.attached);
   EXPECT_EQ(d.keys[pin::DIK_SPACE], 0x80);
-  DrainWindowEvents();
 
   pin::StartPoll();  // poll 0: applied already
   EXPECT_EQ(d.keys[pin::DIK_SPACE], 0x80);
@@ -125,13 +120,8 @@ TEST_F(PlatformInput, ScriptLinesTakeEffectAsTheirPollBegins) {
   pin::StartPoll();  // 2
   EXPECT_EQ(d.mouse_buttons[7], 0x80);
   EXPECT_EQ(d.wheel, 80);
-  int x = 0, y = 0;
-  win::GetCursorPos(&x, &y);
-  EXPECT_EQ(x, -3);
-  EXPECT_EQ(y, 4);
-  win::Event e;
-  ASSERT_TRUE(win::PollEvent(&e));
-  EXPECT_EQ(e.kind, win::Event::Kind::kMouseMove);
+  EXPECT_EQ(win::GetCursorPos().x, -3);
+  EXPECT_EQ(win::GetCursorPos().y, 4);
   pin::StartPoll();  // 3
   EXPECT_EQ(d.pads[2].state.buttons, pin::kPadDpadLeft);
   EXPECT_EQ(d.pads[2].state.right_y, -32768);
@@ -141,12 +131,9 @@ TEST_F(PlatformInput, ScriptLinesTakeEffectAsTheirPollBegins) {
   EXPECT_EQ(d.joystick.axes[5], 65535);
   EXPECT_EQ(d.joystick.hats[0], 27000u);
   pin::StartPoll();  // 5
-  ASSERT_TRUE(win::PollEvent(&e));
-  EXPECT_EQ(e.kind, win::Event::Kind::kActivate);
-  EXPECT_FALSE(e.active);
+  EXPECT_FALSE(win::HeadlessCursor().app_active);
   pin::StartPoll();  // 6
-  ASSERT_TRUE(win::PollEvent(&e));
-  EXPECT_TRUE(e.active);
+  EXPECT_TRUE(win::HeadlessCursor().app_active);
   pin::StartPoll();  // 7
   EXPECT_EQ(d.joystick.hats[0], pin::kHatCentred);
   EXPECT_FALSE(d.pads[2].connected);

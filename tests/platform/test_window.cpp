@@ -1,61 +1,141 @@
-#include <gtest/gtest.h>
-
+// The headless window backend: display modes, the frame a style gives, the
+// system's default handling and the activation it reports.
 #include "platform/window/window.h"
 
-TEST(PlatformWindow, HeadlessDisplayModes) {
-  int w = -1, h = -1;
-  ASSERT_TRUE(platform::window::GetDisplayMode(0, &w, &h)) << "one mode by default";
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace win = platform::window;
+
+namespace {
+
+class WindowTest : public ::testing::Test {
+protected:
+  void SetUp() override { win::HeadlessReset(); }
+  void TearDown() override { win::HeadlessReset(); }
+
+  static intptr_t Proc(win::WindowId, const win::Event& event) {
+    seen.push_back(event.kind);
+    return 7;
+  }
+  static std::vector<win::EventKind> seen;
+
+  win::WindowId Make(uint32_t style, int32_t w = 200, int32_t h = 100) {
+    win::CreateParams p;
+    p.title = "t";
+    p.x = 10;
+    p.y = 20;
+    p.width = w;
+    p.height = h;
+    p.style = style;
+    p.proc = &Proc;
+    seen.clear();
+    return win::CreateWindow(p);
+  }
+
+  std::vector<win::EventKind> Drain() {
+    std::vector<win::EventKind> kinds;
+    win::Event e;
+    while (win::PeekEvent(&e)) kinds.push_back(e.kind);
+    return kinds;
+  }
+};
+
+std::vector<win::EventKind> WindowTest::seen;
+
+TEST_F(WindowTest, DisplayModesDefaultToOneAndFollowTheTest) {
+  int w = 0, h = 0;
+  ASSERT_TRUE(win::GetDisplayMode(0, &w, &h));
   EXPECT_EQ(w, 1920);
   EXPECT_EQ(h, 1080);
-  EXPECT_FALSE(platform::window::GetDisplayMode(1, &w, &h));
-  EXPECT_FALSE(platform::window::GetDisplayMode(-1, &w, &h));
+  EXPECT_FALSE(win::GetDisplayMode(1, &w, &h));
+  EXPECT_FALSE(win::GetDisplayMode(-1, &w, &h));
 
-  platform::window::SetHeadlessDisplayModes({{800, 600}, {1366, 768}});
-  ASSERT_TRUE(platform::window::GetDisplayMode(1, &w, &h));
+  win::SetHeadlessDisplayModes({{800, 600}, {1366, 768}});
+  ASSERT_TRUE(win::GetDisplayMode(1, &w, &h));
   EXPECT_EQ(w, 1366);
   EXPECT_EQ(h, 768);
-  w = h = -1;
-  EXPECT_FALSE(platform::window::GetDisplayMode(2, &w, &h));
-  EXPECT_EQ(w, -1) << "nothing written past the end";
-  platform::window::SetHeadlessDisplayModes({{1920, 1080}});
+  EXPECT_FALSE(win::GetDisplayMode(2, &w, &h));
+  win::SetHeadlessDisplayModes({});
+  EXPECT_FALSE(win::GetDisplayMode(0, &w, &h));
 }
 
-TEST(PlatformWindow, HeadlessWindowEvents) {
-  namespace win = platform::window;
-  win::ResetHeadless();
-  win::Event e{};
-  ASSERT_TRUE(win::PollEvent(&e)) << "shown with the focus";
-  EXPECT_EQ(e.kind, win::Event::Kind::kActivate);
-  EXPECT_TRUE(e.active);
-  EXPECT_FALSE(win::PollEvent(&e));
-
-  win::SetHeadlessFocus(true);
-  EXPECT_FALSE(win::PollEvent(&e)) << "keeping the focus is no event";
-  win::SetHeadlessFocus(false);
-  win::SetHeadlessCursorPos(-2, 7);
-  ASSERT_TRUE(win::PollEvent(&e));
-  EXPECT_EQ(e.kind, win::Event::Kind::kActivate);
-  EXPECT_FALSE(e.active);
-  ASSERT_TRUE(win::PollEvent(&e));
-  EXPECT_EQ(e.kind, win::Event::Kind::kMouseMove);
-  EXPECT_EQ(e.x, -2);
-  EXPECT_EQ(e.y, 7);
-  int x = 0, y = 0, w = 0, h = 0;
-  win::GetCursorPos(&x, &y);
-  win::GetClientSize(&w, &h);
-  EXPECT_EQ(x, -2);
-  EXPECT_EQ(w, 1600);
-  EXPECT_EQ(h, 900);
-  win::SetHeadlessClientSize(640, 360);
-  win::GetClientSize(&w, &h);
-  EXPECT_EQ(w, 640);
-
-  win::ResetHeadless();
-  win::GetCursorPos(&x, &y);
-  win::GetClientSize(&w, &h);
-  EXPECT_EQ(x, 0);
-  EXPECT_EQ(w, 1600);
-  ASSERT_TRUE(win::PollEvent(&e));
-  EXPECT_TRUE(e.active);
-  EXPECT_FALSE(win::PollEvent(&e));
+TEST_F(WindowTest, TheClientAreaIsTheOuterSizeLessTheFrame) {
+  struct Case {
+    uint32_t style;
+    int32_t client_w, client_h;
+    win::Point origin;
+  } cases[] = {
+      {win::kStylePopup, 200, 100, {10, 20}},
+      {win::kStyleCaption | win::kStyleSysMenu, 192, 69, {14, 47}},
+      {win::kStyleSizeFrame, 192, 92, {14, 24}},
+  };
+  for (const Case& c : cases) {
+    const win::WindowId id = Make(c.style);
+    const win::Rect client = win::GetClientRect(id);
+    EXPECT_EQ(client.Width(), c.client_w) << c.style;
+    EXPECT_EQ(client.Height(), c.client_h) << c.style;
+    const win::Point p = win::ClientToScreen(id, win::Point{0, 0});
+    EXPECT_EQ(p.x, c.origin.x) << c.style;
+    EXPECT_EQ(p.y, c.origin.y) << c.style;
+  }
+  // A frame wider than the window leaves no client area, never a negative one.
+  EXPECT_EQ(win::GetClientRect(Make(win::kStyleCaption, 4, 4)).Width(), 0);
 }
+
+TEST_F(WindowTest, ShowingActivatesAndMinimisingDeactivates) {
+  const win::WindowId id = Make(win::kStylePopup);
+  EXPECT_FALSE(win::HeadlessWindow(id).visible);
+  win::ShowWindow(id, win::ShowCommand::Show);
+  EXPECT_TRUE(win::HeadlessWindow(id).visible);
+  EXPECT_EQ(Drain(), (std::vector<win::EventKind>{win::EventKind::ActivateApp, win::EventKind::NcActivate,
+                                                  win::EventKind::Activate}));
+  win::ShowWindow(id, win::ShowCommand::Show);  // already active: nothing new
+  EXPECT_TRUE(Drain().empty());
+  win::ShowWindow(id, win::ShowCommand::Minimize);
+  EXPECT_TRUE(win::HeadlessWindow(id).minimised);
+  EXPECT_FALSE(win::HeadlessCursor().app_active);
+  EXPECT_EQ(Drain().size(), 3u);
+}
+
+TEST_F(WindowTest, DefaultHandlingOfCloseDestroysTheWindow) {
+  const win::WindowId id = Make(win::kStylePopup);
+  win::SetCapture(id);
+  win::Event close;
+  close.kind = win::EventKind::Close;
+  close.window = id;
+  win::HeadlessQueueEvent(close);
+  win::Event e;
+  ASSERT_TRUE(win::PeekEvent(&e));
+  EXPECT_EQ(win::DispatchEvent(e), 7);
+  EXPECT_EQ(seen, std::vector<win::EventKind>{win::EventKind::Close});
+  win::DefaultProc(id, e);
+  EXPECT_EQ(seen.back(), win::EventKind::Destroy);  // sent before the window goes
+  EXPECT_FALSE(win::IsWindow(id));
+  EXPECT_EQ(win::HeadlessCursor().capture, 0u);
+  EXPECT_EQ(win::DispatchEvent(e), 0);  // to a window that no longer exists
+
+  win::PostQuit(3);
+  ASSERT_TRUE(win::PeekEvent(&e));
+  EXPECT_EQ(e.kind, win::EventKind::Quit);
+  EXPECT_EQ(e.state, 3);
+}
+
+TEST_F(WindowTest, PlacementKeepsWhatTheFlagsKeep) {
+  const win::WindowId id = Make(win::kStylePopup);
+  win::SetWindowPos(id, win::Layer::TopMost, 50, 60, 0, 0, win::kPosNoSize);
+  win::HeadlessWindowState s = win::HeadlessWindow(id);
+  EXPECT_EQ(s.rect.left, 50);
+  EXPECT_EQ(s.rect.bottom, 160);
+  EXPECT_TRUE(s.top_most);
+  win::SetWindowPos(id, win::Layer::Bottom, 0, 0, 300, 30, win::kPosNoMove | win::kPosShow);
+  s = win::HeadlessWindow(id);
+  EXPECT_EQ(s.rect.left, 50);
+  EXPECT_EQ(s.rect.right, 350);
+  EXPECT_FALSE(s.top_most);
+  EXPECT_TRUE(s.at_bottom);
+  EXPECT_TRUE(s.visible);
+}
+
+}  // namespace

@@ -1,8 +1,9 @@
-// A clean input system for a test: the headless devices at rest, the
-// headless window active with the cursor inside, the settings record zero
-// (pad type already detected, so that starting reads no devices), the tick
-// step 1.0, no graphics host, no input manager. Start() makes the manager as
-// the program does.
+// A clean input system for a test: the headless devices at rest, the game
+// window open and active on the headless window service with the cursor
+// inside it, a graphics host that passes the window's loss of activation on
+// to input as the program's does, the settings record zero (pad type already
+// detected, so that starting reads no devices), the tick step 1.0 and no
+// input manager. Start() makes the manager as the program does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,30 +11,47 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "graphics/device/game_window.h"
+#include "graphics/device/graphic_system.h"
 #include "graphics/device/graphics_host.h"
-#include "graphics/device/window.h"
 #include "input/input_mgr.h"
 #include "input/key_config.h"
 #include "platform/input/input.h"
 #include "platform/window/window.h"
 #include "shell/frame_step.h"
 #include "shell/system_data.h"
+#include "tests/support/graphics_fixture.h"
+
+class InputGraphicsHost final : public FakeGraphicsHost {
+public:
+  void ResetInputOnFocus() override {
+    FakeGraphicsHost::ResetInputOnFocus();
+    ::ResetInputOnFocus();
+  }
+};
 
 class InputTest : public ::testing::Test {
 protected:
   void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
+  void TearDown() override {
+    Reset();
+    platform::window::HeadlessReset();
+    GameWindow() = CWindow();
+    SetGraphicsHost(nullptr);
+  }
 
-  static void Reset() {
+  void Reset() {
     DestroyInput();
     platform::input::ResetHeadless();
-    platform::window::ResetHeadless();
-    PumpWindowEvents();  // the window's first activation
     std::memset(GetSystemData().bytes, 0, kSystemDataBytes);
     GetSystemData().SetByte(kSysPadTypeDetected, 1);
     SetMeasuredFrameRate(0.0f);
-    SetGraphicsHost(nullptr);
+    host_ = std::make_unique<InputGraphicsHost>();
+    SetGraphicsHost(host_.get());
+    full_screen_.reset();
+    OpenGameWindow();
   }
 
   // The manager with the start-up configuration, its devices opened as the
@@ -44,9 +62,26 @@ protected:
     StartInput(nullptr, nullptr);
   }
 
+  // Hands the window's waiting events to the game window, as the pump does.
+  static void PumpWindow() {
+    platform::window::Event event;
+    while (platform::window::PeekEvent(&event)) {
+      if (event.window == GameWindow().handle) GameWindow().WndProc(event.window, event);
+    }
+  }
+
+  // The window in full screen, where it never counts as in the background
+  // and every click counts.
+  void SetFullScreen() {
+    full_screen_.reset(new GraphicSystem());
+    full_screen_->fullscreen = 1;
+    GameWindow().graphics = full_screen_.get();
+  }
+
   static platform::input::HeadlessDevices& Devices() { return platform::input::Headless(); }
   static void SetKey(uint8_t code, bool down) { Devices().keys[code] = down ? 0x80 : 0; }
   static void SetMouseButton(int index, bool down) { Devices().mouse_buttons[index] = down ? 0x80 : 0; }
+  static void SetCursor(int32_t x, int32_t y) { platform::window::HeadlessSetCursorPos(platform::window::Point{x, y}); }
 
   static CInputMgr& Mgr() { return *GetInputMgr(); }
   static InputDevice& Device() { return *GetInputDevice(0); }
@@ -59,13 +94,13 @@ protected:
     Devices().pads[0].connected = true;
     return Devices().pads[0].state;
   }
-  // A joystick, found at start, with its axes resting where they report
-  // the values given (0..65535 after the dead zone).
+  // A joystick, found at start.
   static platform::input::HeadlessJoystick& AttachJoystick() {
     Devices().joystick.attached = true;
     return Devices().joystick;
   }
-  // Where an axis must physically be to report the value.
+  // Where an axis must physically be to report the value (0..65535 after
+  // the dead zone).
   static int32_t AxisPositionFor(int32_t reported) {
     const double middle = platform::input::kAxisMax / 2.0;
     const double q = (reported - middle) / middle;
@@ -80,12 +115,26 @@ protected:
     }
     return best;
   }
-};
 
-// Settings bytes for graphics, for tests that need a full-screen window or
-// the clip-cursor option.
-class FakeGraphicsHost final : public GraphicsHost {
-public:
-  int8_t SettingsByte(uint32_t offset) const override { return offset < sizeof(bytes) ? bytes[offset] : 0; }
-  int8_t bytes[64] = {};
+  InputGraphicsHost& Host() { return *host_; }
+
+private:
+  // A 1600 x 900 window at the screen's top-left corner, made active; no
+  // graphics system behind it.
+  static void OpenGameWindow() {
+    platform::window::HeadlessReset();
+    GameWindow() = CWindow();
+    ResetWindowValues();
+    platform::window::CreateParams params;
+    params.title = "Quilmarion";
+    params.x = params.y = 0;
+    params.width = 1600;
+    params.height = 900;
+    GameWindow().handle = platform::window::CreateWindow(params);
+    platform::window::HeadlessSetFocus(true);
+    PumpWindow();
+  }
+
+  std::unique_ptr<InputGraphicsHost> host_;
+  std::unique_ptr<GraphicSystem> full_screen_;
 };

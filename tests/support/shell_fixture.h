@@ -31,8 +31,8 @@ protected:
     DestroyInput();
     std::memset(GetSystemData().bytes, 0, kSystemDataBytes);
     ClearDisplayModes();
+    platform::window::HeadlessReset();
     platform::window::SetHeadlessDisplayModes({{1920, 1080}});
-    platform::window::ResetHeadless();
     platform::input::ResetHeadless();
     platform::launcher::ResetHeadless();
     platform::achievements::SetHeadlessInitResult(true);

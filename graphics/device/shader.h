@@ -1,0 +1,58 @@
+// Shaders: the cache that keeps each compiled shader file's device object
+// once, shared by file name and stage, and the numbered shader sets that
+// model and 2D drawing use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/gpu/gpu.h"
+
+struct GraphicSystem;
+
+// Stage codes of the cache and the command cues.
+constexpr int32_t kStageFree = 0;
+constexpr int32_t kStageHull = 2;
+constexpr int32_t kStageDomain = 3;
+constexpr int32_t kStageGeometry = 4;
+constexpr int32_t kStageVertex = 5;
+constexpr int32_t kStagePixel = 6;
+constexpr int32_t kStageCompute = 7;
+
+constexpr int32_t kShaderSets = 71;
+constexpr int32_t kShaderCacheEntries = 256;
+
+struct ShaderSetRecord {
+  int32_t vertex, hull, domain, geometry, pixel;  // shader ids, -1 none
+  uint8_t flag_a, flag_b, flag_c;
+  int32_t value;
+  uint32_t layout_flags;
+};
+
+struct ShaderCacheEntry {
+  char key[32];
+  int32_t stage;  // kStageFree marks a free entry
+  int32_t uses;
+  platform::gpu::InputLayout* layout;
+  platform::gpu::Shader* shader;
+  void* bytecode;
+  uint32_t bytecode_size;
+};
+
+struct ShaderCache {
+  ShaderCacheEntry* entries;
+  int32_t capacity;
+  GraphicSystem* gs;
+
+  // Takes the entry block from the arena; without it the capacity is 0 and
+  // every load fails.
+  void Init(GraphicSystem* owner, int32_t entry_count);
+  // Releases what the entries still hold and the entry block.
+  void Exit();
+
+  ShaderCacheEntry* GetShaderEntry(int32_t id);
+  platform::gpu::InputLayout* GetShaderLayout(int32_t id);
+  platform::gpu::Shader* GetShaderObject(int32_t id);
+  // Drops one use; at none the entry's objects and bytecode go.
+  bool ReleaseShader(int32_t id);
+};

@@ -1,0 +1,11 @@
+// The device creation of each gpu backend; gpu.cpp picks one for the run.
+#pragma once
+
+#include "platform/gpu/gpu.h"
+
+namespace platform::gpu {
+
+Result HeadlessCreateDevice(const FeatureLevel* levels, uint32_t level_count, Device** device, FeatureLevel* chosen,
+                            Context** context);
+
+}  // namespace platform::gpu

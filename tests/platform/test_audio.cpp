@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/audio/audio.h"
+
+namespace audio = platform::audio;
+
+namespace {
+
+audio::WaveFormat Pcm(uint16_t channels, uint32_t rate, uint16_t bits) {
+  const uint16_t align = static_cast<uint16_t>(channels * bits / 8);
+  return audio::WaveFormat{audio::kFormatPcm, channels, rate, rate * align, align, bits};
+}
+
+class AudioTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    device_ = audio::OpenDevice();
+    ASSERT_NE(device_, nullptr);
+    audio::HeadlessCapture(true);
+  }
+  void TearDown() override {
+    audio::HeadlessCapture(false);
+    audio::HeadlessTakeCapture();
+    audio::SetAppActive(true);
+    audio::CloseDevice(device_);
+  }
+
+  // A buffer holding the bytes, with volume and pan control.
+  audio::Buffer* Make(const audio::WaveFormat& format, const std::vector<uint8_t>& bytes, uint32_t flags = 0) {
+    audio::Buffer* b = audio::CreateBuffer(device_, format, static_cast<uint32_t>(bytes.size()),
+                                           audio::kCtrlVolume | audio::kCtrlPan | flags);
+    EXPECT_NE(b, nullptr);
+    audio::Region first, second;
+    EXPECT_TRUE(audio::Lock(b, 0, static_cast<uint32_t>(bytes.size()), &first, &second));
+    std::memcpy(first.data, bytes.data(), first.bytes);
+    audio::Unlock(b, first, second);
+    return b;
+  }
+
+  std::vector<int16_t> Mix(uint32_t frames) {
+    audio::HeadlessAdvance(frames);
+    return audio::HeadlessTakeCapture();
+  }
+
+  audio::Device* device_ = nullptr;
+};
+
+std::vector<uint8_t> Le16(const std::vector<int16_t>& samples) {
+  std::vector<uint8_t> out;
+  for (int16_t s : samples) {
+    out.push_back(static_cast<uint8_t>(s));
+    out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
+  }
+  return out;
+}
+
+}  // namespace
+
+// Each case plays one buffer once and compares the first frames of the mix.
+TEST_F(AudioTest, MixesRatesDepthsChannelsVolumeAndPan) {
+  const struct {
+    const char* what;
+    audio::WaveFormat format;
+    std::vector<uint8_t> bytes;
+    int32_t volume;
+    int32_t pan;
+    std::vector<int16_t> expected;  // left, right per frame
+  } cases[] = {
+      {"16-bit stereo at the mix rate passes through", Pcm(2, 44100, 16), Le16({100, -200, 32767, -32768}), 0, 0,
+       {100, -200, 32767, -32768}},
+      {"mono feeds both sides", Pcm(1, 44100, 16), Le16({1234, -4321}), 0, 0, {1234, 1234, -4321, -4321}},
+      {"8-bit is unsigned around 128", Pcm(1, 44100, 8), {128, 255, 0, 192}, 0, 0,
+       {0, 0, 32512, 32512, -32768, -32768, 16384, 16384}},
+      {"half the rate interpolates halfway", Pcm(1, 22050, 16), Le16({0, 1000, 3000}), 0, 0,
+       {0, 0, 500, 500, 1000, 1000, 2000, 2000, 3000, 3000, 3000, 3000}},
+      {"twice the rate skips every other frame", Pcm(1, 88200, 16), Le16({0, 100, 200, 300, 400, 500}), 0, 0,
+       {0, 0, 200, 200, 400, 400}},
+      {"-6 dB halves", Pcm(1, 44100, 16), Le16({10000}), -602, 0, {5000, 5000}},
+      {"-10000 is silence", Pcm(1, 44100, 16), Le16({10000}), -10000, 0, {0, 0}},
+      {"a right pan takes its attenuation off the left", Pcm(1, 44100, 16), Le16({10000}), 0, 602, {5000, 10000}},
+      {"a full left pan silences the right", Pcm(1, 44100, 16), Le16({10000}), 0, -10000, {10000, 0}},
+      {"volume and pan multiply", Pcm(1, 44100, 16), Le16({10000}), -602, -602, {5000, 2500}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    audio::Buffer* b = Make(c.format, c.bytes);
+    ASSERT_TRUE(audio::SetVolume(b, c.volume));
+    ASSERT_TRUE(audio::SetPan(b, c.pan));
+    ASSERT_TRUE(audio::Play(b, false));
+    const std::vector<int16_t> mix = Mix(static_cast<uint32_t>(c.expected.size() / 2));
+    EXPECT_EQ(mix, c.expected);
+    audio::ReleaseBuffer(b);
+  }
+}
+
+TEST_F(AudioTest, SumsSaturate) {
+  audio::Buffer* a = Make(Pcm(2, 44100, 16), Le16({30000, -30000}));
+  audio::Buffer* b = Make(Pcm(2, 44100, 16), Le16({30000, -30000}));
+  audio::Play(a, false);
+  audio::Play(b, false);
+  EXPECT_EQ(Mix(1), (std::vector<int16_t>{32767, -32768}));
+}
+
+TEST_F(AudioTest, CursorsMoveExactlyByTheBufferRate) {
+  // 32,000 Hz does not divide the mix rate: one second of mix still moves the
+  // cursor by exactly 32,000 frames, however it is cut up.
+  audio::Buffer* b = Make(Pcm(2, 32000, 16), std::vector<uint8_t>(4 * 50000));
+  audio::Play(b, true);
+  for (int i = 0; i < 100; ++i) audio::HeadlessAdvance(441);
+  uint32_t cursor = 0;
+  ASSERT_TRUE(audio::GetPlayPosition(b, &cursor));
+  EXPECT_EQ(cursor, 32000u * 4);
+  // A looping buffer wraps: 50,000 frames on from 32,000 is 32,000 again.
+  // 68,906 mix frames are 49,999.8 frames of 32 kHz: 31,999 after the wrap.
+  audio::HeadlessAdvance(68906);
+  audio::GetPlayPosition(b, &cursor);
+  EXPECT_EQ(cursor, 31999u * 4);
+  EXPECT_EQ(audio::GetStatus(b), audio::kStatusPlaying | audio::kStatusLooping);
+  ASSERT_TRUE(audio::SetPlayPosition(b, 4 * 10 + 3));
+  audio::GetPlayPosition(b, &cursor);
+  EXPECT_EQ(cursor, 4u * 10);
+  EXPECT_FALSE(audio::SetPlayPosition(b, 4 * 50000));
+}
+
+TEST_F(AudioTest, AOneShotStopsAtItsEnd) {
+  audio::Buffer* b = Make(Pcm(1, 44100, 16), Le16({1, 2, 3}));
+  audio::Play(b, false);
+  EXPECT_EQ(Mix(5), (std::vector<int16_t>{1, 1, 2, 2, 3, 3, 0, 0, 0, 0}));
+  EXPECT_EQ(audio::GetStatus(b), 0u);
+  uint32_t cursor = 99;
+  audio::GetPlayPosition(b, &cursor);
+  EXPECT_EQ(cursor, 0u);
+  // A looping one goes round.
+  audio::Play(b, true);
+  EXPECT_EQ(Mix(4), (std::vector<int16_t>{1, 1, 2, 2, 3, 3, 1, 1}));
+}
+
+TEST_F(AudioTest, OnlyGlobalFocusBuffersSoundWhileTheWindowIsInactive) {
+  audio::Buffer* plain = Make(Pcm(1, 44100, 16), Le16({100, 200, 300}));
+  audio::Buffer* global = Make(Pcm(1, 44100, 16), Le16({10, 20, 30}), audio::kGlobalFocus);
+  audio::Play(plain, false);
+  audio::Play(global, false);
+  EXPECT_EQ(Mix(1), (std::vector<int16_t>{110, 110}));
+  audio::SetAppActive(false);
+  EXPECT_EQ(Mix(1), (std::vector<int16_t>{20, 20}));
+  // The silent buffer kept playing meanwhile.
+  audio::SetAppActive(true);
+  EXPECT_EQ(Mix(1), (std::vector<int16_t>{330, 330}));
+}
+
+TEST_F(AudioTest, RefusesFormatsSizesAndValuesOutOfRange) {
+  const audio::WaveFormat refused[] = {
+      Pcm(0, 44100, 16), Pcm(3, 44100, 16), Pcm(1, 44100, 24), Pcm(1, 44100, 4), Pcm(1, 99, 16),
+      Pcm(1, 100001, 16), {audio::kFormatPcm, 2, 44100, 176400, 2, 16}, {audio::kFormatMsAdpcm, 2, 44100, 176400, 4, 16},
+  };
+  for (const audio::WaveFormat& f : refused) EXPECT_EQ(audio::CreateBuffer(device_, f, 1024, 0), nullptr);
+  const audio::WaveFormat edges[] = {Pcm(1, 100, 8), Pcm(2, 100000, 16)};
+  for (const audio::WaveFormat& f : edges) {
+    audio::Buffer* b = audio::CreateBuffer(device_, f, 1024, 0);
+    EXPECT_NE(b, nullptr);
+    audio::ReleaseBuffer(b);
+  }
+  EXPECT_EQ(audio::CreateBuffer(device_, Pcm(1, 44100, 16), 0, 0), nullptr);
+
+  audio::Buffer* b = audio::CreateBuffer(device_, Pcm(1, 44100, 16), 64, audio::kCtrlVolume);
+  EXPECT_TRUE(audio::SetVolume(b, -10000));
+  EXPECT_TRUE(audio::SetVolume(b, 0));
+  EXPECT_FALSE(audio::SetVolume(b, 1));
+  EXPECT_FALSE(audio::SetVolume(b, -10001));
+  EXPECT_FALSE(audio::SetPan(b, 0));  // no pan control
+  audio::Buffer* p = audio::CreateBuffer(device_, Pcm(1, 44100, 16), 64, audio::kCtrlPan);
+  EXPECT_TRUE(audio::SetPan(p, 10000));
+  EXPECT_FALSE(audio::SetPan(p, 10001));
+  EXPECT_FALSE(audio::SetVolume(p, 0));  // no volume control
+}
+
+TEST_F(AudioTest, LocksWrapIntoTwoRegions) {
+  audio::Buffer* b = audio::CreateBuffer(device_, Pcm(1, 44100, 16), 100, 0);
+  audio::Region first, second;
+  ASSERT_TRUE(audio::Lock(b, 80, 30, &first, &second));
+  EXPECT_EQ(first.bytes, 20u);
+  EXPECT_EQ(second.bytes, 10u);
+  ASSERT_TRUE(audio::Lock(b, 0, 100, &first, &second));
+  EXPECT_EQ(first.bytes, 100u);
+  EXPECT_EQ(second.data, nullptr);
+  EXPECT_FALSE(audio::Lock(b, 100, 1, &first, &second));
+  EXPECT_FALSE(audio::Lock(b, 0, 101, &first, &second));
+}
+
+TEST_F(AudioTest, LostBuffersStopUntilRestored) {
+  audio::Buffer* b = Make(Pcm(1, 44100, 16), Le16({5, 6}));
+  audio::Play(b, true);
+  audio::HeadlessLoseBuffers();
+  EXPECT_EQ(audio::GetStatus(b), audio::kStatusLost);
+  audio::Region first, second;
+  EXPECT_FALSE(audio::Lock(b, 0, 2, &first, &second));
+  EXPECT_FALSE(audio::Play(b, true));
+  ASSERT_TRUE(audio::Restore(b));
+  EXPECT_TRUE(audio::Play(b, true));
+  EXPECT_EQ(Mix(2), (std::vector<int16_t>{5, 5, 6, 6}));
+}
+
+TEST_F(AudioTest, ThePrimaryBufferTakesOnlyTheMixFormat) {
+  audio::Buffer* primary = audio::CreatePrimaryBuffer(device_);
+  ASSERT_NE(primary, nullptr);
+  EXPECT_TRUE(audio::SetFormat(primary, Pcm(2, 44100, 16)));
+  EXPECT_FALSE(audio::SetFormat(primary, Pcm(2, 22050, 16)));
+  audio::Region first, second;
+  EXPECT_FALSE(audio::Lock(primary, 0, 4, &first, &second));
+  EXPECT_TRUE(audio::Play(primary, true));
+  EXPECT_EQ(Mix(1), (std::vector<int16_t>{0, 0}));
+}
+
+TEST(Audio, NoneAndASecondDeviceOpenNothing) {
+  audio::Device* first = audio::OpenDevice();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(audio::OpenDevice(), nullptr);
+  audio::CloseDevice(first);
+  setenv("KESTROVA_AUDIO", "none", 1);
+  EXPECT_EQ(audio::OpenDevice(), nullptr);
+  unsetenv("KESTROVA_AUDIO");
+  audio::CloseDevice(audio::OpenDevice());
+}

@@ -1,0 +1,245 @@
+// The headless gpu backend: reference counts and bindings, what the device
+// refuses, injected failures, and the contents that clears and updates leave.
+#include "platform/gpu/gpu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace gpu = platform::gpu;
+namespace hl = platform::gpu::headless;
+namespace win = platform::window;
+
+namespace {
+
+class GpuTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    hl::Reset();
+    const gpu::FeatureLevel level = gpu::FeatureLevel::Level11_0;
+    ASSERT_EQ(gpu::CreateDevice(&level, 1, &device, nullptr, &context), gpu::kOk);
+  }
+  void TearDown() override {
+    if (context != nullptr) context->Release();
+    if (device != nullptr) device->Release();
+    EXPECT_EQ(hl::LiveObjectCount(), 0u) << hl::LiveObjectsText();
+    hl::SetTracing(false);
+    win::HeadlessReset();
+  }
+
+  gpu::Texture2D* Texture(uint32_t w, uint32_t h, gpu::Format format, uint32_t bind) {
+    gpu::Texture2DDesc d;
+    d.width = w;
+    d.height = h;
+    d.format = format;
+    d.bind = bind;
+    gpu::Texture2D* t = nullptr;
+    EXPECT_EQ(device->CreateTexture2D(d, nullptr, &t), gpu::kOk);
+    return t;
+  }
+
+  gpu::Device* device = nullptr;
+  gpu::Context* context = nullptr;
+};
+
+TEST_F(GpuTest, BoundObjectsOutliveTheirLastRelease) {
+  gpu::Texture2D* t = Texture(4, 4, gpu::Format::R8G8B8A8_UNORM, gpu::kBindRenderTarget);
+  gpu::RenderTargetView* view = nullptr;
+  ASSERT_EQ(device->CreateRenderTargetView(t, nullptr, &view), gpu::kOk);
+  t->Release();  // the view keeps the texture
+  EXPECT_EQ(hl::LiveObjectCount(), 4u);
+  context->OMSetRenderTargets(1, &view, nullptr);
+  EXPECT_EQ(view->Release(), 0u);  // the binding keeps the view
+  EXPECT_EQ(hl::LiveObjectCount(), 4u);
+  EXPECT_EQ(hl::ContextBindings(context).render_targets[0], view);
+  context->OMSetRenderTargets(0, nullptr, nullptr);
+  EXPECT_EQ(hl::LiveObjectCount(), 2u);  // device and context
+
+  // A device and its context go together once neither is referenced.
+  gpu::RasterizerState* rs = nullptr;
+  ASSERT_EQ(device->CreateRasterizerState(gpu::RasterizerDesc{}, &rs), gpu::kOk);
+  context->RSSetState(rs);
+  rs->Release();
+  device->Release();
+  device = nullptr;
+  EXPECT_EQ(hl::LiveObjectCount(), 3u);
+  context->Release();
+  context = nullptr;
+}
+
+TEST_F(GpuTest, TheDeviceRefusesInvalidDescriptions) {
+  hl::SetMultisampleLevels(4, 2);
+  struct Case {
+    const char* what;
+    uint32_t w, h;
+    gpu::Format format;
+    uint32_t bind;
+    gpu::SampleDesc sample;
+    gpu::Usage usage;
+    uint32_t cpu;
+    bool ok;
+  } cases[] = {
+      {"plain", 8, 8, gpu::Format::R8G8B8A8_UNORM, gpu::kBindShaderResource, {1, 0}, gpu::Usage::Default, 0, true},
+      {"no width", 0, 8, gpu::Format::R8G8B8A8_UNORM, 0, {1, 0}, gpu::Usage::Default, 0, false},
+      {"too wide", 16385, 8, gpu::Format::R8G8B8A8_UNORM, 0, {1, 0}, gpu::Usage::Default, 0, false},
+      {"no format", 8, 8, gpu::Format::Unknown, 0, {1, 0}, gpu::Usage::Default, 0, false},
+      {"depth as target", 8, 8, gpu::Format::D32_FLOAT_S8X24_UINT, gpu::kBindRenderTarget, {1, 0},
+       gpu::Usage::Default, 0, false},
+      {"colour as depth", 8, 8, gpu::Format::R8G8B8A8_UNORM, gpu::kBindDepthStencil, {1, 0}, gpu::Usage::Default, 0,
+       false},
+      {"4 samples, quality 1", 8, 8, gpu::Format::R8G8B8A8_UNORM, gpu::kBindRenderTarget, {4, 1},
+       gpu::Usage::Default, 0, true},
+      {"4 samples, quality 2", 8, 8, gpu::Format::R8G8B8A8_UNORM, gpu::kBindRenderTarget, {4, 2},
+       gpu::Usage::Default, 0, false},
+      {"staging bound", 8, 8, gpu::Format::R8G8B8A8_UNORM, gpu::kBindShaderResource, {1, 0}, gpu::Usage::Staging,
+       gpu::kCpuRead, false},
+      {"default with CPU access", 8, 8, gpu::Format::R8G8B8A8_UNORM, 0, {1, 0}, gpu::Usage::Default, gpu::kCpuRead,
+       false},
+  };
+  for (const Case& c : cases) {
+    gpu::Texture2DDesc d;
+    d.width = c.w;
+    d.height = c.h;
+    d.format = c.format;
+    d.bind = c.bind;
+    d.sample = c.sample;
+    d.usage = c.usage;
+    d.cpu_access = c.cpu;
+    gpu::Texture2D* t = nullptr;
+    const gpu::Result r = device->CreateTexture2D(d, nullptr, &t);
+    EXPECT_EQ(r == gpu::kOk, c.ok) << c.what;
+    if (t != nullptr) t->Release();
+  }
+
+  struct BufferCase {
+    uint32_t bytes;
+    uint32_t bind;
+    bool ok;
+  } buffers[] = {
+      {16, gpu::kBindConstantBuffer, true},
+      {20, gpu::kBindConstantBuffer, false},
+      {65552, gpu::kBindConstantBuffer, false},
+      {32, gpu::kBindConstantBuffer | gpu::kBindVertexBuffer, false},
+      {0, gpu::kBindVertexBuffer, false},
+  };
+  for (const BufferCase& c : buffers) {
+    gpu::BufferDesc d;
+    d.byte_width = c.bytes;
+    d.bind = c.bind;
+    gpu::Buffer* b = nullptr;
+    EXPECT_EQ(device->CreateBuffer(d, nullptr, &b) == gpu::kOk, c.ok) << c.bytes << " " << c.bind;
+    if (b != nullptr) b->Release();
+  }
+
+  // A view needs the binding it views through.
+  gpu::Texture2D* t = Texture(8, 8, gpu::Format::R8G8B8A8_UNORM, gpu::kBindShaderResource);
+  gpu::RenderTargetView* rtv = nullptr;
+  EXPECT_EQ(device->CreateRenderTargetView(t, nullptr, &rtv), gpu::kInvalidArg);
+  EXPECT_EQ(rtv, nullptr);
+  t->Release();
+}
+
+TEST_F(GpuTest, InjectedFailuresHitTheChosenCalls) {
+  hl::SetTracing(true);
+  hl::FailCall("CreateBuffer", 1, 2, gpu::kOutOfMemory);
+  gpu::BufferDesc d;
+  d.byte_width = 16;
+  d.bind = gpu::kBindVertexBuffer;
+  std::vector<gpu::Result> results;
+  for (int i = 0; i < 4; ++i) {
+    gpu::Buffer* b = nullptr;
+    results.push_back(device->CreateBuffer(d, nullptr, &b));
+    if (b != nullptr) b->Release();
+  }
+  EXPECT_EQ(results, (std::vector<gpu::Result>{gpu::kOk, gpu::kOutOfMemory, gpu::kOutOfMemory, gpu::kOk}));
+  EXPECT_EQ(hl::Trace()[1].detail, "16 bytes bind=VB -> 0x8007000E");
+}
+
+TEST_F(GpuTest, ClearsAndUpdatesLeaveTheirBytes) {
+  gpu::Texture2D* t = Texture(2, 2, gpu::Format::R8G8B8A8_UNORM, gpu::kBindRenderTarget);
+  gpu::RenderTargetView* view = nullptr;
+  ASSERT_EQ(device->CreateRenderTargetView(t, nullptr, &view), gpu::kOk);
+  EXPECT_TRUE(hl::Contents(t).empty());  // never written
+  const float colour[4] = {1.0f, 0.5f, 0.0f, 2.0f};
+  context->ClearRenderTargetView(view, colour);
+  EXPECT_EQ(hl::Contents(t), (std::vector<uint8_t>{255, 128, 0, 255, 255, 128, 0, 255, 255, 128, 0, 255, 255, 128,
+                                                   0, 255}));
+  const uint8_t row[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const gpu::Box box{1, 1, 0, 2, 2, 1};
+  context->UpdateSubresource(t, 0, &box, row, 8, 0);
+  EXPECT_EQ(hl::Contents(t)[12], 1);
+  EXPECT_EQ(hl::Contents(t)[15], 4);
+  EXPECT_EQ(hl::Contents(t)[0], 255);
+
+  gpu::Texture2D* depth = Texture(1, 1, gpu::Format::D32_FLOAT_S8X24_UINT, gpu::kBindDepthStencil);
+  gpu::DepthStencilView* dsv = nullptr;
+  ASSERT_EQ(device->CreateDepthStencilView(depth, nullptr, &dsv), gpu::kOk);
+  context->ClearDepthStencilView(dsv, gpu::kClearDepth | gpu::kClearStencil, 1.0f, 9);
+  const std::vector<uint8_t> d = hl::Contents(depth);
+  float value = 0;
+  std::memcpy(&value, d.data(), 4);
+  EXPECT_EQ(value, 1.0f);
+  EXPECT_EQ(d[4], 9);
+
+  // A copy takes the bytes; a staging copy can be read through a map.
+  gpu::Texture2DDesc sd;
+  t->GetDesc(&sd);
+  sd.bind = 0;
+  sd.usage = gpu::Usage::Staging;
+  sd.cpu_access = gpu::kCpuRead;
+  gpu::Texture2D* staging = nullptr;
+  ASSERT_EQ(device->CreateTexture2D(sd, nullptr, &staging), gpu::kOk);
+  context->CopyResource(staging, t);
+  gpu::MappedSubresource mapped;
+  ASSERT_EQ(context->Map(staging, 0, gpu::MapKind::Read, &mapped), gpu::kOk);
+  EXPECT_EQ(mapped.row_pitch, 8u);
+  EXPECT_EQ(static_cast<uint8_t*>(mapped.data)[13], 2);
+  context->Unmap(staging, 0);
+  EXPECT_EQ(context->Map(t, 0, gpu::MapKind::Read, &mapped), gpu::kInvalidArg);
+
+  for (gpu::Object* o : std::initializer_list<gpu::Object*>{staging, dsv, depth, view, t}) o->Release();
+}
+
+TEST_F(GpuTest, SwapChainBuffersResizeOnlyWhenNothingRefersToThem) {
+  win::CreateParams p;
+  p.width = 320;
+  p.height = 200;
+  const win::WindowId window = win::CreateWindow(p);
+  gpu::Factory* factory = nullptr;
+  ASSERT_EQ(device->GetFactory(&factory), gpu::kOk);
+  gpu::SwapChainDesc desc;
+  desc.mode.format = gpu::Format::R8G8B8A8_UNORM;  // size 0: the window's client size
+  desc.window = window;
+  gpu::SwapChain* chain = nullptr;
+  ASSERT_EQ(factory->CreateSwapChain(device, desc, &chain), gpu::kOk);
+  factory->Release();
+  EXPECT_EQ(hl::SwapChainInfo(chain).desc.mode.width, 320u);
+
+  gpu::Texture2D* buffer = nullptr;
+  ASSERT_EQ(chain->GetBuffer(0, &buffer), gpu::kOk);
+  EXPECT_EQ(chain->GetBuffer(1, &buffer), gpu::kInvalidArg);  // only the first with discarded contents
+  gpu::RenderTargetView* view = nullptr;
+  ASSERT_EQ(device->CreateRenderTargetView(buffer, nullptr, &view), gpu::kOk);
+  buffer->Release();
+  context->OMSetRenderTargets(1, &view, nullptr);
+  view->Release();
+  EXPECT_EQ(chain->ResizeBuffers(2, 640, 400, gpu::Format::Unknown, 0), gpu::kInvalidCall);  // still bound
+  context->OMSetRenderTargets(0, nullptr, nullptr);
+  EXPECT_EQ(chain->ResizeBuffers(2, 640, 400, gpu::Format::Unknown, 0), gpu::kOk);
+  gpu::Texture2DDesc bd;
+  ASSERT_EQ(chain->GetBuffer(0, &buffer), gpu::kOk);
+  buffer->GetDesc(&bd);
+  buffer->Release();
+  EXPECT_EQ(bd.width, 640u);
+  EXPECT_EQ(bd.format, gpu::Format::R8G8B8A8_UNORM);
+
+  EXPECT_EQ(chain->Present(1, 0), gpu::kOk);
+  EXPECT_EQ(chain->Present(5, 0), gpu::kInvalidArg);
+  EXPECT_EQ(hl::SwapChainInfo(chain).presents, 1u);
+  EXPECT_EQ(hl::SwapChainInfo(chain).last_sync_interval, 1u);
+  chain->Release();
+}
+
+}  // namespace
