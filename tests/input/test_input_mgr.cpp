@@ -159,11 +159,11 @@ TEST_F(InputMgrTest, ClicksCountOnlyOverTheClientArea) {
     Start();
     SetCursor(c.x, c.y);
     SetMouseButton(0, true);
-    SetMouseButton(1, true);
+    SetMouseButton(7, true);
     PollInput();
     EXPECT_EQ(Mouse(kMouseLeft).trigger, c.counts ? 1 : 0);
     EXPECT_EQ(Mouse(kMouseLeft).held, c.counts ? 1 : 0);
-    EXPECT_EQ(Mouse(kMouseRight).held, c.counts ? 1 : 0);
+    EXPECT_EQ(Mouse(10).held, c.counts ? 1 : 0) << "the eighth button";
     EXPECT_EQ(Mouse(kMouseLeft).down, 1) << "the down byte is kept";
   }
 
@@ -352,7 +352,7 @@ TEST_F(InputMgrTest, JoystickTriggerButtonsCountPastTheMiddleOfTheirAxis) {
       {326, -0.99f, 1, 1},
       {588, -0.982f, 1, 0},       // between the release point and the button's range
       {979, -0.97f, 0, 0},
-      {1632, -0.95f, 0, 0},       // where the two ranges meet
+      {1632, -0.95f, 0, 0},       // about where the two ranges meet
       {2285, -0.93f, 0, 0},
       {16320, -0.5f, 0, 0},
       {32767, 0.0039f, 1, 0},     // the dead zone's middle, just past 0

@@ -173,6 +173,10 @@ TEST_F(KeyConfigTest, PadCaptureNamesThePseudoButtonFirst) {
   PollInput();
   ASSERT_TRUE(PollBindablePadButton(&button));
   EXPECT_EQ(button, 51u) << "the south face, before A itself";
+  pad.buttons = pin::kPadX;
+  PollInput();
+  ASSERT_TRUE(PollBindablePadButton(&button));
+  EXPECT_EQ(button, 48u) << "the west face";
 
   // Without aliases the physical button answers; a fixed-button pad's
   // triggers can be bound as they are.
