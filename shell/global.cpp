@@ -23,6 +23,7 @@ CGLOBAL* GetGlobalObject() { return g_global; }
 void SetGlobalObject(CGLOBAL* global) { g_global = global; }
 
 int CGLOBAL::GlobalInit(void* /*instance*/) {
+  game = nullptr;
   std::memset(storage_, 0, sizeof(storage_));
   return 1;
 }
