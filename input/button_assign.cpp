@@ -4,10 +4,14 @@
 
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
+#include "shell/game.h"
 
 namespace {
 
-ButtonAssign g_game_assign{};
+const ButtonAssign* GameAssign() {
+  const CGame* game = GetGame();
+  return game != nullptr ? &game->buttonAssign : nullptr;
+}
 
 bool IsLogical(int32_t n) { return n >= 0 && n < kLogicalButtons; }
 
@@ -42,11 +46,15 @@ void SetButtonAssign7(ButtonAssign* record, int32_t value) { Assign(record, 7, v
 void SetButtonAssign12(ButtonAssign* record, int32_t value) { record->assigned[12] = value; }
 void SetButtonAssign13(ButtonAssign* record, int32_t value) { record->assigned[13] = value; }
 
-ButtonAssign& GameButtonAssign() { return g_game_assign; }
+int32_t GetButtonAssign(int32_t logical) {
+  const ButtonAssign* record = GameAssign();
+  return record != nullptr && IsLogical(logical) ? record->assigned[logical] : logical;
+}
 
-int32_t GetButtonAssign(int32_t logical) { return IsLogical(logical) ? g_game_assign.assigned[logical] : logical; }
-
-int32_t GetButtonAssignReverse(int32_t value) { return IsLogical(value) ? g_game_assign.reverse[value] : -1; }
+int32_t GetButtonAssignReverse(int32_t value) {
+  const ButtonAssign* record = GameAssign();
+  return record != nullptr && IsLogical(value) ? record->reverse[value] : -1;
+}
 
 uint32_t GetConsolePadBit(int32_t logical, int32_t use_assignment) {
   const int32_t value = use_assignment != 0 || logical == 12 || logical == 13 ? GetButtonAssign(logical) : logical;

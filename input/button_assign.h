@@ -30,8 +30,8 @@ void SetButtonAssign7(ButtonAssign* record, int32_t value);
 void SetButtonAssign12(ButtonAssign* record, int32_t value);
 void SetButtonAssign13(ButtonAssign* record, int32_t value);
 
-// The assignment the game plays with, which the queries below read.
-ButtonAssign& GameButtonAssign();
+// The queries below read the game object's assignment. Without a game
+// object every logical button stands for itself and no value has an owner.
 // The value of a logical button; a number outside 0..13 comes back as it is.
 int32_t GetButtonAssign(int32_t logical);
 // The logical button last assigned the value, -1 for a value outside 0..13.

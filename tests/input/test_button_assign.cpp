@@ -8,6 +8,7 @@
 #include "platform/input/input.h"
 #include "platform/input/key_codes.h"
 #include "tests/support/input_fixture.h"
+#include "tests/support/test_game.h"
 
 namespace {
 
@@ -18,10 +19,14 @@ protected:
   // As the game object sets it up.
   void SetUp() override {
     InputTest::SetUp();
-    InitButtonAssign(&GameButtonAssign(), this);
-    SetButtonAssign12(&GameButtonAssign(), 3);
-    SetButtonAssign13(&GameButtonAssign(), 0);
+    InitButtonAssign(Assign(), this);
+    SetButtonAssign12(Assign(), 3);
+    SetButtonAssign13(Assign(), 0);
   }
+
+  ButtonAssign* Assign() { return &game_.game->buttonAssign; }
+
+  TestGame game_;
 };
 
 TEST_F(ButtonAssignTest, ConsolePadBitsThroughTheAssignment) {
@@ -36,8 +41,8 @@ TEST_F(ButtonAssignTest, ConsolePadBitsThroughTheAssignment) {
   }
 
   // Swapping confirm and cancel.
-  SetButtonAssign0(&GameButtonAssign(), 3);
-  SetButtonAssign3(&GameButtonAssign(), 0);
+  SetButtonAssign0(Assign(), 3);
+  SetButtonAssign3(Assign(), 0);
   EXPECT_EQ(GetConsolePadBit(0, 1), 2u);
   EXPECT_EQ(GetConsolePadBit(0, 0), 8u);
   EXPECT_EQ(GetButtonAssignReverse(3), 0);
@@ -46,19 +51,26 @@ TEST_F(ButtonAssignTest, ConsolePadBitsThroughTheAssignment) {
   EXPECT_EQ(GetButtonAssign(20), 20);
   EXPECT_EQ(GetButtonAssign(-4), -4);
   EXPECT_EQ(GetConsolePadBit(20, 0), 0u);
-  SetButtonAssign6(&GameButtonAssign(), -1);  // a negative choice from the settings: no bit
+  SetButtonAssign6(Assign(), -1);  // a negative choice from the settings: no bit
   EXPECT_EQ(GetButtonAssign(6), -1);
   EXPECT_EQ(GetConsolePadBit(6, 1), 0u);
-  SetButtonAssign7(&GameButtonAssign(), 12);
+  SetButtonAssign7(Assign(), 12);
   EXPECT_EQ(GetConsolePadBit(7, 1), 0u) << "values above 11 have no bit";
   EXPECT_EQ(GetButtonAssignReverse(12), 7);
-  SetButtonAssign5(&GameButtonAssign(), 99);  // outside the reverse table: it is left alone
+  SetButtonAssign5(Assign(), 99);  // outside the reverse table: it is left alone
   EXPECT_EQ(GetButtonAssign(5), 99);
   EXPECT_EQ(GetButtonAssignReverse(14), -1);
   EXPECT_EQ(GetButtonAssignReverse(-1), -1);
   EXPECT_EQ(GetButtonAssignReverse(99), -1);
-  SetButtonAssign12(&GameButtonAssign(), 5);
+  SetButtonAssign12(Assign(), 5);
   EXPECT_EQ(GetButtonAssignReverse(5), 5) << "12 and 13 leave the reverse table";
+
+  // Without a game object each logical button stands for itself.
+  GetGlobalObject()->game = nullptr;
+  EXPECT_EQ(GetButtonAssign(0), 0);
+  EXPECT_EQ(GetButtonAssignReverse(0), -1);
+  EXPECT_EQ(GetConsolePadBit(12, 1), 0u);
+  EXPECT_EQ(GetConsolePadBit(0, 1), 8u);
 }
 
 TEST_F(ButtonAssignTest, DirectionAndStickAxes) {
