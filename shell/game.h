@@ -8,6 +8,7 @@
 
 #include "core/table/char_table.h"
 #include "core/table/item_table.h"
+#include "input/button_assign.h"
 
 class GameMain;
 
@@ -57,6 +58,8 @@ public:
   Map3DConTable map3DCon;
 
   uint32_t stateBits = 0;  // game control bits
+  // The console buttons' assignment that menus and control read.
+  ButtonAssign buttonAssign{};
   // One per member index, each with the member's character while it has one.
   PcTable partyChars{};
 };

@@ -40,6 +40,8 @@ int CGLOBAL::GameRun() {
   }
   GetPathRing().SetBaseFolder(base.c_str());
   SetBaseDirectory((std::string(GetPathRing().BaseFolder()) + "/").c_str());
+  TraceStartupStep("StartInput");
+  StartInput(nullptr, nullptr);
 
   TraceStartupStep("DestroyInput");
   DestroyInput();
