@@ -43,6 +43,7 @@ void GraphicSystem::ExecutePresent() {
     PresentScreenTarget();
     if (swap_chain != nullptr) swap_chain->Present(vsync != 0 ? 1 : 0, 0);
   }
+  vram.FrameEnd();
   RetireFrameSlot();
   in_frame = 0;
 }

@@ -1,6 +1,7 @@
 #include "graphics/cue/render_state.h"
 
 #include "graphics/device/graphic_system.h"
+#include "graphics/texture/tex_mgr.h"
 
 namespace {
 
@@ -51,10 +52,59 @@ int32_t RsStencilRef(GraphicSystem& gs, int32_t s, int32_t a, int32_t b) { retur
 int32_t RsColorWrites(GraphicSystem& gs, int32_t s, int32_t a, int32_t b) { return CacheState(gs, s, a, b); }
 int32_t RsClear(GraphicSystem& gs, int32_t s, int32_t a, int32_t b) { return CacheState(gs, s, a, b); }
 int32_t RsNothing(GraphicSystem&, int32_t, int32_t, int32_t) { return 1; }
-int32_t RsBeginCue0(GraphicSystem& gs, int32_t s, int32_t a, int32_t b) { return CacheState(gs, s, a, b); }
-int32_t RsBeginCue1(GraphicSystem& gs, int32_t s, int32_t a, int32_t b) { return CacheState(gs, s, a, b); }
-int32_t RsEndCue1(GraphicSystem& gs, int32_t s, int32_t a, int32_t b) { return CacheState(gs, s, a, b); }
-int32_t RsEndCue0(GraphicSystem& gs, int32_t s, int32_t a, int32_t b) { return CacheState(gs, s, a, b); }
+void RecordState(GraphicSystem& gs, int32_t state, int32_t value1, int32_t value2,
+                 CueReserve reserve = kCueReserveNone) {
+  auto* p = static_cast<CueRenderState*>(gs.cues.CueCommand(gs.current_cue, kCueRenderState, sizeof(CueRenderState),
+                                                            reserve));
+  if (p == nullptr) return;
+  p->state = state;
+  p->value1 = value1;
+  p->value2 = value2;
+}
+
+// Opens a pass into the cue; the depth settings are sent again into it.
+int32_t BeginPass(GraphicSystem& gs, int32_t state, int32_t cue, uint32_t open_bit) {
+  if (gs.cue_state[cue] == 0) gs.SelectCue(cue);
+  gs.cue_state[cue] = 1;
+  DrawMask |= open_bit;
+  RecordState(gs, state, gs.back_index, gs.prev_back_index);
+  RenderStateCache& cache = gs.render_states;
+  const int32_t resend[] = {8, 5, 7, 9};
+  int32_t old[4];
+  for (int i = 0; i < 4; ++i) {
+    old[i] = cache.value1[resend[i]];
+    cache.value1[resend[i]] = -1;
+  }
+  for (int i = 0; i < 4; ++i) gs.SetRenderState(resend[i], old[i], 0);
+  return 1;
+}
+
+// Ends the pass: the stages mesh drawing bound beyond vertex and pixel are
+// unbound, and the cue is closed, which executes it.
+int32_t EndPass(GraphicSystem& gs, int32_t state, int32_t cue, uint32_t closed_bit) {
+  if (gs.cue_state[cue] == 1) {
+    for (int32_t stage_code : {kStageHull, kStageDomain, kStageGeometry}) {
+      int32_t& set = gs.mesh_set[ExecStageOf(static_cast<uint32_t>(stage_code))];
+      if (set < 0) continue;
+      set = -1;
+      for (const TexRecord*& bound : gs.bound_textures[stage_code]) bound = nullptr;
+      if (auto* p = static_cast<CueShaderBind*>(gs.CueCommand(kCueShaderBind, sizeof(CueShaderBind)))) {
+        p->index = -1;
+        p->stage = static_cast<uint32_t>(stage_code);
+      }
+    }
+    RecordState(gs, state, gs.back_index, gs.prev_back_index);
+    gs.CloseCue(cue);
+  }
+  gs.cue_state[cue] = 2;
+  DrawMask |= closed_bit;
+  return 1;
+}
+
+int32_t RsBeginCue0(GraphicSystem& gs, int32_t s, int32_t, int32_t) { return BeginPass(gs, s, 0, kDrawCue0Open); }
+int32_t RsBeginCue1(GraphicSystem& gs, int32_t s, int32_t, int32_t) { return BeginPass(gs, s, 1, kDrawCue1Open); }
+int32_t RsEndCue1(GraphicSystem& gs, int32_t s, int32_t, int32_t) { return EndPass(gs, s, 1, kDrawCue1Closed); }
+int32_t RsEndCue0(GraphicSystem& gs, int32_t s, int32_t, int32_t) { return EndPass(gs, s, 0, kDrawCue0Closed); }
 
 // The cue is not begun: neither open nor closed for this frame's draws.
 int32_t ResetCue(GraphicSystem& gs, int32_t cue, uint32_t mask_bits) {
@@ -69,11 +119,11 @@ int32_t RsResetCue1(GraphicSystem& gs, int32_t, int32_t, int32_t) {
   return ResetCue(gs, 1, kDrawCue1Open | kDrawCue1Closed);
 }
 
-// The present runs at once: the frame's commands have already been carried
-// out when the frame ends.
+// The present closes the current cue, which executes it at once. It keeps
+// room in a full cue: without it the frame in flight would never retire.
 int32_t RsPresent(GraphicSystem& gs, int32_t s, int32_t a, int32_t b) {
-  CacheState(gs, s, a, b);
-  gs.ExecutePresent();
+  RecordState(gs, s, a, b, kCueReservePresent);
+  gs.CloseCue(gs.current_cue);
   return 1;
 }
 
@@ -142,4 +192,24 @@ void ResetStencilDefaults(GraphicSystem& gs) {
 int32_t GraphicSystem::SetRenderState(int32_t state, int32_t value1, int32_t value2) {
   if (state < 0 || state >= kRenderStates || render_state_handlers[state] == nullptr) return 1;
   return render_state_handlers[state](*this, state, value1, value2);
+}
+
+// Until the state objects are built from recorded states, the executor
+// carries out the cue boundaries and the present.
+void GraphicSystem::ExecuteRenderState(int32_t state, int32_t value1, int32_t) {
+  switch (state) {
+    case 24:
+    case 25:
+      PendBackBuffer(value1);
+      break;
+    case 26:
+    case 29:
+      pending.pending = 0;
+      break;
+    case 37:
+      ExecutePresent();
+      break;
+    default:
+      break;
+  }
 }

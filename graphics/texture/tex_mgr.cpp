@@ -67,9 +67,11 @@ TexSlot CTexMgr::Create(const char* name, int32_t width, int32_t height, const u
   TexSlot slot = 0;
   while (slot < kTexSlots && names_[slot][0] != '\0') ++slot;
   if (slot == kTexSlots) return -1;
+  if (gs_ == nullptr || gs_->device == nullptr) return -1;
+  if (format == kFormatScreenCopy) return CreateScreenCopy(slot, name);
   // Only colour planes are taken so far; the other formats come with the
   // texture formats.
-  if (format != 0 || gs_ == nullptr || gs_->device == nullptr) return -1;
+  if (format != 0) return -1;
   if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide) return -1;
 
   // RGBA from the planes: red is the third byte of a colour triple, blue the first.
@@ -103,6 +105,38 @@ TexSlot CTexMgr::Create(const char* name, int32_t width, int32_t height, const u
   record.width = record.requested_width = width;
   record.height = record.requested_height = height;
   record.format = format;
+  return Name(slot, name);
+}
+
+// A texture like the first screen target, with one sample, that can be
+// sampled: the screen is copied into it.
+TexSlot CTexMgr::CreateScreenCopy(TexSlot slot, const char* name) {
+  if (gs_->screen_texture[0] == nullptr) return -1;
+  gpu::Texture2DDesc desc;
+  gs_->screen_texture[0]->GetDesc(&desc);
+  desc.sample = gpu::SampleDesc{1, 0};
+  desc.bind |= gpu::kBindShaderResource;
+  TexRecord& record = records_[slot];
+  {
+    SemaGuard lock(gs_->device_sema);
+    if (gpu::Failed(gs_->device->CreateTexture2D(desc, nullptr, &record.texture))) {
+      record.texture = nullptr;
+      return -1;
+    }
+    if (gpu::Failed(gs_->device->CreateShaderResourceView(record.texture, nullptr, &record.view))) {
+      record.view = nullptr;
+      ClearRecord(slot);
+      return -1;
+    }
+  }
+  record.width = record.requested_width = static_cast<int32_t>(desc.width);
+  record.height = record.requested_height = static_cast<int32_t>(desc.height);
+  record.format = kFormatScreenCopy;
+  record.target_kind = 2;
+  return Name(slot, name);
+}
+
+TexSlot CTexMgr::Name(TexSlot slot, const char* name) {
   std::strncpy(names_[slot], name, kTexNameBytes - 1);
   names_[slot][kTexNameBytes - 1] = '\0';
   refs_[slot] = 1;
@@ -130,6 +164,8 @@ int32_t CTexMgr::CanRelease(TexSlot slot) const { return InUse(slot) && IsIdle(s
 
 int32_t CTexMgr::GetWidth(TexSlot slot) const { return slot >= 0 && slot < kTexSlots ? records_[slot].width : -1; }
 int32_t CTexMgr::GetHeight(TexSlot slot) const { return slot >= 0 && slot < kTexSlots ? records_[slot].height : -1; }
+
+gpu::Texture2D* CTexMgr::GetTexture(TexSlot slot) const { return InUse(slot) ? records_[slot].texture : nullptr; }
 
 bool CTexMgr::InUse(TexSlot slot) const { return slot >= 0 && slot < kTexSlots && names_[slot][0] != '\0'; }
 

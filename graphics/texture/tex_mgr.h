@@ -13,6 +13,9 @@ using TexSlot = int32_t;
 
 constexpr int32_t kTexSlots = 576;
 constexpr int32_t kTexNameBytes = 10;  // 9 characters and the terminating zero
+// The format of a texture the screen is copied into: the first screen
+// target's description, sampled.
+constexpr int32_t kFormatScreenCopy = 8;
 
 struct TexRecord {
   platform::gpu::Texture2D* texture;
@@ -60,6 +63,8 @@ public:
   int32_t CanRelease(TexSlot slot) const;
   int32_t GetWidth(TexSlot slot) const;
   int32_t GetHeight(TexSlot slot) const;
+  // The slot's device texture; null for a slot out of range or free.
+  platform::gpu::Texture2D* GetTexture(TexSlot slot) const;
 
   char names_[kTexSlots][kTexNameBytes];
   TexRecord records_[kTexSlots];
@@ -68,6 +73,8 @@ public:
   GraphicSystem* gs_;
 
 private:
+  TexSlot CreateScreenCopy(TexSlot slot, const char* name);
+  TexSlot Name(TexSlot slot, const char* name);
   bool InUse(TexSlot slot) const;
   void ClearRecord(TexSlot slot);
 };

@@ -257,9 +257,12 @@ class Object {
 public:
   virtual uint32_t AddRef() = 0;
   virtual uint32_t Release() = 0;
+  // The backend's own record of the object, set by the backend that made it.
+  void* BackendRecord() const { return backend_record_; }
 
 protected:
   virtual ~Object() = default;
+  void* backend_record_ = nullptr;
 };
 
 enum class ResourceKind : uint8_t { Texture2D, Buffer };

@@ -42,6 +42,9 @@ TEST_F(StartupTest, DeviceCallsComeInOrder) {
       "CreateBuffer", "UpdateSubresource", "CreateBuffer",
       // the "white" texture
       "CreateTexture2D", "CreateShaderResourceView",
+      // the start-up's pass binds the screen target with a copy of the depth state
+      "SetShaderResources", "OMSetRenderTargets", "RSSetViewports", "RSSetScissorRects",
+      "CreateDepthStencilState", "OMSetDepthStencilState",
       // the first frame's end: the final blit and the present
       "ClearRenderTargetView", "OMSetRenderTargets", "IASetVertexBuffers", "IASetPrimitiveTopology",
       "SetShader", "IASetInputLayout", "SetShader", "SetShader", "SetShader", "SetShader",
