@@ -1,8 +1,10 @@
 // Command-cue recording and execution on the headless device against a
-// plain copy of the bytes a frame records, and the buffer key map against
-// the standard unordered map.
+// plain copy of the bytes a frame records, render states through their
+// cache against recording every call, and the buffer key map against the
+// standard unordered map.
 #include <benchmark/benchmark.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -16,6 +18,7 @@
 #include "graphics/device/graphics_host.h"
 #include "graphics/texture/tex_mgr.h"
 #include "platform/window/window.h"
+#include "tests/support/fake_graphics_host.h"
 
 namespace {
 
@@ -25,38 +28,6 @@ constexpr int kDrawsPerBind = 4;
 constexpr int kDrawsPerConstants = 2;
 constexpr uint32_t kConstantWords = 16;
 
-// The display values of a 1280 x 720 window.
-class BenchHost final : public GraphicsHost {
-public:
-  int32_t GetScreenWidth() override { return 1280; }
-  int32_t GetScreenHeight() override { return 720; }
-  void SetScreenWidth(int32_t) override {}
-  void SetScreenHeight(int32_t) override {}
-  int32_t GetWindowWidth() override { return 1280; }
-  int32_t GetWindowHeight() override { return 720; }
-  void SetWindowWidth(int32_t) override {}
-  void SetWindowHeight(int32_t) override {}
-  void UpdateViewport() override {}
-  int32_t GetViewportWidth() override { return 1280; }
-  int32_t GetViewportHeight() override { return 720; }
-  bool GetViewportOrigin(int32_t*, int32_t*) override { return false; }
-  int32_t GetBackBufferWidth() override { return side; }
-  int32_t GetBackBufferHeight() override { return side; }
-  void SetBackBufferWidth(int32_t width) override { side = width; }
-  void SetBackBufferHeight(int32_t) override {}
-  bool GetDesktopMaxSize(int32_t*, int32_t*) override { return false; }
-  uint8_t GetSettingByte(uint32_t) override { return 0; }
-  float GetFrameStep() override { return 1.0f; }
-  void SetMeasuredFrameRate(float) override {}
-  void SetMeasuredFrameTime(int64_t) override {}
-  bool HasSceneTargets() override { return false; }
-  void RecreateSceneTargets(int32_t) override {}
-  void ResetInputOnFocus() override {}
-  void PauseMovie(int32_t) override {}
-  void WriteSmemory() override {}
-  int32_t side = 0;
-};
-
 // A started graphics system for the length of one benchmark.
 class Graphics {
 public:
@@ -64,6 +35,7 @@ public:
     // A window closed by an earlier run leaves its quit message behind.
     platform::window::HeadlessReset();
     CoreSystemInit();
+    host_.ApplyWindowSize(1280, 720);
     SetGraphicsHost(&host_);
     gs_.reset(new GraphicSystem());
     tex_.reset(new CTexMgr());
@@ -80,7 +52,7 @@ public:
   bool started() const { return started_; }
 
 private:
-  BenchHost host_;
+  FakeGraphicsHost host_;
   std::unique_ptr<GraphicSystem> gs_;
   std::unique_ptr<CTexMgr> tex_;
   bool started_ = false;
@@ -143,6 +115,45 @@ void BM_FrameBytesCopied(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(BM_FrameBytesCopied)->Unit(benchmark::kMillisecond);
+
+// A draw loop that sets the same states before each of its draws, as
+// draw code does; through the cache only changes are recorded.
+constexpr int kStateDraws = 10000;
+constexpr int kDrawsPerClose = 2000;  // a cue holds 48,000 commands
+constexpr int32_t kLoopStates[][3] = {{0, 0, 0}, {1, 1, 0}, {3, 1, 0}, {5, 1, 0},
+                                      {6, 0, 0}, {7, 1, 0}, {8, 5, 0}, {9, 1, 0}};
+
+void StateLoop(GraphicSystem& gs, bool every_call) {
+  gs.PumpMessages();
+  gs.SetRenderState(24, 0, 0);
+  for (int i = 0; i < kStateDraws; ++i) {
+    for (const auto& s : kLoopStates) {
+      // A cache that never matches: every call is recorded.
+      if (every_call) gs.render_states.value1[s[0]] = INT32_MIN;
+      gs.SetRenderState(s[0], s[1], s[2]);
+    }
+    auto* draw = static_cast<CueDraw*>(gs.CueCommand(kCueDraw, sizeof(CueDraw)));
+    *draw = CueDraw{6, 0, 0, 24, gs.index_buffer, gs.quad_buffer};
+    if ((i + 1) % kDrawsPerClose == 0) gs.CloseCue(0);
+  }
+  gs.SetRenderState(29, 0, 0);
+  gs.SetRenderState(33, 0, 0);
+  gs.EndFrame(0);
+}
+
+void BM_StatesThroughTheCache(benchmark::State& state) {
+  Graphics graphics;
+  for (auto _ : state) StateLoop(graphics.gs(), false);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kStateDraws));
+}
+BENCHMARK(BM_StatesThroughTheCache)->Unit(benchmark::kMillisecond);
+
+void BM_StatesRecordedEveryCall(benchmark::State& state) {
+  Graphics graphics;
+  for (auto _ : state) StateLoop(graphics.gs(), true);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kStateDraws));
+}
+BENCHMARK(BM_StatesRecordedEveryCall)->Unit(benchmark::kMillisecond);
 
 // Buffer keys as the per-frame buffers make them: a few hundred sizes with
 // their kinds, looked up far more often than added.

@@ -105,6 +105,7 @@ struct GraphicSystem {
   platform::gpu::DepthStencilState* bound_depth_state;
   uint32_t bound_stencil_ref;
   uint8_t alpha_write;  // the bound target's colour-write byte
+  int32_t blend_mode;   // the blend mode last applied
 
   // ---- render states ----
   RenderStateHandler render_state_handlers[kRenderStates];
@@ -132,6 +133,10 @@ struct GraphicSystem {
   uint64_t last_frame_us;
   uint64_t modal_stamp_us;  // start of a window move or size loop, 0 when none
   float tick_clock;
+  // Present pacing: the last present time and the phase of the 1/120 s steps.
+  uint64_t pace_last_us;
+  uint8_t pace_started;
+  uint8_t pace_phase;
   int32_t back_index;       // the screen target the final blit shows
   int32_t prev_back_index;
   int32_t white_texture;
@@ -208,9 +213,32 @@ struct GraphicSystem {
   void ExecuteRenderState(int32_t state, int32_t value1, int32_t value2);
   int32_t EndFrame(int32_t unused);
   void ExecutePresent();
+  // ---- render states ----
+  // Calls the state's handler, which caches the values and records what
+  // changed; states without a handler answer 1.
   int32_t SetRenderState(int32_t state, int32_t value1, int32_t value2);
+  // The cached value 1 of states 0, 3, 5, 6, 9 and 11; the alpha-test
+  // reference of state 2 while the test is on, else 0; -1 for other states.
+  int32_t GetRenderStateValue(int32_t state) const;
+  // Records the texture's bind at the register of the stage with the
+  // addressing and filtering in force, unless it is bound there already.
+  void BindTextureSlot(TexRecord* record, int32_t reg, int32_t stage);
+
+  // ---- deferred release ----
+  // Queues a device object for release once the frame counter has moved on.
   void PushGpuRelease(platform::gpu::Object* object);
   void FlushGpuReleases();
+  // Queues a texture slot that may still be drawn; released once idle.
+  void DeferTextureRelease(int32_t slot);
+  void FlushTextureReleases();
+
+  // ---- frame end ----
+  // Starts a cross-fade of the screen over the given number of frames. 0.
+  int32_t ScreenCrossfadeStart(int32_t frames);
+  // A texture of the screen targets' size that the screen can be copied into.
+  int32_t CreateScreenTexture(const char* name);
+  // Records a copy of the screen (source null) or of the source slot into the slot.
+  void CaptureScreen(int32_t slot, const int32_t* source);
 
 private:
   // Makes the widest display mode the window size, with its viewport as the
@@ -235,6 +263,9 @@ private:
   void BindRasterizer(const platform::gpu::RasterizerDesc& desc);
   void BindDepthState(const platform::gpu::DepthStencilDesc& desc, uint32_t stencil_ref);
   void BindBlend(const platform::gpu::BlendDesc& desc);
+  void BuildBlend();
+  void BuildStencil();
+  void PacePresent();
   void ReleaseScreenTargets();
   void ReleaseEverything();
 };

@@ -455,6 +455,8 @@ size_t LiveObjectCount();
 std::string LiveObjectsText();
 // The number the trace gives an object; 0 for null.
 uint32_t ObjectId(const Object* object);
+// Whether the object of that number still exists.
+bool IsLiveObject(uint32_t id);
 // References held by callers (not by bindings or views).
 uint32_t RefCount(const Object* object);
 

@@ -1183,6 +1183,12 @@ uint32_t ObjectId(const Object* object) {
   return t != nullptr ? t->id_ : 0;
 }
 
+bool IsLiveObject(uint32_t id) {
+  for (const Tracked* t : S().live)
+    if (t->id_ == id) return true;
+  return false;
+}
+
 uint32_t RefCount(const Object* object) {
   const Tracked* t = T(object);
   return t != nullptr ? t->ext_ : 0;
