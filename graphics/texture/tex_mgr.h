@@ -15,6 +15,9 @@ using TexSlot = int32_t;
 
 constexpr int32_t kTexSlots = 576;
 constexpr int32_t kTexNameBytes = 10;  // 9 characters and the terminating zero
+// The format of a texture the screen is copied into: the first screen
+// target's description, sampled.
+constexpr int32_t kFormatScreenCopy = 8;
 
 struct TexRecord {
   platform::gpu::Texture2D* texture;
@@ -56,11 +59,15 @@ public:
                  int32_t format, uint32_t flags);
   // The slot whose name equals the text, ignoring case; -1 for none.
   TexSlot FindByName(const char* name) const;
+  // Stores a name (9 characters at most) without testing that it is unique;
+  // nothing for a slot out of range. 0.
+  int32_t SetName(TexSlot slot, const char* name);
   // Drops one reference; at none, or with force, empties the slot. The
   // references left, 0 once released, -1 for no slot.
   int32_t Release(TexSlot slot, int32_t force);
   // In use and not used by the GPU for two frame-counter steps.
   int32_t IsIdle(TexSlot slot) const;
+  // In use, named by no texture bind still waiting in the cues, and idle.
   int32_t CanRelease(TexSlot slot) const;
   int32_t GetWidth(TexSlot slot) const;
   int32_t GetHeight(TexSlot slot) const;
@@ -70,6 +77,16 @@ public:
   int32_t MarkLevel(TexSlot slot, int32_t level);
   // Clears the mark when it is deeper than level. 0.
   int32_t UnmarkLevel(TexSlot slot, int32_t level);
+  // The slot's device texture; null for a slot out of range or free.
+  platform::gpu::Texture2D* GetTexture(TexSlot slot) const;
+
+  // Draws the texture part (fractions of the texture) over the rectangle; 0
+  // for a negative slot, else 1.
+  int32_t DrawSprite(TexSlot slot, float x0, float y0, float x1, float y1, float tu0, float tv0, float tu1,
+                     float tv1, float depth, float alpha, float angle, uint32_t colour);
+  // The same with the corners cut to whole numbers.
+  int32_t DrawSpriteSnapped(TexSlot slot, float x0, float y0, float x1, float y1, float tu0, float tv0, float tu1,
+                            float tv1, float depth, float alpha, float angle, uint32_t colour);
 
   char names_[kTexSlots][kTexNameBytes];
   TexRecord records_[kTexSlots];
@@ -80,6 +97,10 @@ public:
   SharedModelTables shared_model_tables_;
 
 private:
+  TexSlot CreateScreenCopy(TexSlot slot, const char* name);
+  bool MakeTexture(TexSlot slot, const platform::gpu::Texture2DDesc& desc,
+                   const platform::gpu::SubresourceData* initial);
+  TexSlot Name(TexSlot slot, const char* name);
   bool InUse(TexSlot slot) const;
   void ClearRecord(TexSlot slot);
 };
