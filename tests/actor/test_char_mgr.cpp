@@ -11,7 +11,9 @@
 #include "actor/player.h"
 #include "core/memory/mem_alloc.h"
 #include "input/touch_region.h"
+#include "core/table/number.h"
 #include "model/model_node.h"
+#include "platform/crt.h"
 #include "tests/actor/actor_fixture.h"
 
 namespace {
@@ -70,6 +72,32 @@ TEST_F(CharMgrTest, ANewCharacterRestsInItsResetState) {
   EXPECT_EQ(c.spinOwner, 0xFFFFFFFFu);
   for (const Vec4& corner : c.corners) EXPECT_EQ(corner.x, -100000.0f);
   EXPECT_EQ(c.GetStatus(), &c.status);
+}
+
+TEST_F(CharMgrTest, ANewPlayerHasItsMovementAndPartyDefaults) {
+  crt::srand(3);
+  const float phase = RandFloat() * 2.0f * 3.14159265f;
+  crt::srand(3);
+  CPlayer p;
+  EXPECT_EQ(p.motion.turnSpeed, 0.75f);
+  EXPECT_EQ(p.motion.currentSpeed, 0.0f);
+  EXPECT_EQ(p.motion.acceleration, 0.01f);
+  EXPECT_EQ(p.motion.deceleration, 0.01f);
+  EXPECT_EQ(p.motion.maxSpeed, 0.05f);
+  EXPECT_EQ(p.status.hp, 1.0f) << "over the character's reset state";
+  EXPECT_EQ(p.actionState, -1);
+  EXPECT_EQ(p.actionState2, 0);
+  EXPECT_TRUE(p.aiFactors[0] == 1.0f && p.aiFactors[1] == 3.0f && p.aiFactors[2] == 2.2f);
+  EXPECT_EQ(p.swimDepth, 0.9f);
+  EXPECT_EQ(p.aiState, 0);
+  EXPECT_EQ(p.aiCounter, 256);
+  EXPECT_TRUE(p.slideTilt.w == 1.0f && p.slideTilt.x == 0.0f && p.drawnTilt.w == 1.0f);
+  EXPECT_EQ(p.faceTexture, -1);
+  EXPECT_EQ(p.attackSpeed, 1.0f);
+  EXPECT_EQ(p.attrOverride, 0);
+  EXPECT_EQ(p.waterSurface, -100000.0f);
+  EXPECT_EQ(p.trail.next, nullptr);
+  EXPECT_NEAR(p.randomPhase, phase, 1e-5f) << "a random angle of the run's generator";
 }
 
 TEST_F(CharMgrTest, InitKeepsTheBindingAndClearsTheRest) {
@@ -164,11 +192,18 @@ TEST_F(CharMgrTest, ResetReleasesTheModel) {
     EXPECT_EQ(c.motion.charSetIndex, -1);
   }
   // A character destroyed with its model gives it back too, a player's
-  // snapshots with it.
+  // snapshots and follow trail with it.
   {
     CPlayer p;
     p.kind = 1;
     p.motion.model = NewModel();
+    FollowTrail* tail = &p.trail;
+    for (int i = 0; i < 3; ++i) {
+      auto* node = static_cast<FollowTrail*>(MemAlloc(sizeof(FollowTrail), "flist"));
+      *node = FollowTrail{{}, 0, tail, nullptr};
+      tail->next = node;
+      tail = node;
+    }
   }
   EXPECT_EQ(GetMemHeap().FreeBytes(), before);
 }
