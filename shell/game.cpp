@@ -2,28 +2,12 @@
 
 #include <cstddef>
 
+#include "core/sys/text_field.h"
 #include "shell/global.h"
 
 // Characters are looked up by the text of their id column.
 static_assert(offsetof(StatusRecord, idText) == 146);
 static_assert(offsetof(StatusRecord, expMin) == 28 && offsetof(StatusRecord, expMax) == 32);
-
-namespace {
-
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Whether the field (at most its size, ending at its first NUL) equals the
-// text, ASCII letters compared without case.
-template <size_t N>
-bool FieldEqualsNoCase(const char (&field)[N], const char* text) {
-  for (size_t i = 0; i < N; ++i) {
-    if (FoldAscii(field[i]) != FoldAscii(text[i])) return false;
-    if (field[i] == '\0') return true;
-  }
-  return text[N] == '\0';
-}
-
-}  // namespace
 
 const StatusRecord* CGame::FindStatusRecord(uint32_t id) const { return ::FindStatusRecord(status, id); }
 

@@ -6,11 +6,15 @@
 
 #include <cstdint>
 
+#include "core/sys/sema.h"
 #include "core/table/char_table.h"
 #include "core/table/item_table.h"
 #include "input/button_assign.h"
+#include "script/expr/script_base.h"
 
+class CCharMgr;
 class GameMain;
+struct ObjectSetTable;
 
 constexpr uint32_t kGameFlagCount = 5000;
 
@@ -38,6 +42,10 @@ public:
   // after extra records come back from a save image, their texts are gone.
   void CopyBaseItemFields();
 
+  // Releases one reference of a loaded character set's object set; -1 for a
+  // bad index.
+  int32_t ReleaseCharSet(int32_t set, int32_t objectSet);
+
   // The difficulty bits, by GetDifficulty's table.
   uint32_t DifficultyWord() const { return flags.words[kDifficultyFlag]; }
 
@@ -60,8 +68,17 @@ public:
   uint32_t stateBits = 0;  // game control bits
   // The console buttons' assignment that menus and control read.
   ButtonAssign buttonAssign{};
-  // One per member index, each with the member's character while it has one.
+  // The ten party slots, one per member index, each with the member's
+  // character while it has one.
   PcTable partyChars{};
+  CCharMgr* currentBoss = nullptr;  // registered by monster activation
+
+  // What every character reads: the loaded object sets and the script
+  // text store.
+  ObjectSetTable* objectSets = nullptr;
+  ScriptBase scriptText{};
+  // Guards the shared contact pool: writers add and remove entries.
+  RwLock contactLock{};
 };
 
 // The game object of the run: null before the global object has one and

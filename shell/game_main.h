@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/math/point_light.h"
 #include "core/table/char_table.h"
 #include "core/table/item_table.h"
 
@@ -29,6 +30,9 @@ constexpr uint32_t kPartyFlagBase = 413;
 constexpr int32_t kMemberInParty = 1;
 constexpr int32_t kMemberLeader = 2;
 constexpr int32_t kMemberGuest = 3;
+// Off the field, the character parked; the map loader turns 4 into 5.
+constexpr int32_t kMemberOffField = 4;
+constexpr int32_t kMemberParked = 5;
 
 // Member blocks and skill slots go to save images byte for byte, so their
 // layouts are fixed and hold no pointers.
@@ -225,6 +229,7 @@ public:
   uint32_t playTimeTicks = 0;                 // 1/30 s
   int16_t itemCounts[kItemRecordCount]{};     // by item id; negative reads as 0
   ItemObtainedBits obtained{};
+  PointLightTable pointLights{};
 
 private:
   bool InParty(int32_t member) const;
