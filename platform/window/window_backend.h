@@ -43,5 +43,7 @@ public:
 };
 
 Backend& HeadlessBackend();
+// Windows of SDL2's video, without a drawing context.
+Backend& Sdl2Backend();
 
 }  // namespace platform::window

@@ -1,0 +1,44 @@
+#include "platform/sdl2.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace platform::sdl2 {
+namespace {
+
+std::mutex g_lock;
+int g_users = 0;  // subsystem sets started and not given back
+std::atomic<bool> g_window_pumps{false};
+
+}  // namespace
+
+bool Start(uint32_t subsystems) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  if (g_users == 0) {
+    // A window that never has the focus (the dummy video driver's, or one
+    // behind another program's) must still see its pads: SDL would drop
+    // their events otherwise. Whether a pad counts in the background is the
+    // input manager's own rule.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  }
+  if (SDL_InitSubSystem(subsystems) != 0) {
+    if (g_users == 0) SDL_Quit();
+    return false;
+  }
+  ++g_users;
+  return true;
+}
+
+void Stop(uint32_t subsystems) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  if (g_users == 0) return;
+  SDL_QuitSubSystem(subsystems);
+  if (--g_users == 0) SDL_Quit();
+}
+
+void SetWindowPumps(bool pumps) { g_window_pumps.store(pumps, std::memory_order_relaxed); }
+bool WindowPumps() { return g_window_pumps.load(std::memory_order_relaxed); }
+
+}  // namespace platform::sdl2

@@ -1,0 +1,425 @@
+// SDL2 window backend: each window is an SDL window without a drawing
+// context, and the pump turns SDL's events into the window's own. Every SDL
+// event also goes to the input backend, which keeps the devices' state.
+//
+// The window manager draws a window's frame outside what SDL reports, so a
+// window's rectangle here is its client area and the frame metrics are 0:
+// the outer size asked for is the client size given.
+#include <SDL.h>
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/audio/audio.h"
+#include "platform/input/backends.h"
+#include "platform/sdl2.h"
+#include "platform/window/window_backend.h"
+
+namespace platform::window {
+namespace {
+
+constexpr uint32_t kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+constexpr int32_t kWheelNotch = 120;
+
+struct Window {
+  WindowId id = 0;  // SDL's window id, never 0
+  SDL_Window* sdl = nullptr;
+  uint32_t style = 0;
+  void* user = nullptr;
+  WindowProc proc = nullptr;
+};
+
+class Sdl2 final : public Backend {
+public:
+  // SDL's video runs from the first call that needs it until the last
+  // window is destroyed.
+  bool Started() {
+    if (started_) return true;
+    started_ = sdl2::Start(kSubsystems);
+    return started_;
+  }
+
+  WindowId CreateWindow(const CreateParams& params) override {
+    if (!Started()) return 0;
+    const int x = params.x == kDefaultPosition ? SDL_WINDOWPOS_UNDEFINED : params.x;
+    const int y = params.y == kDefaultPosition ? SDL_WINDOWPOS_UNDEFINED : params.y;
+    uint32_t flags = SDL_WINDOW_HIDDEN;
+    if ((params.style & kStyleCaption) == 0) flags |= SDL_WINDOW_BORDERLESS;
+    if ((params.style & kStyleSizeFrame) != 0) flags |= SDL_WINDOW_RESIZABLE;
+    SDL_Window* sdl = SDL_CreateWindow(params.title != nullptr ? params.title : "", x, y,
+                                       std::max(1, params.width), std::max(1, params.height), flags);
+    if (sdl == nullptr) {
+      StopWhenUnused();
+      return 0;
+    }
+    Window w;
+    w.id = SDL_GetWindowID(sdl);
+    w.sdl = sdl;
+    w.style = params.style;
+    w.proc = params.proc;
+    windows_.push_back(w);
+    sdl2::SetWindowPumps(true);
+    return w.id;
+  }
+
+  void DestroyWindow(WindowId id) override {
+    Window* w = Find(id);
+    if (w == nullptr) return;
+    Event e;
+    e.kind = EventKind::Destroy;
+    e.window = id;
+    if (w->proc != nullptr) w->proc(id, e);
+    // The procedure may have destroyed it already.
+    w = Find(id);
+    if (w == nullptr) return;
+    SDL_DestroyWindow(w->sdl);
+    windows_.erase(std::remove_if(windows_.begin(), windows_.end(), [id](const Window& x) { return x.id == id; }),
+                   windows_.end());
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [id](const Event& x) { return x.window == id; }),
+                   pending_.end());
+    if (capture_ == id) ReleaseCapture();
+    StopWhenUnused();
+  }
+
+  bool IsWindow(WindowId id) override { return Find(id) != nullptr; }
+
+  uint32_t GetStyle(WindowId id) override {
+    const Window* w = Find(id);
+    return w != nullptr ? w->style : 0;
+  }
+
+  // Only a caption gives the window a frame; a sizing frame lets the user
+  // resize it.
+  void SetStyle(WindowId id, uint32_t style) override {
+    Window* w = Find(id);
+    if (w == nullptr) return;
+    w->style = style;
+    SDL_SetWindowBordered(w->sdl, (style & kStyleCaption) != 0 ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowResizable(w->sdl, (style & kStyleSizeFrame) != 0 ? SDL_TRUE : SDL_FALSE);
+  }
+
+  void ShowWindow(WindowId id, ShowCommand command) override {
+    Window* w = Find(id);
+    if (w == nullptr) return;
+    switch (command) {
+      case ShowCommand::Hide:
+        SDL_HideWindow(w->sdl);
+        break;
+      case ShowCommand::Show:
+        SDL_ShowWindow(w->sdl);
+        SDL_RaiseWindow(w->sdl);
+        break;
+      case ShowCommand::ShowNoActivate:
+        SDL_ShowWindow(w->sdl);
+        break;
+      case ShowCommand::Restore:
+        SDL_ShowWindow(w->sdl);
+        SDL_RestoreWindow(w->sdl);
+        break;
+      case ShowCommand::Minimize:
+        SDL_MinimizeWindow(w->sdl);
+        break;
+    }
+  }
+
+  // SDL cannot send a window to the bottom of the others; it only leaves
+  // the top-most layer.
+  void SetWindowPos(WindowId id, Layer layer, int32_t x, int32_t y, int32_t width, int32_t height,
+                    uint32_t flags) override {
+    Window* w = Find(id);
+    if (w == nullptr) return;
+    if (layer != Layer::Keep) SDL_SetWindowAlwaysOnTop(w->sdl, layer == Layer::TopMost ? SDL_TRUE : SDL_FALSE);
+    if ((flags & kPosNoMove) == 0) SDL_SetWindowPosition(w->sdl, x, y);
+    if ((flags & kPosNoSize) == 0) SDL_SetWindowSize(w->sdl, std::max(1, width), std::max(1, height));
+    if ((flags & kPosShow) != 0) SDL_ShowWindow(w->sdl);
+    if ((flags & kPosHide) != 0) SDL_HideWindow(w->sdl);
+  }
+
+  Rect GetWindowRect(WindowId id) override {
+    const Window* w = Find(id);
+    if (w == nullptr) return Rect{};
+    const Point origin = Origin(*w);
+    const Rect client = ClientOf(*w);
+    return Rect{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+  }
+
+  Rect GetClientRect(WindowId id) override {
+    const Window* w = Find(id);
+    return w != nullptr ? ClientOf(*w) : Rect{};
+  }
+
+  Point ClientToScreen(WindowId id, Point p) override {
+    const Window* w = Find(id);
+    if (w == nullptr) return p;
+    const Point origin = Origin(*w);
+    return Point{p.x + origin.x, p.y + origin.y};
+  }
+
+  void SetUserData(WindowId id, void* data) override {
+    if (Window* w = Find(id)) w->user = data;
+  }
+
+  void* GetUserData(WindowId id) override {
+    const Window* w = Find(id);
+    return w != nullptr ? w->user : nullptr;
+  }
+
+  void ValidateWindow(WindowId) override {}
+
+  // No composition window ever opens: text input stays off.
+  void CloseImeWindow(WindowId id) override {
+    if (Find(id) != nullptr) SDL_StopTextInput();
+  }
+
+  void GetScreenSize(int32_t* width, int32_t* height) override {
+    SDL_DisplayMode mode{};
+    if (!Started() || SDL_GetDesktopDisplayMode(0, &mode) != 0) mode.w = mode.h = 0;
+    *width = mode.w;
+    *height = mode.h;
+  }
+
+  Rect GetWorkArea() override {
+    SDL_Rect r{};
+    if (!Started() || SDL_GetDisplayUsableBounds(0, &r) != 0) return Rect{};
+    return Rect{r.x, r.y, r.x + r.w, r.y + r.h};
+  }
+
+  FrameMetrics GetFrameMetrics() override { return FrameMetrics{}; }
+
+  bool GetDisplayMode(int index, int* width, int* height) override {
+    if (!Started() || index < 0 || index >= SDL_GetNumDisplayModes(0)) return false;
+    SDL_DisplayMode mode{};
+    if (SDL_GetDisplayMode(0, index, &mode) != 0) return false;
+    *width = mode.w;
+    *height = mode.h;
+    return true;
+  }
+
+  // The cursor as the window's events last placed it: SDL's own mouse state
+  // does not follow every event.
+  Point GetCursorPos() override { return cursor_; }
+
+  void ClipCursor(const Rect* rect) override {
+    for (const Window& w : windows_) {
+      if (rect == nullptr) {
+        SDL_SetWindowMouseRect(w.sdl, nullptr);
+        continue;
+      }
+      const Point origin = Origin(w);
+      const SDL_Rect r{rect->left - origin.x, rect->top - origin.y, rect->Width(), rect->Height()};
+      SDL_SetWindowMouseRect(w.sdl, &r);
+    }
+  }
+
+  // Drivers without capture keep the mouse's events in the window anyway
+  // while a button is down.
+  void SetCapture(WindowId id) override {
+    if (Find(id) == nullptr) return;
+    capture_ = id;
+    SDL_CaptureMouse(SDL_TRUE);
+  }
+
+  void ReleaseCapture() override {
+    if (capture_ == 0) return;
+    capture_ = 0;
+    SDL_CaptureMouse(SDL_FALSE);
+  }
+
+  bool PeekEvent(Event* event) override {
+    if (pending_.empty() && started_) {
+      SDL_Event e;
+      while (pending_.empty() && SDL_PollEvent(&e) != 0) {
+        input::Sdl2TakeEvent(e);
+        Translate(e);
+      }
+    }
+    if (pending_.empty()) return false;
+    *event = pending_.front();
+    pending_.pop_front();
+    return true;
+  }
+
+  intptr_t DispatchEvent(const Event& event) override {
+    if (event.kind == EventKind::Quit) return 0;
+    const Window* w = Find(event.window);
+    if (w == nullptr) return 0;
+    if (w->proc == nullptr) return DefaultProc(event.window, event);
+    return w->proc(event.window, event);
+  }
+
+  intptr_t DefaultProc(WindowId id, const Event& event) override {
+    if (Find(id) == nullptr) return 0;
+    if (event.kind == EventKind::Close) {
+      DestroyWindow(id);
+    } else if (event.kind == EventKind::SysCommand) {
+      switch (event.command) {
+        case SysCommand::Minimize:
+          ShowWindow(id, ShowCommand::Minimize);
+          break;
+        case SysCommand::Restore:
+          ShowWindow(id, ShowCommand::Restore);
+          break;
+        case SysCommand::Close:
+          Post(EventKind::Close, id, 0);
+          break;
+        default:
+          break;
+      }
+    }
+    return 0;
+  }
+
+  void PostQuit(int32_t exit_code) override { Post(EventKind::Quit, 0, exit_code); }
+
+private:
+  Window* Find(WindowId id) {
+    if (id == 0) return nullptr;
+    for (Window& w : windows_)
+      if (w.id == id) return &w;
+    return nullptr;
+  }
+
+  static Point Origin(const Window& w) {
+    Point p;
+    SDL_GetWindowPosition(w.sdl, &p.x, &p.y);
+    return p;
+  }
+
+  static Rect ClientOf(const Window& w) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w.sdl, &width, &height);
+    return Rect{0, 0, width, height};
+  }
+
+  void StopWhenUnused() {
+    if (!windows_.empty()) return;
+    sdl2::SetWindowPumps(false);
+    if (!started_) return;
+    started_ = false;
+    capture_ = 0;
+    sdl2::Stop(kSubsystems);
+  }
+
+  Event& Post(EventKind kind, WindowId window, int32_t state) {
+    Event e;
+    e.kind = kind;
+    e.window = window;
+    e.state = state;
+    pending_.push_back(e);
+    return pending_.back();
+  }
+
+  // The window's events for one SDL event: none, one, or the several the
+  // system sends when the application gains or loses activation.
+  void Translate(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_QUIT:
+        Post(EventKind::Quit, 0, 0);
+        break;
+      case SDL_WINDOWEVENT:
+        TranslateWindowEvent(e.window);
+        break;
+      case SDL_MOUSEMOTION:
+        if (Find(e.motion.windowID) != nullptr) {
+          Event& m = Post(EventKind::MouseMove, e.motion.windowID, 0);
+          PlaceCursor(m, e.motion.x, e.motion.y);
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        MouseButton button;
+        if (Find(e.button.windowID) == nullptr || !WindowButton(e.button.button, &button)) break;
+        Event& b = Post(e.type == SDL_MOUSEBUTTONDOWN ? EventKind::ButtonDown : EventKind::ButtonUp, e.button.windowID,
+                        0);
+        b.button = button;
+        PlaceCursor(b, e.button.x, e.button.y);
+        break;
+      }
+      case SDL_MOUSEWHEEL:
+        if (Find(e.wheel.windowID) != nullptr && e.wheel.y != 0) {
+          const int32_t notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+          Post(EventKind::MouseWheel, e.wheel.windowID, 0).delta =
+              static_cast<int32_t>(std::clamp<int64_t>(int64_t{notches} * kWheelNotch, INT32_MIN, INT32_MAX));
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  void TranslateWindowEvent(const SDL_WindowEvent& e) {
+    if (Find(e.windowID) == nullptr) return;
+    switch (e.event) {
+      case SDL_WINDOWEVENT_EXPOSED:
+        Post(EventKind::Paint, e.windowID, 0);
+        break;
+      case SDL_WINDOWEVENT_MOVED:
+        Post(EventKind::Move, e.windowID, 0);
+        break;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        Post(EventKind::Size, e.windowID, 0);
+        break;
+      case SDL_WINDOWEVENT_CLOSE:
+        Post(EventKind::Close, e.windowID, 0);
+        break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        // Sound that is not heard in the background comes back.
+        audio::SetAppActive(true);
+        Post(EventKind::ActivateApp, e.windowID, 1);
+        Post(EventKind::NcActivate, e.windowID, 1);
+        Post(EventKind::Activate, e.windowID, kActive);
+        Post(EventKind::ImeSetContext, e.windowID, 1);
+        break;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        audio::SetAppActive(false);
+        Post(EventKind::ActivateApp, e.windowID, 0);
+        Post(EventKind::NcActivate, e.windowID, 0);
+        Post(EventKind::Activate, e.windowID, kInactive);
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Mouse events carry client coordinates; the cursor is kept on the screen.
+  void PlaceCursor(Event& event, int32_t x, int32_t y) {
+    event.x = x;
+    event.y = y;
+    const Window* w = Find(event.window);
+    const Point origin = w != nullptr ? Origin(*w) : Point{};
+    cursor_ = Point{origin.x + x, origin.y + y};
+  }
+
+  static bool WindowButton(uint8_t sdl_button, MouseButton* button) {
+    switch (sdl_button) {
+      case SDL_BUTTON_LEFT:
+        *button = MouseButton::Left;
+        return true;
+      case SDL_BUTTON_RIGHT:
+        *button = MouseButton::Right;
+        return true;
+      case SDL_BUTTON_MIDDLE:
+        *button = MouseButton::Middle;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  bool started_ = false;
+  std::vector<Window> windows_;
+  std::deque<Event> pending_;
+  Point cursor_;
+  WindowId capture_ = 0;
+};
+
+}  // namespace
+
+Backend& Sdl2Backend() {
+  static Sdl2 backend;
+  return backend;
+}
+
+}  // namespace platform::window
