@@ -8,9 +8,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <deque>
-#include <string>
-#include <vector>
 
 #include "platform/audio/audio.h"
 #include "platform/input/backends.h"
@@ -23,15 +20,12 @@ namespace {
 constexpr uint32_t kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
 constexpr int32_t kWheelNotch = 120;
 
-struct Window {
-  WindowId id = 0;  // SDL's window id, never 0
+// The id is SDL's window id, never 0.
+struct Window : WindowRecord {
   SDL_Window* sdl = nullptr;
-  uint32_t style = 0;
-  void* user = nullptr;
-  WindowProc proc = nullptr;
 };
 
-class Sdl2 final : public Backend {
+class Sdl2 final : public WindowTable<Window> {
 public:
   // SDL's video runs from the first call that needs it until the last
   // window is destroyed.
@@ -62,32 +56,6 @@ public:
     windows_.push_back(w);
     sdl2::SetWindowPumps(true);
     return w.id;
-  }
-
-  void DestroyWindow(WindowId id) override {
-    Window* w = Find(id);
-    if (w == nullptr) return;
-    Event e;
-    e.kind = EventKind::Destroy;
-    e.window = id;
-    if (w->proc != nullptr) w->proc(id, e);
-    // The procedure may have destroyed it already.
-    w = Find(id);
-    if (w == nullptr) return;
-    SDL_DestroyWindow(w->sdl);
-    windows_.erase(std::remove_if(windows_.begin(), windows_.end(), [id](const Window& x) { return x.id == id; }),
-                   windows_.end());
-    pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [id](const Event& x) { return x.window == id; }),
-                   pending_.end());
-    if (capture_ == id) ReleaseCapture();
-    StopWhenUnused();
-  }
-
-  bool IsWindow(WindowId id) override { return Find(id) != nullptr; }
-
-  uint32_t GetStyle(WindowId id) override {
-    const Window* w = Find(id);
-    return w != nullptr ? w->style : 0;
   }
 
   // Only a caption gives the window a frame; a sizing frame lets the user
@@ -140,33 +108,11 @@ public:
   Rect GetWindowRect(WindowId id) override {
     const Window* w = Find(id);
     if (w == nullptr) return Rect{};
-    const Point origin = Origin(*w);
+    const Point origin = ClientOrigin(*w);
     const Rect client = ClientOf(*w);
     return Rect{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
   }
 
-  Rect GetClientRect(WindowId id) override {
-    const Window* w = Find(id);
-    return w != nullptr ? ClientOf(*w) : Rect{};
-  }
-
-  Point ClientToScreen(WindowId id, Point p) override {
-    const Window* w = Find(id);
-    if (w == nullptr) return p;
-    const Point origin = Origin(*w);
-    return Point{p.x + origin.x, p.y + origin.y};
-  }
-
-  void SetUserData(WindowId id, void* data) override {
-    if (Window* w = Find(id)) w->user = data;
-  }
-
-  void* GetUserData(WindowId id) override {
-    const Window* w = Find(id);
-    return w != nullptr ? w->user : nullptr;
-  }
-
-  void ValidateWindow(WindowId) override {}
 
   // No composition window ever opens: text input stays off.
   void CloseImeWindow(WindowId id) override {
@@ -207,7 +153,7 @@ public:
         SDL_SetWindowMouseRect(w.sdl, nullptr);
         continue;
       }
-      const Point origin = Origin(w);
+      const Point origin = ClientOrigin(w);
       const SDL_Rect r{rect->left - origin.x, rect->top - origin.y, rect->Width(), rect->Height()};
       SDL_SetWindowMouseRect(w.sdl, &r);
     }
@@ -228,66 +174,31 @@ public:
   }
 
   bool PeekEvent(Event* event) override {
-    if (pending_.empty() && started_) {
+    if (posted_.empty() && started_) {
       SDL_Event e;
-      while (pending_.empty() && SDL_PollEvent(&e) != 0) {
+      while (posted_.empty() && SDL_PollEvent(&e) != 0) {
         input::Sdl2TakeEvent(e);
         Translate(e);
       }
     }
-    if (pending_.empty()) return false;
-    *event = pending_.front();
-    pending_.pop_front();
-    return true;
+    return TakePosted(event);
   }
-
-  intptr_t DispatchEvent(const Event& event) override {
-    if (event.kind == EventKind::Quit) return 0;
-    const Window* w = Find(event.window);
-    if (w == nullptr) return 0;
-    if (w->proc == nullptr) return DefaultProc(event.window, event);
-    return w->proc(event.window, event);
-  }
-
-  intptr_t DefaultProc(WindowId id, const Event& event) override {
-    if (Find(id) == nullptr) return 0;
-    if (event.kind == EventKind::Close) {
-      DestroyWindow(id);
-    } else if (event.kind == EventKind::SysCommand) {
-      switch (event.command) {
-        case SysCommand::Minimize:
-          ShowWindow(id, ShowCommand::Minimize);
-          break;
-        case SysCommand::Restore:
-          ShowWindow(id, ShowCommand::Restore);
-          break;
-        case SysCommand::Close:
-          Post(EventKind::Close, id, 0);
-          break;
-        default:
-          break;
-      }
-    }
-    return 0;
-  }
-
-  void PostQuit(int32_t exit_code) override { Post(EventKind::Quit, 0, exit_code); }
 
 private:
-  Window* Find(WindowId id) {
-    if (id == 0) return nullptr;
-    for (Window& w : windows_)
-      if (w.id == id) return &w;
-    return nullptr;
+  void Remove(Window& w) override {
+    if (capture_ == w.id) ReleaseCapture();
+    SDL_DestroyWindow(w.sdl);
   }
 
-  static Point Origin(const Window& w) {
+  void Removed(WindowId) override { StopWhenUnused(); }
+
+  Point ClientOrigin(const Window& w) const override {
     Point p;
     SDL_GetWindowPosition(w.sdl, &p.x, &p.y);
     return p;
   }
 
-  static Rect ClientOf(const Window& w) {
+  Rect ClientOf(const Window& w) const override {
     int width = 0, height = 0;
     SDL_GetWindowSize(w.sdl, &width, &height);
     return Rect{0, 0, width, height};
@@ -300,15 +211,6 @@ private:
     started_ = false;
     capture_ = 0;
     sdl2::Stop(kSubsystems);
-  }
-
-  Event& Post(EventKind kind, WindowId window, int32_t state) {
-    Event e;
-    e.kind = kind;
-    e.window = window;
-    e.state = state;
-    pending_.push_back(e);
-    return pending_.back();
   }
 
   // The window's events for one SDL event: none, one, or the several the
@@ -388,7 +290,7 @@ private:
     event.x = x;
     event.y = y;
     const Window* w = Find(event.window);
-    const Point origin = w != nullptr ? Origin(*w) : Point{};
+    const Point origin = w != nullptr ? ClientOrigin(*w) : Point{};
     cursor_ = Point{origin.x + x, origin.y + y};
   }
 
@@ -409,8 +311,6 @@ private:
   }
 
   bool started_ = false;
-  std::vector<Window> windows_;
-  std::deque<Event> pending_;
   Point cursor_;
   WindowId capture_ = 0;
 };

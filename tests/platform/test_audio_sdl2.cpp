@@ -3,34 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "tests/platform/audio_buffers.h"
 #include "tests/support/env_var.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace audio = platform::audio;
-
-audio::WaveFormat Pcm(uint16_t channels, uint32_t rate, uint16_t bits) {
-  const uint16_t align = static_cast<uint16_t>(channels * bits / 8);
-  return audio::WaveFormat{audio::kFormatPcm, channels, rate, rate * align, align, bits};
-}
-
-audio::Buffer* Filled(audio::Device* device, const audio::WaveFormat& format, const std::vector<uint8_t>& bytes) {
-  audio::Buffer* b = audio::CreateBuffer(device, format, static_cast<uint32_t>(bytes.size()),
-                                         audio::kCtrlVolume | audio::kCtrlPan);
-  EXPECT_NE(b, nullptr);
-  audio::Region first, second;
-  EXPECT_TRUE(audio::Lock(b, 0, static_cast<uint32_t>(bytes.size()), &first, &second));
-  std::memcpy(first.data, bytes.data(), first.bytes);
-  audio::Unlock(b, first, second);
-  return b;
-}
 
 // The same sounds on any device, started at once: a looping 22,050 Hz stereo
 // buffer with volume and pan under a one-shot 8-bit mono one at 11,025 Hz.
@@ -45,13 +29,13 @@ audio::Buffer* StartSounds(audio::Device* device) {
       stereo.push_back(static_cast<uint8_t>(v >> 8));
     }
   }
-  audio::Buffer* loop = Filled(device, Pcm(2, 22050, 16), stereo);
+  audio::Buffer* loop = FilledBuffer(device, Pcm(2, 22050, 16), stereo);
   audio::SetVolume(loop, -300);
   audio::SetPan(loop, 450);
   audio::Play(loop, true);
   std::vector<uint8_t> mono;
   for (uint32_t i = 0; i < 2205; ++i) mono.push_back(static_cast<uint8_t>(140 + i % 100));
-  audio::Play(Filled(device, Pcm(1, 11025, 8), mono), false);
+  audio::Play(FilledBuffer(device, Pcm(1, 11025, 8), mono), false);
   return primary;
 }
 
