@@ -22,6 +22,8 @@ void DecodeFrameRate() {
 
 double GetFrameStep() { return g_measured_rate <= 30.0f ? 1.0 : 30.0 / g_measured_rate; }
 
+double GetFrameRatio() { return g_measured_rate <= 30.0f ? 1.0 : g_measured_rate / 30.0; }
+
 void SetMeasuredFrameRate(float rate) { g_measured_rate = rate; }
 
 bool IsFrameRateUnlimited() { return g_frame_rate == 0; }

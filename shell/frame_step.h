@@ -10,6 +10,10 @@ void DecodeFrameRate();
 // divided by it. Amounts given per tick of 1/30 second are multiplied by it
 // where they are applied once per displayed frame.
 double GetFrameStep();
+// The inverse: 1.0 at 30 frames per second or fewer, else the measured frame
+// rate divided by 30. Turns a movement measured over one displayed frame
+// into one per tick of 1/30 second.
+double GetFrameRatio();
 // The frame rate the end of the last frame measured (0 before any).
 void SetMeasuredFrameRate(float rate);
 

@@ -17,6 +17,7 @@ enum SystemDataOffset : uint32_t {
   kSysLanguage = 19,         // 1 Japanese, any other value English
   kSysLauncherRequest = 36,  // the launcher is wanted unless skip is set and this is 0
   kSysKeyboardPriority = 108,  // the move axes take keys before the pad's bindings
+  kSysTouchOff = 109,        // non-zero: the mouse never acts as a touch
   kSysLauncherSkip = 111,
   kSysPadTypeDetected = 112,
   kSysCustomPadMap = 113,    // the stored pseudo-button aliases are in use
