@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/memory/mem_alloc.h"
 #include "core/table/number.h"
@@ -410,18 +411,12 @@ void ListController::SetListFriction(int32_t channel, float friction) {
 
 float ListController::SetListScrollFactor(int32_t channel, float factor) {
   ListChannel* c = Open(channel);
-  if (c == nullptr) return 0.0f;
-  const float old = c->scrollFactor;
-  c->scrollFactor = factor;
-  return old;
+  return c != nullptr ? std::exchange(c->scrollFactor, factor) : 0.0f;
 }
 
 uint8_t ListController::SetListChannelFlag(int32_t channel, uint8_t no_wrap) {
   ListChannel* c = Open(channel);
-  if (c == nullptr) return 0;
-  const uint8_t old = c->noWrap;
-  c->noWrap = no_wrap;
-  return old;
+  return c != nullptr ? std::exchange(c->noWrap, no_wrap) : 0;
 }
 
 void ListController::SetListChannelBytePair(int32_t channel, uint8_t touch_on, uint8_t rear_panel) {
@@ -538,11 +533,7 @@ void ListController::DrawChannel(const ListChannel& c) const {
   if (c.drawEnd != nullptr) c.drawEnd(list);
 }
 
-uint8_t ListController::SetListTouchLock(uint8_t on) {
-  const uint8_t old = touchLocked;
-  touchLocked = on;
-  return old;
-}
+uint8_t ListController::SetListTouchLock(uint8_t on) { return std::exchange(touchLocked, on); }
 
 ListEvent ListController::MakeEvent(const ListChannel& c, int32_t kind, int32_t index) const {
   ListEvent e{};

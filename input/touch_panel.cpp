@@ -44,6 +44,16 @@ struct Point3 {
   float x, y, z;
 };
 
+// A report's start and current position.
+void Place(TouchReport* r, const Point3& start, const Point3& now) {
+  r->startX = start.x;
+  r->startY = start.y;
+  r->startZ = start.z;
+  r->x = now.x;
+  r->y = now.y;
+  r->z = now.z;
+}
+
 Point3 Convert(const TouchPanel& p, const TouchSample& s) {
   return Point3{MapAxis(s.x, p.activeRect.x1, p.activeRect.x2, p.outX1, p.outX2),
                 MapAxis(s.y, p.activeRect.y1, p.activeRect.y2, p.outY1, p.outY2),
@@ -273,12 +283,7 @@ bool TouchPanelEmu::MakeReport(int32_t panel, TouchReport* report) {
   r.kind = kind;
   r.panel = panel;
   r.id = n.id;
-  r.startX = start.x;
-  r.startY = start.y;
-  r.startZ = start.z;
-  r.x = now.x;
-  r.y = now.y;
-  r.z = now.z;
+  Place(&r, start, now);
   if (kind != kTouchBegan) {
     // Per 1/30 s whatever the frame rate, as the per-tick code expects.
     const Point3 before = Convert(p, q);
@@ -310,16 +315,11 @@ void TouchPanelEmu::RunGestures(int32_t panel, int32_t mouse_x, int32_t mouse_y)
     break;
   }
   if (!reported) {
-    const Point3 now = Convert(p, Newest(p));
+    const TouchReport& last = p.lastReport;
     e.kind = kTouchNoReport;
     e.panel = panel;
-    e.id = p.lastReport.id;
-    e.startX = p.lastReport.startX;
-    e.startY = p.lastReport.startY;
-    e.startZ = p.lastReport.startZ;
-    e.x = now.x;
-    e.y = now.y;
-    e.z = now.z;
+    e.id = last.id;
+    Place(&e, Point3{last.startX, last.startY, last.startZ}, Convert(p, Newest(p)));
     e.duration = static_cast<int32_t>(Newest(p).time - p.ended.time);
   }
   const float moved = MoveShare(p, e);

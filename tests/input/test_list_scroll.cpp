@@ -360,6 +360,17 @@ TEST_F(ListScrollTest, ListsShorterThanAnItemAndEmptyListsStaySound) {
       ASSERT_LE(Channel(ch).cursor, 2);
     }
     EXPECT_TRUE(std::isfinite(Lists().GetListScroll(ch)));
+
+    // A page of less than one item is no page: from the last margin line the
+    // cursor stays, and so does the view.
+    Lists().SetListCursor(ch, 0, 1);
+    Lists().ScrollListTo(ch, 1.0f, true);
+    Ticks(3);
+    const int32_t on_margin = Channel(ch).cursor;
+    KeyTick(pin::DIK_RIGHT);
+    Ticks(2);
+    EXPECT_EQ(Channel(ch).cursor, on_margin);
+    EXPECT_EQ(Lists().GetListScroll(ch), 1.0f);
     for (const ListEvent& e : ListRecorder::Events()) {
       ASSERT_NE(e.item, nullptr);
       EXPECT_GE(e.item - Channel(ch).items, 0);
@@ -494,9 +505,35 @@ TEST_F(ListScrollTest, ChannelsOrderAndNeutralAnswers) {
   EXPECT_EQ(order(), (std::vector<int32_t>{a, b, c}));
   Press(false);
   Ticks(2);
-  const int32_t cursor_b = Channel(b).cursor;
+  Lists().SetListCursor(a, 0, 1);
+  Lists().SetListCursor(b, 0, 1);
   KeyTick(pin::DIK_DOWN);
-  EXPECT_EQ(Channel(b).cursor, cursor_b);
+  EXPECT_EQ(Channel(a).cursor, 1);
+  EXPECT_EQ(Channel(b).cursor, 0);
+}
+
+TEST_F(ListScrollTest, ScrolledViewKeepsTheCursorBetweenItsMarginLines) {
+  struct Case {
+    int32_t cursor;
+    float scroll;
+    int32_t kept;
+  } const cases[] = {
+      {0, 5.0f, 6},  // below the first margin line
+      {9, 0.0f, 3},  // past the last margin line
+      {9, 5.0f, 9},  // the last item in view may hold it
+      {0, 0.0f, 0},  // as may the first
+      {5, 2.0f, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cursor) + " " + std::to_string(c.scroll));
+    Lists().CloseListChannel(-1);
+    const int32_t ch = OpenTenOfFive();
+    Lists().SetListCursor(ch, c.cursor, 1);
+    Lists().ActivateList(ch, 1);
+    Lists().ScrollListTo(ch, c.scroll, true);
+    Tick();
+    EXPECT_EQ(Channel(ch).cursor, c.kept);
+  }
 }
 
 }  // namespace
