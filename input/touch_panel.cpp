@@ -340,9 +340,11 @@ void TouchPanelEmu::RunGestures(int32_t panel, int32_t mouse_x, int32_t mouse_y)
       } else {
         ResetTap(&p);
       }
-    } else if (e.kind == kTouchNoReport) {
-      // The end of a series of taps that did not reach the target.
-      if (e.duration > kTapWindowMs) fire();
+    } else if (e.kind == kTouchNoReport && e.duration > kTapWindowMs) {
+      // The end of a series of taps that did not reach the target. A touch
+      // that ended outside the area counted no tap, and its end is none.
+      if (p.tapCount > 0) fire();
+      else ResetTap(&p);
     } else if (e.kind == kTouchCaptured) {
       ResetTap(&p);
     }

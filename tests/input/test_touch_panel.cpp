@@ -134,6 +134,25 @@ TEST_F(TouchPanelTest, TapSeriesReportsAtItsTargetOrWhenItEnds) {
   }
 }
 
+TEST_F(TouchPanelTest, TouchEndingOutsideTheViewportLeavesNoTap) {
+  SetWindowSize(1600, 1200);
+  ArmTouch();
+  Move(800, 400);
+  Press(true);
+  Tick();
+  Move(800, 50);  // into the letterbox bar, where the touch ends
+  Tick();
+  Press(false);
+  Tick();
+  Move(800, 400);  // back where it began, long after
+  for (int i = 0; i < 12; ++i) {
+    Tick();
+    TouchTapReport tap;
+    ASSERT_FALSE(panels.GetTapReport(0, 0, &tap)) << i;
+    ASSERT_EQ(gesture.tapped, 0u) << i;
+  }
+}
+
 TEST_F(TouchPanelTest, StillHoldReportsFromItsTimeUntilItMoves) {
   struct Case {
     int32_t moved;  // pixels across at tick 15
