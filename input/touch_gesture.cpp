@@ -234,7 +234,8 @@ void TouchGesture::UpdateRegions() {
     int32_t g = 0;
     uint32_t g_state = 0;
     float x = 0.0f, y = 0.0f;
-    const bool takes_over = dragState == kGestureContinuing && last_drag_region == -1 && r->group == kTouchRegionTakeOver;
+    const bool takes_over =
+        dragState == kGestureContinuing && last_drag_region == -1 && r->group == kTouchRegionTakeOver;
     if (tapped != 0 && (r->gestures & kGestureTap) != 0) {
       g = kGestureTap;
       g_state = tapped;

@@ -64,7 +64,8 @@ public:
     for (size_t i = 0; target == nullptr && i < windows_.size(); ++i) {
       const Point o = ClientOrigin(windows_[i]);
       const Rect c = ClientOf(windows_[i]);
-      if (point.x >= o.x && point.x < o.x + c.right && point.y >= o.y && point.y < o.y + c.bottom) target = &windows_[i];
+      const bool inside = point.x >= o.x && point.x < o.x + c.right && point.y >= o.y && point.y < o.y + c.bottom;
+      if (inside) target = &windows_[i];
     }
     if (target == nullptr) return;
     const Point o = ClientOrigin(*target);
