@@ -9,7 +9,7 @@
 #include "script/expr/definitions.h"
 #include "script/expr/expr_compile.h"
 #include "script/expr/script_base.h"
-#include "shell/base_directory.h"
+#include "tests/support/base_folder.h"
 #include "shell/game_work.h"
 #include "tests/support/fake_char.h"
 
@@ -22,6 +22,9 @@ struct ScriptWorld {
   FakeChar npc{"npc"};
   MemberBlock block{{1, 2, 3, 4}};
 };
+
+// Included files are read from the fuzz folder.
+inline void UseFuzzBaseFolder() { static ScopedBaseFolder folder(kFuzzFolder); }
 
 inline ScriptWorld& GetScriptWorld() {
   static ScriptWorld world;

@@ -17,7 +17,8 @@ InputDevice* GetInputDevice(int32_t device) {
 
 void CreateInput() {
   DestroyInput();
-  g_input = new CInputMgr{new InputDevice{}};
+  g_input = new CInputMgr{};
+  g_input->device = new InputDevice{};
 }
 
 void DestroyInput() {
@@ -37,3 +38,48 @@ int32_t GetPadButtonAlias(int32_t pseudo, int32_t device) {
   if (d == nullptr || !IsPadButton(pseudo)) return -1;
   return d->alias[pseudo];
 }
+
+namespace {
+
+template <class F>
+void ForEachRecord(F&& f) {
+  if (g_input == nullptr) return;
+  for (ButtonState& b : g_input->keys) f(b);
+  for (ButtonState& b : g_input->mouseButtons) f(b);
+  if (g_input->device != nullptr)
+    for (ButtonState& b : g_input->device->buttons) f(b);
+}
+
+}  // namespace
+
+// The devices come with the platform's input service.
+void StartInput(void*, uint32_t) {}
+void PollInput() {}
+
+void LatchInputStates() {
+  ForEachRecord([](ButtonState& b) {
+    b.savedTrigger = b.trigger;
+    b.savedRepeat = b.repeat;
+    b.savedHeld = b.held;
+    b.trigger = b.repeat = b.held = 0;
+  });
+}
+
+void ClearInputEdges() {
+  ForEachRecord([](ButtonState& b) { b.trigger = b.repeat = b.held = 0; });
+}
+
+void ResetInputOnFocus() {
+  ForEachRecord([](ButtonState& b) { b = ButtonState{}; });
+}
+
+bool IsAnyInput(int32_t device) {
+  if (g_input == nullptr) return false;
+  if (g_input->anyKeyDown != 0) return true;
+  const InputDevice* d = GetInputDevice(device);
+  return d != nullptr && d->active != 0;
+}
+
+bool IsPadPresent() { return g_input != nullptr && g_input->padPresent != 0; }
+
+bool IsCursorVisible() { return !IsPadPresent(); }

@@ -67,7 +67,7 @@ int WinMain(void* instance, void* /*previous_instance*/, const char* command_lin
   TraceStartupStep("FileSystemInit");
   FileSystemInit();
   TraceStartupStep("MemAlloc CGLOBAL");
-  void* block = MemAlloc(kGlobalObjectBytes, "CGLOBAL", kMemFront);
+  void* block = MemAlloc(GlobalObjectBlockBytes(), "CGLOBAL", kMemFront);
   if (block == nullptr) {
     // A fresh arena always holds it; should it not, end as a failed arena does.
     ShowErrorBox(kMemoryFailed);
@@ -114,7 +114,19 @@ int WinMain(void* instance, void* /*previous_instance*/, const char* command_lin
   ApplyWindowSize();
 
   TraceStartupStep("GlobalInit");
-  global->GlobalInit(instance);
+  if (global->GlobalInit(instance) == 0) {
+    // The "Error" box was shown; the program ends without its frames.
+    TraceStartupStep("DestroyInput");
+    DestroyInput();
+    TraceStartupStep("FileSystemExit");
+    FileSystemExit();
+    SetGlobalObject(nullptr);
+    TraceStartupStep("CoreSystemExit");
+    CoreSystemExit();
+    TraceStartupStep("SteamAPI_Shutdown");
+    platform::achievements::Shutdown();
+    return 0;
+  }
   TraceStartupStep("GameRun");
   global->GameRun();
   TraceStartupStep("SteamAPI_Shutdown");

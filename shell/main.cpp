@@ -2,9 +2,11 @@
 // takes test switches (run_options.h); the platform backends are chosen once,
 // before anything starts.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/os.h"
 #include "shell/entry.h"
 #include "shell/run_options.h"
 
@@ -17,5 +19,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   platform::SelectBackends(options.headless);
+  // Headless runs are deterministic: time moves one frame time per frame.
+  if (std::strcmp(platform::BackendName("window"), "headless") == 0) platform::UseManualClock(true);
   return WinMain(nullptr, nullptr, command_line.c_str(), 1);
 }

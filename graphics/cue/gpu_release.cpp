@@ -1,6 +1,7 @@
 #include "graphics/cue/gpu_release.h"
 
 #include "graphics/device/graphic_system.h"
+#include "graphics/texture/tex_mgr.h"
 
 namespace {
 
@@ -36,4 +37,20 @@ void GraphicSystem::FlushGpuReleases() {
     }
     ring.read = (ring.read + 1) % kGpuReleaseEntries;
   }
+}
+
+void GraphicSystem::FlushTextureReleases() {
+  if (delayed_texture_count <= 0 || tex_mgr == nullptr) return;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < delayed_texture_count && i < kDelayedTextures; ++i) {
+    const int32_t slot = delayed_textures[i];
+    if (slot < 0) continue;
+    if (tex_mgr->CanRelease(slot) != 0) {
+      tex_mgr->Release(slot, 0);
+    } else {
+      delayed_textures[kept++] = slot;
+    }
+  }
+  for (int32_t i = kept; i < kDelayedTextures; ++i) delayed_textures[i] = -1;
+  delayed_texture_count = kept;
 }

@@ -152,6 +152,8 @@ struct GraphicSystem {
   int32_t SetRenderState(int32_t state, int32_t value1, int32_t value2);
   void PushGpuRelease(platform::gpu::Object* object);
   void FlushGpuReleases();
+  // Releases the listed textures the GPU is done with; the others stay listed, in order.
+  void FlushTextureReleases();
 
 private:
   // Makes the widest display mode the window size, with its viewport as the

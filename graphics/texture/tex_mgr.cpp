@@ -128,6 +128,8 @@ int32_t CTexMgr::IsIdle(TexSlot slot) const {
 // A texture still named by a waiting bind command is kept once the cues record binds.
 int32_t CTexMgr::CanRelease(TexSlot slot) const { return InUse(slot) && IsIdle(slot) != 0 ? 1 : 0; }
 
+int32_t CTexMgr::TouchSlot(TexSlot slot, int32_t, int32_t, int32_t) const { return slot < 0 ? 0 : 1; }
+
 int32_t CTexMgr::GetWidth(TexSlot slot) const { return slot >= 0 && slot < kTexSlots ? records_[slot].width : -1; }
 int32_t CTexMgr::GetHeight(TexSlot slot) const { return slot >= 0 && slot < kTexSlots ? records_[slot].height : -1; }
 

@@ -58,6 +58,9 @@ public:
   // In use and not used by the GPU for two frame-counter steps.
   int32_t IsIdle(TexSlot slot) const;
   int32_t CanRelease(TexSlot slot) const;
+  // Callers touch a slot after switching a render state; it changes nothing.
+  // 0 for a negative slot, else 1.
+  int32_t TouchSlot(TexSlot slot, int32_t a, int32_t b, int32_t c) const;
   int32_t GetWidth(TexSlot slot) const;
   int32_t GetHeight(TexSlot slot) const;
 

@@ -6,15 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/memory/mem_alloc.h"
 #include "script/expr/definitions.h"
 #include "script/expr/expr_compile.h"
 #include "script/expr/script_base.h"
-#include "shell/base_directory.h"
 #include "shell/game_work.h"
 #include "tests/support/arena_check.h"
+#include "tests/support/base_folder.h"
 #include "tests/support/file_fixture.h"
 
 inline std::string DataPath(const char* relative) { return std::string(KESTROVA_TEST_DATA) + "/" + relative; }
@@ -72,10 +73,13 @@ class ScriptFolderTest : public ScriptTest {
 protected:
   void SetUp() override {
     ScriptTest::SetUp();
-    SetBaseDirectory((dir_.Path() + "/").c_str());
+    base_.emplace(dir_.Path() + "/");
   }
   void TearDown() override {
-    SetBaseDirectory("");
+    base_.reset();
     ScriptTest::TearDown();
   }
+
+private:
+  std::optional<ScopedBaseFolder> base_;
 };

@@ -9,7 +9,7 @@
 
 #include "script/expr/expr_compile.h"
 #include "tests/script/expr/script_fixture.h"
-#include "shell/base_directory.h"
+#include "tests/support/base_folder.h"
 #include "tests/support/fake_char.h"
 
 namespace {
@@ -116,7 +116,7 @@ TEST_F(FuzzTest, RandomHeadersAndPunctuationFilesLoadOrFailCleanly) {
       "A ", "B ", "0x10 ", "1.5 ", "-3 ", "CHRWORK[1]", "hero.CHRWORK[ A ]", "\r\n", " ", "\t", "\"", "\\",
       "//", "/*", "*/", "[WORD]\r\n", "[WORD_END]\r\n", "[BRACKET]\r\n", "[BRACKET_END]\r\n",
       "[BRACKET_N]\r\n", "[SEPARATOR]\r\n", "[IGNORE]\r\n", "\"(\" \")\"\r\n", "\x81\x40", "\x83"};
-  SetBaseDirectory((dir_.Path() + "/").c_str());
+  ScopedBaseFolder base(dir_.Path() + "/");
   std::mt19937 rng(5);
   auto randomText = [&] { return RandomText(rng, kPieces, 60); };
   const auto until = std::chrono::steady_clock::now() + kFuzzTime;
@@ -142,6 +142,5 @@ TEST_F(FuzzTest, RandomHeadersAndPunctuationFilesLoadOrFailCleanly) {
     store->ReleasePuncSet(set);
     ++loaded;
   }
-  SetBaseDirectory("");
   EXPECT_GT(loaded, 10u);
 }
