@@ -55,7 +55,7 @@ void CGLOBAL::AtodePush(uint32_t kind, uintptr_t value, uint32_t mode) {
       kernel.FlushCues();
     }
   }
-  slot_frames[slot] = now;
+  slot_frames[slot] = kernel.frame_counter;  // a drain above moved it on
 
   uint32_t* kinds = nullptr;
   uintptr_t* values = nullptr;

@@ -116,6 +116,9 @@ public:
   int32_t PumpFrameMessages();
   // Touch emulation as at start-up, after the window mode changed.
   void RestartTouchInput();
+  // The run function's shut-down, after its last frame: everything down to
+  // the engine arena, which holds this object.
+  void ShutDown();
 
   // ---- deferred release ----
   // Queues (kind, value) under "atodesema" by the mode (AtodeMode).
@@ -183,7 +186,6 @@ private:
   void ResetAtodeSlot(int32_t slot);
   void CloseScene();
   void DrawSplashFrames();
-  void ShutDown();
   void ShutDownGraphics();
 };
 

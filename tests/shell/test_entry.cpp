@@ -8,6 +8,7 @@
 #include "input/input_mgr.h"
 #include "platform/achievements/achievements.h"
 #include "platform/file.h"
+#include "platform/gpu/gpu.h"
 #include "platform/launcher/launcher.h"
 #include "shell/display.h"
 #include "shell/entry.h"
@@ -171,6 +172,22 @@ TEST_F(EntryTest, ArenaThatCannotBeReservedShowsTheErrorBox) {
   EXPECT_EQ(boxes.entries, std::vector<std::string>{"Error|Memory Allocation Failed."});
   EXPECT_TRUE(platform::achievements::IsHeadlessOpen()) << "the service is not shut down on this path";
   platform::achievements::Shutdown();
+}
+
+// Without a device there is nothing to draw with: the "Error" box, and the
+// program ends without its frames, shutting down what it started.
+TEST_F(EntryTest, GraphicsThatCannotStartEndTheProgramWithTheErrorBox) {
+  platform::gpu::headless::Reset();
+  platform::gpu::headless::FailCall("CreateDevice");
+  StepLog log;
+  MessageBoxLog boxes;
+  EXPECT_EQ(Run("nlc"), 0);
+  platform::gpu::headless::Reset();
+  std::vector<std::string> up_to_global_init(kGameSteps.begin(), kGameSteps.end() - 1);  // without "GameRun"
+  EXPECT_EQ(log.steps, Join(Join(kUpToRecords, up_to_global_init),
+                            {"DestroyInput", "FileSystemExit", "CoreSystemExit", "SteamAPI_Shutdown"}));
+  EXPECT_EQ(boxes.entries, std::vector<std::string>{"Error|Graphics Initialization Failed."});
+  EXPECT_FALSE(platform::achievements::IsHeadlessOpen());
 }
 
 TEST_F(EntryTest, StoredSettingsSteerStartUp) {
