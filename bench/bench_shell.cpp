@@ -5,20 +5,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <memory>
-#include <new>
 #include <vector>
 
-#include "core/file/file_system.h"
 #include "core/memory/mem_alloc.h"
-#include "input/input_mgr.h"
 #include "platform/os.h"
-#include "shell/display.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/global.h"
-#include "shell/system_data.h"
+#include "tests/support/started_program.h"
 
 namespace {
 
@@ -46,18 +41,8 @@ private:
 struct Program {
   Program() {
     platform::UseManualClock(true, 1000000);
-    CoreSystemInit();
-    FileSystemInit();
-    CreateInput();
-    GetSystemData().SetInt32(kSysWindowWidth, 256);
-    GetSystemData().SetInt32(kSysWindowHeight, 144);
-    ApplyWindowSize();
-    DecodeFrameRate();
-    global = new (MemAlloc(GlobalObjectBlockBytes(), "CGLOBAL")) CGLOBAL;
-    SetGlobalObject(global);
-    global->GlobalInit(nullptr);
-    const CGame base = *global->game;
-    game = new (global->game) BenchGame(base);
+    global = StartProgram();
+    game = AdoptGame<BenchGame>(global);
     game->SetFunction(static_cast<SceneCalc>(&BenchGame::Calc), nullptr, nullptr, nullptr);
     game->game_main = &scene;
     game->state_bits = kFastForwardBits;

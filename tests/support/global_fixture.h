@@ -9,23 +9,20 @@
 
 #include <functional>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
-#include "core/file/file_system.h"
-#include "core/memory/mem_alloc.h"
 #include "graphics/device/graphic_system.h"
 #include "input/input_mgr.h"
 #include "platform/gpu/gpu.h"
 #include "platform/os.h"
 #include "platform/window/window.h"
-#include "shell/display.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/global.h"
 #include "tests/support/shell_fixture.h"
+#include "tests/support/started_program.h"
 
 // What the frame step did, in order, as short words: "3d", "2d",
 // "calc <last><first>", "rcalc", "rs<state>" for the render states that
@@ -72,7 +69,7 @@ public:
 
 class GlobalTest : public ShellTest {
 protected:
-  // The render states that open, end, close and present a pass, and the
+  // The render states that open, end and mark closed a scene pass, and the
   // alpha test that each pass resets.
   static constexpr int32_t kLoggedStates[] = {2, 24, 29, 33};
   // Microseconds of one frame at 30 frames per second on the manual clock.
@@ -83,21 +80,9 @@ protected:
     platform::window::HeadlessReset();
     platform::gpu::headless::Reset();
     platform::UseManualClock(true, 1000000);
-    ASSERT_EQ(CoreSystemInit(), 1);
-    FileSystemInit();
-    CreateInput();
-    // A small window keeps the headless device's screen targets small.
-    GetSystemData().SetInt32(kSysWindowWidth, 256);
-    GetSystemData().SetInt32(kSysWindowHeight, 144);
-    ApplyWindowSize();
-    DecodeFrameRate();
-    void* block = MemAlloc(GlobalObjectBlockBytes(), "CGLOBAL");
-    ASSERT_NE(block, nullptr);
-    global = new (block) CGLOBAL;
-    SetGlobalObject(global);
-    ASSERT_EQ(global->GlobalInit(nullptr), 1);
-    const CGame base = *global->game;
-    game = new (global->game) TestGame(base);
+    global = StartProgram();
+    ASSERT_NE(global, nullptr);
+    game = AdoptGame<TestGame>(global);
     CurrentFrameLog() = &log;
     for (int32_t state : kLoggedStates) {
       originals()[state] = global->kernel.render_state_handlers[state];
