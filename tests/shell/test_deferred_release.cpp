@@ -208,6 +208,24 @@ TEST_F(DeferredTest, AfterANestedFlushLaterPushesAreFiledAsOutsideAFlush) {
   EXPECT_EQ(Ran(), std::vector<std::string>{"3"});
 }
 
+// Entries a top-level flush has run are free again at once: a push into the
+// slot being flushed takes the first of them.
+TEST_F(DeferredTest, RunEntriesOfATopLevelFlushAreFreeAgain) {
+  SetFrame(20);
+  int32_t landed = -1;
+  handlers[1] = [this] { global->AtodeFlush(1); };
+  handlers[2] = [this, &landed] {
+    Push(3);
+    const int32_t slot = SlotStamped(20);
+    for (int32_t e = 0; slot >= 0 && e < kAtodeSeparator && landed < 0; ++e)
+      if (global->atode_kinds[slot][e] == kMessage && global->atode_values[slot][e] == 3) landed = e;
+  };
+  Push(1);
+  Push(2);
+  global->AtodeFlush(1);
+  EXPECT_EQ(landed, 0);
+}
+
 TEST_F(DeferredTest, APushWhileANestedFlushStartsIsAnErrorButQueued) {
   SetFrame(10);
   bool queued = false;
@@ -253,6 +271,9 @@ TEST_F(DeferredTest, TempAllocRoundsToSixteenAndComesBackWithItsSlot) {
   SetFrame(60);
   EXPECT_EQ(global->AtodeTempAlloc(0, 1), nullptr);
   EXPECT_EQ(global->AtodeTempAlloc(0, 0), nullptr);
+  ASSERT_NE(global->AtodeTempAlloc(1, 0), nullptr);
+  EXPECT_EQ(global->scratch[kAtodeImmediateSlot].remaining, 307200 - 16);
+  global->scratch[kAtodeImmediateSlot].Reset();
   auto* a = static_cast<uint8_t*>(global->AtodeTempAlloc(1, 1));
   auto* b = static_cast<uint8_t*>(global->AtodeTempAlloc(17, 1));
   auto* c = static_cast<uint8_t*>(global->AtodeTempAlloc(4, 1));

@@ -353,6 +353,23 @@ TEST_F(FrameStepTest, AMovieOwnsTheFrame) {
   EXPECT_EQ(TicksOf(log.Take()), 1u);
 }
 
+// The options menu applies a new frame rate and vertical sync to the kernel.
+TEST_F(FrameStepTest, OptionsReachTheKernel) {
+  SystemData& data = GetSystemData();
+  data.SetByte(kSysFrameRate, 2);
+  DecodeFrameRate();
+  ApplyFrameRateCode();
+  EXPECT_EQ(global->kernel.frame_rate_code, 1);
+  data.SetByte(kSysVSync, 3);
+  EXPECT_EQ(ApplySysFlag18(), 1);
+  EXPECT_EQ(global->kernel.vsync, 1);
+  data.SetByte(kSysVSync, 0);
+  EXPECT_EQ(ApplySysFlag18(), 0);
+  EXPECT_EQ(global->kernel.vsync, 0);
+  data.SetByte(kSysFrameRate, 0);
+  DecodeFrameRate();
+}
+
 TEST_F(FrameStepTest, CursorFollowsTheInputWhenTheSettingsAskForIt) {
   ASSERT_TRUE(Frame());
   EXPECT_EQ(platform::window::HeadlessCursor().cursor_shows, 0) << "byte 110 clear";
