@@ -216,7 +216,10 @@ int CGLOBAL::GameRun() {
   if (given.empty()) {
     GetModuleDir(base_folder, sizeof(base_folder));
   } else {
+    // Given as the executable's folder would be: without its separator.
     StrCopyTrunc(base_folder, given.c_str(), sizeof(base_folder));
+    const size_t length = std::strlen(base_folder);
+    if (length > 1 && (base_folder[length - 1] == '/' || base_folder[length - 1] == '\\')) base_folder[length - 1] = '\0';
   }
   paths.SetTexDir(base_folder);
   paths.SetObjDir(base_folder);

@@ -173,6 +173,14 @@ TEST_F(RunTest, StartUpLeavesEachPartReady) {
   EXPECT_TRUE(checked);
 }
 
+TEST_F(RunTest, TheDataFolderMayEndWithASeparator) {
+  GetRunOptions().data_folder = Data() + "/";
+  std::string base;
+  At("StartInput", [&] { base = BaseDirectory(); });
+  EXPECT_EQ(Run(0), 0);
+  EXPECT_EQ(base, Data() + "/");
+}
+
 // Each splash frame ends with one draw of the runtime's generator.
 TEST_F(RunTest, TwoSplashFramesDrawOneRandomNumberEach) {
   crt::srand(4321);

@@ -85,7 +85,7 @@ protected:
     game = AdoptGame<TestGame>(global);
     CurrentFrameLog() = &log;
     for (int32_t state : kLoggedStates) {
-      originals()[state] = global->kernel.render_state_handlers[state];
+      saved_handlers()[state] = global->kernel.render_state_handlers[state];
       global->kernel.render_state_handlers[state] = &LogState;
     }
   }
@@ -126,13 +126,13 @@ protected:
   FrameLog log;
 
 private:
-  static RenderStateHandler (&originals())[kRenderStates] {
+  static RenderStateHandler (&saved_handlers())[kRenderStates] {
     static RenderStateHandler handlers[kRenderStates] = {};
     return handlers;
   }
 
   static int32_t LogState(GraphicSystem& gs, int32_t state, int32_t value1, int32_t value2) {
     if (FrameLog* log = CurrentFrameLog()) log->events.push_back("rs" + std::to_string(state));
-    return originals()[state](gs, state, value1, value2);
+    return saved_handlers()[state](gs, state, value1, value2);
   }
 };
