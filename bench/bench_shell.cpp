@@ -44,8 +44,8 @@ struct Program {
     global = StartProgram();
     game = AdoptGame<BenchGame>(global);
     game->SetFunction(static_cast<SceneCalc>(&BenchGame::Calc), nullptr, nullptr, nullptr);
-    game->game_main = &scene;
-    game->state_bits = kFastForwardBits;
+    game->gameMain = &scene;
+    game->stateBits = kFastForwardBits;
   }
 
   bool Frame() {
@@ -55,8 +55,8 @@ struct Program {
 
   // The hold counter and turbo byte that give n ticks a frame.
   void SetTicks(int n) {
-    scene.ff_turbo = n == 32 ? 1 : 0;
-    scene.ff_hold = n == 4 ? 90 : n == 2 ? 45 : 0;
+    scene.ffTurbo = n == 32 ? 1 : 0;
+    scene.ffHold = n == 4 ? 90 : n == 2 ? 45 : 0;
   }
 
   CGLOBAL* global = nullptr;

@@ -180,22 +180,22 @@ bool CGLOBAL::FrameStep() {
   int32_t ticks = 1;
   game->FlushAchievementQueue();
 
-  GameMain* scene_object = game->game_main;
+  GameMain* scene_object = game->gameMain;
   if (scene_object != nullptr) {
     if (movie != nullptr || scene_object->window != nullptr) {
-      scene_object->ff_hold = 0;
-      scene_object->ff_turbo = 0;
+      scene_object->ffHold = 0;
+      scene_object->ffTurbo = 0;
     }
-    if ((game->state_bits & kFastForwardBits) == kFastForwardBits) {
-      if (scene_object->ff_turbo != 0) {
+    if ((game->stateBits & kFastForwardBits) == kFastForwardBits) {
+      if (scene_object->ffTurbo != 0) {
         ticks = kTurboTicks;
-      } else if (scene_object->ff_hold >= kQuadrupleHold) {
+      } else if (scene_object->ffHold >= kQuadrupleHold) {
         ticks = 4;
-      } else if (scene_object->ff_hold >= kDoubleHold) {
+      } else if (scene_object->ffHold >= kDoubleHold) {
         ticks = 2;
       }
     } else {
-      scene_object->ff_hold = 0;
+      scene_object->ffHold = 0;
     }
   }
   UpdateCursorVisibility();
@@ -205,12 +205,12 @@ bool CGLOBAL::FrameStep() {
     kernel.SetRenderState(kStateOpenScene, 0, 0);
     kernel.SetRenderState(kStateAlphaTest, 1, kAlphaReference);
     DrawMovieFrame(ticks);
-    SceneFadeDraw(&game->scene_fade);
+    SceneFadeDraw(&game->sceneFade);
     CloseScene();
     UpdateMovieSkip(ticks);
     game->bgm.UpdateBGM();
-    StepFade(&game->scene_fade);
-    game->sound_table.UpdateSE();
+    StepFade(&game->sceneFade);
+    game->soundTable.UpdateSE();
     game->ProcessTexRequests();
     if (scene_open != 0) kernel.SetRenderState(kStateSceneClosed, 0, 0);
     scene_open = 0;
@@ -268,26 +268,26 @@ bool CGLOBAL::FrameStep() {
     // While the scene holds input back, the tick's new input is removed; the
     // save dialog alone sees it (it restores the latched copy).
     const bool saving = GetSaveOperation() != kSaveOpNone;
-    const bool held_back = (game->game_main != nullptr && game->game_main->input_lock != 0) ||
-                           game->scene_change_request != 0 || game->input_settle > 0;
+    const bool held_back = (game->gameMain != nullptr && game->gameMain->inputLock != 0) ||
+                           game->sceneChangeRequest != 0 || game->inputSettle > 0;
     if (saving) {
       LatchInputStates();
     } else if (held_back) {
       ClearInputEdges();
     }
-    if (game->input_settle > 0) {
-      --game->input_settle;
-      if (game->input_settle > kSettleLimit) game->input_settle = kSettleLimit;
-    } else if (game->input_settle < 0) {
-      game->input_settle = 0;
+    if (game->inputSettle > 0) {
+      --game->inputSettle;
+      if (game->inputSettle > kSettleLimit) game->inputSettle = kSettleLimit;
+    } else if (game->inputSettle < 0) {
+      game->inputSettle = 0;
     }
 
     pixel_coord = 0;
     last_update_result = 0;
     game->bgm.UpdateBGM();
-    game->sound_table.UpdateSE();
+    game->soundTable.UpdateSE();
     if (scene.calc != nullptr) last_update_result = (game->*scene.calc)(last_tick, first_tick);
-    if (game->game_main != nullptr) game->AutosaveTimerTick();
+    if (game->gameMain != nullptr) game->AutosaveTimerTick();
     TouchRippleUpdate(&gesture);
     pixel_coord = 0;
     RippleUpdate(1);
@@ -307,16 +307,16 @@ bool CGLOBAL::FrameStep() {
   EndFrameAndDrawRandom(kernel);
   if (kernel.quit != 0) return false;
 
-  if (game->requested_bgm >= 0) {
-    game->bgm.StartBGM(game->requested_bgm, 0, 0, 0);
-    game->requested_bgm = -1;
+  if (game->requestedBgm >= 0) {
+    game->bgm.StartBGM(game->requestedBgm, 0, 0, 0);
+    game->requestedBgm = -1;
   }
   if (scene.rcalc != nullptr) (game->*scene.rcalc)(1);
   AtodeFlush(0);
   kernel.FlushTextureReleases();
-  if (game->game_main != nullptr) {
+  if (game->gameMain != nullptr) {
     game->AutosaveStep();
-    EfxAttachModels(&game->efx, &game->game_main->view, &game->game_main->projection);
+    EfxAttachModels(&game->efx, &game->gameMain->view, &game->gameMain->projection);
   }
   return true;
 }

@@ -23,14 +23,15 @@ void ApplyFrameRateCode();
 // The kernel's vertical-sync flag from settings byte 18; returns it.
 int32_t ApplySysFlag18();
 
-// Stored by the end of every frame.
+// Stored by the end of every frame (0 before any).
 void SetMeasuredFrameRate(float rate);
 void SetMeasuredFrameTime(uint64_t micro);
 float GetMeasuredFrameRate();
 uint64_t GetMeasuredFrameTime();
 
 // The share of a 30 Hz tick that one displayed frame takes: 1.0 at 30
-// frames per second or fewer, else 30 / measured rate.
+// frames per second or fewer, else 30 / measured rate. Amounts given per
+// tick are multiplied by it where they are applied once per frame.
 double GetFrameStep();
 // Its inverse: 1.0 at 30 or fewer, else measured rate / 30.
 double GetFrameRatio();

@@ -1,11 +1,15 @@
 // The game object: the long-lived object of the run, one arena block tagged
-// "CGame" made by GlobalInit and freed at shut-down. So far the members the
-// frame step and the run function read and the calls they make; the pools,
-// tables and services come with the game object's own work.
+// "CGame" made by GlobalInit and freed at shut-down. It holds what lives for
+// the whole run beside the scenes, above all the game flags and the data
+// tables the resource load fills, and links the game to the global object's
+// services. The game scene (GameMain) reaches it through its own pointer;
+// everything else through the global object.
 #pragma once
 
 #include <cstdint>
 
+#include "core/table/char_table.h"
+#include "core/table/item_table.h"
 #include "effect/efx_library.h"
 #include "effect/scene_fade.h"
 #include "input/button_assign.h"
@@ -16,15 +20,30 @@
 
 class GameMain;
 
+constexpr uint32_t kGameFlagCount = 5000;
+
+// The flag word that holds the difficulty bits: cleared with the flags and
+// saved with them.
+constexpr uint32_t kDifficultyFlag = 404;
+
 // State bits that must all be set for an event to be fast-forwarded: the
 // event holds the controls (0x01) and two bits of the running event.
 constexpr uint32_t kFastForwardBits = 0x01 | 0x10 | 0x20;
 
+// The flags that event scripts read as FLAG[n]. A flag is a number, not a
+// bit: most hold 0 or 1, some counts or bit sets.
+struct GameFlags {
+  uint32_t words[kGameFlagCount];
+
+  // 0 for ids above 4999.
+  uint32_t GetFlag(uint32_t id) const { return id < kGameFlagCount ? words[id] : 0; }
+};
+
 class CGame {
 public:
-  // Links the game object to the global object's services and gives the
-  // console-button assignment its defaults. Returns the save scratch block
-  // (none yet).
+  // Links the game object to the global object's services, installs the
+  // empty scene and gives the console-button assignment its defaults and the
+  // settings' values. Returns the save scratch block (none yet).
   void* Init(CGLOBAL* global);
   // After the splash frames: pools, tables, textures and effects.
   void LoadResources();
@@ -44,22 +63,52 @@ public:
   // Finishes the background texture reads.
   void ProcessTexRequests();
 
-  CGLOBAL* global;
-  ButtonAssign button_assign;
-  EfxLibrary efx;
-  int16_t requested_bgm;  // -1 none; the frame step starts it
-  GameMain* game_main;    // the game scene, null outside play
-  BGMController bgm;
-  SoundTable sound_table;
-  TimeAccumulators time;
-  int32_t save_busy;
-  int32_t scene_change_request;  // a scene change is pending
-  int32_t game_state;
-  int32_t input_settle;  // ticks whose new input is still removed after a map change
-  uint8_t autosave_capture;
-  uint8_t autosave_allowed;
-  uint32_t state_bits;
-  SceneFade scene_fade;
+  // The record of the character id, or null.
+  const StatusRecord* FindStatusRecord(uint32_t id) const;
+  // The first record whose id text equals the name without regard to case
+  // (ASCII letters only), or null.
+  const StatusRecord* FindStatusRecordByName(const char* name) const;
+  // Gives every used extra item record the texts of its catalogue item again:
+  // after extra records come back from a save image, their texts are gone.
+  void CopyBaseItemFields();
+
+  // The difficulty bits, by GetDifficulty's table.
+  uint32_t DifficultyWord() const { return flags.words[kDifficultyFlag]; }
+
+  CGLOBAL* global = nullptr;
+  // The console buttons' assignment that menus and control read.
+  ButtonAssign buttonAssign{};
+  EfxLibrary efx{};
+  int16_t requestedBgm = 0;      // -1 none; the frame step starts it
+  GameMain* gameMain = nullptr;  // the game scene; null outside play
+  BGMController bgm{};
+  SoundTable soundTable{};
+  TimeAccumulators time{};
+
+  GameFlags flags{};
+  int32_t saveBusy = 0;
+  int32_t sceneChangeRequest = 0;  // a scene change is pending
+  int32_t gameState = 0;
+  int32_t inputSettle = 0;  // ticks whose new input is still removed after a map change
+  uint8_t autosaveCapture = 0;
+  uint8_t autosaveAllowed = 0;
+
+  // The data tables, filled once by the resource load.
+  MapNameTable mapNames;
+  ItemTable items;  // the item records and their sorted list
+  StatusTable status;
+  MixTable mixes;
+  SkillArea skills{};
+  EquipArea equipment{};
+  InvTable invTable;
+  ItemPtTable itemPts;
+  ShopTable shops;
+  Map3DConTable map3DCon;
+
+  SceneFade sceneFade{};
+  uint32_t stateBits = 0;  // game control bits
+  // One per member index, each with the member's character while it has one.
+  PcTable partyChars{};
 };
 
 // The game object's inline-icon hook of the text renderer.
@@ -72,3 +121,7 @@ int32_t GameMessageCallback(uint32_t kind, uintptr_t value);
 constexpr uint32_t GameObjectBlockBytes() {
   return sizeof(CGame) > kGameObjectBytes ? static_cast<uint32_t>(sizeof(CGame)) : kGameObjectBytes;
 }
+
+// The game object of the run: null before the global object has one and
+// after it is gone.
+CGame* GetGame();

@@ -95,6 +95,9 @@ uint64_t HeadlessFrameMicro(int32_t code) {
   return (units * 1000000 + 119) / 120;
 }
 
+// The game window as the services that take a window handle see it.
+void* GameWindowHandle() { return reinterpret_cast<void*>(static_cast<uintptr_t>(GameWindow().handle)); }
+
 void FreeScratch(VFMemory (&scratch)[kAtodeSlots]) {
   for (VFMemory& block : scratch) {
     if (block.external == 0) MemFree(block.buffer);
@@ -247,7 +250,7 @@ int CGLOBAL::GameRun() {
   RestartTouchInput();
 
   TraceStartupStep("StartInput");
-  StartInput(instance, GameWindow().handle);
+  StartInput(instance, GameWindowHandle());
 
   TraceStartupStep("LoadSystemTextures");
   PathRing& ring = GetPathRing();
@@ -268,7 +271,7 @@ int CGLOBAL::GameRun() {
   text.font_pitch = kTextSize;
 
   TraceStartupStep("BuildPadButtonMap");
-  BuildPadButtonMap(game->button_assign, text.pad_button_order);
+  BuildPadButtonMap(game->buttonAssign, text.pad_button_order);
 
   TraceStartupStep("InitSaveSystem");
   InitSaveSystem(&kernel, &font, "Quilmarion", ring.MakeDataPath("system/jis2utf.bin"),
@@ -292,7 +295,7 @@ int CGLOBAL::GameRun() {
 
   // The sound timer thread starts here.
   TraceStartupStep("SndInit");
-  sound.Init(reinterpret_cast<void*>(static_cast<uintptr_t>(GameWindow().handle)), 0);
+  sound.Init(GameWindowHandle(), 0);
 
   TraceStartupStep("ClearGlobalModel");
   ClearGlobalModel();

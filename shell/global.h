@@ -172,7 +172,7 @@ public:
   uintptr_t atode_values[kAtodeSlots][kAtodeEntries];
   uint32_t slot_frames[kAtodeSlots];  // frame counter when the slot was last used; 0 free
   SceneCallbacks scene;
-  CGame* game;
+  CGame* game;  // the game object; null while there is none
   uint32_t first_load_pack_slot;
   int32_t system_textures[kSystemTextureCount];
   char base_folder[kPathChars];  // the executable's folder with a trailing "/"

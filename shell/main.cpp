@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/input/input.h"
 #include "platform/os.h"
 #include "shell/entry.h"
 #include "shell/run_options.h"
@@ -21,5 +22,10 @@ int main(int argc, char** argv) {
   platform::SelectBackends(options.headless);
   // Headless runs are deterministic: time moves one frame time per frame.
   if (std::strcmp(platform::BackendName("window"), "headless") == 0) platform::UseManualClock(true);
+  // A replay that cannot be read as written must not run as something else.
+  if (!options.input_file.empty() && !platform::input::LoadScript(options.input_file.c_str(), &error)) {
+    std::fprintf(stderr, "quilmarion: %s\n", error.c_str());
+    return 2;
+  }
   return WinMain(nullptr, nullptr, command_line.c_str(), 1);
 }

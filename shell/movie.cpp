@@ -38,7 +38,7 @@ void CGLOBAL::StepMoviePlayer() {
       if (IsReleasable(player)) player.state = kMovieStopping;
       break;
     case kMovieFading:
-      if (game == nullptr || game->scene_fade.count <= 0.0f) player.state = kMovieStopping;
+      if (game == nullptr || game->sceneFade.count <= 0.0f) player.state = kMovieStopping;
       break;
     default:
       if (!IsReleasable(player)) {

@@ -17,7 +17,7 @@ void BuildPadButtonMap(const ButtonAssign& assign, int32_t out[kPadButtonMapEntr
       out[i] = i;
       continue;
     }
-    const int32_t value = assign.GetButtonAssign(e);
+    const int32_t value = assign.assigned[e];  // e is a logical button 0..11
     int32_t found = e;
     for (int32_t j = 0; j < kPadButtonMapEntries; ++j) {
       if (kOrder[j] == value) {

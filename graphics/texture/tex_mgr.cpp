@@ -8,6 +8,9 @@
 
 namespace gpu = platform::gpu;
 
+SharedModelTablesLink g_sharedModelTables = {};
+CTexMgr* g_texMgr = nullptr;
+
 namespace {
 
 // Larger textures are refused by the device; their pixels are never converted.
@@ -38,7 +41,22 @@ int32_t CTexMgr::Init(GraphicSystem* gs) {
     records_[slot] = TexRecord{};
     records_[slot].palette = -1;
   }
+  std::memset(static_cast<void*>(&shared_model_tables_), 0, sizeof(shared_model_tables_));
+  g_texMgr = this;
+  g_sharedModelTables = {&shared_model_tables_.node, &shared_model_tables_.mesh, gs};
   return 1;
+}
+
+int32_t CTexMgr::MarkLevel(TexSlot slot, int32_t level) {
+  if (slot < 0 || slot >= kTexSlots || level < 0 || level > 254) return 0;
+  uint8_t& mark = marks_[slot];
+  if (mark == 0 || mark > level) mark = static_cast<uint8_t>(level + 1);
+  return 0;
+}
+
+int32_t CTexMgr::UnmarkLevel(TexSlot slot, int32_t level) {
+  if (slot >= 0 && slot < kTexSlots && marks_[slot] > level) marks_[slot] = 0;
+  return 0;
 }
 
 int32_t CTexMgr::Shutdown() {

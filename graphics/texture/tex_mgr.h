@@ -1,10 +1,12 @@
 // The texture manager: the one registry of textures. Every texture lives in
 // one of 576 slots, addressed by its slot number (-1 none) and shared by
-// name, with a reference count and a keep-level mark.
+// name, with a reference count and a keep-level mark. It also stores the
+// model system's shared tables, which live as long as the manager.
 #pragma once
 
 #include <cstdint>
 
+#include "model/mesh_data/shared_model_tables.h"
 #include "platform/gpu/gpu.h"
 
 struct GraphicSystem;
@@ -38,7 +40,9 @@ public:
   // Force-releases the file and memory textures outside the kept levels.
   virtual int32_t ReleaseLevel(int32_t level);
 
-  // Binds manager and graphics system to each other and empties every slot. 1.
+  // Binds manager and graphics system to each other, empties every slot and
+  // the shared model tables, and publishes the manager and the tables
+  // (g_texMgr, g_sharedModelTables). 1.
   int32_t Init(GraphicSystem* gs);
   // Releases every slot in use. 1.
   int32_t Shutdown();
@@ -63,14 +67,32 @@ public:
   int32_t TouchSlot(TexSlot slot, int32_t a, int32_t b, int32_t c) const;
   int32_t GetWidth(TexSlot slot) const;
   int32_t GetHeight(TexSlot slot) const;
+  // The mark becomes level + 1 unless the slot already carries a mark of
+  // level or an outer (smaller) one. Nothing for a slot outside 0..575 or a
+  // level outside 0..254. 0.
+  int32_t MarkLevel(TexSlot slot, int32_t level);
+  // Clears the mark when it is deeper than level. 0.
+  int32_t UnmarkLevel(TexSlot slot, int32_t level);
 
   char names_[kTexSlots][kTexNameBytes];
   TexRecord records_[kTexSlots];
   int32_t refs_[kTexSlots];
-  uint8_t marks_[kTexSlots];
+  uint8_t marks_[kTexSlots];  // 0 unmarked, L + 1 kept at level L
   GraphicSystem* gs_;
+  // Storage only: the model code reads and writes it.
+  SharedModelTables shared_model_tables_;
 
 private:
   bool InUse(TexSlot slot) const;
   void ClearRecord(TexSlot slot);
 };
+
+// What CTexMgr::Init publishes for the model code; tests publish tables of
+// their own.
+struct SharedModelTablesLink {
+  SharedNodeTables* node;  // node data and node animations
+  SharedMeshTable* mesh;
+  GraphicSystem* graphics;
+};
+extern SharedModelTablesLink g_sharedModelTables;
+extern CTexMgr* g_texMgr;

@@ -11,10 +11,14 @@
 #include "core/save/save_slot.h"
 #include "graphics/device/game_window.h"
 #include "platform/crt.h"
+#include "platform/input/input.h"
+#include "platform/input/key_codes.h"
 #include "shell/movie.h"
 #include "tests/support/global_fixture.h"
 
 namespace {
+
+namespace pin = platform::input;
 
 // ---- frame-rate helpers ----------------------------------------------------------
 
@@ -121,12 +125,12 @@ TEST_F(FrameStepTest, TicksFollowTheFastForwardState) {
   };
   GameMain& play = StartPlay(0);
   for (const Case& c : cases) {
-    game->state_bits = c.bits;
-    play.ff_hold = c.hold;
-    play.ff_turbo = c.turbo;
+    game->stateBits = c.bits;
+    play.ffHold = c.hold;
+    play.ffTurbo = c.turbo;
     ASSERT_TRUE(Frame());
     EXPECT_EQ(TicksOf(log.Take()), c.ticks) << "bits " << c.bits << " hold " << int{c.hold} << " turbo " << int{c.turbo};
-    EXPECT_EQ(play.ff_hold, c.hold_after);
+    EXPECT_EQ(play.ffHold, c.hold_after);
   }
 }
 
@@ -134,20 +138,20 @@ TEST_F(FrameStepTest, AnOpenMenuStopsTheFastForward) {
   GameMain& play = StartPlay(0x31);
   int menu = 0;
   play.window = &menu;
-  play.ff_hold = 100;
-  play.ff_turbo = 1;
+  play.ffHold = 100;
+  play.ffTurbo = 1;
   ASSERT_TRUE(Frame());
   EXPECT_EQ(TicksOf(log.Take()), 1u);
-  EXPECT_EQ(play.ff_hold, 0);
-  EXPECT_EQ(play.ff_turbo, 0);
+  EXPECT_EQ(play.ffHold, 0);
+  EXPECT_EQ(play.ffTurbo, 0);
 }
 
 TEST_F(FrameStepTest, TicksTellTheUpdateWhichIsFirstAndLast) {
   GameMain& play = StartPlay(0x31);
-  play.ff_hold = 90;
+  play.ffHold = 90;
   ASSERT_TRUE(Frame());
   EXPECT_EQ(Only(log.Take(), "calc"), (std::vector<std::string>{"calc 01", "calc 00", "calc 00", "calc 10"}));
-  play.ff_hold = 0;
+  play.ffHold = 0;
   ASSERT_TRUE(Frame());
   EXPECT_EQ(Only(log.Take(), "calc"), std::vector<std::string>{"calc 11"});
 }
@@ -156,7 +160,7 @@ TEST_F(FrameStepTest, TicksTellTheUpdateWhichIsFirstAndLast) {
 // deferred flush still run once.
 TEST_F(FrameStepTest, AFalseUpdateEndsTheTicksButNotTheFrame) {
   GameMain& play = StartPlay(0x31);
-  play.ff_hold = 90;
+  play.ffHold = 90;
   log.answers = {false, true, true, true};
   static std::vector<std::string>* messages = nullptr;
   messages = &log.events;
@@ -217,15 +221,16 @@ TEST_F(FrameStepTest, EveryFrameEndsWithOneRandomNumber) {
 
 TEST_F(FrameStepTest, KeepAwakeOncePerThirtySecondsOfInput) {
   GameMain& play = StartPlay(0x31);
-  play.ff_turbo = 1;  // 32 ticks a frame
+  play.ffTurbo = 1;  // 32 ticks a frame
   auto run = [this](int frames) {
     for (int i = 0; i < frames; ++i) ASSERT_TRUE(Frame());
   };
   // Without input the timer runs on but nothing is sent.
   run(30);
   EXPECT_EQ(platform::window::HeadlessKeepAwakeCount(), 0);
-  // Input after more than 30 s sends at once, then not for another 30 s.
-  GetInputMgr()->anyKeyDown = 1;
+  // Input after more than 30 s sends as soon as a poll has seen it, then
+  // not for another 30 s.
+  pin::Headless().keys[pin::DIK_SPACE] = 0x80;
   run(1);
   EXPECT_EQ(platform::window::HeadlessKeepAwakeCount(), 1);
   run(27);  // 28 x 32 = 896 ticks
@@ -233,16 +238,17 @@ TEST_F(FrameStepTest, KeepAwakeOncePerThirtySecondsOfInput) {
   run(2);
   EXPECT_EQ(platform::window::HeadlessKeepAwakeCount(), 2);
   // A pad in use counts as input as a key does.
-  GetInputMgr()->anyKeyDown = 0;
-  GetInputDevice(0)->active = 1;
+  pin::Headless().keys[pin::DIK_SPACE] = 0;
+  ConnectPad();
+  pin::Headless().pads[0].state.left_x = 32767;
   run(30);
   EXPECT_EQ(platform::window::HeadlessKeepAwakeCount(), 3);
 }
 
 TEST_F(FrameStepTest, WithoutAWindowOnlyTheTimerRestarts) {
   GameMain& play = StartPlay(0x31);
-  play.ff_turbo = 1;
-  GetInputMgr()->anyKeyDown = 1;
+  play.ffTurbo = 1;
+  pin::Headless().keys[pin::DIK_SPACE] = 0x80;
   const platform::window::WindowId window = GameWindow().handle;
   GameWindow().handle = 0;
   for (int i = 0; i < 29; ++i) ASSERT_TRUE(Frame());
@@ -266,35 +272,36 @@ TEST_F(FrameStepTest, InputHandOver) {
       {0, 0, -1, false, 1, 0}, {1, 0, 0, true, 0, 1}, {0, 0, 0, true, 0, 1},
   };
   GameMain& play = StartPlay(0);
-  constexpr int kReturn = 28;
   uint8_t seen = 0xFF;
-  log.on_calc = [&seen] { seen = GetInputMgr()->keys[kReturn].trigger; };
+  log.on_calc = [&seen] { seen = GetInputMgr()->keys[pin::DIK_RETURN].trigger; };
   uint8_t image[16] = {};
   for (const Case& c : cases) {
-    play.input_lock = c.lock;
-    game->scene_change_request = c.scene_change;
-    game->input_settle = c.settle;
+    play.inputLock = c.lock;
+    game->sceneChangeRequest = c.scene_change;
+    game->inputSettle = c.settle;
     if (c.saving) {
       ASSERT_EQ(SaveRequestLoad(0, image, sizeof(image), 0, 1), 1);
     }
-    ButtonState& key = GetInputMgr()->keys[kReturn];
-    key = ButtonState{};
-    key.trigger = key.repeat = key.held = 1;
+    ButtonState& key = GetInputMgr()->keys[pin::DIK_RETURN];
+    pin::Headless().keys[pin::DIK_RETURN] = 0x80;  // pressed at the frame's tick
     ASSERT_TRUE(Frame());
     EXPECT_EQ(seen, c.seen) << "lock " << int{c.lock} << " change " << c.scene_change << " settle " << c.settle
                             << " saving " << c.saving;
     EXPECT_EQ(key.savedTrigger, c.latched);
     EXPECT_EQ(key.savedHeld, c.latched);
     if (c.saving) SaveWorker(0);
+    // Let go, so that the next case presses it anew.
+    pin::Headless().keys[pin::DIK_RETURN] = 0;
+    PollInput();
   }
 }
 
 TEST_F(FrameStepTest, SettleCountdownDropsAndIsCapped) {
   const std::pair<int32_t, int32_t> cases[] = {{5, 3}, {4, 3}, {3, 2}, {1, 0}, {0, 0}, {-7, 0}};
   for (const auto& [before, after] : cases) {
-    game->input_settle = before;
+    game->inputSettle = before;
     ASSERT_TRUE(Frame());
-    EXPECT_EQ(game->input_settle, after) << before;
+    EXPECT_EQ(game->inputSettle, after) << before;
   }
 }
 
@@ -324,17 +331,17 @@ TEST_F(FrameStepTest, AQuitFlagAtTheFrameEndSkipsThePostFrameUpdate) {
 }
 
 TEST_F(FrameStepTest, RequestedMusicStartsAfterTheTicks) {
-  game->requested_bgm = 7;
+  game->requestedBgm = 7;
   ASSERT_TRUE(Frame());
   EXPECT_EQ(game->bgm.GetCurrentBGM(), 7);
-  EXPECT_EQ(game->requested_bgm, -1);
+  EXPECT_EQ(game->requestedBgm, -1);
 }
 
 // A playing movie owns the frame until its player is released: no scene
 // callback runs, music and sound effects still tick.
 TEST_F(FrameStepTest, AMovieOwnsTheFrame) {
   GameMain& play = StartPlay(0x31);
-  play.ff_turbo = 1;
+  play.ffTurbo = 1;
   auto* player = static_cast<MoviePlayer*>(MemAlloc(kMoviePlayerBytes, "SAviMgr"));
   ASSERT_NE(player, nullptr);
   *player = MoviePlayer{};
@@ -344,7 +351,7 @@ TEST_F(FrameStepTest, AMovieOwnsTheFrame) {
   ASSERT_TRUE(Frame());
   EXPECT_EQ(log.Take(), (std::vector<std::string>{"rs24", "rs2", "rs29", "rs33"}));
   EXPECT_EQ(game->bgm.tick_count_, bgm_ticks + 1) << "one movie frame, whatever the fast-forward";
-  EXPECT_EQ(play.ff_turbo, 0);
+  EXPECT_EQ(play.ffTurbo, 0);
   EXPECT_EQ(player->skip_countdown, 29);
   ASSERT_TRUE(Frame());  // the ended stream's player is released
   EXPECT_EQ(global->movie, nullptr);
@@ -377,7 +384,7 @@ TEST_F(FrameStepTest, CursorFollowsTheInputWhenTheSettingsAskForIt) {
   ASSERT_TRUE(Frame());
   ASSERT_TRUE(Frame());
   EXPECT_EQ(platform::window::HeadlessCursor().cursor_shows, 1) << "called on a change only";
-  GetInputMgr()->padPresent = 1;
+  ConnectPad();
   ASSERT_TRUE(Frame());
   EXPECT_EQ(platform::window::HeadlessCursor().cursor_hides, 1);
   EXPECT_FALSE(platform::window::HeadlessCursor().cursor_shown);

@@ -16,7 +16,7 @@ std::vector<int32_t> MapOf(const ButtonAssign& assign) {
 
 TEST(PadButtonMap, DefaultAssignmentGivesTheIdentity) {
   ButtonAssign assign{};
-  assign.InitButtonAssign(nullptr);
+  InitButtonAssign(&assign, nullptr);
   EXPECT_EQ(MapOf(assign), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
 }
 
@@ -24,10 +24,10 @@ TEST(PadButtonMap, DefaultAssignmentGivesTheIdentity) {
 // places; a value that no position shows keeps the position's own button.
 TEST(PadButtonMap, SwappedButtonsTradePositions) {
   ButtonAssign assign{};
-  assign.InitButtonAssign(nullptr);
-  assign.SetButtonAssign0(3);
-  assign.SetButtonAssign3(0);
-  assign.SetButtonAssign5(13);
+  InitButtonAssign(&assign, nullptr);
+  SetButtonAssign0(&assign, 3);
+  SetButtonAssign3(&assign, 0);
+  SetButtonAssign5(&assign, 13);
   EXPECT_EQ(MapOf(assign), (std::vector<int32_t>{1, 0, 2, 3, 4, 5, 6, 7, 5, 9, 10, 11, 12, 13, 14, 15}));
 }
 

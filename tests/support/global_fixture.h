@@ -1,8 +1,9 @@
 // A started program without its run function: the engine core, the input
-// manager, the display values and the global object after GlobalInit, on the
-// headless backends and the manual clock. The game object is replaced by a
-// TestGame, whose scene callbacks tests install; they log what the frame step
-// does. TearDown runs the run function's shut-down.
+// manager with its devices open, the display values, the global object after
+// GlobalInit and the game window shown, on the headless backends and the
+// manual clock. The game object is replaced by a LoggingGame, whose scene
+// callbacks tests install; they log what the frame step does. TearDown runs
+// the run function's shut-down.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "graphics/device/graphic_system.h"
 #include "input/input_mgr.h"
 #include "platform/gpu/gpu.h"
+#include "platform/input/input.h"
 #include "platform/os.h"
 #include "platform/window/window.h"
 #include "shell/frame_step.h"
@@ -46,9 +48,9 @@ inline FrameLog*& CurrentFrameLog() {
   return log;
 }
 
-class TestGame : public CGame {
+class LoggingGame : public CGame {
 public:
-  explicit TestGame(const CGame& base) : CGame(base) {}
+  explicit LoggingGame(const CGame& base) : CGame(base) {}
 
   uint8_t Calc(int32_t last_tick, int32_t first_tick) {
     FrameLog& log = *CurrentFrameLog();
@@ -62,8 +64,8 @@ public:
   void Draw2D() { CurrentFrameLog()->events.push_back("2d"); }
 
   void InstallTestScene() {
-    SetFunction(static_cast<SceneCalc>(&TestGame::Calc), static_cast<SceneRCalc>(&TestGame::RCalc),
-                static_cast<SceneDraw>(&TestGame::Draw3D), static_cast<SceneDraw>(&TestGame::Draw2D));
+    SetFunction(static_cast<SceneCalc>(&LoggingGame::Calc), static_cast<SceneRCalc>(&LoggingGame::RCalc),
+                static_cast<SceneDraw>(&LoggingGame::Draw3D), static_cast<SceneDraw>(&LoggingGame::Draw2D));
   }
 };
 
@@ -82,7 +84,10 @@ protected:
     platform::UseManualClock(true, 1000000);
     global = StartProgram();
     ASSERT_NE(global, nullptr);
-    game = AdoptGame<TestGame>(global);
+    // The devices open, and the window shows, as the run function has them.
+    StartInput(nullptr, nullptr);
+    global->kernel.ShowGameWindow();
+    game = AdoptGame<LoggingGame>(global);
     CurrentFrameLog() = &log;
     for (int32_t state : kLoggedStates) {
       saved_handlers()[state] = global->kernel.render_state_handlers[state];
@@ -104,11 +109,17 @@ protected:
     return global->FrameStep();
   }
 
+  // A pad plugged in on user 0, found when the devices open again.
+  static void ConnectPad() {
+    platform::input::Headless().pads[0].connected = true;
+    StartInput(nullptr, nullptr);
+  }
+
   // A game scene with the fast-forward state bits set or not.
   GameMain& StartPlay(uint32_t state_bits) {
     scene = std::make_unique<GameMain>();
-    game->game_main = scene.get();
-    game->state_bits = state_bits;
+    game->gameMain = scene.get();
+    game->stateBits = state_bits;
     return *scene;
   }
 
@@ -121,7 +132,7 @@ protected:
   }
 
   CGLOBAL* global = nullptr;
-  TestGame* game = nullptr;
+  LoggingGame* game = nullptr;
   std::unique_ptr<GameMain> scene;
   FrameLog log;
 

@@ -1,0 +1,26 @@
+// The mesh object of a model node: the device side of its drawn parts,
+// shared by every instance of the node. The model code allocates it, clears
+// it and initialises it with InitCpMCObj.
+#pragma once
+
+#include <cstdint>
+
+struct MeshPart;
+
+struct CpMCObj {
+  int32_t sharedIndex;     // index in the shared mesh table; -1 unregistered
+  int32_t partCount;
+  MeshPart* parts;         // partCount records
+  int16_t* materialIndex;  // per part, into the node's materials
+  uint8_t usesBones;
+
+  // The start state of a cleared object: no parts. Returns 0.
+  int InitCpMCObj();
+  // Blend value and opaque flag of every part by a blend code: 1, 2, 3, 14
+  // and 15 blend 1, 2, 5, 3 and 4; 4 draws unblended where it may (opaque
+  // flag 1); any other code blends 0. Returns 1.
+  int SetMeshBlendMode(int32_t code);
+  // The slot goes to the stage of the part; nothing for a part or stage
+  // outside the object. Returns 0.
+  int SetMeshPartTexture(int32_t part, int32_t slot, int32_t unused, int32_t stage);
+};

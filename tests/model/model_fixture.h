@@ -1,0 +1,67 @@
+// A started core with shared model tables of the test's own published for
+// the model code, and a check that the arena is back as it began.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/memory/mem_alloc.h"
+#include "graphics/texture/tex_mgr.h"
+#include "model/model_node.h"
+#include "model/model_release.h"
+#include "model/model_tree.h"
+#include "tests/support/arena_check.h"
+#include "tests/support/core_fixture.h"
+
+class ModelTest : public CoreTest {
+protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    tables_ = std::make_unique<SharedModelTables>();
+    g_sharedModelTables = {&tables_->node, &tables_->mesh, nullptr};
+    free_at_start_ = GetMemHeap().FreeBytes();
+  }
+
+  void TearDown() override {
+    for (ModelNode* root : roots_) {
+      ReleaseModel(root, 0);
+      MemFree(root);
+    }
+    EXPECT_EQ(GetMemHeap().FreeBytes(), free_at_start_) << "arena blocks left behind";
+    EXPECT_EQ(CheckArena(GetMemHeap()), "");
+    g_sharedModelTables = {};
+    g_texMgr = nullptr;
+    CoreTest::TearDown();
+  }
+
+  // A root node from the arena, released and freed when the test ends.
+  ModelNode* NewModel(const char* name, const char* file = "") {
+    auto* node = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), "test"));
+    std::memset(static_cast<void*>(node), 0, sizeof(ModelNode));
+    InitModelNode(node);
+    CopyCut(node->m_name, name);
+    CopyCut(node->m_file, file);
+    CopyCut(node->m_motfile, file);
+    roots_.push_back(node);
+    return node;
+  }
+
+  // Appends a child and gives it exactly this name, even one that another
+  // node of the tree has.
+  static ModelNode* Add(ModelNode* parent, const char* name) {
+    ModelNode* node = AddModelNode(parent, name, -1);
+    EXPECT_NE(node, nullptr);
+    if (node != nullptr) CopyCut(node->m_name, name);
+    return node;
+  }
+
+  SharedModelTables& Tables() { return *tables_; }
+
+private:
+  std::unique_ptr<SharedModelTables> tables_;
+  std::vector<ModelNode*> roots_;
+  uint32_t free_at_start_ = 0;
+};
