@@ -24,6 +24,7 @@
 #include "input/input_mgr.h"
 #include "model/global_model.h"
 #include "platform/os.h"
+#include "platform/timer/timer.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
@@ -316,7 +317,9 @@ int CGLOBAL::GameRun() {
   PlayMovie("logo", 1, 2);
 
   // Frames until the program is to end. A headless run on the manual clock
-  // lets each frame take exactly one frame time.
+  // lets each frame take exactly one frame time. Manual timers (those of
+  // headless runs) run here once time has moved, or the sound engine would
+  // never run a pass.
   TraceStartupStep("FrameStep");
   const int32_t frame_limit = GetRunOptions().frames;
   if (frame_limit == 0) SetQuitRequest(1);
@@ -328,6 +331,7 @@ int CGLOBAL::GameRun() {
       const uint64_t now = GetTimeMicro();
       if (now < frame_end) platform::AdvanceManualClock(frame_end - now);
     }
+    platform::timer::RunDue();
     if (!FrameStep()) break;
     if (frame_limit > 0 && ++frames >= frame_limit) SetQuitRequest(1);
   }

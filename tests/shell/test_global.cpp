@@ -14,6 +14,7 @@
 #include "graphics/device/graphics_host.h"
 #include "platform/crt.h"
 #include "platform/gpu/gpu.h"
+#include "platform/os.h"
 #include "shell/display.h"
 #include "shell/entry.h"
 #include "shell/game.h"
@@ -21,6 +22,7 @@
 #include "shell/pad_button_map.h"
 #include "shell/paths.h"
 #include "shell/startup_trace.h"
+#include "sound/sound_engine.h"
 #include "tests/support/arena_check.h"
 #include "tests/support/pack_writer.h"
 #include "tests/support/settings_image.h"
@@ -179,6 +181,32 @@ TEST_F(RunTest, TheDataFolderMayEndWithASeparator) {
   At("StartInput", [&] { base = BaseDirectory(); });
   EXPECT_EQ(Run(0), 0);
   EXPECT_EQ(base, Data() + "/");
+}
+
+// A headless run on the manual clock runs the sound engine's manual timer
+// as its frames move time on: a request queued after the engine starts is
+// served before the shut-down.
+TEST_F(RunTest, HeadlessFramesRunTheSoundTimer) {
+  platform::UseManualClock(true, 1000000);
+  bool started = false;
+  At("SplashFrames", [&] {
+    started = GetSoundEngine().initialised != 0;
+    SndQueueListener(0.2f, 7, 8, 9, 0, 1, 0, 0, 0, 1);
+  });
+  float served_x = 0.0f;
+  bool drained = false;
+  At("FlushCues", [&] {
+    const SoundEngine& e = GetSoundEngine();
+    served_x = e.listener_position[0];
+    drained = e.head.load() == e.tail.load();
+  });
+  EXPECT_EQ(Run(3), 0);
+  platform::UseManualClock(false);
+  EXPECT_TRUE(started);
+  EXPECT_EQ(served_x, 7.0f);
+  EXPECT_TRUE(drained);
+  SoundEngine& e = GetSoundEngine();
+  for (int i = 0; i < 3; ++i) e.listener_position[i] = e.listener_front[i] = 0.0f;
 }
 
 // Each splash frame ends with one draw of the runtime's generator.
