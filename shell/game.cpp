@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "shell/global.h"
+#include "shell/system_data.h"
 
 // Characters are looked up by the text of their id column.
 static_assert(offsetof(StatusRecord, idText) == 146);
@@ -23,6 +24,20 @@ bool FieldEqualsNoCase(const char (&field)[N], const char* text) {
   return text[N] == '\0';
 }
 
+// The console buttons the settings assign, in the order they are applied: a
+// value given twice keeps the later button in the reverse table.
+using AssignSetter = void (*)(ButtonAssign*, int32_t);
+struct StoredAssign {
+  AssignSetter set;
+  uint32_t byte;
+};
+constexpr StoredAssign kStoredAssigns[] = {
+    {SetButtonAssign0, kSysButtonAssign + 0}, {SetButtonAssign3, kSysButtonAssign + 3},
+    {SetButtonAssign2, kSysButtonAssign + 2}, {SetButtonAssign1, kSysButtonAssign + 1},
+    {SetButtonAssign6, kSysButtonAssign + 6}, {SetButtonAssign7, kSysButtonAssign + 7},
+    {SetButtonAssign5, kSysButtonAssign + 5}, {SetButtonAssign4, kSysButtonAssign + 4},
+};
+
 }  // namespace
 
 void* CGame::Init(CGLOBAL* owner) {
@@ -33,6 +48,10 @@ void* CGame::Init(CGLOBAL* owner) {
   requestedBgm = -1;
   bgm.current_ = -1;
   owner->engine_message = GameMessageCallback;
+  SetButtonAssign12(&buttonAssign, 3);
+  SetButtonAssign13(&buttonAssign, 0);
+  const SystemData& settings = GetSystemData();
+  for (const StoredAssign& a : kStoredAssigns) a.set(&buttonAssign, settings.Byte(a.byte));
   return nullptr;
 }
 

@@ -23,6 +23,7 @@ enum SystemDataOffset : uint32_t {
   kSysLauncherSkip = 111,
   kSysPadTypeDetected = 112,
   kSysCustomPadMap = 113,    // the stored pseudo-button aliases are in use
+  kSysButtonAssign = 146,    // + logical button 0..7: the value assigned to it (signed)
   kSysPadAliases = 225,      // + pseudo button 48..59: the pad button it aliases (u8)
   kSysWindowWidth = 356,     // i32
   kSysWindowHeight = 360,    // i32

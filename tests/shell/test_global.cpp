@@ -138,6 +138,8 @@ TEST_F(RunTest, TheArchiveIsOpenedFromTheBaseFolder) {
 }
 
 TEST_F(RunTest, StartUpLeavesEachPartReady) {
+  // Each console button keeps its own value.
+  for (uint8_t n = 0; n < 8; ++n) settings_[146 + n] = n;
   bool checked = false;
   At("StartInput", [&] {
     CGLOBAL& g = *GetGlobalObject();
@@ -173,6 +175,54 @@ TEST_F(RunTest, StartUpLeavesEachPartReady) {
   });
   EXPECT_EQ(Run(0), 0);
   EXPECT_TRUE(checked);
+}
+
+// The game object's start-up: cancel takes 3 and confirm 0, then logical
+// buttons 0 to 7 take the settings' bytes 146 to 153 in the order 0, 3, 2, 1,
+// 6, 7, 5, 4, so that a value given twice belongs to the later button; the
+// pad-button order follows the assignment.
+TEST_F(RunTest, TheSettingsAssignTheConsoleButtons) {
+  struct Case {
+    const char* what;
+    int8_t bytes[8];
+    int32_t assigned[14];
+    std::vector<std::pair<int32_t, int32_t>> reverse;  // entries off the identity
+    int32_t order[16];
+  };
+  const Case cases[] = {
+      {"confirm and cancel swapped, 7 unassigned",
+       {3, 1, 2, 0, 4, 5, 6, -1},
+       {3, 1, 2, 0, 4, 5, 6, -1, 8, 9, 10, 11, 3, 0},
+       {{0, 3}, {3, 0}},
+       // Button 7's -1 is found where the order shows no button: position 12.
+       {1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 12, 11, 12, 13, 14, 15}},
+      {"every button on 5",
+       {5, 5, 5, 5, 5, 5, 5, 5},
+       {5, 5, 5, 5, 5, 5, 5, 5, 8, 9, 10, 11, 3, 0},
+       {{5, 4}},
+       {8, 8, 8, 8, 4, 5, 6, 7, 8, 8, 8, 8, 12, 13, 14, 15}},
+  };
+  for (const Case& c : cases) {
+    for (int n = 0; n < 8; ++n) settings_[146 + n] = static_cast<uint8_t>(c.bytes[n]);
+    bool checked = false;
+    At("InitSaveSystem", [&] {
+      const CGLOBAL& g = *GetGlobalObject();
+      const ButtonAssign& assign = g.game->buttonAssign;
+      EXPECT_EQ(assign.owner, &g.touch) << c.what;
+      int32_t reverse[14];
+      for (int32_t n = 0; n < 14; ++n) reverse[n] = n;
+      for (const auto& [value, button] : c.reverse) reverse[value] = button;
+      for (int32_t n = 0; n < 14; ++n) {
+        EXPECT_EQ(assign.assigned[n], c.assigned[n]) << c.what << ": button " << n;
+        EXPECT_EQ(assign.reverse[n], reverse[n]) << c.what << ": value " << n;
+      }
+      for (int32_t i = 0; i < kPadButtonMapEntries; ++i)
+        EXPECT_EQ(g.text.pad_button_order[i], c.order[i]) << c.what << ": position " << i;
+      checked = true;
+    });
+    EXPECT_EQ(Run(0), 0);
+    EXPECT_TRUE(checked) << c.what;
+  }
 }
 
 TEST_F(RunTest, TheDataFolderMayEndWithASeparator) {
