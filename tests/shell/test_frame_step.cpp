@@ -296,6 +296,21 @@ TEST_F(FrameStepTest, InputHandOver) {
   }
 }
 
+// The window's loss of activation reaches input through the shell's
+// graphics host: every record starts again from rest.
+TEST_F(FrameStepTest, LosingTheWindowClearsTheInputRecords) {
+  pin::Headless().keys[pin::DIK_RETURN] = 0x80;
+  ASSERT_TRUE(Frame());
+  ButtonState& key = GetInputMgr()->keys[pin::DIK_RETURN];
+  ASSERT_EQ(key.held, 1);
+  ASSERT_GT(key.holdTime, 0.0f);
+  platform::window::HeadlessSetFocus(false);
+  ASSERT_TRUE(global->kernel.PumpMessages());
+  EXPECT_EQ(key.down, 0);
+  EXPECT_EQ(key.held, 0);
+  EXPECT_EQ(key.holdTime, 0.0f);
+}
+
 TEST_F(FrameStepTest, SettleCountdownDropsAndIsCapped) {
   const std::pair<int32_t, int32_t> cases[] = {{5, 3}, {4, 3}, {3, 2}, {1, 0}, {0, 0}, {-7, 0}};
   for (const auto& [before, after] : cases) {
