@@ -55,9 +55,15 @@ void* CGame::Init(CGLOBAL* owner) {
   return nullptr;
 }
 
-// The pools, tables, textures and effects come with the game object's own work.
+// The pools, textures and effects come with the game object's own work.
 void CGame::LoadResources() {}
-void CGame::Shutdown() {}
+
+void CGame::Shutdown() {
+  mapNames.Release();
+  items.Release();
+  status.Release();
+  mixes.Release();
+}
 
 void CGame::SetFunction(SceneCalc calc, SceneRCalc rcalc, SceneDraw draw3d, SceneDraw draw2d) {
   SceneCallbacks& scene = global->scene;

@@ -283,6 +283,21 @@ TEST_F(RunTest, ShutDownLeavesOnlyTheGlobalObject) {
   EXPECT_EQ(platform::gpu::headless::LiveObjectCount(), 0u) << platform::gpu::headless::LiveObjectsText();
 }
 
+// The data tables the game object holds go with its shut-down.
+TEST_F(RunTest, TheGameObjectsTablesGoWithIt) {
+  std::vector<uint32_t> before, after;
+  At("LoadSystemData", [&] { before = UsedBlockSizes(GetMemHeap()); });
+  At("PlayMovie", [] {
+    CGame& game = *GetGlobalObject()->game;
+    ASSERT_TRUE(game.status.Allocate(3, "status"));
+    game.mixes.recipes = static_cast<MixRecipe*>(MemAlloc(sizeof(MixRecipe), "mixitbl"));
+    ASSERT_NE(game.mixes.recipes, nullptr);
+  });
+  At("DestroyInput", [&] { after = UsedBlockSizes(GetMemHeap()); });
+  EXPECT_EQ(Run(1), 0);
+  EXPECT_EQ(after, before);
+}
+
 // The run ends after the frame the switch names; a later frame never starts.
 TEST_F(RunTest, FramesSwitchEndsTheRunAfterItsFrame) {
   for (int32_t frames : {0, 1, 4}) {
