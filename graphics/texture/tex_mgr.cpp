@@ -203,6 +203,8 @@ int32_t CTexMgr::DrawSpriteSnapped(TexSlot slot, float x0, float y0, float x1, f
   return DrawSprite(slot, snap(x0), snap(y0), snap(x1), snap(y1), tu0, tv0, tu1, tv1, depth, alpha, angle, colour);
 }
 
+int32_t CTexMgr::TouchSlot(TexSlot slot, int32_t, int32_t, int32_t) const { return slot < 0 ? 0 : 1; }
+
 int32_t CTexMgr::GetWidth(TexSlot slot) const { return slot >= 0 && slot < kTexSlots ? records_[slot].width : -1; }
 int32_t CTexMgr::GetHeight(TexSlot slot) const { return slot >= 0 && slot < kTexSlots ? records_[slot].height : -1; }
 

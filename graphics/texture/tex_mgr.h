@@ -69,6 +69,9 @@ public:
   int32_t IsIdle(TexSlot slot) const;
   // In use, named by no texture bind still waiting in the cues, and idle.
   int32_t CanRelease(TexSlot slot) const;
+  // Callers touch a slot after switching a render state; it changes nothing.
+  // 0 for a negative slot, else 1.
+  int32_t TouchSlot(TexSlot slot, int32_t a, int32_t b, int32_t c) const;
   int32_t GetWidth(TexSlot slot) const;
   int32_t GetHeight(TexSlot slot) const;
   // The mark becomes level + 1 unless the slot already carries a mark of
