@@ -102,3 +102,5 @@ void GraphicSystem::FlushCues() {
   }
   frame_counter += 2;
 }
+
+bool GraphicSystem::IsTextureInCue(const platform::gpu::ShaderResourceView*) { return false; }

@@ -1,6 +1,7 @@
 #include "graphics/cue/render_state.h"
 
 #include "graphics/device/graphic_system.h"
+#include "graphics/texture/tex_mgr.h"
 
 namespace {
 
@@ -143,3 +144,5 @@ int32_t GraphicSystem::SetRenderState(int32_t state, int32_t value1, int32_t val
   if (state < 0 || state >= kRenderStates || render_state_handlers[state] == nullptr) return 1;
   return render_state_handlers[state](*this, state, value1, value2);
 }
+
+void GraphicSystem::BindTextureSlot(TexRecord* record, int32_t, int32_t) { record->frame_stamp = frame_counter; }

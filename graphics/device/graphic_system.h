@@ -19,6 +19,7 @@
 #include "platform/window/window.h"
 
 class CTexMgr;
+struct TexRecord;
 
 // The device layer's start-up failure code.
 constexpr int32_t kGraphicsFail = static_cast<int32_t>(0x80004005u);
@@ -56,6 +57,11 @@ struct GraphicSystem {
   Sema device_sema;  // "DeviceSema": every direct use of the device or context
   Sema cs_thread_sema;  // "semaCSThread"
   Sema load_call_sema;  // "loadcallsema"
+
+  // ---- texture binds ----
+  // Per stage code (0 to 14) and register (0 to 15) the texture record last
+  // bound there; null when nothing is remembered.
+  const TexRecord* texture_bind_cache[15][16];
 
   // ---- shaders ----
   ShaderSetRecord shader_sets[kShaderSets];
@@ -150,6 +156,11 @@ struct GraphicSystem {
   int32_t EndFrame(int32_t unused);
   void ExecutePresent();
   int32_t SetRenderState(int32_t state, int32_t value1, int32_t value2);
+  // Binds a texture record at a register of a shader stage and stamps it
+  // with the frame counter as its last use.
+  void BindTextureSlot(TexRecord* record, int32_t reg, int32_t stage);
+  // Whether a texture bind waiting in either cue names the view.
+  bool IsTextureInCue(const platform::gpu::ShaderResourceView* view);
   void PushGpuRelease(platform::gpu::Object* object);
   void FlushGpuReleases();
 
