@@ -2,6 +2,8 @@
 // manager's name look-up against a standard hash map:
 // - CcpiDecode of a 512 x 512 version-7 image beside memcpy of its 256 KiB
 //   of indices;
+// - ReadItp of 512 x 512 images (palettized swizzled packed; 32-bit linear),
+//   device texture included, beside memcpy of the two decoded planes;
 // - CTexMgr::FindByName over 576 names beside std::unordered_map.
 // Each reports its speed as a share of the reference's in this run
 // ("vs_memcpy", "vs_map": above 1 is faster than the reference).
@@ -14,7 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/file/file_cache.h"
 #include "core/file/file_system.h"
+#include "core/file/safe_file.h"
 #include "core/memory/mem_alloc.h"
 #include "graphics/device/graphic_system.h"
 #include "graphics/texture/ccpi.h"
@@ -100,6 +104,41 @@ void BM_CcpiDecode(benchmark::State& state) {
   state.SetLabel(std::to_string(image.size()) + " bytes in");
 }
 BENCHMARK(BM_CcpiDecode);
+
+std::vector<uint8_t> ItpSample(int which) {
+  ItpSpec spec;
+  spec.width = spec.height = kSide;
+  if (which == 0) {
+    spec.word = ItpWord(kItpKindPalette, true, 1);
+    spec.palette = Colours();
+    spec.indices = Picture();
+  } else {
+    spec.word = ItpWord(kItpKind32, false, 0);
+    spec.pixels = MakeBinaryLike(size_t(kSide) * kSide * 4, 3);
+  }
+  return WriteItp(spec);
+}
+
+void BM_ReadItp(benchmark::State& state) {
+  World& world = GetWorld();
+  const std::vector<uint8_t> file = ItpSample(static_cast<int>(state.range(0)));
+  // The image is lent to the file cache and read in place, as a finished read request is.
+  FileCache::Register("bench.itp", static_cast<uint32_t>(file.size()), file.data(), kFileCacheLendSlot);
+  auto read = [&] {
+    CSafeFile f;
+    f.Open("bench.itp", "rb");
+    int32_t consumed = 0;
+    const TexSlot slot = world.tex->LoadEx("bench", 0, &f, &consumed, 0, 0);
+    if (slot < 0) state.SkipWithError("refused");
+    world.tex->Release(slot, 1);
+  };
+  for (auto _ : state) read();
+  const double seconds = BestSeconds(read, 5);
+  FileCache::ClearSlot(kFileCacheLendSlot);
+  state.counters["vs_memcpy"] = MemcpySeconds(size_t(kSide) * kSide * 3 * 2) / seconds;
+  state.SetLabel(state.range(0) == 0 ? "palettized, swizzled, packed" : "32-bit, linear");
+}
+BENCHMARK(BM_ReadItp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 std::vector<std::string> Names() {
   std::vector<std::string> names;
