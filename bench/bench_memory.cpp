@@ -1,8 +1,11 @@
 // The arena against the C runtime's allocator on one realistic sequence:
 // sizes 16 B to 64 KiB, short- and long-lived blocks, front and back
-// allocations.
+// allocations. The arena's benchmark also times malloc on the sequence in
+// the same run and reports the ratio (above 1: faster than malloc).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -59,37 +62,59 @@ size_t SlotCount() {
   return n;
 }
 
+void RunArena(std::vector<void*>& slots) {
+  for (const Op& op : Sequence()) {
+    if (op.allocate)
+      slots[op.slot] = op.back ? MemAllocBack(op.size, "bench") : MemAlloc(op.size, "bench");
+    else
+      MemFree(slots[op.slot]);
+  }
+}
+
+void RunMalloc(std::vector<void*>& slots) {
+  for (const Op& op : Sequence()) {
+    if (op.allocate) {
+      slots[op.slot] = std::malloc(op.size);
+      benchmark::DoNotOptimize(slots[op.slot]);
+    } else {
+      std::free(slots[op.slot]);
+    }
+  }
+}
+
+// Seconds for one pass of the sequence: the best mean of a few rounds.
+template <typename Fn>
+double BestSeconds(Fn&& fn) {
+  using Clock = std::chrono::steady_clock;
+  double best = 1e9;
+  for (int round = 0; round < 7; ++round) {
+    const auto start = Clock::now();
+    for (int i = 0; i < 20; ++i) fn();
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count() / 20);
+  }
+  return best;
+}
+
 void BM_ArenaMix(benchmark::State& state) {
   CoreSystemInit();
   std::vector<void*> slots(SlotCount());
-  for (auto _ : state) {
-    for (const Op& op : Sequence()) {
-      if (op.allocate)
-        slots[op.slot] = op.back ? MemAllocBack(op.size, "bench") : MemAlloc(op.size, "bench");
-      else
-        MemFree(slots[op.slot]);
-    }
-  }
+  for (auto _ : state) RunArena(slots);
+  const double arena = BestSeconds([&] { RunArena(slots); });
+  const double malloc_seconds = BestSeconds([&] { RunMalloc(slots); });
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * Sequence().size()));
+  state.counters["ns/op"] = arena / static_cast<double>(Sequence().size()) * 1e9;
+  state.counters["malloc_ns/op"] = malloc_seconds / static_cast<double>(Sequence().size()) * 1e9;
+  state.counters["vs_malloc"] = malloc_seconds / arena;
   CoreSystemExit();
 }
-BENCHMARK(BM_ArenaMix);
+BENCHMARK(BM_ArenaMix)->Unit(benchmark::kMicrosecond);
 
 void BM_MallocMix(benchmark::State& state) {
   std::vector<void*> slots(SlotCount());
-  for (auto _ : state) {
-    for (const Op& op : Sequence()) {
-      if (op.allocate) {
-        slots[op.slot] = std::malloc(op.size);
-        benchmark::DoNotOptimize(slots[op.slot]);
-      } else {
-        std::free(slots[op.slot]);
-      }
-    }
-  }
+  for (auto _ : state) RunMalloc(slots);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * Sequence().size()));
 }
-BENCHMARK(BM_MallocMix);
+BENCHMARK(BM_MallocMix)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 #include "core/file/lz_unpack.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "core/sys/byte_order.h"
@@ -141,6 +143,192 @@ LZ_INLINE void CopyMatch(uint8_t* out, uint32_t offset, uint32_t length, const u
   }
 }
 
+
+// ---- the wide loop ---------------------------------------------------------
+//
+// Most of a block is decoded where the stream has kInSlack bytes left and the
+// block may still grow by kOutSlack within both T and its own limit. No code
+// can reach either end there, so the loop reads and writes in wide pieces,
+// and keeps only the checks that a malformed stream can fail within bounds.
+//
+// The loop is bound by the latency of finding where each code ends, so the
+// bit work is arranged as one short chain of shifts and table look-ups
+// without branches on the bits themselves: those follow no pattern that a
+// predictor could learn.
+
+// Input one pass may consume or peek at: a flag word, a literal piece of 16,
+// four bytes around the offset byte, the length byte.
+constexpr ptrdiff_t kInSlack = 32;
+// Output one pass may write: a literal piece of 16 and a match of 269 in
+// pieces of 16.
+constexpr ptrdiff_t kOutSlack = 16 + 269 + 16;
+
+// Match heads with their length codes. A short head with its length code
+// fits in the low 10 flag bits; a long head takes 7 bits and its length code
+// follows in the next 8.
+struct WideTables {
+  uint8_t short_taken[1024];  // flag bits of a whole short-form match
+  uint8_t long_taken[256];    // by the 8 bits after a long head: 7 + its code
+  uint16_t length[256];       // by the 8 bits of a length code: bits 0-8 the
+                              // length, bit 15 when a byte follows to be added
+};
+
+constexpr WideTables MakeWideTables() {
+  WideTables t{};
+  for (uint32_t v = 0; v < 256; ++v) {
+    const LengthCode code = kLengthCodes[v];
+    t.long_taken[v] = static_cast<uint8_t>(7 + code.bits);
+    t.length[v] = static_cast<uint16_t>(code.length | code.byte_follows << 15);
+  }
+  for (uint32_t v = 0; v < 1024; ++v) t.short_taken[v] = static_cast<uint8_t>(2 + kLengthCodes[(v >> 2) & 0xFF].bits);
+  return t;
+}
+
+constexpr WideTables kWide = MakeWideTables();
+
+// Copies a match whose source lies wholly before out, writing up to 15 bytes
+// past its end.
+LZ_INLINE void WideMatch(uint8_t* out, uint32_t offset, uint32_t length) {
+  const uint8_t* src = out - offset;
+  if (offset >= 16) {
+    std::memcpy(out, src, 16);
+    for (uint32_t done = 16; done < length; done += 16) std::memcpy(out + done, src + done, 16);
+    return;
+  }
+  if (offset < 8) {
+    // Eight bytes one by one set the pattern up; from there a source a whole
+    // number of periods back, at least 8, copies in pieces of 8.
+    static constexpr uint8_t kWholePeriods[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+    for (uint32_t i = 0; i < 8; ++i) out[i] = src[i];
+    src = out - kWholePeriods[offset];
+    for (uint32_t done = 8; done < length; done += 8) std::memcpy(out + done, src + done, 8);
+    return;
+  }
+  for (uint32_t done = 0; done < length; done += 8) std::memcpy(out + done, src + done, 8);
+}
+
+// 1 at the end code, 0 on a fault, -1 when the slack ran out first.
+//
+// The bit buffer is kept with a marker bit just above its bits (`buf` =
+// bits | 1 << count): the literals before the next 1 are its trailing zeros,
+// an empty buffer is 1, and the buffer followed by a flag word is one sum.
+LZ_INLINE int WideCodes(LzContext& c, uint8_t* block_start) {
+  const size_t block_room = std::min<size_t>(static_cast<size_t>(c.out_end - block_start), kLzMaxBlockOutput);
+  if (block_room < static_cast<size_t>(kOutSlack) || c.in_end - c.in < kInSlack) return -1;
+  uint8_t* const out_last = block_start + block_room - kOutSlack;
+  const uint8_t* const in_last = c.in_end - kInSlack;
+  const uint8_t* const out_start = c.out_start;
+  uint32_t count = c.bit_count;
+  uint32_t buf = c.bits | 1u << count;
+  const uint8_t* in = c.in;
+  uint8_t* out = c.out;
+  int result = -1;
+  while (out <= out_last && in <= in_last) {
+    // Every 0 bit buffered before the next 1 is a literal whose byte follows
+    // in turn: they are copied in one piece of 16.
+    const uint32_t literals = static_cast<uint32_t>(__builtin_ctz(buf));
+    std::memcpy(out, in, 16);
+    in += literals;
+    out += literals;
+    buf >>= literals;
+    count -= literals;
+    if (buf == 1) {
+      buf = LoadLe16(in) | 1u << 16;
+      count = 16;
+      in += 2;
+      continue;
+    }
+
+    // A 1 bit: a match, a run or the end code. Its head (2 bits, or 7 for
+    // the long form) and its length code are consecutive flag bits with the
+    // offset byte between them in the stream, so the one flag word they may
+    // need lies before the offset byte when the head does not fit in the
+    // buffered bits, and after it when it does. With one bit buffered the
+    // kind bit reads as the marker, 1, and the head does not fit either way.
+    // The marker is replaced by the word, and a new marker set above it.
+    const uint64_t base = buf + (uint64_t{0xFFFF} << count);
+    uint64_t v;
+    uint32_t offset, taken, head_bits, fits;
+    if ((buf & 2) == 0) {
+      // Short form: its head is buffered, so the word, if needed, lies
+      // after the offset byte.
+      fits = 1;
+      v = base + (uint64_t{LoadLe16(in + 1)} << count);
+      offset = in[0];
+      head_bits = 2;
+      taken = kWide.short_taken[v & 0x3FF];
+      if (__builtin_expect(offset == 0, 0)) {
+        result = 0;  // the short form has no offset 0
+        break;
+      }
+    } else {
+      // Long form, or a single buffered bit whose kind is still to come.
+      fits = buf >= 1u << 7;
+      const uint32_t before = LoadLe16(in);
+      const uint32_t after = LoadLe16(in + 1);
+      v = base + (uint64_t{fits != 0 ? after : before} << count);
+      const uint32_t byte = fits != 0 ? in[0] : in[2];
+      if (__builtin_expect((v & 2) == 0, 0)) {
+        offset = byte;
+        head_bits = 2;
+        taken = kWide.short_taken[v & 0x3FF];
+        if (offset == 0) {
+          result = 0;
+          break;
+        }
+      } else {
+        offset = uint32_t{kReversed.of5[(v >> 2) & 31]} << 8 | byte;
+        head_bits = 7;
+        taken = kWide.long_taken[(v >> 7) & 0xFF];
+        if (__builtin_expect(offset <= 1, 0)) {
+          // End code or run: only the head and the offset byte belong to it.
+          buf = fits != 0 ? buf >> 7 : static_cast<uint32_t>(v >> 7);
+          in += fits != 0 ? 1 : 3;
+          count = 31u ^ static_cast<uint32_t>(__builtin_clz(buf));
+          if (offset == 0) {
+            result = 1;
+            break;
+          }
+          const uint64_t form = buf + (uint64_t{LoadLe16(in) + 0xFFFFu} << count);
+          const bool crossed = count < 5;
+          buf = crossed ? static_cast<uint32_t>(form >> 5) : buf >> 5;
+          in += crossed ? 2 : 0;
+          count = 31u ^ static_cast<uint32_t>(__builtin_clz(buf));
+          uint32_t length = 14 + kReversed.of4[(form >> 1) & 15];
+          if (form & 1) length = 14 + ((length - 14) << 8) + *in++;
+          const uint8_t value = *in++;
+          if (length > static_cast<size_t>(c.out_end - out)) {
+            result = 0;
+            break;
+          }
+          std::memset(out, value, length);
+          out += length;
+          continue;
+        }
+      }
+    }
+    const uint32_t crossed = taken > count;
+    buf = static_cast<uint32_t>((crossed != 0 ? v : buf) >> taken);
+    count = count + 16 * crossed - taken;
+    in += 1 + 2 * crossed;
+    const uint32_t code = kWide.length[(v >> head_bits) & 0xFF];
+    const uint32_t byte_follows = code >> 15;
+    const uint32_t length = (code & 0x1FF) + (*in & (0u - byte_follows));
+    in += byte_follows;
+    if (__builtin_expect(offset > static_cast<size_t>(out - out_start), 0)) {
+      result = 0;
+      break;
+    }
+    WideMatch(out, offset, length);
+    out += length;
+  }
+  c.bit_count = count;
+  c.bits = buf ^ 1u << count;
+  c.in = in;
+  c.out = out;
+  return result;
+}
+
 }  // namespace
 
 uint32_t LzReadBit(LzContext* ctx) { return Bit(*ctx); }
@@ -158,7 +346,14 @@ int LzUnpackBlock(LzContext* ctx) {
     c.bits = c.in[1];  // the first byte is not used
     c.bit_count = 8;
     c.in += 2;
+    const int wide = WideCodes(c, block_start);
+    if (wide >= 0) {
+      c.block_output = static_cast<uint32_t>(c.out - block_start);
+      *ctx = c;
+      return wide;
+    }
   }
+  // Near either end: every code checks its own bounds.
   while (c.overrun == 0) {
     if (c.bit_count == 0) Refill(c);
     if ((c.bits & 1) == 0) {

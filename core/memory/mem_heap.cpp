@@ -52,10 +52,27 @@ void MemHeap::Layout(void* reservation) {
   end_->prev_free = LinkOf(first);
 
   size_head_ = lowest_free_ = first;
+  size_count_ = 1;
   free_bytes_ = first->size;
   largest_free_ = first->size - kHeaderBytes;
   shift_ = 4;
   PoisonBytes(Addr(first) + kHeaderBytes, first->size - kHeaderBytes);
+  RebuildIndex();
+}
+
+void MemHeap::RebuildIndex() {
+  index_.Reset(origin_);
+  if (size_count_ > index_.RebuildLimit()) {
+    index_.Deactivate();
+    return;
+  }
+  for (MemBlockHeader* b = size_head_; b != nullptr; b = At(b->next_size))
+    if (!index_.Append(LinkOf(b), b->size)) return;
+}
+
+void MemHeap::SetIndexChunkLimit(uint32_t chunks) {
+  index_.SetChunkLimit(chunks);
+  if (reservation_ != nullptr) RebuildIndex();
 }
 
 void* MemHeap::Forget() {
@@ -65,6 +82,8 @@ void* MemHeap::Forget() {
   start_ = size_head_ = lowest_free_ = end_ = nullptr;
   origin_ = 0;
   free_bytes_ = largest_free_ = 0;
+  size_count_ = 0;
+  index_.Deactivate();
   return reservation;
 }
 
@@ -91,6 +110,8 @@ void MemHeap::SizeUnlink(MemBlockHeader* b) {
     size_head_ = next;
   if (next != nullptr) next->prev_size = b->prev_size;
   b->prev_size = b->next_size = 0;
+  --size_count_;
+  if (index_.Active()) index_.Remove(LinkOf(b));
 }
 
 void MemHeap::SizePushHead(MemBlockHeader* b) {
@@ -98,6 +119,8 @@ void MemHeap::SizePushHead(MemBlockHeader* b) {
   b->next_size = LinkOf(size_head_);
   if (size_head_ != nullptr) size_head_->prev_size = LinkOf(b);
   size_head_ = b;
+  ++size_count_;
+  if (index_.Active()) index_.PushFront(LinkOf(b), b->size);
 }
 
 void MemHeap::SizeInsertBefore(MemBlockHeader* b, MemBlockHeader* at) {
@@ -109,6 +132,8 @@ void MemHeap::SizeInsertBefore(MemBlockHeader* b, MemBlockHeader* at) {
     prev->next_size = LinkOf(b);
   else
     size_head_ = b;
+  ++size_count_;
+  if (index_.Active()) index_.InsertBefore(LinkOf(at), LinkOf(b), b->size);
 }
 
 void MemHeap::SizeInsertAfter(MemBlockHeader* b, MemBlockHeader* at) {
@@ -117,6 +142,8 @@ void MemHeap::SizeInsertAfter(MemBlockHeader* b, MemBlockHeader* at) {
   b->next_size = at->next_size;
   at->next_size = LinkOf(b);
   if (next != nullptr) next->prev_size = LinkOf(b);
+  ++size_count_;
+  if (index_.Active()) index_.InsertAfter(LinkOf(at), LinkOf(b), b->size);
 }
 
 void MemHeap::SizeReplace(MemBlockHeader* old_block, MemBlockHeader* b) {
@@ -127,6 +154,12 @@ void MemHeap::SizeReplace(MemBlockHeader* old_block, MemBlockHeader* b) {
   else
     size_head_ = b;
   if (MemBlockHeader* next = At(b->next_size)) next->prev_size = LinkOf(b);
+  if (index_.Active()) index_.Replace(LinkOf(old_block), LinkOf(b), b->size);
+}
+
+// A block on the size list changed its total in place.
+void MemHeap::SizeResized(MemBlockHeader* b) {
+  if (index_.Active()) index_.SetTotal(LinkOf(b), b->size);
 }
 
 void MemHeap::FreeUnlink(MemBlockHeader* b) {
@@ -161,8 +194,12 @@ bool MemHeap::Fits(const MemBlockHeader* b, uint32_t r) const {
 // size list.
 void MemHeap::RecomputeLargest(uint32_t taken_total, uint32_t figure, MemBlockHeader* succ, MemBlockHeader* pred) {
   if (taken_total != largest_free_ + kHeaderBytes) return;
-  for (MemBlockHeader* b = succ != nullptr ? succ : pred; b != nullptr; b = At(b->next_size))
-    figure = std::max(figure, b->size - kHeaderBytes);
+  MemBlockHeader* from = succ != nullptr ? succ : pred;
+  if (index_.Active()) {
+    if (from != nullptr) figure = std::max(figure, index_.LargestFrom(LinkOf(from)) - kHeaderBytes);
+  } else {
+    for (MemBlockHeader* b = from; b != nullptr; b = At(b->next_size)) figure = std::max(figure, b->size - kHeaderBytes);
+  }
   largest_free_ = figure;
 }
 
@@ -210,6 +247,11 @@ void* MemHeap::Take(MemBlockHeader* b, uint32_t r) {
 
 void* MemHeap::AllocFront(uint32_t r, bool lowest_preference) {
   if (lowest_preference && lowest_free_ != size_head_ && Fits(lowest_free_, r)) return AllocBelow(r, 0);
+  if (index_.Active()) {
+    // Blocks on the size list are free: fitting is a matter of size.
+    MemBlockHeader* b = At(index_.FirstAtLeast(r + GetAlign() + kHeaderBytes));
+    return b != nullptr ? Take(b, r) : nullptr;
+  }
   for (MemBlockHeader* b = size_head_; b != nullptr; b = At(b->next_size)) {
     if (Fits(b, r)) return Take(b, r);
   }
@@ -250,6 +292,7 @@ void* MemHeap::AllocBack(uint32_t r) {
     At(b->next_addr)->prev_addr = LinkOf(used);
     b->next_addr = LinkOf(used);
     b->size = static_cast<uint32_t>(Addr(used) - Addr(b));
+    SizeResized(b);
     free_bytes_ -= used->size + kHeaderBytes;
     RecomputeLargest(total, b->size - kHeaderBytes, At(b->next_size), At(b->prev_size));
     return reinterpret_cast<void*>(caller);
@@ -298,8 +341,8 @@ void MemHeap::Release(void* caller_address) {
 
   b->flags = 0;
   free_bytes_ += b->size + kHeaderBytes;
-  SizePushHead(b);
   b->size += kHeaderBytes;
+  SizePushHead(b);
   // Free blocks are poisoned already: only the bytes that join them are new.
   uintptr_t poison_from = Addr(b) + kHeaderBytes;
   uintptr_t poison_to = Addr(b) + b->size;
@@ -309,6 +352,7 @@ void MemHeap::Release(void* caller_address) {
   MemBlockHeader* prev = At(b->prev_addr);
   if (prev != nullptr && prev->flags == 0) {
     prev->size += b->size;
+    SizeResized(prev);
     prev->next_addr = b->next_addr;
     At(b->next_addr)->prev_addr = LinkOf(prev);
     SizeUnlink(b);
@@ -319,6 +363,7 @@ void MemHeap::Release(void* caller_address) {
   MemBlockHeader* next = At(survivor->next_addr);
   if (next != nullptr && next->flags == 0) {
     survivor->size += next->size;
+    SizeResized(survivor);
     survivor->next_addr = next->next_addr;
     At(next->next_addr)->prev_addr = LinkOf(survivor);
     survivor->next_free = next->next_free;
@@ -335,16 +380,18 @@ void MemHeap::Release(void* caller_address) {
 
   if (survivor->size - kHeaderBytes > largest_free_) largest_free_ = survivor->size - kHeaderBytes;
 
-  // Keep the size list rising: move the survivor before the first larger block.
-  MemBlockHeader* above = nullptr;
-  MemBlockHeader* last = survivor;
-  MemBlockHeader* at = At(survivor->next_size);
-  for (; at != nullptr; at = At(at->next_size)) {
-    if (at > survivor && (above == nullptr || at < above)) above = at;
-    if (at->size >= survivor->size) break;
-    last = at;
+  // Keep the size list rising: move the survivor on, before the first
+  // block after it that is at least as large, or to the end.
+  MemBlockHeader* at;
+  MemBlockHeader* last;
+  if (index_.Active()) {
+    at = At(index_.NextAtLeast(LinkOf(survivor), survivor->size));
+    last = at == nullptr ? At(index_.Last()) : nullptr;
+  } else {
+    last = survivor;
+    for (at = At(survivor->next_size); at != nullptr && at->size < survivor->size; at = At(at->next_size)) last = at;
   }
-  if (last != survivor) {
+  if (at != At(survivor->next_size)) {
     SizeUnlink(survivor);
     if (at != nullptr)
       SizeInsertBefore(survivor, at);
@@ -352,17 +399,41 @@ void MemHeap::Release(void* caller_address) {
       SizeInsertAfter(survivor, last);
   }
 
-  if (!merged) {
-    MemBlockHeader* hi = above != nullptr ? above : end_;
-    while (At(hi->prev_free) != nullptr && At(hi->prev_free) > survivor) hi = At(hi->prev_free);
-    MemBlockHeader* lo = At(hi->prev_free);
-    survivor->next_free = LinkOf(hi);
-    survivor->prev_free = LinkOf(lo);
-    hi->prev_free = LinkOf(survivor);
-    if (lo != nullptr) lo->next_free = LinkOf(survivor);
-    if (lowest_free_ == nullptr || survivor < lowest_free_) lowest_free_ = survivor;
-  }
+  if (!merged) FreeInsert(survivor);
   PoisonBytes(poison_from, poison_to - poison_from);
+  if (!index_.Active() && size_count_ <= index_.RebuildLimit() / 2) RebuildIndex();
+}
+
+// Links a free block whose address neighbours are both in use into the
+// address list, which is in address order: its place is next to the nearest
+// free block on either side, found by stepping outwards along the chain of
+// all blocks.
+void MemHeap::FreeInsert(MemBlockHeader* b) {
+  MemBlockHeader* up = At(b->next_addr);
+  MemBlockHeader* down = At(b->prev_addr);
+  MemBlockHeader* hi;
+  for (;;) {
+    if (up->flags == 0 || up == end_) {
+      hi = up;
+      break;
+    }
+    if (down == nullptr) {
+      hi = lowest_free_;
+      break;
+    }
+    if (down->flags == 0) {
+      hi = At(down->next_free);
+      break;
+    }
+    up = At(up->next_addr);
+    down = At(down->prev_addr);
+  }
+  MemBlockHeader* lo = At(hi->prev_free);
+  b->next_free = LinkOf(hi);
+  b->prev_free = LinkOf(lo);
+  hi->prev_free = LinkOf(b);
+  if (lo != nullptr) lo->next_free = LinkOf(b);
+  if (lowest_free_ == nullptr || b < lowest_free_) lowest_free_ = b;
 }
 
 // ---- lookup ------------------------------------------------------------------

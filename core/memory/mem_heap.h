@@ -1,12 +1,13 @@
 // The engine arena: one reservation carved into blocks with 32-byte headers.
 //
-// Headers keep the original eight 32-bit words. Words that link headers hold
+// Headers are eight 32-bit words. Words that link headers hold
 // the header's distance from a point 16 bytes below the arena start, so a
 // link is never 0 and the arena stays below 4 GiB of distance on 64-bit.
 #pragma once
 
 #include <cstdint>
 
+#include "core/memory/size_index.h"
 #include "core/sys/sema.h"
 
 struct MemBlockHeader {
@@ -71,6 +72,11 @@ public:
 
   Sema& Lock() { return lock_; }
 
+  // Test hook: the size-list mirror may use at most this many chunks (0
+  // restores the full number); beyond them the arena walks its lists.
+  void SetIndexChunkLimit(uint32_t chunks);
+  bool IndexActive() const { return index_.Active(); }
+
 private:
   bool Fits(const MemBlockHeader* b, uint32_t r) const;
   void* Take(MemBlockHeader* b, uint32_t r);
@@ -84,8 +90,11 @@ private:
   void SizeInsertBefore(MemBlockHeader* b, MemBlockHeader* at);
   void SizeInsertAfter(MemBlockHeader* b, MemBlockHeader* at);
   void SizeReplace(MemBlockHeader* old_block, MemBlockHeader* b);
+  void SizeResized(MemBlockHeader* b);
   void FreeUnlink(MemBlockHeader* b);
   void FreeReplace(MemBlockHeader* old_block, MemBlockHeader* b);
+  void FreeInsert(MemBlockHeader* b);
+  void RebuildIndex();
 
   void* reservation_ = nullptr;
   uintptr_t origin_ = 0;
@@ -96,7 +105,9 @@ private:
   uint32_t free_bytes_ = 0;
   uint32_t largest_free_ = 0;
   uint32_t shift_ = 4;
+  uint32_t size_count_ = 0;  // blocks on the size list
   GlobalSema lock_;
+  SizeIndex index_;
 };
 
 // The one arena of the program.

@@ -13,6 +13,7 @@ struct EnginePaths;
 constexpr uint32_t kSettingTexScale = 14;        // 1 halves file textures, 2 quarters them
 constexpr uint32_t kSettingMultisample = 16;     // 1 -> 2 samples, 2 -> 4, 3 -> 8, else none
 constexpr uint32_t kSettingWindowMode = 17;      // 0 windowed, 1 full screen, else borderless
+constexpr uint32_t kSettingTextureFilter = 15;   // 0 point, 1 linear, 2 trilinear, 3 to 6 anisotropic x2 to x16
 constexpr uint32_t kSettingPauseInactive = 34;   // non-zero: pause while the window is inactive
 constexpr uint32_t kSettingClipCursor = 44;      // non-zero: keep the cursor inside the window
 

@@ -229,8 +229,10 @@ TexSlot CTexMgr::Create(const char* name, int32_t width, int32_t height, const u
   const TexSlot slot = FirstFreeSlot();
   if (slot < 0) return -1;
 
+  // Only the formats made from pixels read the white source.
   TexWorkBlock white;
-  if (pixels == nullptr && width > 0 && height > 0) {
+  const bool reads_pixels = format == kTexPlanes || format == 3 || format == 4;
+  if (pixels == nullptr && reads_pixels && width > 0 && height > 0) {
     const size_t bytes = size_t(width) * size_t(height) * 3;
     if (!white.Allocate(bytes, "tmpWhite")) return -1;
     std::memset(white.Data(), 0xFF, bytes);
@@ -285,7 +287,8 @@ int32_t CTexMgr::CreateTexRecord(TexRecord& record, TexSlot slot, int32_t width,
   record.requested_width = width;
   record.requested_height = height;
   record.palette = -1;
-  if (width < 1 || height < 1) return 0;
+  // A copy of the screen takes the screen target's size, whatever is asked.
+  if ((width < 1 || height < 1) && format != kFormatScreenCopy) return 0;
 
   const size_t pixels_count = size_t(width) * size_t(height);
   size_t copy_bytes = 0;
@@ -310,7 +313,7 @@ int32_t CTexMgr::CreateTexRecord(TexRecord& record, TexSlot slot, int32_t width,
 int32_t CTexMgr::CreateDeviceTexture(TexRecord& record, TexSlot, int32_t width, int32_t height, const uint8_t* pixels,
                                      const uint8_t* alpha, int32_t format, uint32_t flags) {
   if (gs_ == nullptr || gs_->device == nullptr || format < 0 || format > kTexFormatLast) return 0;
-  if (width < 1 || height < 1) return 0;
+  if ((width < 1 || height < 1) && format != kFormatScreenCopy) return 0;
   gpu::Device* device = gs_->device;
   SemaGuard lock(gs_->device_sema);
 
@@ -329,7 +332,7 @@ int32_t CTexMgr::CreateDeviceTexture(TexRecord& record, TexSlot, int32_t width, 
     case 7:
       desc.bind |= gpu::kBindRenderTarget;
       break;
-    case 8:
+    case kFormatScreenCopy:
       if (gs_->screen_texture[0] == nullptr) return 0;
       gs_->screen_texture[0]->GetDesc(&desc);
       desc.sample = gpu::SampleDesc{};
@@ -438,7 +441,7 @@ bool CTexMgr::Fill565(TexRecord& record, const uint8_t* pixels, int32_t width, i
 
 void CTexMgr::ForgetBindings(const TexRecord& record) {
   if (gs_ == nullptr) return;
-  for (auto& stage : gs_->texture_bind_cache)
+  for (auto& stage : gs_->bound_textures)
     for (const TexRecord*& bound : stage)
       if (bound == &record) bound = nullptr;
 }
@@ -563,6 +566,24 @@ TexSlot CTexMgr::Bind(TexSlot slot, int32_t reg, int32_t stage) {
 }
 
 int32_t CTexMgr::TouchSlot(TexSlot slot, int32_t, int32_t, int32_t) { return slot < 0 ? 0 : 1; }
+
+// Sprites are recorded once 2D drawing exists; until then nothing is drawn.
+int32_t CTexMgr::DrawSprite(TexSlot slot, float, float, float, float, float, float, float, float, float, float, float,
+                            uint32_t) {
+  return slot < 0 ? 0 : 1;
+}
+
+int32_t CTexMgr::DrawSpriteSnapped(TexSlot slot, float x0, float y0, float x1, float y1, float tu0, float tv0,
+                                   float tu1, float tv1, float depth, float alpha, float angle, uint32_t colour) {
+  // Cut towards zero and kept in 16 bits, as the corners are stored.
+  auto snap = [](float v) {
+    const int32_t whole = !(v > -2147483648.0f) ? (v < 0.0f ? INT32_MIN : 0)
+                          : v >= 2147483647.0f  ? INT32_MAX
+                                                : static_cast<int32_t>(v);
+    return static_cast<float>(static_cast<int16_t>(whole));
+  };
+  return DrawSprite(slot, snap(x0), snap(y0), snap(x1), snap(y1), tu0, tv0, tu1, tv1, depth, alpha, angle, colour);
+}
 
 // ---- pixel access ------------------------------------------------------------------
 

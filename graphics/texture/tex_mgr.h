@@ -22,6 +22,9 @@ constexpr int32_t kTexSlots = 576;
 constexpr int32_t kTexNameBytes = 10;  // 9 characters and the terminating zero
 // Texture creation flag: build the full mip chain (format 0).
 constexpr uint32_t kTexFlagMips = 1;
+// The format of a texture the screen is copied into: the first screen
+// target's description, sampled.
+constexpr int32_t kFormatScreenCopy = 8;
 
 struct TexRecord {
   platform::gpu::Texture2D* texture;
@@ -136,6 +139,14 @@ public:
   // Whether the texture may be translucent, by its source description and,
   // for 4-4-4-4 and 32-bit sources, by its pixels read back.
   int32_t HasAlpha(TexSlot slot);
+
+  // Draws the texture part (fractions of the texture) over the rectangle; 0
+  // for a negative slot, else 1.
+  int32_t DrawSprite(TexSlot slot, float x0, float y0, float x1, float y1, float tu0, float tv0, float tu1, float tv1,
+                     float depth, float alpha, float angle, uint32_t colour);
+  // The same with the corners cut to whole numbers.
+  int32_t DrawSpriteSnapped(TexSlot slot, float x0, float y0, float x1, float y1, float tu0, float tv0, float tu1,
+                            float tv1, float depth, float alpha, float angle, uint32_t colour);
 
   // Binds the texture at the register of the shader stage; a negative slot
   // binds the default texture and gives -1, a free slot binds nothing.

@@ -275,9 +275,12 @@ class Object {
 public:
   virtual uint32_t AddRef() = 0;
   virtual uint32_t Release() = 0;
+  // The backend's own record of the object, set by the backend that made it.
+  void* BackendRecord() const { return backend_record_; }
 
 protected:
   virtual ~Object() = default;
+  void* backend_record_ = nullptr;
 };
 
 enum class ResourceKind : uint8_t { Texture2D, Buffer };
@@ -473,6 +476,8 @@ size_t LiveObjectCount();
 std::string LiveObjectsText();
 // The number the trace gives an object; 0 for null.
 uint32_t ObjectId(const Object* object);
+// Whether the object of that number still exists.
+bool IsLiveObject(uint32_t id);
 // References held by callers (not by bindings or views).
 uint32_t RefCount(const Object* object);
 

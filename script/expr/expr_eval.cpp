@@ -5,14 +5,16 @@
 #include <limits>
 
 #include "actor/char_mgr.h"
+#include "actor/player.h"
 #include "core/table/number.h"
 #include "platform/crt.h"
+#include "shell/game.h"
+#include "shell/game_main.h"
 #include "shell/game_work.h"
 
 namespace {
 
-// Truncates toward zero; NaN and out-of-range values give INT32_MIN as the
-// x86 conversion does.
+// Truncates toward zero; NaN and out-of-range values give INT32_MIN.
 int32_t TruncToInt(float x) {
   if (!(x > -2147483904.0f && x < 2147483648.0f)) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(x);
@@ -63,31 +65,51 @@ private:
 const AnimLayer& RunningLayer(const CCharMgr* c) { return c->layers[c->condLayer == 1 ? 1 : 0]; }
 
 bool HoldsPartyMember(int32_t member) {
-  if (member < 0 || member >= kPartyMemberCount) return false;
-  for (int32_t slot : GetGameWork().activeParty)
+  const GameMain* main = GetGameMain();
+  if (main == nullptr || member < 0 || member >= kPartyMemberCount) return false;
+  for (int32_t slot : main->activeParty)
     if (slot == member) return true;
   return false;
 }
 
 int32_t IsGuestOK() {
-  const GameWork& work = GetGameWork();
-  const int32_t guest = work.activeParty[kGuestSlot];
+  const GameMain* main = GetGameMain();
+  const int32_t guest = main != nullptr ? main->activeParty[kGuestSlot] : -1;
   if (guest < 0 || guest >= kPartyMemberCount) return 1;
-  CCharMgr* guestChar = work.partyChars[guest].character;
+  CCharMgr* guestChar = main->game->partyChars.entries[guest].character;
   CCharMgr* leader = GetLeaderChar();
   if (guestChar == nullptr || leader == nullptr) return 1;
   return leader->GetPos()->DistSq3(*guestChar->GetPos()) < 400.0f ? 1 : 0;
 }
 
+// Outside play there is no game state: flags and items read 0.
+uint32_t ReadFlag(uint32_t id) {
+  const CGame* game = GetGame();
+  return game != nullptr ? game->flags.GetFlag(id) : 0;
+}
+
+int32_t ReadItemCount(int32_t id) {
+  const GameMain* main = GetGameMain();
+  return main != nullptr ? main->GetItemCount(id) : 0;
+}
+
+int32_t ReadItemTotal(int32_t id) {
+  const GameMain* main = GetGameMain();
+  return main != nullptr ? main->GetItemTotal(id, 1) : 0;
+}
+
 int32_t IsEquipped(const CCharMgr* c, int32_t item) {
-  if (c == nullptr || c->kind != 1 || c->memberBlock == nullptr) return 0;
-  for (int16_t id : c->memberBlock->equipIds)
+  // Party characters are players; a kind word of 1 on anything else reads
+  // as no member block.
+  const auto* player = c != nullptr && c->kind == 1 ? dynamic_cast<const CPlayer*>(c) : nullptr;
+  if (player == nullptr || player->memberBlock == nullptr) return 0;
+  for (int16_t id : player->memberBlock->equipIds)
     if (id == item) return 1;
   return 0;
 }
 
 int32_t SpeedRatio(const CCharMgr* c) {
-  return RoundToInt(c->moveVector.Length2() * 100.0f / (c->currentSpeed * 0.152f));
+  return RoundToInt(c->motion.moveVector.Length2() * 100.0f / (c->motion.currentSpeed * 0.152f));
 }
 
 }  // namespace
@@ -243,13 +265,13 @@ ScriptValue EvalExpr(ScriptValue* out, const void* codeBytes, CCharMgr* chr, Exp
             break;
           case kOpInt: t->SetInt(index); break;
           case kOpFloat: t->SetFloat(GetArgFloat(*t)); break;
-          case kOpFlag: t->SetInt(static_cast<int32_t>(GetFlag(static_cast<uint32_t>(index)))); break;
+          case kOpFlag: t->SetInt(static_cast<int32_t>(ReadFlag(static_cast<uint32_t>(index)))); break;
           case kOpWork: GetWork(t, index); break;
           case kOpChrWork:
             if (subject != nullptr) subject->GetInfo(t, index);
             break;
-          case kOpItemWork: t->SetInt(GetItemCount(index)); break;
-          case kOpAllItemWork: t->SetInt(GetItemTotal(index, 1)); break;
+          case kOpItemWork: t->SetInt(ReadItemCount(index)); break;
+          case kOpAllItemWork: t->SetInt(ReadItemTotal(index)); break;
           case kOpActionFlag:
             if (subject != nullptr)
               t->SetInt(static_cast<int32_t>(subject->GetActFlags() & static_cast<uint32_t>(index)));
@@ -288,7 +310,7 @@ ScriptValue EvalExpr(ScriptValue* out, const void* codeBytes, CCharMgr* chr, Exp
           case kOpSetFlagTime: e->SetInt(TruncToInt(GetGameWork().gameTicks)); break;
           case kOpGetPlayerType: {
             const CCharMgr* leader = GetLeaderChar();
-            e->SetInt(leader != nullptr ? static_cast<int32_t>(leader->typeCode) : 0);
+            e->SetInt(leader != nullptr ? leader->typeCode : 0);
             break;
           }
           case kOpGetNo: e->SetInt(chr != nullptr ? chr->condLayer : 0); break;
@@ -296,7 +318,7 @@ ScriptValue EvalExpr(ScriptValue* out, const void* codeBytes, CCharMgr* chr, Exp
           default:
             // Character queries: 0 without a character.
             if (subject == nullptr) e->SetInt(0);
-            else if (op == kOpGetMoveSpd) e->SetFloat(subject->currentSpeed);
+            else if (op == kOpGetMoveSpd) e->SetFloat(subject->motion.currentSpeed);
             else if (op == kOpIsChange) e->SetInt(RunningLayer(subject).requestAnim >= 0);
             else if (op == kOpIsKey) e->SetInt(subject->IsKey(subject->condLayer));
             else if (op == kOpIsMoving) e->SetInt(subject->IsMoving());

@@ -1,6 +1,6 @@
 // A graphics host that keeps the display values as the program does, holds
 // its own settings bytes and folder settings, and records the calls up into
-// the game. Tests and fuzz harnesses install it with SetGraphicsHost.
+// the game; tests, fuzz harnesses and benchmarks install it.
 #pragma once
 
 #include <cstdint>

@@ -155,11 +155,11 @@ TEST_F(TexMgrTest, ReleaseCountsReferencesAndForces) {
 
   // A released record is forgotten by the bind cache.
   const TexSlot bound = Make("bound");
-  gs->texture_bind_cache[6][2] = &Record(bound);
-  gs->texture_bind_cache[5][0] = &Record(gs->white_texture);
+  gs->bound_textures[6][2] = &Record(bound);
+  gs->bound_textures[5][0] = &Record(gs->white_texture);
   tex->Release(bound, 0);
-  EXPECT_EQ(gs->texture_bind_cache[6][2], nullptr);
-  EXPECT_EQ(gs->texture_bind_cache[5][0], &Record(gs->white_texture));
+  EXPECT_EQ(gs->bound_textures[6][2], nullptr);
+  EXPECT_EQ(gs->bound_textures[5][0], &Record(gs->white_texture));
 }
 
 TEST_F(TexMgrTest, KeepLevelsProtectOuterTextures) {
@@ -223,6 +223,7 @@ TEST_F(TexMgrTest, IdleTwoCounterStepsAfterTheLastBind) {
   const TexSlot slot = Make("busy");
   Settle();
   EXPECT_EQ(tex->IsIdle(slot), 1);
+  EXPECT_EQ(tex->CanRelease(slot), 1);
   EXPECT_EQ(tex->Bind(slot, 0, 6), slot);
   EXPECT_EQ(tex->IsIdle(slot), 0);
   EXPECT_EQ(tex->CanRelease(slot), 0);
@@ -230,14 +231,18 @@ TEST_F(TexMgrTest, IdleTwoCounterStepsAfterTheLastBind) {
   EXPECT_EQ(tex->IsIdle(slot), 0);
   ++gs->frame_counter;
   EXPECT_EQ(tex->IsIdle(slot), 1);
+  // Idle, yet the bind still waits in the cue: not to be released before it has run.
+  EXPECT_EQ(tex->CanRelease(slot), 0);
+  gs->CloseCue(0);
   EXPECT_EQ(tex->CanRelease(slot), 1);
   for (TexSlot bad : {-1, kTexSlots, 300}) {
     EXPECT_EQ(tex->IsIdle(bad), 0);
     EXPECT_EQ(tex->CanRelease(bad), 0);
   }
-  // The counter wraps without making a texture look busy forever.
+  // The counter wraps without making a texture look busy for ever.
   gs->frame_counter = 0xFFFFFFFFu;
-  tex->Bind(slot, 0, 6);
+  tex->Bind(slot, 1, 6);
+  EXPECT_EQ(tex->IsIdle(slot), 0);
   gs->frame_counter += 2;
   EXPECT_EQ(tex->IsIdle(slot), 1);
 }

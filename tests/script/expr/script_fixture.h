@@ -14,8 +14,10 @@
 #include "script/expr/script_base.h"
 #include "shell/base_directory.h"
 #include "shell/game_work.h"
+#include "tests/support/actor_world.h"
 #include "tests/support/arena_check.h"
 #include "tests/support/file_fixture.h"
+#include "tests/support/test_game.h"
 
 inline std::string DataPath(const char* relative) { return std::string(KESTROVA_TEST_DATA) + "/" + relative; }
 
@@ -29,9 +31,12 @@ protected:
     ASSERT_TRUE(DefTablePool.Create(kDefTablePoolSize, "CSOC_DefSub", kPoolBack));
     store = std::make_unique<ScriptBase>();
     ASSERT_EQ(store->InitScriptBase(), 1);
+    actors = std::make_unique<ActorPools>();
+    ASSERT_TRUE(actors->Made());
   }
 
   void TearDown() override {
+    actors.reset();
     store->ClearScriptBase();
     DefListPool.Clear();
     DefTablePool.Clear();
@@ -43,7 +48,7 @@ protected:
 
   // The sets the game loads at start-up, in its order.
   void LoadGameSets() {
-    LoadOpePunc(ctx, DataPath("inc/opepunc.txt").c_str(), store.get(), GetGameWork().flags);
+    LoadOpePunc(ctx, DataPath("inc/opepunc.txt").c_str(), store.get(), world.game->flags.words);
     ASSERT_GE(ctx.exprSet, 0);
     rszSet = store->LoadPuncSet(DataPath("inc/rszpunc.txt").c_str(), "RSZ_PUNC");
     scrSet = store->LoadPuncSet(DataPath("inc/scrpunc.txt").c_str(), "SCR_PUNC");
@@ -57,7 +62,11 @@ protected:
     return dir_ / relative;
   }
 
+  TestGame world;
   std::unique_ptr<ScriptBase> store;
+  // Characters that scripts find by name are made with new in the object
+  // array; whatever a test leaves there goes at its end.
+  std::unique_ptr<ActorPools> actors;
   ScriptContext ctx{};
   int32_t rszSet = -1;
   int32_t scrSet = -1;

@@ -5,11 +5,14 @@
 #include <limits>
 #include <string>
 
+#include "core/memory/mem_alloc.h"
 #include "platform/crt.h"
 #include "script/expr/expr_eval.h"
 #include "shell/game_work.h"
+#include "tests/support/actor_world.h"
 #include "tests/support/expr_code.h"
 #include "tests/support/fake_char.h"
+#include "tests/support/test_game.h"
 
 namespace {
 
@@ -54,6 +57,29 @@ protected:
   void SetUp() override { ResetGameWork(); }
   void TearDown() override { ResetGameWork(); }
   GameWork& work = GetGameWork();
+  TestGame world;
+  CGame& game = *world.game;
+  GameMain& main = *world.main;
+};
+
+// With the engine core and the object array, for queries that find
+// characters by name.
+class EvalObjectsTest : public EvalTest {
+protected:
+  void SetUp() override {
+    EvalTest::SetUp();
+    ASSERT_EQ(CoreSystemInit(), 1);
+    pools_ = new ActorPools();
+    ASSERT_TRUE(pools_->Made());
+  }
+  void TearDown() override {
+    delete pools_;
+    CoreSystemExit();
+    EvalTest::TearDown();
+  }
+
+private:
+  ActorPools* pools_ = nullptr;
 };
 
 }  // namespace
@@ -113,14 +139,16 @@ TEST_F(EvalTest, UnaryOperations) {
 }
 
 TEST_F(EvalTest, GameStateQueries) {
-  work.flags[12] = 77;
-  work.flags[4999] = 0xFFFFFFFFu;
+  game.flags.words[12] = 77;
+  game.flags.words[4999] = 0xFFFFFFFFu;
   work.workValues[3] = 9;
-  work.itemCounts[5] = 3;
-  work.activeParty[0] = 2;
-  work.activeParty[1] = 5;
-  work.activeParty[2] = -1;
-  work.activeParty[3] = 7;
+  main.itemCounts[5] = 3;
+  main.activeParty[0] = 2;
+  main.activeParty[1] = 5;
+  main.activeParty[2] = -1;
+  main.activeParty[3] = 7;
+  main.members[2].equipIds[1] = 5;
+  game.flags.words[413 + 2] = 1;  // member 2 belongs to the party: what it wears is held
   work.gameTicks = 123.9f;
 
   struct Row {
@@ -131,7 +159,7 @@ TEST_F(EvalTest, GameStateQueries) {
       {kOpFlag, I(12), I(77)},        {kOpFlag, F(11.6f), I(77)},     {kOpFlag, I(4999), I(-1)},
       {kOpFlag, I(5000), I(0)},       {kOpFlag, I(-1), I(0)},         {kOpWork, I(3), I(9)},
       {kOpWork, I(33), I(33)},        {kOpWork, F(-1.0f), F(-1.0f)},  {kOpItemWork, I(5), I(3)},
-      {kOpItemWork, I(2016), I(0)},   {kOpAllItemWork, I(5), I(3)},   {kOpIsPartyIn, I(5), I(1)},
+      {kOpItemWork, I(2016), I(0)},   {kOpAllItemWork, I(5), I(4)},   {kOpIsPartyIn, I(5), I(1)},
       {kOpIsPartyIn, I(7), I(1)},     {kOpIsPartyIn, I(3), I(0)},     {kOpIsPartyIn, I(10), I(0)},
       {kOpIsPartyIn, I(-1), I(0)},
   };
@@ -140,6 +168,23 @@ TEST_F(EvalTest, GameStateQueries) {
     EXPECT_TRUE(Same(got, r.want)) << "op " << r.op << " " << Show(r.index) << " gave " << Show(got);
   }
   EXPECT_TRUE(Same(Eval(ExprCode().Op(kOpSetFlagTime).End()), I(123)));
+}
+
+TEST_F(EvalTest, OutsidePlayTheGameStateReadsEmpty) {
+  game.flags.words[12] = 77;
+  main.itemCounts[5] = 3;
+  main.activeParty[0] = 2;
+  game.gameMain = nullptr;  // the title: flags, but no items or party
+  EXPECT_EQ(Apply(kOpFlag, I(12)).i, 77);
+  EXPECT_EQ(Apply(kOpItemWork, I(5)).i, 0);
+  EXPECT_EQ(Apply(kOpAllItemWork, I(5)).i, 0);
+  EXPECT_EQ(Apply(kOpIsPartyIn, I(2)).i, 0);
+  EXPECT_EQ(Eval(ExprCode().Op(kOpIsGuestOK).End()).i, 1);
+  CGLOBAL* global = GetGlobalObject();
+  SetGlobalObject(nullptr);  // before the game object exists
+  EXPECT_EQ(Apply(kOpFlag, I(12)).i, 0);
+  EXPECT_EQ(FindChar("PLAYER1", nullptr, 0), nullptr);
+  SetGlobalObject(global);
 }
 
 TEST_F(EvalTest, RandomNumbersFollowTheGenerator) {
@@ -162,13 +207,12 @@ TEST_F(EvalTest, CharacterQueriesOnTheRunningLayer) {
   c.layers[1].prevAnim = 2;
   c.layers[0].actFlags = 0x5;
   c.layers[1].actFlags = 0x8;
-  c.currentSpeed = 1.0f;
-  c.moveVector = Vec4{3.0f, 4.0f, 9.0f, 0.0f};
+  c.layers[1].attackInput = 1;  // only the running layer took the attack input
+  c.motion.currentSpeed = 1.0f;
+  c.motion.maxSpeed = 1.0f;  // running: faster than half the top speed
+  c.motion.moveVector = Vec4{3.0f, 4.0f, 9.0f, 0.0f};
   c.info[3] = I(42);
   c.info[4] = F(0.5f);
-  c.key = 1;
-  c.moving = 1;
-  c.walking = 0;
   c.typeCode = 3;
   work.leader = &c;
 
@@ -178,7 +222,6 @@ TEST_F(EvalTest, CharacterQueriesOnTheRunningLayer) {
   EXPECT_TRUE(Same(push(kOpNextAnimation), I(4)));
   EXPECT_TRUE(Same(push(kOpPrevAnimation), I(2)));
   EXPECT_TRUE(Same(push(kOpIsKey), I(1)));
-  EXPECT_EQ(c.lastKeyLayer, 1);
   EXPECT_TRUE(Same(push(kOpIsMoving), I(1)));
   EXPECT_TRUE(Same(push(kOpIsWalking), I(0)));
   EXPECT_TRUE(Same(push(kOpIsPlayer), I(1)));
@@ -207,8 +250,8 @@ TEST_F(EvalTest, CharacterQueriesWithoutACharacter) {
 }
 
 TEST_F(EvalTest, IsEquipReadsThePartyMembersBlock) {
-  MemberBlock block{{10, 20, -1, 30}};
-  FakeChar c("hero");
+  MemberBlock block = WearingBlock(10, 20, -1, 30);
+  FakePlayer c("hero");
   c.kind = 1;
   c.memberBlock = &block;
   EXPECT_TRUE(Same(Apply(kOpIsEquip, I(20), &c), I(1)));
@@ -219,6 +262,9 @@ TEST_F(EvalTest, IsEquipReadsThePartyMembersBlock) {
   c.kind = 1;
   c.memberBlock = nullptr;
   EXPECT_TRUE(Same(Apply(kOpIsEquip, I(20), &c), I(0)));
+  FakeChar notAPlayer("hero");
+  notAPlayer.kind = 1;
+  EXPECT_TRUE(Same(Apply(kOpIsEquip, I(20), &notAPlayer), I(0))) << "a kind word of 1 without a member block";
 }
 
 TEST_F(EvalTest, IsGuestOKMeasuresTheGuestFromTheLeader) {
@@ -227,27 +273,27 @@ TEST_F(EvalTest, IsGuestOKMeasuresTheGuestFromTheLeader) {
   work.leader = &leader;
   const ExprCode code = ExprCode().Op(kOpIsGuestOK).End();
   EXPECT_EQ(Eval(code).i, 1) << "no guest";
-  work.activeParty[kGuestSlot] = 6;
+  main.activeParty[kGuestSlot] = 6;
   EXPECT_EQ(Eval(code).i, 1) << "a guest without a live character";
-  work.partyChars[6].character = &guest;
-  guest.position = Vec4{19.0f, 0.0f, 0.0f, 0.0f};
+  game.partyChars.entries[6].character = &guest;
+  guest.motion.position = Vec4{19.0f, 0.0f, 0.0f, 0.0f};
   EXPECT_EQ(Eval(code).i, 1);
-  guest.position = Vec4{0.0f, 12.0f, 16.0f, 0.0f};
+  guest.motion.position = Vec4{0.0f, 12.0f, 16.0f, 0.0f};
   EXPECT_EQ(Eval(code).i, 0) << "20 units away";
 }
 
-TEST_F(EvalTest, NamedCharacterServesQueriesUntilCleared) {
+TEST_F(EvalObjectsTest, NamedCharacterServesQueriesUntilCleared) {
   FakeChar self("self");
-  FakeChar npc("npc01");
+  FakeChar& npc = *new FakeChar("npc01");
   FakeChar member("member");
   self.info[2] = I(1);
   npc.info[2] = I(2);
+  npc.kind = 4;
   member.info[2] = I(3);
   npc.condLayer = 0;
   self.condLayer = 1;
-  work.objects[0] = &npc;
-  work.activeParty[1] = 4;
-  work.partyChars[4].character = &member;
+  main.activeParty[1] = 4;
+  game.partyChars.entries[4].character = &member;
 
   auto chrWork = [&](const char* name) {
     ExprCode c;
