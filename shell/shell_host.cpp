@@ -52,6 +52,14 @@ public:
   void WriteSmemory() override {
     if (CGLOBAL* global = GetGlobalObject()) ::WriteSmemory(global->paths);
   }
+
+  // The texture loads join their names with the global object's folders;
+  // before it exists (and after it is gone) the folders are empty.
+  EnginePaths& GetEnginePaths() override {
+    if (CGLOBAL* global = GetGlobalObject()) return global->paths;
+    static EnginePaths none{};
+    return none;
+  }
 };
 
 }  // namespace

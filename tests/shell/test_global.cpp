@@ -115,7 +115,12 @@ TEST_F(RunTest, MissingArchiveAndTexturesAreTolerated) {
   At("ShowGameWindow", [&] {
     CGLOBAL& g = *GetGlobalObject();
     EXPECT_FALSE(IsArchiveMounted());
-    for (int32_t slot = 0; slot < kSystemTextureCount; ++slot) EXPECT_EQ(g.system_textures[slot], -1) << slot;
+    // "system/white.itp" shares the slot of the graphics layer's own "white"
+    // texture by name; every other missing file gives no slot.
+    for (int32_t slot = 0; slot < kSystemTextureCount; ++slot) {
+      const int32_t expected = slot == kTexWhite ? g.kernel.white_texture : -1;
+      EXPECT_EQ(g.system_textures[slot], expected) << slot;
+    }
     checked = true;
   });
   uint32_t frames_at_end = 0;
