@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-class TouchPanelEmu;
+struct TouchPanelEmu;
 
 constexpr int32_t kListChannels = 4;
 
@@ -117,6 +117,9 @@ public:
   explicit ListController(const TouchPanelEmu* panels);
   ListController(const ListController&) = delete;
   ListController& operator=(const ListController&) = delete;
+  // The panels whose reports the lists read. Their owner binds them again
+  // when it starts, as it may have been filled with zeros since it was made.
+  void BindPanels(const TouchPanelEmu* panels) { panels_ = panels; }
 
   // The first free channel with every field at its default, or -1.
   int32_t OpenListChannel();

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-class TouchPanelEmu;
+struct TouchPanelEmu;
 
 // Gesture states, the same for hold, drag and pinch.
 enum TouchGestureState : uint32_t {
@@ -56,8 +56,7 @@ struct TouchPinchPoints {
   float x1, x2, y1, y2;
 };
 
-class TouchGesture {
-public:
+struct TouchGesture {
   // Keeps the panels and clears the tap, hold, drag and pinch; no region hit.
   void InitTouchGesture(TouchPanelEmu* panel_emu);
   void SetTouchRegionHandler(TouchRegionHandler handler);

@@ -156,6 +156,7 @@ void TouchPanelEmu::InitTouchPanels() {
   reports[0] = reports[1] = TouchReport{};
   reportCount = 0;
   suspended = 0;
+  lists.BindPanels(this);
   lists.ResetListController();
 }
 

@@ -113,8 +113,7 @@ struct TouchPanel {
   uint8_t dragValid;
 };
 
-class TouchPanelEmu {
-public:
+struct TouchPanelEmu {
   TouchPanelEmu();
   TouchPanelEmu(const TouchPanelEmu&) = delete;
   TouchPanelEmu& operator=(const TouchPanelEmu&) = delete;

@@ -11,6 +11,9 @@ std::vector<int32_t>& Unlocked() {
 
 void CAchieve::Create() {}
 
+// The achievement flags come with the achievements.
+void CAchieve::Update() {}
+
 void CAchieve::Unlock(int32_t number) { Unlocked().push_back(number); }
 
 const std::vector<int32_t>& UnlockedAchievements() { return Unlocked(); }
