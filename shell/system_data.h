@@ -19,6 +19,7 @@ enum SystemDataOffset : uint32_t {
   kSysLanguage = 19,         // 1 Japanese, any other value English
   kSysLauncherRequest = 36,  // the launcher is wanted unless skip is set and this is 0
   kSysKeyboardPriority = 108,  // the move axes take keys before the pad's bindings
+  kSysTouchOff = 109,        // non-zero: the mouse never acts as a touch
   kSysHideCursor = 110,      // the cursor hides while a pad is in use
   kSysLauncherSkip = 111,
   kSysPadTypeDetected = 112,

@@ -57,7 +57,28 @@ public:
     work_area_ = work;
   }
   void SetMetrics(const FrameMetrics& metrics) { metrics_ = metrics; }
-  void SetCursor(Point point) { cursor_ = point; }
+  // As the system does, a cursor that moves tells the window that captured
+  // the mouse, else the window whose client area it is over, where it is now.
+  void SetCursor(Point point) {
+    const bool moved = point.x != cursor_.x || point.y != cursor_.y;
+    cursor_ = point;
+    if (!moved) return;
+    const Window* target = Find(capture_);
+    for (size_t i = 0; target == nullptr && i < windows_.size(); ++i) {
+      const Point o = ClientOrigin(windows_[i]);
+      const Rect c = ClientOf(windows_[i]);
+      const bool inside = point.x >= o.x && point.x < o.x + c.right && point.y >= o.y && point.y < o.y + c.bottom;
+      if (inside) target = &windows_[i];
+    }
+    if (target == nullptr) return;
+    const Point o = ClientOrigin(*target);
+    Event e;
+    e.kind = EventKind::MouseMove;
+    e.window = target->id;
+    e.x = point.x - o.x;
+    e.y = point.y - o.y;
+    events_.push_back(e);
+  }
   void Queue(const Event& event) { events_.push_back(event); }
   void SetIdleHook(std::function<void()> hook) { idle_ = std::move(hook); }
 

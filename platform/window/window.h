@@ -191,6 +191,8 @@ void SetHeadlessDisplayModes(const std::vector<std::pair<int, int>>& modes);
 void HeadlessReset();
 void HeadlessSetScreen(int32_t width, int32_t height, const Rect& work_area);
 void HeadlessSetFrameMetrics(const FrameMetrics& metrics);
+// Moves the cursor. A move queues MouseMove (client coordinates) for the
+// window that captured the mouse, else for the window under the cursor.
 void HeadlessSetCursorPos(Point point);
 // Queues an event as if the system had posted it.
 void HeadlessQueueEvent(const Event& event);

@@ -157,12 +157,13 @@ TEST_F(RunTest, StartUpLeavesEachPartReady) {
                                               {31, 28}, {67, 3}, {77, 0}, {80, 2}, {105, 38}, {106, 0}};
     for (const auto& [index, value] : words) EXPECT_EQ(g.list_keys[index], value) << index;
     // Touch emulation: panel 0 counts taps, holds and drags, panel 1 drags.
-    EXPECT_EQ(g.touch.enabled[0], 1);
-    EXPECT_EQ(g.touch.enabled[1], 1);
-    EXPECT_EQ(g.touch.gestureMask[0], 14u);
-    EXPECT_EQ(g.touch.gestureMask[1], 8u);
-    EXPECT_EQ(g.touch.tapTarget[0], 1);
-    EXPECT_EQ(g.touch.holdTime[0], 1000);
+    EXPECT_EQ(g.touch.panels[0].enabled, 1);
+    EXPECT_EQ(g.touch.panels[1].enabled, 1);
+    EXPECT_EQ(g.touch.panels[0].gestureMask, 14u);
+    EXPECT_EQ(g.touch.panels[1].gestureMask, 8u);
+    EXPECT_EQ(g.touch.panels[0].tapTarget, 1);
+    EXPECT_EQ(g.touch.panels[0].holdTime, 1000u);
+    EXPECT_FLOAT_EQ(g.touch.panels[0].outX2, static_cast<float>(GetScreenWidth()));
     EXPECT_EQ(g.gesture.panels, &g.touch);
     EXPECT_NE(g.gesture.regionHandler, nullptr);
   });
