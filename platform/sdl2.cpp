@@ -22,6 +22,9 @@ bool Start(uint32_t subsystems) {
     // their events otherwise. Whether a pad counts in the background is the
     // input manager's own rule.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // The display may sleep while nobody plays; the window service holds it
+    // awake while a pad is used.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   }
   if (SDL_InitSubSystem(subsystems) != 0) {
     if (g_users == 0) SDL_Quit();

@@ -11,6 +11,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/input/backends.h"
+#include "platform/os.h"
 #include "platform/sdl2.h"
 #include "platform/window/window_backend.h"
 
@@ -19,6 +20,9 @@ namespace {
 
 constexpr uint32_t kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
 constexpr int32_t kWheelNotch = 120;
+// Twice the time between the game's calls while a pad is in use, so that
+// the display stays on from one call to the next.
+constexpr uint32_t kAwakeMs = 60000;
 
 // The id is SDL's window id, never 0.
 struct Window : WindowRecord {
@@ -173,7 +177,24 @@ public:
     SDL_CaptureMouse(SDL_FALSE);
   }
 
+  void ShowCursor(bool show) override {
+    if (started_) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+  }
+
+  // The screen saver may run (sdl2::Start allows it) except for a while after
+  // each call: a pad is no activity to the system.
+  void KeepDisplayAwake() override {
+    if (!started_) return;
+    SDL_DisableScreenSaver();
+    awake_since_ms_ = TickMs();
+    held_awake_ = true;
+  }
+
   bool PeekEvent(Event* event) override {
+    if (held_awake_ && TickMs() - awake_since_ms_ >= kAwakeMs) {
+      held_awake_ = false;
+      if (started_) SDL_EnableScreenSaver();
+    }
     if (posted_.empty() && started_) {
       SDL_Event e;
       while (posted_.empty() && SDL_PollEvent(&e) != 0) {
@@ -311,6 +332,8 @@ private:
   }
 
   bool started_ = false;
+  bool held_awake_ = false;
+  uint32_t awake_since_ms_ = 0;
   Point cursor_;
   WindowId capture_ = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/audio/mixer.h"
+#include "platform/os.h"
 #include "platform/window/window.h"
 #include "tests/platform/sdl2_fixture.h"
 
@@ -169,6 +170,25 @@ TEST_F(WindowSdl2, CaptureAndClipFollowTheWindow) {
   EXPECT_EQ(rect->h, 100);
   win::ClipCursor(nullptr);
   EXPECT_EQ(SDL_GetWindowMouseRect(sdl), nullptr);
+}
+
+TEST_F(WindowSdl2, TheCursorHidesAndAPadHoldsTheDisplayAwakeForAMinute) {
+  win::ShowCursor(false);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  win::ShowCursor(true);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+
+  platform::UseManualClock(true, 5000000);
+  EXPECT_TRUE(SDL_IsScreenSaverEnabled()) << "nobody plays yet";
+  win::KeepDisplayAwake();
+  EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+  platform::AdvanceManualClock(59999000);
+  Pump();
+  EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+  platform::AdvanceManualClock(1000);
+  Pump();
+  EXPECT_TRUE(SDL_IsScreenSaverEnabled()) << "a minute after the last call";
+  platform::UseManualClock(false);
 }
 
 }  // namespace
