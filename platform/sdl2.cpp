@@ -45,3 +45,20 @@ void SetWindowPumps(bool pumps) { g_window_pumps.store(pumps, std::memory_order_
 bool WindowPumps() { return g_window_pumps.load(std::memory_order_relaxed); }
 
 }  // namespace platform::sdl2
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTROVA_LEAK_CHECKS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTROVA_LEAK_CHECKS 1
+#endif
+
+#ifdef KESTROVA_LEAK_CHECKS
+// On a desktop SDL talks to the session bus (input methods, the screen
+// saver); libdbus keeps its own tables until dbus_shutdown, which only the
+// last user of the bus in a process may call, and SDL leaves it uncalled.
+// Sanitized runs on a display would report that memory at every exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
