@@ -281,9 +281,12 @@ private:
       case SDL_WINDOWEVENT_MOVED:
         Post(EventKind::Move, e.windowID, 0);
         break;
-      case SDL_WINDOWEVENT_SIZE_CHANGED:
-        Post(EventKind::Size, e.windowID, 0);
+      case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        Event& size = Post(EventKind::Size, e.windowID, 0);
+        size.x = e.data1;
+        size.y = e.data2;
         break;
+      }
       case SDL_WINDOWEVENT_CLOSE:
         Post(EventKind::Close, e.windowID, 0);
         break;

@@ -49,7 +49,7 @@ enum class EventKind : uint8_t {
   ActivateApp,  // state: 1 the application became active, 0 it lost activation
   NcActivate,   // state: 1 activating, 0 deactivating
   Move,
-  Size,
+  Size,  // x, y: the new client width and height, where the backend reports them
   Moving,
   EnterSizeMove,
   ExitSizeMove,

@@ -114,13 +114,21 @@ TEST_F(WindowSdl2, TheDesktopIsTheDriversDisplay) {
 TEST_F(WindowSdl2, WindowEventsBecomeTheWindowsOwn) {
   Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED);
   Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_MOVED);
-  Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_SIZE_CHANGED);
+  SDL_Event size{};
+  size.type = SDL_WINDOWEVENT;
+  size.window.windowID = window_;
+  size.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+  size.window.data1 = 800;
+  size.window.data2 = 450;
+  ASSERT_EQ(SDL_PushEvent(&size), 1);
   Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_ENTER);              // nothing the window takes
   Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED, window_ + 99);  // no window of ours
   const std::vector<win::Event> events = Pump();
-  EXPECT_EQ(Kinds(events), (std::vector<win::EventKind>{win::EventKind::Paint, win::EventKind::Move,
+  ASSERT_EQ(Kinds(events), (std::vector<win::EventKind>{win::EventKind::Paint, win::EventKind::Move,
                                                         win::EventKind::Size}));
   for (const win::Event& e : events) EXPECT_EQ(e.window, window_);
+  EXPECT_EQ(events[2].x, 800) << "the client size";
+  EXPECT_EQ(events[2].y, 450);
   EXPECT_EQ(seen_.size(), 3u) << "each reaches the window's procedure";
 }
 
