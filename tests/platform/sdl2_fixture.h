@@ -18,6 +18,7 @@ protected:
     platform::input::Close();
     if (window_ != 0) platform::window::DestroyWindow(window_);
     Pump();  // what destroying posted
+    EXPECT_EQ(SDL_WasInit(0), 0u) << "SDL ends with the last backend that used it";
   }
 
   // An SDL2 window of 320 x 200 at (100, 50) whose procedure records every

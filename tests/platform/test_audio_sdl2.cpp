@@ -1,5 +1,6 @@
 // The SDL2 audio output on SDL's disk driver, which writes exactly the bytes
 // the callback mixes to a file.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -103,16 +104,22 @@ TEST(AudioSdl2, TheDiskDriversFileIsTheHeadlessMixBitForBit) {
 // without sound; the next open is not hindered by the failed one.
 TEST(AudioSdl2, AFailedOpenMeansNoDevice) {
   EnvVar backend("KESTROVA_AUDIO", "sdl2");
+  TempDir dir;
   {
     EnvVar driver("SDL_AUDIODRIVER", "no-such-driver");
-    EXPECT_EQ(audio::OpenDevice(), nullptr);
+    EXPECT_EQ(audio::OpenDevice(), nullptr) << "no audio at all";
   }
-  TempDir dir;
+  {
+    // The driver starts, but its device cannot be opened.
+    EnvVar driver("SDL_AUDIODRIVER", "disk"), path("SDL_DISKAUDIOFILE", (dir / "no/such/folder.raw").c_str());
+    EXPECT_EQ(audio::OpenDevice(), nullptr) << "no device";
+  }
   EnvVar driver("SDL_AUDIODRIVER", "disk"), path("SDL_DISKAUDIOFILE", (dir / "mix.raw").c_str());
   audio::Device* device = audio::OpenDevice();
   ASSERT_NE(device, nullptr);
   EXPECT_EQ(audio::OpenDevice(), nullptr) << "one device at a time";
   audio::CloseDevice(device);
+  EXPECT_EQ(SDL_WasInit(0), 0u) << "SDL ends with the device";
 }
 
 }  // namespace

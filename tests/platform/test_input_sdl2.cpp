@@ -279,6 +279,8 @@ TEST_F(PadSdl2, AControllerGivesButtonBitsThumbsAndTriggers) {
       {{5000, 5000, 0, 0, -32768, -32768}, 5000, -5000, 0, 0, 0, 0},
       {{-32768, -32768, 32767, 32767, 32767, 0}, -32768, 32767, 32767, -32767, 255, 127},
       {{3000, 9000, -7, 7, 0, 32767}, 3000, -9000, -7, -7, 127, 255},
+      // About 100 of 32767 is 0.78 of 255: rounded up; about 34 rounds down.
+      {{0, 0, 0, 0, -32568, -32700}, 0, 0, 0, 0, 1, 0},
   };
   for (const auto& a : axes) {
     for (int i = 0; i < 6; ++i) SDL_JoystickSetVirtualAxis(j, i, a.raw[i]);
