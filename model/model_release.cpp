@@ -2,7 +2,9 @@
 
 #include "core/memory/mem_alloc.h"
 #include "model/bone.h"
+#include "model/col_tree.h"
 #include "model/key_storage.h"
+#include "model/mesh_prep.h"
 #include "model/model_node.h"
 #include "model/shared_tables.h"
 
@@ -69,6 +71,8 @@ void ReleaseModel(ModelNode* node, int releaseTextures) {
   FreeAndClear(node->m_material);
   if (node->m_motion != nullptr) ReleaseBakedMotion(node);
   FreeAndClear(node->m_vpackindexsp);
+  FreeNodeColTree(node);
+  ReleaseNodeMesh(node);
 
   FreePlugData(node);
 

@@ -29,6 +29,26 @@ bool SameName(const char* stored, const char* name) {
 // File textures are read once the texture formats exist.
 TexSlot CTexMgr::Load(const char*, int32_t, void*, uint32_t*) { return -1; }
 TexSlot CTexMgr::LoadFile(const char*, int32_t, int32_t) { return -1; }
+
+// Until the texture formats are read, an embedded texture takes its slot
+// and name without pixels; the caller moves past the data.
+TexSlot CTexMgr::LoadEx(const char* name, int32_t, CSafeFile*, int32_t* consumed, int32_t, int32_t) {
+  if (name == nullptr || *name == '\0') return -1;
+  const TexSlot shared = FindByName(name);
+  if (shared >= 0) {
+    ++refs_[shared];
+    return shared;
+  }
+  TexSlot slot = 0;
+  while (slot < kTexSlots && names_[slot][0] != '\0') ++slot;
+  if (slot == kTexSlots) return -1;
+  if (consumed != nullptr) *consumed = 1;
+  ClearRecord(slot);
+  std::strncpy(names_[slot], name, kTexNameBytes - 1);
+  names_[slot][kTexNameBytes - 1] = '\0';
+  refs_[slot] = 1;
+  return slot;
+}
 int32_t CTexMgr::ReleaseLevel(int32_t) { return 0; }
 
 int32_t CTexMgr::Init(GraphicSystem* gs) {

@@ -9,6 +9,7 @@
 #include "model/mesh_data/shared_model_tables.h"
 #include "platform/gpu/gpu.h"
 
+class CSafeFile;
 struct GraphicSystem;
 
 using TexSlot = int32_t;
@@ -37,6 +38,13 @@ public:
   virtual TexSlot Load(const char* name, int32_t reload, void* file, uint32_t* consumed);
   // Finds and reads a texture file.
   virtual TexSlot LoadFile(const char* path, int32_t format, int32_t reload);
+
+  // A texture embedded in an open file at its current position. A name
+  // already loaded gains a reference and leaves *consumed as it was (the
+  // caller skips the embedded data); otherwise *consumed becomes 1. -1 for
+  // an empty name or a full table.
+  TexSlot LoadEx(const char* name, int32_t reload, CSafeFile* file, int32_t* consumed, int32_t scaleAllowed,
+                 int32_t mipFlag);
   // Force-releases the file and memory textures outside the kept levels.
   virtual int32_t ReleaseLevel(int32_t level);
 
