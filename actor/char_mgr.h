@@ -10,6 +10,13 @@
 struct ScriptValue;
 struct MemberBlock;
 
+// The ailment timers of a character; its member block keeps a copy while the
+// character is away.
+struct AilmentState {
+  float timers[15];
+};
+static_assert(sizeof(AilmentState) == 60);
+
 // One of a character's two animation layers.
 struct AnimLayer {
   int32_t prevAnim = -1;     // the animation played before the last change
@@ -47,4 +54,7 @@ public:
   int32_t condLayer = 0;  // the layer whose condition ran last
   AnimLayer layers[2];
   MemberBlock* memberBlock = nullptr;  // party characters only
+  AilmentState ailments{};
+  uint32_t memberWord = 0;   // the character word its member block keeps
+  float memberValue = 0.0f;  // the character float its member block keeps as a whole number
 };

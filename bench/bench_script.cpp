@@ -14,7 +14,7 @@
 #include "platform/crt.h"
 #include "script/expr/expr_compile.h"
 #include "script/expr/script_base.h"
-#include "shell/game_work.h"
+#include "tests/support/test_game.h"
 
 namespace {
 
@@ -32,10 +32,11 @@ public:
 // The core, the store with "OPEPUNC" and a little game state.
 struct Setup : ScriptStoreSetup {
   Setup() {
-    LoadOpePunc(ctx, KESTROVA_DATA "/inc/opepunc.txt", store.get(), GetGameWork().flags);
-    GetGameWork().flags[120] = 1;
-    GetGameWork().itemCounts[245] = 2;
+    LoadOpePunc(ctx, KESTROVA_DATA "/inc/opepunc.txt", store.get(), world.game->flags.words);
+    world.game->flags.words[120] = 1;
+    world.main->itemCounts[245] = 2;
   }
+  TestGame world;
   ScriptContext ctx{};
 };
 
@@ -60,7 +61,7 @@ void BM_NativeRule(benchmark::State& state) {
   for (auto _ : state) {
     ScriptValue hp{};
     subject->GetInfo(&hp, 3);
-    const bool r = GetArgFloat(hp) < 50.0f && crt::rand() % 100 < 30 && GetFlag(120) == 1;
+    const bool r = GetArgFloat(hp) < 50.0f && crt::rand() % 100 < 30 && GetGame()->flags.GetFlag(120) == 1;
     benchmark::DoNotOptimize(r);
   }
 }

@@ -12,6 +12,7 @@
 #include "shell/base_directory.h"
 #include "shell/game_work.h"
 #include "tests/support/fake_char.h"
+#include "tests/support/test_game.h"
 
 struct ScriptWorld {
   ScriptBase store;
@@ -20,7 +21,8 @@ struct ScriptWorld {
   int32_t scrSet = -1;
   FakeChar hero{"hero"};
   FakeChar npc{"npc"};
-  MemberBlock block{{1, 2, 3, 4}};
+  MemberBlock block = WearingBlock(1, 2, 3, 4);
+  TestGame game;
 };
 
 inline ScriptWorld& GetScriptWorld() {
@@ -38,7 +40,7 @@ inline ScriptWorld& SetUpScriptWorld(bool gameSets) {
             "the text store cannot be set up");
   if (gameSets) {
     const std::string data = KESTROVA_TEST_DATA "/inc/";
-    LoadOpePunc(w.ctx, (data + "opepunc.txt").c_str(), &w.store, GetGameWork().flags);
+    LoadOpePunc(w.ctx, (data + "opepunc.txt").c_str(), &w.store, w.game.game->flags.words);
     w.rszSet = w.store.LoadPuncSet((data + "rszpunc.txt").c_str(), "RSZ_PUNC");
     w.scrSet = w.store.LoadPuncSet((data + "scrpunc.txt").c_str(), "SCR_PUNC");
     FuzzCheck(w.ctx.exprSet >= 0 && w.rszSet >= 0 && w.scrSet >= 0, "the game's punctuation sets do not load");
@@ -46,11 +48,11 @@ inline ScriptWorld& SetUpScriptWorld(bool gameSets) {
   GameWork& work = GetGameWork();
   work.leader = &w.hero;
   work.objects[0] = &w.npc;
-  work.activeParty[0] = 0;
-  work.activeParty[kGuestSlot] = 1;
-  work.partyChars[0].character = &w.hero;
-  work.partyChars[1].character = &w.npc;
-  work.flags[7] = 3;
+  w.game.main->activeParty[0] = 0;
+  w.game.main->activeParty[kGuestSlot] = 1;
+  w.game.game->partyChars.entries[0].character = &w.hero;
+  w.game.game->partyChars.entries[1].character = &w.npc;
+  w.game.game->flags.words[7] = 3;
   work.workValues[2] = 11;
   w.hero.kind = 1;
   w.hero.memberBlock = &w.block;

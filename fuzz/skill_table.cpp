@@ -1,5 +1,5 @@
 // LoadSkillTable: "text/skill.tbl" (read as ".tbb"); the records end sorted
-// by id, and FindSkill finds each id it holds.
+// by id read unsigned, and FindSkill finds each id 0 to 198 it holds.
 //
 // Input: a FuzzPackedFile: the leading word, then the block.
 #include <cstring>
@@ -40,7 +40,11 @@ void FuzzInput(const uint8_t* data, size_t size) {
   static SkillArea area;
   LoadSkillTable(FuzzLang(), &area);
   for (int32_t i = 1; i < kSkillCount; ++i) {
-    FuzzCheck(area.records[i - 1].id <= area.records[i].id, "skills out of order");
+    FuzzCheck(static_cast<uint32_t>(area.records[i - 1].id) <= static_cast<uint32_t>(area.records[i].id),
+              "skills out of order");
+  }
+  for (const SkillRecord& r : area.records) {
+    if (r.id >= 0 && r.id < kSkillCount) FuzzCheck(FindSkill(area, r.id) != nullptr, "FindSkill misses a skill");
   }
   for (int32_t id = -1; id <= kSkillCount; ++id) {
     const SkillRecord* s = FindSkill(area, id);

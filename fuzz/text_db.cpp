@@ -26,10 +26,10 @@ uint32_t Load32(const uint8_t* p) { return p[0] | uint32_t{p[1]} << 8 | uint32_t
 
 // A table of the row size: an id, a text and further fields of every type.
 std::vector<uint8_t> SampleTable(uint32_t row_size, bool big, uint16_t wide) {
-  std::vector<DbinColumn> columns = {{3, 0}, {5, 4}};
-  if (row_size >= 12) columns.push_back({7, 8});
-  if (row_size >= 24) columns.insert(columns.end(), {{1, 12}, {2, 14}, {6, 16}});
-  if (row_size >= 44) columns.insert(columns.end(), {{0, 24}, {4, 28}, {5, 36}, {2, 42}});
+  std::vector<DbinColumn> columns = {{3, 0, 4}, {5, 4, 4}};
+  if (row_size >= 12) columns.push_back({7, 8, 4});
+  if (row_size >= 24) columns.insert(columns.end(), {{1, 12, 1}, {2, 14, 2}, {6, 16, 8}});
+  if (row_size >= 44) columns.insert(columns.end(), {{0, 24, 4}, {4, 28, wide}, {5, 36, wide}, {2, 42, 2}});
   DbinWriter writer("BIN", row_size, columns);
   writer.wide_width = wide;
   for (uint32_t n = 0; n < 6; ++n) {

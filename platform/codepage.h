@@ -1,7 +1,7 @@
 // Text conversion between UTF-8 and the system's ANSI code page, the
-// single- and double-byte encoding that the game's own files hold. On the
-// original system that is Shift-JIS as Windows has it (code page 932), so
-// that is the default; a run may name another code page that iconv knows.
+// single- and double-byte encoding that the game's own files hold: by
+// default Shift-JIS in its code page 932 form; a run may name another code
+// page that iconv knows.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
-// The original C runtime's pseudo-random generator: one process-wide state,
-// state = state * 214013 + 2531011, result = bits 16 to 30. Game logic depends
-// on its exact sequence, so it never comes from the host's rand().
+// The engine's C-runtime-style pseudo-random generator: one process-wide
+// state, state = state * 214013 + 2531011, result = bits 16 to 30. Game logic
+// depends on its exact sequence, so it never comes from the host's rand().
 #pragma once
 
 #include <cstdint>

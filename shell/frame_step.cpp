@@ -7,6 +7,7 @@
 namespace {
 
 uint32_t g_frame_rate = 0;  // frames per second, 0 for unlimited
+float g_measured_rate = 0.0f;
 
 }  // namespace
 
@@ -18,6 +19,10 @@ void DecodeFrameRate() {
     default: g_frame_rate = 30; break;
   }
 }
+
+double GetFrameStep() { return g_measured_rate <= 30.0f ? 1.0 : 30.0 / g_measured_rate; }
+
+void SetMeasuredFrameRate(float rate) { g_measured_rate = rate; }
 
 bool IsFrameRateUnlimited() { return g_frame_rate == 0; }
 bool IsFrameRate120() { return g_frame_rate == 120; }

@@ -23,6 +23,7 @@ CGLOBAL* GetGlobalObject() { return g_global; }
 void SetGlobalObject(CGLOBAL* global) { g_global = global; }
 
 int CGLOBAL::GlobalInit(void* /*instance*/) {
+  game = nullptr;
   std::memset(storage_, 0, sizeof(storage_));
   return 1;
 }
@@ -39,6 +40,8 @@ int CGLOBAL::GameRun() {
   }
   GetPathRing().SetBaseFolder(base.c_str());
   SetBaseDirectory((std::string(GetPathRing().BaseFolder()) + "/").c_str());
+  TraceStartupStep("StartInput");
+  StartInput(nullptr, nullptr);
 
   TraceStartupStep("DestroyInput");
   DestroyInput();

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class CGame;
+
 constexpr uint32_t kGlobalObjectBytes = 557632;
 
 class CGLOBAL {
@@ -16,9 +18,11 @@ public:
   // engine arena (and with it this object) last. Returns 0.
   int GameRun();
 
+  CGame* game;  // the game object; null while there is none
+
 private:
   // The members join as the global object's parts are built.
-  uint8_t storage_[kGlobalObjectBytes];
+  uint8_t storage_[kGlobalObjectBytes - sizeof(CGame*)];
 };
 static_assert(sizeof(CGLOBAL) == kGlobalObjectBytes);
 

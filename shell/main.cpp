@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/input/input.h"
 #include "shell/entry.h"
 #include "shell/run_options.h"
 
@@ -17,5 +18,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   platform::SelectBackends(options.headless);
+  // A replay that cannot be read as written must not run as something else.
+  if (!options.input_file.empty() && !platform::input::LoadScript(options.input_file.c_str(), &error)) {
+    std::fprintf(stderr, "quilmarion: %s\n", error.c_str());
+    return 2;
+  }
   return WinMain(nullptr, nullptr, command_line.c_str(), 1);
 }

@@ -89,23 +89,6 @@ void ApplyStoredBindings(const SystemData& data, const char* action, int32_t a) 
   }
 }
 
-void StoreBindings(SystemData* data, const char* action, int32_t a) {
-  for (int32_t s = 0; s < kBindingSlots; ++s) {
-    uint8_t kind = kBindNone;
-    uint32_t code = 0;
-    // An action the input system has no entry for keeps its bytes.
-    if (GetKeyBinding(action, s, &kind, &code, 0)) {
-      const bool bound = kind == kBindKey || kind == kBindMouse;
-      data->SetByte(KeySlot(a, s), bound ? kind : 0);
-      data->SetByte(KeySlot(a, s) + 1, bound ? static_cast<uint8_t>(code) : 0);
-    }
-    uint32_t button = 0;
-    const bool pad = GetPadBinding(action, s, &button, 0);
-    data->SetByte(PadSlot(a, s), pad ? kBindPad : 0);
-    data->SetByte(PadSlot(a, s) + 1, pad ? static_cast<uint8_t>(button) : 0);
-  }
-}
-
 int8_t Option(uint32_t offset) { return g_data.Byte(offset); }
 
 }  // namespace
@@ -144,18 +127,14 @@ int SaveSystemData(const SystemData& data) {
 }
 
 void SyncKeyBindings() {
-  for (int32_t a = 0; a < kStoredBindingEntries && kStoredBindingOrder[a][0] != '\0'; ++a) {
-    if (g_first_run) {
-      StoreBindings(&g_data, kStoredBindingOrder[a], a);
-    } else {
-      ApplyStoredBindings(g_data, kStoredBindingOrder[a], a);
-    }
-  }
   if (g_first_run) {
+    ExportKeyBindings(&g_data);
     // A settings file that cannot be written leaves the defaults in force.
     SaveSystemData(g_data);
     return;
   }
+  for (int32_t a = 0; a < kStoredBindingEntries && kStoredBindingOrder[a][0] != '\0'; ++a)
+    ApplyStoredBindings(g_data, kStoredBindingOrder[a], a);
   if (g_data.Byte(kSysCustomPadMap) == 0) return;
   for (int32_t n = kFirstAliasedButton; n < kPadButtonCount; ++n) {
     const uint8_t alias = g_data.UByte(kSysPadAliases + static_cast<uint32_t>(n));

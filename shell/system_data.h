@@ -12,10 +12,13 @@ constexpr uint32_t kSystemDataBytes = 972;
 // Offsets of the fields that the shell reads or writes itself.
 enum SystemDataOffset : uint32_t {
   kSysFrameRate = 10,        // 0 = 30, 1 = 60, 2 = 120, 3 = unlimited frames per second
+  kSysPadType = 12,          // the pad found first: 0 fixed-button pad, 1 another pad, 2 none
   kSysAntiAlias = 16,        // 1..3 multisampling, 4 the 2x super-sampling mode
   kSysLanguage = 19,         // 1 Japanese, any other value English
   kSysLauncherRequest = 36,  // the launcher is wanted unless skip is set and this is 0
+  kSysKeyboardPriority = 108,  // the move axes take keys before the pad's bindings
   kSysLauncherSkip = 111,
+  kSysPadTypeDetected = 112,
   kSysCustomPadMap = 113,    // the stored pseudo-button aliases are in use
   kSysPadAliases = 225,      // + pseudo button 48..59: the pad button it aliases (u8)
   kSysWindowWidth = 356,     // i32

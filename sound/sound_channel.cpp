@@ -80,9 +80,13 @@ int SoundChannel::SetListener(float rolloff, float px, float py, float pz, float
   std::copy(position, position + 3, listener_.position);
   std::copy(front, front + 3, listener_.front);
   std::copy(top, top + 3, listener_.top);
+  // The engine's copy is what the placed effects follow (under the effect
+  // lock); element by element, so that the race build sees every store.
   SoundEngine& engine = GetSoundEngine();
-  std::copy(position, position + 3, engine.listener_position);
-  std::copy(front, front + 3, engine.listener_front);
+  for (int i = 0; i < 3; ++i) {
+    engine.listener_position[i] = position[i];
+    engine.listener_front[i] = front[i];
+  }
   return 1;
 }
 

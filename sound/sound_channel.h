@@ -63,6 +63,22 @@ public:
   void SetVolume(int attenuation);
   int IsPlaying();
 
+  // Effects. Every start loads the file into the sound-data cache, copies
+  // it into a new buffer and plays it once or looping, flat at the volume
+  // or placed in the world. 1, or 0 when it does not start.
+  int PlayEffect(const char* name, int loop, float x, float y, float z, int placement_mode, float volume,
+                 float distance_scale, int sound_id, float pitch);
+  // The placed model: attenuation from the distance to the listener, pan
+  // from the direction against the listener's front.
+  void ApplySpatial();
+  // A placed effect moves (flat ones keep still).
+  void SetEffectPosition(float x, float y, float z);
+  // The listener moved: a placed effect follows.
+  void Update3D();
+  // A placed effect keeps the volume for its next update; a flat one plays
+  // at volume^2.5 at once.
+  void SetEffectVolume(float volume);
+
   platform::audio::Device* Device() const { return device_; }
   platform::audio::Buffer* Primary() const { return primary_; }
   platform::audio::Buffer* Buffer() const { return buffer_; }
@@ -70,6 +86,11 @@ public:
   const SoundListener& Listener() const { return listener_; }
   int CurrentAttenuation() const { return current_attenuation_; }
   bool IsStreamActive() const { return stream_active_ != 0; }
+  const char* Name() const { return name_; }
+  int32_t SoundId() const { return sound_id_; }
+  bool IsPlaced() const { return placed_ != 0; }
+  float EffectVolume() const { return volume_; }
+  uint32_t StartTick() const { return start_tick_; }
 
 private:
   void FadeTo(int attenuation, int ms);

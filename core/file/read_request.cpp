@@ -27,17 +27,19 @@ int32_t AsyncRead(const char* path, void* buffer, uint32_t capacity, int32_t* st
 
   // A file larger than the buffer is read as far as it fits and reported as
   // failed: its data are not whole.
-  bool whole = false;
+  bool opened = false;
+  bool cut = false;
   uint32_t bytes = 0;
   CSafeFile file;
   if (file.Open(path, "rb") != 0) {
+    opened = true;
     const uint32_t size = file.GetSize();
-    if (buffer != nullptr) bytes = file.Read(buffer, 1, size < capacity ? size : capacity);
-    whole = bytes == size;
+    cut = size > capacity;
+    if (buffer != nullptr) bytes = file.Read(buffer, 1, cut ? capacity : size);
     file.Close();
   }
-  if (callback != nullptr) callback(whole ? 1 : 0, bytes, id, user1);
-  fs.read_status[id] = whole ? kReadDone : kReadFailed;
+  if (callback != nullptr) callback(opened ? 1 : 0, bytes, id, user1);
+  fs.read_status[id] = opened && !cut ? kReadDone : kReadFailed;
   if (status != nullptr) *status = fs.read_status[id];
   return id;
 }

@@ -11,15 +11,15 @@ constexpr int32_t kReadFailed = -1;
 constexpr int32_t kReading = 0;
 constexpr int32_t kReadDone = 1;
 
-// Called once the read is over: whether the whole file was read (1 or 0), the
-// bytes read, the request id and the caller's first value.
-using AsyncReadCallback = void (*)(int read_whole, uint32_t bytes, int32_t id, uintptr_t user1);
+// Called once the read is over: whether the file opened (1 or 0), the bytes
+// read, the request id and the caller's first value.
+using AsyncReadCallback = void (*)(int opened, uint32_t bytes, int32_t id, uintptr_t user1);
 
 // Reads the file at the path into the buffer, up to the capacity, through the
 // safe file. The status (when given) and the id's own status entry become 1
-// when the whole file was read, -1 when it could not be opened or is larger
-// than the capacity (the buffer then holds its first bytes). Returns the id,
-// the next of 0 to 1023 in turn.
+// when the file opened, -1 when it could not be opened or is larger than the
+// capacity (the buffer then holds its first bytes). A null buffer reads
+// nothing. Returns the id, the next of 0 to 1023 in turn.
 int32_t AsyncRead(const char* path, void* buffer, uint32_t capacity, int32_t* status,
                   AsyncReadCallback callback = nullptr, uintptr_t user1 = 0, uintptr_t user2 = 0);
 // The status entry of a request id; -1 for an id outside 0 to 1023.

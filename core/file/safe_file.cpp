@@ -1,5 +1,6 @@
 #include "core/file/safe_file.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/file/archive.h"
@@ -21,6 +22,14 @@ bool IsReadMode(const char* mode) { return mode[0] == 'r' || mode[0] == 'R'; }
 bool StartsWithNoCase(const char* text, const char* prefix) {
   const size_t n = std::strlen(prefix);
   return std::strlen(text) >= n && SameNameNoCase(text, prefix, n);
+}
+
+std::atomic<uint64_t> g_disk_transfers{0};
+
+// Every transfer a disk reader asks of the platform layer goes through here.
+size_t Transfer(platform::File* file, void* dest, size_t bytes) {
+  g_disk_transfers.fetch_add(1, std::memory_order_relaxed);
+  return platform::FileRead(file, dest, bytes);
 }
 
 platform::SeekOrigin OriginOf(int origin) {
@@ -91,7 +100,7 @@ bool DiskReader::Fill(int64_t at) {
   buffer_start = at;
   buffer_fill = 0;
   if (!platform::FileSeek(file, at, platform::SeekOrigin::Begin)) return false;
-  buffer_fill = static_cast<int32_t>(platform::FileRead(file, buffer, kSlotBytes));
+  buffer_fill = static_cast<int32_t>(Transfer(file, buffer, kSlotBytes));
   return buffer_fill > 0;
 }
 
@@ -99,14 +108,14 @@ uint32_t DiskReader::ReadDirect(uint8_t* dest, uint32_t bytes) {
   buffer_start = -1;
   buffer_fill = 0;
   if (!platform::FileSeek(file, position, platform::SeekOrigin::Begin)) return 0;
-  return static_cast<uint32_t>(platform::FileRead(file, dest, bytes));
+  return static_cast<uint32_t>(Transfer(file, dest, bytes));
 }
 
 uint32_t DiskReader::Read(void* dest, uint32_t bytes) {
   if (file == nullptr || dest == nullptr) return 0;
   uint8_t* out = static_cast<uint8_t*>(dest);
   if (buffered == 0) {
-    const uint32_t got = static_cast<uint32_t>(platform::FileRead(file, out, bytes));
+    const uint32_t got = static_cast<uint32_t>(Transfer(file, out, bytes));
     position += got;
     return got;
   }
@@ -155,6 +164,8 @@ int64_t DiskReader::Seek(int64_t offset, int origin) {
   position = from + offset;
   return position;
 }
+
+uint64_t DiskReaderTransfers() { return g_disk_transfers.load(std::memory_order_relaxed); }
 
 // ---- CSafeFile -------------------------------------------------------------------
 
@@ -428,7 +439,8 @@ uint32_t CSafeFile::ReadPacked(void* dest, uint32_t dest_size) {
 }
 
 int32_t CSafeFile::Seek(int32_t offset, int origin) {
-  if (open == 0 || origin < 0 || origin > 2) return -1;
+  if (open == 0) return 0;
+  if (origin < 0 || origin > 2) return Tell();
   if (kind == kFileDisk) {
     FileSemaGuard guard(kDiskSema);
     return static_cast<int32_t>(DiskReader::Seek(offset, origin));

@@ -47,6 +47,10 @@ private:
   uint32_t ReadDirect(uint8_t* dest, uint32_t bytes);
 };
 
+// Test hook: the reads that disk readers have asked of the platform layer
+// since the program started.
+uint64_t DiskReaderTransfers();
+
 class CSafeFile : public DiskReader {
 public:
   CSafeFile();
@@ -70,7 +74,8 @@ public:
   // length reaching past the end of the file reads nothing and moves nothing.
   uint32_t ReadPacked(void* dest, uint32_t dest_size);
   // Origins 0 start, 1 current, 2 end; the new position as Tell gives it, or
-  // -1 (and no move) for a position before the start.
+  // -1 (and no move) for a position before the start. Any other origin
+  // moves nothing and gives the position; a closed handle gives 0.
   int32_t Seek(int32_t offset, int origin);
   int32_t Tell() const;
   uint32_t GetSize() const;

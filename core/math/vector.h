@@ -16,7 +16,8 @@ struct Box3;
 struct alignas(16) Vec4 {
   float x, y, z, w;
 
-  // The no-op constructor of the original, kept so callers can name it.
+  // Leaves the values as they are and gives the vector: the do-nothing
+  // constructor, as a call.
   Vec4& ReturnThis() { return *this; }
   static Vec4 Vec4XY(float x, float y) { return {x, y, 0.0f, 0.0f}; }
   static Vec4 Vec4XYZ(float x, float y, float z) { return {x, y, z, 0.0f}; }
@@ -175,7 +176,7 @@ int InitSinCosTable();
 
 // The tables' index for an angle in radians: (int)(angle x 81.48733) & 511.
 // Negative angles wrap through the two's-complement mask. Products outside
-// the int range (and NaN) give 0, the value the x86 conversion produces.
+// the int range (and NaN) give index 0.
 inline int SinTableIndex(float angle) {
   const float steps = angle * 81.48733f;
   if (!(steps > -2147483648.0f && steps < 2147483648.0f)) return 0;

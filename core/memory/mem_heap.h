@@ -1,6 +1,6 @@
 // The engine arena: one reservation carved into blocks with 32-byte headers.
 //
-// Headers keep the original eight 32-bit words. Words that link headers hold
+// Headers are eight 32-bit words. Words that link headers hold
 // the header's distance from a point 16 bytes below the arena start, so a
 // link is never 0 and the arena stays below 4 GiB of distance on 64-bit.
 #pragma once

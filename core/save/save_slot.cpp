@@ -69,18 +69,9 @@ bool SlotPath(char (&dest)[kSlotPathChars], const char* folder, const char* file
   return n > 0 && static_cast<uint32_t>(n) < kSlotPathChars - 1;
 }
 
-// The slot index that a folder name stands for: its number minus 1; 0 for
-// an autosave folder.
 void RecordLastSlot(const char* folder) {
-  if (std::strncmp(folder, "auto", 4) == 0) {
-    g_save.last_slot = 0;
-    return;
-  }
-  int32_t number = 0;
-  const char* digit = folder + 4;
-  if (*digit < '0' || *digit > '9') return;
-  for (; *digit >= '0' && *digit <= '9' && number < 100000000; ++digit) number = number * 10 + (*digit - '0');
-  g_save.last_slot = number - 1;
+  int32_t index = 0;
+  if (SlotIndexOfFolder(folder, &index)) g_save.last_slot = index;
 }
 
 // The slot the dialog closed with becomes the request's folder; none when
@@ -376,3 +367,16 @@ int32_t NewestSaveSlot() {
 int32_t GetLastSaveSlot() { return g_save.last_slot; }
 
 void ResetLastSaveSlot() { g_save.last_slot = -1; }
+
+bool SlotIndexOfFolder(const char* folder, int32_t* index) {
+  if (std::strncmp(folder, "auto", 4) == 0) {
+    *index = 0;
+    return true;
+  }
+  int32_t number = 0;
+  const char* digit = folder + 4;
+  if (std::strlen(folder) < 4 || *digit < '0' || *digit > '9') return false;
+  for (; *digit >= '0' && *digit <= '9' && number < 100000000; ++digit) number = number * 10 + (*digit - '0');
+  *index = number - 1;
+  return true;
+}

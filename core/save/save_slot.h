@@ -100,3 +100,7 @@ int32_t NewestSaveSlot();
 // The slot last saved or loaded, -1 for none.
 int32_t GetLastSaveSlot();
 void ResetLastSaveSlot();
+// The slot index a slot folder's name stands for when it is recorded as the
+// last used slot: the number after its four-letter word, minus 1; 0 for any
+// autosave folder. False when no number follows the word.
+bool SlotIndexOfFolder(const char* folder, int32_t* index);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-// Stored files keep the original little-endian layout; these read and write
+// Stored files keep their 32-bit little-endian layout; these read and write
 // their words byte by byte, whatever the alignment and the host's order.
 
 inline uint32_t LoadLe16(const uint8_t* p) { return p[0] | uint32_t{p[1]} << 8; }

@@ -2,8 +2,8 @@
 //
 // StrFormat walks a printf-style format one conversion at a time. Integer
 // conversions take 32 bits of their argument unless the conversion is written
-// with "ll" or "I64"; the arguments keep their native types here and give the
-// same text a 32-bit build gave. The destination is bounded and "%n" writes
+// with "ll" or "I64", whatever the argument's native type; "%p" writes 16
+// upper-case hexadecimal digits. The destination is bounded and "%n" writes
 // nothing.
 #pragma once
 

@@ -16,6 +16,10 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
+// Skills are ordered by their key read unsigned: a key of 0x80000000 or more
+// comes after every skill id.
+uint32_t SkillKey(const SkillRecord& r) { return static_cast<uint32_t>(r.id); }
+
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // A data path from a table stays below the base folder: not absolute, no
@@ -231,17 +235,24 @@ int LoadSkillTable(LangPath& lang, SkillArea* area) {
       ReadPackedArea(file, area->records, sizeof area->records) == 0) {
     return 0;
   }
+  // The menus read the name and the description as texts: a damaged file
+  // must not leave them unterminated.
+  for (SkillRecord& r : area->records) {
+    r.name[sizeof r.name - 1] = '\0';
+    r.description[sizeof r.description - 1] = '\0';
+  }
   std::stable_sort(std::begin(area->records), std::end(area->records),
-                   [](const SkillRecord& a, const SkillRecord& b) { return a.id < b.id; });
+                   [](const SkillRecord& a, const SkillRecord& b) { return SkillKey(a) < SkillKey(b); });
   return 1;
 }
 
 const SkillRecord* FindSkill(const SkillArea& area, int32_t id) {
-  if (id < 0 || id >= kSkillCount) return nullptr;
+  const auto key = static_cast<uint32_t>(id);
+  if (key >= kSkillCount) return nullptr;
   const auto* end = std::end(area.records);
-  const auto* it = std::lower_bound(std::begin(area.records), end, id,
-                                    [](const SkillRecord& r, int32_t key) { return r.id < key; });
-  return it != end && it->id == id ? it : nullptr;
+  const auto* it = std::lower_bound(std::begin(area.records), end, key,
+                                    [](const SkillRecord& r, uint32_t k) { return SkillKey(r) < k; });
+  return it != end && SkillKey(*it) == key ? it : nullptr;
 }
 
 int LoadEquipTable(const char* path, EquipArea* area) {

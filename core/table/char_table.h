@@ -60,16 +60,16 @@ int LoadPcTable(LangPath& lang, PcTable* table, MotionScriptHost* host);
 constexpr int32_t kSkillCount = 199;
 
 struct SkillRecord {
-  uint32_t words0[17];
+  char name[68];  // NUL-terminated
   int32_t nextExp[3];  // experience of the next level, by the current level
   float levelFactor;   // the skill factor is 1 + (level - 1) x this
-  int32_t id;          // the key the records are sorted by
-  int32_t levelIds[2];  // the skill it becomes at levels 2 and 3
+  int32_t id;          // the key, taken as unsigned, the records are sorted by
+  int32_t levelIds[2];  // the skill it becomes at levels 2 and 3; -1 none
   int32_t spCost;       // x 100 from the party's SP gauge
-  int32_t menuValue;    // word 25, shown by the skill menus
+  int32_t iconNo;
   uint32_t word26;
-  int32_t menuValues[4];  // words 27 to 30, shown by the skill menus
-  uint32_t words31[16];
+  int32_t ratings[4];  // POWER, STUN, RANGE and AREA, 0 to 10, shown by the skill menus
+  char description[64];  // NUL-terminated
 };
 static_assert(sizeof(SkillRecord) == 188);
 
@@ -78,8 +78,9 @@ struct SkillArea {
 };
 
 // Reads "text/skill.tbl" of the language folder (opened as ".tbb"): a word,
-// then a packed block of the records, which are then sorted by id. The area
-// is zeroed first. 1 when the records were read, else 0.
+// then a packed block of the records, which are then sorted by id as an
+// unsigned key; every name and description ends in a NUL within its field.
+// The area is zeroed first. 1 when the records were read, else 0.
 int LoadSkillTable(LangPath& lang, SkillArea* area);
 // Binary search for an id 0 to 198; null when there is none.
 const SkillRecord* FindSkill(const SkillArea& area, int32_t id);

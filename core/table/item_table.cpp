@@ -342,8 +342,10 @@ void MixTable::Release() {
 
 int LoadMixItemTable(LangPath& lang, MixTable* table) {
   table->Release();
-  table->recipes = AllocZeroed<MixRecipe>(kMixRecipeCount, "mixitbl");
+  static_assert(kMixRecipeCount * sizeof(MixRecipe) <= kMixTableBytes);
+  table->recipes = static_cast<MixRecipe*>(MemAlloc(kMixTableBytes, "mixitbl"));
   if (table->recipes == nullptr) return 0;
+  std::memset(static_cast<void*>(table->recipes), 0, kMixTableBytes);
   const int32_t header = LoadLangTableHeader(lang, kTableHeader);
   CsvTable csv;
   const int found = LoadTbb(lang, &csv, "text/mixitem2.csv");

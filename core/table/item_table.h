@@ -141,6 +141,8 @@ int LoadItemPtTable(LangPath& lang, ItemPtTable* table);
 const ItemPtRecord* GetItemPtRecord(const ItemPtTable& table, uint32_t index);
 
 constexpr int32_t kMixRecipeCount = 1111;
+// The recipes' zeroed block; its last 4 bytes lie past the last recipe.
+constexpr uint32_t kMixTableBytes = 40000;
 
 struct MixRecipe {
   int32_t items[4];
@@ -149,7 +151,7 @@ struct MixRecipe {
 };
 
 struct MixTable {
-  MixRecipe* recipes = nullptr;  // kMixRecipeCount, indexed by the item made (tag "mixitbl")
+  MixRecipe* recipes = nullptr;  // kMixRecipeCount in kMixTableBytes, indexed by the item made (tag "mixitbl")
 
   void Release();
 };

@@ -29,8 +29,7 @@ uint32_t HexDigitsToUInt(const char* text, uint32_t* digits = nullptr);
 float StrToFloat(const char* text);
 
 // Adds 0.5 (or subtracts it from a negative value) and truncates toward zero.
-// NaN and values outside the 32-bit range give INT32_MIN, as the x86
-// conversion the game was built for does.
+// NaN and values outside the 32-bit range give INT32_MIN.
 int32_t RoundToInt(float x);
 
 // A float in [0, 1) drawn from the C runtime's generator.

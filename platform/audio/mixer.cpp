@@ -10,10 +10,10 @@ namespace {
 // Frames summed per pass over the buffers; the sum lives in the mixer.
 constexpr uint32_t kChunkFrames = 1024;
 
-inline float SampleAt(const Buffer& b, uint32_t frame, uint32_t channel) {
-  const uint8_t* p = b.bytes.data() + size_t{frame} * b.format.block_align;
-  if (b.format.bits_per_sample == 8) return static_cast<float>((int{p[channel]} - 128) * 256);
-  return static_cast<float>(static_cast<int16_t>(p[channel * 2] | p[channel * 2 + 1] << 8));
+template <uint32_t kBits>
+inline float SampleAt(const uint8_t* frame, uint32_t channel) {
+  if constexpr (kBits == 8) return static_cast<float>((int{frame[channel]} - 128) * 256);
+  return static_cast<float>(static_cast<int16_t>(frame[channel * 2] | frame[channel * 2 + 1] << 8));
 }
 
 inline int16_t Saturate(float v) {
@@ -56,36 +56,68 @@ void Mixer::Mix(int16_t* out, uint32_t frames) {
   }
 }
 
+namespace {
+
 // Linear resampling: each output frame lies `phase / kMixRate` of the way from
 // the cursor's frame to the next one (frame 0 again for a looping buffer, the
-// same frame at the end of a one-shot).
-void Mixer::MixBuffer(Buffer& b, float* sum, uint32_t frames) {
-  const bool audible = AppActive() || (b.flags & kGlobalFocus);
-  const float left_gain = audible ? b.left_gain : 0.0f;
-  const float right_gain = audible ? b.right_gain : 0.0f;
-  const uint32_t right_channel = b.format.channels > 1 ? 1 : 0;
+// same frame at the end of a one-shot). One body per sample format keeps
+// the per-frame work to loads, a blend and two sums.
+template <uint32_t kBits, uint32_t kChannels>
+void MixFrames(Buffer& b, float* sum, uint32_t frames, float left_gain, float right_gain) {
+  constexpr uint32_t kAlign = kChannels * kBits / 8;
+  const uint8_t* data = b.bytes.data();
   const uint32_t rate = b.format.samples_per_sec;
+  uint32_t frame = b.frame;
+  uint32_t phase = b.phase;
   for (uint32_t i = 0; i < frames; ++i) {
-    const uint32_t next = b.frame + 1 < b.frames ? b.frame + 1 : (b.looping ? 0 : b.frame);
-    const float t = static_cast<float>(b.phase) / static_cast<float>(kMixRate);
-    const float l0 = SampleAt(b, b.frame, 0);
-    const float r0 = SampleAt(b, b.frame, right_channel);
-    const float l = b.phase ? l0 + (SampleAt(b, next, 0) - l0) * t : l0;
-    const float r = b.phase ? r0 + (SampleAt(b, next, right_channel) - r0) * t : r0;
+    const uint8_t* at = data + size_t{frame} * kAlign;
+    float l = SampleAt<kBits>(at, 0);
+    float r = kChannels > 1 ? SampleAt<kBits>(at, 1) : l;
+    if (phase) {
+      const uint32_t next = frame + 1 < b.frames ? frame + 1 : (b.looping ? 0 : frame);
+      const uint8_t* to = data + size_t{next} * kAlign;
+      const float t = static_cast<float>(phase) / static_cast<float>(kMixRate);
+      const float l1 = SampleAt<kBits>(to, 0);
+      l = l + (l1 - l) * t;
+      r = kChannels > 1 ? r + (SampleAt<kBits>(to, 1) - r) * t : l;
+    }
     sum[i * 2] += l * left_gain;
     sum[i * 2 + 1] += r * right_gain;
-    b.phase += rate;
-    while (b.phase >= kMixRate) {
-      b.phase -= kMixRate;
-      if (++b.frame < b.frames) continue;
-      b.frame = 0;
+    phase += rate;
+    while (phase >= kMixRate) {
+      phase -= kMixRate;
+      if (++frame < b.frames) continue;
+      frame = 0;
       if (!b.looping) {
         // A one-shot stops at its end with its cursor back at the start.
+        b.frame = 0;
         b.phase = 0;
         b.playing = false;
         return;
       }
     }
+  }
+  b.frame = frame;
+  b.phase = phase;
+}
+
+}  // namespace
+
+void Mixer::MixBuffer(Buffer& b, float* sum, uint32_t frames) {
+  const bool audible = AppActive() || (b.flags & kGlobalFocus);
+  const float left = audible ? b.left_gain : 0.0f;
+  const float right = audible ? b.right_gain : 0.0f;
+  const bool stereo = b.format.channels > 1;
+  if (b.format.bits_per_sample == 8) {
+    if (stereo)
+      MixFrames<8, 2>(b, sum, frames, left, right);
+    else
+      MixFrames<8, 1>(b, sum, frames, left, right);
+  } else {
+    if (stereo)
+      MixFrames<16, 2>(b, sum, frames, left, right);
+    else
+      MixFrames<16, 1>(b, sum, frames, left, right);
   }
 }
 

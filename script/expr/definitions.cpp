@@ -34,19 +34,6 @@ bool ClimbsOut(const char* name) {
 
 bool IsHexText(const char* text) { return text[0] == '0' && (text[1] == 'x' || text[1] == 'X'); }
 
-// The value of an entry read as a float; a hexadecimal value (a float 0 but
-// a non-zero integer) gives its integer.
-float EntryFloat(const char* value) {
-  const float f = StrToFloat(value);
-  if (f == 0.0f) {
-    const int32_t saved = StrToIntError;
-    const int32_t i = StrToIntChecked(value);
-    StrToIntError = saved;
-    if (i != 0) return static_cast<float>(i);
-  }
-  return f;
-}
-
 void FreeTable(DefTable* table) {
   MemFree(table->index);
   MemFree(table->entries);
@@ -181,7 +168,8 @@ int32_t DefTable::FindInt(int32_t* out, const char* entryName) const {
 int32_t DefTable::FindFloat(float* out, const char* entryName) const {
   const DefEntry* entry = FindEntry(this, entryName);
   if (entry == nullptr) return 0;
-  *out = EntryFloat(entry->value);
+  // Values are written with "%d" or "%f": their float reading is the value.
+  *out = StrToFloat(entry->value);
   return 1;
 }
 

@@ -7,12 +7,13 @@
 #include "actor/char_mgr.h"
 #include "core/table/number.h"
 #include "platform/crt.h"
+#include "shell/game.h"
+#include "shell/game_main.h"
 #include "shell/game_work.h"
 
 namespace {
 
-// Truncates toward zero; NaN and out-of-range values give INT32_MIN as the
-// x86 conversion does.
+// Truncates toward zero; NaN and out-of-range values give INT32_MIN.
 int32_t TruncToInt(float x) {
   if (!(x > -2147483904.0f && x < 2147483648.0f)) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(x);
@@ -63,20 +64,37 @@ private:
 const AnimLayer& RunningLayer(const CCharMgr* c) { return c->layers[c->condLayer == 1 ? 1 : 0]; }
 
 bool HoldsPartyMember(int32_t member) {
-  if (member < 0 || member >= kPartyMemberCount) return false;
-  for (int32_t slot : GetGameWork().activeParty)
+  const GameMain* main = GetGameMain();
+  if (main == nullptr || member < 0 || member >= kPartyMemberCount) return false;
+  for (int32_t slot : main->activeParty)
     if (slot == member) return true;
   return false;
 }
 
 int32_t IsGuestOK() {
-  const GameWork& work = GetGameWork();
-  const int32_t guest = work.activeParty[kGuestSlot];
+  const GameMain* main = GetGameMain();
+  const int32_t guest = main != nullptr ? main->activeParty[kGuestSlot] : -1;
   if (guest < 0 || guest >= kPartyMemberCount) return 1;
-  CCharMgr* guestChar = work.partyChars[guest].character;
+  CCharMgr* guestChar = main->game->partyChars.entries[guest].character;
   CCharMgr* leader = GetLeaderChar();
   if (guestChar == nullptr || leader == nullptr) return 1;
   return leader->GetPos()->DistSq3(*guestChar->GetPos()) < 400.0f ? 1 : 0;
+}
+
+// Outside play there is no game state: flags and items read 0.
+uint32_t ReadFlag(uint32_t id) {
+  const CGame* game = GetGame();
+  return game != nullptr ? game->flags.GetFlag(id) : 0;
+}
+
+int32_t ReadItemCount(int32_t id) {
+  const GameMain* main = GetGameMain();
+  return main != nullptr ? main->GetItemCount(id) : 0;
+}
+
+int32_t ReadItemTotal(int32_t id) {
+  const GameMain* main = GetGameMain();
+  return main != nullptr ? main->GetItemTotal(id, 1) : 0;
 }
 
 int32_t IsEquipped(const CCharMgr* c, int32_t item) {
@@ -243,13 +261,13 @@ ScriptValue EvalExpr(ScriptValue* out, const void* codeBytes, CCharMgr* chr, Exp
             break;
           case kOpInt: t->SetInt(index); break;
           case kOpFloat: t->SetFloat(GetArgFloat(*t)); break;
-          case kOpFlag: t->SetInt(static_cast<int32_t>(GetFlag(static_cast<uint32_t>(index)))); break;
+          case kOpFlag: t->SetInt(static_cast<int32_t>(ReadFlag(static_cast<uint32_t>(index)))); break;
           case kOpWork: GetWork(t, index); break;
           case kOpChrWork:
             if (subject != nullptr) subject->GetInfo(t, index);
             break;
-          case kOpItemWork: t->SetInt(GetItemCount(index)); break;
-          case kOpAllItemWork: t->SetInt(GetItemTotal(index, 1)); break;
+          case kOpItemWork: t->SetInt(ReadItemCount(index)); break;
+          case kOpAllItemWork: t->SetInt(ReadItemTotal(index)); break;
           case kOpActionFlag:
             if (subject != nullptr)
               t->SetInt(static_cast<int32_t>(subject->GetActFlags() & static_cast<uint32_t>(index)));

@@ -41,7 +41,7 @@ class ShortArenaTest : public GameTableTest {};
 TEST_F(ShortArenaTest, LoadersFailCleanlyWhereverTheArenaRunsShort) {
   // Fixtures.
   WriteLang("text/strSystem.dbin", MakeTextDbin({"zero", "one", nullptr, "three"}, false));
-  DbinWriter map("BIN", 8, {{3, 0}, {3, 4}});
+  DbinWriter map("BIN", 8, {{3, 0, 4}, {3, 4, 4}});
   for (int i = 0; i < 5; ++i) map.AddRow({i * 7, i});
   WriteLang("text/mapdata.dbin", map.Build(true));
   const TableRows rows = {{"a", "bb", "ccc"}, {"1", "2"}, {"x", "", "z", "w"}};

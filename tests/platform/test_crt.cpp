@@ -2,7 +2,7 @@
 
 #include "platform/crt.h"
 
-TEST(CrtRand, MatchesTheOriginalRuntimeSequence) {
+TEST(CrtRand, SeededSequenceIsFixed) {
   crt::srand(1);
   const int expected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464};
   for (int value : expected) EXPECT_EQ(crt::rand(), value);

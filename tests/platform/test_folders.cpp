@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -71,13 +73,22 @@ TEST(PlatformFolders, FileWriteTimes) {
   EXPECT_FALSE(platform::GetFileWriteTime((dir / "Slot").c_str(), &nanos)) << "a folder is not a file";
 }
 
-TEST(PlatformFolders, LocalDateTimeIsADate) {
+// The local date and time to the minute, as the C library writes them for a
+// moment just before or just after.
+TEST(PlatformFolders, LocalDateTimeIsTheClocksDate) {
+  auto written = [](std::time_t t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y/%m/%d %H:%M", &local);
+    return std::string(text);
+  };
+  const std::string before = written(std::time(nullptr));
   platform::LocalDateTime now{};
   ASSERT_TRUE(platform::GetLocalDateTime(&now));
-  EXPECT_GE(now.year, 2024);
-  EXPECT_TRUE(now.month >= 1 && now.month <= 12);
-  EXPECT_TRUE(now.day >= 1 && now.day <= 31);
-  EXPECT_TRUE(now.hour >= 0 && now.hour <= 23);
-  EXPECT_TRUE(now.minute >= 0 && now.minute <= 59);
+  const std::string after = written(std::time(nullptr));
+  char got[64];
+  std::snprintf(got, sizeof got, "%04d/%02d/%02d %02d:%02d", now.year, now.month, now.day, now.hour, now.minute);
+  EXPECT_TRUE(got == before || got == after) << got << " against " << before;
   EXPECT_TRUE(now.second >= 0 && now.second <= 60);
 }

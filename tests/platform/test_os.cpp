@@ -36,16 +36,20 @@ TEST(PlatformOs, ThreadIdsDiffer) {
 TEST(PlatformOs, CriticalSectionIsRecursive) {
   platform::CriticalSection cs;
   cs.Init();
+  auto taken_elsewhere = [&cs] {
+    bool taken = false;
+    std::thread([&] {
+      taken = cs.TryEnter();
+      if (taken) cs.Leave();
+    }).join();
+    return taken;
+  };
   cs.Enter();
   EXPECT_TRUE(cs.TryEnter());
   cs.Leave();
+  EXPECT_FALSE(taken_elsewhere()) << "still held once";
   cs.Leave();
-  bool taken_elsewhere = false;
-  std::thread([&] {
-    taken_elsewhere = cs.TryEnter();
-    if (taken_elsewhere) cs.Leave();
-  }).join();
-  EXPECT_TRUE(taken_elsewhere);
+  EXPECT_TRUE(taken_elsewhere());
   cs.Destroy();
 }
 

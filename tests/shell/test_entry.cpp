@@ -40,7 +40,7 @@ const std::vector<std::string> kUpToRecords = {
 };
 const std::vector<std::string> kGameSteps = {
     "SetLanguage", "CreateInput", "ResetKeyConfig", "SyncKeyBindings", "RefreshDisplayModes", "DecodeFrameRate",
-    "ApplyWindowSize", "GlobalInit", "GameRun", "DestroyInput", "FileSystemExit", "CoreSystemExit",
+    "ApplyWindowSize", "GlobalInit", "GameRun", "StartInput", "DestroyInput", "FileSystemExit", "CoreSystemExit",
     "SteamAPI_Shutdown",
 };
 const std::vector<std::string> kHandOverSteps = {"FileSystemExit", "CoreSystemExit", "SteamAPI_Shutdown"};

@@ -44,13 +44,15 @@ TEST_F(SystemDataTest, FirstRunHasTheDefaultsAndOnlySyncWritesThem) {
 }
 
 TEST_F(SystemDataTest, StoredBindingsAndAliasesReachTheInputSystem) {
+  // Without a pad the defaults are those of a joystick-style pad.
   struct AliasCase {
     int pseudo;
     uint8_t stored;
     int32_t applied;  // the alias afterwards while byte 113 is set
+    int32_t fallback;  // the default alias, which stands otherwise
   };
   const AliasCase aliases[] = {
-      {48, 0, 0}, {49, 1, 1}, {50, 46, 46}, {51, 47, 0}, {52, 200, 0}, {53, 20, 20},
+      {48, 0, 15, 15}, {49, 1, 1, 17}, {50, 46, 46, 18}, {51, 47, 16, 16}, {52, 200, 19, 19}, {53, 20, 20, 21},
   };
   for (const uint8_t custom_map : {uint8_t{1}, uint8_t{0}}) {
     SettingsImage image = FirstRunImage();
@@ -90,7 +92,7 @@ TEST_F(SystemDataTest, StoredBindingsAndAliasesReachTheInputSystem) {
     ASSERT_TRUE(GetPadBinding("Enter", 0, &button, 0));
     EXPECT_EQ(button, 51u);
     for (const AliasCase& a : aliases)
-      EXPECT_EQ(GetPadButtonAlias(a.pseudo, 0), custom_map ? a.applied : 0) << "pseudo button " << a.pseudo;
+      EXPECT_EQ(GetPadButtonAlias(a.pseudo, 0), custom_map ? a.applied : a.fallback) << "pseudo button " << a.pseudo;
     EXPECT_EQ(dir_.Read(kSettings), image) << "a file that was read is not written back";
   }
 }

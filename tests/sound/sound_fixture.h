@@ -1,5 +1,6 @@
-// Starts the sound engine on the headless device with the manual clock, and
-// drives it as the sound thread does: 10 ms of mix, then one pass.
+// Starts the sound engine on the headless device with the manual clock and
+// its timer in manual mode, and drives it as the sound thread does: 10 ms of
+// mix, then the pass that is due.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,9 +10,16 @@
 
 #include "platform/audio/audio.h"
 #include "platform/os.h"
+#include "platform/timer/timer.h"
 #include "shell/system_data.h"
 #include "sound/sound_engine.h"
 #include "tests/support/temp_dir.h"
+
+// The buffer volume, in hundredths of a decibel, of an attenuation.
+inline int32_t VolumeOf(int attenuation) {
+  const double f = attenuation / 10000.0;
+  return static_cast<int32_t>(-10000.0 * f * f * f);
+}
 
 class SoundTest : public ::testing::Test {
 protected:
@@ -26,7 +34,10 @@ protected:
     platform::audio::SetAppActive(true);
     platform::audio::HeadlessSetAdpcm(true);
     SndShutdown();
-    GetSoundEngine().stream_attenuation = 0;
+    // The engine keeps its levels and listener for the whole run.
+    SoundEngine& e = GetSoundEngine();
+    e.stream_attenuation = 0;
+    for (int i = 0; i < 3; ++i) e.listener_position[i] = e.listener_front[i] = 0.0f;
     GetSystemData().SetByte(35, 1);
     platform::UseManualClock(false);
   }
@@ -36,7 +47,7 @@ protected:
     for (int t = 0; t < ms; t += 10) {
       platform::audio::HeadlessAdvance(441);
       platform::AdvanceManualClock(10000);
-      SndProcessQueue();
+      platform::timer::RunDue();
     }
   }
 
@@ -49,10 +60,17 @@ protected:
   }
 
   static SoundChannel& Stream(int channel) { return GetSoundEngine().streams[channel]; }
-  static int32_t Volume(int channel) {
+  static SoundChannel& Effect(int channel) { return GetSoundEngine().effects[channel]; }
+  static int32_t Volume(int channel) { return BufferVolume(Stream(channel)); }
+  static int32_t BufferVolume(const SoundChannel& c) {
     int32_t volume = 1;
-    platform::audio::GetVolume(Stream(channel).Buffer(), &volume);
+    platform::audio::GetVolume(c.Buffer(), &volume);
     return volume;
+  }
+  static int32_t BufferPan(const SoundChannel& c) {
+    int32_t pan = 1;
+    platform::audio::GetPan(c.Buffer(), &pan);
+    return pan;
   }
 
   TempDir dir_;

@@ -34,11 +34,6 @@ std::vector<uint8_t> LevelWav(uint32_t frames, int16_t level) {
   return MakeWav({.channels = 2, .rate = 44100, .data = Pcm16(std::vector<int16_t>(frames * 2, level))});
 }
 
-int32_t VolumeOf(int attenuation) {
-  const double f = attenuation / 10000.0;
-  return static_cast<int32_t>(-10000.0 * f * f * f);
-}
-
 }  // namespace
 
 TEST_F(SoundStreamTest, ALoopingStreamReturnsToItsLoopStartLapAfterLap) {

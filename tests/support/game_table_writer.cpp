@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/table/char_table.h"
 #include "tests/support/lz_writer.h"
 #include "tests/support/table_writer.h"
 
@@ -66,10 +65,10 @@ std::vector<uint32_t> ShopWords(uint32_t base) {
 std::vector<uint8_t> PcBlock(size_t size) {
   std::vector<uint8_t> b(size);
   for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(i * 7 + 1);
-  for (uint32_t e = 0; e < kPcCount && (e + 1) * kPcEntryBytes <= size; ++e) {
+  for (uint32_t e = 0; e < 10 && (e + 1) * 116 <= size; ++e) {
     const std::string name = "PC" + std::to_string(e);
-    std::memcpy(&b[e * kPcEntryBytes], name.c_str(), name.size() + 1);
-    PutLe32At(b, e * kPcEntryBytes + kPcParamBytes, 0xDEADBEEF);
+    std::memcpy(&b[e * 116], name.c_str(), name.size() + 1);
+    PutLe32At(b, e * 116 + 112, 0xDEADBEEF);
   }
   return b;
 }

@@ -34,8 +34,8 @@ std::vector<uint8_t> ShopFile(const std::vector<uint8_t>& data);
 // A shop entry: ten words counting up from base.
 std::vector<uint32_t> ShopWords(uint32_t base);
 
-// The player-character block: entry i named "PC<i>", its other bytes
-// numbered, the object word non-zero.
+// The player-character block: up to 10 entries of 116 bytes, entry i named
+// "PC<i>", its other bytes numbered, the object word at byte 112 non-zero.
 std::vector<uint8_t> PcBlock(size_t size);
 // The player-character file: the count byte, each path after its length
 // byte (PcHead), then the block packed.

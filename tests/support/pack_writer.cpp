@@ -85,7 +85,10 @@ void ArchiveWriter::Build(std::vector<uint8_t>* index, std::vector<uint8_t>* dat
 
   std::vector<uint8_t>& idx = *index;
   idx.assign(1024, 0);
-  for (size_t i = 0; i < extensions.size(); ++i) std::memcpy(&idx[4 * (i + 1)], extensions[i].data(), extensions[i].size());
+  for (size_t i = 0; i < extensions.size(); ++i) {
+    if (extensions[i].size() > 4) throw std::invalid_argument("extension too long: " + extensions[i]);
+    std::memcpy(&idx[4 * (i + 1)], extensions[i].data(), extensions[i].size());
+  }
   auto code_of = [&](const std::string& ext) {
     for (size_t i = 0; i < extensions.size(); ++i)
       if (extensions[i] == ext) return static_cast<uint32_t>(i + 1);

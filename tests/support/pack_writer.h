@@ -10,7 +10,8 @@
 //
 // ArchiveWriter: the data archive's index "data.lst" and data file
 // "data.psa". Add files by their path below the archive's folder
-// ("tex/hero.itp"); components up to 8 characters, extensions up to 3.
+// ("tex/hero.itp"); components up to 8 characters, extensions up to 3 (one
+// of 4 fills its table word, for tests of the cap).
 // Entries are written in pre-order with each folder's children sorted by
 // name; file data starts on 2048-byte sectors.
 #pragma once

@@ -12,6 +12,7 @@
 
 #include "input/input_mgr.h"
 #include "platform/achievements/achievements.h"
+#include "platform/input/input.h"
 #include "platform/launcher/launcher.h"
 #include "platform/window/window.h"
 #include "shell/display.h"
@@ -30,7 +31,9 @@ protected:
     DestroyInput();
     std::memset(GetSystemData().bytes, 0, kSystemDataBytes);
     ClearDisplayModes();
+    platform::window::HeadlessReset();
     platform::window::SetHeadlessDisplayModes({{1920, 1080}});
+    platform::input::ResetHeadless();
     platform::launcher::ResetHeadless();
     platform::achievements::SetHeadlessInitResult(true);
     GetRunOptions() = RunOptions{};

@@ -15,20 +15,6 @@ void Put32(std::vector<uint8_t>& out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-uint32_t FieldWidth(uint8_t type, uint32_t type0_width, uint32_t wide_width) {
-  switch (type) {
-    case 0: return type0_width;
-    case 1: return 1;
-    case 2: return 2;
-    case 3:
-    case 7: return 4;
-    case 4:
-    case 5: return wide_width;
-    case 6: return 8;
-    default: return 0;
-  }
-}
-
 }  // namespace
 
 std::vector<uint8_t> TbbImage::Bytes() const {
@@ -107,8 +93,7 @@ std::vector<uint8_t> DbinWriter::Build(bool big_endian) const {
         value = cell.none ? 0xFFFFFFFFu : area.size();
         if (!cell.none) area += cell.text + '\0';
       }
-      PutNumber(out, kRowsAt + r * row_size_ + column.offset, value, FieldWidth(column.type, type0_width, wide_width),
-                big_endian);
+      PutNumber(out, kRowsAt + r * row_size_ + column.offset, value, column.width, big_endian);
     }
   }
   for (size_t c = 0; c < columns_.size(); ++c) {
@@ -135,7 +120,7 @@ std::vector<uint8_t> DbinWriter::Build(bool big_endian) const {
 }
 
 std::vector<uint8_t> MakeTextDbin(const std::vector<const char*>& texts, bool big_endian) {
-  DbinWriter writer("STR", 8, {{3, 0}, {5, 4}});
+  DbinWriter writer("STR", 8, {{3, 0, 4}, {5, 4, 4}});
   for (size_t n = 0; n < texts.size(); ++n) writer.AddRow({static_cast<uint64_t>(n), texts[n]});
   return writer.Build(big_endian);
 }

@@ -47,9 +47,12 @@ std::string MakeCsv(const TableRows& rows);
 // texts in UTF-8 and convert them.
 std::string Sjis(const std::string& utf8);
 
+// The field's width is given as it is meant to be read: the writer derives
+// nothing from the type or from the footer's widths.
 struct DbinColumn {
   uint8_t type;     // 0 to 7, as the text database defines them
   uint32_t offset;  // of the field within a row
+  uint32_t width;   // bytes of the field, at most 8
 };
 
 // A row's value for one column: a number, or for text columns a text or none.
@@ -70,8 +73,8 @@ public:
   DbinWriter(const char* type, uint32_t row_size, std::vector<DbinColumn> columns)
       : type_(type), row_size_(row_size), columns_(std::move(columns)) {}
 
-  uint16_t type0_width = 4;  // footer: bytes of type 0 fields
-  uint16_t wide_width = 4;   // footer: bytes of type 4 and 5 fields
+  uint16_t type0_width = 4;  // footer: bytes of type 0 fields, written as given
+  uint16_t wide_width = 4;   // footer: bytes of type 4 and 5 fields, written as given
 
   // One value per column, in the column table's order.
   void AddRow(std::vector<DbinCell> cells) { rows_.push_back(std::move(cells)); }

@@ -42,7 +42,9 @@ protected:
 }  // namespace
 
 TEST_F(ArchiveTest, NamesMatchByteForByteAgainstTheLowerCaseIndex) {
-  SampleArchive().Write(dir_, "d");
+  ArchiveWriter archive = SampleArchive();
+  archive.Add("tex/hero.itpx", std::string("four"));  // its extension fills a table word
+  archive.Write(dir_, "d");
   ASSERT_EQ(Mount(), 1);
   const struct {
     const char* path;
@@ -60,7 +62,7 @@ TEST_F(ArchiveTest, NamesMatchByteForByteAgainstTheLowerCaseIndex) {
       {"tex/hero.ITP", false},
       {"system/eightchrs.txt", false},  // 9 characters never match the first 8
       {"tex/hero", false},              // no extension
-      {"tex/hero.itpx", false},         // a 4-character extension
+      {"tex/hero.itpx", false},         // a 4-character extension, though the index holds it
       {"tex/.itp", false},              // no base name
       {"tex/hero.png", false},          // an extension the table lacks
       {"map/m01", false},               // a folder is not a file
@@ -162,6 +164,9 @@ TEST_F(ArchiveTest, DamagedArchivesMountNothingBadAndReadNothingOutside) {
       {"size past the data file", [&](auto& i, auto&) { PutLe32(i, hero + 8, 0xFFFFFFF0); }, true,
        {"map/m01/field.bin", "map/m01.bin", "map/m02/field.bin", "system/eightchr.txt", "tex/sword.itp", "zz.dat"}},
       {"data file cut short", [](auto&, auto& d) { d.resize(2048 * 2 + 5); }, true, {"map/m01/field.bin", "map/m01.bin"}},
+      // Extension codes: 1 "bin", 2 "txt", 3 "itp", 4 "dat".
+      {"a zero word ends the extension table", [](auto& i, auto&) { PutLe32(i, 8, 0); }, true,
+       {"map/m01/field.bin", "map/m01.bin", "map/m02/field.bin"}},
   };
   const char* const all[] = {"map/m01/field.bin", "map/m01.bin",  "map/m02/field.bin", "system/eightchr.txt",
                              "tex/hero.itp",      "tex/sword.itp", "zz.dat"};

@@ -32,7 +32,7 @@ std::string Contents(CSafeFile& f) {
 }
 
 int SlotOf(const char* key) {
-  for (uint32_t i = 0; i < kFileCacheSlots; ++i)
+  for (uint32_t i = 0; i < 128; ++i)
     if (std::strcmp(FileCache::Slot(i).name, key) == 0) return static_cast<int>(i);
   return -1;
 }
@@ -41,9 +41,9 @@ std::string Name(int i) { return "f" + std::to_string(i) + ".bin"; }
 
 class FileCacheTest : public FileTest {
 protected:
-  // Fills every slot that Add uses, oldest first.
+  // Fills every slot that Add uses, 2 to 127, oldest first.
   void Fill() {
-    for (uint32_t i = 0; i < kFileCacheSlots - kFileCacheFirstOwnSlot; ++i) ASSERT_EQ(Add(Name(i), Name(i)), 0);
+    for (int i = 0; i < 126; ++i) ASSERT_EQ(Add(Name(i), Name(i)), 0);
   }
 };
 
@@ -100,9 +100,23 @@ TEST_F(FileCacheTest, EvictionTakesTheLeastRecentlyUsedIdleSlot) {
   EXPECT_EQ(CheckArena(GetMemHeap()), "");
 }
 
+TEST_F(FileCacheTest, EvictionTiesGoToTheLowerSlot) {
+  Fill();  // f0 in slot 2 is the oldest, f1 in slot 3 one use younger
+  // Adding a cached name again ages every other slot but not its own: f1
+  // catches up with f0.
+  void* again = Block("again");
+  EXPECT_EQ(FileCache::Add(Name(0).c_str(), again, 5), 1);
+  MemFree(again);
+  ASSERT_EQ(FileCache::Slot(2).age, FileCache::Slot(3).age);
+  EXPECT_EQ(Add("new.bin", "new"), 0);
+  EXPECT_EQ(SlotOf("new.bin"), 2);
+  EXPECT_EQ(SlotOf("f0.bin"), -1);
+  EXPECT_EQ(SlotOf("f1.bin"), 3);
+}
+
 TEST_F(FileCacheTest, AddRefusesWhenEverySlotIsBeingRead) {
   Fill();
-  std::vector<CSafeFile> handles(kFileCacheSlots - kFileCacheFirstOwnSlot);
+  std::vector<CSafeFile> handles(126);
   for (size_t i = 0; i < handles.size(); ++i) ASSERT_EQ(handles[i].Open(Name(static_cast<int>(i)).c_str(), "rb"), 1);
   void* block = Block("late");
   EXPECT_EQ(FileCache::Add("late.bin", block, 4), 1);

@@ -20,16 +20,16 @@ class ReadRequestTest : public FileTest {};
 
 struct CallbackLog {
   int calls = 0;
-  int read_whole = -1;
+  int opened = -1;
   uint32_t bytes = 0;
   int32_t id = -1;
   uintptr_t user1 = 0;
 };
 CallbackLog g_log;
 
-void Record(int read_whole, uint32_t bytes, int32_t id, uintptr_t user1) {
+void Record(int opened, uint32_t bytes, int32_t id, uintptr_t user1) {
   ++g_log.calls;
-  g_log.read_whole = read_whole;
+  g_log.opened = opened;
   g_log.bytes = bytes;
   g_log.id = id;
   g_log.user1 = user1;
@@ -89,19 +89,27 @@ TEST_F(ReadRequestTest, ReadsReportWholeCutAndMissingFiles) {
   EXPECT_EQ(std::string(buffer.data(), 10), "0123456789");
   EXPECT_EQ(buffer[10], '#');
   EXPECT_EQ(g_log.calls, 1);
-  EXPECT_EQ(g_log.read_whole, 1);
+  EXPECT_EQ(g_log.opened, 1);
   EXPECT_EQ(g_log.bytes, 10u);
   EXPECT_EQ(g_log.id, id);
   EXPECT_EQ(g_log.user1, 42u);
 
-  // A file larger than the buffer: read as far as it fits, reported as failed.
+  // A file larger than the buffer: read as far as it fits, reported as
+  // failed; the callback still hears that it opened.
   std::fill(buffer.begin(), buffer.end(), '#');
   id = AsyncRead(small.c_str(), buffer.data(), 4, &status, &Record, 0);
   EXPECT_EQ(status, kReadFailed);
   EXPECT_EQ(GetAsyncReadStatus(id), kReadFailed);
   EXPECT_EQ(std::string(buffer.data(), 5), "0123#");
-  EXPECT_EQ(g_log.read_whole, 0);
+  EXPECT_EQ(g_log.opened, 1);
   EXPECT_EQ(g_log.bytes, 4u);
+
+  // Without a buffer nothing is read, and the file still counts as opened.
+  id = AsyncRead(small.c_str(), nullptr, 16, &status, &Record, 0);
+  EXPECT_EQ(status, kReadDone);
+  EXPECT_EQ(GetAsyncReadStatus(id), kReadDone);
+  EXPECT_EQ(g_log.opened, 1);
+  EXPECT_EQ(g_log.bytes, 0u);
 
   // A missing file leaves the buffer untouched.
   std::fill(buffer.begin(), buffer.end(), '#');
@@ -109,7 +117,7 @@ TEST_F(ReadRequestTest, ReadsReportWholeCutAndMissingFiles) {
   EXPECT_EQ(status, kReadFailed);
   EXPECT_EQ(GetAsyncReadStatus(id), kReadFailed);
   EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](char c) { return c == '#'; }));
-  EXPECT_EQ(g_log.calls, 2);  // no callback was given
+  EXPECT_EQ(g_log.calls, 3);  // no callback was given
   EXPECT_EQ(GetAsyncReadStatus(1024), kReadFailed);
   EXPECT_EQ(GetAsyncReadStatus(-1), kReadFailed);
 }

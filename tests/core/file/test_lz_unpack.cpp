@@ -19,6 +19,22 @@ uint32_t TotalOf(const std::vector<uint8_t>& stream) {
 
 std::vector<uint8_t> Repeat(uint8_t value, size_t n) { return std::vector<uint8_t>(n, value); }
 
+// One block of runs of one byte, `total` of them in all (at least 14): runs
+// are not held to the block limit of matches.
+std::vector<uint8_t> RunsOf(uint32_t total, uint8_t value) {
+  LzWriter w;
+  w.BeginBlock();
+  uint32_t left = total;
+  for (; left > 4109 + 14; left -= 4109) w.Run(value, 4109);
+  if (left > 4109) {
+    w.Run(value, left - 14);
+    left = 14;
+  }
+  w.Run(value, left);
+  w.EndBlock();
+  return w.Finish(total);
+}
+
 }  // namespace
 
 TEST(LzUnpack, EdgeCasesOfTheCodes) {
@@ -150,16 +166,14 @@ TEST(LzUnpack, ReadBitsTakesWordsWhereTheBitsRunOut) {
 }
 
 TEST(LzUnpack, TotalSizeLimitAndDestinationBound) {
-  std::vector<uint8_t> data = MakeBinaryLike(kLzMaxTotal, 5);
-  std::vector<uint8_t> stream = LzPack(data);
-  const Unpacked at_limit = Unpack(stream, kLzMaxTotal);
-  EXPECT_EQ(at_limit.result, kLzMaxTotal);
-  EXPECT_TRUE(at_limit.bytes == data);
-
-  std::vector<uint8_t> over(stream);
-  over[0] += 1;  // T = 4,120,833
-  EXPECT_EQ(TotalOf(over), kLzMaxTotal + 1);
-  EXPECT_EQ(Unpack(over, kLzMaxTotal + 1).result, 0u);
+  // A stream may declare up to 4,120,832 bytes; one that really holds
+  // 4,120,833 is refused.
+  const std::vector<uint8_t> over = RunsOf(4120833, 'v');
+  ASSERT_EQ(TotalOf(over), 4120833u);
+  EXPECT_EQ(Unpack(over, 4120833).result, 0u);
+  const Unpacked at_limit = Unpack(RunsOf(4120832, 'v'), 4120832);
+  EXPECT_EQ(at_limit.result, 4120832u);
+  EXPECT_TRUE(at_limit.bytes == Repeat('v', 4120832));
 
   // A caller whose block is smaller than the stream's T gets 0, not an overrun.
   std::vector<uint8_t> small = LzPack(MakeTextLike(5000, 1));
@@ -168,19 +182,20 @@ TEST(LzUnpack, TotalSizeLimitAndDestinationBound) {
 }
 
 TEST(LzUnpack, BlockOutputLimitGuardsMatches) {
+  constexpr uint32_t kBlockLimit = 262128;  // bytes one block may produce through matches
   // One block filled by runs to 10 bytes short of the limit, then a match.
   auto make = [](uint32_t match_length) {
     LzWriter w;
     w.BeginBlock();
     w.Literal('x');
     uint32_t out = 1;
-    while (out < kLzMaxBlockOutput - 10) {
-      const uint32_t n = std::min<uint32_t>(4109, kLzMaxBlockOutput - 10 - out);
+    while (out < kBlockLimit - 10) {
+      const uint32_t n = std::min<uint32_t>(4109, kBlockLimit - 10 - out);
       if (n < 14) break;
       w.Run('x', n);
       out += n;
     }
-    while (out < kLzMaxBlockOutput - 10) {
+    while (out < kBlockLimit - 10) {
       w.Literal('x');
       ++out;
     }
@@ -188,12 +203,12 @@ TEST(LzUnpack, BlockOutputLimitGuardsMatches) {
     w.EndBlock();
     return w.Finish(out + match_length);
   };
-  EXPECT_EQ(Unpack(make(10), kLzMaxBlockOutput).result, kLzMaxBlockOutput);
-  EXPECT_EQ(Unpack(make(11), kLzMaxBlockOutput + 1).result, 0u);
+  EXPECT_EQ(Unpack(make(10), kBlockLimit).result, kBlockLimit);
+  EXPECT_EQ(Unpack(make(11), kBlockLimit + 1).result, 0u);
 
   // The compressor splits at the limit; blocks of exactly the limit chain up.
   for (uint32_t extra : {0u, 1u, 7000u}) {
-    std::vector<uint8_t> data = MakeTextLike(2 * kLzMaxBlockOutput + extra, extra);
+    std::vector<uint8_t> data = MakeTextLike(2 * kBlockLimit + extra, extra);
     std::vector<uint8_t> s = LzPack(data);
     const Unpacked u = Unpack(s, static_cast<uint32_t>(data.size()));
     EXPECT_EQ(u.result, data.size()) << extra;

@@ -28,7 +28,7 @@ protected:
   void* Load(const std::string& name) { return LoadCCLm((dir_ / name).c_str(), 0, nullptr, 0); }
   void* Open(const std::string& name) { return OpenCCLm((dir_ / name).c_str(), 0, nullptr, 0); }
   static void ExpectNoSlotInUse() {
-    for (uint32_t i = 0; i < kPackSlots; ++i) EXPECT_EQ(GetPackSlot(i).use_count, 0) << "slot " << i;
+    for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(GetPackSlot(i).use_count, 0) << "slot " << i;
   }
 };
 
@@ -81,7 +81,11 @@ TEST_F(PackTest, BusySlotsAndBlocksAreNeitherReplacedNorFreed) {
   dir_.Write("b.pak", MakePackFile({{"b.bin", Bytes("bytes of b"), false}}));
   void* a = Load("a.pak");
   void* b = Load("b.pak");
+  // Slots 0 to 15; the last is searched like the others.
   EXPECT_EQ(SetCCLm(a, 16), 0);
+  ASSERT_EQ(SetCCLm(b, 15), 1);
+  EXPECT_EQ(OpenAndRead("b.bin"), "bytes of b");
+  ASSERT_EQ(SetCCLm(nullptr, 15), 1);
   ASSERT_EQ(SetCCLm(a, 3), 1);
   ASSERT_EQ(SetCCLm(a, 5), 1);  // one block in two slots
   CSafeFile f;

@@ -118,6 +118,12 @@ TEST(PathHelpers, LowerPathSplitOffsetsAndShiftJis) {
   EXPECT_STREQ(sjis_name, "dir/\x95\x5c" "b.itp");
   EXPECT_EQ(ext, 7u);
   EXPECT_EQ(name, 4u);
+  // "/" cannot end a double-byte character: after a lead byte it still separates.
+  char lead_slash[] = "Dir\x95/Name.TXT";
+  LowerPathSplit(lead_slash, &ext, &name);
+  EXPECT_STREQ(lead_slash, "dir\x95/name.txt");
+  EXPECT_EQ(ext, 9u);
+  EXPECT_EQ(name, 5u);
 }
 
 TEST(PathHelpers, ModuleFolder) {

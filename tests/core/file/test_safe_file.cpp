@@ -209,29 +209,56 @@ TEST_F(SafeFileTest, BufferedDiskReads) {
   EXPECT_EQ(f.buffered, 1);
   EXPECT_EQ(f.GetSize(), 100000u);
   EXPECT_STREQ(f.name, "noise");
-
-  // Two small reads in a row: the second comes from the buffer. The file is
-  // changed on disk in between, and the old bytes still come back.
+  // The reads asked of the platform layer since the last look.
+  uint64_t seen = DiskReaderTransfers();
+  auto transfers = [&seen] {
+    const uint64_t now = DiskReaderTransfers();
+    const uint64_t n = now - seen;
+    seen = now;
+    return n;
+  };
   std::vector<uint8_t> got(100);
-  EXPECT_EQ(f.Read(got.data(), 1, 100), 100u);
-  dir_.Write("noise.bin", std::vector<uint8_t>(100000, 0));
-  EXPECT_EQ(f.Read(got.data(), 1, 100), 100u);
-  EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + 100));
-  dir_.Write("noise.bin", bytes);
+  auto read_at = [&](int32_t at) {
+    EXPECT_EQ(f.Tell(), at);
+    EXPECT_EQ(f.Read(got.data(), 1, 100), 100u);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + at)) << "at " << at;
+  };
 
-  // After a seek from the start, 40,000 bytes go around the buffer.
+  // Two 100-byte reads in a row read the disk once, 32 KiB ahead.
+  read_at(0);
+  read_at(100);
+  EXPECT_EQ(transfers(), 1u);
+  EXPECT_EQ(f.buffer_start, 0);
+  EXPECT_EQ(f.buffer_fill, 32768);
+  // Seeks from the current position inside the window read nothing.
+  EXPECT_EQ(f.Seek(30000, 1), 30200);
+  read_at(30200);
+  EXPECT_EQ(f.Seek(-30250, 1), 50);
+  read_at(50);
+  EXPECT_EQ(transfers(), 0u);
+  // A read across the window's end, and one just past it, take the 32 KiB
+  // that follow the window.
+  EXPECT_EQ(f.Seek(32550, 1), 32700);
+  read_at(32700);
+  EXPECT_EQ(transfers(), 1u);
+  EXPECT_EQ(f.buffer_start, 32768);
+  EXPECT_EQ(f.Seek(32836, 1), 65636);
+  read_at(65636);
+  EXPECT_EQ(transfers(), 1u);
+  EXPECT_EQ(f.buffer_start, 65536);
+
+  // A seek from the start drops the window; 40,000 bytes then go past the
+  // buffer in one read.
   EXPECT_EQ(f.Seek(200, 0), 200);
   EXPECT_EQ(f.buffer_start, -1);
   std::vector<uint8_t> large(40000);
   EXPECT_EQ(f.Read(large.data(), 1, 40000), 40000u);
   EXPECT_TRUE(std::equal(large.begin(), large.end(), bytes.begin() + 200));
+  EXPECT_EQ(transfers(), 1u);
   EXPECT_EQ(f.buffer_fill, 0);
   EXPECT_EQ(f.Tell(), 40200);
 
-  // Reads that cross the buffer's end, seeks from each origin, the end.
-  EXPECT_EQ(f.Seek(32700, 0), 32700);
-  EXPECT_EQ(f.Read(got.data(), 1, 100), 100u);
-  EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + 32700));
+  // Seeks from each origin, the end.
   EXPECT_EQ(f.Seek(-50, 2), 99950);
   EXPECT_EQ(f.Read(got.data(), 1, 100), 50u);
   EXPECT_TRUE(std::equal(got.begin(), got.begin() + 50, bytes.begin() + 99950));
@@ -242,9 +269,20 @@ TEST_F(SafeFileTest, BufferedDiskReads) {
   EXPECT_EQ(f.Tell(), 0);
   EXPECT_EQ(f.PeekWord2(), uint32_t{bytes[4]} | bytes[5] << 8 | bytes[6] << 16 | uint32_t{bytes[7]} << 24);
   EXPECT_EQ(f.Tell(), 0);
+  // Any other origin moves nothing and gives the position.
+  EXPECT_EQ(f.Seek(300, 1), 300);
+  EXPECT_EQ(f.Seek(5, 3), 300);
+  EXPECT_EQ(f.Seek(5, -1), 300);
+  EXPECT_EQ(f.Tell(), 300);
+  // A closed handle answers 0 to everything.
   f.Close();
   EXPECT_EQ(f.Read(got.data(), 1, 1), 0u);
   EXPECT_EQ(f.GetSize(), 0u);
+  EXPECT_EQ(f.Seek(10, 0), 0);
+  EXPECT_EQ(f.Seek(-10, 1), 0);
+  EXPECT_EQ(f.Tell(), 0);
+  EXPECT_EQ(f.IsEof(), 0);
+  EXPECT_EQ(f.PeekWord2(), 0u);
 }
 
 TEST_F(SafeFileTest, ManyOpenHandlesShareEightReadBuffers) {
@@ -290,6 +328,7 @@ TEST_F(SafeFileTest, MemoryKindsStopAtTheirEnd) {
     EXPECT_EQ(f.Read(got, 1, 4), 0u);
     EXPECT_EQ(f.Seek(-20, 2), -1);
     EXPECT_EQ(f.Seek(-4, 2), 6);
+    EXPECT_EQ(f.Seek(-4, 9), 6);  // an unknown origin
     EXPECT_EQ(f.Read(got, 1, 16), 4u);
   }
   SetCCLm(nullptr, 0);
@@ -436,6 +475,7 @@ TEST_F(SafeFileTest, ArchiveEntriesReadAndSeekWithinTheirWindow) {
   EXPECT_EQ(a.Seek(-10, 2), 69990);
   EXPECT_EQ(a.Read(got.data(), 1, 100), 10u);
   EXPECT_EQ(a.IsEof(), 1);
+  EXPECT_EQ(b.Seek(-5, 4), 37) << "an unknown origin gives the position within the entry";
   EXPECT_EQ(OpenAndRead(dir_ / "d/system/longname.txt"), "eight");
 
   uint32_t sector = 0;

@@ -104,6 +104,45 @@ TEST(ArenaLayout, LargestFreeFollowsSplitsWholeUseAndMerges) {
   EXPECT_EQ(CheckArena(heap), "");
 }
 
+// A block split by a back cut keeps its place on the size list although it
+// became small, so a larger block can lie ahead of the largest one. Taking
+// from the largest walks the size list only from its successor on and reads
+// the figure low.
+TEST(ArenaLayout, LargestFreeReadsLowPastABlockAheadOnTheSizeList) {
+  LocalHeap local;
+  MemHeap& heap = local.heap;
+  void* a = heap.Allocate(130000000, kMemFront, 0);   // total 130,000,032
+  void* g1 = heap.Allocate(16, kMemFront, 0);
+  void* x = heap.Allocate(40000000, kMemFront, 0);    // total 40,000,032
+  void* g2 = heap.Allocate(16, kMemFront, 0);
+  // The rest above: 270,800,864 - 130,000,032 - 48 - 40,000,032 - 48.
+  MemBlockHeader* rest = heap.SizeHead();
+  ASSERT_EQ(rest->size, 100800704u);
+
+  heap.Release(a);  // larger than the rest: after it on the size list
+  EXPECT_EQ(heap.LargestFree(), 130000000u);
+  // Too large for the rest: cut from the top of the freed block, which keeps
+  // its place after the rest with a total of 15,000,000.
+  void* cut = heap.Allocate(115000000, kMemBack, 0);
+  ASSERT_NE(cut, nullptr);
+  ASSERT_EQ(heap.Start()->size, 15000000u);
+  EXPECT_EQ(heap.LargestFree(), 100800672u);
+  heap.Release(x);  // ahead of the rest on the size list
+  ASSERT_EQ(heap.SizeHead(), heap.HeaderOf(x));
+  EXPECT_EQ(heap.LargestFree(), 100800672u);
+
+  // Taken from the rest: its remainder is 10,800,640 usable, and the walk
+  // from its successor meets only the cut block (14,999,968); the freed
+  // 40,000,000 ahead of it is not seen.
+  void* from_rest = heap.Allocate(90000000, kMemFront, 0);
+  ASSERT_NE(from_rest, nullptr);
+  EXPECT_EQ(heap.LargestFree(), 14999968u);
+  EXPECT_EQ(CheckArena(heap), "");
+  for (void* p : {from_rest, cut, g1, g2}) heap.Release(p);
+  EXPECT_EQ(heap.LargestFree(), 270800832u);
+  EXPECT_EQ(CheckArena(heap), "");
+}
+
 TEST_F(Arena, RegistryArrayIsTheFirstBlock) {
   const MemRefEntry* entries = GetMemRefRegistry().Entries();
   ASSERT_NE(entries, nullptr);
@@ -252,6 +291,23 @@ TEST_F(Arena, AFreedBlockGoesBeforeItsEqualOnTheSizeList) {
   EXPECT_EQ(heap.At(second->next_size), first);
   MemFree(blocks[1]);
   MemFree(blocks[3]);
+  EXPECT_EQ(CheckArena(heap), "");
+}
+
+// A block fits only with room for an alignment gap: its total must be at
+// least the rounded request plus 16 plus the header.
+TEST_F(Arena, AFitLeavesRoomForTheAlignmentGap) {
+  MemHeap& heap = GetMemHeap();
+  void* low = MemAlloc(112, "t");
+  void* guard = MemAlloc(64, "t");
+  MemFree(low);  // the lowest free block, total 144
+  ASSERT_EQ(heap.LowestFree()->size, 144u);
+  void* exact = MemAlloc(112, "t");  // needs 160
+  EXPECT_NE(exact, low) << "a block of exactly the request plus 32 is passed over";
+  void* fits = MemAlloc(96, "t");  // needs 144
+  EXPECT_EQ(fits, low);
+  EXPECT_EQ(heap.HeaderOf(fits)->size, 112u);  // used whole: 144 is not above 96 + 64
+  for (void* p : {exact, fits, guard}) MemFree(p);
   EXPECT_EQ(CheckArena(heap), "");
 }
 

@@ -62,6 +62,22 @@ TEST_F(SubAlloc, RingPiecesEndAtTheEndOrBeforeTheTail) {
   EXPECT_EQ(ring.Alloc(15, 0), buffer + 496);
 }
 
+// Ring pieces start at multiples of the alignment: 16 at least, and only a
+// power of two is taken.
+TEST_F(SubAlloc, RingAlignmentHasAFloorAndIsAPowerOfTwo) {
+  alignas(64) static uint8_t buffer[1024];
+  CRMemory ring{};
+  ring.Init(sizeof(buffer), buffer, 4);
+  EXPECT_EQ(ring.SetAlign(64), 16u);
+  EXPECT_EQ(ring.Alloc(1, 0), buffer);
+  EXPECT_EQ(ring.Alloc(1, 0), buffer + 64);
+  EXPECT_EQ(ring.SetAlign(8), 64u);  // below 16 counts as 16
+  EXPECT_EQ(ring.Alloc(1, 0), buffer + 80);
+  EXPECT_EQ(ring.SetAlign(48), 16u);  // not a power of two: unchanged
+  EXPECT_EQ(ring.Alloc(1, 0), buffer + 96);
+  EXPECT_EQ(ring.SetAlign(16), 16u);
+}
+
 TEST_F(SubAlloc, RingMarkersByIdAndOldest) {
   CRMemory ring{};
   ring.Init(4096, nullptr, 3);
@@ -91,6 +107,24 @@ TEST_F(SubAlloc, RingMarkersByIdAndOldest) {
   EXPECT_EQ(ring.tail, ring.base + 324);
   EXPECT_EQ(ring.Free(11), 0);
   EXPECT_EQ(ring.Push(14), 1);
+}
+
+// The oldest marker is found by its distance from the tail, ties going to
+// the lower slot; the marker then freed is the first slot holding its id.
+TEST_F(SubAlloc, OldestMarkerTiesGoToTheLowerSlotAndItsIdsFirstSlot) {
+  CRMemory ring{};
+  ring.Init(4096, nullptr, 3);
+  ring.Push(9);  // slot 0, at the tail
+  ring.Alloc(112, 0);
+  ring.Push(5);  // slot 1, at 112
+  ring.Push(7);  // slot 2, at 112
+  ring.Free(9);  // slot 0 free again; the tail stays
+  ring.Alloc(208, 0);
+  ring.Push(5);  // slot 0, at 320
+  // Slots 1 and 2 tie; slot 1's id 5 is first held by slot 0, at 320.
+  EXPECT_EQ(ring.Free(-1), 1);
+  EXPECT_EQ(ring.tail, ring.base + 320);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(ring.ids[i], -1) << "slot " << i;
 }
 
 TEST_F(SubAlloc, RingMarkersAgeFromTheTailAcrossTheWrap) {

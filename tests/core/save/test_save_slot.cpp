@@ -142,6 +142,25 @@ TEST_F(SaveSlotTest, SavedSlotReadsBackByteForByte) {
   EXPECT_EQ(SaveWorker(1), kSaveRunning) << "idle";
 }
 
+// A load or dialog save records its folder as the last used slot: an
+// ordinary slot by its number minus 1, any autosave slot as 0.
+TEST(SaveSlotFolders, LastUsedSlotOfAFolder) {
+  const struct {
+    const char* folder;
+    bool known;
+    int32_t index;
+  } cases[] = {
+      {"slot0001", true, 0}, {"slot0042", true, 41}, {"slot0000", true, -1},
+      {"auto0003", true, 0}, {"auto0001", true, 0},  {"slotx", false, 0},
+      {"slot", false, 0},    {"", false, 0},
+  };
+  for (const auto& c : cases) {
+    int32_t index = 99;
+    EXPECT_EQ(SlotIndexOfFolder(c.folder, &index), c.known) << c.folder;
+    EXPECT_EQ(index, c.known ? c.index : 99) << c.folder;
+  }
+}
+
 TEST_F(SaveSlotTest, DamagedOrMissingImagesFailToLoad) {
   std::vector<uint8_t> image = Image(30, 2);  // five words and a tail of two bytes
   ASSERT_EQ(Save(&image, 0, 5), kSaveDone);

@@ -32,6 +32,9 @@ TEST(StrFormat, Conversions) {
   EXPECT_EQ(Format("%e", 12345.0), "1.234500e+04");
   EXPECT_EQ(Format("%g", 0.5), "0.5");
   EXPECT_EQ(Format("%hd|%hu|%hhx", 70000, -1, 0x1234), "4464|65535|34");
+  // A pointer: 16 upper-case hexadecimal digits.
+  EXPECT_EQ(Format("%p|%p", reinterpret_cast<const void*>(uintptr_t{0xABCDEF}), nullptr),
+            "0000000000ABCDEF|0000000000000000");
 }
 
 TEST(StrFormat, IntegersTakeThirtyTwoBitsUnlessWidened) {

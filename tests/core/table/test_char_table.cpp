@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,8 +63,8 @@ protected:
 };
 
 bool PcEntriesHold(const PcTable& t, const std::vector<uint8_t>& block) {
-  for (uint32_t e = 0; e < kPcCount; ++e) {
-    if (std::memcmp(t.entries[e].params, &block[e * kPcEntryBytes], kPcParamBytes) != 0) return false;
+  for (uint32_t e = 0; e < 10; ++e) {
+    if (std::memcmp(t.entries[e].params, &block[e * 116], 112) != 0) return false;
     if (t.entries[e].character != nullptr) return false;
   }
   return true;
@@ -71,7 +72,7 @@ bool PcEntriesHold(const PcTable& t, const std::vector<uint8_t>& block) {
 
 TEST_F(CharTableTest, PlayerCharactersReadMotionScriptsOfSetsNotLoaded) {
   host_.loaded = {"c02"};
-  const std::vector<uint8_t> block = PcBlock(kPcTableBytes);
+  const std::vector<uint8_t> block = PcBlock(1160);
   WriteLang("text/pc.tbb", PcFile(6,
                                   {"chr/c01/c01.mot", "chr/c02/c02.mot", "/abs/c04.mot", "chr/../../c05.mot",
                                    "chr\\c03\\c03.mot", ""},
@@ -88,10 +89,10 @@ TEST_F(CharTableTest, PlayerCharactersReadMotionScriptsOfSetsNotLoaded) {
 }
 
 TEST_F(CharTableTest, SkillsAreSortedByIdForFindSkill) {
-  std::vector<uint8_t> records(kSkillCount * 188);
-  for (int32_t i = 0; i < kSkillCount; ++i) {
+  std::vector<uint8_t> records(199 * 188);
+  for (int32_t i = 0; i < 199; ++i) {
     const size_t at = static_cast<size_t>(i) * 188;
-    const int32_t id = kSkillCount - 1 - i;  // stored in falling order
+    const int32_t id = 198 - i;  // stored in falling order
     PutLe32At(records, at + 84, static_cast<uint32_t>(id));
     PutLe32At(records, at + 96, static_cast<uint32_t>(id * 10));  // SP cost
     PutLe32At(records, at + 68, static_cast<uint32_t>(id + 1000));  // next level's experience at level 1
@@ -101,6 +102,8 @@ TEST_F(CharTableTest, SkillsAreSortedByIdForFindSkill) {
     PutLe32At(records, at + 80, bits);
     PutLe32At(records, at + 88, static_cast<uint32_t>(id + 1));
     PutLe32At(records, at + 120, static_cast<uint32_t>(id + 7));  // word 30
+    std::memset(records.data() + at, 'N', 68);  // texts without their NULs
+    std::memset(records.data() + at + 124, 'D', 64);
   }
   std::vector<uint8_t> file;
   PutLe32(file, 0x12345678);
@@ -109,7 +112,7 @@ TEST_F(CharTableTest, SkillsAreSortedByIdForFindSkill) {
   WriteLang("text/skill.tbb", file);
 
   ASSERT_EQ(LoadSkillTable(lang_, &skills_), 1);
-  for (int32_t i = 0; i < kSkillCount; ++i) ASSERT_EQ(skills_.records[i].id, i);
+  for (int32_t i = 0; i < 199; ++i) ASSERT_EQ(skills_.records[i].id, i);
   const SkillRecord* s = FindSkill(skills_, 57);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->id, 57);
@@ -117,14 +120,18 @@ TEST_F(CharTableTest, SkillsAreSortedByIdForFindSkill) {
   EXPECT_EQ(s->nextExp[0], 1057);
   EXPECT_FLOAT_EQ(s->levelFactor, 57.5f);
   EXPECT_EQ(s->levelIds[0], 58);
-  EXPECT_EQ(s->menuValues[3], 64);
+  EXPECT_EQ(s->ratings[3], 64);
+  EXPECT_EQ(std::string(s->name), std::string(67, 'N')) << "texts end within their fields";
+  EXPECT_EQ(std::string(s->description), std::string(63, 'D'));
   EXPECT_EQ(FindSkill(skills_, 0), &skills_.records[0]);
   EXPECT_EQ(FindSkill(skills_, 198), &skills_.records[198]);
   EXPECT_EQ(FindSkill(skills_, -1), nullptr);
   EXPECT_EQ(FindSkill(skills_, 199), nullptr);
 
   // A table of fewer records leaves the rest zeroed: only id 0 and the ids read are found.
+  // A damaged key of -1 counts as the largest and goes last.
   records.resize(188 * 3);
+  PutLe32At(records, 84, 0xFFFFFFFFu);
   file.resize(4);
   const std::vector<uint8_t> short_packed = LzPackBlock(records);
   file.insert(file.end(), short_packed.begin(), short_packed.end());
@@ -133,11 +140,31 @@ TEST_F(CharTableTest, SkillsAreSortedByIdForFindSkill) {
   EXPECT_EQ(FindSkill(skills_, 197)->spCost, 1970);
   EXPECT_EQ(FindSkill(skills_, 57), nullptr);
   EXPECT_EQ(FindSkill(skills_, 0)->spCost, 0);
+  EXPECT_EQ(skills_.records[kSkillCount - 1].id, -1);
+
+  // Keys are unsigned: 0x80000000 and 0xFFFFFFFF sort after every id.
+  const uint32_t keys[] = {0xFFFFFFFFu, 3, 0x80000000u, 1, 2};
+  records.assign(188 * std::size(keys), 0);
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    PutLe32At(records, i * 188 + 84, keys[i]);
+    PutLe32At(records, i * 188 + 96, static_cast<uint32_t>(100 + i));  // SP cost: the stored order
+  }
+  file.resize(4);
+  const std::vector<uint8_t> keyed = LzPackBlock(records);
+  file.insert(file.end(), keyed.begin(), keyed.end());
+  WriteLang("text/skill.tbb", file);
+  ASSERT_EQ(LoadSkillTable(lang_, &skills_), 1);
+  const uint32_t tail[] = {1, 2, 3, 0x80000000u, 0xFFFFFFFFu};  // after 194 zeroed records
+  for (size_t i = 0; i < std::size(tail); ++i) EXPECT_EQ(static_cast<uint32_t>(skills_.records[194 + i].id), tail[i]);
+  EXPECT_EQ(skills_.records[0].id, 0);
+  EXPECT_EQ(FindSkill(skills_, 1)->spCost, 103);
+  EXPECT_EQ(FindSkill(skills_, 3)->spCost, 101);
+  EXPECT_EQ(FindSkill(skills_, static_cast<int32_t>(0x80000000u)), nullptr);
 }
 
 TEST_F(CharTableTest, EquipmentRecordsFromTheBaseFolder) {
-  std::vector<uint8_t> records(kEquipCount * 48);
-  for (size_t i = 0; i < kEquipCount; ++i) {
+  std::vector<uint8_t> records(320 * 48);
+  for (size_t i = 0; i < 320; ++i) {
     const size_t at = i * 48;
     records[at] = static_cast<uint8_t>(i);
     records[at + 1] = static_cast<uint8_t>(i >> 8);
@@ -147,7 +174,7 @@ TEST_F(CharTableTest, EquipmentRecordsFromTheBaseFolder) {
   }
   records[319 * 48] = records[319 * 48 + 1] = 0xFF;
   std::vector<uint8_t> file;
-  PutLe32(file, kEquipCount);
+  PutLe32(file, 320);
   const std::vector<uint8_t> packed = LzPackBlock(records);
   file.insert(file.end(), packed.begin(), packed.end());
   dir_.Write("text/equip.tbb", file);
@@ -169,7 +196,7 @@ TEST_F(CharTableTest, EquipmentRecordsFromTheBaseFolder) {
 
 // The fixed areas against damaged files: every unpack is bounded by its area.
 TEST_F(CharTableTest, DamagedBinaryTablesLoadSafely) {
-  const std::vector<uint8_t> block = PcBlock(kPcTableBytes);
+  const std::vector<uint8_t> block = PcBlock(1160);
   const std::vector<uint8_t> big = PcBlock(3000);
   std::vector<uint8_t> cut = PcFile(1, {"a/b.mot"}, block);
   cut.resize(cut.size() - 6);
@@ -210,7 +237,7 @@ TEST_F(CharTableTest, DamagedBinaryTablesLoadSafely) {
       EXPECT_EQ(pc_.entries[9].params[111], 0);
     }
   }
-  EXPECT_TRUE(PcEntriesHold(pc_, std::vector<uint8_t>(kPcTableBytes, 0)));
+  EXPECT_TRUE(PcEntriesHold(pc_, std::vector<uint8_t>(1160, 0)));
   WriteLang("text/pc.tbb", PcFile(0, {}, big));
   ASSERT_EQ(LoadPcTable(lang_, &pc_, nullptr), 1);
   EXPECT_TRUE(PcEntriesHold(pc_, big)) << "the first bytes of a larger stream";
@@ -422,7 +449,7 @@ TEST_F(CharTableTest, DegenerateTextTablesLoadSafely) {
     LoadStatusTable(lang_, &status_);
     EXPECT_EQ(LoadMapNameTable(lang_, &names_), 1);
     EXPECT_EQ(LoadMap3DConTable(lang_, &cons_, &models_), 1);
-    EXPECT_EQ(points.count, kItemPtMinRecords);
+    EXPECT_EQ(points.count, 289);
     EXPECT_EQ(inv.count, names_.count);
     items.Release();
     inv.Release();

@@ -31,7 +31,7 @@ protected:
 };
 
 std::vector<uint8_t> Bytes(const ItemRecord& r) {
-  std::vector<uint8_t> out(kItemRecordBytes);
+  std::vector<uint8_t> out(68);
   WriteItemRecord(r, out.data());
   return out;
 }
@@ -79,14 +79,14 @@ TEST_F(ItemTableTest, CatalogueRecordsFromNamedColumnsExtrasFreeMaterialsIndexed
   EXPECT_EQ(none.id, 999);
   EXPECT_EQ(none.name, nullptr);
   EXPECT_EQ(none.script, nullptr);
-  std::vector<uint8_t> id_999(kItemRecordBytes, 0);
+  std::vector<uint8_t> id_999(68, 0);
   id_999[0] = 0xE7;
   id_999[1] = 0x03;
   EXPECT_EQ(Bytes(none), id_999);
 
-  std::vector<uint8_t> free_record(kItemRecordBytes, 0xFF);
+  std::vector<uint8_t> free_record(68, 0xFF);
   for (size_t text : {4, 8, 12, 64}) std::fill_n(free_record.begin() + static_cast<long>(text), 4, 0);
-  for (int32_t id = kCatalogueItemCount; id < kItemRecordCount; ++id) {
+  for (int32_t id = 1000; id < 2016; ++id) {
     ASSERT_EQ(Bytes(items_.records[id]), free_record) << id;
     ASSERT_EQ(items_.records[id].name, nullptr);
   }
@@ -157,7 +157,7 @@ TEST(ItemRecordBytes, StoredLayoutRoundTrips) {
     want.insert(want.end(), {static_cast<uint8_t>(i + 1), 0, static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
   }
   want.insert(want.end(), {56, 1, 0xFC, 0xFD, 0xFE, 0xFF, 0, 1, 2, 3, 0xAA, 0xBB, 0, 0, 0, 0});
-  ASSERT_EQ(want.size(), kItemRecordBytes);
+  ASSERT_EQ(want.size(), 68);
   EXPECT_EQ(Bytes(r), want) << "text words are written as 0";
 
   ItemRecord back{};
@@ -217,12 +217,12 @@ TEST(ItemSort, KindGroupsThenSortKeyIdAndLevels) {
   ItemRecord a = Rec(1, 1);
   EXPECT_EQ(CompareItemSortEntries({nullptr, 0}, {&a, 1}), 1) << "an entry without a record is unused";
 
-  std::vector<ItemRecord> records(kItemRecordCount);
-  for (int32_t i = 0; i < kItemRecordCount; ++i) records[i] = Rec(i < kCatalogueItemCount ? i : -1, 3, 500);
+  std::vector<ItemRecord> records(2016);
+  for (int32_t i = 0; i < 2016; ++i) records[i] = Rec(i < 1000 ? i : -1, 3, 500);
   records[1500] = Rec(1500, 1);
   records[2007] = Rec(2007, 1);
   records[10] = Rec(10, 3, 1);
-  std::vector<ItemSortEntry> list(kItemRecordCount);
+  std::vector<ItemSortEntry> list(2016);
   SortItemTable(list.data(), records.data());
   EXPECT_EQ(list[0].id, 1500) << "copies sort among the catalogue";
   EXPECT_EQ(list[1].id, 10);
@@ -271,7 +271,7 @@ TEST_F(ItemTableTest, ItemPointsFillTheRecordTheirIndexNames) {
                                  {"/2", "5", "5", "5", "5", "5", "5", "5"}});
   ASSERT_EQ(LoadItemPtTable(lang_, &points_), 1);
   EXPECT_EQ(symbols_.Held(Header("script/inccc3.scp")), 1);
-  ASSERT_EQ(points_.count, kItemPtMinRecords);
+  ASSERT_EQ(points_.count, 289);
   const ItemPtRecord& p = points_.records[2];
   EXPECT_EQ(p.valueA, 100000u);
   EXPECT_EQ(p.valueB, 0xFFFFFFFFu);
@@ -310,9 +310,15 @@ TEST_F(ItemTableTest, MixRecipesByNumberCommentRowsIncluded) {
   WriteTable("text/mixitem2.csv", {header,
                                    {"500", "12", "HERB", "2", "ORE", "1", "0", "0", "0", "0"},
                                    {"//", "5", "ORE", "9", "", "", "", "", "", "", "30"},
+                                   {"1", "1110", "HERB", "3"},
                                    {"1", "1111", "1", "1"},
                                    {"1", "-3", "1", "1"}});
   ASSERT_EQ(LoadMixItemTable(lang_, &mix_), 1);
+  // 1,111 recipes of 36 bytes in a zeroed block of 40,000.
+  EXPECT_EQ(MemBlockBytes(mix_.recipes), 40000u);
+  const uint8_t* block = reinterpret_cast<const uint8_t*>(mix_.recipes);
+  EXPECT_TRUE(std::all_of(block + 1111 * 36, block + 40000, [](uint8_t b) { return b == 0; }))
+      << "nothing is written past recipe 1110";
   EXPECT_EQ(symbols_.Held(Header("script/inccc.scp")), 0);
   const MixRecipe& m = mix_.recipes[12];
   EXPECT_EQ(m.items[0], 400);
@@ -322,7 +328,8 @@ TEST_F(ItemTableTest, MixRecipesByNumberCommentRowsIncluded) {
   EXPECT_EQ(m.cost, 500);
   EXPECT_EQ(mix_.recipes[5].items[0], 401) << "a comment row is read as well";
   EXPECT_EQ(mix_.recipes[5].counts[0], 9);
-  EXPECT_EQ(mix_.recipes[kMixRecipeCount - 1].items[0], 0);
+  EXPECT_EQ(mix_.recipes[1110].items[0], 400) << "the last recipe is 1110; 1111 and -3 name none";
+  EXPECT_EQ(mix_.recipes[1110].counts[0], 3);
 
   EXPECT_EQ(LoadMixItemTable(lang_, &mix_), 1);
   WriteLang("text/mixitem2.tbb", std::string());

@@ -31,7 +31,7 @@ size_t FooterOf(const std::vector<uint8_t>& image) { return image.size() - kDbin
 
 // A row of every field type: type 0 two bytes wide, type 4 four.
 DbinWriter EveryType() {
-  DbinWriter w("BIN", 32, {{0, 0}, {1, 2}, {2, 4}, {3, 8}, {4, 12}, {5, 16}, {6, 20}, {7, 28}});
+  DbinWriter w("BIN", 32, {{0, 0, 2}, {1, 2, 1}, {2, 4, 2}, {3, 8, 4}, {4, 12, 4}, {5, 16, 4}, {6, 20, 8}, {7, 28, 4}});
   w.type0_width = 2;
   w.AddRow({0x1234, 0xAB, 0x5678, 0x01020304, 0x0A0B0C0D, "first", uint64_t{0x1122334455667788}, 0xDEADBEEF});
   w.AddRow({1, 2, 3, 4, 5, nullptr, 6, 7});
@@ -80,6 +80,33 @@ TEST_F(TextDbTest, BigEndianImageIsConvertedToTheLittleEndianOne) {
   MemFree(be);
 }
 
+// Type 4 and 5 fields take the footer's wide width: 8 bytes here, turned
+// little-endian over all 8 in place. Rows of 24 bytes start at 16: the
+// text of row r at 16 + 24 r + 4, the wide number at 16 + 24 r + 12.
+TEST_F(TextDbTest, WideFieldsOfEightBytesAreConvertedWhole) {
+  DbinWriter w("STR", 24, {{3, 0, 4}, {5, 4, 8}, {4, 12, 8}, {2, 20, 2}, {1, 22, 1}});
+  w.wide_width = 8;
+  w.AddRow({7, "eight", uint64_t{0x0102030405060708}, 0x1122, 0x33});
+  w.AddRow({8, "second", uint64_t{0xA0B0C0D0E0F00011}, 0x4455, 0x66});
+  const std::vector<uint8_t> big = w.Build(true);
+  ASSERT_EQ(big[28], 0x01) << "the writer puts the wide number where it belongs, big-endian";
+  uint8_t* image = ArenaCopy(big);
+  int32_t status = -1;
+  DbinTable* t = DbinTable::Open(image, static_cast<uint32_t>(big.size()), &status);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(status, kDbinConverted);
+  const std::vector<uint8_t> want_row0 = {7,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                                          0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 0x22, 0x11, 0x33, 0};
+  const std::vector<uint8_t> want_row1 = {8,    0,    0,    0,    6,    0,    0,    0,    0,    0,    0,    0,
+                                          0x11, 0x00, 0xF0, 0xE0, 0xD0, 0xC0, 0xB0, 0xA0, 0x55, 0x44, 0x66, 0};
+  EXPECT_EQ(std::vector<uint8_t>(image + 16, image + 40), want_row0);
+  EXPECT_EQ(std::vector<uint8_t>(image + 40, image + 64), want_row1);
+  EXPECT_STREQ(t->Find(0), "eight");
+  EXPECT_STREQ(t->Find(1), "second");
+  t->Free();
+  MemFree(image);
+}
+
 TEST_F(TextDbTest, SystemTextsAreTheSameInEitherByteOrder) {
   const std::string decide = Sjis("決定");
   for (bool big : {false, true}) {
@@ -103,7 +130,7 @@ TEST_F(TextDbTest, MissingDatabaseOrTableGivesQuestionMarks) {
   EXPECT_EQ(GetTextDb()->system, nullptr);
   EXPECT_STREQ(GetText(0), "???");
 
-  DbinWriter bin("BIN", 8, {{3, 0}, {5, 4}});
+  DbinWriter bin("BIN", 8, {{3, 0, 4}, {5, 4, 4}});
   bin.AddRow({0, "not a system table"});
   WriteDbin("strSystem", bin.Build(false));
   LoadSystemText(lang_);
@@ -117,17 +144,17 @@ TEST_F(TextDbTest, MissingDatabaseOrTableGivesQuestionMarks) {
 }
 
 TEST_F(TextDbTest, ListTablesKeepRowsOfTheirSizeAndMapIdsToTheFirstRow) {
-  DbinWriter pc("BIN", 8, {{3, 0}, {3, 4}});
+  DbinWriter pc("BIN", 8, {{3, 0, 4}, {3, 4, 4}});
   pc.AddRow({10, 1});
   pc.AddRow({20, 2});
   WriteDbin("pc", pc.Build(true));
   WriteDbin("monslib", pc.Build(false));  // 8-byte rows where 12 are listed
-  DbinWriter mapdata("BIN", 8, {{3, 0}, {3, 4}});
+  DbinWriter mapdata("BIN", 8, {{3, 0, 4}, {3, 4, 4}});
   mapdata.AddRow({5, 1});
   mapdata.AddRow({7, 2});
   mapdata.AddRow({5, 3});
   WriteDbin("mapdata", mapdata.Build(true));
-  DbinWriter script("BIN", 44, {{3, 0}, {3, 40}});
+  DbinWriter script("BIN", 44, {{3, 0, 4}, {3, 40, 4}});
   script.AddRow({900, 1});
   script.AddRow({901, 2});
   WriteDbin("script", script.Build(false));
@@ -254,7 +281,7 @@ TEST_F(TextDbTest, DamagedImagesOpenAsMissingOrLoseTheirBadTexts) {
 
   // Text fields that partly overlap: making one none spoils the other, which
   // was checked before; Find still gives no text outside the string area.
-  DbinWriter overlapping("STR", 12, {{3, 0}, {5, 4}, {5, 6}});
+  DbinWriter overlapping("STR", 12, {{3, 0, 4}, {5, 4, 4}, {5, 6, 4}});
   overlapping.AddRow({0, "alpha", "beta"});
   std::vector<uint8_t> bytes = overlapping.Build(false);
   PutNumber(bytes, TextField(bytes, 0, false), 0, 4, false);  // column 1: "alpha"

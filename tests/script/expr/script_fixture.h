@@ -16,6 +16,7 @@
 #include "shell/game_work.h"
 #include "tests/support/arena_check.h"
 #include "tests/support/file_fixture.h"
+#include "tests/support/test_game.h"
 
 inline std::string DataPath(const char* relative) { return std::string(KESTROVA_TEST_DATA) + "/" + relative; }
 
@@ -43,7 +44,7 @@ protected:
 
   // The sets the game loads at start-up, in its order.
   void LoadGameSets() {
-    LoadOpePunc(ctx, DataPath("inc/opepunc.txt").c_str(), store.get(), GetGameWork().flags);
+    LoadOpePunc(ctx, DataPath("inc/opepunc.txt").c_str(), store.get(), world.game->flags.words);
     ASSERT_GE(ctx.exprSet, 0);
     rszSet = store->LoadPuncSet(DataPath("inc/rszpunc.txt").c_str(), "RSZ_PUNC");
     scrSet = store->LoadPuncSet(DataPath("inc/scrpunc.txt").c_str(), "SCR_PUNC");
@@ -57,6 +58,7 @@ protected:
     return dir_ / relative;
   }
 
+  TestGame world;
   std::unique_ptr<ScriptBase> store;
   ScriptContext ctx{};
   int32_t rszSet = -1;

@@ -45,7 +45,7 @@ protected:
 
 }  // namespace
 
-TEST_F(CompileTest, CodeOfTheDocumentedExamples) {
+TEST_F(CompileTest, CodeOfOperatorsWordsAndGroups) {
   EXPECT_EQ(Code("1+2*3"), ExprCode().Int(1).Int(2).Int(3).Op(kOpMul).Op(kOpAdd).End().bytes);
   EXPECT_EQ(Code("-5+2"), ExprCode().Int(0).Int(5).Op(kOpSub).Int(2).Op(kOpAdd).End().bytes);
   EXPECT_EQ(Code("1--2"), ExprCode().Int(1).Op(kOpSub).Int(2).Op(kOpSub).End().bytes)
@@ -74,11 +74,11 @@ TEST_F(CompileTest, CodeOfTheDocumentedExamples) {
 
 TEST_F(CompileTest, RoundTrips) {
   GameWork& work = GetGameWork();
-  work.flags[1] = 7;
-  work.flags[7] = 9;
+  world.game->flags.words[1] = 7;
+  world.game->flags.words[7] = 9;
   work.workValues[3] = 4;
-  work.itemCounts[5] = 6;
-  work.activeParty[0] = 5;
+  world.main->itemCounts[5] = 6;
+  world.main->activeParty[0] = 5;
   FakeChar npc("npc");
   npc.info[2] = ScriptValue{}.SetInt(5);
   work.objects[0] = &npc;
@@ -92,6 +92,7 @@ TEST_F(CompileTest, RoundTrips) {
       {"6/2*3", ScriptValue{}.SetInt(9)},        {"7/2", ScriptValue{}.SetInt(3)},
       {"7/2.0", ScriptValue{}.SetFloat(3.5f)},   {"7%3", ScriptValue{}.SetInt(1)},
       {"1<<4|1", ScriptValue{}.SetInt(17)},      {"1|2^3", ScriptValue{}.SetInt(0)},
+      {"1|2&4", ScriptValue{}.SetInt(1)},        {"6^3&5", ScriptValue{}.SetInt(7)},
       {"8&12==8", ScriptValue{}.SetInt(0)},      {"1+2<4", ScriptValue{}.SetInt(1)},
       {"1<2&&3>2", ScriptValue{}.SetInt(1)},     {"0&&1||1", ScriptValue{}.SetInt(1)},
       {"!0", ScriptValue{}.SetInt(1)},           {"~0", ScriptValue{}.SetInt(-1)},

@@ -10,6 +10,7 @@
 #include "shell/game_work.h"
 #include "tests/support/expr_code.h"
 #include "tests/support/fake_char.h"
+#include "tests/support/test_game.h"
 
 namespace {
 
@@ -54,6 +55,9 @@ protected:
   void SetUp() override { ResetGameWork(); }
   void TearDown() override { ResetGameWork(); }
   GameWork& work = GetGameWork();
+  TestGame world;
+  CGame& game = *world.game;
+  GameMain& main = *world.main;
 };
 
 }  // namespace
@@ -113,14 +117,16 @@ TEST_F(EvalTest, UnaryOperations) {
 }
 
 TEST_F(EvalTest, GameStateQueries) {
-  work.flags[12] = 77;
-  work.flags[4999] = 0xFFFFFFFFu;
+  game.flags.words[12] = 77;
+  game.flags.words[4999] = 0xFFFFFFFFu;
   work.workValues[3] = 9;
-  work.itemCounts[5] = 3;
-  work.activeParty[0] = 2;
-  work.activeParty[1] = 5;
-  work.activeParty[2] = -1;
-  work.activeParty[3] = 7;
+  main.itemCounts[5] = 3;
+  main.activeParty[0] = 2;
+  main.activeParty[1] = 5;
+  main.activeParty[2] = -1;
+  main.activeParty[3] = 7;
+  main.members[2].equipIds[1] = 5;
+  game.flags.words[413 + 2] = 1;  // member 2 belongs to the party: what it wears is held
   work.gameTicks = 123.9f;
 
   struct Row {
@@ -131,7 +137,7 @@ TEST_F(EvalTest, GameStateQueries) {
       {kOpFlag, I(12), I(77)},        {kOpFlag, F(11.6f), I(77)},     {kOpFlag, I(4999), I(-1)},
       {kOpFlag, I(5000), I(0)},       {kOpFlag, I(-1), I(0)},         {kOpWork, I(3), I(9)},
       {kOpWork, I(33), I(33)},        {kOpWork, F(-1.0f), F(-1.0f)},  {kOpItemWork, I(5), I(3)},
-      {kOpItemWork, I(2016), I(0)},   {kOpAllItemWork, I(5), I(3)},   {kOpIsPartyIn, I(5), I(1)},
+      {kOpItemWork, I(2016), I(0)},   {kOpAllItemWork, I(5), I(4)},   {kOpIsPartyIn, I(5), I(1)},
       {kOpIsPartyIn, I(7), I(1)},     {kOpIsPartyIn, I(3), I(0)},     {kOpIsPartyIn, I(10), I(0)},
       {kOpIsPartyIn, I(-1), I(0)},
   };
@@ -140,6 +146,23 @@ TEST_F(EvalTest, GameStateQueries) {
     EXPECT_TRUE(Same(got, r.want)) << "op " << r.op << " " << Show(r.index) << " gave " << Show(got);
   }
   EXPECT_TRUE(Same(Eval(ExprCode().Op(kOpSetFlagTime).End()), I(123)));
+}
+
+TEST_F(EvalTest, OutsidePlayTheGameStateReadsEmpty) {
+  game.flags.words[12] = 77;
+  main.itemCounts[5] = 3;
+  main.activeParty[0] = 2;
+  game.gameMain = nullptr;  // the title: flags, but no items or party
+  EXPECT_EQ(Apply(kOpFlag, I(12)).i, 77);
+  EXPECT_EQ(Apply(kOpItemWork, I(5)).i, 0);
+  EXPECT_EQ(Apply(kOpAllItemWork, I(5)).i, 0);
+  EXPECT_EQ(Apply(kOpIsPartyIn, I(2)).i, 0);
+  EXPECT_EQ(Eval(ExprCode().Op(kOpIsGuestOK).End()).i, 1);
+  CGLOBAL* global = GetGlobalObject();
+  SetGlobalObject(nullptr);  // before the game object exists
+  EXPECT_EQ(Apply(kOpFlag, I(12)).i, 0);
+  EXPECT_EQ(FindChar("PLAYER1", nullptr, 0), nullptr);
+  SetGlobalObject(global);
 }
 
 TEST_F(EvalTest, RandomNumbersFollowTheGenerator) {
@@ -207,7 +230,7 @@ TEST_F(EvalTest, CharacterQueriesWithoutACharacter) {
 }
 
 TEST_F(EvalTest, IsEquipReadsThePartyMembersBlock) {
-  MemberBlock block{{10, 20, -1, 30}};
+  MemberBlock block = WearingBlock(10, 20, -1, 30);
   FakeChar c("hero");
   c.kind = 1;
   c.memberBlock = &block;
@@ -227,9 +250,9 @@ TEST_F(EvalTest, IsGuestOKMeasuresTheGuestFromTheLeader) {
   work.leader = &leader;
   const ExprCode code = ExprCode().Op(kOpIsGuestOK).End();
   EXPECT_EQ(Eval(code).i, 1) << "no guest";
-  work.activeParty[kGuestSlot] = 6;
+  main.activeParty[kGuestSlot] = 6;
   EXPECT_EQ(Eval(code).i, 1) << "a guest without a live character";
-  work.partyChars[6].character = &guest;
+  game.partyChars.entries[6].character = &guest;
   guest.position = Vec4{19.0f, 0.0f, 0.0f, 0.0f};
   EXPECT_EQ(Eval(code).i, 1);
   guest.position = Vec4{0.0f, 12.0f, 16.0f, 0.0f};
@@ -246,8 +269,8 @@ TEST_F(EvalTest, NamedCharacterServesQueriesUntilCleared) {
   npc.condLayer = 0;
   self.condLayer = 1;
   work.objects[0] = &npc;
-  work.activeParty[1] = 4;
-  work.partyChars[4].character = &member;
+  main.activeParty[1] = 4;
+  game.partyChars.entries[4].character = &member;
 
   auto chrWork = [&](const char* name) {
     ExprCode c;

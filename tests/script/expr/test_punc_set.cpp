@@ -64,8 +64,8 @@ TEST_F(PuncSetTest, OpeningByNameSharesOneRecord) {
 }
 
 TEST_F(PuncSetTest, NinthSetIsRefusedWithoutTouchingARecord) {
-  // NORMAL and seven more fill the table.
-  for (int k = 1; k < kPuncSetCount; ++k) {
+  // NORMAL and seven more fill the table of 8.
+  for (int k = 1; k < 8; ++k) {
     int32_t index = -1;
     ASSERT_EQ(store->OpenPuncSet(("SET" + std::to_string(k)).c_str(), &index), 1);
     EXPECT_EQ(index, k);
@@ -74,7 +74,7 @@ TEST_F(PuncSetTest, NinthSetIsRefusedWithoutTouchingARecord) {
   EXPECT_EQ(store->OpenPuncSet("NINTH", &index), 0);
   EXPECT_EQ(index, -1);
   EXPECT_EQ(store->LoadPuncSet(DataPath("inc/opepunc.txt").c_str(), "NINTH"), -1);
-  for (int k = 0; k < kPuncSetCount; ++k) EXPECT_STRNE(store->sets.sets[k].name, "NINTH");
+  for (int k = 0; k < 8; ++k) EXPECT_STRNE(store->sets.sets[k].name, "NINTH");
 }
 
 TEST_F(PuncSetTest, FileFormat) {

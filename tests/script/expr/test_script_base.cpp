@@ -79,6 +79,14 @@ TEST_F(StoreTest, CompactionDropsCommentsBlankLinesAndRepeatedBlanks) {
   EXPECT_EQ(Text(Load("sjis.txt", "\"\x83\x5C\"  x\x81\x40\x81\x40y")), "\"\x83\x5C\" x\x81\x40y");
 }
 
+// A word is copied whole, blanks inside it too, and blanks after it count
+// as after any kept text.
+TEST_F(StoreTest, CompactionCopiesWordsWhole) {
+  store->LoadPuncSet(Write("inc/rsz.txt", "[IGNORE]\r\n\" \"\r\n[IGNORE_END]\r\n[WORD]\r\n\"a  b\"\r\n[WORD_END]\r\n").c_str(),
+                     "RSZ_PUNC");
+  EXPECT_EQ(Text(Load("words.txt", "a  b  y\r\nx  a  b  y\r\n")), "a  b y\r\nx a  b y\r\n");
+}
+
 TEST_F(StoreTest, LinesAndTheirTokens) {
   const int32_t id = Load("lines.txt", "l0\r\nl1 x \"q r\"\r\nlast");
   char line[16];
@@ -223,9 +231,14 @@ TEST_F(StoreTest, UnreadableIncludesAreLeftOut) {
     Write("chain" + std::to_string(k) + ".h", next + "#define V" + std::to_string(k) + " 1\r\n");
   }
   const std::string longName(300, 'n');
+  // Names that climb out of the base folder and back into it, by the first
+  // component or by a later one.
+  Write("x/here.h", "");
+  const std::string folder = dir_.Path().substr(dir_.Path().rfind('/') + 1);
   const int32_t id = Load("main.scp",
-                          "#include \"missing.h\"\r\n#include \"../" + dir_.Path().substr(dir_.Path().rfind('/') + 1) +
-                              "/secret.h\"\r\n#include \"" + longName + "\"\r\n#include \"cycle_a.h\"\r\n#include "
+                          "#include \"missing.h\"\r\n#include \"../" + folder + "/secret.h\"\r\n#include \"x/../../" +
+                              folder + "/secret.h\"\r\n#include \"" + longName +
+                              "\"\r\n#include \"cycle_a.h\"\r\n#include "
                               "\"self.h\"\r\n#include \"chain0.h\"\r\n#include \"ok.h\"\r\nbody\r\n");
   ASSERT_GT(id, 0) << "the text loads without the files it cannot include";
   EXPECT_EQ(store->EvalDefineInt(id, "OK", nullptr), 1);

@@ -1,0 +1,15 @@
+#include "actor/actor_services.h"
+
+#include "shell/game.h"
+#include "shell/game_main.h"
+
+void SetFlag(int32_t id, uint32_t value) {
+  CGame* game = GetGame();
+  const auto index = static_cast<uint32_t>(id);
+  if (game != nullptr && index < kGameFlagCount) game->flags.words[index] = value;
+}
+
+void PickUpItem(int32_t /*itemId*/, int32_t /*count*/) {}
+
+// Voices come with the sound requests.
+void GameMain::PlayMemberVoice(int32_t /*member*/, int32_t /*kind*/) {}

@@ -1,0 +1,245 @@
+// The game scene object, as far as its work area goes: the party's member
+// blocks with their skill slots, the member states and the active party,
+// the owned item counts with their obtained marks, and the play time, with
+// the queries that menus, shops, scripts, combat and the HUD make on them
+// and on the game object's tables. Every query takes plain ids and is
+// total: an id outside its table reads as empty and changes nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/table/char_table.h"
+#include "core/table/item_table.h"
+
+class CCharMgr;
+class CGame;
+
+constexpr int32_t kPartyMemberCount = 10;  // member indices 0 to 9
+constexpr int32_t kActivePartySlots = 4;   // three members, then the guest
+constexpr int32_t kGuestSlot = 3;
+constexpr int32_t kSkillSlotCount = 13;
+constexpr int32_t kSkillShortcutCount = 7;
+constexpr int32_t kAilmentBytes = 60;
+
+// Flag 413 + m is non-zero while member m belongs to the party.
+constexpr uint32_t kPartyFlagBase = 413;
+
+// Member states.
+constexpr int32_t kMemberInParty = 1;
+constexpr int32_t kMemberLeader = 2;
+constexpr int32_t kMemberGuest = 3;
+
+// Member blocks and skill slots go to save images byte for byte, so their
+// layouts are fixed and hold no pointers.
+struct SkillSlot {
+  int16_t id;  // -1 none
+  int16_t reserved;
+  int32_t level;     // 0 when first learned; 3 is the last promotion
+  int32_t gathered;  // uses counted towards the next level; -1: not learned
+};
+static_assert(sizeof(SkillSlot) == 12);
+static_assert(offsetof(SkillSlot, level) == 4 && offsetof(SkillSlot, gathered) == 8);
+
+// Equipment effects are signed percentages by attribute kind; these three
+// kinds are read here and by the hit code.
+constexpr int32_t kEffectHitChance = 42;  // x 10 per mille of the hit-chance roll
+constexpr int32_t kEffectHitBonus = 46;
+constexpr int32_t kEffectSpCostCut = 47;  // SP cost reduction in percent, used when above 0
+
+struct MemberBlock {
+  SkillSlot skills[kSkillSlotCount];
+  // Entries 0 to 3: the skill slot on "SkillTrgRight", "SkillTrgDown",
+  // "SkillTrgLeft" and "SkillTrgUp"; 4 to 6: skill ids (4 is the extra
+  // skill). -1 none.
+  int16_t shortcuts[kSkillShortcutCount];
+  uint8_t reserved170[6];
+  int32_t attackType;  // 24, 25 or 26 for members 0 to 5 in a new game
+  int8_t equipEffects[68];
+  int16_t equipIds[4];  // weapon, armour, accessory 1 and 2; -1 none
+  uint8_t ailments[kAilmentBytes];  // the character's ailment record, kept while it is away
+  uint32_t storedWord;    // a word of the character kept as it is
+  uint16_t storedValue;   // a float of the character kept as a whole number
+  uint8_t reserved322[2];
+  int32_t hidden;
+};
+static_assert(sizeof(MemberBlock) == 328);
+static_assert(offsetof(MemberBlock, shortcuts) == 156 && offsetof(MemberBlock, attackType) == 176);
+static_assert(offsetof(MemberBlock, equipEffects) + kEffectHitChance == 222);
+static_assert(offsetof(MemberBlock, equipEffects) + kEffectHitBonus == 226);
+static_assert(offsetof(MemberBlock, equipEffects) + kEffectSpCostCut == 227);
+static_assert(offsetof(MemberBlock, equipIds) == 248 && offsetof(MemberBlock, ailments) == 256);
+static_assert(offsetof(MemberBlock, storedWord) == 316 && offsetof(MemberBlock, storedValue) == 320);
+static_assert(offsetof(MemberBlock, hidden) == 324);
+
+// Kept with the save image: two bits per item id 0 to 1003, of which only
+// the first is used, set the first time the item is gained.
+struct ItemObtainedBits {
+  static constexpr int32_t kBytes = 251;
+  uint8_t bytes[kBytes];
+
+  // Ids outside 0 to 1003 are never marked.
+  void Set(int32_t id);
+  bool IsSet(int32_t id) const;
+};
+
+// The first slot of a member that holds a skill, and the skill's record.
+struct SkillSlotMatch {
+  int32_t slot;  // -1 none
+  const SkillRecord* skill;  // null when there is no such skill
+};
+
+// Playable character kinds 1 to 6 are members 0 to 5, kinds 7 and 8 members 7
+// and 8; anything else -1.
+int32_t GetPartyMemberIndex(uint32_t kind);
+// By the unsigned key: 1, 0 or -1.
+int CompareSkillKeys(const SkillRecord& a, const SkillRecord& b);
+
+// The cumulative experience at which the level is reached, for the curve
+// between the two bounds; 0 below level 1.
+int32_t CalcLevelCurve(int32_t level, float minimum, float maximum);
+// A battle or record time of 30 frames a second as "m:ss:hh" (minutes to 999,
+// hundredths of a second), "--:--:--" for a negative count and "999:59:99"
+// from 1799999 frames on. Wide pads the minutes to three places (and the
+// dashes by two blanks); slash puts a "/" first. Cut to fit the output.
+void FormatBattleTime(char* out, size_t outSize, int32_t frames, int wide, int slash);
+// What an equipment material passes on: the three strongest levels at half
+// strength (the third largest and everything above it, 0 the floor), every
+// other one -1.
+void ApplyMaterialTransfer(int8_t levels[kItemLevelCount]);
+
+class GameMain {
+public:
+  // ---- flags, difficulty, levels and play time ----
+  uint32_t GetFlag(uint32_t id) const;
+  // 1 (bit 0x4), else 4 (bit 0x2), else 3 (bit 0x1), else 2.
+  int32_t GetDifficulty() const;
+  const char* GetDifficultyName() const;
+  // Each reads the difficulty afresh; every factor is 1.0 at level 2.
+  float GetDifficultyAttackScale() const;
+  float GetDifficultyHitScale() const;
+  float GetDifficultyExGaugeScale() const;
+  float GetDifficultyEnemyHpScale() const;
+  float GetDifficultyDirectDamageScale() const;
+  float GetExpRate() const;
+  float GetDifficultySpScale() const;
+  float GetDifficultyStunScale() const;
+  // The experience total of the level on the character's curve; 999999999
+  // for a character that is no party member.
+  int32_t GetExpForLevel(int32_t level, const CCharMgr* character) const;
+  void GetPlayTimeHMS(uint32_t* hours, uint32_t* minutes, uint32_t* seconds) const;
+  // Per mille of the flags 4002 to 4039 that hold 99.
+  int32_t RatioOfFlagsEqual99() const;
+  // Per mille of the flags 3001 to 3224 with bit 0x200000.
+  int32_t RatioOfFlagsWithBit21() const;
+
+  // ---- items ----
+  ItemRecord* GetItemRecord(int32_t id) const;
+  int32_t GetItemCount(int32_t id) const;
+  int32_t GetItemMax(int32_t id) const;
+  // The owned count, the copies (with the flag) and what members of the
+  // party wear.
+  int32_t GetItemTotal(int32_t id, int32_t withCopies) const;
+  int32_t GetItemRoom(int32_t id) const;
+  // id + 1 when the item was gained (also at its limit), else 0.
+  int32_t GainItem(int32_t id);
+  // Copies the record into the first free extra record 1000 to 1999 and
+  // gains it; 0 when none is free.
+  int32_t AddExtraItem(const ItemRecord& record, int32_t noSort);
+  // Modes: 2 buying, 3 selling, 4 tempering, 5 mixing; any other the cost.
+  int32_t GetItemPrice(int32_t id, int32_t mode) const;
+  int32_t IsItemSellable(int32_t id) const;
+  // 1 with the value of the item's first attribute of the kind, else 0.
+  int32_t GetItemAttr(int32_t id, int32_t kind, int32_t* value) const;
+  int32_t IsItemSeen(int32_t id) const;
+  // 1 weapons, 2 armour, 4 accessories, 8 consumables, 16 key items, 32, 64
+  // and 128 the material pairs, 256 the rest; 0 without a record.
+  int32_t GetItemCategory(int32_t id) const;
+  const ItemSortEntry* GetItemSortEntry(int32_t position) const;
+  const ItemPtRecord* GetItemPtRecord(uint32_t index) const;
+  // The cells the collection screens need, with per-category totals and
+  // owned counts (one more entry than categories, the last for items of no
+  // category), the number of categories shown, and the ids in cell order
+  // (-1 for one not obtained), at most idCapacity of them.
+  int32_t GetItemCollectionCount(int32_t* totals, int32_t* owned, int32_t* shownCount, int32_t* ids,
+                                 int32_t idCapacity, int32_t* idCount) const;
+  // The record the item would become when tempered with the material.
+  void BuildTemperPreview(ItemRecord* out, int32_t itemId, int32_t materialId) const;
+
+  // Upgrade bonuses and factors of an item: 0 or 1.0 without a level.
+  float GetParamScale(int32_t id) const;
+  int32_t GetBurnBonus(int32_t id) const;
+  float GetBurnScale(int32_t id) const;
+  int32_t GetFreezeBonus(int32_t id) const;
+  float GetFreezeScale(int32_t id) const;
+  int32_t GetParalyzeBonus(int32_t id) const;
+  float GetParalyzeScale(int32_t id) const;
+  int32_t GetPoisonBonus(int32_t id) const;
+  float GetPoisonScale(int32_t id) const;
+  float GetHpDrain(int32_t id, float amount) const;
+  int32_t GetHpBonus(int32_t id) const;
+  int32_t GetCriHitBonus(int32_t id) const;
+  int32_t GetCriDefenceBonus(int32_t id) const;
+  int32_t GetSpBonus(int32_t id) const;
+  float GetSpScale(int32_t id) const;
+
+  // Achievement checks run whenever an item is gained.
+  void CheckAllItemsAchievement();
+  void CheckItemListAchievement();
+
+  // ---- party members and skills ----
+  int32_t GetMemberIdOfChar(const CCharMgr* character) const;
+  int32_t GetPartySlotOfChar(const CCharMgr* character) const;
+  bool IsGuestInParty(int32_t member) const;
+  // Gives the party characters their stored ailments, and with the flag
+  // their stored word and value.
+  void ApplyPartyStatus(int32_t withHp);
+  // Plays a random voice of the kind for the member's character.
+  void PlayMemberVoice(int32_t member, int32_t kind);
+
+  const SkillRecord* FindSkill(int32_t id) const;
+  // The slot's skill after promotion by its level; the slot's own id when
+  // the skill has no record.
+  int32_t ResolveSkillId(const SkillSlot& slot) const;
+  int32_t GetSlotSkillId(int32_t member, int32_t slot) const;
+  const SkillRecord* GetSlotSkill(int32_t member, int32_t slot) const;
+  int32_t GetSlotSkillLevel(int32_t member, int32_t slot) const;
+  int32_t GetSlotSkillExp(int32_t member, int32_t slot) const;
+  int32_t GetSlotSkillNextExp(int32_t member, int32_t slot) const;
+  int32_t GetSlotSkillCost(int32_t member, int32_t slot) const;
+  int32_t GetSlotSkillIcon(int32_t member, int32_t slot) const;
+  const char* GetSlotSkillDesc(int32_t member, int32_t slot) const;
+  int32_t GetSlotSkillPowerRating(int32_t member, int32_t slot) const;
+  int32_t GetSlotSkillStunRating(int32_t member, int32_t slot) const;
+  int32_t GetSlotSkillRangeRating(int32_t member, int32_t slot) const;
+  int32_t GetSlotSkillAreaRating(int32_t member, int32_t slot) const;
+  SkillSlotMatch FindSkillSlot(int32_t member, int32_t skillId) const;
+  int32_t GetSkillShortcut(const CCharMgr* character, int32_t entry) const;
+
+  CGame* game = nullptr;
+
+  // The work area of a game in play.
+  MemberBlock members[kPartyMemberCount]{};
+  int32_t memberStates[kPartyMemberCount]{};  // kMemberInParty, kMemberLeader, kMemberGuest
+  int32_t activeParty[kActivePartySlots]{};   // member indices, -1 empty; slot 0 leads
+  uint32_t playTimeTicks = 0;                 // 1/30 s
+  int16_t itemCounts[kItemRecordCount]{};     // by item id; negative reads as 0
+  ItemObtainedBits obtained{};
+
+private:
+  bool InParty(int32_t member) const;
+  // The item's upgrade level, 0 for an id without a record.
+  int32_t UpgradeLevel(int32_t id, ItemLevel level) const;
+  // (level + 1) x step from level 1 on, else 0.
+  int32_t UpgradeBonus(int32_t id, ItemLevel level, int32_t step) const;
+  // 1.0 - 0.1 x level from level 1 on, else 1.0.
+  float AilmentScale(int32_t id, ItemLevel level) const;
+  // The slot of a member 0 to 5, slot 0 to 12; null outside.
+  const SkillSlot* Slot(int32_t member, int32_t slot) const;
+  const SkillRecord* PromotedSkill(int32_t member, int32_t slot) const;
+  // POWER, STUN, RANGE or AREA (0 to 3) of the promoted skill; 0 outside.
+  int32_t SlotSkillRating(int32_t member, int32_t slot, int32_t rating) const;
+};
+
+// The game scene of the run: null outside play.
+GameMain* GetGameMain();
