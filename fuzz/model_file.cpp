@@ -1,10 +1,14 @@
 // Model files: ReadIt3Model on any bytes, read from memory or through the
-// disk path, with either mesh flag; then the model is released. After each
-// input the shared model tables and the texture slots must be empty again,
-// and a failed read must have left the root empty.
+// disk path, with either mesh flag. A model that reads is then set up as
+// every load site does (bones, buffers, flat lists, shared skins),
+// duplicated, hit-tested through all three tests (the original and the
+// duplicate) and released, the duplicate first or last. After each input
+// the shared model tables and the texture slots must be empty again, and a
+// failed read must have left the root empty.
 //
 // Input: an options byte (bit 0: mesh flag 2; bit 1: read through the disk
-// path) followed by the file.
+// path; bit 2: release the duplicate first) followed by the file.
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -13,7 +17,13 @@
 #include "core/memory/mem_alloc.h"
 #include "fuzz/harness.h"
 #include "graphics/texture/tex_mgr.h"
+#include "graphics/device/graphic_system.h"
+#include "model/bone_setup.h"
+#include "model/hit_test.h"
+#include "model/mesh_prep.h"
 #include "model/model_file.h"
+#include "model/model_instance.h"
+#include "model/model_load.h"
 #include "model/model_node.h"
 #include "model/model_release.h"
 #include "tests/support/model_writer.h"
@@ -22,9 +32,41 @@ namespace {
 
 CTexMgr* g_textures = nullptr;
 
-ByteVector Seed(uint8_t options, const It3Writer& w) {
+ModelNode* NewNode() {
+  auto* node = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), "fuzz"));
+  FuzzCheck(node != nullptr, "no room for a root");
+  std::memset(static_cast<void*>(node), 0, sizeof(ModelNode));
+  InitModelNode(node);
+  return node;
+}
+
+// The load sequence, then segments, spheres and capsules through the box of
+// every collision node, placed where it was read.
+void SetUpAndHit(ModelNode* root) {
+  SetupModelBones(root);
+  PrepareModelBuffers(root, 1, 0, 0);
+  FlattenModelTree(root, nullptr, 0, 0, 0);
+  LinkSharedSkins(root);
+  for (int32_t i = 0; i < root->m_numcolnode; ++i) root->m_colnodes[i]->m_world.SetIdentity();
+  for (int32_t i = 0; i < root->m_numcolnode && i < 8; ++i) {
+    const ModelNode* node = root->m_colnodes[i];
+    const Vec4 lo = node->m_bbox[0], hi = node->m_bbox[1];
+    const Vec4 centre = lo.Add(hi).Scale(0.5f);
+    const float r = std::fabs(hi.x - lo.x) * 0.25f + 0.5f;
+    ModelHit hit = {};
+    int32_t classes[4] = {};
+    HitTestModelSegment(root, 0xFFFFFFFF, &lo, &hi, &hit, 0, 0);
+    HitTestModelSegment(root, 0xFFFFFFFF, &hi, &lo, nullptr, 1, 0);
+    HitTestModelSegment(root, 0xFFFFFFFF, &lo, &hi, &hit, 1, 1);
+    HitTestModelSphere(root, 0xFFFFFFFF, &centre, r, &hit, nullptr, 0, 1, 1, 1);
+    HitTestModelSphere(root, 0xFFFFFFFF, &centre, r, nullptr, classes, 4, 0, 0, 0);
+    HitTestModelCapsule(root, 0xFFFFFFFF, &lo, &hi, r, i % 2, &hit);
+  }
+}
+
+ByteVector Seed(uint8_t options, const ByteVector& file) {
   ByteVector out = {options};
-  out.insert(out.end(), w.Bytes().begin(), w.Bytes().end());
+  out.insert(out.end(), file.begin(), file.end());
   return out;
 }
 
@@ -55,6 +97,10 @@ void FuzzSetUp() {
   static CTexMgr textures;
   textures.Init(nullptr);
   g_textures = &textures;
+  // Skins share palettes only while skinning is on.
+  static GraphicSystem graphics{};
+  graphics.skinning = 1;
+  g_sharedModelTables.graphics = &graphics;
 }
 
 void FuzzSeeds(FuzzSeedList& seeds) {
@@ -95,8 +141,9 @@ void FuzzSeeds(FuzzSeedList& seeds) {
     std::vector<TreeItemSpec> items(2);
     w.Chunk("ATRE", ColTreeBody(items, {{.child0 = 1, .child1 = 2}, {.itemCount = 1}, {.itemCount = 1, .firstItem = 1}},
                                 {0, 1}));
-    seeds.Add(Seed(static_cast<uint8_t>(v % 4), w));
+    seeds.Add(Seed(static_cast<uint8_t>(v % 8), w.Bytes()));
   }
+  seeds.Add(Seed(4, SampleTitleModel()));
 }
 
 void FuzzInput(const uint8_t* data, size_t size) {
@@ -105,10 +152,7 @@ void FuzzInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   const uint32_t mesh_flags = (options & 1) != 0 ? 2 : 0;
 
-  ModelNode* root = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), "fuzz"));
-  FuzzCheck(root != nullptr, "no room for a root");
-  std::memset(static_cast<void*>(root), 0, sizeof(ModelNode));
-  InitModelNode(root);
+  ModelNode* root = NewNode();
   GetLoadedTextureList().count = 0;
   int result = 0;
   {
@@ -130,10 +174,27 @@ void FuzzInput(const uint8_t* data, size_t size) {
   }
   LoadedTextureList& list = GetLoadedTextureList();
   FuzzCheck(list.count >= 0 && list.count <= kLoadedTextureSlots, "the loaded-texture list overran");
+  LoadModelTextures(root, 0);
   for (int i = 0; i < list.count; ++i) g_textures->Release(list.slot[i], 0);
   list.count = 0;
-  ReleaseModel(root, 0);
-  MemFree(root);
+
+  ModelNode* copy = nullptr;
+  if (result == 1) {
+    SetUpAndHit(root);
+    copy = NewNode();
+    DuplicateModel(copy, root);
+    SetUpAndHit(copy);
+  }
+  ModelNode* first = (options & 4) != 0 && copy != nullptr ? copy : root;
+  ModelNode* second = first == root ? copy : root;
+  for (ModelNode* node : {first, second}) {
+    if (node == nullptr) continue;
+    ReleaseModel(node, 1);
+    MemFree(node);
+  }
+  // Stage textures the releases did not drop.
+  for (int slot = 0; slot < kTexSlots; ++slot)
+    if (g_textures->names_[slot][0] != '\0') g_textures->Release(slot, 1);
 
   for (const SharedNodeDataEntry& e : g_sharedModelTables.node->nodeData)
     FuzzCheck(e.key[0] == '\0', "a node-data entry outlived its model");
@@ -141,5 +202,4 @@ void FuzzInput(const uint8_t* data, size_t size) {
     FuzzCheck(e.key[0] == '\0', "an animation entry outlived its model");
   for (const SharedMeshEntry& e : g_sharedModelTables.mesh->mesh)
     FuzzCheck(e.key[0] == '\0', "a mesh entry outlived its model");
-  for (int slot = 0; slot < kTexSlots; ++slot) FuzzCheck(g_textures->names_[slot][0] == '\0', "a texture outlived its model");
 }

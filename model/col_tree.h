@@ -5,7 +5,27 @@
 
 #include <cstdint>
 
+#include "core/math/vector.h"
+
 struct ModelNode;
+
+// Collision triangle block (m_vpackindexsp): one header per pack of the
+// node, then every pack's triangles in pack order.
+struct ColTriangle {
+  Vec4 vertex[3];        // as the pack stores positions
+  Plane plane;           // not normalised
+  int16_t boxMin[3];     // whole units, grown by the margin
+  int16_t boxMax[3];
+};
+struct ColTriPack {
+  int32_t word;
+  int32_t count;
+  Vec4 boxMin;
+  Vec4 boxMax;
+  ColTriangle* triangles;
+};
+// Triangle boxes grow by this much on every side.
+constexpr int kTriangleBoxMargin = 40;
 
 // One triangle of a tree: its face plane, vertices and box.
 struct CVPTreeItem {
@@ -47,6 +67,9 @@ void InitColTree(CVPITRoot* tree);
 int ReleaseColTree(CVPITRoot* tree);
 // Frees the node's tree (header and storage) and clears m_coltree.
 void FreeNodeColTree(ModelNode* node);
+// A deep copy into one new storage block. 1; 0 (an empty tree) when the
+// block cannot be had.
+int CopyColTree(CVPITRoot* tree, const CVPITRoot* source);
 
 // Stored bytes of the three arrays made native in place.
 void NativeColTree(CVPITRoot* tree);
@@ -58,7 +81,8 @@ bool ColTreeIsSound(const CVPITRoot* tree);
 // 'S' or 'T'), by collision option 0x4, or by attribute 0x4, 0x100, 0x200,
 // 0x400 or 0x800.
 bool IsCollisionNode(const ModelNode* node);
-// Keeps a collision node's collision data; drops it from other nodes. Then,
-// unless keepCpuData is set for a collision node, releases the CPU copies of
-// the node's packs (ReleaseCpuVertexData).
+// A collision node without a tree gets its triangle block built from its
+// packs; other nodes lose their collision data. Then, unless keepCpuData is
+// set for a collision node, the CPU copies of the node's packs go
+// (ReleaseCpuVertexData).
 void BuildCollisionTriangles(ModelNode* node, uint32_t keepCpuData);

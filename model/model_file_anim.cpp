@@ -57,16 +57,12 @@ bool It3Reader::ReadKeyAnimation(uint32_t tag) {
   CreateNodeAnim(node);
   if (node->m_anim == nullptr || !ReadKeyTracks(tag, node)) {
     DropNodeAnim(node);
-    if (free_index >= 0) SharedAnimAt(free_index)->key[0] = '\0';
+    ForgetSharedAnimClaim(free_index);
     return false;
   }
   NodeAnim* anim = node->m_anim;
   anim->sharedIndex = free_index;
-  if (free_index >= 0) {
-    SetSharedAnimKey(free_index, node->m_motfile, node->m_name);
-    SharedAnimAt(free_index)->anim = anim;
-    AddRefSharedAnim(anim);
-  }
+  RegisterSharedAnim(free_index, node->m_motfile, node->m_name, anim);
   // An animation that never changes the node is not kept, but a camera's is.
   bool still = IsCameraNode(node) == 0 && anim->colourMulOn == 0 && anim->colourAddOn == 0;
   for (int t = 0; t < kTracks && still; ++t) still = Track(anim, t)->count <= 1;
@@ -167,7 +163,7 @@ bool It3Reader::ReadBakedMatrices(uint32_t tag) {
     MemFree(node->m_animat);
     node->m_animat = nullptr;
     node->m_numanimat = 0;
-    if (free_index >= 0) SharedNodeDataAt(free_index)->key[0] = '\0';
+    ForgetSharedNodeDataClaim(free_index);
     return false;
   };
   uint32_t frames = 0;
@@ -185,14 +181,8 @@ bool It3Reader::ReadBakedMatrices(uint32_t tag) {
   node->m_motion = static_cast<int32_t*>(MemAlloc(4, "motion"));
   if (node->m_motion == nullptr) return fail();
   *node->m_motion = free_index;
-  if (free_index >= 0) {
-    SetSharedNodeDataKey(free_index, node->m_motfile, node->m_name);
-    SharedNodeDataEntry* entry = SharedNodeDataAt(free_index);
-    entry->motion = node->m_motion;
-    entry->animat = node->m_animat;
-    entry->frameCount = node->m_numanimat;
-    AddRefSharedNodeData(node->m_motion);
-  }
+  RegisterSharedNodeData(free_index, node->m_motfile, node->m_name, node->m_motion, node->m_animat,
+                         node->m_numanimat);
   return true;
 }
 

@@ -113,7 +113,7 @@ bool It3Reader::ReadVertexPacks(uint32_t tag) {
     // A miss has claimed the free entry; a failed read gives it back.
     const auto fail = [&] {
       FreeNodePackLists(node);
-      if (hit < 0 && free_index >= 0) SharedMeshAt(free_index)->key[0] = '\0';
+      if (hit < 0) ForgetSharedMeshClaim(free_index);
       return false;
     };
     if (!ReadPackBodies(tag, node)) return fail();
@@ -124,17 +124,10 @@ bool It3Reader::ReadVertexPacks(uint32_t tag) {
     mesh->InitCpMCObj();
     mesh->sharedIndex = free_index;
     node->m_mesh = mesh;
-    if (free_index >= 0) {
-      // Also when the node found an entry but keeps data of its own: its
-      // entry must not look free while it is in use.
-      SetSharedMeshKey(free_index, node->m_file, node->m_name);
-      SharedMeshEntry* entry = SharedMeshAt(free_index);
-      entry->mesh = mesh;
-      entry->packs = node->m_vpack;
-      entry->indices = node->m_vpackindex;
-      entry->packCount = node->m_numvpack;
-      AddRefSharedMesh(mesh);
-    }
+    // The key is written also when the node found an entry but keeps data
+    // of its own: its entry must not look free while it is in use.
+    RegisterSharedMesh(free_index, node->m_file, node->m_name, mesh, node->m_vpack, node->m_vpackindex,
+                       node->m_numvpack);
   }
   if (!bounds_given_) ComputeNodeBounds(node);
   return true;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/memory/mem_alloc.h"
+#include "graphics/texture/tex_mgr.h"
 #include "model/mesh_data/mesh_part.h"
 #include "model/mesh_data/vertex_pack.h"
 
@@ -62,6 +63,20 @@ int CpMCObj::SetMeshData(const VertexPack* packs, const VertexPackIndex*, int32_
 void CpMCObj::ReleaseCpMCObj() {
   MemFree(setData);
   InitCpMCObj();
+}
+
+int CpMCObj::LoadMeshTextures(const ModelMaterial* materials, int32_t count, int32_t) {
+  if (partCount < 1 || parts == nullptr) return 0;
+  for (int32_t i = 0; i < partCount; ++i) {
+    const int16_t m = materialIndex != nullptr ? materialIndex[i] : -1;
+    if (materials == nullptr || m < 0 || m >= count) continue;
+    for (int stage = 0; stage < kMeshPartStages; ++stage) {
+      const char* name = GetStageTextureName(&materials[m], stage);
+      const int32_t slot = name[0] != '\0' && g_texMgr != nullptr ? g_texMgr->LoadFile(name, 0, 0) : -1;
+      SetPartStageTexture(&parts[i], stage, slot);
+    }
+  }
+  return 1;
 }
 
 int CpMCObj::SetMeshBlendMode(int32_t code) {

@@ -31,6 +31,9 @@ struct CpMCObj {
                   const ModelMaterial* materials, int32_t force, int32_t listIndex, int32_t unused, int32_t boneCount);
   // Frees the part arrays; the object is back in its start state.
   void ReleaseCpMCObj();
+  // Each part's four stage textures, loaded by the names of its material
+  // (slot -1 for an empty name). 0 for an object without parts, else 1.
+  int LoadMeshTextures(const ModelMaterial* materials, int32_t count, int32_t unused);
   // Blend value and opaque flag of every part by a blend code: 1, 2, 3, 14
   // and 15 blend 1, 2, 5, 3 and 4; 4 draws unblended where it may (opaque
   // flag 1); any other code blends 0. Returns 1.

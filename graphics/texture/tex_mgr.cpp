@@ -28,7 +28,13 @@ bool SameName(const char* stored, const char* name) {
 
 // File textures are read once the texture formats exist.
 TexSlot CTexMgr::Load(const char*, int32_t, void*, uint32_t*) { return -1; }
-TexSlot CTexMgr::LoadFile(const char*, int32_t, int32_t) { return -1; }
+// Until the texture formats are read, only a name already loaded is found:
+// it gains a reference.
+TexSlot CTexMgr::LoadFile(const char* path, int32_t, int32_t) {
+  const TexSlot shared = FindByName(path);
+  if (shared >= 0) ++refs_[shared];
+  return shared;
+}
 
 // Until the texture formats are read, an embedded texture takes its slot
 // and name without pixels; the caller moves past the data.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/math/vector.h"
 #include "tests/support/lz_writer.h"
 
 namespace {
@@ -465,5 +466,147 @@ ByteVector ColTreeBody(const std::vector<TreeItemSpec>& items, const std::vector
 ByteVector TextureBody(std::string_view name, const ByteVector& data) {
   ByteWriter w;
   w.Text(name, 36).Raw(data);
+  return w.Bytes();
+}
+
+// ---- Collision content from a triangle soup ----
+
+PackSpec TrianglePack(const std::vector<SoupTriangle>& triangles) {
+  PackSpec pack;
+  for (const SoupTriangle& t : triangles)
+    for (const auto& v : t) {
+      pack.indices.push_back(static_cast<uint32_t>(pack.compact.size()));
+      pack.compact.push_back({.pos = v});
+    }
+  return pack;
+}
+
+namespace {
+
+struct SoupItem {
+  TreeItemSpec spec;
+  std::array<float, 3> centre;
+};
+
+void SplitItems(std::vector<SoupItem>& items, size_t begin, size_t end, size_t leafItems, std::vector<TreeNodeSpec>& nodes,
+                std::vector<uint16_t>& index, size_t at) {
+  TreeNodeSpec& first = nodes[at];
+  first.boxMin = {1e30f, 1e30f, 1e30f};
+  first.boxMax = {-1e30f, -1e30f, -1e30f};
+  std::array<float, 3> lo = {1e30f, 1e30f, 1e30f}, hi = {-1e30f, -1e30f, -1e30f};
+  for (size_t i = begin; i < end; ++i)
+    for (int a = 0; a < 3; ++a) {
+      first.boxMin[a] = std::min(first.boxMin[a], items[i].spec.boxMin[a]);
+      first.boxMax[a] = std::max(first.boxMax[a], items[i].spec.boxMax[a]);
+      lo[a] = std::min(lo[a], items[i].centre[a]);
+      hi[a] = std::max(hi[a], items[i].centre[a]);
+    }
+  if (end - begin <= leafItems) {
+    nodes[at].itemCount = static_cast<int16_t>(end - begin);
+    nodes[at].firstItem = static_cast<uint16_t>(index.size());
+    for (size_t i = begin; i < end; ++i) index.push_back(static_cast<uint16_t>(i));
+    return;
+  }
+  int axis = 0;
+  for (int a = 1; a < 3; ++a)
+    if (hi[a] - lo[a] > hi[axis] - lo[axis]) axis = a;
+  const size_t mid = begin + (end - begin) / 2;
+  std::nth_element(items.begin() + static_cast<ptrdiff_t>(begin), items.begin() + static_cast<ptrdiff_t>(mid),
+                   items.begin() + static_cast<ptrdiff_t>(end),
+                   [axis](const SoupItem& a, const SoupItem& b) { return a.centre[axis] < b.centre[axis]; });
+  const size_t left = nodes.size();
+  nodes.resize(nodes.size() + 2);
+  nodes[at].child0 = static_cast<uint16_t>(left);
+  nodes[at].child1 = static_cast<uint16_t>(left + 1);
+  SplitItems(items, begin, mid, leafItems, nodes, index, left);
+  SplitItems(items, mid, end, leafItems, nodes, index, left + 1);
+}
+
+}  // namespace
+
+ByteVector TriangleTreeBody(const std::vector<SoupTriangle>& triangles, size_t leafItems) {
+  std::vector<SoupItem> items;
+  for (const SoupTriangle& t : triangles) {
+    SoupItem item;
+    Vec4 v[3];
+    for (int c = 0; c < 3; ++c) {
+      v[c] = {t[c][0], t[c][1], t[c][2], 1.0f};
+      item.spec.vertex[c] = t[c];
+    }
+    Plane plane;
+    PlaneFrom3Points(plane, v[0], v[1], v[2]);
+    item.spec.plane = {plane.nx, plane.ny, plane.nz, plane.d};
+    for (int a = 0; a < 3; ++a) {
+      item.spec.boxMin[a] = std::min({t[0][a], t[1][a], t[2][a]});
+      item.spec.boxMax[a] = std::max({t[0][a], t[1][a], t[2][a]});
+      item.centre[a] = (t[0][a] + t[1][a] + t[2][a]) / 3.0f;
+    }
+    items.push_back(item);
+  }
+  std::vector<TreeNodeSpec> nodes(1);
+  std::vector<uint16_t> index;
+  if (!items.empty()) SplitItems(items, 0, items.size(), leafItems, nodes, index, 0);
+  std::vector<TreeItemSpec> specs;
+  for (const SoupItem& item : items) specs.push_back(item.spec);
+  return ColTreeBody(specs, nodes, index);
+}
+
+ByteVector TriangleBoundsBody(const std::vector<SoupTriangle>& triangles) {
+  std::array<float, 3> lo = {1e30f, 1e30f, 1e30f}, hi = {-1e30f, -1e30f, -1e30f};
+  for (const SoupTriangle& t : triangles)
+    for (const auto& v : t)
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], v[a]);
+        hi[a] = std::max(hi[a], v[a]);
+      }
+  ByteWriter w;
+  w.Floats({lo[0], lo[1], lo[2], 1, hi[0], hi[1], hi[2], 1, 0, 0, 0, 0});
+  return w.Bytes();
+}
+
+// ---- Sample data ----
+
+ByteVector SampleTitleModel() {
+  const auto quad = [](float x, float y, float size) {
+    PackSpec pack;
+    for (int i = 0; i < 4; ++i)
+      pack.compact.push_back({.pos = {x + size * static_cast<float>(i & 1), y + size * static_cast<float>(i >> 1), 0},
+                              .uv = {static_cast<float>(i & 1), static_cast<float>(i >> 1)},
+                              .colour = {127, 127, 127},
+                              .indices = {1, 0, 0, 0},
+                              .weights = {127, 0, 0, 1},
+                              .normal = {0, 0, 127}});
+    pack.indices = {0, 1, 2, 1, 3, 2};
+    return pack;
+  };
+  It3Writer w;
+  w.Chunk("INFO", InfoBody({.name = "title"})).Chunk("CHID", ChildBody({"logo", "emblem", "figure", "Bip01"}));
+  w.Chunk("INFO", InfoBody({.name = "logo"}));
+  w.Chunk("MAT3", MaterialBody("MAT3", {{.name = "logo", .textures = {"t_logo"}, .flags0 = 0x02}}));
+  w.Chunk("VPA5", VertexPackBody("VPA5", {quad(-8, 2, 16)}));
+  KeyAnimSpec spin;
+  spin.tracks[0] = {{.frame = 0, .value = {0, 0, 0, 0}, .kind = 0x84}, {.frame = 60, .value = {0, 0, 1, 0}, .kind = 0x04}};
+  spin.tracks[1] = {{.frame = 0, .value = {0, 0, 0, 1}, .kind = 0x80}, {.frame = 60, .value = {0, 0, 1, 0}}};
+  InfoSpec emblem{.name = "emblem", .attr = 0x100000};
+  emblem.local[12] = 4.0f;
+  w.Chunk("INFO", InfoBody(emblem));
+  w.Chunk("MAT3", MaterialBody("MAT3", {{.name = "emblem", .textures = {"t_emblem"}}}));
+  w.Chunk("VPA5", VertexPackBody("VPA5", {quad(-1, -1, 2)})).Chunk("KAN5", KeyAnimBody("KAN5", spin));
+  w.Chunk("INFO", InfoBody({.name = "figure"}));
+  w.Chunk("MAT3", MaterialBody("MAT3", {{.name = "cloth", .textures = {"t_cloth"}}}));
+  PackSpec skin = quad(-1, -4, 2);
+  skin.paletteCount = 1;
+  skin.palette = {3};
+  w.Chunk("VPA5", VertexPackBody("VPA5", {skin}));
+  w.Chunk("BON3", BoneBody("BON3", {.owner = "Bip01", .bones = {"Bip01 Spine"}, .skeleton = {"Bip01", "Bip01 Spine"},
+                                    .capacity = 2}));
+  InfoSpec hips{.name = "Bip01"};
+  hips.local[14] = 1.0f;
+  w.Chunk("INFO", InfoBody(hips)).Chunk("CHID", ChildBody({"Bip01 Spine"}));
+  InfoSpec spine{.name = "Bip01 Spine", .attr = 0x100000};
+  spine.local[14] = 0.5f;
+  KeyAnimSpec bend;
+  bend.tracks[1] = {{.frame = 0, .value = {0, 0, 0, 1}}, {.frame = 30, .value = {0.2f, 0, 0, 0.98f}}};
+  w.Chunk("INFO", InfoBody(spine)).Chunk("KAN5", KeyAnimBody("KAN5", bend));
   return w.Bytes();
 }

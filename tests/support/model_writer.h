@@ -291,3 +291,21 @@ ByteVector ColTreeBody(const std::vector<TreeItemSpec>& items, const std::vector
 
 // TEXI: the 36-byte name, then the embedded texture file.
 ByteVector TextureBody(std::string_view name, const ByteVector& data = {});
+
+// ---- Collision content from a triangle soup ----
+
+using SoupTriangle = std::array<std::array<float, 3>, 3>;
+// One pack of three compact vertices per triangle, indices in order.
+PackSpec TrianglePack(const std::vector<SoupTriangle>& triangles);
+// The same triangles as an ATRE body: items with the face planes the
+// engine computes, a tree by median split on the longest axis of the
+// centroids (leaves of at most leafItems items).
+ByteVector TriangleTreeBody(const std::vector<SoupTriangle>& triangles, size_t leafItems = 4);
+// BBOX around the triangles.
+ByteVector TriangleBoundsBody(const std::vector<SoupTriangle>& triangles);
+
+// ---- Sample data ----
+
+// The title screen's model ("system/title.it3"): drawable nodes with
+// materials, a key-animated node, and a skinned node with its skeleton.
+ByteVector SampleTitleModel();
