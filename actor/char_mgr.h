@@ -1,60 +1,406 @@
-// Stand-in for the character class of the actor core, holding only what the
-// script system reads of a character until the actor core exists. The
-// queries are virtual here so that a test can answer them.
+// The character base: every character and field object derives from
+// CCharMgr, which carries the state that movement, contact, combat,
+// animation and drawing share. Its 83 virtual operations keep one order;
+// those whose bodies belong to later work or to other subsystems have
+// default bodies in files of their own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "actor/anim_layer.h"
+#include "actor/arrange_base.h"
+#include "core/math/matrix.h"
 #include "core/math/vector.h"
 
-struct ScriptValue;
+class CCharMgr;
+class ScriptBase;
+struct CharAtari;
+struct HitParams;
+struct LightSetCalc;
 struct MemberBlock;
+struct ModelNode;
+struct ObjectSetTable;
+struct ScriptValue;
+struct SkillRecord;
 
-// The ailment timers of a character; its member block keeps a copy while the
-// character is away.
+// Damage accumulator of a defender: hit resolution writes it, bosses read
+// their parts' records.
+class CCalc {
+public:
+  void ClearCalc() { *this = CCalc{}; }
+
+  int32_t hitCount = 0;
+  float sinceLastHit = 0.0f;  // ticks; the character update advances it
+  float largestDamage = 0.0f;
+  float totalDamage = 0.0f;
+  float lastDamage = 0.0f;
+};
+
+// The ailment timers (active while above 0): poison, paralysis, heavy,
+// flame, freeze, misfortune, curse, five further timers, the halt timer,
+// a second halt timer and the fear timer.
 struct AilmentState {
   float timers[15];
 };
 static_assert(sizeof(AilmentState) == 60);
 
-// One of a character's two animation layers.
-struct AnimLayer {
-  int32_t prevAnim = -1;     // the animation played before the last change
-  int32_t requestAnim = -1;  // pending request; -1 none
-  int32_t attackInput = 0;
-  uint32_t actFlags = 0;
+// A colour pulse applied when the model is drawn.
+struct ColorFade {
+  Vec4 current;
+  Vec4 colourB;
+  Vec4 colourA;
+  float clock;
+  float fadeIn;
+  float hold;
+  float fadeOut;
+  uint32_t flag;  // set: new colours are taken as given, else scaled
 };
 
-class CCharMgr {
+struct AttributePair {
+  uint8_t attr;  // 0 with value 0: a free pair
+  uint8_t value;
+};
+
+// The status block. Its first 40 bytes and the 40 after them are what a
+// party member's stored status keeps.
+struct CharStatus {
+  int16_t level;
+  int16_t sizeClass;
+  float maxHp;
+  float hp;
+  float strength;
+  float defence;
+  float experience;
+  float money;
+  AttributePair attrs[6];
+  uint32_t bonus[10];  // the level bonus and the bonuses after it
+};
+static_assert(offsetof(CharStatus, bonus) == 40 && sizeof(CharStatus) == 80);
+
+// A character kind's AI data as its script-AI file gives it.
+struct AiSettings {
+  int32_t scriptHandle;  // the kind's AI script in the script text store
+  uint8_t ruleMode;
+  int8_t targeting;
+  uint8_t waterBehaviour;  // 1 floats at the surface, 2 swims
+  int8_t firstRule;
+  int8_t defaultOrder;
+  uint8_t reserved9[3];
+  float floatHeight;  // the surface height a swimmer keeps to
+};
+static_assert(sizeof(AiSettings) == 16);
+
+struct AiBlock {
+  AiSettings settings;
+  const void* rules;  // the kind's rule table, shared by its characters
+};
+
+struct ObjectFlagsBlock {
+  uint32_t objectFlags;  // field objects
+  int32_t aiWord;
+  int32_t aiCountUp;
+  int32_t aiCountDown[2];
+  float aiFraction;
+  Vec4 revivePos;  // x, y, z: where a monster comes back
+  float activeStartHour;
+  float activeEndHour;
+  uint8_t vanishAtEnd;
+};
+
+// The object's own script routine once resolved.
+struct ScriptHandle {
+  void* func = nullptr;
+  int32_t scriptId = -1;
+  int32_t entryId = -1;
+};
+
+// Cleared with the transform work: partner, cached model nodes, the node
+// matrices of the pose update and the head-look state.
+struct TransformWork {
+  Vec4 work;
+  ModelNode* partnerNode;
+  CCharMgr* partner;
+  ModelNode* emotionNode;  // "@Null_Emotion"
+  ModelNode* headNode;     // "@Bone_head" or "@Null_head"
+  ModelNode* piyoNode;     // "@Null_piyo"
+  ModelNode* condNode;     // "@Null_condtion"
+  ModelNode* upperBodyNode;  // "@Bone_upperbody" or "@Null_all"
+  Mat44 nodeMatrix;
+  Mat44 shadowScale;
+  Mat44 upperBodyScale;
+  Quat headRotation;
+  Mat44 headMatrix;
+  float headPitch;
+  float headYaw;
+};
+
+// The motion block: what Reset clears and Init clears except the fields
+// marked kept.
+struct CharMotion {
+  Vec4 worldRows[3];  // rotation and scale of the model-to-world transform
+  Vec4 position;      // the world transform's translation row; w = 1
+  Mat44 worldCopy;
+  Vec4 prevPos;
+  Vec4 lastDisplacement;
+  Vec4 controlVector;
+  Vec4 moveVector;
+  Vec4 lastMoveVector;
+  Vec4 pushVector;
+  Vec4 extraVelocity;
+  Vec4 driveVector;
+  Vec4 fieldPushVector;
+  Vec4 groundPoint;
+  float cameraHeight;
+  float cameraSpeed;
+  Vec4 drawColour;
+  Vec4 baseColour;
+  Vec4 thirdColour;
+  ColorFade colourPulse;
+  ColorFade colourPulse2;
+  ColorFade specularPulse;
+  ColorFade tintPulse;
+  ModelNode* model;  // kept
+  ModelNode* layerNode[2];  // kept; layer 1 is active while its node is set
+  ModelNode* boundsSource;  // kept
+  ModelNode* deathEffectNode;
+  int32_t objectSetIndex;  // kept; -1 none
+  int32_t charSetIndex;    // kept; -1 none
+  CCharMgr* parent;        // kept; the character a part belongs to
+  ModelNode* parentNode;
+  CCharMgr* target;
+  CCharMgr* linked;
+  float verticalSpeed;
+  float mapCollisionSize;
+  float shadowSize;
+  float weight;
+  float yaw;
+  float pendingYaw;
+  float drawnYaw;
+  float turnSpeed;
+  float speedFactor;
+  float speedScale;
+  float walkMul;
+  float runMul;
+  float currentSpeed;
+  float acceleration;
+  float deceleration;
+  float maxSpeed;
+  float baseMaxSpeed;
+  float levelCorrection;
+  float deathTimer;
+  float deathFade;
+  int32_t reviveCounter;
+  float corpseHold;
+  float reactionDistance;
+  float viewAngle;
+  float loseSightDistance;
+  float blindAngle;
+  int32_t loseSightTime;
+  float actionRange;
+  uint32_t actFlagsAll;
+  uint32_t actFlags2All;
+  uint32_t stateBits;
+  Vec4 lookAt;
+  int32_t propWord3;
+  float easedValue;
+  float easedTarget;
+  float easedRate;
+  float propFloat[4];     // 29 to 32
+  int32_t propWordB[4];   // 33 to 36
+  float globalTimer;
+  AilmentState ailments;
+  CCharMgr** parts;  // kept; "salist"
+  LightSetCalc* lights;
+  int32_t lightCount;
+  int32_t propWordA[4];  // 25 to 28
+  uint32_t stunTimers[2];
+  uint32_t partTimerParams[3];
+  float modelScaleH;
+  float modelScaleV;
+  int32_t stunPoints;
+  int32_t stunResistance;
+  int32_t stunDecrease;
+  int32_t stunDecreaseStunned;
+  int32_t deathEffect;
+  int32_t weakPointEffect;
+  int32_t ridingIndex;  // -1 none, else the serial of the carrying effect
+  int16_t partCount;    // kept
+  uint16_t stunDefence;
+  uint8_t grounded;
+  uint8_t falling;
+  uint8_t run;
+  uint8_t drawn;  // 1 posed this frame, 2 skipped; 0 after ClearFrameFlags
+  uint8_t weaponDrawn;
+  uint8_t propByte;
+  int8_t pointLightSlot;  // -1 none
+  float activityLevel;    // 0 to 10
+  uint8_t pendingYawFlag;
+  uint8_t inactive;
+  uint8_t outOfView;
+  uint8_t partTimers[3];
+  uint8_t noReaction;
+  uint8_t deathJump;
+  uint8_t frameFlag2;
+  uint8_t airHitCount;
+};
+
+constexpr int32_t kCachedAnimCount = 25;
+constexpr int32_t kDropFieldCount = 16;
+
+class CCharMgr : public CArrangeBase, public CCalc {
 public:
-  virtual ~CCharMgr() = default;
+  CCharMgr();
+  ~CCharMgr() override;
 
-  virtual Vec4* GetPos() { return &position; }
-  // The OR of both layers' act flags.
-  virtual uint32_t GetActFlags() { return layers[0].actFlags | layers[1].actFlags; }
-  // Reads one character property or work value by index; an index the
-  // character does not know leaves out unchanged.
-  virtual void GetInfo(ScriptValue* out, int32_t index) {
-    (void)out;
-    (void)index;
-  }
-  virtual int32_t IsKey(int32_t layer) {
-    (void)layer;
-    return 0;
-  }
-  virtual int32_t IsMoving() { return 0; }
-  virtual int32_t IsWalking() { return 1; }
+  // ---- slots 1 to 11 ----
+  int Init() override;
+  int Reset() override;
+  int UpdatePose(int32_t force) override;
+  int Release() override;
+  int Update(int32_t think, int32_t lastTick, int32_t alwaysActive) override;
+  int Draw(void* renderContext, CTexMgr* texMgr, int32_t flags) override;
+  void DrawShadow(const Mat44* a, const Mat44* b, const Mat44* c, float opacity) override;
+  void ClearFrameFlags() override;
+  Vec4* GetPos() override { return &motion.position; }
+  void SetPos(float x, float y, float z) override;
+  void SetPosV(const Vec4* v) override;
 
-  char name[32] = {};
-  uint32_t kind = 0;      // 1 party character, 4 monster
-  uint32_t typeCode = 0;  // the factory's object kind
-  Vec4 position{};
-  Vec4 moveVector{};
-  float currentSpeed = 0.0f;
-  int32_t condLayer = 0;  // the layer whose condition ran last
+  // ---- slots 12 to 82 ----
+  virtual int IsMonster() { return 0; }
+  virtual int Hook13(int32_t) { return 0; }
+  virtual int Control(int32_t) { return 1; }
+  virtual int AIStep(int32_t think);
+  virtual int MoveVertical();
+  virtual int KeepsMoving() { return 0; }
+  virtual int Move(int32_t guest, int32_t lastTick);
+  virtual int ProcessDeath(int32_t think);
+  virtual void UpdateHeadLook();
+  virtual void Hook21(int32_t) {}
+  virtual void Hook22(int32_t) {}
+  virtual CharStatus* GetStatus() { return &status; }
+  virtual void SetParam(int32_t index, float f, int32_t i, int32_t isFloat);
+  virtual void SetParamInt(int32_t index, int32_t value);
+  virtual void SetParamFloat(int32_t index, float value);
+  virtual int DrawExtra(void* renderContext, CTexMgr* texMgr, const Vec4* pixelVector, const uint32_t* vertexPair,
+                        int32_t spare);
+  virtual int RunActionScript(float rate, float rate2, int32_t layer);
+  virtual int32_t ReadActionStatement(int32_t puncSet, AnimLayer* layer, const uint8_t** next, char* tokens,
+                                      int32_t tokenSize);
+  virtual int32_t EvalActionArgs(AnimLayer* layer, const uint8_t** next, void* args);
+  virtual uint16_t GetStatementCode(AnimLayer* layer);
+  virtual int RequestAnimation(int32_t index, int32_t layer, int32_t force);
+  virtual int RequestAnimationByName(const char* name, int32_t layer, int32_t force);
+  virtual int ChangeAnimation(int32_t index, int32_t layer, int32_t blend);
+  virtual int ChangeAnimationByName(const char* name, int32_t layer, int32_t blend);
+  virtual void SetMoveVector(float x, float y, float z);
+  virtual void SetPushVector(float x, float y, float z);
+  virtual void SetExtraVelocity(float x, float y, float z);
+  virtual void ResetMoveState(int32_t flag);
+  virtual int32_t GetActValue();
+  virtual int32_t GetLayerValueB();
+  virtual uint32_t GetActFlags();
+  virtual uint32_t GetActFlags2();
+  virtual int IsBusy() { return (motion.stateBits & 0x801) != 0 ? 1 : 0; }
+  virtual float GetSpeedScale();
+  virtual float GetLayerSpeedRate();
+  virtual float GetLayerSpeedCap();
+  virtual void SetSpeedFactor(float factor);
+  virtual int ContactStep(uint32_t entryMask, int32_t testOnly, const Vec4* offset, uint32_t classMask,
+                          int32_t predict, CCharMgr** owners, int32_t capacity);
+  virtual int TestContact(uint32_t entryMask, const Vec4* pos, const Vec4* targetPos, float* height);
+  virtual int RayTestContact(const Vec4* start, const Vec4* segment, Vec4* hit, uint32_t entryMask);
+  virtual int RollHitChance(CCharMgr* attacker, CCharMgr* defender);
+  virtual void PushByHit(const HitParams* hit, int8_t ignored, Vec4* push, int32_t launchKind, CCharMgr* attacker);
+  virtual void ReactToHit(const HitParams* hit, int32_t damageAnim, int32_t knockDownAnim, uint32_t reaction,
+                          Vec4* push, int32_t launchKind, float knockBackResist, float flinchResist,
+                          int32_t keepAnim, CCharMgr* attacker);
+  virtual int Hook55(int32_t) { return 1; }
+  virtual void UpdateLightPos();
+  virtual int WantsSightNotice() { return 0; }
+  virtual void OnSighted() {}
+  virtual void CopyParentState() {}
+  virtual int IsHarvestObject() { return 0; }
+  virtual int IsSubPart() { return 0; }
+  virtual int IsWarpPoint() { return 0; }
+  virtual int IsTreasureBox() { return 0; }
+  virtual int IsDoor() { return 0; }
+  virtual int IsMemoryPoint() { return 0; }
+  virtual int HasEventAttack() { return 0; }
+  virtual int RuleCondition19() { return 0; }
+  virtual int RuleCondition20() { return 0; }
+  virtual int RuleCondition21() { return 0; }
+  virtual int RuleCondition22() { return 0; }
+  virtual int CustomBehaviour1() { return 0; }
+  virtual int CustomBehaviour2() { return 0; }
+  virtual int CustomBehaviour3() { return 0; }
+  virtual int CustomBehaviour4() { return 0; }
+  virtual void EventAttack() {}
+  virtual void ForgetObject(CArrangeBase* object);
+  virtual void AddHP(float delta, int32_t revive, CCharMgr* source);
+  virtual Vec4* GetLookAtPoint();
+  virtual float GetMoveSpeedFactor();
+  virtual void GetInfo(ScriptValue* out, int32_t index);
+  virtual int SetInfo(const ScriptValue* value, int32_t index);
+  virtual int32_t GetAttackAttribute() { return 0; }
+
+  // ---- not virtual ----
+  // Runs at once the scripts of the layers whose animation just changed,
+  // until no layer changes again; a layer that keeps coming back to the
+  // animation it started from stops counting after its second return.
+  void RunActionScriptNow();
+  // Queries of the action-script conditions.
+  int32_t IsKey(int32_t layer);
+  int32_t IsMoving();
+  int32_t IsWalking();
+  // The animation playing on the layer (-1: the active top layer).
+  int32_t GetAnimation(int32_t layer);
+
+  TransformWork xform{};
+  CharMotion motion{};
+  int32_t cachedAnims[kCachedAnimCount]{};
+  char statusName[64]{};  // the death-effect node's name
+  uint32_t statusWork[10]{};
+  int32_t drops[kDropFieldCount]{};  // four of {item, chance %, minimum, maximum}
+  CharStatus status{};
+  ObjectFlagsBlock objFlags{};
+  AiBlock ai{};
   AnimLayer layers[2];
-  MemberBlock* memberBlock = nullptr;  // party characters only
-  AilmentState ailments{};
-  uint32_t memberWord = 0;   // the character word its member block keeps
-  float memberValue = 0.0f;  // the character float its member block keeps as a whole number
+  ScriptHandle script;
+  ObjectSetTable* objectSetTable = nullptr;
+  ScriptBase* scriptContext = nullptr;
+  char charIdText[32]{};
+  char displayName[24]{};
+  CharAtari** atariList = nullptr;  // "atalist": this character's contact entries
+  int32_t atariCount = 0;
+  float locomotionHold = 0.0f;  // while positive the locomotion animations are refused
+  int32_t typeCode = -1;        // the factory's ObjectTypeCode
+  int32_t typeWork[4]{};
+
+  // Read by the action scripts and the combat code.
+  int32_t condLayer = 0;     // the layer whose condition ran last
+  CCharMgr* lastAttacker = nullptr;
+  CCharMgr* aiTarget = nullptr;
+  float combatRate = 1.0f;
+  uint32_t memberWord = 0;  // the word a party member's block keeps with its stored status
+
+private:
+  // Frees the parts and light arrays, the contact entries, the character
+  // set and the own script: what Release and the destructor share.
+  void FreeCharacterResources();
+  // Frees the own script's function and releases the script.
+  void ReleaseOwnScript();
+  // The defaults that Init and Reset both give.
+  void SetMotionDefaults();
+  void ResetLayers();
+  void ResetColourPulses();
 };
+
+// The object as a character, or null for a placed object that is none.
+CCharMgr* AsCharMgr(CArrangeBase* object);
+
+// Makes every active object forget the object (the object included).
+void ForgetObjectEverywhere(CArrangeBase* object);
+// Detaches a character that is about to go or to be rebuilt from every
+// system that may still point at it.
+void DetachObjectEverywhere(CCharMgr* object);

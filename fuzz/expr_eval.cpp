@@ -32,5 +32,5 @@ void FuzzInput(const uint8_t* data, size_t size) {
   ScriptValue out{};
   EvalExpr(&out, data, &w.hero, &AnyName, nullptr, static_cast<int32_t>(size));
   EvalExpr(&out, data, nullptr, nullptr, nullptr, static_cast<int32_t>(size));
-  EvalExprInt(w.ctx, data, &w.npc, &AnyName, nullptr, 0, static_cast<int32_t>(size));
+  EvalExprInt(w.ctx, data, w.npc, &AnyName, nullptr, 0, static_cast<int32_t>(size));
 }

@@ -5,11 +5,12 @@
 
 #include <string>
 
+#include "actor/actor_pools.h"
 #include "fuzz/harness.h"
 #include "script/expr/definitions.h"
 #include "script/expr/expr_compile.h"
 #include "script/expr/script_base.h"
-#include "shell/base_directory.h"
+#include "tests/support/base_folder.h"
 #include "shell/game_work.h"
 #include "tests/support/fake_char.h"
 #include "tests/support/test_game.h"
@@ -19,11 +20,14 @@ struct ScriptWorld {
   ScriptContext ctx{};
   int32_t rszSet = -1;
   int32_t scrSet = -1;
-  FakeChar hero{"hero"};
-  FakeChar npc{"npc"};
+  FakePlayer hero{"hero"};
+  FakeChar* npc = nullptr;  // in the object array, where names find it
   MemberBlock block = WearingBlock(1, 2, 3, 4);
   TestGame game;
 };
+
+// Included files are read from the fuzz folder.
+inline void UseFuzzBaseFolder() { static ScopedBaseFolder folder(kFuzzFolder); }
 
 inline ScriptWorld& GetScriptWorld() {
   static ScriptWorld world;
@@ -45,13 +49,16 @@ inline ScriptWorld& SetUpScriptWorld(bool gameSets) {
     w.scrSet = w.store.LoadPuncSet((data + "scrpunc.txt").c_str(), "SCR_PUNC");
     FuzzCheck(w.ctx.exprSet >= 0 && w.rszSet >= 0 && w.scrSet >= 0, "the game's punctuation sets do not load");
   }
+  FuzzCheck(CreateActorPools(1), "the object array cannot be made");
+  w.npc = new FakeChar("npc");
+  FuzzCheck(w.npc != nullptr, "the object array has no room");
+  w.npc->kind = 4;
   GameWork& work = GetGameWork();
   work.leader = &w.hero;
-  work.objects[0] = &w.npc;
   w.game.main->activeParty[0] = 0;
   w.game.main->activeParty[kGuestSlot] = 1;
   w.game.game->partyChars.entries[0].character = &w.hero;
-  w.game.game->partyChars.entries[1].character = &w.npc;
+  w.game.game->partyChars.entries[1].character = w.npc;
   w.game.game->flags.words[7] = 3;
   work.workValues[2] = 11;
   w.hero.kind = 1;

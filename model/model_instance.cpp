@@ -20,8 +20,6 @@
 #include "model/node_anim.h"
 #include "model/shared_tables.h"
 
-ModelNode* g_globalModel = nullptr;
-
 namespace {
 
 // A copy of a block as it was allocated; null for none.
@@ -349,18 +347,4 @@ int CopyNamedNodeAnims(ModelNode* target, ModelNode* source, int copyKeyFlag) {
   for (int i = 0; target->m_child != nullptr && i < target->m_numchild; ++i)
     if (target->m_child[i] != nullptr) CopyNamedNodeAnims(target->m_child[i], source, copyKeyFlag);
   return 1;
-}
-
-int ReleaseGlobalModel() {
-  if (g_globalModel != nullptr) {
-    ReleaseModel(g_globalModel, 0);
-    MemFree(g_globalModel);
-  }
-  g_globalModel = nullptr;
-  return 0;
-}
-
-int ClearGlobalModel() {
-  g_globalModel = nullptr;
-  return 0;
 }

@@ -1,7 +1,6 @@
 // Instancing a loaded model: a duplicate owns its nodes and light data and
 // shares the heavy data (mesh objects with their packs, key animations,
-// baked matrices) through the shared model tables. And the program-wide
-// model slot.
+// baked matrices) through the shared model tables.
 #pragma once
 
 struct ModelNode;
@@ -20,10 +19,3 @@ int CopyNodeAnimation(ModelNode* target, const ModelNode* source, int copyKeyFla
 // CopyNodeAnimation for every node of the target tree from the node of the
 // same name in the source tree ('@' names match by prefix). Returns 1.
 int CopyNamedNodeAnims(ModelNode* target, ModelNode* source, int copyKeyFlag);
-
-// The program-wide model slot.
-extern ModelNode* g_globalModel;
-// Releases and frees the slot's model, if any; the slot is empty. Returns 0.
-int ReleaseGlobalModel();
-// Empties the slot without releasing. Returns 0.
-int ClearGlobalModel();

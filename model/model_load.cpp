@@ -10,6 +10,7 @@
 #include "core/file/safe_file.h"
 #include "core/memory/mem_alloc.h"
 #include "core/memory/mem_heap.h"
+#include "graphics/device/graphics_host.h"
 #include "graphics/device/mesh_obj.h"
 #include "graphics/texture/tex_mgr.h"
 #include "model/bone.h"
@@ -20,8 +21,6 @@
 #include "model/node_kinds.h"
 
 namespace {
-
-EnginePaths* g_modelPaths = nullptr;
 
 // ---- flattening ----
 
@@ -176,8 +175,6 @@ void RunWalk(FlatWalk& w, ModelNode* root, int64_t budget) {
 
 }  // namespace
 
-void SetModelPaths(EnginePaths* paths) { g_modelPaths = paths; }
-
 int NeedsNodeUpdate(ModelNode* node) {
   const uint32_t attr = node->m_attr;
   if ((attr & kAttrCollisionCylinder) != 0) {
@@ -267,7 +264,7 @@ int CNL_OnMem(ModelNode* node, const char* name, int32_t, uint32_t meshFlags, in
   char lowered[kPathChars];
   CopyCut(lowered, name);
   LowerPathSplit(lowered, nullptr, nullptr);
-  const char* path = g_modelPaths != nullptr ? g_modelPaths->JoinObjDir(lowered) : lowered;
+  const char* path = GetGraphicsHost().GetEnginePaths().JoinObjDir(lowered);
   char opened[kPathChars];
   CopyCut(opened, path);
 

@@ -8,16 +8,10 @@
 
 #include <cstdint>
 
-struct EnginePaths;
 struct ModelNode;
 
-// The folder settings through which model files are found; the program
-// installs the engine's at start-up. Without them a name is opened as it
-// stands.
-void SetModelPaths(EnginePaths* paths);
-
 // Releases what the node held, then reads the model file (relative to the
-// model folder, extension included) into it: whole into memory first when
+// engine's model folder, extension included) into it: whole into memory first when
 // loadIntoMemory is set and the arena can spare it, so that the reader's
 // many small reads come from the file cache. The textures the file brought
 // in are bound to the meshes and the file's own references dropped.

@@ -32,6 +32,11 @@ uint32_t TickMs();
 void UseManualClock(bool on, uint64_t start_micro = 0);
 void AdvanceManualClock(uint64_t micro);
 bool IsManualClock();
+// One step of a wait for a moment of the microsecond clock: yields the rest
+// of the time slice. Under the manual clock nothing else would move time, so
+// the step also moves the clock on to the moment when it stands before it;
+// a wait that reads the clock and steps until the moment therefore ends.
+void YieldUntil(uint64_t target_micro);
 
 // ---- locks -----------------------------------------------------------------
 

@@ -57,14 +57,18 @@ void SleepMs(uint32_t ms) {
 // ---- clocks ----------------------------------------------------------------
 
 bool QueryPerfCounter(uint64_t* count) {
-  // Manual time is counted in microseconds; the real counter in nanoseconds.
-  *count = g_manual_clock.load(std::memory_order_relaxed) ? g_manual_micro.load(std::memory_order_relaxed)
+  // The real counter runs in nanoseconds. Manual time is kept in whole
+  // microseconds and read in half microseconds, at the middle of the
+  // current one: the microsecond clock's floating-point conversion then
+  // truncates to exactly the manual time, where a reading at the start of
+  // the microsecond would often come out one short.
+  *count = g_manual_clock.load(std::memory_order_relaxed) ? g_manual_micro.load(std::memory_order_relaxed) * 2 + 1
                                                           : MonotonicNanos();
   return true;
 }
 
 bool QueryPerfFrequency(uint64_t* frequency) {
-  *frequency = g_manual_clock.load(std::memory_order_relaxed) ? 1000000ull : 1000000000ull;
+  *frequency = g_manual_clock.load(std::memory_order_relaxed) ? 2000000ull : 1000000000ull;
   return true;
 }
 
@@ -80,6 +84,16 @@ void UseManualClock(bool on, uint64_t start_micro) {
 }
 
 void AdvanceManualClock(uint64_t micro) { g_manual_micro.fetch_add(micro, std::memory_order_relaxed); }
+
+void YieldUntil(uint64_t target_micro) {
+  if (g_manual_clock.load(std::memory_order_relaxed)) {
+    uint64_t now = g_manual_micro.load(std::memory_order_relaxed);
+    while (now < target_micro &&
+           !g_manual_micro.compare_exchange_weak(now, target_micro, std::memory_order_relaxed)) {
+    }
+  }
+  sched_yield();
+}
 
 bool IsManualClock() { return g_manual_clock.load(std::memory_order_relaxed); }
 

@@ -6,4 +6,6 @@ class CAchieve {
 public:
   // Makes the object of the run. Reporting comes with the achievement queue.
   static void Create();
+  // Once a frame: unlocks the first achievement once all the others are set.
+  static void Update();
 };

@@ -86,8 +86,8 @@ int32_t CalcLevelCurve(int32_t level, float minimum, float maximum) {
 }
 
 int32_t GameMain::GetExpForLevel(int32_t level, const CCharMgr* character) const {
-  if (character == nullptr || GetPartyMemberIndex(character->typeCode) < 0) return kNoExp;
-  const StatusRecord* record = game->FindStatusRecord(character->typeCode);
+  if (character == nullptr || GetPartyMemberIndex(static_cast<uint32_t>(character->typeCode)) < 0) return kNoExp;
+  const StatusRecord* record = game->FindStatusRecord(static_cast<uint32_t>(character->typeCode));
   // The data holds a record for every playable kind; without one the level
   // is out of reach, as for anyone outside the party.
   if (record == nullptr) return kNoExp;

@@ -35,9 +35,10 @@ CCharMgr* FindChar(const char* name, CCharMgr* self, int32_t nth) {
     if (std::strcmp(name, "this") == 0) return self;
     if (std::strncmp(name, "PLAYER", 6) == 0 && name[6] >= '1' && name[6] <= '4') return PartySlotChar(name[6] - '1');
   }
-  for (CCharMgr* object : g_work.objects) {
-    if (object != nullptr && std::strncmp(object->name, name, sizeof object->name) == 0 && nth-- == 0)
-      return object;
+  for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
+    CArrangeBase* object = GetArrangeObject(i);
+    if (object->IsActive() && std::strncmp(object->name, name, sizeof object->name) == 0 && nth-- == 0)
+      return AsCharMgr(object);
   }
   return nullptr;
 }

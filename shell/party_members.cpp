@@ -42,7 +42,7 @@ int32_t GameMain::GetMemberIdOfChar(const CCharMgr* character) const {
   for (int32_t member : activeParty) {
     if (IsMember(member) && game->partyChars.entries[member].character == character) return member;
   }
-  return character->kind == 1 ? static_cast<int32_t>(character->typeCode) - 1 : -1;
+  return character->kind == 1 ? character->typeCode - 1 : -1;
 }
 
 int32_t GameMain::GetPartySlotOfChar(const CCharMgr* character) const {
@@ -63,11 +63,11 @@ void GameMain::ApplyPartyStatus(int32_t withHp) {
     CCharMgr* c = game->partyChars.entries[m].character;
     if (c == nullptr) continue;
     const MemberBlock& block = members[m];
-    static_assert(sizeof c->ailments == sizeof block.ailments);
-    std::memcpy(&c->ailments, block.ailments, sizeof block.ailments);
+    static_assert(sizeof c->motion.ailments == sizeof block.ailments);
+    std::memcpy(&c->motion.ailments, block.ailments, sizeof block.ailments);
     if (withHp != 0) {
       c->memberWord = block.storedWord;
-      c->memberValue = static_cast<float>(block.storedValue);
+      c->status.hp = static_cast<float>(block.storedValue);
     }
   }
 }
@@ -179,7 +179,7 @@ SkillSlotMatch GameMain::FindSkillSlot(int32_t member, int32_t skillId) const {
 
 int32_t GameMain::GetSkillShortcut(const CCharMgr* character, int32_t entry) const {
   if (character == nullptr) return -1;
-  const int32_t member = GetPartyMemberIndex(character->typeCode);
+  const int32_t member = GetPartyMemberIndex(static_cast<uint32_t>(character->typeCode));
   if (member < 0 || entry < 0 || entry >= kSkillShortcutCount) return -1;
   const int32_t stored = members[member].shortcuts[entry];
   return entry < kFirstSkillIdShortcut ? stored : FindSkillSlot(member, stored).slot;

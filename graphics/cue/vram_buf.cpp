@@ -8,6 +8,15 @@
 
 namespace gpu = platform::gpu;
 
+namespace {
+
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+// Marks beyond the frames kept: one for the frame being recorded and one
+// that keeps a full ring apart from an empty one.
+constexpr uint32_t kSpareMarks = 2;
+
+}  // namespace
+
 bool MakeBufferDesc(uint32_t size, int32_t kind, uint32_t stride, gpu::BufferDesc* desc) {
   *desc = gpu::BufferDesc{};
   switch (kind) {
@@ -33,16 +42,41 @@ bool MakeBufferDesc(uint32_t size, int32_t kind, uint32_t stride, gpu::BufferDes
   return true;
 }
 
+uint32_t VramKey(uint32_t size, int32_t kind, uint32_t stride) {
+  return (size * 100u + static_cast<uint32_t>(kind)) * 10000u + stride;
+}
+
 int VramBuf::Init(uint32_t slot_total, uint32_t entries, uint32_t frames) {
   lock.Create("vrambuffer");
   cue_lock.Create("vramcue");
-  cue_entries = entries;
-  cue_frames = frames;
-  slot_count = 0;
+  slot_count = cue_entries = mark_capacity = 0;
   slots = static_cast<gpu::Buffer**>(MemAlloc(slot_total * sizeof(gpu::Buffer*), "VramBuf"));
-  if (slots == nullptr) return 0;
+  const size_t entry_bytes = sizeof(gpu::Buffer*) + 4 * sizeof(uint32_t);
+  void* ring = MemAlloc(static_cast<uint32_t>(entries * entry_bytes), "VramBufCue");
+  marks = static_cast<VramMark*>(MemAlloc((frames + kSpareMarks) * sizeof(VramMark), "VramBufCueMk"));
+  if (slots == nullptr || ring == nullptr || marks == nullptr) {
+    MemFree(slots);
+    MemFree(ring);
+    MemFree(marks);
+    slots = nullptr;
+    marks = nullptr;
+    cue_buffers = nullptr;
+    return 0;
+  }
   std::memset(slots, 0, slot_total * sizeof(gpu::Buffer*));
+  std::memset(ring, 0, entries * entry_bytes);
   slot_count = slot_total;
+  cue_buffers = static_cast<gpu::Buffer**>(ring);
+  cue_sizes = reinterpret_cast<uint32_t*>(cue_buffers + entries);
+  cue_kinds = reinterpret_cast<int32_t*>(cue_sizes + entries);
+  cue_strides = reinterpret_cast<uint32_t*>(cue_kinds + entries);
+  cue_next = cue_strides + entries;
+  cue_entries = entries;
+  cue_write = 0;
+  mark_capacity = frames + kSpareMarks;
+  mark_read = mark_write = 0;
+  frames_ended = frames_retired = 0;
+  keys.Clear();
   return 1;
 }
 
@@ -76,7 +110,139 @@ bool VramBuf::Release(gpu::Buffer* buffer) {
   return false;
 }
 
+// ---- per-frame buffers ------------------------------------------------------------
+
+uint32_t VramBuf::MarkCount() const { return (mark_write + mark_capacity - mark_read) % mark_capacity; }
+
+// Where the oldest frame still kept begins; before the first frame ends,
+// the start of the ring.
+uint32_t VramBuf::OldestIndex() const { return MarkCount() > 0 ? marks[mark_read].index : 0; }
+
+// From the oldest mark up to the newest: entries of frames already presented.
+bool VramBuf::InEndedFrames(uint32_t entry) const {
+  if (MarkCount() == 0) return false;
+  const uint32_t oldest = marks[mark_read].index;
+  const uint32_t newest = marks[(mark_write + mark_capacity - 1) % mark_capacity].index;
+  return (entry + cue_entries - oldest) % cue_entries < (newest + cue_entries - oldest) % cue_entries;
+}
+
+gpu::Buffer* VramBuf::AllocCue(uint32_t size, int32_t kind, uint32_t stride) {
+  gpu::BufferDesc desc;
+  if (!MakeBufferDesc(size, kind, stride, &desc)) return nullptr;
+  GraphicSystem* gs = GetGraphicSystem();
+  if (gs == nullptr || gs->device == nullptr || cue_entries == 0) return nullptr;
+  SemaGuard device_lock(gs->device_sema);
+  SemaGuard ring_lock(cue_lock);
+
+  const uint32_t key = VramKey(size, kind, stride);
+  uint32_t found = keys.Find(key);
+  if (found >= keys.capacity) {
+    const uint32_t empty[2] = {kNone, kNone};
+    found = keys.Insert(key, empty).slot;
+    // Without room for the key nothing can be kept track of: as for a full ring.
+    if (found >= keys.capacity) {
+      ShowErrorBox("VBCMemory Allocation Failed.");
+      return nullptr;
+    }
+  }
+  uint32_t* queue = keys.entries[found].value;
+
+  // Entries between the write index and the oldest frame kept are free; the
+  // write index never enters the oldest frame.
+  if ((cue_write + 1) % cue_entries == OldestIndex() || cue_buffers[cue_write] != nullptr) {
+    ShowErrorBox("VBCMemory Allocation Failed.");
+    return nullptr;
+  }
+
+  // Different requests can fold into one key: only a buffer made for an
+  // equal request is taken, the first one queued.
+  uint32_t before = kNone;
+  uint32_t entry = queue[0];
+  while (entry != kNone &&
+         (cue_sizes[entry] != size || cue_kinds[entry] != kind || cue_strides[entry] != stride)) {
+    before = entry;
+    entry = cue_next[entry];
+  }
+  if (entry != kNone && InEndedFrames(entry) && cue_buffers[entry] != nullptr) {
+    if (before == kNone) queue[0] = cue_next[entry];
+    else cue_next[before] = cue_next[entry];
+    if (queue[1] == entry) queue[1] = before;
+    cue_buffers[cue_write] = cue_buffers[entry];
+    cue_buffers[entry] = nullptr;
+  } else if (gpu::Failed(gs->device->CreateBuffer(desc, nullptr, &cue_buffers[cue_write]))) {
+    cue_buffers[cue_write] = nullptr;
+    return nullptr;
+  }
+  gpu::Buffer* buffer = cue_buffers[cue_write];
+  cue_sizes[cue_write] = size;
+  cue_kinds[cue_write] = kind;
+  cue_strides[cue_write] = stride;
+  cue_next[cue_write] = kNone;
+  cue_write = (cue_write + 1) % cue_entries;
+  return buffer;
+}
+
+void VramBuf::ReleaseEntry(uint32_t entry) {
+  if (cue_buffers[entry] == nullptr) return;
+  cue_buffers[entry]->Release();
+  cue_buffers[entry] = nullptr;
+}
+
+// The entries of the oldest frame kept were not reused in time. Its queue
+// links need no care: the queues are rebuilt right after.
+void VramBuf::RetireOldestFrame() {
+  const uint32_t from = marks[mark_read].index;
+  const uint32_t to = marks[(mark_read + 1) % mark_capacity].index;
+  for (uint32_t entry = from; entry != to; entry = (entry + 1) % cue_entries) ReleaseEntry(entry);
+  mark_read = (mark_read + 1) % mark_capacity;
+  ++frames_retired;
+}
+
+// Every buffer of the frames kept is free for reuse, in the order the
+// entries were taken.
+void VramBuf::RebuildQueues() {
+  for (uint32_t i = 0; i < keys.capacity; ++i) {
+    if (keys.states[i] == 0) continue;
+    keys.entries[i].value[0] = keys.entries[i].value[1] = kNone;
+  }
+  if (MarkCount() == 0) return;
+  const uint32_t to = marks[(mark_write + mark_capacity - 1) % mark_capacity].index;
+  for (uint32_t entry = marks[mark_read].index; entry != to; entry = (entry + 1) % cue_entries) {
+    if (cue_buffers[entry] == nullptr) continue;
+    const uint32_t slot = keys.Find(VramKey(cue_sizes[entry], cue_kinds[entry], cue_strides[entry]));
+    if (slot >= keys.capacity) continue;
+    uint32_t* queue = keys.entries[slot].value;
+    cue_next[entry] = kNone;
+    if (queue[1] == kNone) queue[0] = entry;
+    else cue_next[queue[1]] = entry;
+    queue[1] = entry;
+  }
+}
+
+void VramBuf::FrameEnd() {
+  if (cue_entries == 0) return;
+  SemaGuard ring_lock(cue_lock);
+  if (frames_ended - frames_retired >= mark_capacity - kSpareMarks) {
+    if (MarkCount() < 2) return;
+    RetireOldestFrame();
+  }
+  ++frames_ended;
+  if (MarkCount() < mark_capacity - 1) {
+    marks[mark_write] = VramMark{cue_write, frames_ended};
+    mark_write = (mark_write + 1) % mark_capacity;
+  }
+  RebuildQueues();
+}
+
 void VramBuf::Exit() {
+  for (uint32_t entry = 0; entry < cue_entries; ++entry) ReleaseEntry(entry);
+  MemFree(cue_buffers);
+  MemFree(marks);
+  cue_buffers = nullptr;
+  marks = nullptr;
+  cue_entries = mark_capacity = 0;
+  keys.Free();
+  cue_lock.Delete();
   for (uint32_t i = 0; i < slot_count; ++i) {
     if (slots[i] == nullptr) continue;
     slots[i]->Release();
@@ -85,7 +251,6 @@ void VramBuf::Exit() {
   MemFree(slots);
   slots = nullptr;
   slot_count = 0;
-  cue_lock.Delete();
   lock.Delete();
 }
 

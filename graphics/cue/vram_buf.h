@@ -1,11 +1,13 @@
 // Every device buffer of the engine comes from one VramBuf: persistent
-// buffers kept until released, and per-frame buffers recycled once the frame
-// that used them has been presented.
+// buffers kept until released, and per-frame buffers that are recycled for
+// an equal request once the frame that used them has been presented, and
+// released when they have not been reused for a few frames.
 #pragma once
 
 #include <cstdint>
 
 #include "core/sys/sema.h"
+#include "graphics/cue/buffer_key_map.h"
 #include "platform/gpu/gpu.h"
 
 // Buffer kinds.
@@ -16,25 +18,66 @@ constexpr int32_t kVramStructured = 2;
 // The description for a kind; false for an unknown kind.
 bool MakeBufferDesc(uint32_t size, int32_t kind, uint32_t stride, platform::gpu::BufferDesc* desc);
 
-struct VramBuf {
-  platform::gpu::Buffer** slots;  // persistent buffers, null where free
-  uint32_t slot_count;
-  Sema lock;      // "vrambuffer"
-  Sema cue_lock;  // "vramcue"
-  uint32_t cue_entries;
-  uint32_t cue_frames;
+// Where the per-frame ring's write index stood when a frame ended.
+struct VramMark {
+  uint32_t index;
+  uint32_t frame;
+};
 
-  // Allocates the persistent slots and creates the locks; 1, or 0 when the
-  // slots cannot be allocated.
+struct VramBuf {
+  // ---- persistent buffers ----
+  platform::gpu::Buffer** slots;  // "VramBuf", null where free
+  uint32_t slot_count;
+  Sema lock;  // "vrambuffer"
+
+  // ---- per-frame buffers: a ring of entries ----
+  platform::gpu::Buffer** cue_buffers;  // "VramBufCue": buffer, size, kind, stride per entry
+  uint32_t* cue_sizes;
+  int32_t* cue_kinds;
+  uint32_t* cue_strides;
+  uint32_t* cue_next;  // next entry in its key's reuse queue
+  uint32_t cue_entries;
+  uint32_t cue_write;
+  VramMark* marks;  // "VramBufCueMk": frames + 2 marks
+  uint32_t mark_capacity;
+  uint32_t mark_read;
+  uint32_t mark_write;
+  // Key -> reuse queue: value 0 the first entry, value 1 the last.
+  BufferKeyMap keys;
+  Sema cue_lock;  // "vramcue"
+  uint32_t frames_ended;
+  uint32_t frames_retired;
+
+  // Allocates the persistent slots and the per-frame ring (entries, and
+  // marks for the frames kept), creates both locks; 1, or 0 when the arena
+  // cannot hold them.
   int Init(uint32_t slots, uint32_t entries, uint32_t frames);
   // A persistent buffer in the first free slot; null when the kind is
-  // unknown, the device refuses or every slot is taken.
+  // unknown, the device refuses or every slot is taken (with a message).
   platform::gpu::Buffer* Alloc(uint32_t size, int32_t kind, uint32_t stride);
   // False when the buffer is not a persistent one.
   bool Release(platform::gpu::Buffer* buffer);
-  // Releases every buffer and the slots.
+  // A buffer for this frame only; null when the kind is unknown, the device
+  // refuses or the ring is full (with a message).
+  platform::gpu::Buffer* AllocCue(uint32_t size, int32_t kind, uint32_t stride);
+  // The end of a presented frame: retires the oldest frame kept, marks this
+  // one and makes the buffers of the frames kept free for reuse.
+  void FrameEnd();
+  // Releases every buffer and gives the arrays back.
   void Exit();
+
+private:
+  uint32_t MarkCount() const;
+  uint32_t OldestIndex() const;
+  bool InEndedFrames(uint32_t entry) const;
+  void RetireOldestFrame();
+  void RebuildQueues();
+  void ReleaseEntry(uint32_t entry);
 };
+
+// The per-frame key of a request, folded in 32-bit arithmetic as the
+// engine always has; different requests may share a key.
+uint32_t VramKey(uint32_t size, int32_t kind, uint32_t stride);
 
 // Fills the whole buffer from the data at once, outside the command cues.
 bool UpdateBufferNow(platform::gpu::Buffer* buffer, const void* data, uint32_t row_pitch);

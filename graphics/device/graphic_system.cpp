@@ -160,6 +160,7 @@ int32_t GraphicSystem::Init(CTexMgr* tex, int32_t) {
   }
 
   for (int32_t& stage : bound_shader) stage = -1;
+  for (int32_t& set : mesh_set) set = -1;
   alpha_ref[0] = 15;
   alpha_ref[1] = 240;
   Vec4 black{};
@@ -189,6 +190,10 @@ int32_t GraphicSystem::Init(CTexMgr* tex, int32_t) {
   }
 
   sync_sema.Create("SyncSema");
+  std::memset(&pending, 0, sizeof(pending));
+  last_primitive = 0xFF;
+  viewport_width = screen_width;
+  viewport_height = screen_height;
 
   std::memset(&shader_sets[0], 0, sizeof(shader_sets[0]));
   for (ShaderSetRecord& set : shader_sets) set.vertex = set.hull = set.domain = set.geometry = set.pixel = -1;
@@ -232,6 +237,7 @@ int32_t GraphicSystem::Shutdown() {
     crossfade_texture = -1;
   }
   sync_sema.Delete();
+  FreeConstantTables();
   vram.Exit();
   index_buffer = nullptr;
   if (tex_mgr != nullptr) tex_mgr->Shutdown();
@@ -303,7 +309,7 @@ void GraphicSystem::FreeAfterCues(void* block) {
     for (const CommandCue& cue : cues.cue) {
       if (cue.commands == nullptr) continue;
       for (int32_t i = cue.read; i != cue.write && !waiting; i = (i + 1) % kCueCommands) {
-        const CueCommand& command = cue.commands[i];
+        const ::CueCommand& command = cue.commands[i];
         const uint32_t words_needed = command.code == 9 ? 1 : command.code == 10 ? 2 : 0;
         if (words_needed == 0 || command.payload == nullptr || command.size < words_needed * sizeof(void*)) continue;
         void* words[2] = {};

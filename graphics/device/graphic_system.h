@@ -11,6 +11,7 @@
 #include "core/memory/sub_alloc.h"
 #include "core/sys/sema.h"
 #include "graphics/cue/command_cue.h"
+#include "graphics/cue/executor.h"
 #include "graphics/cue/gpu_release.h"
 #include "graphics/cue/render_state.h"
 #include "graphics/cue/vram_buf.h"
@@ -19,6 +20,8 @@
 #include "platform/window/window.h"
 
 class CTexMgr;
+struct TexRecord;
+struct UserRenderTarget;
 
 // The device layer's start-up failure code.
 constexpr int32_t kGraphicsFail = static_cast<int32_t>(0x80004005u);
@@ -65,8 +68,15 @@ struct GraphicSystem {
   // ---- shaders ----
   ShaderSetRecord shader_sets[kShaderSets];
   ShaderCache* shader_cache;  // "shdmgr"
-  int32_t bound_shader[10];   // per stage: -1 none, -2 bound by a whole set
-  int32_t mesh_set[5];        // last set per stage drawn by meshes
+  // Per executor stage (vertex, hull, domain, geometry, pixel): the shader
+  // the executor bound, -1 none, -2 bound by a whole shader set; then the
+  // shader set mesh drawing last bound to the stage, -1 none.
+  int32_t bound_shader[kExecStages];
+  int32_t mesh_set[kExecStages];
+  int32_t hull_points;  // control points of the hull shader bound by code 7
+  // The texture record last bound per stage code (0 to 14) and register;
+  // null when nothing is remembered.
+  const TexRecord* bound_textures[kConstantCacheStages][kConstantCacheRegisters];
 
   // ---- command cues ----
   CueSet cues;
@@ -80,7 +90,27 @@ struct GraphicSystem {
   Sema sync_sema;          // "SyncSema": the cue queues
   CRMemory payload[2];     // "cuemem1" for cue 0, "cuemem2" for cue 1
   void* payload_block[2];  // the arena blocks under the payload rings
-  uint8_t in_frame;        // set by the first cue of a frame, cleared by the present
+  // What recording sets: the target kind and viewport size of the drawing
+  // that follows.
+  int32_t target_kind;
+  int32_t viewport_width, viewport_height;
+
+  // ---- executor ----
+  uint8_t in_frame;  // set by the first cue of a frame, cleared by the present
+  PendingTarget pending;
+  uint8_t last_primitive;  // 0xFF at start, so that the first draw sets the topology
+  ConstantTable* constant_table;   // the table code 4 uploads into, or null
+  ConstantTable* constant_tables;  // every table made, for the whole run
+  const ShaderSet* shader_set;     // the program code 13 bound last
+  // The target and states the executor bound; a state change copies the
+  // description of the bound state object (which the context keeps alive).
+  platform::gpu::RenderTargetView* bound_color;
+  platform::gpu::DepthStencilView* bound_depth;
+  platform::gpu::RasterizerState* bound_rasterizer;
+  platform::gpu::DepthStencilState* bound_depth_state;
+  uint32_t bound_stencil_ref;
+  uint8_t alpha_write;  // the bound target's colour-write byte
+  int32_t blend_mode;   // the blend mode last applied
 
   // ---- render states ----
   RenderStateHandler render_state_handlers[kRenderStates];
@@ -108,6 +138,10 @@ struct GraphicSystem {
   uint64_t last_frame_us;
   uint64_t modal_stamp_us;  // start of a window move or size loop, 0 when none
   float tick_clock;
+  // Present pacing: the last present time and the phase of the 1/120 s steps.
+  uint64_t pace_last_us;
+  uint8_t pace_started;
+  uint8_t pace_phase;
   int32_t back_index;       // the screen target the final blit shows
   int32_t prev_back_index;
   int32_t white_texture;
@@ -151,22 +185,96 @@ struct GraphicSystem {
   bool IsCrossfadeActive() const;
   void LoadShaderSets();
 
-  // ---- command cues and frames ----
-  void SubmitFrame();
-  void RetireFrameSlot();
-  void ExecuteCues();
+  // ---- command cues ----
+  // Appends a command to the current cue (see CueSet::CueCommand).
+  void* CueCommand(uint32_t code, uint32_t size);
+  // A block of the current cue's payload ring for bulk data that a command
+  // points to; alignments below 16 count as 16. Null when the ring is exhausted.
+  void* AllocCuePayload(uint32_t size, uint32_t alignment);
+  int32_t GetCurrentCue() const { return current_cue; }
+  // Makes the cue current once a frame slot is free. 1.
+  int32_t SelectCue(int32_t cue);
+  // Appends the end command, submits the cue and executes it. 1.
+  int32_t CloseCue(int32_t cue);
+  // Executes everything submitted, then flushes the device context.
   void FlushCues();
+  // Closes the frame slot and starts fresh payload pages (after the present is recorded).
+  void SubmitFrame();
+  // Frees the oldest frame slot in flight (part of the present).
+  void RetireFrameSlot();
+  // Records a render-target change: kind 0 the back buffer, 4 a user render target.
+  void SetRenderTarget(int32_t kind, UserRenderTarget* target);
+  // Copies the words into the payload ring and records their upload; the
+  // constant cache forgets the register.
+  void SetStageConstants(int32_t stage, int32_t reg, const void* words, uint32_t word_count);
+  // Whether a texture bind still waiting in either cue names the view.
+  bool IsTextureInCue(const platform::gpu::ShaderResourceView* view) const;
+  // The test every 2D and model draw makes before it records anything.
+  bool DrawMaskAllows() const;
+  platform::gpu::Buffer* GetSharedConstantBuffer() const { return shared_constants; }
+  uint8_t* GetSharedConstantData() { return shared_constant_data; }
+
+  // ---- executor ----
+  void ExecuteCues();
+  void ApplyPendingTarget();
+  // The table of the shader set, made on first use.
+  ConstantTable* GetConstantTable(int32_t set_index);
+  void ExecuteRenderState(int32_t state, int32_t value1, int32_t value2);
   int32_t EndFrame(int32_t unused);
   void ExecutePresent();
+  // ---- render states ----
+  // Calls the state's handler, which caches the values and records what
+  // changed; states without a handler answer 1.
   int32_t SetRenderState(int32_t state, int32_t value1, int32_t value2);
+  // The cached value 1 of states 0, 3, 5, 6, 9 and 11; the alpha-test
+  // reference of state 2 while the test is on, else 0; -1 for other states.
+  int32_t GetRenderStateValue(int32_t state) const;
+  // Records the texture's bind at the register of the stage with the
+  // addressing and filtering in force, unless it is bound there already.
+  void BindTextureSlot(TexRecord* record, int32_t reg, int32_t stage);
+
+  // ---- deferred release ----
+  // Queues a device object for release once the frame counter has moved on.
   void PushGpuRelease(platform::gpu::Object* object);
   void FlushGpuReleases();
+  // Queues a texture slot that may still be drawn; released once idle.
+  void DeferTextureRelease(int32_t slot);
+  void FlushTextureReleases();
+
+  // ---- frame end ----
+  // Starts a cross-fade of the screen over the given number of frames. 0.
+  int32_t ScreenCrossfadeStart(int32_t frames);
+  // A texture of the screen targets' size that the screen can be copied into.
+  int32_t CreateScreenTexture(const char* name);
+  // Records a copy of the screen (source null) or of the source slot into the slot.
+  void CaptureScreen(int32_t slot, const int32_t* source);
 
 private:
   // Makes the widest display mode the window size, with its viewport as the
   // render size; false when there is none.
   bool FitWindowToDesktop(int32_t* width, int32_t* height);
   int32_t InitCues();
+  void FreeConstantTables();
+
+  // ---- executor parts ----
+  void ExecuteCommand(const ::CueCommand& command);
+  void ExecuteDraw(const CueDraw& command);
+  void ExecuteTextureBind(const CueTextureBind& command);
+  void ExecuteConstants(const CueConstants& command);
+  void ExecuteShaderBind(const CueShaderBind& command);
+  void ExecuteShaderSet(const ShaderSet* set);
+  void ExecuteTarget(const CueTarget& command);
+  void SetPendingArea(int32_t width, int32_t height);
+  void PendBackBuffer(int32_t index);
+  void UpdateGivenBytes(platform::gpu::Buffer* buffer, const void* data, uint32_t bytes);
+  platform::gpu::RasterizerDesc BoundRasterizerDesc() const;
+  platform::gpu::DepthStencilDesc BoundDepthDesc() const;
+  void BindRasterizer(const platform::gpu::RasterizerDesc& desc);
+  void BindDepthState(const platform::gpu::DepthStencilDesc& desc, uint32_t stencil_ref);
+  void BindBlend(const platform::gpu::BlendDesc& desc);
+  void BuildBlend();
+  void BuildStencil();
+  void PacePresent();
   void ReleaseScreenTargets();
   void ReleaseEverything();
 };

@@ -80,6 +80,9 @@ void GraphicSystem::ApplyModeChange() {
     {
       SemaGuard lock(device_sema);
       context->OMSetRenderTargets(0, nullptr, nullptr);
+      bound_color = nullptr;
+      bound_depth = nullptr;
+      pending.pending = 0;
     }
     gpu::ReleaseAndClear(back_buffer_view);
     ReleaseScreenTargets();

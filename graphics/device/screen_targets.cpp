@@ -161,6 +161,9 @@ int32_t GraphicSystem::CreateScreenTargets() {
 
   context->OMSetDepthStencilState(depth_state, 1);
   context->RSSetState(rasterizer);
+  bound_depth_state = depth_state;
+  bound_stencil_ref = 1;
+  bound_rasterizer = rasterizer;
   // The context keeps the bound states alive; our references go with the frames.
   PushGpuRelease(depth_state);
   PushGpuRelease(rasterizer);

@@ -29,6 +29,12 @@ struct ShaderSetRecord {
   uint32_t layout_flags;
 };
 
+// A stand-alone shader program, bound whole by the cue's shader-set command.
+struct ShaderSet {
+  int32_t vertex, pixel, hull, domain, geometry;  // shader ids, -1 none
+  int32_t hull_param;                             // the hull shader's control-point count
+};
+
 struct ShaderCacheEntry {
   char key[32];
   int32_t stage;  // kStageFree marks a free entry

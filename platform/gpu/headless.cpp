@@ -14,6 +14,7 @@ namespace platform::gpu {
 namespace {
 
 class Tracked;
+class Storage;
 
 struct FailRule {
   uint32_t skip = 0;
@@ -26,7 +27,7 @@ struct FailRule {
 struct HeadlessState {
   bool tracing = false;
   std::vector<headless::TraceEntry> trace;
-  std::map<std::string, FailRule> failures;
+  std::map<std::string, FailRule, std::less<>> failures;
   std::map<uint32_t, uint32_t> msaa_levels;
   std::set<Tracked*> live;
   std::map<window::WindowId, uint32_t> associations;
@@ -68,6 +69,8 @@ public:
   virtual void MaybeDestroy() {
     if (ext_ == 0 && internal_ == 0) delete this;
   }
+  // The contents of a texture or buffer; null for other objects.
+  virtual Storage* GetStorage() { return nullptr; }
 
   uint32_t id_;
   const char* kind_;
@@ -78,7 +81,9 @@ public:
 template <class I>
 class Impl : public I, public Tracked {
 public:
-  explicit Impl(const char* kind) : Tracked(kind) {}
+  // Bindings look their objects up on every call: the object carries its
+  // record rather than being searched for by type.
+  explicit Impl(const char* kind) : Tracked(kind) { this->backend_record_ = static_cast<Tracked*>(this); }
   uint32_t AddRef() override { return ++ext_; }
   uint32_t Release() override {
     if (ext_ == 0) return 0;
@@ -88,7 +93,7 @@ public:
   }
 };
 
-Tracked* T(const Object* o) { return o != nullptr ? dynamic_cast<Tracked*>(const_cast<Object*>(o)) : nullptr; }
+Tracked* T(const Object* o) { return o != nullptr ? static_cast<Tracked*>(o->BackendRecord()) : nullptr; }
 void Hold(Object* o) {
   if (Tracked* t = T(o)) t->Hold();
 }
@@ -117,6 +122,12 @@ void Rec(const char* call, const std::string& detail) {
   if (S().tracing) S().trace.push_back(headless::TraceEntry{call, detail});
 }
 
+// The hot calls build their detail only while the trace is on.
+template <class F>
+void RecLazy(const char* call, F&& detail) {
+  if (S().tracing) S().trace.push_back(headless::TraceEntry{call, detail()});
+}
+
 std::string Hex(Result r) {
   char text[16];
   std::snprintf(text, sizeof(text), "0x%08X", static_cast<uint32_t>(r));
@@ -124,7 +135,8 @@ std::string Hex(Result r) {
 }
 
 bool Fails(const char* call, Result* code) {
-  auto it = S().failures.find(call);
+  if (S().failures.empty()) return false;
+  auto it = S().failures.find(std::string_view(call));
   if (it == S().failures.end()) return false;
   FailRule& rule = it->second;
   ++rule.seen;
@@ -151,6 +163,12 @@ const char* FormatName(Format f) {
     case Format::R32G32_FLOAT: return "RG32F";
     case Format::R32G32B32_FLOAT: return "RGB32F";
     case Format::R32G32B32A32_FLOAT: return "RGBA32F";
+    case Format::BC1_UNORM: return "BC1";
+    case Format::BC2_UNORM: return "BC2";
+    case Format::BC3_UNORM: return "BC3";
+    case Format::R24G8_TYPELESS: return "R24G8";
+    case Format::R24_UNORM_X8_TYPELESS: return "R24X8";
+    case Format::D24_UNORM_S8_UINT: return "D24S8";
   }
   return "?";
 }
@@ -212,7 +230,10 @@ public:
   std::vector<std::vector<uint8_t>> subs_;
 };
 
-Storage* StorageOf(Resource* r) { return r != nullptr ? dynamic_cast<Storage*>(r) : nullptr; }
+Storage* StorageOf(Resource* r) {
+  Tracked* t = T(r);
+  return t != nullptr ? t->GetStorage() : nullptr;
+}
 
 uint32_t FullChain(uint32_t width, uint32_t height) {
   uint32_t levels = 1;
@@ -228,10 +249,11 @@ public:
   uint32_t SubCount() const override { return desc_.mip_levels * desc_.array_size; }
   uint32_t MipWidth(uint32_t sub) const { return std::max(1u, desc_.width >> (sub % desc_.mip_levels)); }
   uint32_t MipHeight(uint32_t sub) const { return std::max(1u, desc_.height >> (sub % desc_.mip_levels)); }
-  uint32_t RowPitch(uint32_t sub) const override { return MipWidth(sub) * FormatBytes(desc_.format); }
-  uint32_t Rows(uint32_t sub) const override { return MipHeight(sub); }
+  uint32_t RowPitch(uint32_t sub) const override { return RowPitchOf(desc_.format, MipWidth(sub)); }
+  uint32_t Rows(uint32_t sub) const override { return RowCountOf(desc_.format, MipHeight(sub)); }
   bool CpuAccess(uint32_t wanted) const override { return (desc_.cpu_access & wanted) == wanted; }
   Usage GetUsage() const override { return desc_.usage; }
+  Storage* GetStorage() override { return this; }
 
   Texture2DDesc desc_;
 };
@@ -246,6 +268,7 @@ public:
   uint32_t Rows(uint32_t) const override { return 1; }
   bool CpuAccess(uint32_t wanted) const override { return (desc_.cpu_access & wanted) == wanted; }
   Usage GetUsage() const override { return desc_.usage; }
+  Storage* GetStorage() override { return this; }
 
   BufferDesc desc_;
 };
@@ -279,7 +302,7 @@ bool UsageAllowed(Usage usage, uint32_t bind, uint32_t cpu_access, bool has_init
 const char* CheckTexture(Texture2DDesc& d, bool has_initial) {
   if (d.width < 1 || d.height < 1 || d.width > 16384 || d.height > 16384) return "size";
   if (d.array_size < 1 || d.array_size > 2048) return "array size";
-  if (FormatBytes(d.format) == 0) return "format";
+  if (!IsKnownFormat(d.format)) return "format";
   const uint32_t chain = FullChain(d.width, d.height);
   if (d.mip_levels == 0) d.mip_levels = chain;
   if (d.mip_levels > chain) return "mip levels";
@@ -288,8 +311,10 @@ const char* CheckTexture(Texture2DDesc& d, bool has_initial) {
                           : d.sample.quality >= MultisampleLevels(d.format, d.sample.count) || d.mip_levels != 1)
     return "multisampling";
   const bool depth = IsDepthFormat(d.format);
-  if ((d.bind & kBindDepthStencil) != 0 && !depth) return "depth binding";
+  const bool typeless = IsTypelessFormat(d.format);
+  if ((d.bind & kBindDepthStencil) != 0 && !depth && !typeless) return "depth binding";
   if ((d.bind & (kBindRenderTarget | kBindShaderResource)) != 0 && depth) return "depth format";
+  if ((d.bind & kBindRenderTarget) != 0 && (typeless || FormatBlockBytes(d.format) != 0)) return "target format";
   if ((d.bind & (kBindVertexBuffer | kBindIndexBuffer | kBindConstantBuffer)) != 0) return "buffer binding";
   if ((d.misc & kMiscGenerateMips) != 0 && (d.bind & (kBindRenderTarget | kBindShaderResource)) !=
                                                (kBindRenderTarget | kBindShaderResource))
@@ -377,116 +402,135 @@ public:
   void MaybeDestroy() override;
 
   void OMSetRenderTargets(uint32_t count, RenderTargetView* const* views, DepthStencilView* depth) override {
-    std::string detail;
-    for (uint32_t i = 0; i < 8; ++i) {
-      RenderTargetView* view = i < count && views != nullptr ? views[i] : nullptr;
-      if (i < count) detail += Name(view) + " ";
-      Bind(render_targets_[i], view);
-    }
+    for (uint32_t i = 0; i < 8; ++i) Bind(render_targets_[i], i < count && views != nullptr ? views[i] : nullptr);
     Bind(depth_, depth);
-    Rec("OMSetRenderTargets", detail + "depth=" + Name(depth));
+    RecLazy("OMSetRenderTargets", [&] {
+      std::string detail;
+      for (uint32_t i = 0; i < count && i < 8; ++i) detail += Name(render_targets_[i]) + " ";
+      return detail + "depth=" + Name(depth);
+    });
   }
 
   void OMSetBlendState(BlendState* state, const float factor[4], uint32_t sample_mask) override {
     Bind(blend_, state);
     for (int i = 0; i < 4; ++i) blend_factor_[i] = factor != nullptr ? factor[i] : 1.0f;
     sample_mask_ = sample_mask;
-    Rec("OMSetBlendState", Name(state));
+    RecLazy("OMSetBlendState", [&] { return Name(state); });
   }
 
   void OMSetDepthStencilState(DepthStencilState* state, uint32_t stencil_ref) override {
     Bind(depth_state_, state);
     stencil_ref_ = stencil_ref;
-    Rec("OMSetDepthStencilState", Name(state) + " ref=" + std::to_string(stencil_ref));
+    RecLazy("OMSetDepthStencilState", [&] { return Name(state) + " ref=" + std::to_string(stencil_ref); });
   }
 
   void RSSetState(RasterizerState* state) override {
     Bind(rasterizer_, state);
-    Rec("RSSetState", Name(state));
+    RecLazy("RSSetState", [&] { return Name(state); });
   }
 
   void RSSetViewports(uint32_t count, const Viewport* viewports) override {
     viewport_count_ = std::min(count, kMaxViewports);
-    std::string detail;
-    for (uint32_t i = 0; i < viewport_count_; ++i) {
-      viewports_[i] = viewports[i];
-      char text[96];
-      std::snprintf(text, sizeof(text), "(%g %g %g %g %g %g)", viewports[i].x, viewports[i].y, viewports[i].width,
-                    viewports[i].height, viewports[i].min_depth, viewports[i].max_depth);
-      detail += text;
-    }
-    Rec("RSSetViewports", detail);
+    for (uint32_t i = 0; i < viewport_count_; ++i) viewports_[i] = viewports[i];
+    RecLazy("RSSetViewports", [&] {
+      std::string detail;
+      for (uint32_t i = 0; i < viewport_count_; ++i) {
+        char text[96];
+        std::snprintf(text, sizeof(text), "(%g %g %g %g %g %g)", viewports[i].x, viewports[i].y, viewports[i].width,
+                      viewports[i].height, viewports[i].min_depth, viewports[i].max_depth);
+        detail += text;
+      }
+      return detail;
+    });
   }
 
   void RSSetScissorRects(uint32_t count, const ScissorRect* rects) override {
     scissor_count_ = std::min(count, kMaxViewports);
     for (uint32_t i = 0; i < scissor_count_; ++i) scissors_[i] = rects[i];
-    Rec("RSSetScissorRects", std::to_string(count));
+    RecLazy("RSSetScissorRects", [&] {
+      std::string detail = std::to_string(count);
+      for (uint32_t i = 0; i < scissor_count_; ++i)
+        detail += " (" + std::to_string(rects[i].left) + " " + std::to_string(rects[i].top) + " " +
+                  std::to_string(rects[i].right) + " " + std::to_string(rects[i].bottom) + ")";
+      return detail;
+    });
   }
 
   void IASetInputLayout(InputLayout* layout) override {
     Bind(layout_, layout);
-    Rec("IASetInputLayout", Name(layout));
+    RecLazy("IASetInputLayout", [&] { return Name(layout); });
   }
 
   void IASetVertexBuffers(uint32_t slot, uint32_t count, Buffer* const* buffers, const uint32_t* strides,
                           const uint32_t* offsets) override {
-    std::string detail = "slot=" + std::to_string(slot);
     for (uint32_t i = 0; i < count && slot + i < kMaxVertexBuffers; ++i) {
       Bind(vertex_buffers_[slot + i], buffers != nullptr ? buffers[i] : nullptr);
       strides_[slot + i] = strides != nullptr ? strides[i] : 0;
       offsets_[slot + i] = offsets != nullptr ? offsets[i] : 0;
-      detail += " " + Name(vertex_buffers_[slot + i]) + " stride=" + std::to_string(strides_[slot + i]) +
-                " offset=" + std::to_string(offsets_[slot + i]);
     }
-    Rec("IASetVertexBuffers", detail);
+    RecLazy("IASetVertexBuffers", [&] {
+      std::string detail = "slot=" + std::to_string(slot);
+      for (uint32_t i = 0; i < count && slot + i < kMaxVertexBuffers; ++i)
+        detail += " " + Name(vertex_buffers_[slot + i]) + " stride=" + std::to_string(strides_[slot + i]) +
+                  " offset=" + std::to_string(offsets_[slot + i]);
+      return detail;
+    });
   }
 
   void IASetIndexBuffer(Buffer* buffer, Format format, uint32_t offset) override {
     Bind(index_buffer_, buffer);
     index_format_ = format;
     index_offset_ = offset;
-    Rec("IASetIndexBuffer", Name(buffer) + " " + FormatName(format));
+    RecLazy("IASetIndexBuffer", [&] { return Name(buffer) + " " + FormatName(format); });
   }
 
   void IASetPrimitiveTopology(Topology topology) override {
     topology_ = topology;
-    Rec("IASetPrimitiveTopology", std::to_string(static_cast<uint32_t>(topology)));
+    RecLazy("IASetPrimitiveTopology", [&] { return std::to_string(static_cast<uint32_t>(topology)); });
   }
 
   void SetShader(Stage stage, Shader* shader) override {
     Bind(shaders_[static_cast<int>(stage)], shader);
-    Rec("SetShader", std::string(StageName(stage)) + " " + Name(shader));
+    RecLazy("SetShader", [&] { return std::string(StageName(stage)) + " " + Name(shader); });
   }
 
   void SetShaderResources(Stage stage, uint32_t slot, uint32_t count, ShaderResourceView* const* views) override {
-    std::string detail = std::string(StageName(stage)) + " slot=" + std::to_string(slot);
     for (uint32_t i = 0; i < count && slot + i < kMaxResources; ++i) {
       ShaderResourceView* view = views != nullptr ? views[i] : nullptr;
       Bind(resources_[static_cast<int>(stage)][slot + i], view);
-      detail += " " + Name(view);
     }
-    Rec("SetShaderResources", detail);
+    RecLazy("SetShaderResources", [&] {
+      std::string detail = std::string(StageName(stage)) + " slot=" + std::to_string(slot);
+      for (uint32_t i = 0; i < count && slot + i < kMaxResources; ++i)
+        detail += " " + Name(resources_[static_cast<int>(stage)][slot + i]);
+      return detail;
+    });
   }
 
   void SetSamplers(Stage stage, uint32_t slot, uint32_t count, SamplerState* const* samplers) override {
-    std::string detail = std::string(StageName(stage)) + " slot=" + std::to_string(slot);
     for (uint32_t i = 0; i < count && slot + i < kMaxSamplers; ++i) {
       SamplerState* sampler = samplers != nullptr ? samplers[i] : nullptr;
       Bind(samplers_[static_cast<int>(stage)][slot + i], sampler);
-      detail += " " + Name(sampler);
     }
-    Rec("SetSamplers", detail);
+    RecLazy("SetSamplers", [&] {
+      std::string detail = std::string(StageName(stage)) + " slot=" + std::to_string(slot);
+      for (uint32_t i = 0; i < count && slot + i < kMaxSamplers; ++i)
+        detail += " " + Name(samplers_[static_cast<int>(stage)][slot + i]);
+      return detail;
+    });
   }
 
   void SetConstantBuffers(Stage stage, uint32_t slot, uint32_t count, Buffer* const* buffers) override {
-    std::string detail = std::string(StageName(stage)) + " slot=" + std::to_string(slot);
     for (uint32_t i = 0; i < count && slot + i < kMaxConstantBuffers; ++i) {
       Buffer* buffer = buffers != nullptr ? buffers[i] : nullptr;
       Bind(constant_buffers_[static_cast<int>(stage)][slot + i], buffer);
-      detail += " " + Name(buffer);
     }
-    Rec("SetConstantBuffers", detail);
+    RecLazy("SetConstantBuffers", [&] {
+      std::string detail = std::string(StageName(stage)) + " slot=" + std::to_string(slot);
+      for (uint32_t i = 0; i < count && slot + i < kMaxConstantBuffers; ++i)
+        detail += " " + Name(constant_buffers_[static_cast<int>(stage)][slot + i]);
+      return detail;
+    });
   }
 
   void ClearRenderTargetView(RenderTargetView* view, const float rgba[4]) override {
@@ -526,17 +570,19 @@ public:
   }
 
   void DrawIndexed(uint32_t index_count, uint32_t first_index, int32_t base_vertex) override {
-    Rec("DrawIndexed", std::to_string(index_count) + " from " + std::to_string(first_index) + " base " +
-                           std::to_string(base_vertex));
+    RecLazy("DrawIndexed", [&] {
+      return std::to_string(index_count) + " from " + std::to_string(first_index) + " base " +
+             std::to_string(base_vertex);
+    });
   }
 
   void UpdateSubresource(Resource* resource, uint32_t sub, const Box* box, const void* data, uint32_t row_pitch,
                          uint32_t) override {
     Storage* store = StorageOf(resource);
-    std::string detail = Name(resource) + " sub=" + std::to_string(sub);
+    auto detail = [&] { return Name(resource) + " sub=" + std::to_string(sub); };
     if (store == nullptr || data == nullptr || sub >= store->SubCount() || store->GetUsage() == Usage::Immutable ||
         store->GetUsage() == Usage::Dynamic) {
-      Rec("UpdateSubresource", detail + " refused");
+      RecLazy("UpdateSubresource", [&] { return detail() + " refused"; });
       return;
     }
     std::vector<uint8_t>& bytes = store->Bytes(sub);
@@ -544,35 +590,45 @@ public:
     if (resource->Kind() == ResourceKind::Buffer) {
       BufferDesc desc;
       static_cast<Buffer*>(resource)->GetDesc(&desc);
+      // A box may name part of any buffer, a constant buffer too, as
+      // devices with partial constant updates allow.
       uint32_t left = 0, right = desc.byte_width;
       if (box != nullptr) {
-        if ((desc.bind & kBindConstantBuffer) != 0 || box->left > box->right || box->right > desc.byte_width) {
-          Rec("UpdateSubresource", detail + " refused");
+        if (box->left > box->right || box->right > desc.byte_width) {
+          RecLazy("UpdateSubresource", [&] { return detail() + " refused"; });
           return;
         }
         left = box->left;
         right = box->right;
       }
       std::memcpy(bytes.data() + left, src, right - left);
-      Rec("UpdateSubresource", detail + " bytes=" + std::to_string(right - left));
+      RecLazy("UpdateSubresource", [&] {
+        return detail() + (box != nullptr ? " box=" + std::to_string(left) + ".." + std::to_string(right)
+                                          : " bytes=" + std::to_string(right - left));
+      });
       return;
     }
     auto* tex = static_cast<HTexture*>(resource);
-    const uint32_t pixel = FormatBytes(tex->desc_.format);
+    const Format format = tex->desc_.format;
+    // Block-compressed formats count in 4 x 4 blocks; a box starts on a block.
+    const uint32_t unit = FormatBlockBytes(format) != 0 ? 4 : 1;
     Box area{0, 0, 0, tex->MipWidth(sub), tex->MipHeight(sub), 1};
     if (box != nullptr) {
-      if (box->left > box->right || box->top > box->bottom || box->right > area.right || box->bottom > area.bottom) {
-        Rec("UpdateSubresource", detail + " refused");
+      if (box->left > box->right || box->top > box->bottom || box->right > area.right || box->bottom > area.bottom ||
+          box->left % unit != 0 || box->top % unit != 0) {
+        RecLazy("UpdateSubresource", [&] { return detail() + " refused"; });
         return;
       }
       area = *box;
     }
     const uint32_t pitch = store->RowPitch(sub);
-    const size_t row_bytes = size_t{area.right - area.left} * pixel;
-    for (uint32_t y = area.top; y < area.bottom; ++y)
-      std::memcpy(bytes.data() + size_t{y} * pitch + size_t{area.left} * pixel,
-                  src + size_t{y - area.top} * row_pitch, row_bytes);
-    Rec("UpdateSubresource", detail + " rows=" + std::to_string(area.bottom - area.top));
+    const size_t skip = RowPitchOf(format, area.left);
+    const size_t row_bytes = RowPitchOf(format, area.right) - skip;
+    const uint32_t first = area.top / unit;
+    const uint32_t rows = RowCountOf(format, area.bottom) - first;
+    for (uint32_t y = 0; y < rows; ++y)
+      std::memcpy(bytes.data() + size_t{first + y} * pitch + skip, src + size_t{y} * row_pitch, row_bytes);
+    RecLazy("UpdateSubresource", [&] { return detail() + " rows=" + std::to_string(rows); });
   }
 
   void CopyResource(Resource* destination, Resource* source) override {
@@ -604,6 +660,41 @@ public:
     dst->Bytes(dst_sub) = src->Read(src_sub);
     dst->Bytes(dst_sub).resize(dst->SubBytes(dst_sub), 0);
     Rec("ResolveSubresource", detail);
+  }
+
+  void GenerateMips(ShaderResourceView* view) override {
+    auto* v = view != nullptr ? static_cast<HShaderResourceView*>(view) : nullptr;
+    HTexture* tex = v != nullptr ? AsTexture(v->resource_) : nullptr;
+    if (tex == nullptr || (tex->desc_.misc & kMiscGenerateMips) == 0 || tex->desc_.format != Format::R8G8B8A8_UNORM) {
+      Rec("GenerateMips", Name(view) + " refused");
+      return;
+    }
+    const uint32_t levels = tex->desc_.mip_levels;
+    const uint32_t first = v->desc_.most_detailed_mip;
+    const uint32_t last = std::min(levels, first + v->desc_.mip_levels);
+    for (uint32_t slice = 0; slice < tex->desc_.array_size; ++slice)
+      for (uint32_t mip = first + 1; mip < last; ++mip) HalveInto(*tex, slice * levels + mip - 1, slice * levels + mip);
+    Rec("GenerateMips", Name(view));
+  }
+
+  // Each pixel of the smaller level is the rounded mean of the 2 x 2 pixels
+  // above it; a side of 1 repeats its one pixel.
+  static void HalveInto(HTexture& tex, uint32_t from, uint32_t to) {
+    const std::vector<uint8_t> src = tex.Bytes(from);
+    std::vector<uint8_t>& dst = tex.Bytes(to);
+    const uint32_t sw = tex.MipWidth(from), sh = tex.MipHeight(from);
+    const uint32_t dw = tex.MipWidth(to), dh = tex.MipHeight(to);
+    for (uint32_t y = 0; y < dh; ++y) {
+      for (uint32_t x = 0; x < dw; ++x) {
+        const uint32_t x0 = std::min(2 * x, sw - 1), x1 = std::min(2 * x + 1, sw - 1);
+        const uint32_t y0 = std::min(2 * y, sh - 1), y1 = std::min(2 * y + 1, sh - 1);
+        for (uint32_t c = 0; c < 4; ++c) {
+          const uint32_t sum = src[(size_t{y0} * sw + x0) * 4 + c] + src[(size_t{y0} * sw + x1) * 4 + c] +
+                               src[(size_t{y1} * sw + x0) * 4 + c] + src[(size_t{y1} * sw + x1) * 4 + c];
+          dst[(size_t{y} * dw + x) * 4 + c] = static_cast<uint8_t>((sum + 2) / 4);
+        }
+      }
+    }
   }
 
   Result Map(Resource* resource, uint32_t sub, MapKind kind, MappedSubresource* mapped) override {
@@ -911,13 +1002,12 @@ public:
     if (*why != '\0' || texture == nullptr) return Refuse("CreateTexture2D", detail + " (" + why + ")", kInvalidArg);
     auto* t = new HTexture(desc);
     if (initial != nullptr) {
-      const uint32_t pixel = FormatBytes(desc.format);
       for (uint32_t sub = 0; sub < t->SubCount(); ++sub) {
         if (initial[sub].data == nullptr) continue;
         std::vector<uint8_t>& bytes = t->Bytes(sub);
         const auto* src = static_cast<const uint8_t*>(initial[sub].data);
-        const size_t row = size_t{t->MipWidth(sub)} * pixel;
-        for (uint32_t y = 0; y < t->MipHeight(sub); ++y)
+        const size_t row = t->RowPitch(sub);
+        for (uint32_t y = 0; y < t->Rows(sub); ++y)
           std::memcpy(bytes.data() + y * row, src + size_t{y} * initial[sub].row_pitch, row);
       }
     }
@@ -951,7 +1041,7 @@ public:
     else desc.dimension = tex->desc_.sample.count > 1 ? ViewDimension::Texture2DMS : ViewDimension::Texture2D;
     if (desc.format == Format::Unknown) desc.format = tex->desc_.format;
     if (!ViewFits(*tex, desc.format, desc.dimension) || desc.mip_slice >= tex->desc_.mip_levels ||
-        IsDepthFormat(desc.format))
+        IsDepthFormat(desc.format) || FormatBlockBytes(desc.format) != 0)
       return Refuse("CreateRenderTargetView", detail, kInvalidArg);
     auto* v = new HRenderTargetView("RenderTargetView", resource, desc);
     *view = v;
@@ -973,7 +1063,8 @@ public:
     if (desc.format == Format::Unknown) desc.format = tex->desc_.format;
     const uint32_t levels = tex->desc_.mip_levels;
     if (desc.mip_levels == UINT32_MAX && desc.most_detailed_mip < levels) desc.mip_levels = levels - desc.most_detailed_mip;
-    if (!ViewFits(*tex, desc.format, desc.dimension) || desc.most_detailed_mip >= levels || desc.mip_levels == 0 ||
+    if (!ViewFits(*tex, desc.format, desc.dimension) || IsDepthFormat(desc.format) ||
+        desc.most_detailed_mip >= levels || desc.mip_levels == 0 ||
         desc.mip_levels > levels - desc.most_detailed_mip)
       return Refuse("CreateShaderResourceView", detail, kInvalidArg);
     auto* v = new HShaderResourceView("ShaderResourceView", resource, desc);
@@ -1063,14 +1154,14 @@ public:
 
 private:
   static bool ViewFits(const HTexture& tex, Format format, ViewDimension dimension) {
-    if (FormatBytes(format) != FormatBytes(tex.desc_.format)) return false;
+    if (!ViewFormatFits(tex.desc_.format, format)) return false;
     return (dimension == ViewDimension::Texture2DMS) == (tex.desc_.sample.count > 1);
   }
 
   template <class P, class O>
   static Result Made(const char* call, const std::string& detail, O* object, P** out) {
     *out = object;
-    Rec(call, detail + (detail.empty() ? "-> " : " -> ") + Name(object));
+    RecLazy(call, [&] { return detail + (detail.empty() ? "-> " : " -> ") + Name(object); });
     return kOk;
   }
 
@@ -1138,6 +1229,12 @@ std::string LiveObjectsText() {
 uint32_t ObjectId(const Object* object) {
   const Tracked* t = T(object);
   return t != nullptr ? t->id_ : 0;
+}
+
+bool IsLiveObject(uint32_t id) {
+  for (const Tracked* t : S().live)
+    if (t->id_ == id) return true;
+  return false;
 }
 
 uint32_t RefCount(const Object* object) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "actor/char_mgr.h"
+#include "actor/player.h"
 #include "core/table/number.h"
 #include "platform/crt.h"
 #include "shell/game.h"
@@ -98,14 +99,17 @@ int32_t ReadItemTotal(int32_t id) {
 }
 
 int32_t IsEquipped(const CCharMgr* c, int32_t item) {
-  if (c == nullptr || c->kind != 1 || c->memberBlock == nullptr) return 0;
-  for (int16_t id : c->memberBlock->equipIds)
+  // Party characters are players; a kind word of 1 on anything else reads
+  // as no member block.
+  const auto* player = c != nullptr && c->kind == 1 ? dynamic_cast<const CPlayer*>(c) : nullptr;
+  if (player == nullptr || player->memberBlock == nullptr) return 0;
+  for (int16_t id : player->memberBlock->equipIds)
     if (id == item) return 1;
   return 0;
 }
 
 int32_t SpeedRatio(const CCharMgr* c) {
-  return RoundToInt(c->moveVector.Length2() * 100.0f / (c->currentSpeed * 0.152f));
+  return RoundToInt(c->motion.moveVector.Length2() * 100.0f / (c->motion.currentSpeed * 0.152f));
 }
 
 }  // namespace
@@ -306,7 +310,7 @@ ScriptValue EvalExpr(ScriptValue* out, const void* codeBytes, CCharMgr* chr, Exp
           case kOpSetFlagTime: e->SetInt(TruncToInt(GetGameWork().gameTicks)); break;
           case kOpGetPlayerType: {
             const CCharMgr* leader = GetLeaderChar();
-            e->SetInt(leader != nullptr ? static_cast<int32_t>(leader->typeCode) : 0);
+            e->SetInt(leader != nullptr ? leader->typeCode : 0);
             break;
           }
           case kOpGetNo: e->SetInt(chr != nullptr ? chr->condLayer : 0); break;
@@ -314,7 +318,7 @@ ScriptValue EvalExpr(ScriptValue* out, const void* codeBytes, CCharMgr* chr, Exp
           default:
             // Character queries: 0 without a character.
             if (subject == nullptr) e->SetInt(0);
-            else if (op == kOpGetMoveSpd) e->SetFloat(subject->currentSpeed);
+            else if (op == kOpGetMoveSpd) e->SetFloat(subject->motion.currentSpeed);
             else if (op == kOpIsChange) e->SetInt(RunningLayer(subject).requestAnim >= 0);
             else if (op == kOpIsKey) e->SetInt(subject->IsKey(subject->condLayer));
             else if (op == kOpIsMoving) e->SetInt(subject->IsMoving());

@@ -1,7 +1,8 @@
-// A started core and file layer, a texture manager whose shared model
-// tables the model code uses, and model files read from memory or from a
-// mounted disk file. At the end every model is released, and the arena, the
-// shared tables and the texture slots must be as they began.
+// A started core and file layer, a texture manager on the headless gpu
+// whose shared model tables the model code uses, a host whose model folder
+// is kModelFolder, and model files read from memory or from a mounted disk
+// file. At the end every model is released, and the arena, the shared
+// tables and the texture slots must be as they began.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,13 +16,19 @@
 #include "core/file/file_system.h"
 #include "core/file/safe_file.h"
 #include "core/memory/mem_alloc.h"
+#include "graphics/device/graphic_system.h"
+#include "graphics/device/graphics_host.h"
 #include "graphics/texture/tex_mgr.h"
 #include "model/model_file.h"
 #include "model/model_node.h"
 #include "model/model_release.h"
 #include "platform/file.h"
+#include "platform/gpu/gpu.h"
+#include "tests/support/fake_graphics_host.h"
 #include "tests/support/arena_check.h"
 #include "tests/support/model_writer.h"
+
+inline constexpr char kModelFolder[] = "/kestrova-model-test";
 
 class ModelFileTest : public ::testing::Test {
 protected:
@@ -30,8 +37,14 @@ protected:
   void SetUp() override {
     ASSERT_EQ(CoreSystemInit(), 1);
     FileSystemInit();
+    host_.paths.Init();
+    host_.paths.SetObjDir(kModelFolder);
+    SetGraphicsHost(&host_);
+    gs_ = std::make_unique<GraphicSystem>();
+    const platform::gpu::FeatureLevel level = platform::gpu::FeatureLevel::Level11_0;
+    ASSERT_EQ(platform::gpu::CreateDevice(&level, 1, &gs_->device, nullptr, &gs_->context), platform::gpu::kOk);
     tex_ = std::make_unique<CTexMgr>();
-    tex_->Init(nullptr);
+    tex_->Init(gs_.get());
     GetLoadedTextureList().count = 0;
     free_at_start_ = GetMemHeap().FreeBytes();
   }
@@ -46,6 +59,9 @@ protected:
     tex_->Shutdown();
     g_texMgr = nullptr;
     g_sharedModelTables = {};
+    platform::gpu::ReleaseAndClear(gs_->context);
+    platform::gpu::ReleaseAndClear(gs_->device);
+    SetGraphicsHost(nullptr);
     FileSystemExit();
     CoreSystemExit();
   }
@@ -84,7 +100,8 @@ protected:
       file.Close();
       FileCache::ClearSlot(0);
     } else {
-      const char* path = "/kestrova-model-test/test.it3";
+      const std::string full = std::string(kModelFolder) + "/test.it3";
+      const char* path = full.c_str();
       platform::MountMemoryFile(path, bytes.data(), bytes.size());
       if (file.Open(path, "rb") == 1) result = ReadIt3Model(root, &file, meshFlags, 0, 0, 0);
       file.Close();
@@ -114,6 +131,11 @@ protected:
     return nullptr;
   }
 
+  // A texture of that name, one reference.
+  TexSlot MakeTexture(const char* name) { return tex_->Create(name, 32, 32, nullptr, nullptr, 0, 0); }
+
+  FakeGraphicsHost host_;
+  std::unique_ptr<GraphicSystem> gs_;
   std::unique_ptr<CTexMgr> tex_;
   std::vector<ModelNode*> roots_;
   uint32_t free_at_start_ = 0;

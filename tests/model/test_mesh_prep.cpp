@@ -7,7 +7,6 @@
 #include "model/shadow_flags.h"
 #include "model/shared_tables.h"
 #include "tests/model/model_file_fixture.h"
-#include "tests/support/graphics_fixture.h"
 
 namespace {
 
@@ -23,9 +22,7 @@ ByteVector MeshFile(const char* name, uint32_t attr) {
 }
 
 TEST_F(MeshPrepTest, OnlyDrawableNodesWithPacksAreMadeReady) {
-  FakeGraphicsHost host;
-  host.settings[kSettingShadowMode] = 2;
-  SetGraphicsHost(&host);
+  host_.settings[kSettingShadowMode] = 2;
   const struct {
     const char* what;
     const char* name;
@@ -50,7 +47,6 @@ TEST_F(MeshPrepTest, OnlyDrawableNodesWithPacksAreMadeReady) {
     EXPECT_NE(root->m_attr & 0x40000000u, 0u) << "shadow flags come, prepared or not";
     ReleaseRoots();
   }
-  SetGraphicsHost(nullptr);
 }
 
 TEST_F(MeshPrepTest, CpuCopiesGoOnlyWhileTheMeshHasOneUser) {
@@ -98,8 +94,6 @@ TEST_F(MeshPrepTest, LocalIdentityAndHoldFirstStates) {
 }
 
 TEST_F(MeshPrepTest, ShadowFlagsFollowTheShadowMode) {
-  FakeGraphicsHost host;
-  SetGraphicsHost(&host);
   const struct {
     uint8_t mode;
     const char* file;
@@ -120,7 +114,7 @@ TEST_F(MeshPrepTest, ShadowFlagsFollowTheShadowMode) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.mode) + " " + c.file + "/" + c.name);
-    host.settings[kSettingShadowMode] = c.mode;
+    host_.settings[kSettingShadowMode] = c.mode;
     ModelNode node;
     std::memset(static_cast<void*>(&node), 0, sizeof(node));
     InitModelNode(&node);
@@ -137,7 +131,6 @@ TEST_F(MeshPrepTest, ShadowFlagsFollowTheShadowMode) {
   CopyCut(shade.m_name, "skycloud");
   ApplyNodeShadowFlags(&shade);
   EXPECT_EQ(shade.m_shade, 1);
-  SetGraphicsHost(nullptr);
 }
 
 }  // namespace

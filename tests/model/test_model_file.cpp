@@ -16,6 +16,7 @@
 #include "model/node_anim.h"
 #include "model/shared_tables.h"
 #include "tests/model/model_file_fixture.h"
+#include "tests/support/texture_writer.h"
 
 namespace {
 
@@ -74,6 +75,15 @@ ByteVector WithStoredWord(ByteVector bytes, size_t at, uint32_t v) {
 }
 
 using ModelReaderTest = ModelFileTest;
+
+// A 32 x 32 texture file, 32 bits a pixel.
+ByteVector SmallItp() {
+  ItpSpec spec;
+  spec.word = ItpWord(kItpKind32, false, 0);
+  spec.width = spec.height = 32;
+  spec.pixels.assign(32 * 32 * 4, 0x80);
+  return WriteItp(spec);
+}
 
 // ---- node chunks ----
 
@@ -312,11 +322,10 @@ TEST_F(ModelReaderTest, AnAnimationThatNeverMovesIsDroppedUnlessItIsACameras) {
 // ---- textures ----
 
 TEST_F(ModelReaderTest, ATextureAlreadyLoadedIsSkippedByItsSize) {
-  int32_t consumed = 0;
-  const TexSlot preloaded = g_texMgr->LoadEx("wall", 0, nullptr, &consumed, 0, 0);
+  const TexSlot preloaded = MakeTexture("wall");
   ModelNode* root = NewRoot();
   ASSERT_EQ(Load(root, RootFile({{"TEXI", TextureBody("wall", ByteVector(100, 0xEE))},
-                                 {"TEXI", TextureBody("floor", ByteVector(64, 0xDD))},
+                                 {"TEXI", TextureBody("floor", SmallItp())},
                                  {"ALTT", ByteWriter().U32(7).Bytes()}})),
             1);
   EXPECT_EQ(root->m_alpharef, 7u) << "reading goes on after each texture's data";
@@ -331,7 +340,8 @@ TEST_F(ModelReaderTest, ATextureAlreadyLoadedIsSkippedByItsSize) {
 TEST_F(ModelReaderTest, TexturesBeyondTheLoadersListAreNotLoaded) {
   It3Writer w;
   w.Chunk("INFO", InfoBody({.name = "root"}));
-  for (int i = 0; i < 130; ++i) w.Chunk("TEXI", TextureBody("t" + std::to_string(i), ByteVector(8, 1)));
+  const ByteVector itp = SmallItp();
+  for (int i = 0; i < 130; ++i) w.Chunk("TEXI", TextureBody("t" + std::to_string(i), itp));
   w.Chunk("ZFNK", ByteWriter().U32(2).Bytes());
   ModelNode* root = NewRoot();
   ASSERT_EQ(Load(root, w.Bytes()), 1);

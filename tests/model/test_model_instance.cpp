@@ -4,6 +4,7 @@
 
 #include "graphics/device/mesh_obj.h"
 #include "model/bone_setup.h"
+#include "model/global_model.h"
 #include "model/mesh_data/mesh_part.h"
 #include "model/mesh_prep.h"
 #include "model/model_instance.h"
@@ -29,10 +30,7 @@ protected:
   // A root and one mesh node with two materials, each naming textures in
   // every stage, key animation, baked matrices and a plug-in block.
   ModelNode* LoadDressed() {
-    for (const char* name : {"s0", "s1", "s2", "s3"}) {
-      int32_t consumed = 0;
-      g_texMgr->LoadEx(name, 0, nullptr, &consumed, 0, 0);
-    }
+    for (const char* name : {"s0", "s1", "s2", "s3"}) MakeTexture(name);
     PackSpec pack;
     pack.compact = {{.pos = {0, 0, 0}}, {.pos = {1, 0, 0}}, {.pos = {0, 1, 0}}};
     pack.indices = {0, 1, 2};
@@ -164,14 +162,14 @@ TEST_F(InstanceTest, AnimationCopies) {
 TEST_F(InstanceTest, TheProgramWideModelSlot) {
   ClearGlobalModel();
   EXPECT_EQ(ReleaseGlobalModel(), 0);
-  g_globalModel = LoadDressed();
+  SetGlobalModel(LoadDressed());
   roots_.pop_back();  // the slot owns it now
   EXPECT_EQ(ReleaseGlobalModel(), 0);
-  EXPECT_EQ(g_globalModel, nullptr);
+  EXPECT_EQ(GetGlobalModel(), nullptr);
   ModelNode* kept = NewRoot();
-  g_globalModel = kept;
+  SetGlobalModel(kept);
   EXPECT_EQ(ClearGlobalModel(), 0);
-  EXPECT_EQ(g_globalModel, nullptr);
+  EXPECT_EQ(GetGlobalModel(), nullptr);
   EXPECT_STREQ(kept->m_name, "root") << "emptied, not released";
 }
 

@@ -14,16 +14,18 @@
 #include "model/model_tree.h"
 #include "model/shared_tables.h"
 #include "tests/model/model_file_fixture.h"
+#include "tests/support/texture_writer.h"
 
 namespace {
 
 class ModelLoadTest : public ModelFileTest {
 protected:
-  // Loads the bytes, mounted as a disk file, through CNL_OnMem.
-  int LoadFile(ModelNode* root, const ByteVector& bytes, const char* name = "title.it3") {
-    const std::string path = std::string("/kestrova-model-load/") + name;
+  // Loads the bytes, mounted as a disk file in the model folder, through
+  // CNL_OnMem.
+  int LoadFile(ModelNode* root, const ByteVector& bytes, const char* name = "system/title.it3") {
+    const std::string path = std::string(kModelFolder) + "/" + name;
     platform::MountMemoryFile(path.c_str(), bytes.data(), bytes.size());
-    const int result = CNL_OnMem(root, path.c_str(), 0, 0, 0, 0, 0, 1, 0, 0);
+    const int result = CNL_OnMem(root, name, 0, 0, 0, 0, 0, 1, 0, 0);
     platform::UnmountMemoryFile(path.c_str());
     return result;
   }
@@ -54,7 +56,12 @@ PackSpec OneTriangle() {
 TEST_F(ModelLoadTest, TheWholeFileIsReadThroughTheCacheAndItsTexturesBound) {
   It3Writer w;
   w.Chunk("INFO", InfoBody({.name = "body"}));
-  w.Chunk("TEXI", TextureBody("skin", ByteVector(16, 1))).Chunk("TEXI", TextureBody("unused", ByteVector(16, 2)));
+  ItpSpec spec;
+  spec.word = ItpWord(kItpKind32, false, 0);
+  spec.width = spec.height = 32;
+  spec.pixels.assign(32 * 32 * 4, 0x40);
+  const ByteVector itp = WriteItp(spec);
+  w.Chunk("TEXI", TextureBody("skin", itp)).Chunk("TEXI", TextureBody("unused", itp));
   w.Chunk("MAT3", MaterialBody("MAT3", {{.name = "m", .textures = {"skin"}}}));
   w.Chunk("VPA5", VertexPackBody("VPA5", {OneTriangle()}));
   ModelNode* root = NewRoot();
@@ -72,7 +79,7 @@ TEST_F(ModelLoadTest, TheWholeFileIsReadThroughTheCacheAndItsTexturesBound) {
 TEST_F(ModelLoadTest, AFileThatDoesNotOpenLeavesAnEmptyNode) {
   ModelNode* root = NewRoot();
   ASSERT_EQ(LoadFile(root, RootFile({{"ALTT", ByteWriter().U32(4).Bytes()}})), 1);
-  EXPECT_EQ(CNL_OnMem(root, "/kestrova-model-load/none.it3", 0, 0, 0, 0, 0, 1, 0, 0), 0);
+  EXPECT_EQ(CNL_OnMem(root, "system/none.it3", 0, 0, 0, 0, 0, 1, 0, 0), 0);
   EXPECT_STREQ(root->m_name, "root");
   EXPECT_EQ(root->m_alpharef, 0u);
 }

@@ -11,16 +11,43 @@ TEST(PlatformOs, ManualClockDrivesCountersAndSleep) {
   uint64_t frequency = 0;
   ASSERT_TRUE(platform::QueryPerfCounter(&count));
   ASSERT_TRUE(platform::QueryPerfFrequency(&frequency));
-  EXPECT_EQ(count, 5000000u);
-  EXPECT_EQ(frequency, 1000000u);
+  // Half microseconds, read at the middle of the current microsecond.
+  EXPECT_EQ(count, 10000001u);
+  EXPECT_EQ(frequency, 2000000u);
   EXPECT_EQ(platform::TickMs(), 5000u);
   platform::SleepMs(3);
   EXPECT_EQ(platform::TickMs(), 5003u);
   platform::AdvanceManualClock(500);
   platform::QueryPerfCounter(&count);
-  EXPECT_EQ(count, 5003500u);
+  EXPECT_EQ(count, 10007001u);
   platform::UseManualClock(false);
   EXPECT_FALSE(platform::IsManualClock());
+}
+
+// A count divided by the frequency and multiplied back in floating point is
+// truncated to whole microseconds: every manual time must come back exact.
+TEST(PlatformOs, ManualCounterConvertsToExactMicroseconds) {
+  for (uint64_t micro : {21ull, 35ull, 16668ull, 33338ull, 1000013ull, 86400000000ull}) {
+    platform::UseManualClock(true, micro);
+    uint64_t count = 0, frequency = 0;
+    platform::QueryPerfCounter(&count);
+    platform::QueryPerfFrequency(&frequency);
+    EXPECT_EQ(static_cast<uint64_t>(static_cast<double>(count) / static_cast<double>(frequency) * 1000.0 * 1000.0),
+              micro);
+  }
+  platform::UseManualClock(false);
+}
+
+TEST(PlatformOs, YieldUntilMovesOnlyTheManualClockForward) {
+  platform::UseManualClock(true, 1000);
+  platform::YieldUntil(5000);
+  EXPECT_EQ(platform::TickMs(), 5u);
+  platform::YieldUntil(2000);  // already past: time does not go back
+  EXPECT_EQ(platform::TickMs(), 5u);
+  platform::UseManualClock(false);
+  const uint32_t before = platform::TickMs();
+  platform::YieldUntil(~0ull);  // the real clock only yields
+  EXPECT_LT(platform::TickMs() - before, 1000u);
 }
 
 TEST(PlatformOs, ThreadIdsDiffer) {

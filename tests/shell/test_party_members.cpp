@@ -79,7 +79,7 @@ TEST_F(PartyTest, PartyCharactersAreFoundThroughTheActiveSlots) {
 TEST_F(PartyTest, PartyStatusGoesBackIntoTheCharacters) {
   CCharMgr hero;
   hero.memberWord = 5;
-  hero.memberValue = 2.5f;
+  hero.status.hp = 2.5f;
   game.partyChars.entries[2].character = &hero;
   MemberBlock& block = main.members[2];
   const float timers[15] = {1.5f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7.0f, 0, 3.0f};
@@ -88,14 +88,14 @@ TEST_F(PartyTest, PartyStatusGoesBackIntoTheCharacters) {
   block.storedValue = 65535;
 
   main.ApplyPartyStatus(0);
-  EXPECT_EQ(hero.ailments.timers[0], 1.5f);
-  EXPECT_EQ(hero.ailments.timers[12], 7.0f);
-  EXPECT_EQ(hero.ailments.timers[14], 3.0f);
+  EXPECT_EQ(hero.motion.ailments.timers[0], 1.5f);
+  EXPECT_EQ(hero.motion.ailments.timers[12], 7.0f);
+  EXPECT_EQ(hero.motion.ailments.timers[14], 3.0f);
   EXPECT_EQ(hero.memberWord, 5u) << "without HP the word stays";
-  EXPECT_EQ(hero.memberValue, 2.5f);
+  EXPECT_EQ(hero.status.hp, 2.5f);
   main.ApplyPartyStatus(1);
   EXPECT_EQ(hero.memberWord, 0xDEADBEEFu);
-  EXPECT_EQ(hero.memberValue, 65535.0f) << "the stored value is unsigned";
+  EXPECT_EQ(hero.status.hp, 65535.0f) << "the stored HP is unsigned";
 }
 
 TEST_F(PartyTest, SlotsPromoteByLevelAndTheirSkillsForms) {

@@ -188,16 +188,12 @@ TEST(Time, SleepMicroSleepsWholeMilliseconds) {
     uint64_t advanced;
   } cases[] = {{0, 0}, {999, 0}, {1000, 1000}, {2500, 2000}, {10999, 10000}};
   for (const Case& c : cases) {
-    uint64_t before = 0;
-    uint64_t after = 0;
-    platform::QueryPerfCounter(&before);
+    const uint64_t before = GetTimeMicro();
     SleepMicro(c.micro, 1);
-    platform::QueryPerfCounter(&after);
-    EXPECT_EQ(after - before, c.advanced) << c.micro;
+    EXPECT_EQ(GetTimeMicro() - before, c.advanced) << c.micro;
   }
   // The microsecond clock reads the counter through its frequency.
-  const uint64_t now = GetTimeMicro();
-  EXPECT_NEAR(static_cast<double>(now), 1013000.0, 1.0);
+  EXPECT_EQ(GetTimeMicro(), 1013000u);
   platform::UseManualClock(false);
 }
 

@@ -159,7 +159,7 @@ TEST_F(ScreenTargetTest, ReleaseRingWaitsThreeFrameCounterSteps) {
   EXPECT_EQ(hl::RefCount(sampler), 1u);
   sampler->Release();
 
-  // The default depth and rasterizer states went the same way and stay bound.
+  // The depth and rasterizer states went the same way and stay bound.
   const hl::Bindings b = hl::ContextBindings(gs->context);
   ASSERT_NE(b.depth_state, nullptr);
   ASSERT_NE(b.rasterizer, nullptr);
@@ -169,7 +169,8 @@ TEST_F(ScreenTargetTest, ReleaseRingWaitsThreeFrameCounterSteps) {
   gpu::DepthStencilDesc ds;
   b.depth_state->GetDesc(&ds);
   EXPECT_TRUE(ds.stencil_enable);
-  EXPECT_EQ(ds.depth_func, gpu::Comparison::Less);
+  // Copied from the default state; the start-up's states turned the depth test off.
+  EXPECT_EQ(ds.depth_func, gpu::Comparison::Always);
   EXPECT_EQ(ds.front.func, gpu::Comparison::Always);
 }
 

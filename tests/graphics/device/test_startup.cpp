@@ -42,6 +42,13 @@ TEST_F(StartupTest, DeviceCallsComeInOrder) {
       "CreateBuffer", "UpdateSubresource", "CreateBuffer",
       // the "white" texture
       "CreateTexture2D", "CreateShaderResourceView",
+      // the start-up's pass binds the screen target with a copy of the depth
+      // state, then the depth states deferred for it: compare always, no writes
+      "SetShaderResources", "OMSetRenderTargets", "RSSetViewports", "RSSetScissorRects",
+      "CreateDepthStencilState", "OMSetDepthStencilState", "CreateDepthStencilState", "OMSetDepthStencilState",
+      "CreateDepthStencilState", "OMSetDepthStencilState",
+      // back faces culled, and the target cleared to black
+      "CreateRasterizerState", "RSSetState", "ClearRenderTargetView", "ClearDepthStencilView",
       // the first frame's end: the final blit and the present
       "ClearRenderTargetView", "OMSetRenderTargets", "IASetVertexBuffers", "IASetPrimitiveTopology",
       "SetShader", "IASetInputLayout", "SetShader", "SetShader", "SetShader", "SetShader",

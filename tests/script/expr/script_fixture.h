@@ -6,15 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/memory/mem_alloc.h"
 #include "script/expr/definitions.h"
 #include "script/expr/expr_compile.h"
 #include "script/expr/script_base.h"
-#include "shell/base_directory.h"
 #include "shell/game_work.h"
+#include "tests/support/actor_world.h"
 #include "tests/support/arena_check.h"
+#include "tests/support/base_folder.h"
 #include "tests/support/file_fixture.h"
 #include "tests/support/test_game.h"
 
@@ -30,9 +32,12 @@ protected:
     ASSERT_TRUE(DefTablePool.Create(kDefTablePoolSize, "CSOC_DefSub", kPoolBack));
     store = std::make_unique<ScriptBase>();
     ASSERT_EQ(store->InitScriptBase(), 1);
+    actors = std::make_unique<ActorPools>();
+    ASSERT_TRUE(actors->Made());
   }
 
   void TearDown() override {
+    actors.reset();
     store->ClearScriptBase();
     DefListPool.Clear();
     DefTablePool.Clear();
@@ -60,6 +65,9 @@ protected:
 
   TestGame world;
   std::unique_ptr<ScriptBase> store;
+  // Characters that scripts find by name are made with new in the object
+  // array; whatever a test leaves there goes at its end.
+  std::unique_ptr<ActorPools> actors;
   ScriptContext ctx{};
   int32_t rszSet = -1;
   int32_t scrSet = -1;
@@ -74,10 +82,13 @@ class ScriptFolderTest : public ScriptTest {
 protected:
   void SetUp() override {
     ScriptTest::SetUp();
-    SetBaseDirectory((dir_.Path() + "/").c_str());
+    base_.emplace(dir_.Path() + "/");
   }
   void TearDown() override {
-    SetBaseDirectory("");
+    base_.reset();
     ScriptTest::TearDown();
   }
+
+private:
+  std::optional<ScopedBaseFolder> base_;
 };

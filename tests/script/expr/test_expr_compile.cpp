@@ -79,9 +79,9 @@ TEST_F(CompileTest, RoundTrips) {
   work.workValues[3] = 4;
   world.main->itemCounts[5] = 6;
   world.main->activeParty[0] = 5;
-  FakeChar npc("npc");
+  FakeChar& npc = *new FakeChar("npc");
+  npc.kind = 4;
   npc.info[2] = ScriptValue{}.SetInt(5);
-  work.objects[0] = &npc;
 
   struct Row {
     const char* text;

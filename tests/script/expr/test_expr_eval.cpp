@@ -5,9 +5,11 @@
 #include <limits>
 #include <string>
 
+#include "core/memory/mem_alloc.h"
 #include "platform/crt.h"
 #include "script/expr/expr_eval.h"
 #include "shell/game_work.h"
+#include "tests/support/actor_world.h"
 #include "tests/support/expr_code.h"
 #include "tests/support/fake_char.h"
 #include "tests/support/test_game.h"
@@ -58,6 +60,26 @@ protected:
   TestGame world;
   CGame& game = *world.game;
   GameMain& main = *world.main;
+};
+
+// With the engine core and the object array, for queries that find
+// characters by name.
+class EvalObjectsTest : public EvalTest {
+protected:
+  void SetUp() override {
+    EvalTest::SetUp();
+    ASSERT_EQ(CoreSystemInit(), 1);
+    pools_ = new ActorPools();
+    ASSERT_TRUE(pools_->Made());
+  }
+  void TearDown() override {
+    delete pools_;
+    CoreSystemExit();
+    EvalTest::TearDown();
+  }
+
+private:
+  ActorPools* pools_ = nullptr;
 };
 
 }  // namespace
@@ -185,13 +207,12 @@ TEST_F(EvalTest, CharacterQueriesOnTheRunningLayer) {
   c.layers[1].prevAnim = 2;
   c.layers[0].actFlags = 0x5;
   c.layers[1].actFlags = 0x8;
-  c.currentSpeed = 1.0f;
-  c.moveVector = Vec4{3.0f, 4.0f, 9.0f, 0.0f};
+  c.layers[1].attackInput = 1;  // only the running layer took the attack input
+  c.motion.currentSpeed = 1.0f;
+  c.motion.maxSpeed = 1.0f;  // running: faster than half the top speed
+  c.motion.moveVector = Vec4{3.0f, 4.0f, 9.0f, 0.0f};
   c.info[3] = I(42);
   c.info[4] = F(0.5f);
-  c.key = 1;
-  c.moving = 1;
-  c.walking = 0;
   c.typeCode = 3;
   work.leader = &c;
 
@@ -201,7 +222,6 @@ TEST_F(EvalTest, CharacterQueriesOnTheRunningLayer) {
   EXPECT_TRUE(Same(push(kOpNextAnimation), I(4)));
   EXPECT_TRUE(Same(push(kOpPrevAnimation), I(2)));
   EXPECT_TRUE(Same(push(kOpIsKey), I(1)));
-  EXPECT_EQ(c.lastKeyLayer, 1);
   EXPECT_TRUE(Same(push(kOpIsMoving), I(1)));
   EXPECT_TRUE(Same(push(kOpIsWalking), I(0)));
   EXPECT_TRUE(Same(push(kOpIsPlayer), I(1)));
@@ -231,7 +251,7 @@ TEST_F(EvalTest, CharacterQueriesWithoutACharacter) {
 
 TEST_F(EvalTest, IsEquipReadsThePartyMembersBlock) {
   MemberBlock block = WearingBlock(10, 20, -1, 30);
-  FakeChar c("hero");
+  FakePlayer c("hero");
   c.kind = 1;
   c.memberBlock = &block;
   EXPECT_TRUE(Same(Apply(kOpIsEquip, I(20), &c), I(1)));
@@ -242,6 +262,9 @@ TEST_F(EvalTest, IsEquipReadsThePartyMembersBlock) {
   c.kind = 1;
   c.memberBlock = nullptr;
   EXPECT_TRUE(Same(Apply(kOpIsEquip, I(20), &c), I(0)));
+  FakeChar notAPlayer("hero");
+  notAPlayer.kind = 1;
+  EXPECT_TRUE(Same(Apply(kOpIsEquip, I(20), &notAPlayer), I(0))) << "a kind word of 1 without a member block";
 }
 
 TEST_F(EvalTest, IsGuestOKMeasuresTheGuestFromTheLeader) {
@@ -253,22 +276,22 @@ TEST_F(EvalTest, IsGuestOKMeasuresTheGuestFromTheLeader) {
   main.activeParty[kGuestSlot] = 6;
   EXPECT_EQ(Eval(code).i, 1) << "a guest without a live character";
   game.partyChars.entries[6].character = &guest;
-  guest.position = Vec4{19.0f, 0.0f, 0.0f, 0.0f};
+  guest.motion.position = Vec4{19.0f, 0.0f, 0.0f, 0.0f};
   EXPECT_EQ(Eval(code).i, 1);
-  guest.position = Vec4{0.0f, 12.0f, 16.0f, 0.0f};
+  guest.motion.position = Vec4{0.0f, 12.0f, 16.0f, 0.0f};
   EXPECT_EQ(Eval(code).i, 0) << "20 units away";
 }
 
-TEST_F(EvalTest, NamedCharacterServesQueriesUntilCleared) {
+TEST_F(EvalObjectsTest, NamedCharacterServesQueriesUntilCleared) {
   FakeChar self("self");
-  FakeChar npc("npc01");
+  FakeChar& npc = *new FakeChar("npc01");
   FakeChar member("member");
   self.info[2] = I(1);
   npc.info[2] = I(2);
+  npc.kind = 4;
   member.info[2] = I(3);
   npc.condLayer = 0;
   self.condLayer = 1;
-  work.objects[0] = &npc;
   main.activeParty[1] = 4;
   game.partyChars.entries[4].character = &member;
 

@@ -189,10 +189,10 @@ TEST_F(StoreTest, EvalDefineReadsCharacterWork) {
   Write("defs.h", "#define IDX 3\r\n");
   const int32_t id = Load("main.scp", "#include \"defs.h\"\r\n");
   FakeChar self("self");
-  FakeChar npc("npc01");
+  FakeChar& npc = *new FakeChar("npc01");
+  npc.kind = 4;
   self.info[3] = ScriptValue{}.SetInt(30);
   npc.info[3] = ScriptValue{}.SetFloat(2.5f);
-  GetGameWork().objects[0] = &npc;
   EXPECT_EQ(store->EvalDefineInt(id, "CHRWORK[ 3 ]", &self), 30);
   EXPECT_EQ(store->EvalDefineInt(id, "npc01.CHRWORK[\tIDX]", &self), 3) << "2.5 rounds away from zero";
   EXPECT_EQ(store->EvalDefineFloat(id, "npc01.CHRWORK[ 3 ]", &self), 2.5f);

@@ -1,0 +1,36 @@
+// Forgetting an object: every pointer another object keeps to it is
+// cleared before it goes.
+#include "actor/char_atari.h"
+#include "actor/char_mgr.h"
+#include "shell/game.h"
+
+void CCharMgr::ForgetObject(CArrangeBase* object) {
+  if (motion.target == object) motion.target = nullptr;
+  if (motion.linked == object) motion.linked = nullptr;
+  if (motion.parent == object) {
+    motion.parent = nullptr;
+    motion.parentNode = nullptr;
+  }
+  if (lastAttacker == object) lastAttacker = nullptr;
+  if (aiTarget == object) aiTarget = nullptr;
+  if (xform.partner == object) {
+    xform.partner = nullptr;
+    xform.partnerNode = nullptr;
+  }
+}
+
+void ForgetObjectEverywhere(CArrangeBase* object) {
+  for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
+    CArrangeBase* other = GetArrangeObject(i);
+    if (!other->IsActive()) continue;
+    if (CCharMgr* c = AsCharMgr(other)) c->ForgetObject(object);
+  }
+}
+
+// The markers, the camera, effects, popups, balloons, emitters and the
+// game scene's targets join as they are built.
+void DetachObjectEverywhere(CCharMgr* object) {
+  FreeAtariList(object);
+  ForgetObjectEverywhere(object);
+  if (CGame* game = GetGame(); game != nullptr && game->currentBoss == object) game->currentBoss = nullptr;
+}

@@ -1,0 +1,19 @@
+// Map changes: deleting or forgetting the objects of a map, and bringing an
+// object of the arrangement back to its placed state.
+#pragma once
+
+#include <cstdint>
+
+class CArrangeBase;
+
+// Deletes every object, last first, each with its queued deletions revoked,
+// and clears the characters of the ten party slots. Returns 1.
+int DeleteAllMapObjects();
+// The same, but party characters that a party slot holds stay. Returns 1.
+int DeleteMapObjectsKeepParty();
+// Before that deletion: every active object forgets each object that is
+// about to go. Returns 1.
+int ForgetMapObjectsKeepParty();
+// Runs Init on the first object with the arrangement id and, when it is
+// active, makes it the parent of its parts again; null when none has the id.
+CArrangeBase* ReinitObjectById(int32_t id);

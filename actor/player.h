@@ -1,0 +1,71 @@
+// The playable-character base: the state every party character needs on
+// top of the character base.
+#pragma once
+
+#include <cstdint>
+
+#include "actor/char_mgr.h"
+#include "render/model_view.h"
+
+struct MemberBlock;
+
+// A point of the trail that party members walk along behind the leader.
+// The head is embedded in the player; further nodes come from the arena
+// ("flist").
+struct FollowTrail {
+  Vec4 position;
+  uint32_t counter;
+  FollowTrail* prev;  // always null on the head
+  FollowTrail* next;
+};
+
+class CPlayer : public CCharMgr {
+public:
+  CPlayer();
+  ~CPlayer() override;
+
+  // Frees the three afterimage snapshots (the model they copy is going).
+  void FreeAfterimages();
+
+  FollowTrail trail{};
+  Vec4 trailWork{};
+  uint32_t aiWork[8]{};
+  float randomPhase = 0.0f;  // an angle in [0, 2 pi) chosen at construction
+  uint8_t aiState = 0;       // 0 idle and follow
+  uint16_t aiCounter = 256;
+  Vec4 slideVelocity{};
+  Vec4 slideWork{};
+  Quat slideTilt{0.0f, 0.0f, 0.0f, 1.0f};
+  Quat drawnTilt{0.0f, 0.0f, 0.0f, 1.0f};
+  Vec4 controlWork{};
+  int32_t actionState = -1;
+  int32_t actionState2 = 0;  // non-zero makes IsBusy true
+  float speedOverride = 0.0f;
+  CArrangeBase* aiTargets[2] = {};
+  int32_t aiTargetValues[2] = {};
+  float aiFactors[3] = {1.0f, 3.0f, 2.2f};
+  float swimDepth = 0.9f;
+  MemberBlock* memberBlock = nullptr;
+  int16_t screenState = 0;  // 0 normal, 3 under water with item 738, 4 under water
+  int16_t prevScreenState = 0;
+  float playClock = 0.0f;
+  int32_t wholeTicks = 0;
+  float wholeTickFlag = 0.0f;
+  float tickFraction = 0.0f;
+  ModelNode* weaponNodes[3] = {};  // "Null_tg_Rhand", "Null_tg_Lhand", "Null_shield"
+  int32_t lastWeaponDrawn = 0;
+  ModelNode* attachNodes[4] = {};
+  int32_t faceTexture = -1;
+  float attackSpeed = 1.0f;
+  int32_t playerAnims[22]{};  // "ANI_BOM1" to "ANI_SLIDE_R"
+  uint8_t attrOverride = 0;
+  uint8_t group3Floor = 0;
+  uint8_t slideStarted = 0;
+  ModelView afterimages[3]{};
+  float afterimageLife[3]{};
+  float afterimageInitialLife[3]{};
+  uint8_t nextAfterimage = 0;
+  uint8_t afterimageRequest = 0;
+  float afterimageTimer = 0.0f;
+  float waterSurface = -100000.0f;
+};

@@ -1,0 +1,8 @@
+// The game's touch-region handler: passes a gesture on a touch region to the
+// open window or the map screen.
+#pragma once
+
+#include <cstdint>
+
+// (region id, region parameter, gesture kind, gesture state, moved). Returns 0.
+int32_t OnTouchRegion(int32_t id, int32_t param, int32_t kind, int32_t state, int32_t moved);

@@ -1,0 +1,15 @@
+// The character operations whose bodies belong to the combat work: the
+// think step, the death sequence and the two hit reactions. Until it comes,
+// a character neither thinks nor reacts, and a death never completes.
+#include "actor/char_mgr.h"
+
+int CCharMgr::AIStep(int32_t /*think*/) { return 0; }
+
+int CCharMgr::ProcessDeath(int32_t /*think*/) { return 0; }
+
+void CCharMgr::PushByHit(const HitParams* /*hit*/, int8_t /*ignored*/, Vec4* /*push*/, int32_t /*launchKind*/,
+                         CCharMgr* /*attacker*/) {}
+
+void CCharMgr::ReactToHit(const HitParams* /*hit*/, int32_t /*damageAnim*/, int32_t /*knockDownAnim*/,
+                          uint32_t /*reaction*/, Vec4* /*push*/, int32_t /*launchKind*/, float /*knockBackResist*/,
+                          float /*flinchResist*/, int32_t /*keepAnim*/, CCharMgr* /*attacker*/) {}

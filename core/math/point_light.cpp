@@ -1,0 +1,5 @@
+#include "core/math/point_light.h"
+
+// The lights come with the map's light table; until then the table holds
+// none, so there is nothing to remove.
+void PointLightTable::Remove(int32_t /*index*/) {}

@@ -1,0 +1,97 @@
+// The monster and boss classes the object factory makes, in their
+// families. Their own behaviour comes with each class's work; here they
+// carry what their destructors release: the minion pool of CMonsB005,
+// CMonsB052 and CMonsB053 and the after-images of CMonsB008 and CMonsB053.
+#pragma once
+
+#include "enemy/boss_mixins.h"
+#include "enemy/monster.h"
+
+// Rule-table enemies.
+class CMonsE0103 : public CMonsSAI {};
+class CMonsE0114 : public CMonsSAI {};
+class CMonsE0152 : public CMonsSAI {};
+class CMonsE0205 : public CMonsSAI {};
+class CMonsE0208 : public CMonsSAI {};
+class CMonsE0209 : public CMonsSAI {};
+class CMonsE0303 : public CMonsSAI {};
+class CMonsE0403 : public CMonsSAI {};
+class CMonsE0601 : public CMonsSAI {};
+class CMonsE0950 : public CMonsSAI {};
+class CMonsE0960 : public CMonsSAI {};
+class CMonsE5100 : public CMonsSAI {};
+class CMonsE5202 : public CMonsSAI {};
+class CMonsE5250 : public CMonsSAI {};
+class CMonsE5300 : public CMonsSAI {};
+class CMonsE5302 : public CMonsSAI {};
+class CMonsE5306 : public CMonsSAI {};
+class CMonsE5320 : public CMonsSAI {};
+class CMonsE5321 : public CMonsSAI {};
+class CMonsE5453 : public CMonsSAI {};
+class CMonsE5600 : public CMonsSAI {};
+class CMonsE5610 : public CMonsSAI {
+public:
+  int HasEventAttack() override { return 1; }
+};
+class CMonsE5650 : public CMonsSAI {};
+class CMonsE5851 : public CMonsSAI {
+public:
+  int HasEventAttack() override { return 1; }
+};
+class CMonsE700X : public CMonsSAI {};
+class CMonsB051 : public CMonsSAI {};
+
+// Made with a constructor of its own.
+class CMonsE5603 : public CMonsSAI {
+public:
+  CMonsE5603() {}
+  int HasEventAttack() override { return 1; }
+};
+
+class CMonsE7007 : public CMonsB099Base {};
+class CMonsB099 : public CMonsB099Base {};
+
+// The first boss family.
+class CMonsB000 : public CBossSAI {};
+class CMonsB001 : public CBossSAI {};
+class CMonsB0032 : public CBossSAI {};
+class CMonsB050 : public CBossSAI {};
+class CMonsB901 : public CBossSAI {};
+
+// The second boss family.
+class CMonsB002 : public CBossSAI_C {};
+class CMonsB0042 : public CBossSAI_C {};
+class CMonsB004 : public CBossSAI_C {};
+class CMonsB006 : public CBossSAI_C {};
+class CMonsB900 : public CBossSAI_C {};
+
+class CMonsB005 : public CBossSAI_C {
+public:
+  CBossC_Summon summon;
+};
+
+class CMonsB008 : public CBossSAI_C, public CBossC_Zanzo {};
+
+class CMonsB052 : public CBossSAI_C {
+public:
+  CBossC_Summon summon;
+};
+
+// Built on CMonsB052.
+class CMonsE0211 : public CMonsB052 {};
+
+// The minion pool goes before the after-images.
+class CMonsB053 : public CBossSAI_C, public CBossC_Zanzo {
+public:
+  CBossC_Summon summon;
+};
+
+// The third boss family.
+class CMonsB003 : public CBossKUtils {};
+class CMonsB0033 : public CBossKUtils {};
+class CMonsB007 : public CBossKUtils {};
+class CMonsB054 : public CBossKUtils {};
+class CMonsB055 : public CBossKUtils {};
+class CMonsB056 : public CBossKUtils {};
+class CMonsB057 : public CBossKUtils {};
+class CMonsE7009 : public CBossKUtils {};

@@ -1,0 +1,80 @@
+// The field objects the object factory makes: levers, switches, blocks,
+// props, warp and memory points, boxes, doors, event targets, lights, and
+// the sub-hit parts that characters carry. Their behaviour comes with the
+// field objects' own work; here they have their class, their type queries
+// and the fields others read.
+#pragma once
+
+#include <cstdint>
+
+#include "actor/char_mgr.h"
+
+// The base of the props that pose at full detail once when they appear.
+class CObjCharMgr : public CCharMgr {
+public:
+  // Object flags 6: the posing adds 0x1 and 0x8 at the first pose and takes
+  // its ordinary distance rules afterwards.
+  CObjCharMgr() { objFlags.objectFlags = 6; }
+
+  uint32_t startFlag = 0;  // set by the first update
+};
+
+class CLever : public CObjCharMgr {
+public:
+  int Init() override;
+
+  int16_t state = 0;     // 0 off, 1 on
+  int16_t noChange = 0;  // while set a strike does not toggle the lever
+};
+
+class CLeverD : public CCharMgr {};
+class CSwitchS : public CCharMgr {};
+class CBoxP : public CObjCharMgr {};
+class CBasicObj : public CObjCharMgr {};
+
+class CHagitoriObj_BreakVer : public CCharMgr {
+public:
+  int IsHarvestObject() override { return 1; }
+
+  int8_t remaining = 0;
+  int32_t countFlag = -1;  // the game flag whose low byte holds the count; -1 none
+};
+
+class CBreakObj : public CObjCharMgr {};
+
+class CWarpPt : public CObjCharMgr {
+public:
+  int IsWarpPoint() override { return 1; }
+};
+
+class CMemoryPt : public CObjCharMgr {
+public:
+  int IsMemoryPoint() override { return 1; }
+};
+
+class CObjFSwitch : public CCharMgr {};
+
+class CObjTBox : public CCharMgr {
+public:
+  int IsTreasureBox() override { return 1; }
+};
+
+class CObjDoor : public CCharMgr {
+public:
+  int IsDoor() override { return 1; }
+};
+
+class CEventAtariObj : public CCharMgr {};
+class CEventCheckObj : public CCharMgr {};
+class CLightObj : public CCharMgr {};
+
+// A sub-hit part: follows a node of its parent character and forwards the
+// hits it takes.
+class CSubAtari : public CCharMgr {
+public:
+  int IsSubPart() override { return 1; }
+
+  Vec4 offset{};  // position offset from the parent node
+  int32_t partMode = 0;
+  int32_t hpAbsolute = 0;  // HP given as a value, not per mille of the parent's
+};
