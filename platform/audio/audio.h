@@ -5,8 +5,10 @@
 //
 // Backends, chosen by BackendName("audio") when the device opens:
 // "headless" mixes only when told (HeadlessAdvance) and can capture the mix;
-// "none" opens no device, so the game runs without sound. The desktop
-// default opens no device either until an output backend exists.
+// "sdl2", the desktop default, plays the mix on SDL2's default output from
+// its callback while the primary buffer plays, and opens no device when
+// that output cannot be opened; "none" opens no device, so the game runs
+// without sound.
 #pragma once
 
 #include <cstdint>

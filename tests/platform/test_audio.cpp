@@ -2,19 +2,14 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "tests/platform/audio_buffers.h"
 
 namespace audio = platform::audio;
 
 namespace {
-
-audio::WaveFormat Pcm(uint16_t channels, uint32_t rate, uint16_t bits) {
-  const uint16_t align = static_cast<uint16_t>(channels * bits / 8);
-  return audio::WaveFormat{audio::kFormatPcm, channels, rate, rate * align, align, bits};
-}
 
 class AudioTest : public ::testing::Test {
 protected:
@@ -32,14 +27,7 @@ protected:
 
   // A buffer holding the bytes, with volume and pan control.
   audio::Buffer* Make(const audio::WaveFormat& format, const std::vector<uint8_t>& bytes, uint32_t flags = 0) {
-    audio::Buffer* b = audio::CreateBuffer(device_, format, static_cast<uint32_t>(bytes.size()),
-                                           audio::kCtrlVolume | audio::kCtrlPan | flags);
-    EXPECT_NE(b, nullptr);
-    audio::Region first, second;
-    EXPECT_TRUE(audio::Lock(b, 0, static_cast<uint32_t>(bytes.size()), &first, &second));
-    std::memcpy(first.data, bytes.data(), first.bytes);
-    audio::Unlock(b, first, second);
-    return b;
+    return FilledBuffer(device_, format, bytes, flags);
   }
 
   std::vector<int16_t> Mix(uint32_t frames) {

@@ -7,6 +7,7 @@
 #include "sound/sound_interface.h"
 #include "sound/sound_source.h"
 #include "tests/sound/sound_fixture.h"
+#include "tests/support/env_var.h"
 #include "tests/support/ogg_writer.h"
 #include "tests/support/sound_writer.h"
 
@@ -242,6 +243,13 @@ TEST_F(SoundStreamTest, TheEngineStartsOnceAndStopsOnce) {
   // Without an output device the engine does not start.
   setenv("KESTROVA_AUDIO", "none", 1);
   EXPECT_EQ(SndInit(nullptr), 0);
+  {
+    // Nor when the desktop output cannot be opened; the game goes on, and
+    // what it asks of the engine is refused.
+    EnvVar backend("KESTROVA_AUDIO", "sdl2"), driver("SDL_AUDIODRIVER", "no-such-driver");
+    EXPECT_EQ(SndInit(nullptr), 0);
+    EXPECT_EQ(SndStreamPlay(0, "bgm/level.wav", 0, 0, 1000, 0), 0);
+  }
   unsetenv("KESTROVA_AUDIO");
   GetSoundEngine().window = nullptr;
   EXPECT_EQ(SndInit(nullptr), 1);
