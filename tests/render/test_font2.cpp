@@ -236,6 +236,7 @@ TEST_F(FontTest, ARunDrawnTwiceInAFrameIsRenderedOnce) {
   EXPECT_EQ(Draw("AB", 10, 60), 18);
   ASSERT_EQ(quads.size(), 2u);
   EXPECT_EQ(quads[0].slot, quads[1].slot);
+  EXPECT_EQ(quads[0].slot, font.cells[0].texture) << "the first of the cells never used";
   EXPECT_EQ(UsedCells(), 1);
   const Font2Cell* cell = CellOf(quads[0].slot);
   ASSERT_NE(cell, nullptr);
@@ -303,16 +304,19 @@ TEST_F(FontTest, AFullCacheSkipsRunsUntilCellsAreIdle) {
   EXPECT_EQ(quads.size(), 72u) << "skipped";
   EXPECT_EQ(Draw("5"), 9) << "a cached run is drawn while busy";
   EXPECT_EQ(quads.back().slot, slot_of[5]);
+  EXPECT_EQ(Draw("1"), 5);
+  EXPECT_EQ(quads.back().slot, slot_of[1]);
 
   Settle();
-  // The oldest cell (of "0") is busy again: the oldest idle one, of "1", goes.
+  // The oldest cell (of "0") is busy again and "1" was used last: the oldest
+  // idle cell, of "2", goes.
   tex->Bind(slot_of[0], 0, 6);
   EXPECT_GT(Draw("new"), 0);
-  EXPECT_EQ(quads.back().slot, slot_of[1]);
-  EXPECT_GT(Draw("newer"), 0);
   EXPECT_EQ(quads.back().slot, slot_of[2]);
-  EXPECT_GT(Draw("1"), 0) << "replaced, so rendered again";
+  EXPECT_GT(Draw("newer"), 0);
   EXPECT_EQ(quads.back().slot, slot_of[3]);
+  EXPECT_GT(Draw("2"), 0) << "replaced, so rendered again";
+  EXPECT_EQ(quads.back().slot, slot_of[4]);
 }
 
 TEST_F(FontTest, TheUseCounterSkipsZero) {
