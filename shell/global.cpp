@@ -25,6 +25,7 @@
 #include "model/global_model.h"
 #include "platform/os.h"
 #include "platform/timer/timer.h"
+#include "render/text_encoding.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
@@ -395,6 +396,8 @@ void CGLOBAL::ShutDown() {
   AtodeFlush(1);
 
   ShutDownGraphics();
+  // The code tables are the program's; the arena they live in goes next.
+  FreeTextCodeTables();
   TraceStartupStep("DestroyInput");
   DestroyInput();
   TraceStartupStep("FileSystemExit");

@@ -24,6 +24,7 @@
 #include "shell/startup_trace.h"
 #include "sound/sound_engine.h"
 #include "tests/support/arena_check.h"
+#include "tests/support/font_writer.h"
 #include "tests/support/pack_writer.h"
 #include "tests/support/settings_image.h"
 #include "tests/support/shell_fixture.h"
@@ -145,6 +146,8 @@ TEST_F(RunTest, TheArchiveIsOpenedFromTheBaseFolder) {
 TEST_F(RunTest, StartUpLeavesEachPartReady) {
   // Each console button keeps its own value.
   for (uint8_t n = 0; n < 8; ++n) settings_[146 + n] = n;
+  // The font of the language in force (English on a first run).
+  dir_.Write("data/lang/en/system/font.itf", WriteFont(SampleFont()));
   bool checked = false;
   At("StartInput", [&] {
     CGLOBAL& g = *GetGlobalObject();
@@ -174,6 +177,8 @@ TEST_F(RunTest, StartUpLeavesEachPartReady) {
     EXPECT_NE(g.text.icon_hook, nullptr);
     for (int32_t i = 0; i < kPadButtonMapEntries; ++i) EXPECT_EQ(g.text.pad_button_order[i], i);
     EXPECT_EQ(g.font.capacity, 72);
+    EXPECT_EQ(g.font.pitch, 0);
+    EXPECT_EQ(g.font.graphics, &g.kernel);
   });
   At("SplashFrames", [&] {
     EXPECT_STREQ(GetSaveTitle(), "Quilmarion");
