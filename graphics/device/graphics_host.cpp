@@ -1,5 +1,7 @@
 #include "graphics/device/graphics_host.h"
 
+#include "core/file/paths.h"
+
 namespace {
 
 class NoHost final : public GraphicsHost {
@@ -36,6 +38,12 @@ NoHost g_no_host;
 GraphicsHost* g_host = &g_no_host;
 
 }  // namespace
+
+const char* GraphicsHost::GetProgramFolder() {
+  static char folder[kPathChars];
+  GetModuleDir(folder, sizeof(folder));
+  return folder;
+}
 
 void SetGraphicsHost(GraphicsHost* host) { g_host = host != nullptr ? host : &g_no_host; }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct MeshPart;
+struct Mat44;
 
 struct CpMCObj {
   int32_t sharedIndex;     // index in the shared mesh table; -1 unregistered
@@ -13,6 +14,8 @@ struct CpMCObj {
   MeshPart* parts;         // partCount records
   int16_t* materialIndex;  // per part, into the node's materials
   uint8_t usesBones;
+  int32_t boneCount;       // B
+  Mat44* boneMatrices;     // B + 1: the bones, then the identity for vertices without one
 
   // The start state of a cleared object: no parts. Returns 0.
   int InitCpMCObj();
@@ -23,4 +26,8 @@ struct CpMCObj {
   // The slot goes to the stage of the part; nothing for a part or stage
   // outside the object. Returns 0.
   int SetMeshPartTexture(int32_t part, int32_t slot, int32_t unused, int32_t stage);
+  // Copies the matrices of the bones into the bone matrices, when the mesh
+  // uses bones; never more than its bone count, so the identity after the
+  // last bone stays.
+  void CopyBoneMatrices(const Mat44* matrices, int32_t count);
 };

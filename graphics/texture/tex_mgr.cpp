@@ -208,6 +208,16 @@ int32_t CTexMgr::GetHeight(TexSlot slot) const { return slot >= 0 && slot < kTex
 
 gpu::Texture2D* CTexMgr::GetTexture(TexSlot slot) const { return InUse(slot) ? records_[slot].texture : nullptr; }
 
+TexSlot CTexMgr::Bind(TexSlot slot, int32_t reg, int32_t stage) {
+  if (gs_ == nullptr) return slot;
+  if (slot < 0) {
+    if (InUse(gs_->white_texture)) gs_->BindTextureSlot(&records_[gs_->white_texture], reg, stage);
+    return -1;
+  }
+  if (InUse(slot)) gs_->BindTextureSlot(&records_[slot], reg, stage);
+  return slot;
+}
+
 bool CTexMgr::InUse(TexSlot slot) const { return slot >= 0 && slot < kTexSlots && names_[slot][0] != '\0'; }
 
 void CTexMgr::ClearRecord(TexSlot slot) {

@@ -79,6 +79,10 @@ public:
   int32_t UnmarkLevel(TexSlot slot, int32_t level);
   // The slot's device texture; null for a slot out of range or free.
   platform::gpu::Texture2D* GetTexture(TexSlot slot) const;
+  // Binds the slot's texture at the register of the shader stage, unless it
+  // is bound there already. A negative slot binds the graphics system's
+  // "white" texture and gives -1; a free slot binds nothing. The slot.
+  TexSlot Bind(TexSlot slot, int32_t reg, int32_t stage);
 
   // Draws the texture part (fractions of the texture) over the rectangle; 0
   // for a negative slot, else 1.
