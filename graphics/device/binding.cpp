@@ -21,15 +21,7 @@ constexpr int32_t kLastShaderStage = 6;
 // ---- on the graphics system ----
 
 void GraphicSystem::SetConstantData(int32_t stage, int32_t reg, const void* data, uint32_t size) {
-  void* copy = AllocCuePayload(size, 4);
-  if (copy == nullptr) return;
-  std::memcpy(copy, data, size);
-  if (auto* p = static_cast<CueConstants*>(CueCommand(kCueConstants, sizeof(CueConstants)))) {
-    p->reg = static_cast<uint32_t>(reg);
-    p->words = copy;
-    p->count = size / 4;
-    p->stage = static_cast<uint32_t>(stage);
-  }
+  RecordConstants(stage, reg, data, size, size / 4);
 }
 
 void GraphicSystem::SetShaderSet(const ShaderSet* program) {

@@ -274,6 +274,9 @@ private:
   // render size; false when there is none.
   bool FitWindowToDesktop(int32_t* width, int32_t* height);
   int32_t InitCues();
+  // Copies the bytes into the payload ring and records their upload as the
+  // words given; false when the ring is exhausted.
+  bool RecordConstants(int32_t stage, int32_t reg, const void* data, uint32_t bytes, uint32_t word_count);
   void FreeConstantTables();
 
   // ---- executor parts ----
