@@ -128,7 +128,8 @@ std::vector<ShaderSignatureElement> SsfInputSignature(const std::vector<SsfEleme
       s.semantic.pop_back();
     }
     const bool normalised = e.type.find('N') != std::string::npos;
-    s.component_type = e.type[0] == 'F' || normalised ? 3 : e.type[0] == 'S' ? 2 : 1;
+    const char letter = e.type.empty() ? 'F' : e.type[0];
+    s.component_type = letter == 'F' || normalised ? 3 : letter == 'S' ? 2 : 1;
     s.reg = static_cast<uint32_t>(i);
     s.mask = s.rw_mask = static_cast<uint8_t>((1u << e.count) - 1);
     signature.push_back(s);
