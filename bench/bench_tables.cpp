@@ -23,7 +23,7 @@
 #include "core/table/table_symbols.h"
 #include "core/table/text_db.h"
 #include "script/expr/table_symbols.h"
-#include "shell/base_directory.h"
+#include "tests/support/base_folder.h"
 #include "tests/support/table_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_lang_path.h"
@@ -47,7 +47,6 @@ int SymbolAt(int row, int column) { return (row * 131 + column * 977) % kNames; 
 struct Setup : ScriptStoreSetup {
   Setup() {
     InstallTableSymbols(store.get());
-    SetBaseDirectory((dir.Path() + "/").c_str());
 
     for (int n = 0; n < kNames; ++n) defines += "#define " + Name(n) + " " + std::to_string(Value(n)) + "\r\n";
     dir.Write("defs.h", defines);
@@ -82,6 +81,7 @@ struct Setup : ScriptStoreSetup {
   }
 
   TempDir dir;
+  ScopedBaseFolder base{dir.Path() + "/"};
   TestLangPath lang{dir.Path()};
   std::string defines;
   std::string header;

@@ -11,7 +11,7 @@
 
 void FuzzSetUp() {
   SetUpScriptWorld(true);
-  SetBaseDirectory(kFuzzFolder);
+  UseFuzzBaseFolder();
 }
 
 void FuzzSeeds(FuzzSeedList& seeds) {

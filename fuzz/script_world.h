@@ -10,7 +10,7 @@
 #include "script/expr/definitions.h"
 #include "script/expr/expr_compile.h"
 #include "script/expr/script_base.h"
-#include "shell/base_directory.h"
+#include "tests/support/base_folder.h"
 #include "shell/game_work.h"
 #include "tests/support/fake_char.h"
 #include "tests/support/test_game.h"
@@ -25,6 +25,9 @@ struct ScriptWorld {
   MemberBlock block = WearingBlock(1, 2, 3, 4);
   TestGame game;
 };
+
+// Included files are read from the fuzz folder.
+inline void UseFuzzBaseFolder() { static ScopedBaseFolder folder(kFuzzFolder); }
 
 inline ScriptWorld& GetScriptWorld() {
   static ScriptWorld world;

@@ -56,7 +56,7 @@ inline FuzzTableSymbols& GetFuzzTableSymbols() {
 // The game's punctuation sets and the store as the tables' evaluator.
 inline void SetUpTableWorld() {
   SetUpScriptWorld(true);
-  SetBaseDirectory(kFuzzFolder);
+  UseFuzzBaseFolder();
   SetTableSymbols(&GetFuzzTableSymbols());
 }
 

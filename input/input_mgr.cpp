@@ -434,6 +434,8 @@ bool IsAnyInput(int32_t device) {
 
 bool IsPadPresent() { return g_input != nullptr && g_input->padPresent != 0; }
 
+bool IsCursorVisible() { return !IsPadPresent(); }
+
 bool IsXInputPadPresent() {
   for (int user = 0; user < pin::kPadUserCount; ++user) {
     if (pin::GetPadState(user, nullptr)) return true;

@@ -145,6 +145,8 @@ int32_t GetMouseWheel();
 // A key down or pad activity at the last poll; the mouse does not count.
 bool IsAnyInput(int32_t device);
 bool IsPadPresent();
+// Whether the mouse cursor should show: not while a pad is in use.
+bool IsCursorVisible();
 // A pad of the fixed-button kind answers at any user index, asked now.
 bool IsXInputPadPresent();
 bool IsXInputDevice(int32_t device);

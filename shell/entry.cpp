@@ -49,6 +49,18 @@ bool StartLauncher() {
   return platform::launcher::StartProgram(path);
 }
 
+// Ends a run that stops before the game: the file layer, the arena (and the
+// global object in it) and the achievements service go.
+void EndBeforeTheGame() {
+  TraceStartupStep("FileSystemExit");
+  FileSystemExit();
+  SetGlobalObject(nullptr);
+  TraceStartupStep("CoreSystemExit");
+  CoreSystemExit();
+  TraceStartupStep("SteamAPI_Shutdown");
+  platform::achievements::Shutdown();
+}
+
 }  // namespace
 
 int WinMain(void* instance, void* /*previous_instance*/, const char* command_line, int /*show_command*/) {
@@ -67,13 +79,11 @@ int WinMain(void* instance, void* /*previous_instance*/, const char* command_lin
   TraceStartupStep("FileSystemInit");
   FileSystemInit();
   TraceStartupStep("MemAlloc CGLOBAL");
-  void* block = MemAlloc(kGlobalObjectBytes, "CGLOBAL", kMemFront);
+  void* block = MemAlloc(GlobalObjectBlockBytes(), "CGLOBAL", kMemFront);
   if (block == nullptr) {
     // A fresh arena always holds it; should it not, end as a failed arena does.
     ShowErrorBox(kMemoryFailed);
-    FileSystemExit();
-    CoreSystemExit();
-    platform::achievements::Shutdown();
+    EndBeforeTheGame();
     return 0;
   }
   CGLOBAL* global = new (block) CGLOBAL;
@@ -87,13 +97,7 @@ int WinMain(void* instance, void* /*previous_instance*/, const char* command_lin
   if (IsLauncherWanted(command_line)) {
     TraceStartupStep("StartLauncher");
     if (StartLauncher()) {
-      TraceStartupStep("FileSystemExit");
-      FileSystemExit();
-      SetGlobalObject(nullptr);
-      TraceStartupStep("CoreSystemExit");
-      CoreSystemExit();
-      TraceStartupStep("SteamAPI_Shutdown");
-      platform::achievements::Shutdown();
+      EndBeforeTheGame();
       return 0;
     }
   }
@@ -114,7 +118,13 @@ int WinMain(void* instance, void* /*previous_instance*/, const char* command_lin
   ApplyWindowSize();
 
   TraceStartupStep("GlobalInit");
-  global->GlobalInit(instance);
+  if (global->GlobalInit(instance) == 0) {
+    // The "Error" box was shown; the program ends without its frames.
+    TraceStartupStep("DestroyInput");
+    DestroyInput();
+    EndBeforeTheGame();
+    return 0;
+  }
   TraceStartupStep("GameRun");
   global->GameRun();
   TraceStartupStep("SteamAPI_Shutdown");

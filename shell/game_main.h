@@ -1,15 +1,18 @@
-// The game scene object, as far as its work area goes: the party's member
+// The game scene object: made by the title scene when play starts and freed
+// when play returns to the title. So far its work area (the party's member
 // blocks with their skill slots, the member states and the active party,
 // the owned item counts with their obtained marks, and the play time, with
 // the queries that menus, shops, scripts, combat and the HUD make on them
-// and on the game object's tables. Every query takes plain ids and is
-// total: an id outside its table reads as empty and changes nothing.
+// and on the game object's tables) and the fields the frame step reads.
+// Every query takes plain ids and is total: an id outside its table reads as
+// empty and changes nothing.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "core/math/point_light.h"
+#include "core/math/matrix.h"
 #include "core/table/char_table.h"
 #include "core/table/item_table.h"
 
@@ -230,6 +233,17 @@ public:
   int16_t itemCounts[kItemRecordCount]{};     // by item id; negative reads as 0
   ItemObtainedBits obtained{};
   PointLightTable pointLights{};
+
+  // What the frame step reads.
+  void* window = nullptr;  // the open menu window, null when none
+  int32_t windowKind = 0;
+  uint8_t inputLock = 0;   // the scene holds the ticks' new input back
+  int8_t ffHold = 0;       // ticks "Back" has been held during an event, 0..120
+  uint8_t ffTurbo = 0;     // set while the turbo button is held
+  // The camera's view and projection, which the effects made this frame are
+  // attached with after the frame.
+  Mat44 view{};
+  Mat44 projection{};
 
 private:
   bool InParty(int32_t member) const;

@@ -2,10 +2,12 @@
 // takes test switches (run_options.h); the platform backends are chosen once,
 // before anything starts.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/backend.h"
 #include "platform/input/input.h"
+#include "platform/os.h"
 #include "shell/entry.h"
 #include "shell/run_options.h"
 
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   platform::SelectBackends(options.headless);
+  // Headless runs are deterministic: time moves one frame time per frame.
+  if (std::strcmp(platform::BackendName("window"), "headless") == 0) platform::UseManualClock(true);
   // A replay that cannot be read as written must not run as something else.
   if (!options.input_file.empty() && !platform::input::LoadScript(options.input_file.c_str(), &error)) {
     std::fprintf(stderr, "quilmarion: %s\n", error.c_str());

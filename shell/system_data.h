@@ -14,12 +14,17 @@ enum SystemDataOffset : uint32_t {
   kSysFrameRate = 10,        // 0 = 30, 1 = 60, 2 = 120, 3 = unlimited frames per second
   kSysPadType = 12,          // the pad found first: 0 fixed-button pad, 1 another pad, 2 none
   kSysAntiAlias = 16,        // 1..3 multisampling, 4 the 2x super-sampling mode
+  kSysWindowMode = 17,       // 1 full screen, 2 borderless, else windowed
+  kSysVSync = 18,            // non-zero: present with vertical sync
   kSysLanguage = 19,         // 1 Japanese, any other value English
   kSysLauncherRequest = 36,  // the launcher is wanted unless skip is set and this is 0
   kSysKeyboardPriority = 108,  // the move axes take keys before the pad's bindings
+  kSysTouchOff = 109,        // non-zero: the mouse never acts as a touch
+  kSysHideCursor = 110,      // the cursor hides while a pad is in use
   kSysLauncherSkip = 111,
   kSysPadTypeDetected = 112,
   kSysCustomPadMap = 113,    // the stored pseudo-button aliases are in use
+  kSysButtonAssign = 146,    // + logical button 0..7: the value assigned to it (signed)
   kSysPadAliases = 225,      // + pseudo button 48..59: the pad button it aliases (u8)
   kSysWindowWidth = 356,     // i32
   kSysWindowHeight = 360,    // i32

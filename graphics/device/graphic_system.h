@@ -29,6 +29,11 @@ constexpr int32_t kGraphicsFail = static_cast<int32_t>(0x80004005u);
 constexpr int32_t kDelayedTextures = 128;
 constexpr int32_t kSubmitRing = 16;
 
+struct ModelNode;
+struct Mat44;
+using ModelControllerHook = int (*)(ModelNode* node, uint32_t tag, uint8_t* data, const Mat44* parentWorld,
+                                    const Mat44* view, void* aux, Mat44* scratch, uint8_t* scratchFlag);
+
 struct GraphicSystem {
   // ---- set by the global initialisation before start-up ----
   int32_t vsync;            // non-zero: present with sync interval 1
@@ -152,6 +157,10 @@ struct GraphicSystem {
   float fog[4];  // -1 / (far - near), far, 0, density
   uint8_t scratch[64];
   char target_names[8];
+  // ---- read by the model system ----
+  uint8_t skinning;  // non-zero: skinned meshes are updated and share palettes
+  // Called by the model update for nodes with plug-in data; null when none.
+  ModelControllerHook controller_hook;
 
   // ---- start-up and shut-down ----
   // 1, or the failure code; a failed start-up releases what it made.

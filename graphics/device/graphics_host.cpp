@@ -6,6 +6,15 @@ namespace {
 
 class NoHost final : public GraphicsHost {
 public:
+  // Without a program every folder is the current one.
+  NoHost() {
+    paths_.Init();
+    paths_.SetTexDir(".");
+    paths_.SetObjDir(".");
+    paths_.SetAltDir(".");
+    paths_.SetDataDir(".");
+  }
+
   int32_t GetScreenWidth() override { return 0; }
   int32_t GetScreenHeight() override { return 0; }
   void SetScreenWidth(int32_t) override {}
@@ -24,6 +33,7 @@ public:
   void SetBackBufferHeight(int32_t) override {}
   bool GetDesktopMaxSize(int32_t*, int32_t*) override { return false; }
   uint8_t GetSettingByte(uint32_t) override { return 0; }
+  EnginePaths& GetEnginePaths() override { return paths_; }
   float GetFrameStep() override { return 1.0f; }
   void SetMeasuredFrameRate(float) override {}
   void SetMeasuredFrameTime(int64_t) override {}
@@ -32,6 +42,9 @@ public:
   void ResetInputOnFocus() override {}
   void PauseMovie(int32_t) override {}
   void WriteSmemory() override {}
+
+private:
+  EnginePaths paths_{};
 };
 
 NoHost g_no_host;

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 
+struct EnginePaths;
+
 // Offsets of the settings bytes the graphics layer reads.
+constexpr uint32_t kSettingTexScale = 14;        // 1 halves file textures, 2 quarters them
 constexpr uint32_t kSettingMultisample = 16;     // 1 -> 2 samples, 2 -> 4, 3 -> 8, else none
 constexpr uint32_t kSettingWindowMode = 17;      // 0 windowed, 1 full screen, else borderless
 constexpr uint32_t kSettingTextureFilter = 15;   // 0 point, 1 linear, 2 trilinear, 3 to 6 anisotropic x2 to x16
@@ -44,6 +47,10 @@ public:
 
   // A byte of the settings file at the given offset.
   virtual uint8_t GetSettingByte(uint32_t offset) = 0;
+
+  // The engine's folder settings: texture files are looked for in its
+  // texture folder.
+  virtual EnginePaths& GetEnginePaths() = 0;
 
   // The program's folder, which holds "pcshader/" (without a separator at
   // its end): the executable's folder unless the host names another.

@@ -8,7 +8,7 @@
 #include "core/table/number.h"
 #include "core/table/whole_file.h"
 #include "graphics/device/graphic_system.h"
-#include "model/mesh_data/vertex_format.h"
+#include "model/mesh_data/vertex_pack.h"
 
 namespace gpu = platform::gpu;
 using gpu::Format;

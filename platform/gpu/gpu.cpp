@@ -26,6 +26,12 @@ constexpr FormatInfo kFormats[] = {
     {Format::R32G32_FLOAT, 8, "RG32F"},
     {Format::R32G32B32_FLOAT, 12, "RGB32F"},
     {Format::R32G32B32A32_FLOAT, 16, "RGBA32F"},
+    {Format::BC1_UNORM, 0, "BC1"},  // counted in blocks
+    {Format::BC2_UNORM, 0, "BC2"},
+    {Format::BC3_UNORM, 0, "BC3"},
+    {Format::R24G8_TYPELESS, 4, "R24G8"},
+    {Format::R24_UNORM_X8_TYPELESS, 4, "R24X8"},
+    {Format::D24_UNORM_S8_UINT, 4, "D24S8"},
     {Format::R32_SINT, 4, "R32I"},
     {Format::R32G32_SINT, 8, "RG32I"},
     {Format::R32G32B32_SINT, 12, "RGB32I"},
@@ -85,7 +91,42 @@ const char* FormatName(Format format) {
   return info != nullptr ? info->name : "?";
 }
 
-bool IsDepthFormat(Format format) { return format == Format::D32_FLOAT_S8X24_UINT; }
+uint32_t FormatBlockBytes(Format format) {
+  switch (format) {
+    case Format::BC1_UNORM:
+      return 8;
+    case Format::BC2_UNORM:
+    case Format::BC3_UNORM:
+      return 16;
+    default:
+      return 0;
+  }
+}
+
+bool IsKnownFormat(Format format) { return FormatBytes(format) != 0 || FormatBlockBytes(format) != 0; }
+
+bool IsDepthFormat(Format format) {
+  return format == Format::D32_FLOAT_S8X24_UINT || format == Format::D24_UNORM_S8_UINT;
+}
+
+bool IsTypelessFormat(Format format) { return format == Format::R24G8_TYPELESS; }
+
+bool ViewFormatFits(Format resource, Format view) {
+  if (IsTypelessFormat(view)) return false;
+  if (IsTypelessFormat(resource)) return view == Format::R24_UNORM_X8_TYPELESS || view == Format::D24_UNORM_S8_UINT;
+  if (FormatBlockBytes(resource) != 0 || FormatBlockBytes(view) != 0) return resource == view;
+  return FormatBytes(resource) == FormatBytes(view);
+}
+
+uint32_t RowPitchOf(Format format, uint32_t width) {
+  const uint32_t block = FormatBlockBytes(format);
+  if (block != 0) return (width + 3) / 4 * block;
+  return width * FormatBytes(format);
+}
+
+uint32_t RowCountOf(Format format, uint32_t height) {
+  return FormatBlockBytes(format) != 0 ? (height + 3) / 4 : height;
+}
 
 Result CreateDevice(const FeatureLevel* levels, uint32_t level_count, Device** device, FeatureLevel* chosen,
                     Context** context) {

@@ -39,6 +39,12 @@ enum class Format : uint32_t {
   R32G32_FLOAT,
   R32G32B32_FLOAT,
   R32G32B32A32_FLOAT,
+  BC1_UNORM,  // 4 x 4 pixel blocks of 8 bytes
+  BC2_UNORM,  // 4 x 4 pixel blocks of 16 bytes
+  BC3_UNORM,  // 4 x 4 pixel blocks of 16 bytes
+  R24G8_TYPELESS,         // depth and stencil storage, viewed as one of the two below
+  R24_UNORM_X8_TYPELESS,  // the depth bits for sampling
+  D24_UNORM_S8_UINT,      // the depth-stencil view
   // Vertex elements of input layouts.
   R32_SINT,
   R32G32_SINT,
@@ -74,11 +80,24 @@ enum class Format : uint32_t {
   R8G8B8A8_SNORM,
   R8G8B8A8_UINT,
 };
-// Bytes per pixel or element; 0 for Unknown and values outside the list.
+// Bytes per pixel or element; 0 for Unknown, for block-compressed formats
+// and for values outside the list.
 uint32_t FormatBytes(Format format);
+// Bytes per 4 x 4 block of a block-compressed format; 0 for the others.
+uint32_t FormatBlockBytes(Format format);
+bool IsKnownFormat(Format format);
 // A short name for traces; "?" outside the list.
 const char* FormatName(Format format);
+// Typed depth formats (a depth-stencil view's).
 bool IsDepthFormat(Format format);
+// Typeless storage that views give a type.
+bool IsTypelessFormat(Format format);
+// Whether a view of the format may look at a resource of the other.
+bool ViewFormatFits(Format resource, Format view);
+// Bytes of one row of pixels (of blocks for block-compressed formats) and the
+// number of such rows, for a mip level of the given size.
+uint32_t RowPitchOf(Format format, uint32_t width);
+uint32_t RowCountOf(Format format, uint32_t height);
 
 enum class Usage : uint8_t { Default, Immutable, Dynamic, Staging };
 
@@ -416,6 +435,9 @@ public:
   virtual void CopyResource(Resource* destination, Resource* source) = 0;
   virtual void ResolveSubresource(Resource* destination, uint32_t dst_subresource, Resource* source,
                                   uint32_t src_subresource, Format format) = 0;
+  // Fills every mip level below the most detailed one the view shows from
+  // that level; the texture must allow mip generation.
+  virtual void GenerateMips(ShaderResourceView* view) = 0;
   virtual Result Map(Resource* resource, uint32_t subresource, MapKind kind, MappedSubresource* mapped) = 0;
   virtual void Unmap(Resource* resource, uint32_t subresource) = 0;
   virtual void ClearState() = 0;

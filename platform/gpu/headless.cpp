@@ -231,8 +231,8 @@ public:
   uint32_t SubCount() const override { return desc_.mip_levels * desc_.array_size; }
   uint32_t MipWidth(uint32_t sub) const { return std::max(1u, desc_.width >> (sub % desc_.mip_levels)); }
   uint32_t MipHeight(uint32_t sub) const { return std::max(1u, desc_.height >> (sub % desc_.mip_levels)); }
-  uint32_t RowPitch(uint32_t sub) const override { return MipWidth(sub) * FormatBytes(desc_.format); }
-  uint32_t Rows(uint32_t sub) const override { return MipHeight(sub); }
+  uint32_t RowPitch(uint32_t sub) const override { return RowPitchOf(desc_.format, MipWidth(sub)); }
+  uint32_t Rows(uint32_t sub) const override { return RowCountOf(desc_.format, MipHeight(sub)); }
   bool CpuAccess(uint32_t wanted) const override { return (desc_.cpu_access & wanted) == wanted; }
   Usage GetUsage() const override { return desc_.usage; }
   Storage* GetStorage() override { return this; }
@@ -284,7 +284,7 @@ bool UsageAllowed(Usage usage, uint32_t bind, uint32_t cpu_access, bool has_init
 const char* CheckTexture(Texture2DDesc& d, bool has_initial) {
   if (d.width < 1 || d.height < 1 || d.width > 16384 || d.height > 16384) return "size";
   if (d.array_size < 1 || d.array_size > 2048) return "array size";
-  if (FormatBytes(d.format) == 0) return "format";
+  if (!IsKnownFormat(d.format)) return "format";
   const uint32_t chain = FullChain(d.width, d.height);
   if (d.mip_levels == 0) d.mip_levels = chain;
   if (d.mip_levels > chain) return "mip levels";
@@ -293,8 +293,10 @@ const char* CheckTexture(Texture2DDesc& d, bool has_initial) {
                           : d.sample.quality >= MultisampleLevels(d.format, d.sample.count) || d.mip_levels != 1)
     return "multisampling";
   const bool depth = IsDepthFormat(d.format);
-  if ((d.bind & kBindDepthStencil) != 0 && !depth) return "depth binding";
+  const bool typeless = IsTypelessFormat(d.format);
+  if ((d.bind & kBindDepthStencil) != 0 && !depth && !typeless) return "depth binding";
   if ((d.bind & (kBindRenderTarget | kBindShaderResource)) != 0 && depth) return "depth format";
+  if ((d.bind & kBindRenderTarget) != 0 && (typeless || FormatBlockBytes(d.format) != 0)) return "target format";
   if ((d.bind & (kBindVertexBuffer | kBindIndexBuffer | kBindConstantBuffer)) != 0) return "buffer binding";
   if ((d.misc & kMiscGenerateMips) != 0 && (d.bind & (kBindRenderTarget | kBindShaderResource)) !=
                                                (kBindRenderTarget | kBindShaderResource))
@@ -649,21 +651,26 @@ public:
       return;
     }
     auto* tex = static_cast<HTexture*>(resource);
-    const uint32_t pixel = FormatBytes(tex->desc_.format);
+    const Format format = tex->desc_.format;
+    // Block-compressed formats count in 4 x 4 blocks; a box starts on a block.
+    const uint32_t unit = FormatBlockBytes(format) != 0 ? 4 : 1;
     Box area{0, 0, 0, tex->MipWidth(sub), tex->MipHeight(sub), 1};
     if (box != nullptr) {
-      if (box->left > box->right || box->top > box->bottom || box->right > area.right || box->bottom > area.bottom) {
+      if (box->left > box->right || box->top > box->bottom || box->right > area.right || box->bottom > area.bottom ||
+          box->left % unit != 0 || box->top % unit != 0) {
         RecLazy("UpdateSubresource", [&] { return detail() + " refused"; });
         return;
       }
       area = *box;
     }
     const uint32_t pitch = store->RowPitch(sub);
-    const size_t row_bytes = size_t{area.right - area.left} * pixel;
-    for (uint32_t y = area.top; y < area.bottom; ++y)
-      std::memcpy(bytes.data() + size_t{y} * pitch + size_t{area.left} * pixel,
-                  src + size_t{y - area.top} * row_pitch, row_bytes);
-    RecLazy("UpdateSubresource", [&] { return detail() + " rows=" + std::to_string(area.bottom - area.top); });
+    const size_t skip = RowPitchOf(format, area.left);
+    const size_t row_bytes = RowPitchOf(format, area.right) - skip;
+    const uint32_t first = area.top / unit;
+    const uint32_t rows = RowCountOf(format, area.bottom) - first;
+    for (uint32_t y = 0; y < rows; ++y)
+      std::memcpy(bytes.data() + size_t{first + y} * pitch + skip, src + size_t{y} * row_pitch, row_bytes);
+    RecLazy("UpdateSubresource", [&] { return detail() + " rows=" + std::to_string(rows); });
   }
 
   void CopyResource(Resource* destination, Resource* source) override {
@@ -695,6 +702,41 @@ public:
     dst->Bytes(dst_sub) = src->Read(src_sub);
     dst->Bytes(dst_sub).resize(dst->SubBytes(dst_sub), 0);
     Rec("ResolveSubresource", detail);
+  }
+
+  void GenerateMips(ShaderResourceView* view) override {
+    auto* v = view != nullptr ? static_cast<HShaderResourceView*>(view) : nullptr;
+    HTexture* tex = v != nullptr ? AsTexture(v->resource_) : nullptr;
+    if (tex == nullptr || (tex->desc_.misc & kMiscGenerateMips) == 0 || tex->desc_.format != Format::R8G8B8A8_UNORM) {
+      Rec("GenerateMips", Name(view) + " refused");
+      return;
+    }
+    const uint32_t levels = tex->desc_.mip_levels;
+    const uint32_t first = v->desc_.most_detailed_mip;
+    const uint32_t last = std::min(levels, first + v->desc_.mip_levels);
+    for (uint32_t slice = 0; slice < tex->desc_.array_size; ++slice)
+      for (uint32_t mip = first + 1; mip < last; ++mip) HalveInto(*tex, slice * levels + mip - 1, slice * levels + mip);
+    Rec("GenerateMips", Name(view));
+  }
+
+  // Each pixel of the smaller level is the rounded mean of the 2 x 2 pixels
+  // above it; a side of 1 repeats its one pixel.
+  static void HalveInto(HTexture& tex, uint32_t from, uint32_t to) {
+    const std::vector<uint8_t> src = tex.Bytes(from);
+    std::vector<uint8_t>& dst = tex.Bytes(to);
+    const uint32_t sw = tex.MipWidth(from), sh = tex.MipHeight(from);
+    const uint32_t dw = tex.MipWidth(to), dh = tex.MipHeight(to);
+    for (uint32_t y = 0; y < dh; ++y) {
+      for (uint32_t x = 0; x < dw; ++x) {
+        const uint32_t x0 = std::min(2 * x, sw - 1), x1 = std::min(2 * x + 1, sw - 1);
+        const uint32_t y0 = std::min(2 * y, sh - 1), y1 = std::min(2 * y + 1, sh - 1);
+        for (uint32_t c = 0; c < 4; ++c) {
+          const uint32_t sum = src[(size_t{y0} * sw + x0) * 4 + c] + src[(size_t{y0} * sw + x1) * 4 + c] +
+                               src[(size_t{y1} * sw + x0) * 4 + c] + src[(size_t{y1} * sw + x1) * 4 + c];
+          dst[(size_t{y} * dw + x) * 4 + c] = static_cast<uint8_t>((sum + 2) / 4);
+        }
+      }
+    }
   }
 
   Result Map(Resource* resource, uint32_t sub, MapKind kind, MappedSubresource* mapped) override {
@@ -1002,13 +1044,12 @@ public:
     if (*why != '\0' || texture == nullptr) return Refuse("CreateTexture2D", detail + " (" + why + ")", kInvalidArg);
     auto* t = new HTexture(desc);
     if (initial != nullptr) {
-      const uint32_t pixel = FormatBytes(desc.format);
       for (uint32_t sub = 0; sub < t->SubCount(); ++sub) {
         if (initial[sub].data == nullptr) continue;
         std::vector<uint8_t>& bytes = t->Bytes(sub);
         const auto* src = static_cast<const uint8_t*>(initial[sub].data);
-        const size_t row = size_t{t->MipWidth(sub)} * pixel;
-        for (uint32_t y = 0; y < t->MipHeight(sub); ++y)
+        const size_t row = t->RowPitch(sub);
+        for (uint32_t y = 0; y < t->Rows(sub); ++y)
           std::memcpy(bytes.data() + y * row, src + size_t{y} * initial[sub].row_pitch, row);
       }
     }
@@ -1042,7 +1083,7 @@ public:
     else desc.dimension = tex->desc_.sample.count > 1 ? ViewDimension::Texture2DMS : ViewDimension::Texture2D;
     if (desc.format == Format::Unknown) desc.format = tex->desc_.format;
     if (!ViewFits(*tex, desc.format, desc.dimension) || desc.mip_slice >= tex->desc_.mip_levels ||
-        IsDepthFormat(desc.format))
+        IsDepthFormat(desc.format) || FormatBlockBytes(desc.format) != 0)
       return Refuse("CreateRenderTargetView", detail, kInvalidArg);
     auto* v = new HRenderTargetView("RenderTargetView", resource, desc);
     *view = v;
@@ -1064,7 +1105,8 @@ public:
     if (desc.format == Format::Unknown) desc.format = tex->desc_.format;
     const uint32_t levels = tex->desc_.mip_levels;
     if (desc.mip_levels == UINT32_MAX && desc.most_detailed_mip < levels) desc.mip_levels = levels - desc.most_detailed_mip;
-    if (!ViewFits(*tex, desc.format, desc.dimension) || desc.most_detailed_mip >= levels || desc.mip_levels == 0 ||
+    if (!ViewFits(*tex, desc.format, desc.dimension) || IsDepthFormat(desc.format) ||
+        desc.most_detailed_mip >= levels || desc.mip_levels == 0 ||
         desc.mip_levels > levels - desc.most_detailed_mip)
       return Refuse("CreateShaderResourceView", detail, kInvalidArg);
     auto* v = new HShaderResourceView("ShaderResourceView", resource, desc);
@@ -1157,7 +1199,7 @@ public:
 
 private:
   static bool ViewFits(const HTexture& tex, Format format, ViewDimension dimension) {
-    if (FormatBytes(format) != FormatBytes(tex.desc_.format)) return false;
+    if (!ViewFormatFits(tex.desc_.format, format)) return false;
     return (dimension == ViewDimension::Texture2DMS) == (tex.desc_.sample.count > 1);
   }
 

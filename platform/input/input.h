@@ -17,7 +17,9 @@
 //                                      the digit keys) or by code up to 255
 //   <poll> mouse <1..8> down|up        a mouse button: 1 left, 2 right, 3 middle
 //   <poll> wheel <delta>               wheel movement, 120 a notch, positive away
-//   <poll> cursor <x> <y>              the cursor, in screen pixels
+//   <poll> cursor <x> <y>              the cursor, in screen pixels; the window
+//                                      under it hears of the move at the next
+//                                      message pump
 //   <poll> pad <0..3> connect|disconnect
 //   <poll> pad <0..3> <button> down|up dpad_up dpad_down dpad_left dpad_right
 //                                      start back left_thumb right_thumb

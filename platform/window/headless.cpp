@@ -43,6 +43,9 @@ public:
     capture_ = 0;
     app_active_ = false;
     idle_ = nullptr;
+    cursor_shown_ = true;
+    cursor_shows_ = cursor_hides_ = 0;
+    keep_awake_ = 0;
   }
 
   // ---- controls ----
@@ -54,7 +57,28 @@ public:
     work_area_ = work;
   }
   void SetMetrics(const FrameMetrics& metrics) { metrics_ = metrics; }
-  void SetCursor(Point point) { cursor_ = point; }
+  // As the system does, a cursor that moves tells the window that captured
+  // the mouse, else the window whose client area it is over, where it is now.
+  void SetCursor(Point point) {
+    const bool moved = point.x != cursor_.x || point.y != cursor_.y;
+    cursor_ = point;
+    if (!moved) return;
+    const Window* target = Find(capture_);
+    for (size_t i = 0; target == nullptr && i < windows_.size(); ++i) {
+      const Point o = ClientOrigin(windows_[i]);
+      const Rect c = ClientOf(windows_[i]);
+      const bool inside = point.x >= o.x && point.x < o.x + c.right && point.y >= o.y && point.y < o.y + c.bottom;
+      if (inside) target = &windows_[i];
+    }
+    if (target == nullptr) return;
+    const Point o = ClientOrigin(*target);
+    Event e;
+    e.kind = EventKind::MouseMove;
+    e.window = target->id;
+    e.x = point.x - o.x;
+    e.y = point.y - o.y;
+    events_.push_back(e);
+  }
   void Queue(const Event& event) { events_.push_back(event); }
   void SetIdleHook(std::function<void()> hook) { idle_ = std::move(hook); }
 
@@ -104,8 +128,13 @@ public:
     s.clip = clip_;
     s.capture = capture_;
     s.app_active = app_active_;
+    s.cursor_shown = cursor_shown_;
+    s.cursor_shows = cursor_shows_;
+    s.cursor_hides = cursor_hides_;
     return s;
   }
+
+  int32_t KeepAwakeCount() const { return keep_awake_; }
 
   // ---- service ----
 
@@ -260,6 +289,13 @@ public:
   void SetCapture(WindowId id) override { capture_ = Find(id) != nullptr ? id : 0; }
   void ReleaseCapture() override { capture_ = 0; }
 
+  void ShowCursor(bool show) override {
+    cursor_shown_ = show;
+    ++(show ? cursor_shows_ : cursor_hides_);
+  }
+
+  void KeepDisplayAwake() override { ++keep_awake_; }
+
   bool PeekEvent(Event* event) override {
     if (events_.empty() && idle_) {
       const std::function<void()> hook = idle_;
@@ -365,6 +401,9 @@ private:
   WindowId capture_ = 0;
   bool app_active_ = false;
   std::function<void()> idle_;
+  bool cursor_shown_ = true;
+  int32_t cursor_shows_ = 0, cursor_hides_ = 0;
+  int32_t keep_awake_ = 0;
 };
 
 Headless& TheHeadless() {
@@ -388,5 +427,6 @@ void HeadlessSetFocus(bool active, bool by_click) { TheHeadless().ChangeActivati
 void HeadlessSetIdleHook(std::function<void()> hook) { TheHeadless().SetIdleHook(std::move(hook)); }
 HeadlessWindowState HeadlessWindow(WindowId window) { return TheHeadless().StateOf(window); }
 HeadlessCursorState HeadlessCursor() { return TheHeadless().Cursor(); }
+int32_t HeadlessKeepAwakeCount() { return TheHeadless().KeepAwakeCount(); }
 
 }  // namespace platform::window

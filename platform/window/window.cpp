@@ -49,6 +49,8 @@ Point GetCursorPos() { return Active().GetCursorPos(); }
 void ClipCursor(const Rect* rect) { Active().ClipCursor(rect); }
 void SetCapture(WindowId window) { Active().SetCapture(window); }
 void ReleaseCapture() { Active().ReleaseCapture(); }
+void ShowCursor(bool show) { Active().ShowCursor(show); }
+void KeepDisplayAwake() { Active().KeepDisplayAwake(); }
 
 bool PeekEvent(Event* event) { return Active().PeekEvent(event); }
 intptr_t DispatchEvent(const Event& event) { return Active().DispatchEvent(event); }

@@ -156,6 +156,15 @@ Point GetCursorPos();
 void ClipCursor(const Rect* rect);
 void SetCapture(WindowId window);
 void ReleaseCapture();
+// Shows or hides the system cursor over the program's windows.
+void ShowCursor(bool show);
+
+// ---- power -------------------------------------------------------------------
+
+// Keeps the display from blanking while the player uses a pad, which the
+// system does not count as activity: asks for the display to stay on and
+// sends a mouse move of (0, 0).
+void KeepDisplayAwake();
 
 // ---- message pump ----------------------------------------------------------
 
@@ -177,10 +186,13 @@ void SetHeadlessDisplayModes(const std::vector<std::pair<int, int>>& modes);
 
 // Forgets every window, event, clip and capture and restores the defaults:
 // screen 1920 x 1080, work area (0, 0, 1920, 1040), frame 4 x 4, caption 23,
-// one display mode 1920 x 1080, the cursor at (0, 0), the application inactive.
+// one display mode 1920 x 1080, the cursor at (0, 0) and shown, the
+// application inactive, no cursor or keep-awake calls counted.
 void HeadlessReset();
 void HeadlessSetScreen(int32_t width, int32_t height, const Rect& work_area);
 void HeadlessSetFrameMetrics(const FrameMetrics& metrics);
+// Moves the cursor. A move queues MouseMove (client coordinates) for the
+// window that captured the mouse, else for the window under the cursor.
 void HeadlessSetCursorPos(Point point);
 // Queues an event as if the system had posted it.
 void HeadlessQueueEvent(const Event& event);
@@ -211,7 +223,11 @@ struct HeadlessCursorState {
   Rect clip;
   WindowId capture = 0;
   bool app_active = false;
+  bool cursor_shown = true;
+  int32_t cursor_shows = 0, cursor_hides = 0;  // ShowCursor calls
 };
 HeadlessCursorState HeadlessCursor();
+// KeepDisplayAwake calls since the last reset.
+int32_t HeadlessKeepAwakeCount();
 
 }  // namespace platform::window

@@ -35,6 +35,8 @@ public:
   virtual void ClipCursor(const Rect* rect) = 0;
   virtual void SetCapture(WindowId window) = 0;
   virtual void ReleaseCapture() = 0;
+  virtual void ShowCursor(bool show) = 0;
+  virtual void KeepDisplayAwake() = 0;
 
   virtual bool PeekEvent(Event* event) = 0;
   virtual intptr_t DispatchEvent(const Event& event) = 0;

@@ -8,7 +8,7 @@
 #include "core/table/number.h"
 #include "script/expr/script_base.h"
 #include "script/expr/script_value.h"
-#include "shell/base_directory.h"
+#include "shell/global.h"
 #include "shell/game_work.h"
 
 ObjectPool DefListPool;
@@ -185,7 +185,7 @@ int32_t DefTable::Load(ScriptBase& store, const char* fileName) {
   if (std::strlen(fileName) >= sizeof name || ClimbsOut(fileName)) return 0;
   std::strcpy(name, fileName);
   char path[260];
-  if (StrFormat(path, "%s%s", GetBaseDirectory(), fileName) >= static_cast<int>(sizeof path) - 1) return 0;
+  if (StrFormat(path, "%s%s", BaseDirectory(), fileName) >= static_cast<int>(sizeof path) - 1) return 0;
   const int32_t id = store.LoadScriptBase(path, store.sets.Find("NORMAL"));
   if (id < 0) return 0;
   const ScriptText* text = store.FindSlot(id);

@@ -43,6 +43,18 @@ protected:
     return t;
   }
 
+  // A staging copy of the texture's description with the CPU access.
+  gpu::Texture2D* Staging(gpu::Texture2D* texture, uint32_t access) {
+    gpu::Texture2DDesc d;
+    texture->GetDesc(&d);
+    d.bind = 0;
+    d.usage = gpu::Usage::Staging;
+    d.cpu_access = access;
+    gpu::Texture2D* staging = nullptr;
+    EXPECT_EQ(device->CreateTexture2D(d, nullptr, &staging), gpu::kOk);
+    return staging;
+  }
+
   gpu::Device* device = nullptr;
   gpu::Context* context = nullptr;
 };
@@ -187,13 +199,8 @@ TEST_F(GpuTest, ClearsAndUpdatesLeaveTheirBytes) {
   EXPECT_EQ(d[4], 9);
 
   // A copy takes the bytes; a staging copy can be read through a map.
-  gpu::Texture2DDesc sd;
-  t->GetDesc(&sd);
-  sd.bind = 0;
-  sd.usage = gpu::Usage::Staging;
-  sd.cpu_access = gpu::kCpuRead;
-  gpu::Texture2D* staging = nullptr;
-  ASSERT_EQ(device->CreateTexture2D(sd, nullptr, &staging), gpu::kOk);
+  gpu::Texture2D* staging = Staging(t, gpu::kCpuRead);
+  ASSERT_NE(staging, nullptr);
   context->CopyResource(staging, t);
   gpu::MappedSubresource mapped;
   ASSERT_EQ(context->Map(staging, 0, gpu::MapKind::Read, &mapped), gpu::kOk);
@@ -203,6 +210,126 @@ TEST_F(GpuTest, ClearsAndUpdatesLeaveTheirBytes) {
   EXPECT_EQ(context->Map(t, 0, gpu::MapKind::Read, &mapped), gpu::kInvalidArg);
 
   for (gpu::Object* o : std::initializer_list<gpu::Object*>{staging, dsv, depth, view, t}) o->Release();
+}
+
+TEST_F(GpuTest, BlockFormatsCountInFourByFourBlocks) {
+  struct Case {
+    gpu::Format format;
+    uint32_t w, h;
+    size_t bytes;
+    uint32_t pitch;
+  } cases[] = {
+      {gpu::Format::BC1_UNORM, 256, 256, 32768, 512},
+      {gpu::Format::BC2_UNORM, 64, 32, 2048, 256},
+      {gpu::Format::BC3_UNORM, 8, 4, 32, 32},
+      {gpu::Format::BC1_UNORM, 2, 2, 8, 8},  // a side below 4 still takes a whole block
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> blocks(c.bytes);
+    for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = static_cast<uint8_t>(i * 7);
+    gpu::Texture2DDesc d;
+    d.width = c.w;
+    d.height = c.h;
+    d.format = c.format;
+    d.bind = gpu::kBindShaderResource;
+    gpu::SubresourceData initial{blocks.data(), c.pitch, 0};
+    gpu::Texture2D* t = nullptr;
+    ASSERT_EQ(device->CreateTexture2D(d, &initial, &t), gpu::kOk) << c.w;
+    EXPECT_EQ(hl::Contents(t), blocks) << c.w;
+    gpu::ShaderResourceView* view = nullptr;
+    EXPECT_EQ(device->CreateShaderResourceView(t, nullptr, &view), gpu::kOk);
+    if (view != nullptr) view->Release();
+    t->Release();
+  }
+  // A box on a block format starts on a block; block formats are never targets.
+  gpu::Texture2D* t = Texture(8, 8, gpu::Format::BC1_UNORM, gpu::kBindShaderResource);
+  const uint8_t block[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+  const gpu::Box aligned{4, 4, 0, 8, 8, 1};
+  context->UpdateSubresource(t, 0, &aligned, block, 8, 0);
+  EXPECT_EQ(hl::Contents(t)[24], 9);
+  EXPECT_EQ(hl::Contents(t)[16], 0);
+  const gpu::Box cut{2, 0, 0, 8, 4, 1};
+  context->UpdateSubresource(t, 0, &cut, block, 8, 0);
+  EXPECT_EQ(hl::Contents(t)[8], 0);
+  t->Release();
+  gpu::Texture2DDesc d;
+  d.width = d.height = 8;
+  d.format = gpu::Format::BC3_UNORM;
+  d.bind = gpu::kBindShaderResource | gpu::kBindRenderTarget;
+  gpu::Texture2D* refused = nullptr;
+  EXPECT_EQ(device->CreateTexture2D(d, nullptr, &refused), gpu::kInvalidArg);
+}
+
+TEST_F(GpuTest, TypelessDepthIsSampledAndBoundThroughTypedViews) {
+  gpu::Texture2D* t = Texture(16, 16, gpu::Format::R24G8_TYPELESS, gpu::kBindShaderResource | gpu::kBindDepthStencil);
+  ASSERT_NE(t, nullptr);
+  gpu::ShaderResourceView* srv = nullptr;
+  gpu::DepthStencilView* dsv = nullptr;
+  EXPECT_EQ(device->CreateShaderResourceView(t, nullptr, &srv), gpu::kInvalidArg);  // a typeless view
+  gpu::ShaderResourceViewDesc sd;
+  sd.format = gpu::Format::R8G8B8A8_UNORM;
+  EXPECT_EQ(device->CreateShaderResourceView(t, &sd, &srv), gpu::kInvalidArg);
+  sd.format = gpu::Format::R24_UNORM_X8_TYPELESS;
+  EXPECT_EQ(device->CreateShaderResourceView(t, &sd, &srv), gpu::kOk);
+  gpu::DepthStencilViewDesc dd;
+  dd.format = gpu::Format::D24_UNORM_S8_UINT;
+  EXPECT_EQ(device->CreateDepthStencilView(t, &dd, &dsv), gpu::kOk);
+  for (gpu::Object* o : std::initializer_list<gpu::Object*>{srv, dsv, t}) o->Release();
+  gpu::Texture2DDesc d;
+  d.width = d.height = 8;
+  d.format = gpu::Format::R24G8_TYPELESS;
+  d.bind = gpu::kBindRenderTarget;
+  gpu::Texture2D* refused = nullptr;
+  EXPECT_EQ(device->CreateTexture2D(d, nullptr, &refused), gpu::kInvalidArg);
+}
+
+TEST_F(GpuTest, MipsAreGeneratedFromTheFirstLevel) {
+  gpu::Texture2DDesc d;
+  d.width = 4;
+  d.height = 2;
+  d.mip_levels = 0;
+  d.format = gpu::Format::R8G8B8A8_UNORM;
+  d.bind = gpu::kBindShaderResource | gpu::kBindRenderTarget;
+  d.misc = gpu::kMiscGenerateMips;
+  gpu::Texture2D* t = nullptr;
+  ASSERT_EQ(device->CreateTexture2D(d, nullptr, &t), gpu::kOk);
+  t->GetDesc(&d);
+  EXPECT_EQ(d.mip_levels, 3u);
+  gpu::ShaderResourceView* view = nullptr;
+  ASSERT_EQ(device->CreateShaderResourceView(t, nullptr, &view), gpu::kOk);
+  // Columns of 0, 10, 20, 31 in red; the second row doubles them.
+  const uint8_t level0[32] = {0, 0, 0, 255, 10, 0, 0, 255, 20, 0, 0, 255, 31, 0, 0, 255,
+                              0, 0, 0, 255, 20, 0, 0, 255, 40, 0, 0, 255, 62, 0, 0, 255};
+  context->UpdateSubresource(t, 0, nullptr, level0, 16, 0);
+  context->GenerateMips(view);
+  EXPECT_EQ(hl::Contents(t, 1), (std::vector<uint8_t>{8, 0, 0, 255, 38, 0, 0, 255}));  // (0+10+0+20+2)/4, ...
+  EXPECT_EQ(hl::Contents(t, 2), (std::vector<uint8_t>{23, 0, 0, 255}));
+  view->Release();
+  t->Release();
+
+  // A texture made without the flag keeps its levels.
+  gpu::Texture2D* plain = Texture(4, 4, gpu::Format::R8G8B8A8_UNORM, gpu::kBindShaderResource);
+  ASSERT_EQ(device->CreateShaderResourceView(plain, nullptr, &view), gpu::kOk);
+  hl::SetTracing(true);
+  context->GenerateMips(view);
+  EXPECT_EQ(hl::Trace().back().detail.find("refused") != std::string::npos, true);
+  view->Release();
+  plain->Release();
+}
+
+TEST_F(GpuTest, StagingWritesReachATextureThroughACopy) {
+  gpu::Texture2D* t = Texture(2, 1, gpu::Format::R8G8B8A8_UNORM, gpu::kBindShaderResource);
+  gpu::Texture2D* staging = Staging(t, gpu::kCpuWrite);
+  ASSERT_NE(staging, nullptr);
+  gpu::MappedSubresource mapped;
+  EXPECT_EQ(context->Map(staging, 0, gpu::MapKind::Read, &mapped), gpu::kInvalidArg);
+  ASSERT_EQ(context->Map(staging, 0, gpu::MapKind::Write, &mapped), gpu::kOk);
+  for (int i = 0; i < 8; ++i) static_cast<uint8_t*>(mapped.data)[i] = static_cast<uint8_t>(i + 1);
+  context->Unmap(staging, 0);
+  context->CopyResource(t, staging);
+  EXPECT_EQ(hl::Contents(t), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+  staging->Release();
+  t->Release();
 }
 
 TEST_F(GpuTest, SwapChainBuffersResizeOnlyWhenNothingRefersToThem) {

@@ -1,6 +1,7 @@
-# Runs the program headless on a first run, with its saved-games folder in a
-# fresh temporary folder, and checks that it ends with 0 having written the
-# 972-byte settings file.
+# Runs the program headless for 30 frames on a first run, with its
+# saved-games folder in a fresh temporary folder, and checks that it ends
+# with 0 having written the 972-byte settings file. A sanitized build fails
+# the run on any leak.
 #   cmake -DPROGRAM=<quilmarion> -DWORK=<folder> [-DINPUT=<script text>]
 #         [-DEXPECT_ERROR=<text>] -P run_headless.cmake
 # With INPUT the run replays that scripted input; with EXPECT_ERROR the
@@ -9,7 +10,7 @@
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-set(switches --headless --frames 2)
+set(switches --headless --frames 30)
 if(DEFINED INPUT)
   string(REPLACE "|" "\n" script "${INPUT}")
   file(WRITE "${WORK}/input.txt" "${script}")

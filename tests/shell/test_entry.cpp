@@ -8,8 +8,8 @@
 #include "input/input_mgr.h"
 #include "platform/achievements/achievements.h"
 #include "platform/file.h"
+#include "platform/gpu/gpu.h"
 #include "platform/launcher/launcher.h"
-#include "shell/base_directory.h"
 #include "shell/display.h"
 #include "shell/entry.h"
 #include "shell/frame_step.h"
@@ -17,6 +17,7 @@
 #include "shell/paths.h"
 #include "shell/startup_trace.h"
 #include "tests/support/message_box_log.h"
+#include "tests/support/run_steps.h"
 #include "tests/support/settings_image.h"
 #include "tests/support/shell_fixture.h"
 
@@ -40,14 +41,18 @@ const std::vector<std::string> kUpToRecords = {
 };
 const std::vector<std::string> kGameSteps = {
     "SetLanguage", "CreateInput", "ResetKeyConfig", "SyncKeyBindings", "RefreshDisplayModes", "DecodeFrameRate",
-    "ApplyWindowSize", "GlobalInit", "GameRun", "StartInput", "DestroyInput", "FileSystemExit", "CoreSystemExit",
-    "SteamAPI_Shutdown",
+    "ApplyWindowSize", "GlobalInit", "GameRun",
 };
 const std::vector<std::string> kHandOverSteps = {"FileSystemExit", "CoreSystemExit", "SteamAPI_Shutdown"};
 
 std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+
+// Up to the end of a run that plays the game.
+std::vector<std::string> GameRunFrom(const std::vector<std::string>& start) {
+  return Join(Join(Join(start, kGameSteps), GameRunSteps()), {"SteamAPI_Shutdown"});
 }
 
 std::string ExecutableFolder() {
@@ -73,7 +78,7 @@ TEST_F(EntryTest, StartsInOrderAndShutsDownOnce) {
   GetRunOptions().data_folder = dir_ / "data";
   StepLog log;
   EXPECT_EQ(Run("nlc"), 0);
-  EXPECT_EQ(log.steps, Join(kUpToRecords, kGameSteps));
+  EXPECT_EQ(log.steps, GameRunFrom(kUpToRecords));
   EXPECT_TRUE(platform::launcher::HeadlessStartedPaths().empty());
   EXPECT_FALSE(platform::achievements::IsHeadlessOpen());
   EXPECT_EQ(dir_.Read(kSettings), FirstRunImage());
@@ -82,7 +87,6 @@ TEST_F(EntryTest, StartsInOrderAndShutsDownOnce) {
   EXPECT_EQ(GetWindowWidth(), 1600);
   EXPECT_EQ(GetScreenHeight(), 900);
   EXPECT_EQ(GetPathRing().BaseFolder(), dir_ / "data");
-  EXPECT_EQ(std::string(GetBaseDirectory()), dir_ / "data/");
 }
 
 TEST_F(EntryTest, WithoutDataFolderTheBaseIsTheExecutablesFolder) {
@@ -112,7 +116,7 @@ TEST_F(EntryTest, OnlyTheWholeCommandLineNlcSkipsTheLauncher) {
       ASSERT_EQ(platform::launcher::HeadlessStartedPaths().size(), 1u);
       EXPECT_EQ(platform::launcher::HeadlessStartedPaths()[0], ExecutableFolder() + "/KrqLauncher.exe");
     } else {
-      EXPECT_EQ(log.steps, Join(kUpToRecords, kGameSteps)) << c.command_line;
+      EXPECT_EQ(log.steps, GameRunFrom(kUpToRecords)) << c.command_line;
       EXPECT_TRUE(platform::launcher::HeadlessStartedPaths().empty()) << c.command_line;
     }
   }
@@ -142,7 +146,7 @@ TEST_F(EntryTest, SettingsAskForTheLauncherUnlessSkippedWithoutRequest) {
 TEST_F(EntryTest, LauncherThatCannotStartLetsTheGameRun) {
   StepLog log;
   EXPECT_EQ(Run(""), 0);
-  EXPECT_EQ(log.steps, Join(Join(kUpToRecords, {"StartLauncher"}), kGameSteps));
+  EXPECT_EQ(log.steps, GameRunFrom(Join(kUpToRecords, {"StartLauncher"})));
   EXPECT_EQ(platform::launcher::HeadlessStartedPaths().size(), 1u);
   EXPECT_EQ(dir_.Read(kSettings), FirstRunImage());
 }
@@ -168,6 +172,22 @@ TEST_F(EntryTest, ArenaThatCannotBeReservedShowsTheErrorBox) {
   EXPECT_EQ(boxes.entries, std::vector<std::string>{"Error|Memory Allocation Failed."});
   EXPECT_TRUE(platform::achievements::IsHeadlessOpen()) << "the service is not shut down on this path";
   platform::achievements::Shutdown();
+}
+
+// Without a device there is nothing to draw with: the "Error" box, and the
+// program ends without its frames, shutting down what it started.
+TEST_F(EntryTest, GraphicsThatCannotStartEndTheProgramWithTheErrorBox) {
+  platform::gpu::headless::Reset();
+  platform::gpu::headless::FailCall("CreateDevice");
+  StepLog log;
+  MessageBoxLog boxes;
+  EXPECT_EQ(Run("nlc"), 0);
+  platform::gpu::headless::Reset();
+  std::vector<std::string> up_to_global_init(kGameSteps.begin(), kGameSteps.end() - 1);  // without "GameRun"
+  EXPECT_EQ(log.steps, Join(Join(kUpToRecords, up_to_global_init),
+                            {"DestroyInput", "FileSystemExit", "CoreSystemExit", "SteamAPI_Shutdown"}));
+  EXPECT_EQ(boxes.entries, std::vector<std::string>{"Error|Graphics Initialization Failed."});
+  EXPECT_FALSE(platform::achievements::IsHeadlessOpen());
 }
 
 TEST_F(EntryTest, StoredSettingsSteerStartUp) {

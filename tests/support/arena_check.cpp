@@ -83,3 +83,10 @@ std::string CheckArena(const MemHeap& heap) {
   if (!figure_found) return "largest-free figure names no free block";
   return {};
 }
+
+std::vector<uint32_t> UsedBlockSizes(const MemHeap& heap) {
+  std::vector<uint32_t> sizes;
+  for (const MemBlockHeader* b = heap.Start(); b != nullptr && b != heap.EndMarker(); b = heap.At(b->next_addr))
+    if (b->flags != 0) sizes.push_back(b->prev_size);
+  return sizes;
+}

@@ -1,11 +1,13 @@
-// A graphics host that keeps the display values as the program does and
-// records the calls up into the game; tests and benchmarks install it.
+// A graphics host that keeps the display values as the program does, holds
+// its own settings bytes and folder settings, and records the calls up into
+// the game; tests, fuzz harnesses and benchmarks install it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/file/paths.h"
 #include "graphics/device/graphics_host.h"
 #include "platform/window/window.h"
 
@@ -69,6 +71,7 @@ public:
   const char* GetProgramFolder() override {
     return program_folder.empty() ? GraphicsHost::GetProgramFolder() : program_folder.c_str();
   }
+  EnginePaths& GetEnginePaths() override { return paths; }
   float GetFrameStep() override { return frame_step; }
   void SetMeasuredFrameRate(float rate) override { measured_rate = rate; }
   void SetMeasuredFrameTime(int64_t micro) override { measured_time = micro; }
@@ -84,6 +87,7 @@ public:
   int32_t back_w = 0, back_h = 0;
   uint8_t settings[972] = {};
   std::string program_folder;  // empty: the executable's folder
+  EnginePaths paths{};
   float frame_step = 1.0f;
   float measured_rate = 0.0f;
   int64_t measured_time = 0;

@@ -37,6 +37,8 @@ protected:
     platform::launcher::ResetHeadless();
     platform::achievements::SetHeadlessInitResult(true);
     GetRunOptions() = RunOptions{};
+    // A run ends before its first frame unless a test asks for frames.
+    GetRunOptions().frames = 0;
     SetLanguage(0);
     SetStartupStepHook(nullptr, nullptr);
   }

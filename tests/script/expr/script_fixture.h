@@ -6,16 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/memory/mem_alloc.h"
 #include "script/expr/definitions.h"
 #include "script/expr/expr_compile.h"
 #include "script/expr/script_base.h"
-#include "shell/base_directory.h"
 #include "shell/game_work.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/arena_check.h"
+#include "tests/support/base_folder.h"
 #include "tests/support/file_fixture.h"
 #include "tests/support/test_game.h"
 
@@ -81,10 +82,13 @@ class ScriptFolderTest : public ScriptTest {
 protected:
   void SetUp() override {
     ScriptTest::SetUp();
-    SetBaseDirectory((dir_.Path() + "/").c_str());
+    base_.emplace(dir_.Path() + "/");
   }
   void TearDown() override {
-    SetBaseDirectory("");
+    base_.reset();
     ScriptTest::TearDown();
   }
+
+private:
+  std::optional<ScopedBaseFolder> base_;
 };

@@ -1,0 +1,10 @@
+#include "effect/efx_library.h"
+
+int32_t EfxUnmarkTextures(EfxLibrary*, int32_t) { return 0; }
+
+int32_t EfxResetAll(EfxLibrary* library) {
+  if (library != nullptr) library->live_count = 0;
+  return 0;
+}
+
+void EfxAttachModels(EfxLibrary*, const Mat44*, const Mat44*) {}

@@ -1,0 +1,3 @@
+#include "effect/orb_sprite.h"
+
+void OrbSpriteFreeDead() {}

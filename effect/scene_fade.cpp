@@ -1,0 +1,32 @@
+#include "effect/scene_fade.h"
+
+#include "shell/frame_step.h"
+
+namespace {
+
+bool CountsDown(int32_t mode) {
+  switch (mode) {
+    case 0: case 1: case 4: case 5: case 6: case 9: case 10:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void StepFade(SceneFade* fade) {
+  const float step = static_cast<float>(GetFrameStep());
+  if (CountsDown(fade->mode)) {
+    fade->count -= step;
+    if (fade->count <= 0.0f) {
+      fade->count = 0.0f;
+      if (fade->mode != 6 && fade->mode != 10) fade->total = 0.0f;
+    }
+  } else {
+    fade->count += step;
+    if (fade->count > fade->total) fade->count = fade->total;
+  }
+}
+
+void SceneFadeDraw(SceneFade*) {}

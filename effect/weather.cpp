@@ -1,0 +1,3 @@
+#include "effect/weather.h"
+
+void WeatherLoadTextures() {}

@@ -1,0 +1,13 @@
+// The order in which the pad's 16 console buttons are shown, following the
+// player's button assignment.
+#pragma once
+
+#include <cstdint>
+
+struct ButtonAssign;
+
+constexpr int32_t kPadButtonMapEntries = 16;
+
+// For each position: the position whose console button the player has put
+// there (the identity with the default assignment); positions 12 to 15 stay.
+void BuildPadButtonMap(const ButtonAssign& assign, int32_t out[kPadButtonMapEntries]);

@@ -1,0 +1,3 @@
+#include "sound/sound_table.h"
+
+void SoundTable::UpdateSE() { ++tick_count_; }

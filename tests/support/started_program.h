@@ -1,0 +1,42 @@
+// The program as GlobalInit leaves it, without the run function, for tests
+// and benchmarks that drive frames themselves: the engine core, the input
+// manager, a small window (which keeps the headless screen targets small),
+// the frame rate from the settings, and the global object in the arena.
+#pragma once
+
+#include <new>
+
+#include "core/file/file_system.h"
+#include "core/memory/mem_alloc.h"
+#include "input/input_mgr.h"
+#include "shell/display.h"
+#include "shell/frame_step.h"
+#include "shell/game.h"
+#include "shell/global.h"
+#include "shell/system_data.h"
+
+// Null when the core or the global object cannot start.
+inline CGLOBAL* StartProgram() {
+  if (CoreSystemInit() != 1) return nullptr;
+  FileSystemInit();
+  CreateInput();
+  GetSystemData().SetInt32(kSysWindowWidth, 256);
+  GetSystemData().SetInt32(kSysWindowHeight, 144);
+  ApplyWindowSize();
+  DecodeFrameRate();
+  void* block = MemAlloc(GlobalObjectBlockBytes(), "CGLOBAL");
+  if (block == nullptr) return nullptr;
+  CGLOBAL* global = new (block) CGLOBAL;
+  SetGlobalObject(global);
+  return global->GlobalInit(nullptr) == 1 ? global : nullptr;
+}
+
+// Puts a game object of a class derived from CGame, with no members of its
+// own, in the place of the global object's one, keeping its state: scene
+// callbacks must be members of the object they are called on.
+template <class Game>
+Game* AdoptGame(CGLOBAL* global) {
+  static_assert(sizeof(Game) == sizeof(CGame));
+  const CGame base = *global->game;
+  return new (global->game) Game(base);
+}
