@@ -1,7 +1,9 @@
 #include "graphics/device/mesh_obj.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "core/math/matrix.h"
 #include "core/memory/mem_alloc.h"
 #include "graphics/texture/tex_mgr.h"
 #include "model/mesh_data/mesh_part.h"
@@ -16,6 +18,7 @@ int CpMCObj::InitCpMCObj() {
   usesBones = 0;
   setUp = 0;
   setData = nullptr;
+  boneMatrices = nullptr;
   return 0;
 }
 
@@ -101,4 +104,10 @@ int CpMCObj::SetMeshBlendMode(int32_t code) {
 int CpMCObj::SetMeshPartTexture(int32_t part, int32_t slot, int32_t, int32_t stage) {
   if (part >= 0 && part < partCount) SetPartStageTexture(&parts[part], stage, slot);
   return 0;
+}
+
+void CpMCObj::CopyBoneMatrices(const Mat44* matrices, int32_t count) {
+  if (usesBones == 0 || boneMatrices == nullptr || matrices == nullptr) return;
+  const int32_t copied = std::min(count, boneCount);
+  if (copied > 0) std::memcpy(boneMatrices, matrices, static_cast<size_t>(copied) * sizeof(Mat44));
 }

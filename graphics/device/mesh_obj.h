@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct MeshPart;
+struct Mat44;
 struct ModelMaterial;
 struct VertexPack;
 struct VertexPackIndex;
@@ -20,6 +21,7 @@ struct CpMCObj {
   uint8_t usesBones;
   uint8_t setUp;           // 1 once SetMeshData has completed
   void* setData;           // "SetData": the block under the part arrays
+  Mat44* boneMatrices;     // B + 1: the bones, then the identity for vertices without one
 
   // The start state of a cleared object: no parts. Returns 0.
   int InitCpMCObj();
@@ -41,4 +43,8 @@ struct CpMCObj {
   // The slot goes to the stage of the part; nothing for a part or stage
   // outside the object. Returns 0.
   int SetMeshPartTexture(int32_t part, int32_t slot, int32_t unused, int32_t stage);
+  // Copies the matrices of the bones into the bone matrices, when the mesh
+  // uses bones; never more than its bone count, so the identity after the
+  // last bone stays.
+  void CopyBoneMatrices(const Mat44* matrices, int32_t count);
 };

@@ -27,6 +27,7 @@
 #include "tests/support/font_writer.h"
 #include "tests/support/pack_writer.h"
 #include "tests/support/settings_image.h"
+#include "tests/support/shader_writer.h"
 #include "tests/support/shell_fixture.h"
 
 namespace {
@@ -107,6 +108,23 @@ TEST_F(RunTest, GlobalInitTakesTheKernelValuesFromTheSettings) {
   EXPECT_TRUE(checked);
   EXPECT_EQ(GetGraphicsHost().GetWindowWidth(), 0) << "the host goes with the program";
   EXPECT_FALSE(IsPixelCoordMode());
+}
+
+// The graphics start-up comes before the run sets its base folder: the
+// shaders still come from the data folder the run was given.
+TEST_F(RunTest, TheGraphicsStartUpLoadsTheShadersOfTheDataFolder) {
+  ASSERT_TRUE(WriteSampleShaders(Data()));
+  bool checked = false;
+  At("GameRun", [&] {
+    const GraphicSystem& kernel = GetGlobalObject()->kernel;
+    for (int32_t n : {1, 3, 4, 9, 17}) {
+      EXPECT_NE(kernel.shader_cache->GetShaderObject(kernel.shader_sets[n].pixel), nullptr) << n;
+      EXPECT_NE(kernel.shader_cache->GetShaderLayout(kernel.shader_sets[n].vertex), nullptr) << n;
+    }
+    checked = true;
+  });
+  EXPECT_EQ(Run(0), 0);
+  EXPECT_TRUE(checked);
 }
 
 // Missing data is no reason to stop: no archive, no textures, and the run
