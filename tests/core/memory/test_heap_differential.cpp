@@ -398,8 +398,11 @@ protected:
           high_water = std::max(high_water, got);
         }
       }
-      if (ModelHeap::Snapshot(heap) != model.Snapshot())
+      if (ModelHeap::Snapshot(heap) != model.Snapshot()) {
         EXPECT_EQ(ModelHeap::Describe(heap), model.Describe()) << "step " << step << ": " << what;
+      }
+      const char* mirror = heap.CheckIndex();
+      EXPECT_EQ(mirror, nullptr) << "step " << step << ": " << what << ": " << mirror;
       if (HasFailure()) return unmirrored;
       unmirrored += heap.IndexActive() ? 0 : 1;
     }
