@@ -164,10 +164,11 @@ LZ_INLINE void CopyMatch(uint8_t* out, uint32_t offset, uint32_t length, const u
 // leaves that code to the careful path and starts afresh after it.
 
 // Input the loop may read past its position. 16 flag bits make the decoder
-// read at most 16 bytes, so the next word lies at most 16 bytes on, the one
-// after it 34, and the one the machine finds when the next word takes over
-// 52; a literal piece of 16 with the bytes of the code after it stays below.
-constexpr ptrdiff_t kInSlack = 64;
+// read at most 16 bytes, so each flag word lies at most 18 bytes after the
+// one before; the loop holds up to three words after the current one and
+// finds two more, all within 16 + 5 x 18 bytes. A literal piece of 16 with
+// the bytes of the code after it stays below that.
+constexpr ptrdiff_t kInSlack = 128;
 // Output one pass may write: a literal piece of 16 and a match of 269 in
 // pieces of 16.
 constexpr ptrdiff_t kOutSlack = 16 + 269 + 16;
@@ -302,14 +303,27 @@ LZ_INLINE void WideMatch(uint8_t* out, uint32_t offset, uint32_t length) {
   for (uint32_t done = 0; done < length; done += 8) std::memcpy(out + done, src + done, 8);
 }
 
+// One flag word through the flag machine: the bytes the decoder reads while
+// it uses the word's bits, and the state after them (times 256). A word of
+// literals at a code start is common enough to skip the look-ups.
+LZ_INLINE uint32_t FlagWordBytes(uint32_t word, uint32_t& state) {
+  if ((word | state) == 0) return 16;
+  const uint32_t low = kFlags.byte[state | (word & 0xFF)];
+  const uint32_t high = kFlags.byte[(low & 0xFF00) | word >> 8];
+  state = high & 0xFF00;
+  return (low & 0xFF) + (high & 0xFF);
+}
+
 // 0 on a fault, -1 when the slack ran out or a code is left to the careful
 // path; the context then stands at the start of a code.
 //
 // The bit buffer holds the `left` bits still unused of the current flag
-// word, the whole next word above them and a marker bit above that: the
-// literals before the next 1 are its trailing zeros, and a word is appended
-// by one sum. `pend` is the word after next, at `pend_at`, and `pend_state`
-// the flag machine's state where it begins.
+// word, one to three whole words after it and a marker bit above them, at
+// `avail`: the literals before the next 1 are its trailing zeros, and a word
+// is appended by one sum. Whenever fewer than 32 bits are in hand the two
+// words found ahead are appended and the machine finds the two after them,
+// so that its look-ups come about once every four codes and each code has
+// more bits in hand than it can take.
 LZ_INLINE int WideCodes(LzContext& c, uint8_t* block_start) {
   const size_t block_room = std::min<size_t>(static_cast<size_t>(c.out_end - block_start), kLzMaxBlockOutput);
   if (block_room < static_cast<size_t>(kOutSlack) || c.in_end - c.in < kInSlack) return -1;
@@ -320,8 +334,8 @@ LZ_INLINE int WideCodes(LzContext& c, uint8_t* block_start) {
   const uint8_t* in = c.in;
   uint8_t* out = c.out;
 
-  // Where the current word's bits run out, then where the word after the
-  // next begins.
+  // Where the current word's bits run out: the next word. Then the two
+  // after it, and where the one after those begins.
   uint32_t left = c.bit_count;
   uint32_t state = kCodeStart;
   const uint8_t* next_at = in;
@@ -331,83 +345,85 @@ LZ_INLINE int WideCodes(LzContext& c, uint8_t* block_start) {
     next_at += step.bytes;
     state = step.next;
   }
+  state <<= 8;
   const uint32_t next = LoadLe16(next_at);
-  const uint32_t low = kFlags.byte[state << 8 | (next & 0xFF)];
-  const uint32_t high = kFlags.byte[(low & 0xFF00) | next >> 8];
-  const uint8_t* pend_at = next_at + 2 + (low & 0xFF) + (high & 0xFF);
-  uint32_t pend = LoadLe16(pend_at);
-  uint32_t pend_state = high & 0xFF00;  // the state where the word after next begins, times 256
+  const uint8_t* ahead_at = next_at + 2 + FlagWordBytes(next, state);
+  uint32_t ahead1 = LoadLe16(ahead_at);
+  ahead_at += 2 + FlagWordBytes(ahead1, state);
+  uint32_t ahead2 = LoadLe16(ahead_at);
+  ahead_at += 2 + FlagWordBytes(ahead2, state);
   uint64_t buf = c.bits | uint64_t{next} << left | uint64_t{1} << (left + 16);
+  uint32_t avail = left + 16;
 
   int result = -1;
   while (out <= out_last && in <= in_last) {
+    if (avail < 32) {
+      buf += (uint64_t{ahead1} + 0xFFFF) << avail;
+      buf += (uint64_t{ahead2} + 0xFFFF) << (avail + 16);
+      avail += 32;
+      ahead1 = LoadLe16(ahead_at);
+      ahead_at += 2 + FlagWordBytes(ahead1, state);
+      ahead2 = LoadLe16(ahead_at);
+      ahead_at += 2 + FlagWordBytes(ahead2, state);
+    }
     // Every 0 bit before the next 1 is a literal whose byte follows in turn:
     // they are copied in one piece of 16.
     const uint32_t literals = static_cast<uint32_t>(__builtin_ctzll(buf));
     std::memcpy(out, in, 16);
-    uint32_t taken;
-    uint32_t crossed;
-    if (__builtin_expect(literals >= left, 0)) {
-      // The literals use up the current word: the next one takes over.
-      out += left;
-      in += left + 2;
-      taken = left;
-      crossed = 1;
-    } else {
-      out += literals;
-      in += literals;
-      buf >>= literals;
-      left -= literals;
+    if (__builtin_expect(literals > left, 0)) {
+      // The literals run into the next word, whose two bytes lie among
+      // theirs: the ones after it are copied on from beyond it.
+      std::memcpy(out + left, in + left + 2, 16);
+      if (literals >= left + 16) {
+        // The next word is literals throughout: it becomes the current
+        // one, used up, and the run goes on from the word after it.
+        out += left + 16;
+        in += left + 18;
+        buf >>= left + 16;
+        avail -= left + 16;
+        left = 0;
+        continue;
+      }
+      in += 2;
+      left += 16;
+    }
+    out += literals;
+    in += literals;
+    buf >>= literals;
+    avail -= literals;
+    left -= literals;
 
-      // A 1 bit: a match, a run or the end code. Its head (2 bits, or 7 for
-      // the long form) and its length code are consecutive flag bits with
-      // the offset byte between them; a flag word that the code runs into
-      // lies before the offset byte when the head does not fit in the bits
-      // left, and before the length byte when the length code does not.
-      const uint32_t is_long = static_cast<uint32_t>(buf >> 1) & 1;
-      const uint32_t high_part = static_cast<uint32_t>(buf >> 2) & 31;
-      if (__builtin_expect(is_long != 0 && high_part == 0, 0)) break;  // the careful path decides
-      // The selections here follow no pattern a predictor could learn:
-      // they are written as arithmetic so that no branch is made of them.
-      taken = kTaken.bits[static_cast<uint32_t>(buf >> 1) & 0x3FFF];
-      crossed = taken > left ? 1 : 0;
-      const uint32_t head = 2 + 5 * is_long;
-      const uint32_t code = kLengths.code[static_cast<uint32_t>(buf >> head) & 0xFF];
-      const uint32_t before_offset = left < head ? 2 : 0;
-      const uint32_t before_length = crossed * 2;
-      const uint32_t low_byte = in[before_offset];
-      const uint32_t offset = (uint32_t{kReversed.of5[high_part]} << 8 & (0u - is_long)) | low_byte;
-      const uint32_t byte_follows = code >> 15;
-      const uint32_t length = ((code >> 4) & 0x1FF) + (in[1 + before_length] & (0u - byte_follows));
-      in += 1 + before_length + byte_follows;
-      // Offset 0 (the short form has none) wraps to the largest distance.
-      if (__builtin_expect(offset - 1 >= static_cast<size_t>(out - out_start), 0)) {
-        result = 0;
-        break;
-      }
-      WideMatch(out, offset, length);
-      out += length;
+    // A 1 bit: a match, a run or the end code. Its head (2 bits, or 7 for
+    // the long form) and its length code are consecutive flag bits with the
+    // offset byte between them; a flag word that the code runs into lies
+    // before the offset byte when the head does not fit in the bits left,
+    // and before the length byte when the length code does not.
+    const uint32_t is_long = static_cast<uint32_t>(buf >> 1) & 1;
+    const uint32_t high_part = static_cast<uint32_t>(buf >> 2) & 31;
+    if (__builtin_expect(is_long != 0 && high_part == 0, 0)) break;  // the careful path decides
+    // The selections here follow no pattern a predictor could learn: they
+    // are written as arithmetic so that no branch is made of them.
+    const uint32_t taken = kTaken.bits[static_cast<uint32_t>(buf >> 1) & 0x3FFF];
+    const uint32_t crossed = taken > left ? 1 : 0;
+    const uint32_t head = 2 + 5 * is_long;
+    const uint32_t code = kLengths.code[static_cast<uint32_t>(buf >> head) & 0xFF];
+    buf >>= taken;
+    avail -= taken;
+    const uint32_t before_offset = left < head ? 2 : 0;
+    const uint32_t before_length = crossed * 2;
+    left = left + 16 * crossed - taken;
+    const uint32_t low_byte = in[before_offset];
+    const uint32_t offset = (uint32_t{kReversed.of5[high_part]} << 8 & (0u - is_long)) | low_byte;
+    const uint32_t byte_follows = code >> 15;
+    const uint32_t length = ((code >> 4) & 0x1FF) + (in[1 + before_length] & (0u - byte_follows));
+    in += 1 + before_length + byte_follows;
+    // Offset 0 (the short form has none) wraps to the largest distance.
+    if (__builtin_expect(offset - 1 >= static_cast<size_t>(out - out_start), 0)) {
+      result = 0;
+      break;
     }
-    // The bits taken; when they reach into the next word, it becomes the
-    // current one, the word after it is appended and the machine finds the
-    // one after that. The word is appended before the shift, so that the
-    // shift is all that waits for the bit count.
-    const uint64_t appended = buf + ((uint64_t{pend} + 0xFFFF) << (left + 16));
-    buf = (crossed != 0 ? appended : buf) >> taken;
-    left = ((left - taken) & (crossed - 1)) | ((left + 16 - taken) & (0u - crossed));
-    // Only a crossing needs the machine: on the other steps no work, and
-    // no wait for its look-ups, which a selection would make every step do.
-    if (crossed != 0) {
-      if ((pend | pend_state) == 0) {
-        pend_at += 2 + 16;  // 16 literals from a code start: no look-up
-      } else {
-        const uint32_t pend_low = kFlags.byte[pend_state | (pend & 0xFF)];
-        const uint32_t pend_high = kFlags.byte[(pend_low & 0xFF00) | pend >> 8];
-        pend_at += 2 + (pend_low & 0xFF) + (pend_high & 0xFF);
-        pend_state = pend_high & 0xFF00;
-      }
-      pend = LoadLe16(pend_at);
-    }
+    WideMatch(out, offset, length);
+    out += length;
   }
   c.bits = static_cast<uint32_t>(buf) & ((1u << left) - 1);
   c.bit_count = left;
