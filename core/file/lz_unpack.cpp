@@ -243,7 +243,6 @@ constexpr FlagTables MakeFlagTables() {
   return t;
 }
 
-constexpr FlagTables kFlags = MakeFlagTables();
 
 // A match length code by its first 8 bits: bits 0-3 the bits it takes, bits
 // 4-12 the length, bit 15 when a byte follows to be added.
@@ -260,7 +259,6 @@ constexpr LengthTable MakeLengthTable() {
   return t;
 }
 
-constexpr LengthTable kLengths = MakeLengthTable();
 
 // The flag bits a match takes, head and length code, by the 14 bits after
 // its leading 1: the kind bit, then for the short form a length code, for
@@ -280,7 +278,30 @@ constexpr TakenTable MakeTakenTable() {
   return t;
 }
 
-constexpr TakenTable kTaken = MakeTakenTable();
+
+// The high part of a match's offset, times 256, by the kind bit and the 5
+// bits after it: the long form's bits reversed, 0 for the short form.
+struct HighTable {
+  uint16_t of[64];
+};
+
+constexpr HighTable MakeHighTable() {
+  HighTable t{};
+  for (uint32_t v = 0; v < 64; ++v) t.of[v] = (v & 1) != 0 ? static_cast<uint16_t>(kReversed.of5[v >> 1] << 8) : 0;
+  return t;
+}
+
+// The wide loop's tables in one piece, so that one base register reaches
+// them all.
+struct WideTables {
+  TakenTable taken;
+  LengthTable lengths;
+  HighTable high;
+  FlagTables flags;
+};
+
+constexpr WideTables kWide = {MakeTakenTable(), MakeLengthTable(), MakeHighTable(), MakeFlagTables()};
+
 
 // Copies a match whose source lies wholly before out, writing up to 15 bytes
 // past its end.
@@ -308,8 +329,8 @@ LZ_INLINE void WideMatch(uint8_t* out, uint32_t offset, uint32_t length) {
 // literals at a code start is common enough to skip the look-ups.
 LZ_INLINE uint32_t FlagWordBytes(uint32_t word, uint32_t& state) {
   if ((word | state) == 0) return 16;
-  const uint32_t low = kFlags.byte[state | (word & 0xFF)];
-  const uint32_t high = kFlags.byte[(low & 0xFF00) | word >> 8];
+  const uint32_t low = kWide.flags.byte[state | (word & 0xFF)];
+  const uint32_t high = kWide.flags.byte[(low & 0xFF00) | word >> 8];
   state = high & 0xFF00;
   return (low & 0xFF) + (high & 0xFF);
 }
@@ -341,30 +362,33 @@ LZ_INLINE int WideCodes(LzContext& c, uint8_t* block_start) {
   const uint8_t* next_at = in;
   uint32_t bits = c.bits;
   for (uint32_t n = left; n > 0; --n, bits >>= 1) {
-    const FlagStep step = kFlags.bit[state][bits & 1];
+    const FlagStep step = kWide.flags.bit[state][bits & 1];
     next_at += step.bytes;
     state = step.next;
   }
   state <<= 8;
   const uint32_t next = LoadLe16(next_at);
   const uint8_t* ahead_at = next_at + 2 + FlagWordBytes(next, state);
-  uint32_t ahead1 = LoadLe16(ahead_at);
-  ahead_at += 2 + FlagWordBytes(ahead1, state);
-  uint32_t ahead2 = LoadLe16(ahead_at);
-  ahead_at += 2 + FlagWordBytes(ahead2, state);
+  // The two words found ahead, the first in the low half.
+  uint32_t ahead = LoadLe16(ahead_at);
+  ahead_at += 2 + FlagWordBytes(ahead, state);
+  const uint32_t second = LoadLe16(ahead_at);
+  ahead |= second << 16;
+  ahead_at += 2 + FlagWordBytes(second, state);
   uint64_t buf = c.bits | uint64_t{next} << left | uint64_t{1} << (left + 16);
   uint32_t avail = left + 16;
 
   int result = -1;
   while (out <= out_last && in <= in_last) {
     if (avail < 32) {
-      buf += (uint64_t{ahead1} + 0xFFFF) << avail;
-      buf += (uint64_t{ahead2} + 0xFFFF) << (avail + 16);
+      // Both words and the marker above them in one sum.
+      buf += (uint64_t{ahead} + 0xFFFFFFFF) << avail;
       avail += 32;
-      ahead1 = LoadLe16(ahead_at);
-      ahead_at += 2 + FlagWordBytes(ahead1, state);
-      ahead2 = LoadLe16(ahead_at);
-      ahead_at += 2 + FlagWordBytes(ahead2, state);
+      const uint32_t first = LoadLe16(ahead_at);
+      ahead_at += 2 + FlagWordBytes(first, state);
+      const uint32_t second = LoadLe16(ahead_at);
+      ahead_at += 2 + FlagWordBytes(second, state);
+      ahead = first | second << 16;
     }
     // Every 0 bit before the next 1 is a literal whose byte follows in turn:
     // they are copied in one piece of 16.
@@ -398,22 +422,22 @@ LZ_INLINE int WideCodes(LzContext& c, uint8_t* block_start) {
     // offset byte between them; a flag word that the code runs into lies
     // before the offset byte when the head does not fit in the bits left,
     // and before the length byte when the length code does not.
-    const uint32_t is_long = static_cast<uint32_t>(buf >> 1) & 1;
-    const uint32_t high_part = static_cast<uint32_t>(buf >> 2) & 31;
-    if (__builtin_expect(is_long != 0 && high_part == 0, 0)) break;  // the careful path decides
+    const uint32_t kind_and_high = static_cast<uint32_t>(buf >> 1) & 63;
+    if (__builtin_expect(kind_and_high == 1, 0)) break;  // a long head of high part 0: the careful path decides
+    const uint32_t is_long = kind_and_high & 1;
     // The selections here follow no pattern a predictor could learn: they
     // are written as arithmetic so that no branch is made of them.
-    const uint32_t taken = kTaken.bits[static_cast<uint32_t>(buf >> 1) & 0x3FFF];
+    const uint32_t taken = kWide.taken.bits[static_cast<uint32_t>(buf >> 1) & 0x3FFF];
     const uint32_t crossed = taken > left ? 1 : 0;
     const uint32_t head = 2 + 5 * is_long;
-    const uint32_t code = kLengths.code[static_cast<uint32_t>(buf >> head) & 0xFF];
+    const uint32_t code = kWide.lengths.code[static_cast<uint32_t>(buf >> head) & 0xFF];
     buf >>= taken;
     avail -= taken;
     const uint32_t before_offset = left < head ? 2 : 0;
     const uint32_t before_length = crossed * 2;
     left = left + 16 * crossed - taken;
     const uint32_t low_byte = in[before_offset];
-    const uint32_t offset = (uint32_t{kReversed.of5[high_part]} << 8 & (0u - is_long)) | low_byte;
+    const uint32_t offset = kWide.high.of[kind_and_high] | low_byte;
     const uint32_t byte_follows = code >> 15;
     const uint32_t length = ((code >> 4) & 0x1FF) + (in[1 + before_length] & (0u - byte_follows));
     in += 1 + before_length + byte_follows;
