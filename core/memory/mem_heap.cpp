@@ -267,19 +267,21 @@ void* MemHeap::Take(MemBlockHeader* b, uint32_t r, bool to_head) {
   return reinterpret_cast<void*>(caller);
 }
 
+// The first block on the size list, from the head, whose total is at least
+// `need`; null when none is. Blocks on the size list are free: fitting is a
+// matter of size.
+MemBlockHeader* MemHeap::SizeFirstAtLeast(uint32_t need) {
+  if (indexed_) return size_index_.FirstAtLeast(need);
+  MemBlockHeader* b = size_head_;
+  while (b != nullptr && b->size < need) b = At(b->next_size);
+  return b;
+}
+
 void* MemHeap::AllocFront(uint32_t r, bool lowest_preference) {
   // The preference is served by the below-bound allocation with no bound,
   // whose walk stops at once at the lowest block.
   if (lowest_preference && lowest_free_ != size_head_ && Fits(lowest_free_, r)) return Take(lowest_free_, r, true);
-  const uint32_t need = r + GetAlign() + kHeaderBytes;
-  MemBlockHeader* b = nullptr;
-  if (indexed_) {
-    // Blocks on the size list are free: fitting is a matter of size.
-    b = size_index_.FirstAtLeast(need);
-  } else {
-    for (b = size_head_; b != nullptr && b->size < need; b = At(b->next_size)) {
-    }
-  }
+  MemBlockHeader* b = SizeFirstAtLeast(r + GetAlign() + kHeaderBytes);
   return b != nullptr ? Take(b, r, false) : nullptr;
 }
 
@@ -416,14 +418,7 @@ void MemHeap::Release(void* caller_address) {
   // Keep the size list rising: the survivor goes before the first block
   // after it that is at least as large, or to the end.
   if (survivor == b) {
-    MemBlockHeader* at;
-    if (indexed_) {
-      at = size_index_.FirstAtLeast(b->size);
-    } else {
-      for (at = size_head_; at != nullptr && at->size < b->size; at = At(at->next_size)) {
-      }
-    }
-    SizeInsertBefore(b, at);
+    SizeInsertBefore(b, SizeFirstAtLeast(b->size));
   } else {
     MemBlockHeader* at;
     if (indexed_) {

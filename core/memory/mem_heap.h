@@ -67,6 +67,7 @@ public:
 private:
   bool Fits(const MemBlockHeader* b, uint32_t r) const;
   void* Take(MemBlockHeader* b, uint32_t r, bool to_head);
+  MemBlockHeader* SizeFirstAtLeast(uint32_t need);
   void* AllocFront(uint32_t r, bool lowest_preference);
   void* AllocBack(uint32_t r);
   void* AllocBelow(uint32_t r, uintptr_t bound);
