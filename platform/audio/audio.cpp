@@ -56,11 +56,13 @@ Device* OpenDevice() {
   if (g_device) return nullptr;
   g_device = new Device;
   g_device->headless = true;
+  HeadlessDeviceOpened();
   return g_device;
 }
 
 void CloseDevice(Device* device) {
   if (!device) return;
+  if (device->headless) HeadlessDeviceClosed();
   std::lock_guard<std::mutex> guard(g_device_lock);
   if (g_device == device) g_device = nullptr;
   delete device;
