@@ -110,7 +110,7 @@ TEST_F(EnvSETest, TheTwoNearestPlacedSourcesSound) {
   EXPECT_EQ(Ramp(1), 0);
 }
 
-// Alone, a source sounds only within 1000 units.
+// Alone (or with one other), a source sounds only within 1000 units.
 TEST_F(EnvSETest, ASingleSourceBeyondAThousandUnitsStaysSilent) {
   struct Case {
     float x;
@@ -123,6 +123,15 @@ TEST_F(EnvSETest, ASingleSourceBeyondAThousandUnitsStaysSilent) {
     Ticks(1);
     EXPECT_EQ(Ramp(0), c.ramp);
   }
+  // Among more sources than may sound, the nearest sound however far.
+  env.InitEnvSE(&table());
+  AddPoint(0, 3000);
+  AddPoint(1, 2000);
+  AddPoint(2, 4000);
+  Ticks(1);
+  EXPECT_EQ(Ramp(0), -1);
+  EXPECT_EQ(Ramp(1), -1);
+  EXPECT_EQ(Ramp(2), 30);
 }
 
 TEST_F(EnvSETest, SourcesHeardEverywhereAreNeverCulled) {
