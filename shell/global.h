@@ -163,6 +163,7 @@ public:
   TextRenderer text;
   Font2 font;
   SoundInterface sound;
+  uint8_t music_channel;  // the stream channel (0 or 1) the current music track plays on
   uint32_t list_keys[kListKeyWords];
   float tick_decrement;  // 1.0: taken from per-tick countdowns
   Sema load_cb_sema;     // "loadCBsema"

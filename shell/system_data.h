@@ -11,8 +11,11 @@ constexpr uint32_t kSystemDataBytes = 972;
 
 // Offsets of the fields that the shell reads or writes itself.
 enum SystemDataOffset : uint32_t {
+  kSysMusicLevel = 5,        // option levels 0..9
+  kSysSELevel = 6,
   kSysFrameRate = 10,        // 0 = 30, 1 = 60, 2 = 120, 3 = unlimited frames per second
   kSysPadType = 12,          // the pad found first: 0 fixed-button pad, 1 another pad, 2 none
+  kSysVoiceLevel = 13,
   kSysAntiAlias = 16,        // 1..3 multisampling, 4 the 2x super-sampling mode
   kSysWindowMode = 17,       // 1 full screen, 2 borderless, else windowed
   kSysVSync = 18,            // non-zero: present with vertical sync

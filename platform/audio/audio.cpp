@@ -67,11 +67,13 @@ Device* OpenDevice() {
     if (!device->output) return nullptr;
   }
   g_device = device.release();
+  if (headless) HeadlessDeviceOpened();
   return g_device;
 }
 
 void CloseDevice(Device* device) {
   if (!device) return;
+  if (device->headless) HeadlessDeviceClosed();
   std::lock_guard<std::mutex> guard(g_device_lock);
   if (g_device == device) g_device = nullptr;
   delete device;

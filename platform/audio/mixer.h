@@ -88,5 +88,9 @@ bool AppActive();
 Device* OpenHeadlessDevice();
 // The headless answer of CanSuggestAdpcm.
 bool HeadlessAdpcm();
+// The headless device opened or is closing: the clock HeadlessFollowClock
+// counts from, and the capture file named by KESTROVA_AUDIO_CAPTURE.
+void HeadlessDeviceOpened();
+void HeadlessDeviceClosed();
 
 }  // namespace platform::audio

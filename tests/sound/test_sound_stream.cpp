@@ -15,21 +15,6 @@ namespace {
 
 using SoundStreamTest = SoundTest;
 
-// 16-bit stereo at 44,100 Hz in which every frame tells its own number:
-// left the low 15 bits, right the rest.
-std::vector<uint8_t> CountingWav(uint32_t frames) {
-  std::vector<int16_t> samples;
-  for (uint32_t i = 0; i < frames; ++i) {
-    samples.push_back(static_cast<int16_t>(i & 0x7FFF));
-    samples.push_back(static_cast<int16_t>(i >> 15));
-  }
-  return MakeWav({.channels = 2, .rate = 44100, .data = Pcm16(samples)});
-}
-
-uint32_t FrameNumber(const std::vector<int16_t>& mix, size_t frame) {
-  return static_cast<uint32_t>(mix[frame * 2]) | static_cast<uint32_t>(mix[frame * 2 + 1]) << 15;
-}
-
 // A steady level, as 16-bit stereo at 44,100 Hz.
 std::vector<uint8_t> LevelWav(uint32_t frames, int16_t level) {
   return MakeWav({.channels = 2, .rate = 44100, .data = Pcm16(std::vector<int16_t>(frames * 2, level))});
