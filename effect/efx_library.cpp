@@ -51,23 +51,32 @@ int32_t EfxShutdown(EfxLibrary* library) {
 // No effect objects yet: nothing is ever live.
 bool EfxAnyLive(const EfxLibrary*) { return false; }
 
-int32_t EfxMarkTextures(EfxLibrary* library, int32_t level) {
+namespace {
+
+// A definition's texture counts when it has a name and a slot, its model
+// when it has a name and was built.
+template <class OnSlot, class OnModel>
+void ForEachDefTexture(EfxLibrary* library, OnSlot on_slot, OnModel on_model) {
   CTexMgr* textures = EfxTextures(library);
   for (EfxDef& def : library->defs) {
-    if (def.textureName != nullptr && def.textureSlot >= 0 && textures != nullptr)
-      textures->MarkLevel(def.textureSlot, level);
-    if (def.modelName != nullptr && def.model != nullptr) MarkModelTextures(def.model, level);
+    if (def.textureName != nullptr && def.textureSlot >= 0 && textures != nullptr) on_slot(textures, def.textureSlot);
+    if (def.modelName != nullptr && def.model != nullptr) on_model(def.model);
   }
+}
+
+}  // namespace
+
+int32_t EfxMarkTextures(EfxLibrary* library, int32_t level) {
+  ForEachDefTexture(
+      library, [&](CTexMgr* textures, int16_t slot) { textures->MarkLevel(slot, level); },
+      [&](ModelNode* model) { MarkModelTextures(model, level); });
   return 0;
 }
 
 int32_t EfxUnmarkTextures(EfxLibrary* library, int32_t level) {
-  CTexMgr* textures = EfxTextures(library);
-  for (EfxDef& def : library->defs) {
-    if (def.textureName != nullptr && def.textureSlot >= 0 && textures != nullptr)
-      textures->UnmarkLevel(def.textureSlot, level);
-    if (def.modelName != nullptr && def.model != nullptr) UnmarkModelTextures(def.model, level);
-  }
+  ForEachDefTexture(
+      library, [&](CTexMgr* textures, int16_t slot) { textures->UnmarkLevel(slot, level); },
+      [&](ModelNode* model) { UnmarkModelTextures(model, level); });
   return 0;
 }
 

@@ -43,6 +43,16 @@ protected:
     Mount("obj/orb.it3", Model());
   }
 
+  // Mounts the resources and loads a file of one definition of id 3 that
+  // names both, with them.
+  void LoadOrb() {
+    MountResources();
+    EfxDefWriter orb(3);
+    orb.Name("OBJ_", "orb.it3").Name("TEX_", "spark");
+    ASSERT_EQ(Load("orb", EfxFileOf({orb.Bytes()})), 1);
+    EfxLoadDefResources(lib.get(), 0, 0);
+  }
+
   EfxDef* Def(int32_t id) { return EfxFindDef(lib.get(), id); }
 };
 
@@ -95,11 +105,7 @@ TEST_F(EfxResourceTest, DefinitionsGetTheTexturesAndModelsTheyName) {
 }
 
 TEST_F(EfxResourceTest, MarksReachDefinitionTexturesAndModelTextures) {
-  MountResources();
-  EfxDefWriter orb(3);
-  orb.Name("OBJ_", "orb.it3").Name("TEX_", "spark");
-  ASSERT_EQ(Load("marks", EfxFileOf({orb.Bytes()})), 1);
-  EfxLoadDefResources(lib.get(), 0, 0);
+  ASSERT_NO_FATAL_FAILURE(LoadOrb());
   const TexSlot spark = tex_->FindByName("spark");
   const TexSlot skin = tex_->FindByName("skin");
   ASSERT_GE(spark, 0);
@@ -118,11 +124,7 @@ TEST_F(EfxResourceTest, MarksReachDefinitionTexturesAndModelTextures) {
 }
 
 TEST_F(EfxResourceTest, ReleasingADefinitionReleasesItsResourcesAndCachedInstances) {
-  MountResources();
-  EfxDefWriter orb(3);
-  orb.Name("OBJ_", "orb.it3").Name("TEX_", "spark");
-  ASSERT_EQ(Load("release", EfxFileOf({orb.Bytes()})), 1);
-  EfxLoadDefResources(lib.get(), 0, 0);
+  ASSERT_NO_FATAL_FAILURE(LoadOrb());
   // Two instances in the model cache: one of this model, one of another.
   ModelNode* instances[2];
   for (ModelNode*& instance : instances) {
