@@ -94,6 +94,14 @@ TEST_F(EfxResourceTest, DefinitionsGetTheTexturesAndModelsTheyName) {
   EXPECT_EQ(Def(6)->model->m_mesh, nullptr);
   EXPECT_EQ(Def(6)->model->m_numchild, 0);
 
+  // A definition loaded later shares the model without reading its file.
+  platform::UnmountMemoryFile((std::string(kEfxFolder) + "/obj/orb.it3").c_str());
+  ASSERT_EQ(Load("later", EfxFileOf({EfxDefWriter(7).Name("OBJ_", "orb.it3").Bytes()})), 1);
+  EfxLoadDefResources(lib.get(), 1, 0);
+  ASSERT_NE(Def(7)->model, nullptr);
+  EXPECT_EQ(Def(7)->model->m_mesh, model->m_mesh);
+  Mount("obj/orb.it3", Model());
+
   // Loaded resources are kept; with keep 0 they are loaded anew, their
   // references given back first.
   EfxLoadDefResources(lib.get(), 1, 0);
@@ -101,7 +109,7 @@ TEST_F(EfxResourceTest, DefinitionsGetTheTexturesAndModelsTheyName) {
   EXPECT_EQ(tex_->refs_[slot], 2);
   EfxLoadDefResources(lib.get(), 0, 0);
   EXPECT_EQ(tex_->refs_[tex_->FindByName("spark")], 2);
-  EXPECT_EQ(tex_->refs_[tex_->FindByName("skin")], 2);
+  EXPECT_EQ(tex_->refs_[tex_->FindByName("skin")], 3);
 }
 
 TEST_F(EfxResourceTest, MarksReachDefinitionTexturesAndModelTextures) {
