@@ -154,6 +154,20 @@ TEST_F(EfxResourceTest, ReleasingADefinitionReleasesItsResourcesAndCachedInstanc
   EXPECT_EQ(tex_->FindByName("skin"), -1);
 }
 
+TEST_F(EfxResourceTest, InitialisingBindsTheLibraryAndReleasesWhatItHeld) {
+  EfxInit(lib.get(), gs_.get(), 1);
+  EXPECT_EQ(lib->graphics, gs_.get());
+  EXPECT_EQ(lib->textures, tex_.get());
+  ASSERT_NO_FATAL_FAILURE(LoadOrb());
+  ASSERT_EQ(Ids(), std::vector<int32_t>{3});
+  EfxInit(lib.get(), gs_.get(), 0);
+  EXPECT_EQ(InUse(), 0);
+  EXPECT_EQ(Ids(), std::vector<int32_t>{});
+  EXPECT_EQ(lib->heads.pages, nullptr);
+  EXPECT_EQ(tex_->FindByName("spark"), -1);
+  EXPECT_EQ(tex_->FindByName("skin"), -1);
+}
+
 TEST_F(EfxResourceTest, TheSampleDataLoadsAsItsListSays) {
   TempDir data;
   ASSERT_TRUE(WriteSampleData(data.Path()));
