@@ -115,13 +115,15 @@ ByteVector SampleEfxFile() {
   spark.Name("TEX_", kSampleEfxTexture);
   spark.Vector("POS_", {0, 0, 1, 0}, {0.5f, 0.5f, 0, 0}).Vector("FVEC", {0, 0, 0.1f, 0}, {0.2f, 0.2f, 0, 0});
   spark.Track("COL_", {1}, {{.frame = 0, .value = {1, 1, 1, 1}}, {.frame = 20, .value = {1, 1, 1, 0}}});
-  spark.Track("SIZ2", {1}, {{.frame = 0, .value = {1, 1, 1, 1}, .tangent = 0x21}, {.frame = 20, .value = {3, 3, 3, 1}}});
+  spark.Track("SIZ2", {1},
+              {{.frame = 0, .value = {1, 1, 1, 1}, .tangent = 0x21}, {.frame = 20, .value = {3, 3, 3, 1}}});
   spark.Track("COLL", {1, 0x1, 10}, {{.frame = 0, .value = {2, 0, 0, 0}}});
   // A ring in the older base layout, turning by a key block.
   EfxDefWriter ring(kSampleEfxIds[1]);
   ring.OldBase({.type = 2, .drawList = 0, .columns = 16, .rows = 1, .length = 40});
   ring.Name("TEX_", kSampleEfxTexture).Vector("ROT_", {0, 0, 6, 0});
-  ring.Track3("ROG3", {1}, TrackBlockBytes({.keys = {{.frame = 0, .value = {0, 0, 0, 0}}, {.frame = 40, .value = {0, 0, 360, 0}}}}));
+  ring.Track3("ROG3", {1},
+              TrackBlockBytes({.keys = {{.frame = 0, .value = {0, 0, 0, 0}}, {.frame = 40, .value = {0, 0, 360, 0}}}}));
   // A screen flash in the 2D pass, which spawns the spark at its start.
   EfxDefWriter flash(kSampleEfxIds[2]);
   EfxBaseSpec base{.type = 3, .drawList = 4, .length = 6, .drawFlags = 0x8};
