@@ -8,6 +8,11 @@
 
 class BGMController {
 public:
+  // Builds the controller: no track, the music table read.
+  void LoadBGMTable();
+  // The option level 0..9 of the music.
+  void SetBGMVolumeLevel(int32_t level) { level_ = level; }
+  int32_t GetBGMVolumeLevel() const { return level_; }
   // Id 0 stops the music, 999 changes nothing; fade is a count of ticks.
   void StartBGM(int32_t id, int32_t start_sample, int32_t immediate, int32_t fade);
   // The playing track, or -1.
@@ -17,4 +22,5 @@ public:
 
   int32_t current_;
   int32_t tick_count_;
+  int32_t level_;
 };

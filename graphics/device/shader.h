@@ -33,7 +33,15 @@ struct ShaderSetRecord {
 struct ShaderSet {
   int32_t vertex, pixel, hull, domain, geometry;  // shader ids, -1 none
   int32_t hull_param;                             // the hull shader's control-point count
+
+  // The vertex shader at the first path, then, when it loaded, the pixel
+  // shader at the second; no hull, domain or geometry stage. 1, or 0 when
+  // the vertex shader did not load (the pixel id is then -1).
+  int32_t Load(GraphicSystem* gs, const char* vertex_path, const char* pixel_path);
 };
+
+// Releases each stage the program holds and clears all six words. 1.
+int32_t ReleaseShaderSet(ShaderSet* set, GraphicSystem* gs);
 
 struct ShaderCacheEntry {
   char key[32];
@@ -56,6 +64,10 @@ struct ShaderCache {
   // Releases what the entries still hold and the entry block.
   void Exit();
 
+  // The shader of the stage (2 to 7) at the path, shared with an earlier
+  // load of the same file name and stage; -1 for a bad stage, a full cache
+  // or a file that cannot be opened.
+  int32_t ShaderId(int32_t stage, const char* path, uint32_t layout_flags);
   ShaderCacheEntry* GetShaderEntry(int32_t id);
   platform::gpu::InputLayout* GetShaderLayout(int32_t id);
   platform::gpu::Shader* GetShaderObject(int32_t id);

@@ -295,8 +295,7 @@ TEST_F(RunTest, TheGameObjectsTablesGoWithIt) {
   At("PlayMovie", [] {
     CGame& game = *GetGlobalObject()->game;
     ASSERT_TRUE(game.status.Allocate(3, "status"));
-    game.mixes.recipes = static_cast<MixRecipe*>(MemAlloc(sizeof(MixRecipe), "mixitbl"));
-    ASSERT_NE(game.mixes.recipes, nullptr);
+    ASSERT_NE(game.mixes.recipes, nullptr) << "the mixing table keeps its recipes without a file";
   });
   At("DestroyInput", [&] { after = UsedBlockSizes(GetMemHeap()); });
   EXPECT_EQ(Run(1), 0);
