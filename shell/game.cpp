@@ -9,6 +9,7 @@
 #include "core/sys/str_format.h"
 #include "core/sys/text_field.h"
 #include "core/table/text_db.h"
+#include "core/table/whole_file.h"
 #include "effect/effect_pools.h"
 #include "effect/ripple.h"
 #include "field/group_obj.h"
@@ -285,16 +286,20 @@ void CGame::LoadEffectList() {
   EfxClearHooks(&efx);
   EfxInit(&efx, kernel, 1);
 
+  // The list goes into the store as it stands: a loaded text would lose its
+  // blank lines, and the first blank line ends the list.
+  uint32_t size = 0;
+  uint8_t* raw = ReadWholeFile(ring.MakeDataPath("efx/efxlist.txt"), 1, "tmpefxls", kMemBack, &size);
   int32_t normal = -1;
   scriptText.OpenPuncSet("NORMAL", &normal);
-  const int32_t list = scriptText.LoadScriptBase(ring.MakeDataPath("efx/efxlist.txt"), normal);
-  if (list < 0) {
+  const int32_t list = raw != nullptr ? scriptText.AddScriptBaseText(reinterpret_cast<char*>(raw), size + 1, normal) : 0;
+  if (list <= 0) {
     DebugPrint("Not Found EfxList\n");
   } else {
     char line[kEfxLineChars];
     char fields[3][kEfxFieldChars];
     char* const slots[3] = {fields[0], fields[1], fields[2]};
-    // A line is there while the one after it starts: the store keeps whole lines only.
+    // A line is there while the one after it starts: only whole lines count.
     for (int32_t n = 0; scriptText.GetScriptBaseLinePos(list, n + 1) != nullptr; ++n) {
       line[0] = '\0';
       const int32_t count = scriptText.GetScriptBaseLine(list, line, n, sizeof(line), 1, kEfxFieldChars, slots, 3);
@@ -316,6 +321,7 @@ void CGame::LoadEffectList() {
     EfxLoadDefResources(&efx, 0, 0);
     scriptText.ReleaseScriptBase(list, 1);
   }
+  MemFreeIfSet(raw);
   paths.SetObjDir(ring.BaseFolder());
   paths.SetTexDir(ring.BaseFolder());
 }

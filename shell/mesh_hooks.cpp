@@ -4,6 +4,7 @@
 
 #include "graphics/device/graphic_system.h"
 #include "render/mesh_shader.h"
+#include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/system_data.h"
 
@@ -27,8 +28,10 @@ constexpr uint32_t kFlagFlatPassOff = 0x1;
 constexpr float kNearDepth = 30.0f;
 constexpr float kMinW = 0.0001f;
 
+// The kernel's record of the shader set, null outside the table.
 const ShaderSetRecord* SetRecord(int32_t kind) {
-  const GraphicSystem* gs = GetGraphicSystem();
+  const CGame* game = GetGame();
+  const GraphicSystem* gs = game != nullptr ? game->kernel : nullptr;
   return gs != nullptr && kind >= 0 && kind < kShaderSets ? &gs->shader_sets[kind] : nullptr;
 }
 
