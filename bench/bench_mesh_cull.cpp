@@ -11,6 +11,7 @@
 #include "core/math/vector.h"
 #include "platform/crt.h"
 #include "shell/mesh_hooks.h"
+#include "tests/support/cull_view.h"
 
 namespace {
 
@@ -18,22 +19,13 @@ constexpr int kSpheres = 1024;
 
 struct Scene {
   Scene() {
-    view.mode = 1;
-    MatIdentity(view.view);
     view.view.m[12] = 3.0f;  // a camera off the origin
     view.view.m[14] = -20.0f;
-    view.nearZ = 0.5f;
-    view.farZ = 600.0f;
-    const float k = std::sqrt(0.5f);
-    view.planes[0] = Vec4{k, 0.0f, k, 0.0f};
-    view.planes[1] = Vec4{-k, 0.0f, k, 0.0f};
-    view.planes[2] = Vec4{0.0f, k, k, 0.0f};
-    view.planes[3] = Vec4{0.0f, -k, k, 0.0f};
     crt::srand(7);
     auto rnd = [] { return static_cast<float>(crt::rand() % 2001 - 1000) * 0.1f; };
     for (int i = 0; i < kSpheres; ++i) spheres.push_back(Vec4{rnd(), rnd(), rnd() + 100.0f, 1.0f + std::fabs(rnd()) * 0.05f});
   }
-  MeshCullView view{};
+  MeshCullView view = FrustumCullView(1, 0.5f, 600.0f);
   MeshCullObject object{1, 0};  // a character: culled in the main view
   std::vector<Vec4> spheres;
 };

@@ -365,6 +365,9 @@ void CGame::Shutdown() {
     MemFree(gameMain);
     gameMain = nullptr;
   }
+  // Placed objects that outlived the scene go now, while the locks and pools
+  // their destructors use are still there.
+  DeleteActorObjects();
 
   // 8, 9. Menus, scripts, object sets, portraits, ripples, the sphere.
   menuLayout.Release();
@@ -389,8 +392,7 @@ void CGame::Shutdown() {
     slot = -1;
   }
 
-  // 12. Pools: objects first, so that their destructors find their pools.
-  DeleteActorObjects();
+  // 12. Pools.
   for (ObjectPool* pool : kPoolClearOrder) pool->Clear();
   charSetArray = objectArray = hitShapeArray = nullptr;
 

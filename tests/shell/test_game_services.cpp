@@ -3,7 +3,6 @@
 // and the model-draw hooks.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -23,6 +22,7 @@
 #include "shell/system_data.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/cull_view.h"
 #include "tests/support/fake_char.h"
 #include "tests/support/test_game.h"
 
@@ -396,21 +396,8 @@ TEST_F(MeshHookTest, ShaderChoiceInTheSpecialModes) {
   EXPECT_EQ(MeshHookShaderChoice(44, shadowed, 1), 44) << "no special mode without a scene";
 }
 
-// A view looking down +z: the identity view, near 1, far 100, and four side
-// planes of a 90-degree frustum through the eye.
-MeshCullView FrontView(int32_t mode) {
-  MeshCullView v{};
-  v.mode = mode;
-  MatIdentity(v.view);
-  v.nearZ = 1.0f;
-  v.farZ = 100.0f;
-  const float k = std::sqrt(0.5f);
-  v.planes[0] = Vec4{k, 0.0f, k, 0.0f};
-  v.planes[1] = Vec4{-k, 0.0f, k, 0.0f};
-  v.planes[2] = Vec4{0.0f, k, k, 0.0f};
-  v.planes[3] = Vec4{0.0f, -k, k, 0.0f};
-  return v;
-}
+// The identity view down +z, near 1 and far 100.
+MeshCullView FrontView(int32_t mode) { return FrustumCullView(mode, 1.0f, 100.0f); }
 
 TEST_F(MeshHookTest, CullingByModeDepthAndPlanes) {
   const MeshCullObject map{0, 0};
