@@ -39,7 +39,7 @@ void BM_MeshHookCull(benchmark::State& state) {
   const Scene& s = GetScene();
   for (auto _ : state) {
     int32_t drawn = 0;
-    for (const Vec4& sphere : s.spheres) drawn += MeshHookCull(sphere, s.object, s.view);
+    for (const Vec4& sphere : s.spheres) drawn += MeshHookCull(sphere, s.object, s.view, nullptr);
     benchmark::DoNotOptimize(drawn);
   }
   state.SetItemsProcessed(state.iterations() * kSpheres);

@@ -139,6 +139,7 @@ void* CGame::Init(CGLOBAL* owner) {
   hooks.domain = MeshHookNothing;
   hooks.set_override = MeshHookShaderChoice;
   hooks.cull = MeshHookCullSlot;
+  meshHookContext.owner = this;
   hooks.cull_user = &meshHookContext;
 
   // 4. The boot scene.

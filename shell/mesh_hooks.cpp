@@ -73,7 +73,8 @@ int32_t MeshHookShaderChoice(int32_t kind, int32_t flags, int32_t pass) {
   return kind;
 }
 
-int32_t MeshHookCull(const Vec4& sphere, const MeshCullObject& object, const MeshCullView& view) {
+int32_t MeshHookCull(const Vec4& sphere, const MeshCullObject& object, const MeshCullView& view,
+                     const GameMain* scene) {
   if (view.mode == 1) {
     if (object.kind == 0) return 1;
   } else if (view.mode == 2) {
@@ -85,7 +86,6 @@ int32_t MeshHookCull(const Vec4& sphere, const MeshCullObject& object, const Mes
   Vec3Transform(centre, sphere, view.view);
   if (object.kind == 1) {
     if (object.alwaysDraw != 0) return 1;
-    const GameMain* scene = GetGameMain();
     if (scene != nullptr && scene->specialDrawModes[1] != 0) {
       Vec4 eye;
       Vec3Transform(eye, view.eye, view.view);
@@ -94,7 +94,8 @@ int32_t MeshHookCull(const Vec4& sphere, const MeshCullObject& object, const Mes
         return 0;
     }
   }
-  if (std::fabs(centre.w) >= kMinW) {
+  // A view matrix leaves w at 1, where the division changes nothing.
+  if (centre.w != 1.0f && std::fabs(centre.w) >= kMinW) {
     centre.x /= centre.w;
     centre.y /= centre.w;
     centre.z /= centre.w;
@@ -110,5 +111,5 @@ int32_t MeshHookCull(const Vec4& sphere, const MeshCullObject& object, const Mes
 int32_t MeshHookCullSlot(const Vec4* sphere, const void*, void* context) {
   const auto* hook = static_cast<const MeshHookContext*>(context);
   if (sphere == nullptr || hook == nullptr || hook->object == nullptr || hook->view == nullptr) return 1;
-  return MeshHookCull(*sphere, *hook->object, *hook->view);
+  return MeshHookCull(*sphere, *hook->object, *hook->view, hook->owner != nullptr ? hook->owner->gameMain : nullptr);
 }

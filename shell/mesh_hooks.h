@@ -9,6 +9,8 @@
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 
+class CGame;
+class GameMain;
 struct MeshDrawContext;
 struct MeshPartRecord;
 
@@ -27,9 +29,11 @@ struct MeshCullView {
   Vec4 planes[4];  // side planes through the eye, normals pointing inwards
 };
 
-// The culling hook's own argument: set by the pass before it draws an
-// object; with either pointer null everything is drawn.
+// The culling hook's own argument: the game object it belongs to, and what
+// the pass points it at before it draws an object; with the object or the
+// view null everything is drawn.
 struct MeshHookContext {
+  const CGame* owner;
   const MeshCullObject* object;
   const MeshCullView* view;
 };
@@ -43,7 +47,9 @@ void MeshHookNothing(const MeshPartRecord* part);
 // The shader set to draw with for the one asked for, the mesh's attribute
 // flags and the pass byte.
 int32_t MeshHookShaderChoice(int32_t kind, int32_t flags, int32_t pass);
-// 1 to draw the sphere (centre x, y, z, radius w), 0 to skip it.
-int32_t MeshHookCull(const Vec4& sphere, const MeshCullObject& object, const MeshCullView& view);
+// 1 to draw the sphere (centre x, y, z, radius w), 0 to skip it; the game
+// scene (null outside play) gives the special draw mode.
+int32_t MeshHookCull(const Vec4& sphere, const MeshCullObject& object, const MeshCullView& view,
+                     const GameMain* scene);
 // The form mesh drawing calls: the context is a MeshHookContext.
 int32_t MeshHookCullSlot(const Vec4* sphere, const void* query, void* context);

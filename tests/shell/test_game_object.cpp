@@ -93,6 +93,7 @@ TEST_F(GameObjectRunTest, TheDrawHooksAreTheGamesWhileItLivesAndPutBackAfter) {
     EXPECT_EQ(hooks.set_override, &MeshHookShaderChoice);
     EXPECT_EQ(hooks.cull, &MeshHookCullSlot);
     EXPECT_EQ(hooks.cull_user, &Game().meshHookContext);
+    EXPECT_EQ(Game().meshHookContext.owner, &Game());
     checked = true;
   });
   EXPECT_EQ(Run(0), 0);

@@ -432,7 +432,7 @@ TEST_F(MeshHookTest, CullingByModeDepthAndPlanes) {
       {1, &character, {12.0f, 0.0f, 10.0f, 1.0f}, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(MeshHookCull(c.sphere, *c.object, FrontView(c.mode)), c.want)
+    EXPECT_EQ(MeshHookCull(c.sphere, *c.object, FrontView(c.mode), &scene), c.want)
         << "mode " << c.mode << " kind " << c.object->kind << " at " << c.sphere.x << "," << c.sphere.y << ","
         << c.sphere.z << " r " << c.sphere.w;
   }
@@ -447,17 +447,18 @@ TEST_F(MeshHookTest, TheSecondSpecialModeCullsFarCharacters) {
   const Vec4 farAcross{100.0f, 40.0f, 20.0f, 1.0f};  // |dx| + |dy| = 140
   const Vec4 nearAcross{100.0f, 30.0f, 20.0f, 1.0f};  // 130
   const Vec4 deep{100.0f, 40.0f, 40.0f, 1.0f};       // 40 from the eye in depth
-  EXPECT_EQ(MeshHookCull(farAcross, character, view), 1);
+  EXPECT_EQ(MeshHookCull(farAcross, character, view, &scene), 1);
   scene.specialDrawModes[1] = 1;
-  EXPECT_EQ(MeshHookCull(farAcross, character, view), 0);
-  EXPECT_EQ(MeshHookCull(nearAcross, character, view), 1);
-  EXPECT_EQ(MeshHookCull(deep, character, view), 1);
+  EXPECT_EQ(MeshHookCull(farAcross, character, view, &scene), 0);
+  EXPECT_EQ(MeshHookCull(nearAcross, character, view, &scene), 1);
+  EXPECT_EQ(MeshHookCull(deep, character, view, &scene), 1);
   const MeshCullObject pinned{1, 1};
-  EXPECT_EQ(MeshHookCull(farAcross, pinned, view), 1);
+  EXPECT_EQ(MeshHookCull(farAcross, pinned, view, &scene), 1);
+  EXPECT_EQ(MeshHookCull(farAcross, character, view, nullptr), 1) << "no special mode outside play";
   // Through the slot: no object or view draws everything.
-  MeshHookContext context{};
+  MeshHookContext context{&game, nullptr, nullptr};
   EXPECT_EQ(MeshHookCullSlot(&farAcross, nullptr, &context), 1);
-  context = {&character, &view};
+  context = {&game, &character, &view};
   EXPECT_EQ(MeshHookCullSlot(&farAcross, nullptr, &context), 0);
 }
 
