@@ -4,5 +4,6 @@
 
 #include <cstdint>
 
-// (region id, region parameter, gesture kind, gesture state, moved). Returns 0.
-int32_t OnTouchRegion(int32_t id, int32_t param, int32_t kind, int32_t state, int32_t moved);
+// (region id, region parameter, gesture kind, gesture state, moved), as a
+// TouchRegionHandler. Returns 0.
+int32_t OnTouchRegion(int32_t id, uintptr_t param, int32_t kind, uint32_t state, uint32_t moved);

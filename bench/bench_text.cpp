@@ -2,6 +2,12 @@
 // Shift-JIS by arithmetic, on the same 64 KiB of game-like text (kana, kanji
 // of the first level, ASCII and half-width katakana). Both report characters
 // per second; the UTF-8 run also its speed as a share of the Shift-JIS one.
+//
+// The glyph-cache font on the headless gpu: eight lines of 24 glyphs (kana
+// and ASCII), one run each, drawn from the cache against the same lines
+// rasterised every time (a cache one cell short, which least-recently-used
+// replacement makes miss on every line). The cached run reports its speed as
+// a share of the rasterising one ("vs_raster").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,7 +18,13 @@
 
 #include "core/file/file_system.h"
 #include "core/memory/mem_alloc.h"
+#include "graphics/device/graphic_system.h"
+#include "graphics/texture/tex_mgr.h"
+#include "platform/gpu/gpu.h"
+#include "render/font2.h"
 #include "render/text_encoding.h"
+#include "tests/support/fake_graphics_host.h"
+#include "tests/support/font_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_code_writer.h"
 
@@ -116,6 +128,87 @@ BENCHMARK(BM_SjisToGlyphCodes);
 
 void BM_Utf8ToGlyphCodes(benchmark::State& state) { Run(state, true); }
 BENCHMARK(BM_Utf8ToGlyphCodes);
+
+constexpr int kLines = 8;
+constexpr int kLineGlyphs = 24;
+
+// A texture manager on the headless gpu and two fonts over the sample font:
+// one caches every line, the other has one cell fewer than the lines.
+struct FontWorld {
+  FontWorld() {
+    Sample& sample = Get();  // the engine core and the file layer
+    host.paths.Init();
+    SetGraphicsHost(&host);
+    const platform::gpu::FeatureLevel level = platform::gpu::FeatureLevel::Level11_0;
+    platform::gpu::CreateDevice(&level, 1, &gs->device, nullptr, &gs->context);
+    tex->Init(gs);
+    gs->frame_counter = 10;
+    sample.dir.Write("font.itf", WriteFont(SampleFont()));
+    const std::string path = sample.dir / "font.itf";
+    Font2Init(&cached, gs, 72, path.c_str(), nullptr, nullptr);
+    Font2Init(&raster, gs, kLines - 1, path.c_str(), nullptr, nullptr);
+    std::mt19937 random(102);
+    for (auto& line : lines) {
+      for (int i = 0; i < kLineGlyphs; ++i)
+        line.push_back(random() % 5 < 3 ? GlyphCodeOf(static_cast<uint16_t>(0x829F + random() % 83))
+                                        : GlyphCodeOf(static_cast<uint16_t>('A' + random() % 26)));
+      line.push_back(kGlyphCodeEnd);
+    }
+  }
+
+  // Every line once; the sum of their advances.
+  int32_t DrawLines(Font2& font) {
+    int32_t advance = 0;
+    for (int i = 0; i < kLines; ++i)
+      advance += Font2DrawCodes(&font, 0, 20 * i, lines[i].data(), 0x00FFFFFF, 0.0f, 1.0f, 16.0f, 1.0f, 0);
+    return advance;
+  }
+
+  FakeGraphicsHost host;
+  GraphicSystem* gs = new GraphicSystem();
+  CTexMgr* tex = new CTexMgr();
+  Font2 cached{};
+  Font2 raster{};
+  std::vector<uint16_t> lines[kLines];
+};
+
+FontWorld& GetFontWorld() {
+  static FontWorld world;
+  return world;
+}
+
+// Seconds of one round of the lines: the best of a few rounds.
+double BestLineSeconds(Font2& font) {
+  FontWorld& w = GetFontWorld();
+  double best = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    const auto start = Clock::now();
+    for (int i = 0; i < 10; ++i) benchmark::DoNotOptimize(w.DrawLines(font));
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count() / 10);
+  }
+  return best;
+}
+
+void RunFont(benchmark::State& state, bool from_cache) {
+  FontWorld& w = GetFontWorld();
+  Font2& font = from_cache ? w.cached : w.raster;
+  const int32_t expected = w.DrawLines(w.raster);
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    if (w.DrawLines(font) != expected) state.SkipWithError("the lines advance differently");
+  }
+  const double seconds =
+      std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kLines));
+  state.counters["us/line"] = seconds / kLines * 1e6;
+  if (from_cache) state.counters["vs_raster"] = BestLineSeconds(w.raster) / seconds;
+}
+
+void BM_Font2DrawCodesCached(benchmark::State& state) { RunFont(state, true); }
+BENCHMARK(BM_Font2DrawCodesCached);
+
+void BM_Font2DrawCodesRasterised(benchmark::State& state) { RunFont(state, false); }
+BENCHMARK(BM_Font2DrawCodesRasterised);
 
 }  // namespace
 

@@ -1,13 +1,19 @@
 #include "model/global_model.h"
 
+#include "core/memory/mem_alloc.h"
+#include "model/model_release.h"
+
 namespace {
 
 ModelNode* g_model = nullptr;
 
 }  // namespace
 
-// Releasing a model comes with model instancing; nothing fills the slot yet.
 int32_t ReleaseGlobalModel() {
+  if (g_model != nullptr) {
+    ReleaseModel(g_model, 0);
+    MemFree(g_model);
+  }
   g_model = nullptr;
   return 0;
 }
@@ -18,3 +24,5 @@ int32_t ClearGlobalModel() {
 }
 
 ModelNode* GetGlobalModel() { return g_model; }
+
+void SetGlobalModel(ModelNode* model) { g_model = model; }

@@ -12,3 +12,5 @@ int32_t ReleaseGlobalModel();
 int32_t ClearGlobalModel();
 // The model in the slot, or null.
 ModelNode* GetGlobalModel();
+// The slot takes the model (an arena block the slot frees on release).
+void SetGlobalModel(ModelNode* model);

@@ -92,8 +92,8 @@ struct ModelNode {
   uint8_t m_fade;
   uint8_t m_atkmask;
   uint8_t m_defmask;
-  uint8_t m_numcolnode;
-  uint8_t m_numdrawnode;
+  int32_t m_numcolnode;   // wider than stored files' counts: a model may list more
+  int32_t m_numdrawnode;
   uint8_t m_childcap;
   int8_t m_numchild;
   uint8_t m_group;  // kept
@@ -109,7 +109,7 @@ struct ModelNode {
   uint16_t m_nummaterial;
   int16_t m_numvpack;
   int16_t m_numvpacksp;  // kept
-  int16_t m_numanimnode;
+  int32_t m_numanimnode;
   int16_t m_numanimat;
   float m_time;
   uint32_t m_attr;

@@ -1,8 +1,13 @@
 #include "model/model_release.h"
 
 #include "core/memory/mem_alloc.h"
+#include "graphics/device/mesh_obj.h"
+#include "graphics/texture/tex_mgr.h"
 #include "model/bone.h"
+#include "model/col_tree.h"
 #include "model/key_storage.h"
+#include "model/mesh_data/mesh_part.h"
+#include "model/mesh_prep.h"
 #include "model/model_node.h"
 #include "model/shared_tables.h"
 
@@ -66,9 +71,24 @@ void ReleaseModel(ModelNode* node, int releaseTextures) {
   FreeAndClear(node->m_ik);
   FreeAndClear(node->m_cdl);
 
+  // Stage 0 and stage 3 textures were loaded for this node's materials.
+  if (releaseTextures != 0 && node->m_material != nullptr && node->m_mesh != nullptr && g_texMgr != nullptr) {
+    const CpMCObj* mesh = node->m_mesh;
+    for (int32_t i = 0; mesh->materialIndex != nullptr && i < mesh->partCount; ++i) {
+      const int m = mesh->materialIndex[i];
+      if (m < 0 || m >= node->m_nummaterial) continue;
+      for (int stage : {0, 3}) {
+        const char* name = GetStageTextureName(&node->m_material[m], stage);
+        const int32_t slot = name[0] != '\0' ? g_texMgr->FindByName(name) : -1;
+        if (slot >= 0) g_texMgr->Release(slot, 0);
+      }
+    }
+  }
   FreeAndClear(node->m_material);
   if (node->m_motion != nullptr) ReleaseBakedMotion(node);
   FreeAndClear(node->m_vpackindexsp);
+  FreeNodeColTree(node);
+  ReleaseNodeMesh(node);
 
   FreePlugData(node);
 

@@ -217,3 +217,8 @@ float GetNearestPathTime(ModelNode* node, const Vec4* point, Vec4* position, Vec
   if (scale != nullptr) EvalKeyTrack(&anim->scale, time, scale, false, false);
   return time;
 }
+
+const char* MotionClipName(const uint8_t* controller, int clip) {
+  if (!IsMotionController(controller) || clip < 0 || clip >= ClipCount(controller)) return nullptr;
+  return reinterpret_cast<const char*>(controller + kClipNameAt + kMotionClipNameBytes * static_cast<uint32_t>(clip));
+}

@@ -46,6 +46,9 @@ int ClearMotionQueue(uint8_t* controller);
 // receive the queue entry and clip used when the queue maps the time; they
 // are left alone otherwise. No controller leaves t as it is.
 float MapMotionTime(const uint8_t* controller, float t, int* queueIndex, int* clip, bool holdFirst);
+// The 32-byte name field of a clip (not always terminated), or null for no
+// controller or a clip outside its clips.
+const char* MotionClipName(const uint8_t* controller, int clip);
 // For each controller of the node: position 0 clears the queue first; then
 // the clip is queued at position with the base frame. Returns 0.
 int PlayModelMotion(ModelNode* node, const char* name, int baseFrame, int position);

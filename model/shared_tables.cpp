@@ -175,3 +175,44 @@ void SetSharedMeshKey(int index, const char* file, const char* node) {
 SharedNodeDataEntry* SharedNodeDataAt(int index) { return At<SharedNodeDataEntry, kNodes>(NodeDataTable(), index); }
 SharedAnimEntry* SharedAnimAt(int index) { return At<SharedAnimEntry, kNodes>(AnimTable(), index); }
 SharedMeshEntry* SharedMeshAt(int index) { return At<SharedMeshEntry, kMeshes>(MeshTable(), index); }
+
+void RegisterSharedNodeData(int index, const char* file, const char* node, int32_t* motion, Mat44* animat,
+                            int16_t frames) {
+  SharedNodeDataEntry* e = SharedNodeDataAt(index);
+  if (e == nullptr) return;
+  SetSharedNodeDataKey(index, file, node);
+  e->motion = motion;
+  e->animat = animat;
+  e->frameCount = frames;
+  AddRefSharedNodeData(motion);
+}
+
+void RegisterSharedAnim(int index, const char* file, const char* node, NodeAnim* anim) {
+  SharedAnimEntry* e = SharedAnimAt(index);
+  if (e == nullptr) return;
+  SetSharedAnimKey(index, file, node);
+  e->anim = anim;
+  AddRefSharedAnim(anim);
+}
+
+void RegisterSharedMesh(int index, const char* file, const char* node, CpMCObj* mesh, VertexPack* packs,
+                        VertexPackIndex* indices, int32_t packCount) {
+  SharedMeshEntry* e = SharedMeshAt(index);
+  if (e == nullptr) return;
+  SetSharedMeshKey(index, file, node);
+  e->mesh = mesh;
+  e->packs = packs;
+  e->indices = indices;
+  e->packCount = packCount;
+  AddRefSharedMesh(mesh);
+}
+
+void ForgetSharedNodeDataClaim(int index) {
+  if (SharedNodeDataEntry* e = SharedNodeDataAt(index)) e->key[0] = '\0';
+}
+void ForgetSharedAnimClaim(int index) {
+  if (SharedAnimEntry* e = SharedAnimAt(index)) e->key[0] = '\0';
+}
+void ForgetSharedMeshClaim(int index) {
+  if (SharedMeshEntry* e = SharedMeshAt(index)) e->key[0] = '\0';
+}

@@ -51,6 +51,19 @@ void SetSharedNodeDataKey(int index, const char* file, const char* node);
 void SetSharedAnimKey(int index, const char* file, const char* node);
 void SetSharedMeshKey(int index, const char* file, const char* node);
 
+// Registers the object in entry index (a claimed or free entry) under file
+// followed by node, and adds its first reference. Nothing for index -1.
+void RegisterSharedNodeData(int index, const char* file, const char* node, int32_t* motion, Mat44* animat,
+                            int16_t frames);
+void RegisterSharedAnim(int index, const char* file, const char* node, NodeAnim* anim);
+void RegisterSharedMesh(int index, const char* file, const char* node, CpMCObj* mesh, VertexPack* packs,
+                        VertexPackIndex* indices, int32_t packCount);
+// Gives back an entry a lookup miss claimed but that was never registered.
+// Nothing for index -1.
+void ForgetSharedNodeDataClaim(int index);
+void ForgetSharedAnimClaim(int index);
+void ForgetSharedMeshClaim(int index);
+
 // The entry at index, or null outside the table (or with no table published).
 SharedNodeDataEntry* SharedNodeDataAt(int index);
 SharedAnimEntry* SharedAnimAt(int index);

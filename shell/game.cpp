@@ -24,6 +24,7 @@
 #include "shell/game_main.h"
 #include "shell/paths.h"
 #include "shell/system_data.h"
+#include "sound/sound_resources.h"
 #include "ui/ui_pools.h"
 #include "ui/window_game.h"
 
@@ -91,7 +92,6 @@ constexpr uint32_t kIconWidth = 256;
 constexpr uint32_t kIconHeight = 144;
 constexpr int32_t kSphereSlices = 12;
 constexpr int32_t kSphereStacks = 12;
-constexpr float kVoiceDistanceFactor = 10.0f;
 
 // Buffers of one efxlist line: the line and its three fields.
 constexpr uint32_t kEfxLineChars = 256;
@@ -193,7 +193,6 @@ void* CGame::Init(CGLOBAL* owner) {
 
 void CGame::LoadResources() {
   PathRing& ring = GetPathRing();
-  const SystemData& settings = GetSystemData();
 
   // 1. Pools.
   for (const PoolSpec& spec : kPools) spec.pool->Create(spec.capacity, spec.tag, spec.mode);
@@ -213,15 +212,9 @@ void CGame::LoadResources() {
   headerScript = scriptText.LoadScriptBase(ring.MakeLangPath("script/inccc2.scp"), normal);
   argPuncSet = scriptText.LoadPuncSet(ring.MakeDataPath("inc/argpunc.txt"), "ARG_PUNC");
 
-  // 6. Sound tables and levels.
-  bgm.LoadBGMTable();
-  soundTable.GetVoiceTable(kVoiceDistanceFactor);
-  bgm.SetBGMVolumeLevel(settings.Byte(kSysBgmVolume));
-  soundTable.SetSEVolumeLevel(settings.Byte(kSysSeVolume));
-  soundTable.SetVoiceVolumeLevel(settings.Byte(kSysVoiceVolume));
+  // 6. Sound tables and levels; no music asked for.
+  LoadSoundResources(bgm, soundTable, envSe);
   requestedBgm = -1;
-  envSe.InitEnvSE(&soundTable);
-  envSe.SetEnvSEVolumeLevel(settings.Byte(kSysSeVolume));
 
   // 7. The game's textures.
   const char* const files[kGameTextureCount - 1] = {

@@ -15,6 +15,7 @@
 #include "core/math/matrix.h"
 #include "core/table/char_table.h"
 #include "core/table/item_table.h"
+#include "field/event_box.h"
 
 class CCharMgr;
 class CGame;
@@ -259,6 +260,12 @@ public:
   // attached with after the frame.
   Mat44 view{};
   Mat44 projection{};
+
+  // The current map's event boxes.
+  EvBox evBox{};
+  // 0 normal; 1 or 2 duck the music to a quarter of its level; 3 the event
+  // script holds the music level. 0 at map load.
+  uint8_t musicDuck = 0;
 
 private:
   bool InParty(int32_t member) const;

@@ -23,8 +23,10 @@
 #include "graphics/device/graphics_host.h"
 #include "input/input_mgr.h"
 #include "model/global_model.h"
+#include "platform/audio/audio.h"
 #include "platform/os.h"
 #include "platform/timer/timer.h"
+#include "render/text_encoding.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
@@ -319,7 +321,7 @@ int CGLOBAL::GameRun() {
   // Frames until the program is to end. A headless run on the manual clock
   // lets each frame take exactly one frame time. Manual timers (those of
   // headless runs) run here once time has moved, or the sound engine would
-  // never run a pass.
+  // never run a pass; the headless mix follows the clock the same way.
   TraceStartupStep("FrameStep");
   const int32_t frame_limit = GetRunOptions().frames;
   if (frame_limit == 0) SetQuitRequest(1);
@@ -331,6 +333,7 @@ int CGLOBAL::GameRun() {
       const uint64_t now = GetTimeMicro();
       if (now < frame_end) platform::AdvanceManualClock(frame_end - now);
     }
+    platform::audio::HeadlessFollowClock();
     platform::timer::RunDue();
     if (!FrameStep()) break;
     if (frame_limit > 0 && ++frames >= frame_limit) SetQuitRequest(1);
@@ -395,6 +398,8 @@ void CGLOBAL::ShutDown() {
   AtodeFlush(1);
 
   ShutDownGraphics();
+  // The code tables are the program's; the arena they live in goes next.
+  FreeTextCodeTables();
   TraceStartupStep("DestroyInput");
   DestroyInput();
   TraceStartupStep("FileSystemExit");

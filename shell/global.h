@@ -13,7 +13,8 @@
 #include "core/memory/sub_alloc.h"
 #include "core/sys/sema.h"
 #include "graphics/device/graphic_system.h"
-#include "input/touch.h"
+#include "input/touch_gesture.h"
+#include "input/touch_panel.h"
 #include "render/font2.h"
 #include "render/tex_mgr_y.h"
 #include "render/text_renderer.h"
@@ -166,6 +167,7 @@ public:
   TextRenderer text;
   Font2 font;
   SoundInterface sound;
+  uint8_t music_channel;  // the stream channel (0 or 1) the current music track plays on
   uint32_t list_keys[kListKeyWords];
   float tick_decrement;  // 1.0: taken from per-tick countdowns
   Sema load_cb_sema;     // "loadCBsema"

@@ -1,11 +1,14 @@
 #include "shell/shell_host.h"
 
+#include <string>
+
 #include "core/save/save_util.h"
 #include "graphics/device/graphics_host.h"
 #include "input/input_mgr.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
 #include "shell/global.h"
+#include "shell/run_options.h"
 #include "shell/system_data.h"
 
 namespace {
@@ -51,6 +54,14 @@ public:
 
   void WriteSmemory() override {
     if (CGLOBAL* global = GetGlobalObject()) ::WriteSmemory(global->paths);
+  }
+
+  // The shaders load during the graphics start-up, before the run sets the
+  // base folder: they come from the folder the run was given, else from
+  // the executable's.
+  const char* GetProgramFolder() override {
+    const std::string& given = GetRunOptions().data_folder;
+    return given.empty() ? GraphicsHost::GetProgramFolder() : given.c_str();
   }
 
   // The texture loads join their names with the global object's folders;

@@ -11,11 +11,11 @@ constexpr uint32_t kSystemDataBytes = 972;
 
 // Offsets of the fields that the shell reads or writes itself.
 enum SystemDataOffset : uint32_t {
-  kSysBgmVolume = 5,         // music level 0..9
-  kSysSeVolume = 6,          // sound-effect level 0..9
+  kSysMusicLevel = 5,        // option levels 0..9
+  kSysSELevel = 6,
   kSysFrameRate = 10,        // 0 = 30, 1 = 60, 2 = 120, 3 = unlimited frames per second
   kSysPadType = 12,          // the pad found first: 0 fixed-button pad, 1 another pad, 2 none
-  kSysVoiceVolume = 13,      // voice level 0..9
+  kSysVoiceLevel = 13,
   kSysAntiAlias = 16,        // 1..3 multisampling, 4 the 2x super-sampling mode
   kSysWindowMode = 17,       // 1 full screen, 2 borderless, else windowed
   kSysVSync = 18,            // non-zero: present with vertical sync
@@ -23,6 +23,7 @@ enum SystemDataOffset : uint32_t {
   kSysShadowMode = 28,       // shadow mode, 0 off
   kSysLauncherRequest = 36,  // the launcher is wanted unless skip is set and this is 0
   kSysKeyboardPriority = 108,  // the move axes take keys before the pad's bindings
+  kSysTouchOff = 109,        // non-zero: the mouse never acts as a touch
   kSysHideCursor = 110,      // the cursor hides while a pad is in use
   kSysLauncherSkip = 111,
   kSysPadTypeDetected = 112,

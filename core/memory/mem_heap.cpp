@@ -22,10 +22,9 @@ void ClearListWords(MemBlockHeader* b) { b->prev_size = b->next_size = b->prev_f
 
 }  // namespace
 
-MemHeap& GetMemHeap() {
-  static MemHeap heap;
-  return heap;
-}
+// Built at compile time: nothing runs before the first allocation, and the
+// arena outlives every object built at start-up.
+constinit MemHeap g_mem_heap;
 
 // ---- layout ----------------------------------------------------------------
 
@@ -51,7 +50,7 @@ void MemHeap::Layout(void* reservation) {
   ClearListWords(end_);
   end_->prev_free = LinkOf(first);
 
-  size_head_ = lowest_free_ = first;
+  size_head_ = size_tail_ = lowest_free_ = first;
   size_count_ = 1;
   free_bytes_ = first->size;
   largest_free_ = first->size - kHeaderBytes;
@@ -61,29 +60,44 @@ void MemHeap::Layout(void* reservation) {
 }
 
 void MemHeap::RebuildIndex() {
-  index_.Reset(origin_);
-  if (size_count_ > index_.RebuildLimit()) {
-    index_.Deactivate();
-    return;
-  }
+  indexed_ = false;
+  if (size_count_ > size_index_.RebuildLimit()) return;
+  size_index_.Reset(origin_, 0);
+  free_index_.Reset(origin_, LinkOf(end_));
   for (MemBlockHeader* b = size_head_; b != nullptr; b = At(b->next_size))
-    if (!index_.Append(LinkOf(b), b->size)) return;
+    if (!size_index_.Append(b)) return;
+  for (MemBlockHeader* b = lowest_free_; b != end_; b = At(b->next_free))
+    if (!free_index_.Append(b)) return;
+  indexed_ = true;
+}
+
+// A mirror that ran out of chunks is out of step: both are dropped and the
+// arena walks its lists until a release finds the list short again.
+void MemHeap::Mirrored(bool kept) {
+  if (!kept) indexed_ = false;
 }
 
 void MemHeap::SetIndexChunkLimit(uint32_t chunks) {
-  index_.SetChunkLimit(chunks);
+  size_index_.SetChunkLimit(chunks);
+  free_index_.SetChunkLimit(chunks);
   if (reservation_ != nullptr) RebuildIndex();
+}
+
+const char* MemHeap::CheckIndex() const {
+  if (!indexed_) return nullptr;
+  if (const char* why = size_index_.Check(size_head_)) return why;
+  return free_index_.Check(lowest_free_);
 }
 
 void* MemHeap::Forget() {
   void* reservation = reservation_;
   if (reservation != nullptr) UnpoisonBytes(Addr(reservation), kReservationBytes);
   reservation_ = nullptr;
-  start_ = size_head_ = lowest_free_ = end_ = nullptr;
+  start_ = size_head_ = size_tail_ = lowest_free_ = end_ = nullptr;
   origin_ = 0;
   free_bytes_ = largest_free_ = 0;
   size_count_ = 0;
-  index_.Deactivate();
+  indexed_ = false;
   return reservation;
 }
 
@@ -102,48 +116,36 @@ uint32_t MemHeap::SetAlign(uint32_t alignment) {
 // ---- list plumbing -----------------------------------------------------------
 
 void MemHeap::SizeUnlink(MemBlockHeader* b) {
+  if (indexed_) size_index_.Unlinking(b);
   MemBlockHeader* prev = At(b->prev_size);
   MemBlockHeader* next = At(b->next_size);
   if (prev != nullptr)
     prev->next_size = b->next_size;
   else
     size_head_ = next;
-  if (next != nullptr) next->prev_size = b->prev_size;
+  if (next != nullptr)
+    next->prev_size = b->prev_size;
+  else
+    size_tail_ = prev;
   b->prev_size = b->next_size = 0;
   --size_count_;
-  if (index_.Active()) index_.Remove(LinkOf(b));
 }
 
-void MemHeap::SizePushHead(MemBlockHeader* b) {
-  b->prev_size = 0;
-  b->next_size = LinkOf(size_head_);
-  if (size_head_ != nullptr) size_head_->prev_size = LinkOf(b);
-  size_head_ = b;
-  ++size_count_;
-  if (index_.Active()) index_.PushFront(LinkOf(b), b->size);
-}
-
+// Before `at`, or at the end when `at` is null.
 void MemHeap::SizeInsertBefore(MemBlockHeader* b, MemBlockHeader* at) {
-  MemBlockHeader* prev = At(at->prev_size);
-  b->prev_size = at->prev_size;
+  MemBlockHeader* prev = at != nullptr ? At(at->prev_size) : size_tail_;
+  b->prev_size = LinkOf(prev);
   b->next_size = LinkOf(at);
-  at->prev_size = LinkOf(b);
   if (prev != nullptr)
     prev->next_size = LinkOf(b);
   else
     size_head_ = b;
+  if (at != nullptr)
+    at->prev_size = LinkOf(b);
+  else
+    size_tail_ = b;
   ++size_count_;
-  if (index_.Active()) index_.InsertBefore(LinkOf(at), LinkOf(b), b->size);
-}
-
-void MemHeap::SizeInsertAfter(MemBlockHeader* b, MemBlockHeader* at) {
-  MemBlockHeader* next = At(at->next_size);
-  b->prev_size = LinkOf(at);
-  b->next_size = at->next_size;
-  at->next_size = LinkOf(b);
-  if (next != nullptr) next->prev_size = LinkOf(b);
-  ++size_count_;
-  if (index_.Active()) index_.InsertAfter(LinkOf(at), LinkOf(b), b->size);
+  if (indexed_) Mirrored(size_index_.Linked(b));
 }
 
 void MemHeap::SizeReplace(MemBlockHeader* old_block, MemBlockHeader* b) {
@@ -153,16 +155,15 @@ void MemHeap::SizeReplace(MemBlockHeader* old_block, MemBlockHeader* b) {
     prev->next_size = LinkOf(b);
   else
     size_head_ = b;
-  if (MemBlockHeader* next = At(b->next_size)) next->prev_size = LinkOf(b);
-  if (index_.Active()) index_.Replace(LinkOf(old_block), LinkOf(b), b->size);
-}
-
-// A block on the size list changed its total in place.
-void MemHeap::SizeResized(MemBlockHeader* b) {
-  if (index_.Active()) index_.SetTotal(LinkOf(b), b->size);
+  if (MemBlockHeader* next = At(b->next_size))
+    next->prev_size = LinkOf(b);
+  else
+    size_tail_ = b;
+  if (indexed_) size_index_.Replaced(old_block, b);
 }
 
 void MemHeap::FreeUnlink(MemBlockHeader* b) {
+  if (indexed_) free_index_.Unlinking(b);
   MemBlockHeader* prev = At(b->prev_free);
   MemBlockHeader* next = At(b->next_free);  // at least the end marker
   if (prev != nullptr)
@@ -181,6 +182,14 @@ void MemHeap::FreeReplace(MemBlockHeader* old_block, MemBlockHeader* b) {
   else
     lowest_free_ = b;
   At(b->next_free)->prev_free = LinkOf(b);
+  if (indexed_) free_index_.Replaced(old_block, b);
+}
+
+// A free block changed its total in place.
+void MemHeap::Resized(MemBlockHeader* b) {
+  if (!indexed_) return;
+  size_index_.Resized(b);
+  free_index_.Resized(b);
 }
 
 // ---- allocation --------------------------------------------------------------
@@ -195,15 +204,19 @@ bool MemHeap::Fits(const MemBlockHeader* b, uint32_t r) const {
 void MemHeap::RecomputeLargest(uint32_t taken_total, uint32_t figure, MemBlockHeader* succ, MemBlockHeader* pred) {
   if (taken_total != largest_free_ + kHeaderBytes) return;
   MemBlockHeader* from = succ != nullptr ? succ : pred;
-  if (index_.Active()) {
-    if (from != nullptr) figure = std::max(figure, index_.LargestFrom(LinkOf(from)) - kHeaderBytes);
+  if (indexed_) {
+    if (from != nullptr) figure = std::max(figure, size_index_.LargestFrom(from) - kHeaderBytes);
   } else {
     for (MemBlockHeader* b = from; b != nullptr; b = At(b->next_size)) figure = std::max(figure, b->size - kHeaderBytes);
   }
   largest_free_ = figure;
 }
 
-void* MemHeap::Take(MemBlockHeader* b, uint32_t r) {
+// Takes block b for a request of r bytes. With `to_head`, b is first moved
+// to the head of the size list, as the back and below-bound allocations do
+// before handing a block to the front allocation: the lists are changed
+// once, to where those two steps would leave them.
+void* MemHeap::Take(MemBlockHeader* b, uint32_t r, bool to_head) {
   const uint32_t total = b->size;
   uintptr_t caller = Addr(b) + kHeaderBytes;
   uint32_t gap = 0;
@@ -212,8 +225,10 @@ void* MemHeap::Take(MemBlockHeader* b, uint32_t r) {
     r += gap;
     caller += gap;
   }
-  MemBlockHeader* succ = At(b->next_size);
-  MemBlockHeader* pred = At(b->prev_size);
+  // b's neighbours on the size list, as the largest-free walk sees them.
+  const bool moves = to_head && b != size_head_;
+  MemBlockHeader* succ = moves ? size_head_ : At(b->next_size);
+  MemBlockHeader* pred = moves ? nullptr : At(b->prev_size);
   MemBlockHeader* rest = nullptr;
   if (total > r + 64) {
     rest = HeaderAt(Addr(b) + kHeaderBytes + r);
@@ -224,11 +239,18 @@ void* MemHeap::Take(MemBlockHeader* b, uint32_t r) {
     rest->next_addr = b->next_addr;
     At(b->next_addr)->prev_addr = LinkOf(rest);
     b->next_addr = LinkOf(rest);
-    SizeReplace(b, rest);
+    if (moves) {
+      SizeUnlink(b);
+      SizeInsertBefore(rest, size_head_);
+    } else {
+      SizeReplace(b, rest);
+    }
     FreeReplace(b, rest);
     b->size = r;
   } else {
-    if (b == size_head_ && b->next_size == 0) {
+    // The only free block is never handed out whole (it is the head, moved
+    // or not).
+    if (size_count_ == 1) {
       DebugPrint("Warning-- Last FreeMem");
       return nullptr;
     }
@@ -245,59 +267,69 @@ void* MemHeap::Take(MemBlockHeader* b, uint32_t r) {
   return reinterpret_cast<void*>(caller);
 }
 
+// The first block on the size list, from the head, whose total is at least
+// `need`; null when none is. Blocks on the size list are free: fitting is a
+// matter of size.
+MemBlockHeader* MemHeap::SizeFirstAtLeast(uint32_t need) {
+  if (indexed_) return size_index_.FirstAtLeast(need);
+  MemBlockHeader* b = size_head_;
+  while (b != nullptr && b->size < need) b = At(b->next_size);
+  return b;
+}
+
 void* MemHeap::AllocFront(uint32_t r, bool lowest_preference) {
-  if (lowest_preference && lowest_free_ != size_head_ && Fits(lowest_free_, r)) return AllocBelow(r, 0);
-  if (index_.Active()) {
-    // Blocks on the size list are free: fitting is a matter of size.
-    MemBlockHeader* b = At(index_.FirstAtLeast(r + GetAlign() + kHeaderBytes));
-    return b != nullptr ? Take(b, r) : nullptr;
-  }
-  for (MemBlockHeader* b = size_head_; b != nullptr; b = At(b->next_size)) {
-    if (Fits(b, r)) return Take(b, r);
-  }
-  return nullptr;
+  // The preference is served by the below-bound allocation with no bound,
+  // whose walk stops at once at the lowest block.
+  if (lowest_preference && lowest_free_ != size_head_ && Fits(lowest_free_, r)) return Take(lowest_free_, r, true);
+  MemBlockHeader* b = SizeFirstAtLeast(r + GetAlign() + kHeaderBytes);
+  return b != nullptr ? Take(b, r, false) : nullptr;
 }
 
 void* MemHeap::AllocBelow(uint32_t r, uintptr_t bound) {
-  for (MemBlockHeader* b = lowest_free_; b != nullptr && b != end_; b = At(b->next_free)) {
-    if (bound != 0 && Addr(b) > bound) return nullptr;
-    if (Fits(b, r)) {
-      SizeUnlink(b);
-      SizePushHead(b);
-      return AllocFront(r, false);
+  const uint32_t need = r + GetAlign() + kHeaderBytes;
+  MemBlockHeader* b = nullptr;
+  if (indexed_) {
+    b = free_index_.FirstAtLeast(need);
+  } else {
+    for (b = lowest_free_; b != end_ && b->size < need; b = At(b->next_free)) {
+      if (bound != 0 && Addr(b) > bound) return nullptr;
     }
+    if (b == end_) b = nullptr;
   }
-  return nullptr;
+  // The walk stops at the first block above the bound.
+  if (b == nullptr || (bound != 0 && Addr(b) > bound)) return nullptr;
+  return Take(b, r, true);
 }
 
 void* MemHeap::AllocBack(uint32_t r) {
   const uint32_t a = GetAlign();
-  for (MemBlockHeader* b = At(end_->prev_free); b != nullptr; b = At(b->prev_free)) {
-    if (!Fits(b, r)) continue;
-    const uint32_t total = b->size;
-    if (total <= r + a + 64) {
-      SizeUnlink(b);
-      SizePushHead(b);
-      return AllocFront(r, false);
+  const uint32_t need = r + a + kHeaderBytes;
+  MemBlockHeader* b = nullptr;
+  if (indexed_) {
+    b = free_index_.LastAtLeast(need);
+  } else {
+    for (b = At(end_->prev_free); b != nullptr && b->size < need; b = At(b->prev_free)) {
     }
-    const uintptr_t block_end = Addr(b) + total;
-    const uintptr_t caller = AlignDown(block_end - r, a);
-    MemBlockHeader* used = HeaderAt(caller - kHeaderBytes);
-    UnpoisonBytes(Addr(used), block_end - Addr(used));
-    used->size = static_cast<uint32_t>(block_end - caller);
-    used->flags = kInUse | (shift_ << 24);
-    used->prev_addr = LinkOf(b);
-    used->next_addr = b->next_addr;
-    ClearListWords(used);
-    At(b->next_addr)->prev_addr = LinkOf(used);
-    b->next_addr = LinkOf(used);
-    b->size = static_cast<uint32_t>(Addr(used) - Addr(b));
-    SizeResized(b);
-    free_bytes_ -= used->size + kHeaderBytes;
-    RecomputeLargest(total, b->size - kHeaderBytes, At(b->next_size), At(b->prev_size));
-    return reinterpret_cast<void*>(caller);
   }
-  return nullptr;
+  if (b == nullptr) return nullptr;
+  const uint32_t total = b->size;
+  if (total <= r + a + 64) return Take(b, r, true);
+  const uintptr_t block_end = Addr(b) + total;
+  const uintptr_t caller = AlignDown(block_end - r, a);
+  MemBlockHeader* used = HeaderAt(caller - kHeaderBytes);
+  UnpoisonBytes(Addr(used), block_end - Addr(used));
+  used->size = static_cast<uint32_t>(block_end - caller);
+  used->flags = kInUse | (shift_ << 24);
+  used->prev_addr = LinkOf(b);
+  used->next_addr = b->next_addr;
+  ClearListWords(used);
+  At(b->next_addr)->prev_addr = LinkOf(used);
+  b->next_addr = LinkOf(used);
+  b->size = static_cast<uint32_t>(Addr(used) - Addr(b));
+  Resized(b);
+  free_bytes_ -= used->size + kHeaderBytes;
+  RecomputeLargest(total, b->size - kHeaderBytes, At(b->next_size), At(b->prev_size));
+  return reinterpret_cast<void*>(caller);
 }
 
 void* MemHeap::Allocate(uint32_t size, int mode, uintptr_t bound) {
@@ -335,73 +367,75 @@ MemBlockHeader* MemHeap::HeaderOf(const void* caller_address) const {
   return HeaderAt(data - kHeaderBytes);
 }
 
+// The release pushes the block at the head of the size list, merges it with
+// free neighbours and then moves the survivor forward to its place. The
+// lists are changed once, to where those steps would leave them: a block
+// that merged with nothing or only with its upper neighbour goes before the
+// first block of at least its total (what the walk from the head finds), a
+// lower neighbour that absorbed it moves forward from its own place.
 void MemHeap::Release(void* caller_address) {
   MemBlockHeader* b = HeaderOf(caller_address);
   if (b == nullptr || !IsUsed(b) || b == end_) platform::FatalError("MemFree: the address is not an allocated block");
 
   b->flags = 0;
+  b->prev_size = 0;
   free_bytes_ += b->size + kHeaderBytes;
   b->size += kHeaderBytes;
-  SizePushHead(b);
   // Free blocks are poisoned already: only the bytes that join them are new.
   uintptr_t poison_from = Addr(b) + kHeaderBytes;
   uintptr_t poison_to = Addr(b) + b->size;
 
-  MemBlockHeader* survivor = b;
-  bool merged = false;
   MemBlockHeader* prev = At(b->prev_addr);
-  if (prev != nullptr && prev->flags == 0) {
+  MemBlockHeader* next = At(b->next_addr);  // at least the end marker, which is in use
+  const bool into_prev = prev != nullptr && prev->flags == 0;
+  const bool takes_next = next->flags == 0;
+  MemBlockHeader* survivor = b;
+  if (into_prev) {
     prev->size += b->size;
-    SizeResized(prev);
     prev->next_addr = b->next_addr;
-    At(b->next_addr)->prev_addr = LinkOf(prev);
-    SizeUnlink(b);
+    next->prev_addr = LinkOf(prev);
     survivor = prev;
-    merged = true;
     poison_from = Addr(b);
   }
-  MemBlockHeader* next = At(survivor->next_addr);
-  if (next != nullptr && next->flags == 0) {
-    survivor->size += next->size;
-    SizeResized(survivor);
+  if (takes_next) {
+    const uint32_t next_total = next->size;
+    survivor->size += next_total;
     survivor->next_addr = next->next_addr;
     At(next->next_addr)->prev_addr = LinkOf(survivor);
-    survivor->next_free = next->next_free;
-    At(next->next_free)->prev_free = LinkOf(survivor);
-    if (!merged) {
-      survivor->prev_free = next->prev_free;
-      if (MemBlockHeader* below = At(next->prev_free)) below->next_free = LinkOf(survivor);
-    }
     SizeUnlink(next);
-    if (lowest_free_ == next) lowest_free_ = survivor;
-    merged = true;
+    // A lower neighbour keeps its place on the address list; otherwise the
+    // block takes the upper neighbour's.
+    if (into_prev)
+      FreeUnlink(next);
+    else
+      FreeReplace(next, b);
     poison_to = Addr(next) + kHeaderBytes;
   }
+  if (into_prev) Resized(prev);
 
   if (survivor->size - kHeaderBytes > largest_free_) largest_free_ = survivor->size - kHeaderBytes;
 
-  // Keep the size list rising: move the survivor on, before the first
-  // block after it that is at least as large, or to the end.
-  MemBlockHeader* at;
-  MemBlockHeader* last;
-  if (index_.Active()) {
-    at = At(index_.NextAtLeast(LinkOf(survivor), survivor->size));
-    last = at == nullptr ? At(index_.Last()) : nullptr;
+  // Keep the size list rising: the survivor goes before the first block
+  // after it that is at least as large, or to the end.
+  if (survivor == b) {
+    SizeInsertBefore(b, SizeFirstAtLeast(b->size));
   } else {
-    last = survivor;
-    for (at = At(survivor->next_size); at != nullptr && at->size < survivor->size; at = At(at->next_size)) last = at;
-  }
-  if (at != At(survivor->next_size)) {
-    SizeUnlink(survivor);
-    if (at != nullptr)
-      SizeInsertBefore(survivor, at);
-    else
-      SizeInsertAfter(survivor, last);
+    MemBlockHeader* at;
+    if (indexed_) {
+      at = size_index_.NextAtLeast(prev, prev->size);
+    } else {
+      for (at = At(prev->next_size); at != nullptr && at->size < prev->size; at = At(at->next_size)) {
+      }
+    }
+    if (at != At(prev->next_size)) {
+      SizeUnlink(prev);
+      SizeInsertBefore(prev, at);
+    }
   }
 
-  if (!merged) FreeInsert(survivor);
+  if (!into_prev && !takes_next) FreeInsert(b);
   PoisonBytes(poison_from, poison_to - poison_from);
-  if (!index_.Active() && size_count_ <= index_.RebuildLimit() / 2) RebuildIndex();
+  if (!indexed_ && size_count_ <= size_index_.RebuildLimit() / 2) RebuildIndex();
 }
 
 // Links a free block whose address neighbours are both in use into the
@@ -434,6 +468,7 @@ void MemHeap::FreeInsert(MemBlockHeader* b) {
   hi->prev_free = LinkOf(b);
   if (lo != nullptr) lo->next_free = LinkOf(b);
   if (lowest_free_ == nullptr || b < lowest_free_) lowest_free_ = b;
+  if (indexed_) Mirrored(free_index_.Linked(b));
 }
 
 // ---- lookup ------------------------------------------------------------------

@@ -1,26 +1,11 @@
 // The engine arena: one reservation carved into blocks with 32-byte headers.
-//
-// Headers are eight 32-bit words. Words that link headers hold
-// the header's distance from a point 16 bytes below the arena start, so a
-// link is never 0 and the arena stays below 4 GiB of distance on 64-bit.
 #pragma once
 
 #include <cstdint>
 
-#include "core/memory/size_index.h"
+#include "core/memory/list_index.h"
+#include "core/memory/mem_block.h"
 #include "core/sys/sema.h"
-
-struct MemBlockHeader {
-  uint32_t size;       // used: caller bytes (gap included); free: total bytes, header included
-  uint32_t flags;      // used: bit 0 set, bits 24-31 the alignment shift; free: 0
-  uint32_t prev_addr;  // address-order chain, every block
-  uint32_t next_addr;
-  uint32_t prev_size;  // free: size list; used: the bytes the caller asked for
-  uint32_t next_size;
-  uint32_t prev_free;  // address list, free blocks only
-  uint32_t next_free;
-};
-static_assert(sizeof(MemBlockHeader) == 32);
 
 enum MemAllocMode : int {
   kMemFront = 0,  // lowest block when it fits, else first fit on the size list
@@ -72,43 +57,49 @@ public:
 
   Sema& Lock() { return lock_; }
 
-  // Test hook: the size-list mirror may use at most this many chunks (0
+  // Test hook: each list mirror may use at most this many chunks (0
   // restores the full number); beyond them the arena walks its lists.
   void SetIndexChunkLimit(uint32_t chunks);
-  bool IndexActive() const { return index_.Active(); }
+  bool IndexActive() const { return indexed_; }
+  // Test hook: null when the mirrors agree with the lists, else what is wrong.
+  const char* CheckIndex() const;
 
 private:
   bool Fits(const MemBlockHeader* b, uint32_t r) const;
-  void* Take(MemBlockHeader* b, uint32_t r);
+  void* Take(MemBlockHeader* b, uint32_t r, bool to_head);
+  MemBlockHeader* SizeFirstAtLeast(uint32_t need);
   void* AllocFront(uint32_t r, bool lowest_preference);
   void* AllocBack(uint32_t r);
   void* AllocBelow(uint32_t r, uintptr_t bound);
   void RecomputeLargest(uint32_t taken_total, uint32_t figure, MemBlockHeader* succ, MemBlockHeader* pred);
 
   void SizeUnlink(MemBlockHeader* b);
-  void SizePushHead(MemBlockHeader* b);
   void SizeInsertBefore(MemBlockHeader* b, MemBlockHeader* at);
-  void SizeInsertAfter(MemBlockHeader* b, MemBlockHeader* at);
   void SizeReplace(MemBlockHeader* old_block, MemBlockHeader* b);
-  void SizeResized(MemBlockHeader* b);
   void FreeUnlink(MemBlockHeader* b);
   void FreeReplace(MemBlockHeader* old_block, MemBlockHeader* b);
   void FreeInsert(MemBlockHeader* b);
+  void Resized(MemBlockHeader* b);
+  void Mirrored(bool kept);
   void RebuildIndex();
 
   void* reservation_ = nullptr;
   uintptr_t origin_ = 0;
   MemBlockHeader* start_ = nullptr;
   MemBlockHeader* size_head_ = nullptr;
+  MemBlockHeader* size_tail_ = nullptr;
   MemBlockHeader* lowest_free_ = nullptr;
   MemBlockHeader* end_ = nullptr;
   uint32_t free_bytes_ = 0;
   uint32_t largest_free_ = 0;
   uint32_t shift_ = 4;
   uint32_t size_count_ = 0;  // blocks on the size list
+  bool indexed_ = false;     // both list mirrors are in step with the lists
   GlobalSema lock_;
-  SizeIndex index_;
+  SizeListIndex size_index_;
+  AddressListIndex free_index_;
 };
 
 // The one arena of the program.
-MemHeap& GetMemHeap();
+extern MemHeap g_mem_heap;
+inline MemHeap& GetMemHeap() { return g_mem_heap; }

@@ -18,6 +18,8 @@ SaveDialog g_dialog{kSaveDialogSave, kDialogClosing, -1, 0, {}};
 
 }  // namespace
 
+uint8_t TouchSuspended = 0;
+
 void OpenSaveDialog(int32_t kind) {
   g_dialog.kind = kind;
   g_dialog.state = kDialogOpening;

@@ -19,3 +19,8 @@ int32_t RunSaveDialog(int32_t ticks);
 void GetSelectedSlotFolder(char* dest, uint32_t size);
 // True while the dialog lists the autosave slots instead of the ordinary ones.
 bool IsSaveDialogAutosaveView();
+
+// Set while the dialog is open: the touch emulation then captures a touch
+// already in progress once and reads every later touch as none, so that a
+// press meant for the dialog does not reach the screen behind it.
+extern uint8_t TouchSuspended;

@@ -7,82 +7,84 @@
 
 namespace {
 
-// A racing first use must not create the lock twice: one thread moves the
-// state 0 -> kCreating, builds the section and publishes 1.
-constexpr int32_t kCreating = -1;
-
 std::atomic_ref<int32_t> StateOf(Sema& s) { return std::atomic_ref<int32_t>(s.state); }
 std::atomic_ref<uint32_t> OwnerOf(Sema& s) { return std::atomic_ref<uint32_t>(s.owner); }
 
+// Creation only marks the record usable: racing first uses both see 1.
 void EnsureCreated(Sema& s) {
-  auto state = StateOf(s);
-  int32_t seen = state.load(std::memory_order_acquire);
-  while (seen <= 0) {
-    if (seen == 0 && state.compare_exchange_weak(seen, kCreating, std::memory_order_acquire)) {
-      OwnerOf(s).store(0, std::memory_order_relaxed);
-      s.section.Init();
-      state.store(1, std::memory_order_release);
-      return;
-    }
-    if (seen == kCreating) platform::YieldThread();
-    seen = state.load(std::memory_order_acquire);
-  }
+  int32_t zero = 0;
+  StateOf(s).compare_exchange_strong(zero, 1, std::memory_order_acq_rel, std::memory_order_acquire);
 }
 
 }  // namespace
 
 int Sema::Create(const char* /*name*/) {
   std::memset(static_cast<void*>(this), 0, sizeof(*this));
-  section.Init();
   StateOf(*this).store(1, std::memory_order_release);
   return 1;
 }
 
-int Sema::Lock(int, int, int) {
-  EnsureCreated(*this);
-  const uint32_t me = platform::CurrentThreadId();
-  if (OwnerOf(*this).load(std::memory_order_relaxed) == me && StateOf(*this).load(std::memory_order_relaxed) > 1) {
-    StateOf(*this).fetch_add(1, std::memory_order_relaxed);
-    return 1;
+uint32_t SemaThreadLookUp() { return t_sema_thread = platform::CurrentThreadId(); }
+
+int Sema::LockContended(uint32_t me) {
+  auto state = StateOf(*this);
+  int32_t seen = state.load(std::memory_order_acquire);
+  for (;;) {
+    if (seen <= 0) {
+      EnsureCreated(*this);
+      seen = state.load(std::memory_order_acquire);
+      continue;
+    }
+    // Only this thread ever writes its own id into the owner word, and it
+    // clears it before releasing: a match means this thread holds the lock.
+    if (seen >= 2 && OwnerOf(*this).load(std::memory_order_relaxed) == me) {
+      state.store(seen + 1, std::memory_order_relaxed);
+      return 1;
+    }
+    if (seen == 1) {
+      if (state.compare_exchange_weak(seen, 2, std::memory_order_acquire, std::memory_order_acquire)) {
+        OwnerOf(*this).store(me, std::memory_order_relaxed);
+        return 1;
+      }
+      continue;
+    }
+    // Held by another thread: sleep until the word changes. Nesting by the
+    // holder changes it without a wake-up; its last release wakes a sleeper.
+    state.wait(seen, std::memory_order_acquire);
+    seen = state.load(std::memory_order_acquire);
   }
-  section.Enter();
-  OwnerOf(*this).store(me, std::memory_order_relaxed);
-  StateOf(*this).exchange(2, std::memory_order_acq_rel);
-  return 1;
 }
 
+void Sema::WakeWaiter() { StateOf(*this).notify_one(); }
+
 int Sema::DoUnlock(int) {
-  if (StateOf(*this).load(std::memory_order_acquire) == 0) {
+  auto state = StateOf(*this);
+  const int32_t held = state.load(std::memory_order_relaxed);
+  if (held <= 1) {
     EnsureCreated(*this);
     return 2;
   }
-  EnsureCreated(*this);
-  const int32_t held = StateOf(*this).load(std::memory_order_relaxed);
-  if (held <= 1 || OwnerOf(*this).load(std::memory_order_relaxed) != platform::CurrentThreadId()) return 2;
-  if (held == 2) {
-    OwnerOf(*this).store(0, std::memory_order_relaxed);
-    StateOf(*this).store(1, std::memory_order_release);
-    section.Leave();
-  } else {
-    StateOf(*this).store(held - 1, std::memory_order_relaxed);
+  if (OwnerOf(*this).load(std::memory_order_relaxed) != SemaThread()) return 2;
+  if (held > 2) {
+    state.store(held - 1, std::memory_order_relaxed);
+    return 1;
   }
+  OwnerOf(*this).store(0, std::memory_order_relaxed);
+  state.exchange(1, std::memory_order_seq_cst);
+  WakeWaiter();
   return 1;
 }
-
-int Sema::Unlock(int timeout) { return DoUnlock(timeout == -1 ? 0 : timeout); }
 
 int Sema::Delete() {
   auto state = StateOf(*this);
   if (state.load(std::memory_order_acquire) == 0) return 0;
-  EnsureCreated(*this);
-  const uint32_t me = platform::CurrentThreadId();
+  const uint32_t me = SemaThread();
   while (state.load(std::memory_order_acquire) > 1) {
     if (OwnerOf(*this).load(std::memory_order_relaxed) == me)
       DoUnlock(0);
     else
       platform::YieldThread();
   }
-  section.Destroy();
   state.store(0, std::memory_order_release);
   return 1;
 }
@@ -94,7 +96,7 @@ void Sema::Destroy() {
 int Sema::IsHeldByMe() const {
   auto& self = const_cast<Sema&>(*this);
   return StateOf(self).load(std::memory_order_relaxed) >= 2 &&
-                 OwnerOf(self).load(std::memory_order_relaxed) == platform::CurrentThreadId()
+                 OwnerOf(self).load(std::memory_order_relaxed) == SemaThread()
              ? 1
              : 0;
 }
@@ -146,7 +148,7 @@ void RwLock::Init(const char* name) {
 
 void RwLock::ReadLock() {
   sema.Lock();
-  std::atomic_ref<uint32_t>(writer).store(platform::CurrentThreadId(), std::memory_order_relaxed);
+  std::atomic_ref<uint32_t>(writer).store(SemaThread(), std::memory_order_relaxed);
   std::atomic_ref<uint32_t>(readers).fetch_add(1, std::memory_order_acq_rel);
   std::atomic_ref<uint32_t>(writer).store(kNoWriter, std::memory_order_relaxed);
   sema.Unlock();
@@ -157,7 +159,7 @@ void RwLock::ReadUnlock() { std::atomic_ref<uint32_t>(readers).fetch_sub(1, std:
 void RwLock::WriteLock() {
   auto count = std::atomic_ref<uint32_t>(readers);
   auto who = std::atomic_ref<uint32_t>(writer);
-  const uint32_t me = platform::CurrentThreadId();
+  const uint32_t me = SemaThread();
   for (;;) {
     while (count.load(std::memory_order_acquire) != 0 && who.load(std::memory_order_relaxed) != me) SleepMicro(100, 0);
     sema.Lock();

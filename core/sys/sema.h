@@ -7,22 +7,61 @@
 
 #include "platform/os.h"
 
+// The calling thread's id. Every lock operation needs it and the platform's
+// look-up sits behind a call, so each thread keeps a copy after the first
+// look-up (ids are never 0).
+inline thread_local uint32_t t_sema_thread = 0;
+uint32_t SemaThreadLookUp();
+inline uint32_t SemaThread() {
+  const uint32_t id = t_sema_thread;
+  return __builtin_expect(id != 0, 1) ? id : SemaThreadLookUp();
+}
+
 // Named recursive lock with an owner thread. The name is not kept.
+//
+// Taking a free lock is one compare-and-swap of the state word from 1 to 2
+// and releasing it one exchange back to 1, both inline; a thread that finds
+// the lock held by another sleeps in the operating system on the state word
+// until a release wakes it.
 struct Sema {
   int32_t state;   // 0 not created, 1 free, n >= 2 held with n - 1 nested acquisitions
   uint32_t owner;  // holding thread id, 0 when free
-  platform::CriticalSection section;
 
   int Create(const char* name);
   // The time-outs and flags are accepted and ignored; callers pass -1, -1, 0.
-  int Lock(int timeout = -1, int timeout2 = -1, int flags = 0);
+  int Lock(int /*timeout*/ = -1, int /*timeout2*/ = -1, int /*flags*/ = 0) {
+    const uint32_t me = SemaThread();
+    int32_t free_state = 1;
+    if (__builtin_expect(
+            __atomic_compare_exchange_n(&state, &free_state, 2, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED), 1)) {
+      __atomic_store_n(&owner, me, __ATOMIC_RELAXED);
+      return 1;
+    }
+    return LockContended(me);
+  }
   // 2 when the caller does not hold the lock (nothing changes), 1 after a release.
   int DoUnlock(int timeout);
-  int Unlock(int timeout = -1);
+  int Unlock(int timeout = -1) {
+    if (__atomic_load_n(&state, __ATOMIC_RELAXED) == 2 && __atomic_load_n(&owner, __ATOMIC_RELAXED) == SemaThread()) {
+      __atomic_store_n(&owner, 0, __ATOMIC_RELAXED);
+      // Sequentially consistent, so that a thread about to sleep on the
+      // word either sees the release or is seen as waiting by the wake-up.
+      // An exchange rather than a store: a store with a full fence costs more.
+      __atomic_exchange_n(&state, 1, __ATOMIC_SEQ_CST);
+      WakeWaiter();
+      return 1;
+    }
+    return DoUnlock(timeout == -1 ? 0 : timeout);
+  }
   // Releases what the caller holds, waits for another holder, then tears down.
   int Delete();
   void Destroy();
   int IsHeldByMe() const;
+
+  // The lock was not free at the first try: creates it, nests or waits.
+  int LockContended(uint32_t me);
+  // Wakes one thread sleeping on the state word, if any.
+  void WakeWaiter();
 };
 
 // A lock with a static lifetime: torn down at program end when still created.

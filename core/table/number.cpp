@@ -95,12 +95,13 @@ float StrToFloat(const char* text) {
   return std::strtof(copy.c_str(), nullptr);
 }
 
-int32_t RoundToInt(float x) {
-  const float r = x >= 0.0f ? x + 0.5f : x - 0.5f;
+int32_t TruncToInt(float x) {
   // The range test also fails for NaN.
-  if (!(r > -2147483904.0f && r < 2147483648.0f)) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(r);
+  if (!(x > -2147483904.0f && x < 2147483648.0f)) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(x);
 }
+
+int32_t RoundToInt(float x) { return TruncToInt(x >= 0.0f ? x + 0.5f : x - 0.5f); }
 
 float RandFloat() {
   const uint32_t r0 = static_cast<uint32_t>(crt::rand());

@@ -28,6 +28,9 @@ uint32_t HexDigitsToUInt(const char* text, uint32_t* digits = nullptr);
 // and NaN texts read as 0 (only their leading "0", if any, is a number).
 float StrToFloat(const char* text);
 
+// Truncates toward zero. NaN and values outside the 32-bit range give
+// INT32_MIN, as the processor's conversion does.
+int32_t TruncToInt(float x);
 // Adds 0.5 (or subtracts it from a negative value) and truncates toward zero.
 // NaN and values outside the 32-bit range give INT32_MIN.
 int32_t RoundToInt(float x);

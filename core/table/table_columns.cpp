@@ -7,6 +7,7 @@
 #include "core/file/paths.h"
 #include "core/file/safe_file.h"
 #include "core/memory/mem_alloc.h"
+#include "core/sys/byte_order.h"
 #include "core/table/csv_table.h"
 #include "core/table/lang_path.h"
 #include "core/table/table_symbols.h"
@@ -75,4 +76,14 @@ int OpenTblAsTbb(CSafeFile& file, const char* path) {
   std::memcpy(name, path, length + 1);
   name[length - 1] = 'b';
   return file.Open(name, "rb");
+}
+
+uint32_t ReadCountedRecords(const char* path, void* area, uint32_t area_size, uint32_t record_size) {
+  std::memset(area, 0, area_size);
+  CSafeFile file;
+  uint8_t count[4] = {};
+  if (record_size == 0 || OpenTblAsTbb(file, path) == 0 || file.Read(count, 1, 4) != 4) return 0;
+  // The count is trusted no further than the records the block holds.
+  const uint32_t placed = ReadPackedArea(file, area, area_size);
+  return std::min(LoadLe32(count), placed / record_size);
 }

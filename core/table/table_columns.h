@@ -54,3 +54,10 @@ uint32_t ReadPackedArea(CSafeFile& file, void* area, uint32_t area_size);
 // Opens a ".tbl" name under its compiled name: the last character becomes
 // "b". 1 or 0.
 int OpenTblAsTbb(CSafeFile& file, const char* path);
+
+// A table of fixed-size records in its compiled form: a u32 record count,
+// then one packed block of the records. Reads it into the area (as
+// ReadPackedArea) and returns the records both the count and the block
+// give, as many as the area holds at most; 0 when the file is missing or
+// damaged.
+uint32_t ReadCountedRecords(const char* path, void* area, uint32_t area_size, uint32_t record_size);

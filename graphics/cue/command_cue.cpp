@@ -210,17 +210,22 @@ void GraphicSystem::SetRenderTarget(int32_t kind, UserRenderTarget* target) {
   }
 }
 
-void GraphicSystem::SetStageConstants(int32_t stage, int32_t reg, const void* words, uint32_t word_count) {
-  const uint32_t bytes = word_count * 4;
+bool GraphicSystem::RecordConstants(int32_t stage, int32_t reg, const void* data, uint32_t bytes,
+                                    uint32_t word_count) {
   void* copy = AllocCuePayload(bytes, 4);
-  if (copy == nullptr) return;
-  std::memcpy(copy, words, bytes);
+  if (copy == nullptr) return false;
+  std::memcpy(copy, data, bytes);
   if (auto* p = static_cast<CueConstants*>(CueCommand(kCueConstants, sizeof(CueConstants)))) {
     p->reg = static_cast<uint32_t>(reg);
     p->words = copy;
     p->count = word_count;
     p->stage = static_cast<uint32_t>(stage);
   }
+  return true;
+}
+
+void GraphicSystem::SetStageConstants(int32_t stage, int32_t reg, const void* words, uint32_t word_count) {
+  if (!RecordConstants(stage, reg, words, word_count * 4, word_count)) return;
   if (ConstantCacheEntry* entry = GetConstantCacheEntry(stage, reg)) entry->bytes = 0;
 }
 

@@ -29,6 +29,11 @@ constexpr int32_t kGraphicsFail = static_cast<int32_t>(0x80004005u);
 constexpr int32_t kDelayedTextures = 128;
 constexpr int32_t kSubmitRing = 16;
 
+struct ModelNode;
+struct Mat44;
+using ModelControllerHook = int (*)(ModelNode* node, uint32_t tag, uint8_t* data, const Mat44* parentWorld,
+                                    const Mat44* view, void* aux, Mat44* scratch, uint8_t* scratchFlag);
+
 struct GraphicSystem {
   // ---- set by the global initialisation before start-up ----
   int32_t vsync;            // non-zero: present with sync interval 1
@@ -63,6 +68,8 @@ struct GraphicSystem {
   // ---- shaders ----
   ShaderSetRecord shader_sets[kShaderSets];
   ShaderCache* shader_cache;  // "shdmgr"
+  ShaderListNames listed_names;  // while the shader list is loaded
+  const ShaderSet* current_program;  // the program SetShaderSet made current, or null
   // Per executor stage (vertex, hull, domain, geometry, pixel): the shader
   // the executor bound, -1 none, -2 bound by a whole shader set; then the
   // shader set mesh drawing last bound to the stage, -1 none.
@@ -150,6 +157,10 @@ struct GraphicSystem {
   float fog[4];  // -1 / (far - near), far, 0, density
   uint8_t scratch[64];
   char target_names[8];
+  // ---- read by the model system ----
+  uint8_t skinning;  // non-zero: skinned meshes are updated and share palettes
+  // Called by the model update for nodes with plug-in data; null when none.
+  ModelControllerHook controller_hook;
 
   // ---- start-up and shut-down ----
   // 1, or the failure code; a failed start-up releases what it made.
@@ -174,7 +185,34 @@ struct GraphicSystem {
   void FreeAfterCues(void* block);
   void ReleaseTextureAfterCues(int32_t slot);
   bool IsCrossfadeActive() const;
+  // Reads the shader list and loads sets 0 to 70; sets the list does not
+  // name (all of them when it is missing) have no shaders.
   void LoadShaderSets();
+  // Loads the shaders of one set (0 to 70) in the order vertex, hull,
+  // domain, geometry, pixel, releasing those it held: sets 0 to 8 from
+  // their fixed files with layout flags 0, the others from the names of the
+  // list being loaded with their layout flags and the mesh layout's.
+  void LoadListedShaderSet(int32_t n);
+
+  // ---- constant, shader and texture binding ----
+  // Copies the bytes into the current cue's payload ring and records their
+  // upload as size / 4 words to the register of the stage; the constant
+  // cache is left alone.
+  void SetConstantData(int32_t stage, int32_t reg, const void* data, uint32_t size);
+  // Makes the program current (null: none) and records its bind; the
+  // texture binds of the shader stages are forgotten, so that each is
+  // recorded again.
+  void SetShaderSet(const ShaderSet* program);
+  // Binds the texture slot at the register of the stage; a negative slot
+  // binds the "white" texture.
+  void SetTexture(int32_t stage, int32_t slot, int32_t reg);
+  // Records the resolve of the multisampled texture into the destination;
+  // both slots are read when the command runs.
+  void ResolveMultisample(const int32_t* source_slot, const int32_t* destination_slot);
+  void SetDepthBias(int32_t slope_scaled, int32_t bias);
+  // Copies the data (at most 256 bytes) into the staging copy of the shared
+  // constant buffer and records the buffer's update from it.
+  void SetSharedConstants(const void* data, uint32_t size);
 
   // ---- command cues ----
   // Appends a command to the current cue (see CueSet::CueCommand).
@@ -245,6 +283,9 @@ private:
   // render size; false when there is none.
   bool FitWindowToDesktop(int32_t* width, int32_t* height);
   int32_t InitCues();
+  // Copies the bytes into the payload ring and records their upload as the
+  // words given; false when the ring is exhausted.
+  bool RecordConstants(int32_t stage, int32_t reg, const void* data, uint32_t bytes, uint32_t word_count);
   void FreeConstantTables();
 
   // ---- executor parts ----

@@ -52,6 +52,12 @@ GraphicsHost* g_host = &g_no_host;
 
 }  // namespace
 
+const char* GraphicsHost::GetProgramFolder() {
+  static char folder[kPathChars];
+  GetModuleDir(folder, sizeof(folder));
+  return folder;
+}
+
 void SetGraphicsHost(GraphicsHost* host) { g_host = host != nullptr ? host : &g_no_host; }
 
 GraphicsHost& GetGraphicsHost() { return *g_host; }

@@ -52,6 +52,10 @@ public:
   // texture folder.
   virtual EnginePaths& GetEnginePaths() = 0;
 
+  // The program's folder, which holds "pcshader/" (without a separator at
+  // its end): the executable's folder unless the host names another.
+  virtual const char* GetProgramFolder();
+
   // The per-tick step of 30-frames-per-second motion, and the measured
   // display rate and frame time that produce it.
   virtual float GetFrameStep() = 0;

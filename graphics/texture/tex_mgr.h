@@ -14,6 +14,7 @@
 #include "platform/gpu/gpu.h"
 
 struct GraphicSystem;
+struct SpriteVertex;
 class CSafeFile;
 
 using TexSlot = int32_t;
@@ -147,6 +148,11 @@ public:
   // The same with the corners cut to whole numbers.
   int32_t DrawSpriteSnapped(TexSlot slot, float x0, float y0, float x1, float y1, float tu0, float tv0, float tu1,
                             float tv1, float depth, float alpha, float angle, uint32_t colour);
+
+  // Queues `count` primitives of the kind (graphics/texture/draw_2d.h) with
+  // the texture for this frame. 0 without drawing for a negative slot, a
+  // closed drawing frame or a draw mask that filters the current cue.
+  int32_t DrawPrimitives(TexSlot slot, const SpriteVertex* vertices, int32_t count, uint32_t flags, int32_t type);
 
   // Binds the texture at the register of the shader stage; a negative slot
   // binds the default texture and gives -1, a free slot binds nothing.

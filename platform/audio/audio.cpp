@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "platform/audio/audio.h"
@@ -29,6 +30,11 @@ bool IsMixFormat(const WaveFormat& f) {
          f.avg_bytes_per_sec == kMixRate * f.block_align;
 }
 
+// The primary buffer playing keeps the device's output running.
+void RunOutput(Buffer* b, bool on) {
+  if (b->primary && b->device->output) b->device->output->Run(on);
+}
+
 // A pan takes its attenuation off the other side only.
 void UpdateGains(Buffer& b) {
   const float volume = GainOf(b.volume);
@@ -49,18 +55,25 @@ bool IsBufferFormat(const WaveFormat& f) {
 
 Device* OpenDevice() {
   const char* backend = BackendName("audio");
-  // Only the headless backend exists so far: "none" and the desktop default
-  // open no device and the game runs without sound.
-  if (std::strcmp(backend, "headless") != 0) return nullptr;
+  const bool headless = std::strcmp(backend, "headless") == 0;
+  // "none" and any other name open no device: the game runs without sound.
+  if (!headless && !IsSdl2Backend(backend)) return nullptr;
   std::lock_guard<std::mutex> guard(g_device_lock);
   if (g_device) return nullptr;
-  g_device = new Device;
-  g_device->headless = true;
+  auto device = std::make_unique<Device>();
+  device->headless = headless;
+  if (!headless) {
+    device->output = OpenSdl2Output(&device->mixer);
+    if (!device->output) return nullptr;
+  }
+  g_device = device.release();
+  if (headless) HeadlessDeviceOpened();
   return g_device;
 }
 
 void CloseDevice(Device* device) {
   if (!device) return;
+  if (device->headless) HeadlessDeviceClosed();
   std::lock_guard<std::mutex> guard(g_device_lock);
   if (g_device == device) g_device = nullptr;
   delete device;
@@ -141,17 +154,23 @@ void Unlock(Buffer*, const Region&, const Region&) {}
 
 bool Play(Buffer* b, bool loop) {
   if (!b) return false;
-  BufferLock lock(b);
-  if (b->lost) return false;
-  b->playing = true;
-  b->looping = loop;
+  {
+    BufferLock lock(b);
+    if (b->lost) return false;
+    b->playing = true;
+    b->looping = loop;
+  }
+  RunOutput(b, true);
   return true;
 }
 
 bool Stop(Buffer* b) {
   if (!b) return false;
-  BufferLock lock(b);
-  b->playing = false;
+  {
+    BufferLock lock(b);
+    b->playing = false;
+  }
+  RunOutput(b, false);
   return true;
 }
 

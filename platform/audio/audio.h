@@ -5,8 +5,10 @@
 //
 // Backends, chosen by BackendName("audio") when the device opens:
 // "headless" mixes only when told (HeadlessAdvance) and can capture the mix;
-// "none" opens no device, so the game runs without sound. The desktop
-// default opens no device either until an output backend exists.
+// "sdl2", the desktop default, plays the mix on SDL2's default output from
+// its callback while the primary buffer plays, and opens no device when
+// that output cannot be opened; "none" opens no device, so the game runs
+// without sound.
 #pragma once
 
 #include <cstdint>
@@ -114,6 +116,13 @@ void SetAppActive(bool active);
 
 // Mixes the next frames of the open headless device (nothing without one).
 void HeadlessAdvance(uint32_t frames);
+// Mixes the frames the platform clock has moved on since the device opened
+// and the last call (at most a second's at once): headless runs keep their
+// mix in step with their clock, once a frame.
+void HeadlessFollowClock();
+// While the environment variable KESTROVA_AUDIO_CAPTURE names a file when
+// the headless device opens, everything the device mixes until it closes is
+// written there as a 16-bit stereo 44,100 Hz WAV file.
 // While capturing, every mixed frame is appended (left, right interleaved).
 void HeadlessCapture(bool on);
 std::vector<int16_t> HeadlessTakeCapture();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -55,9 +56,24 @@ private:
   std::vector<float> sum_;
 };
 
+// What plays a device's mix: an output whose callback runs Mixer::Mix.
+class Output {
+public:
+  virtual ~Output() = default;
+  // Runs or pauses the output; never called under the mixer's lock, which
+  // the callback takes while the output holds its own.
+  virtual void Run(bool on) = 0;
+};
+
+// SDL2's default output device at the mix format, paused; null when it
+// cannot be opened.
+std::unique_ptr<Output> OpenSdl2Output(Mixer* mixer);
+
 struct Device {
   Mixer mixer;
   bool headless = false;
+  // Declared after the mixer so that it stops before the mixer goes.
+  std::unique_ptr<Output> output;
 };
 
 // The gain of a volume or pan attenuation in hundredths of a decibel:
@@ -72,5 +88,9 @@ bool AppActive();
 Device* OpenHeadlessDevice();
 // The headless answer of CanSuggestAdpcm.
 bool HeadlessAdpcm();
+// The headless device opened or is closing: the clock HeadlessFollowClock
+// counts from, and the capture file named by KESTROVA_AUDIO_CAPTURE.
+void HeadlessDeviceOpened();
+void HeadlessDeviceClosed();
 
 }  // namespace platform::audio

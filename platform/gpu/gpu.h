@@ -45,12 +45,49 @@ enum class Format : uint32_t {
   R24G8_TYPELESS,         // depth and stencil storage, viewed as one of the two below
   R24_UNORM_X8_TYPELESS,  // the depth bits for sampling
   D24_UNORM_S8_UINT,      // the depth-stencil view
+  // Vertex elements of input layouts.
+  R32_SINT,
+  R32G32_SINT,
+  R32G32B32_SINT,
+  R32G32B32A32_SINT,
+  R32G32_UINT,
+  R32G32B32_UINT,
+  R32G32B32A32_UINT,
+  R16_FLOAT,
+  R16_SINT,
+  R16_SNORM,
+  R16_UINT,
+  R16_UNORM,
+  R16G16_FLOAT,
+  R16G16_SINT,
+  R16G16_SNORM,
+  R16G16_UINT,
+  R16G16_UNORM,
+  R16G16B16A16_FLOAT,
+  R16G16B16A16_SINT,
+  R16G16B16A16_SNORM,
+  R16G16B16A16_UINT,
+  R16G16B16A16_UNORM,
+  R8_SINT,
+  R8_SNORM,
+  R8_UINT,
+  R8_UNORM,
+  R8G8_SINT,
+  R8G8_SNORM,
+  R8G8_UINT,
+  R8G8_UNORM,
+  R8G8B8A8_SINT,
+  R8G8B8A8_SNORM,
+  R8G8B8A8_UINT,
 };
-// Bytes per pixel or element; 0 for Unknown and for block-compressed formats.
+// Bytes per pixel or element; 0 for Unknown, for block-compressed formats
+// and for values outside the list.
 uint32_t FormatBytes(Format format);
 // Bytes per 4 x 4 block of a block-compressed format; 0 for the others.
 uint32_t FormatBlockBytes(Format format);
 bool IsKnownFormat(Format format);
+// A short name for traces; "?" outside the list.
+const char* FormatName(Format format);
 // Typed depth formats (a depth-stencil view's).
 bool IsDepthFormat(Format format);
 // Typeless storage that views give a type.
@@ -428,7 +465,11 @@ public:
   virtual Result CreateBlendState(const BlendDesc& desc, BlendState** state) = 0;
   virtual Result CreateDepthStencilState(const DepthStencilDesc& desc, DepthStencilState** state) = 0;
   virtual Result CreateRasterizerState(const RasterizerDesc& desc, RasterizerState** state) = 0;
+  // Refused unless the bytecode is a sound compiled-shader container
+  // (shader_container.h) holding a program of the stage.
   virtual Result CreateShader(Stage stage, const void* bytecode, size_t size, Shader** shader) = 0;
+  // Refused when an element of the vertex program's input signature that the
+  // input assembler must feed has no element of the same semantic and index.
   virtual Result CreateInputLayout(const InputElement* elements, uint32_t count, const void* bytecode, size_t size,
                                    InputLayout** layout) = 0;
 };
@@ -480,6 +521,11 @@ uint32_t ObjectId(const Object* object);
 bool IsLiveObject(uint32_t id);
 // References held by callers (not by bindings or views).
 uint32_t RefCount(const Object* object);
+// The bytecode a shader or an input layout was made from; empty for any
+// other object.
+std::vector<uint8_t> Bytecode(const Object* object);
+// The elements of an input layout; their semantics live as long as it does.
+std::vector<InputElement> LayoutElements(const InputLayout* layout);
 
 // Contents, as bytes of the first array slice's mip level (textures) or
 // the whole buffer. Empty until something was written.

@@ -2,6 +2,7 @@
 // description and contents, the context keeps what is bound (and keeps it
 // alive), every call can be traced, and any call can be made to fail.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <set>
 
 #include "platform/gpu/gpu_backend.h"
+#include "platform/gpu/shader_container.h"
 
 namespace platform::gpu {
 namespace {
@@ -151,26 +153,6 @@ bool Fails(const char* call, Result* code) {
 Result Refuse(const char* call, const std::string& detail, Result code) {
   Rec(call, detail + " -> " + Hex(code));
   return code;
-}
-
-const char* FormatName(Format f) {
-  switch (f) {
-    case Format::Unknown: return "UNKNOWN";
-    case Format::R8G8B8A8_UNORM: return "RGBA8";
-    case Format::D32_FLOAT_S8X24_UINT: return "D32S8X24";
-    case Format::R32_UINT: return "R32U";
-    case Format::R32_FLOAT: return "R32F";
-    case Format::R32G32_FLOAT: return "RG32F";
-    case Format::R32G32B32_FLOAT: return "RGB32F";
-    case Format::R32G32B32A32_FLOAT: return "RGBA32F";
-    case Format::BC1_UNORM: return "BC1";
-    case Format::BC2_UNORM: return "BC2";
-    case Format::BC3_UNORM: return "BC3";
-    case Format::R24G8_TYPELESS: return "R24G8";
-    case Format::R24_UNORM_X8_TYPELESS: return "R24X8";
-    case Format::D24_UNORM_S8_UINT: return "D24S8";
-  }
-  return "?";
 }
 
 std::string BindText(uint32_t bind) {
@@ -368,21 +350,81 @@ public:
   D desc_;
 };
 
-class HShader final : public Impl<Shader> {
+// Shaders and input layouts keep the bytecode they were made from.
+class HasCode {
 public:
-  HShader(Stage stage, const void* code, size_t size)
-      : Impl("Shader"), stage_(stage), code_(static_cast<const uint8_t*>(code), static_cast<const uint8_t*>(code) + size) {}
-  Stage GetStage() const override { return stage_; }
-  Stage stage_;
+  HasCode(const void* code, size_t size)
+      : code_(static_cast<const uint8_t*>(code), static_cast<const uint8_t*>(code) + size) {}
+  virtual ~HasCode() = default;
   std::vector<uint8_t> code_;
 };
 
-class HInputLayout final : public Impl<InputLayout> {
+class HShader final : public Impl<Shader>, public HasCode {
 public:
-  HInputLayout() : Impl("InputLayout") {}
+  HShader(Stage stage, const void* code, size_t size) : Impl("Shader"), HasCode(code, size), stage_(stage) {}
+  Stage GetStage() const override { return stage_; }
+  Stage stage_;
+};
+
+class HInputLayout final : public Impl<InputLayout>, public HasCode {
+public:
+  HInputLayout(const void* code, size_t size) : Impl("InputLayout"), HasCode(code, size) {}
   std::vector<std::string> semantics_;
   std::vector<InputElement> elements_;
 };
+
+ProgramType ProgramTypeOf(Stage stage) {
+  switch (stage) {
+    case Stage::Vertex: return ProgramType::Vertex;
+    case Stage::Hull: return ProgramType::Hull;
+    case Stage::Domain: return ProgramType::Domain;
+    case Stage::Geometry: return ProgramType::Geometry;
+    case Stage::Pixel: return ProgramType::Pixel;
+    case Stage::Compute: return ProgramType::Compute;
+  }
+  return ProgramType::Pixel;
+}
+
+// Empty when the device takes the bytecode for the stage, else why it
+// refuses: a sound container holding a program of the stage in a model the
+// device runs (4.0 and 4.1 in "SHDR", 5.0 in "SHEX"; hull and domain
+// programs exist from 5.0 on).
+const char* CheckProgram(Stage stage, const void* code, size_t size) {
+  if (code == nullptr || size == 0) return "no bytecode";
+  if (!IsSoundContainer(code, size)) return "container";
+  ProgramInfo program;
+  if (!ReadProgram(code, size, &program)) return "no program";
+  if (program.type != ProgramTypeOf(stage)) return "stage";
+  const bool model_ok = program.extended ? program.major == 5 && program.minor == 0
+                                         : program.major == 4 && program.minor <= 1;
+  if (!model_ok || ((stage == Stage::Hull || stage == Stage::Domain) && program.major < 5)) return "model";
+  return "";
+}
+
+bool SameSemantic(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    const auto ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
+    if (std::tolower(ca) != std::tolower(cb)) return false;
+    if (ca == 0) return true;
+  }
+}
+
+// Empty when every element of the input signature that the input assembler
+// must feed has an element of the layout with its semantic, else why not.
+std::string CheckLayoutSources(const InputElement* elements, uint32_t count, const void* code, size_t size) {
+  if (code == nullptr || size == 0 || !IsSoundContainer(code, size)) return "container";
+  Signature signature;
+  if (!ReadSignature(code, size, "ISGN", &signature)) return "no input signature";
+  for (uint32_t i = 0; i < signature.count; ++i) {
+    const SignatureElement want = SignatureElementAt(signature, i);
+    if (want.system_value != 0) continue;
+    bool found = false;
+    for (uint32_t j = 0; j < count && !found; ++j)
+      found = elements[j].semantic_index == want.semantic_index && SameSemantic(elements[j].semantic, want.semantic);
+    if (!found) return std::string("no source for ") + want.semantic + std::to_string(want.semantic_index);
+  }
+  return "";
+}
 
 // ---- context --------------------------------------------------------------------
 
@@ -1130,7 +1172,8 @@ public:
     const std::string detail = std::string(StageName(stage)) + " " + std::to_string(size) + " bytes";
     Result code;
     if (Fails("CreateShader", &code)) return Refuse("CreateShader", detail, code);
-    if (bytecode == nullptr || size == 0 || shader == nullptr) return Refuse("CreateShader", detail, kInvalidArg);
+    const char* why = CheckProgram(stage, bytecode, size);
+    if (*why != '\0' || shader == nullptr) return Refuse("CreateShader", detail + " (" + why + ")", kInvalidArg);
     return Made("CreateShader", detail, new HShader(stage, bytecode, size), shader);
   }
 
@@ -1139,11 +1182,13 @@ public:
     const std::string detail = std::to_string(count) + " elements";
     Result code;
     if (Fails("CreateInputLayout", &code)) return Refuse("CreateInputLayout", detail, code);
-    bool ok = elements != nullptr && count >= 1 && count <= 32 && bytecode != nullptr && size != 0 && layout != nullptr;
+    bool ok = elements != nullptr && count >= 1 && count <= 32 && layout != nullptr;
     for (uint32_t i = 0; ok && i < count; ++i)
       ok = elements[i].semantic != nullptr && FormatBytes(elements[i].format) != 0;
     if (!ok) return Refuse("CreateInputLayout", detail, kInvalidArg);
-    auto* l = new HInputLayout;
+    const std::string why = CheckLayoutSources(elements, count, bytecode, size);
+    if (!why.empty()) return Refuse("CreateInputLayout", detail + " (" + why + ")", kInvalidArg);
+    auto* l = new HInputLayout(bytecode, size);
     for (uint32_t i = 0; i < count; ++i) {
       l->semantics_.push_back(elements[i].semantic);
       l->elements_.push_back(elements[i]);
@@ -1235,6 +1280,16 @@ bool IsLiveObject(uint32_t id) {
   for (const Tracked* t : S().live)
     if (t->id_ == id) return true;
   return false;
+}
+
+std::vector<uint8_t> Bytecode(const Object* object) {
+  const auto* made = dynamic_cast<const HasCode*>(T(object));
+  return made != nullptr ? made->code_ : std::vector<uint8_t>{};
+}
+
+std::vector<InputElement> LayoutElements(const InputLayout* layout) {
+  const auto* l = dynamic_cast<const HInputLayout*>(T(layout));
+  return l != nullptr ? l->elements_ : std::vector<InputElement>{};
 }
 
 uint32_t RefCount(const Object* object) {

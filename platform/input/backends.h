@@ -3,6 +3,8 @@
 
 #include "platform/input/input.h"
 
+union SDL_Event;
+
 namespace platform::input {
 
 struct Backend {
@@ -19,6 +21,12 @@ struct Backend {
 };
 
 const Backend& HeadlessBackend();
+// SDL2's devices: keys, mouse buttons and wheel, game controllers as pads
+// and any other joystick.
+const Backend& Sdl2Backend();
+// Keeps the SDL2 devices' state from one of SDL's events; whoever pumps SDL's
+// events hands every one of them here.
+void Sdl2TakeEvent(const SDL_Event& event);
 // A system without input devices.
 const Backend& NoDeviceBackend();
 // True while a script is loaded into the headless backend.

@@ -18,7 +18,9 @@ const Backend* g_chosen = nullptr;
 
 const Backend& Choose() {
   if (HeadlessScriptLoaded()) return HeadlessBackend();
-  if (std::strcmp(BackendName("input"), "headless") == 0) return HeadlessBackend();
+  const char* name = BackendName("input");
+  if (std::strcmp(name, "headless") == 0) return HeadlessBackend();
+  if (IsSdl2Backend(name)) return Sdl2Backend();
   return NoDeviceBackend();
 }
 

@@ -5,9 +5,12 @@
 //
 // Backends, chosen by BackendName("input") when the service opens:
 // "headless" keeps device state that tests and scripted input set (below);
-// the desktop default and any other name have no devices yet. While a
-// script is loaded the service reads the headless backend whatever was
-// chosen, so that a replay drives the game the same way in every run.
+// "sdl2", the desktop default, reads SDL2's devices: the keys and mouse of
+// the SDL2 window, game controllers as the pads of users 0 to 3 in the order
+// they come (one that comes back takes its slot again) and any other
+// joystick as the game controller; any other name ("none") has no devices.
+// While a script is loaded the service reads the headless backend whatever
+// was chosen, so that a replay drives the game the same way in every run.
 //
 // Scripted input (LoadScript) is a text file, one event a line; "#" starts a
 // comment, blank lines are skipped, words are separated by blanks and their
@@ -17,7 +20,9 @@
 //                                      the digit keys) or by code up to 255
 //   <poll> mouse <1..8> down|up        a mouse button: 1 left, 2 right, 3 middle
 //   <poll> wheel <delta>               wheel movement, 120 a notch, positive away
-//   <poll> cursor <x> <y>              the cursor, in screen pixels
+//   <poll> cursor <x> <y>              the cursor, in screen pixels; the window
+//                                      under it hears of the move at the next
+//                                      message pump
 //   <poll> pad <0..3> connect|disconnect
 //   <poll> pad <0..3> <button> down|up dpad_up dpad_down dpad_left dpad_right
 //                                      start back left_thumb right_thumb

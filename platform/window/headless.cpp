@@ -2,35 +2,30 @@
 // are numbers a test may set, and events come from a queue that the service
 // itself and the tests fill.
 #include <algorithm>
-#include <deque>
 
 #include "platform/window/window_backend.h"
 
 namespace platform::window {
 namespace {
 
-struct Window {
-  WindowId id = 0;
+struct Window : WindowRecord {
   std::string title;
-  uint32_t style = 0;
   Rect rect;
   bool visible = false;
   bool minimised = false;
   bool top_most = false;
   bool at_bottom = false;
-  void* user = nullptr;
-  WindowProc proc = nullptr;
   int32_t system_menu_opens = 0;
   int32_t ime_closes = 0;
 };
 
-class Headless final : public Backend {
+class Headless final : public WindowTable<Window> {
 public:
   Headless() { Reset(); }
 
   void Reset() {
     windows_.clear();
-    events_.clear();
+    posted_.clear();
     next_id_ = 1;
     screen_width_ = 1920;
     screen_height_ = 1080;
@@ -57,8 +52,29 @@ public:
     work_area_ = work;
   }
   void SetMetrics(const FrameMetrics& metrics) { metrics_ = metrics; }
-  void SetCursor(Point point) { cursor_ = point; }
-  void Queue(const Event& event) { events_.push_back(event); }
+  // As the system does, a cursor that moves tells the window that captured
+  // the mouse, else the window whose client area it is over, where it is now.
+  void SetCursor(Point point) {
+    const bool moved = point.x != cursor_.x || point.y != cursor_.y;
+    cursor_ = point;
+    if (!moved) return;
+    const Window* target = Find(capture_);
+    for (size_t i = 0; target == nullptr && i < windows_.size(); ++i) {
+      const Point o = ClientOrigin(windows_[i]);
+      const Rect c = ClientOf(windows_[i]);
+      const bool inside = point.x >= o.x && point.x < o.x + c.right && point.y >= o.y && point.y < o.y + c.bottom;
+      if (inside) target = &windows_[i];
+    }
+    if (target == nullptr) return;
+    const Point o = ClientOrigin(*target);
+    Event e;
+    e.kind = EventKind::MouseMove;
+    e.window = target->id;
+    e.x = point.x - o.x;
+    e.y = point.y - o.y;
+    posted_.push_back(e);
+  }
+  void Queue(const Event& event) { posted_.push_back(event); }
   void SetIdleHook(std::function<void()> hook) { idle_ = std::move(hook); }
 
   // The system tells every top-level window of the application, then the
@@ -72,12 +88,12 @@ public:
     e.window = target;
     e.kind = EventKind::ActivateApp;
     e.state = active ? 1 : 0;
-    events_.push_back(e);
+    posted_.push_back(e);
     e.kind = EventKind::NcActivate;
-    events_.push_back(e);
+    posted_.push_back(e);
     e.kind = EventKind::Activate;
     e.state = active ? (by_click ? kClickActive : kActive) : kInactive;
-    events_.push_back(e);
+    posted_.push_back(e);
   }
 
   HeadlessWindowState StateOf(WindowId id) {
@@ -128,27 +144,6 @@ public:
     w.proc = params.proc;
     windows_.push_back(w);
     return w.id;
-  }
-
-  void DestroyWindow(WindowId id) override {
-    Window* w = Find(id);
-    if (w == nullptr) return;
-    Event e;
-    e.kind = EventKind::Destroy;
-    e.window = id;
-    if (w->proc != nullptr) w->proc(id, e);
-    windows_.erase(std::remove_if(windows_.begin(), windows_.end(), [id](const Window& x) { return x.id == id; }),
-                   windows_.end());
-    events_.erase(std::remove_if(events_.begin(), events_.end(), [id](const Event& x) { return x.window == id; }),
-                  events_.end());
-    if (capture_ == id) capture_ = 0;
-  }
-
-  bool IsWindow(WindowId id) override { return Find(id) != nullptr; }
-
-  uint32_t GetStyle(WindowId id) override {
-    const Window* w = Find(id);
-    return w != nullptr ? w->style : 0;
   }
 
   void SetStyle(WindowId id, uint32_t style) override {
@@ -216,28 +211,6 @@ public:
     return w != nullptr ? w->rect : Rect{};
   }
 
-  Rect GetClientRect(WindowId id) override {
-    const Window* w = Find(id);
-    return w != nullptr ? ClientOf(*w) : Rect{};
-  }
-
-  Point ClientToScreen(WindowId id, Point p) override {
-    const Window* w = Find(id);
-    if (w == nullptr) return p;
-    const Point origin = ClientOrigin(*w);
-    return Point{p.x + origin.x, p.y + origin.y};
-  }
-
-  void SetUserData(WindowId id, void* data) override {
-    if (Window* w = Find(id)) w->user = data;
-  }
-
-  void* GetUserData(WindowId id) override {
-    const Window* w = Find(id);
-    return w != nullptr ? w->user : nullptr;
-  }
-
-  void ValidateWindow(WindowId) override {}
 
   void CloseImeWindow(WindowId id) override {
     if (Window* w = Find(id)) ++w->ime_closes;
@@ -276,78 +249,23 @@ public:
   void KeepDisplayAwake() override { ++keep_awake_; }
 
   bool PeekEvent(Event* event) override {
-    if (events_.empty() && idle_) {
+    if (posted_.empty() && idle_) {
       const std::function<void()> hook = idle_;
       hook();
     }
-    if (events_.empty()) return false;
-    *event = events_.front();
-    events_.pop_front();
-    return true;
-  }
-
-  intptr_t DispatchEvent(const Event& event) override {
-    if (event.kind == EventKind::Quit) return 0;
-    const Window* w = Find(event.window);
-    if (w == nullptr) return 0;
-    if (w->proc == nullptr) return DefaultProc(event.window, event);
-    return w->proc(event.window, event);
-  }
-
-  intptr_t DefaultProc(WindowId id, const Event& event) override {
-    Window* w = Find(id);
-    if (w == nullptr) return 0;
-    switch (event.kind) {
-      case EventKind::Close:
-        DestroyWindow(id);
-        break;
-      case EventKind::SysCommand:
-        switch (event.command) {
-          case SysCommand::KeyMenu:
-          case SysCommand::MouseMenu:
-            ++w->system_menu_opens;
-            break;
-          case SysCommand::Minimize:
-            ShowWindow(id, ShowCommand::Minimize);
-            break;
-          case SysCommand::Restore:
-            ShowWindow(id, ShowCommand::Restore);
-            break;
-          case SysCommand::Close: {
-            Event close;
-            close.kind = EventKind::Close;
-            close.window = id;
-            events_.push_back(close);
-            break;
-          }
-          default:
-            break;
-        }
-        break;
-      default:
-        break;
-    }
-    return 0;
-  }
-
-  void PostQuit(int32_t exit_code) override {
-    Event e;
-    e.kind = EventKind::Quit;
-    e.state = exit_code;
-    events_.push_back(e);
+    return TakePosted(event);
   }
 
 private:
-  Window* Find(WindowId id) {
-    if (id == 0) return nullptr;
-    for (Window& w : windows_)
-      if (w.id == id) return &w;
-    return nullptr;
+  void Removed(WindowId id) override {
+    if (capture_ == id) capture_ = 0;
   }
+
+  void OpenSystemMenu(WindowId id) override { ++Find(id)->system_menu_opens; }
 
   // A caption or a sizing frame gives the window a frame on every side; a
   // caption adds its bar above the client area.
-  Point ClientOrigin(const Window& w) const {
+  Point ClientOrigin(const Window& w) const override {
     Point p{w.rect.left, w.rect.top};
     if ((w.style & (kStyleCaption | kStyleSizeFrame)) != 0) {
       p.x += metrics_.frame_x;
@@ -357,7 +275,7 @@ private:
     return p;
   }
 
-  Rect ClientOf(const Window& w) const {
+  Rect ClientOf(const Window& w) const override {
     int32_t dx = 0, dy = 0;
     if ((w.style & (kStyleCaption | kStyleSizeFrame)) != 0) {
       dx = 2 * metrics_.frame_x;
@@ -367,8 +285,6 @@ private:
     return Rect{0, 0, std::max(0, w.rect.Width() - dx), std::max(0, w.rect.Height() - dy)};
   }
 
-  std::vector<Window> windows_;
-  std::deque<Event> events_;
   WindowId next_id_ = 1;
   int32_t screen_width_ = 0, screen_height_ = 0;
   Rect work_area_;

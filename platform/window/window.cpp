@@ -1,24 +1,17 @@
 #include "platform/window/window.h"
 
-#include <cstring>
-
 #include "platform/backend.h"
 #include "platform/window/window_backend.h"
 
 namespace platform::window {
 namespace {
 
-Backend* Choose(const char* name) {
-  if (std::strcmp(name, "headless") == 0) return &HeadlessBackend();
-  // The desktop backend is not built yet: the desktop default ("") and any
-  // other name run headless until it is.
-  return &HeadlessBackend();
-}
-
-// Chosen once, at the first call: backends are selected before any service opens.
+// "sdl2" and the desktop default are SDL2's windows; "headless" and any
+// other name the headless backend's. A run chooses once, before the first
+// window; asking on every call lets a test change the choice between cases.
 Backend& Active() {
-  static Backend* const chosen = Choose(BackendName("window"));
-  return *chosen;
+  const char* name = BackendName("window");
+  return IsSdl2Backend(name) ? Sdl2Backend() : HeadlessBackend();
 }
 
 }  // namespace

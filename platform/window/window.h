@@ -3,8 +3,11 @@
 // cursor, and the message pump that yields events of our own kinds. The
 // engine's window object takes the events through a window procedure.
 //
-// Backends: "headless" keeps the window's state for tests, plays events a test
-// queues and offers display modes a test sets.
+// Backends, chosen by BackendName("window"): "headless" keeps the window's
+// state for tests, plays events a test queues and offers display modes a test
+// sets; "sdl2", the desktop default, makes SDL2 windows (a window's rectangle
+// is its client area there, the window manager's frame lies outside it) and
+// its pump also hands the devices' events to the input service.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +49,7 @@ enum class EventKind : uint8_t {
   ActivateApp,  // state: 1 the application became active, 0 it lost activation
   NcActivate,   // state: 1 activating, 0 deactivating
   Move,
-  Size,
+  Size,  // x, y: the new client width and height, where the backend reports them
   Moving,
   EnterSizeMove,
   ExitSizeMove,
@@ -191,6 +194,8 @@ void SetHeadlessDisplayModes(const std::vector<std::pair<int, int>>& modes);
 void HeadlessReset();
 void HeadlessSetScreen(int32_t width, int32_t height, const Rect& work_area);
 void HeadlessSetFrameMetrics(const FrameMetrics& metrics);
+// Moves the cursor. A move queues MouseMove (client coordinates) for the
+// window that captured the mouse, else for the window under the cursor.
 void HeadlessSetCursorPos(Point point);
 // Queues an event as if the system had posted it.
 void HeadlessQueueEvent(const Event& event);

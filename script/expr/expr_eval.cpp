@@ -13,12 +13,6 @@
 
 namespace {
 
-// Truncates toward zero; NaN and out-of-range values give INT32_MIN.
-int32_t TruncToInt(float x) {
-  if (!(x > -2147483904.0f && x < 2147483648.0f)) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(x);
-}
-
 // The stack of one evaluation. Entries are zeroed when first pushed, which
 // is what zeroing the whole stack at the start would give.
 class EvalStack {

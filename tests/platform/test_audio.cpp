@@ -2,19 +2,18 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
+#include "core/sys/byte_order.h"
 #include "platform/audio/audio.h"
+#include "tests/platform/audio_buffers.h"
+#include "platform/os.h"
+#include "tests/support/env_var.h"
+#include "tests/support/temp_dir.h"
 
 namespace audio = platform::audio;
 
 namespace {
-
-audio::WaveFormat Pcm(uint16_t channels, uint32_t rate, uint16_t bits) {
-  const uint16_t align = static_cast<uint16_t>(channels * bits / 8);
-  return audio::WaveFormat{audio::kFormatPcm, channels, rate, rate * align, align, bits};
-}
 
 class AudioTest : public ::testing::Test {
 protected:
@@ -32,14 +31,7 @@ protected:
 
   // A buffer holding the bytes, with volume and pan control.
   audio::Buffer* Make(const audio::WaveFormat& format, const std::vector<uint8_t>& bytes, uint32_t flags = 0) {
-    audio::Buffer* b = audio::CreateBuffer(device_, format, static_cast<uint32_t>(bytes.size()),
-                                           audio::kCtrlVolume | audio::kCtrlPan | flags);
-    EXPECT_NE(b, nullptr);
-    audio::Region first, second;
-    EXPECT_TRUE(audio::Lock(b, 0, static_cast<uint32_t>(bytes.size()), &first, &second));
-    std::memcpy(first.data, bytes.data(), first.bytes);
-    audio::Unlock(b, first, second);
-    return b;
+    return FilledBuffer(device_, format, bytes, flags);
   }
 
   std::vector<int16_t> Mix(uint32_t frames) {
@@ -214,6 +206,62 @@ TEST_F(AudioTest, ThePrimaryBufferTakesOnlyTheMixFormat) {
   EXPECT_FALSE(audio::Lock(primary, 0, 4, &first, &second));
   EXPECT_TRUE(audio::Play(primary, true));
   EXPECT_EQ(Mix(1), (std::vector<int16_t>{0, 0}));
+}
+
+// With KESTROVA_AUDIO_CAPTURE set when it opens, the headless device writes
+// all it mixes to that file, completed as a WAV file when it closes.
+TEST_F(AudioTest, TheMixGoesToTheCaptureFileNamedByTheEnvironment) {
+  TempDir dir;
+  const std::string path = dir / "mix.wav";
+  std::vector<int16_t> mixed;
+  {
+    EnvVar capture("KESTROVA_AUDIO_CAPTURE", path.c_str());
+    audio::CloseDevice(device_);
+    device_ = audio::OpenDevice();
+    ASSERT_NE(device_, nullptr);
+    audio::Buffer* b = Make(Pcm(2, 44100, 16), Le16({100, -200, 300, -400, 500, -600}));
+    audio::Play(b, true);
+    mixed = Mix(5000);
+    const std::vector<int16_t> more = Mix(3);
+    mixed.insert(mixed.end(), more.begin(), more.end());
+    audio::CloseDevice(device_);
+  }
+  device_ = audio::OpenDevice();
+  audio::HeadlessAdvance(100);
+
+  const std::vector<uint8_t> file = dir.Read("mix.wav");
+  ASSERT_EQ(file.size(), 44u + 4 * 5003);
+  EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
+  EXPECT_EQ(LoadLe32(&file[4]), 36u + 4 * 5003);
+  EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 16), "WAVEfmt ");
+  const uint32_t format[] = {16, 1 | 2u << 16, 44100, 176400, 4 | 16u << 16};
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(LoadLe32(&file[16 + 4 * i]), format[i]) << i;
+  EXPECT_EQ(std::string(file.begin() + 36, file.begin() + 40), "data");
+  EXPECT_EQ(LoadLe32(&file[40]), 4u * 5003);
+  ASSERT_EQ(mixed.size(), 2u * 5003);
+  for (size_t i = 0; i < mixed.size(); ++i)
+    ASSERT_EQ(static_cast<int16_t>(LoadLe16(&file[44 + 2 * i])), mixed[i]) << i;
+}
+
+// Headless runs mix what their clock has moved on, at most a second at once;
+// the frames are counted from the device's opening, so that no rounding
+// piles up: 76,667 microseconds in four steps are 3,381 frames.
+TEST_F(AudioTest, TheMixFollowsTheClock) {
+  platform::UseManualClock(true, 1000000);
+  audio::CloseDevice(device_);
+  device_ = audio::OpenDevice();
+  audio::HeadlessFollowClock();
+  EXPECT_TRUE(audio::HeadlessTakeCapture().empty());
+  const struct {
+    uint64_t micro;
+    size_t frames;
+  } steps[] = {{10000, 441}, {33333, 1470}, {33333, 1469}, {1, 1}, {5000000, 44100}, {10000, 441}};
+  for (const auto& s : steps) {
+    platform::AdvanceManualClock(s.micro);
+    audio::HeadlessFollowClock();
+    EXPECT_EQ(audio::HeadlessTakeCapture().size(), 2 * s.frames) << s.micro;
+  }
+  platform::UseManualClock(false);
 }
 
 TEST(Audio, NoneAndASecondDeviceOpenNothing) {

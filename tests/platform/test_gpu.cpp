@@ -1,5 +1,6 @@
 // The headless gpu backend: reference counts and bindings, what the device
-// refuses, injected failures, and the contents that clears and updates leave.
+// refuses (shader bytecode and input layouts among it), injected failures,
+// and the contents that clears and updates leave.
 #include "platform/gpu/gpu.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "tests/support/shader_writer.h"
 
 namespace gpu = platform::gpu;
 namespace hl = platform::gpu::headless;
@@ -367,6 +370,92 @@ TEST_F(GpuTest, SwapChainBuffersResizeOnlyWhenNothingRefersToThem) {
   EXPECT_EQ(hl::SwapChainInfo(chain).presents, 1u);
   EXPECT_EQ(hl::SwapChainInfo(chain).last_sync_interval, 1u);
   chain->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// Shader bytecode: the device takes a sound container holding a program of
+// its stage in a model it runs, and keeps the bytes of what it made.
+TEST_F(GpuTest, ShadersComeOnlyFromSoundProgramsOfTheirStage) {
+  using T = gpu::ProgramType;
+  const std::vector<uint8_t> pixel40 = ShaderContainerWriter().Program(T::Pixel, 4, 0).Build();
+  std::vector<uint8_t> bad_checksum = pixel40;
+  bad_checksum[10] ^= 1;
+  std::vector<uint8_t> bad_token = pixel40;
+  bad_token.back() ^= 1;
+  struct Case {
+    const char* what;
+    gpu::Stage stage;
+    std::vector<uint8_t> code;
+    bool made;
+  } cases[] = {
+      {"pixel 4.0", gpu::Stage::Pixel, pixel40, true},
+      {"vertex 4.1", gpu::Stage::Vertex, ShaderContainerWriter().Program(T::Vertex, 4, 1).Build(), true},
+      {"hull 5.0", gpu::Stage::Hull, ShaderContainerWriter().Program(T::Hull, 5, 0).Build(), true},
+      {"compute 5.0", gpu::Stage::Compute, MinimalShader(T::Compute), true},
+      {"a pixel program as vertex shader", gpu::Stage::Vertex, pixel40, false},
+      {"a hull program of model 4", gpu::Stage::Hull, ShaderContainerWriter().Program(T::Hull, 4, 0).Build(), false},
+      {"model 5.1", gpu::Stage::Pixel, ShaderContainerWriter().Program(T::Pixel, 5, 1).Build(), false},
+      {"model 4.2", gpu::Stage::Pixel, ShaderContainerWriter().Program(T::Pixel, 4, 2).Build(), false},
+      {"model 5 in a model-4 chunk", gpu::Stage::Pixel,
+       ShaderContainerWriter().Chunk("SHDR", {0x50, 0, 0, 0, 2, 0, 0, 0}).Build(), false},
+      {"no program", gpu::Stage::Pixel, ShaderContainerWriter().Reflection({}).Build(), false},
+      {"a wrong checksum", gpu::Stage::Pixel, bad_checksum, false},
+      {"a changed token", gpu::Stage::Pixel, bad_token, false},
+      {"no container", gpu::Stage::Pixel, {1, 2, 3, 4}, false},
+  };
+  for (const Case& c : cases) {
+    gpu::Shader* shader = nullptr;
+    const gpu::Result result = device->CreateShader(c.stage, c.code.data(), c.code.size(), &shader);
+    EXPECT_EQ(result == gpu::kOk, c.made) << c.what;
+    EXPECT_EQ(shader != nullptr, c.made) << c.what;
+    if (shader == nullptr) continue;
+    EXPECT_EQ(hl::Bytecode(shader), c.code) << c.what;
+    shader->Release();
+  }
+}
+
+// An input layout must feed every element of the vertex program's input
+// signature that the input assembler does not make itself.
+TEST_F(GpuTest, AnInputLayoutFeedsEveryElementOfTheInputSignature) {
+  const std::vector<uint8_t> code = ShaderContainerWriter()
+                                        .InputSignature({{"POSITION", 0, 0, 3, 0, 0x7, 0x7},
+                                                         {"TEXCOORD", 1, 0, 3, 1, 0x3, 0x3},
+                                                         {"SV_VertexID", 0, 6, 1, 2, 0x1, 0x1}})
+                                        .Program(gpu::ProgramType::Vertex, 4, 0)
+                                        .Build();
+  const gpu::InputElement position{"POSITION", 0, gpu::Format::R32G32B32_FLOAT, 0, 0};
+  const gpu::InputElement uv1{"texcoord", 1, gpu::Format::R32G32_FLOAT, 0, 12};
+  const gpu::InputElement uv0{"TEXCOORD", 0, gpu::Format::R32G32_FLOAT, 0, 12};
+  const gpu::InputElement extra{"COLOR", 0, gpu::Format::R8G8B8A8_UNORM, 0, 20};
+  std::vector<uint8_t> damaged = code;
+  damaged.back() ^= 1;
+  struct Case {
+    const char* what;
+    std::vector<gpu::InputElement> elements;
+    const std::vector<uint8_t>* code;
+    bool made;
+  } cases[] = {
+      {"every element fed, names in any case, one more", {extra, uv1, position}, &code, true},
+      {"a semantic index missing", {position, uv0}, &code, false},
+      {"an element missing", {uv1}, &code, false},
+      {"a damaged container", {position, uv1}, &damaged, false},
+  };
+  for (const Case& c : cases) {
+    gpu::InputLayout* layout = nullptr;
+    const gpu::Result result = device->CreateInputLayout(c.elements.data(), static_cast<uint32_t>(c.elements.size()),
+                                                         c.code->data(), c.code->size(), &layout);
+    EXPECT_EQ(result == gpu::kOk, c.made) << c.what;
+    if (layout == nullptr) continue;
+    EXPECT_EQ(hl::Bytecode(layout), code);
+    const std::vector<gpu::InputElement> kept = hl::LayoutElements(layout);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_STREQ(kept[1].semantic, "texcoord");
+    EXPECT_EQ(kept[1].offset, 12u);
+    layout->Release();
+  }
 }
 
 }  // namespace

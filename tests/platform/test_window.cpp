@@ -139,3 +139,38 @@ TEST_F(WindowTest, PlacementKeepsWhatTheFlagsKeep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, CursorMovesReachTheWindowUnderItOrTheCapture) {
+  // Client area of a captioned 200 x 100 window at (10, 20): (14, 47) to (206, 116).
+  const win::WindowId id = Make(win::kStyleCaption | win::kStyleSysMenu);
+  Drain();
+  struct Case {
+    win::Point cursor;
+    bool capture;
+    bool heard;
+    win::Point client;
+  } const cases[] = {
+      {{14, 47}, false, true, {0, 0}},     {{205, 115}, false, true, {191, 68}},
+      {{205, 115}, false, false, {}},      // not moved
+      {{206, 60}, false, false, {}},       // beside it
+      {{14, 20}, false, false, {}},        // on its caption
+      {{300, 300}, true, true, {286, 253}},  // captured: outside it too
+  };
+  for (const Case& c : cases) {
+    if (c.capture) win::SetCapture(id);
+    win::HeadlessSetCursorPos(c.cursor);
+    win::Event e;
+    const bool heard = win::PeekEvent(&e);
+    EXPECT_EQ(heard, c.heard) << c.cursor.x << "," << c.cursor.y;
+    if (!heard) continue;
+    EXPECT_EQ(e.kind, win::EventKind::MouseMove);
+    EXPECT_EQ(e.window, id);
+    EXPECT_EQ(e.x, c.client.x);
+    EXPECT_EQ(e.y, c.client.y);
+    EXPECT_FALSE(win::PeekEvent(&e));
+  }
+}
+
+}  // namespace

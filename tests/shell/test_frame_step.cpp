@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -347,9 +348,13 @@ TEST_F(FrameStepTest, AQuitFlagAtTheFrameEndSkipsThePostFrameUpdate) {
 }
 
 TEST_F(FrameStepTest, RequestedMusicStartsAfterTheTicks) {
+  game->bgm.LoadBGMTable();
+  game->bgm.records_[0].id = 7;
+  std::strcpy(game->bgm.records_[0].name, "t7");
   game->requestedBgm = 7;
   ASSERT_TRUE(Frame());
   EXPECT_EQ(game->bgm.GetCurrentBGM(), 7);
+  EXPECT_EQ(global->music_channel, 1) << "the new track takes the other channel";
   EXPECT_EQ(game->requestedBgm, -1);
 }
 

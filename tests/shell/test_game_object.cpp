@@ -2,7 +2,9 @@
 // leave behind, and what its shut-down takes away again.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actor/actor_pools.h"
@@ -125,7 +127,9 @@ TEST_F(GameObjectRunTest, TargetsProgramsAndTheSphere) {
       {kShaderLumi1, "lumi1_vv.shd", "lumi1_p.shd"}, {kShaderLumi2, "lumi2_vv.shd", "lumi2_p.shd"},
       {kShaderSplmp, "splmp_vv.shd", "splmp_p.shd"}, {kShaderDef2d, "def2d_vv.shd", "def2d_p.shd"},
   };
-  std::vector<int32_t> ids;
+  // Uses of each entry at load, and how many of them the programs hold: the
+  // graphics start-up's own sets may share a file (set 3's "basic_v.shd").
+  std::map<int32_t, std::pair<int32_t, int32_t>> uses;
   bool loaded = false, released = false;
   At(kAfterLoad, [&] {
     CGame& game = Game();
@@ -141,8 +145,10 @@ TEST_F(GameObjectRunTest, TargetsProgramsAndTheSphere) {
       EXPECT_STREQ(pixel->key, p.pixel);
       EXPECT_EQ(pixel->stage, 6);
       EXPECT_EQ(set.hull, -1);
-      ids.push_back(set.vertex);
-      ids.push_back(set.pixel);
+      for (int32_t id : {set.vertex, set.pixel}) {
+        uses[id].first = cache.GetShaderEntry(id)->uses;
+        ++uses[id].second;
+      }
     }
     CTexMgr& tex = GetGlobalObject()->tex_mgr;
     const int32_t icon = tex.FindByName("rt_icon0");
@@ -159,7 +165,13 @@ TEST_F(GameObjectRunTest, TargetsProgramsAndTheSphere) {
   });
   At(kAfterShutdown, [&] {
     ShaderCache& cache = *GetGlobalObject()->kernel.shader_cache;
-    for (int32_t id : ids) EXPECT_EQ(cache.GetShaderEntry(id)->stage, 0) << "entry " << id << " still used";
+    for (const auto& [id, count] : uses) {
+      const ShaderCacheEntry& e = *cache.GetShaderEntry(id);
+      if (count.first == count.second)
+        EXPECT_EQ(e.stage, 0) << "entry " << id << " still used";
+      else
+        EXPECT_EQ(e.uses, count.first - count.second) << "entry " << id;
+    }
     EXPECT_LT(GetGlobalObject()->tex_mgr.FindByName("rt_icon0"), 0);
     EXPECT_LT(GetGlobalObject()->tex_mgr.FindByName("rt_mmp"), 0);
     released = true;

@@ -24,9 +24,11 @@
 #include "shell/startup_trace.h"
 #include "sound/sound_engine.h"
 #include "tests/support/arena_check.h"
+#include "tests/support/font_writer.h"
 #include "tests/support/pack_writer.h"
 #include "tests/support/run_fixture.h"
 #include "tests/support/settings_image.h"
+#include "tests/support/shader_writer.h"
 #include "tests/support/shell_fixture.h"
 
 namespace {
@@ -66,6 +68,23 @@ TEST_F(RunTest, GlobalInitTakesTheKernelValuesFromTheSettings) {
   EXPECT_FALSE(IsPixelCoordMode());
 }
 
+// The graphics start-up comes before the run sets its base folder: the
+// shaders still come from the data folder the run was given.
+TEST_F(RunTest, TheGraphicsStartUpLoadsTheShadersOfTheDataFolder) {
+  ASSERT_TRUE(WriteSampleShaders(Data()));
+  bool checked = false;
+  At("GameRun", [&] {
+    const GraphicSystem& kernel = GetGlobalObject()->kernel;
+    for (int32_t n : {1, 3, 4, 9, 17}) {
+      EXPECT_NE(kernel.shader_cache->GetShaderObject(kernel.shader_sets[n].pixel), nullptr) << n;
+      EXPECT_NE(kernel.shader_cache->GetShaderLayout(kernel.shader_sets[n].vertex), nullptr) << n;
+    }
+    checked = true;
+  });
+  EXPECT_EQ(Run(0), 0);
+  EXPECT_TRUE(checked);
+}
+
 // Missing data is no reason to stop: no archive, no textures, and the run
 // still plays its frames and shuts down whole.
 TEST_F(RunTest, MissingArchiveAndTexturesAreTolerated) {
@@ -103,6 +122,8 @@ TEST_F(RunTest, TheArchiveIsOpenedFromTheBaseFolder) {
 TEST_F(RunTest, StartUpLeavesEachPartReady) {
   // Each console button keeps its own value.
   for (uint8_t n = 0; n < 8; ++n) settings_[146 + n] = n;
+  // The font of the language in force (English on a first run).
+  dir_.Write("data/lang/en/system/font.itf", WriteFont(SampleFont()));
   bool checked = false;
   At("StartInput", [&] {
     CGLOBAL& g = *GetGlobalObject();
@@ -115,12 +136,13 @@ TEST_F(RunTest, StartUpLeavesEachPartReady) {
                                               {31, 28}, {67, 3}, {77, 0}, {80, 2}, {105, 38}, {106, 0}};
     for (const auto& [index, value] : words) EXPECT_EQ(g.list_keys[index], value) << index;
     // Touch emulation: panel 0 counts taps, holds and drags, panel 1 drags.
-    EXPECT_EQ(g.touch.enabled[0], 1);
-    EXPECT_EQ(g.touch.enabled[1], 1);
-    EXPECT_EQ(g.touch.gestureMask[0], 14u);
-    EXPECT_EQ(g.touch.gestureMask[1], 8u);
-    EXPECT_EQ(g.touch.tapTarget[0], 1);
-    EXPECT_EQ(g.touch.holdTime[0], 1000);
+    EXPECT_EQ(g.touch.panels[0].enabled, 1);
+    EXPECT_EQ(g.touch.panels[1].enabled, 1);
+    EXPECT_EQ(g.touch.panels[0].gestureMask, 14u);
+    EXPECT_EQ(g.touch.panels[1].gestureMask, 8u);
+    EXPECT_EQ(g.touch.panels[0].tapTarget, 1);
+    EXPECT_EQ(g.touch.panels[0].holdTime, 1000u);
+    EXPECT_FLOAT_EQ(g.touch.panels[0].outX2, static_cast<float>(GetScreenWidth()));
     EXPECT_EQ(g.gesture.panels, &g.touch);
     EXPECT_NE(g.gesture.regionHandler, nullptr);
   });
@@ -131,6 +153,8 @@ TEST_F(RunTest, StartUpLeavesEachPartReady) {
     EXPECT_NE(g.text.icon_hook, nullptr);
     for (int32_t i = 0; i < kPadButtonMapEntries; ++i) EXPECT_EQ(g.text.pad_button_order[i], i);
     EXPECT_EQ(g.font.capacity, 72);
+    EXPECT_EQ(g.font.pitch, 0);
+    EXPECT_EQ(g.font.graphics, &g.kernel);
   });
   At("SplashFrames", [&] {
     EXPECT_STREQ(GetSaveTitle(), "Quilmarion");

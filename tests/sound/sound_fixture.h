@@ -13,7 +13,24 @@
 #include "platform/timer/timer.h"
 #include "shell/system_data.h"
 #include "sound/sound_engine.h"
+#include "tests/support/sound_writer.h"
 #include "tests/support/temp_dir.h"
+
+// 16-bit stereo at 44,100 Hz in which every frame tells its own number:
+// left the low 15 bits, right the rest.
+inline std::vector<uint8_t> CountingWav(uint32_t frames) {
+  std::vector<int16_t> samples;
+  for (uint32_t i = 0; i < frames; ++i) {
+    samples.push_back(static_cast<int16_t>(i & 0x7FFF));
+    samples.push_back(static_cast<int16_t>(i >> 15));
+  }
+  return MakeWav({.channels = 2, .rate = 44100, .data = Pcm16(samples)});
+}
+
+// The number a frame of a counting file's mix tells.
+inline uint32_t FrameNumber(const std::vector<int16_t>& mix, size_t frame) {
+  return static_cast<uint32_t>(mix[frame * 2]) | static_cast<uint32_t>(mix[frame * 2 + 1]) << 15;
+}
 
 // The buffer volume, in hundredths of a decibel, of an attenuation.
 inline int32_t VolumeOf(int attenuation) {

@@ -7,27 +7,13 @@
 #include "sound/sound_interface.h"
 #include "sound/sound_source.h"
 #include "tests/sound/sound_fixture.h"
+#include "tests/support/env_var.h"
 #include "tests/support/ogg_writer.h"
 #include "tests/support/sound_writer.h"
 
 namespace {
 
 using SoundStreamTest = SoundTest;
-
-// 16-bit stereo at 44,100 Hz in which every frame tells its own number:
-// left the low 15 bits, right the rest.
-std::vector<uint8_t> CountingWav(uint32_t frames) {
-  std::vector<int16_t> samples;
-  for (uint32_t i = 0; i < frames; ++i) {
-    samples.push_back(static_cast<int16_t>(i & 0x7FFF));
-    samples.push_back(static_cast<int16_t>(i >> 15));
-  }
-  return MakeWav({.channels = 2, .rate = 44100, .data = Pcm16(samples)});
-}
-
-uint32_t FrameNumber(const std::vector<int16_t>& mix, size_t frame) {
-  return static_cast<uint32_t>(mix[frame * 2]) | static_cast<uint32_t>(mix[frame * 2 + 1]) << 15;
-}
 
 // A steady level, as 16-bit stereo at 44,100 Hz.
 std::vector<uint8_t> LevelWav(uint32_t frames, int16_t level) {
@@ -242,6 +228,13 @@ TEST_F(SoundStreamTest, TheEngineStartsOnceAndStopsOnce) {
   // Without an output device the engine does not start.
   setenv("KESTROVA_AUDIO", "none", 1);
   EXPECT_EQ(SndInit(nullptr), 0);
+  {
+    // Nor when the desktop output cannot be opened; the game goes on, and
+    // what it asks of the engine is refused.
+    EnvVar backend("KESTROVA_AUDIO", "sdl2"), driver("SDL_AUDIODRIVER", "no-such-driver");
+    EXPECT_EQ(SndInit(nullptr), 0);
+    EXPECT_EQ(SndStreamPlay(0, "bgm/level.wav", 0, 0, 1000, 0), 0);
+  }
   unsetenv("KESTROVA_AUDIO");
   GetSoundEngine().window = nullptr;
   EXPECT_EQ(SndInit(nullptr), 1);

@@ -81,6 +81,7 @@ std::string CheckArena(const MemHeap& heap) {
   }
   if (heap.LargestFree() > max_usable) return "largest-free figure exceeds every free block";
   if (!figure_found) return "largest-free figure names no free block";
+  if (const char* why_index = heap.CheckIndex()) return std::string("list mirror: ") + why_index;
   return {};
 }
 

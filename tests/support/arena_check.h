@@ -7,8 +7,9 @@
 
 class MemHeap;
 
-// Empty when the address chain, size list, address list, free-bytes sum and
-// largest-free figure agree with each other; otherwise what is wrong.
+// Empty when the address chain, size list, address list, free-bytes sum,
+// largest-free figure and the arena's list mirrors agree with each other;
+// otherwise what is wrong.
 std::string CheckArena(const MemHeap& heap);
 
 // The sizes callers asked for, of every block in use, in address order.

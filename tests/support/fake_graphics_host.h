@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/file/paths.h"
@@ -67,6 +68,9 @@ public:
     return true;
   }
   uint8_t GetSettingByte(uint32_t offset) override { return offset < sizeof(settings) ? settings[offset] : 0; }
+  const char* GetProgramFolder() override {
+    return program_folder.empty() ? GraphicsHost::GetProgramFolder() : program_folder.c_str();
+  }
   EnginePaths& GetEnginePaths() override { return paths; }
   float GetFrameStep() override { return frame_step; }
   void SetMeasuredFrameRate(float rate) override { measured_rate = rate; }
@@ -82,6 +86,7 @@ public:
   int32_t screen_w = 0, screen_h = 0;
   int32_t back_w = 0, back_h = 0;
   uint8_t settings[972] = {};
+  std::string program_folder;  // empty: the executable's folder
   EnginePaths paths{};
   float frame_step = 1.0f;
   float measured_rate = 0.0f;

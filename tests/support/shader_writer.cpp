@@ -1,12 +1,22 @@
 #include "tests/support/shader_writer.h"
 
+#include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "core/sys/byte_order.h"
+
+namespace gpu = platform::gpu;
 
 namespace {
 
 void PutLe32(std::vector<uint8_t>& out, size_t at, uint32_t v) { StoreLe32(out.data() + at, v); }
+
+void AppendLe32(std::vector<uint8_t>& out, uint32_t v) {
+  out.resize(out.size() + 4);
+  PutLe32(out, out.size() - 4, v);
+}
 
 }  // namespace
 
@@ -32,6 +42,45 @@ ShaderContainerWriter& ShaderContainerWriter::Reflection(const std::vector<Shade
   return Chunk("RDEF", bytes);
 }
 
+ShaderContainerWriter& ShaderContainerWriter::Signature(const char tag[4],
+                                                        const std::vector<ShaderSignatureElement>& elements) {
+  std::vector<uint8_t> bytes(8 + 24 * elements.size(), 0);
+  PutLe32(bytes, 0, static_cast<uint32_t>(elements.size()));
+  PutLe32(bytes, 4, 8);
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const ShaderSignatureElement& e = elements[i];
+    const size_t at = 8 + 24 * i;
+    PutLe32(bytes, at, static_cast<uint32_t>(bytes.size()));
+    PutLe32(bytes, at + 4, e.semantic_index);
+    PutLe32(bytes, at + 8, e.system_value);
+    PutLe32(bytes, at + 12, e.component_type);
+    PutLe32(bytes, at + 16, e.reg);
+    bytes[at + 20] = e.mask;
+    bytes[at + 21] = e.rw_mask;
+    bytes.insert(bytes.end(), e.semantic.begin(), e.semantic.end());
+    bytes.push_back(0);
+  }
+  while (bytes.size() % 4 != 0) bytes.push_back(0xAB);
+  return Chunk(tag, bytes);
+}
+
+ShaderContainerWriter& ShaderContainerWriter::InputSignature(const std::vector<ShaderSignatureElement>& elements) {
+  return Signature("ISGN", elements);
+}
+
+ShaderContainerWriter& ShaderContainerWriter::OutputSignature(const std::vector<ShaderSignatureElement>& elements) {
+  return Signature("OSGN", elements);
+}
+
+ShaderContainerWriter& ShaderContainerWriter::Program(gpu::ProgramType type, uint32_t major, uint32_t minor,
+                                                      const std::vector<uint32_t>& tokens) {
+  std::vector<uint8_t> bytes;
+  AppendLe32(bytes, static_cast<uint32_t>(type) << 16 | (major & 0xF) << 4 | (minor & 0xF));
+  AppendLe32(bytes, static_cast<uint32_t>(tokens.size() + 2));
+  for (uint32_t token : tokens) AppendLe32(bytes, token);
+  return Chunk(major >= 5 ? "SHEX" : "SHDR", bytes);
+}
+
 ShaderContainerWriter& ShaderContainerWriter::Chunk(const char tag[4], const std::vector<uint8_t>& bytes) {
   chunks_.push_back(Part{std::string(tag, 4), bytes});
   return *this;
@@ -51,5 +100,140 @@ std::vector<uint8_t> ShaderContainerWriter::Build() const {
     if (!chunks_[i].bytes.empty()) std::memcpy(out.data() + at + 8, chunks_[i].bytes.data(), chunks_[i].bytes.size());
   }
   PutLe32(out, kShaderTotalSizeAt, static_cast<uint32_t>(out.size()));
+  gpu::ComputeContainerChecksum(out.data(), out.size(), out.data() + gpu::kContainerChecksumAt);
   return out;
+}
+
+std::vector<uint8_t> MinimalShader(gpu::ProgramType type) {
+  return ShaderContainerWriter().InputSignature({}).Program(type, 5, 0).Build();
+}
+
+// ---- declarations and the list ----
+
+std::string SsfText(const std::vector<SsfElement>& elements, const std::string& line_end) {
+  std::string text = "[INPUT]" + line_end;
+  for (const SsfElement& e : elements)
+    text += e.type + "," + std::to_string(e.count) + "," + e.label + "," + e.semantic + line_end;
+  return text;
+}
+
+std::vector<ShaderSignatureElement> SsfInputSignature(const std::vector<SsfElement>& elements) {
+  std::vector<ShaderSignatureElement> signature;
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const SsfElement& e = elements[i];
+    ShaderSignatureElement s;
+    s.semantic = e.semantic;
+    if (!s.semantic.empty() && std::isdigit(static_cast<unsigned char>(s.semantic.back()))) {
+      s.semantic_index = static_cast<uint32_t>(s.semantic.back() - '0');
+      s.semantic.pop_back();
+    }
+    const bool normalised = e.type.find('N') != std::string::npos;
+    const char letter = e.type.empty() ? 'F' : e.type[0];
+    s.component_type = letter == 'F' || normalised ? 3 : letter == 'S' ? 2 : 1;
+    s.reg = static_cast<uint32_t>(i);
+    s.mask = s.rw_mask = static_cast<uint8_t>((1u << e.count) - 1);
+    signature.push_back(s);
+  }
+  return signature;
+}
+
+std::string ShaderListText(const std::vector<ShaderListRow>& rows) {
+  std::string text = "index,vertex,hull,domain,geometry,pixel,flag A,flag B,flag C,value";
+  for (int bit = 0; bit < 16; ++bit) text += ",layout " + std::to_string(bit);
+  text += "\r\n";
+  for (const ShaderListRow& r : rows) {
+    text += std::to_string(r.index) + "," + r.vertex + "," + r.hull + "," + r.domain + "," + r.geometry + "," +
+            r.pixel + "," + std::to_string(r.flag_a) + "," + std::to_string(r.flag_b) + "," +
+            std::to_string(r.flag_c) + "," + std::to_string(r.value);
+    for (int bit = 0; bit < 16; ++bit) text += (r.layout >> bit & 1) != 0 ? ",1" : ",0";
+    text += "\r\n";
+  }
+  return text;
+}
+
+// ---- the sample shaders ----
+
+namespace {
+
+struct SampleShader {
+  const char* file;
+  gpu::ProgramType type;
+  std::vector<SsfElement> inputs;                // vertex programs: their declaration
+  std::vector<ShaderSignatureElement> varyings;  // pixel programs: what they read
+  std::vector<ShaderConstantBuffer> buffers;
+};
+
+// What the vertex programs hand to the pixel programs.
+std::vector<ShaderSignatureElement> Varyings(bool textured) {
+  std::vector<ShaderSignatureElement> v = {{"SV_Position", 0, kSystemPosition, 3, 0, 0xF, 0xF},
+                                           {"COLOR", 0, 0, 3, 1, 0xF, 0xF}};
+  if (textured) v.push_back({"TEXCOORD", 0, 0, 3, 2, 0x3, 0x3});
+  return v;
+}
+
+const std::vector<ShaderConstantBuffer> kPixelConstants = {{"PixelConstants", 16}};  // 3 words
+
+std::vector<SampleShader> SampleShaders() {
+  const std::vector<SsfElement> coloured = {{"U8N", 4, "color", "COLOR"}, {"F32", 3, "position", "POSITION"}};
+  const std::vector<SsfElement> textured = {
+      {"F32", 2, "uv", "TEXCOORD"}, {"U8N", 4, "color", "COLOR"}, {"F32", 3, "position", "POSITION"}};
+  const std::vector<SsfElement> mesh = {{"F32", 4, "position", "POSITION"}, {"S8N", 4, "normal", "NORMAL"},
+                                        {"U8N", 4, "color", "COLOR"},       {"U8N", 4, "color2", "COLOR1"},
+                                        {"F32", 4, "uv", "TEXCOORD"}};
+  std::vector<SsfElement> skinned = mesh;
+  skinned.push_back({"U8N", 4, "weights", "BLENDWEIGHT"});
+  skinned.push_back({"U8", 4, "bones", "BLENDINDICES"});
+  // World, view and projection (48 words) and the two colours (8 words) of
+  // every mesh; up to 255 bones and the identity after them.
+  const ShaderConstantBuffer transforms{"Transforms", 192}, colours{"Colours", 32};
+  return {
+      {"ntex2dv.shd", gpu::ProgramType::Vertex, coloured, {}, {}},
+      {"ntex2dp.shd", gpu::ProgramType::Pixel, {}, Varyings(false), kPixelConstants},
+      {"basic_v.shd", gpu::ProgramType::Vertex, textured, {}, {}},
+      {"basic_p.shd", gpu::ProgramType::Pixel, {}, Varyings(true), kPixelConstants},
+      // The 3D polygon list: matrices, colours, two floats and the fog block.
+      {"basic3v.shd", gpu::ProgramType::Vertex, textured, {}, {transforms, colours, {"Params", 16}, {"Fog", 32}}},
+      {"basic3p.shd", gpu::ProgramType::Pixel, {}, Varyings(true), kPixelConstants},
+      {"meshbv.shd", gpu::ProgramType::Vertex, skinned, {}, {transforms, colours, {"Bones", 256 * 64}}},
+      {"meshv.shd", gpu::ProgramType::Vertex, mesh, {}, {transforms, colours}},
+      {"meshp.shd", gpu::ProgramType::Pixel, {}, Varyings(true), kPixelConstants},
+  };
+}
+
+std::vector<uint8_t> SampleShaderCode(const SampleShader& s) {
+  ShaderContainerWriter w;
+  w.Reflection(s.buffers);
+  if (s.type == gpu::ProgramType::Vertex) {
+    w.InputSignature(SsfInputSignature(s.inputs)).OutputSignature(Varyings(true));
+  } else {
+    w.InputSignature(s.varyings).OutputSignature({{"SV_Target", 0, kSystemTarget, 3, 0, 0xF, 0xF}});
+  }
+  return w.Program(s.type, 4, 0).Build();
+}
+
+bool WriteFile(const std::filesystem::path& path, const void* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+bool WriteSampleShaders(const std::string& folder) {
+  const std::filesystem::path dir = std::filesystem::path(folder) / "pcshader";
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) return false;
+  for (const SampleShader& s : SampleShaders()) {
+    const std::vector<uint8_t> code = SampleShaderCode(s);
+    if (!WriteFile(dir / s.file, code.data(), code.size())) return false;
+    if (s.type != gpu::ProgramType::Vertex) continue;
+    const std::string ssf = SsfText(s.inputs);
+    if (!WriteFile((dir / s.file).replace_extension(".ssf"), ssf.data(), ssf.size())) return false;
+  }
+  ShaderListRow skinned{0, "meshbv.shd", "", "", "", "meshp.shd"};
+  skinned.flag_a = 1;
+  const ShaderListRow plain{8, "meshv.shd", "", "", "", "meshp.shd"};
+  const std::string list = ShaderListText({skinned, plain});
+  return WriteFile(dir / "shdlist.csv", list.data(), list.size());
 }

@@ -1,8 +1,10 @@
-// Builder of compiled-shader containers, written from their format.
+// Writers of compiled-shader containers, of the shader list
+// "pcshader/shdlist.csv" and of the ".ssf" vertex declarations, written
+// from their formats; and the sample shaders the program starts with.
 //
-// Container: "DXBC", a 16-byte checksum (left zero here), version 1, the
-// total size, the chunk count N, N chunk offsets from the container's start;
-// then the chunks, each a 4-character tag, its size and its bytes.
+// Container: "DXBC", a 16-byte checksum, version 1, the total size, the chunk
+// count N, N chunk offsets from the container's start; then the chunks, each
+// a 4-character tag, its size and its bytes.
 //
 // Reflection chunk "RDEF": constant-buffer count, offset of their table,
 // resource-binding count and offset (0 here), minor and major version bytes,
@@ -10,32 +12,69 @@
 // 24-byte constant-buffer descriptions {name offset, variable count,
 // variable offset, size, flags, type}; then the names and the creator text.
 // Every offset inside the chunk counts from the chunk's bytes.
+//
+// Signature chunks "ISGN", "OSGN": element count, offset of the element
+// table (8), 24-byte elements {name offset, semantic index, system value,
+// component type, register, mask, read-write mask, two spare bytes}, names.
+//
+// Program chunk ("SHDR" for model 4, "SHEX" for model 5): the version token
+// (minor in bits 0-3, major in 4-7, program type in 16-31), the length in
+// tokens counting these two, then the tokens.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/gpu/shader_container.h"
+
 struct ShaderConstantBuffer {
   std::string name;
   uint32_t size;
 };
 
+struct ShaderSignatureElement {
+  std::string semantic;
+  uint32_t semantic_index = 0;
+  uint32_t system_value = 0;    // 0 for an element the input assembler feeds
+  uint32_t component_type = 3;  // 1 unsigned, 2 signed, 3 float
+  uint32_t reg = 0;
+  uint8_t mask = 0xF;
+  uint8_t rw_mask = 0xF;
+};
+
+// System values of signature elements.
+constexpr uint32_t kSystemPosition = 1;
+constexpr uint32_t kSystemTarget = 64;
+// The "ret" instruction: the shortest program that does anything.
+constexpr uint32_t kProgramReturn = 0x0100003E;
+
 class ShaderContainerWriter {
 public:
   // A reflection chunk that declares these constant buffers in this order.
   ShaderContainerWriter& Reflection(const std::vector<ShaderConstantBuffer>& buffers);
+  ShaderContainerWriter& InputSignature(const std::vector<ShaderSignatureElement>& elements);
+  ShaderContainerWriter& OutputSignature(const std::vector<ShaderSignatureElement>& elements);
+  // The program chunk of the model: "SHEX" from major 5 on, else "SHDR".
+  ShaderContainerWriter& Program(platform::gpu::ProgramType type, uint32_t major, uint32_t minor,
+                                 const std::vector<uint32_t>& tokens = {kProgramReturn});
   // Any other chunk, stored as given.
   ShaderContainerWriter& Chunk(const char tag[4], const std::vector<uint8_t>& bytes);
+  // The container with its checksum.
   std::vector<uint8_t> Build() const;
 
 private:
+  ShaderContainerWriter& Signature(const char tag[4], const std::vector<ShaderSignatureElement>& elements);
   struct Part {
     std::string tag;
     std::vector<uint8_t> bytes;
   };
   std::vector<Part> chunks_;
 };
+
+// The smallest container a device takes for a program of the type (model 5.0):
+// a program that returns, and an empty input signature.
+std::vector<uint8_t> MinimalShader(platform::gpu::ProgramType type);
 
 // Layout of a container built with the chunks in the order given.
 constexpr size_t kShaderTotalSizeAt = 24;
@@ -46,3 +85,37 @@ constexpr size_t kReflectionBufferCountAt = 0;
 constexpr size_t kReflectionBufferTableAt = 4;
 constexpr size_t kReflectionBufferSizeField = 12;  // within a 24-byte description
 constexpr size_t kReflectionTableStart = 28;       // where the writer puts the table
+
+// One line of a ".ssf" "[INPUT]" section: type ("F32", "U8N" ...),
+// component count, a free label and the semantic with an optional index digit.
+struct SsfElement {
+  std::string type;
+  uint32_t count;
+  std::string label;
+  std::string semantic;
+};
+// A declaration with its "[INPUT]" section, every line ended by `line_end`.
+std::string SsfText(const std::vector<SsfElement>& elements, const std::string& line_end = "\r\n");
+// The input signature a vertex program compiled for these elements has:
+// one register each, in order.
+std::vector<ShaderSignatureElement> SsfInputSignature(const std::vector<SsfElement>& elements);
+
+// A line of the shader list: the list index (the set is index + 9), the file
+// names of the five stages (empty for none), the flag bytes, the value and
+// the layout flag bits.
+struct ShaderListRow {
+  int32_t index;
+  std::string vertex, hull, domain, geometry, pixel;
+  int32_t flag_a = 0, flag_b = 0, flag_c = 0;
+  int32_t value = 0;
+  uint16_t layout = 0;
+};
+// The list with its header (which holds commas), lines ended by CR LF.
+std::string ShaderListText(const std::vector<ShaderListRow>& rows);
+
+// Writes "pcshader/" under the folder: the shader list and the files of the
+// built-in sets 1, 3 and 4 and of the mesh sets 9 and 17 (list indices 0 and
+// 8), each vertex program with its ".ssf" declaration and an input signature
+// that matches it, each program with the constant buffers its sets fill.
+// False when a file cannot be written.
+bool WriteSampleShaders(const std::string& folder);

@@ -4,7 +4,8 @@
 // largest-free figures, the address chain, the size list and the address
 // list must be the same. The model walks its lists one block at a time, as
 // the arena's rules are written; the arena finds the same blocks through its
-// size-list mirror, and through plain walks when the mirror is switched off.
+// mirrors of the size and address lists, and through plain walks when the
+// mirrors are switched off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -398,8 +399,11 @@ protected:
           high_water = std::max(high_water, got);
         }
       }
-      if (ModelHeap::Snapshot(heap) != model.Snapshot())
+      if (ModelHeap::Snapshot(heap) != model.Snapshot()) {
         EXPECT_EQ(ModelHeap::Describe(heap), model.Describe()) << "step " << step << ": " << what;
+      }
+      const char* mirror = heap.CheckIndex();
+      EXPECT_EQ(mirror, nullptr) << "step " << step << ": " << what << ": " << mirror;
       if (HasFailure()) return unmirrored;
       unmirrored += heap.IndexActive() ? 0 : 1;
     }

@@ -520,6 +520,43 @@ TEST_F(Arena, RandomMixKeepsEveryInvariant) {
   EXPECT_EQ(CheckArena(heap), "");
 }
 
+// Threads that allocate and free at once serialise on the arena lock: every
+// block stays the caller's alone and the lists come out whole.
+TEST_F(Arena, ThreadsAllocatingAtOnceKeepTheArenaWhole) {
+  MemHeap& heap = GetMemHeap();
+  const uint32_t baseline = heap.FreeBytes();
+  std::atomic<int> damaged{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937 rng(77 + t);
+      std::vector<std::pair<uint8_t*, uint32_t>> live;
+      for (int step = 0; step < 3000; ++step) {
+        if (live.empty() || rng() % 100 < 55) {
+          const uint32_t size = 1 + rng() % 3000;
+          auto* p = static_cast<uint8_t*>(rng() % 4 == 0 ? MemAllocBack(size, "thr") : MemAlloc(size, "thr"));
+          if (p == nullptr) continue;
+          std::memset(p, t, size);
+          live.emplace_back(p, size);
+        } else {
+          const size_t i = rng() % live.size();
+          auto [p, size] = live[i];
+          for (uint32_t k = 0; k < size; ++k) damaged.fetch_add(p[k] != t ? 1 : 0, std::memory_order_relaxed);
+          MemFree(p);
+          live[i] = live.back();
+          live.pop_back();
+        }
+      }
+      for (auto [p, size] : live) MemFree(p);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(damaged.load(), 0);
+  EXPECT_EQ(heap.FreeBytes(), baseline);
+  EXPECT_EQ(CheckArena(heap), "");
+  EXPECT_EQ(heap.Lock().state, 1);
+}
+
 // ---- holder registry ---------------------------------------------------------
 
 TEST_F(Arena, RefSetAndClear) {

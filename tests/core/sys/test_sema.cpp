@@ -73,6 +73,37 @@ TEST(Sema, ReleaseByAnotherThreadIsRefusedAndLockExcludes) {
   s.Delete();
 }
 
+// A thread that finds the lock held sleeps through the holder's nested
+// releases and gets in only after the last one.
+TEST(Sema, AWaiterGetsInOnlyAfterTheHoldersLastRelease) {
+  Sema s{};
+  s.Lock();
+  s.Lock();
+  std::atomic<int> stage{0};
+  std::atomic<int> seen_at_entry{-1};
+  std::thread waiter([&] {
+    stage.store(1);
+    s.Lock();
+    seen_at_entry.store(stage.load());
+    EXPECT_EQ(s.state, 2);
+    EXPECT_EQ(s.owner, platform::CurrentThreadId());
+    s.Unlock();
+  });
+  while (stage.load() == 0) platform::YieldThread();
+  platform::SleepMs(10);  // the waiter is asleep on the lock by now
+  stage.store(2);
+  EXPECT_EQ(s.Unlock(), 1);
+  platform::SleepMs(10);
+  EXPECT_EQ(seen_at_entry.load(), -1);  // one level still held
+  stage.store(3);
+  EXPECT_EQ(s.Unlock(), 1);
+  waiter.join();
+  EXPECT_EQ(seen_at_entry.load(), 3);
+  EXPECT_EQ(s.state, 1);
+  EXPECT_EQ(s.owner, 0u);
+  s.Delete();
+}
+
 TEST(Sema, RacingFirstUseCreatesOnce) {
   for (int round = 0; round < 20; ++round) {
     Sema s{};

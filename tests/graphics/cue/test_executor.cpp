@@ -38,12 +38,18 @@ protected:
     *Record<CueDraw>(kCueDraw) = CueDraw{6, primitive, wireframe, 24, gs->index_buffer, gs->quad_buffer};
   }
 
-  // A shader in the cache, as its loader leaves it: the device object and
-  // the file's bytes.
+  // A shader in the cache, as its loader leaves it: the file's bytes and a
+  // device object (made from a program the device takes, so that the bytes
+  // may be anything).
   int32_t AddShader(int32_t stage_code, const std::vector<uint8_t>& code) {
     static const gpu::Stage stages[] = {gpu::Stage::Compute, gpu::Stage::Compute, gpu::Stage::Hull,
                                         gpu::Stage::Domain,  gpu::Stage::Geometry, gpu::Stage::Vertex,
                                         gpu::Stage::Pixel,   gpu::Stage::Compute};
+    static const gpu::ProgramType types[] = {gpu::ProgramType::Compute, gpu::ProgramType::Compute,
+                                             gpu::ProgramType::Hull,    gpu::ProgramType::Domain,
+                                             gpu::ProgramType::Geometry, gpu::ProgramType::Vertex,
+                                             gpu::ProgramType::Pixel,   gpu::ProgramType::Compute};
+    const std::vector<uint8_t> program = MinimalShader(types[stage_code]);
     ShaderCache& cache = *gs->shader_cache;
     for (int32_t id = 0; id < cache.capacity; ++id) {
       ShaderCacheEntry& e = cache.entries[id];
@@ -53,7 +59,7 @@ protected:
       e.bytecode = MemAlloc(static_cast<uint32_t>(code.size()), "tmpshdbuf");
       std::memcpy(e.bytecode, code.data(), code.size());
       e.bytecode_size = static_cast<uint32_t>(code.size());
-      EXPECT_EQ(gs->device->CreateShader(stages[stage_code], code.data(), code.size(), &e.shader), gpu::kOk);
+      EXPECT_EQ(gs->device->CreateShader(stages[stage_code], program.data(), program.size(), &e.shader), gpu::kOk);
       return id;
     }
     return -1;

@@ -1,0 +1,64 @@
+#include "platform/sdl2.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace platform::sdl2 {
+namespace {
+
+std::mutex g_lock;
+int g_users = 0;  // subsystem sets started and not given back
+std::atomic<bool> g_window_pumps{false};
+
+}  // namespace
+
+bool Start(uint32_t subsystems) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  if (g_users == 0) {
+    // A window that never has the focus (the dummy video driver's, or one
+    // behind another program's) must still see its pads: SDL would drop
+    // their events otherwise. Whether a pad counts in the background is the
+    // input manager's own rule.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // The display may sleep while nobody plays; the window service holds it
+    // awake while a pad is used.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  }
+  if (SDL_InitSubSystem(subsystems) != 0) {
+    if (g_users == 0) SDL_Quit();
+    return false;
+  }
+  ++g_users;
+  return true;
+}
+
+void Stop(uint32_t subsystems) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  if (g_users == 0) return;
+  SDL_QuitSubSystem(subsystems);
+  if (--g_users == 0) SDL_Quit();
+}
+
+void SetWindowPumps(bool pumps) { g_window_pumps.store(pumps, std::memory_order_relaxed); }
+bool WindowPumps() { return g_window_pumps.load(std::memory_order_relaxed); }
+
+}  // namespace platform::sdl2
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTROVA_LEAK_CHECKS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTROVA_LEAK_CHECKS 1
+#endif
+
+#ifdef KESTROVA_LEAK_CHECKS
+// On a desktop SDL talks to the session bus (input methods, the screen
+// saver); libdbus keeps its own tables until dbus_shutdown, which only the
+// last user of the bus in a process may call, and SDL leaves it uncalled.
+// Sanitized runs on a display would report that memory at every exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif

@@ -1,0 +1,17 @@
+#include "sound/sound_resources.h"
+
+#include "shell/system_data.h"
+#include "sound/bgm_controller.h"
+#include "sound/env_se.h"
+#include "sound/sound_table.h"
+
+void LoadSoundResources(BGMController& bgm, SoundTable& table, EnvSEController& env) {
+  const SystemData& settings = GetSystemData();
+  bgm.LoadBGMTable();
+  table.GetVoiceTable(kSoundDistanceFactor);
+  bgm.SetBGMVolumeLevel(settings.UByte(kSysMusicLevel));
+  table.SetSEVolumeLevel(settings.UByte(kSysSELevel));
+  table.SetVoiceVolumeLevel(settings.UByte(kSysVoiceLevel));
+  env.InitEnvSE(&table);
+  env.SetEnvSEVolumeLevel(settings.UByte(kSysSELevel));
+}
