@@ -27,3 +27,15 @@ struct UserRenderTarget {
   uint8_t color_write;  // set at creation: alpha is written into the target
   platform::gpu::RenderTargetView* view;
 };
+
+// A target of at least 32 x 32 whose colour texture is a texture-manager
+// slot named by the caller (or "urtg%03d"), its width rounded up to a power
+// of two. Blocks come by the allocation mode: 0 front, 1 back, 2 below a
+// bound of 0; any other mode, like every failure, gives null and leaves
+// nothing behind. The depth buffer and the target view come with the
+// device side of the targets; a shared depth buffer is kept, not owned.
+UserRenderTarget* CreateUserRenderTarget(GraphicSystem* gs, const char* name, int32_t width, int32_t height,
+                                         int32_t alloc_mode, int32_t a5, int32_t option, int32_t multisample,
+                                         int32_t a8, int32_t a9, DepthBuffer* shared_depth);
+// Drops the colour slot and frees the record; nothing for null.
+void ReleaseUserRenderTarget(GraphicSystem* gs, UserRenderTarget* target);
