@@ -170,6 +170,18 @@ void TwoBone(ModelNode* node, IkRecord* record, const Mat44& parentWorld) {
   AimJoint(node, record, parentWorld, elbow, child->m_ik->rest);
 }
 
+// The first solve of a swing or look joint: its rest pose, and its
+// particle where the joint stands, with nothing moving yet.
+void CaptureFromWorld(ModelNode* node, IkRecord* record, const Mat44& parentWorld) {
+  Mat44 world;
+  node->m_local.Mul(world, parentWorld);
+  record->particle = Position(world);
+  record->rest = node->m_local;
+  record->state = 1;
+  record->goal.x = record->goal.y = record->goal.z = 0.0f;
+  record->angles.x = record->angles.y = record->angles.z = 0.0f;
+}
+
 // RotX(x) * RotZ(z): the turn about X applies first.
 Mat44 RotXThenZ(float x, float z) {
   Mat44 rx, rz, out;
@@ -182,13 +194,7 @@ int Swing(ModelNode* node, IkRecord* record, const Mat44& parentWorld) {
   ModelNode* child = FirstChild(node);
   if (child == nullptr) return 0;
   if (record->state == 0) {
-    Mat44 world;
-    node->m_local.Mul(world, parentWorld);
-    record->particle = Position(world);
-    record->rest = node->m_local;
-    record->state = 1;
-    record->goal.x = record->goal.y = record->goal.z = 0.0f;
-    record->angles.x = record->angles.y = record->angles.z = 0.0f;
+    CaptureFromWorld(node, record, parentWorld);
     return 0;
   }
   // The swing decays toward rest.
@@ -259,15 +265,7 @@ void Look(ModelNode* node, const Mat44& parentWorld, float t) {
   CreateIkRecord(node);
   IkRecord* record = node->m_ik;
   if (record == nullptr) return;
-  if (record->state == 0) {
-    Mat44 world;
-    node->m_local.Mul(world, parentWorld);
-    record->particle = Position(world);
-    record->rest = node->m_local;
-    record->state = 1;
-    record->goal.x = record->goal.y = record->goal.z = 0.0f;
-    record->angles.x = record->angles.y = record->angles.z = 0.0f;
-  }
+  if (record->state == 0) CaptureFromWorld(node, record, parentWorld);
   node->m_local = record->rest;
   NodeAnimatedLocal(node, t, true, &node->m_local);
 

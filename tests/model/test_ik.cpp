@@ -41,6 +41,26 @@ protected:
     return v;
   }
 
+  struct Arm {
+    ModelNode* upper;
+    ModelNode* lower;
+    ModelNode* hand;
+    IkRecord* record;
+  };
+  // A two-bone arm along X (upper bone 2, lower bone as given) at the
+  // origin, both joints' rests captured.
+  Arm Reach(float lowerLength) {
+    ModelNode* root = NewModel("root");
+    Arm arm;
+    arm.upper = Joint(root, "upper", 0, 0, 0, kAttrIkTwoBone);
+    arm.lower = Joint(arm.upper, "lower", 2, 0, 0);
+    arm.hand = Joint(arm.lower, "hand", lowerLength, 0, 0);
+    arm.record = Record(arm.upper);
+    SolveNodeIk(arm.upper, &identity_, 0.0f);
+    SolveNodeIk(arm.lower, &arm.upper->m_local, 0.0f);
+    return arm;
+  }
+
   Mat44 identity_;
 };
 
@@ -52,21 +72,18 @@ protected:
 }
 
 TEST_F(IkTest, TwoBoneReachCapturesFirstThenPointsAnArmStraightAtAGoalOutOfReach) {
-  ModelNode* root = NewModel("root");
-  ModelNode* upper = Joint(root, "upper", 0, 0, 0, kAttrIkTwoBone);
-  ModelNode* lower = Joint(upper, "lower", 2, 0, 0);
-  ModelNode* hand = Joint(lower, "hand", 2, 0, 0);
-  IkRecord* r = Record(upper);
-  ASSERT_NE(r, nullptr);
-
-  EXPECT_EQ(SolveNodeIk(upper, &identity_, 0.0f), 0);
+  const Arm arm = Reach(2.0f);
+  ModelNode* upper = arm.upper;
+  ModelNode* lower = arm.lower;
+  IkRecord* r = arm.record;
   EXPECT_EQ(r->state, 1);
   EXPECT_EQ(r->angles.x, 2.0f) << "upper length";
   EXPECT_EQ(r->angles.y, 2.0f) << "lower length";
   EXPECT_TRUE(Near3(r->goal, {100, 100, 100, 0}, 0.0f));
   EXPECT_NE(lower->m_attr & kAttrIkAim, 0u) << "the lower joint becomes an aim joint";
   ASSERT_NE(lower->m_ik, nullptr);
-  SolveNodeIk(lower, &upper->m_local, 0.0f);  // the lower joint captures its rest
+  EXPECT_EQ(lower->m_ik->state, 1);
+  EXPECT_NE(arm.hand->m_attr & kAttrIkRestCapture, 0u);
   for (IkRecord* record : {r, lower->m_ik}) {
     record->minAngle = {-3.2f, -3.2f, -3.2f, 0};
     record->maxAngle = {3.2f, 3.2f, 3.2f, 0};
@@ -80,19 +97,16 @@ TEST_F(IkTest, TwoBoneReachCapturesFirstThenPointsAnArmStraightAtAGoalOutOfReach
     Mat44 upper_world;
     upper->m_local.Mul(upper_world, identity_);
     SolveNodeIk(lower, &upper_world, 0.0f);
-    const Vec4 tip = ChildWorld(lower, hand, upper_world);
+    const Vec4 tip = ChildWorld(lower, arm.hand, upper_world);
     EXPECT_TRUE(Near3(Unit(tip.Sub(elbow)), Unit(goal), 1e-4f)) << "and so does the lower one: the arm is straight";
   }
 }
 
 TEST_F(IkTest, TheElbowStaysOnTheSideWhereTheChildAlreadyIs) {
-  ModelNode* root = NewModel("root");
-  ModelNode* upper = Joint(root, "upper", 0, 0, 0, kAttrIkTwoBone);
-  ModelNode* lower = Joint(upper, "lower", 2, 0, 0);
-  Joint(lower, "hand", 2, 0, 0);
-  IkRecord* r = Record(upper);
-  SolveNodeIk(upper, &identity_, 0.0f);
-  SolveNodeIk(lower, &upper->m_local, 0.0f);
+  const Arm arm = Reach(2.0f);
+  ModelNode* upper = arm.upper;
+  ModelNode* lower = arm.lower;
+  IkRecord* r = arm.record;
   // Both circle meetings of a reach of 2 + 2 to a goal 3 away lie at
   // (1.5, +-1.3229, 0).
   r->goal = {3, 0, 0, 0};
@@ -104,13 +118,10 @@ TEST_F(IkTest, TheElbowStaysOnTheSideWhereTheChildAlreadyIs) {
 }
 
 TEST_F(IkTest, AReachWithNoRealElbowGoesStraightForTheGoal) {
-  ModelNode* root = NewModel("root");
-  ModelNode* upper = Joint(root, "upper", 0, 0, 0, kAttrIkTwoBone);
-  ModelNode* lower = Joint(upper, "lower", 2, 0, 0);
-  Joint(lower, "hand", 3, 0, 0);
-  IkRecord* r = Record(upper);
-  SolveNodeIk(upper, &identity_, 0.0f);
-  SolveNodeIk(lower, &upper->m_local, 0.0f);
+  const Arm arm = Reach(3.0f);
+  ModelNode* upper = arm.upper;
+  ModelNode* lower = arm.lower;
+  IkRecord* r = arm.record;
   // Straight above the joint (no horizontal distance) and nearer than the
   // two bones' difference of 1 (no circle meeting): no elbow, never a NaN.
   for (const Vec4 goal : {Vec4{0, 0, 3, 0}, Vec4{0.5f, 0.3f, 0, 0}}) {
