@@ -174,6 +174,30 @@ TEST_F(ModelUpdateTest, AnAnimatedIkNodeKeepsItsAnimationUnlessItIsASkinBone) {
   }
 }
 
+TEST_F(ModelUpdateTest, BonesAreStretchedToTheModelsOwnLength) {
+  // The animation holds the bone 4 long; the model's rest says 2.
+  struct Case {
+    uint32_t state;
+    float y;
+  };
+  for (const Case c : {Case{kStateBoneScaleSource, 2.0f}, Case{0, 4.0f}}) {
+    ModelNode* root = NewModel("root");
+    ModelNode* skin = Node(root, "skin");
+    ModelNode* hips = Node(root, "Bip01");
+    ModelNode* spine = Moving(Node(hips, "Bip01 Spine", 0, 2, 0), 4);
+    spine->m_anim->translation.keys[1].value = {0, 4, 0, 0};
+    spine->m_state |= c.state;
+    MakeSkin(skin, "Bip01", {"Bip01", "Bip01 Spine"});
+    SetupModelBones(root);
+    ASSERT_NE(spine->m_bone, nullptr);
+    for (const bool flat : {false, true}) {
+      if (flat) FlattenModelTree(root, nullptr, 0, 0, 0);
+      UpdateModel(root, &identity_, nullptr, nullptr, 5.0f, nullptr, 0);
+      EXPECT_TRUE(Near3(Position(spine), {0, c.y, 0, 0})) << "state " << c.state << " flat " << flat;
+    }
+  }
+}
+
 TEST_F(ModelUpdateTest, BillboardsFaceTheViewOnlyWhenThereIsOne) {
   ModelNode* root = NewModel("root");
   ModelNode* board = Node(root, "board", 1, 2, 3);
