@@ -275,12 +275,16 @@ TEST_F(SwingTest, DivergedAnglesAreNotStoredBack) {
 
 TEST_F(SwingTest, ThePostStepIsADampedSpringThatFalls) {
   r_->particle = {0, 0, 0, 0};
+  r_->pull = 0.5f;
+  r_->gain = 0.25f;
+  r_->damping = 0.8f;
   MatTranslation(child_->m_world, 0, 2, 0);
   SwingPostStep(joint_, false);
-  // 0.65 of the way, then 0.65 of the remaining gap into the velocity,
-  // then damped by 0.9.
-  EXPECT_TRUE(Near3(r_->particle, {0, 1.3f, 0, 0}, 1e-6f));
-  EXPECT_TRUE(Near3(r_->goal, {0, 0.7f * 0.65f * 0.9f, 0, 0}, 1e-6f));
+  // Half the way (pull), then a quarter of the remaining gap into the
+  // velocity (gain), then damped by 0.8.
+  EXPECT_TRUE(Near3(r_->particle, {0, 1, 0, 0}, 1e-6f));
+  EXPECT_TRUE(Near3(r_->goal, {0, 0.2f, 0, 0}, 1e-6f));
+  r_->damping = 0.9f;
   joint_->m_attr &= ~kAttrSpringNoGravity;
   r_->particle = {0, 2, 0, 0};
   r_->goal = {2, 0, 0, 0};

@@ -198,6 +198,36 @@ TEST_F(ModelUpdateTest, BonesAreStretchedToTheModelsOwnLength) {
   }
 }
 
+TEST_F(ModelUpdateTest, ThePaletteCarriesEachUsedBoneFromItsBindPoseToWhereItIsNow) {
+  for (const bool flat : {false, true}) {
+    ModelNode* root = NewModel("root");
+    ModelNode* skin = Node(root, "skin");
+    ModelNode* hips = Node(root, "Bip01");
+    ModelNode* arm = Moving(Node(hips, "Bip01 L", 0, 2, 0), 2);
+    ModelNode* other = Node(hips, "Bip01 R", 0, -2, 0);
+    // The arm turns a quarter about Z on its way to frame 10.
+    FillTrack(&arm->m_anim->rotation, {{0, V(0, 0, 0, 1)}, {10, V(0, 0, 0.70710678f, 0.70710678f)}});
+    BoneSet* set = MakeSkin(skin, "Bip01", {"Bip01", "Bip01 L", "Bip01 R"});
+    SetupModelBones(root);
+    other->m_bone->useMark = 0;
+    set->palette[2].m[0] = 42.0f;
+    if (flat) FlattenModelTree(root, nullptr, 0, 0, 0);
+    Mat44 base;
+    MatTranslation(base, 5, 0, 0);
+    UpdateModel(root, &base, nullptr, nullptr, 10.0f, nullptr, 0);
+    // A vertex bound at the arm's origin follows the arm's origin, in the
+    // skin's space.
+    Vec4 v;
+    Vec3Transform(v, {0, 2, 0, 0}, set->palette[1]);
+    EXPECT_TRUE(Near3(v, {10, 2, 0, 0}, 1e-4f)) << flat;
+    Vec4 tip, moved;
+    Vec3Transform(tip, {1, 2, 0, 0}, set->palette[1]);
+    Vec3Transform(moved, {1, 0, 0, 0}, arm->m_world);
+    EXPECT_TRUE(Near3(tip, moved.Sub({5, 0, 0, 0}), 1e-4f)) << "and turns with it; flat " << flat;
+    EXPECT_EQ(set->palette[2].m[0], 42.0f) << "a bone not in use keeps its entry";
+  }
+}
+
 TEST_F(ModelUpdateTest, BillboardsFaceTheViewOnlyWhenThereIsOne) {
   ModelNode* root = NewModel("root");
   ModelNode* board = Node(root, "board", 1, 2, 3);
