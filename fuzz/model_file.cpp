@@ -2,7 +2,7 @@
 // disk path, with either mesh flag. A model that reads is then set up as
 // every load site does (bones, buffers, flat lists, shared skins),
 // duplicated, updated at a few times with its visibility cells tested,
-// hit-tested through all three tests (the original and the duplicate) and
+// hit-tested through all three tests (the model read and its duplicate) and
 // released, the duplicate first or last. After each input
 // the shared model tables and the texture slots must be empty again, and a
 // failed read must have left the root empty.

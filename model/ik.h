@@ -41,7 +41,8 @@ int CreateIkRecord(ModelNode* node);
 // parent, by the modes its attribute bits select, in this order: rest
 // capture (0x80000), aim (0x40000), two-bone reach (0x2000), swing chain
 // joint (0x1000) and look (0x400000). Each mode captures its rest pose on
-// its first solve and poses from the next one on. t is the node's time,
+// its first solve and poses from the next one on (the look mode at once,
+// making its record when the node has none). t is the node's time,
 // from which the look mode takes its animated pose. Returns 1 when a
 // collider pushed the swing particle, else 0.
 int SolveNodeIk(ModelNode* node, const Mat44* parentWorld, float t);
