@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "core/math/vector.h"
 #include "core/memory/sub_alloc.h"
 #include "core/sys/sema.h"
 #include "graphics/cue/command_cue.h"
@@ -161,6 +162,18 @@ struct GraphicSystem {
   uint8_t skinning;  // non-zero: skinned meshes are updated and share palettes
   // Called by the model update for nodes with plug-in data; null when none.
   ModelControllerHook controller_hook;
+  float model_time;  // the time of the model update running or last run
+  // The eye position the visibility cells of map models are tested
+  // against, and the point taken instead while the alternate view is on.
+  Vec4 camera_point;
+  Vec4 alt_camera_point;
+  uint8_t alt_view;
+  // Per visibility cell: drawn (1) or faded out (0); cells_active says the
+  // flags are valid for the model being drawn.
+  uint8_t visibility[64];
+  uint8_t cells_active;
+  // The look point a new model node turns its look joints toward.
+  Vec4 look_point;
 
   // ---- start-up and shut-down ----
   // 1, or the failure code; a failed start-up releases what it made.
