@@ -74,7 +74,7 @@ TEST_F(MeshObjTest, PartsGetBuffersBoundsAndMaterialsByWhatTheyHold) {
       Triangle(0),                                   // 1: vertices, no indices
       {},                                            // 2: indices, no vertices
       Triangle(0, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}),  // 3: every vertex at one point
-      Triangle(7),                                   // 4: a material beyond the records
+      Triangle(2),                                   // 4: a material just past the records
   };
   specs[0].boxMin = {-1, -2, -3};
   specs[0].boxMax = {4, 5, 6};
