@@ -113,7 +113,7 @@ int CpMCObj::DrawMesh(const Mat44* world, const Mat44* view, const Mat44* projec
   GraphicSystem& gs = *system;
   const MeshDrawHooks& hooks = GetMeshDrawHooks();
 
-  const int32_t listed = listIndex + kFirstListedSet;
+  const int32_t listed = ListedSet(listIndex);
   int32_t set = listed;
   if (hooks.set_override != nullptr) set = hooks.set_override(set, overrideArg1, overrideArg2);
   const ShaderSetRecord* record = SetRecord(gs, set);
@@ -259,7 +259,7 @@ void SendBones(GraphicSystem& gs, const CpMCObj& mesh, int32_t reg) {
 }
 
 void SendFog(GraphicSystem& gs, int32_t reg) {
-  const float block[kFogWords] = {gs.fog[0],         gs.fog[1],         gs.fog[3],        static_cast<float>(gs.fog_mode),
+  const float block[kFogWords] = {gs.fog[0],       gs.fog[1],       gs.fog[3],      static_cast<float>(gs.fog_mode),
                                   gs.fog_color[0], gs.fog_color[1], gs.fog_color[2]};
   gs.SetStageConstants(kStageVertex, reg, block, kFogWords);
 }
@@ -270,7 +270,9 @@ void SendLight(GraphicSystem& gs, int32_t reg) {
   gs.SetStageConstants(kStageVertex, reg, block, kLightWords);
 }
 
-void SendShadow(GraphicSystem& gs, int32_t reg) { gs.SetStageConstants(kStageVertex, reg, gs.shadow_rows, kShadowWords); }
+void SendShadow(GraphicSystem& gs, int32_t reg) {
+  gs.SetStageConstants(kStageVertex, reg, gs.shadow_rows, kShadowWords);
+}
 
 }  // namespace
 

@@ -7,14 +7,12 @@
 #include "core/memory/mem_alloc.h"
 #include "graphics/cue/vram_buf.h"
 #include "graphics/device/graphic_system.h"
+#include "graphics/device/vertex_decl.h"
 #include "graphics/texture/tex_mgr.h"
 #include "model/mesh_data/vertex_pack.h"
 
 namespace {
 
-// The layout every mesh vertex shader's input is built with, beside the
-// set's own flags.
-constexpr uint32_t kMeshLayoutFlags = 0x51D1;
 constexpr uint32_t kMaxDeviceBytes = 1000000000;
 constexpr uint32_t kBlockAlign = 16;
 constexpr float kBoundsStart = 999999.0f;
@@ -182,7 +180,7 @@ int CpMCObj::SetMeshData(const VertexPack* srcPacks, const VertexPackIndex* srcI
   }
 
   GraphicSystem* gs = GetGraphicSystem();
-  const int32_t set = listIndex + kFirstListedSet;
+  const int32_t set = ListedSet(listIndex);
   const uint32_t flags =
       (gs != nullptr && set >= 0 && set < kShaderSets ? gs->shader_sets[set].layout_flags : 0) | kMeshLayoutFlags;
 

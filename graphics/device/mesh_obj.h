@@ -8,6 +8,7 @@
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "graphics/device/shader.h"
 #include "model/mesh_data/mesh_part.h"
 #include "platform/gpu/gpu.h"
 
@@ -169,6 +170,12 @@ struct CpMCObj {
 
   float* ConstantCache(int buffer) { return constantCache + MeshConstantCacheAt(buffer); }
 };
+
+// The shader set a list index names (index + 9); -1 for an index that
+// names none.
+inline int32_t ListedSet(int32_t listIndex) {
+  return listIndex >= -kFirstListedSet && listIndex < kListedSets ? listIndex + kFirstListedSet : -1;
+}
 
 // The part's render states: blend (forced, else by its blend value and
 // opaque flag against the material colour's alpha), cull, alpha test,

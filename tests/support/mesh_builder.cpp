@@ -25,7 +25,8 @@ MeshDataBuilder::MeshDataBuilder(const std::vector<MeshPackSpec>& specs)
     const MeshPackSpec& spec = specs[i];
     VertexPack& pack = packs_[i];
     ConstructVertexPack(&pack);
-    if (!spec.vertices.empty()) SetPackFormat(&pack, static_cast<int32_t>(spec.vertices.size()), spec.mask, kPackBufferFront);
+    const auto count = static_cast<int32_t>(spec.vertices.size());
+    if (count > 0) SetPackFormat(&pack, count, spec.mask, kPackBufferFront);
     for (size_t v = 0; v < spec.vertices.size() && pack.vertices != nullptr; ++v) {
       const MeshVertexSpec& s = spec.vertices[v];
       const float position[4] = {s.pos[0], s.pos[1], s.pos[2], 1.0f};

@@ -3,6 +3,7 @@
 // of a part's settings, the hooks, and the engine's default constants.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -73,6 +74,7 @@ TEST_F(MeshDrawTest, TheSetIsChosenWithFallbacks) {
       {"no vertex shader, without bones", false, 13, false, 17},
       {"no vertex shader, with bones", true, 13, false, 9},
       {"a list index beyond the table", false, 90, false, 17},
+      {"the largest list index", false, INT32_MAX, false, 17},
       {"the override hook's choice", false, 11, true, 30},
   };
   static int32_t asked[3];
