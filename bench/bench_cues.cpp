@@ -11,14 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/memory/mem_alloc.h"
+#include "bench/graphics_bench.h"
 #include "graphics/cue/buffer_key_map.h"
-#include "graphics/device/game_window.h"
 #include "graphics/device/graphic_system.h"
-#include "graphics/device/graphics_host.h"
 #include "graphics/texture/tex_mgr.h"
-#include "platform/window/window.h"
-#include "tests/support/fake_graphics_host.h"
 
 namespace {
 
@@ -27,36 +23,6 @@ constexpr int kDrawsPerBind = 4;
 // Vertex constants come from per-frame buffers, which hold three frames.
 constexpr int kDrawsPerConstants = 2;
 constexpr uint32_t kConstantWords = 16;
-
-// A started graphics system for the length of one benchmark.
-class Graphics {
-public:
-  Graphics() {
-    // A window closed by an earlier run leaves its quit message behind.
-    platform::window::HeadlessReset();
-    CoreSystemInit();
-    host_.ApplyWindowSize(1280, 720);
-    SetGraphicsHost(&host_);
-    gs_.reset(new GraphicSystem());
-    tex_.reset(new CTexMgr());
-    started_ = gs_->Init(tex_.get(), 0) == 1;
-  }
-  ~Graphics() {
-    if (started_) gs_->Shutdown();
-    GameWindow().Destroy();
-    SetGraphicsHost(nullptr);
-    CoreSystemExit();
-  }
-  GraphicSystem& gs() { return *gs_; }
-  CTexMgr& tex() { return *tex_; }
-  bool started() const { return started_; }
-
-private:
-  FakeGraphicsHost host_;
-  std::unique_ptr<GraphicSystem> gs_;
-  std::unique_ptr<CTexMgr> tex_;
-  bool started_ = false;
-};
 
 // One frame as the frame step drives it: open cue 0, record the draws,
 // close it (which runs it) and end the frame. Returns the bytes recorded.

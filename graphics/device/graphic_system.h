@@ -156,6 +156,13 @@ struct GraphicSystem {
   // Fog: the colour and the block mesh drawing hands to its shaders.
   float fog_color[4];
   float fog[4];  // -1 / (far - near), far, 0, density
+  // What the default mesh constants hand to the shaders; the code that sets
+  // them decides what they hold.
+  int32_t fog_mode;        // sent as a float
+  float light_color[4];    // the light block's last three words
+  float shadow_rows[12];   // three rows kept by the shadow pass
+  float depth_offset;      // sets 18 and 40 draw 4 x this nearer in projected depth
+  uint8_t wireframe;       // non-zero: draws are recorded with wireframe fill
   uint8_t scratch[64];
   char target_names[8];
   // ---- read by the model system ----
