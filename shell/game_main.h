@@ -13,12 +13,15 @@
 
 #include "core/math/point_light.h"
 #include "core/math/matrix.h"
+#include "core/math/vector.h"
 #include "core/table/char_table.h"
 #include "core/table/item_table.h"
 #include "field/event_box.h"
 
 class CCharMgr;
 class CGame;
+struct MeshDrawContext;
+struct MeshPartRecord;
 
 constexpr int32_t kPartyMemberCount = 10;  // member indices 0 to 9
 constexpr int32_t kActivePartySlots = 4;   // three members, then the guest
@@ -260,6 +263,26 @@ public:
   // attached with after the frame.
   Mat44 view{};
   Mat44 projection{};
+
+  // ---- what the per-draw mesh constants read ----
+  // Per-draw mesh constants of a draw and of a part (render/mesh_shader).
+  void MeshShaderSetup(const MeshPartRecord* part);
+  void MeshShaderSetupAlt(const MeshDrawContext* context);
+  int32_t sceneLit = 0;        // the 3D pass draws the lit scene
+  int32_t altView = 0;         // the alternate camera (the shadow view) is in use
+  uint8_t drawingObjects = 0;  // the placed objects are being drawn
+  Vec4 sceneLightDirection = {0.541674f, -0.454519f, -0.707106f, 0.0f};
+  Vec4 sceneLightColour = {0.5f, 0.5f, 0.5f, 1.0f};
+  // Of the game camera: the projected depth of each shadow cascade's far
+  // split, and its look-at point.
+  float cascadeSplits[4]{};
+  Vec4 cameraLookAt{};
+  // The point lights the update gathered: positions (x, y, z and a range)
+  // and colours.
+  static constexpr int32_t kSceneLights = 6;
+  int32_t sceneLightCount = 0;
+  Vec4 sceneLightPositions[kSceneLights]{};
+  Vec4 sceneLightColours[kSceneLights]{};
 
   // The current map's event boxes.
   EvBox evBox{};
