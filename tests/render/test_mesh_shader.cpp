@@ -120,7 +120,8 @@ protected:
       switch (c.code) {
         case kCueBufferUpdate: {
           const auto& u = *static_cast<const CueBufferUpdate*>(c.payload);
-          contents_[u.buffer].assign(static_cast<const float*>(u.data), static_cast<const float*>(u.data) + u.bytes / 4);
+          const auto* words = static_cast<const float*>(u.data);
+          contents_[u.buffer].assign(words, words + u.bytes / 4);
           break;
         }
         case kCueConstantBind: {
@@ -315,7 +316,8 @@ TEST_F(MeshShaderTest, VertexRegistersAfterTheColoursByKind) {
     Bound b = Read();
     std::vector<std::pair<uint32_t, uint32_t>> got;
     for (const auto& [key, words] : b.constants)
-      if (key.first == kStageVertex && key.second >= 3) got.push_back({key.second, static_cast<uint32_t>(words.size())});
+      if (key.first == kStageVertex && key.second >= 3)
+        got.push_back({key.second, static_cast<uint32_t>(words.size())});
     EXPECT_EQ(got, c.registers);
     if (!c.direction.empty()) EXPECT_EQ(b.constants[Key(kStageVertex, c.registers.back().first)], c.direction);
     if (c.kind == 57) EXPECT_EQ(b.constants[Key(kStageVertex, 3)], V({0.0f}));
