@@ -78,15 +78,8 @@ public:
   ModelNode& root() { return *root_; }
   const Mat44& camera() const { return camera_; }
 
-  void BeginFrame() {
-    gs().PumpMessages();
-    gs().SetRenderState(24, 0, 0);
-  }
-  void EndFrame() {
-    gs().SetRenderState(29, 0, 0);
-    gs().SetRenderState(33, 0, 0);
-    gs().EndFrame(0);
-  }
+  void BeginFrame() { graphics_.BeginFrame(); }
+  void EndFrame() { graphics_.EndFrame(); }
   bool Refused() { return gs().cues.cue[0].refused != 0; }
 
 private:

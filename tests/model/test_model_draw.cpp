@@ -321,13 +321,9 @@ TEST_F(DrawModelTest, RenderStatesAreRestoredAfterEveryDraw) {
 }
 
 TEST_F(DrawModelTest, ALinkedSkinUploadsThePaletteOfItsLink) {
-  MeshPackSpec skinned;
-  skinned.vertices = {{.pos = {0, 0, 0}}, {.pos = {1, 0, 0}}, {.pos = {0, 1, 0}}};
-  skinned.indices = {0, 1, 2};
-  skinned.palette = {1, 2};
   ModelNode* root = NewModel("root");
   ModelNode* body = Add(root, "body");
-  CpMCObj* mesh = GiveMesh(body, 1.0f, {skinned}, 2);
+  CpMCObj* mesh = GiveMesh(body, 1.0f, {TrianglePack({1, 2})}, 2);
   ASSERT_EQ(mesh->usesBones, 1);
   BoneSet* own = GiveSkin(body, 2, 10.0f);
   ModelNode* other = Add(root, "other");

@@ -71,10 +71,7 @@ protected:
     mesh_ = static_cast<CpMCObj*>(MemAlloc(sizeof(CpMCObj), "test"));
     std::memset(static_cast<void*>(mesh_), 0, sizeof(CpMCObj));
     mesh_->InitCpMCObj();
-    MeshPackSpec triangle;
-    triangle.vertices = {{.pos = {0, 0, 0}}, {.pos = {1, 0, 0}}, {.pos = {0, 1, 0}}};
-    triangle.indices = {0, 1, 2};
-    MeshDataBuilder data({triangle});
+    MeshDataBuilder data({TrianglePack()});
     mesh_->SetMeshData(data.Packs(), data.Indices(), data.Count(), nullptr, 1, 8, 0, 0, 0);
     SetPartStageTexture(&mesh_->parts[0], 0, base_);
     SetPartStageTexture(&mesh_->parts[0], 1, second_);

@@ -46,13 +46,9 @@ TEST_F(ModelViewTest, ATreeNotFlattenedGivesAnEmptyView) {
 }
 
 TEST_F(ModelViewTest, TheSnapshotIsDrawnAfterTheModelMoved) {
-  MeshPackSpec skinned;
-  skinned.vertices = {{.pos = {0, 0, 0}}, {.pos = {1, 0, 0}}, {.pos = {0, 1, 0}}};
-  skinned.indices = {0, 1, 2};
-  skinned.palette = {1, 2};
   ModelNode* root = NewModel("root");
   ModelNode* body = Add(root, "body");
-  CpMCObj* mesh = GiveMesh(body, 1.0f, {skinned}, 2);
+  CpMCObj* mesh = GiveMesh(body, 1.0f, {TrianglePack({1, 2})}, 2);
   BoneSet* set = GiveSkin(body, 2, 10.0f);
   Flatten(root);
   body->m_colmul = {0.5f, 0.5f, 0.5f, 1.0f};

@@ -25,6 +25,7 @@
 #include "tests/support/arena_check.h"
 #include "tests/support/graphics_fixture.h"
 #include "tests/support/mesh_builder.h"
+#include "tests/support/model_nodes.h"
 
 // A draw recorded into the cue, with what led up to it.
 struct SeenDraw {
@@ -78,20 +79,22 @@ protected:
 
   // A root from the arena, released and freed when the test ends.
   ModelNode* NewModel(const char* name, const char* file = "ch001") {
-    auto* node = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), "test"));
-    std::memset(static_cast<void*>(node), 0, sizeof(ModelNode));
-    InitModelNode(node);
-    CopyCut(node->m_name, name);
-    CopyCut(node->m_file, file);
-    roots_.push_back(node);
-    return node;
+    roots_.push_back(NewArenaModel(name, file));
+    return roots_.back();
   }
+  // A child in render group 0.
   static ModelNode* Add(ModelNode* parent, const char* name) {
-    ModelNode* node = AddModelNode(parent, name, -1);
-    EXPECT_NE(node, nullptr);
-    if (node != nullptr) CopyCut(node->m_name, name);
+    ModelNode* node = AddNamedChild(parent, name);
     if (node != nullptr) node->m_group = 0;
     return node;
+  }
+  // One triangle, skinned by the palette when one is given.
+  static MeshPackSpec TrianglePack(const std::vector<int32_t>& palette = {}) {
+    MeshPackSpec spec;
+    spec.vertices = {{.pos = {0, 0, 0}}, {.pos = {1, 0, 0}}, {.pos = {0, 1, 0}}};
+    spec.indices = {0, 1, 2};
+    spec.palette = palette;
+    return spec;
   }
 
   // A drawable node: one triangle part (or the packs given) set up with its
@@ -103,10 +106,7 @@ protected:
     std::memset(static_cast<void*>(mesh), 0, sizeof(CpMCObj));
     mesh->InitCpMCObj();
     mesh->sharedIndex = -1;
-    MeshPackSpec triangle;
-    triangle.vertices = {{.pos = {0, 0, 0}}, {.pos = {1, 0, 0}}, {.pos = {0, 1, 0}}};
-    triangle.indices = {0, 1, 2};
-    MeshDataBuilder data(packs.empty() ? std::vector<MeshPackSpec>{triangle} : packs);
+    MeshDataBuilder data(packs.empty() ? std::vector<MeshPackSpec>{TrianglePack()} : packs);
     mesh->SetMeshData(data.Packs(), data.Indices(), data.Count(), nullptr, 1, node->m_group, 0, bones, 0);
     int free = -1;
     EXPECT_LT(FindSharedMesh(node->m_file, node->m_name, &free, 0), 0);
