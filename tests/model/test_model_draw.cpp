@@ -320,6 +320,26 @@ TEST_F(DrawModelTest, RenderStatesAreRestoredAfterEveryDraw) {
   }
 }
 
+TEST_F(DrawModelTest, ATreeDrawnWhileAFlatDrawRunsDrawsNoChildren) {
+  // A node callback draws a tree of its own, as an attached model would.
+  static ModelNode* attached;
+  static const Mat44* camera;
+  attached = NewModel("attached");
+  GiveMesh(attached, 5.0f);
+  GiveMesh(Add(attached, "child"), 6.0f);
+  camera = &view_;
+  ModelNode* root = FlatModel({"a"});
+  root->m_drawnodes[0]->m_drawcb = [](const Mat44*, const Mat44*, const Mat44*, void*, uint32_t, const Vec4*,
+                                      const Vec4*) {
+    DrawModel(attached, nullptr, camera, camera, nullptr, kAllBits, nullptr, nullptr, -1, -1, nullptr);
+  };
+  Draw(root);
+  EXPECT_EQ(DrawnX(), (std::vector<float>{1.0f, 5.0f}));
+  EXPECT_EQ(gs->model_nesting, 0);
+  Draw(attached);
+  EXPECT_EQ(DrawnX(), (std::vector<float>{5.0f, 6.0f})) << "on its own it draws its children";
+}
+
 TEST_F(DrawModelTest, ALinkedSkinUploadsThePaletteOfItsLink) {
   ModelNode* root = NewModel("root");
   ModelNode* body = Add(root, "body");

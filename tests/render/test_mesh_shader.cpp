@@ -193,6 +193,8 @@ TEST_F(MeshShaderTest, ConstantsAndTexturesByKindAttributesAndScene) {
        {base_, depth, depth}, true},
       {"kind 20 not receiving", 20, 0, true, [] {}, false, V({0, 1, 0, 0, 0, 0, 0, 0}), grey, std::nullopt, 2,
        {base_}, false},
+      {"kind 30 not receiving", 30, 0, true, [] {}, false, V({0, 1, 0, 0, 0, 0, 0, 0}), grey, std::nullopt, 2,
+       {base_}, false},
       {"kind 57", 57, 0x8000, true, [] {}, false, V({0, 1, 0, 0, 0, 0, 0, 0}), std::nullopt, std::nullopt, none,
        {base_}, false},
       {"shadow mode 2 lights a shadowed part with the scene's light", 20, 0x18000, true,
