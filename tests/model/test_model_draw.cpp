@@ -9,8 +9,12 @@
 
 #include "graphics/device/fog.h"
 #include "graphics/device/graphic_system.h"
+#include "core/file/file_system.h"
 #include "graphics/texture/draw_2d.h"
+#include "model/bone_setup.h"
+#include "model/mesh_prep.h"
 #include "model/model_update.h"
+#include "platform/file.h"
 #include "tests/support/model_draw_fixture.h"
 #include "tests/support/model_writer.h"
 
@@ -289,7 +293,7 @@ TEST_F(DrawModelTest, RenderStatesAreRestoredAfterEveryDraw) {
     ModelNode* node = Add(root, "n");
     GiveMesh(node, 1.0f);
     if (c.path != kTree) Flatten(root);
-    node->m_attr = c.attr | (c.path == kFlush ? kAttrDeferred : 0);
+    node->m_attr = c.attr | (c.path == kFlush ? uint32_t{kAttrDeferred} : 0u);
     node->m_zfunc = c.zfunc;
     node->m_alpharef = c.alphaRef;
     const RenderStateCache before = gs->render_states;
@@ -489,6 +493,44 @@ TEST_F(DrawModelTest, TheCollisionDisplayDrawsVolumesAsLineFigures) {
   gs->debug_collision = 0;
   tex->Release(gs->debug_texture, 1);
   Mark();
+}
+
+TEST_F(DrawModelTest, TheTitleModelDrawsEachDrawableNodeOnceWithTheFadeColour) {
+  // "system/title.it3" of the sample data, loaded as the title loads it and
+  // drawn as it draws it: at the fade level 128, then passes 0 to 2.
+  const ByteVector file = SampleTitleModel();
+  FileSystemInit();
+  host.paths.Init();
+  host.paths.SetObjDir("/kestrova-draw-test");
+  platform::MountMemoryFile("/kestrova-draw-test/system/title.it3", file.data(), file.size());
+  ModelNode* root = NewModel("");
+  const int loaded = CNL_OnMem(root, "system/title.it3", 0, 0, 0, 0, 0, 1, 0, 0);
+  platform::UnmountMemoryFile("/kestrova-draw-test/system/title.it3");
+  ASSERT_EQ(loaded, 1);
+  SetupModelBones(root);
+  PrepareModelBuffers(root, 1, 0, 0);
+  FlattenModelTree(root, nullptr, 0, 0, 0);
+  const Mat44 identity = Mat44{}.SetIdentity();
+  UpdateModel(root, &identity, &view_, nullptr, 12.0f, nullptr, 0);
+  ASSERT_EQ(root->m_numdrawnode, 3);
+
+  const float f = 128.0f / 255.0f;
+  const Vec4 fade = {f, f, f, 1.0f};
+  Mark();
+  EXPECT_EQ(Draw(root, &fade), 1);
+  std::vector<SeenDraw> draws = Draws();
+  for (int32_t pass = 0; pass < 3; ++pass) {
+    Flush(pass);
+    for (const SeenDraw& d : Draws()) draws.push_back(d);
+  }
+  ASSERT_EQ(draws.size(), 3u) << "one mesh draw per drawable node";
+  for (int32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(root->m_drawnodes[i]->m_name);
+    EXPECT_EQ(std::memcmp(draws[static_cast<size_t>(i)].world.m, root->m_drawnodes[i]->m_world.m, sizeof(Mat44)), 0);
+    ExpectVec(draws[static_cast<size_t>(i)].mul, fade);
+  }
+  ReleaseRoots();
+  FileSystemExit();
 }
 
 TEST_F(DrawModelTest, ResettingTheListClearsTheConstantCache) {

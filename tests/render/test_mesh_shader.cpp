@@ -246,7 +246,9 @@ TEST_F(MeshShaderTest, ConstantsAndTexturesByKindAttributesAndScene) {
     // Vertex stage: matrices at 0, the cascades at 1, the colours at 2.
     EXPECT_EQ(b.constants[Key(kStageVertex, 0)].size(), 48u);
     ASSERT_EQ(b.constants.count(Key(kStageVertex, 1)), c.cascades ? 1u : 0u);
-    if (c.cascades && c.withScene) EXPECT_EQ(b.buffers[Key(kStageVertex, 1)], gs->GetSharedConstantBuffer());
+    if (c.cascades && c.withScene) {
+      EXPECT_EQ(b.buffers[Key(kStageVertex, 1)], gs->GetSharedConstantBuffer());
+    }
     if (c.cascades && !c.withScene) {
       ASSERT_EQ(b.constants[Key(kStageVertex, 1)].size(), 64u);
       EXPECT_EQ(b.constants[Key(kStageVertex, 1)][0], 1.0f) << "identity matrices";
@@ -261,8 +263,9 @@ TEST_F(MeshShaderTest, ConstantsAndTexturesByKindAttributesAndScene) {
       ASSERT_EQ(light.size(), 4u);
       for (int i = 0; i < 4; ++i) EXPECT_NEAR(light[i], (*c.light)[i], 1e-6f) << i;
     }
-    if (c.split)
+    if (c.split) {
       EXPECT_EQ(b.constants[Key(kStagePixel, 2)], *c.split);
+    }
     if (c.pointLightsAt >= 0) {
       const std::vector<float>& lights = b.constants[Key(kStagePixel, static_cast<uint32_t>(c.pointLightsAt))];
       ASSERT_EQ(lights.size(), 48u);
@@ -318,8 +321,12 @@ TEST_F(MeshShaderTest, VertexRegistersAfterTheColoursByKind) {
       if (key.first == kStageVertex && key.second >= 3)
         got.push_back({key.second, static_cast<uint32_t>(words.size())});
     EXPECT_EQ(got, c.registers);
-    if (!c.direction.empty()) EXPECT_EQ(b.constants[Key(kStageVertex, c.registers.back().first)], c.direction);
-    if (c.kind == 57) EXPECT_EQ(b.constants[Key(kStageVertex, 3)], V({0.0f}));
+    if (!c.direction.empty()) {
+      EXPECT_EQ(b.constants[Key(kStageVertex, c.registers.back().first)], c.direction);
+    }
+    if (c.kind == 57) {
+      EXPECT_EQ(b.constants[Key(kStageVertex, 3)], V({0.0f}));
+    }
   }
   EXPECT_EQ(gs->light_changed, 0u) << "the light upload clears it";
 

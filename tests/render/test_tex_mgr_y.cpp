@@ -28,8 +28,8 @@ protected:
     FileSystemExit();
     GraphicsTest::TearDown();
   }
-  std::vector<uint8_t> SmallItp(uint32_t seed) {
-    return WriteItp(PixelSpec(ItpWord(kItpKind32, true, 0), 32, 32, Noise(32 * 32 * 4, seed)));
+  std::vector<uint8_t> SmallItp(uint32_t seed, int side = 32) {
+    return WriteItp(PixelSpec(ItpWord(kItpKind32, true, 0), side, side, Noise(side * side * 4, seed)));
   }
   std::string TexDir() const { return host.paths.tex_dir; }
 
@@ -39,6 +39,8 @@ protected:
 TEST_F(TexMgrYTest, LoadsFromTheFilesOwnFolderWithTheNameLowerCased) {
   // Found only through the texture folder: the path names no file itself.
   dir.Write("Chara/Hero/skin.itp", SmallItp(1));
+  // A folder of the same name in lower case: only the file name is lowered.
+  dir.Write("chara/hero/skin.itp", SmallItp(3, 16));
   dir.Write("tex/plain.itp", SmallItp(2));
   const std::string before = TexDir();
   for (const char* separator : {"/", "\\"}) {
@@ -47,6 +49,7 @@ TEST_F(TexMgrYTest, LoadsFromTheFilesOwnFolderWithTheNameLowerCased) {
     const TexSlot slot = tex->LoadFile(path.c_str(), 0, 0);
     ASSERT_GE(slot, 0);
     EXPECT_STREQ(tex->names_[slot], "skin");
+    EXPECT_EQ(tex->GetWidth(slot), 32) << "from the folder as named";
     EXPECT_EQ(TexDir(), before) << "the folder setting is put back";
     tex->Release(slot, 1);
   }
