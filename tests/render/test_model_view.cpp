@@ -48,7 +48,8 @@ TEST_F(ModelViewTest, ATreeNotFlattenedGivesAnEmptyView) {
 TEST_F(ModelViewTest, TheSnapshotIsDrawnAfterTheModelMoved) {
   ModelNode* root = NewModel("root");
   ModelNode* body = Add(root, "body");
-  CpMCObj* mesh = GiveMesh(body, 1.0f, {TrianglePack({1, 2})}, 2);
+  // The mesh takes a third bone that the node's own set lacks.
+  CpMCObj* mesh = GiveMesh(body, 1.0f, {TrianglePack({1, 2, 3})}, 3);
   BoneSet* set = GiveSkin(body, 2, 10.0f);
   Flatten(root);
   body->m_colmul = {0.5f, 0.5f, 0.5f, 1.0f};
@@ -71,17 +72,19 @@ TEST_F(ModelViewTest, TheSnapshotIsDrawnAfterTheModelMoved) {
   EXPECT_EQ(X(mesh->boneMatrices[1]), 11.0f);
 
   // A later snapshot takes the palette of the node its set is linked to,
-  // never more than the copy holds.
+  // and the draw uploads no more than the copy holds, though the linked
+  // set and the mesh have a third bone.
   ModelNode* other = Add(root, "other");
   GiveSkin(other, 3, 50.0f);
   set->linkNode = other;
   UpdateModelSubs(&view_);
   EXPECT_EQ(view_.rootMatrix.m[13], 5.0f);
+  MatTranslation(mesh->boneMatrices[2], 7.0f, 0.0f, 0.0f);
   DrawView();
   EXPECT_EQ(X(Draws()[0].world), 9.0f);
   EXPECT_EQ(X(mesh->boneMatrices[0]), 50.0f);
   EXPECT_EQ(X(mesh->boneMatrices[1]), 51.0f);
-  EXPECT_EQ(X(mesh->boneMatrices[2]), 0.0f) << "the identity after the bones stays";
+  EXPECT_EQ(X(mesh->boneMatrices[2]), 7.0f) << "nothing read past the copy";
 }
 
 TEST_F(ModelViewTest, WhatAViewDrawSkips) {
