@@ -420,8 +420,6 @@ void CGame::ClearAutosaveFlags() {
 void CGame::AutosaveTimerTick() {}
 void CGame::AutosaveStep() {}
 void CGame::CountPlayTime(int32_t) {}
-// The achievement queue comes with the achievements.
-void CGame::FlushAchievementQueue() {}
 
 const StatusRecord* CGame::FindStatusRecord(uint32_t id) const { return ::FindStatusRecord(status, id); }
 

@@ -195,7 +195,10 @@ public:
   void AutosaveTimerTick();
   void AutosaveStep();
   void CountPlayTime(int32_t ticks);
-  // Unlocks the queued achievements.
+  // Queues achievement number 0..51 to be reported, unless it is earned or
+  // already queued; dropped when all 64 entries are taken.
+  void QueueAchievement(int32_t number);
+  // Reports the queued achievements; each stays queued until taken.
   void FlushAchievementQueue();
 
   // ---- data tables ----
