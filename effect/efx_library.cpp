@@ -8,3 +8,6 @@ int32_t EfxResetAll(EfxLibrary* library) {
 }
 
 void EfxAttachModels(EfxLibrary*, const Mat44*, const Mat44*) {}
+
+// Live effects come with the effect system; none has a model to refresh yet.
+void EfxRefreshShadows(EfxLibrary*) {}

@@ -17,3 +17,5 @@ int32_t EfxUnmarkTextures(EfxLibrary* library, int32_t level);
 int32_t EfxResetAll(EfxLibrary* library);
 // After every frame: gives effects made this frame their model instances.
 void EfxAttachModels(EfxLibrary* library, const Mat44* view, const Mat44* projection);
+// Re-applies the shadow option to the live effects' models.
+void EfxRefreshShadows(EfxLibrary* library);

@@ -15,6 +15,17 @@ bool CountsDown(int32_t mode) {
 
 }  // namespace
 
+void SceneFadeIn(SceneFade* fade, int32_t mode, int32_t frames) {
+  fade->mode = mode;
+  if (frames <= 0) {
+    fade->count = 0.0f;
+    fade->total = 0.0f;
+    return;
+  }
+  fade->total = static_cast<float>(frames + 1);
+  fade->count = CountsDown(mode) ? fade->total : 0.0f;
+}
+
 void StepFade(SceneFade* fade) {
   const float step = static_cast<float>(GetFrameStep());
   if (CountsDown(fade->mode)) {

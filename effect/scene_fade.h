@@ -10,6 +10,9 @@ struct SceneFade {
   float total;
 };
 
+// Starts a fade of the mode over frames + 1 steps; 0 frames clears the
+// fade at once.
+void SceneFadeIn(SceneFade* fade, int32_t mode, int32_t frames);
 // One frame of the fade at the frame step: modes 0, 1, 4, 5, 6, 9 and 10
 // count down to 0 (and, but for 6 and 10, then clear the total); the other
 // modes count up to the total.

@@ -47,3 +47,14 @@ void ApplyNodeShadowFlags(ModelNode* node) {
     default: break;
   }
 }
+
+void ApplyModelShadowFlags(ModelNode* root) {
+  if (root == nullptr) return;
+  ApplyNodeShadowFlags(root);
+  for (int32_t i = 0; i < root->m_numchild; ++i) {
+    if (root->m_child[i] != nullptr) ApplyNodeShadowFlags(root->m_child[i]);
+  }
+  for (int32_t i = 0; i < root->m_numdrawnode; ++i) {
+    if (root->m_drawnodes[i] != nullptr) ApplyNodeShadowFlags(root->m_drawnodes[i]);
+  }
+}

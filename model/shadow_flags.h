@@ -8,3 +8,5 @@ struct ModelNode;
 constexpr unsigned kSettingShadowMode = 28;
 
 void ApplyNodeShadowFlags(ModelNode* node);
+// The root, each direct child, then each node of the root's draw list.
+void ApplyModelShadowFlags(ModelNode* root);

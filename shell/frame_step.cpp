@@ -15,6 +15,7 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/global.h"
+#include "shell/save_requests.h"
 #include "shell/system_data.h"
 
 namespace {
@@ -287,7 +288,7 @@ bool CGLOBAL::FrameStep() {
     game->bgm.UpdateBGM();
     game->soundTable.UpdateSE();
     if (scene.calc != nullptr) last_update_result = (game->*scene.calc)(last_tick, first_tick);
-    if (game->gameMain != nullptr) game->AutosaveTimerTick();
+    if (game->gameMain != nullptr) AutosaveTimerTick(*game);
     TouchRippleUpdate(&gesture);
     pixel_coord = 0;
     RippleUpdate(1);
@@ -303,7 +304,7 @@ bool CGLOBAL::FrameStep() {
   }
   DrawMask &= kDrawMaskKept;
 
-  game->CountPlayTime(ticks);
+  CountPlayTime(*game, ticks);
   EndFrameAndDrawRandom(kernel);
   if (kernel.quit != 0) return false;
 
@@ -315,7 +316,7 @@ bool CGLOBAL::FrameStep() {
   AtodeFlush(0);
   kernel.FlushTextureReleases();
   if (game->gameMain != nullptr) {
-    game->AutosaveStep();
+    AutosaveStep(*game);
     EfxAttachModels(&game->efx, &game->gameMain->view, &game->gameMain->projection);
   }
   return true;

@@ -18,6 +18,7 @@
 #include "render/font2.h"
 #include "render/tex_mgr_y.h"
 #include "render/text_renderer.h"
+#include "shell/game_fields.h"
 #include "sound/sound_interface.h"
 
 class CGame;
@@ -182,6 +183,11 @@ public:
   // Pushes the queue could not take in the form asked, and pushes made while
   // a nested flush was starting: internal errors, never expected.
   uint32_t atode_errors;
+  // The PNG of a manual save's thumbnail ("icon0"), kept until the save
+  // worker has written it; null none.
+  uint8_t* save_icon;
+  uint32_t save_icon_size;
+  GameSceneFields scene_fields;  // the game object's, see SceneFields
 
 private:
   void RunAtodeEntry(uint32_t kind, uintptr_t value, uint32_t all);

@@ -22,6 +22,8 @@ public:
       for (int16_t& shortcut : block.shortcuts) shortcut = -1;
     }
     global_->game = game.get();
+    game->global = global_.get();
+    SceneFields(*game).thumbnailTexture = -1;
     previous_ = GetGlobalObject();
     SetGlobalObject(global_.get());
   }
