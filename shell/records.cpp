@@ -81,8 +81,9 @@ void ResetBlock() {
   SealRecords();
 }
 
-// Its own inverse with the same key.
-void Scramble(uint8_t* image, const uint8_t* key_area) {
+}  // namespace
+
+void ScrambleRecords(uint8_t* image, const uint8_t* key_area) {
   uint8_t key[kKeyBytes];
   std::memcpy(key, key_area + kKeyOffset, kKeyBytes);
   for (uint32_t i = 0; i < kRecordsBytes; ++i) {
@@ -92,6 +93,8 @@ void Scramble(uint8_t* image, const uint8_t* key_area) {
   }
 }
 
+namespace {
+
 void WriteFile() {
   if (!VerifyRecords()) return;
   SealRecords();
@@ -99,7 +102,7 @@ void WriteFile() {
   for (uint32_t i = 0; i < R::kKeyAreaBytes; ++i) key_area[i] = static_cast<uint8_t>(g_random());
   uint8_t image[kRecordsBytes];
   std::memcpy(image, Block(), kRecordsBytes);
-  Scramble(image, key_area);
+  ScrambleRecords(image, key_area);
   std::memcpy(image + R::kKeyArea, key_area, R::kKeyAreaBytes);
 
   char path[kPathChars];
@@ -142,7 +145,7 @@ bool LoadRecordsImage(const uint8_t* bytes, size_t size) {
   std::memcpy(Block(), bytes, kRecordsBytes);
   uint8_t key_area[R::kKeyAreaBytes];
   std::memcpy(key_area, bytes + R::kKeyArea, R::kKeyAreaBytes);
-  Scramble(Block(), key_area);
+  ScrambleRecords(Block(), key_area);
   if (VerifyRecords()) return true;
   ResetBlock();
   return false;

@@ -51,6 +51,10 @@ void LoadRecords();
 // 3056 bytes, or one that fails its sums, resets the block. True when the
 // file's records were taken.
 bool LoadRecordsImage(const uint8_t* bytes, size_t size);
+// Scrambles a file's image with the key that the key area holds, or
+// unscrambles it: one call both ways. The key area itself is scrambled too;
+// a written file carries it in the clear over the last 32 bytes.
+void ScrambleRecords(uint8_t* image, const uint8_t* keyArea);
 // Seals the block and writes it scrambled, replacing the old file whole, so
 // a failed write leaves the old file as it was. Nothing when the block does
 // not verify or the file cannot be written.
