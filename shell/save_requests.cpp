@@ -239,11 +239,13 @@ int32_t EncodeSaveIcon(CGame& game, uint8_t* out, int32_t size) {
 void LoadFromSlot(CGame& game, int32_t slot) {
   GameSceneFields& f = SceneFields(game);
   SetupSaveSlotIds(game, 0);
+  // The new buffer first: without it nothing is requested, and a request
+  // still pending keeps the buffer it loads into.
+  auto* buffer = static_cast<uint8_t*>(MemAllocBack(kSaveImageBytes, "LoadTemp"));
+  if (buffer == nullptr) return;
   if (f.loadBuffer != nullptr) MemFree(f.loadBuffer);
-  f.loadBuffer = static_cast<uint8_t*>(MemAllocBack(kSaveImageBytes, "LoadTemp"));
-  // Without the buffer there is nothing to load into.
-  if (f.loadBuffer == nullptr) return;
-  SaveRequestLoad(0, f.loadBuffer, kSaveImageBytes, kSaveModeDialog, slot);
+  f.loadBuffer = buffer;
+  SaveRequestLoad(0, buffer, kSaveImageBytes, kSaveModeDialog, slot);
 }
 
 void SaveToSlot(CGame& game, uint8_t* snapshot, uint32_t size) {
