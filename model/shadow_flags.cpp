@@ -51,10 +51,8 @@ void ApplyNodeShadowFlags(ModelNode* node) {
 void ApplyModelShadowFlags(ModelNode* root) {
   if (root == nullptr) return;
   ApplyNodeShadowFlags(root);
-  for (int32_t i = 0; i < root->m_numchild; ++i) {
+  for (int32_t i = 0; root->m_child != nullptr && i < root->m_numchild; ++i)
     if (root->m_child[i] != nullptr) ApplyNodeShadowFlags(root->m_child[i]);
-  }
-  for (int32_t i = 0; i < root->m_numdrawnode; ++i) {
+  for (int32_t i = 0; root->m_drawnodes != nullptr && i < root->m_numdrawnode; ++i)
     if (root->m_drawnodes[i] != nullptr) ApplyNodeShadowFlags(root->m_drawnodes[i]);
-  }
 }

@@ -461,7 +461,7 @@ const char* GameMain::FindDiaryText(int32_t id) const {
 
 const char* GameMain::FindStoryText(int32_t id) const {
   const DiaryTables& d = SceneFields(*game).diary;
-  return FindText(d.story, d.storyCount, id);
+  return FindText(d.stories, d.storyCount, id);
 }
 
 int32_t GameMain::IsZapActive() const { return zap.sustainedOn != 0 ? 1 : 0; }
@@ -525,7 +525,7 @@ void GameMain::RefreshShadowFlags() {
       ApplyModelShadowFlags(character->motion.model);
   }
   GroupObjClassifyNodes(this);
-  EfxRefreshShadows(&game->efx);
+  EfxRefreshShadowFlags(&game->efx);
 }
 
 void FadeColourStep(float current[4], uint8_t out[4], const uint8_t target[4], float rate) {

@@ -391,7 +391,11 @@ TEST(GameMainServices, TablesAreSearchedById) {
   world.game->mapNames.count = 2;
   world.game->map3DCon.records = models;
   world.game->map3DCon.count = 2;
-  SceneFields(*world.game).diary = {diary, 2, story, 1};
+  DiaryTables& tables = SceneFields(*world.game).diary;
+  tables.diary = diary;
+  tables.diaryCount = 2;
+  tables.stories = story;
+  tables.storyCount = 1;
 
   EXPECT_STREQ(s.GetMapName(9), "Forest");
   EXPECT_EQ(s.GetMapName(5), nullptr);
