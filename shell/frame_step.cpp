@@ -15,7 +15,6 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/global.h"
-#include "shell/save_requests.h"
 #include "shell/system_data.h"
 
 namespace {
@@ -288,7 +287,7 @@ bool CGLOBAL::FrameStep() {
     game->bgm.UpdateBGM();
     game->soundTable.UpdateSE();
     if (scene.calc != nullptr) last_update_result = (game->*scene.calc)(last_tick, first_tick);
-    if (game->gameMain != nullptr) AutosaveTimerTick(*game);
+    if (game->gameMain != nullptr) game->AutosaveTimerTick();
     TouchRippleUpdate(&gesture);
     pixel_coord = 0;
     RippleUpdate(1);
@@ -304,7 +303,7 @@ bool CGLOBAL::FrameStep() {
   }
   DrawMask &= kDrawMaskKept;
 
-  CountPlayTime(*game, ticks);
+  game->CountPlayTime(ticks);
   EndFrameAndDrawRandom(kernel);
   if (kernel.quit != 0) return false;
 
@@ -316,7 +315,7 @@ bool CGLOBAL::FrameStep() {
   AtodeFlush(0);
   kernel.FlushTextureReleases();
   if (game->gameMain != nullptr) {
-    AutosaveStep(*game);
+    game->AutosaveStep();
     EfxAttachModels(&game->efx, &game->gameMain->view, &game->gameMain->projection);
   }
   return true;

@@ -464,9 +464,6 @@ int32_t WorldMapToWorld(int32_t x, int32_t y, float* worldX, float* worldZ);
 // channels truncated. Target and out bytes are blue, green, red, alpha.
 void FadeColourStep(float current[4], uint8_t out[4], const uint8_t target[4], float rate);
 
-// Opens the system or camp menu from the world map; quiet leaves the screen
-// uncaptured and the sound off, marking the menu as pending instead.
-void OpenFieldMenu(CGame& game, int32_t quiet);
 // Set while a menu is to open once the screen allows: the window closing
 // then keeps the window selection.
 int32_t& PendingMenuWord();

@@ -16,10 +16,8 @@
 #include "model/hit_test.h"
 #include "model/model_node.h"
 #include "model/shadow_flags.h"
-#include "shell/event_queue.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
-#include "shell/game_fields.h"
 #include "shell/game_main.h"
 #include "shell/global.h"
 #include "shell/paths.h"
@@ -69,7 +67,6 @@ constexpr uint32_t kGameStartStateBits = 0x137;
 constexpr int32_t kFieldMenuSound = 51;
 
 // Snapshot offsets within image 0.
-constexpr uint32_t kSnapshotBytes = 819200;
 constexpr uint32_t kImageStatus = 4;
 constexpr uint32_t kImageMembers = 804;
 constexpr uint32_t kImageMemberStates = 4164;
@@ -144,21 +141,20 @@ void StoreMemberBlock(uint8_t* p, const MemberBlock& b) {
 void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) {
   // 1. Links and locks.
   game = owner;
-  GameSceneFields& fields = SceneFields(*owner);
   CGLOBAL* global = Global(owner);
   markerLock.Init("rwlockMapMarker");
   ClearSlowMotion();
   screenFade.InitScreenFade();
   std::memset(static_cast<void*>(&windowWork), 0, sizeof(windowWork));
   windowWork.game = owner;
-  fields.windowWork = &windowWork;
+  owner->windowWork = &windowWork;
 
   // 2. No map, nobody controlled.
   mapRecord = MapRecord{};
   mapIdentity.SetIdentity();
-  fields.controlledChar = nullptr;
+  owner->controlledChar = nullptr;
   owner->currentBoss = nullptr;
-  fields.thirdChar = nullptr;
+  owner->thirdChar = nullptr;
 
   // 3.
   for (int32_t i = 0; i < 6; ++i) sceneScales[i] = 1.0f;
@@ -311,7 +307,7 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
   SceneFadeIn(&owner->sceneFade, 0, 10);
 
   // 20. A saved game is restored by the map change it asked for.
-  if (fields.loadRequest != 0) return;
+  if (owner->loadRequest != 0) return;
   owner->flags.words[kDifficultyFlag] = DifficultyWordOf(difficulty);
   for (int32_t m = 0; m < 6; ++m) {
     const NewGameSkills& plan = kNewGameSkills[m];
@@ -327,22 +323,22 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
   memberStates[0] = kMemberLeader;
   activeParty[0] = 0;
   LoadPartyCharacter(-1, 0);
-  if (fields.carryOver != nullptr) {
+  if (owner->carryOver != nullptr) {
     // A cleared game carried into this one.
-    fields.loadRequest = 0;
-    ApplySaveImage(this, fields.carryOver);
-    MemFree(fields.carryOver);
-    fields.carryOver = nullptr;
+    owner->loadRequest = 0;
+    ApplySaveImage(this, owner->carryOver);
+    MemFree(owner->carryOver);
+    owner->carryOver = nullptr;
     SetClearedGame();
     SaveRecords();
   }
   if (testFlag == 1) {
-    RequestEvent(*owner, "test:test", nullptr);
+    owner->RequestEvent("test:test", nullptr);
   } else {
-    RequestEvent(*owner, "system:gamestart", nullptr);
+    owner->RequestEvent("system:gamestart", nullptr);
     owner->stateBits |= kGameStartStateBits;
   }
-  RunEventQueue(*owner);
+  owner->RunEventQueue(0, 0);
 }
 
 GameMain* CreateGameMain(CGame* game, int32_t testFlag, int32_t difficulty) {
@@ -374,8 +370,7 @@ void FreeGameMain(CGame* game) {
   EmoBalloonRelease(&scene->balloons);
   scene->itemCueLock.Destroy();
   scene->markerLock.Destroy();
-  GameSceneFields& fields = SceneFields(*game);
-  if (fields.windowWork == &scene->windowWork) fields.windowWork = nullptr;
+  if (game->windowWork == &scene->windowWork) game->windowWork = nullptr;
   game->gameMain = nullptr;
   scene->~GameMain();
   MemFree(scene);
@@ -387,7 +382,7 @@ Mat44* GameMain::GetCurCamera() { return altView != 0 ? &altCamera.blocks[0] : &
 Mat44* GameMain::GetCurCameraView() { return altView != 0 ? &altCamera.blocks[1] : &camera.blocks[1]; }
 Mat44* GameMain::GetCurCameraAux() { return altView != 0 ? &altCamera.blocks[2] : &camera.blocks[2]; }
 
-CCharMgr* GameMain::GetLeaderChar() const { return SceneFields(*game).controlledChar; }
+CCharMgr* GameMain::GetLeaderChar() const { return game->controlledChar; }
 
 float GetTimeScale() {
   float scale = 1.0f;
@@ -455,12 +450,12 @@ const char* FindText(const DiaryTextRecord* records, int32_t count, int32_t id) 
 }  // namespace
 
 const char* GameMain::FindDiaryText(int32_t id) const {
-  const DiaryTables& d = SceneFields(*game).diary;
+  const DiaryTables& d = game->diary;
   return FindText(d.diary, d.diaryCount, id);
 }
 
 const char* GameMain::FindStoryText(int32_t id) const {
-  const DiaryTables& d = SceneFields(*game).diary;
+  const DiaryTables& d = game->diary;
   return FindText(d.stories, d.storyCount, id);
 }
 
@@ -473,7 +468,6 @@ int32_t& PendingMenuWord() {
 
 void GameMain::CloseMenuWindow() {
   if (window == nullptr) return;
-  GameSceneFields& fields = SceneFields(*game);
   switch (windowKind) {
     case kWindowKindMapScreen:
       CloseMapScreen(this);
@@ -482,13 +476,13 @@ void GameMain::CloseMenuWindow() {
       CloseWindowObject(window);
       window = nullptr;
       windowState = 0;
-      if (fields.menuLock == 0 && PendingMenuWord() == 0) {
-        fields.selectedWindow = -1;
-        fields.windowCounter = 0;
+      if (game->menuLock == 0 && PendingMenuWord() == 0) {
+        game->selectedWindow = -1;
+        game->windowCounter = 0;
       }
       break;
     case kWindowKindPuzzle:
-      fields.puzzle.ClosePuzzle();
+      game->puzzle.ClosePuzzle();
       break;
     default:
       MemFree(window);
@@ -497,8 +491,8 @@ void GameMain::CloseMenuWindow() {
   }
 }
 
-void OpenFieldMenu(CGame& game, int32_t quiet) {
-  GameMain* scene = game.gameMain;
+void CGame::OpenFieldMenu(int32_t quiet) {
+  GameMain* scene = gameMain;
   if (scene == nullptr) return;
   scene->CloseMenuWindow();
   scene->menuByte = 0;
@@ -507,10 +501,9 @@ void OpenFieldMenu(CGame& game, int32_t quiet) {
   } else {
     scene->CaptureMenuBack(1, 0);
   }
-  const GameSceneFields& fields = SceneFields(game);
-  const bool system = fields.storyLock == 0 && (fields.systemMenu[0] != 0 || fields.systemMenu[1] != 0);
+  const bool system = storyLock == 0 && (systemMenu[0] != 0 || systemMenu[1] != 0);
   OpenMenuWindow(scene, system ? "SYSTEMMENU" : "CAMPMENU");
-  if (quiet == 0) game.soundTable.PlaySEOrVoice(kFieldMenuSound, 100, 0, 0, 0, 0);
+  if (quiet == 0) soundTable.PlaySEOrVoice(kFieldMenuSound, 100, 0, 0, 0, 0);
   scene->windowKind = kWindowKindMenu;
   scene->windowState = 2;
 }
@@ -545,7 +538,7 @@ void GameMain::CaptureMenuBack(int32_t, int32_t) {
   if (global == nullptr) return;
   const int32_t slot = global->kernel.CreateScreenTexture("mencap");
   global->kernel.CaptureScreen(slot, nullptr);
-  SceneFields(*game).thumbnailTexture = slot;
+  game->thumbnailTexture = slot;
 }
 
 void GameMain::CountCharacterTime(int32_t kind) {
@@ -558,7 +551,7 @@ void GameMain::CountCharacterTime(int32_t kind) {
 
 void GameMain::MakeAutoSaveTemp(uint8_t* image) {
   if (image == nullptr) return;
-  std::memset(image, 0, kSnapshotBytes);
+  std::memset(image, 0, kSaveImageBytes);
   StoreLe32(image, workVersion);
   for (int32_t m = 0; m < kPartyMemberCount; ++m) {
     StoreLevelRecord(image + kImageStatus + 40 * m, levelRecords[m]);

@@ -33,7 +33,6 @@
 #include "shell/pad_button_map.h"
 #include "shell/paths.h"
 #include "shell/run_options.h"
-#include "shell/save_requests.h"
 #include "shell/shell_host.h"
 #include "shell/startup_trace.h"
 #include "shell/system_data.h"
@@ -167,7 +166,6 @@ int CGLOBAL::GlobalInit(void* instance_handle) {
   std::memset(block, 0, GameObjectBlockBytes());
   game = new (block) CGame;
   game->Init(this);
-  InitSaveRequests(*game);
 
   CreateAsyncMgr(kAsyncRequests);
   return 1;
@@ -379,7 +377,6 @@ void CGLOBAL::ShutDown() {
   AtodeFlush(1);
 
   TraceStartupStep("CGame::Shutdown");
-  ReleaseSaveRequests(*game);
   game->Shutdown();
   MemFree(game);
   game = nullptr;

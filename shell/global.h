@@ -18,7 +18,6 @@
 #include "render/font2.h"
 #include "render/tex_mgr_y.h"
 #include "render/text_renderer.h"
-#include "shell/game_fields.h"
 #include "sound/sound_interface.h"
 
 class CGame;
@@ -191,7 +190,6 @@ public:
   // worker has written it; null none.
   uint8_t* save_icon;
   uint32_t save_icon_size;
-  GameSceneFields scene_fields;  // the game object's, see SceneFields
 
 private:
   void RunAtodeEntry(uint32_t kind, uintptr_t value, uint32_t all);

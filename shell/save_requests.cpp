@@ -13,7 +13,6 @@
 #include "platform/codepage.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
-#include "shell/game_fields.h"
 #include "shell/game_main.h"
 #include "shell/global.h"
 #include "shell/paths.h"
@@ -105,42 +104,39 @@ void FreeManualIcon(CGLOBAL* global) {
 
 }  // namespace
 
-void InitSaveRequests(CGame& game) {
-  GameSceneFields& f = SceneFields(game);
-  f.thumbnailTexture = -1;
-  f.autoIcon = static_cast<uint8_t*>(MemAlloc(kSaveIconBytes, "autoicon"));
-  f.autoIconSize = f.autoIcon != nullptr ? kSaveIconBytes : 0;
-  f.autoIconEncoded = 0;
-  f.autosaveImage = static_cast<uint8_t*>(MemAlloc(kSaveImageBytes, "asbuf"));
+void CGame::InitSaveRequests() {
+  thumbnailTexture = -1;
+  autoIcon = static_cast<uint8_t*>(MemAlloc(kSaveIconBytes, "autoicon"));
+  autoIconSize = autoIcon != nullptr ? kSaveIconBytes : 0;
+  autoIconEncoded = 0;
+  autosaveBuffer = static_cast<uint8_t*>(MemAlloc(kSaveImageBytes, "asbuf"));
 }
 
-void ReleaseSaveRequests(CGame& game) {
-  GameSceneFields& f = SceneFields(game);
+void CGame::ReleaseSaveRequests() {
   SetSaveIcon(nullptr, 0);
-  for (uint8_t** block : {&f.autoIcon, &f.autosaveImage, &f.loadBuffer, &f.carryOver}) {
+  for (uint8_t** block : {&autoIcon, &autosaveBuffer, &loadBuffer, &carryOver}) {
     if (*block != nullptr) MemFree(*block);
     *block = nullptr;
   }
-  f.autoIconSize = 0;
-  f.autoIconEncoded = 0;
-  f.loadPending = 0;
-  FreeManualIcon(game.global);
+  autoIconSize = 0;
+  autoIconEncoded = 0;
+  loadPending = 0;
+  FreeManualIcon(global);
 }
 
-void SetupSaveSlotIds(CGame&, int32_t) {
+void CGame::SetupSaveSlotIds(int32_t) {
   int32_t numbers[kSaveSlotCount];
   for (int32_t i = 0; i < kSaveSlotCount; ++i) numbers[i] = i + 1;
   SetSaveSlotNumbers(numbers, kSaveSlotCount);
 }
 
-void BuildSaveInfo(CGame& game, int32_t autosave) {
-  GameSceneFields& f = SceneFields(game);
-  GameMain* scene = game.gameMain;
+void CGame::BuildSaveInfo(int32_t autosave) {
+  GameMain* scene = gameMain;
   InfoText text;
   char line[kInfoTextBytes];
 
   // The map and the difficulty, or in the special play mode the fixed line.
-  if (f.specialPlayMode != 0 || scene == nullptr) {
+  if (specialPlayMode != 0 || scene == nullptr) {
     StrFormat(line, "%s\n", GetText(kTextSaveHeading));
   } else {
     // "「%s」 %s\n" in Shift-JIS.
@@ -160,10 +156,10 @@ void BuildSaveInfo(CGame& game, int32_t autosave) {
 
   // A line per member of the party that has its character.
   for (int32_t m = 0; m < kPartyLines && scene != nullptr; ++m) {
-    CCharMgr* character = game.partyChars.entries[m].character;
-    if (game.flags.GetFlag(kPartyFlagBase + static_cast<uint32_t>(m)) == 0 || character == nullptr) continue;
+    CCharMgr* character = partyChars.entries[m].character;
+    if (flags.GetFlag(kPartyFlagBase + static_cast<uint32_t>(m)) == 0 || character == nullptr) continue;
     char name[kPcParamBytes + 1] = {};
-    std::memcpy(name, game.partyChars.entries[m].params, kPcParamBytes);
+    std::memcpy(name, partyChars.entries[m].params, kPcParamBytes);
     const size_t start = text.Length();
     StrFormat(line, "\x81\x40%s", name);  // a full-width space first
     text.Append(line);
@@ -184,12 +180,11 @@ void BuildSaveInfo(CGame& game, int32_t autosave) {
   SetSaveInfo(kSaveTitle, utf8, detail);
 
   // The manual save's thumbnail.
-  CGLOBAL* global = game.global;
   FreeManualIcon(global);
-  if (autosave != 0 || f.specialPlayMode != 0 || global == nullptr) return;
+  if (autosave != 0 || specialPlayMode != 0 || global == nullptr) return;
   auto* icon = static_cast<uint8_t*>(MemAlloc(kSaveIconBytes, "icon0"));
   if (icon == nullptr) return;
-  const int32_t size = EncodeSaveIcon(game, icon, static_cast<int32_t>(kSaveIconBytes));
+  const int32_t size = EncodeSaveIcon(icon, static_cast<int32_t>(kSaveIconBytes));
   if (size <= 0) {
     MemFree(icon);
     return;
@@ -199,9 +194,8 @@ void BuildSaveInfo(CGame& game, int32_t autosave) {
   SetSaveIcon(icon, static_cast<uint32_t>(size));
 }
 
-int32_t EncodeSaveIcon(CGame& game, uint8_t* out, int32_t size) {
-  const int32_t slot = SceneFields(game).thumbnailTexture;
-  CGLOBAL* global = game.global;
+int32_t CGame::EncodeSaveIcon(uint8_t* out, int32_t size) {
+  const int32_t slot = thumbnailTexture;
   if (slot < 0 || global == nullptr || out == nullptr) return 0;
   void* writer_block = MemAllocBack(kPngWriterBytes, "PngWriter");
   auto* image = static_cast<uint8_t*>(MemAllocBack(kIconImageBytes, "iconimage"));
@@ -236,108 +230,104 @@ int32_t EncodeSaveIcon(CGame& game, uint8_t* out, int32_t size) {
   return encoded;
 }
 
-void LoadFromSlot(CGame& game, int32_t slot) {
-  GameSceneFields& f = SceneFields(game);
-  SetupSaveSlotIds(game, 0);
+void CGame::LoadFromSlot(int32_t slot) {
+  SetupSaveSlotIds(0);
   // The new buffer first: without it nothing is requested, and a request
   // still pending keeps the buffer it loads into.
   auto* buffer = static_cast<uint8_t*>(MemAllocBack(kSaveImageBytes, "LoadTemp"));
   if (buffer == nullptr) return;
-  if (f.loadBuffer != nullptr) MemFree(f.loadBuffer);
-  f.loadBuffer = buffer;
+  if (loadBuffer != nullptr) MemFree(loadBuffer);
+  loadBuffer = buffer;
   SaveRequestLoad(0, buffer, kSaveImageBytes, kSaveModeDialog, slot);
 }
 
-void SaveToSlot(CGame& game, uint8_t* snapshot, uint32_t size) {
-  SetupSaveSlotIds(game, 0);
-  BuildSaveInfo(game, 0);
+void CGame::SaveToSlot(uint8_t* snapshot, uint32_t size) {
+  SetupSaveSlotIds(0);
+  BuildSaveInfo(0);
   SaveRequestSave(0, snapshot, size, kSaveModeDialog, -1, false);
 }
 
-void OpenSaveSlotList(CGame& game) {
-  SetupSaveSlotIds(game, 0);
+void CGame::OpenSaveSlotList() {
+  SetupSaveSlotIds(0);
   SaveRequestSelect(1);
-  SceneFields(game).loadPending = 1;
+  loadPending = 1;
 }
 
-void AllowAutosave(CGame& game, int32_t flag) { game.autosaveAllowed = static_cast<uint8_t>(flag); }
+void CGame::AllowAutosave(int32_t flag) { autosaveAllowed = static_cast<uint8_t>(flag); }
 
-void AutosaveTimerTick(CGame& game) {
+void CGame::AutosaveTimerTick() {
   const SystemData& settings = GetSystemData();
   const uint8_t setting = settings.UByte(kSysAutosave);
   if (setting == 0) return;
-  GameSceneFields& f = SceneFields(game);
   const auto step = static_cast<float>(GetFrameStep());
-  switch (f.autosaveState) {
+  switch (autosaveState) {
     case kAutosaveIdle: {
-      f.autosaveTimer += step;
-      const bool event_locked = game.gameMain != nullptr && game.gameMain->eventLock != 0;
-      const bool due = f.autosaveTimer >= AutosaveInterval(setting) && game.gameState == 0 &&
-                       game.sceneChangeRequest == 0 && game.saveBusy == 0 && !event_locked;
-      if (game.autosaveAllowed == 0 || !due) break;
-      f.autosaveDelay += step;
-      if (f.autosaveDelay <= kAutosaveDelayTicks) break;
-      f.autosaveDelay = 0.0f;
-      game.autosaveCapture = 1;
-      f.autosaveState = kAutosaveSnapshot;
-      if (settings.UByte(kSysAutosaveIcon) != 0 && game.gameMain != nullptr) game.gameMain->CaptureMenuBack(1, 0);
+      autosaveTimer += step;
+      const bool event_locked = gameMain != nullptr && gameMain->eventLock != 0;
+      const bool due = autosaveTimer >= AutosaveInterval(setting) && gameState == 0 &&
+                       sceneChangeRequest == 0 && saveBusy == 0 && !event_locked;
+      if (autosaveAllowed == 0 || !due) break;
+      autosaveDelay += step;
+      if (autosaveDelay <= kAutosaveDelayTicks) break;
+      autosaveDelay = 0.0f;
+      autosaveCapture = 1;
+      autosaveState = kAutosaveSnapshot;
+      if (settings.UByte(kSysAutosaveIcon) != 0 && gameMain != nullptr) gameMain->CaptureMenuBack(1, 0);
       break;
     }
     case kAutosaveThumbnail:
-      if (settings.UByte(kSysAutosaveIcon) != 0 && f.autoIcon != nullptr) {
-        std::memset(f.autoIcon, 0, f.autoIconSize);
-        const int32_t size = EncodeSaveIcon(game, f.autoIcon, static_cast<int32_t>(f.autoIconSize));
-        if (size > 0) f.autoIconEncoded = static_cast<uint32_t>(size);
+      if (settings.UByte(kSysAutosaveIcon) != 0 && autoIcon != nullptr) {
+        std::memset(autoIcon, 0, autoIconSize);
+        const int32_t size = EncodeSaveIcon(autoIcon, static_cast<int32_t>(autoIconSize));
+        if (size > 0) autoIconEncoded = static_cast<uint32_t>(size);
       }
-      f.autosaveState = kAutosaveSave;
+      autosaveState = kAutosaveSave;
       break;
     default:
       break;
   }
 }
 
-void AutosaveStep(CGame& game) {
-  GameSceneFields& f = SceneFields(game);
-  if (f.autosaveState == kAutosaveSnapshot) {
-    if (f.autosaveImage != nullptr && game.gameMain != nullptr) {
-      game.gameMain->MakeAutoSaveTemp(f.autosaveImage);
-      BuildSaveInfo(game, 1);
-      f.autosaveState = kAutosaveThumbnail;
+void CGame::AutosaveStep() {
+  if (autosaveState == kAutosaveSnapshot) {
+    if (autosaveBuffer != nullptr && gameMain != nullptr) {
+      gameMain->MakeAutoSaveTemp(autosaveBuffer);
+      BuildSaveInfo(1);
+      autosaveState = kAutosaveThumbnail;
     } else {
       // Without the snapshot buffer this autosave is skipped; the timer
       // starts over rather than asking again at once.
-      f.autosaveTimer = 0.0f;
-      f.autosaveDelay = 0.0f;
-      game.autosaveCapture = 0;
-      f.autosaveState = kAutosaveIdle;
+      autosaveTimer = 0.0f;
+      autosaveDelay = 0.0f;
+      autosaveCapture = 0;
+      autosaveState = kAutosaveIdle;
     }
     return;
   }
-  if (f.autosaveState != kAutosaveSave) return;
+  if (autosaveState != kAutosaveSave) return;
   const int32_t slot = NextAutosaveSlot();
-  const bool with_icon = GetSystemData().UByte(kSysAutosaveIcon) != 0 && f.autoIconEncoded > 0;
-  SetSaveIcon(with_icon ? f.autoIcon : nullptr, with_icon ? f.autoIconEncoded : 0);
-  SaveDataRequest(0, f.autosaveImage, kSaveImageBytes, slot);
+  const bool with_icon = GetSystemData().UByte(kSysAutosaveIcon) != 0 && autoIconEncoded > 0;
+  SetSaveIcon(with_icon ? autoIcon : nullptr, with_icon ? autoIconEncoded : 0);
+  SaveDataRequest(0, autosaveBuffer, kSaveImageBytes, slot);
   SetSaveIcon(nullptr, 0);
-  f.autosaveTimer = 0.0f;
-  f.autosaveDelay = 0.0f;
-  game.autosaveCapture = 0;
-  f.autosaveState = kAutosaveIdle;
+  autosaveTimer = 0.0f;
+  autosaveDelay = 0.0f;
+  autosaveCapture = 0;
+  autosaveState = kAutosaveIdle;
 }
 
-void CountPlayTime(CGame& game, int32_t ticks) {
-  GameSceneFields& f = SceneFields(game);
+void CGame::CountPlayTime(int32_t ticks) {
   const auto add = static_cast<uint32_t>(std::max(ticks, 0));
   auto capped = [add](uint32_t value) {
     return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{value} + add, kPlayTimeLimit));
   };
-  if (GameMain* scene = game.gameMain) {
-    const bool pulse = game.time.measured_pulse != 0;
+  if (GameMain* scene = gameMain) {
+    const bool pulse = time.measured_pulse != 0;
     if (pulse) scene->playTimeTicks = capped(scene->playTimeTicks);
-    const CCharMgr* leader = f.controlledChar;
+    const CCharMgr* leader = controlledChar;
     const int32_t kind = leader != nullptr ? leader->typeCode : 0;
     if (kind >= 1 && kind <= 6) {
-      if (pulse) f.characterTime[kind - 1] = capped(f.characterTime[kind - 1]);
+      if (pulse) charTime[kind - 1] = capped(charTime[kind - 1]);
       scene->CountCharacterTime(kind);
     }
     scene->CountCharacterTime(0);
@@ -346,17 +336,17 @@ void CountPlayTime(CGame& game, int32_t ticks) {
   const int32_t operation = GetSaveOperation();
   const int32_t result = SaveWorker(ticks);
   if (result < 0 && !IsKnownSaveError(result)) DebugPrintNull("Save - SaveUtilityError : %d\n", result);
-  if (result > 1 && operation == kSaveOpLoad) game.sceneChangeRequest = 1;
+  if (result > 1 && operation == kSaveOpLoad) sceneChangeRequest = 1;
 
   if (GetSaveOperation() != kSaveOpNone) {
-    game.saveBusy = 1;
+    saveBusy = 1;
     return;
   }
-  game.saveBusy = 0;
-  f.loadPending = 0;
-  if (game.sceneChangeRequest == 0 && f.loadBuffer != nullptr) {
-    MemFree(f.loadBuffer);
-    f.loadBuffer = nullptr;
+  saveBusy = 0;
+  loadPending = 0;
+  if (sceneChangeRequest == 0 && loadBuffer != nullptr) {
+    MemFree(loadBuffer);
+    loadBuffer = nullptr;
   }
-  FreeManualIcon(game.global);
+  FreeManualIcon(global);
 }

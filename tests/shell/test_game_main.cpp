@@ -13,7 +13,6 @@
 #include "core/memory/mem_alloc.h"
 #include "core/memory/mem_heap.h"
 #include "model/model_load.h"
-#include "shell/game_fields.h"
 #include "shell/records.h"
 #include "tests/model/model_file_fixture.h"
 #include "tests/support/global_fixture.h"
@@ -43,11 +42,9 @@ protected:
     return *scene;
   }
 
-  GameSceneFields& Fields() { return SceneFields(*game); }
   // The event queued last.
   std::string LastEvent() {
-    const EventRing& ring = Fields().events;
-    return ring.names[(ring.writeIndex + EventRing::kEntries - 1) % EventRing::kEntries];
+    return game->eventNames[(game->eventWrite + kEventRingEntries - 1) % kEventRingEntries];
   }
 };
 
@@ -180,7 +177,7 @@ TEST_F(GameMainTest, TheStartFillsTheWorkAreaListsAndSceneState) {
   EXPECT_FLOAT_EQ(s.overlay.screen.m[5], 1.0f / 136.0f);
   EXPECT_FLOAT_EQ(s.overlay.screen.m[13], -1.0f);
   EXPECT_FLOAT_EQ(s.overlay.flip.m[5], -1.0f);
-  EXPECT_EQ(Fields().windowWork, &s.windowWork);
+  EXPECT_EQ(game->windowWork, &s.windowWork);
   EXPECT_EQ(s.windowWork.game, game);
 
   ASSERT_NE(s.minimapBuffer, nullptr);
@@ -196,7 +193,7 @@ TEST_F(GameMainTest, TheStartFillsTheWorkAreaListsAndSceneState) {
 }
 
 TEST_F(GameMainTest, ASavedGameStopsBeforeTheNewGame) {
-  Fields().loadRequest = 100;
+  game->loadRequest = 100;
   game->flags.words[404] = 0x55;
   GameMain& s = Start(0);
   EXPECT_EQ(game->flags.words[404], 0x55u);
@@ -204,7 +201,7 @@ TEST_F(GameMainTest, ASavedGameStopsBeforeTheNewGame) {
   EXPECT_EQ(s.members[0].shortcuts[4], -1);
   EXPECT_EQ(s.memberStates[0], 0);
   EXPECT_EQ(s.activeParty[0], -1);
-  EXPECT_EQ(Fields().events.writeIndex, 0) << "no start script";
+  EXPECT_EQ(game->eventPending, 0u) << "no start script";
   EXPECT_EQ(game->stateBits, 0u);
   EXPECT_EQ(s.workVersion, 0x900u) << "the start before the new game ran";
   EXPECT_FLOAT_EQ(game->sceneFade.total, 11.0f);
@@ -214,10 +211,10 @@ TEST_F(GameMainTest, ACarriedOverGameIsTakenAndTheRecordsMarkedCleared) {
   LoadRecords();
   auto* image = static_cast<uint8_t*>(MemAlloc(819200, "LoadTempCS"));
   ASSERT_NE(image, nullptr);
-  Fields().carryOver = image;
+  game->carryOver = image;
   Start(2);
-  EXPECT_EQ(Fields().carryOver, nullptr) << "the image is freed";
-  EXPECT_EQ(Fields().loadRequest, 0);
+  EXPECT_EQ(game->carryOver, nullptr) << "the image is freed";
+  EXPECT_EQ(game->loadRequest, 0);
   EXPECT_TRUE(HasClearedGame());
   LoadRecords();
   EXPECT_TRUE(HasClearedGame()) << "and the records file was written with the mark";
@@ -267,28 +264,28 @@ TEST_F(GameMainTest, TheFieldMenuIsTheSystemMenuWhenTheStoryAllows) {
     const char* window;
   } cases[] = {{0, 0, 0, "CAMPMENU"}, {0, 1, 0, "SYSTEMMENU"}, {0, 0, 1, "SYSTEMMENU"}, {1, 1, 1, "CAMPMENU"}};
   for (const auto& c : cases) {
-    Fields().storyLock = c.storyLock;
-    Fields().systemMenu[0] = c.system0;
-    Fields().systemMenu[1] = c.system1;
-    OpenFieldMenu(*game, 1);
+    game->storyLock = c.storyLock;
+    game->systemMenu[0] = c.system0;
+    game->systemMenu[1] = c.system1;
+    game->OpenFieldMenu(1);
     ASSERT_NE(s.window, nullptr);
     EXPECT_STREQ(static_cast<MenuWindow*>(s.window)->name, c.window);
     EXPECT_EQ(s.windowKind, kWindowKindMenu);
     EXPECT_EQ(s.windowState, 2);
   }
   EXPECT_EQ(PendingMenuWord(), 1) << "a quiet menu waits for the screen";
-  EXPECT_EQ(Fields().thumbnailTexture, -1) << "and captures nothing";
+  EXPECT_EQ(game->thumbnailTexture, -1) << "and captures nothing";
   PendingMenuWord() = 0;
 
-  OpenFieldMenu(*game, 0);
-  EXPECT_NE(Fields().thumbnailTexture, -1);
-  EXPECT_EQ(Fields().thumbnailTexture, global->tex_mgr.FindByName("mencap"));
+  game->OpenFieldMenu(0);
+  EXPECT_NE(game->thumbnailTexture, -1);
+  EXPECT_EQ(game->thumbnailTexture, global->tex_mgr.FindByName("mencap"));
   EXPECT_EQ(PendingMenuWord(), 0);
 }
 
 TEST_F(GameMainTest, ClosingAWindowActsByItsKind) {
   GameMain& s = Start(1);
-  GameSceneFields& f = Fields();
+  CGame& f = *game;
   // A menu: the selection is forgotten unless a menu is locked or pending.
   const struct {
     int32_t menuLock, pending;
@@ -391,7 +388,7 @@ TEST(GameMainServices, TablesAreSearchedById) {
   world.game->mapNames.count = 2;
   world.game->map3DCon.records = models;
   world.game->map3DCon.count = 2;
-  DiaryTables& tables = SceneFields(*world.game).diary;
+  DiaryTables& tables = world.game->diary;
   tables.diary = diary;
   tables.diaryCount = 2;
   tables.stories = story;

@@ -16,7 +16,6 @@
 #include "core/sys/byte_order.h"
 #include "core/table/text_db.h"
 #include "platform/image/image.h"
-#include "shell/game_fields.h"
 #include "shell/save_requests.h"
 #include "tests/support/global_fixture.h"
 #include "tests/support/table_writer.h"
@@ -44,7 +43,6 @@ protected:
     GlobalTest::TearDown();
   }
 
-  GameSceneFields& Fields() { return SceneFields(*game); }
 
   // The system texts 0 to 7: text 1 the play-time format, 3 the fixed
   // heading, 4 to 7 the difficulty names.
@@ -77,7 +75,7 @@ protected:
   }
 
   void ResetAutosave() {
-    GameSceneFields& f = Fields();
+    CGame& f = *game;
     f.autosaveTimer = 0.0f;
     f.autosaveDelay = 0.0f;
     f.autosaveState = kAutosaveIdle;
@@ -86,8 +84,8 @@ protected:
   // Ticks until the autosave leaves its idle state, at most `limit`.
   int32_t TicksToStart(int32_t limit) {
     for (int32_t n = 1; n <= limit; ++n) {
-      AutosaveTimerTick(*game);
-      if (Fields().autosaveState != kAutosaveIdle) return n;
+      game->AutosaveTimerTick();
+      if (game->autosaveState != kAutosaveIdle) return n;
     }
     return -1;
   }
@@ -103,7 +101,7 @@ TEST_F(SaveRequestsTest, TheAutosaveStartsTenTicksAfterItsIntervalOnceAllowed) {
   game->autosaveAllowed = 1;
   GetSystemData().SetByte(kSysAutosave, 0);
   EXPECT_EQ(TicksToStart(30000), -1) << "off while the setting is 0";
-  EXPECT_EQ(Fields().autosaveTimer, 0.0f) << "and no time counted";
+  EXPECT_EQ(game->autosaveTimer, 0.0f) << "and no time counted";
 
   const struct {
     uint8_t setting;
@@ -113,9 +111,9 @@ TEST_F(SaveRequestsTest, TheAutosaveStartsTenTicksAfterItsIntervalOnceAllowed) {
     GetSystemData().SetByte(kSysAutosave, c.setting);
     ResetAutosave();
     EXPECT_EQ(TicksToStart(30000), c.ticks) << int{c.setting};
-    EXPECT_EQ(Fields().autosaveState, kAutosaveSnapshot);
+    EXPECT_EQ(game->autosaveState, kAutosaveSnapshot);
     EXPECT_EQ(game->autosaveCapture, 1);
-    EXPECT_EQ(Fields().autosaveDelay, 0.0f);
+    EXPECT_EQ(game->autosaveDelay, 0.0f);
   }
 
   // Time runs on while play does not allow it; it starts 11 ticks after
@@ -126,7 +124,7 @@ TEST_F(SaveRequestsTest, TheAutosaveStartsTenTicksAfterItsIntervalOnceAllowed) {
   EXPECT_EQ(TicksToStart(2500), -1);
   game->autosaveAllowed = 1;
   EXPECT_EQ(TicksToStart(100), 11);
-  EXPECT_EQ(Fields().thumbnailTexture, -1) << "no thumbnail without settings byte 43";
+  EXPECT_EQ(game->thumbnailTexture, -1) << "no thumbnail without settings byte 43";
   GetSystemData().SetByte(kSysAutosave, 0);
 }
 
@@ -145,10 +143,10 @@ TEST_F(SaveRequestsTest, AnythingUnderWayHoldsTheAutosave) {
   };
   for (const Holder& h : holders) {
     ResetAutosave();
-    Fields().autosaveTimer = 1800.0f;
+    game->autosaveTimer = 1800.0f;
     h.set(1);
     EXPECT_EQ(TicksToStart(200), -1) << h.what;
-    EXPECT_EQ(Fields().autosaveDelay, 0.0f) << h.what;
+    EXPECT_EQ(game->autosaveDelay, 0.0f) << h.what;
     h.set(0);
     EXPECT_EQ(TicksToStart(200), 11) << h.what;
   }
@@ -162,38 +160,38 @@ TEST_F(SaveRequestsTest, TheAutosaveWalksItsStatesThroughTheFrames) {
   GetSystemData().SetByte(kSysAutosaveIcon, 1);
   std::vector<uint32_t> seen;  // the state each tick finds
   log.on_calc = [&] {
-    seen.push_back(Fields().autosaveState);
-    AllowAutosave(*game, 1);
+    seen.push_back(game->autosaveState);
+    game->AllowAutosave(1);
   };
   scene->playTimeTicks = 4321;
-  Fields().autosaveTimer = 1800.0f;
+  game->autosaveTimer = 1800.0f;
   for (int32_t frame = 0; frame < 10; ++frame) ASSERT_TRUE(Frame());
-  EXPECT_EQ(Fields().autosaveState, kAutosaveIdle);
-  EXPECT_FLOAT_EQ(Fields().autosaveDelay, 10.0f);
+  EXPECT_EQ(game->autosaveState, kAutosaveIdle);
+  EXPECT_FLOAT_EQ(game->autosaveDelay, 10.0f);
 
   // The eleventh tick starts it; the frame's end builds the snapshot.
   ASSERT_TRUE(Frame());
-  EXPECT_EQ(Fields().autosaveState, kAutosaveThumbnail);
-  EXPECT_NE(Fields().thumbnailTexture, -1) << "the menu background was captured";
-  EXPECT_EQ(LoadLe32(Fields().autosaveImage), 0x900u);
+  EXPECT_EQ(game->autosaveState, kAutosaveThumbnail);
+  EXPECT_NE(game->thumbnailTexture, -1) << "the menu background was captured";
+  EXPECT_EQ(LoadLe32(game->autosaveBuffer), 0x900u);
   EXPECT_GT(scene->playTimeTicks, 4321u);
-  EXPECT_EQ(LoadLe32(Fields().autosaveImage + 4444), scene->playTimeTicks) << "the play time at the snapshot";
+  EXPECT_EQ(LoadLe32(game->autosaveBuffer + 4444), scene->playTimeTicks) << "the play time at the snapshot";
   EXPECT_FALSE(std::filesystem::exists(dir_ / "game/auto0001"));
 
   // The next tick encodes the thumbnail, the next frame's end saves.
   ASSERT_TRUE(Frame());
   EXPECT_EQ(seen[10], kAutosaveIdle);
   EXPECT_EQ(seen[11], kAutosaveThumbnail);
-  EXPECT_EQ(Fields().autosaveState, kAutosaveIdle);
-  EXPECT_EQ(Fields().autosaveTimer, 0.0f);
+  EXPECT_EQ(game->autosaveState, kAutosaveIdle);
+  EXPECT_EQ(game->autosaveTimer, 0.0f);
   EXPECT_EQ(game->autosaveCapture, 0);
-  EXPECT_GT(Fields().autoIconEncoded, 0u);
+  EXPECT_GT(game->autoIconEncoded, 0u);
   const std::vector<uint8_t> saved = dir_.Read("game/auto0001/SAVEDATA.DAT");
   ASSERT_EQ(saved.size(), 819200u);
   EXPECT_TRUE(SaveSumsMatch(saved.data(), 819200));
   EXPECT_EQ(LoadLe32(saved.data()), 0x900u);
   const std::vector<uint8_t> icon = dir_.Read("game/auto0001/icon0.png");
-  ASSERT_EQ(icon.size(), Fields().autoIconEncoded);
+  ASSERT_EQ(icon.size(), game->autoIconEncoded);
   platform::image::PngImage png;
   ASSERT_TRUE(png.OpenMemory(icon.data(), icon.size()));
   EXPECT_EQ(png.Width(), 256u);
@@ -202,37 +200,37 @@ TEST_F(SaveRequestsTest, TheAutosaveWalksItsStatesThroughTheFrames) {
 
   // The next autosave goes to the next folder once the interval has passed.
   ASSERT_TRUE(Frame());
-  EXPECT_EQ(Fields().autosaveState, kAutosaveIdle);
-  EXPECT_FLOAT_EQ(Fields().autosaveTimer, 1.0f);
+  EXPECT_EQ(game->autosaveState, kAutosaveIdle);
+  EXPECT_FLOAT_EQ(game->autosaveTimer, 1.0f);
   GetSystemData().SetByte(kSysAutosave, 0);
   GetSystemData().SetByte(kSysAutosaveIcon, 0);
 }
 
 TEST_F(SaveRequestsTest, WithoutItsBuffersTheAutosaveGoesWithoutThem) {
   GetSystemData().SetByte(kSysAutosaveIcon, 1);
-  GameSceneFields& f = Fields();
-  uint8_t* image = f.autosaveImage;
+  CGame& f = *game;
+  uint8_t* image = f.autosaveBuffer;
   uint8_t* icon = f.autoIcon;
 
   // No snapshot buffer: this autosave is skipped and the timer starts over.
-  f.autosaveImage = nullptr;
+  f.autosaveBuffer = nullptr;
   f.autosaveState = kAutosaveSnapshot;
   f.autosaveTimer = 1900.0f;
-  AutosaveStep(*game);
+  game->AutosaveStep();
   EXPECT_EQ(f.autosaveState, kAutosaveIdle);
   EXPECT_EQ(f.autosaveTimer, 0.0f);
-  f.autosaveImage = image;
+  f.autosaveBuffer = image;
 
   // No thumbnail buffer: the save goes without a thumbnail.
   f.autoIcon = nullptr;
   f.autoIconEncoded = 0;
   f.autosaveState = kAutosaveThumbnail;
-  AutosaveTimerTick(*game);  // byte 37 is 0: nothing at all
+  game->AutosaveTimerTick();  // byte 37 is 0: nothing at all
   EXPECT_EQ(f.autosaveState, kAutosaveThumbnail);
   GetSystemData().SetByte(kSysAutosave, 1);
-  AutosaveTimerTick(*game);
+  game->AutosaveTimerTick();
   EXPECT_EQ(f.autosaveState, kAutosaveSave);
-  AutosaveStep(*game);
+  game->AutosaveStep();
   EXPECT_EQ(f.autosaveState, kAutosaveIdle);
   EXPECT_EQ(dir_.Read("game/auto0001/SAVEDATA.DAT").size(), 819200u);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "game/auto0001/icon0.png"));
@@ -246,7 +244,7 @@ TEST_F(SaveRequestsTest, WithoutItsBuffersTheAutosaveGoesWithoutThem) {
 TEST_F(SaveRequestsTest, PlayTimeCountsOnThePulseUpToItsLimit) {
   CCharMgr leader;
   leader.typeCode = 3;
-  Fields().controlledChar = &leader;
+  game->controlledChar = &leader;
   const struct {
     uint32_t start;
     uint32_t pulse;
@@ -255,55 +253,55 @@ TEST_F(SaveRequestsTest, PlayTimeCountsOnThePulseUpToItsLimit) {
   } cases[] = {{0, 1, 2, 2}, {0, 0, 2, 0}, {kLimit - 1, 1, 4, kLimit}, {kLimit, 1, 1, kLimit}, {100, 1, 32, 132}};
   for (const auto& c : cases) {
     scene->playTimeTicks = c.start;
-    Fields().characterTime[2] = c.start;
+    game->charTime[2] = c.start;
     game->time.measured_pulse = c.pulse;
-    CountPlayTime(*game, c.ticks);
+    game->CountPlayTime(c.ticks);
     EXPECT_EQ(scene->playTimeTicks, c.after) << c.start << " + " << c.ticks;
-    EXPECT_EQ(Fields().characterTime[2], c.after) << "the leader's kind counts alike";
+    EXPECT_EQ(game->charTime[2], c.after) << "the leader's kind counts alike";
   }
   EXPECT_EQ(scene->characterFrames[2], 5u) << "the scene's counter of the kind, once a frame";
   EXPECT_EQ(scene->generalFrames, 5u);
 
   leader.typeCode = 7;
-  Fields().characterTime[2] = 0;
-  CountPlayTime(*game, 1);
-  EXPECT_EQ(Fields().characterTime[2], 0u) << "kinds above 6 keep no time";
+  game->charTime[2] = 0;
+  game->CountPlayTime(1);
+  EXPECT_EQ(game->charTime[2], 0u) << "kinds above 6 keep no time";
   EXPECT_EQ(scene->generalFrames, 6u);
-  Fields().controlledChar = nullptr;
+  game->controlledChar = nullptr;
 }
 
 TEST_F(SaveRequestsTest, AFinishedRequestGivesBackItsBuffersUnlessALoadIsToBeApplied) {
   // A dialog load that closes without a choice: the buffer goes.
-  LoadFromSlot(*game, 3);
-  ASSERT_NE(Fields().loadBuffer, nullptr);
+  game->LoadFromSlot(3);
+  ASSERT_NE(game->loadBuffer, nullptr);
   EXPECT_EQ(GetSaveOperation(), kSaveOpLoad);
-  CountPlayTime(*game, 1);
+  game->CountPlayTime(1);
   EXPECT_EQ(GetSaveOperation(), kSaveOpNone);
   EXPECT_EQ(game->saveBusy, 0);
   EXPECT_EQ(game->sceneChangeRequest, 0);
-  EXPECT_EQ(Fields().loadBuffer, nullptr);
+  EXPECT_EQ(game->loadBuffer, nullptr);
 
   // A load that arrives: the scene change waits for it with the buffer.
   std::vector<uint8_t> image(819200, 0x5A);
   ASSERT_EQ(SaveRequestSave(0, image.data(), 819200, 0, 7, false), 1);
   ASSERT_EQ(SaveWorker(0), kSaveDone);
-  Fields().loadBuffer = static_cast<uint8_t*>(MemAllocBack(819200, "LoadTemp"));
-  ASSERT_EQ(SaveRequestLoad(0, Fields().loadBuffer, 819200, 0, 7), 1);
-  CountPlayTime(*game, 1);
+  game->loadBuffer = static_cast<uint8_t*>(MemAllocBack(819200, "LoadTemp"));
+  ASSERT_EQ(SaveRequestLoad(0, game->loadBuffer, 819200, 0, 7), 1);
+  game->CountPlayTime(1);
   EXPECT_EQ(game->sceneChangeRequest, 1);
-  ASSERT_NE(Fields().loadBuffer, nullptr);
-  EXPECT_EQ(Fields().loadBuffer[0], 0x5A);
+  ASSERT_NE(game->loadBuffer, nullptr);
+  EXPECT_EQ(game->loadBuffer[0], 0x5A);
   game->sceneChangeRequest = 0;
-  CountPlayTime(*game, 1);
-  EXPECT_EQ(Fields().loadBuffer, nullptr) << "once the change is taken";
+  game->CountPlayTime(1);
+  EXPECT_EQ(game->loadBuffer, nullptr) << "once the change is taken";
 
   // The slot list has no buffer; its pending mark ends with the request.
-  OpenSaveSlotList(*game);
-  EXPECT_EQ(Fields().loadPending, 1);
+  game->OpenSaveSlotList();
+  EXPECT_EQ(game->loadPending, 1);
   EXPECT_EQ(GetSaveOperation(), kSaveOpDelete);
-  CountPlayTime(*game, 1);
-  EXPECT_EQ(Fields().loadPending, 0);
-  EXPECT_EQ(Fields().loadBuffer, nullptr);
+  game->CountPlayTime(1);
+  EXPECT_EQ(game->loadPending, 0);
+  EXPECT_EQ(game->loadBuffer, nullptr);
 }
 
 // ---- the slot's text and thumbnail ---------------------------------------------
@@ -319,7 +317,7 @@ TEST_F(SaveRequestsTest, TheSlotTextHasTheHeadingThePlayTimeAndALinePerMember) {
   PartyMember(3, c, "Cyrilla", 99);
   game->partyChars.entries[4].params[0] = 'E';  // in the party without a character
   game->flags.words[413 + 4] = 1;
-  BuildSaveInfo(*game, 1);
+  game->BuildSaveInfo(1);
   const auto [subtitle, detail] = SavedTexts();
   EXPECT_EQ(subtitle, "\x81\x75Port\x81\x76 Normal");
   // A full-width space and the name, blanks up to 16 bytes, the level.
@@ -329,9 +327,9 @@ TEST_F(SaveRequestsTest, TheSlotTextHasTheHeadingThePlayTimeAndALinePerMember) {
   EXPECT_EQ(detail, "1:02:03\n" + line("Ana", "3") + line("Bo", "12") + line("Cyrilla", "99"));
 
   // The special play mode's fixed heading.
-  Fields().specialPlayMode = 1;
+  game->specialPlayMode = 1;
   game->flags.words[404] = 0x2;
-  BuildSaveInfo(*game, 1);
+  game->BuildSaveInfo(1);
   EXPECT_EQ(SavedTexts().first, "Special");
   for (PcEntry& e : game->partyChars.entries) e = PcEntry{};
 }
@@ -354,7 +352,7 @@ TEST_F(SaveRequestsTest, ThePlayTimeTextMustBeAFormatOfThreeNumbers) {
   };
   for (const auto& c : cases) {
     SystemTexts(c.text);
-    BuildSaveInfo(*game, 1);
+    game->BuildSaveInfo(1);
     const std::string detail = SavedTexts().second;
     EXPECT_EQ(detail.substr(0, detail.find('\n')), c.line) << c.text;
     FreeTextDbs();
@@ -377,9 +375,9 @@ TEST_F(SaveRequestsTest, AThumbnailOfASmallTextureIsBlackBeyondIt) {
   for (int32_t i = 0; i < 3; ++i) ASSERT_TRUE(Frame());  // no longer in the device's use
 
   std::vector<uint8_t> png(147456);
-  EXPECT_EQ(EncodeSaveIcon(*game, png.data(), static_cast<int32_t>(png.size())), 0) << "no thumbnail texture";
-  Fields().thumbnailTexture = slot;
-  const int32_t size = EncodeSaveIcon(*game, png.data(), static_cast<int32_t>(png.size()));
+  EXPECT_EQ(game->EncodeSaveIcon(png.data(), static_cast<int32_t>(png.size())), 0) << "no thumbnail texture";
+  game->thumbnailTexture = slot;
+  const int32_t size = game->EncodeSaveIcon(png.data(), static_cast<int32_t>(png.size()));
   ASSERT_GT(size, 0);
   platform::image::PngImage image;
   ASSERT_TRUE(image.OpenMemory(png.data(), static_cast<size_t>(size)));
@@ -395,15 +393,15 @@ TEST_F(SaveRequestsTest, AThumbnailOfASmallTextureIsBlackBeyondIt) {
   EXPECT_EQ(argb.back(), 0xFF000000u);
 
   // A manual save hands it to the worker; the special play mode does not.
-  BuildSaveInfo(*game, 0);
+  game->BuildSaveInfo(0);
   EXPECT_NE(global->save_icon, nullptr);
   EXPECT_GT(global->save_icon_size, 0u);
-  Fields().specialPlayMode = 1;
-  BuildSaveInfo(*game, 0);
+  game->specialPlayMode = 1;
+  game->BuildSaveInfo(0);
   EXPECT_EQ(global->save_icon, nullptr);
-  Fields().specialPlayMode = 0;
-  BuildSaveInfo(*game, 0);
-  CountPlayTime(*game, 1);
+  game->specialPlayMode = 0;
+  game->BuildSaveInfo(0);
+  game->CountPlayTime(1);
   EXPECT_EQ(global->save_icon, nullptr) << "given back once the worker is idle";
   global->tex_mgr.Release(slot, 1);
 }

@@ -23,7 +23,6 @@ public:
     }
     global_->game = game.get();
     game->global = global_.get();
-    SceneFields(*game).thumbnailTexture = -1;
     previous_ = GetGlobalObject();
     SetGlobalObject(global_.get());
   }
