@@ -402,7 +402,7 @@ int32_t EfxCreate(EfxLibrary* library, int32_t id, const Vec4* position, const M
 
   if (scaled != 0)
     o->scaled = static_cast<int8_t>(scaled);
-  else if (attached)
+  else if ((behaviour & (kEfxFollowAttachA | kEfxFollowAttachB)) != 0 && (attach_a != nullptr || attach_b != nullptr))
     o->scaled = 1;
   else if (start != nullptr)
     o->scaled = UnitAxes(*start) ? 0 : 1;

@@ -302,7 +302,7 @@ protected:
     Mount("obj/orb.it3", OrbModel());
     Mount("obj/ball.it3", OrbModel());
     EfxDefWriter orb = Def(1, {.type = 4, .length = 100});
-    orb.Name("OBJ_", "orb.it3");
+    orb.Name("OBJ_", "orb.it3").Track("SIZE", {1}, {{.frame = 0, .value = {2, 3, 4, 1}}});
     EfxDefWriter ball = Def(2, {.type = 4, .length = 100});
     ball.Name("OBJ_", "ball.it3");
     Define({orb, ball});
@@ -355,7 +355,14 @@ TEST_F(EfxModelTest, ModelEffectsTakeCachedInstancesAfterTheFrame) {
   EXPECT_EQ(cache().entries[0].instance, Obj(a).modelInstance);
   EXPECT_EQ(cache().entries[0].inUse, 1u);
   EXPECT_EQ(Obj(a).modelInstance->m_mesh, Orb()->model->m_mesh) << "it shares the definition's mesh";
+  // Each tick poses the instance on the effect's matrix scaled by its size.
+  Obj(a).velocity = Vec4::Vec4XYZ(3, 0, 0);
   Tick();
+  const Mat44& root = Obj(a).modelInstance->m_world;
+  EXPECT_FLOAT_EQ(root.m[0], 2.0f);
+  EXPECT_FLOAT_EQ(root.m[5], 3.0f);
+  EXPECT_FLOAT_EQ(root.m[10], 4.0f);
+  EXPECT_FLOAT_EQ(root.m[12], 3.0f);
 
   // When the effect goes, its instance is idle in the cache for the next one.
   ModelNode* instance = Obj(a).modelInstance;

@@ -451,6 +451,39 @@ TEST_F(EfxUpdateTest, ChildrenFollowTheirParentByAttachMode) {
   }
 }
 
+TEST_F(EfxUpdateTest, AttachmentMatricesTakeOverPositioning) {
+  const struct {
+    uint32_t flags;
+    bool giveA, giveB;
+    Vec4 at;  // where the effect one unit along x stands
+    int8_t scaled;
+  } cases[] = {
+      {0x1, true, true, {4, 4, 5, 0}, 1},
+      {0x2, true, true, {0, -2, -3, 0}, 1},
+      {0x2, false, true, {0, -2, -3, 0}, 1},
+      {0x1, false, true, {1, 0, 0, 0}, 1},  // its matrix missing: placed as usual
+      {0x0, true, true, {1, 0, 0, 0}, 0},
+  };
+  Mat44 boneA, boneB;
+  MatTranslation(boneA, 3, 4, 5);
+  MatTranslation(boneB, -1, -2, -3);
+  int32_t id = 1;
+  int32_t first = -1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(id);
+    Define({Def(id, {.length = 100, .behaviourFlags = c.flags})}, "attach" + std::to_string(id));
+    const Vec4 offset = Vec4::Vec4XYZ(1, 0, 0);
+    const int32_t slot = EfxCreate(lib.get(), id++, &offset, c.giveA ? &boneA : nullptr, c.giveB ? &boneB : nullptr,
+                                   nullptr, 0, nullptr, 0, -1, 0, nullptr, nullptr, -1, 2.0f);
+    if (first < 0) first = slot;
+    ExpectNear(Obj(slot).position, c.at.x, c.at.y, c.at.z);
+    EXPECT_EQ(Obj(slot).scaled, c.scaled);
+  }
+  boneA.m[14] = 50;
+  Tick();
+  ExpectNear(Obj(first).position, 4, 4, 50);  // it follows its bone
+}
+
 TEST_F(EfxUpdateTest, TracksWithoutKeysGiveTheirDefaults) {
   EfxDefWriter plain = Def(1, {.length = 100});
   plain.Track("SIZE", {1}, {}).Track("COL_", {1}, {}).Track("UVRE", {1}, {}).Track("ROTG", {1}, {});
