@@ -27,8 +27,9 @@ TEST_F(EfxLiveTest, SixHundredLiveEffectsRefuseTheNextUntilOneIsGone) {
   EXPECT_EQ(Create(1), -1);
   EXPECT_EQ(std::memcmp(&before, &GetEfxLiveLists(), sizeof(before)), 0) << "a refused creation changes nothing";
 
-  // The effect made first goes: stopped at once, after a drawn frame.
-  const int32_t freed = slots[0];
+  // The effect where the refused search ended goes (stopped at once, after a
+  // drawn frame): the next search starts after it and reaches it last.
+  const int32_t freed = lib->slotCursor;
   Obj(freed).time = Obj(freed).endCountdown = 0.0f;
   Obj(freed).endTime = 99999.9f;
   DrawFrame();

@@ -241,6 +241,7 @@ TEST_F(EfxUpdateTest, AnEffectEndedByItsOwnHitHookIsLeftAlone) {
   EXPECT_FALSE(IsLive(slot));
   EXPECT_EQ(LiveOf(kChild), 0) << "no children of an effect that is gone";
   EXPECT_EQ(Obj(slot).drawPass, 255);
+  EXPECT_EQ(Obj(slot).updated, 0) << "a free slot is never drawn";
   EXPECT_TRUE(CallsOf(8).empty());
 }
 
