@@ -82,27 +82,6 @@ void ForEachListed(EfxLibrary* library, Visit visit) {
     }
 }
 
-// The matrix's rotation with its axes of unit length, and its translation.
-Mat44 RotationAndTranslation(const Mat44& m) {
-  Mat44 out;
-  MatRotationOnly(out, m);
-  out.m[12] = m.m[12];
-  out.m[13] = m.m[13];
-  out.m[14] = m.m[14];
-  return out;
-}
-
-// The rotation about z by the matrix's heading (of its y axis), then its
-// translation.
-Mat44 HeadingAndTranslation(const Mat44& m) {
-  Mat44 out;
-  MatRotationZ(out, m.AngleOfRow1XY());
-  out.m[12] = m.m[12];
-  out.m[13] = m.m[13];
-  out.m[14] = m.m[14];
-  return out;
-}
-
 // A vector record's value with each axis times 1 + range x r, a fresh r
 // in [0, 1) for each; zero without the record.
 Vec4 SpreadVector(const EfxVectorRecord* record) {
@@ -333,7 +312,7 @@ int32_t EfxCreate(EfxLibrary* library, int32_t id, const Vec4* position, const M
         // A screen-space effect on a model effect takes only where the model
         // stands and how it turns, not its scale.
         const bool reduce = screen && parent.def != nullptr && parent.def->type == 4;
-        const Mat44 p = reduce ? RotationAndTranslation(parentWorld) : parentWorld;
+        const Mat44 p = reduce ? EfxRotationAndTranslation(parentWorld) : parentWorld;
         p.Mul(o->base, o->base);
         drawScale = false;
         break;
@@ -348,7 +327,7 @@ int32_t EfxCreate(EfxLibrary* library, int32_t id, const Vec4* position, const M
         break;
       }
       case 5:
-        HeadingAndTranslation(parentWorld).Mul(o->base, o->base);
+        EfxHeadingAndTranslation(parentWorld).Mul(o->base, o->base);
         break;
       default:
         break;
@@ -564,7 +543,7 @@ void EfxAttachModels(EfxLibrary* library, const Mat44* view, const Mat44* projec
     if ((def->drawFlags & kEfxDrawFaceCamera) != 0 || o->updated == 0) return;
     const float frame = std::max(0.0f, o->time + o->rot2d.x);
     if ((def->drawFlags & kEfxDrawScreenSpace) != 0) {
-      const Mat44 world = RotationAndTranslation(o->world);
+      const Mat44 world = EfxRotationAndTranslation(o->world);
       UpdateModel(instance, &world, &library->screenMatrices[0], &library->screenMatrices[1], frame, nullptr, 0);
     } else if (view != nullptr) {
       Mat44 world, to, from;

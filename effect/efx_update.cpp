@@ -93,15 +93,6 @@ Mat44 Translation(float x, float y, float z) {
   return MatTranslation(m, x, y, z);
 }
 
-Mat44 RotationAndTranslation(const Mat44& m) {
-  Mat44 out;
-  MatRotationOnly(out, m);
-  out.m[12] = m.m[12];
-  out.m[13] = m.m[13];
-  out.m[14] = m.m[14];
-  return out;
-}
-
 // floor(t), 0 for negatives; kinds 3, 10, 11 and 12 count whole frames.
 int64_t WholeFrames(float t) {
   if (!(t >= 1.0f)) return 0;
@@ -236,19 +227,13 @@ Mat44 WorldMatrix(EfxLibrary* library, const EfxDef* def, EfxObject* o) {
     case 2:
       if ((def->drawFlags & kEfxDrawScreenSpace) != 0 && parent != nullptr && parent->def != nullptr &&
           parent->def->type == 4)
-        p = RotationAndTranslation(p);
+        p = EfxRotationAndTranslation(p);
       return o->local.Mul(w, p);
     case 4:
       w = o->local;
       return w.Translate(p.m[12], p.m[13], p.m[14]);
-    case 6: {
-      Mat44 follow;
-      MatRotationZ(follow, p.AngleOfRow1XY());
-      follow.m[12] = p.m[12];
-      follow.m[13] = p.m[13];
-      follow.m[14] = p.m[14];
-      return o->local.Mul(w, follow);
-    }
+    case 6:
+      return o->local.Mul(w, EfxHeadingAndTranslation(p));
     default:
       return o->local;
   }
@@ -272,7 +257,7 @@ void PoseModel(EfxLibrary* library, const EfxDef* def, const EfxObject* o, const
   const float frame = std::max(0.0f, o->time + o->rot2d.x);
   const uint32_t flags = def->drawFlags;
   if ((flags & kEfxDrawScreenSpace) != 0) {
-    const Mat44 world = RotationAndTranslation(scaled);
+    const Mat44 world = EfxRotationAndTranslation(scaled);
     UpdateModel(o->modelInstance, &world, &library->screenMatrices[0], &library->screenMatrices[1], frame, nullptr, 0);
     return;
   }
@@ -316,6 +301,24 @@ void SampleTrail(EfxLibrary* library, const EfxDef* def, EfxSlot& slot, float ti
 }
 
 }  // namespace
+
+Mat44 EfxRotationAndTranslation(const Mat44& m) {
+  Mat44 out;
+  MatRotationOnly(out, m);
+  out.m[12] = m.m[12];
+  out.m[13] = m.m[13];
+  out.m[14] = m.m[14];
+  return out;
+}
+
+Mat44 EfxHeadingAndTranslation(const Mat44& m) {
+  Mat44 out;
+  MatRotationZ(out, m.AngleOfRow1XY());
+  out.m[12] = m.m[12];
+  out.m[13] = m.m[13];
+  out.m[14] = m.m[14];
+  return out;
+}
 
 float EfxEndFrame(const EfxDef* def) { return static_cast<float>(std::max(def->length, 0)); }
 

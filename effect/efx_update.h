@@ -30,6 +30,13 @@ void EfxSpawnOnHit(EfxLibrary* library, EfxSlot* slot, const Vec4* hitPoint);
 
 // ---- shared by the library's own operations ----
 
+// The matrix's rotation with axes of unit length, and its translation: how a
+// screen-space effect follows a model effect, without the model's scale.
+Mat44 EfxRotationAndTranslation(const Mat44& m);
+// The turn about z by the matrix's heading (of its y axis), and its
+// translation.
+Mat44 EfxHeadingAndTranslation(const Mat44& m);
+
 // The frame at which an effect of the definition ends: its length, 0 for a
 // negative one (an effect must end).
 float EfxEndFrame(const EfxDef* def);
