@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "core/memory/mem_alloc.h"
 #include "effect/efx_library.h"
@@ -39,19 +38,18 @@ enum : int32_t {
   kSpawnOnceRandom = 12,
 };
 
-// A track is used while enabled and keyed; an enabled track without keys
-// gives its default like a disabled one.
-Vec4 TrackValue(const EfxDef* def, int32_t track, float time, const Vec4& fallback) {
-  const EfxTrackSlot& slot = def->tracks[track];
-  if (slot.enable == 0 || slot.keys.count <= 0) return fallback;
-  Vec4 value{};
-  EvalKeyTrack(&slot.keys, time, &value, false, false);
-  return value;
-}
-
 bool TrackOn(const EfxDef* def, int32_t track) { return def->tracks[track].enable != 0; }
 bool TrackKeyed(const EfxDef* def, int32_t track) {
   return def->tracks[track].enable != 0 && def->tracks[track].keys.count > 0;
+}
+
+// A track is used while enabled and keyed; an enabled track without keys
+// gives its default like a disabled one.
+Vec4 TrackValue(const EfxDef* def, int32_t track, float time, const Vec4& fallback) {
+  if (!TrackKeyed(def, track)) return fallback;
+  Vec4 value{};
+  EvalKeyTrack(&def->tracks[track].keys, time, &value, false, false);
+  return value;
 }
 
 Vec4 NonNegative(Vec4 v) {
