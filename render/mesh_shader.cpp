@@ -248,7 +248,7 @@ void MeshShaderSetupAlt(GameMain* scene, const MeshDrawContext* d) {
       break;
     }
     case kFlatKind: {
-      const float height = scene != nullptr ? scene->cameraLookAt.z : 0.0f;
+      const float height = scene != nullptr ? scene->camera.GetLookAtPtr()->z : 0.0f;
       Upload(vs, r++, mesh, kBlockLookAt, &height, sizeof(height));
       break;
     }
@@ -256,7 +256,7 @@ void MeshShaderSetupAlt(GameMain* scene, const MeshDrawContext* d) {
   }
 
   if (!HasLightDirection(k)) return;
-  const Vec4 direction = scene != nullptr ? scene->sceneLightDirection.Scale(-1.0f) : Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+  const Vec4 direction = scene != nullptr ? scene->currentLightDirection.Scale(-1.0f) : Vec4{1.0f, 0.0f, 0.0f, 0.0f};
   Upload(vs, r, mesh, kBlockLightDirection, &direction, sizeof(direction));
   const int32_t own = PartStageTexture(mesh, 0, 2);
   // Clamped in both directions for this bind only.
@@ -284,7 +284,7 @@ void MeshShaderSetup(GameMain* scene, const MeshPartRecord* part) {
                           gs.GetRenderStateValue(kStateBlend) == kBlendMultiply ? 1.0f : 0.0f,
                           0.0f,
                           settings.UByte(kSettingPixelFlag4) != 0 ? 1.0f : 0.0f,
-                          scene != nullptr && scene->sceneLightCount > 0 ? 1.0f : 0.0f,
+                          scene != nullptr && scene->charLightCount > 0 ? 1.0f : 0.0f,
                           0.0f,
                           0.0f};
   auto uploadFlags = [&](int group) {
@@ -321,20 +321,20 @@ void MeshShaderSetup(GameMain* scene, const MeshPartRecord* part) {
   if (shadowed || IsUnshadowedKind(k)) {
     Vec4 c = kOnes;
     const bool fullShadows = shadowed && settings.UByte(kSettingShadows) == kShadowModeFull;
-    if (scene != nullptr && ((attr & kAttrOwnLight) == 0 || fullShadows)) c = scene->sceneLightColour;
+    if (scene != nullptr && ((attr & kAttrOwnLight) == 0 || fullShadows)) c = scene->currentLightColour;
     if (scene != nullptr && scene->drawingObjects != 0) c = c.Add(kOnes.Sub(c).Scale(kObjectLightLift));
     Upload(ps, r, mesh, kBlockPixelLight, &c, sizeof(c));
     r = 2;
   }
   if (shadowed) {
     const float none[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
-    Upload(ps, r, mesh, kBlockSplits, lit ? scene->cascadeSplits : none, sizeof(none));
+    Upload(ps, r, mesh, kBlockSplits, lit ? scene->camera.splitDepths : none, sizeof(none));
     r = 3;
   }
-  Vec4 lights[2 * GameMain::kSceneLights] = {};
+  Vec4 lights[2 * GameMain::kCharLights] = {};
   if (scene != nullptr) {
-    std::memcpy(lights, scene->sceneLightPositions, sizeof(scene->sceneLightPositions));
-    std::memcpy(lights + GameMain::kSceneLights, scene->sceneLightColours, sizeof(scene->sceneLightColours));
+    std::memcpy(lights, scene->charLightPositions, sizeof(scene->charLightPositions));
+    std::memcpy(lights + GameMain::kCharLights, scene->charLightColours, sizeof(scene->charLightColours));
   }
   Upload(ps, r, mesh, kBlockPointLights, lights, sizeof(lights));
 

@@ -219,7 +219,7 @@ TEST_F(MeshShaderTest, ConstantsAndTexturesByKindAttributesAndScene) {
        [&] {
          gs->SetRenderState(2, 1, 63);
          GetSystemData().SetByte(29, 1);
-         scene.sceneLightCount = 1;
+         scene.charLightCount = 1;
        },
        true, V({63.0f / 255.0f, 1, 0, 0, 1, 1, 0, 0}), grey, splits, 3, {base_, depth, depth}, true},
       {"an unshadowed pixel shader", 17, 0, true, [&] { NamePixelShader(17, "ns_p.shd"); }, true,
@@ -232,11 +232,12 @@ TEST_F(MeshShaderTest, ConstantsAndTexturesByKindAttributesAndScene) {
     scene.sceneLit = 1;
     scene.altView = 0;
     scene.drawingObjects = 0;
-    scene.sceneLightCount = 0;
-    std::copy(splits.begin(), splits.end(), scene.cascadeSplits);
-    scene.sceneLightPositions[0] = {1, 2, 3, 4};
-    scene.sceneLightColours[0] = {5, 6, 7, 8};
-    scene.cameraLookAt = {0, 0, 9, 0};
+    scene.charLightCount = 0;
+    std::copy(splits.begin(), splits.end(), scene.camera.splitDepths);
+    scene.charLightPositions[0] = {1, 2, 3, 4};
+    scene.charLightColours[0] = {5, 6, 7, 8};
+    scene.camera.lookAt = {0, 0, 9, 0};
+    scene.currentLightColour = {0.5f, 0.5f, 0.5f, 1.0f};
     GetSystemData().SetByte(kSysShadowMode, 1);
     GetSystemData().SetByte(29, 0);
     gs->SetRenderState(2, 0, 0);
@@ -298,7 +299,8 @@ TEST_F(MeshShaderTest, ConstantsAndTexturesByKindAttributesAndScene) {
 
 TEST_F(MeshShaderTest, VertexRegistersAfterTheColoursByKind) {
   GameMain& scene = *game_.main;
-  scene.sceneLightDirection = {0.5f, -0.25f, 1.0f, 0.0f};
+  scene.currentLightDirection = {0.5f, -0.25f, 1.0f, 0.0f};
+  scene.camera.lookAt = {1.0f, 2.0f, 9.0f, 0.0f};
   gs->light_values[0] = 3.0f;
   gs->light_count = 2;
   gs->light_changed = 1;
@@ -330,7 +332,7 @@ TEST_F(MeshShaderTest, VertexRegistersAfterTheColoursByKind) {
       EXPECT_EQ(b.constants[Key(kStageVertex, c.registers.back().first)], c.direction);
     }
     if (c.kind == 57) {
-      EXPECT_EQ(b.constants[Key(kStageVertex, 3)], V({0.0f}));
+      EXPECT_EQ(b.constants[Key(kStageVertex, 3)], V({9.0f})) << "the height the camera looks at";
     }
   }
   EXPECT_EQ(gs->light_changed, 0u) << "the light upload clears it";
