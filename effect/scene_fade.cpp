@@ -1,5 +1,7 @@
 #include "effect/scene_fade.h"
 
+#include <cmath>
+
 #include "shell/frame_step.h"
 
 namespace {
@@ -13,6 +15,10 @@ bool CountsDown(int32_t mode) {
   }
 }
 
+int32_t ModeClass(int32_t mode) { return mode >= 0 && mode <= 3 ? mode + 1 : 5; }
+
+bool IsDim(int32_t mode) { return mode == 6 || mode == 10; }
+
 }  // namespace
 
 void SceneFadeInit(SceneFade* fade) {
@@ -20,6 +26,54 @@ void SceneFadeInit(SceneFade* fade) {
   fade->count = 0.0f;
   fade->total = 0.0f;
   fade->colour[0] = fade->colour[1] = fade->colour[2] = 255;
+}
+
+void SceneFadeIn(SceneFade* fade, int32_t mode, int32_t frames) {
+  float count = static_cast<float>(frames);
+  if (fade->count != fade->total) {
+    float r;
+    if (fade->total > 0.0f) {
+      r = 1.0f - fade->count / fade->total;
+    } else {
+      r = CountsDown(fade->mode) ? 1.0f : 0.0f;
+    }
+    const float steps = CountsDown(fade->mode) ? static_cast<float>(frames + 1) : static_cast<float>(frames);
+    count = std::trunc(steps * r);
+  }
+  fade->mode = mode;
+  fade->count = count;
+  fade->total = static_cast<float>(frames + 1);
+  if (frames == 0) fade->count = fade->total = 0.0f;
+}
+
+void SceneFadeOut(SceneFade* fade, int32_t mode, int32_t frames) {
+  const int32_t k = frames >= 1 ? frames - 1 : frames;
+  float count = 0.0f;
+  if (fade->count != fade->total) {
+    if (CountsDown(fade->mode)) {
+      const float r = fade->total > 0.0f ? fade->count / fade->total : 0.0f;
+      count = std::trunc(static_cast<float>(k + 1) * r + 0.5f);
+    } else {
+      const float r = fade->total > 0.0f ? fade->count / fade->total : 1.0f;
+      count = std::trunc(static_cast<float>(k) * r + 0.5f);
+    }
+  }
+  fade->mode = mode + 2;
+  fade->count = count;
+  fade->total = static_cast<float>(k + 1);
+  if (k == 0) fade->count = fade->total = 2.0f;
+}
+
+int32_t SceneFadeBusy(const SceneFade* fade) {
+  if (fade->count == fade->total) return 0;
+  if (fade->count == 0.0f && IsDim(fade->mode)) return 0;
+  return ModeClass(fade->mode);
+}
+
+int32_t SceneFadeCovering(const SceneFade* fade) {
+  if (fade->count > 0.0f && fade->mode != 4) return ModeClass(fade->mode);
+  if (fade->count <= 0.0f && IsDim(fade->mode)) return 5;
+  return 0;
 }
 
 void StepFade(SceneFade* fade) {

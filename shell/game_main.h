@@ -118,6 +118,10 @@ void ApplyMaterialTransfer(int8_t levels[kItemLevelCount]);
 
 class GameMain {
 public:
+  // Fills the zero-filled object for a game in play with the game object:
+  // the test flag is 0 in play, the difficulty the choice 0..3 of the title.
+  void InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty);
+
   // ---- flags, difficulty, levels and play time ----
   uint32_t GetFlag(uint32_t id) const;
   // 1 (bit 0x4), else 4 (bit 0x2), else 3 (bit 0x1), else 2.

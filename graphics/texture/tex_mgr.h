@@ -14,7 +14,12 @@
 #include "platform/gpu/gpu.h"
 
 struct GraphicSystem;
+struct Mat44;
 struct SpriteVertex;
+struct SpriteVertex20;
+struct ColorVertex;
+struct ColorVertex12;
+struct PolygonVertex;
 class CSafeFile;
 
 using TexSlot = int32_t;
@@ -153,6 +158,18 @@ public:
   // the texture for this frame. 0 without drawing for a negative slot, a
   // closed drawing frame or a draw mask that filters the current cue.
   int32_t DrawPrimitives(TexSlot slot, const SpriteVertex* vertices, int32_t count, uint32_t flags, int32_t type);
+  // The same for the other 2D records; the untextured ones take no slot.
+  int32_t DrawVertices20(TexSlot slot, const SpriteVertex20* vertices, int32_t count, uint32_t flags, int32_t type);
+  int32_t DrawColorPrimitives(const ColorVertex* vertices, int32_t count, uint32_t flags, int32_t type);
+  int32_t DrawColorVertices12(const ColorVertex12* vertices, int32_t count, uint32_t flags, int32_t type);
+  // Queues `count` polygon vertices of the kind, transformed by the three
+  // matrices, with a multiply colour (null: white), an add colour (null:
+  // none), a texture offset (null: none) and a flag for the polygon shader.
+  // 0 without drawing for a negative slot, closed drawing or a draw mask
+  // that filters the current cue.
+  int32_t DrawPolygon3D(TexSlot slot, const Mat44* world, const Mat44* view, const Mat44* projection,
+                        const PolygonVertex* vertices, int32_t count, int32_t type, const float* multiply,
+                        const float* add, const float* offset, int32_t flag);
 
   // Binds the texture at the register of the shader stage; a negative slot
   // binds the default texture and gives -1, a free slot binds nothing.
