@@ -46,11 +46,9 @@ void ApplyTint(Vertex* vertices, int32_t n, uint32_t colour) {
   }
 }
 
-void Unpack(uint32_t colour, float* out) {
-  out[0] = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
-  out[1] = static_cast<float>((colour >> 8) & 0xFF) / 255.0f;
-  out[2] = static_cast<float>(colour & 0xFF) / 255.0f;
-  out[3] = static_cast<float>(colour >> 24) / 255.0f;
+Vec4 Unpack(uint32_t colour) {
+  return {static_cast<float>((colour >> 16) & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+          static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>(colour >> 24) / 255.0f};
 }
 
 }  // namespace
@@ -146,18 +144,16 @@ int32_t CTexMgr_Y::DrawSpriteEx(TexSlot slot, float x0, float y0, float x1, floa
     v.a = alpha_byte;
   }
 
-  float multiply[4], add[4];
-  Unpack(mulColour, multiply);
-  Unpack(addColour, add);
+  const Vec4 multiply = Unpack(mulColour);
+  const Vec4 add = Unpack(addColour);
   Mat44 identity;
   identity.SetIdentity();
   Mat44 view = identity;
   view.m[5] = -1.0f;
-  uint8_t& wireframe = WireframeFlag();
-  const uint8_t kept = wireframe;
-  wireframe = 0;
-  DrawPolygon3D(slot, &identity, &view, &identity, quad, 4, kPrimTriangleStrip, multiply, add, nullptr, 0);
-  wireframe = kept;
+  const uint8_t wireframe = gs_->wireframe;
+  gs_->wireframe = 0;
+  DrawPolygon3D(slot, &identity, &view, &identity, quad, 4, kPrimTriangleStrip, &multiply, &add, nullptr, 0);
+  gs_->wireframe = wireframe;
   return 0;
 }
 

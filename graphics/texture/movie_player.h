@@ -1,6 +1,6 @@
 // The movie player: plays a movie file into two textures of the texture
-// manager and draws its frames over the screen. The program shell owns one
-// and keeps state of its own beside it.
+// manager and draws its frames over the screen in bands. The program shell
+// owns one and keeps state of its own beside it.
 //
 // Movie files are not decoded yet: a movie opens only when a test has
 // scripted a stream of frames for the next open (ScriptMovieFrames), which
@@ -14,17 +14,25 @@ class CTexMgr;
 constexpr uint32_t kMovieNameBytes = 260;
 
 struct MoviePlayer {
-  void* stream;  // the video stream block ("video"); null when no movie is open
-  int32_t texture_index;  // 0 or 1: the texture the next copy writes
+  void* stream;  // the video stream block; null when no movie is open
   int32_t texture[2];
-  uint8_t frame_ready;  // a frame was decoded and not yet copied
-  CTexMgr* tex_mgr;
-  char file_name[kMovieNameBytes];
-  int32_t frame_width, frame_height;
-  uint32_t last_update;  // frame counter at the last update
-  uint32_t last_copy;    // frame counter when a frame was last copied into a texture
   uint8_t playing;
   uint8_t paused;
+  uint8_t frame_ready;
+  // Size of the last frame copied into a texture, taken from the stream at
+  // each update.
+  int32_t frame_width;
+  int32_t frame_height;
+  uint32_t last_update;  // frame counter at the last update
+  uint32_t last_copy;    // frame counter when a frame was last copied into a texture
+  int32_t texture_index;  // 0 or 1: the texture the next copy writes
+  CTexMgr* tex_mgr;
+  char file_name[kMovieNameBytes];
+
+  // The size of the last frame copied into a texture. Over the texture's
+  // size they give the right and bottom texture coordinates of its draw.
+  int32_t GetMovieFrameWidth() const { return frame_width; }
+  int32_t GetMovieFrameHeight() const { return frame_height; }
 
   // 1 with the movie playing; 0 with nothing left allocated.
   int32_t Open(const char* path, CTexMgr* textures);

@@ -59,7 +59,14 @@ TEST_F(RunTest, GlobalInitTakesTheKernelValuesFromTheSettings) {
     EXPECT_EQ(GetGraphicsHost().GetSettingByte(kSysVSync), 5);
     g.pixel_coord = 1;
     EXPECT_TRUE(IsPixelCoordMode());
+    EXPECT_TRUE(GetGraphicsHost().IsPixelCoordMode());
     g.pixel_coord = 0;
+    EXPECT_FALSE(GetGraphicsHost().IsPixelCoordMode());
+    // 2D points scale from the 480-wide screen to the render size.
+    float x = 480.0f, y = 270.0f;
+    GetGraphicsHost().ScalePoint(&x, &y);
+    EXPECT_FLOAT_EQ(x, static_cast<float>(GetScreenWidth()));
+    EXPECT_FLOAT_EQ(y, static_cast<float>(CalcWideWidth()) * 270.0f / 480.0f);
     checked = true;
   });
   EXPECT_EQ(Run(0), 0);
