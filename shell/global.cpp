@@ -337,6 +337,7 @@ int CGLOBAL::GameRun() {
     platform::audio::HeadlessFollowClock();
     platform::timer::RunDue();
     if (!FrameStep()) break;
+    TraceStartupStep("FrameEnd");
     if (frame_limit > 0 && ++frames >= frame_limit) SetQuitRequest(1);
   }
 
