@@ -12,9 +12,8 @@
 #include "shell/global.h"
 #include "shell/paths.h"
 #include "shell/title.h"
-#include "tests/support/sample_data.h"
+#include "tests/support/sample_folder.h"
 #include "tests/support/started_program.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -25,19 +24,19 @@ constexpr uint64_t kFrameMicro = 33334;
 // shut-down.
 struct Program {
   Program() {
-    WriteSampleData(data.Path());
     platform::UseManualClock(true, 1000000);
     global = StartProgram();
     ResetKeyConfig();
     StartInput(nullptr, nullptr);
     global->kernel.ShowGameWindow();
-    const char* folder = data.Path().c_str();
+    const std::string& data = SampleDataFolder();
+    const char* folder = data.c_str();
     global->paths.SetTexDir(folder);
     global->paths.SetObjDir(folder);
     global->paths.SetAltDir(folder);
     global->paths.SetDataDir(folder);
     GetPathRing().SetBaseFolder(folder);
-    StrCopyTrunc(global->base_folder, (data.Path() + "/").c_str(), sizeof(global->base_folder));
+    StrCopyTrunc(global->base_folder, (data + "/").c_str(), sizeof(global->base_folder));
     global->RestartTouchInput();
     global->sound.Init(nullptr, 0);
     global->game->LoadResources();
@@ -49,7 +48,6 @@ struct Program {
     global->FrameStep();
   }
 
-  TempDir data;
   CGLOBAL* global = nullptr;
 };
 

@@ -34,8 +34,13 @@ int32_t TintedVertices(int32_t count, int32_t kind, int32_t last_kind) {
   return PrimVertexCount(count, kind);
 }
 
-template <class Vertex>
-void ApplyTint(Vertex* vertices, int32_t n, uint32_t colour) {
+// Tints the vertices the kind takes in place, then queues them; 0 with the
+// array untouched for a kind past the last the submit takes or a count
+// outside 1..65535.
+template <class Vertex, class Queue>
+int32_t TintAndQueue(Vertex* vertices, int32_t count, int32_t kind, uint32_t colour, int32_t last_kind, Queue queue) {
+  const int32_t n = TintedVertices(count, kind, last_kind);
+  if (n == 0 || vertices == nullptr) return 0;
   const Tint t = TintOf(colour);
   for (int32_t i = 0; i < n; ++i) {
     Vertex& v = vertices[i];
@@ -44,6 +49,7 @@ void ApplyTint(Vertex* vertices, int32_t n, uint32_t colour) {
     v.b = Scaled(v.b, t.b);
     v.a = Scaled(v.a, t.a);
   }
+  return queue();
 }
 
 Vec4 Unpack(uint32_t colour) {
@@ -55,32 +61,24 @@ Vec4 Unpack(uint32_t colour) {
 
 int32_t CTexMgr_Y::DrawSpritesTinted(TexSlot slot, SpriteVertex* vertices, int32_t count, int32_t kind,
                                      uint32_t colour) {
-  const int32_t n = TintedVertices(count, kind, kPrimTriangleFan);
-  if (n == 0 || vertices == nullptr) return 0;
-  ApplyTint(vertices, n, colour);
-  return DrawPrimitives(slot, vertices, count, 0, kind);
+  return TintAndQueue(vertices, count, kind, colour, kPrimTriangleFan,
+                      [&] { return DrawPrimitives(slot, vertices, count, 0, kind); });
 }
 
 int32_t CTexMgr_Y::DrawSprites20Tinted(TexSlot slot, SpriteVertex20* vertices, int32_t count, int32_t kind,
                                        uint32_t colour) {
-  const int32_t n = TintedVertices(count, kind, kPrimTriangleFan);
-  if (n == 0 || vertices == nullptr) return 0;
-  ApplyTint(vertices, n, colour);
-  return DrawVertices20(slot, vertices, count, 0, kind);
+  return TintAndQueue(vertices, count, kind, colour, kPrimTriangleFan,
+                      [&] { return DrawVertices20(slot, vertices, count, 0, kind); });
 }
 
 int32_t CTexMgr_Y::DrawColorSpritesTinted(ColorVertex* vertices, int32_t count, int32_t kind, uint32_t colour) {
-  const int32_t n = TintedVertices(count, kind, kPrimLineList);
-  if (n == 0 || vertices == nullptr) return 0;
-  ApplyTint(vertices, n, colour);
-  return DrawColorPrimitives(vertices, count, 0, kind);
+  return TintAndQueue(vertices, count, kind, colour, kPrimLineList,
+                      [&] { return DrawColorPrimitives(vertices, count, 0, kind); });
 }
 
 int32_t CTexMgr_Y::DrawColorSprites12Tinted(ColorVertex12* vertices, int32_t count, int32_t kind, uint32_t colour) {
-  const int32_t n = TintedVertices(count, kind, kPrimLineList);
-  if (n == 0 || vertices == nullptr) return 0;
-  ApplyTint(vertices, n, colour);
-  return DrawColorVertices12(vertices, count, 0, kind);
+  return TintAndQueue(vertices, count, kind, colour, kPrimLineList,
+                      [&] { return DrawColorVertices12(vertices, count, 0, kind); });
 }
 
 int32_t CTexMgr_Y::DrawSpriteEx(TexSlot slot, float x0, float y0, float x1, float y1, float tu0, float tv0, float tu1,

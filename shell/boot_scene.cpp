@@ -54,11 +54,5 @@ void CGame::BootRCalc(int32_t flag) {
 
 void CGame::BootDraw() {
   kernel->SetRenderState(kRsClear, 0, 0);
-  kernel->SetRenderState(kRsDepthTest, 1, 0);
-  kernel->SetRenderState(kRsDepthCompare, 1, 0);
-  kernel->SetRenderState(kRsDepthWrite, 1, 0);
-  kernel->SetRenderState(kRsDepthFunc, 0, 0);
-  kernel->SetRenderState(kRsCulling, 0, 0);
-  kernel->SetRenderState(kRsBlend, 0, 0);
-  kernel->SetRenderState(kRsAlphaTest, 1, kPassAlphaReference);
+  SetPassStates(*kernel, 1);
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "graphics/device/graphic_system.h"
+
 enum SceneRenderState : int32_t {
   kRsBlend = 0,        // 0 alpha blending
   kRsAddressing = 1,
@@ -19,3 +21,16 @@ enum SceneRenderState : int32_t {
 
 // The alpha-test reference every pass draws with.
 constexpr int32_t kPassAlphaReference = 15;
+
+// The states a scene pass draws with: depth test, compare and write on or
+// off together, less-or-equal, no culling, alpha blending and the alpha test
+// from the pass reference.
+inline void SetPassStates(GraphicSystem& gs, int32_t depth) {
+  gs.SetRenderState(kRsDepthTest, depth, 0);
+  gs.SetRenderState(kRsDepthCompare, depth, 0);
+  gs.SetRenderState(kRsDepthWrite, depth, 0);
+  gs.SetRenderState(kRsDepthFunc, 0, 0);
+  gs.SetRenderState(kRsCulling, 0, 0);
+  gs.SetRenderState(kRsBlend, 0, 0);
+  gs.SetRenderState(kRsAlphaTest, 1, kPassAlphaReference);
+}

@@ -338,13 +338,7 @@ void CGame::TitleDraw() {
   kernel->SetRenderState(kRsClear, 0, 0);
   drawMode = kDrawModeTitle;
   kernel->SetRenderState(kRsClear, 0, 0);
-  kernel->SetRenderState(kRsDepthTest, 0, 0);
-  kernel->SetRenderState(kRsDepthCompare, 0, 0);
-  kernel->SetRenderState(kRsDepthWrite, 0, 0);
-  kernel->SetRenderState(kRsDepthFunc, 0, 0);
-  kernel->SetRenderState(kRsCulling, 0, 0);
-  kernel->SetRenderState(kRsBlend, 0, 0);
-  kernel->SetRenderState(kRsAlphaTest, 1, kPassAlphaReference);
+  SetPassStates(*kernel, 0);
   kernel->SetRenderState(kRsState11, 1, 0);
 
   // The model, lit by the fade.
@@ -375,13 +369,7 @@ void CGame::TitleDraw() {
   texMgr->DrawSpriteExI(t.footerSheet, DoubleInt(0), DoubleInt(236), DoubleInt(512), DoubleInt(268), 0.0f, 0.0f, 1.0f,
                         1.0f, 0.0f, 1.0f, 0.0f, packed, 0);
 
-  kernel->SetRenderState(kRsDepthTest, 0, 0);
-  kernel->SetRenderState(kRsDepthCompare, 0, 0);
-  kernel->SetRenderState(kRsDepthWrite, 0, 0);
-  kernel->SetRenderState(kRsDepthFunc, 0, 0);
-  kernel->SetRenderState(kRsCulling, 0, 0);
-  kernel->SetRenderState(kRsBlend, 0, 0);
-  kernel->SetRenderState(kRsAlphaTest, 1, kPassAlphaReference);
+  SetPassStates(*kernel, 0);
   drawMode = 0;
   global->pass2d = 0;
   PopHiResLayout();

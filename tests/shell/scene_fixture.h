@@ -24,27 +24,17 @@
 #include "shell/paths.h"
 #include "sound/sound_engine.h"
 #include "tests/support/arena_check.h"
-#include "tests/support/sample_data.h"
+#include "tests/support/sample_folder.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/support/started_program.h"
-#include "tests/support/temp_dir.h"
 
 class SceneTest : public ShellTest {
 protected:
   static constexpr uint64_t kFrameMicro = 33334;
 
-  // The sample data is written once for every test of the suite.
-  static void SetUpTestSuite() {
-    data_dir_ = new TempDir();
-    ASSERT_TRUE(WriteSampleData(data_dir_->Path()));
-  }
-  static void TearDownTestSuite() {
-    delete data_dir_;
-    data_dir_ = nullptr;
-  }
-
   void SetUp() override {
     ShellTest::SetUp();
+    ASSERT_FALSE(Data().empty());
     platform::gpu::headless::Reset();
     platform::UseManualClock(true, 1000000);
     global = StartProgram();
@@ -73,7 +63,7 @@ protected:
     ShellTest::TearDown();
   }
 
-  static const std::string& Data() { return data_dir_->Path(); }
+  static const std::string& Data() { return SampleDataFolder(); }
 
   // One frame of 1/30 second; false when the program is to end.
   bool Frame() {
@@ -118,7 +108,4 @@ protected:
   CGLOBAL* global = nullptr;
   CGame* game = nullptr;
   size_t free_after_start_ = 0;
-
-private:
-  static inline TempDir* data_dir_ = nullptr;
 };

@@ -32,7 +32,7 @@
 #include "tests/support/input_script_writer.h"
 #include "tests/support/run_fixture.h"
 #include "tests/support/sample_data.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/sample_folder.h"
 #include "ui/ui_pools.h"
 
 namespace {
@@ -41,18 +41,10 @@ namespace hl = platform::gpu::headless;
 
 class SampleRunTest : public RunTest {
 protected:
-  static void SetUpTestSuite() {
-    data_ = new TempDir();
-    ASSERT_TRUE(WriteSampleData(data_->Path()));
-  }
-  static void TearDownTestSuite() {
-    delete data_;
-    data_ = nullptr;
-  }
-
   void SetUp() override {
     RunTest::SetUp();
-    GetRunOptions().data_folder = data_->Path();
+    ASSERT_FALSE(SampleDataFolder().empty());
+    GetRunOptions().data_folder = SampleDataFolder();
     platform::UseManualClock(true, 1000000);
   }
   void TearDown() override {
@@ -60,7 +52,7 @@ protected:
     RunTest::TearDown();
   }
 
-  static std::string Sample(const std::string& relative) { return data_->Path() + "/" + relative; }
+  static std::string Sample(const std::string& relative) { return SampleDataFolder() + "/" + relative; }
 
   // The glyph-cache font stays for the whole run and goes with the arena:
   // its file, its 72 cache cells and its palette.
@@ -78,9 +70,6 @@ protected:
     platform::input::ResetHeadless();
     return result;
   }
-
-private:
-  static inline TempDir* data_ = nullptr;
 };
 
 // Every pool of the game object.
