@@ -31,14 +31,15 @@ void SceneFadeInit(SceneFade* fade) {
 void SceneFadeIn(SceneFade* fade, int32_t mode, int32_t frames) {
   float count = static_cast<float>(frames);
   if (fade->count != fade->total) {
-    float r;
+    // Share of the screen still to clear, from the fade that runs now.
+    const bool down = CountsDown(fade->mode);
+    float rest;
     if (fade->total > 0.0f) {
-      r = 1.0f - fade->count / fade->total;
+      rest = 1.0f - fade->count / fade->total;
     } else {
-      r = CountsDown(fade->mode) ? 1.0f : 0.0f;
+      rest = down ? 1.0f : 0.0f;
     }
-    const float steps = CountsDown(fade->mode) ? static_cast<float>(frames + 1) : static_cast<float>(frames);
-    count = std::trunc(steps * r);
+    count = std::trunc(static_cast<float>(down ? frames + 1 : frames) * rest);
   }
   fade->mode = mode;
   fade->count = count;

@@ -13,11 +13,11 @@ struct SceneFade {
 
 // No fade: count, total and mode 0, the colour white.
 void SceneFadeInit(SceneFade* fade);
-
 // Fade-ins (modes 0, 1, 5, 6, 9, 10) count down, fade-outs (the same mode
 // plus 2) count up; frames are ticks. A fade started while another runs
 // continues from the cover the running one has reached.
-// Starts a fade-in over frames + 1 steps; 0 frames clears the screen at once.
+// Starts a fade-in of the mode over frames + 1 steps; 0 frames clears the
+// screen at once.
 void SceneFadeIn(SceneFade* fade, int32_t mode, int32_t frames);
 // Starts a fade-out over frames steps; 0 or 1 frames cover the screen at once.
 void SceneFadeOut(SceneFade* fade, int32_t mode, int32_t frames);

@@ -27,6 +27,7 @@
 #include "shell/global.h"
 #include "shell/mesh_hooks.h"
 #include "shell/puzzle.h"
+#include "shell/save_requests.h"
 #include "sound/bgm_controller.h"
 #include "sound/env_se.h"
 #include "sound/sound_table.h"
@@ -41,6 +42,7 @@ struct ScriptFunc;
 struct TitleState;
 struct ScriptValue;
 struct UserRenderTarget;
+struct WindowWork;
 
 constexpr uint32_t kGameFlagCount = 5000;
 
@@ -66,8 +68,6 @@ constexpr int32_t kAchievementCount = 52;
 constexpr int32_t kAchievementQueue = 64;
 constexpr uint8_t kAchievementQueueFree = 0xFF;
 
-constexpr uint32_t kAutoIconBytes = 147456;
-constexpr uint32_t kAutosaveBytes = 819200;
 constexpr uint32_t kSaveTempBytes = 1024;
 
 // The stand-alone shader programs of the post-processing and 2D passes.
@@ -139,9 +139,6 @@ public:
   void GameDraw3D();
   void GameDraw2D();
 
-  // Opens the save worker's slot dialog in its list mode, for a load.
-  void OpenSaveSlotList();
-
   // ---- events and scripts ----
 
   // Queues the script event "file:function" with the object that asks. 1
@@ -151,6 +148,10 @@ public:
   int32_t RequestEvent(const char* name, CArrangeBase* caller);
   // The oldest unread event, under the ring's lock; false when none.
   bool TakeEvent(char (&name)[kEventNameBytes], CArrangeBase** caller);
+  // Starts the next queued event when allowed and steps the running event
+  // script until it waits or ends. Events come with the event script
+  // system; until then nothing starts. 1.
+  int32_t RunEventQueue(int32_t refreshLeader, int32_t noStart);
   // Makes the function "file:function" current, releasing the current one.
   // 1 when found; 0 without ":" or for a file name over 31 characters (the
   // current one then stays), or when the file or function is missing.
@@ -204,13 +205,49 @@ public:
   // else 2.
   int32_t GetDifficulty() const;
 
-  // ---- autosave and play time ----
+  // From the world map: closes the scene's window and opens the system menu
+  // (while the story allows it) or the camp menu; quiet opens it without a
+  // screen capture or a sound. Nothing outside play.
+  void OpenFieldMenu(int32_t quiet);
 
+  // ---- save requests, autosave and play time (save_requests.cpp) ----
+
+  // The autosave's buffers ("autoicon" and "asbuf") and no thumbnail
+  // texture; without the buffers no autosave is made.
+  void InitSaveRequests();
+  // The autosave's buffers and every block a request still holds.
+  void ReleaseSaveRequests();
+  // The save worker's slot numbers become 1 to 300.
+  void SetupSaveSlotIds(int32_t flag);
+  // The text the slot shows (a first line with the map and difficulty, the
+  // play time, a line per party member with its level) and, for a manual
+  // save, the thumbnail.
+  void BuildSaveInfo(int32_t autosave);
+  // The thumbnail texture's top-left 256 x 144 pixels as a PNG in the
+  // buffer: the size in bytes, 0 without a thumbnail texture. What the
+  // texture lacks of that area is black.
+  int32_t EncodeSaveIcon(uint8_t* out, int32_t size);
+  // A slot load through the slot dialog, into a new buffer "LoadTemp".
+  void LoadFromSlot(int32_t slot);
+  // A manual save of the snapshot through the slot dialog.
+  void SaveToSlot(uint8_t* snapshot, uint32_t size);
+  // The slot dialog in its list mode.
+  void OpenSaveSlotList();
+  // Set by the game scene in ticks where an autosave may start.
+  void AllowAutosave(int32_t flag);
   void ClearAutosaveFlags();
+  // Each tick while the settings enable the autosave: times it, and starts
+  // it once the game has allowed it for more than 10 ticks.
   void AutosaveTimerTick();
+  // Once a frame after the post-frame update: the snapshot, then the save.
   void AutosaveStep();
+  // Once a frame: play time, the save worker's step, and the buffers of
+  // finished requests.
   void CountPlayTime(int32_t ticks);
-  // Unlocks the queued achievements.
+  // Queues achievement number 0..51 to be reported, unless it is earned or
+  // already queued; dropped when all 64 entries are taken.
+  void QueueAchievement(int32_t number);
+  // Reports the queued achievements; each stays queued until taken.
   void FlushAchievementQueue();
 
   // ---- data tables ----
@@ -230,7 +267,8 @@ public:
   // ---- members, in memory order ----
 
   void* saveTemp = nullptr;    // "saveTemp", 1024 bytes from the back of the arena
-  void* loadBuffer = nullptr;  // the buffer of a slot load
+  uint8_t* loadBuffer = nullptr;  // "LoadTemp" of a slot load; null none
+  uint8_t loadPending = 0;        // the slot dialog runs without a buffer
 
   // Links to the global object's services.
   CGLOBAL* global = nullptr;
@@ -254,12 +292,7 @@ public:
   GameMain* gameMain = nullptr;  // the game scene; null outside play
   TitleState* title = nullptr;   // "tmpCTitle" while the title runs
   uint16_t sceneState = 0;       // the boot and title scenes' state (SceneState)
-  // 0 none; 100 when a saved game chosen on the title is to be loaded.
-  int32_t loadRequest = 0;
   int32_t drawMode = 0;          // 3 while the title draws its model
-  // A cleared game's save image chosen on the title ("LoadTempCS"), carried
-  // over into the next new game; null when none.
-  uint8_t* carriedImage = nullptr;
 
   // What every script and character reads: the script text store, the
   // expression context, and the loaded object sets.
@@ -297,6 +330,11 @@ public:
   uint8_t achievementQueue[kAchievementQueue]{};
   uint8_t autosaveCapture = 0;
   uint8_t autosaveAllowed = 0;
+  int32_t specialPlayMode = 0;   // saves carry a fixed first line and no thumbnail
+  float autosaveTimer = 0.0f;    // ticks since the last autosave
+  uint32_t autosaveState = kAutosaveIdle;
+  float autosaveDelay = 0.0f;    // ticks the start condition has held
+  int32_t thumbnailTexture = -1;  // the captured menu background; -1 none
   int32_t gameTextures[kGameTextureCount]{};
 
   // The data tables, filled once by the resource load.
@@ -319,6 +357,7 @@ public:
 
   CCharMgr* controlledChar = nullptr;  // the party leader
   CCharMgr* currentBoss = nullptr;     // registered by monster activation
+  CCharMgr* thirdChar = nullptr;
   ScriptThreadSet scriptThreads{};
   SceneFade sceneFade{};
   ScriptMenu scriptMenu{};
@@ -352,6 +391,19 @@ public:
   uint32_t autoIconSize = 0;
   uint32_t autoIconEncoded = 0;
   uint8_t* autosaveBuffer = nullptr;  // "asbuf"
+
+  // What the title and the game scene's start share.
+  int32_t loadRequest = 0;      // non-zero (100): the title asked for a saved game
+  uint8_t* carryOver = nullptr;  // "LoadTempCS": a cleared game's image for a new game
+
+  // The window framework: its work block in the game scene, and what the
+  // scene's windows and the field menu read.
+  WindowWork* windowWork = nullptr;
+  int32_t menuLock = 0;
+  int32_t selectedWindow = 0;  // -1 none
+  int32_t windowCounter = 0;
+  int32_t storyLock = 0;        // set: the field menu is always the camp menu
+  int32_t systemMenu[2]{};      // either set: the field menu is the system menu
 
 private:
   // The effect files "efx/efxlist.txt" names, each with its texture and

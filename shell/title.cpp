@@ -1,7 +1,6 @@
 #include "shell/title.h"
 
 #include <cstring>
-#include <new>
 
 #include "core/math/matrix.h"
 #include "core/memory/mem_alloc.h"
@@ -22,10 +21,9 @@
 #include "shell/game_main.h"
 #include "shell/paths.h"
 #include "shell/render_states.h"
+#include "shell/save_requests.h"
 
 namespace {
-
-constexpr uint32_t kGameMainBytes = 1635568;
 
 constexpr float kFadeFull = 255.0f;
 constexpr float kFadePerStep = 30.0f;
@@ -116,9 +114,9 @@ bool IsClearedGame(const uint8_t* image) {
 }
 
 void FreeCarriedImage(CGame& game) {
-  if (game.carriedImage == nullptr) return;
-  MemFree(game.carriedImage);
-  game.carriedImage = nullptr;
+  if (game.carryOver == nullptr) return;
+  MemFree(game.carryOver);
+  game.carryOver = nullptr;
 }
 
 // One menu entry: the plate, then the label, the chosen one flush with the
@@ -287,8 +285,8 @@ uint8_t CGame::TitleCalc(int32_t lastTick, int32_t) {
       } else {
         loadRequest = 0;
         FreeCarriedImage(*this);
-        carriedImage = static_cast<uint8_t*>(MemAlloc(kSaveImageBytes, "LoadTempCS"));
-        if (carriedImage != nullptr) std::memcpy(carriedImage, image, kSaveImageBytes);
+        carryOver = static_cast<uint8_t*>(MemAlloc(kSaveImageBytes, "LoadTempCS"));
+        if (carryOver != nullptr) std::memcpy(carryOver, image, kSaveImageBytes);
         sceneState = kTitleSlideOut;
       }
       break;
@@ -323,13 +321,7 @@ void CGame::TitleRCalc(int32_t) {
   const int32_t difficulty = title->difficultyCursor;
   MemFree(title);
   title = nullptr;
-
-  constexpr uint32_t bytes = sizeof(GameMain) > kGameMainBytes ? sizeof(GameMain) : kGameMainBytes;
-  void* block = MemAlloc(bytes, "GameMain");
-  if (block == nullptr) return;
-  std::memset(block, 0, bytes);
-  gameMain = new (block) GameMain;
-  gameMain->InitGameMain(this, 0, difficulty);
+  CreateGameMain(this, 0, difficulty);
 }
 
 void CGame::TitleDraw() {

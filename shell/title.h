@@ -41,9 +41,8 @@ constexpr int32_t kTitleRegionLast = 6008;
 constexpr int32_t kTitleMenuRegion = 6001;
 constexpr int32_t kTitleDifficultyRegion = 6004;
 
-// The save image a continue loads, and the word of it that is non-zero for a
-// cleared game: game flag 4989 of the image's flag words.
-constexpr uint32_t kSaveImageBytes = 819200;
+// The word of a save image that is non-zero for a cleared game: game flag
+// 4989 of the image's flag words.
 constexpr uint32_t kSaveImageFlagsAt = 4452;
 constexpr uint32_t kClearedGameFlag = 4989;
 

@@ -203,7 +203,7 @@ TEST_F(TitleTest, DifficultyMenuSlidesOutAndBack) {
   t.menuCursor = kTitleNewGame;
   game->flags.words[7] = 3;
   game->loadRequest = 55;
-  game->carriedImage = static_cast<uint8_t*>(MemAlloc(kSaveImageBytes, "LoadTempCS"));
+  game->carryOver = static_cast<uint8_t*>(MemAlloc(kSaveImageBytes, "LoadTempCS"));
   Press(pin::DIK_RETURN);
   EXPECT_EQ(TakeSounds(), Sounds{"se000.wav"});
   EXPECT_EQ(game->sceneState, kTitleSlideOut);
@@ -220,7 +220,7 @@ TEST_F(TitleTest, DifficultyMenuSlidesOutAndBack) {
   TakeSounds();
   Press(pin::DIK_ESCAPE);
   EXPECT_EQ(TakeSounds(), Sounds{"se001.wav"});
-  EXPECT_EQ(game->carriedImage, nullptr);
+  EXPECT_EQ(game->carryOver, nullptr);
   EXPECT_TRUE(FramesUntilState(kTitleMenu, 5));
   EXPECT_EQ(t.slide, 0.0f);
   for (int32_t id = 6001; id <= 6007; ++id) EXPECT_EQ(RegionEnabledAfterItsDelay(id), id <= 6003) << id;
@@ -253,20 +253,25 @@ TEST_F(TitleTest, ContinueWithAndWithoutAChoice) {
     std::memset(image, 0, kSaveImageBytes);
     image[kSaveImageFlagsAt + 4 * kClearedGameFlag + 2] = static_cast<uint8_t>(c.cleared);
     image[kSaveImageBytes - 1] = 0x5A;
+    // A completed load: the image stays in the load buffer for the scene
+    // change.
     game->loadBuffer = image;
+    game->sceneChangeRequest = 1;
     game->loadRequest = 1;
     Frame();
     EXPECT_EQ(game->sceneState, c.state);
     EXPECT_EQ(game->loadRequest, c.request);
-    ASSERT_EQ(game->carriedImage != nullptr, c.carried);
+    ASSERT_EQ(game->carryOver != nullptr, c.carried);
     if (c.carried) {
-      EXPECT_EQ(MemBlockBytes(game->carriedImage), kSaveImageBytes);
-      EXPECT_EQ(std::memcmp(game->carriedImage, image, kSaveImageBytes), 0);
-      MemFree(game->carriedImage);
-      game->carriedImage = nullptr;
+      EXPECT_EQ(MemBlockBytes(game->carryOver), kSaveImageBytes);
+      EXPECT_EQ(std::memcmp(game->carryOver, image, kSaveImageBytes), 0);
+      MemFree(game->carryOver);
+      game->carryOver = nullptr;
     }
-    game->loadBuffer = nullptr;
+    ASSERT_EQ(game->loadBuffer, image);
     MemFree(image);
+    game->loadBuffer = nullptr;
+    game->sceneChangeRequest = 0;
   }
   game->loadRequest = 0;
 }
