@@ -225,6 +225,11 @@ TEST(SegmentIntersection, InsideBothSegmentsOnly) {
       {"a hair past the end", 0, 0, 1, 0, 1.00004f, -1, 1.00004f, 1, 1, 1.00004f, 0},
       {"further past the end", 0, 0, 1, 0, 1.0002f, -1, 1.0002f, 1, 0, 0, 0},
       {"a hair before the start", 0, 0, 1, 0, -0.00004f, -1, -0.00004f, 1, 1, -0.00004f, 0},
+      // On a segment 10000 long a step is one unit: step 10000 and its
+      // fraction are inside, steps 10001 and -1 are not.
+      {"the last step's fraction", 0, 0, 10000, 0, 10000.5f, -1, 10000.5f, 1, 1, 10000.5f, 0},
+      {"one step past the end", 0, 0, 10000, 0, 10001, -1, 10001, 1, 0, 0, 0},
+      {"one step before the start", 0, 0, 10000, 0, -1, -1, -1, 1, 0, 0, 0},
       {"a crossing far away", 0, 0, 1, 0, far, -1, far, 1, 0, 0, 0},
       {"far away behind", 0, 0, 1, 0, -far, -1, -far, 1, 0, 0, 0},
   };

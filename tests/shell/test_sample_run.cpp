@@ -80,8 +80,8 @@ const ObjectPool* const kGamePools[] = {
     &PSEContPool,   &ArgMarkerPool,  &HourZonePool,    &WindowPool,
 };
 
-// The quit input reaches the title, moves down to quit and confirms: the
-// program ends by itself, long before the frame limit, with every pool
+// The quit input reaches the title with its model loaded, moves down to
+// quit and confirms: the program ends by itself, long before the frame limit, with every pool
 // empty, every block given back and no device object left.
 TEST_F(SampleRunTest, QuitsFromTheTitleMenuWithNothingLeft) {
   std::vector<uint32_t> before, after;
@@ -92,7 +92,9 @@ TEST_F(SampleRunTest, QuitsFromTheTitleMenuWithNothingLeft) {
   At("LoadSystemData", [&] { before = UsedBlockSizes(GetMemHeap()); });
   At("FlushCues", [&] {
     const CGLOBAL& g = *GetGlobalObject();
-    on_title = g.game->title != nullptr && g.game->title->menuCursor == kTitleQuit;
+    // The title's model came from "system/title.it3".
+    on_title = g.game->title != nullptr && g.game->title->menuCursor == kTitleQuit &&
+               g.game->title->model.m_numchild > 0;
     quit = GetQuitRequest();
     frames = g.kernel.display_frames - 3;
   });

@@ -99,7 +99,7 @@ TEST_F(TitleTest, TheTitleStartsOnContinue) {
   EXPECT_EQ(t.slide, 0.0f);
   EXPECT_GE(t.iconSheet, 0);
   EXPECT_GE(t.footerSheet, 0);
-  EXPECT_NE(t.model.m_child, nullptr) << "system/title.it3";
+  EXPECT_GT(t.model.m_numchild, 0) << "system/title.it3";
   EXPECT_EQ(game->flags.words[1234], 0u);
   EXPECT_EQ(game->stateBits, 0u);
   EXPECT_EQ(game->bgm.GetCurrentBGM(), 1);
@@ -276,9 +276,9 @@ TEST_F(TitleTest, ContinueWithAndWithoutAChoice) {
   game->loadRequest = 0;
 }
 
-// Choosing a difficulty fades out to state 102, after which the title goes:
-// the game scene's callbacks, a new GameMain, no title object, regions or
-// sheets.
+// Choosing a difficulty fades out to state 102, after whose frame the title
+// goes: the game scene's callbacks, a new GameMain, no title object, regions
+// or sheets.
 TEST_F(TitleTest, NewGameStartsPlay) {
   TitleState& t = ReadyTitle();
   t.menuCursor = kTitleNewGame;
@@ -288,7 +288,12 @@ TEST_F(TitleTest, NewGameStartsPlay) {
   EXPECT_EQ(game->sceneState, kTitleFadeOut);
   EXPECT_EQ(TakeSounds(), (Sounds{"se000.wav", "se000.wav"}));
   const int32_t icon = t.iconSheet;
-  for (int i = 0; i < 10 && game->title != nullptr; ++i) Frame();
+  // The fade-out ends in state 102; play starts after the frame.
+  for (int tick = 0; tick < 10 && game->sceneState == kTitleFadeOut; ++tick) game->TitleCalc(1, 1);
+  EXPECT_EQ(game->sceneState, kTitleStartPlay);
+  EXPECT_EQ(t.fade, 0.0f);
+  EXPECT_NE(game->title, nullptr);
+  Frame();
   ASSERT_EQ(game->title, nullptr);
   EXPECT_TRUE(SceneIs(&CGame::GameCalc, &CGame::GameDraw3D, &CGame::GameDraw2D));
   EXPECT_EQ(global->scene.rcalc, &CGame::GameRCalc);
