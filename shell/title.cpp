@@ -63,6 +63,8 @@ constexpr float kFieldOfView = 0.001745f;
 constexpr float kAspect = 1.76471f;
 constexpr float kNearZ = 10.0f;
 constexpr float kFarZ = 5000.0f;
+// The draw mask that takes every node.
+constexpr uint32_t kDrawEveryNode = 0xFFFFFFFFu;
 
 void PlaySe(CGame& game, int32_t id) { game.soundTable.PlaySEOrVoice(id, 100, 0, 0, 0, 0); }
 
@@ -344,7 +346,7 @@ void CGame::TitleDraw() {
   const Vec4 colour{f, f, f, 1.0f};
   ModelNode& model = title->model;
   UpdateModel(&model, &world, &view, nullptr, t.time, nullptr, 0);
-  DrawModel(&model, nullptr, &view, &projection, nullptr, 0, &colour, nullptr, -1, -1, nullptr);
+  DrawModel(&model, nullptr, &view, &projection, nullptr, kDrawEveryNode, &colour, nullptr, -1, -1, nullptr);
   for (int32_t pass = 0; pass < 3; ++pass) FlushModelDrawList(nullptr, &view, &projection, nullptr, pass);
 
   // The menus, on the 960-wide layout.
