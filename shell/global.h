@@ -21,7 +21,7 @@
 #include "sound/sound_interface.h"
 
 class CGame;
-struct MoviePlayer;
+struct SAviMgr;
 
 constexpr uint32_t kGlobalObjectBytes = 557632;
 constexpr uint32_t kGameObjectBytes = 1481184;
@@ -172,7 +172,7 @@ public:
   float tick_decrement;  // 1.0: taken from per-tick countdowns
   Sema load_cb_sema;     // "loadCBsema"
   Sema atode_sema;       // "atodesema": pushes into the deferred-release queue
-  MoviePlayer* movie;    // null when no movie plays
+  SAviMgr* movie;        // null when no movie plays
   uint32_t scene_open;   // a scene pass is open and still has to be closed
   uint32_t atode_kinds[kAtodeSlots][kAtodeEntries];
   uintptr_t atode_values[kAtodeSlots][kAtodeEntries];

@@ -11,7 +11,7 @@ namespace {
 constexpr uint8_t kWarmUpFrames = 5;
 
 // Without a stream nothing refers to the player's device objects any more.
-bool IsReleasable(const MoviePlayer& player) { return player.stream == nullptr; }
+bool IsReleasable(const SAviMgr& player) { return player.stream == nullptr; }
 
 }  // namespace
 
@@ -31,7 +31,7 @@ void CGLOBAL::UpdateMovieSkip(int32_t ticks) {
 
 void CGLOBAL::StepMoviePlayer() {
   if (movie == nullptr) return;
-  MoviePlayer& player = *movie;
+  SAviMgr& player = *movie;
   switch (player.state) {
     case kMoviePlaying:
       if (player.warm_up < kWarmUpFrames) ++player.warm_up;

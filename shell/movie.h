@@ -13,7 +13,7 @@ enum MovieState : uint16_t {
   kMovieStopping = 2,
 };
 
-struct MoviePlayer {
+struct SAviMgr {
   uint16_t frame_ready;
   uint16_t second_frame;
   uint16_t state;
@@ -24,4 +24,4 @@ struct MoviePlayer {
   void* buffer;
   void* stream;     // the decoder's stream, null once it has ended
 };
-static_assert(sizeof(MoviePlayer) <= kMoviePlayerBytes);
+static_assert(sizeof(SAviMgr) <= kMoviePlayerBytes);

@@ -217,8 +217,9 @@ std::vector<std::vector<uint8_t>> EncodeMmv3Tiles(const std::vector<std::vector<
           const int slot = (f + i) % kSlots;
           const size_t from = size_t(i) * kSlotPatterns;
           const size_t n = from < wanted.size() ? std::min<size_t>(kSlotPatterns, wanted.size() - from) : 0;
-          out_tile.tables.emplace_back(wanted.begin() + from, wanted.begin() + from + n);
+          std::vector<Mmv3Pattern>& table = out_tile.tables.emplace_back();
           for (size_t k = 0; k < n; ++k) {
+            table.push_back(wanted[from + k]);
             win.pattern[slot][k] = wanted[from + k];
             win.valid[slot][k] = true;
           }
