@@ -6,11 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/best_seconds.h"
 #include "core/file/file_system.h"
 #include "core/memory/mem_alloc.h"
 #include "graphics/texture/mmv3.h"
@@ -19,21 +19,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kSide = 256;
 constexpr int kFrames = 16;
-
-// Seconds for one run of the work: the best of a few rounds.
-template <class Work>
-double BestSeconds(Work work, int repeats) {
-  double best = 1e9;
-  for (int round = 0; round < 5; ++round) {
-    const auto start = Clock::now();
-    for (int i = 0; i < repeats; ++i) work();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count() / repeats);
-  }
-  return best;
-}
 
 std::vector<Rgba> Colours() {
   std::vector<Rgba> palette;

@@ -1,25 +1,12 @@
 #include "tests/support/movie_writer.h"
 
 #include <algorithm>
-#include <map>
 #include <random>
 #include <unordered_map>
 
+#include "tests/support/byte_writer.h"
+
 namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) {
-  out.insert(out.end(), bytes.begin(), bytes.end());
-}
 
 constexpr int kSlots = 4;
 constexpr int kSlotPatterns = 63;
@@ -130,7 +117,7 @@ std::vector<uint8_t> Mmv3TileFrame(const std::vector<Mmv3Tile>& tiles) {
       out.push_back(static_cast<uint8_t>(table.size()));
       for (const Mmv3Pattern& p : table) out.insert(out.end(), p.begin(), p.end());
     }
-    Append(out, tile.codes);
+    AppendBytes(out, tile.codes);
   }
   return out;
 }
@@ -138,29 +125,29 @@ std::vector<uint8_t> Mmv3TileFrame(const std::vector<Mmv3Tile>& tiles) {
 std::vector<uint8_t> Mmv3LzwFrame(const Mmv3LzwStreams& s) {
   std::vector<uint8_t> out;
   out.push_back(s.picture_bits);
-  Put32(out, static_cast<uint32_t>(s.picture_size < 0 ? s.picture.size() : s.picture_size));
-  Append(out, s.picture);
+  PutLe32(out, static_cast<uint32_t>(s.picture_size < 0 ? s.picture.size() : s.picture_size));
+  AppendBytes(out, s.picture);
   out.push_back(s.mask_bits);
-  Put32(out, static_cast<uint32_t>(s.mask_size < 0 ? s.mask.size() : s.mask_size));
-  Append(out, s.mask);
+  PutLe32(out, static_cast<uint32_t>(s.mask_size < 0 ? s.mask.size() : s.mask_size));
+  AppendBytes(out, s.mask);
   return out;
 }
 
 std::vector<uint8_t> WriteMmv3(const Mmv3Movie& m) {
   std::vector<uint8_t> out(m.magic, m.magic + 4);
-  Put16(out, 0);
-  Put16(out, static_cast<uint16_t>(m.version));
-  Put32(out, static_cast<uint32_t>(m.frame_count < 0 ? m.frames.size() : m.frame_count));
+  PutLe16(out, 0);
+  PutLe16(out, static_cast<uint16_t>(m.version));
+  PutLe32(out, static_cast<uint32_t>(m.frame_count < 0 ? m.frames.size() : m.frame_count));
   out.insert(out.end(), 8, 0);
   out.push_back(m.tile_width_log2);
   out.push_back(m.tile_height_log2);
-  Put16(out, static_cast<uint16_t>(m.width));
-  Put16(out, static_cast<uint16_t>(m.height));
+  PutLe16(out, static_cast<uint16_t>(m.width));
+  PutLe16(out, static_cast<uint16_t>(m.height));
   out.push_back(m.coding);
   out.push_back(0);
-  Put16(out, static_cast<uint16_t>(m.palette_count < 0 ? m.palette.size() : m.palette_count));
+  PutLe16(out, static_cast<uint16_t>(m.palette_count < 0 ? m.palette.size() : m.palette_count));
   for (const Rgba& c : m.palette) out.insert(out.end(), {c.r, c.g, c.b, c.a});
-  for (const auto& frame : m.frames) Append(out, frame);
+  for (const auto& frame : m.frames) AppendBytes(out, frame);
   return out;
 }
 
@@ -294,11 +281,11 @@ std::vector<std::vector<uint8_t>> MakeMoviePictures(int width, int height, int f
 std::vector<uint8_t> WriteRawMovie(int width, int height, int bits, const std::vector<std::vector<uint8_t>>& frames,
                                    uint32_t frame_us, int64_t frame_count) {
   std::vector<uint8_t> out = {'K', 'R', 'M', 'V'};
-  Put32(out, static_cast<uint32_t>(width));
-  Put32(out, static_cast<uint32_t>(height));
-  Put32(out, static_cast<uint32_t>(bits));
-  Put32(out, static_cast<uint32_t>(frame_count < 0 ? frames.size() : frame_count));
-  Put32(out, frame_us);
-  for (const auto& frame : frames) Append(out, frame);
+  PutLe32(out, static_cast<uint32_t>(width));
+  PutLe32(out, static_cast<uint32_t>(height));
+  PutLe32(out, static_cast<uint32_t>(bits));
+  PutLe32(out, static_cast<uint32_t>(frame_count < 0 ? frames.size() : frame_count));
+  PutLe32(out, frame_us);
+  for (const auto& frame : frames) AppendBytes(out, frame);
   return out;
 }
