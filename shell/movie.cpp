@@ -2,6 +2,7 @@
 
 #include "core/memory/mem_alloc.h"
 #include "effect/scene_fade.h"
+#include "graphics/cue/gpu_release.h"
 #include "input/input_mgr.h"
 #include "shell/game.h"
 #include "shell/global.h"
@@ -10,12 +11,11 @@ namespace {
 
 constexpr uint8_t kWarmUpFrames = 5;
 
-// Without a stream nothing refers to the player's device objects any more.
-bool IsReleasable(const SAviMgr& player) { return player.stream == nullptr; }
+bool Releasable(const SAviMgr& block) { return IsReleasable(&block.player); }
 
 }  // namespace
 
-// No movie can be opened until the graphics layer decodes movies, so no
+// Choosing the movie file comes with the boot scene's movies; until then no
 // player is made and start-up goes on at once.
 int32_t CGLOBAL::PlayMovie(const char*, int32_t, uint32_t) { return 0; }
 
@@ -31,25 +31,28 @@ void CGLOBAL::UpdateMovieSkip(int32_t ticks) {
 
 void CGLOBAL::StepMoviePlayer() {
   if (movie == nullptr) return;
-  SAviMgr& player = *movie;
-  switch (player.state) {
+  SAviMgr& block = *movie;
+  switch (block.state) {
     case kMoviePlaying:
-      if (player.warm_up < kWarmUpFrames) ++player.warm_up;
-      if (IsReleasable(player)) player.state = kMovieStopping;
+      if (block.warm_up < kWarmUpFrames) ++block.warm_up;
+      if (Releasable(block)) block.state = kMovieStopping;
       break;
     case kMovieFading:
-      if (game == nullptr || game->sceneFade.count <= 0.0f) player.state = kMovieStopping;
+      if (game == nullptr || game->sceneFade.count <= 0.0f) block.state = kMovieStopping;
       break;
     default:
-      if (!IsReleasable(player)) {
-        if (player.warm_up < kWarmUpFrames) ++player.warm_up;
+      if (!Releasable(block)) {
+        if (block.warm_up < kWarmUpFrames) ++block.warm_up;
         break;
       }
-      MemFree(player.buffer);
+      MemFree(block.buffer);
+      block.player.Close();
       MemFree(movie);
       movie = nullptr;
       break;
   }
 }
 
-void CGLOBAL::SetMoviePaused(int32_t) {}
+void CGLOBAL::SetMoviePaused(int32_t paused) {
+  if (movie != nullptr) movie->player.SetPause(paused);
+}
