@@ -9,6 +9,7 @@
 #include "model/model_instance.h"
 #include "model/model_node.h"
 #include "model/model_release.h"
+#include "model/shadow_flags.h"
 #include "tests/effect/efx_fixture.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/temp_dir.h"
@@ -18,29 +19,9 @@ namespace {
 
 class EfxResourceTest : public EfxTest {
 protected:
-  static ByteVector Texture() {
-    ItpSpec spec;
-    spec.word = ItpWord(kItpKind32, false, 0);
-    spec.width = spec.height = 32;
-    spec.pixels.assign(32 * 32 * 4, 0x80);
-    return WriteItp(spec);
-  }
-
-  // A model with one triangle whose material takes the embedded texture "skin".
-  static ByteVector Model() {
-    PackSpec pack;
-    pack.compact = {{.pos = {0, 0, 0}}, {.pos = {1, 0, 0}}, {.pos = {0, 1, 0}}};
-    pack.indices = {0, 1, 2};
-    It3Writer w;
-    w.Chunk("INFO", InfoBody({.name = "orb"})).Chunk("TEXI", TextureBody("skin", Texture()));
-    w.Chunk("MAT3", MaterialBody("MAT3", {{.name = "m", .textures = {"skin"}}}));
-    w.Chunk("VPA5", VertexPackBody("VPA5", {pack}));
-    return w.Bytes();
-  }
-
   void MountResources() {
-    Mount("tex/spark.itp", Texture());
-    Mount("obj/orb.it3", Model());
+    Mount("tex/spark.itp", OrbTexture());
+    Mount("obj/orb.it3", OrbModel());
   }
 
   // Mounts the resources and loads a file of one definition of id 3 that
@@ -100,7 +81,7 @@ TEST_F(EfxResourceTest, DefinitionsGetTheTexturesAndModelsTheyName) {
   EfxLoadDefResources(lib.get(), 1, 0);
   ASSERT_NE(Def(7)->model, nullptr);
   EXPECT_EQ(Def(7)->model->m_mesh, model->m_mesh);
-  Mount("obj/orb.it3", Model());
+  Mount("obj/orb.it3", OrbModel());
 
   // Loaded resources are kept; with keep 0 they are loaded anew, their
   // references given back first.
@@ -152,6 +133,26 @@ TEST_F(EfxResourceTest, ReleasingADefinitionReleasesItsResourcesAndCachedInstanc
   lib->modelCache.Clear();
   EXPECT_EQ(lib->modelCache.entries[9].instance, nullptr);
   EXPECT_EQ(tex_->FindByName("skin"), -1);
+}
+
+// A change of the shadow setting reaches the definition models and the
+// cached instances.
+TEST_F(EfxResourceTest, ShadowFlagsAreRefreshedOnDefinitionModelsAndCachedInstances) {
+  ASSERT_NO_FATAL_FAILURE(LoadOrb());
+  auto* instance = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), "efxccobj"));
+  std::memset(static_cast<void*>(instance), 0, sizeof(ModelNode));
+  InitModelNode(instance);
+  DuplicateModel(instance, Def(3)->model);
+  lib->modelCache.entries[2] = {instance, "orb.it3", 0, 0};
+  constexpr uint32_t kShadowBits = kAttrCastShadow | kAttrReceiveShadow;
+  for (const uint8_t mode : {0, 2, 0}) {
+    host_.settings[kSettingShadowMode] = mode;
+    EfxRefreshShadowFlags(lib.get());
+    const uint32_t expected = mode == 2 ? kShadowBits : 0;
+    EXPECT_EQ(Def(3)->model->m_attr & kShadowBits, expected) << "mode " << int{mode};
+    EXPECT_EQ(instance->m_attr & kShadowBits, expected) << "mode " << int{mode};
+  }
+  lib->modelCache.Clear();
 }
 
 TEST_F(EfxResourceTest, InitialisingBindsTheLibraryAndReleasesWhatItHeld) {
