@@ -72,10 +72,12 @@ ModelNode* CollisionMap::Add(const CollisionModelSpec& spec) {
     pack.boxMin = {32767, 32767, 32767, 0};
     pack.boxMax = {-32768, -32768, -32768, 0};
     for (const ColTriangle& t : node->triangles) {
-      pack.boxMin = {std::min(pack.boxMin.x, float{t.boxMin[0]}), std::min(pack.boxMin.y, float{t.boxMin[1]}),
-                     std::min(pack.boxMin.z, float{t.boxMin[2]}), 0};
-      pack.boxMax = {std::max(pack.boxMax.x, float{t.boxMax[0]}), std::max(pack.boxMax.y, float{t.boxMax[1]}),
-                     std::max(pack.boxMax.z, float{t.boxMax[2]}), 0};
+      float* low = &pack.boxMin.x;
+      float* high = &pack.boxMax.x;
+      for (int axis = 0; axis < 3; ++axis) {
+        low[axis] = std::min(low[axis], static_cast<float>(t.boxMin[axis]));
+        high[axis] = std::max(high[axis], static_cast<float>(t.boxMax[axis]));
+      }
     }
     // The node's bounds: the tests pass nodes whose box the query misses.
     if (!n.faces.empty()) m.m_bbox[0] = m.m_bbox[1] = n.faces[0].v[0];
