@@ -10,6 +10,7 @@
 #include "graphics/device/graphics_host.h"
 #include "graphics/texture/draw_2d.h"
 #include "render/font2.h"
+#include "render/scratch_vertices.h"
 
 namespace {
 
@@ -30,8 +31,6 @@ constexpr size_t kTinyStackChars = 64;
 constexpr int32_t kTinyCell = 6;
 constexpr int32_t kTinyStep = 5;
 constexpr const char* kScratchTag = "tmpfont";
-// The arena refuses larger blocks.
-constexpr size_t kMaxScratchBytes = 1000000000;
 
 // The outline's copies: a far ring at a fifth of the alpha, a near ring at
 // most of it.
@@ -41,33 +40,6 @@ constexpr float kFarAlpha = 0.2f;
 constexpr float kNearAlpha = 0.95f;
 
 float Whole(float v) { return static_cast<float>(TruncSaturated(v)); }
-
-// Vertex storage for `count` vertices: on the stack up to N, else a scratch
-// block from the back of the arena that goes with the holder.
-template <size_t N>
-class ScratchVertices {
-public:
-  explicit ScratchVertices(size_t count) {
-    if (count <= N) {
-      data_ = stack_;
-    } else if (count <= kMaxScratchBytes / sizeof(SpriteVertex)) {
-      data_ = static_cast<SpriteVertex*>(
-          MemAllocBack(static_cast<uint32_t>(count * sizeof(SpriteVertex)), kScratchTag));
-      owned_ = data_ != nullptr;
-    }
-  }
-  ~ScratchVertices() {
-    if (owned_) MemFree(data_);
-  }
-  ScratchVertices(const ScratchVertices&) = delete;
-  ScratchVertices& operator=(const ScratchVertices&) = delete;
-  SpriteVertex* Data() const { return data_; }
-
-private:
-  SpriteVertex stack_[N];
-  SpriteVertex* data_ = nullptr;
-  bool owned_ = false;
-};
 
 SpriteVertex Corner(float x, float y, float u, float v, uint32_t colour, uint8_t alpha) {
   return SpriteVertex{u,
@@ -164,8 +136,8 @@ int32_t DrawAsciiText(TextRenderer* text, int32_t mode, float x, float y, const 
   if (ascii == nullptr || text->rune_font < 0 || text->tex_mgr == nullptr) return 0;
   const size_t length = std::strlen(ascii);
   if (length == 0) return 0;
-  ScratchVertices<kRuneStackChars * kRuneVertices> vertices(
-      length <= kMaxScratchBytes / kRuneVertices ? length * kRuneVertices : SIZE_MAX);
+  const ScratchVertices<SpriteVertex, kRuneStackChars * kRuneVertices> vertices(
+      length <= kMaxScratchVertexBytes / kRuneVertices ? length * kRuneVertices : SIZE_MAX, kScratchTag);
   SpriteVertex* v = vertices.Data();
   if (v == nullptr) return 0;
 
@@ -201,7 +173,8 @@ void DrawTinyText(TextRenderer* text, int32_t x, int32_t y, const char* ascii, u
   if (ascii == nullptr || text->tiny_font < 0 || text->tex_mgr == nullptr) return;
   const size_t length = std::strlen(ascii);
   if (length == 0) return;
-  ScratchVertices<kTinyStackChars * 2> vertices(length <= kMaxScratchBytes / 2 ? length * 2 : SIZE_MAX);
+  const ScratchVertices<SpriteVertex, kTinyStackChars * 2> vertices(
+      length <= kMaxScratchVertexBytes / 2 ? length * 2 : SIZE_MAX, kScratchTag);
   SpriteVertex* v = vertices.Data();
   if (v == nullptr) return;
 
