@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/efx_writer.h"
+#include "tests/support/font_writer.h"
 #include "tests/support/texture_writer.h"
 
 namespace {
@@ -40,4 +41,9 @@ bool WriteSampleEffects(const std::string& folder) {
          WriteFile(folder, std::string("efx/tex/") + kSampleEfxTexture + ".itp", WriteItp(texture));
 }
 
-bool WriteSampleData(const std::string& folder) { return WriteSampleEffects(folder); }
+bool WriteSampleFonts(const std::string& folder) {
+  const std::vector<uint8_t> font = WriteFont(SampleFont());
+  return WriteFile(folder, "lang/en/system/font.itf", font) && WriteFile(folder, "lang/ja/system/font.itf", font);
+}
+
+bool WriteSampleData(const std::string& folder) { return WriteSampleEffects(folder) && WriteSampleFonts(folder); }

@@ -13,3 +13,7 @@ bool WriteSampleData(const std::string& folder);
 // definitions kSampleEfxIds of efx_writer.h) and the texture it names,
 // "efx/tex/<kSampleEfxTexture>.itp".
 bool WriteSampleEffects(const std::string& folder);
+
+// The glyph-cache font of both languages, "lang/en/system/font.itf" and
+// "lang/ja/system/font.itf": the sample font of font_writer.h.
+bool WriteSampleFonts(const std::string& folder);

@@ -15,13 +15,14 @@
 #include "shell/global.h"
 #include "shell/system_data.h"
 
-// Null when the core or the global object cannot start.
-inline CGLOBAL* StartProgram() {
+// Null when the core or the global object cannot start. The window size
+// is the render size (16:9 sizes fill the window).
+inline CGLOBAL* StartProgram(int32_t window_width = 256, int32_t window_height = 144) {
   if (CoreSystemInit() != 1) return nullptr;
   FileSystemInit();
   CreateInput();
-  GetSystemData().SetInt32(kSysWindowWidth, 256);
-  GetSystemData().SetInt32(kSysWindowHeight, 144);
+  GetSystemData().SetInt32(kSysWindowWidth, window_width);
+  GetSystemData().SetInt32(kSysWindowHeight, window_height);
   ApplyWindowSize();
   DecodeFrameRate();
   void* block = MemAlloc(GlobalObjectBlockBytes(), "CGLOBAL");
