@@ -72,7 +72,8 @@ int32_t Clamp32(int64_t v) {
 }
 int32_t Add(int32_t a, int64_t b) { return Clamp32(int64_t{a} + b); }
 int32_t RoundAway(float v) { return TruncSaturated(v >= 0.0f ? v + 0.5f : v - 0.5f); }
-int32_t Half(int32_t v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
+// Half, rounded down.
+int32_t Half(int32_t v) { return static_cast<int32_t>(v >= 0 ? v / 2 : -((1 - int64_t{v}) / 2)); }
 
 // max(9.5, 0.65 x size): the ruby size, and the gap above a line that keeps
 // room for it.
@@ -131,9 +132,9 @@ constexpr ActionIcon kActionIcons[] = {
     {106, "SkillTrgDown"}, {107, "SkillTrgLeft"}, {108, "SkillTrgRight"}, {109, "ZoomIn"},     {110, "ZoomOut"},
     {112, "Avoid"},        {116, "Guard"},
 };
-constexpr int32_t kPadIconFirst = 111;  // 111, 113, 114 and 115 are pad icons of kinds 0 to 3
 constexpr int32_t kPadIconMinimap = 115;
 
+// Codes 111, 113, 114 and 115 are the pad icons of kinds 0 to 3.
 int32_t PadIconKind(int32_t code) {
   switch (code) {
     case 111: return 0;
