@@ -350,8 +350,8 @@ TEST_F(TaggedTextTest, TagNumbersFromDataSaturate) {
   Draw("#99999999999X#99999999999SA#99999999999P\nB#-99999999999Y#0P");
   Draw("#99999999999I#99999999999c#99999999999C#99999999999RA#99999999999r\\nB");
   // A negative size grows to the lowest one; half of it is still a size.
-  Draw("#99999999999S#iA#99999999999SB", -5);
-  MeasureTaggedText(&global->text, "#99999999999S#iA", -5, 1.0f, &width, &lines, &height);
+  Draw("#99999999999S#99999999999S#iA", -5);
+  MeasureTaggedText(&global->text, "#99999999999S#99999999999S#iA", -5, 1.0f, &width, &lines, &height);
   EXPECT_EQ(width, 0) << "no line is narrower than nothing";
 }
 
