@@ -14,7 +14,7 @@
 #include "graphics/device/graphic_system.h"
 #include "render/scratch_vertices.h"
 #include "render/sprite_math.h"
-#include "render/vertex2d.h"
+#include "render/tex_mgr_y.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/global.h"
@@ -109,7 +109,7 @@ uint8_t ScaledAlpha(uint32_t colour, float alpha) {
 CGLOBAL* Global(const GameMain& scene) {
   return scene.game != nullptr && scene.game->global != nullptr ? scene.game->global : GetGlobalObject();
 }
-CTexMgr* TexMgr(const GameMain& scene) { return scene.game != nullptr ? scene.game->texMgr : nullptr; }
+CTexMgr_Y* TexMgr(const GameMain& scene) { return scene.game != nullptr ? scene.game->texMgr : nullptr; }
 TexSlot SheetSlot(const GameMain& scene, int32_t which) {
   const CGLOBAL* global = Global(scene);
   return global != nullptr ? global->system_textures[which] : -1;
@@ -117,12 +117,12 @@ TexSlot SheetSlot(const GameMain& scene, int32_t which) {
 
 // The sheet icon drawers' one rule: with an add colour the integer-corner
 // sprite, else the one snapped to whole pixels.
-void DrawIcon(CTexMgr& tex, TexSlot slot, int32_t x, int32_t y, float width, float height, float u0, float v0,
+void DrawIcon(CTexMgr_Y& tex, TexSlot slot, int32_t x, int32_t y, float width, float height, float u0, float v0,
               float du, float dv, float alpha, uint32_t colour, uint32_t add) {
   const float fx = static_cast<float>(x), fy = static_cast<float>(y);
   if (add != 0)
-    DrawSpriteExI(tex, slot, x, y, TruncSaturated(fx + width), TruncSaturated(fy + height), u0, v0, u0 + du, v0 + dv,
-                  0.0f, alpha, 0.0f, colour, add);
+    tex.DrawSpriteExI(slot, x, y, TruncSaturated(fx + width), TruncSaturated(fy + height), u0, v0, u0 + du, v0 + dv,
+                      0.0f, alpha, 0.0f, colour, add);
   else
     tex.DrawSpriteSnapped(slot, fx, fy, fx + width, fy + height, u0, v0, u0 + du, v0 + dv, 0.0f, alpha, 0.0f, colour);
 }
@@ -260,41 +260,41 @@ int32_t DrawSheetAsciiText(int32_t x, int16_t y, float scale, uint32_t colour, c
     sum = static_cast<int32_t>(std::clamp<int64_t>(int64_t{sum} + advance, INT32_MIN, INT32_MAX));
   }
   if (glyphs > 0)
-    DrawSprites20Tinted(global->tex_mgr, global->system_textures[kTexAsciiLarge], records, glyphs, kPrimRectangles,
-                        kNoTint);
+    global->tex_mgr.DrawSprites20Tinted(global->system_textures[kTexAsciiLarge], records, glyphs, kPrimRectangles,
+                                        kNoTint);
   return sum;
 }
 
 void DrawSheetIcon(GameMain& scene, int32_t icon, int32_t x, int32_t y, float alpha, float scale, uint32_t colour,
                    uint32_t add) {
   // Two sheets: any other number has none.
-  CTexMgr* tex = TexMgr(scene);
+  CTexMgr_Y* tex = TexMgr(scene);
   if (tex == nullptr || icon < 0 || icon >= kCondsPerSheet * kCondSheets) return;
   const TexSlot slot = scene.game->gameTextures[kGameTexCond1 + icon / kCondsPerSheet];
   const float side = kIconUnits * scale;
   // The second sheet's rows lie below 1.0 and wrap around to its top.
-  DrawSpriteExI(*tex, slot, x, y, TruncSaturated(static_cast<float>(x) + side),
-                TruncSaturated(static_cast<float>(y) + side), static_cast<float>(icon % 4) * kCondCell,
-                static_cast<float>(icon / 4) * kCondCell, static_cast<float>(icon % 4) * kCondCell + kCondCell,
-                static_cast<float>(icon / 4) * kCondCell + kCondCell, 0.0f, alpha, 0.0f, colour, add);
+  const float u = static_cast<float>(icon % 4) * kCondCell, v = static_cast<float>(icon / 4) * kCondCell;
+  tex->DrawSpriteExI(slot, x, y, TruncSaturated(static_cast<float>(x) + side),
+                     TruncSaturated(static_cast<float>(y) + side), u, v, u + kCondCell, v + kCondCell, 0.0f, alpha,
+                     0.0f, colour, add);
 }
 
 void DrawItemIcon(GameMain& scene, int32_t icon, int32_t x, int32_t y, float alpha, float scale, uint32_t colour,
                   uint32_t add) {
-  CTexMgr* tex = TexMgr(scene);
+  CTexMgr_Y* tex = TexMgr(scene);
   if (tex == nullptr || icon < 0 || icon / kItemsPerSheet >= kItemSheets) return;
   float u = 0.0f, v = 0.0f;
   GetIconUV16(icon % kItemsPerSheet, &u, &v);
   const auto a = static_cast<uint32_t>(std::clamp(TruncSaturated(alpha * 255.0f), 0, 255));
   const float side = kIconUnits * scale;
-  DrawSpriteExI(*tex, SheetSlot(scene, kTexItemIcons0 + icon / kItemsPerSheet), x, y,
-                TruncSaturated(static_cast<float>(x) + side), TruncSaturated(static_cast<float>(y) + side), u, v,
-                u + kItemCell, v + kItemCell, 0.0f, 1.0f, 0.0f, colour & ((a << 24) | 0x00FFFFFFu), add);
+  tex->DrawSpriteExI(SheetSlot(scene, kTexItemIcons0 + icon / kItemsPerSheet), x, y,
+                     TruncSaturated(static_cast<float>(x) + side), TruncSaturated(static_cast<float>(y) + side), u, v,
+                     u + kItemCell, v + kItemCell, 0.0f, 1.0f, 0.0f, colour & ((a << 24) | 0x00FFFFFFu), add);
 }
 
 void DrawSkillIcon(GameMain& scene, int32_t icon, int32_t x, int32_t y, float alpha, float scale, uint32_t colour,
                    uint32_t add) {
-  CTexMgr* tex = TexMgr(scene);
+  CTexMgr_Y* tex = TexMgr(scene);
   if (tex == nullptr) return;
   float px = 0.0f, py = 0.0f;
   GetIconGridPos10(icon, &px, &py);
@@ -305,7 +305,7 @@ void DrawSkillIcon(GameMain& scene, int32_t icon, int32_t x, int32_t y, float al
 
 void DrawHudSymbol(GameMain& scene, int32_t kind, int32_t x, int32_t y, float alpha, float scale, uint32_t colour,
                    uint32_t add) {
-  CTexMgr* tex = TexMgr(scene);
+  CTexMgr_Y* tex = TexMgr(scene);
   if (tex == nullptr) return;
   const bool known = kind >= 0 && kind < static_cast<int32_t>(std::size(kHudSymbols));
   const SymbolCell cell = known ? kHudSymbols[kind] : kSpareSymbol;
@@ -336,7 +336,7 @@ void DrawGridCell(CGame& game, TexSlot slot, int32_t cell, float x0, float y0, f
 
 void DrawItemBillboard(GameMain& scene, int32_t icon, const float* position, int32_t, float scale,
                        uint32_t mul_colour, uint32_t add_colour) {
-  CTexMgr* tex = TexMgr(scene);
+  CTexMgr_Y* tex = TexMgr(scene);
   if (tex == nullptr || position == nullptr || icon < 0 || icon / kItemsPerSheet >= kItemSheets) return;
   Mat44 world = scene.billboard;
   if (scale != 1.0f) world.ScaleRows3(scale, scale, scale);
@@ -360,7 +360,7 @@ void DrawItemBillboard(GameMain& scene, int32_t icon, const float* position, int
 void DrawHudNumber(GameMain& scene, int32_t kind, int16_t x, int16_t y, int32_t value, int32_t digits, float alpha,
                    uint32_t colour) {
   const DigitRow* row = RowOf(kind);
-  CTexMgr* tex = TexMgr(scene);
+  CTexMgr_Y* tex = TexMgr(scene);
   if (row == nullptr || tex == nullptr) return;
   // The field holds at most 7 characters, and so does the text.
   digits = std::clamp(digits, 0, kMaxDigits);
@@ -383,13 +383,13 @@ void DrawHudNumber(GameMain& scene, int32_t kind, int16_t x, int16_t y, int32_t 
     GlyphCorners(corners + 2 * i, static_cast<float>(pen), static_cast<float>(y), row->width, rect, colour, a);
     pen += row->step;
   }
-  if (length > 0) DrawSpritesTinted(*tex, SheetSlot(scene, kTexBattle), corners, length, kPrimRectangles, kNoTint);
+  if (length > 0) tex->DrawSpritesTinted(SheetSlot(scene, kTexBattle), corners, length, kPrimRectangles, kNoTint);
 }
 
 void DrawHudString(GameMain& scene, int32_t kind, int16_t x, int16_t y, const char* text, float alpha,
                    uint32_t colour) {
   const DigitRow* row = RowOf(kind);
-  CTexMgr* tex = TexMgr(scene);
+  CTexMgr_Y* tex = TexMgr(scene);
   if (row == nullptr || tex == nullptr || text == nullptr) return;
   const size_t length = std::strlen(text);
   if (length == 0 || length > static_cast<size_t>(INT32_MAX)) return;
@@ -419,8 +419,7 @@ void DrawHudString(GameMain& scene, int32_t kind, int16_t x, int16_t y, const ch
                  visible ? a : uint8_t{0});
     pen += static_cast<float>(row->step);
   }
-  DrawSprites20Tinted(*tex, SheetSlot(scene, kTexBattle), v, static_cast<int32_t>(length), kPrimRectangles,
-                      kNoTint);
+  tex->DrawSprites20Tinted(SheetSlot(scene, kTexBattle), v, static_cast<int32_t>(length), kPrimRectangles, kNoTint);
 }
 
 int32_t BuildSectorFan(SectorFanParams& p) {

@@ -11,7 +11,7 @@
 #include "input/key_config.h"
 #include "platform/input/key_codes.h"
 #include "render/text_renderer.h"
-#include "render/vertex2d.h"
+#include "render/tex_mgr_y.h"
 #include "shell/game.h"
 #include "shell/global.h"
 #include "shell/system_data.h"
@@ -152,9 +152,10 @@ void DrawCell(CGame& game, Cell cell, int32_t x, int32_t y, float alpha, float s
   float u0 = 0, u1 = 0, v0 = 0, v1 = 0;
   if (game.texMgr == nullptr || game.global == nullptr || !CellCoordinates(cell, &u0, &u1, &v0, &v1)) return;
   const float side = kIconUnits * scale;
-  DrawSpriteExI(*game.texMgr, game.global->system_textures[kTexButtonSheet], x, y,
-                TruncSaturated(static_cast<float>(x) + side), TruncSaturated(static_cast<float>(y) + side), u0, v0,
-                u1, v1, 0.0f, alpha, 0.0f, colour, flags);
+  game.texMgr->DrawSpriteExI(game.global->system_textures[kTexButtonSheet], x, y,
+                             TruncSaturated(static_cast<float>(x) + side),
+                             TruncSaturated(static_cast<float>(y) + side), u0, v0, u1, v1, 0.0f, alpha, 0.0f, colour,
+                             flags);
 }
 
 // A key's or mouse button's name in place of a glyph.
