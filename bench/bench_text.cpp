@@ -8,6 +8,11 @@
 // rasterised every time (a cache one cell short, which least-recently-used
 // replacement makes miss on every line). The cached run reports its speed as
 // a share of the rasterising one ("vs_raster").
+//
+// Tagged text on cache hits: a line of 100 characters with colour tags and an
+// input icon, drawn without shadow, beside Font2DrawSjis of the same line
+// without its tags. The tagged line reports its speed as a share of the
+// plain one ("vs_plain").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +28,7 @@
 #include "platform/gpu/gpu.h"
 #include "render/font2.h"
 #include "render/text_encoding.h"
+#include "render/text_renderer.h"
 #include "tests/support/fake_graphics_host.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/temp_dir.h"
@@ -147,6 +153,7 @@ struct FontWorld {
     const std::string path = sample.dir / "font.itf";
     Font2Init(&cached, gs, 72, path.c_str(), nullptr, nullptr);
     Font2Init(&raster, gs, kLines - 1, path.c_str(), nullptr, nullptr);
+    InitTextRenderer(&renderer, gs, -1, -1, -1, -1, &cached);
     std::mt19937 random(102);
     for (auto& line : lines) {
       for (int i = 0; i < kLineGlyphs; ++i)
@@ -169,6 +176,7 @@ struct FontWorld {
   CTexMgr* tex = new CTexMgr();
   Font2 cached{};
   Font2 raster{};
+  TextRenderer renderer{};
   std::vector<uint16_t> lines[kLines];
 };
 
@@ -209,6 +217,47 @@ BENCHMARK(BM_Font2DrawCodesCached);
 
 void BM_Font2DrawCodesRasterised(benchmark::State& state) { RunFont(state, false); }
 BENCHMARK(BM_Font2DrawCodesRasterised);
+
+// 100 characters with their tags; the same line without them.
+constexpr char kTaggedLine[] =
+    "Press #0P to open the #3Cmap#0C, then pick a #4Cgreen#0C marker and #2Cfollow#0C it all the way home";
+constexpr char kPlainLine[] = "Press  to open the map, then pick a green marker and follow it all the way home";
+static_assert(sizeof(kTaggedLine) - 1 == 100);
+
+int32_t DrawTagged() {
+  return DrawTaggedText(&GetFontWorld().renderer, 0, 0, kTaggedLine, 16, 1.0f, 1.0f, 99999, 0, 0xFFFFFF, 1);
+}
+int32_t DrawPlain() {
+  return Font2DrawSjis(&GetFontWorld().cached, 0, 0, kPlainLine, 0x00FFFFFF, 0.0f, 1.0f, 16.0f, 1.0f, 0);
+}
+
+double BestSecondsOf(int32_t (*draw)()) {
+  double best = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    const auto start = Clock::now();
+    for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(draw());
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count() / 100);
+  }
+  return best;
+}
+
+void RunLine(benchmark::State& state, bool tagged) {
+  int32_t (*draw)() = tagged ? DrawTagged : DrawPlain;
+  draw();  // every run into the cache
+  const auto start = Clock::now();
+  for (auto _ : state) benchmark::DoNotOptimize(draw());
+  const double seconds =
+      std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  state.counters["us/line"] = seconds * 1e6;
+  if (tagged) state.counters["vs_plain"] = BestSecondsOf(DrawPlain) / seconds;
+}
+
+void BM_DrawTaggedTextCached(benchmark::State& state) { RunLine(state, true); }
+BENCHMARK(BM_DrawTaggedTextCached);
+
+void BM_Font2DrawSjisUntagged(benchmark::State& state) { RunLine(state, false); }
+BENCHMARK(BM_Font2DrawSjisUntagged);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "core/memory/mem_alloc.h"
 #include "core/sys/byte_order.h"
+#include "core/table/number.h"
 #include "core/table/whole_file.h"
 #include "graphics/device/graphic_system.h"
 #include "graphics/texture/draw_2d.h"
@@ -102,13 +103,6 @@ size_t CodeCount(const uint16_t* codes) {
   size_t n = 0;
   while (codes[n] != kGlyphCodeEnd) ++n;
   return n;
-}
-
-// Float to int, cut towards zero; out of range and NaN saturate (NaN to 0).
-int32_t Trunc(float v) {
-  if (!(v > -2147483648.0f)) return v < 0.0f ? INT32_MIN : 0;
-  if (v >= 2147483648.0f) return INT32_MAX;
-  return static_cast<int32_t>(v);
 }
 
 float Clamp01(float v) { return !(v > 0.0f) ? 0.0f : v > 1.0f ? 1.0f : v; }
@@ -547,7 +541,7 @@ int32_t Font2DrawCodes(Font2* font, int32_t x, int32_t y, const uint16_t* codes,
     }
     chunk += chunk_codes;
   }
-  return Trunc(pen - start);
+  return TruncSaturated(pen - start);
 }
 
 int32_t Font2DrawSjis(Font2* font, int32_t x, int32_t y, const char* text, uint32_t colour, float depth, float alpha,
@@ -568,10 +562,10 @@ int32_t Font2MeasureCodes(const Font2* font, const uint16_t* codes, float size, 
   const float k = size * xscale / float(BaseSize(*font));
   const float lead = float(way.lead_in) * k;
   const float sum = float(way.sum) * k;
-  if (width != nullptr) *width = Trunc(sum);
-  if (height != nullptr) *height = Trunc(size);
-  if (lead_in != nullptr) *lead_in = Trunc(lead);
-  return Trunc(lead + sum);
+  if (width != nullptr) *width = TruncSaturated(sum);
+  if (height != nullptr) *height = TruncSaturated(size);
+  if (lead_in != nullptr) *lead_in = TruncSaturated(lead);
+  return TruncSaturated(lead + sum);
 }
 
 int32_t Font2MeasureSjis(const Font2* font, const char* text, float size, int32_t* width, int32_t* height,

@@ -215,6 +215,19 @@ public:
   // screen capture or a sound. Nothing outside play.
   void OpenFieldMenu(int32_t quiet);
 
+  // ---- drawers of input icons and grid cells (render/input_icons.h,
+  // render/hud_icons.h: this object's texture manager) ----
+  void DrawActionIcon(const char* action, int32_t x, int32_t y, float alpha, float scale, uint32_t colour,
+                      uint32_t flags);
+  int32_t DrawBindingIcon(int32_t usePad, int32_t slot, const char* action, int32_t x, int32_t y, float alpha,
+                          float scale, uint32_t colour, uint32_t flags);
+  void DrawPadIcon(int32_t kind, int32_t x, int32_t y, float alpha, float scale, uint32_t colour, uint32_t flags);
+  bool DrawPadButtonIcon(int32_t button, int32_t x, int32_t y, float alpha, float scale, uint32_t colour,
+                         uint32_t flags);
+  bool DrawKeyIcon(int32_t keyCode, int32_t x, int32_t y, float alpha, float scale, uint32_t colour, uint32_t flags);
+  bool DrawMouseIcon(int32_t button, int32_t x, int32_t y, float alpha, float scale, uint32_t colour, uint32_t flags);
+  void DrawGridCell(int32_t slot, int32_t cell, float x0, float y0, float x1, float y1, float alpha);
+
   // ---- save requests, autosave and play time (save_requests.cpp) ----
 
   // The autosave's buffers ("autoicon" and "asbuf") and no thumbnail

@@ -252,6 +252,20 @@ public:
   // the map that has none loaded, up to 64 kinds.
   void LoadMapEffectSets();
 
+  // ---- icon, digit and sheet-text drawers (render/hud_icons.h) ----
+  int32_t DrawSheetAsciiText(int32_t x, int16_t y, float scale, uint32_t colour, const char* text,
+                             const int32_t* xOffsets, const int32_t* yOffsets, const float* growFactors,
+                             const uint8_t* alphas);
+  void DrawSheetIcon(int32_t icon, int32_t x, int32_t y, float alpha, float scale, uint32_t colour, uint32_t add);
+  void DrawItemIcon(int32_t icon, int32_t x, int32_t y, float alpha, float scale, uint32_t colour, uint32_t add);
+  void DrawSkillIcon(int32_t icon, int32_t x, int32_t y, float alpha, float scale, uint32_t colour, uint32_t add);
+  void DrawHudSymbol(int32_t kind, int32_t x, int32_t y, float alpha, float scale, uint32_t colour, uint32_t add);
+  void DrawItemBillboard(int32_t icon, const float* position, int32_t unused, float scale, uint32_t mulColour,
+                         uint32_t addColour);
+  void DrawHudNumber(int32_t kind, int16_t x, int16_t y, int32_t value, int32_t digits, float alpha,
+                     uint32_t colour);
+  void DrawHudString(int32_t kind, int16_t x, int16_t y, const char* text, float alpha, uint32_t colour);
+
   // ---- flags, difficulty, levels and play time ----
   uint32_t GetFlag(uint32_t id) const;
   // 1 (bit 0x4), else 4 (bit 0x2), else 3 (bit 0x1), else 2.
@@ -456,6 +470,9 @@ public:
 
   ScreenFadeLayer screenFade{};
   CameraSystem camera{};
+  // Faces the camera: what stands in the scene as a flat picture (item
+  // icons) turns with it. The scene's update keeps it.
+  Mat44 billboard{};
   CameraSystem altCamera{};  // the shadow cascades' view
   int32_t altView = 0;       // set: drawing uses the alternate camera
   MsgWindow messageWindows[kMessageWindows]{};

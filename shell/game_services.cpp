@@ -320,15 +320,16 @@ void CGame::ReleaseMiniMapTarget() {
 }
 
 void DrawTextIcon(int32_t id, float x, float y, float alpha, float size, uint32_t colour, int32_t flag) {
-  if (GetGameMain() == nullptr) return;
+  GameMain* scene = GetGameMain();
+  if (scene == nullptr) return;
   const auto ix = static_cast<int32_t>(x);
   const auto iy = static_cast<int32_t>(y);
   const float scale = size * kIconSizeUnit;
   const auto add = static_cast<uint32_t>(flag);
   if (id >= kSheetIconBase)
-    DrawSheetIcon(id - kSheetIconBase, ix, iy, alpha, scale, colour, add);
+    DrawSheetIcon(*scene, id - kSheetIconBase, ix, iy, alpha, scale, colour, add);
   else
-    DrawItemIcon(id, ix, iy, alpha, scale, colour, add);
+    DrawItemIcon(*scene, id, ix, iy, alpha, scale, colour, add);
 }
 
 int32_t GameMessageCallback(uint32_t kind, uintptr_t value) {

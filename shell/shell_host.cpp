@@ -33,6 +33,9 @@ public:
   void SetBackBufferHeight(int32_t height) override { ::SetBackBufferHeight(height); }
   bool GetDesktopMaxSize(int32_t* width, int32_t* height) override { return ::GetDesktopMaxSize(width, height); }
   bool IsPixelCoordMode() override { return ::IsPixelCoordMode(); }
+  void SetPixelCoordMode(bool on) override {
+    if (CGLOBAL* global = GetGlobalObject()) global->pixel_coord = on ? 1 : 0;
+  }
   void ScalePoint(float* x, float* y) override { ::ScalePoint(x, y); }
 
   uint8_t GetSettingByte(uint32_t offset) override {

@@ -101,6 +101,13 @@ int32_t TruncToInt(float x) {
   return static_cast<int32_t>(x);
 }
 
+int32_t TruncSaturated(float x) {
+  if (x != x) return 0;
+  if (x <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+  if (x >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(x);
+}
+
 int32_t RoundToInt(float x) { return TruncToInt(x >= 0.0f ? x + 0.5f : x - 0.5f); }
 
 float RandFloat() {

@@ -31,6 +31,9 @@ float StrToFloat(const char* text);
 // Truncates toward zero. NaN and values outside the 32-bit range give
 // INT32_MIN, as the processor's conversion does.
 int32_t TruncToInt(float x);
+// Truncates toward zero, values beyond the 32-bit range held at its ends and
+// NaN taken as 0: for sizes and positions that come from data.
+int32_t TruncSaturated(float x);
 // Adds 0.5 (or subtracts it from a negative value) and truncates toward zero.
 // NaN and values outside the 32-bit range give INT32_MIN.
 int32_t RoundToInt(float x);

@@ -61,6 +61,8 @@ const char* GraphicsHost::GetProgramFolder() {
   return folder;
 }
 
+void GraphicsHost::SetPixelCoordMode(bool) {}
+
 void SetGraphicsHost(GraphicsHost* host) { g_host = host != nullptr ? host : &g_no_host; }
 
 GraphicsHost& GetGraphicsHost() { return *g_host; }

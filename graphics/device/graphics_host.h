@@ -51,6 +51,9 @@ public:
   // in place; pixel-coordinate mode leaves points as they are unless the
   // high-resolution layout is pushed.
   virtual bool IsPixelCoordMode() = 0;
+  // Sets or clears pixel-coordinate mode: the text drawers switch to it for
+  // the length of a call. A host without a flag ignores it.
+  virtual void SetPixelCoordMode(bool on);
   virtual void ScalePoint(float* x, float* y) = 0;
 
   // A byte of the settings file at the given offset.

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/crt.h"
 #include "platform/gpu/gpu.h"
 #include "platform/os.h"
+#include "render/text_encoding.h"
 #include "shell/display.h"
 #include "shell/entry.h"
 #include "shell/game.h"
@@ -27,6 +29,7 @@
 #include "tests/support/font_writer.h"
 #include "tests/support/pack_writer.h"
 #include "tests/support/run_fixture.h"
+#include "tests/support/sample_data.h"
 #include "tests/support/settings_image.h"
 #include "tests/support/shader_writer.h"
 #include "tests/support/shell_fixture.h"
@@ -251,6 +254,30 @@ TEST_F(RunTest, HeadlessFramesRunTheSoundTimer) {
   EXPECT_TRUE(drained);
   SoundEngine& e = GetSoundEngine();
   for (int i = 0; i < 3; ++i) e.listener_position[i] = e.listener_front[i] = 0.0f;
+}
+
+// On the sample data the first splash frame draws every three-digit number
+// 000 to 071 in full-width digits, one glyph-cache cell each.
+TEST_F(RunTest, TheFirstSplashFrameFillsTheGlyphCacheWithNumbers) {
+  ASSERT_TRUE(WriteSampleData(Data()));
+  std::set<int32_t> numbers;
+  int32_t capacity = 0;
+  At("CGame::LoadResources", [&] {
+    const Font2& font = GetGlobalObject()->font;
+    capacity = font.capacity;
+    for (int32_t i = 0; i < font.capacity; ++i) {
+      const uint16_t* key = font.cells[i].key;
+      // Full-width digit d is glyph code 361 + d.
+      int32_t number = 0;
+      for (int32_t k = 0; k < 3; ++k) number = number * 10 + (key[k] - 361);
+      if (key[3] == kGlyphCodeEnd && font.cells[i].stamp != 0) numbers.insert(number);
+    }
+  });
+  EXPECT_EQ(Run(0), 0);
+  EXPECT_EQ(capacity, 72);
+  ASSERT_EQ(numbers.size(), 72u);
+  EXPECT_EQ(*numbers.begin(), 0);
+  EXPECT_EQ(*numbers.rbegin(), 71);
 }
 
 // Each splash frame ends with one draw of the runtime's generator.

@@ -69,6 +69,7 @@ public:
     return true;
   }
   bool IsPixelCoordMode() override { return pixel_coord; }
+  void SetPixelCoordMode(bool on) override { pixel_coord = on; }
   // As the program scales: x by render width / 480 (960 in the
   // high-resolution layout), y by the 16:9 width of the render height / 480
   // (960).

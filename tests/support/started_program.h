@@ -15,13 +15,13 @@
 #include "shell/global.h"
 #include "shell/system_data.h"
 
-// Null when the core or the global object cannot start.
-inline CGLOBAL* StartProgram() {
-  if (CoreSystemInit() != 1) return nullptr;
-  FileSystemInit();
+// The input manager and the global object on an engine core and file layer
+// that run already; null when the global object cannot start. The window
+// size is the render size (16:9 sizes fill the window).
+inline CGLOBAL* StartGlobalObject(int32_t window_width, int32_t window_height) {
   CreateInput();
-  GetSystemData().SetInt32(kSysWindowWidth, 256);
-  GetSystemData().SetInt32(kSysWindowHeight, 144);
+  GetSystemData().SetInt32(kSysWindowWidth, window_width);
+  GetSystemData().SetInt32(kSysWindowHeight, window_height);
   ApplyWindowSize();
   DecodeFrameRate();
   void* block = MemAlloc(GlobalObjectBlockBytes(), "CGLOBAL");
@@ -29,6 +29,13 @@ inline CGLOBAL* StartProgram() {
   CGLOBAL* global = new (block) CGLOBAL;
   SetGlobalObject(global);
   return global->GlobalInit(nullptr) == 1 ? global : nullptr;
+}
+
+// Null when the core or the global object cannot start.
+inline CGLOBAL* StartProgram(int32_t window_width = 256, int32_t window_height = 144) {
+  if (CoreSystemInit() != 1) return nullptr;
+  FileSystemInit();
+  return StartGlobalObject(window_width, window_height);
 }
 
 // Puts a game object of a class derived from CGame, with no members of its

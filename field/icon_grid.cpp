@@ -1,0 +1,11 @@
+#include "field/icon_grid.h"
+
+void GetIconUV16(int32_t index, float* u, float* v) {
+  *u = static_cast<float>(index % 16) / 16.0f;
+  *v = static_cast<float>(index / 16 % 16) / 16.0f;
+}
+
+void GetIconGridPos10(int32_t index, float* u, float* v) {
+  *u = static_cast<float>(index % 10 * 48);
+  *v = static_cast<float>(index / 10) * 48.0f;
+}
