@@ -46,8 +46,10 @@ void Play(SoundTable& table) {
       FuzzCheck(played == 0, "a voice starts over one its mode keeps");
     else if (in_table && !placed)
       FuzzCheck(played == 1, "a voice of the table is refused");
-    // The ring holds 255 requests: a pass every few voices serves them.
-    if (++n % 8 == 0) FuzzSound::Run(1);
+    // A pass starts the voice, so that the next one on its channel finds it
+    // playing; past the first voices, a pass every few keeps the ring (255
+    // requests) from filling at less cost.
+    if (++n < 64 || n % 8 == 0) FuzzSound::Run(1);
     if (n % 5 == 0) table.StopVoiceById(id);
   }
   FuzzSound::Run(1);
