@@ -17,20 +17,14 @@
 #include "shell/frame_step.h"
 #include "shell/system_data.h"
 #include "tests/support/input_window.h"
-#include "tests/support/table_writer.h"
+#include "tests/support/key_texts.h"
 
 // Once, in FuzzSetUp.
 inline void SetUpInputWorld() {
   static InputGraphicsHost host;
   SetGraphicsHost(&host);
   OpenInputWindow();
-  std::vector<std::string> texts(681);
-  for (size_t i = 0; i < texts.size(); ++i) texts[i] = "T" + std::to_string(i);
-  texts[563] = "Button %d";
-  texts[576] = "Mouse %d";
-  std::vector<const char*> rows;
-  for (const std::string& t : texts) rows.push_back(t.c_str());
-  static const std::vector<uint8_t> dbin = MakeTextDbin(rows, true);
+  static const std::vector<uint8_t> dbin = KeyConfigTextsDbin();
   static const FuzzLangFile file("text/strSystem.dbin", AsText(dbin));
   LoadSystemText(FuzzLang());
   FuzzCheck(GetTextDb() != nullptr, "the system texts do not load");
