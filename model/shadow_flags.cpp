@@ -47,3 +47,12 @@ void ApplyNodeShadowFlags(ModelNode* node) {
     default: break;
   }
 }
+
+void ApplyModelShadowFlags(ModelNode* root) {
+  if (root == nullptr) return;
+  ApplyNodeShadowFlags(root);
+  for (int32_t i = 0; root->m_child != nullptr && i < root->m_numchild; ++i)
+    if (root->m_child[i] != nullptr) ApplyNodeShadowFlags(root->m_child[i]);
+  for (int32_t i = 0; root->m_drawnodes != nullptr && i < root->m_numdrawnode; ++i)
+    if (root->m_drawnodes[i] != nullptr) ApplyNodeShadowFlags(root->m_drawnodes[i]);
+}

@@ -8,3 +8,5 @@ struct ModelNode;
 constexpr unsigned kSettingShadowMode = 28;
 
 void ApplyNodeShadowFlags(ModelNode* node);
+// The root, its direct children and every drawn node of its flat list.
+void ApplyModelShadowFlags(ModelNode* root);

@@ -102,6 +102,7 @@ protected:
   // frames of the test run at 30 frames a second.
   void SetUp() override {
     GlobalTest::SetUp();
+    game->SetFunction(nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(Frame());
     game->InstallTestScene();
     log.Take();
@@ -362,9 +363,9 @@ TEST_F(FrameStepTest, RequestedMusicStartsAfterTheTicks) {
 TEST_F(FrameStepTest, AMovieOwnsTheFrame) {
   GameMain& play = StartPlay(0x31);
   play.ffTurbo = 1;
-  auto* player = static_cast<MoviePlayer*>(MemAlloc(kMoviePlayerBytes, "SAviMgr"));
+  auto* player = static_cast<SAviMgr*>(MemAlloc(MovieBlockBytes(), "SAviMgr"));
   ASSERT_NE(player, nullptr);
-  *player = MoviePlayer{};
+  *player = SAviMgr{};
   player->skip_countdown = 30;
   global->movie = player;
   const int32_t bgm_ticks = game->bgm.tick_count_;
