@@ -215,7 +215,7 @@ TEST_F(CsvTableTest, DamagedCompiledTablesLoadAsMissingOrLoseTheBadCell) {
 // bytes of the file, so nothing bounds their count. They hold no cell, and
 // the table loads without them, so that a walk over its rows ends at once.
 TEST_F(CsvTableTest, ACompiledTableWithoutColumnsHasNoRows) {
-  const TbbImage empty{.columns = 0, .rows = 2147483647, .text = std::string(1, '\0')};
+  const TbbImage empty{.columns = 0, .rows = 2147483647, .text = std::string(1, '\0'), .offsets = {}};
   const std::string path = WriteLang("wide.tbb", empty.Bytes());
   ASSERT_EQ(table_.LoadBinary(path.c_str(), kCsvFront), 1);
   int32_t columns = -1;
