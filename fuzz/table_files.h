@@ -9,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/table/csv_table.h"
 #include "fuzz/harness.h"
 #include "tests/support/lz_writer.h"
+#include "tests/support/table_writer.h"
 #include "tests/support/test_lang_path.h"
 
 // "<kFuzzFolder>lang/ja/<relative>".
@@ -28,6 +30,29 @@ public:
 private:
   FuzzFile file_;
 };
+
+// The ".tbb" image of a ".csv" text, made from the cells the engine's own
+// reader finds in it, so that a harness's fuzzer edits cells rather than
+// offsets. Tables past this many cells are left uncompiled (an empty image,
+// which the loader refuses): a few bytes of commas make a large grid, and
+// copying it cell by cell would take longer than a run allows.
+constexpr uint64_t kFuzzMaxCompiledCells = 1 << 18;
+inline std::vector<uint8_t> FuzzCompileCsv(const char* csv_path) {
+  CsvTable table;
+  if (table.Load(csv_path, kCsvFront) == 0) return {};
+  if (uint64_t{table.rows} * table.columns > kFuzzMaxCompiledCells) {
+    table.Release();
+    return {};
+  }
+  TableRows rows(table.rows);
+  for (uint32_t r = 0; r < table.rows; ++r) {
+    for (uint32_t c = 0; c < table.columns; ++c) {
+      rows[r].emplace_back(table.GetCell(static_cast<int32_t>(c), static_cast<int32_t>(r)));
+    }
+  }
+  table.Release();
+  return MakeTbb(rows).Bytes();
+}
 
 // Reads every byte of a text up to its terminator, so that the sanitizer sees
 // a text that runs past its block.

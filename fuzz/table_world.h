@@ -62,9 +62,8 @@ inline void SetUpTableWorld() {
 
 // A game table read from ".csv" text: the text and the header scripts
 // ("script/inccc.scp" and "script/inccc3.scp") are mounted, with the table's
-// compiled ".tbb" made from the cells the engine's own reader finds in the
-// text, so that the fuzzer edits cells rather than offsets (csv_table feeds
-// the compiled reader any bytes).
+// compiled ".tbb" made from its text (FuzzCompileCsv; csv_table feeds the
+// compiled reader any bytes).
 //
 // Input: the table's text and the header, as parts.
 class FuzzGameTable {
@@ -72,7 +71,7 @@ public:
   FuzzGameTable(const std::string& csv_relative, const uint8_t* data, size_t size)
       : parts_(FuzzParts(data, size, 2)),
         csv_(csv_relative, parts_[0]),
-        tbb_bytes_(Compile(csv_.Path())),
+        tbb_bytes_(FuzzCompileCsv(csv_.Path())),
         tbb_(csv_relative.substr(0, csv_relative.size() - 4) + ".tbb", AsText(tbb_bytes_)),
         header_("script/inccc.scp", parts_[1]),
         header3_("script/inccc3.scp", parts_[1]) {}
@@ -92,28 +91,6 @@ public:
   }
 
 private:
-  // Tables past this many cells are left uncompiled (the loader then finds
-  // a damaged ".tbb"): a few bytes of commas make a large grid, and copying
-  // it cell by cell would take longer than a run allows.
-  static constexpr uint64_t kMaxCells = 1 << 18;
-
-  static std::vector<uint8_t> Compile(const char* csv_path) {
-    CsvTable table;
-    if (table.Load(csv_path, kCsvFront) == 0) return {};
-    if (uint64_t{table.rows} * table.columns > kMaxCells) {
-      table.Release();
-      return {};
-    }
-    TableRows rows(table.rows);
-    for (uint32_t r = 0; r < table.rows; ++r) {
-      for (uint32_t c = 0; c < table.columns; ++c) {
-        rows[r].emplace_back(table.GetCell(static_cast<int32_t>(c), static_cast<int32_t>(r)));
-      }
-    }
-    table.Release();
-    return MakeTbb(rows).Bytes();
-  }
-
   std::vector<std::string_view> parts_;
   FuzzLangFile csv_;
   std::vector<uint8_t> tbb_bytes_;

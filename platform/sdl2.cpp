@@ -56,9 +56,12 @@ bool WindowPumps() { return g_window_pumps.load(std::memory_order_relaxed); }
 #endif
 
 #ifdef KESTROVA_LEAK_CHECKS
+// The leaks of the system's libraries that sanitized runs must not report
+// (one list for the process, kept here as every program links this file).
 // On a desktop SDL talks to the session bus (input methods, the screen
 // saver); libdbus keeps its own tables until dbus_shutdown, which only the
 // last user of the bus in a process may call, and SDL leaves it uncalled.
-// Sanitized runs on a display would report that memory at every exit.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// The installed libvorbisfile loses a few bytes of serial numbers when it
+// opens some damaged chained streams, whatever its caller does.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libvorbisfile.so\n"; }
 #endif

@@ -39,8 +39,11 @@ constexpr uint8_t kDuckLow = 1;
 constexpr uint8_t kDuckLower = 2;
 constexpr uint8_t kDuckHold = 3;
 
+// A loop point beyond the largest sample number (stored ones reach 2^32)
+// stands for that number, past the end of every track.
 int32_t ToTrackSample(uint32_t table_sample) {
-  return static_cast<int32_t>(static_cast<float>(table_sample) / kTableRate * kTrackRate);
+  const float sample = static_cast<float>(table_sample) / kTableRate * kTrackRate;
+  return sample < 2147483648.0f ? static_cast<int32_t>(sample) : INT32_MAX;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "sound/sound_cache.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +9,36 @@
 namespace {
 
 SoundDataCache g_cache;
+
+// A first block of this much, doubled as the data keeps coming.
+constexpr uint32_t kFirstBlockBytes = 1 << 20;
+
+// The data from the first sample on, up to `stated` bytes, in a new block;
+// `bytes` is what it holds. A decoded stream may state far more than it
+// delivers (a damaged length claims up to 2 GiB): the block grows with what
+// arrives instead of being taken at the stated size, and ends where the data
+// does. Null when memory runs out.
+uint8_t* ReadData(SoundSource& source, uint32_t stated, uint32_t* bytes) {
+  *bytes = 0;
+  uint32_t room = std::min(stated, kFirstBlockBytes);
+  auto* block = static_cast<uint8_t*>(std::malloc(room ? room : 1));
+  source.Seek(kSoundHeaderBytes);
+  while (block != nullptr && *bytes < stated) {
+    if (*bytes == room) {
+      room = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{room} * 2, stated));
+      auto* grown = static_cast<uint8_t*>(std::realloc(block, room));
+      if (grown == nullptr) std::free(block);
+      block = grown;
+      if (block == nullptr) break;
+    }
+    const int32_t asked = static_cast<int32_t>(room - *bytes);
+    const int32_t got = std::max(source.Read(block + *bytes, asked), 0);
+    *bytes += static_cast<uint32_t>(got);
+    if (got < asked) break;
+  }
+  if (block == nullptr) *bytes = 0;
+  return block;
+}
 
 }  // namespace
 
@@ -43,16 +74,12 @@ int SndLoadFile(const char* name) {
     // Filling the slot uses it: it is now the newest.
     s.age = 0;
   }
-  const uint32_t bytes = SoundHeaderDataBytes(header);
-  auto* block = static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1));
-  if (block) {
-    source.Seek(kSoundHeaderBytes);
-    const int32_t got = source.Read(block, static_cast<int32_t>(bytes));
-    std::memset(block + got, 0, bytes - static_cast<uint32_t>(got));
-  }
+  uint32_t bytes = 0;
+  uint8_t* block = ReadData(source, SoundHeaderDataBytes(header), &bytes);
   source.Close();
   {
     SoundLock guard(lock);
+    SetSoundHeaderDataBytes(s.header, bytes);
     s.data = block;
     std::strncpy(s.name, name, sizeof s.name - 1);
     s.name[sizeof s.name - 1] = '\0';

@@ -209,16 +209,17 @@ int SoundChannel::FillStreamPart(uint32_t size, uint32_t offset) {
 // back to its loop start as often as the part needs; a one-shot pads with
 // silence once its data is over and remembers the part that holds its end.
 // A short read (a stream that decodes less than it promised) ends the data
-// where it stopped.
+// where it stopped; so does a loop whose source cannot go back before the
+// end (a damaged stream whose seek fails or lands past it), which would
+// otherwise seek for ever.
 void SoundChannel::FillRegion(uint8_t* out, uint32_t bytes, uint32_t offset) {
   uint32_t done = 0;
   while (done < bytes) {
     const int32_t at = source_.Tell();
     if (at >= end_position_) {
-      if (loop_ && loop_start_ + kSoundHeaderBytes < end_position_) {
-        source_.Seek(loop_start_ + kSoundHeaderBytes);
+      if (loop_ && loop_start_ + kSoundHeaderBytes < end_position_ &&
+          source_.Seek(loop_start_ + kSoundHeaderBytes) != 0 && source_.Tell() < end_position_)
         continue;
-      }
       std::memset(out + done, 0, bytes - done);
       MarkDataEnd(offset + done);
       return;

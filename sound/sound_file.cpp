@@ -156,7 +156,9 @@ int SoundFile::Seek(int64_t offset, platform::SeekOrigin origin) {
 
 int32_t SoundFile::Tell() const {
   if (!file_) return 0;
-  return static_cast<int32_t>(platform::FileTell(file_) - entry_start_);
+  // Past 2 GiB from the entry's start (a seek beyond its end) the position
+  // reads as the largest an int holds.
+  return static_cast<int32_t>(std::clamp<int64_t>(platform::FileTell(file_) - entry_start_, INT32_MIN, INT32_MAX));
 }
 
 void SoundFile::Close() {

@@ -31,6 +31,8 @@ public:
 
   bool IsOpen() const { return file_ != nullptr; }
   uint32_t EntryLength() const { return entry_length_; }
+  // The entry's first byte in its archive (0 for a loose file).
+  uint32_t EntryStart() const { return entry_start_; }
   bool IsLoose() const { return loose_ != 0; }
 
   // Archive entries are read in pieces of this size with a pause after each

@@ -20,7 +20,7 @@ void MakeSoundHeader(uint8_t h[kSoundHeaderBytes], const WaveFormat& f, uint32_t
   StoreLe16(h + 32, f.block_align);
   StoreLe16(h + 34, f.bits_per_sample);
   std::memcpy(h + 36, "data", 4);
-  StoreLe32(h + 40, data_bytes);
+  SetSoundHeaderDataBytes(h, data_bytes);
 }
 
 WaveFormat SoundHeaderFormat(const uint8_t h[kSoundHeaderBytes]) {
@@ -35,6 +35,8 @@ WaveFormat SoundHeaderFormat(const uint8_t h[kSoundHeaderBytes]) {
 }
 
 uint32_t SoundHeaderDataBytes(const uint8_t h[kSoundHeaderBytes]) { return LoadLe32(h + 40); }
+
+void SetSoundHeaderDataBytes(uint8_t h[kSoundHeaderBytes], uint32_t data_bytes) { StoreLe32(h + 40, data_bytes); }
 
 // ---- Ogg Vorbis ----------------------------------------------------------------
 
@@ -87,8 +89,10 @@ int OggSource::Seek(int64_t bytes) {
 
 int64_t OggSource::Tell() {
   if (!stream_) return 0;
-  const int64_t frame = platform::vorbis::PcmTell(stream_);
-  return frame < 0 ? 0 : frame * bytes_per_frame_;
+  // A damaged stream is wherever its pages say, up to 2^63 frames: only
+  // positions an int can address are told.
+  const int64_t frame = std::clamp<int64_t>(platform::vorbis::PcmTell(stream_), 0, INT32_MAX);
+  return frame * bytes_per_frame_;
 }
 
 void OggSource::Close() {
@@ -158,13 +162,22 @@ int SoundSource::GetFormat(uint8_t header[kSoundHeaderBytes]) const {
   return 1;
 }
 
-int32_t SoundSource::WavPosition() const { return std::max(file_.Tell() - data_offset_, 0); }
+// A seek may go past the entry's end: the position stays within an int.
+int32_t SoundSource::WavPosition() const {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{file_.Tell()} - data_offset_, 0, INT32_MAX));
+}
+
+// A damaged stream may be far past the length it states (a seek lands where
+// its pages' positions say): the position stays within an int.
+int32_t SoundSource::OggPosition() {
+  return static_cast<int32_t>(std::min<int64_t>(ogg_.Tell(), INT32_MAX - kSoundHeaderBytes)) + kSoundHeaderBytes;
+}
 
 int32_t SoundSource::Read(void* buffer, int32_t size) {
   if (!open_ || size <= 0) return 0;
   if (kind_ == SoundKind::Ogg) {
     const int32_t got = ogg_.Read(buffer, size);
-    position_ = static_cast<int32_t>(ogg_.Tell()) + kSoundHeaderBytes;
+    position_ = OggPosition();
     return got;
   }
   auto* out = static_cast<uint8_t*>(buffer);
@@ -186,7 +199,7 @@ int SoundSource::Seek(int32_t position) {
   int ok = 0;
   if (kind_ == SoundKind::Ogg) {
     ok = ogg_.Seek(std::max(position - kSoundHeaderBytes, 0));
-    position_ = static_cast<int32_t>(ogg_.Tell()) + kSoundHeaderBytes;
+    position_ = OggPosition();
     return ok;
   }
   const int64_t entry = position >= kSoundHeaderBytes ? int64_t{data_offset_} + position : position;

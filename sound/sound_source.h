@@ -22,6 +22,7 @@ void MakeSoundHeader(uint8_t header[kSoundHeaderBytes], const platform::audio::W
 // word.
 platform::audio::WaveFormat SoundHeaderFormat(const uint8_t header[kSoundHeaderBytes]);
 uint32_t SoundHeaderDataBytes(const uint8_t header[kSoundHeaderBytes]);
+void SetSoundHeaderDataBytes(uint8_t header[kSoundHeaderBytes], uint32_t data_bytes);
 
 // An Ogg Vorbis file decoded to 16-bit PCM, addressed by PCM byte positions.
 class OggSource {
@@ -87,6 +88,7 @@ public:
 private:
   int OpenWav(const char* name);
   int32_t WavPosition() const;
+  int32_t OggPosition();
 
   uint8_t header_[kSoundHeaderBytes] = {};
   // Read by the stream position query on the game thread.

@@ -229,7 +229,9 @@ int CsvTable::LoadBinary(const char* path, int mode) {
     }
     text_size = size;
     columns = width;
-    rows = height;
+    // Rows without a column hold no cell, and take no bytes of the file:
+    // a damaged count of them would only make a walk over the rows long.
+    rows = width != 0 ? height : 0;
   }
   if (offsets != nullptr) MemFree(offsets);
   if (!read) Release();

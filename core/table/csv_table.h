@@ -29,7 +29,7 @@ struct CsvTable {
   // shorter than the widest are padded with empty cells. LoadBinary reads a
   // ".tbb" file: one whose sizes do not fit the file, or whose text does not
   // end in 0, is not loaded; a cell whose offset lies outside the text is
-  // empty.
+  // empty; a table without columns has no rows.
   int Load(const char* path, int mode);
   int LoadBinary(const char* path, int mode);
   void Release();

@@ -272,7 +272,11 @@ void ApplyScriptEvent(const ScriptEvent& e) {
   switch (e.kind) {
     case Kind::kKey: d.keys[e.a] = state(e.b); break;
     case Kind::kMouseButton: d.mouse_buttons[e.a] = state(e.b); break;
-    case Kind::kWheel: d.wheel += static_cast<int32_t>(e.a); break;
+    case Kind::kWheel:
+      // A script may turn the wheel further before a read than a read can
+      // report: the movement stops at the largest one.
+      d.wheel = static_cast<int32_t>(std::clamp<int64_t>(int64_t{d.wheel} + e.a, INT32_MIN, INT32_MAX));
+      break;
     case Kind::kCursor:
       window::HeadlessSetCursorPos(window::Point{static_cast<int32_t>(e.a), static_cast<int32_t>(e.b)});
       break;

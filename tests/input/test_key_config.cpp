@@ -16,6 +16,7 @@
 #include "platform/input/key_codes.h"
 #include "shell/system_data.h"
 #include "tests/support/input_fixture.h"
+#include "tests/support/key_texts.h"
 #include "tests/support/settings_image.h"
 #include "tests/support/table_writer.h"
 #include "tests/support/temp_dir.h"
@@ -292,13 +293,7 @@ protected:
     KeyConfigTest::SetUp();
     ASSERT_EQ(CoreSystemInit(), 1);
     FileSystemInit();
-    std::vector<std::string> texts(681);
-    for (size_t i = 0; i < texts.size(); ++i) texts[i] = "T" + std::to_string(i);
-    texts[563] = "Button %d";
-    texts[576] = "Mouse %d";
-    std::vector<const char*> rows;
-    for (const std::string& t : texts) rows.push_back(t.c_str());
-    dir_.Write(lang_.Relative("text/strSystem.dbin"), MakeTextDbin(rows, true));
+    dir_.Write(lang_.Relative("text/strSystem.dbin"), KeyConfigTextsDbin());
     LoadSystemText(lang_);
   }
   void TearDown() override {

@@ -140,6 +140,21 @@ TEST_F(PlatformInput, ScriptLinesTakeEffectAsTheirPollBegins) {
   EXPECT_EQ(pin::HeadlessPollCount(), 8u);
 }
 
+// 2,200 notches of 1,000,000 in one poll turn the wheel further than a read
+// reports: the movement stops at the largest one, either way.
+TEST_F(PlatformInput, AScriptsWheelStopsAtTheLargestMovement) {
+  for (const int sign : {1, -1}) {
+    pin::ResetHeadless();
+    InputScript s;
+    for (int i = 0; i < 2200; ++i) s.Wheel(1, sign * 1000000);
+    std::string error;
+    ASSERT_TRUE(pin::LoadScriptText(s.Text(), "wheel.txt", &error)) << error;
+    pin::StartPoll();
+    pin::StartPoll();
+    EXPECT_EQ(pin::Headless().wheel, sign > 0 ? 2147483647 : -2147483647 - 1);
+  }
+}
+
 TEST_F(PlatformInput, ScriptsOutOfOrderApplyByPoll) {
   std::string error;
   ASSERT_TRUE(pin::LoadScriptText("2 A down\n1 A up\n1 B down\n2 B up\n", "t", &error)) << error;

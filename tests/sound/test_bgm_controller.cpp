@@ -69,9 +69,12 @@ TEST_F(BGMTest, LoopPointsAreConvertedToTheTrackRate) {
   Write("bgm/loop.wav", CountingWav(100000));
   Write("bgm/whole.wav", CountingWav(50000));
   Write("bgm/once.wav", CountingWav(50000));
+  // Points beyond the largest sample number stand for it: past the end.
   LoadTable({{.id = 3, .name = "loop", .loop = 1, .loopStart = 48000, .loopEnd = 96000},
              {.id = 4, .name = "whole", .loop = 1},
-             {.id = 5, .name = "once", .loop = 0, .loopStart = 48000, .loopEnd = 96000}});
+             {.id = 5, .name = "once", .loop = 0, .loopStart = 48000, .loopEnd = 96000},
+             {.id = 6, .name = "whole", .loop = 1, .loopStart = 0xFFFFFFFF, .loopEnd = 0xFFFFFF00},
+             {.id = 7, .name = "whole", .loop = 1, .loopStart = 48000, .loopEnd = 0xFFFFFFFF}});
   struct Case {
     int32_t id;
     uint32_t (*expected)(size_t frame);
@@ -79,6 +82,8 @@ TEST_F(BGMTest, LoopPointsAreConvertedToTheTrackRate) {
       {3, [](size_t f) { return static_cast<uint32_t>(f < 88200 ? f : 44100 + (f - 88200) % 44100); }},
       {4, [](size_t f) { return static_cast<uint32_t>(f % 50000); }},
       {5, [](size_t f) { return static_cast<uint32_t>(f < 50000 ? f : 0); }},
+      {6, [](size_t f) { return static_cast<uint32_t>(f % 50000); }},
+      {7, [](size_t f) { return static_cast<uint32_t>(f < 50000 ? f : 44100 + (f - 50000) % 5900); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

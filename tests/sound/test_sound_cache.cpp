@@ -72,3 +72,25 @@ TEST_F(SoundCacheTest, LoadsTheStatedDataOfAWavAndTheWholePcmOfAnOgg) {
   ASSERT_EQ(source.Read(pcm.data(), 12000), 12000);
   EXPECT_EQ(SlotData(o), pcm);
 }
+
+// A damaged length: the last page of an Ogg stream claims 400,000,000
+// frames. The slot holds what the stream decodes, and says so, instead of
+// taking 1.6 GB at the claimed size.
+TEST_F(SoundCacheTest, AStreamKeepsWhatItDecodesNotWhatItClaims) {
+  const std::vector<uint8_t> tone = MakeOggTone(44100, 22050, 2);
+  ASSERT_GE(OggPages(tone).size(), 4u) << "the headers and at least two audio pages";
+  const std::string ogg = Write("voice/long.ogg", WithLastGranule(tone, 400000000));
+  SoundSource source;
+  ASSERT_EQ(source.Open(ogg.c_str()), 1);
+  ASSERT_GT(source.TotalLength(), 1500000000);
+  std::vector<uint8_t> pcm(1 << 20);
+  source.Seek(kSoundHeaderBytes);
+  pcm.resize(static_cast<size_t>(source.Read(pcm.data(), static_cast<int32_t>(pcm.size()))));
+  ASSERT_GE(pcm.size(), 176400u);
+  ASSERT_LT(pcm.size(), 1u << 20);
+
+  const int slot = SndLoadFile(ogg.c_str());
+  ASSERT_GE(slot, 0);
+  EXPECT_EQ(SoundHeaderDataBytes(GetSoundDataCache().slots[slot].header), pcm.size());
+  EXPECT_EQ(SlotData(slot), pcm);
+}

@@ -121,6 +121,27 @@ TEST(SoundSource, AWavReadFromTheStartGivesTheHeaderThenTheData) {
   EXPECT_EQ(s.Tell(), kSoundHeaderBytes + 100);
 }
 
+// A seek far past the end, loose or in an archive (whose entry does not
+// start the file): nothing to read, and a position that stays an int.
+TEST(SoundSource, ASeekFarPastAWavsEndReadsNothing) {
+  TempDir dir;
+  const std::vector<uint8_t> wav = MakeWav({.data = Ramp(100), .chunk_before_data = 20});
+  dir.Write("s.wav", wav);
+  SoundArchiveWriter archive;
+  archive.Add("wav", "other", Ramp(300));
+  archive.Add("wav", "s", wav);
+  dir.Write("arc.arc", archive.Build());
+  for (const std::string name : {"s.wav", "arc/s.wav"}) {
+    SCOPED_TRACE(name);
+    SoundSource s;
+    ASSERT_EQ(s.Open((dir / name).c_str()), 1);
+    s.Seek(2147483647 - 8);
+    uint8_t got[16];
+    EXPECT_EQ(s.Read(got, sizeof got), 0);
+    EXPECT_GE(s.Tell(), kSoundHeaderBytes + 100);
+  }
+}
+
 TEST(SoundSource, ChoosesTheKindByTheNamesLastLetter) {
   TempDir dir;
   dir.Write("a.wav", MakeWav({.data = Ramp(8)}));
@@ -194,6 +215,26 @@ TEST(SoundSource, OggSeeksCountTheHeaderAsForWav) {
   // Below the header is the first sample.
   ASSERT_EQ(s.Seek(0), 1);
   EXPECT_EQ(s.Tell(), kSoundHeaderBytes);
+}
+
+// A stream whose last page claims 536,870,907, 600,000,000 or 2^62 frames:
+// a seek lands on the claimed end, whose byte position (and the header's 44
+// bytes on top) is past what an int holds. The position stays at the
+// largest one.
+TEST(SoundSource, AnOggPositionPastTheLargestOneStaysAtIt) {
+  const std::vector<uint8_t> tone = MakeOggTone(44100, 22050, 2);
+  ASSERT_GE(OggPages(tone).size(), 4u) << "the headers and at least two audio pages";
+  for (const uint64_t frames : {uint64_t{536870907}, uint64_t{600000000}, uint64_t{1} << 62}) {
+    SCOPED_TRACE(frames);
+    MemoryFile file("/sound-test/long.ogg", WithLastGranule(tone, frames));
+    SoundSource s;
+    ASSERT_EQ(s.Open(file.Path()), 1);
+    s.Seek(kSoundHeaderBytes + 1200000000);
+    EXPECT_EQ(s.Tell(), 2147483647);
+    uint8_t got[16];
+    EXPECT_EQ(s.Read(got, sizeof got), 0);
+    EXPECT_EQ(s.Tell(), 2147483647);
+  }
 }
 
 TEST(SoundSource, AnOggReadPastTheEndReportsWhatItDecodedAndPadsWithSilence) {

@@ -247,3 +247,23 @@ TEST_F(SoundStreamTest, WithoutAnAdpcmFormatTheFirstStreamStartTurnsEffectsOff) 
   ASSERT_EQ(SndStreamPlay(0, path.c_str(), 0, 0, 1000, 0), 1);
   EXPECT_EQ(GetSoundEngine().effects_disabled, 1);
 }
+
+// A stream spliced from two encodings: the identification header of a
+// stereo stream at 44,100 Hz, the codebooks and first audio page of a
+// three-channel one at 11,025 Hz, then the stereo stream's last page. It
+// decodes to nonsense, and a seek back to its loop start lands past the end
+// of its data: the stream plays what it has and ends instead of seeking for
+// ever.
+TEST_F(SoundStreamTest, ALoopThatCannotGoBackEndsTheStream) {
+  const auto stereo = OggPages(MakeOggTone(3000, 44100, 2));
+  const auto other = OggPages(MakeOggTone(1500, 11025, 3));
+  ASSERT_EQ(stereo.size(), 3u);
+  ASSERT_EQ(other.size(), 3u);
+  std::vector<uint8_t> spliced;
+  for (const auto* page : {&stereo[0], &other[1], &other[2], &stereo[2]})
+    spliced.insert(spliced.end(), page->begin(), page->end());
+  const std::string path = Write("bgm/spliced.ogg", spliced);
+  ASSERT_EQ(SndStreamPlay(0, path.c_str(), 512, 1024, 99999999, 1), 1);
+  Run(3000);
+  EXPECT_EQ(SndStreamIsPlaying(0), 0);
+}

@@ -23,14 +23,7 @@
 #include "shell/frame_step.h"
 #include "shell/system_data.h"
 #include "tests/support/graphics_fixture.h"
-
-class InputGraphicsHost final : public FakeGraphicsHost {
-public:
-  void ResetInputOnFocus() override {
-    FakeGraphicsHost::ResetInputOnFocus();
-    ::ResetInputOnFocus();
-  }
-};
+#include "tests/support/input_window.h"
 
 class InputTest : public ::testing::Test {
 protected:
@@ -62,13 +55,7 @@ protected:
     StartInput(nullptr, nullptr);
   }
 
-  // Hands the window's waiting events to the game window, as the pump does.
-  static void PumpWindow() {
-    platform::window::Event event;
-    while (platform::window::PeekEvent(&event)) {
-      if (event.window == GameWindow().handle) GameWindow().WndProc(event.window, event);
-    }
-  }
+  static void PumpWindow() { PumpGameWindow(); }
 
   // The window in full screen, where it never counts as in the background
   // and every click counts.
@@ -119,21 +106,7 @@ protected:
   InputGraphicsHost& Host() { return *host_; }
 
 private:
-  // A 1600 x 900 window at the screen's top-left corner, made active; no
-  // graphics system behind it.
-  static void OpenGameWindow() {
-    platform::window::HeadlessReset();
-    GameWindow() = CWindow();
-    ResetWindowValues();
-    platform::window::CreateParams params;
-    params.title = "Quilmarion";
-    params.x = params.y = 0;
-    params.width = 1600;
-    params.height = 900;
-    GameWindow().handle = platform::window::CreateWindow(params);
-    platform::window::HeadlessSetFocus(true);
-    PumpWindow();
-  }
+  static void OpenGameWindow() { OpenInputWindow(); }
 
   std::unique_ptr<InputGraphicsHost> host_;
   std::unique_ptr<GraphicSystem> full_screen_;

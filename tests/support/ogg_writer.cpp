@@ -81,3 +81,44 @@ std::vector<int16_t> MakeTone(uint32_t frames, int channels, long rate, float hz
           static_cast<int16_t>(16384.0 * std::sin(2.0 * 3.14159265358979323846 * hz * (c + 1) * i / static_cast<double>(rate)));
   return out;
 }
+
+namespace {
+
+// The length of the whole page at `at`, or 0 when none is there.
+size_t PageLength(const std::vector<uint8_t>& file, size_t at) {
+  constexpr size_t kHeader = 27;
+  if (at + kHeader > file.size() || !std::equal(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at) + 4, "OggS"))
+    return 0;
+  const size_t segments = file[at + 26];
+  if (at + kHeader + segments > file.size()) return 0;
+  size_t length = kHeader + segments;
+  for (size_t i = 0; i < segments; ++i) length += file[at + kHeader + i];
+  return at + length <= file.size() ? length : 0;
+}
+
+}  // namespace
+
+std::vector<std::vector<uint8_t>> OggPages(const std::vector<uint8_t>& file) {
+  std::vector<std::vector<uint8_t>> pages;
+  for (size_t at = 0, length = 0; (length = PageLength(file, at)) != 0; at += length)
+    pages.emplace_back(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + length));
+  return pages;
+}
+
+void FixOggChecksums(std::vector<uint8_t>& file, size_t keep) {
+  for (size_t at = 0, length = 0, index = 0; (length = PageLength(file, at)) != 0; at += length, ++index) {
+    if (index == keep) continue;
+    const size_t header = 27 + file[at + 26];
+    ogg_page page{file.data() + at, static_cast<long>(header), file.data() + at + header, static_cast<long>(length - header)};
+    ogg_page_checksum_set(&page);
+  }
+}
+
+std::vector<uint8_t> WithLastGranule(std::vector<uint8_t> file, uint64_t granule) {
+  const auto pages = OggPages(file);
+  if (pages.empty()) return file;
+  const size_t at = file.size() - pages.back().size() + 6;
+  for (int i = 0; i < 8; ++i) file[at + i] = static_cast<uint8_t>(granule >> (8 * i));
+  FixOggChecksums(file);
+  return file;
+}

@@ -211,6 +211,21 @@ TEST_F(CsvTableTest, DamagedCompiledTablesLoadAsMissingOrLoseTheBadCell) {
   }
 }
 
+// A compiled table without columns claiming 2^31 - 1 rows: the rows take no
+// bytes of the file, so nothing bounds their count. They hold no cell, and
+// the table loads without them, so that a walk over its rows ends at once.
+TEST_F(CsvTableTest, ACompiledTableWithoutColumnsHasNoRows) {
+  const TbbImage empty{.columns = 0, .rows = 2147483647, .text = std::string(1, '\0'), .offsets = {}};
+  const std::string path = WriteLang("wide.tbb", empty.Bytes());
+  ASSERT_EQ(table_.LoadBinary(path.c_str(), kCsvFront), 1);
+  int32_t columns = -1;
+  int32_t rows = -1;
+  table_.GetSize(&columns, &rows);
+  EXPECT_EQ(columns, 0);
+  EXPECT_EQ(rows, 0);
+  EXPECT_EQ(table_.GetCell(0, 0), nullptr);
+}
+
 TEST(TableSymbols, WithoutAnEvaluatorNoHeaderLoadsAndTextsAreNumbers) {
   EXPECT_EQ(LoadTableHeader("script/inccc.scp"), -1);
   ReleaseTableHeader(-1);
