@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "platform/gpu/device_rules.h"
 #include "platform/gpu/gpu_backend.h"
 #include "platform/gpu/shader_container.h"
 
@@ -217,12 +218,6 @@ Storage* StorageOf(Resource* r) {
   return t != nullptr ? t->GetStorage() : nullptr;
 }
 
-uint32_t FullChain(uint32_t width, uint32_t height) {
-  uint32_t levels = 1;
-  for (uint32_t side = std::max(width, height); side > 1; side >>= 1) ++levels;
-  return levels;
-}
-
 class HTexture final : public Impl<Texture2D>, public Storage {
 public:
   explicit HTexture(const Texture2DDesc& desc) : Impl("Texture2D"), desc_(desc) {}
@@ -264,59 +259,6 @@ std::string TextureText(const Texture2DDesc& d) {
   if (d.sample.count != 1 || d.sample.quality != 0)
     text += " samples=" + std::to_string(d.sample.count) + "/" + std::to_string(d.sample.quality);
   return text + " bind=" + BindText(d.bind);
-}
-
-bool UsageAllowed(Usage usage, uint32_t bind, uint32_t cpu_access, bool has_initial) {
-  switch (usage) {
-    case Usage::Default:
-      return cpu_access == 0;
-    case Usage::Immutable:
-      return cpu_access == 0 && has_initial;
-    case Usage::Dynamic:
-      return cpu_access == kCpuWrite && (bind & (kBindRenderTarget | kBindDepthStencil | kBindUnorderedAccess)) == 0;
-    case Usage::Staging:
-      return bind == 0 && cpu_access != 0;
-  }
-  return false;
-}
-
-// Empty when the device takes the description, else why it refuses.
-const char* CheckTexture(Texture2DDesc& d, bool has_initial) {
-  if (d.width < 1 || d.height < 1 || d.width > 16384 || d.height > 16384) return "size";
-  if (d.array_size < 1 || d.array_size > 2048) return "array size";
-  if (!IsKnownFormat(d.format)) return "format";
-  const uint32_t chain = FullChain(d.width, d.height);
-  if (d.mip_levels == 0) d.mip_levels = chain;
-  if (d.mip_levels > chain) return "mip levels";
-  if (d.sample.count < 1) return "sample count";
-  if (d.sample.count == 1 ? d.sample.quality != 0
-                          : d.sample.quality >= MultisampleLevels(d.format, d.sample.count) || d.mip_levels != 1)
-    return "multisampling";
-  const bool depth = IsDepthFormat(d.format);
-  const bool typeless = IsTypelessFormat(d.format);
-  if ((d.bind & kBindDepthStencil) != 0 && !depth && !typeless) return "depth binding";
-  if ((d.bind & (kBindRenderTarget | kBindShaderResource)) != 0 && depth) return "depth format";
-  if ((d.bind & kBindRenderTarget) != 0 && (typeless || FormatBlockBytes(d.format) != 0)) return "target format";
-  if ((d.bind & (kBindVertexBuffer | kBindIndexBuffer | kBindConstantBuffer)) != 0) return "buffer binding";
-  if ((d.misc & kMiscGenerateMips) != 0 && (d.bind & (kBindRenderTarget | kBindShaderResource)) !=
-                                               (kBindRenderTarget | kBindShaderResource))
-    return "mip generation";
-  if (!UsageAllowed(d.usage, d.bind, d.cpu_access, has_initial)) return "usage";
-  return "";
-}
-
-const char* CheckBuffer(const BufferDesc& d, bool has_initial) {
-  if (d.byte_width < 1) return "size";
-  if ((d.bind & (kBindRenderTarget | kBindDepthStencil)) != 0) return "binding";
-  if ((d.bind & kBindConstantBuffer) != 0 &&
-      (d.bind != kBindConstantBuffer || d.byte_width % 16 != 0 || d.byte_width > 65536))
-    return "constant buffer";
-  if ((d.misc & kMiscBufferStructured) != 0 &&
-      (d.structure_stride == 0 || d.byte_width % d.structure_stride != 0 ||
-       (d.bind & (kBindVertexBuffer | kBindIndexBuffer)) != 0))
-    return "structure";
-  if (!UsageAllowed(d.usage, d.bind, d.cpu_access, has_initial)) return "usage";
-  return "";
 }
 
 // ---- views and states -------------------------------------------------------------
@@ -372,59 +314,6 @@ public:
   std::vector<std::string> semantics_;
   std::vector<InputElement> elements_;
 };
-
-ProgramType ProgramTypeOf(Stage stage) {
-  switch (stage) {
-    case Stage::Vertex: return ProgramType::Vertex;
-    case Stage::Hull: return ProgramType::Hull;
-    case Stage::Domain: return ProgramType::Domain;
-    case Stage::Geometry: return ProgramType::Geometry;
-    case Stage::Pixel: return ProgramType::Pixel;
-    case Stage::Compute: return ProgramType::Compute;
-  }
-  return ProgramType::Pixel;
-}
-
-// Empty when the device takes the bytecode for the stage, else why it
-// refuses: a sound container holding a program of the stage in a model the
-// device runs (4.0 and 4.1 in "SHDR", 5.0 in "SHEX"; hull and domain
-// programs exist from 5.0 on).
-const char* CheckProgram(Stage stage, const void* code, size_t size) {
-  if (code == nullptr || size == 0) return "no bytecode";
-  if (!IsSoundContainer(code, size)) return "container";
-  ProgramInfo program;
-  if (!ReadProgram(code, size, &program)) return "no program";
-  if (program.type != ProgramTypeOf(stage)) return "stage";
-  const bool model_ok = program.extended ? program.major == 5 && program.minor == 0
-                                         : program.major == 4 && program.minor <= 1;
-  if (!model_ok || ((stage == Stage::Hull || stage == Stage::Domain) && program.major < 5)) return "model";
-  return "";
-}
-
-bool SameSemantic(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    const auto ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
-    if (std::tolower(ca) != std::tolower(cb)) return false;
-    if (ca == 0) return true;
-  }
-}
-
-// Empty when every element of the input signature that the input assembler
-// must feed has an element of the layout with its semantic, else why not.
-std::string CheckLayoutSources(const InputElement* elements, uint32_t count, const void* code, size_t size) {
-  if (code == nullptr || size == 0 || !IsSoundContainer(code, size)) return "container";
-  Signature signature;
-  if (!ReadSignature(code, size, "ISGN", &signature)) return "no input signature";
-  for (uint32_t i = 0; i < signature.count; ++i) {
-    const SignatureElement want = SignatureElementAt(signature, i);
-    if (want.system_value != 0) continue;
-    bool found = false;
-    for (uint32_t j = 0; j < count && !found; ++j)
-      found = elements[j].semantic_index == want.semantic_index && SameSemantic(elements[j].semantic, want.semantic);
-    if (!found) return std::string("no source for ") + want.semantic + std::to_string(want.semantic_index);
-  }
-  return "";
-}
 
 // ---- context --------------------------------------------------------------------
 
@@ -634,14 +523,10 @@ public:
       static_cast<Buffer*>(resource)->GetDesc(&desc);
       // A box may name part of any buffer, a constant buffer too, as
       // devices with partial constant updates allow.
-      uint32_t left = 0, right = desc.byte_width;
-      if (box != nullptr) {
-        if (box->left > box->right || box->right > desc.byte_width) {
-          RecLazy("UpdateSubresource", [&] { return detail() + " refused"; });
-          return;
-        }
-        left = box->left;
-        right = box->right;
+      uint32_t left = 0, right = 0;
+      if (!rules::BufferUpdateRange(desc.byte_width, box, &left, &right)) {
+        RecLazy("UpdateSubresource", [&] { return detail() + " refused"; });
+        return;
       }
       std::memcpy(bytes.data() + left, src, right - left);
       RecLazy("UpdateSubresource", [&] {
@@ -652,21 +537,15 @@ public:
     }
     auto* tex = static_cast<HTexture*>(resource);
     const Format format = tex->desc_.format;
-    // Block-compressed formats count in 4 x 4 blocks; a box starts on a block.
-    const uint32_t unit = FormatBlockBytes(format) != 0 ? 4 : 1;
-    Box area{0, 0, 0, tex->MipWidth(sub), tex->MipHeight(sub), 1};
-    if (box != nullptr) {
-      if (box->left > box->right || box->top > box->bottom || box->right > area.right || box->bottom > area.bottom ||
-          box->left % unit != 0 || box->top % unit != 0) {
-        RecLazy("UpdateSubresource", [&] { return detail() + " refused"; });
-        return;
-      }
-      area = *box;
+    Box area;
+    if (!rules::TextureUpdateArea(format, tex->MipWidth(sub), tex->MipHeight(sub), box, &area)) {
+      RecLazy("UpdateSubresource", [&] { return detail() + " refused"; });
+      return;
     }
     const uint32_t pitch = store->RowPitch(sub);
     const size_t skip = RowPitchOf(format, area.left);
     const size_t row_bytes = RowPitchOf(format, area.right) - skip;
-    const uint32_t first = area.top / unit;
+    const uint32_t first = FormatBlockBytes(format) != 0 ? area.top / 4 : area.top;
     const uint32_t rows = RowCountOf(format, area.bottom) - first;
     for (uint32_t y = 0; y < rows; ++y)
       std::memcpy(bytes.data() + size_t{first + y} * pitch + skip, src + size_t{y} * row_pitch, row_bytes);
@@ -693,9 +572,7 @@ public:
     const std::string detail = Name(destination) + " <- " + Name(source) + " " + FormatName(format);
     HTexture* dst = AsTexture(destination);
     HTexture* src = AsTexture(source);
-    if (dst == nullptr || src == nullptr || dst_sub >= dst->SubCount() || src_sub >= src->SubCount() ||
-        dst->desc_.sample.count != 1 || src->desc_.sample.count < 2 ||
-        dst->SubBytes(dst_sub) != src->SubBytes(src_sub)) {
+    if (dst == nullptr || src == nullptr || !rules::ResolveFits(dst->desc_, dst_sub, src->desc_, src_sub)) {
       Rec("ResolveSubresource", detail + " refused");
       return;
     }
@@ -744,9 +621,7 @@ public:
     Result code;
     if (Fails("Map", &code)) return Refuse("Map", detail, code);
     Storage* store = StorageOf(resource);
-    const uint32_t wanted = kind == MapKind::Read        ? kCpuRead
-                            : kind == MapKind::ReadWrite ? kCpuRead | kCpuWrite
-                                                         : kCpuWrite;
+    const uint32_t wanted = rules::MapAccess(kind);
     if (store == nullptr || mapped == nullptr || sub >= store->SubCount() || !store->CpuAccess(wanted))
       return Refuse("Map", detail, kInvalidArg);
     mapped->data = store->Bytes(sub).data();
@@ -971,9 +846,8 @@ public:
                                std::to_string(desc.sample.quality) + (desc.windowed ? " windowed" : " fullscreen");
     Result code;
     if (Fails("CreateSwapChain", &code)) return Refuse("CreateSwapChain", detail, code);
-    if (device == nullptr || swap_chain == nullptr || !window::IsWindow(desc.window) || desc.buffer_count < 1 ||
-        desc.buffer_count > 16 || desc.mode.format != Format::R8G8B8A8_UNORM || desc.sample.count < 1 ||
-        (desc.sample.count > 1 && desc.sample.quality >= MultisampleLevels(desc.mode.format, desc.sample.count)))
+    if (device == nullptr || swap_chain == nullptr ||
+        !rules::CheckSwapChain(desc, MultisampleLevels(desc.mode.format, desc.sample.count)))
       return Refuse("CreateSwapChain", detail, kInvalidArg);
     FillWindowSize(desc);
     auto* chain = new HSwapChain(desc);
@@ -1040,7 +914,7 @@ public:
     const std::string detail = TextureText(desc);
     Result code;
     if (Fails("CreateTexture2D", &code)) return Refuse("CreateTexture2D", detail, code);
-    const char* why = CheckTexture(desc, initial != nullptr);
+    const char* why = rules::CheckTexture(desc, initial != nullptr, MultisampleLevels(desc.format, desc.sample.count));
     if (*why != '\0' || texture == nullptr) return Refuse("CreateTexture2D", detail + " (" + why + ")", kInvalidArg);
     auto* t = new HTexture(desc);
     if (initial != nullptr) {
@@ -1062,7 +936,7 @@ public:
     const std::string detail = std::to_string(desc.byte_width) + " bytes bind=" + BindText(desc.bind);
     Result code;
     if (Fails("CreateBuffer", &code)) return Refuse("CreateBuffer", detail, code);
-    const char* why = CheckBuffer(desc, initial != nullptr);
+    const char* why = rules::CheckBuffer(desc, initial != nullptr);
     if (*why != '\0' || buffer == nullptr) return Refuse("CreateBuffer", detail + " (" + why + ")", kInvalidArg);
     auto* b = new HBuffer(desc);
     if (initial != nullptr && initial->data != nullptr) std::memcpy(b->Bytes(0).data(), initial->data, desc.byte_width);
@@ -1076,14 +950,8 @@ public:
     Result code;
     if (Fails("CreateRenderTargetView", &code)) return Refuse("CreateRenderTargetView", detail, code);
     HTexture* tex = AsTexture(resource);
-    if (tex == nullptr || view == nullptr || (tex->desc_.bind & kBindRenderTarget) == 0)
-      return Refuse("CreateRenderTargetView", detail, kInvalidArg);
     RenderTargetViewDesc desc;
-    if (in != nullptr) desc = *in;
-    else desc.dimension = tex->desc_.sample.count > 1 ? ViewDimension::Texture2DMS : ViewDimension::Texture2D;
-    if (desc.format == Format::Unknown) desc.format = tex->desc_.format;
-    if (!ViewFits(*tex, desc.format, desc.dimension) || desc.mip_slice >= tex->desc_.mip_levels ||
-        IsDepthFormat(desc.format) || FormatBlockBytes(desc.format) != 0)
+    if (tex == nullptr || view == nullptr || !rules::CompleteRenderTargetView(tex->desc_, in, &desc))
       return Refuse("CreateRenderTargetView", detail, kInvalidArg);
     auto* v = new HRenderTargetView("RenderTargetView", resource, desc);
     *view = v;
@@ -1097,17 +965,8 @@ public:
     Result code;
     if (Fails("CreateShaderResourceView", &code)) return Refuse("CreateShaderResourceView", detail, code);
     HTexture* tex = AsTexture(resource);
-    if (tex == nullptr || view == nullptr || (tex->desc_.bind & kBindShaderResource) == 0)
-      return Refuse("CreateShaderResourceView", detail, kInvalidArg);
     ShaderResourceViewDesc desc;
-    if (in != nullptr) desc = *in;
-    else desc.dimension = tex->desc_.sample.count > 1 ? ViewDimension::Texture2DMS : ViewDimension::Texture2D;
-    if (desc.format == Format::Unknown) desc.format = tex->desc_.format;
-    const uint32_t levels = tex->desc_.mip_levels;
-    if (desc.mip_levels == UINT32_MAX && desc.most_detailed_mip < levels) desc.mip_levels = levels - desc.most_detailed_mip;
-    if (!ViewFits(*tex, desc.format, desc.dimension) || IsDepthFormat(desc.format) ||
-        desc.most_detailed_mip >= levels || desc.mip_levels == 0 ||
-        desc.mip_levels > levels - desc.most_detailed_mip)
+    if (tex == nullptr || view == nullptr || !rules::CompleteShaderResourceView(tex->desc_, in, &desc))
       return Refuse("CreateShaderResourceView", detail, kInvalidArg);
     auto* v = new HShaderResourceView("ShaderResourceView", resource, desc);
     *view = v;
@@ -1120,14 +979,8 @@ public:
     Result code;
     if (Fails("CreateDepthStencilView", &code)) return Refuse("CreateDepthStencilView", detail, code);
     HTexture* tex = AsTexture(resource);
-    if (tex == nullptr || view == nullptr || (tex->desc_.bind & kBindDepthStencil) == 0)
-      return Refuse("CreateDepthStencilView", detail, kInvalidArg);
     DepthStencilViewDesc desc;
-    if (in != nullptr) desc = *in;
-    else desc.dimension = tex->desc_.sample.count > 1 ? ViewDimension::Texture2DMS : ViewDimension::Texture2D;
-    if (desc.format == Format::Unknown) desc.format = tex->desc_.format;
-    if (!ViewFits(*tex, desc.format, desc.dimension) || !IsDepthFormat(desc.format) ||
-        desc.mip_slice >= tex->desc_.mip_levels)
+    if (tex == nullptr || view == nullptr || !rules::CompleteDepthStencilView(tex->desc_, in, &desc))
       return Refuse("CreateDepthStencilView", detail, kInvalidArg);
     auto* v = new HDepthStencilView("DepthStencilView", resource, desc);
     *view = v;
@@ -1139,8 +992,7 @@ public:
     const std::string detail = "filter=" + std::to_string(static_cast<int>(desc.filter));
     Result code;
     if (Fails("CreateSamplerState", &code)) return Refuse("CreateSamplerState", detail, code);
-    if (state == nullptr || desc.min_lod > desc.max_lod ||
-        (desc.filter == Filter::Anisotropic && (desc.max_anisotropy < 1 || desc.max_anisotropy > 16)))
+    if (state == nullptr || !rules::CheckSampler(desc))
       return Refuse("CreateSamplerState", detail, kInvalidArg);
     return Made("CreateSamplerState", detail, new HState<SamplerState, SamplerDesc>("SamplerState", desc), state);
   }
@@ -1172,7 +1024,7 @@ public:
     const std::string detail = std::string(StageName(stage)) + " " + std::to_string(size) + " bytes";
     Result code;
     if (Fails("CreateShader", &code)) return Refuse("CreateShader", detail, code);
-    const char* why = CheckProgram(stage, bytecode, size);
+    const char* why = rules::CheckProgram(stage, bytecode, size);
     if (*why != '\0' || shader == nullptr) return Refuse("CreateShader", detail + " (" + why + ")", kInvalidArg);
     return Made("CreateShader", detail, new HShader(stage, bytecode, size), shader);
   }
@@ -1182,11 +1034,8 @@ public:
     const std::string detail = std::to_string(count) + " elements";
     Result code;
     if (Fails("CreateInputLayout", &code)) return Refuse("CreateInputLayout", detail, code);
-    bool ok = elements != nullptr && count >= 1 && count <= 32 && layout != nullptr;
-    for (uint32_t i = 0; ok && i < count; ++i)
-      ok = elements[i].semantic != nullptr && FormatBytes(elements[i].format) != 0;
-    if (!ok) return Refuse("CreateInputLayout", detail, kInvalidArg);
-    const std::string why = CheckLayoutSources(elements, count, bytecode, size);
+    if (layout == nullptr || !rules::CheckLayoutElements(elements, count)) return Refuse("CreateInputLayout", detail, kInvalidArg);
+    const std::string why = rules::CheckLayoutSources(elements, count, bytecode, size);
     if (!why.empty()) return Refuse("CreateInputLayout", detail + " (" + why + ")", kInvalidArg);
     auto* l = new HInputLayout(bytecode, size);
     for (uint32_t i = 0; i < count; ++i) {
@@ -1198,11 +1047,6 @@ public:
   }
 
 private:
-  static bool ViewFits(const HTexture& tex, Format format, ViewDimension dimension) {
-    if (!ViewFormatFits(tex.desc_.format, format)) return false;
-    return (dimension == ViewDimension::Texture2DMS) == (tex.desc_.sample.count > 1);
-  }
-
   template <class P, class O>
   static Result Made(const char* call, const std::string& detail, O* object, P** out) {
     *out = object;

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/audio/audio.h"
+#include "platform/backend.h"
 #include "platform/input/backends.h"
 #include "platform/os.h"
 #include "platform/sdl2.h"
@@ -46,6 +47,11 @@ public:
     uint32_t flags = SDL_WINDOW_HIDDEN;
     if ((params.style & kStyleCaption) == 0) flags |= SDL_WINDOW_BORDERLESS;
     if ((params.style & kStyleSizeFrame) != 0) flags |= SDL_WINDOW_RESIZABLE;
+    // The gl device shows its frames on the window through OpenGL.
+    if (IsGlBackend(BackendName("gpu"))) {
+      flags |= SDL_WINDOW_OPENGL;
+      sdl2::SetGlAttributes();
+    }
     SDL_Window* sdl = SDL_CreateWindow(params.title != nullptr ? params.title : "", x, y,
                                        std::max(1, params.width), std::max(1, params.height), flags);
     if (sdl == nullptr) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/efx_writer.h"
+#include "tests/support/shader_writer.h"
 #include "tests/support/texture_writer.h"
 
 namespace {
@@ -40,4 +41,4 @@ bool WriteSampleEffects(const std::string& folder) {
          WriteFile(folder, std::string("efx/tex/") + kSampleEfxTexture + ".itp", WriteItp(texture));
 }
 
-bool WriteSampleData(const std::string& folder) { return WriteSampleEffects(folder); }
+bool WriteSampleData(const std::string& folder) { return WriteSampleEffects(folder) && WriteSampleShaders(folder); }

@@ -1,0 +1,264 @@
+#include "platform/gpu/shader_translate.h"
+
+// vkd3d_shader.h uses size_t and the fixed-width types without including them.
+#include <cstddef>
+#include <cstdint>
+#include <vkd3d_shader.h>
+#include <spirv_cross_c.h>
+
+#include <memory>
+
+#include "platform/gpu/device_rules.h"
+#include "platform/gpu/shader_container.h"
+
+namespace platform::gpu::gl {
+namespace {
+
+vkd3d_shader_visibility VisibilityOf(Stage stage) {
+  switch (stage) {
+    case Stage::Vertex: return VKD3D_SHADER_VISIBILITY_VERTEX;
+    case Stage::Hull: return VKD3D_SHADER_VISIBILITY_HULL;
+    case Stage::Domain: return VKD3D_SHADER_VISIBILITY_DOMAIN;
+    case Stage::Geometry: return VKD3D_SHADER_VISIBILITY_GEOMETRY;
+    case Stage::Pixel: return VKD3D_SHADER_VISIBILITY_PIXEL;
+    case Stage::Compute: return VKD3D_SHADER_VISIBILITY_COMPUTE;
+  }
+  return VKD3D_SHADER_VISIBILITY_ALL;
+}
+
+const char* PrefixOf(Stage stage) {
+  switch (stage) {
+    case Stage::Vertex: return "vs";
+    case Stage::Hull: return "hs";
+    case Stage::Domain: return "ds";
+    case Stage::Geometry: return "gs";
+    case Stage::Pixel: return "ps";
+    case Stage::Compute: return "cs";
+  }
+  return "xs";
+}
+
+uint32_t StageIndex(Stage stage) { return static_cast<uint32_t>(stage); }
+
+// Takes the messages vkd3d-shader gives and frees them.
+std::string TakeMessages(char* messages, const char* fallback) {
+  std::string text = messages != nullptr && *messages != '\0' ? messages : fallback;
+  vkd3d_shader_free_messages(messages);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+vkd3d_shader_compile_info CompileInfo(const void* code, size_t size, const void* next) {
+  vkd3d_shader_compile_info info{};
+  info.type = VKD3D_SHADER_STRUCTURE_TYPE_COMPILE_INFO;
+  info.next = next;
+  info.source.code = code;
+  info.source.size = size;
+  info.source_type = VKD3D_SHADER_SOURCE_DXBC_TPF;
+  info.target_type = VKD3D_SHADER_TARGET_SPIRV_BINARY;
+  info.log_level = VKD3D_SHADER_LOG_ERROR;
+  return info;
+}
+
+// The registers the program declares: constant buffers, textures, samplers.
+bool Scan(const void* code, size_t size, std::vector<uint32_t>* buffers, std::vector<uint32_t>* textures,
+          std::vector<uint32_t>* samplers, std::string* error) {
+  vkd3d_shader_scan_descriptor_info scan{};
+  scan.type = VKD3D_SHADER_STRUCTURE_TYPE_SCAN_DESCRIPTOR_INFO;
+  const vkd3d_shader_compile_info info = CompileInfo(code, size, &scan);
+  char* messages = nullptr;
+  if (vkd3d_shader_scan(&info, &messages) < 0) {
+    *error = TakeMessages(messages, "the program cannot be read");
+    return false;
+  }
+  vkd3d_shader_free_messages(messages);
+  for (unsigned i = 0; i < scan.descriptor_count; ++i) {
+    const vkd3d_shader_descriptor_info& d = scan.descriptors[i];
+    if (d.register_space != 0) continue;
+    if (d.type == VKD3D_SHADER_DESCRIPTOR_TYPE_CBV) buffers->push_back(d.register_index);
+    if (d.type == VKD3D_SHADER_DESCRIPTOR_TYPE_SRV) textures->push_back(d.register_index);
+    if (d.type == VKD3D_SHADER_DESCRIPTOR_TYPE_SAMPLER) samplers->push_back(d.register_index);
+  }
+  vkd3d_shader_free_scan_descriptor_info(&scan);
+  return true;
+}
+
+struct SpvcContextDeleter {
+  void operator()(spvc_context_s* context) const { spvc_context_destroy(context); }
+};
+using SpvcContext = std::unique_ptr<spvc_context_s, SpvcContextDeleter>;
+
+// Resources of one kind in the compiler's view.
+std::vector<spvc_reflected_resource> ResourcesOf(spvc_compiler compiler, spvc_resources resources,
+                                                 spvc_resource_type type) {
+  const spvc_reflected_resource* list = nullptr;
+  size_t count = 0;
+  if (spvc_resources_get_resource_list_for_type(resources, type, &list, &count) != SPVC_SUCCESS) return {};
+  (void)compiler;
+  return std::vector<spvc_reflected_resource>(list, list + count);
+}
+
+}  // namespace
+
+bool GlslWithInputs(const TranslatedShader& shader, const std::vector<LocationMove>& moves, std::string* glsl,
+                    std::string* error) {
+  spvc_context raw = nullptr;
+  if (spvc_context_create(&raw) != SPVC_SUCCESS) {
+    *error = "no SPIR-V translator";
+    return false;
+  }
+  SpvcContext context(raw);
+  spvc_parsed_ir ir = nullptr;
+  spvc_compiler compiler = nullptr;
+  spvc_compiler_options options = nullptr;
+  spvc_resources resources = nullptr;
+  if (spvc_context_parse_spirv(raw, shader.spirv.data(), shader.spirv.size(), &ir) != SPVC_SUCCESS ||
+      spvc_context_create_compiler(raw, SPVC_BACKEND_GLSL, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &compiler) !=
+          SPVC_SUCCESS ||
+      spvc_compiler_create_compiler_options(compiler, &options) != SPVC_SUCCESS ||
+      spvc_compiler_create_shader_resources(compiler, &resources) != SPVC_SUCCESS) {
+    *error = spvc_context_get_last_error_string(raw);
+    return false;
+  }
+  spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, 450);
+  spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE);
+  spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_VULKAN_SEMANTICS, SPVC_FALSE);
+  spvc_compiler_install_compiler_options(compiler, options);
+
+  // Uniforms of all stages share one name space in a program: each stage's
+  // carry its prefix.
+  const std::string prefix = PrefixOf(shader.stage);
+  for (const spvc_reflected_resource& r : ResourcesOf(compiler, resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER)) {
+    const unsigned binding = spvc_compiler_get_decoration(compiler, r.id, SpvDecorationBinding);
+    const std::string name = prefix + "_cb" + std::to_string(binding);
+    spvc_compiler_set_name(compiler, r.base_type_id, (name + "_block").c_str());
+    spvc_compiler_set_name(compiler, r.id, name.c_str());
+  }
+  for (const spvc_reflected_resource& r : ResourcesOf(compiler, resources, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE)) {
+    const unsigned binding = spvc_compiler_get_decoration(compiler, r.id, SpvDecorationBinding);
+    spvc_compiler_set_name(compiler, r.id, (prefix + "_tex" + std::to_string(binding)).c_str());
+  }
+  if (!moves.empty()) {
+    const std::vector<spvc_reflected_resource> inputs = ResourcesOf(compiler, resources, SPVC_RESOURCE_TYPE_STAGE_INPUT);
+    std::vector<std::pair<SpvId, unsigned>> changes;
+    for (const spvc_reflected_resource& r : inputs) {
+      const unsigned location = spvc_compiler_get_decoration(compiler, r.id, SpvDecorationLocation);
+      for (const LocationMove& m : moves)
+        if (m.from == location) changes.emplace_back(r.id, m.to);
+    }
+    // All at once, from the registers as they were.
+    for (const auto& [id, location] : changes) spvc_compiler_set_decoration(compiler, id, SpvDecorationLocation, location);
+  }
+  if (shader.stage == Stage::Pixel) {
+    // Window rows count from the target's first row, as the device keeps
+    // them (the context's clip control): the pixel position needs no flip.
+    spvc_compiler_unset_execution_mode(compiler, SpvExecutionModeOriginUpperLeft);
+  }
+  const char* source = nullptr;
+  if (spvc_compiler_compile(compiler, &source) != SPVC_SUCCESS || source == nullptr) {
+    *error = spvc_context_get_last_error_string(raw);
+    return false;
+  }
+  *glsl = source;
+  return true;
+}
+
+bool TranslateShader(Stage stage, const void* code, size_t size, TranslatedShader* out, std::string* error) {
+  if (const char* why = rules::CheckProgram(stage, code, size); *why != '\0') {
+    *error = why;
+    return false;
+  }
+  std::vector<uint32_t> textures, samplers;
+  out->stage = stage;
+  out->constant_buffers.clear();
+  out->pairs.clear();
+  if (!Scan(code, size, &out->constant_buffers, &textures, &samplers, error)) return false;
+
+  const vkd3d_shader_visibility visibility = VisibilityOf(stage);
+  std::vector<vkd3d_shader_resource_binding> bindings;
+  for (uint32_t reg : out->constant_buffers) {
+    if (reg >= kBlocksPerStage) {
+      *error = "constant buffer register " + std::to_string(reg);
+      return false;
+    }
+    vkd3d_shader_resource_binding b{};
+    b.type = VKD3D_SHADER_DESCRIPTOR_TYPE_CBV;
+    b.register_index = reg;
+    b.shader_visibility = visibility;
+    b.flags = VKD3D_SHADER_BINDING_FLAG_BUFFER;
+    b.binding = {0, StageIndex(stage) * kBlocksPerStage + reg, 1};
+    bindings.push_back(b);
+  }
+  // Every texture with every sampler, and alone for reads without one: the
+  // translator asks only for the pairs the program uses.
+  std::vector<vkd3d_shader_combined_resource_sampler> combined;
+  for (uint32_t t : textures) {
+    std::vector<uint32_t> with = samplers;
+    with.push_back(kNoSampler);
+    for (uint32_t s : with) {
+      if (out->pairs.size() >= kUnitsPerStage) {
+        *error = "too many texture and sampler pairs";
+        return false;
+      }
+      const uint32_t unit = StageIndex(stage) * kUnitsPerStage + static_cast<uint32_t>(out->pairs.size());
+      out->pairs.push_back(SamplerPair{t, s, unit});
+      vkd3d_shader_combined_resource_sampler c{};
+      c.resource_index = t;
+      c.sampler_index = s == kNoSampler ? VKD3D_SHADER_DUMMY_SAMPLER_INDEX : s;
+      c.shader_visibility = visibility;
+      c.flags = VKD3D_SHADER_BINDING_FLAG_IMAGE;
+      c.binding = {0, unit, 1};
+      combined.push_back(c);
+    }
+  }
+
+  vkd3d_shader_interface_info interface{};
+  interface.type = VKD3D_SHADER_STRUCTURE_TYPE_INTERFACE_INFO;
+  interface.bindings = bindings.data();
+  interface.binding_count = static_cast<unsigned>(bindings.size());
+  interface.combined_samplers = combined.data();
+  interface.combined_sampler_count = static_cast<unsigned>(combined.size());
+  vkd3d_shader_spirv_target_info target{};
+  target.type = VKD3D_SHADER_STRUCTURE_TYPE_SPIRV_TARGET_INFO;
+  target.next = &interface;
+  target.entry_point = "main";
+  target.environment = VKD3D_SHADER_SPIRV_ENVIRONMENT_OPENGL_4_5;
+  const vkd3d_shader_compile_info info = CompileInfo(code, size, &target);
+
+  vkd3d_shader_code spirv{};
+  char* messages = nullptr;
+  if (vkd3d_shader_compile(&info, &spirv, &messages) < 0) {
+    *error = TakeMessages(messages, "the program cannot be translated");
+    return false;
+  }
+  vkd3d_shader_free_messages(messages);
+  const auto* words = static_cast<const uint32_t*>(spirv.code);
+  out->spirv.assign(words, words + spirv.size / 4);
+  vkd3d_shader_free_shader_code(&spirv);
+  return GlslWithInputs(*out, {}, &out->glsl, error);
+}
+
+std::vector<LocationMove> PixelInputMoves(const std::vector<uint8_t>& previous, const std::vector<uint8_t>& pixel) {
+  std::vector<LocationMove> moves;
+  Signature outputs, inputs;
+  if (!ReadSignature(previous.data(), previous.size(), "OSGN", &outputs) ||
+      !ReadSignature(pixel.data(), pixel.size(), "ISGN", &inputs))
+    return moves;
+  for (uint32_t i = 0; i < inputs.count; ++i) {
+    const SignatureElement in = SignatureElementAt(inputs, i);
+    if (in.system_value != 0) continue;
+    for (uint32_t j = 0; j < outputs.count; ++j) {
+      const SignatureElement out = SignatureElementAt(outputs, j);
+      if (out.semantic_index != in.semantic_index || !rules::SameSemantic(out.semantic, in.semantic)) continue;
+      if (out.reg != in.reg) {
+        bool seen = false;
+        for (const LocationMove& m : moves) seen |= m.from == in.reg;
+        if (!seen) moves.push_back(LocationMove{in.reg, out.reg});
+      }
+      break;
+    }
+  }
+  return moves;
+}
+
+}  // namespace platform::gpu::gl
