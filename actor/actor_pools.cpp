@@ -15,13 +15,16 @@ bool CreateActorPools(uint32_t mode) {
   return objects && status && atari;
 }
 
-void FreeActorPools() {
+void DeleteActorObjects() {
   // Destructors first: they take contact entries out of their pool and
   // objects out of the array.
-  if (IsCoreInitialised()) {
-    while (ObjectArray.items != nullptr && ObjectArray.count > 0) delete GetArrangeObject(ObjectArray.count - 1);
-    FreeAllStatusMgrEntries();
-  }
+  if (!IsCoreInitialised()) return;
+  while (ObjectArray.items != nullptr && ObjectArray.count > 0) delete GetArrangeObject(ObjectArray.count - 1);
+  FreeAllStatusMgrEntries();
+}
+
+void FreeActorPools() {
+  DeleteActorObjects();
   ObjectArray.Clear();
   StatusMgrPool.Clear();
   CharAtariPool.Clear();

@@ -18,6 +18,9 @@ extern ObjectPool CharAtariPool;  // "CharAtari": CharAtari
 // Creates the three pools with their elements allocated by the mode (the
 // game uses 1). False when one of them cannot be had; those made stay.
 bool CreateActorPools(uint32_t mode);
-// Deletes every placed object, frees every status entry and contact entry
-// and the pools' arrays. Safe to call when the pools were never made.
+// Deletes every placed object (their destructors take their contact entries
+// out of the contact pool) and frees every status entry; the pools stay.
+// Safe to call when the pools were never made.
+void DeleteActorObjects();
+// DeleteActorObjects, then the pools' arrays.
 void FreeActorPools();

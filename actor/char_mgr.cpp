@@ -17,8 +17,8 @@ namespace {
 constexpr float kNoLookAt = 99999.0f;
 
 ObjectSetTable* GameObjectSets() {
-  const CGame* game = GetGame();
-  return game != nullptr ? game->objectSets : nullptr;
+  CGame* game = GetGame();
+  return game != nullptr ? &game->objectSets : nullptr;
 }
 
 ScriptBase* GameScriptText() {

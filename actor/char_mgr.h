@@ -345,6 +345,8 @@ public:
   virtual int32_t GetAttackAttribute() { return 0; }
 
   // ---- not virtual ----
+  // Index 0 the level, 1 the maximum HP, 2 the current HP; 0 for others.
+  float GetParam(int32_t index) const;
   // Runs at once the scripts of the layers whose animation just changed,
   // until no layer changes again; a layer that keeps coming back to the
   // animation it started from stops counting after its second return.

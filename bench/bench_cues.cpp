@@ -1,5 +1,6 @@
 // Command-cue recording and execution on the headless device against a
-// plain copy of the bytes a frame records, render states through their
+// plain copy of the bytes a frame records, a HUD-like 2D frame against a
+// copy of its device vertices, render states through their
 // cache against recording every call, and the buffer key map against the
 // standard unordered map.
 #include <benchmark/benchmark.h>
@@ -11,14 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/memory/mem_alloc.h"
+#include "bench/graphics_bench.h"
 #include "graphics/cue/buffer_key_map.h"
-#include "graphics/device/game_window.h"
 #include "graphics/device/graphic_system.h"
-#include "graphics/device/graphics_host.h"
 #include "graphics/texture/tex_mgr.h"
-#include "platform/window/window.h"
-#include "tests/support/fake_graphics_host.h"
 
 namespace {
 
@@ -27,36 +24,6 @@ constexpr int kDrawsPerBind = 4;
 // Vertex constants come from per-frame buffers, which hold three frames.
 constexpr int kDrawsPerConstants = 2;
 constexpr uint32_t kConstantWords = 16;
-
-// A started graphics system for the length of one benchmark.
-class Graphics {
-public:
-  Graphics() {
-    // A window closed by an earlier run leaves its quit message behind.
-    platform::window::HeadlessReset();
-    CoreSystemInit();
-    host_.ApplyWindowSize(1280, 720);
-    SetGraphicsHost(&host_);
-    gs_.reset(new GraphicSystem());
-    tex_.reset(new CTexMgr());
-    started_ = gs_->Init(tex_.get(), 0) == 1;
-  }
-  ~Graphics() {
-    if (started_) gs_->Shutdown();
-    GameWindow().Destroy();
-    SetGraphicsHost(nullptr);
-    CoreSystemExit();
-  }
-  GraphicSystem& gs() { return *gs_; }
-  CTexMgr& tex() { return *tex_; }
-  bool started() const { return started_; }
-
-private:
-  FakeGraphicsHost host_;
-  std::unique_ptr<GraphicSystem> gs_;
-  std::unique_ptr<CTexMgr> tex_;
-  bool started_ = false;
-};
 
 // One frame as the frame step drives it: open cue 0, record the draws,
 // close it (which runs it) and end the frame. Returns the bytes recorded.
@@ -101,18 +68,22 @@ void BM_FrameRecordedAndExecuted(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameRecordedAndExecuted)->Unit(benchmark::kMillisecond);
 
-// The reference: copying as many bytes as such a frame records.
-void BM_FrameBytesCopied(benchmark::State& state) {
-  const size_t bytes = size_t{kDraws} * (sizeof(CueCommand) + sizeof(CueDraw)) +
-                       size_t{kDraws / kDrawsPerConstants} *
-                           (sizeof(CueCommand) + sizeof(CueConstants) + kConstantWords * 4) +
-                       size_t{kDraws / kDrawsPerBind} * (sizeof(CueCommand) + sizeof(CueTextureBind));
+// The references: plain copies of as many bytes.
+void CopyBytes(benchmark::State& state, size_t bytes) {
   std::vector<uint8_t> from(bytes, 1), to(bytes);
   for (auto _ : state) {
     std::memcpy(to.data(), from.data(), bytes);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+// As many bytes as such a frame records.
+void BM_FrameBytesCopied(benchmark::State& state) {
+  CopyBytes(state, size_t{kDraws} * (sizeof(CueCommand) + sizeof(CueDraw)) +
+                       size_t{kDraws / kDrawsPerConstants} *
+                           (sizeof(CueCommand) + sizeof(CueConstants) + kConstantWords * 4) +
+                       size_t{kDraws / kDrawsPerBind} * (sizeof(CueCommand) + sizeof(CueTextureBind)));
 }
 BENCHMARK(BM_FrameBytesCopied)->Unit(benchmark::kMillisecond);
 
@@ -154,6 +125,47 @@ void BM_StatesRecordedEveryCall(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kStateDraws));
 }
 BENCHMARK(BM_StatesRecordedEveryCall)->Unit(benchmark::kMillisecond);
+
+// A HUD-like 2D frame: sprites from one texture sheet and filled
+// rectangles, recorded through the texture manager and run on the headless
+// device, against copying the device vertices such a frame makes.
+constexpr int kHudSprites = 2000;
+constexpr int kHudFills = 500;
+constexpr size_t kHudVertexBytes = size_t{kHudSprites} * 6 * 24 + size_t{kHudFills} * 4 * 16;
+
+void HudFrame(GraphicSystem& gs, CTexMgr& tex, TexSlot sheet) {
+  gs.PumpMessages();
+  gs.SetRenderState(24, 0, 0);
+  for (int i = 0; i < kHudSprites; ++i) {
+    const float x = float(i % 40) * 12.0f, y = float(i / 40) * 5.0f;
+    const float u = float(i % 16) / 16.0f;
+    tex.DrawSprite(sheet, x, y, x + 12.0f, y + 12.0f, u, 0.0f, u + 0.0625f, 0.0625f, 0.5f, 0.8f, 0.0f, 0xFFFFFF);
+  }
+  for (int i = 0; i < kHudFills; ++i) {
+    const float x = float(i % 20) * 24.0f, y = float(i / 20) * 10.0f;
+    tex.FillRectF(x, y, x + 20.0f, y + 8.0f, 0x203040, 0.25f, 0.5f, 0.0f);
+  }
+  gs.SetRenderState(29, 0, 0);
+  gs.SetRenderState(33, 0, 0);
+  gs.EndFrame(0);
+}
+
+void BM_HudFrameRecordedAndExecuted(benchmark::State& state) {
+  Graphics graphics;
+  const TexSlot sheet = graphics.started() ? graphics.tex().Create("hudsheet", 256, 256, nullptr, nullptr, 10, 0) : -1;
+  if (sheet < 0) {
+    state.SkipWithError("the graphics system did not start");
+    return;
+  }
+  for (auto _ : state) HudFrame(graphics.gs(), graphics.tex(), sheet);
+  if (graphics.gs().cues.cue[0].refused != 0) state.SkipWithError("the cue refused commands");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kHudVertexBytes));
+  state.counters["draws"] = kHudSprites + kHudFills;
+}
+BENCHMARK(BM_HudFrameRecordedAndExecuted)->Unit(benchmark::kMillisecond);
+
+void BM_HudVertexBytesCopied(benchmark::State& state) { CopyBytes(state, kHudVertexBytes); }
+BENCHMARK(BM_HudVertexBytesCopied)->Unit(benchmark::kMillisecond);
 
 // Buffer keys as the per-frame buffers make them: a few hundred sizes with
 // their kinds, looked up far more often than added.

@@ -4,7 +4,7 @@
 // animation changes; the condition queries answer from the state that is
 // already there.
 #include "actor/char_mgr.h"
-#include "shell/game_work.h"
+#include "shell/game.h"
 
 int CCharMgr::RunActionScript(float /*rate*/, float /*rate2*/, int32_t layer) {
   // The executor clears the changed mark of each layer it runs.

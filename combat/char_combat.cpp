@@ -13,3 +13,13 @@ void CCharMgr::PushByHit(const HitParams* /*hit*/, int8_t /*ignored*/, Vec4* /*p
 void CCharMgr::ReactToHit(const HitParams* /*hit*/, int32_t /*damageAnim*/, int32_t /*knockDownAnim*/,
                           uint32_t /*reaction*/, Vec4* /*push*/, int32_t /*launchKind*/, float /*knockBackResist*/,
                           float /*flinchResist*/, int32_t /*keepAnim*/, CCharMgr* /*attacker*/) {}
+
+// The bonuses of levels, equipment and memory battles come with combat.
+float CCharMgr::GetParam(int32_t index) const {
+  switch (index) {
+    case 0: return static_cast<float>(status.level);
+    case 1: return status.maxHp;
+    case 2: return status.hp;
+    default: return 0.0f;
+  }
+}

@@ -84,3 +84,15 @@ int32_t EfxUnmarkTextures(EfxLibrary* library, int32_t level) {
 int32_t EfxResetAll(EfxLibrary*) { return 0; }
 
 void EfxAttachModels(EfxLibrary*, const Mat44*, const Mat44*) {}
+
+void EfxClearHooks(EfxLibrary* library) {
+  if (library != nullptr) library->hooks = EfxHookTable{};
+}
+
+// Live effects come with the effect objects; until then nothing is made.
+int32_t EfxCreate(EfxLibrary*, int32_t, const Vec4*, const Mat44*, const Mat44*, const Mat44*, float, const void*,
+                  int32_t, int32_t, int32_t, float*, void*, int32_t, float) {
+  return -1;
+}
+
+int32_t EfxForgetReference(EfxLibrary*, void*) { return 1; }

@@ -15,6 +15,13 @@ bool CountsDown(int32_t mode) {
 
 }  // namespace
 
+void SceneFadeInit(SceneFade* fade) {
+  fade->mode = 0;
+  fade->count = 0.0f;
+  fade->total = 0.0f;
+  fade->colour[0] = fade->colour[1] = fade->colour[2] = 255;
+}
+
 void StepFade(SceneFade* fade) {
   const float step = static_cast<float>(GetFrameStep());
   if (CountsDown(fade->mode)) {

@@ -8,7 +8,11 @@ struct SceneFade {
   int32_t mode;
   float count;
   float total;
+  uint8_t colour[3];  // red, green, blue of the colour modes
 };
+
+// No fade: count, total and mode 0, the colour white.
+void SceneFadeInit(SceneFade* fade);
 
 // One frame of the fade at the frame step: modes 0, 1, 4, 5, 6, 9 and 10
 // count down to 0 (and, but for 6 and 10, then clear the total); the other

@@ -7,3 +7,7 @@ int CLever::Init() {
   noChange = 0;
   return 1;
 }
+
+// Opening and the door's motions come with the field objects' own work.
+void CObjTBox::Open() {}
+void CObjDoor::Interact() {}

@@ -57,11 +57,15 @@ class CObjFSwitch : public CCharMgr {};
 class CObjTBox : public CCharMgr {
 public:
   int IsTreasureBox() override { return 1; }
+  // The leader opens the box.
+  void Open();
 };
 
 class CObjDoor : public CCharMgr {
 public:
   int IsDoor() override { return 1; }
+  // The leader works the door: opens a closed one, closes an open one.
+  void Interact();
 };
 
 class CEventAtariObj : public CCharMgr {};

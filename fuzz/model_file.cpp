@@ -1,8 +1,9 @@
 // Model files: ReadIt3Model on any bytes, read from memory or through the
 // disk path, with either mesh flag. A model that reads is then set up as
 // every load site does (bones, buffers, flat lists, shared skins),
-// duplicated, hit-tested through all three tests (the original and the
-// duplicate) and released, the duplicate first or last. After each input
+// duplicated, updated at a few times with its visibility cells tested,
+// hit-tested through all three tests (the model read and its duplicate) and
+// released, the duplicate first or last. After each input
 // the shared model tables and the texture slots must be empty again, and a
 // failed read must have left the root empty.
 //
@@ -16,6 +17,7 @@
 #include "core/file/safe_file.h"
 #include "core/memory/mem_alloc.h"
 #include "fuzz/harness.h"
+#include "fuzz/model_root.h"
 #include "graphics/texture/tex_mgr.h"
 #include "graphics/device/graphic_system.h"
 #include "model/bone_setup.h"
@@ -26,19 +28,12 @@
 #include "model/model_load.h"
 #include "model/model_node.h"
 #include "model/model_release.h"
+#include "model/model_update.h"
 #include "tests/support/model_writer.h"
 
 namespace {
 
 CTexMgr* g_textures = nullptr;
-
-ModelNode* NewNode() {
-  auto* node = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), "fuzz"));
-  FuzzCheck(node != nullptr, "no room for a root");
-  std::memset(static_cast<void*>(node), 0, sizeof(ModelNode));
-  InitModelNode(node);
-  return node;
-}
 
 // The load sequence, then segments, spheres and capsules through the box of
 // every collision node, placed where it was read.
@@ -47,6 +42,17 @@ void SetUpAndHit(ModelNode* root) {
   PrepareModelBuffers(root, 1, 0, 0);
   FlattenModelTree(root, nullptr, 0, 0, 0);
   LinkSharedSkins(root);
+  Mat44 base, view;
+  base.SetIdentity();
+  MatRotationX(view, 0.7f);
+  for (const float t : {0.0f, 5.5f, -3.0f}) UpdateModel(root, &base, &view, nullptr, t, nullptr, 0);
+  // Every node's cells, wherever the file put them.
+  const auto cells = [](auto& self, ModelNode* node) -> void {
+    TestVisibilityCells(node);
+    for (int i = 0; node->m_child != nullptr && i < node->m_numchild; ++i)
+      if (node->m_child[i] != nullptr) self(self, node->m_child[i]);
+  };
+  cells(cells, root);
   for (int32_t i = 0; i < root->m_numcolnode; ++i) root->m_colnodes[i]->m_world.SetIdentity();
   for (int32_t i = 0; i < root->m_numcolnode && i < 8; ++i) {
     const ModelNode* node = root->m_colnodes[i];
@@ -137,7 +143,8 @@ void FuzzSeeds(FuzzSeedList& seeds) {
     w.Chunk("INFO", InfoBody({.name = "Bip01 Spine"}));
     w.Chunk("INFO", InfoBody({.name = "camera01"})).Chunk("CAME", ByteVector(5, 1));
     w.Chunk("LIG3", LightBody("LIG3", {1, 1, 1, 1}, 1, 2.0f, {1, 2, 3, 4}));
-    w.Chunk("INFO", InfoBody({.name = "CTwall"})).Chunk("CDLO", ByteVector(6144, 0));
+    w.Chunk("INFO", InfoBody({.name = "CTwall"}));
+    w.Chunk("CDLO", CdlBody({{.index = 1, .linked = {1, 2, 70}, .boxMin = {-1, -1, -1}, .boxMax = {1, 1, 1}, .count = 90}}));
     std::vector<TreeItemSpec> items(2);
     w.Chunk("ATRE", ColTreeBody(items, {{.child0 = 1, .child1 = 2}, {.itemCount = 1}, {.itemCount = 1, .firstItem = 1}},
                                 {0, 1}));
@@ -152,7 +159,7 @@ void FuzzInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   const uint32_t mesh_flags = (options & 1) != 0 ? 2 : 0;
 
-  ModelNode* root = NewNode();
+  ModelNode* root = NewFuzzRoot();
   GetLoadedTextureList().count = 0;
   int result = 0;
   {
@@ -181,7 +188,7 @@ void FuzzInput(const uint8_t* data, size_t size) {
   ModelNode* copy = nullptr;
   if (result == 1) {
     SetUpAndHit(root);
-    copy = NewNode();
+    copy = NewFuzzRoot();
     DuplicateModel(copy, root);
     SetUpAndHit(copy);
   }

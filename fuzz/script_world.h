@@ -11,7 +11,6 @@
 #include "script/expr/expr_compile.h"
 #include "script/expr/script_base.h"
 #include "tests/support/base_folder.h"
-#include "shell/game_work.h"
 #include "tests/support/fake_char.h"
 #include "tests/support/test_game.h"
 
@@ -38,7 +37,6 @@ inline ScriptWorld& GetScriptWorld() {
 // (set-up, not input).
 inline ScriptWorld& SetUpScriptWorld(bool gameSets) {
   ScriptWorld& w = GetScriptWorld();
-  ResetGameWork();
   FuzzCheck(DefListPool.Create(kDefListPoolSize, "CSOC_Def", kPoolBelow) &&
                 DefTablePool.Create(kDefTablePoolSize, "CSOC_DefSub", kPoolBack) && w.store.InitScriptBase() == 1,
             "the text store cannot be set up");
@@ -53,14 +51,13 @@ inline ScriptWorld& SetUpScriptWorld(bool gameSets) {
   w.npc = new FakeChar("npc");
   FuzzCheck(w.npc != nullptr, "the object array has no room");
   w.npc->kind = 4;
-  GameWork& work = GetGameWork();
-  work.leader = &w.hero;
+  w.game.game->controlledChar = &w.hero;
   w.game.main->activeParty[0] = 0;
   w.game.main->activeParty[kGuestSlot] = 1;
   w.game.game->partyChars.entries[0].character = &w.hero;
   w.game.game->partyChars.entries[1].character = w.npc;
   w.game.game->flags.words[7] = 3;
-  work.workValues[2] = 11;
+  w.game.main->scriptValue2 = 11;  // system value 2
   w.hero.kind = 1;
   w.hero.memberBlock = &w.block;
   w.hero.info[1] = ScriptValue{}.SetFloat(1.5f);

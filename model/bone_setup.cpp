@@ -67,9 +67,23 @@ Mat44 RestMatrix(const ModelNode* node, bool useAnimation) {
   return m;
 }
 
-GraphicSystem* Graphics() { return g_sharedModelTables.graphics; }
+// Bit 0 of m_attachflags: the bone's two lengths agree, so the update
+// leaves its translation unscaled.
+void FlagAgreeingLengths(ModelNode* node) {
+  const CBoneParts* record = node->m_bone;
+  if (std::fabs(record->curLength - record->refLength) < 0.001f)
+    node->m_attachflags |= 1;
+  else
+    node->m_attachflags &= ~1;
+}
 
 }  // namespace
+
+void MeasureBoneLength(ModelNode* node) {
+  if (node->m_bone == nullptr) return;
+  node->m_bone->curLength = TranslationLength(RestMatrix(node, true));
+  FlagAgreeingLengths(node);
+}
 
 int SetupModelBones(ModelNode* root) {
   if (root == nullptr) return 1;
@@ -126,10 +140,7 @@ int BuildBoneParts(ModelNode* node, ModelNode* searchRoot) {
     }
   }
 
-  if ((node->m_attr & kIkAttrs) != 0 && node->m_ik == nullptr) {
-    node->m_ik = static_cast<IkRecord*>(MemAlloc(sizeof(IkRecord), "setik"));
-    if (node->m_ik != nullptr) InitIkJointLimits(node->m_ik);
-  }
+  if ((node->m_attr & kIkAttrs) != 0) CreateIkRecord(node);
   for (int i = 0; node->m_child != nullptr && i < node->m_numchild; ++i)
     if (node->m_child[i] != nullptr) BuildBoneParts(node->m_child[i], node);
   return 1;
@@ -142,12 +153,10 @@ int ComputeBonePose(ModelNode* node) {
     if (record->posed == 0) {
       const bool own_rest = (node->m_state & kStateBoneScaleSource) != 0;
       record->refLength = TranslationLength(RestMatrix(node, !own_rest));
-      record->curLength = TranslationLength(RestMatrix(node, true));
+      MeasureBoneLength(node);
+    } else {
+      FlagAgreeingLengths(node);
     }
-    if (std::fabs(record->curLength - record->refLength) < 0.001f)
-      node->m_attachflags |= 1;
-    else
-      node->m_attachflags &= ~1;
     if (record->bindOwner == node) record->bindOwner = nullptr;
     if (record->bindOwner != nullptr && record->posed == 0) {
       Mat44 identity;
@@ -170,7 +179,7 @@ int ComputeBonePose(ModelNode* node) {
 
 void LinkSharedSkins(ModelNode* root) {
   if (root == nullptr || root->m_flat == 0 || root->m_animnodes == nullptr) return;
-  const GraphicSystem* gs = Graphics();
+  const GraphicSystem* gs = ModelGraphics();
   if (gs == nullptr || gs->skinning == 0) return;
   const auto skin = [](const ModelNode* n) -> const BoneSet* {
     const BoneSet* set = AsBoneSet(n->m_bone);
@@ -198,7 +207,7 @@ int GetNodeMatrixAtTime(ModelNode* node, const Mat44* base, float t, Mat44* out,
     return 1;
   }
   float time = node->m_timesrc != nullptr ? *node->m_timesrc : t;
-  const GraphicSystem* gs = Graphics();
+  const GraphicSystem* gs = ModelGraphics();
   if (noControllers == 0 && node->m_plugtag[6] != 0 && (gs == nullptr || gs->controller_hook == nullptr)) {
     const bool hold_first = (node->m_state & kStateHoldFirst) != 0;
     for (int slot = 6; slot <= 7; ++slot)
@@ -213,28 +222,7 @@ int GetNodeMatrixAtTime(ModelNode* node, const Mat44* base, float t, Mat44* out,
 
 bool NodeLocalAtTime(ModelNode* node, float t, Mat44* local) {
   *local = node->m_local;
-  const bool keyed = (node->m_attr & kAttrKeyAnimated) != 0 && node->m_anim != nullptr;
-  if (t < 0.0f) {
-    // k = -1 - trunc(t): -1 is blend frame 0, -20 frame 19.
-    const float steps = std::trunc(t);
-    const int k = steps > -2147483647.0f ? -1 - static_cast<int>(steps) : 2147483647;
-    if (keyed) {
-      EvalNodeBlendMatrix(node->m_anim, local, node->m_blendarg, k, node->m_blendsel, &node->m_blendstate);
-      return true;
-    }
-    if (node->m_fixmat != nullptr) {
-      *local = node->m_fixmat[k < kFixedMatrices - 1 ? k : kFixedMatrices - 1];
-      return true;
-    }
-  } else if (keyed) {
-    EvalNodeAnimMatrix(node->m_anim, local, t);
-    return true;
-  } else if (node->m_animat != nullptr && node->m_numanimat > 0) {
-    // The last matrix holds past the end.
-    const int frames = node->m_numanimat;
-    *local = node->m_animat[t < static_cast<float>(frames) ? static_cast<int>(t) : frames - 1];
-    return true;
-  }
+  if (NodeAnimatedLocal(node, t, false, local)) return true;
   return (node->m_state & kStateLocalIdentity) == 0;
 }
 

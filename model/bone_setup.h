@@ -16,6 +16,11 @@ int BuildBoneParts(ModelNode* node, ModelNode* searchRoot);
 // Bone lengths and bind matrices of the subtree's bones, once per bone.
 // Returns 1.
 int ComputeBonePose(ModelNode* node);
+// A bone's source length: curLength from its motion at time 0 (key
+// animation when key-animated, else first baked matrix, else local matrix);
+// then bit 0 of m_attachflags set when it lies within 0.001 of refLength,
+// cleared otherwise. Nothing for a node without a bone record.
+void MeasureBoneLength(ModelNode* node);
 // While skinning is on: each skin of the update list draws the palette of
 // the first earlier skin with the same first bone and bone count.
 void LinkSharedSkins(ModelNode* root);

@@ -67,14 +67,15 @@ int PrepareModelBuffers(ModelNode* node, int wholeTree, int32_t optionA, int32_t
     const int32_t bones = set != nullptr ? set->boneCount : 0;
     if (node->m_vpack != nullptr && node->m_numvpack > 0) {
       mesh->SetMeshData(node->m_vpack, node->m_vpackindex, node->m_numvpack, node->m_material, optionA, node->m_group,
-                        optionB, bones);
+                        optionB, bones, node->m_nummaterial);
       if (node->m_bone == nullptr) {
         for (int i = 0; i < node->m_numvpack; ++i)
           if (node->m_vpack[i].paletteCount != 0) SetPackPalette(&node->m_vpack[i], 0, nullptr);
       }
       prepared = 1;
     } else if (node->m_vpack == nullptr && node->m_numvpack == -1) {
-      mesh->SetMeshData(nullptr, node->m_vpackindex, -1, node->m_material, optionA, node->m_group, optionB, bones);
+      mesh->SetMeshData(nullptr, node->m_vpackindex, -1, node->m_material, optionA, node->m_group, optionB, bones,
+                        node->m_nummaterial);
       prepared = 1;
     }
   }

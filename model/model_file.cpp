@@ -57,49 +57,49 @@ uint8_t* TempBlock::Take(uint64_t bytes, const char* tag) {
 
 // ---- chunk body access ----
 
-uint32_t It3Reader::Left() const {
+uint32_t ChunkReader::Left() const {
   const int64_t left = chunk_end_ - file_->Tell();
   return left <= 0 ? 0 : left >= int64_t{UINT32_MAX} ? UINT32_MAX : static_cast<uint32_t>(left);
 }
 
-bool It3Reader::Bytes(void* dest, uint64_t bytes) {
+bool ChunkReader::Bytes(void* dest, uint64_t bytes) {
   if (bytes > Left()) return false;
   return bytes == 0 || file_->Read(dest, 1, static_cast<uint32_t>(bytes)) == bytes;
 }
 
-bool It3Reader::Skip(uint64_t bytes) {
+bool ChunkReader::Skip(uint64_t bytes) {
   if (bytes > Left()) return false;
   return bytes == 0 || file_->Seek(static_cast<int32_t>(bytes), 1) >= 0;
 }
 
-bool It3Reader::U32(uint32_t* v) {
+bool ChunkReader::U32(uint32_t* v) {
   uint8_t b[4];
   if (!Bytes(b, 4)) return false;
   *v = LoadLe32(b);
   return true;
 }
 
-bool It3Reader::I32(int32_t* v) {
+bool ChunkReader::I32(int32_t* v) {
   uint32_t u = 0;
   if (!U32(&u)) return false;
   *v = static_cast<int32_t>(u);
   return true;
 }
 
-bool It3Reader::F32(float* v) {
+bool ChunkReader::F32(float* v) {
   uint8_t b[4];
   if (!Bytes(b, 4)) return false;
   *v = LoadF32(b);
   return true;
 }
 
-bool It3Reader::Floats(float* v, int n) {
+bool ChunkReader::Floats(float* v, int n) {
   for (int i = 0; i < n; ++i)
     if (!F32(&v[i])) return false;
   return true;
 }
 
-bool It3Reader::Packed(void* dest, uint64_t bytes) {
+bool ChunkReader::Packed(void* dest, uint64_t bytes) {
   uint8_t head[8];
   if (!Bytes(head, 8) || file_->Seek(-8, 1) < 0) return false;
   // The stored length, then the stream, whose first word is its unpacked size.
@@ -112,12 +112,12 @@ bool It3Reader::Packed(void* dest, uint64_t bytes) {
   return got == bytes && int64_t{file_->Tell()} == int64_t{start} + 4 + packed;
 }
 
-bool It3Reader::SkipPacked() {
+bool ChunkReader::SkipPacked() {
   uint32_t packed = 0;
   return U32(&packed) && Skip(packed);
 }
 
-bool It3Reader::Split(uint8_t* dest, uint64_t bytes) {
+bool ChunkReader::Split(uint8_t* dest, uint64_t bytes) {
   // Each block takes at least its length word and the stream's two header
   // words: a length no chunk could hold is refused before anything is read.
   const uint64_t blocks = bytes == 0 ? 1 : (bytes + kSplitBlockBytes - 1) / kSplitBlockBytes;
@@ -131,29 +131,46 @@ bool It3Reader::Split(uint8_t* dest, uint64_t bytes) {
   return true;
 }
 
-bool It3Reader::SkipChunk() { return file_->Seek(static_cast<int32_t>(chunk_end_), 0) >= 0; }
+bool ChunkReader::SkipChunk() { return file_->Seek(static_cast<int32_t>(chunk_end_), 0) >= 0; }
 
 // ---- the reading loop ----
 
+ModelNode** TakeNodeTable(TempBlock& own) {
+  uint8_t* scratch = GetFileSystemState().model_scratch;
+  constexpr uint32_t table_bytes = kModelFileNodes * sizeof(ModelNode*);
+  static_assert(kTableAt + table_bytes <= kBoneScratchAt, "the node table stays below the bone records");
+  if (scratch != nullptr) return reinterpret_cast<ModelNode**>(scratch + kTableAt);
+  return reinterpret_cast<ModelNode**>(own.Take(table_bytes, "loadtable"));
+}
+
+bool ChunkReader::NextChunk(uint32_t* tag, bool* damaged) {
+  *damaged = false;
+  uint8_t head[8] = {};
+  const uint32_t got = file_->Read(head, 1, 8);
+  if (got == 0) return false;
+  *tag = LoadLe32(head);
+  chunk_end_ = int64_t{file_->Tell()} + LoadLe32(head + 4);
+  const bool header_only = *tag == ChunkTag("KANI") || *tag == ChunkTag("KAN2") || *tag == ChunkTag("KAN3");
+  *damaged = got < 8 || (!header_only && chunk_end_ > int64_t{file_->GetSize()});
+  return true;
+}
+
+const char* ChunkReader::FileKey() const { return file_->name; }
+
 It3Reader::It3Reader(ModelNode* root, CSafeFile* file, uint32_t meshFlags, int32_t bufferOption,
                      int32_t textureOption1, int32_t textureOption2)
-    : root_(root),
-      file_(file),
+    : ChunkReader(file),
+      root_(root),
       mesh_flags_(meshFlags),
       buffer_option_(bufferOption),
       texture_option1_(textureOption1),
       texture_option2_(textureOption2) {
   // The node table and the bone records use the model scratch block when
   // the file layer has one.
-  uint8_t* scratch = GetFileSystemState().model_scratch;
-  constexpr uint32_t table_bytes = kModelFileNodes * sizeof(ModelNode*);
-  static_assert(kTableAt + table_bytes <= kBoneScratchAt, "the node table stays below the bone records");
-  if (scratch != nullptr) {
-    table_ = reinterpret_cast<ModelNode**>(scratch + kTableAt);
+  table_ = TakeNodeTable(own_table_);
+  if (uint8_t* scratch = GetFileSystemState().model_scratch) {
     bone_scratch_ = scratch + kBoneScratchAt;
     bone_scratch_bytes_ = kModelScratchBytes - kBoneScratchAt;
-  } else {
-    table_ = reinterpret_cast<ModelNode**>(own_table_.Take(table_bytes, "loadtable"));
   }
 }
 
@@ -174,21 +191,11 @@ int It3Reader::Read() {
   started_ = false;
   bounds_given_ = false;
 
-  for (;;) {
-    uint8_t head[8];
-    const uint32_t got = file_->Read(head, 1, 8);
-    if (got == 0) break;
+  uint32_t tag = 0;
+  bool damaged = false;
+  while (NextChunk(&tag, &damaged)) {
     // A file cut inside a header or a body is damaged.
-    if (got < 8 || count_ - 1 >= kModelFileNodes - 1) {
-      ReleaseAll();
-      return 0;
-    }
-    const uint32_t tag = LoadLe32(head);
-    const uint32_t size = LoadLe32(head + 4);
-    const int64_t start = file_->Tell();
-    chunk_end_ = start + size;
-    const bool header_only = tag == ChunkTag("KANI") || tag == ChunkTag("KAN2") || tag == ChunkTag("KAN3");
-    if ((!header_only && chunk_end_ > int64_t{file_->GetSize()}) || !ReadChunk(tag)) {
+    if (damaged || count_ - 1 >= kModelFileNodes - 1 || !ReadChunk(tag)) {
       ReleaseAll();
       return 0;
     }
@@ -264,13 +271,13 @@ bool It3Reader::ReadChunk(uint32_t tag) {
     case ChunkTag("PLUG"):
     case ChunkTag("PLU2"):
     case ChunkTag("PLG2"):
-    case ChunkTag("PLU3"): return ReadPlugins(tag);
+    case ChunkTag("PLU3"): return ReadPlugChunk(*this, tag, node, "->m_plugdata[g]", false);
     case ChunkTag("TEXI"): return ReadTexture();
     case ChunkTag("BONE"):
     case ChunkTag("BON2"):
     case ChunkTag("BON3"): return ReadBones(tag);
     case ChunkTag("MANI"):
-    case ChunkTag("MAN2"): return ReadBakedMatrices(tag);
+    case ChunkTag("MAN2"): return IsCameraNode(node) == 1 ? SkipChunk() : ReadBakedMatrixChunk(*this, tag, node);
     case ChunkTag("MATE"):
     case ChunkTag("MAT2"):
     case ChunkTag("MAT3"):
@@ -315,8 +322,8 @@ bool It3Reader::ReadInfo() {
   node->m_attr = LoadLe32(b + 128);
   node->m_hdrparam = LoadF32(b + 132);
   node->m_pass = LoadLe32(b + 136);
-  CopyCut(node->m_file, file_->name);
-  CopyCut(node->m_motfile, file_->name);
+  CopyCut(node->m_file, FileKey());
+  CopyCut(node->m_motfile, FileKey());
   if (node->m_fixmat != nullptr)
     for (int i = 0; i < kFixedMatrices; ++i) node->m_fixmat[i] = node->m_local;
   bounds_given_ = false;
@@ -394,29 +401,35 @@ bool It3Reader::ReadColTree() {
   return ColTreeIsSound(tree);
 }
 
-bool It3Reader::ReadPlugins(uint32_t tag) {
-  ModelNode* node = current_;
+bool ReadPlugChunk(ChunkReader& in, uint32_t tag, ModelNode* node, const char* blockTag, bool clearAbsent) {
   const bool packed = tag == ChunkTag("PLU2") || tag == ChunkTag("PLU3");
   const bool present_first = tag == ChunkTag("PLG2") || tag == ChunkTag("PLU3");
   uint32_t present[kPlugSlots] = {};
   if (present_first)
     for (uint32_t& p : present)
-      if (!U32(&p)) return false;
+      if (!in.U32(&p)) return false;
 
   for (int g = 0; g < kPlugSlots; ++g) {
-    if (!present_first && !U32(&present[g])) return false;
-    if (present[g] == 0) continue;
+    if (!present_first && !in.U32(&present[g])) return false;
+    if (present[g] == 0) {
+      if (clearAbsent) {
+        MemFree(node->m_plugdata[g]);
+        node->m_plugdata[g] = nullptr;
+        node->m_plugtag[g] = 0;
+      }
+      continue;
+    }
     uint32_t size = 0;
     uint32_t plug_tag = 0;
-    if (!U32(&size)) return false;
-    if (present_first && !U32(&plug_tag)) return false;
+    if (!in.U32(&size)) return false;
+    if (present_first && !in.U32(&plug_tag)) return false;
     // A block begins with its own size word, which may not claim more than
     // the block holds.
-    if (size < 4 || (!packed && size > Left())) return false;
-    auto* block = static_cast<uint8_t*>(MemAlloc(size, "->m_plugdata[g]"));
+    if (size < 4 || (!packed && size > in.Left())) return false;
+    auto* block = static_cast<uint8_t*>(MemAlloc(size, blockTag));
     if (block == nullptr) return false;
-    const bool read = packed ? Packed(block, size) : Bytes(block, size);
-    if (!read || LoadLe32(block) > size || (!present_first && !U32(&plug_tag))) {
+    const bool read = packed ? in.Packed(block, size) : in.Bytes(block, size);
+    if (!read || LoadLe32(block) > size || (!present_first && !in.U32(&plug_tag))) {
       MemFree(block);
       return false;
     }

@@ -1,5 +1,6 @@
 // Key-animation, baked-matrix and bone chunks of the model file.
 #include <cstring>
+#include <initializer_list>
 
 #include "core/memory/mem_alloc.h"
 #include "core/sys/byte_order.h"
@@ -43,8 +44,7 @@ void TakeBoneName(char* slot, const uint8_t* stored) {
 
 }  // namespace
 
-bool It3Reader::ReadKeyAnimation(uint32_t tag) {
-  ModelNode* node = current_;
+KeyAnimRead ReadKeyAnimationChunk(ChunkReader& in, uint32_t tag, ModelNode* node, bool dropSingleColourKeys) {
   // A second animation chunk of a node replaces the first.
   DropNodeAnim(node);
   int free_index = -1;
@@ -52,26 +52,38 @@ bool It3Reader::ReadKeyAnimation(uint32_t tag) {
   if (hit >= 0) {
     node->m_anim = SharedAnimAt(hit)->anim;
     AddRefSharedAnim(node->m_anim);
-    return SkipChunk();
+    return in.SkipChunk() ? KeyAnimRead::kShared : KeyAnimRead::kFailed;
   }
   CreateNodeAnim(node);
-  if (node->m_anim == nullptr || !ReadKeyTracks(tag, node)) {
+  if (node->m_anim == nullptr || !ReadKeyTracks(in, tag, node->m_anim, dropSingleColourKeys)) {
     DropNodeAnim(node);
     ForgetSharedAnimClaim(free_index);
-    return false;
+    return KeyAnimRead::kFailed;
   }
-  NodeAnim* anim = node->m_anim;
-  anim->sharedIndex = free_index;
-  RegisterSharedAnim(free_index, node->m_motfile, node->m_name, anim);
-  // An animation that never changes the node is not kept, but a camera's is.
-  bool still = IsCameraNode(node) == 0 && anim->colourMulOn == 0 && anim->colourAddOn == 0;
-  for (int t = 0; t < kTracks && still; ++t) still = Track(anim, t)->count <= 1;
-  if (still) DropNodeAnim(node);
+  node->m_anim->sharedIndex = free_index;
+  RegisterSharedAnim(free_index, node->m_motfile, node->m_name, node->m_anim);
+  return KeyAnimRead::kRead;
+}
+
+bool KeyTracksAreStill(const NodeAnim* anim) {
+  for (const KeyTrack* track : {&anim->translation, &anim->rotation, &anim->scale, &anim->colourMul, &anim->colourAdd})
+    if (track->count > 1) return false;
   return true;
 }
 
-bool It3Reader::ReadKeyTracks(uint32_t tag, ModelNode* node) {
-  NodeAnim* anim = node->m_anim;
+bool It3Reader::ReadKeyAnimation(uint32_t tag) {
+  ModelNode* node = current_;
+  const KeyAnimRead read = ReadKeyAnimationChunk(*this, tag, node, false);
+  if (read == KeyAnimRead::kFailed) return false;
+  if (read == KeyAnimRead::kShared) return true;
+  // An animation that never changes the node is not kept, but a camera's is.
+  const NodeAnim* anim = node->m_anim;
+  if (IsCameraNode(node) == 0 && anim->colourMulOn == 0 && anim->colourAddOn == 0 && KeyTracksAreStill(anim))
+    DropNodeAnim(node);
+  return true;
+}
+
+bool ReadKeyTracks(ChunkReader& in, uint32_t tag, NodeAnim* anim, bool dropSingleColourKeys) {
   uint8_t options[5] = {};
   if (tag == ChunkTag("KAN4")) {
     // Tracks 0 to 2, two options, track 3, two options, track 4, one option.
@@ -79,15 +91,16 @@ bool It3Reader::ReadKeyTracks(uint32_t tag, ModelNode* node) {
     int next_option = 0;
     for (int t = 0; t < kTracks; ++t) {
       uint32_t keys = 0;
-      if (!U32(&keys)) return false;
+      if (!in.U32(&keys)) return false;
       const uint64_t bytes = uint64_t{keys} * kKan4KeyBytes;
-      if (bytes > Left()) return false;
+      if (bytes > in.Left()) return false;
       TempBlock stored;
-      if (bytes > 0 && (stored.Take(bytes, "loadtmp") == nullptr || !Bytes(stored.Get(), bytes))) return false;
-      if (!InsertStoredKeys(Track(anim, t), stored.Get(), static_cast<int32_t>(keys))) return false;
+      if (bytes > 0 && (stored.Take(bytes, "loadtmp") == nullptr || !in.Bytes(stored.Get(), bytes))) return false;
+      const bool drop = dropSingleColourKeys && t >= 3 && keys == 1;
+      if (!drop && !InsertStoredKeys(Track(anim, t), stored.Get(), static_cast<int32_t>(keys))) return false;
       for (int k = 0; k < options_after[t]; ++k) {
         uint32_t word = 0;
-        if (!U32(&word)) return false;
+        if (!in.U32(&word)) return false;
         options[next_option++] = static_cast<uint8_t>(word);
       }
     }
@@ -97,10 +110,10 @@ bool It3Reader::ReadKeyTracks(uint32_t tag, ModelNode* node) {
 
   int32_t counts[kTracks];
   for (int32_t& k : counts)
-    if (!I32(&k)) return false;
+    if (!in.I32(&k)) return false;
   for (uint8_t& o : options) {
     uint32_t word = 0;
-    if (!U32(&word)) return false;
+    if (!in.U32(&word)) return false;
     o = static_cast<uint8_t>(word);
   }
   SetOptions(anim, options);
@@ -112,7 +125,8 @@ bool It3Reader::ReadKeyTracks(uint32_t tag, ModelNode* node) {
     TempBlock stored;
     if (tag == ChunkTag("KAN7")) {
       uint32_t length = 0;
-      if (!U32(&length) || (length > 0 && stored.Take(length, "loadtmp") == nullptr) || !Packed(stored.Get(), length))
+      if (!in.U32(&length) || (length > 0 && stored.Take(length, "loadtmp") == nullptr) ||
+          !in.Packed(stored.Get(), length))
         return false;
       // A block of another version leaves its track empty; one whose keys
       // leave the block is damage.
@@ -128,7 +142,7 @@ bool It3Reader::ReadKeyTracks(uint32_t tag, ModelNode* node) {
     // KAN6 frames are 16-bit, and so is the count of its staging arrays.
     if (tag == ChunkTag("KAN6") && keys > INT16_MAX) return false;
     const uint64_t bytes = uint64_t{static_cast<uint32_t>(keys)} * kKeyArrayEntryBytes;
-    if (bytes > Left() || stored.Take(bytes, "loadtmp") == nullptr || !Bytes(stored.Get(), bytes)) return false;
+    if (bytes > in.Left() || stored.Take(bytes, "loadtmp") == nullptr || !in.Bytes(stored.Get(), bytes)) return false;
     int built = 0;
     if (tag == ChunkTag("KAN5")) {
       KeyArrays32 arrays;
@@ -144,9 +158,7 @@ bool It3Reader::ReadKeyTracks(uint32_t tag, ModelNode* node) {
   return true;
 }
 
-bool It3Reader::ReadBakedMatrices(uint32_t tag) {
-  ModelNode* node = current_;
-  if (IsCameraNode(node) == 1) return SkipChunk();
+bool ReadBakedMatrixChunk(ChunkReader& in, uint32_t tag, ModelNode* node) {
   // A second chunk replaces the first.
   if (node->m_motion != nullptr) ReleaseBakedMotion(node);
   int free_index = -1;
@@ -157,7 +169,7 @@ bool It3Reader::ReadBakedMatrices(uint32_t tag) {
     node->m_animat = entry->animat;
     node->m_numanimat = entry->frameCount;
     AddRefSharedNodeData(node->m_motion);
-    return SkipChunk();
+    return in.SkipChunk();
   }
   const auto fail = [&] {
     MemFree(node->m_animat);
@@ -167,15 +179,15 @@ bool It3Reader::ReadBakedMatrices(uint32_t tag) {
     return false;
   };
   uint32_t frames = 0;
-  if (!U32(&frames) || frames > INT16_MAX) return fail();
+  if (!in.U32(&frames) || frames > INT16_MAX) return fail();
   const uint64_t bytes = uint64_t{frames} * sizeof(Mat44);
   const bool packed = tag == ChunkTag("MAN2");
-  if (!packed && bytes > Left()) return fail();
+  if (!packed && bytes > in.Left()) return fail();
   if (frames > 0) {
     node->m_animat = static_cast<Mat44*>(MemAlloc(static_cast<uint32_t>(bytes), "tmp[i]->m_animat"));
     if (node->m_animat == nullptr) return fail();
   }
-  if (packed ? !Packed(node->m_animat, bytes) : !Bytes(node->m_animat, bytes)) return fail();
+  if (packed ? !in.Packed(node->m_animat, bytes) : !in.Bytes(node->m_animat, bytes)) return fail();
   NativeWords32(node->m_animat, bytes / 4);
   node->m_numanimat = static_cast<int16_t>(frames);
   node->m_motion = static_cast<int32_t*>(MemAlloc(4, "motion"));

@@ -11,6 +11,7 @@
 
 class CSafeFile;
 struct ModelNode;
+struct NodeAnim;
 
 // Packed blocks of split data unpack to this many bytes each.
 constexpr uint32_t kSplitBlockBytes = 262144;
@@ -30,17 +31,11 @@ private:
   uint8_t* block_ = nullptr;
 };
 
-class It3Reader {
+// Access to the body of the current chunk of a model or motion file.
+class ChunkReader {
 public:
-  It3Reader(ModelNode* root, CSafeFile* file, uint32_t meshFlags, int32_t bufferOption, int32_t textureOption1,
-            int32_t textureOption2);
-  ~It3Reader();
-  It3Reader(const It3Reader&) = delete;
-  It3Reader& operator=(const It3Reader&) = delete;
+  explicit ChunkReader(CSafeFile* file) : file_(file) {}
 
-  int Read();
-
-  // ---- chunk body access; false once the body cannot give what is asked ----
   uint32_t Left() const;
   bool Bytes(void* dest, uint64_t bytes);
   bool Skip(uint64_t bytes);
@@ -59,6 +54,55 @@ public:
   // Moves to the end of the chunk's body.
   bool SkipChunk();
 
+protected:
+  // Reads the next chunk header: false at the end of the file; *damaged
+  // when the file ends inside a header or the body would pass the file's
+  // end (unless the chunk is header-only). Sets the body's end.
+  bool NextChunk(uint32_t* tag, bool* damaged);
+  // The file's name key (its lower-case name part).
+  const char* FileKey() const;
+
+  CSafeFile* file_;
+  int64_t chunk_end_ = 0;
+};
+
+// The chunk bodies model and motion files share. Each reads exactly its
+// layout from the current chunk and fails, leaving nothing half-made, when
+// the chunk cannot give it.
+
+// KAN4 to KAN7 into the five tracks and option bytes of the animation.
+// With dropSingleColourKeys, a KAN4 colour track (3 or 4) of exactly one
+// key is left empty.
+bool ReadKeyTracks(ChunkReader& in, uint32_t tag, NodeAnim* anim, bool dropSingleColourKeys);
+enum class KeyAnimRead { kFailed, kShared, kRead };
+// A key-animation chunk of the node: its old animation is dropped, then the
+// one shared under the node's motion-file key is taken (the body skipped),
+// or a new one is read and registered there.
+KeyAnimRead ReadKeyAnimationChunk(ChunkReader& in, uint32_t tag, ModelNode* node, bool dropSingleColourKeys);
+// Every one of the five tracks holds at most one key.
+bool KeyTracksAreStill(const NodeAnim* anim);
+// MANI and MAN2: the node's baked matrices are released, then shared ones
+// taken (the body skipped) or new ones read and registered.
+bool ReadBakedMatrixChunk(ChunkReader& in, uint32_t tag, ModelNode* node);
+// PLUG, PLU2, PLG2 and PLU3 into the node's 16 slots; new blocks get the
+// allocation tag. With clearAbsent, a slot marked absent loses its block
+// and tag; otherwise it keeps them.
+bool ReadPlugChunk(ChunkReader& in, uint32_t tag, ModelNode* node, const char* blockTag, bool clearAbsent);
+
+// The table of node pointers a read keeps (kModelFileNodes entries): in the
+// file layer's model scratch block when there is one, else in `own`.
+ModelNode** TakeNodeTable(TempBlock& own);
+
+class It3Reader : public ChunkReader {
+public:
+  It3Reader(ModelNode* root, CSafeFile* file, uint32_t meshFlags, int32_t bufferOption, int32_t textureOption1,
+            int32_t textureOption2);
+  ~It3Reader();
+  It3Reader(const It3Reader&) = delete;
+  It3Reader& operator=(const It3Reader&) = delete;
+
+  int Read();
+
 private:
   bool ReadChunk(uint32_t tag);
   bool ReadInfo();
@@ -70,18 +114,14 @@ private:
   bool ReadChildNames();
   bool ReadIk(uint32_t tag);
   bool ReadColTree();
-  bool ReadPlugins(uint32_t tag);
   bool ReadTexture();
   bool ReadBones(uint32_t tag);
-  bool ReadBakedMatrices(uint32_t tag);
   bool ReadMaterials(uint32_t tag);
   bool ReadVertexPacks(uint32_t tag);
   bool ReadPackBodies(uint32_t tag, ModelNode* node);
   bool ReadKeyAnimation(uint32_t tag);
-  bool ReadKeyTracks(uint32_t tag, ModelNode* node);
 
   ModelNode* root_;
-  CSafeFile* file_;
   uint32_t mesh_flags_;
   int32_t buffer_option_;
   int32_t texture_option1_;
@@ -92,7 +132,6 @@ private:
   ModelNode* current_ = nullptr;
   bool started_ = false;
   bool bounds_given_ = false;
-  int64_t chunk_end_ = 0;
   uint8_t* bone_scratch_ = nullptr;  // where packed bone records unpack
   uint32_t bone_scratch_bytes_ = 0;
   TempBlock own_table_;

@@ -256,52 +256,58 @@ int LoadModelTextures(ModelNode* node, int32_t option) {
   return 1;
 }
 
+bool ModelFileSource::Open(const char* name, bool loadIntoMemory, const char* tag) {
+  Close();
+  if (name == nullptr) return false;
+  char lowered[kPathChars];
+  CopyCut(lowered, name);
+  LowerPathSplit(lowered, nullptr, nullptr);
+  CopyCut(path_, GetGraphicsHost().GetEnginePaths().JoinObjDir(lowered));
+
+  if (file_.Open(path_, "rb") == 0) return false;
+  if (!loadIntoMemory || file_.IsInMemory() != 0) return true;
+  // Whole into memory, unless the file would take more than the arena's
+  // largest free block or a third of its free bytes.
+  const uint32_t size = file_.GetSize();
+  const MemHeap& heap = GetMemHeap();
+  if (size == 0 || size > heap.LargestFree() || size > heap.FreeBytes() / 3) return true;
+  void* block = MemAllocBack(size, tag);
+  if (block == nullptr || file_.Read(block, 1, size) != size) {
+    MemFree(block);
+    file_.Seek(0, 0);
+    return true;
+  }
+  file_.Close();
+  if (FileCache::Add(path_, block, size) == 0)
+    cached_ = true;
+  else
+    MemFree(block);
+  if (file_.Open(path_, "rb") == 0) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+void ModelFileSource::Close() {
+  file_.Close();
+  if (cached_) FileCache::Release(path_);
+  cached_ = false;
+}
+
 int CNL_OnMem(ModelNode* node, const char* name, int32_t, uint32_t meshFlags, int32_t, int32_t bufferOption, int32_t,
               int32_t loadIntoMemory, int32_t textureOption1, int32_t textureOption2) {
   if (node == nullptr) return 0;
   ReleaseModel(node, 0);
-  if (name == nullptr) return 0;
-  char lowered[kPathChars];
-  CopyCut(lowered, name);
-  LowerPathSplit(lowered, nullptr, nullptr);
-  const char* path = GetGraphicsHost().GetEnginePaths().JoinObjDir(lowered);
-  char opened[kPathChars];
-  CopyCut(opened, path);
-
-  CSafeFile file;
-  if (file.Open(opened, "rb") == 0) return 0;
-  bool cached = false;
-  if (loadIntoMemory != 0 && file.IsInMemory() == 0) {
-    // Whole into memory, unless the file would take more than the arena's
-    // largest free block or a third of its free bytes.
-    const uint32_t size = file.GetSize();
-    const MemHeap& heap = GetMemHeap();
-    if (size > 0 && size <= heap.LargestFree() && size <= heap.FreeBytes() / 3) {
-      void* block = MemAllocBack(size, "CNL_OnMem");
-      if (block != nullptr && file.Read(block, 1, size) == size) {
-        file.Close();
-        if (FileCache::Add(opened, block, size) == 0) {
-          cached = true;
-        } else {
-          MemFree(block);
-        }
-        if (file.Open(opened, "rb") == 0) {
-          if (cached) FileCache::Release(opened);
-          return 0;
-        }
-      } else {
-        MemFree(block);
-        file.Seek(0, 0);
-      }
-    }
-  }
+  ModelFileSource source;
+  if (!source.Open(name, loadIntoMemory != 0, "CNL_OnMem")) return 0;
 
   LoadedTextureList& textures = GetLoadedTextureList();
   textures.count = 0;
-  const int result = ReadIt3Model(node, &file, meshFlags, bufferOption, textureOption1, textureOption2);
+  const int result =
+      ReadIt3Model(node, &source.File(), meshFlags, bufferOption, textureOption1, textureOption2);
   FreeChildNames(node);
-  file.Close();
-  if (cached) FileCache::Release(opened);
+  source.Close();
   LoadModelTextures(node, 0);
   for (int i = 0; i < textures.count; ++i)
     if (g_texMgr != nullptr) g_texMgr->Release(textures.slot[i], 0);

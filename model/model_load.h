@@ -8,7 +8,33 @@
 
 #include <cstdint>
 
+#include "core/file/paths.h"
+#include "core/file/safe_file.h"
+
 struct ModelNode;
+
+// A file of the model folder open for reading: whole in memory first when
+// asked and the arena can spare it, so that a reader's many small reads
+// come from the file cache. The memory copy goes when the source closes.
+class ModelFileSource {
+public:
+  ModelFileSource() = default;
+  ~ModelFileSource() { Close(); }
+  ModelFileSource(const ModelFileSource&) = delete;
+  ModelFileSource& operator=(const ModelFileSource&) = delete;
+
+  // The name is relative to the model folder and lower-cased first; the
+  // memory copy is taken from the arena's back under the tag. False when
+  // the file cannot be opened.
+  bool Open(const char* name, bool loadIntoMemory, const char* tag);
+  void Close();
+  CSafeFile& File() { return file_; }
+
+private:
+  CSafeFile file_;
+  char path_[kPathChars] = {};
+  bool cached_ = false;
+};
 
 // Releases what the node held, then reads the model file (relative to the
 // engine's model folder, extension included) into it: whole into memory first when

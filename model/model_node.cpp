@@ -2,13 +2,22 @@
 
 #include <cstring>
 
+#include "graphics/device/graphic_system.h"
+#include "graphics/texture/tex_mgr.h"
+
 namespace {
 
-Vec4 g_defaultLookPoint = {};
+// Nodes made while no graphics system is published look here.
+Vec4 g_spareLookPoint = {};
 
 }  // namespace
 
-Vec4* DefaultLookPoint() { return &g_defaultLookPoint; }
+GraphicSystem* ModelGraphics() { return g_sharedModelTables.graphics; }
+
+Vec4* DefaultLookPoint() {
+  GraphicSystem* gs = ModelGraphics();
+  return gs != nullptr ? &gs->look_point : &g_spareLookPoint;
+}
 
 void CopyCut(char* dst, size_t size, const char* src) {
   if (size == 0) return;

@@ -12,6 +12,7 @@
 #include "model/node_anim.h"
 
 struct CpMCObj;
+struct GraphicSystem;
 struct CBoneParts;
 struct CVPITRoot;
 struct IkRecord;
@@ -162,7 +163,11 @@ struct ModelNode {
 // Every field but the kept ones to its default.
 void InitModelNode(ModelNode* node);
 
-// The look point a new node's m_ikparam points to; shared by all nodes.
+// The graphics system the model code reads its switches from and writes
+// its per-frame values to: the one the texture manager published, or null.
+GraphicSystem* ModelGraphics();
+// The look point a new node's m_ikparam points to, shared by all nodes: the
+// graphics system's.
 Vec4* DefaultLookPoint();
 
 // Copies text into a fixed field, cut to leave room for the terminator; a

@@ -83,6 +83,8 @@ bool IsMotionController(const uint8_t* block) {
   return true;
 }
 
+uint8_t MotionControllerFlags(const uint8_t* block) { return IsMotionController(block) ? block[kFlagsAt] : 0; }
+
 int QueueMotionClip(uint8_t* controller, int position, const char* name, int baseFrame) {
   if (!IsMotionController(controller) || name == nullptr) return 0;
   const int clip = FindClip(controller, name);

@@ -34,6 +34,8 @@ enum : uint32_t {
 
 // True when the block holds a whole, consistent controller.
 bool IsMotionController(const uint8_t* block);
+// The controller's flags; 0 for no controller.
+uint8_t MotionControllerFlags(const uint8_t* block);
 
 // Queues the first clip named `name` (byte-exact) at `position`: -1
 // appends, 0 to the queue length inserts there; position 0 also sets the

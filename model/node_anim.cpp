@@ -209,6 +209,35 @@ Mat44* EvalNodeBlendMatrix(const NodeAnim* anim, Mat44* out, int targetFrame, in
   return PoseMatrix(anim, pose.rotation, pose.scale, pose.translation, out);
 }
 
+int BlendFrameAt(float t) {
+  const double k = -static_cast<double>(t) - 1.0;
+  if (!(k > 0.0)) return 0;
+  return k < 2147483647.0 ? static_cast<int>(k) : 2147483647;
+}
+
+bool NodeAnimatedLocal(const ModelNode* node, float t, bool blendNeedsLength, Mat44* out) {
+  const bool keyed = (node->m_attr & kAttrKeyAnimated) != 0 && node->m_anim != nullptr;
+  if (t < 0.0f) {
+    const int k = BlendFrameAt(t);
+    if (keyed && (!blendNeedsLength || (node->m_blendsel & 31) != 0)) {
+      EvalNodeBlendMatrix(node->m_anim, out, node->m_blendarg, k, node->m_blendsel, &node->m_blendstate);
+      return true;
+    }
+    if (node->m_fixmat == nullptr) return false;
+    *out = node->m_fixmat[std::min(k, kFixedMatrices - 1)];
+    return true;
+  }
+  if (keyed) {
+    EvalNodeAnimMatrix(node->m_anim, out, t);
+    return true;
+  }
+  if (node->m_animat == nullptr || node->m_numanimat <= 0) return false;
+  // The last matrix holds past the end.
+  const int frames = node->m_numanimat;
+  *out = node->m_animat[t < static_cast<float>(frames) ? static_cast<int>(t) : frames - 1];
+  return true;
+}
+
 void BlendFixedMatrices(Mat44* fixed, const Mat44* from, const Mat44* to, int length, bool moveTranslation) {
   // Everything is read before the first write: `from` may be one of the
   // fixed matrices (a blend restarted from the one in progress).

@@ -81,6 +81,16 @@ void EvalNodeAnimPose(const NodeAnim* anim, float t, Pose* out);
 void EvalBlendPose(const NodeAnim* anim, int targetFrame, float k, int length, Pose* pose);
 // The local matrix at blend frame k.
 Mat44* EvalNodeBlendMatrix(const NodeAnim* anim, Mat44* out, int targetFrame, int k, int length, const Pose* start);
+// The blend frame (and fixed matrix) a negative time selects: -1 is frame
+// 0, -20 frame 19; times between -1 and 0 count as frame 0.
+int BlendFrameAt(float t);
+// The node's local matrix as its motion gives it at t. Negative t: the blend
+// into its key animation (only with a blend length in m_blendsel & 31 when
+// blendNeedsLength is set), else its fixed matrix min(k, 15). Other t: its
+// key animation, else its baked matrix (the last one past the end). False,
+// with out untouched, when none of these applies: the stored local matrix
+// stands.
+bool NodeAnimatedLocal(const ModelNode* node, float t, bool blendNeedsLength, Mat44* out);
 // Starts a blend from frame `from` (a negative from: from the blend in
 // progress) to frame `to` over `length` frames on the node and its subtree,
 // stopNode and its subtree excepted at the top. 0 when the node is null or

@@ -192,3 +192,13 @@ void* CGLOBAL::AtodeTempAlloc(uint32_t size, uint32_t per_frame) {
   if (memory == nullptr) DebugPrintNull("AtodeTemp Memory is not enough\n");
   return memory;
 }
+
+void CGLOBAL::AtodeReleaseTexture(int32_t slot) {
+  if (slot < 0) return;
+  // The word lives in the scratch of the slot the entry goes to, which is
+  // freed only when that slot is flushed.
+  auto* word = static_cast<int32_t*>(AtodeTempAlloc(sizeof(int32_t), 1));
+  if (word == nullptr) return;
+  *word = slot;
+  AtodePush(kAtodeTexture, reinterpret_cast<uintptr_t>(word), kAtodeFrame);
+}

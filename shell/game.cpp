@@ -1,10 +1,33 @@
 #include "shell/game.h"
 
 #include <cstddef>
+#include <cstring>
 
+#include "actor/actor_pools.h"
+#include "actor/contact_table.h"
+#include "core/memory/mem_alloc.h"
+#include "core/sys/str_format.h"
 #include "core/sys/text_field.h"
-#include "shell/global.h"
+#include "core/table/text_db.h"
+#include "core/table/whole_file.h"
+#include "effect/effect_pools.h"
+#include "effect/ripple.h"
+#include "field/group_obj.h"
+#include "field/map_release.h"
+#include "field/motion_scr.h"
+#include "graphics/texture/render_target.h"
+#include "render/scene_targets.h"
+#include "script/expr/definitions.h"
+#include "script/script_file.h"
+#include "shell/display.h"
+#include "effect/efx_file.h"
+#include "shell/efx_hooks.h"
+#include "shell/game_main.h"
+#include "shell/paths.h"
 #include "shell/system_data.h"
+#include "sound/sound_resources.h"
+#include "ui/ui_pools.h"
+#include "ui/window_game.h"
 
 // Characters are looked up by the text of their id column.
 static_assert(offsetof(StatusRecord, idText) == 146);
@@ -26,31 +49,350 @@ constexpr StoredAssign kStoredAssigns[] = {
     {SetButtonAssign5, kSysButtonAssign + 5}, {SetButtonAssign4, kSysButtonAssign + 4},
 };
 
+// The game's object pools, in the order they are made.
+struct PoolSpec {
+  ObjectPool* pool;
+  const char* tag;
+  uint32_t capacity;
+  uint32_t mode;
+};
+const PoolSpec kPools[] = {
+    {&ObjectArray, "CArgBsMgr", 512, kPoolBack},     {&MotionScrPool, "CMotScrMgr", 128, kPoolBelow},
+    {&DefListPool, "CSOC_Def", 128, kPoolBelow},     {&DefTablePool, "CSOC_DefSub", 64, kPoolBack},
+    {&CharAtariPool, "CharAtari", 256, kPoolBack},   {&StatusMgrPool, "StatusMgr", 128, kPoolBack},
+    {&GroupObjPool, "GroupObj", 64, kPoolBack},      {&ScriptFilePool, "CScript", 32, kPoolBack},
+    {&TargetSightPool, "CTargetSight", 32, kPoolBack}, {&RipplePool, "CRipple", 64, kPoolBack},
+    {&OrbSpritePool, "CPSprite", 128, kPoolBack},    {&ParticlePool, "CPSystem", 512, kPoolBack},
+    {&NoticePool, "CPSprite", 128, kPoolBack},       {&HeadPopupPool, "CBattlePopup", 64, kPoolBack},
+    {&MinimapIconPool, "MMapPopup", 32, kPoolBack},  {&AniWinPool, "CCAniWin", 32, kPoolBack},
+    {&StrPopupPool, "CStrPopup", 8, kPoolBack},      {&EfxContPool, "CEfxCont", 8, kPoolBack},
+    {&PSEContPool, "CPSECont", 16, kPoolBack},       {&ArgMarkerPool, "ArgMark", 16, kPoolBack},
+    {&HourZonePool, "EvTimeShift", 8, kPoolBack},    {&WindowPool, "KrCW", 4096, kPoolBack},
+};
+// The order they are emptied in at shut-down.
+ObjectPool* const kPoolClearOrder[] = {
+    &GroupObjPool,    &StatusMgrPool, &CharAtariPool,   &DefListPool,     &DefTablePool,  &MotionScrPool,
+    &ObjectArray,     &ScriptFilePool, &TargetSightPool, &RipplePool,     &OrbSpritePool, &NoticePool,
+    &ParticlePool,    &HeadPopupPool, &MinimapIconPool, &AniWinPool,      &StrPopupPool,  &EfxContPool,
+    &PSEContPool,     &ArgMarkerPool, &HourZonePool,    &WindowPool,
+};
+static_assert(std::size(kPoolClearOrder) == std::size(kPools));
+
+// The stand-alone programs: vertex and pixel shader files.
+struct ShaderFiles {
+  const char* vertex;
+  const char* pixel;
+};
+constexpr ShaderFiles kShaderFiles[kGameShaderSets] = {
+    {"pcshader/tone_vv.shd", "pcshader/tone_p.shd"},   {"pcshader/basic_v.shd", "pcshader/downs_p.shd"},
+    {"pcshader/lumi1_vv.shd", "pcshader/lumi1_p.shd"}, {"pcshader/lumi2_vv.shd", "pcshader/lumi2_p.shd"},
+    {"pcshader/splmp_vv.shd", "pcshader/splmp_p.shd"}, {"pcshader/def2d_vv.shd", "pcshader/def2d_p.shd"},
+};
+
+constexpr uint32_t kIconWidth = 256;
+constexpr uint32_t kIconHeight = 144;
+constexpr int32_t kSphereSlices = 12;
+constexpr int32_t kSphereStacks = 12;
+
+// Buffers of one efxlist line: the line and its three fields.
+constexpr uint32_t kEfxLineChars = 256;
+constexpr uint32_t kEfxFieldChars = 128;
+
+// Reading the player-character table asks whether a character set is
+// loaded; the definition files themselves are read with the map's
+// arrangement.
+class PcTableHost final : public MotionScriptHost {
+public:
+  explicit PcTableHost(CGame& game) : game_(game) {}
+  bool IsCharSetLoaded(const char* name) override { return game_.FindCharSet(name) >= 0; }
+  void AddMotionScript(const char*) override {}
+  void RebuildSystemMotionNames() override {}
+
+private:
+  CGame& game_;
+};
+
 }  // namespace
 
 void* CGame::Init(CGLOBAL* owner) {
+  // 1. Links.
   global = owner;
-  InitButtonAssign(&buttonAssign, &owner->touch);
-  SetFunction(nullptr, nullptr, nullptr, nullptr);
+  kernel = &owner->kernel;
+  listKeys = owner->list_keys;
+  texMgr = &owner->tex_mgr;
+  text = &owner->text;
+  sound = &owner->sound;
+  touch = &owner->touch;
+  InitButtonAssign(&buttonAssign, touch);
+
+  // 2. Locks.
+  contactLock.Init("rwlockContact");
+  effectPoolLock.Init("rwlockEfxPool");
+  markLock.Init("rwlockMark");
+  eventSema.Create("evcuesema");
+
+  // 3. Model-draw hooks: the ones in place are kept for the shut-down.
+  MeshDrawHooks& hooks = GetMeshDrawHooks();
+  savedMeshHooks = hooks;
+  hooks.pixel = MeshHookShader;
+  hooks.vertex = MeshHookShaderAlt;
+  hooks.hull = MeshHookNothing;
+  hooks.domain = MeshHookNothing;
+  hooks.set_override = MeshHookShaderChoice;
+  hooks.cull = MeshHookCullSlot;
+  meshHookContext.owner = this;
+  hooks.cull_user = &meshHookContext;
+
+  // 4. The boot scene.
+  SetFunction(&CGame::BootCalc, &CGame::BootRCalc, &CGame::BootDraw, nullptr);
   gameMain = nullptr;
+
+  // 5. No script function, no music asked for.
+  scriptId = -1;
+  scriptFuncIndex = -1;
+  scriptFunc = nullptr;
+  scriptBody = nullptr;
+  scriptCaller = nullptr;
   requestedBgm = -1;
   bgm.current_ = -1;
+
+  // 6. The minimap target, and the icon target in pixels.
+  CreateMiniMapTarget();
+  owner->pixel_coord = 1;
+  iconTarget = CreateUserRenderTarget(kernel, "rt_icon0", static_cast<int32_t>(NextPowerOfTwo(kIconWidth)),
+                                      static_cast<int32_t>(NextPowerOfTwo(kIconHeight)), 0, 0, 1, 0, 0, 0, nullptr);
+  owner->pixel_coord = 0;
+
+  // 7. Autosave buffers.
+  autoIcon = static_cast<uint8_t*>(MemAlloc(kAutoIconBytes, "autoicon"));
+  autoIconSize = kAutoIconBytes;
+  autoIconEncoded = 0;
+  autosaveBuffer = static_cast<uint8_t*>(MemAlloc(kAutosaveBytes, "asbuf"));
+
+  // 8. Achievements: none unlocked, none queued.
+  std::memset(achievementUnlocked, 0, sizeof(achievementUnlocked));
+  std::memset(achievementQueue, kAchievementQueueFree, sizeof(achievementQueue));
+
+  // 9. The game's engine messages.
   owner->engine_message = GameMessageCallback;
+
+  // 10. Console buttons: cancel and confirm, then the settings' assignment.
   SetButtonAssign12(&buttonAssign, 3);
   SetButtonAssign13(&buttonAssign, 0);
   const SystemData& settings = GetSystemData();
   for (const StoredAssign& a : kStoredAssigns) a.set(&buttonAssign, settings.Byte(a.byte));
-  return nullptr;
+
+  // 11, 12. Windows and the scene targets.
+  SetWindowGame(this);
+  CreateSceneTargets();
+  CreateShadowTarget();
+
+  // 13. The save scratch block.
+  saveTemp = MemAllocBack(kSaveTempBytes, "saveTemp");
+  return saveTemp;
 }
 
-// The pools, textures and effects come with the game object's own work.
-void CGame::LoadResources() {}
+void CGame::LoadResources() {
+  PathRing& ring = GetPathRing();
+
+  // 1. Pools.
+  for (const PoolSpec& spec : kPools) spec.pool->Create(spec.capacity, spec.tag, spec.mode);
+
+  // 2 to 5. Scripts, object sets and flags.
+  scriptText.InitScriptBase();
+  objectSets.Init(this);
+  std::memset(flags.words, 0, sizeof(flags.words));
+  LoadOpePunc(exprContext, ring.MakeDataPath("inc/opepunc.txt"), &scriptText, flags.words);
+  scriptText.LoadPuncSet(ring.MakeDataPath("inc/monspunc.txt"), "MONSPUNC");
+  SceneFadeInit(&sceneFade);
+  ScriptMenuInit(&scriptMenu);
+  PortraitTableInit(&portraits);
+  scriptThreads.Init();
+  int32_t normal = -1;
+  scriptText.OpenPuncSet("NORMAL", &normal);
+  headerScript = scriptText.LoadScriptBase(ring.MakeLangPath("script/inccc2.scp"), normal);
+  argPuncSet = scriptText.LoadPuncSet(ring.MakeDataPath("inc/argpunc.txt"), "ARG_PUNC");
+
+  // 6. Sound tables and levels; no music asked for.
+  LoadSoundResources(bgm, soundTable, envSe);
+  requestedBgm = -1;
+
+  // 7. The game's textures.
+  const char* const files[kGameTextureCount - 1] = {
+      "system/system01.itp", "system/emotion.itp", "system/cond1.itp",    "system/cond2.itp",
+      "system/minface.itp",  "system/message.itp", "system/if_win.itp",   "system/sys_ch00.itp",
+      "system/sys_ch01.itp", "system/sys_ch02.itp", "system/sys_ch03.itp", "system/sys_ch04.itp",
+      "system/sys_ch05.itp",
+  };
+  static_assert(std::size(files) == kGameTextureCount - 1);
+  for (int32_t i = 0; i < kGameTextureCount - 1; ++i) gameTextures[i] = texMgr->LoadFile(ring.MakeDataPath(files[i]), 0, 0);
+  gameTextures[kGameTexSpare] = -1;
+
+  // 8, 9. Contact tests; the pools' arrays.
+  FillContactTestTable();
+  charSetArray = MotionScrPool.items;
+  objectArray = ObjectArray.items;
+  hitShapeArray = CharAtariPool.items;
+
+  // 10. Data tables.
+  LoadSystemText(ring);
+  LoadEquipTable(ring.MakeDataPath("text/equip.tbl"), &equipment);
+  LoadSkillTable(ring, &skills);
+  PcTableHost host(*this);
+  LoadPcTable(ring, &partyChars, &host);
+  LoadItemTable(ring, &items);
+  LoadMixItemTable(ring, &mixes);
+  LoadShopTable(ring.MakeDataPath("text/shop.tbb"), &shops);
+  LoadStatusTable(ring, &status);
+  LoadMapNameTable(ring, &mapNames);
+  LoadItemPtTable(ring, &itemPts);
+  LoadMap3DConTable(ring, &map3DCon, nullptr);
+  LoadInvTable(ring, &invTable);
+
+  // 11, 12. Puzzles, menu layouts, diary tables.
+  puzzleTable.LoadPuzzleTable(ring.MakeLangPath("text/puzzle.dat"));
+  puzzle.InitPuzzle(this);
+  menuLayout.Load(ring.MakeLangPath("text/menudef.csv"), global, texMgr);
+  diary.Init();
+  diary.Load();
+
+  // 13. Shader programs of the passes.
+  for (int32_t i = 0; i < kGameShaderSets; ++i)
+    shaderSets[i].Load(kernel, ring.MakeDataPath(kShaderFiles[i].vertex), ring.MakeDataPath(kShaderFiles[i].pixel));
+
+  // 14. The light-volume sphere.
+  sphere.count = MakeSphereMesh(&sphere.vertices, kSphereSlices, kSphereStacks, Vec4{}, 1.0f);
+
+  // 15, 16. Effect files and hooks.
+  LoadEffectList();
+  InstallEfxHooks(&efx);
+
+  // 17, 18. Puzzle drawing; the event scripts every map uses.
+  puzzle.LinkDrawing(kernel, texMgr);
+  LoadScriptPuncSets();
+  for (const char* name : {"item", "system", "npc"}) LoadScript(name);
+}
+
+void CGame::LoadEffectList() {
+  PathRing& ring = GetPathRing();
+  EnginePaths& paths = global->paths;
+  paths.SetObjDir(ring.MakeDataPath("efx/obj"));
+  paths.SetTexDir(ring.MakeDataPath("tex"));
+  EfxClearHooks(&efx);
+  EfxInit(&efx, kernel, 1);
+
+  // The list goes into the store as it stands: a loaded text would lose its
+  // blank lines, and the first blank line ends the list.
+  uint32_t size = 0;
+  uint8_t* raw = ReadWholeFile(ring.MakeDataPath("efx/efxlist.txt"), 1, "tmpefxls", kMemBack, &size);
+  int32_t normal = -1;
+  scriptText.OpenPuncSet("NORMAL", &normal);
+  const int32_t list = raw != nullptr ? scriptText.AddScriptBaseText(reinterpret_cast<char*>(raw), size + 1, normal) : 0;
+  if (list <= 0) {
+    DebugPrint("Not Found EfxList\n");
+  } else {
+    char line[kEfxLineChars];
+    char fields[3][kEfxFieldChars];
+    char* const slots[3] = {fields[0], fields[1], fields[2]};
+    // A line is there while the one after it starts: only whole lines count.
+    for (int32_t n = 0; scriptText.GetScriptBaseLinePos(list, n + 1) != nullptr; ++n) {
+      line[0] = '\0';
+      const int32_t count = scriptText.GetScriptBaseLine(list, line, n, sizeof(line), 1, kEfxFieldChars, slots, 3);
+      if (line[0] == '\0') break;
+      if (line[0] == '#' || line[0] == '\r') continue;
+      // Three buffers: a line of three fields or more runs out of them (-1).
+      if (count >= 0 && count < 3) continue;
+      // The fields name data paths: a join that would leave the data folder
+      // or does not fit comes back empty, and the line is skipped whole.
+      char texDir[kPathChars], objDir[kPathChars], file[kPathChars];
+      StrCopyTrunc(texDir, ring.MakeDataPath(fields[1]), sizeof(texDir));
+      StrCopyTrunc(objDir, ring.MakeDataPath(fields[2]), sizeof(objDir));
+      StrCopyTrunc(file, ring.MakeDataPath(fields[0]), sizeof(file));
+      if (texDir[0] == '\0' || objDir[0] == '\0' || file[0] == '\0') continue;
+      paths.SetTexDir(texDir);
+      paths.SetObjDir(objDir);
+      EfxLoadFile(&efx, file);
+    }
+    EfxLoadDefResources(&efx, 0, 0);
+    scriptText.ReleaseScriptBase(list, 1);
+  }
+  MemFreeIfSet(raw);
+  paths.SetObjDir(ring.BaseFolder());
+  paths.SetTexDir(ring.BaseFolder());
+}
 
 void CGame::Shutdown() {
+  // Nothing may draw through hooks that point into this object once it goes.
+  GetMeshDrawHooks() = savedMeshHooks;
+
+  // 1 to 3. Cues, tables, scene targets.
+  kernel->FlushCues();
   mapNames.Release();
   items.Release();
   status.Release();
   mixes.Release();
+  invTable.Release();
+  itemPts.Release();
+  shops.Release();
+  map3DCon.Release(nullptr);
+  puzzleTable.Release();
+  ReleaseSceneTargets();
+  ReleaseShadowTarget();
+
+  // 4, 5. Deferred releases, buffers, render targets.
+  global->AtodeFlush(1);
+  MemFreeIfSet(autoIcon);
+  MemFreeIfSet(autosaveBuffer);
+  MemFreeIfSet(saveTemp);
+  autoIcon = autosaveBuffer = nullptr;
+  saveTemp = nullptr;
+  ReleaseUserRenderTarget(kernel, iconTarget);
+  ReleaseUserRenderTarget(kernel, miniMapTarget);
+  iconTarget = miniMapTarget = nullptr;
+
+  // 6. Shader programs.
+  for (ShaderSet& set : shaderSets) ReleaseShaderSet(&set, kernel);
+
+  // 7. A game scene still in play.
+  if (gameMain != nullptr) {
+    ReleaseMap(gameMain);
+    gameMain->~GameMain();
+    MemFree(gameMain);
+    gameMain = nullptr;
+  }
+  // Placed objects that outlived the scene go now, while the locks and pools
+  // their destructors use are still there.
+  DeleteActorObjects();
+
+  // 8, 9. Menus, scripts, object sets, portraits, ripples, the sphere.
+  menuLayout.Release();
+  diary.Release();
+  scriptText.ClearScriptBase();
+  objectSets.FreeAll();
+  ReleaseScriptFunc();
+  FreeAllScripts();
+  scriptThreads.StopAll();
+  PortraitReleaseAll(&portraits);
+  RippleTexRelease();
+  MemFreeIfSet(sphere.vertices);
+  sphere = UnitSphereMesh{};
+
+  // 10, 11. Locks, textures.
+  contactLock.Destroy();
+  effectPoolLock.Destroy();
+  markLock.Destroy();
+  eventSema.Delete();
+  for (int32_t& slot : gameTextures) {
+    texMgr->Release(slot, 0);
+    slot = -1;
+  }
+
+  // 12. Pools.
+  for (ObjectPool* pool : kPoolClearOrder) pool->Clear();
+  charSetArray = objectArray = hitShapeArray = nullptr;
+
+  // 13. Text databases.
+  FreeTextDbs();
 }
 
 void CGame::SetFunction(SceneCalc calc, SceneRCalc rcalc, SceneDraw draw3d, SceneDraw draw2d) {
@@ -59,6 +401,14 @@ void CGame::SetFunction(SceneCalc calc, SceneRCalc rcalc, SceneDraw draw3d, Scen
   scene.rcalc = rcalc;
   scene.draw3d = draw3d;
   scene.draw2d = draw2d;
+}
+
+int32_t CGame::GetDifficulty() const {
+  const uint32_t word = DifficultyWord();
+  if (word & 0x4) return 1;
+  if (word & 0x2) return 4;
+  if (word & 0x1) return 3;
+  return 2;
 }
 
 void CGame::ClearAutosaveFlags() {
@@ -72,8 +422,6 @@ void CGame::AutosaveStep() {}
 void CGame::CountPlayTime(int32_t) {}
 // The achievement queue comes with the achievements.
 void CGame::FlushAchievementQueue() {}
-// Background texture reads come with the texture requests.
-void CGame::ProcessTexRequests() {}
 
 const StatusRecord* CGame::FindStatusRecord(uint32_t id) const { return ::FindStatusRecord(status, id); }
 
@@ -106,9 +454,3 @@ CGame* GetGame() {
   CGLOBAL* global = GetGlobalObject();
   return global != nullptr ? global->game : nullptr;
 }
-
-// Item and sheet icons come with the HUD's icon drawers.
-void DrawTextIcon(int32_t, float, float, float, float, uint32_t, int32_t) {}
-
-// The game's messages come with the game scene.
-int32_t GameMessageCallback(uint32_t, uintptr_t) { return 0; }

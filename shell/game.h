@@ -1,38 +1,98 @@
 // The game object: the long-lived object of the run, one arena block tagged
 // "CGame" made by GlobalInit and freed at shut-down. It holds what lives for
-// the whole run beside the scenes, above all the game flags and the data
-// tables the resource load fills, and links the game to the global object's
-// services. The game scene (GameMain) reaches it through its own pointer;
-// everything else through the global object.
+// the whole run beside the scenes: the game flags, the data tables, the
+// script text store, the effect library with its hooks, the event ring, the
+// party characters and the object pools' arrays, and it links the game to
+// the global object's services. The game scene (GameMain) reaches it
+// through its own pointer; everything else through the global object.
 #pragma once
 
 #include <cstdint>
 
+#include "chardef/object_set.h"
 #include "core/sys/sema.h"
 #include "core/table/char_table.h"
 #include "core/table/item_table.h"
 #include "effect/efx_library.h"
 #include "effect/scene_fade.h"
+#include "graphics/device/mesh_hooks.h"
+#include "graphics/device/shader.h"
 #include "input/button_assign.h"
+#include "menu/diary_tables.h"
+#include "render/vertex2d.h"
+#include "script/expr/expr_compile.h"
 #include "script/expr/script_base.h"
+#include "script/script_thread.h"
 #include "shell/frame_step.h"
 #include "shell/global.h"
+#include "shell/mesh_hooks.h"
+#include "shell/puzzle.h"
 #include "sound/bgm_controller.h"
+#include "sound/env_se.h"
 #include "sound/sound_table.h"
+#include "ui/menu_layout.h"
+#include "ui/portrait.h"
+#include "ui/script_menu.h"
 
+class CArrangeBase;
 class CCharMgr;
 class GameMain;
-struct ObjectSetTable;
+struct ScriptFunc;
+struct ScriptValue;
+struct UserRenderTarget;
 
 constexpr uint32_t kGameFlagCount = 5000;
 
 // The flag word that holds the difficulty bits: cleared with the flags and
 // saved with them.
 constexpr uint32_t kDifficultyFlag = 404;
+// The flag word of the field clock: 900 units an hour, 0 at 8:00.
+constexpr uint32_t kClockFlag = 514;
 
 // State bits that must all be set for an event to be fast-forwarded: the
 // event holds the controls (0x01) and two bits of the running event.
 constexpr uint32_t kFastForwardBits = 0x01 | 0x10 | 0x20;
+
+// Game states in which no event may be queued: a map change is under way.
+constexpr int32_t kGameStateMapChange = 1;
+constexpr int32_t kGameStateMapChangeEnd = 101;
+
+constexpr int32_t kEventRingEntries = 64;
+constexpr uint32_t kEventNameBytes = 32;  // names of 31 characters at most
+constexpr uint32_t kScriptFileNameChars = 31;
+
+constexpr int32_t kAchievementCount = 52;
+constexpr int32_t kAchievementQueue = 64;
+constexpr uint8_t kAchievementQueueFree = 0xFF;
+
+constexpr uint32_t kAutoIconBytes = 147456;
+constexpr uint32_t kAutosaveBytes = 819200;
+constexpr uint32_t kSaveTempBytes = 1024;
+
+// The stand-alone shader programs of the post-processing and 2D passes.
+enum GameShaderSet : int32_t {
+  kShaderTone,
+  kShaderDowns,
+  kShaderLumi1,
+  kShaderLumi2,
+  kShaderSplmp,
+  kShaderDef2d,
+  kGameShaderSets,
+};
+
+// The game's own textures, loaded with its resources.
+enum GameTexture : int32_t {
+  kGameTexSystem01,
+  kGameTexEmotion,
+  kGameTexCond1,
+  kGameTexCond2,
+  kGameTexMinFace,
+  kGameTexMessage,
+  kGameTexIfWin,
+  kGameTexCharFace0,  // "system/sys_ch00.itp" to "sys_ch05.itp"
+  kGameTexSpare = kGameTexCharFace0 + 6,
+  kGameTextureCount,
+};
 
 // The flags that event scripts read as FLAG[n]. A flag is a number, not a
 // bit: most hold 0 or 1, some counts or bit sets.
@@ -45,27 +105,100 @@ struct GameFlags {
 
 class CGame {
 public:
+  // ---- creation, resource load and shut-down ----
+
   // Links the game object to the global object's services, installs the
-  // empty scene and gives the console-button assignment its defaults and the
-  // settings' values. Returns the save scratch block (none yet).
+  // model-draw hooks and the boot scene, creates the locks and the render
+  // targets, gives the console-button assignment its values and takes the
+  // autosave buffers. Returns the save scratch block.
   void* Init(CGLOBAL* global);
-  // After the splash frames: pools, tables, textures and effects.
+  // After the splash frames: pools, tables, textures, shaders and effects.
   void LoadResources();
-  // Before the block is freed.
+  // Before the block is freed: everything Init and LoadResources made,
+  // every pool emptied, the model-draw hooks put back.
   void Shutdown();
+
+  // ---- scenes ----
 
   // Installs the scene callbacks, all four at once; a null one is empty.
   void SetFunction(SceneCalc calc, SceneRCalc rcalc, SceneDraw draw3d, SceneDraw draw2d);
+  // The boot scene, the first of the run.
+  uint8_t BootCalc(int32_t lastTick, int32_t firstTick);
+  void BootRCalc(int32_t flag);
+  void BootDraw();
 
-  // Autosave and play time.
+  // ---- events and scripts ----
+
+  // Queues the script event "file:function" with the object that asks. 1
+  // when taken; 0 during a map change, for a name of 32 characters or more,
+  // or while every entry of the ring is still unread. "TBOX" and "DOOR" act
+  // at once on the object's linked box or door (0 without one).
+  int32_t RequestEvent(const char* name, CArrangeBase* caller);
+  // The oldest unread event, under the ring's lock; false when none.
+  bool TakeEvent(char (&name)[kEventNameBytes], CArrangeBase** caller);
+  // Makes the function "file:function" current, releasing the current one.
+  // 1 when found; 0 without ":" or for a file name over 31 characters (the
+  // current one then stays), or when the file or function is missing.
+  int32_t StartScriptFunc(const char* name, CArrangeBase* caller);
+  // Whether the file of "file:function" loads and holds the function.
+  bool ScriptFuncExists(const char* name);
+  // Releases the current script function and clears its fields.
+  void ReleaseScriptFunc();
+
+  // ---- textures read in the background ----
+
+  // Finishes the background texture reads.
+  void ProcessTexRequests();
+
+  // ---- look-ups ----
+
+  // "this" gives self; "PLAYER" and a digit 1 to 4 the character of that
+  // active party slot (n 0 only; null outside play or for an empty slot);
+  // any other name the n-th active placed object of that name, null when
+  // there is none or it is no character.
+  CCharMgr* FindChar(const char* name, CCharMgr* self, int32_t n);
+  // The first placed object whose kind name equals the text, or null.
+  CArrangeBase* FindObjectByKind(const char* kind);
+  // The index of the loaded character set (definition file) of the name, or -1.
+  int32_t FindCharSet(const char* name);
+  // The kind of that part in the set; -1 for an index outside the loaded sets.
+  int32_t CreateCharSetPart(int32_t set, const char* part);
+  // Releases one holder of a kind created from a loaded set; -1 for a bad
+  // set index.
+  int32_t ReleaseCharSet(int32_t set, int32_t kind);
+  // The party-character record 0..9 of the name, or -1.
+  int32_t FindPartyCharByName(const char* name);
+
+  // ---- other services ----
+
+  // A live effect (EfxCreate with a new group); without a time-scale source
+  // the game scene's world time scale is used while a scene exists.
+  int32_t CreateEffectObj(int32_t id, const Vec4* position, const Mat44* attachA, const Mat44* attachB,
+                          const Mat44* start, float delay, const void* userData, int32_t userSize,
+                          int32_t parentSlot, int32_t scaled, float* timeScale, void* owner, float drawScale);
+  // Every effect forgets the object.
+  void DetachObjectFromEffects(void* object);
+  // Built-in system value 0..32 of the script expressions into out; any
+  // other index leaves out unchanged.
+  void GetScriptSystemValue(int32_t index, ScriptValue* out);
+  // The minimap target "rt_mmp", 128 x 128, made again and kept.
+  void CreateMiniMapTarget();
+  void ReleaseMiniMapTarget();
+
+  // The difficulty level by the flag word's bits: 1 (0x4), 4 (0x2), 3 (0x1),
+  // else 2.
+  int32_t GetDifficulty() const;
+
+  // ---- autosave and play time ----
+
   void ClearAutosaveFlags();
   void AutosaveTimerTick();
   void AutosaveStep();
   void CountPlayTime(int32_t ticks);
   // Unlocks the queued achievements.
   void FlushAchievementQueue();
-  // Finishes the background texture reads.
-  void ProcessTexRequests();
+
+  // ---- data tables ----
 
   // The record of the character id, or null.
   const StatusRecord* FindStatusRecord(uint32_t id) const;
@@ -76,30 +209,72 @@ public:
   // after extra records come back from a save image, their texts are gone.
   void CopyBaseItemFields();
 
-  // Releases one reference of a loaded character set's object set; -1 for a
-  // bad index.
-  int32_t ReleaseCharSet(int32_t set, int32_t objectSet);
-
   // The difficulty bits, by GetDifficulty's table.
   uint32_t DifficultyWord() const { return flags.words[kDifficultyFlag]; }
 
+  // ---- members, in memory order ----
+
+  void* saveTemp = nullptr;    // "saveTemp", 1024 bytes from the back of the arena
+  void* loadBuffer = nullptr;  // the buffer of a slot load
+
+  // Links to the global object's services.
   CGLOBAL* global = nullptr;
+  GraphicSystem* kernel = nullptr;
+  uint32_t* listKeys = nullptr;
+  CTexMgr_Y* texMgr = nullptr;
+  TextRenderer* text = nullptr;
+  SoundInterface* sound = nullptr;
+  TouchPanelEmu* touch = nullptr;
+
   // The console buttons' assignment that menus and control read.
   ButtonAssign buttonAssign{};
   EfxLibrary efx{};
+  // Handed to the culling hook; the 3D pass points it at what it draws.
+  MeshHookContext meshHookContext{};
+  ShaderSet shaderSets[kGameShaderSets]{};
+  UnitSphereMesh sphere{};
+  // The model-draw hooks that were installed before Init replaced them.
+  MeshDrawHooks savedMeshHooks{};
   int16_t requestedBgm = 0;      // -1 none; the frame step starts it
   GameMain* gameMain = nullptr;  // the game scene; null outside play
+
+  // What every script and character reads: the script text store, the
+  // expression context, and the loaded object sets.
+  ScriptBase scriptText{};
+  ScriptContext exprContext{};
+  int32_t headerScript = -1;  // "script/inccc2.scp" in the store
+  int32_t argPuncSet = -1;    // "ARG_PUNC", for the arrangement reader
+  ObjectSetTable objectSets{};
+
   BGMController bgm{};
   SoundTable soundTable{};
+  EnvSEController envSe{};
+
+  // Guards the shared contact pool: writers add and remove entries.
+  RwLock contactLock{};
+  RwLock effectPoolLock{};
+  RwLock markLock{};
+  Sema eventSema{};  // "evcuesema": the event ring
+
+  PuzzleTable puzzleTable{};
+  PuzzleState puzzle{};
+  MenuLayout menuLayout{};
+  DiaryTables diary{};
+
   TimeAccumulators time{};
 
   GameFlags flags{};
   int32_t saveBusy = 0;
   int32_t sceneChangeRequest = 0;  // a scene change is pending
   int32_t gameState = 0;
+  uint32_t partyFlags[6]{};  // which characters are in the party
   int32_t inputSettle = 0;  // ticks whose new input is still removed after a map change
+  uint32_t charTime[6]{};   // play time by character kind 1..6
+  uint8_t achievementUnlocked[kAchievementCount]{};
+  uint8_t achievementQueue[kAchievementQueue]{};
   uint8_t autosaveCapture = 0;
   uint8_t autosaveAllowed = 0;
+  int32_t gameTextures[kGameTextureCount]{};
 
   // The data tables, filled once by the resource load.
   MapNameTable mapNames;
@@ -113,22 +288,57 @@ public:
   ShopTable shops;
   Map3DConTable map3DCon;
 
-  SceneFade sceneFade{};
-  uint32_t stateBits = 0;  // game control bits
-  // The ten party slots, one per member index, each with the member's
-  // character while it has one.
-  PcTable partyChars{};
-  CCharMgr* currentBoss = nullptr;  // registered by monster activation
+  // The element arrays of the character-set, placed-object and hit-shape
+  // pools.
+  void** charSetArray = nullptr;
+  void** objectArray = nullptr;
+  void** hitShapeArray = nullptr;
 
-  // What every character reads: the loaded object sets and the script
-  // text store.
-  ObjectSetTable* objectSets = nullptr;
-  ScriptBase scriptText{};
-  // Guards the shared contact pool: writers add and remove entries.
-  RwLock contactLock{};
+  CCharMgr* controlledChar = nullptr;  // the party leader
+  CCharMgr* currentBoss = nullptr;     // registered by monster activation
+  ScriptThreadSet scriptThreads{};
+  SceneFade sceneFade{};
+  ScriptMenu scriptMenu{};
+  PortraitTable portraits{};
+
+  // The current script function: file id and function index (-1 none), the
+  // private copy of the function and its body, and the object that asked.
+  int32_t scriptId = -1;
+  int32_t scriptFuncIndex = -1;
+  ScriptFunc* scriptFunc = nullptr;
+  const uint8_t* scriptBody = nullptr;
+  CArrangeBase* scriptCaller = nullptr;
+
+  // Script events waiting for the game scene, under "evcuesema": the
+  // entries from the read index on, `eventPending` of them, are unread.
+  char eventNames[kEventRingEntries][kEventNameBytes]{};
+  CArrangeBase* eventCallers[kEventRingEntries]{};
+  uint32_t eventWrite = 0;
+  uint32_t eventRead = 0;
+  uint32_t eventPending = 0;
+
+  uint32_t stateBits = 0;  // game control bits
+  // The ten party characters, one per member index: the name first, the
+  // member's character while it has one.
+  PcTable partyChars{};
+
+  UserRenderTarget* miniMapTarget = nullptr;  // "rt_mmp"
+  UserRenderTarget* iconTarget = nullptr;     // "rt_icon0"
+
+  uint8_t* autoIcon = nullptr;  // "autoicon"
+  uint32_t autoIconSize = 0;
+  uint32_t autoIconEncoded = 0;
+  uint8_t* autosaveBuffer = nullptr;  // "asbuf"
+
+private:
+  // The effect files "efx/efxlist.txt" names, each with its texture and
+  // model folders; the folders go back to the base folder afterwards.
+  void LoadEffectList();
 };
 
-// The game object's inline-icon hook of the text renderer.
+// The game object's inline-icon hook of the text renderer: only while a game
+// scene exists, an id of 10000 or more draws that sheet icon, a smaller one
+// that item icon, at size / 16.
 void DrawTextIcon(int32_t id, float x, float y, float alpha, float size, uint32_t colour, int32_t flag);
 
 // The game's engine-message callback (deferred kinds 10 to 45).
@@ -142,3 +352,9 @@ constexpr uint32_t GameObjectBlockBytes() {
 // The game object of the run: null before the global object has one and
 // after it is gone.
 CGame* GetGame();
+// The controlled character; null outside play.
+CCharMgr* GetLeaderChar();
+// CGame::FindChar of the run's game object; null without one.
+CCharMgr* FindChar(const char* name, CCharMgr* self, int32_t n);
+// The in-game hour, 0 to just under 24: the field clock / 900 + 8.
+float GetDayHour(const CGame& game);

@@ -50,13 +50,7 @@ int32_t PerMille(int32_t count, float total) {
 
 uint32_t GameMain::GetFlag(uint32_t id) const { return game->flags.GetFlag(id); }
 
-int32_t GameMain::GetDifficulty() const {
-  const uint32_t word = game->DifficultyWord();
-  if (word & 0x4) return 1;
-  if (word & 0x2) return 4;
-  if (word & 0x1) return 3;
-  return 2;
-}
+int32_t GameMain::GetDifficulty() const { return game->GetDifficulty(); }
 
 const char* GameMain::GetDifficultyName() const { return GetText(kDifficultyNameText + GetDifficulty()); }
 

@@ -235,6 +235,21 @@ public:
   ItemObtainedBits obtained{};
   PointLightTable pointLights{};
 
+  // What the game object's services read.
+  uint32_t money = 0;
+  int16_t heldItem = -1;     // the field item in use, -1 none
+  int32_t areaItemMark = 0;  // the area item (735) is in effect
+  int32_t shrinkMark = 0;    // the party-shrink item (736) is in effect
+  // Scene values that event scripts read as system values 2, 11 and 32.
+  int32_t scriptValue2 = 0;
+  int8_t scriptValue11 = 0;
+  int16_t scriptFlag32 = 0;
+  // Drawing modes for the special passes: the first draws every mesh with
+  // one shader, the second with the outline family and near-view culling.
+  int32_t specialDrawModes[2]{};
+  // The default container of effects made without a time-scale source.
+  float worldTimeScale = 1.0f;
+
   // What the frame step reads.
   void* window = nullptr;  // the open menu window, null when none
   int32_t windowKind = 0;

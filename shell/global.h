@@ -131,6 +131,10 @@ public:
   // of the current frame's slot when per_frame is set; null for 0 or when
   // the block is full.
   void* AtodeTempAlloc(uint32_t size, uint32_t per_frame);
+  // Releases the texture slot once the frames that may still draw it are
+  // over (kind 3, the slot in a word of the frame's scratch); nothing for a
+  // negative slot or when the scratch is full.
+  void AtodeReleaseTexture(int32_t slot);
 
   // ---- movies ----
   // Plays the movie named (folder and extension dropped) unless the settings

@@ -32,6 +32,8 @@ public:
   void SetBackBufferWidth(int32_t width) override { ::SetBackBufferWidth(width); }
   void SetBackBufferHeight(int32_t height) override { ::SetBackBufferHeight(height); }
   bool GetDesktopMaxSize(int32_t* width, int32_t* height) override { return ::GetDesktopMaxSize(width, height); }
+  bool IsPixelCoordMode() override { return ::IsPixelCoordMode(); }
+  void ScalePoint(float* x, float* y) override { ::ScalePoint(x, y); }
 
   uint8_t GetSettingByte(uint32_t offset) override {
     return offset < kSystemDataBytes ? GetSystemData().UByte(offset) : 0;

@@ -20,6 +20,7 @@ enum SystemDataOffset : uint32_t {
   kSysWindowMode = 17,       // 1 full screen, 2 borderless, else windowed
   kSysVSync = 18,            // non-zero: present with vertical sync
   kSysLanguage = 19,         // 1 Japanese, any other value English
+  kSysShadowMode = 28,       // shadow mode, 0 off
   kSysLauncherRequest = 36,  // the launcher is wanted unless skip is set and this is 0
   kSysKeyboardPriority = 108,  // the move axes take keys before the pad's bindings
   kSysTouchOff = 109,        // non-zero: the mouse never acts as a touch

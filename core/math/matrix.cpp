@@ -5,15 +5,6 @@
 
 namespace {
 
-// The angle of the point (b, a) from +b towards +a: atan(a / b), turned by
-// pi into the half plane b < 0, and the library's atan2 where b is near 0.
-float HeadingAngle(float a, float b) {
-  if (std::fabs(b) < 0.0001f) return std::atan2(a, b);
-  float angle = std::atan(a / b);
-  if (b < 0.0f) angle += a >= 0.0f ? 3.141593f : -3.141593f;
-  return angle;
-}
-
 float RowLength(const Mat44& m, int row) {
   const float* r = &m.m[4 * row];
   return std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
@@ -45,10 +36,10 @@ int Mat44::CheckElements() const {
   return 1;
 }
 
-float Mat44::AngleOfRow0XY() const { return HeadingAngle(m[0], m[1]); }
-float Mat44::AngleOfRow1XY() const { return HeadingAngle(m[4], m[5]); }
-float Mat44::AngleOfRow1YZ() const { return HeadingAngle(m[5], m[6]); }
-float Mat44::AngleOfRow0XZ() const { return 1.570796f - HeadingAngle(m[0], m[2]); }
+float Mat44::AngleOfRow0XY() const { return CalcAngle2D(m[0], m[1]); }
+float Mat44::AngleOfRow1XY() const { return CalcAngle2D(m[4], m[5]); }
+float Mat44::AngleOfRow1YZ() const { return CalcAngle2D(m[5], m[6]); }
+float Mat44::AngleOfRow0XZ() const { return 1.570796f - CalcAngle2D(m[0], m[2]); }
 
 Mat44& MatRotationX(Mat44& out, float angle) { return RotationAbout(out, angle, 1, 2); }
 // m0 = cos, m2 = sin, m8 = -sin.

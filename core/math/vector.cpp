@@ -1,5 +1,12 @@
 #include "core/math/vector.h"
 
+float CalcAngle2D(float a, float b) {
+  if (std::fabs(b) < 0.0001f) return std::atan2(a, b);
+  float angle = std::atan(a / b);
+  if (b < 0.0f) angle += a >= 0.0f ? 3.141593f : -3.141593f;
+  return angle;
+}
+
 float SinTable[512];
 float CosTable[512];
 

@@ -140,6 +140,11 @@ inline Vec4& Vec3Normalize(Vec4& out, Vec4& v) {
   return out = v;
 }
 
+// The heading of the 2D vector (a, b) from +b towards +a, in (-pi, pi]:
+// atan(a / b), turned by 3.141593 into the half plane b < 0 (away from a's
+// side), and the library's atan2 where |b| < 0.0001.
+float CalcAngle2D(float a, float b);
+
 // Squared distances from point p to the segment a-b. A segment of zero length
 // (or one whose squared length underflows) measures to a.
 float DistSqPointSegment3(const Vec4& p, const Vec4& a, const Vec4& b);

@@ -357,7 +357,7 @@ void GraphicSystem::ExecuteTarget(const CueTarget& c) {
   } else if (c.kind == 4 && c.target != nullptr) {
     pending.color = c.target->color_slot >= 0 ? c.target->view : nullptr;
     pending.depth = c.target->depth != nullptr ? c.target->depth->view : nullptr;
-    pending.color_write = c.target->color_write;
+    pending.color_write = c.target->option;
     SetPendingArea(c.target->width, c.target->height);
     pending.pending = 1;
   }

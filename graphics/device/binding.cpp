@@ -20,8 +20,26 @@ constexpr int32_t kLastShaderStage = 6;
 
 // ---- on the graphics system ----
 
-void GraphicSystem::SetConstantData(int32_t stage, int32_t reg, const void* data, uint32_t size) {
-  RecordConstants(stage, reg, data, size, size / 4);
+bool GraphicSystem::SetConstantData(int32_t stage, int32_t reg, const void* data, uint32_t size) {
+  return RecordConstants(stage, reg, data, size, size / 4);
+}
+
+void GraphicSystem::BindSetStage(int32_t set, int32_t stage) {
+  const int32_t exec_stage = ExecStageOf(static_cast<uint32_t>(stage));
+  if (exec_stage < 0) return;
+  mesh_set[exec_stage] = set;
+  for (const TexRecord*& bound : bound_textures[stage]) bound = nullptr;
+  if (auto* p = static_cast<CueShaderBind*>(CueCommand(kCueShaderBind, sizeof(CueShaderBind)))) {
+    p->index = set;
+    p->stage = static_cast<uint32_t>(stage);
+  }
+}
+
+void PixelAlphaConstants(const GraphicSystem& gs, float words[3]) {
+  const int32_t blend = gs.GetRenderStateValue(0);
+  words[0] = blend == 4 ? 0.0f : static_cast<float>(gs.GetRenderStateValue(2)) / 255.0f;
+  words[1] = blend == 2 ? 1.0f : 0.0f;
+  words[2] = blend == 4 ? 1.0f : 0.0f;
 }
 
 void GraphicSystem::SetShaderSet(const ShaderSet* program) {

@@ -8,7 +8,13 @@
 
 #include "platform/gpu/gpu.h"
 
+struct GraphicSystem;
 struct Mat44;
+
+// The three pixel constants of the engine's built-in shaders: the alpha-test
+// reference / 255 while the test is on (else 0), 1 while blend mode 2
+// (multiply) is on, 1 while blend mode 4 is on, which also makes the first 0.
+void PixelAlphaConstants(const GraphicSystem& gs, float words[3]);
 
 // SetStageConstants on the graphics system; the second value is not read.
 void SetStageConstantsCb(int32_t stage, int32_t unused, int32_t reg, const void* words, uint32_t word_count);

@@ -70,7 +70,7 @@ int32_t GraphicSystem::Init(CTexMgr* tex, int32_t) {
   quit = 0;
   display_frames = 0;
   frame_start_ms = 0;
-  std::memset(target_names, 0, sizeof(target_names));
+  target_name_counter = depth_name_counter = 0;
   alpha_ref[0] = 15;
   alpha_ref[1] = 240;
   // No cross-fade texture yet: slot 0 is a texture like any other.

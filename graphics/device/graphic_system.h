@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "core/math/vector.h"
 #include "core/memory/sub_alloc.h"
 #include "core/sys/sema.h"
 #include "graphics/cue/command_cue.h"
@@ -72,7 +73,7 @@ struct GraphicSystem {
   const ShaderSet* current_program;  // the program SetShaderSet made current, or null
   // Per executor stage (vertex, hull, domain, geometry, pixel): the shader
   // the executor bound, -1 none, -2 bound by a whole shader set; then the
-  // shader set mesh drawing last bound to the stage, -1 none.
+  // shader set last bound to the stage on its own (BindSetStage), -1 none.
   int32_t bound_shader[kExecStages];
   int32_t mesh_set[kExecStages];
   int32_t hull_points;  // control points of the hull shader bound by code 7
@@ -155,12 +156,34 @@ struct GraphicSystem {
   // Fog: the colour and the block mesh drawing hands to its shaders.
   float fog_color[4];
   float fog[4];  // -1 / (far - near), far, 0, density
+  // What the default mesh constants hand to the shaders; the code that sets
+  // them decides what they hold.
+  int32_t fog_mode;        // sent as a float
+  float light_color[4];    // the light block's last three words
+  float shadow_rows[12];   // three rows kept by the shadow pass
+  float depth_offset;      // sets 18 and 40 draw 4 x this nearer in projected depth
   uint8_t scratch[64];
-  char target_names[8];
+  // Numbers of the next unnamed user render target ("urtg%03d") and depth
+  // buffer ("urz%03d"), 0 to 999; they count on for the whole run.
+  int32_t target_name_counter;
+  int32_t depth_name_counter;
+  uint8_t wireframe;  // non-zero: meshes and polygons are drawn as wireframe
   // ---- read by the model system ----
   uint8_t skinning;  // non-zero: skinned meshes are updated and share palettes
   // Called by the model update for nodes with plug-in data; null when none.
   ModelControllerHook controller_hook;
+  float model_time;  // the time of the model update running or last run
+  // The eye position the visibility cells of map models are tested
+  // against, and the point taken instead while the alternate view is on.
+  Vec4 camera_point;
+  Vec4 alt_camera_point;
+  uint8_t alt_view;
+  // Per visibility cell: drawn (1) or faded out (0); cells_active says the
+  // flags are valid for the model being drawn.
+  uint8_t visibility[64];
+  uint8_t cells_active;
+  // The look point a new model node turns its look joints toward.
+  Vec4 look_point;
 
   // ---- start-up and shut-down ----
   // 1, or the failure code; a failed start-up releases what it made.
@@ -197,8 +220,12 @@ struct GraphicSystem {
   // ---- constant, shader and texture binding ----
   // Copies the bytes into the current cue's payload ring and records their
   // upload as size / 4 words to the register of the stage; the constant
-  // cache is left alone.
-  void SetConstantData(int32_t stage, int32_t reg, const void* data, uint32_t size);
+  // cache is left alone. False when the ring is exhausted.
+  bool SetConstantData(int32_t stage, int32_t reg, const void* data, uint32_t size);
+  // Binds one stage (2 to 6) of the shader set for the draws that follow:
+  // remembers the set for the stage, forgets the stage's texture binds so
+  // that they are recorded again, and records the stage's bind.
+  void BindSetStage(int32_t set, int32_t stage);
   // Makes the program current (null: none) and records its bind; the
   // texture binds of the shader stages are forgotten, so that each is
   // recorded again.

@@ -32,6 +32,9 @@ public:
   void SetBackBufferWidth(int32_t) override {}
   void SetBackBufferHeight(int32_t) override {}
   bool GetDesktopMaxSize(int32_t*, int32_t*) override { return false; }
+  // No layout to scale from: points are taken as pixels.
+  bool IsPixelCoordMode() override { return true; }
+  void ScalePoint(float*, float*) override {}
   uint8_t GetSettingByte(uint32_t) override { return 0; }
   EnginePaths& GetEnginePaths() override { return paths_; }
   float GetFrameStep() override { return 1.0f; }

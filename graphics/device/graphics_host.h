@@ -45,6 +45,14 @@ public:
   // The widest display mode of the primary display; false when there is none.
   virtual bool GetDesktopMaxSize(int32_t* width, int32_t* height) = 0;
 
+  // 2D layout: whether positions are render pixels (pixel-coordinate mode),
+  // and the scaling of a point from the layout in force (the 480-wide
+  // virtual screen or the 960-wide high-resolution layout) to render pixels,
+  // in place; pixel-coordinate mode leaves points as they are unless the
+  // high-resolution layout is pushed.
+  virtual bool IsPixelCoordMode() = 0;
+  virtual void ScalePoint(float* x, float* y) = 0;
+
   // A byte of the settings file at the given offset.
   virtual uint8_t GetSettingByte(uint32_t offset) = 0;
 

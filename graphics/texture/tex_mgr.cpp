@@ -11,6 +11,7 @@
 #include "graphics/device/graphic_system.h"
 #include "graphics/device/graphics_host.h"
 #include "graphics/texture/tex_blocks.h"
+#include "graphics/texture/tex_upload.h"
 
 namespace gpu = platform::gpu;
 
@@ -95,17 +96,6 @@ void FillInfo(const TexRecord& record, uint8_t* data, int32_t width, int32_t hei
   info->bpp = record.source_bpp;
   info->layout_bit = LayoutBit(record.desc);
   info->format_bit = PixelFormatBit(record.desc);
-}
-
-// A CPU-readable or CPU-writable copy of the texture's description.
-gpu::Texture2DDesc StagingDesc(gpu::Texture2D* texture, uint32_t access) {
-  gpu::Texture2DDesc desc;
-  texture->GetDesc(&desc);
-  desc.usage = gpu::Usage::Staging;
-  desc.bind = 0;
-  desc.cpu_access = access;
-  desc.misc = 0;
-  return desc;
 }
 
 }  // namespace
@@ -416,25 +406,15 @@ int32_t CTexMgr::CreateDeviceTexture(TexRecord& record, TexSlot, int32_t width, 
 }
 
 bool CTexMgr::Fill565(TexRecord& record, const uint8_t* pixels, int32_t width, int32_t height) {
-  // 5-6-5 pixels go through a CPU-writable copy; rows below the screen are left out.
-  gpu::Texture2D* staging = nullptr;
-  gpu::MappedSubresource mapped;
-  if (gpu::Failed(gs_->device->CreateTexture2D(StagingDesc(record.texture, gpu::kCpuWrite), nullptr, &staging)))
-    return false;
-  if (gpu::Failed(gs_->context->Map(staging, 0, gpu::MapKind::Write, &mapped))) {
-    staging->Release();
-    return false;
-  }
+  // Rows below the screen are left out.
   const int32_t rows = std::min(height, std::max(GetGraphicsHost().GetScreenHeight(), 0));
-  for (int32_t y = 0; y < rows; ++y) {
-    uint8_t* out = static_cast<uint8_t*>(mapped.data) + size_t(y) * mapped.row_pitch;
-    const uint8_t* in = pixels + size_t(y) * size_t(width) * 2;
-    for (int32_t x = 0; x < width; ++x) DecodeDirectPixel(kSub565, in + x * 2, out + x * 4);
-  }
-  gs_->context->Unmap(staging, 0);
-  gs_->context->CopyResource(record.texture, staging);
-  staging->Release();
-  return true;
+  return WriteThroughStaging(*gs_, record.texture, [&](uint8_t* out_rows, uint32_t row_pitch, const gpu::Texture2DDesc&) {
+    for (int32_t y = 0; y < rows; ++y) {
+      uint8_t* out = out_rows + size_t(y) * row_pitch;
+      const uint8_t* in = pixels + size_t(y) * size_t(width) * 2;
+      for (int32_t x = 0; x < width; ++x) DecodeDirectPixel(kSub565, in + x * 2, out + x * 4);
+    }
+  });
 }
 
 // ---- references and release ----------------------------------------------------
@@ -567,24 +547,6 @@ TexSlot CTexMgr::Bind(TexSlot slot, int32_t reg, int32_t stage) {
 
 int32_t CTexMgr::TouchSlot(TexSlot slot, int32_t, int32_t, int32_t) { return slot < 0 ? 0 : 1; }
 
-// Sprites are recorded once 2D drawing exists; until then nothing is drawn.
-int32_t CTexMgr::DrawSprite(TexSlot slot, float, float, float, float, float, float, float, float, float, float, float,
-                            uint32_t) {
-  return slot < 0 ? 0 : 1;
-}
-
-int32_t CTexMgr::DrawSpriteSnapped(TexSlot slot, float x0, float y0, float x1, float y1, float tu0, float tv0,
-                                   float tu1, float tv1, float depth, float alpha, float angle, uint32_t colour) {
-  // Cut towards zero and kept in 16 bits, as the corners are stored.
-  auto snap = [](float v) {
-    const int32_t whole = !(v > -2147483648.0f) ? (v < 0.0f ? INT32_MIN : 0)
-                          : v >= 2147483647.0f  ? INT32_MAX
-                                                : static_cast<int32_t>(v);
-    return static_cast<float>(static_cast<int16_t>(whole));
-  };
-  return DrawSprite(slot, snap(x0), snap(y0), snap(x1), snap(y1), tu0, tv0, tu1, tv1, depth, alpha, angle, colour);
-}
-
 // ---- pixel access ------------------------------------------------------------------
 
 bool CTexMgr::PixelsReachable(TexSlot slot) const {
@@ -613,24 +575,20 @@ uint8_t* CTexMgr::ReadRgba(TexRecord& record) {
 }
 
 bool CTexMgr::WriteRgba(TexRecord& record, const uint8_t* rgba) {
-  SemaGuard lock(gs_->device_sema);
-  gpu::Texture2D* staging = nullptr;
-  if (gpu::Failed(gs_->device->CreateTexture2D(StagingDesc(record.texture, gpu::kCpuWrite), nullptr, &staging)))
-    return false;
-  gpu::MappedSubresource mapped;
-  bool done = false;
-  if (!gpu::Failed(gs_->context->Map(staging, 0, gpu::MapKind::Write, &mapped))) {
-    const size_t row = size_t(record.width) * 4;
-    for (int32_t y = 0; y < record.height; ++y)
-      std::memcpy(static_cast<uint8_t*>(mapped.data) + size_t(y) * mapped.row_pitch, rgba + row * size_t(y), row);
-    gs_->context->Unmap(staging, 0);
-    gs_->context->CopyResource(record.texture, staging);
-    // The copy brings empty lower levels; a mip chain is made again from the first.
-    if (record.format == kTexPlanes && (record.flags & kTexFlagMips) != 0) gs_->context->GenerateMips(record.view);
-    done = true;
-  }
-  staging->Release();
+  const size_t row = size_t(record.width) * 4;
+  const bool done = WriteThroughStaging(*gs_, record.texture, [&](uint8_t* rows, uint32_t row_pitch,
+                                                                  const gpu::Texture2DDesc&) {
+    for (int32_t y = 0; y < record.height; ++y) std::memcpy(rows + size_t(y) * row_pitch, rgba + row * size_t(y), row);
+  });
+  // The copy brings empty lower levels; a mip chain is made again from the first.
+  if (done) RemakeMips(record);
   return done;
+}
+
+void CTexMgr::RemakeMips(TexRecord& record) {
+  if (record.format != kTexPlanes || (record.flags & kTexFlagMips) == 0) return;
+  SemaGuard lock(gs_->device_sema);
+  gs_->context->GenerateMips(record.view);
 }
 
 int32_t CTexMgr::ReadPixels(TexSlot slot, TexPixelInfo* info) {
@@ -788,45 +746,55 @@ int32_t CTexMgr::UploadPixels(TexSlot slot, const uint32_t* palette, int32_t cou
   count = std::clamp(count, 0, record.palette_count);
   const int32_t w = record.requested_width, h = record.requested_height;
   if (w != record.width || h != record.height) return 0;
-  SemaGuard device_lock(gs_->device_sema);
-  gpu::Texture2D* staging = nullptr;
-  if (gpu::Failed(gs_->device->CreateTexture2D(StagingDesc(record.texture, gpu::kCpuWrite), nullptr, &staging)))
-    return 0;
-  gpu::MappedSubresource mapped;
-  if (gpu::Failed(gs_->context->Map(staging, 0, gpu::MapKind::Write, &mapped))) {
-    staging->Release();
-    return 0;
-  }
   static constexpr uint32_t kNoEntry = 0;
-  for (int32_t y = 0; y < h; ++y) {
-    uint8_t* out = static_cast<uint8_t*>(mapped.data) + size_t(y) * mapped.row_pitch;
-    const uint8_t* in = record.index_copy + size_t(y) * size_t(w);
-    for (int32_t x = 0; x < w; ++x) std::memcpy(out + x * 4, in[x] < count ? &palette[in[x]] : &kNoEntry, 4);
-  }
-  gs_->context->Unmap(staging, 0);
-  gs_->context->CopyResource(record.texture, staging);
-  if (record.format == kTexPlanes && (record.flags & kTexFlagMips) != 0) gs_->context->GenerateMips(record.view);
-  staging->Release();
+  const bool done = WriteThroughStaging(*gs_, record.texture, [&](uint8_t* rows, uint32_t row_pitch,
+                                                                  const gpu::Texture2DDesc&) {
+    for (int32_t y = 0; y < h; ++y) {
+      uint8_t* out = rows + size_t(y) * row_pitch;
+      const uint8_t* in = record.index_copy + size_t(y) * size_t(w);
+      for (int32_t x = 0; x < w; ++x) std::memcpy(out + x * 4, in[x] < count ? &palette[in[x]] : &kNoEntry, 4);
+    }
+  });
+  if (!done) return 0;
+  RemakeMips(record);
   std::memcpy(record.palette_copy, palette, size_t(count) * 4);
   return 1;
 }
 
-// The staging writers behind these come with the 2D drawing.
-int32_t CTexMgr::WriteRegion16(TexSlot slot, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                               const void*) {
-  return slot < 0 ? -1 : 0;
+// -1 for a negative slot; 0 for a free one or no graphics system; else what
+// the writer gives.
+template <class Write>
+int32_t CTexMgr::WriteRegionWith(TexSlot slot, Write write) {
+  if (slot < 0) return -1;
+  return InUse(slot) && gs_ != nullptr ? write(*gs_, records_[slot]) : 0;
 }
-int32_t CTexMgr::WriteRegion32(TexSlot slot, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                               const void*) {
-  return slot < 0 ? -1 : 0;
+
+int32_t CTexMgr::WriteRegion16(TexSlot slot, int32_t, int32_t, int32_t, int32_t, int32_t width, int32_t height,
+                               int32_t pitch, const void* pixels) {
+  return WriteRegionWith(slot, [&](GraphicSystem& gs, TexRecord& record) {
+    return StagingWrite16(gs, record, width, height, pitch, pixels);
+  });
 }
-int32_t CTexMgr::WriteRegion8Pal16(TexSlot slot, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                   const void*, const uint16_t*) {
-  return slot < 0 ? -1 : 0;
+
+int32_t CTexMgr::WriteRegion32(TexSlot slot, int32_t, int32_t, int32_t, int32_t, int32_t width, int32_t height,
+                               int32_t pitch, const void* pixels) {
+  return WriteRegionWith(slot, [&](GraphicSystem& gs, TexRecord& record) {
+    return StagingWrite32(gs, record, width, height, pitch, pixels);
+  });
 }
-int32_t CTexMgr::WriteRegion8(TexSlot slot, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, const void*,
-                              const uint32_t*) {
-  return slot < 0 ? -1 : 0;
+
+int32_t CTexMgr::WriteRegion8Pal16(TexSlot slot, int32_t, int32_t, int32_t, int32_t, int32_t width, int32_t height,
+                                   int32_t pitch, const void* pixels, const uint16_t* palette) {
+  return WriteRegionWith(slot, [&](GraphicSystem& gs, TexRecord& record) {
+    return StagingWrite8Pal16(gs, record, width, height, pitch, pixels, palette);
+  });
+}
+
+int32_t CTexMgr::WriteRegion8(TexSlot slot, int32_t, int32_t, int32_t, int32_t, int32_t width, int32_t height,
+                              int32_t pitch, const void* pixels, const uint32_t* palette) {
+  return WriteRegionWith(slot, [&](GraphicSystem& gs, TexRecord& record) {
+    return StagingWrite8Pal32(gs, record, width, height, pitch, pixels, palette);
+  });
 }
 
 // ---- scaling ----------------------------------------------------------------------

@@ -14,7 +14,13 @@
 #include "platform/gpu/gpu.h"
 
 struct GraphicSystem;
+struct Mat44;
+struct Vec4;
 struct SpriteVertex;
+struct SpriteVertex20;
+struct ColorVertex;
+struct ColorVertex12;
+struct PolygonVertex;
 class CSafeFile;
 
 using TexSlot = int32_t;
@@ -141,18 +147,46 @@ public:
   // for 4-4-4-4 and 32-bit sources, by its pixels read back.
   int32_t HasAlpha(TexSlot slot);
 
-  // Draws the texture part (fractions of the texture) over the rectangle; 0
-  // for a negative slot, else 1.
+  // ---- 2D drawing (graphics/texture/draw_2d.h for the vertices and kinds) ----
+  // Primitives record only while drawing is open for the frame and the draw
+  // mask lets the current cue through; each returns its list builder's
+  // result (graphics/texture/prim_list.h), or 0 when nothing was recorded.
+  // A negative slot draws nothing.
+  int32_t DrawPrimitives(TexSlot slot, const SpriteVertex* vertices, int32_t count, uint32_t flags, int32_t type);
+  // The 16-bit position forms, widened in a scratch block first.
+  int32_t DrawVertices20(TexSlot slot, const SpriteVertex20* vertices, int32_t count, uint32_t flags, int32_t type);
+  int32_t DrawColorPrimitives(const ColorVertex* vertices, int32_t count, uint32_t flags, int32_t type);
+  int32_t DrawColorVertices12(const ColorVertex12* vertices, int32_t count, uint32_t flags, int32_t type);
+  // At least three 3D vertices drawn with the three matrices and the
+  // polygon constants (see DrawPolygonList).
+  int32_t DrawPolygon3D(TexSlot slot, const Mat44* m1, const Mat44* m2, const Mat44* m3, const PolygonVertex* vertices,
+                        int32_t count, int32_t type, const Vec4* colour, const Vec4* additive, const float* extra,
+                        int32_t fog);
+  // The texture part (fractions of the texture) over the rectangle, turned
+  // by the angle (radians) about its centre; depth and alpha clamped to
+  // 0..1, colour 0xRRGGBB. Recorded whatever the draw mask says. 0 for a
+  // negative slot, else 1.
   int32_t DrawSprite(TexSlot slot, float x0, float y0, float x1, float y1, float tu0, float tv0, float tu1, float tv1,
                      float depth, float alpha, float angle, uint32_t colour);
   // The same with the corners cut to whole numbers.
   int32_t DrawSpriteSnapped(TexSlot slot, float x0, float y0, float x1, float y1, float tu0, float tv0, float tu1,
                             float tv1, float depth, float alpha, float angle, uint32_t colour);
-
-  // Queues `count` primitives of the kind (graphics/texture/draw_2d.h) with
-  // the texture for this frame. 0 without drawing for a negative slot, a
-  // closed drawing frame or a draw mask that filters the current cue.
-  int32_t DrawPrimitives(TexSlot slot, const SpriteVertex* vertices, int32_t count, uint32_t flags, int32_t type);
+  // A sprite with 16-bit corners whose texture axes are exchanged: u runs
+  // from b0 (top edge) to b1 (bottom edge), v from a0 (left) to a1 (right).
+  int32_t DrawSpriteInt(TexSlot slot, float x0, float y0, float x1, float y1, float a0, float b0, float a1, float b1,
+                        float depth, float alpha, uint32_t colour);
+  // An untextured rectangle, turned about its centre (and moved by half a
+  // pixel) when the angle is not 0; recorded as the draw mask allows. 0 for
+  // an alpha of 0 or less, else 1.
+  int32_t FillRectF(float x0, float y0, float x1, float y1, uint32_t colour, float depth, float alpha, float angle);
+  int32_t FillRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour, float depth, float alpha,
+                   float angle);
+  // The texture part over the rectangle as rectangles side by side, each at
+  // most `band_width` pixels wide; colour 0xAARRGGBB. Nothing for a negative
+  // slot, an empty rectangle, alpha 0 or a band width below 1. The result of
+  // DrawPrimitives, else 0.
+  int32_t DrawTextureBands(TexSlot slot, int32_t x0, int32_t y0, int32_t x1, int32_t y1, float tu0, float tv0,
+                           float tu1, float tv1, uint32_t colour, int32_t band_width);
 
   // Binds the texture at the register of the shader stage; a negative slot
   // binds the default texture and gives -1, a free slot binds nothing.
@@ -217,6 +251,13 @@ public:
 
 private:
   bool InUse(TexSlot slot) const;
+  // The record a 2D draw uses: null for a slot outside the table.
+  TexRecord* DrawRecord(TexSlot slot);
+  // Drawing open and the draw mask letting the current cue through.
+  bool CanRecord() const;
+  void RemakeMips(TexRecord& record);
+  template <class Write>
+  int32_t WriteRegionWith(TexSlot slot, Write write);
   // The slot of a loader's name by the sharing rule: a present name gains a
   // reference and is `*shared`, or is cleared for a reload; a new name takes
   // the first free slot. -1 when the table is full.

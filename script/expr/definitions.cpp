@@ -8,8 +8,8 @@
 #include "core/table/number.h"
 #include "script/expr/script_base.h"
 #include "script/expr/script_value.h"
+#include "shell/game.h"
 #include "shell/global.h"
-#include "shell/game_work.h"
 
 ObjectPool DefListPool;
 ObjectPool DefTablePool;

@@ -10,7 +10,6 @@
 #include "platform/crt.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
-#include "shell/game_work.h"
 
 namespace {
 
@@ -220,7 +219,7 @@ ScriptValue EvalExpr(ScriptValue* out, const void* codeBytes, CCharMgr* chr, Exp
           char name[kEvalNameBuffer];
           std::memcpy(name, code + pos, n);
           name[n] = '\0';
-          named = FindCharByName(name, chr);
+          named = FindChar(name, chr, 0);
         }
         pos += n;
         break;
@@ -260,7 +259,9 @@ ScriptValue EvalExpr(ScriptValue* out, const void* codeBytes, CCharMgr* chr, Exp
           case kOpInt: t->SetInt(index); break;
           case kOpFloat: t->SetFloat(GetArgFloat(*t)); break;
           case kOpFlag: t->SetInt(static_cast<int32_t>(ReadFlag(static_cast<uint32_t>(index)))); break;
-          case kOpWork: GetWork(t, index); break;
+          case kOpWork:
+            if (CGame* game = GetGame()) game->GetScriptSystemValue(index, t);
+            break;
           case kOpChrWork:
             if (subject != nullptr) subject->GetInfo(t, index);
             break;
@@ -301,7 +302,11 @@ ScriptValue EvalExpr(ScriptValue* out, const void* codeBytes, CCharMgr* chr, Exp
         switch (op) {
           case kOpRand: e->SetInt(crt::rand()); break;
           case kOpRandF: e->SetFloat(RandFloat()); break;
-          case kOpSetFlagTime: e->SetInt(TruncToInt(GetGameWork().gameTicks)); break;
+          case kOpSetFlagTime: {
+            const CGame* game = GetGame();
+            e->SetInt(game != nullptr ? TruncToInt(game->time.step_sum) : 0);
+            break;
+          }
           case kOpGetPlayerType: {
             const CCharMgr* leader = GetLeaderChar();
             e->SetInt(leader != nullptr ? leader->typeCode : 0);

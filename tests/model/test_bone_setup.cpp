@@ -152,7 +152,7 @@ TEST_F(BoneSetupTest, NegativeTimesSelectTheFixedMatrices) {
   root->m_local.m[13] = 7.0f;
   Mat44 base, out;
   base.SetIdentity();
-  for (const auto& [t, x] : {std::pair{-1.0f, 0.0f}, {-3.5f, 2.0f}, {-20.0f, 15.0f}}) {
+  for (const auto& [t, x] : {std::pair{-1.0f, 0.0f}, {-3.5f, 2.0f}, {-20.0f, 15.0f}, {-0.5f, 0.0f}}) {
     GetNodeMatrixAtTime(node, &base, t, &out, 1, 1);
     EXPECT_EQ(out.m[12], x) << t;
     EXPECT_EQ(out.m[13], 7.0f) << "the parent folded in";

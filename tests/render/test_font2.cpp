@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,17 +17,19 @@
 #include "render/font2.h"
 #include "render/text_encoding.h"
 #include "tests/graphics/texture/texture_fixture.h"
+#include "tests/support/recorded_draws.h"
 #include "tests/support/font_release.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/text_code_writer.h"
 
 namespace {
 
+// A run's quad as drawn: its texture, primitive and index count, and its
+// vertices back in pixels, texels and the depth field.
 struct Quad {
   int32_t slot;
   std::vector<SpriteVertex> v;
-  int32_t count;
-  uint32_t flags;
+  uint32_t count;
   int32_t type;
 };
 
@@ -36,22 +39,38 @@ protected:
     TextureTest::SetUp();
     gs->can_draw = 1;
     DrawMask = kDrawCue0Open;
+    // Positions are render pixels of a screen whose halves are powers of
+    // two, so that they read back from clip space exactly.
+    host.pixel_coord = true;
+    gs->screen_copy_width = 2048;
+    gs->screen_copy_height = 1024;
     Settle();
-    SetPrimitiveRecorder(&OnDraw, this);
+    ForgetQuads();
   }
 
   void TearDown() override {
-    SetPrimitiveRecorder(nullptr, nullptr);
     ReleaseFont2(font);
     FreeTextCodeTables();
     DrawMask = 0;
     TextureTest::TearDown();
   }
 
-  static void OnDraw(void* self, const PrimitiveDraw& d) {
-    static_cast<FontTest*>(self)->quads.push_back(
-        {d.slot, std::vector<SpriteVertex>(d.vertices, d.vertices + d.vertex_count), d.count, d.flags, d.type});
+  // The quads drawn since ForgetQuads, as the cue and the device hold them.
+  std::vector<Quad> Quads() const {
+    std::vector<Quad> quads;
+    const float half_w = 1024.0f, half_h = 512.0f;
+    for (const RecordedDraw& d : RecordedDraws(*gs, *tex, 0, first_command)) {
+      Quad q{d.slot, {}, d.count, d.primitive};
+      const TexRecord& record = tex->records_[d.slot];
+      for (const RecordedVertex& r : d.vertices)
+        q.v.push_back({r.u * float(record.width), r.v * float(record.height), r.r, r.g, r.b, r.a,
+                       (r.x + 1.0f) * half_w, (1.0f - r.y) * half_h,
+                       static_cast<uint16_t>(std::lround((1.0f - r.z) * 65535.0f)), 0});
+      quads.push_back(q);
+    }
+    return quads;
   }
+  void ForgetQuads() { first_command = gs->cues.cue[0].write; }
 
   bool Init(const FontDesc& desc, int32_t capacity = 72) {
     ReleaseFont2(font);
@@ -97,7 +116,7 @@ protected:
   }
 
   Font2 font{};
-  std::vector<Quad> quads;
+  int32_t first_command = 0;
 };
 
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
@@ -172,7 +191,7 @@ TEST_F(FontTest, WithoutAFontTheStartReportsTheCodeTables) {
   EXPECT_EQ(Font2DrawCodes(&font, 0, 0, codes, 0, 0.0f, 1.0f, 16.0f, 1.0f, 0), 0);
   EXPECT_EQ(Font2BuildGlyphs(&font, 0, codes, 0, &width, nullptr, nullptr), 0);
   EXPECT_EQ(width, 0);
-  EXPECT_TRUE(quads.empty());
+  EXPECT_TRUE(Quads().empty());
 }
 
 TEST_F(FontTest, AFileWithoutHeaderOrBaseSizeIsNoFont) {
@@ -220,12 +239,12 @@ TEST_F(FontTest, CodesBeyondTheCountHaveNoAdvance) {
   EXPECT_EQ(Font2MeasureCodes(&font, with, 16.0f, &width, nullptr, nullptr, 1.0f), 18);
   EXPECT_EQ(width, 18);
   EXPECT_EQ(Font2DrawCodes(&font, 0, 0, with, 0, 0.0f, 1.0f, 16.0f, 1.0f, 0), 18);
-  ASSERT_EQ(quads.size(), 1u);
-  EXPECT_EQ(CellOf(quads[0].slot)->width, 18);
+  ASSERT_EQ(Quads().size(), 1u);
+  EXPECT_EQ(CellOf(Quads()[0].slot)->width, 18);
   // Codes without a glyph alone make no run at all.
   const uint16_t none[] = {738, 9000, 0xFFFF};
   EXPECT_EQ(Font2DrawCodes(&font, 0, 0, none, 0, 0.0f, 1.0f, 16.0f, 1.0f, 0), 0);
-  EXPECT_EQ(quads.size(), 1u);
+  EXPECT_EQ(Quads().size(), 1u);
 }
 
 // ---- the cache ----------------------------------------------------------------------------
@@ -234,11 +253,11 @@ TEST_F(FontTest, ARunDrawnTwiceInAFrameIsRenderedOnce) {
   ASSERT_TRUE(Init(SampleFont()));
   EXPECT_EQ(Draw("AB", 10, 20), 18);
   EXPECT_EQ(Draw("AB", 10, 60), 18);
-  ASSERT_EQ(quads.size(), 2u);
-  EXPECT_EQ(quads[0].slot, quads[1].slot);
-  EXPECT_EQ(quads[0].slot, font.cells[0].texture) << "the first of the cells never used";
+  ASSERT_EQ(Quads().size(), 2u);
+  EXPECT_EQ(Quads()[0].slot, Quads()[1].slot);
+  EXPECT_EQ(Quads()[0].slot, font.cells[0].texture) << "the first of the cells never used";
   EXPECT_EQ(UsedCells(), 1);
-  const Font2Cell* cell = CellOf(quads[0].slot);
+  const Font2Cell* cell = CellOf(Quads()[0].slot);
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->stamp, 2u) << "the second draw found it";
   EXPECT_EQ(cell->key[0], 33);
@@ -247,9 +266,9 @@ TEST_F(FontTest, ARunDrawnTwiceInAFrameIsRenderedOnce) {
   EXPECT_EQ(cell->width, 18);
   EXPECT_EQ(cell->height, 16);
   // 'A' begins one texel in, at the top of its box.
-  EXPECT_EQ(AlphaAt(quads[0].slot, 0, 2), 0);
-  EXPECT_EQ(AlphaAt(quads[0].slot, 1, 2), 255);
-  EXPECT_EQ(AlphaAt(quads[0].slot, 10, 13), 255) << "'B' at 10, its box down to row 13";
+  EXPECT_EQ(AlphaAt(Quads()[0].slot, 0, 2), 0);
+  EXPECT_EQ(AlphaAt(Quads()[0].slot, 1, 2), 255);
+  EXPECT_EQ(AlphaAt(Quads()[0].slot, 10, 13), 255) << "'B' at 10, its box down to row 13";
 }
 
 // Runs hold at most 63 glyphs and stay below 512 - 8 texels; the pen goes on
@@ -269,18 +288,18 @@ TEST_F(FontTest, LongStringsAreDrawnInSeveralRuns) {
   ASSERT_TRUE(Init(SampleFont()));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    quads.clear();
+    ForgetQuads();
     EXPECT_EQ(Draw(c.text, 10), c.advance);
     EXPECT_EQ(Measure(c.text), c.advance);
-    ASSERT_EQ(quads.size(), c.widths.size());
+    ASSERT_EQ(Quads().size(), c.widths.size());
     float x = 10.0f;
-    for (size_t i = 0; i < quads.size(); ++i) {
-      const Font2Cell* cell = CellOf(quads[i].slot);
+    for (size_t i = 0; i < Quads().size(); ++i) {
+      const Font2Cell* cell = CellOf(Quads()[i].slot);
       ASSERT_NE(cell, nullptr);
       EXPECT_EQ(cell->width, c.widths[i]);
-      EXPECT_FLOAT_EQ(quads[i].v[2].x, x) << "run " << i;
+      EXPECT_FLOAT_EQ(Quads()[i].v[2].x, x) << "run " << i;
       x += float(c.widths[i]);
-      for (size_t j = 0; j < i; ++j) EXPECT_NE(quads[i].slot, quads[j].slot) << "a cell for each run";
+      for (size_t j = 0; j < i; ++j) EXPECT_NE(Quads()[i].slot, Quads()[j].slot) << "a cell for each run";
     }
   }
 }
@@ -293,7 +312,7 @@ TEST_F(FontTest, AFullCacheSkipsRunsUntilCellsAreIdle) {
   std::vector<TexSlot> slot_of;
   for (int i = 0; i < 72; ++i) {
     ASSERT_GT(Draw(std::to_string(i)), 0);
-    slot_of.push_back(quads.back().slot);
+    slot_of.push_back(Quads().back().slot);
   }
   EXPECT_EQ(UsedCells(), 72);
   std::vector<TexSlot> distinct = slot_of;
@@ -301,32 +320,32 @@ TEST_F(FontTest, AFullCacheSkipsRunsUntilCellsAreIdle) {
   EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
 
   EXPECT_EQ(Draw("new"), 0);
-  EXPECT_EQ(quads.size(), 72u) << "skipped";
+  EXPECT_EQ(Quads().size(), 72u) << "skipped";
   EXPECT_EQ(Draw("5"), 9) << "a cached run is drawn while busy";
-  EXPECT_EQ(quads.back().slot, slot_of[5]);
+  EXPECT_EQ(Quads().back().slot, slot_of[5]);
   EXPECT_EQ(Draw("1"), 5);
-  EXPECT_EQ(quads.back().slot, slot_of[1]);
+  EXPECT_EQ(Quads().back().slot, slot_of[1]);
 
   Settle();
   // The oldest cell (of "0") is busy again and "1" was used last: the oldest
   // idle cell, of "2", goes.
   tex->Bind(slot_of[0], 0, 6);
   EXPECT_GT(Draw("new"), 0);
-  EXPECT_EQ(quads.back().slot, slot_of[2]);
+  EXPECT_EQ(Quads().back().slot, slot_of[2]);
   EXPECT_GT(Draw("newer"), 0);
-  EXPECT_EQ(quads.back().slot, slot_of[3]);
+  EXPECT_EQ(Quads().back().slot, slot_of[3]);
   EXPECT_GT(Draw("2"), 0) << "replaced, so rendered again";
-  EXPECT_EQ(quads.back().slot, slot_of[4]);
+  EXPECT_EQ(Quads().back().slot, slot_of[4]);
 }
 
 TEST_F(FontTest, TheUseCounterSkipsZero) {
   ASSERT_TRUE(Init(SampleFont(), 4));
   font.use_counter = 0xFFFFFFFFu;
   Draw("A");
-  EXPECT_EQ(CellOf(quads.back().slot)->stamp, 0xFFFFFFFFu);
+  EXPECT_EQ(CellOf(Quads().back().slot)->stamp, 0xFFFFFFFFu);
   EXPECT_EQ(font.use_counter, 1u);
   Draw("B");
-  EXPECT_EQ(CellOf(quads.back().slot)->stamp, 1u);
+  EXPECT_EQ(CellOf(Quads().back().slot)->stamp, 1u);
 }
 
 TEST_F(FontTest, CellsKeepThePitchTheyWereRenderedWith) {
@@ -334,15 +353,15 @@ TEST_F(FontTest, CellsKeepThePitchTheyWereRenderedWith) {
   Draw("18");
   Font2SetSize(&font, 100);
   Draw("18");
-  EXPECT_NE(quads[0].slot, quads[1].slot);
-  EXPECT_EQ(CellOf(quads[1].slot)->pitch, 16);
+  EXPECT_NE(Quads()[0].slot, Quads()[1].slot);
+  EXPECT_EQ(CellOf(Quads()[1].slot)->pitch, 16);
   Font2SetSize(&font, 0);
   Draw("18");
-  EXPECT_EQ(quads[2].slot, quads[0].slot);
+  EXPECT_EQ(Quads()[2].slot, Quads()[0].slot);
   EXPECT_EQ(UsedCells(), 2);
 }
 
-// ---- quads --------------------------------------------------------------------------------
+// ---- quads ----------------------------------------------------------------------------------
 
 // 'j' reaches two texels left of the pen: the run's lead-in moves its quad
 // left. Size 32 at xscale 1.5 makes three pixels of a texel across.
@@ -356,11 +375,10 @@ TEST_F(FontTest, ARunIsOneQuadScaledFromItsCell) {
   EXPECT_EQ(height, 32);
   EXPECT_EQ(lead_in, -6);
 
-  ASSERT_EQ(quads.size(), 1u);
-  const Quad& q = quads[0];
+  ASSERT_EQ(Quads().size(), 1u);
+  const Quad q = Quads()[0];
   EXPECT_EQ(q.type, kPrimTriangleStrip);
-  EXPECT_EQ(q.count, 2);
-  EXPECT_EQ(q.flags, 0u);
+  EXPECT_EQ(q.count, 4u) << "a strip of two triangles";
   ASSERT_EQ(q.v.size(), 4u);
   EXPECT_EQ(CellOf(q.slot)->width, 13);
   struct Corner {
@@ -389,11 +407,11 @@ TEST_F(FontTest, DepthAndAlphaAreClampedToOne) {
   };
   ASSERT_TRUE(Init(SampleFont()));
   for (const Case c : {Case{1.5f, 2.0f, 0, 255}, Case{-1.0f, -1.0f, 65535, 0}, Case{1.0f, 1.0f, 0, 255}}) {
-    quads.clear();
+    ForgetQuads();
     Font2DrawSjis(&font, 0, 0, "A", 0, c.depth, c.alpha, 16.0f, 1.0f, 0);
-    ASSERT_EQ(quads.size(), 1u);
-    EXPECT_EQ(quads[0].v[0].depth, c.stored_depth);
-    EXPECT_EQ(quads[0].v[0].a, c.alpha_byte);
+    ASSERT_EQ(Quads().size(), 1u);
+    EXPECT_EQ(Quads()[0].v[0].depth, c.stored_depth);
+    EXPECT_EQ(Quads()[0].v[0].a, c.alpha_byte);
   }
 }
 
@@ -401,11 +419,11 @@ TEST_F(FontTest, SlantShiftsTheTopEdgeOnly) {
   ASSERT_TRUE(Init(SampleFont()));
   EXPECT_EQ(Draw("AB", 10, 20, 16.0f, 1.0f, 0), 18);
   EXPECT_EQ(Draw("AB", 10, 20, 16.0f, 1.0f, 8), 18);
-  ASSERT_EQ(quads.size(), 2u);
-  EXPECT_FLOAT_EQ(quads[1].v[0].x, quads[0].v[0].x + 8);
-  EXPECT_FLOAT_EQ(quads[1].v[1].x, quads[0].v[1].x + 8);
-  EXPECT_FLOAT_EQ(quads[1].v[2].x, quads[0].v[2].x);
-  EXPECT_FLOAT_EQ(quads[1].v[3].x, quads[0].v[3].x);
+  ASSERT_EQ(Quads().size(), 2u);
+  EXPECT_FLOAT_EQ(Quads()[1].v[0].x, Quads()[0].v[0].x + 8);
+  EXPECT_FLOAT_EQ(Quads()[1].v[1].x, Quads()[0].v[1].x + 8);
+  EXPECT_FLOAT_EQ(Quads()[1].v[2].x, Quads()[0].v[2].x);
+  EXPECT_FLOAT_EQ(Quads()[1].v[3].x, Quads()[0].v[3].x);
 }
 
 // ---- pitch --------------------------------------------------------------------------------
@@ -476,13 +494,13 @@ TEST_F(FontTest, AGlyphWiderThanTheBudgetIsDrawnAlone) {
   ASSERT_TRUE(Init(SampleFont()));
   Font2SetSize(&font, 7000);  // pitch 1120: half-width cells of 560
   EXPECT_EQ(Draw("AB"), 1024);
-  ASSERT_EQ(quads.size(), 2u);
-  for (const Quad& q : quads) {
+  ASSERT_EQ(Quads().size(), 2u);
+  for (const Quad& q : Quads()) {
     const Font2Cell* cell = CellOf(q.slot);
     EXPECT_EQ(cell->key[1], 0xFFFF);
     EXPECT_EQ(cell->width, 512);
   }
-  EXPECT_EQ(InkColumns(quads[0].slot), std::make_pair(276, 282));
+  EXPECT_EQ(InkColumns(Quads()[0].slot), std::make_pair(276, 282));
 }
 
 // ---- strings --------------------------------------------------------------------------------
@@ -498,8 +516,8 @@ TEST_F(FontTest, StringsAreReadAsShiftJisOrWhatTheyReadAs) {
   EXPECT_NE(Measure(utf8), 25);
   EXPECT_EQ(Font2DrawAuto(&font, 0, 0, utf8.c_str(), 0, 0.0f, 1.0f, 16.0f, 1.0f, 0), 25);
   EXPECT_EQ(Font2DrawAuto(&font, 0, 0, sjis.c_str(), 0, 0.0f, 1.0f, 16.0f, 1.0f, 0), 25);
-  EXPECT_EQ(quads.size(), 2u);
-  EXPECT_EQ(quads[0].slot, quads[1].slot) << "the same codes";
+  EXPECT_EQ(Quads().size(), 2u);
+  EXPECT_EQ(Quads()[0].slot, Quads()[1].slot) << "the same codes";
   EXPECT_EQ(Font2DrawSjis(&font, 0, 0, nullptr, 0, 0.0f, 1.0f, 16.0f, 1.0f, 0), 0);
   EXPECT_EQ(Font2MeasureAuto(&font, nullptr, 16.0f, nullptr, nullptr, nullptr, 1.0f), 0);
 }

@@ -102,6 +102,7 @@ protected:
   // frames of the test run at 30 frames a second.
   void SetUp() override {
     GlobalTest::SetUp();
+    game->SetFunction(nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(Frame());
     game->InstallTestScene();
     log.Take();

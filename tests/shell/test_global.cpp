@@ -26,54 +26,12 @@
 #include "tests/support/arena_check.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/pack_writer.h"
+#include "tests/support/run_fixture.h"
 #include "tests/support/settings_image.h"
 #include "tests/support/shader_writer.h"
 #include "tests/support/shell_fixture.h"
 
 namespace {
-
-// Runs the whole program with actions at named steps; an action runs before
-// the step it names.
-class RunTest : public ShellTest {
-protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    platform::gpu::headless::Reset();
-    GetRunOptions().data_folder = Data();
-    // A small window keeps the headless screen targets small.
-    PutLe32(settings_, kSysWindowWidth, 256);
-    PutLe32(settings_, kSysWindowHeight, 144);
-  }
-
-  std::string Data() const { return dir_ / "data"; }
-
-  int Run(int32_t frames) {
-    // The window a run destroys leaves its quit message behind.
-    platform::window::HeadlessReset();
-    platform::window::SetHeadlessDisplayModes({{256, 144}, {1920, 1080}});
-    dir_.Write(kSettings, settings_);
-    GetRunOptions().frames = frames;
-    SetStartupStepHook(&OnStep, this);
-    const int result = WinMain(nullptr, nullptr, "nlc", 1);
-    SetStartupStepHook(nullptr, nullptr);
-    return result;
-  }
-
-  void At(const std::string& step, std::function<void()> action) { actions_[step] = std::move(action); }
-
-  SettingsImage settings_ = FirstRunImage();
-
-private:
-  static void PutLe32(SettingsImage& image, uint32_t at, int32_t value) { ::PutLe32(image, at, value); }
-
-  static void OnStep(const char* step, void* user) {
-    auto& actions = static_cast<RunTest*>(user)->actions_;
-    const auto found = actions.find(step);
-    if (found != actions.end()) found->second();
-  }
-
-  std::map<std::string, std::function<void()>> actions_;
-};
 
 TEST_F(RunTest, GlobalInitTakesTheKernelValuesFromTheSettings) {
   settings_[kSysFrameRate] = 1;
@@ -101,7 +59,14 @@ TEST_F(RunTest, GlobalInitTakesTheKernelValuesFromTheSettings) {
     EXPECT_EQ(GetGraphicsHost().GetSettingByte(kSysVSync), 5);
     g.pixel_coord = 1;
     EXPECT_TRUE(IsPixelCoordMode());
+    EXPECT_TRUE(GetGraphicsHost().IsPixelCoordMode());
     g.pixel_coord = 0;
+    EXPECT_FALSE(GetGraphicsHost().IsPixelCoordMode());
+    // 2D points scale from the 480-wide screen to the render size.
+    float x = 480.0f, y = 270.0f;
+    GetGraphicsHost().ScalePoint(&x, &y);
+    EXPECT_FLOAT_EQ(x, static_cast<float>(GetScreenWidth()));
+    EXPECT_FLOAT_EQ(y, static_cast<float>(CalcWideWidth()) * 270.0f / 480.0f);
     checked = true;
   });
   EXPECT_EQ(Run(0), 0);
@@ -319,8 +284,7 @@ TEST_F(RunTest, TheGameObjectsTablesGoWithIt) {
   At("PlayMovie", [] {
     CGame& game = *GetGlobalObject()->game;
     ASSERT_TRUE(game.status.Allocate(3, "status"));
-    game.mixes.recipes = static_cast<MixRecipe*>(MemAlloc(sizeof(MixRecipe), "mixitbl"));
-    ASSERT_NE(game.mixes.recipes, nullptr);
+    ASSERT_NE(game.mixes.recipes, nullptr) << "the mixing table keeps its recipes without a file";
   });
   At("DestroyInput", [&] { after = UsedBlockSizes(GetMemHeap()); });
   EXPECT_EQ(Run(1), 0);

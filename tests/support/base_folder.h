@@ -1,5 +1,6 @@
-// A global object that carries only a base folder, for code that reads the
-// base folder without a running program (the script loader's includes).
+// A global object that carries only a base folder (and the game object of
+// the one it stands in for), for code that reads the base folder without a
+// running program (the script loader's includes).
 #pragma once
 
 #include <memory>
@@ -14,6 +15,7 @@ public:
   explicit ScopedBaseFolder(const std::string& folder)
       : global_(std::make_unique<CGLOBAL>()), previous_(GetGlobalObject()) {
     StrCopyTrunc(global_->base_folder, folder.c_str(), sizeof(global_->base_folder));
+    global_->game = previous_ != nullptr ? previous_->game : nullptr;
     SetGlobalObject(global_.get());
   }
   ~ScopedBaseFolder() { SetGlobalObject(previous_); }

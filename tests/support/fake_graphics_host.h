@@ -3,6 +3,7 @@
 // the game; tests, fuzz harnesses and benchmarks install it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,6 +68,21 @@ public:
     *height = best_h;
     return true;
   }
+  bool IsPixelCoordMode() override { return pixel_coord; }
+  // As the program scales: x by render width / 480 (960 in the
+  // high-resolution layout), y by the 16:9 width of the render height / 480
+  // (960).
+  void ScalePoint(float* x, float* y) override {
+    const float wide = static_cast<float>(screen_h) / 0.5625f;
+    if (hi_res) {
+      *x *= static_cast<float>(screen_w) / 960.0f;
+      *y *= wide / 960.0f;
+      return;
+    }
+    if (pixel_coord) return;
+    *x *= static_cast<float>(screen_w) / 480.0f;
+    *y *= std::nearbyint(wide) / 480.0f;
+  }
   uint8_t GetSettingByte(uint32_t offset) override { return offset < sizeof(settings) ? settings[offset] : 0; }
   const char* GetProgramFolder() override {
     return program_folder.empty() ? GraphicsHost::GetProgramFolder() : program_folder.c_str();
@@ -85,6 +101,8 @@ public:
   int32_t viewport_x = 0, viewport_y = 0, viewport_w = 0, viewport_h = 0;
   int32_t screen_w = 0, screen_h = 0;
   int32_t back_w = 0, back_h = 0;
+  bool pixel_coord = false;  // 2D positions are render pixels
+  bool hi_res = false;       // the 960 x 540 layout is pushed
   uint8_t settings[972] = {};
   std::string program_folder;  // empty: the executable's folder
   EnginePaths paths{};

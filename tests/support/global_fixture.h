@@ -96,6 +96,8 @@ protected:
   }
 
   void TearDown() override {
+    // The test's scene is no arena block: the shut-down must not free it.
+    if (global != nullptr && global->game != nullptr) global->game->gameMain = nullptr;
     if (global != nullptr) global->ShutDown();
     CurrentFrameLog() = nullptr;
     platform::UseManualClock(false);

@@ -443,6 +443,27 @@ ByteVector PlugBody(std::string_view tag, const std::vector<PlugSpec>& plugs) {
   return w.Bytes();
 }
 
+ByteVector MotionInfoBody(const MotionInfoSpec& spec) {
+  ByteWriter w;
+  w.Text(spec.name, 64).Floats(spec.local.data(), 16).U32(spec.flags).U32(0).U32(0);
+  return w.Bytes();
+}
+
+ByteVector CdlBody(const std::vector<CdlCellSpec>& cells) {
+  constexpr size_t kCells = 64, kCellBytes = 64, kBoxBytes = 32;
+  ByteVector out(kCells * (kCellBytes + kBoxBytes), 0);
+  for (const CdlCellSpec& c : cells) {
+    uint8_t* cell = out.data() + kCellBytes * static_cast<size_t>(c.index);
+    cell[0] = c.count.value_or(static_cast<uint8_t>(c.linked.size()));
+    for (size_t j = 0; j < c.linked.size() && j < kCellBytes - 1; ++j) cell[1 + j] = c.linked[j];
+    ByteWriter box;
+    box.Floats(c.boxMin.data(), 3).F32(1.0f).Floats(c.boxMax.data(), 3).F32(1.0f);
+    std::copy(box.Bytes().begin(), box.Bytes().end(),
+              out.begin() + static_cast<std::ptrdiff_t>(kCells * kCellBytes + kBoxBytes * static_cast<size_t>(c.index)));
+  }
+  return out;
+}
+
 ByteVector ColTreeBody(const std::vector<TreeItemSpec>& items, const std::vector<TreeNodeSpec>& nodes,
                        const std::vector<uint16_t>& index) {
   ByteWriter item_bytes, node_bytes, index_bytes;

@@ -292,6 +292,37 @@ ByteVector ColTreeBody(const std::vector<TreeItemSpec>& items, const std::vector
 // TEXI: the 36-byte name, then the embedded texture file.
 ByteVector TextureBody(std::string_view name, const ByteVector& data = {});
 
+// ---- Motion files ----
+//
+// A motion file is a run of the same chunks: an INFO names a node of the
+// model (an '@' name by prefix, "root" none) and the KANx, MANI/MAN2 and
+// PLUG-family chunks after it replace that node's motion.
+
+// The motion INFO (140 bytes): the name, the matrix the node takes when its
+// baked matrices go, the motion flags (0x100000: key-animated) and two
+// unused words.
+struct MotionInfoSpec {
+  std::string name = {};
+  std::array<float, 16> local = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  uint32_t flags = 0;
+};
+ByteVector MotionInfoBody(const MotionInfoSpec& spec);
+
+// ---- Visibility cells (CDLO) ----
+//
+// 6,144 bytes: 64 cells of {u8 count, u8 linked[63]}, then 64 boxes of
+// {min x, y, z, w; max x, y, z, w}. A cell counts only with a count above
+// 0, so a live cell lists at least one cell (often itself). Cells not given
+// are empty.
+struct CdlCellSpec {
+  int index = 0;
+  std::vector<uint8_t> linked = {};
+  std::array<float, 3> boxMin = {};
+  std::array<float, 3> boxMax = {};
+  std::optional<uint8_t> count = {};  // the stored count byte, when not linked.size()
+};
+ByteVector CdlBody(const std::vector<CdlCellSpec>& cells);
+
 // ---- Collision content from a triangle soup ----
 
 using SoupTriangle = std::array<std::array<float, 3>, 3>;

@@ -234,6 +234,24 @@ TEST(Vec4, RotationsInPlace) {
   EXPECT_TRUE(VecNear(v.RotateZ(0.7f).RotateZ(-0.7f), {2, 3, 4, 7}, 1e-6f));
 }
 
+TEST(CalcAngle2D, HeadingByHalfPlane) {
+  struct Case {
+    float a, b, angle;
+  };
+  const Case cases[] = {
+      {1.0f, 1.0f, kPi / 4},            // atan alone
+      {1.0f, -1.0f, 3 * kPi / 4},       // b < 0: turned by +pi
+      {-1.0f, -1.0f, -3 * kPi / 4},     // ... and by -pi when a < 0 too
+      {0.0f, -2.0f, 3.141593f},         // straight back is +pi, never -pi
+      {1.0f, 0.0f, kPi / 2},            // |b| below 0.0001: the library atan2
+      {-1.0f, 0.00005f, std::atan2(-1.0f, 0.00005f)},
+      {0.0f, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(CalcAngle2D(c.a, c.b), c.angle, 1e-6f) << c.a << ", " << c.b;
+  EXPECT_EQ(CalcAngle2D(0.0f, -2.0f), 3.141593f);
+  EXPECT_EQ(CalcAngle2D(1.0f, 0.0002f), std::atan(1.0f / 0.0002f)) << "0.0001 and above take atan";
+}
+
 TEST(SinCosTable, EntriesAndIndex) {
   EXPECT_EQ(InitSinCosTable(), 0);
   EXPECT_EQ(SinTable[0], 0.0f);

@@ -355,7 +355,7 @@ TEST_F(ExecutorTest, APendingTargetIsBoundOnceBeforeTheFirstCommandThatNeedsIt) 
   target.width = 200;
   target.height = 100;
   target.depth = &depth;
-  target.color_write = 1;
+  target.option = 1;
   desc.format = gpu::Format::R8G8B8A8_UNORM;
   desc.bind = gpu::kBindRenderTarget;
   gpu::Texture2D* color = nullptr;

@@ -13,7 +13,6 @@
 #include "script/expr/definitions.h"
 #include "script/expr/expr_compile.h"
 #include "script/expr/script_base.h"
-#include "shell/game_work.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/arena_check.h"
 #include "tests/support/base_folder.h"
@@ -26,7 +25,6 @@ class ScriptTest : public FileTest {
 protected:
   void SetUp() override {
     FileTest::SetUp();
-    ResetGameWork();
     freeAtStart_ = GetMemHeap().FreeBytes();
     ASSERT_TRUE(DefListPool.Create(kDefListPoolSize, "CSOC_Def", kPoolBelow));
     ASSERT_TRUE(DefTablePool.Create(kDefTablePoolSize, "CSOC_DefSub", kPoolBack));
@@ -43,7 +41,6 @@ protected:
     DefTablePool.Clear();
     EXPECT_EQ(GetMemHeap().FreeBytes(), freeAtStart_) << "arena blocks left behind";
     EXPECT_EQ(CheckArena(GetMemHeap()), "");
-    ResetGameWork();
     FileTest::TearDown();
   }
 

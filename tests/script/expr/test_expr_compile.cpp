@@ -73,10 +73,9 @@ TEST_F(CompileTest, CodeOfOperatorsWordsAndGroups) {
 }
 
 TEST_F(CompileTest, RoundTrips) {
-  GameWork& work = GetGameWork();
   world.game->flags.words[1] = 7;
   world.game->flags.words[7] = 9;
-  work.workValues[3] = 4;
+  world.main->heldItem = 4;  // system value 3
   world.main->itemCounts[5] = 6;
   world.main->activeParty[0] = 5;
   FakeChar& npc = *new FakeChar("npc");

@@ -8,7 +8,6 @@
 #include "core/memory/mem_alloc.h"
 #include "platform/crt.h"
 #include "script/expr/expr_eval.h"
-#include "shell/game_work.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/expr_code.h"
 #include "tests/support/fake_char.h"
@@ -54,9 +53,6 @@ ScriptValue Apply(uint16_t op, const ScriptValue& t, CCharMgr* chr = nullptr) {
 
 class EvalTest : public ::testing::Test {
 protected:
-  void SetUp() override { ResetGameWork(); }
-  void TearDown() override { ResetGameWork(); }
-  GameWork& work = GetGameWork();
   TestGame world;
   CGame& game = *world.game;
   GameMain& main = *world.main;
@@ -141,7 +137,7 @@ TEST_F(EvalTest, UnaryOperations) {
 TEST_F(EvalTest, GameStateQueries) {
   game.flags.words[12] = 77;
   game.flags.words[4999] = 0xFFFFFFFFu;
-  work.workValues[3] = 9;
+  main.heldItem = 9;  // system value 3
   main.itemCounts[5] = 3;
   main.activeParty[0] = 2;
   main.activeParty[1] = 5;
@@ -149,7 +145,7 @@ TEST_F(EvalTest, GameStateQueries) {
   main.activeParty[3] = 7;
   main.members[2].equipIds[1] = 5;
   game.flags.words[413 + 2] = 1;  // member 2 belongs to the party: what it wears is held
-  work.gameTicks = 123.9f;
+  game.time.step_sum = 123.9f;
 
   struct Row {
     uint16_t op;
@@ -214,7 +210,7 @@ TEST_F(EvalTest, CharacterQueriesOnTheRunningLayer) {
   c.info[3] = I(42);
   c.info[4] = F(0.5f);
   c.typeCode = 3;
-  work.leader = &c;
+  game.controlledChar = &c;
 
   auto push = [&](uint16_t op) { return Eval(ExprCode().Op(op).End(), &c); };
   EXPECT_TRUE(Same(push(kOpGetNo), I(1)));
@@ -270,7 +266,7 @@ TEST_F(EvalTest, IsEquipReadsThePartyMembersBlock) {
 TEST_F(EvalTest, IsGuestOKMeasuresTheGuestFromTheLeader) {
   FakeChar leader("hero");
   FakeChar guest("guest");
-  work.leader = &leader;
+  game.controlledChar = &leader;
   const ExprCode code = ExprCode().Op(kOpIsGuestOK).End();
   EXPECT_EQ(Eval(code).i, 1) << "no guest";
   main.activeParty[kGuestSlot] = 6;

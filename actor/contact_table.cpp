@@ -1,0 +1,3 @@
+#include "actor/contact_table.h"
+
+void FillContactTestTable() {}

@@ -1,0 +1,14 @@
+// The pools of the effect system's small objects, made once by the game
+// object's resource load and emptied at its shut-down.
+#pragma once
+
+#include "shell/object_pool.h"
+
+extern ObjectPool TargetSightPool;  // "CTargetSight": target-sight markers
+extern ObjectPool RipplePool;       // "CRipple": water and touch ripples
+extern ObjectPool OrbSpritePool;    // "CPSprite": flying gauge orbs
+extern ObjectPool ParticlePool;     // "CPSystem": particles
+extern ObjectPool NoticePool;       // "CPSprite": queued notice popups
+extern ObjectPool StrPopupPool;     // "CStrPopup": status-word popups
+extern ObjectPool EfxContPool;      // "CEfxCont": effect containers
+extern ObjectPool PSEContPool;      // "CPSECont": timed sound emitters

@@ -1,0 +1,3 @@
+#include "field/group_obj.h"
+
+ObjectPool GroupObjPool{};

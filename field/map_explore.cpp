@@ -1,0 +1,3 @@
+#include "field/map_explore.h"
+
+int32_t GetMapExploreRatio(const GameMain*) { return 0; }

@@ -1,0 +1,3 @@
+#include "field/map_release.h"
+
+void ReleaseMap(GameMain*) {}

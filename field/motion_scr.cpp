@@ -1,0 +1,3 @@
+#include "field/motion_scr.h"
+
+ObjectPool MotionScrPool{};

@@ -1,0 +1,6 @@
+#include "graphics/device/mesh_hooks.h"
+
+MeshDrawHooks& GetMeshDrawHooks() {
+  static MeshDrawHooks hooks{};
+  return hooks;
+}

@@ -1,0 +1,6 @@
+#include "render/scene_targets.h"
+
+void CreateSceneTargets() {}
+void CreateShadowTarget() {}
+void ReleaseSceneTargets() {}
+void ReleaseShadowTarget() {}

@@ -1,0 +1,11 @@
+// The scene's render targets and the shadow-map target. So far the calls
+// the game object makes at start-up and shut-down; the targets themselves
+// come with the render passes, and until then none exists.
+#pragma once
+
+// Every scene target but the shadow map.
+void CreateSceneTargets();
+void CreateShadowTarget();
+// Releasing a target that does not exist does nothing.
+void ReleaseSceneTargets();
+void ReleaseShadowTarget();

@@ -1,0 +1,113 @@
+// What the 2D list builders recorded into a command cue, read back from the
+// cue's waiting commands and from the headless device's copies of the
+// per-frame vertex buffers: each draw with the texture, shader sets and
+// pixel constants in force when it was recorded, and its device vertices.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "graphics/cue/command_cue.h"
+#include "graphics/device/graphic_system.h"
+#include "graphics/device/shader.h"
+#include "graphics/texture/tex_mgr.h"
+#include "platform/gpu/gpu.h"
+
+// A device vertex of either builder; u and v stay 0 for untextured lists.
+struct RecordedVertex {
+  float u, v;  // fractions of the texture
+  uint8_t r, g, b, a;
+  float x, y, z;  // clip space
+};
+
+struct RecordedDraw {
+  int32_t slot = -1;  // the texture at pixel register 0; -1 none bound
+  bool texture_bound = false;  // its bind was recorded since the draw before
+  uint8_t primitive = 0;
+  uint32_t count = 0;  // indices
+  uint32_t stride = 0;
+  uint8_t wireframe = 0;
+  platform::gpu::Buffer* index_buffer = nullptr;
+  platform::gpu::Buffer* vertex_buffer = nullptr;
+  std::vector<uint8_t> bytes;  // the vertex buffer as the device holds it
+  std::vector<RecordedVertex> vertices;
+  // Recorded since the draw before: shader-set binds per stage code (-2
+  // none) and the words of the last constant upload per stage code.
+  int32_t set[8] = {-2, -2, -2, -2, -2, -2, -2, -2};
+  std::vector<std::vector<float>> constants[8];
+};
+
+// Commands waiting in the cue from `from` (its read index for -1) up to its
+// write index.
+inline std::vector<::CueCommand> WaitingCommands(const GraphicSystem& gs, int cue = 0, int32_t from = -1) {
+  const CommandCue& c = gs.cues.cue[cue];
+  std::vector<::CueCommand> out;
+  for (int32_t i = from < 0 ? c.read : from; i != c.write; i = (i + 1) % kCueCommands) out.push_back(c.commands[i]);
+  return out;
+}
+
+inline std::vector<RecordedDraw> RecordedDraws(const GraphicSystem& gs, const CTexMgr& tex, int cue = 0,
+                                               int32_t from = -1) {
+  std::vector<RecordedDraw> draws;
+  RecordedDraw next;
+  int32_t bound = -1;
+  for (const ::CueCommand& command : WaitingCommands(gs, cue, from)) {
+    if (command.payload == nullptr) continue;
+    switch (command.code) {
+      case kCueTextureBind: {
+        const auto& bind = *static_cast<const CueTextureBind*>(command.payload);
+        if (bind.stage != kStagePixel || bind.reg != 0) break;
+        bound = -1;
+        next.texture_bound = true;
+        for (int32_t slot = 0; slot < kTexSlots; ++slot)
+          if (tex.records_[slot].view != nullptr && tex.records_[slot].view == bind.view) bound = slot;
+        break;
+      }
+      case kCueShaderBind: {
+        const auto& bind = *static_cast<const CueShaderBind*>(command.payload);
+        if (bind.stage < 8) next.set[bind.stage] = bind.index;
+        break;
+      }
+      case kCueConstants: {
+        const auto& upload = *static_cast<const CueConstants*>(command.payload);
+        if (upload.stage >= 8) break;
+        std::vector<float> words(upload.count);
+        std::memcpy(words.data(), upload.words, words.size() * 4);
+        next.constants[upload.stage].push_back(words);
+        break;
+      }
+      case kCueDraw: {
+        const auto& draw = *static_cast<const CueDraw*>(command.payload);
+        next.slot = bound;
+        next.primitive = draw.primitive;
+        next.count = draw.index_count;
+        next.stride = draw.stride;
+        next.wireframe = draw.wireframe;
+        next.index_buffer = draw.index_buffer;
+        next.vertex_buffer = draw.vertex_buffer;
+        if (draw.vertex_buffer != nullptr) next.bytes = platform::gpu::headless::Contents(draw.vertex_buffer);
+        for (size_t at = 0; draw.stride >= 16 && at + draw.stride <= next.bytes.size(); at += draw.stride) {
+          RecordedVertex v{};
+          const uint8_t* p = next.bytes.data() + at;
+          if (draw.stride == 24) {
+            std::memcpy(&v.u, p, 4);
+            std::memcpy(&v.v, p + 4, 4);
+            p += 8;
+          }
+          v.r = p[0], v.g = p[1], v.b = p[2], v.a = p[3];
+          std::memcpy(&v.x, p + 4, 4);
+          std::memcpy(&v.y, p + 8, 4);
+          std::memcpy(&v.z, p + 12, 4);
+          next.vertices.push_back(v);
+        }
+        draws.push_back(next);
+        next = RecordedDraw{};
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return draws;
+}
