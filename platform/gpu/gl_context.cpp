@@ -3,6 +3,10 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
 
 #include "platform/backend.h"
 #include "platform/sdl2.h"
@@ -76,6 +80,23 @@ private:
 
 constexpr uint32_t kSdlSubsystems = SDL_INIT_VIDEO;
 
+// SDL ends its EGL display when video stops, and Mesa then unloads its
+// driver with a few blocks still allocated, which a leak check at exit
+// reports without a name. Kept loaded for the process, as the surfaceless
+// display keeps it, the driver still holds them.
+void KeepDriversLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const char* name = info->dlpi_name;
+        if (name != nullptr && (std::strstr(name, "_dri.so") != nullptr || std::strstr(name, "libgallium") != nullptr ||
+                                std::strstr(name, "_mesa.so") != nullptr)) {
+          if (void* handle = dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
+        }
+        return 0;
+      },
+      nullptr);
+}
+
 class SdlContext final : public GlContext {
 public:
   static GlContext* Create(std::string* error) {
@@ -93,6 +114,7 @@ public:
       sdl2::Stop(kSdlSubsystems);
       return nullptr;
     }
+    KeepDriversLoaded();
     return new SdlContext(home, context);
   }
 

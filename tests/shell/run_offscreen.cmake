@@ -1,0 +1,28 @@
+# Runs the program on the sample data for 20 frames in an SDL window of the
+# offscreen video driver, drawn by the gl gpu backend on llvmpipe, and checks
+# that it ends with 0 and that the device refused no shader and linked every
+# program it drew with. A sanitized build fails the run on any leak.
+#   cmake -DPROGRAM=<quilmarion> -DSAMPLE_DATA=<quilmarion-sample-data>
+#         -DWORK=<folder> -P run_offscreen.cmake
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+execute_process(COMMAND "${SAMPLE_DATA}" "${WORK}/data" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the sample data could not be written")
+endif()
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${WORK}" SDL_VIDEODRIVER=offscreen KESTROVA_WINDOW=sdl2
+          KESTROVA_GPU=gl KESTROVA_INPUT=headless KESTROVA_AUDIO=headless LIBGL_ALWAYS_SOFTWARE=1
+          KESTROVA_GL_DEBUG=1
+          "${PROGRAM}" --data "${WORK}/data" --frames 20 nlc
+  RESULT_VARIABLE result
+  ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "quilmarion ended with ${result}: ${errors}")
+endif()
+string(FIND "${errors}" "gl:" at)
+if(NOT at EQUAL -1)
+  message(FATAL_ERROR "the gl device complained: ${errors}")
+endif()
+file(REMOVE_RECURSE "${WORK}")
