@@ -220,7 +220,9 @@ size_t SubresourceBytes(const Texture2DDesc& desc, uint32_t sub) {
 
 bool TexturesCopyable(const Texture2DDesc& dst, const Texture2DDesc& src) {
   const uint32_t count = dst.mip_levels * dst.array_size;
-  if (count != src.mip_levels * src.array_size || dst.usage == Usage::Immutable) return false;
+  if (count != src.mip_levels * src.array_size || dst.usage == Usage::Immutable ||
+      dst.sample.count != src.sample.count)
+    return false;
   for (uint32_t i = 0; i < count; ++i)
     if (SubresourceBytes(dst, i) != SubresourceBytes(src, i)) return false;
   return true;

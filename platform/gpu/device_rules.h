@@ -65,7 +65,8 @@ uint32_t MipWidth(const Texture2DDesc& desc, uint32_t subresource);
 uint32_t MipHeight(const Texture2DDesc& desc, uint32_t subresource);
 
 // Whether a whole-resource copy between the two textures is allowed: the
-// same subresource count and sizes, and a destination that may change.
+// same subresource count and sizes and sample count, and a destination that
+// may change.
 bool TexturesCopyable(const Texture2DDesc& destination, const Texture2DDesc& source);
 // Whether a resolve of the multisampled source's subresource into the
 // single-sampled destination's is allowed.

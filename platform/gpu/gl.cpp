@@ -1424,9 +1424,7 @@ void GContext::CopyResource(Resource* destination, Resource* source) {
   }
   GTexture* dst = AsTexture(destination);
   GTexture* src = AsTexture(source);
-  if (dst == nullptr || src == nullptr || !rules::TexturesCopyable(dst->desc_, src->desc_) ||
-      dst->desc_.sample.count != src->desc_.sample.count)
-    return;
+  if (dst == nullptr || src == nullptr || !rules::TexturesCopyable(dst->desc_, src->desc_)) return;
   std::vector<uint8_t> bytes;
   for (uint32_t sub = 0; sub < dst->SubCount(); ++sub) {
     const Box area{0, 0, 0, rules::MipWidth(dst->desc_, sub), rules::MipHeight(dst->desc_, sub), 1};

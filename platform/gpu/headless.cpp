@@ -559,6 +559,8 @@ public:
     bool same = dst != nullptr && src != nullptr && dst != src && destination->Kind() == source->Kind() &&
                 dst->SubCount() == src->SubCount();
     for (uint32_t i = 0; same && i < dst->SubCount(); ++i) same = dst->SubBytes(i) == src->SubBytes(i);
+    if (HTexture* t = AsTexture(destination); same && t != nullptr)
+      same = rules::TexturesCopyable(t->desc_, AsTexture(source)->desc_);
     if (!same || dst->GetUsage() == Usage::Immutable) {
       Rec("CopyResource", detail + " refused");
       return;

@@ -223,6 +223,47 @@ const SequenceCase kSequences[] = {
        for (gpu::Object* o : std::vector<gpu::Object*>{view, ms, single, a, b, other}) o->Release();
        return out;
      }},
+    {"depth and stencil clears",
+     [](Gpu& g) {
+       gpu::Texture2D* depth = g.Texture(4, 4, gpu::Format::D32_FLOAT_S8X24_UINT, gpu::kBindDepthStencil);
+       gpu::DepthStencilView* view = nullptr;
+       EXPECT_EQ(g.device->CreateDepthStencilView(depth, nullptr, &view), gpu::kOk);
+       g.context->ClearDepthStencilView(view, gpu::kClearDepth | gpu::kClearStencil, 0.25f, 7);
+       std::vector<std::vector<uint8_t>> out{g.Read(depth)};
+       g.context->ClearDepthStencilView(view, gpu::kClearStencil, 0.75f, 200);  // the depth stays
+       out.push_back(g.Read(depth));
+       view->Release();
+       depth->Release();
+       return out;
+     }},
+    {"dynamic maps and constant updates",
+     [](Gpu& g) {
+       gpu::Buffer* dynamic = g.Buffer(32, gpu::kBindVertexBuffer, Pattern(32, 1).data(), gpu::Usage::Dynamic,
+                                       gpu::kCpuWrite);
+       gpu::MappedSubresource m;
+       EXPECT_EQ(g.context->Map(dynamic, 0, gpu::MapKind::WriteDiscard, &m), gpu::kOk);
+       std::memcpy(static_cast<uint8_t*>(m.data) + 4, Pattern(8, 77).data(), 8);
+       g.context->Unmap(dynamic, 0);
+       gpu::Buffer* constants = g.Buffer(64, gpu::kBindConstantBuffer);
+       g.context->UpdateSubresource(constants, 0, nullptr, Pattern(64, 33).data(), 64, 0);
+       gpu::Texture2DDesc d;
+       d.width = d.height = 4;
+       d.format = gpu::Format::R8G8B8A8_UNORM;
+       d.bind = gpu::kBindShaderResource;
+       d.usage = gpu::Usage::Dynamic;
+       d.cpu_access = gpu::kCpuWrite;
+       gpu::Texture2D* texture = nullptr;
+       EXPECT_EQ(g.device->CreateTexture2D(d, nullptr, &texture), gpu::kOk);
+       EXPECT_EQ(g.context->Map(texture, 0, gpu::MapKind::WriteDiscard, &m), gpu::kOk);
+       for (uint32_t y = 0; y < 4; ++y)
+         std::memcpy(static_cast<uint8_t*>(m.data) + y * m.row_pitch, Pattern(16, static_cast<uint8_t>(y)).data(), 16);
+       g.context->Unmap(texture, 0);
+       std::vector<std::vector<uint8_t>> out{g.Read(dynamic), g.Read(constants), g.Read(texture)};
+       dynamic->Release();
+       constants->Release();
+       texture->Release();
+       return out;
+     }},
 };
 
 class GlSequenceTest : public ::testing::TestWithParam<SequenceCase> {};
