@@ -587,6 +587,14 @@ public:
   // Sets up the context's fixed state once.
   bool Start();
 
+  static void APIENTRY OnMessage(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message,
+                                   const void* user) {
+    if (type != GL_DEBUG_TYPE_ERROR) return;
+    auto* device = static_cast<GDevice*>(const_cast<void*>(user));
+    ++device->errors_;
+    if (std::getenv("KESTROVA_GL_DEBUG") != nullptr) std::fprintf(stderr, "gl: error: %s\n", message);
+  }
+
   FeatureLevel GetFeatureLevel() const override { return FeatureLevel::Level11_0; }
   void GetImmediateContext(Context** context) override {
     context_->AddRef();
@@ -657,6 +665,7 @@ public:
   GLuint vertex_array_ = 0;
   GLuint default_sampler_ = 0;
   std::string renderer_;
+  uint32_t errors_ = 0;
 
 private:
   std::map<ProgramKey, LinkedProgram> programs_;
@@ -823,6 +832,13 @@ bool GDevice::Start() {
   glEnable(GL_PROGRAM_POINT_SIZE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  // Errors of the calls made here are counted (and told with
+  // KESTROVA_GL_DEBUG); the driver's other messages are not asked for.
+  glEnable(GL_DEBUG_OUTPUT);
+  glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+  glDebugMessageCallback(&GDevice::OnMessage, this);
+  glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, 0, nullptr, GL_FALSE);
+  glDebugMessageControl(GL_DONT_CARE, GL_DEBUG_TYPE_ERROR, GL_DONT_CARE, 0, nullptr, GL_TRUE);
   glCreateVertexArrays(1, &vertex_array_);
   glBindVertexArray(vertex_array_);
   // What a stage samples with when no sampler is bound.
@@ -1718,6 +1734,11 @@ std::vector<uint8_t> ShownImage(SwapChain* swap_chain, uint32_t* width, uint32_t
   *width = *height = 0;
   auto* chain = swap_chain != nullptr ? dynamic_cast<GSwapChain*>(swap_chain) : nullptr;
   return chain != nullptr ? chain->Shown(width, height) : std::vector<uint8_t>{};
+}
+
+uint32_t ErrorCount(Device* device) {
+  auto* d = device != nullptr ? dynamic_cast<GDevice*>(device) : nullptr;
+  return d != nullptr ? d->errors_ : 0;
 }
 
 std::string RendererName(Device* device) {

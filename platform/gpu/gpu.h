@@ -577,6 +577,8 @@ namespace gl {
 std::vector<uint8_t> ShownImage(SwapChain* swap_chain, uint32_t* width, uint32_t* height);
 // The OpenGL renderer's name ("llvmpipe ..."); empty for other backends.
 std::string RendererName(Device* device);
+// OpenGL errors the device's calls have caused so far; 0 for other backends.
+uint32_t ErrorCount(Device* device);
 
 }  // namespace gl
 

@@ -274,6 +274,7 @@ TEST_P(GlSequenceTest, LeavesTheBytesTheHeadlessBackendKeeps) {
   ASSERT_TRUE(gl.Open("gl"));
   const auto want = GetParam().run(headless);
   const auto got = GetParam().run(gl);
+  EXPECT_EQ(gpu::gl::ErrorCount(gl.device), 0u) << "the device's calls made OpenGL errors";
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     ASSERT_FALSE(want[i].empty()) << i;
@@ -299,6 +300,7 @@ protected:
   static void SetUpTestSuite() { ASSERT_TRUE(g.Open("gl")); }
   static void TearDownTestSuite() { g.Close(); }
   void TearDown() override {
+    EXPECT_EQ(gpu::gl::ErrorCount(g.device), 0u) << "the device's calls made OpenGL errors";
     g.context->ClearState();
     win::HeadlessReset();
   }
