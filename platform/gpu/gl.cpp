@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/gpu/context_state.h"
 #include "platform/gpu/device_rules.h"
 #include "platform/gpu/gl_context.h"
 #include "platform/gpu/gpu_backend.h"
@@ -255,13 +256,6 @@ void Hold(Object* o) {
 void Drop(Object* o) {
   if (Counted* c = C(o)) c->Drop();
 }
-template <class P>
-void Bind(P*& slot, P* value) {
-  Hold(value);
-  P* old = slot;
-  slot = value;
-  Drop(old);
-}
 
 // Makes the device's context current before any OpenGL call.
 void Use(GDevice* device);
@@ -387,11 +381,6 @@ public:
 
 // ---- the context -----------------------------------------------------------
 
-constexpr uint32_t kMaxResources = 128;
-constexpr uint32_t kMaxSamplers = 16;
-constexpr uint32_t kMaxConstantBuffers = 14;
-constexpr uint32_t kMaxVertexBuffers = 32;
-constexpr uint32_t kMaxViewports = 16;
 constexpr uint32_t kLinkedStages = 5;  // vertex, hull, domain, geometry, pixel
 
 using ProgramKey = std::array<const GShader*, kLinkedStages>;
@@ -404,61 +393,42 @@ struct LinkedProgram {
 };
 using TargetKey = std::array<const Object*, 9>;
 
-class GContext final : public GImpl<Context> {
+class GContext final : public GImpl<Context>, public ContextState<&Hold, &Drop> {
 public:
   explicit GContext(GDevice* device) : GImpl(device) {}
   ~GContext() override { ClearBindings(); }
   void MaybeDestroy() override;
 
   void OMSetRenderTargets(uint32_t count, RenderTargetView* const* views, DepthStencilView* depth) override {
-    for (uint32_t i = 0; i < 8; ++i) Bind(render_targets_[i], i < count && views != nullptr ? views[i] : nullptr);
-    Bind(depth_, depth);
+    SetRenderTargets(count, views, depth);
   }
   void OMSetBlendState(BlendState* state, const float factor[4], uint32_t sample_mask) override {
-    Bind(blend_, state);
-    for (int i = 0; i < 4; ++i) blend_factor_[i] = factor != nullptr ? factor[i] : 1.0f;
-    sample_mask_ = sample_mask;
+    SetBlend(state, factor, sample_mask);
   }
   void OMSetDepthStencilState(DepthStencilState* state, uint32_t stencil_ref) override {
-    Bind(depth_state_, state);
-    stencil_ref_ = stencil_ref;
+    SetDepthStencil(state, stencil_ref);
   }
   void RSSetState(RasterizerState* state) override { Bind(rasterizer_, state); }
-  void RSSetViewports(uint32_t count, const Viewport* viewports) override {
-    viewport_count_ = std::min(count, kMaxViewports);
-    for (uint32_t i = 0; i < viewport_count_; ++i) viewports_[i] = viewports[i];
-  }
-  void RSSetScissorRects(uint32_t count, const ScissorRect* rects) override {
-    scissor_count_ = std::min(count, kMaxViewports);
-    for (uint32_t i = 0; i < scissor_count_; ++i) scissors_[i] = rects[i];
-  }
+  void RSSetViewports(uint32_t count, const Viewport* viewports) override { SetViewports(count, viewports); }
+  void RSSetScissorRects(uint32_t count, const ScissorRect* rects) override { SetScissors(count, rects); }
   void IASetInputLayout(InputLayout* layout) override { Bind(layout_, layout); }
   void IASetVertexBuffers(uint32_t slot, uint32_t count, Buffer* const* buffers, const uint32_t* strides,
                           const uint32_t* offsets) override {
-    for (uint32_t i = 0; i < count && slot + i < kMaxVertexBuffers; ++i) {
-      Bind(vertex_buffers_[slot + i], buffers != nullptr ? buffers[i] : nullptr);
-      strides_[slot + i] = strides != nullptr ? strides[i] : 0;
-      offsets_[slot + i] = offsets != nullptr ? offsets[i] : 0;
-    }
+    SetVertexBuffers(slot, count, buffers, strides, offsets);
   }
   void IASetIndexBuffer(Buffer* buffer, Format format, uint32_t offset) override {
-    Bind(index_buffer_, buffer);
-    index_format_ = format;
-    index_offset_ = offset;
+    SetIndexBuffer(buffer, format, offset);
   }
   void IASetPrimitiveTopology(Topology topology) override { topology_ = topology; }
   void SetShader(Stage stage, Shader* shader) override { Bind(shaders_[static_cast<int>(stage)], shader); }
   void SetShaderResources(Stage stage, uint32_t slot, uint32_t count, ShaderResourceView* const* views) override {
-    for (uint32_t i = 0; i < count && slot + i < kMaxResources; ++i)
-      Bind(resources_[static_cast<int>(stage)][slot + i], views != nullptr ? views[i] : nullptr);
+    SetResources(stage, slot, count, views);
   }
   void SetSamplers(Stage stage, uint32_t slot, uint32_t count, SamplerState* const* samplers) override {
-    for (uint32_t i = 0; i < count && slot + i < kMaxSamplers; ++i)
-      Bind(samplers_[static_cast<int>(stage)][slot + i], samplers != nullptr ? samplers[i] : nullptr);
+    SetSamplerStates(stage, slot, count, samplers);
   }
   void SetConstantBuffers(Stage stage, uint32_t slot, uint32_t count, Buffer* const* buffers) override {
-    for (uint32_t i = 0; i < count && slot + i < kMaxConstantBuffers; ++i)
-      Bind(constant_buffers_[static_cast<int>(stage)][slot + i], buffers != nullptr ? buffers[i] : nullptr);
+    SetBuffers(stage, slot, count, buffers);
   }
 
   void ClearRenderTargetView(RenderTargetView* view, const float rgba[4]) override;
@@ -476,28 +446,6 @@ public:
   void ClearState() override { ClearBindings(); }
   void Flush() override;
 
-  void ClearBindings() {
-    for (auto& v : render_targets_) Bind(v, static_cast<RenderTargetView*>(nullptr));
-    Bind(depth_, static_cast<DepthStencilView*>(nullptr));
-    Bind(blend_, static_cast<BlendState*>(nullptr));
-    Bind(depth_state_, static_cast<DepthStencilState*>(nullptr));
-    Bind(rasterizer_, static_cast<RasterizerState*>(nullptr));
-    Bind(layout_, static_cast<InputLayout*>(nullptr));
-    for (auto& b : vertex_buffers_) Bind(b, static_cast<Buffer*>(nullptr));
-    Bind(index_buffer_, static_cast<Buffer*>(nullptr));
-    for (int s = 0; s < kStageCount; ++s) {
-      Bind(shaders_[s], static_cast<Shader*>(nullptr));
-      for (auto& r : resources_[s]) Bind(r, static_cast<ShaderResourceView*>(nullptr));
-      for (auto& r : samplers_[s]) Bind(r, static_cast<SamplerState*>(nullptr));
-      for (auto& r : constant_buffers_[s]) Bind(r, static_cast<Buffer*>(nullptr));
-    }
-    viewport_count_ = scissor_count_ = 0;
-    topology_ = Topology::Undefined;
-    stencil_ref_ = 0;
-    for (float& f : blend_factor_) f = 1.0f;
-    sample_mask_ = 0xFFFFFFFFu;
-  }
-
 private:
   // Binds everything a draw needs; false when the draw cannot run.
   bool PrepareDraw(GLenum* mode);
@@ -509,30 +457,6 @@ private:
   void ApplyTextures(const GShader& shader);
   bool ApplyVertexInput();
 
-  RenderTargetView* render_targets_[8] = {};
-  DepthStencilView* depth_ = nullptr;
-  BlendState* blend_ = nullptr;
-  float blend_factor_[4] = {1, 1, 1, 1};
-  uint32_t sample_mask_ = 0xFFFFFFFFu;
-  DepthStencilState* depth_state_ = nullptr;
-  uint32_t stencil_ref_ = 0;
-  RasterizerState* rasterizer_ = nullptr;
-  uint32_t viewport_count_ = 0;
-  Viewport viewports_[kMaxViewports];
-  uint32_t scissor_count_ = 0;
-  ScissorRect scissors_[kMaxViewports];
-  InputLayout* layout_ = nullptr;
-  Buffer* vertex_buffers_[kMaxVertexBuffers] = {};
-  uint32_t strides_[kMaxVertexBuffers] = {};
-  uint32_t offsets_[kMaxVertexBuffers] = {};
-  Buffer* index_buffer_ = nullptr;
-  Format index_format_ = Format::Unknown;
-  uint32_t index_offset_ = 0;
-  Topology topology_ = Topology::Undefined;
-  Shader* shaders_[kStageCount] = {};
-  ShaderResourceView* resources_[kStageCount][kMaxResources] = {};
-  SamplerState* samplers_[kStageCount][kMaxSamplers] = {};
-  Buffer* constant_buffers_[kStageCount][kMaxConstantBuffers] = {};
   uint32_t enabled_attributes_ = 0;
 };
 

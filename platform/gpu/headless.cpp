@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "platform/gpu/context_state.h"
 #include "platform/gpu/device_rules.h"
 #include "platform/gpu/gpu_backend.h"
 #include "platform/gpu/shader_container.h"
@@ -102,16 +103,6 @@ void Hold(Object* o) {
 }
 void Drop(Object* o) {
   if (Tracked* t = T(o)) t->Drop();
-}
-
-// Replaces a binding: the new object is held before the old one is dropped,
-// so binding the same object again never destroys it.
-template <class P>
-void Bind(P*& slot, P* value) {
-  Hold(value);
-  P* old = slot;
-  slot = value;
-  Drop(old);
 }
 
 // ---- trace and failures -----------------------------------------------------------
@@ -317,15 +308,9 @@ public:
 
 // ---- context --------------------------------------------------------------------
 
-constexpr uint32_t kMaxResources = 128;
-constexpr uint32_t kMaxSamplers = 16;
-constexpr uint32_t kMaxConstantBuffers = 14;
-constexpr uint32_t kMaxVertexBuffers = 32;
-constexpr uint32_t kMaxViewports = 16;
-
 class HDevice;
 
-class HContext final : public Impl<Context> {
+class HContext final : public Impl<Context>, public ContextState<&Hold, &Drop> {
 public:
   explicit HContext(HDevice* device) : Impl("Context"), device_(device) {}
   ~HContext() override { ClearBindings(); }
@@ -333,8 +318,7 @@ public:
   void MaybeDestroy() override;
 
   void OMSetRenderTargets(uint32_t count, RenderTargetView* const* views, DepthStencilView* depth) override {
-    for (uint32_t i = 0; i < 8; ++i) Bind(render_targets_[i], i < count && views != nullptr ? views[i] : nullptr);
-    Bind(depth_, depth);
+    SetRenderTargets(count, views, depth);
     RecLazy("OMSetRenderTargets", [&] {
       std::string detail;
       for (uint32_t i = 0; i < count && i < 8; ++i) detail += Name(render_targets_[i]) + " ";
@@ -343,15 +327,12 @@ public:
   }
 
   void OMSetBlendState(BlendState* state, const float factor[4], uint32_t sample_mask) override {
-    Bind(blend_, state);
-    for (int i = 0; i < 4; ++i) blend_factor_[i] = factor != nullptr ? factor[i] : 1.0f;
-    sample_mask_ = sample_mask;
+    SetBlend(state, factor, sample_mask);
     RecLazy("OMSetBlendState", [&] { return Name(state); });
   }
 
   void OMSetDepthStencilState(DepthStencilState* state, uint32_t stencil_ref) override {
-    Bind(depth_state_, state);
-    stencil_ref_ = stencil_ref;
+    SetDepthStencil(state, stencil_ref);
     RecLazy("OMSetDepthStencilState", [&] { return Name(state) + " ref=" + std::to_string(stencil_ref); });
   }
 
@@ -361,8 +342,7 @@ public:
   }
 
   void RSSetViewports(uint32_t count, const Viewport* viewports) override {
-    viewport_count_ = std::min(count, kMaxViewports);
-    for (uint32_t i = 0; i < viewport_count_; ++i) viewports_[i] = viewports[i];
+    SetViewports(count, viewports);
     RecLazy("RSSetViewports", [&] {
       std::string detail;
       for (uint32_t i = 0; i < viewport_count_; ++i) {
@@ -376,8 +356,7 @@ public:
   }
 
   void RSSetScissorRects(uint32_t count, const ScissorRect* rects) override {
-    scissor_count_ = std::min(count, kMaxViewports);
-    for (uint32_t i = 0; i < scissor_count_; ++i) scissors_[i] = rects[i];
+    SetScissors(count, rects);
     RecLazy("RSSetScissorRects", [&] {
       std::string detail = std::to_string(count);
       for (uint32_t i = 0; i < scissor_count_; ++i)
@@ -394,11 +373,7 @@ public:
 
   void IASetVertexBuffers(uint32_t slot, uint32_t count, Buffer* const* buffers, const uint32_t* strides,
                           const uint32_t* offsets) override {
-    for (uint32_t i = 0; i < count && slot + i < kMaxVertexBuffers; ++i) {
-      Bind(vertex_buffers_[slot + i], buffers != nullptr ? buffers[i] : nullptr);
-      strides_[slot + i] = strides != nullptr ? strides[i] : 0;
-      offsets_[slot + i] = offsets != nullptr ? offsets[i] : 0;
-    }
+    SetVertexBuffers(slot, count, buffers, strides, offsets);
     RecLazy("IASetVertexBuffers", [&] {
       std::string detail = "slot=" + std::to_string(slot);
       for (uint32_t i = 0; i < count && slot + i < kMaxVertexBuffers; ++i)
@@ -409,9 +384,7 @@ public:
   }
 
   void IASetIndexBuffer(Buffer* buffer, Format format, uint32_t offset) override {
-    Bind(index_buffer_, buffer);
-    index_format_ = format;
-    index_offset_ = offset;
+    SetIndexBuffer(buffer, format, offset);
     RecLazy("IASetIndexBuffer", [&] { return Name(buffer) + " " + FormatName(format); });
   }
 
@@ -426,10 +399,7 @@ public:
   }
 
   void SetShaderResources(Stage stage, uint32_t slot, uint32_t count, ShaderResourceView* const* views) override {
-    for (uint32_t i = 0; i < count && slot + i < kMaxResources; ++i) {
-      ShaderResourceView* view = views != nullptr ? views[i] : nullptr;
-      Bind(resources_[static_cast<int>(stage)][slot + i], view);
-    }
+    SetResources(stage, slot, count, views);
     RecLazy("SetShaderResources", [&] {
       std::string detail = std::string(StageName(stage)) + " slot=" + std::to_string(slot);
       for (uint32_t i = 0; i < count && slot + i < kMaxResources; ++i)
@@ -439,10 +409,7 @@ public:
   }
 
   void SetSamplers(Stage stage, uint32_t slot, uint32_t count, SamplerState* const* samplers) override {
-    for (uint32_t i = 0; i < count && slot + i < kMaxSamplers; ++i) {
-      SamplerState* sampler = samplers != nullptr ? samplers[i] : nullptr;
-      Bind(samplers_[static_cast<int>(stage)][slot + i], sampler);
-    }
+    SetSamplerStates(stage, slot, count, samplers);
     RecLazy("SetSamplers", [&] {
       std::string detail = std::string(StageName(stage)) + " slot=" + std::to_string(slot);
       for (uint32_t i = 0; i < count && slot + i < kMaxSamplers; ++i)
@@ -452,10 +419,7 @@ public:
   }
 
   void SetConstantBuffers(Stage stage, uint32_t slot, uint32_t count, Buffer* const* buffers) override {
-    for (uint32_t i = 0; i < count && slot + i < kMaxConstantBuffers; ++i) {
-      Buffer* buffer = buffers != nullptr ? buffers[i] : nullptr;
-      Bind(constant_buffers_[static_cast<int>(stage)][slot + i], buffer);
-    }
+    SetBuffers(stage, slot, count, buffers);
     RecLazy("SetConstantBuffers", [&] {
       std::string detail = std::string(StageName(stage)) + " slot=" + std::to_string(slot);
       for (uint32_t i = 0; i < count && slot + i < kMaxConstantBuffers; ++i)
@@ -644,26 +608,6 @@ public:
 
   void Flush() override { Rec("Flush", ""); }
 
-  void ClearBindings() {
-    for (auto& v : render_targets_) Bind(v, static_cast<RenderTargetView*>(nullptr));
-    Bind(depth_, static_cast<DepthStencilView*>(nullptr));
-    Bind(blend_, static_cast<BlendState*>(nullptr));
-    Bind(depth_state_, static_cast<DepthStencilState*>(nullptr));
-    Bind(rasterizer_, static_cast<RasterizerState*>(nullptr));
-    Bind(layout_, static_cast<InputLayout*>(nullptr));
-    for (auto& b : vertex_buffers_) Bind(b, static_cast<Buffer*>(nullptr));
-    Bind(index_buffer_, static_cast<Buffer*>(nullptr));
-    for (int s = 0; s < kStageCount; ++s) {
-      Bind(shaders_[s], static_cast<Shader*>(nullptr));
-      for (auto& r : resources_[s]) Bind(r, static_cast<ShaderResourceView*>(nullptr));
-      for (auto& r : samplers_[s]) Bind(r, static_cast<SamplerState*>(nullptr));
-      for (auto& r : constant_buffers_[s]) Bind(r, static_cast<Buffer*>(nullptr));
-    }
-    viewport_count_ = scissor_count_ = 0;
-    topology_ = Topology::Undefined;
-    stencil_ref_ = 0;
-  }
-
   headless::Bindings Snapshot() const {
     headless::Bindings b;
     std::copy(std::begin(render_targets_), std::end(render_targets_), b.render_targets);
@@ -692,30 +636,6 @@ public:
   }
 
   HDevice* device_;
-  RenderTargetView* render_targets_[8] = {};
-  DepthStencilView* depth_ = nullptr;
-  BlendState* blend_ = nullptr;
-  float blend_factor_[4] = {1, 1, 1, 1};
-  uint32_t sample_mask_ = 0xFFFFFFFFu;
-  DepthStencilState* depth_state_ = nullptr;
-  uint32_t stencil_ref_ = 0;
-  RasterizerState* rasterizer_ = nullptr;
-  uint32_t viewport_count_ = 0;
-  Viewport viewports_[kMaxViewports];
-  uint32_t scissor_count_ = 0;
-  ScissorRect scissors_[kMaxViewports];
-  InputLayout* layout_ = nullptr;
-  Buffer* vertex_buffers_[kMaxVertexBuffers] = {};
-  uint32_t strides_[kMaxVertexBuffers] = {};
-  uint32_t offsets_[kMaxVertexBuffers] = {};
-  Buffer* index_buffer_ = nullptr;
-  Format index_format_ = Format::Unknown;
-  uint32_t index_offset_ = 0;
-  Topology topology_ = Topology::Undefined;
-  Shader* shaders_[kStageCount] = {};
-  ShaderResourceView* resources_[kStageCount][kMaxResources] = {};
-  SamplerState* samplers_[kStageCount][kMaxSamplers] = {};
-  Buffer* constant_buffers_[kStageCount][kMaxConstantBuffers] = {};
 };
 
 // ---- swap chain and factory --------------------------------------------------------
