@@ -26,6 +26,7 @@
 #include "platform/gpu/device_rules.h"
 #include "platform/gpu/gl_context.h"
 #include "platform/gpu/gpu_backend.h"
+#include "platform/gpu/ref_count.h"
 #include "platform/gpu/shader_container.h"
 #include "platform/gpu/shader_translate.h"
 
@@ -215,47 +216,19 @@ class GContext;
 // The device whose context is current on this thread (main thread only).
 GDevice* g_current = nullptr;
 
-class Counted {
+// Every object keeps its device, and with it the OpenGL context, alive.
+class Counted : public RefCounted {
 public:
   explicit Counted(GDevice* device);
-  virtual ~Counted();
-  Counted(const Counted&) = delete;
-  Counted& operator=(const Counted&) = delete;
-
-  void Hold() { ++internal_; }
-  void Drop() {
-    --internal_;
-    MaybeDestroy();
-  }
-  virtual void MaybeDestroy() {
-    if (ext_ == 0 && internal_ == 0) delete this;
-  }
-
+  ~Counted() override;
   GDevice* device_;
-  uint32_t ext_ = 1;
-  uint32_t internal_ = 0;
 };
 
 template <class I>
-class GImpl : public I, public Counted {
+class GImpl : public Counting<I, Counted> {
 public:
-  explicit GImpl(GDevice* device) : Counted(device) { this->backend_record_ = static_cast<Counted*>(this); }
-  uint32_t AddRef() override { return ++ext_; }
-  uint32_t Release() override {
-    if (ext_ == 0) return 0;
-    const uint32_t left = --ext_;
-    MaybeDestroy();
-    return left;
-  }
+  using Counting<I, Counted>::Counting;
 };
-
-Counted* C(const Object* o) { return o != nullptr ? static_cast<Counted*>(o->BackendRecord()) : nullptr; }
-void Hold(Object* o) {
-  if (Counted* c = C(o)) c->Hold();
-}
-void Drop(Object* o) {
-  if (Counted* c = C(o)) c->Drop();
-}
 
 // Makes the device's context current before any OpenGL call.
 void Use(GDevice* device);
@@ -316,7 +289,7 @@ template <class I, class D>
 class GView final : public GImpl<I> {
 public:
   GView(GDevice* device, GTexture* texture, const D& desc) : GImpl<I>(device), texture_(texture), desc_(desc) {
-    Hold(texture_);
+    HoldObject(texture_);
   }
   ~GView() override;
   void GetResource(Resource** resource) override {
@@ -393,7 +366,7 @@ struct LinkedProgram {
 };
 using TargetKey = std::array<const Object*, 9>;
 
-class GContext final : public GImpl<Context>, public ContextState<&Hold, &Drop> {
+class GContext final : public GImpl<Context>, public ContextState<&HoldObject, &DropObject> {
 public:
   explicit GContext(GDevice* device) : GImpl(device) {}
   ~GContext() override { ClearBindings(); }
@@ -697,7 +670,7 @@ GView<I, D>::~GView() {
     Use(this->device_);
     glDeleteTextures(1, &name_);
   }
-  Drop(texture_);
+  DropObject(texture_);
 }
 
 GSampler::GSampler(GDevice* device, const SamplerDesc& desc) : GImpl(device), desc_(desc) {

@@ -12,6 +12,7 @@
 #include "platform/gpu/context_state.h"
 #include "platform/gpu/device_rules.h"
 #include "platform/gpu/gpu_backend.h"
+#include "platform/gpu/ref_count.h"
 #include "platform/gpu/shader_container.h"
 
 namespace platform::gpu {
@@ -58,52 +59,25 @@ HeadlessState& S() {
 
 // ---- bookkeeping shared by every object ----------------------------------------
 
-class Tracked {
+class Tracked : public RefCounted {
 public:
   explicit Tracked(const char* kind) : id_(S().next_id++), kind_(kind) { S().live.insert(this); }
-  virtual ~Tracked() { S().live.erase(this); }
-  Tracked(const Tracked&) = delete;
-  Tracked& operator=(const Tracked&) = delete;
+  ~Tracked() override { S().live.erase(this); }
 
-  void Hold() { ++internal_; }
-  void Drop() {
-    --internal_;
-    MaybeDestroy();
-  }
-  virtual void MaybeDestroy() {
-    if (ext_ == 0 && internal_ == 0) delete this;
-  }
   // The contents of a texture or buffer; null for other objects.
   virtual Storage* GetStorage() { return nullptr; }
 
   uint32_t id_;
   const char* kind_;
-  uint32_t ext_ = 1;       // callers' references
-  uint32_t internal_ = 0;  // bindings, views and swap chains that hold the object
 };
 
 template <class I>
-class Impl : public I, public Tracked {
+class Impl : public Counting<I, Tracked> {
 public:
-  // Bindings look their objects up on every call: the object carries its
-  // record rather than being searched for by type.
-  explicit Impl(const char* kind) : Tracked(kind) { this->backend_record_ = static_cast<Tracked*>(this); }
-  uint32_t AddRef() override { return ++ext_; }
-  uint32_t Release() override {
-    if (ext_ == 0) return 0;
-    const uint32_t left = --ext_;
-    MaybeDestroy();
-    return left;
-  }
+  using Counting<I, Tracked>::Counting;
 };
 
-Tracked* T(const Object* o) { return o != nullptr ? static_cast<Tracked*>(o->BackendRecord()) : nullptr; }
-void Hold(Object* o) {
-  if (Tracked* t = T(o)) t->Hold();
-}
-void Drop(Object* o) {
-  if (Tracked* t = T(o)) t->Drop();
-}
+Tracked* T(const Object* o) { return static_cast<Tracked*>(RecordOf(o)); }
 
 // ---- trace and failures -----------------------------------------------------------
 
@@ -258,9 +232,9 @@ template <class I, class D>
 class HView final : public Impl<I> {
 public:
   HView(const char* kind, Resource* resource, const D& desc) : Impl<I>(kind), resource_(resource), desc_(desc) {
-    Hold(resource_);
+    HoldObject(resource_);
   }
-  ~HView() override { Drop(resource_); }
+  ~HView() override { DropObject(resource_); }
   void GetResource(Resource** resource) override {
     resource_->AddRef();
     *resource = resource_;
@@ -310,7 +284,7 @@ public:
 
 class HDevice;
 
-class HContext final : public Impl<Context>, public ContextState<&Hold, &Drop> {
+class HContext final : public Impl<Context>, public ContextState<&HoldObject, &DropObject> {
 public:
   explicit HContext(HDevice* device) : Impl("Context"), device_(device) {}
   ~HContext() override { ClearBindings(); }
