@@ -240,4 +240,23 @@ bool CheckSwapChain(const SwapChainDesc& desc, uint32_t quality_levels) {
          (desc.sample.count == 1 || desc.sample.quality < quality_levels);
 }
 
+void FillWindowSize(SwapChainDesc& desc) {
+  if (desc.mode.width != 0 && desc.mode.height != 0) return;
+  const window::Rect client = window::GetClientRect(desc.window);
+  if (desc.mode.width == 0) desc.mode.width = static_cast<uint32_t>(std::max(1, client.Width()));
+  if (desc.mode.height == 0) desc.mode.height = static_cast<uint32_t>(std::max(1, client.Height()));
+}
+
+bool ResizeSwapChainDesc(SwapChainDesc& desc, uint32_t count, uint32_t width, uint32_t height, Format format,
+                         uint32_t flags) {
+  if (count > 16) return false;
+  if (count != 0) desc.buffer_count = count;
+  if (format != Format::Unknown) desc.mode.format = format;
+  desc.mode.width = width;
+  desc.mode.height = height;
+  FillWindowSize(desc);
+  desc.flags = flags;
+  return true;
+}
+
 }  // namespace platform::gpu::rules

@@ -76,4 +76,11 @@ bool ResolveFits(const Texture2DDesc& destination, uint32_t dst_sub, const Textu
 // RGBA8, and a sample count with a quality the device reports.
 bool CheckSwapChain(const SwapChainDesc& desc, uint32_t quality_levels);
 
+// A buffer size of 0 takes the window's client size (at least 1 x 1).
+void FillWindowSize(SwapChainDesc& desc);
+// The description after a resize of the buffers: a count or format of 0
+// keeps the old one; false, with nothing changed, for more than 16 buffers.
+bool ResizeSwapChainDesc(SwapChainDesc& desc, uint32_t count, uint32_t width, uint32_t height, Format format,
+                         uint32_t flags);
+
 }  // namespace platform::gpu::rules

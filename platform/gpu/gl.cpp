@@ -1453,13 +1453,7 @@ public:
 
   Result ResizeBuffers(uint32_t count, uint32_t width, uint32_t height, Format format, uint32_t flags) override {
     if (buffer_ != nullptr && (buffer_->ext_ != 0 || buffer_->internal_ != 1)) return kInvalidCall;
-    if (count > 16) return kInvalidArg;
-    if (count != 0) desc_.buffer_count = count;
-    if (format != Format::Unknown) desc_.mode.format = format;
-    desc_.mode.width = width;
-    desc_.mode.height = height;
-    FillWindowSize(desc_);
-    desc_.flags = flags;
+    if (!rules::ResizeSwapChainDesc(desc_, count, width, height, format, flags)) return kInvalidArg;
     DropBuffer();
     MakeBuffer();
     return buffer_ != nullptr ? kOk : kFail;
@@ -1520,13 +1514,6 @@ public:
     Use(device_);
     glGetTextureImage(shown_, 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(pixels.size()), pixels.data());
     return pixels;
-  }
-
-  static void FillWindowSize(SwapChainDesc& desc) {
-    if (desc.mode.width != 0 && desc.mode.height != 0) return;
-    const window::Rect client = window::GetClientRect(desc.window);
-    if (desc.mode.width == 0) desc.mode.width = static_cast<uint32_t>(std::max(1, client.Width()));
-    if (desc.mode.height == 0) desc.mode.height = static_cast<uint32_t>(std::max(1, client.Height()));
   }
 
   SwapChainDesc desc_;
@@ -1591,7 +1578,7 @@ Result GFactory::CreateSwapChain(Device* device, const SwapChainDesc& in, SwapCh
   // targets of its own and copies them over.
   if (in.sample.count != 1) return kInvalidArg;
   SwapChainDesc desc = in;
-  GSwapChain::FillWindowSize(desc);
+  rules::FillWindowSize(desc);
   auto* chain = new GSwapChain(d, desc);
   chain->fullscreen_ = !desc.windowed;
   if (!desc.windowed) d->gl_->SetFullscreen(desc.window, true);

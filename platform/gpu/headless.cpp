@@ -614,14 +614,6 @@ public:
 
 // ---- swap chain and factory --------------------------------------------------------
 
-// A buffer size of 0 takes the window's client size.
-void FillWindowSize(SwapChainDesc& desc) {
-  if (desc.mode.width != 0 && desc.mode.height != 0) return;
-  const window::Rect client = window::GetClientRect(desc.window);
-  if (desc.mode.width == 0) desc.mode.width = static_cast<uint32_t>(std::max(1, client.Width()));
-  if (desc.mode.height == 0) desc.mode.height = static_cast<uint32_t>(std::max(1, client.Height()));
-}
-
 HTexture* NewBackBuffer(const SwapChainDesc& desc) {
   Texture2DDesc t;
   t.width = desc.mode.width;
@@ -665,13 +657,8 @@ public:
     if (Fails("ResizeBuffers", &code)) return Refuse("ResizeBuffers", detail, code);
     for (HTexture* b : buffers_)
       if (b->ext_ != 0 || b->internal_ != 1) return Refuse("ResizeBuffers", detail, kInvalidCall);
-    if (count > 16) return Refuse("ResizeBuffers", detail, kInvalidArg);
-    if (count != 0) desc_.buffer_count = count;
-    if (format != Format::Unknown) desc_.mode.format = format;
-    desc_.mode.width = width;
-    desc_.mode.height = height;
-    FillWindowSize(desc_);
-    desc_.flags = flags;
+    if (!rules::ResizeSwapChainDesc(desc_, count, width, height, format, flags))
+      return Refuse("ResizeBuffers", detail, kInvalidArg);
     DropBuffers();
     MakeBuffers();
     Rec("ResizeBuffers", detail);
@@ -745,7 +732,7 @@ public:
     if (device == nullptr || swap_chain == nullptr ||
         !rules::CheckSwapChain(desc, MultisampleLevels(desc.mode.format, desc.sample.count)))
       return Refuse("CreateSwapChain", detail, kInvalidArg);
-    FillWindowSize(desc);
+    rules::FillWindowSize(desc);
     auto* chain = new HSwapChain(desc);
     chain->fullscreen_ = !desc.windowed;
     *swap_chain = chain;
