@@ -559,6 +559,52 @@ TEST_F(GlFrameTest, APolygonTakesTheFogColourByItsDepth) {
   target->Release();
 }
 
+// The default rasterizer culls what runs counter-clockwise on the screen,
+// clip-space depth runs from 0 to 1 as the device's does, and the scissor
+// cuts where the rectangle says, from the target's top.
+TEST_F(GlFrameTest, RasterizerStatesCullClipAndCutAsTheDeviceNamesThem) {
+  gpu::RenderTargetView* view = nullptr;
+  const float black[4] = {0, 0, 0, 1};
+  gpu::Texture2D* target = BindTarget(8, 8, black, &view);
+  UseTexture(1, 1, {255, 255, 255, 255});
+  UsePrograms("basic_v.shd", "basic_p.shd", kListElements);
+  UseConstants(gpu::Stage::Pixel, 0, {0, 0, 0});
+  gpu::DepthStencilDesc dd;
+  dd.depth_enable = false;
+  gpu::DepthStencilState* ds = nullptr;
+  ASSERT_EQ(g.device->CreateDepthStencilState(dd, &ds), gpu::kOk);
+  g.context->OMSetDepthStencilState(ds, 0);
+  ds->Release();
+  auto vertex = [](float x, float y, float z, uint8_t red, uint8_t green) {
+    return ListVertex{0, 0, red, green, 0, 255, x, y, z};
+  };
+  // Left half: clockwise on the screen (drawn). Right half: the same
+  // triangle counter-clockwise (culled), then one behind the near plane.
+  const ListVertex list[] = {vertex(-1, 1, 0.5f, 255, 0),  vertex(0, 1, 0.5f, 255, 0),  vertex(-1, -1, 0.5f, 255, 0),
+                             vertex(0, 1, 0.5f, 0, 255),   vertex(0, -1, 0.5f, 0, 255), vertex(1, 1, 0.5f, 0, 255),
+                             vertex(0, -1, -0.5f, 0, 255), vertex(1, -1, -0.5f, 0, 255), vertex(1, 1, -0.5f, 0, 255)};
+  UseVertices(list, sizeof(list), sizeof(ListVertex), gpu::Topology::TriangleList);
+  g.context->Draw(9, 0);
+  ExpectPixels(g.Read(target), 8, {{{1, 2}, {255, 0, 0, 255}}, {{5, 2}, {0, 0, 0, 255}}, {{6, 6}, {0, 0, 0, 255}}});
+
+  // Culling off and a scissor over the top two rows: only they take the
+  // right half's triangles.
+  gpu::RasterizerDesc rd;
+  rd.cull = gpu::CullMode::None;
+  rd.scissor = true;
+  gpu::RasterizerState* rs = nullptr;
+  ASSERT_EQ(g.device->CreateRasterizerState(rd, &rs), gpu::kOk);
+  g.context->RSSetState(rs);
+  rs->Release();
+  const gpu::ScissorRect top{0, 0, 8, 2};
+  g.context->RSSetScissorRects(1, &top);
+  g.context->ClearRenderTargetView(view, black);
+  g.context->Draw(6, 3);
+  ExpectPixels(g.Read(target), 8, {{{7, 0}, {0, 255, 0, 255}}, {{7, 3}, {0, 0, 0, 255}}, {{7, 7}, {0, 0, 0, 255}}});
+  view->Release();
+  target->Release();
+}
+
 // The model vertex of the mesh sets with layout flags 0x51d1: position,
 // normal, two colours, texture coordinates, bone weights and bone numbers.
 struct MeshVertex {
