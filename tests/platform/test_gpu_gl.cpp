@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,8 @@ struct SequenceCase {
   const char* name;
   Sequence run;
 };
+
+void PrintTo(const SequenceCase& c, std::ostream* out) { *out << c.name; }
 
 const SequenceCase kSequences[] = {
     {"initial data and partial updates",
