@@ -3,6 +3,7 @@
 // sample programs translate and draw what they are written to draw (frames
 // checked against fixed colours), and bytecode the translator refuses is
 // refused.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -724,6 +725,52 @@ ret
   ExpectPixels(g.Read(target), 4, {{{1, 1}, {40, 80, 160, 255}}});
   view->Release();
   target->Release();
+}
+
+// With SDL's windows the device draws in a context of its own hidden
+// window and shows its frames on the program's window, which the window
+// service makes for OpenGL; SDL ends with the last of them.
+TEST(GlSdlTest, FramesShowOnAnSdlWindowOfTheOffscreenDriver) {
+  EnvVar video("SDL_VIDEODRIVER", "offscreen");
+  EnvVar windows("KESTROVA_WINDOW", "sdl2");
+  EnvVar choice("KESTROVA_GPU", "gl");
+  Gpu sdl;
+  ASSERT_TRUE(sdl.Open("gl"));
+  win::CreateParams p;
+  p.width = 32;
+  p.height = 16;
+  p.style = win::kStyleCaption;
+  const win::WindowId window = win::CreateWindow(p);
+  ASSERT_NE(window, 0u);
+  EXPECT_NE(SDL_GetWindowFlags(SDL_GetWindowFromID(window)) & SDL_WINDOW_OPENGL, 0u);
+  gpu::Factory* factory = nullptr;
+  ASSERT_EQ(sdl.device->GetFactory(&factory), gpu::kOk);
+  gpu::SwapChainDesc sd;
+  sd.mode.format = gpu::Format::R8G8B8A8_UNORM;
+  sd.window = window;
+  gpu::SwapChain* chain = nullptr;
+  ASSERT_EQ(factory->CreateSwapChain(sdl.device, sd, &chain), gpu::kOk);
+  factory->Release();
+  gpu::Texture2D* back = nullptr;
+  ASSERT_EQ(chain->GetBuffer(0, &back), gpu::kOk);
+  gpu::Texture2DDesc desc;
+  back->GetDesc(&desc);
+  EXPECT_EQ(desc.width, 32u);
+  EXPECT_EQ(desc.height, 16u);
+  gpu::RenderTargetView* view = sdl.Target(back);
+  back->Release();
+  const float colour[4] = {0.5f, 0.25f, 1, 1};
+  sdl.context->ClearRenderTargetView(view, colour);
+  EXPECT_EQ(chain->Present(1, 0), gpu::kOk);
+  EXPECT_EQ(chain->Present(0, 0), gpu::kOk);
+  EXPECT_EQ(gpu::gl::ErrorCount(sdl.device), 0u);
+  uint32_t w = 1, h = 1;
+  EXPECT_TRUE(gpu::gl::ShownImage(chain, &w, &h).empty()) << "the window shows it, not an image of the device";
+  view->Release();
+  chain->Release();
+  win::DestroyWindow(window);
+  sdl.Close();
+  EXPECT_EQ(SDL_WasInit(0), 0u) << "SDL ends with the device and the window";
 }
 
 // ---- bytecode the device refuses ---------------------------------------------
