@@ -89,12 +89,10 @@ struct SpvcContextDeleter {
 using SpvcContext = std::unique_ptr<spvc_context_s, SpvcContextDeleter>;
 
 // Resources of one kind in the compiler's view.
-std::vector<spvc_reflected_resource> ResourcesOf(spvc_compiler compiler, spvc_resources resources,
-                                                 spvc_resource_type type) {
+std::vector<spvc_reflected_resource> ResourcesOf(spvc_resources resources, spvc_resource_type type) {
   const spvc_reflected_resource* list = nullptr;
   size_t count = 0;
   if (spvc_resources_get_resource_list_for_type(resources, type, &list, &count) != SPVC_SUCCESS) return {};
-  (void)compiler;
   return std::vector<spvc_reflected_resource>(list, list + count);
 }
 
@@ -128,18 +126,18 @@ bool GlslWithInputs(const TranslatedShader& shader, const std::vector<LocationMo
   // Uniforms of all stages share one name space in a program: each stage's
   // carry its prefix.
   const std::string prefix = PrefixOf(shader.stage);
-  for (const spvc_reflected_resource& r : ResourcesOf(compiler, resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER)) {
+  for (const spvc_reflected_resource& r : ResourcesOf(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER)) {
     const unsigned binding = spvc_compiler_get_decoration(compiler, r.id, SpvDecorationBinding);
     const std::string name = prefix + "_cb" + std::to_string(binding);
     spvc_compiler_set_name(compiler, r.base_type_id, (name + "_block").c_str());
     spvc_compiler_set_name(compiler, r.id, name.c_str());
   }
-  for (const spvc_reflected_resource& r : ResourcesOf(compiler, resources, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE)) {
+  for (const spvc_reflected_resource& r : ResourcesOf(resources, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE)) {
     const unsigned binding = spvc_compiler_get_decoration(compiler, r.id, SpvDecorationBinding);
     spvc_compiler_set_name(compiler, r.id, (prefix + "_tex" + std::to_string(binding)).c_str());
   }
   if (!moves.empty()) {
-    const std::vector<spvc_reflected_resource> inputs = ResourcesOf(compiler, resources, SPVC_RESOURCE_TYPE_STAGE_INPUT);
+    const std::vector<spvc_reflected_resource> inputs = ResourcesOf(resources, SPVC_RESOURCE_TYPE_STAGE_INPUT);
     std::vector<std::pair<SpvId, unsigned>> changes;
     for (const spvc_reflected_resource& r : inputs) {
       const unsigned location = spvc_compiler_get_decoration(compiler, r.id, SpvDecorationLocation);

@@ -69,6 +69,7 @@ struct Gpu {
     gpu::Texture2DDesc d;
     like->GetDesc(&d);
     d.bind = 0;
+    d.misc = 0;
     d.sample.count = 1;
     d.usage = gpu::Usage::Staging;
     d.cpu_access = access;
@@ -90,16 +91,16 @@ struct Gpu {
     return b;
   }
 
-  // The bytes of a texture's first level, read through a staging copy.
-  std::vector<uint8_t> Read(gpu::Texture2D* texture) {
+  // The bytes of a texture's level, read through a staging copy.
+  std::vector<uint8_t> Read(gpu::Texture2D* texture, uint32_t level = 0) {
     gpu::Texture2D* staging = Staging(texture, gpu::kCpuRead);
     context->CopyResource(staging, texture);
     gpu::MappedSubresource m;
     std::vector<uint8_t> bytes;
-    if (context->Map(staging, 0, gpu::MapKind::Read, &m) == gpu::kOk) {
+    if (context->Map(staging, level, gpu::MapKind::Read, &m) == gpu::kOk) {
       const auto* p = static_cast<const uint8_t*>(m.data);
       bytes.assign(p, p + m.depth_pitch);
-      context->Unmap(staging, 0);
+      context->Unmap(staging, level);
     }
     staging->Release();
     return bytes;
@@ -225,6 +226,28 @@ const SequenceCase kSequences[] = {
        g.context->CopyResource(b, other);  // refused: the sizes differ
        std::vector<std::vector<uint8_t>> out{g.Read(single), g.Read(b)};
        for (gpu::Object* o : std::vector<gpu::Object*>{view, ms, single, a, b, other}) o->Release();
+       return out;
+     }},
+    {"mip generation",
+     [](Gpu& g) {
+       gpu::Texture2DDesc d;
+       d.width = 4;
+       d.height = 2;
+       d.mip_levels = 0;  // 4 x 2, 2 x 1, 1 x 1
+       d.format = gpu::Format::R8G8B8A8_UNORM;
+       d.bind = gpu::kBindRenderTarget | gpu::kBindShaderResource;
+       d.misc = gpu::kMiscGenerateMips;
+       gpu::Texture2D* t = nullptr;
+       EXPECT_EQ(g.device->CreateTexture2D(d, nullptr, &t), gpu::kOk);
+       // Each 2 x 2 square sums to a multiple of 4: its mean is exact.
+       const std::vector<uint8_t> top = {0,   4,  8,   12, 40, 40, 40, 40, 200, 100, 0, 255, 0, 0, 0, 0,
+                                         100, 80, 240, 12, 0,  0,  0,  0,  200, 100, 0, 255, 8, 8, 8, 8};
+       g.context->UpdateSubresource(t, 0, nullptr, top.data(), 16, 0);
+       gpu::ShaderResourceView* view = g.View(t);
+       g.context->GenerateMips(view);
+       std::vector<std::vector<uint8_t>> out{g.Read(t, 1), g.Read(t, 2)};
+       view->Release();
+       t->Release();
        return out;
      }},
     {"depth and stencil clears",
