@@ -1181,12 +1181,13 @@ bool GContext::ApplyVertexInput() {
       if (a.location >= 32) continue;
       auto* buffer = static_cast<GBuffer*>(vertex_buffers_[a.slot]);
       const GlFormat f = GlFormatOf(a.format);
-      if (f.internal == 0 || f.type == 0) continue;
+      // An element without a buffer reads as the attribute's default, and
+      // depth formats are no vertex data.
+      if (buffer == nullptr || f.type == 0 || f.format == GL_DEPTH_STENCIL) continue;
       if (f.integer) glVertexArrayAttribIFormat(vao, a.location, f.components, f.type, a.offset);
       else glVertexArrayAttribFormat(vao, a.location, f.components, f.type, f.normalized ? GL_TRUE : GL_FALSE, a.offset);
       glVertexArrayAttribBinding(vao, a.location, a.slot);
-      glVertexArrayVertexBuffer(vao, a.slot, buffer != nullptr ? buffer->name_ : 0, offsets_[a.slot],
-                                static_cast<GLsizei>(strides_[a.slot]));
+      glVertexArrayVertexBuffer(vao, a.slot, buffer->name_, offsets_[a.slot], static_cast<GLsizei>(strides_[a.slot]));
       enabled |= 1u << a.location;
     }
   }
