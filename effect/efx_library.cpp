@@ -7,6 +7,7 @@
 #include "graphics/device/graphic_system.h"
 #include "graphics/texture/tex_mgr.h"
 #include "model/model_release.h"
+#include "model/shadow_flags.h"
 #include "model/model_tree.h"
 
 void EfxModelCache::Clear() {
@@ -96,3 +97,12 @@ int32_t EfxCreate(EfxLibrary*, int32_t, const Vec4*, const Mat44*, const Mat44*,
 }
 
 int32_t EfxForgetReference(EfxLibrary*, void*) { return 1; }
+
+// Live effects' own instances come with the effect objects; the definition
+// models and the cached instances are all there is to refresh.
+void EfxRefreshShadowFlags(EfxLibrary* library) {
+  for (EfxDef& def : library->defs)
+    if (def.model != nullptr) ApplyModelShadowFlags(def.model);
+  for (EfxModelCacheEntry& entry : library->modelCache.entries)
+    if (entry.instance != nullptr) ApplyModelShadowFlags(entry.instance);
+}

@@ -111,3 +111,6 @@ void EfxAttachModels(EfxLibrary* library, const Mat44* view, const Mat44* projec
 
 // The texture manager the library loads through; null when there is none.
 CTexMgr* EfxTextures(const EfxLibrary* library);
+// Re-applies the shadow setting to every definition model and every cached
+// instance, after the setting changes.
+void EfxRefreshShadowFlags(EfxLibrary* library);

@@ -54,5 +54,5 @@ void ApplyModelShadowFlags(ModelNode* root) {
   for (int32_t i = 0; root->m_child != nullptr && i < root->m_numchild; ++i)
     if (root->m_child[i] != nullptr) ApplyNodeShadowFlags(root->m_child[i]);
   for (int32_t i = 0; root->m_drawnodes != nullptr && i < root->m_numdrawnode; ++i)
-    ApplyNodeShadowFlags(root->m_drawnodes[i]);
+    if (root->m_drawnodes[i] != nullptr) ApplyNodeShadowFlags(root->m_drawnodes[i]);
 }

@@ -38,6 +38,13 @@ bool IsManualClock();
 // a wait that reads the clock and steps until the moment therefore ends.
 void YieldUntil(uint64_t target_micro);
 
+// ---- random source -----------------------------------------------------------
+
+// A seed from the system's random source, for generators whose values must
+// not repeat between runs. Headless runs (the "random" service's backend)
+// get a fixed seed, so that they repeat exactly.
+uint64_t RandomSeed();
+
 // ---- locks -----------------------------------------------------------------
 
 // A recursive lock that blocks without a time-out, placed in storage owned by

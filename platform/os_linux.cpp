@@ -2,15 +2,19 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/random.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "platform/backend.h"
 
 namespace platform {
 
@@ -146,6 +150,28 @@ void FatalError(const char* text) {
 void WriteStdout(const char* text, size_t length) {
   std::fwrite(text, 1, length, stdout);
   std::fflush(stdout);
+}
+
+uint64_t RandomSeed() {
+  constexpr uint64_t kHeadlessSeed = 0x5DEECE66D2F1A3B7ull;
+  if (std::strcmp(BackendName("random"), "headless") == 0) return kHeadlessSeed;
+  uint64_t seed = 0;
+  size_t got = 0;
+  while (got < sizeof(seed)) {
+    const ssize_t n = getrandom(reinterpret_cast<unsigned char*>(&seed) + got, sizeof(seed) - got, 0);
+    if (n > 0) {
+      got += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      break;
+    }
+  }
+  if (got == sizeof(seed)) return seed;
+  // Without the random source the clock and the process still differ from
+  // run to run.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return (static_cast<uint64_t>(now.tv_sec) << 30) ^ static_cast<uint64_t>(now.tv_nsec) ^
+         (static_cast<uint64_t>(getpid()) << 48);
 }
 
 }  // namespace platform

@@ -26,6 +26,9 @@ namespace {
 
 constexpr char kLauncherName[] = "KrqLauncher.exe";
 constexpr char kMemoryFailed[] = "Memory Allocation Failed.";
+// The achievements service keeps its local store in the save folder, which
+// may be deeper than a data path.
+constexpr size_t kSaveFolderBytes = 4096;
 
 // The launcher is wanted unless the whole command line is "nlc" (in any
 // case), or the settings skip it without asking for it.
@@ -65,7 +68,8 @@ void EndBeforeTheGame() {
 
 int WinMain(void* instance, void* /*previous_instance*/, const char* command_line, int /*show_command*/) {
   TraceStartupStep("SteamAPI_Init");
-  if (!platform::achievements::Init()) return 0;
+  char save_folder[kSaveFolderBytes];
+  if (!platform::achievements::Init(GetSaveFolder(save_folder, sizeof(save_folder)))) return 0;
   TraceStartupStep("CAchieve::Create");
   CAchieve::Create();
   TraceStartupStep("CLeaderboards::Create");

@@ -164,10 +164,7 @@ void* CGame::Init(CGLOBAL* owner) {
   owner->pixel_coord = 0;
 
   // 7. Autosave buffers.
-  autoIcon = static_cast<uint8_t*>(MemAlloc(kAutoIconBytes, "autoicon"));
-  autoIconSize = kAutoIconBytes;
-  autoIconEncoded = 0;
-  autosaveBuffer = static_cast<uint8_t*>(MemAlloc(kAutosaveBytes, "asbuf"));
+  InitSaveRequests();
 
   // 8. Achievements: none unlocked, none queued.
   std::memset(achievementUnlocked, 0, sizeof(achievementUnlocked));
@@ -341,10 +338,8 @@ void CGame::Shutdown() {
 
   // 4, 5. Deferred releases, buffers, render targets.
   global->AtodeFlush(1);
-  MemFreeIfSet(autoIcon);
-  MemFreeIfSet(autosaveBuffer);
+  ReleaseSaveRequests();
   MemFreeIfSet(saveTemp);
-  autoIcon = autosaveBuffer = nullptr;
   saveTemp = nullptr;
   ReleaseUserRenderTarget(kernel, iconTarget);
   ReleaseUserRenderTarget(kernel, miniMapTarget);
@@ -356,9 +351,7 @@ void CGame::Shutdown() {
   // 7. A game scene still in play.
   if (gameMain != nullptr) {
     ReleaseMap(gameMain);
-    gameMain->~GameMain();
-    MemFree(gameMain);
-    gameMain = nullptr;
+    FreeGameMain(this);
   }
   // Placed objects that outlived the scene go now, while the locks and pools
   // their destructors use are still there.
@@ -416,12 +409,6 @@ void CGame::ClearAutosaveFlags() {
   autosaveAllowed = 0;
 }
 
-// The autosave and the save worker's steps come with the save requests.
-void CGame::AutosaveTimerTick() {}
-void CGame::AutosaveStep() {}
-void CGame::CountPlayTime(int32_t) {}
-// The achievement queue comes with the achievements.
-void CGame::FlushAchievementQueue() {}
 
 const StatusRecord* CGame::FindStatusRecord(uint32_t id) const { return ::FindStatusRecord(status, id); }
 

@@ -27,6 +27,7 @@
 #include "shell/global.h"
 #include "shell/mesh_hooks.h"
 #include "shell/puzzle.h"
+#include "shell/save_requests.h"
 #include "sound/bgm_controller.h"
 #include "sound/env_se.h"
 #include "sound/sound_table.h"
@@ -40,6 +41,7 @@ class GameMain;
 struct ScriptFunc;
 struct ScriptValue;
 struct UserRenderTarget;
+struct WindowWork;
 
 constexpr uint32_t kGameFlagCount = 5000;
 
@@ -65,8 +67,6 @@ constexpr int32_t kAchievementCount = 52;
 constexpr int32_t kAchievementQueue = 64;
 constexpr uint8_t kAchievementQueueFree = 0xFF;
 
-constexpr uint32_t kAutoIconBytes = 147456;
-constexpr uint32_t kAutosaveBytes = 819200;
 constexpr uint32_t kSaveTempBytes = 1024;
 
 // The stand-alone shader programs of the post-processing and 2D passes.
@@ -136,6 +136,10 @@ public:
   int32_t RequestEvent(const char* name, CArrangeBase* caller);
   // The oldest unread event, under the ring's lock; false when none.
   bool TakeEvent(char (&name)[kEventNameBytes], CArrangeBase** caller);
+  // Starts the next queued event when allowed and steps the running event
+  // script until it waits or ends. Events come with the event script
+  // system; until then nothing starts. 1.
+  int32_t RunEventQueue(int32_t refreshLeader, int32_t noStart);
   // Makes the function "file:function" current, releasing the current one.
   // 1 when found; 0 without ":" or for a file name over 31 characters (the
   // current one then stays), or when the file or function is missing.
@@ -189,13 +193,49 @@ public:
   // else 2.
   int32_t GetDifficulty() const;
 
-  // ---- autosave and play time ----
+  // From the world map: closes the scene's window and opens the system menu
+  // (while the story allows it) or the camp menu; quiet opens it without a
+  // screen capture or a sound. Nothing outside play.
+  void OpenFieldMenu(int32_t quiet);
 
+  // ---- save requests, autosave and play time (save_requests.cpp) ----
+
+  // The autosave's buffers ("autoicon" and "asbuf") and no thumbnail
+  // texture; without the buffers no autosave is made.
+  void InitSaveRequests();
+  // The autosave's buffers and every block a request still holds.
+  void ReleaseSaveRequests();
+  // The save worker's slot numbers become 1 to 300.
+  void SetupSaveSlotIds(int32_t flag);
+  // The text the slot shows (a first line with the map and difficulty, the
+  // play time, a line per party member with its level) and, for a manual
+  // save, the thumbnail.
+  void BuildSaveInfo(int32_t autosave);
+  // The thumbnail texture's top-left 256 x 144 pixels as a PNG in the
+  // buffer: the size in bytes, 0 without a thumbnail texture. What the
+  // texture lacks of that area is black.
+  int32_t EncodeSaveIcon(uint8_t* out, int32_t size);
+  // A slot load through the slot dialog, into a new buffer "LoadTemp".
+  void LoadFromSlot(int32_t slot);
+  // A manual save of the snapshot through the slot dialog.
+  void SaveToSlot(uint8_t* snapshot, uint32_t size);
+  // The slot dialog in its list mode.
+  void OpenSaveSlotList();
+  // Set by the game scene in ticks where an autosave may start.
+  void AllowAutosave(int32_t flag);
   void ClearAutosaveFlags();
+  // Each tick while the settings enable the autosave: times it, and starts
+  // it once the game has allowed it for more than 10 ticks.
   void AutosaveTimerTick();
+  // Once a frame after the post-frame update: the snapshot, then the save.
   void AutosaveStep();
+  // Once a frame: play time, the save worker's step, and the buffers of
+  // finished requests.
   void CountPlayTime(int32_t ticks);
-  // Unlocks the queued achievements.
+  // Queues achievement number 0..51 to be reported, unless it is earned or
+  // already queued; dropped when all 64 entries are taken.
+  void QueueAchievement(int32_t number);
+  // Reports the queued achievements; each stays queued until taken.
   void FlushAchievementQueue();
 
   // ---- data tables ----
@@ -215,7 +255,8 @@ public:
   // ---- members, in memory order ----
 
   void* saveTemp = nullptr;    // "saveTemp", 1024 bytes from the back of the arena
-  void* loadBuffer = nullptr;  // the buffer of a slot load
+  uint8_t* loadBuffer = nullptr;  // "LoadTemp" of a slot load; null none
+  uint8_t loadPending = 0;        // the slot dialog runs without a buffer
 
   // Links to the global object's services.
   CGLOBAL* global = nullptr;
@@ -274,6 +315,11 @@ public:
   uint8_t achievementQueue[kAchievementQueue]{};
   uint8_t autosaveCapture = 0;
   uint8_t autosaveAllowed = 0;
+  int32_t specialPlayMode = 0;   // saves carry a fixed first line and no thumbnail
+  float autosaveTimer = 0.0f;    // ticks since the last autosave
+  uint32_t autosaveState = kAutosaveIdle;
+  float autosaveDelay = 0.0f;    // ticks the start condition has held
+  int32_t thumbnailTexture = -1;  // the captured menu background; -1 none
   int32_t gameTextures[kGameTextureCount]{};
 
   // The data tables, filled once by the resource load.
@@ -296,6 +342,7 @@ public:
 
   CCharMgr* controlledChar = nullptr;  // the party leader
   CCharMgr* currentBoss = nullptr;     // registered by monster activation
+  CCharMgr* thirdChar = nullptr;
   ScriptThreadSet scriptThreads{};
   SceneFade sceneFade{};
   ScriptMenu scriptMenu{};
@@ -329,6 +376,19 @@ public:
   uint32_t autoIconSize = 0;
   uint32_t autoIconEncoded = 0;
   uint8_t* autosaveBuffer = nullptr;  // "asbuf"
+
+  // What the title and the game scene's start share.
+  int32_t loadRequest = 0;      // non-zero (100): the title asked for a saved game
+  uint8_t* carryOver = nullptr;  // "LoadTempCS": a cleared game's image for a new game
+
+  // The window framework: its work block in the game scene, and what the
+  // scene's windows and the field menu read.
+  WindowWork* windowWork = nullptr;
+  int32_t menuLock = 0;
+  int32_t selectedWindow = 0;  // -1 none
+  int32_t windowCounter = 0;
+  int32_t storyLock = 0;        // set: the field menu is always the camp menu
+  int32_t systemMenu[2]{};      // either set: the field menu is the system menu
 
 private:
   // The effect files "efx/efxlist.txt" names, each with its texture and

@@ -1,9 +1,12 @@
 // The game scene object: made by the title scene when play starts and freed
-// when play returns to the title. So far its work area (the party's member
-// blocks with their skill slots, the member states and the active party,
-// the owned item counts with their obtained marks, and the play time, with
-// the queries that menus, shops, scripts, combat and the HUD make on them
-// and on the game object's tables) and the fields the frame step reads.
+// when play returns to the title; it holds what lives only while a game is
+// in play. Its work area (the party's member blocks with their skill slots,
+// the member states and the active party, the stored status, the owned item
+// counts with their obtained marks, and the play time), with the queries
+// that menus, shops, scripts, combat and the HUD make on them and on the
+// game object's tables; the camera, the current map, message windows,
+// minimap buffers, effect managers and post-filter parameters, with the
+// scene's start and its small services; and the fields the frame step reads.
 // Every query takes plain ids and is total: an id outside its table reads as
 // empty and changes nothing.
 #pragma once
@@ -11,11 +14,23 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "actor/member_level.h"
 #include "core/math/point_light.h"
 #include "core/math/matrix.h"
+#include "core/math/vector.h"
+#include "core/sys/sema.h"
 #include "core/table/char_table.h"
 #include "core/table/item_table.h"
+#include "effect/emotion_balloon.h"
+#include "field/camera_system.h"
 #include "field/event_box.h"
+#include "field/map_record.h"
+#include "render/post_filter.h"
+#include "render/screen_fade_layer.h"
+#include "shell/field_overlay.h"
+#include "ui/enemy_gauge.h"
+#include "ui/menu_window.h"
+#include "ui/msg_window.h"
 
 class CCharMgr;
 class CGame;
@@ -91,6 +106,25 @@ struct ItemObtainedBits {
   bool IsSet(int32_t id) const;
 };
 
+// An entry of the attack list: a learned skill and what it costs.
+struct AttackListEntry {
+  uint16_t skill;
+  uint16_t spCost;
+};
+
+// Kinds of the scene's current window.
+constexpr int32_t kWindowKindMapScreen = 1;
+constexpr int32_t kWindowKindMenu = 2;
+constexpr int32_t kWindowKindPuzzle = 3;
+
+constexpr int32_t kMessageWindows = 3;
+constexpr int32_t kMinimapTextures = 3;
+constexpr int32_t kScreenPoints = 64;
+constexpr uint32_t kItemCueBytes = 4700;
+constexpr uint32_t kMarkerTableBytes = 1000;
+// The version word every save image of the work area begins with.
+constexpr uint32_t kWorkAreaVersion = 0x900;
+
 // The first slot of a member that holds a skill, and the skill's record.
 struct SkillSlotMatch {
   int32_t slot;  // -1 none
@@ -118,6 +152,54 @@ void ApplyMaterialTransfer(int8_t levels[kItemLevelCount]);
 
 class GameMain {
 public:
+  // ---- start and services ----
+  // Fills the zero-filled object for play: links, locks, camera, windows,
+  // minimap buffers, the work area, item lists, effects and the scene light;
+  // then, unless the game object asks for a saved game, the new game for the
+  // difficulty choice (0 to 3) with its start script ("test:test" with the
+  // test flag).
+  void InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty);
+
+  // The camera matrix, the view and the third block that model drawing
+  // receives: the alternate view's while its flag is set, else the game
+  // camera's.
+  Mat44* GetCurCamera();
+  Mat44* GetCurCameraView();
+  Mat44* GetCurCameraAux();
+  // The character the player controls, the party leader; null none.
+  CCharMgr* GetLeaderChar() const;
+  // The kind of ground under the character: 0 not grounded, 8 in water, 14
+  // wading, else the class of the first "@FA_" face under it, else the
+  // map's default.
+  int32_t GetGroundKind(CCharMgr* character) const;
+  const Map3DConRecord* FindMap3DCon(int32_t id) const;
+  // The map's name; null for an id without a record.
+  const char* GetMapName(int32_t id) const;
+  // The texts of the diary and story tables; "" for an id without a record.
+  const char* FindDiaryText(int32_t id) const;
+  const char* FindStoryText(int32_t id) const;
+  // Whether the sustained screen distortion is on, 0 or 1.
+  int32_t IsZapActive() const;
+  // Closes the current window by its kind.
+  void CloseMenuWindow();
+  // Applies the shadow option to the map's models, the characters' models,
+  // the group objects and the live effects again.
+  void RefreshShadowFlags();
+  // Captures the screen into the "mencap" texture: the menu background and
+  // the save thumbnail.
+  void CaptureMenuBack(int32_t flag, int32_t unused);
+  // Builds the autosave's snapshot into the 819,200-byte buffer.
+  void MakeAutoSaveTemp(uint8_t* image);
+  // The per-character counter of character kind 1 to 6, or with 0 the
+  // general one, once a frame.
+  void CountCharacterTime(int32_t kind);
+  // Sets a member's status block to the level with the stats of its status
+  // record, HP full and the experience at least the level's; the stored
+  // block follows. 0 when the level is unchanged or the member negative.
+  int32_t SetMemberLevel(LevelRecord* status, int32_t member, int32_t level);
+  // Creates or rebuilds the member's character (-1 the whole party). 1.
+  int32_t LoadPartyCharacter(int32_t member, int32_t mode);
+
   // ---- flags, difficulty, levels and play time ----
   uint32_t GetFlag(uint32_t id) const;
   // 1 (bit 0x4), else 4 (bit 0x2), else 3 (bit 0x1), else 2.
@@ -237,7 +319,6 @@ public:
 
   // What the game object's services read.
   uint32_t money = 0;
-  int16_t heldItem = -1;     // the field item in use, -1 none
   int32_t areaItemMark = 0;  // the area item (735) is in effect
   int32_t shrinkMark = 0;    // the party-shrink item (736) is in effect
   // Scene values that event scripts read as system values 2, 11 and 32.
@@ -267,6 +348,73 @@ public:
   // script holds the music level. 0 at map load.
   uint8_t musicDuck = 0;
 
+  // The current map and its identity matrix, the source of the record's
+  // world matrix resets.
+  MapRecord mapRecord{};
+  Mat44 mapIdentity{};
+  int32_t mapIndex = 0;
+  int32_t mapWord = 0;
+  char mapName[64] = {};  // the map's display name, for the save header
+  int32_t defaultGroundKind = 0;
+
+  RwLock markerLock{};  // "rwlockMapMarker": the map markers
+  uint32_t markerColours[6] = {};
+  uint8_t markerTable[kMarkerTableBytes] = {};
+  int32_t markerCounts[2] = {};
+  uint8_t* minimapBuffer = nullptr;  // "mmpBuf"
+  int32_t minimapTextures[kMinimapTextures] = {};  // "_mmptex0" to "_mmptex2"
+
+  ScreenFadeLayer screenFade{};
+  CameraSystem camera{};
+  CameraSystem altCamera{};  // the shadow cascades' view
+  int32_t altView = 0;       // set: drawing uses the alternate camera
+  MsgWindow messageWindows[kMessageWindows]{};
+  WindowWork windowWork{};
+  int32_t windowState = 0;
+  uint8_t menuByte = 0;
+
+  // The rest of the work area that a save image holds.
+  uint32_t workVersion = 0;
+  LevelRecord levelRecords[kPartyMemberCount]{};
+  int16_t heldItem = -1;  // the field item in use, -1 none
+  int32_t mapScreen[3] = {};
+  float mapZoom = 0.0f;
+  // Each member's status range (HP, STR, DEF and EXP minimum and maximum).
+  float statusRanges[kPartyMemberCount][8] = {};
+
+  // Scales, character indices and colours the scene's update keeps.
+  float sceneScales[8] = {};
+  int32_t characterIndices[2] = {};
+  Vec4 sceneColours[3] = {};
+  int16_t screenPoints[kScreenPoints][2] = {};  // -32768 none
+
+  AttackListEntry* attackList = nullptr;  // "enumatk": the learned skills
+  int32_t attackCount = 0;
+  int32_t* keyItems = nullptr;  // "PIenum"
+  int32_t keyItemCount = 0;
+  int32_t* usableItems = nullptr;  // "AIenum"
+  int32_t usableItemCount = 0;
+  Sema itemCueLock{};  // "itemcuesema"
+  uint8_t itemCue[kItemCueBytes] = {};
+
+  EnemyGaugeList enemyGauges{};
+  int32_t gaugeSlot = 0;
+  EmotionBalloonMgr balloons{};
+  FieldOverlay overlay{};
+  int32_t entryIndex = 0;  // the current entry point; -1 none
+  int32_t evBoxIndex = 0;  // the current event box; -1 none
+
+  // The scene light: the default and the current direction and colour.
+  Vec4 lightDirection{};
+  Vec4 lightColour{};
+  Vec4 currentLightDirection{};
+  Vec4 currentLightColour{};
+  ZapEffect zap{};
+  PostFilterParams postFilter{};
+  uint8_t eventLock = 0;  // set: no autosave starts
+  uint32_t characterFrames[6] = {};
+  uint32_t generalFrames = 0;
+
 private:
   bool InParty(int32_t member) const;
   // The item's upgrade level, 0 for an id without a record.
@@ -284,3 +432,38 @@ private:
 
 // The game scene of the run: null outside play.
 GameMain* GetGameMain();
+
+// The block the title takes for the game scene.
+constexpr uint32_t kGameMainBytes = 1635568;
+constexpr uint32_t GameMainBlockBytes() {
+  return sizeof(GameMain) > kGameMainBytes ? static_cast<uint32_t>(sizeof(GameMain)) : kGameMainBytes;
+}
+// Takes the zero-filled block "GameMain", makes it the game's scene and
+// starts it (InitGameMain). Null, and no scene, when the block cannot be had.
+GameMain* CreateGameMain(CGame* game, int32_t testFlag, int32_t difficulty);
+// Gives back what the scene's start took and frees the scene.
+void FreeGameMain(CGame* game);
+
+// Time-scale requests: while a slot has frames left, the game runs at its
+// scale at most.
+struct SlowMotionSlot {
+  float scale;
+  float framesLeft;
+};
+constexpr int32_t kSlowMotionSlots = 5;
+extern SlowMotionSlot SlowMotionSlots[kSlowMotionSlots];
+// 1.0, lowered to the smallest scale of the slots with frames left.
+float GetTimeScale();
+void ClearSlowMotion();
+
+// A world-map image position (736 x 416 pixels) on the field: x from -1150
+// to 1150, z from 650 down to -650. 1.
+int32_t WorldMapToWorld(int32_t x, int32_t y, float* worldX, float* worldZ);
+// Moves each channel (red, green, blue, alpha) toward the target's by at
+// most the frame step times the rate, without passing it; the bytes are the
+// channels truncated. Target and out bytes are blue, green, red, alpha.
+void FadeColourStep(float current[4], uint8_t out[4], const uint8_t target[4], float rate);
+
+// Set while a menu is to open once the screen allows: the window closing
+// then keeps the window selection.
+int32_t& PendingMenuWord();

@@ -105,6 +105,10 @@ bool CGame::TakeEvent(char (&name)[kEventNameBytes], CArrangeBase** caller) {
   return true;
 }
 
+// The event scripts come with the event script system: nothing starts or
+// steps yet, and queued events stay in the ring.
+int32_t CGame::RunEventQueue(int32_t, int32_t) { return 1; }
+
 void CGame::ReleaseScriptFunc() {
   if (scriptId >= 0) ReleaseScript(scriptId, -1);
   MemFreeIfSet(scriptFunc);

@@ -186,6 +186,10 @@ public:
   // Pushes the queue could not take in the form asked, and pushes made while
   // a nested flush was starting: internal errors, never expected.
   uint32_t atode_errors;
+  // The PNG of a manual save's thumbnail ("icon0"), kept until the save
+  // worker has written it; null none.
+  uint8_t* save_icon;
+  uint32_t save_icon_size;
 
 private:
   void RunAtodeEntry(uint32_t kind, uintptr_t value, uint32_t all);

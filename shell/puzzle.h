@@ -1,13 +1,15 @@
 // The picture-puzzle mini-game and its table file "text/puzzle.dat". So far
-// the table holder and the puzzle object's links, which the game object sets
-// up at load; reading the table and running puzzles come with the mini-game,
-// and until then no table is kept and no puzzle opens.
+// the table holder, the puzzle object's links, which the game object sets
+// up at load, and the closing of a puzzle that an event script opened as the
+// game scene's window; reading the table and running puzzles come with the
+// mini-game, and until then no table is kept and no puzzle opens.
 #pragma once
 
 #include <cstdint>
 
 class CGame;
 class CTexMgr;
+class GameMain;
 struct GraphicSystem;
 
 struct PuzzleTable {
@@ -23,10 +25,13 @@ struct PuzzleState {
   CGame* game;
   GraphicSystem* kernel;
   CTexMgr* tex;
+  GameMain* scene;  // set while a puzzle runs as the scene's window
   int32_t running;
 
   // Links the game object; no puzzle runs.
   void InitPuzzle(CGame* owner);
   // What drawing the puzzles needs.
   void LinkDrawing(GraphicSystem* graphics, CTexMgr* textures);
+  // Ends the running puzzle and clears the scene's window links.
+  void ClosePuzzle();
 };

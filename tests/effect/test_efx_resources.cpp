@@ -9,6 +9,7 @@
 #include "model/model_instance.h"
 #include "model/model_node.h"
 #include "model/model_release.h"
+#include "model/shadow_flags.h"
 #include "tests/effect/efx_fixture.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/temp_dir.h"
@@ -152,6 +153,26 @@ TEST_F(EfxResourceTest, ReleasingADefinitionReleasesItsResourcesAndCachedInstanc
   lib->modelCache.Clear();
   EXPECT_EQ(lib->modelCache.entries[9].instance, nullptr);
   EXPECT_EQ(tex_->FindByName("skin"), -1);
+}
+
+// A change of the shadow setting reaches the definition models and the
+// cached instances.
+TEST_F(EfxResourceTest, ShadowFlagsAreRefreshedOnDefinitionModelsAndCachedInstances) {
+  ASSERT_NO_FATAL_FAILURE(LoadOrb());
+  auto* instance = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), "efxccobj"));
+  std::memset(static_cast<void*>(instance), 0, sizeof(ModelNode));
+  InitModelNode(instance);
+  DuplicateModel(instance, Def(3)->model);
+  lib->modelCache.entries[2] = {instance, "orb.it3", 0, 0};
+  constexpr uint32_t kShadowBits = kAttrCastShadow | kAttrReceiveShadow;
+  for (const uint8_t mode : {0, 2, 0}) {
+    host_.settings[kSettingShadowMode] = mode;
+    EfxRefreshShadowFlags(lib.get());
+    const uint32_t expected = mode == 2 ? kShadowBits : 0;
+    EXPECT_EQ(Def(3)->model->m_attr & kShadowBits, expected) << "mode " << int{mode};
+    EXPECT_EQ(instance->m_attr & kShadowBits, expected) << "mode " << int{mode};
+  }
+  lib->modelCache.Clear();
 }
 
 TEST_F(EfxResourceTest, InitialisingBindsTheLibraryAndReleasesWhatItHeld) {

@@ -6,10 +6,10 @@
 
 #include "core/save/save_dialog.h"
 #include "input/touch_panel.h"
-#include "shell/achieve.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
 #include "shell/system_data.h"
+#include "tests/support/achievements_fixture.h"
 #include "tests/support/touch_fixture.h"
 
 namespace {
@@ -419,9 +419,11 @@ TEST_F(TouchPanelTest, EmptySizesGiveNoTouchAndLowEnds) {
 }
 
 TEST_F(TouchPanelTest, ConsoleCallsHaveTheirPlainAnswers) {
+  const HeadlessAchievements service;
   EXPECT_EQ(UnlockTrophy(18), 0);
   EXPECT_EQ(UnlockTrophy(3), 0);
-  EXPECT_EQ(UnlockedAchievements(), (std::vector<int32_t>{18, 3}));
+  EXPECT_EQ(platform::achievements::HeadlessCalls(),
+            (std::vector<std::string>{"SetAchievement TROPHY_WANDERER", "SetAchievement TROPHY_TREASUREHUNTER"}));
   EXPECT_FALSE(TouchPanelStubFalse(1, 2));
 
   // Disarming keeps the panels from reporting a gesture until they are armed again.

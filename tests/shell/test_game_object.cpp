@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "actor/actor_pools.h"
+#include "core/memory/mem_alloc.h"
+#include "core/memory/mem_heap.h"
 #include "effect/effect_pools.h"
 #include "effect/efx_file.h"
 #include "tests/support/efx_writer.h"
@@ -18,7 +20,9 @@
 #include "script/script_file.h"
 #include "shell/efx_hooks.h"
 #include "shell/game.h"
+#include "shell/game_main.h"
 #include "shell/mesh_hooks.h"
+#include "tests/support/arena_check.h"
 #include "tests/support/run_fixture.h"
 #include "tests/support/shader_writer.h"
 #include "ui/ui_pools.h"
@@ -224,6 +228,30 @@ TEST_F(GameObjectRunTest, TheEffectListLoadsWholeLinesUpToTheFirstEmptyOne) {
   });
   EXPECT_EQ(Run(0), 0);
   EXPECT_TRUE(checked);
+}
+
+// The autosave's buffers are there from the start; a game scene still in
+// play and the blocks that save requests still hold go with the game
+// object's shut-down.
+TEST_F(GameObjectRunTest, AScenePlayingAndPendingSaveBlocksGoWithTheShutDown) {
+  std::vector<uint32_t> before, after;
+  At("LoadSystemData", [&] { before = UsedBlockSizes(GetMemHeap()); });
+  At("CGame::LoadResources", [] {
+    const CGame& game = Game();
+    EXPECT_NE(game.autoIcon, nullptr);
+    EXPECT_EQ(game.autoIconSize, 147456u);
+    EXPECT_NE(game.autosaveBuffer, nullptr);
+    EXPECT_EQ(game.thumbnailTexture, -1);
+  });
+  At("FlushCues", [] {
+    CGame& game = Game();
+    ASSERT_NE(CreateGameMain(&game, 1, 1), nullptr);
+    game.loadBuffer = static_cast<uint8_t*>(MemAllocBack(819200, "LoadTemp"));
+    ASSERT_NE(game.loadBuffer, nullptr);
+  });
+  At("DestroyInput", [&] { after = UsedBlockSizes(GetMemHeap()); });
+  EXPECT_EQ(Run(1), 0);
+  EXPECT_EQ(after, before);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ public:
       for (int16_t& shortcut : block.shortcuts) shortcut = -1;
     }
     global_->game = game.get();
+    game->global = global_.get();
     previous_ = GetGlobalObject();
     SetGlobalObject(global_.get());
   }

@@ -21,7 +21,6 @@
 #include "input/touch_gesture.h"
 #include "input/touch_panel.h"
 #include "platform/os.h"
-#include "shell/achieve.h"
 #include "shell/display.h"
 #include "tests/support/input_fixture.h"
 
@@ -85,7 +84,6 @@ protected:
     platform::UseManualClock(true, kClockStart);
     RegionCalls().clear();
     ListRecorder::Clear();
-    ClearUnlockedAchievements();
     TouchSuspended = 0;
     SetWindowSize(1600, 900);
     Start();
@@ -96,7 +94,6 @@ protected:
     gesture.ClearTouchRegions();
     panels.lists.CloseListChannel(-1);
     TouchSuspended = 0;
-    ClearUnlockedAchievements();
     SetDisplay(0, 0);
     CoreSystemExit();
     platform::UseManualClock(false);

@@ -1,0 +1,10 @@
+#include "render/screen_fade_layer.h"
+
+void ScreenFadeLayer::InitScreenFade() {
+  level = 0.0f;
+  targetLevel = 0.0f;
+  framesLeft = 0.0f;
+  texture = -1;
+  kind = 0;
+  priority = -1;
+}

@@ -1,0 +1,36 @@
+// The game scene's full-screen overlay layer: blizzard, snow light and
+// cloud textures scrolled over the field. So far its record and its start;
+// the per-frame step and the drawing come with the game scene's update and
+// draw passes.
+#pragma once
+
+#include <cstdint>
+
+#include "core/math/matrix.h"
+#include "core/math/vector.h"
+
+class GameMain;
+
+struct FieldOverlay {
+  Mat44 screen;  // maps the 480 x 272 screen to -1..1
+  Mat44 flip;    // diagonal (1, -1, 1, 1)
+  int32_t kind;
+  int32_t direction;
+  float intensity;  // current amount / target amount
+  int32_t params[2];
+  int32_t stopping;
+  float current;
+  float target;
+  GameMain* owner;
+  int32_t textures[3];  // blizzard, snow light, cloud; -1 none
+  uint8_t work[1680];
+  int32_t spare;
+  float speeds[2];
+  float scroll[2];
+  int32_t period;
+  float viewOffsets[2];
+  Vec4 vector;
+
+  // Stopped and empty, with its three textures loaded.
+  void InitFieldOverlay(GameMain* scene);
+};

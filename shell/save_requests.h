@@ -1,0 +1,26 @@
+// The game's side of saving and loading, CGame operations defined in
+// save_requests.cpp: the requests it makes of the save worker, the text and
+// thumbnail a slot shows, the play-time count and the autosave, which at the
+// interval the settings choose captures a thumbnail, builds a snapshot and
+// saves it into an "auto" slot without stopping play. The save worker itself
+// runs one step a frame (CGame::CountPlayTime). Here the sizes and states
+// they share.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t kSaveImageBytes = 819200;  // a snapshot: two images of 409,600 bytes
+constexpr uint32_t kSaveIconBytes = 147456;   // room for a thumbnail's PNG
+constexpr int32_t kSaveIconWidth = 256;
+constexpr int32_t kSaveIconHeight = 144;
+constexpr int32_t kSaveSlotCount = 300;
+// Play time stops at 9999 hours, 59 minutes and just under 60 seconds.
+constexpr uint32_t kPlayTimeLimit = 1079999999;
+
+// Autosave states (CGame::autosaveState).
+enum AutosaveState : uint32_t {
+  kAutosaveIdle = 0,       // timing
+  kAutosaveSnapshot = 1,   // the scene writes its snapshot after the frame
+  kAutosaveThumbnail = 2,  // the next tick encodes the thumbnail
+  kAutosaveSave = 3,       // the next frame's end hands the save over
+};

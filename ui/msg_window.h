@@ -1,0 +1,13 @@
+// The message window of events and talk. So far its record and its start;
+// the text, paging and drawing come with the window framework.
+#pragma once
+
+#include <cstdint>
+
+struct MsgWindow {
+  int32_t kind;     // 0 the event window, 1 and 2 the further ones
+  int32_t texture;  // "system/message.itp", -1 when it cannot be loaded
+};
+
+// Clears the window and loads its texture.
+void MsgWinInit(MsgWindow* window, int32_t kind);
