@@ -268,16 +268,6 @@ int32_t TakeDefRecord(EfxLibrary* library) {
   return -1;
 }
 
-// What every definition model goes through after loading or duplicating.
-void PrepareDefModel(ModelNode* model) {
-  SetupModelBones(model);
-  PrepareModelBuffers(model, 1, 0, 0);
-  SetModelStateFlags(model, 64);
-  FlattenModelTree(model, nullptr, 0, 0, 0);
-  ClearModelStateFlags(model, 32);
-  ApplyModelShadowFlags(model);
-}
-
 // Cached instances carry their model's name cut to 13 characters.
 void ReleaseCachedInstances(EfxModelCache* cache, const char* modelName) {
   char key[kEfxCacheNameBytes];
@@ -289,8 +279,6 @@ void ReleaseCachedInstances(EfxModelCache* cache, const char* modelName) {
     entry = {};
   }
 }
-
-bool HasName(const char* name) { return name != nullptr && name[0] != '\0'; }
 
 // Whole into a block lent to the file cache, so that the many small reads
 // that follow come from memory: the file is opened again from there. Null,
@@ -343,6 +331,33 @@ void ReadChunks(EfxLibrary* library, CSafeFile& file, const uint8_t* header, con
 }
 
 }  // namespace
+
+bool EfxHasName(const char* name) { return name != nullptr && name[0] != '\0'; }
+
+ModelNode* EfxNewModel(const char* tag) {
+  auto* model = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), tag));
+  if (model == nullptr) return nullptr;
+  std::memset(static_cast<void*>(model), 0, sizeof(ModelNode));
+  InitModelNode(model);
+  return model;
+}
+
+void EfxPrepareModel(ModelNode* model) {
+  SetupModelBones(model);
+  PrepareModelBuffers(model, 1, 0, 0);
+  SetModelStateFlags(model, 64);
+  FlattenModelTree(model, nullptr, 0, 0, 0);
+  ClearModelStateFlags(model, 32);
+  ApplyModelShadowFlags(model);
+}
+
+ModelNode* EfxInstanceModel(const ModelNode* source, const char* tag) {
+  ModelNode* model = EfxNewModel(tag);
+  if (model == nullptr) return nullptr;
+  DuplicateModel(model, source);
+  EfxPrepareModel(model);
+  return model;
+}
 
 int EfxLoadFile(EfxLibrary* library, const char* path) {
   if (library == nullptr || path == nullptr) return 0;
@@ -463,18 +478,16 @@ void EfxLoadDefResources(EfxLibrary* library, int32_t keep, int32_t level) {
   }
   for (int32_t i = 0; i < kEfxDefCount; ++i) {
     EfxDef& def = library->defs[i];
-    if (HasName(def.textureName) && def.textureSlot < 0 && textures != nullptr)
+    if (EfxHasName(def.textureName) && def.textureSlot < 0 && textures != nullptr)
       def.textureSlot = static_cast<int16_t>(textures->LoadFile(def.textureName, 0, 0));
-    if (!HasName(def.modelName) || def.model != nullptr) continue;
-    auto* model = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), "efx_obj"));
+    if (!EfxHasName(def.modelName) || def.model != nullptr) continue;
+    ModelNode* model = EfxNewModel("efx_obj");
     if (model == nullptr) continue;
-    std::memset(static_cast<void*>(model), 0, sizeof(ModelNode));
-    InitModelNode(model);
     // An earlier definition of the same model shares its data with this one.
     const EfxDef* source = nullptr;
     for (int32_t j = 0; j < i && source == nullptr; ++j) {
       const EfxDef& earlier = library->defs[j];
-      if (earlier.model != nullptr && HasName(earlier.modelName) &&
+      if (earlier.model != nullptr && EfxHasName(earlier.modelName) &&
           std::strcmp(earlier.modelName, def.modelName) == 0)
         source = &earlier;
     }
@@ -482,7 +495,7 @@ void EfxLoadDefResources(EfxLibrary* library, int32_t keep, int32_t level) {
       DuplicateModel(model, source->model);
     else
       CNL_OnMem(model, def.modelName, 0, 0, 0, 1, 0, 1, level, 0);
-    PrepareDefModel(model);
+    EfxPrepareModel(model);
     def.model = model;
   }
 }

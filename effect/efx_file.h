@@ -13,6 +13,7 @@
 
 struct EfxDef;
 struct EfxLibrary;
+struct ModelNode;
 
 constexpr uint32_t kEfxFileHeaderBytes = 32;
 constexpr uint32_t kEfxChunkHeaderBytes = 12;  // tag, S, a word not read; P starts the packed body
@@ -49,3 +50,15 @@ void EfxReleaseDef(EfxLibrary* library, int32_t index, int32_t rebuild);
 // through the current texture and model folders. With keep 0 and no live
 // effect, every definition's texture and model is released first.
 void EfxLoadDefResources(EfxLibrary* library, int32_t keep, int32_t level);
+
+// Whether a name block holds a name.
+bool EfxHasName(const char* name);
+// A zeroed, initialised model node from the arena under the tag; null when
+// the arena has no room.
+ModelNode* EfxNewModel(const char* tag);
+// What every effect model goes through after loading or duplicating, so
+// that it can be drawn.
+void EfxPrepareModel(ModelNode* model);
+// A prepared instance sharing the source model's data, in a node of the
+// tag; null when the arena has no room.
+ModelNode* EfxInstanceModel(const ModelNode* source, const char* tag);

@@ -378,6 +378,9 @@ void CGLOBAL::ShutDown() {
 
   TraceStartupStep("CGame::Shutdown");
   game->Shutdown();
+  // The effect library lives in the game object's block: its effect objects
+  // and definitions go with it.
+  EfxShutdown(&game->efx);
   MemFree(game);
   game = nullptr;
 

@@ -19,6 +19,7 @@
 #include "platform/file.h"
 #include "tests/model/model_file_fixture.h"
 #include "tests/support/efx_writer.h"
+#include "tests/support/texture_writer.h"
 
 inline constexpr char kEfxFolder[] = "/kestrova-efx-test";
 
@@ -35,6 +36,27 @@ protected:
     for (const std::string& path : mounted_) platform::UnmountMemoryFile(path.c_str());
     for (uint32_t slot = 0; slot < kFileCacheSlots; ++slot) EXPECT_EQ(FileCache::Slot(slot).name[0], '\0') << slot;
     ModelFileTest::TearDown();
+  }
+
+  // A 32 x 32 texture of 32-bit pixels.
+  static ByteVector OrbTexture() {
+    ItpSpec spec;
+    spec.word = ItpWord(kItpKind32, false, 0);
+    spec.width = spec.height = 32;
+    spec.pixels.assign(32 * 32 * 4, 0x80);
+    return WriteItp(spec);
+  }
+
+  // A model with one triangle whose material takes the embedded texture "skin".
+  static ByteVector OrbModel() {
+    PackSpec pack;
+    pack.compact = {{.pos = {0, 0, 0}}, {.pos = {1, 0, 0}}, {.pos = {0, 1, 0}}};
+    pack.indices = {0, 1, 2};
+    It3Writer w;
+    w.Chunk("INFO", InfoBody({.name = "orb"})).Chunk("TEXI", TextureBody("skin", OrbTexture()));
+    w.Chunk("MAT3", MaterialBody("MAT3", {{.name = "m", .textures = {"skin"}}}));
+    w.Chunk("VPA5", VertexPackBody("VPA5", {pack}));
+    return w.Bytes();
   }
 
   // Mounts the bytes as a file below kEfxFolder and gives its full path.

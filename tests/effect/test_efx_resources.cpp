@@ -19,29 +19,9 @@ namespace {
 
 class EfxResourceTest : public EfxTest {
 protected:
-  static ByteVector Texture() {
-    ItpSpec spec;
-    spec.word = ItpWord(kItpKind32, false, 0);
-    spec.width = spec.height = 32;
-    spec.pixels.assign(32 * 32 * 4, 0x80);
-    return WriteItp(spec);
-  }
-
-  // A model with one triangle whose material takes the embedded texture "skin".
-  static ByteVector Model() {
-    PackSpec pack;
-    pack.compact = {{.pos = {0, 0, 0}}, {.pos = {1, 0, 0}}, {.pos = {0, 1, 0}}};
-    pack.indices = {0, 1, 2};
-    It3Writer w;
-    w.Chunk("INFO", InfoBody({.name = "orb"})).Chunk("TEXI", TextureBody("skin", Texture()));
-    w.Chunk("MAT3", MaterialBody("MAT3", {{.name = "m", .textures = {"skin"}}}));
-    w.Chunk("VPA5", VertexPackBody("VPA5", {pack}));
-    return w.Bytes();
-  }
-
   void MountResources() {
-    Mount("tex/spark.itp", Texture());
-    Mount("obj/orb.it3", Model());
+    Mount("tex/spark.itp", OrbTexture());
+    Mount("obj/orb.it3", OrbModel());
   }
 
   // Mounts the resources and loads a file of one definition of id 3 that
@@ -101,7 +81,7 @@ TEST_F(EfxResourceTest, DefinitionsGetTheTexturesAndModelsTheyName) {
   EfxLoadDefResources(lib.get(), 1, 0);
   ASSERT_NE(Def(7)->model, nullptr);
   EXPECT_EQ(Def(7)->model->m_mesh, model->m_mesh);
-  Mount("obj/orb.it3", Model());
+  Mount("obj/orb.it3", OrbModel());
 
   // Loaded resources are kept; with keep 0 they are loaded anew, their
   // references given back first.
