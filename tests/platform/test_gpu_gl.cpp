@@ -34,6 +34,11 @@ std::string Text(const Rgba& c) {
          std::to_string(c.a) + ")";
 }
 
+// Why a gl case skips: it wants an OpenGL 4.5 core context, which Mesa
+// gives without a display through surfaceless EGL.
+constexpr char kNoGl[] =
+    "no OpenGL 4.5 core context through surfaceless EGL on this machine (the error output says why)";
+
 // A device of either backend with helpers that make what the cases need.
 struct Gpu {
   gpu::Device* device = nullptr;
@@ -298,7 +303,10 @@ class GlSequenceTest : public ::testing::TestWithParam<SequenceCase> {};
 TEST_P(GlSequenceTest, LeavesTheBytesTheHeadlessBackendKeeps) {
   Gpu headless, gl;
   ASSERT_TRUE(headless.Open("headless"));
-  ASSERT_TRUE(gl.Open("gl"));
+  if (!gl.Open("gl")) {
+    headless.Close();
+    GTEST_SKIP() << kNoGl;
+  }
   const auto want = GetParam().run(headless);
   const auto got = GetParam().run(gl);
   EXPECT_EQ(gpu::gl::ErrorCount(gl.device), 0u) << "the device's calls made OpenGL errors";
@@ -324,9 +332,13 @@ INSTANTIATE_TEST_SUITE_P(Calls, GlSequenceTest, ::testing::ValuesIn(kSequences),
 // One llvmpipe device for the frame cases.
 class GlFrameTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(g.Open("gl")); }
+  static void SetUpTestSuite() { g.Open("gl"); }
   static void TearDownTestSuite() { g.Close(); }
+  void SetUp() override {
+    if (g.device == nullptr) GTEST_SKIP() << kNoGl;
+  }
   void TearDown() override {
+    if (g.device == nullptr) return;
     EXPECT_EQ(gpu::gl::ErrorCount(g.device), 0u) << "the device's calls made OpenGL errors";
     g.context->ClearState();
     win::HeadlessReset();
@@ -758,7 +770,7 @@ TEST(GlSdlTest, FramesShowOnAnSdlWindowOfTheOffscreenDriver) {
   EnvVar windows("KESTROVA_WINDOW", "sdl2");
   EnvVar choice("KESTROVA_GPU", "gl");
   Gpu sdl;
-  ASSERT_TRUE(sdl.Open("gl"));
+  if (!sdl.Open("gl")) GTEST_SKIP() << "no OpenGL 4.5 core context in a window of SDL's offscreen video driver";
   win::CreateParams p;
   p.width = 32;
   p.height = 16;

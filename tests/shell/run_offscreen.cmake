@@ -1,7 +1,8 @@
 # Runs the program on the sample data for 20 frames in an SDL window of the
 # offscreen video driver, drawn by the gl gpu backend on llvmpipe, and checks
 # that it ends with 0 and that the device refused no shader and linked every
-# program it drew with. A sanitized build fails the run on any leak.
+# program it drew with. A sanitized build fails the run on any leak. Where no
+# OpenGL 4.5 context can be had, the run says so and the test is skipped.
 #   cmake -DPROGRAM=<quilmarion> -DSAMPLE_DATA=<quilmarion-sample-data>
 #         -DWORK=<folder> -P run_offscreen.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -18,6 +19,12 @@ execute_process(
           "${PROGRAM}" --data "${WORK}/data" --frames 20 nlc
   RESULT_VARIABLE result
   ERROR_VARIABLE errors)
+string(FIND "${errors}" "gl: no OpenGL 4.5 context" at)
+if(NOT at EQUAL -1)
+  file(REMOVE_RECURSE "${WORK}")
+  message("SKIPPED: no OpenGL 4.5 context here: ${errors}")
+  return()
+endif()
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "quilmarion ended with ${result}: ${errors}")
 endif()
