@@ -123,9 +123,8 @@ TEST_F(GlFramesTest, ASpriteBlendsByAlphaAndDropsWhatFailsTheAlphaTest) {
   const TexSlot slot = tex->Create("sprite", 2, 2, colour, alpha, 0, 0);
   ASSERT_GE(slot, 0);
   const std::vector<uint8_t> image = Frame(0x0000FF, [&] {
-    // The blend cache starts at mode 0 while the device starts unblended:
-    // mode 0 is recorded only as a change from another.
-    gs->SetRenderState(0, 1, 0);
+    // Mode 0 is where the blend cache starts: this records nothing, and the
+    // device blends by alpha from its start.
     gs->SetRenderState(0, 0, 0);
     gs->SetRenderState(2, 1, 15);
     ASSERT_EQ(tex->DrawSprite(slot, 16, 2, 48, 34, 0, 0, 1, 1, 0.0f, 1.0f, 0.0f, 0xFFFFFF), 1);
