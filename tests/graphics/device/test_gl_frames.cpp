@@ -104,6 +104,14 @@ protected:
 
 constexpr Rgb kBar{0, 0, 0};
 
+// llvmpipe has no 8 samples a pixel: the choice of 8 falls to 4.
+TEST_F(GlFramesTest, TheMultisampleChoiceOf8FallsTo4) {
+  host.settings[kSettingMultisample] = 3;
+  gs->ApplyMsaaSetting();
+  EXPECT_EQ(gs->msaa_count, 4u);
+  EXPECT_EQ(gs->msaa_quality, 0u);
+}
+
 // A cleared frame fills the 16:9 render area; the bars above and below it
 // stay black.
 TEST_F(GlFramesTest, AClearedFrameShowsBetweenBlackBars) {
