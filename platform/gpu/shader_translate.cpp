@@ -40,6 +40,21 @@ const char* PrefixOf(Stage stage) {
 
 uint32_t StageIndex(Stage stage) { return static_cast<uint32_t>(stage); }
 
+// The first texture unit of the stage's pairs. The pixel and vertex stages,
+// which every draw uses, take the first 64 units: every OpenGL 4.5 device
+// has at least 80, many not the 192 that all six stages would need.
+uint32_t FirstUnit(Stage stage) {
+  switch (stage) {
+    case Stage::Pixel: return 0;
+    case Stage::Vertex: return kUnitsPerStage;
+    case Stage::Geometry: return 2 * kUnitsPerStage;
+    case Stage::Hull: return 3 * kUnitsPerStage;
+    case Stage::Domain: return 4 * kUnitsPerStage;
+    case Stage::Compute: return 5 * kUnitsPerStage;
+  }
+  return 0;
+}
+
 // Takes the messages vkd3d-shader gives and frees them.
 std::string TakeMessages(char* messages, const char* fallback) {
   std::string text = messages != nullptr && *messages != '\0' ? messages : fallback;
@@ -198,7 +213,7 @@ bool TranslateShader(Stage stage, const void* code, size_t size, TranslatedShade
         *error = "too many texture and sampler pairs";
         return false;
       }
-      const uint32_t unit = StageIndex(stage) * kUnitsPerStage + static_cast<uint32_t>(out->pairs.size());
+      const uint32_t unit = FirstUnit(stage) + static_cast<uint32_t>(out->pairs.size());
       out->pairs.push_back(SamplerPair{t, s, unit});
       vkd3d_shader_combined_resource_sampler c{};
       c.resource_index = t;

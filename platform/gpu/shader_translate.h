@@ -2,10 +2,10 @@
 // becomes SPIR-V for OpenGL 4.5 (vkd3d-shader), the SPIR-V becomes GLSL 450
 // (SPIRV-Cross). Each constant buffer r of a stage is uniform block
 // stage x 16 + r; each texture-sampler pair the program samples with gets a
-// texture unit of its own. Inputs and outputs keep their register numbers as
-// locations; a pixel program's inputs take the locations of the outputs of
-// the stage before it that carry the same semantic. Only platform/gpu
-// includes this header.
+// texture unit of its own, 32 a stage, the pixel stage's first. Inputs and
+// outputs keep their register numbers as locations; a pixel program's
+// inputs take the locations of the outputs of the stage before it that
+// carry the same semantic. Only platform/gpu includes this header.
 #pragma once
 
 #include <cstddef>
