@@ -563,6 +563,7 @@ public:
   GLuint default_sampler_ = 0;
   std::string renderer_;
   uint32_t errors_ = 0;
+  gl::IsolatedTranslator translator_;
 
 private:
   std::map<ProgramKey, LinkedProgram> programs_;
@@ -872,7 +873,7 @@ Result GDevice::CreateShader(Stage stage, const void* bytecode, size_t size, Sha
   gl::TranslatedShader translated;
   std::string error;
   // A program the translators refuse is bytecode the device refuses.
-  if (!gl::TranslateShader(stage, bytecode, size, &translated, &error)) {
+  if (!translator_.Translate(stage, bytecode, size, &translated, &error)) {
     if (std::getenv("KESTROVA_GL_DEBUG") != nullptr) std::fprintf(stderr, "gl: shader refused: %s\n", error.c_str());
     return kInvalidArg;
   }

@@ -6,6 +6,18 @@
 #include <vkd3d_shader.h>
 #include <spirv_cross_c.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "platform/gpu/device_rules.h"
@@ -272,6 +284,242 @@ std::vector<LocationMove> PixelInputMoves(const std::vector<uint8_t>& previous, 
     }
   }
   return moves;
+}
+
+
+// ---- the translator's own process ---------------------------------------------
+
+namespace {
+
+// How long one program may take; far more than any takes, even sanitized.
+constexpr int kTranslateTimeoutMs = 10000;
+// Bytecode and replies larger than this are no programs of ours.
+constexpr uint64_t kMaxMessageBytes = 64u << 20;
+
+bool SendAll(int fd, const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Reads exactly `size` bytes; false at the end of the stream, on an error,
+// or when the deadline (milliseconds on the steady clock; negative: none)
+// passes.
+bool ReceiveAll(int fd, void* data, size_t size, int64_t deadline_ms) {
+  auto* p = static_cast<uint8_t*>(data);
+  while (size > 0) {
+    if (deadline_ms >= 0) {
+      const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+      if (now >= deadline_ms) return false;
+      pollfd waiting{fd, POLLIN, 0};
+      const int ready = poll(&waiting, 1, static_cast<int>(deadline_ms - now));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return false;
+    }
+    const ssize_t n = recv(fd, p, size, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A message is its length (8 bytes) and its bytes.
+bool SendMessage(int fd, const std::vector<uint8_t>& bytes) {
+  const uint64_t size = bytes.size();
+  return SendAll(fd, &size, sizeof(size)) && SendAll(fd, bytes.data(), bytes.size());
+}
+
+bool ReceiveMessage(int fd, std::vector<uint8_t>* bytes, int64_t deadline_ms) {
+  uint64_t size = 0;
+  if (!ReceiveAll(fd, &size, sizeof(size), deadline_ms) || size > kMaxMessageBytes) return false;
+  bytes->resize(size);
+  return ReceiveAll(fd, bytes->data(), bytes->size(), deadline_ms);
+}
+
+class Writer {
+public:
+  void U32(uint32_t v) { Bytes(&v, sizeof(v)); }
+  void Words(const std::vector<uint32_t>& words) {
+    U32(static_cast<uint32_t>(words.size()));
+    Bytes(words.data(), words.size() * 4);
+  }
+  void Text(const std::string& text) {
+    U32(static_cast<uint32_t>(text.size()));
+    Bytes(text.data(), text.size());
+  }
+  void Bytes(const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    out.insert(out.end(), p, p + size);
+  }
+  std::vector<uint8_t> out;
+};
+
+// Reads what Writer wrote; every length is checked against what is left.
+class Reader {
+public:
+  explicit Reader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  bool U32(uint32_t* v) { return Bytes(v, sizeof(*v)); }
+  bool Words(std::vector<uint32_t>* words) {
+    uint32_t count = 0;
+    if (!U32(&count) || count > Left() / 4) return false;
+    words->resize(count);
+    return Bytes(words->data(), size_t{count} * 4);
+  }
+  bool Text(std::string* text) {
+    uint32_t size = 0;
+    if (!U32(&size) || size > Left()) return false;
+    text->assign(reinterpret_cast<const char*>(bytes_.data() + at_), size);
+    at_ += size;
+    return true;
+  }
+  bool Bytes(void* data, size_t size) {
+    if (size > Left()) return false;
+    if (size > 0) std::memcpy(data, bytes_.data() + at_, size);
+    at_ += size;
+    return true;
+  }
+  size_t Left() const { return bytes_.size() - at_; }
+
+private:
+  const std::vector<uint8_t>& bytes_;
+  size_t at_ = 0;
+};
+
+std::vector<uint8_t> EncodeReply(bool ok, const TranslatedShader& shader, const std::string& error) {
+  Writer w;
+  w.U32(ok ? 1 : 0);
+  if (!ok) {
+    w.Text(error);
+    return w.out;
+  }
+  w.Words(shader.spirv);
+  w.Words(shader.constant_buffers);
+  w.U32(static_cast<uint32_t>(shader.pairs.size()));
+  for (const SamplerPair& p : shader.pairs) {
+    w.U32(p.texture);
+    w.U32(p.sampler);
+    w.U32(p.unit);
+  }
+  w.Text(shader.glsl);
+  return w.out;
+}
+
+bool DecodeReply(const std::vector<uint8_t>& bytes, TranslatedShader* shader, std::string* error) {
+  Reader r(bytes);
+  uint32_t ok = 0;
+  if (!r.U32(&ok)) return false;
+  if (ok == 0) {
+    if (!r.Text(error)) *error = "the program cannot be translated";
+    return false;
+  }
+  uint32_t pairs = 0;
+  if (!r.Words(&shader->spirv) || !r.Words(&shader->constant_buffers) || !r.U32(&pairs) || pairs > r.Left() / 12)
+    return false;
+  shader->pairs.resize(pairs);
+  for (SamplerPair& p : shader->pairs)
+    if (!r.U32(&p.texture) || !r.U32(&p.sampler) || !r.U32(&p.unit)) return false;
+  return r.Text(&shader->glsl);
+}
+
+// The process's loop: a request is the stage (4 bytes) and the bytecode.
+// It ends when the device's end of the socket closes.
+[[noreturn]] void ServeTranslations(int fd) {
+  std::vector<uint8_t> request;
+  for (;;) {
+    if (!ReceiveMessage(fd, &request, -1) || request.size() < 4) _exit(0);
+    uint32_t stage = 0;
+    std::memcpy(&stage, request.data(), 4);
+    TranslatedShader shader;
+    std::string error;
+    const bool ok = stage < static_cast<uint32_t>(kStageCount) &&
+                    TranslateShader(static_cast<Stage>(stage), request.data() + 4, request.size() - 4, &shader, &error);
+    if (!SendMessage(fd, EncodeReply(ok, shader, error))) _exit(0);
+  }
+}
+
+}  // namespace
+
+bool IsolatedTranslator::Start() {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(ends[0]);
+    close(ends[1]);
+    return false;
+  }
+  if (pid == 0) {
+    close(ends[0]);
+    // Gone with the program, whatever way it ends.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // What the translators say as they stop is for those who ask.
+    if (std::getenv("KESTROVA_GL_DEBUG") == nullptr) {
+      const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+      if (null >= 0) dup2(null, STDERR_FILENO);
+    }
+    ServeTranslations(ends[1]);
+  }
+  close(ends[1]);
+  socket_ = ends[0];
+  pid_ = pid;
+  return true;
+}
+
+void IsolatedTranslator::Stop() {
+  if (pid_ <= 0) return;
+  close(socket_);
+  kill(pid_, SIGKILL);
+  while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  socket_ = -1;
+  pid_ = -1;
+}
+
+bool IsolatedTranslator::Translate(Stage stage, const void* code, size_t size, TranslatedShader* out,
+                                   std::string* error) {
+  if (code == nullptr || size == 0 || size > kMaxMessageBytes - 4) {
+    *error = "no bytecode";
+    return false;
+  }
+  std::vector<uint8_t> request(4 + size);
+  const auto index = static_cast<uint32_t>(stage);
+  std::memcpy(request.data(), &index, 4);
+  std::memcpy(request.data() + 4, code, size);
+  std::vector<uint8_t> reply;
+  // A process forked while another thread held a lock may wait on it for
+  // ever: a program is refused only when a second, fresh process stops too.
+  for (int attempt = 0;; ++attempt) {
+    if (pid_ <= 0 && !Start()) {
+      *error = "no process to translate in";
+      return false;
+    }
+    const int64_t deadline = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count() +
+                             kTranslateTimeoutMs;
+    if (SendMessage(socket_, request) && ReceiveMessage(socket_, &reply, deadline)) break;
+    Stop();
+    if (attempt == 1) {
+      *error = "the translator stopped on the program";
+      return false;
+    }
+  }
+  out->stage = stage;
+  if (!DecodeReply(reply, out, error)) {
+    if (error->empty()) *error = "the translator's reply is damaged";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace platform::gpu::gl

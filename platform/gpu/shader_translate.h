@@ -39,6 +39,27 @@ struct TranslatedShader {
 // False, with the reason, when either translation refuses the program.
 bool TranslateShader(Stage stage, const void* code, size_t size, TranslatedShader* out, std::string* error);
 
+// TranslateShader in a process of its own, forked when first needed: the
+// translators stop the process on some damaged programs (assertions,
+// crashes), and such a program must be refused like any other. A program
+// that stops two fresh processes in turn, or keeps each longer than ten
+// seconds, is refused; the next one gets a new process.
+class IsolatedTranslator {
+public:
+  IsolatedTranslator() = default;
+  ~IsolatedTranslator() { Stop(); }
+  IsolatedTranslator(const IsolatedTranslator&) = delete;
+  IsolatedTranslator& operator=(const IsolatedTranslator&) = delete;
+
+  bool Translate(Stage stage, const void* code, size_t size, TranslatedShader* out, std::string* error);
+
+private:
+  bool Start();
+  void Stop();
+  int socket_ = -1;
+  int pid_ = -1;
+};
+
 struct LocationMove {
   uint32_t from = 0, to = 0;
 };

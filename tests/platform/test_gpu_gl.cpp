@@ -810,8 +810,8 @@ TEST(GlSdlTest, FramesShowOnAnSdlWindowOfTheOffscreenDriver) {
 
 // ---- bytecode the device refuses ---------------------------------------------
 
-// A damaged container, or one whose program the translator cannot read, is
-// refused as bytecode: no shader, no crash.
+// A damaged container, or one whose program the translator cannot read or
+// stops on, is refused as bytecode: no shader, no crash.
 TEST_F(GlFrameTest, DamagedOrUntranslatableProgramsAreRefused) {
   const std::vector<uint8_t> good = SampleShader("basic_p.shd");
   ASSERT_FALSE(good.empty());
@@ -843,6 +843,18 @@ TEST_F(GlFrameTest, DamagedOrUntranslatableProgramsAreRefused) {
     // An instruction longer than the program.
     code[tokens_at + 3] = 0x7F;
     cases.push_back({"an instruction past the program's end, checksum right", resealed(code)});
+  }
+  {
+    // The translator stops its process on a temporary register past those
+    // declared; the device refuses the program and translates on in a new one.
+    std::string text = SampleShaderSource("basic_p");
+    const size_t at = text.find("dcl_temps 3");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 11, "dcl_temps 1");
+    AssembledShader shader;
+    std::string error;
+    ASSERT_TRUE(AssembleShader(text, &shader, &error)) << error;
+    cases.push_back({"a temporary register past those declared", BuildShaderContainer(shader)});
   }
   cases.push_back({"a pixel program as a vertex program", good});
   for (const Case& c : cases) {
