@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -123,6 +124,112 @@ std::vector<spvc_reflected_resource> ResourcesOf(spvc_resources resources, spvc_
   return std::vector<spvc_reflected_resource>(list, list + count);
 }
 
+// ---- the pairs a program samples with -------------------------------------------
+
+// Operand types and instructions of the program tokens that name textures
+// and samplers.
+constexpr uint32_t kOperandImmediate32 = 4;
+constexpr uint32_t kOperandImmediate64 = 5;
+constexpr uint32_t kOperandSampler = 6;
+constexpr uint32_t kOperandResource = 7;
+constexpr uint32_t kOpcodeCustomData = 0x35;
+
+bool IsSampling(uint32_t opcode) {
+  switch (opcode) {
+    case 0x45: case 0x46: case 0x47: case 0x48: case 0x49: case 0x4A:  // sample, _c, _c_lz, _l, _d, _b
+    case 0x6C: case 0x6D:                                              // lod, gather4
+    case 0x7E: case 0x7F: case 0x80:                                   // gather4_c, _po, _po_c
+      return true;
+    default:
+      return false;
+  }
+}
+
+class TokenWalk {
+public:
+  TokenWalk(const uint8_t* tokens, size_t count) : tokens_(tokens), count_(count) {}
+  size_t Count() const { return count_; }
+  uint32_t At(size_t i) const {
+    uint32_t v;
+    std::memcpy(&v, tokens_ + i * 4, 4);
+    return v;
+  }
+
+  // One operand from `*at`, not past `end`: its type and the first index
+  // (the register number of a texture or sampler); false when it does not
+  // fit or is of a form no program of these models has.
+  bool Operand(size_t* at, size_t end, uint32_t* type, uint32_t* first_index, int depth = 0) const {
+    if (*at >= end || depth > 4) return false;
+    const uint32_t token = At((*at)++);
+    *type = (token >> 12) & 0xFF;
+    for (bool extended = (token >> 31) != 0; extended;) {
+      if (*at >= end) return false;
+      extended = (At((*at)++) >> 31) != 0;
+    }
+    const uint32_t components = token & 3;
+    const size_t values = components == 1 ? 1 : components == 2 ? 4 : 0;
+    if (*type == kOperandImmediate32) *at += values;
+    if (*type == kOperandImmediate64) *at += 2 * values;
+    const uint32_t dimensions = (token >> 20) & 3;
+    *first_index = 0;
+    for (uint32_t d = 0; d < dimensions; ++d) {
+      const uint32_t representation = (token >> (22 + 3 * d)) & 7;
+      if (representation > 4) return false;
+      // 0 and 3 carry a 32-bit index, 1 and 4 a 64-bit one; 2 to 4 add a register.
+      const size_t immediate = representation == 0 || representation == 3   ? 1
+                               : representation == 1 || representation == 4 ? 2
+                                                                            : 0;
+      if (immediate > 0 && *at + immediate > end) return false;
+      if (d == 0 && immediate == 1) *first_index = At(*at);
+      *at += immediate;
+      if (representation >= 2) {
+        uint32_t inner_type = 0, inner_index = 0;
+        if (!Operand(at, end, &inner_type, &inner_index, depth + 1)) return false;
+      }
+    }
+    return *at <= end;
+  }
+
+private:
+  const uint8_t* tokens_;
+  size_t count_;
+};
+
+// Adds the texture-sampler pairs the sampling instructions name, each once.
+bool SampledPairs(const ProgramInfo& program, std::vector<std::pair<uint32_t, uint32_t>>* pairs) {
+  const TokenWalk walk(program.tokens, program.token_count);
+  for (size_t at = 0; at < walk.Count();) {
+    const uint32_t token = walk.At(at);
+    const uint32_t opcode = token & 0x7FF;
+    size_t length = (token >> 24) & 0x7F;
+    if (opcode == kOpcodeCustomData) {
+      if (at + 1 >= walk.Count()) return false;
+      length = walk.At(at + 1);
+    }
+    if (length == 0 || length > walk.Count() - at) return false;
+    if (IsSampling(opcode)) {
+      const size_t end = at + length;
+      size_t operand = at + 1;
+      for (bool extended = (token >> 31) != 0; extended;) {
+        if (operand >= end) return false;
+        extended = (walk.At(operand++) >> 31) != 0;
+      }
+      uint32_t texture = UINT32_MAX, sampler = UINT32_MAX;
+      while (operand < end) {
+        uint32_t type = 0, index = 0;
+        if (!walk.Operand(&operand, end, &type, &index)) return false;
+        if (type == kOperandResource && texture == UINT32_MAX) texture = index;
+        if (type == kOperandSampler && sampler == UINT32_MAX) sampler = index;
+      }
+      if (texture != UINT32_MAX && sampler != UINT32_MAX &&
+          std::find(pairs->begin(), pairs->end(), std::pair{texture, sampler}) == pairs->end())
+        pairs->emplace_back(texture, sampler);
+    }
+    at += length;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool GlslWithInputs(const TranslatedShader& shader, const std::vector<LocationMove>& moves, std::string* glsl,
@@ -214,27 +321,37 @@ bool TranslateShader(Stage stage, const void* code, size_t size, TranslatedShade
     b.binding = {0, StageIndex(stage) * kBlocksPerStage + reg, 1};
     bindings.push_back(b);
   }
-  // Every texture with every sampler, and alone for reads without one: the
-  // translator asks only for the pairs the program uses.
-  std::vector<vkd3d_shader_combined_resource_sampler> combined;
-  for (uint32_t t : textures) {
-    std::vector<uint32_t> with = samplers;
-    with.push_back(kNoSampler);
-    for (uint32_t s : with) {
-      if (out->pairs.size() >= kUnitsPerStage) {
-        *error = "too many texture and sampler pairs";
-        return false;
-      }
-      const uint32_t unit = FirstUnit(stage) + static_cast<uint32_t>(out->pairs.size());
-      out->pairs.push_back(SamplerPair{t, s, unit});
-      vkd3d_shader_combined_resource_sampler c{};
-      c.resource_index = t;
-      c.sampler_index = s == kNoSampler ? VKD3D_SHADER_DUMMY_SAMPLER_INDEX : s;
-      c.shader_visibility = visibility;
-      c.flags = VKD3D_SHADER_BINDING_FLAG_IMAGE;
-      c.binding = {0, unit, 1};
-      combined.push_back(c);
+  // Every texture alone, for reads without a sampler, and with every
+  // sampler: the translator asks only for the pairs the program uses. Where
+  // that many pairs would not fit the stage's units, the pairs the program's
+  // sampling instructions name stand for them all.
+  std::vector<std::pair<uint32_t, uint32_t>> wanted;
+  for (uint32_t t : textures) wanted.emplace_back(t, kNoSampler);
+  if (textures.size() * (samplers.size() + 1) <= kUnitsPerStage) {
+    for (uint32_t t : textures)
+      for (uint32_t s : samplers) wanted.emplace_back(t, s);
+  } else {
+    ProgramInfo program;
+    if (!ReadProgram(code, size, &program) || !SampledPairs(program, &wanted)) {
+      *error = "the program's instructions cannot be walked";
+      return false;
     }
+  }
+  if (wanted.size() > kUnitsPerStage) {
+    *error = "too many texture and sampler pairs";
+    return false;
+  }
+  std::vector<vkd3d_shader_combined_resource_sampler> combined;
+  for (const auto& [t, s] : wanted) {
+    const uint32_t unit = FirstUnit(stage) + static_cast<uint32_t>(out->pairs.size());
+    out->pairs.push_back(SamplerPair{t, s, unit});
+    vkd3d_shader_combined_resource_sampler c{};
+    c.resource_index = t;
+    c.sampler_index = s == kNoSampler ? VKD3D_SHADER_DUMMY_SAMPLER_INDEX : s;
+    c.shader_visibility = visibility;
+    c.flags = VKD3D_SHADER_BINDING_FLAG_IMAGE;
+    c.binding = {0, unit, 1};
+    combined.push_back(c);
   }
 
   vkd3d_shader_interface_info interface{};

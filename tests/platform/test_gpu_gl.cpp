@@ -762,6 +762,51 @@ ret
   target->Release();
 }
 
+// Eight textures and four samplers make more pairs than a stage has units:
+// the program draws with the pairs it samples with.
+TEST_F(GlFrameTest, ProgramsWithManyTexturesAndSamplersDrawWithThePairsTheySample) {
+  std::string text = R"(ps_4_0
+.input SV_Position, v0.xyzw, float, position
+.input COLOR, v1.xyzw
+.input TEXCOORD, v2.xy
+.output SV_Target, o0.xyzw, float, target
+)";
+  for (int s = 0; s < 4; ++s) text += "dcl_sampler s" + std::to_string(s) + ", mode_default\n";
+  for (int t = 0; t < 8; ++t)
+    text += "dcl_resource_texture2d (float,float,float,float) t" + std::to_string(t) + "\n";
+  text += "dcl_input_ps linear v2.xy\ndcl_output o0.xyzw\nsample o0.xyzw, v2.xyxx, t6.xyzw, s3\nret\n";
+  AssembledShader assembled;
+  std::string error;
+  ASSERT_TRUE(AssembleShader(text, &assembled, &error)) << error;
+  const std::vector<uint8_t> code = BuildShaderContainer(assembled);
+  gpu::Shader* ps = nullptr;
+  ASSERT_EQ(g.device->CreateShader(gpu::Stage::Pixel, code.data(), code.size(), &ps), gpu::kOk);
+  gpu::RenderTargetView* view = nullptr;
+  const float black[4] = {0, 0, 0, 1};
+  gpu::Texture2D* target = BindTarget(4, 4, black, &view);
+  UsePrograms("basic_v.shd", "basic_p.shd", kListElements);
+  g.context->SetShader(gpu::Stage::Pixel, ps);
+  ps->Release();
+  UsePlainStates();
+  gpu::Texture2D* t = g.Texture(1, 1, gpu::Format::R8G8B8A8_UNORM, gpu::kBindShaderResource, 1,
+                                std::vector<uint8_t>{30, 60, 90, 255}.data());
+  gpu::ShaderResourceView* texture = g.View(t);
+  gpu::SamplerDesc sd;
+  gpu::SamplerState* sampler = nullptr;
+  ASSERT_EQ(g.device->CreateSamplerState(sd, &sampler), gpu::kOk);
+  g.context->SetShaderResources(gpu::Stage::Pixel, 6, 1, &texture);
+  g.context->SetSamplers(gpu::Stage::Pixel, 3, 1, &sampler);
+  for (gpu::Object* o : std::vector<gpu::Object*>{t, texture, sampler}) o->Release();
+  const ListVertex a{0, 0, 255, 255, 255, 255, -1, 3, 0}, b{0, 0, 255, 255, 255, 255, 3, -1, 0},
+      c{0, 0, 255, 255, 255, 255, -1, -1, 0};
+  const ListVertex list[] = {a, b, c};
+  UseVertices(list, sizeof(list), sizeof(ListVertex), gpu::Topology::TriangleList);
+  g.context->Draw(3, 0);
+  ExpectPixels(g.Read(target), 4, {{{1, 1}, {30, 60, 90, 255}}, {{3, 3}, {30, 60, 90, 255}}});
+  view->Release();
+  target->Release();
+}
+
 // With SDL's windows the device draws in a context of its own hidden
 // window and shows its frames on the program's window, which the window
 // service makes for OpenGL; SDL ends with the last of them.
