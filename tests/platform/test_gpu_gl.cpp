@@ -329,6 +329,14 @@ INSTANTIATE_TEST_SUITE_P(Calls, GlSequenceTest, ::testing::ValuesIn(kSequences),
 
 // ---- frames ------------------------------------------------------------------
 
+// The 2D list vertex: texel u, v, colour bytes, clip-space x, y, z.
+struct ListVertex {
+  float u, v;
+  uint8_t r, g, b, a;
+  float x, y, z;
+};
+static_assert(sizeof(ListVertex) == 24);
+
 // One llvmpipe device for the frame cases.
 class GlFrameTest : public ::testing::Test {
 protected:
@@ -431,6 +439,26 @@ protected:
     ds->Release();
   }
 
+  // The program of the text, made for the stage.
+  static gpu::Shader* Assembled(gpu::Stage stage, const std::string& text, std::vector<uint8_t>* code = nullptr) {
+    AssembledShader assembled;
+    std::string error;
+    EXPECT_TRUE(AssembleShader(text, &assembled, &error)) << error;
+    const std::vector<uint8_t> bytes = BuildShaderContainer(assembled);
+    if (code != nullptr) *code = bytes;
+    gpu::Shader* shader = nullptr;
+    EXPECT_EQ(g.device->CreateShader(stage, bytes.data(), bytes.size(), &shader), gpu::kOk);
+    return shader;
+  }
+
+  // One triangle of the list layout over the whole target, in the colour.
+  void DrawCovering(uint8_t r, uint8_t gr, uint8_t b) {
+    const ListVertex list[] = {{0, 0, r, gr, b, 255, -1, 3, 0}, {0, 0, r, gr, b, 255, 3, -1, 0},
+                               {0, 0, r, gr, b, 255, -1, -1, 0}};
+    UseVertices(list, sizeof(list), sizeof(ListVertex), gpu::Topology::TriangleList);
+    g.context->Draw(3, 0);
+  }
+
   static Rgba Pixel(const std::vector<uint8_t>& image, uint32_t width, uint32_t x, uint32_t y) {
     const size_t at = (size_t{y} * width + x) * 4;
     if (at + 4 > image.size()) return Rgba{-1, -1, -1, -1};
@@ -451,14 +479,6 @@ protected:
 };
 
 Gpu GlFrameTest::g;
-
-// The 2D list vertex: texel u, v, colour bytes, clip-space x, y, z.
-struct ListVertex {
-  float u, v;
-  uint8_t r, g, b, a;
-  float x, y, z;
-};
-static_assert(sizeof(ListVertex) == 24);
 
 const std::vector<gpu::InputElement> kListElements = {
     {"TEXCOORD", 0, gpu::Format::R32G32_FLOAT}, {"COLOR", 0, gpu::Format::R8G8B8A8_UNORM},
@@ -734,12 +754,9 @@ mov o1.xy, v0.xyxx
 mov o2.xyzw, v1.xyzw
 ret
 )";
-  AssembledShader assembled;
-  std::string error;
-  ASSERT_TRUE(AssembleShader(swapped, &assembled, &error)) << error;
-  const std::vector<uint8_t> code = BuildShaderContainer(assembled);
-  gpu::Shader* vs = nullptr;
-  ASSERT_EQ(g.device->CreateShader(gpu::Stage::Vertex, code.data(), code.size(), &vs), gpu::kOk);
+  std::vector<uint8_t> code;
+  gpu::Shader* vs = Assembled(gpu::Stage::Vertex, swapped, &code);
+  ASSERT_NE(vs, nullptr);
   gpu::InputLayout* layout = nullptr;
   ASSERT_EQ(g.device->CreateInputLayout(kListElements.data(), 3, code.data(), code.size(), &layout), gpu::kOk);
   gpu::Shader* ps = g.Shader(gpu::Stage::Pixel, "basic_p.shd");
@@ -752,11 +769,7 @@ ret
   gpu::Texture2D* target = BindTarget(4, 4, black, &view);
   UseTexture(1, 1, {255, 255, 255, 255});
   UsePlainStates();
-  const ListVertex a{0, 0, 40, 80, 160, 255, -1, 3, 0}, b{0, 0, 40, 80, 160, 255, 3, -1, 0},
-      c{0, 0, 40, 80, 160, 255, -1, -1, 0};
-  const ListVertex list[] = {a, b, c};
-  UseVertices(list, sizeof(list), sizeof(ListVertex), gpu::Topology::TriangleList);
-  g.context->Draw(3, 0);
+  DrawCovering(40, 80, 160);
   ExpectPixels(g.Read(target), 4, {{{1, 1}, {40, 80, 160, 255}}});
   view->Release();
   target->Release();
@@ -775,12 +788,8 @@ TEST_F(GlFrameTest, ProgramsWithManyTexturesAndSamplersDrawWithThePairsTheySampl
   for (int t = 0; t < 8; ++t)
     text += "dcl_resource_texture2d (float,float,float,float) t" + std::to_string(t) + "\n";
   text += "dcl_input_ps linear v2.xy\ndcl_output o0.xyzw\nsample o0.xyzw, v2.xyxx, t6.xyzw, s3\nret\n";
-  AssembledShader assembled;
-  std::string error;
-  ASSERT_TRUE(AssembleShader(text, &assembled, &error)) << error;
-  const std::vector<uint8_t> code = BuildShaderContainer(assembled);
-  gpu::Shader* ps = nullptr;
-  ASSERT_EQ(g.device->CreateShader(gpu::Stage::Pixel, code.data(), code.size(), &ps), gpu::kOk);
+  gpu::Shader* ps = Assembled(gpu::Stage::Pixel, text);
+  ASSERT_NE(ps, nullptr);
   gpu::RenderTargetView* view = nullptr;
   const float black[4] = {0, 0, 0, 1};
   gpu::Texture2D* target = BindTarget(4, 4, black, &view);
@@ -797,11 +806,7 @@ TEST_F(GlFrameTest, ProgramsWithManyTexturesAndSamplersDrawWithThePairsTheySampl
   g.context->SetShaderResources(gpu::Stage::Pixel, 6, 1, &texture);
   g.context->SetSamplers(gpu::Stage::Pixel, 3, 1, &sampler);
   for (gpu::Object* o : std::vector<gpu::Object*>{t, texture, sampler}) o->Release();
-  const ListVertex a{0, 0, 255, 255, 255, 255, -1, 3, 0}, b{0, 0, 255, 255, 255, 255, 3, -1, 0},
-      c{0, 0, 255, 255, 255, 255, -1, -1, 0};
-  const ListVertex list[] = {a, b, c};
-  UseVertices(list, sizeof(list), sizeof(ListVertex), gpu::Topology::TriangleList);
-  g.context->Draw(3, 0);
+  DrawCovering(255, 255, 255);
   ExpectPixels(g.Read(target), 4, {{{1, 1}, {30, 60, 90, 255}}, {{3, 3}, {30, 60, 90, 255}}});
   view->Release();
   target->Release();
