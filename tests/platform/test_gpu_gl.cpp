@@ -337,6 +337,8 @@ struct ListVertex {
 };
 static_assert(sizeof(ListVertex) == 24);
 
+const std::vector<float> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
 // One llvmpipe device for the frame cases.
 class GlFrameTest : public ::testing::Test {
 protected:
@@ -402,6 +404,15 @@ protected:
     gpu::Buffer* b = g.Buffer(static_cast<uint32_t>(padded.size() * 4), gpu::kBindConstantBuffer, padded.data());
     g.context->SetConstantBuffers(stage, reg, 1, &b);
     b->Release();
+  }
+
+  // Identity world, view and projection (vertex register 0), white and no
+  // additive colour (register 1), as the 3D programs read them.
+  void UsePlainTransforms() {
+    std::vector<float> matrices;
+    for (int i = 0; i < 3; ++i) matrices.insert(matrices.end(), kIdentity.begin(), kIdentity.end());
+    UseConstants(gpu::Stage::Vertex, 0, matrices);
+    UseConstants(gpu::Stage::Vertex, 1, {1, 1, 1, 1, 0, 0, 0, 0});
   }
 
   void UseVertices(const void* data, uint32_t size, uint32_t stride, gpu::Topology topology) {
@@ -592,11 +603,7 @@ TEST_F(GlFrameTest, APolygonTakesTheFogColourByItsDepth) {
   UseTexture(1, 1, {255, 255, 255, 255});
   UsePrograms("basic3v.shd", "basic3p.shd", kListElements);
   UsePlainStates();
-  const std::vector<float> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  std::vector<float> matrices;
-  for (int i = 0; i < 3; ++i) matrices.insert(matrices.end(), identity.begin(), identity.end());
-  UseConstants(gpu::Stage::Vertex, 0, matrices);
-  UseConstants(gpu::Stage::Vertex, 1, {1, 1, 1, 1, 0, 0, 0, 0});
+  UsePlainTransforms();
   UseConstants(gpu::Stage::Vertex, 2, {0, 0});
   // -1 / (far - near), far, density, fog on, the fog colour.
   UseConstants(gpu::Stage::Vertex, 3, {-1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f});
@@ -692,13 +699,9 @@ TEST_F(GlFrameTest, ASkinnedMeshFollowsItsBonesByTheirWeights) {
       {"BLENDINDICES", 0, gpu::Format::R8G8B8A8_UINT, 0, 48}};
   UsePrograms("meshbv.shd", "meshp.shd", elements);
   UsePlainStates();
-  const std::vector<float> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  std::vector<float> matrices;
-  for (int i = 0; i < 3; ++i) matrices.insert(matrices.end(), identity.begin(), identity.end());
-  UseConstants(gpu::Stage::Vertex, 0, matrices);
-  UseConstants(gpu::Stage::Vertex, 1, {1, 1, 1, 1, 0, 0, 0, 0});
+  UsePlainTransforms();
   std::vector<float> bones = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};  // translation (1, 0, 0)
-  bones.insert(bones.end(), identity.begin(), identity.end());
+  bones.insert(bones.end(), kIdentity.begin(), kIdentity.end());
   UseConstants(gpu::Stage::Vertex, 2, bones);
   UseConstants(gpu::Stage::Pixel, 0, {0, 0, 0});
   std::vector<MeshVertex> vertices;
