@@ -1,7 +1,8 @@
-# Runs the program on the sample data for 20 frames in an SDL window of the
-# offscreen video driver, drawn by the gl gpu backend on llvmpipe, and checks
-# that it ends with 0 and that the device refused no shader and linked every
-# program it drew with. A sanitized build fails the run on any leak. Where no
+# Runs the program on the sample data in an SDL window of the offscreen video
+# driver, drawn by the gl gpu backend on llvmpipe, with the data's scripted
+# input: it reaches the title and quits from its menu. It must end with 0 by
+# itself, the device refusing no shader and linking every program it drew
+# with. A sanitized build fails the run on any leak. Where no
 # OpenGL 4.5 context can be had, the run says so and the test is skipped.
 #   cmake -DPROGRAM=<quilmarion> -DSAMPLE_DATA=<quilmarion-sample-data>
 #         -DWORK=<folder> -P run_offscreen.cmake
@@ -16,7 +17,7 @@ execute_process(
   COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${WORK}" SDL_VIDEODRIVER=offscreen KESTROVA_WINDOW=sdl2
           KESTROVA_GPU=gl KESTROVA_INPUT=headless KESTROVA_AUDIO=headless LIBGL_ALWAYS_SOFTWARE=1
           KESTROVA_GL_DEBUG=1
-          "${PROGRAM}" --data "${WORK}/data" --frames 20 nlc
+          "${PROGRAM}" --data "${WORK}/data" --input "${WORK}/data/title_quit.input" nlc
   RESULT_VARIABLE result
   ERROR_VARIABLE errors)
 string(FIND "${errors}" "gl: no OpenGL 4.5 context" at)
