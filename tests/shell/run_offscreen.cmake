@@ -2,8 +2,8 @@
 # driver, drawn by the gl gpu backend on llvmpipe, with the data's scripted
 # input: it reaches the title and quits from its menu. It must end with 0 by
 # itself, the device refusing no shader and linking every program it drew
-# with. A sanitized build fails the run on any leak. Where no
-# OpenGL 4.5 context can be had, the run says so and the test is skipped.
+# with. A sanitized build fails the run on any leak. Where no OpenGL 4.5
+# context can be had, the run says so and the test is skipped.
 #   cmake -DPROGRAM=<quilmarion> -DSAMPLE_DATA=<quilmarion-sample-data>
 #         -DWORK=<folder> -P run_offscreen.cmake
 cmake_minimum_required(VERSION 3.25)
