@@ -384,6 +384,7 @@ public:
   // member's character while it has one.
   PcTable partyChars{};
 
+  UserRenderTarget* shadowTarget = nullptr;   // "rtshadow"
   UserRenderTarget* miniMapTarget = nullptr;  // "rt_mmp"
   UserRenderTarget* iconTarget = nullptr;     // "rt_icon0"
 

@@ -1,6 +1,7 @@
 // Whole runs of the program on the sample data, in this process: the
-// scripted quit from the title's menu with everything given back, a movie
-// still playing at the end, and replays that record the same frames.
+// scripted quit from the title's menu with everything given back, the
+// title's model drawn in every frame the title draws, a movie still playing
+// at the end, and replays that record the same frames.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include "shell/game.h"
 #include "shell/global.h"
 #include "shell/title.h"
+#include "tests/shell/model_draws.h"
 #include "tests/support/arena_check.h"
 #include "tests/support/recorded_draws.h"
 #include "tests/support/input_script_writer.h"
@@ -111,6 +113,50 @@ TEST_F(SampleRunTest, QuitsFromTheTitleMenuWithNothingLeft) {
   EXPECT_TRUE(pools_left.empty());
   EXPECT_EQ(after, WithTheFont(before));
   EXPECT_EQ(hl::LiveObjectCount(), 0u) << hl::LiveObjectsText();
+  SetQuitRequest(0);
+}
+
+// Every frame the title draws has its model drawn through the model
+// drawing of the 3D pass: each drawable node of "system/title.it3" once over
+// the draw and the flushes of passes 0 to 2, in the grey of the fade level
+// the frame drew with, from black up to full; frames without the title draw
+// none of it. The run quits from the menu with 0.
+TEST_F(SampleRunTest, EveryTitleFrameDrawsEachModelNodeOnceInTheFadesGrey) {
+  VertexConstantReader reader;
+  int32_t marks[2] = {-1, -1};
+  bool drawn = false;  // the frame under way draws the title
+  float grey = 0.0f;   // and in this grey
+  std::vector<float> greys;
+  std::vector<std::string> faults;
+  const auto mark = [&marks] {
+    for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
+  };
+  At("FrameStep", mark);
+  At("FrameEnd", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    std::vector<ModelDraw> seen;
+    for (int c = 0; c < 2; ++c) {
+      const std::vector<VertexConstantReader::Draw> draws = reader.Read(g.kernel, c, marks[c]);
+      if (g.game->title == nullptr) continue;
+      for (ModelDraw& d : ModelDraws(g.game->title->model, draws)) seen.push_back(std::move(d));
+    }
+    const std::vector<ModelDraw> want = drawn ? TitleModelDraws(grey) : std::vector<ModelDraw>{};
+    if (seen != want) faults.push_back("frame " + std::to_string(g.kernel.display_frames) + ": " +
+                                       testing::PrintToString(seen));
+    if (drawn) greys.push_back(grey);
+    // Drawing comes before the update: the next frame draws what this
+    // frame's update left, when it went on.
+    drawn = g.game->title != nullptr && g.last_update_result != 0;
+    grey = drawn ? static_cast<float>(static_cast<int32_t>(g.game->title->fade)) / 255.0f : 0.0f;
+    mark();
+  });
+  EXPECT_EQ(RunScript(Sample(kTitleQuitInput), 600), 0);
+  EXPECT_EQ(GetQuitRequest(), 1);
+  EXPECT_TRUE(faults.empty()) << testing::PrintToString(faults);
+  EXPECT_GT(greys.size(), 40u);
+  ASSERT_FALSE(greys.empty());
+  EXPECT_EQ(greys.front(), 0.0f) << "the first title frame draws the model black";
+  EXPECT_EQ(greys.back(), 1.0f);
   SetQuitRequest(0);
 }
 
