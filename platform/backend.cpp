@@ -44,4 +44,6 @@ const char* BackendName(const char* service) {
 
 bool IsSdl2Backend(const char* name) { return name[0] == '\0' || std::strcmp(name, "sdl2") == 0; }
 
+bool IsGlBackend(const char* name) { return name[0] == '\0' || std::strcmp(name, "gl") == 0; }
+
 }  // namespace platform

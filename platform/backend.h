@@ -25,4 +25,8 @@ const char* BackendName(const char* service);
 // "sdl2", or the desktop default "".
 bool IsSdl2Backend(const char* name);
 
+// Whether the name stands for the OpenGL backend of the gpu service: "gl",
+// or the desktop default "".
+bool IsGlBackend(const char* name);
+
 }  // namespace platform

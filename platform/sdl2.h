@@ -14,6 +14,11 @@ bool Start(uint32_t subsystems);
 // Gives back subsystems that Start gave.
 void Stop(uint32_t subsystems);
 
+// Asks for OpenGL 4.5 core contexts, RGBA8 without depth (a gl device draws
+// into textures of its own and only copies the frame to the window), before
+// SDL makes an OpenGL window or context.
+void SetGlAttributes();
+
 // While the SDL2 window backend has a window, its message pump takes SDL's
 // events and hands every one to the input backend; without one, the input
 // backend takes them itself at each poll.

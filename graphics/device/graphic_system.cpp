@@ -168,6 +168,11 @@ int32_t GraphicSystem::Init(CTexMgr* tex, int32_t) {
   black.w = 1.0f;
   SetFog(black, 0.0f, 10000.0f, 0.0f);
   ResetRenderStateCache(*this);
+  // The blend cache starts at mode 0, so setting mode 0 records nothing: the
+  // device starts with that mode's blend, or the first translucent draws
+  // would come out opaque until another mode had been set.
+  blend_mode = render_states.value1[0];
+  BuildBlend();
   load_call_sema.Create("loadcallsema");
   quit = 0;
 

@@ -1,5 +1,6 @@
 #include "platform/gpu/gpu.h"
 
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -131,10 +132,13 @@ uint32_t RowCountOf(Format format, uint32_t height) {
 Result CreateDevice(const FeatureLevel* levels, uint32_t level_count, Device** device, FeatureLevel* chosen,
                     Context** context) {
   const char* backend = BackendName("gpu");
-  if (std::strcmp(backend, "headless") == 0)
-    return HeadlessCreateDevice(levels, level_count, device, chosen, context);
-  // The OpenGL backend is not built yet: the desktop default ("") and any
-  // other name run headless until it is.
+  if (IsGlBackend(backend)) {
+    const Result result = GlCreateDevice(levels, level_count, device, chosen, context);
+    // Asked for by name, OpenGL or nothing; by default a desktop without
+    // OpenGL 4.5 still runs, drawing nothing.
+    if (!Failed(result) || backend[0] != '\0') return result;
+    std::fprintf(stderr, "gpu: no OpenGL device, nothing will be drawn\n");
+  }
   return HeadlessCreateDevice(levels, level_count, device, chosen, context);
 }
 

@@ -4,7 +4,9 @@
 // has bound stays alive until it is unbound, even after its last Release.
 // Results are 32-bit codes; negative means failure.
 //
-// Backends: "headless" records every call in a trace that tests read, keeps
+// Backends, chosen by BackendName("gpu"): "gl" (the desktop default) draws
+// with OpenGL 4.5 (gl.cpp; without a window service of SDL2 it draws on
+// Mesa's surfaceless EGL, with no display); "headless" records every call in a trace that tests read, keeps
 // real state (descriptions, contents with clears and updates applied,
 // bindings, reference counts), refuses what the device refuses and lets a
 // test fail any creation.
@@ -564,5 +566,20 @@ SwapChainState SwapChainInfo(SwapChain* swap_chain);
 uint32_t WindowAssociationFlags(platform::window::WindowId window);
 
 }  // namespace headless
+
+// ---- gl backend controls, for tests ------------------------------------------
+
+namespace gl {
+
+// What a swap chain of a context without windows last showed, as a window's
+// framebuffer holds it: RGBA8 rows, the bottom row first. Empty before the
+// first present and for other backends' swap chains.
+std::vector<uint8_t> ShownImage(SwapChain* swap_chain, uint32_t* width, uint32_t* height);
+// The OpenGL renderer's name ("llvmpipe ..."); empty for other backends.
+std::string RendererName(Device* device);
+// OpenGL errors the device's calls have caused so far; 0 for other backends.
+uint32_t ErrorCount(Device* device);
+
+}  // namespace gl
 
 }  // namespace platform::gpu

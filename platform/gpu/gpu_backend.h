@@ -7,5 +7,7 @@ namespace platform::gpu {
 
 Result HeadlessCreateDevice(const FeatureLevel* levels, uint32_t level_count, Device** device, FeatureLevel* chosen,
                             Context** context);
+Result GlCreateDevice(const FeatureLevel* levels, uint32_t level_count, Device** device, FeatureLevel* chosen,
+                      Context** context);
 
 }  // namespace platform::gpu

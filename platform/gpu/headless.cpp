@@ -9,7 +9,10 @@
 #include <map>
 #include <set>
 
+#include "platform/gpu/context_state.h"
+#include "platform/gpu/device_rules.h"
 #include "platform/gpu/gpu_backend.h"
+#include "platform/gpu/ref_count.h"
 #include "platform/gpu/shader_container.h"
 
 namespace platform::gpu {
@@ -69,62 +72,25 @@ HeadlessState& S() {
 
 // ---- bookkeeping shared by every object ----------------------------------------
 
-class Tracked {
+class Tracked : public RefCounted {
 public:
   explicit Tracked(const char* kind) : id_(S().next_id++), kind_(kind) { S().live.insert(this); }
-  virtual ~Tracked() { S().live.erase(this); }
-  Tracked(const Tracked&) = delete;
-  Tracked& operator=(const Tracked&) = delete;
+  ~Tracked() override { S().live.erase(this); }
 
-  void Hold() { ++internal_; }
-  void Drop() {
-    --internal_;
-    MaybeDestroy();
-  }
-  virtual void MaybeDestroy() {
-    if (ext_ == 0 && internal_ == 0) delete this;
-  }
   // The contents of a texture or buffer; null for other objects.
   virtual Storage* GetStorage() { return nullptr; }
 
   uint32_t id_;
   const char* kind_;
-  uint32_t ext_ = 1;       // callers' references
-  uint32_t internal_ = 0;  // bindings, views and swap chains that hold the object
 };
 
 template <class I>
-class Impl : public I, public Tracked {
+class Impl : public Counting<I, Tracked> {
 public:
-  // Bindings look their objects up on every call: the object carries its
-  // record rather than being searched for by type.
-  explicit Impl(const char* kind) : Tracked(kind) { this->backend_record_ = static_cast<Tracked*>(this); }
-  uint32_t AddRef() override { return ++ext_; }
-  uint32_t Release() override {
-    if (ext_ == 0) return 0;
-    const uint32_t left = --ext_;
-    MaybeDestroy();
-    return left;
-  }
+  using Counting<I, Tracked>::Counting;
 };
 
-Tracked* T(const Object* o) { return o != nullptr ? static_cast<Tracked*>(o->BackendRecord()) : nullptr; }
-void Hold(Object* o) {
-  if (Tracked* t = T(o)) t->Hold();
-}
-void Drop(Object* o) {
-  if (Tracked* t = T(o)) t->Drop();
-}
-
-// Replaces a binding: the new object is held before the old one is dropped,
-// so binding the same object again never destroys it.
-template <class P>
-void Bind(P*& slot, P* value) {
-  Hold(value);
-  P* old = slot;
-  slot = value;
-  Drop(old);
-}
+Tracked* T(const Object* o) { return static_cast<Tracked*>(RecordOf(o)); }
 
 // ---- trace and failures -----------------------------------------------------------
 
@@ -230,12 +196,6 @@ Storage* StorageOf(Resource* r) {
   return t != nullptr ? t->GetStorage() : nullptr;
 }
 
-uint32_t FullChain(uint32_t width, uint32_t height) {
-  uint32_t levels = 1;
-  for (uint32_t side = std::max(width, height); side > 1; side >>= 1) ++levels;
-  return levels;
-}
-
 class HTexture final : public Impl<Texture2D>, public Storage {
 public:
   explicit HTexture(const Texture2DDesc& desc) : Impl("Texture2D"), desc_(desc) {}
@@ -279,68 +239,15 @@ std::string TextureText(const Texture2DDesc& d) {
   return text + " bind=" + BindText(d.bind);
 }
 
-bool UsageAllowed(Usage usage, uint32_t bind, uint32_t cpu_access, bool has_initial) {
-  switch (usage) {
-    case Usage::Default:
-      return cpu_access == 0;
-    case Usage::Immutable:
-      return cpu_access == 0 && has_initial;
-    case Usage::Dynamic:
-      return cpu_access == kCpuWrite && (bind & (kBindRenderTarget | kBindDepthStencil | kBindUnorderedAccess)) == 0;
-    case Usage::Staging:
-      return bind == 0 && cpu_access != 0;
-  }
-  return false;
-}
-
-// Empty when the device takes the description, else why it refuses.
-const char* CheckTexture(Texture2DDesc& d, bool has_initial) {
-  if (d.width < 1 || d.height < 1 || d.width > 16384 || d.height > 16384) return "size";
-  if (d.array_size < 1 || d.array_size > 2048) return "array size";
-  if (!IsKnownFormat(d.format)) return "format";
-  const uint32_t chain = FullChain(d.width, d.height);
-  if (d.mip_levels == 0) d.mip_levels = chain;
-  if (d.mip_levels > chain) return "mip levels";
-  if (d.sample.count < 1) return "sample count";
-  if (d.sample.count == 1 ? d.sample.quality != 0
-                          : d.sample.quality >= MultisampleLevels(d.format, d.sample.count) || d.mip_levels != 1)
-    return "multisampling";
-  const bool depth = IsDepthFormat(d.format);
-  const bool typeless = IsTypelessFormat(d.format);
-  if ((d.bind & kBindDepthStencil) != 0 && !depth && !typeless) return "depth binding";
-  if ((d.bind & (kBindRenderTarget | kBindShaderResource)) != 0 && depth) return "depth format";
-  if ((d.bind & kBindRenderTarget) != 0 && (typeless || FormatBlockBytes(d.format) != 0)) return "target format";
-  if ((d.bind & (kBindVertexBuffer | kBindIndexBuffer | kBindConstantBuffer)) != 0) return "buffer binding";
-  if ((d.misc & kMiscGenerateMips) != 0 && (d.bind & (kBindRenderTarget | kBindShaderResource)) !=
-                                               (kBindRenderTarget | kBindShaderResource))
-    return "mip generation";
-  if (!UsageAllowed(d.usage, d.bind, d.cpu_access, has_initial)) return "usage";
-  return "";
-}
-
-const char* CheckBuffer(const BufferDesc& d, bool has_initial) {
-  if (d.byte_width < 1) return "size";
-  if ((d.bind & (kBindRenderTarget | kBindDepthStencil)) != 0) return "binding";
-  if ((d.bind & kBindConstantBuffer) != 0 &&
-      (d.bind != kBindConstantBuffer || d.byte_width % 16 != 0 || d.byte_width > 65536))
-    return "constant buffer";
-  if ((d.misc & kMiscBufferStructured) != 0 &&
-      (d.structure_stride == 0 || d.byte_width % d.structure_stride != 0 ||
-       (d.bind & (kBindVertexBuffer | kBindIndexBuffer)) != 0))
-    return "structure";
-  if (!UsageAllowed(d.usage, d.bind, d.cpu_access, has_initial)) return "usage";
-  return "";
-}
-
 // ---- views and states -------------------------------------------------------------
 
 template <class I, class D>
 class HView final : public Impl<I> {
 public:
   HView(const char* kind, Resource* resource, const D& desc) : Impl<I>(kind), resource_(resource), desc_(desc) {
-    Hold(resource_);
+    HoldObject(resource_);
   }
-  ~HView() override { Drop(resource_); }
+  ~HView() override { DropObject(resource_); }
   void GetResource(Resource** resource) override {
     resource_->AddRef();
     *resource = resource_;
@@ -386,70 +293,11 @@ public:
   std::vector<InputElement> elements_;
 };
 
-ProgramType ProgramTypeOf(Stage stage) {
-  switch (stage) {
-    case Stage::Vertex: return ProgramType::Vertex;
-    case Stage::Hull: return ProgramType::Hull;
-    case Stage::Domain: return ProgramType::Domain;
-    case Stage::Geometry: return ProgramType::Geometry;
-    case Stage::Pixel: return ProgramType::Pixel;
-    case Stage::Compute: return ProgramType::Compute;
-  }
-  return ProgramType::Pixel;
-}
-
-// Empty when the device takes the bytecode for the stage, else why it
-// refuses: a sound container holding a program of the stage in a model the
-// device runs (4.0 and 4.1 in "SHDR", 5.0 in "SHEX"; hull and domain
-// programs exist from 5.0 on).
-const char* CheckProgram(Stage stage, const void* code, size_t size) {
-  if (code == nullptr || size == 0) return "no bytecode";
-  if (!IsSoundContainer(code, size)) return "container";
-  ProgramInfo program;
-  if (!ReadProgram(code, size, &program)) return "no program";
-  if (program.type != ProgramTypeOf(stage)) return "stage";
-  const bool model_ok = program.extended ? program.major == 5 && program.minor == 0
-                                         : program.major == 4 && program.minor <= 1;
-  if (!model_ok || ((stage == Stage::Hull || stage == Stage::Domain) && program.major < 5)) return "model";
-  return "";
-}
-
-bool SameSemantic(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    const auto ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
-    if (std::tolower(ca) != std::tolower(cb)) return false;
-    if (ca == 0) return true;
-  }
-}
-
-// Empty when every element of the input signature that the input assembler
-// must feed has an element of the layout with its semantic, else why not.
-std::string CheckLayoutSources(const InputElement* elements, uint32_t count, const void* code, size_t size) {
-  if (code == nullptr || size == 0 || !IsSoundContainer(code, size)) return "container";
-  Signature signature;
-  if (!ReadSignature(code, size, "ISGN", &signature)) return "no input signature";
-  for (uint32_t i = 0; i < signature.count; ++i) {
-    const SignatureElement want = SignatureElementAt(signature, i);
-    if (want.system_value != 0) continue;
-    bool found = false;
-    for (uint32_t j = 0; j < count && !found; ++j)
-      found = elements[j].semantic_index == want.semantic_index && SameSemantic(elements[j].semantic, want.semantic);
-    if (!found) return std::string("no source for ") + want.semantic + std::to_string(want.semantic_index);
-  }
-  return "";
-}
-
 // ---- context --------------------------------------------------------------------
-
-constexpr uint32_t kMaxResources = 128;
-constexpr uint32_t kMaxSamplers = 16;
-constexpr uint32_t kMaxConstantBuffers = 14;
-constexpr uint32_t kMaxVertexBuffers = 32;
-constexpr uint32_t kMaxViewports = 16;
 
 class HDevice;
 
-class HContext final : public Impl<Context> {
+class HContext final : public Impl<Context>, public ContextState<&HoldObject, &DropObject> {
 public:
   explicit HContext(HDevice* device) : Impl("Context"), device_(device) {}
   ~HContext() override { ClearBindings(); }
@@ -457,8 +305,7 @@ public:
   void MaybeDestroy() override;
 
   void OMSetRenderTargets(uint32_t count, RenderTargetView* const* views, DepthStencilView* depth) override {
-    for (uint32_t i = 0; i < 8; ++i) Bind(render_targets_[i], i < count && views != nullptr ? views[i] : nullptr);
-    Bind(depth_, depth);
+    SetRenderTargets(count, views, depth);
     RecLazy("OMSetRenderTargets", [&] {
       std::string detail;
       for (uint32_t i = 0; i < count && i < 8; ++i) detail += Name(render_targets_[i]) + " ";
@@ -467,15 +314,12 @@ public:
   }
 
   void OMSetBlendState(BlendState* state, const float factor[4], uint32_t sample_mask) override {
-    Bind(blend_, state);
-    for (int i = 0; i < 4; ++i) blend_factor_[i] = factor != nullptr ? factor[i] : 1.0f;
-    sample_mask_ = sample_mask;
+    SetBlend(state, factor, sample_mask);
     RecLazy("OMSetBlendState", [&] { return Name(state); });
   }
 
   void OMSetDepthStencilState(DepthStencilState* state, uint32_t stencil_ref) override {
-    Bind(depth_state_, state);
-    stencil_ref_ = stencil_ref;
+    SetDepthStencil(state, stencil_ref);
     RecLazy("OMSetDepthStencilState", [&] { return Name(state) + " ref=" + std::to_string(stencil_ref); });
   }
 
@@ -485,8 +329,7 @@ public:
   }
 
   void RSSetViewports(uint32_t count, const Viewport* viewports) override {
-    viewport_count_ = std::min(count, kMaxViewports);
-    for (uint32_t i = 0; i < viewport_count_; ++i) viewports_[i] = viewports[i];
+    SetViewports(count, viewports);
     RecLazy("RSSetViewports", [&] {
       std::string detail;
       for (uint32_t i = 0; i < viewport_count_; ++i) {
@@ -500,8 +343,7 @@ public:
   }
 
   void RSSetScissorRects(uint32_t count, const ScissorRect* rects) override {
-    scissor_count_ = std::min(count, kMaxViewports);
-    for (uint32_t i = 0; i < scissor_count_; ++i) scissors_[i] = rects[i];
+    SetScissors(count, rects);
     RecLazy("RSSetScissorRects", [&] {
       std::string detail = std::to_string(count);
       for (uint32_t i = 0; i < scissor_count_; ++i)
@@ -518,11 +360,7 @@ public:
 
   void IASetVertexBuffers(uint32_t slot, uint32_t count, Buffer* const* buffers, const uint32_t* strides,
                           const uint32_t* offsets) override {
-    for (uint32_t i = 0; i < count && slot + i < kMaxVertexBuffers; ++i) {
-      Bind(vertex_buffers_[slot + i], buffers != nullptr ? buffers[i] : nullptr);
-      strides_[slot + i] = strides != nullptr ? strides[i] : 0;
-      offsets_[slot + i] = offsets != nullptr ? offsets[i] : 0;
-    }
+    SetVertexBuffers(slot, count, buffers, strides, offsets);
     RecLazy("IASetVertexBuffers", [&] {
       std::string detail = "slot=" + std::to_string(slot);
       for (uint32_t i = 0; i < count && slot + i < kMaxVertexBuffers; ++i)
@@ -533,9 +371,7 @@ public:
   }
 
   void IASetIndexBuffer(Buffer* buffer, Format format, uint32_t offset) override {
-    Bind(index_buffer_, buffer);
-    index_format_ = format;
-    index_offset_ = offset;
+    SetIndexBuffer(buffer, format, offset);
     RecLazy("IASetIndexBuffer", [&] { return Name(buffer) + " " + FormatName(format); });
   }
 
@@ -550,10 +386,7 @@ public:
   }
 
   void SetShaderResources(Stage stage, uint32_t slot, uint32_t count, ShaderResourceView* const* views) override {
-    for (uint32_t i = 0; i < count && slot + i < kMaxResources; ++i) {
-      ShaderResourceView* view = views != nullptr ? views[i] : nullptr;
-      Bind(resources_[static_cast<int>(stage)][slot + i], view);
-    }
+    SetResources(stage, slot, count, views);
     RecLazy("SetShaderResources", [&] {
       std::string detail = std::string(StageName(stage)) + " slot=" + std::to_string(slot);
       for (uint32_t i = 0; i < count && slot + i < kMaxResources; ++i)
@@ -563,10 +396,7 @@ public:
   }
 
   void SetSamplers(Stage stage, uint32_t slot, uint32_t count, SamplerState* const* samplers) override {
-    for (uint32_t i = 0; i < count && slot + i < kMaxSamplers; ++i) {
-      SamplerState* sampler = samplers != nullptr ? samplers[i] : nullptr;
-      Bind(samplers_[static_cast<int>(stage)][slot + i], sampler);
-    }
+    SetSamplerStates(stage, slot, count, samplers);
     RecLazy("SetSamplers", [&] {
       std::string detail = std::string(StageName(stage)) + " slot=" + std::to_string(slot);
       for (uint32_t i = 0; i < count && slot + i < kMaxSamplers; ++i)
@@ -576,10 +406,7 @@ public:
   }
 
   void SetConstantBuffers(Stage stage, uint32_t slot, uint32_t count, Buffer* const* buffers) override {
-    for (uint32_t i = 0; i < count && slot + i < kMaxConstantBuffers; ++i) {
-      Buffer* buffer = buffers != nullptr ? buffers[i] : nullptr;
-      Bind(constant_buffers_[static_cast<int>(stage)][slot + i], buffer);
-    }
+    SetBuffers(stage, slot, count, buffers);
     RecLazy("SetConstantBuffers", [&] {
       std::string detail = std::string(StageName(stage)) + " slot=" + std::to_string(slot);
       for (uint32_t i = 0; i < count && slot + i < kMaxConstantBuffers; ++i)
@@ -660,14 +487,10 @@ public:
       static_cast<Buffer*>(resource)->GetDesc(&desc);
       // A box may name part of any buffer, a constant buffer too, as
       // devices with partial constant updates allow.
-      uint32_t left = 0, right = desc.byte_width;
-      if (box != nullptr) {
-        if (box->left > box->right || box->right > desc.byte_width) {
-          RecLazy("UpdateSubresource", [&] { return detail() + " refused"; });
-          return;
-        }
-        left = box->left;
-        right = box->right;
+      uint32_t left = 0, right = 0;
+      if (!rules::BufferUpdateRange(desc.byte_width, box, &left, &right)) {
+        RecLazy("UpdateSubresource", [&] { return detail() + " refused"; });
+        return;
       }
       std::memcpy(bytes.data() + left, src, right - left);
       RecLazy("UpdateSubresource", [&] {
@@ -678,21 +501,15 @@ public:
     }
     auto* tex = static_cast<HTexture*>(resource);
     const Format format = tex->desc_.format;
-    // Block-compressed formats count in 4 x 4 blocks; a box starts on a block.
-    const uint32_t unit = FormatBlockBytes(format) != 0 ? 4 : 1;
-    Box area{0, 0, 0, tex->MipWidth(sub), tex->MipHeight(sub), 1};
-    if (box != nullptr) {
-      if (box->left > box->right || box->top > box->bottom || box->right > area.right || box->bottom > area.bottom ||
-          box->left % unit != 0 || box->top % unit != 0) {
-        RecLazy("UpdateSubresource", [&] { return detail() + " refused"; });
-        return;
-      }
-      area = *box;
+    Box area;
+    if (!rules::TextureUpdateArea(format, tex->MipWidth(sub), tex->MipHeight(sub), box, &area)) {
+      RecLazy("UpdateSubresource", [&] { return detail() + " refused"; });
+      return;
     }
     const uint32_t pitch = store->RowPitch(sub);
     const size_t skip = RowPitchOf(format, area.left);
     const size_t row_bytes = RowPitchOf(format, area.right) - skip;
-    const uint32_t first = area.top / unit;
+    const uint32_t first = FormatBlockBytes(format) != 0 ? area.top / 4 : area.top;
     const uint32_t rows = RowCountOf(format, area.bottom) - first;
     for (uint32_t y = 0; y < rows; ++y)
       std::memcpy(bytes.data() + size_t{first + y} * pitch + skip, src + size_t{y} * row_pitch, row_bytes);
@@ -706,6 +523,8 @@ public:
     bool same = dst != nullptr && src != nullptr && dst != src && destination->Kind() == source->Kind() &&
                 dst->SubCount() == src->SubCount();
     for (uint32_t i = 0; same && i < dst->SubCount(); ++i) same = dst->SubBytes(i) == src->SubBytes(i);
+    if (HTexture* t = AsTexture(destination); same && t != nullptr)
+      same = rules::TexturesCopyable(t->desc_, AsTexture(source)->desc_);
     if (!same || dst->GetUsage() == Usage::Immutable) {
       Rec("CopyResource", detail + " refused");
       return;
@@ -719,9 +538,7 @@ public:
     const std::string detail = Name(destination) + " <- " + Name(source) + " " + FormatName(format);
     HTexture* dst = AsTexture(destination);
     HTexture* src = AsTexture(source);
-    if (dst == nullptr || src == nullptr || dst_sub >= dst->SubCount() || src_sub >= src->SubCount() ||
-        dst->desc_.sample.count != 1 || src->desc_.sample.count < 2 ||
-        dst->SubBytes(dst_sub) != src->SubBytes(src_sub)) {
+    if (dst == nullptr || src == nullptr || !rules::ResolveFits(dst->desc_, dst_sub, src->desc_, src_sub)) {
       Rec("ResolveSubresource", detail + " refused");
       return;
     }
@@ -770,9 +587,7 @@ public:
     Result code;
     if (Fails("Map", &code)) return Refuse("Map", detail, code);
     Storage* store = StorageOf(resource);
-    const uint32_t wanted = kind == MapKind::Read        ? kCpuRead
-                            : kind == MapKind::ReadWrite ? kCpuRead | kCpuWrite
-                                                         : kCpuWrite;
+    const uint32_t wanted = rules::MapAccess(kind);
     if (store == nullptr || mapped == nullptr || sub >= store->SubCount() || !store->CpuAccess(wanted))
       return Refuse("Map", detail, kInvalidArg);
     mapped->data = store->Bytes(sub).data();
@@ -792,26 +607,6 @@ public:
   }
 
   void Flush() override { Rec("Flush", ""); }
-
-  void ClearBindings() {
-    for (auto& v : render_targets_) Bind(v, static_cast<RenderTargetView*>(nullptr));
-    Bind(depth_, static_cast<DepthStencilView*>(nullptr));
-    Bind(blend_, static_cast<BlendState*>(nullptr));
-    Bind(depth_state_, static_cast<DepthStencilState*>(nullptr));
-    Bind(rasterizer_, static_cast<RasterizerState*>(nullptr));
-    Bind(layout_, static_cast<InputLayout*>(nullptr));
-    for (auto& b : vertex_buffers_) Bind(b, static_cast<Buffer*>(nullptr));
-    Bind(index_buffer_, static_cast<Buffer*>(nullptr));
-    for (int s = 0; s < kStageCount; ++s) {
-      Bind(shaders_[s], static_cast<Shader*>(nullptr));
-      for (auto& r : resources_[s]) Bind(r, static_cast<ShaderResourceView*>(nullptr));
-      for (auto& r : samplers_[s]) Bind(r, static_cast<SamplerState*>(nullptr));
-      for (auto& r : constant_buffers_[s]) Bind(r, static_cast<Buffer*>(nullptr));
-    }
-    viewport_count_ = scissor_count_ = 0;
-    topology_ = Topology::Undefined;
-    stencil_ref_ = 0;
-  }
 
   headless::Bindings Snapshot() const {
     headless::Bindings b;
@@ -841,41 +636,9 @@ public:
   }
 
   HDevice* device_;
-  RenderTargetView* render_targets_[8] = {};
-  DepthStencilView* depth_ = nullptr;
-  BlendState* blend_ = nullptr;
-  float blend_factor_[4] = {1, 1, 1, 1};
-  uint32_t sample_mask_ = 0xFFFFFFFFu;
-  DepthStencilState* depth_state_ = nullptr;
-  uint32_t stencil_ref_ = 0;
-  RasterizerState* rasterizer_ = nullptr;
-  uint32_t viewport_count_ = 0;
-  Viewport viewports_[kMaxViewports];
-  uint32_t scissor_count_ = 0;
-  ScissorRect scissors_[kMaxViewports];
-  InputLayout* layout_ = nullptr;
-  Buffer* vertex_buffers_[kMaxVertexBuffers] = {};
-  uint32_t strides_[kMaxVertexBuffers] = {};
-  uint32_t offsets_[kMaxVertexBuffers] = {};
-  Buffer* index_buffer_ = nullptr;
-  Format index_format_ = Format::Unknown;
-  uint32_t index_offset_ = 0;
-  Topology topology_ = Topology::Undefined;
-  Shader* shaders_[kStageCount] = {};
-  ShaderResourceView* resources_[kStageCount][kMaxResources] = {};
-  SamplerState* samplers_[kStageCount][kMaxSamplers] = {};
-  Buffer* constant_buffers_[kStageCount][kMaxConstantBuffers] = {};
 };
 
 // ---- swap chain and factory --------------------------------------------------------
-
-// A buffer size of 0 takes the window's client size.
-void FillWindowSize(SwapChainDesc& desc) {
-  if (desc.mode.width != 0 && desc.mode.height != 0) return;
-  const window::Rect client = window::GetClientRect(desc.window);
-  if (desc.mode.width == 0) desc.mode.width = static_cast<uint32_t>(std::max(1, client.Width()));
-  if (desc.mode.height == 0) desc.mode.height = static_cast<uint32_t>(std::max(1, client.Height()));
-}
 
 HTexture* NewBackBuffer(const SwapChainDesc& desc) {
   Texture2DDesc t;
@@ -920,13 +683,8 @@ public:
     if (Fails("ResizeBuffers", &code)) return Refuse("ResizeBuffers", detail, code);
     for (HTexture* b : buffers_)
       if (b->ext_ != 0 || b->internal_ != 1) return Refuse("ResizeBuffers", detail, kInvalidCall);
-    if (count > 16) return Refuse("ResizeBuffers", detail, kInvalidArg);
-    if (count != 0) desc_.buffer_count = count;
-    if (format != Format::Unknown) desc_.mode.format = format;
-    desc_.mode.width = width;
-    desc_.mode.height = height;
-    FillWindowSize(desc_);
-    desc_.flags = flags;
+    if (!rules::ResizeSwapChainDesc(desc_, count, width, height, format, flags))
+      return Refuse("ResizeBuffers", detail, kInvalidArg);
     DropBuffers();
     MakeBuffers();
     Rec("ResizeBuffers", detail);
@@ -997,11 +755,10 @@ public:
                                std::to_string(desc.sample.quality) + (desc.windowed ? " windowed" : " fullscreen");
     Result code;
     if (Fails("CreateSwapChain", &code)) return Refuse("CreateSwapChain", detail, code);
-    if (device == nullptr || swap_chain == nullptr || !window::IsWindow(desc.window) || desc.buffer_count < 1 ||
-        desc.buffer_count > 16 || desc.mode.format != Format::R8G8B8A8_UNORM || desc.sample.count < 1 ||
-        (desc.sample.count > 1 && desc.sample.quality >= MultisampleLevels(desc.mode.format, desc.sample.count)))
+    if (device == nullptr || swap_chain == nullptr ||
+        !rules::CheckSwapChain(desc, MultisampleLevels(desc.mode.format, desc.sample.count)))
       return Refuse("CreateSwapChain", detail, kInvalidArg);
-    FillWindowSize(desc);
+    rules::FillWindowSize(desc);
     auto* chain = new HSwapChain(desc);
     chain->fullscreen_ = !desc.windowed;
     *swap_chain = chain;
@@ -1066,7 +823,7 @@ public:
     const std::string detail = TextureText(desc);
     Result code;
     if (Fails("CreateTexture2D", &code)) return Refuse("CreateTexture2D", detail, code);
-    const char* why = CheckTexture(desc, initial != nullptr);
+    const char* why = rules::CheckTexture(desc, initial != nullptr, MultisampleLevels(desc.format, desc.sample.count));
     if (*why != '\0' || texture == nullptr) return Refuse("CreateTexture2D", detail + " (" + why + ")", kInvalidArg);
     auto* t = new HTexture(desc);
     if (initial != nullptr) {
@@ -1088,7 +845,7 @@ public:
     const std::string detail = std::to_string(desc.byte_width) + " bytes bind=" + BindText(desc.bind);
     Result code;
     if (Fails("CreateBuffer", &code)) return Refuse("CreateBuffer", detail, code);
-    const char* why = CheckBuffer(desc, initial != nullptr);
+    const char* why = rules::CheckBuffer(desc, initial != nullptr);
     if (*why != '\0' || buffer == nullptr) return Refuse("CreateBuffer", detail + " (" + why + ")", kInvalidArg);
     auto* b = new HBuffer(desc);
     if (initial != nullptr && initial->data != nullptr) std::memcpy(b->Bytes(0).data(), initial->data, desc.byte_width);
@@ -1102,14 +859,8 @@ public:
     Result code;
     if (Fails("CreateRenderTargetView", &code)) return Refuse("CreateRenderTargetView", detail, code);
     HTexture* tex = AsTexture(resource);
-    if (tex == nullptr || view == nullptr || (tex->desc_.bind & kBindRenderTarget) == 0)
-      return Refuse("CreateRenderTargetView", detail, kInvalidArg);
     RenderTargetViewDesc desc;
-    if (in != nullptr) desc = *in;
-    else desc.dimension = tex->desc_.sample.count > 1 ? ViewDimension::Texture2DMS : ViewDimension::Texture2D;
-    if (desc.format == Format::Unknown) desc.format = tex->desc_.format;
-    if (!ViewFits(*tex, desc.format, desc.dimension) || desc.mip_slice >= tex->desc_.mip_levels ||
-        IsDepthFormat(desc.format) || FormatBlockBytes(desc.format) != 0)
+    if (tex == nullptr || view == nullptr || !rules::CompleteRenderTargetView(tex->desc_, in, &desc))
       return Refuse("CreateRenderTargetView", detail, kInvalidArg);
     auto* v = new HRenderTargetView("RenderTargetView", resource, desc);
     *view = v;
@@ -1123,17 +874,8 @@ public:
     Result code;
     if (Fails("CreateShaderResourceView", &code)) return Refuse("CreateShaderResourceView", detail, code);
     HTexture* tex = AsTexture(resource);
-    if (tex == nullptr || view == nullptr || (tex->desc_.bind & kBindShaderResource) == 0)
-      return Refuse("CreateShaderResourceView", detail, kInvalidArg);
     ShaderResourceViewDesc desc;
-    if (in != nullptr) desc = *in;
-    else desc.dimension = tex->desc_.sample.count > 1 ? ViewDimension::Texture2DMS : ViewDimension::Texture2D;
-    if (desc.format == Format::Unknown) desc.format = tex->desc_.format;
-    const uint32_t levels = tex->desc_.mip_levels;
-    if (desc.mip_levels == UINT32_MAX && desc.most_detailed_mip < levels) desc.mip_levels = levels - desc.most_detailed_mip;
-    if (!ViewFits(*tex, desc.format, desc.dimension) || IsDepthFormat(desc.format) ||
-        desc.most_detailed_mip >= levels || desc.mip_levels == 0 ||
-        desc.mip_levels > levels - desc.most_detailed_mip)
+    if (tex == nullptr || view == nullptr || !rules::CompleteShaderResourceView(tex->desc_, in, &desc))
       return Refuse("CreateShaderResourceView", detail, kInvalidArg);
     auto* v = new HShaderResourceView("ShaderResourceView", resource, desc);
     *view = v;
@@ -1146,14 +888,8 @@ public:
     Result code;
     if (Fails("CreateDepthStencilView", &code)) return Refuse("CreateDepthStencilView", detail, code);
     HTexture* tex = AsTexture(resource);
-    if (tex == nullptr || view == nullptr || (tex->desc_.bind & kBindDepthStencil) == 0)
-      return Refuse("CreateDepthStencilView", detail, kInvalidArg);
     DepthStencilViewDesc desc;
-    if (in != nullptr) desc = *in;
-    else desc.dimension = tex->desc_.sample.count > 1 ? ViewDimension::Texture2DMS : ViewDimension::Texture2D;
-    if (desc.format == Format::Unknown) desc.format = tex->desc_.format;
-    if (!ViewFits(*tex, desc.format, desc.dimension) || !IsDepthFormat(desc.format) ||
-        desc.mip_slice >= tex->desc_.mip_levels)
+    if (tex == nullptr || view == nullptr || !rules::CompleteDepthStencilView(tex->desc_, in, &desc))
       return Refuse("CreateDepthStencilView", detail, kInvalidArg);
     auto* v = new HDepthStencilView("DepthStencilView", resource, desc);
     *view = v;
@@ -1165,8 +901,7 @@ public:
     const std::string detail = "filter=" + std::to_string(static_cast<int>(desc.filter));
     Result code;
     if (Fails("CreateSamplerState", &code)) return Refuse("CreateSamplerState", detail, code);
-    if (state == nullptr || desc.min_lod > desc.max_lod ||
-        (desc.filter == Filter::Anisotropic && (desc.max_anisotropy < 1 || desc.max_anisotropy > 16)))
+    if (state == nullptr || !rules::CheckSampler(desc))
       return Refuse("CreateSamplerState", detail, kInvalidArg);
     return Made("CreateSamplerState", detail, new HState<SamplerState, SamplerDesc>("SamplerState", desc), state);
   }
@@ -1198,7 +933,7 @@ public:
     const std::string detail = std::string(StageName(stage)) + " " + std::to_string(size) + " bytes";
     Result code;
     if (Fails("CreateShader", &code)) return Refuse("CreateShader", detail, code);
-    const char* why = CheckProgram(stage, bytecode, size);
+    const char* why = rules::CheckProgram(stage, bytecode, size);
     if (*why != '\0' || shader == nullptr) return Refuse("CreateShader", detail + " (" + why + ")", kInvalidArg);
     return Made("CreateShader", detail, new HShader(stage, bytecode, size), shader);
   }
@@ -1208,11 +943,8 @@ public:
     const std::string detail = std::to_string(count) + " elements";
     Result code;
     if (Fails("CreateInputLayout", &code)) return Refuse("CreateInputLayout", detail, code);
-    bool ok = elements != nullptr && count >= 1 && count <= 32 && layout != nullptr;
-    for (uint32_t i = 0; ok && i < count; ++i)
-      ok = elements[i].semantic != nullptr && FormatBytes(elements[i].format) != 0;
-    if (!ok) return Refuse("CreateInputLayout", detail, kInvalidArg);
-    const std::string why = CheckLayoutSources(elements, count, bytecode, size);
+    if (layout == nullptr || !rules::CheckLayoutElements(elements, count)) return Refuse("CreateInputLayout", detail, kInvalidArg);
+    const std::string why = rules::CheckLayoutSources(elements, count, bytecode, size);
     if (!why.empty()) return Refuse("CreateInputLayout", detail + " (" + why + ")", kInvalidArg);
     auto* l = new HInputLayout(bytecode, size);
     for (uint32_t i = 0; i < count; ++i) {
@@ -1224,11 +956,6 @@ public:
   }
 
 private:
-  static bool ViewFits(const HTexture& tex, Format format, ViewDimension dimension) {
-    if (!ViewFormatFits(tex.desc_.format, format)) return false;
-    return (dimension == ViewDimension::Texture2DMS) == (tex.desc_.sample.count > 1);
-  }
-
   template <class P, class O>
   static Result Made(const char* call, const std::string& detail, O* object, P** out) {
     *out = object;

@@ -1,5 +1,6 @@
-// SDL2 window backend: each window is an SDL window without a drawing
-// context, and the pump turns SDL's events into the window's own. Every SDL
+// SDL2 window backend: each window is an SDL window, one that OpenGL can
+// draw on while the gpu service draws with OpenGL (the device owns the
+// context), and the pump turns SDL's events into the window's own. Every SDL
 // event also goes to the input backend, which keeps the devices' state.
 //
 // The window manager draws a window's frame outside what SDL reports, so a
@@ -10,6 +11,7 @@
 #include <algorithm>
 
 #include "platform/audio/audio.h"
+#include "platform/backend.h"
 #include "platform/input/backends.h"
 #include "platform/os.h"
 #include "platform/sdl2.h"
@@ -46,8 +48,18 @@ public:
     uint32_t flags = SDL_WINDOW_HIDDEN;
     if ((params.style & kStyleCaption) == 0) flags |= SDL_WINDOW_BORDERLESS;
     if ((params.style & kStyleSizeFrame) != 0) flags |= SDL_WINDOW_RESIZABLE;
-    SDL_Window* sdl = SDL_CreateWindow(params.title != nullptr ? params.title : "", x, y,
-                                       std::max(1, params.width), std::max(1, params.height), flags);
+    // The gl device shows its frames on the window through OpenGL.
+    if (IsGlBackend(BackendName("gpu"))) {
+      flags |= SDL_WINDOW_OPENGL;
+      sdl2::SetGlAttributes();
+    }
+    const char* title = params.title != nullptr ? params.title : "";
+    SDL_Window* sdl = SDL_CreateWindow(title, x, y, std::max(1, params.width), std::max(1, params.height), flags);
+    // A video driver without OpenGL still gives the program its window;
+    // the device then draws nothing there.
+    if (sdl == nullptr && (flags & SDL_WINDOW_OPENGL) != 0)
+      sdl = SDL_CreateWindow(title, x, y, std::max(1, params.width), std::max(1, params.height),
+                             flags & ~SDL_WINDOW_OPENGL);
     if (sdl == nullptr) {
       StopWhenUnused();
       return 0;

@@ -186,7 +186,7 @@ protected:
 };
 
 Backend& HeadlessBackend();
-// Windows of SDL2's video, without a drawing context.
+// Windows of SDL2's video; the gl gpu backend shows its frames on them.
 Backend& Sdl2Backend();
 
 }  // namespace platform::window

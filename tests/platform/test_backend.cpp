@@ -59,6 +59,10 @@ TEST(Backend, OverridesAreReadForEveryServiceName) {
   EXPECT_TRUE(platform::IsSdl2Backend(""));
   EXPECT_FALSE(platform::IsSdl2Backend("headless"));
   EXPECT_FALSE(platform::IsSdl2Backend("none"));
+  EXPECT_TRUE(platform::IsGlBackend("gl"));
+  EXPECT_TRUE(platform::IsGlBackend(""));
+  EXPECT_FALSE(platform::IsGlBackend("headless"));
+  EXPECT_FALSE(platform::IsGlBackend("sdl2"));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 // file cannot be written.
 bool WriteSampleData(const std::string& folder);
 
+// Also "pcshader/": the shader list and the sample programs (WriteSampleShaders).
+
 // "efx/efxlist.txt" naming one effect file, "efx/sample.ite" (the
 // definitions kSampleEfxIds of efx_writer.h) and the texture it names,
 // "efx/tex/<kSampleEfxTexture>.itp".

@@ -151,64 +151,44 @@ std::string ShaderListText(const std::vector<ShaderListRow>& rows) {
   return text;
 }
 
+std::vector<uint8_t> BuildShaderContainer(const AssembledShader& shader) {
+  return ShaderContainerWriter()
+      .Reflection(shader.constant_buffers)
+      .InputSignature(shader.inputs)
+      .OutputSignature(shader.outputs)
+      .Program(static_cast<gpu::ProgramType>(shader.program_type), shader.major, shader.minor, shader.tokens)
+      .Build();
+}
+
 // ---- the sample shaders ----
 
 namespace {
 
-struct SampleShader {
+struct SampleFile {
   const char* file;
-  gpu::ProgramType type;
-  std::vector<SsfElement> inputs;                // vertex programs: their declaration
-  std::vector<ShaderSignatureElement> varyings;  // pixel programs: what they read
-  std::vector<ShaderConstantBuffer> buffers;
+  const char* source;  // in tools/shaders, without ".asm"
+  std::vector<SsfElement> declaration;  // vertex programs
 };
 
-// What the vertex programs hand to the pixel programs.
-std::vector<ShaderSignatureElement> Varyings(bool textured) {
-  std::vector<ShaderSignatureElement> v = {{"SV_Position", 0, kSystemPosition, 3, 0, 0xF, 0xF},
-                                           {"COLOR", 0, 0, 3, 1, 0xF, 0xF}};
-  if (textured) v.push_back({"TEXCOORD", 0, 0, 3, 2, 0x3, 0x3});
-  return v;
-}
-
-const std::vector<ShaderConstantBuffer> kPixelConstants = {{"PixelConstants", 16}};  // 3 words
-
-std::vector<SampleShader> SampleShaders() {
+std::vector<SampleFile> SampleFiles() {
   const std::vector<SsfElement> coloured = {{"U8N", 4, "color", "COLOR"}, {"F32", 3, "position", "POSITION"}};
   const std::vector<SsfElement> textured = {
       {"F32", 2, "uv", "TEXCOORD"}, {"U8N", 4, "color", "COLOR"}, {"F32", 3, "position", "POSITION"}};
+  // The model vertices: placed by the layout flags of the mesh sets.
   const std::vector<SsfElement> mesh = {{"F32", 4, "position", "POSITION"}, {"S8N", 4, "normal", "NORMAL"},
                                         {"U8N", 4, "color", "COLOR"},       {"U8N", 4, "color2", "COLOR1"},
                                         {"F32", 4, "uv", "TEXCOORD"}};
   std::vector<SsfElement> skinned = mesh;
   skinned.push_back({"U8N", 4, "weights", "BLENDWEIGHT"});
   skinned.push_back({"U8", 4, "bones", "BLENDINDICES"});
-  // World, view and projection (48 words) and the two colours (8 words) of
-  // every mesh; up to 255 bones and the identity after them.
-  const ShaderConstantBuffer transforms{"Transforms", 192}, colours{"Colours", 32};
   return {
-      {"ntex2dv.shd", gpu::ProgramType::Vertex, coloured, {}, {}},
-      {"ntex2dp.shd", gpu::ProgramType::Pixel, {}, Varyings(false), kPixelConstants},
-      {"basic_v.shd", gpu::ProgramType::Vertex, textured, {}, {}},
-      {"basic_p.shd", gpu::ProgramType::Pixel, {}, Varyings(true), kPixelConstants},
-      // The 3D polygon list: matrices, colours, two floats and the fog block.
-      {"basic3v.shd", gpu::ProgramType::Vertex, textured, {}, {transforms, colours, {"Params", 16}, {"Fog", 32}}},
-      {"basic3p.shd", gpu::ProgramType::Pixel, {}, Varyings(true), kPixelConstants},
-      {"meshbv.shd", gpu::ProgramType::Vertex, skinned, {}, {transforms, colours, {"Bones", 256 * 64}}},
-      {"meshv.shd", gpu::ProgramType::Vertex, mesh, {}, {transforms, colours}},
-      {"meshp.shd", gpu::ProgramType::Pixel, {}, Varyings(true), kPixelConstants},
+      {"ntex2dv.shd", "ntex2dv", coloured}, {"ntex2dp.shd", "ntex2dp", {}},
+      {"basic_v.shd", "basic_v", textured}, {"basic_p.shd", "basic_p", {}},
+      {"basic3v.shd", "basic3v", textured}, {"basic3p.shd", "basic3p", {}},
+      {"meshbv.shd", "meshbv", skinned},    {"meshv.shd", "meshv", mesh},
+      // The meshes' pixels are the textured lists' own.
+      {"meshp.shd", "basic_p", {}},
   };
-}
-
-std::vector<uint8_t> SampleShaderCode(const SampleShader& s) {
-  ShaderContainerWriter w;
-  w.Reflection(s.buffers);
-  if (s.type == gpu::ProgramType::Vertex) {
-    w.InputSignature(SsfInputSignature(s.inputs)).OutputSignature(Varyings(true));
-  } else {
-    w.InputSignature(s.varyings).OutputSignature({{"SV_Target", 0, kSystemTarget, 3, 0, 0xF, 0xF}});
-  }
-  return w.Program(s.type, 4, 0).Build();
 }
 
 bool WriteFile(const std::filesystem::path& path, const void* data, size_t size) {
@@ -219,17 +199,35 @@ bool WriteFile(const std::filesystem::path& path, const void* data, size_t size)
 
 }  // namespace
 
+std::vector<uint8_t> SampleShader(const std::string& file) {
+  for (const SampleFile& f : SampleFiles()) {
+    if (file != f.file) continue;
+    const char* source = SampleShaderSource(f.source);
+    AssembledShader shader;
+    std::string error;
+    if (source == nullptr || !AssembleShader(source, &shader, &error)) return {};
+    return BuildShaderContainer(shader);
+  }
+  return {};
+}
+
+std::vector<SsfElement> SampleShaderDeclaration(const std::string& file) {
+  for (const SampleFile& f : SampleFiles())
+    if (file == f.file) return f.declaration;
+  return {};
+}
+
 bool WriteSampleShaders(const std::string& folder) {
   const std::filesystem::path dir = std::filesystem::path(folder) / "pcshader";
   std::error_code error;
   std::filesystem::create_directories(dir, error);
   if (error) return false;
-  for (const SampleShader& s : SampleShaders()) {
-    const std::vector<uint8_t> code = SampleShaderCode(s);
-    if (!WriteFile(dir / s.file, code.data(), code.size())) return false;
-    if (s.type != gpu::ProgramType::Vertex) continue;
-    const std::string ssf = SsfText(s.inputs);
-    if (!WriteFile((dir / s.file).replace_extension(".ssf"), ssf.data(), ssf.size())) return false;
+  for (const SampleFile& f : SampleFiles()) {
+    const std::vector<uint8_t> code = SampleShader(f.file);
+    if (code.empty() || !WriteFile(dir / f.file, code.data(), code.size())) return false;
+    if (f.declaration.empty()) continue;
+    const std::string ssf = SsfText(f.declaration);
+    if (!WriteFile((dir / f.file).replace_extension(".ssf"), ssf.data(), ssf.size())) return false;
   }
   ShaderListRow skinned{0, "meshbv.shd", "", "", "", "meshp.shd"};
   skinned.flag_a = 1;

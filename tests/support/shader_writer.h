@@ -27,25 +27,8 @@
 #include <vector>
 
 #include "platform/gpu/shader_container.h"
+#include "tools/shader_asm/shader_asm.h"
 
-struct ShaderConstantBuffer {
-  std::string name;
-  uint32_t size;
-};
-
-struct ShaderSignatureElement {
-  std::string semantic;
-  uint32_t semantic_index = 0;
-  uint32_t system_value = 0;    // 0 for an element the input assembler feeds
-  uint32_t component_type = 3;  // 1 unsigned, 2 signed, 3 float
-  uint32_t reg = 0;
-  uint8_t mask = 0xF;
-  uint8_t rw_mask = 0xF;
-};
-
-// System values of signature elements.
-constexpr uint32_t kSystemPosition = 1;
-constexpr uint32_t kSystemTarget = 64;
 // The "ret" instruction: the shortest program that does anything.
 constexpr uint32_t kProgramReturn = 0x0100003E;
 
@@ -71,6 +54,10 @@ private:
   };
   std::vector<Part> chunks_;
 };
+
+// The container of an assembled program: its reflection, signatures and
+// program chunk, with the checksum.
+std::vector<uint8_t> BuildShaderContainer(const AssembledShader& shader);
 
 // The smallest container a device takes for a program of the type (model 5.0):
 // a program that returns, and an empty input signature.
@@ -115,7 +102,12 @@ std::string ShaderListText(const std::vector<ShaderListRow>& rows);
 
 // Writes "pcshader/" under the folder: the shader list and the files of the
 // built-in sets 1, 3 and 4 and of the mesh sets 9 and 17 (list indices 0 and
-// 8), each vertex program with its ".ssf" declaration and an input signature
-// that matches it, each program with the constant buffers its sets fill.
-// False when a file cannot be written.
+// 8), assembled from the sample programs of tools/shaders, each vertex
+// program with its ".ssf" declaration. False when a file cannot be written
+// (or a sample program does not assemble).
 bool WriteSampleShaders(const std::string& folder);
+// The container of a sample program by its file name ("basic_p.shd"),
+// empty for a name the samples lack.
+std::vector<uint8_t> SampleShader(const std::string& file);
+// The ".ssf" elements of a sample vertex program's declaration.
+std::vector<SsfElement> SampleShaderDeclaration(const std::string& file);

@@ -38,6 +38,8 @@ TEST_F(StartupTest, DeviceCallsComeInOrder) {
       "CreateDepthStencilState", "CreateRasterizerState", "OMSetDepthStencilState", "RSSetState",
       // screen quad and sampler
       "CreateBuffer", "UpdateSubresource", "CreateSamplerState",
+      // the blend of mode 0, where the blend cache starts
+      "CreateBlendState", "OMSetBlendState",
       // sequential indices and the shared constants
       "CreateBuffer", "UpdateSubresource", "CreateBuffer",
       // the "white" texture
@@ -62,9 +64,9 @@ TEST_F(StartupTest, DeviceCallsComeInOrder) {
   EXPECT_EQ(DetailOf("CreateTexture2D", 0), "2048x2048 RGBA8 bind=SR|RT -> #8");
   EXPECT_EQ(DetailOf("CreateTexture2D", 2), "2048x2048 D32S8X24 bind=DS -> #14");
   EXPECT_EQ(DetailOf("CreateBuffer", 0), "96 bytes bind=VB -> #18");
-  EXPECT_EQ(DetailOf("CreateBuffer", 1), "262140 bytes bind=VB|IB -> #20");
-  EXPECT_EQ(DetailOf("CreateBuffer", 2), "256 bytes bind=CB -> #21");
-  EXPECT_EQ(DetailOf("CreateTexture2D", 3), "32x32 RGBA8 bind=SR -> #22");
+  EXPECT_EQ(DetailOf("CreateBuffer", 1), "262140 bytes bind=VB|IB -> #21");
+  EXPECT_EQ(DetailOf("CreateBuffer", 2), "256 bytes bind=CB -> #22");
+  EXPECT_EQ(DetailOf("CreateTexture2D", 3), "32x32 RGBA8 bind=SR -> #23");
   EXPECT_EQ(DetailOf("Draw"), "4 from 0");
   EXPECT_EQ(DetailOf("Present"), "sync=0 flags=0");
   // Alt+Enter and other system mode switches are the program's own business.
