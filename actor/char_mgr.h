@@ -10,6 +10,7 @@
 
 #include "actor/anim_layer.h"
 #include "actor/arrange_base.h"
+#include "actor/calc.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 
@@ -23,19 +24,6 @@ struct ModelNode;
 struct ObjectSetTable;
 struct ScriptValue;
 struct SkillRecord;
-
-// Damage accumulator of a defender: hit resolution writes it, bosses read
-// their parts' records.
-class CCalc {
-public:
-  void ClearCalc() { *this = CCalc{}; }
-
-  int32_t hitCount = 0;
-  float sinceLastHit = 0.0f;  // ticks; the character update advances it
-  float largestDamage = 0.0f;
-  float totalDamage = 0.0f;
-  float lastDamage = 0.0f;
-};
 
 // The ailment timers (active while above 0): poison, paralysis, heavy,
 // flame, freeze, misfortune, curse, five further timers, the halt timer,

@@ -15,6 +15,10 @@ bool CountsDown(int32_t mode) {
   }
 }
 
+int32_t ModeClass(int32_t mode) { return mode >= 0 && mode <= 3 ? mode + 1 : 5; }
+
+bool IsDim(int32_t mode) { return mode == 6 || mode == 10; }
+
 }  // namespace
 
 void SceneFadeInit(SceneFade* fade) {
@@ -41,6 +45,36 @@ void SceneFadeIn(SceneFade* fade, int32_t mode, int32_t frames) {
   fade->count = count;
   fade->total = static_cast<float>(frames + 1);
   if (frames == 0) fade->count = fade->total = 0.0f;
+}
+
+void SceneFadeOut(SceneFade* fade, int32_t mode, int32_t frames) {
+  const int32_t k = frames >= 1 ? frames - 1 : frames;
+  float count = 0.0f;
+  if (fade->count != fade->total) {
+    if (CountsDown(fade->mode)) {
+      const float r = fade->total > 0.0f ? fade->count / fade->total : 0.0f;
+      count = std::trunc(static_cast<float>(k + 1) * r + 0.5f);
+    } else {
+      const float r = fade->total > 0.0f ? fade->count / fade->total : 1.0f;
+      count = std::trunc(static_cast<float>(k) * r + 0.5f);
+    }
+  }
+  fade->mode = mode + 2;
+  fade->count = count;
+  fade->total = static_cast<float>(k + 1);
+  if (k == 0) fade->count = fade->total = 2.0f;
+}
+
+int32_t SceneFadeBusy(const SceneFade* fade) {
+  if (fade->count == fade->total) return 0;
+  if (fade->count == 0.0f && IsDim(fade->mode)) return 0;
+  return ModeClass(fade->mode);
+}
+
+int32_t SceneFadeCovering(const SceneFade* fade) {
+  if (fade->count > 0.0f && fade->mode != 4) return ModeClass(fade->mode);
+  if (fade->count <= 0.0f && IsDim(fade->mode)) return 5;
+  return 0;
 }
 
 void StepFade(SceneFade* fade) {

@@ -24,7 +24,66 @@ void PutVertex(PolygonVertex& out, float x, float y, float z) {
   out.z = z;
 }
 
+constexpr float kFarthest = 65535.0f;
+
+// The stored form of a depth: 65535 - depth in 16 bits.
+uint16_t StoredDepth(uint32_t depth) { return static_cast<uint16_t>(~depth); }
+
+template <class Vertex>
+void PutColour(Vertex& out, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  out.r = r;
+  out.g = g;
+  out.b = b;
+  out.a = a;
+}
+
+// Texture coordinates, colour and the position in the record's own type.
+template <class Vertex, class Coord>
+void PutTextured(Vertex& out, Coord x, Coord y, uint8_t r, uint8_t g, uint8_t b, uint8_t a, float u, float v) {
+  out.u = u;
+  out.v = v;
+  PutColour(out, r, g, b, a);
+  out.x = x;
+  out.y = y;
+}
+
 }  // namespace
+
+void SetSpriteVertex(SpriteVertex* out, int16_t x, int16_t y, int32_t depth, uint8_t r, uint8_t g, uint8_t b,
+                     uint8_t a, float u, float v) {
+  PutTextured(*out, static_cast<float>(x), static_cast<float>(y), r, g, b, a, u, v);
+  out->depth = StoredDepth(static_cast<uint32_t>(depth));
+}
+
+void SetSpriteVertexFD(SpriteVertex* out, float x, float y, float depth, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
+                       float u, float v) {
+  PutTextured(*out, x, y, r, g, b, a, u, v);
+  // A depth outside the 16-bit range has no whole-number form to take.
+  float clamped = depth >= 0.0f ? depth : 0.0f;
+  if (clamped > kFarthest) clamped = kFarthest;
+  out->depth = StoredDepth(static_cast<uint32_t>(clamped));
+}
+
+void SetSpriteVertexF(PolygonVertex* out, float x, float y, float z, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
+                      float u, float v) {
+  PutTextured(*out, x, y, r, g, b, a, u, v);
+  out->z = z;
+}
+
+void SetColorVertex(ColorVertex* out, int16_t x, int16_t y, int32_t depth, uint8_t r, uint8_t g, uint8_t b,
+                    uint8_t a) {
+  PutColour(*out, r, g, b, a);
+  out->x = static_cast<float>(x);
+  out->y = static_cast<float>(y);
+  out->depth = StoredDepth(static_cast<uint32_t>(depth));
+}
+
+void SetRectVertexPair(SpriteVertex20* pair, int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint32_t depth,
+                       uint8_t r, uint8_t g, uint8_t b, uint8_t a, float tu0, float tv0, float tu1, float tv1) {
+  PutTextured(pair[0], x0, y0, r, g, b, a, tu0, tv0);
+  PutTextured(pair[1], x1, y1, r, g, b, a, tu1, tv1);
+  pair[0].depth = pair[1].depth = StoredDepth(depth);
+}
 
 int32_t MakeSphereMesh(PolygonVertex** out, int32_t slices, int32_t stacks, const Vec4& centre, float radius) {
   if (out == nullptr) return 0;

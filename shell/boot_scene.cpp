@@ -1,10 +1,58 @@
-// The boot scene, which the game object installs first. Its hand-over to the
-// title scene comes with the title; until then it keeps the frames going
-// and draws nothing.
+// The boot scene, which the game object installs first: it waits for the
+// logo movie and the screen fade, then builds the title.
+#include <cstring>
+
+#include "core/memory/mem_alloc.h"
+#include "effect/scene_fade.h"
 #include "shell/game.h"
+#include "shell/render_states.h"
+#include "shell/title.h"
 
-uint8_t CGame::BootCalc(int32_t, int32_t) { return 1; }
+namespace {
 
-void CGame::BootRCalc(int32_t) {}
+constexpr int32_t kMusicFadeFrames = 30;
 
-void CGame::BootDraw() {}
+}  // namespace
+
+uint8_t CGame::BootCalc(int32_t, int32_t) {
+  StepFade(&sceneFade);
+  switch (sceneState) {
+    case kBootWaitMovie:
+      if (global->IsMovieDone()) {
+        sceneState = kBootWaitFade;
+        bgm.StopBGM(kMusicFadeFrames);
+      }
+      break;
+    case kBootBuildTitle:
+      break;
+    default:
+      if (SceneFadeBusy(&sceneFade) != 0 && global->IsMovieDone()) break;
+      sceneState = kBootReady;
+      bgm.StopBGM(0);
+      break;
+  }
+  return 1;
+}
+
+void CGame::BootRCalc(int32_t flag) {
+  if (flag == 0) return;
+  if (sceneState == kBootReady) {
+    sceneState = kBootBuildTitle;
+    return;
+  }
+  if (sceneState != kBootBuildTitle) return;
+  kernel->FlushCues();
+  void* block = MemAllocBack(TitleObjectBytes(), "tmpCTitle");
+  // Without its title the program has nothing to show; it waits and asks again.
+  if (block == nullptr) return;
+  std::memset(block, 0, TitleObjectBytes());
+  title = static_cast<TitleState*>(block);
+  title->TitleInit(this);
+  SetFunction(&CGame::TitleCalc, &CGame::TitleRCalc, &CGame::TitleDraw, nullptr);
+  sceneState = kTitleMenu;
+}
+
+void CGame::BootDraw() {
+  kernel->SetRenderState(kRsClear, 0, 0);
+  SetPassStates(*kernel, 1);
+}

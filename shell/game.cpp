@@ -25,6 +25,7 @@
 #include "shell/game_main.h"
 #include "shell/paths.h"
 #include "shell/system_data.h"
+#include "shell/title.h"
 #include "sound/sound_resources.h"
 #include "ui/ui_pools.h"
 #include "ui/window_game.h"
@@ -356,6 +357,13 @@ void CGame::Shutdown() {
   // Placed objects that outlived the scene go now, while the locks and pools
   // their destructors use are still there.
   DeleteActorObjects();
+  // A title still running; a save image it carried goes with the save
+  // requests.
+  if (title != nullptr) {
+    title->Release(this);
+    MemFree(title);
+    title = nullptr;
+  }
 
   // 8, 9. Menus, scripts, object sets, portraits, ripples, the sphere.
   menuLayout.Release();

@@ -39,6 +39,7 @@ class CArrangeBase;
 class CCharMgr;
 class GameMain;
 struct ScriptFunc;
+struct TitleState;
 struct ScriptValue;
 struct UserRenderTarget;
 struct WindowWork;
@@ -126,10 +127,21 @@ public:
 
   // Installs the scene callbacks, all four at once; a null one is empty.
   void SetFunction(SceneCalc calc, SceneRCalc rcalc, SceneDraw draw3d, SceneDraw draw2d);
-  // The boot scene, the first of the run.
+  // The boot scene, the first of the run: waits for the logo movie and the
+  // scene fade, then builds the title object and installs the title.
   uint8_t BootCalc(int32_t lastTick, int32_t firstTick);
   void BootRCalc(int32_t flag);
   void BootDraw();
+  // The title scene: its menus per tick; after the frame, the start of play
+  // (the game scene's callbacks and a new GameMain); the model and menus.
+  uint8_t TitleCalc(int32_t lastTick, int32_t firstTick);
+  void TitleRCalc(int32_t flag);
+  void TitleDraw();
+  // The game scene.
+  uint8_t GameCalc(int32_t lastTick, int32_t firstTick);
+  void GameRCalc(int32_t flag);
+  void GameDraw3D();
+  void GameDraw2D();
 
   // ---- events and scripts ----
 
@@ -282,6 +294,9 @@ public:
   MeshDrawHooks savedMeshHooks{};
   int16_t requestedBgm = 0;      // -1 none; the frame step starts it
   GameMain* gameMain = nullptr;  // the game scene; null outside play
+  TitleState* title = nullptr;   // "tmpCTitle" while the title runs
+  uint16_t sceneState = 0;       // the boot and title scenes' state (SceneState)
+  int32_t drawMode = 0;          // 3 while the title draws its model
 
   // What every script and character reads: the script text store, the
   // expression context, and the loaded object sets.
@@ -373,6 +388,7 @@ public:
   // member's character while it has one.
   PcTable partyChars{};
 
+  UserRenderTarget* shadowTarget = nullptr;   // "rtshadow"
   UserRenderTarget* miniMapTarget = nullptr;  // "rt_mmp"
   UserRenderTarget* iconTarget = nullptr;     // "rt_icon0"
 

@@ -34,6 +34,8 @@
 
 class CCharMgr;
 class CGame;
+struct MeshDrawContext;
+struct MeshPartRecord;
 
 constexpr int32_t kPartyMemberCount = 10;  // member indices 0 to 9
 constexpr int32_t kActivePartySlots = 4;   // three members, then the guest
@@ -341,6 +343,19 @@ public:
   // attached with after the frame.
   Mat44 view{};
   Mat44 projection{};
+
+  // ---- what the per-draw mesh constants read ----
+  // Per-draw mesh constants of a draw and of a part (render/mesh_shader).
+  void MeshShaderSetup(const MeshPartRecord* part);
+  void MeshShaderSetupAlt(const MeshDrawContext* context);
+  int32_t sceneLit = 0;        // the 3D pass draws the lit scene
+  uint8_t drawingObjects = 0;  // the placed objects are being drawn
+  // The characters' point lights the update gathered: positions (x, y, z
+  // and a range) and colours.
+  static constexpr int32_t kCharLights = 6;
+  int32_t charLightCount = 0;
+  Vec4 charLightPositions[kCharLights]{};
+  Vec4 charLightColours[kCharLights]{};
 
   // The current map's event boxes.
   EvBox evBox{};

@@ -30,6 +30,7 @@
 #include "shell/display.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
+#include "shell/movie.h"
 #include "shell/pad_button_map.h"
 #include "shell/paths.h"
 #include "shell/run_options.h"
@@ -336,6 +337,7 @@ int CGLOBAL::GameRun() {
     platform::audio::HeadlessFollowClock();
     platform::timer::RunDue();
     if (!FrameStep()) break;
+    TraceStartupStep("FrameEnd");
     if (frame_limit > 0 && ++frames >= frame_limit) SetQuitRequest(1);
   }
 
@@ -358,6 +360,13 @@ void CGLOBAL::ShutDownGraphics() {
 void CGLOBAL::ShutDown() {
   TraceStartupStep("FlushCues");
   kernel.FlushCues();
+  // A movie still playing when the program ends goes with its player.
+  if (movie != nullptr) {
+    MemFreeIfSet(movie->buffer);
+    movie->player.Close();
+    MemFree(movie);
+    movie = nullptr;
+  }
   TraceStartupStep("ReleaseDialogFont");
   ReleaseDialogFont(&text);
   TraceStartupStep("ReleaseSystemTextures");

@@ -16,12 +16,13 @@
 #include "input/touch_gesture.h"
 #include "input/touch_panel.h"
 #include "render/font2.h"
+#include "render/sprite_math.h"
 #include "render/tex_mgr_y.h"
 #include "render/text_renderer.h"
 #include "sound/sound_interface.h"
 
 class CGame;
-struct MoviePlayer;
+struct SAviMgr;
 
 constexpr uint32_t kGlobalObjectBytes = 557632;
 constexpr uint32_t kGameObjectBytes = 1481184;
@@ -137,14 +138,22 @@ public:
   void AtodeReleaseTexture(int32_t slot);
 
   // ---- movies ----
-  // Plays the movie named (folder and extension dropped) unless the settings
-  // suppress it. Returns 0.
+  // Plays the movie named (folder and extension dropped; options MovieOption
+  // bits) unless the settings suppress it or one plays already; a movie that
+  // cannot be opened leaves no player. Returns 0; the mode is not used.
   int32_t PlayMovie(const char* name, int32_t mode, uint32_t options);
+  // True while no movie player exists.
   bool IsMovieDone() const { return movie == nullptr; }
+  // Full screen, once the player has warmed up.
   void DrawMovieFrame(int32_t ticks);
+  // Polls the input, counts the skip delay down by tick and starts the
+  // fade-out when the player skips the movie or its stream has ended.
   void UpdateMovieSkip(int32_t ticks);
-  // The player's state machine, once a frame after its end.
+  // The player's state machine, once a frame after its end: it stops the
+  // movie when the fade-out is over and releases the player once its
+  // textures are no longer drawn.
   void StepMoviePlayer();
+  // Stops the stream while the window is inactive, and runs it again.
   void SetMoviePaused(int32_t paused);
 
   // ---- members, in memory order ----
@@ -172,7 +181,7 @@ public:
   float tick_decrement;  // 1.0: taken from per-tick countdowns
   Sema load_cb_sema;     // "loadCBsema"
   Sema atode_sema;       // "atodesema": pushes into the deferred-release queue
-  MoviePlayer* movie;    // null when no movie plays
+  SAviMgr* movie;        // null when no movie plays
   uint32_t scene_open;   // a scene pass is open and still has to be closed
   uint32_t atode_kinds[kAtodeSlots][kAtodeEntries];
   uintptr_t atode_values[kAtodeSlots][kAtodeEntries];
@@ -183,6 +192,8 @@ public:
   int32_t system_textures[kSystemTextureCount];
   char base_folder[kPathChars];  // the executable's folder with a trailing "/"
   uint8_t last_update_result;
+  uint32_t pass2d;  // 1 while a scene draws its 2D layer in the 3D draw
+  ProjectionCache projection;
   // Pushes the queue could not take in the form asked, and pushes made while
   // a nested flush was starting: internal errors, never expected.
   uint32_t atode_errors;

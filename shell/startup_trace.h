@@ -1,5 +1,6 @@
 // Start-up and shut-down report every step they take, by name, to a hook
-// that tests install; without one nothing happens.
+// that tests install, and the frame loop the end of each frame it runs
+// ("FrameEnd"); without a hook nothing happens.
 #pragma once
 
 using StartupStepHook = void (*)(const char* step, void* user);

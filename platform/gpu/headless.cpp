@@ -18,6 +18,19 @@ namespace {
 class Tracked;
 class Storage;
 
+// Repeats the first `unit` bytes over every whole unit of the buffer, with
+// few copies: a screen-sized clear costs little even in checked builds.
+void RepeatFirstUnit(std::vector<uint8_t>& bytes, size_t unit) {
+  const size_t total = bytes.size() / unit * unit;
+  if (total == 0) return;
+  uint8_t* base = bytes.data();
+  for (size_t filled = unit; filled < total;) {
+    const size_t copy = std::min(filled, total - filled);
+    std::memcpy(base + filled, base, copy);
+    filled += copy;
+  }
+}
+
 struct FailRule {
   uint32_t skip = 0;
   uint32_t times = 0;
@@ -587,7 +600,9 @@ public:
       pixel[i] = static_cast<uint8_t>(std::lround(std::clamp(rgba[i], 0.0f, 1.0f) * 255.0f));
     for (uint32_t slice = 0; slice < tex->desc_.array_size; ++slice) {
       std::vector<uint8_t>& bytes = tex->Bytes(slice * tex->desc_.mip_levels + v->desc_.mip_slice);
-      for (size_t i = 0; i + 4 <= bytes.size(); i += 4) std::memcpy(&bytes[i], pixel, 4);
+      if (bytes.size() < 4) continue;
+      std::memcpy(bytes.data(), pixel, 4);
+      RepeatFirstUnit(bytes, 4);
     }
   }
 
@@ -598,11 +613,22 @@ public:
     auto* v = view != nullptr ? static_cast<HDepthStencilView*>(view) : nullptr;
     HTexture* tex = v != nullptr ? AsTexture(v->resource_) : nullptr;
     if (tex == nullptr || tex->desc_.format != Format::D32_FLOAT_S8X24_UINT) return;
+    const bool both = (flags & (kClearDepth | kClearStencil)) == (kClearDepth | kClearStencil);
     for (uint32_t slice = 0; slice < tex->desc_.array_size; ++slice) {
       std::vector<uint8_t>& bytes = tex->Bytes(slice * tex->desc_.mip_levels + v->desc_.mip_slice);
-      for (size_t i = 0; i + 8 <= bytes.size(); i += 8) {
-        if ((flags & kClearDepth) != 0) std::memcpy(&bytes[i], &depth, 4);
-        if ((flags & kClearStencil) != 0) bytes[i + 4] = stencil;
+      // Each texel: the depth, the stencil byte and three unused bytes,
+      // which nothing writes: a whole clear repeats the first texel's.
+      const size_t texels = bytes.size() / 8;
+      uint8_t* p = bytes.data();
+      if (both && texels > 0) {
+        std::memcpy(p, &depth, 4);
+        p[4] = stencil;
+        RepeatFirstUnit(bytes, 8);
+        continue;
+      }
+      for (size_t i = 0; i < texels; ++i) {
+        if ((flags & kClearDepth) != 0) std::memcpy(p + 8 * i, &depth, 4);
+        if ((flags & kClearStencil) != 0) p[8 * i + 4] = stencil;
       }
     }
   }

@@ -1,8 +1,9 @@
-// The light-volume sphere: one triangle strip per stack, closed exactly on
-// its poles and its seam.
+// The 2D vertex setters, and the light-volume sphere: one triangle strip per
+// stack, closed exactly on its poles and its seam.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "core/math/vector.h"
 #include "core/memory/mem_alloc.h"
@@ -11,6 +12,74 @@
 #include "tests/support/core_fixture.h"
 
 namespace {
+
+constexpr uint16_t kKept = 0xABCD;
+
+// Depth 0 is nearest, stored as 0xFFFF; whole depths store the low 16 bits
+// of their complement.
+TEST(VertexSetters, WholeDepthsAreStoredAsTheirComplement) {
+  struct Case {
+    int32_t depth;
+    uint16_t stored;
+  };
+  const Case cases[] = {{0, 0xFFFF}, {65535, 0}, {1, 0xFFFE}, {-1, 0}, {65536, 0xFFFF}};
+  for (const Case c : cases) {
+    SCOPED_TRACE(c.depth);
+    SpriteVertex s{};
+    s.reserved = kKept;
+    SetSpriteVertex(&s, -3, 7, c.depth, 1, 2, 3, 4, 0.5f, 0.25f);
+    EXPECT_EQ(s.depth, c.stored);
+    EXPECT_EQ(s.reserved, kKept);
+    EXPECT_EQ(s.x, -3.0f);
+    EXPECT_EQ(s.y, 7.0f);
+    EXPECT_TRUE(s.r == 1 && s.g == 2 && s.b == 3 && s.a == 4 && s.u == 0.5f && s.v == 0.25f);
+    ColorVertex c16{};
+    c16.reserved = kKept;
+    SetColorVertex(&c16, 5, -6, c.depth, 9, 8, 7, 6);
+    EXPECT_EQ(c16.depth, c.stored);
+    EXPECT_EQ(c16.reserved, kKept);
+    EXPECT_TRUE(c16.x == 5.0f && c16.y == -6.0f && c16.r == 9 && c16.a == 6);
+  }
+}
+
+// A float depth is taken toward zero within 0..65535 before it is stored:
+// one far outside the range, or not a number, has no whole value of its own.
+TEST(VertexSetters, FloatDepthsAreTruncatedWithinTheRange) {
+  struct Case {
+    float depth;
+    uint16_t stored;
+  };
+  const Case cases[] = {
+      {0.0f, 0xFFFF},  {65535.0f, 0},   {1.9f, 0xFFFE}, {65534.9f, 1},         {-0.5f, 0xFFFF},
+      {70000.0f, 0},   {1e30f, 0},      {-1e30f, 0xFFFF}, {std::numeric_limits<float>::quiet_NaN(), 0xFFFF},
+  };
+  for (const Case c : cases) {
+    SCOPED_TRACE(c.depth);
+    SpriteVertex s{};
+    s.reserved = kKept;
+    SetSpriteVertexFD(&s, 1.5f, -2.5f, c.depth, 1, 2, 3, 4, 8.0f, 9.0f);
+    EXPECT_EQ(s.depth, c.stored);
+    EXPECT_EQ(s.reserved, kKept);
+    EXPECT_TRUE(s.x == 1.5f && s.y == -2.5f && s.u == 8.0f && s.v == 9.0f);
+  }
+}
+
+TEST(VertexSetters, RectanglePairsAndPolygonVertices) {
+  SpriteVertex20 pair[2] = {};
+  pair[0].reserved = pair[1].reserved = kKept;
+  SetRectVertexPair(pair, 10, 20, 30, 40, 100, 1, 2, 3, 4, 0.1f, 0.2f, 0.3f, 0.4f);
+  EXPECT_TRUE(pair[0].x == 10 && pair[0].y == 20 && pair[0].u == 0.1f && pair[0].v == 0.2f);
+  EXPECT_TRUE(pair[1].x == 30 && pair[1].y == 40 && pair[1].u == 0.3f && pair[1].v == 0.4f);
+  for (const SpriteVertex20& v : pair) {
+    EXPECT_EQ(v.depth, 65435);
+    EXPECT_EQ(v.reserved, kKept);
+    EXPECT_TRUE(v.r == 1 && v.g == 2 && v.b == 3 && v.a == 4);
+  }
+  PolygonVertex p{};
+  SetSpriteVertexF(&p, 1, 2, 3, 4, 5, 6, 7, 0.5f, 0.75f);
+  EXPECT_TRUE(p.x == 1 && p.y == 2 && p.z == 3 && p.r == 4 && p.g == 5 && p.b == 6 && p.a == 7);
+  EXPECT_TRUE(p.u == 0.5f && p.v == 0.75f);
+}
 
 class SphereMeshTest : public CoreTest {};
 

@@ -363,9 +363,9 @@ TEST_F(FrameStepTest, RequestedMusicStartsAfterTheTicks) {
 TEST_F(FrameStepTest, AMovieOwnsTheFrame) {
   GameMain& play = StartPlay(0x31);
   play.ffTurbo = 1;
-  auto* player = static_cast<MoviePlayer*>(MemAlloc(kMoviePlayerBytes, "SAviMgr"));
+  auto* player = static_cast<SAviMgr*>(MemAlloc(MovieBlockBytes(), "SAviMgr"));
   ASSERT_NE(player, nullptr);
-  *player = MoviePlayer{};
+  *player = SAviMgr{};
   player->skip_countdown = 30;
   global->movie = player;
   const int32_t bgm_ticks = game->bgm.tick_count_;

@@ -58,17 +58,22 @@ TEST_F(SoundThreadTest, ShutdownWaitsForAPassThatIsRunning) {
   const std::string path = LevelEffect("slow");
   SoundEngine& e = GetSoundEngine();
   std::atomic<bool> holding{false};
+  std::atomic<bool> pass_waiting{false};
   std::atomic<bool> released{false};
+  // The lock is held until the pass is seen waiting for it, however long a
+  // loaded machine takes to get there, and a while beyond.
   std::thread holder([&] {
     SoundLock lock(e.effect_lock);
     holding = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    WaitFor([&] { return pass_waiting.load(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     released = true;
   });
   ASSERT_TRUE(WaitFor([&] { return holding.load(); }));
   SndQueueEffect(path.c_str(), nullptr, nullptr, nullptr, kPlacementFlat, 0, 1.0f, 0, 1.0f, 1, 0.0f);
-  std::this_thread::sleep_for(std::chrono::milliseconds(40));
-  EXPECT_EQ(e.busy.load(), 1);
+  const bool busy = WaitFor([&] { return e.busy.load() == 1; });
+  pass_waiting = true;
+  EXPECT_TRUE(busy);
   EXPECT_EQ(SndShutdown(), 1);
   EXPECT_TRUE(released.load());
   EXPECT_EQ(e.busy.load(), 0);

@@ -1,14 +1,26 @@
 #include "tests/support/sample_data.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "tests/support/efx_writer.h"
+#include "tests/support/font_writer.h"
+#include "tests/support/game_table_writer.h"
+#include "tests/support/input_script_writer.h"
+#include "tests/support/model_writer.h"
+#include "tests/support/shader_writer.h"
+#include "tests/support/sound_table_writer.h"
+#include "tests/support/table_writer.h"
+#include "tests/support/text_code_writer.h"
 #include "tests/support/texture_writer.h"
 
 namespace {
+
+constexpr const char* kLanguages[] = {"en", "ja"};
 
 bool WriteFile(const std::string& folder, const std::string& relative, const std::vector<uint8_t>& bytes) {
   const std::filesystem::path full = std::filesystem::path(folder) / relative;
@@ -22,6 +34,62 @@ bool WriteFile(const std::string& folder, const std::string& relative, const std
 bool WriteText(const std::string& folder, const std::string& relative, const std::string& text) {
   return WriteFile(folder, relative, std::vector<uint8_t>(text.begin(), text.end()));
 }
+
+bool WriteInEachLanguage(const std::string& folder, const std::string& relative, const std::vector<uint8_t>& bytes) {
+  for (const char* language : kLanguages)
+    if (!WriteFile(folder, std::string("lang/") + language + "/" + relative, bytes)) return false;
+  return true;
+}
+
+// A 32-bit linear ITP image of the pixels.
+std::vector<uint8_t> Itp32(int width, int height, const std::vector<Rgba>& pixels) {
+  ItpSpec spec;
+  spec.word = ItpWord(kItpKind32, false, 0);
+  spec.width = width;
+  spec.height = height;
+  for (const Rgba& p : pixels) spec.pixels.insert(spec.pixels.end(), {p.b, p.g, p.r, p.a});
+  return WriteItp(spec);
+}
+
+std::vector<uint8_t> PlainItp(Rgba colour) { return Itp32(8, 8, std::vector<Rgba>(64, colour)); }
+
+void FillRect(std::vector<Rgba>& pixels, int width, int x0, int y0, int x1, int y1, Rgba colour) {
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) pixels[static_cast<size_t>(y * width + x)] = colour;
+}
+
+// 256 x 256: the entry plate in the top left (128 x 24), and from row 32 on
+// sixteen-row label strips, the chosen form in the left half and the other
+// in the right, each a bar as long as its row number says.
+std::vector<uint8_t> IconSheet() {
+  constexpr int kSide = 256;
+  std::vector<Rgba> pixels(kSide * kSide, Rgba{0, 0, 0, 0});
+  FillRect(pixels, kSide, 0, 0, 128, 24, Rgba{40, 60, 110, 200});
+  FillRect(pixels, kSide, 2, 2, 126, 22, Rgba{70, 100, 170, 220});
+  for (int row = 2; row < 9; ++row) {
+    const int top = row * 16;
+    const int length = 40 + 8 * row;
+    FillRect(pixels, kSide, 8, top + 4, 8 + length, top + 12, Rgba{255, 240, 200, 255});
+    FillRect(pixels, kSide, 136, top + 4, 136 + length, top + 12, Rgba{150, 150, 160, 255});
+  }
+  return Itp32(kSide, kSide, pixels);
+}
+
+// 512 x 32: a band that fades out toward both ends.
+std::vector<uint8_t> FooterSheet() {
+  constexpr int kWidth = 512, kHeight = 32;
+  std::vector<Rgba> pixels;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const int edge = std::min(x, kWidth - 1 - x);
+      const auto alpha = static_cast<uint8_t>(std::min(255, edge * 2));
+      const bool line = y >= 12 && y < 20;
+      pixels.push_back(line ? Rgba{220, 220, 230, alpha} : Rgba{0, 0, 0, static_cast<uint8_t>(alpha / 2)});
+    }
+  return Itp32(kWidth, kHeight, pixels);
+}
+
+std::vector<uint8_t> ModelTexture(uint32_t seed) { return Itp32(32, 32, MakePicture(32, 32, seed, false)); }
 
 }  // namespace
 
@@ -40,4 +108,57 @@ bool WriteSampleEffects(const std::string& folder) {
          WriteFile(folder, std::string("efx/tex/") + kSampleEfxTexture + ".itp", WriteItp(texture));
 }
 
-bool WriteSampleData(const std::string& folder) { return WriteSampleEffects(folder); }
+bool WriteSampleScriptsAndTexts(const std::string& folder) {
+  for (const char* name : {"opepunc.txt", "rszpunc.txt", "scrpunc.txt"}) {
+    std::ifstream in(std::string(KESTROVA_TEST_DATA "/inc/") + name, std::ios::binary);
+    if (!in) return false;
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!WriteFile(folder, std::string("inc/") + name, bytes)) return false;
+  }
+  // Texts 1 and 3 head a save's description, 4 to 7 name the difficulties.
+  const std::vector<const char*> texts = {"",     "Play time %d:%02d:%02d", "", "Quilmarion", "Easy",
+                                          "Normal", "Hard",                 "Nightmare"};
+  return WriteInEachLanguage(folder, "text/strSystem.dbin", MakeTextDbin(texts, true));
+}
+
+bool WriteSampleFonts(const std::string& folder) {
+  const std::vector<CodePair>& pairs = Cp932DoubleBytePairs();
+  return WriteInEachLanguage(folder, "system/font.itf", WriteFont(SampleFont())) &&
+         WriteFile(folder, "system/fontdat/sjisutf8.dat", WriteSjisUtf8Dict(pairs)) &&
+         WriteFile(folder, "system/fontdat/utf8sjis.dat", WriteUtf8SjisDict(pairs));
+}
+
+bool WriteSampleTitle(const std::string& folder) {
+  // The model's materials name their textures, found in the texture folder.
+  uint32_t seed = 1;
+  for (const char* name : {"t_logo", "t_emblem", "t_cloth"})
+    if (!WriteFile(folder, std::string(name) + ".itp", ModelTexture(seed++))) return false;
+  return WriteFile(folder, "system/title.it3", SampleTitleModel()) &&
+         WriteFile(folder, "system/ti_icon.itp", IconSheet()) && WriteFile(folder, "system/cr.itp", FooterSheet()) &&
+         WriteFile(folder, "system/black.itp", PlainItp(Rgba{0, 0, 0, 255})) &&
+         WriteFile(folder, "system/white.itp", PlainItp(Rgba{255, 255, 255, 255}));
+}
+
+bool WriteSampleTables(const std::string& folder) {
+  const TbbImage items = MakeTbb({ItemHeader(), ItemRow("sword", "1"), ItemRow("potion", "134"), ItemRow("ore", "137")});
+  const std::vector<uint8_t> shops = ShopFile(ShopData({{{1, 0}, {ShopWords(0)}, {}}}));
+  return WriteInEachLanguage(folder, "text/item.tbb", items.Bytes()) && WriteFile(folder, "text/shop.tbb", shops) &&
+         WriteInEachLanguage(folder, "text/pc.tbl", PcFile(1, {"chr/pc01"}, PcBlock(116)));
+}
+
+bool WriteSampleInput(const std::string& folder) {
+  // The title is up within a few frames; confirming waits for its first
+  // five frame steps. The cursor starts on continue: one step down is quit.
+  InputScript script;
+  script.Line("# Waits for the title, then quits from its menu.");
+  script.Key(30, "DOWN", true).Key(31, "DOWN", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
+  return WriteText(folder, kTitleQuitInput, script.Text());
+}
+
+bool WriteSampleData(const std::string& folder) {
+  for (const auto& [relative, bytes] : SampleSoundFiles())
+    if (!WriteFile(folder, relative, bytes)) return false;
+  return WriteSampleEffects(folder) && WriteSampleScriptsAndTexts(folder) && WriteSampleFonts(folder) &&
+         WriteSampleTitle(folder) && WriteSampleShaders(folder) && WriteSampleTables(folder) &&
+         WriteSampleInput(folder);
+}

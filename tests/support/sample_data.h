@@ -1,6 +1,6 @@
 // The sample data folder that the program runs on without the game's own
 // data, written with the format writers of tests/support. Each kind of file
-// the program loads at start has its part here.
+// the program loads at start, and the title scene, has its part here.
 #pragma once
 
 #include <string>
@@ -13,3 +13,26 @@ bool WriteSampleData(const std::string& folder);
 // definitions kSampleEfxIds of efx_writer.h) and the texture it names,
 // "efx/tex/<kSampleEfxTexture>.itp".
 bool WriteSampleEffects(const std::string& folder);
+
+// The punctuation sets of "inc/" (those of tests/data/inc) and, in each
+// language folder, the system texts "text/strSystem.dbin".
+bool WriteSampleScriptsAndTexts(const std::string& folder);
+
+// The font "system/font.itf" of each language folder and the font's two
+// code dictionaries "system/fontdat/sjisutf8.dat" and "utf8sjis.dat".
+bool WriteSampleFonts(const std::string& folder);
+
+// The title: the model "system/title.it3" with the textures its materials
+// name, the icon sheet "system/ti_icon.itp" (plates and menu labels), the
+// footer "system/cr.itp", and the plain "system/black.itp" and
+// "system/white.itp".
+bool WriteSampleTitle(const std::string& folder);
+
+// The game tables the resource load reads: the item table, the shops and
+// the player characters.
+bool WriteSampleTables(const std::string& folder);
+
+// "title_quit.input": scripted input that waits for the title, then moves
+// the menu cursor down to quit and confirms.
+inline constexpr char kTitleQuitInput[] = "title_quit.input";
+bool WriteSampleInput(const std::string& folder);

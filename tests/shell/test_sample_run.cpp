@@ -1,0 +1,288 @@
+// Whole runs of the program on the sample data, in this process: the
+// scripted quit from the title's menu with everything given back, the
+// title's model drawn in every frame the title draws, a movie still playing
+// at the end, and replays that record the same frames.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "actor/actor_pools.h"
+#include "core/memory/mem_alloc.h"
+#include "effect/effect_pools.h"
+#include "field/group_obj.h"
+#include "field/motion_scr.h"
+#include "graphics/texture/movie_player.h"
+#include "platform/audio/audio.h"
+#include "platform/crt.h"
+#include "platform/gpu/gpu.h"
+#include "platform/input/input.h"
+#include "platform/os.h"
+#include "render/font2.h"
+#include "script/expr/definitions.h"
+#include "script/script_file.h"
+#include "shell/frame_step.h"
+#include "shell/game.h"
+#include "shell/global.h"
+#include "shell/title.h"
+#include "tests/shell/model_draws.h"
+#include "tests/support/arena_check.h"
+#include "tests/support/recorded_draws.h"
+#include "tests/support/input_script_writer.h"
+#include "tests/support/run_fixture.h"
+#include "tests/support/sample_data.h"
+#include "tests/support/sample_folder.h"
+#include "ui/ui_pools.h"
+
+namespace {
+
+namespace hl = platform::gpu::headless;
+
+class SampleRunTest : public RunTest {
+protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    ASSERT_FALSE(SampleDataFolder().empty());
+    GetRunOptions().data_folder = SampleDataFolder();
+    platform::UseManualClock(true, 1000000);
+  }
+  void TearDown() override {
+    platform::UseManualClock(false);
+    RunTest::TearDown();
+  }
+
+  static std::string Sample(const std::string& relative) { return SampleDataFolder() + "/" + relative; }
+
+  // The glyph-cache font stays for the whole run and goes with the arena:
+  // its file, its 72 cache cells and its palette.
+  static std::vector<uint32_t> WithTheFont(std::vector<uint32_t> blocks) {
+    const auto file = static_cast<uint32_t>(std::filesystem::file_size(Sample("lang/en/system/font.itf")));
+    blocks.insert(blocks.end(), {file, 72 * static_cast<uint32_t>(sizeof(Font2Cell)), 256 * 4});
+    return blocks;
+  }
+
+  // A run of at most `frames` frames replaying the input; 0 or the error.
+  int RunScript(const std::string& script_path, int32_t frames) {
+    std::string error;
+    EXPECT_TRUE(platform::input::LoadScript(script_path.c_str(), &error)) << error;
+    const int result = Run(frames);
+    platform::input::ResetHeadless();
+    return result;
+  }
+};
+
+// Every pool of the game object.
+const ObjectPool* const kGamePools[] = {
+    &ObjectArray,   &MotionScrPool,  &DefListPool,     &DefTablePool,    &CharAtariPool, &StatusMgrPool,
+    &GroupObjPool,  &ScriptFilePool, &TargetSightPool, &RipplePool,      &OrbSpritePool, &ParticlePool,
+    &NoticePool,    &HeadPopupPool,  &MinimapIconPool, &AniWinPool,      &StrPopupPool,  &EfxContPool,
+    &PSEContPool,   &ArgMarkerPool,  &HourZonePool,    &WindowPool,
+};
+
+// The quit input reaches the title with its model loaded, moves down to
+// quit and confirms: the program ends by itself, long before the frame limit, with every pool
+// empty, every block given back and no device object left.
+TEST_F(SampleRunTest, QuitsFromTheTitleMenuWithNothingLeft) {
+  std::vector<uint32_t> before, after;
+  bool on_title = false;
+  uint8_t quit = 0;
+  int32_t frames = -1;
+  std::vector<std::string> pools_left;
+  At("LoadSystemData", [&] { before = UsedBlockSizes(GetMemHeap()); });
+  At("FlushCues", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    // The title's model came from "system/title.it3".
+    on_title = g.game->title != nullptr && g.game->title->menuCursor == kTitleQuit &&
+               g.game->title->model.m_numchild > 0;
+    quit = GetQuitRequest();
+    frames = g.kernel.display_frames - 3;
+  });
+  At("ClearTouchRegions", [&] {
+    for (const ObjectPool* pool : kGamePools)
+      if (pool->items != nullptr || pool->count != 0) pools_left.push_back(std::to_string(pool->capacity));
+  });
+  At("DestroyInput", [&] { after = UsedBlockSizes(GetMemHeap()); });
+  EXPECT_EQ(RunScript(Sample(kTitleQuitInput), 600), 0);
+  EXPECT_TRUE(on_title);
+  EXPECT_EQ(quit, 1);
+  EXPECT_GT(frames, 40);
+  EXPECT_LT(frames, 60);
+  EXPECT_TRUE(pools_left.empty());
+  EXPECT_EQ(after, WithTheFont(before));
+  EXPECT_EQ(hl::LiveObjectCount(), 0u) << hl::LiveObjectsText();
+  SetQuitRequest(0);
+}
+
+// Every frame the title draws has its model drawn through the model
+// drawing of the 3D pass: each drawable node of "system/title.it3" once over
+// the draw and the flushes of passes 0 to 2, in the grey of the fade level
+// the frame drew with, from black up to full; frames without the title draw
+// none of it. The run quits from the menu with 0.
+TEST_F(SampleRunTest, EveryTitleFrameDrawsEachModelNodeOnceInTheFadesGrey) {
+  VertexConstantReader reader;
+  int32_t marks[2] = {-1, -1};
+  bool drawn = false;  // the frame under way draws the title
+  float grey = 0.0f;   // and in this grey
+  std::vector<float> greys;
+  std::vector<std::string> faults;
+  const auto mark = [&marks] {
+    for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
+  };
+  At("FrameStep", mark);
+  At("FrameEnd", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    std::vector<ModelDraw> seen;
+    for (int c = 0; c < 2; ++c) {
+      const std::vector<VertexConstantReader::Draw> draws = reader.Read(g.kernel, c, marks[c]);
+      if (g.game->title == nullptr) continue;
+      for (ModelDraw& d : ModelDraws(g.game->title->model, draws)) seen.push_back(std::move(d));
+    }
+    const std::vector<ModelDraw> want = drawn ? TitleModelDraws(grey) : std::vector<ModelDraw>{};
+    if (seen != want) faults.push_back("frame " + std::to_string(g.kernel.display_frames) + ": " +
+                                       testing::PrintToString(seen));
+    if (drawn) greys.push_back(grey);
+    // Drawing comes before the update: the next frame draws what this
+    // frame's update left, when it went on.
+    drawn = g.game->title != nullptr && g.last_update_result != 0;
+    grey = drawn ? static_cast<float>(static_cast<int32_t>(g.game->title->fade)) / 255.0f : 0.0f;
+    mark();
+  });
+  EXPECT_EQ(RunScript(Sample(kTitleQuitInput), 600), 0);
+  EXPECT_EQ(GetQuitRequest(), 1);
+  EXPECT_TRUE(faults.empty()) << testing::PrintToString(faults);
+  EXPECT_GT(greys.size(), 40u);
+  ASSERT_FALSE(greys.empty());
+  EXPECT_EQ(greys.front(), 0.0f) << "the first title frame draws the model black";
+  EXPECT_EQ(greys.back(), 1.0f);
+  SetQuitRequest(0);
+}
+
+// A run that ends while the logo movie plays gives its player back.
+TEST_F(SampleRunTest, AMovieStillPlayingAtTheEndIsReleased) {
+  std::vector<uint32_t> before, after;
+  bool playing = false;
+  At("LoadSystemData", [&] { before = UsedBlockSizes(GetMemHeap()); });
+  At("PlayMovie", [] { ScriptMovieFrames(1000); });
+  At("FlushCues", [&] { playing = GetGlobalObject()->movie != nullptr; });
+  At("DestroyInput", [&] { after = UsedBlockSizes(GetMemHeap()); });
+  EXPECT_EQ(Run(4), 0);
+  ScriptMovieFrames(0);
+  EXPECT_TRUE(playing);
+  EXPECT_EQ(after, WithTheFont(before));
+}
+
+// What one run did, frame by frame: a hash of the device calls, the 2D
+// draws with their vertices and constants, and the sound mixed; then the
+// exit state (result, quit flag, scene state, frames, the generator's next
+// number).
+struct RunRecord {
+  std::vector<uint64_t> frames;
+  std::vector<int64_t> exit;
+  size_t draws = 0;  // 2D draws with their vertices
+  bool operator==(const RunRecord&) const = default;
+};
+
+class Fnv {
+public:
+  void Add(const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) hash_ = (hash_ ^ p[i]) * 0x100000001B3ull;
+  }
+  void Add(const std::string& text) { Add(text.data(), text.size()); }
+  template <class T>
+  void AddValue(const T& value) {
+    Add(&value, sizeof(value));
+  }
+  uint64_t Value() const { return hash_; }
+
+private:
+  uint64_t hash_ = 0xCBF29CE484222325ull;
+};
+
+class ReplayTest : public SampleRunTest {
+protected:
+  static constexpr int32_t kReplayFrames = 90;
+
+  RunRecord Replay(const std::string& script_path, uint32_t seed) {
+    hl::Reset();
+    hl::SetTracing(true);
+    platform::audio::HeadlessCapture(true);
+    platform::UseManualClock(true, 1000000);
+    RunRecord record;
+    int32_t cue_marks[2] = {-1, -1};
+    // The graphics start-up seeds the generator from the clock; the seed
+    // given takes over after it.
+    At("SplashFrames", [seed] { crt::srand(seed); });
+    At("FrameStep", [&] {
+      const GraphicSystem& gs = GetGlobalObject()->kernel;
+      for (int c = 0; c < 2; ++c) cue_marks[c] = gs.cues.cue[c].write;
+      hl::ClearTrace();
+      platform::audio::HeadlessTakeCapture();
+    });
+    At("FrameEnd", [&] {
+      const CGLOBAL& g = *GetGlobalObject();
+      Fnv h;
+      for (const hl::TraceEntry& e : hl::Trace()) {
+        h.Add(e.call);
+        h.Add(e.detail);
+      }
+      hl::ClearTrace();
+      for (int c = 0; c < 2; ++c) {
+        for (const RecordedDraw& d : RecordedDraws(g.kernel, g.tex_mgr, c, cue_marks[c])) {
+          h.AddValue(d.slot);
+          h.AddValue(d.primitive);
+          h.AddValue(d.count);
+          h.Add(d.bytes.data(), d.bytes.size());
+          if (!d.bytes.empty()) ++record.draws;
+          for (const auto& stage : d.constants)
+            for (const std::vector<float>& words : stage) h.Add(words.data(), words.size() * sizeof(float));
+        }
+        cue_marks[c] = g.kernel.cues.cue[c].write;
+      }
+      const std::vector<int16_t> sound = platform::audio::HeadlessTakeCapture();
+      h.Add(sound.data(), sound.size() * sizeof(int16_t));
+      record.frames.push_back(h.Value());
+    });
+    At("FlushCues", [&] {
+      const CGLOBAL& g = *GetGlobalObject();
+      record.exit = {GetQuitRequest(), g.game->sceneState, g.kernel.display_frames, crt::rand()};
+    });
+    const int result = RunScript(script_path, kReplayFrames);
+    record.exit.insert(record.exit.begin(), result);
+    platform::audio::HeadlessCapture(false);
+    hl::SetTracing(false);
+    SetQuitRequest(0);
+    return record;
+  }
+};
+
+// The same input and seed give the same frames and the same end; another
+// seed or another input does not.
+TEST_F(ReplayTest, TheSameInputRecordsTheSameFrames) {
+  const RunRecord first = Replay(Sample(kTitleQuitInput), 1);
+  const RunRecord second = Replay(Sample(kTitleQuitInput), 1);
+  ASSERT_GT(first.frames.size(), 40u);
+  EXPECT_LT(first.frames.size(), size_t(kReplayFrames)) << "quit from the menu";
+  EXPECT_GT(first.draws, 15u * 40u) << "the title's sprites are in the record";
+  EXPECT_EQ(first.frames, second.frames);
+  EXPECT_EQ(first.exit, second.exit);
+
+  const RunRecord reseeded = Replay(Sample(kTitleQuitInput), 2);
+  EXPECT_NE(reseeded, first);
+
+  // Up instead of down: new game, then the difficulty menu; no quit.
+  InputScript other;
+  other.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
+  dir_.Write("other.input", other.Text());
+  const RunRecord changed = Replay(dir_ / "other.input", 1);
+  EXPECT_NE(changed.frames, first.frames);
+  EXPECT_EQ(changed.exit[2], kTitleDifficulty);
+  size_t same = 0;
+  while (same < first.frames.size() && first.frames[same] == changed.frames[same]) ++same;
+  EXPECT_GT(same, 20u) << "the runs agree until the inputs differ";
+}
+
+}  // namespace
