@@ -1,6 +1,7 @@
 // CcpiDecode over any image: nothing is read outside the image, nothing is
 // written outside the palette and the index image of the size the header
-// gives, and a decoded image sets every one of its pixels.
+// gives, and a decoded image sets every one of its pixels. The palette name
+// after the header, when there is one, ends inside the image.
 #include <cstring>
 #include <vector>
 
@@ -32,9 +33,19 @@ void FuzzSeeds(FuzzSeedList& seeds) {
   CcpiImage escapes = Sample(8, 2, 3, 1, 6, 0);
   escapes.tiles = {CcpiTile{{{1, 2, 3, 4}, {5, 6, 7, 8}}, {1, 255, 2, 0}}};
   seeds.Add(WriteCcpi(escapes));
+  // Tiles of 32 x 32 with many patterns: version 7 tables reach 255.
+  CcpiImage wide = Sample(64, 32, 5, 5, 7, 0x02);
+  seeds.Add(WriteCcpi(wide));
+  wide.version = 6;
+  seeds.Add(WriteCcpi(wide));
 }
 
 void FuzzInput(const uint8_t* data, size_t size) {
+  if (const char* name = CcpiPaletteName(data, size)) {
+    const auto* at = reinterpret_cast<const uint8_t*>(name);
+    FuzzCheck(at >= data + kCcpiHeaderBytes && at < data + size, "a palette name outside the image");
+    FuzzCheck(std::memchr(at, 0, static_cast<size_t>(data + size - at)) != nullptr, "a palette name without its end");
+  }
   // The palette lives on the heap at its exact size, the index image in the
   // room: a write past either is caught.
   std::vector<uint8_t> palette(256 * 4);

@@ -13,6 +13,9 @@ void FuzzSeeds(FuzzSeedList& seeds) {
   seeds.Add(WriteIro({{1, 2, 3, 4}, {5, 6, 7, 8}}));
   seeds.Add(WriteIro(std::vector<Rgba>(256, Rgba{9, 9, 9, 0})));
   seeds.Add(WriteIro({}, 300));
+  seeds.Add(WriteIro({}, 0));
+  const std::vector<uint8_t> whole = WriteIro({{1, 2, 3, 4}}, 256);
+  seeds.Add(std::vector<uint8_t>(whole.begin(), whole.begin() + 600));
 }
 
 void FuzzInput(const uint8_t* data, size_t size) {

@@ -16,6 +16,8 @@ void FuzzSeeds(FuzzSeedList& seeds) {
   seeds.Add(WriteIti(888, 4, 2, plane, {}, {}));
   seeds.Add(WriteIti(0, 4, 2, plane, {}));
   seeds.Add(WriteIti(7, 4, 2, plane, plane));
+  seeds.Add(WriteIti(667, 4, 2, plane, plane, {}, {5, 6, 7}));
+  seeds.Add(WriteIti(666, 4, 2, plane, {}, {9}));
 }
 
 void FuzzInput(const uint8_t* data, size_t size) {

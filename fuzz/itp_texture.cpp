@@ -3,7 +3,9 @@
 //
 // Input: the ITP image, a palette file "pal.iro", and a byte of options
 // (bit 0 the pack stores the image packed, bits 1-2 the scale setting, bit 3
-// scaling allowed, bit 4 a mip chain asked for), as parts.
+// scaling allowed, bit 4 a mip chain asked for, bit 5 loaded by name from
+// the texture folder instead), as parts. A loaded image is shared by a
+// second load of its name.
 #include <string>
 #include <vector>
 
@@ -37,41 +39,82 @@ void FuzzSetUp() {
 void FuzzSeeds(FuzzSeedList& seeds) {
   const std::vector<Rgba> palette = {{1, 2, 3, 255}, {4, 5, 6, 0}, {7, 8, 9, 128}, {10, 11, 12, 255}};
   const std::vector<uint8_t> iro = WriteIro(palette);
-  ItpSpec indexed;
-  indexed.word = ItpWord(kItpKindPalette, true, 1);
-  indexed.width = indexed.height = 32;
-  indexed.palette = palette;
-  indexed.indices = MakeIndexImage(32, 32, 1, 4);
-  seeds.Add(Seed(indexed, iro, 0));
-  ItpSpec named = indexed;
-  named.word = 1000;
-  named.external_palette = "pal";
-  seeds.Add(Seed(named, iro, 1));
-  ItpSpec block = indexed;
-  block.word = ItpWord(kItpKindBlockPalette, true, 1);
-  block.block_mode = 2;
-  seeds.Add(Seed(block, iro, 0));
-  ItpSpec ccpi;
-  ccpi.word = 1006;
-  ccpi.ccpi = EncodeCcpi(MakeIndexImage(16, 16, 2, 4), 16, 16, 3, 3, 7, palette);
-  ccpi.ccpi.flags = 0x82;
-  ccpi.ccpi.palette_name = "pal";
-  seeds.Add(Seed(ccpi, iro, 0));
-  ItpSpec direct;
-  direct.word = ItpWord(kItpKind4444, false, 2, true);
-  direct.width = direct.height = 32;
-  direct.pixels = MakeNoise(32 * 32 * 2, 3);
-  direct.extra = {1, 2, 3};
-  seeds.Add(Seed(direct, {}, 0x0B));
-  ItpSpec rgba = direct;
-  rgba.word = ItpWord(kItpKind32, true, 0);
-  rgba.pixels = MakeNoise(32 * 32 * 4, 4);
-  seeds.Add(Seed(rgba, {}, 0x10));
-  ItpSpec bc;
-  bc.word = ItpWord(kItpKindBc3, false, 0);
-  bc.width = bc.height = 32;
-  bc.pixels = MakeNoise(32 * 32, 5);
-  seeds.Add(Seed(bc, {}, 0));
+  const std::vector<uint8_t> indices = MakeIndexImage(32, 32, 1, 4);
+
+  // Palettized and block-palette images: every legacy code and layout, plain
+  // and packed, own palette and external one, the three stream forms.
+  struct Indexed {
+    uint32_t word;
+    std::string external;
+    int block_mode;
+    uint8_t options;
+  };
+  const Indexed indexed[] = {
+      {ItpWord(kItpKindPalette, true, 1), "", 1, 0},
+      {ItpWord(kItpKindPalette, false, 0, false, 1), "", 1, 0x0A},
+      {ItpWord(kItpKindPalette, false, 2, true), "pal", 1, 1},
+      {ItpWord(kItpKindPalette, true, 3, false, 0), "", 1, 0x1C},
+      {ItpWord(kItpKindPalette, true, 4), "", 1, 0},
+      {1000, "pal", 1, 1},
+      {1000, "", 1, 0},
+      {1002, "", 1, 0},
+      {1004, "pal", 1, 0},
+      {ItpWord(kItpKindBlockPalette, true, 1), "", 0, 0},
+      {ItpWord(kItpKindBlockPalette, false, 1), "", 1, 0x0C},
+      {ItpWord(kItpKindBlockPalette, true, 1), "", 2, 0},
+      {ItpWord(kItpKindBlockPalette, true, 1), "pal", 2, 0},
+      {1005, "", 2, 0},
+  };
+  for (const Indexed& row : indexed) {
+    ItpSpec spec;
+    spec.word = row.word;
+    spec.width = spec.height = 32;
+    spec.palette = palette;
+    spec.indices = indices;
+    spec.external_palette = row.external;
+    spec.block_mode = row.block_mode;
+    spec.packed_chunk = 300;
+    spec.extra = {9, 8, 7};
+    seeds.Add(Seed(spec, iro, row.options));
+  }
+
+  for (const int version : {6, 7}) {
+    ItpSpec ccpi;
+    ccpi.word = version == 7 ? 1006 : ItpWord(kItpKindCcpi, false, 1);
+    ccpi.ccpi = EncodeCcpi(MakeIndexImage(16, 16, 2, 4), 16, 16, 3, 3, version, palette);
+    ccpi.ccpi.flags = version == 7 ? 0x82 : 0;
+    ccpi.ccpi.palette_name = version == 7 ? "pal" : "";
+    seeds.Add(Seed(ccpi, iro, 0));
+  }
+
+  // Direct colour and block-compressed images.
+  struct Direct {
+    uint32_t word;
+    int bits;  // a pixel, or a texel of the blocks
+    uint8_t options;
+  };
+  const Direct direct[] = {
+      {ItpWord(kItpKind4444, false, 2, true), 16, 0x0B},
+      {ItpWord(kItpKind5551, true, 1), 16, 0},
+      {ItpWord(kItpKind565, false, 0, false, 0), 16, 0x1A},
+      {999, 16, 0},
+      {1001, 16, 1},
+      {1003, 16, 0},
+      {ItpWord(kItpKind32, true, 0), 32, 0x10},
+      {ItpWord(kItpKind32, false, 2, false, 1), 32, 0x0D},
+      {ItpWord(kItpKindBc1, true, 1), 4, 0x0A},
+      {ItpWord(kItpKindBc2, false, 3), 8, 0},
+      {ItpWord(kItpKindBc3, false, 0), 8, 0},
+  };
+  uint32_t noise = 3;
+  for (const Direct& row : direct) {
+    ItpSpec spec;
+    spec.word = row.word;
+    spec.width = spec.height = 32;
+    spec.pixels = MakeNoise(32 * 32 * static_cast<size_t>(row.bits) / 8, noise++);
+    spec.extra = {1, 2, 3};
+    seeds.Add(Seed(spec, {}, row.options));
+  }
 }
 
 void FuzzInput(const uint8_t* data, size_t size) {
@@ -96,10 +139,23 @@ void FuzzInput(const uint8_t* data, size_t size) {
   CSafeFile file;
   FuzzCheck(file.Open(FuzzPath("a.itp").c_str(), "rb") == 1, "the image is not found in its pack");
   int32_t consumed = 0;
-  const TexSlot slot = tex.LoadEx("a", 0, &file, &consumed, options >> 3 & 1, options >> 4 & 1);
+  TexSlot slot = -1;
+  if ((options & 0x20) != 0) {
+    // By name from the texture folder, as the game's own textures load.
+    slot = tex.LoadFile(FuzzPath("a").c_str(), 0, 0);
+    consumed = 1;
+  } else {
+    slot = tex.LoadEx("a", 0, &file, &consumed, options >> 3 & 1, options >> 4 & 1);
+  }
   file.Close();
   if (slot >= 0) {
     FuzzCheck(consumed == 1, "a read image not marked consumed");
+    // A second model naming the image shares it and skips its own copy.
+    FuzzCheck(file.Open(FuzzPath("a.itp").c_str(), "rb") == 1, "the image is not found again");
+    int32_t again = 0;
+    FuzzCheck(tex.LoadEx("a", 0, &file, &again, 0, 0) == slot && again == 0, "a loaded image not shared");
+    file.Close();
+    tex.Release(slot, 0);
     tex.HasAlpha(slot);
     TexPixelInfo info{};
     if (tex.ReadPixels(slot, &info) != 0) FuzzCheck(tex.WritePixels(slot, &info) == 1, "read-back pixels refused");

@@ -120,6 +120,10 @@ public:
   void* Init(CGLOBAL* global);
   // After the splash frames: pools, tables, textures, shaders and effects.
   void LoadResources();
+  // The resource load's effect step: the effect files "efx/efxlist.txt"
+  // names, each with its texture and model folders, then their resources;
+  // the folders go back to the base folder afterwards.
+  void LoadEffectList();
   // Before the block is freed: everything Init and LoadResources made,
   // every pool emptied, the model-draw hooks put back.
   void Shutdown();
@@ -428,11 +432,6 @@ public:
   int32_t windowCounter = 0;
   int32_t storyLock = 0;        // set: the field menu is always the camp menu
   int32_t systemMenu[2]{};      // either set: the field menu is the system menu
-
-private:
-  // The effect files "efx/efxlist.txt" names, each with its texture and
-  // model folders; the folders go back to the base folder afterwards.
-  void LoadEffectList();
 };
 
 // The game object's inline-icon hook of the text renderer: only while a game

@@ -313,6 +313,9 @@ struct GraphicSystem {
   void ApplyPendingTarget();
   // The table of the shader set, made on first use.
   ConstantTable* GetConstantTable(int32_t set_index);
+  // Gives back every table with its buffers; a set's next use makes its
+  // table again from the shaders it holds then.
+  void FreeConstantTables();
   void ExecuteRenderState(int32_t state, int32_t value1, int32_t value2);
   int32_t EndFrame(int32_t unused);
   void ExecutePresent();
@@ -351,7 +354,6 @@ private:
   // Copies the bytes into the payload ring and records their upload as the
   // words given; false when the ring is exhausted.
   bool RecordConstants(int32_t stage, int32_t reg, const void* data, uint32_t bytes, uint32_t word_count);
-  void FreeConstantTables();
 
   // ---- executor parts ----
   void ExecuteCommand(const ::CueCommand& command);

@@ -38,27 +38,6 @@ protected:
     ModelFileTest::TearDown();
   }
 
-  // A 32 x 32 texture of 32-bit pixels.
-  static ByteVector OrbTexture() {
-    ItpSpec spec;
-    spec.word = ItpWord(kItpKind32, false, 0);
-    spec.width = spec.height = 32;
-    spec.pixels.assign(32 * 32 * 4, 0x80);
-    return WriteItp(spec);
-  }
-
-  // A model with one triangle whose material takes the embedded texture "skin".
-  static ByteVector OrbModel() {
-    PackSpec pack;
-    pack.compact = {{.pos = {0, 0, 0}}, {.pos = {1, 0, 0}}, {.pos = {0, 1, 0}}};
-    pack.indices = {0, 1, 2};
-    It3Writer w;
-    w.Chunk("INFO", InfoBody({.name = "orb"})).Chunk("TEXI", TextureBody("skin", OrbTexture()));
-    w.Chunk("MAT3", MaterialBody("MAT3", {{.name = "m", .textures = {"skin"}}}));
-    w.Chunk("VPA5", VertexPackBody("VPA5", {pack}));
-    return w.Bytes();
-  }
-
   // Mounts the bytes as a file below kEfxFolder and gives its full path.
   std::string Mount(const std::string& name, ByteVector bytes) {
     const std::string path = std::string(kEfxFolder) + "/" + name;

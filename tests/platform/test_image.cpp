@@ -62,7 +62,7 @@ TEST(PngImage, FilesAreFoundAsPlatformFilesAre) {
   platform::UnmountMemoryFile("/kestrova-test/Tex/A.png");
 }
 
-TEST(PngImage, DamagedDataFails) {
+TEST(PngImage, DamagedDataAndNarrowRowsFail) {
   const std::vector<uint8_t> good = WritePng(16, 16, MakePicture(16, 16, 3, true), PngKind::Rgba);
   std::vector<uint8_t> cut(good.begin(), good.begin() + good.size() / 2);
   std::vector<uint8_t> bad_crc = good;
@@ -77,6 +77,12 @@ TEST(PngImage, DamagedDataFails) {
     EXPECT_EQ(png.Width(), 0u);  // closed
   }
   img::PngImage png;
+  // Rows narrower than the picture are refused before anything is written.
+  ASSERT_TRUE(png.OpenMemory(good.data(), good.size()));
+  std::vector<uint32_t> narrow(16 * 15 + 1, 0xDEADBEEF);
+  EXPECT_FALSE(png.DecodeArgb(narrow.data(), 15));
+  EXPECT_EQ(narrow, std::vector<uint32_t>(16 * 15 + 1, 0xDEADBEEF));
+  EXPECT_EQ(png.Width(), 0u);
   EXPECT_FALSE(png.OpenMemory(not_png.data(), not_png.size()));
   EXPECT_FALSE(png.OpenMemory(good.data(), 20));  // a header cut short
   EXPECT_FALSE(png.DecodeArgb(out.data(), 16));   // nothing open

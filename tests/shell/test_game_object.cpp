@@ -199,8 +199,9 @@ TEST_F(GameObjectRunTest, TheEffectListLoadsWholeLinesUpToTheFirstEmptyOne) {
              "g.ite\ttex/g  obj/g extra\r\n"
              "\r\n"
              "h.ite tex/h obj/h\r\n");
-  // Each file holds one definition whose id tells the line it came from.
-  const char* files[] = {"a", "b", "c", "d", "f", "g", "h"};
+  // Each file holds one definition whose id tells the line it came from;
+  // the commented line's file is there under the name the line gives.
+  const char* files[] = {"a", "#b", "c", "d", "f", "g", "h"};
   for (int32_t i = 0; i < 7; ++i) {
     const ByteVector body = EfxDefWriter(i + 1).Base({}).Bytes();
     const ByteVector file = EfxFileOf({body});

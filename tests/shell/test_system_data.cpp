@@ -97,7 +97,7 @@ TEST_F(SystemDataTest, StoredBindingsAndAliasesReachTheInputSystem) {
   }
 }
 
-TEST_F(SystemDataTest, ShortFileKeepsTheRestOfTheRecord) {
+TEST_F(SystemDataTest, FileFillsTheRecordFromItsStartAndAShortOneKeepsTheRest) {
   dir_.Write(kSettings, std::vector<uint8_t>(100, 5));
   LoadSystemData();
   EXPECT_FALSE(IsFirstRun());
@@ -106,6 +106,18 @@ TEST_F(SystemDataTest, ShortFileKeepsTheRestOfTheRecord) {
   PutLe32(expected, 356, 1920);  // a 0 x 0 window is not offered: the widest size is taken
   PutLe32(expected, 360, 1080);
   EXPECT_EQ(Record(), expected);
+
+  // A whole file and a longer one: all 972 bytes come from the file, up to
+  // its last, and nothing after them is taken.
+  for (const size_t length : {size_t{972}, size_t{1000}}) {
+    SettingsImage file(length);
+    for (size_t i = 0; i < length; ++i) file[i] = static_cast<uint8_t>(i * 7 + 3);
+    PutLe32(file, 356, 1920);
+    PutLe32(file, 360, 1080);
+    dir_.Write(kSettings, file);
+    LoadSystemData();
+    EXPECT_EQ(Record(), SettingsImage(file.begin(), file.begin() + 972)) << length;
+  }
 }
 
 TEST_F(SystemDataTest, StoredWindowSizeMustBeOneTheListOffers) {

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "tests/support/model_writer.h"
+#include "tests/support/texture_writer.h"
 
 constexpr size_t kEfxFileHeaderSize = 32;
 constexpr size_t kEfxChunkHeaderSize = 12;
@@ -127,3 +128,26 @@ ByteVector EfxFileOf(const std::vector<ByteVector>& bodies, float version = 1.01
 inline constexpr std::array<int32_t, 3> kSampleEfxIds = {100, 101, 102};
 inline constexpr char kSampleEfxTexture[] = "efsample";
 ByteVector SampleEfxFile();
+
+// What the effect tests' definitions name: a 32 x 32 texture of 32-bit
+// pixels, and a model with one triangle whose material takes the embedded
+// texture "skin". Inline, so that users of the effect writer alone need not
+// link the texture writer.
+inline ByteVector OrbTexture() {
+  ItpSpec spec;
+  spec.word = ItpWord(kItpKind32, false, 0);
+  spec.width = spec.height = 32;
+  spec.pixels.assign(32 * 32 * 4, 0x80);
+  return WriteItp(spec);
+}
+
+inline ByteVector OrbModel() {
+  PackSpec pack;
+  pack.compact = {{.pos = {0, 0, 0}}, {.pos = {1, 0, 0}}, {.pos = {0, 1, 0}}};
+  pack.indices = {0, 1, 2};
+  It3Writer w;
+  w.Chunk("INFO", InfoBody({.name = "orb"})).Chunk("TEXI", TextureBody("skin", OrbTexture()));
+  w.Chunk("MAT3", MaterialBody("MAT3", {{.name = "m", .textures = {"skin"}}}));
+  w.Chunk("VPA5", VertexPackBody("VPA5", {pack}));
+  return w.Bytes();
+}

@@ -9,6 +9,7 @@
 #include "graphics/texture/tex_format.h"
 #include "tests/graphics/texture/itp_expect.h"
 #include "tests/graphics/texture/texture_fixture.h"
+#include "tests/support/arena_check.h"
 #include "tests/support/lz_writer.h"
 
 namespace hl = platform::gpu::headless;
@@ -467,6 +468,28 @@ TEST_F(ItpTest, DamagedFilesLoadNothing) {
   // The good ones load.
   for (const auto* good : {&pal, &dir32, &blk, &ccp, &ext})
     EXPECT_GE(LoadItpBytes("good" + std::to_string(n++), *good), 0);
+}
+
+// Runs of a run-list block count from the block's first pixel and end at
+// its last: a run asking for more pixels writes nothing past the block.
+TEST_F(ItpTest, RunsPastTheirBlockAreCutAtItsEnd) {
+  // 32 x 32 pixels are eight blocks of 16 x 8; only the last, the bottom
+  // right one, has a local palette (two entries, image indices 1 and 2),
+  // as run lists.
+  std::vector<uint8_t> stream = {0x00, 0x00, 0x00, 0x01, 1, 2, /*mode*/ 2, /*run lists*/ 1, 0, 200, 255};
+  stream.insert(stream.end(), 15, 255);
+  const std::vector<Rgba> palette = {{1, 1, 1, 255}, {2, 2, 2, 255}, {3, 3, 3, 255}, {4, 4, 4, 0}};
+  ItpSpec spec = IndexSpec(ItpWord(kItpKindBlockPalette, false, 0), 32, 32, palette, std::vector<uint8_t>(1024));
+  spec.block_stream = stream;
+  const TexSlot slot = LoadItpBytes("runs", WriteItp(spec));
+  ASSERT_GE(slot, 0);
+  EXPECT_EQ(CheckArena(GetMemHeap()), "") << "the decoded blocks are written in the arena";
+  // Blocks without a palette take the first entry of alpha 0.
+  std::vector<uint8_t> expected(1024, 3);
+  for (int y = 24; y < 32; ++y) std::fill_n(expected.begin() + y * 32 + 16, 16, 1);
+  ASSERT_NE(Record(slot).index_copy, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(Record(slot).index_copy, Record(slot).index_copy + 1024), expected);
+  tex->Release(slot, 0);
 }
 
 TEST_F(ItpTest, PaletteNamesStayInTheTextureFolder) {
