@@ -1,5 +1,7 @@
 #include "render/screen_fade_layer.h"
 
+#include "shell/global.h"
+
 void ScreenFadeLayer::InitScreenFade() {
   level = 0.0f;
   targetLevel = 0.0f;
@@ -7,4 +9,10 @@ void ScreenFadeLayer::InitScreenFade() {
   texture = -1;
   kind = 0;
   priority = -1;
+}
+
+void ScreenFadeLayer::TexRelease() {
+  if (texture == -1) return;
+  if (CGLOBAL* global = GetGlobalObject()) global->AtodeReleaseTexture(texture);
+  texture = -1;
 }

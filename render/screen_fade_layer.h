@@ -18,5 +18,7 @@ struct ScreenFadeLayer {
 
   // No filter, nothing captured yet; the duration and the capture flag stay.
   void InitScreenFade();
+  // Hands the captured picture to the deferred-release queue; none is left.
+  void TexRelease();
   bool IsScreenFadeActive() const { return level > 0.0f; }
 };
