@@ -170,6 +170,8 @@ TEST_F(ScreenFadeLayerTest, APrioritisedFilterRefusesOrdinaryOnes) {
   EXPECT_EQ(layer.priority, 0);
 
   layer.SetScreenFadePrio(2, 0.6f, 8, 1);
+  layer.SetScreenFade(3, 0.4f, 5);
+  EXPECT_EQ(layer.kind, 2u) << "priority 1 is prioritised";
   layer.ClearScreenFade();
   layer.SetScreenFade(3, 0.4f, 5);
   EXPECT_EQ(layer.kind, 3u) << "cleared";
@@ -493,6 +495,9 @@ TEST_F(ScreenBlurTest, EdgeTrailsAreOneStripOverTheGrid) {
   ASSERT_EQ(draws.size(), 1u);
   EXPECT_EQ(draws[0].vertices[1].a, 255);
   EXPECT_EQ(draws[0].vertices[34].a, 0);
+  // The stated factors, a hair off 1/240 and 1/136: (240, 0) and (0, 136).
+  EXPECT_EQ(draws[0].vertices[32].a, 203);
+  EXPECT_EQ(draws[0].vertices[2].a, 204);
 }
 
 // Kinds 6 and 7: the strip table twice, alpha-blended at q^0.25 and added
