@@ -96,21 +96,21 @@ void SetAlpha(Vertex (&vertices)[N], uint8_t alpha) {
   for (Vertex& v : vertices) v.a = alpha;
 }
 
-// The column bands (c, c + 1) of a grid as one triangle strip: each band
-// runs down its rows pairing its two columns; repeating the last vertex of a
-// band and the first of the next joins them with triangles of no area.
-template <class Point>
-void WriteBandStrip(SpriteVertex* strip, int32_t columns, int32_t rows, Point point) {
+// The column bands (c, c + 1) of a grid of points (rows of `columns`) as one
+// triangle strip: each band runs down its rows pairing its two columns;
+// repeating the last vertex of a band and the first of the next joins them
+// with triangles of no area.
+void WriteBandStrip(SpriteVertex* strip, const SpriteVertex* grid, int32_t columns, int32_t rows) {
   int32_t n = 0;
   for (int32_t c = 0; c + 1 < columns; ++c) {
     if (c > 0) {
       strip[n] = strip[n - 1];
-      strip[n + 1] = point(c, 0);
+      strip[n + 1] = grid[c];
       n += 2;
     }
     for (int32_t r = 0; r < rows; ++r) {
-      strip[n++] = point(c, r);
-      strip[n++] = point(c + 1, r);
+      strip[n++] = grid[r * columns + c];
+      strip[n++] = grid[r * columns + c + 1];
     }
   }
 }
@@ -145,18 +145,21 @@ void DrawEdgeTrail(const Frame& f, int32_t texture, float level, uint32_t kind) 
   // Both texel axes are scaled by the render width: the bottom row samples
   // at 269.28 units of it.
   const float scale = f.width / kVirtualWidth;
-  auto point = [&](int32_t column, int32_t row) {
-    const float x = static_cast<float>(column) * kTrailStepX;
-    const float y = static_cast<float>(row) * kTrailStepY;
-    const float weight = std::fabs(x - kTrailCentreX) * kTrailAlphaX + std::fabs(y - kTrailCentreY) * kTrailAlphaY;
-    const auto alpha = static_cast<uint8_t>(std::clamp(weight * level, 0.0f, 1.0f) * 255.0f);
-    SpriteVertex v;
-    SetSpriteVertexFD(&v, x, y, 0.0f, 255, 255, 255, alpha, scale * (x - (x - kTrailCentreX) * kPull),
-                      scale * (y - (y - kTrailCentreY) * kPull));
-    v.reserved = 0;
-    return v;
-  };
-  WriteBandStrip(strip, kTrailColumns, kTrailRows, point);
+  SpriteVertex grid[kTrailRows][kTrailColumns];
+  for (int32_t row = 0; row < kTrailRows; ++row) {
+    for (int32_t column = 0; column < kTrailColumns; ++column) {
+      const float x = static_cast<float>(column) * kTrailStepX;
+      const float y = static_cast<float>(row) * kTrailStepY;
+      const float weight =
+          std::fabs(x - kTrailCentreX) * kTrailAlphaX + std::fabs(y - kTrailCentreY) * kTrailAlphaY;
+      const auto alpha = static_cast<uint8_t>(std::clamp(weight * level, 0.0f, 1.0f) * 255.0f);
+      SpriteVertex& v = grid[row][column];
+      SetSpriteVertexFD(&v, x, y, 0.0f, 255, 255, 255, alpha, scale * (x - (x - kTrailCentreX) * kPull),
+                        scale * (y - (y - kTrailCentreY) * kPull));
+      v.reserved = 0;
+    }
+  }
+  WriteBandStrip(strip, &grid[0][0], kTrailColumns, kTrailRows);
   if (kind == 4) f.global.kernel.SetRenderState(kRsBlend, kBlendAdd, 0);
   if (kind == 5) f.global.kernel.SetRenderState(kRsBlend, kBlendReverseSubtract, 0);
   f.global.pixel_coord = 0;
@@ -197,25 +200,25 @@ void DrawWave(const Frame& f, int32_t texture, float g, float total, float clock
   auto* strip = static_cast<SpriteVertex*>(f.global.kernel.AllocCuePayload(kWaveVertices * sizeof(SpriteVertex), 16));
   if (strip == nullptr) return;
 
-  // Every point of a row is shifted alike.
+  // Every point of a row is shifted alike; each point serves two bands.
   const int64_t ticks = TruncToInt(clock);
-  float shift[kWaveRows];
+  const float uScale = f.width / kVirtualWidth;
+  const float vScale = f.height / kStripHeight;
+  SpriteVertex grid[kWaveRows][kWaveColumns];
   for (int32_t r = 0; r < kWaveRows; ++r) {
-    const int64_t y = std::min(kWaveStepY * r, kStripBottom);
-    const float phase = static_cast<float>((y + ticks) % kWavePeriod) / static_cast<float>(kWavePeriod);
-    shift[r] = std::sin(2.0f * kWavePi * phase) * amplitude;
-  }
-  auto point = [&](int32_t c, int32_t r) {
-    const int32_t x = std::min(kWaveStepX * c, kStripRight);
     const int32_t y = std::min(kWaveStepY * r, kStripBottom);
-    const float u = std::clamp(static_cast<float>(x) + shift[r], kWaveMinU, kWaveMaxU) * f.width / kVirtualWidth;
-    SpriteVertex v;
-    SetSpriteVertex(&v, static_cast<int16_t>(x), static_cast<int16_t>(y), 0, 255, 255, 255, alpha, u,
-                    static_cast<float>(y) * f.height / kStripHeight);
-    v.reserved = 0;
-    return v;
-  };
-  WriteBandStrip(strip, kWaveColumns, kWaveRows, point);
+    const float phase = static_cast<float>((y + ticks) % kWavePeriod) / static_cast<float>(kWavePeriod);
+    const float shift = std::sin(2.0f * kWavePi * phase) * amplitude;
+    for (int32_t c = 0; c < kWaveColumns; ++c) {
+      const int32_t x = std::min(kWaveStepX * c, kStripRight);
+      const float u = std::clamp(static_cast<float>(x) + shift, kWaveMinU, kWaveMaxU) * uScale;
+      SpriteVertex& v = grid[r][c];
+      SetSpriteVertex(&v, static_cast<int16_t>(x), static_cast<int16_t>(y), 0, 255, 255, 255, alpha, u,
+                      static_cast<float>(y) * vScale);
+      v.reserved = 0;
+    }
+  }
+  WriteBandStrip(strip, &grid[0][0], kWaveColumns, kWaveRows);
   f.global.kernel.SetRenderState(kRsBlend, 0, 0);
   f.global.pixel_coord = 0;
   f.global.tex_mgr.DrawSpritesTinted(texture, strip, kWavePrimitives, kPrimTriangleStrip, kNoTint);
