@@ -10,6 +10,7 @@
 
 #include "actor/anim_layer.h"
 #include "actor/arrange_base.h"
+#include "actor/calc.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 
@@ -24,25 +25,15 @@ struct ObjectSetTable;
 struct ScriptValue;
 struct SkillRecord;
 
-// Damage accumulator of a defender: hit resolution writes it, bosses read
-// their parts' records.
-class CCalc {
-public:
-  void ClearCalc() { *this = CCalc{}; }
-
-  int32_t hitCount = 0;
-  float sinceLastHit = 0.0f;  // ticks; the character update advances it
-  float largestDamage = 0.0f;
-  float totalDamage = 0.0f;
-  float lastDamage = 0.0f;
-};
-
 // The ailment timers (active while above 0): poison, paralysis, heavy,
 // flame, freeze, misfortune, curse, five further timers, the halt timer,
 // a second halt timer and the fear timer.
 struct AilmentState {
   float timers[15];
 };
+constexpr int32_t kAilmentHalt = 12;   // stops the character where it stands
+constexpr int32_t kAilmentHalt2 = 13;
+constexpr int32_t kAilmentFear = 14;
 static_assert(sizeof(AilmentState) == 60);
 
 // A colour pulse applied when the model is drawn.
@@ -246,6 +237,14 @@ struct CharMotion {
 };
 
 constexpr int32_t kCachedAnimCount = 25;
+// Entries of the cached animation indices that the actor core plays.
+enum CachedAnim : int32_t {
+  kAnimDead2 = 1,    // "ANI_DEAD2": the body lying still
+  kAnimWait = 8,     // "ANI_WAIT"
+  kAnimSwoonS = 11,  // "ANI_SWOON_S", "ANI_SWOON", "ANI_SWOON_E"
+  kAnimSwoon = 12,
+  kAnimSwoonE = 13,
+};
 constexpr int32_t kDropFieldCount = 16;
 
 class CCharMgr : public CArrangeBase, public CCalc {
@@ -347,6 +346,18 @@ public:
   // ---- not virtual ----
   // Index 0 the level, 1 the maximum HP, 2 the current HP; 0 for others.
   float GetParam(int32_t index) const;
+  // The floor point under the character, where its shadow lies; snap sets
+  // it at once.
+  void UpdateGroundPoint(int32_t snap);
+  // One tick of the ailment timers.
+  void UpdateAilments();
+  // Clears the ailment record, the stun points and timers; a swooning
+  // character goes back to "ANI_WAIT".
+  void ClearAilments();
+  // The map areas a party character stands in; flag 0 during events.
+  void ApplyAreaEffects(int32_t flag);
+  // The damage models of the map the character stands in.
+  void CheckDamageModels();
   // Runs at once the scripts of the layers whose animation just changed,
   // until no layer changes again; a layer that keeps coming back to the
   // animation it started from stops counting after its second return.
@@ -377,6 +388,9 @@ public:
   int32_t atariCount = 0;
   float locomotionHold = 0.0f;  // while positive the locomotion animations are refused
   int32_t typeCode = -1;        // the factory's ObjectTypeCode
+  // A monster's: 1 while it is within its activity hours (the monster
+  // update writes it); a monster without it is never active.
+  uint8_t present = 1;
   int32_t typeWork[4]{};
 
   // Read by the action scripts and the combat code.

@@ -1,6 +1,7 @@
-// Status values and properties by index, the motion reset and the point
-// light. The two typed setters are whole; the rest come with the work on
-// character properties and change nothing until then.
+// Status values and properties by index, the motion reset, the ailment
+// reset and the point light. The two typed setters and the ailment reset
+// are whole; the rest come with the work on character properties and
+// change nothing until then.
 #include "actor/char_mgr.h"
 
 void CCharMgr::SetParam(int32_t /*index*/, float /*f*/, int32_t /*i*/, int32_t /*isFloat*/) {}
@@ -14,3 +15,13 @@ int CCharMgr::SetInfo(const ScriptValue* /*value*/, int32_t /*index*/) { return 
 void CCharMgr::ResetMoveState(int32_t /*flag*/) {}
 
 void CCharMgr::UpdateLightPos() {}
+
+void CCharMgr::ClearAilments() {
+  motion.ailments = AilmentState{};
+  motion.stunPoints = 0;
+  motion.stunTimers[0] = motion.stunTimers[1] = 0;
+  // A swoon ends with its ailment: the character stands again.
+  const int32_t current = GetAnimation(-1);
+  if (current == cachedAnims[kAnimSwoonS] || current == cachedAnims[kAnimSwoon] || current == cachedAnims[kAnimSwoonE])
+    ChangeAnimationByName("ANI_WAIT", -1, 1);
+}

@@ -19,6 +19,14 @@ struct FollowTrail {
   FollowTrail* next;
 };
 
+// Entries of playerAnims that the character update reads.
+enum PlayerAnim : int32_t {
+  kPlayerAnimFearS = 3,  // "ANI_FEAR_S"
+  kPlayerAnimFear = 4,   // "ANI_FEAR"
+  kPlayerAnimStepF = 5,  // "ANI_STEP_F"
+  kPlayerAnimStepB = 6,  // "ANI_STEP_B"
+};
+
 class CPlayer : public CCharMgr {
 public:
   CPlayer();
@@ -68,4 +76,8 @@ public:
   uint8_t afterimageRequest = 0;
   float afterimageTimer = 0.0f;
   float waterSurface = -100000.0f;
+  // A follower that keeps walking into a wall steps back; events clear
+  // both.
+  float stuckTimer = 0.0f;
+  uint8_t stuckFlag = 0;
 };

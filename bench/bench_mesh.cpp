@@ -62,16 +62,8 @@ public:
     mesh_.DrawMesh(&world_, &world_, &world_, kSkinnedListIndex, 0, 0, nullptr, nullptr, nullptr, -1, -1, 0, 0);
   }
 
-  // Opens the frame's pass; closing it runs what was recorded.
-  void BeginFrame() {
-    gs().PumpMessages();
-    gs().SetRenderState(24, 0, 0);
-  }
-  void EndFrame() {
-    gs().SetRenderState(29, 0, 0);
-    gs().SetRenderState(33, 0, 0);
-    gs().EndFrame(0);
-  }
+  void BeginFrame() { graphics_.BeginFrame(); }
+  void EndFrame() { graphics_.EndFrame(); }
 
 private:
   Graphics graphics_;

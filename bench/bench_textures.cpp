@@ -10,12 +10,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "bench/best_seconds.h"
 #include "core/file/file_cache.h"
 #include "core/file/file_system.h"
 #include "core/file/safe_file.h"
@@ -30,20 +30,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kSide = 512;
-
-// Seconds for one run of the work: the best of a few rounds.
-template <class Work>
-double BestSeconds(Work work, int repeats) {
-  double best = 1e9;
-  for (int round = 0; round < 5; ++round) {
-    const auto start = Clock::now();
-    for (int i = 0; i < repeats; ++i) work();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count() / repeats);
-  }
-  return best;
-}
 
 double MemcpySeconds(size_t bytes) {
   static std::vector<uint8_t> from(8u << 20, 1), to(8u << 20);

@@ -34,6 +34,17 @@ public:
   CTexMgr& tex() { return *tex_; }
   bool started() const { return started_; }
 
+  // Opens the frame's pass; closing it runs what was recorded.
+  void BeginFrame() {
+    gs_->PumpMessages();
+    gs_->SetRenderState(24, 0, 0);
+  }
+  void EndFrame() {
+    gs_->SetRenderState(29, 0, 0);
+    gs_->SetRenderState(33, 0, 0);
+    gs_->EndFrame(0);
+  }
+
 private:
   FakeGraphicsHost host_;
   std::unique_ptr<GraphicSystem> gs_;

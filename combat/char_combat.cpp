@@ -1,11 +1,16 @@
 // The character operations whose bodies belong to the combat work: the
-// think step, the death sequence and the two hit reactions. Until it comes,
-// a character neither thinks nor reacts, and a death never completes.
+// think step, the death sequence, the two hit reactions, the ailment step
+// and the map areas. Until it comes, a character neither thinks nor reacts,
+// a death never completes, ailments do not count down and areas do nothing.
 #include "actor/char_mgr.h"
 
 int CCharMgr::AIStep(int32_t /*think*/) { return 0; }
 
 int CCharMgr::ProcessDeath(int32_t /*think*/) { return 0; }
+
+void CCharMgr::UpdateAilments() {}
+
+void CCharMgr::ApplyAreaEffects(int32_t /*flag*/) {}
 
 void CCharMgr::PushByHit(const HitParams* /*hit*/, int8_t /*ignored*/, Vec4* /*push*/, int32_t /*launchKind*/,
                          CCharMgr* /*attacker*/) {}

@@ -3,4 +3,18 @@
 void CameraSystem::Init(GameMain* scene) {
   owner = scene;
   for (Mat44& block : blocks) block.SetIdentity();
+  lookAt = Vec4{};
+  underWater = 0;
+}
+
+Vec4* CameraSystem::Project(Vec4* out, const Vec4* point) const {
+  Vec3Transform(*out, *point, blocks[kCameraViewProjection]);
+  if (out->w > 0.001f && out->w != 1.0f) {
+    const float w = out->w;
+    out->x /= w;
+    out->y /= w;
+    out->z /= w;
+    out->w = 1.0f;
+  }
+  return out;
 }

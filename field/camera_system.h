@@ -1,23 +1,39 @@
-// The camera of the game scene. So far what the scene's start and the
-// camera accessors need: the matrix blocks model drawing receives and the
-// camera's reset; following, framing and the stored state come with the
+// The camera of the game scene. So far what the scene's start, the camera
+// accessors, the mesh constants and the character update need: the matrix
+// blocks model drawing receives, the cascade split depths, the published
+// look-at point, the projection onto the screen, the under-water flag and
+// the camera's reset; following, framing and the stored state come with the
 // camera's own work.
 #pragma once
 
 #include <cstdint>
 
 #include "core/math/matrix.h"
+#include "core/math/vector.h"
 
 class GameMain;
 
 constexpr int32_t kCameraBlocks = 5;
+constexpr int32_t kCameraViewProjection = 2;
 
 struct CameraSystem {
-  // Block 0 the camera matrix, 1 the view, 2 the third block model drawing
-  // receives; 3 and 4 serve the map's third model.
+  // Block 0 the projection, 1 the view, 2 the view-projection (model
+  // drawing receives all three); 3 and 4 serve the map's third model.
   Mat44 blocks[kCameraBlocks];
   GameMain* owner;
+  // The projected depth of each shadow cascade's far split, for the pixel
+  // stage of lit draws.
+  float splitDepths[4];
+  // The look-at point of the last update: the centre of the characters'
+  // activity ranges.
+  Vec4 lookAt;
+  // 1 while the eye is below the water surface under it.
+  uint8_t underWater;
 
   // The camera's defaults, owned by the scene.
   void Init(GameMain* scene);
+  Vec4* GetLookAtPtr() { return &lookAt; }
+  // The point through the view-projection; x, y and z divided by w when w
+  // is above 0.001 and not 1.0 (w then 1.0). Returns out.
+  Vec4* Project(Vec4* out, const Vec4* point) const;
 };

@@ -1,7 +1,7 @@
 // The record of the current map that the game scene keeps at its start: its
-// world matrix, the day-phase light, its models and the collision models of
-// its groups. The map loader fills it. So far the fields the scene's start,
-// the ground query and the shadow refresh read.
+// world matrix, the day-phase light, its models, its name and the collision
+// models of its groups. The map loader fills it. So far the fields the
+// scene's start, the collision queries and the shadow refresh read.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,46 @@
 #include "core/math/vector.h"
 
 struct ModelNode;
+
+// The collision groups of a map: the map model's nodes whose names begin
+// with the group's prefix, gathered when the map is loaded. The order is
+// that of kCollisionPrefixes.
+enum CollisionGroupId : int32_t {
+  kGroupShade,  // "@SHADE_"
+  kGroupCL,     // "@CL_"  camera look-at limits
+  kGroupCA,     // "@CA_"  walls and floors
+  kGroupCM,     // "@CM_"
+  kGroupCT,     // "@CT_"  passed by characters with state bit 0x1000
+  kGroupCH,     // "@CH_"  camera line
+  kGroupCHS,    // "@CHS_" camera offset line
+  kGroupCE,     // "@CE_"  conditional models
+  kGroupDM,     // "@DM_"  damage areas
+  kGroupFA,     // "@FA_"  ground materials
+  kGroupCI,     // "@CI_"
+  kGroupWL,     // "@WL_"  water surfaces
+  kGroupCC,     // "@CC_"
+  kGroupCD,     // "@CD_"
+  kGroupLA,     // "@LA_"  switched off by the shrinking field item
+  kGroupMNA,    // "@MNA_"
+  kGroupMSA,    // "@MSA_"
+  kGroupMC,     // "@MC_"  big-map view limits
+  kCollisionGroupCount,
+};
+
+extern const char* const kCollisionPrefixes[kCollisionGroupCount];
+
+// The group whose prefix begins the node name (compared as written); -1
+// for a name of no group.
+int32_t CollisionGroupOfName(const char* name);
+
+// One group's models in list order. The count is a signed byte: a group
+// never holds more than 127 models.
+struct CollisionGroup {
+  ModelNode** models;
+  int8_t count;
+};
+
+constexpr int32_t kMapNameBytes = 16;
 
 struct MapRecord {
   Mat44 world;        // reset to identity before each model update
@@ -21,8 +61,9 @@ struct MapRecord {
   ModelNode** phaseNodes;
   uint8_t* phaseVisible[4];
   int8_t phaseNodeCount;
-  // The collision models of the "@FA_" nodes, whose class word is the kind
-  // of ground a character stands on.
-  ModelNode** groundModels;
-  int8_t groundModelCount;
+  // The map's name; the activity ranges read its first and third letters.
+  char name[kMapNameBytes];
+  CollisionGroup groups[kCollisionGroupCount];
+
+  const CollisionGroup& Group(CollisionGroupId id) const { return groups[id]; }
 };

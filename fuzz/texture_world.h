@@ -16,6 +16,7 @@ public:
   static FuzzTextures& Get();
 
   CTexMgr& Manager() { return *tex_; }
+  GraphicSystem& Graphics() { return *gs_; }
   void SetScale(uint8_t setting) { host_.settings[kSettingTexScale] = setting; }
   // Whatever an input left behind: every slot and palette, and the frame
   // counter moved on so that read-backs are allowed.

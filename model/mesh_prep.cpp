@@ -116,10 +116,14 @@ void ReleaseNodeMesh(ModelNode* node) {
     FreeNodePackLists(node);
     return;
   }
-  if (ReleaseSharedMesh(mesh) == 0) {
-    mesh->ReleaseCpMCObj();
-    MemFree(mesh);
-    FreeLists(node->m_vpack, node->m_vpackindex, node->m_numvpack);
-  }
+  ReleaseMeshReference(mesh, node->m_vpack, node->m_vpackindex, node->m_numvpack);
   ClearMeshFields(node);
+}
+
+bool ReleaseMeshReference(CpMCObj* mesh, VertexPack* packs, VertexPackIndex* indices, int count) {
+  if (mesh == nullptr || ReleaseSharedMesh(mesh) != 0) return false;
+  mesh->ReleaseCpMCObj();
+  MemFree(mesh);
+  FreeLists(packs, indices, count);
+  return true;
 }

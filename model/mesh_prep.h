@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
+struct CpMCObj;
 struct ModelNode;
+struct VertexPack;
+struct VertexPackIndex;
 
 // Sets the node's mesh object up from its packs, index lists and materials
 // (or, for a mesh whose CPU copies are gone, from the registered buffers)
@@ -19,6 +22,9 @@ void ReleaseCpuVertexData(ModelNode* node);
 // Releases the node's mesh: with the last reference the mesh object, the
 // packs and the index lists go. The node's mesh fields are cleared.
 void ReleaseNodeMesh(ModelNode* node);
+// Drops one reference on a shared mesh; the last one frees the mesh object
+// with the packs and index lists it was built from. True when freed.
+bool ReleaseMeshReference(CpMCObj* mesh, VertexPack* packs, VertexPackIndex* indices, int count);
 // Frees pack and index lists the node owns outright (a node without a mesh
 // object); lists that lie in the loaders' scratch block are not freed.
 void FreeNodePackLists(ModelNode* node);

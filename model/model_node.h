@@ -158,6 +158,12 @@ struct ModelNode {
   ModelNode** m_colnodes;
   ModelNode** m_drawnodes;
   ModelNode** m_animnodes;
+  // Written by the map's arrangement on map-model nodes: the effect value
+  // (on "@CE_" models the step effect, -1 none; on "@DM_" models the damage
+  // multiplier) and the interval in whole ticks at which a step effect
+  // repeats (1 to 255). InitModelNode leaves them as they are.
+  uint32_t m_effectvalue;
+  uint8_t m_stepinterval;
 };
 
 // Every field but the kept ones to its default.

@@ -4,12 +4,16 @@
 // colour add.
 #pragma once
 
+#include "actor/calc.h"
 #include "graphics/texture/draw_2d.h"
 #include "graphics/texture/tex_mgr.h"
 
-class CTexMgr_Y final : public CTexMgr {
+class CTexMgr_Y final : public CTexMgr, public CCalc {
 public:
-  // The texture file at the path; -1 when it cannot be loaded.
+  // Loads with the file name lower-cased (the folder keeps its case) and,
+  // while it loads, the texture folder set to the file's own folder, so
+  // that files the texture names resolve beside it; the folder setting is
+  // put back afterwards. -1 when it cannot be loaded.
   TexSlot LoadFile(const char* path, int32_t format, int32_t reload) override;
   // Clears the level mark of every emptied slot first, so that no emptied
   // slot keeps a mark past the release.

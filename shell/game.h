@@ -56,6 +56,11 @@ constexpr uint32_t kClockFlag = 514;
 // event holds the controls (0x01) and two bits of the running event.
 constexpr uint32_t kFastForwardBits = 0x01 | 0x10 | 0x20;
 
+// Game control bits (stateBits).
+constexpr uint32_t kStateEvent = 0x1;           // an event holds the field
+constexpr uint32_t kStateCameraNoCollide = 0x4;  // the camera's line tests are off
+constexpr uint32_t kStateSceneFraming = 0x400;  // an event frames the scene; the party holds
+
 // Game states in which no event may be queued: a map change is under way.
 constexpr int32_t kGameStateMapChange = 1;
 constexpr int32_t kGameStateMapChangeEnd = 101;
@@ -263,6 +268,9 @@ public:
 
   // The difficulty bits, by GetDifficulty's table.
   uint32_t DifficultyWord() const { return flags.words[kDifficultyFlag]; }
+  // Ticks of play as a float: the frame step adds the tick step every tick.
+  // Its whole part staggers periodic work between objects.
+  float GameTickClock() const { return time.step_sum; }
 
   // ---- members, in memory order ----
 
@@ -379,11 +387,14 @@ public:
   uint32_t eventRead = 0;
   uint32_t eventPending = 0;
 
-  uint32_t stateBits = 0;  // game control bits
+  uint32_t stateBits = 0;  // game control bits (kStateEvent ...)
+  // While set, characters coming into view are not announced.
+  int32_t sightingSuppression = 0;
   // The ten party characters, one per member index: the name first, the
   // member's character while it has one.
   PcTable partyChars{};
 
+  UserRenderTarget* shadowTarget = nullptr;   // "rtshadow"
   UserRenderTarget* miniMapTarget = nullptr;  // "rt_mmp"
   UserRenderTarget* iconTarget = nullptr;     // "rt_icon0"
 
@@ -415,6 +426,10 @@ private:
 // scene exists, an id of 10000 or more draws that sheet icon, a smaller one
 // that item icon, at size / 16.
 void DrawTextIcon(int32_t id, float x, float y, float alpha, float size, uint32_t colour, int32_t flag);
+
+// Deferred kinds the game handles: 10 deletes the placed object given as
+// the value.
+constexpr uint32_t kAtodeDeleteObject = 10;
 
 // The game's engine-message callback (deferred kinds 10 to 45).
 int32_t GameMessageCallback(uint32_t kind, uintptr_t value);

@@ -32,8 +32,12 @@
 #include "ui/menu_window.h"
 #include "ui/msg_window.h"
 
+class CArrangeBase;
 class CCharMgr;
 class CGame;
+struct MeshDrawContext;
+struct MeshPartRecord;
+struct ModelNode;
 
 constexpr int32_t kPartyMemberCount = 10;  // member indices 0 to 9
 constexpr int32_t kActivePartySlots = 4;   // three members, then the guest
@@ -125,6 +129,19 @@ constexpr uint32_t kMarkerTableBytes = 1000;
 // The version word every save image of the work area begins with.
 constexpr uint32_t kWorkAreaVersion = 0x900;
 
+// Field items that change the map's rules while they are in effect.
+constexpr int16_t kFieldItemAltFootsteps = 735;
+constexpr int16_t kFieldItemShrink = 736;  // the party shrinks; "@LA_" is off
+constexpr int16_t kFieldItemUnderWater = 738;
+
+// The monster kinds whose effect sets the current map has loaded.
+constexpr int32_t kMonsterEffectSets = 64;
+constexpr int32_t kEffectSetNameBytes = 16;
+
+// An integer 1 to 18 naming the kind of ground a character walks on, which
+// picks its footstep sound and effect; 0 none.
+using GroundMaterial = int32_t;
+
 // The first slot of a member that holds a skill, and the skill's record.
 struct SkillSlotMatch {
   int32_t slot;  // -1 none
@@ -171,7 +188,7 @@ public:
   // The kind of ground under the character: 0 not grounded, 8 in water, 14
   // wading, else the class of the first "@FA_" face under it, else the
   // map's default.
-  int32_t GetGroundKind(CCharMgr* character) const;
+  GroundMaterial GetGroundKind(CCharMgr* character) const;
   const Map3DConRecord* FindMap3DCon(int32_t id) const;
   // The map's name; null for an id without a record.
   const char* GetMapName(int32_t id) const;
@@ -208,6 +225,41 @@ public:
   int32_t SetMemberLevel(LevelRecord* status, int32_t member, int32_t level);
   // Creates or rebuilds the member's character (-1 the whole party). 1.
   int32_t LoadPartyCharacter(int32_t member, int32_t mode);
+
+  // ---- map collision queries and effect requests (actor/map_queries.cpp,
+  // actor/effect_requests.cpp) ----
+
+  // The segment from start to start + move against the collision groups of
+  // the mask: 0x80 "@CD_" (3), 0x01 "@CA_", "@MNA_", "@MSA_" (1), 0x400
+  // "@LA_" (1, off under the shrinking item), 0x02 "@CT_" (1), 0x08 "@CM_"
+  // (1), 0x10 "@CE_" (2, by each model's condition), 0x800 "@CC_" (1), in
+  // that order. Without a hit point the first hit answers; with one the
+  // nearest hit's point and normal are written and the answer is the result
+  // of the last group in which anything was hit. 0 (nothing written) when
+  // nothing is hit. A "@CE_" hit writes its model to hitModel when given.
+  int32_t TestMapCollision(const Vec4* start, const Vec4* move, Vec4* hitPoint, Vec4* normal, uint32_t mask,
+                           ModelNode** hitModel);
+  // The camera's lines: A to B against "@CH_", origin to origin + offset
+  // against "@CHS_". 1 at the first hit (its node to node when given); 0
+  // without one or while the game's camera collision is off.
+  int32_t TestCameraHit(const Vec4* a, const Vec4* b, ModelNode** node);
+  int32_t TestCameraHitOffset(const Vec4* offset, const Vec4* origin, ModelNode** node);
+  // The height of the first "@WL_" face in model order below (x, y) from
+  // 30000 down to -300000; -100000.0 with none.
+  float GetGroundHeight(const Vec4* point);
+  // Mode 0 plays the character's next footstep sound for the ground it
+  // walks on; any other mode starts the ground's step effect.
+  void PlayFootstep(CCharMgr* character, int32_t mode);
+  // Starts the effect with a world matrix built from the rotation angles
+  // (radians; a magnitude of 0.0001 or less does not count), the scale and
+  // the position; its time runs by the scale owner's time scale, else by
+  // timeScale (else the scene's). The effect's slot, or -1.
+  int32_t RequestEffect(int32_t id, const Vec4* position, const Vec4* angles, const Vec4* scale,
+                        const Mat44* attachA, void* source, const Mat44* attachB, void* extra,
+                        CArrangeBase* scaleOwner, float* timeScale, void* owner);
+  // After a map's objects exist: the effect set of every monster kind on
+  // the map that has none loaded, up to 64 kinds.
+  void LoadMapEffectSets();
 
   // ---- flags, difficulty, levels and play time ----
   uint32_t GetFlag(uint32_t id) const;
@@ -339,6 +391,31 @@ public:
   int32_t specialDrawModes[2]{};
   // The default container of effects made without a time-scale source.
   float worldTimeScale = 1.0f;
+  // Effects owned by a party character are drawn at this size: 0.3 while
+  // the shrinking item is in effect.
+  float partyEffectScale = 1.0f;
+
+  // Footsteps: the step counter cycles 0 to 3 and picks one of the four
+  // sounds of a ground; no step is heard unless the map-entry quiet timer
+  // is exactly 0; while the alternate flag is set (field item 735) the
+  // alternate sounds play.
+  uint8_t footstepCounter = 0;
+  float quietTimer = 0.0f;
+  uint8_t altFootsteps = 0;
+
+  // The monster kinds whose effect sets are loaded, with the sets' names.
+  int32_t monsterEffectCodes[kMonsterEffectSets] = {};
+  int8_t monsterEffectCount = 0;
+  char monsterEffectNames[kMonsterEffectSets][kEffectSetNameBytes] = {};
+
+  // Player control's state of the controlled character; events clear it.
+  float controlTimer = 0.0f;
+  int32_t controlFlag = 0;
+  // Rates of the controlled character's action script: the button-mash
+  // value adds to mashing actions, the dash factor multiplies while it
+  // dashes.
+  float buttonMash = 0.0f;
+  float dashRateFactor = 1.0f;
 
   // What the frame step reads.
   void* window = nullptr;  // the open menu window, null when none
@@ -350,6 +427,19 @@ public:
   // attached with after the frame.
   Mat44 view{};
   Mat44 projection{};
+
+  // ---- what the per-draw mesh constants read ----
+  // Per-draw mesh constants of a draw and of a part (render/mesh_shader).
+  void MeshShaderSetup(const MeshPartRecord* part);
+  void MeshShaderSetupAlt(const MeshDrawContext* context);
+  int32_t sceneLit = 0;        // the 3D pass draws the lit scene
+  uint8_t drawingObjects = 0;  // the placed objects are being drawn
+  // The characters' point lights the update gathered: positions (x, y, z
+  // and a range) and colours.
+  static constexpr int32_t kCharLights = 6;
+  int32_t charLightCount = 0;
+  Vec4 charLightPositions[kCharLights]{};
+  Vec4 charLightColours[kCharLights]{};
 
   // The current map's event boxes.
   EvBox evBox{};

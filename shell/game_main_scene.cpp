@@ -389,7 +389,7 @@ void ClearSlowMotion() {
   for (SlowMotionSlot& slot : SlowMotionSlots) slot = SlowMotionSlot{};
 }
 
-int32_t GameMain::GetGroundKind(CCharMgr* character) const {
+GroundMaterial GameMain::GetGroundKind(CCharMgr* character) const {
   if (character == nullptr) return 0;
   const uint32_t state = character->motion.stateBits;
   if ((state & 0x4000000) != 0) return 0;
@@ -398,8 +398,9 @@ int32_t GameMain::GetGroundKind(CCharMgr* character) const {
   const Vec4 at = *character->GetPos();
   const Vec4 above = {at.x, at.y, at.z + 1.0f, at.w};
   const Vec4 below = {at.x, at.y, at.z - 1.0f, at.w};
-  for (int32_t i = 0; i < mapRecord.groundModelCount; ++i) {
-    ModelNode* model = mapRecord.groundModels[i];
+  const CollisionGroup& ground = mapRecord.Group(kGroupFA);
+  for (int32_t i = 0; i < ground.count; ++i) {
+    ModelNode* model = ground.models[i];
     if (model == nullptr) continue;
     // Classed nodes only: their class word is the kind of ground.
     ModelHit hit{};

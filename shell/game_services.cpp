@@ -332,6 +332,13 @@ void DrawTextIcon(int32_t id, float x, float y, float alpha, float size, uint32_
 }
 
 int32_t GameMessageCallback(uint32_t kind, uintptr_t value) {
+  if (kind == kAtodeDeleteObject) {
+    // A dead character asks every tick until the queue runs: the first
+    // entry deletes it and the others must not reach it again.
+    AtodeRevoke(static_cast<int32_t>(kind), value);
+    delete reinterpret_cast<CArrangeBase*>(value);
+    return 0;
+  }
   if (kind == kMessageReadRequest) {
     // The request was queued once a pass: the first message removes it.
     AtodeRevoke(static_cast<int32_t>(kind), value);

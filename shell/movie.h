@@ -36,6 +36,7 @@ struct SAviMgr {
   void* buffer;           // a block of the player's, freed at release
 };
 
+// The block's size: the player's pointers may make it larger than 320 bytes.
 constexpr uint32_t MovieBlockBytes() {
   return sizeof(SAviMgr) > kMovieBlockBytes ? static_cast<uint32_t>(sizeof(SAviMgr)) : kMovieBlockBytes;
 }

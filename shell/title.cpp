@@ -346,6 +346,11 @@ void CGame::TitleDraw() {
   const Vec4 colour{f, f, f, 1.0f};
   ModelNode& model = title->model;
   UpdateModel(&model, &world, &view, nullptr, t.time, nullptr, 0);
+  // As every 3D pass starts: nothing queued by an earlier frame is flushed
+  // again, and the constant cache forgets what the last frame's sprites
+  // uploaded to the same registers, so that the model's cached uploads are
+  // bound again.
+  ResetModelDrawList();
   DrawModel(&model, nullptr, &view, &projection, nullptr, kDrawEveryNode, &colour, nullptr, -1, -1, nullptr);
   for (int32_t pass = 0; pass < 3; ++pass) FlushModelDrawList(nullptr, &view, &projection, nullptr, pass);
 

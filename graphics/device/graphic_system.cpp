@@ -73,8 +73,9 @@ int32_t GraphicSystem::Init(CTexMgr* tex, int32_t) {
   target_name_counter = depth_name_counter = 0;
   alpha_ref[0] = 15;
   alpha_ref[1] = 240;
-  // No cross-fade texture yet: slot 0 is a texture like any other.
+  // No cross-fade or debug texture yet: slot 0 is a texture like any other.
   crossfade_texture = -1;
+  debug_texture = -1;
   std::memset(&gpu_release, 0, sizeof(gpu_release));
   cs_thread_sema.Create("semaCSThread");
   device_sema.Create("DeviceSema");

@@ -185,6 +185,44 @@ struct GraphicSystem {
   // The look point a new model node turns its look joints toward.
   Vec4 look_point;
 
+  // ---- read and written by model drawing ----
+  uint8_t restricted_draw;  // non-zero: only nodes with attribute 0x1000000 draw
+  // While frozen the cells are not evaluated and every layer shows in full;
+  // with snap a layer appears and vanishes at once instead of fading.
+  uint8_t visibility_freeze;
+  uint8_t visibility_snap;
+  uint8_t model_drawn;    // a node of the model being drawn reached the device
+  int32_t model_nesting;  // flat draws in progress: their nodes draw no children
+  uint8_t model_shade;    // m_shade of the node being drawn, for the mesh callbacks
+  // What a queued draw keeps of the moment it was queued, and gives back
+  // when it is flushed.
+  Vec4 model_light;
+  int32_t model_light_value;
+  uint8_t face_order;
+  // Per render group (a node's m_group): the addend-override flag (the
+  // draw's override colour replaces the addend) and the flag that ends the
+  // model-drawn flag after each draw of the group. All clear unless set.
+  struct ModelGroupRecord {
+    uint8_t addend_override;
+    uint8_t ends_drawn;
+  } model_groups[256];
+  // Debug displays: bones and collision volumes as line figures in the
+  // debug texture (-1 none), bone figures sized by debug_size.
+  uint8_t debug_bones;
+  uint8_t debug_collision;
+  float debug_size;
+  int32_t debug_texture;
+
+  // ---- read by the game's mesh constants ----
+  // The light block: three light values and the light count (with the
+  // colour light_color), a word that the light upload clears, three further
+  // values and a 48-byte extra block.
+  float light_values[3];
+  int32_t light_count;
+  uint32_t light_changed;
+  float light_further[3];
+  float light_extra[12];
+
   // ---- start-up and shut-down ----
   // 1, or the failure code; a failed start-up releases what it made.
   int32_t Init(CTexMgr* tex, int32_t unused);

@@ -4,32 +4,12 @@
 #include <cstring>
 
 #include "core/sys/byte_order.h"
+#include "graphics/texture/tile_cells.h"
 
 namespace {
 
 // The largest tile side taken: a side of 1 << 15 already covers any image.
 constexpr int32_t kMaxTileLog2 = 15;
-
-struct CellWriter {
-  uint8_t* out;
-  int32_t width, height;
-
-  void Put(int32_t x, int32_t y, const uint8_t* pattern) const {
-    if (x + 1 < width && y + 1 < height) {
-      uint8_t* row = out + size_t(y) * size_t(width) + size_t(x);
-      row[0] = pattern[0];
-      row[1] = pattern[1];
-      row[width] = pattern[2];
-      row[width + 1] = pattern[3];
-      return;
-    }
-    // A cell sticking out of the right or bottom edge keeps its inside pixels.
-    for (int32_t dy = 0; dy < 2; ++dy)
-      for (int32_t dx = 0; dx < 2; ++dx)
-        if (x + dx < width && y + dy < height)
-          out[size_t(y + dy) * size_t(width) + size_t(x + dx)] = pattern[dy * 2 + dx];
-  }
-};
 
 // The version-7 table: the stored patterns, then those mirrored left-right,
 // mirrored top-bottom and turned by half, cut to 255.
@@ -85,7 +65,7 @@ bool CcpiDecode(uint8_t* palette_out, uint8_t* index_out, const uint8_t* image, 
   std::memcpy(palette_out, p, size_t(entries) * 4);
   p += size_t(entries) * 4;
 
-  const CellWriter writer{index_out, h.width, h.height};
+  const CellPicture writer{index_out, h.width, h.height};
   const int32_t tile_w = 1 << h.tile_width_log2;
   const int32_t tile_h = 1 << h.tile_height_log2;
   const size_t stride = size_t(h.width);

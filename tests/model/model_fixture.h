@@ -15,6 +15,7 @@
 #include "model/model_tree.h"
 #include "tests/support/arena_check.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/model_nodes.h"
 
 class ModelTest : public CoreTest {
 protected:
@@ -39,24 +40,10 @@ protected:
 
   // A root node from the arena, released and freed when the test ends.
   ModelNode* NewModel(const char* name, const char* file = "") {
-    auto* node = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), "test"));
-    std::memset(static_cast<void*>(node), 0, sizeof(ModelNode));
-    InitModelNode(node);
-    CopyCut(node->m_name, name);
-    CopyCut(node->m_file, file);
-    CopyCut(node->m_motfile, file);
-    roots_.push_back(node);
-    return node;
+    roots_.push_back(NewArenaModel(name, file));
+    return roots_.back();
   }
-
-  // Appends a child and gives it exactly this name, even one that another
-  // node of the tree has.
-  static ModelNode* Add(ModelNode* parent, const char* name) {
-    ModelNode* node = AddModelNode(parent, name, -1);
-    EXPECT_NE(node, nullptr);
-    if (node != nullptr) CopyCut(node->m_name, name);
-    return node;
-  }
+  static ModelNode* Add(ModelNode* parent, const char* name) { return AddNamedChild(parent, name); }
 
   SharedModelTables& Tables() { return *tables_; }
 

@@ -133,4 +133,41 @@ TEST_F(MeshPrepTest, ShadowFlagsFollowTheShadowMode) {
   EXPECT_EQ(shade.m_shade, 1);
 }
 
+TEST_F(MeshPrepTest, ShadowFlagsOfAModelReachItsChildrenAndItsDrawnNodes) {
+  // root -> child -> grandchild; the drawn list holds the water node.
+  ModelNode nodes[4];
+  const char* names[4] = {"root", "floor", "deep", "water01"};
+  for (int i = 0; i < 4; ++i) {
+    std::memset(static_cast<void*>(&nodes[i]), 0, sizeof(ModelNode));
+    InitModelNode(&nodes[i]);
+    CopyCut(nodes[i].m_file, "mp1000");
+    CopyCut(nodes[i].m_name, names[i]);
+    nodes[i].m_lightkind = 0;  // no cast or receive bits of its own
+  }
+  ModelNode* child[1] = {&nodes[1]};
+  ModelNode* grandchild[1] = {&nodes[2]};
+  ModelNode* drawn[1] = {&nodes[3]};
+  nodes[0].m_child = child;
+  nodes[0].m_numchild = 1;
+  nodes[1].m_child = grandchild;
+  nodes[1].m_numchild = 1;
+  nodes[0].m_drawnodes = drawn;
+  nodes[0].m_numdrawnode = 1;
+
+  const struct {
+    uint8_t mode;
+    uint32_t attr[4];  // from 0x40008000 on every node; the grandchild is not visited
+  } cases[] = {
+      {0, {0, 0, 0x40008000, 0}},
+      {1, {0x8000, 0x8000, 0x40008000, 0}},  // map nodes receive, water excepted
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    host_.settings[kSettingShadowMode] = c.mode;
+    for (ModelNode& n : nodes) n.m_attr = 0x40008000;
+    ApplyModelShadowFlags(&nodes[0]);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(nodes[i].m_attr, c.attr[i]) << names[i];
+  }
+}
+
 }  // namespace

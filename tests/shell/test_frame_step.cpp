@@ -12,10 +12,12 @@
 #include "core/save/save_slot.h"
 #include "graphics/device/game_window.h"
 #include "platform/crt.h"
+#include "platform/file.h"
 #include "platform/input/input.h"
 #include "platform/input/key_codes.h"
 #include "shell/movie.h"
 #include "tests/support/global_fixture.h"
+#include "tests/support/movie_writer.h"
 
 namespace {
 
@@ -379,6 +381,31 @@ TEST_F(FrameStepTest, AMovieOwnsTheFrame) {
   EXPECT_TRUE(Only(log.Take(), "calc").empty());
   ASSERT_TRUE(Frame());
   EXPECT_EQ(TicksOf(log.Take()), 1u);
+}
+
+// The block holds the graphics layer's player: pausing reaches its stream,
+// and once its stopped movie may be released the player is closed with the
+// block, its textures going with it.
+TEST_F(FrameStepTest, ReleasingTheMovieBlockClosesItsPlayer) {
+  const std::vector<uint8_t> file = WriteRawMovie(4, 2, 32, {std::vector<uint8_t>(32, 1), std::vector<uint8_t>(32, 2)});
+  platform::MountMemoryFile("/frame-step/movie/logo.wmv", file.data(), file.size());
+  auto* block = static_cast<SAviMgr*>(MemAlloc(MovieBlockBytes(), "SAviMgr"));
+  ASSERT_NE(block, nullptr);
+  *block = SAviMgr{};
+  ASSERT_EQ(block->player.Open("/frame-step/movie/logo.wmv", &global->tex_mgr), 1);
+  global->movie = block;
+  ASSERT_TRUE(Frame());
+  ASSERT_EQ(global->movie, block) << "a playing movie stays";
+  global->SetMoviePaused(1);
+  EXPECT_EQ(block->player.stream->stream->GetState(), platform::movie::State::Stopped);
+  global->SetMoviePaused(0);
+  EXPECT_EQ(block->player.stream->stream->GetState(), platform::movie::State::Running);
+  StopMovie(&block->player);
+  for (int i = 0; i < 3 && global->movie != nullptr; ++i) ASSERT_TRUE(Frame());
+  EXPECT_EQ(global->movie, nullptr);
+  EXPECT_EQ(global->tex_mgr.FindByName("movtex0"), -1);
+  EXPECT_EQ(global->tex_mgr.FindByName("movtex1"), -1);
+  platform::UnmountMemoryFile("/frame-step/movie/logo.wmv");
 }
 
 // The options menu applies a new frame rate and vertical sync to the kernel.

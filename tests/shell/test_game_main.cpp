@@ -452,8 +452,7 @@ TEST_F(GroundKindTest, TheGroundKindByStateThenByTheFaceUnderfoot) {
   GameMain& s = *world.main;
   s.defaultGroundKind = 1;
   ModelNode* models[] = {Floors()};
-  s.mapRecord.groundModels = models;
-  s.mapRecord.groundModelCount = 1;
+  s.mapRecord.groups[kGroupFA] = {models, 1};
 
   CCharMgr c;
   const struct {

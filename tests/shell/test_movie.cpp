@@ -1,37 +1,77 @@
 // Movies: which file a name plays, the settings that keep movies from
 // playing, the skip delay and buttons, the fade-outs of a skip and of an
-// end, warming up, pausing and the release of the player.
+// end, warming up, pausing and the release of the player. The movies are
+// raw movie files played by the headless movie service.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/memory/mem_heap.h"
 #include "effect/scene_fade.h"
+#include "platform/gpu/gpu.h"
 #include "shell/movie.h"
+#include "shell/paths.h"
 #include "shell/system_data.h"
 #include "shell/title.h"
 #include "tests/shell/scene_fixture.h"
+#include "tests/support/movie_writer.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace pin = platform::input;
 
+constexpr int kMovieWidth = 4;
+constexpr int kMovieHeight = 2;
+
+// The grey of frame k: blue, green and red all k + 1, so that no frame is
+// black like an untouched texture.
+uint8_t FrameGrey(int k) { return static_cast<uint8_t>(k + 1); }
+
+// A 32-bit raw movie of that many frames, each one grey all over.
+std::vector<uint8_t> GreyMovie(int frames) {
+  std::vector<std::vector<uint8_t>> pictures;
+  for (int k = 0; k < frames; ++k) {
+    const uint8_t grey = FrameGrey(k);
+    std::vector<uint8_t>& picture = pictures.emplace_back();
+    for (int i = 0; i < kMovieWidth * kMovieHeight; ++i) picture.insert(picture.end(), {grey, grey, grey, 0});
+  }
+  return WriteRawMovie(kMovieWidth, kMovieHeight, 32, pictures);
+}
+
 class MovieTest : public SceneTest {
 protected:
   void TearDown() override {
-    ScriptMovieFrames(0);
     for (uint32_t byte : {31u, 32u, 33u}) GetSystemData().SetByte(byte, 0);
     SceneTest::TearDown();
   }
 
-  // Plays the name with a stream of that many frames ready for it.
+  // Movies are looked up in this test's own folder, so that the sample
+  // data's logo movie stays out of the cases; everything else keeps
+  // loading from the sample data.
+  std::string Movies() const { return movies_.Path(); }
+  int32_t PlayFromMovies(const char* name, uint32_t options) {
+    GetPathRing().SetBaseFolder(movies_.Path().c_str());
+    const int32_t result = global->PlayMovie(name, 1, options);
+    GetPathRing().SetBaseFolder(Data().c_str());
+    return result;
+  }
+
+  // Plays the name with "movie/<name>.wmv" holding a movie of that many
+  // frames (no file for 0).
   SAviMgr* Play(const char* name, int32_t frames, uint32_t options = 0) {
-    ScriptMovieFrames(frames);
-    EXPECT_EQ(global->PlayMovie(name, 1, options), 0);
-    ScriptMovieFrames(0);
+    char base[64];
+    NormaliseMovieName(base, sizeof(base), name);
+    const std::string relative = std::string("movie/") + base + ".wmv";
+    if (frames > 0) {
+      movies_.Write(relative, GreyMovie(frames));
+    } else {
+      std::filesystem::remove(movies_ / relative);
+    }
+    EXPECT_EQ(PlayFromMovies(name, options), 0);
     return global->movie;
   }
 
@@ -52,6 +92,15 @@ protected:
     }
     return frames;
   }
+
+  // The first texel of the player's texture, red, green, blue, alpha.
+  std::vector<uint8_t> FirstTexel(int index) const {
+    const TexSlot slot = global->movie->player.texture[index];
+    const std::vector<uint8_t> texels = platform::gpu::headless::Contents(global->tex_mgr.records_[slot].texture);
+    return {texels.begin(), texels.begin() + 4};
+  }
+
+  TempDir movies_;
 };
 
 TEST(MovieName, FolderAndExtensionGoLettersBecomeSmall) {
@@ -108,35 +157,48 @@ TEST_F(MovieTest, SettingsKeepMoviesFromPlaying) {
 
 // The first of "movie/<name>.wmv" in the base folder, the same in the
 // language folder, ".mpg" in the base folder that holds a byte; else the
-// language folder's ".mpg" as it stands.
+// language folder's ".mpg" as it stands. A file that holds bytes is taken
+// even when it is no movie, and then nothing plays.
 TEST_F(MovieTest, TheFirstFileThatExistsIsPlayed) {
-  const std::string base = Data() + "/movie/logo";
-  const std::string lang = Data() + "/lang/ja/movie/logo";
+  const std::string base = "movie/logo";
+  const std::string lang = "lang/ja/movie/logo";
   struct Case {
-    std::vector<std::string> files;  // written with one byte, "0:" for none
-    std::string played;
+    std::vector<std::string> files;  // movies; "0:" empty, "x:" one byte
+    std::string tried;               // under the movies' folder
+    bool plays;
   };
   const Case cases[] = {
-      {{base + ".wmv", lang + ".wmv", base + ".mpg"}, base + ".wmv"},
-      {{lang + ".wmv", base + ".mpg"}, lang + ".wmv"},
-      {{base + ".mpg", lang + ".mpg"}, base + ".mpg"},
-      {{"0:" + base + ".wmv", base + ".mpg"}, base + ".mpg"},
-      {{}, lang + ".mpg"},
+      {{base + ".wmv", lang + ".wmv", base + ".mpg"}, base + ".wmv", true},
+      {{lang + ".wmv", base + ".mpg"}, lang + ".wmv", true},
+      {{base + ".mpg", lang + ".mpg"}, base + ".mpg", true},
+      {{"0:" + base + ".wmv", base + ".mpg"}, base + ".mpg", true},
+      {{lang + ".mpg"}, lang + ".mpg", true},
+      {{}, lang + ".mpg", false},
+      {{"x:" + base + ".wmv", base + ".mpg"}, base + ".wmv", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.played);
+    SCOPED_TRACE(c.tried);
     for (const std::string& file : c.files) {
-      const bool empty = file.rfind("0:", 0) == 0;
-      const std::filesystem::path path = empty ? file.substr(2) : file;
-      std::filesystem::create_directories(path.parent_path());
-      std::ofstream(path, std::ios::binary) << (empty ? "" : "x");
+      const std::string mark = file.substr(0, 2);
+      std::vector<uint8_t> bytes = GreyMovie(2);
+      if (mark == "0:") bytes.clear();
+      if (mark == "x:") bytes = {'x'};
+      movies_.Write(mark == "0:" || mark == "x:" ? file.substr(2) : file, bytes);
     }
-    const SAviMgr* movie = Play("LOGO", 2);
-    ASSERT_NE(movie, nullptr);
-    EXPECT_EQ(std::string(movie->player.file_name), c.played);
+    const std::string tried = movies_ / c.tried;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(PlayFromMovies("LOGO", 0), 0);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("movie : " + tried + "\n"), std::string::npos) << printed;
+    EXPECT_EQ(global->movie != nullptr, c.plays);
+    if (global->movie != nullptr) {
+      EXPECT_EQ(std::string(global->movie->player.file_name), tried);
+    } else {
+      EXPECT_NE(printed.find("Error:Can't open [" + tried + "]"), std::string::npos) << printed;
+    }
     Drop();
-    std::filesystem::remove_all(Data() + "/movie");
-    std::filesystem::remove_all(Data() + "/lang/ja/movie");
+    std::filesystem::remove_all(Movies() + "/movie");
+    std::filesystem::remove_all(Movies() + "/lang");
   }
 }
 
@@ -148,6 +210,19 @@ TEST_F(MovieTest, AMovieThatCannotOpenLeavesNoPlayer) {
   EXPECT_EQ(GetMemHeap().FreeBytes(), free_before);
   Frame();
   EXPECT_EQ(game->sceneState, kBootWaitFade);
+}
+
+// While one movie plays another is refused: nothing is made and the first
+// plays on.
+TEST_F(MovieTest, ASecondMovieIsRefusedWhileOnePlays) {
+  SAviMgr* first = Play("ev01", 1000);
+  ASSERT_NE(first, nullptr);
+  const size_t free_before = GetMemHeap().FreeBytes();
+  EXPECT_EQ(Play("ev02", 1000), first);
+  EXPECT_EQ(std::string(first->player.file_name), movies_ / "movie/ev01.wmv");
+  EXPECT_EQ(first->player.playing, 1);
+  EXPECT_EQ(GetMemHeap().FreeBytes(), free_before);
+  Drop();
 }
 
 // Skipping opens on the 30th tick: the countdown drops first, then a new
@@ -198,16 +273,23 @@ TEST_F(MovieTest, AnEndedMovieIsReleasedAndBootGoesOn) {
   const size_t free_before = GetMemHeap().FreeBytes();
   SAviMgr* movie = Play("logo", 8, kMovieStopMusic);
   ASSERT_NE(movie, nullptr);
-  std::vector<int32_t> copies;
+  std::vector<int32_t> copies;  // the texture the next frame goes into, after each frame
+  std::vector<uint8_t> drawn;   // texture 0 after the sixth frame
   while (global->movie != nullptr && copies.size() < 20) {
     Frame();
-    if (global->movie != nullptr) copies.push_back(global->movie->player.texture_index);
+    if (global->movie != nullptr) {
+      copies.push_back(global->movie->player.current);
+      if (copies.size() == 6) drawn = FirstTexel(0);
+    }
     EXPECT_EQ(game->sceneState, kBootWaitMovie) << "no scene callback runs while a movie plays";
   }
   EXPECT_EQ(global->movie, nullptr);
   ASSERT_GE(copies.size(), 7u);
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(copies[i], 0) << "warming up: frame " << i;
   EXPECT_EQ(copies[5], 1) << "the sixth frame draws";
+  // One frame decoded at the open and one at each frame step: the sixth
+  // draws frame 6.
+  EXPECT_EQ(drawn, (std::vector<uint8_t>{7, 7, 7, 255})) << "the frame decoded by then";
   EXPECT_EQ(GetMemHeap().FreeBytes(), free_before);
   for (int i = 0; i < 4 && game->title == nullptr; ++i) Frame();
   EXPECT_NE(game->title, nullptr);

@@ -1,6 +1,7 @@
 // Whole runs of the program on the sample data, in this process: the
-// scripted quit from the title's menu with everything given back, a movie
-// still playing at the end, and replays that record the same frames.
+// scripted quit from the title's menu with everything given back, the
+// title's model drawn in every frame the title draws, a movie still playing
+// at the end, and replays that record the same frames.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,7 +15,6 @@
 #include "effect/effect_pools.h"
 #include "field/group_obj.h"
 #include "field/motion_scr.h"
-#include "graphics/texture/movie_player.h"
 #include "platform/audio/audio.h"
 #include "platform/crt.h"
 #include "platform/gpu/gpu.h"
@@ -26,7 +26,9 @@
 #include "shell/frame_step.h"
 #include "shell/game.h"
 #include "shell/global.h"
+#include "shell/movie.h"
 #include "shell/title.h"
+#include "tests/shell/model_draws.h"
 #include "tests/support/arena_check.h"
 #include "tests/support/recorded_draws.h"
 #include "tests/support/input_script_writer.h"
@@ -114,17 +116,79 @@ TEST_F(SampleRunTest, QuitsFromTheTitleMenuWithNothingLeft) {
   SetQuitRequest(0);
 }
 
-// A run that ends while the logo movie plays gives its player back.
+// Every frame the title draws has its model drawn through the model
+// drawing of the 3D pass: each drawable node of "system/title.it3" once over
+// the draw and the flushes of passes 0 to 2, in the grey of the fade level
+// the frame drew with, from black up to full; frames without the title draw
+// none of it. The run quits from the menu with 0.
+TEST_F(SampleRunTest, EveryTitleFrameDrawsEachModelNodeOnceInTheFadesGrey) {
+  VertexConstantReader reader;
+  int32_t marks[2] = {-1, -1};
+  bool drawn = false;  // the frame under way draws the title
+  float grey = 0.0f;   // and in this grey
+  std::vector<float> greys;
+  std::vector<std::string> faults;
+  const auto mark = [&marks] {
+    for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
+  };
+  At("FrameStep", mark);
+  At("FrameEnd", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    std::vector<ModelDraw> seen;
+    for (int c = 0; c < 2; ++c) {
+      const std::vector<VertexConstantReader::Draw> draws = reader.Read(g.kernel, c, marks[c]);
+      if (g.game->title == nullptr) continue;
+      for (ModelDraw& d : ModelDraws(g.game->title->model, draws)) seen.push_back(std::move(d));
+    }
+    const std::vector<ModelDraw> want = drawn ? TitleModelDraws(grey) : std::vector<ModelDraw>{};
+    if (seen != want) faults.push_back("frame " + std::to_string(g.kernel.display_frames) + ": " +
+                                       testing::PrintToString(seen));
+    if (drawn) greys.push_back(grey);
+    // Drawing comes before the update: the next frame draws what this
+    // frame's update left, when it went on.
+    drawn = g.game->title != nullptr && g.last_update_result != 0;
+    grey = drawn ? static_cast<float>(static_cast<int32_t>(g.game->title->fade)) / 255.0f : 0.0f;
+    mark();
+  });
+  EXPECT_EQ(RunScript(Sample(kTitleQuitInput), 600), 0);
+  EXPECT_EQ(GetQuitRequest(), 1);
+  EXPECT_TRUE(faults.empty()) << testing::PrintToString(faults);
+  EXPECT_GT(greys.size(), 20u);  // the title comes after the logo movie
+  ASSERT_FALSE(greys.empty());
+  EXPECT_EQ(greys.front(), 0.0f) << "the first title frame draws the model black";
+  EXPECT_EQ(greys.back(), 1.0f);
+  SetQuitRequest(0);
+}
+
+// A run that ends while the sample's logo movie plays gives its player
+// back. Until then the player decodes the movie's frames and, from the
+// sixth frame on, draws each into one of its two textures in turn.
 TEST_F(SampleRunTest, AMovieStillPlayingAtTheEndIsReleased) {
   std::vector<uint32_t> before, after;
+  std::vector<int32_t> next_texture;  // after each frame
   bool playing = false;
+  std::string file;
+  int32_t width = 0, height = 0;
   At("LoadSystemData", [&] { before = UsedBlockSizes(GetMemHeap()); });
-  At("PlayMovie", [] { ScriptMovieFrames(1000); });
-  At("FlushCues", [&] { playing = GetGlobalObject()->movie != nullptr; });
+  At("FrameEnd", [&] {
+    const SAviMgr* movie = GetGlobalObject()->movie;
+    next_texture.push_back(movie != nullptr ? movie->player.current : -1);
+  });
+  At("FlushCues", [&] {
+    const SAviMgr* movie = GetGlobalObject()->movie;
+    if (movie == nullptr) return;
+    playing = movie->player.playing != 0;
+    file = movie->player.file_name;
+    width = movie->player.GetMovieFrameWidth();
+    height = movie->player.GetMovieFrameHeight();
+  });
   At("DestroyInput", [&] { after = UsedBlockSizes(GetMemHeap()); });
-  EXPECT_EQ(Run(4), 0);
-  ScriptMovieFrames(0);
+  EXPECT_EQ(Run(8), 0);
   EXPECT_TRUE(playing);
+  EXPECT_EQ(file, Sample("movie/logo.wmv"));
+  EXPECT_EQ(width, 128);
+  EXPECT_EQ(height, 72);
+  EXPECT_EQ(next_texture, (std::vector<int32_t>{0, 0, 0, 0, 0, 1, 0, 1}));
   EXPECT_EQ(after, WithTheFont(before));
 }
 
@@ -220,7 +284,7 @@ TEST_F(ReplayTest, TheSameInputRecordsTheSameFrames) {
   const RunRecord second = Replay(Sample(kTitleQuitInput), 1);
   ASSERT_GT(first.frames.size(), 40u);
   EXPECT_LT(first.frames.size(), size_t(kReplayFrames)) << "quit from the menu";
-  EXPECT_GT(first.draws, 15u * 40u) << "the title's sprites are in the record";
+  EXPECT_GT(first.draws, 15u * 25u) << "the title's sprites are in the record, after the logo movie";
   EXPECT_EQ(first.frames, second.frames);
   EXPECT_EQ(first.exit, second.exit);
 

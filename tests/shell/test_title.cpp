@@ -16,6 +16,7 @@
 #include "shell/frame_step.h"
 #include "shell/game_main.h"
 #include "shell/title.h"
+#include "tests/shell/model_draws.h"
 #include "tests/shell/scene_fixture.h"
 #include "tests/support/recorded_draws.h"
 
@@ -307,20 +308,29 @@ TEST_F(TitleTest, NewGameStartsPlay) {
   EXPECT_NE(icon, -1);
 }
 
-// The menus in the 960-wide layout: each entry a plate and a label, the
+// The model first, each drawable node once in the fade level's grey; then
+// the menus in the 960-wide layout: each entry a plate and a label, the
 // chosen one at the list's edge with its label from the sheet's left half,
 // the others 8 units right with their labels from the right half; all in
 // the fade level's grey.
-TEST_F(TitleTest, MenusAreDrawnAtTheirPlacesInTheFadesGrey) {
+TEST_F(TitleTest, ModelAndMenusAreDrawnInTheFadesGrey) {
   TitleState& t = StartTitle();
-  t.fade = 128.0f;
+  t.fade = 128.9f;
   // The scene pass open as the frame step opens it.
   GraphicSystem& gs = global->kernel;
   ASSERT_EQ(gs.PumpMessages(), 1);
   gs.SetRenderState(24, 0, 0);
   const int32_t mark = gs.cues.cue[gs.current_cue].write;
   game->TitleDraw();
-  const std::vector<RecordedDraw> draws = RecordedDraws(gs, global->tex_mgr, gs.current_cue, mark);
+  VertexConstantReader reader;
+  const std::vector<VertexConstantReader::Draw> all = reader.Read(gs, gs.current_cue, mark);
+  EXPECT_EQ(ModelDraws(t.model, all), TitleModelDraws(128.0f / 255.0f)) << "the fade level taken whole";
+  // The sprites come after the model's draws.
+  ASSERT_GE(all.size(), 3u);
+  const auto model_buffers = NodesByVertexBuffer(t.model);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(model_buffers.count(all[i].vertex_buffer), 1u) << i;
+  std::vector<RecordedDraw> draws = RecordedDraws(gs, global->tex_mgr, gs.current_cue, mark);
+  draws.erase(draws.begin(), draws.begin() + 3);
   EXPECT_FALSE(IsHiResLayout());
   EXPECT_EQ(game->drawMode, 0);
   ASSERT_EQ(draws.size(), 15u) << "3 main and 4 difficulty entries of two sprites, and the footer";
@@ -370,10 +380,36 @@ TEST_F(TitleTest, MenusAreDrawnAtTheirPlacesInTheFadesGrey) {
   t.slide = 2.5f;
   const int32_t again = gs.cues.cue[gs.current_cue].write;
   game->TitleDraw();
-  const std::vector<RecordedDraw> slid = RecordedDraws(gs, global->tex_mgr, gs.current_cue, again);
-  ASSERT_EQ(slid.size(), 15u);
+  std::vector<RecordedDraw> slid = RecordedDraws(gs, global->tex_mgr, gs.current_cue, again);
+  ASSERT_EQ(slid.size(), 18u);
+  slid.erase(slid.begin(), slid.begin() + 3);
   EXPECT_NEAR(slid[2].vertices[0].x, x_of(422), 1e-5);
   EXPECT_NEAR(slid[8].vertices[0].x, x_of(435), 1e-5);
+}
+
+// A node queued for a later pass is flushed once in each draw of the
+// title, never again in the draws after: each draw starts its list empty.
+TEST_F(TitleTest, AQueuedNodeIsDrawnOncePerDraw) {
+  TitleState& t = StartTitle();
+  t.fade = 255.0f;
+  ASSERT_EQ(t.model.m_numdrawnode, 3);
+  ModelNode& emblem = *t.model.m_drawnodes[1];
+  ASSERT_STREQ(emblem.m_name, "emblem");
+  emblem.m_attr |= kAttrDeferred;
+  emblem.m_pass = 2;
+  GraphicSystem& gs = global->kernel;
+  ASSERT_EQ(gs.PumpMessages(), 1);
+  gs.SetRenderState(24, 0, 0);
+  VertexConstantReader reader;
+  for (int draw = 0; draw < 3; ++draw) {
+    SCOPED_TRACE(draw);
+    const int32_t mark = gs.cues.cue[gs.current_cue].write;
+    game->TitleDraw();
+    const std::vector<ModelDraw> drawn = ModelDraws(t.model, reader.Read(gs, gs.current_cue, mark));
+    std::vector<std::string> names;
+    for (const ModelDraw& d : drawn) names.push_back(d.node);
+    EXPECT_EQ(names, (std::vector<std::string>{"logo", "figure", "emblem"})) << "the queued node after the others";
+  }
 }
 
 }  // namespace

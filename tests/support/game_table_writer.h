@@ -8,13 +8,7 @@
 #include <string>
 #include <vector>
 
-inline void PutLe32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-inline void PutLe32At(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
-}
+#include "tests/support/byte_writer.h"
 
 // The item table's header row, its columns in another order than the
 // record's, "Script" before "Name" so that finding it wraps around.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "graphics/cue/command_cue.h"
@@ -111,3 +112,64 @@ inline std::vector<RecordedDraw> RecordedDraws(const GraphicSystem& gs, const CT
   }
   return draws;
 }
+
+// Draws read back from a cue with the words the vertex stage's registers
+// hold at each, whether uploaded loose or through a bound constant buffer.
+// Buffer contents and register binds carry over from one Read to the next,
+// as the device keeps them from frame to frame, so that a draw whose
+// constants were cached (neither updated nor bound again) still shows them.
+class VertexConstantReader {
+public:
+  static constexpr uint32_t kRegisters = 16;
+  struct Draw {
+    platform::gpu::Buffer* vertex_buffer = nullptr;
+    std::vector<float> reg[kRegisters];
+  };
+
+  // The draws recorded from `from` (the read index for -1) to the write index.
+  std::vector<Draw> Read(const GraphicSystem& gs, int cue, int32_t from) {
+    std::vector<Draw> draws;
+    for (const ::CueCommand& command : WaitingCommands(gs, cue, from)) {
+      if (command.payload == nullptr) continue;
+      switch (command.code) {
+        case kCueBufferUpdate: {
+          const auto& update = *static_cast<const CueBufferUpdate*>(command.payload);
+          const auto* words = static_cast<const float*>(update.data);
+          contents_[update.buffer].assign(words, words + update.bytes / 4);
+          break;
+        }
+        case kCueConstantBind: {
+          const auto& bind = *static_cast<const CueConstantBind*>(command.payload);
+          if (bind.stage == kStageVertex && bind.reg < kRegisters) regs_[bind.reg] = {bind.buffer, {}};
+          break;
+        }
+        case kCueConstants: {
+          const auto& upload = *static_cast<const CueConstants*>(command.payload);
+          const auto* words = static_cast<const float*>(upload.words);
+          if (upload.stage == kStageVertex && upload.reg < kRegisters)
+            regs_[upload.reg] = {nullptr, std::vector<float>(words, words + upload.count)};
+          break;
+        }
+        case kCueDraw: {
+          Draw draw;
+          draw.vertex_buffer = static_cast<const CueDraw*>(command.payload)->vertex_buffer;
+          for (uint32_t r = 0; r < kRegisters; ++r)
+            draw.reg[r] = regs_[r].buffer != nullptr ? contents_[regs_[r].buffer] : regs_[r].loose;
+          draws.push_back(std::move(draw));
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    return draws;
+  }
+
+private:
+  struct Register {
+    platform::gpu::Buffer* buffer = nullptr;  // null: the loose words
+    std::vector<float> loose;
+  };
+  std::map<platform::gpu::Buffer*, std::vector<float>> contents_;
+  Register regs_[kRegisters];
+};

@@ -12,6 +12,7 @@
 #include "tests/support/game_table_writer.h"
 #include "tests/support/input_script_writer.h"
 #include "tests/support/model_writer.h"
+#include "tests/support/movie_writer.h"
 #include "tests/support/shader_writer.h"
 #include "tests/support/sound_table_writer.h"
 #include "tests/support/table_writer.h"
@@ -139,6 +140,29 @@ bool WriteSampleTitle(const std::string& folder) {
          WriteFile(folder, "system/white.itp", PlainItp(Rgba{255, 255, 255, 255}));
 }
 
+bool WriteSampleMovies(const std::string& folder) {
+  constexpr int kWidth = 128, kHeight = 72, kBar = 16;
+  // 5-6-5 words, low byte first.
+  auto put = [](std::vector<uint8_t>& frame, int r, int g, int b) {
+    const auto word = static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+    frame.insert(frame.end(), {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)});
+  };
+  std::vector<std::vector<uint8_t>> frames;
+  for (int k = 0; k < kSampleLogoFrames; ++k) {
+    std::vector<uint8_t>& frame = frames.emplace_back();
+    const int bar = k * (kWidth - kBar) / (kSampleLogoFrames - 1);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        if (x >= bar && x < bar + kBar) {
+          put(frame, 255, 240, 200);
+        } else {
+          put(frame, 16, 24, 40 + y);
+        }
+      }
+  }
+  return WriteFile(folder, "movie/logo.wmv", WriteRawMovie(kWidth, kHeight, 16, frames));
+}
+
 bool WriteSampleTables(const std::string& folder) {
   const TbbImage items = MakeTbb({ItemHeader(), ItemRow("sword", "1"), ItemRow("potion", "134"), ItemRow("ore", "137")});
   const std::vector<uint8_t> shops = ShopFile(ShopData({{{1, 0}, {ShopWords(0)}, {}}}));
@@ -147,8 +171,9 @@ bool WriteSampleTables(const std::string& folder) {
 }
 
 bool WriteSampleInput(const std::string& folder) {
-  // The title is up within a few frames; confirming waits for its first
-  // five frame steps. The cursor starts on continue: one step down is quit.
+  // The logo movie has ended and the title is up within twenty frames;
+  // confirming waits for the title's first five frame steps. The cursor
+  // starts on continue: one step down is quit.
   InputScript script;
   script.Line("# Waits for the title, then quits from its menu.");
   script.Key(30, "DOWN", true).Key(31, "DOWN", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
@@ -159,6 +184,6 @@ bool WriteSampleData(const std::string& folder) {
   for (const auto& [relative, bytes] : SampleSoundFiles())
     if (!WriteFile(folder, relative, bytes)) return false;
   return WriteSampleEffects(folder) && WriteSampleScriptsAndTexts(folder) && WriteSampleFonts(folder) &&
-         WriteSampleTitle(folder) && WriteSampleShaders(folder) && WriteSampleTables(folder) &&
-         WriteSampleInput(folder);
+         WriteSampleTitle(folder) && WriteSampleMovies(folder) && WriteSampleShaders(folder) &&
+         WriteSampleTables(folder) && WriteSampleInput(folder);
 }

@@ -28,11 +28,18 @@ bool WriteSampleFonts(const std::string& folder);
 // "system/white.itp".
 bool WriteSampleTitle(const std::string& folder);
 
+// "movie/logo.wmv", the logo movie that start-up plays: a raw movie of
+// kSampleLogoFrames 16-bit frames, 128 x 72, a bright bar sweeping over a
+// dark ground. The headless and desktop movie services play raw movies
+// whatever their extension.
+inline constexpr int kSampleLogoFrames = 12;
+bool WriteSampleMovies(const std::string& folder);
+
 // The game tables the resource load reads: the item table, the shops and
 // the player characters.
 bool WriteSampleTables(const std::string& folder);
 
-// "title_quit.input": scripted input that waits for the title, then moves
-// the menu cursor down to quit and confirms.
+// "title_quit.input": scripted input that waits for the logo movie and the
+// title, then moves the menu cursor down to quit and confirms.
 inline constexpr char kTitleQuitInput[] = "title_quit.input";
 bool WriteSampleInput(const std::string& folder);

@@ -7,23 +7,10 @@
 #include <random>
 #include <stdexcept>
 
+#include "tests/support/byte_writer.h"
 #include "tests/support/lz_writer.h"
 
 namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) {
-  out.insert(out.end(), bytes.begin(), bytes.end());
-}
 
 void PutRgba(std::vector<uint8_t>& out, const Rgba& c) {
   out.push_back(c.r);
@@ -37,7 +24,7 @@ std::vector<uint8_t> PackedBlocks(const std::vector<uint8_t>& data, size_t chunk
   std::vector<uint8_t> out;
   for (size_t at = 0; at < data.size(); at += chunk) {
     const size_t n = std::min(chunk, data.size() - at);
-    Append(out, LzPackBlock(std::vector<uint8_t>(data.begin() + at, data.begin() + at + n)));
+    AppendBytes(out, LzPackBlock(std::vector<uint8_t>(data.begin() + at, data.begin() + at + n)));
   }
   return out;
 }
@@ -80,7 +67,7 @@ WordFacts FactsOf(uint32_t word) {
 
 std::vector<uint8_t> WriteIro(const std::vector<Rgba>& entries, int64_t count_field) {
   std::vector<uint8_t> out;
-  Put32(out, static_cast<uint32_t>(count_field >= 0 ? count_field : int64_t(entries.size())));
+  PutLe32(out, static_cast<uint32_t>(count_field >= 0 ? count_field : int64_t(entries.size())));
   for (size_t i = 0; i < 256; ++i) {
     const Rgba c = i < entries.size() ? entries[i] : Rgba{0, 0, 0, 0};
     out.push_back(c.b);
@@ -95,12 +82,12 @@ std::vector<uint8_t> WriteIro(const std::vector<Rgba>& entries, int64_t count_fi
 
 std::vector<uint8_t> WriteCcpi(const CcpiImage& image) {
   std::vector<uint8_t> out(image.magic, image.magic + 4);
-  Put16(out, static_cast<uint16_t>(image.version));
-  Put16(out, static_cast<uint32_t>(image.palette_count >= 0 ? image.palette_count : int64_t(image.palette.size())));
+  PutLe16(out, static_cast<uint16_t>(image.version));
+  PutLe16(out, static_cast<uint32_t>(image.palette_count >= 0 ? image.palette_count : int64_t(image.palette.size())));
   out.push_back(image.tile_width_log2);
   out.push_back(image.tile_height_log2);
-  Put16(out, static_cast<uint16_t>(image.width));
-  Put16(out, static_cast<uint16_t>(image.height));
+  PutLe16(out, static_cast<uint16_t>(image.width));
+  PutLe16(out, static_cast<uint16_t>(image.height));
   out.push_back(0);
   out.push_back(image.flags);
   if (image.flags & 0x02) {
@@ -111,7 +98,7 @@ std::vector<uint8_t> WriteCcpi(const CcpiImage& image) {
   for (const CcpiTile& tile : image.tiles) {
     out.push_back(static_cast<uint8_t>(tile.patterns.size()));
     for (const auto& p : tile.patterns) out.insert(out.end(), p.begin(), p.end());
-    Append(out, tile.codes);
+    AppendBytes(out, tile.codes);
   }
   return out;
 }
@@ -231,7 +218,7 @@ std::vector<uint8_t> EncodeBlockPalette(const std::vector<uint8_t>& indices, int
     table[b / 2] |= b % 2 == 0 ? k << 4 : k;
   }
   std::vector<uint8_t> out = table;
-  for (const auto& local : locals) Append(out, local);
+  for (const auto& local : locals) AppendBytes(out, local);
   out.push_back(static_cast<uint8_t>(mode));
   int nth = 0;
   for (int b = 0; b < blocks; ++b) {
@@ -280,31 +267,31 @@ std::vector<uint8_t> EncodeBlockPalette(const std::vector<uint8_t>& indices, int
 std::vector<uint8_t> WriteItp(const ItpSpec& spec) {
   const WordFacts f = FactsOf(spec.word);
   std::vector<uint8_t> out;
-  Put32(out, spec.word);
+  PutLe32(out, spec.word);
   auto data = [&](const std::vector<uint8_t>& bytes, bool packed) {
-    Append(out, packed ? PackedBlocks(bytes, spec.packed_chunk) : bytes);
+    AppendBytes(out, packed ? PackedBlocks(bytes, spec.packed_chunk) : bytes);
   };
   if (f.kind == 0 || f.kind == 1) {
     const bool external = !spec.external_palette.empty();
     if (external) {
-      Put32(out, 0);
-      Put32(out, static_cast<uint32_t>(spec.external_palette.size() + 1));
+      PutLe32(out, 0);
+      PutLe32(out, static_cast<uint32_t>(spec.external_palette.size() + 1));
       out.insert(out.end(), spec.external_palette.begin(), spec.external_palette.end());
       out.push_back(0);
     }
-    Put32(out, static_cast<uint32_t>(spec.width));
-    Put32(out, static_cast<uint32_t>(spec.height));
+    PutLe32(out, static_cast<uint32_t>(spec.width));
+    PutLe32(out, static_cast<uint32_t>(spec.height));
     std::vector<Rgba> palette = spec.palette;
     if (!f.counted && !external) palette.resize(256);
     if (f.counted)
-      Put32(out, static_cast<uint32_t>(spec.count_field >= 0 ? spec.count_field : int64_t(palette.size())));
+      PutLe32(out, static_cast<uint32_t>(spec.count_field >= 0 ? spec.count_field : int64_t(palette.size())));
     if (!f.counted && external) palette.clear();
     std::vector<uint8_t> entries;
     uint32_t previous = 0;
     for (const Rgba& c : palette) {
       const uint32_t word = c.r | uint32_t{c.g} << 8 | uint32_t{c.b} << 16 | uint32_t{c.a} << 24;
       // Block-palette images store each entry after the first as a difference.
-      Put32(entries, f.kind == 1 && !external && !entries.empty() ? word - previous : word);
+      PutLe32(entries, f.kind == 1 && !external && !entries.empty() ? word - previous : word);
       previous = word;
     }
     if (!entries.empty()) data(entries, f.packed);
@@ -315,23 +302,23 @@ std::vector<uint8_t> WriteItp(const ItpSpec& spec) {
           !spec.block_stream.empty()
               ? spec.block_stream
               : EncodeBlockPalette(spec.indices, spec.width, spec.height, spec.palette, spec.block_mode);
-      Put32(out, static_cast<uint32_t>(stream.size()));
+      PutLe32(out, static_cast<uint32_t>(stream.size()));
       data(stream, true);
     }
   } else if (f.kind == 2) {
     const std::vector<uint8_t> image = WriteCcpi(spec.ccpi);
-    Put32(out, static_cast<uint32_t>(image.size()));
+    PutLe32(out, static_cast<uint32_t>(image.size()));
     out.insert(out.end(), image.begin(), image.begin() + 16);
     data(std::vector<uint8_t>(image.begin() + 16, image.end()), (spec.ccpi.flags & 0x80) != 0);
   } else {
-    Put32(out, static_cast<uint32_t>(spec.width));
-    Put32(out, static_cast<uint32_t>(spec.height));
+    PutLe32(out, static_cast<uint32_t>(spec.width));
+    PutLe32(out, static_cast<uint32_t>(spec.height));
     data(f.kind >= 6 ? spec.pixels : LayOutPixels(spec.pixels, f.layout, spec.width, spec.height, f.bits), f.packed);
   }
   if (f.extra) {
-    Put32(out, 0);
-    Put32(out, static_cast<uint32_t>(spec.extra.size()));
-    Append(out, spec.extra);
+    PutLe32(out, 0);
+    PutLe32(out, static_cast<uint32_t>(spec.extra.size()));
+    AppendBytes(out, spec.extra);
   }
   return out;
 }
@@ -342,21 +329,21 @@ std::vector<uint8_t> WriteIti(uint32_t code, uint32_t width, uint32_t height, co
                               const std::vector<uint8_t>& alpha, const std::vector<uint8_t>& skip1,
                               const std::vector<uint8_t>& skip2) {
   std::vector<uint8_t> out;
-  Put32(out, code);
-  Put32(out, width);
-  Put32(out, height);
+  PutLe32(out, code);
+  PutLe32(out, width);
+  PutLe32(out, height);
   const bool framed = code == 888 || code == 666 || code == 889 || code == 667;
   const bool with_alpha = framed ? code == 889 || code == 667 : code != 0;
   if (framed) {
-    Put32(out, static_cast<uint32_t>(skip1.size()));
-    Append(out, skip1);
+    PutLe32(out, static_cast<uint32_t>(skip1.size()));
+    AppendBytes(out, skip1);
     if (with_alpha) {
-      Put32(out, static_cast<uint32_t>(skip2.size()));
-      Append(out, skip2);
+      PutLe32(out, static_cast<uint32_t>(skip2.size()));
+      AppendBytes(out, skip2);
     }
   }
-  Append(out, colour);
-  if (with_alpha) Append(out, alpha);
+  AppendBytes(out, colour);
+  if (with_alpha) AppendBytes(out, alpha);
   return out;
 }
 

@@ -47,7 +47,7 @@ TEST_F(GpuReleaseTest, AFullRingReleasesTheNewObjectAtOnce) {
 
 TEST_F(GpuReleaseTest, AMovieIsReleasableOnceItsTexturesAreIdle) {
   MoviePlayer movie{};
-  int stream = 0;
+  MovieVideo stream{};
   EXPECT_TRUE(IsReleasable(&movie));  // no stream
   EXPECT_TRUE(IsReleasable(nullptr));
   movie.stream = &stream;

@@ -1,0 +1,106 @@
+// One tick of the game scene's object walk over a full object array of 512
+// characters: 100 monsters near the camera that run every step of their
+// update, 206 idle ones out of range and off screen (frozen, looked at every
+// eighth tick, their floor probed every sixteenth over a ground model) and
+// 206 parked ones, which the walk passes over. The reference in the same
+// run is the same walk over 512 parked characters: the cost of the walk
+// alone. The game scene has no object walk of its own yet, so the walk is
+// written here as the scene will make it.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+
+#include "actor/actor_pools.h"
+#include "actor/char_mgr.h"
+#include "core/memory/mem_alloc.h"
+#include "model/model_node.h"
+#include "shell/game.h"
+#include "shell/game_main.h"
+#include "tests/support/collision_map.h"
+#include "tests/support/test_game.h"
+
+namespace {
+
+constexpr int kObjects = 512;
+constexpr int kNear = 100;
+constexpr float kParkedX = -100000.0f;
+
+// The object walk of a tick: parked characters with a model are passed
+// over, every other active object is updated, field objects always active.
+void UpdateObjects(int32_t lastTick) {
+  for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
+    CArrangeBase* object = GetArrangeObject(i);
+    if (!object->IsActive()) continue;
+    CCharMgr* c = AsCharMgr(object);
+    if (object->GetPos()->x < -50000.0f && c != nullptr && c->IsSubPart() == 0 && c->motion.model != nullptr) continue;
+    object->Update(0, lastTick, (object->kind & 0x78) != 0 ? 1 : 0);
+  }
+}
+
+class World {
+public:
+  // near characters around the camera's look-at point, idle ones further
+  // out, the rest parked.
+  World(int near, int idle) {
+    CoreSystemInit();
+    CreateActorPools(1);
+    game_ = std::make_unique<TestGame>();
+    GameMain& main = *game_->main;
+    main.camera.Init(&main);
+    map_ = std::make_unique<CollisionMap>(main.mapRecord);
+    map_->Add("@CA_ground", FloorFaces(-200, -200, 200, 200, -1));
+    for (int i = 0; i < kObjects; ++i) {
+      auto* c = new CCharMgr();
+      c->kind = 4;
+      c->arrangeId = i;
+      if (i < near) {
+        c->SetPos(static_cast<float>(i % 10) - 5.0f, static_cast<float>(i / 10) - 5.0f, 0.0f);
+      } else if (i < near + idle) {
+        c->SetPos(25.0f + static_cast<float>(i % 20), static_cast<float>(i % 7), 0.0f);
+        c->motion.activityLevel = 0.0f;
+      } else {
+        c->SetPos(kParkedX, 0.0f, 0.0f);
+        auto* model = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), "chrfrm"));
+        std::memset(static_cast<void*>(model), 0, sizeof(ModelNode));
+        InitModelNode(model);
+        c->motion.model = model;
+      }
+    }
+  }
+  ~World() {
+    FreeActorPools();
+    map_.reset();
+    game_.reset();
+    CoreSystemExit();
+  }
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  void Tick() {
+    UpdateObjects(1);
+    game_->game->time.step_sum += 1.0f;
+  }
+
+private:
+  std::unique_ptr<TestGame> game_;
+  std::unique_ptr<CollisionMap> map_;
+};
+
+void UpdateObjects_Mixed(benchmark::State& state) {
+  World world(kNear, (kObjects - kNear) / 2);
+  for (auto _ : state) world.Tick();
+  state.SetItemsProcessed(state.iterations() * kObjects);
+}
+BENCHMARK(UpdateObjects_Mixed);
+
+void UpdateObjects_AllParked(benchmark::State& state) {
+  World world(0, 0);
+  for (auto _ : state) world.Tick();
+  state.SetItemsProcessed(state.iterations() * kObjects);
+}
+BENCHMARK(UpdateObjects_AllParked);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,24 @@
+#include "platform/movie/movie.h"
+
+#include <cstring>
+
+#include "platform/backend.h"
+#include "platform/movie/backends.h"
+
+namespace platform::movie {
+
+Stream* Open(const char* path, bool) {
+  if (path == nullptr || path[0] == '\0') return nullptr;
+  const char* backend = BackendName("movie");
+  // The raw files carry no sound, so there is none to play.
+  if (std::strcmp(backend, "headless") == 0 || backend[0] == '\0') return OpenRawMovie(path);
+  return nullptr;
+}
+
+void Close(Stream* stream) {
+  if (stream == nullptr) return;
+  stream->SetState(State::Stopped);
+  delete stream;
+}
+
+}  // namespace platform::movie

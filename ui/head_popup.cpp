@@ -1,0 +1,3 @@
+#include "ui/head_popup.h"
+
+void HeadPopupExpire(int32_t /*kind*/, CCharMgr* /*owner*/) {}

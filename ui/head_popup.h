@@ -1,0 +1,12 @@
+// The head popups: small windows that follow a character's head (names,
+// damage numbers). So far the call that ends them when their character
+// lies down for good; the popups themselves come with the HUD work.
+#pragma once
+
+#include <cstdint>
+
+class CCharMgr;
+
+// Ends at once every head popup of the kind (0: any) of the owner (null:
+// of every owner). No popup exists yet, so nothing ends.
+void HeadPopupExpire(int32_t kind, CCharMgr* owner);
