@@ -117,7 +117,7 @@ TEST_F(ContactListTest, FlagAndParameterUpdates) {
 TEST_F(ContactListTest, OffCentreVolumesArePreparedForTheContactTests) {
   CCharMgr c;
   ModelNode* root = mt::Root();
-  ModelNode* x = mt::Sphere(root, "X", {0, 0, 1, 0.5f}, 0x80);
+  ModelNode* x = mt::Sphere(root, "X", {0, 0, 1, 0.5f}, 0x80 | 0x100);
   ModelNode* centred = mt::Sphere(root, "Y", {0, 0, 0, 0.25f});
   ModelNode* offCyl = mt::Cylinder(root, "Cyl", {1, 1, 0, 0}, {3, 5, 2, 0}, 0.7f);
   ModelNode* cyl = mt::Cylinder(root, "Cyl2", {-1, -1, 0, 0}, {1, 1, 2, 0}, 0.4f);
@@ -129,7 +129,7 @@ TEST_F(ContactListTest, OffCentreVolumesArePreparedForTheContactTests) {
   ModelNode* sub = x->m_child[0];
   EXPECT_STREQ(sub->m_name, "Xcsp");
   EXPECT_EQ(x->m_attr & 0xFA0u, 0x20u) << "the parent keeps only 0x20";
-  EXPECT_EQ(sub->m_attr & 0x580u, 0x480u);
+  EXPECT_EQ(sub->m_attr & 0x580u, 0x580u);
   EXPECT_EQ(sub->m_bsphere.z, 0.0f);
   EXPECT_EQ(sub->m_bsphere.w, 0.5f);
   EXPECT_EQ(sub->m_local.m[14], 1.0f);
@@ -151,7 +151,7 @@ TEST_F(ContactListTest, OffCentreVolumesArePreparedForTheContactTests) {
   c.BuildAtariList(0x11);
   ASSERT_EQ(c.atariCount, 4);
   EXPECT_EQ(c.atariList[0]->node, sub);
-  EXPECT_EQ(c.atariList[0]->flags, 0x111u);
+  EXPECT_EQ(c.atariList[0]->flags, 0x311u);
 }
 
 SubAtariRecord PartRecord(int32_t hpMode, int32_t hpValue) {
