@@ -157,4 +157,38 @@ bool EncodeMovie(const char* path, const EncodeSpec& spec, const DrawFrame& draw
   return av_write_trailer(w.format) >= 0;
 }
 
+int DecodeVideoOnly(const char* path) {
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path, nullptr, nullptr) < 0) return -1;
+  int pictures = -1;
+  AVCodecContext* codec = nullptr;
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  const int index = avformat_find_stream_info(format, nullptr) >= 0
+                        ? av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                        : -1;
+  const AVCodec* decoder = index >= 0 ? avcodec_find_decoder(format->streams[index]->codecpar->codec_id) : nullptr;
+  if (decoder && packet && frame && (codec = avcodec_alloc_context3(decoder)) &&
+      avcodec_parameters_to_context(codec, format->streams[index]->codecpar) >= 0) {
+    codec->thread_count = 1;
+    if (avcodec_open2(codec, decoder, nullptr) >= 0) {
+      pictures = 0;
+      auto drain = [&] {
+        while (avcodec_receive_frame(codec, frame) >= 0) ++pictures;
+      };
+      while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(codec, packet) >= 0) drain();
+        av_packet_unref(packet);
+      }
+      avcodec_send_packet(codec, nullptr);
+      drain();
+    }
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&codec);
+  avformat_close_input(&format);
+  return pictures;
+}
+
 }  // namespace platform::movie

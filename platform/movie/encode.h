@@ -1,5 +1,6 @@
 // Writes small movie files with FFmpeg's encoders, for tests and for the
-// sample data: frames drawn by the caller and, when asked, a steady tone.
+// sample data: frames drawn by the caller and, when asked, a steady tone;
+// and a bare decoder for measurements.
 #pragma once
 
 #include <cstdint>
@@ -26,5 +27,10 @@ using DrawFrame = std::function<void(int index, uint8_t* pixels)>;
 // Writes the movie to a file path of the operating system; false when an
 // encoder or the muxer is missing or the file cannot be written.
 bool EncodeMovie(const char* path, const EncodeSpec& spec, const DrawFrame& draw);
+
+// Decodes every picture of the file's first video stream with libavcodec
+// alone (no conversion, no clock): the reference that measurements of the
+// movie service compare with. The pictures decoded, or -1.
+int DecodeVideoOnly(const char* path);
 
 }  // namespace platform::movie
