@@ -84,6 +84,11 @@ bool CanSuggestAdpcm() {
   return !g_device || !g_device->headless || HeadlessAdpcm();
 }
 
+Device* CurrentDevice() {
+  std::lock_guard<std::mutex> guard(g_device_lock);
+  return g_device;
+}
+
 Device* OpenHeadlessDevice() {
   std::lock_guard<std::mutex> guard(g_device_lock);
   return g_device && g_device->headless ? g_device : nullptr;

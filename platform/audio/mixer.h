@@ -84,6 +84,9 @@ float GainOf(int32_t hundredths_db);
 // silent while it is not).
 bool AppActive();
 
+// The open device of any backend, else null (for services that play a voice
+// of their own, such as movies).
+Device* CurrentDevice();
 // The open device when it is the headless one, else null.
 Device* OpenHeadlessDevice();
 // The headless answer of CanSuggestAdpcm.

@@ -6,5 +6,6 @@
 namespace platform::movie {
 
 Stream* OpenRawMovie(const char* path);
+Stream* OpenFfmpegMovie(const char* path, bool with_sound);
 
 }  // namespace platform::movie

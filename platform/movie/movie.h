@@ -51,8 +51,11 @@ public:
 //
 // The backend is BackendName("movie"): "headless" plays raw movie files
 // (below) without sound, one frame a step, so that runs are deterministic;
-// until a decoding backend is written the desktop default plays them too.
-// Any other name opens nothing.
+// "ffmpeg", the desktop default, decodes real movie files (sides up to
+// kMovieMaxSide) with their sound as a voice of the open audio device, and
+// steps by the movie's clock: the platform clock while running (the manual
+// clock in headless runs), waiting for a frame that is early and dropping
+// the frames that are late. Any other name opens nothing.
 Stream* Open(const char* path, bool with_sound);
 // Stops and frees the stream; null is ignored.
 void Close(Stream* stream);
@@ -64,6 +67,8 @@ void Close(Stream* stream);
 // file cut short ends after its last whole frame.
 constexpr char kRawMovieMagic[4] = {'K', 'R', 'M', 'V'};
 constexpr uint32_t kRawMovieHeaderBytes = 24;
+// The largest frame side a decoded movie may have.
+constexpr uint32_t kMovieMaxSide = 4096;
 // The largest frame side a raw movie may give.
 constexpr uint32_t kRawMovieMaxSide = 8192;
 

@@ -33,6 +33,8 @@
 #include "shell/title.h"
 #include "tests/shell/model_draws.h"
 #include "tests/support/arena_check.h"
+#include "tests/support/env_var.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/recorded_draws.h"
 #include "tests/support/input_script_writer.h"
 #include "tests/support/run_fixture.h"
@@ -199,6 +201,39 @@ TEST_F(SampleRunTest, AMovieStillPlayingAtTheEndIsReleased) {
   EXPECT_EQ(height, 72);
   EXPECT_EQ(next_texture, (std::vector<int32_t>{0, 0, 0, 0, 0, 1, 0, 1}));
   EXPECT_EQ(after, WithTheFont(before));
+}
+
+// The generator's data carries the logo as a real movie: the decoding
+// movie service plays it through before the title, and the scripted quit
+// still reaches the title's menu.
+TEST_F(SampleRunTest, TheEncodedLogoPlaysBeforeTheTitle) {
+  TempDir dir;
+  std::filesystem::copy(SampleDataFolder(), dir.Path(), std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(WriteSampleEncodedLogo(dir.Path()));
+  GetRunOptions().data_folder = dir.Path();
+  EnvVar backend("KESTROVA_MOVIE", "ffmpeg");
+  int movie_frames = 0;
+  int32_t width = 0, height = 0;
+  bool on_title = false;
+  At("FrameEnd", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    if (g.movie != nullptr && g.movie->player.playing != 0) {
+      ++movie_frames;
+      width = g.movie->player.GetMovieFrameWidth();
+      height = g.movie->player.GetMovieFrameHeight();
+    }
+  });
+  At("FlushCues", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    on_title = g.game->title != nullptr && g.game->title->menuCursor == kTitleQuit;
+  });
+  EXPECT_EQ(RunScript(dir / kTitleQuitInput, 600), 0);
+  EXPECT_EQ(width, 128);
+  EXPECT_EQ(height, 72);
+  EXPECT_GE(movie_frames, 8) << "the twelve pictures last about as many frame steps";
+  EXPECT_TRUE(on_title);
+  EXPECT_EQ(GetQuitRequest(), 1);
+  SetQuitRequest(0);
 }
 
 // What one run did, frame by frame: a hash of the device calls, the 2D

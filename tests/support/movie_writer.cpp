@@ -289,3 +289,19 @@ std::vector<uint8_t> WriteRawMovie(int width, int height, int bits, const std::v
   for (const auto& frame : frames) AppendBytes(out, frame);
   return out;
 }
+
+bool WriteGreyMovie(const std::string& path, const platform::movie::EncodeSpec& spec) {
+  return platform::movie::EncodeMovie(path.c_str(), spec, [&](int index, uint8_t* pixels) {
+    const auto grey = static_cast<uint8_t>(std::min(index * kMovieGreyStep, 248));
+    const size_t bytes = size_t(spec.width) * 4 * size_t(spec.height);
+    for (size_t i = 0; i < bytes; i += 4) {
+      pixels[i] = pixels[i + 1] = pixels[i + 2] = grey;
+      pixels[i + 3] = 0;
+    }
+  });
+}
+
+int GreyFrameOf(const uint8_t* pixel) {
+  const int level = (int(pixel[0]) + int(pixel[1]) + int(pixel[2])) / 3;
+  return (level + kMovieGreyStep / 2) / kMovieGreyStep;
+}

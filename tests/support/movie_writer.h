@@ -9,8 +9,10 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "platform/movie/encode.h"
 #include "tests/support/texture_writer.h"
 
 // ---- LZW ----------------------------------------------------------------------
@@ -82,3 +84,13 @@ std::vector<std::vector<uint8_t>> MakeMoviePictures(int width, int height, int f
 // given (each width x height x bits / 8 bytes).
 std::vector<uint8_t> WriteRawMovie(int width, int height, int bits, const std::vector<std::vector<uint8_t>>& frames,
                                    uint32_t frame_us = 33333, int64_t frame_count = -1);
+
+// ---- encoded movies ---------------------------------------------------------------
+// A movie written with FFmpeg's encoders (platform/movie/encode.h) in which
+// frame k is a flat grey of level k x kMovieGreyStep (up to 248), so that the
+// frame shown can be read back from any pixel despite lossy coding; the
+// spec's tone plays beside it.
+inline constexpr int kMovieGreyStep = 8;
+bool WriteGreyMovie(const std::string& path, const platform::movie::EncodeSpec& spec);
+// The frame index a decoded blue-green-red-unused pixel shows.
+int GreyFrameOf(const uint8_t* pixel);

@@ -12,6 +12,7 @@
 #include "tests/support/game_table_writer.h"
 #include "tests/support/input_script_writer.h"
 #include "tests/support/model_writer.h"
+#include "platform/movie/encode.h"
 #include "tests/support/movie_writer.h"
 #include "tests/support/shader_writer.h"
 #include "tests/support/sound_table_writer.h"
@@ -140,8 +141,37 @@ bool WriteSampleTitle(const std::string& folder) {
          WriteFile(folder, "system/white.itp", PlainItp(Rgba{255, 255, 255, 255}));
 }
 
+namespace {
+constexpr int kLogoWidth = 128, kLogoHeight = 72, kLogoBar = 16;
+
+// The bar's left edge in frame k of the logo.
+int LogoBar(int k) { return k * (kLogoWidth - kLogoBar) / (kSampleLogoFrames - 1); }
+bool OnLogoBar(int k, int x) { return x >= LogoBar(k) && x < LogoBar(k) + kLogoBar; }
+}  // namespace
+
+bool WriteSampleEncodedLogo(const std::string& folder) {
+  platform::movie::EncodeSpec spec;
+  spec.width = kLogoWidth;
+  spec.height = kLogoHeight;
+  spec.frames = kSampleLogoFrames;
+  spec.fps = 60;
+  spec.tone_hz = 330;
+  const std::string path = folder + "/movie/logo.wmv";
+  std::filesystem::create_directories(folder + "/movie");
+  return platform::movie::EncodeMovie(path.c_str(), spec, [](int k, uint8_t* pixels) {
+    for (int y = 0; y < kLogoHeight; ++y)
+      for (int x = 0; x < kLogoWidth; ++x, pixels += 4) {
+        const bool bar = OnLogoBar(k, x);
+        pixels[0] = bar ? 200 : uint8_t(40 + y);
+        pixels[1] = bar ? 240 : 24;
+        pixels[2] = bar ? 255 : 16;
+        pixels[3] = 0;
+      }
+  });
+}
+
 bool WriteSampleMovies(const std::string& folder) {
-  constexpr int kWidth = 128, kHeight = 72, kBar = 16;
+  constexpr int kWidth = kLogoWidth, kHeight = kLogoHeight;
   // 5-6-5 words, low byte first.
   auto put = [](std::vector<uint8_t>& frame, int r, int g, int b) {
     const auto word = static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
@@ -150,10 +180,9 @@ bool WriteSampleMovies(const std::string& folder) {
   std::vector<std::vector<uint8_t>> frames;
   for (int k = 0; k < kSampleLogoFrames; ++k) {
     std::vector<uint8_t>& frame = frames.emplace_back();
-    const int bar = k * (kWidth - kBar) / (kSampleLogoFrames - 1);
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
-        if (x >= bar && x < bar + kBar) {
+        if (OnLogoBar(k, x)) {
           put(frame, 255, 240, 200);
         } else {
           put(frame, 16, 24, 40 + y);

@@ -32,10 +32,15 @@ bool WriteSampleTitle(const std::string& folder);
 
 // "movie/logo.wmv", the logo movie that start-up plays: a raw movie of
 // kSampleLogoFrames 16-bit frames, 128 x 72, a bright bar sweeping over a
-// dark ground. The headless and desktop movie services play raw movies
-// whatever their extension.
+// dark ground. The headless movie service plays raw movies whatever their
+// extension.
 inline constexpr int kSampleLogoFrames = 12;
 bool WriteSampleMovies(const std::string& folder);
+// Replaces "movie/logo.wmv" with the same bar sweep encoded as a real movie
+// (Windows Media Video 8 and Windows Media Audio 2 in ASF, 60 frames a
+// second so that it lasts as many frame steps as the raw one, with a tone) for the decoding movie service; the generator
+// writes this one, the tests' data keeps the raw movie.
+bool WriteSampleEncodedLogo(const std::string& folder);
 
 // The game tables the resource load reads: the item table, the shops and
 // the player characters.

@@ -9,7 +9,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quilmarion-sample-data DIR\n");
     return 2;
   }
-  if (!WriteSampleData(argv[1])) {
+  // The program decodes real movies; the raw logo is the tests' own.
+  if (!WriteSampleData(argv[1]) || !WriteSampleEncodedLogo(argv[1])) {
     std::fprintf(stderr, "quilmarion-sample-data: cannot write into %s\n", argv[1]);
     return 1;
   }

@@ -9,6 +9,8 @@
 #include "graphics/cue/gpu_release.h"
 #include "graphics/texture/movie_player.h"
 #include "tests/graphics/texture/texture_fixture.h"
+#include "platform/os.h"
+#include "tests/support/env_var.h"
 #include "tests/support/movie_writer.h"
 #include "tests/support/recorded_draws.h"
 
@@ -150,6 +152,64 @@ TEST_F(MoviePlayerTest, AMoviePlaysToItsEnd) {
   EXPECT_EQ(player.texture[0], -1);
   EXPECT_EQ(tex->FindByName("movtex0"), -1);
   EXPECT_EQ(tex->FindByName("movtex1"), -1);
+}
+
+// A real movie on the decoding service under the manual clock: each update
+// shows the frame due by the clock (waiting for it when early), two updates
+// in one frame step once, a paused movie keeps its frame while time passes,
+// and the end leads to release two frame steps after the last copy.
+TEST_F(MoviePlayerTest, AnEncodedMovieFollowsTheClock) {
+  EnvVar backend("KESTROVA_MOVIE", "ffmpeg");
+  platform::movie::EncodeSpec spec;
+  spec.width = 64;
+  spec.height = 32;
+  spec.frames = 10;
+  spec.audio_codec = nullptr;
+  ASSERT_TRUE(WriteGreyMovie(dir / "logo.wmv", spec));
+  platform::UseManualClock(true, 1000000);
+  ASSERT_EQ(player.Open((dir / "logo.wmv").c_str(), tex.get()), 1);
+  auto shown = [&] {
+    CopyMovieFrame(&player, 0, 0, 640, 360, 0xFFFFFFFFu);
+    return GreyFrameOf(Texel(player.texture[player.current ^ 1]).data());
+  };
+
+  NextFrame();
+  UpdateMovie(&player);
+  UpdateMovie(&player);  // the same frame: no second step
+  EXPECT_EQ(shown(), 1);
+  platform::AdvanceManualClock(100000);  // frames 2 and 3 pass unseen
+  NextFrame();
+  UpdateMovie(&player);
+  EXPECT_EQ(shown(), 4);
+
+  player.SetPause(1);
+  platform::AdvanceManualClock(1000000);
+  for (int i = 0; i < 3; ++i) {
+    NextFrame();
+    UpdateMovie(&player);
+  }
+  CopyMovieFrame(&player, 0, 0, 640, 360, 0xFFFFFFFFu);
+  EXPECT_EQ(GreyFrameOf(Texel(player.texture[player.current ^ 1]).data()), 4) << "paused, the frame stays";
+  player.SetPause(0);
+  NextFrame();
+  UpdateMovie(&player);
+  EXPECT_EQ(shown(), 5) << "the movie's clock stood still while paused";
+
+  int updates = 0;
+  while (player.playing && updates < 20) {
+    NextFrame();
+    UpdateMovie(&player);
+    if (player.playing) shown();
+    ++updates;
+  }
+  EXPECT_EQ(updates, 5) << "frames 6 to 9, then the end";
+  EXPECT_FALSE(IsReleasable(&player));
+  NextFrame();
+  EXPECT_FALSE(IsReleasable(&player));
+  NextFrame();
+  EXPECT_TRUE(IsReleasable(&player));
+  player.Close();
+  platform::UseManualClock(false);
 }
 
 TEST_F(MoviePlayerTest, StopMovieEndsAPlayingMovie) {
