@@ -14,6 +14,8 @@
 #include "tests/support/arena_check.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/puzzle_writer.h"
+#include "tests/support/sample_data.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_game.h"
 
 namespace {
@@ -433,6 +435,34 @@ TEST_F(PuzzleTest, ClosingWorksFromEveryState) {
   }
   game->puzzleTable.Release();
   EXPECT_EQ(UsedBlockSizes(GetMemHeap()), before);
+}
+
+TEST_F(PuzzleTest, TheSampleJigsawIsSolvedByDraggingItsPiecesFromTheTray) {
+  TempDir folder;
+  ASSERT_TRUE(WriteSamplePuzzles(folder.Path()));
+  for (const char* language : {"en", "ja"}) {
+    ASSERT_EQ(game->puzzleTable.LoadPuzzleTable((folder / "lang/" + language + "/text/puzzle.dat").c_str()), 1);
+  }
+  ASSERT_EQ(puzzle->OpenPuzzle(1), 1);
+  ASSERT_EQ(puzzle->record.options & 0x8u, 0x8u);
+  ASSERT_EQ(puzzle->pieceCount, 4);
+  for (int32_t i = 0; i < 4; ++i) {
+    // The next piece is always in the tray's first slot.
+    Tick(PressAt(450.0f, 40.0f));
+    ASSERT_EQ(puzzle->heldPiece, i);
+    Tick(PressAt(200.0f, 120.0f));
+    Tick(PressAt(160.0f + 64.0f * static_cast<float>(i % 2), 100.0f + 64.0f * static_cast<float>(i / 2)));
+    Tick();
+    EXPECT_EQ(Piece(i).placed, 1) << i;
+  }
+  EXPECT_EQ(Sounds(), (std::vector<int32_t>{17, 17, 17, 18}));
+  EXPECT_EQ(game->flags.words[1500], 0u);
+  Tick({}, 60);
+  EXPECT_EQ(game->flags.words[1500], 1u);
+  EXPECT_EQ(tg->main->window, puzzle);
+  Tick({}, 30);
+  EXPECT_EQ(tg->main->window, nullptr);
+  EXPECT_EQ(puzzle->running, 0);
 }
 
 }  // namespace
