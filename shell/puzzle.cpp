@@ -21,6 +21,7 @@
 #include "shell/game_main.h"
 #include "shell/global.h"
 #include "shell/paths.h"
+#include "ui/hud_frame.h"
 
 namespace {
 
@@ -93,6 +94,13 @@ uint32_t SectionEnd(uint32_t at, uint32_t other1, uint32_t other2, uint32_t size
   if (other1 > at && other1 < end) end = other1;
   if (other2 > at && other2 < end) end = other2;
   return end;
+}
+
+// Flag base + i; past the flags (which read as 0 and take no writes) when
+// the sum leaves them.
+uint32_t LockFlag(const PuzzleRecord& record, int32_t index) {
+  const int64_t flag = int64_t{record.flagBase} + index;
+  return flag >= 0 && flag < kGameFlagCount ? static_cast<uint32_t>(flag) : kGameFlagCount;
 }
 
 bool InBackButton(float x, float y) { return x >= 6.0f && x <= 22.0f && y >= 250.0f && y <= 266.0f; }
@@ -255,7 +263,9 @@ int32_t PuzzleState::OpenPuzzle(int32_t id) {
     PuzzlePieceRecord r{};
     if (!table->GetPiece(found.firstPiece + i, &r) || table->Name(r.nameOffset) == nullptr) return 0;
   }
-  const uint32_t bytes = static_cast<uint32_t>(found.pieceCount) * sizeof(PuzzlePiece);
+  const uint64_t wanted = static_cast<uint64_t>(found.pieceCount) * sizeof(PuzzlePiece);
+  if (wanted > 0x7FFFFFFFu) return 0;
+  const auto bytes = static_cast<uint32_t>(wanted);
   auto* array = static_cast<PuzzlePiece*>(MemAllocBack(bytes > 0 ? bytes : 1, "PUZPIECE"));
   if (array == nullptr) return 0;
 
@@ -289,11 +299,11 @@ int32_t PuzzleState::OpenPuzzle(int32_t id) {
     // Off the board, the pieces line the left or right edge.
     const int32_t coin = crt::rand() % 2;
     const int32_t edge = crt::rand() % 40;
-    p.x = static_cast<float>(coin != 0 ? edge - r.hitLeft : 480 - r.hitRight - edge);
+    p.x = static_cast<float>(coin != 0 ? int64_t{edge} - r.hitLeft : 480 - int64_t{r.hitRight} - edge);
     // A piece 272 or more tall has no room to vary: it starts at its top.
     const int64_t span = int64_t{r.hitTop} - r.hitBottom + 272;
     const int32_t roll = crt::rand();
-    p.y = static_cast<float>((span > 0 ? roll % span : 0) - r.hitTop);
+    p.y = static_cast<float>((span > 0 ? roll % span : 0) - int64_t{r.hitTop});
     if (record.startSolved != 0) {
       p.x = static_cast<float>(r.solvedX) * kScreenScale * 0.5f;
       p.y = static_cast<float>(r.solvedY) * kScreenScale * 0.5f;
@@ -308,7 +318,7 @@ int32_t PuzzleState::OpenPuzzle(int32_t id) {
     }
   } else if (record.kind == kPuzzleRotationLock) {
     for (int32_t i = 0; i < pieceCount; ++i) {
-      pieces[i].angle = StartAngleFromFlag(game->flags.GetFlag(static_cast<uint32_t>(record.flagBase + i)));
+      pieces[i].angle = StartAngleFromFlag(game->flags.GetFlag(LockFlag(record, i)));
     }
   }
 
@@ -622,7 +632,7 @@ void PuzzleState::EaseLockTile(int32_t index) {
   }
   for (int32_t k = 0; k < 8; ++k) {
     if (std::fabs(WrapAngle(p.angle - static_cast<float>(k) * kQuarter)) >= 5.0f * kDegree) continue;
-    const auto flag = static_cast<uint32_t>(record.flagBase + index);
+    const uint32_t flag = LockFlag(record, index);
     const uint32_t before = game->flags.GetFlag(flag);
     const auto step = static_cast<uint32_t>(k + 1);
     if (before != step && flag < kGameFlagCount) {
@@ -826,6 +836,17 @@ void PuzzleState::DrawPuzzle() {
                    DoubleFloat(y - static_cast<float>(p.halfHeight)), DoubleFloat(x + static_cast<float>(p.halfWidth)),
                    DoubleFloat(y + static_cast<float>(p.halfHeight)), u0, 0.0f, 1.0f - u0, 1.0f, 0.0f, alpha, p.angle,
                    0xFFFFFFFFu, add);
+  }
+  // The tray and the back button.
+  DrawHudFrame(scene, 1, DoubleInt(424), DoubleInt(8), DoubleInt(478), DoubleInt(264), 1.0f, 0xFFFFFFFFu);
+  DrawHudFrame(scene, 1, DoubleInt(6), DoubleInt(250), DoubleInt(22), DoubleInt(266), 1.0f, 0xFFFFFFFFu);
+  if (record.kind == kPuzzleBalance) {
+    // The pan at its height and the needle's share of the target.
+    const float height = PanHeight();
+    const auto pan = static_cast<int32_t>(std::isfinite(height) ? std::fmin(std::fmax(height, 0.0f), 264.0f) : 0.0f);
+    DrawHudFrame(scene, 1, DoubleInt(static_cast<int32_t>(kPanLeft)), DoubleInt(pan),
+                 DoubleInt(static_cast<int32_t>(kPanRight)), DoubleInt(pan + 8), 1.0f, 0xFFFFFFFFu);
+    DrawHudFrame(scene, 1, DoubleInt(236), DoubleInt(pan + 8), DoubleInt(244), DoubleInt(248), 1.0f, 0xFFFFFFFFu);
   }
   if (record.kind == kPuzzleRotationLock && game->text != nullptr) {
     char line[256];
