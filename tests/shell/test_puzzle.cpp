@@ -156,20 +156,21 @@ TEST_F(PuzzleTest, DamagedRecordsDoNotOpen) {
 
 TEST_F(PuzzleTest, JigsawPiecesSnapWithinTenUnitsAndEightDegrees) {
   struct Case {
-    float dx, degrees;
+    float dx, dy, degrees;
     int32_t flipped;
     bool otherPlaced;
     int32_t placed;
     std::vector<int32_t> sounds;
   };
   const Case cases[] = {
-      {9.9f, 7.0f, 0, true, 1, {18}},  {9.9f, -7.0f, 0, false, 1, {17}}, {0.0f, 8.0f, 0, true, 0, {}},
-      {10.0f, 0.0f, 0, true, 0, {}},   {0.0f, 0.0f, 1, true, 0, {}},
+      {9.9f, -9.9f, 7.0f, 0, true, 1, {18}}, {-9.9f, 9.9f, -7.0f, 0, false, 1, {17}},
+      {0.0f, 0.0f, 8.0f, 0, true, 0, {}},    {10.0f, 0.0f, 0.0f, 0, true, 0, {}},
+      {0.0f, -10.0f, 0.0f, 0, true, 0, {}},  {0.0f, 0.0f, 0.0f, 1, true, 0, {}},
   };
   for (const Case& c : cases) {
     Open(Board(0, 2));
     Piece(0).x = 100.0f + c.dx;
-    Piece(0).y = 50.0f - c.dx;
+    Piece(0).y = 50.0f + c.dy;
     Piece(0).angle = c.degrees * kDeg;
     Piece(0).flipped = c.flipped;
     Piece(1).placed = c.otherPlaced ? 1 : 0;
@@ -245,7 +246,7 @@ TEST_F(PuzzleTest, RotationLockTilesSettleOnStepsKeptInFlags) {
   Open(lock);
   Tick();
   EXPECT_EQ(game->flags.words[200], 1u);
-  Sounds().clear();
+  EXPECT_TRUE(Sounds().empty()) << "a first step is written without a sound";
   Piece(0).angle = 44.0f * kDeg;
   Tick({}, 8);
   EXPECT_NEAR(Piece(0).angle, 45.0f * kDeg, 1e-6f) << "eased to the step";
