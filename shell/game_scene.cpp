@@ -1,21 +1,33 @@
 // The game scene's four callbacks. Until the game scene's update and draw
-// passes are built, they run only the screen filter layer and the scene
-// fade; every tick goes on.
+// passes are built, they run only a puzzle opened as the scene's window, the
+// screen filter layer and the scene fade; every tick goes on.
 #include "render/scene_fade_draw.h"
 #include "shell/display.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/global.h"
 
+namespace {
+
+bool PuzzleIsWindow(const CGame& game) {
+  return game.gameMain != nullptr && game.gameMain->windowKind == kWindowKindPuzzle &&
+         game.gameMain->window == &game.puzzle;
+}
+
+}  // namespace
+
 uint8_t CGame::GameCalc(int32_t, int32_t) {
+  if (PuzzleIsWindow(*this)) puzzle.UpdatePuzzle();
   if (gameMain != nullptr) gameMain->UpdateScreenFade();
   return 1;
 }
 
 void CGame::GameRCalc(int32_t) {}
 
-// The overlay section: the screen filter over the finished frame.
+// The puzzle's pictures, then the overlay section: the screen filter over
+// the finished frame.
 void CGame::GameDraw3D() {
+  if (PuzzleIsWindow(*this)) puzzle.DrawPuzzle();
   if (gameMain != nullptr && gameMain->IsScreenFadeActive()) gameMain->ScreenBlur();
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "tests/support/efx_writer.h"
@@ -13,6 +14,7 @@
 #include "tests/support/input_script_writer.h"
 #include "tests/support/model_writer.h"
 #include "platform/movie/encode.h"
+#include "tests/support/puzzle_writer.h"
 #include "tests/support/movie_writer.h"
 #include "tests/support/shader_writer.h"
 #include "tests/support/sound_table_writer.h"
@@ -209,10 +211,75 @@ bool WriteSampleInput(const std::string& folder) {
   return WriteText(folder, kTitleQuitInput, script.Text());
 }
 
+// One puzzle of each kind, ids 1 to 4; the jigsaw is played with the
+// pointer: four 64 x 64 pieces of a 2 x 2 picture.
+PuzzleTableSpec SamplePuzzles() {
+  PuzzleTableSpec table;
+  PuzzleSpec jigsaw;
+  jigsaw.id = 1;
+  jigsaw.name = "pz_back";
+  jigsaw.flagBase = 1500;
+  jigsaw.options = 0x4 | 0x8;
+  jigsaw.kind = 0;
+  jigsaw.music = 1;
+  for (int i = 0; i < 4; ++i) {
+    PuzzlePieceSpec piece;
+    piece.name = "pz_piece" + std::to_string(i);
+    piece.solvedX = 2 * (160 + 64 * (i % 2));
+    piece.solvedY = 2 * (100 + 64 * (i / 2));
+    jigsaw.pieces.push_back(piece);
+  }
+  PuzzleSpec flip = jigsaw;
+  flip.id = 2;
+  flip.flagBase = 1501;
+  flip.kind = 1;
+  flip.startSolved = 1;
+  flip.music = 0;
+  flip.pieces.clear();
+  for (int i = 0; i < 9; ++i) {
+    PuzzlePieceSpec piece;
+    piece.name = "pz_piece" + std::to_string(i % 4);
+    piece.solvedX = 2 * (160 + 72 * (i % 3));
+    piece.solvedY = 2 * (60 + 72 * (i / 3));
+    flip.pieces.push_back(piece);
+  }
+  PuzzleSpec balance = jigsaw;
+  balance.id = 3;
+  balance.flagBase = 1502;
+  balance.kind = 2;
+  balance.music = 0;
+  balance.pieces.resize(3);
+  const int weights[3][2] = {{2, 2}, {3, 0}, {5, 5}};
+  for (int i = 0; i < 3; ++i) {
+    balance.pieces[static_cast<size_t>(i)].solvedX = weights[i][0];
+    balance.pieces[static_cast<size_t>(i)].solvedY = weights[i][1];
+  }
+  PuzzleSpec lock = jigsaw;
+  lock.id = 4;
+  lock.flagBase = 1510;
+  lock.kind = 3;
+  lock.startSolved = 1;
+  lock.options = 0;
+  lock.music = 0;
+  lock.pieces.resize(3);
+  table.puzzles = {jigsaw, flip, balance, lock};
+  return table;
+}
+
+bool WriteSamplePuzzles(const std::string& folder) {
+  if (!WriteInEachLanguage(folder, "text/puzzle.dat", WritePuzzleTable(SamplePuzzles()))) return false;
+  if (!WriteFile(folder, "puzzle/pz_back.itp", PlainItp(Rgba{40, 40, 60, 255}))) return false;
+  const Rgba colours[4] = {{200, 60, 60, 255}, {60, 200, 60, 255}, {60, 60, 200, 255}, {200, 200, 60, 255}};
+  for (int i = 0; i < 4; ++i) {
+    if (!WriteFile(folder, "puzzle/pz_piece" + std::to_string(i) + ".itp", PlainItp(colours[i]))) return false;
+  }
+  return true;
+}
+
 bool WriteSampleData(const std::string& folder) {
   for (const auto& [relative, bytes] : SampleSoundFiles())
     if (!WriteFile(folder, relative, bytes)) return false;
   return WriteSampleEffects(folder) && WriteSampleScriptsAndTexts(folder) && WriteSampleFonts(folder) &&
          WriteSampleTitle(folder) && WriteSampleMovies(folder) && WriteSampleShaders(folder) &&
-         WriteSampleTables(folder) && WriteSampleInput(folder);
+         WriteSampleTables(folder) && WriteSampleInput(folder) && WriteSamplePuzzles(folder);
 }

@@ -50,3 +50,6 @@ bool WriteSampleTables(const std::string& folder);
 // title, then moves the menu cursor down to quit and confirms.
 inline constexpr char kTitleQuitInput[] = "title_quit.input";
 bool WriteSampleInput(const std::string& folder);
+// "text/puzzle.dat" in both languages, one puzzle of each kind, and the
+// pictures it names.
+bool WriteSamplePuzzles(const std::string& folder);
