@@ -236,6 +236,16 @@ struct CharMotion {
   uint8_t airHitCount;
 };
 
+// What the gauges over the character show: the HP bar a hit brings up for
+// a while, three status marks (shown while a byte is 1 or more; C is the
+// timed gauge with its values in ticks) and a player's skill charge.
+struct GaugeState {
+  float hpBarTimer;
+  int8_t statusA, statusB, statusC;
+  int32_t timedCurrent, timedMax, timedLeft;
+  float skillCharge;
+};
+
 constexpr int32_t kCachedAnimCount = 25;
 // Entries of the cached animation indices that the actor core plays.
 enum CachedAnim : int32_t {
@@ -399,6 +409,7 @@ public:
   CCharMgr* aiTarget = nullptr;
   float combatRate = 1.0f;
   uint32_t memberWord = 0;  // the word a party member's block keeps with its stored status
+  GaugeState gauge{};
 
 private:
   // Frees the parts and light arrays, the contact entries, the character

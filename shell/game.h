@@ -382,6 +382,7 @@ public:
 
   CCharMgr* controlledChar = nullptr;  // the party leader
   CCharMgr* currentBoss = nullptr;     // registered by monster activation
+  int32_t keyItemDisplay = 0;  // non-zero: the HUD shows the key-item mark
   CCharMgr* thirdChar = nullptr;
   ScriptThreadSet scriptThreads{};
   SceneFade sceneFade{};
