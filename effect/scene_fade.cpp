@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "shell/frame_step.h"
+#include "shell/global.h"
 
 namespace {
 
@@ -26,6 +27,11 @@ void SceneFadeInit(SceneFade* fade) {
   fade->count = 0.0f;
   fade->total = 0.0f;
   fade->colour[0] = fade->colour[1] = fade->colour[2] = 255;
+  CGLOBAL* global = GetGlobalObject();
+  fade->game = global != nullptr ? global->game : nullptr;
+  fade->kernel = global != nullptr ? &global->kernel : nullptr;
+  fade->texMgr = global != nullptr ? &global->tex_mgr : nullptr;
+  fade->texture = global != nullptr ? global->system_textures[kTexWhite] : -1;
 }
 
 void SceneFadeIn(SceneFade* fade, int32_t mode, int32_t frames) {
@@ -90,5 +96,3 @@ void StepFade(SceneFade* fade) {
     if (fade->count > fade->total) fade->count = fade->total;
   }
 }
-
-void SceneFadeDraw(SceneFade*) {}

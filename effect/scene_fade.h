@@ -4,14 +4,25 @@
 
 #include <cstdint>
 
+class CGame;
+class CTexMgr_Y;
+struct GraphicSystem;
+
 struct SceneFade {
-  int32_t mode;
   float count;
   float total;
+  int32_t mode;
+  int32_t texture;    // the white texture the overlay is drawn with, -1 none
   uint8_t colour[3];  // red, green, blue of the colour modes
+  // Taken from the global object by SceneFadeInit; null before a start.
+  CGame* game;
+  GraphicSystem* kernel;
+  CTexMgr_Y* texMgr;
 };
 
-// No fade: count, total and mode 0, the colour white.
+// No fade: count, total and mode 0, the colour white; the links to the game
+// object, the graphics kernel, the texture manager and the white texture of
+// the global object (none while there is no global object).
 void SceneFadeInit(SceneFade* fade);
 // Fade-ins (modes 0, 1, 5, 6, 9, 10) count down, fade-outs (the same mode
 // plus 2) count up; frames are ticks. A fade started while another runs
@@ -32,5 +43,3 @@ int32_t SceneFadeCovering(const SceneFade* fade);
 // count down to 0 (and, but for 6 and 10, then clear the total); the other
 // modes count up to the total.
 void StepFade(SceneFade* fade);
-// Draws the fade over the frame. Its drawing comes with the screen filters.
-void SceneFadeDraw(SceneFade* fade);

@@ -198,7 +198,13 @@ void CGLOBAL::AtodeReleaseTexture(int32_t slot) {
   // The word lives in the scratch of the slot the entry goes to, which is
   // freed only when that slot is flushed.
   auto* word = static_cast<int32_t*>(AtodeTempAlloc(sizeof(int32_t), 1));
-  if (word == nullptr) return;
+  if (word == nullptr) {
+    // No room to wait: drain what may still draw it and release it now
+    // rather than lose the slot.
+    kernel.FlushCues();
+    tex_mgr.Release(slot, 0);
+    return;
+  }
   *word = slot;
   AtodePush(kAtodeTexture, reinterpret_cast<uintptr_t>(word), kAtodeFrame);
 }

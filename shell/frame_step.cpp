@@ -4,6 +4,7 @@
 #include "effect/efx_library.h"
 #include "effect/ripple.h"
 #include "effect/scene_fade.h"
+#include "render/scene_fade_draw.h"
 #include "graphics/cue/command_cue.h"
 #include "graphics/device/game_window.h"
 #include "graphics/device/graphic_system.h"

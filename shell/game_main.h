@@ -198,6 +198,15 @@ public:
   const char* FindStoryText(int32_t id) const;
   // Whether the sustained screen distortion is on, 0 or 1.
   int32_t IsZapActive() const;
+  // The screen filter layer's operations (render/screen_fade_layer.h).
+  void SetScreenFade(uint32_t kind, float level, int32_t frames) { screenFade.SetScreenFade(kind, level, frames); }
+  void SetScreenFadePrio(uint32_t kind, float level, int32_t frames, int32_t priority) {
+    screenFade.SetScreenFadePrio(kind, level, frames, priority);
+  }
+  void UpdateScreenFade() { screenFade.UpdateScreenFade(); }
+  bool IsScreenFadeActive() const { return screenFade.IsScreenFadeActive(); }
+  void ClearScreenFade() { screenFade.ClearScreenFade(); }
+  void ScreenBlur() { screenFade.ScreenBlur(); }
   // Closes the current window by its kind.
   void CloseMenuWindow();
   // Applies the shadow option to the map's models, the characters' models,

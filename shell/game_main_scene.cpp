@@ -89,14 +89,7 @@ int32_t LoadTexture(const CGame* game, const char* relative) {
 // Hands the texture to the deferred-release queue: draws recorded this frame
 // may still use it.
 void ReleaseTextureLater(CGLOBAL* global, int32_t& slot) {
-  if (slot < 0 || global == nullptr) return;
-  if (auto* word = static_cast<int32_t*>(global->AtodeTempAlloc(sizeof(int32_t), 1))) {
-    *word = slot;
-    global->AtodePush(kAtodeTexture, reinterpret_cast<uintptr_t>(word), kAtodeFrame);
-  } else {
-    global->kernel.FlushCues();
-    global->tex_mgr.Release(slot, 0);
-  }
+  if (global != nullptr) global->AtodeReleaseTexture(slot);
   slot = -1;
 }
 
@@ -362,7 +355,7 @@ void FreeGameMain(CGame* game) {
   for (int32_t& slot : scene->minimapTextures) ReleaseTextureLater(global, slot);
   for (int32_t& slot : scene->zap.textures) ReleaseTextureLater(global, slot);
   for (int32_t& slot : scene->overlay.textures) ReleaseTextureLater(global, slot);
-  ReleaseTextureLater(global, scene->screenFade.texture);
+  scene->screenFade.TexRelease();
   if (global != nullptr) ReleaseShaderSet(&scene->zap.shaders, &global->kernel);
   if (scene->minimapBuffer != nullptr) MemFree(scene->minimapBuffer);
   if (scene->attackList != nullptr) MemFreeRefs(scene->attackList);

@@ -134,7 +134,8 @@ public:
   void* AtodeTempAlloc(uint32_t size, uint32_t per_frame);
   // Releases the texture slot once the frames that may still draw it are
   // over (kind 3, the slot in a word of the frame's scratch); nothing for a
-  // negative slot or when the scratch is full.
+  // negative slot. With the scratch full, the cues are drained and the slot
+  // released at once.
   void AtodeReleaseTexture(int32_t slot);
 
   // ---- movies ----

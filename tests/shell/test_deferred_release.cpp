@@ -152,6 +152,26 @@ TEST_F(DeferredTest, TexturesAndBlocksAreReleasedWhenRun) {
   EXPECT_EQ(MemBlockBytes(block), 0u);
 }
 
+// A texture handed back waits three frames in a word of the frame's
+// scratch; with that scratch full it is released at once, not lost.
+TEST_F(DeferredTest, ATextureHandedBackWithoutScratchIsReleasedAtOnce) {
+  MessageBoxLog boxes;
+  CTexMgr& tex = global->tex_mgr;
+  constexpr TexSlot kSlot = 9;
+  std::strcpy(tex.names_[kSlot], "tex");
+  tex.refs_[kSlot] = 3;
+  SetFrame(40);
+  global->AtodeReleaseTexture(kSlot);
+  EXPECT_EQ(tex.refs_[kSlot], 3) << "waits";
+  while (global->AtodeTempAlloc(16, 1) != nullptr) {
+  }
+  global->AtodeReleaseTexture(kSlot);
+  EXPECT_EQ(tex.refs_[kSlot], 2);
+  SetFrame(43);
+  global->AtodeFlush(0);
+  EXPECT_EQ(tex.refs_[kSlot], 1);
+}
+
 TEST_F(DeferredTest, NullTexturesAndBlocksQueueNothing) {
   SetFrame(10);
   global->AtodePush(kAtodeTexture, 0, kAtodeFrame);
