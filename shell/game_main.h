@@ -540,6 +540,13 @@ public:
   float hudAlpha = 1.0f;
   uint32_t hudTint = 0xFFFFFFFFu;
   MessageLog messageLog{};  // the pick-up log
+  float minimapFade = 0.0f;  // 0..1
+  uint8_t timerMode = 0;     // non-zero: a timed event hides the minimap
+  // The field clock the day hour was last worked out from (none at first)
+  // and that hour.
+  int32_t hourClock = INT32_MIN;
+  float hourCache = 0.0f;
+  float clockFaceFade = 1.0f;  // 0..1
 
 private:
   bool InParty(int32_t member) const;

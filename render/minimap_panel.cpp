@@ -1,0 +1,156 @@
+#include "render/minimap_panel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/device/graphic_system.h"
+#include "render/hud_rect.h"
+#include "render/tex_mgr_y.h"
+#include "render/text_renderer.h"
+#include "shell/game.h"
+#include "shell/game_main.h"
+#include "shell/global.h"
+#include "shell/system_data.h"
+
+namespace {
+
+constexpr int16_t kModeFullMap = 2, kModeRoundSmall = 1, kModeHidden = 4;
+constexpr uint32_t kSysMinimapOff = 2;
+constexpr uint32_t kStateHudHidden = 0x10;
+constexpr float kFadeStep = 0.1f, kFadeCreep = 0.01f, kFadeCreepBelow = 0.05f;
+constexpr float kHudShown = 0.9f;
+constexpr float kClockFadeStep = 0.2f;
+constexpr int32_t kClockUnitsPerHour = 900;
+constexpr float kClockStartHour = 8.0f;
+constexpr float kDialDepth = 0.1f;
+
+// Render states.
+constexpr int32_t kStateAlphaTest = 2, kStateFilter = 3, kStateDepthWrite = 5, kStateDepthTest = 7,
+                  kStateDepthFunc = 8, kStateDepthCompare = 9;
+constexpr int32_t kDepthAlways = 4, kDepthEqual = 3, kDialAlphaRef = 31;
+
+struct Rect {
+  float x0, y0, x1, y1;
+};
+
+void SheetRect(CTexMgr_Y& tex, TexSlot slot, Rect at, Rect texels, uint8_t alpha, uint32_t tint, float depth) {
+  SpriteVertex pair[2];
+  SetHudRect(pair, at.x0, at.y0, at.x1, at.y1, texels.x0, texels.y0, texels.x1, texels.y1, 0xFFFFFF, alpha, depth);
+  tex.DrawSpritesTinted(slot, pair, 1, kPrimRectangles, tint);
+}
+
+// The hour the day clock shows: two hours ahead of the field's, recomputed
+// only when the clock moved.
+float ClockHour(GameMain& scene, int32_t clock) {
+  if (clock != scene.hourClock) {
+    scene.hourClock = clock;
+    scene.hourCache = static_cast<float>(clock) / kClockUnitsPerHour + kClockStartHour;
+  }
+  float h = scene.hourCache + 2.0f;
+  if (h >= 24.0f) h -= 24.0f;
+  return h;
+}
+
+void DrawFrameAndClock(CGame& game, GameMain& scene, float a) {
+  CTexMgr_Y& tex = *game.texMgr;
+  GraphicSystem& gs = game.global->kernel;
+  const TexSlot sheet = game.global->system_textures[kTexBattle];
+  const uint32_t tint = scene.hudTint;
+  SheetRect(tex, sheet, {804, 0, 969, 176}, {288, 0, 464, 176}, AlphaByte(a), tint, 0.0f);
+
+  float& g = scene.clockFaceFade;
+  g = game.clockRunning != 0 ? std::min(g + kClockFadeStep, 1.0f) : std::max(g - kClockFadeStep, 0.0f);
+  const uint8_t faceAlpha = AlphaByte(g * a);
+  SheetRect(tex, sheet, {737, 0, 833, 96}, {193, 0, 287, 95}, faceAlpha, tint, 0.0f);
+
+  const float h = ClockHour(scene, static_cast<int32_t>(game.flags.words[kClockFlag]));
+  const bool morning = h < 12.0f;
+  // The dial writes depth so that the sun or moon drawn next is cut to it.
+  gs.SetRenderState(kStateDepthWrite, 1, 0);
+  gs.SetRenderState(kStateDepthCompare, 1, 0);
+  gs.SetRenderState(kStateDepthTest, 1, 0);
+  const int32_t depthFunc = gs.render_states.value1[kStateDepthFunc];
+  gs.SetRenderState(kStateDepthFunc, kDepthAlways, 0);
+  gs.SetRenderState(kStateAlphaTest, 1, kDialAlphaRef);
+  const float row = 320.0f + (game.daylight == 0 ? 112.0f : (morning ? 0.0f : 56.0f));
+  SheetRect(tex, sheet, {753, 18, 810, 74}, {161, row, 217, row + 56}, faceAlpha, tint, kDialDepth);
+  if (game.daylight != 0) {
+    const float t = morning ? h / 12.0f : (h - 12.0f) / 12.0f;
+    const auto k = static_cast<float>(static_cast<int32_t>((1.0f - t) * 56.0f));
+    const float row2 = morning ? 376.0f : 320.0f;
+    gs.SetRenderState(kStateDepthFunc, kDepthEqual, 0);
+    SheetRect(tex, sheet, {754 + k, 18 - k, 810 + k, 74 - k}, {160, row2, 216, row2 + 56}, faceAlpha, tint,
+              kDialDepth);
+  }
+  gs.SetRenderState(kStateAlphaTest, 0, 0);
+  gs.SetRenderState(kStateDepthFunc, depthFunc, 0);
+  gs.SetRenderState(kStateDepthWrite, 0, 0);
+  gs.SetRenderState(kStateDepthCompare, 0, 0);
+  gs.SetRenderState(kStateDepthTest, 0, 0);
+
+  // The half-day plate under the progress of the half day.
+  const float p = morning ? 208.0f : 128.0f;
+  SheetRect(tex, sheet, {740, 4, 820, 84}, {208, p, 288, p + 80}, faceAlpha, tint, 0.0f);
+}
+
+void DrawHeightGauge(CGame& game, GameMain& scene, float a) {
+  CTexMgr_Y& tex = *game.texMgr;
+  tex.FillRect(463, 32, 465, 240, 0, 0.0f, a * 0.5f, 0.0f);
+  const MapRecord& map = scene.mapRecord;
+  // A map without a height range has nowhere to put the marker.
+  const TexSlot frame = game.gameTextures[kGameTexIfWin];
+  if (map.heightMax > map.heightMin && frame >= 0) {
+    const float z = scene.camera.GetLookAtPtr()->z;
+    const float span = static_cast<float>(map.heightMax) - static_cast<float>(map.heightMin);
+    const auto y = static_cast<float>(
+        static_cast<int32_t>((1.0f - (z - static_cast<float>(map.heightMin)) / span) * 204.0f + 32.0f));
+    const auto w = static_cast<float>(tex.GetWidth(frame)), hgt = static_cast<float>(tex.GetHeight(frame));
+    tex.DrawSprite(frame, 458, y, 474, y + 4, 96.0f / w, 0.0f, 128.0f / w, 8.0f / hgt, 0.0f, a, 0.0f, 0x00FFFFFF);
+  }
+  TextRenderer* text = game.text;
+  struct Label {
+    const char* text;
+    float y;
+  };
+  for (const Label& label : {Label{"High", 16}, Label{"Low", 248}}) {
+    int32_t width = 0, height = 0;
+    MeasureText(text, label.text, 0.75f, &width, &height, 1.0f);
+    const auto x = static_cast<float>(456 + ((15 - width) >> 1));
+    DrawShadowText(text, x, label.y, label.text, 0xFFFFFF, 0.0f, 1.0f, 0.75f, 1.0f, 0.0f);
+  }
+}
+
+}  // namespace
+
+int32_t DrawMinimapPanel(CGame& game) {
+  GameMain* scene = game.gameMain;
+  if (scene == nullptr || game.texMgr == nullptr || game.global == nullptr) return 0;
+  GraphicSystem& gs = game.global->kernel;
+  gs.SetRenderState(kStateDepthWrite, 0, 0);
+  gs.SetRenderState(kStateDepthCompare, 0, 0);
+  gs.SetRenderState(kStateDepthTest, 0, 0);
+
+  const int16_t mode = game.minimapMode;
+  const bool hidden = scene->mapRecord.minimapModel == nullptr || scene->timerMode != 0 ||
+                      game.currentBoss != nullptr ||
+                      (mode == kModeRoundSmall && GetSystemData().UByte(kSysMinimapOff) != 0) ||
+                      mode == kModeHidden;
+  float& fade = scene->minimapFade;
+  if (hidden) {
+    fade = std::max(fade - kFadeStep, 0.0f);
+    return 0;
+  }
+  if (mode == kModeFullMap && (game.stateBits & kStateHudHidden) != 0) return 0;
+  if (scene->hudAlpha > kHudShown)
+    fade = std::min(fade + (fade < kFadeCreepBelow ? kFadeCreep : kFadeStep), 1.0f);
+  else
+    fade = std::max(fade - kFadeStep, 0.0f);
+  const float a = mode == kModeFullMap ? scene->hudAlpha : fade * scene->hudAlpha;
+  gs.SetRenderState(kStateFilter, 1, 0);
+
+  if (mode == kModeFullMap)
+    DrawHeightGauge(game, *scene, a);
+  else
+    DrawFrameAndClock(game, *scene, a);
+  return 1;
+}

@@ -1,0 +1,191 @@
+// The minimap panel on the headless recording: when it shows and how it
+// fades, the ring and the day clock of the round map, and the full map's
+// height gauge.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "actor/char_mgr.h"
+#include "graphics/device/graphics_host.h"
+#include "model/model_node.h"
+#include "render/minimap_panel.h"
+#include "shell/display.h"
+#include "tests/render/draw_world.h"
+
+namespace {
+
+class MinimapPanelTest : public DrawWorldTest {
+protected:
+  void SetUp() override {
+    DrawWorldTest::SetUp();
+    scene->mapRecord.minimapModel = &minimap_;
+    scene->hudAlpha = 1.0f;
+    game->minimapMode = 1;
+    game->gameTextures[kGameTexIfWin] = tex->Create("t_ifwin", 256, 128, nullptr, nullptr, 0, 0);
+  }
+  void TearDown() override {
+    GetSystemData().SetByte(2, 0);
+    DrawWorldTest::TearDown();
+  }
+
+  // As the HUD calls it: the 960-wide layout pushed, pixel positions.
+  int32_t DrawRound() {
+    GraphicsHost& host = GetGraphicsHost();
+    PushHiResLayout();
+    host.SetPixelCoordMode(true);
+    const int32_t drawn = DrawMinimapPanel(*game);
+    host.SetPixelCoordMode(false);
+    PopHiResLayout();
+    return drawn;
+  }
+  std::vector<DrawnRect> BattleRects() const { return ListRects(Sheet(kTexBattle)); }
+
+private:
+  ModelNode minimap_{};
+};
+
+TEST_F(MinimapPanelTest, VisibilityAndFade) {
+  struct Case {
+    const char* name;
+    int16_t mode;
+    uint8_t timer, off, hudHidden;
+    bool boss, noMinimap;
+    float hud, before, after;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"timer mode", 1, 1, 0, 0, false, false, 1.0f, 0.5f, 0.4f, 0},
+      {"boss, already out", 1, 0, 0, 0, true, false, 1.0f, 0.0f, 0.0f, 0},
+      {"boss, nearly out", 3, 0, 0, 0, true, false, 1.0f, 0.05f, 0.0f, 0},
+      {"map without a minimap", 1, 0, 0, 0, false, true, 1.0f, 0.3f, 0.2f, 0},
+      {"mode 4", 4, 0, 0, 0, false, false, 1.0f, 1.0f, 0.9f, 0},
+      {"mode 1, minimap off", 1, 0, 1, 0, false, false, 1.0f, 1.0f, 0.9f, 0},
+      {"mode 3 ignores the setting", 3, 0, 1, 0, false, false, 1.0f, 0.5f, 0.6f, 1},
+      {"HUD alpha 0.8", 1, 0, 0, 0, false, false, 0.8f, 0.5f, 0.4f, 1},
+      {"creeping in", 1, 0, 0, 0, false, false, 1.0f, 0.02f, 0.03f, 1},
+      {"at the top", 1, 0, 0, 0, false, false, 1.0f, 0.95f, 1.0f, 1},
+      {"full map, HUD hidden", 2, 0, 0, 1, false, false, 1.0f, 0.5f, 0.5f, 0},
+  };
+  ModelNode model{};
+  CCharMgr boss;
+  for (const Case& c : cases) {
+    Mark();
+    game->minimapMode = c.mode;
+    scene->timerMode = c.timer;
+    GetSystemData().SetByte(2, c.off);
+    game->stateBits = c.hudHidden != 0 ? 0x10 : 0;
+    game->currentBoss = c.boss ? &boss : nullptr;
+    scene->mapRecord.minimapModel = c.noMinimap ? nullptr : &model;
+    scene->hudAlpha = c.hud;
+    scene->minimapFade = c.before;
+    EXPECT_EQ(DrawRound(), c.result) << c.name;
+    EXPECT_NEAR(scene->minimapFade, c.after, 1e-6) << c.name;
+    if (c.result == 0) {
+      EXPECT_TRUE(Draws().empty()) << c.name;
+    }
+  }
+  game->currentBoss = nullptr;
+}
+
+TEST_F(MinimapPanelTest, RingAndClockFaceTakeThePanelAlpha) {
+  scene->minimapFade = 0.5f;  // becomes 0.6
+  scene->hudAlpha = 1.0f;
+  game->clockRunning = 0;     // the face fades from 1.0 to 0.8
+  ASSERT_EQ(DrawRound(), 1);
+  const std::vector<DrawnRect> rects = BattleRects();
+  ASSERT_GE(rects.size(), 2u);
+  EXPECT_EQ(rects[0].x0, 804);
+  EXPECT_EQ(rects[0].y1, 176);
+  EXPECT_EQ(rects[0].x1, 969);
+  EXPECT_FLOAT_EQ(rects[0].u0 * kIconSheet, 288);
+  EXPECT_EQ(rects[0].a, 153);  // 0.6
+  EXPECT_EQ(rects[1].x0, 737);
+  EXPECT_EQ(rects[1].x1, 833);
+  EXPECT_FLOAT_EQ(rects[1].u0 * kIconSheet, 193);
+  EXPECT_EQ(rects[1].a, 122);  // 0.8 x 0.6
+  EXPECT_FLOAT_EQ(scene->clockFaceFade, 0.8f);
+  game->clockRunning = 1;
+  DrawRound();
+  EXPECT_FLOAT_EQ(scene->clockFaceFade, 1.0f);
+}
+
+TEST_F(MinimapPanelTest, DayClockDialAndSun) {
+  struct Case {
+    int32_t clock, daylight;
+    float hours;      // cached
+    float dialRow;    // texel v of the dial
+    int32_t k;        // the sun or moon's offset; -1 none
+    float sunRow;
+    float plateRow;
+  };
+  const Case cases[] = {
+      {0, 1, 8.0f, 320, 9, 376, 208},        // h 10
+      {14400, 1, 24.0f, 320, 46, 376, 208},  // h 2
+      {12600, 1, 22.0f, 320, 56, 376, 208},  // h 24 is midnight, 0
+      {3600, 1, 12.0f, 376, 46, 320, 128},   // h 14
+      {0, 0, 8.0f, 432, -1, 0, 208},
+  };
+  for (const Case& c : cases) {
+    Mark();
+    game->flags.words[kClockFlag] = static_cast<uint32_t>(c.clock);
+    game->daylight = c.daylight;
+    scene->minimapFade = 1.0f;
+    ASSERT_EQ(DrawRound(), 1);
+    EXPECT_FLOAT_EQ(scene->hourCache, c.hours) << c.clock;
+    const std::vector<DrawnRect> rects = BattleRects();
+    ASSERT_EQ(rects.size(), c.k >= 0 ? 5u : 4u) << c.clock;
+    const DrawnRect& dial = rects[2];
+    EXPECT_EQ(dial.x0, 753);
+    EXPECT_EQ(dial.y0, 18);
+    EXPECT_FLOAT_EQ(dial.u0 * kIconSheet, 161);
+    EXPECT_FLOAT_EQ(dial.v0 * kIconSheet, c.dialRow) << c.clock;
+    if (c.k >= 0) {
+      const DrawnRect& sun = rects[3];
+      EXPECT_EQ(sun.x0, 754 + c.k) << c.clock;
+      EXPECT_EQ(sun.y0, 18 - c.k) << c.clock;
+      EXPECT_FLOAT_EQ(sun.v0 * kIconSheet, c.sunRow) << c.clock;
+    }
+    EXPECT_FLOAT_EQ(rects.back().v0 * kIconSheet, c.plateRow) << c.clock;
+    EXPECT_EQ(rects.back().x0, 740);
+  }
+  // A clock that stands still keeps the cached hour.
+  scene->hourCache = 3.0f;
+  DrawRound();
+  EXPECT_FLOAT_EQ(scene->hourCache, 3.0f);
+}
+
+TEST_F(MinimapPanelTest, FullMapHeightGauge) {
+  game->minimapMode = 2;
+  scene->hudAlpha = 0.8f;
+  scene->mapRecord.heightMin = -20;
+  scene->mapRecord.heightMax = 80;
+  scene->camera.GetLookAtPtr()->z = 5.0f;  // a quarter up
+  ASSERT_EQ(DrawMinimapPanel(*game), 1);
+  // In the virtual screen: two render pixels a unit.
+  const std::vector<DrawnRect> markers = ListRects(game->gameTextures[kGameTexIfWin]);
+  ASSERT_EQ(markers.size(), 1u);
+  EXPECT_NEAR(markers[0].x0, 2 * 458, 0.01);
+  EXPECT_NEAR(markers[0].y0, 2 * 185, 0.01);  // 0.75 x 204 + 32
+  EXPECT_NEAR(markers[0].x1, 2 * 474, 0.01);
+  EXPECT_NEAR(markers[0].y1, 2 * 189, 0.01);
+  EXPECT_NEAR(markers[0].u0, 96.0f / 256, 1e-4);
+  EXPECT_NEAR(markers[0].v1, 8.0f / 128, 1e-4);
+  EXPECT_EQ(markers[0].a, 204);
+  std::vector<std::string> labels;
+  for (const TextQuad& q : TextQuads())
+    if (q.rgb == 0xFFFFFF) labels.push_back(q.text);
+  EXPECT_EQ(labels, (std::vector<std::string>{"High", "Low"}));
+  EXPECT_TRUE(BattleRects().empty()) << "no ring or clock";
+
+  // A map whose height range is empty gets the bar and labels, no marker.
+  for (int32_t top : {-20, -30}) {
+    Mark();
+    scene->mapRecord.heightMax = top;
+    ASSERT_EQ(DrawMinimapPanel(*game), 1);
+    EXPECT_TRUE(ListRects(game->gameTextures[kGameTexIfWin]).empty()) << top;
+    EXPECT_FALSE(TextQuads().empty());
+  }
+}
+
+}  // namespace
