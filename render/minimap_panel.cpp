@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/math/vector.h"
 #include "graphics/device/graphic_system.h"
+#include "core/table/number.h"
 #include "render/hud_rect.h"
 #include "render/tex_mgr_y.h"
 #include "render/text_renderer.h"
@@ -32,6 +34,17 @@ constexpr int32_t kDepthAlways = 4, kDepthEqual = 3, kDialAlphaRef = 31;
 struct Rect {
   float x0, y0, x1, y1;
 };
+
+// Where the panel stands: left, top, size, clip edge and map scale.
+struct Layout {
+  float x, y, w, h, left, scale;
+  bool full;
+};
+constexpr float kRoundSpan = 90.0f, kFullSpan = 135.0f;  // world units across the height
+constexpr Layout kRoundLayout{804, 11, 144, 144, 804, 144 / kRoundSpan, false};
+constexpr Layout kFullLayout{104, 0, 480, 272, 0, 272 / kFullSpan, true};
+constexpr float kDestIcon[4] = {0.1875f, 0.9375f, 0.25f, 1.0f};
+constexpr float kDestArrow[4] = {0.125977f, 0.938477f, 0.186523f, 0.999023f};
 
 void SheetRect(CTexMgr_Y& tex, TexSlot slot, Rect at, Rect texels, uint8_t alpha, uint32_t tint, float depth) {
   SpriteVertex pair[2];
@@ -93,6 +106,45 @@ void DrawFrameAndClock(CGame& game, GameMain& scene, float a) {
   SheetRect(tex, sheet, {740, 4, 820, 84}, {208, p, 288, p + 80}, faceAlpha, tint, 0.0f);
 }
 
+// The destination: its icon where it lies within the inner box, else an
+// arrow on the rim pointing at it.
+void DrawDestination(CGame& game, GameMain& scene, const Layout& l, float a) {
+  if (scene.destinationWord == -2 || scene.mapRecord.mapKind != 0) return;
+  const Vec4& c = *scene.camera.GetLookAtPtr();
+  const float shifts = l.full ? 1.0f : 2.0f;
+  const float px = scene.destination[0] - shifts * static_cast<float>(game.minimapOrigin[0]);
+  const float py = scene.destination[1] - shifts * static_cast<float>(game.minimapOrigin[1]);
+  const float sx = l.x + l.h / 2 + (px - c.x) * l.scale - 4.0f;
+  const float sy = l.y + l.h / 2 - (py - c.y) * l.scale - 4.0f;
+  const auto ix = static_cast<float>(RoundToInt(sx + 4.0f) - 4), iy = static_cast<float>(RoundToInt(sy + 4.0f) - 4);
+  const float hx = (l.w - 32) / 2, hy = (l.h - 32) / 2;
+  const float fx = sx - (l.left + 3 + hx), fy = sy - (l.y + 10 + hy);
+  const bool inside = l.full ? std::fabs(fx) < hx && std::fabs(fy) < hy : fx * fx + fy * fy < hx * hx;
+  CTexMgr_Y& tex = *game.texMgr;
+  const TexSlot sheet = game.global->system_textures[kTexBattle];
+  if (inside) {
+    tex.DrawSpriteEx(sheet, ix - 12, iy - 12, ix + 20, iy + 20, kDestIcon[0], kDestIcon[1], kDestIcon[2],
+                     kDestIcon[3], 0.0f, a, 0.0f, scene.hudTint, 0);
+    return;
+  }
+  const float cx = l.left + l.w / 2, cy = l.y + l.h / 2;
+  float ux = ix - cx, uy = iy - cy;
+  const float length = std::sqrt(ux * ux + uy * uy);
+  if (length > 0.0f) ux /= length, uy /= length;
+  const float angle = -CalcAngle2D(cy - iy, cx + 4 - ix);
+  float ox = ux * hx, oy = uy * hx;
+  if (l.full) {
+    // The full map is wide: the arrow runs round an ellipse of the box.
+    float vx = 9 * ux, vy = 16 * uy;
+    const float n = std::sqrt(vx * vx + vy * vy);
+    if (n > 0.0f) vx /= n, vy /= n;
+    ox = vx * hx;
+    oy = vy * hy;
+  }
+  tex.DrawSpriteEx(sheet, cx + ox - 16, cy + oy - 16, cx + ox + 16, cy + oy + 16, kDestArrow[0], kDestArrow[1],
+                   kDestArrow[2], kDestArrow[3], 0.0f, a, angle, scene.hudTint, 0);
+}
+
 void DrawHeightGauge(CGame& game, GameMain& scene, float a) {
   CTexMgr_Y& tex = *game.texMgr;
   tex.FillRect(463, 32, 465, 240, 0, 0.0f, a * 0.5f, 0.0f);
@@ -148,6 +200,8 @@ int32_t DrawMinimapPanel(CGame& game) {
   const float a = mode == kModeFullMap ? scene->hudAlpha : fade * scene->hudAlpha;
   gs.SetRenderState(kStateFilter, 1, 0);
 
+  const Layout& layout = mode == kModeFullMap ? kFullLayout : kRoundLayout;
+  DrawDestination(game, *scene, layout, a);
   if (mode == kModeFullMap)
     DrawHeightGauge(game, *scene, a);
   else

@@ -387,6 +387,7 @@ public:
   int16_t minimapMode = 1;
   int32_t daylight = 0;      // 0: the day clock shows no sun or moon
   int32_t clockRunning = 0;  // non-zero: the clock face fades in
+  int32_t minimapOrigin[2] = {};  // the map's origin on the minimap
   CCharMgr* thirdChar = nullptr;
   ScriptThreadSet scriptThreads{};
   SceneFade sceneFade{};

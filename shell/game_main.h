@@ -547,6 +547,8 @@ public:
   int32_t hourClock = INT32_MIN;
   float hourCache = 0.0f;
   float clockFaceFade = 1.0f;  // 0..1
+  float destination[2] = {};     // x, y on the map plane
+  int32_t destinationWord = -2;  // -2: no destination
 
 private:
   bool InParty(int32_t member) const;

@@ -3,6 +3,8 @@
 // height gauge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,71 @@ TEST_F(MinimapPanelTest, DayClockDialAndSun) {
   scene->hourCache = 3.0f;
   DrawRound();
   EXPECT_FLOAT_EQ(scene->hourCache, 3.0f);
+}
+
+TEST_F(MinimapPanelTest, DestinationInsideOrAsARimArrow) {
+  // Centre and texel u of the sprites on the battle sheet, in layout units.
+  const auto marks = [&] {
+    std::vector<std::array<float, 3>> out;
+    for (const RecordedDraw& d : Draws()) {
+      if (d.slot != Sheet(kTexBattle) || d.vertices.size() != 4 || d.stride != 24) continue;
+      float x = 0, y = 0, u = 1;
+      for (const RecordedVertex& v : d.vertices) {
+        // Sprites keep y growing downwards in their clip positions.
+        x += PixelX(v.x) / 4, y += (v.y + 1.0f) * (kHeight / 2) / 4;
+        u = std::min(u, v.u);
+      }
+      out.push_back({x, y, u});
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    int16_t mode;
+    float x, y;  // from the look-at
+    float cx, cy, u;
+    float scale;  // layout units a pixel
+    int32_t origin = 0;  // the minimap origin's x
+  };
+  const Case cases[] = {
+      {"at the centre", 1, 0, 0, 876 - 4 + 4, 83 - 4 + 4, 0.1875f, 1},
+      {"a little north-east", 3, 5, 5, 876 + 8, 83 - 8, 0.1875f, 1},
+      {"far east", 1, 1000, 0, 876 + 56, 83, 0.125977f, 1},
+      {"far north, full map", 2, 0, 1000, 240, 136 - 120, 0.125977f, 0.5f},
+      // The origin counts twice on the round map, once on the full map.
+      {"origin moved", 1, 0, 0, 876 - 2 * 5 * 1.6f, 83, 0.1875f, 1, 5},
+      {"origin moved, full map", 2, 0, 0, 240 - 5 * 272 / 135.0f, 136, 0.1875f, 0.5f, 5},
+  };
+  scene->camera.GetLookAtPtr()->x = 30.0f;
+  scene->camera.GetLookAtPtr()->y = -12.0f;
+  scene->minimapFade = 1.0f;
+  scene->mapRecord.heightMax = 1;
+  for (const Case& c : cases) {
+    Mark();
+    game->minimapMode = c.mode;
+    game->minimapOrigin[0] = c.origin;
+    scene->destinationWord = 0;
+    scene->destination[0] = 30.0f + c.x;
+    scene->destination[1] = -12.0f + c.y;
+    if (c.mode == 2)
+      DrawMinimapPanel(*game);
+    else
+      DrawRound();
+    const auto drawn = marks();
+    ASSERT_EQ(drawn.size(), 1u) << c.name;
+    EXPECT_NEAR(drawn[0][0] * c.scale, c.cx, 0.6f) << c.name;
+    EXPECT_NEAR(drawn[0][1] * c.scale, c.cy, 0.6f) << c.name;
+    EXPECT_NEAR(drawn[0][2], c.u, 0.003f) << c.name;
+  }
+  // None while the word says so, and none on a world map.
+  scene->destinationWord = -2;
+  Mark();
+  DrawRound();
+  EXPECT_TRUE(marks().empty());
+  scene->destinationWord = 0;
+  scene->mapRecord.mapKind = 1;
+  DrawRound();
+  EXPECT_TRUE(marks().empty());
 }
 
 TEST_F(MinimapPanelTest, FullMapHeightGauge) {

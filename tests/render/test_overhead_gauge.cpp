@@ -355,7 +355,9 @@ TEST_F(OverheadGaugeTest, StatusMarksTakeTheFirstThatApplies) {
     rects = HudRects();
     const bool on = static_cast<int32_t>(clock) % 16 < 8;
     ASSERT_EQ(rects.size(), on ? 1u : 0u) << clock;
-    if (on) EXPECT_FLOAT_EQ(rects[0].v0, 168);
+    if (on) {
+      EXPECT_FLOAT_EQ(rects[0].v0, 168);
+    }
   }
 }
 
