@@ -6,6 +6,7 @@
 #include "core/math/vector.h"
 #include "graphics/device/graphic_system.h"
 #include "core/table/number.h"
+#include "graphics/texture/render_target.h"
 #include "render/hud_rect.h"
 #include "render/tex_mgr_y.h"
 #include "render/text_renderer.h"
@@ -106,6 +107,35 @@ void DrawFrameAndClock(CGame& game, GameMain& scene, float a) {
   SheetRect(tex, sheet, {740, 4, 820, 84}, {208, p, 288, p + 80}, faceAlpha, tint, 0.0f);
 }
 
+// The map picture: the minimap target on a disc of 16 slices round the
+// panel's centre.
+void DrawMapPicture(CGame& game, GameMain& scene, float a) {
+  const UserRenderTarget* target = game.miniMapTarget;
+  CTexMgr_Y& tex = *game.texMgr;
+  if (target == nullptr || target->color_slot < 0) return;
+  const TexSlot slot = target->color_slot;
+  const auto tw = static_cast<float>(tex.GetWidth(slot)), th = static_cast<float>(tex.GetHeight(slot));
+  if (!(tw > 0.0f) || !(th > 0.0f)) return;
+  // The part of the texture the target uses, pulled in by half a texel.
+  const float su = static_cast<float>(target->width) / tw * tw / (tw + 0.5f);
+  const float sv = static_cast<float>(target->height) / th * th / (th + 0.5f);
+  const auto alpha = static_cast<uint8_t>(static_cast<int32_t>(a * 0.75f * 255.0f));
+  constexpr float kCentreX = 876, kCentreY = 83, kRadius = 72, kSlice = 0.392699f;
+  SpriteVertex fan[18];
+  for (int32_t i = 0; i < 18; ++i) {
+    float dx = 0.0f, dy = 0.0f;
+    if (i > 0) {
+      const float angle = static_cast<float>((i - 1) % 16) * kSlice;
+      dx = std::sin(angle);
+      dy = -std::cos(angle);
+    }
+    const float u = (0.5f + 0.5f * dx) * su * tw, v = (0.5f + 0.5f * dy) * sv * th;
+    fan[i] = SpriteVertex{u, v, 255, 255, 255, alpha, kCentreX + kRadius * dx, kCentreY + kRadius * dy,
+                          DepthField(0.0f), 0};
+  }
+  tex.DrawSpritesTinted(slot, fan, 16, kPrimTriangleFan, scene.hudTint);
+}
+
 // The destination: its icon where it lies within the inner box, else an
 // arrow on the rim pointing at it.
 void DrawDestination(CGame& game, GameMain& scene, const Layout& l, float a) {
@@ -201,6 +231,7 @@ int32_t DrawMinimapPanel(CGame& game) {
   gs.SetRenderState(kStateFilter, 1, 0);
 
   const Layout& layout = mode == kModeFullMap ? kFullLayout : kRoundLayout;
+  if (mode != kModeFullMap) DrawMapPicture(game, *scene, a);
   DrawDestination(game, *scene, layout, a);
   if (mode == kModeFullMap)
     DrawHeightGauge(game, *scene, a);

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "actor/char_mgr.h"
 #include "graphics/device/graphics_host.h"
+#include "graphics/texture/render_target.h"
 #include "model/model_node.h"
 #include "render/minimap_panel.h"
 #include "shell/display.h"
@@ -110,6 +112,39 @@ TEST_F(MinimapPanelTest, RingAndClockFaceTakeThePanelAlpha) {
   game->clockRunning = 1;
   DrawRound();
   EXPECT_FLOAT_EQ(scene->clockFaceFade, 1.0f);
+}
+
+TEST_F(MinimapPanelTest, MapPictureIsADiscOfSixteenSlices) {
+  UserRenderTarget target{};
+  target.color_slot = tex->Create("t_mmp", 128, 64, nullptr, nullptr, 0, 0);
+  target.width = 100;
+  target.height = 50;
+  game->miniMapTarget = &target;
+  scene->minimapFade = 1.0f;
+  DrawRound();
+  std::vector<RecordedDraw> fans;
+  for (const RecordedDraw& d : Draws())
+    if (d.slot == target.color_slot) fans.push_back(d);
+  game->miniMapTarget = nullptr;
+  ASSERT_EQ(fans.size(), 1u);
+  const std::vector<RecordedVertex>& v = fans[0].vertices;
+  ASSERT_EQ(v.size(), 48u) << "16 triangles";
+  const float su = 100.0f / 128.5f, sv = 50.0f / 64.5f;
+  // The first slice: the centre, straight up, then pi / 8 round.
+  EXPECT_NEAR(PixelX(v[0].x), 876, 0.01);
+  EXPECT_NEAR(PixelY(v[0].y), 83, 0.01);
+  EXPECT_NEAR(v[0].u, 0.5f * su, 1e-4);
+  EXPECT_NEAR(v[0].v, 0.5f * sv, 1e-4);
+  EXPECT_NEAR(PixelX(v[1].x), 876, 0.01);
+  EXPECT_NEAR(PixelY(v[1].y), 11, 0.01);
+  EXPECT_NEAR(v[1].v, 0.0f, 1e-4);
+  EXPECT_NEAR(PixelX(v[2].x), 876 + 72 * std::sin(0.392699f), 0.01);
+  EXPECT_NEAR(PixelY(v[2].y), 83 - 72 * std::cos(0.392699f), 0.01);
+  // The last slice closes on the first rim point.
+  EXPECT_NEAR(PixelX(v[47].x), 876, 0.01);
+  EXPECT_NEAR(PixelY(v[47].y), 11, 0.01);
+  EXPECT_EQ(v[0].a, 191);  // 0.75 x 255
+  EXPECT_EQ(v[0].r, 255);
 }
 
 TEST_F(MinimapPanelTest, DayClockDialAndSun) {
