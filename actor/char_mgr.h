@@ -410,6 +410,10 @@ public:
   float combatRate = 1.0f;
   uint32_t memberWord = 0;  // the word a party member's block keeps with its stored status
   GaugeState gauge{};
+  // When the minimap shows the character: pairs of game flags {a, b}, read
+  // in order; a = 0 ends the list. Shown at the first pair whose flag a is
+  // set (or a = -1) and flag b clear.
+  int32_t appearFlags[8][2]{};
 
 private:
   // Frees the parts and light arrays, the contact entries, the character

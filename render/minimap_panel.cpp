@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actor/arrange_base.h"
+#include "actor/char_mgr.h"
 #include "core/math/vector.h"
 #include "graphics/device/graphic_system.h"
 #include "core/table/number.h"
@@ -136,6 +138,53 @@ void DrawMapPicture(CGame& game, GameMain& scene, float a) {
   tex.DrawSpritesTinted(slot, fan, 16, kPrimTriangleFan, scene.hudTint);
 }
 
+// Where a world point lands on the panel, rounded.
+void PanelPoint(const Layout& l, const Vec4& p, const Vec4& c, int32_t* ix, int32_t* iy) {
+  *ix = RoundToInt(l.x + l.h / 2 + (p.x - c.x) * l.scale);
+  *iy = RoundToInt(l.y + l.h / 2 - (p.y - c.y) * l.scale);
+}
+
+// Markers far above or below the look-at fade, to a fifth at most.
+float HeightFade(const Vec4& p, const Vec4& c) {
+  return std::clamp(1.0f - (std::fabs(p.z - c.z) - 3.0f) * 0.25f, 0.2f, 1.0f);
+}
+
+bool Appears(const CGame& game, const CCharMgr& character) {
+  for (const auto& pair : character.appearFlags) {
+    if (pair[0] == 0) return false;
+    const bool first = pair[0] == -1 || game.flags.GetFlag(static_cast<uint32_t>(pair[0])) != 0;
+    if (first && game.flags.GetFlag(static_cast<uint32_t>(pair[1])) == 0) return true;
+  }
+  return false;
+}
+
+uint32_t MulChannels(uint32_t a, uint32_t b) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) out |= (((a >> shift) & 0xFFu) * ((b >> shift) & 0xFFu) / 255u) << shift;
+  return out;
+}
+
+// A dot for every monster and other character the map shows: red for
+// monsters, azure for the rest.
+void DrawMonsterDots(CGame& game, GameMain& scene, const Layout& l, float a) {
+  const Vec4& c = *scene.camera.GetLookAtPtr();
+  for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
+    CCharMgr* ch = AsCharMgr(GetArrangeObject(i));
+    if (ch == nullptr || (ch->kind & 0x2) == 0 || (ch->kind & 0x8) != 0 || ch->IsSubPart() != 0) continue;
+    const CharStatus* status = ch->GetStatus();
+    if (status == nullptr || !(status->hp >= 1.0f) || ch == game.currentBoss || !Appears(game, *ch)) continue;
+    const Vec4& p = *ch->GetPos();
+    int32_t ix = 0, iy = 0;
+    PanelPoint(l, p, c, &ix, &iy);
+    if (ix < l.left + 1 || ix > l.left + l.w - 1 || iy < l.y + 1 || iy > l.y + l.h - 1) continue;
+    const bool monster = (ch->kind & 0x4) != 0;
+    int32_t x0 = ix - 1, y0 = iy - 1, x1 = ix + (monster ? 1 : 2), y1 = iy + (monster ? 1 : 2);
+    if (l.full) x0 = ix - 2, y0 = iy - 2, x1 = ix + 2, y1 = iy + 2;
+    const uint32_t colour = MulChannels(monster ? 0xFFFF0000u : 0xFF007FFFu, scene.hudTint);
+    game.texMgr->FillRect(x0, y0, x1, y1, colour, 0.0f, HeightFade(p, c) * a, 0.0f);
+  }
+}
+
 // The destination: its icon where it lies within the inner box, else an
 // arrow on the rim pointing at it.
 void DrawDestination(CGame& game, GameMain& scene, const Layout& l, float a) {
@@ -232,6 +281,7 @@ int32_t DrawMinimapPanel(CGame& game) {
 
   const Layout& layout = mode == kModeFullMap ? kFullLayout : kRoundLayout;
   if (mode != kModeFullMap) DrawMapPicture(game, *scene, a);
+  DrawMonsterDots(game, *scene, layout, a);
   DrawDestination(game, *scene, layout, a);
   if (mode == kModeFullMap)
     DrawHeightGauge(game, *scene, a);

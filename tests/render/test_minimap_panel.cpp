@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "actor/actor_pools.h"
 #include "actor/char_mgr.h"
 #include "graphics/device/graphics_host.h"
 #include "graphics/texture/render_target.h"
@@ -145,6 +146,81 @@ TEST_F(MinimapPanelTest, MapPictureIsADiscOfSixteenSlices) {
   EXPECT_NEAR(PixelY(v[47].y), 11, 0.01);
   EXPECT_EQ(v[0].a, 191);  // 0.75 x 255
   EXPECT_EQ(v[0].r, 255);
+}
+
+TEST_F(MinimapPanelTest, MonsterDots) {
+  struct Case {
+    const char* name;
+    uint32_t kind;
+    float east, up;
+    int32_t flagA, flagB;
+    std::vector<float> rect;  // x0, y0, x1, y1 in layout units; empty none
+    uint8_t alpha;
+  };
+  game->flags.words[700] = 1;
+  const Case cases[] = {
+      {"monster 40 east", 0x6, 40, 0, -1, 0, {939, 82, 941, 84}, 255},
+      {"other character", 0x2, 40, 0, -1, 0, {939, 82, 942, 85}, 255},
+      {"10 above: faded to the floor", 0x6, 0, 10, -1, 0, {875, 82, 877, 84}, 51},
+      {"5 above", 0x6, 0, 5, 700, 0, {875, 82, 877, 84}, 127},
+      {"flag a clear", 0x6, 0, 0, 701, 0, {}, 0},
+      {"flag b set", 0x6, 0, 0, -1, 700, {}, 0},
+      {"no pairs", 0x6, 0, 0, 0, 0, {}, 0},
+      {"past the clip", 0x6, 45, 0, -1, 0, {}, 0},
+      {"bit 8", 0xE, 0, 0, -1, 0, {}, 0},
+      {"a party character", 0x1, 0, 0, -1, 0, {}, 0},
+  };
+  scene->minimapFade = 1.0f;
+  const Vec4 centre{100.0f, 50.0f, 7.0f, 1.0f};
+  *scene->camera.GetLookAtPtr() = centre;
+  CCharMgr dot;
+  void* items[1] = {&dot};
+  void** const saved_items = ObjectArray.items;
+  const uint32_t saved_count = ObjectArray.count;
+  ObjectArray.items = items;
+  ObjectArray.count = 1;
+  for (const Case& c : cases) {
+    Mark();
+    dot.kind = c.kind;
+    dot.status.hp = 10.0f;
+    dot.SetPos(centre.x + c.east, centre.y, centre.z + c.up);
+    dot.appearFlags[0][0] = c.flagA;
+    dot.appearFlags[0][1] = c.flagB;
+    DrawRound();
+    std::vector<std::vector<float>> fills;
+    for (const RecordedDraw& d : Draws())
+      if (d.stride == 16 && d.vertices.size() == 4)
+        fills.push_back({PixelX(d.vertices[0].x), PixelY(d.vertices[0].y), PixelX(d.vertices[3].x),
+                         PixelY(d.vertices[3].y), static_cast<float>(d.vertices[0].a)});
+    if (c.rect.empty()) {
+      EXPECT_TRUE(fills.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(fills.size(), 1u) << c.name;
+    EXPECT_EQ(std::vector<float>(fills[0].begin(), fills[0].begin() + 4), c.rect) << c.name;
+    EXPECT_EQ(fills[0][4], c.alpha) << c.name;
+  }
+  // The boss and the fainted have no dot.
+  dot.kind = 0x6;
+  dot.SetPos(centre.x, centre.y, centre.z);
+  dot.appearFlags[0][0] = -1;
+  dot.appearFlags[0][1] = 0;
+  game->currentBoss = &dot;
+  Mark();
+  DrawRound();
+  const auto any_fill = [&] {
+    for (const RecordedDraw& d : Draws())
+      if (d.stride == 16 && d.vertices.size() == 4) return true;
+    return false;
+  };
+  EXPECT_FALSE(any_fill());
+  game->currentBoss = nullptr;
+  dot.status.hp = 0.5f;
+  Mark();
+  DrawRound();
+  EXPECT_FALSE(any_fill());
+  ObjectArray.items = saved_items;
+  ObjectArray.count = saved_count;
 }
 
 TEST_F(MinimapPanelTest, DayClockDialAndSun) {
