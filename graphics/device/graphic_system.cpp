@@ -287,6 +287,9 @@ int32_t GraphicSystem::Shutdown() {
     MemFree(payload_block[i]);
     payload_block[i] = nullptr;
   }
+  // Whatever runs after this finds no graphics system rather than one whose
+  // device and arena blocks are gone.
+  if (g_graphic_system == this) g_graphic_system = nullptr;
   return 0;
 }
 

@@ -143,6 +143,8 @@ TEST_F(StartupTest, ShutdownReleasesEveryObjectAndBlock) {
   // A full-screen swap chain goes back to a window before it is released.
   EXPECT_EQ(DetailOf("SetFullscreenState"), "off");
   for (int i = 0; i < kTexSlots; ++i) EXPECT_EQ(tex->names_[i][0], '\0');
+  // Nothing later reaches the shut-down system through the global pointer.
+  EXPECT_EQ(GetGraphicSystem(), nullptr);
 }
 
 // Every creation of the start-up can fail: the start-up then returns the
