@@ -19,6 +19,7 @@
 #include "graphics/device/shader.h"
 #include "input/button_assign.h"
 #include "menu/diary_tables.h"
+#include "render/scene_targets.h"
 #include "render/vertex2d.h"
 #include "script/expr/expr_compile.h"
 #include "script/expr/script_base.h"
@@ -209,6 +210,15 @@ public:
   // The minimap target "rt_mmp", 128 x 128, made again and kept.
   void CreateMiniMapTarget();
   void ReleaseMiniMapTarget();
+  // The scene render targets (render/scene_targets.h) on this object's kernel.
+  void CreateSceneTargets();
+  void CreateShadowTarget();
+  void ReleaseSceneTargets();
+  void ReleaseShadowTarget();
+  // After a display-mode change: every scene target but the shadow map made
+  // again at the new size, the minimap target too, and the game scene's
+  // captured filter picture dropped, since it has the old size.
+  void RecreateSceneTargets();
 
   // The difficulty level by the flag word's bits: 1 (0x4), 4 (0x2), 3 (0x1),
   // else 2.
@@ -417,7 +427,7 @@ public:
   // member's character while it has one.
   PcTable partyChars{};
 
-  UserRenderTarget* shadowTarget = nullptr;   // "rtshadow"
+  SceneTargets sceneTargets{};
   UserRenderTarget* miniMapTarget = nullptr;  // "rt_mmp"
   UserRenderTarget* iconTarget = nullptr;     // "rt_icon0"
 

@@ -364,3 +364,16 @@ float GetDayHour(const CGame& game) {
   const auto clock = static_cast<int32_t>(game.flags.words[kClockFlag]);
   return static_cast<float>(clock) / 900.0f + 8.0f;
 }
+
+void CGame::CreateSceneTargets() { ::CreateSceneTargets(kernel, &sceneTargets); }
+void CGame::CreateShadowTarget() { ::CreateShadowTarget(kernel, &sceneTargets); }
+void CGame::ReleaseSceneTargets() { ::ReleaseSceneTargets(kernel, &sceneTargets); }
+void CGame::ReleaseShadowTarget() { ::ReleaseShadowTarget(kernel, &sceneTargets); }
+
+void CGame::RecreateSceneTargets() {
+  ReleaseSceneTargets();
+  CreateSceneTargets();
+  ReleaseMiniMapTarget();
+  CreateMiniMapTarget();
+  if (gameMain != nullptr) gameMain->screenFade.TexRelease();
+}

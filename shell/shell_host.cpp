@@ -7,6 +7,7 @@
 #include "input/input_mgr.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
+#include "shell/game.h"
 #include "shell/global.h"
 #include "shell/run_options.h"
 #include "shell/system_data.h"
@@ -48,9 +49,11 @@ public:
     ::SetMeasuredFrameTime(micro > 0 ? static_cast<uint64_t>(micro) : 0);
   }
 
-  // The game's scene render targets come with the render passes.
-  bool HasSceneTargets() override { return false; }
-  void RecreateSceneTargets(int32_t) override {}
+  // The scene render targets live as long as the game object.
+  bool HasSceneTargets() override { return GetGame() != nullptr; }
+  void RecreateSceneTargets(int32_t) override {
+    if (CGame* game = GetGame()) game->RecreateSceneTargets();
+  }
   void ResetInputOnFocus() override { ::ResetInputOnFocus(); }
 
   void PauseMovie(int32_t pause) override {

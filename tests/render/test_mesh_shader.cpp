@@ -44,7 +44,7 @@ protected:
     GetGlobalObject()->system_textures[kTexBlack] = black_;
     shadow_ = CreateUserRenderTarget(gs.get(), "rtshadow", 64, 64, 0, 0, 0, 0, 0, 0, nullptr);
     ASSERT_NE(shadow_, nullptr);
-    game_.game->shadowTarget = shadow_;
+    game_.game->sceneTargets.shadow = shadow_;
     saved_settings_ = GetSystemData();
     gs->SetRenderState(0, 0, 0);
     gs->SetRenderState(2, 0, 0);

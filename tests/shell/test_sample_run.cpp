@@ -21,12 +21,15 @@
 #include "platform/input/input.h"
 #include "platform/os.h"
 #include "render/font2.h"
+#include "render/scene_targets.h"
 #include "script/expr/definitions.h"
 #include "script/script_file.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
+#include "shell/display.h"
 #include "shell/global.h"
 #include "shell/movie.h"
+#include "shell/system_data.h"
 #include "shell/title.h"
 #include "tests/shell/model_draws.h"
 #include "tests/support/arena_check.h"
@@ -90,6 +93,7 @@ TEST_F(SampleRunTest, QuitsFromTheTitleMenuWithNothingLeft) {
   bool on_title = false;
   uint8_t quit = 0;
   int32_t frames = -1;
+  bool targets_made = false;
   std::vector<std::string> pools_left;
   At("LoadSystemData", [&] { before = UsedBlockSizes(GetMemHeap()); });
   At("FlushCues", [&] {
@@ -99,6 +103,10 @@ TEST_F(SampleRunTest, QuitsFromTheTitleMenuWithNothingLeft) {
                g.game->title->model.m_numchild > 0;
     quit = GetQuitRequest();
     frames = g.kernel.display_frames - 3;
+    // The scene targets follow the settings file's anti-aliasing setting.
+    const SceneTargets& t = g.game->sceneTargets;
+    targets_made = t.scene != nullptr && t.final != nullptr && t.lumi[2] != nullptr && t.shadow != nullptr &&
+                   (t.msaaFix != nullptr) == IsMsaaOn() && t.sceneWidth == GetScreenWidth() * SuperSampleFactor;
   });
   At("ClearTouchRegions", [&] {
     for (const ObjectPool* pool : kGamePools)
@@ -107,6 +115,7 @@ TEST_F(SampleRunTest, QuitsFromTheTitleMenuWithNothingLeft) {
   At("DestroyInput", [&] { after = UsedBlockSizes(GetMemHeap()); });
   EXPECT_EQ(RunScript(Sample(kTitleQuitInput), 600), 0);
   EXPECT_TRUE(on_title);
+  EXPECT_TRUE(targets_made);
   EXPECT_EQ(quit, 1);
   EXPECT_GT(frames, 40);
   EXPECT_LT(frames, 60);
