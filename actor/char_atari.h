@@ -6,6 +6,22 @@
 
 class CCharMgr;
 struct ModelNode;
+struct RwLock;
+
+// Holds the game's contact lock for a scope: the writer side to create,
+// remove or re-list entries (it nests on one thread), the reader side for
+// flag updates over the whole pool. Without a game object nothing is held.
+class ContactLockGuard {
+public:
+  explicit ContactLockGuard(bool write);
+  ~ContactLockGuard();
+  ContactLockGuard(const ContactLockGuard&) = delete;
+  ContactLockGuard& operator=(const ContactLockGuard&) = delete;
+
+private:
+  RwLock* lock_;
+  bool write_;
+};
 
 struct CharAtari {
   uint32_t flags;  // 0x1 enabled; targetable when flags & 0x1201 == 0x201
@@ -17,3 +33,9 @@ struct CharAtari {
 // Under the game's contact lock: removes every pool entry the character
 // owns (the rest keep their order) and frees its list; list null, count 0.
 void FreeAtariList(CCharMgr* character);
+
+// Under the reader side: ORs the mask into every pool entry the character
+// owns; an entry that then has 0x20 trades 0x10 for 0x2000.
+void SetCharAtariFlags(const CCharMgr* character, uint32_t mask);
+// Under the reader side: clears the mask in every entry the character owns.
+void ClearCharAtariFlags(const CCharMgr* character, uint32_t mask);

@@ -56,7 +56,7 @@ void CCharMgr::FreeCharacterResources() {
   MemFree(motion.lights);
   motion.lights = nullptr;
   motion.lightCount = 0;
-  FreeAtariList(this);
+  ::FreeAtariList(this);
   if (CGame* game = GetGame()) game->ReleaseCharSet(motion.charSetIndex, motion.objectSetIndex);
   ReleaseOwnScript();
 }
@@ -123,7 +123,7 @@ int CCharMgr::Reset() {
   status.maxHp = 1.0f;
   status.hp = 1.0f;
   // A list still held goes back with its pool entries rather than leak.
-  FreeAtariList(this);
+  ::FreeAtariList(this);
   charIdText[0] = '\0';
   SetMotionDefaults();
   ResetColourPulses();

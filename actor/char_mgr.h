@@ -21,9 +21,11 @@ struct HitParams;
 struct LightSetCalc;
 struct MemberBlock;
 struct ModelNode;
+struct ObjectSet;
 struct ObjectSetTable;
 struct ScriptValue;
 struct SkillRecord;
+struct SubAtariRecord;
 
 // The ailment timers (active while above 0): poison, paralysis, heavy,
 // flame, freeze, misfortune, curse, five further timers, the halt timer,
@@ -124,6 +126,14 @@ struct TransformWork {
   Mat44 headMatrix;
   float headPitch;
   float headYaw;
+  // The world point the head turns toward (for another character, its head
+  // node's world translation); null: the head eases back to rest. `partner`
+  // is the character looked at.
+  const Vec4* headLookPoint;
+  float nodTimer;     // ticks into the current nod or shake
+  int32_t nodDuration;  // ticks of one nod or shake; 0 none running
+  int32_t nodCount;     // nods or shakes still to do
+  int32_t nodMode;      // 0 nod (pitch), else shake (yaw)
 };
 
 // The motion block: what Reset clears and Init clears except the fields
@@ -378,6 +388,50 @@ public:
   int32_t IsWalking();
   // The animation playing on the layer (-1: the active top layer).
   int32_t GetAnimation(int32_t layer);
+  // Shows the texture slot on the material of the named node. A face set
+  // with force holds against later calls without force until a negative
+  // slot unlocks it. 1 when the texture was set.
+  // 1 when the party can pay the skill's SP: the leader from the gauge,
+  // others from a full 10000; the member's cost cut lowers the need.
+  // Contact list. Building replaces the character's pool entries with one
+  // per contact volume of its model (children first) and lists them in pool
+  // order; a full pool (256) leaves the rest out.
+  void CreateAtariEntries(ModelNode* node, uint32_t flags);
+  void BuildAtariList(uint32_t flags);
+  void FreeAtariList();
+  // Over the own list; each returns the list's count.
+  int32_t ClearAtariFlags(uint32_t mask);
+  int32_t SetAtariFlags(uint32_t mask);
+  // Parameter p (0 to 7) of entry i, or of every entry for -1.
+  void SetAtariParam(int32_t index, int32_t param, float value);
+  // Gives the part its parent, status, HP (absolute or per mille of its
+  // maximum), attribute pairs and contact flags; rebuild remakes its
+  // contact list, else only the flags of its entries change.
+  void AttachAddon(CCharMgr* part, const SubAtariRecord* record, int32_t rebuild);
+  // HP per mille of this character's maximum, volume attributes and a new
+  // contact list for the part.
+  void SetupPart(CCharMgr* part, const SubAtariRecord* record);
+  // Part accessors: an index outside the parts, or a null part, gives the
+  // stated fallback or does nothing; -1 means every part where allowed.
+  CCharMgr* GetPart(int32_t i);
+  int32_t GetPartHitCount(int32_t i);
+  float GetPartTotalDamage(int32_t i);
+  Vec4* GetPartPos(int32_t i);
+  void ClearPartDamage(int32_t i);
+  void SetPartMode(int32_t i, int32_t value);
+  void EnablePartAtari(int32_t i, int32_t on);
+  void SetPartAtariParam(int32_t i, int32_t p, float value);
+  void SetPartNoReaction(int32_t i, uint8_t value);
+  void StartPartTimer1(int32_t i);
+  void StartPartTimer2(int32_t i, uint32_t a, uint32_t b, uint32_t c);
+  void StartPartTimer3(int32_t i);
+  // The animation indices the actor core plays, -1 when the kind has none
+  // (all -1 without a set); turns fall back to "ANI_RUN", directed damage
+  // and knock-downs to "ANI_DAMAGE" and "ANI_KNOCKDOWN"; a party character
+  // also caches its own, slides falling back to "ANI_WAIT".
+  void CacheAnimations(const ObjectSet* set);
+  int CanPaySkill(const SkillRecord* skill);
+  int SetFace(int32_t slot, const char* nodeName, const char* material, int32_t force);
 
   TransformWork xform{};
   CharMotion motion{};
@@ -402,6 +456,7 @@ public:
   // update writes it); a monster without it is never active.
   uint8_t present = 1;
   int32_t typeWork[4]{};
+  uint8_t faceLock = 0;  // non-zero while a forced face holds
 
   // Read by the action scripts and the combat code.
   int32_t condLayer = 0;     // the layer whose condition ran last
@@ -416,6 +471,8 @@ public:
   int32_t appearFlags[8][2]{};
 
 private:
+  template <class Fn>
+  void ForEachPart(int32_t i, Fn&& fn);
   // Frees the parts and light arrays, the contact entries, the character
   // set and the own script: what Release and the destructor share.
   void FreeCharacterResources();
@@ -435,3 +492,5 @@ void ForgetObjectEverywhere(CArrangeBase* object);
 // Detaches a character that is about to go or to be rebuilt from every
 // system that may still point at it.
 void DetachObjectEverywhere(CCharMgr* object);
+// Sets the character's status up for its level.
+void InitCharStatus(CCharMgr* character, int32_t level);

@@ -14,8 +14,10 @@ void CCharMgr::ForgetObject(CArrangeBase* object) {
   if (lastAttacker == object) lastAttacker = nullptr;
   if (aiTarget == object) aiTarget = nullptr;
   if (xform.partner == object) {
+    // The look point lies in the partner's head node.
     xform.partner = nullptr;
     xform.partnerNode = nullptr;
+    xform.headLookPoint = nullptr;
   }
 }
 

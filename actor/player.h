@@ -27,13 +27,58 @@ enum PlayerAnim : int32_t {
   kPlayerAnimStepB = 6,  // "ANI_STEP_B"
 };
 
+// Trail operations. Pushing with reset 0 moves the trail's position into a
+// new first node (dropped when memory is out) and takes the new position;
+// a reset on the head empties the list, on a node it gives the position to
+// the node before and frees the node and all after it.
+void PushFollowTrail(FollowTrail* trail, const Vec4& position, int32_t reset);
+// Frees the nodes after `node`, unlinks it from the node before and frees it.
+void FreeFollowTrailNodes(FollowTrail* node);
+// Frees the nodes between the head and `node` (or the end); `node` stays.
+void TrimFollowTrail(FollowTrail* head, FollowTrail* node);
+// Links the neighbours of a (non-head) node to each other and frees it.
+void RemoveFollowTrailNode(FollowTrail* node);
+// n below 1: the head; else the n-th node after it, or null.
+FollowTrail* GetFollowTrailNode(FollowTrail* head, int32_t n);
+// Exchanges two heads: each trail's nodes then hang from the other head.
+void SwapFollowTrails(FollowTrail* a, FollowTrail* b);
+
+// Member m's weapon attribute (-1 none); 0 outside members 0 to 9.
+int32_t GetMemberWeaponAttribute(int32_t member);
+
 class CPlayer : public CCharMgr {
 public:
   CPlayer();
   ~CPlayer() override;
 
+  void ResetMoveState(int32_t flag) override;
+  int IsBusy() override;
+  void ForgetObject(CArrangeBase* object) override;
+  Vec4* GetLookAtPoint() override;
+  float GetMoveSpeedFactor() override;
+  int32_t GetAttackAttribute() override;
+  virtual void StartAttack();
+  // Clears the scene's two charge counters when this is the leader.
+  virtual void ResetLeaderCounters();
+
+  // The trail restarts at the leader's position.
+  void ResetFollowPoint();
+  // Equipment-instance records of this character: an id of -2 or less
+  // means what the member wears. The record for the item's base id, else
+  // the owner's default (0xFFFF) record; null without either.
+  uint8_t* FindWeaponRecord(int32_t itemId);
+  uint8_t* FindArmorRecord(int32_t itemId);
+  uint8_t* FindAccessory1Record(int32_t itemId);
+  uint8_t* FindAccessory2Record(int32_t itemId);
+  uint8_t* FindAccessoryRecord(int32_t itemId, int32_t slot);
+
   // Frees the three afterimage snapshots (the model they copy is going).
   void FreeAfterimages();
+
+private:
+  uint8_t* FindEquipRecord(int32_t itemId, int32_t equipIndex, uint8_t kind);
+
+public:
 
   FollowTrail trail{};
   Vec4 trailWork{};

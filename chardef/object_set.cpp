@@ -82,3 +82,11 @@ int32_t CMotionScr::CreateObjectSet(const char* kindName) {
   if (game == nullptr) return -1;
   return game->objectSets.FindObjectSet(name, kindName);
 }
+
+int32_t ObjectSet::FindAnimeSet(const char* name) const {
+  if (name == nullptr || animNames == nullptr) return -1;
+  for (int32_t i = 0; i < animCount; ++i) {
+    if (animNames[i] != nullptr && std::strcmp(animNames[i], name) == 0) return i;
+  }
+  return -1;
+}

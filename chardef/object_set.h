@@ -19,6 +19,28 @@ struct ObjectSet {
   char kindName[32];  // empty: a free record
   int32_t faceTexture;  // the kind's own face picture, -1 none
   int32_t refCount;
+  // The animation table: names by index.
+  const char* const* animNames;
+  int32_t animCount;
+
+  // The index of the animation of that name (exact, with case), or -1.
+  int32_t FindAnimeSet(const char* name) const;
+};
+
+// A sub-hit volume of a kind's definition: one part of a character.
+struct SubAtariRecord {
+  int32_t type;    // 0 none, 1 box, 2 sphere, 3 cylinder
+  uint32_t flags;  // bits 0, 1: volume attributes 0x80, 0x100; 3, 4: contact 0x1000, 0x2000
+  int32_t option;  // non-zero: 0x100 in the volume's second flag word
+  float size[3];
+  char nodeName[32];  // the parent's node the part follows
+  float offset[3];
+  int32_t hpMode;  // non-zero: the HP value is absolute, else per mille of the maximum
+  int32_t hpValue;
+  uint8_t attrs[68];  // value by attribute kind
+  // 0 defence %, 1 strength %, 6 experience %, 7 defence +, 8 strength +,
+  // 13 experience +.
+  int32_t params[14];
 };
 
 struct ObjectSetTable {

@@ -399,6 +399,9 @@ public:
   // What the game object's services read.
   uint32_t money = 0;
   int32_t areaItemMark = 0;  // the area item (735) is in effect
+  int32_t spGauge = 0;       // the party's SP, 0 to 10000: skill costs x 100
+  int32_t chargeCounters[2]{};  // the leader's charge counters
+  float speedOverride = 0.0f;   // while positive, every player moves at this factor
   int32_t shrinkMark = 0;    // the party-shrink item (736) is in effect
   // Scene values that event scripts read as system values 2, 11 and 32.
   int32_t scriptValue2 = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -209,6 +210,30 @@ TEST(RwLock, ReadersShareAndTheWriterExcludesThem) {
   EXPECT_EQ(value, 600);
   EXPECT_EQ(rw.readers, 0u);
   EXPECT_EQ(rw.writer, 0xFFFFFFFFu);
+  rw.Destroy();
+}
+
+// The contact lists rebuild under the writer side and create entries under
+// it again on the same thread.
+TEST(RwLock, TheWriterNestsAndStillExcludesReadersUntilTheOuterRelease) {
+  RwLock rw{};
+  rw.Init(nullptr);
+  rw.WriteLock();
+  rw.WriteLock();
+  rw.WriteUnlock();
+  std::atomic<bool> readIn{false};
+  std::thread reader([&] {
+    rw.ReadLock();
+    readIn.store(true);
+    rw.ReadUnlock();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(readIn.load()) << "the outer write hold still stands";
+  rw.WriteUnlock();
+  reader.join();
+  EXPECT_TRUE(readIn.load());
+  rw.WriteLock();  // free again for the writer
+  rw.WriteUnlock();
   rw.Destroy();
 }
 

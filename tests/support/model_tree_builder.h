@@ -1,0 +1,55 @@
+// Small model trees in memory: named nodes and contact volumes (box,
+// sphere, cylinder) with their attribute bits. A root handed to a
+// character as its model is freed with the character.
+#pragma once
+
+#include <cstring>
+
+#include "core/memory/mem_alloc.h"
+#include "model/model_node.h"
+#include "model/model_release.h"
+#include "model/model_tree.h"
+
+namespace model_tree {
+
+inline ModelNode* Root(const char* name = "chr") {
+  auto* node = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), "chrfrm"));
+  std::memset(static_cast<void*>(node), 0, sizeof(ModelNode));
+  InitModelNode(node);
+  std::strncpy(node->m_name, name, sizeof node->m_name - 1);
+  return node;
+}
+
+inline ModelNode* Child(ModelNode* parent, const char* name) { return AddModelNode(parent, name, -1); }
+
+// extraAttrs carries 0x80 and 0x100; secondWord the node's state word.
+inline ModelNode* Box(ModelNode* parent, const char* name, Vec4 lo, Vec4 hi, uint32_t extraAttrs = 0) {
+  ModelNode* n = Child(parent, name);
+  n->m_attr |= kAttrCollisionBox | extraAttrs;
+  n->m_bbox[0] = lo;
+  n->m_bbox[1] = hi;
+  return n;
+}
+
+inline ModelNode* Sphere(ModelNode* parent, const char* name, Vec4 centreAndRadius, uint32_t extraAttrs = 0) {
+  ModelNode* n = Child(parent, name);
+  n->m_attr |= kAttrCollisionSphere | extraAttrs;
+  n->m_bsphere = centreAndRadius;
+  return n;
+}
+
+inline ModelNode* Cylinder(ModelNode* parent, const char* name, Vec4 lo, Vec4 hi, float radius) {
+  ModelNode* n = Child(parent, name);
+  n->m_attr |= kAttrCollisionCylinder;
+  n->m_bbox[0] = lo;
+  n->m_bbox[1] = hi;
+  n->m_bsphere = Vec4{1.0f, 2.0f, 3.0f, radius};
+  return n;
+}
+
+inline void Free(ModelNode* root) {
+  ReleaseModel(root, 0);
+  MemFree(root);
+}
+
+}  // namespace model_tree
