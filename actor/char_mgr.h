@@ -246,6 +246,16 @@ struct CharMotion {
   uint8_t airHitCount;
 };
 
+// What the gauges over the character show: the HP bar a hit brings up for
+// a while, three status marks (shown while a byte is 1 or more; C is the
+// timed gauge with its values in ticks) and a player's skill charge.
+struct GaugeState {
+  float hpBarTimer;
+  int8_t statusA, statusB, statusC;
+  int32_t timedCurrent, timedMax, timedLeft;
+  float skillCharge;
+};
+
 constexpr int32_t kCachedAnimCount = 25;
 // Entries of the cached animation indices that the actor core plays.
 enum CachedAnim : int32_t {
@@ -454,6 +464,11 @@ public:
   CCharMgr* aiTarget = nullptr;
   float combatRate = 1.0f;
   uint32_t memberWord = 0;  // the word a party member's block keeps with its stored status
+  GaugeState gauge{};
+  // When the minimap shows the character: pairs of game flags {a, b}, read
+  // in order; a = 0 ends the list. Shown at the first pair whose flag a is
+  // set (or a = -1) and flag b clear.
+  int32_t appearFlags[8][2]{};
 
 private:
   template <class Fn>

@@ -79,6 +79,11 @@ public:
   int IsSubPart() override { return 1; }
 
   Vec4 offset{};  // position offset from the parent node
+  ModelNode* boundNode = nullptr;  // the parent's node the part follows
+  CCharMgr* linkedObjects[5]{};    // take the parent's colour fades
+  // 1: the part passes its hits on to the parent and shows no gauge of its
+  // own.
+  uint32_t follow = 1;
   int32_t partMode = 0;
   int32_t hpAbsolute = 0;  // HP given as a value, not per mille of the parent's
 };

@@ -64,6 +64,13 @@ struct MapRecord {
   // The map's name; the activity ranges read its first and third letters.
   char name[kMapNameBytes];
   CollisionGroup groups[kCollisionGroupCount];
+  // The minimap's view of the map: its model (null: the map has none), the
+  // map kind (0 a field map), the area pair markers are matched with, and
+  // the height range the full-map gauge spans.
+  ModelNode* minimapModel = nullptr;
+  int32_t mapKind = 0;
+  int32_t areaPair[2] = {};
+  int32_t heightMin = 0, heightMax = 0;
 
   const CollisionGroup& Group(CollisionGroupId id) const { return groups[id]; }
 };

@@ -28,6 +28,7 @@
 #include "render/post_filter.h"
 #include "render/screen_fade_layer.h"
 #include "shell/field_overlay.h"
+#include "shell/message_log.h"
 #include "ui/enemy_gauge.h"
 #include "ui/menu_window.h"
 #include "ui/msg_window.h"
@@ -298,6 +299,9 @@ public:
   // Per mille of the flags 3001 to 3224 with bit 0x200000.
   int32_t RatioOfFlagsWithBit21() const;
 
+  // Appends a line to the pick-up log (kind 0 only) with its colour.
+  void AddTextLog(int32_t kind, const char* text, uint32_t value) { messageLog.AddTextLog(kind, text, value); }
+
   // ---- items ----
   ItemRecord* GetItemRecord(int32_t id) const;
   int32_t GetItemCount(int32_t id) const;
@@ -533,6 +537,21 @@ public:
   uint8_t eventLock = 0;  // set: no autosave starts
   uint32_t characterFrames[6] = {};
   uint32_t generalFrames = 0;
+
+  // The HUD: the scene's update keeps its alpha (0..1) and its tint
+  // (0xAARRGGBB), which every HUD element multiplies in.
+  float hudAlpha = 1.0f;
+  uint32_t hudTint = 0xFFFFFFFFu;
+  MessageLog messageLog{};  // the pick-up log
+  float minimapFade = 0.0f;  // 0..1
+  uint8_t timerMode = 0;     // non-zero: a timed event hides the minimap
+  // The field clock the day hour was last worked out from (none at first)
+  // and that hour.
+  int32_t hourClock = INT32_MIN;
+  float hourCache = 0.0f;
+  float clockFaceFade = 1.0f;  // 0..1
+  float destination[2] = {};     // x, y on the map plane
+  int32_t destinationWord = -2;  // -2: no destination
 
 private:
   bool InParty(int32_t member) const;

@@ -136,6 +136,7 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
   game = owner;
   CGLOBAL* global = Global(owner);
   markerLock.Init("rwlockMapMarker");
+  messageLog.owner = this;
   ClearSlowMotion();
   screenFade.InitScreenFade();
   std::memset(static_cast<void*>(&windowWork), 0, sizeof(windowWork));

@@ -1,0 +1,59 @@
+// The pick-up log ring: appending with a full ring, and the per-tick hold
+// and scroll of the shown line.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "shell/message_log.h"
+
+namespace {
+
+TEST(MessageLogRing, FullRingKeepsTheLastNinetyNineLines) {
+  auto log = std::make_unique<MessageLog>();
+  for (int32_t i = 0; i < 100; ++i) log->AddTextLog(0, ("line " + std::to_string(i)).c_str(), 0xFF000000u + i);
+  EXPECT_EQ(log->writeIndex, 0);
+  EXPECT_EQ(log->firstShown, 1);
+  EXPECT_EQ(log->readIndex, 1) << "the oldest line was still waiting";
+  EXPECT_STREQ(log->text[99], "line 99");
+  EXPECT_EQ(log->colour[99], 0xFF000063u);
+
+  // Other kinds append nothing; a long text is cut to 95 characters.
+  log->AddTextLog(1, "ignored", 0);
+  EXPECT_EQ(log->writeIndex, 0);
+  const std::string longer(200, 'x');
+  log->AddTextLog(0, longer.c_str(), 7);
+  EXPECT_EQ(std::string(log->text[0]), std::string(95, 'x'));
+  EXPECT_EQ(log->readIndex, 2);
+}
+
+TEST(MessageLogRing, LineHoldsNinetyTicksThenScrollsFive) {
+  auto log = std::make_unique<MessageLog>();
+  log->AddTextLog(0, "one", 0);
+  int32_t ticks = 0;
+  while (log->scrollTimer <= 0.0f && ticks < 200) {
+    log->StepTextLog();
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 91);
+  EXPECT_EQ(log->readIndex, 0);
+  for (int32_t i = 0; i < 5; ++i) log->StepTextLog();
+  EXPECT_EQ(log->readIndex, 1);
+  log->StepTextLog();
+  EXPECT_EQ(log->displayTimer, 0.0f) << "nothing waits";
+}
+
+TEST(MessageLogRing, BacklogScrollsWithoutHoldingAcrossTheWrap) {
+  auto log = std::make_unique<MessageLog>();
+  log->readIndex = log->writeIndex = log->firstShown = 95;
+  for (int32_t i = 0; i < 12; ++i) log->AddTextLog(0, "x", 0);
+  EXPECT_EQ(log->writeIndex, 7);
+  // Two lines over ten: each goes after one tick and a five-tick scroll.
+  for (int32_t i = 0; i < 12; ++i) log->StepTextLog();
+  EXPECT_EQ(log->readIndex, 97);
+  log->StepTextLog();
+  EXPECT_EQ(log->scrollTimer, 0.0f) << "ten left: the hold starts";
+  EXPECT_GT(log->displayTimer, 0.0f);
+}
+
+}  // namespace
