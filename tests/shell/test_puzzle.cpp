@@ -1,5 +1,6 @@
 // The puzzle table reader and the puzzle mini-game: tables built in memory,
-// a game object with its scene, input handed in tick by tick.
+// a game object with its scene, input handed in tick by tick; and the sample
+// jigsaw on a started program, whose pictures really load.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +11,9 @@
 #include "core/memory/mem_alloc.h"
 #include "core/memory/mem_heap.h"
 #include "platform/crt.h"
+#include "shell/game_main.h"
 #include "shell/puzzle.h"
+#include "tests/shell/scene_fixture.h"
 #include "tests/support/arena_check.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/puzzle_writer.h"
@@ -464,6 +467,96 @@ TEST_F(PuzzleTest, TheSampleJigsawIsSolvedByDraggingItsPiecesFromTheTray) {
   Tick({}, 30);
   EXPECT_EQ(tg->main->window, nullptr);
   EXPECT_EQ(puzzle->running, 0);
+}
+
+// The started program on the sample data, with a game scene of the test's
+// own for the puzzle's window; the puzzle's pictures load on the headless
+// gpu through the game's texture manager.
+class PuzzleOnSampleDataTest : public SceneTest {
+protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    if (HasFatalFailure()) return;
+    scene = std::make_unique<GameMain>();
+    scene->game = game;
+    game->gameMain = scene.get();
+  }
+  void TearDown() override {
+    if (game != nullptr) {
+      game->puzzle.ClosePuzzle();
+      game->gameMain = nullptr;  // no arena block: the shut-down must not free it
+    }
+    SceneTest::TearDown();
+  }
+
+  // The texture slots whose release waits on the deferred-release queue.
+  std::multiset<int32_t> QueuedTextures() const {
+    std::multiset<int32_t> slots;
+    for (int32_t s = 0; s < kAtodeSlots; ++s) {
+      for (int32_t e = 0; e < kAtodeEntries; ++e) {
+        if (global->atode_kinds[s][e] == kAtodeTexture)
+          slots.insert(*reinterpret_cast<const int32_t*>(global->atode_values[s][e]));
+      }
+    }
+    return slots;
+  }
+
+  std::unique_ptr<GameMain> scene;
+};
+
+// Leaving the jigsaw with Back: after the 30-frame ending the window is
+// closed and each picture's texture waits on the deferred-release queue,
+// still in use, until the queue's flush three frames on releases it.
+TEST_F(PuzzleOnSampleDataTest, TheEndingHandsEachPictureToTheDeferredReleaseQueue) {
+  PuzzleState& puzzle = game->puzzle;
+  CTexMgr& tex = global->tex_mgr;
+  global->AtodeFlush(1);  // nothing left over from the start
+  ASSERT_TRUE(QueuedTextures().empty());
+  global->kernel.frame_counter = 40;
+
+  ASSERT_EQ(puzzle.OpenPuzzle(1), 1);
+  ASSERT_EQ(puzzle.pieceCount, 4);
+  EXPECT_EQ(scene->window, &puzzle);
+  EXPECT_EQ(scene->windowKind, 3);
+  std::vector<int32_t> pictures = {puzzle.background};
+  for (int32_t i = 0; i < puzzle.pieceCount; ++i) pictures.push_back(puzzle.pieces[i].picture);
+  const std::multiset<int32_t> expected(pictures.begin(), pictures.end());
+  ASSERT_EQ(std::set<int32_t>(pictures.begin(), pictures.end()).size(), 5u) << "five different pictures";
+  for (int32_t slot : pictures) {
+    ASSERT_GE(slot, 0);
+    ASSERT_NE(tex.GetTexture(slot), nullptr) << slot;
+    ASSERT_EQ(tex.refs_[slot], 1) << slot;
+  }
+
+  PuzzleInput back{};
+  back.back = 1;
+  puzzle.UpdatePuzzleWith(back);
+  for (int32_t i = 0; i < 29; ++i) puzzle.UpdatePuzzleWith({});
+  EXPECT_EQ(puzzle.running, 1);
+  EXPECT_EQ(scene->window, &puzzle);
+  EXPECT_TRUE(QueuedTextures().empty()) << "nothing is released before the ending is over";
+  puzzle.UpdatePuzzleWith({});
+  EXPECT_EQ(puzzle.running, 0);
+  EXPECT_EQ(scene->window, nullptr);
+  EXPECT_EQ(scene->windowKind, 0);
+  EXPECT_EQ(puzzle.background, -1);
+  EXPECT_EQ(puzzle.pieces, nullptr);
+
+  EXPECT_EQ(QueuedTextures(), expected) << "each picture queued once";
+  for (int32_t slot : pictures) {
+    EXPECT_NE(tex.GetTexture(slot), nullptr) << "not released at once: " << slot;
+    EXPECT_EQ(tex.refs_[slot], 1) << slot;
+  }
+  global->AtodeFlush(0);
+  for (int32_t slot : pictures) EXPECT_NE(tex.GetTexture(slot), nullptr) << "still young: " << slot;
+
+  global->kernel.frame_counter = 43;
+  global->AtodeFlush(0);
+  EXPECT_TRUE(QueuedTextures().empty());
+  for (int32_t slot : pictures) {
+    EXPECT_EQ(tex.GetTexture(slot), nullptr) << "released by the flush: " << slot;
+    EXPECT_EQ(tex.refs_[slot], 0) << slot;
+  }
 }
 
 }  // namespace

@@ -268,10 +268,12 @@ PuzzleTableSpec SamplePuzzles() {
 
 bool WriteSamplePuzzles(const std::string& folder) {
   if (!WriteInEachLanguage(folder, "text/puzzle.dat", WritePuzzleTable(SamplePuzzles()))) return false;
-  if (!WriteFile(folder, "puzzle/pz_back.itp", PlainItp(Rgba{40, 40, 60, 255}))) return false;
+  // Plain pictures of 64 x 64: the reader takes no side below 32.
+  auto picture = [](Rgba colour) { return Itp32(64, 64, std::vector<Rgba>(64 * 64, colour)); };
+  if (!WriteFile(folder, "puzzle/pz_back.itp", picture(Rgba{40, 40, 60, 255}))) return false;
   const Rgba colours[4] = {{200, 60, 60, 255}, {60, 200, 60, 255}, {60, 60, 200, 255}, {200, 200, 60, 255}};
   for (int i = 0; i < 4; ++i) {
-    if (!WriteFile(folder, "puzzle/pz_piece" + std::to_string(i) + ".itp", PlainItp(colours[i]))) return false;
+    if (!WriteFile(folder, "puzzle/pz_piece" + std::to_string(i) + ".itp", picture(colours[i]))) return false;
   }
   return true;
 }
