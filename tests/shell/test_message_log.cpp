@@ -5,11 +5,19 @@
 #include <memory>
 #include <string>
 
+#include "shell/frame_step.h"
 #include "shell/message_log.h"
 
 namespace {
 
-TEST(MessageLogRing, FullRingKeepsTheLastNinetyNineLines) {
+// The hold and scroll count ticks at 30 frames a second, whatever rate an
+// earlier test in this process left measured.
+class MessageLogRing : public testing::Test {
+ protected:
+  void SetUp() override { SetMeasuredFrameRate(30.0f); }
+};
+
+TEST_F(MessageLogRing, FullRingKeepsTheLastNinetyNineLines) {
   auto log = std::make_unique<MessageLog>();
   for (int32_t i = 0; i < 100; ++i) log->AddTextLog(0, ("line " + std::to_string(i)).c_str(), 0xFF000000u + i);
   EXPECT_EQ(log->writeIndex, 0);
@@ -27,7 +35,7 @@ TEST(MessageLogRing, FullRingKeepsTheLastNinetyNineLines) {
   EXPECT_EQ(log->readIndex, 2);
 }
 
-TEST(MessageLogRing, LineHoldsNinetyTicksThenScrollsFive) {
+TEST_F(MessageLogRing, LineHoldsNinetyTicksThenScrollsFive) {
   auto log = std::make_unique<MessageLog>();
   log->AddTextLog(0, "one", 0);
   int32_t ticks = 0;
@@ -43,7 +51,7 @@ TEST(MessageLogRing, LineHoldsNinetyTicksThenScrollsFive) {
   EXPECT_EQ(log->displayTimer, 0.0f) << "nothing waits";
 }
 
-TEST(MessageLogRing, BacklogScrollsWithoutHoldingAcrossTheWrap) {
+TEST_F(MessageLogRing, BacklogScrollsWithoutHoldingAcrossTheWrap) {
   auto log = std::make_unique<MessageLog>();
   log->readIndex = log->writeIndex = log->firstShown = 95;
   for (int32_t i = 0; i < 12; ++i) log->AddTextLog(0, "x", 0);
