@@ -96,6 +96,7 @@ TEST_F(SampleRunTest, QuitsFromTheTitleMenuWithNothingLeft) {
   uint8_t quit = 0;
   int32_t frames = -1;
   bool targets_made = false;
+  bool system_pictures = false;
   std::vector<std::string> pools_left;
   At("LoadSystemData", [&] { before = UsedBlockSizes(GetMemHeap()); });
   At("FlushCues", [&] {
@@ -109,6 +110,8 @@ TEST_F(SampleRunTest, QuitsFromTheTitleMenuWithNothingLeft) {
     const SceneTargets& t = g.game->sceneTargets;
     targets_made = t.scene != nullptr && t.final != nullptr && t.lumi[2] != nullptr && t.shadow != nullptr &&
                    (t.msaaFix != nullptr) == IsMsaaOn() && t.sceneWidth == GetScreenWidth() * SuperSampleFactor;
+    // The plain black and white pictures loaded from the data folder.
+    system_pictures = g.system_textures[kTexBlack] >= 0 && g.system_textures[kTexWhite] >= 0;
   });
   At("ClearTouchRegions", [&] {
     for (const ObjectPool* pool : kGamePools)
@@ -118,6 +121,7 @@ TEST_F(SampleRunTest, QuitsFromTheTitleMenuWithNothingLeft) {
   EXPECT_EQ(RunScript(Sample(kTitleQuitInput), 600), 0);
   EXPECT_TRUE(on_title);
   EXPECT_TRUE(targets_made);
+  EXPECT_TRUE(system_pictures);
   EXPECT_EQ(quit, 1);
   EXPECT_GT(frames, 40);
   EXPECT_LT(frames, 60);

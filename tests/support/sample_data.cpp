@@ -55,7 +55,8 @@ std::vector<uint8_t> Itp32(int width, int height, const std::vector<Rgba>& pixel
   return WriteItp(spec);
 }
 
-std::vector<uint8_t> PlainItp(Rgba colour) { return Itp32(8, 8, std::vector<Rgba>(64, colour)); }
+// 32 x 32: the smallest side a texture file of this kind may have.
+std::vector<uint8_t> PlainItp(Rgba colour) { return Itp32(32, 32, std::vector<Rgba>(32 * 32, colour)); }
 
 void FillRect(std::vector<Rgba>& pixels, int width, int x0, int y0, int x1, int y1, Rgba colour) {
   for (int y = y0; y < y1; ++y)
