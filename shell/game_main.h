@@ -25,6 +25,7 @@
 #include "effect/emotion_balloon.h"
 #include "field/camera_system.h"
 #include "field/event_box.h"
+#include "field/map_explore.h"
 #include "field/map_record.h"
 #include "render/post_filter.h"
 #include "render/screen_fade_layer.h"
@@ -638,6 +639,8 @@ public:
   uint8_t MonsterKillCount[kMonsterKinds] = {};
   uint16_t MonsterInfoBits[kMonsterKinds] = {};
   KillTrigger killTrigger{};
+  // The explored-area image of every map (field/map_explore.h).
+  uint8_t exploredMap[kExploredMapBytes] = {};
 
 private:
   bool InParty(int32_t member) const;

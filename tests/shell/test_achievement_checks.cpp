@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "actor/player.h"
+#include "field/map_explore.h"
 #include "tests/shell/work_area_fixture.h"
 
 namespace {
@@ -143,7 +144,7 @@ TEST_F(AchievementCheckTest, LeaderTimeIsLookedAtOnOneTickInThirtyTwo) {
       Flag(4981 + kind) = 0;
     }
   }
-  // Until the explored area is kept, the world counts as unexplored.
+  // With nothing explored the exploration check never queues.
   ClearQueue();
   for (const float clock : {29.0f, 93.0f, 30.0f}) {
     game.time.step_sum = clock;
@@ -151,6 +152,38 @@ TEST_F(AchievementCheckTest, LeaderTimeIsLookedAtOnOneTickInThirtyTwo) {
     main.CountCharacterTime(0);
   }
   EXPECT_TRUE(Queue().empty());
+}
+
+// One explored pixel counts its whole 8 x 8 cell; 730 cells are the world.
+TEST_F(AchievementCheckTest, TheWholeWorldIsExploredAtSevenHundredThirtyCells) {
+  auto mark = [this](int32_t bit) { main.exploredMap[bit >> 3] |= static_cast<uint8_t>(1u << (bit & 7)); };
+  auto pixel = [&](int32_t x, int32_t y) { mark(y * 368 + x); };
+  EXPECT_EQ(GetMapExploreRatio(&main), 0);
+  EXPECT_EQ(GetMapExploreRatio(nullptr), 0);
+  pixel(367, 207);  // the last cell's last pixel
+  pixel(360, 200);  // and its first
+  mark(368 * 208);  // the first bit past the world map
+  EXPECT_EQ(GetMapExploreRatio(&main), 1);
+  for (int32_t cell = 0; cell < 728; ++cell) pixel(cell % 46 * 8 + 3, cell / 46 * 8 + 5);
+  EXPECT_EQ(GetMapExploreRatio(&main), 998);
+
+  game.time.step_sum = 29.0f;
+  main.CheckAchievement1();
+  EXPECT_TRUE(Queue().empty());
+  pixel(0, 200);  // cell (0, 25): the 730th
+  EXPECT_EQ(GetMapExploreRatio(&main), 1000);
+  for (const float clock : {30.0f, 28.9f, 61.0f}) {
+    game.time.step_sum = clock;
+    main.CheckAchievement1();
+  }
+  EXPECT_TRUE(Queue().empty()) << "looked at on tick 29 of 64 only";
+  game.time.step_sum = 93.5f;
+  main.CountCharacterTime(0);
+  EXPECT_EQ(Queue(), std::vector<int>{1});
+  for (int32_t y = 0; y < 208; ++y) {
+    for (int32_t x = 0; x < 368; ++x) pixel(x, y);
+  }
+  EXPECT_EQ(GetMapExploreRatio(&main), 1000) << "at most";
 }
 
 TEST_F(AchievementCheckTest, FeatCountersRaiseTheirWordAndQueueAtTheirMark) {
