@@ -241,6 +241,12 @@ TEST_F(AchievementCheckTest, SkillMasteryLooksAtTheLiveBlockFirst) {
   main.CheckAchievement11();
   EXPECT_EQ(Queue(), std::vector<int>{11}) << "the character's block";
   game.partyChars.entries[2].character = nullptr;
+
+  ClearQueue();
+  main.members[2].skills[4].level = 3;
+  main.members[4].skills[1] = SkillSlot{0, 0, 1, 0};  // skill 0 is a skill too
+  main.CheckAchievement11();
+  EXPECT_TRUE(Queue().empty());
 }
 
 TEST_F(AchievementCheckTest, EveryCollectableItemMustBeObtained) {
