@@ -10,6 +10,7 @@
 #include "effect/bounce_text.h"
 #include "effect/notice_popup.h"
 #include "tests/shell/work_area_fixture.h"
+#include "tests/support/played_sounds.h"
 
 namespace {
 
@@ -213,9 +214,12 @@ TEST_F(ExperienceTest, ALevelUpKeepsTheHpRatioAndIsShownOnlyForAFullShareOfAKill
       {kMemberGuest, 1, 5000.0f, false},  // halved: no show
       {kMemberInParty, 0, 2500.0f, false},
   };
+  PlayedSounds sounds(game.soundTable);
   for (const Case& c : cases) {
     ClearBounceText();
     PopupQueueFreeAll();
+    sounds.Tick();
+    sounds.Clear();
     CPlayer& p = OnField(0, 1, c.state);
     p.status.experience = 0.0f;
     p.status.hp = 125.0f;  // a quarter
@@ -226,6 +230,7 @@ TEST_F(ExperienceTest, ALevelUpKeepsTheHpRatioAndIsShownOnlyForAFullShareOfAKill
     const float maxHp = 100.0f + 900.0f * std::pow(2.0f / 98.0f, 1.15f);
     EXPECT_FLOAT_EQ(p.status.maxHp, maxHp);
     EXPECT_FLOAT_EQ(p.status.hp, maxHp * 0.25f);
+    EXPECT_EQ(sounds.Ids(), c.shown ? std::vector<int32_t>{5} : std::vector<int32_t>{}) << c.state;
     if (!c.shown) {
       EXPECT_EQ(GetBounceTextCount(), 0) << c.state << " kill " << c.fromKill;
       EXPECT_EQ(GetNoticeCount(), 0) << c.state << " kill " << c.fromKill;
@@ -248,6 +253,8 @@ TEST_F(ExperienceTest, ALevelUpKeepsTheHpRatioAndIsShownOnlyForAFullShareOfAKill
   // Away from the field a kill's level-up queues the notice only.
   ClearBounceText();
   PopupQueueFreeAll();
+  sounds.Tick();
+  sounds.Clear();
   LevelRecord& r = Away(2, 1);
   r.experience = 0.0f;
   r.hp = 400.0f;
@@ -256,6 +263,7 @@ TEST_F(ExperienceTest, ALevelUpKeepsTheHpRatioAndIsShownOnlyForAFullShareOfAKill
   EXPECT_EQ(r.level, 3);
   EXPECT_FLOAT_EQ(r.hp, r.maxHp * 0.8f);
   EXPECT_EQ(GetBounceTextCount(), 0);
+  EXPECT_TRUE(sounds.Ids().empty());
   ASSERT_EQ(GetNoticeCount(), 1);
   EXPECT_EQ(GetNotice(0)->member, 2);
 }
