@@ -162,10 +162,11 @@ void CCharMgr::CreateParts(int32_t kind) {
     part->motion.lightCount = 0;
     part->motion.parts = nullptr;
     part->motion.partCount = 0;
-    // The part holds no kind of its own: releasing it must not let go of
-    // the character's.
+    // The part holds no kind and no point light of its own: releasing it
+    // must not let go of the character's.
     part->motion.charSetIndex = -1;
     part->motion.objectSetIndex = -1;
+    part->motion.pointLightSlot = -1;
     part->motion.model = nullptr;
     part->offset = Vec4{record->offset[0], record->offset[1], record->offset[2], 0.0f};
 

@@ -221,8 +221,8 @@ void CCharMgr::SetupCharacterModel(ModelNode* source) {
   const int32_t member = player != nullptr && game != nullptr && scene != nullptr && name[0] != '\0'
                              ? game->FindPartyCharByName(name)
                              : -1;
-  // Whether the model came from files of its own rather than copying the
-  // definition's, whose collision blocks were trimmed when it loaded.
+  // Whether the model came from files of its own: a copy's collision
+  // blocks are copies of the definition's, trimmed when that model loaded.
   bool ownFiles = false;
   if (member < 0) {
     DuplicateModel(model, source);
@@ -270,7 +270,8 @@ void CCharMgr::SetupCharacterModel(ModelNode* source) {
   PrepareModelBuffers(model, 1, 0, 0);
   FlattenModelTree(model, nullptr, 0, 0, 0);
   LinkSharedSkins(model);
-  // A collision block is trimmed once: a copy shares the definition's.
+  // A collision block is trimmed once only; a second trim would take its
+  // last unit of margin and then its triangles' boxes away.
   if (ownFiles) TrimCollisionMargins(model);
   ResetModelNodeState(model);
   ClearModelStateFlags(model, 32);

@@ -11,6 +11,7 @@
 #include "actor/char_mgr.h"
 #include "actor/player.h"
 #include "field/field_objects.h"
+#include "model/col_tree.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "core/file/file_system.h"
@@ -65,6 +66,49 @@ TEST_F(BindTest, DefinitionNamesAndWhatTheyBind) {
     }
   }
   EXPECT_EQ(kind.set->refCount, 1) << "every character gave its hold back";
+}
+
+TEST_F(BindTest, TheKindsSubHitAndTimerTables) {
+  TestKind kind(game, "e0101", "body");
+  ObjectSetTable& table = game.objectSets;
+  kind.SubHit(1);
+  kind.SubHit(2);
+  ModelNode* spin = mt::Child(kind.model, "Spin");
+  kind.TimerNode(spin);
+  SubAtariRecord* record = nullptr;
+  ModelNode* node = spin;
+  EXPECT_EQ(table.GetSASet(kind.kind, -1, &record), 2);
+  EXPECT_EQ(record, nullptr) << "a count writes nothing";
+  EXPECT_EQ(table.GetGTSet(kind.kind, -1, &node), 1);
+  EXPECT_EQ(node, spin);
+  EXPECT_EQ(table.GetSASet(kind.kind, 1, &record), 2);
+  EXPECT_EQ(record, &kind.set->subHits[1]);
+  EXPECT_EQ(table.GetGTSet(kind.kind, 0, &node), 1);
+  EXPECT_EQ(node, spin);
+  EXPECT_EQ(table.GetSASet(kind.kind, 2, &record), 0);
+  EXPECT_EQ(record, nullptr);
+  EXPECT_EQ(table.GetGTSet(kind.kind, 1, &node), 0);
+  EXPECT_EQ(node, nullptr);
+  EXPECT_EQ(table.GetSASet(-1, -1, nullptr), 0);
+  EXPECT_EQ(table.GetGTSet(kObjectSetCount, 0, &node), 0);
+
+  // Faces go back to the texture manager (at once here, with no frame's
+  // scratch to wait in); the entries keep their ids.
+  MessageBoxLog boxes;
+  CTexMgr& tex = game.global->tex_mgr;
+  std::strcpy(tex.names_[12], "face");
+  tex.refs_[12] = 2;
+  kind.Face(1, 12);
+  kind.Face(2, -1);
+  table.ReleaseFaceTextures(kind.kind);
+  EXPECT_EQ(tex.refs_[12], 1);
+  EXPECT_EQ(kind.set->faces[0].id, 1);
+  EXPECT_EQ(kind.set->faces[0].texture, -1);
+  EXPECT_EQ(kind.set->faces[1].texture, -1);
+  table.ReleaseFaceTextures(kind.kind);
+  EXPECT_EQ(tex.refs_[12], 1) << "released once";
+  tex.refs_[12] = 0;
+  tex.names_[12][0] = '\0';
 }
 
 TEST_F(BindTest, BindingAgainKeepsOneHold) {
@@ -180,7 +224,9 @@ TEST_F(BindTest, PartsFromTheSubHitRecords) {
   ch.kind = 4;
   ch.typeCode = 0x100005;
   ch.SetPos(1.0f, 2.0f, 3.0f);
+  ch.motion.pointLightSlot = 2;
   ASSERT_EQ(ch.BindModel("e0101:body", 1), 1);
+  ch.motion.pointLightSlot = -1;
   ASSERT_EQ(ch.motion.partCount, 4);
   EXPECT_EQ(ch.GetPart(1), nullptr) << "type 0 makes no part";
 
@@ -192,6 +238,7 @@ TEST_F(BindTest, PartsFromTheSubHitRecords) {
   EXPECT_EQ(b->typeCode, 0x100005);
   EXPECT_EQ(b->status.hp, 40.0f);
   EXPECT_EQ(b->motion.objectSetIndex, -1) << "a part holds no kind";
+  EXPECT_EQ(b->motion.pointLightSlot, -1) << "nor the character's light";
   EXPECT_EQ(b->motion.lights, nullptr);
   ModelNode* v = b->motion.model;
   ASSERT_NE(v, nullptr);
@@ -261,6 +308,27 @@ TEST_F(BindTest, NodesFallBackWhenTheModelLacksThem) {
   EXPECT_EQ(ch.motion.model, nullptr);
   mt::Free(source);
   mt::Free(bare);
+}
+
+// The definition's model had its collision block trimmed to one unit of
+// margin when it loaded; the character's copy keeps that margin.
+TEST_F(BindTest, ACopiedModelKeepsItsTrimmedCollisionBlock) {
+  ModelNode* source = mt::Root("def");
+  ModelNode* ground = mt::Child(source, "ground");
+  mt::TriangleBlock(ground, -1, 101);
+
+  CCharMgr ch;
+  ch.SetupCharacterModel(source);
+  const ModelNode* copy = Named(ch.motion.model, "ground");
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->m_vpackindexsp, nullptr);
+  ASSERT_EQ(ch.motion.model->m_numcolnode, 1);
+  const auto* copied = static_cast<const ColTriPack*>(copy->m_vpackindexsp);
+  EXPECT_EQ(copied->boxMin.x, -1.0f);
+  EXPECT_EQ(copied->boxMax.y, 101.0f);
+  EXPECT_EQ(copied->triangles[0].boxMin[2], -1);
+  EXPECT_EQ(copied->triangles[0].boxMax[0], 101);
+  mt::Free(source);
 }
 
 TEST_F(BindTest, APlayersWeaponNodesAndAfterimages) {
