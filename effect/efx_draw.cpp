@@ -30,6 +30,8 @@ constexpr float kTableAngleOffset = 62.837986f;
 // A soft-edged grid's strip ends with its closing corner this many times more.
 constexpr int32_t kSoftEdgeCorners = 7;
 constexpr uint8_t kOpaque = 255;
+// The largest strip: a soft-edged grid of 127 x 127 quads.
+constexpr int32_t kMaxGeometryVertices = (127 + 2) * 127 * 2 + 7 - 2;
 
 constexpr Mat44 kIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 
@@ -499,10 +501,10 @@ int32_t EfxDraw(EfxLibrary* library, int32_t list, const Mat44* view, const Mat4
         break;
       default: {
         const int32_t count = EfxGeometryVertexCount(def);
-        if (count == 0 || def->textureSlot < 0) break;
-        auto* vertices = static_cast<PolygonVertex*>(
-            gs->AllocCuePayload(static_cast<uint32_t>(count) * sizeof(PolygonVertex), 16));
-        if (vertices == nullptr) break;
+        if (count == 0 || count > kMaxGeometryVertices || def->textureSlot < 0) break;
+        // Queuing copies the vertices into the cue's payload (and skips the
+        // effect when the payload has no room), so they are built once here.
+        static PolygonVertex vertices[kMaxGeometryVertices];
         EfxBuildGeometry(def, o, vertices);
         bool onScreen = false;
         const Mat44 world = PolygonWorld(library, def, o, &onScreen);
