@@ -207,4 +207,14 @@ TEST_F(TargetSightTest, TheCyclingKindSwingsEachChannelOnItsOwnPeriod) {
   EXPECT_EQ(quads[0].vertices[0].b, 204);
 }
 
+TEST_F(TargetSightTest, MarkersWithoutAPictureAreNotDrawn) {
+  TargetSightSet("none", nullptr, 1.0f, -1, 0);
+  TargetSightSet("beyond", nullptr, 1.0f, 14, 0);  // past the kind table
+  TargetSightSet("faded", nullptr, 1.0f, 4, 0);
+  At(2).alpha = 0.0f;
+  TargetSightDrawIn(View(), -1);
+  EXPECT_TRUE(Quads().empty());
+  EXPECT_EQ(At(1).refreshed, 1) << "not drawn, so not counted as drawn";
+}
+
 }  // namespace
