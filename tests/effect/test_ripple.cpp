@@ -127,12 +127,14 @@ TEST_F(RippleTest, DragsLeaveARippleEachTickTheyMoveMoreThanTwoUnits) {
   EXPECT_EQ(At(3).position.x, 112.0f);
   for (int i = 0; i < 5; ++i) Touch(kGestureContinuing, 112, 100);
   EXPECT_EQ(RipplePool.count, 4u) << "held still";
-  for (int i = 1; i <= 4; ++i) Touch(kGestureContinuing, 112, 100.0f + 2.0f * i);
-  EXPECT_EQ(RipplePool.count, 4u) << "2 units a tick is not enough";
+  for (int i = 1; i <= 4; ++i) Touch(kGestureContinuing, 112.0f + 2.0f * i, 100.0f + 2.0f * i);
+  EXPECT_EQ(RipplePool.count, 4u) << "2 units a tick on either axis is not enough";
+  Touch(kGestureContinuing, 120, 111);
+  EXPECT_EQ(RipplePool.count, 5u) << "3 units on one axis is";
   Touch(kGestureEnded, 150, 150);
   Touch(kGestureIdle, 0, 0);
   Touch(kGestureContinuing, 101, 101);
-  EXPECT_EQ(RipplePool.count, 5u) << "after the drag ended there is no last point";
+  EXPECT_EQ(RipplePool.count, 6u) << "after the drag ended there is no last point";
 }
 
 TEST_F(RippleTest, ATapLeavesARippleUnlessPlayerControlTookIt) {
