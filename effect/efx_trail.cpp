@@ -243,11 +243,11 @@ int32_t EfxTrailFade(LocusTrail* trail, float step, int32_t flip) {
   if (trail->head == trail->tail) return trail->closed != 0 ? 0 : 1;
   const uint32_t n = trail->count;
   const float fadeSpan = trail->life - trail->fadeStart;
-  for (uint32_t i = trail->head; i != trail->tail; i = Wrap(i + 1, n)) {
+  for (uint32_t i = trail->head; i != trail->tail; i = i + 1 == n ? 0 : i + 1) {
     PolygonVertex& v = trail->vertices[i];
     const float age = trail->ages[i] += step;
     if (age > trail->life) {
-      if (i == trail->head) trail->head = Wrap(i + 1, n);
+      if (i == trail->head) trail->head = i + 1 == n ? 0 : i + 1;
       v.a = 0;
     } else if (age > trail->fadeStart) {
       if (fadeSpan >= 1.0f) {
