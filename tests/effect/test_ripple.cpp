@@ -8,6 +8,7 @@
 #include "input/touch_gesture.h"
 #include "platform/crt.h"
 #include "shell/frame_step.h"
+#include "shell/game.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/test_game.h"
 
@@ -161,8 +162,9 @@ TEST_F(RippleTest, ThePoolHoldsSixtyFourAndFinishedRipplesLeave) {
   ASSERT_EQ(RipplePool.count, 32u);
   for (uint32_t i = 0; i < RipplePool.count; ++i) EXPECT_EQ(At(i).kind, kRippleWater);
   Ripple* first = &At(0);
-  RippleRemove(first);
+  GameMessageCallback(kAtodeRipple, reinterpret_cast<uintptr_t>(first));  // the deferred removal
   EXPECT_EQ(RipplePool.count, 31u);
+  EXPECT_NE(&At(0), first);
   RippleFreeAll();
   EXPECT_EQ(RipplePool.count, 0u);
 }

@@ -7,8 +7,11 @@
 #include "effect/effect_pools.h"
 #include "effect/target_sight.h"
 #include "shell/frame_step.h"
+#include "shell/game.h"
+#include "shell/global.h"
 #include "tests/support/model_draw_fixture.h"
 #include "tests/support/recorded_draws.h"
+#include "tests/support/test_game.h"
 
 namespace {
 
@@ -215,6 +218,43 @@ TEST_F(TargetSightTest, MarkersWithoutAPictureAreNotDrawn) {
   TargetSightDrawIn(View(), -1);
   EXPECT_TRUE(Quads().empty());
   EXPECT_EQ(At(1).refreshed, 1) << "not drawn, so not counted as drawn";
+}
+
+// Queued removals of the marker: (pending, already run or revoked).
+std::pair<int, int> Queued(const CGLOBAL& g, const void* marker) {
+  int pending = 0, done = 0;
+  for (int32_t slot = 0; slot < kAtodeSlots; ++slot)
+    for (int32_t e = 0; e < kAtodeEntries; ++e) {
+      if (g.atode_values[slot][e] != reinterpret_cast<uintptr_t>(marker)) continue;
+      pending += g.atode_kinds[slot][e] == kAtodeTargetSight ? 1 : 0;
+      done += g.atode_kinds[slot][e] == kAtodeRun ? 1 : 0;
+    }
+  return {pending, done};
+}
+
+TEST_F(TargetSightTest, AMarkerNoLongerSetFadesOutAndLeavesThroughTheDeferredQueue) {
+  TestGame play;
+  CGLOBAL& global = *GetGlobalObject();
+  global.atode_sema.Create("atodesema");
+  TargetSightSet("gone", nullptr, 1.0f, 4, 0);
+  TargetSightSet("kept", nullptr, 1.0f, 4, 0);
+  TargetSightSet("gone", nullptr, 0.0f, -1, 0);
+  TargetSight* gone = &At(0);
+  EXPECT_NEAR(gone->alpha, 0.2f, 1e-6f);
+  gone->alpha = 0.25f;  // clear of the float steps around 0.1
+  for (int frame = 0; frame < 3; ++frame) {
+    TargetSightDrawIn(View(), -1);  // drawn, then not set again
+    TargetSightUpdate();
+  }
+  EXPECT_LT(gone->alpha, 0.1f);
+  EXPECT_EQ(Queued(global, gone), std::make_pair(2, 0)) << "asked again each tick until it goes";
+  EXPECT_EQ(TargetSightPool.count, 2u) << "still there, and still drawn, until the queue runs";
+
+  GameMessageCallback(kAtodeTargetSight, reinterpret_cast<uintptr_t>(gone));
+  ASSERT_EQ(TargetSightPool.count, 1u);
+  EXPECT_STREQ(At(0).name, "kept");
+  EXPECT_EQ(Queued(global, gone), std::make_pair(0, 2)) << "the other request is revoked";
+  global.atode_sema.Delete();
 }
 
 }  // namespace
