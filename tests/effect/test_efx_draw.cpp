@@ -295,4 +295,34 @@ TEST_F(EfxDrawTest, ATrailThatRunsPastTheRingsEndIsBridged) {
   EXPECT_EQ(draws[1].slot, DefOf(slot).textureSlot);
 }
 
+TEST_F(EfxDrawTest, ScreenModelsDrawOnALaidDownProjectionAndStatesAreSentAgainAfter) {
+  Define({{1, {.type = 4, .drawList = 4, .blend = 1, .drawFlags = 0x8}}, {2, {.type = 1, .drawList = 4, .blend = 1}}});
+  const int32_t slot = Create(1, Vec4::Vec4XYZ(120, 135, 0));
+  Create(2);
+  Obj(slot).size = Vec4::Vec4XYZW(2, 4, 1, 1);
+  ModelNode* model = NewModel("fx");
+  GiveMesh(Add(model, "part"));
+  Flatten(model);
+  Obj(slot).modelInstance = model;
+  Seen();
+  sent.clear();
+  Draw(4);
+  Obj(slot).modelInstance = nullptr;  // the test's own model
+  const std::vector<EfxSeenDraw> draws = Seen();
+  ASSERT_EQ(draws.size(), 2u);
+  const Mat44& p = draws[0].projection;
+  EXPECT_FLOAT_EQ(p.m[0], 2.0f / 240.0f);
+  EXPECT_NEAR(std::fabs(p.m[6]), 0.00001f, 1e-9f) << "depth squeezed flat";
+  EXPECT_NEAR(std::fabs(p.m[9]), 4.0f / 135.0f, 1e-6f) << "the model's y axis stands up the screen";
+  EXPECT_FLOAT_EQ(p.m[12], 0.5f);
+  EXPECT_FLOAT_EQ(p.m[13], 1.0f);
+  EXPECT_FLOAT_EQ(p.m[14], 0.1f);
+  EXPECT_EQ(draws[0].view.m[0], 1.0f);
+  // The model's draw changes states behind the list: the effect's full set
+  // goes out again after it, down to the states nothing changed (11).
+  int elevens = 0;
+  for (const CueRenderState& st : sent) elevens += st.state == 11 ? 1 : 0;
+  EXPECT_EQ(elevens, 2) << "the list's start, and again after the model";
+}
+
 }  // namespace
