@@ -11,4 +11,6 @@ public:
   // Removes light n; later lights move down one index. An index outside
   // the table does nothing.
   void Remove(int32_t index);
+  // Moves light n to (x, y, z); an index outside the table does nothing.
+  void SetPos(int32_t index, float x, float y, float z);
 };
