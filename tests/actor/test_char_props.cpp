@@ -107,6 +107,7 @@ TEST_F(CharPropsTest, SetInfo52ReplacesTheMonsterElementPairs) {
   const ScriptValue seven = Int(7);
   c.SetInfo(&seven, 52);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(c.status.attrs[i].attr, i + 1);
+  EXPECT_EQ(c.status.bonus[0], 0u);  // nothing written past the six pairs
 
   // Not a monster: unchanged.
   CCharMgr other;
