@@ -11,7 +11,15 @@
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 
+class CCharMgr;
 class GameMain;
+
+constexpr uint8_t kCameraModeDecide = 3;
+
+// A focus record of the camera: its flag word picks the camera mode.
+struct CameraFocus {
+  uint32_t flags;
+};
 
 constexpr int32_t kCameraBlocks = 5;
 constexpr int32_t kCameraViewProjection = 2;
@@ -29,6 +37,21 @@ struct CameraSystem {
   Vec4 lookAt;
   // 1 while the eye is below the water surface under it.
   uint8_t underWater;
+  // 0, 1 or 2 fix the camera mode; any other value lets the mode be decided.
+  uint8_t modeByte;
+  // What the camera focuses on besides its character; null none.
+  CameraFocus* focus;
+  // The character followed and the point it is followed by.
+  CCharMgr* followChar;
+  const Vec4* followPoint;
+  // Frames of the blend into a new framing; raised by a leader switch.
+  float transitionTimer;
+
+  const CameraFocus* GetFocusObject() const { return focus; }
+  void SetFollowPoint(const Vec4* point, CCharMgr* character) {
+    followPoint = point;
+    followChar = character;
+  }
 
   // The camera's defaults, owned by the scene.
   void Init(GameMain* scene);

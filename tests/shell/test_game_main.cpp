@@ -269,7 +269,7 @@ TEST_F(GameMainTest, TheFieldMenuIsTheSystemMenuWhenTheStoryAllows) {
     game->systemMenu[1] = c.system1;
     game->OpenFieldMenu(1);
     ASSERT_NE(s.window, nullptr);
-    EXPECT_STREQ(static_cast<MenuWindow*>(s.window)->name, c.window);
+    EXPECT_STREQ(static_cast<CKrQuiWindowBase*>(s.window)->name, c.window);
     EXPECT_EQ(s.windowKind, kWindowKindMenu);
     EXPECT_EQ(s.windowState, 2);
   }
