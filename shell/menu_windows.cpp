@@ -11,7 +11,10 @@ CKrQuiWindowBase* GameMain::OpenMenuWindow(const char* name, float x, float y, i
     CloseMenuWindow();
     return nullptr;
   }
-  auto* previous = static_cast<CKrQuiWindowBase*>(windowKind == kWindowKindMenu ? this->window : nullptr);
+  // Only a window object can wait on the stack: the map screen or a puzzle
+  // is closed instead of being lost.
+  if (this->window != nullptr && windowKind != kWindowKindMenu) CloseMenuWindow();
+  auto* previous = windowKind == kWindowKindMenu ? static_cast<CKrQuiWindowBase*>(this->window) : nullptr;
   this->window = window;
   windowKind = kWindowKindMenu;
   window->SetActive(1, 1, 1);

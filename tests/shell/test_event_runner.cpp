@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "actor/char_mgr.h"
+#include "core/memory/mem_alloc.h"
+#include "core/memory/mem_heap.h"
 #include "script/script_thread.h"
 #include "shell/atode_revoke.h"
 #include "shell/game.h"
@@ -238,6 +240,17 @@ TEST_F(EventRunnerTest, AReplacedWindowIsMarkedAndAKeptOneStaysShown) {
   CloseWindowObject(first);
   CloseWindowObject(second);
   scene.windowStackCount = 0;
+}
+
+TEST_F(EventRunnerTest, AWindowOfAnotherKindIsClosedNotStacked) {
+  const uint64_t before = GetMemHeap().FreeBytes();
+  scene.window = MemAlloc(64, "other");
+  scene.windowKind = 0;
+  CKrQuiWindowBase* w = scene.OpenMenuWindow("A", 0, 0, 0, nullptr, 0);
+  EXPECT_EQ(scene.window, w);
+  EXPECT_EQ(scene.windowStackCount, 0);
+  scene.CloseMenuWindow();
+  EXPECT_EQ(GetMemHeap().FreeBytes(), before);
 }
 
 // ---- deferred entries -------------------------------------------------------------------
