@@ -174,6 +174,14 @@ TEST_F(EngineMessageTest, AnObjectQueuedTwiceIsDeletedOnce) {
   global.AtodeFlush(1);
   EXPECT_EQ(GetArrangeObjectCount(), 0u);
   EngineMessageProc(kMsgDeleteObject, 0);  // null: nothing
+
+  // The first message marks the second as run before the flush reaches it.
+  object = new FakeChar();
+  Push(kMsgDeleteObject, object);
+  Push(kMsgDeleteObject, object);
+  EngineMessageProc(kMsgDeleteObject, V(object));
+  EXPECT_EQ(Queued()[0], kAtodeRun);
+  EXPECT_EQ(Queued()[1], kAtodeRun);
 }
 
 TEST_F(EngineMessageTest, FreeBlocksAndUnknownCodes) {
@@ -235,9 +243,14 @@ TEST_F(EngineMessageTest, RefreshingAMemberStoresEveryStatusAndSetsItUpAgain) {
   EXPECT_EQ(members[1]->setUps, std::vector<int32_t>{1});
   EXPECT_EQ(scene.camera.followPoint, &members[1]->motion.groundPoint) << "the camera stays on it";
 
-  // Indices past the party table and members without a character do nothing.
-  for (uintptr_t index : {uintptr_t{5}, uintptr_t{10}, uintptr_t{11}, uintptr_t{0x7FFFFFFF}})
+  // Indices past the party table do nothing at all.
+  members[0]->status.experience = 99.0f;
+  for (uintptr_t index : {uintptr_t{10}, uintptr_t{11}, uintptr_t{0x7FFFFFFF}})
     EngineMessageProc(kMsgRefreshMember, index);
+  EXPECT_EQ(scene.levelRecords[0].experience, 55.0f) << "nothing was stored";
+  // A member without a character stores the others and sets nothing up.
+  EngineMessageProc(kMsgRefreshMember, 5);
+  EXPECT_EQ(scene.levelRecords[0].experience, 99.0f);
   EXPECT_EQ(members[1]->setUps.size(), 1u);
   game.gameMain = nullptr;
   EngineMessageProc(kMsgRefreshMember, 1);
