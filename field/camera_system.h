@@ -41,17 +41,10 @@ struct CameraSystem {
   uint8_t modeByte;
   // What the camera focuses on besides its character; null none.
   CameraFocus* focus;
-  // The character followed and the point it is followed by.
-  CCharMgr* followChar;
-  const Vec4* followPoint;
   // Frames of the blend into a new framing; raised by a leader switch.
   float transitionTimer;
 
   const CameraFocus* GetFocusObject() const { return focus; }
-  void SetFollowPoint(const Vec4* point, CCharMgr* character) {
-    followPoint = point;
-    followChar = character;
-  }
 
   // The camera's defaults, owned by the scene.
   void Init(GameMain* scene);
@@ -59,4 +52,10 @@ struct CameraSystem {
   // The point through the view-projection; x, y and z divided by w when w
   // is above 0.001 and not 1.0 (w then 1.0). Returns out.
   Vec4* Project(Vec4* out, const Vec4* point) const;
+
+  // What the camera follows: a point and the character it belongs to (the
+  // leader), kept as given; null none.
+  const Vec4* followPoint;
+  CCharMgr* followChar;
+  void SetFollowPoint(const Vec4* point, CCharMgr* character);
 };

@@ -65,7 +65,7 @@ void SetUpMemberAgain(GameMain* scene, CCharMgr* character) {
   character->UpdatePose(1);
   character->UpdateGroundPoint(1);
   character->UpdateCameraFraming(1);
-  if (followed) scene->camera.SetFollowPoint(&character->motion.groundPoint, character);
+  if (followed) scene->camera.SetFollowPoint(character->GetPos(), character);
 }
 
 void RefreshMember(GameMain* scene, int32_t member) {
@@ -201,7 +201,7 @@ LeaderSwitchResult SwitchPartyLeader(GameMain* scene, int32_t value) {
     result.effect = 1;
   }
   // A quiet switch still speaks; one without effects does not.
-  if (GetSystemData().UByte(kSysLeaderVoice) != 2 && !noEffects && scene->windowState == 0 &&
+  if (GetSystemData().UByte(kSysLeaderVoice) != 2 && !noEffects && scene->menuOpen == 0 &&
       scene->window == nullptr) {
     const int32_t id = LeaderSound(leader->typeCode, crt::rand() % 2);
     if (id >= 0) {

@@ -21,7 +21,7 @@ void ClearSpeakerName(GameMain* scene) {
 // open menu other than the map screen.
 bool MenuHoldsEvents(const GameMain* scene) {
   return scene != nullptr &&
-         ((scene->menuByte & ~0x1u) != 0 || (scene->windowState != 0 && scene->windowKind != kWindowKindMapScreen));
+         ((scene->menuByte & ~0x1u) != 0 || (scene->menuOpen != 0 && scene->windowKind != kWindowKindMapScreen));
 }
 
 }  // namespace

@@ -241,7 +241,7 @@ TEST_F(EngineMessageTest, RefreshingAMemberStoresEveryStatusAndSetsItUpAgain) {
   EXPECT_EQ(scene.statusBonus[2][9], 0xABCDu);
   EXPECT_TRUE(members[0]->setUps.empty());
   EXPECT_EQ(members[1]->setUps, std::vector<int32_t>{1});
-  EXPECT_EQ(scene.camera.followPoint, &members[1]->motion.groundPoint) << "the camera stays on it";
+  EXPECT_EQ(scene.camera.followPoint, members[1]->GetPos()) << "the camera stays on it";
 
   // Indices past the party table do nothing at all.
   members[0]->status.experience = 99.0f;
@@ -408,7 +408,7 @@ TEST_F(EngineMessageTest, EffectsAndTheVoiceFollowTheSwitchKind) {
     int32_t leaderHidden;
     uint32_t stateBits;
     uint8_t voiceSetting;
-    int32_t windowState;
+    int32_t menuOpen;
     int32_t effect, sound;
   } cases[] = {
       {"forward", 0, 0, 0, 0, 0, 1, 1},
@@ -424,7 +424,7 @@ TEST_F(EngineMessageTest, EffectsAndTheVoiceFollowTheSwitchKind) {
     scene.members[0].hidden = c.leaderHidden;
     game.stateBits = c.stateBits;
     GetSystemData().bytes[kSysLeaderVoice] = c.voiceSetting;
-    scene.windowState = c.windowState;
+    scene.menuOpen = c.menuOpen;
     scene.leaderBlink = 0.0f;
     scene.camera.transitionTimer = 2.0f;
     crt::srand(7);
@@ -440,7 +440,7 @@ TEST_F(EngineMessageTest, EffectsAndTheVoiceFollowTheSwitchKind) {
   }
   scene.camera.transitionTimer = 9.0f;
   game.stateBits = 0;
-  scene.windowState = 0;
+  scene.menuOpen = 0;
   GetSystemData().bytes[kSysLeaderVoice] = 0;
   Party(3, 0);
   SwitchPartyLeader(&scene, 0);

@@ -130,7 +130,7 @@ TEST_F(EventRunnerTest, TheBigMapThePauseAndMenusHoldTheEvents) {
     const char* what;
     uint32_t bigMap, stateBits;
     uint8_t menuByte;
-    int32_t windowState, windowKind, noStart;
+    int32_t menuOpen, windowKind, noStart;
     bool starts, threads;
   } cases[] = {
       {"nothing", 0, 0, 0, 0, 0, 0, true, true},
@@ -148,7 +148,7 @@ TEST_F(EventRunnerTest, TheBigMapThePauseAndMenusHoldTheEvents) {
     game.flags.words[434] = c.bigMap;
     game.stateBits = c.stateBits;
     scene.menuByte = c.menuByte;
-    scene.windowState = c.windowState;
+    scene.menuOpen = c.menuOpen;
     scene.windowKind = c.windowKind;
     ASSERT_EQ(game.scriptThreads.Start("ev:t", -1, 0, nullptr, 0, nullptr), 1);
     // g waits: an event that ends stops every thread.
@@ -156,7 +156,7 @@ TEST_F(EventRunnerTest, TheBigMapThePauseAndMenusHoldTheEvents) {
     game.RunEventQueue(0, c.noStart);
     const bool started = game.eventPending == 0;
     EXPECT_EQ(started, c.starts);
-    const bool stepped = started && c.stateBits == 0 && c.menuByte == 0 && c.windowState == 0;
+    const bool stepped = started && c.stateBits == 0 && c.menuByte == 0 && c.menuOpen == 0;
     std::vector<int32_t> expected;
     if (stepped) expected = {2, -9};
     if (c.threads) expected.push_back(7);
@@ -170,7 +170,7 @@ TEST_F(EventRunnerTest, TheBigMapThePauseAndMenusHoldTheEvents) {
   Log().clear();
   game.flags.words[434] = 0;
   game.stateBits = 0;
-  scene.windowState = 2;
+  scene.menuOpen = 2;
   scene.windowKind = kWindowKindMapScreen;
   game.RequestEvent("ev:f", nullptr);
   game.RunEventQueue(0, 0);

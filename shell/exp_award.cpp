@@ -1,6 +1,5 @@
-// Changing the party leader and awarding experience: what the engine
-// messages need of the party roster and the experience rules, which
-// complete them.
+// Awarding experience: what the engine messages need of the experience
+// rules, which complete it.
 #include "actor/char_mgr.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
@@ -13,13 +12,6 @@ CCharMgr* MemberChar(const CGame* game, int32_t member) {
 }
 
 }  // namespace
-
-int32_t GameMain::ChangePartyLeader(int32_t target, int32_t, int32_t) {
-  CCharMgr* character = MemberChar(game, target);
-  if (character == nullptr || character == game->controlledChar) return 0;
-  game->controlledChar = character;
-  return 1;
-}
 
 void GameMain::AwardExp(const CharStatus* reward, int32_t, int32_t member) {
   if (reward == nullptr) return;
