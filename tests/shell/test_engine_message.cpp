@@ -15,6 +15,7 @@
 #include "effect/debris2d.h"
 #include "effect/effect_pools.h"
 #include "effect/efx_cont.h"
+#include "model/model_node.h"
 #include "field/group_obj.h"
 #include "platform/crt.h"
 #include "shell/engine_message.h"
@@ -191,7 +192,16 @@ TEST_F(EngineMessageTest, FreeBlocksAndUnknownCodes) {
   EXPECT_EQ(GetMemHeap().FreeBytes(), before);
   EngineMessageProc(kMsgFreeBlock, 0);
   for (uint32_t code : {5u, 9u, 13u, 19u, 20u, 46u, 1000u}) EXPECT_EQ(EngineMessageProc(code, V(block)), 0);
+
+  // A model given up by a menu: released, then its block freed.
+  auto* model = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), "model"));
+  InitModelNode(model);
+  ModelReleaseBlock release{model, 1};
+  EngineMessageProc(kMsgReleaseModel, V(&release));
+  EXPECT_EQ(GetMemHeap().FreeBytes(), before);
   EngineMessageProc(kMsgReleaseModel, 0);
+  release.model = nullptr;
+  EngineMessageProc(kMsgReleaseModel, V(&release));
 }
 
 // ---- map loads ----------------------------------------------------------------------------
