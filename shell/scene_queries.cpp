@@ -14,8 +14,6 @@ constexpr uint32_t kFlagPartyRefresh = 409;
 constexpr uint32_t kFlagCameraLock = 411;
 constexpr uint32_t kWorkBitsPerFlag = 31;
 constexpr uint32_t kLastWorkBit = 61;
-constexpr float kClockUnitsPerHour = 900.0f;
-constexpr float kClockZeroHour = 8.0f;
 
 }  // namespace
 
@@ -50,9 +48,10 @@ int32_t GameMain::TestWorkBit(int32_t id) const {
 }
 
 float GameMain::GetDayHour() {
-  const auto clock = game != nullptr ? static_cast<int32_t>(game->flags.words[kClockFlag]) : 0;
+  if (game == nullptr) return 0.0f;
+  const auto clock = static_cast<int32_t>(game->flags.words[kClockFlag]);
   if (clock != hourClock) {
-    hourCache = static_cast<float>(clock) / kClockUnitsPerHour + kClockZeroHour;
+    hourCache = ::GetDayHour(*game);
     hourClock = clock;
   }
   return hourCache;
