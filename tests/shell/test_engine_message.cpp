@@ -292,11 +292,27 @@ TEST_F(EngineMessageTest, TheAreaItemMotionPlaysOnLivingActiveMembers) {
   }
 }
 
-TEST_F(EngineMessageTest, ExperienceGoesToTheFirstSixMembers) {
-  Party(7, 0);
-  EngineMessageProc(kMsgAwardExp, 0xFFFFFFFFu);
-  for (int32_t m = 0; m < 6; ++m) EXPECT_EQ(members[m]->status.experience, 4294967296.0f) << m;
-  EXPECT_EQ(members[6]->status.experience, 0.0f);
+TEST_F(EngineMessageTest, AnExperienceAmountIsAwardedAsAKillAtTheLeadersLevel) {
+  Party(7, 2);
+  for (int32_t m = 0; m < 7; ++m) {
+    game.flags.words[413 + m] = 1;
+    scene.memberStates[m] = kMemberInParty;
+  }
+  members[2]->status.level = 12;
+  const uint32_t amount = 3000000000u;  // above the signed range
+  EngineMessageProc(kMsgAwardExp, amount);
+  float byMessage[7];
+  for (int32_t m = 0; m < 7; ++m) {
+    byMessage[m] = members[m]->status.experience;
+    members[m]->status.experience = 0.0f;
+  }
+  CharStatus reward{};
+  reward.level = 12;
+  reward.experience = 3000000000.0f;
+  scene.AwardExp(&reward, 1, -1);
+  for (int32_t m = 0; m < 7; ++m) EXPECT_EQ(byMessage[m], members[m]->status.experience) << m;
+  EXPECT_GT(byMessage[0], 0.0f);
+  EXPECT_EQ(byMessage[6], 0.0f) << "members 0 to 5 only";
 }
 
 // ---- drop pieces ----------------------------------------------------------------------------
