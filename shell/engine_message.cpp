@@ -12,6 +12,7 @@
 #include "effect/debris2d.h"
 #include "effect/effect_pools.h"
 #include "effect/efx_cont.h"
+#include "effect/ripple.h"
 #include "field/group_obj.h"
 #include "field/map_load.h"
 #include "model/model_release.h"
@@ -252,6 +253,9 @@ int32_t EngineMessageProc(uint32_t code, uintptr_t value) {
     case kMsgTargetSight:
       TargetSightPool.Remove(pointer);
       Revoke(code, value);
+      break;
+    case kMsgRipple:
+      RippleRemove(static_cast<Ripple*>(pointer));
       break;
     case kMsgHeadPopup:
       HeadPopupPool.Remove(pointer);

@@ -15,6 +15,7 @@ enum EngineMessage : uint32_t {
   kMsgReadRequest = 11,    // a read request of the "CAsyncMgr" registry
   kMsgLoadMap = 12,        // a 260-byte arrangement path, relative to the data folder
   kMsgTargetSight = 22,    // a "CTargetSight" marker
+  kMsgRipple = 23,         // a "CRipple" water or touch ripple
   kMsgHeadPopup = 24,      // a "CBattlePopup" popup
   kMsgGroupObj = 25,       // a "GroupObj" group object
   kMsgFreeBlock = 27,      // an engine block
