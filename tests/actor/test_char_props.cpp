@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -8,6 +9,8 @@
 
 #include "actor/char_light.h"
 #include "actor/char_mgr.h"
+#include "core/memory/mem_alloc.h"
+#include "model/model_node.h"
 #include "script/expr/script_value.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
@@ -374,6 +377,96 @@ TEST_F(CharPropsTest, DetachingDropsTheCameraFollowAndTheBoss) {
   DetachObjectEverywhere(&c);
   EXPECT_EQ(main.camera.followChar, &keep);
   main.camera.SetFollowPoint(nullptr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+ModelNode* BoxModel() {
+  auto* node = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), "chrfrm"));
+  std::memset(static_cast<void*>(node), 0, sizeof(ModelNode));
+  InitModelNode(node);
+  node->m_bbox[0] = {-0.5f, -0.5f, -0.5f, 1.0f};
+  node->m_bbox[1] = {0.5f, 0.5f, 0.5f, 1.0f};
+  return node;
+}
+
+using PoseTest = ActorTest;
+
+TEST_F(PoseTest, DistantCharactersAreAnimatedOnTheirFrames) {
+  struct Row {
+    float distance;
+    int32_t id;
+    uint32_t frame;
+    int drawn;
+  } rows[] = {
+      {120.0f, 5, 1, 1}, {120.0f, 5, 3, 1}, {120.0f, 5, 2, 2}, {200.0f, 6, 2, 1},
+      {200.0f, 6, 6, 1}, {200.0f, 6, 3, 2}, {200.0f, 6, 0, 2}, {50.0f, 6, 3, 1},
+  };
+  for (const Row& r : rows) {
+    CCharMgr c;
+    c.kind = 4;
+    ModelNode* model = BoxModel();
+    c.motion.model = c.motion.boundsSource = model;
+    c.arrangeId = r.id;
+    c.motion.position = {r.distance, 0.0f, 0.0f, 1.0f};
+    main.camera.lookAt = {};
+    game.frameCounter = r.frame;
+    EXPECT_EQ(c.UpdatePose(0), 1);
+    EXPECT_EQ(c.motion.drawn, r.drawn) << r.distance << " id " << r.id << " frame " << r.frame;
+    c.motion.model = c.motion.boundsSource = nullptr;
+    MemFree(model);
+  }
+}
+
+TEST_F(PoseTest, WorldMatrixCornersAndScales) {
+  CCharMgr c;
+  c.kind = 4;
+  EXPECT_EQ(c.UpdatePose(1), 0);  // no model
+  EXPECT_EQ(c.motion.drawn, 0);
+
+  ModelNode* model = BoxModel();
+  c.motion.model = c.motion.boundsSource = model;
+  c.motion.position = {10.0f, 0.0f, 0.0f, 1.0f};
+  c.motion.modelScaleH = c.motion.modelScaleV = 1.0f;
+  main.camera.lookAt = {10.0f, 0.0f, 0.0f, 0.0f};
+  ASSERT_EQ(c.UpdatePose(0), 1);
+  float lo = 1e9f, hi = -1e9f;
+  for (const Vec4& p : c.corners) {
+    lo = std::min(lo, p.x);
+    hi = std::max(hi, p.x);
+  }
+  EXPECT_FLOAT_EQ(lo, 9.5f);
+  EXPECT_FLOAT_EQ(hi, 10.5f);
+  EXPECT_FLOAT_EQ(c.motion.worldRows[0].x, 1.0f);
+  EXPECT_FLOAT_EQ(c.motion.position.x, 10.0f);
+
+  c.motion.modelScaleH = 2.0f;
+  c.UpdatePose(0);
+  EXPECT_FLOAT_EQ(c.motion.worldRows[0].x, 2.0f);
+  EXPECT_FLOAT_EQ(c.motion.worldRows[1].y, 2.0f);
+  EXPECT_FLOAT_EQ(c.motion.worldRows[2].z, 1.0f);
+  EXPECT_FLOAT_EQ(c.motion.position.x, 10.0f);
+
+  // A part takes its parent node's matrix whole.
+  CCharMgr part;
+  part.kind = 4;
+  ModelNode* partModel = BoxModel();
+  part.motion.model = partModel;
+  part.motion.parent = &c;
+  part.motion.parentNode = model;
+  model->m_world.SetIdentity();
+  model->m_world.m[0] = 3.0f;
+  model->m_world.m[12] = 7.0f;
+  ASSERT_EQ(part.UpdatePose(0), 1);
+  EXPECT_EQ(part.motion.worldRows[0].x, 3.0f);
+  EXPECT_EQ(part.motion.position.x, 7.0f);
+  part.motion.model = nullptr;
+  part.motion.parent = nullptr;
+  c.motion.model = c.motion.boundsSource = nullptr;
+  MemFree(partModel);
+  MemFree(model);
 }
 
 }  // namespace
