@@ -86,8 +86,8 @@ int32_t GameMain::AddMapMarker(int32_t kind, uint32_t id, int32_t subId, int32_t
     if (count >= kMarkersForAchievement) game->QueueAchievement(kMarkerAchievement);
     return 1;
   }
-  const ExploreGrid world{0, kWorldGridWidth, kWorldGridHeight, true};
-  PaintExploredDisc(exploredBits, world, kWorldGridWidth / 2 + RoundToInt(value1 / kExploreCell),
-                    kWorldGridHeight / 2 - RoundToInt(value2 / kExploreCell), kAreaMarkRadius);
+  const ExploreGrid world{0, kWorldMapPixelsWide, kWorldMapPixelsHigh, true};
+  PaintExploredDisc(exploredMap, world, kWorldMapPixelsWide / 2 + RoundToInt(value1 / kExploreCell),
+                    kWorldMapPixelsHigh / 2 - RoundToInt(value2 / kExploreCell), kAreaMarkRadius);
   return 1;
 }

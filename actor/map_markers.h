@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "field/map_explore.h"
+
 constexpr int32_t kMapMarkerCount = 600;
 
 struct MapMarker {
@@ -27,14 +29,12 @@ static_assert(offsetof(MapMarker, id) == 12 && offsetof(MapMarker, mapKey) == 24
 // into byte i mod 4 of word i / 4; the rest 0.
 void PackMapKey(const char* name, uint32_t key[2]);
 
-// The explored area: one bit per cell of 6.25 world units, bit b in bit
-// b mod 8 of byte b / 8. The world map uses 368 x 208 cells from bit 0;
-// a field map with exploration index i, W x H cells from bit 76544 + 1024 i.
-constexpr uint32_t kExploredBytes = 262144;
-constexpr uint64_t kExploredBits = uint64_t{kExploredBytes} * 8;
+// The explored area (field/map_explore.h): one bit per cell of 6.25 world
+// units, bit b in bit b mod 8 of byte b / 8. The world map uses 368 x 208
+// cells from bit 0; a field map with exploration index i, W x H cells from
+// bit 76544 + 1024 i.
+constexpr uint64_t kExploredBits = uint64_t{kExploredMapBytes} * 8;
 constexpr float kExploreCell = 6.25f;
-constexpr int32_t kWorldGridWidth = 368;
-constexpr int32_t kWorldGridHeight = 208;
 constexpr int64_t kFieldGridBase = 76544;
 constexpr int64_t kFieldGridStride = 1024;
 

@@ -16,7 +16,7 @@
 namespace {
 
 struct Setup {
-  Setup() : bits(kExploredBytes), image(size_t{512} * 512) {
+  Setup() : bits(kExploredMapBytes), image(size_t{512} * 512) {
     std::mt19937 rng(108);
     for (uint8_t& b : bits) b = static_cast<uint8_t>(rng() & rng());
   }

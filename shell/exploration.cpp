@@ -53,7 +53,7 @@ void ForEachNodeBelow(ModelNode* node, Visit&& visit) {
 bool GetExploreGrid(const MapRecord& map, ExploreGrid* grid) {
   if (map.exploreIndex < 0) return false;
   if (map.exploreIndex == 0) {
-    *grid = {0, kWorldGridWidth, kWorldGridHeight, true};
+    *grid = {0, kWorldMapPixelsWide, kWorldMapPixelsHigh, true};
     return true;
   }
   *grid = {kFieldGridBase + kFieldGridStride * map.exploreIndex,
@@ -98,8 +98,8 @@ void GameMain::UpdateExploration() {
   const int32_t cy = RoundToInt((2.0f * oy + p.y) / kExploreCell);
   int32_t column = 0, row = 0;
   if (grid.worldMap) {
-    column = cx + kWorldGridWidth / 2;
-    row = kWorldGridHeight / 2 - cy;
+    column = cx + kWorldMapPixelsWide / 2;
+    row = kWorldMapPixelsHigh / 2 - cy;
     lastWorldPos[0] = ox + p.x;
     lastWorldPos[1] = oy + p.y;
   } else {
@@ -107,7 +107,7 @@ void GameMain::UpdateExploration() {
     row = grid.height - cy + RoundToInt(static_cast<float>(mapRecord.topEdge) / kExploreCell);
   }
   if (column >= 0 && column < grid.width && row >= 0 && row < grid.height)
-    PaintExploredDisc(exploredBits, grid, column, row, heldItem == kWideExploreItem ? kWideExploreRadius : kExploreRadius);
+    PaintExploredDisc(exploredMap, grid, column, row, heldItem == kWideExploreItem ? kWideExploreRadius : kExploreRadius);
 
   if (!grid.worldMap) return;
   const int16_t* q = worldTrail[(worldTrailIndex + kWorldTrailEntries - 1) % kWorldTrailEntries];

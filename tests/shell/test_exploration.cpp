@@ -35,16 +35,16 @@ protected:
     game.flags.words[kMapOffsetYFlag] = static_cast<uint32_t>(y);
   }
   void StandAt(float x, float y) { leader_.SetPos(x, y, 0.0f); }
-  bool Bit(int64_t bit) const { return ExploredBit(main.exploredBits, bit); }
+  bool Bit(int64_t bit) const { return ExploredBit(main.exploredMap, bit); }
   int64_t CountBits() const {
     int64_t n = 0;
-    for (uint8_t byte : main.exploredBits) n += __builtin_popcount(byte);
+    for (uint8_t byte : main.exploredMap) n += __builtin_popcount(byte);
     return n;
   }
   // The set cells of one world-map row.
   int32_t WorldRowWidth(int32_t row) const {
     int32_t n = 0;
-    for (int32_t c = 0; c < kWorldGridWidth; ++c) n += Bit(int64_t{row} * kWorldGridWidth + c) ? 1 : 0;
+    for (int32_t c = 0; c < kWorldMapPixelsWide; ++c) n += Bit(int64_t{row} * kWorldMapPixelsWide + c) ? 1 : 0;
     return n;
   }
 
@@ -141,7 +141,7 @@ TEST_F(ExplorationTest, WorldMapDiscIsNineCellsWideOrThirteenWithTheItem) {
     int64_t cells;
   } cases[] = {{-1, 9, 61}, {12, 9, 61}, {9999, 13, 137}};
   for (const auto& c : cases) {
-    std::memset(main.exploredBits, 0, sizeof main.exploredBits);
+    std::memset(main.exploredMap, 0, sizeof main.exploredMap);
     main.heldItem = c.item;
     StandAt(0.0f, 0.0f);
     main.UpdateExploration();
@@ -198,7 +198,7 @@ TEST_F(ExplorationTest, LargeGridsStopAtTheEndOfTheBitmap) {
   map.height = 6250;
   // Index 1970 starts 30,464 bits before the end; index 3000 past it.
   for (int32_t index : {1970, 3000}) {
-    std::memset(main.exploredBits, 0, sizeof main.exploredBits);
+    std::memset(main.exploredMap, 0, sizeof main.exploredMap);
     map.exploreIndex = index;
     for (float y = 0; y < 6250; y += 25)
       for (float x = 0; x < 6250; x += 25) {
@@ -208,7 +208,7 @@ TEST_F(ExplorationTest, LargeGridsStopAtTheEndOfTheBitmap) {
     EXPECT_EQ(main.worldTrail[0][0], 0) << "the field after the bitmap is untouched";
     EXPECT_EQ(main.worldTrailIndex, 0);
     if (index == 3000) EXPECT_EQ(CountBits(), 0);
-    if (index == 1970) EXPECT_EQ(main.exploredBits[kExploredBytes - 1], 0xFF);
+    if (index == 1970) EXPECT_EQ(main.exploredMap[kExploredMapBytes - 1], 0xFF);
   }
 }
 

@@ -24,7 +24,7 @@ protected:
   void Build(const ExploreGrid* g, const ExploredImageRequest& r) {
     BuildExploredMapImage(image_.data(), bits_.data(), g, r);
   }
-  std::vector<uint8_t> bits_ = std::vector<uint8_t>(kExploredBytes);
+  std::vector<uint8_t> bits_ = std::vector<uint8_t>(kExploredMapBytes);
   std::vector<uint8_t> image_ = std::vector<uint8_t>(size_t{kSide} * kSide, 0xAA);
 };
 
@@ -150,7 +150,7 @@ TEST_F(SceneImageTest, NoImageFlagClearsOnlyTheUsedSquare) {
 
 TEST_F(SceneImageTest, UnexploredMapGivesAnAllZeroImage) {
   main.mapRecord.exploreIndex = -1;
-  std::memset(main.exploredBits, 0xFF, sizeof main.exploredBits);
+  std::memset(main.exploredMap, 0xFF, sizeof main.exploredMap);
   main.BuildExploredMapImage(0, 0, 45, 45);
   EXPECT_EQ(std::count(image_.begin(), image_.end(), 0), kSide * kSide);
   main.mapRecord.exploreIndex = 0;
