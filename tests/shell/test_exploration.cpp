@@ -11,6 +11,7 @@
 #include "tests/shell/work_area_fixture.h"
 #include "tests/support/fake_char.h"
 #include "model/model_release.h"
+#include "graphics/texture/tex_mgr.h"
 #include "tests/support/model_nodes.h"
 
 namespace {
@@ -245,7 +246,15 @@ TEST_F(ExplorationTest, TrailWrapsAfterEntry63AndComparesWithIt) {
 // A bounds model with two boxes below its root.
 class SetupMapRecordTest : public ExplorationTest {
 protected:
+  // No texture manager has published the model tables in this test: the
+  // model update must not reach one an earlier test left behind.
+  void SetUp() override {
+    ExplorationTest::SetUp();
+    savedTables_ = g_sharedModelTables;
+    g_sharedModelTables = {};
+  }
   void TearDown() override {
+    g_sharedModelTables = savedTables_;
     for (ModelNode* root : {bounds_, first_}) {
       if (root == nullptr) continue;
       ReleaseModel(root, 0);
@@ -261,6 +270,7 @@ protected:
   }
   ModelNode* bounds_ = nullptr;
   ModelNode* first_ = nullptr;
+  SharedModelTablesLink savedTables_{};
 };
 
 TEST_F(SetupMapRecordTest, BoundsGiveEdgesInFiftiesAndZoomLimits) {
