@@ -33,6 +33,7 @@ int32_t MapOffset(const CGame& game, uint32_t flag) { return static_cast<int32_t
 
 // A float truncated into 16 bits as a save's trail stores it.
 int16_t TrailCoordinate(float v) {
+  if (std::isnan(v)) return 0;
   const float clamped = std::clamp(v, -2147483648.0f, 2147483520.0f);
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(clamped))));
 }

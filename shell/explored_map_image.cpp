@@ -53,6 +53,8 @@ int32_t FirstReaching(float origin, float step, int32_t n, float limit) {
 int32_t CellOf(float origin, float step, int32_t i) { return static_cast<int32_t>(origin + step * static_cast<float>(i)); }
 
 // A border two pixels wide round the explored pixels, inside the used n x n.
+// Pixels with both neighbours of each direction inside take the direct
+// path; only the last two rows and columns check their reach.
 void DrawBorder(uint8_t* image, int32_t n) {
   const auto at = [image](int32_t col, int32_t row) -> uint8_t& {
     return image[static_cast<size_t>(row) * kExploredImageSize + static_cast<size_t>(col)];
@@ -66,14 +68,31 @@ void DrawBorder(uint8_t* image, int32_t n) {
     }
     return false;
   };
+  constexpr int32_t kDown = kExploredImageSize, kDown2 = 2 * kExploredImageSize;
   for (int32_t row = 0; row + 1 < n; ++row) {
+    uint8_t* line = &at(0, row);
+    const int32_t direct = row + 2 < n ? n - 2 : 0;  // columns below this take the direct path
     for (int32_t col = 0; col + 1 < n; ++col) {
-      uint8_t& p = at(col, row);
-      if (p == 0) {
+      uint8_t* p = line + col;
+      if (*p > kImageExplored) continue;
+      if (col < direct) {
+        if (*p == 0) {
+          if (p[1] == kImageExplored || p[2] == kImageExplored || p[kDown] == kImageExplored ||
+              p[kDown2] == kImageExplored)
+            *p = kImageBorder;
+        } else {
+          if (p[1] == 0) p[1] = kImageBorder;
+          else if (p[2] == 0) p[2] = kImageBorder;
+          if (p[kDown] == 0) p[kDown] = kImageBorder;
+          else if (p[kDown2] == 0) p[kDown2] = kImageBorder;
+        }
+        continue;
+      }
+      if (*p == 0) {
         if (value(col + 1, row) == kImageExplored || value(col + 2, row) == kImageExplored ||
             value(col, row + 1) == kImageExplored || value(col, row + 2) == kImageExplored)
-          p = kImageBorder;
-      } else if (p == kImageExplored) {
+          *p = kImageBorder;
+      } else {
         if (!mark(col + 1, row)) mark(col + 2, row);
         if (!mark(col, row + 1)) mark(col, row + 2);
       }
