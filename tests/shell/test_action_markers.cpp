@@ -64,6 +64,14 @@ protected:
     else
       main.SetObjectActionPrompt(-1, &at, "object", label, object, &leader_);
   }
+  // The live sight of the name, or null.
+  static TargetSight* FindTargetSight(const char* name) {
+    for (uint32_t i = 0; i < TargetSightPool.count; ++i) {
+      auto* sight = static_cast<TargetSight*>(TargetSightPool.items[i]);
+      if (std::strcmp(sight->name, name) == 0) return sight;
+    }
+    return nullptr;
+  }
   static int32_t SightKind(const char* name) {
     const TargetSight* s = FindTargetSight(name);
     return s != nullptr ? s->kind : -99;
