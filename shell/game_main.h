@@ -748,10 +748,6 @@ public:
   CKrQuiWindowBase* OpenMenuWindow(const char* name, float x, float y, int32_t replace, void* creationArg,
                                    int32_t keepShown);
 
-  // Draws the explored area around (x, y) with the half-extents into the
-  // minimap image.
-  void BuildExploredMapImage(int32_t x, int32_t y, int32_t a, int32_t b);
-
   ScriptRequestQueue scriptRequests{};
   // Windows opened before the current one; a full stack leaves the next out.
   static constexpr int32_t kWindowStackDepth = 16;
