@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "ui/kr_qui_window.h"
+
 class CGame;
 class GameMain;
 
@@ -16,12 +18,12 @@ struct WindowWork {
 };
 static_assert(sizeof(WindowWork) == WindowWork::kBytes);
 
-struct MenuWindow {
-  char name[16];  // as the layout table names it, "SYSTEMMENU", "CAMPMENU" ...
+struct MenuWindow : CKrQuiWindowBase {
+  char name[16] = {};  // as the layout table names it, "SYSTEMMENU", "CAMPMENU" ...
 };
 
 // Closes the scene's current window and opens the named one as its current
 // window of kind 2. The window, or null when none can be made.
 MenuWindow* OpenMenuWindow(GameMain* scene, const char* name);
-// Closes a window object and frees it.
+// Ends a window object (a CKrQuiWindowBase in its arena block) and frees it.
 void CloseWindowObject(void* window);
