@@ -21,6 +21,7 @@
 #include "script/script_release.h"
 #include "shell/atode_revoke.h"
 #include "shell/game.h"
+#include "shell/stand_in_calls.h"
 #include "shell/game_main.h"
 
 namespace {
@@ -107,7 +108,10 @@ bool CGame::TakeEvent(char (&name)[kEventNameBytes], CArrangeBase** caller) {
 
 // The event scripts come with the event script system: nothing starts or
 // steps yet, and queued events stay in the ring.
-int32_t CGame::RunEventQueue(int32_t, int32_t) { return 1; }
+int32_t CGame::RunEventQueue(int32_t refreshLeader, int32_t noStart) {
+  NoteStandInCall("RunEventQueue", static_cast<float>(refreshLeader), static_cast<float>(noStart));
+  return 1;
+}
 
 void CGame::ReleaseScriptFunc() {
   if (scriptId >= 0) ReleaseScript(scriptId, -1);
