@@ -14,17 +14,19 @@ using GameTickTest = GameSceneTest;
 
 TEST_F(GameTickTest, TheEventStepRunsOnEveryTickOfAFrameButTheFirst) {
   // The post-frame update runs the event queue once a frame; later ticks of
-  // a frame run it themselves.
+  // a four-tick frame run it themselves, with (0, 1).
   AddLeader();
-  struct Case {
-    int ticks;
-    int32_t eventSteps;
-  };
-  for (const Case c : {Case{1, 0}, Case{2, 1}, Case{4, 3}}) {
-    ResetStandInCalls();
-    EXPECT_EQ(Frame(c.ticks), std::vector<int>(c.ticks, 1));
-    EXPECT_EQ(Calls("RunEventQueue"), c.eventSteps) << c.ticks;
+  const int32_t afterTick[] = {0, 1, 2, 3};
+  for (int tick = 0; tick < 4; ++tick) {
+    PollInput();
+    EXPECT_EQ(game.GameCalc(tick == 3 ? 1 : 0, tick == 0 ? 1 : 0), 1);
+    EXPECT_EQ(Calls("RunEventQueue"), afterTick[tick]) << tick;
   }
+  EXPECT_EQ(StandInArgs("RunEventQueue")[0], 0.0f);
+  EXPECT_EQ(StandInArgs("RunEventQueue")[1], 1.0f);
+  ResetStandInCalls();
+  EXPECT_EQ(Frame(1), std::vector<int>{1});
+  EXPECT_EQ(Calls("RunEventQueue"), 0);
 }
 
 TEST_F(GameTickTest, WithoutALeaderATickEndsAfterTheMoneyClampWithFalse) {
