@@ -476,6 +476,7 @@ uint8_t CGame::GameCalc(int32_t lastTick, int32_t firstTick) {
   PuzzleLayerStep(this);
   if (lastTick != 0 && scene->window == nullptr) LastTickWork(*this, *scene);
   ScriptMenuUpdate(&scriptMenu);
+  SubWindowStep();
   TalkWindowStep(scene);
   for (MsgWindow& window : scene->messageWindows) MsgWinUpdate(&window);
   if (flags.words[kFlagBigMap] != 1) SoundListener(*this, *scene);

@@ -32,6 +32,8 @@ void UpdateAllWindows() { NoteStandInCall("UpdateAllWindows"); }
 
 void ResetWindowsForFrame() { NoteStandInCall("ResetWindowsForFrame"); }
 
+void SubWindowStep() { NoteStandInCall("SubWindowStep"); }
+
 void TalkWindowStep(GameMain*) { NoteStandInCall("TalkWindowStep"); }
 
 void ArgMarkerUpdate() { NoteStandInCall("ArgMarkerUpdate"); }

@@ -15,6 +15,8 @@ extern int32_t MenuReturnWord;
 void UpdateAllWindows();
 // The two per-frame resets of the window bases' input and hit state.
 void ResetWindowsForFrame();
+// The choice window's step (the sub-window of a talk).
+void SubWindowStep();
 // The talk window's step.
 void TalkWindowStep(GameMain* scene);
 // The markers over placed objects that can be acted on.
