@@ -1,6 +1,7 @@
 // The game scene's tick: its steps' order and branch conditions.
 #include <gtest/gtest.h>
 
+#include "graphics/texture/movie_player.h"
 #include "model/model_node.h"
 #include "platform/input/key_codes.h"
 #include "shell/play_services.h"
@@ -372,6 +373,25 @@ TEST_F(GameTickTest, TheLastTickBuildsTheExploredImageAroundTheLookAtPoint) {
     EXPECT_EQ(a[2], c.hx);
     EXPECT_EQ(a[3], c.hy);
   }
+}
+
+TEST_F(GameTickTest, AnEndedSceneMovieIsClosedOnItsPhaseOneTick) {
+  AddLeader();
+  auto* player = static_cast<MoviePlayer*>(MemAlloc(sizeof(MoviePlayer), "movie"));
+  std::memset(player, 0, sizeof(MoviePlayer));
+  player->texture[0] = player->texture[1] = -1;
+  player->playing = 1;
+  main.moviePlayers[0] = SceneMoviePlayer{player, -1, 0, 0, 0};
+  Frame();  // phase 1, still playing
+  EXPECT_EQ(main.moviePlayers[0].phase, 1);
+  player->playing = 0;  // it ends on a phase-0 tick: kept for one more tick
+  Frame();
+  EXPECT_EQ(main.moviePlayers[0].player, player);
+  Frame();
+  EXPECT_EQ(main.moviePlayers[0].player, nullptr);
+  EXPECT_EQ(main.moviePlayers[0].texture, -1);
+  Frame();
+  EXPECT_EQ(main.moviePlayers[0].phase, 1) << "a closed player no longer toggles";
 }
 
 }  // namespace
