@@ -6,6 +6,8 @@ void CameraSystem::Init(GameMain* scene) {
   lookAt = Vec4{};
   underWater = 0;
   scales[0] = scales[1] = 1.0f;
+  followPoint = nullptr;
+  followChar = nullptr;
 }
 
 Vec4* CameraSystem::Project(Vec4* out, const Vec4* point) const {
@@ -18,4 +20,9 @@ Vec4* CameraSystem::Project(Vec4* out, const Vec4* point) const {
     out->w = 1.0f;
   }
   return out;
+}
+
+void CameraSystem::SetFollowPoint(const Vec4* point, CCharMgr* character) {
+  followPoint = point;
+  followChar = character;
 }

@@ -110,6 +110,16 @@ struct GameFlags {
   uint32_t GetFlag(uint32_t id) const { return id < kGameFlagCount ? words[id] : 0; }
 };
 
+// The gathering group (0 to 99) of each catalogue item, -1 none: whose
+// recent-gathering list a gathering of the item updates.
+struct ItemGatherGroups {
+  int32_t groups[kCatalogueItemCount];
+
+  ItemGatherGroups() {
+    for (int32_t& group : groups) group = -1;
+  }
+};
+
 class CGame {
 public:
   // ---- creation, resource load and shut-down ----
@@ -455,6 +465,8 @@ public:
   uint8_t screenCaptureArmed = 0;
   // Whether an event script is being run (a script function is current).
   bool EventRunning() const { return scriptId >= 0 && scriptFunc != nullptr; }
+  // The items' gathering groups; no table gives them yet, so none has one.
+  ItemGatherGroups gatherGroups{};
 };
 
 // The game object's inline-icon hook of the text renderer: only while a game

@@ -7,7 +7,6 @@
 
 #include "actor/arrange_base.h"
 #include "actor/char_mgr.h"
-#include "combat/party_params.h"
 #include "core/math/matrix.h"
 #include "effect/efx_library.h"
 #include "effect/efx_update.h"
@@ -17,6 +16,7 @@
 #include "field/map_services.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
+#include "menu/memory_battle.h"
 #include "render/hud_quads.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
@@ -374,7 +374,7 @@ void FrozenStep(CGame& game, GameMain& scene) {
   scene.messageLog.StepTextLog();
   scene.UpdateTargetFocus();
   StepFade(&game.sceneFade);
-  if (IsMemoryBattle() && (scene.holdBits & kHoldQuitMenu) != 0 && scene.quitMenuState != 0)
+  if (IsMemoryBattle() != 0 && (scene.holdBits & kHoldQuitMenu) != 0 && scene.quitMenuState != 0)
     QuitMenuStep(game, scene);
 }
 

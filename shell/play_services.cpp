@@ -8,11 +8,11 @@
 #include "actor/arrange_base.h"
 #include "actor/char_lights.h"
 #include "actor/char_mgr.h"
-#include "combat/party_params.h"
 #include "effect/play_effects.h"
 #include "graphics/texture/movie_player.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
+#include "menu/memory_battle.h"
 #include "model/model_node.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
@@ -127,7 +127,7 @@ void PartyRefresh(CGame& game, GameMain& scene) {
   for (int32_t m = 0; m < kPartyMemberCount; ++m) {
     CCharMgr* character = PartyChar(game, m);
     if (character == nullptr) {
-      scene.levelRecords[m].hp = GetPartyMemberParam(m, 1);
+      scene.levelRecords[m].hp = scene.GetPartyMemberParam(m, 1);
       std::memset(scene.members[m].ailments, 0, sizeof(scene.members[m].ailments));
     } else {
       character->AddHP(1.0f, 1, nullptr);
@@ -230,7 +230,7 @@ bool Menus(CGame& game, GameMain& scene) {
       return true;
     }
   }
-  if (IsMemoryBattle()) {
+  if (IsMemoryBattle() != 0) {
     if (IsActionTrigger("Minimap", 0) || IsActionTrigger("WorldMap", 0)) {
       scene.quitMenuState = 1;
       scene.holdBits |= 0x8;

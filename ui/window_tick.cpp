@@ -45,8 +45,6 @@ int32_t HourZoneFindNearest(const Vec4*, float hour) {
   return -1;
 }
 
-bool IsMemoryBattle() { return false; }
-
 float MenuZoomAxis() { return 0.0f; }
 
 int32_t CKrQuiWindowBase::Update(int32_t, int32_t, int32_t, float, float, float, float, int32_t) {

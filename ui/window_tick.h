@@ -23,7 +23,5 @@ void TalkWindowStep(GameMain* scene);
 void ArgMarkerUpdate();
 // The hour zone nearest the point at the hour; -1 none.
 int32_t HourZoneFindNearest(const Vec4* point, float hour);
-// Whether play is a memory battle (a fight replayed from the diary).
-bool IsMemoryBattle();
 // The zoom axis of the menus' input (-1 to 1); 0 when nothing zooms.
 float MenuZoomAxis();
