@@ -8,6 +8,7 @@
 #include "input/key_binding.h"
 #include "model/model_node.h"
 #include "platform/input/key_codes.h"
+#include "menu/memory_battle.h"
 #include "shell/play_services.h"
 #include "shell/system_data.h"
 #include "tests/support/game_scene_fixture.h"
@@ -536,6 +537,34 @@ TEST_F(PlayServicesTest, LockOnSightsMarkTheTargetsOfFightingAiMembers) {
   ResetStandInCalls();
   Frame();
   EXPECT_EQ(Calls("TargetSightSet"), 0);
+}
+
+TEST_F(PlayServicesTest, AMemoryBattleOpensOnlyItsQuitMenu) {
+  AddLeader();
+  main.mapRecord.minimapModel = reinterpret_cast<ModelNode*>(&main);  // only tested for null
+  SetMemoryBattle();
+  Hold(DIK_M, true);
+  Frame();
+  EXPECT_EQ(main.quitMenuState, 1);
+  EXPECT_EQ(main.holdBits, 0x8u);
+  EXPECT_EQ(game.flags.words[434], 0u) << "no big map in a memory battle";
+  // The quit menu now holds the field and takes its steps.
+  Hold(DIK_M, false);
+  ResetStandInCalls();
+  Frame();
+  EXPECT_EQ(Calls("QuitMenuStep"), 1);
+  EXPECT_EQ(Calls("UpdatePassA"), 0);
+  // The item menu stays shut; the camp menu opens first.
+  main.holdBits = 0;
+  main.quitMenuState = 0;
+  main.menuRequests[2] = 1;
+  Frame();
+  EXPECT_EQ(main.window, nullptr);
+  main.menuRequests[0] = 1;
+  Frame();
+  EXPECT_STREQ(OpenWindowName(), "CAMPMENU");
+  CloseWindow();
+  ClearMemoryBattle();
 }
 
 }  // namespace
