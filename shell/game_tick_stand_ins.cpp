@@ -68,5 +68,4 @@ void GameMain::GameFieldStep(int32_t running) { NoteStandInCall("GameFieldStep",
 void GameMain::StepSceneTint() { NoteStandInCall("StepSceneTint"); }
 void GameMain::UpdateActionMarkers() { NoteStandInCall("UpdateActionMarkers"); }
 void GameMain::UpdateTargetFocus() { NoteStandInCall("UpdateTargetFocus"); }
-void GameMain::CheckAchievement13() { NoteStandInCall("CheckAchievement13"); }
 void GameMain::MakeSaveTemp(int32_t mode) { NoteStandInCall("MakeSaveTemp", static_cast<float>(mode)); }

@@ -34,7 +34,7 @@ TEST_F(GameTickTest, WithoutALeaderATickEndsAfterTheMoneyClampWithFalse) {
   main.money = 12345678;
   EXPECT_EQ(Frame(4), std::vector<int>{0});  // the frame's ticks end at once
   EXPECT_EQ(main.money, 9999999u);
-  EXPECT_EQ(Calls("CheckAchievement13"), 1);
+  EXPECT_EQ(game.flags.words[4975], 9999999u) << "the money check sees the clamped amount";
   EXPECT_EQ(Calls("StepScrollOverlay"), 0);
   EXPECT_EQ(Calls("UpdateAllWindows"), 0);
   EXPECT_EQ(Calls("PopupQueueUpdate"), 0);
