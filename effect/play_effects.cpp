@@ -4,10 +4,6 @@
 
 #include "shell/stand_in_calls.h"
 
-void TargetSightSet(const char*, const Vec4*, float size, int32_t style, int32_t flag) {
-  NoteStandInCall("TargetSightSet", size, static_cast<float>(style), static_cast<float>(flag));
-}
-void TargetSightUpdate() { NoteStandInCall("TargetSightUpdate"); }
 void OrbSpriteUpdate(CGame*) { NoteStandInCall("OrbSpriteUpdate"); }
 void UpdateBounceText() { NoteStandInCall("UpdateBounceText"); }
 void EfxContUpdate() { NoteStandInCall("EfxContUpdate"); }

@@ -1,5 +1,5 @@
 // The effect subsystem's per-tick services that the game scene's tick calls:
-// target sights, orb sprites, bounce texts, effect containers, particles,
+// orb sprites, bounce texts, effect containers, particles,
 // weather and the notice popups. Least bodies until their own work lands.
 #pragma once
 
@@ -8,10 +8,6 @@
 class CGame;
 struct Vec4;
 
-// Places (or keeps) the lock-on sight of the name at the position with the
-// extent.
-void TargetSightSet(const char* name, const Vec4* position, float size, int32_t style, int32_t flag);
-void TargetSightUpdate();
 void OrbSpriteUpdate(CGame* game);
 void UpdateBounceText();
 void EfxContUpdate();

@@ -619,6 +619,9 @@ public:
   uint8_t inputLock = 0;   // the scene holds the ticks' new input back
   int8_t ffHold = 0;       // ticks "Back" has been held during an event, 0..120
   uint8_t ffTurbo = 0;     // set while the turbo button is held
+  // Set by player control when it takes a tap for itself: the touch ripple
+  // of that tap is not shown, and the byte is cleared.
+  uint8_t tapSuppress = 0;
   // The camera's view and projection, which the effects made this frame are
   // attached with after the frame.
   Mat44 view{};
@@ -775,6 +778,13 @@ public:
   float gameSpeedTarget = 1.0f;
   float hudFlash[2][8] = {};  // the HUD buttons' flash timers
   int32_t hourZone = -1;      // the hour zone nearest the leader
+  // What a playable character clears: its move-state reset clears the
+  // property byte (a character's property 24) and the word beside it; a
+  // character with a face picture clears the face word as it goes.
+  uint8_t propertyByte = 0;
+  int32_t moveStateWord = 0;
+  int32_t faceWord = 0;
+
   // ---- items, equipment and the party roster ----
   // The maps where each gathering group was last gathered from, the most
   // recent first; 0 empty. Saved with the work area.

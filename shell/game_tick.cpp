@@ -11,6 +11,7 @@
 #include "effect/efx_library.h"
 #include "effect/efx_update.h"
 #include "effect/play_effects.h"
+#include "effect/target_sight.h"
 #include "effect/ripple.h"
 #include "effect/scene_fade.h"
 #include "field/map_services.h"

@@ -9,6 +9,7 @@
 #include "actor/char_lights.h"
 #include "actor/char_mgr.h"
 #include "effect/play_effects.h"
+#include "effect/target_sight.h"
 #include "graphics/texture/movie_player.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"

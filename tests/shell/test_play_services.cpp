@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "actor/char_lights.h"
+#include "effect/effect_pools.h"
+#include "effect/target_sight.h"
 #include "input/key_binding.h"
 #include "model/model_node.h"
 #include "platform/input/key_codes.h"
@@ -522,21 +524,31 @@ TEST_F(PlayServicesTest, PartyRefreshHealsMembersAndTheStoredOnes) {
 }
 
 TEST_F(PlayServicesTest, LockOnSightsMarkTheTargetsOfFightingAiMembers) {
+  ASSERT_TRUE(TargetSightPool.Create(kTargetSightCapacity, "CTargetSight", kPoolBack));
   AddLeader();
   TickChar* ally = AddMember(1, 1);
-  TickChar* monster = AddChar(0x4);
+  TickChar* monster = AddChar(0x4, 3.0f);
   monster->displayId = 42;
   for (int32_t i = 0; i < 8; ++i) monster->corners[i] = Vec4{(i & 1) ? 30.0f : -10.0f, (i & 2) ? 5.0f : -5.0f, 0, 1};
   ally->motion.target = monster;
   ally->aiMode = 2;
   ally->showSight = 1;
   Frame();
-  EXPECT_EQ(Calls("TargetSightSet"), 1);
-  EXPECT_EQ(StandInArgs("TargetSightSet")[0], 40.0f);
+  ASSERT_EQ(TargetSightPool.count, 1u);
+  const auto& sight = *static_cast<TargetSight*>(TargetSightPool.items[0]);
+  EXPECT_STREQ(sight.name, "m00042");
+  EXPECT_EQ(sight.size, 40.0f);  // the larger span of the target's box
+  EXPECT_EQ(sight.position.x, 3.0f);
+  // Another AI mode, or a target that is no monster, gets none.
+  TargetSightPool.Clear();
+  ASSERT_TRUE(TargetSightPool.Create(kTargetSightCapacity, "CTargetSight", kPoolBack));
   ally->aiMode = 1;
-  ResetStandInCalls();
   Frame();
-  EXPECT_EQ(Calls("TargetSightSet"), 0);
+  ally->aiMode = 2;
+  monster->kind = 0x2;
+  Frame();
+  EXPECT_EQ(TargetSightPool.count, 0u);
+  TargetSightPool.Clear();
 }
 
 TEST_F(PlayServicesTest, AMemoryBattleOpensOnlyItsQuitMenu) {
