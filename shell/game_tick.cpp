@@ -25,10 +25,10 @@
 #include "shell/game_tick_stand_ins.h"
 #include "shell/global.h"
 #include "shell/play_services.h"
+#include "shell/scene_queries.h"
 #include "shell/system_data.h"
 #include "ui/enemy_gauge.h"
 #include "ui/head_popup.h"
-#include "ui/kr_qui_window.h"
 #include "ui/menu_window.h"
 #include "ui/msg_window.h"
 #include "ui/script_menu.h"
@@ -143,16 +143,16 @@ int32_t WindowObjectStep(CGame& game, GameMain& scene) {
   if (window->GetCloseRequest() == 0 && window->IsVisible() != 0) return result;
 
   CKrQuiWindowBase* under = nullptr;
-  if (scene.windowDepth > 0) {
-    --scene.windowDepth;
-    under = static_cast<CKrQuiWindowBase*>(scene.windowStack[scene.windowDepth]);
-    scene.windowStack[scene.windowDepth] = nullptr;
+  if (scene.windowStackCount > 0) {
+    --scene.windowStackCount;
+    under = static_cast<CKrQuiWindowBase*>(scene.windowStack[scene.windowStackCount]);
+    scene.windowStack[scene.windowStackCount] = nullptr;
   }
   if (under != nullptr) {
     scene.window = under;
-    under->Show(1);
-    under->SetActive(0);
-    under->SetHighlight(1);
+    under->Show(1, 0, 1);
+    under->SetActive(1, 0, 1);
+    under->SetHighlight(1, 0, 1);
     under->Refresh();
     window->Close();
     // The window is no longer the scene's: nothing else would free it.
@@ -388,7 +388,7 @@ void EndOfPlayStep(CGame& game, GameMain& scene) {
       char name[kEventNameBytes];
       CArrangeBase* caller = nullptr;
       if (game.TakeEvent(name, &caller)) {
-        MsgWinSetName(&scene.messageWindows[0], nullptr, 1);
+        MsgWinSetName(&scene.messageWindows[0], nullptr);
         game.StartScriptFunc(name, caller);
       }
     }
@@ -436,7 +436,7 @@ void LastTickWork(CGame& game, GameMain& scene) {
     halfX = 120;
     halfY = 130;
   }
-  BuildExploredMapImage(&scene, x, y, halfX, halfY);
+  scene.BuildExploredMapImage(x, y, halfX, halfY);
   BuildHudQuads(&scene);
   EnemyGaugeListEndFrame(&scene.enemyGauges);
 }

@@ -7,7 +7,6 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/stand_in_calls.h"
-#include "shell/system_data.h"
 
 void PreUpdatePass() {
   for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
@@ -40,11 +39,6 @@ void UpdateTimedMarkers(int32_t passes, const Mat44*, const Mat44*) {
   NoteStandInCall("UpdateTimedMarkers", static_cast<float>(passes));
 }
 
-void BuildExploredMapImage(GameMain*, int32_t x, int32_t y, int32_t halfX, int32_t halfY) {
-  NoteStandInCall("BuildExploredMapImage", static_cast<float>(x), static_cast<float>(y), static_cast<float>(halfX),
-                  static_cast<float>(halfY));
-}
-
 int32_t MapTransitionStep(CGame&, GameMain&) {
   NoteStandInCall("MapTransitionStep");
   return 0;
@@ -56,11 +50,6 @@ void StepRandomPops(GameMain*) { NoteStandInCall("StepRandomPops"); }
 void UpdateDayPhaseLight(GameMain*) { NoteStandInCall("UpdateDayPhaseLight"); }
 void PuzzleLayerStep(CGame*) { NoteStandInCall("PuzzleLayerStep"); }
 void ArmScreenCapture(uint8_t on) { NoteStandInCall("ArmScreenCapture", static_cast<float>(on)); }
-
-int32_t GetCameraMode() {
-  const uint8_t setting = GetSystemData().bytes[0];
-  return setting <= 2 ? setting : -1;
-}
 
 void FieldOverlay::StepScrollOverlay(float timeScale) { NoteStandInCall("StepScrollOverlay", timeScale); }
 

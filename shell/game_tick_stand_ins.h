@@ -22,7 +22,6 @@ void StepGameSpeed();
 void StepScreenShake();
 void ScrollBigMap(float dx, float dy, float dz, float dw);
 void UpdateTimedMarkers(int32_t passes, const Mat44* view, const Mat44* projection);
-void BuildExploredMapImage(GameMain* scene, int32_t x, int32_t y, int32_t halfX, int32_t halfY);
 // The map-transition state machine (work flag 406); 1 when this tick queued
 // the map change through an exit area.
 int32_t MapTransitionStep(CGame& game, GameMain& scene);
@@ -33,5 +32,3 @@ void UpdateDayPhaseLight(GameMain* scene);
 void ArmScreenCapture(uint8_t on);
 // The puzzle unit's second object (the picture layer) each tick.
 void PuzzleLayerStep(CGame* game);
-// The camera setting's mode 0, 1 or 2 (settings byte 0); -1 for any other.
-int32_t GetCameraMode();

@@ -186,7 +186,7 @@ void OpenCampMenu(CGame& game, GameMain& scene) {
   }
   scene.CloseMenuWindow();
   scene.menuByte = 0;
-  scene.CaptureMenuBack(1, 0);
+  game.CaptureMenuBack(1, 0);
   const bool system =
       Flag(game, kFlagTimeAttack) == 0 && (Flag(game, kFlagSystemMenu1) != 0 || Flag(game, kFlagSystemMenu2) != 0);
   OpenMenuWindow(&scene, system ? "SYSTEMMENU" : "CAMPMENU");
@@ -213,7 +213,7 @@ void OpenItemMenu(CGame& game, GameMain& scene, int32_t origin) {
   scene.itemMenuOrigin = origin;
   scene.CloseMenuWindow();
   scene.menuByte = 0;
-  scene.CaptureMenuBack(0, 0);
+  game.CaptureMenuBack(0, 0);
   OpenMenuWindow(&scene, "ITEMMENUTOP");
   ClearInputEdges();
   PlayMenuSound(game);

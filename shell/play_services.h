@@ -13,7 +13,6 @@ class CGame;
 class GameMain;
 struct MoviePlayer;
 
-constexpr int32_t kWindowStackEntries = 16;
 constexpr int32_t kVoiceKinds = 12;
 constexpr int32_t kEventNameChars = 32;
 // The play timers stop here: 999:59:99 on the clock.

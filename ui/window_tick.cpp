@@ -5,18 +5,13 @@
 #include "shell/stand_in_calls.h"
 #include "ui/enemy_gauge.h"
 #include "ui/head_popup.h"
-#include "ui/kr_qui_window.h"
+#include "ui/menu_window.h"
 #include "ui/msg_window.h"
 #include "ui/script_menu.h"
 
 bool MsgWinIsActive(const MsgWindow* window) { return window != nullptr && window->active != 0; }
 
 void MsgWinUpdate(MsgWindow*) { NoteStandInCall("MsgWinUpdate"); }
-
-void MsgWinSetName(MsgWindow* window, const char* name, int32_t which) {
-  if (window == nullptr || which < 0 || which > 1) return;
-  window->names[which] = name;
-}
 
 void EnemyGaugeListUpdate(EnemyGaugeList*, int32_t running) {
   NoteStandInCall("EnemyGaugeListUpdate", static_cast<float>(running));

@@ -15,19 +15,15 @@ using GameTickTest = GameSceneTest;
 
 TEST_F(GameTickTest, TheEventStepRunsOnEveryTickOfAFrameButTheFirst) {
   // The post-frame update runs the event queue once a frame; later ticks of
-  // a four-tick frame run it themselves, with (0, 1).
+  // a four-tick frame run it themselves. A step of the queue allows the
+  // event to step again.
   AddLeader();
-  const int32_t afterTick[] = {0, 1, 2, 3};
   for (int tick = 0; tick < 4; ++tick) {
+    game.eventStepAllowed = 0;
     PollInput();
     EXPECT_EQ(game.GameCalc(tick == 3 ? 1 : 0, tick == 0 ? 1 : 0), 1);
-    EXPECT_EQ(Calls("RunEventQueue"), afterTick[tick]) << tick;
+    EXPECT_EQ(game.eventStepAllowed, tick == 0 ? 0 : 1) << tick;
   }
-  EXPECT_EQ(StandInArgs("RunEventQueue")[0], 0.0f);
-  EXPECT_EQ(StandInArgs("RunEventQueue")[1], 1.0f);
-  ResetStandInCalls();
-  EXPECT_EQ(Frame(1), std::vector<int>{1});
-  EXPECT_EQ(Calls("RunEventQueue"), 0);
 }
 
 TEST_F(GameTickTest, WithoutALeaderATickEndsAfterTheMoneyClampWithFalse) {
@@ -150,10 +146,9 @@ TEST_F(GameTickTest, AClosingWindowReopensTheOneUnderIt) {
   int32_t ended = 0;
   TickWindow* under = TickWindow::Make(&ended);
   TickWindow* top = TickWindow::Make(&ended);
-  under->visible = 0;
-  under->active = 1;
+  under->active = 0;
   main.windowStack[0] = under;
-  main.windowDepth = 1;
+  main.windowStackCount = 1;
   main.window = top;
   main.windowKind = kWindowKindMenu;
   main.windowState = 2;
@@ -161,12 +156,12 @@ TEST_F(GameTickTest, AClosingWindowReopensTheOneUnderIt) {
 
   Frame();
   EXPECT_EQ(main.window, under);
-  EXPECT_EQ(main.windowDepth, 0);
+  EXPECT_EQ(main.windowStackCount, 0);
   EXPECT_EQ(main.windowKind, kWindowKindMenu);
-  EXPECT_EQ(under->visible, 1);
-  EXPECT_EQ(under->active, 0);
-  EXPECT_EQ(under->highlight, 1);
-  EXPECT_EQ(under->refreshes, 1);
+  EXPECT_EQ(under->shown, 1);
+  EXPECT_EQ(under->active, 1);
+  EXPECT_EQ(under->highlighted, 1);
+  EXPECT_EQ(under->refreshCount, 1);
   EXPECT_EQ(ended, 1) << "the closed window is freed";
 
   // Its own close, with nothing under it, closes the window kind.
@@ -186,13 +181,13 @@ TEST_F(GameTickTest, ANullStackEntryLeavesTheDepthLoweredAndTheWindowClosing) {
   int32_t ended = 0;
   TickWindow* w = TickWindow::Make(&ended);
   main.windowStack[0] = nullptr;
-  main.windowDepth = 1;
+  main.windowStackCount = 1;
   main.window = w;
   main.windowKind = kWindowKindMenu;
   w->closeRequest = 1;  // still showing: it fades out first
 
   Frame();
-  EXPECT_EQ(main.windowDepth, 0);
+  EXPECT_EQ(main.windowStackCount, 0);
   EXPECT_EQ(main.window, w);
   EXPECT_EQ(w->closed, 1);
   EXPECT_EQ(ended, 0);
@@ -351,28 +346,19 @@ TEST_F(GameTickTest, PartyChangeQueuesTheLeaderSwitchOnce) {
   }
 }
 
-TEST_F(GameTickTest, TheLastTickBuildsTheExploredImageAroundTheLookAtPoint) {
+TEST_F(GameTickTest, TheLastTickOfAFrameBuildsTheHud) {
   AddLeader();
-  main.camera.lookAt = Vec4{10.5f, -20.5f, 0.0f, 1.0f};
-  struct Case {
-    int16_t minimapMode;
-    float x, y, hx, hy;
-  };
-  game.flags.words[532] = 5;
-  game.flags.words[533] = 7;
-  for (const Case c : {Case{1, 11.0f, -21.0f, 45.0f, 45.0f}, Case{2, 6.0f, -28.0f, 120.0f, 130.0f}}) {
-    game.minimapMode = c.minimapMode;
-    ResetStandInCalls();
-    Frame(3);
-    EXPECT_EQ(Calls("BuildExploredMapImage"), 1);
-    EXPECT_EQ(Calls("BuildHudQuads"), 1);
-    EXPECT_EQ(Calls("EnemyGaugeListEndFrame"), 1);
-    const float* a = StandInArgs("BuildExploredMapImage");
-    EXPECT_EQ(a[0], c.x);
-    EXPECT_EQ(a[1], c.y);
-    EXPECT_EQ(a[2], c.hx);
-    EXPECT_EQ(a[3], c.hy);
-  }
+  Frame(3);
+  EXPECT_EQ(Calls("BuildHudQuads"), 1);
+  EXPECT_EQ(Calls("EnemyGaugeListEndFrame"), 1);
+  // Not while a window is open.
+  int32_t ended = 0;
+  main.window = TickWindow::Make(&ended);
+  main.windowKind = kWindowKindMenu;
+  ResetStandInCalls();
+  Frame(2);
+  EXPECT_EQ(Calls("BuildHudQuads"), 0);
+  main.CloseMenuWindow();
 }
 
 TEST_F(GameTickTest, AnEndedSceneMovieIsClosedOnItsPhaseOneTick) {

@@ -24,7 +24,7 @@ using Queue = std::vector<std::pair<uint32_t, uintptr_t>>;
 class PlayServicesTest : public GameSceneTest {
 protected:
   const char* OpenWindowName() const {
-    return main.window != nullptr ? static_cast<MenuWindow*>(static_cast<CKrQuiWindowBase*>(main.window))->name : "";
+    return main.window != nullptr ? static_cast<CKrQuiWindowBase*>(main.window)->name : "";
   }
   void CloseWindow() {
     main.CloseMenuWindow();

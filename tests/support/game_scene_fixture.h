@@ -26,7 +26,7 @@
 #include "tests/support/arena_check.h"
 #include "tests/support/input_fixture.h"
 #include "tests/support/test_game.h"
-#include "ui/kr_qui_window.h"
+#include "ui/menu_window.h"
 
 // A character that records the tick's calls and answers as the test sets.
 class TickChar : public CPlayer {
