@@ -55,6 +55,4 @@ void FieldOverlay::StepScrollOverlay(float timeScale) { NoteStandInCall("StepScr
 
 void GameMain::GameFieldStep(int32_t running) { NoteStandInCall("GameFieldStep", static_cast<float>(running)); }
 void GameMain::StepSceneTint() { NoteStandInCall("StepSceneTint"); }
-void GameMain::UpdateActionMarkers() { NoteStandInCall("UpdateActionMarkers"); }
-void GameMain::UpdateTargetFocus() { NoteStandInCall("UpdateTargetFocus"); }
 void GameMain::MakeSaveTemp(int32_t mode) { NoteStandInCall("MakeSaveTemp", static_cast<float>(mode)); }
