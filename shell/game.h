@@ -471,6 +471,12 @@ public:
   int32_t storyLock = 0;        // set: the field menu is always the camp menu
   int32_t systemMenu[2]{};      // either set: the field menu is the system menu
 
+  // ---- the tick of play (shell/game_tick.cpp) ----
+  float countdownAccum = 0.0f;  // one step of the flag countdowns per whole tick
+  int32_t padLayout = 0;        // the HUD's button layout, 0..6
+  uint8_t screenCaptureArmed = 0;
+  // Whether an event script is being run (a script function is current).
+  bool EventRunning() const { return scriptId >= 0 && scriptFunc != nullptr; }
   // ---- the event runner and the menu capture (event_runner.cpp) ----
 
   // Copies the screen into a new "mencap" texture, the menu background and

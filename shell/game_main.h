@@ -32,6 +32,7 @@
 #include "render/screen_fade_layer.h"
 #include "shell/field_overlay.h"
 #include "shell/message_log.h"
+#include "shell/play_services.h"
 #include "shell/script_requests.h"
 #include "ui/enemy_gauge.h"
 #include "ui/menu_window.h"
@@ -729,6 +730,47 @@ public:
   float destination[2] = {};     // x, y on the map plane
   int32_t destinationWord = -2;  // -2: no destination
 
+  // ---- the tick of play and its services (shell/game_tick.cpp,
+  // shell/play_services.cpp) ----
+  // Services the tick calls: the field step, the scene tint, markers and
+  // focus and the snapshot have least bodies until their own work lands.
+  void GameFieldStep(int32_t running);
+  void StepSceneTint();
+  void MakeSaveTemp(int32_t mode);
+
+  // Any bit freezes the field: 0x1 a message window is up, 0x8 the
+  // memory battle's quit menu is open.
+  uint32_t holdBits = 0;
+  uint8_t gameOverState = 0;  // 0 in play, 1 to 7 while the game is over
+  uint8_t leaveMark = 0;      // set: the scene returns to the title
+  uint8_t quitMenuState = 0;
+  float timeScale = 1.0f;     // the game clock's amount a tick
+  // The scene tint eases toward the target (blue in the low byte).
+  float sceneTint[4] = {};
+  uint32_t sceneTintTarget = 0;
+  float actionCountdown = 0.0f;  // set to 30 by an action-script command
+  int32_t voiceCooldowns[kPartyMemberCount][kVoiceKinds] = {};
+  int32_t cameraModeMark = 0;
+  SceneMoviePlayer moviePlayers[2] = {};
+  int32_t partyChangeMark = 0;  // 1 "PartyChange", 2 "PartyChangeRev" pressed
+  // Set by the touch buttons: camp, big map and the two item menus.
+  int32_t menuRequests[4] = {};
+  int32_t itemMenuOrigin = 0;
+  float shrinkTimer = 0.0f;  // 0..10
+  float timerAccum = 0.0f;
+  char timerEvent[kEventNameChars] = {};
+  uint8_t ffControlCopy = 0;
+  MashGauge mashGauge{};
+  int32_t leaderEffectGauge = 0;  // 0..100
+  int32_t partyActionMode = 0;    // 2 while a member is in its special action
+  HitComboRecord hitCombo{};
+  Vec4 savedLookAt{};
+  void* warpRequest = nullptr;  // the map screen's warp, null none
+  float bigMapBounds[4] = {};
+  int32_t gameSpeedRequest[2] = {};
+  float gameSpeedTarget = 1.0f;
+  float hudFlash[2][8] = {};  // the HUD buttons' flash timers
+  int32_t hourZone = -1;      // the hour zone nearest the leader
   // ---- queries, script requests, menu windows and engine messages
   // (scene_queries.cpp, script_requests.cpp, menu_windows.cpp,
   // engine_message.cpp) ----
@@ -747,10 +789,6 @@ public:
   // deletion. Null, and the current window closed, when none can be made.
   CKrQuiWindowBase* OpenMenuWindow(const char* name, float x, float y, int32_t replace, void* creationArg,
                                    int32_t keepShown);
-
-  // Draws the explored area around (x, y) with the half-extents into the
-  // minimap image.
-  void BuildExploredMapImage(int32_t x, int32_t y, int32_t a, int32_t b);
 
   ScriptRequestQueue scriptRequests{};
   // Windows opened before the current one; a full stack leaves the next out.
