@@ -464,6 +464,21 @@ public:
   void AttachAccessoryModel(int32_t member, int32_t slot);
   // Frees the model and, for a party character, the snapshots that copy it.
   void ReleaseCharModel();
+  // Lights and motion helpers that scripts and the AI call.
+  // The first light with the id; null when there is none.
+  LightSetCalc* FindLight(int32_t id);
+  // The flicker of every light, once per pose update.
+  void RunLightFlicker();
+  // Starts a jump with the vertical speed; 0 when not on the ground.
+  int Jump(float verticalSpeed);
+  // Turns the facing towards (dx, dy) by the rate (1 all the way).
+  void TurnToDir(float dx, float dy, float rate);
+  // Keeps the move vector within one tick's turn of the facing.
+  void TurnMoveVector();
+  // Back to the idle motion; force also sheathes the weapon.
+  void ResetMotion(int32_t force);
+  // Holds the locomotion animations off while an attack starts.
+  void HoldMoveAnims() { locomotionHold = 120.0f; }
   int CanPaySkill(const SkillRecord* skill);
   int SetFace(int32_t slot, const char* nodeName, const char* material, int32_t force);
 
@@ -573,5 +588,9 @@ void ForgetObjectEverywhere(CArrangeBase* object);
 // Detaches a character that is about to go or to be rebuilt from every
 // system that may still point at it.
 void DetachObjectEverywhere(CCharMgr* object);
+// The symbol callback of monster action expressions: the symbol (length
+// characters of text) evaluated in the character's AI script, stored as a
+// float when its float reading is not whole. 1.
+int EvalCharSymbol(const char* text, int32_t length, ScriptValue* out, CCharMgr* character);
 // Sets the character's status up for its level.
 void InitCharStatus(CCharMgr* character, int32_t level);

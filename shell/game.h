@@ -412,6 +412,8 @@ public:
 
   CCharMgr* controlledChar = nullptr;  // the party leader
   CCharMgr* currentBoss = nullptr;     // registered by monster activation
+  int32_t weaponLock = 0;  // non-zero: characters may not draw their weapons
+  uint32_t frameCounter = 0;  // displayed frames; spreads distant poses over frames
   int32_t keyItemDisplay = 0;  // non-zero: the HUD shows the key-item mark
   // The minimap: 1 and 3 round, 2 the full map, 4 hidden.
   int16_t minimapMode = 1;

@@ -924,6 +924,12 @@ public:
   // The explored-area image of every map (field/map_explore.h).
   uint8_t exploredMap[kExploredMapBytes] = {};
 
+  // ---- character lights and pose ----
+  // Non-zero: character lights shine whatever the hour.
+  int32_t lightsOn = 0;
+  // Party characters are drawn at this scale (0.3 while the shrink item holds).
+  float partyScale = 1.0f;
+
 private:
   bool InParty(int32_t member) const;
   // Achievement helpers: whether the number is earned; queue it when the
