@@ -401,6 +401,8 @@ public:
   void** hitShapeArray = nullptr;
 
   CCharMgr* controlledChar = nullptr;  // the party leader
+  // Set: characters whose level correction is 0 take one by the difficulty.
+  uint8_t defaultCorrection = 0;
   CCharMgr* currentBoss = nullptr;     // registered by monster activation
   int32_t keyItemDisplay = 0;  // non-zero: the HUD shows the key-item mark
   // The minimap: 1 and 3 round, 2 the full map, 4 hidden.
