@@ -73,7 +73,7 @@ void GameMain::CalcLevelStatus(LevelRecord* status, uint32_t kind, float correct
 
   int32_t level = status->level != 0 ? status->level : record->level;
   if (night != 0) {
-    const float hour = GetDayHour(*game);
+    const float hour = GetDayHour();
     if (hour <= 4.0f || hour >= 18.0f) level += level * 100 / 500;
   }
   const int32_t level0 = level;
