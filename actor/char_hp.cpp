@@ -3,8 +3,11 @@
 // and the automatic revival of a party member hold for every caller.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <algorithm>
 
 #include "actor/char_mgr.h"
+#include "actor/damage_model.h"
 #include "actor/player.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
@@ -119,6 +122,30 @@ void CCharMgr::AddHP(float delta, int32_t revive, CCharMgr* source) {
   if (undying && hp < 1.0f) hp = 1.0f;
 }
 
-// The map's damage models come with the combat work's damage; until then
-// none hurts.
+DamageModelHit ReadDamageModel(const char* name, int32_t attr, uint32_t effect, float maxHp) {
+  constexpr float kDefaultCooldown = 8.0f;
+  DamageModelHit hit{0.0f, 0, kDefaultCooldown};
+  const float share = static_cast<float>(effect) * maxHp;
+  hit.damage = std::min(static_cast<float>(attr), share);
+  if (hit.damage <= 1.0f) hit.damage = 1.0f;
+  if (name == nullptr) return hit;
+  // Only a digit names a kind: anything else would be far outside the
+  // damage kinds.
+  if (const char* m = std::strstr(name, "#M"); m != nullptr && m[2] >= '0' && m[2] <= '9') hit.kind = m[2] - '0';
+  if (const char* p = std::strstr(name, "#S")) {
+    p += 2;
+    while (*p == ' ') ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    // A long run of digits stops at the largest tick count instead of
+    // overflowing.
+    int64_t n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) n = std::min<int64_t>(n * 10 + (*p - '0'), INT32_MAX);
+    hit.cooldown = static_cast<float>(negative ? -n : n);
+  }
+  return hit;
+}
+
+// The contact walk against the map's damage models comes with the combat
+// work's damage; until then none hurts.
 void CCharMgr::CheckDamageModels() {}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "actor/damage_model.h"
 #include "actor/player.h"
 #include "tests/shell/work_area_fixture.h"
 #include "tests/support/played_sounds.h"
@@ -141,6 +142,39 @@ TEST_F(AddHpTest, KindWithOtherBitsIsNotRevived) {
   p.AddHP(-100, 0, nullptr);
   EXPECT_FLOAT_EQ(p.status.hp, 0);
   EXPECT_EQ(main.timedMarkers.entries[0].type, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DamageModelTest, DamageKindAndCooldownFromTheModel) {
+  struct Row {
+    const char* name;
+    int32_t attr;
+    uint32_t effect;
+    float maxHp;
+    float damage;
+    int32_t kind;
+    float cooldown;
+  };
+  const Row rows[] = {
+      {"@DM_a", 50, 0, 30, 1.0f, 0, 8},
+      {"@DM_a", 50, 1, 30, 30, 0, 8},
+      {"@DM_a", 20, 1, 30, 20, 0, 8},
+      {"@DM_a", 0, 5, 30, 1.0f, 0, 8},
+      {"@DM_a#M3#S20", 50, 1, 30, 30, 3, 20},
+      {"@DM_a#Mx#S", 50, 1, 30, 30, 0, 0},
+      {"@DM_a#M", 50, 1, 30, 30, 0, 8},
+      {"@DM_a#S -5", 50, 1, 30, 30, 0, -5},
+      {"@DM_a#S99999999999999", 50, 1, 30, 30, 0, 2147483647.0f},
+  };
+  for (const Row& r : rows) {
+    const DamageModelHit hit = ReadDamageModel(r.name, r.attr, r.effect, r.maxHp);
+    EXPECT_FLOAT_EQ(hit.damage, r.damage) << r.name;
+    EXPECT_EQ(hit.kind, r.kind) << r.name;
+    EXPECT_FLOAT_EQ(hit.cooldown, r.cooldown) << r.name;
+  }
 }
 
 }  // namespace
