@@ -72,7 +72,7 @@ void CCharMgr::AddHP(float delta, int32_t revive, CCharMgr* source) {
   CGame* game = GetGame();
   GameMain* scene = game != nullptr ? game->gameMain : nullptr;
   if (scene != nullptr && scene->warpRecord != nullptr && delta < 0.0f) return;
-  if (scene != nullptr && scene->gameOverStage != 0) return;
+  if (scene != nullptr && scene->gameOverState != 0) return;
 
   float& hp = status.hp;
   const bool undying = (motion.stateBits & kStateUndying) != 0;

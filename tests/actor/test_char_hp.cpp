@@ -61,12 +61,12 @@ TEST_F(AddHpTest, PausesUndyingRevivalAndCut) {
     Char(c, 2, r.hp, r.maxHp);
     c.motion.stateBits = r.state;
     main.warpRecord = r.warp != 0 ? &marker : nullptr;
-    main.gameOverStage = r.gameOver;
+    main.gameOverState = r.gameOver;
     c.AddHP(r.delta, r.revive, &c);
     EXPECT_FLOAT_EQ(c.status.hp, r.hpAfter) << r.what;
     EXPECT_EQ(c.motion.reviveCounter, r.counterAfter) << r.what;
   }
-  main.gameOverStage = 0;
+  main.gameOverState = 0;
 }
 
 TEST_F(AddHpTest, KillCountedOnceAndSourceKept) {
