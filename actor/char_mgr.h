@@ -518,6 +518,11 @@ public:
   // in order; a = 0 ends the list. Shown at the first pair whose flag a is
   // set (or a = -1) and flag b clear.
   int32_t appearFlags[8][2]{};
+  // The object that made the last HP change (null when none did); a
+  // monster's death reads it for the money bonus of the member who struck.
+  CCharMgr* lastHpSource = nullptr;
+  // Ticks until the next damage-model or damage-area hit may land.
+  float damageCooldown = 0.0f;
 
   // What the game scene's play services read.
   uint8_t aiMode = 0;     // an AI party member fights its target in mode 2

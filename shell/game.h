@@ -411,6 +411,8 @@ public:
   void** hitShapeArray = nullptr;
 
   CCharMgr* controlledChar = nullptr;  // the party leader
+  // Set: characters whose level correction is 0 take one by the difficulty.
+  uint8_t defaultCorrection = 0;
   CCharMgr* currentBoss = nullptr;     // registered by monster activation
   int32_t weaponLock = 0;  // non-zero: characters may not draw their weapons
   uint32_t frameCounter = 0;  // displayed frames; spreads distant poses over frames

@@ -34,6 +34,7 @@
 #include "shell/message_log.h"
 #include "shell/play_services.h"
 #include "shell/script_requests.h"
+#include "shell/timed_markers.h"
 #include "ui/enemy_gauge.h"
 #include "ui/menu_window.h"
 #include "ui/msg_window.h"
@@ -259,6 +260,12 @@ public:
   int32_t SetMemberLevel(LevelRecord* status, int32_t member, int32_t level);
   // Creates or rebuilds the member's character (-1 the whole party). 1.
   int32_t LoadPartyCharacter(int32_t member, int32_t mode);
+  // A level-scaled status of the kind into the block: the block's level (0:
+  // the table's) raised by a fifth at night, pulled toward the trio's
+  // average level by the correction, stats from the curves and the kind's
+  // factors; the block keeps the half-pulled level. A kind or reference
+  // kind (1) without a record leaves the block as it is.
+  void CalcLevelStatus(LevelRecord* status, uint32_t kind, float correction, float strength, int32_t night);
 
   // ---- map collision queries and effect requests (actor/map_queries.cpp,
   // actor/effect_requests.cpp) ----
@@ -698,6 +705,19 @@ public:
   uint8_t itemCue[kItemCueBytes] = {};
 
   EnemyGaugeList enemyGauges{};
+
+  // ---- HP changes (actor/char_hp.cpp) ----
+  // Set while a warp runs: nobody loses HP.
+  void* warpRecord = nullptr;
+  // Non-zero while a party member is in a special action: party characters
+  // lose no HP.
+  int32_t partyActionWord = 0;
+  TimedMarkerTable timedMarkers{};
+  // The recovery and damage numbers over characters: the first free entry
+  // takes the marker; types 2 to 10 and 13 to 18 replace the owner's marker
+  // of the same type; a full table drops it.
+  void AddTimedMarker(int32_t type, int32_t value, float dx, float dy, float dz, float scale, const Vec4* position,
+                      CArrangeBase* owner, float height, float r, float g, float b);
   int32_t gaugeSlot = 0;
   EmotionBalloonMgr balloons{};
   FieldOverlay overlay{};
