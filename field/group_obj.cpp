@@ -1,3 +1,9 @@
 #include "field/group_obj.h"
 
 ObjectPool GroupObjPool{};
+
+// Group objects come with the map's props; until then nothing blocks and
+// nothing is met.
+int32_t GroupObjHitTest(CCharMgr* /*character*/, const Vec4* /*position*/) { return 0; }
+
+void GroupObjContact(CCharMgr* /*character*/) {}

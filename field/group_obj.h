@@ -2,6 +2,17 @@
 // as one. So far their pool, made once by the game object's resource load.
 #pragma once
 
+#include <cstdint>
+
+#include "core/math/vector.h"
 #include "shell/object_pool.h"
 
+class CCharMgr;
+
 extern ObjectPool GroupObjPool;  // "GroupObj"
+
+// 1 when a character-sized box at the position touches an active group
+// object's collision faces.
+int32_t GroupObjHitTest(CCharMgr* character, const Vec4* position);
+// A moving party character meets the parts of group objects.
+void GroupObjContact(CCharMgr* character);
