@@ -32,8 +32,6 @@ constexpr float kFieldPushCap = 2.0f;
 constexpr float kHeavyFactor = 0.45f;
 constexpr float kFixedTurnRate = 0.2618f;
 
-CPlayer* AsPlayer(CCharMgr* c) { return c->kind == kKindParty ? dynamic_cast<CPlayer*>(c) : nullptr; }
-
 bool IsZero(const Vec4& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
 // Scales x and y down to the length when they are longer; z untouched.
@@ -59,16 +57,6 @@ float MonsterPushFactor(int16_t sizeClass) {
 // A push that no data value may turn into a NaN or an infinity.
 Vec4 Finite(const Vec4& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) ? v : Vec4{};
-}
-
-// The rotation that leans the up axis onto the normal, as the slide tilt
-// keeps it.
-Quat TiltTo(const Vec4& n) {
-  Quat q{0.0f, 0.0f, 0.0f, 1.0f};
-  const Vec4 axis = Vec4::Vec4XYZ(-n.y, n.x, 0.0f);
-  if (std::fabs(axis.x) < 0.001f && std::fabs(axis.y) < 0.001f) return q;
-  const float angle = std::acos(std::clamp(n.z, -1.0f, 1.0f));
-  return QuatFromAxisAngle(q, axis, -angle);
 }
 
 // What the slides of one call leave for the blending after the velocity.
@@ -180,7 +168,7 @@ int CCharMgr::Move(int32_t guest, int32_t /*lastTick*/) {
   GameMain* scene = GetGameMain();
   if (scene == nullptr || scene->game == nullptr) return 1;
   CGame* game = scene->game;
-  CPlayer* player = AsPlayer(this);
+  CPlayer* player = AsPlayable(this);
   const auto step = static_cast<float>(GetFrameStep());
   const float ts = timeScale;
   const bool controlled = this == game->controlledChar;

@@ -26,8 +26,6 @@ constexpr float kGroundProbeDepth = -2000.0f;
 constexpr float kRescueDepth = -2.0f;
 constexpr float kDiveIdleTicks = 60.0f;
 
-CPlayer* AsPlayer(CCharMgr* c) { return c->kind == kKindParty ? dynamic_cast<CPlayer*>(c) : nullptr; }
-
 bool IsMonsterKind(const CCharMgr& c) { return (c.kind & kKindMonster) != 0; }
 
 }  // namespace
@@ -53,7 +51,7 @@ void CCharMgr::RequestStepEffect(ModelNode* model, const Vec4& feet) {
   GameMain* scene = GetGameMain();
   // Only playable characters count whole ticks; an interval of 0 never
   // repeats.
-  auto* player = AsPlayer(this);
+  auto* player = AsPlayable(this);
   if (model == nullptr || scene == nullptr || player == nullptr) return;
   if (model->m_effectvalue == 0xFFFFFFFFu || model->m_stepinterval == 0 || GetParam(2) < 1.0f) return;
   if (player->wholeTicks % model->m_stepinterval != 0 || player->wholeTickFlag != 1.0f) return;
@@ -67,7 +65,7 @@ int32_t CCharMgr::ProbeFloor(Vec4* from, Vec4* to, ModelNode** hitModel) {
   GameMain* scene = GetGameMain();
   if (scene == nullptr) return 0;
   CGame* game = scene->game;
-  CPlayer* player = AsPlayer(this);
+  CPlayer* player = AsPlayable(this);
   const uint32_t bits = motion.stateBits;
   if (motion.ridingIndex >= 0 || (bits & kStateFlying) != 0 || (GetActFlags() & kActNoGravity) != 0 ||
       (player != nullptr && scene->warpInfo != nullptr))
@@ -128,7 +126,7 @@ int CCharMgr::MoveVertical() {
   GameMain* scene = GetGameMain();
   if (scene == nullptr || scene->game == nullptr) return 1;
   CGame* game = scene->game;
-  CPlayer* player = AsPlayer(this);
+  CPlayer* player = AsPlayable(this);
   const auto step = static_cast<float>(GetFrameStep());
   const float ts = timeScale;
   const float r = motion.mapCollisionSize;

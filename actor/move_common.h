@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <numbers>
 
+#include "actor/player.h"
+#include "core/math/matrix.h"
+
 struct ModelNode;
 
 namespace move {
@@ -56,6 +59,19 @@ inline float WrapAngle(float a) {
   if (!std::isfinite(a)) return 0.0f;
   a = std::remainder(a, 2.0f * kPi);
   return a <= -kPi ? a + 2.0f * kPi : a;
+}
+
+// The character as a playable one (kind 1), or null.
+inline CPlayer* AsPlayable(CCharMgr* c) { return c->kind == kKindParty ? dynamic_cast<CPlayer*>(c) : nullptr; }
+
+// The slide tilt that leans the up axis onto the unit normal: the identity
+// when the two (nearly) agree.
+inline Quat TiltTo(const Vec4& n) {
+  Quat q{0.0f, 0.0f, 0.0f, 1.0f};
+  const Vec4 axis = Vec4::Vec4XYZ(-n.y, n.x, 0.0f);
+  if (std::fabs(axis.x) < 0.001f && std::fabs(axis.y) < 0.001f) return q;
+  const float angle = std::acos(n.z < -1.0f ? -1.0f : (n.z > 1.0f ? 1.0f : n.z));
+  return QuatFromAxisAngle(q, axis, -angle);
 }
 
 }  // namespace move

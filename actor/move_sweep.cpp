@@ -68,14 +68,6 @@ void StepBack(CPlayer& p, int32_t guest, float increment) {
   p.turnTargetYaw = p.motion.yaw + turn;
 }
 
-// The rotation that leans the up axis onto the normal.
-Quat TiltTo(const Vec4& n) {
-  Quat q{0.0f, 0.0f, 0.0f, 1.0f};
-  const Vec4 axis = Vec4::Vec4XYZ(-n.y, n.x, 0.0f);
-  if (std::fabs(axis.x) < 0.001f && std::fabs(axis.y) < 0.001f) return q;
-  return QuatFromAxisAngle(q, axis, -std::acos(std::clamp(n.z, -1.0f, 1.0f)));
-}
-
 }  // namespace
 
 void CCharMgr::MoveSweep(const Vec4& displacement, int32_t index, int32_t guest, int32_t retries,
@@ -85,7 +77,7 @@ void CCharMgr::MoveSweep(const Vec4& displacement, int32_t index, int32_t guest,
   GameMain* scene = GetGameMain();
   if (scene == nullptr || scene->game == nullptr) return;
   CGame* game = scene->game;
-  CPlayer* player = kind == kKindParty ? dynamic_cast<CPlayer*>(this) : nullptr;
+  CPlayer* player = AsPlayable(this);
   const bool controlled = this == game->controlledChar;
   CPlayer* follower = player != nullptr && !controlled && GetParam(2) >= 1.0f ? player : nullptr;
   const Vec4 pos0 = *GetPos();

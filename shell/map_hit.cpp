@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "actor/char_mgr.h"
+#include "field/collision_mask.h"
 #include "field/map_record.h"
 #include "model/hit_test.h"
 #include "model/model_node.h"
@@ -17,12 +18,7 @@ namespace {
 constexpr uint32_t kCollisionNodes = 0x4;
 constexpr float kNoContact = 999999.0f;
 
-struct MaskGroup {
-  uint32_t bit;
-  int32_t result;
-  CollisionGroupId lists[3];
-  int32_t listCount;
-};
+using MaskGroup = CollisionMaskGroup;
 
 // The sphere query's groups in the order they are visited.
 constexpr MaskGroup kSphereGroups[] = {
@@ -45,15 +41,6 @@ constexpr MaskGroup kSweepWalls[] = {
     {0x08, 1, {kGroupCM}, 1},
 };
 
-// A "@CE_" model collides by its condition value against the field item in
-// use: 0 never, v only while v is in use, -v except while v is in use.
-bool ConditionHolds(const ModelNode* model, int32_t item) {
-  const auto condition = static_cast<int32_t>(model->m_pass);
-  if (condition == 0) return false;
-  if (condition > 0) return item == condition;
-  return item != -static_cast<int64_t>(condition);
-}
-
 }  // namespace
 
 int32_t GameMain::MapHitSphere(const Vec4* centre, float radius, Vec4* hitPoint, uint32_t mask, ModelNode** hitModel,
@@ -71,7 +58,7 @@ int32_t GameMain::MapHitSphere(const Vec4* centre, float radius, Vec4* hitPoint,
       const CollisionGroup& group = mapRecord.Group(g.lists[l]);
       for (int32_t i = 0; i < group.count; ++i) {
         ModelNode* model = group.models[i];
-        if (model == nullptr || (conditional && !ConditionHolds(model, heldItem))) continue;
+        if (model == nullptr || (conditional && !CollisionConditionHolds(model, heldItem))) continue;
         const int includeClassed = conditional ? 1 : 0;
         if (!nearest) {
           if (HitTestModelSphere(model, kCollisionNodes, centre, radius, nullptr, nullptr, 0, includeClassed, 0, 0) ==
@@ -138,7 +125,7 @@ int32_t GameMain::MapHitCapsule(const Vec4* from, const Vec4* to, float radius, 
     const CollisionGroup& group = mapRecord.Group(kGroupCE);
     for (int32_t i = 0; i < group.count; ++i) {
       ModelNode* model = group.models[i];
-      if (model == nullptr || !ConditionHolds(model, heldItem)) continue;
+      if (model == nullptr || !CollisionConditionHolds(model, heldItem)) continue;
       if (HitTestModelCapsule(model, kCollisionNodes, from, to, radius, wallsOnly, nullptr) == 0) continue;
       if (hitModel != nullptr) *hitModel = model;
       return 2;
