@@ -436,6 +436,42 @@ TEST_F(CharMoveTest, ExtraVelocityDriveAndFieldPushesAreCapped) {
   }
 }
 
+TEST_F(CharMoveTest, ArmourAndTheSpeedModifierScaleAPlayersSpeed) {
+  std::vector<ItemRecord> items(kItemRecordCount);
+  items[3].levels[kItemLevelCount - 1] = 2;  // 1.025 + 0.05
+  items[4].levels[kItemLevelCount - 1] = 0;
+  game.items.records = items.data();
+  struct Case {
+    const char* why;
+    int16_t armour;
+    uint8_t modifier;
+    int16_t count;
+    uint32_t gameBits;
+    float factor;
+  } const cases[] = {
+      {"nothing worn", -1, 0, 0, 0, 1.0f},      {"upgraded armour", 3, 0, 0, 0, 1.075f},
+      {"plain armour", 4, 0, 0, 0, 1.0f},       {"modifier with a count", -1, 1, 2, 0, 1.1f},
+      {"modifier without one", -1, 1, 0, 0, 0.75f}, {"not during events", 3, 1, 0, 0x400, 1.0f},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    MemberBlock block = WearingBlock(-1, k.armour, -1, -1);
+    MoverPlayer p;
+    Place(p, 1, {0, 0, 0, 1});
+    p.memberBlock = &block;
+    p.motion.maxSpeed = 1.0f;
+    p.motion.acceleration = 1.0f;
+    main.speedModifierFlag = k.modifier;
+    main.speedModifierCount = k.count;
+    game.stateBits = k.gameBits;
+    p.SetMoveVector(0, -1, 0);
+    Walk(p);
+    EXPECT_NEAR(-p.motion.lastDisplacement.y, 0.15f * k.factor, 1e-6f);
+  }
+  game.stateBits = 0;
+  game.items.records = nullptr;
+}
+
 TEST_F(CharMoveTest, APartyOnAShrinkingMapCoversJustOverTwoFifthsOfTheWay) {
   for (const float f : {1.0f, 0.3f}) {
     MoverPlayer p;
