@@ -23,23 +23,27 @@ namespace {
 
 float Height(float x, float y) { return 0.3f * std::sin(x * 0.3f) * std::cos(y * 0.2f); }
 
-// A square grid of unit cells centred on the origin, two triangles a cell.
-std::vector<CollisionFace> Terrain(int32_t triangles) {
+constexpr int kBlockCells = 8;  // a map node holds 8 x 8 cells, as map models are cut into nodes
+
+// A square grid of unit cells centred on the origin, two triangles a cell,
+// in nodes of kBlockCells x kBlockCells cells.
+std::vector<CollisionNodeSpec> Terrain(int32_t triangles) {
   const int n = static_cast<int>(std::lround(std::sqrt(triangles / 2.0)));
   const float half = static_cast<float>(n) / 2.0f;
-  std::vector<CollisionFace> faces;
-  faces.reserve(static_cast<size_t>(2 * n * n));
+  const int blocks = (n + kBlockCells - 1) / kBlockCells;
+  std::vector<CollisionNodeSpec> nodes(static_cast<size_t>(blocks * blocks));
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {
       const float x0 = static_cast<float>(i) - half, y0 = static_cast<float>(j) - half;
       const float x1 = x0 + 1.0f, y1 = y0 + 1.0f;
       const Vec4 a = {x0, y0, Height(x0, y0), 1}, b = {x1, y0, Height(x1, y0), 1};
       const Vec4 c = {x1, y1, Height(x1, y1), 1}, d = {x0, y1, Height(x0, y1), 1};
+      std::vector<CollisionFace>& faces = nodes[static_cast<size_t>((i / kBlockCells) * blocks + j / kBlockCells)].faces;
       faces.push_back({{a, c, b}});
       faces.push_back({{a, d, c}});
     }
   }
-  return faces;
+  return nodes;
 }
 
 class World {
@@ -49,13 +53,14 @@ public:
     CreateActorPools(1);
     game_ = std::make_unique<TestGame>();
     GameMain& main = *game_->main;
-    faces_ = Terrain(triangles);
+    const std::vector<CollisionNodeSpec> nodes = Terrain(triangles);
+    for (const CollisionNodeSpec& node : nodes) faces_.insert(faces_.end(), node.faces.begin(), node.faces.end());
     for (const CollisionFace& f : faces_) {
       Plane p;
       planes_.push_back(PlaneFrom3Points(p, f.v[0], f.v[1], f.v[2]));
     }
     map_ = std::make_unique<CollisionMap>(main.mapRecord);
-    map_->Add("@CA_ground", faces_);
+    map_->Add(CollisionModelSpec{.name = "@CA_ground", .nodes = nodes});
     if (pocket) {
       // Walls 0.6 from the character on every side: any step of 0.1 or
       // more touches one.
@@ -89,9 +94,9 @@ public:
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  // One tick of movement, walking a circle of radius 5 on open ground.
+  // One tick of movement, walking a circle of radius 3 on open ground.
   void Tick() {
-    const float a = 0.02f * static_cast<float>(tick_++);
+    const float a = 0.05f * static_cast<float>(tick_++);
     character_->SetMoveVector(-std::sin(a), std::cos(a), 0.0f);
     character_->motion.prevPos = *character_->GetPos();
     character_->Move(1, 1);
@@ -132,6 +137,10 @@ void CharMove_Walking(benchmark::State& state) {
     world.Tick();
     benchmark::DoNotOptimize(world.Character().motion.position);
   }
+  // Where the walk ended: on the ground, not fallen off the map.
+  state.counters["x"] = world.Character().motion.position.x;
+  state.counters["z"] = world.Character().motion.position.z;
+  state.counters["grounded"] = world.Character().motion.grounded;
 }
 BENCHMARK(CharMove_Walking)->Arg(1000)->Arg(10000);
 
@@ -141,6 +150,8 @@ void CharMove_Blocked(benchmark::State& state) {
     world.Tick();
     benchmark::DoNotOptimize(world.Character().motion.position);
   }
+  state.counters["x"] = world.Character().motion.position.x;
+  state.counters["z"] = world.Character().motion.position.z;
 }
 BENCHMARK(CharMove_Blocked)->Arg(1000)->Arg(10000);
 
