@@ -168,7 +168,7 @@ int CCharMgr::Move(int32_t guest, int32_t /*lastTick*/) {
   GameMain* scene = GetGameMain();
   if (scene == nullptr || scene->game == nullptr) return 1;
   CGame* game = scene->game;
-  CPlayer* player = AsPlayable(this);
+  CPlayer* player = AsPlayer(this);
   const auto step = static_cast<float>(GetFrameStep());
   const float ts = timeScale;
   const bool controlled = this == game->controlledChar;

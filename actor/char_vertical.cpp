@@ -51,7 +51,7 @@ void CCharMgr::RequestStepEffect(ModelNode* model, const Vec4& feet) {
   GameMain* scene = GetGameMain();
   // Only playable characters count whole ticks; an interval of 0 never
   // repeats.
-  auto* player = AsPlayable(this);
+  auto* player = AsPlayer(this);
   if (model == nullptr || scene == nullptr || player == nullptr) return;
   if (model->m_effectvalue == 0xFFFFFFFFu || model->m_stepinterval == 0 || GetParam(2) < 1.0f) return;
   if (player->wholeTicks % model->m_stepinterval != 0 || player->wholeTickFlag != 1.0f) return;
@@ -65,7 +65,7 @@ int32_t CCharMgr::ProbeFloor(Vec4* from, Vec4* to, ModelNode** hitModel) {
   GameMain* scene = GetGameMain();
   if (scene == nullptr) return 0;
   CGame* game = scene->game;
-  CPlayer* player = AsPlayable(this);
+  CPlayer* player = AsPlayer(this);
   const uint32_t bits = motion.stateBits;
   if (motion.ridingIndex >= 0 || (bits & kStateFlying) != 0 || (GetActFlags() & kActNoGravity) != 0 ||
       (player != nullptr && scene->warpInfo != nullptr))
@@ -126,7 +126,7 @@ int CCharMgr::MoveVertical() {
   GameMain* scene = GetGameMain();
   if (scene == nullptr || scene->game == nullptr) return 1;
   CGame* game = scene->game;
-  CPlayer* player = AsPlayable(this);
+  CPlayer* player = AsPlayer(this);
   const auto step = static_cast<float>(GetFrameStep());
   const float ts = timeScale;
   const float r = motion.mapCollisionSize;

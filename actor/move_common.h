@@ -61,9 +61,6 @@ inline float WrapAngle(float a) {
   return a <= -kPi ? a + 2.0f * kPi : a;
 }
 
-// The character as a playable one (kind 1), or null.
-inline CPlayer* AsPlayable(CCharMgr* c) { return c->kind == kKindParty ? dynamic_cast<CPlayer*>(c) : nullptr; }
-
 // The slide tilt that leans the up axis onto the unit normal: the identity
 // when the two (nearly) agree.
 inline Quat TiltTo(const Vec4& n) {
