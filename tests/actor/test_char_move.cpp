@@ -588,6 +588,39 @@ TEST_F(CharMoveTest, TheLeadersWalkQueuesAchievement18OnceAtTwoHundredThousandUn
   EXPECT_EQ(game.flags.words[kWalkedDistanceFlag], 999999999u) << "capped";
 }
 
+TEST_F(CharMoveTest, APlayerOnASlopeSlidesDownhillAndStopsOnOrdinaryGround) {
+  // A slope rising along x from z 0 at x -5 to z 5 at x 5, walkable and
+  // slippery, and flat ground beyond its foot.
+  map.Add("@CA_slope", SlopeFaces(-5, -10, 5, 10, 0, 5));
+  map.Add("@CI_slope", SlopeFaces(-5, -10, 5, 10, 0, 5));
+  map.Add("@CA_flat", FloorFaces(-30, -10, -5, 10, 0));
+  MoverPlayer p;
+  Place(p, 1, {0, 0, 2.535f, 1});
+  p.motion.grounded = 1;
+  for (int tick = 0; tick < 3; ++tick) {
+    p.UpdateGroundPoint(1);
+    Walk(p);
+    Fall(p);
+  }
+  EXPECT_NE(p.motion.stateBits & move::kStateSliding, 0u);
+  EXPECT_LT(p.slideVelocity.x, 0.0f) << "downhill";
+  EXPECT_LT(p.GetPos()->x, 0.0f);
+  EXPECT_NEAR(p.slideVelocity.y, 0.0f, 1e-6f);
+  for (int tick = 0; tick < 400 && p.GetPos()->x > -8.0f; ++tick) {
+    p.UpdateGroundPoint(1);
+    Walk(p);
+    Fall(p);
+  }
+  EXPECT_LT(p.GetPos()->x, -5.0f) << "off the slope";
+  for (int tick = 0; tick < 5; ++tick) {
+    p.UpdateGroundPoint(1);
+    Walk(p);
+    Fall(p);
+  }
+  EXPECT_EQ(p.motion.stateBits & move::kStateSliding, 0u) << "ordinary ground ends the slide";
+  EXPECT_EQ(p.slideStarted, 0);
+}
+
 // ---------------------------------------------------------------- sweep
 
 TEST_F(CharMoveTest, AMoveClimbsStepsUpToItsClimbHeight) {
