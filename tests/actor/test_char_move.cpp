@@ -535,10 +535,12 @@ TEST_F(CharMoveTest, ALayerPushWhoseRampOutIsItsWholeLengthIsSpentNotInfinite) {
     push.value[1] = 0.0f;
     push.extra[0] = k.rampIn;
     push.extra[1] = k.rampOut;
+    c.motion.extraVelocity = {0.5f, 0, 0, 0};  // the rest of the velocity stays
     Walk(c);
     const Vec4 d = c.motion.lastDisplacement;
     ASSERT_TRUE(std::isfinite(d.x) && std::isfinite(d.y));
     EXPECT_NEAR(-d.y, k.push, 1e-5f);
+    EXPECT_NEAR(d.x, 0.325f, 1e-6f);
   }
 }
 
