@@ -484,6 +484,32 @@ TEST_F(CharMoveTest, APartyOnAShrinkingMapCoversJustOverTwoFifthsOfTheWay) {
   }
 }
 
+TEST_F(CharMoveTest, MagnetModelsPullAndRepelAPlayerUnderTheMagnetItem) {
+  // A wall 3 from the point 1.0 above the feet: 2 x (100 - 9) / 100 of
+  // push along its normal, of which 0.85 is felt this tick.
+  float moved[2] = {};
+  const char* names[2] = {"@MNA_pole", "@MSA_pole"};
+  for (int i = 0; i < 2; ++i) {
+    CollisionMap magnets(main.mapRecord);
+    magnets.Add(names[i], WallFaces(3, -10, 10, -10, 10));
+    MoverPlayer p;
+    Place(p, 1, {0, 0, 0, 1});
+    main.heldItem = move::kFieldItemMagnet;
+    Walk(p);
+    moved[i] = p.motion.lastDisplacement.x;
+    EXPECT_NEAR(std::fabs(moved[i]), 1.82f * 0.85f, 1e-4f) << names[i];
+    EXPECT_FLOAT_EQ(p.motion.verticalSpeed, 0.0f) << "a level pull";
+  }
+  EXPECT_FLOAT_EQ(moved[0], -moved[1]) << "the two kinds push opposite ways";
+  main.heldItem = -1;
+  CollisionMap magnets(main.mapRecord);
+  magnets.Add(names[0], WallFaces(3, -10, 10, -10, 10));
+  MoverPlayer p;
+  Place(p, 1, {0, 0, 0, 1});
+  Walk(p);
+  EXPECT_FLOAT_EQ(p.motion.lastDisplacement.x, 0.0f) << "without the item";
+}
+
 TEST_F(CharMoveTest, TheFacingTurnsNoFasterThanItsRate) {
   struct Case {
     const char* why;
