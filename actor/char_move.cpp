@@ -518,7 +518,7 @@ int CPlayer::Move(int32_t guest, int32_t lastTick) {
     const double total = static_cast<double>(walked) + std::nearbyint(static_cast<double>(moved));
     walked = std::isfinite(total) ? static_cast<uint32_t>(std::min(total, static_cast<double>(kWalkedDistanceCap)))
                                   : walked;
-    CheckWalkAchievement();
+    scene->CheckAchievement18();
   }
   return result;
 }
