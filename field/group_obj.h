@@ -1,5 +1,6 @@
 // Group objects: sets of map-model instances that block, hurt or can be cut
-// as one. So far their pool, made once by the game object's resource load.
+// as one. So far their pool, made once by the game object's resource load,
+// and their release.
 #pragma once
 
 #include <cstdint>
@@ -16,3 +17,10 @@ extern ObjectPool GroupObjPool;  // "GroupObj"
 int32_t GroupObjHitTest(CCharMgr* character, const Vec4* position);
 // A moving party character meets the parts of group objects.
 void GroupObjContact(CCharMgr* character);
+
+struct GroupObj {
+  void* subEntries;  // the member instances' block, an arena block or null
+
+  // Frees the sub-entries; the object itself is the pool's to free.
+  void Release();
+};
