@@ -71,7 +71,7 @@ const Mat44* WorldMatrixOf(const CCharMgr& c) {
 void CCharMgr::AddHP(float delta, int32_t revive, CCharMgr* source) {
   CGame* game = GetGame();
   GameMain* scene = game != nullptr ? game->gameMain : nullptr;
-  if (scene != nullptr && scene->warpRecord != nullptr && delta < 0.0f) return;
+  if (scene != nullptr && scene->warpInfo != nullptr && delta < 0.0f) return;
   if (scene != nullptr && scene->gameOverState != 0) return;
 
   float& hp = status.hp;

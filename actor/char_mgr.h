@@ -26,6 +26,7 @@ struct ObjectSetTable;
 struct ScriptValue;
 struct SkillRecord;
 struct SubAtariRecord;
+struct SweepResults;
 
 // The ailment timers (active while above 0): poison, paralysis, heavy,
 // flame, freeze, misfortune, curse, five further timers, the halt timer,
@@ -244,6 +245,16 @@ struct CharMotion {
   uint8_t deathJump;
   uint8_t frameFlag2;
   uint8_t airHitCount;
+  // Movement's own (actor/char_move.cpp): the grounded flag of the previous
+  // tick, the facing lock (while set the drawn yaw does not follow the
+  // movement) and the count of ticks blocked by walls, 0 to 120.
+  uint8_t prevGrounded;
+  uint8_t facingLock;
+  uint8_t wallCounter;
+  // Where the shadow lies: x, y under the character and a smoothed height.
+  Vec4 shadowPoint;
+  // The horizontal velocity of the previous tick.
+  Vec4 lastVelocity;
 };
 
 // What the gauges over the character show: the HP bar a hit brings up for
@@ -481,6 +492,26 @@ public:
   void HoldMoveAnims() { locomotionHold = 120.0f; }
   int CanPaySkill(const SkillRecord* skill);
   int SetFace(int32_t slot, const char* nodeName, const char* material, int32_t force);
+
+  // ---- movement (actor/char_vertical.cpp, actor/move_sweep.cpp) ----
+  // The floor under a move from `from` to `to` (both raised by the map
+  // collision size in place; on a floor to.z becomes its height + 0.035):
+  // 0 none, 1 a map floor, 3 another character, 4 the follower was warped
+  // behind the leader; 5 more when the map test touched "@CD_".
+  int32_t ProbeFloor(Vec4* from, Vec4* to, ModelNode** hitModel);
+  // A probe's collision mask from its base: "@CT_" off for characters that
+  // pass it, "@LA_" off for the small, "@CM_" only for monsters and field
+  // objects (keepsMonsterWalls), "@CD_" on for a dashing party (dashWalls).
+  uint32_t MoveCollisionMask(uint32_t base, bool keepsMonsterWalls, bool dashWalls);
+  // Requests the "@CE_" model's step effect at the feet when the character
+  // lives and the whole-tick rule allows.
+  void RequestStepEffect(ModelNode* model, const Vec4& feet);
+  // One displacement against the map and other characters (index 0 the push,
+  // 1 the velocity); retries turn it around obstacles.
+  void MoveSweep(const Vec4& displacement, int32_t index, int32_t guest, int32_t retries, SweepResults* results);
+  // The leader's exit areas at the position: 0 free, 1 a monster stopped,
+  // 4 a party character stopped.
+  int32_t CheckEntryPointsLeader(const Vec4* position);
 
   TransformWork xform{};
   CharMotion motion{};

@@ -4,6 +4,7 @@
 // lives on the stack and the lists are walked once.
 #include <cstdint>
 
+#include "field/collision_mask.h"
 #include "field/map_record.h"
 #include "model/hit_test.h"
 #include "model/model_node.h"
@@ -27,12 +28,7 @@ constexpr float kGroundProbeBottom = -300000.0f;
 
 // The groups of TestMapCollision in the order they are visited. A mask bit
 // may cover up to three lists.
-struct MaskGroup {
-  uint32_t bit;
-  int32_t result;
-  CollisionGroupId lists[3];
-  int32_t listCount;
-};
+using MaskGroup = CollisionMaskGroup;
 constexpr MaskGroup kMaskGroups[] = {
     {0x80, 3, {kGroupCD}, 1},
     {0x01, 1, {kGroupCA, kGroupMNA, kGroupMSA}, 3},
@@ -42,15 +38,6 @@ constexpr MaskGroup kMaskGroups[] = {
     {0x10, 2, {kGroupCE}, 1},
     {0x800, 1, {kGroupCC}, 1},
 };
-
-// A "@CE_" model collides by its condition value against the field item in
-// use: 0 never, v only while v is in use, -v except while v is in use.
-bool ConditionHolds(const ModelNode* model, int32_t item) {
-  const auto condition = static_cast<int32_t>(model->m_pass);
-  if (condition == 0) return false;
-  if (condition > 0) return item == condition;
-  return item != -static_cast<int64_t>(condition);
-}
 
 // The first hit of a group's models in list order, the far point first as
 // the segment test takes it; its node to node when given.
@@ -91,7 +78,7 @@ int32_t GameMain::TestMapCollision(const Vec4* start, const Vec4* move, Vec4* hi
       const CollisionGroup& group = mapRecord.Group(g.lists[l]);
       for (int32_t i = 0; i < group.count; ++i) {
         ModelNode* model = group.models[i];
-        if (model == nullptr || (conditional && !ConditionHolds(model, heldItem))) continue;
+        if (model == nullptr || (conditional && !CollisionConditionHolds(model, heldItem))) continue;
         if (firstHit) {
           if (HitTestModelSegment(model, kCollisionNodes, &end, start, nullptr, selector, 1) == 0) continue;
           if (conditional && hitModel != nullptr) *hitModel = model;

@@ -25,6 +25,7 @@ enum PlayerAnim : int32_t {
   kPlayerAnimFear = 4,   // "ANI_FEAR"
   kPlayerAnimStepF = 5,  // "ANI_STEP_F"
   kPlayerAnimStepB = 6,  // "ANI_STEP_B"
+  kPlayerAnimDashE = 11,  // "ANI_DASH_E"
 };
 
 // Trail operations. Pushing with reset 0 moves the trail's position into a
@@ -80,6 +81,12 @@ public:
   // Frees the three afterimage snapshots (the model they copy is going).
   void FreeAfterimages();
 
+  // Turns toward the turn target, meets group objects, moves and counts the
+  // leader's walked distance.
+  int Move(int32_t guest, int32_t lastTick) override;
+  // Puts a living follower on a free point behind the leader.
+  void WarpBehindLeader();
+
 private:
   uint8_t* FindEquipRecord(int32_t itemId, int32_t equipIndex, uint8_t kind);
 
@@ -130,6 +137,12 @@ public:
   // both.
   float stuckTimer = 0.0f;
   uint8_t stuckFlag = 0;
+  // The step-back of a stuck follower: which way it turns (non-zero one
+  // side), how long it keeps away, and the turn toward a target yaw.
+  int32_t sideWord = 0;
+  float avoidTimer = 0.0f;
+  uint8_t turnByte = 0;
+  float turnTargetYaw = 0.0f;
 
   // The party roster's part: the character this member follows (the
   // leader), and the orders the party AI carries out for the old leader,

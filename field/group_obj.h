@@ -3,9 +3,20 @@
 // and their release.
 #pragma once
 
+#include <cstdint>
+
+#include "core/math/vector.h"
 #include "shell/object_pool.h"
 
+class CCharMgr;
+
 extern ObjectPool GroupObjPool;  // "GroupObj"
+
+// 1 when a character-sized box at the position touches an active group
+// object's collision faces.
+int32_t GroupObjHitTest(CCharMgr* character, const Vec4* position);
+// A moving party character meets the parts of group objects.
+void GroupObjContact(CCharMgr* character);
 
 struct GroupObj {
   void* subEntries;  // the member instances' block, an arena block or null

@@ -707,8 +707,6 @@ public:
   EnemyGaugeList enemyGauges{};
 
   // ---- HP changes (actor/char_hp.cpp) ----
-  // Set while a warp runs: nobody loses HP.
-  void* warpRecord = nullptr;
   // Non-zero while a party member is in a special action: party characters
   // lose no HP.
   int32_t partyActionWord = 0;
@@ -749,6 +747,50 @@ public:
   float clockFaceFade = 1.0f;  // 0..1
   float destination[2] = {};     // x, y on the map plane
   int32_t destinationWord = -2;  // -2: no destination
+
+  // ---- movement (shell/map_hit.cpp, shell/move_services.cpp, actor/char_move.cpp,
+  // actor/char_vertical.cpp, actor/move_sweep.cpp) ----
+
+  // A sphere against the collision groups of the mask, in this order: 0x80
+  // "@CD_" (3), 0x01 "@CA_", "@MNA_", "@MSA_" (1), 0x400 "@LA_" (1, off under
+  // the shrinking item), 0x02 "@CT_" (1), 0x08 "@CM_" (1), 0x10 "@CE_" (2, by
+  // each model's condition), 0x40 "@CC_" (2), 0x100 "@MNA_" (1), 0x200
+  // "@MSA_" (1). Without a hit point the first group touched answers. With
+  // one every model is tested: the nearest contact's point is written (and
+  // its unit normal, the zero vector when nothing was touched) and the
+  // answer is the last group touched. A "@CE_" contact writes its model.
+  int32_t MapHitSphere(const Vec4* centre, float radius, Vec4* hitPoint, uint32_t mask, ModelNode** hitModel,
+                       Vec4* normal);
+  // A sphere swept from `from` to `to`: 3 at the first "@CD_" model touched
+  // (its point and unit normal written), 1 for the walls of 0x01, 0x400,
+  // 0x02, 0x08, 2 for "@CE_" (its model written); then, for a character with
+  // a model, 1 when its contact test toward `to` touches another character;
+  // else its exit-area check at `to` when above 0, else 0. wallsOnly leaves
+  // faces turned up out of the swept test.
+  int32_t MapHitCapsule(const Vec4* from, const Vec4* to, float radius, CCharMgr* character, uint32_t mask,
+                        ModelNode** hitModel, Vec4* hitPoint, Vec4* normal, int32_t wallsOnly);
+  // 1.0, or 1.025 + 0.025 x the item's last upgrade level when it is above 0.
+  float GetItemSpeedFactor(int32_t id) const;
+
+  // The party's size on the field (0.3 while the shrinking item is in
+  // effect): party characters' moves scale with it.
+  float partySizeFactor = 1.0f;
+  // The dash: its power (150 at a dash start) and the speed factor it gives
+  // the controlled character.
+  float dashPower = 0.0f;
+  float dashSpeedFactor = 1.0f;
+  // While the flag is set party characters move at 1.1 with a positive
+  // count, else at 0.75.
+  uint8_t speedModifierFlag = 0;
+  int16_t speedModifierCount = 0;
+  // The "warpinfo" record of the warp that is running, null none: nobody
+  // moves horizontally, playable characters neither fall nor probe the
+  // floor, and nobody loses HP.
+  void* warpInfo = nullptr;
+  // Under water with item 738: how long the party has idled, and whether it
+  // rose this tick.
+  float diveIdleTimer = 0.0f;
+  uint8_t riseFlag = 0;
 
   // ---- the tick of play and its services (shell/game_tick.cpp,
   // shell/play_services.cpp) ----

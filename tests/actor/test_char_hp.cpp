@@ -20,7 +20,7 @@ protected:
     MakeItems();
   }
   void TearDown() override {
-    main.warpRecord = nullptr;
+    main.warpInfo = nullptr;
     WorkAreaTest::TearDown();
   }
   static CCharMgr& Char(CCharMgr& c, uint32_t kind, float hp, float maxHp) {
@@ -60,7 +60,7 @@ TEST_F(AddHpTest, PausesUndyingRevivalAndCut) {
     CCharMgr c;
     Char(c, 2, r.hp, r.maxHp);
     c.motion.stateBits = r.state;
-    main.warpRecord = r.warp != 0 ? &marker : nullptr;
+    main.warpInfo = r.warp != 0 ? &marker : nullptr;
     main.gameOverState = r.gameOver;
     c.AddHP(r.delta, r.revive, &c);
     EXPECT_FLOAT_EQ(c.status.hp, r.hpAfter) << r.what;

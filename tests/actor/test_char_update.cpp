@@ -350,13 +350,11 @@ TEST_F(CharUpdateTest, ImmediateReRunsEndAtTheThirdSightOfTheAnimation) {
 }
 
 TEST_F(CharUpdateTest, MonstersWithoutAFloorAreParkedOnTheTickTheirIdPicks) {
-  CollisionMap map(main.mapRecord);
-  map.Add("@CA_far", FloorFaces(1490, -10, 1510, 10, -1300));
   struct Row {
     const char* why;
     Vec4 at;
     bool nearCamera;   // active: the fall test, else the floor probe
-    float groundZ;
+    float groundZ;     // a floor under the character there, 0 none
     int32_t parkedAt;  // the tick it goes, -1 never within 16
   } const rows[] = {
       {"frozen, nothing below", {1000, 0, -1200, 1}, false, 0, 13},
@@ -367,10 +365,13 @@ TEST_F(CharUpdateTest, MonstersWithoutAFloorAreParkedOnTheTickTheirIdPicks) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
+    CollisionMap map(main.mapRecord);
+    map.Add("@CA_far", FloorFaces(1490, -10, 1510, 10, -1300));
+    // The ground point is found under the character each active tick.
+    if (row.groundZ != 0) map.Add("@CA_deep", FloorFaces(990, -10, 1010, 10, row.groundZ));
     RecordingChar c;
     Place(c, 4, row.at);
     c.arrangeId = 13;  // 13 XOR the tick: a multiple of 16 first at tick 13
-    c.motion.groundPoint = {row.at.x, row.at.y, row.groundZ, 1};
     main.camera.lookAt = row.nearCamera ? row.at : Vec4{0, 0, 0, 0};
     game.time.step_sum = 0.0f;
     int32_t parked = -1;

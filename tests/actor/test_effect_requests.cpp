@@ -334,4 +334,58 @@ TEST_F(EffectRequestTest, AMapLoadsTheEffectSetsOfItsFirstSixtyFourMonsterKinds)
   game.objectSets.files = nullptr;
 }
 
+TEST_F(EffectRequestTest, LandingOnAStepEffectModelStartsItsEffectOnTheWholeTicksOfItsInterval) {
+  Define({7});
+  struct Case {
+    const char* why;
+    uint8_t interval;
+    int32_t wholeTicks;
+    float wholeTickFlag;
+    bool started;
+  } const cases[] = {
+      {"a multiple of the interval", 2, 4, 1.0f, true},
+      {"between", 2, 3, 1.0f, false},
+      {"not a whole tick", 2, 4, 0.0f, false},
+      {"an interval of 0 never repeats", 0, 4, 1.0f, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    CollisionMap map(main.mapRecord);
+    CollisionModelSpec spec{.name = "@CE_vent", .nodes = {{FloorFaces(-10, -10, 10, 10, 0), -1}}};
+    spec.effectValue = 7;
+    spec.stepInterval = k.interval;
+    map.Add(spec);
+    FakePlayer p;
+    p.kind = 1;
+    p.SetPos(0, 0, 0.05f);
+    p.wholeTicks = k.wholeTicks;
+    p.wholeTickFlag = k.wholeTickFlag;
+    const size_t before = LiveEffects().size();
+    p.MoveVertical();
+    EXPECT_EQ(p.motion.grounded, 1);
+    EXPECT_EQ(LiveEffects().size() - before, k.started ? 1u : 0u);
+  }
+}
+
+TEST_F(EffectRequestTest, ACarrierEffectMovesTheCharacterAndOneThatIsGoneIsForgotten) {
+  Define({7});
+  const Vec4 at = {5, 0, 3, 0};
+  const int32_t slot =
+      main.RequestEffect(7, &at, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_GE(slot, 0);
+  EfxObject& carrier = Object(slot);
+  carrier.position = at;
+  FakeChar c;
+  c.kind = 2;
+  c.motion.ridingIndex = carrier.serial;
+  c.Move(1, 1);
+  EXPECT_FLOAT_EQ(c.GetPos()->x, 5.0f);
+  EXPECT_FLOAT_EQ(c.GetPos()->z, 2.0f) << "1.0 below the carrier";
+  EXPECT_EQ(c.motion.ridingIndex, carrier.serial);
+  c.motion.ridingIndex = carrier.serial + 1;  // no effect has it
+  c.Move(1, 1);
+  EXPECT_EQ(c.motion.ridingIndex, -1) << "a carrier that is gone is forgotten";
+  EXPECT_FLOAT_EQ(c.GetPos()->x, 5.0f);
+}
+
 }  // namespace

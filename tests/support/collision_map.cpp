@@ -36,6 +36,23 @@ std::vector<CollisionFace> WallFaces(float x0, float y0, float y1, float z0, flo
   return {{{{x0, y0, z0, 1}, {x0, y1, z0, 1}, {x0, y1, z1, 1}}}, {{{x0, y0, z0, 1}, {x0, y1, z1, 1}, {x0, y0, z1, 1}}}};
 }
 
+std::vector<CollisionFace> StepFaces(float x0, float y0, float x1, float y1, float z0, float z1) {
+  std::vector<CollisionFace> faces = FloorFaces(x0, y0, x1, y1, z1);
+  const auto quad = [&faces](Vec4 a, Vec4 b, Vec4 c, Vec4 d) {
+    faces.push_back({{a, b, c}});
+    faces.push_back({{a, c, d}});
+  };
+  quad({x0, y0, z0, 1}, {x0, y1, z0, 1}, {x0, y1, z1, 1}, {x0, y0, z1, 1});  // facing -x
+  quad({x1, y0, z0, 1}, {x1, y0, z1, 1}, {x1, y1, z1, 1}, {x1, y1, z0, 1});  // facing +x
+  quad({x0, y0, z0, 1}, {x0, y0, z1, 1}, {x1, y0, z1, 1}, {x1, y0, z0, 1});  // facing -y
+  quad({x0, y1, z0, 1}, {x1, y1, z0, 1}, {x1, y1, z1, 1}, {x0, y1, z1, 1});  // facing +y
+  return faces;
+}
+
+std::vector<CollisionFace> SlopeFaces(float x0, float y0, float x1, float y1, float z0, float z1) {
+  return {{{{x0, y0, z0, 1}, {x1, y1, z1, 1}, {x1, y0, z1, 1}}}, {{{x0, y0, z0, 1}, {x0, y1, z0, 1}, {x1, y1, z1, 1}}}};
+}
+
 CollisionMap::CollisionMap(MapRecord& record) : record_(record) {}
 
 CollisionMap::~CollisionMap() {

@@ -39,6 +39,11 @@ struct CollisionModelSpec {
 std::vector<CollisionFace> FloorFaces(float x0, float y0, float x1, float y1, float z);
 // Two faces of a wall across x = x0 from y0 to y1 and z0 to z1.
 std::vector<CollisionFace> WallFaces(float x0, float y0, float y1, float z0, float z1);
+// A step: a block over x0..x1, y0..y1 from z0 up to its top at z1, its top
+// facing up and its four sides facing out.
+std::vector<CollisionFace> StepFaces(float x0, float y0, float x1, float y1, float z0, float z1);
+// A slope over x0..x1, y0..y1 rising along x from z0 to z1, facing up.
+std::vector<CollisionFace> SlopeFaces(float x0, float y0, float x1, float y1, float z0, float z1);
 
 class CollisionMap {
 public:

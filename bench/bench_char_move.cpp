@@ -1,0 +1,170 @@
+// The map queries of one active character's tick: its horizontal move (the
+// collision sweep with its floor settling) and its vertical move (the floor
+// probe and the landing sphere), walking over open ground and walking into
+// a pocket of walls where every retry is blocked. The maps are synthetic
+// terrains of about 1,000 and 10,000 triangles. The reference in the same
+// run is one brute-force segment test against every triangle of the same
+// map: what a single ground probe would cost without the hit tests' boxes.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "actor/actor_pools.h"
+#include "actor/char_mgr.h"
+#include "core/memory/mem_alloc.h"
+#include "shell/game.h"
+#include "shell/game_main.h"
+#include "tests/support/collision_map.h"
+#include "tests/support/test_game.h"
+
+namespace {
+
+float Height(float x, float y) { return 0.3f * std::sin(x * 0.3f) * std::cos(y * 0.2f); }
+
+constexpr int kBlockCells = 8;  // a map node holds 8 x 8 cells, as map models are cut into nodes
+
+// A square grid of unit cells centred on the origin, two triangles a cell,
+// in nodes of kBlockCells x kBlockCells cells.
+std::vector<CollisionNodeSpec> Terrain(int32_t triangles) {
+  const int n = static_cast<int>(std::lround(std::sqrt(triangles / 2.0)));
+  const float half = static_cast<float>(n) / 2.0f;
+  const int blocks = (n + kBlockCells - 1) / kBlockCells;
+  std::vector<CollisionNodeSpec> nodes(static_cast<size_t>(blocks * blocks));
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const float x0 = static_cast<float>(i) - half, y0 = static_cast<float>(j) - half;
+      const float x1 = x0 + 1.0f, y1 = y0 + 1.0f;
+      const Vec4 a = {x0, y0, Height(x0, y0), 1}, b = {x1, y0, Height(x1, y0), 1};
+      const Vec4 c = {x1, y1, Height(x1, y1), 1}, d = {x0, y1, Height(x0, y1), 1};
+      std::vector<CollisionFace>& faces = nodes[static_cast<size_t>((i / kBlockCells) * blocks + j / kBlockCells)].faces;
+      faces.push_back({{a, c, b}});
+      faces.push_back({{a, d, c}});
+    }
+  }
+  return nodes;
+}
+
+class World {
+public:
+  World(int32_t triangles, bool pocket) {
+    CoreSystemInit();
+    CreateActorPools(1);
+    game_ = std::make_unique<TestGame>();
+    GameMain& main = *game_->main;
+    const std::vector<CollisionNodeSpec> nodes = Terrain(triangles);
+    for (const CollisionNodeSpec& node : nodes) faces_.insert(faces_.end(), node.faces.begin(), node.faces.end());
+    for (const CollisionFace& f : faces_) {
+      Plane p;
+      planes_.push_back(PlaneFrom3Points(p, f.v[0], f.v[1], f.v[2]));
+    }
+    map_ = std::make_unique<CollisionMap>(main.mapRecord);
+    map_->Add(CollisionModelSpec{.name = "@CA_ground", .nodes = nodes});
+    if (pocket) {
+      // Walls 0.6 from the character on every side: any step of 0.1 or
+      // more touches one.
+      std::vector<CollisionFace> walls = WallFaces(0.6f, -0.6f, 0.6f, -2, 3);
+      for (const CollisionFace& f : WallFaces(-0.6f, -0.6f, 0.6f, -2, 3)) walls.push_back(f);
+      for (CollisionFace f : WallFaces(0.6f, -0.6f, 0.6f, -2, 3)) {
+        for (Vec4& v : f.v) v = {v.y, v.x, v.z, 1};  // across y
+        walls.push_back(f);
+        for (Vec4& v : f.v) v.y = -v.y;
+        walls.push_back(f);
+      }
+      map_->Add("@CA_pocket", walls);
+    }
+    character_ = new CCharMgr();  // into the object array, which the pools empty
+    character_->kind = 2;
+    character_->status.hp = 10.0f;
+    character_->motion.walkMul = 1.0f;
+    character_->motion.maxSpeed = 1.0f;
+    character_->motion.acceleration = 0.1f;
+    character_->motion.deceleration = 0.1f;
+    character_->motion.turnSpeed = 0.2f;
+    character_->SetPos(0.0f, 0.0f, Height(0.0f, 0.0f) + 0.035f);
+    character_->motion.grounded = 1;
+  }
+  ~World() {
+    map_.reset();
+    game_.reset();
+    FreeActorPools();
+    CoreSystemExit();
+  }
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // One tick of movement, walking a circle of radius 3 on open ground.
+  void Tick() {
+    const float a = 0.05f * static_cast<float>(tick_++);
+    character_->SetMoveVector(-std::sin(a), std::cos(a), 0.0f);
+    character_->motion.prevPos = *character_->GetPos();
+    character_->Move(1, 1);
+    character_->MoveVertical();
+    character_->motion.lastDisplacement = character_->GetPos()->Sub(character_->motion.prevPos);
+  }
+
+  // One segment from high above to far below the origin against every
+  // triangle.
+  int BruteSegment(float* nearest) const {
+    const Vec4 a = {0.1f, 0.2f, 100.0f, 1.0f};
+    const Vec4 dir = {0.0f, 0.0f, -200.0f, 0.0f};
+    float best = 1.0e10f;
+    for (size_t i = 0; i < planes_.size(); ++i) {
+      Vec4 p;
+      const Vec4* v = faces_[i].v;
+      if (planes_[i].IntersectSegment(p, a, dir) == 0 || p.InTriangle(v[0], v[1], v[2]) == 0) continue;
+      best = std::fmin(best, p.DistSq3(a));
+    }
+    *nearest = best;
+    return best < 1.0e10f ? 1 : 0;
+  }
+
+  const CCharMgr& Character() const { return *character_; }
+
+private:
+  std::unique_ptr<TestGame> game_;
+  std::unique_ptr<CollisionMap> map_;
+  std::vector<CollisionFace> faces_;
+  std::vector<Plane> planes_;
+  CCharMgr* character_ = nullptr;
+  int tick_ = 0;
+};
+
+void CharMove_Walking(benchmark::State& state) {
+  World world(static_cast<int32_t>(state.range(0)), false);
+  for (auto _ : state) {
+    world.Tick();
+    benchmark::DoNotOptimize(world.Character().motion.position);
+  }
+  // Where the walk ended: on the ground, not fallen off the map.
+  state.counters["x"] = world.Character().motion.position.x;
+  state.counters["z"] = world.Character().motion.position.z;
+  state.counters["grounded"] = world.Character().motion.grounded;
+}
+BENCHMARK(CharMove_Walking)->Arg(1000)->Arg(10000);
+
+void CharMove_Blocked(benchmark::State& state) {
+  World world(static_cast<int32_t>(state.range(0)), true);
+  for (auto _ : state) {
+    world.Tick();
+    benchmark::DoNotOptimize(world.Character().motion.position);
+  }
+  state.counters["x"] = world.Character().motion.position.x;
+  state.counters["z"] = world.Character().motion.position.z;
+}
+BENCHMARK(CharMove_Blocked)->Arg(1000)->Arg(10000);
+
+void BruteSegment_Reference(benchmark::State& state) {
+  World world(static_cast<int32_t>(state.range(0)), false);
+  float nearest = 0.0f;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(world.BruteSegment(&nearest));
+    benchmark::DoNotOptimize(nearest);
+  }
+}
+BENCHMARK(BruteSegment_Reference)->Arg(1000)->Arg(10000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
