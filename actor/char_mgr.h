@@ -364,7 +364,8 @@ public:
   virtual int32_t GetAttackAttribute() { return 0; }
 
   // ---- not virtual ----
-  // Index 0 the level, 1 the maximum HP, 2 the current HP; 0 for others.
+  // Index 0 the level, 1 the maximum HP, 2 the current HP, 8 the defence;
+  // 0 for others.
   float GetParam(int32_t index) const;
   // The floor point under the character, where its shadow lies; snap sets
   // it at once.

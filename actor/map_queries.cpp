@@ -43,15 +43,6 @@ constexpr MaskGroup kMaskGroups[] = {
     {0x800, 1, {kGroupCC}, 1},
 };
 
-// A "@CE_" model collides by its condition value against the field item in
-// use: 0 never, v only while v is in use, -v except while v is in use.
-bool ConditionHolds(const ModelNode* model, int32_t item) {
-  const auto condition = static_cast<int32_t>(model->m_pass);
-  if (condition == 0) return false;
-  if (condition > 0) return item == condition;
-  return item != -static_cast<int64_t>(condition);
-}
-
 // The first hit of a group's models in list order, the far point first as
 // the segment test takes it; its node to node when given.
 int32_t FirstHitInGroup(const CollisionGroup& group, const Vec4& farPoint, const Vec4& nearPoint, int selector,
@@ -74,6 +65,13 @@ int32_t FirstHitInGroup(const CollisionGroup& group, const Vec4& farPoint, const
 
 }  // namespace
 
+bool MapModelConditionHolds(const ModelNode* model, int32_t item) {
+  const auto condition = static_cast<int32_t>(model->m_pass);
+  if (condition == 0) return false;
+  if (condition > 0) return item == condition;
+  return item != -static_cast<int64_t>(condition);
+}
+
 int32_t GameMain::TestMapCollision(const Vec4* start, const Vec4* move, Vec4* hitPoint, Vec4* normal, uint32_t mask,
                                    ModelNode** hitModel) {
   const Vec4 end = start->Add(*move);
@@ -91,7 +89,7 @@ int32_t GameMain::TestMapCollision(const Vec4* start, const Vec4* move, Vec4* hi
       const CollisionGroup& group = mapRecord.Group(g.lists[l]);
       for (int32_t i = 0; i < group.count; ++i) {
         ModelNode* model = group.models[i];
-        if (model == nullptr || (conditional && !ConditionHolds(model, heldItem))) continue;
+        if (model == nullptr || (conditional && !MapModelConditionHolds(model, heldItem))) continue;
         if (firstHit) {
           if (HitTestModelSegment(model, kCollisionNodes, &end, start, nullptr, selector, 1) == 0) continue;
           if (conditional && hitModel != nullptr) *hitModel = model;

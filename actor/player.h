@@ -125,4 +125,7 @@ public:
   // both.
   float stuckTimer = 0.0f;
   uint8_t stuckFlag = 0;
+  int32_t sideWord = 0;         // which way a step-back turns
+  float avoidTimer = 0.0f;      // ticks before the follower tries again
+  float turnTargetYaw = 0.0f;   // the yaw the character turns toward
 };

@@ -25,6 +25,7 @@ float CCharMgr::GetParam(int32_t index) const {
     case 0: return static_cast<float>(status.level);
     case 1: return status.maxHp;
     case 2: return status.hp;
+    case 8: return status.defence;
     default: return 0.0f;
   }
 }

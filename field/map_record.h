@@ -74,3 +74,7 @@ struct MapRecord {
 
   const CollisionGroup& Group(CollisionGroupId id) const { return groups[id]; }
 };
+
+// A "@CE_" model collides by its condition value against the field item in
+// use: 0 never, v only while v is in use, -v except while v is in use.
+bool MapModelConditionHolds(const ModelNode* model, int32_t heldItem);
