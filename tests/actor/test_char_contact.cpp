@@ -77,6 +77,13 @@ TEST_F(CharContactTest, FindContactWalksOnFromTheLastHitAndHonoursTheFilters) {
   start = 0;
   EXPECT_EQ(searcher->FindContact(0x30, 1, nullptr, nullptr, &found, &start, 0xF, 0), 1);
   EXPECT_EQ(start, 0);
+
+  // With 0x40 in the mask, pushed entries of idle owners do not count.
+  b.motion.stateBits = 0x1;  // busy
+  seen.clear();
+  start = 0;
+  while (searcher->FindContact(0x70, 0, &ps, &po, &found, &start, 0xF, 0) != 0) seen.push_back(found->owner);
+  EXPECT_EQ(seen, (std::vector<CCharMgr*>{&b}));
 }
 
 TEST_F(CharContactTest, EntriesThatTakeNoPartAreNotFound) {
@@ -152,6 +159,7 @@ TEST_F(CharContactTest, PushesAreSharedByWeightAndBusiness) {
       {"a third of the weight", 1.0f, 3.0f, 0, 0, 1.0f, 0.2925f},
       {"heavier than 500 is not moved", 600.0f, 1.0f, 0, 0, 1.0f, 0.0f},
       {"against one heavier than 500", 1.0f, 600.0f, 0, 0, 1.0f, 0.39f},
+      {"both heavier than 500: the own weight counts first", 600.0f, 700.0f, 0, 0, 1.0f, 0.0f},
       {"both weightless share half", 0.00005f, 0.00009f, 0, 0, 1.0f, 0.195f},
       {"the time scale caps it", 1.0f, 600.0f, 0, 0, 0.1f, 0.1f},
       {"busy against idle", 1.0f, 1.0f, 0x1, 0, 1.0f, 0.0f},

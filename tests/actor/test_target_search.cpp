@@ -135,7 +135,7 @@ TEST_F(TargetSearchTest, FacingScoresWeighTheAngle) {
   // Alone outside the cone: found only within 196 / sqrt(201) (13.82).
   CCharMgr* behind = Place(4, At(13.7f, 0));
   EXPECT_EQ(main.FindFacingTarget(&s, 196.0f, 0.7f, 2.0f, 4, 0, 1), behind);
-  behind->SetPos(13.9f, 0, 0);
+  behind->SetPos(13.84f, 0, 0);
   EXPECT_EQ(main.FindFacingTarget(&s, 196.0f, 0.7f, 2.0f, 4, 0, 1), nullptr);
 }
 
