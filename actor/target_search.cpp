@@ -49,6 +49,7 @@ bool InRangeBox(const Vec4& d, float range) {
 // 0x1000 clear), its volume marked targetable too when asked. A character
 // without entries passes.
 bool AllEntriesTargetable(const CCharMgr* c, bool needVolumeMark) {
+  if (c->atariCount <= 0) return true;
   ContactLockGuard guard(false);
   for (int32_t i = 0; i < c->atariCount; ++i) {
     const CharAtari* e = c->atariList[i];
@@ -89,17 +90,20 @@ CArrangeBase* FindFacing(const FacingQuery& q, int32_t start, int32_t step) {
   CArrangeBase* result = nullptr;
   ForEachIndexed(start, step, [&](CArrangeBase* o) {
     if ((o->kind & q.mask) == 0 || o == q.searcher) return;
+    // The box and the distance bound first: each test only passes over
+    // candidates, so their order does not change the answer, and these two
+    // pass over most of a crowd for the least work.
+    const Vec4 d = o->GetPos()->Sub(q.from);
+    if (!InRangeBox(d, q.range)) return;
+    const float l2 = d.LengthSq3ScaledZ(kHeightWeight);
+    if (!(l2 < best)) return;
     CCharMgr* c = AsCharMgr(o);
     if (c != nullptr) {
       if (q.searcher != nullptr && c->motion.ailments.timers[kAilmentHalt] > 0.0f) return;
       if ((o->kind & 0xFF) != 0 && (!Alive(c) || Parked(o))) return;
       if (c->motion.activityLevel == 0.0f || Untouchable(c)) return;
+      if (!AllEntriesTargetable(c, q.searcher != nullptr)) return;
     }
-    const Vec4 d = o->GetPos()->Sub(q.from);
-    if (!InRangeBox(d, q.range)) return;
-    if (c != nullptr && !AllEntriesTargetable(c, q.searcher != nullptr)) return;
-    const float l2 = d.LengthSq3ScaledZ(kHeightWeight);
-    if (!(l2 < best)) return;
     Vec4 flat = Vec4::Vec4XY(d.x, d.y);
     flat.Normalize3();
     const float cosine = fx * flat.x + fy * flat.y;
