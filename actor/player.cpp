@@ -51,6 +51,8 @@ void CPlayer::ForgetObject(CArrangeBase* object) {
       aiTargetValues[i] = 0;
     }
   }
+  if (followed == object) followed = nullptr;
+  if (queuedSkillObject == object) queuedSkillObject = nullptr;
   CCharMgr::ForgetObject(object);
 }
 

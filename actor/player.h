@@ -128,4 +128,18 @@ public:
   int32_t sideWord = 0;         // which way a step-back turns
   float avoidTimer = 0.0f;      // ticks before the follower tries again
   float turnTargetYaw = 0.0f;   // the yaw the character turns toward
+
+  // The party roster's part: the character this member follows (the
+  // leader), and the orders the party AI carries out for the old leader,
+  // which a leader change drops (combat/party_orders.cpp).
+  CCharMgr* followed = nullptr;
+  uint8_t fetchOrder = 0;      // 1 while an item order of the game runs
+  int8_t engageCount = 0;      // while positive the member keeps fighting its target
+  int32_t followUpCeiling = 0; // a follow-up skill request; 0 none
+  int32_t queuedSkill = 0;     // a skill player control queued; 0 none
+  CArrangeBase* queuedSkillObject = nullptr;
+  void ClearAiCommands();
 };
+
+// The character as a party character (kind bit 0 and a CPlayer), or null.
+CPlayer* AsPlayer(CCharMgr* character);

@@ -5,6 +5,8 @@ void CameraSystem::Init(GameMain* scene) {
   for (Mat44& block : blocks) block.SetIdentity();
   lookAt = Vec4{};
   underWater = 0;
+  followPoint = nullptr;
+  followChar = nullptr;
 }
 
 Vec4* CameraSystem::Project(Vec4* out, const Vec4* point) const {
@@ -17,4 +19,9 @@ Vec4* CameraSystem::Project(Vec4* out, const Vec4* point) const {
     out->w = 1.0f;
   }
   return out;
+}
+
+void CameraSystem::SetFollowPoint(const Vec4* point, CCharMgr* character) {
+  followPoint = point;
+  followChar = character;
 }

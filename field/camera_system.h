@@ -11,6 +11,7 @@
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 
+class CCharMgr;
 class GameMain;
 
 constexpr int32_t kCameraBlocks = 5;
@@ -36,4 +37,10 @@ struct CameraSystem {
   // The point through the view-projection; x, y and z divided by w when w
   // is above 0.001 and not 1.0 (w then 1.0). Returns out.
   Vec4* Project(Vec4* out, const Vec4* point) const;
+
+  // What the camera follows: a point and the character it belongs to (the
+  // leader), kept as given; null none.
+  const Vec4* followPoint;
+  CCharMgr* followChar;
+  void SetFollowPoint(const Vec4* point, CCharMgr* character);
 };

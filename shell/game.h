@@ -110,6 +110,16 @@ struct GameFlags {
   uint32_t GetFlag(uint32_t id) const { return id < kGameFlagCount ? words[id] : 0; }
 };
 
+// The gathering group (0 to 99) of each catalogue item, -1 none: whose
+// recent-gathering list a gathering of the item updates.
+struct ItemGatherGroups {
+  int32_t groups[kCatalogueItemCount];
+
+  ItemGatherGroups() {
+    for (int32_t& group : groups) group = -1;
+  }
+};
+
 class CGame {
 public:
   // ---- creation, resource load and shut-down ----
@@ -448,6 +458,9 @@ public:
   int32_t windowCounter = 0;
   int32_t storyLock = 0;        // set: the field menu is always the camp menu
   int32_t systemMenu[2]{};      // either set: the field menu is the system menu
+
+  // The items' gathering groups; no table gives them yet, so none has one.
+  ItemGatherGroups gatherGroups{};
 };
 
 // The game object's inline-icon hook of the text renderer: only while a game

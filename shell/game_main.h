@@ -74,6 +74,9 @@ static_assert(offsetof(SkillSlot, level) == 4 && offsetof(SkillSlot, gathered) =
 constexpr int32_t kEffectHitChance = 42;  // x 10 per mille of the hit-chance roll
 constexpr int32_t kEffectHitBonus = 46;
 constexpr int32_t kEffectSpCostCut = 47;  // SP cost reduction in percent, used when above 0
+constexpr int32_t kEffectMaxHpSteps = 27;  // each step adds 10 to the maximum HP
+constexpr int32_t kEffectKillBonus = 49;   // positive: the totals grow with the kills
+constexpr int32_t kEffectWalkBonus = 50;   // positive: the totals grow with the distance walked
 
 struct MemberBlock {
   SkillSlot skills[kSkillSlotCount];
@@ -143,6 +146,18 @@ constexpr int32_t kEffectSetNameBytes = 16;
 // An integer 1 to 18 naming the kind of ground a character walks on, which
 // picks its footstep sound and effect; 0 none.
 using GroundMaterial = int32_t;
+
+// Equipment: the four slots of a member block, the mask bits of CanEquip
+// and the slot kinds of PreviewEquipItem, and the effect table's size.
+enum EquipSlot : int32_t { kEquipSlotWeapon, kEquipSlotArmour, kEquipSlotAccessory1, kEquipSlotAccessory2 };
+constexpr uint32_t kEquipWeapon = 1;
+constexpr uint32_t kEquipArmour = 2;
+constexpr uint32_t kEquipAccessory = 4;
+constexpr uint32_t kEquipSpecial = 8;  // kinds from 87 on answer 2
+constexpr int32_t kEquipEffectKinds = 68;
+constexpr int32_t kGatherGroups = 100;
+constexpr int32_t kGatherMapsKept = 3;
+constexpr int32_t kPartyListEntries = 6;
 
 // The first slot of a member that holds a skill, and the skill's record.
 struct SkillSlotMatch {
@@ -422,6 +437,84 @@ public:
   SkillSlotMatch FindSkillSlot(int32_t member, int32_t skillId) const;
   int32_t GetSkillShortcut(const CCharMgr* character, int32_t entry) const;
 
+  // ---- item services, equipment and the party roster (shell/item_services.cpp,
+  // shell/equipment.cpp, shell/party_roster.cpp) ----
+
+  // The sum of the item's eight upgrade levels, each signed; 0 without a
+  // record.
+  int32_t GetItemUpgradeTotal(int32_t id) const;
+  // Takes up to count of the item out of the inventory, one at a time, and
+  // answers what is left; a count below 1 only answers. An extra record
+  // whose last copy goes is freed as ReleaseItemRecord does. 0 for ids
+  // outside the table.
+  int32_t ConsumeItem(int32_t id, int32_t count);
+  // Frees the extra record 1000 to 2015 once none is owned and no member
+  // wears it: every field all one bits, the sorted list rebuilt. 1 when
+  // freed.
+  int32_t ReleaseItemRecord(int32_t id);
+  // Puts the current map first in the recent-gathering list of the item's
+  // gathering group; a map already listed (by number or by name) moves to
+  // the front. Nothing for an item without a group or a map without a name
+  // entry.
+  void NoteGatheringMap(int32_t id);
+
+  // 1 when the item's kind fits the member under the mask (kEquipWeapon,
+  // kEquipArmour, kEquipAccessory); else 2 for a kind of 87 and above under
+  // kEquipSpecial; else 0. Any member index above 9 asks whether it fits
+  // some member (special kinds not counted); a negative one fits nothing.
+  int32_t CanEquip(int32_t member, int32_t id, uint32_t mask) const;
+  // Puts the item (-1 none) into the member's slot (EquipSlot). The old
+  // piece goes back to the inventory and the new one comes out of it,
+  // unless keepInventory is set; an old piece the inventory cannot take
+  // back stops the exchange with 0. The effect table is computed again and,
+  // with refresh, a changed look has the character rebuilt after the frame
+  // (engine message 31). 0 for a member outside 0 to 9 or an id that names
+  // no record.
+  int32_t EquipToSlot(int32_t member, int32_t slot, int32_t id, int32_t refresh, int32_t keepInventory);
+  // The weapon setter also unlocks the weapon's skill, drops set skills
+  // that are no longer usable and takes the weapon's attack type.
+  int32_t SetEquipWeapon(int32_t member, int32_t id, int32_t refresh, int32_t keepInventory);
+  int32_t SetEquipArmor(int32_t member, int32_t id, int32_t refresh, int32_t keepInventory);
+  int32_t SetEquipAccessory(int32_t member, int32_t id, int32_t index, int32_t refresh, int32_t keepInventory);
+  // Tries the item in the slot kind (1 weapon, 2 armour, 4 accessory) and
+  // puts the worn piece back: result [0] success, [1] and [2] the item's
+  // bases, [3] to [5] the change of the attack and defence totals and of the
+  // maximum HP, rounded. HP stays as it was. 1, or 0 with [0] = 0.
+  int32_t PreviewEquipItem(int32_t member, int32_t id, int32_t slotKind, int32_t result[6], int32_t accessory);
+  // The member's effect table: per attribute kind the sum of the worn
+  // items' amounts within -100 to 100, then the character's own pairs over
+  // it. All zero for a member without a block.
+  void ComputeEquipEffects(int32_t member, int8_t table[kEquipEffectKinds], CCharMgr* character) const;
+  // The worn pieces' strength and defence bases, with the kill and walking
+  // bonuses outside memory battles; 0 for a member outside 0 to 9.
+  float GetEquipStr(int32_t member) const;
+  float GetEquipDef(int32_t member) const;
+
+  // Makes the member (0 to 9) the leader, or rotates the trio forwards (-1)
+  // or backwards (-2) to the next living member. 1 when the roster changed,
+  // 0 when it did not (the controlled character is then still the
+  // leader's). Other targets change nothing.
+  int32_t ChangePartyLeader(int32_t target, int32_t skipHpCheck, int32_t noEffects);
+  // The party list follows the active slots and the joined flags, compacted;
+  // the party characters' live state goes into their member blocks.
+  void RefreshPartyOrder();
+  // 0 with fewer than three members in the trio, 1 when their attack types
+  // all differ, else 2.
+  void CheckPartyVariety();
+  // Once a tick: "CommandAttack" or "CommandAvoid" switches the stored
+  // command mode, with the leader's voice and the notice.
+  void UpdateCommandMode();
+  // A member's parameter (combat/party_param.cpp): the live character's,
+  // else computed from the stored status and the member block.
+  float GetPartyMemberParam(int32_t member, int32_t index);
+  // Copies each party character's ailments and two live values into its
+  // member block (actor/party_list.cpp).
+  void StorePartyMemberState();
+  // The first party-list entry equal to old (below 1: the first empty one)
+  // takes new; where new stood already, that entry takes old
+  // (actor/party_list.cpp).
+  void SetPartyListEntry(int32_t oldCode, int32_t newCode);
+
   CGame* game = nullptr;
 
   // The work area of a game in play.
@@ -593,6 +686,19 @@ public:
   float destination[2] = {};     // x, y on the map plane
   int32_t destinationWord = -2;  // -2: no destination
 
+  // ---- items, equipment and the party roster ----
+  // The maps where each gathering group was last gathered from, the most
+  // recent first; 0 empty. Saved with the work area.
+  uint8_t gatherMaps[kGatherGroups][kGatherMapsKept] = {};
+  // The joined characters 1 to 6 (and the trio's) in joining order; 0 empty.
+  int32_t partyList[kPartyListEntries] = {};
+  // 0 fewer than three in the trio, 1 three attack types, 2 a repeat.
+  int16_t partyVariety = 0;
+  int32_t commandModeNotice = 0;  // set when the command mode changes
+  int32_t menuOpen = 0;           // non-zero while a menu holds the screen
+  // The scene's current map number, set by the arrangement reader.
+  int32_t mapNumber = 0;
+
 private:
   bool InParty(int32_t member) const;
   // The item's upgrade level, 0 for an id without a record.
@@ -601,6 +707,8 @@ private:
   int32_t UpgradeBonus(int32_t id, ItemLevel level, int32_t step) const;
   // 1.0 - 0.1 x level from level 1 on, else 1.0.
   float AilmentScale(int32_t id, ItemLevel level) const;
+  // The worn pieces' sum of the base with the bonuses (GetEquipStr, GetEquipDef).
+  float EquipTotal(int32_t member, int16_t ItemRecord::*base) const;
   // The slot of a member 0 to 5, slot 0 to 12; null outside.
   const SkillSlot* Slot(int32_t member, int32_t slot) const;
   const SkillRecord* PromotedSkill(int32_t member, int32_t slot) const;

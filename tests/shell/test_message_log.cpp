@@ -64,4 +64,57 @@ TEST_F(MessageLogRing, BacklogScrollsWithoutHoldingAcrossTheWrap) {
   EXPECT_GT(log->displayTimer, 0.0f);
 }
 
+// Ticks until the read index leaves the line (at most 1000).
+int32_t TicksOnLine(MessageLog& log, int32_t line) {
+  int32_t ticks = 0;
+  while (log.readIndex == line && ticks < 1000) {
+    log.StepTextLog();
+    ++ticks;
+  }
+  return ticks;
+}
+
+// Four lines waiting across the wrap (write 2, read 98) are each held and
+// scrolled in turn: at 30 frames a second a line takes 91 ticks of hold and
+// 5 of scroll; at 60 the tick step halves and so every count doubles, the
+// hold passing 90 after 181 steps of 0.5.
+TEST_F(MessageLogRing, LinesAcrossTheWrapEachTakeTheirTurnAtEitherRate) {
+  const struct {
+    float rate;
+    int32_t ticksPerLine;
+  } rows[] = {{30.0f, 96}, {60.0f, 191}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.rate);
+    SetMeasuredFrameRate(row.rate);
+    auto log = std::make_unique<MessageLog>();
+    log->readIndex = log->firstShown = 98;
+    log->writeIndex = 2;
+    for (int32_t line : {98, 99, 0, 1}) {
+      ASSERT_EQ(log->readIndex, line);
+      EXPECT_EQ(TicksOnLine(*log, line), row.ticksPerLine) << line;
+    }
+    for (int32_t i = 0; i < 3; ++i) log->StepTextLog();
+    EXPECT_EQ(log->readIndex, 2) << "the log then stays still";
+    EXPECT_EQ(log->displayTimer, 0.0f);
+  }
+}
+
+// Eleven lines at once: the first goes without a hold, then ten are left
+// and each is held again.
+TEST_F(MessageLogRing, ElevenLinesSkipTheHoldOnlyUntilTenAreLeft) {
+  const struct {
+    float rate;
+    int32_t scrollTicks;
+    int32_t heldTicks;
+  } rows[] = {{30.0f, 6, 96}, {60.0f, 11, 191}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.rate);
+    SetMeasuredFrameRate(row.rate);
+    auto log = std::make_unique<MessageLog>();
+    for (int32_t i = 0; i < 11; ++i) log->AddTextLog(0, "x", 0);
+    EXPECT_EQ(TicksOnLine(*log, 0), row.scrollTicks) << "one tick to start the scroll, then the scroll";
+    EXPECT_EQ(TicksOnLine(*log, 1), row.heldTicks);
+  }
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
-// The game's SE table set up so that every SE it takes leaves its id in
-// the next replay-guard slot: each SE may play once a tick, and a tick
-// passes after each step. Without a running sound engine the requests
-// themselves go nowhere.
+// The game's SE table set up so that every SE it takes leaves its id in the
+// next replay-guard slot: each SE may play once a tick, and a tick passes
+// after each step. Without a running sound engine the requests themselves
+// go nowhere.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,10 @@ public:
     for (const SEGuardSlot& g : table_.guards)
       if (g.id != -1) ids.push_back(g.id);
     return ids;
+  }
+  // Forgets what played.
+  void Clear() {
+    for (SEGuardSlot& g : table_.guards) g = {-1, 0};
   }
 
 private:
