@@ -262,6 +262,8 @@ int32_t CharAtari::FindContact(uint32_t entryMask, int32_t testOnly, Vec4* pushS
   const int32_t shape = ContactShape(node);
   const uint32_t selfActs = self->motion.actFlagsAll;
   const float selfScale = ContactScale(self);
+  // What depends on the searcher alone holds for the whole walk.
+  if (!OnLayer(node) || !TakesContact(self) || shape > 2) return 0;
   const uint32_t count = PoolCount();
   for (uint32_t i = *start < 0 ? 0u : static_cast<uint32_t>(*start); i < count; ++i) {
     CharAtari* e = PoolEntry(i);
@@ -270,15 +272,14 @@ int32_t CharAtari::FindContact(uint32_t entryMask, int32_t testOnly, Vec4* pushS
     if (other == nullptr || other == self || e->node == nullptr) continue;
     if ((node->m_defmask & e->node->m_atkmask) == 0 || (e->node->m_atkmask & classMask) == 0) continue;
     if (!(other->motion.activityLevel > 0.0f)) continue;
-    if (!OnLayer(node) || !OnLayer(e->node)) continue;
-    if (!TakesContact(self) || !TakesContact(other) || (e->flags & kExcluded) != 0) continue;
+    if (!OnLayer(e->node) || !TakesContact(other) || (e->flags & kExcluded) != 0) continue;
     if ((selfActs & kSpecialLayer) != 0 && (e->flags & kSpecialLayer) == 0) continue;
     if ((other->motion.actFlagsAll & kSpecialLayer) != 0 && (e->flags & kSolid) == 0 &&
         (flags & kSpecialLayer) == 0)
       continue;
     // A volume of both round kinds names no cell of the table.
     const int32_t otherShape = ContactShape(e->node);
-    if (shape > 2 || otherShape > 2) continue;
+    if (otherShape > 2) continue;
 
     int32_t hit;
     {

@@ -99,6 +99,7 @@ TEST_F(CharContactTest, EntriesThatTakeNoPartAreNotFound) {
       {"excluded", [](CCharMgr& o) { o.atariList[0]->flags |= 0x400; }},
       {"off the contact layer", [](CCharMgr& o) { o.atariList[0]->node->m_state &= ~0x1u; }},
       {"special layer without solid", [](CCharMgr& o) { o.motion.actFlagsAll |= 0x2000; }},
+      {"a volume of two shapes names no pair test", [](CCharMgr& o) { o.atariList[0]->node->m_attr |= 0xC00; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
