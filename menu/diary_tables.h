@@ -7,6 +7,27 @@
 
 #include <cstdint>
 
+struct StatusRecord;
+
+// A row of the monster library: a monster, or a heading (id -1).
+struct MonsterEntry {
+  int32_t id;  // the monster's type code
+  char code[8];
+  const char* name;
+  const char* title;
+  int32_t number;
+  const char* description;
+  const StatusRecord* status;  // null when the monster has none
+};
+
+// A row of the material library: a material, or a heading (item id -1).
+struct MaterialEntry {
+  int32_t itemId;
+  const char* label;
+  const char* title;
+  const char* description;
+};
+
 // A record found by its id, reduced to the id and its text.
 struct DiaryTextRecord {
   int32_t id;
@@ -25,6 +46,10 @@ struct DiaryTables {
   // The diary entries the game scene looks texts up in.
   int32_t diaryCount;
   const DiaryTextRecord* diary;
+  // The monster and material libraries, monsterCount and materialCount
+  // rows; the achievement checks count them.
+  const MonsterEntry* monsters;
+  const MaterialEntry* materials;
 
   // Clears every table and count.
   void Init();

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "actor/member_level.h"
+#include "actor/object_factory.h"
 #include "core/math/point_light.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
@@ -24,6 +25,7 @@
 #include "effect/emotion_balloon.h"
 #include "field/camera_system.h"
 #include "field/event_box.h"
+#include "field/map_explore.h"
 #include "field/map_record.h"
 #include "render/post_filter.h"
 #include "render/screen_fade_layer.h"
@@ -36,6 +38,7 @@
 class CArrangeBase;
 class CCharMgr;
 class CGame;
+struct CharStatus;
 struct MeshDrawContext;
 struct MeshPartRecord;
 struct ModelNode;
@@ -119,6 +122,21 @@ struct AttackListEntry {
   uint16_t skill;
   uint16_t spCost;
 };
+
+// Monsters are type codes kMonsterCodeBase plus their number 0 to 191.
+constexpr int32_t kMonsterKinds = 192;
+
+// An event's request to run a script after a number of kills of one monster
+// made with one weapon; an empty name or a weapon of 0 or less arms nothing.
+// Saved with the work area as these 76 bytes.
+constexpr uint32_t kKillTriggerNameBytes = 64;
+struct KillTrigger {
+  int32_t weapon;     // item id
+  int32_t monster;    // type code
+  int32_t remaining;  // kills still to make
+  char event[kKillTriggerNameBytes];  // "file:function", NUL-terminated
+};
+static_assert(sizeof(KillTrigger) == 76);
 
 // Kinds of the scene's current window.
 constexpr int32_t kWindowKindMapScreen = 1;
@@ -404,9 +422,72 @@ public:
   int32_t GetSpBonus(int32_t id) const;
   float GetSpScale(int32_t id) const;
 
-  // Achievement checks run whenever an item is gained.
-  void CheckAllItemsAchievement();
-  void CheckItemListAchievement();
+  // ---- achievement conditions (shell/achievement_checks.cpp) ----
+  // Each queues its achievement number (CGame::QueueAchievement) when its
+  // condition holds; an earned number is never queued again. The money
+  // check and the four counters update their flag word even then.
+
+  // 13: the highest money held (flag 4975) follows the money; 1,000,000.
+  void CheckAchievement13();
+  // The time-attack end: 50 a cleared rush (flag 4971), 49 a win unhurt
+  // (flag 4988), 51 no retries (flag 4973 is 0), 48 a battle of 900 ticks
+  // or less (flag 447).
+  void CheckAchievement50();
+  void CheckAchievement49();
+  void CheckAchievement51();
+  void CheckAchievement48();
+  // 12: tempering at the shop.
+  void QueueAchievement12();
+  // 5: every catalogue item 0 to 899 of a kind other than 0 and 133 obtained.
+  void CheckAchievement5();
+  // 7: every item of the material library obtained (an empty library too).
+  void CheckAchievement7();
+  // 19: 2,000 kills in all (flag 528).
+  void CheckAchievement19();
+  // 2: the 36 memory words (flags 1301 to 1336) all set.
+  void CheckAchievement2();
+  // 1: the whole world explored; looked at on one tick in 64.
+  void CheckAchievement1();
+  // 27 to 32: five hours (540,000 ticks) led by character kind 1 to 6
+  // (flags 4982 to 4987); looked at on one tick in 32.
+  void CheckAchievement27();
+  void CheckAchievement28();
+  void CheckAchievement29();
+  void CheckAchievement30();
+  void CheckAchievement31();
+  void CheckAchievement32();
+  // 11: every learned skill of members 0 to 5 at level 3 or more.
+  void CheckAchievement11();
+  // 3: every treasure box (flags 3001 to 3224) opened.
+  void CheckAchievement3();
+  // 18: a walked distance (flag 4976) of 20,000,000.
+  void CheckAchievement18();
+  // Feat counters: each raises its flag word by one, then queues at its
+  // mark: aerial kills 4979 (22, 1,000), excellent kills 4981 (24, 500),
+  // guards 4977 (20, 50), skill finishes 4980 (23, 500).
+  void CountAerialKill();
+  void CountExcellentKill();
+  void CountGuard();
+  void CountSkillFinish();
+
+  // ---- experience, levels and kills (shell/experience.cpp) ----
+  // Gives the reward's experience (the record in the status layout: its
+  // level and experience) to member 0 to 9, or with -1 to members 0 to 5;
+  // any other member, or no record, gives nothing. From a kill it is scaled
+  // by the difficulty, and a member's equipment bonus (kind 34) adds to it.
+  // Members rise up to level 60 by their curve, keeping their HP ratio; a
+  // member at 60 keeps the level-98 total as experience.
+  void AwardExp(const CharStatus* record, int32_t fromKill, int32_t which);
+  // Counts a kill of the monster type code for the library (up to 100 a
+  // kind) and checks the library's achievement (6). 0 for a code outside
+  // the 192 monsters, else 1.
+  int32_t CountKill(int32_t code);
+  // Arms the kill trigger: after count kills of the monster made with the
+  // weapon, the event "file:function" is requested. The name is cut to 63
+  // characters.
+  void SetKillTrigger(int32_t weapon, int32_t monster, int32_t count, const char* event);
+  // Steps the kill trigger for a monster's death by the killer.
+  void CheckKillTrigger(int32_t code, CCharMgr* killer);
 
   // ---- party members and skills ----
   int32_t GetMemberIdOfChar(const CCharMgr* character) const;
@@ -699,8 +780,31 @@ public:
   // The scene's current map number, set by the arrangement reader.
   int32_t mapNumber = 0;
 
+  // The monster library's knowledge by monster number: kills (up to 100)
+  // and the known facts (a counted kill knows them all).
+  uint8_t MonsterKillCount[kMonsterKinds] = {};
+  uint16_t MonsterInfoBits[kMonsterKinds] = {};
+  KillTrigger killTrigger{};
+  // The explored-area image of every map (field/map_explore.h).
+  uint8_t exploredMap[kExploredMapBytes] = {};
+
 private:
   bool InParty(int32_t member) const;
+  // Achievement helpers: whether the number is earned; queue it when the
+  // condition holds; raise a feat counter and queue at its mark; the
+  // leader-time check of character kind 1 to 6.
+  bool Earned(int32_t number) const;
+  void QueueWhen(bool condition, int32_t number);
+  void CountFeat(uint32_t flag, uint32_t mark, int32_t number);
+  void CheckLeaderTime(int32_t kind);
+  // The member block of member 0 to 9: its character's while it has one,
+  // else the stored one; null outside.
+  const MemberBlock* LiveMemberBlock(int32_t member) const;
+  // The member block of a party character; null for anyone else.
+  const MemberBlock* MemberBlockOfChar(const CCharMgr* character) const;
+  // One member's share of an award (experience.cpp).
+  void AwardMemberExp(const CharStatus& record, float base, int32_t fromKill, int32_t member);
+  void AwardStoredMemberExp(const CharStatus& record, float base, int32_t fromKill, int32_t member);
   // The item's upgrade level, 0 for an id without a record.
   int32_t UpgradeLevel(int32_t id, ItemLevel level) const;
   // (level + 1) x step from level 1 on, else 0.

@@ -77,6 +77,9 @@ constexpr uint32_t kImageFlags = 4452;
 constexpr uint32_t kImageItemCounts = 24452;
 constexpr uint32_t kImageObtained = 29336;
 constexpr uint32_t kImageMapScreen = 52212;
+constexpr uint32_t kImageMonsterInfo = 28760;
+constexpr uint32_t kImageKillCounts = 29144;
+constexpr uint32_t kImageKillTrigger = 383072;
 constexpr uint32_t kRetryMarkFlag = 541;
 
 CGLOBAL* Global(const CGame* game) { return game != nullptr && game->global != nullptr ? game->global : GetGlobalObject(); }
@@ -539,8 +542,10 @@ void GameMain::CaptureMenuBack(int32_t, int32_t) {
 void GameMain::CountCharacterTime(int32_t kind) {
   if (kind >= 1 && kind <= 6) {
     ++characterFrames[kind - 1];
+    CheckLeaderTime(kind);
   } else {
     ++generalFrames;
+    CheckAchievement1();
   }
 }
 
@@ -565,7 +570,13 @@ void GameMain::MakeAutoSaveTemp(uint8_t* image) {
   }
   for (int32_t id = 0; id < kItemRecordCount; ++id)
     StoreLe16(image + kImageItemCounts + 2 * id, static_cast<uint16_t>(itemCounts[id]));
+  for (int32_t n = 0; n < kMonsterKinds; ++n) StoreLe16(image + kImageMonsterInfo + 2 * n, MonsterInfoBits[n]);
+  std::memcpy(image + kImageKillCounts, MonsterKillCount, kMonsterKinds);
   std::memcpy(image + kImageObtained, obtained.bytes, ItemObtainedBits::kBytes);
+  StoreLe32(image + kImageKillTrigger, static_cast<uint32_t>(killTrigger.weapon));
+  StoreLe32(image + kImageKillTrigger + 4, static_cast<uint32_t>(killTrigger.monster));
+  StoreLe32(image + kImageKillTrigger + 8, static_cast<uint32_t>(killTrigger.remaining));
+  std::memcpy(image + kImageKillTrigger + 12, killTrigger.event, kKillTriggerNameBytes);
   for (int32_t i = 0; i < 3; ++i) StoreLe32(image + kImageMapScreen + 4 * i, static_cast<uint32_t>(mapScreen[i]));
   StoreFloat(image + kImageMapScreen + 12, mapZoom);
 }

@@ -168,8 +168,8 @@ int32_t GameMain::GainItem(int32_t id) {
       result = id + 1;
     }
   }
-  CheckAllItemsAchievement();
-  CheckItemListAchievement();
+  CheckAchievement5();
+  CheckAchievement7();
   return result;
 }
 

@@ -327,7 +327,13 @@ void CGame::CountPlayTime(int32_t ticks) {
     const CCharMgr* leader = controlledChar;
     const int32_t kind = leader != nullptr ? leader->typeCode : 0;
     if (kind >= 1 && kind <= 6) {
-      if (pulse) charTime[kind - 1] = capped(charTime[kind - 1]);
+      if (pulse) {
+        charTime[kind - 1] = capped(charTime[kind - 1]);
+        // The statistics keep the same time in the flag words that saves
+        // carry and the leader-time achievements read.
+        uint32_t& word = flags.words[kLeaderTimeFlag + static_cast<uint32_t>(kind - 1)];
+        word = capped(word);
+      }
       scene->CountCharacterTime(kind);
     }
     scene->CountCharacterTime(0);

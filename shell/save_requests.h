@@ -16,6 +16,8 @@ constexpr int32_t kSaveIconHeight = 144;
 constexpr int32_t kSaveSlotCount = 300;
 // Play time stops at 9999 hours, 59 minutes and just under 60 seconds.
 constexpr uint32_t kPlayTimeLimit = 1079999999;
+// Flag words 4982 to 4987: the time led by character kind 1 to 6.
+constexpr uint32_t kLeaderTimeFlag = 4982;
 
 // Autosave states (CGame::autosaveState).
 enum AutosaveState : uint32_t {

@@ -29,14 +29,7 @@ protected:
   }
 
   // The queued numbers up to the first free entry.
-  std::vector<int> Queue() const {
-    std::vector<int> numbers;
-    for (const uint8_t n : game.achievementQueue) {
-      if (n == kAchievementQueueFree) break;
-      numbers.push_back(n);
-    }
-    return numbers;
-  }
+  std::vector<int> Queue() const { return QueuedAchievements(game); }
 
   void Queue(std::initializer_list<int> numbers) {
     for (const int n : numbers) game.QueueAchievement(n);

@@ -254,10 +254,12 @@ TEST_F(SaveRequestsTest, PlayTimeCountsOnThePulseUpToItsLimit) {
   for (const auto& c : cases) {
     scene->playTimeTicks = c.start;
     game->charTime[2] = c.start;
+    game->flags.words[4984] = c.start;
     game->time.measured_pulse = c.pulse;
     game->CountPlayTime(c.ticks);
     EXPECT_EQ(scene->playTimeTicks, c.after) << c.start << " + " << c.ticks;
     EXPECT_EQ(game->charTime[2], c.after) << "the leader's kind counts alike";
+    EXPECT_EQ(game->flags.words[4984], c.after) << "and its statistics word";
   }
   EXPECT_EQ(scene->characterFrames[2], 5u) << "the scene's counter of the kind, once a frame";
   EXPECT_EQ(scene->generalFrames, 5u);

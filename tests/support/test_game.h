@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "shell/game.h"
 #include "shell/game_main.h"
@@ -55,4 +56,15 @@ inline MemberBlock WearingBlock(int16_t weapon, int16_t armour, int16_t accessor
   block.equipIds[2] = accessory1;
   block.equipIds[3] = accessory2;
   return block;
+}
+
+// The achievement numbers queued in the game object, up to the first free
+// entry.
+inline std::vector<int> QueuedAchievements(const CGame& game) {
+  std::vector<int> numbers;
+  for (const uint8_t n : game.achievementQueue) {
+    if (n == kAchievementQueueFree) break;
+    numbers.push_back(n);
+  }
+  return numbers;
 }
