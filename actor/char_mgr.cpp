@@ -99,17 +99,20 @@ int CCharMgr::Init() {
   return 1;
 }
 
+void CCharMgr::ReleaseCharModel() {
+  if (motion.model == nullptr) return;
+  // Only a live playable class has snapshots; during destruction the
+  // object is no longer one.
+  if (kind == 1)
+    if (auto* player = dynamic_cast<CPlayer*>(this)) player->FreeAfterimages();
+  UnmarkModelTextures(motion.model, 0);
+  ReleaseModel(motion.model, 0);
+  MemFree(motion.model);
+  motion.model = nullptr;
+}
+
 int CCharMgr::Reset() {
-  if (motion.model != nullptr) {
-    UnmarkModelTextures(motion.model, 0);
-    ReleaseModel(motion.model, 0);
-    MemFree(motion.model);
-    motion.model = nullptr;
-    // Only a live playable class has snapshots; during destruction the
-    // object is no longer one.
-    if (kind == 1)
-      if (auto* player = dynamic_cast<CPlayer*>(this)) player->FreeAfterimages();
-  }
+  ReleaseCharModel();
   status = CharStatus{};
   motion = CharMotion{};
   ClearCalc();

@@ -433,6 +433,30 @@ public:
   // and knock-downs to "ANI_DAMAGE" and "ANI_KNOCKDOWN"; a party character
   // also caches its own, slides falling back to "ANI_WAIT".
   void CacheAnimations(const ObjectSet* set);
+
+  // Binding a definition. The name is "set:sub": the loaded character set
+  // before the first ':' and the kind inside it after it, each cut at 15
+  // characters. A null name or one beginning with '-' binds nothing (1);
+  // a kind that is not loaded leaves every cached animation -1 (0). With
+  // buildModel the character makes its own model from the kind's. Then the
+  // layer and timer nodes, the lights and one part per sub-hit record.
+  int BindModel(const char* name, int32_t buildModel);
+  // After BindModel: the kind's status, then the animations, nodes and
+  // lights again. 1.
+  int ApplyKindData();
+  // The character's own model from the definition model: a copy, or for a
+  // party member its worn armour, weapon and accessories; then the contact
+  // volumes, the model's preparation and the cached nodes. Null: no model.
+  void SetupCharacterModel(ModelNode* source);
+  // After a map change: the model made again with everything that points
+  // into it. 1.
+  int RebuildModelState();
+  // The worn weapon's (accessory's) models under the nodes their
+  // equipment records name; member is the party member index.
+  void AttachWeaponModel(int32_t member);
+  void AttachAccessoryModel(int32_t member, int32_t slot);
+  // Frees the model and, for a party character, the snapshots that copy it.
+  void ReleaseCharModel();
   int CanPaySkill(const SkillRecord* skill);
   int SetFace(int32_t slot, const char* nodeName, const char* material, int32_t force);
 
@@ -476,6 +500,21 @@ public:
 private:
   template <class Fn>
   void ForEachPart(int32_t i, Fn&& fn);
+  // The kind's record, or null while the character has none.
+  ObjectSet* BoundObjectSet();
+  // The head, stun, ailment, balloon, upper-body and death-effect nodes,
+  // and a party character's weapon nodes.
+  void CacheModelNodes();
+  // Layer nodes linked to their layers' times and timer nodes to the
+  // character's own timer.
+  void BindLayerNodes(const ObjectSet* set);
+  // The light array made again from the kind's lights.
+  void BuildLights(const ObjectSet* set);
+  // One part per sub-hit record of the kind.
+  void CreateParts(int32_t kind);
+  // Loads the model of the equipment records of the kind and owner with the
+  // item id (then the owner's default records) under their nodes.
+  void AttachEquipModels(uint8_t recordKind, int32_t itemId, const char* childName);
   // Frees the parts and light arrays, the contact entries, the character
   // set and the own script: what Release and the destructor share.
   void FreeCharacterResources();

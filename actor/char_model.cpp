@@ -8,8 +8,18 @@
 #include "actor/char_mgr.h"
 #include "actor/player.h"
 #include "chardef/object_set.h"
+#include "core/memory/mem_alloc.h"
+#include "core/table/char_table.h"
+#include "effect/efx_library.h"
+#include "model/bone_setup.h"
+#include "model/mesh_prep.h"
+#include "model/model_instance.h"
+#include "model/model_load.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
+#include "render/model_view.h"
+#include "shell/game.h"
+#include "shell/game_main.h"
 
 namespace {
 
@@ -96,5 +106,196 @@ void CCharMgr::CacheAnimations(const ObjectSet* set) {
   for (int32_t i = 0; i < 22; ++i) player->playerAnims[i] = set->FindAnimeSet(kPlayerAnims[i]);
   for (int32_t i = kSlideFirst; i < 22; ++i) {
     if (player->playerAnims[i] < 0) player->playerAnims[i] = cachedAnims[kWaitIndex];
+  }
+}
+
+// ---- the character's own model ----
+
+namespace {
+
+constexpr uint16_t kDefaultRecord = 0xFFFF;
+constexpr uint8_t kArmourRecord = 0, kWeaponRecord = 1, kAccessoryRecord = 3, kAttachRecord = 4;
+constexpr int32_t kAreaItem = 735;
+constexpr int32_t kAttachSlots = 4;
+
+// The record's node and model names, terminated within their fields.
+struct RecordNames {
+  char node[sizeof(EquipRecord::nodeName) + 1];
+  char model[sizeof(EquipRecord::data) + 1];
+  explicit RecordNames(const EquipRecord& record) {
+    std::memcpy(node, record.nodeName, sizeof record.nodeName);
+    node[sizeof record.nodeName] = '\0';
+    std::memcpy(model, record.data, sizeof record.data);
+    model[sizeof record.data] = '\0';
+  }
+};
+
+int LoadIntoNode(ModelNode* node, const char* name) { return CNL_OnMem(node, name, 0, 0, 0, 1, 0, 1, 0, 0); }
+
+ModelNode* FirstFound(ModelNode* model, std::initializer_list<const char*> names, ModelNode* fallback) {
+  for (const char* name : names)
+    if (ModelNode* node = FindModelNode(model, name, 0)) return node;
+  return fallback;
+}
+
+}  // namespace
+
+void CCharMgr::CacheModelNodes() {
+  ModelNode* model = motion.model;
+  xform.headNode = FirstFound(model, {"@Bone_head", "@Null_head"}, model);
+  xform.piyoNode = FirstFound(model, {"@Null_piyo"}, nullptr);
+  xform.condNode = FirstFound(model, {"@Null_condtion"}, model);
+  xform.emotionNode = FirstFound(model, {"@Null_Emotion"}, nullptr);
+  xform.upperBodyNode = FirstFound(model, {"@Bone_upperbody", "@Null_all"}, model);
+  char deathNode[sizeof statusName];
+  CopyCut(deathNode, statusName);
+  motion.deathEffectNode = deathNode[0] != '\0' ? FindModelNode(model, deathNode, 0) : nullptr;
+
+  if (kind != 1) return;
+  auto* player = dynamic_cast<CPlayer*>(this);
+  if (player == nullptr) return;
+  int32_t n = 0;
+  for (const char* name : {"Null_tg_Rhand", "Null_tg_Lhand", "Null_shield"}) {
+    if (ModelNode* node = FindModelNode(model, name, 0)) player->weaponNodes[n++] = node;
+  }
+  while (n < 3) player->weaponNodes[n++] = nullptr;
+}
+
+void CCharMgr::AttachEquipModels(uint8_t recordKind, int32_t itemId, const char* childName) {
+  CGame* game = GetGame();
+  if (game == nullptr || motion.model == nullptr) return;
+  bool matched = false;
+  // The item's own records; only when it has none, the owner's defaults.
+  for (const int32_t wanted : {itemId, static_cast<int32_t>(kDefaultRecord)}) {
+    for (const EquipRecord& record : game->equipment.records) {
+      if (record.slotKind != recordKind || record.owner != typeCode || record.itemId != wanted) continue;
+      matched = true;
+      const RecordNames names(record);
+      ModelNode* node = FindModelNode(motion.model, names.node, 0);
+      if (node == nullptr) continue;
+      // What the node carried before goes: one add-on per node.
+      for (int32_t i = node->m_numchild; i-- > 0;) {
+        ModelNode* child = node->m_child[i];
+        if (child != nullptr && std::strcmp(child->m_name, childName) == 0) RemoveModelNode(node, child, 0);
+      }
+      ModelNode* child = AddModelNode(node, childName, -1);
+      if (child == nullptr) continue;
+      LoadIntoNode(child, names.model);
+      // The file names the node after its own root: it answers to the
+      // add-on name again, here and in the parent's name table.
+      RenameModel(child, childName);
+      if (node->m_childname != nullptr) CopyCut(node->m_childname[node->m_numchild - 1], kChildNameBytes, childName);
+    }
+    if (matched) break;
+  }
+  MarkModelTextures(motion.model, 1);
+}
+
+void CCharMgr::AttachWeaponModel(int32_t member) {
+  GameMain* scene = GetGameMain();
+  if (scene == nullptr || member < 0 || member >= kPartyMemberCount) return;
+  int32_t id = scene->members[member].equipIds[0];
+  if (const ItemRecord* item = scene->GetItemRecord(id)) id = item->id;
+  AttachEquipModels(kWeaponRecord, id, "#ADDON");
+}
+
+void CCharMgr::AttachAccessoryModel(int32_t member, int32_t slot) {
+  GameMain* scene = GetGameMain();
+  if (scene == nullptr || member < 0 || member >= kPartyMemberCount || slot < 0 || slot > 1) return;
+  AttachEquipModels(kAccessoryRecord, scene->members[member].equipIds[2 + slot], "#ADDAON");
+}
+
+void CCharMgr::SetupCharacterModel(ModelNode* source) {
+  ReleaseCharModel();
+  if (source == nullptr) return;
+  auto* model = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), "chrfrm"));
+  if (model == nullptr) return;
+  std::memset(static_cast<void*>(model), 0, sizeof(ModelNode));
+  InitModelNode(model);
+  motion.model = model;
+
+  CGame* game = GetGame();
+  GameMain* scene = GetGameMain();
+  auto* player = kind == 1 ? dynamic_cast<CPlayer*>(this) : nullptr;
+  // An unnamed character is no member, even beside an unnamed party slot.
+  const int32_t member = player != nullptr && game != nullptr && scene != nullptr && name[0] != '\0'
+                             ? game->FindPartyCharByName(name)
+                             : -1;
+  // Whether the model came from files of its own: a copy's collision
+  // blocks are copies of the definition's, trimmed when that model loaded.
+  bool ownFiles = false;
+  if (member < 0) {
+    DuplicateModel(model, source);
+  } else {
+    ownFiles = true;
+    if (CCharMgr* character = game->partyChars.entries[member].character)
+      EfxStopByOwner(&game->efx, character, 0, 0);
+    const MemberBlock& block = scene->members[member];
+    const bool areaItem = scene->heldItem == kAreaItem && scene->areaItemMark != 0;
+    const EquipRecord* armour = nullptr;
+    const EquipRecord* fallback = nullptr;
+    for (const EquipRecord& record : game->equipment.records) {
+      if (record.slotKind != kArmourRecord || record.owner != typeCode) continue;
+      if (record.itemId == block.equipIds[1] || (areaItem && record.itemId == kAreaItem)) {
+        armour = &record;
+        break;
+      }
+      if (record.itemId == kDefaultRecord && fallback == nullptr) fallback = &record;
+    }
+    if (armour == nullptr) armour = fallback;
+    if (armour != nullptr) {
+      LoadIntoNode(model, RecordNames(*armour).model);
+      MarkModelTextures(model, 1);
+    }
+    AttachWeaponModel(member);
+    AttachAccessoryModel(member, 0);
+    AttachAccessoryModel(member, 1);
+
+    std::fill(std::begin(player->attachNodes), std::end(player->attachNodes), nullptr);
+    for (const int32_t wanted : {static_cast<int32_t>(block.equipIds[0]), static_cast<int32_t>(kDefaultRecord)}) {
+      for (const EquipRecord& record : game->equipment.records) {
+        if (record.slotKind != kAttachRecord || record.owner != typeCode || record.itemId != wanted) continue;
+        const uint8_t slot = record.data[0];
+        if (slot >= kAttachSlots || player->attachNodes[slot] != nullptr) continue;
+        player->attachNodes[slot] = FindModelNode(model, RecordNames(record).node, 0);
+      }
+    }
+    MarkModelTextures(model, 1);
+    if (objectSetTable != nullptr) objectSetTable->ReleaseFaceTextures(motion.objectSetIndex);
+    if (!areaItem) CopyNamedNodeAnims(model, source, 1);
+  }
+
+  PrepareContactNodes(this, model);
+  SetupModelBones(model);
+  PrepareModelBuffers(model, 1, 0, 0);
+  FlattenModelTree(model, nullptr, 0, 0, 0);
+  LinkSharedSkins(model);
+  // A collision block is trimmed once only; a second trim would take its
+  // last unit of margin and then its triangles' boxes away.
+  if (ownFiles) TrimCollisionMargins(model);
+  ResetModelNodeState(model);
+  ClearModelStateFlags(model, 32);
+  SetModelStateFlags(model, 64);
+
+  CacheModelNodes();
+  if (player != nullptr) {
+    for (ModelNode* node : player->weaponNodes) {
+      if (node == nullptr) continue;
+      SetModelAttrFlags(node, kAttrHidden);
+      if (player->lastWeaponDrawn == -1) ClearModelAttrFlags(node, kAttrHidden);
+    }
+    // The next update shows the weapons again when they are drawn.
+    if (player->lastWeaponDrawn != -1) player->lastWeaponDrawn = 0;
+  }
+  motion.boundsSource = FindModelNode(model, "_RBB", 0);
+  if (motion.boundsSource == nullptr)
+    motion.boundsSource = model->m_numchild > 0 && model->m_child[0] != nullptr ? model->m_child[0] : model;
+
+  if (player != nullptr) {
+    for (ModelView& view : player->afterimages) {
+      InitModelSubs(&view, model, 0);
+      UpdateModelSubs(&view);
+    }
+    player->nextAfterimage = 0;
   }
 }

@@ -21,7 +21,22 @@ CPlayer::CPlayer() {
 CPlayer::~CPlayer() {
   if (trail.next != nullptr) FreeFollowTrailNodes(trail.next);
   trail.next = nullptr;
+  if (faceTexture != -1) {
+    // The frame being drawn may still show the face.
+    if (CGLOBAL* global = GetGlobalObject()) global->AtodeReleaseTexture(faceTexture);
+    if (GameMain* scene = GetGameMain()) scene->faceWord = 0;
+    faceTexture = -1;
+  }
   FreeAfterimages();
+}
+
+void StartAfterimage(CPlayer* character, int32_t lifetime) {
+  if (character == nullptr) return;
+  const uint8_t next = character->nextAfterimage < 3 ? character->nextAfterimage : 0;
+  UpdateModelSubs(&character->afterimages[next]);
+  character->afterimageLife[next] = static_cast<float>(lifetime);
+  character->afterimageInitialLife[next] = static_cast<float>(lifetime);
+  character->nextAfterimage = static_cast<uint8_t>(next == 2 ? 0 : next + 1);
 }
 
 void CPlayer::FreeAfterimages() {
@@ -32,6 +47,10 @@ void CPlayer::ResetMoveState(int32_t flag) {
   slideVelocity = Vec4{};
   slideWork = Vec4{};
   if (flag != 0) {
+    if (GameMain* scene = GetGameMain()) {
+      scene->propertyByte = 0;
+      scene->moveStateWord = 0;
+    }
     actionState2 = 0;
     actionState = -1;
     speedOverride = 0.0f;

@@ -43,6 +43,11 @@ FollowTrail* GetFollowTrailNode(FollowTrail* head, int32_t n);
 // Exchanges two heads: each trail's nodes then hang from the other head.
 void SwapFollowTrails(FollowTrail* a, FollowTrail* b);
 
+class CPlayer;
+// Snapshots the character's model into its next afterimage, which then
+// lives the given ticks; the three afterimages are used in turn.
+void StartAfterimage(CPlayer* character, int32_t lifetime);
+
 // Member m's weapon attribute (-1 none); 0 outside members 0 to 9.
 int32_t GetMemberWeaponAttribute(int32_t member);
 

@@ -90,3 +90,49 @@ int32_t ObjectSet::FindAnimeSet(const char* name) const {
   }
   return -1;
 }
+
+namespace {
+
+// The shared rule of the table queries: -1 counts, an index inside gives
+// its entry, anything else nothing.
+template <class T>
+int32_t TableEntry(T* table, int32_t count, int32_t index, T** out) {
+  if (index == -1) return count;
+  if (index >= 0 && index < count && table != nullptr) {
+    if (out != nullptr) *out = &table[index];
+    return count;
+  }
+  if (out != nullptr) *out = nullptr;
+  return 0;
+}
+
+}  // namespace
+
+int32_t ObjectSetTable::GetSASet(int32_t kind, int32_t index, SubAtariRecord** out) {
+  const ObjectSet* set = GetObjectSet(kind);
+  return TableEntry(set != nullptr ? set->subHits : nullptr, set != nullptr ? set->subHitCount : 0, index, out);
+}
+
+int32_t ObjectSetTable::GetGTSet(int32_t kind, int32_t index, ModelNode** out) {
+  const ObjectSet* set = GetObjectSet(kind);
+  ModelNode** entry = nullptr;
+  const int32_t result = TableEntry(set != nullptr ? set->timerNodes : nullptr,
+                                    set != nullptr ? set->timerNodeCount : 0, index, out != nullptr ? &entry : nullptr);
+  if (out != nullptr && index != -1) *out = entry != nullptr ? *entry : nullptr;
+  return result;
+}
+
+void ObjectSetTable::ReleaseFaceTextures(int32_t kind) {
+  ObjectSet* set = GetObjectSet(kind);
+  if (set == nullptr || set->faces == nullptr) return;
+  CGLOBAL* global = owner != nullptr ? owner->global : nullptr;
+  for (int32_t i = 0; i < set->faceCount; ++i) {
+    FaceSet& face = set->faces[i];
+    if (face.texture < 0) continue;
+    if (global != nullptr) {
+      global->tex_mgr.UnmarkLevel(face.texture, 0);
+      global->AtodeReleaseTexture(face.texture);
+    }
+    face.texture = -1;
+  }
+}

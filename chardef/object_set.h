@@ -7,16 +7,53 @@
 
 #include <cstdint>
 
+#include "core/math/vector.h"
 #include "shell/object_pool.h"
 
 class CGame;
 class ScriptBase;
+struct ModelNode;
+struct SubAtariRecord;
 
 constexpr int32_t kObjectSetCount = 128;
+
+// A face picture of a kind: both -1 in a free entry.
+struct FaceSet {
+  int32_t id;
+  int32_t texture;
+};
+
+// A light a kind carries, at a node of its model. The three values after
+// the node name are the light's base radius, attenuation and brightness;
+// the shake values make them flicker. A non-empty node name marks a used
+// entry.
+struct LightSet {
+  int32_t id;
+  char nodeName[40];
+  float position[3];
+  uint8_t colour[4];  // red, green, blue, and a fourth byte kept with them
+  Vec4 colourVector;  // each byte / 255 x 0.5, and 1.0
+  float range;        // non-zero: the light ignores the time of day
+  float shakeAmplitude[3];
+  float shakeRate[3];
+};
 
 struct ObjectSet {
   char fileName[16];  // the definition file's base name
   char kindName[32];  // empty: a free record
+  ModelNode* model;   // the kind's model, null none
+  // Per animation layer, the node of the model its motion was loaded onto.
+  ModelNode* motionNodes[2];
+  FaceSet* faces;
+  int32_t faceCount;
+  SubAtariRecord* subHits;
+  int32_t subHitCount;
+  // Nodes of the kind's model that run on the character's own timer; a
+  // null entry is free.
+  ModelNode** timerNodes;
+  int32_t timerNodeCount;
+  LightSet* lights;
+  int32_t lightCount;
   int32_t faceTexture;  // the kind's own face picture, -1 none
   int32_t refCount;
   // The animation table: names by index.
@@ -33,7 +70,7 @@ struct SubAtariRecord {
   uint32_t flags;  // bits 0, 1: volume attributes 0x80, 0x100; 3, 4: contact 0x1000, 0x2000
   int32_t option;  // non-zero: 0x100 in the volume's second flag word
   float size[3];
-  char nodeName[32];  // the parent's node the part follows
+  char nodeName[64];  // the parent's node the part follows
   float offset[3];
   int32_t hpMode;  // non-zero: the HP value is absolute, else per mille of the maximum
   int32_t hpValue;
@@ -65,4 +102,15 @@ struct ObjectSetTable {
   int32_t ReleaseObjectSet(int32_t kind);
   // Empties every used record whatever its holders. 1.
   int32_t FreeAll();
+
+  // Index -1 gives the count of the kind's sub-hit records (timer nodes)
+  // and writes nothing; an index inside the table writes the entry's
+  // address (the node) and gives the count; any other index writes null
+  // and gives 0. A kind outside the table has none.
+  int32_t GetSASet(int32_t kind, int32_t index, SubAtariRecord** out);
+  int32_t GetGTSet(int32_t kind, int32_t index, ModelNode** out);
+  // Unmarks the kind's face pictures and hands them to the deferred-release
+  // queue (the frame being drawn may still show them); the entries keep
+  // their ids with no picture.
+  void ReleaseFaceTextures(int32_t kind);
 };

@@ -767,6 +767,13 @@ public:
   float destination[2] = {};     // x, y on the map plane
   int32_t destinationWord = -2;  // -2: no destination
 
+  // What a playable character clears: its move-state reset clears the
+  // property byte (a character's property 24) and the word beside it; a
+  // character with a face picture clears the face word as it goes.
+  uint8_t propertyByte = 0;
+  int32_t moveStateWord = 0;
+  int32_t faceWord = 0;
+
   // ---- items, equipment and the party roster ----
   // The maps where each gathering group was last gathered from, the most
   // recent first; 0 empty. Saved with the work area.

@@ -92,8 +92,10 @@ constexpr int32_t kEquipCount = 320;
 struct EquipRecord {
   uint16_t itemId;  // 0xFFFF: the owner's default record
   int8_t owner;     // character number
-  uint8_t slotKind;  // 3 for accessories
-  uint8_t bytes4[20];
+  uint8_t slotKind;  // 0 armour, 1 weapon, 3 accessory, 4 attachment
+  char nodeName[20];  // the node the record attaches to; not always terminated
+  // Begins with the model's name (not always terminated); an attachment
+  // record's first byte is its attachment slot.
   uint8_t data[24];
 };
 static_assert(sizeof(EquipRecord) == 48);

@@ -8,6 +8,7 @@
 
 #include "model/col_tree.h"
 #include "render/model_view.h"
+#include "tests/support/model_tree_builder.h"
 #include "tests/support/model_draw_fixture.h"
 
 namespace {
@@ -164,22 +165,7 @@ TEST_F(ModelViewTest, ANodeMissingFromTheSharedTableClaimsNoEntry) {
 
 // A collision block of one pack whose triangle spans 0..100 on every axis,
 // built with its 40-unit margin.
-void GiveTriangleBlock(ModelNode* node) {
-  auto* block = static_cast<uint8_t*>(MemAlloc(sizeof(ColTriPack) + sizeof(ColTriangle), "test"));
-  std::memset(block, 0, sizeof(ColTriPack) + sizeof(ColTriangle));
-  auto* pack = reinterpret_cast<ColTriPack*>(block);
-  auto* tri = reinterpret_cast<ColTriangle*>(block + sizeof(ColTriPack));
-  pack->count = 1;
-  pack->boxMin = {-40.0f, -40.0f, -40.0f, 0.0f};
-  pack->boxMax = {140.0f, 140.0f, 140.0f, 0.0f};
-  pack->triangles = tri;
-  for (int a = 0; a < 3; ++a) {
-    tri->boxMin[a] = -40;
-    tri->boxMax[a] = 140;
-  }
-  node->m_vpackindexsp = block;
-  node->m_numvpacksp = 1;
-}
+void GiveTriangleBlock(ModelNode* node) { model_tree::TriangleBlock(node, -40, 140); }
 
 void ExpectTrimmed(const ModelNode* node, const char* what) {
   SCOPED_TRACE(what);

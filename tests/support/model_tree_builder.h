@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/memory/mem_alloc.h"
+#include "model/col_tree.h"
 #include "model/model_node.h"
 #include "model/model_release.h"
 #include "model/model_tree.h"
@@ -45,6 +46,26 @@ inline ModelNode* Cylinder(ModelNode* parent, const char* name, Vec4 lo, Vec4 hi
   n->m_bbox[1] = hi;
   n->m_bsphere = Vec4{1.0f, 2.0f, 3.0f, radius};
   return n;
+}
+
+// A collision block of one pack with one triangle whose boxes (the pack's
+// and the triangle's) span lo..hi on every axis.
+inline void TriangleBlock(ModelNode* node, int16_t lo, int16_t hi) {
+  auto* block = static_cast<uint8_t*>(MemAlloc(sizeof(ColTriPack) + sizeof(ColTriangle), "test"));
+  std::memset(block, 0, sizeof(ColTriPack) + sizeof(ColTriangle));
+  auto* pack = reinterpret_cast<ColTriPack*>(block);
+  auto* tri = reinterpret_cast<ColTriangle*>(block + sizeof(ColTriPack));
+  pack->count = 1;
+  const float l = lo, h = hi;
+  pack->boxMin = Vec4{l, l, l, 0.0f};
+  pack->boxMax = Vec4{h, h, h, 0.0f};
+  pack->triangles = tri;
+  for (int a = 0; a < 3; ++a) {
+    tri->boxMin[a] = lo;
+    tri->boxMax[a] = hi;
+  }
+  node->m_vpackindexsp = block;
+  node->m_numvpacksp = 1;
 }
 
 inline void Free(ModelNode* root) {
