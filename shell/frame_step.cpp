@@ -231,7 +231,7 @@ bool CGLOBAL::FrameStep() {
     pixel_coord = 0;
     if (scene.draw2d != nullptr) (game->*scene.draw2d)();
     pixel_coord = 0;
-    RippleDrawPrep();
+    TouchRippleDraw(kernel, tex_mgr);
     kernel.SetRenderState(kStateAlphaTest, 1, kAlphaReference);
     tex_mgr.TouchSlot(white, 0, 0, 0);
     CloseScene();
@@ -241,7 +241,7 @@ bool CGLOBAL::FrameStep() {
     kernel.SetRenderState(kStateAlphaTest, 1, kAlphaReference);
     tex_mgr.TouchSlot(white, 0, 0, 0);
     if (scene.draw2d != nullptr) (game->*scene.draw2d)();
-    RippleDrawPrep();
+    TouchRippleDraw(kernel, tex_mgr);
     kernel.SetRenderState(kStateAlphaTest, 1, kAlphaReference);
     CloseScene();
     kernel.SetRenderState(kStateSceneClosed, 0, 0);

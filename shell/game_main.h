@@ -658,6 +658,9 @@ public:
   uint8_t inputLock = 0;   // the scene holds the ticks' new input back
   int8_t ffHold = 0;       // ticks "Back" has been held during an event, 0..120
   uint8_t ffTurbo = 0;     // set while the turbo button is held
+  // Set by player control when it takes a tap for itself: the touch ripple
+  // of that tap is not shown, and the byte is cleared.
+  uint8_t tapSuppress = 0;
   // The camera's view and projection, which the effects made this frame are
   // attached with after the frame.
   Mat44 view{};

@@ -9,6 +9,8 @@
 #include "core/file/read_request.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/str_format.h"
+#include "effect/ripple.h"
+#include "effect/target_sight.h"
 #include "field/field_objects.h"
 #include "field/map_explore.h"
 #include "field/motion_scr.h"
@@ -338,6 +340,16 @@ int32_t GameMessageCallback(uint32_t kind, uintptr_t value) {
     // entry deletes it and the others must not reach it again.
     AtodeRevoke(static_cast<int32_t>(kind), value);
     delete reinterpret_cast<CArrangeBase*>(value);
+    return 0;
+  }
+  // A removal may be queued once a tick until it runs: removing revokes
+  // the rest.
+  if (kind == kAtodeTargetSight) {
+    TargetSightRemove(reinterpret_cast<TargetSight*>(value));
+    return 0;
+  }
+  if (kind == kAtodeRipple) {
+    RippleRemove(reinterpret_cast<Ripple*>(value));
     return 0;
   }
   if (kind == kMessageReadRequest) {

@@ -168,6 +168,9 @@ struct GraphicSystem {
   int32_t target_name_counter;
   int32_t depth_name_counter;
   uint8_t wireframe;  // non-zero: meshes and polygons are drawn as wireframe
+  // Handed by effect drawing as the fog flag of each polygon it queues (0
+  // or 1 per effect) and put back after the list.
+  int32_t polygon_flag;
   // ---- read by the model system ----
   uint8_t skinning;  // non-zero: skinned meshes are updated and share palettes
   // Called by the model update for nodes with plug-in data; null when none.

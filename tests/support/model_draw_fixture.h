@@ -34,6 +34,7 @@ struct SeenDraw {
   Mat44 projection{};
   Vec4 mul{};
   Vec4 add{};
+  float fog = 0.0f;  // the fog flag polygon draws hand over
   std::vector<CueRenderState> states;  // recorded since the draw before
 };
 
@@ -156,6 +157,7 @@ protected:
           std::memcpy(&next.mul, words, 16);
           std::memcpy(&next.add, words + 4, 16);
         }
+        if (k.stage == kStageVertex && k.reg == 3 && k.count == 7) next.fog = words[3];
       }
       if (c.code == kCueDraw) {
         out.push_back(next);

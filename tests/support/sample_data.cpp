@@ -58,6 +58,20 @@ std::vector<uint8_t> Itp32(int width, int height, const std::vector<Rgba>& pixel
 // 32 x 32: the smallest side a texture file of this kind may have.
 std::vector<uint8_t> PlainItp(Rgba colour) { return Itp32(32, 32, std::vector<Rgba>(32 * 32, colour)); }
 
+// 32 x 32: a white ring on a clear ground, the picture of water and touch
+// ripples.
+std::vector<uint8_t> RippleRing() {
+  constexpr int kSide = 32;
+  std::vector<Rgba> pixels(kSide * kSide, Rgba{255, 255, 255, 0});
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const int dx = 2 * x + 1 - kSide, dy = 2 * y + 1 - kSide;
+      const int d2 = dx * dx + dy * dy;  // in half texels
+      if (d2 >= 22 * 22 && d2 <= 30 * 30) pixels[static_cast<size_t>(y * kSide + x)].a = 255;
+    }
+  return Itp32(kSide, kSide, pixels);
+}
+
 void FillRect(std::vector<Rgba>& pixels, int width, int x0, int y0, int x1, int y1, Rgba colour) {
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) pixels[static_cast<size_t>(y * width + x)] = colour;
@@ -141,7 +155,8 @@ bool WriteSampleTitle(const std::string& folder) {
   return WriteFile(folder, "system/title.it3", SampleTitleModel()) &&
          WriteFile(folder, "system/ti_icon.itp", IconSheet()) && WriteFile(folder, "system/cr.itp", FooterSheet()) &&
          WriteFile(folder, "system/black.itp", PlainItp(Rgba{0, 0, 0, 255})) &&
-         WriteFile(folder, "system/white.itp", PlainItp(Rgba{255, 255, 255, 255}));
+         WriteFile(folder, "system/white.itp", PlainItp(Rgba{255, 255, 255, 255})) &&
+         WriteFile(folder, "system/ripple1.itp", RippleRing()) && WriteFile(folder, "system/ripple2.itp", RippleRing());
 }
 
 namespace {
