@@ -362,6 +362,9 @@ public:
   virtual void GetInfo(ScriptValue* out, int32_t index);
   virtual int SetInfo(const ScriptValue* value, int32_t index);
   virtual int32_t GetAttackAttribute() { return 0; }
+  // Whether a field object keeps animating while a message window or a
+  // menu freezes the field.
+  virtual int RunsWhileFrozen() { return 0; }
 
   // ---- not virtual ----
   // Index 0 the level, 1 and 30 the maximum HP, 2 the current HP, 7 and 31
@@ -504,6 +507,35 @@ public:
   // set (or a = -1) and flag b clear.
   int32_t appearFlags[8][2]{};
 
+  // What the game scene's play services read.
+  uint8_t aiMode = 0;     // an AI party member fights its target in mode 2
+  uint8_t showSight = 0;  // set: the target gets a lock-on sight
+  int32_t specialAction = 0;  // the special action state; 0 none
+  float actionTimer = 0.0f;
+  // The character's lights (motion.lights) shine at this factor, at this
+  // height above their nodes.
+  float lightFactor = 0.0f;
+  float lightHeight = 0.0f;
+  // The screen distortion the character asks for: mode 1 to 4 and, for
+  // mode 4, its strength.
+  int16_t screenEffectMode = 0;
+  float screenEffectStrength = 0.0f;
+
+  // ---- what the action markers and the target focus read ----
+  float actionWait = 0.0f;   // while positive the character is offered no prompt
+  int32_t actionStep = 0;    // 100 walk up to the target, 50 cast at it; the next step follows
+  int32_t dropEffect = 0;    // made where a defeated gimmick falls; 0 none
+  int32_t displayId = 0;     // names the character's sights
+  float visibility = 1.0f;   // above 0 while it can still be seen
+  float targetSize = 0.0f;   // 0: no sight is shown over it
+  // 1 when a live placed object of exactly the kind bits stands within the
+  // box of half size h round the character; with the line test it must
+  // also be within 6 units of height with no wall between.
+  int FindObjectInBox(float h, uint32_t kind, int32_t lineTest);
+  // The name of the animation playing on the layer (-1: the active top
+  // layer) in the character's kind; "" when it has none.
+  const char* GetAnimationName(int32_t layer);
+
 private:
   template <class Fn>
   void ForEachPart(int32_t i, Fn&& fn);
@@ -535,6 +567,9 @@ private:
 
 // The object as a character, or null for a placed object that is none.
 CCharMgr* AsCharMgr(CArrangeBase* object);
+
+// The action prompt over what the leader can act on.
+void UpdateActionPrompt(CCharMgr* leader);
 
 // Makes every active object forget the object (the object included).
 void ForgetObjectEverywhere(CArrangeBase* object);

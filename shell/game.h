@@ -66,6 +66,15 @@ constexpr uint32_t kStateSceneFraming = 0x400;  // an event frames the scene; th
 constexpr int32_t kGameStateMapChange = 1;
 constexpr int32_t kGameStateMapChangeEnd = 101;
 
+// Flag words of the map screens and exploration.
+constexpr uint32_t kGameStateFlag = 406;       // the map-transition state
+constexpr uint32_t kBigMapFlag = 434;          // 1 while the big-map view is open
+constexpr uint32_t kNoExploredImageFlag = 530;  // set: the explored-area image stays clear
+constexpr uint32_t kExploreOffFlag = 531;      // set: nothing is explored
+constexpr uint32_t kMapOffsetXFlag = 532;      // the current map's offset in world units
+constexpr uint32_t kMapOffsetYFlag = 533;
+constexpr uint32_t kAreaItemFlag = 546;        // with 409: the area item is allowed
+
 constexpr int32_t kEventRingEntries = 64;
 constexpr uint32_t kEventNameBytes = 32;  // names of 31 characters at most
 constexpr uint32_t kScriptFileNameChars = 31;
@@ -460,6 +469,12 @@ public:
   int32_t storyLock = 0;        // set: the field menu is always the camp menu
   int32_t systemMenu[2]{};      // either set: the field menu is the system menu
 
+  // ---- the tick of play (shell/game_tick.cpp) ----
+  float countdownAccum = 0.0f;  // one step of the flag countdowns per whole tick
+  int32_t padLayout = 0;        // the HUD's button layout, 0..6
+  uint8_t screenCaptureArmed = 0;
+  // Whether an event script is being run (a script function is current).
+  bool EventRunning() const { return scriptId >= 0 && scriptFunc != nullptr; }
   // ---- the event runner and the menu capture (event_runner.cpp) ----
 
   // Copies the screen into a new "mencap" texture, the menu background and
@@ -475,6 +490,10 @@ public:
   int32_t captureState[2]{};
   // The items' gathering groups; no table gives them yet, so none has one.
   ItemGatherGroups gatherGroups{};
+
+  // ---- map markers and exploration ----
+  // Set: adding markers queues no achievement.
+  uint8_t achievementQueueOff = 0;
 };
 
 // The game object's inline-icon hook of the text renderer: only while a game

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "actor/map_markers.h"
 #include "actor/member_level.h"
 #include "actor/object_factory.h"
 #include "core/math/point_light.h"
@@ -31,6 +32,7 @@
 #include "render/screen_fade_layer.h"
 #include "shell/field_overlay.h"
 #include "shell/message_log.h"
+#include "shell/play_services.h"
 #include "shell/script_requests.h"
 #include "ui/enemy_gauge.h"
 #include "ui/menu_window.h"
@@ -768,6 +770,47 @@ public:
   float destination[2] = {};     // x, y on the map plane
   int32_t destinationWord = -2;  // -2: no destination
 
+  // ---- the tick of play and its services (shell/game_tick.cpp,
+  // shell/play_services.cpp) ----
+  // Services the tick calls: the field step, the scene tint, markers and
+  // focus and the snapshot have least bodies until their own work lands.
+  void GameFieldStep(int32_t running);
+  void StepSceneTint();
+  void MakeSaveTemp(int32_t mode);
+
+  // Any bit freezes the field: 0x1 a message window is up, 0x8 the
+  // memory battle's quit menu is open.
+  uint32_t holdBits = 0;
+  uint8_t gameOverState = 0;  // 0 in play, 1 to 7 while the game is over
+  uint8_t leaveMark = 0;      // set: the scene returns to the title
+  uint8_t quitMenuState = 0;
+  float timeScale = 1.0f;     // the game clock's amount a tick
+  // The scene tint eases toward the target (blue in the low byte).
+  float sceneTint[4] = {};
+  uint32_t sceneTintTarget = 0;
+  float actionCountdown = 0.0f;  // set to 30 by an action-script command
+  int32_t voiceCooldowns[kPartyMemberCount][kVoiceKinds] = {};
+  int32_t cameraModeMark = 0;
+  SceneMoviePlayer moviePlayers[2] = {};
+  int32_t partyChangeMark = 0;  // 1 "PartyChange", 2 "PartyChangeRev" pressed
+  // Set by the touch buttons: camp, big map and the two item menus.
+  int32_t menuRequests[4] = {};
+  int32_t itemMenuOrigin = 0;
+  float shrinkTimer = 0.0f;  // 0..10
+  float timerAccum = 0.0f;
+  char timerEvent[kEventNameChars] = {};
+  uint8_t ffControlCopy = 0;
+  MashGauge mashGauge{};
+  int32_t leaderEffectGauge = 0;  // 0..100
+  int32_t partyActionMode = 0;    // 2 while a member is in its special action
+  HitComboRecord hitCombo{};
+  Vec4 savedLookAt{};
+  void* warpRequest = nullptr;  // the map screen's warp, null none
+  float bigMapBounds[4] = {};
+  int32_t gameSpeedRequest[2] = {};
+  float gameSpeedTarget = 1.0f;
+  float hudFlash[2][8] = {};  // the HUD buttons' flash timers
+  int32_t hourZone = -1;      // the hour zone nearest the leader
   // ---- queries, script requests, menu windows and engine messages
   // (scene_queries.cpp, script_requests.cpp, menu_windows.cpp,
   // engine_message.cpp) ----
@@ -786,10 +829,6 @@ public:
   // deletion. Null, and the current window closed, when none can be made.
   CKrQuiWindowBase* OpenMenuWindow(const char* name, float x, float y, int32_t replace, void* creationArg,
                                    int32_t keepShown);
-
-  // Draws the explored area around (x, y) with the half-extents into the
-  // minimap image.
-  void BuildExploredMapImage(int32_t x, int32_t y, int32_t a, int32_t b);
 
   ScriptRequestQueue scriptRequests{};
   // Windows opened before the current one; a full stack leaves the next out.
@@ -831,6 +870,92 @@ public:
   // The scene's current map number, set by the arrangement reader.
   int32_t mapNumber = 0;
 
+  // ---- map markers and exploration (actor/map_markers.cpp,
+  // shell/exploration.cpp, shell/explored_map_image.cpp) ----
+
+  // Adds the marker (x, y in map units without the map offset) unless one
+  // matches already (FindMapMarker); a full table takes none. Kinds 2 and 3
+  // count towards the marker achievement, kinds from 43 on explore the world
+  // map around (value1, value2). 1 when added.
+  int32_t AddMapMarker(int32_t kind, uint32_t id, int32_t subId, int32_t x, int32_t y, float value1, float value2,
+                       uint32_t extra, int32_t noMap);
+  // The first marker of the kind that has the sub-id (not -1), or with
+  // sub-id -1 the id and place (map units without the offset) on this map
+  // or every map. Its index, or -1.
+  int32_t FindMapMarker(int32_t kind, uint32_t id, int32_t subId, int32_t x, int32_t y);
+  // Once a tick by the leader's control: the cells round the leader become
+  // explored, and on the world map the trail follows the party.
+  void UpdateExploration();
+  // After the arrangement is read: the map's models placed, its extents and
+  // zoom limits, the party at the entry, the fog and the marker key. 1.
+  int32_t SetupMapRecord();
+  // The explored-area image of the current map round (x, y), with the
+  // half-extents a and b, into the top-left n x n bytes of the 512 x 512
+  // image: n 512 in the big-map view, else 128.
+  void BuildExploredMapImage(int32_t x, int32_t y, int32_t a, int32_t b);
+
+  static constexpr int32_t kWorldTrailEntries = 64;
+  MapMarker mapMarkers[kMapMarkerCount]{};  // under markerLock; the explored area is exploredMap
+  int16_t worldTrail[kWorldTrailEntries][2]{};  // x, y in world units with the map offset
+  int32_t worldTrailIndex = 0;                  // the next entry written
+  float lastWorldPos[2]{};                      // the party's last place on the world map
+  Mat44 pendingMapMatrix{};  // the next map's world matrix
+  float mapScale = 1.0f;
+  float fogParams[3]{};
+
+  // ---- action markers and target focus (actor/action_prompts.cpp,
+  // shell/action_markers.cpp) ----
+
+  // Registrations of what the owner can act on this tick: a new entry lives
+  // 6 ticks, one registered again is refreshed to 5; the last free entry is
+  // taken and nothing when all ten live. Kinds: field objects 0, boxes and
+  // areas 1, SetActionPrompt 2 + subkind.
+  void SetObjectActionPrompt(int32_t value, const Vec4* position, const char* name, const char* label,
+                             CCharMgr* object, CCharMgr* actor);
+  void SetAreaActionPrompt(int32_t value, const Vec4* position, const char* name, const char* label,
+                           CCharMgr* object, CCharMgr* actor);
+  void SetActionPrompt(int32_t value, const Vec4* position, const char* name, const char* label, CCharMgr* object,
+                       const char* text, ModelNode* node, int32_t subkind, float extra, CCharMgr* actor);
+  // Once a tick: keeps the markers alive, picks the one the leader faces or
+  // the player touches, shows its sight and prompt, and plays out a started
+  // action.
+  void UpdateActionMarkers();
+  // Once a tick: the command-mode notice clock and the sight over the
+  // monster in focus.
+  void UpdateTargetFocus();
+
+  // An action marker: the registration's label is the key of its sight, the
+  // caller's value its character filter, its extra word its radius.
+  struct ActionPrompt {
+    int32_t countdown;   // alive while positive
+    char sightName[32];  // the label, the key of its target sight
+    char secondName[32];  // the object's name
+    char detail[64];
+    ModelNode* node;  // its translation is the position; null: the stored one
+    Vec4 position;
+    int32_t filter;  // -1 anyone, else the character number (1 to 8) that may act
+    int32_t kind;    // 1 prompt 238, 3 gimmick, else prompt 239 with the type name
+    float radius;    // above 0.1: the leader must stand within it
+    CCharMgr* owner;
+    CCharMgr* target;
+  };
+  static constexpr int32_t kActionMarkers = 10;
+  ActionPrompt actionMarkers[kActionMarkers]{};
+  struct CurrentAction {
+    CCharMgr* target;
+    int32_t kind;
+    int32_t filter;
+    const char* detail;
+    int32_t positionSource;
+    int32_t started;  // set by the leader's "Action" command
+    int32_t wait;
+    int32_t effect;
+    int32_t touchChosen;
+  };
+  CurrentAction currentAction{nullptr, 0, -1, nullptr, 0, 0, 0, -1, 0};
+  CCharMgr* promptedTarget = nullptr;  // the target prompted last tick
+  CCharMgr* focusObject = nullptr;
+  float commandModeClock = 0.0f;
   // The monster library's knowledge by monster number: kills (up to 100)
   // and the known facts (a counted kill knows them all).
   uint8_t MonsterKillCount[kMonsterKinds] = {};

@@ -27,3 +27,7 @@ void EnemyGaugeListReset(EnemyGaugeList* list);
 // The entry in use whose row follows the given entry's (row 0 for null), or
 // null: the rows in display order.
 EnemyGaugeEntry* EnemyGaugeListNext(EnemyGaugeList* list, const EnemyGaugeEntry* entry);
+// The gauges' per-tick step; with 0 only their fades run (frozen field).
+void EnemyGaugeListUpdate(EnemyGaugeList* list, int32_t running);
+// The end of the frame: the entries not refreshed this frame let go.
+void EnemyGaugeListEndFrame(EnemyGaugeList* list);
