@@ -7,6 +7,7 @@
 class CCharMgr;
 struct ModelNode;
 struct RwLock;
+struct Vec4;
 
 // Holds the game's contact lock for a scope: the writer side to create,
 // remove or re-list entries (it nests on one thread), the reader side for
@@ -28,6 +29,14 @@ struct CharAtari {
   CCharMgr* owner;
   ModelNode* node;  // the contact volume
   float params[8];
+
+  // Under the reader side: the next pool entry from *start on that this
+  // entry (the searcher) touches and that passes the masks. Writes the found
+  // entry and, unless test only, the pushes for the searcher and the other,
+  // and moves *start behind the found entry. With 0x40 in the entry mask a
+  // pushed entry whose owner is idle does not count. 1 found, 0 none.
+  int32_t FindContact(uint32_t entryMask, int32_t testOnly, Vec4* pushSelf, Vec4* pushOther, CharAtari** found,
+                      int32_t* start, uint32_t classMask, int32_t predict);
 };
 
 // Under the game's contact lock: removes every pool entry the character

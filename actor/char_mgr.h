@@ -378,7 +378,10 @@ public:
   virtual int RunsWhileFrozen() { return 0; }
 
   // ---- not virtual ----
-  // Index 0 the level, 1 the maximum HP, 2 the current HP; 0 for others.
+  // Index 0 the level, 1 and 30 the maximum HP, 2 the current HP, 7 and 31
+  // the strength, 8 and 32 the defence, 13 and 14 the equipment's strength
+  // and defence, 19 and 20 the totals, 25 the experience, 26 the money; 0
+  // for others. A party character's values stop at 9999.
   float GetParam(int32_t index) const;
   // The floor point under the character, where its shadow lies; snap sets
   // it at once.

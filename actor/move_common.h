@@ -44,7 +44,6 @@ constexpr int32_t kAilmentHeavy = 2;
 constexpr int32_t kAilmentFreeze = 4;
 
 constexpr int16_t kFieldItemMagnet = 737;
-constexpr int16_t kFieldItemDash = 740;
 
 // The game state word's first phase of a running warp.
 constexpr int32_t kGameStateWarp = 101;

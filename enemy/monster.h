@@ -8,6 +8,10 @@
 class CMonster : public CCharMgr {
 public:
   int IsMonster() override { return 1; }
+
+  // Returns left to a monster that comes back after death; its death sets
+  // it and each return counts it down.
+  int8_t resurrectionCount = 0;
 };
 
 // A monster driven by its rule table alone.

@@ -74,6 +74,20 @@ public:
   int IsDoor() override { return 1; }
   // The leader works the door: opens a closed one, closes an open one.
   void Interact();
+  // 1 in state 0, or in state 1 while "ANI_STOP1" plays on the top layer.
+  int32_t IsClosed();
+  // Starts the opening unless the door is locked, the leader still stands
+  // where the door last refused it, or (not forced) the key item is
+  // missing, which makes the door remember the leader's place instead.
+  void TryOpen(int32_t forced);
+
+  Vec4 refusedPoint{-100000.0f, 0.0f, 0.0f, 0.0f};  // x -50000 or less: none
+  int32_t flagId = -1;   // the game flag keeping the door's state; -1 none
+  int32_t keyItem = -1;  // -1 none
+  int16_t mode = 0;      // 0 opens on touch, 1 on the action button, else by script
+  int16_t state = 0;     // 0 closed, 1 closed and shown, 2 open, 3 open and shown, 4 opening, 6 closing
+  int16_t soundId = -1;
+  int16_t lock = 0;      // non-zero: open and close requests do nothing
 };
 
 class CEventAtariObj : public CCharMgr {};

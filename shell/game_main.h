@@ -159,6 +159,7 @@ constexpr uint32_t kWorkAreaVersion = 0x900;
 constexpr int16_t kFieldItemAltFootsteps = 735;
 constexpr int16_t kFieldItemShrink = 736;  // the party shrinks; "@LA_" is off
 constexpr int16_t kFieldItemUnderWater = 738;
+constexpr int16_t kFieldItemDash = 740;
 
 // The monster kinds whose effect sets the current map has loaded.
 constexpr int32_t kMonsterEffectSets = 64;
@@ -301,6 +302,31 @@ public:
   // After a map's objects exist: the effect set of every monster kind on
   // the map that has none loaded, up to 64 kinds.
   void LoadMapEffectSets();
+
+  // ---- target search (actor/target_search.cpp) ----
+  // Each walks the placed objects (start, start + step, ... below the
+  // count; step at least 1) or the enemy gauge rows and returns a placed
+  // object or null; none keeps state. Ranges are boxes: each axis strictly
+  // within. Candidates must be alive, not parked, active, of defence below
+  // 9999 and have only targetable contact entries.
+  // The best target in front of the searcher: its squared distance (height
+  // weighed by 0.25) times a penalty growing outside the cosHigh cone, 201
+  // at cosLow and beyond.
+  CArrangeBase* FindFacingTarget(CCharMgr* searcher, float range, float cosHigh, float cosLow, uint32_t kindMask,
+                                 int32_t start, int32_t step);
+  // The same scoring from any point and yaw.
+  CArrangeBase* FindTargetInAngles(const Vec4* position, float yaw, float range, float cosHigh, float cosLow,
+                                   uint32_t kindMask, int32_t start, int32_t step);
+  // The nearest of the kinds; with include also breakable field objects
+  // with a count left and fallen monsters that will come back.
+  CArrangeBase* FindNearChar(CCharMgr* searcher, float range, uint32_t kindMask, int32_t start, int32_t step,
+                             int32_t include);
+  // The nearest character with an enemy gauge row.
+  CArrangeBase* FindNearestGaugeEnemy(CCharMgr* searcher, float range, uint32_t kindMask);
+  // A gauge character, or its first attackable part, in a clear line of
+  // sight; failing that the controlled character's monster target.
+  CArrangeBase* FindVisibleGaugeEnemy(CCharMgr* searcher, float range, uint32_t kindMask, int32_t start,
+                                      int32_t step);
 
   // ---- icon, digit and sheet-text drawers (render/hud_icons.h) ----
   int32_t DrawSheetAsciiText(int32_t x, int16_t y, float scale, uint32_t colour, const char* text,
@@ -596,6 +622,9 @@ public:
   // Effects owned by a party character are drawn at this size: 0.3 while
   // the shrinking item is in effect.
   float partyEffectScale = 1.0f;
+  // Ticks the field item in use has been acting; the dash item (740) at 150
+  // or more carries the party through "@CD_" walls.
+  float fieldItemTimer = 0.0f;
 
   // Footsteps: the step counter cycles 0 to 3 and picks one of the four
   // sounds of a ground; no step is heard unless the map-entry quiet timer

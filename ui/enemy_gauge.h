@@ -1,5 +1,5 @@
 // The list of enemy gauges over the HUD: up to 32 entries, each following a
-// character. So far its record and its reset.
+// character. So far its record, its reset and its walk in row order.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,12 @@ class CCharMgr;
 constexpr int32_t kEnemyGaugeEntries = 32;
 
 struct EnemyGaugeEntry {
-  CCharMgr* character;  // null: the entry is free
-  int32_t order;
-  float hpFraction;  // the displayed HP fraction
+  CCharMgr* character;  // null once the character is gone
+  int32_t order;        // the row, 0 first; rows in use have distinct numbers
+  float hpFraction;     // the displayed HP fraction
+  int32_t state;        // -1 free, 1 in use
+  float slide;          // how far the gauge has slid in: 0 hidden, -54 fully shown
+  float rowOffset;      // vertical offset of the row, eased back to 0
 };
 
 struct EnemyGaugeList {
@@ -21,6 +24,9 @@ struct EnemyGaugeList {
 
 // Frees every entry; no current entry.
 void EnemyGaugeListReset(EnemyGaugeList* list);
+// The entry in use whose row follows the given entry's (row 0 for null), or
+// null: the rows in display order.
+EnemyGaugeEntry* EnemyGaugeListNext(EnemyGaugeList* list, const EnemyGaugeEntry* entry);
 // The gauges' per-tick step; with 0 only their fades run (frozen field).
 void EnemyGaugeListUpdate(EnemyGaugeList* list, int32_t running);
 // The end of the frame: the entries not refreshed this frame let go.

@@ -148,9 +148,12 @@ void RwLock::Init(const char* name) {
 
 void RwLock::ReadLock() {
   sema.Lock();
-  std::atomic_ref<uint32_t>(writer).store(SemaThread(), std::memory_order_relaxed);
+  // The writer may take the read side too; its mark must outlast the read.
+  auto who = std::atomic_ref<uint32_t>(writer);
+  const uint32_t before = who.load(std::memory_order_relaxed);
+  who.store(SemaThread(), std::memory_order_relaxed);
   std::atomic_ref<uint32_t>(readers).fetch_add(1, std::memory_order_acq_rel);
-  std::atomic_ref<uint32_t>(writer).store(kNoWriter, std::memory_order_relaxed);
+  who.store(before, std::memory_order_relaxed);
   sema.Unlock();
 }
 
@@ -160,6 +163,13 @@ void RwLock::WriteLock() {
   auto count = std::atomic_ref<uint32_t>(readers);
   auto who = std::atomic_ref<uint32_t>(writer);
   const uint32_t me = SemaThread();
+  // Readers give the lock back as soon as they have counted themselves, so
+  // a thread still holding it is the writer: it nests, whatever reads it
+  // has open itself.
+  if (sema.IsHeldByMe() != 0) {
+    sema.Lock();
+    return;
+  }
   for (;;) {
     while (count.load(std::memory_order_acquire) != 0 && who.load(std::memory_order_relaxed) != me) SleepMicro(100, 0);
     sema.Lock();
@@ -172,7 +182,9 @@ void RwLock::WriteLock() {
 }
 
 void RwLock::WriteUnlock() {
-  std::atomic_ref<uint32_t>(writer).store(kNoWriter, std::memory_order_relaxed);
+  // Only the outermost release ends the writer's hold.
+  if (std::atomic_ref<int32_t>(sema.state).load(std::memory_order_relaxed) == 2)
+    std::atomic_ref<uint32_t>(writer).store(kNoWriter, std::memory_order_relaxed);
   sema.Unlock();
 }
 

@@ -96,7 +96,8 @@ struct SemaEvent {
 };
 
 // Readers never wait for each other; a writer waits for the readers to drain.
-// A thread that holds a read lock must not ask for the write lock.
+// The writer may take either side again on its thread, in any nesting. A
+// thread that holds only a read lock must not ask for the write lock.
 struct RwLock {
   uint32_t readers;
   Sema sema;

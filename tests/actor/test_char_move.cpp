@@ -282,7 +282,7 @@ TEST_F(CharMoveTest, TheFloorProbeTellsMapFloorsOtherCharactersAndTheDashGroup) 
     if (k.floor[0] != '\0') floors.Add(k.floor, FloorFaces(-10, -10, 10, 10, 0));
     MoverPlayer p;
     Place(p, 1, {0, 0, 2, 1});
-    main.heldItem = move::kFieldItemDash;  // the dashing party tests "@CD_"
+    main.heldItem = kFieldItemDash;  // the dashing party tests "@CD_"
     main.dashPower = 150.0f;
     p.motion.stateBits = k.bits;
     p.motion.verticalSpeed = -1.0f;
@@ -780,7 +780,7 @@ TEST_F(CharMoveTest, ADashingPartyRunsAlongDashWallsAndLeansToThem) {
   map.Add("@CD_wall", WallFaces(1.0f, -10, 10, -5, 5));
   MoverPlayer p;
   Place(p, 1, {0, 0, 0, 1});
-  main.heldItem = move::kFieldItemDash;
+  main.heldItem = kFieldItemDash;
   main.dashPower = 150.0f;
   SweepResults results;
   p.MoveSweep({0.8f, 0.8f, 0, 0}, 1, 1, 1, &results);

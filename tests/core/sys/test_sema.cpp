@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -213,14 +214,9 @@ TEST(RwLock, ReadersShareAndTheWriterExcludesThem) {
   rw.Destroy();
 }
 
-// The contact lists rebuild under the writer side and create entries under
-// it again on the same thread.
-TEST(RwLock, TheWriterNestsAndStillExcludesReadersUntilTheOuterRelease) {
-  RwLock rw{};
-  rw.Init(nullptr);
-  rw.WriteLock();
-  rw.WriteLock();
-  rw.WriteUnlock();
+// Starts a reader on another thread, checks that it waits while the write
+// hold stands, then lets the hold go and checks that the reader got in.
+void ExpectReaderWaitsUntil(RwLock& rw, const std::function<void()>& release) {
   std::atomic<bool> readIn{false};
   std::thread reader([&] {
     rw.ReadLock();
@@ -229,11 +225,60 @@ TEST(RwLock, TheWriterNestsAndStillExcludesReadersUntilTheOuterRelease) {
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(readIn.load()) << "the outer write hold still stands";
-  rw.WriteUnlock();
+  release();
   reader.join();
   EXPECT_TRUE(readIn.load());
+}
+
+// The contact lists rebuild under the writer side and create entries under
+// it again on the same thread.
+TEST(RwLock, TheWriterNestsAndStillExcludesReadersUntilTheOuterRelease) {
+  RwLock rw{};
+  rw.Init(nullptr);
+  rw.WriteLock();
+  rw.WriteLock();
+  rw.WriteUnlock();
+  ExpectReaderWaitsUntil(rw, [&] { rw.WriteUnlock(); });
   rw.WriteLock();  // free again for the writer
   rw.WriteUnlock();
+  rw.Destroy();
+}
+
+// The contact step holds the writer side and takes the read side for each
+// search inside it; whatever nesting of the two the writer's thread makes
+// must neither stall it nor let another thread in early.
+TEST(RwLock, TheWriterTakesTheReadSideAndWritesAgainInAnyNesting) {
+  RwLock rw{};
+  rw.Init(nullptr);
+  std::atomic<bool> nested{false};
+  std::atomic<bool> release{false};
+  std::thread owner([&] {
+    rw.WriteLock();
+    rw.ReadLock();
+    rw.WriteLock();  // inside its own read
+    rw.WriteUnlock();
+    rw.ReadUnlock();
+    rw.WriteLock();
+    rw.WriteUnlock();  // an inner release leaves the outer hold standing
+    rw.ReadLock();
+    rw.WriteLock();
+    rw.WriteUnlock();
+    rw.ReadUnlock();
+    nested.store(true);
+    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    rw.WriteUnlock();
+  });
+  for (int i = 0; i < 200 && !nested.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!nested.load()) {
+    owner.detach();
+    FAIL() << "the writer stalled on its own nesting";
+  }
+  EXPECT_EQ(rw.readers, 0u);
+  ExpectReaderWaitsUntil(rw, [&] {
+    release.store(true);
+    owner.join();
+  });
+  EXPECT_EQ(rw.writer, 0xFFFFFFFFu);
   rw.Destroy();
 }
 
