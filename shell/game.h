@@ -461,6 +461,11 @@ public:
 
   // The items' gathering groups; no table gives them yet, so none has one.
   ItemGatherGroups gatherGroups{};
+
+  // Game state (actor/game_state.h): the 62 check points in two words, and
+  // the clock counter kept beside the field clock's flag word.
+  uint32_t checkPoints[2]{};
+  int32_t clockCounter = 0;
 };
 
 // The game object's inline-icon hook of the text renderer: only while a game
