@@ -404,6 +404,13 @@ public:
   int32_t SetAtariFlags(uint32_t mask);
   // Parameter p (0 to 7) of entry i, or of every entry for -1.
   void SetAtariParam(int32_t index, int32_t param, float value);
+  // The exit areas of the map's entry points around the character:
+  // non-zero when it stands in one. The entry-point table comes with the
+  // field; until then nothing is found.
+  int32_t CheckEntryPoints(int32_t flag, int32_t a, int32_t b, int32_t c);
+  // The camera distance that frames the character; snap sets it at once.
+  // Framing comes with the camera's own work; until then nothing changes.
+  void UpdateCameraFraming(int32_t snap);
   // Gives the part its parent, status, HP (absolute or per mille of its
   // maximum), attribute pairs and contact flags; rebuild remakes its
   // contact list, else only the flags of its entries change.

@@ -14,6 +14,13 @@
 class CCharMgr;
 class GameMain;
 
+constexpr uint8_t kCameraModeDecide = 3;
+
+// A focus record of the camera: its flag word picks the camera mode.
+struct CameraFocus {
+  uint32_t flags;
+};
+
 constexpr int32_t kCameraBlocks = 5;
 constexpr int32_t kCameraViewProjection = 2;
 
@@ -30,6 +37,14 @@ struct CameraSystem {
   Vec4 lookAt;
   // 1 while the eye is below the water surface under it.
   uint8_t underWater;
+  // 0, 1 or 2 fix the camera mode; any other value lets the mode be decided.
+  uint8_t modeByte;
+  // What the camera focuses on besides its character; null none.
+  CameraFocus* focus;
+  // Frames of the blend into a new framing; raised by a leader switch.
+  float transitionTimer;
+
+  const CameraFocus* GetFocusObject() const { return focus; }
 
   // The camera's defaults, owned by the scene.
   void Init(GameMain* scene);

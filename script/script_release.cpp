@@ -1,5 +1,19 @@
 #include "script/script_release.h"
 
-// Event scripts are loaded by the event-script interpreter; until it comes
-// no script is loaded, so there is nothing to release.
-int32_t ReleaseScript(int32_t /*id*/, int32_t /*mode*/) { return 0; }
+#include "script/script_file.h"
+
+int32_t ReleaseScript(int32_t id, int32_t index) {
+  if (ScriptFilePool.items == nullptr) return 0;
+  for (uint32_t i = 0; i < ScriptFilePool.count; ++i) {
+    if (index >= 0 && i != static_cast<uint32_t>(index)) continue;
+    auto* file = static_cast<ScriptFile*>(ScriptFilePool.items[i]);
+    if (file == nullptr || file->id != id) continue;
+    if (__atomic_load_n(&file->refCount, __ATOMIC_ACQUIRE) >= 2) {
+      __atomic_sub_fetch(&file->refCount, 1, __ATOMIC_ACQ_REL);
+      return 1;
+    }
+    FreeScriptFile(file, 1);
+    return 2;
+  }
+  return 0;
+}

@@ -3,5 +3,7 @@
 
 #include <cstdint>
 
-// Releases the script with the id; mode -1 as every caller passes.
-int32_t ReleaseScript(int32_t id, int32_t mode);
+// Drops one holder of the loaded file with the id (index -1: searched in the
+// whole table, else only that table entry): 1 when others remain, 2 when
+// the file was freed with it, 0 when no such file is loaded.
+int32_t ReleaseScript(int32_t id, int32_t index);

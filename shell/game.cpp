@@ -26,6 +26,7 @@
 #include "shell/paths.h"
 #include "shell/system_data.h"
 #include "shell/title.h"
+#include "shell/engine_message.h"
 #include "sound/sound_resources.h"
 #include "ui/ui_pools.h"
 #include "ui/window_game.h"
@@ -172,7 +173,7 @@ void* CGame::Init(CGLOBAL* owner) {
   std::memset(achievementQueue, kAchievementQueueFree, sizeof(achievementQueue));
 
   // 9. The game's engine messages.
-  owner->engine_message = GameMessageCallback;
+  owner->engine_message = EngineMessageProc;
 
   // 10. Console buttons: cancel and confirm, then the settings' assignment.
   SetButtonAssign12(&buttonAssign, 3);

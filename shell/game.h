@@ -169,8 +169,9 @@ public:
   // The oldest unread event, under the ring's lock; false when none.
   bool TakeEvent(char (&name)[kEventNameBytes], CArrangeBase** caller);
   // Starts the next queued event when allowed and steps the running event
-  // script until it waits or ends. Events come with the event script
-  // system; until then nothing starts. 1.
+  // script until it waits or ends; an event that ends lets the next start in
+  // the same call. Then the script threads. With noStart nothing starts and
+  // statements and threads take the restricted step. 1.
   int32_t RunEventQueue(int32_t refreshLeader, int32_t noStart);
   // Makes the function "file:function" current, releasing the current one.
   // 1 when found; 0 without ":" or for a file name over 31 characters (the
@@ -459,6 +460,19 @@ public:
   int32_t storyLock = 0;        // set: the field menu is always the camp menu
   int32_t systemMenu[2]{};      // either set: the field menu is the system menu
 
+  // ---- the event runner and the menu capture (event_runner.cpp) ----
+
+  // Copies the screen into a new "mencap" texture, the menu background and
+  // save thumbnail, handing the previous capture to the delayed release.
+  // The first argument is not read.
+  void CaptureMenuBack(int32_t unused, int32_t mode);
+
+  // The running event's context, and whether it may step: a command clears
+  // it to hold the event for the rest of a call.
+  StatementContext eventContext{};
+  int32_t eventStepAllowed = 1;
+  // Set to -1 and 1 by a capture while flag 412 is clear.
+  int32_t captureState[2]{};
   // The items' gathering groups; no table gives them yet, so none has one.
   ItemGatherGroups gatherGroups{};
 
@@ -474,11 +488,8 @@ public:
 void DrawTextIcon(int32_t id, float x, float y, float alpha, float size, uint32_t colour, int32_t flag);
 
 // Deferred kinds the game handles: 10 deletes the placed object given as
-// the value.
+// the value (shell/engine_message.h has them all).
 constexpr uint32_t kAtodeDeleteObject = 10;
-
-// The game's engine-message callback (deferred kinds 10 to 45).
-int32_t GameMessageCallback(uint32_t kind, uintptr_t value);
 
 // The block GlobalInit takes from the arena for the game object.
 constexpr uint32_t GameObjectBlockBytes() {

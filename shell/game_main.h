@@ -36,6 +36,7 @@
 #include "render/screen_fade_layer.h"
 #include "shell/field_overlay.h"
 #include "shell/message_log.h"
+#include "shell/script_requests.h"
 #include "ui/enemy_gauge.h"
 #include "ui/menu_window.h"
 #include "ui/msg_window.h"
@@ -250,9 +251,6 @@ public:
   // Applies the shadow option to the map's models, the characters' models,
   // the group objects and the live effects again.
   void RefreshShadowFlags();
-  // Captures the screen into the "mencap" texture: the menu background and
-  // the save thumbnail.
-  void CaptureMenuBack(int32_t flag, int32_t unused);
   // Builds the autosave's snapshot into the 819,200-byte buffer.
   void MakeAutoSaveTemp(uint8_t* image);
   // The per-character counter of character kind 1 to 6, or with 0 the
@@ -734,6 +732,49 @@ public:
   float clockFaceFade = 1.0f;  // 0..1
   float destination[2] = {};     // x, y on the map plane
   int32_t destinationWord = -2;  // -2: no destination
+
+  // ---- queries, script requests, menu windows and engine messages
+  // (scene_queries.cpp, script_requests.cpp, menu_windows.cpp,
+  // engine_message.cpp) ----
+
+  // The character an event script names: CGame::FindChar with self, n 0.
+  CCharMgr* FindCharByName(const char* name, CCharMgr* self);
+  // Work bits 0 to 30 are bits of flag 401, 31 to 61 bits of flag 402; any
+  // other id (the id is taken unsigned) answers 0.
+  int32_t TestWorkBit(int32_t id) const;
+  // The field clock's hour, 0 to just under 24, kept for the clock value it
+  // was worked out from.
+  float GetDayHour();
+  // Opens the named window as the current one, active, shown and
+  // highlighted; the previous one goes inactive (and hidden unless
+  // keepShown) and onto the window stack, or with replace is marked for
+  // deletion. Null, and the current window closed, when none can be made.
+  CKrQuiWindowBase* OpenMenuWindow(const char* name, float x, float y, int32_t replace, void* creationArg,
+                                   int32_t keepShown);
+
+  // Draws the explored area around (x, y) with the half-extents into the
+  // minimap image.
+  void BuildExploredMapImage(int32_t x, int32_t y, int32_t a, int32_t b);
+
+  ScriptRequestQueue scriptRequests{};
+  // Windows opened before the current one; a full stack leaves the next out.
+  static constexpr int32_t kWindowStackDepth = 16;
+  void* windowStack[kWindowStackDepth] = {};
+  int32_t windowStackCount = 0;
+  // The arrangement path of the map loaded last, relative to the data
+  // folder; saved with the game.
+  char argPath[260] = {};
+  // The second half of each member's stored status; levelRecords holds the
+  // first.
+  uint32_t statusBonus[kPartyMemberCount][10] = {};
+  // Drop pieces alive or on their way: the drop senders raise it, the
+  // pieces lower it when they go.
+  int32_t dropPieceCount = 0;
+  // While above 0 the leader blinks: it counts down after a leader switch.
+  float leaderBlink = 0.0f;
+  // The minimap texture written next and the one written last.
+  int32_t minimapNext = 0;
+  int32_t minimapLast = 0;
 
   // What a playable character clears: its move-state reset clears the
   // property byte (a character's property 24) and the word beside it; a

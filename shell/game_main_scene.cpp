@@ -365,6 +365,7 @@ void FreeGameMain(CGame* game) {
   if (scene->keyItems != nullptr) MemFree(scene->keyItems);
   if (scene->usableItems != nullptr) MemFree(scene->usableItems);
   EmoBalloonRelease(&scene->balloons);
+  scene->scriptRequests.ClearEventQueue();
   scene->itemCueLock.Destroy();
   scene->markerLock.Destroy();
   if (game->windowWork == &scene->windowWork) game->windowWork = nullptr;
@@ -497,7 +498,7 @@ void CGame::OpenFieldMenu(int32_t quiet) {
   if (quiet != 0) {
     PendingMenuWord() = 1;
   } else {
-    scene->CaptureMenuBack(1, 0);
+    CaptureMenuBack(1, 0);
   }
   const bool system = storyLock == 0 && (systemMenu[0] != 0 || systemMenu[1] != 0);
   OpenMenuWindow(scene, system ? "SYSTEMMENU" : "CAMPMENU");
@@ -529,14 +530,6 @@ void FadeColourStep(float current[4], uint8_t out[4], const uint8_t target[4], f
     c = c < goal ? std::min(goal, c + step) : std::max(goal, c - step);
     out[kOrder[i]] = static_cast<uint8_t>(c);
   }
-}
-
-void GameMain::CaptureMenuBack(int32_t, int32_t) {
-  CGLOBAL* global = Global(game);
-  if (global == nullptr) return;
-  const int32_t slot = global->kernel.CreateScreenTexture("mencap");
-  global->kernel.CaptureScreen(slot, nullptr);
-  game->thumbnailTexture = slot;
 }
 
 void GameMain::CountCharacterTime(int32_t kind) {

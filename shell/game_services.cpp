@@ -9,8 +9,6 @@
 #include "core/file/read_request.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/str_format.h"
-#include "effect/ripple.h"
-#include "effect/target_sight.h"
 #include "field/field_objects.h"
 #include "field/map_explore.h"
 #include "field/motion_scr.h"
@@ -21,7 +19,7 @@
 #include "script/expr/script_value.h"
 #include "script/script_file.h"
 #include "script/script_release.h"
-#include "shell/atode_revoke.h"
+#include "shell/engine_message.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 
@@ -36,8 +34,6 @@ constexpr float kNightStarts = 20.0f;
 constexpr int32_t kSheetIconBase = 10000;
 constexpr float kIconSizeUnit = 1.0f / 16.0f;
 
-// Deferred kind that removes a read request from the registry.
-constexpr uint32_t kMessageReadRequest = 11;
 constexpr uint32_t kTextureRequest = 1;
 constexpr uint32_t kTexRequestCacheSlot = 1;
 constexpr int32_t kMiniMapSide = 128;
@@ -107,10 +103,6 @@ bool CGame::TakeEvent(char (&name)[kEventNameBytes], CArrangeBase** caller) {
   return true;
 }
 
-// The event scripts come with the event script system: nothing starts or
-// steps yet, and queued events stay in the ring.
-int32_t CGame::RunEventQueue(int32_t, int32_t) { return 1; }
-
 void CGame::ReleaseScriptFunc() {
   if (scriptId >= 0) ReleaseScript(scriptId, -1);
   MemFreeIfSet(scriptFunc);
@@ -126,14 +118,10 @@ int32_t CGame::StartScriptFunc(const char* name, CArrangeBase* caller) {
   const char* function = nullptr;
   if (!SplitScriptName(name, file, &function)) return 0;
   ReleaseScriptFunc();
-  const int32_t id = LoadScript(file);
-  if (id < 0) return 0;
-  const int32_t index = FindScriptFunc(id, function);
-  ScriptFunc* copy = index >= 0 ? getfunc(id, index) : nullptr;
-  if (copy == nullptr) {
-    ReleaseScript(id, -1);
-    return 0;
-  }
+  int32_t id = -1;
+  int32_t index = -1;
+  ScriptFunc* copy = LoadScriptFunc(name, &id, &index);
+  if (copy == nullptr) return 0;
   scriptId = id;
   scriptFuncIndex = index;
   scriptFunc = copy;
@@ -163,7 +151,7 @@ void CGame::ProcessTexRequests() {
     if (request == nullptr) continue;
     const auto value = reinterpret_cast<uintptr_t>(request);
     if (request->buffer == nullptr) {
-      global->AtodePush(kMessageReadRequest, value, kAtodeFrame);
+      global->AtodePush(kMsgReadRequest, value, kAtodeFrame);
       continue;
     }
     if (request->status == kReadDone && request->user_value == kTextureRequest && request->done == 0) {
@@ -176,7 +164,7 @@ void CGame::ProcessTexRequests() {
     }
     if (request->done != 0 && request->status == kReadDone) {
       request->Free();
-      global->AtodePush(kMessageReadRequest, value, kAtodeFrame);
+      global->AtodePush(kMsgReadRequest, value, kAtodeFrame);
     }
   }
 }
@@ -332,32 +320,6 @@ void DrawTextIcon(int32_t id, float x, float y, float alpha, float size, uint32_
     DrawSheetIcon(*scene, id - kSheetIconBase, ix, iy, alpha, scale, colour, add);
   else
     DrawItemIcon(*scene, id, ix, iy, alpha, scale, colour, add);
-}
-
-int32_t GameMessageCallback(uint32_t kind, uintptr_t value) {
-  if (kind == kAtodeDeleteObject) {
-    // A dead character asks every tick until the queue runs: the first
-    // entry deletes it and the others must not reach it again.
-    AtodeRevoke(static_cast<int32_t>(kind), value);
-    delete reinterpret_cast<CArrangeBase*>(value);
-    return 0;
-  }
-  // A removal may be queued once a tick until it runs: removing revokes
-  // the rest.
-  if (kind == kAtodeTargetSight) {
-    TargetSightRemove(reinterpret_cast<TargetSight*>(value));
-    return 0;
-  }
-  if (kind == kAtodeRipple) {
-    RippleRemove(reinterpret_cast<Ripple*>(value));
-    return 0;
-  }
-  if (kind == kMessageReadRequest) {
-    // The request was queued once a pass: the first message removes it.
-    AtodeRevoke(static_cast<int32_t>(kind), value);
-    if (CAsyncMgr* requests = GetAsyncMgr()) requests->Remove(reinterpret_cast<ReadRequest*>(value));
-  }
-  return 0;
 }
 
 // ---- free forms -----------------------------------------------------------------------

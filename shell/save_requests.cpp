@@ -272,7 +272,7 @@ void CGame::AutosaveTimerTick() {
       autosaveDelay = 0.0f;
       autosaveCapture = 1;
       autosaveState = kAutosaveSnapshot;
-      if (settings.UByte(kSysAutosaveIcon) != 0 && gameMain != nullptr) gameMain->CaptureMenuBack(1, 0);
+      if (settings.UByte(kSysAutosaveIcon) != 0 && gameMain != nullptr) CaptureMenuBack(1, 0);
       break;
     }
     case kAutosaveThumbnail:

@@ -11,6 +11,8 @@ constexpr uint32_t kSystemDataBytes = 972;
 
 // Offsets of the fields that the shell reads or writes itself.
 enum SystemDataOffset : uint32_t {
+  kSysCameraMode = 0,        // the player's camera setting: 0, 1 or 2
+  kSysLeaderVoice = 4,       // 2: no voice when the leader changes
   kSysMusicLevel = 5,        // option levels 0..9
   kSysSELevel = 6,
   kSysFrameRate = 10,        // 0 = 30, 1 = 60, 2 = 120, 3 = unlimited frames per second

@@ -1,12 +1,13 @@
 // Menu windows of the game scene and the window framework's work block. So
-// far a window is only its name: the factory, layouts and drawing come with
-// the window framework.
+// far a window is its name, its state bits and the operations play calls on
+// it; the layouts, widgets and drawing come with the window framework.
 #pragma once
 
 #include <cstdint>
 
 class CGame;
 class GameMain;
+struct MenuLayout;
 
 // The framework's work block inside the game scene, linked to the game.
 struct WindowWork {
@@ -16,12 +17,35 @@ struct WindowWork {
 };
 static_assert(sizeof(WindowWork) == WindowWork::kBytes);
 
-struct MenuWindow {
-  char name[16];  // as the layout table names it, "SYSTEMMENU", "CAMPMENU" ...
+// The base of every menu window.
+class CKrQuiWindowBase {
+public:
+  virtual ~CKrQuiWindowBase() = default;
+  virtual void Refresh() { ++refreshCount; }
+  // Each with (on, immediate, recursive).
+  virtual void SetActive(int32_t on, int32_t, int32_t) { active = on; }
+  virtual void Show(int32_t on, int32_t, int32_t) { shown = on; }
+  virtual void SetHighlight(int32_t on, int32_t, int32_t) { highlighted = on; }
+  // The framework deletes a marked window at its next update.
+  virtual void MarkForDelete() { markedForDelete = 1; }
+
+  char name[16] = {};  // as the layout table names it, "SYSTEMMENU", "CAMPMENU" ...
+  void* creationArg = nullptr;
+  float x = 0.0f;
+  float y = 0.0f;
+  int32_t active = 0;
+  int32_t shown = 0;
+  int32_t highlighted = 0;
+  int32_t markedForDelete = 0;
+  int32_t refreshCount = 0;
 };
 
+// The window factory: a window of the layout table's entry of the name at
+// (x, y). Null for no name or when the arena has no room.
+CKrQuiWindowBase* CreateMenuWindow(const MenuLayout* layout, const char* name, float x, float y,
+                                   void* drawContext, int32_t, void* creationArg, int32_t);
 // Closes the scene's current window and opens the named one as its current
 // window of kind 2. The window, or null when none can be made.
-MenuWindow* OpenMenuWindow(GameMain* scene, const char* name);
+CKrQuiWindowBase* OpenMenuWindow(GameMain* scene, const char* name);
 // Closes a window object and frees it.
 void CloseWindowObject(void* window);

@@ -10,3 +10,8 @@ void MsgWinInit(MsgWindow* window, int32_t kind) {
   window->texture =
       global != nullptr ? global->tex_mgr.LoadFile(GetPathRing().MakeDataPath("system/message.itp"), 0, 0) : -1;
 }
+
+void MsgWinSetName(MsgWindow* window, const char* name) {
+  if (window == nullptr) return;
+  StrCopyTrunc(window->secondName, name != nullptr ? name : "", sizeof window->secondName);
+}

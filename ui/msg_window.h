@@ -7,7 +7,10 @@
 struct MsgWindow {
   int32_t kind;     // 0 the event window, 1 and 2 the further ones
   int32_t texture;  // "system/message.itp", -1 when it cannot be loaded
+  char secondName[32];  // the speaker's second name; empty when none
 };
 
 // Clears the window and loads its texture.
 void MsgWinInit(MsgWindow* window, int32_t kind);
+// Sets the window's second name, cut to fit; null clears it.
+void MsgWinSetName(MsgWindow* window, const char* name);

@@ -13,6 +13,7 @@
 #include "platform/os.h"
 #include "script/expr/script_value.h"
 #include "shell/frame_step.h"
+#include "shell/engine_message.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/global.h"
@@ -397,7 +398,7 @@ TEST_F(CharUpdateTest, ADeadCharacterIsQueuedForDeletionAndTheUpdateStillAnswers
   EXPECT_EQ(GetArrangeObjectCount(), 1u) << "it stays until the queue runs";
 
   // The first entry deletes it; the others are revoked with it.
-  GameMessageCallback(kAtodeDeleteObject, reinterpret_cast<uintptr_t>(static_cast<CArrangeBase*>(c)));
+  EngineMessageProc(kAtodeDeleteObject, reinterpret_cast<uintptr_t>(static_cast<CArrangeBase*>(c)));
   EXPECT_EQ(GetArrangeObjectCount(), 0u);
   EXPECT_EQ(QueuedDeletions(c), 0);
 }

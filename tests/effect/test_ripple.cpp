@@ -7,6 +7,7 @@
 #include "effect/ripple.h"
 #include "input/touch_gesture.h"
 #include "platform/crt.h"
+#include "shell/engine_message.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
 #include "tests/support/core_fixture.h"
@@ -162,7 +163,7 @@ TEST_F(RippleTest, ThePoolHoldsSixtyFourAndFinishedRipplesLeave) {
   ASSERT_EQ(RipplePool.count, 32u);
   for (uint32_t i = 0; i < RipplePool.count; ++i) EXPECT_EQ(At(i).kind, kRippleWater);
   Ripple* first = &At(0);
-  GameMessageCallback(kAtodeRipple, reinterpret_cast<uintptr_t>(first));  // the deferred removal
+  EngineMessageProc(kAtodeRipple, reinterpret_cast<uintptr_t>(first));  // the deferred removal
   EXPECT_EQ(RipplePool.count, 31u);
   EXPECT_NE(&At(0), first);
   RippleFreeAll();

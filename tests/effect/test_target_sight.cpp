@@ -6,6 +6,7 @@
 
 #include "effect/effect_pools.h"
 #include "effect/target_sight.h"
+#include "shell/engine_message.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
 #include "shell/global.h"
@@ -250,7 +251,7 @@ TEST_F(TargetSightTest, AMarkerNoLongerSetFadesOutAndLeavesThroughTheDeferredQue
   EXPECT_EQ(Queued(global, gone), std::make_pair(2, 0)) << "asked again each tick until it goes";
   EXPECT_EQ(TargetSightPool.count, 2u) << "still there, and still drawn, until the queue runs";
 
-  GameMessageCallback(kAtodeTargetSight, reinterpret_cast<uintptr_t>(gone));
+  EngineMessageProc(kAtodeTargetSight, reinterpret_cast<uintptr_t>(gone));
   ASSERT_EQ(TargetSightPool.count, 1u);
   EXPECT_STREQ(At(0).name, "kept");
   EXPECT_EQ(Queued(global, gone), std::make_pair(0, 2)) << "the other request is revoked";

@@ -269,7 +269,7 @@ TEST_F(GameMainTest, TheFieldMenuIsTheSystemMenuWhenTheStoryAllows) {
     game->systemMenu[1] = c.system1;
     game->OpenFieldMenu(1);
     ASSERT_NE(s.window, nullptr);
-    EXPECT_STREQ(static_cast<MenuWindow*>(s.window)->name, c.window);
+    EXPECT_STREQ(static_cast<CKrQuiWindowBase*>(s.window)->name, c.window);
     EXPECT_EQ(s.windowKind, kWindowKindMenu);
     EXPECT_EQ(s.windowState, 2);
   }
@@ -281,6 +281,26 @@ TEST_F(GameMainTest, TheFieldMenuIsTheSystemMenuWhenTheStoryAllows) {
   EXPECT_NE(game->thumbnailTexture, -1);
   EXPECT_EQ(game->thumbnailTexture, global->tex_mgr.FindByName("mencap"));
   EXPECT_EQ(PendingMenuWord(), 0);
+}
+
+TEST_F(GameMainTest, ASecondCaptureGivesTheFirstBack) {
+  Start(1);
+  game->CaptureMenuBack(0, 0);
+  const int32_t first = game->thumbnailTexture;
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(game->captureState[0], -1);
+  EXPECT_EQ(game->captureState[1], 1);
+  const int32_t waiting = global->kernel.delayed_texture_count;
+  game->captureState[0] = game->captureState[1] = 0;
+  game->flags.words[412] = 1;  // no capture state
+  game->CaptureMenuBack(0, 0);
+  EXPECT_NE(game->thumbnailTexture, -1);
+  EXPECT_EQ(global->tex_mgr.FindByName("mencap"), game->thumbnailTexture);
+  ASSERT_EQ(global->kernel.delayed_texture_count, waiting + 1);
+  EXPECT_EQ(global->kernel.delayed_textures[waiting], first) << "released once the frame is done with it";
+  EXPECT_EQ(game->captureState[0], 0);
+  EXPECT_EQ(game->captureState[1], 0);
+  game->flags.words[412] = 0;
 }
 
 TEST_F(GameMainTest, ClosingAWindowActsByItsKind) {

@@ -16,6 +16,7 @@
 #include "platform/crt.h"
 #include "script/expr/script_value.h"
 #include "script/script_file.h"
+#include "shell/engine_message.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/mesh_hooks.h"
@@ -320,7 +321,7 @@ TEST_F(GameServicesTest, FinishedReadRequestsLeaveTheRegistry) {
   EXPECT_EQ(queued, 2);
   // The game's message removes each once, however often it was queued.
   game.ProcessTexRequests();
-  for (ReadRequest* r : {idle, finished}) GameMessageCallback(11, reinterpret_cast<uintptr_t>(r));
+  for (ReadRequest* r : {idle, finished}) EngineMessageProc(11, reinterpret_cast<uintptr_t>(r));
   EXPECT_EQ(GetAsyncMgr()->count, 0u);
   for (int32_t slot = 0; slot < kAtodeSlots; ++slot)
     for (int32_t e = 0; e < kAtodeEntries; ++e) EXPECT_NE(global.atode_kinds[slot][e], 11u);

@@ -1,0 +1,34 @@
+// Opening menu windows from play, keeping the previous ones on a stack.
+#include "shell/game.h"
+#include "shell/game_main.h"
+#include "ui/menu_window.h"
+
+CKrQuiWindowBase* GameMain::OpenMenuWindow(const char* name, float x, float y, int32_t replace, void* creationArg,
+                                           int32_t keepShown) {
+  CKrQuiWindowBase* window =
+      CreateMenuWindow(game != nullptr ? &game->menuLayout : nullptr, name, x, y, nullptr, 0, creationArg, 0);
+  if (window == nullptr) {
+    CloseMenuWindow();
+    return nullptr;
+  }
+  // Only a window object can wait on the stack: the map screen or a puzzle
+  // is closed instead of being lost.
+  if (this->window != nullptr && windowKind != kWindowKindMenu) CloseMenuWindow();
+  auto* previous = windowKind == kWindowKindMenu ? static_cast<CKrQuiWindowBase*>(this->window) : nullptr;
+  this->window = window;
+  windowKind = kWindowKindMenu;
+  window->SetActive(1, 1, 1);
+  window->Show(1, 0, 1);
+  window->SetHighlight(1, 0, 1);
+  window->Refresh();
+  if (previous != nullptr) {
+    previous->SetActive(0, 0, 1);
+    if (keepShown == 0) previous->Show(0, 0, 1);
+    if (replace != 0) {
+      previous->MarkForDelete();
+    } else if (windowStackCount < kWindowStackDepth) {
+      windowStack[windowStackCount++] = previous;
+    }
+  }
+  return window;
+}
