@@ -501,6 +501,21 @@ public:
   // set (or a = -1) and flag b clear.
   int32_t appearFlags[8][2]{};
 
+  // ---- what the action markers and the target focus read ----
+  float actionWait = 0.0f;   // while positive the character is offered no prompt
+  int32_t actionStep = 0;    // 100 walk up to the target, 50 cast at it; the next step follows
+  int32_t dropEffect = 0;    // made where a defeated gimmick falls; 0 none
+  int32_t displayId = 0;     // names the character's sights
+  float visibility = 1.0f;   // above 0 while it can still be seen
+  float targetSize = 0.0f;   // 0: no sight is shown over it
+  // 1 when a live placed object of exactly the kind bits stands within the
+  // box of half size h round the character; with the line test it must
+  // also be within 6 units of height with no wall between.
+  int FindObjectInBox(float h, uint32_t kind, int32_t lineTest);
+  // The name of the animation playing on the layer (-1: the active top
+  // layer) in the character's kind; "" when it has none.
+  const char* GetAnimationName(int32_t layer);
+
 private:
   template <class Fn>
   void ForEachPart(int32_t i, Fn&& fn);

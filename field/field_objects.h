@@ -59,6 +59,14 @@ public:
   int IsTreasureBox() override { return 1; }
   // The leader opens the box.
   void Open();
+  // An event-locked box (-2) becomes a box without key (-1) just before its
+  // event's prompt opens it.
+  void ResetItem() {
+    if (keyItem == -2) keyItem = -1;
+  }
+
+  // -1 no key; 0 or more the item that opens it; -2 locked until its event ends.
+  int32_t keyItem = -1;
 };
 
 class CObjDoor : public CCharMgr {

@@ -1,7 +1,7 @@
 // The share of the world that the party has explored, counted on a coarse
 // grid over the world map's part of the explored-area image. The image
-// itself is the game scene's (GameMain::exploredMap); the per-tick step
-// that marks it as the party walks comes later.
+// itself is the game scene's (GameMain::exploredMap), marked as the party
+// walks (GameMain::UpdateExploration) and by area markers.
 #pragma once
 
 #include <cstdint>

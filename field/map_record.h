@@ -72,5 +72,18 @@ struct MapRecord {
   int32_t areaPair[2] = {};
   int32_t heightMin = 0, heightMax = 0;
 
+  // Exploration and extents. SetupMapRecord fills them after the
+  // arrangement is read: the key of the markers (areaPair above) from the
+  // short name, the zoom limits (heightMin, heightMax above) and the edges
+  // from the bounds model; the map table sets the exploration index.
+  ModelNode* boundsModel = nullptr;
+  Vec4 entryPos{};   // where the party stands when the map is entered
+  float fog[3] = {};  // taken by the scene when the first model is "fogset"
+  int32_t exploreIndex = -1;  // -1 not explored, 0 the world map, else a field map
+  int32_t exploreWord = 0;
+  int32_t leftEdge = 0, topEdge = 0;  // world units, whole 50s
+  int32_t width = 0, height = 0;
+  float bounds[4] = {};  // min x, min y, max x, max y of the bounds model
+
   const CollisionGroup& Group(CollisionGroupId id) const { return groups[id]; }
 };

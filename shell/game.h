@@ -66,6 +66,15 @@ constexpr uint32_t kStateSceneFraming = 0x400;  // an event frames the scene; th
 constexpr int32_t kGameStateMapChange = 1;
 constexpr int32_t kGameStateMapChangeEnd = 101;
 
+// Flag words of the map screens and exploration.
+constexpr uint32_t kGameStateFlag = 406;       // the map-transition state
+constexpr uint32_t kBigMapFlag = 434;          // 1 while the big-map view is open
+constexpr uint32_t kNoExploredImageFlag = 530;  // set: the explored-area image stays clear
+constexpr uint32_t kExploreOffFlag = 531;      // set: nothing is explored
+constexpr uint32_t kMapOffsetXFlag = 532;      // the current map's offset in world units
+constexpr uint32_t kMapOffsetYFlag = 533;
+constexpr uint32_t kAreaItemFlag = 546;        // with 409: the area item is allowed
+
 constexpr int32_t kEventRingEntries = 64;
 constexpr uint32_t kEventNameBytes = 32;  // names of 31 characters at most
 constexpr uint32_t kScriptFileNameChars = 31;
@@ -480,6 +489,9 @@ public:
   // the clock counter kept beside the field clock's flag word.
   uint32_t checkPoints[2]{};
   int32_t clockCounter = 0;
+  // ---- map markers and exploration ----
+  // Set: adding markers queues no achievement.
+  uint8_t achievementQueueOff = 0;
 };
 
 // The game object's inline-icon hook of the text renderer: only while a game

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "actor/map_markers.h"
 #include "actor/member_level.h"
 #include "actor/field_touch.h"
 #include "actor/game_state.h"
@@ -752,10 +753,6 @@ public:
   CKrQuiWindowBase* OpenMenuWindow(const char* name, float x, float y, int32_t replace, void* creationArg,
                                    int32_t keepShown);
 
-  // Draws the explored area around (x, y) with the half-extents into the
-  // minimap image.
-  void BuildExploredMapImage(int32_t x, int32_t y, int32_t a, int32_t b);
-
   ScriptRequestQueue scriptRequests{};
   // Windows opened before the current one; a full stack leaves the next out.
   static constexpr int32_t kWindowStackDepth = 16;
@@ -796,6 +793,92 @@ public:
   // The scene's current map number, set by the arrangement reader.
   int32_t mapNumber = 0;
 
+  // ---- map markers and exploration (actor/map_markers.cpp,
+  // shell/exploration.cpp, shell/explored_map_image.cpp) ----
+
+  // Adds the marker (x, y in map units without the map offset) unless one
+  // matches already (FindMapMarker); a full table takes none. Kinds 2 and 3
+  // count towards the marker achievement, kinds from 43 on explore the world
+  // map around (value1, value2). 1 when added.
+  int32_t AddMapMarker(int32_t kind, uint32_t id, int32_t subId, int32_t x, int32_t y, float value1, float value2,
+                       uint32_t extra, int32_t noMap);
+  // The first marker of the kind that has the sub-id (not -1), or with
+  // sub-id -1 the id and place (map units without the offset) on this map
+  // or every map. Its index, or -1.
+  int32_t FindMapMarker(int32_t kind, uint32_t id, int32_t subId, int32_t x, int32_t y);
+  // Once a tick by the leader's control: the cells round the leader become
+  // explored, and on the world map the trail follows the party.
+  void UpdateExploration();
+  // After the arrangement is read: the map's models placed, its extents and
+  // zoom limits, the party at the entry, the fog and the marker key. 1.
+  int32_t SetupMapRecord();
+  // The explored-area image of the current map round (x, y), with the
+  // half-extents a and b, into the top-left n x n bytes of the 512 x 512
+  // image: n 512 in the big-map view, else 128.
+  void BuildExploredMapImage(int32_t x, int32_t y, int32_t a, int32_t b);
+
+  static constexpr int32_t kWorldTrailEntries = 64;
+  MapMarker mapMarkers[kMapMarkerCount]{};  // under markerLock; the explored area is exploredMap
+  int16_t worldTrail[kWorldTrailEntries][2]{};  // x, y in world units with the map offset
+  int32_t worldTrailIndex = 0;                  // the next entry written
+  float lastWorldPos[2]{};                      // the party's last place on the world map
+  Mat44 pendingMapMatrix{};  // the next map's world matrix
+  float mapScale = 1.0f;
+  float fogParams[3]{};
+
+  // ---- action markers and target focus (actor/action_prompts.cpp,
+  // shell/action_markers.cpp) ----
+
+  // Registrations of what the owner can act on this tick: a new entry lives
+  // 6 ticks, one registered again is refreshed to 5; the last free entry is
+  // taken and nothing when all ten live. Kinds: field objects 0, boxes and
+  // areas 1, SetActionPrompt 2 + subkind.
+  void SetObjectActionPrompt(int32_t value, const Vec4* position, const char* name, const char* label,
+                             CCharMgr* object, CCharMgr* actor);
+  void SetAreaActionPrompt(int32_t value, const Vec4* position, const char* name, const char* label,
+                           CCharMgr* object, CCharMgr* actor);
+  void SetActionPrompt(int32_t value, const Vec4* position, const char* name, const char* label, CCharMgr* object,
+                       const char* text, ModelNode* node, int32_t subkind, float extra, CCharMgr* actor);
+  // Once a tick: keeps the markers alive, picks the one the leader faces or
+  // the player touches, shows its sight and prompt, and plays out a started
+  // action.
+  void UpdateActionMarkers();
+  // Once a tick: the command-mode notice clock and the sight over the
+  // monster in focus.
+  void UpdateTargetFocus();
+
+  // An action marker: the registration's label is the key of its sight, the
+  // caller's value its character filter, its extra word its radius.
+  struct ActionPrompt {
+    int32_t countdown;   // alive while positive
+    char sightName[32];  // the label, the key of its target sight
+    char secondName[32];  // the object's name
+    char detail[64];
+    ModelNode* node;  // its translation is the position; null: the stored one
+    Vec4 position;
+    int32_t filter;  // -1 anyone, else the character number (1 to 8) that may act
+    int32_t kind;    // 1 prompt 238, 3 gimmick, else prompt 239 with the type name
+    float radius;    // above 0.1: the leader must stand within it
+    CCharMgr* owner;
+    CCharMgr* target;
+  };
+  static constexpr int32_t kActionMarkers = 10;
+  ActionPrompt actionMarkers[kActionMarkers]{};
+  struct CurrentAction {
+    CCharMgr* target;
+    int32_t kind;
+    int32_t filter;
+    const char* detail;
+    int32_t positionSource;
+    int32_t started;  // set by the leader's "Action" command
+    int32_t wait;
+    int32_t effect;
+    int32_t touchChosen;
+  };
+  CurrentAction currentAction{nullptr, 0, -1, nullptr, 0, 0, 0, -1, 0};
+  CCharMgr* promptedTarget = nullptr;  // the target prompted last tick
+  CCharMgr* focusObject = nullptr;
+  float commandModeClock = 0.0f;
   // The monster library's knowledge by monster number: kills (up to 100)
   // and the known facts (a counted kill knows them all).
   uint8_t MonsterKillCount[kMonsterKinds] = {};
@@ -806,7 +889,7 @@ public:
 
   // ---- prompts, voices and screen-effect requests (actor/prompts.h,
   // actor/voices.h, actor/screen_effects.h) ----
-  ScenePrompts prompts{};
+  KeyPrompts keyPrompts{};
   VoiceCooldowns voiceCooldowns{};
   OverlayController screenOverlay{};
   EventAttack eventAttack{};

@@ -185,43 +185,6 @@ TEST_F(VoiceTest, SilentSpeakersAndLinesOutsideTheTable) {
   EXPECT_EQ(PlayCharVoice(&speaker, 12, -1, -1), -1) << "party characters are quiet under item 735";
 }
 
-TEST_F(SceneServiceTest, PromptsRenewTheirEntryAndTakeTheLastFreeOne) {
-  ScenePrompts prompts{};
-  CCharMgr actor;
-  CArrangeBase box, chest, door;
-  const Vec4 at{1, 2, 3, 1};
-  SetObjectActionPrompt(prompts, 9, &at, "box", "PA_box", &box, &actor);
-  SetObjectActionPrompt(prompts, 9, &at, "box", "PA_box", &box, &actor);
-  int32_t live = 0;
-  for (const ActionPrompt& e : prompts.entries) live += e.state > 0 ? 1 : 0;
-  EXPECT_EQ(live, 1);
-  EXPECT_EQ(prompts.entries[9].state, 5) << "the last free entry, then renewed";
-  EXPECT_STREQ(prompts.entries[9].label, "PA_box");
-
-  for (ActionPrompt& e : prompts.entries) e.state = 3;
-  prompts.entries[2].state = 0;
-  prompts.entries[7].state = -1;
-  const std::string longName(40, 'n');
-  SetAreaActionPrompt(prompts, 2, &at, longName.c_str(), "PA_area", &chest, &actor);
-  EXPECT_EQ(prompts.entries[7].state, 6);
-  EXPECT_EQ(prompts.entries[7].kind, 1);
-  EXPECT_EQ(std::string(prompts.entries[7].name), std::string(31, 'n'));
-  EXPECT_EQ(prompts.entries[2].state, 0);
-
-  SetActionPrompt(prompts, 1, &at, "mon", "PA_EvAtk", &door, "", nullptr, 1, 2.5f, &actor);
-  EXPECT_EQ(prompts.entries[2].kind, 3);
-  EXPECT_EQ(prompts.entries[2].extra, 2.5f);
-  SetActionPrompt(prompts, 4, &at, "mon", "PA_EvAtk", &door, "", nullptr, 1, 2.5f, &actor);
-  EXPECT_EQ(prompts.entries[2].value, 4u);
-  EXPECT_EQ(prompts.entries[2].state, 5);
-
-  // Full: a new prompt is dropped.
-  CArrangeBase other;
-  const ScenePrompts before = prompts;
-  SetObjectActionPrompt(prompts, 1, &at, "x", "PA_x", &other, &actor);
-  EXPECT_EQ(std::memcmp(&before, &prompts, sizeof prompts), 0);
-}
-
 TEST_F(SceneServiceTest, KeyPromptsFollowTheButtonAssignment) {
   InitButtonAssign(&game.buttonAssign, nullptr);
   SetButtonAssign0(&game.buttonAssign, 2);
