@@ -32,3 +32,29 @@ struct LightSetCalc {
 // The working record of one of the kind's lights, switched on, at the node
 // of that name in the model (which may be null).
 void FillLightSetCalc(LightSetCalc* light, const LightSet& source, ModelNode* model);
+
+class CCharMgr;
+struct ColorFade;
+
+// One step of a light's flicker: the clock moves by the time scale, the
+// three current values swing about their bases, and the light dims with
+// the hour unless it ignores the time of day or the scene forces lights on.
+void UpdateLightFlicker(LightSetCalc* light, float timeScale, float hour, int32_t lightsOn);
+
+// 0.3 at night (hour below 4 or above 18), else 0.
+float GetNightFactor(float hour);
+
+// Pulses: flag set starts the current colour at white and keeps new
+// colours as given; clear starts at zero and scales them by 0.75.
+void ResetColorFade(ColorFade* record, uint32_t flag);
+void SetColorFade(ColorFade* record, float r1, float g1, float b1, float r2, float g2, float b2, float fadeIn,
+                  float hold, float fadeOut);
+void SetColorFadeEx(ColorFade* record, float r1, float g1, float b1, float a1, float r2, float g2, float b2, float a2,
+                    float fadeIn, float hold, float fadeOut);
+
+// Setters of a light record.
+void SetCharLightState(LightSetCalc* light, int32_t state, int32_t dayIndependent);
+void SetCharLightRadius(LightSetCalc* light, float base, float amplitude, float rate);
+void SetCharLightAttenuation(LightSetCalc* light, float base, float amplitude, float rate);
+void SetCharLightBrightness(LightSetCalc* light, float base, float amplitude, float rate);
+void SetCharLightColor(LightSetCalc* light, int32_t red, int32_t green, int32_t blue);

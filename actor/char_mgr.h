@@ -362,6 +362,9 @@ public:
   virtual void GetInfo(ScriptValue* out, int32_t index);
   virtual int SetInfo(const ScriptValue* value, int32_t index);
   virtual int32_t GetAttackAttribute() { return 0; }
+  // Whether a field object keeps animating while a message window or a
+  // menu freezes the field.
+  virtual int RunsWhileFrozen() { return 0; }
 
   // ---- not virtual ----
   // Index 0 the level, 1 the maximum HP, 2 the current HP; 0 for others.
@@ -461,6 +464,21 @@ public:
   void AttachAccessoryModel(int32_t member, int32_t slot);
   // Frees the model and, for a party character, the snapshots that copy it.
   void ReleaseCharModel();
+  // Lights and motion helpers that scripts and the AI call.
+  // The first light with the id; null when there is none.
+  LightSetCalc* FindLight(int32_t id);
+  // The flicker of every light, once per pose update.
+  void RunLightFlicker();
+  // Starts a jump with the vertical speed; 0 when not on the ground.
+  int Jump(float verticalSpeed);
+  // Turns the facing towards (dx, dy) by the rate (1 all the way).
+  void TurnToDir(float dx, float dy, float rate);
+  // Keeps the move vector within one tick's turn of the facing.
+  void TurnMoveVector();
+  // Back to the idle motion; force also sheathes the weapon.
+  void ResetMotion(int32_t force);
+  // Holds the locomotion animations off while an attack starts.
+  void HoldMoveAnims() { locomotionHold = 120.0f; }
   int CanPaySkill(const SkillRecord* skill);
   int SetFace(int32_t slot, const char* nodeName, const char* material, int32_t force);
 
@@ -500,6 +518,25 @@ public:
   // in order; a = 0 ends the list. Shown at the first pair whose flag a is
   // set (or a = -1) and flag b clear.
   int32_t appearFlags[8][2]{};
+  // The object that made the last HP change (null when none did); a
+  // monster's death reads it for the money bonus of the member who struck.
+  CCharMgr* lastHpSource = nullptr;
+  // Ticks until the next damage-model or damage-area hit may land.
+  float damageCooldown = 0.0f;
+
+  // What the game scene's play services read.
+  uint8_t aiMode = 0;     // an AI party member fights its target in mode 2
+  uint8_t showSight = 0;  // set: the target gets a lock-on sight
+  int32_t specialAction = 0;  // the special action state; 0 none
+  float actionTimer = 0.0f;
+  // The character's lights (motion.lights) shine at this factor, at this
+  // height above their nodes.
+  float lightFactor = 0.0f;
+  float lightHeight = 0.0f;
+  // The screen distortion the character asks for: mode 1 to 4 and, for
+  // mode 4, its strength.
+  int16_t screenEffectMode = 0;
+  float screenEffectStrength = 0.0f;
 
   // ---- what the action markers and the target focus read ----
   float actionWait = 0.0f;   // while positive the character is offered no prompt
@@ -548,10 +585,17 @@ private:
 // The object as a character, or null for a placed object that is none.
 CCharMgr* AsCharMgr(CArrangeBase* object);
 
+// The action prompt over what the leader can act on.
+void UpdateActionPrompt(CCharMgr* leader);
+
 // Makes every active object forget the object (the object included).
 void ForgetObjectEverywhere(CArrangeBase* object);
 // Detaches a character that is about to go or to be rebuilt from every
 // system that may still point at it.
 void DetachObjectEverywhere(CCharMgr* object);
+// The symbol callback of monster action expressions: the symbol (length
+// characters of text) evaluated in the character's AI script, stored as a
+// float when its float reading is not whole. 1.
+int EvalCharSymbol(const char* text, int32_t length, ScriptValue* out, CCharMgr* character);
 // Sets the character's status up for its level.
 void InitCharStatus(CCharMgr* character, int32_t level);

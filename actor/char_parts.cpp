@@ -31,10 +31,6 @@ float RecordHp(const SubAtariRecord& record, float maxHp) {
 
 }  // namespace
 
-// The level's stats come with the status code; until then a part keeps
-// what it took from its character.
-void InitCharStatus(CCharMgr* /*character*/, int32_t /*level*/) {}
-
 void CCharMgr::AttachAddon(CCharMgr* part, const SubAtariRecord* record, int32_t rebuild) {
   if (part == nullptr || record == nullptr || record->type == 0) return;
   part->motion.parent = this;

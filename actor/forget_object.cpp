@@ -3,6 +3,7 @@
 #include "actor/char_atari.h"
 #include "actor/char_mgr.h"
 #include "shell/game.h"
+#include "shell/game_main.h"
 
 void CCharMgr::ForgetObject(CArrangeBase* object) {
   if (motion.target == object) motion.target = nullptr;
@@ -29,10 +30,20 @@ void ForgetObjectEverywhere(CArrangeBase* object) {
   }
 }
 
-// The markers, the camera, effects, popups, balloons, emitters and the
-// game scene's targets join as they are built.
+// The markers, popups, balloons, emitters and the scene's targets join as
+// they are built.
 void DetachObjectEverywhere(CCharMgr* object) {
+  CGame* game = GetGame();
+  GameMain* scene = GetGameMain();
+  if (scene != nullptr && scene->camera.followChar == object) scene->camera.SetFollowPoint(nullptr, nullptr);
+  if (game != nullptr) {
+    // Effects may hold the object's time scale, the word after it, or the
+    // object itself.
+    game->DetachObjectFromEffects(&object->timeScale);
+    game->DetachObjectFromEffects(&object->timeScale2);
+    game->DetachObjectFromEffects(object);
+  }
   FreeAtariList(object);
   ForgetObjectEverywhere(object);
-  if (CGame* game = GetGame(); game != nullptr && game->currentBoss == object) game->currentBoss = nullptr;
+  if (game != nullptr && game->currentBoss == object) game->currentBoss = nullptr;
 }

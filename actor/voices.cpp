@@ -65,7 +65,7 @@ int32_t PlayMemberVoiceLine(GameMain& scene, int32_t member, int32_t kind) {
   const VoiceTable::Lines& lines = kVoices.lines[member][kind];
   if (lines.count <= 0) return -1;
   if (crt::rand() % 1000 > kVoices.kinds[kind].chance) return -1;
-  int32_t& cooldown = scene.voiceCooldowns.ticks[member][kind];
+  int32_t& cooldown = scene.voiceCooldowns[member][kind];
   if (cooldown > 0) return -1;
   const int32_t id = lines.ids[crt::rand() % lines.count];
   PlayVoiceAt(game, *speaker, id);

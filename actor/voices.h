@@ -4,11 +4,12 @@
 
 #include <cstdint>
 
+#include "shell/play_services.h"
+
 class CCharMgr;
 class GameMain;
 
 constexpr int32_t kVoiceMembers = 6;
-constexpr int32_t kVoiceKinds = 12;
 
 // Per member and situation up to three lines; per situation whether it is
 // exclusive, its cooldown in ticks and its chance per mille.
@@ -26,11 +27,6 @@ struct VoiceTable {
   Kind kinds[kVoiceKinds];
 };
 const VoiceTable& GetVoiceTable();
-
-// The cooldown of each member's situations, counted down by the scene.
-struct VoiceCooldowns {
-  int32_t ticks[kVoiceMembers][kVoiceKinds];
-};
 
 // GameMain::PlayMemberVoice with the line it played, -1 when silent.
 int32_t PlayMemberVoiceLine(GameMain& scene, int32_t member, int32_t kind);

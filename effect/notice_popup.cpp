@@ -1,5 +1,8 @@
 #include "effect/notice_popup.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 NoticePopup notices[kNoticeQueueLimit];
@@ -23,6 +26,21 @@ int32_t PopupQueueAdd(uint32_t kind, int32_t member, int32_t value, int32_t flag
   n.member = member;
   n.value = value;
   n.flag = flag;
+  return 1;
+}
+
+int32_t PopupQueueAddText(int32_t kind, const char* text) {
+  if (text == nullptr || kind < 0 || noticeCount >= kNoticeQueueLimit) return 0;
+  for (int32_t i = 0; i < noticeCount; ++i) {
+    NoticePopup& n = notices[i];
+    if (n.kind != static_cast<uint32_t>(kind) || std::strncmp(n.text, text, kNoticeTextBytes - 1) != 0) continue;
+    if (kind == 3 || kind == 4) n.timer = n.timer <= 10.0f ? std::min(n.timer, 7.0f) : 17.0f - n.timer;
+    return 0;
+  }
+  NoticePopup& n = notices[noticeCount++];
+  n = NoticePopup{};
+  n.kind = static_cast<uint32_t>(kind);
+  std::strncpy(n.text, text, kNoticeTextBytes - 1);
   return 1;
 }
 

@@ -5,6 +5,7 @@ void CameraSystem::Init(GameMain* scene) {
   for (Mat44& block : blocks) block.SetIdentity();
   lookAt = Vec4{};
   underWater = 0;
+  scales[0] = scales[1] = 1.0f;
   followPoint = nullptr;
   followChar = nullptr;
 }

@@ -46,9 +46,27 @@ struct CameraSystem {
 
   const CameraFocus* GetFocusObject() const { return focus; }
 
+  // Where the eye sits about the look-at point (radians and units), the
+  // mode byte and the two scale words that play sets back to 1.0.
+  Vec4 eye;
+  float yaw;
+  float pitch;
+  float distance;
+  uint8_t mode;
+  float scales[2];
+
   // The camera's defaults, owned by the scene.
   void Init(GameMain* scene);
   Vec4* GetLookAtPtr() { return &lookAt; }
+  float GetYaw() const { return yaw; }
+  float GetPitch() const { return pitch; }
+  float GetDistance() const { return distance; }
+  Mat44* GetViewMatrix() { return &blocks[1]; }
+  // The tick's update, the drive by the move input and the pinch's tilt;
+  // following and framing come with the camera's own work.
+  void Calc(uint32_t argument, int32_t flag);
+  void Drive(float x, float y, int32_t modeOn);
+  void AdjustTilt(float delta, int32_t long_pinch);
   // The point through the view-projection; x, y and z divided by w when w
   // is above 0.001 and not 1.0 (w then 1.0). Returns out.
   Vec4* Project(Vec4* out, const Vec4* point) const;

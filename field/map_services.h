@@ -16,3 +16,13 @@ void CloseMapScreen(GameMain* scene);
 // Re-classifies the nodes of the group objects' models after the shadow
 // option changed. Nothing to do without group objects.
 void GroupObjClassifyNodes(GameMain* scene);
+
+// The map screen's tick (window kind 1); non-zero closes it.
+int32_t MapScreenCalc(void* screen, int32_t lastTick);
+// The big-map view's four bounds of the current map.
+void ComputeBigMapBounds(GameMain* scene, float bounds[4]);
+// The placed field objects' own step, by the time scale.
+void FieldObjectsStep(GameMain* scene, float timeScale);
+// Set by an item pick-up (bit 0x1 of the first word): trigger volumes do not
+// fire. Cleared whenever a window or the big-map view owns the input.
+extern uint32_t TriggerLatch[2];

@@ -9,7 +9,7 @@
 #include "core/table/number.h"
 #include "core/table/text_db.h"
 #include "effect/efx_library.h"
-#include "effect/popup_queue.h"
+#include "effect/notice_popup.h"
 #include "effect/target_sight.h"
 #include "field/field_objects.h"
 #include "model/model_node.h"

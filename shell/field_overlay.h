@@ -31,6 +31,8 @@ struct FieldOverlay {
   float viewOffsets[2];
   Vec4 vector;
 
+  // The overlay's scroll by the time scale.
+  void StepScrollOverlay(float timeScale);
   // Stopped and empty, with its three textures loaded.
   void InitFieldOverlay(GameMain* scene);
 };

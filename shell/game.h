@@ -411,7 +411,11 @@ public:
   void** hitShapeArray = nullptr;
 
   CCharMgr* controlledChar = nullptr;  // the party leader
+  // Set: characters whose level correction is 0 take one by the difficulty.
+  uint8_t defaultCorrection = 0;
   CCharMgr* currentBoss = nullptr;     // registered by monster activation
+  int32_t weaponLock = 0;  // non-zero: characters may not draw their weapons
+  uint32_t frameCounter = 0;  // displayed frames; spreads distant poses over frames
   int32_t keyItemDisplay = 0;  // non-zero: the HUD shows the key-item mark
   // The minimap: 1 and 3 round, 2 the full map, 4 hidden.
   int16_t minimapMode = 1;
@@ -469,6 +473,12 @@ public:
   int32_t storyLock = 0;        // set: the field menu is always the camp menu
   int32_t systemMenu[2]{};      // either set: the field menu is the system menu
 
+  // ---- the tick of play (shell/game_tick.cpp) ----
+  float countdownAccum = 0.0f;  // one step of the flag countdowns per whole tick
+  int32_t padLayout = 0;        // the HUD's button layout, 0..6
+  uint8_t screenCaptureArmed = 0;
+  // Whether an event script is being run (a script function is current).
+  bool EventRunning() const { return scriptId >= 0 && scriptFunc != nullptr; }
   // ---- the event runner and the menu capture (event_runner.cpp) ----
 
   // Copies the screen into a new "mencap" texture, the menu background and

@@ -37,7 +37,9 @@
 #include "render/screen_fade_layer.h"
 #include "shell/field_overlay.h"
 #include "shell/message_log.h"
+#include "shell/play_services.h"
 #include "shell/script_requests.h"
+#include "shell/timed_markers.h"
 #include "ui/enemy_gauge.h"
 #include "ui/menu_window.h"
 #include "ui/msg_window.h"
@@ -263,6 +265,12 @@ public:
   int32_t SetMemberLevel(LevelRecord* status, int32_t member, int32_t level);
   // Creates or rebuilds the member's character (-1 the whole party). 1.
   int32_t LoadPartyCharacter(int32_t member, int32_t mode);
+  // A level-scaled status of the kind into the block: the block's level (0:
+  // the table's) raised by a fifth at night, pulled toward the trio's
+  // average level by the correction, stats from the curves and the kind's
+  // factors; the block keeps the half-pulled level. A kind or reference
+  // kind (1) without a record leaves the block as it is.
+  void CalcLevelStatus(LevelRecord* status, uint32_t kind, float correction, float strength, int32_t night);
 
   // ---- map collision queries and effect requests (actor/map_queries.cpp,
   // actor/effect_requests.cpp) ----
@@ -702,6 +710,19 @@ public:
   uint8_t itemCue[kItemCueBytes] = {};
 
   EnemyGaugeList enemyGauges{};
+
+  // ---- HP changes (actor/char_hp.cpp) ----
+  // Set while a warp runs: nobody loses HP.
+  void* warpRecord = nullptr;
+  // Non-zero while a party member is in a special action: party characters
+  // lose no HP.
+  int32_t partyActionWord = 0;
+  TimedMarkerTable timedMarkers{};
+  // The recovery and damage numbers over characters: the first free entry
+  // takes the marker; types 2 to 10 and 13 to 18 replace the owner's marker
+  // of the same type; a full table drops it.
+  void AddTimedMarker(int32_t type, int32_t value, float dx, float dy, float dz, float scale, const Vec4* position,
+                      CArrangeBase* owner, float height, float r, float g, float b);
   int32_t gaugeSlot = 0;
   EmotionBalloonMgr balloons{};
   FieldOverlay overlay{};
@@ -734,6 +755,47 @@ public:
   float destination[2] = {};     // x, y on the map plane
   int32_t destinationWord = -2;  // -2: no destination
 
+  // ---- the tick of play and its services (shell/game_tick.cpp,
+  // shell/play_services.cpp) ----
+  // Services the tick calls: the field step, the scene tint, markers and
+  // focus and the snapshot have least bodies until their own work lands.
+  void GameFieldStep(int32_t running);
+  void StepSceneTint();
+  void MakeSaveTemp(int32_t mode);
+
+  // Any bit freezes the field: 0x1 a message window is up, 0x8 the
+  // memory battle's quit menu is open.
+  uint32_t holdBits = 0;
+  uint8_t gameOverState = 0;  // 0 in play, 1 to 7 while the game is over
+  uint8_t leaveMark = 0;      // set: the scene returns to the title
+  uint8_t quitMenuState = 0;
+  float timeScale = 1.0f;     // the game clock's amount a tick
+  // The scene tint eases toward the target (blue in the low byte).
+  float sceneTint[4] = {};
+  uint32_t sceneTintTarget = 0;
+  float actionCountdown = 0.0f;  // set to 30 by an action-script command
+  int32_t voiceCooldowns[kPartyMemberCount][kVoiceKinds] = {};
+  int32_t cameraModeMark = 0;
+  SceneMoviePlayer moviePlayers[2] = {};
+  int32_t partyChangeMark = 0;  // 1 "PartyChange", 2 "PartyChangeRev" pressed
+  // Set by the touch buttons: camp, big map and the two item menus.
+  int32_t menuRequests[4] = {};
+  int32_t itemMenuOrigin = 0;
+  float shrinkTimer = 0.0f;  // 0..10
+  float timerAccum = 0.0f;
+  char timerEvent[kEventNameChars] = {};
+  uint8_t ffControlCopy = 0;
+  MashGauge mashGauge{};
+  int32_t leaderEffectGauge = 0;  // 0..100
+  int32_t partyActionMode = 0;    // 2 while a member is in its special action
+  HitComboRecord hitCombo{};
+  Vec4 savedLookAt{};
+  void* warpRequest = nullptr;  // the map screen's warp, null none
+  float bigMapBounds[4] = {};
+  int32_t gameSpeedRequest[2] = {};
+  float gameSpeedTarget = 1.0f;
+  float hudFlash[2][8] = {};  // the HUD buttons' flash timers
+  int32_t hourZone = -1;      // the hour zone nearest the leader
   // ---- queries, script requests, menu windows and engine messages
   // (scene_queries.cpp, script_requests.cpp, menu_windows.cpp,
   // engine_message.cpp) ----
@@ -890,7 +952,6 @@ public:
   // ---- prompts, voices and screen-effect requests (actor/prompts.h,
   // actor/voices.h, actor/screen_effects.h) ----
   KeyPrompts keyPrompts{};
-  VoiceCooldowns voiceCooldowns{};
   OverlayController screenOverlay{};
   EventAttack eventAttack{};
   ZappingRecord zapping{};
@@ -904,6 +965,11 @@ public:
   uint32_t noticeWord = 0;
   // Set when the field item in effect is not the used item's own number.
   int32_t heldItemDiffers = 0;
+  // ---- character lights and pose ----
+  // Non-zero: character lights shine whatever the hour.
+  int32_t lightsOn = 0;
+  // Party characters are drawn at this scale (0.3 while the shrink item holds).
+  float partyScale = 1.0f;
 
 private:
   bool InParty(int32_t member) const;

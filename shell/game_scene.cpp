@@ -1,6 +1,7 @@
-// The game scene's four callbacks. Until the game scene's update and draw
-// passes are built, they run only a puzzle opened as the scene's window, the
-// screen filter layer and the scene fade; every tick goes on.
+// The game scene's post-frame and draw callbacks; the update is in
+// game_tick.cpp. Until the post-frame update and the draw passes are built,
+// they draw only a puzzle opened as the scene's window, the screen filter
+// layer and the scene fade.
 #include "render/scene_fade_draw.h"
 #include "shell/display.h"
 #include "shell/game.h"
@@ -15,12 +16,6 @@ bool PuzzleIsWindow(const CGame& game) {
 }
 
 }  // namespace
-
-uint8_t CGame::GameCalc(int32_t, int32_t) {
-  if (PuzzleIsWindow(*this)) puzzle.UpdatePuzzle();
-  if (gameMain != nullptr) gameMain->UpdateScreenFade();
-  return 1;
-}
 
 void CGame::GameRCalc(int32_t) {}
 

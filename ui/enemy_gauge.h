@@ -21,3 +21,7 @@ struct EnemyGaugeList {
 
 // Frees every entry; no current entry.
 void EnemyGaugeListReset(EnemyGaugeList* list);
+// The gauges' per-tick step; with 0 only their fades run (frozen field).
+void EnemyGaugeListUpdate(EnemyGaugeList* list, int32_t running);
+// The end of the frame: the entries not refreshed this frame let go.
+void EnemyGaugeListEndFrame(EnemyGaugeList* list);

@@ -10,3 +10,5 @@ class CCharMgr;
 // Ends at once every head popup of the kind (0: any) of the owner (null:
 // of every owner). No popup exists yet, so nothing ends.
 void HeadPopupExpire(int32_t kind, CCharMgr* owner);
+// The head popups' per-tick step.
+void HeadPopupUpdate();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+
 class CGame;
 class GameMain;
 struct MenuLayout;
@@ -28,6 +29,15 @@ public:
   virtual void SetHighlight(int32_t on, int32_t, int32_t) { highlighted = on; }
   // The framework deletes a marked window at its next update.
   virtual void MarkForDelete() { markedForDelete = 1; }
+  // What the game scene's tick asks of the open window; until windows answer
+  // for themselves, the fields below do. Update's result non-zero: done.
+  virtual int32_t Update(int32_t a, int32_t b, int32_t c, float x0, float y0, float x1, float y1, int32_t d);
+  virtual int32_t GetCloseRequest() { return closeRequest; }
+  virtual int32_t IsVisible() { return visible; }
+  // Still on screen (a closing window fades out first).
+  virtual int32_t IsShowing() { return showing; }
+  // Starts the window's closing; CloseWindowObject frees it.
+  virtual void Close() { closed = 1; }
 
   char name[16] = {};  // as the layout table names it, "SYSTEMMENU", "CAMPMENU" ...
   void* creationArg = nullptr;
@@ -38,6 +48,11 @@ public:
   int32_t highlighted = 0;
   int32_t markedForDelete = 0;
   int32_t refreshCount = 0;
+  int32_t updateResult = 0;
+  int32_t closeRequest = 0;
+  int32_t visible = 1;
+  int32_t showing = 1;
+  int32_t closed = 0;
 };
 
 // The window factory: a window of the layout table's entry of the name at

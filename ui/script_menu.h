@@ -17,3 +17,5 @@ struct ScriptMenu {
 
 // Closed and empty; item i is the pair (i, i).
 void ScriptMenuInit(ScriptMenu* menu);
+// The choice menu's per-tick step.
+void ScriptMenuUpdate(ScriptMenu* menu);

@@ -120,7 +120,7 @@ protected:
   }
   // The scene's countdown of the cooldowns.
   void Ticks(int32_t n) {
-    for (auto& member : main.voiceCooldowns.ticks)
+    for (auto& member : main.voiceCooldowns)
       for (int32_t& t : member) t = t > n ? t - n : 0;
   }
   CCharMgr speaker;
@@ -129,11 +129,11 @@ protected:
 TEST_F(VoiceTest, ChanceAndCooldownLimitTheMembersLines) {
   int32_t spoken = 0;
   for (int i = 0; i < 1000; ++i) {
-    main.voiceCooldowns.ticks[0][8] = 0;
+    main.voiceCooldowns[0][8] = 0;
     const int32_t id = PlayMemberVoiceLine(main, 0, 8);
     if (id >= 0) {
       EXPECT_TRUE(id == 77 || id == 78) << id;
-      EXPECT_EQ(main.voiceCooldowns.ticks[0][8], 300);
+      EXPECT_EQ(main.voiceCooldowns[0][8], 300);
       ++spoken;
     }
   }
@@ -152,7 +152,7 @@ TEST_F(VoiceTest, SilentSpeakersAndLinesOutsideTheTable) {
   CCharMgr boss;
   game.currentBoss = &boss;
   for (int i = 0; i < 50; ++i) {
-    main.voiceCooldowns = {};
+    std::memset(main.voiceCooldowns, 0, sizeof main.voiceCooldowns);
     EXPECT_EQ(PlayMemberVoiceLine(main, 0, 2), -1);
     EXPECT_EQ(PlayMemberVoiceLine(main, 0, 3), -1);
   }
@@ -164,7 +164,7 @@ TEST_F(VoiceTest, SilentSpeakersAndLinesOutsideTheTable) {
     float hp, x, halt;
   } silent[] = {{"fallen", 0.5f, 0.0f, 0.0f}, {"parked", 50.0f, -20001.0f, 0.0f}, {"halted", 50.0f, 0.0f, 1.0f}};
   for (const auto& s : silent) {
-    main.voiceCooldowns = {};
+    std::memset(main.voiceCooldowns, 0, sizeof main.voiceCooldowns);
     speaker.status.hp = s.hp;
     speaker.GetPos()->x = s.x;
     speaker.motion.ailments.timers[kAilmentHalt] = s.halt;

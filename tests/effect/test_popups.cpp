@@ -49,3 +49,11 @@ TEST_F(PopupTest, ANinthNoticeAndAFreshRepeatAreRefused) {
 }
 
 }  // namespace
+
+TEST_F(PopupTest, ATextLineOfTheSameKindAndTextComesBackInsteadOfQueuingTwice) {
+  EXPECT_EQ(PopupQueueAddText(3, "Talk"), 1);
+  EXPECT_EQ(PopupQueueAddText(3, "Talk"), 0) << "the same line again";
+  EXPECT_EQ(PopupQueueAddText(4, "Talk"), 1) << "another kind is another line";
+  EXPECT_EQ(GetNoticeCount(), 2);
+  EXPECT_STREQ(GetNotice(0)->text, "Talk");
+}

@@ -685,16 +685,16 @@ TEST_F(SceneFadeDrawTest, ACrossfadeCountsDownInModeFourAndFadesTheScreen) {
   EXPECT_EQ(Draws().size(), 0u);
 }
 
-// Until the game scene's passes are complete, its update eases the filter,
-// its 3D pass draws it while active and its 2D pass draws the scene fade in
-// pixels over the 960 x 540 layout.
+// The filter eases by its update (the field step of the game scene's tick
+// runs it), the 3D pass draws it while active and the 2D pass draws the
+// scene fade in pixels over the 960 x 540 layout.
 TEST_F(SceneFadeDrawTest, TheGameScenePassesRunTheFilterAndTheFade) {
   GameMain& play = StartPlay(0);
   play.screenFade.InitScreenFade();
   play.screenFade.captured = 0;
   SetMeasuredFrameRate(30.0f);
   play.SetScreenFade(0, 1.0f, 10);
-  game->GameCalc(1, 1);
+  play.UpdateScreenFade();
   EXPECT_EQ(play.screenFade.level, 0.25f);
   game->GameDraw3D();
   EXPECT_EQ(Events(), (std::vector<std::string>{"copy"}));

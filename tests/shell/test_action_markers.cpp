@@ -10,7 +10,7 @@
 
 #include "actor/char_mgr.h"
 #include "effect/effect_pools.h"
-#include "effect/popup_queue.h"
+#include "effect/notice_popup.h"
 #include "effect/target_sight.h"
 #include "field/field_objects.h"
 #include "graphics/device/graphic_system.h"
@@ -40,7 +40,7 @@ protected:
     WorkAreaTest::SetUp();
     SetMeasuredFrameRate(30.0f);
     ASSERT_TRUE(TargetSightPool.Create(32, "CTargetSight", kPoolBack));
-    ASSERT_TRUE(NoticePool.Create(128, "CPSprite", kPoolBack));
+    PopupQueueFreeAll();
     pools_ = std::make_unique<ActorPools>();
     ASSERT_TRUE(pools_->Made());
     leader_.typeCode = 1;
@@ -51,7 +51,7 @@ protected:
   void TearDown() override {
     game.controlledChar = nullptr;
     TargetSightPool.Clear();
-    NoticePool.Clear();
+    PopupQueueFreeAll();
     pools_.reset();
     WorkAreaTest::TearDown();
   }
@@ -175,7 +175,7 @@ TEST_F(ActionMarkerTest, PromptSoundOnlyForANewTarget) {
   EXPECT_EQ(tick(&targets_[0]), std::vector<int32_t>{});
   for (auto& e : main.actionMarkers) e.countdown = 0;
   EXPECT_EQ(tick(&targets_[1]), std::vector<int32_t>{27});
-  EXPECT_EQ(NoticePool.count, 1u) << "the prompt line is queued once";
+  EXPECT_EQ(GetNoticeCount(), 1) << "the prompt line is queued once";
 }
 
 TEST_F(ActionMarkerTest, NearMonsterLeavesOnlyGimmickPrompts) {

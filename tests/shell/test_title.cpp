@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actor/player.h"
 #include "actor/touch_handler.h"
 #include "core/memory/mem_alloc.h"
 #include "effect/scene_fade.h"
@@ -306,6 +307,21 @@ TEST_F(TitleTest, NewGameStartsPlay) {
   EXPECT_EQ(global->tex_mgr.FindByName("ti_icon"), -1);
   EXPECT_EQ(global->tex_mgr.FindByName("cr"), -1);
   EXPECT_NE(icon, -1);
+
+  // The scene's tick runs on the new scene: with nobody to lead, each tick
+  // ends at once and the next frame draws only the 2D pass; with a leader
+  // the field runs and every tick goes on.
+  EXPECT_TRUE(Frame());
+  EXPECT_EQ(global->last_update_result, 0);
+  auto* leader = new CPlayer;
+  ASSERT_NE(leader, nullptr);
+  leader->kind = 1;
+  leader->status.hp = leader->status.maxHp = 100.0f;
+  game->controlledChar = leader;
+  for (int frame = 0; frame < 4; ++frame) EXPECT_TRUE(Frame());
+  EXPECT_EQ(global->last_update_result, 1);
+  game->controlledChar = nullptr;
+  delete leader;
 }
 
 // The model first, each drawable node once in the fade level's grey; then

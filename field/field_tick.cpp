@@ -1,0 +1,32 @@
+// Least bodies of the field's per-tick services that the game scene's tick
+// calls; the camera's following and framing, the map screen and the field
+// objects' own step come with the field's work. Each notes its call.
+#include "field/camera_system.h"
+#include "field/map_services.h"
+#include "shell/stand_in_calls.h"
+
+uint32_t TriggerLatch[2] = {};
+
+void CameraSystem::Calc(uint32_t argument, int32_t flag) {
+  NoteStandInCall("CameraSystem::Calc", static_cast<float>(argument), static_cast<float>(flag));
+}
+
+void CameraSystem::Drive(float x, float y, int32_t modeOn) {
+  NoteStandInCall("CameraSystem::Drive", x, y, static_cast<float>(modeOn));
+}
+
+void CameraSystem::AdjustTilt(float delta, int32_t long_pinch) {
+  NoteStandInCall("CameraSystem::AdjustTilt", delta, static_cast<float>(long_pinch));
+}
+
+int32_t MapScreenCalc(void*, int32_t lastTick) {
+  NoteStandInCall("MapScreenCalc", static_cast<float>(lastTick));
+  return 0;
+}
+
+void ComputeBigMapBounds(GameMain*, float bounds[4]) {
+  NoteStandInCall("ComputeBigMapBounds");
+  for (int32_t i = 0; i < 4; ++i) bounds[i] = 0.0f;
+}
+
+void FieldObjectsStep(GameMain*, float timeScale) { NoteStandInCall("FieldObjectsStep", timeScale); }

@@ -1,0 +1,5 @@
+#include "render/hud_quads.h"
+
+#include "shell/stand_in_calls.h"
+
+void BuildHudQuads(GameMain*) { NoteStandInCall("BuildHudQuads"); }

@@ -1,0 +1,85 @@
+// The small services that the game scene's tick runs during free play: the
+// held item's effects, the retry checkpoint, the leader's step with its
+// timers, menus and lock-on sights, the fast-forward of events, the party's
+// special-action mode, the dynamic lights, the hit-combo expiry, the
+// attack-mash gauge of event scripts and the leader's screen-effect gauge.
+// Each reads and writes the scene's and the game object's fields; the tick
+// (shell/game_tick.cpp) says when each runs.
+#pragma once
+
+#include <cstdint>
+
+class CGame;
+class GameMain;
+struct MoviePlayer;
+
+constexpr int32_t kVoiceKinds = 12;
+constexpr int32_t kEventNameChars = 32;
+// The play timers stop here: 999:59:99 on the clock.
+constexpr int32_t kPlayTimerCap = 1799999;
+
+// A movie the scene plays over the field; its texture slot goes back
+// through the deferred-release queue once the movie has ended.
+struct SceneMoviePlayer {
+  MoviePlayer* player;  // null none
+  int32_t texture;      // -1 none
+  uint16_t phase;
+  uint8_t layout;
+  uint8_t order;
+};
+
+// The gauge an event's "EventAttack" fills by mashing "Attack".
+struct MashGauge {
+  int32_t duration;  // ticks; the gauge runs while positive
+  int32_t mode;      // 0 decays by rate, 1 fill to the top, 2 balance
+  uint32_t flag;     // the flag that gets the value in per mille; 5000 and up none
+  int32_t maximum;
+  float rate;
+  int32_t elapsed;
+  float value;
+};
+
+// What the hit code keeps of the current string of hits; the scene expires
+// it 60 ticks after the last hit.
+struct HitComboRecord {
+  int32_t hitCount;
+  int32_t lastHitTime;  // scene ticks, truncated
+  int32_t running[2];
+  int32_t runningMax[2];
+  int32_t pairs[3][2];  // (count, time)
+  int32_t reserved[7];
+};
+static_assert(sizeof(HitComboRecord) == 76);
+
+// The effect played at the leader while the leader-blink timer passes a
+// multiple of 15.
+constexpr int32_t kLeaderBlinkEffect = 100270;
+// Deferred commands of the engine-message callback the services queue.
+constexpr uint32_t kAtodeAreaItem = 41;
+constexpr uint32_t kAtodeLeaderSwitch = 33;
+constexpr uint32_t kAtodeBigMap = 45;
+
+// Party shrink and the area item, every tick of play without game over.
+void HeldItemEffects(CGame& game, GameMain& scene);
+// The retry checkpoint: under the game's lock, a request (flag 437) is
+// served only with no map change, no event running and no event queued.
+void RetryCheckpointRequest(CGame& game, GameMain& scene);
+// The controlled character's step; false when it left a message window or
+// a menu holding the field, which ends the field step.
+bool LeaderStep(CGame& game, GameMain& scene, int32_t lastTick);
+// While an event holds the controls: the fast-forward counter and latch.
+void EventControlStep(CGame& game, GameMain& scene, int32_t lastTick);
+// The party's special-action mode and the clean-up while play is blocked.
+void PartyActionMode(CGame& game, GameMain& scene);
+// The six nearest-in-array point lights for the renderer (settings byte 50).
+void BuildLightList(CGame& game, GameMain& scene);
+// Ends the current string of hits 60 ticks after the last one.
+void HitComboExpiry(const CGame& game, GameMain& scene);
+// The event command "EventAttack": mode, duration in ticks, flag, maximum
+// and rate in thousandths.
+void SetEventAttack(GameMain& scene, int32_t mode, int32_t duration, uint32_t flag, int32_t maximum,
+                    int32_t rateMilli);
+void MashGaugeStep(CGame& game, GameMain& scene);
+void LeaderEffectGaugeStep(const CGame& game, GameMain& scene);
+// The two movie players of the field step.
+void StepSceneMovies(CGame& game, GameMain& scene);

@@ -1,0 +1,180 @@
+// HP changes: the pauses in which HP holds, undying characters, revival,
+// the kill count and the automatic revival of a party member.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "actor/damage_model.h"
+#include "actor/player.h"
+#include "tests/shell/work_area_fixture.h"
+#include "tests/support/played_sounds.h"
+
+namespace {
+
+constexpr int32_t kFirstMonsterCode = 0x100000;
+
+class AddHpTest : public WorkAreaTest {
+protected:
+  void SetUp() override {
+    WorkAreaTest::SetUp();
+    MakeItems();
+  }
+  void TearDown() override {
+    main.warpRecord = nullptr;
+    WorkAreaTest::TearDown();
+  }
+  static CCharMgr& Char(CCharMgr& c, uint32_t kind, float hp, float maxHp) {
+    c.kind = kind;
+    c.typeCode = kind == 4 ? 7 : 50;
+    c.status.hp = hp;
+    c.status.maxHp = maxHp;
+    return c;
+  }
+};
+
+TEST_F(AddHpTest, PausesUndyingRevivalAndCut) {
+  struct Row {
+    const char* what;
+    int warp;
+    uint8_t gameOver;
+    uint32_t state;
+    float hp, maxHp, delta;
+    int32_t revive;
+    float hpAfter;
+    int32_t counterAfter;
+  };
+  const Row rows[] = {
+      {"warp blocks damage", 1, 0, 0, 50, 100, -10, 0, 50, 0},
+      {"warp lets healing through", 1, 0, 0, 50, 100, 10, 0, 60, 0},
+      {"game over blocks damage", 0, 1, 0, 50, 100, -10, 0, 50, 0},
+      {"game over blocks healing", 0, 1, 0, 50, 100, 10, 1, 50, 0},
+      {"undying hit for 100", 0, 0, 0x40000, 5, 100, -100, 0, 1.00001f, 0},
+      {"undying healed after", 0, 0, 0x40000, 1.00001f, 100, 10, 0, 11.00001f, 0},
+      {"fallen without revive", 0, 0, 0, 0, 100, 50, 0, 0, 0},
+      {"fallen revived", 0, 0, 0, 0, 100, 50, 1, 51, 900},
+      {"above the maximum is cut", 0, 0, 0, 120, 100, 0, 0, 100, 0},
+      {"damage past zero", 0, 0, 0, 10, 100, -30, 0, 0, 0},
+  };
+  int marker = 0;
+  for (const Row& r : rows) {
+    CCharMgr c;
+    Char(c, 2, r.hp, r.maxHp);
+    c.motion.stateBits = r.state;
+    main.warpRecord = r.warp != 0 ? &marker : nullptr;
+    main.gameOverState = r.gameOver;
+    c.AddHP(r.delta, r.revive, &c);
+    EXPECT_FLOAT_EQ(c.status.hp, r.hpAfter) << r.what;
+    EXPECT_EQ(c.motion.reviveCounter, r.counterAfter) << r.what;
+  }
+  main.gameOverState = 0;
+}
+
+TEST_F(AddHpTest, KillCountedOnceAndSourceKept) {
+  CCharMgr monster;
+  Char(monster, 4, 10, 100);
+  monster.typeCode = kFirstMonsterCode + 5;
+  CCharMgr hitter;
+  monster.AddHP(-10, 0, &hitter);
+  EXPECT_EQ(monster.lastHpSource, &hitter);
+  EXPECT_EQ(main.MonsterKillCount[5], 1);
+  monster.AddHP(-10, 0, nullptr);
+  EXPECT_EQ(monster.lastHpSource, nullptr) << "a null source is kept too";
+  EXPECT_EQ(main.MonsterKillCount[5], 1) << "the body is not counted again";
+  monster.motion.stateBits = 0x40000;
+  monster.status.hp = 5;
+  monster.AddHP(-100, 0, nullptr);
+  EXPECT_EQ(main.MonsterKillCount[5], 1) << "an undying monster does not fall";
+}
+
+TEST_F(AddHpTest, PartyActionWordHoldsPartyDamage) {
+  CCharMgr member;
+  Char(member, 1, 50, 100);
+  member.typeCode = 3;
+  main.partyActionWord = 1;
+  member.AddHP(-20, 0, nullptr);
+  EXPECT_FLOAT_EQ(member.status.hp, 50);
+  CCharMgr other;
+  Char(other, 2, 50, 100);
+  other.AddHP(-20, 0, nullptr);
+  EXPECT_FLOAT_EQ(other.status.hp, 30) << "only party characters are spared";
+  main.partyActionWord = 0;
+}
+
+TEST_F(AddHpTest, AutomaticRevivalUsesUpTheItem) {
+  PlayedSounds sounds(game.soundTable);
+  ItemRecord& amulet = SetItem(62, 56);
+  amulet.attrs[0] = {61, 1};
+  main.itemCounts[62] = 2;
+  const int32_t member = 2;
+  ASSERT_EQ(main.SetEquipAccessory(member, 62, 1, 0, 1), 1);
+  ASSERT_NE(main.members[member].equipEffects[61], 0);
+
+  CPlayer p;
+  Char(p, 1, 40, 300);
+  p.typeCode = member + 1;
+  p.memberBlock = &main.members[member];
+  game.controlledChar = &p;
+  p.AddHP(-100, 0, nullptr);
+
+  EXPECT_FLOAT_EQ(p.status.hp, 300);
+  EXPECT_EQ(main.members[member].equipIds[3], -1) << "the second accessory is taken off";
+  EXPECT_EQ(main.members[member].equipEffects[61], 0);
+  EXPECT_EQ(main.itemCounts[62], 2) << "back to the inventory, then one used up";
+  const TimedMarker& m = main.timedMarkers.entries[0];
+  EXPECT_EQ(m.type, 8);
+  EXPECT_EQ(m.value, 300);
+  EXPECT_FLOAT_EQ(m.scale, 1.143f);
+  EXPECT_EQ(m.owner, &p);
+  EXPECT_EQ(sounds.Ids(), std::vector<int32_t>{553});
+
+  // The next fall is final.
+  p.AddHP(-1000, 0, nullptr);
+  EXPECT_FLOAT_EQ(p.status.hp, 0);
+  game.controlledChar = nullptr;
+}
+
+TEST_F(AddHpTest, KindWithOtherBitsIsNotRevived) {
+  main.members[0].equipEffects[61] = 1;
+  CPlayer p;
+  Char(p, 1 | 0x100, 40, 300);
+  p.typeCode = 1;
+  p.memberBlock = &main.members[0];
+  p.AddHP(-100, 0, nullptr);
+  EXPECT_FLOAT_EQ(p.status.hp, 0);
+  EXPECT_EQ(main.timedMarkers.entries[0].type, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DamageModelTest, DamageKindAndCooldownFromTheModel) {
+  struct Row {
+    const char* name;
+    int32_t attr;
+    uint32_t effect;
+    float maxHp;
+    float damage;
+    int32_t kind;
+    float cooldown;
+  };
+  const Row rows[] = {
+      {"@DM_a", 50, 0, 30, 1.0f, 0, 8},
+      {"@DM_a", 50, 1, 30, 30, 0, 8},
+      {"@DM_a", 20, 1, 30, 20, 0, 8},
+      {"@DM_a", 0, 5, 30, 1.0f, 0, 8},
+      {"@DM_a#M3#S20", 50, 1, 30, 30, 3, 20},
+      {"@DM_a#Mx#S", 50, 1, 30, 30, 0, 0},
+      {"@DM_a#M", 50, 1, 30, 30, 0, 8},
+      {"@DM_a#S -5", 50, 1, 30, 30, 0, -5},
+      {"@DM_a#S99999999999999", 50, 1, 30, 30, 0, 2147483647.0f},
+  };
+  for (const Row& r : rows) {
+    const DamageModelHit hit = ReadDamageModel(r.name, r.attr, r.effect, r.maxHp);
+    EXPECT_FLOAT_EQ(hit.damage, r.damage) << r.name;
+    EXPECT_EQ(hit.kind, r.kind) << r.name;
+    EXPECT_FLOAT_EQ(hit.cooldown, r.cooldown) << r.name;
+  }
+}
+
+}  // namespace

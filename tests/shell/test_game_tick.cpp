@@ -1,0 +1,383 @@
+// The game scene's tick: its steps' order and branch conditions.
+#include <gtest/gtest.h>
+
+#include "graphics/texture/movie_player.h"
+#include "model/model_node.h"
+#include "platform/input/key_codes.h"
+#include "shell/play_services.h"
+#include "tests/support/game_scene_fixture.h"
+#include "ui/window_tick.h"
+
+namespace {
+
+using namespace platform::input;
+using GameTickTest = GameSceneTest;
+
+TEST_F(GameTickTest, TheEventStepRunsOnEveryTickOfAFrameButTheFirst) {
+  // The post-frame update runs the event queue once a frame; later ticks of
+  // a four-tick frame run it themselves. A step of the queue allows the
+  // event to step again.
+  AddLeader();
+  for (int tick = 0; tick < 4; ++tick) {
+    game.eventStepAllowed = 0;
+    PollInput();
+    EXPECT_EQ(game.GameCalc(tick == 3 ? 1 : 0, tick == 0 ? 1 : 0), 1);
+    EXPECT_EQ(game.eventStepAllowed, tick == 0 ? 0 : 1) << tick;
+  }
+}
+
+TEST_F(GameTickTest, WithoutALeaderATickEndsAfterTheMoneyClampWithFalse) {
+  main.money = 12345678;
+  EXPECT_EQ(Frame(4), std::vector<int>{0});  // the frame's ticks end at once
+  EXPECT_EQ(main.money, 9999999u);
+  EXPECT_EQ(game.flags.words[4975], 9999999u) << "the money check sees the clamped amount";
+  EXPECT_EQ(Calls("StepScrollOverlay"), 0);
+  EXPECT_EQ(Calls("UpdateAllWindows"), 0);
+  EXPECT_EQ(Calls("PopupQueueUpdate"), 0);
+}
+
+TEST_F(GameTickTest, BranchesByFlag408TheWindowAndTheBigMap) {
+  // Flag 408 skips the field, the window and the big map; a window beats
+  // the big-map view; the common end runs in every case.
+  struct Case {
+    uint32_t flag408;
+    bool window;
+    uint32_t bigMap;
+    int32_t windowUpdates, scrolls, fieldSteps;
+  };
+  const Case cases[] = {
+      {1, true, 1, 0, 0, 0},
+      {0, true, 1, 1, 0, 0},
+      {0, false, 1, 0, 1, 0},
+      {0, false, 0, 0, 0, 1},
+  };
+  AddLeader();
+  int32_t ended = 0;
+  for (const Case& c : cases) {
+    ResetStandInCalls();
+    game.flags.words[408] = c.flag408;
+    game.flags.words[434] = c.bigMap;
+    if (c.window) {
+      main.window = TickWindow::Make(&ended);
+      main.windowKind = kWindowKindMenu;
+    }
+    game.soundTable.listenerOrigin[0] = -1.0f;
+    EXPECT_EQ(Frame(), std::vector<int>{1});
+    EXPECT_EQ(Calls("CKrQuiWindowBase::Update"), c.windowUpdates);
+    EXPECT_EQ(Calls("ScrollBigMap"), c.scrolls);
+    EXPECT_EQ(Calls("UpdatePassB"), c.fieldSteps);
+    EXPECT_EQ(Calls("MsgWinUpdate"), 3);
+    EXPECT_GE(Calls("UpdateAllWindows"), 1);
+    EXPECT_EQ(Calls("PopupQueueUpdate"), 1);
+    EXPECT_EQ(Calls("ScriptMenuUpdate"), 1);
+    // The listener stays where it was while the big map is up.
+    EXPECT_EQ(game.soundTable.listenerOrigin[0] == -1.0f, c.bigMap == 1) << c.flag408 << c.window;
+    if (c.window) main.CloseMenuWindow();
+  }
+}
+
+TEST_F(GameTickTest, TheListenerSitsBehindTheLookAtPointAlongTheCameraOffset) {
+  AddLeader();
+  main.camera.lookAt = Vec4{100.0f, 200.0f, 50.0f, 1.0f};
+  main.camera.distance = 10.0f;
+  Frame();
+  const SoundTable& t = game.soundTable;
+  EXPECT_FLOAT_EQ(t.listenerOrigin[0], 100.0f);
+  EXPECT_FLOAT_EQ(t.listenerOrigin[1], 192.0f);
+  EXPECT_FLOAT_EQ(t.listenerOrigin[2], 50.0f);
+  EXPECT_FLOAT_EQ(t.listenerFront[1], 1.0f);
+}
+
+TEST_F(GameTickTest, AMessageWindowFreezesAllButFieldObjectsThatRunAndFrozenUpdaters) {
+  AddLeader();
+  static ModelNode model{};
+  struct Case {
+    uint32_t kind;
+    int32_t runsFrozen;
+    bool hasModel;
+    float x;
+    int32_t updates;
+  };
+  const Case cases[] = {
+      {0x8 | 0x1, 1, true, 0.0f, 1},       // a field object that keeps running
+      {0x8 | 0x1, 0, true, 0.0f, 0},       // one that does not
+      {0x8 | 0x1, 1, false, 0.0f, 0},      // without its model
+      {0x8 | 0x1, 1, true, -50001.0f, 0},  // parked
+      {0x8 | 0x1, 1, true, -50000.0f, 1},  // at the parking line it still plays
+      {0x8000 | 0x2, 0, false, 0.0f, 1},   // updates while frozen
+      {0x8000 | 0x8, 0, true, 0.0f, 0},    // a field object answers for itself
+      {0x4, 1, true, 0.0f, 0},             // a monster stays still
+  };
+  std::vector<TickChar*> objects;
+  for (const Case& c : cases) {
+    TickChar* o = AddChar(c.kind, c.x);
+    o->runsFrozen = c.runsFrozen;
+    o->motion.model = c.hasModel ? &model : nullptr;
+    objects.push_back(o);
+  }
+  main.messageWindows[0].active = 1;
+  TriggerLatch[0] = 1;
+  Frame();
+  EXPECT_EQ(main.holdBits & 0x1, 1u);
+  EXPECT_EQ(TriggerLatch[0], 0u);
+  for (size_t i = 0; i < objects.size(); ++i) EXPECT_EQ(objects[i]->updates, cases[i].updates) << i;
+  EXPECT_EQ(Calls("GameFieldStep"), 1);
+  EXPECT_EQ(StandInArgs("GameFieldStep")[0], 0.0f);
+  EXPECT_EQ(Calls("EnemyGaugeListUpdate"), 1);
+  EXPECT_EQ(StandInArgs("EnemyGaugeListUpdate")[0], 0.0f);
+  EXPECT_EQ(Calls("UpdatePassA"), 0);
+  EXPECT_EQ(Calls("UpdatePassB"), 1);
+  // Held now, and at entry of the next tick: the game-speed timers wait.
+  EXPECT_EQ(Calls("StepGameSpeed"), 0);
+
+  main.messageWindows[0].active = 0;
+  ResetStandInCalls();
+  Frame();
+  EXPECT_EQ(main.holdBits, 0u);
+  EXPECT_EQ(StandInArgs("GameFieldStep")[0], 1.0f);
+  EXPECT_EQ(Calls("UpdatePassA"), 1);
+  EXPECT_EQ(Calls("StepGameSpeed"), 0) << "held at entry";
+  Frame();
+  EXPECT_EQ(Calls("StepGameSpeed"), 1);
+}
+
+TEST_F(GameTickTest, AClosingWindowReopensTheOneUnderIt) {
+  AddLeader();
+  int32_t ended = 0;
+  TickWindow* under = TickWindow::Make(&ended);
+  TickWindow* top = TickWindow::Make(&ended);
+  under->active = 0;
+  main.windowStack[0] = under;
+  main.windowStackCount = 1;
+  main.window = top;
+  main.windowKind = kWindowKindMenu;
+  main.windowState = 2;
+  top->closeRequest = 1;
+
+  Frame();
+  EXPECT_EQ(main.window, under);
+  EXPECT_EQ(main.windowStackCount, 0);
+  EXPECT_EQ(main.windowKind, kWindowKindMenu);
+  EXPECT_EQ(under->shown, 1);
+  EXPECT_EQ(under->active, 1);
+  EXPECT_EQ(under->highlighted, 1);
+  EXPECT_EQ(under->refreshCount, 1);
+  EXPECT_EQ(ended, 1) << "the closed window is freed";
+
+  // Its own close, with nothing under it, closes the window kind.
+  under->visible = 0;
+  under->showing = 0;
+  MenuReturnWord = 5;
+  Frame();
+  EXPECT_EQ(main.window, nullptr);
+  EXPECT_EQ(main.windowKind, 0);
+  EXPECT_EQ(main.windowState, 0);
+  EXPECT_EQ(MenuReturnWord, 0);
+  EXPECT_EQ(ended, 2);
+}
+
+TEST_F(GameTickTest, ANullStackEntryLeavesTheDepthLoweredAndTheWindowClosing) {
+  AddLeader();
+  int32_t ended = 0;
+  TickWindow* w = TickWindow::Make(&ended);
+  main.windowStack[0] = nullptr;
+  main.windowStackCount = 1;
+  main.window = w;
+  main.windowKind = kWindowKindMenu;
+  w->closeRequest = 1;  // still showing: it fades out first
+
+  Frame();
+  EXPECT_EQ(main.windowStackCount, 0);
+  EXPECT_EQ(main.window, w);
+  EXPECT_EQ(w->closed, 1);
+  EXPECT_EQ(ended, 0);
+  EXPECT_EQ(Calls("StepGameSpeed"), 1);
+
+  ResetStandInCalls();
+  w->showing = 0;
+  Frame();
+  EXPECT_EQ(main.window, nullptr);
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(Calls("StepGameSpeed"), 0) << "the tick that closes the window kind skips the timers";
+}
+
+TEST_F(GameTickTest, AWindowWithUpdatesOffIsLeftAlone) {
+  AddLeader();
+  int32_t ended = 0;
+  TickWindow* w = TickWindow::Make(&ended);
+  w->closeRequest = 1;
+  main.window = w;
+  main.windowKind = kWindowKindMenu;
+  game.stateBits = 0x200;
+  Frame();
+  EXPECT_EQ(Calls("CKrQuiWindowBase::Update"), 0);
+  EXPECT_EQ(main.window, w);
+  EXPECT_EQ(Calls("StepSceneTint"), 1);
+  main.CloseMenuWindow();
+}
+
+TEST_F(GameTickTest, TheBigMapScrollsByTheDragOrZoomsByTheTouchHeight) {
+  AddLeader();
+  game.flags.words[434] = 1;
+  main.mapRecord.zoomLimits[0] = 100.0f;
+  main.mapRecord.zoomLimits[1] = 300.0f;
+  main.camera.lookAt.z = 150.0f;
+  TouchGesture& g = game.global->gesture;
+  struct Case {
+    uint32_t drag;
+    float startX, dx, dy, touchY;
+    float sx, sy, sz;
+  };
+  const Case cases[] = {
+      {kGestureIdle, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f},
+      // Left of 448: the delta x -10, rounded, then x 0.05 (y negated).
+      {kGestureContinuing, 448.0f, 1.26f, -2.0f, 0, -13 * 0.05f, -20 * 0.05f, 0.0f},
+      // Right of it: the touch height picks the eye height between the limits.
+      {kGestureContinuing, 449.0f, 5.0f, 5.0f, 136.0f, 0.0f, 0.0f, 500 * 0.1f},
+      {kGestureBegan, 460.0f, 0, 0, 0.0f, 0.0f, 0.0f, 1500 * 0.1f},     // above the top: the highest
+      {kGestureBegan, 460.0f, 0, 0, 400.0f, 0.0f, 0.0f, -500 * 0.1f},  // below: the lowest
+  };
+  for (const Case& c : cases) {
+    g.dragState = c.drag;
+    g.dragStartX = c.startX;
+    g.dragDX = c.dx;
+    g.dragDY = c.dy;
+    g.touchY = c.touchY;
+    ResetStandInCalls();
+    Frame();
+    ASSERT_EQ(Calls("ScrollBigMap"), 1);
+    const float* v = StandInArgs("ScrollBigMap");
+    EXPECT_FLOAT_EQ(v[0], c.sx) << c.startX;
+    EXPECT_FLOAT_EQ(v[1], c.sy) << c.startX;
+    EXPECT_FLOAT_EQ(v[2], c.sz) << c.startX;
+    EXPECT_EQ(Calls("UpdatePassB"), 0);
+  }
+  g.dragState = kGestureIdle;
+}
+
+TEST_F(GameTickTest, BackClosesTheBigMapAndPutsTheLookAtPointBack) {
+  AddLeader();
+  game.flags.words[434] = 1;
+  main.savedLookAt = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
+  main.camera.lookAt = Vec4{9.0f, 9.0f, 9.0f, 1.0f};
+  Hold(DIK_X, true);
+  Frame();
+  EXPECT_EQ(game.flags.words[434], 0u);
+  EXPECT_EQ(main.camera.lookAt.x, 1.0f);
+  EXPECT_EQ(main.camera.lookAt.z, 3.0f);
+  EXPECT_EQ(Calls("ScrollBigMap"), 0);
+  EXPECT_EQ(Queued(), (std::vector<std::pair<uint32_t, uintptr_t>>{{45, 0}}));
+}
+
+TEST_F(GameTickTest, SceneServicesEveryTick) {
+  TickChar* leader = AddLeader();
+  (void)leader;
+  main.money = 10000000;
+  main.sceneTintTarget = 0x00FF8000;  // red 255, green 128, blue 0
+  main.voiceCooldowns[2][5] = 2;
+  main.voiceCooldowns[9][11] = 1;
+  main.actionCountdown = 1.5f;
+  Frame();
+  EXPECT_EQ(main.money, 9999999u);
+  EXPECT_FLOAT_EQ(main.sceneTint[0], 0.05f);
+  EXPECT_FLOAT_EQ(main.sceneTint[1], 0.05f * 128.0f / 255.0f);
+  EXPECT_FLOAT_EQ(main.sceneTint[2], 0.0f);
+  EXPECT_FLOAT_EQ(main.sceneTint[3], 0.05f);
+  EXPECT_EQ(main.voiceCooldowns[2][5], 1);
+  EXPECT_EQ(main.voiceCooldowns[9][11], 0);
+  EXPECT_FLOAT_EQ(main.actionCountdown, 0.5f);
+  Frame(2);
+  EXPECT_FLOAT_EQ(main.sceneTint[0], 1.0f - 0.95f * 0.95f * 0.95f);
+  EXPECT_EQ(main.voiceCooldowns[2][5], 0);
+  EXPECT_EQ(main.actionCountdown, 0.0f);
+}
+
+TEST_F(GameTickTest, TheLeaderBlinkCountsDownUnlessPlayIsBlocked) {
+  AddLeader();
+  struct Case {
+    uint32_t stateBits;
+    uint32_t flag406;
+    uint8_t gameOver;
+    float after;
+  };
+  for (const Case c : {Case{0, 0, 0, 13.0f}, Case{0x1, 0, 0, 0.0f}, Case{0x400, 0, 0, 0.0f},
+                       Case{0, 1, 0, 0.0f}, Case{0, 0, 2, 0.0f}}) {
+    game.stateBits = c.stateBits;
+    game.flags.words[406] = c.flag406;
+    main.gameOverState = c.gameOver;
+    main.leaderBlink = 14.0f;
+    Frame();
+    EXPECT_EQ(main.leaderBlink, c.after) << c.stateBits << " " << c.flag406;
+  }
+}
+
+TEST_F(GameTickTest, FlagCountdownsTakeOneEachWholeTickOfSteps) {
+  AddLeader();
+  // Flag 3500 counts (low byte 0), 3789 too, 3600 is paused (low byte 1),
+  // 3501 has reached 0.
+  game.flags.words[3500] = 3u << 8;
+  game.flags.words[3789] = 1u << 8;
+  game.flags.words[3600] = (3u << 8) | 1;
+  game.flags.words[3790] = 3u << 8;
+  SetMeasuredFrameRate(60.0f);
+  const uint32_t expected3500[] = {3u << 8, 2u << 8, 2u << 8, 1u << 8};
+  for (uint32_t want : expected3500) {
+    Frame();
+    EXPECT_EQ(game.flags.words[3500], want);
+  }
+  EXPECT_EQ(game.flags.words[3789], 0u);
+  EXPECT_EQ(game.flags.words[3600], (3u << 8) | 1);
+  EXPECT_EQ(game.flags.words[3790], 3u << 8);
+  Frame(4);
+  EXPECT_EQ(game.flags.words[3500], 0u);
+  EXPECT_EQ(game.flags.words[3789], 0u);
+}
+
+TEST_F(GameTickTest, PartyChangeQueuesTheLeaderSwitchOnce) {
+  // The control call records the press; the tick queues command 33 with 0
+  // for the next member and 4 for the previous one.
+  TickChar* leader = AddLeader();
+  for (const auto& [mark, value] : {std::pair{1, 0u}, std::pair{2, 4u}}) {
+    leader->onControl = [this, mark] { main.partyChangeMark = mark; };
+    game.global->atode_kinds[kAtodeImmediateSlot][0] = 0;
+    Frame();
+    EXPECT_EQ(Queued(), (std::vector<std::pair<uint32_t, uintptr_t>>{{33, value}}));
+    EXPECT_EQ(main.partyChangeMark, 0);
+  }
+}
+
+TEST_F(GameTickTest, TheLastTickOfAFrameBuildsTheHud) {
+  AddLeader();
+  Frame(3);
+  EXPECT_EQ(Calls("BuildHudQuads"), 1);
+  EXPECT_EQ(Calls("EnemyGaugeListEndFrame"), 1);
+  // Not while a window is open.
+  int32_t ended = 0;
+  main.window = TickWindow::Make(&ended);
+  main.windowKind = kWindowKindMenu;
+  ResetStandInCalls();
+  Frame(2);
+  EXPECT_EQ(Calls("BuildHudQuads"), 0);
+  main.CloseMenuWindow();
+}
+
+TEST_F(GameTickTest, AnEndedSceneMovieIsClosedOnItsPhaseOneTick) {
+  AddLeader();
+  auto* player = static_cast<MoviePlayer*>(MemAlloc(sizeof(MoviePlayer), "movie"));
+  std::memset(player, 0, sizeof(MoviePlayer));
+  player->texture[0] = player->texture[1] = -1;
+  player->playing = 1;
+  main.moviePlayers[0] = SceneMoviePlayer{player, -1, 0, 0, 0};
+  Frame();  // phase 1, still playing
+  EXPECT_EQ(main.moviePlayers[0].phase, 1);
+  player->playing = 0;  // it ends on a phase-0 tick: kept for one more tick
+  Frame();
+  EXPECT_EQ(main.moviePlayers[0].player, player);
+  Frame();
+  EXPECT_EQ(main.moviePlayers[0].player, nullptr);
+  EXPECT_EQ(main.moviePlayers[0].texture, -1);
+  Frame();
+  EXPECT_EQ(main.moviePlayers[0].phase, 1) << "a closed player no longer toggles";
+}
+
+}  // namespace
