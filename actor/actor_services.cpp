@@ -10,6 +10,3 @@ void SetFlag(int32_t id, uint32_t value) {
 }
 
 void PickUpItem(int32_t /*itemId*/, int32_t /*count*/) {}
-
-// Voices come with the sound requests.
-void GameMain::PlayMemberVoice(int32_t /*member*/, int32_t /*kind*/) {}

@@ -76,4 +76,11 @@ struct CameraSystem {
   const Vec4* followPoint;
   CCharMgr* followChar;
   void SetFollowPoint(const Vec4* point, CCharMgr* character);
+
+  // The player's camera tilt from the HUD's tilt bar setting s, 0 to 2:
+  // 0.4 s - 0.2 up to 1, then 0.1 a step more; the reset goes back to 0.
+  // Kept for the camera update to apply.
+  float tilt;
+  void SetTilt(float setting) { tilt = setting <= 1.0f ? 0.4f * setting - 0.2f : 0.1f * (setting - 1.0f) + 0.2f; }
+  void ResetTilt() { tilt = 0.0f; }
 };

@@ -32,9 +32,10 @@ class EvBox {
 public:
   // The record, or null when the index is outside 0..count-1.
   EventBoxRecord* GetBox(int32_t index) const;
-  // The index of the first enabled box of the kind (-1 any) from `start` on
-  // that holds the position grown by the radius, or -1.
-  int32_t HitTest(int32_t kind, int32_t start, const Vec4* position, float radius);
+  // The index of the first enabled box of the kind (-1 any kind) at or
+  // after start that holds the point grown by the radius, or -1; that box
+  // is marked entered.
+  int32_t HitTest(int32_t kind, int32_t start, const Vec4* point, float radius);
 
   int32_t count = 0;
   EventBoxRecord* records = nullptr;

@@ -495,6 +495,10 @@ public:
   // The items' gathering groups; no table gives them yet, so none has one.
   ItemGatherGroups gatherGroups{};
 
+  // Game state (actor/game_state.h): the 62 check points in two words, and
+  // the clock counter kept beside the field clock's flag word.
+  uint32_t checkPoints[2]{};
+  int32_t clockCounter = 0;
   // ---- map markers and exploration ----
   // Set: adding markers queues no achievement.
   uint8_t achievementQueueOff = 0;

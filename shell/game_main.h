@@ -16,7 +16,12 @@
 
 #include "actor/map_markers.h"
 #include "actor/member_level.h"
+#include "actor/field_touch.h"
+#include "actor/game_state.h"
 #include "actor/object_factory.h"
+#include "actor/prompts.h"
+#include "actor/screen_effects.h"
+#include "actor/voices.h"
 #include "core/math/point_light.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
@@ -1015,6 +1020,22 @@ public:
   // The explored-area image of every map (field/map_explore.h).
   uint8_t exploredMap[kExploredMapBytes] = {};
 
+  // ---- prompts, voices and screen-effect requests (actor/prompts.h,
+  // actor/voices.h, actor/screen_effects.h) ----
+  KeyPrompts keyPrompts{};
+  OverlayController screenOverlay{};
+  EventAttack eventAttack{};
+  ZappingRecord zapping{};
+  ScreenNoise screenNoise{};
+  ScreenRoll screenRoll{};
+  RotatingTexture rotatingTexture{};
+  ColorStepRecord backgroundColour{};
+  FieldTouchWords fieldTouch{};
+  ItemScriptRing itemScripts{};
+  // Bit 0x1: an item had no script to run; the scene clears it each tick.
+  uint32_t noticeWord = 0;
+  // Set when the field item in effect is not the used item's own number.
+  int32_t heldItemDiffers = 0;
   // ---- character lights and pose ----
   // Non-zero: character lights shine whatever the hour.
   int32_t lightsOn = 0;
