@@ -8,6 +8,7 @@
 
 #include "actor/char_mgr.h"
 #include "actor/move_common.h"
+#include "field/collision_mask.h"
 #include "actor/player.h"
 #include "effect/efx_library.h"
 #include "field/group_obj.h"
@@ -23,7 +24,6 @@ using namespace move;
 
 namespace {
 
-constexpr uint32_t kCollisionNodes = 0x4;
 constexpr float kSlideCap = 0.75f;
 constexpr float kExtraCap = 0.85f;
 constexpr float kDriveCap = 0.5f;

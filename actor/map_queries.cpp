@@ -13,10 +13,6 @@
 
 namespace {
 
-// Collision nodes of a model: those whose attribute flags carry collision
-// geometry.
-constexpr uint32_t kCollisionNodes = 0x4;
-
 // HitTestModelSegment's attribute selector.
 constexpr int kPlainNodes = 0;
 constexpr int kAttributedNodes = 1;

@@ -8,6 +8,9 @@
 #include "field/map_record.h"
 #include "model/model_node.h"
 
+// The nodes of a map model that carry collision geometry (attribute flag).
+constexpr uint32_t kCollisionNodes = 0x4;
+
 struct CollisionMaskGroup {
   uint32_t bit;
   int32_t result;

@@ -68,16 +68,6 @@ void ClearTriggerLatch() { TriggerLatch[0] = TriggerLatch[1] = 0; }
 
 uint32_t& Flag(CGame& game, uint32_t id) { return game.flags.words[id]; }
 
-// The hour, worked out again only when the field clock has moved.
-float CurrentHour(CGame& game, GameMain& scene) {
-  const int32_t clock = static_cast<int32_t>(Flag(game, kClockFlag));
-  if (clock != scene.hourClock) {
-    scene.hourClock = clock;
-    scene.hourCache = GetDayHour(game);
-  }
-  return scene.hourCache;
-}
-
 // Step 7: what runs whatever the branch.
 void SceneServices(CGame& game, GameMain& scene, CCharMgr* leader) {
   const float step = TickStep();
@@ -319,7 +309,7 @@ void WorldUpdates(CGame& game, GameMain& scene, CCharMgr* leader, int32_t lastTi
   EnemyGaugeListUpdate(&scene.enemyGauges, 1);
   HeadPopupUpdate();
   ArgMarkerUpdate();
-  if (leader != nullptr) scene.hourZone = HourZoneFindNearest(leader->GetPos(), CurrentHour(game, scene));
+  if (leader != nullptr) scene.hourZone = HourZoneFindNearest(leader->GetPos(), CachedDayHour(game, scene));
   EfxContUpdate();
   UpdateSoundEmitters();
   FieldObjectsStep(&scene, scene.timeScale);
@@ -424,7 +414,7 @@ void SoundListener(CGame& game, GameMain& scene) {
 
 void LastTickWork(CGame& game, GameMain& scene) {
   const Vec4* at = scene.camera.GetLookAtPtr();
-  const float hour = CurrentHour(game, scene);
+  const float hour = CachedDayHour(game, scene);
   scene.pointLights.Update(scene.timeScale, at, hour, 4, 8, 16, 20, 18, 6);
   auto x = static_cast<int32_t>(std::round(at->x));
   auto y = static_cast<int32_t>(std::round(at->y));

@@ -13,9 +13,6 @@
 
 namespace {
 
-// Collision nodes of a model: those whose attribute flags carry collision
-// geometry.
-constexpr uint32_t kCollisionNodes = 0x4;
 constexpr float kNoContact = 999999.0f;
 
 using MaskGroup = CollisionMaskGroup;

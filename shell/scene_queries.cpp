@@ -47,12 +47,13 @@ int32_t GameMain::TestWorkBit(int32_t id) const {
   return static_cast<int32_t>((word >> (bit % kWorkBitsPerFlag)) & 1u);
 }
 
-float GameMain::GetDayHour() {
-  if (game == nullptr) return 0.0f;
-  const auto clock = static_cast<int32_t>(game->flags.words[kClockFlag]);
-  if (clock != hourClock) {
-    hourCache = ::GetDayHour(*game);
-    hourClock = clock;
+float CachedDayHour(CGame& game, GameMain& scene) {
+  const auto clock = static_cast<int32_t>(game.flags.words[kClockFlag]);
+  if (clock != scene.hourClock) {
+    scene.hourCache = ::GetDayHour(game);
+    scene.hourClock = clock;
   }
-  return hourCache;
+  return scene.hourCache;
 }
+
+float GameMain::GetDayHour() { return game != nullptr ? CachedDayHour(*game, *this) : 0.0f; }

@@ -7,3 +7,9 @@
 // decides (0x2: 2, 0x8: 1, 0x800000: 0); else 0 while a boss is current or
 // flag 409 or 411 is set; else the player's setting (settings byte 0).
 int32_t GetCameraMode();
+
+class CGame;
+class GameMain;
+// The scene's hour of the day, worked out again only when the field clock
+// has moved since the last call.
+float CachedDayHour(CGame& game, GameMain& scene);
