@@ -363,8 +363,9 @@ public:
 
   // Guards the shared contact pool: writers add and remove entries.
   RwLock contactLock{};
-  RwLock effectPoolLock{};
+  RwLock effectPoolLock{};  // "rwlockEfxPool": the node effect emitters ("CEfxCont")
   RwLock markLock{};
+  RwLock soundEmitterLock{};  // "rwlockPSECont": the timed sound emitters ("CPSECont")
   Sema eventSema{};  // "evcuesema": the event ring
 
   PuzzleTable puzzleTable{};
