@@ -259,6 +259,52 @@ void DrawFrame(NoticeDraw& dr, float x0, float y0, float x1, float y1, float u0,
   DrawFramePanel(dr.tex, slot, frame, alpha, 0xFFFFFFFFu);
 }
 
+}  // namespace
+
+NoticePanelShape CentrePanelShape(float t, float fullW, float fullH) {
+  NoticePanelShape shape{true, fullW, fullH, 1.0f, 1.0f, 0.0f};
+  if (t < 4.0f) {
+    shape.width = Ease(t) * fullW / Ease(4.0f);
+    shape.height = 4.0f;
+    shape.frameAlpha = t / 4.0f;
+    shape.textAlpha = 0.0f;
+  } else if (t < 10.0f) {
+    shape.height = Ease(t - 4.0f) * (fullH - 4.0f) / Ease(6.0f) + 4.0f;
+    const float k = (t - 4.0f) / 6.0f;
+    shape.textAlpha = k * k;
+  } else if (t < 20.0f) {
+    shape.flash = 1.0f - std::fabs(2.0f * ((t - 10.0f) / 10.0f - 0.5f));
+  } else if (t < 65.0f) {
+    // Fully open.
+  } else if (t < 75.0f) {
+    shape.height = Ease(75.0f - t) * (fullH - 4.0f) / Ease(10.0f) + 4.0f;
+    const float k = (75.0f - t) / 10.0f;
+    shape.textAlpha = k * k;
+  } else if (t < kLevelUpEnd) {
+    shape.height = 4.0f;
+    shape.width = Ease(kLevelUpEnd - t) * fullW / Ease(3.0f);
+    shape.frameAlpha = (kLevelUpEnd - t) / 3.0f;
+    shape.textAlpha = 0.0f;
+  } else {
+    shape.shown = false;
+  }
+  return shape;
+}
+
+float SidePanelSlide(float t, float full) {
+  if (t < 10.0f) return full * t / 10.0f;
+  if (t < 80.0f) return full;
+  if (t < kSkillEnd) return (kSkillEnd - t) * full / 10.0f;
+  return 0.0f;
+}
+
+int32_t NoticeLineOffset(float alpha, int32_t width) {
+  const float fade = (1.0f - alpha) * (1.0f - alpha) - 1.0f;
+  return static_cast<int32_t>(static_cast<float>(464 - width - 480) * fade);
+}
+
+namespace {
+
 void DrawCentrePanel(NoticeDraw& dr, const NoticePopup& n, float g) {
   char buffer[kNoticeTextBytes * 2];
   const char* line = n.text;
@@ -272,32 +318,10 @@ void DrawCentrePanel(NoticeDraw& dr, const NoticePopup& n, float g) {
   MeasureTaggedText(&dr.text, line, kTextSize, 1.0f, &w, &lines, nullptr);
   if (n.kind == kNoticeLevelUp) w += 14;
   const float fullW = static_cast<float>(w + 24), fullH = static_cast<float>(12 * lines + 11);
-  const float t = n.timer;
-  float width = fullW, height = fullH, frameAlpha = 1.0f, textAlpha = 1.0f, flash = 0.0f;
-  if (t < 4.0f) {
-    width = Ease(t) * fullW / Ease(4.0f);
-    height = 4.0f;
-    frameAlpha = t / 4.0f;
-    textAlpha = 0.0f;
-  } else if (t < 10.0f) {
-    height = Ease(t - 4.0f) * (fullH - 4.0f) / Ease(6.0f) + 4.0f;
-    const float k = (t - 4.0f) / 6.0f;
-    textAlpha = k * k;
-  } else if (t < 20.0f) {
-    flash = 1.0f - std::fabs(2.0f * ((t - 10.0f) / 10.0f - 0.5f));
-  } else if (t < 65.0f) {
-  } else if (t < 75.0f) {
-    height = Ease(75.0f - t) * (fullH - 4.0f) / Ease(10.0f) + 4.0f;
-    const float k = (75.0f - t) / 10.0f;
-    textAlpha = k * k;
-  } else if (t < 78.0f) {
-    height = 4.0f;
-    width = Ease(78.0f - t) * fullW / Ease(3.0f);
-    frameAlpha = (78.0f - t) / 3.0f;
-    textAlpha = 0.0f;
-  } else {
-    return;
-  }
+  const NoticePanelShape shape = CentrePanelShape(n.timer, fullW, fullH);
+  if (!shape.shown) return;
+  const float width = shape.width, height = shape.height, frameAlpha = shape.frameAlpha;
+  const float textAlpha = shape.textAlpha, flash = shape.flash;
   const auto iw = static_cast<int32_t>(width), ih = static_cast<int32_t>(height);
   const int32_t left = 240 - iw / 2;
   const int32_t top = 232 - ih / 4 - ih / 2;
@@ -327,17 +351,9 @@ void DrawSidePanel(NoticeDraw& dr, const NoticePopup& n, float g) {
               dr.scene.GetSlotSkillLevel(n.member, n.value));
   int32_t w = 0, lines = 1;
   MeasureTaggedText(&dr.text, buffer, kTextSize, 1.0f, &w, &lines, nullptr);
-  const float t = n.timer, full = static_cast<float>(w + 22);
-  float s = 0.0f;
-  if (t < 10.0f)
-    s = full * t / 10.0f;
-  else if (t < 80.0f)
-    s = full;
-  else if (t < 90.0f)
-    s = (90.0f - t) * full / 10.0f;
-  else
-    return;
-  const float x = 480.0f - s;
+  const float t = n.timer;
+  if (t >= kSkillEnd) return;
+  const float x = 480.0f - SidePanelSlide(t, static_cast<float>(w + 22));
   DrawFrame(dr, x, 140.0f, x + static_cast<float>(w + 30), static_cast<float>(12 * lines + 167), 96.0f, 16.0f, 144.0f,
             64.0f, g);
   const int32_t ix = static_cast<int32_t>(x);
@@ -359,8 +375,7 @@ void DrawLine(NoticeDraw& dr, const NoticePopup& n) {
   int32_t w = 0, lines = 1;
   MeasureTaggedText(&dr.text, n.text, kTextSize, 1.0f, &w, &lines, nullptr);
   const int32_t y0 = (12 * lines + 6) * row + 112, y1 = y0 + 12 * lines + 6;
-  const float fade = (1.0f - n.alpha) * (1.0f - n.alpha) - 1.0f;
-  const auto o = static_cast<int32_t>(static_cast<float>(464 - w - 480) * fade);
+  const int32_t o = NoticeLineOffset(n.alpha, w);
   const auto band = static_cast<uint8_t>(std::clamp(175.0f * n.alpha, 0.0f, 255.0f));
   const int32_t xs[4] = {480 - o, 486 - o, 486 - o + w, 492 - o + w};
   const uint8_t as[4] = {0, band, band, 0};

@@ -45,6 +45,23 @@ void PopupDraw();
 // Removes every notice at once, revoking their queued removals.
 void PopupQueueFreeAll();
 
+// A centre panel's size and alphas at its timer (level-ups and text
+// panels): it opens sideways over 4 ticks and downwards until 10, flashes
+// until 20, closes from 65 and is gone at 78.
+struct NoticePanelShape {
+  bool shown;
+  float width, height;
+  float frameAlpha, textAlpha;
+  float flash;  // 0..1, added as grey to the face
+};
+NoticePanelShape CentrePanelShape(float timer, float fullWidth, float fullHeight);
+// How far a skill panel has slid in from the right edge: in over 10 ticks,
+// out from 80 to 90; 0 after.
+float SidePanelSlide(float timer, float fullWidth);
+// How far a text line of the width has come in from the right edge at its
+// alpha: 0 at alpha 0, its width and 16 more at full alpha.
+int32_t NoticeLineOffset(float alpha, int32_t width);
+
 // The queued notices, in queue order.
 int32_t GetNoticeCount();
 const NoticePopup* GetNotice(int32_t index);

@@ -138,6 +138,14 @@ TEST_F(EmitterTest, SpacingBeyondTheModelTakesTheFarthestNode) {
     EXPECT_TRUE(points[1] == 0.0f || points[1] == 4.0f);
     RunQueued(kAtodeEfxCont);
   }
+  // From the middle node both ends are equally far: the first in node order wins.
+  EfxContCreate(&owner, 7, 30, 10, kEmitterOwnerScale, 0, 100.0f);
+  Emitter().lastNode = 2;
+  Emitter().lastPosition = Vec4::Vec4XYZ(2.0f, 0.0f, 0.0f);
+  EfxContUpdate();
+  EXPECT_EQ(Emitter().lastNode, 0);
+  EXPECT_EQ(Emitter().lastPosition.x, 4.0f);
+  EfxContFreeAll();
   // A spacing that only rules out the last point picks among the others.
   EfxContCreate(&owner, 7, 90, 10, kEmitterOwnerScale, 0, 0.5f);
   const std::vector<float> points = Run();

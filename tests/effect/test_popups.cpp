@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "effect/bounce_text.h"
@@ -167,6 +168,44 @@ TEST_F(PopupTest, ASecondSkillNoticeWaitsUntilTheFirstIsRemoved) {
   ASSERT_EQ(GetNoticeCount(), 1);
   PopupQueueUpdate();
   EXPECT_EQ(second->timer, 1.0f);
+}
+
+TEST_F(PopupTest, PanelsOpenHoldAndCloseOnTheirTimeline) {
+  // A panel 100 x 23 at full size; p(x) = x^0.75.
+  const auto p = [](float x) { return std::pow(x, 0.75f); };
+  struct Row {
+    float t, width, height, frame, text, flash;
+  };
+  const Row rows[] = {
+      {2.0f, p(2.0f) * 100.0f / p(4.0f), 4.0f, 0.5f, 0.0f, 0.0f},
+      {7.0f, 100.0f, p(3.0f) * 19.0f / p(6.0f) + 4.0f, 1.0f, 0.25f, 0.0f},
+      {15.0f, 100.0f, 23.0f, 1.0f, 1.0f, 1.0f},
+      {12.5f, 100.0f, 23.0f, 1.0f, 1.0f, 0.5f},
+      {40.0f, 100.0f, 23.0f, 1.0f, 1.0f, 0.0f},
+      {70.0f, 100.0f, p(5.0f) * 19.0f / p(10.0f) + 4.0f, 1.0f, 0.25f, 0.0f},
+      {76.5f, p(1.5f) * 100.0f / p(3.0f), 4.0f, 0.5f, 0.0f, 0.0f},
+  };
+  for (const Row& r : rows) {
+    const NoticePanelShape shape = CentrePanelShape(r.t, 100.0f, 23.0f);
+    EXPECT_TRUE(shape.shown) << r.t;
+    EXPECT_NEAR(shape.width, r.width, 1e-4f) << r.t;
+    EXPECT_NEAR(shape.height, r.height, 1e-4f) << r.t;
+    EXPECT_NEAR(shape.frameAlpha, r.frame, 1e-6f) << r.t;
+    EXPECT_NEAR(shape.textAlpha, r.text, 1e-6f) << r.t;
+    EXPECT_NEAR(shape.flash, r.flash, 1e-6f) << r.t;
+  }
+  EXPECT_FALSE(CentrePanelShape(78.0f, 100.0f, 23.0f).shown);
+
+  // The skill panel slides in over 10 ticks and out from 80 to 90.
+  EXPECT_FLOAT_EQ(SidePanelSlide(5.0f, 120.0f), 60.0f);
+  EXPECT_FLOAT_EQ(SidePanelSlide(50.0f, 120.0f), 120.0f);
+  EXPECT_FLOAT_EQ(SidePanelSlide(85.0f, 120.0f), 60.0f);
+  EXPECT_FLOAT_EQ(SidePanelSlide(90.0f, 120.0f), 0.0f);
+  // A text line comes in from the right edge as its alpha rises, to end
+  // 16 pixels inside it.
+  EXPECT_EQ(NoticeLineOffset(0.0f, 40), 0);
+  EXPECT_EQ(NoticeLineOffset(1.0f, 40), 56);
+  EXPECT_EQ(NoticeLineOffset(0.5f, 40), 42) << "(464 - 40 - 480) x (0.25 - 1)";
 }
 
 // ---- status words --------------------------------------------------------------
