@@ -157,12 +157,12 @@ int32_t CollectEffectNodes(ModelNode* root, ModelNode** out, int32_t capacity) {
 
 RwLock* EfxContLock() {
   CGame* game = GetGame();
-  return game != nullptr ? &game->effectPoolLock : nullptr;
+  return game != nullptr ? &game->efxContLock : nullptr;
 }
 
 RwLock* PSEContLock() {
   CGame* game = GetGame();
-  return game != nullptr ? &game->soundEmitterLock : nullptr;
+  return game != nullptr ? &game->effectPoolLock : nullptr;
 }
 
 void EfxContCreate(CCharMgr* owner, int32_t effect, int32_t duration, int32_t interval, int32_t speedSource,

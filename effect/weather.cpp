@@ -247,9 +247,23 @@ void PSystemUpdateParticle(WeatherParticle* particle, float step) {
 
   Vec4 corners[4];
   float meanZ = 0.0f;
+  // Snow and spores turn about the view; one turn serves all four corners.
+  const bool turns = g_weather.type != kWeatherRain;
+  Mat44 turn;
+  if (turns) {
+    Quat q;
+    QuatFromAxisAngle(q, g_weather.viewDirection, p.rotation).Normalize();
+    turn.FromQuat(q);
+  }
   for (int32_t i = 0; i < 4; ++i) {
     corners[i] = g_weather.corners[i];
-    if (g_weather.type != kWeatherRain) corners[i].RotateAxis(g_weather.viewDirection, p.rotation);
+    if (turns) {
+      Vec4 turned;
+      Vec3Rotate(turned, corners[i], turn);
+      corners[i].x = turned.x;
+      corners[i].y = turned.y;
+      corners[i].z = turned.z;
+    }
     corners[i].x *= c.size;
     corners[i].y *= c.size;
     corners[i].z *= c.size;

@@ -131,7 +131,7 @@ void* CGame::Init(CGLOBAL* owner) {
   contactLock.Init("rwlockContact");
   effectPoolLock.Init("rwlockEfxPool");
   markLock.Init("rwlockMark");
-  soundEmitterLock.Init("rwlockPSECont");
+  efxContLock.Init("rwlockEfxCont");
   eventSema.Create("evcuesema");
 
   // 3. Model-draw hooks: the ones in place are kept for the shut-down.
@@ -383,7 +383,7 @@ void CGame::Shutdown() {
   // 10, 11. Locks, textures.
   contactLock.Destroy();
   effectPoolLock.Destroy();
-  soundEmitterLock.Destroy();
+  efxContLock.Destroy();
   markLock.Destroy();
   eventSema.Delete();
   for (int32_t& slot : gameTextures) {
