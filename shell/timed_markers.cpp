@@ -47,3 +47,9 @@ void GameMain::AddTimedMarker(int32_t type, int32_t value, float dx, float dy, f
   slot->scaleFactor = 1.0f;
   slot->screenX = kOffScreen;
 }
+
+void ShiftOwnerMarkers(TimedMarkerTable* table, const CArrangeBase* owner) {
+  if (table == nullptr || owner == nullptr) return;
+  for (TimedMarker& m : table->entries)
+    if (m.type != 0 && m.owner == owner) m.owner = nullptr;
+}
