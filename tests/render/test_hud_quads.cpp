@@ -144,6 +144,16 @@ TEST_F(HudQuadsTest, HpDigitsBarAndEffects) {
   }
 }
 
+TEST_F(HudQuadsTest, DigitRowsStopAtTheirLimit) {
+  leader->status.hp = 12345.0f;  // four places at most: "2345"
+  leader->status.maxHp = 20000.0f;
+  std::vector<float> xs;
+  for (const Rect& d : Row((Build(), Sheet()), 482))
+    if (d.x0 > 187) xs.push_back(d.x0);
+  EXPECT_EQ(xs, (std::vector<float>{261, 251, 241, 231}));
+  EXPECT_EQ(Row(Sheet(), 482).back().u0, 32.0f);  // the thousands digit 2
+}
+
 TEST_F(HudQuadsTest, ExperienceLineStartsAtTheLevelsLowerBound) {
   ASSERT_TRUE(game.status.Allocate(1, "test"));
   game.status.records[0].charId = 1;
