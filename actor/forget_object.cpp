@@ -4,7 +4,6 @@
 #include "actor/char_mgr.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
-#include "shell/timed_markers.h"
 #include "ui/enemy_gauge.h"
 #include "ui/head_popup.h"
 
@@ -36,10 +35,8 @@ void ForgetObjectEverywhere(CArrangeBase* object) {
 void DetachObjectEverywhere(CCharMgr* object) {
   CGame* game = GetGame();
   GameMain* scene = GetGameMain();
-  if (scene != nullptr) {
-    ShiftOwnerMarkers(&scene->timedMarkers, object);
-    if (scene->camera.followChar == object) scene->camera.SetFollowPoint(nullptr, nullptr);
-  }
+  if (scene != nullptr && scene->camera.followChar == object) scene->camera.SetFollowPoint(nullptr, nullptr);
+  if (scene != nullptr) scene->ShiftOwnerMarkers(object);
   if (game != nullptr) {
     // Effects may hold the object's time scale, the word after it, or the
     // object itself.

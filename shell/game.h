@@ -509,6 +509,8 @@ public:
   // Extra HP bars of the current boss (the bosses set 1); the scene's start
   // and the map release clear it.
   int32_t bossBarCount = 0;
+  // The battle timer in ticks, which the HUD's countdown shows.
+  int32_t battleTimer = 0;
 };
 
 // The game object's inline-icon hook of the text renderer: only while a game

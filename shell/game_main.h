@@ -753,6 +753,9 @@ public:
   // of the same type; a full table drops it.
   void AddTimedMarker(int32_t type, int32_t value, float dx, float dy, float dz, float scale, const Vec4* position,
                       CArrangeBase* owner, float height, float r, float g, float b);
+  // The owner's markers keep the place the owner had and let go of it.
+  void ShiftOwnerMarkers(const CArrangeBase* owner);
+  void DrawTimedMarkers();
   int32_t gaugeSlot = 0;
   EmotionBalloonMgr balloons{};
   FieldOverlay overlay{};
@@ -1060,6 +1063,10 @@ public:
   // character going away clears it until the next build.
   HudQuads hud{};
   int32_t hudReady = 0;
+  // What the HUD's last layer shows: the cinema bars' level (0..1) and the
+  // fast-forward maximum (set: three arrows).
+  float cinemaLevel = 0.0f;
+  uint8_t ffMaxByte = 0;
 
 private:
   bool InParty(int32_t member) const;

@@ -29,7 +29,3 @@ struct TimedMarker {
 struct TimedMarkerTable {
   TimedMarker entries[kTimedMarkerCount];
 };
-
-// The owner is going: its markers stay where they are (each keeps a copy of
-// the position it was added at) and forget it.
-void ShiftOwnerMarkers(TimedMarkerTable* table, const CArrangeBase* owner);

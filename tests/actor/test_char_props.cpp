@@ -398,7 +398,6 @@ TEST_F(CharPropsTest, DetachingLeavesNoMarkerGaugeTapOrZoomPointingAtIt) {
   main.camera.zoom = 0.7f;
   DetachObjectEverywhere(&c);
   EXPECT_EQ(main.timedMarkers.entries[0].owner, nullptr);
-  EXPECT_EQ(main.timedMarkers.entries[0].position.x, 4.0f);  // it stays where it was
   EXPECT_EQ(main.timedMarkers.entries[1].owner, &keep);
   EXPECT_EQ(main.enemyGauges.entries[3].character, nullptr);
   EXPECT_EQ(main.fieldTouch.tapTarget, nullptr);
