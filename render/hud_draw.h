@@ -16,3 +16,8 @@ int32_t DrawHud(CGame* game, int32_t unused, GameMain* scene);
 // The countdown's text for a battle timer in ticks: "mm:ss:fff" with the
 // minutes capped at 99 and the ticks of the second as thirty-thirds.
 void FormatCountdown(char (&out)[16], int32_t ticks);
+// Where the zoom slider's knob stands for the camera zoom: -0.2 to 0.2 over
+// 368..592, 0.2 to 0.3 over the red part to 672.
+int32_t ZoomKnobX(float zoom);
+// The target panel squeezes a name wider than 152 units into 152.
+float TargetNameWidthFactor(int32_t width);

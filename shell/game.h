@@ -509,8 +509,13 @@ public:
   // Extra HP bars of the current boss (the bosses set 1); the scene's start
   // and the map release clear it.
   int32_t bossBarCount = 0;
-  // The battle timer in ticks, which the HUD's countdown shows.
+  // The battle timer in ticks, which the HUD's countdown shows, the battle
+  // number (1 to 20) whose record it is timed against, and the boss rush's
+  // word and total timer.
   int32_t battleTimer = 0;
+  int32_t battleNumber = 0;
+  int32_t bossRushWord = 0;
+  int32_t bossRushTimer = 0;
 };
 
 // The game object's inline-icon hook of the text renderer: only while a game

@@ -12,6 +12,7 @@ constexpr uint32_t kSystemDataBytes = 972;
 // Offsets of the fields that the shell reads or writes itself.
 enum SystemDataOffset : uint32_t {
   kSysCameraMode = 0,        // the player's camera setting: -1, 0, 1 or 2
+  kSysCommandMode = 1,       // 0 attack, 1 avoid: what the party members do
   kSysLeaderVoice = 4,       // 2: no voice when the leader changes
   kSysMusicLevel = 5,        // option levels 0..9
   kSysSELevel = 6,

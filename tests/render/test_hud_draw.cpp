@@ -2,15 +2,19 @@
 // and states, the gauges layer, the fast-forward arrows and the countdown.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "actor/char_mgr.h"
 #include "render/hud_draw.h"
+#include "render/hud_icons.h"
 #include "render/hud_quads.h"
 #include "render/vertex2d.h"
 #include "tests/render/draw_world.h"
 #include "tests/support/render_state_log.h"
+#include "input/touch_gesture.h"
+#include "platform/os.h"
 #include "ui/enemy_gauge.h"
 
 namespace {
@@ -165,6 +169,89 @@ TEST_F(HudDrawTest, CountdownText) {
   const size_t with = DrawCount();
   scene->timerMode = 0;
   EXPECT_GT(with, DrawCount());
+}
+
+TEST_F(HudDrawTest, ZoomSliderFadesAfterTheLastZoomAndPlacesItsKnob) {
+  TouchGesture& gesture = global->gesture;
+  EXPECT_EQ(ZoomKnobX(0.0f), 480);
+  EXPECT_EQ(ZoomKnobX(0.3f), 672);
+  EXPECT_EQ(ZoomKnobX(-0.2f), 368);
+  const struct {
+    uint32_t ago;
+    int32_t alpha;  // of the body's first vertex; -1 nothing drawn
+  } rows[] = {{2400, 255}, {2750, 127}, {3000, -1}, {60000, -1}};
+  for (const auto& r : rows) {
+    gesture.lastZoomTime = platform::TickMs() - r.ago;
+    Mark();
+    DrawHud(game, 0, scene.get());
+    const RecordedDraw* body = nullptr;
+    const std::vector<RecordedDraw> draws = Draws();
+    for (const RecordedDraw& d : draws)
+      if (d.stride == 16 && d.primitive == kPrimTriangleStrip && d.count == 30) body = &d;
+    if (r.alpha < 0) {
+      EXPECT_EQ(body, nullptr) << r.ago;
+      continue;
+    }
+    ASSERT_NE(body, nullptr) << r.ago;
+    EXPECT_NEAR(body->vertices[0].a, r.alpha, 1) << r.ago;
+  }
+}
+
+TEST_F(HudDrawTest, CommandNoticeSlidesAndSitsAboveThePartyRows) {
+  const struct {
+    float clock;
+    int32_t members;
+    float top;
+    uint8_t alpha;
+  } rows[] = {{2.5f, 3, 409, 63}, {67.5f, 0, 499, 63}, {35.0f, 1, 469, 127}};
+  scene->commandModeNotice = 1;
+  for (const auto& r : rows) {
+    scene->commandModeClock = r.clock;
+    for (int32_t i = 0; i < 3; ++i) scene->activeParty[i] = i < r.members ? i : -1;
+    Mark();
+    DrawHud(game, 0, scene.get());
+    const RecordedDraw* band = nullptr;
+    const std::vector<RecordedDraw> draws = Draws();
+    for (const RecordedDraw& d : draws)
+      if (d.stride == 16 && d.primitive == kPrimTriangleStrip && d.count == 6 && band == nullptr) band = &d;
+    ASSERT_NE(band, nullptr) << r.clock;
+    EXPECT_FLOAT_EQ(PixelY(band->vertices[1].y), r.top) << r.clock;
+    EXPECT_EQ(band->vertices[0].a, r.alpha) << r.clock;
+  }
+  scene->commandModeNotice = 0;
+  for (int32_t i = 0; i < 3; ++i) scene->activeParty[i] = -1;
+}
+
+TEST_F(HudDrawTest, TargetPanelSqueezesLongNames) {
+  EXPECT_FLOAT_EQ(TargetNameWidthFactor(200), 0.76f);
+  EXPECT_EQ(TargetNameWidthFactor(152), 1.0f);
+  EXPECT_EQ(TargetNameWidthFactor(40), 1.0f);
+  CCharMgr target;
+  std::strcpy(target.displayName, "Slime");
+  target.status.level = 7;
+  target.status.attrs[0] = {25, 100};
+  const size_t without = DrawCount();
+  scene->focusObject = &target;
+  EXPECT_GT(DrawCount(), without);
+  scene->focusObject = nullptr;
+}
+
+TEST_F(HudDrawTest, RecordTimesAreRightAlignedByTheirMeasuredWidth) {
+  // The measure agrees with what drawing advances.
+  for (const char* text : {"  --:--:--", "/12:34:56", "99:06:660"}) {
+    Mark();
+    EXPECT_EQ(MeasureSheetAsciiText(text, 0.75f),
+              DrawSheetAsciiText(0, 0, 0.75f, 0xFFFFFFFFu, text, nullptr, nullptr, nullptr, nullptr))
+        << text;
+  }
+  EXPECT_EQ(MeasureSheetAsciiText(nullptr, 1.0f), 0);
+  // Without a current time the records still draw both texts.
+  scene->timerMode = 1;
+  game->battleTimer = 0;
+  game->battleNumber = 3;
+  const size_t records = DrawCount();
+  scene->timerMode = 0;
+  EXPECT_GE(records, DrawCount() + 2);
 }
 
 }  // namespace
