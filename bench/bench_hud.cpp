@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "actor/actor_pools.h"
 #include "actor/player.h"
 #include "core/memory/mem_alloc.h"
 #include "render/hud_quads.h"
@@ -20,6 +21,7 @@ namespace {
 struct Setup {
   Setup() {
     CoreSystemInit();
+    CreateActorPools(1);
     world = std::make_unique<TestGame>();
     GameMain& main = *world->main;
     CGame& game = *world->game;
@@ -43,29 +45,32 @@ struct Setup {
       game.skills.records[10 + k].iconNo = 5 + k;
       game.skills.records[10 + k].spCost = 20 + 40 * k;
     }
+    boss = std::make_unique<CCharMgr>();
     main.spGauge = 5500;
     main.money = 123456;
     game.flags.words[435] = 50000;
-    boss.status.maxHp = 1000.0f;
-    boss.status.hp = 750.0f;
-    boss.motion.stunPoints = 300;
-    boss.motion.stunResistance = 1000;
-    game.currentBoss = &boss;
+    boss->status.maxHp = 1000.0f;
+    boss->status.hp = 750.0f;
+    boss->motion.stunPoints = 300;
+    boss->motion.stunResistance = 1000;
+    game.currentBoss = boss.get();
     game.bossBarCount = 1;
     EnemyGaugeListReset(&main.enemyGauges);
-    main.enemyGauges.entries[0] = {&boss, 0, 0.75f, 1, 0.0f, 0.0f};
+    main.enemyGauges.entries[0] = {boss.get(), 0, 0.75f, 1, 0.0f, 0.0f};
   }
   ~Setup() {
     world->game->controlledChar = nullptr;
     world->game->currentBoss = nullptr;
     for (auto& m : members) m.reset();
+    boss.reset();
     world.reset();
+    FreeActorPools();
     CoreSystemExit();
   }
 
   std::unique_ptr<TestGame> world;
   std::unique_ptr<CPlayer> members[3];
-  CCharMgr boss;
+  std::unique_ptr<CCharMgr> boss;
 };
 
 void BM_BuildHudQuads(benchmark::State& state) {
