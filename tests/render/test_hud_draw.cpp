@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "actor/char_mgr.h"
+#include "graphics/device/graphics_host.h"
 #include "render/hud_draw.h"
 #include "render/hud_icons.h"
 #include "render/hud_quads.h"
@@ -16,6 +17,7 @@
 #include "input/touch_gesture.h"
 #include "platform/os.h"
 #include "ui/enemy_gauge.h"
+#include "ui/hud_frame.h"
 
 namespace {
 
@@ -252,6 +254,55 @@ TEST_F(HudDrawTest, RecordTimesAreRightAlignedByTheirMeasuredWidth) {
   const size_t records = DrawCount();
   scene->timerMode = 0;
   EXPECT_GE(records, DrawCount() + 2);
+}
+
+TEST_F(HudDrawTest, HudFrameMirrorsSwappedCornersAndCapsItsCorners) {
+  const int32_t sheet = tex->Create("t_ifwin", 256, 128, nullptr, nullptr, 0, 0);
+  game->gameTextures[kGameTexIfWin] = sheet;
+  const struct {
+    int32_t kind, x0, y0, x1, y1;
+    float left, top, cornerRight, cornerBottom, u0, v0;
+  } rows[] = {
+      // Right to left: mirrored across, the corner's texels from the right.
+      {1, 100, 20, 10, 100, 10, 20, 26, 36, 144.0f / 256, 16.0f / 128},
+      // Corners capped at half the rectangle: 20 across, 15 down.
+      {0, 0, 0, 40, 30, 0, 0, 20, 15, 0.0f, 0.0f},
+  };
+  for (const auto& r : rows) {
+    PushHiResLayout();
+    GetGraphicsHost().SetPixelCoordMode(true);
+    Mark();
+    DrawHudFrame(scene.get(), r.kind, r.x0, r.y0, r.x1, r.y1, 1.0f, 0xFFFFFFFFu);
+    GetGraphicsHost().SetPixelCoordMode(false);
+    PopHiResLayout();
+    const std::vector<DrawnRect> rects = ListRects(sheet);
+    const DrawnRect* corner = nullptr;
+    for (const DrawnRect& d : rects)
+      if (d.x0 == r.left && d.y0 == r.top) corner = &d;
+    ASSERT_NE(corner, nullptr) << r.kind;
+    EXPECT_EQ(corner->x1, r.cornerRight) << r.kind;
+    EXPECT_EQ(corner->y1, r.cornerBottom) << r.kind;
+    EXPECT_FLOAT_EQ(corner->u0, r.u0) << r.kind;
+    EXPECT_FLOAT_EQ(corner->v0, r.v0) << r.kind;
+  }
+}
+
+TEST_F(HudDrawTest, PartyGaugesFollowTheMemoryBattleAndTimeAttackWords) {
+  CCharMgr member;
+  member.kind = 1;
+  member.typeCode = 1;
+  member.status.hp = member.status.maxHp = 100.0f;
+  member.motion.position = {0.0f, 0.0f, 0.5f, 1.0f};
+  member.gauge.statusA = 1;
+  game->partyChars.entries[0].character = &member;
+  const size_t shown = DrawCount();
+  game->flags.words[521] = 1;
+  const size_t memory = DrawCount();
+  EXPECT_LT(memory, shown);
+  game->flags.words[446] = 1;  // a time attack shows them again, with its two record times
+  EXPECT_EQ(DrawCount(), shown + 2);
+  game->flags.words[521] = game->flags.words[446] = 0;
+  game->partyChars.entries[0].character = nullptr;
 }
 
 }  // namespace
