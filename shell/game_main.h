@@ -898,8 +898,8 @@ public:
   // first.
   uint32_t statusBonus[kPartyMemberCount][10] = {};
   // Drop pieces alive or on their way: the drop senders raise it, the
-  // pieces lower it when they go.
-  int32_t dropPieceCount = 0;
+  // pieces lower it when they go; changed only atomically.
+  int32_t LiveDebrisCount = 0;
   // While above 0 the leader blinks: it counts down after a leader switch.
   float leaderBlink = 0.0f;
   // The minimap texture written next and the one written last.
@@ -1041,6 +1041,13 @@ public:
   int32_t lightsOn = 0;
   // Party characters are drawn at this scale (0.3 while the shrink item holds).
   float partyScale = 1.0f;
+
+  // ---- drop pieces (shell/spawn_object.h) ----
+  // Queues a drop piece of the item at the position (z raised by 0.1) with
+  // its kind word and launch-speed factor, made after the frame. 0 and
+  // nothing queued while the object array is full or kLiveDebrisMax pieces
+  // are alive or queued; else 1.
+  int32_t RequestSpawnObject(int32_t itemId, const Vec4* position, uint32_t kindWord, float speedFactor);
 
 private:
   bool InParty(int32_t member) const;
