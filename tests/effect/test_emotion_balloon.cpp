@@ -89,7 +89,8 @@ TEST_F(BalloonTest, TheFirstFrameChoosesTheOpeningSound) {
   const struct {
     int32_t first;
     int32_t sound;  // -1 none
-  } cases[] = {{0, 28}, {5, 27}, {45, 29}, {25, -1}, {37, -1}, {9, 28}, {12, 29}, {58, 27}, {55, 28}};
+  } cases[] = {{0, 28},  {1, 28},  {2, 27},  {5, 27},  {45, 29}, {24, -1}, {25, -1}, {37, -1},
+               {38, 27}, {9, 28},  {12, 29}, {53, 29}, {57, 28}, {58, 27}, {55, 28}};
   for (const auto& c : cases) {
     EmoBalloonResetAll(&mgr);
     sounds->Clear();
