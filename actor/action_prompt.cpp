@@ -146,7 +146,7 @@ int32_t UpdateActionPrompt(CCharMgr* c) {
   }
   if (best->IsTreasureBox() != 0 && static_cast<CObjTBox*>(best)->GetItem() == kEventBox) {
     char label[sizeof best->name + 4];
-    std::snprintf(label, sizeof label, "PA_%s", best->name);
+    std::snprintf(label, sizeof label, "PA_%.*s", static_cast<int>(sizeof best->name), best->name);
     scene->SetAreaActionPrompt(2, best->GetPos(), best->name, label, best, game->controlledChar);
     if (scene->GetMemberIdOfChar(game->controlledChar) == kMemberSilentBox) return 0;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "effect/debris2d.h"
@@ -162,6 +163,34 @@ TEST_F(ActionPromptTest, CoinsBecomeExperienceForAMemberWhoseEquipmentTurnsThem)
   UpdateItemDrops(coin);
   EXPECT_EQ(coin->dead, 1u);
   EXPECT_EQ(main.messageLog.writeIndex, 1) << "gained and logged";
+}
+
+}  // namespace
+
+namespace {
+
+// A box that only its event opens registers an area prompt named after it;
+// member 2 leading opens such boxes without the balloon.
+TEST_F(ActionPromptTest, AnEventBoxRegistersItsAreaPrompt) {
+  auto* box = Char<CObjTBox>(0x08, Vec4::Vec4XYZ(1, 0, 0), "TBOX");
+  std::memset(box->name, 'n', sizeof box->name);  // a full name, unterminated
+  box->item = -2;
+  main.activeParty[0] = 2;  // member 2 leads
+  game.partyChars.entries[2].character = leader;
+  UpdateActionPrompt(leader);
+  bool found = false;
+  for (const GameMain::ActionPrompt& e : main.actionMarkers) {
+    if (e.countdown < 1) continue;
+    found = true;
+    EXPECT_EQ(e.target, box);
+    EXPECT_EQ(std::string(e.sightName).substr(0, 3), "PA_");
+    EXPECT_LT(std::strlen(e.sightName), sizeof e.sightName);
+  }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(main.balloons.promptOwnerB, nullptr) << "member 2 gets no balloon";
+  main.activeParty[0] = 0;
+  UpdateActionPrompt(leader);
+  EXPECT_EQ(main.balloons.promptOwnerB, box);
 }
 
 }  // namespace
