@@ -110,7 +110,7 @@ int CDebris2D::Update(int32_t, int32_t, int32_t) {
   if (fadeTime > kFadeTicks || (struck && fadeTime > kStruckFadeTicks)) {
     // The sound once, though the end is queued again each tick until the
     // piece goes.
-    if (struck && dead == 0 && scene != nullptr)
+    if (struck && dead == 0 && scene != nullptr && scene->game != nullptr)
       scene->game->soundTable.PlaySEOrVoiceAt(kEndSound, &position.x, 100, 0, 0, 0, 1.0f, 0);
     End();
   }
@@ -177,7 +177,8 @@ int CDebris2D::Update(int32_t, int32_t, int32_t) {
       verticalSpeed = 0.0f;
       // Every eighth tick, staggered by the arrangement id: whether the
       // floor has risen under the piece.
-      const auto clock = static_cast<uint32_t>(scene != nullptr ? scene->game->GameTickClock() : 0.0f);
+      const auto clock =
+          static_cast<uint32_t>(scene != nullptr && scene->game != nullptr ? scene->game->GameTickClock() : 0.0f);
       if (((clock ^ static_cast<uint32_t>(arrangeId)) & 7) == 0) {
         groundHeight = Ground(scene, position);
         if (groundHeight - kFloorRose > position.z) motionState = DebrisMotion::Resting;
@@ -222,7 +223,8 @@ int CDebris2D::Draw(void*, CTexMgr*, int32_t) {
   GameMain* scene = GetGameMain();
   if (visible == 0 || iconNo < 0 || scene == nullptr || scene->shadowMapPass != 0) return 1;
   drawAlpha = fadeTime > 0.0f ? alpha : 1.0f;
-  if (GraphicSystem* gs = scene->game->kernel; gs != nullptr) gs->SetRenderState(kRsBlend, 0, 0);
+  if (GraphicSystem* gs = scene->game != nullptr ? scene->game->kernel : nullptr; gs != nullptr)
+    gs->SetRenderState(kRsBlend, 0, 0);
   scene->DrawItemIcon3D(iconNo, &position, drawAlpha, 1.0f, 0xFFFFFFFFu, 0);
   return 1;
 }
