@@ -1,7 +1,6 @@
-// The character's entry-point check, which the field's entry points
-// complete, and the leader's camera framing: the tracked camera height of
-// every character, and for the controlled character the distance factor,
-// zoom and tilt that keep it and its lock-on target in view.
+// The leader's camera framing: the tracked camera height of every
+// character, and for the controlled character the distance factor, zoom and
+// tilt that keep it and its lock-on target in view.
 #include <algorithm>
 #include <cmath>
 
@@ -14,8 +13,6 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/scene_queries.h"
-
-int32_t CCharMgr::CheckEntryPoints(int32_t, int32_t, int32_t, int32_t) { return 0; }
 
 namespace {
 

@@ -2,6 +2,7 @@
 // cleared before it goes.
 #include "actor/char_atari.h"
 #include "actor/char_mgr.h"
+#include "effect/emotion_balloon.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "ui/enemy_gauge.h"
@@ -47,9 +48,9 @@ void DetachObjectEverywhere(CCharMgr* object) {
   if (scene != nullptr) {
     HeadPopupDetach(object);
     EnemyGaugeListRemove(&scene->enemyGauges, object);
-    // GAP: the emotion balloons (EmoBalloonRemove), then the particle and
-    // effect containers (PSEContReleaseByOwner, EfxContReleaseByOwner) let
-    // the object go here once those pools exist.
+    EmoBalloonRemove(&scene->balloons, object);
+    // GAP: the particle and effect containers (PSEContReleaseByOwner,
+    // EfxContReleaseByOwner) let the object go here once those pools exist.
     if (scene->fieldTouch.tapTarget == object) scene->fieldTouch.tapTarget = nullptr;
     if (scene->zoomTarget == object) {
       scene->zoomTarget = nullptr;
