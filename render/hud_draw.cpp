@@ -18,6 +18,7 @@
 #include "render/vertex2d.h"
 #include "core/table/number.h"
 #include "core/table/text_db.h"
+#include "field/icon_grid.h"
 #include "platform/os.h"
 #include "shell/records.h"
 #include "shell/system_data.h"
@@ -174,6 +175,26 @@ void DrawCinema(Painter& p, GameMain& scene) {
     SetColorVertex(&tri[3 * i + 2], x, 15, 0, 255, 255, 255, a);
   }
   if (ColorVertex* v = p.Copy(tri, 3 * arrows)) p.tex.DrawColorSpritesTinted(v, arrows, kPrimTriangleList, 0xFFFFFFFFu);
+}
+
+// The quick-item slot: its plate, and the held item's icon when the item
+// has been obtained and its icon lies on one of the two item sheets.
+void DrawQuickItem(Painter& p, CGame& game, GameMain& scene) {
+  const int32_t battle = game.global->system_textures[kTexBattle];
+  const auto alpha = static_cast<uint8_t>(std::clamp(static_cast<int32_t>(scene.hudAlpha * 255.0f), 0, 255));
+  SheetRect(p, battle, 374, 486, 430, 542, 56, 161, 112, 217, alpha);
+  const int32_t id = scene.heldItem;
+  if (id < 0 || id > 999 || !scene.obtained.IsSet(id) || game.items.records == nullptr) return;
+  const auto icon = static_cast<int16_t>(game.items.records[id].iconNo);
+  if (icon < 0 || icon / 256 > 1) return;
+  float u = 0.0f, v = 0.0f;
+  GetIconUV16(icon % 256, &u, &v);
+  const int32_t sheet = game.global->system_textures[icon / 256 == 0 ? kTexItemIcons0 : kTexItemIcons1];
+  // Twice the side while positions are pixels of the 960-wide layout.
+  const float side = 16.0f * 1.5f * (IsPixelCoordMode() ? 2.0f : 1.0f);
+  const uint32_t colour = (scene.hudTint & 0x00FFFFFFu) | ((scene.hudTint & (uint32_t{alpha} << 24)));
+  p.tex.DrawSpriteEx(sheet, 375.0f, 487.0f, 375.0f + side, 487.0f + side, u, v, u + 0.0617f, v + 0.0617f, 0.0f, 1.0f,
+                     0.0f, colour, 0);
 }
 
 // The command-mode notice: a band fading out to the right above the party
@@ -351,6 +372,7 @@ int32_t DrawHud(CGame* game, int32_t /*unused*/, GameMain* scene) {
   gs.SetRenderState(kRsDepthCompare, 0, 0);
   gs.SetRenderState(kRsDepthTest, 0, 0);
   DrawLists(p, scene->hud, *game->global);
+  if (HudShown(*game)) DrawQuickItem(p, *game, *scene);
   gs.SetRenderState(kRsFilter, 1, 0);
   DrawNotice(p, *game, *scene);
   const int32_t battle = game->global->system_textures[kTexBattle];

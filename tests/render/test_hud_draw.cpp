@@ -305,4 +305,31 @@ TEST_F(HudDrawTest, PartyGaugesFollowTheMemoryBattleAndTimeAttackWords) {
   game->partyChars.entries[0].character = nullptr;
 }
 
+TEST_F(HudDrawTest, QuickItemIconOnlyForAnObtainedItemOnTheTwoSheets) {
+  std::vector<ItemRecord> records(kItemRecordCount);
+  game->items.records = records.data();
+  records[5].iconNo = 300;  // sheet 1, cell 44
+  records[6].iconNo = 600;  // no such sheet
+  scene->obtained.Set(5);
+  scene->obtained.Set(6);
+  auto iconDraws = [&](int16_t held) {
+    scene->heldItem = held;
+    Mark();
+    DrawHud(game, 0, scene.get());
+    size_t n = 0;
+    for (const RecordedDraw& d : Draws())
+      if (d.slot == Sheet(kTexItemIcons1) || d.slot == Sheet(kTexItemIcons0)) ++n;
+    return n;
+  };
+  EXPECT_EQ(iconDraws(5), 1u);
+  EXPECT_EQ(iconDraws(6), 0u);
+  EXPECT_EQ(iconDraws(7), 0u);  // never obtained
+  EXPECT_EQ(iconDraws(-1), 0u);
+  game->flags.words[521] = 1;  // the memory battle hides the slot
+  EXPECT_EQ(iconDraws(5), 0u);
+  game->flags.words[521] = 0;
+  scene->heldItem = -1;
+  game->items.records = nullptr;
+}
+
 }  // namespace
