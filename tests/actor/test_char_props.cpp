@@ -12,6 +12,7 @@
 #include "actor/player.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/byte_order.h"
+#include "effect/emotion_balloon.h"
 #include "input/touch_gesture.h"
 #include "model/model_node.h"
 #include "script/expr/script_value.h"
@@ -396,7 +397,19 @@ TEST_F(CharPropsTest, DetachingLeavesNoMarkerGaugeTapOrZoomPointingAtIt) {
   main.fieldTouch.tapTarget = &c;
   main.zoomTarget = &c;
   main.camera.zoom = 0.7f;
+  EmoBalloonInit(&main.balloons, &game);
+  EmoBalloonSet(&main.balloons, &c, 0.0f, 0.0f, 0, 1, 5, 0, 0, 1.0f, 1, 0);
+  EmoBalloonSet(&main.balloons, &keep, 0.0f, 0.0f, 0, 1, 5, 0, 0, 1.0f, 1, 0);
   DetachObjectEverywhere(&c);
+  int32_t gone = 0, kept = 0;
+  for (const EmoBalloon& b : main.balloons.balloons) {
+    if (b.state == kEmoFree) continue;
+    gone += b.owner == &c ? 1 : 0;
+    kept += b.owner == &keep ? 1 : 0;
+  }
+  EXPECT_EQ(gone, 0);
+  EXPECT_EQ(kept, 1);
+  EmoBalloonRelease(&main.balloons);
   EXPECT_EQ(main.timedMarkers.entries[0].owner, nullptr);
   EXPECT_EQ(main.timedMarkers.entries[1].owner, &keep);
   EXPECT_EQ(main.enemyGauges.entries[3].character, nullptr);
