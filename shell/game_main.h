@@ -30,9 +30,11 @@
 #include "core/table/item_table.h"
 #include "effect/emotion_balloon.h"
 #include "field/camera_system.h"
+#include "field/ent_base.h"
 #include "field/event_box.h"
 #include "field/map_explore.h"
 #include "field/map_record.h"
+#include "render/hud_quads.h"
 #include "render/post_filter.h"
 #include "render/screen_fade_layer.h"
 #include "shell/field_overlay.h"
@@ -227,6 +229,8 @@ public:
   Mat44* GetCurCamera();
   Mat44* GetCurCameraView();
   Mat44* GetCurCameraAux();
+  // The view-projection of the camera drawing uses (the third block).
+  Mat44* GetCurCameraViewProj() { return GetCurCameraAux(); }
   // The character the player controls, the party leader; null none.
   CCharMgr* GetLeaderChar() const;
   // The kind of ground under the character: 0 not grounded, 8 in water, 14
@@ -753,6 +757,9 @@ public:
   // of the same type; a full table drops it.
   void AddTimedMarker(int32_t type, int32_t value, float dx, float dy, float dz, float scale, const Vec4* position,
                       CArrangeBase* owner, float height, float r, float g, float b);
+  // The owner's markers keep the place the owner had and let go of it.
+  void ShiftOwnerMarkers(const CArrangeBase* owner);
+  void DrawTimedMarkers();
   int32_t gaugeSlot = 0;
   EmotionBalloonMgr balloons{};
   FieldOverlay overlay{};
@@ -901,8 +908,8 @@ public:
   // first.
   uint32_t statusBonus[kPartyMemberCount][10] = {};
   // Drop pieces alive or on their way: the drop senders raise it, the
-  // pieces lower it when they go.
-  int32_t dropPieceCount = 0;
+  // pieces lower it when they go; changed only atomically.
+  int32_t LiveDebrisCount = 0;
   // While above 0 the leader blinks: it counts down after a leader switch.
   float leaderBlink = 0.0f;
   // The minimap texture written next and the one written last.
@@ -1044,6 +1051,50 @@ public:
   int32_t lightsOn = 0;
   // Party characters are drawn at this scale (0.3 while the shrink item holds).
   float partyScale = 1.0f;
+  // What character drawing multiplies in: the eased character ambient and
+  // the field tint (characters and other moving kinds), the map's ambient
+  // colour as packed bytes blue, green, red, alpha (field objects).
+  Vec4 charAmbient{1.0f, 1.0f, 1.0f, 1.0f};
+  Vec4 fieldTint{1.0f, 1.0f, 1.0f, 1.0f};
+  uint32_t mapAmbient = 0xFFFFFFFFu;
+  // Non-zero: only the character lights that ignore the hour are drawn.
+  int32_t lightSuppression = 0;
+  // The character whose framing the camera zoom serves; its going resets
+  // the zoom. Null none.
+  CCharMgr* zoomTarget = nullptr;
+  // ---- the HUD's quads (render/hud_quads.cpp) ----
+  // Rebuilt every tick; drawn only while the ready word is set. A party
+  // character going away clears it until the next build.
+  HudQuads hud{};
+  int32_t hudReady = 0;
+  // What the HUD's last layer shows: the cinema bars' level (0..1) and the
+  // fast-forward maximum (set: three arrows).
+  float cinemaLevel = 0.0f;
+  uint8_t ffMaxByte = 0;
+
+  // ---- drop pieces (shell/spawn_object.h) ----
+  // Queues a drop piece of the item at the position (z raised by 0.1) with
+  // its kind word and launch-speed factor, made after the frame. 0 and
+  // nothing queued while the object array is full or kLiveDebrisMax pieces
+  // are alive or queued; else 1.
+  int32_t RequestSpawnObject(int32_t itemId, const Vec4* position, uint32_t kindWord, float speedFactor);
+  // Set while the shadow map is drawn: pieces draw no icon into it.
+  uint8_t shadowMapPass = 0;
+  // An item icon (high byte the sheet 0 or 1, low byte the cell of a 16 x 16
+  // grid) as a camera-facing quad at the position, alpha-tested; nothing
+  // for a negative icon or another sheet (render/item_icon_3d.cpp).
+  void DrawItemIcon3D(int32_t icon, const Vec4* position, float alpha, float scale, uint32_t colour, uint32_t add);
+
+  // ---- exit areas, camera boxes and item boxes (actor/entry_points.cpp) ----
+  // The map's entry points; entryIndex above is the exit entered, pending
+  // for the map loader, and evBoxIndex the camera box the leader is in.
+  EntBase entryPoints{};
+  float enteringTime = 0.0f;  // the game clock when the exit was entered
+  // The item boxes' two examine requests, cleared by each exit check.
+  uint8_t examineRequests[2] = {};
+  // The party request the scene turns into deferred kind 33; an exit area
+  // entered clears it.
+  uint8_t pendingPartyRequest = 0;
 
 private:
   bool InParty(int32_t member) const;

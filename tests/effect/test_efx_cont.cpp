@@ -3,8 +3,10 @@
 #include <cmath>
 #include <vector>
 
+#include "actor/char_mgr.h"
 #include "core/memory/mem_alloc.h"
 #include "core/memory/mem_heap.h"
+#include "effect/bounce_text.h"
 #include "effect/efx_cont.h"
 #include "effect/effect_pools.h"
 #include "model/model_release.h"
@@ -164,9 +166,13 @@ TEST_F(EmitterTest, AnOwnersRemovalReleasesItsEmittersAtTheNextFlush) {
   EfxContCreate(&owner, 3, 100, 10, 0, 0, 0.0f);
   PSEContCreate(&owner, 5, 0, 0, 0, 0, 60, 10, 1, 0, 0, -1, -1);
   PSEContCreate(&other, 6, 0, 0, 0, 0, 60, 10, 1, 0, 0, -1, -1);
-  EfxContReleaseByOwner(&owner);
-  PSEContReleaseByOwner(&owner);
+  const Vec4 above{};
+  SpawnBounceText(&above, &owner, nullptr, "CURSE", 0x00FF00FFu, 1.0f, 1);
+  game().gameMain = &scene();  // the character-removal routine works in play
+  DetachObjectEverywhere(&owner);
+  game().gameMain = nullptr;
   EXPECT_EQ(Queued(kAtodeEfxCont), 2);
+  EXPECT_EQ(Queued(kAtodeBounceText), 1) << "its status word ends too";
   EXPECT_EQ(Queued(kAtodePSECont), 1);
   EXPECT_EQ(EfxContPool.count, 3u) << "until the flush";
   EXPECT_EQ(RunQueued(kAtodeEfxCont), 2);
