@@ -272,6 +272,7 @@ constexpr int32_t kCachedAnimCount = 25;
 enum CachedAnim : int32_t {
   kAnimDead2 = 1,    // "ANI_DEAD2": the body lying still
   kAnimWait = 8,     // "ANI_WAIT"
+  kAnimTameAtk1 = 10,  // "ANI_TAMEATK1": the charged attack
   kAnimSwoonS = 11,  // "ANI_SWOON_S", "ANI_SWOON", "ANI_SWOON_E"
   kAnimSwoon = 12,
   kAnimSwoonE = 13,

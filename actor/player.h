@@ -21,11 +21,15 @@ struct FollowTrail {
 
 // Entries of playerAnims that the character update reads.
 enum PlayerAnim : int32_t {
+  kPlayerAnimBom1 = 0,  // "ANI_BOM1" to "ANI_BOM3": the bomb throws
+  kPlayerAnimBom3 = 2,
   kPlayerAnimFearS = 3,  // "ANI_FEAR_S"
   kPlayerAnimFear = 4,   // "ANI_FEAR"
   kPlayerAnimStepF = 5,  // "ANI_STEP_F"
   kPlayerAnimStepB = 6,  // "ANI_STEP_B"
   kPlayerAnimDashE = 11,  // "ANI_DASH_E"
+  kPlayerAnimMattock = 17,  // "ANI_MATTOCK"
+  kPlayerAnimDashAtk = 18,  // "ANI_DASH_ATK"
 };
 
 // Trail operations. Pushing with reset 0 moves the trail's position into a
@@ -124,6 +128,9 @@ public:
   float attackSpeed = 1.0f;
   int32_t playerAnims[22]{};  // "ANI_BOM1" to "ANI_SLIDE_R"
   uint8_t attrOverride = 0;
+  // Set by combat while the character's attacks are to strike critically;
+  // a leader change clears it.
+  uint8_t forceCritical = 0;
   uint8_t group3Floor = 0;
   uint8_t slideStarted = 0;
   ModelView afterimages[3]{};

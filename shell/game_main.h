@@ -47,7 +47,9 @@
 class CArrangeBase;
 class CCharMgr;
 class CGame;
+struct CharEffectRequest;
 struct CharStatus;
+struct EfxSlot;
 struct MeshDrawContext;
 struct MeshPartRecord;
 struct ModelNode;
@@ -1041,6 +1043,20 @@ public:
   int32_t lightsOn = 0;
   // Party characters are drawn at this scale (0.3 while the shrink item holds).
   float partyScale = 1.0f;
+
+  // ---- character effects, homing and effect events (shell/char_effect.cpp,
+  // shell/homing.cpp, shell/effect_events.cpp) ----
+  // Starts the request's effect with its hit information; the request's
+  // owner (when null), side, flags, value e and offset may be rewritten.
+  // The effect's slot, or -1.
+  int32_t PlayCharEffect(CharEffectRequest* request, float* speedSource);
+  // One step of a homing effect's steering: in three dimensions, or kept in
+  // the horizontal plane.
+  void SteerHoming(EfxSlot* slot);
+  void SteerHomingFlat(EfxSlot* slot);
+  // A timed game event of the effect: 1 pull, 5 companion, 8 proximity
+  // sound, 9 return to the thrower; other kinds do nothing. 0.
+  int32_t EffectEventProc(EfxSlot* slot, int32_t kind, int32_t b, int32_t c);
 
 private:
   bool InParty(int32_t member) const;
