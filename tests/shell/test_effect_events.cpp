@@ -108,7 +108,7 @@ TEST_F(EffectEventTest, TheCompanionTakesItsPlaceThenAttacksTheNearEnemyOrTheOff
     Vec4 point;
   } rows[] = {
       {{2, 4, 0, 1}, true, {2, 4, 4, 0}},       // the enemy at the owner's height + 1
-      {{2, 40, 0, 1}, true, {-10, 0, 4, 0}},    // too far: the offset point
+      {{2, 12, 0, 1}, true, {-10, 0, 4, 0}},    // beyond 10 horizontally: the offset point
       {{2, 4, 0, 1}, false, {-10, 0, 4, 0}},    // not locked on
   };
   for (const auto& row : rows) {
