@@ -131,6 +131,14 @@ public:
   // Set by combat while the character's attacks are to strike critically;
   // a leader change clears it.
   uint8_t forceCritical = 0;
+  // Attribute bits that every hit of the character's effects carries.
+  uint32_t addedAttributes = 0;
+  // Player control's evade window (a Flash Move needs its whole part above
+  // 0) and the volume a dodged attack must reach: centre, radius, height.
+  float evadeWindow = 0.0f;
+  Vec4 flashMoveCentre{};
+  float flashMoveRadius = 0.0f;
+  float flashMoveHeight = 0.0f;
   uint8_t group3Floor = 0;
   uint8_t slideStarted = 0;
   ModelView afterimages[3]{};

@@ -83,4 +83,15 @@ struct CameraSystem {
   float tilt;
   void SetTilt(float setting) { tilt = setting <= 1.0f ? 0.4f * setting - 0.2f : 0.1f * (setting - 1.0f) + 0.2f; }
   void ResetTilt() { tilt = 0.0f; }
+
+  // A short zoom on a character: frames (at least 20) and the two values of
+  // its curve. Kept for the camera's update to play.
+  struct Zoom {
+    CCharMgr* owner;
+    int32_t frames;
+    float a, b;
+  } zoom;
+  void ZoomFOV(CCharMgr* character, int32_t frames, float a, float b) {
+    zoom = {character, frames < 20 ? 20 : frames, a, b};
+  }
 };

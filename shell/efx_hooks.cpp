@@ -5,6 +5,7 @@
 #include "actor/char_mgr.h"
 #include "core/sys/str_format.h"
 #include "effect/efx_library.h"
+#include "field/group_obj.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 
@@ -18,9 +19,18 @@ EfxObject* Live(EfxSlot* slot) { return slot != nullptr && slot->def != nullptr 
 
 }  // namespace
 
-// The character and map hits come with the hit dispatch.
-int32_t EfxHookHitChars(float, float, float, float, EfxSlot*, Vec4*) { return 0; }
-int32_t EfxHookHitMap(float, float, float, float, EfxSlot*, Vec4*) { return 0; }
+int32_t EfxHookHitChars(float x, float y, float z, float radius, EfxSlot* slot, Vec4* hit) {
+  GameMain* scene = GetGameMain();
+  const int32_t result = scene != nullptr ? scene->HitDispatch(0, x, y, z, radius, slot, hit) : 0;
+  // Group objects react to the effect even outside play.
+  GroupObjRepel(slot);
+  return result;
+}
+
+int32_t EfxHookHitMap(float x, float y, float z, float radius, EfxSlot* slot, Vec4* hit) {
+  GameMain* scene = GetGameMain();
+  return scene != nullptr ? scene->HitDispatch(1, x, y, z, radius, slot, hit) : 0;
+}
 
 int32_t EfxHookSound(EfxSlot* slot, int32_t, int32_t kind, int32_t number) {
   GameMain* scene = GetGameMain();

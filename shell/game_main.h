@@ -47,6 +47,7 @@
 class CArrangeBase;
 class CCharMgr;
 class CGame;
+class CPlayer;
 struct CharEffectRequest;
 struct CharStatus;
 struct EfxSlot;
@@ -1057,6 +1058,20 @@ public:
   // A timed game event of the effect: 1 pull, 5 companion, 8 proximity
   // sound, 9 return to the thrower; other kinds do nothing. 0.
   int32_t EffectEventProc(EfxSlot* slot, int32_t kind, int32_t b, int32_t c);
+
+  // ---- hit dispatch and Flash Move (shell/hit_dispatch.cpp) ----
+  // A node of the effect in its hit window: mode 0 hits characters (1 when
+  // the last hit resolution answered non-zero, else 0), mode 1 the map (-1
+  // on a hit, else 0). 0 for a slot without a live effect or a radius below
+  // 0.001. position is the node's position, where a map contact is written
+  // back when the definition asks for it.
+  int32_t HitDispatch(int32_t mode, float x, float y, float z, float radius, EfxSlot* slot, Vec4* position);
+  // The leader dodged an attack: slow motion, invincibility and the show.
+  void FlashMove(CPlayer& leader);
+  // Ticks a Flash Move still runs: party characters are invincible.
+  float flashMoveTime = 0.0f;
+  // Set while the party may not be hit by attacks without an override.
+  int32_t partyProtect = 0;
 
 private:
   bool InParty(int32_t member) const;
