@@ -1,24 +1,26 @@
 #include "effect/debris2d.h"
 
 #include "shell/game_main.h"
+#include "shell/spawn_object.h"
+
+namespace {
+constexpr uint32_t kKindUnset = 0x20000;
+}  // namespace
 
 CDebris2D::CDebris2D() {
+  kind = kKindUnset;
   const GameMain* scene = GetGameMain();
-  countAtStart = scene != nullptr ? __atomic_load_n(&scene->dropPieceCount, __ATOMIC_RELAXED) : 0;
+  arrangeId = (scene != nullptr ? ReadLiveDebrisCount(scene) : 0) + kDebrisArrangeIdBase;
 }
 
 CDebris2D::~CDebris2D() {
-  GameMain* scene = GetGameMain();
-  if (scene == nullptr) return;
-  int32_t count = __atomic_load_n(&scene->dropPieceCount, __ATOMIC_RELAXED);
-  while (count > 0 && !__atomic_compare_exchange_n(&scene->dropPieceCount, &count, count - 1, false,
-                                                    __ATOMIC_ACQ_REL, __ATOMIC_RELAXED)) {
-  }
+  if (GameMain* scene = GetGameMain(); scene != nullptr) LowerLiveDebrisCount(scene);
 }
 
-void CDebris2D::SetupDrop(int32_t kind, const Vec4* at, uint32_t itemWord, float itemValue) {
-  dropKind = kind;
-  word = itemWord;
-  value = itemValue;
-  if (at != nullptr) position = *at;
+int CDebris2D::SetupDrop(int32_t item, const Vec4* at, uint32_t kindWord, float factor) {
+  itemId = static_cast<uint32_t>(item);
+  kind = kindWord;
+  speedFactor = factor;
+  if (at != nullptr) SetPosV(at);
+  return 1;
 }

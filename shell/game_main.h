@@ -901,8 +901,8 @@ public:
   // first.
   uint32_t statusBonus[kPartyMemberCount][10] = {};
   // Drop pieces alive or on their way: the drop senders raise it, the
-  // pieces lower it when they go.
-  int32_t dropPieceCount = 0;
+  // pieces lower it when they go; changed only atomically.
+  int32_t LiveDebrisCount = 0;
   // While above 0 the leader blinks: it counts down after a leader switch.
   float leaderBlink = 0.0f;
   // The minimap texture written next and the one written last.
@@ -1072,6 +1072,13 @@ public:
   float flashMoveTime = 0.0f;
   // Set while the party may not be hit by attacks without an override.
   int32_t partyProtect = 0;
+
+  // ---- drop pieces (shell/spawn_object.h) ----
+  // Queues a drop piece of the item at the position (z raised by 0.1) with
+  // its kind word and launch-speed factor, made after the frame. 0 and
+  // nothing queued while the object array is full or kLiveDebrisMax pieces
+  // are alive or queued; else 1.
+  int32_t RequestSpawnObject(int32_t itemId, const Vec4* position, uint32_t kindWord, float speedFactor);
 
 private:
   bool InParty(int32_t member) const;
