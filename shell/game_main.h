@@ -1079,6 +1079,13 @@ public:
   // nothing queued while the object array is full or kLiveDebrisMax pieces
   // are alive or queued; else 1.
   int32_t RequestSpawnObject(int32_t itemId, const Vec4* position, uint32_t kindWord, float speedFactor);
+  // ---- money and orb drops (shell/money_drop.cpp) ----
+  // The amount as coins (1 to 5000, kinds 660 to 667) or orbs (1 and 5;
+  // kinds 656, 658 or 668 by the mode, 3 choosing 656 or 658 at random),
+  // broken down toward the wanted count of pieces; one drop piece each.
+  // The last request's result.
+  int32_t SplitMoneyDrop(int32_t amount, int32_t wanted, const Vec4* position, float value);
+  int32_t SplitOrbDrop(int32_t amount, int32_t wanted, const Vec4* position, int32_t mode, float value);
 
 private:
   bool InParty(int32_t member) const;
