@@ -239,6 +239,9 @@ public:
   const Map3DConRecord* FindMap3DCon(int32_t id) const;
   // The map's name; null for an id without a record.
   const char* GetMapName(int32_t id) const;
+  // The map-name table's second text of the first record of the id; null
+  // when none.
+  const char* FindMapNameText(int32_t id) const;
   // The texts of the diary and story tables; "" for an id without a record.
   const char* FindDiaryText(int32_t id) const;
   const char* FindStoryText(int32_t id) const;
