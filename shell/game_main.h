@@ -1082,6 +1082,11 @@ public:
   // nothing queued while the object array is full or kLiveDebrisMax pieces
   // are alive or queued; else 1.
   int32_t RequestSpawnObject(int32_t itemId, const Vec4* position, uint32_t kindWord, float speedFactor);
+  // Brings the monster of the number back at the position: the preferred
+  // object when it is of that number, else the first fallen and faded or
+  // parked one; the clear flag makes it forget its fights. The revived
+  // object, or null.
+  CCharMgr* RespawnMonster(int32_t number, const Vec4* position, CCharMgr* preferred, int32_t clear);
   // ---- money and orb drops (shell/money_drop.cpp) ----
   // The amount as coins (1 to 5000, kinds 660 to 667) or orbs (1 and 5;
   // kinds 656, 658 or 668 by the mode, 3 choosing 656 or 658 at random),
