@@ -30,6 +30,9 @@ enum PlayerAnim : int32_t {
   kPlayerAnimDashE = 11,  // "ANI_DASH_E"
   kPlayerAnimMattock = 17,  // "ANI_MATTOCK"
   kPlayerAnimDashAtk = 18,  // "ANI_DASH_ATK"
+  // Idle and move animations of their own, which the action prompt allows.
+  kPlayerAnimDashL = 10,  // "ANI_DASH_L"
+  kPlayerAnimSwimL = 13,  // "ANI_SWIM_L"
 };
 
 // Trail operations. Pushing with reset 0 moves the trail's position into a

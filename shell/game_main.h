@@ -30,6 +30,7 @@
 #include "core/table/item_table.h"
 #include "effect/emotion_balloon.h"
 #include "field/camera_system.h"
+#include "field/ent_base.h"
 #include "field/event_box.h"
 #include "field/map_explore.h"
 #include "field/map_record.h"
@@ -1094,6 +1095,23 @@ public:
   // The last request's result.
   int32_t SplitMoneyDrop(int32_t amount, int32_t wanted, const Vec4* position, float value);
   int32_t SplitOrbDrop(int32_t amount, int32_t wanted, const Vec4* position, int32_t mode, float value);
+  // Set while the shadow map is drawn: pieces draw no icon into it.
+  uint8_t shadowMapPass = 0;
+  // An item icon (high byte the sheet 0 or 1, low byte the cell of a 16 x 16
+  // grid) as a camera-facing quad at the position, alpha-tested; nothing
+  // for a negative icon or another sheet (render/item_icon_3d.cpp).
+  void DrawItemIcon3D(int32_t icon, const Vec4* position, float alpha, float scale, uint32_t colour, uint32_t add);
+
+  // ---- exit areas, camera boxes and item boxes (actor/entry_points.cpp) ----
+  // The map's entry points; entryIndex above is the exit entered, pending
+  // for the map loader, and evBoxIndex the camera box the leader is in.
+  EntBase entryPoints{};
+  float enteringTime = 0.0f;  // the game clock when the exit was entered
+  // The item boxes' two examine requests, cleared by each exit check.
+  uint8_t examineRequests[2] = {};
+  // The party request the scene turns into deferred kind 33; an exit area
+  // entered clears it.
+  uint8_t pendingPartyRequest = 0;
 
 private:
   bool InParty(int32_t member) const;
