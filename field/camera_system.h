@@ -114,12 +114,28 @@ struct CameraSystem {
 
   // A short zoom on a character: frames (at least 20) and the two values of
   // its curve. Kept for the camera's update to play.
-  struct Zoom {
+  struct FovZoom {
     CCharMgr* owner;
     int32_t frames;
     float a, b;
-  } zoom;
+  } fovZoom;
   void ZoomFOV(CCharMgr* character, int32_t frames, float a, float b) {
-    zoom = {character, frames < 20 ? 20 : frames, a, b};
+    fovZoom = {character, frames < 20 ? 20 : frames, a, b};
   }
+  // The framing the leader's control keeps: the current distance factor
+  // (eased towards the target one; a smaller factor frames a wider view),
+  // the target factor (at most 1.0), the zoom, the pitch offset (radians,
+  // added to the elevation) and the offset added to the current factor.
+  float distanceFactor;
+  float targetDistanceFactor;
+  float zoom;
+  float pitchOffset;
+  float distanceOffset;
+  // Stores the zoom only when it moves by at least 0.0001, so that tiny
+  // eases do not restart the camera's own zoom blend.
+  void SetZoom(float value);
+  void ResetZoom() { zoom = 0.0f; }
+  // The view the camera would have looking at the point from its current
+  // angles at the distance factor. Returns out.
+  Mat44* BuildViewMatrix(Mat44* out, const Vec4* point, float factor) const;
 };

@@ -171,8 +171,8 @@ TEST_F(FlashMoveTest, AnEnemyAttackInTheEvadeWindowBecomesAFlashMoveAndDealsNoth
   EXPECT_STREQ(GetBounceText(0)->text, "Flash Move!");
   EXPECT_FLOAT_EQ(SlowMotionSlots[0].scale, 0.1f);
   EXPECT_FLOAT_EQ(SlowMotionSlots[0].framesLeft, 30.0f);
-  EXPECT_EQ(main.camera.zoom.owner, leader);
-  EXPECT_EQ(main.camera.zoom.frames, 30);
+  EXPECT_EQ(main.camera.fovZoom.owner, leader);
+  EXPECT_EQ(main.camera.fovZoom.frames, 30);
 
   // An override attack still lands; the window is spent.
   def_->hitAttributes = 0x800000;
