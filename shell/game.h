@@ -363,8 +363,9 @@ public:
 
   // Guards the shared contact pool: writers add and remove entries.
   RwLock contactLock{};
-  RwLock effectPoolLock{};
+  RwLock effectPoolLock{};  // "rwlockEfxPool": the timed sound emitters ("CPSECont")
   RwLock markLock{};
+  RwLock efxContLock{};  // "rwlockEfxCont": the node effect emitters ("CEfxCont")
   Sema eventSema{};  // "evcuesema": the event ring
 
   PuzzleTable puzzleTable{};

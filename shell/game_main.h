@@ -622,6 +622,9 @@ public:
   uint32_t money = 0;
   int32_t areaItemMark = 0;  // the area item (735) is in effect
   int32_t spGauge = 0;       // the party's SP, 0 to 10000: skill costs x 100
+  // Gains from hits not yet thrown as orbs (150 SP, 1000 EX each).
+  int32_t spOrbStore = 0;
+  int32_t exOrbStore = 0;
   int32_t chargeCounters[2]{};  // the leader's charge counters
   float speedOverride = 0.0f;   // while positive, every player moves at this factor
   int32_t shrinkMark = 0;    // the party-shrink item (736) is in effect
