@@ -263,10 +263,15 @@ TEST_F(DamageModelWalkTest, PartyDamageScalesByDifficulty) {
   body_->kind = 1;
   body_->CheckDamageModels();
   EXPECT_FLOAT_EQ(body_->status.hp, 99.0f) << "A 0 deals 1.0 at difficulty 2";
+  game.flags.words[kDifficultyFlag] = 0x2;
+  body_->damageCooldown = 0.0f;
+  body_->CheckDamageModels();
+  EXPECT_FLOAT_EQ(body_->status.hp, 95.5f) << "x 3.5 at difficulty 4";
+  game.flags.words[kDifficultyFlag] = 0;
   main.game->stateBits = 0x1;
   body_->damageCooldown = 0.0f;
   body_->CheckDamageModels();
-  EXPECT_FLOAT_EQ(body_->status.hp, 99.0f) << "an event holds damage";
+  EXPECT_FLOAT_EQ(body_->status.hp, 95.5f) << "an event holds damage";
   main.game->stateBits = 0;
 }
 
