@@ -378,6 +378,8 @@ public:
   int32_t saveBusy = 0;
   int32_t sceneChangeRequest = 0;  // a scene change is pending
   int32_t gameState = 0;
+  // Non-zero holds the random pops' spawn passes; each map load clears it.
+  int32_t popHold = 0;
   uint32_t partyFlags[6]{};  // which characters are in the party
   int32_t inputSettle = 0;  // ticks whose new input is still removed after a map change
   uint32_t charTime[6]{};   // play time by character kind 1..6

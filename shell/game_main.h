@@ -35,9 +35,11 @@
 #include "field/map_record.h"
 #include "render/post_filter.h"
 #include "render/screen_fade_layer.h"
+#include "shell/day_phase.h"
 #include "shell/field_overlay.h"
 #include "shell/message_log.h"
 #include "shell/play_services.h"
+#include "shell/random_pops.h"
 #include "shell/script_requests.h"
 #include "shell/timed_markers.h"
 #include "ui/enemy_gauge.h"
@@ -314,6 +316,18 @@ public:
   // Cleared when the trio changes: the HUD is not drawn until the next tick
   // builds its party quads again.
   uint8_t partyHudBuilt = 0;
+
+  // ---- day phases, random pops and visual names (shell/day_phase.cpp,
+  // shell/random_pops.cpp) ----
+  // Blends the map's light and fog between the hour's phases, updates the
+  // map models with the game camera and fades the phase nodes.
+  void UpdateDayPhaseLight();
+  float phaseWeights[kDayPhases] = {};
+  FogOverride fogOverride{};
+  PopManager pops{};
+  // The running arrangement id of the map's objects: each pop monster takes
+  // the next.
+  int32_t spawnCounter = 0;
 
   // A level-scaled status of the kind into the block: the block's level (0:
   // the table's) raised by a fifth at night, pulled toward the trio's
