@@ -15,6 +15,7 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "tests/actor/actor_fixture.h"
+#include "tests/actor/status_entries.h"
 
 namespace {
 
@@ -35,13 +36,8 @@ protected:
       r.strMax = r.defMax = 500.0f;
       r.expMin = 10.0f;
       r.expMax = 1000.0f;
-      auto* e = static_cast<StatusMgrEntry*>(StatusMgrPool.Add(sizeof(StatusMgrEntry), "StatusMgr"));
-      ASSERT_NE(e, nullptr);
-      std::memset(e, 0, sizeof *e);
       const std::string name = "pc" + std::to_string(m);
-      std::strncpy(e->name, name.c_str(), sizeof e->name - 1);
-      e->typeCode = static_cast<uint32_t>(m + 1);
-      e->maxHp = 100.0f;
+      ASSERT_NE(AddStatusEntry(name.c_str(), static_cast<uint32_t>(m + 1), 100.0f), nullptr);
       std::memcpy(game.partyChars.entries[m].params + kPcDefinitionOffset, name.c_str(), name.size());
     }
     main.memberStates[0] = kMemberLeader;

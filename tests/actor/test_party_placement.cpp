@@ -12,6 +12,7 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "tests/actor/actor_fixture.h"
+#include "tests/actor/status_entries.h"
 #include "tests/support/collision_map.h"
 
 namespace {
@@ -23,13 +24,8 @@ protected:
   void SetUp() override {
     ActorTest::SetUp();
     for (int32_t m = 0; m < 2; ++m) {
-      auto* e = static_cast<StatusMgrEntry*>(StatusMgrPool.Add(sizeof(StatusMgrEntry), "StatusMgr"));
-      ASSERT_NE(e, nullptr);
-      std::memset(e, 0, sizeof *e);
       const std::string name = "pc" + std::to_string(m);
-      std::strncpy(e->name, name.c_str(), sizeof e->name - 1);
-      e->typeCode = static_cast<uint32_t>(m + 1);
-      e->maxHp = 100.0f;
+      ASSERT_NE(AddStatusEntry(name.c_str(), static_cast<uint32_t>(m + 1), 100.0f), nullptr);
       std::memcpy(game.partyChars.entries[m].params + kPcDefinitionOffset, name.c_str(), name.size());
       main.activeParty[m] = m;
       main.memberStates[m] = m == 0 ? kMemberLeader : kMemberInParty;

@@ -12,6 +12,7 @@
 #include "shell/game_main.h"
 #include "shell/random_pops.h"
 #include "tests/actor/actor_fixture.h"
+#include "tests/actor/status_entries.h"
 
 namespace {
 
@@ -19,12 +20,8 @@ class PopGroupTest : public ActorTest {
 protected:
   void SetUp() override {
     ActorTest::SetUp();
-    auto* e = static_cast<StatusMgrEntry*>(StatusMgrPool.Add(sizeof(StatusMgrEntry), "StatusMgr"));
+    StatusMgrEntry* e = AddStatusEntry("slime", 500, 1.0f);
     ASSERT_NE(e, nullptr);
-    std::memset(e, 0, sizeof *e);
-    std::strcpy(e->name, "slime");
-    e->typeCode = 500;
-    e->maxHp = 1.0f;
     e->sizeClass = 3;
     // Kind 500 has fixed stats (no reaction distance): 200 HP.
     ASSERT_TRUE(game.status.Allocate(2, "status"));
