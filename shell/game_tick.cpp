@@ -281,6 +281,7 @@ void WorldUpdates(CGame& game, GameMain& scene, CCharMgr* leader, int32_t lastTi
   Mat44* projection = &scene.camera.blocks[0];
   EfxUpdateAll(&game.efx, 1.0f, view, projection);
   scene.pops.StepRandomPops();
+  game.visualName.UpdateVisualName();
   const Vec4* lookAt = scene.camera.GetLookAtPtr();
   PSystemBuildVertices(lookAt, scene.timeScale, &scene.camera.eye, lookAt);
   PSystemFreeDead();
