@@ -329,6 +329,14 @@ public:
   // the next.
   int32_t spawnCounter = 0;
 
+  // The modal message box with up to two choices (null labels: system texts
+  // 40 and 41): 1 when the first was taken, else 0; abandoned when the
+  // program quits under it (field/system_dialog.cpp).
+  int32_t ShowSystemDialog(const char* message, const char* first, const char* second, int32_t abandoned,
+                           int32_t unused, int32_t dim, int32_t mode, int32_t hold, int32_t fade,
+                           int32_t confirmSound, int32_t cancelSound, int32_t tall);
+  const char* lastDialogMessage = nullptr;  // the message of the last dialog shown
+
   // A level-scaled status of the kind into the block: the block's level (0:
   // the table's) raised by a fifth at night, pulled toward the trio's
   // average level by the correction, stats from the curves and the kind's
