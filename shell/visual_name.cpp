@@ -137,11 +137,14 @@ void VisualName::UpdateVisualName() {
 void VisualName::DrawVisualName() {
   if (active == 0 || global == nullptr || texMgr == nullptr) return;
   GraphicSystem& gs = global->kernel;
-  const int32_t kept = gs.GetRenderStateValue(kAlphaTestState);
-  gs.SetRenderState(kAlphaTestState, 1, 0);
+  // The alpha test on for the strips, with its reference as it is; both
+  // words go back afterwards.
+  const int32_t keptOn = gs.render_states.value1[kAlphaTestState];
+  const int32_t keptRef = gs.render_states.value2[kAlphaTestState];
+  gs.SetRenderState(kAlphaTestState, 1, keptRef);
   for (const VisualNameStrip& s : strips) {
     texMgr->DrawSpriteEx(texture, s.x, s.y, s.x + s.width, s.y + s.height, s.tu0, s.tv0, s.tu1, s.tv1, 0.0f, s.alpha,
                          0.0f, mulColour, addColour);
   }
-  gs.SetRenderState(kAlphaTestState, kept, 0);
+  gs.SetRenderState(kAlphaTestState, keptOn, keptRef);
 }

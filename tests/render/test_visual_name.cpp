@@ -113,10 +113,11 @@ TEST_F(VisualNameTest, SixtyFramesASecondTakeFourHundredFrames) {
 TEST_F(VisualNameTest, DrawsThreeStripsAndPutsTheAlphaTestBack) {
   card.ShowVisualName(path_.c_str(), 2);
   Frames(1);
-  gs->SetRenderState(2, 0, 0);
+  gs->SetRenderState(2, 0, 0x40);  // off, reference 0x40
   Mark();
   card.DrawVisualName();
-  EXPECT_EQ(gs->GetRenderStateValue(2), 0);
+  EXPECT_EQ(gs->render_states.value1[2], 0) << "the alpha test off again";
+  EXPECT_EQ(gs->render_states.value2[2], 0x40);
   int32_t strips = 0;
   for (const DrawnRect& r : Sprites()) strips += r.slot == card.texture ? 1 : 0;
   EXPECT_EQ(strips, 3);

@@ -93,6 +93,11 @@ TEST_F(PopTest, TheRollAgainstEachGroupsChance) {
   Frames(30);
   EXPECT_EQ(Placed(0), 0);
   EXPECT_EQ(Placed(1), 1);
+  main.pops.groups[0].periods[1].chance = 500;
+  SeedForRoll(500);
+  Frames(30);
+  EXPECT_EQ(Placed(0), 0) << "the chance must be above the roll";
+  EXPECT_EQ(Placed(1), 2);
 }
 
 TEST_F(PopTest, HoldsStopTheUpkeepOrThePass) {
