@@ -123,6 +123,17 @@ TEST_F(VisualNameTest, DrawsThreeStripsAndPutsTheAlphaTestBack) {
   EXPECT_EQ(strips, 3);
 }
 
+TEST_F(VisualNameTest, ANewPictureGivesTheOldOneBack) {
+  dir_.Write("other.png", WritePng(8, 8, MakePicture(8, 8, 5, true), PngKind::Rgba));
+  card.ShowVisualName(path_.c_str(), 0);
+  const int32_t first = card.texture;
+  card.ShowVisualName((dir_ / "other.png").c_str(), 1);
+  ASSERT_NE(card.texture, first);
+  global->AtodeFlush(1);
+  EXPECT_EQ(tex->GetTexture(first), nullptr) << "not left loaded";
+  EXPECT_NE(tex->GetTexture(card.texture), nullptr);
+}
+
 TEST_F(VisualNameTest, ReleaseGoesThroughTheDeferredQueue) {
   card.ShowVisualName(path_.c_str(), 0);
   const int32_t slot = card.texture;
