@@ -311,7 +311,7 @@ int32_t GameMain::SeparatePartyMember(int32_t member) {
   PurgeCharEffectSets();
   CheckPartyVariety();
   RefreshPartyOrder();
-  partyHudBuilt = 0;
+  hudReady = 0;
   return 1;
 }
 

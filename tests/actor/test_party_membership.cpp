@@ -118,14 +118,14 @@ TEST_F(PartyTest, SeparatingTheLeaderHandsOverFirst) {
 
   ASSERT_EQ(main.JoinPartyMember(1, 0), 1);
   ASSERT_EQ(main.JoinPartyMember(2, 0), 1);
-  main.partyHudBuilt = 1;
+  main.hudReady = 1;
   EXPECT_EQ(main.SeparatePartyMember(0), 1);
   EXPECT_EQ(Slots(), (std::vector<int32_t>{1, 2, -1, -1}));
   EXPECT_EQ(main.memberStates[0], kMemberParked);
   EXPECT_EQ(main.memberStates[1], kMemberLeader);
   EXPECT_EQ(game.controlledChar, Char(1));
   EXPECT_FLOAT_EQ(Char(0)->GetPos()->x, -100000.0f);
-  EXPECT_EQ(main.partyHudBuilt, 0);
+  EXPECT_EQ(main.hudReady, 0);
 }
 
 TEST_F(PartyTest, AFailedGuestJoinPutsEverythingBack) {
