@@ -253,6 +253,7 @@ void CGame::LoadResources() {
   puzzleTable.LoadPuzzleTable(ring.MakeLangPath("text/puzzle.dat"));
   puzzle.InitPuzzle(this);
   menuLayout.Load(ring.MakeLangPath("text/menudef.csv"), global, texMgr);
+  visualName.InitVisualName(global, texMgr);
   diary.Init();
   diary.Load();
 

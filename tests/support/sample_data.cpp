@@ -172,7 +172,12 @@ bool WriteSampleTitle(const std::string& folder) {
          WriteFile(folder, "system/white.itp", PlainItp(Rgba{255, 255, 255, 255})) &&
          WriteFile(folder, "system/ripple1.itp", RippleRing()) && WriteFile(folder, "system/ripple2.itp", RippleRing()) &&
          WriteFile(folder, "system/sy_rain.itp", WeatherDot()) && WriteFile(folder, "system/sy_snow.itp", WeatherDot()) &&
-         WriteFile(folder, "system/sy_spore.itp", WeatherDot());
+         WriteFile(folder, "system/sy_spore.itp", WeatherDot()) &&
+         // The field overlay's blizzard, snow light and cloud, told apart by
+         // their widths.
+         WriteFile(folder, "system/sy_blzrd.itp", Itp32(32, 32, std::vector<Rgba>(32 * 32, Rgba{230, 240, 255, 160}))) &&
+         WriteFile(folder, "system/sy_snlig.itp", Itp32(64, 32, std::vector<Rgba>(64 * 32, Rgba{255, 255, 240, 96}))) &&
+         WriteFile(folder, "system/sy_cloud.itp", Itp32(128, 32, std::vector<Rgba>(128 * 32, Rgba{200, 200, 210, 128})));
 }
 
 namespace {
