@@ -36,6 +36,7 @@ void DetachObjectEverywhere(CCharMgr* object) {
   CGame* game = GetGame();
   GameMain* scene = GetGameMain();
   if (scene != nullptr && scene->camera.followChar == object) scene->camera.SetFollowPoint(nullptr, nullptr);
+  if (scene != nullptr) scene->ShiftOwnerMarkers(object);
   if (game != nullptr) {
     // Effects may hold the object's time scale, the word after it, or the
     // object itself.

@@ -17,6 +17,9 @@ public:
 
   // A drop of the kind at the position, with its item or amount word and value.
   virtual void SetupDrop(int32_t dropKind, const Vec4* at, uint32_t word, float value);
+  // The pick-up step the first update pass runs before the piece's update;
+  // it acts on dropped items only.
+  void UpdateItemDrops();
 
   int32_t dropKind = 0;
   uint32_t word = 0;

@@ -745,11 +745,16 @@ public:
   // lose no HP.
   int32_t partyActionWord = 0;
   TimedMarkerTable timedMarkers{};
-  // The recovery and damage numbers over characters: the first free entry
-  // takes the marker; types 2 to 10 and 13 to 18 replace the owner's marker
-  // of the same type; a full table drops it.
-  void AddTimedMarker(int32_t type, int32_t value, float dx, float dy, float dz, float scale, const Vec4* position,
-                      CArrangeBase* owner, float height, float r, float g, float b);
+  // The battle numbers over characters (shell/timed_markers.cpp): the first
+  // free entry takes the marker, a full table drops it. While attached the
+  // marker stands at its position plus the follow vector.
+  void AddTimedMarker(int32_t kind, int32_t value, float x, float y, float z, float scale, const Vec4* follow,
+                      CArrangeBase* owner, float unused, float r, float g, float b);
+  // Ages, fades and projects the markers, `passes` times.
+  void UpdateTimedMarkers(int32_t passes, const Mat44* view, const Mat44* projection);
+  // The owner's markers keep the place the owner had and let go of it.
+  void ShiftOwnerMarkers(const CArrangeBase* owner);
+  void DrawTimedMarkers();
   int32_t gaugeSlot = 0;
   EmotionBalloonMgr balloons{};
   FieldOverlay overlay{};
@@ -1041,6 +1046,11 @@ public:
   int32_t lightsOn = 0;
   // Party characters are drawn at this scale (0.3 while the shrink item holds).
   float partyScale = 1.0f;
+
+  // ---- draw passes (shell/update_passes.cpp, shell/game_draw.cpp) ----
+  int32_t drawingCharacters = 0;  // 1 while the character pass draws
+  int32_t drawMark = 0;           // 1 while the scene's models draw lit
+  int32_t minimapMark = 0;        // 1 while the minimap model draws
 
 private:
   bool InParty(int32_t member) const;
