@@ -76,6 +76,11 @@ struct CameraSystem {
   const Vec4* followPoint;
   CCharMgr* followChar;
   void SetFollowPoint(const Vec4* point, CCharMgr* character);
+  // The frustum the next model draws are culled against: kind 0 the view,
+  // 1 the minimap, 2 a shadow cascade (index).
+  void SetCullFrustum(int32_t kind, int32_t index);
+  int32_t cullKind = 0;
+  int32_t cullIndex = 0;
 
   // The player's camera tilt from the HUD's tilt bar setting s, 0 to 2:
   // 0.4 s - 0.2 up to 1, then 0.1 a step more; the reset goes back to 0.

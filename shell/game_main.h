@@ -1051,6 +1051,11 @@ public:
   int32_t drawingCharacters = 0;  // 1 while the character pass draws
   int32_t drawMark = 0;           // 1 while the scene's models draw lit
   int32_t minimapMark = 0;        // 1 while the minimap model draws
+  int32_t exploredImageSlot = -1;  // the explored-area image uploaded this frame
+  float menuDim[4] = {};           // the dim over the captured menu back: red, green, blue, alpha (0..255)
+  int32_t headPopupFrames = 0;     // counts down while the head popups animate
+  int8_t gameOverFade = 0;         // 0..15
+  int32_t gameOverPicture = -1;    // "system/gameover.itp", -1 none
 
 private:
   bool InParty(int32_t member) const;
