@@ -17,6 +17,9 @@ extern ObjectPool GroupObjPool;  // "GroupObj"
 int32_t GroupObjHitTest(CCharMgr* character, const Vec4* position);
 // A moving party character meets the parts of group objects.
 void GroupObjContact(CCharMgr* character);
+// The group objects' models, at the end of the map models' pass; they draw
+// nothing yet.
+void GroupObjDraw();
 
 struct GroupObj {
   void* subEntries;  // the member instances' block, an arena block or null

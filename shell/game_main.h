@@ -1056,6 +1056,12 @@ public:
   int32_t headPopupFrames = 0;     // counts down while the head popups animate
   int8_t gameOverFade = 0;         // 0..15
   int32_t gameOverPicture = -1;    // "system/gameover.itp", -1 none
+  // The map models' colour: the packed model colour times the time-of-day
+  // colour and, while it is on, the override (red, green, blue).
+  uint32_t modelColour = 0xFFFFFFFFu;
+  float dayColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  int32_t colourOverrideOn = 0;
+  float colourOverride[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 private:
   bool InParty(int32_t member) const;

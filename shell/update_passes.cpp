@@ -311,6 +311,16 @@ int32_t DrawCharactersPass() {
   return 1;
 }
 
+void DrawObjects() {
+  CGame* game = GetGame();
+  GraphicSystem* kernel = game != nullptr ? game->kernel : nullptr;
+  CTexMgr* texMgr = game != nullptr ? game->texMgr : nullptr;
+  for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
+    CArrangeBase* o = GetArrangeObject(i);
+    if (o != nullptr && o->IsActive()) o->Draw(kernel, texMgr, 0);
+  }
+}
+
 void ClearDebris() {
   CGLOBAL* global = GetGlobalObject();
   if (global == nullptr) return;

@@ -24,5 +24,7 @@ int32_t ApplyPendingPushes();
 // "DRAW_CHR": every enabled, unparked object and every loose piece draws
 // (slot 6). 1.
 int32_t DrawCharactersPass();
+// Every active object draws (slot 6): the shadow pass queues their models.
+void DrawObjects();
 // Queues the deletion of every loose piece (debris and dropped items).
 void ClearDebris();

@@ -59,6 +59,8 @@ protected:
       else if (p.target == t.final) out.emplace_back("rt_final");
       else if (p.target == game->miniMapTarget) out.emplace_back("rt_mmp");
       else if (p.target == game->iconTarget) out.emplace_back("rt_icon0");
+      else if (p.target == t.shadow) out.emplace_back("rtshadow");
+      else if (p.target == t.scene) out.emplace_back("rt_3d_0");
       else out.emplace_back("other");
     }
     return out;
@@ -88,29 +90,29 @@ protected:
 TEST_F(GameDrawTest, PlayDrawsTheSceneThenTheMinimapBackBufferGlowAndOverlays) {
   scene->mapRecord.minimapModel = &minimap_;
   game->GameDraw3D();
-  EXPECT_EQ(Trace(), (std::vector<std::string>{"DRAW_GAME3D", "DrawShadowMapPass", "DRAW_MAP", "DrawMapModels",
+  EXPECT_EQ(Trace(), (std::vector<std::string>{"DRAW_GAME3D", "RENDER_SHADOWMAP", "SetCullFrustum", "DRAW_MAP",
                                                "DRAW_CHR", "DRAW_DELAYGROUP", "DRAW_MINIMAP", "SetCullFrustum",
-                                               "SetCullFrustum", "DRAW_BACKBUFF", "DrawZapPass", "DRAW_GLOW",
-                                               "DRAW_OVERLAYS", "DrawAllWindows"}));
-  EXPECT_EQ(Targets(), (std::vector<std::string>{"rt_mmp", "rt_final", "rt_final", "back"}));
-  EXPECT_EQ(StandInArgs("DrawMapModels")[0], -1.0f);
+                                               "SetCullFrustum", "DRAW_BACKBUFF", "DRAW_GLOW", "DRAW_OVERLAYS",
+                                               "DrawAllWindows"}));
+  EXPECT_EQ(Targets(),
+            (std::vector<std::string>{"rtshadow", "rt_3d_0", "rt_mmp", "rt_final", "rt_final", "back"}));
   EXPECT_EQ(scene->camera.cullKind, 0) << "the frustum is the view's again";
   EXPECT_EQ(minimap_.m_attr & 0x20u, 0x20u) << "the minimap attribute is back";
   EXPECT_EQ(gs->GetRenderStateValue(0), 0);
   EXPECT_EQ(gs->GetRenderStateValue(9), 0) << "the overlays leave depth off";
 
-  // With the leader effect gauge the warp runs with the kind's figures.
-  Restart();
-  scene->leaderEffectGauge = 50;
-  leader_.screenEffectMode = 3;
-  game->GameDraw3D();
-  const float* warp = StandInArgs("DrawScreenWarp");
-  EXPECT_EQ(warp[0], 3.0f);
-  EXPECT_EQ(warp[1], 5.0f);
-  EXPECT_FLOAT_EQ(warp[3], 2.0f);
-  leader_.screenEffectMode = 1;
-  game->GameDraw3D();
-  EXPECT_FLOAT_EQ(StandInArgs("DrawScreenWarp")[1], 1.25f);
+  // With the leader effect gauge the warp draws its strip: kinds 3 and 4
+  // tint its top blue, the others leave it white.
+  for (int16_t kind : {3, 1}) {
+    Restart();
+    scene->leaderEffectGauge = 50;
+    leader_.screenEffectMode = kind;
+    game->GameDraw3D();
+    std::vector<RecordedDraw> draws = Draws();
+    std::erase_if(draws, [](const RecordedDraw& d) { return d.vertices.size() != 58; });
+    ASSERT_EQ(draws.size(), 1u) << kind;
+    EXPECT_EQ(draws[0].vertices[0].r == 255, kind == 1) << kind;
+  }
 }
 
 TEST_F(GameDrawTest, AKindTwoWindowShowsTheMenuBackOnlyWhenItAsksForIt) {
@@ -141,7 +143,7 @@ TEST_F(GameDrawTest, TheBigMapFillsTheFinalTargetWithoutBackBufferGlowOrOverlays
   EXPECT_NE(std::find(trace.begin(), trace.end(), "DRAW_MINIMAP"), trace.end());
   for (const char* absent : {"DRAW_BACKBUFF", "DRAW_GLOW", "DRAW_OVERLAYS"})
     EXPECT_EQ(std::find(trace.begin(), trace.end(), absent), trace.end()) << absent;
-  EXPECT_EQ(Targets(), std::vector<std::string>{"rt_final"});
+  EXPECT_EQ(Targets(), (std::vector<std::string>{"rtshadow", "rt_3d_0", "rt_final"}));
 }
 
 TEST_F(GameDrawTest, StateBit0x1000DrawsOnlyTheBaseStates) {
