@@ -1,6 +1,6 @@
 // The passes of the 3D draw: the shadow map's four cascades, the map
-// models, the zap pass and the screen warp. The HDR pass has a least body
-// that notes its call until it is built; the 2D panels too.
+// models, the HDR pass, the zap pass and the screen warp. The 2D panels of
+// the 2D pass have least bodies that note their calls.
 #include "render/scene_passes.h"
 
 #include <algorithm>
@@ -159,7 +159,136 @@ int32_t DrawMapModels(int32_t /*layer*/) {
   return 1;
 }
 
-void DrawHdrPass() { NoteStandInCall("DrawHdrPass"); }
+void DrawHdrPass() {
+  Scene s{};
+  if (!GetScene(&s)) return;
+  GameMain& scene = *s.main;
+  GraphicSystem& gs = *s.gs;
+  CTexMgr& tex = *s.tex;
+  SceneTargets& t = s.game->sceneTargets;
+  const UserRenderTarget* source = IsMsaaOn() && t.msaaFix != nullptr ? t.msaaFix : t.scene;
+  UserRenderTarget* lumi = t.lumi[std::clamp(t.lumiIndex, 0, kLumiTargets - 1)];
+  // A target that could not be made leaves the pass undrawn and the
+  // rotation where it is.
+  if (source == nullptr || t.reduc == nullptr || t.hdr[0] == nullptr || t.hdr[1] == nullptr || lumi == nullptr ||
+      t.post == nullptr || source->color_slot < 0 || lumi->color_slot < 0)
+    return;
+  GraphicsHost& host = GetGraphicsHost();
+  host.SetPixelCoordMode(true);
+  TexReadLock lock{};
+  if (tex.LockForRead(lumi->color_slot, &lock) == 0 || lock.data == nullptr) return;
+  const LumMeasure measure =
+      MeasureLuminance(lock.data, lock.width, lock.height, static_cast<int32_t>(lock.row_pitch));
+  tex.UnlockRead(lumi->color_slot, &lock);
+  float day[4] = {scene.dayColour[0], scene.dayColour[1], scene.dayColour[2], scene.dayColour[3]};
+  if (scene.colourOverrideOn != 0)
+    for (int32_t i = 0; i < 4; ++i) day[i] *= scene.colourOverride[i];
+  float lo = 0.0f, hi = 0.0f;
+  PostFilterParams& p = scene.postFilter;
+  UpdatePostFilter(&p, measure, day, &lo, &hi);
+
+  const int32_t f = SuperSampleFactor;
+  const int32_t halfW = GetScreenWidth() * f / 2, halfH = GetScreenHeight() * f / 2;
+  const auto hw = static_cast<float>(halfW), hh = static_cast<float>(halfH);
+  const auto scaledW = static_cast<float>(GetScreenWidth() * f), scaledH = static_cast<float>(GetScreenHeight() * f);
+  const float srcW = Size(tex, source->color_slot, true), srcH = Size(tex, source->color_slot, false);
+  const int32_t depth = source->depth != nullptr ? source->depth->slot : -1;
+  const float nearClip = scene.camera.nearClip, farClip = scene.camera.farClip;
+  auto bind = [&gs](const UserRenderTarget* target) {
+    gs.SetRenderTarget(kUserTarget, const_cast<UserRenderTarget*>(target));
+    gs.SetRenderState(kRsClear, 0, 0);
+  };
+  auto draw = [&tex](int32_t slot, float x1, float y1, float u1, float v1) {
+    tex.DrawSpriteSnapped(slot, 0.0f, 0.0f, x1, y1, 0.0f, 0.0f, u1, v1, 0.0f, 1.0f, 0.0f, 0x00FFFFFFu);
+  };
+
+  // Reduction to half size, with the depth of field's constants.
+  bind(t.reduc);
+  gs.SetRenderState(kRsAddressing, kAddressClamp, 0);
+  gs.SetRenderState(kRsFilter, 1, 0);
+  gs.SetRenderState(kRsBlend, kBlendOpaque, 0);
+  gs.SetShaderSet(&s.game->shaderSets[kShaderDowns]);
+  gs.SetTexture(kStagePixel, depth, 1);
+  const float reduce[4] = {-(nearClip * farClip), farClip, nearClip,
+                           std::max(1.0f, p.dofLevel * std::min(1.0f, scene.camera.GetDistance() / 14.0f))};
+  gs.SetConstantData(kStagePixel, 0, reduce, sizeof(reduce));
+  draw(source->color_slot, hw, hh, scaledW / srcW, scaledH / srcH);
+  gs.SetRenderState(kRsAddressing, kAddressWrap, 0);
+  gs.SetShaderSet(nullptr);
+
+  // The luminance map of this frame, read back three frames on.
+  const int32_t reduc = t.reduc->color_slot;
+  const float reducW = Size(tex, reduc, true), reducH = Size(tex, reduc, false);
+  bind(lumi);
+  gs.SetRenderState(kRsBlend, kBlendOpaque, 0);
+  gs.SetRenderState(kRsAddressing, kAddressClamp, 0);
+  const int32_t reference = gs.GetRenderStateValue(kRsAlphaTest);
+  gs.SetRenderState(kRsAlphaTest, 0, 0);
+  draw(reduc, static_cast<float>(kLumiSide), static_cast<float>(kLumiSide), hw / reducW, hh / reducH);
+  gs.SetRenderState(kRsAlphaTest, 1, reference);
+
+  // Bright pass.
+  bind(t.hdr[0]);
+  gs.SetRenderState(kRsAddressing, kAddressClamp, 0);
+  gs.SetRenderState(kRsFilter, 0, 0);
+  gs.SetRenderState(kRsBlend, kBlendOpaque, 0);
+  gs.SetShaderSet(&s.game->shaderSets[kShaderLumi1]);
+  const float bright[5] = {kLumRed, kLumGreen, kLumBlue, 0.0f, p.brightThreshold};
+  gs.SetConstantData(kStagePixel, 0, bright, sizeof(bright));
+  draw(reduc, hw, hh, (hw - 0.25f) / reducW, (hh - 0.25f) / reducH);
+
+  // Sixteen rounds of blur, across then down.
+  gs.SetShaderSet(&s.game->shaderSets[kShaderLumi2]);
+  const float across[4] = {1.0f / hw, 0.0f, 2.0f / hw, 0.0f};
+  const float down[4] = {0.0f, 1.0f / hh, 0.0f, 2.0f / hh};
+  const float weights[4] = {0.1f, 0.3f, 0.6f, 0.0f};
+  const int32_t hdr0 = t.hdr[0]->color_slot, hdr1 = t.hdr[1]->color_slot;
+  const float hdrW = Size(tex, hdr0, true), hdrH = Size(tex, hdr0, false);
+  for (int32_t round = 0; round < 16; ++round) {
+    bind(t.hdr[1]);
+    gs.SetRenderState(kRsAddressing, kAddressClamp, 0);
+    gs.SetRenderState(kRsFilter, 0, 0);
+    gs.SetRenderState(kRsBlend, kBlendOpaque, 0);
+    gs.SetConstantData(kStageVertex, 0, across, sizeof(across));
+    gs.SetConstantData(kStagePixel, 0, weights, sizeof(weights));
+    draw(hdr0, hw, hh, (hw - 0.25f) / hdrW, (hh - 0.25f) / hdrH);
+    bind(t.hdr[0]);
+    gs.SetRenderState(kRsAddressing, kAddressClamp, 0);
+    gs.SetRenderState(kRsFilter, 1, 0);
+    gs.SetConstantData(kStageVertex, 0, down, sizeof(down));
+    gs.SetConstantData(kStagePixel, 0, weights, sizeof(weights));
+    draw(hdr1, hw, hh, (hw - 0.25f) / hdrW, (hh - 0.25f) / hdrH);
+  }
+
+  // Tone into "rt_3d_1".
+  bind(t.post);
+  gs.SetRenderState(kRsAddressing, kAddressClamp, 0);
+  gs.SetRenderState(kRsFilter, 2, 0);
+  gs.SetRenderState(kRsDepthTest, 0, 0);
+  gs.SetRenderState(kRsDepthCompare, 0, 0);
+  gs.SetRenderState(kRsDepthFunc, 0, 0);
+  gs.SetRenderState(kRsBlend, kBlendOpaque, 0);
+  gs.SetShaderSet(&s.game->shaderSets[kShaderTone]);
+  gs.SetTexture(kStagePixel, reduc, 1);
+  gs.SetTexture(kStagePixel, depth, 2);
+  gs.SetTexture(kStagePixel, hdr1, 3);
+  gs.SetTexture(kStagePixel, lumi->color_slot, 4);
+  const float tone[8] = {GetPictureFactorA() * p.toneLevelA,
+                         GetPictureFactorB() * p.toneLevelB,
+                         p.softFocus,
+                         std::max(1.0f, p.dofLevel),
+                         -(nearClip * farClip),
+                         farClip - nearClip,
+                         farClip,
+                         nearClip};
+  gs.SetConstantData(kStagePixel, 0, tone, sizeof(tone));
+  const float toneVertex[2] = {srcW / scaledW, srcH / (scaledH + 0.5f)};
+  gs.SetConstantData(kStageVertex, 0, toneVertex, sizeof(toneVertex));
+  draw(source->color_slot, srcW, srcH, 1.0f, 1.0f);
+  gs.SetRenderState(kRsAddressing, kAddressWrap, 0);
+  gs.SetShaderSet(nullptr);
+  t.lumiIndex = (t.lumiIndex + 1) % kLumiTargets;
+}
 
 int32_t DrawZapPass(int32_t sourceSlot) {
   Scene s{};

@@ -142,4 +142,41 @@ TEST_F(ScenePassTest, TheWarpIsOneStripOfTheGridWithItsColours) {
   EXPECT_TRUE(Draws().empty());
 }
 
+TEST_F(ScenePassTest, TheHdrPassReducesMeasuresBlursAndTones) {
+  SceneTargets& t = game->sceneTargets;
+  scene->camera.nearClip = 1.0f;
+  scene->camera.farClip = 100.0f;
+  InitPostFilterParams(&scene->postFilter);
+  DrawHdrPass();
+  EXPECT_EQ(t.lumiIndex, 1);
+  const std::vector<RecordedDraw> draws = Draws();
+  // Reduction, luminance map, bright pass, 16 rounds of two, tone.
+  ASSERT_EQ(draws.size(), 36u);
+  const std::vector<float>& bright = draws[2].constants[6][0];
+  ASSERT_EQ(bright.size(), 5u);
+  EXPECT_FLOAT_EQ(bright[0], 0.298912f);
+  EXPECT_FLOAT_EQ(bright[4], scene->postFilter.brightThreshold);
+  const std::vector<float>& tone = draws[35].constants[6][0];
+  ASSERT_EQ(tone.size(), 8u);
+  EXPECT_FLOAT_EQ(tone[2], scene->postFilter.softFocus);
+  EXPECT_FLOAT_EQ(tone[3], 15.0f);
+  EXPECT_FLOAT_EQ(tone[4], -100.0f);
+  EXPECT_FLOAT_EQ(tone[5], 99.0f);
+  EXPECT_FLOAT_EQ(tone[6], 100.0f);
+  EXPECT_FLOAT_EQ(tone[7], 1.0f);
+  EXPECT_EQ(draws[35].slot, t.scene->color_slot);
+}
+
+TEST_F(ScenePassTest, AMissingTargetLeavesTheHdrPassUndrawnAndTheRotationAlone) {
+  SceneTargets& t = game->sceneTargets;
+  UserRenderTarget* reduc = t.reduc;
+  t.reduc = nullptr;
+  t.lumiIndex = 2;
+  DrawHdrPass();
+  EXPECT_EQ(t.lumiIndex, 2);
+  EXPECT_TRUE(Draws().empty());
+  t.reduc = reduc;
+  t.lumiIndex = 0;
+}
+
 }  // namespace
