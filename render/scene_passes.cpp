@@ -76,6 +76,7 @@ void DrawShadowMapPass() {
   GraphicSystem& gs = *s.gs;
   SceneTargets& targets = s.game->sceneTargets;
   scene.altView = 1;
+  scene.shadowMapPass = 1;
   if (targets.shadow != nullptr) gs.SetRenderTarget(kUserTarget, targets.shadow);
   gs.SetRenderState(kRsClear, 0, 0);
   gs.SetSharedConstants(scene.camera.shadowMatrices, sizeof(scene.camera.shadowMatrices));
@@ -114,6 +115,7 @@ void DrawShadowMapPass() {
   }
   scene.camera.SetCullFrustum(0, 0);
   scene.altView = 0;
+  scene.shadowMapPass = 0;
   if (targets.scene != nullptr) gs.SetRenderTarget(kUserTarget, targets.scene);
   gs.SetDepthBias(0, 0);
   scene.camera.SelectShadowCascade(0);

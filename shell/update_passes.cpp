@@ -13,7 +13,6 @@
 #include "actor/char_mgr.h"
 #include "actor/object_post_update.h"
 #include "core/sys/time.h"
-#include "effect/debris2d.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "shell/engine_message.h"
@@ -133,7 +132,7 @@ void UpdateOne(PassObject& p, int32_t lastTick) {
   CArrangeBase* o = p.object;
   if (!p.enabled) {
     if ((o->kind & kLoosePieceBits) != 0) {
-      if (auto* piece = dynamic_cast<CDebris2D*>(o)) piece->UpdateItemDrops();
+      UpdateItemDrops(o);
     }
     o->Update(0, lastTick, 0);
     return;

@@ -89,6 +89,7 @@ TEST_F(ScenePassTest, TheShadowPassDrawsFourCascadesIntoTheQuadrants) {
   EXPECT_EQ(scene->camera.cullKind, 0);
   EXPECT_EQ(StandInArgs("SelectShadowCascade")[0], 0.0f);
   EXPECT_EQ(scene->altView, 0);
+  EXPECT_EQ(scene->shadowMapPass, 0);
 }
 
 TEST_F(ScenePassTest, ShadowModeZeroDrawsNoCascade) {

@@ -218,12 +218,15 @@ TEST_F(UpdatePassTest, ThePoseFlagIsSetOnceInFourByTickAndIndex) {
 TEST_F(UpdatePassTest, LoosePiecesArePickedUpAndDrawnInactiveObjectsAreNot) {
   auto* drop = new PassPiece("d");
   drop->kind = 0x10000;
+  drop->iconNo = -1;
   auto* debris = new PassPiece("b");
   debris->kind = 0x20000;
   PassChar* idle = Add("i", 0);
   PreUpdatePass();
   UpdatePassA(0, 0);
-  EXPECT_EQ(StandInCalls("UpdateItemDrops"), 2);
+  // The pick-up step ran first: a young dropped item without an icon ends.
+  EXPECT_EQ(drop->dead, 1u);
+  EXPECT_EQ(debris->dead, 0u);
   EXPECT_EQ(Log(), (std::vector<std::string>{"d5", "b5", "i5"}));
   EXPECT_EQ(idle->countingArg, 0);
   main.drawingCharacters = 7;
