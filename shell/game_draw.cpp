@@ -11,6 +11,7 @@
 #include "actor/char_mgr.h"
 #include "core/table/number.h"
 #include "effect/efx_draw.h"
+#include "effect/emotion_balloon.h"
 #include "effect/ripple.h"
 #include "effect/target_sight.h"
 #include "field/map_screen_draw.h"
@@ -400,7 +401,7 @@ void DrawOther2D(CGame& game, GameMain& scene) {
   ProfileMark("DRAW_OTHER2D");
   GraphicSystem& gs = *game.kernel;
   TargetSightDraw(-1);
-  // gap: EmoBalloonDraw of the emotion balloons.
+  EmoBalloonDraw(&scene.balloons);
   gs.SetRenderState(kRsFilter, 1, 1);
   AlphaRef(gs, 3);
   DrawMovies(game, scene);
