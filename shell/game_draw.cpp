@@ -19,6 +19,7 @@
 #include "graphics/texture/render_target.h"
 #include "model/model_draw.h"
 #include "model/model_tree.h"
+#include "render/hud_draw.h"
 #include "render/mesh_shader.h"
 #include "render/message_log.h"
 #include "render/post_filter.h"
@@ -409,7 +410,7 @@ void DrawOther2D(CGame& game, GameMain& scene) {
   // gap: the picture layer in the 960 x 540 layout with the 2D word set.
   HeadPopupDraw(scene.headPopupFrames);
   gs.SetRenderState(kRsAddressing, 1, 0);
-  // gap: DrawHud while the HUD is on (it draws the battle numbers too).
+  DrawHud(&game, 0, &scene);
   CGLOBAL& global = *game.global;
   const uint32_t pixels = global.pixel_coord;
   global.pixel_coord = 1;

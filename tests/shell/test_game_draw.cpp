@@ -70,7 +70,7 @@ protected:
   std::vector<DrawnRect> Filled() const {
     std::vector<DrawnRect> out;
     for (const RecordedDraw& d : Draws()) {
-      if (d.slot >= 0 || d.vertices.size() != 4) continue;
+      if (d.stride != 16 || d.vertices.size() != 4) continue;
       const RecordedVertex& a = d.vertices[0];
       const RecordedVertex& b = d.vertices[3];
       out.push_back({-1, PixelX(a.x), PixelY(a.y), PixelX(b.x), PixelY(b.y), 0, 0, 0, 0, a.r, a.g, a.b, a.a});
@@ -237,7 +237,11 @@ TEST_F(GameDrawTest, TheMashBarFillsItsShareOfFourHundredSeventyTwoPixels) {
     scene->mashGauge.maximum = c.maximum;
     Restart();
     game->GameDraw2D();
-    const std::vector<DrawnRect> rects = Filled();
+    std::vector<DrawnRect> rects = Filled();
+    // The gauge's three boxes, from its white frame on.
+    auto frame = std::find_if(rects.begin(), rects.end(),
+                              [](const DrawnRect& r) { return r.x0 == 240.0f && r.y0 == 376.0f; });
+    rects.erase(rects.begin(), frame);
     ASSERT_GE(rects.size(), 3u);
     EXPECT_EQ(rects[0].x0, 240.0f);
     EXPECT_EQ(rects[0].y1, 440.0f);
