@@ -9,6 +9,7 @@
 #include "shell/object_pool.h"
 
 class CCharMgr;
+struct EfxSlot;
 
 extern ObjectPool GroupObjPool;  // "GroupObj"
 
@@ -20,6 +21,8 @@ void GroupObjContact(CCharMgr* character);
 // The group objects' models, at the end of the map models' pass; they draw
 // nothing yet.
 void GroupObjDraw();
+// Group objects react to an effect's hit; they do not react to effects yet.
+void GroupObjRepel(EfxSlot* slot);
 
 struct GroupObj {
   void* subEntries;  // the member instances' block, an arena block or null
