@@ -41,7 +41,11 @@ public:
   virtual int Update(int32_t think, int32_t lastTick, int32_t alwaysActive);
   virtual int Draw(void* renderContext, CTexMgr* texMgr, int32_t flags);
   virtual void DrawShadow(const Mat44* a, const Mat44* b, const Mat44* c, float opacity);
-  virtual void ClearFrameFlags() { frameFlag = 0; }
+  // The four pass bytes start each tick cleared.
+  virtual void ClearFrameFlags() {
+    frameFlag = orderByte = updated = 0;
+    updateDepth = 0;
+  }
   virtual Vec4* GetPos() { return &position; }
   virtual void SetPos(float x, float y, float z);
   virtual void SetPosV(const Vec4* v);
@@ -77,12 +81,20 @@ public:
   uint32_t clearedWord2 = 0;
   int32_t arrangeId = kNoArrangeId;
   Vec4 corners[8] = {};  // the model's bounds in world space
+  // The update passes' bytes: first-pass state (1 done), first-pass order
+  // mark (1 placed), second-pass list (0 not dealt, list + 1, -1 skipped)
+  // and second-pass done.
   uint8_t frameFlag = 0;
   uint8_t orderByte = 0;
-  int8_t updateDepth = 0;  // 0 not placed, depth + 1 once placed, -1 excluded
+  int8_t updateDepth = 0;
   uint8_t updated = 0;
   int32_t spinCount = 0;
   uint32_t spinOwner = kNoSpinOwner;
+  // 0x2 after the first update, 0x4 after the second (counting kinds).
+  uint8_t firstUpdates = 0;
+  // Pushes gathered during the tick under the spin lock; the tick's start
+  // moves them into the external velocity.
+  Vec4 pendingPush{};
 
 protected:
   // Removes the touch region while the object has an arrangement id and is

@@ -188,7 +188,7 @@ int CCharMgr::Release() {
 void CCharMgr::ClearFrameFlags() {
   motion.drawn = 0;
   motion.frameFlag2 = 0;
-  frameFlag = 0;
+  CArrangeBase::ClearFrameFlags();
 }
 
 void CCharMgr::SetPos(float x, float y, float z) {

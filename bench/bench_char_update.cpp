@@ -4,8 +4,7 @@
 // eighth tick, their floor probed every sixteenth over a ground model) and
 // 206 parked ones, which the walk passes over. The reference in the same
 // run is the same walk over 512 parked characters: the cost of the walk
-// alone. The game scene has no object walk of its own yet, so the walk is
-// written here as the scene will make it.
+// alone.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "model/model_node.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "shell/update_passes.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/test_game.h"
 
@@ -26,16 +26,11 @@ constexpr int kObjects = 512;
 constexpr int kNear = 100;
 constexpr float kParkedX = -100000.0f;
 
-// The object walk of a tick: parked characters with a model are passed
-// over, every other active object is updated, field objects always active.
+// The object walk of a tick: the scene's ordered update pass, which passes
+// over parked characters with a model.
 void UpdateObjects(int32_t lastTick) {
-  for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
-    CArrangeBase* object = GetArrangeObject(i);
-    if (!object->IsActive()) continue;
-    CCharMgr* c = AsCharMgr(object);
-    if (object->GetPos()->x < -50000.0f && c != nullptr && c->IsSubPart() == 0 && c->motion.model != nullptr) continue;
-    object->Update(0, lastTick, (object->kind & 0x78) != 0 ? 1 : 0);
-  }
+  PreUpdatePass();
+  UpdatePassA(lastTick, 0);
 }
 
 class World {

@@ -108,6 +108,22 @@ struct CameraSystem {
   // grounded, its framing taken at once. The settle passes and the special
   // modes come with the camera's own work.
   void ResetObserver(int32_t keep);
+  // The frustum the next model draws are culled against: kind 0 the view,
+  // 1 the minimap, 2 a shadow cascade (index).
+  void SetCullFrustum(int32_t kind, int32_t index);
+  int32_t cullKind = 0;
+  int32_t cullIndex = 0;
+  // The shadow cascades: each one's view, camera and shadow matrix (the
+  // shadow matrices are what the shadow pass uploads), and the clip
+  // distances the HDR pass reads.
+  Mat44 cascadeViews[4];
+  Mat44 cascadeCameras[4];
+  Mat44 shadowMatrices[4];
+  float nearClip = 0.0f;
+  float farClip = 0.0f;
+  // Copies cascade n's view, camera and shadow matrix into the scene's
+  // alternate view.
+  void SelectShadowCascade(int32_t cascade);
 
   // The player's camera tilt from the HUD's tilt bar setting s, 0 to 2:
   // 0.4 s - 0.2 up to 1, then 0.1 a step more; the reset goes back to 0.

@@ -18,6 +18,9 @@ extern ObjectPool GroupObjPool;  // "GroupObj"
 int32_t GroupObjHitTest(CCharMgr* character, const Vec4* position);
 // A moving party character meets the parts of group objects.
 void GroupObjContact(CCharMgr* character);
+// The group objects' models, at the end of the map models' pass; they draw
+// nothing yet.
+void GroupObjDraw();
 // Group objects react to an effect's hit; they do not react to effects yet.
 void GroupObjRepel(EfxSlot* slot);
 

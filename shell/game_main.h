@@ -829,11 +829,13 @@ public:
   // lose no HP.
   int32_t partyActionWord = 0;
   TimedMarkerTable timedMarkers{};
-  // The recovery and damage numbers over characters: the first free entry
-  // takes the marker; types 2 to 10 and 13 to 18 replace the owner's marker
-  // of the same type; a full table drops it.
-  void AddTimedMarker(int32_t type, int32_t value, float dx, float dy, float dz, float scale, const Vec4* position,
-                      CArrangeBase* owner, float height, float r, float g, float b);
+  // The battle numbers over characters (shell/timed_markers.cpp): the first
+  // free entry takes the marker, a full table drops it. While attached the
+  // marker stands at its position plus the follow vector.
+  void AddTimedMarker(int32_t kind, int32_t value, float x, float y, float z, float scale, const Vec4* follow,
+                      CArrangeBase* owner, float unused, float r, float g, float b);
+  // Ages, fades and projects the markers, `passes` times.
+  void UpdateTimedMarkers(int32_t passes, const Mat44* view, const Mat44* projection);
   // The owner's markers keep the place the owner had and let go of it.
   void ShiftOwnerMarkers(const CArrangeBase* owner);
   void DrawTimedMarkers();
@@ -1149,6 +1151,21 @@ public:
   float cinemaLevel = 0.0f;
   uint8_t ffMaxByte = 0;
 
+  // ---- draw passes (shell/update_passes.cpp, shell/game_draw.cpp) ----
+  int32_t drawingCharacters = 0;  // 1 while the character pass draws
+  int32_t drawMark = 0;           // 1 while the scene's models draw lit
+  int32_t minimapMark = 0;        // 1 while the minimap model draws
+  int32_t exploredImageSlot = -1;  // the explored-area image uploaded this frame
+  float menuDim[4] = {};           // the dim over the captured menu back: red, green, blue, alpha (0..255)
+  int32_t headPopupFrames = 0;     // counts down while the head popups animate
+  int8_t gameOverFade = 0;         // 0..15
+  int32_t gameOverPicture = -1;    // "system/gameover.itp", -1 none
+  // The map models' colour: the packed model colour times the time-of-day
+  // colour and, while it is on, the override (red, green, blue).
+  uint32_t modelColour = 0xFFFFFFFFu;
+  float dayColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  int32_t colourOverrideOn = 0;
+  float colourOverride[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   // ---- character effects, homing and effect events (shell/char_effect.cpp,
   // shell/homing.cpp, shell/effect_events.cpp) ----
   // Starts the request's effect with its hit information; the request's

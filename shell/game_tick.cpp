@@ -23,6 +23,7 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/game_tick_stand_ins.h"
+#include "shell/update_passes.h"
 #include "shell/global.h"
 #include "shell/play_services.h"
 #include "shell/scene_queries.h"
@@ -301,7 +302,7 @@ void WorldUpdates(CGame& game, GameMain& scene, CCharMgr* leader, int32_t lastTi
   if (scene.gameOverState == 0 && leader != nullptr && (game.stateBits & kStateBlocked) == 0)
     leader->CheckEntryPoints(0, 0, 0, 0);
   PendingLeaderSwitch(game, scene);
-  UpdateTimedMarkers(1, projection, view);
+  scene.UpdateTimedMarkers(1, view, projection);
   scene.UpdateActionMarkers();
   TargetSightUpdate();
   RippleUpdate(0);

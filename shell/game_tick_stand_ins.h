@@ -12,16 +12,10 @@ class CGame;
 class GameMain;
 struct Mat44;
 
-// The pass before the update: every object's frame flags cleared.
-void PreUpdatePass();
-int32_t ApplyPendingPushes();
-int32_t UpdatePassA(int32_t lastTick, int32_t flag);
-int32_t UpdatePassB();
 void UpdateSoundEmitters();
 void StepGameSpeed();
 void StepScreenShake();
 void ScrollBigMap(float dx, float dy, float dz, float dw);
-void UpdateTimedMarkers(int32_t passes, const Mat44* view, const Mat44* projection);
 // The map-transition state machine (work flag 406); 1 when this tick queued
 // the map change through an exit area.
 int32_t MapTransitionStep(CGame& game, GameMain& scene);

@@ -14,6 +14,9 @@ struct StandInEntry {
 constexpr int32_t kEntries = 128;
 StandInEntry g_entries[kEntries];
 const float kNoArgs[4] = {};
+constexpr int32_t kOrderEntries = 1024;
+const char* g_order[kOrderEntries];
+int32_t g_orderCount = 0;
 
 StandInEntry* Find(const char* name, bool add) {
   for (StandInEntry& e : g_entries) {
@@ -30,6 +33,7 @@ StandInEntry* Find(const char* name, bool add) {
 }  // namespace
 
 void NoteStandInCall(const char* name, float a, float b, float c, float d) {
+  if (g_orderCount < kOrderEntries) g_order[g_orderCount++] = name;
   StandInEntry* e = Find(name, true);
   if (e == nullptr) return;
   ++e->calls;
@@ -51,4 +55,9 @@ const float* StandInArgs(const char* name) {
 
 void ResetStandInCalls() {
   for (StandInEntry& e : g_entries) e = StandInEntry{};
+  g_orderCount = 0;
 }
+
+int32_t StandInCallCount() { return g_orderCount; }
+
+const char* StandInCallAt(int32_t index) { return index >= 0 && index < g_orderCount ? g_order[index] : nullptr; }

@@ -12,3 +12,6 @@ int32_t StandInCalls(const char* name);
 // The numbers of the name's last call; zeros when it was not called.
 const float* StandInArgs(const char* name);
 void ResetStandInCalls();
+// The names noted since the last reset, in call order (the first 1024).
+int32_t StandInCallCount();
+const char* StandInCallAt(int32_t index);

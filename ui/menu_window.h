@@ -36,6 +36,8 @@ public:
   virtual int32_t IsVisible() { return visible; }
   // Still on screen (a closing window fades out first).
   virtual int32_t IsShowing() { return showing; }
+  // Non-zero while the window wants the captured menu back under it.
+  virtual int32_t GetUserState() { return userState; }
   // Starts the window's closing; CloseWindowObject frees it.
   virtual void Close() { closed = 1; }
 
@@ -53,6 +55,7 @@ public:
   int32_t visible = 1;
   int32_t showing = 1;
   int32_t closed = 0;
+  int32_t userState = 0;
 };
 
 // The window factory: a window of the layout table's entry of the name at

@@ -127,7 +127,7 @@ TEST_F(AddHpTest, AutomaticRevivalUsesUpTheItem) {
   EXPECT_EQ(main.members[member].equipEffects[61], 0);
   EXPECT_EQ(main.itemCounts[62], 2) << "back to the inventory, then one used up";
   const TimedMarker& m = main.timedMarkers.entries[0];
-  EXPECT_EQ(m.type, 8);
+  EXPECT_EQ(m.kind, 8);
   EXPECT_EQ(m.value, 300);
   EXPECT_FLOAT_EQ(m.scale, 1.143f);
   EXPECT_EQ(m.owner, &p);
@@ -147,7 +147,7 @@ TEST_F(AddHpTest, KindWithOtherBitsIsNotRevived) {
   p.memberBlock = &main.members[0];
   p.AddHP(-100, 0, nullptr);
   EXPECT_FLOAT_EQ(p.status.hp, 0);
-  EXPECT_EQ(main.timedMarkers.entries[0].type, 0);
+  EXPECT_EQ(main.timedMarkers.entries[0].kind, 0);
 }
 
 }  // namespace
@@ -227,7 +227,7 @@ TEST_F(DamageModelWalkTest, EachTouchingVolumeDealsItsDamage) {
   Spike("@DM_fire#M3#S20", 0, 30, 1);
   body_->CheckDamageModels();
   EXPECT_FLOAT_EQ(body_->status.hp, 70.0f) << "min(A 30, V 1 x M 100)";
-  EXPECT_EQ(main.timedMarkers.entries[0].type, 2);
+  EXPECT_EQ(main.timedMarkers.entries[0].kind, 2);
   EXPECT_EQ(main.timedMarkers.entries[0].value, 30);
   EXPECT_FLOAT_EQ(body_->damageCooldown, 20.0f);
   body_->CheckDamageModels();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actor/char_mgr.h"
 #include "graphics/cue/command_cue.h"
 #include "render/scene_fade_draw.h"
 #include "render/screen_fade_layer.h"
@@ -690,6 +691,10 @@ TEST_F(SceneFadeDrawTest, ACrossfadeCountsDownInModeFourAndFadesTheScreen) {
 // scene fade in pixels over the 960 x 540 layout.
 TEST_F(SceneFadeDrawTest, TheGameScenePassesRunTheFilterAndTheFade) {
   GameMain& play = StartPlay(0);
+  play.game = game;
+  CCharMgr leader;
+  game->controlledChar = &leader;
+  global->last_update_result = 1;
   play.screenFade.InitScreenFade();
   play.screenFade.captured = 0;
   SetMeasuredFrameRate(30.0f);
@@ -697,7 +702,7 @@ TEST_F(SceneFadeDrawTest, TheGameScenePassesRunTheFilterAndTheFade) {
   play.UpdateScreenFade();
   EXPECT_EQ(play.screenFade.level, 0.25f);
   game->GameDraw3D();
-  EXPECT_EQ(Events(), (std::vector<std::string>{"copy"}));
+  EXPECT_EQ(Only(Events(), "copy"), (std::vector<std::string>{"copy"}));
   EXPECT_EQ(play.screenFade.captured, 1u);
 
   Mark();
@@ -706,12 +711,14 @@ TEST_F(SceneFadeDrawTest, TheGameScenePassesRunTheFilterAndTheFade) {
   game->sceneFade.count = game->sceneFade.total = 5.0f;
   global->pixel_coord = 0;
   game->GameDraw2D();
-  const std::vector<RecordedDraw> draws = Draws();
-  ASSERT_EQ(draws.size(), 1u);
+  std::vector<RecordedDraw> draws = Draws();
+  std::erase_if(draws, [](const RecordedDraw& d) { return d.vertices.size() != 10; });
+  ASSERT_EQ(draws.size(), 1u) << "the fade's strip";
   EXPECT_POINT(Layout(draws[0].vertices[8]), 1024.0f, 540.0f);
   EXPECT_EQ(global->pixel_coord, 0u);
   EXPECT_FALSE(IsHiResLayout());
   play.screenFade.TexRelease();
+  game->controlledChar = nullptr;
   ResetFrameStepValues();
 }
 

@@ -72,7 +72,7 @@ TEST_F(GameTickTest, BranchesByFlag408TheWindowAndTheBigMap) {
     EXPECT_EQ(Frame(), std::vector<int>{1});
     EXPECT_EQ(Calls("CKrQuiWindowBase::Update"), c.windowUpdates);
     EXPECT_EQ(Calls("ScrollBigMap"), c.scrolls);
-    EXPECT_EQ(Calls("UpdatePassB"), c.fieldSteps);
+    EXPECT_EQ(Calls("ObjectPostUpdate"), c.fieldSteps) << "the second update pass";
     EXPECT_EQ(Calls("MsgWinUpdate"), 3);
     EXPECT_GE(Calls("UpdateAllWindows"), 1);
     EXPECT_EQ(GetNotice(0)->timer, 1.0f) << "the notice queue ran once";
@@ -96,7 +96,7 @@ TEST_F(GameTickTest, TheListenerSitsBehindTheLookAtPointAlongTheCameraOffset) {
 }
 
 TEST_F(GameTickTest, AMessageWindowFreezesAllButFieldObjectsThatRunAndFrozenUpdaters) {
-  AddLeader();
+  TickChar* leader = AddLeader();
   static ModelNode model{};
   struct Case {
     uint32_t kind;
@@ -132,8 +132,9 @@ TEST_F(GameTickTest, AMessageWindowFreezesAllButFieldObjectsThatRunAndFrozenUpda
   EXPECT_EQ(StandInArgs("GameFieldStep")[0], 0.0f);
   EXPECT_EQ(Calls("EnemyGaugeListUpdate"), 1);
   EXPECT_EQ(StandInArgs("EnemyGaugeListUpdate")[0], 0.0f);
-  EXPECT_EQ(Calls("UpdatePassA"), 0);
-  EXPECT_EQ(Calls("UpdatePassB"), 1);
+  EXPECT_EQ(leader->updates, 0) << "no first update pass";
+  // The second pass: every object but the parked one with a model.
+  EXPECT_EQ(Calls("ObjectPostUpdate"), 8);
   // Held now, and at entry of the next tick: the game-speed timers wait.
   EXPECT_EQ(Calls("StepGameSpeed"), 0);
 
@@ -142,7 +143,7 @@ TEST_F(GameTickTest, AMessageWindowFreezesAllButFieldObjectsThatRunAndFrozenUpda
   Frame();
   EXPECT_EQ(main.holdBits, 0u);
   EXPECT_EQ(StandInArgs("GameFieldStep")[0], 1.0f);
-  EXPECT_EQ(Calls("UpdatePassA"), 1);
+  EXPECT_EQ(leader->updates, 1) << "the first update pass";
   EXPECT_EQ(Calls("StepGameSpeed"), 0) << "held at entry";
   Frame();
   EXPECT_EQ(Calls("StepGameSpeed"), 1);
@@ -257,7 +258,7 @@ TEST_F(GameTickTest, TheBigMapScrollsByTheDragOrZoomsByTheTouchHeight) {
     EXPECT_FLOAT_EQ(v[0], c.sx) << c.startX;
     EXPECT_FLOAT_EQ(v[1], c.sy) << c.startX;
     EXPECT_FLOAT_EQ(v[2], c.sz) << c.startX;
-    EXPECT_EQ(Calls("UpdatePassB"), 0);
+    EXPECT_EQ(Calls("ObjectPostUpdate"), 0);
   }
   g.dragState = kGestureIdle;
 }

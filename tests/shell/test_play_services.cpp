@@ -562,7 +562,7 @@ TEST_F(PlayServicesTest, LockOnSightsMarkTheTargetsOfFightingAiMembers) {
 }
 
 TEST_F(PlayServicesTest, AMemoryBattleOpensOnlyItsQuitMenu) {
-  AddLeader();
+  TickChar* leader = AddLeader();
   main.mapRecord.minimapModel = reinterpret_cast<ModelNode*>(&main);  // only tested for null
   SetMemoryBattle();
   Hold(DIK_M, true);
@@ -575,7 +575,7 @@ TEST_F(PlayServicesTest, AMemoryBattleOpensOnlyItsQuitMenu) {
   ResetStandInCalls();
   Frame();
   EXPECT_EQ(Calls("QuitMenuStep"), 1);
-  EXPECT_EQ(Calls("UpdatePassA"), 0);
+  EXPECT_EQ(leader->updates, 0) << "no update pass";
   // The item menu stays shut; the camp menu opens first.
   main.holdBits = 0;
   main.quitMenuState = 0;

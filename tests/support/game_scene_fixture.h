@@ -35,6 +35,12 @@ public:
     ++updates;
     return 1;
   }
+  // The pose of the second update pass: its models are stand-ins, never
+  // posed.
+  int UpdatePose(int32_t) override {
+    ++poses;
+    return 1;
+  }
   int Control(int32_t) override {
     ++controls;
     if (onControl) onControl();
@@ -48,6 +54,7 @@ public:
   int RunsWhileFrozen() override { return runsFrozen; }
 
   int32_t updates = 0;
+  int32_t poses = 0;
   int32_t controls = 0;
   int32_t heals = 0;
   int32_t runsFrozen = 0;

@@ -1,0 +1,306 @@
+// The game scene's draw passes on the headless recording: the order of the
+// passes (their marks and the neighbours' draws), the targets they bind and
+// what they draw.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "actor/char_mgr.h"
+#include "graphics/texture/render_target.h"
+#include "model/model_node.h"
+#include "shell/profile_mark.h"
+#include "shell/stand_in_calls.h"
+#include "tests/render/draw_world.h"
+#include "ui/menu_window.h"
+
+namespace {
+
+class GameDrawTest : public DrawWorldTest {
+protected:
+  void SetUp() override {
+    DrawWorldTest::SetUp();
+    scene->game = game;
+    game->controlledChar = &leader_;
+    global->last_update_result = 1;
+    ProfileSink() = [](const char* label) { NoteStandInCall(label); };
+    ResetStandInCalls();
+    Mark();
+    targetsFrom_ = gs->cues.cue[0].write;
+  }
+  void TearDown() override {
+    ProfileSink() = nullptr;
+    game->controlledChar = nullptr;
+    game->thumbnailTexture = -1;
+    DrawWorldTest::TearDown();
+  }
+
+  void Restart() {
+    ResetStandInCalls();
+    Mark();
+    targetsFrom_ = gs->cues.cue[0].write;
+  }
+  // The marks and the neighbours' draws since the last restart, in order.
+  static std::vector<std::string> Trace() {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < StandInCallCount(); ++i) out.emplace_back(StandInCallAt(i));
+    return out;
+  }
+  // The targets bound since the last restart by name ("back" the back
+  // buffer).
+  std::vector<std::string> Targets() const {
+    const SceneTargets& t = game->sceneTargets;
+    std::vector<std::string> out;
+    for (const ::CueCommand& c : WaitingCommands(*gs, 0, targetsFrom_)) {
+      if (c.code != kCueTarget || c.payload == nullptr) continue;
+      const auto& p = *static_cast<const CueTarget*>(c.payload);
+      if (p.kind == 0) out.emplace_back("back");
+      else if (p.target == t.final) out.emplace_back("rt_final");
+      else if (p.target == game->miniMapTarget) out.emplace_back("rt_mmp");
+      else if (p.target == game->iconTarget) out.emplace_back("rt_icon0");
+      else if (p.target == t.shadow) out.emplace_back("rtshadow");
+      else if (p.target == t.scene) out.emplace_back("rt_3d_0");
+      else out.emplace_back("other");
+    }
+    return out;
+  }
+  // The untextured rectangles (strips of four) since the last restart, in
+  // render pixels.
+  std::vector<DrawnRect> Filled() const {
+    std::vector<DrawnRect> out;
+    for (const RecordedDraw& d : Draws()) {
+      if (d.stride != 16 || d.vertices.size() != 4) continue;
+      const RecordedVertex& a = d.vertices[0];
+      const RecordedVertex& b = d.vertices[3];
+      out.push_back({-1, PixelX(a.x), PixelY(a.y), PixelX(b.x), PixelY(b.y), 0, 0, 0, 0, a.r, a.g, a.b, a.a});
+    }
+    return out;
+  }
+  void OpenWindow(int32_t kind, CKrQuiWindowBase* window) {
+    scene->window = window;
+    scene->windowKind = kind;
+  }
+
+  CCharMgr leader_;
+  ModelNode minimap_{};
+  int32_t targetsFrom_ = 0;
+};
+
+TEST_F(GameDrawTest, PlayDrawsTheSceneThenTheMinimapBackBufferGlowAndOverlays) {
+  scene->mapRecord.minimapModel = &minimap_;
+  game->GameDraw3D();
+  EXPECT_EQ(Trace(), (std::vector<std::string>{"DRAW_GAME3D", "RENDER_SHADOWMAP", "SetCullFrustum", "DRAW_MAP",
+                                               "DRAW_CHR", "DRAW_DELAYGROUP", "DRAW_MINIMAP", "SetCullFrustum",
+                                               "SetCullFrustum", "DRAW_BACKBUFF", "DRAW_GLOW", "DRAW_OVERLAYS",
+                                               "DrawAllWindows"}));
+  EXPECT_EQ(Targets(),
+            (std::vector<std::string>{"rtshadow", "rt_3d_0", "rt_mmp", "rt_final", "rt_final", "back"}));
+  EXPECT_EQ(scene->camera.cullKind, 0) << "the frustum is the view's again";
+  EXPECT_EQ(minimap_.m_attr & 0x20u, 0x20u) << "the minimap attribute is back";
+  EXPECT_EQ(gs->GetRenderStateValue(0), 0);
+  EXPECT_EQ(gs->GetRenderStateValue(9), 0) << "the overlays leave depth off";
+
+  // With the leader effect gauge the warp draws its strip: kinds 3 and 4
+  // tint its top blue, the others leave it white.
+  for (int16_t kind : {3, 1}) {
+    Restart();
+    scene->leaderEffectGauge = 50;
+    leader_.screenEffectMode = kind;
+    game->GameDraw3D();
+    std::vector<RecordedDraw> draws = Draws();
+    std::erase_if(draws, [](const RecordedDraw& d) { return d.vertices.size() != 58; });
+    ASSERT_EQ(draws.size(), 1u) << kind;
+    EXPECT_EQ(draws[0].vertices[0].r == 255, kind == 1) << kind;
+  }
+}
+
+TEST_F(GameDrawTest, AKindTwoWindowShowsTheMenuBackOnlyWhenItAsksForIt) {
+  game->thumbnailTexture = tex->Create("mencap", 64, 64, nullptr, nullptr, 0, 0);
+  ASSERT_GE(game->thumbnailTexture, 0);
+  scene->menuDim[3] = 255.0f;
+  CKrQuiWindowBase window;
+  OpenWindow(kWindowKindMenu, &window);
+  for (int32_t userState : {0, 1}) {
+    Restart();
+    window.userState = userState;
+    game->GameDraw3D();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"DRAW_GAME3D", "DRAW_MENU", "DrawAllWindows"})) << userState;
+    EXPECT_EQ(Targets(), std::vector<std::string>{"back"}) << "the scene is not drawn again";
+    int32_t backs = 0;
+    for (const DrawnRect& s : Sprites()) backs += s.slot == game->thumbnailTexture;
+    EXPECT_EQ(backs, userState) << userState;
+  }
+  scene->window = nullptr;
+  tex->Release(game->thumbnailTexture, 0);
+}
+
+TEST_F(GameDrawTest, TheBigMapFillsTheFinalTargetWithoutBackBufferGlowOrOverlays) {
+  scene->mapRecord.minimapModel = &minimap_;
+  game->flags.words[434] = 1;
+  game->GameDraw3D();
+  const std::vector<std::string> trace = Trace();
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "DRAW_MINIMAP"), trace.end());
+  for (const char* absent : {"DRAW_BACKBUFF", "DRAW_GLOW", "DRAW_OVERLAYS"})
+    EXPECT_EQ(std::find(trace.begin(), trace.end(), absent), trace.end()) << absent;
+  EXPECT_EQ(Targets(), (std::vector<std::string>{"rtshadow", "rt_3d_0", "rt_final"}));
+}
+
+TEST_F(GameDrawTest, StateBit0x1000DrawsOnlyTheBaseStates) {
+  game->stateBits = 0x1000;
+  gs->SetRenderState(11, 0, 0);
+  gs->SetRenderState(5, 0, 0);
+  game->GameDraw3D();
+  EXPECT_EQ(Trace(), std::vector<std::string>{"DRAW_GAME3D"});
+  EXPECT_EQ(Targets(), std::vector<std::string>{});
+  EXPECT_EQ(gs->GetRenderStateValue(11), 1);
+  EXPECT_EQ(gs->GetRenderStateValue(5), 1);
+  game->stateBits = 0;
+}
+
+TEST_F(GameDrawTest, AFalseLastUpdateLeavesTheTwoDPassEmpty) {
+  global->last_update_result = 0;
+  scene->mashGauge.duration = 5;
+  game->GameDraw2D();
+  EXPECT_EQ(Trace(), std::vector<std::string>{"DRAW_GAME2D"});
+  EXPECT_TRUE(Draws().empty());
+  // A last update that ran: the 2D layers follow.
+  global->last_update_result = 1;
+  Restart();
+  game->GameDraw2D();
+  const std::vector<std::string> trace = Trace();
+  ASSERT_GE(trace.size(), 3u);
+  EXPECT_EQ(trace[1], "DRAW_OTHER2D");
+  EXPECT_EQ(trace.back(), "ScriptMenuDraw");
+}
+
+TEST_F(GameDrawTest, TheShownMinimapModeFollowsFlag434TwoPassesLate) {
+  scene->mapRecord.minimapModel = &minimap_;
+  game->minimapMode = 1;
+  struct Step {
+    uint32_t flag;
+    int16_t shown;
+  };
+  const Step steps[] = {{1, 1}, {1, 2}, {1, 2}, {0, 2}, {0, 1}, {0, 1}};
+  for (const Step& s : steps) {
+    game->flags.words[434] = s.flag;
+    game->GameDraw3D();
+    EXPECT_EQ(game->minimapMode, s.shown);
+  }
+  EXPECT_EQ(game->minimapModeDelay, 0);
+}
+
+TEST_F(GameDrawTest, MoviesDrawInStripsSixtyFourPixelsWide) {
+  const TexSlot movie = tex->Create("___mmv0", 256, 128, nullptr, nullptr, 0, 0);
+  ASSERT_GE(movie, 0);
+  struct Case {
+    uint8_t layout;
+    std::vector<float> lefts;
+    float top, height;
+    float uStep;
+  };
+  const Case cases[] = {
+      {0, {338, 402}, 8, 64, 0.5f},
+      {1, {112, 176, 240, 304}, 8, 128, 0.25f},
+      {2, {0, 64, 128, 192}, 0, 128, 0.25f},
+  };
+  for (const Case& c : cases) {
+    scene->moviePlayers[0] = SceneMoviePlayer{reinterpret_cast<MoviePlayer*>(&minimap_), movie, 0, c.layout, 0};
+    Restart();
+    game->GameDraw2D();
+    std::vector<DrawnRect> strips;
+    for (const DrawnRect& s : Sprites())
+      if (s.slot == movie) strips.push_back(s);
+    ASSERT_EQ(strips.size(), c.lefts.size()) << int{c.layout};
+    for (size_t k = 0; k < strips.size(); ++k) {
+      EXPECT_NEAR(strips[k].x0, c.lefts[k], 1e-3f) << int{c.layout} << " " << k;
+      EXPECT_NEAR(strips[k].x1 - strips[k].x0, 64.0f, 1e-3f);
+      EXPECT_NEAR(strips[k].y0, c.top, 1e-3f);
+      EXPECT_NEAR(strips[k].y1 - strips[k].y0, c.height, 1e-3f);
+      EXPECT_NEAR(strips[k].u1 - strips[k].u0, c.uStep, 1e-5f);
+    }
+  }
+  scene->moviePlayers[0] = SceneMoviePlayer{nullptr, -1, 0, 0, 0};
+  tex->Release(movie, 0);
+}
+
+TEST_F(GameDrawTest, TheMashBarFillsItsShareOfFourHundredSeventyTwoPixels) {
+  struct Case {
+    float value;
+    int32_t maximum;
+    float right;
+  };
+  const Case cases[] = {{50.0f, 100, 480.0f}, {100.0f, 100, 716.0f}, {1.0f, 3, 401.0f}};
+  for (const Case& c : cases) {
+    scene->mashGauge.duration = 10;
+    scene->mashGauge.value = c.value;
+    scene->mashGauge.maximum = c.maximum;
+    Restart();
+    game->GameDraw2D();
+    std::vector<DrawnRect> rects = Filled();
+    // The gauge's three boxes, from its white frame on.
+    auto frame = std::find_if(rects.begin(), rects.end(),
+                              [](const DrawnRect& r) { return r.x0 == 240.0f && r.y0 == 376.0f; });
+    rects.erase(rects.begin(), frame);
+    ASSERT_GE(rects.size(), 3u);
+    EXPECT_EQ(rects[0].x0, 240.0f);
+    EXPECT_EQ(rects[0].y1, 440.0f);
+    EXPECT_EQ(rects[1].x1, 716.0f);
+    EXPECT_EQ(rects[2].x0, 244.0f);
+    EXPECT_EQ(rects[2].x1, c.right) << c.value;
+    EXPECT_EQ(rects[2].b, 0) << "yellow";
+  }
+  scene->mashGauge.duration = 0;
+}
+
+TEST_F(GameDrawTest, GameOverLayersDarkenWithTheFade) {
+  scene->gameOverPicture = tex->Create("gameover", 512, 256, nullptr, nullptr, 0, 0);
+  struct Case {
+    uint8_t state;
+    int8_t fade;
+    uint8_t layer, picture;
+  };
+  const Case cases[] = {{2, 15, 175, 255}, {2, 6, 70, 102}, {5, 15, 175, 255}, {6, 0, 255, 0}, {6, 9, 207, 153}};
+  for (const Case& c : cases) {
+    scene->gameOverState = c.state;
+    scene->gameOverFade = c.fade;
+    Restart();
+    game->GameDraw2D();
+    const std::vector<DrawnRect> layers = Filled();
+    ASSERT_FALSE(layers.empty());
+    EXPECT_NEAR(layers.back().a, c.layer, 1) << int{c.state} << " " << int{c.fade};
+    std::vector<DrawnRect> pictures;
+    for (const DrawnRect& s : Sprites())
+      if (s.slot == scene->gameOverPicture) pictures.push_back(s);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_NEAR(pictures[0].a, c.picture, 1);
+    EXPECT_NEAR(pictures[0].x0, 120.0f, 1e-3f);
+    EXPECT_NEAR(pictures[0].x1, 488.0f, 1e-3f);
+  }
+  scene->gameOverState = 0;
+  tex->Release(scene->gameOverPicture, 0);
+}
+
+TEST_F(GameDrawTest, TheCaptureAtSlotZeroIsDrawnIntoTheIconTarget) {
+  ASSERT_NE(game->iconTarget, nullptr);
+  game->stateBits = 0x1000;
+  game->thumbnailTexture = 0;
+  game->captureState[0] = -1;
+  game->captureState[1] = 1;
+  game->GameDraw3D();
+  EXPECT_EQ(Targets(), (std::vector<std::string>{"rt_icon0", "back"}));
+  EXPECT_EQ(game->captureState[0], game->iconTarget->color_slot);
+  EXPECT_EQ(game->captureState[1], 0);
+  // Drawn once: the pending mark is spent.
+  Restart();
+  game->GameDraw3D();
+  EXPECT_EQ(Targets(), std::vector<std::string>{});
+  // Flag 412 holds the icon back.
+  game->captureState[1] = 1;
+  game->flags.words[412] = 1;
+  game->GameDraw3D();
+  EXPECT_EQ(Targets(), std::vector<std::string>{});
+  game->stateBits = 0;
+}
+
+}  // namespace
