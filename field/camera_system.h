@@ -83,4 +83,12 @@ struct CameraSystem {
   float tilt;
   void SetTilt(float setting) { tilt = setting <= 1.0f ? 0.4f * setting - 0.2f : 0.1f * (setting - 1.0f) + 0.2f; }
   void ResetTilt() { tilt = 0.0f; }
+
+  // The camera's part of a save image, 200 bytes little-endian: look-at
+  // point, a reserved vector, mode, distance, direction, elevation, field
+  // of view, near, far, distance factor, height raise, forced type and the
+  // two node names. What the camera does not keep yet goes out as its
+  // default; StartMap takes back what it keeps.
+  void StoreSave(uint8_t* out) const;
+  void StartMap(const uint8_t* record);
 };
