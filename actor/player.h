@@ -26,6 +26,9 @@ enum PlayerAnim : int32_t {
   kPlayerAnimStepF = 5,  // "ANI_STEP_F"
   kPlayerAnimStepB = 6,  // "ANI_STEP_B"
   kPlayerAnimDashE = 11,  // "ANI_DASH_E"
+  // Idle and move animations of their own, which the action prompt allows.
+  kPlayerAnimDashL = 10,  // "ANI_DASH_L"
+  kPlayerAnimSwimL = 13,  // "ANI_SWIM_L"
 };
 
 // Trail operations. Pushing with reset 0 moves the trail's position into a

@@ -445,6 +445,8 @@ public:
   uint32_t eventPending = 0;
 
   uint32_t stateBits = 0;  // game control bits (kStateEvent ...)
+  // Set for the frame of a map load: camera boxes then take effect at once.
+  int32_t mapLoaded = 0;
   // While set, characters coming into view are not announced.
   int32_t sightingSuppression = 0;
   // The ten party characters, one per member index: the name first, the
