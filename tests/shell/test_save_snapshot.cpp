@@ -405,6 +405,9 @@ TEST_F(SaveSnapshotTest, APlayerSaveWithoutItsBlockWritesNothing) {
   }
   EXPECT_EQ(game.loadBuffer, nullptr);
   EXPECT_EQ(game.flags.words[kRetryMarkFlag], 1u) << "nothing was built";
+  // The system menu hands the missing block on: no slot list opens.
+  game.SaveToSlot(game.loadBuffer, kBlock);
+  EXPECT_EQ(GetSaveOperation(), kSaveOpNone);
 }
 
 // ---- the restore ------------------------------------------------------------
