@@ -1,5 +1,6 @@
 #include "field/camera_system.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "core/sys/byte_order.h"
@@ -12,6 +13,8 @@ void CameraSystem::Init(GameMain* scene) {
   scales[0] = scales[1] = 1.0f;
   followPoint = nullptr;
   followChar = nullptr;
+  distanceFactor = targetDistanceFactor = 1.0f;
+  zoom = pitchOffset = distanceOffset = 0.0f;
   fov = 0.69813f;
   fovScale = 1.0f;
   fovOffset = 0.0f;
@@ -41,6 +44,21 @@ void CameraSystem::SetFollowPoint(const Vec4* point, CCharMgr* character) {
   followChar = character;
 }
 
+void CameraSystem::SetZoom(float value) {
+  if (std::fabs(value - zoom) >= 0.0001f) zoom = value;
+}
+
+Mat44* CameraSystem::BuildViewMatrix(Mat44* out, const Vec4* point, float factor) const {
+  // The eye stands behind the point along the camera's yaw, raised by its
+  // pitch; a smaller factor moves it further out.
+  const float reach = factor > 0.0001f ? distance / factor : distance;
+  const float flat = std::cos(pitch) * reach;
+  const Vec4 eyeAt{point->x + std::sin(yaw) * flat, point->y - std::cos(yaw) * flat, point->z + std::sin(pitch) * reach,
+                   1.0f};
+  MatLookAt(*out, eyeAt, *point, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0.0f);
+  return out;
+}
+
 namespace {
 
 constexpr uint32_t kSaveRecordBytes = 200;
@@ -63,7 +81,7 @@ void CameraSystem::StoreSave(uint8_t* out) const {
   StoreLeFloat(out + 48, kDefaultFov);
   StoreLeFloat(out + 52, kDefaultNear);
   StoreLeFloat(out + 56, kDefaultFar);
-  StoreLeFloat(out + 60, scales[0]);
+  StoreLeFloat(out + 60, distanceFactor);
   StoreLe32(out + 68, 0xFFFFFFFFu);  // no forced type
 }
 
@@ -73,5 +91,5 @@ void CameraSystem::StartMap(const uint8_t* record) {
   distance = LoadLeFloat(record + 36);
   yaw = LoadLeFloat(record + 40);
   pitch = LoadLeFloat(record + 44);
-  scales[0] = LoadLeFloat(record + 60);
+  distanceFactor = LoadLeFloat(record + 60);
 }

@@ -112,6 +112,22 @@ struct CameraSystem {
   void SetTilt(float setting) { tilt = setting <= 1.0f ? 0.4f * setting - 0.2f : 0.1f * (setting - 1.0f) + 0.2f; }
   void ResetTilt() { tilt = 0.0f; }
 
+  // The framing the leader's control keeps: the current distance factor
+  // (eased towards the target one; a smaller factor frames a wider view),
+  // the target factor (at most 1.0), the zoom, the pitch offset (radians,
+  // added to the elevation) and the offset added to the current factor.
+  float distanceFactor;
+  float targetDistanceFactor;
+  float zoom;
+  float pitchOffset;
+  float distanceOffset;
+  // Stores the zoom only when it moves by at least 0.0001, so that tiny
+  // eases do not restart the camera's own zoom blend.
+  void SetZoom(float value);
+  void ResetZoom() { zoom = 0.0f; }
+  // The view the camera would have looking at the point from its current
+  // angles at the distance factor. Returns out.
+  Mat44* BuildViewMatrix(Mat44* out, const Vec4* point, float factor) const;
   // The camera's part of a save image, 200 bytes little-endian: look-at
   // point, a reserved vector, mode, distance, direction, elevation, field
   // of view, near, far, distance factor, height raise, forced type and the
