@@ -1,6 +1,9 @@
 #include "field/camera_system.h"
 
 #include <cmath>
+#include <cstring>
+
+#include "core/sys/byte_order.h"
 
 #include "actor/char_mgr.h"
 #include "shell/game.h"
@@ -67,4 +70,39 @@ Mat44* CameraSystem::BuildViewMatrix(Mat44* out, const Vec4* point, float factor
                    1.0f};
   MatLookAt(*out, eyeAt, *point, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0.0f);
   return out;
+}
+
+namespace {
+
+constexpr uint32_t kSaveRecordBytes = 200;
+constexpr float kDefaultFov = 0.69813f;
+constexpr float kDefaultNear = 0.9f;
+constexpr float kDefaultFar = 600.0f;
+
+}  // namespace
+
+void CameraSystem::StoreSave(uint8_t* out) const {
+  std::memset(out, 0, kSaveRecordBytes);
+  StoreLeFloat(out, lookAt.x);
+  StoreLeFloat(out + 4, lookAt.y);
+  StoreLeFloat(out + 8, lookAt.z);
+  StoreLeFloat(out + 12, lookAt.w);
+  StoreLe32(out + 32, mode);
+  StoreLeFloat(out + 36, distance);
+  StoreLeFloat(out + 40, yaw);
+  StoreLeFloat(out + 44, pitch);
+  StoreLeFloat(out + 48, kDefaultFov);
+  StoreLeFloat(out + 52, kDefaultNear);
+  StoreLeFloat(out + 56, kDefaultFar);
+  StoreLeFloat(out + 60, distanceFactor);
+  StoreLe32(out + 68, 0xFFFFFFFFu);  // no forced type
+}
+
+void CameraSystem::StartMap(const uint8_t* record) {
+  lookAt = {LoadLeFloat(record), LoadLeFloat(record + 4), LoadLeFloat(record + 8), LoadLeFloat(record + 12)};
+  mode = static_cast<uint8_t>(LoadLe32(record + 32));
+  distance = LoadLeFloat(record + 36);
+  yaw = LoadLeFloat(record + 40);
+  pitch = LoadLeFloat(record + 44);
+  distanceFactor = LoadLeFloat(record + 60);
 }

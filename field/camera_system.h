@@ -158,4 +158,11 @@ struct CameraSystem {
   // The view the camera would have looking at the point from its current
   // angles at the distance factor. Returns out.
   Mat44* BuildViewMatrix(Mat44* out, const Vec4* point, float factor) const;
+  // The camera's part of a save image, 200 bytes little-endian: look-at
+  // point, a reserved vector, mode, distance, direction, elevation, field
+  // of view, near, far, distance factor, height raise, forced type and the
+  // two node names. What the camera does not keep yet goes out as its
+  // default; StartMap takes back what it keeps.
+  void StoreSave(uint8_t* out) const;
+  void StartMap(const uint8_t* record);
 };

@@ -2,8 +2,6 @@
 
 #include "shell/game_main.h"
 
-void ApplySaveImage(GameMain*, const uint8_t*) {}
-
 void CloseMapScreen(GameMain* scene) {
   scene->window = nullptr;
   scene->windowKind = 0;

@@ -1,15 +1,11 @@
-// Field services the game scene calls around play: restoring a save image,
-// the map screen and the group objects. Least bodies until the field's own
-// work brings them.
+// Field services the game scene calls around play: the map screen and the
+// group objects. Least bodies until the field's own work brings them.
 #pragma once
 
 #include <cstdint>
 
 class GameMain;
 
-// Takes over what a save image carries into the scene's work areas and
-// applies its settings. Does nothing yet.
-void ApplySaveImage(GameMain* scene, const uint8_t* image);
 // Closes the map screen (window kind 1) and releases its textures: the
 // scene's window is cleared.
 void CloseMapScreen(GameMain* scene);

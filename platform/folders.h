@@ -37,4 +37,11 @@ struct LocalDateTime {
 // The wall-clock date and time in the user's time zone.
 bool GetLocalDateTime(LocalDateTime* out);
 
+// The date as the user's locale writes it by default, and the time in
+// 24-hour form ("13:05:09"). Headless runs use the C locale, so that what
+// they show does not depend on the machine. False (and "") when the text
+// does not fit.
+bool FormatLocaleDate(const LocalDateTime& t, char* dest, size_t size);
+bool FormatTime24(const LocalDateTime& t, char* dest, size_t size);
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/folders.h"
 
+#include <locale.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/backend.h"
 #include "platform/file.h"
 
 namespace platform {
@@ -99,5 +101,37 @@ bool GetLocalDateTime(LocalDateTime* out) {
   out->second = local.tm_sec;
   return true;
 }
+
+namespace {
+
+std::tm AsTm(const LocalDateTime& t) {
+  std::tm tm{};
+  tm.tm_year = t.year - 1900;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  return tm;
+}
+
+bool FormatIn(const char* format, const LocalDateTime& t, char* dest, size_t size) {
+  if (dest == nullptr || size == 0) return false;
+  dest[0] = '\0';
+  const bool headless = std::strcmp(BackendName("window"), "headless") == 0;
+  locale_t locale = newlocale(LC_TIME_MASK, headless ? "C" : "", static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) locale = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
+  const std::tm tm = AsTm(t);
+  const size_t n = locale != static_cast<locale_t>(0) ? strftime_l(dest, size, format, &tm, locale) : 0;
+  if (locale != static_cast<locale_t>(0)) freelocale(locale);
+  if (n == 0) dest[0] = '\0';
+  return n > 0;
+}
+
+}  // namespace
+
+bool FormatLocaleDate(const LocalDateTime& t, char* dest, size_t size) { return FormatIn("%x", t, dest, size); }
+
+bool FormatTime24(const LocalDateTime& t, char* dest, size_t size) { return FormatIn("%H:%M:%S", t, dest, size); }
 
 }  // namespace platform

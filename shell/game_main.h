@@ -1230,6 +1230,33 @@ public:
   // entered clears it.
   uint8_t pendingPartyRequest = 0;
 
+  // ---- the save snapshot (shell/save_snapshot.cpp) and the restore
+  // (field/map_change.cpp) ----
+  // Restores the scene from the game object's save block (0), the retry
+  // checkpoint (1) or the memory-battle block (2); flag words 0 to 307 are
+  // cleared whatever the image holds, a retry sets the retry mark (541),
+  // and the save block is given back. 1.
+  int32_t ChangeMap(int32_t source);
+  // At the start of a new game: what a cleared game carries over from the
+  // game object's carry-over image, which is given back. 1.
+  int32_t ApplySaveSnapshot();
+
+  // Where the party resumes on the map named beside it (the guest slot's
+  // character), and that map's short name; all zero without a guest.
+  float escortPosition[4] = {};
+  char EscortMapName[kMapNameBytes] = {};
+  // Four further party slot words that event commands keep (member or -1).
+  int32_t extraPartySlots[4] = {};
+  // Set with the held item by the item pick-up.
+  uint16_t heldItemFlag = 0;
+  // The world map's and the warps' state before the last world-map place
+  // (lastWorldPos), kept as it stands.
+  uint8_t worldMapState[104] = {};
+  // The image of the last retry checkpoint, and the block kept while a
+  // memory battle runs (its image 0 is the state before the battle).
+  uint8_t checkpointImage[409600] = {};
+  uint8_t memoryBattleBlock[819200] = {};
+
 private:
   bool InParty(int32_t member) const;
   // Achievement helpers: whether the number is earned; queue it when the

@@ -1,6 +1,6 @@
 // The game scene object's start and end, and its small services: camera
 // accessors, map-table look-ups, the ground under a character, the time
-// scale, windows and menus, shadows, the snapshot for the autosave.
+// scale, windows and menus, shadows.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -8,7 +8,6 @@
 #include "actor/actor_pools.h"
 #include "actor/char_mgr.h"
 #include "core/memory/mem_alloc.h"
-#include "core/sys/byte_order.h"
 #include "core/sys/str_format.h"
 #include "effect/efx_library.h"
 #include "effect/scene_fade.h"
@@ -66,22 +65,6 @@ uint32_t DifficultyWordOf(int32_t choice) {
 constexpr uint32_t kGameStartStateBits = 0x137;
 constexpr int32_t kFieldMenuSound = 51;
 
-// Snapshot offsets within image 0.
-constexpr uint32_t kImageStatus = 4;
-constexpr uint32_t kImageMembers = 804;
-constexpr uint32_t kImageMemberStates = 4164;
-constexpr uint32_t kImagePartySlots = 4204;
-constexpr uint32_t kImagePlayTime = 4444;
-constexpr uint32_t kImageHeldItem = 4448;
-constexpr uint32_t kImageFlags = 4452;
-constexpr uint32_t kImageItemCounts = 24452;
-constexpr uint32_t kImageObtained = 29336;
-constexpr uint32_t kImageMapScreen = 52212;
-constexpr uint32_t kImageMonsterInfo = 28760;
-constexpr uint32_t kImageKillCounts = 29144;
-constexpr uint32_t kImageKillTrigger = 383072;
-constexpr uint32_t kRetryMarkFlag = 541;
-
 CGLOBAL* Global(const CGame* game) { return game != nullptr && game->global != nullptr ? game->global : GetGlobalObject(); }
 
 int32_t LoadTexture(const CGame* game, const char* relative) {
@@ -94,40 +77,6 @@ int32_t LoadTexture(const CGame* game, const char* relative) {
 void ReleaseTextureLater(CGLOBAL* global, int32_t& slot) {
   if (global != nullptr) global->AtodeReleaseTexture(slot);
   slot = -1;
-}
-
-void StoreFloat(uint8_t* p, float v) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &v, sizeof(bits));
-  StoreLe32(p, bits);
-}
-
-void StoreLevelRecord(uint8_t* p, const LevelRecord& r) {
-  StoreLe16(p, static_cast<uint16_t>(r.level));
-  StoreLe16(p + 2, static_cast<uint16_t>(r.sizeClass));
-  const float values[6] = {r.maxHp, r.hp, r.strength, r.defence, r.experience, r.money};
-  for (int32_t i = 0; i < 6; ++i) StoreFloat(p + 4 + 4 * i, values[i]);
-  std::memcpy(p + 28, r.attrs, sizeof(r.attrs));
-}
-
-void StoreMemberBlock(uint8_t* p, const MemberBlock& b) {
-  for (int32_t i = 0; i < kSkillSlotCount; ++i) {
-    uint8_t* s = p + 12 * i;
-    StoreLe16(s, static_cast<uint16_t>(b.skills[i].id));
-    StoreLe16(s + 2, static_cast<uint16_t>(b.skills[i].reserved));
-    StoreLe32(s + 4, static_cast<uint32_t>(b.skills[i].level));
-    StoreLe32(s + 8, static_cast<uint32_t>(b.skills[i].gathered));
-  }
-  for (int32_t i = 0; i < kSkillShortcutCount; ++i) StoreLe16(p + 156 + 2 * i, static_cast<uint16_t>(b.shortcuts[i]));
-  std::memcpy(p + 170, b.reserved170, sizeof(b.reserved170));
-  StoreLe32(p + 176, static_cast<uint32_t>(b.attackType));
-  std::memcpy(p + 180, b.equipEffects, sizeof(b.equipEffects));
-  for (int32_t i = 0; i < 4; ++i) StoreLe16(p + 248 + 2 * i, static_cast<uint16_t>(b.equipIds[i]));
-  std::memcpy(p + 256, b.ailments, sizeof(b.ailments));
-  StoreLe32(p + 316, b.storedWord);
-  StoreLe16(p + 320, b.storedValue);
-  std::memcpy(p + 322, b.reserved322, sizeof(b.reserved322));
-  StoreLe32(p + 324, static_cast<uint32_t>(b.hidden));
 }
 
 }  // namespace
@@ -324,9 +273,7 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
   if (owner->carryOver != nullptr) {
     // A cleared game carried into this one.
     owner->loadRequest = 0;
-    ApplySaveImage(this, owner->carryOver);
-    MemFree(owner->carryOver);
-    owner->carryOver = nullptr;
+    ApplySaveSnapshot();
     SetClearedGame();
     SaveRecords();
   }
@@ -555,36 +502,4 @@ void GameMain::CountCharacterTime(int32_t kind) {
     ++generalFrames;
     CheckAchievement1();
   }
-}
-
-void GameMain::MakeAutoSaveTemp(uint8_t* image) {
-  if (image == nullptr) return;
-  std::memset(image, 0, kSaveImageBytes);
-  StoreLe32(image, workVersion);
-  for (int32_t m = 0; m < kPartyMemberCount; ++m) {
-    StoreLevelRecord(image + kImageStatus + 40 * m, levelRecords[m]);
-    StoreMemberBlock(image + kImageMembers + sizeof(MemberBlock) * m, members[m]);
-    StoreLe32(image + kImageMemberStates + 4 * m, static_cast<uint32_t>(memberStates[m]));
-  }
-  for (int32_t slot = 0; slot < 8; ++slot) {
-    const int32_t member = slot < kActivePartySlots ? activeParty[slot] : -1;
-    StoreLe32(image + kImagePartySlots + 4 * slot, static_cast<uint32_t>(member));
-  }
-  StoreLe32(image + kImagePlayTime, playTimeTicks);
-  StoreLe32(image + kImageHeldItem, static_cast<uint32_t>(int32_t{heldItem}));
-  for (uint32_t id = 0; id < kGameFlagCount; ++id) {
-    // The retry mark is never saved set; the live word keeps its value.
-    StoreLe32(image + kImageFlags + 4 * id, id == kRetryMarkFlag ? 0 : game->flags.words[id]);
-  }
-  for (int32_t id = 0; id < kItemRecordCount; ++id)
-    StoreLe16(image + kImageItemCounts + 2 * id, static_cast<uint16_t>(itemCounts[id]));
-  for (int32_t n = 0; n < kMonsterKinds; ++n) StoreLe16(image + kImageMonsterInfo + 2 * n, MonsterInfoBits[n]);
-  std::memcpy(image + kImageKillCounts, MonsterKillCount, kMonsterKinds);
-  std::memcpy(image + kImageObtained, obtained.bytes, ItemObtainedBits::kBytes);
-  StoreLe32(image + kImageKillTrigger, static_cast<uint32_t>(killTrigger.weapon));
-  StoreLe32(image + kImageKillTrigger + 4, static_cast<uint32_t>(killTrigger.monster));
-  StoreLe32(image + kImageKillTrigger + 8, static_cast<uint32_t>(killTrigger.remaining));
-  std::memcpy(image + kImageKillTrigger + 12, killTrigger.event, kKillTriggerNameBytes);
-  for (int32_t i = 0; i < 3; ++i) StoreLe32(image + kImageMapScreen + 4 * i, static_cast<uint32_t>(mapScreen[i]));
-  StoreFloat(image + kImageMapScreen + 12, mapZoom);
 }

@@ -27,4 +27,3 @@ void FieldOverlay::StepScrollOverlay(float timeScale) { NoteStandInCall("StepScr
 
 void GameMain::GameFieldStep(int32_t running) { NoteStandInCall("GameFieldStep", static_cast<float>(running)); }
 void GameMain::StepSceneTint() { NoteStandInCall("StepSceneTint"); }
-void GameMain::MakeSaveTemp(int32_t mode) { NoteStandInCall("MakeSaveTemp", static_cast<float>(mode)); }

@@ -33,6 +33,7 @@
 #include "shell/movie.h"
 #include "shell/pad_button_map.h"
 #include "shell/paths.h"
+#include "shell/save_dialog_host.h"
 #include "shell/run_options.h"
 #include "shell/shell_host.h"
 #include "shell/startup_trace.h"
@@ -287,6 +288,7 @@ int CGLOBAL::GameRun() {
   GetSaveIconPath(save_icon);
   GetAutoSaveIconPath(autosave_icon);
   SetSaveIconPaths(save_icon, autosave_icon);
+  InstallSaveDialogHost(this);
 
   TraceStartupStep("LoadBlackAndWhite");
   system_textures[kTexBlack] = tex_mgr.LoadFile(ring.MakeDataPath("system/black.itp"), 0, 0);
@@ -360,6 +362,8 @@ void CGLOBAL::ShutDownGraphics() {
 void CGLOBAL::ShutDown() {
   TraceStartupStep("FlushCues");
   kernel.FlushCues();
+  // The slot dialog draws with what goes below.
+  InstallSaveDialogHost(nullptr);
   // A movie still playing when the program ends goes with its player.
   if (movie != nullptr) {
     MemFreeIfSet(movie->buffer);

@@ -242,6 +242,8 @@ void CGame::LoadFromSlot(int32_t slot) {
 }
 
 void CGame::SaveToSlot(uint8_t* snapshot, uint32_t size) {
+  // A snapshot the arena could not hold opens no slot list.
+  if (snapshot == nullptr) return;
   SetupSaveSlotIds(0);
   BuildSaveInfo(0);
   SaveRequestSave(0, snapshot, size, kSaveModeDialog, -1, false);

@@ -364,6 +364,19 @@ int32_t NewestSaveSlot() {
   return newest;
 }
 
+int32_t GetSaveSlotCount() { return static_cast<int32_t>(g_save.number_count); }
+
+int32_t GetSaveSlotNumber(int32_t index) { return SlotNumber(index); }
+
+bool MakeSaveSlotPath(char* dest, uint32_t size, const char* folder, const char* file) {
+  if (dest == nullptr || size == 0 || folder == nullptr) return false;
+  dest[0] = '\0';
+  if (g_save.root[0] == '\0') return false;
+  const int n = file != nullptr ? StrFormat(dest, size, "%sgame/%s/%s", g_save.root, folder, file)
+                                : StrFormat(dest, size, "%sgame/%s", g_save.root, folder);
+  return n > 0 && static_cast<uint32_t>(n) < size - 1;
+}
+
 int32_t GetLastSaveSlot() { return g_save.last_slot; }
 
 void ResetLastSaveSlot() { g_save.last_slot = -1; }

@@ -97,6 +97,14 @@ int32_t NextAutosaveSlot();
 // when there is none.
 int32_t NewestSaveSlot();
 
+// The slot-number table as the dialog lists it: its count and the folder
+// number of an index (past the table, the number start-up would give it).
+int32_t GetSaveSlotCount();
+int32_t GetSaveSlotNumber(int32_t index);
+// "<root>game/<folder>/<file>", or the folder itself without a file. False
+// when it does not fit or before the root is set.
+bool MakeSaveSlotPath(char* dest, uint32_t size, const char* folder, const char* file);
+
 // The slot last saved or loaded, -1 for none.
 int32_t GetLastSaveSlot();
 void ResetLastSaveSlot();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 // Stored files keep their 32-bit little-endian layout; these read and write
 // their words byte by byte, whatever the alignment and the host's order.
@@ -19,4 +20,18 @@ inline void StoreLe16(uint8_t* p, uint32_t v) {
 inline void StoreLe32(uint8_t* p, uint32_t v) {
   StoreLe16(p, v);
   StoreLe16(p + 2, v >> 16);
+}
+
+// IEEE single-precision floats in the same order, bit for bit.
+inline float LoadLeFloat(const uint8_t* p) {
+  const uint32_t bits = LoadLe32(p);
+  float v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+inline void StoreLeFloat(uint8_t* p, float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  StoreLe32(p, bits);
 }

@@ -4,8 +4,11 @@
 # time-out catches a run that never quits). A sanitized build fails the run
 # on any leak.
 #   cmake -DGENERATOR=<quilmarion-sample-data> -DPROGRAM=<quilmarion>
-#         -DWORK=<folder> -P run_sample_data.cmake
+#         -DWORK=<folder> [-DINPUT=<input file of the data>] -P run_sample_data.cmake
 cmake_minimum_required(VERSION 3.25)
+if(NOT INPUT)
+  set(INPUT title_quit.input)
+endif()
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 execute_process(COMMAND "${GENERATOR}" "${WORK}/data" RESULT_VARIABLE written ERROR_VARIABLE errors)
@@ -14,7 +17,7 @@ if(NOT written EQUAL 0)
 endif()
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${WORK}"
-          "${PROGRAM}" --headless --data "${WORK}/data" --input "${WORK}/data/title_quit.input" nlc
+          "${PROGRAM}" --headless --data "${WORK}/data" --input "${WORK}/data/${INPUT}" nlc
   RESULT_VARIABLE result
   ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)

@@ -110,13 +110,12 @@ TEST_F(PlayServicesTest, TheCheckpointIsTakenOnlyInQuietPlay) {
     game.scriptId = c.eventRuns ? 3 : -1;
     game.scriptFunc = c.eventRuns ? kRunning : nullptr;
     game.eventPending = c.queued;
+    std::memset(main.checkpointImage, 0, 4);
     RetryCheckpointRequest(game, main);
     EXPECT_EQ(game.flags.words[438], c.taken ? 1u : 0u);
     EXPECT_EQ(game.flags.words[437], c.taken ? 0u : c.flag437);
-    EXPECT_EQ(Calls("MakeSaveTemp"), c.taken ? 1 : 0);
-    if (c.taken) {
-      EXPECT_EQ(StandInArgs("MakeSaveTemp")[0], 1.0f);
-    }
+    // The checkpoint image begins with its version word once taken.
+    EXPECT_EQ(main.checkpointImage[1], c.taken ? 0x09 : 0x00);
   }
   game.scriptId = -1;
   game.scriptFunc = nullptr;
@@ -126,8 +125,9 @@ TEST_F(PlayServicesTest, TheCheckpointIsTakenOnlyInQuietPlay) {
   game.flags.words[437] = 1;
   main.gameOverState = 1;
   ResetStandInCalls();
+  std::memset(main.checkpointImage, 0, 4);
   Frame();
-  EXPECT_EQ(Calls("MakeSaveTemp"), 0);
+  EXPECT_EQ(main.checkpointImage[1], 0x00);
   EXPECT_EQ(Calls("GameOverStep"), 1);
 }
 

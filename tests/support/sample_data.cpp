@@ -245,7 +245,18 @@ bool WriteSampleInput(const std::string& folder) {
   InputScript script;
   script.Line("# Waits for the title, then quits from its menu.");
   script.Key(30, "DOWN", true).Key(31, "DOWN", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
-  return WriteText(folder, kTitleQuitInput, script.Text());
+  if (!WriteText(folder, kTitleQuitInput, script.Text())) return false;
+
+  // Continue fades the title down and opens the slot dialog; X is "Back",
+  // which closes it without a choice three frames later and the title's
+  // menu is back, on continue still.
+  InputScript resume;
+  resume.Line("# Continue, look through the slots, go back, then quit from the title.");
+  resume.Key(45, "RETURN", true).Key(46, "RETURN", false);
+  resume.Key(70, "RIGHT", true).Key(71, "RIGHT", false).Key(74, "DOWN", true).Key(75, "DOWN", false);
+  resume.Key(80, "X", true).Key(81, "X", false);
+  resume.Key(110, "DOWN", true).Key(111, "DOWN", false).Key(125, "RETURN", true).Key(126, "RETURN", false);
+  return WriteText(folder, kTitleContinueInput, resume.Text());
 }
 
 // One puzzle of each kind, ids 1 to 4; the jigsaw is played with the

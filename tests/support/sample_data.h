@@ -53,6 +53,9 @@ bool WriteSampleTables(const std::string& folder);
 // "title_quit.input": scripted input that waits for the logo movie and the
 // title, then moves the menu cursor down to quit and confirms.
 inline constexpr char kTitleQuitInput[] = "title_quit.input";
+// Continue from the title, move in the slot dialog, close it with "Back",
+// then quit from the title's menu.
+inline constexpr char kTitleContinueInput[] = "title_continue.input";
 bool WriteSampleInput(const std::string& folder);
 // "text/puzzle.dat" in both languages, one puzzle of each kind, and the
 // pictures it names.
