@@ -16,6 +16,7 @@
 #include "shell/game_main.h"
 #include "shell/global.h"
 #include "shell/system_data.h"
+#include "ui/minimap_icon.h"
 
 namespace {
 
@@ -67,6 +68,32 @@ float ClockHour(GameMain& scene, int32_t clock) {
   return h;
 }
 
+// The progress of the half day: a fan from the plate's centre, clockwise
+// from the top middle round the square's outline, as far as t (0..1) has
+// come. The top edge's halves take an eighth each, the other edges a quarter.
+void DrawHalfDayFan(CTexMgr_Y& tex, TexSlot sheet, float t, float row, uint8_t alpha, uint32_t tint) {
+  struct Edge {
+    float start, length, x0, y0, x1, y1;
+  };
+  static constexpr Edge kEdges[5] = {
+      {0.0f, 0.125f, 780, 4, 820, 4},   {0.125f, 0.25f, 820, 4, 820, 84}, {0.375f, 0.25f, 820, 84, 740, 84},
+      {0.625f, 0.25f, 740, 84, 740, 4}, {0.875f, 0.125f, 740, 4, 780, 4},
+  };
+  const int32_t n = std::clamp(static_cast<int32_t>((t + 0.125f) * 4.0f), 0, 4);
+  SpriteVertex fan[7];
+  const auto at = [&](float x, float y) {
+    return SpriteVertex{208.0f + (x - 740.0f), row + (y - 4.0f), 255, 255, 255, alpha, x, y, DepthField(0.0f), 0};
+  };
+  fan[0] = at(780, 44);
+  fan[1] = at(780, 4);
+  for (int32_t j = 0; j <= n; ++j) {
+    const Edge& e = kEdges[j];
+    const float f = j < n ? 1.0f : std::clamp((t - e.start) / e.length, 0.0f, 1.0f);
+    fan[j + 2] = at(e.x0 + (e.x1 - e.x0) * f, e.y0 + (e.y1 - e.y0) * f);
+  }
+  tex.DrawSpritesTinted(sheet, fan, n + 1, kPrimTriangleFan, tint);
+}
+
 void DrawFrameAndClock(CGame& game, GameMain& scene, float a) {
   CTexMgr_Y& tex = *game.texMgr;
   GraphicSystem& gs = game.global->kernel;
@@ -107,6 +134,7 @@ void DrawFrameAndClock(CGame& game, GameMain& scene, float a) {
   // The half-day plate under the progress of the half day.
   const float p = morning ? 208.0f : 128.0f;
   SheetRect(tex, sheet, {740, 4, 820, 84}, {208, p, 288, p + 80}, faceAlpha, tint, 0.0f);
+  DrawHalfDayFan(tex, sheet, morning ? h / 12.0f : (h - 12.0f) / 12.0f, morning ? 128.0f : 208.0f, faceAlpha, tint);
 }
 
 // The map picture: the minimap target on a disc of 16 slices round the
@@ -224,6 +252,86 @@ void DrawDestination(CGame& game, GameMain& scene, const Layout& l, float a) {
                    kDestArrow[2], kDestArrow[3], 0.0f, a, angle, scene.hudTint, 0);
 }
 
+// The map markers of the current area. A marker's own world position is
+// where it stands on every kind of map, so it needs no conversion; its key
+// ties it to its map (0, 0 to every map).
+void DrawMapMarkers(CGame& game, GameMain& scene, const Layout& l, float a) {
+  const TexSlot sheet = game.global->system_textures[kTexMapIcons];
+  if (sheet < 0) return;
+  CTexMgr_Y& tex = *game.texMgr;
+  const auto tw = static_cast<float>(tex.GetWidth(sheet)), th = static_cast<float>(tex.GetHeight(sheet));
+  if (!(tw > 0.0f) || !(th > 0.0f)) return;
+  const float q = l.full ? 16.0f : 8.0f;
+  const float ox = static_cast<float>(game.minimapOrigin[0]), oy = static_cast<float>(game.minimapOrigin[1]);
+  Vec4 c = *scene.camera.GetLookAtPtr();
+  c.x += ox;
+  c.y += oy;
+  const auto areaA = static_cast<uint32_t>(scene.mapRecord.areaPair[0]);
+  const auto areaB = static_cast<uint32_t>(scene.mapRecord.areaPair[1]);
+  scene.markerLock.ReadLock();
+  for (const MapMarker& m : scene.mapMarkers) {
+    int32_t k = m.kind;
+    if (k > 42) {
+      const Map3DConRecord* entry = scene.FindMap3DCon(k);
+      k = entry != nullptr ? entry->value : 0;
+    }
+    if (k <= 0 || k >= 42) continue;
+    const bool here = (m.mapKey[0] == areaA && m.mapKey[1] == areaB) || (m.mapKey[0] == 0 && m.mapKey[1] == 0);
+    if (!here) continue;
+    Vec4 p{m.value1, m.value2, 0.0f, 1.0f};
+    if (l.full) p.x += ox, p.y += oy;
+    const float dx = c.x - p.x, dy = c.y - p.y;
+    const float reach = l.full ? 130.0f : 50.0f;
+    if (!(std::fabs(dx) < reach && std::fabs(dy) < reach)) continue;
+    if (!l.full && !(dx * dx + dy * dy < 2300.0f)) continue;
+    int32_t ix = 0, iy = 0;
+    PanelPoint(l, p, c, &ix, &iy);
+    if (ix < l.left + q / 4 || ix > l.left + l.w - q / 4 || iy < l.y + q / 4 || iy > l.y + l.h - q / 4) continue;
+    const auto column = static_cast<float>((k - 1) % 8), row = static_cast<float>((k + 7) / 8);
+    const float x = static_cast<float>(ix), y = static_cast<float>(iy);
+    tex.DrawSpriteSnapped(sheet, x - q, y - q, x + q, y + q, column / 8 + 0.5f / tw, row / 8 + 0.5f / th,
+                          (column + 1) / 8 - 0.5f / tw, (row + 1) / 8 - 0.5f / th, 0.0f, a, 0.0f, 0x00FFFFFF);
+  }
+  scene.markerLock.ReadUnlock();
+}
+
+// The party: a green square for each member, the controlled character an
+// arrow turned the way it faces.
+void DrawPartyMembers(CGame& game, GameMain& scene, const Layout& l, float a) {
+  const Vec4& c = *scene.camera.GetLookAtPtr();
+  for (int32_t slot = 0; slot < kActivePartySlots; ++slot) {
+    const int32_t member = scene.activeParty[slot];
+    if (member < 0 || member >= kPcCount) continue;
+    CCharMgr* ch = game.partyChars.entries[member].character;
+    if (ch == nullptr) continue;
+    const CharStatus* status = ch->GetStatus();
+    if (status == nullptr || !(status->hp >= 1.0f)) continue;
+    if (ch->kind == 1 && member < kPartyMemberCount && scene.members[member].hidden != 0) continue;
+    const Vec4& p = *ch->GetPos();
+    const float f = HeightFade(p, c);
+    int32_t ix = 0, iy = 0;
+    PanelPoint(l, p, c, &ix, &iy);
+    if (ch == game.controlledChar) {
+      if (ix < l.left + 2 || ix > l.left + l.w - 4 || iy < l.y + 2 || iy > l.y + l.h - 4) continue;
+      const float angle = ch->motion.yaw + 3.14159265f;
+      const float cs = std::cos(angle), sn = std::sin(angle);
+      static constexpr float kArrow[3][2] = {{0, -4}, {4, 4}, {-4, 4}};
+      ColorVertex tri[3];
+      for (int32_t i = 0; i < 3; ++i) {
+        const float x = kArrow[i][0], y = kArrow[i][1];
+        tri[i] = ColorVertex{0, 255, 0, static_cast<uint8_t>(static_cast<int32_t>(f * 255.0f)),
+                             static_cast<float>(ix) + x * cs - y * sn, static_cast<float>(iy) + x * sn + y * cs,
+                             DepthField(0.0f), 0};
+      }
+      game.texMgr->DrawColorSpritesTinted(tri, 1, kPrimTriangleList, scene.hudTint);
+      continue;
+    }
+    if (ix < l.left + 1 || ix > l.left + l.w - 1 || iy < l.y + 1 || iy > l.y + l.h - 1) continue;
+    game.texMgr->FillRect(ix - 2, iy - 2, ix + 2, iy + 2, MulChannels(0xFF00DF00u, scene.hudTint), 0.0f, f * a,
+                          0.0f);
+  }
+}
+
 void DrawHeightGauge(CGame& game, GameMain& scene, float a) {
   CTexMgr_Y& tex = *game.texMgr;
   tex.FillRect(463, 32, 465, 240, 0, 0.0f, a * 0.5f, 0.0f);
@@ -280,9 +388,16 @@ int32_t DrawMinimapPanel(CGame& game) {
   gs.SetRenderState(kStateFilter, 1, 0);
 
   const Layout& layout = mode == kModeFullMap ? kFullLayout : kRoundLayout;
-  if (mode != kModeFullMap) DrawMapPicture(game, *scene, a);
+  if (mode != kModeFullMap) {
+    DrawMapPicture(game, *scene, a);
+  } else {
+    MinimapIconProject(mode);
+    MinimapIconDraw(1);
+  }
+  DrawMapMarkers(game, *scene, layout, a);
   DrawMonsterDots(game, *scene, layout, a);
   DrawDestination(game, *scene, layout, a);
+  DrawPartyMembers(game, *scene, layout, a);
   if (mode == kModeFullMap)
     DrawHeightGauge(game, *scene, a);
   else

@@ -250,6 +250,9 @@ public:
   // screen capture or a sound. Nothing outside play.
   void OpenFieldMenu(int32_t quiet);
 
+  // ---- the HUD's minimap panel (render/minimap_panel.h): 1 when drawn ----
+  int32_t DrawMinimapPanel();
+
   // ---- drawers of input icons and grid cells (render/input_icons.h,
   // render/hud_icons.h: this object's texture manager) ----
   void DrawActionIcon(const char* action, int32_t x, int32_t y, float alpha, float scale, uint32_t colour,

@@ -2,6 +2,9 @@
 // holds: each forwards with the object it belongs to.
 #include "render/hud_icons.h"
 #include "render/input_icons.h"
+#include "render/message_log.h"
+#include "render/minimap_panel.h"
+#include "render/overhead_gauge.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 
@@ -78,3 +81,11 @@ void GameMain::DrawHudNumber(int32_t kind, int16_t x, int16_t y, int32_t value, 
 void GameMain::DrawHudString(int32_t kind, int16_t x, int16_t y, const char* text, float alpha, uint32_t colour) {
   ::DrawHudString(*this, kind, x, y, text, alpha, colour);
 }
+
+int32_t CGame::DrawMinimapPanel() { return ::DrawMinimapPanel(*this); }
+
+void GameMain::DrawOverheadGauge(CCharMgr* character, const Mat44* camera, const Mat44* view) {
+  ::DrawOverheadGauge(*this, character, camera, view);
+}
+
+void GameMain::DrawMessageLog() { ::DrawMessageLog(messageLog, hudAlpha); }

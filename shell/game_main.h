@@ -428,6 +428,12 @@ public:
                      uint32_t colour);
   void DrawHudString(int32_t kind, int16_t x, int16_t y, const char* text, float alpha, uint32_t colour);
 
+  // ---- overhead gauges and the pick-up log (render/overhead_gauge.h,
+  // render/message_log.h) ----
+  void DrawOverheadGauge(CCharMgr* character, const Mat44* camera, const Mat44* view);
+  // The pick-up log at the scene's HUD alpha.
+  void DrawMessageLog();
+
   // ---- flags, difficulty, levels and play time ----
   uint32_t GetFlag(uint32_t id) const;
   // 1 (bit 0x4), else 4 (bit 0x2), else 3 (bit 0x1), else 2.

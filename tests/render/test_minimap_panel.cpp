@@ -1,6 +1,6 @@
 // The minimap panel on the headless recording: when it shows and how it
-// fades, the ring and the day clock of the round map, and the full map's
-// height gauge.
+// fades, its markers, monsters and party, the ring and the day clock of the
+// round map, and the full map's height gauge and icon layer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "model/model_node.h"
 #include "render/minimap_panel.h"
 #include "shell/display.h"
+#include "ui/minimap_icon.h"
 #include "tests/render/draw_world.h"
 
 namespace {
@@ -44,7 +45,13 @@ protected:
     PopHiResLayout();
     return drawn;
   }
-  std::vector<DrawnRect> BattleRects() const { return ListRects(Sheet(kTexBattle)); }
+  // The battle sheet's rectangles, without the half-day fan (whose triangles
+  // all start at the plate's centre).
+  std::vector<DrawnRect> BattleRects() const {
+    std::vector<DrawnRect> rects = ListRects(Sheet(kTexBattle));
+    std::erase_if(rects, [](const DrawnRect& r) { return r.x0 == 780 && r.y0 == 44; });
+    return rects;
+  }
 
 private:
   ModelNode minimap_{};
@@ -364,6 +371,187 @@ TEST_F(MinimapPanelTest, FullMapHeightGauge) {
     EXPECT_TRUE(ListRects(game->gameTextures[kGameTexIfWin]).empty()) << top;
     EXPECT_FALSE(TextQuads().empty());
   }
+}
+
+// Bounding box of every draw on the slot since Mark(), in render pixels.
+struct Box {
+  float x0, y0, x1, y1, u0, v0;
+  uint8_t r, g, b, a;
+  size_t vertices;
+};
+
+std::vector<Box> Boxes(const std::vector<RecordedDraw>& draws, int32_t slot, uint32_t stride) {
+  std::vector<Box> out;
+  for (const RecordedDraw& d : draws) {
+    if ((slot >= 0 && d.slot != slot) || d.stride != stride || d.vertices.empty()) continue;
+    Box b{1e9f, 1e9f, -1e9f, -1e9f, 1e9f, 1e9f, d.vertices[0].r, d.vertices[0].g, d.vertices[0].b,
+          d.vertices[0].a, d.vertices.size()};
+    for (const RecordedVertex& v : d.vertices) {
+      const float x = std::round((v.x + 1.0f) * 480.0f * 100.0f) / 100.0f;
+      const float y = std::round((1.0f - v.y) * 270.0f * 100.0f) / 100.0f;
+      b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x), b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+      b.u0 = std::min(b.u0, v.u), b.v0 = std::min(b.v0, v.v);
+    }
+    out.push_back(b);
+  }
+  return out;
+}
+
+TEST_F(MinimapPanelTest, MapMarkersOfTheArea) {
+  const TexSlot icons = tex->Create("t_mapicon", 256, 256, nullptr, nullptr, 0, 0);
+  global->system_textures[kTexMapIcons] = icons;
+  Map3DConRecord entries[2] = {};
+  entries[0].id = 50;
+  entries[0].value = 9;
+  game->map3DCon.records = entries;
+  game->map3DCon.count = 1;
+  scene->mapRecord.areaPair[0] = 7;
+  scene->mapRecord.areaPair[1] = 8;
+  *scene->camera.GetLookAtPtr() = Vec4{100.0f, 50.0f, 0.0f, 1.0f};
+  scene->minimapFade = 1.0f;
+  struct Case {
+    const char* name;
+    int16_t kind;
+    uint32_t a, b;
+    float east, north;
+    float column, row;  // -1: not drawn
+  };
+  const Case cases[] = {
+      {"kind 8", 8, 7, 8, 10, 0, 7, 1},
+      {"kind 9", 9, 7, 8, 0, 0, 0, 2},
+      {"every map", 1, 0, 0, 0, 0, 0, 1},
+      {"code in the table", 50, 7, 8, 0, 0, 0, 2},
+      {"code missing", 51, 7, 8, 0, 0, -1, 0},
+      {"kind 42", 42, 7, 8, 0, 0, -1, 0},
+      {"another area", 8, 7, 9, 0, 0, -1, 0},
+      {"50 east: out of reach", 8, 7, 8, 50, 0, -1, 0},
+      {"34 east and north: too far round", 8, 7, 8, 34, 34, -1, 0},
+  };
+  for (const Case& c : cases) {
+    scene->mapMarkers[0] = MapMarker{c.kind, -1, 0, 0, 0, 100.0f + c.east, 50.0f + c.north, {c.a, c.b}, 0};
+    Mark();
+    ASSERT_EQ(DrawRound(), 1);
+    const std::vector<Box> drawn = Boxes(Draws(), icons, 24);
+    if (c.column < 0) {
+      EXPECT_TRUE(drawn.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(drawn.size(), 1u) << c.name;
+    EXPECT_NEAR(drawn[0].u0, c.column / 8 + 0.5f / 256, 1e-5) << c.name;
+    EXPECT_NEAR(drawn[0].v0, c.row / 8 + 0.5f / 256, 1e-5) << c.name;
+    // 16 across round the rounded point, 1.6 panel units a world unit.
+    EXPECT_NEAR((drawn[0].x0 + drawn[0].x1) / 2, 876 + 16 * c.east / 10, 0.6) << c.name;
+    EXPECT_NEAR(drawn[0].x1 - drawn[0].x0, 16, 0.6) << c.name;
+  }
+  scene->mapMarkers[0] = MapMarker{};
+  game->map3DCon.records = nullptr;
+  game->map3DCon.count = 0;
+}
+
+TEST_F(MinimapPanelTest, PartyMembersAndTheLeadersArrow) {
+  *scene->camera.GetLookAtPtr() = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+  scene->minimapFade = 1.0f;
+  CCharMgr leader, member;
+  leader.kind = member.kind = 1;
+  leader.status.hp = member.status.hp = 10.0f;
+  leader.SetPos(0.0f, 0.0f, 0.0f);
+  leader.motion.yaw = 0.0f;
+  member.SetPos(10.0f, 0.0f, 10.0f);  // 10 above the look-at
+  game->partyChars.entries[0].character = &leader;
+  game->partyChars.entries[3].character = &member;
+  game->controlledChar = &leader;
+  for (int32_t i = 0; i < 4; ++i) scene->activeParty[i] = -1;
+  scene->activeParty[0] = 0;
+  scene->activeParty[1] = 3;
+
+  Mark();
+  DrawRound();
+  const std::vector<RecordedDraw> draws = Draws();
+  // The member: a 4 x 4 green square faded to the floor of 0.2.
+  const std::vector<Box> squares = Boxes(draws, -1, 16);
+  ASSERT_EQ(squares.size(), 2u);
+  const Box& arrow = squares[0];
+  EXPECT_EQ(arrow.vertices, 3u);
+  EXPECT_EQ(arrow.g, 255);
+  EXPECT_EQ(arrow.a, 255);
+  // Facing 0 turned by pi: the tip points down.
+  EXPECT_NEAR(arrow.x0, 872, 0.01);
+  EXPECT_NEAR(arrow.x1, 880, 0.01);
+  EXPECT_NEAR(arrow.y0, 79, 0.01);
+  EXPECT_NEAR(arrow.y1, 87, 0.01);
+  for (const RecordedDraw& d : draws)
+    if (d.stride == 16 && d.vertices.size() == 3) {
+      EXPECT_NEAR(PixelX(d.vertices[0].x), 876, 0.01);
+      EXPECT_NEAR(PixelY(d.vertices[0].y), 87, 0.01) << "the tip";
+    }
+  const Box& square = squares[1];
+  EXPECT_NEAR(square.x0, 892 - 2, 0.01);
+  EXPECT_NEAR(square.x1, 892 + 2, 0.01);
+  EXPECT_EQ(square.g, 223);
+  EXPECT_EQ(square.a, 51);
+
+  // A hidden player member, a fainted one and an empty slot draw nothing.
+  scene->members[3].hidden = 1;
+  Mark();
+  DrawRound();
+  EXPECT_EQ(Boxes(Draws(), -1, 16).size(), 1u);
+  scene->members[3].hidden = 0;
+  member.status.hp = 0.5f;
+  Mark();
+  DrawRound();
+  EXPECT_EQ(Boxes(Draws(), -1, 16).size(), 1u);
+  game->partyChars.entries[0].character = nullptr;
+  game->partyChars.entries[3].character = nullptr;
+  game->controlledChar = nullptr;
+}
+
+TEST_F(MinimapPanelTest, HalfDayProgressFan) {
+  struct Case {
+    int32_t clock;
+    size_t triangles;
+    float lastX, lastY;  // where the fan's outline stops
+    float row;           // its texel row at the top
+  };
+  const Case cases[] = {
+      {12601, 1, 780, 4, 128},  // h just past 0: barely past the top middle
+      {18000, 3, 780, 84, 128},  // h 6, t 0.5: half the bottom
+      {1125, 5, 760, 4, 128},    // h 11.25, t 0.9375: back along the top
+      {4500, 2, 820, 44, 208},   // h 15, t 0.25: half down the right edge
+  };
+  for (const Case& c : cases) {
+    Mark();
+    game->flags.words[kClockFlag] = static_cast<uint32_t>(c.clock);
+    scene->minimapFade = 1.0f;
+    ASSERT_EQ(DrawRound(), 1);
+    const std::vector<RecordedDraw> draws = Draws();
+    const RecordedDraw* fan = nullptr;
+    for (const RecordedDraw& d : draws)
+      if (d.slot == Sheet(kTexBattle) && d.stride == 24 && PixelX(d.vertices[0].x) == 780 &&
+          PixelY(d.vertices[0].y) == 44)
+        fan = &d;
+    ASSERT_NE(fan, nullptr) << c.clock;
+    ASSERT_EQ(fan->vertices.size(), 3 * c.triangles) << c.clock;
+    const RecordedVertex& centre = fan->vertices[0];
+    EXPECT_NEAR(PixelX(centre.x), 780, 0.01);
+    EXPECT_NEAR(centre.v * kIconSheet, c.row + 40, 0.01) << c.clock;
+    const RecordedVertex& last = fan->vertices.back();
+    EXPECT_NEAR(PixelX(last.x), c.lastX, 0.6) << c.clock;
+    EXPECT_NEAR(PixelY(last.y), c.lastY, 0.6) << c.clock;
+    EXPECT_NEAR(last.u * kIconSheet, 208 + c.lastX - 740, 0.6) << c.clock;
+  }
+}
+
+TEST_F(MinimapPanelTest, FullMapDrawsTheIconLayer) {
+  GetMinimapIconCalls() = {};
+  game->minimapMode = 2;
+  ASSERT_EQ(DrawMinimapPanel(*game), 1);
+  const MinimapIconCalls& calls = GetMinimapIconCalls();
+  ASSERT_EQ(calls.count, 2);
+  EXPECT_EQ(calls.calls[0], 2);
+  EXPECT_EQ(calls.calls[1], -101);
+  game->minimapMode = 1;
+  DrawRound();
+  EXPECT_EQ(calls.count, 2);
 }
 
 }  // namespace
