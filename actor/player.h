@@ -26,6 +26,8 @@ enum PlayerAnim : int32_t {
   kPlayerAnimStepF = 5,  // "ANI_STEP_F"
   kPlayerAnimStepB = 6,  // "ANI_STEP_B"
   kPlayerAnimDashE = 11,  // "ANI_DASH_E"
+  kPlayerAnimSwimS = 12,  // "ANI_SWIM_S"
+  kPlayerAnimSwimL = 13,  // "ANI_SWIM_L"
 };
 
 // Trail operations. Pushing with reset 0 moves the trail's position into a
@@ -110,6 +112,9 @@ public:
   int32_t aiTargetValues[2] = {};
   float aiFactors[3] = {1.0f, 3.0f, 2.2f};
   float swimDepth = 0.9f;
+  // Where the member stood when the party last landed: the follower
+  // returns there while the party rests.
+  Vec4 restPoint{};
   MemberBlock* memberBlock = nullptr;
   int16_t screenState = 0;  // 0 normal, 3 under water with item 738, 4 under water
   int16_t prevScreenState = 0;

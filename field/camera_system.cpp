@@ -26,3 +26,12 @@ void CameraSystem::SetFollowPoint(const Vec4* point, CCharMgr* character) {
   followPoint = point;
   followChar = character;
 }
+
+void CameraSystem::SetPreset(int32_t mode, float a, float b, float presetDistance, float c, float d, float e,
+                             float f) {
+  presetMode = mode;
+  const float values[7] = {a, b, presetDistance, c, d, e, f};
+  for (int32_t i = 0; i < 7; ++i) preset[i] = values[i];
+}
+
+void CameraSystem::ResetObserver(int32_t) { ++observerResets; }

@@ -81,6 +81,16 @@ struct CameraSystem {
   // 0.4 s - 0.2 up to 1, then 0.1 a step more; the reset goes back to 0.
   // Kept for the camera update to apply.
   float tilt;
+  // Map entry: the preset framing (mode, pitch, yaw, distance and four
+  // offsets) kept for the camera update to take; the observer's reset. The
+  // two transition words count a framing change in progress; a map change
+  // clears them.
+  void SetPreset(int32_t presetMode, float a, float b, float presetDistance, float c, float d, float e, float f);
+  void ResetObserver(int32_t flag);
+  int32_t presetMode;
+  float preset[7];
+  int32_t observerResets;
+  int32_t transitionWords[2];
   void SetTilt(float setting) { tilt = setting <= 1.0f ? 0.4f * setting - 0.2f : 0.1f * (setting - 1.0f) + 0.2f; }
   void ResetTilt() { tilt = 0.0f; }
 };

@@ -502,6 +502,15 @@ public:
   // ---- map markers and exploration ----
   // Set: adding markers queues no achievement.
   uint8_t achievementQueueOff = 0;
+
+  // ---- game over (shell/game_over.cpp) ----
+  // The party is wiped out: events and scripts stop, windows and the big
+  // map close, and the event "system:gameover" runs with the game-over
+  // state 1. 1.
+  int32_t StartGameOver();
+  // The game-over list: retry (with a retry point), load and title, or in a
+  // time attack restart. A cursor of -1 opens it for the first time.
+  void OpenGameOverMenu(int32_t cursor);
 };
 
 // The game object's inline-icon hook of the text renderer: only while a game

@@ -30,6 +30,7 @@
 #include "core/table/item_table.h"
 #include "effect/emotion_balloon.h"
 #include "field/camera_system.h"
+#include "field/ent_base.h"
 #include "field/event_box.h"
 #include "field/map_explore.h"
 #include "field/map_record.h"
@@ -51,6 +52,7 @@ struct CharStatus;
 struct MeshDrawContext;
 struct MeshPartRecord;
 struct ModelNode;
+struct WarpRequest;
 
 constexpr int32_t kPartyMemberCount = 10;  // member indices 0 to 9
 constexpr int32_t kActivePartySlots = 4;   // three members, then the guest
@@ -861,7 +863,7 @@ public:
   int32_t partyActionMode = 0;    // 2 while a member is in its special action
   HitComboRecord hitCombo{};
   Vec4 savedLookAt{};
-  void* warpRequest = nullptr;  // the map screen's warp, null none
+  WarpRequest* warpRequest = nullptr;  // the map screen's warp, null none
   float bigMapBounds[4] = {};
   int32_t gameSpeedRequest[2] = {};
   float gameSpeedTarget = 1.0f;
@@ -1041,6 +1043,44 @@ public:
   int32_t lightsOn = 0;
   // Party characters are drawn at this scale (0.3 while the shrink item holds).
   float partyScale = 1.0f;
+
+  // ---- map transitions, game over, the quit menu and the post-frame
+  // update (shell/map_transition.cpp, shell/game_over.cpp,
+  // shell/game_rcalc.cpp), with the field's services they call ----
+  // Rebuilds the scene from the loaded save (mode 0), the retry snapshot (1)
+  // or the battle-start snapshot (2) and loads its map; non-zero on success.
+  int32_t ChangeMap(int32_t mode);
+  // The modal dialog over the game: non-zero for the first choice.
+  int32_t ShowSystemDialog(const char* text, const char* first, const char* second, int32_t abandoned,
+                           int32_t unused, int32_t dim, int32_t mode, int32_t hold, int32_t fade,
+                           int32_t confirmSound, int32_t cancelSound, int32_t tall);
+  // The party placed round the leader; objects of the kind bits reset.
+  void ResetPartyPositions(int32_t flag);
+  void ResetCharPosition(uint32_t mask);
+  // The fog of a map just entered: none, and no blend running. 1.
+  int32_t ClearFogState();
+
+  // The fog blend toward a target that scripts and the daylight step start.
+  struct FogBlend {
+    uint8_t active;
+    uint8_t colour[3];  // red, green, blue
+    float nearTarget;
+    float farTarget;
+    float framesLeft;
+    float current[3];
+  };
+
+  EntBase entryPoints{};
+  float transitionStamp = 0.0f;  // scene ticks when the transition state was entered
+  int8_t gameOverFade = 0;       // 0..15
+  int8_t gameOverDim = 0;        // 0..30
+  uint8_t gameOverChoice = 0;    // 0 retry, 1 load, 2 title or restart
+  uint8_t gameOverChoiceCopy = 0;
+  int32_t gameOverPicture = -1;  // "system/gameover.itp", -1 none
+  uint8_t quitResult = 0;
+  float quitTimer = 0.0f;        // ticks until the quit acts
+  FogBlend fogBlend{};
+  float fogGamma = 1.0f;         // the exponent of a "fogset" map's fog colour
 
 private:
   bool InParty(int32_t member) const;

@@ -17,8 +17,6 @@ bool PuzzleIsWindow(const CGame& game) {
 
 }  // namespace
 
-void CGame::GameRCalc(int32_t) {}
-
 // The puzzle's pictures, then the overlay section: the screen filter over
 // the finished frame.
 void CGame::GameDraw3D() {

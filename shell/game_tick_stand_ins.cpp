@@ -39,13 +39,6 @@ void UpdateTimedMarkers(int32_t passes, const Mat44*, const Mat44*) {
   NoteStandInCall("UpdateTimedMarkers", static_cast<float>(passes));
 }
 
-int32_t MapTransitionStep(CGame&, GameMain&) {
-  NoteStandInCall("MapTransitionStep");
-  return 0;
-}
-
-void GameOverStep(CGame&, GameMain&) { NoteStandInCall("GameOverStep"); }
-void QuitMenuStep(CGame&, GameMain&) { NoteStandInCall("QuitMenuStep"); }
 void StepRandomPops(GameMain*) { NoteStandInCall("StepRandomPops"); }
 void UpdateDayPhaseLight(GameMain*) { NoteStandInCall("UpdateDayPhaseLight"); }
 void PuzzleLayerStep(CGame*) { NoteStandInCall("PuzzleLayerStep"); }

@@ -1,7 +1,7 @@
 // The game scene's tick: its steps' order and branch conditions.
 #include <gtest/gtest.h>
 
-#include "graphics/texture/movie_player.h"
+#include "graphics/texture/mmv3.h"
 #include "model/model_node.h"
 #include "platform/input/key_codes.h"
 #include "shell/play_services.h"
@@ -363,9 +363,8 @@ TEST_F(GameTickTest, TheLastTickOfAFrameBuildsTheHud) {
 
 TEST_F(GameTickTest, AnEndedSceneMovieIsClosedOnItsPhaseOneTick) {
   AddLeader();
-  auto* player = static_cast<MoviePlayer*>(MemAlloc(sizeof(MoviePlayer), "movie"));
-  std::memset(player, 0, sizeof(MoviePlayer));
-  player->texture[0] = player->texture[1] = -1;
+  auto* player = static_cast<Mmv3Player*>(MemAllocBack(sizeof(Mmv3Player), "mmv3"));
+  player->Init();
   player->playing = 1;
   main.moviePlayers[0] = SceneMoviePlayer{player, -1, 0, 0, 0};
   Frame();  // phase 1, still playing
