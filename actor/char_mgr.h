@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "actor/anim_layer.h"
+#include "actor/speed_work.h"
 #include "actor/arrange_base.h"
 #include "actor/calc.h"
 #include "core/math/matrix.h"
@@ -557,6 +558,10 @@ public:
   CCharMgr* lastHpSource = nullptr;
   // Ticks until the next damage-model or damage-area hit may land.
   float damageCooldown = 0.0f;
+  // The game-speed step's work (shell/game_speed.cpp); AddStun changes the
+  // stun the combat code holds on the character.
+  SpeedWork speed{};
+  void AddStun(int32_t amount);
 
   // What the game scene's play services read.
   uint8_t aiMode = 0;     // an AI party member fights its target in mode 2

@@ -25,6 +25,7 @@ enum PlayerAnim : int32_t {
   kPlayerAnimFear = 4,   // "ANI_FEAR"
   kPlayerAnimStepF = 5,  // "ANI_STEP_F"
   kPlayerAnimStepB = 6,  // "ANI_STEP_B"
+  kPlayerAnimGuard = 8,   // "ANI_GUARD"
   kPlayerAnimDashE = 11,  // "ANI_DASH_E"
   kPlayerAnimSwimS = 12,  // "ANI_SWIM_S"
   kPlayerAnimSwimL = 13,  // "ANI_SWIM_L"

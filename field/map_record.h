@@ -89,6 +89,8 @@ struct MapRecord {
   // Set to 2 when the fog blend changed the map's fog; the map's drawing
   // takes the fog again.
   uint8_t fogRefresh = 0;
+  // The point the field's view settles on while it follows the map.
+  Vec4 referencePoint{};
 
   const CollisionGroup& Group(CollisionGroupId id) const { return groups[id]; }
 };

@@ -29,9 +29,6 @@ int32_t UpdatePassB() {
   return 1;
 }
 
-void UpdateSoundEmitters() { NoteStandInCall("UpdateSoundEmitters"); }
-void StepGameSpeed() { NoteStandInCall("StepGameSpeed"); }
-void StepScreenShake() { NoteStandInCall("StepScreenShake"); }
 
 void ScrollBigMap(float dx, float dy, float dz, float dw) { NoteStandInCall("ScrollBigMap", dx, dy, dz, dw); }
 
@@ -44,8 +41,4 @@ void UpdateDayPhaseLight(GameMain*) { NoteStandInCall("UpdateDayPhaseLight"); }
 void PuzzleLayerStep(CGame*) { NoteStandInCall("PuzzleLayerStep"); }
 void ArmScreenCapture(uint8_t on) { NoteStandInCall("ArmScreenCapture", static_cast<float>(on)); }
 
-void FieldOverlay::StepScrollOverlay(float timeScale) { NoteStandInCall("StepScrollOverlay", timeScale); }
-
-void GameMain::GameFieldStep(int32_t running) { NoteStandInCall("GameFieldStep", static_cast<float>(running)); }
-void GameMain::StepSceneTint() { NoteStandInCall("StepSceneTint"); }
 void GameMain::MakeSaveTemp(int32_t mode) { NoteStandInCall("MakeSaveTemp", static_cast<float>(mode)); }
