@@ -422,10 +422,6 @@ public:
   int32_t SetAtariFlags(uint32_t mask);
   // Parameter p (0 to 7) of entry i, or of every entry for -1.
   void SetAtariParam(int32_t index, int32_t param, float value);
-  // The exit areas of the map's entry points around the character:
-  // non-zero when it stands in one. The entry-point table comes with the
-  // field; until then nothing is found.
-  int32_t CheckEntryPoints(int32_t flag, int32_t a, int32_t b, int32_t c);
   // The camera distance that frames the character; snap sets it at once.
   // Framing comes with the camera's own work; until then nothing changes.
   void UpdateCameraFraming(int32_t snap);
@@ -592,6 +588,24 @@ public:
   // layer) in the character's kind; "" when it has none.
   const char* GetAnimationName(int32_t layer);
 
+  // ---- exit areas, the action prompt and pick-up (actor/entry_points.cpp) ----
+  // Trigger volumes, exit areas and camera boxes at the character's
+  // position. Peeking lists the ids of the volumes (object index) and exit
+  // areas (index + 1000) touched into the list, at most capacity of them,
+  // and returns their count (1 for any when no list is given); otherwise 1
+  // while the character stands in a trigger volume, else 0, having started
+  // the map change of an exit or the camera of a camera box it entered.
+  int32_t CheckEntryPoints(int32_t peek, int32_t camerasOnly, int32_t* list, int32_t capacity);
+  // The exit areas this character stood in at its last check (-1 while
+  // the check is suspended by events and map changes) and where it last
+  // stood clear of a new one.
+  int8_t areaCount = 0;
+  int16_t areaIds[4]{};
+  Vec4 lastFreePos{};
+  int32_t promptCooldown = 0;  // ticks before the next prompt search
+  uint8_t monsterFar = 0;      // set: no monster near enough to hold prompts back
+  float pickupRange = 0.0f;    // a party character's: how far it draws pieces in
+
 private:
   template <class Fn>
   void ForEachPart(int32_t i, Fn&& fn);
@@ -624,8 +638,15 @@ private:
 // The object as a character, or null for a placed object that is none.
 CCharMgr* AsCharMgr(CArrangeBase* object);
 
-// The action prompt over what the leader can act on.
-void UpdateActionPrompt(CCharMgr* leader);
+// Each tick on the controlled character: links the nearest thing it can
+// talk to, open or examine and shows the prompt balloon and text; a monster
+// close by marks the prompt as alert. Always 0.
+int32_t UpdateActionPrompt(CCharMgr* leader);
+// Each tick on every dropped piece before its own update: ends it when
+// expired; draws a collectable piece older than 10 ticks towards the
+// nearest party member in range and collects it on touch (coins become
+// experience for a member whose equipment turns them so).
+void UpdateItemDrops(CArrangeBase* piece);
 
 // Makes every active object forget the object (the object included).
 void ForgetObjectEverywhere(CArrangeBase* object);

@@ -26,6 +26,8 @@ enum PlayerAnim : int32_t {
   kPlayerAnimStepF = 5,  // "ANI_STEP_F"
   kPlayerAnimStepB = 6,  // "ANI_STEP_B"
   kPlayerAnimGuard = 8,   // "ANI_GUARD"
+  // Idle and move animations of their own, which the action prompt allows.
+  kPlayerAnimDashL = 10,  // "ANI_DASH_L"
   kPlayerAnimDashE = 11,  // "ANI_DASH_E"
   kPlayerAnimSwimS = 12,  // "ANI_SWIM_S"
   kPlayerAnimSwimL = 13,  // "ANI_SWIM_L"

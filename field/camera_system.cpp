@@ -8,6 +8,16 @@ void CameraSystem::Init(GameMain* scene) {
   scales[0] = scales[1] = 1.0f;
   followPoint = nullptr;
   followChar = nullptr;
+  fov = 0.69813f;
+  fovScale = 1.0f;
+  fovOffset = 0.0f;
+  specialMode = 0;
+  preset_ = Preset{};
+}
+
+void CameraSystem::SetPreset(int32_t mode, float distance, float yaw_, float pitch_, float fifth, int32_t frames,
+                             ModelNode* cameraNode, ModelNode* targetNode) {
+  preset_ = Preset{mode, distance, yaw_, pitch_, fifth, frames, cameraNode, targetNode};
 }
 
 Vec4* CameraSystem::Project(Vec4* out, const Vec4* point) const {

@@ -12,6 +12,7 @@
 #include "core/math/vector.h"
 
 class CCharMgr;
+struct ModelNode;
 class GameMain;
 
 constexpr uint8_t kCameraModeDecide = 3;
@@ -46,9 +47,36 @@ struct CameraSystem {
 
   const CameraFocus* GetFocusObject() const { return focus; }
 
+  // The field of view (radians) with the scale and offset that zooms and
+  // events put on it; above 0 the special-mode word keeps camera boxes from
+  // changing the camera.
+  float fov;
+  float fovScale;
+  float fovOffset;
+  int32_t specialMode;
+  float GetFOV() const { return fov; }
+  void GetEye(Vec4* out) const { *out = eye; }
+  void GetLookAt(Vec4* out) const { *out = lookAt; }
+  // The placement a camera box or an event asks for, kept for the camera
+  // update to blend to over the frames: mode, distance, yaw, pitch (radians)
+  // and a fifth angle, with the camera and target nodes of a node box.
+  struct Preset {
+    int32_t mode;
+    float distance;
+    float yaw;
+    float pitch;
+    float fifth;
+    int32_t frames;
+    ModelNode* cameraNode;
+    ModelNode* targetNode;
+  };
+  Preset preset_;
+  void SetPreset(int32_t mode, float distance, float yaw, float pitch, float fifth, int32_t frames,
+                 ModelNode* cameraNode, ModelNode* targetNode);
+
   // Where the eye sits about the look-at point (radians and units), the
   // mode byte and the two scale words that play sets back to 1.0.
-  Vec4 eye;
+  Vec4 eye;  // the eye's position
   float yaw;
   float pitch;
   float distance;

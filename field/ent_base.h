@@ -1,11 +1,13 @@
 // The entry-point table of the current map: boxes turned about the vertical
 // axis where the party is placed when it arrives by that entry, and which
 // lead to another map when they name one. The records are the map's ".ent"
-// file verbatim. So far the look-up the map transition needs; loading and
-// the area tests come with the field's own work.
+// file verbatim. So far the look-up the map transition needs and the area
+// test of the exit check; loading comes with the field's own work.
 #pragma once
 
 #include <cstdint>
+
+#include "core/math/vector.h"
 
 constexpr int32_t kEntryMapNameBytes = 16;
 
@@ -26,6 +28,9 @@ class EntBase {
 public:
   // The record, or null when the index is outside 0..count-1.
   EntryPoint* GetEntry(int32_t index) const;
+  // The index of the first enabled entry point at or after start whose box
+  // a sphere of the radius at the position touches, or -1.
+  int32_t HitTest(const Vec4* position, float radius, int32_t start) const;
 
   int32_t count = 0;
   EntryPoint* records = nullptr;

@@ -28,6 +28,12 @@ struct EventBoxRecord {
   float angle;   // box: turn about the vertical axis, radians
 };
 
+// Whether the point grown by the radius lies in the box turned by the angle
+// about the vertical axis: half extents x and y, from the centre's height
+// up by the height.
+bool TurnedBoxTouches(const float centre[3], float halfX, float halfY, float height, float angle, const Vec4& point,
+                      float radius);
+
 class EvBox {
 public:
   // The record, or null when the index is outside 0..count-1.
@@ -36,6 +42,11 @@ public:
   // after start that holds the point grown by the radius, or -1; that box
   // is marked entered.
   int32_t HitTest(int32_t kind, int32_t start, const Vec4* point, float radius);
+  // The first enabled box at or after start that holds the point grown by
+  // the radius and was not entered yet (it is then marked entered), or -1.
+  // Boxes passed over that do not hold the point are marked left. With peek
+  // the first box holding the point answers, marks unchanged.
+  int32_t CheckEnter(const Vec4* point, float radius, int32_t start, int32_t peek);
 
   int32_t count = 0;
   EventBoxRecord* records = nullptr;

@@ -71,6 +71,12 @@ public:
 
   // -1 no key; 0 or more the item that opens it; -2 locked until its event ends.
   int32_t keyItem = -1;
+  // The item held (-2 a box that only its event opens), or -1 once opened
+  // or when empty.
+  int32_t GetItem() const { return opened != 0 ? -1 : item; }
+  int32_t IsOpened() const { return opened != 0 ? 1 : 0; }
+  int32_t item = -1;
+  uint8_t opened = 0;
 };
 
 class CObjDoor : public CCharMgr {

@@ -9,7 +9,6 @@
 #include "core/file/read_request.h"
 #include "core/memory/mem_alloc.h"
 #include "core/table/number.h"
-#include "effect/debris2d.h"
 #include "effect/effect_pools.h"
 #include "effect/efx_cont.h"
 #include "effect/ripple.h"
@@ -21,6 +20,7 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/paths.h"
+#include "shell/spawn_object.h"
 #include "shell/system_data.h"
 #include "ui/ui_pools.h"
 
@@ -93,17 +93,6 @@ void RefreshParty(GameMain* scene) {
       continue;
     character->ChangeAnimationByName(scene->areaItemMark != 0 ? "ANI_ROUX_START" : "ANI_ROUX_END", -1, 1);
   }
-}
-
-void CreateDropPiece(GameMain* scene, const DropBlock* block) {
-  if (block == nullptr) return;
-  auto* piece = new CDebris2D();
-  if (piece == nullptr) {
-    // The sender counted a piece that will never exist to count itself down.
-    if (scene->dropPieceCount > 0) --scene->dropPieceCount;
-    return;
-  }
-  piece->SetupDrop(block->kind, &block->position, block->word, block->value);
 }
 
 void GiveExperience(GameMain* scene, uint32_t amount) {

@@ -23,7 +23,7 @@ enum EngineMessage : uint32_t {
   kMsgNoticePopup = 30,    // a queued notice popup
   kMsgRefreshMember = 31,  // a member index; negative rebuilds the party
   kMsgSwitchLeader = 33,   // a LeaderSwitch value
-  kMsgDropPiece = 39,      // a DropBlock
+  kMsgDropPiece = 39,      // a DropBlock (shell/spawn_object.h)
   kMsgReleaseModel = 40,   // a ModelReleaseBlock
   kMsgRefreshParty = 41,   // ignored value
   kMsgAwardExp = 42,       // an experience amount
@@ -38,13 +38,6 @@ enum LeaderSwitch : int32_t {
   kLeaderAfterDeath = 1,  // the leader died: a member under its second halt timer may lead
   kLeaderQuiet = 2,       // no effect; the new leader's voice still plays
   kLeaderBackward = 4,
-};
-
-struct DropBlock {
-  int32_t kind;
-  Vec4 position;
-  uint32_t word;  // the item or the amount
-  float value;
 };
 
 struct ModelReleaseBlock {

@@ -377,7 +377,9 @@ public:
   GameFlags flags{};
   int32_t saveBusy = 0;
   int32_t sceneChangeRequest = 0;  // a scene change is pending
-  int32_t gameState = 0;
+  // The game state is work flag 406 (the map-transition state that event
+  // scripts read), under the name the actor code reads it by.
+  int32_t& gameState = reinterpret_cast<int32_t&>(flags.words[kGameStateFlag]);
   uint32_t partyFlags[6]{};  // which characters are in the party
   int32_t inputSettle = 0;  // ticks whose new input is still removed after a map change
   uint32_t charTime[6]{};   // play time by character kind 1..6
@@ -445,6 +447,8 @@ public:
   uint32_t eventPending = 0;
 
   uint32_t stateBits = 0;  // game control bits (kStateEvent ...)
+  // Set for the frame of a map load: camera boxes then take effect at once.
+  int32_t mapLoaded = 0;
   // While set, characters coming into view are not announced.
   int32_t sightingSuppression = 0;
   // The ten party characters, one per member index: the name first, the

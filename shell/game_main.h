@@ -901,8 +901,8 @@ public:
   // first.
   uint32_t statusBonus[kPartyMemberCount][10] = {};
   // Drop pieces alive or on their way: the drop senders raise it, the
-  // pieces lower it when they go.
-  int32_t dropPieceCount = 0;
+  // pieces lower it when they go; changed only atomically.
+  int32_t LiveDebrisCount = 0;
   // While above 0 the leader blinks: it counts down after a leader switch.
   float leaderBlink = 0.0f;
   // The minimap texture written next and the one written last.
@@ -1045,6 +1045,30 @@ public:
   // Party characters are drawn at this scale (0.3 while the shrink item holds).
   float partyScale = 1.0f;
 
+  // ---- drop pieces (shell/spawn_object.h) ----
+  // Queues a drop piece of the item at the position (z raised by 0.1) with
+  // its kind word and launch-speed factor, made after the frame. 0 and
+  // nothing queued while the object array is full or kLiveDebrisMax pieces
+  // are alive or queued; else 1.
+  int32_t RequestSpawnObject(int32_t itemId, const Vec4* position, uint32_t kindWord, float speedFactor);
+  // Set while the shadow map is drawn: pieces draw no icon into it.
+  uint8_t shadowMapPass = 0;
+  // An item icon (high byte the sheet 0 or 1, low byte the cell of a 16 x 16
+  // grid) as a camera-facing quad at the position, alpha-tested; nothing
+  // for a negative icon or another sheet (render/item_icon_3d.cpp).
+  void DrawItemIcon3D(int32_t icon, const Vec4* position, float alpha, float scale, uint32_t colour, uint32_t add);
+
+  // ---- exit areas, camera boxes and item boxes (actor/entry_points.cpp) ----
+  // The map's entry points; entryIndex above is the exit entered, pending
+  // for the map loader, and evBoxIndex the camera box the leader is in.
+  EntBase entryPoints{};
+  float enteringTime = 0.0f;  // the game clock when the exit was entered
+  // The item boxes' two examine requests, cleared by each exit check.
+  uint8_t examineRequests[2] = {};
+  // The party request the scene turns into deferred kind 33; an exit area
+  // entered clears it.
+  uint8_t pendingPartyRequest = 0;
+
   // ---- map transitions, game over, the quit menu and the post-frame
   // update (shell/map_transition.cpp, shell/game_over.cpp,
   // shell/game_rcalc.cpp), with the field's services they call ----
@@ -1071,8 +1095,6 @@ public:
     float current[3];
   };
 
-  EntBase entryPoints{};
-  float transitionStamp = 0.0f;  // scene ticks when the transition state was entered
   int8_t gameOverFade = 0;       // 0..15
   int8_t gameOverDim = 0;        // 0..30
   uint8_t gameOverChoice = 0;    // 0 retry, 1 load, 2 title or restart

@@ -219,12 +219,12 @@ int32_t EntryPath(CGame& game, GameMain& scene, uint32_t& state) {
   int32_t queued = 0;
 
   if (state == kStateLeaving) {
-    if (now - scene.transitionStamp > kLeaveTicks) {
+    if (now - scene.enteringTime > kLeaveTicks) {
       if (!FormatArgPath(scene, entry->targetMap)) {
         EndEntryTransition(game, state);
         return 0;
       }
-      scene.transitionStamp = now;
+      scene.enteringTime = now;
       scene.entryIndex = entry->targetEntry;
       QueueMapLoad(game, scene);
       state = kStateQueued;
@@ -234,7 +234,7 @@ int32_t EntryPath(CGame& game, GameMain& scene, uint32_t& state) {
     direction.RotateZ(-entry->angle);
   } else {
     if (state == kStateQueued) ArrivalReadyParty(game, scene);
-    const float elapsed = now - scene.transitionStamp;
+    const float elapsed = now - scene.enteringTime;
     if (elapsed > kArriveTicks || (game.stateBits & kStateEventHolds) != 0 ||
         (marked && elapsed > kArriveTicksMarked)) {
       state = kStateNone;

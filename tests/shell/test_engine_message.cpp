@@ -12,7 +12,6 @@
 #include "core/file/read_request.h"
 #include "core/memory/mem_alloc.h"
 #include "core/memory/mem_heap.h"
-#include "effect/debris2d.h"
 #include "effect/effect_pools.h"
 #include "effect/efx_cont.h"
 #include "model/model_node.h"
@@ -313,32 +312,6 @@ TEST_F(EngineMessageTest, AnExperienceAmountIsAwardedAsAKillAtTheLeadersLevel) {
   for (int32_t m = 0; m < 7; ++m) EXPECT_EQ(byMessage[m], members[m]->status.experience) << m;
   EXPECT_GT(byMessage[0], 0.0f);
   EXPECT_EQ(byMessage[6], 0.0f) << "members 0 to 5 only";
-}
-
-// ---- drop pieces ----------------------------------------------------------------------------
-
-TEST_F(EngineMessageTest, ADropBlockBecomesAPieceUnlessTheArrayIsFull) {
-  scene.dropPieceCount = 3;
-  DropBlock block{7, Vec4::Vec4XYZ(1.0f, 2.0f, 3.0f), 1234, 0.5f};
-  EngineMessageProc(kMsgDropPiece, V(&block));
-  ASSERT_EQ(GetArrangeObjectCount(), 1u);
-  auto* piece = dynamic_cast<CDebris2D*>(GetArrangeObject(0));
-  ASSERT_NE(piece, nullptr);
-  EXPECT_EQ(piece->dropKind, 7);
-  EXPECT_EQ(piece->position.y, 2.0f);
-  EXPECT_EQ(piece->word, 1234u);
-  EXPECT_EQ(piece->value, 0.5f);
-  EXPECT_EQ(piece->countAtStart, 3);
-  delete piece;
-  EXPECT_EQ(scene.dropPieceCount, 2) << "a piece that goes counts itself down";
-
-  for (uint32_t i = 0; i < kObjectArrayCapacity; ++i) ASSERT_NE(new FakeChar(), nullptr);
-  EngineMessageProc(kMsgDropPiece, V(&block));
-  EXPECT_EQ(GetArrangeObjectCount(), 512u);
-  EXPECT_EQ(scene.dropPieceCount, 1) << "the piece that was counted will never be";
-  scene.dropPieceCount = 0;
-  EngineMessageProc(kMsgDropPiece, V(&block));
-  EXPECT_EQ(scene.dropPieceCount, 0) << "never below 0";
 }
 
 // ---- the minimap ----------------------------------------------------------------------------

@@ -95,9 +95,11 @@ protected:
 
 TEST_F(MapTransitionTest, TheExitQueuesTheMapOnlyAfterTwelveTicksAndThatTickEndsTheFrame) {
   AddLeader();
+  // As the exit check starts it: the game state, the entry and the time.
   main.entryIndex = 0;
-  main.transitionStamp = 100.0f;
-  State() = 1;
+  main.enteringTime = 100.0f;
+  game.gameState = 1;
+  ASSERT_EQ(State(), 1u) << "the game state is flag 406";
   for (int tick = 1; tick <= 12; ++tick) {
     SetClock(100.0f + static_cast<float>(tick));
     EXPECT_EQ(Frame(), std::vector<int>{1}) << tick;
@@ -109,7 +111,7 @@ TEST_F(MapTransitionTest, TheExitQueuesTheMapOnlyAfterTwelveTicksAndThatTickEnds
   EXPECT_EQ(State(), 2u);
   EXPECT_STREQ(main.argPath, "map/forest/forest.arg");
   EXPECT_EQ(main.entryIndex, 1) << "the destination's entry";
-  EXPECT_FLOAT_EQ(main.transitionStamp, 112.5f);
+  EXPECT_FLOAT_EQ(main.enteringTime, 112.5f);
   EXPECT_EQ(QueuedLoads(), std::vector<uintptr_t>{reinterpret_cast<uintptr_t>(main.argPath)});
   EXPECT_EQ(main.camera.presetMode, -1);
   EXPECT_FLOAT_EQ(main.camera.preset[2], 0.40492f);
@@ -136,7 +138,7 @@ TEST_F(MapTransitionTest, AnUnusableRecordOrMapNameEndsTheTransitionAndClearsThe
       std::memset(entries_[0].targetMap, 'a', sizeof entries_[0].targetMap);
     }
     main.entryIndex = c.entryIndex;
-    main.transitionStamp = 0.0f;
+    main.enteringTime = 0.0f;
     SetClock(20.0f);
     State() = 1;
     SceneFadeOut(&game.sceneFade, 0, 10);
@@ -159,7 +161,7 @@ TEST_F(MapTransitionTest, ArrivalEndsAfterTenTicksFiveOnAMarkedEntryAndAtOnceFor
   AddLeader();
   for (const Case& c : cases) {
     main.entryIndex = c.entry;
-    main.transitionStamp = 50.0f;
+    main.enteringTime = 50.0f;
     game.stateBits = c.stateBits;
     SetClock(50.0f);
     State() = 2;
@@ -206,7 +208,7 @@ TEST_F(MapTransitionTest, FallenMembersAreParkedOrHealedWhenTheNewMapIsIn) {
     fallen->motion.weaponDrawn = 1;
     game.flags.words[409] = c.flag409;
     main.entryIndex = 1;
-    main.transitionStamp = 0.0f;
+    main.enteringTime = 0.0f;
     SetClock(0.0f);
     State() = 2;
     Step();
@@ -252,7 +254,7 @@ TEST_F(MapTransitionTest, TheWalkingAnimationsFollowStateItemsAndWater) {
     member->motion.stateBits = c.swimming ? 0x80000u : 0u;
     game.flags.words[409] = c.flag409;
     main.entryIndex = c.entry;
-    main.transitionStamp = 0.0f;
+    main.enteringTime = 0.0f;
     SetClock(1.0f);
     State() = c.state;
     Step();

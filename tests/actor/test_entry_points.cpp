@@ -1,0 +1,323 @@
+// The exit check: trigger volumes, exit areas with the guest's reach and the
+// start of a map change, camera boxes and their parameter texts, and the
+// leader-side question whether a move enters a new area.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "field/ent_base.h"
+#include "field/event_box.h"
+#include "field/event_chr.h"
+#include "shell/game.h"
+#include "shell/game_main.h"
+#include "tests/actor/actor_fixture.h"
+#include "model/model_release.h"
+#include "tests/support/fake_char.h"
+#include "tests/support/model_nodes.h"
+
+namespace {
+
+constexpr float kYaw90 = 1.5707964f;
+
+class EntryPointTest : public ActorTest {
+protected:
+  void SetUp() override {
+    ActorTest::SetUp();
+    main.camera.Init(&main);
+    main.entryIndex = -1;
+    main.evBoxIndex = -1;
+    leader = Char(1, Vec4::Vec4XYZ(0, 0, 0));
+    game.controlledChar = leader;
+  }
+  void TearDown() override {
+    main.entryPoints = EntBase{};
+    main.evBox = EvBox{};
+    ActorTest::TearDown();
+  }
+
+  CCharMgr* Char(uint32_t kind, Vec4 at) {
+    auto* c = new FakeChar();
+    c->kind = kind;
+    c->status.hp = c->status.maxHp = 10.0f;
+    c->motion.mapCollisionSize = 0.5f;
+    c->SetPosV(&at);
+    return c;
+  }
+  // An exit area: a 2 x 2 box at (x, 0) leading to entry `target`.
+  void Exit(float x, int32_t target) {
+    EntryPoint e{};
+    e.enabled = 1;
+    e.centre[0] = x;
+    e.halfX = e.halfY = 1.0f;
+    e.height = 2.0f;
+    e.targetEntry = target;
+    exits.push_back(e);
+    main.entryPoints.records = exits.data();
+    main.entryPoints.count = static_cast<int32_t>(exits.size());
+  }
+  void CameraBox(int32_t type, const char* text) {
+    EventBoxRecord b{};
+    b.kind = type;
+    b.enabled = 1;
+    b.shape = kEvBoxShapeBox;
+    b.sizeX = b.sizeY = 1.0f;
+    b.height = 2.0f;
+    std::strncpy(b.label, text, sizeof b.label);
+    boxes.assign(1, b);
+    main.evBox.records = boxes.data();
+    main.evBox.count = 1;
+  }
+  void Guest(Vec4 at) {
+    main.activeParty[kGuestSlot] = 6;
+    game.partyChars.entries[6].character = Char(1, at);
+  }
+  std::vector<std::string> Events() {
+    std::vector<std::string> names;
+    for (uint32_t i = game.eventRead, n = 0; n < game.eventPending; ++n, i = (i + 1) % kEventRingEntries)
+      names.emplace_back(game.eventNames[i]);
+    return names;
+  }
+
+  CCharMgr* leader = nullptr;
+  std::vector<EntryPoint> exits;
+  std::vector<EventBoxRecord> boxes;
+};
+
+TEST_F(EntryPointTest, AnExitWaitsForAGuestWithin20UnitsThenStartsTheMapChange) {
+  Exit(0.0f, 3);
+  Guest(Vec4::Vec4XYZ(20, 0, 0));
+  game.sceneFade.mode = 7;
+  game.sceneFade.count = game.sceneFade.total = 4.0f;
+  EXPECT_EQ(leader->CheckEntryPoints(0, 0, nullptr, 0), 0);
+  EXPECT_EQ(Events(), std::vector<std::string>{"system:pell_lost"});
+  EXPECT_EQ(game.gameState, 0);
+  EXPECT_EQ(game.sceneFade.mode, 0) << "the fade starts over";
+  EXPECT_EQ(game.sceneFade.total, 0.0f);
+  EXPECT_EQ(main.entryIndex, -1);
+
+  game.partyChars.entries[6].character->SetPos(19.9f, 0, 0);
+  main.pendingPartyRequest = 1;
+  game.time.step_sum = 321.0f;
+  EXPECT_EQ(leader->CheckEntryPoints(0, 0, nullptr, 0), 0);
+  EXPECT_EQ(game.gameState, 1);
+  EXPECT_EQ(game.sceneFade.mode, 2);
+  EXPECT_EQ(game.sceneFade.count, 0.0f);
+  EXPECT_EQ(game.sceneFade.total, 10.0f) << "a fade-out of 10 frames";
+  EXPECT_TRUE(Events().empty()) << "pending events are dropped";
+  EXPECT_EQ(main.entryIndex, 0);
+  EXPECT_EQ(main.enteringTime, 321.0f);
+  EXPECT_EQ(main.pendingPartyRequest, 0);
+}
+
+TEST_F(EntryPointTest, NoGuestOrAnEventLockLetsTheLeaderGoAndADeadLeaderNever) {
+  Exit(5.0f, -1);  // leads nowhere
+  Exit(0.0f, 2);
+  leader->status.hp = 0.5f;
+  leader->CheckEntryPoints(0, 0, nullptr, 0);
+  EXPECT_EQ(game.gameState, 0) << "a dead leader takes no exit";
+  EXPECT_EQ(main.entryIndex, -1);
+
+  leader->status.hp = 10.0f;
+  Guest(Vec4::Vec4XYZ(100, 0, 0));
+  main.eventLock = 1;
+  leader->CheckEntryPoints(0, 0, nullptr, 0);
+  EXPECT_EQ(game.gameState, 1);
+  EXPECT_EQ(main.entryIndex, 1);
+}
+
+TEST_F(EntryPointTest, PeekingListsVolumesAndExitAreasWithinTheCapacity) {
+  auto* volume = new CEventChrMgr();
+  volume->kind = 0x100;
+  std::strcpy(volume->talkLabel, "ev:enter");
+  auto* quiet = new CEventChrMgr();
+  quiet->kind = 0x200;
+  quiet->SetParam(1);
+  std::strcpy(quiet->talkLabel, "ev:quiet");
+  Exit(0.0f, -1);
+  Exit(0.5f, -1);
+  int32_t ids[4] = {-7, -7, -7, -7};
+  EXPECT_EQ(leader->CheckEntryPoints(1, 0, ids, 4), 3);
+  EXPECT_EQ(ids[0], 1) << "the volume's place in the object array";
+  EXPECT_EQ(ids[1], 1000);
+  EXPECT_EQ(ids[2], 1001);
+  EXPECT_EQ(ids[3], -7);
+  EXPECT_TRUE(Events().empty()) << "a peek requests nothing";
+  EXPECT_EQ(main.entryIndex, -1) << "nor starts a map change";
+  EXPECT_EQ(leader->CheckEntryPoints(1, 0, ids, 2), 2) << "full";
+  EXPECT_EQ(leader->CheckEntryPoints(1, 0, nullptr, 0), 1);
+
+  EXPECT_EQ(leader->CheckEntryPoints(0, 0, nullptr, 0), 1) << "inside a volume";
+  EXPECT_EQ(Events(), (std::vector<std::string>{"ev:enter", "ev:quiet"})) << "a parameter only keeps it off the list";
+  leader->CheckEntryPoints(0, 0, nullptr, 0);
+  EXPECT_EQ(Events().size(), 2u) << "only on entering";
+  volume->passThrough = 1;
+  EXPECT_EQ(leader->CheckEntryPoints(0, 1, nullptr, 0), 0) << "camera boxes only";
+}
+
+TEST_F(EntryPointTest, AMoveIntoANewAreaStopsAPartyMemberWith4AndAMonsterWith1) {
+  Exit(3.0f, -1);
+  Exit(6.0f, -1);
+  CCharMgr* member = Char(1, Vec4::Vec4XYZ(0, 0, 0));
+  Vec4 to = Vec4::Vec4XYZ(1, 0, 0);
+  EXPECT_EQ(member->CheckEntryPointsLeader(&to), 0);
+  EXPECT_EQ(member->GetPos()->x, 0.0f) << "the position comes back";
+  EXPECT_EQ(member->lastFreePos.x, 0.0f);
+
+  member->lastFreePos = Vec4::Vec4XYZ(-1, 0, 0);
+  to = Vec4::Vec4XYZ(3, 0, 0);
+  EXPECT_EQ(member->CheckEntryPointsLeader(&to), 4);
+  EXPECT_EQ(member->GetPos()->x, -1.0f) << "back at its last free position";
+
+  // After an event (count -1) it takes the area it stands in as known ...
+  member->areaCount = -1;
+  member->SetPos(3, 0, 0);
+  to = Vec4::Vec4XYZ(3.5f, 0, 0);
+  EXPECT_EQ(member->CheckEntryPointsLeader(&to), 0);
+  EXPECT_EQ(member->areaCount, 1);
+  EXPECT_EQ(member->areaIds[0], 1000);
+  // ... and is stopped entering a second one.
+  member->SetPos(4.5f, 0, 0);
+  to = Vec4::Vec4XYZ(4.6f, 0, 0);
+  EXPECT_EQ(member->CheckEntryPointsLeader(&to), 4);
+
+  CCharMgr* monster = Char(4, Vec4::Vec4XYZ(0, 0, 0));
+  monster->lastFreePos = Vec4::Vec4XYZ(-2, 0, 0);
+  to = Vec4::Vec4XYZ(6, 0, 0);
+  EXPECT_EQ(monster->CheckEntryPointsLeader(&to), 1);
+  EXPECT_EQ(monster->GetPos()->x, -2.0f);
+
+  game.stateBits = kStateEvent;
+  EXPECT_EQ(member->CheckEntryPointsLeader(&to), 0) << "suspended during events";
+  EXPECT_EQ(member->areaCount, -1);
+}
+
+TEST_F(EntryPointTest, ParameterBoxesReadFramesFadeYawAndPitch) {
+  const struct {
+    const char* text;
+    float cameraYaw;
+    bool focus;
+    bool set;
+    float yaw, pitch;
+    int32_t frames;
+  } cases[] = {
+      {"30r0", kYaw90, false, true, 360.0f, 0.0f, 30},
+      {"30", kYaw90, false, true, 0.0f, 0.0f, 30},
+      {"30r90", kYaw90, false, false, 0, 0, 0},
+      {"30r90", kYaw90, true, true, 90.0f, 0.0f, 30},
+      {"12R45E10", kYaw90, false, true, 45.0f, 10.0f, 12},
+      {"30c5r45", kYaw90, false, true, 45.0f, 0.0f, 0},
+      {"99999999999999r45", kYaw90, false, true, 45.0f, 0.0f, INT32_MAX},
+      {"rce", kYaw90, false, true, 360.0f, 360.0f, 0},
+      {"12345678901234567890123456789012", kYaw90, false, true, 0.0f, 0.0f, INT32_MAX},
+  };
+  CameraFocus focus{};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    CameraBox(1, c.text);
+    main.evBoxIndex = -1;
+    main.camera.yaw = c.cameraYaw;
+    main.camera.focus = c.focus ? &focus : nullptr;
+    main.camera.preset_ = CameraSystem::Preset{};
+    main.camera.preset_.frames = -5;
+    leader->CheckEntryPoints(0, 0, nullptr, 0);
+    EXPECT_EQ(main.evBoxIndex, 0);
+    if (!c.set) {
+      EXPECT_EQ(main.camera.preset_.frames, -5);
+      continue;
+    }
+    EXPECT_EQ(main.camera.preset_.mode, -1);
+    EXPECT_FLOAT_EQ(main.camera.preset_.yaw, c.yaw * 0.0174533f);
+    EXPECT_FLOAT_EQ(main.camera.preset_.pitch, c.pitch * 0.0174533f + 0.40492f);
+    EXPECT_EQ(main.camera.preset_.frames, c.frames);
+  }
+}
+
+// A box fires once; the leader must leave it (two ticks: the flag, then the
+// current box) before camera boxes fire again. Special camera modes keep
+// them off, and a map load sets the camera at once.
+TEST_F(EntryPointTest, ACameraBoxFiresOnceUntilLeftAndNotInSpecialModes) {
+  CameraBox(1, "20r45");
+  leader->CheckEntryPoints(0, 0, nullptr, 0);
+  EXPECT_EQ(main.camera.preset_.frames, 20);
+  main.camera.preset_.frames = -5;
+  leader->CheckEntryPoints(0, 0, nullptr, 0);
+  EXPECT_EQ(main.camera.preset_.frames, -5) << "still inside";
+  leader->SetPos(10, 0, 0);
+  leader->CheckEntryPoints(0, 0, nullptr, 0);
+  leader->CheckEntryPoints(0, 0, nullptr, 0);
+  EXPECT_EQ(main.evBoxIndex, -1);
+  leader->SetPos(0, 0, 0);
+  game.mapLoaded = 1;
+  leader->CheckEntryPoints(0, 0, nullptr, 0);
+  EXPECT_EQ(main.camera.preset_.frames, 0) << "at once while a map loads";
+
+  CameraBox(1, "20r45");
+  main.evBoxIndex = -1;
+  main.camera.preset_.frames = -5;
+  main.camera.specialMode = 1;
+  leader->CheckEntryPoints(0, 0, nullptr, 0);
+  EXPECT_EQ(main.camera.preset_.frames, -5);
+  EXPECT_EQ(main.evBoxIndex, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A node box looks from the named node at its ".Target" node; its mode,
+// angle and frames come from the camera node's parameters unless the text's
+// option after '@' names them.
+TEST_F(EntryPointTest, NodeBoxesAimFromTheirNodeAtItsTarget) {
+  ModelNode* map = NewArenaModel("MAP", "map");
+  ModelNode* eye = AddNamedChild(map, "cam1");
+  ModelNode* target = AddNamedChild(map, "cam1.Target");
+  MatTranslation(eye->m_world, 0.0f, -3.0f, 4.0f);
+  MatTranslation(target->m_world, 0.0f, 0.0f, 0.0f);
+  eye->m_camparam[0] = 0x8;
+  eye->m_camparam[1] = 30;
+  eye->m_camparam[2] = 12;
+  main.mapRecord.models[2] = map;
+  const struct {
+    const char* text;
+    bool set;
+    int32_t mode, frames;
+  } cases[] = {
+      {"cam1", true, 4, 12},
+      {"cam1@s7", true, 2, 7},
+      {"cam1@xM3", true, 1, 3},
+      {"cam9", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    CameraBox(0, c.text);
+    main.evBoxIndex = -1;
+    main.camera.preset_ = CameraSystem::Preset{};
+    leader->CheckEntryPoints(0, 0, nullptr, 0);
+    if (!c.set) {
+      EXPECT_EQ(main.camera.preset_.cameraNode, nullptr);
+      continue;
+    }
+    const CameraSystem::Preset& p = main.camera.preset_;
+    EXPECT_EQ(p.cameraNode, eye);
+    EXPECT_EQ(p.targetNode, target);
+    EXPECT_EQ(p.mode, c.mode);
+    EXPECT_EQ(p.frames, c.frames);
+    EXPECT_FLOAT_EQ(p.distance, 5.0f);
+    EXPECT_FLOAT_EQ(p.yaw, 3.14159265f - CalcAngle2D(0.0f, -3.0f));
+    EXPECT_FLOAT_EQ(p.pitch, CalcAngle2D(4.0f, 3.0f));
+    EXPECT_FLOAT_EQ(p.fifth, 30 * 0.0174533f);
+    // Already aiming from that node: nothing changes.
+    main.evBoxIndex = -1;
+    boxes[0].entered = 0;
+    main.camera.preset_.frames = -5;
+    leader->CheckEntryPoints(0, 0, nullptr, 0);
+    EXPECT_EQ(main.camera.preset_.frames, -5);
+  }
+  main.mapRecord.models[2] = nullptr;
+  ReleaseModel(map, 0);
+  MemFree(map);
+}
+
+}  // namespace
