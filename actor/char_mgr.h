@@ -217,7 +217,7 @@ struct CharMotion {
   LightSetCalc* lights;
   int32_t lightCount;
   int32_t propWordA[4];  // 25 to 28
-  uint32_t stunTimers[2];
+  float stunTimers[2];  // the first counts a stun down; drawing tints while it runs
   uint32_t partTimerParams[3];
   float modelScaleH;
   float modelScaleV;
@@ -422,9 +422,16 @@ public:
   int32_t SetAtariFlags(uint32_t mask);
   // Parameter p (0 to 7) of entry i, or of every entry for -1.
   void SetAtariParam(int32_t index, int32_t param, float value);
-  // The camera distance that frames the character; snap sets it at once.
-  // Framing comes with the camera's own work; until then nothing changes.
+  // The tracked camera height (snap sets it to the feet at once); for the
+  // controlled character also the camera framing of the current mode.
   void UpdateCameraFraming(int32_t snap);
+  // The controlled character's framing in camera mode -1, 0, 1 or 2: the
+  // distance factor, zoom and tilt that keep it and its lock-on target in
+  // view; a target that even the widest framing cannot hold is let go.
+  void FrameLeaderCamera(int32_t mode);
+  // The camera's pitch offset eases with the zoom; its distance offset
+  // decays while the change is still worth making.
+  void EaseCameraTilt();
   // Gives the part its parent, status, HP (absolute or per mille of its
   // maximum), attribute pairs and contact flags; rebuild remakes its
   // contact list, else only the flags of its entries change.
@@ -634,6 +641,16 @@ private:
   void ResetLayers();
   void ResetColourPulses();
 };
+
+// Keeps the object's touch region (id arrangement id + 2000) over its
+// bounding box on screen, at least 40 units a side; a box with fewer than
+// two corners in view moves it nowhere. Nothing while events, menus or
+// message windows hold the field.
+void UpdateTouchRegion(CArrangeBase* object);
+
+// The scale party characters are drawn at: the scene's party scale while
+// an active party slot holds a character, else 1.0.
+float PartyDrawScale();
 
 // The object as a character, or null for a placed object that is none.
 CCharMgr* AsCharMgr(CArrangeBase* object);

@@ -1,7 +1,9 @@
 // The pose update: world matrix, animation at a rate that falls with the
 // distance from the camera, the shadow and node matrices, the bounding-box
 // corners and the light flicker.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "actor/char_mgr.h"
@@ -9,19 +11,45 @@
 #include "model/model_node.h"
 #include "model/model_update.h"
 #include "shell/game.h"
+#include "shell/display.h"
+#include "shell/frame_step.h"
+#include "shell/global.h"
 #include "shell/game_main.h"
+#include "shell/system_data.h"
 
 namespace {
 
 constexpr float kNearLimit = 102.0f;
 constexpr float kFarLimit = 150.0f;
+// The widest activity range keeps every character at the full rate.
+constexpr float kWideRange = 99999.0f;
 
 void StoreWorld(CharMotion& m, const Mat44& w) {
   std::memcpy(&m.worldRows[0], w.m, sizeof(Vec4) * 3);
   std::memcpy(&m.position, w.m + 12, sizeof(Vec4));
 }
 
+// A stunned character shakes: x and y move by a small step that the
+// global-timer value picks.
+Mat44 Shaken(const Mat44& world, float globalTimer) {
+  const auto r = static_cast<int32_t>(globalTimer);
+  Mat44 out = world;
+  out.m[12] += static_cast<float>(std::abs((r & 3) - 2) - 1) * 0.02f;
+  out.m[13] += static_cast<float>(std::abs(((r & 7) - 4) / 2) - 1) * 0.02f;
+  return out;
+}
+
 }  // namespace
+
+float PartyDrawScale() {
+  const GameMain* scene = GetGameMain();
+  const CGame* game = GetGame();
+  if (scene == nullptr || game == nullptr) return 1.0f;
+  for (const int32_t member : scene->activeParty)
+    if (member >= 0 && member < kPcCount && game->partyChars.entries[member].character != nullptr)
+      return scene->partyScale;
+  return 1.0f;
+}
 
 int CCharMgr::UpdatePose(int32_t force) {
   SpinLock();
@@ -45,7 +73,8 @@ int CCharMgr::UpdatePose(int32_t force) {
   } else {
     const Vec4 at = scene != nullptr ? scene->camera.lookAt : Vec4{};
     const float d = std::fabs(subject->motion.position.x - at.x) + std::fabs(subject->motion.position.y - at.y);
-    rate = d < kNearLimit ? 1 : d >= kFarLimit ? 4 : 2;
+    const float wide = GetSystemData().Byte(kSysActivityRange) == 3 ? kWideRange : 1.0f;
+    rate = d < kNearLimit * wide ? 1 : d >= kFarLimit * wide ? 4 : 2;
   }
 
   if (!reachable || motion.model == nullptr) {
@@ -75,6 +104,8 @@ int CCharMgr::UpdatePose(int32_t force) {
         QuatToMat(tilt, player->drawnTilt);
         world.Mul(world, tilt);
       }
+      const float scale = PartyDrawScale();
+      if (scale != 1.0f) world.ScaleRows4(scale, scale, scale);
     } else if (motion.modelScaleH != 1.0f || motion.modelScaleV != 1.0f) {
       world.ScaleRows4(motion.modelScaleH, motion.modelScaleH, motion.modelScaleV);
     }
@@ -86,13 +117,14 @@ int CCharMgr::UpdatePose(int32_t force) {
   StoreWorld(motion, world);
 
   // Distant characters take turns: the arrangement id picks their frame.
-  const uint32_t frame = game != nullptr ? game->frameCounter : 0;
+  const auto frame = static_cast<uint32_t>(game != nullptr ? game->GameTickClock() : 0.0f);
   const auto mask = static_cast<uint32_t>(rate - 1);
   if (rate > 1 && (static_cast<uint32_t>(arrangeId) & mask) != (frame & mask)) {
     motion.drawn = 2;
   } else {
     const Mat44* view = scene != nullptr ? &scene->camera.blocks[1] : nullptr;
-    UpdateModel(motion.model, &world, view, nullptr, layers[0].animTime, nullptr, 0);
+    const Mat44 animated = motion.ailments.timers[1] > 0.0f ? Shaken(world, motion.globalTimer) : world;
+    UpdateModel(motion.model, &animated, view, nullptr, layers[0].animTime, nullptr, 0);
     motion.drawn = 1;
     motion.worldCopy = world;
     const float s = 2.0f * motion.shadowSize;
@@ -106,6 +138,20 @@ int CCharMgr::UpdatePose(int32_t force) {
     xform.shadowScale.SetTranslation(motion.position);
   }
 
+  if (kind == 1) {
+    if (CPlayer* player = AsPlayer(this)) {
+      const auto step = static_cast<float>(GetFrameStep());
+      for (float& life : player->afterimageLife) life = std::max(0.0f, life - step);
+      player->afterimageTimer = std::max(0.0f, player->afterimageTimer - step);
+      const bool speeding = game != nullptr && game->controlledChar == this && scene != nullptr &&
+                            scene->speedOverride > 0.0f;
+      if ((player->afterimageRequest >= 1 || speeding) && player->afterimageTimer <= 0.0f) {
+        player->afterimageTimer = 3.0f;
+        StartAfterimage(player, player->afterimageRequest != 0 ? player->afterimageRequest : 10);
+      }
+    }
+  }
+
   if (typeCode != 279 && motion.boundsSource != nullptr) {
     const ModelNode* b = motion.boundsSource;
     for (int32_t i = 0; i < 8; ++i) {
@@ -117,4 +163,67 @@ int CCharMgr::UpdatePose(int32_t force) {
   RunLightFlicker();
   SpinUnlock();
   return 1;
+}
+
+void UpdateTouchRegion(CArrangeBase* object) {
+  if (object == nullptr || object->arrangeId == kNoArrangeId) return;
+  const CGame* game = GetGame();
+  GameMain* scene = GetGameMain();
+  CGLOBAL* global = GetGlobalObject();
+  if (game == nullptr || scene == nullptr || global == nullptr) return;
+  if (game->EventRunning() || (game->stateBits & (kStateEvent | kStateSceneFraming)) != 0) return;
+  if (scene->window != nullptr || scene->holdBits != 0 || scene->menuOpen != 0) return;
+
+  // Onto the 480-wide virtual screen.
+  const auto width = static_cast<float>(GetScreenWidth());
+  const auto height = static_cast<float>(GetScreenHeight());
+  if (width <= 0.0f) return;
+  const float unit = width / 480.0f;
+  const float scaleX = width / unit;
+  const float scaleY = height / unit;
+  Mat44 viewProj;
+  scene->camera.blocks[1].Mul(viewProj, scene->camera.blocks[0]);
+
+  int32_t counted = 0;
+  float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+  for (const Vec4& corner : object->corners) {
+    if (!(corner.x > -99999.0f)) continue;
+    Vec4 p;
+    Vec3Transform(p, Vec4{corner.x, corner.y, corner.z, 1.0f}, viewProj);
+    if (!(p.w >= 1.0f)) continue;
+    const float depth = p.z / p.w;
+    if (depth < -0.35f || depth > 1.0f) continue;
+    const float sx = ((p.x / p.w) * 0.5f + 0.5f) * scaleX;
+    const float sy = (0.5f - (p.y / p.w) * 0.5f) * scaleY;
+    if (counted == 0) {
+      x0 = x1 = sx;
+      y0 = y1 = sy;
+    } else {
+      x0 = std::min(x0, sx);
+      x1 = std::max(x1, sx);
+      y0 = std::min(y0, sy);
+      y1 = std::max(y1, sy);
+    }
+    ++counted;
+  }
+  TouchGesture& gesture = global->gesture;
+  const int32_t id = object->arrangeId + 2000;
+  if (counted < 2) {
+    gesture.SetTouchRegionRect(id, -100.0f, -100.0f, -100.0f, -100.0f);  // nowhere
+    return;
+  }
+  // A small object still gets a region a finger can hit.
+  constexpr float kMinSide = 40.0f;
+  if (x1 - x0 < kMinSide) {
+    const float c = (x0 + x1) * 0.5f;
+    x0 = c - kMinSide * 0.5f;
+    x1 = c + kMinSide * 0.5f;
+  }
+  if (y1 - y0 < kMinSide) {
+    const float c = (y0 + y1) * 0.5f;
+    y0 = c - kMinSide * 0.5f;
+    y1 = c + kMinSide * 0.5f;
+  }
+  gesture.SetTouchRegionRect(id, x0, y0, x1, y1);
+  gesture.EnableTouchRegion(id, 1, 0);
 }

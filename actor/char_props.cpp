@@ -8,6 +8,7 @@
 #include "actor/char_light.h"
 #include "actor/char_mgr.h"
 #include "actor/player.h"
+#include "core/sys/byte_order.h"
 #include "core/table/number.h"
 #include "script/expr/script_base.h"
 #include "script/expr/script_value.h"
@@ -80,6 +81,15 @@ int CCharMgr::SetInfo(const ScriptValue* value, int32_t index) {
       else
         motion.stateBits &= ~0x80u;
       return 1;
+    case 9:
+      // The member's word before its weapon attribute (block offset 172).
+      if (auto* player = AsPlayer(this); IsPartyChar(*this) && player != nullptr && player->memberBlock != nullptr)
+        StoreLe32(player->memberBlock->reserved170 + 2, static_cast<uint32_t>(n - 1));
+      return 0;
+    case 10: case 11: case 12:
+      // Three combat floats after the level bonus.
+      if (IsPartyChar(*this)) std::memcpy(&GetStatus()->bonus[index - 9], &f, sizeof f);
+      return 0;
     case 23: {
       const float speed = static_cast<float>(n);
       if (speed > layers[0].moveSpeed) layers[0].moveSpeed = speed;

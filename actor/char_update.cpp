@@ -45,7 +45,6 @@ constexpr float kParkedX = -100000.0f;
 constexpr float kMaxActivity = 10.0f;
 constexpr float kNearHeight = 15.0f;     // |dz| of a near object
 constexpr float kNearHeightWeight = 0.75f;
-constexpr uint32_t kActivitySetting = 24;  // settings byte: 3 keeps everything near
 
 // Falling out of the map and the floor probe of frozen monsters.
 constexpr float kFallOutZ = -1000.0f;
@@ -97,7 +96,7 @@ NearRange NearRangeOf(CCharMgr& c, const CGame& game, const GameMain& scene) {
       r = {17.5f, 306.25f};
     }
   }
-  if (GetSystemData().Byte(kActivitySetting) == 3) {
+  if (GetSystemData().Byte(kSysActivityRange) == 3) {
     r.manhattan *= 99999.0f;
     r.squared *= 99999.0f;
   }
@@ -108,7 +107,7 @@ NearRange NearRangeOf(CCharMgr& c, const CGame& game, const GameMain& scene) {
 // still looked at.
 float FarThreshold(const CGame& game) {
   if (game.stateBits != 0) return 100.0f;
-  switch (GetSystemData().Byte(kActivitySetting)) {
+  switch (GetSystemData().Byte(kSysActivityRange)) {
     case 0: return 40.0f;
     case 2: return 80.0f;
     case 3: return 9999.0f;

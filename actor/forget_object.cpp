@@ -2,8 +2,11 @@
 // cleared before it goes.
 #include "actor/char_atari.h"
 #include "actor/char_mgr.h"
+#include "effect/emotion_balloon.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "ui/enemy_gauge.h"
+#include "ui/head_popup.h"
 
 void CCharMgr::ForgetObject(CArrangeBase* object) {
   if (motion.target == object) motion.target = nullptr;
@@ -30,12 +33,11 @@ void ForgetObjectEverywhere(CArrangeBase* object) {
   }
 }
 
-// The markers, popups, balloons, emitters and the scene's targets join as
-// they are built.
 void DetachObjectEverywhere(CCharMgr* object) {
   CGame* game = GetGame();
   GameMain* scene = GetGameMain();
   if (scene != nullptr && scene->camera.followChar == object) scene->camera.SetFollowPoint(nullptr, nullptr);
+  if (scene != nullptr) scene->ShiftOwnerMarkers(object);
   if (game != nullptr) {
     // Effects may hold the object's time scale, the word after it, or the
     // object itself.
@@ -43,7 +45,24 @@ void DetachObjectEverywhere(CCharMgr* object) {
     game->DetachObjectFromEffects(&object->timeScale2);
     game->DetachObjectFromEffects(object);
   }
+  if (scene != nullptr) {
+    HeadPopupDetach(object);
+    EnemyGaugeListRemove(&scene->enemyGauges, object);
+    EmoBalloonRemove(&scene->balloons, object);
+    // GAP: the particle and effect containers (PSEContReleaseByOwner,
+    // EfxContReleaseByOwner) let the object go here once those pools exist.
+    if (scene->fieldTouch.tapTarget == object) scene->fieldTouch.tapTarget = nullptr;
+    if (scene->zoomTarget == object) {
+      scene->zoomTarget = nullptr;
+      scene->camera.ResetZoom();
+    }
+  }
   FreeAtariList(object);
   ForgetObjectEverywhere(object);
-  if (game != nullptr && game->currentBoss == object) game->currentBoss = nullptr;
+  // GAP: the object's status-word popups end here (ClearBounceTextOf) once
+  // that pool exists.
+  if (game != nullptr) {
+    if (game->currentBoss == object) game->currentBoss = nullptr;
+    if (game->thirdChar == object) game->thirdChar = nullptr;
+  }
 }

@@ -28,6 +28,8 @@ CPlayer::~CPlayer() {
     faceTexture = -1;
   }
   FreeAfterimages();
+  // The HUD's lists may show this member: they wait for the next build.
+  if (GameMain* scene = GetGameMain()) scene->hudReady = 0;
 }
 
 void StartAfterimage(CPlayer* character, int32_t lifetime) {

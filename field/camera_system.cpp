@@ -1,5 +1,7 @@
 #include "field/camera_system.h"
 
+#include <cmath>
+
 void CameraSystem::Init(GameMain* scene) {
   owner = scene;
   for (Mat44& block : blocks) block.SetIdentity();
@@ -8,6 +10,8 @@ void CameraSystem::Init(GameMain* scene) {
   scales[0] = scales[1] = 1.0f;
   followPoint = nullptr;
   followChar = nullptr;
+  distanceFactor = targetDistanceFactor = 1.0f;
+  zoom = pitchOffset = distanceOffset = 0.0f;
   fov = 0.69813f;
   fovScale = 1.0f;
   fovOffset = 0.0f;
@@ -37,11 +41,19 @@ void CameraSystem::SetFollowPoint(const Vec4* point, CCharMgr* character) {
   followChar = character;
 }
 
-void CameraSystem::SetPreset(int32_t mode, float a, float b, float presetDistance, float c, float d, float e,
-                             float f) {
-  presetMode = mode;
-  const float values[7] = {a, b, presetDistance, c, d, e, f};
-  for (int32_t i = 0; i < 7; ++i) preset[i] = values[i];
+void CameraSystem::ResetObserver(int32_t) { ++observerResets; }
+
+void CameraSystem::SetZoom(float value) {
+  if (std::fabs(value - zoom) >= 0.0001f) zoom = value;
 }
 
-void CameraSystem::ResetObserver(int32_t) { ++observerResets; }
+Mat44* CameraSystem::BuildViewMatrix(Mat44* out, const Vec4* point, float factor) const {
+  // The eye stands behind the point along the camera's yaw, raised by its
+  // pitch; a smaller factor moves it further out.
+  const float reach = factor > 0.0001f ? distance / factor : distance;
+  const float flat = std::cos(pitch) * reach;
+  const Vec4 eyeAt{point->x + std::sin(yaw) * flat, point->y - std::cos(yaw) * flat, point->z + std::sin(pitch) * reach,
+                   1.0f};
+  MatLookAt(*out, eyeAt, *point, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0.0f);
+  return out;
+}

@@ -109,16 +109,29 @@ struct CameraSystem {
   // 0.4 s - 0.2 up to 1, then 0.1 a step more; the reset goes back to 0.
   // Kept for the camera update to apply.
   float tilt;
-  // Map entry: the preset framing (mode, pitch, yaw, distance and four
-  // offsets) kept for the camera update to take; the observer's reset. The
-  // two transition words count a framing change in progress; a map change
-  // clears them.
-  void SetPreset(int32_t presetMode, float a, float b, float presetDistance, float c, float d, float e, float f);
+  // The observer's reset at a map's entry, counted until the camera's own
+  // work takes it. The two transition words count a framing change in
+  // progress; a map change clears them.
   void ResetObserver(int32_t flag);
-  int32_t presetMode;
-  float preset[7];
   int32_t observerResets;
   int32_t transitionWords[2];
   void SetTilt(float setting) { tilt = setting <= 1.0f ? 0.4f * setting - 0.2f : 0.1f * (setting - 1.0f) + 0.2f; }
   void ResetTilt() { tilt = 0.0f; }
+
+  // The framing the leader's control keeps: the current distance factor
+  // (eased towards the target one; a smaller factor frames a wider view),
+  // the target factor (at most 1.0), the zoom, the pitch offset (radians,
+  // added to the elevation) and the offset added to the current factor.
+  float distanceFactor;
+  float targetDistanceFactor;
+  float zoom;
+  float pitchOffset;
+  float distanceOffset;
+  // Stores the zoom only when it moves by at least 0.0001, so that tiny
+  // eases do not restart the camera's own zoom blend.
+  void SetZoom(float value);
+  void ResetZoom() { zoom = 0.0f; }
+  // The view the camera would have looking at the point from its current
+  // angles at the distance factor. Returns out.
+  Mat44* BuildViewMatrix(Mat44* out, const Vec4* point, float factor) const;
 };

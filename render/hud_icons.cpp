@@ -462,3 +462,13 @@ int32_t BuildSectorFan(SectorFanParams& p) {
   FanVertex(p, p.vertices[count++], cx + e.x, cy + e.y, true);
   return count;
 }
+
+int32_t MeasureSheetAsciiText(const char* text, float scale) {
+  int64_t sum = 0;
+  for (const char* p = text; p != nullptr && *p != '\0'; ++p) {
+    const auto c = static_cast<uint8_t>(*p);
+    if (c < kFirstSheetChar || c >= kSheetCharEnd) continue;
+    sum += TruncSaturated(static_cast<float>(kSheetWidths[c - kFirstSheetChar]) * scale);
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}

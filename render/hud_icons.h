@@ -32,6 +32,10 @@ int32_t DrawSheetAsciiText(int32_t x, int16_t y, float scale, uint32_t colour, c
                            const int32_t* x_offsets, const int32_t* y_offsets, const float* grow_factors,
                            const uint8_t* alphas);
 
+// The advance DrawSheetAsciiText gives the text at the scale, without
+// drawing: each glyph's width times the scale, truncated, summed.
+int32_t MeasureSheetAsciiText(const char* text, float scale);
+
 // ---- icons: a square of 16 x scale units with its top left at (x, y) ----
 // Condition icon n (0..31, 16 a sheet, 4 x 4 cells).
 void DrawSheetIcon(GameMain& scene, int32_t icon, int32_t x, int32_t y, float alpha, float scale, uint32_t colour,

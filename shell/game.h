@@ -417,7 +417,6 @@ public:
   uint8_t defaultCorrection = 0;
   CCharMgr* currentBoss = nullptr;     // registered by monster activation
   int32_t weaponLock = 0;  // non-zero: characters may not draw their weapons
-  uint32_t frameCounter = 0;  // displayed frames; spreads distant poses over frames
   int32_t keyItemDisplay = 0;  // non-zero: the HUD shows the key-item mark
   // The minimap: 1 and 3 round, 2 the full map, 4 hidden.
   int16_t minimapMode = 1;
@@ -506,6 +505,21 @@ public:
   // ---- map markers and exploration ----
   // Set: adding markers queues no achievement.
   uint8_t achievementQueueOff = 0;
+  // ---- character drawing ----
+  // The light volumes characters draw round their lights: the program, the
+  // texture (-1 none) and the sphere (`sphere`) as their mesh.
+  const ShaderSet* lightVolumeShader = nullptr;
+  int32_t lightVolumeTexture = -1;
+  // Extra HP bars of the current boss (the bosses set 1); the scene's start
+  // and the map release clear it.
+  int32_t bossBarCount = 0;
+  // The battle timer in ticks, which the HUD's countdown shows, the battle
+  // number (1 to 20) whose record it is timed against, and the boss rush's
+  // word and total timer.
+  int32_t battleTimer = 0;
+  int32_t battleNumber = 0;
+  int32_t bossRushWord = 0;
+  int32_t bossRushTimer = 0;
 
   // ---- game over (shell/game_over.cpp) ----
   // The party is wiped out: events and scripts stop, windows and the big

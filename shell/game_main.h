@@ -34,6 +34,7 @@
 #include "field/event_box.h"
 #include "field/map_explore.h"
 #include "field/map_record.h"
+#include "render/hud_quads.h"
 #include "render/post_filter.h"
 #include "render/screen_fade_layer.h"
 #include "shell/field_overlay.h"
@@ -230,6 +231,8 @@ public:
   Mat44* GetCurCamera();
   Mat44* GetCurCameraView();
   Mat44* GetCurCameraAux();
+  // The view-projection of the camera drawing uses (the third block).
+  Mat44* GetCurCameraViewProj() { return GetCurCameraAux(); }
   // The character the player controls, the party leader; null none.
   CCharMgr* GetLeaderChar() const;
   // The kind of ground under the character: 0 not grounded, 8 in water, 14
@@ -753,6 +756,9 @@ public:
   // of the same type; a full table drops it.
   void AddTimedMarker(int32_t type, int32_t value, float dx, float dy, float dz, float scale, const Vec4* position,
                       CArrangeBase* owner, float height, float r, float g, float b);
+  // The owner's markers keep the place the owner had and let go of it.
+  void ShiftOwnerMarkers(const CArrangeBase* owner);
+  void DrawTimedMarkers();
   int32_t gaugeSlot = 0;
   EmotionBalloonMgr balloons{};
   FieldOverlay overlay{};
@@ -1044,6 +1050,26 @@ public:
   int32_t lightsOn = 0;
   // Party characters are drawn at this scale (0.3 while the shrink item holds).
   float partyScale = 1.0f;
+  // What character drawing multiplies in: the eased character ambient and
+  // the field tint (characters and other moving kinds), the map's ambient
+  // colour as packed bytes blue, green, red, alpha (field objects).
+  Vec4 charAmbient{1.0f, 1.0f, 1.0f, 1.0f};
+  Vec4 fieldTint{1.0f, 1.0f, 1.0f, 1.0f};
+  uint32_t mapAmbient = 0xFFFFFFFFu;
+  // Non-zero: only the character lights that ignore the hour are drawn.
+  int32_t lightSuppression = 0;
+  // The character whose framing the camera zoom serves; its going resets
+  // the zoom. Null none.
+  CCharMgr* zoomTarget = nullptr;
+  // ---- the HUD's quads (render/hud_quads.cpp) ----
+  // Rebuilt every tick; drawn only while the ready word is set. A party
+  // character going away clears it until the next build.
+  HudQuads hud{};
+  int32_t hudReady = 0;
+  // What the HUD's last layer shows: the cinema bars' level (0..1) and the
+  // fast-forward maximum (set: three arrows).
+  float cinemaLevel = 0.0f;
+  uint8_t ffMaxByte = 0;
 
   // ---- drop pieces (shell/spawn_object.h) ----
   // Queues a drop piece of the item at the position (z raised by 0.1) with

@@ -80,8 +80,8 @@ constexpr uint32_t kWarpResetMask = 1031;
 constexpr float kWarpPointReach = 10.0f;
 constexpr int32_t kWarpFadeFrames = 10;
 
-// The camera's framing when a map is entered.
-constexpr float kEntryPresetDistance = 0.40492f;
+// The camera's pitch when a map is entered.
+constexpr float kEntryPitch = 0.40492f;
 
 float TickStep() { return static_cast<float>(GetFrameStep()); }
 
@@ -94,7 +94,7 @@ CCharMgr* ActiveChar(const CGame& game, const GameMain& scene, int32_t slot) {
 }
 
 void EntryCameraPreset(GameMain& scene) {
-  scene.camera.SetPreset(-1, 0.0f, 0.0f, kEntryPresetDistance, 0.0f, 0.0f, 0.0f, 0.0f);
+  scene.camera.SetPreset(-1, 0.0f, 0.0f, kEntryPitch, 0.0f, 0, nullptr, nullptr);
   scene.camera.transitionWords[0] = 0;
   scene.camera.transitionWords[1] = 0;
 }

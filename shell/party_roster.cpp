@@ -17,8 +17,6 @@ constexpr int32_t kLeaderChangeSound = 9;
 constexpr int32_t kFirstJoinedFlag = 413;  // + character 1 to 6, less 1
 constexpr int32_t kJoinableCharacters = 6;
 
-// Settings byte of the party's command mode: 0 attack, 1 avoid.
-constexpr uint32_t kSysCommandMode = 1;
 constexpr int32_t kVoiceAttackMode = 10;
 constexpr int32_t kVoiceAvoidMode = 11;
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "actor/arrange_base.h"
-#include "actor/char_lights.h"
+#include "actor/char_light.h"
 #include "actor/char_mgr.h"
 #include "effect/play_effects.h"
 #include "effect/target_sight.h"
@@ -402,14 +402,14 @@ void BuildLightList(CGame& game, GameMain& scene) {
       continue;
     for (int32_t e = 0; e < owner->motion.lightCount && count < kMaxLights; ++e) {
       const LightSetCalc& light = owner->motion.lights[e];
-      const float strength = light.intensity * owner->lightFactor;
-      if (strength < 0.0001f || (light.always == 0 && unmarkedOff) || light.node == nullptr) continue;
+      const float strength = light.brightness * owner->lightFactor;
+      if (strength < 0.0001f || (light.dayIndependent == 0 && unmarkedOff) || light.node == nullptr) continue;
       const Mat44& world = light.node->m_world;
       if (world.m[12] < -20000.0f) continue;
       scene.charLightPositions[count] = Vec4{world.m[12], world.m[13], owner->lightHeight + 1.0f, 0.0f};
-      const Vec4& c = light.colour;
-      scene.charLightColours[count] = Vec4{c.x * light.intensity, c.y * light.intensity, c.z * light.intensity,
-                                           c.w * light.intensity};
+      const Vec4& c = light.colourVector;
+      scene.charLightColours[count] = Vec4{c.x * light.brightness, c.y * light.brightness, c.z * light.brightness,
+                                           c.w * light.brightness};
       ++count;
     }
   }

@@ -18,7 +18,7 @@ constexpr uint32_t kLastWorkBit = 61;
 }  // namespace
 
 int32_t GetCameraMode() {
-  const int32_t setting = GetSystemData().UByte(kSysCameraMode);
+  const int32_t setting = GetSystemData().Byte(kSysCameraMode);
   const GameMain* scene = GetGameMain();
   const CGame* game = GetGame();
   const uint8_t mode = scene != nullptr ? scene->camera.modeByte : kCameraModeDecide;

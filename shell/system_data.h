@@ -11,7 +11,8 @@ constexpr uint32_t kSystemDataBytes = 972;
 
 // Offsets of the fields that the shell reads or writes itself.
 enum SystemDataOffset : uint32_t {
-  kSysCameraMode = 0,        // the player's camera setting: 0, 1 or 2
+  kSysCameraMode = 0,        // the player's camera setting: -1, 0, 1 or 2
+  kSysCommandMode = 1,       // 0 attack, 1 avoid: what the party members do
   kSysLeaderVoice = 4,       // 2: no voice when the leader changes
   kSysMusicLevel = 5,        // option levels 0..9
   kSysSELevel = 6,
@@ -22,6 +23,7 @@ enum SystemDataOffset : uint32_t {
   kSysWindowMode = 17,       // 1 full screen, 2 borderless, else windowed
   kSysVSync = 18,            // non-zero: present with vertical sync
   kSysLanguage = 19,         // 1 Japanese, any other value English
+  kSysActivityRange = 24,    // 0..3: how far characters stay active; 3 animates all every frame
   kSysShadowMode = 28,       // shadow mode, 0 off
   kSysLauncherRequest = 36,  // the launcher is wanted unless skip is set and this is 0
   kSysKeyboardPriority = 108,  // the move axes take keys before the pad's bindings

@@ -47,3 +47,14 @@ void GameMain::AddTimedMarker(int32_t type, int32_t value, float dx, float dy, f
   slot->scaleFactor = 1.0f;
   slot->screenX = kOffScreen;
 }
+
+void GameMain::ShiftOwnerMarkers(const CArrangeBase* owner) {
+  // Each entry keeps a copy of the place it was added at: letting go of the
+  // owner leaves it there.
+  if (owner == nullptr) return;
+  for (TimedMarker& m : timedMarkers.entries)
+    if (m.type != 0 && m.owner == owner) m.owner = nullptr;
+}
+
+// The markers' drawing comes with their update; until then nothing shows.
+void GameMain::DrawTimedMarkers() {}

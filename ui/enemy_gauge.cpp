@@ -1,5 +1,7 @@
 #include "ui/enemy_gauge.h"
 
+#include <algorithm>
+
 void EnemyGaugeListReset(EnemyGaugeList* list) {
   for (EnemyGaugeEntry& entry : list->entries) {
     entry = EnemyGaugeEntry{};
@@ -12,6 +14,21 @@ EnemyGaugeEntry* EnemyGaugeListNext(EnemyGaugeList* list, const EnemyGaugeEntry*
   const int32_t row = entry != nullptr ? entry->order + 1 : 0;
   for (EnemyGaugeEntry& e : list->entries) {
     if (e.state == 1 && e.order == row) return &e;
+  }
+  return nullptr;
+}
+
+void EnemyGaugeListRemove(EnemyGaugeList* list, const CCharMgr* character) {
+  if (list == nullptr || character == nullptr) return;
+  for (EnemyGaugeEntry& e : list->entries)
+    if (e.character == character) e.character = nullptr;
+}
+
+EnemyGaugeEntry* EnemyGaugeListFind(EnemyGaugeList* list, const CCharMgr* character, int32_t start, int32_t inUse) {
+  if (list == nullptr || character == nullptr) return nullptr;
+  for (int32_t i = std::max(start, 0); i < kEnemyGaugeEntries; ++i) {
+    EnemyGaugeEntry& e = list->entries[i];
+    if (e.character == character && (inUse == 0 || e.state == 1)) return &e;
   }
   return nullptr;
 }

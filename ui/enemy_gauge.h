@@ -31,3 +31,8 @@ EnemyGaugeEntry* EnemyGaugeListNext(EnemyGaugeList* list, const EnemyGaugeEntry*
 void EnemyGaugeListUpdate(EnemyGaugeList* list, int32_t running);
 // The end of the frame: the entries not refreshed this frame let go.
 void EnemyGaugeListEndFrame(EnemyGaugeList* list);
+// The character is going: every entry that follows it lets it go.
+void EnemyGaugeListRemove(EnemyGaugeList* list, const CCharMgr* character);
+// The first entry from index `start` on that follows the character (with
+// inUse only entries in use); null when none does.
+EnemyGaugeEntry* EnemyGaugeListFind(EnemyGaugeList* list, const CCharMgr* character, int32_t start, int32_t inUse);

@@ -12,3 +12,5 @@ class CCharMgr;
 void HeadPopupExpire(int32_t kind, CCharMgr* owner);
 // The head popups' per-tick step.
 void HeadPopupUpdate();
+// The owner is going: its popups end and forget it. No popup exists yet.
+void HeadPopupDetach(CCharMgr* owner);

@@ -50,6 +50,11 @@ struct ShaderSet {
                int32_t unused3, int32_t unused4, int32_t unused5, int32_t unused6, int32_t unused7);
 };
 
+// The stage codes a program's constants and textures go to: 5 for its
+// vertex stage, 6 for its pixel stage.
+inline int32_t GetVertexStageId(const ShaderSet* /*program*/) { return kStageVertex; }
+inline int32_t GetPixelStageId(const ShaderSet* /*program*/) { return kStagePixel; }
+
 // Releases each of the program's five shaders that it holds and sets all
 // six words to 0. 1.
 int32_t ReleaseShaderSet(ShaderSet* program, GraphicSystem* gs);

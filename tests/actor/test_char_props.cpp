@@ -9,13 +9,21 @@
 
 #include "actor/char_light.h"
 #include "actor/char_mgr.h"
+#include "actor/player.h"
 #include "core/memory/mem_alloc.h"
+#include "core/sys/byte_order.h"
+#include "effect/emotion_balloon.h"
+#include "input/touch_gesture.h"
 #include "model/model_node.h"
 #include "script/expr/script_value.h"
+#include "shell/display.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "shell/global.h"
+#include "shell/system_data.h"
 #include "tests/actor/actor_fixture.h"
+#include "ui/enemy_gauge.h"
 
 namespace {
 
@@ -379,6 +387,37 @@ TEST_F(CharPropsTest, DetachingDropsTheCameraFollowAndTheBoss) {
   main.camera.SetFollowPoint(nullptr, nullptr);
 }
 
+TEST_F(CharPropsTest, DetachingLeavesNoMarkerGaugeTapOrZoomPointingAtIt) {
+  CCharMgr c, keep;
+  const Vec4 at{4.0f, 5.0f, 6.0f, 1.0f};
+  main.AddTimedMarker(2, 10, 0.0f, 0.0f, 1.0f, 1.0f, &at, &c, 1.0f, 1.0f, 1.0f, 1.0f);
+  main.AddTimedMarker(2, 10, 0.0f, 0.0f, 1.0f, 1.0f, &at, &keep, 1.0f, 1.0f, 1.0f, 1.0f);
+  EnemyGaugeListReset(&main.enemyGauges);
+  main.enemyGauges.entries[3] = {&c, 0, 1.0f, 1, 0.0f, 0.0f};
+  main.fieldTouch.tapTarget = &c;
+  main.zoomTarget = &c;
+  main.camera.zoom = 0.7f;
+  EmoBalloonInit(&main.balloons, &game);
+  EmoBalloonSet(&main.balloons, &c, 0.0f, 0.0f, 0, 1, 5, 0, 0, 1.0f, 1, 0);
+  EmoBalloonSet(&main.balloons, &keep, 0.0f, 0.0f, 0, 1, 5, 0, 0, 1.0f, 1, 0);
+  DetachObjectEverywhere(&c);
+  int32_t gone = 0, kept = 0;
+  for (const EmoBalloon& b : main.balloons.balloons) {
+    if (b.state == kEmoFree) continue;
+    gone += b.owner == &c ? 1 : 0;
+    kept += b.owner == &keep ? 1 : 0;
+  }
+  EXPECT_EQ(gone, 0);
+  EXPECT_EQ(kept, 1);
+  EmoBalloonRelease(&main.balloons);
+  EXPECT_EQ(main.timedMarkers.entries[0].owner, nullptr);
+  EXPECT_EQ(main.timedMarkers.entries[1].owner, &keep);
+  EXPECT_EQ(main.enemyGauges.entries[3].character, nullptr);
+  EXPECT_EQ(main.fieldTouch.tapTarget, nullptr);
+  EXPECT_EQ(main.zoomTarget, nullptr);
+  EXPECT_EQ(main.camera.zoom, 0.0f);
+}
+
 }  // namespace
 
 namespace {
@@ -412,7 +451,7 @@ TEST_F(PoseTest, DistantCharactersAreAnimatedOnTheirFrames) {
     c.arrangeId = r.id;
     c.motion.position = {r.distance, 0.0f, 0.0f, 1.0f};
     main.camera.lookAt = {};
-    game.frameCounter = r.frame;
+    game.time.step_sum = static_cast<float>(r.frame) + 0.5f;  // the tick clock's whole part
     EXPECT_EQ(c.UpdatePose(0), 1);
     EXPECT_EQ(c.motion.drawn, r.drawn) << r.distance << " id " << r.id << " frame " << r.frame;
     c.motion.model = c.motion.boundsSource = nullptr;
@@ -466,6 +505,271 @@ TEST_F(PoseTest, WorldMatrixCornersAndScales) {
   part.motion.parent = nullptr;
   c.motion.model = c.motion.boundsSource = nullptr;
   MemFree(partModel);
+  MemFree(model);
+}
+
+}  // namespace
+
+namespace {
+
+// A 960 x 540 screen and a camera whose view and projection are the
+// identity: a world point (x, y) lies at virtual (240 (x + 1), 135 (1 - y)).
+class ScreenTest : public ActorTest {
+protected:
+  void SetUp() override {
+    ActorTest::SetUp();
+    width_ = GetScreenWidth();
+    height_ = GetScreenHeight();
+    SetScreenWidth(960);
+    SetScreenHeight(540);
+    for (Mat44& block : main.camera.blocks) block.SetIdentity();
+    settings_ = GetSystemData();
+  }
+  void TearDown() override {
+    GetSystemData() = settings_;
+    SetScreenWidth(width_);
+    SetScreenHeight(height_);
+    ActorTest::TearDown();
+  }
+
+private:
+  int32_t width_ = 0, height_ = 0;
+  SystemData settings_{};
+};
+
+using FramingTest = ScreenTest;
+
+TEST_F(FramingTest, TrackedHeightEasesOnTheGroundAndWaitsInTheAir) {
+  CCharMgr c;
+  c.motion.grounded = 1;
+  c.motion.position = {0.0f, 0.05185f, 10.0f, 1.0f};  // on the reference line
+  c.motion.cameraSpeed = 5.0f;
+  c.UpdateCameraFraming(0);
+  EXPECT_EQ(c.motion.cameraSpeed, 0.0f);
+  EXPECT_FLOAT_EQ(c.motion.cameraHeight, 2.0f);
+
+  // In the air near the reference line only the speed's decay moves it.
+  c.motion.grounded = 0;
+  c.motion.cameraHeight = 2.0f;
+  c.motion.cameraSpeed = 1.0f;
+  c.UpdateCameraFraming(0);
+  EXPECT_FLOAT_EQ(c.motion.cameraHeight, 2.01f);
+  EXPECT_FLOAT_EQ(c.motion.cameraSpeed, 0.81f);
+
+  // Snap puts it at the feet whatever it was.
+  c.UpdateCameraFraming(1);
+  EXPECT_FLOAT_EQ(c.motion.cameraHeight, 10.0f);
+  EXPECT_EQ(c.motion.cameraSpeed, 0.0f);
+}
+
+TEST_F(FramingTest, FixedModesRelaxTheFactorAndClearTheZoom) {
+  CCharMgr c;
+  c.motion.grounded = 1;
+  game.controlledChar = &c;
+  for (uint8_t mode : {0, 1}) {
+    main.camera.modeByte = mode;
+    main.camera.distanceFactor = 0.6f;
+    main.camera.targetDistanceFactor = 0.5f;
+    main.camera.zoom = 0.5f;
+    c.UpdateCameraFraming(0);
+    EXPECT_EQ(main.camera.zoom, 0.0f) << int{mode};
+    EXPECT_FLOAT_EQ(main.camera.targetDistanceFactor, 0.8f) << int{mode};
+  }
+  // A zoom change below 0.0001 is not taken.
+  main.camera.SetZoom(0.00005f);
+  EXPECT_EQ(main.camera.zoom, 0.0f);
+  game.controlledChar = nullptr;
+}
+
+TEST_F(FramingTest, AFarTargetWidensTheViewAndMayBeLetGo) {
+  main.camera.distance = 10.0f;
+  CCharMgr boss;
+  struct Row {
+    uint32_t targetKind;
+    float targetX;
+    bool bossFight;
+    float factor;  // the target factor after the call
+    bool kept;
+  } rows[] = {
+      {4, 0.6f, false, 0.78f, true},    // near enough for the widest framing
+      {4, 0.6f, true, 0.5f, true},      // a boss fight widens further
+      {4, 80.0f, false, 0.78f, false},  // too far even for the widest framing
+      {1, 80.0f, false, 0.78f, true},   // a party member is never let go
+  };
+  for (const Row& r : rows) {
+    CCharMgr c, target;
+    c.motion.grounded = 1;
+    c.motion.position = {0.0f, 0.05185f, 0.0f, 1.0f};
+    target.kind = r.targetKind;
+    target.motion.position = {r.targetX, 0.05185f, 0.0f, 1.0f};
+    c.motion.target = &target;
+    game.currentBoss = r.bossFight ? &boss : nullptr;
+    main.camera.distanceFactor = 0.6f;
+    main.camera.targetDistanceFactor = 1.0f;
+    c.FrameLeaderCamera(-1);
+    EXPECT_FLOAT_EQ(main.camera.targetDistanceFactor, r.factor) << r.targetX << " " << r.bossFight;
+    EXPECT_EQ(c.motion.target == &target, r.kept) << r.targetX << " kind " << r.targetKind;
+  }
+  game.currentBoss = nullptr;
+
+  // Within 80 x 48 of the reference point the factor eases back out.
+  CCharMgr c, target;
+  target.kind = 4;
+  c.motion.position = target.motion.position = {0.0f, 0.05185f, 0.0f, 1.0f};
+  c.motion.target = &target;
+  main.camera.distanceFactor = 0.6f;
+  main.camera.targetDistanceFactor = 0.5f;
+  c.FrameLeaderCamera(-1);
+  EXPECT_FLOAT_EQ(main.camera.targetDistanceFactor, 0.75f);
+
+  // A target gone inactive is dropped.
+  target.kind = 0x100;
+  c.FrameLeaderCamera(-1);
+  EXPECT_EQ(c.motion.target, nullptr);
+}
+
+TEST_F(FramingTest, FollowModeEasesTheZoomAndTheTilt) {
+  CCharMgr c;
+  main.camera.zoom = 0.5f;
+  main.camera.pitchOffset = 0.0f;
+  main.camera.distanceOffset = 0.04f;
+  c.FrameLeaderCamera(2);
+  EXPECT_FLOAT_EQ(main.camera.zoom, 0.45f);
+  EXPECT_FLOAT_EQ(main.camera.pitchOffset, 0.05f * (0.10472f * 0.45f - 0.03491f));
+  // A change below 0.0025 is not worth making.
+  EXPECT_FLOAT_EQ(main.camera.distanceOffset, 0.04f);
+  main.camera.distanceOffset = 0.1f;
+  c.FrameLeaderCamera(2);
+  EXPECT_FLOAT_EQ(main.camera.distanceOffset, 0.095f);
+}
+
+using TouchRegionTest = ScreenTest;
+
+TEST_F(TouchRegionTest, RegionFollowsTheBoxOnScreen) {
+  TouchGesture& gesture = GetGlobalObject()->gesture;
+  CCharMgr c;
+  c.arrangeId = 3;
+  ASSERT_EQ(gesture.AddTouchRegion(2003), 2003);
+  // Two corners 0.1 apart: 24 units wide, widened to 40 about its centre.
+  for (Vec4& corner : c.corners) corner = {0.0f, 0.0f, 0.5f, 1.0f};
+  c.corners[1] = {0.1f, 0.5f, 0.5f, 1.0f};
+  UpdateTouchRegion(&c);
+  const TouchRegion* r = gesture.FindTouchRegion(2003);
+  ASSERT_NE(r, nullptr);
+  EXPECT_FLOAT_EQ(r->x1, 252.0f - 20.0f);
+  EXPECT_FLOAT_EQ(r->x2, 252.0f + 20.0f);
+  EXPECT_FLOAT_EQ(r->y1, 67.5f);
+  EXPECT_FLOAT_EQ(r->y2, 135.0f);
+  EXPECT_NE(r->enabled, 0);
+
+  // Behind the camera (depth below -0.35) nothing counts.
+  for (Vec4& corner : c.corners) corner.z = -1.0f;
+  UpdateTouchRegion(&c);
+  EXPECT_EQ(r->x1, -100.0f);
+  EXPECT_EQ(r->y2, -100.0f);
+
+  // No arrangement id, or an event holding the field: left alone.
+  for (Vec4& corner : c.corners) corner.z = 0.5f;
+  game.stateBits = kStateEvent;
+  UpdateTouchRegion(&c);
+  EXPECT_EQ(r->x1, -100.0f);
+  game.stateBits = 0;
+  c.arrangeId = kNoArrangeId;
+  UpdateTouchRegion(&c);
+  EXPECT_EQ(r->x1, -100.0f);
+  gesture.ClearTouchRegions();
+}
+
+TEST_F(CharPropsTest, SetInfoMemberFieldsOnlyForParty) {
+  CPlayer p;
+  p.kind = 1;
+  MemberBlock block{};
+  p.memberBlock = &block;
+  const ScriptValue five = Int(5), f = Float(1.5f);
+  EXPECT_EQ(p.SetInfo(&five, 9), 0);
+  EXPECT_EQ(LoadLe32(block.reserved170 + 2), 4u);
+  EXPECT_EQ(p.SetInfo(&f, 11), 0);
+  float combat = 0.0f;
+  std::memcpy(&combat, &p.status.bonus[2], sizeof combat);
+  EXPECT_EQ(combat, 1.5f);
+  EXPECT_EQ(p.status.bonus[0], 0u);  // the level bonus stays
+}
+
+TEST_F(PoseTest, PartyScaleShakeAndAfterimages) {
+  CPlayer p;
+  p.kind = 1;
+  ModelNode* model = BoxModel();
+  p.motion.model = p.motion.boundsSource = model;
+  p.motion.position = {1.0f, 2.0f, 3.0f, 1.0f};
+
+  // The party scale needs a filled party slot.
+  main.partyScale = 0.3f;
+  ASSERT_EQ(p.UpdatePose(0), 1);
+  EXPECT_FLOAT_EQ(p.motion.worldRows[0].x, 1.0f);
+  main.activeParty[0] = 2;
+  game.partyChars.entries[2].character = &p;
+  p.UpdatePose(0);
+  EXPECT_FLOAT_EQ(p.motion.worldRows[0].x, 0.3f);
+  EXPECT_FLOAT_EQ(p.motion.worldRows[2].z, 0.3f);
+  EXPECT_FLOAT_EQ(p.motion.position.x, 1.0f);
+
+  // A shake moves only what is animated, not the world matrix itself.
+  p.motion.ailments.timers[1] = 1.0f;
+  p.motion.globalTimer = 3.5f;  // x moves by 0, y by -0.02 (halving toward zero)
+  p.UpdatePose(0);
+  EXPECT_FLOAT_EQ(p.motion.position.y, 2.0f);
+  EXPECT_FLOAT_EQ(model->m_world.m[12], 1.0f);
+  EXPECT_FLOAT_EQ(model->m_world.m[13], 1.98f);
+  p.motion.globalTimer = 0.0f;  // both by 0.02
+  p.UpdatePose(0);
+  EXPECT_FLOAT_EQ(model->m_world.m[12], 1.02f);
+  EXPECT_FLOAT_EQ(model->m_world.m[13], 2.02f);
+  p.motion.ailments.timers[1] = 0.0f;
+
+  // An afterimage request snapshots every third tick.
+  p.afterimageRequest = 6;
+  p.UpdatePose(0);
+  EXPECT_EQ(p.afterimageLife[0], 6.0f);
+  EXPECT_EQ(p.afterimageTimer, 3.0f);
+  EXPECT_EQ(p.nextAfterimage, 1);
+  p.UpdatePose(0);
+  EXPECT_EQ(p.afterimageLife[0], 5.0f);
+  EXPECT_EQ(p.nextAfterimage, 1);
+  p.UpdatePose(0);
+  p.UpdatePose(0);
+  EXPECT_EQ(p.nextAfterimage, 2);
+  // The leader under a speed override leaves ten-tick images.
+  p.afterimageRequest = 0;
+  game.controlledChar = &p;
+  main.speedOverride = 1.5f;
+  for (int i = 0; i < 3; ++i) p.UpdatePose(0);
+  EXPECT_EQ(p.afterimageLife[2], 10.0f);
+  game.controlledChar = nullptr;
+  main.speedOverride = 0.0f;
+  main.activeParty[0] = -1;
+  game.partyChars.entries[2].character = nullptr;
+  p.motion.model = p.motion.boundsSource = nullptr;
+  MemFree(model);
+}
+
+TEST_F(PoseTest, WidestActivityRangeKeepsFarCharactersAtFullRate) {
+  const SystemData saved = GetSystemData();
+  CCharMgr c;
+  c.kind = 4;
+  ModelNode* model = BoxModel();
+  c.motion.model = model;
+  c.arrangeId = 1;
+  c.motion.position = {5000.0f, 0.0f, 0.0f, 1.0f};
+  main.camera.lookAt = {};
+  game.time.step_sum = 0.0f;  // even: id 1 is skipped at rates 2 and 4
+  GetSystemData().SetByte(kSysActivityRange, 1);
+  c.UpdatePose(0);
+  EXPECT_EQ(c.motion.drawn, 2);
+  GetSystemData().SetByte(kSysActivityRange, 3);
+  c.UpdatePose(0);
+  EXPECT_EQ(c.motion.drawn, 1);
+  GetSystemData() = saved;
+  c.motion.model = nullptr;
   MemFree(model);
 }
 

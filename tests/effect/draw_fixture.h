@@ -25,6 +25,7 @@
 #include "tests/support/efx_writer.h"
 #include "tests/support/model_draw_fixture.h"
 #include "tests/support/recorded_draws.h"
+#include "tests/support/render_state_log.h"
 
 // A draw with the vertices it was given.
 struct EfxSeenDraw : SeenDraw {
@@ -44,21 +45,11 @@ protected:
     EfxInit(lib.get(), gs.get(), 0);
     Mark();
     at_start_ = gs->cues.cue[0].write;
-    // Every state sent goes through the log on its way to its handler.
-    current_ = this;
-    for (int32_t state = 0; state < kRenderStates; ++state) {
-      original_[state] = gs->render_state_handlers[state];
-      gs->render_state_handlers[state] = [](GraphicSystem& g, int32_t st, int32_t a, int32_t b) {
-        current_->sent.push_back({st, a, b});
-        RenderStateHandler handler = current_->original_[st];
-        return handler != nullptr ? handler(g, st, a, b) : 1;
-      };
-    }
+    log_.Attach(*gs);
   }
 
   void TearDown() override {
-    for (int32_t state = 0; state < kRenderStates; ++state) gs->render_state_handlers[state] = original_[state];
-    current_ = nullptr;
+    log_.Detach();
     EfxShutdown(lib.get());
     for (const std::string& path : mounted_) platform::UnmountMemoryFile(path.c_str());
     FileSystemExit();
@@ -118,7 +109,8 @@ protected:
 
   // The states sent, as (state, value 1, value 2), whether or not the
   // graphics layer recorded them.
-  std::vector<CueRenderState> sent;
+  RenderStateLog log_;
+  std::vector<CueRenderState>& sent = log_.sent;
 
   std::unique_ptr<EfxLibrary> lib = std::make_unique<EfxLibrary>();
   Mat44 view = Mat44{}.SetIdentity();
@@ -128,6 +120,4 @@ private:
   std::list<ByteVector> files_;
   std::vector<std::string> mounted_;
   int32_t at_start_ = 0;
-  RenderStateHandler original_[kRenderStates] = {};
-  static inline EfxDrawTest* current_ = nullptr;
 };

@@ -312,7 +312,7 @@ TEST_F(EventRunnerTest, TheCameraModeByteFocusAndFlagsDecideTheMode) {
       {3, 0x8 | 0x800000, true, 0, 0, 2, 1}, {3, 0x800000, false, 0, 0, 2, 0},
       {3, 0x100, false, 0, 0, 2, 2},        {3, 0xFFFFFFFF, true, 0, 0, 2, 0},
       {7, 0xFFFFFFFF, false, 1, 0, 2, 0},   {7, 0xFFFFFFFF, false, 0, 1, 1, 0},
-      {7, 0xFFFFFFFF, false, 0, 0, 1, 1},
+      {7, 0xFFFFFFFF, false, 0, 0, 1, 1},   {7, 0xFFFFFFFF, false, 0, 0, 0xFF, -1},  // the free camera
   };
   for (const auto& c : cases) {
     scene.camera.modeByte = c.byte;

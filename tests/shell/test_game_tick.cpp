@@ -354,15 +354,15 @@ TEST_F(GameTickTest, PartyChangeQueuesTheLeaderSwitchOnce) {
 TEST_F(GameTickTest, TheLastTickOfAFrameBuildsTheHud) {
   AddLeader();
   Frame(3);
-  EXPECT_EQ(Calls("BuildHudQuads"), 1);
+  EXPECT_EQ(main.hudReady, 1);
   EXPECT_EQ(Calls("EnemyGaugeListEndFrame"), 1);
   // Not while a window is open.
   int32_t ended = 0;
   main.window = TickWindow::Make(&ended);
   main.windowKind = kWindowKindMenu;
-  ResetStandInCalls();
+  main.hudReady = 0;
   Frame(2);
-  EXPECT_EQ(Calls("BuildHudQuads"), 0);
+  EXPECT_EQ(main.hudReady, 0);
   main.CloseMenuWindow();
 }
 

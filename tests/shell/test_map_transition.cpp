@@ -113,8 +113,9 @@ TEST_F(MapTransitionTest, TheExitQueuesTheMapOnlyAfterTwelveTicksAndThatTickEnds
   EXPECT_EQ(main.entryIndex, 1) << "the destination's entry";
   EXPECT_FLOAT_EQ(main.enteringTime, 112.5f);
   EXPECT_EQ(QueuedLoads(), std::vector<uintptr_t>{reinterpret_cast<uintptr_t>(main.argPath)});
-  EXPECT_EQ(main.camera.presetMode, -1);
-  EXPECT_FLOAT_EQ(main.camera.preset[2], 0.40492f);
+  EXPECT_EQ(main.camera.preset_.mode, -1);
+  EXPECT_FLOAT_EQ(main.camera.preset_.pitch, 0.40492f);
+  EXPECT_EQ(main.camera.preset_.distance, 0.0f);
 }
 
 TEST_F(MapTransitionTest, AnUnusableRecordOrMapNameEndsTheTransitionAndClearsTheFade) {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "actor/char_lights.h"
+#include "actor/char_light.h"
 #include "effect/effect_pools.h"
 #include "effect/target_sight.h"
 #include "input/key_binding.h"
@@ -358,11 +358,21 @@ TEST_F(PlayServicesTest, TheLightListTakesSixLightsInArrayOrder) {
     owners.push_back(o);
   };
   const Vec4 white{1.0f, 1.0f, 1.0f, 1.0f};
-  addOwner(0x2, 1.0f, 0.0f, {{&nodes[0], white, 1.0f, 1}});            // neither 0x1 nor 0x8
-  addOwner(0x8, 0.005f, 0.0f, {{&nodes[0], white, 1.0f, 1}});          // factor too small
-  addOwner(0x8, 1.0f, -60000.0f, {{&nodes[0], white, 1.0f, 1}});       // parked
-  addOwner(0x8, 1.0f, 0.0f, {{&nodes[0], white, 0.00005f, 1}, {&nodes[3], white, 1.0f, 1},
-                              {&nodes[1], white, 0.5f, 0}, {&nodes[2], white, 2.0f, 1}});
+  // A light at the node in the colour, this frame's brightness, and whether
+  // it ignores the hour.
+  auto Light = [](ModelNode* node, Vec4 colour, float brightness, int32_t dayIndependent) {
+    LightSetCalc l{};
+    l.node = node;
+    l.colourVector = colour;
+    l.brightness = brightness;
+    l.dayIndependent = dayIndependent;
+    return l;
+  };
+  addOwner(0x2, 1.0f, 0.0f, {Light(&nodes[0], white, 1.0f, 1)});            // neither 0x1 nor 0x8
+  addOwner(0x8, 0.005f, 0.0f, {Light(&nodes[0], white, 1.0f, 1)});          // factor too small
+  addOwner(0x8, 1.0f, -60000.0f, {Light(&nodes[0], white, 1.0f, 1)});       // parked
+  addOwner(0x8, 1.0f, 0.0f, {Light(&nodes[0], white, 0.00005f, 1), Light(&nodes[3], white, 1.0f, 1),
+                              Light(&nodes[1], white, 0.5f, 0), Light(&nodes[2], white, 2.0f, 1)});
   Frame();
   ASSERT_EQ(main.charLightCount, 2);
   EXPECT_EQ(main.charLightPositions[0].x, 10.0f);
@@ -378,7 +388,7 @@ TEST_F(PlayServicesTest, TheLightListTakesSixLightsInArrayOrder) {
   EXPECT_EQ(main.charLightCount, 1);
   game.flags.words[516] = 0;
   for (int32_t i = 0; i < 3; ++i)
-    addOwner(0x1, 1.0f, 0.0f, {{&nodes[1], white, 1.0f, 0}, {&nodes[2], white, 1.0f, 0}});
+    addOwner(0x1, 1.0f, 0.0f, {Light(&nodes[1], white, 1.0f, 0), Light(&nodes[2], white, 1.0f, 0)});
   Frame();
   EXPECT_EQ(main.charLightCount, 6);
 

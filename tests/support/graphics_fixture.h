@@ -31,8 +31,11 @@ protected:
     GameWindow() = CWindow();
     ResetWindowValues();
     gs.reset(new GraphicSystem());
-    tex.reset(new CTexMgr());
+    tex.reset(NewTexMgr());
   }
+  // The texture manager the graphics system is started with; the game's
+  // drawing asks for the game's own kind.
+  virtual CTexMgr* NewTexMgr() { return new CTexMgr(); }
 
   void TearDown() override {
     if (started) gs->Shutdown();

@@ -294,10 +294,24 @@ bool WriteSamplePuzzles(const std::string& folder) {
   return true;
 }
 
+bool WriteSampleHudSheets(const std::string& folder) {
+  // Plates in soft colours, the texel rectangles the HUD reads lying inside.
+  auto sheet = [](int width, int height, Rgba ground, Rgba plate) {
+    std::vector<Rgba> pixels(static_cast<size_t>(width * height), ground);
+    FillRect(pixels, width, 0, 0, width, height / 4, plate);
+    return Itp32(width, height, pixels);
+  };
+  return WriteFile(folder, "system/if_btl.itp", sheet(512, 512, Rgba{30, 40, 70, 200}, Rgba{200, 200, 220, 255})) &&
+         WriteFile(folder, "system/if_mesen.itp", sheet(256, 512, Rgba{40, 40, 40, 180}, Rgba{220, 190, 120, 255})) &&
+         WriteFile(folder, "system/sklicon2.itp", sheet(512, 512, Rgba{60, 60, 90, 220}, Rgba{240, 240, 255, 255})) &&
+         WriteFile(folder, "system/if_win.itp", sheet(256, 128, Rgba{20, 30, 60, 220}, Rgba{180, 190, 230, 255}));
+}
+
 bool WriteSampleData(const std::string& folder) {
   for (const auto& [relative, bytes] : SampleSoundFiles())
     if (!WriteFile(folder, relative, bytes)) return false;
   return WriteSampleEffects(folder) && WriteSampleScriptsAndTexts(folder) && WriteSampleFonts(folder) &&
          WriteSampleTitle(folder) && WriteSampleMovies(folder) && WriteSampleShaders(folder) &&
-         WriteSampleTables(folder) && WriteSampleInput(folder) && WriteSamplePuzzles(folder);
+         WriteSampleTables(folder) && WriteSampleInput(folder) && WriteSamplePuzzles(folder) &&
+         WriteSampleHudSheets(folder);
 }

@@ -30,6 +30,10 @@ bool WriteSampleFonts(const std::string& folder);
 // "system/white.itp".
 bool WriteSampleTitle(const std::string& folder);
 
+// The HUD's sheets: "system/if_btl.itp", "system/if_mesen.itp",
+// "system/sklicon2.itp" and "system/if_win.itp".
+bool WriteSampleHudSheets(const std::string& folder);
+
 // "movie/logo.wmv", the logo movie that start-up plays: a raw movie of
 // kSampleLogoFrames 16-bit frames, 128 x 72, a bright bar sweeping over a
 // dark ground. The headless movie service plays raw movies whatever their
