@@ -41,6 +41,7 @@ struct AnimLayer {
   float rSpd = 1.0f;        // speed
   float spdMul = 1.0f;      // speed rate
   float spdGain = 99999.0f;  // speed cap
+  float stunMul = 1.0f;      // the stun multiplier of the layer's attacks ("SetStunMul")
   // Deferred animation triggers: an empty entry has code 0.
   uint8_t eventKind[4] = {};
   uint8_t eventKeep[4] = {};

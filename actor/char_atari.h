@@ -6,6 +6,7 @@
 
 class CCharMgr;
 struct ModelNode;
+struct EfxSlot;
 struct RwLock;
 struct Vec4;
 
@@ -37,6 +38,14 @@ struct CharAtari {
   // pushed entry whose owner is idle does not count. 1 found, 0 none.
   int32_t FindContact(uint32_t entryMask, int32_t testOnly, Vec4* pushSelf, Vec4* pushOther, CharAtari** found,
                       int32_t* start, uint32_t classMask, int32_t predict);
+
+  // Whether an attack touches the entry's node: a sphere of the radius at
+  // the centre, or with the source's column bit a vertical column of the
+  // height from centre.z + offset. 1 hit, 0 miss.
+  int32_t TestHit(const Vec4* centre, float radius, const EfxSlot* source, float height, float offset) const;
+  // Moves the point onto the node's shape, where the hit lands.
+  void ClampHitPoint(Vec4* point, int32_t ignored, float radius, const EfxSlot* source, float height,
+                     float offset) const;
 };
 
 // Under the game's contact lock: removes every pool entry the character

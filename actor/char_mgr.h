@@ -273,6 +273,7 @@ constexpr int32_t kCachedAnimCount = 25;
 enum CachedAnim : int32_t {
   kAnimDead2 = 1,    // "ANI_DEAD2": the body lying still
   kAnimWait = 8,     // "ANI_WAIT"
+  kAnimTameAtk1 = 10,  // "ANI_TAMEATK1": the charged attack
   kAnimSwoonS = 11,  // "ANI_SWOON_S", "ANI_SWOON", "ANI_SWOON_E"
   kAnimSwoon = 12,
   kAnimSwoonE = 13,
@@ -565,6 +566,20 @@ public:
   // stun the combat code holds on the character.
   SpeedWork speed{};
   void AddStun(int32_t amount);
+
+  // What the hit dispatch reads and keeps: which effect groups hit the
+  // character lately (frames 0: a free entry; the character's update counts
+  // them down), and the guard word (0x400 turns hits away).
+  struct HitInterval {
+    uint32_t group;
+    int32_t frames;
+  };
+  static constexpr int32_t kHitIntervals = 32;
+  HitInterval hitIntervals[kHitIntervals]{};
+  uint32_t guardWord = 0;
+  // Non-zero while hits pass the character by: a party character during a
+  // Flash Move.
+  int32_t GetInvincibility() const;
 
   // What the game scene's play services read.
   uint8_t aiMode = 0;     // an AI party member fights its target in mode 2

@@ -44,3 +44,8 @@ const char* CCharMgr::GetAnimationName(int32_t layer) {
   const char* name = set->animNames[index];
   return name != nullptr ? name : "";
 }
+
+int32_t CCharMgr::GetInvincibility() const {
+  const GameMain* scene = GetGameMain();
+  return kind == 1 && scene != nullptr && scene->flashMoveTime > 0.0f ? 1 : 0;
+}

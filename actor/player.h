@@ -21,15 +21,19 @@ struct FollowTrail {
 
 // Entries of playerAnims that the character update reads.
 enum PlayerAnim : int32_t {
+  kPlayerAnimBom1 = 0,  // "ANI_BOM1" to "ANI_BOM3": the bomb throws
+  kPlayerAnimBom3 = 2,
   kPlayerAnimFearS = 3,  // "ANI_FEAR_S"
   kPlayerAnimFear = 4,   // "ANI_FEAR"
   kPlayerAnimStepF = 5,  // "ANI_STEP_F"
   kPlayerAnimStepB = 6,  // "ANI_STEP_B"
   kPlayerAnimGuard = 8,   // "ANI_GUARD"
-  // Idle and move animations of their own, which the action prompt allows.
-  kPlayerAnimDashL = 10,  // "ANI_DASH_L"
   kPlayerAnimDashE = 11,  // "ANI_DASH_E"
   kPlayerAnimSwimS = 12,  // "ANI_SWIM_S"
+  kPlayerAnimMattock = 17,  // "ANI_MATTOCK"
+  kPlayerAnimDashAtk = 18,  // "ANI_DASH_ATK"
+  // Idle and move animations of their own, which the action prompt allows.
+  kPlayerAnimDashL = 10,  // "ANI_DASH_L"
   kPlayerAnimSwimL = 13,  // "ANI_SWIM_L"
 };
 
@@ -132,6 +136,17 @@ public:
   float attackSpeed = 1.0f;
   int32_t playerAnims[22]{};  // "ANI_BOM1" to "ANI_SLIDE_R"
   uint8_t attrOverride = 0;
+  // Set by combat while the character's attacks are to strike critically;
+  // a leader change clears it.
+  uint8_t forceCritical = 0;
+  // Attribute bits that every hit of the character's effects carries.
+  uint32_t addedAttributes = 0;
+  // Player control's evade window (a Flash Move needs its whole part above
+  // 0) and the volume a dodged attack must reach: centre, radius, height.
+  float evadeWindow = 0.0f;
+  Vec4 flashMoveCentre{};
+  float flashMoveRadius = 0.0f;
+  float flashMoveHeight = 0.0f;
   uint8_t group3Floor = 0;
   uint8_t slideStarted = 0;
   ModelView afterimages[3]{};

@@ -8,6 +8,13 @@ class CVaro : public CPlayer {};
 class CBrum : public CPlayer {};
 class CMiren : public CPlayer {};
 class CHuld : public CPlayer {};
-class CLudmerra : public CPlayer {};
+// Character number 5 fights beside a companion effect: she asks it to
+// attack by raising the request count while its state word is 0, and the
+// companion answers by setting the state word to 2.
+class CLudmerra : public CPlayer {
+public:
+  int32_t companionState = 0;
+  int32_t companionRequests = 0;
+};
 class CVantile : public CPlayer {};
 class CPell : public CPlayer {};

@@ -10,6 +10,7 @@
 
 #include "core/math/matrix.h"
 #include "core/sys/sema.h"
+#include "effect/effect_hit_info.h"
 #include "effect/effect_param_block.h"
 #include "effect/efx_block_pool.h"
 #include "effect/efx_def.h"
@@ -111,7 +112,12 @@ struct EfxObject {
   float* hitBTimeScale;  // time scales for on-hit children, set by the hit dispatch
   float* hitATimeScale;
   float drawScale;
-  EffectParamBlock userData;
+  // The creator's block in one of its two layouts: a general request's
+  // parameters or a character attack's hit information.
+  union {
+    EffectParamBlock userData;
+    EffectHitInfo hitInfo;
+  };
   uint8_t matrixGiven;  // a start matrix came with a parent
   uint8_t updated;      // advanced (or has a trail) this tick: drawn
   int8_t scaled;        // above 0: the base matrix carries a scale

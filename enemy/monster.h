@@ -12,6 +12,26 @@ public:
   // Returns left to a monster that comes back after death; its death sets
   // it and each return counts it down.
   int8_t resurrectionCount = 0;
+
+  // Where the monster belongs and where it heads; whether it is awake.
+  Vec4 homePoint{};
+  Vec4 targetPoint{};
+  int32_t awake = 0;
+  int32_t statusWord = 0;
+  // What the monster remembers of its fights; a respawn may forget it.
+  struct CombatMemory {
+    uint8_t flag;
+    struct {
+      int16_t id;
+      int16_t count;
+    } hits[5];
+    struct {
+      int32_t id;
+      int32_t words[3];
+    } records[4];
+    int32_t counters[2];
+  } combatMemory{};
+  void ClearCombatMemory();
 };
 
 // A monster driven by its rule table alone.

@@ -118,6 +118,16 @@ struct CameraSystem {
   void SetTilt(float setting) { tilt = setting <= 1.0f ? 0.4f * setting - 0.2f : 0.1f * (setting - 1.0f) + 0.2f; }
   void ResetTilt() { tilt = 0.0f; }
 
+  // A short zoom on a character: frames (at least 20) and the two values of
+  // its curve. Kept for the camera's update to play.
+  struct FovZoom {
+    CCharMgr* owner;
+    int32_t frames;
+    float a, b;
+  } fovZoom;
+  void ZoomFOV(CCharMgr* character, int32_t frames, float a, float b) {
+    fovZoom = {character, frames < 20 ? 20 : frames, a, b};
+  }
   // The framing the leader's control keeps: the current distance factor
   // (eased towards the target one; a smaller factor frames a wider view),
   // the target factor (at most 1.0), the zoom, the pitch offset (radians,

@@ -14,3 +14,5 @@ void GroupObj::Release() {
   if (subEntries != nullptr) MemFree(subEntries);
   subEntries = nullptr;
 }
+
+void GroupObjRepel(EfxSlot*) {}

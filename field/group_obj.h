@@ -9,6 +9,7 @@
 #include "shell/object_pool.h"
 
 class CCharMgr;
+struct EfxSlot;
 
 extern ObjectPool GroupObjPool;  // "GroupObj"
 
@@ -17,6 +18,8 @@ extern ObjectPool GroupObjPool;  // "GroupObj"
 int32_t GroupObjHitTest(CCharMgr* character, const Vec4* position);
 // A moving party character meets the parts of group objects.
 void GroupObjContact(CCharMgr* character);
+// Group objects react to an effect's hit; they do not react to effects yet.
+void GroupObjRepel(EfxSlot* slot);
 
 struct GroupObj {
   void* subEntries;  // the member instances' block, an arena block or null

@@ -1,6 +1,7 @@
 // The game scene's hooks in the effect library, installed by the game
-// object's resource load. So far their entry points; the hit dispatch, the
-// sounds and the ground checks come with the game scene's update.
+// object's resource load: hits, timed sounds and game events, homing, the
+// ground check and forgetting a deleted object. Each that needs the game
+// scene does nothing and returns 0 while there is none.
 #pragma once
 
 #include <cstdint>
@@ -9,19 +10,26 @@ struct EfxLibrary;
 struct EfxSlot;
 struct Vec4;
 
-// Slot 0: the hit test of a node whose hit flag 0x1 is set.
-int32_t EfxHookHitTest(float x, float y, float z, float radius, EfxSlot* slot, Vec4* hit);
-// Slot 1: the hit of a node whose hit flags 0x2 or 0x4 are set.
-int32_t EfxHookHit(float x, float y, float z, float radius, EfxSlot* slot, Vec4* hit);
-// Slots 2 and 3: plays sound effect "SE_%03d" of the entry's count.
-int32_t EfxHookSound(EfxSlot* slot, int32_t param, int32_t id, int32_t count);
-int32_t EfxHook4(EfxSlot* slot, int32_t param, int32_t id, int32_t count);
-int32_t EfxHook6(EfxSlot* slot, int32_t param, int32_t id, int32_t count);
-int32_t EfxHook7(EfxSlot* slot, int32_t param, int32_t id, int32_t count);
-// Slots 8 and 9: the node's draw pass by the ground under it.
-int32_t EfxHook8(EfxSlot* slot, int32_t param, int32_t id, int32_t count);
-// Slot 10: the node forgets a game object that goes away.
-int32_t EfxHook10(EfxSlot* slot, void* reference);
+// Slot 0: a node's hit window with hit flag 0x1 (characters); slot 1 with
+// hit flags 0x2 or 0x4 (the map). Non-zero: the node hit.
+int32_t EfxHookHitChars(float x, float y, float z, float radius, EfxSlot* slot, Vec4* hit);
+int32_t EfxHookHitMap(float x, float y, float z, float radius, EfxSlot* slot, Vec4* hit);
+// Slots 2 and 3: sound "SE_%03d" of the number by the header script's
+// definitions; kind 1 at the effect, kind 2 flat, others nothing. 1, or 0
+// without the scene or a live effect.
+int32_t EfxHookSound(EfxSlot* slot, int32_t ignored, int32_t kind, int32_t number);
+// Slot 4: a timed game event (GameMain::EffectEventProc).
+int32_t EfxHookEvent(EfxSlot* slot, int32_t kind, int32_t b, int32_t c);
+// Slots 6 and 7: one homing step, in three dimensions or flat.
+int32_t EfxHookHoming(EfxSlot* slot, int32_t, int32_t, int32_t);
+int32_t EfxHookHomingFlat(EfxSlot* slot, int32_t, int32_t, int32_t);
+// Slots 8 (periodic 1) and 9 (0, the first check): whether the effect is
+// above the ground, in its ground byte. Effects outside draw list 0 are
+// never checked; the periodic check runs on every fourth tick. 0.
+int32_t EfxHookGroundCheck(EfxSlot* slot, int32_t periodic, int32_t, int32_t);
+// Slot 10: the object is going; the effect lets go of it as attacker
+// (with its attachments) and as homing target.
+int32_t EfxHookForget(EfxSlot* slot, void* object);
 
 // Fills the library's eleven slots with the hooks above (slot 5 stays empty).
 void InstallEfxHooks(EfxLibrary* library);

@@ -385,6 +385,7 @@ public:
   uint32_t charTime[6]{};   // play time by character kind 1..6
   uint8_t achievementUnlocked[kAchievementCount]{};
   uint8_t achievementQueue[kAchievementQueue]{};
+  int32_t flashMoveCount = 0;  // Flash Moves done; the 50th earns achievement 21
   uint8_t autosaveCapture = 0;
   uint8_t autosaveAllowed = 0;
   int32_t specialPlayMode = 0;   // saves carry a fixed first line and no thumbnail

@@ -50,7 +50,10 @@
 class CArrangeBase;
 class CCharMgr;
 class CGame;
+class CPlayer;
+struct CharEffectRequest;
 struct CharStatus;
+struct EfxSlot;
 struct MeshDrawContext;
 struct MeshPartRecord;
 struct ModelNode;
@@ -242,6 +245,9 @@ public:
   const Map3DConRecord* FindMap3DCon(int32_t id) const;
   // The map's name; null for an id without a record.
   const char* GetMapName(int32_t id) const;
+  // The map-name table's second text of the first record of the id; null
+  // when none.
+  const char* FindMapNameText(int32_t id) const;
   // The texts of the diary and story tables; "" for an id without a record.
   const char* FindDiaryText(int32_t id) const;
   const char* FindStoryText(int32_t id) const;
@@ -1071,12 +1077,52 @@ public:
   float cinemaLevel = 0.0f;
   uint8_t ffMaxByte = 0;
 
+  // ---- character effects, homing and effect events (shell/char_effect.cpp,
+  // shell/homing.cpp, shell/effect_events.cpp) ----
+  // Starts the request's effect with its hit information; the request's
+  // owner (when null), side, flags, value e and offset may be rewritten.
+  // The effect's slot, or -1.
+  int32_t PlayCharEffect(CharEffectRequest* request, float* speedSource);
+  // One step of a homing effect's steering: in three dimensions, or kept in
+  // the horizontal plane.
+  void SteerHoming(EfxSlot* slot);
+  void SteerHomingFlat(EfxSlot* slot);
+  // A timed game event of the effect: 1 pull, 5 companion, 8 proximity
+  // sound, 9 return to the thrower; other kinds do nothing. 0.
+  int32_t EffectEventProc(EfxSlot* slot, int32_t kind, int32_t b, int32_t c);
+
+  // ---- hit dispatch and Flash Move (shell/hit_dispatch.cpp) ----
+  // A node of the effect in its hit window: mode 0 hits characters (1 when
+  // the last hit resolution answered non-zero, else 0), mode 1 the map (-1
+  // on a hit, else 0). 0 for a slot without a live effect or a radius below
+  // 0.001. position is the node's position, where a map contact is written
+  // back when the definition asks for it.
+  int32_t HitDispatch(int32_t mode, float x, float y, float z, float radius, EfxSlot* slot, Vec4* position);
+  // The leader dodged an attack: slow motion, invincibility and the show.
+  void FlashMove(CPlayer& leader);
+  // Ticks a Flash Move still runs: party characters are invincible.
+  float flashMoveTime = 0.0f;
+  // Set while the party may not be hit by attacks without an override.
+  int32_t partyProtect = 0;
+
   // ---- drop pieces (shell/spawn_object.h) ----
   // Queues a drop piece of the item at the position (z raised by 0.1) with
   // its kind word and launch-speed factor, made after the frame. 0 and
   // nothing queued while the object array is full or kLiveDebrisMax pieces
   // are alive or queued; else 1.
   int32_t RequestSpawnObject(int32_t itemId, const Vec4* position, uint32_t kindWord, float speedFactor);
+  // Brings the monster of the number back at the position: the preferred
+  // object when it is of that number, else the first fallen and faded or
+  // parked one; the clear flag makes it forget its fights. The revived
+  // object, or null.
+  CCharMgr* RespawnMonster(int32_t number, const Vec4* position, CCharMgr* preferred, int32_t clear);
+  // ---- money and orb drops (shell/money_drop.cpp) ----
+  // The amount as coins (1 to 5000, kinds 660 to 667) or orbs (1 and 5;
+  // kinds 656, 658 or 668 by the mode, 3 choosing 656 or 658 at random),
+  // broken down toward the wanted count of pieces; one drop piece each.
+  // The last request's result.
+  int32_t SplitMoneyDrop(int32_t amount, int32_t wanted, const Vec4* position, float value);
+  int32_t SplitOrbDrop(int32_t amount, int32_t wanted, const Vec4* position, int32_t mode, float value);
   // Set while the shadow map is drawn: pieces draw no icon into it.
   uint8_t shadowMapPass = 0;
   // An item icon (high byte the sheet 0 or 1, low byte the cell of a 16 x 16
@@ -1146,7 +1192,6 @@ public:
   float hitStopScale = 1.0f;
   int32_t hitStopCount = 0;  // ticks of hit-stop still to come
   float flashMoveScale = 1.0f;
-  float flashMoveTime = 0.0f;  // ticks of the Flash Move's slow motion left
   float globalSpeed = 1.0f;
   float slowedDisplay = 0.0f;               // 1 while the game runs slowed, falling after
   float fadeValues[2] = {1.0f, 0.0f};       // follow state bits 0x10 and 0x20

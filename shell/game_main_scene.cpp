@@ -429,12 +429,25 @@ const Map3DConRecord* GameMain::FindMap3DCon(int32_t id) const {
   return nullptr;
 }
 
-const char* GameMain::GetMapName(int32_t id) const {
-  const MapNameTable& table = game->mapNames;
-  for (int32_t i = 0; i < table.count; ++i) {
-    if (table.records[i].id == id) return table.records[i].name;
+namespace {
+
+const MapNameRecord* FindMapNameRecord(const MapNameTable& table, int32_t id) {
+  for (int32_t i = 0; table.records != nullptr && i < table.count; ++i) {
+    if (table.records[i].id == id) return &table.records[i];
   }
   return nullptr;
+}
+
+}  // namespace
+
+const char* GameMain::GetMapName(int32_t id) const {
+  const MapNameRecord* r = FindMapNameRecord(game->mapNames, id);
+  return r != nullptr ? r->name : nullptr;
+}
+
+const char* GameMain::FindMapNameText(int32_t id) const {
+  const MapNameRecord* r = FindMapNameRecord(game->mapNames, id);
+  return r != nullptr ? r->name2 : nullptr;
 }
 
 namespace {

@@ -96,6 +96,7 @@ int32_t GameMain::ChangePartyLeader(int32_t target, int32_t skipHpCheck, int32_t
   game->controlledChar = leaderChar;
   controlTimer = 0.0f;
   controlFlag = 0;
+  if (CPlayer* newLeader = AsPlayer(leaderChar)) newLeader->forceCritical = 0;
 
   // Trails: the new leader and the slot the old one went to, then that slot
   // and its pair. Only living party characters exchange trails; the camera

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "actor/player.h"
@@ -220,12 +221,10 @@ TEST_F(HudQuadsTest, ExGaugeFillsInTwentyFiveSteps) {
   for (const auto& r : rows) {
     game.flags.words[435] = r.flag;
     const HudQuads& q = Build();
-    // A copy: the list of rects is gone after the loop.
-    const std::vector<Rect> sheet = Sheet();
-    const Rect* ex = nullptr;
-    for (const Rect& d : sheet)
-      if (d.x0 == 857) ex = &d;
-    ASSERT_NE(ex, nullptr) << r.flag;
+    std::optional<Rect> ex;  // Sheet() hands back a fresh list: keep a copy
+    for (const Rect& d : Sheet())
+      if (d.x0 == 857) ex = d;
+    ASSERT_TRUE(ex.has_value()) << r.flag;
     EXPECT_EQ(ex->y0, r.top) << r.flag;
     EXPECT_EQ(ex->v0, r.texelTop) << r.flag;
     EXPECT_EQ(ex->y1, 457.0f);

@@ -416,6 +416,8 @@ TEST(GameMainServices, TablesAreSearchedById) {
 
   EXPECT_STREQ(s.GetMapName(9), "Forest");
   EXPECT_EQ(s.GetMapName(5), nullptr);
+  EXPECT_STREQ(s.FindMapNameText(4), "h") << "the second column";
+  EXPECT_EQ(s.FindMapNameText(5), nullptr);
   EXPECT_EQ(s.FindMap3DCon(12), &models[1]);
   EXPECT_EQ(s.FindMap3DCon(4), nullptr);
   EXPECT_STREQ(s.FindDiaryText(3), "first entry");

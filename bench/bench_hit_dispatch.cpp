@@ -1,0 +1,126 @@
+// One character-mode hit dispatch of an effect node against 256 contact
+// entries whose owners each hold 32 busy interval entries of other groups:
+// every entry passes the filters, its owner's table is scanned and the
+// contact test runs (the node misses, so the tables stay as they are). The
+// reference in the same run is the same 256 contact tests called directly,
+// without the interval scan, the filters or the lock.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "actor/actor_pools.h"
+#include "actor/char_atari.h"
+#include "actor/char_mgr.h"
+#include "core/memory/mem_alloc.h"
+#include "effect/efx_file.h"
+#include "effect/efx_library.h"
+#include "model/model_node.h"
+#include "model/model_tree.h"
+#include "shell/game.h"
+#include "shell/game_main.h"
+#include "tests/support/efx_writer.h"
+#include "tests/support/test_game.h"
+
+namespace {
+
+constexpr uint32_t kEntries = 256;
+constexpr int32_t kFx = 900;
+
+ModelNode* NewRoot() {
+  auto* node = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), "chrfrm"));
+  std::memset(static_cast<void*>(node), 0, sizeof(ModelNode));
+  InitModelNode(node);
+  return node;
+}
+
+class World {
+public:
+  World() {
+    CoreSystemInit();
+    CreateActorPools(1);
+    game_ = std::make_unique<TestGame>();
+    CGame& game = *game_->game;
+    EfxInit(&game.efx, nullptr, 0);
+    uint8_t header[kEfxFileHeaderSize] = {};
+    const float version = 1.0f;
+    std::memcpy(header + 16, &version, sizeof(version));
+    EfxDefWriter def(kFx);
+    def.Base({});
+    const ByteVector body = def.Bytes();
+    EfxParseDefChunk(&game.efx, body.data(), static_cast<uint32_t>(body.size()), header, "bench");
+    EfxRebuildDefTable(&game.efx);
+    EfxDef* d = EfxFindDef(&game.efx, kFx);
+    d->hitFlags = 0x1;
+    d->hitInterval = 40;
+    EffectHitInfo info{};
+    info.side = 4;
+    const Vec4 origin{};
+    slot_ = &game.efx.slots[EfxCreate(&game.efx, kFx, &origin, nullptr, nullptr, nullptr, 0.0f, &info,
+                                      static_cast<int32_t>(sizeof(info)), -1, 0, nullptr, nullptr, -1, 1.0f)];
+    for (uint32_t i = 0; i < kEntries; ++i) {
+      auto* c = new CCharMgr();
+      c->kind = 4;
+      c->status.hp = 10.0f;
+      c->motion.activityLevel = 1.0f;
+      const Vec4 at = Vec4::Vec4XYZ(1.5f * static_cast<float>(i % 16), 1.5f * static_cast<float>(i / 16), 0.0f);
+      c->SetPos(at.x, at.y, at.z);
+      for (int32_t k = 0; k < CCharMgr::kHitIntervals; ++k)
+        c->hitIntervals[k] = {static_cast<uint32_t>(100000 + k), 40 + k};
+      c->motion.model = NewRoot();
+      ModelNode* v = AddModelNode(c->motion.model, "v", -1);
+      v->m_attr |= kAttrCollisionSphere | 0x180;
+      v->m_state |= 0x1;
+      v->m_atkmask = 4;
+      v->m_defmask = 15;
+      v->m_bsphere = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+      v->m_world.SetTranslation(at);
+      c->BuildAtariList(0x201);
+    }
+  }
+  ~World() {
+    EfxShutdown(&game_->game->efx);
+    FreeActorPools();
+    game_.reset();
+    CoreSystemExit();
+  }
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  GameMain& Main() { return *game_->main; }
+  EfxSlot* Slot() { return slot_; }
+
+private:
+  std::unique_ptr<TestGame> game_;
+  EfxSlot* slot_ = nullptr;
+};
+
+// Between the characters' volumes: every test runs and misses.
+const Vec4 kMiss = Vec4::Vec4XYZ(0.75f, 0.75f, 5.0f);
+
+void BM_HitDispatch(benchmark::State& state) {
+  World world;
+  Vec4 node = kMiss;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(world.Main().HitDispatch(0, kMiss.x, kMiss.y, kMiss.z, 0.5f, world.Slot(), &node));
+  state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(BM_HitDispatch);
+
+void BM_ContactTestsDirect(benchmark::State& state) {
+  World world;
+  std::vector<const CharAtari*> entries;
+  for (uint32_t i = 0; i < CharAtariPool.count; ++i) entries.push_back(static_cast<CharAtari*>(CharAtariPool.items[i]));
+  for (auto _ : state) {
+    int32_t hits = 0;
+    for (const CharAtari* e : entries) hits += e->TestHit(&kMiss, 0.5f, world.Slot(), 0.0f, 0.0f);
+    benchmark::DoNotOptimize(hits);
+  }
+  state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(BM_ContactTestsDirect);
+
+}  // namespace
+
+BENCHMARK_MAIN();

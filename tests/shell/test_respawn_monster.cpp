@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "enemy/monster.h"
+#include "tests/actor/actor_fixture.h"
+
+namespace {
+
+class RespawnMonsterTest : public ActorTest {
+protected:
+  CMonster* Monster(int32_t number, Vec4 at, float hp, float visibility) {
+    auto* m = new CMonster();
+    m->kind = 4;
+    m->typeCode = 0x100000 + number;
+    m->SetPosV(&at);
+    m->status.maxHp = 30.0f;
+    m->status.hp = hp;
+    m->visibility = visibility;
+    return m;
+  }
+};
+
+TEST_F(RespawnMonsterTest, TheFirstFallenFadedOrParkedMonsterOfTheNumberComesBack) {
+  CMonster* standing = Monster(7, {1, 0, 0, 1}, 30, 1.0f);
+  CMonster* fallenShown = Monster(7, {2, 0, 0, 1}, 0, 0.5f);
+  CMonster* other = Monster(8, {3, 0, 0, 1}, 0, 0.0f);
+  CMonster* fallen = Monster(7, {4, 0, 0, 1}, 0, 0.05f);
+  CMonster* parked = Monster(9, {-60000, 0, 0, 1}, 12, 1.0f);
+  const Vec4 at{10, 20, 30, 1};
+
+  fallen->combatMemory.flag = 1;
+  fallen->combatMemory.hits[0] = {5, 2};
+  EXPECT_EQ(main.RespawnMonster(7, &at, other, 0), fallen) << "a preferred object of another number is skipped";
+  EXPECT_FLOAT_EQ(fallen->status.hp, 30.0f);
+  EXPECT_FLOAT_EQ(fallen->GetPos()->x, 10.0f);
+  EXPECT_FLOAT_EQ(fallen->homePoint.y, 20.0f);
+  EXPECT_EQ(fallen->aiMode, 2);
+  EXPECT_EQ(fallen->awake, 1);
+  EXPECT_EQ(fallen->combatMemory.flag, 1) << "kept without the clear flag";
+
+  EXPECT_EQ(main.RespawnMonster(9, &at, nullptr, 1), parked) << "parked, even with HP left";
+  EXPECT_EQ(parked->combatMemory.hits[4].id, -1);
+  EXPECT_EQ(main.RespawnMonster(7, &at, standing, 1), standing) << "the preferred one of the number";
+  EXPECT_EQ(main.RespawnMonster(7, &at, nullptr, 1), nullptr) << "the rest stand or are still seen";
+  EXPECT_EQ(fallenShown->status.hp, 0.0f);
+  EXPECT_EQ(main.RespawnMonster(7, nullptr, nullptr, 1), nullptr);
+}
+
+}  // namespace
