@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "actor/anim_layer.h"
+#include "actor/speed_work.h"
 #include "actor/arrange_base.h"
 #include "actor/calc.h"
 #include "core/math/matrix.h"
@@ -568,6 +569,10 @@ public:
   CCharMgr* lastHpSource = nullptr;
   // Ticks until the next damage-model or damage-area hit may land.
   float damageCooldown = 0.0f;
+  // The game-speed step's work (shell/game_speed.cpp); AddStun changes the
+  // stun the combat code holds on the character.
+  SpeedWork speed{};
+  void AddStun(int32_t amount);
 
   // What the hit dispatch reads and keeps: which effect groups hit the
   // character lately (frames 0: a free entry; the character's update counts

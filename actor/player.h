@@ -27,7 +27,9 @@ enum PlayerAnim : int32_t {
   kPlayerAnimFear = 4,   // "ANI_FEAR"
   kPlayerAnimStepF = 5,  // "ANI_STEP_F"
   kPlayerAnimStepB = 6,  // "ANI_STEP_B"
+  kPlayerAnimGuard = 8,   // "ANI_GUARD"
   kPlayerAnimDashE = 11,  // "ANI_DASH_E"
+  kPlayerAnimSwimS = 12,  // "ANI_SWIM_S"
   kPlayerAnimMattock = 17,  // "ANI_MATTOCK"
   kPlayerAnimDashAtk = 18,  // "ANI_DASH_ATK"
   // Idle and move animations of their own, which the action prompt allows.
@@ -117,6 +119,9 @@ public:
   int32_t aiTargetValues[2] = {};
   float aiFactors[3] = {1.0f, 3.0f, 2.2f};
   float swimDepth = 0.9f;
+  // Where the member stood when the party last landed: the follower
+  // returns there while the party rests.
+  Vec4 restPoint{};
   MemberBlock* memberBlock = nullptr;
   int16_t screenState = 0;  // 0 normal, 3 under water with item 738, 4 under water
   int16_t prevScreenState = 0;

@@ -48,6 +48,7 @@ void CameraSystem::SetFollowPoint(const Vec4* point, CCharMgr* character) {
 }
 
 void CameraSystem::ResetObserver(int32_t /*keep*/) {
+  ++observerResets;
   CGame* game = GetGame();
   CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
   if (leader == nullptr) return;

@@ -129,6 +129,11 @@ struct CameraSystem {
   // 0.4 s - 0.2 up to 1, then 0.1 a step more; the reset goes back to 0.
   // Kept for the camera update to apply.
   float tilt;
+  // How many times the observer was reset (ResetObserver), for the map
+  // entry's checks. The two transition words count a framing change in
+  // progress; a map change clears them.
+  int32_t observerResets;
+  int32_t transitionWords[2];
   void SetTilt(float setting) { tilt = setting <= 1.0f ? 0.4f * setting - 0.2f : 0.1f * (setting - 1.0f) + 0.2f; }
   void ResetTilt() { tilt = 0.0f; }
 

@@ -51,3 +51,7 @@ void CObjDoor::TryOpen(int32_t forced) {
   state = 4;
   if (flagId >= 0 && scene != nullptr) SetFlag(flagId, scene->GetFlag(static_cast<uint32_t>(flagId)) | 0x3u);
 }
+
+void CWarpPt::Activate(int32_t byLeader) {
+  if (CGame* game = GetGame(); game != nullptr && byLeader != 0) game->flags.words[437] = 1;
+}

@@ -45,6 +45,10 @@ class CBreakObj : public CObjCharMgr {};
 class CWarpPt : public CObjCharMgr {
 public:
   int IsWarpPoint() override { return 1; }
+  // The party reaches the point: so far only the retry checkpoint request
+  // (flag 437) that an activation makes; the point's own work comes with
+  // the field objects.
+  void Activate(int32_t byLeader);
 };
 
 class CMemoryPt : public CObjCharMgr {

@@ -3,6 +3,8 @@
 // memory battle, and the start of a new game that takes over a cleared
 // game. So far the work-area side: the map itself is not loaded here, and
 // the party characters that exist take their stored state at once.
+#include "field/map_change.h"
+
 #include <cstring>
 
 #include "actor/char_mgr.h"
@@ -13,6 +15,7 @@
 #include "shell/game_main.h"
 #include "shell/save_requests.h"
 #include "shell/save_snapshot.h"
+#include "shell/stand_in_calls.h"
 
 namespace {
 
@@ -31,7 +34,13 @@ void ApplyStoredStatus(GameMain& scene, bool withAilments) {
 
 }  // namespace
 
+int32_t ChangeMapResult = 1;
+void (*ChangeMapRestore)(GameMain*, int32_t) = nullptr;
+
 int32_t GameMain::ChangeMap(int32_t source) {
+  NoteStandInCall("ChangeMap", static_cast<float>(source));
+  // Until maps load here, a test can have the load fail.
+  if (ChangeMapResult == 0) return 0;
   const uint8_t* image = nullptr;
   const uint8_t* checkpoint = nullptr;
   if (source == 1) {
@@ -70,7 +79,10 @@ int32_t GameMain::ChangeMap(int32_t source) {
     MemFree(game->loadBuffer);
     game->loadBuffer = nullptr;
   }
-  return 1;
+  // A reloaded scene starts outside the game over.
+  gameOverState = 0;
+  if (ChangeMapRestore != nullptr) ChangeMapRestore(this, source);
+  return ChangeMapResult;
 }
 
 int32_t GameMain::ApplySaveSnapshot() {

@@ -86,6 +86,11 @@ struct MapRecord {
   int32_t leftEdge = 0, topEdge = 0;  // world units, whole 50s
   int32_t width = 0, height = 0;
   float bounds[4] = {};  // min x, min y, max x, max y of the bounds model
+  // Set to 2 when the fog blend changed the map's fog; the map's drawing
+  // takes the fog again.
+  uint8_t fogRefresh = 0;
+  // The point the field's view settles on while it follows the map.
+  Vec4 referencePoint{};
 
   const CollisionGroup& Group(CollisionGroupId id) const { return groups[id]; }
 };

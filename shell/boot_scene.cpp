@@ -42,14 +42,19 @@ void CGame::BootRCalc(int32_t flag) {
   }
   if (sceneState != kBootBuildTitle) return;
   kernel->FlushCues();
-  void* block = MemAllocBack(TitleObjectBytes(), "tmpCTitle");
   // Without its title the program has nothing to show; it waits and asks again.
-  if (block == nullptr) return;
+  StartTitleScene(this);
+}
+
+bool StartTitleScene(CGame* game) {
+  void* block = MemAllocBack(TitleObjectBytes(), "tmpCTitle");
+  if (block == nullptr) return false;
   std::memset(block, 0, TitleObjectBytes());
-  title = static_cast<TitleState*>(block);
-  title->TitleInit(this);
-  SetFunction(&CGame::TitleCalc, &CGame::TitleRCalc, &CGame::TitleDraw, nullptr);
-  sceneState = kTitleMenu;
+  game->title = static_cast<TitleState*>(block);
+  game->title->TitleInit(game);
+  game->SetFunction(&CGame::TitleCalc, &CGame::TitleRCalc, &CGame::TitleDraw, nullptr);
+  game->sceneState = kTitleMenu;
+  return true;
 }
 
 void CGame::BootDraw() {

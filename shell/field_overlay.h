@@ -11,6 +11,15 @@
 
 class GameMain;
 
+// A vertex of the overlay's band: screen position, colour (ARGB, the alpha
+// fading in from the wavy edge) and texture coordinates.
+struct OverlayVertex {
+  float x, y, z;
+  uint32_t colour;
+  float u, v;
+};
+static_assert(sizeof(OverlayVertex) == 24);
+
 struct FieldOverlay {
   Mat44 screen;  // maps the 480 x 272 screen to -1..1
   Mat44 flip;    // diagonal (1, -1, 1, 1)
@@ -23,15 +32,17 @@ struct FieldOverlay {
   float target;
   GameMain* owner;
   int32_t textures[3];  // blizzard, snow light, cloud; -1 none
-  uint8_t work[1680];
-  int32_t spare;
+  uint8_t work[1680];  // the band's vertices (OverlayVertex), 70 at most
+  int32_t spare;       // the band's vertex count
   float speeds[2];
   float scroll[2];
   int32_t period;
   float viewOffsets[2];
   Vec4 vector;
 
-  // The overlay's scroll by the time scale.
+  // Once a tick by the time scale: the fade, the parallax of the camera's
+  // movement, the scroll and the band's vertices: 8 x columns - 10 of them
+  // for 9 column points, 10 while the wave is shifted half a column or more.
   void StepScrollOverlay(float timeScale);
   // Stopped and empty, with its three textures loaded.
   void InitFieldOverlay(GameMain* scene);

@@ -382,7 +382,9 @@ public:
   GameFlags flags{};
   int32_t saveBusy = 0;
   int32_t sceneChangeRequest = 0;  // a scene change is pending
-  int32_t gameState = 0;
+  // The game state is work flag 406 (the map-transition state that event
+  // scripts read), under the name the actor code reads it by.
+  int32_t& gameState = reinterpret_cast<int32_t&>(flags.words[kGameStateFlag]);
   // Non-zero holds the random pops' spawn passes; each map load clears it.
   int32_t popHold = 0;
   // The title card of the "VisualName" command.
@@ -529,6 +531,15 @@ public:
   int32_t battleNumber = 0;
   int32_t bossRushWord = 0;
   int32_t bossRushTimer = 0;
+
+  // ---- game over (shell/game_over.cpp) ----
+  // The party is wiped out: events and scripts stop, windows and the big
+  // map close, and the event "system:gameover" runs with the game-over
+  // state 1. 1.
+  int32_t StartGameOver();
+  // The game-over list: retry (with a retry point), load and title, or in a
+  // time attack restart. A cursor of -1 opens it for the first time.
+  void OpenGameOverMenu(int32_t cursor);
 };
 
 // The game object's inline-icon hook of the text renderer: only while a game

@@ -244,10 +244,10 @@ void DrawOverlays(CGame& game, GameMain& scene) {
 
 // The captured menu back over the whole back buffer, dimmed.
 void DrawMenuBack(CGame& game, GameMain& scene) {
-  const auto alpha = static_cast<int32_t>(scene.menuDim[3]);
+  const auto alpha = static_cast<int32_t>(scene.menuDim.current[3]);
   if (game.thumbnailTexture < 0 || alpha == 0) return;
-  const uint32_t colour = 0xFF000000u | static_cast<uint32_t>(scene.menuDim[0]) << 16 |
-                          static_cast<uint32_t>(scene.menuDim[1]) << 8 | static_cast<uint32_t>(scene.menuDim[2]);
+  const uint32_t colour = 0xFF000000u | static_cast<uint32_t>(scene.menuDim.current[0]) << 16 |
+                          static_cast<uint32_t>(scene.menuDim.current[1]) << 8 | static_cast<uint32_t>(scene.menuDim.current[2]);
   const uint32_t pass2d = game.global->pass2d;
   game.global->pass2d = 1;
   game.texMgr->DrawSpriteEx(game.thumbnailTexture, 0.0f, 0.0f, 480.0f, 272.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f,

@@ -42,6 +42,7 @@
 #include "shell/message_log.h"
 #include "shell/play_services.h"
 #include "shell/random_pops.h"
+#include "shell/screen_shake.h"
 #include "shell/script_requests.h"
 #include "shell/timed_markers.h"
 #include "ui/enemy_gauge.h"
@@ -58,6 +59,7 @@ struct EfxSlot;
 struct MeshDrawContext;
 struct MeshPartRecord;
 struct ModelNode;
+struct WarpRequest;
 
 constexpr int32_t kPartyMemberCount = 10;  // member indices 0 to 9
 constexpr int32_t kActivePartySlots = 4;   // three members, then the guest
@@ -925,7 +927,7 @@ public:
   // shell/play_services.cpp) ----
   // Services the tick calls: the field step, the scene tint, markers and
   // focus and the snapshot have least bodies until their own work lands.
-  void GameFieldStep(int32_t running);
+  int32_t GameFieldStep(int32_t running);
   void StepSceneTint();
   void MakeSaveTemp(int32_t mode);
 
@@ -956,7 +958,7 @@ public:
   int32_t partyActionMode = 0;    // 2 while a member is in its special action
   HitComboRecord hitCombo{};
   Vec4 savedLookAt{};
-  void* warpRequest = nullptr;  // the map screen's warp, null none
+  WarpRequest* warpRequest = nullptr;  // the map screen's warp, null none
   float bigMapBounds[4] = {};
   int32_t gameSpeedRequest[2] = {};
   float gameSpeedTarget = 1.0f;
@@ -1162,7 +1164,6 @@ public:
   int32_t drawMark = 0;           // 1 while the scene's models draw lit
   int32_t minimapMark = 0;        // 1 while the minimap model draws
   int32_t exploredImageSlot = -1;  // the explored-area image uploaded this frame
-  float menuDim[4] = {};           // the dim over the captured menu back: red, green, blue, alpha (0..255)
   int32_t headPopupFrames = 0;     // counts down while the head popups animate
   int8_t gameOverFade = 0;         // 0..15
   int32_t gameOverPicture = -1;    // "system/gameover.itp", -1 none
@@ -1262,6 +1263,72 @@ public:
   // memory battle runs (its image 0 is the state before the battle).
   uint8_t checkpointImage[409600] = {};
   uint8_t memoryBattleBlock[819200] = {};
+  // ---- map transitions, game over, the quit menu and the post-frame
+  // update (shell/map_transition.cpp, shell/game_over.cpp,
+  // shell/game_rcalc.cpp), with the field's services they call ----
+  // The fog of a map just entered: none, and no blend running. 1.
+  int32_t ClearFogState();
+
+  // The fog blend toward a target that scripts and the daylight step start.
+  struct FogBlend {
+    uint8_t active;
+    uint8_t colour[3];  // red, green, blue
+    float nearTarget;
+    float farTarget;
+    float framesLeft;
+    float current[3];
+  };
+
+  int8_t gameOverDim = 0;        // 0..30
+  uint8_t gameOverChoice = 0;    // 0 retry, 1 load, 2 title or restart
+  uint8_t gameOverChoiceCopy = 0;
+  uint8_t quitResult = 0;
+  float quitTimer = 0.0f;        // ticks until the quit acts
+  FogBlend fogBlend{};
+  float fogGamma = 1.0f;         // the exponent of a "fogset" map's fog colour
+
+  // ---- the field's clock and speed, the scene tint and the screen shake
+  // (shell/day_clock.cpp, shell/game_speed.cpp, shell/scene_tint.cpp,
+  // shell/screen_shake.cpp) ----
+  // The clock and the daylight of a tick of the field; advance 0 (the
+  // frozen field) holds the clock.
+  void StepDayClock(int32_t advance);
+  float clockAccum = 0.0f;  // tick steps not yet counted on the clock
+  Vec4 sunColour{1.0f, 1.0f, 1.0f, 1.0f};
+  float lightIntensity = 1.0f;
+  // The game speed: hit-stop and the Flash Move's slow motion each halve a
+  // scale while they last and let it relax after; the global speed follows
+  // the slow-down requests. The scene's time scale is their product.
+  float hitStopScale = 1.0f;
+  int32_t hitStopCount = 0;  // ticks of hit-stop still to come
+  float flashMoveScale = 1.0f;
+  float globalSpeed = 1.0f;
+  float slowedDisplay = 0.0f;               // 1 while the game runs slowed, falling after
+  float fadeValues[2] = {1.0f, 0.0f};       // follow state bits 0x10 and 0x20
+  float speedCountdown = 0.0f;
+  uint8_t freezeFlag = 0;  // a party character holds the monsters
+  uint8_t eventHold = 0;   // an event holds the monsters and the stun drain
+  float timeStep = 1.0f;   // the time scale times the tick step
+  ScreenShake screenShake{};
+  // The point the field's view follows: with mode -1 the map's reference
+  // point, approached 5 % a tick.
+  Vec4 trackedPoint{};
+  int32_t trackMode = -1;
+  float timeAccum = 0.0f;  // the field's time, by the time scale
+  float specialActionFade = 0.0f;
+  // The two scene multiplier colours: their eased channels (red, green,
+  // blue, alpha) and bytes (blue, green, red, alpha).
+  float sceneMulState[2][4] = {};
+  uint8_t sceneMul[2][4] = {};
+  // The dim drawn under menus (channels 0 to 255: red, green, blue, alpha),
+  // or a scripted fade of it toward its own target at its own rate.
+  struct MenuDim {
+    float current[4];
+    float target[4];
+    uint8_t scripted;
+    float rate;
+  };
+  MenuDim menuDim{};
 
 private:
   bool InParty(int32_t member) const;

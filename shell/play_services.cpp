@@ -10,7 +10,7 @@
 #include "actor/char_mgr.h"
 #include "effect/play_effects.h"
 #include "effect/target_sight.h"
-#include "graphics/texture/movie_player.h"
+#include "graphics/texture/mmv3.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
 #include "menu/memory_battle.h"
@@ -515,8 +515,8 @@ void StepSceneMovies(CGame& game, GameMain& scene) {
   for (SceneMoviePlayer& movie : scene.moviePlayers) {
     if (movie.player == nullptr) continue;
     movie.phase ^= 1;
-    if (movie.phase != 1 || movie.player->playing != 0) continue;
-    movie.player->Close();
+    if (movie.phase != 1 || movie.player->IsPlaying() != 0) continue;
+    Mmv3Close(movie.player);
     MemFree(movie.player);
     movie.player = nullptr;
     if (game.global != nullptr) game.global->AtodeReleaseTexture(movie.texture);

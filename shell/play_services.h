@@ -11,17 +11,18 @@
 
 class CGame;
 class GameMain;
-struct MoviePlayer;
+struct Mmv3Player;
 
 constexpr int32_t kVoiceKinds = 12;
 constexpr int32_t kEventNameChars = 32;
 // The play timers stop here: 999:59:99 on the clock.
 constexpr int32_t kPlayTimerCap = 1799999;
 
-// A movie the scene plays over the field; its texture slot goes back
-// through the deferred-release queue once the movie has ended.
+// An MMV3 movie an event plays over the field (1144 bytes from the back of
+// the arena); its texture slot goes back through the deferred-release
+// queue once the movie has ended.
 struct SceneMoviePlayer {
-  MoviePlayer* player;  // null none
+  Mmv3Player* player;  // null none
   int32_t texture;      // -1 none
   uint16_t phase;
   uint8_t layout;

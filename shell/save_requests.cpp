@@ -32,6 +32,10 @@ constexpr char kPlayTimeFormat[] = "%d:%02d:%02d";
 constexpr uint32_t kSysAutosave = 37;
 constexpr uint32_t kSysAutosaveIcon = 43;
 constexpr float kAutosaveDelayTicks = 10.0f;
+// Flag 403 is set while a save read or write is in flight; flag 405 becomes
+// 1, the reload request, once a read in play has completed.
+constexpr uint32_t kSaveBusyFlag = 403;
+constexpr uint32_t kSaveReadDoneFlag = 405;
 
 // System texts: the save's fixed first line, the play time's format, and
 // the difficulty names after text 3.
@@ -344,13 +348,19 @@ void CGame::CountPlayTime(int32_t ticks) {
   const int32_t operation = GetSaveOperation();
   const int32_t result = SaveWorker(ticks);
   if (result < 0 && !IsKnownSaveError(result)) DebugPrintNull("Save - SaveUtilityError : %d\n", result);
-  if (result > 1 && operation == kSaveOpLoad) sceneChangeRequest = 1;
+  if (result > 1 && operation == kSaveOpLoad) {
+    sceneChangeRequest = 1;
+    // In play the post-frame update applies the save that has been read.
+    if (gameMain != nullptr) flags.words[kSaveReadDoneFlag] = 1;
+  }
 
   if (GetSaveOperation() != kSaveOpNone) {
     saveBusy = 1;
+    flags.words[kSaveBusyFlag] = 1;
     return;
   }
   saveBusy = 0;
+  flags.words[kSaveBusyFlag] = 0;
   loadPending = 0;
   if (sceneChangeRequest == 0 && loadBuffer != nullptr) {
     MemFree(loadBuffer);

@@ -70,3 +70,8 @@ struct TitleState {
 constexpr uint32_t TitleObjectBytes() {
   return sizeof(TitleState) > kTitleObjectBytes ? static_cast<uint32_t>(sizeof(TitleState)) : kTitleObjectBytes;
 }
+
+// Takes the zero-filled block "tmpCTitle", starts the title in it and
+// installs the title scene with its state word at the menu. False, and
+// nothing changed, when the block cannot be had.
+bool StartTitleScene(CGame* game);

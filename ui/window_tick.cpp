@@ -35,6 +35,11 @@ void ArgMarkerUpdate() { NoteStandInCall("ArgMarkerUpdate"); }
 
 int32_t MenuReturnWord = 0;
 
+HourZoneResult HourZoneFound{-1.0f, 0.0f};
+
+float HourZoneTargetHour() { return HourZoneFound.target; }
+float HourZoneDistance() { return HourZoneFound.distance; }
+
 int32_t HourZoneFindNearest(const Vec4*, float hour) {
   NoteStandInCall("HourZoneFindNearest", hour);
   return -1;

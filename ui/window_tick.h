@@ -23,5 +23,14 @@ void TalkWindowStep(GameMain* scene);
 void ArgMarkerUpdate();
 // The hour zone nearest the point at the hour; -1 none.
 int32_t HourZoneFindNearest(const Vec4* point, float hour);
+// What the last search found: the zone's target hour (-1 none) and the
+// distance still to walk through it (0 none).
+struct HourZoneResult {
+  float target;
+  float distance;
+};
+extern HourZoneResult HourZoneFound;
+float HourZoneTargetHour();
+float HourZoneDistance();
 // The zoom axis of the menus' input (-1 to 1); 0 when nothing zooms.
 float MenuZoomAxis();

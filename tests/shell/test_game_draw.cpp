@@ -118,7 +118,7 @@ TEST_F(GameDrawTest, PlayDrawsTheSceneThenTheMinimapBackBufferGlowAndOverlays) {
 TEST_F(GameDrawTest, AKindTwoWindowShowsTheMenuBackOnlyWhenItAsksForIt) {
   game->thumbnailTexture = tex->Create("mencap", 64, 64, nullptr, nullptr, 0, 0);
   ASSERT_GE(game->thumbnailTexture, 0);
-  scene->menuDim[3] = 255.0f;
+  scene->menuDim.current[3] = 255.0f;
   CKrQuiWindowBase window;
   OpenWindow(kWindowKindMenu, &window);
   for (int32_t userState : {0, 1}) {
@@ -205,7 +205,7 @@ TEST_F(GameDrawTest, MoviesDrawInStripsSixtyFourPixelsWide) {
       {2, {0, 64, 128, 192}, 0, 128, 0.25f},
   };
   for (const Case& c : cases) {
-    scene->moviePlayers[0] = SceneMoviePlayer{reinterpret_cast<MoviePlayer*>(&minimap_), movie, 0, c.layout, 0};
+    scene->moviePlayers[0] = SceneMoviePlayer{reinterpret_cast<Mmv3Player*>(&minimap_), movie, 0, c.layout, 0};
     Restart();
     game->GameDraw2D();
     std::vector<DrawnRect> strips;

@@ -3,6 +3,7 @@
 
 #include "effect/notice_popup.h"
 #include "graphics/texture/movie_player.h"
+#include "graphics/texture/mmv3.h"
 #include "model/model_node.h"
 #include "platform/input/key_codes.h"
 #include "shell/play_services.h"
@@ -32,10 +33,11 @@ TEST_F(GameTickTest, WithoutALeaderATickEndsAfterTheMoneyClampWithFalse) {
   EffectPools effects;
   PopupQueueAddText(3, "line");
   main.money = 12345678;
+  main.overlay.target = 10.0f;  // an overlay fading in would step
   EXPECT_EQ(Frame(4), std::vector<int>{0});  // the frame's ticks end at once
   EXPECT_EQ(main.money, 9999999u);
   EXPECT_EQ(game.flags.words[4975], 9999999u) << "the money check sees the clamped amount";
-  EXPECT_EQ(Calls("StepScrollOverlay"), 0);
+  EXPECT_EQ(main.overlay.current, 0.0f) << "the overlay does not step";
   EXPECT_EQ(Calls("UpdateAllWindows"), 0);
   EXPECT_EQ(GetNotice(0)->timer, 0.0f) << "the notice queue did not run";
 }
@@ -124,29 +126,31 @@ TEST_F(GameTickTest, AMessageWindowFreezesAllButFieldObjectsThatRunAndFrozenUpda
   }
   main.messageWindows[0].active = 1;
   TriggerLatch[0] = 1;
+  // The clock runs; a hit-stop shows each game-speed step by its count.
+  game.flags.words[537] = 1;
+  main.hitStopCount = 100;
   Frame();
   EXPECT_EQ(main.holdBits & 0x1, 1u);
   EXPECT_EQ(TriggerLatch[0], 0u);
   for (size_t i = 0; i < objects.size(); ++i) EXPECT_EQ(objects[i]->updates, cases[i].updates) << i;
-  EXPECT_EQ(Calls("GameFieldStep"), 1);
-  EXPECT_EQ(StandInArgs("GameFieldStep")[0], 0.0f);
+  EXPECT_EQ(game.flags.words[514], 0u) << "the frozen field's step holds the clock";
   EXPECT_EQ(Calls("EnemyGaugeListUpdate"), 1);
   EXPECT_EQ(StandInArgs("EnemyGaugeListUpdate")[0], 0.0f);
   EXPECT_EQ(leader->updates, 0) << "no first update pass";
   // The second pass: every object but the parked one with a model.
   EXPECT_EQ(Calls("ObjectPostUpdate"), 8);
   // Held now, and at entry of the next tick: the game-speed timers wait.
-  EXPECT_EQ(Calls("StepGameSpeed"), 0);
+  EXPECT_EQ(main.hitStopCount, 100);
 
   main.messageWindows[0].active = 0;
   ResetStandInCalls();
   Frame();
   EXPECT_EQ(main.holdBits, 0u);
-  EXPECT_EQ(StandInArgs("GameFieldStep")[0], 1.0f);
+  EXPECT_EQ(game.flags.words[514], 1u) << "the field's step runs the clock";
   EXPECT_EQ(leader->updates, 1) << "the first update pass";
-  EXPECT_EQ(Calls("StepGameSpeed"), 0) << "held at entry";
+  EXPECT_EQ(main.hitStopCount, 100) << "held at entry";
   Frame();
-  EXPECT_EQ(Calls("StepGameSpeed"), 1);
+  EXPECT_EQ(main.hitStopCount, 99);
 }
 
 TEST_F(GameTickTest, AClosingWindowReopensTheOneUnderIt) {
@@ -193,20 +197,21 @@ TEST_F(GameTickTest, ANullStackEntryLeavesTheDepthLoweredAndTheWindowClosing) {
   main.window = w;
   main.windowKind = kWindowKindMenu;
   w->closeRequest = 1;  // still showing: it fades out first
+  main.hitStopCount = 100;  // each game-speed step takes one
 
   Frame();
   EXPECT_EQ(main.windowStackCount, 0);
   EXPECT_EQ(main.window, w);
   EXPECT_EQ(w->closed, 1);
   EXPECT_EQ(ended, 0);
-  EXPECT_EQ(Calls("StepGameSpeed"), 1);
+  EXPECT_EQ(main.hitStopCount, 99);
 
   ResetStandInCalls();
   w->showing = 0;
   Frame();
   EXPECT_EQ(main.window, nullptr);
   EXPECT_EQ(ended, 1);
-  EXPECT_EQ(Calls("StepGameSpeed"), 0) << "the tick that closes the window kind skips the timers";
+  EXPECT_EQ(main.hitStopCount, 99) << "the tick that closes the window kind skips the timers";
 }
 
 TEST_F(GameTickTest, AWindowWithUpdatesOffIsLeftAlone) {
@@ -217,10 +222,11 @@ TEST_F(GameTickTest, AWindowWithUpdatesOffIsLeftAlone) {
   main.window = w;
   main.windowKind = kWindowKindMenu;
   game.stateBits = 0x200;
+  main.sceneMulState[1][0] = 0.0f;
   Frame();
   EXPECT_EQ(Calls("CKrQuiWindowBase::Update"), 0);
   EXPECT_EQ(main.window, w);
-  EXPECT_EQ(Calls("StepSceneTint"), 1);
+  EXPECT_EQ(main.sceneMulState[1][0], 30.0f) << "the tint steps under the window";
   main.CloseMenuWindow();
 }
 
@@ -371,9 +377,8 @@ TEST_F(GameTickTest, TheLastTickOfAFrameBuildsTheHud) {
 
 TEST_F(GameTickTest, AnEndedSceneMovieIsClosedOnItsPhaseOneTick) {
   AddLeader();
-  auto* player = static_cast<MoviePlayer*>(MemAlloc(sizeof(MoviePlayer), "movie"));
-  std::memset(player, 0, sizeof(MoviePlayer));
-  player->texture[0] = player->texture[1] = -1;
+  auto* player = static_cast<Mmv3Player*>(MemAllocBack(sizeof(Mmv3Player), "mmv3"));
+  player->Init();
   player->playing = 1;
   main.moviePlayers[0] = SceneMoviePlayer{player, -1, 0, 0, 0};
   Frame();  // phase 1, still playing

@@ -128,7 +128,7 @@ TEST_F(PlayServicesTest, TheCheckpointIsTakenOnlyInQuietPlay) {
   std::memset(main.checkpointImage, 0, 4);
   Frame();
   EXPECT_EQ(main.checkpointImage[1], 0x00);
-  EXPECT_EQ(Calls("GameOverStep"), 1);
+  EXPECT_EQ(main.gameOverState, 1) << "the game over waits for its event";
 }
 
 TEST_F(PlayServicesTest, PlayTimersCountUpWhileABossLivesAndStopAtTheCap) {
@@ -567,14 +567,14 @@ TEST_F(PlayServicesTest, AMemoryBattleOpensOnlyItsQuitMenu) {
   SetMemoryBattle();
   Hold(DIK_M, true);
   Frame();
-  EXPECT_EQ(main.quitMenuState, 1);
+  EXPECT_EQ(main.quitMenuState, 3) << "opened, and its list shown by the frozen step";
   EXPECT_EQ(main.holdBits, 0x8u);
   EXPECT_EQ(game.flags.words[434], 0u) << "no big map in a memory battle";
   // The quit menu now holds the field and takes its steps.
   Hold(DIK_M, false);
   ResetStandInCalls();
   Frame();
-  EXPECT_EQ(Calls("QuitMenuStep"), 1);
+  EXPECT_EQ(main.quitMenuState, 3) << "the quit menu's list is open";
   EXPECT_EQ(leader->updates, 0) << "no update pass";
   // The item menu stays shut; the camp menu opens first.
   main.holdBits = 0;

@@ -324,6 +324,36 @@ TEST_F(TitleTest, NewGameStartsPlay) {
   delete leader;
 }
 
+// Leaving play waits for the scene fade unless the game over is leaving,
+// stops the events of a game over, frees the game scene and builds the
+// title again; what play took from the arena is all given back.
+TEST_F(TitleTest, LeavingPlayWaitsForTheFadeThenBuildsTheTitleAgain) {
+  TitleState& t = ReadyTitle();
+  const size_t freeAtTitle = GetMemHeap().FreeBytes();
+  t.difficultyCursor = 1;
+  game->sceneState = kTitleStartPlay;
+  Frame();
+  ASSERT_NE(game->gameMain, nullptr);
+  ASSERT_EQ(game->title, nullptr);
+  game->gameMain->leaveMark = 1;
+  SceneFadeOut(&game->sceneFade, 0, 10);
+  for (int i = 0; i < 3; ++i) Frame();
+  ASSERT_NE(game->gameMain, nullptr) << "the fade still runs";
+  game->gameMain->gameOverState = 7;
+  game->eventWrite = 2;
+  game->eventPending = 2;
+  Frame();
+  EXPECT_EQ(game->gameMain, nullptr);
+  ASSERT_NE(game->title, nullptr);
+  EXPECT_EQ(game->sceneState, kTitleMenu);
+  EXPECT_TRUE(SceneIs(&CGame::TitleCalc, &CGame::TitleDraw, nullptr));
+  EXPECT_EQ(global->scene.rcalc, &CGame::TitleRCalc);
+  EXPECT_EQ(game->eventPending, 0u);
+  EXPECT_EQ(game->eventRead, game->eventWrite);
+  EXPECT_GE(GetMemHeap().FreeBytes(), freeAtTitle) << "nothing of play stays behind";
+  EXPECT_EQ(CheckArena(GetMemHeap()), "");
+}
+
 // The model first, each drawable node once in the fade level's grey; then
 // the menus in the 960-wide layout: each entry a plate and a label, the
 // chosen one at the list's edge with its label from the sheet's left half,
