@@ -6,9 +6,15 @@
 #include <cstring>
 #include <algorithm>
 
+#include "actor/char_atari.h"
 #include "actor/char_mgr.h"
+#include "actor/contact_table.h"
 #include "actor/damage_model.h"
 #include "actor/player.h"
+#include "field/collision_mask.h"
+#include "field/map_record.h"
+#include "model/hit_test.h"
+#include "model/model_node.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 
@@ -146,6 +152,55 @@ DamageModelHit ReadDamageModel(const char* name, int32_t attr, uint32_t effect, 
   return hit;
 }
 
-// The contact walk against the map's damage models comes with the combat
-// work's damage; until then none hurts.
-void CCharMgr::CheckDamageModels() {}
+namespace {
+
+constexpr uint32_t kEntryEnabled = 0x1;
+constexpr uint32_t kBodyVolume = 0x100;
+constexpr uint32_t kBoxVolume = 0x200;
+constexpr uint32_t kRoundVolumes = 0x400 | 0x800;  // sphere, cylinder
+
+// The sphere a body volume is tested as: round volumes by their sphere, a
+// box by its centre and half its smallest extent. False for a node of no
+// volume shape.
+bool VolumeSphere(const ModelNode* node, Vec4* centre, float* radius) {
+  const Vec4 t = ContactOrigin(node);
+  if ((node->m_attr & kRoundVolumes) != 0) {
+    *centre = t;
+    *radius = ContactSphereRadius(node);
+    return true;
+  }
+  if ((node->m_attr & kBoxVolume) == 0) return false;
+  const Vec4& lo = node->m_bbox[0];
+  const Vec4& hi = node->m_bbox[1];
+  *centre = {t.x + (lo.x + hi.x) * 0.5f, t.y + (lo.y + hi.y) * 0.5f, t.z + (lo.z + hi.z) * 0.5f, t.w};
+  *radius = 0.5f * std::min({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+  return true;
+}
+
+}  // namespace
+
+void CCharMgr::CheckDamageModels() {
+  CGame* game = GetGame();
+  GameMain* scene = game != nullptr ? game->gameMain : nullptr;
+  if (damageCooldown > 0.0f || scene == nullptr || game->controlledChar != this) return;
+  const CollisionGroup& group = scene->mapRecord.Group(kGroupDM);
+  for (int32_t i = 0; i < atariCount; ++i) {
+    const CharAtari* entry = atariList[i];
+    if (entry == nullptr || (entry->flags & kEntryEnabled) == 0 || entry->node == nullptr ||
+        (entry->node->m_attr & kBodyVolume) == 0)
+      continue;
+    Vec4 centre;
+    float radius;
+    if (!VolumeSphere(entry->node, &centre, &radius)) continue;
+    for (int32_t m = 0; m < group.count; ++m) {
+      ModelNode* model = group.models[m];
+      if (HitTestModelSphere(model, kCollisionNodes, &centre, radius, nullptr, nullptr, 0, 1, 1, 0) == 0) continue;
+      const DamageModelHit hit = ReadDamageModel(model->m_name, static_cast<int32_t>(model->m_pass),
+                                                 model->m_effectvalue, GetParam(30));
+      damageCooldown = hit.cooldown;
+      Vec4 source;
+      model->m_world.GetTranslation(source);
+      ApplyDamage(source, centre, hit.damage, hit.kind, 0);
+    }
+  }
+}

@@ -394,8 +394,15 @@ public:
   void ClearAilments();
   // The map areas a party character stands in; flag 0 during events.
   void ApplyAreaEffects(int32_t flag);
-  // The damage models of the map the character stands in.
+  // The controlled character's body volumes against the map's damage
+  // models ("@DM_"): every touching pair deals its damage this tick, and the
+  // last one sets the cooldown. Nothing while the cooldown runs.
   void CheckDamageModels();
+  // Damage from outside hit resolution: the amount (difficulty-scaled for a
+  // party character in mode 0, at least 1 for it) through AddHP with a
+  // damage number, and sound 20 at the sound point. Nothing while an event,
+  // a map transition, the map screen or the game over holds the game.
+  void ApplyDamage(const Vec4& source, const Vec4& soundPoint, float amount, int32_t reaction, int32_t mode);
   // Runs at once the scripts of the layers whose animation just changed,
   // until no layer changes again; a layer that keeps coming back to the
   // animation it started from stops counting after its second return.
@@ -684,5 +691,10 @@ void DetachObjectEverywhere(CCharMgr* object);
 // characters of text) evaluated in the character's AI script, stored as a
 // float when its float reading is not whole. 1.
 int EvalCharSymbol(const char* text, int32_t length, ScriptValue* out, CCharMgr* character);
+// The state bits an arrangement's letters give ("F" 0x1, "H" 0x2 ... "D"
+// 0x40000000); letters of no bit are passed over.
+uint32_t StateBitsFromLetters(const char* letters);
+// The name of the definition file the character was made from, or null.
+const char* DefinitionName(const CCharMgr& character);
 // Sets the character's status up for its level.
 void InitCharStatus(CCharMgr* character, int32_t level);

@@ -45,7 +45,9 @@ constexpr int32_t kLastMonsterCode = 0x1000bf;
 // A monster's set is named by the first five letters of its definition.
 constexpr size_t kMonsterSetNameChars = 5;
 
-// The name of the definition file the character was made from, or null.
+
+}  // namespace
+
 const char* DefinitionName(const CCharMgr& character) {
   const ObjectSetTable* sets = character.objectSetTable;
   const int32_t index = character.motion.charSetIndex;
@@ -54,8 +56,6 @@ const char* DefinitionName(const CCharMgr& character) {
     return nullptr;
   return static_cast<const CMotionScr*>(sets->files->items[index])->name;
 }
-
-}  // namespace
 
 void GameMain::PlayFootstep(CCharMgr* character, int32_t mode) {
   if (character == nullptr) return;
@@ -154,7 +154,12 @@ void GameMain::LoadMapEffectSets() {
     }
   }
   if (!loaded && monsterEffectCount < kMonsterEffectSets) return;
+  LoadEffectSetResources();
+  EfxMarkTextures(&library, 1);
+}
 
+void GameMain::LoadEffectSetResources() {
+  EfxLibrary& library = game->efx;
   // The sets' textures and models lie in the effect folders.
   PathRing& ring = GetPathRing();
   CGLOBAL* global = game->global != nullptr ? game->global : GetGlobalObject();
@@ -163,7 +168,6 @@ void GameMain::LoadMapEffectSets() {
     global->paths.SetObjDir(ring.MakeDataPath("efx/obj"));
   }
   EfxLoadDefResources(&library, 1, 0);
-  EfxMarkTextures(&library, 1);
   if (global != nullptr) {
     global->paths.SetObjDir(ring.BaseFolder());
     global->paths.SetTexDir(ring.BaseFolder());

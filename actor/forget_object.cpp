@@ -2,6 +2,8 @@
 // cleared before it goes.
 #include "actor/char_atari.h"
 #include "actor/char_mgr.h"
+#include "effect/bounce_text.h"
+#include "effect/efx_cont.h"
 #include "effect/emotion_balloon.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
@@ -49,8 +51,9 @@ void DetachObjectEverywhere(CCharMgr* object) {
     HeadPopupDetach(object);
     EnemyGaugeListRemove(&scene->enemyGauges, object);
     EmoBalloonRemove(&scene->balloons, object);
-    // GAP: the particle and effect containers (PSEContReleaseByOwner,
-    // EfxContReleaseByOwner) let the object go here once those pools exist.
+    // Its effect and sound emitters leave at the next flush.
+    EfxContReleaseByOwner(object);
+    PSEContReleaseByOwner(object);
     if (scene->fieldTouch.tapTarget == object) scene->fieldTouch.tapTarget = nullptr;
     if (scene->zoomTarget == object) {
       scene->zoomTarget = nullptr;
@@ -59,8 +62,8 @@ void DetachObjectEverywhere(CCharMgr* object) {
   }
   FreeAtariList(object);
   ForgetObjectEverywhere(object);
-  // GAP: the object's status-word popups end here (ClearBounceTextOf) once
-  // that pool exists.
+  // Its status words stay where they were last seen until they are removed.
+  ClearBounceTextOf(object);
   if (game != nullptr) {
     if (game->currentBoss == object) game->currentBoss = nullptr;
     if (game->thirdChar == object) game->thirdChar = nullptr;

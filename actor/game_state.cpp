@@ -6,6 +6,7 @@
 
 #include "actor/char_mgr.h"
 #include "core/table/number.h"
+#include "core/table/text_db.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 
@@ -80,6 +81,8 @@ constexpr uint8_t kKindFreeScript = 133;  // usable whatever the count, by anyon
 constexpr uint8_t kKindKeyItem = 127;
 constexpr int32_t kAttrFieldItem = 45;
 constexpr int32_t kFieldItemLimit = 1000;
+// "Not while someone stands in a low passage."
+constexpr int32_t kTextStillTooLow = 221;
 
 bool IsScriptedKind(uint8_t kind) {
   switch (kind) {
@@ -144,6 +147,7 @@ int32_t UseItem(GameMain& scene, int32_t item, CCharMgr* user) {
   if (record->kind == kKindKeyItem && count >= 1) {
     if (scene.heldItem == kFieldItemShrink && PartyInLowPassage(scene, game)) {
       game.soundTable.PlaySEOrVoice(6, 100, 0, 0, 0, 0);
+      scene.ShowSystemDialog(GetText(kTextStillTooLow), nullptr, nullptr, 1, 0, 5, 1, 0, 10, -1, -1, 0);
       return 0;
     }
     int32_t v = -1;

@@ -156,12 +156,13 @@ void InitCharStatus(CCharMgr* character, int32_t level) {
   float def = copy.defence;
   if (oldDef >= 0.0f && oldDef < 9999.0f) def = def < 0.0f ? 0.0f : (def >= 9999.0f ? 9998.0f : def);
 
-  s.level = static_cast<int16_t>(level != 0 ? level : copy.level);
-  s.maxHp = copy.maxHp;
-  s.hp = copy.hp;
-  s.strength = copy.strength;
-  s.defence = def;
-  s.experience = copy.experience;
+  // Through the parameter setter, which a character class may take over.
+  character->SetParamFloat(0, static_cast<float>(level != 0 ? level : copy.level));
+  character->SetParamFloat(4, copy.maxHp);
+  character->SetParamFloat(1, copy.hp);
+  character->SetParamFloat(7, copy.strength);
+  character->SetParamFloat(8, def);
+  character->SetParamFloat(15, copy.experience);
   character->AddHP(1000000.0f, 1, nullptr);
 
   static constexpr float kHpScale[4] = {0.8f, 1.0f, 1.05f, 1.1f};
@@ -169,5 +170,3 @@ void InitCharStatus(CCharMgr* character, int32_t level) {
   s.hp = s.maxHp;
 }
 
-// Party characters come with the actor core's party work.
-int32_t GameMain::LoadPartyCharacter(int32_t, int32_t) { return 1; }

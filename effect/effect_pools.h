@@ -6,9 +6,9 @@
 
 extern ObjectPool TargetSightPool;  // "CTargetSight": target-sight markers
 extern ObjectPool RipplePool;       // "CRipple": water and touch ripples
-extern ObjectPool OrbSpritePool;    // "CPSprite": flying gauge orbs
-extern ObjectPool ParticlePool;     // "CPSystem": particles
+extern ObjectPool OrbSpritePool;    // "CPSprite": gauge orbs and their sparkles
+extern ObjectPool ParticlePool;     // "CPSystem": weather particles
 extern ObjectPool NoticePool;       // "CPSprite": queued notice popups
 extern ObjectPool StrPopupPool;     // "CStrPopup": status-word popups
-extern ObjectPool EfxContPool;      // "CEfxCont": effect containers
+extern ObjectPool EfxContPool;      // "CEfxCont": node effect emitters
 extern ObjectPool PSEContPool;      // "CPSECont": timed sound emitters

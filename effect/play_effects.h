@@ -1,17 +1,9 @@
-// The effect subsystem's per-tick services that the game scene's tick calls:
-// orb sprites, bounce texts, effect containers, particles,
-// weather and the notice popups. Least bodies until their own work lands.
+// The effect subsystem's per-tick services that the game scene's tick
+// calls: orbs, status words, emitters, weather and the notice queue.
 #pragma once
 
-#include <cstdint>
-
-class CGame;
-struct Vec4;
-
-void OrbSpriteUpdate(CGame* game);
-void UpdateBounceText();
-void EfxContUpdate();
-void PSystemBuildVertices(const Vec4* lookAt, float timeScale, const Vec4* eye, const Vec4* lookAt2);
-void PSystemFreeDead();
-void WeatherUpdate();
-void PopupQueueUpdate();
+#include "effect/bounce_text.h"
+#include "effect/efx_cont.h"
+#include "effect/notice_popup.h"
+#include "effect/orb_sprite.h"
+#include "effect/weather.h"

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "actor/char_mgr.h"
+#include "shell/game.h"
+
 void CameraSystem::Init(GameMain* scene) {
   owner = scene;
   for (Mat44& block : blocks) block.SetIdentity();
@@ -39,6 +42,16 @@ Vec4* CameraSystem::Project(Vec4* out, const Vec4* point) const {
 void CameraSystem::SetFollowPoint(const Vec4* point, CCharMgr* character) {
   followPoint = point;
   followChar = character;
+}
+
+void CameraSystem::ResetObserver(int32_t /*keep*/) {
+  CGame* game = GetGame();
+  CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
+  if (leader == nullptr) return;
+  leader->motion.grounded = 1;
+  leader->UpdateGroundPoint(1);
+  leader->UpdateCameraFraming(1);
+  if (mode != 5) SetFollowPoint(leader->GetPos(), leader);
 }
 
 void CameraSystem::SetZoom(float value) {

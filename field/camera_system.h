@@ -104,6 +104,10 @@ struct CameraSystem {
   const Vec4* followPoint;
   CCharMgr* followChar;
   void SetFollowPoint(const Vec4* point, CCharMgr* character);
+  // Snaps the camera onto the party leader: it follows the leader again,
+  // grounded, its framing taken at once. The settle passes and the special
+  // modes come with the camera's own work.
+  void ResetObserver(int32_t keep);
 
   // The player's camera tilt from the HUD's tilt bar setting s, 0 to 2:
   // 0.4 s - 0.2 up to 1, then 0.1 a step more; the reset goes back to 0.

@@ -1,3 +1,9 @@
 #include "field/map_release.h"
 
-void ReleaseMap(GameMain*) {}
+#include "shell/game.h"
+#include "shell/game_main.h"
+
+// So far what a release must not leave behind: the title card's picture.
+void ReleaseMap(GameMain* scene) {
+  if (scene != nullptr && scene->game != nullptr) scene->game->visualName.ReleaseBoundTexture();
+}

@@ -9,8 +9,10 @@
 #include "core/file/read_request.h"
 #include "core/memory/mem_alloc.h"
 #include "core/table/number.h"
+#include "effect/bounce_text.h"
 #include "effect/effect_pools.h"
 #include "effect/efx_cont.h"
+#include "effect/orb_sprite.h"
 #include "effect/ripple.h"
 #include "field/group_obj.h"
 #include "field/map_load.h"
@@ -258,8 +260,12 @@ int32_t EngineMessageProc(uint32_t code, uintptr_t value) {
     case kMsgFreeBlock:
       if (pointer != nullptr) MemFree(pointer);
       break;
+    case kMsgOrbSprite:
+      OrbSpriteRemove(static_cast<OrbSprite*>(pointer));
+      Revoke(code, value);
+      break;
     case kMsgStrPopup:
-      StrPopupPool.Remove(pointer);
+      RemoveBounceText(static_cast<BounceTextPopup*>(pointer));
       Revoke(code, value);
       break;
     case kMsgNoticePopup:
@@ -288,13 +294,12 @@ int32_t EngineMessageProc(uint32_t code, uintptr_t value) {
       if (scene != nullptr) GiveExperience(scene, static_cast<uint32_t>(value));
       break;
     case kMsgEfxCont:
-      if (pointer != nullptr) {
-        EfxContFreeBuffer(static_cast<CEfxCont*>(pointer));
-        EfxContPool.Remove(pointer);
-      }
+      EfxContRelease(static_cast<CEfxCont*>(pointer));
+      Revoke(code, value);
       break;
     case kMsgPSECont:
-      if (pointer != nullptr) PSEContPool.Remove(pointer);
+      PSEContRelease(static_cast<CPSECont*>(pointer));
+      Revoke(code, value);
       break;
     case kMsgRebuildMinimap:
       if (scene != nullptr) RebuildMinimap(scene);

@@ -18,6 +18,7 @@ enum EngineMessage : uint32_t {
   kMsgRipple = 23,         // a "CRipple" water or touch ripple
   kMsgHeadPopup = 24,      // a "CBattlePopup" popup
   kMsgGroupObj = 25,       // a "GroupObj" group object
+  kMsgOrbSprite = 26,      // a "CPSprite" gauge orb or sparkle
   kMsgFreeBlock = 27,      // an engine block
   kMsgStrPopup = 29,       // a "CStrPopup" status word
   kMsgNoticePopup = 30,    // a queued notice popup

@@ -131,6 +131,7 @@ void* CGame::Init(CGLOBAL* owner) {
   contactLock.Init("rwlockContact");
   effectPoolLock.Init("rwlockEfxPool");
   markLock.Init("rwlockMark");
+  efxContLock.Init("rwlockEfxCont");
   eventSema.Create("evcuesema");
 
   // 3. Model-draw hooks: the ones in place are kept for the shut-down.
@@ -252,6 +253,7 @@ void CGame::LoadResources() {
   puzzleTable.LoadPuzzleTable(ring.MakeLangPath("text/puzzle.dat"));
   puzzle.InitPuzzle(this);
   menuLayout.Load(ring.MakeLangPath("text/menudef.csv"), global, texMgr);
+  visualName.InitVisualName(global, texMgr);
   diary.Init();
   diary.Load();
 
@@ -382,6 +384,7 @@ void CGame::Shutdown() {
   // 10, 11. Locks, textures.
   contactLock.Destroy();
   effectPoolLock.Destroy();
+  efxContLock.Destroy();
   markLock.Destroy();
   eventSema.Delete();
   for (int32_t& slot : gameTextures) {

@@ -27,6 +27,7 @@
 #include "shell/frame_step.h"
 #include "shell/global.h"
 #include "shell/mesh_hooks.h"
+#include "shell/visual_name.h"
 #include "shell/puzzle.h"
 #include "shell/save_requests.h"
 #include "sound/bgm_controller.h"
@@ -363,8 +364,9 @@ public:
 
   // Guards the shared contact pool: writers add and remove entries.
   RwLock contactLock{};
-  RwLock effectPoolLock{};
+  RwLock effectPoolLock{};  // "rwlockEfxPool": the timed sound emitters ("CPSECont")
   RwLock markLock{};
+  RwLock efxContLock{};  // "rwlockEfxCont": the node effect emitters ("CEfxCont")
   Sema eventSema{};  // "evcuesema": the event ring
 
   PuzzleTable puzzleTable{};
@@ -378,6 +380,10 @@ public:
   int32_t saveBusy = 0;
   int32_t sceneChangeRequest = 0;  // a scene change is pending
   int32_t gameState = 0;
+  // Non-zero holds the random pops' spawn passes; each map load clears it.
+  int32_t popHold = 0;
+  // The title card of the "VisualName" command.
+  VisualName visualName{};
   uint32_t partyFlags[6]{};  // which characters are in the party
   int32_t inputSettle = 0;  // ticks whose new input is still removed after a map change
   uint32_t charTime[6]{};   // play time by character kind 1..6

@@ -37,9 +37,11 @@
 #include "render/hud_quads.h"
 #include "render/post_filter.h"
 #include "render/screen_fade_layer.h"
+#include "shell/day_phase.h"
 #include "shell/field_overlay.h"
 #include "shell/message_log.h"
 #include "shell/play_services.h"
+#include "shell/random_pops.h"
 #include "shell/script_requests.h"
 #include "shell/timed_markers.h"
 #include "ui/enemy_gauge.h"
@@ -276,6 +278,72 @@ public:
   int32_t SetMemberLevel(LevelRecord* status, int32_t member, int32_t level);
   // Creates or rebuilds the member's character (-1 the whole party). 1.
   int32_t LoadPartyCharacter(int32_t member, int32_t mode);
+  // ---- party membership and placement (actor/party_membership.cpp,
+  // actor/party_placement.cpp, field/party_char.cpp) ----
+  // Joins the member to the trio (or the guest slot when the trio is
+  // full), creating its character; a member at level 0 comes in at level 1
+  // with full HP. 1, or 0 when no slot is free.
+  int32_t JoinPartyMember(int32_t member, int32_t makeLeader);
+  // Makes the member the guest with full HP; the previous guest is
+  // separated. 0 when it is the guest already or has no character (the
+  // slot and states then as they were).
+  int32_t JoinGuestMember(int32_t member);
+  // Takes the member out of its slot and parks its character; a leader
+  // hands over first. 1, or 0 for a negative id, a member in no slot or a
+  // leader nobody can replace.
+  int32_t SeparatePartyMember(int32_t member);
+  // Replaces the trio; members kept in it keep their places. full rebuilds
+  // every character and lines the party up behind the leader.
+  void SetActiveTrio(const int32_t trio[3], int32_t full);
+  // Until nothing moves, an empty trio slot takes the next slot's member.
+  void CompactActiveSlots();
+  // Unloads the per-member effect sets whose member has no character or is
+  // off the field.
+  void PurgeCharEffectSets();
+  // Puts the character at the nearest free spot of target + offset x s, s
+  // halving from 1.5, on the ground, facing as the leader; out receives it.
+  void PlacePartyMember(int32_t standUp, CCharMgr* character, int32_t unused, int32_t slot, const Vec4* target,
+                        const Vec4* offset, Vec4* out);
+  // The active party behind the leader; with skipBusy busy members stay.
+  void ResetPartyPositions(int32_t skipBusy);
+  // Resets the objects whose kind bits the low byte selects by the option
+  // bits above it (home 0x100, refill 0x200, wait 0x400, park 0x800, park the
+  // fallen 0x1000). 1.
+  int32_t ResetCharPosition(uint32_t mask);
+
+  // The guest's joining: the map record's name and the guest's position
+  // there; saved with the game.
+  char guestMapName[kMapNameBytes] = {};
+  Vec4 guestPos{};
+  // The members whose own effect sets ("efx_" + the definition's first
+  // four letters) are loaded.
+  struct PartyEffectSets {
+    int32_t members[kPartyMemberCount];
+    int8_t count;
+    char names[kPartyMemberCount][kEffectSetNameBytes];
+  };
+  PartyEffectSets partyEffectSets{};
+
+  // ---- day phases, random pops and visual names (shell/day_phase.cpp,
+  // shell/random_pops.cpp) ----
+  // Blends the map's light and fog between the hour's phases, updates the
+  // map models with the game camera and fades the phase nodes.
+  void UpdateDayPhaseLight();
+  float phaseWeights[kDayPhases] = {};
+  FogOverride fogOverride{};
+  PopManager pops{};
+  // The running arrangement id of the map's objects: each pop monster takes
+  // the next.
+  int32_t spawnCounter = 0;
+
+  // The modal message box with up to two choices (null labels: system texts
+  // 40 and 41): 1 when the first was taken, else 0; abandoned when the
+  // program quits under it (field/system_dialog.cpp).
+  int32_t ShowSystemDialog(const char* message, const char* first, const char* second, int32_t abandoned,
+                           int32_t unused, int32_t dim, int32_t mode, int32_t hold, int32_t fade,
+                           int32_t confirmSound, int32_t cancelSound, int32_t tall);
+  const char* lastDialogMessage = nullptr;  // the message of the last dialog shown
+
   // A level-scaled status of the kind into the block: the block's level (0:
   // the table's) raised by a fifth at night, pulled toward the trio's
   // average level by the correction, stats from the curves and the kind's
@@ -317,6 +385,9 @@ public:
   // After a map's objects exist: the effect set of every monster kind on
   // the map that has none loaded, up to 64 kinds.
   void LoadMapEffectSets();
+  // The resources of the effect definitions just loaded, read from the
+  // effect folders ("efx/tex", "efx/obj") and kept at level 1.
+  void LoadEffectSetResources();
 
   // ---- target search (actor/target_search.cpp) ----
   // Each walks the placed objects (start, start + step, ... below the
@@ -622,6 +693,9 @@ public:
   uint32_t money = 0;
   int32_t areaItemMark = 0;  // the area item (735) is in effect
   int32_t spGauge = 0;       // the party's SP, 0 to 10000: skill costs x 100
+  // Gains from hits not yet thrown as orbs (150 SP, 1000 EX each).
+  int32_t spOrbStore = 0;
+  int32_t exOrbStore = 0;
   int32_t chargeCounters[2]{};  // the leader's charge counters
   float speedOverride = 0.0f;   // while positive, every player moves at this factor
   int32_t shrinkMark = 0;    // the party-shrink item (736) is in effect

@@ -244,6 +244,7 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
   gaugeSlot = -1;
   EmoBalloonInit(&balloons, owner);
   overlay.InitFieldOverlay(this);
+  pops.owner = this;
   evBox.count = 0;
   evBox.records = nullptr;
   entryIndex = -1;
@@ -365,6 +366,7 @@ void FreeGameMain(CGame* game) {
   if (scene->keyItems != nullptr) MemFree(scene->keyItems);
   if (scene->usableItems != nullptr) MemFree(scene->usableItems);
   EmoBalloonRelease(&scene->balloons);
+  scene->pops.FreeRandomPops();
   scene->scriptRequests.ClearEventQueue();
   scene->itemCueLock.Destroy();
   scene->markerLock.Destroy();

@@ -26,9 +26,11 @@ void CGame::GameDraw3D() {
   if (gameMain != nullptr && gameMain->IsScreenFadeActive()) gameMain->ScreenBlur();
 }
 
-// The scene fade last, over the whole 960 x 540 layout in pixels.
+// The title card, then the scene fade last, over the whole 960 x 540
+// layout in pixels.
 void CGame::GameDraw2D() {
   if (global == nullptr) return;
+  visualName.DrawVisualName();
   const uint32_t pixels = global->pixel_coord;
   global->pixel_coord = 1;
   PushHiResLayout();

@@ -124,7 +124,7 @@ void SceneServices(CGame& game, GameMain& scene, CCharMgr* leader) {
 // update's result, made non-zero when the window kind is to close.
 int32_t WindowObjectStep(CGame& game, GameMain& scene) {
   scene.StepSceneTint();
-  UpdateDayPhaseLight(&scene);
+  scene.UpdateDayPhaseLight();
   ResetWindowsForFrame();
   if ((game.stateBits & kStateWindowsOff) != 0) return 0;
 
@@ -280,7 +280,8 @@ void WorldUpdates(CGame& game, GameMain& scene, CCharMgr* leader, int32_t lastTi
   Mat44* view = scene.camera.GetViewMatrix();
   Mat44* projection = &scene.camera.blocks[0];
   EfxUpdateAll(&game.efx, 1.0f, view, projection);
-  StepRandomPops(&scene);
+  scene.pops.StepRandomPops();
+  game.visualName.UpdateVisualName();
   const Vec4* lookAt = scene.camera.GetLookAtPtr();
   PSystemBuildVertices(lookAt, scene.timeScale, &scene.camera.eye, lookAt);
   PSystemFreeDead();

@@ -46,8 +46,6 @@ int32_t MapTransitionStep(CGame&, GameMain&) {
 
 void GameOverStep(CGame&, GameMain&) { NoteStandInCall("GameOverStep"); }
 void QuitMenuStep(CGame&, GameMain&) { NoteStandInCall("QuitMenuStep"); }
-void StepRandomPops(GameMain*) { NoteStandInCall("StepRandomPops"); }
-void UpdateDayPhaseLight(GameMain*) { NoteStandInCall("UpdateDayPhaseLight"); }
 void PuzzleLayerStep(CGame*) { NoteStandInCall("PuzzleLayerStep"); }
 void ArmScreenCapture(uint8_t on) { NoteStandInCall("ArmScreenCapture", static_cast<float>(on)); }
 

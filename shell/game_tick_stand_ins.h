@@ -1,9 +1,9 @@
 // Services of the game scene that its tick calls and whose own work comes
 // later: the object update passes, the timed sound emitters, the game speed
 // and screen shake, the big map's scroll, the battle number popups, the
-// explored-area image, the map transition, game over and the quit menu, the
-// monster groups, the daylight step and the screen capture's arming. Each
-// has a least body that notes its call (shell/stand_in_calls.h).
+// explored-area image, the map transition, game over and the quit menu, and
+// the screen capture's arming. Each has a least body that notes its call
+// (shell/stand_in_calls.h).
 #pragma once
 
 #include <cstdint>
@@ -27,8 +27,6 @@ void UpdateTimedMarkers(int32_t passes, const Mat44* view, const Mat44* projecti
 int32_t MapTransitionStep(CGame& game, GameMain& scene);
 void GameOverStep(CGame& game, GameMain& scene);
 void QuitMenuStep(CGame& game, GameMain& scene);
-void StepRandomPops(GameMain* scene);
-void UpdateDayPhaseLight(GameMain* scene);
 void ArmScreenCapture(uint8_t on);
 // The puzzle unit's second object (the picture layer) each tick.
 void PuzzleLayerStep(CGame* game);

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "actor/damage_model.h"
 #include "actor/player.h"
+#include "model/model_node.h"
+#include "tests/actor/actor_fixture.h"
 #include "tests/shell/work_area_fixture.h"
+#include "tests/support/collision_map.h"
+#include "tests/support/model_tree_builder.h"
 #include "tests/support/played_sounds.h"
 
 namespace {
@@ -175,6 +181,121 @@ TEST(DamageModelTest, DamageKindAndCooldownFromTheModel) {
     EXPECT_EQ(hit.kind, r.kind) << r.name;
     EXPECT_FLOAT_EQ(hit.cooldown, r.cooldown) << r.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The controlled character with two body spheres (effective radius 0.578)
+// at x = 0 and x = 10, and a map whose damage models lie as floors under
+// the spheres.
+class DamageModelWalkTest : public ActorTest {
+protected:
+  void SetUp() override {
+    ActorTest::SetUp();
+    namespace mt = model_tree;
+    body_ = std::make_unique<CCharMgr>();
+    CCharMgr& body = *body_;
+    body.motion.model = mt::Root();
+    for (int i = 0; i < 2; ++i) {
+      ModelNode* v = mt::Sphere(body.motion.model, i == 0 ? "A" : "B", {0, 0, 0, 1.0f}, 0x100);
+      v->m_world.SetTranslation({static_cast<float>(i * 10), 0, 0.5f, 1});
+    }
+    body.BuildAtariList(0x1);
+    ASSERT_EQ(body.atariCount, 2);
+    body.kind = 2;
+    body.status.hp = 100.0f;
+    body.status.maxHp = 100.0f;
+    game.controlledChar = &body;
+  }
+  void TearDown() override {
+    game.controlledChar = nullptr;
+    body_.reset();  // with its model, before the arena is checked
+    ActorTest::TearDown();
+  }
+  // A damage model as a floor at z = 0 under the sphere at x.
+  ModelNode* Spike(const std::string& name, float x, int32_t attr, uint32_t effect) {
+    return map.Add({.name = name, .nodes = {{FloorFaces(x - 1, -1, x + 1, 1, 0), attr}}, .effectValue = effect});
+  }
+
+  std::unique_ptr<CCharMgr> body_;
+  CollisionMap map{main.mapRecord};
+};
+
+TEST_F(DamageModelWalkTest, EachTouchingVolumeDealsItsDamage) {
+  Spike("@DM_fire#M3#S20", 0, 30, 1);
+  body_->CheckDamageModels();
+  EXPECT_FLOAT_EQ(body_->status.hp, 70.0f) << "min(A 30, V 1 x M 100)";
+  EXPECT_EQ(main.timedMarkers.entries[0].type, 2);
+  EXPECT_EQ(main.timedMarkers.entries[0].value, 30);
+  EXPECT_FLOAT_EQ(body_->damageCooldown, 20.0f);
+  body_->CheckDamageModels();
+  EXPECT_FLOAT_EQ(body_->status.hp, 70.0f) << "the cooldown holds the next tick";
+
+  body_->damageCooldown = 0.0f;
+  Spike("@DM_pit", 10, 5, 1);
+  body_->CheckDamageModels();
+  EXPECT_FLOAT_EQ(body_->status.hp, 70.0f - 30.0f - 5.0f) << "both volumes, each against its model";
+  EXPECT_FLOAT_EQ(body_->damageCooldown, 8.0f) << "the last hit's cooldown, 8 by default";
+}
+
+TEST_F(DamageModelWalkTest, OnlyTheControlledCharactersEnabledBodies) {
+  Spike("@DM_fire", 0, 30, 1);
+  game.controlledChar = nullptr;
+  body_->CheckDamageModels();
+  EXPECT_FLOAT_EQ(body_->status.hp, 100.0f);
+  game.controlledChar = body_.get();
+  body_->ClearAtariFlags(0x1);
+  body_->CheckDamageModels();
+  EXPECT_FLOAT_EQ(body_->status.hp, 100.0f) << "disabled entries";
+  body_->SetAtariFlags(0x1);
+  body_->motion.model->m_child[0]->m_attr &= ~0x100u;
+  body_->CheckDamageModels();
+  EXPECT_FLOAT_EQ(body_->status.hp, 100.0f) << "no body volume";
+  body_->motion.model->m_child[0]->m_attr |= 0x100u;
+  body_->CheckDamageModels();
+  EXPECT_FLOAT_EQ(body_->status.hp, 70.0f);
+}
+
+TEST_F(DamageModelWalkTest, PartyDamageScalesByDifficulty) {
+  Spike("@DM_fire", 0, 0, 7);
+  body_->kind = 1;
+  body_->CheckDamageModels();
+  EXPECT_FLOAT_EQ(body_->status.hp, 99.0f) << "A 0 deals 1.0 at difficulty 2";
+  game.flags.words[kDifficultyFlag] = 0x2;
+  body_->damageCooldown = 0.0f;
+  body_->CheckDamageModels();
+  EXPECT_FLOAT_EQ(body_->status.hp, 95.5f) << "x 3.5 at difficulty 4";
+  game.flags.words[kDifficultyFlag] = 0;
+  main.game->stateBits = 0x1;
+  body_->damageCooldown = 0.0f;
+  body_->CheckDamageModels();
+  EXPECT_FLOAT_EQ(body_->status.hp, 95.5f) << "an event holds damage";
+  main.game->stateBits = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// A box volume is tested as the sphere round its centre with half its
+// smallest extent: a tall box whose origin lies on the spike but whose
+// centre stands high above it does not touch.
+TEST_F(DamageModelWalkTest, BoxVolumesAsTheirInnerSphere) {
+  namespace mt = model_tree;
+  body_->FreeAtariList();
+  ModelNode* tall = mt::Box(body_->motion.model, "T", {-1, -1, -0.2f, 0}, {1, 1, 5, 0}, 0x100);
+  tall->m_world.SetTranslation({20, 0, 0.5f, 1});
+  ModelNode* low = mt::Box(body_->motion.model, "L", {-1, -1, -1, 0}, {1, 1, 1, 0}, 0x100);
+  low->m_world.SetTranslation({30, 0, 0.5f, 1});
+  body_->BuildAtariList(0x1);
+  Spike("@DM_a", 20, 7, 1);
+  body_->CheckDamageModels();
+  EXPECT_FLOAT_EQ(body_->status.hp, 100.0f) << "the tall box's centre is 2.9 up, radius 1";
+  Spike("@DM_b", 30, 7, 1);
+  body_->CheckDamageModels();
+  EXPECT_FLOAT_EQ(body_->status.hp, 93.0f);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "shell/frame_step.h"
 #include "tests/shell/work_area_fixture.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/effect_pools.h"
 #include "tests/support/fake_char.h"
 #include "tests/support/played_sounds.h"
 
@@ -40,7 +41,7 @@ protected:
     WorkAreaTest::SetUp();
     SetMeasuredFrameRate(30.0f);
     ASSERT_TRUE(TargetSightPool.Create(32, "CTargetSight", kPoolBack));
-    PopupQueueFreeAll();
+    effects_ = std::make_unique<EffectPools>();
     pools_ = std::make_unique<ActorPools>();
     ASSERT_TRUE(pools_->Made());
     leader_.typeCode = 1;
@@ -51,7 +52,7 @@ protected:
   void TearDown() override {
     game.controlledChar = nullptr;
     TargetSightPool.Clear();
-    PopupQueueFreeAll();
+    effects_.reset();
     pools_.reset();
     WorkAreaTest::TearDown();
   }
@@ -79,6 +80,7 @@ protected:
 
   FakeChar leader_;
   Target targets_[4];
+  std::unique_ptr<EffectPools> effects_;
   std::unique_ptr<ActorPools> pools_;
 };
 

@@ -101,8 +101,8 @@ TEST_F(EngineMessageTest, PoolItemsAreRemovedAndTheirEntriesRevokedByCode) {
     ObjectPool* pool;
     bool revokes;
   } cases[] = {{22, &TargetSightPool, true}, {24, &HeadPopupPool, true}, {25, &GroupObjPool, true},
-               {29, &StrPopupPool, true},    {30, &NoticePool, true},    {43, &EfxContPool, false},
-               {44, &PSEContPool, false}};
+               {26, &OrbSpritePool, true},   {29, &StrPopupPool, true},  {30, &NoticePool, true},
+               {43, &EfxContPool, true},     {44, &PSEContPool, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     ASSERT_TRUE(c.pool->Create(4, "test", 1));
@@ -138,14 +138,17 @@ TEST_F(EngineMessageTest, GroupObjectsAndContainersReleaseWhatTheyHoldFirst) {
   auto* group = static_cast<GroupObj*>(GroupObjPool.Add(sizeof(GroupObj), "GroupObj"));
   group->subEntries = MemAlloc(100, "sub");
   auto* container = static_cast<CEfxCont*>(EfxContPool.Add(sizeof(CEfxCont), "CEfxCont"));
-  container->buffer = MemAlloc(100, "buffer");
+  container->nodes = static_cast<ModelNode**>(MemAlloc(100, "buffer"));
   EngineMessageProc(kMsgGroupObj, V(group));
   EngineMessageProc(kMsgEfxCont, V(container));
-  EXPECT_EQ(GetMemHeap().FreeBytes(), before) << "the sub-entries and the buffer went too";
-  // A container that is no pool item still loses its buffer: the sender gave it up.
-  CEfxCont loose{MemAlloc(64, "buffer")};
+  EXPECT_EQ(GetMemHeap().FreeBytes(), before) << "the sub-entries and the node array went too";
+  // A container that is no pool item is not touched: a release queued for
+  // one already freed must not reach it.
+  CEfxCont loose{};
+  loose.nodes = static_cast<ModelNode**>(MemAlloc(64, "buffer"));
   EngineMessageProc(kMsgEfxCont, V(&loose));
-  EXPECT_EQ(loose.buffer, nullptr);
+  EXPECT_NE(loose.nodes, nullptr);
+  MemFree(loose.nodes);
 }
 
 TEST_F(EngineMessageTest, ReadRequestsLeaveTheRegistry) {

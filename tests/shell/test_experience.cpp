@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "effect/bounce_text.h"
 #include "effect/notice_popup.h"
 #include "tests/shell/work_area_fixture.h"
+#include "tests/support/effect_pools.h"
 #include "tests/support/played_sounds.h"
 
 namespace {
@@ -22,15 +24,20 @@ class ExperienceTest : public WorkAreaTest {
 protected:
   void SetUp() override {
     WorkAreaTest::SetUp();
-    ClearBounceText();
-    PopupQueueFreeAll();
+    effects_ = std::make_unique<EffectPools>();
     UseCurve(1000.0f, 9000.0f);
   }
   void TearDown() override {
-    ClearBounceText();
-    PopupQueueFreeAll();
+    effects_.reset();
     WorkAreaTest::TearDown();
   }
+
+  // Takes every status word and notice away at once.
+  static void ClearPopups() {
+    while (GetBounceTextCount() > 0) RemoveBounceText(const_cast<BounceTextPopup*>(GetBounceText(0)));
+    PopupQueueFreeAll();
+  }
+  std::unique_ptr<EffectPools> effects_;
 
   // Experience bounds for every member (the status record and the scene's
   // range words), HP from 100 to 1000.
@@ -216,8 +223,7 @@ TEST_F(ExperienceTest, ALevelUpKeepsTheHpRatioAndIsShownOnlyForAFullShareOfAKill
   };
   PlayedSounds sounds(game.soundTable);
   for (const Case& c : cases) {
-    ClearBounceText();
-    PopupQueueFreeAll();
+    ClearPopups();
     sounds.Tick();
     sounds.Clear();
     CPlayer& p = OnField(0, 1, c.state);
@@ -251,8 +257,7 @@ TEST_F(ExperienceTest, ALevelUpKeepsTheHpRatioAndIsShownOnlyForAFullShareOfAKill
   }
 
   // Away from the field a kill's level-up queues the notice only.
-  ClearBounceText();
-  PopupQueueFreeAll();
+  ClearPopups();
   sounds.Tick();
   sounds.Clear();
   LevelRecord& r = Away(2, 1);

@@ -1,10 +1,12 @@
 // The game scene's tick: its steps' order and branch conditions.
 #include <gtest/gtest.h>
 
+#include "effect/notice_popup.h"
 #include "graphics/texture/movie_player.h"
 #include "model/model_node.h"
 #include "platform/input/key_codes.h"
 #include "shell/play_services.h"
+#include "tests/support/effect_pools.h"
 #include "tests/support/game_scene_fixture.h"
 #include "ui/window_tick.h"
 
@@ -27,13 +29,15 @@ TEST_F(GameTickTest, TheEventStepRunsOnEveryTickOfAFrameButTheFirst) {
 }
 
 TEST_F(GameTickTest, WithoutALeaderATickEndsAfterTheMoneyClampWithFalse) {
+  EffectPools effects;
+  PopupQueueAddText(3, "line");
   main.money = 12345678;
   EXPECT_EQ(Frame(4), std::vector<int>{0});  // the frame's ticks end at once
   EXPECT_EQ(main.money, 9999999u);
   EXPECT_EQ(game.flags.words[4975], 9999999u) << "the money check sees the clamped amount";
   EXPECT_EQ(Calls("StepScrollOverlay"), 0);
   EXPECT_EQ(Calls("UpdateAllWindows"), 0);
-  EXPECT_EQ(Calls("PopupQueueUpdate"), 0);
+  EXPECT_EQ(GetNotice(0)->timer, 0.0f) << "the notice queue did not run";
 }
 
 TEST_F(GameTickTest, BranchesByFlag408TheWindowAndTheBigMap) {
@@ -52,9 +56,12 @@ TEST_F(GameTickTest, BranchesByFlag408TheWindowAndTheBigMap) {
       {0, false, 0, 0, 0, 1},
   };
   AddLeader();
+  EffectPools effects;
   int32_t ended = 0;
   for (const Case& c : cases) {
     ResetStandInCalls();
+    PopupQueueFreeAll();
+    PopupQueueAddText(3, "line");
     game.flags.words[408] = c.flag408;
     game.flags.words[434] = c.bigMap;
     if (c.window) {
@@ -68,7 +75,7 @@ TEST_F(GameTickTest, BranchesByFlag408TheWindowAndTheBigMap) {
     EXPECT_EQ(Calls("UpdatePassB"), c.fieldSteps);
     EXPECT_EQ(Calls("MsgWinUpdate"), 3);
     EXPECT_GE(Calls("UpdateAllWindows"), 1);
-    EXPECT_EQ(Calls("PopupQueueUpdate"), 1);
+    EXPECT_EQ(GetNotice(0)->timer, 1.0f) << "the notice queue ran once";
     EXPECT_EQ(Calls("ScriptMenuUpdate"), 1);
     // The listener stays where it was while the big map is up.
     EXPECT_EQ(game.soundTable.listenerOrigin[0] == -1.0f, c.bigMap == 1) << c.flag408 << c.window;

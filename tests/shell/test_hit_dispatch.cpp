@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "actor/player.h"
@@ -12,6 +13,7 @@
 #include "shell/hit_dispatch.h"
 #include "tests/actor/contact_bodies.h"
 #include "tests/shell/effect_scene_fixture.h"
+#include "tests/support/effect_pools.h"
 #include "tests/support/collision_map.h"
 
 namespace {
@@ -22,6 +24,7 @@ class HitDispatchTest : public EffectSceneTest {
 protected:
   void SetUp() override {
     EffectSceneTest::SetUp();
+    effects_ = std::make_unique<EffectPools>();
     Define({{}}, {kFx});
     def_ = EfxFindDef(&game.efx, kFx);
     ASSERT_NE(def_, nullptr);
@@ -32,7 +35,7 @@ protected:
     ClearSlowMotion();
   }
   void TearDown() override {
-    ClearBounceText();
+    effects_.reset();
     ClearSlowMotion();
     game.items.records = nullptr;
     EffectSceneTest::TearDown();
@@ -53,6 +56,7 @@ protected:
     s.object->timeScale = speed;
     return s;
   }
+  std::unique_ptr<EffectPools> effects_;  // the status words' pool
   int32_t Hit(EfxSlot& s, Vec4 at = {0, 0, 0, 1}, float radius = 1.0f) {
     Vec4 node = at;
     return main.HitDispatch(0, at.x, at.y, at.z, radius, &s, &node);

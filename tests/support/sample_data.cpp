@@ -72,6 +72,20 @@ std::vector<uint8_t> RippleRing() {
   return Itp32(kSide, kSide, pixels);
 }
 
+// 16 x 16: a soft white dot, opaque in the middle and clear at the edge,
+// for the rain, snow and spore particles.
+std::vector<uint8_t> WeatherDot() {
+  constexpr int kSide = 16;
+  std::vector<Rgba> pixels(kSide * kSide, Rgba{255, 255, 255, 0});
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const int dx = 2 * x + 1 - kSide, dy = 2 * y + 1 - kSide;
+      const int d2 = dx * dx + dy * dy;  // in half texels, at most 450
+      pixels[static_cast<size_t>(y * kSide + x)].a = static_cast<uint8_t>(d2 >= 256 ? 0 : 255 - d2);
+    }
+  return Itp32(kSide, kSide, pixels);
+}
+
 void FillRect(std::vector<Rgba>& pixels, int width, int x0, int y0, int x1, int y1, Rgba colour) {
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) pixels[static_cast<size_t>(y * width + x)] = colour;
@@ -156,7 +170,14 @@ bool WriteSampleTitle(const std::string& folder) {
          WriteFile(folder, "system/ti_icon.itp", IconSheet()) && WriteFile(folder, "system/cr.itp", FooterSheet()) &&
          WriteFile(folder, "system/black.itp", PlainItp(Rgba{0, 0, 0, 255})) &&
          WriteFile(folder, "system/white.itp", PlainItp(Rgba{255, 255, 255, 255})) &&
-         WriteFile(folder, "system/ripple1.itp", RippleRing()) && WriteFile(folder, "system/ripple2.itp", RippleRing());
+         WriteFile(folder, "system/ripple1.itp", RippleRing()) && WriteFile(folder, "system/ripple2.itp", RippleRing()) &&
+         WriteFile(folder, "system/sy_rain.itp", WeatherDot()) && WriteFile(folder, "system/sy_snow.itp", WeatherDot()) &&
+         WriteFile(folder, "system/sy_spore.itp", WeatherDot()) &&
+         // The field overlay's blizzard, snow light and cloud, told apart by
+         // their widths.
+         WriteFile(folder, "system/sy_blzrd.itp", Itp32(32, 32, std::vector<Rgba>(32 * 32, Rgba{230, 240, 255, 160}))) &&
+         WriteFile(folder, "system/sy_snlig.itp", Itp32(64, 32, std::vector<Rgba>(64 * 32, Rgba{255, 255, 240, 96}))) &&
+         WriteFile(folder, "system/sy_cloud.itp", Itp32(128, 32, std::vector<Rgba>(128 * 32, Rgba{200, 200, 210, 128})));
 }
 
 namespace {

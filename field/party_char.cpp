@@ -1,0 +1,93 @@
+#include "field/party_char.h"
+
+#include <cstring>
+
+#include "actor/char_mgr.h"
+#include "actor/player.h"
+#include "actor/status_mgr.h"
+#include "core/table/char_table.h"
+#include "effect/efx_library.h"
+#include "shell/game.h"
+#include "shell/game_main.h"
+
+namespace {
+
+// A record field as a terminated text, cut at its width.
+template <size_t N>
+void RecordText(char (&out)[N], const PcEntry& record, uint32_t offset, uint32_t width) {
+  const auto* src = reinterpret_cast<const char*>(record.params + offset);
+  const size_t n = strnlen(src, width < N - 1 ? width : N - 1);
+  std::memcpy(out, src, n);
+  out[n] = '\0';
+}
+
+}  // namespace
+
+CCharMgr* CreatePartyChar(PcEntry* record, int32_t reuse) {
+  CGame* game = GetGame();
+  GameMain* scene = game != nullptr ? game->gameMain : nullptr;
+  if (record == nullptr || scene == nullptr) return nullptr;
+  char definition[kPcDefinitionBytes + 1];
+  RecordText(definition, *record, kPcDefinitionOffset, kPcDefinitionBytes);
+  if (definition[0] == '\0') return nullptr;
+  CCharMgr* c = reuse == 0 && record->character == nullptr ? CreateObjectByStatus(definition) : record->character;
+  if (c == nullptr) return nullptr;
+
+  c->kind = 1;
+  RecordText(c->name, *record, kPcNameOffset, 32);
+  RecordText(c->typeName, *record, kPcTypeNameOffset, 32);
+  char model[kPcModelBytes + 1];
+  RecordText(model, *record, kPcModelOffset, kPcModelBytes);
+  if (model[0] != '\0') c->BindModel(model, 1);
+  if (reuse == 0) {
+    std::strcpy(c->scriptFunc, "--------");
+    std::strcpy(c->talkLabel, "--------");
+    std::strcpy(c->eventLabel, "--------");
+  }
+
+  const auto slot = static_cast<int32_t>(record - game->partyChars.entries);
+  const int32_t member = GetPartyMemberIndex(static_cast<uint32_t>(c->typeCode));
+  if (CPlayer* p = AsPlayer(c); p != nullptr && slot >= 0 && slot < kPartyMemberCount)
+    p->memberBlock = &scene->members[slot];
+  if (member >= 0) {
+    // The status block's first 40 bytes are the level record's layout.
+    LevelRecord level{};
+    std::memcpy(&level, &c->status, sizeof level);
+    level.level = 0;
+    scene->SetMemberLevel(&level, member, scene->levelRecords[member].level);
+    std::memcpy(&c->status, &level, sizeof level);
+  }
+  c->FreeAtariList();
+  c->BuildAtariList(0x11);
+  if (c->motion.model != nullptr) {
+    c->motion.grounded = 1;
+    c->ChangeAnimationByName("ANI_WAIT", -1, 1);
+  }
+  scene->RefreshPartyOrder();
+  return c;
+}
+
+void GameMain::PurgeCharEffectSets() {
+  EfxLibrary* library = &game->efx;
+  EfxUnmarkTextures(library, 1);
+  PartyEffectSets& sets = partyEffectSets;
+  for (int32_t i = 0; i < sets.count;) {
+    const int32_t member = sets.members[i];
+    const bool valid = member >= 0 && member < kPartyMemberCount;
+    const bool gone = !valid || game->partyChars.entries[member].character == nullptr ||
+                      memberStates[member] == kMemberOffField || memberStates[member] == kMemberParked;
+    if (!gone) {
+      ++i;
+      continue;
+    }
+    EfxReleaseFile(library, sets.names[i]);
+    for (int32_t j = i + 1; j < sets.count; ++j) {
+      sets.members[j - 1] = sets.members[j];
+      std::memcpy(sets.names[j - 1], sets.names[j], sizeof sets.names[j]);
+    }
+    --sets.count;
+    sets.members[sets.count] = -1;
+    std::memset(sets.names[sets.count], 0, sizeof sets.names[sets.count]);
+  }
+  EfxMarkTextures(library, 1);
+}

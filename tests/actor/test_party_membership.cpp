@@ -1,0 +1,202 @@
+// Party membership: joining the trio and as the guest, separating, the trio
+// replaced, and the characters rebuilt with their stored status.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "actor/player.h"
+#include "actor/status_mgr.h"
+#include "core/table/char_table.h"
+#include "field/party_char.h"
+#include "shell/game.h"
+#include "shell/game_main.h"
+#include "tests/actor/actor_fixture.h"
+#include "tests/actor/status_entries.h"
+
+namespace {
+
+// Members 0 to 5 each have a definition "pcN" of kind N + 1 and a status
+// record (HP 100 at level 1 to 1090 at 99); member 6 has none. Member 0
+// leads at (5, 5, 0); the rest are not in the party.
+class PartyTest : public ActorTest {
+protected:
+  void SetUp() override {
+    ActorTest::SetUp();
+    ASSERT_TRUE(game.status.Allocate(6, "status"));
+    for (int32_t m = 0; m < 6; ++m) {
+      StatusRecord& r = game.status.records[m];
+      r.charId = static_cast<uint32_t>(m + 1);
+      r.hpMin = 100.0f;
+      r.hpMax = 1090.0f;
+      r.strMin = r.defMin = 10.0f;
+      r.strMax = r.defMax = 500.0f;
+      r.expMin = 10.0f;
+      r.expMax = 1000.0f;
+      const std::string name = "pc" + std::to_string(m);
+      ASSERT_NE(AddStatusEntry(name.c_str(), static_cast<uint32_t>(m + 1), 100.0f), nullptr);
+      std::memcpy(game.partyChars.entries[m].params + kPcDefinitionOffset, name.c_str(), name.size());
+    }
+    main.memberStates[0] = kMemberLeader;
+    main.activeParty[0] = 0;
+    main.LoadPartyCharacter(0, 0);
+    ASSERT_NE(Char(0), nullptr);
+    ASSERT_EQ(game.controlledChar, Char(0));
+    Char(0)->SetPos(5, 5, 0);
+  }
+  void TearDown() override {
+    game.status.Release();
+    game.controlledChar = nullptr;
+    ActorTest::TearDown();
+  }
+
+  CCharMgr* Char(int32_t m) const { return game.partyChars.entries[m].character; }
+  std::vector<int32_t> Slots() const {
+    return {main.activeParty[0], main.activeParty[1], main.activeParty[2], main.activeParty[3]};
+  }
+};
+
+TEST_F(PartyTest, JoiningFillsTheTrioThenTheGuestSlotThenRefuses) {
+  for (int32_t m = 1; m <= 3; ++m) ASSERT_EQ(main.JoinPartyMember(m, 0), 1) << m;
+  EXPECT_EQ(Slots(), (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(main.memberStates[3], kMemberInParty);
+  for (int32_t m = 1; m <= 3; ++m) {
+    ASSERT_NE(Char(m), nullptr);
+    EXPECT_EQ(Char(m)->kind, 1u);
+    EXPECT_FLOAT_EQ(Char(m)->GetPos()->x, 5.0f) << "at the leader";
+    EXPECT_EQ(static_cast<CPlayer*>(Char(m))->followed, Char(0));
+  }
+  EXPECT_EQ(main.JoinPartyMember(4, 0), 0) << "a full party";
+  EXPECT_EQ(Char(4), nullptr);
+  EXPECT_EQ(main.memberStates[4], 0);
+  EXPECT_EQ(Slots(), (std::vector<int32_t>{0, 1, 2, 3}));
+}
+
+TEST_F(PartyTest, ALevelZeroMemberJoinsAtLevelOneWithFullHp) {
+  ASSERT_EQ(main.JoinPartyMember(1, 0), 1);
+  CCharMgr* c = Char(1);
+  EXPECT_EQ(c->status.level, 1);
+  EXPECT_FLOAT_EQ(c->status.maxHp, 100.0f);
+  EXPECT_FLOAT_EQ(c->status.hp, 100.0f);
+  EXPECT_EQ(main.levelRecords[1].level, 1) << "the store follows";
+}
+
+TEST_F(PartyTest, JoiningAMemberInTheTrioOnlyRefreshes) {
+  ASSERT_EQ(main.JoinPartyMember(1, 0), 1);
+  ASSERT_EQ(main.JoinPartyMember(2, 0), 1);
+  CCharMgr* before = Char(2);
+  before->SetPos(40, 0, 0);
+  ASSERT_EQ(main.JoinPartyMember(2, 1), 1);
+  EXPECT_EQ(Char(2), before) << "not rebuilt";
+  EXPECT_FLOAT_EQ(before->GetPos()->x, 5.0f) << "back at the leader";
+  EXPECT_EQ(main.activeParty[0], 2) << "made the leader";
+  EXPECT_EQ(game.controlledChar, before);
+}
+
+TEST_F(PartyTest, CompactionMovesMembersForwardAndLeavesTheGuest) {
+  main.activeParty[0] = -1;
+  main.activeParty[1] = 4;
+  main.activeParty[2] = -1;
+  main.activeParty[3] = 6;
+  main.CompactActiveSlots();
+  EXPECT_EQ(Slots(), (std::vector<int32_t>{4, -1, -1, 6}));
+  main.activeParty[0] = -1;
+  main.activeParty[1] = -1;
+  main.activeParty[2] = 5;
+  main.CompactActiveSlots();
+  EXPECT_EQ(Slots(), (std::vector<int32_t>{5, -1, -1, 6}));
+}
+
+TEST_F(PartyTest, SeparatingTheLeaderHandsOverFirst) {
+  EXPECT_EQ(main.SeparatePartyMember(0), 0) << "a lone leader stays";
+  EXPECT_EQ(main.memberStates[0], kMemberLeader);
+  EXPECT_EQ(main.SeparatePartyMember(-1), 0);
+  EXPECT_EQ(main.SeparatePartyMember(3), 0) << "in no slot";
+
+  ASSERT_EQ(main.JoinPartyMember(1, 0), 1);
+  ASSERT_EQ(main.JoinPartyMember(2, 0), 1);
+  main.hudReady = 1;
+  EXPECT_EQ(main.SeparatePartyMember(0), 1);
+  EXPECT_EQ(Slots(), (std::vector<int32_t>{1, 2, -1, -1}));
+  EXPECT_EQ(main.memberStates[0], kMemberParked);
+  EXPECT_EQ(main.memberStates[1], kMemberLeader);
+  EXPECT_EQ(game.controlledChar, Char(1));
+  EXPECT_FLOAT_EQ(Char(0)->GetPos()->x, -100000.0f);
+  EXPECT_EQ(main.hudReady, 0);
+}
+
+TEST_F(PartyTest, AFailedGuestJoinPutsEverythingBack) {
+  ASSERT_EQ(main.JoinGuestMember(2), 1);
+  EXPECT_EQ(main.activeParty[kGuestSlot], 2);
+  EXPECT_EQ(main.memberStates[2], kMemberGuest);
+  EXPECT_FLOAT_EQ(Char(2)->status.hp, Char(2)->status.maxHp);
+  EXPECT_EQ(main.JoinGuestMember(2), 0) << "the guest already";
+
+  // Member 6 has no definition: no character can be made.
+  EXPECT_EQ(main.JoinGuestMember(6), 0);
+  EXPECT_EQ(main.activeParty[kGuestSlot], -1) << "the previous guest was separated";
+  EXPECT_EQ(main.memberStates[6], 0);
+  EXPECT_EQ(main.memberStates[2], kMemberParked);
+}
+
+TEST_F(PartyTest, TheSameTrioReorderedKeepsEveryoneInPlace) {
+  ASSERT_EQ(main.JoinPartyMember(1, 0), 1);
+  ASSERT_EQ(main.JoinPartyMember(2, 0), 1);
+  const float xs[3] = {5, 7, 9};
+  for (int32_t m = 0; m < 3; ++m) Char(m)->SetPos(xs[m], 1, 0);
+  CCharMgr* chars[3] = {Char(0), Char(1), Char(2)};
+  const int32_t trio[3] = {2, 0, 1};
+  main.SetActiveTrio(trio, 0);
+  EXPECT_EQ(Slots(), (std::vector<int32_t>{2, 0, 1, -1}));
+  EXPECT_EQ(game.controlledChar, chars[2]);
+  EXPECT_EQ(main.memberStates[2], kMemberLeader);
+  EXPECT_EQ(main.memberStates[0], kMemberInParty);
+  for (int32_t m = 0; m < 3; ++m) {
+    EXPECT_EQ(Char(m), chars[m]) << "kept, not rebuilt";
+    EXPECT_FLOAT_EQ(Char(m)->GetPos()->x, xs[m]) << m;
+  }
+}
+
+TEST_F(PartyTest, ARebuildKeepsTheStoredLevelAndRaisesTheExperience) {
+  ASSERT_EQ(main.JoinPartyMember(1, 0), 1);
+  CCharMgr* c = Char(1);
+  LevelRecord live{};
+  std::memcpy(&live, &c->status, sizeof live);
+  ASSERT_EQ(main.SetMemberLevel(&live, 1, 10), 1);
+  std::memcpy(&c->status, &live, sizeof live);
+  c->status.experience = 0.0f;
+  main.LoadPartyCharacter(1, 0);
+  ASSERT_NE(Char(1), nullptr);
+  EXPECT_EQ(Char(1)->status.level, 10);
+  // Levels 1 to 9 of 10 + 990 x ((l - 1) / 98)^2.5.
+  EXPECT_GE(Char(1)->status.experience, static_cast<float>(CalcLevelCurve(9, 10.0f, 1000.0f)));
+  EXPECT_EQ(main.levelRecords[1].level, 10);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PartyTest, PurgingDropsTheSetsOfMembersGoneOrAway) {
+  ASSERT_EQ(main.JoinPartyMember(1, 0), 1);
+  ASSERT_EQ(main.JoinPartyMember(2, 0), 1);
+  ASSERT_EQ(main.SeparatePartyMember(1), 1);
+  GameMain::PartyEffectSets& sets = main.partyEffectSets;
+  const int32_t listed[] = {0, 3, 1, 2};
+  for (int32_t i = 0; i < 4; ++i) {
+    sets.members[i] = listed[i];
+    std::snprintf(sets.names[i], sizeof sets.names[i], "efx_pc%d", listed[i]);
+  }
+  sets.count = 4;
+  main.PurgeCharEffectSets();
+  ASSERT_EQ(sets.count, 2) << "3 has no character, 1 is parked";
+  EXPECT_EQ(sets.members[0], 0);
+  EXPECT_EQ(sets.members[1], 2);
+  EXPECT_STREQ(sets.names[1], "efx_pc2");
+  EXPECT_STREQ(sets.names[2], "");
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Pop groups: the pool of a group's monsters made at once, parked and set
+// up, and the phase limits.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "actor/char_mgr.h"
+#include "actor/status_mgr.h"
+#include "input/touch_region.h"
+#include "shell/game.h"
+#include "shell/game_main.h"
+#include "shell/random_pops.h"
+#include "tests/actor/actor_fixture.h"
+#include "tests/actor/status_entries.h"
+
+namespace {
+
+class PopGroupTest : public ActorTest {
+protected:
+  void SetUp() override {
+    ActorTest::SetUp();
+    StatusMgrEntry* e = AddStatusEntry("slime", 500, 1.0f);
+    ASSERT_NE(e, nullptr);
+    e->sizeClass = 3;
+    // Kind 500 has fixed stats (no reaction distance): 200 HP.
+    ASSERT_TRUE(game.status.Allocate(2, "status"));
+    game.status.records[0].charId = 1;
+    game.status.records[1].charId = 500;
+    game.status.records[1].hpMin = 200.0f;
+    main.pops.owner = &main;
+    main.pops.AllocRandomPops(2);
+    main.spawnCounter = 40;
+  }
+  void TearDown() override {
+    main.pops.FreeRandomPops();
+    game.status.Release();
+    ActorTest::TearDown();
+  }
+};
+
+TEST_F(PopGroupTest, TheLargestPhaseMaximumOfMonstersStartsParked) {
+  game.flags.words[kDifficultyFlag] = 0x4;  // difficulty 1
+  const int32_t words[10] = {7, 8, 2, 100, 5, 200, 3, 300, 0, 400};
+  main.pops.CreatePopGroup("slime", "FC", "slime", words, 90, 1);
+  const PopGroup& g = main.pops.groups[0];
+  ASSERT_EQ(g.size, 5);
+  EXPECT_EQ(g.spawnArea, 7);
+  EXPECT_EQ(g.word1, 8);
+  EXPECT_EQ(g.respawnDelay, 90);
+  EXPECT_EQ(g.periods[1].maximum, 5);
+  EXPECT_EQ(g.periods[3].chance, 400);
+  for (int32_t j = 0; j < 5; ++j) {
+    const CCharMgr* c = g.characters[j];
+    ASSERT_NE(c, nullptr) << j;
+    EXPECT_FLOAT_EQ(c->motion.position.x, -999999.0f) << "parked";
+    EXPECT_EQ(c->kind, 4u);
+    EXPECT_EQ(c->arrangeId, 40 + j);
+    EXPECT_NE(FindTouchRegion(2040 + j), nullptr) << j;
+    EXPECT_EQ(c->motion.stateBits, 0x1001u) << "F and C";
+    EXPECT_FLOAT_EQ(c->status.maxHp, 160.0f) << "0.8 at difficulty 1";
+    EXPECT_FLOAT_EQ(c->status.hp, 160.0f);
+    EXPECT_STREQ(c->typeName, "slime");
+    EXPECT_EQ(g.respawnTimers[j], 0);
+  }
+  EXPECT_EQ(main.spawnCounter, 45);
+  game.flags.words[kDifficultyFlag] = 0;
+}
+
+TEST_F(PopGroupTest, FullManagersAndEmptyGroupsMakeNothing) {
+  const int32_t none[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  main.pops.CreatePopGroup("slime", "", "slime", none, 0, 1);
+  EXPECT_EQ(main.pops.groups[0].size, 0) << "a size of 0 takes no group";
+  const int32_t one[10] = {0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  main.pops.CreatePopGroup("slime", "", "slime", one, 0, 1);
+  main.pops.CreatePopGroup("nobody", "", "nobody", one, 0, 1);
+  EXPECT_EQ(main.pops.groups[1].size, 1);
+  EXPECT_EQ(main.pops.groups[1].characters[0], nullptr) << "a monster that cannot be made leaves its slot empty";
+  main.pops.CreatePopGroup("slime", "", "slime", one, 0, 1);
+  EXPECT_EQ(main.spawnCounter, 41) << "no free group: ignored";
+}
+
+TEST_F(PopGroupTest, PeriodsGoInRowByRow) {
+  const int32_t words[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  main.pops.SetPopPeriods(words);
+  EXPECT_EQ(main.pops.aliveLimit[2], 7);
+  EXPECT_EQ(main.pops.deathLimit[3], 11);
+  EXPECT_EQ(main.pops.coolDownLength[0], 3);
+}
+
+}  // namespace
