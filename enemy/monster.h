@@ -18,6 +18,15 @@ public:
   Vec4 targetPoint{};
   int32_t awake = 0;
   int32_t statusWord = 0;
+  // Where a placed monster rests, and the status word cleared with the first.
+  Vec4 restingPoint{};
+  int32_t statusWord2 = 0;
+  // Set-up runs once per life: a cleared flag makes a revived monster run it
+  // again. Hits rewarded in a row, which hit resolution counts.
+  uint8_t activated = 0;
+  uint16_t hitRewardCount = 0;
+  // Back to a fresh monster's AI state, for a new life or a new place.
+  void ClearWork();
   // What the monster remembers of its fights; a respawn may forget it.
   struct CombatMemory {
     uint8_t flag;

@@ -35,3 +35,15 @@ int32_t ReadLiveDebrisCount(const GameMain* scene);
 // When no piece can be made (the array filled up after the request, or no
 // memory) the count raised for it is lowered again.
 void CreateDropPiece(GameMain* scene, const DropBlock* block);
+
+class CCharMgr;
+struct MapRecord;
+
+// Puts a monster of a group that comes back on free ground 7 to 17 units
+// from the centre (the leader's position when null), between 45 degrees to
+// one side of the leader's forward direction and 135 to the other. Placement
+// kind 11 looks for ground under the water surface; any other positive kind
+// wants a face of that material among the map's models under the spot. A
+// spot inside a wall, out of sight of the centre or inside an exit area is
+// not taken. 1 placed, 0 when ten tries found nothing.
+int32_t PlaceNearLeader(CCharMgr* character, int32_t placement, MapRecord* map, const Vec4* centre);

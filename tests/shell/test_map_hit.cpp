@@ -53,6 +53,8 @@ TEST_F(MapHitTest, TheSphereQueryVisitsItsGroupsAndKeepsTheNearestContact) {
       {"\"@CE_\" 5 under item 5", {{"@CE_a", 0.1f, 5}}, 0x10, 5, true, 2, 0.1f, "@CE_a"},
       {"\"@CE_\" 5 without it", {{"@CE_a", 0.1f, 5}}, 0x10, -1, true, 0, kNone, ""},
       {"\"@CE_\" -5 without item 5", {{"@CE_a", 0.1f, -5}}, 0x10, -1, false, 2, kNone, "@CE_a"},
+      {"\"@CE_\" -5 under item 5", {{"@CE_a", 0.1f, -5}}, 0x10, 5, true, 0, kNone, ""},
+      {"\"@CE_\" 0 never, even under item 0", {{"@CE_a", 0.1f, 0}}, 0x10, 0, false, 0, kNone, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "chardef/object_set.h"
 #include "enemy/monster.h"
 #include "tests/actor/actor_fixture.h"
+#include "tests/support/fake_char.h"
+#include "tests/support/object_set_builder.h"
 
 namespace {
 
@@ -43,6 +46,27 @@ TEST_F(RespawnMonsterTest, TheFirstFallenFadedOrParkedMonsterOfTheNumberComesBac
   EXPECT_EQ(main.RespawnMonster(7, &at, nullptr, 1), nullptr) << "the rest stand or are still seen";
   EXPECT_EQ(fallenShown->status.hp, 0.0f);
   EXPECT_EQ(main.RespawnMonster(7, nullptr, nullptr, 1), nullptr);
+}
+
+TEST_F(RespawnMonsterTest, ItsPartsStartWholeAgainFromTheKindsSubHitRecords) {
+  TestKind kind(game, "e0101", "body");
+  kind.SubHit(1).hpValue = 500;  // per mille of the monster's maximum
+  SubAtariRecord& absolute = kind.SubHit(2);
+  absolute.hpMode = 1;
+  absolute.hpValue = 7;
+  CMonster* m = Monster(7, {-60000, 0, 0, 1}, 30, 1.0f);
+  m->motion.objectSetIndex = kind.kind;
+  m->objectSetTable = &game.objectSets;
+  FakeChar* parts[2] = {new FakeChar(), new FakeChar()};
+  CCharMgr* list[2] = {parts[0], parts[1]};
+  m->motion.parts = list;
+  m->motion.partCount = 2;
+  const Vec4 at{1, 2, 3, 1};
+  ASSERT_EQ(main.RespawnMonster(7, &at, nullptr, 0), m);
+  EXPECT_FLOAT_EQ(parts[0]->status.hp, 15.0f);
+  EXPECT_FLOAT_EQ(parts[1]->status.hp, 7.0f);
+  m->motion.parts = nullptr;
+  m->motion.partCount = 0;
 }
 
 }  // namespace
