@@ -1,9 +1,9 @@
-// Services of the game scene that its tick calls and whose own work comes
-// later: the object update passes, the timed sound emitters, the game speed
-// and screen shake, the big map's scroll, the battle number popups, the
-// explored-area image, the map transition, game over and the quit menu, and
-// the screen capture's arming. Each has a least body that notes its call
-// (shell/stand_in_calls.h).
+// Services of the game scene that its tick calls, declared here for the
+// tick: the timed sound emitters, the game speed and screen shake, the map
+// transition, game over and the quit menu (each built in its own file), and
+// the ones whose own work comes later, with least bodies that note their
+// calls (shell/stand_in_calls.h): the big map's scroll, the puzzle's picture
+// layer and the screen capture's arming.
 #pragma once
 
 #include <cstdint>
