@@ -2,10 +2,10 @@
 // shakes on request, and faces are swapped on named materials.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "actor/char_mgr.h"
 #include "actor/head_look.h"
+#include "core/math/math_constants.h"
 #include "core/math/matrix.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kMinPitch = -0.34907f;  // 20 degrees down
 constexpr float kMaxPitch = 0.87266f;   // 50 degrees up
 constexpr float kMaxYaw = 0.87266f;

@@ -2,13 +2,10 @@
 // colour pulses a character's model is drawn with.
 #include "actor/char_light.h"
 
-#include <numbers>
-
 #include "actor/char_mgr.h"
+#include "core/math/math_constants.h"
 
 namespace {
-
-constexpr float kPi = std::numbers::pi_v<float>;
 
 // The flicker reads the coarse table: the 20 pi offset keeps small negative
 // phases positive, the 0.006135 rounds to the nearest step.

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
-#include <numbers>
 
 #include "actor/char_light.h"
 #include "actor/char_mgr.h"
 #include "actor/player.h"
+#include "core/math/math_constants.h"
 #include "core/sys/byte_order.h"
 #include "core/table/number.h"
 #include "script/expr/script_base.h"
@@ -17,8 +17,6 @@
 #include "shell/game_main.h"
 
 namespace {
-
-constexpr float kPi = std::numbers::pi_v<float>;
 
 bool IsPartyChar(const CCharMgr& c) { return c.kind == 1; }
 

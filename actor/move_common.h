@@ -5,9 +5,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 
 #include "actor/player.h"
+#include "core/math/math_constants.h"
 #include "core/math/matrix.h"
 
 struct ModelNode;
@@ -50,8 +50,6 @@ constexpr int32_t kGameStateWarp = 101;
 
 constexpr uint32_t kMoveMaskBase = 0x45F;
 constexpr uint32_t kLandMaskBase = 0x457;
-
-constexpr float kPi = std::numbers::pi_v<float>;
 
 // Into (-pi, pi]; a value that is not finite becomes 0.
 inline float WrapAngle(float a) {

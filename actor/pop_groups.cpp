@@ -8,6 +8,7 @@
 #include "actor/char_mgr.h"
 #include "actor/map_objects.h"
 #include "actor/status_mgr.h"
+#include "core/math/math_constants.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/text_field.h"
 #include "core/table/number.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr float kParkX = -999999.0f;
 constexpr int32_t kTouchRegionBase = 2000;
-constexpr float kTwoPi = 6.2831853f;
 
 template <class T>
 T* ZeroedArray(int32_t n, const char* tag) {

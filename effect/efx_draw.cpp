@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/math/math_constants.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "effect/efx_library.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kDegToRad = 0.01745329f;
 constexpr float kLayFlat = 1.5708f;
 constexpr float kScreenHalfWidth = kEfxScreenUnits * 0.5f;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "actor/char_mgr.h"
+#include "core/math/math_constants.h"
 #include "graphics/device/graphic_system.h"
 #include "graphics/texture/draw_2d.h"
 #include "graphics/texture/tex_mgr.h"
@@ -29,7 +30,6 @@ constexpr float kHeadLift = 0.2f;
 constexpr float kAboveOrigin = 2.0f;
 constexpr float kNoOwnerX = -20000.0f;
 constexpr uint32_t kStateLying = 0x40000000;  // "D": the prompt hangs off the body's side
-constexpr float kPi = 3.14159265f;
 
 class Locked {
 public:

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "combat/gauge_gain.h"
+#include "core/math/math_constants.h"
 #include "core/table/number.h"
 #include "effect/effect_pools.h"
 #include "graphics/device/graphic_system.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831853f;
 // Sparkles are only added below this many records.
 constexpr uint32_t kSparkleRoom = 127;
 // From these on, gains are credited at once (always, or by chance).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/math/math_constants.h"
 #include "core/math/matrix.h"
 #include "core/table/number.h"
 #include "effect/effect_pools.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
-constexpr float kPi = 3.1415927f;
 constexpr float kTouchSpin = 0.08727f;  // radians a tick
 constexpr float kFinishAge = 29.0f;
 constexpr float kFullAge = 30.0f;

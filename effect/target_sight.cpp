@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/math/math_constants.h"
 #include "effect/effect_pools.h"
 #include "graphics/device/graphic_system.h"
 #include "graphics/texture/draw_2d.h"
@@ -22,7 +23,6 @@ constexpr uint32_t kNameChars = kTargetSightNameBytes - 1;
 constexpr float kStartSize = 0.5f;
 constexpr float kAlphaStep = 0.1f;
 constexpr float kKeep = 0.6f;  // of the old position per set; the rest goes to the new
-constexpr float kPi = 3.14159265f;
 constexpr float kGroundLift = 0.05f;
 constexpr float kGroundTurn = 0.03125f * kPi;  // a tick: one turn every 64 ticks
 constexpr float kPopTurn = 0.628319f;          // a tick of the pop-in: one turn over ten

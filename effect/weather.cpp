@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/math/math_constants.h"
 #include "core/math/matrix.h"
 #include "core/memory/mem_alloc.h"
 #include "core/table/number.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831853f;
 constexpr float kDegrees = 0.0174533f;
 constexpr float kMinInterval = 0.3f;
 constexpr float kStopThinning = 60.0f;  // a stopping fade spaces spawns this much wider

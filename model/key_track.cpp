@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "core/math/math_constants.h"
 #include "core/math/matrix.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kSignThreshold = 0.025f;
 
 bool HasKeys(const KeyTrack* track) { return track != nullptr && track->count > 0 && track->keys != nullptr; }

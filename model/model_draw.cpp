@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/file/paths.h"
+#include "core/math/math_constants.h"
 #include "graphics/cue/command_cue.h"
 #include "graphics/device/fog.h"
 #include "graphics/device/graphic_system.h"
@@ -238,7 +239,6 @@ void AddPoint(PolygonVertex* out, int32_t& n, float x, float y, float z) {
 }
 
 constexpr int32_t kCircleSegments = 16;
-constexpr float kTwoPi = 6.2831853f;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/math/math_constants.h"
 #include "shell/display.h"
 #include "shell/global.h"
 
@@ -13,7 +14,6 @@ constexpr float kHiResHalfHeight = 270.0f;
 // Three single-precision steps below the value nearest to 4/3.
 constexpr float kPerspectiveScale = 1.3333330f;
 constexpr float kFlatTangent = 0.00001f;
-constexpr float kPi = 3.1415927f;
 constexpr float kShortSegment = 0.001f;
 // Positions along a segment are whole ten-thousandths of its length.
 constexpr float kSegmentSteps = 10000.0f;

@@ -8,6 +8,7 @@
 #include "actor/char_mgr.h"
 #include "actor/player.h"
 #include "combat/playable.h"
+#include "core/math/math_constants.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/sys/time.h"
@@ -25,7 +26,6 @@ constexpr int32_t kCompanion = 5;
 constexpr int32_t kNearSound = 8;
 constexpr int32_t kReturn = 9;
 
-constexpr float kPi = 3.14159265f;
 constexpr float kPullFactor = 0.05f;
 constexpr float kPullWeightBelow = 499.0f;
 constexpr int32_t kCompanionChar = 5;

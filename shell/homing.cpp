@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "actor/char_mgr.h"
+#include "core/math/math_constants.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "effect/efx_library.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr int32_t kHomingRecord = 8;
 constexpr float kTurnPerRate = 0.34907f;  // 20 degrees
-constexpr float kPi = 3.14159265f;
 constexpr float kAcquireBack = 10000.0f;
 constexpr float kUnplacedX = -100000.0f;
 constexpr uint32_t kMonsterMask = 4;

@@ -12,6 +12,7 @@
 #include "actor/char_mgr.h"
 #include "actor/player.h"
 #include "core/file/paths.h"
+#include "core/math/math_constants.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/memory/mem_alloc.h"
@@ -56,7 +57,6 @@ constexpr float kWalkSpeedFactor = 0.4f;
 constexpr int32_t kGuestSlot = 3;
 constexpr uint32_t kStateSwimming = 0x80000;
 constexpr uint32_t kStateEventHolds = 0x1;
-constexpr float kPi = 3.14159265f;
 
 // Cached animation entries (actor/char_model.cpp's common list).
 constexpr int32_t kCachedRun = 4;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/math/math_constants.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/byte_order.h"
 #include "core/table/whole_file.h"
@@ -28,7 +29,6 @@ namespace {
 constexpr uint32_t kMagicLow = 0x5034524Bu;   // "KR4P" read little-endian
 constexpr uint32_t kMagicHigh = 0x485A5A55u;  // "UZZH"
 
-constexpr float kPi = 3.14159265f;
 constexpr float kQuarter = kPi / 4.0f;
 constexpr float kDegree = kPi / 180.0f;
 // Pictures are laid out for the 960-wide screen: half of a picture pixel is

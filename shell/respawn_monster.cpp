@@ -7,6 +7,7 @@
 #include "actor/char_light.h"
 #include "actor/char_mgr.h"
 #include "chardef/object_set.h"
+#include "core/math/math_constants.h"
 #include "core/table/number.h"
 #include "enemy/monster.h"
 #include "field/collision_mask.h"
@@ -77,7 +78,6 @@ constexpr int32_t kUnderSurface = 11;
 constexpr uint32_t kFloorGroups = 0x3;
 constexpr uint32_t kFreeSpaceGroups = 1099;
 constexpr uint32_t kSightGroups = 0x803;
-constexpr float kPi = 3.14159265f;
 
 // Whether any of the map's models has a face of the material on the segment.
 bool MaterialUnder(const MapRecord* map, int32_t material, const Vec4& top, const Vec4& bottom) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/math/math_constants.h"
 #include "shell/frame_step.h"
 #include "shell/global.h"
 
@@ -15,8 +16,6 @@ constexpr int32_t kGlowHoldTicks = 130;
 constexpr float kSlideIn = 150.0f;
 constexpr float kExitDrift = 12.5f;
 constexpr float kStartAlpha = 0.001f;
-constexpr float kHalfPi = 1.5707964f;
-constexpr float kPi = 3.1415927f;
 constexpr int32_t kAlphaTestState = 2;
 
 struct StripLayout {

@@ -2,13 +2,13 @@
 
 #include <cmath>
 #include <cstring>
-#include <numbers>
 #include <string>
 #include <vector>
 
 #include "actor/char_mgr.h"
 #include "actor/move_common.h"
 #include "actor/player.h"
+#include "core/math/math_constants.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
 #include "input/key_config.h"
@@ -20,8 +20,6 @@
 #include "tests/support/collision_map.h"
 
 namespace {
-
-constexpr float kPi = std::numbers::pi_v<float>;
 
 // A character whose contact with others answers what the test set, and
 // that records the targets its velocity sweep tried and the animations it

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 #include <string>
 #include <vector>
 
 #include "actor/char_light.h"
 #include "actor/char_mgr.h"
 #include "actor/player.h"
+#include "core/math/math_constants.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/byte_order.h"
 #include "effect/emotion_balloon.h"
@@ -26,8 +26,6 @@
 #include "ui/enemy_gauge.h"
 
 namespace {
-
-constexpr float kPi = std::numbers::pi_v<float>;
 
 // Records the animations it is asked to play.
 class AnimCharacter : public CCharMgr {

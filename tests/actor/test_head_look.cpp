@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 #include "actor/char_mgr.h"
 #include "actor/head_look.h"
+#include "core/math/math_constants.h"
 #include "model/model_node.h"
 #include "shell/frame_step.h"
 #include "tests/actor/actor_fixture.h"
@@ -14,7 +14,6 @@ namespace {
 
 using HeadLookTest = ActorTest;
 namespace mt = model_tree;
-constexpr float kPi = std::numbers::pi_v<float>;
 
 Vec4 Dir(float x, float y, float z) {
   Vec4 d = Vec4::Vec4XYZ(x, y, z);

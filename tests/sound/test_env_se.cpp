@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "core/math/math_constants.h"
 #include "model/model_node.h"
 #include "sound/sound_interface.h"
 #include "tests/sound/sound_table_fixture.h"
 
 namespace {
-
-constexpr float kHalfPi = 1.5707964f;
 
 class EnvSETest : public SoundTableTest {
 protected:

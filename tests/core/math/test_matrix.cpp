@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/math/math_constants.h"
 #include "core/math/matrix.h"
 #include "tests/core/math/math_expect.h"
 
@@ -10,7 +11,6 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kPi = 3.14159265f;
 
 Mat44 Counting() {
   Mat44 m;

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <limits>
 
+#include "core/math/math_constants.h"
 #include "core/math/vector.h"
 #include "tests/core/math/math_expect.h"
 
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kPi = 3.14159265f;
 
 }  // namespace
 
