@@ -962,7 +962,7 @@ public:
   HitComboRecord hitCombo{};
   Vec4 savedLookAt{};
   WarpRequest* warpRequest = nullptr;  // the map screen's warp, null none
-  float bigMapBounds[4] = {};
+  float bigMapBounds[4] = {};  // the big map's view limits: min x, min y, max x, max y
   int32_t gameSpeedRequest[2] = {};
   float gameSpeedTarget = 1.0f;
   float hudFlash[2][8] = {};  // the HUD buttons' flash timers
