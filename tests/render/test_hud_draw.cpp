@@ -283,6 +283,20 @@ TEST_F(HudDrawTest, RecordTimesAreRightAlignedByTheirMeasuredWidth) {
   game->battleTimer = 0;
   game->battleNumber = 3;
   const size_t records = DrawCount();
+  // In render pixels, two a unit: the current time "  --:--:--" at scale
+  // 1.2 (28-unit glyphs) at y 24 ends where the best time at scale 0.75
+  // (18-unit glyphs) at y 32 begins with its slash.
+  std::vector<DrawnRect> current, best;
+  for (const DrawnRect& r : ListRects(Sheet(kTexAsciiLarge)))
+    (r.y1 - r.y0 == 56 ? current : best).push_back(r);
+  ASSERT_EQ(current.size(), 10u);
+  ASSERT_FALSE(best.empty());
+  EXPECT_EQ(current[0].y0, 48);
+  EXPECT_EQ(best[0].y0, 64);
+  EXPECT_EQ(best[0].y1 - best[0].y0, 36);
+  EXPECT_EQ(current[0].u0, 0.0f) << "a blank";
+  EXPECT_EQ(current[1].u0, 0.0f) << "a blank";
+  EXPECT_EQ(best[0].x0, current[0].x0 + 2.0f * static_cast<float>(MeasureSheetAsciiText("  --:--:--", 1.2f)));
   scene->timerMode = 0;
   EXPECT_GE(records, DrawCount() + 2);
 }
