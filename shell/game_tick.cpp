@@ -429,8 +429,6 @@ void LastTickWork(CGame& game, GameMain& scene) {
     halfY = 130;
   }
   scene.BuildExploredMapImage(x, y, halfX, halfY);
-  BuildHudQuads(&scene);
-  EnemyGaugeListEndFrame(&scene.enemyGauges);
 }
 
 }  // namespace
@@ -467,7 +465,13 @@ uint8_t CGame::GameCalc(int32_t lastTick, int32_t firstTick) {
 
   UpdateAllWindows();
   PuzzleLayerStep(this);
-  if (lastTick != 0 && scene->window == nullptr) LastTickWork(*this, *scene);
+  if (scene->window == nullptr) {
+    if (lastTick != 0) LastTickWork(*this, *scene);
+    // The HUD follows every tick, so that the slot flashes count tick time
+    // and a frame of several ticks ends with the last one's lists.
+    BuildHudQuads(scene);
+    if (lastTick != 0) EnemyGaugeListEndFrame(&scene->enemyGauges);
+  }
   ScriptMenuUpdate(&scriptMenu);
   SubWindowStep();
   TalkWindowStep(scene);

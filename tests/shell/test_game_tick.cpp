@@ -373,10 +373,23 @@ TEST_F(GameTickTest, PartyChangeQueuesTheLeaderSwitchOnce) {
   }
 }
 
-TEST_F(GameTickTest, TheLastTickOfAFrameBuildsTheHud) {
+TEST_F(GameTickTest, EveryTickBuildsTheHudAndTheLastEndsTheGaugeFrame) {
   AddLeader();
+  // A slot's flash counts down once a tick: three ticks of a fast-forward
+  // frame take three steps off it.
+  for (MemberBlock& block : main.members) block.shortcuts[0] = -1;
+  main.keyPrompts.time[0] = 5.0f;
+  main.keyPrompts.size[0] = 20.0f;
   Frame(3);
   EXPECT_EQ(main.hudReady, 1);
+  EXPECT_EQ(main.keyPrompts.time[0], 2.0f);
+  EXPECT_EQ(Calls("EnemyGaugeListEndFrame"), 1);
+  // A tick that is not the frame's last builds too.
+  main.hudReady = 0;
+  PollInput();
+  EXPECT_EQ(game.GameCalc(0, 1), 1);
+  EXPECT_EQ(main.hudReady, 1);
+  EXPECT_EQ(main.keyPrompts.time[0], 1.0f);
   EXPECT_EQ(Calls("EnemyGaugeListEndFrame"), 1);
   // Not while a window is open.
   int32_t ended = 0;
@@ -385,6 +398,7 @@ TEST_F(GameTickTest, TheLastTickOfAFrameBuildsTheHud) {
   main.hudReady = 0;
   Frame(2);
   EXPECT_EQ(main.hudReady, 0);
+  EXPECT_EQ(main.keyPrompts.time[0], 1.0f) << "the single tick took one step; the window ticks none";
   main.CloseMenuWindow();
 }
 
