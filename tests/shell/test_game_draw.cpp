@@ -15,7 +15,13 @@
 #include "model/model_node.h"
 #include "shell/profile_mark.h"
 #include "shell/stand_in_calls.h"
+#include "model/model_load.h"
+#include "model/model_release.h"
+#include "model/model_tree.h"
 #include "tests/render/draw_world.h"
+#include "tests/shell/model_draws.h"
+#include "tests/support/mesh_node.h"
+#include "tests/support/model_nodes.h"
 #include "render/text_renderer.h"
 #include "shell/display.h"
 #include "ui/menu_window.h"
@@ -477,6 +483,56 @@ TEST_F(GameDrawTest, ThePictureLayersDrawInTheHiResLayoutWithTheTwoDWordSet) {
   tex->Release(shown.picture, 0);
   shown.picture = -1;
   shown.shown = 0;
+}
+
+// The minimap model is drawn with the top-down view and projection in that
+// order; the big map pans the view by flags 532 and 533.
+TEST_F(GameDrawTest, TheMinimapDrawsThroughTheTopDownViewPannedOnTheBigMap) {
+  ModelNode* root = NewArenaModel("mmp", "mp0101");
+  ModelNode* node = AddNamedChild(root, "floor");
+  ASSERT_NE(node, nullptr);
+  node->m_group = 0;
+  const CpMCObj* mesh = GiveNodeMesh(node);
+  FlattenModelTree(root, nullptr, 0, 0, 0);
+  scene->mapRecord.minimapModel = root;
+
+  struct Case {
+    uint32_t bigMap;
+    int32_t panX, panY;
+  };
+  for (const Case c : {Case{0, 7, -3}, Case{1, 7, -3}}) {
+    game->flags.words[434] = c.bigMap;
+    game->flags.words[532] = static_cast<uint32_t>(c.panX);
+    game->flags.words[533] = static_cast<uint32_t>(c.panY);
+    scene->camera.blocks[3].SetIdentity();
+    scene->camera.blocks[3].m[0] = 3.0f;  // a projection to tell apart
+    scene->camera.blocks[4].SetIdentity();
+    scene->camera.blocks[4].m[12] = 11.0f;  // a view to tell apart
+    for (int32_t i = 0; i < root->m_numdrawnode; ++i) root->m_drawnodes[i]->m_state |= kStateUpdated;
+    Restart();
+    const int32_t from = gs->cues.cue[0].write;
+    game->GameDraw3D();
+    VertexConstantReader reader;
+    const std::vector<VertexConstantReader::Draw> draws = reader.Read(*gs, 0, from);
+    const VertexConstantReader::Draw* drawn = nullptr;
+    for (const VertexConstantReader::Draw& d : draws)
+      if (d.vertex_buffer != nullptr && mesh->vertexBuffers != nullptr && d.vertex_buffer == mesh->vertexBuffers[0])
+        drawn = &d;
+    ASSERT_NE(drawn, nullptr) << c.bigMap;
+    ASSERT_EQ(drawn->reg[0].size(), 48u);
+    Mat44 view{}, projection{};
+    std::memcpy(view.m, drawn->reg[0].data() + 16, sizeof(view.m));
+    std::memcpy(projection.m, drawn->reg[0].data() + 32, sizeof(projection.m));
+    const Mat44& topView = scene->camera.blocks[4];
+    const Mat44& topProjection = scene->camera.blocks[3];
+    EXPECT_EQ(std::memcmp(projection.m, topProjection.m, sizeof(Mat44)), 0) << c.bigMap;
+    EXPECT_EQ(view.m[12], topView.m[12] + (c.bigMap != 0 ? 7.0f : 0.0f)) << c.bigMap;
+    EXPECT_EQ(view.m[13], topView.m[13] + (c.bigMap != 0 ? -3.0f : 0.0f)) << c.bigMap;
+    EXPECT_EQ(view.m[0], topView.m[0]) << c.bigMap;
+  }
+  scene->mapRecord.minimapModel = nullptr;
+  ReleaseModel(root, 0);
+  MemFree(root);
 }
 
 }  // namespace
