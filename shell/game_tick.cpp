@@ -230,8 +230,8 @@ void BigMapBranch(CGame& game, GameMain& scene) {
       float touchY = 0.0f;
       gesture->GetTouchPos(&touchX, &touchY);
       const float t = std::fmin(1.0f, std::fmax(0.0f, (touchY - 16.0f) / 240.0f));
-      const float low = scene.mapRecord.zoomLimits[0];
-      const float high = scene.mapRecord.zoomLimits[1];
+      const auto low = static_cast<float>(scene.mapRecord.heightMin);
+      const auto high = static_cast<float>(scene.mapRecord.heightMax);
       const float targetZ = low + (high - low) * (1.0f - t);
       z = std::round((targetZ - scene.camera.GetLookAtPtr()->z) * 10.0f);
     }
