@@ -1025,6 +1025,9 @@ public:
   int32_t menuOpen = 0;           // non-zero while a menu holds the screen
   // The scene's current map number, set by the arrangement reader.
   int32_t mapNumber = 0;
+  // The current map's display name (GetMapName of the map number), set by
+  // the arrangement reader; "" when the number has none. The big map shows it.
+  char mapTitle[64] = {};
 
   // ---- map markers and exploration (actor/map_markers.cpp,
   // shell/exploration.cpp, shell/explored_map_image.cpp) ----
