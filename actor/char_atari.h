@@ -46,6 +46,13 @@ struct CharAtari {
   // Moves the point onto the node's shape, where the hit lands.
   void ClampHitPoint(Vec4* point, int32_t ignored, float radius, const EfxSlot* source, float height,
                      float offset) const;
+  // The two attack shapes apart: a sphere, and a column of the height
+  // standing from p.z + offset. Nodes are spheres (0x400), boxes turned
+  // with their node (0x200) or upright cylinders (0x800).
+  int32_t TestHitSphere(const Vec4& p, float radius) const;
+  int32_t TestHitColumn(const Vec4& p, float radius, float height, float offset) const;
+  void ClampHitPointSphere(Vec4* p) const;
+  void ClampHitPointColumn(Vec4* p, float radius, float height, float offset) const;
 };
 
 // Under the game's contact lock: removes every pool entry the character

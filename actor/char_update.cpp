@@ -219,7 +219,11 @@ int CCharMgr::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
     }
   }
 
-  // 5. Every object's clocks run at its own time scale.
+  // 5. Every object's clocks run at its own time scale. The hit dispatch's
+  // interval entries count whole ticks: an effect group may hit again once
+  // its entry is down to 0 (free).
+  for (HitInterval& entry : hitIntervals)
+    if (entry.frames > 0) --entry.frames;
   const float scaled = step * ts;
   sinceLastHit += scaled;
   motion.globalTimer += scaled;

@@ -1,5 +1,6 @@
 // The game's touch-region handler: passes a gesture on a touch region to the
-// field during play, or to the title's menus outside it.
+// system dialog, the open window or the field during play, or to the
+// title's menus outside it.
 #pragma once
 
 #include <cstdint>

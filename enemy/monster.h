@@ -8,6 +8,13 @@
 class CMonster : public CCharMgr {
 public:
   int IsMonster() override { return 1; }
+  // Each tick: the activity hours decide whether the monster is present
+  // (CCharMgr::present), then the character update runs.
+  int Update(int32_t think, int32_t lastTick, int32_t alwaysActive) override;
+
+  // The AI's state; 0 for a monster that has not thought yet, which takes
+  // its home point where it stands.
+  int32_t aiState = 0;
 
   // Returns left to a monster that comes back after death; its death sets
   // it and each return counts it down.
@@ -41,6 +48,13 @@ public:
     int32_t counters[2];
   } combatMemory{};
   void ClearCombatMemory();
+
+private:
+  // Within its hours the monster is present, a vanished one coming back on
+  // its own staggered tick; outside them it leaves, by its disappearing
+  // motions where it has them, or where nobody sees it.
+  void StepActivityHours();
+  void Reappear();
 };
 
 // A monster driven by its rule table alone.

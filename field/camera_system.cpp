@@ -6,6 +6,7 @@
 #include "core/sys/byte_order.h"
 
 #include "actor/char_mgr.h"
+#include "render/sprite_math.h"
 #include "shell/game.h"
 
 void CameraSystem::Init(GameMain* scene) {
@@ -56,6 +57,18 @@ void CameraSystem::ResetObserver(int32_t /*keep*/) {
   leader->UpdateGroundPoint(1);
   leader->UpdateCameraFraming(1);
   if (mode != 5) SetFollowPoint(leader->GetPos(), leader);
+}
+
+// The up vector (0, 1, 0) keeps north at the top of a view looking
+// straight down; the main view's (0, 0, 1) would leave it without a side
+// direction.
+void CameraSystem::RefreshTopDownView() {
+  const CGame* game = GetGame();
+  const bool bigMap = game != nullptr && game->flags.GetFlag(kBigMapFlag) != 0;
+  MakePerspective(&blocks[kCameraTopDownProjection], 0.01745f, bigMap ? 1.76471f : 1.0f, 30.0f,
+                  bigMap ? 15000.0f : 13000.0f);
+  const Vec4 eyeAbove{lookAt.x, lookAt.y, lookAt.z + (bigMap ? 10309.1f : 6872.7f), 1.0f};
+  MatLookAt(blocks[kCameraTopDownView], eyeAbove, lookAt, Vec4{0.0f, 1.0f, 0.0f, 0.0f}, 0.0f);
 }
 
 void CameraSystem::SetZoom(float value) {

@@ -24,10 +24,13 @@ struct CameraFocus {
 
 constexpr int32_t kCameraBlocks = 5;
 constexpr int32_t kCameraViewProjection = 2;
+constexpr int32_t kCameraTopDownProjection = 3;
+constexpr int32_t kCameraTopDownView = 4;
 
 struct CameraSystem {
   // Block 0 the projection, 1 the view, 2 the view-projection (model
-  // drawing receives all three); 3 and 4 serve the map's third model.
+  // drawing receives all three); 3 and 4 the top-down projection and view
+  // the minimap and the map's third model are drawn with.
   Mat44 blocks[kCameraBlocks];
   GameMain* owner;
   // The projected depth of each shadow cascade's far split, for the pixel
@@ -108,6 +111,10 @@ struct CameraSystem {
   // grounded, its framing taken at once. The settle passes and the special
   // modes come with the camera's own work.
   void ResetObserver(int32_t keep);
+  // The top-down projection and view over the look-at point: higher and
+  // wider (the screen's 480 x 272 aspect) while the big map (flag 434) is
+  // open.
+  void RefreshTopDownView();
   // The frustum the next model draws are culled against: kind 0 the view,
   // 1 the minimap, 2 a shadow cascade (index).
   void SetCullFrustum(int32_t kind, int32_t index);

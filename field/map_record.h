@@ -70,9 +70,8 @@ struct MapRecord {
   ModelNode* minimapModel = nullptr;
   int32_t mapKind = 0;
   int32_t areaPair[2] = {};
+  // The same range bounds the big-map view's eye height (its zoom limits).
   int32_t heightMin = 0, heightMax = 0;
-  // The big-map view's lowest and highest eye heights.
-  float zoomLimits[2] = {};
 
   // Exploration and extents. SetupMapRecord fills them after the
   // arrangement is read: the key of the markers (areaPair above) from the

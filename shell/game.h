@@ -34,6 +34,7 @@
 #include "sound/env_se.h"
 #include "sound/sound_table.h"
 #include "ui/menu_layout.h"
+#include "ui/picture_layers.h"
 #include "ui/portrait.h"
 #include "ui/script_menu.h"
 
@@ -439,6 +440,7 @@ public:
   SceneFade sceneFade{};
   ScriptMenu scriptMenu{};
   PortraitTable portraits{};
+  PictureLayers pictureLayers{};  // drawn over the portraits of the table above
 
   // The current script function: file id and function index (-1 none), the
   // private copy of the function and its body, and the object that asked.

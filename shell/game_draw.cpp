@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "actor/arrange_base.h"
 #include "actor/char_mgr.h"
@@ -18,8 +20,10 @@
 #include "effect/ripple.h"
 #include "effect/target_sight.h"
 #include "effect/weather.h"
+#include "field/camera_system.h"
 #include "field/map_screen_draw.h"
 #include "graphics/cue/command_cue.h"
+#include "graphics/texture/draw_2d.h"
 #include "graphics/texture/render_target.h"
 #include "model/model_draw.h"
 #include "model/model_tree.h"
@@ -30,6 +34,8 @@
 #include "render/scene_fade_draw.h"
 #include "render/scene_passes.h"
 #include "render/tex_mgr_y.h"
+#include "render/text_renderer.h"
+#include "render/vertex2d.h"
 #include "shell/display.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
@@ -60,6 +66,7 @@ constexpr uint32_t kMinimapAttr = 0x20;
 constexpr float kParkedX = -50000.0f;
 constexpr int32_t kMinimapModeDelay = 2;
 constexpr int32_t kMovieStrip = 64;
+constexpr int32_t kTitleSize = 14;
 // SetRenderTarget kinds.
 constexpr int32_t kBackBufferTarget = 0;
 constexpr int32_t kUserTarget = 4;
@@ -117,8 +124,38 @@ void DrawGroundShadows(GraphicSystem& gs, GameMain& scene, const Mat44* view, co
   scene.drawMark = 1;
 }
 
+// The overlay's band as one strip. Its vertices are screen pixels (y down)
+// at depth 0: its screen matrix maps them to -1..1 and its flip matrix turns
+// y up, so the band lies on the screen whatever the camera does. The step
+// keeps them as position, colour, texels; the polygon path takes texels,
+// colour bytes, position.
+void DrawOverlayStrip(CTexMgr& tex, const FieldOverlay& o) {
+  constexpr int32_t kMostVertices = static_cast<int32_t>(sizeof(o.work) / sizeof(OverlayVertex));
+  const int32_t count = std::min(o.spare, kMostVertices);
+  if (count < 3) return;
+  PolygonVertex strip[kMostVertices];
+  for (int32_t i = 0; i < count; ++i) {
+    OverlayVertex in;
+    std::memcpy(&in, o.work + sizeof(OverlayVertex) * static_cast<size_t>(i), sizeof(in));
+    PolygonVertex& out = strip[i];
+    out.u = in.u;
+    out.v = in.v;
+    out.r = static_cast<uint8_t>(in.colour >> 16);
+    out.g = static_cast<uint8_t>(in.colour >> 8);
+    out.b = static_cast<uint8_t>(in.colour);
+    out.a = static_cast<uint8_t>(in.colour >> 24);
+    out.x = in.x;
+    out.y = in.y;
+    out.z = in.z;
+  }
+  Mat44 identity{};
+  identity.SetIdentity();
+  tex.DrawPolygon3D(o.textures[o.kind], &o.screen, &o.flip, &identity, strip, count, kPrimTriangleStrip, nullptr,
+                    nullptr, nullptr, 0);
+}
+
 // The scrolling overlay's states around its strip.
-void DrawScrollOverlay(GraphicSystem& gs, GameMain& scene) {
+void DrawScrollOverlay(GraphicSystem& gs, CTexMgr& tex, GameMain& scene) {
   const FieldOverlay& o = scene.overlay;
   if (o.kind < 0 || o.kind > 2) return;
   gs.SetRenderState(kRsBlend, o.kind == 0 ? 0 : 1, 0);
@@ -128,11 +165,34 @@ void DrawScrollOverlay(GraphicSystem& gs, GameMain& scene) {
   gs.SetRenderState(kRsDepthWrite, 0, 0);
   gs.SetRenderState(kRsDepthTest, 0, 0);
   gs.SetRenderState(kRsCulling, 1, 0);
-  // gap: the overlay's strip (CTexMgr::DrawPolygon3D with its matrix, the
-  // camera matrix and its vertices) comes with the overlay's step.
+  DrawOverlayStrip(tex, o);
   gs.SetRenderState(kRsCulling, 0, 0);
   Depth(gs, 1);
   AlphaRef(gs, 15);
+}
+
+// The big map's title in the top left corner, slanted, on a dark blue box
+// with a faint white frame.
+void DrawMapTitle(CGame& game, GameMain& scene) {
+  if (scene.mapTitle[0] == '\0') return;
+  char line[sizeof(scene.mapTitle) + 2];
+  std::snprintf(line, sizeof(line), "#i%.*s", static_cast<int>(sizeof(scene.mapTitle)), scene.mapTitle);
+  TextRenderer* text = &game.global->text;
+  int32_t width = 0;
+  MeasureTaggedText(text, line, kTitleSize, 1.0f, &width, nullptr, nullptr);
+  const int32_t right = width + 5;
+  CTexMgr_Y& tex = *game.texMgr;
+  tex.FillRect(3, 3, right, 19, 0xFF00003Fu, 0.0f, 0.75f, 0.0f);
+  const int16_t corners[4][2] = {{3, 3}, {static_cast<int16_t>(right), 3}, {static_cast<int16_t>(right), 19}, {3, 19}};
+  ColorVertex frame[8];
+  for (int32_t i = 0; i < 4; ++i) {
+    const int16_t* a = corners[i];
+    const int16_t* b = corners[(i + 1) % 4];
+    SetColorVertex(&frame[2 * i], a[0], a[1], 0, 255, 255, 255, 127);
+    SetColorVertex(&frame[2 * i + 1], b[0], b[1], 0, 255, 255, 255, 127);
+  }
+  tex.DrawColorSpritesTinted(frame, 4, kPrimLineList, 0xFFFFFFFFu);
+  DrawTaggedText(text, 4, 4, line, kTitleSize, 1.0f, 1.0f, -1, 0, 0xFFFFFFu, 0);
 }
 
 void DrawMinimap(CGame& game, GameMain& scene, bool bigMap) {
@@ -148,18 +208,20 @@ void DrawMinimap(CGame& game, GameMain& scene, bool bigMap) {
     gs.SetRenderState(kRsClear, static_cast<int32_t>(bigMap ? 0xff000010u : 0u), 0);
     Depth(gs, 1);
     ClearModelAttrFlags(model, kMinimapAttr);
+    if (bigMap) scene.camera.RefreshTopDownView();
     const Vec4 tint{1.0f, 1.0f, 1.0f, bigMap ? 0.6f : 1.0f};
     gs.SetRenderState(kRsBlend, 0, 0);
     scene.minimapMark = 1;
     scene.camera.SetCullFrustum(1, 0);
     gs.SetRenderState(kRsAlphaTest, 1, 1);
-    // The map's minimap camera; the big map shifts it by its offset.
-    Mat44 view = scene.camera.blocks[3];
+    // The top-down camera; the big map pans its view by its offset.
+    Mat44 view = scene.camera.blocks[kCameraTopDownView];
     if (bigMap) {
       view.m[12] += static_cast<float>(static_cast<int32_t>(game.flags.words[kFlagBigMapX]));
       view.m[13] += static_cast<float>(static_cast<int32_t>(game.flags.words[kFlagBigMapY]));
     }
-    DrawModel(model, nullptr, &view, &scene.camera.blocks[4], nullptr, 0xFFFFFFFFu, &tint, nullptr, -1, -1, nullptr);
+    DrawModel(model, nullptr, &view, &scene.camera.blocks[kCameraTopDownProjection], nullptr, 0xFFFFFFFFu, &tint,
+              nullptr, -1, -1, nullptr);
     AlphaRef(gs, 15);
     scene.camera.SetCullFrustum(0, 0);
     scene.minimapMark = 0;
@@ -183,8 +245,7 @@ void DrawMinimap(CGame& game, GameMain& scene, bool bigMap) {
                        1.0f, 0.0f, 0xFFFFFFFFu, 0);
     }
   }
-  // gap: in the big-map view the map title ("#i%s", size 14, on its dark
-  // blue box) comes with the text drawers' map-title record.
+  if (bigMap) DrawMapTitle(game, scene);
   if (!bigMap && game.sceneTargets.final != nullptr) gs.SetRenderTarget(kUserTarget, game.sceneTargets.final);
 }
 
@@ -309,7 +370,7 @@ void DrawScene(CGame& game, GameMain& scene, bool bigMap) {
   gs.SetRenderState(kRsBlend, 0, 0);
   RippleDraw(gs, *game.texMgr, *view, *projection);
   PSystemDraw(gs, *game.texMgr, *view, *projection);
-  DrawScrollOverlay(gs, scene);
+  DrawScrollOverlay(gs, *game.texMgr, scene);
 
   EfxDraw(&game.efx, 2, view, projection, 0);
   scene.drawMark = 0;
@@ -411,11 +472,16 @@ void DrawOther2D(CGame& game, GameMain& scene) {
   AlphaRef(gs, 3);
   DrawMovies(game, scene);
   AlphaRef(gs, 15);
-  // gap: the picture layer in the 960 x 540 layout with the 2D word set.
+  CGLOBAL& global = *game.global;
+  const uint32_t pass2d = global.pass2d;
+  global.pass2d = 1;
+  PushHiResLayout();
+  PictureLayersDraw(&game.pictureLayers);
+  PopHiResLayout();
+  global.pass2d = pass2d;
   HeadPopupDraw(scene.headPopupFrames);
   gs.SetRenderState(kRsAddressing, 1, 0);
   DrawHud(&game, 0, &scene);
-  CGLOBAL& global = *game.global;
   const uint32_t pixels = global.pixel_coord;
   global.pixel_coord = 1;
   PushHiResLayout();
@@ -453,6 +519,8 @@ void CGame::GameDraw3D() {
   if (gameMain == nullptr || controlledChar == nullptr || kernel == nullptr || global == nullptr) return;
   GameMain& scene = *gameMain;
   GraphicSystem& gs = *kernel;
+  // The white texture stays alive for the 2D layers recorded this frame.
+  if (texMgr != nullptr) texMgr->TouchSlot(global->system_textures[kTexWhite], 0, 0, 0);
   const bool bigMap = flags.words[kFlagBigMap] == 1;
   const bool windowOpen = scene.window != nullptr;
   if ((stateBits & kStateNo3D) != 0) {

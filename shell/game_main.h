@@ -60,6 +60,7 @@ struct MeshDrawContext;
 struct MeshPartRecord;
 struct ModelNode;
 struct WarpRequest;
+struct SystemDialogState;
 
 constexpr int32_t kPartyMemberCount = 10;  // member indices 0 to 9
 constexpr int32_t kActivePartySlots = 4;   // three members, then the guest
@@ -345,6 +346,8 @@ public:
                            int32_t unused, int32_t dim, int32_t mode, int32_t hold, int32_t fade,
                            int32_t confirmSound, int32_t cancelSound, int32_t tall);
   const char* lastDialogMessage = nullptr;  // the message of the last dialog shown
+  // The dialog's record while one is up: touches go to it.
+  SystemDialogState* systemDialog = nullptr;
 
   // A level-scaled status of the kind into the block: the block's level (0:
   // the table's) raised by a fifth at night, pulled toward the trio's
@@ -959,7 +962,7 @@ public:
   HitComboRecord hitCombo{};
   Vec4 savedLookAt{};
   WarpRequest* warpRequest = nullptr;  // the map screen's warp, null none
-  float bigMapBounds[4] = {};
+  float bigMapBounds[4] = {};  // the big map's view limits: min x, min y, max x, max y
   int32_t gameSpeedRequest[2] = {};
   float gameSpeedTarget = 1.0f;
   float hudFlash[2][8] = {};  // the HUD buttons' flash timers
@@ -1022,6 +1025,9 @@ public:
   int32_t menuOpen = 0;           // non-zero while a menu holds the screen
   // The scene's current map number, set by the arrangement reader.
   int32_t mapNumber = 0;
+  // The current map's display name (GetMapName of the map number), set by
+  // the arrangement reader; "" when the number has none. The big map shows it.
+  char mapTitle[64] = {};
 
   // ---- map markers and exploration (actor/map_markers.cpp,
   // shell/exploration.cpp, shell/explored_map_image.cpp) ----

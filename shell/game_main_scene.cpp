@@ -193,6 +193,7 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
   gaugeSlot = -1;
   EmoBalloonInit(&balloons, owner);
   overlay.InitFieldOverlay(this);
+  if (owner != nullptr) PictureLayersInit(&owner->pictureLayers, &owner->portraits);
   pops.owner = this;
   evBox.count = 0;
   evBox.records = nullptr;

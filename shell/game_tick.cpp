@@ -230,8 +230,8 @@ void BigMapBranch(CGame& game, GameMain& scene) {
       float touchY = 0.0f;
       gesture->GetTouchPos(&touchX, &touchY);
       const float t = std::fmin(1.0f, std::fmax(0.0f, (touchY - 16.0f) / 240.0f));
-      const float low = scene.mapRecord.zoomLimits[0];
-      const float high = scene.mapRecord.zoomLimits[1];
+      const auto low = static_cast<float>(scene.mapRecord.heightMin);
+      const auto high = static_cast<float>(scene.mapRecord.heightMax);
       const float targetZ = low + (high - low) * (1.0f - t);
       z = std::round((targetZ - scene.camera.GetLookAtPtr()->z) * 10.0f);
     }
@@ -429,8 +429,6 @@ void LastTickWork(CGame& game, GameMain& scene) {
     halfY = 130;
   }
   scene.BuildExploredMapImage(x, y, halfX, halfY);
-  BuildHudQuads(&scene);
-  EnemyGaugeListEndFrame(&scene.enemyGauges);
 }
 
 }  // namespace
@@ -467,7 +465,13 @@ uint8_t CGame::GameCalc(int32_t lastTick, int32_t firstTick) {
 
   UpdateAllWindows();
   PuzzleLayerStep(this);
-  if (lastTick != 0 && scene->window == nullptr) LastTickWork(*this, *scene);
+  if (scene->window == nullptr) {
+    if (lastTick != 0) LastTickWork(*this, *scene);
+    // The HUD follows every tick, so that the slot flashes count tick time
+    // and a frame of several ticks ends with the last one's lists.
+    BuildHudQuads(scene);
+    if (lastTick != 0) EnemyGaugeListEndFrame(&scene->enemyGauges);
+  }
   ScriptMenuUpdate(&scriptMenu);
   SubWindowStep();
   TalkWindowStep(scene);

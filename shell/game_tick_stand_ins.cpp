@@ -7,7 +7,5 @@
 #include "shell/game_main.h"
 #include "shell/stand_in_calls.h"
 
-void ScrollBigMap(float dx, float dy, float dz, float dw) { NoteStandInCall("ScrollBigMap", dx, dy, dz, dw); }
-
 void PuzzleLayerStep(CGame*) { NoteStandInCall("PuzzleLayerStep"); }
 void ArmScreenCapture(uint8_t on) { NoteStandInCall("ArmScreenCapture", static_cast<float>(on)); }

@@ -1,9 +1,9 @@
 // Services of the game scene that its tick calls, declared here for the
 // tick: the timed sound emitters, the game speed and screen shake, the map
-// transition, game over and the quit menu (each built in its own file), and
-// the ones whose own work comes later, with least bodies that note their
-// calls (shell/stand_in_calls.h): the big map's scroll, the puzzle's picture
-// layer and the screen capture's arming.
+// transition, game over, the quit menu and the big map's scroll (each built
+// in its own file), and the ones whose own work comes later, with least
+// bodies that note their calls (shell/stand_in_calls.h): the puzzle's
+// picture layer and the screen capture's arming.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,9 @@ struct Mat44;
 void UpdateSoundEmitters();
 void StepGameSpeed();
 void StepScreenShake();
+// Moves the camera's look-at point on the big-map view by (dx, dy) within
+// the view limits (GameMain::bigMapBounds) and stopped by the "@MC_" walls,
+// and zooms its height by dz steps within the map's zoom limits.
 void ScrollBigMap(float dx, float dy, float dz, float dw);
 // The map-transition state machine (work flag 406); 1 when this tick queued
 // the map change through an exit area.

@@ -1,7 +1,9 @@
 // The game scene's sphere and swept-sphere queries of the current map's
-// collision groups. Movement asks them several times a tick for every
-// active character: everything lives on the stack and each group's list is
-// walked once.
+// collision groups, and the big map's scroll that the "@MC_" group bounds.
+// Movement asks the queries several times a tick for every active
+// character: everything lives on the stack and each group's list is walked
+// once.
+#include <algorithm>
 #include <cstdint>
 
 #include "actor/char_mgr.h"
@@ -9,11 +11,17 @@
 #include "field/map_record.h"
 #include "model/hit_test.h"
 #include "model/model_node.h"
+#include "shell/frame_step.h"
+#include "shell/game.h"
 #include "shell/game_main.h"
+#include "shell/game_tick_stand_ins.h"
 
 namespace {
 
 constexpr float kNoContact = 999999.0f;
+constexpr float kNoScrollStop = 9999999.0f;
+constexpr float kZoomSteps = 40.0f;   // a zoom step is 1/40 of the eye-height range
+constexpr float kMinZoomStep = 0.1f;
 
 using MaskGroup = CollisionMaskGroup;
 
@@ -136,4 +144,50 @@ int32_t GameMain::MapHitCapsule(const Vec4* from, const Vec4* to, float radius, 
   }
   const int32_t exit = character->CheckEntryPointsLeader(to);
   return exit > 0 ? exit : 0;
+}
+
+void ScrollBigMap(float dx, float dy, float dz, float dw) {
+  GameMain* scene = GetGameMain();
+  CGame* game = GetGame();
+  if (scene == nullptr || game == nullptr) return;
+  Vec4& p = *scene->camera.GetLookAtPtr();
+  // The view rectangle is kept in world units; the look-at point lives in
+  // the map's own, shifted by the map offset.
+  const auto ox = static_cast<float>(static_cast<int32_t>(game->flags.GetFlag(kMapOffsetXFlag)));
+  const auto oy = static_cast<float>(static_cast<int32_t>(game->flags.GetFlag(kMapOffsetYFlag)));
+  const float* limits = scene->bigMapBounds;
+  dx = std::clamp(p.x + dx, limits[0] - ox, std::max(limits[0], limits[2]) - ox) - p.x;
+  dy = std::clamp(p.y + dy, limits[1] - oy, std::max(limits[1], limits[3]) - oy) - p.y;
+
+  const MapRecord& map = scene->mapRecord;
+  if (dz != 0.0f) {
+    const auto low = static_cast<float>(map.heightMin);
+    const auto high = static_cast<float>(std::max(map.heightMin, map.heightMax));
+    p.z += std::max(kMinZoomStep, (high - low) / kZoomSteps) * dz;
+    p.z = std::clamp(p.z, low, high);
+  }
+
+  // The "@MC_" walls stop the view where the move would cross them.
+  const Vec4 from = p;
+  const Vec4 to = Vec4::Vec4XYZW(p.x + dx, p.y + dy, p.z + dz, p.w + dw);
+  float best = kNoScrollStop;
+  Vec4 stop{};
+  const CollisionGroup& walls = map.Group(kGroupMC);
+  for (int32_t i = 0; i < walls.count; ++i) {
+    ModelNode* model = walls.models[i];
+    ModelHit hit{};
+    if (model == nullptr || HitTestModelSegment(model, kCollisionNodes, &to, &from, &hit, 0, 0) == 0) continue;
+    if (hit.distance < best) {
+      best = hit.distance;
+      stop = hit.point;
+    }
+  }
+  if (best < kNoScrollStop) {
+    p.x = stop.x;
+    p.y = stop.y;
+    return;
+  }
+  const auto step = static_cast<float>(GetFrameStep());
+  p.x += dx * step;
+  p.y += dy * step;
 }

@@ -7,6 +7,7 @@
 #include "platform/crt.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "shell/spawn_object.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ bool IsFree(const CCharMgr& c) {
   return c.motion.position.x < kParkedX || (c.motion.corpseHold == 0.0f && c.present == 0) ||
          (c.status.hp < 1.0f && !(c.motion.deathFade > 0.0f));
 }
-
-int32_t g_placeAnswer = 1;
 
 }  // namespace
 
@@ -119,7 +118,9 @@ void PopManager::StepRandomPops() {
     if (group.candidate == nullptr || group.periods[phase].chance <= roll ||
         group.liveCount >= group.periods[phase].maximum)
       continue;
-    if (PlaceNearLeader(group.candidate, group.spawnArea, &owner->mapRecord, 0) != 0)
+    // A placed monster comes into play through its own update, which makes
+    // it present within its activity hours.
+    if (PlaceNearLeader(group.candidate, group.spawnArea, &owner->mapRecord, nullptr) != 0)
       group.respawnTimers[group.candidateIndex] = -1;
   }
 }
@@ -130,16 +131,4 @@ void PopManager::SetPopPeriods(const int32_t words[12]) {
     deathLimit[p] = words[3 * p + 1];
     coolDownLength[p] = words[3 * p + 2];
   }
-}
-
-void SetPlaceNearLeaderAnswer(int32_t answer) { g_placeAnswer = answer; }
-
-int32_t PlaceNearLeader(CCharMgr* character, int32_t, MapRecord*, int32_t) {
-  if (character == nullptr || g_placeAnswer == 0) return 0;
-  CGame* game = GetGame();
-  const CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
-  const Vec4 at = leader != nullptr ? *const_cast<CCharMgr*>(leader)->GetPos() : Vec4{0.0f, 0.0f, 0.0f, 1.0f};
-  character->SetPos(at.x, at.y, at.z);
-  character->present = 1;
-  return g_placeAnswer;
 }

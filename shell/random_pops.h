@@ -10,7 +10,6 @@
 
 class CCharMgr;
 class GameMain;
-struct MapRecord;
 
 // One group of pop monsters (the map's arrangement defines it).
 struct PopGroup {
@@ -58,10 +57,3 @@ struct PopManager {
   // Alive limit, death limit and cool-down length, phase by phase.
   void SetPopPeriods(const int32_t words[12]);
 };
-
-// Puts the character on the map near the party leader by the placement
-// value; non-zero when it stands there. Comes with the placement's own work:
-// until then it answers SetPlaceNearLeaderAnswer's value (1 at first) and,
-// placing, puts the character at the leader's position and makes it active.
-int32_t PlaceNearLeader(CCharMgr* character, int32_t placement, MapRecord* map, int32_t flag);
-void SetPlaceNearLeaderAnswer(int32_t answer);

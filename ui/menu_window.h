@@ -40,6 +40,11 @@ public:
   virtual int32_t GetUserState() { return userState; }
   // Starts the window's closing; CloseWindowObject frees it.
   virtual void Close() { closed = 1; }
+  // A touch on a region (region id, gesture kind, gesture state, moved):
+  // the window that owns the region and can take input, or null. Until
+  // windows register regions of their own the base owns none: it notes the
+  // hit and answers null.
+  virtual CKrQuiWindowBase* OnPointer(int32_t id, int32_t kind, uint32_t state, uint32_t moved);
 
   char name[16] = {};  // as the layout table names it, "SYSTEMMENU", "CAMPMENU" ...
   void* creationArg = nullptr;

@@ -51,3 +51,9 @@ int32_t CKrQuiWindowBase::Update(int32_t, int32_t, int32_t, float, float, float,
   NoteStandInCall("CKrQuiWindowBase::Update");
   return updateResult;
 }
+
+CKrQuiWindowBase* CKrQuiWindowBase::OnPointer(int32_t id, int32_t kind, uint32_t state, uint32_t moved) {
+  NoteStandInCall("CKrQuiWindowBase::OnPointer", static_cast<float>(id), static_cast<float>(kind),
+                  static_cast<float>(state), static_cast<float>(moved));
+  return nullptr;
+}

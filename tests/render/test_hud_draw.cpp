@@ -197,15 +197,37 @@ TEST_F(HudDrawTest, ZoomSliderFadesAfterTheLastZoomAndPlacesItsKnob) {
     ASSERT_NE(body, nullptr) << r.ago;
     EXPECT_NEAR(body->vertices[0].a, r.alpha, 1) << r.ago;
   }
+  // The knob's white line as drawn: on the centre tick at zoom 0, at the
+  // red part's end at 0.3.
+  for (const auto& [zoom, x] : {std::pair{0.0f, 480.0f}, std::pair{0.3f, 672.0f}}) {
+    scene->camera.zoom = zoom;
+    gesture.lastZoomTime = platform::TickMs();
+    Mark();
+    DrawHud(game, 0, scene.get());
+    std::vector<float> knob;
+    for (const RecordedDraw& d : Draws())
+      if (d.stride == 16 && d.vertices.size() == 2 && d.vertices[0].r == 255)
+        for (const RecordedVertex& v : d.vertices) knob.push_back(PixelX(v.x));
+    EXPECT_EQ(knob, (std::vector<float>{x, x})) << zoom;
+  }
+  scene->camera.zoom = 0.0f;
 }
 
 TEST_F(HudDrawTest, CommandNoticeSlidesAndSitsAboveThePartyRows) {
+  // The text stands at (12 + dx, top + 4) over its shadow: 24 units left of
+  // its place halfway through the fade-in, 24 right halfway through the
+  // fade-out.
   const struct {
     float clock;
     int32_t members;
     float top;
-    uint8_t alpha;
-  } rows[] = {{2.5f, 3, 409, 63}, {67.5f, 0, 499, 63}, {35.0f, 1, 469, 127}};
+    uint8_t bandAlpha;
+    float textX;
+    uint8_t textAlpha;
+  } rows[] = {{2.5f, 3, 409, 63, -12, 127},
+              {67.5f, 0, 499, 63, 36, 127},
+              {35.0f, 1, 469, 127, 12, 255},
+              {0.0f, 2, 439, 0, -36, 0}};
   scene->commandModeNotice = 1;
   for (const auto& r : rows) {
     scene->commandModeClock = r.clock;
@@ -218,7 +240,16 @@ TEST_F(HudDrawTest, CommandNoticeSlidesAndSitsAboveThePartyRows) {
       if (d.stride == 16 && d.primitive == kPrimTriangleStrip && d.count == 6 && band == nullptr) band = &d;
     ASSERT_NE(band, nullptr) << r.clock;
     EXPECT_FLOAT_EQ(PixelY(band->vertices[1].y), r.top) << r.clock;
-    EXPECT_EQ(band->vertices[0].a, r.alpha) << r.clock;
+    EXPECT_EQ(band->vertices[0].a, r.bandAlpha) << r.clock;
+    std::vector<TextQuad> text;
+    for (const TextQuad& q : TextQuads())
+      if (q.text == "T72") text.push_back(q);  // the attack mode's notice
+    ASSERT_EQ(text.size(), 2u) << r.clock;
+    EXPECT_EQ(text[0].x, r.textX + 1) << r.clock << " shadow";
+    EXPECT_EQ(text[1].x, r.textX) << r.clock;
+    EXPECT_EQ(text[1].y, r.top + 4) << r.clock;
+    EXPECT_EQ(text[1].rgb, 0xFFFFFFu) << r.clock;
+    EXPECT_EQ(text[1].alpha, r.textAlpha) << r.clock;
   }
   scene->commandModeNotice = 0;
   for (int32_t i = 0; i < 3; ++i) scene->activeParty[i] = -1;
@@ -252,6 +283,20 @@ TEST_F(HudDrawTest, RecordTimesAreRightAlignedByTheirMeasuredWidth) {
   game->battleTimer = 0;
   game->battleNumber = 3;
   const size_t records = DrawCount();
+  // In render pixels, two a unit: the current time "  --:--:--" at scale
+  // 1.2 (28-unit glyphs) at y 24 ends where the best time at scale 0.75
+  // (18-unit glyphs) at y 32 begins with its slash.
+  std::vector<DrawnRect> current, best;
+  for (const DrawnRect& r : ListRects(Sheet(kTexAsciiLarge)))
+    (r.y1 - r.y0 == 56 ? current : best).push_back(r);
+  ASSERT_EQ(current.size(), 10u);
+  ASSERT_FALSE(best.empty());
+  EXPECT_EQ(current[0].y0, 48);
+  EXPECT_EQ(best[0].y0, 64);
+  EXPECT_EQ(best[0].y1 - best[0].y0, 36);
+  EXPECT_EQ(current[0].u0, 0.0f) << "a blank";
+  EXPECT_EQ(current[1].u0, 0.0f) << "a blank";
+  EXPECT_EQ(best[0].x0, current[0].x0 + 2.0f * static_cast<float>(MeasureSheetAsciiText("  --:--:--", 1.2f)));
   scene->timerMode = 0;
   EXPECT_GE(records, DrawCount() + 2);
 }

@@ -173,6 +173,11 @@ TEST_F(HudQuadsTest, ExperienceLineStartsAtTheLevelsLowerBound) {
     const float expected = extra <= 1 ? 0.0f : static_cast<float>(extra * 206 / (hi - lo));
     EXPECT_EQ(width, expected) << extra;
   }
+  // From level 60 on there is no next level to show.
+  for (const int16_t level : {int16_t{59}, int16_t{60}, int16_t{61}}) {
+    leader->status.level = level;
+    EXPECT_EQ(Build().colorRect2Count, level < 60 ? 2 : 0) << level;
+  }
 }
 
 TEST_F(HudQuadsTest, SpFansMatchTheGaugeAndItsWholeTenths) {

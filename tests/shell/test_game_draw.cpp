@@ -4,16 +4,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "actor/char_mgr.h"
+#include "graphics/device/shader.h"
+#include "graphics/texture/draw_2d.h"
 #include "graphics/texture/render_target.h"
 #include "model/model_node.h"
 #include "shell/profile_mark.h"
 #include "shell/stand_in_calls.h"
+#include "model/model_load.h"
+#include "model/model_release.h"
+#include "model/model_tree.h"
 #include "tests/render/draw_world.h"
+#include "tests/shell/model_draws.h"
+#include "tests/support/mesh_node.h"
+#include "tests/support/model_nodes.h"
+#include "render/text_renderer.h"
+#include "shell/display.h"
 #include "ui/menu_window.h"
+#include "ui/picture_layers.h"
+#include "ui/portrait.h"
 
 namespace {
 
@@ -301,6 +314,225 @@ TEST_F(GameDrawTest, TheCaptureAtSlotZeroIsDrawnIntoTheIconTarget) {
   game->GameDraw3D();
   EXPECT_EQ(Targets(), std::vector<std::string>{});
   game->stateBits = 0;
+}
+
+// The overlay's band goes to the polygon path as one strip in screen space:
+// each vertex taken field by field (position, ARGB colour, texels become
+// texels, colour bytes, position) with the overlay's screen and flip
+// matrices and an identity after them.
+TEST_F(GameDrawTest, TheOverlayBandIsDrawnAsOneStripOnTheScreen) {
+  FieldOverlay& o = scene->overlay;
+  o.InitFieldOverlay(scene.get());
+  const TexSlot snow = tex->Create("snlig", 256, 256, nullptr, nullptr, 0, 0);
+  ASSERT_GE(snow, 0);
+  o.textures[1] = snow;
+  o.kind = 1;
+  o.stopping = 0;
+  o.current = o.target = 10.0f;
+  o.StepScrollOverlay(1.0f);
+  ASSERT_EQ(o.spare, 62);
+  // One vertex whose channels all differ, to see each byte land in place.
+  const OverlayVertex marked{12.0f, 34.0f, 0.5f, 0x80123456u, 0.25f, 0.75f};
+  std::memcpy(o.work, &marked, sizeof(marked));
+  game->GameDraw3D();
+
+  std::vector<RecordedDraw> strips = Draws();
+  std::erase_if(strips, [&](const RecordedDraw& d) { return d.slot != snow; });
+  ASSERT_EQ(strips.size(), 1u);
+  const RecordedDraw& d = strips[0];
+  EXPECT_EQ(d.stride, 24u);
+  ASSERT_EQ(d.vertices.size(), 62u);
+  const RecordedVertex& v0 = d.vertices[0];
+  EXPECT_EQ(v0.u, 0.25f);
+  EXPECT_EQ(v0.v, 0.75f);
+  EXPECT_EQ(v0.r, 0x12);
+  EXPECT_EQ(v0.g, 0x34);
+  EXPECT_EQ(v0.b, 0x56);
+  EXPECT_EQ(v0.a, 0x80);
+  EXPECT_EQ(v0.x, 12.0f);
+  EXPECT_EQ(v0.y, 34.0f);
+  EXPECT_EQ(v0.z, 0.5f);
+  for (size_t i = 1; i < d.vertices.size(); ++i) {
+    OverlayVertex in;
+    std::memcpy(&in, o.work + i * sizeof(OverlayVertex), sizeof(in));
+    const RecordedVertex& out = d.vertices[i];
+    EXPECT_TRUE(out.u == in.u && out.v == in.v && out.x == in.x && out.y == in.y && out.z == in.z &&
+                out.a == (in.colour >> 24) && out.r == ((in.colour >> 16) & 0xFFu))
+        << i;
+  }
+  // The three matrices: the screen's, the flip, the identity.
+  ASSERT_FALSE(d.constants[kStageVertex].empty());
+  const std::vector<float>& m = d.constants[kStageVertex][0];
+  ASSERT_EQ(m.size(), 48u);
+  EXPECT_FLOAT_EQ(m[0], 1.0f / 240.0f);
+  EXPECT_FLOAT_EQ(m[5], 1.0f / 136.0f);
+  EXPECT_EQ(m[12], -1.0f);
+  EXPECT_EQ(m[13], -1.0f);
+  EXPECT_EQ(m[16 + 5], -1.0f) << "the flip turns y up";
+  EXPECT_EQ(m[16 + 0], 1.0f);
+  for (int32_t i = 0; i < 16; ++i) EXPECT_EQ(m[32 + i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+
+  // Nothing of the band without a mode of its own, a texture or alpha.
+  struct Case {
+    int32_t kind;
+    float intensity;
+    TexSlot texture;
+  };
+  const Case cases[] = {{3, 1.0f, snow}, {-1, 1.0f, snow}, {1, 0.0009f, snow}, {1, 1.0f, -1}};
+  for (const Case& c : cases) {
+    o.kind = c.kind;
+    o.intensity = c.intensity;
+    o.textures[1] = c.texture;
+    Restart();
+    game->GameDraw3D();
+    int32_t bands = 0;
+    for (const RecordedDraw& r : Draws()) bands += r.vertices.size() == 62u;
+    EXPECT_EQ(bands, 0) << c.kind << " " << c.intensity << " " << c.texture;
+  }
+  o.textures[1] = -1;
+  tex->Release(snow, 0);
+}
+
+TEST_F(GameDrawTest, TheBigMapShowsTheMapTitleOnAFramedDarkBlueBox) {
+  scene->mapRecord.minimapModel = &minimap_;
+  game->flags.words[434] = 1;
+  std::strcpy(scene->mapTitle, "Vellmoor");
+  int32_t width = 0;
+  MeasureTaggedText(&global->text, "#iVellmoor", 14, 1.0f, &width, nullptr, nullptr);
+  ASSERT_GT(width, 0);
+  game->GameDraw3D();
+
+  // The box from (3, 3) to (width + 5, 19), two render pixels a unit.
+  std::vector<DrawnRect> boxes = Filled();
+  std::erase_if(boxes, [](const DrawnRect& r) { return r.r != 0 || r.g != 0 || r.b != 0x3F; });
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].x0, 6.0f);
+  EXPECT_EQ(boxes[0].y0, 6.0f);
+  EXPECT_EQ(boxes[0].x1, 2.0f * static_cast<float>(width + 5));
+  EXPECT_EQ(boxes[0].y1, 38.0f);
+  EXPECT_NEAR(boxes[0].a, 191, 1);
+  // The frame: four white lines at half alpha round the same corners.
+  std::vector<RecordedDraw> frames = Draws();
+  std::erase_if(frames, [](const RecordedDraw& d) { return d.stride != 16 || d.vertices.size() != 8; });
+  ASSERT_EQ(frames.size(), 1u);
+  const float right = 2.0f * static_cast<float>(width + 5);
+  const float corners[8][2] = {{6, 6}, {right, 6}, {right, 6}, {right, 38}, {right, 38}, {6, 38}, {6, 38}, {6, 6}};
+  for (int32_t i = 0; i < 8; ++i) {
+    const RecordedVertex& v = frames[0].vertices[static_cast<size_t>(i)];
+    EXPECT_EQ(PixelX(v.x), corners[i][0]) << i;
+    EXPECT_EQ(PixelY(v.y), corners[i][1]) << i;
+    EXPECT_TRUE(v.r == 255 && v.g == 255 && v.b == 255 && v.a == 127) << i;
+  }
+  // The title itself, slanted, in white.
+  bool title = false;
+  for (const TextQuad& q : TextQuads())
+    title = title || (q.text == "Vellmoor" && q.rgb == 0xFFFFFFu && q.slant > 0.0f && q.y == 8.0f);
+  EXPECT_TRUE(title);
+
+  // No title, no box.
+  scene->mapTitle[0] = '\0';
+  Restart();
+  game->GameDraw3D();
+  boxes = Filled();
+  std::erase_if(boxes, [](const DrawnRect& r) { return r.r != 0 || r.g != 0 || r.b != 0x3F; });
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(TextQuads().empty());
+}
+
+// The big map looks straight down from higher up over a wider field (the
+// screen's aspect) than the minimap's; north stays at the top.
+TEST_F(GameDrawTest, TheBigMapCameraLooksDownFromItsOwnHeight) {
+  scene->mapRecord.minimapModel = &minimap_;
+  game->flags.words[434] = 1;
+  scene->camera.lookAt = Vec4{100.0f, 200.0f, 30.0f, 1.0f};
+  game->GameDraw3D();
+  const Mat44& projection = scene->camera.blocks[3];
+  EXPECT_NEAR(projection.m[5] / projection.m[0], 1.76471f, 1e-4f);
+  EXPECT_NEAR(projection.m[10], 15000.0f / 14970.0f, 1e-5f);
+  EXPECT_NEAR(projection.m[14], -30.0f * 15000.0f / 14970.0f, 1e-3f);
+  const Mat44& view = scene->camera.blocks[4];
+  Vec4 below{}, north{};
+  Vec3Transform(below, Vec4{100.0f, 200.0f, 30.0f, 1.0f}, view);
+  Vec3Transform(north, Vec4{100.0f, 201.0f, 30.0f, 1.0f}, view);
+  EXPECT_NEAR(below.x, 0.0f, 1e-2f);
+  EXPECT_NEAR(below.y, 0.0f, 1e-2f);
+  EXPECT_NEAR(below.z, 10309.1f, 1e-1f);
+  EXPECT_NEAR(north.y - below.y, 1.0f, 1e-3f) << "north is up";
+}
+
+TEST_F(GameDrawTest, ThePictureLayersDrawInTheHiResLayoutWithTheTwoDWordSet) {
+  PictureLayersInit(&game->pictureLayers, &game->portraits);
+  global->pass2d = 0;
+  game->GameDraw2D();
+  EXPECT_EQ(StandInCalls("PictureLayersDraw"), 0) << "no portrait shown";
+
+  Portrait& shown = game->portraits.portraits[5];
+  shown.picture = tex->Create("portrait", 64, 64, nullptr, nullptr, 0, 0);
+  shown.shown = 1;
+  Restart();
+  game->GameDraw2D();
+  const std::vector<std::string> trace = Trace();
+  const auto at = std::find(trace.begin(), trace.end(), "PictureLayersDraw");
+  ASSERT_NE(at, trace.end());
+  ASSERT_NE(at + 1, trace.end());
+  EXPECT_EQ(*(at + 1), "HeadPopupDraw");
+  EXPECT_EQ(StandInArgs("PictureLayersDraw")[0], 1.0f) << "the 2D word";
+  EXPECT_EQ(StandInArgs("PictureLayersDraw")[1], 1.0f) << "the hi-res layout";
+  EXPECT_EQ(global->pass2d, 0u);
+  EXPECT_FALSE(IsHiResLayout());
+  tex->Release(shown.picture, 0);
+  shown.picture = -1;
+  shown.shown = 0;
+}
+
+// The minimap model is drawn with the top-down view and projection in that
+// order; the big map pans the view by flags 532 and 533.
+TEST_F(GameDrawTest, TheMinimapDrawsThroughTheTopDownViewPannedOnTheBigMap) {
+  ModelNode* root = NewArenaModel("mmp", "mp0101");
+  ModelNode* node = AddNamedChild(root, "floor");
+  ASSERT_NE(node, nullptr);
+  node->m_group = 0;
+  const CpMCObj* mesh = GiveNodeMesh(node);
+  FlattenModelTree(root, nullptr, 0, 0, 0);
+  scene->mapRecord.minimapModel = root;
+
+  struct Case {
+    uint32_t bigMap;
+    int32_t panX, panY;
+  };
+  for (const Case c : {Case{0, 7, -3}, Case{1, 7, -3}}) {
+    game->flags.words[434] = c.bigMap;
+    game->flags.words[532] = static_cast<uint32_t>(c.panX);
+    game->flags.words[533] = static_cast<uint32_t>(c.panY);
+    scene->camera.blocks[3].SetIdentity();
+    scene->camera.blocks[3].m[0] = 3.0f;  // a projection to tell apart
+    scene->camera.blocks[4].SetIdentity();
+    scene->camera.blocks[4].m[12] = 11.0f;  // a view to tell apart
+    for (int32_t i = 0; i < root->m_numdrawnode; ++i) root->m_drawnodes[i]->m_state |= kStateUpdated;
+    Restart();
+    const int32_t from = gs->cues.cue[0].write;
+    game->GameDraw3D();
+    VertexConstantReader reader;
+    const std::vector<VertexConstantReader::Draw> draws = reader.Read(*gs, 0, from);
+    const VertexConstantReader::Draw* drawn = nullptr;
+    for (const VertexConstantReader::Draw& d : draws)
+      if (d.vertex_buffer != nullptr && mesh->vertexBuffers != nullptr && d.vertex_buffer == mesh->vertexBuffers[0])
+        drawn = &d;
+    ASSERT_NE(drawn, nullptr) << c.bigMap;
+    ASSERT_EQ(drawn->reg[0].size(), 48u);
+    Mat44 view{}, projection{};
+    std::memcpy(view.m, drawn->reg[0].data() + 16, sizeof(view.m));
+    std::memcpy(projection.m, drawn->reg[0].data() + 32, sizeof(projection.m));
+    const Mat44& topView = scene->camera.blocks[4];
+    const Mat44& topProjection = scene->camera.blocks[3];
+    EXPECT_EQ(std::memcmp(projection.m, topProjection.m, sizeof(Mat44)), 0) << c.bigMap;
+    EXPECT_EQ(view.m[12], topView.m[12] + (c.bigMap != 0 ? 7.0f : 0.0f)) << c.bigMap;
+    EXPECT_EQ(view.m[13], topView.m[13] + (c.bigMap != 0 ? -3.0f : 0.0f)) << c.bigMap;
+    EXPECT_EQ(view.m[0], topView.m[0]) << c.bigMap;
+  }
+  scene->mapRecord.minimapModel = nullptr;
+  ReleaseModel(root, 0);
+  MemFree(root);
 }
 
 }  // namespace

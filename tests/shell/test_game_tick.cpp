@@ -49,13 +49,15 @@ TEST_F(GameTickTest, BranchesByFlag408TheWindowAndTheBigMap) {
     uint32_t flag408;
     bool window;
     uint32_t bigMap;
-    int32_t windowUpdates, scrolls, fieldSteps;
+    int32_t windowUpdates;
+    bool scrolls;
+    int32_t fieldSteps;
   };
   const Case cases[] = {
-      {1, true, 1, 0, 0, 0},
-      {0, true, 1, 1, 0, 0},
-      {0, false, 1, 0, 1, 0},
-      {0, false, 0, 0, 0, 1},
+      {1, true, 1, 0, false, 0},
+      {0, true, 1, 1, false, 0},
+      {0, false, 1, 0, true, 0},
+      {0, false, 0, 0, false, 1},
   };
   AddLeader();
   EffectPools effects;
@@ -71,9 +73,14 @@ TEST_F(GameTickTest, BranchesByFlag408TheWindowAndTheBigMap) {
       main.windowKind = kWindowKindMenu;
     }
     game.soundTable.listenerOrigin[0] = -1.0f;
+    // A scroll, even a still one, brings the look-at point back into the
+    // view limits.
+    main.bigMapBounds[0] = main.bigMapBounds[1] = 0.0f;
+    main.bigMapBounds[2] = main.bigMapBounds[3] = 10.0f;
+    main.camera.lookAt = Vec4{20.0f, 20.0f, 0.0f, 1.0f};
     EXPECT_EQ(Frame(), std::vector<int>{1});
     EXPECT_EQ(Calls("CKrQuiWindowBase::Update"), c.windowUpdates);
-    EXPECT_EQ(Calls("ScrollBigMap"), c.scrolls);
+    EXPECT_EQ(main.camera.lookAt.x == 10.0f && main.camera.lookAt.y == 10.0f, c.scrolls);
     EXPECT_EQ(Calls("ObjectPostUpdate"), c.fieldSteps) << "the second update pass";
     EXPECT_EQ(Calls("MsgWinUpdate"), 3);
     EXPECT_GE(Calls("UpdateAllWindows"), 1);
@@ -231,25 +238,29 @@ TEST_F(GameTickTest, AWindowWithUpdatesOffIsLeftAlone) {
 }
 
 TEST_F(GameTickTest, TheBigMapScrollsByTheDragOrZoomsByTheTouchHeight) {
+  // The eye height runs from 100 to 300, so one zoom step is 200 / 40 = 5;
+  // the view limits leave the scroll free.
   AddLeader();
   game.flags.words[434] = 1;
-  main.mapRecord.zoomLimits[0] = 100.0f;
-  main.mapRecord.zoomLimits[1] = 300.0f;
-  main.camera.lookAt.z = 150.0f;
+  main.mapRecord.heightMin = 100;
+  main.mapRecord.heightMax = 300;
+  main.bigMapBounds[0] = main.bigMapBounds[1] = -1000.0f;
+  main.bigMapBounds[2] = main.bigMapBounds[3] = 1000.0f;
   TouchGesture& g = game.global->gesture;
   struct Case {
     uint32_t drag;
     float startX, dx, dy, touchY;
-    float sx, sy, sz;
+    float x, y, z;  // the look-at point after the tick, from (0, 0, 150)
   };
   const Case cases[] = {
-      {kGestureIdle, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f},
+      {kGestureIdle, 0, 0, 0, 0, 0.0f, 0.0f, 150.0f},
       // Left of 448: the delta x -10, rounded, then x 0.05 (y negated).
-      {kGestureContinuing, 448.0f, 1.26f, -2.0f, 0, -13 * 0.05f, -20 * 0.05f, 0.0f},
-      // Right of it: the touch height picks the eye height between the limits.
-      {kGestureContinuing, 449.0f, 5.0f, 5.0f, 136.0f, 0.0f, 0.0f, 500 * 0.1f},
-      {kGestureBegan, 460.0f, 0, 0, 0.0f, 0.0f, 0.0f, 1500 * 0.1f},     // above the top: the highest
-      {kGestureBegan, 460.0f, 0, 0, 400.0f, 0.0f, 0.0f, -500 * 0.1f},  // below: the lowest
+      {kGestureContinuing, 448.0f, 1.26f, -2.0f, 0, -13 * 0.05f, -20 * 0.05f, 150.0f},
+      // Right of it: the touch height picks the eye height 152 between the
+      // limits; the 2.0 left to go becomes two zoom steps.
+      {kGestureContinuing, 449.0f, 5.0f, 5.0f, 193.6f, 0.0f, 0.0f, 160.0f},
+      {kGestureBegan, 460.0f, 0, 0, 0.0f, 0.0f, 0.0f, 300.0f},    // above the top: the highest
+      {kGestureBegan, 460.0f, 0, 0, 400.0f, 0.0f, 0.0f, 100.0f},  // below: the lowest
   };
   for (const Case& c : cases) {
     g.dragState = c.drag;
@@ -257,13 +268,12 @@ TEST_F(GameTickTest, TheBigMapScrollsByTheDragOrZoomsByTheTouchHeight) {
     g.dragDX = c.dx;
     g.dragDY = c.dy;
     g.touchY = c.touchY;
+    main.camera.lookAt = Vec4{0.0f, 0.0f, 150.0f, 1.0f};
     ResetStandInCalls();
     Frame();
-    ASSERT_EQ(Calls("ScrollBigMap"), 1);
-    const float* v = StandInArgs("ScrollBigMap");
-    EXPECT_FLOAT_EQ(v[0], c.sx) << c.startX;
-    EXPECT_FLOAT_EQ(v[1], c.sy) << c.startX;
-    EXPECT_FLOAT_EQ(v[2], c.sz) << c.startX;
+    EXPECT_FLOAT_EQ(main.camera.lookAt.x, c.x) << c.startX;
+    EXPECT_FLOAT_EQ(main.camera.lookAt.y, c.y) << c.startX;
+    EXPECT_FLOAT_EQ(main.camera.lookAt.z, c.z) << c.startX;
     EXPECT_EQ(Calls("ObjectPostUpdate"), 0);
   }
   g.dragState = kGestureIdle;
@@ -274,12 +284,15 @@ TEST_F(GameTickTest, BackClosesTheBigMapAndPutsTheLookAtPointBack) {
   game.flags.words[434] = 1;
   main.savedLookAt = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
   main.camera.lookAt = Vec4{9.0f, 9.0f, 9.0f, 1.0f};
+  // A scroll would have pulled the point into these limits.
+  main.bigMapBounds[0] = main.bigMapBounds[1] = 5.0f;
+  main.bigMapBounds[2] = main.bigMapBounds[3] = 10.0f;
   Hold(DIK_X, true);
   Frame();
   EXPECT_EQ(game.flags.words[434], 0u);
-  EXPECT_EQ(main.camera.lookAt.x, 1.0f);
+  EXPECT_EQ(main.camera.lookAt.x, 1.0f) << "no scroll after the close";
+  EXPECT_EQ(main.camera.lookAt.y, 2.0f);
   EXPECT_EQ(main.camera.lookAt.z, 3.0f);
-  EXPECT_EQ(Calls("ScrollBigMap"), 0);
   EXPECT_EQ(Queued(), (std::vector<std::pair<uint32_t, uintptr_t>>{{45, 0}}));
 }
 
@@ -360,10 +373,23 @@ TEST_F(GameTickTest, PartyChangeQueuesTheLeaderSwitchOnce) {
   }
 }
 
-TEST_F(GameTickTest, TheLastTickOfAFrameBuildsTheHud) {
+TEST_F(GameTickTest, EveryTickBuildsTheHudAndTheLastEndsTheGaugeFrame) {
   AddLeader();
+  // A slot's flash counts down once a tick: three ticks of a fast-forward
+  // frame take three steps off it.
+  for (MemberBlock& block : main.members) block.shortcuts[0] = -1;
+  main.keyPrompts.time[0] = 5.0f;
+  main.keyPrompts.size[0] = 20.0f;
   Frame(3);
   EXPECT_EQ(main.hudReady, 1);
+  EXPECT_EQ(main.keyPrompts.time[0], 2.0f);
+  EXPECT_EQ(Calls("EnemyGaugeListEndFrame"), 1);
+  // A tick that is not the frame's last builds too.
+  main.hudReady = 0;
+  PollInput();
+  EXPECT_EQ(game.GameCalc(0, 1), 1);
+  EXPECT_EQ(main.hudReady, 1);
+  EXPECT_EQ(main.keyPrompts.time[0], 1.0f);
   EXPECT_EQ(Calls("EnemyGaugeListEndFrame"), 1);
   // Not while a window is open.
   int32_t ended = 0;
@@ -372,6 +398,7 @@ TEST_F(GameTickTest, TheLastTickOfAFrameBuildsTheHud) {
   main.hudReady = 0;
   Frame(2);
   EXPECT_EQ(main.hudReady, 0);
+  EXPECT_EQ(main.keyPrompts.time[0], 1.0f) << "the single tick took one step; the window ticks none";
   main.CloseMenuWindow();
 }
 

@@ -84,8 +84,13 @@ TEST_F(HitDispatchTest, AGroupHitsATargetOnceUntilItsEntryRunsOutOtherGroupsInde
   const int32_t entry = EntryOf(*monster, a);
   ASSERT_GE(entry, 0);
   EXPECT_EQ(monster->hitIntervals[entry].frames, 40);
-  monster->hitIntervals[entry].frames = 0;  // run out
-  EXPECT_EQ(Hit(a), 1);
+  // The target's own update counts the entry down, a frame a tick.
+  for (int32_t tick = 0; tick < 39; ++tick) monster->Update(0, 1, 0);
+  EXPECT_EQ(monster->hitIntervals[entry].frames, 1);
+  EXPECT_EQ(Hit(a), 0) << "one frame left";
+  monster->Update(0, 1, 0);
+  EXPECT_EQ(monster->hitIntervals[entry].frames, 0);
+  EXPECT_EQ(Hit(a), 1) << "run out";
   EXPECT_EQ(HitResolveLog().calls, 3);
 
   // The result is the last resolution's; no target, no live effect or a

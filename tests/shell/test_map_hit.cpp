@@ -7,7 +7,9 @@
 #include "actor/char_mgr.h"
 #include "core/memory/mem_alloc.h"
 #include "model/model_node.h"
+#include "shell/game.h"
 #include "shell/game_main.h"
+#include "shell/game_tick_stand_ins.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/test_game.h"
 
@@ -142,6 +144,84 @@ TEST_F(MapHitTest, TheSweptSphereAnswersWallsDashWallsConditionsAndCharacters) {
   c.touch = 1;
   EXPECT_EQ(main.MapHitCapsule(&from, &near, 0.5f, &c, 0x01, nullptr, nullptr, nullptr, 1), 1);
   c.motion.model = nullptr;
+}
+
+// The big map's view limits run from (-20, -10) to (20, 10) in world units;
+// the map sits at offset (5, -5), so the look-at point may go from (-25, -5)
+// to (15, 15).
+class BigMapTest : public MapHitTest {
+protected:
+  void SetUp() override {
+    MapHitTest::SetUp();
+    const float limits[4] = {-20.0f, -10.0f, 20.0f, 10.0f};
+    for (int32_t i = 0; i < 4; ++i) main.bigMapBounds[i] = limits[i];
+    world.game->flags.words[kMapOffsetXFlag] = 5;
+    world.game->flags.words[kMapOffsetYFlag] = static_cast<uint32_t>(-5);
+    main.mapRecord.heightMin = 100;
+    main.mapRecord.heightMax = 300;
+  }
+  Vec4& At() { return *main.camera.GetLookAtPtr(); }
+};
+
+TEST_F(BigMapTest, AScrollStopsExactlyAtTheViewLimit) {
+  struct Case {
+    float x, y, dx, dy;
+    float wantX, wantY;
+  } const cases[] = {
+      {14.0f, 0.0f, 0.75f, 0.0f, 14.75f, 0.0f},  // inside: the whole step
+      {14.5f, 0.0f, 3.0f, 0.0f, 15.0f, 0.0f},    // beyond the right edge: on it
+      {-24.0f, 14.0f, -3.0f, 4.0f, -25.0f, 15.0f},
+      {0.0f, -4.0f, 0.0f, -1.0f, 0.0f, -5.0f},  // exactly to the edge
+      {15.0f, 15.0f, 1.0f, 1.0f, 15.0f, 15.0f},  // on the corner, pushing out
+  };
+  for (const Case& c : cases) {
+    At() = Vec4{c.x, c.y, 150.0f, 1.0f};
+    ScrollBigMap(c.dx, c.dy, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(At().x, c.wantX) << c.x << "," << c.y;
+    EXPECT_FLOAT_EQ(At().y, c.wantY) << c.x << "," << c.y;
+    EXPECT_FLOAT_EQ(At().z, 150.0f) << "no zoom without dz";
+  }
+  // Repeated scrolls towards the edge end on it, not past it.
+  At() = Vec4{10.0f, 0.0f, 150.0f, 1.0f};
+  for (int i = 0; i < 10; ++i) ScrollBigMap(0.7f, 0.0f, 0.0f, 0.0f);
+  EXPECT_FLOAT_EQ(At().x, 15.0f);
+}
+
+TEST_F(BigMapTest, TheZoomStepIsAFortiethOfTheRangeAndAtLeastATenth) {
+  struct Case {
+    int32_t low, high;
+    float z, dz, want;
+  } const cases[] = {
+      {100, 300, 150.0f, 2.0f, 160.0f},    // 200 / 40 = 5 a step
+      {100, 300, 150.0f, -3.0f, 135.0f},
+      {100, 300, 290.0f, 4.0f, 300.0f},    // held at the highest
+      {100, 300, 102.0f, -1.0f, 100.0f},   // and the lowest
+      {0, 2, 1.0f, 1.0f, 1.1f},            // 2 / 40 = 0.05 is below a tenth
+      {0, 8, 1.0f, 1.0f, 1.2f},            // 8 / 40 = 0.2
+  };
+  for (const Case& c : cases) {
+    main.mapRecord.heightMin = c.low;
+    main.mapRecord.heightMax = c.high;
+    At() = Vec4{0.0f, 0.0f, c.z, 1.0f};
+    ScrollBigMap(0.0f, 0.0f, c.dz, 0.0f);
+    EXPECT_FLOAT_EQ(At().z, c.want) << c.low << ".." << c.high << " from " << c.z << " by " << c.dz;
+  }
+}
+
+TEST_F(BigMapTest, TheNearestWallOfTheViewStopsTheScroll) {
+  CollisionMap map(main.mapRecord);
+  map.Add("@MC_far", WallFaces(4.0f, -20.0f, 20.0f, 0.0f, 300.0f));
+  map.Add("@MC_near", WallFaces(2.0f, -20.0f, 20.0f, 0.0f, 300.0f));
+  map.Add("@CA_wall", WallFaces(1.0f, -20.0f, 20.0f, 0.0f, 300.0f));  // another group: no stop
+  At() = Vec4{0.0f, 3.0f, 150.0f, 1.0f};
+  ScrollBigMap(6.0f, 0.0f, 0.0f, 0.0f);
+  EXPECT_NEAR(At().x, 2.0f, 1e-4f);
+  EXPECT_NEAR(At().y, 3.0f, 1e-4f);
+  // A move that reaches no wall goes its whole way.
+  At() = Vec4{1.5f, 3.0f, 150.0f, 1.0f};
+  ScrollBigMap(-1.0f, 0.5f, 0.0f, 0.0f);
+  EXPECT_NEAR(At().x, 0.5f, 1e-4f);
+  EXPECT_NEAR(At().y, 3.5f, 1e-4f);
 }
 
 }  // namespace

@@ -2,15 +2,19 @@
 // and the spawn pass every 30 ticks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "actor/char_mgr.h"
 #include "core/memory/mem_alloc.h"
+#include "enemy/monster.h"
 #include "platform/crt.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/random_pops.h"
 #include "tests/shell/work_area_fixture.h"
+#include "tests/support/collision_map.h"
 
 namespace {
 
@@ -18,11 +22,16 @@ constexpr int32_t kSlots = 3;
 
 // Two groups of three parked monsters at 8:00 (phase 1), every phase alike:
 // up to 10 alive in all, death limit 5, cool-down 50; each group up to 3
-// alive with a chance of 1000 per mille and a respawn delay of 40.
+// alive with a chance of 1000 per mille and a respawn delay of 40. The
+// leader stands at the origin of open ground.
 class PopTest : public WorkAreaTest {
 protected:
   void SetUp() override {
     WorkAreaTest::SetUp();
+    floor_ = std::make_unique<CollisionMap>(main.mapRecord);
+    floor_->Add("@CA_floor", FloorFaces(-40, -40, 40, 40, 0));
+    leader_.SetPos(0, 0, 0);
+    game.controlledChar = &leader_;
     PopManager& pops = main.pops;
     pops.owner = &main;
     const int32_t limits[12] = {10, 5, 50, 10, 5, 50, 10, 5, 50, 10, 5, 50};
@@ -39,6 +48,7 @@ protected:
       for (auto& p : group.periods) p = {kSlots, 1000};
       for (int32_t s = 0; s < kSlots; ++s) {
         CCharMgr& c = monsters_[g][s];
+        c.motion.mapCollisionSize = 0.5f;
         c.SetPos(-999999.0f, 0, 0);
         c.present = 0;
         c.status.hp = 10.0f;
@@ -50,7 +60,8 @@ protected:
   }
   void TearDown() override {
     main.pops.FreeRandomPops();
-    SetPlaceNearLeaderAnswer(1);
+    game.controlledChar = nullptr;
+    floor_.reset();
     WorkAreaTest::TearDown();
   }
   void Frames(int32_t n) {
@@ -72,6 +83,16 @@ protected:
     }
   }
 
+  // Where the placement puts a monster: on the floor, 7 to 17 units from
+  // the leader.
+  static bool PlacedNearLeader(const CCharMgr& c) {
+    const Vec4& p = c.motion.position;
+    const float d = std::hypot(p.x, p.y);
+    return d >= 7.0f - 1e-4f && d <= 17.0f + 1e-4f && std::fabs(p.z - 0.1f) < 1e-4f;
+  }
+
+  std::unique_ptr<CollisionMap> floor_;
+  CCharMgr leader_;
   CCharMgr monsters_[2][kSlots];
 };
 
@@ -81,7 +102,8 @@ TEST_F(PopTest, OnePassPlacesOneMonsterPerGroupEveryThirtyTicks) {
   Frames(1);
   EXPECT_EQ(Placed(0), 1);
   EXPECT_EQ(Placed(1), 1);
-  EXPECT_FLOAT_EQ(monsters_[0][0].GetPos()->x, 0.0f) << "the first free slot, placed";
+  EXPECT_TRUE(PlacedNearLeader(monsters_[0][0])) << "the first free slot, placed";
+  EXPECT_FLOAT_EQ(monsters_[0][1].GetPos()->x, -999999.0f);
   Frames(30);
   EXPECT_EQ(Placed(0), 2);
 }
@@ -178,14 +200,48 @@ TEST_F(PopTest, ADeathLimitOfZeroStartsCoolDowns) {
 }
 
 TEST_F(PopTest, AFailedPlacementOrAnEmptySlotPlacesNothing) {
-  SetPlaceNearLeaderAnswer(0);
+  floor_.reset();  // no ground to stand on
   main.pops.groups[1].characters[0] = nullptr;
   Frames(30);
   EXPECT_EQ(Placed(0), 0);
-  SetPlaceNearLeaderAnswer(1);
+  EXPECT_FLOAT_EQ(monsters_[0][0].GetPos()->x, -999999.0f) << "left parked";
+  floor_ = std::make_unique<CollisionMap>(main.mapRecord);
+  floor_->Add("@CA_floor", FloorFaces(-40, -40, 40, 40, 0));
   Frames(30);
   EXPECT_EQ(Placed(1), 1);
   EXPECT_EQ(main.pops.groups[1].candidateIndex, 1) << "the empty slot passed over";
+}
+
+TEST_F(PopTest, APlacedMonsterComesIntoPlayThroughItsOwnUpdate) {
+  // A pop parked for idling lost its active flag; the placement leaves the
+  // flag alone and the monster's update sets it within its hours.
+  CMonster pop;
+  CMonster* monster = &pop;
+  monster->kind = 4;
+  monster->motion.mapCollisionSize = 0.5f;
+  monster->SetPos(-999999.0f, 0, 0);
+  monster->present = 0;
+  monster->status.hp = 10.0f;
+  monster->objFlags.activeStartHour = 6.0f;
+  monster->objFlags.activeEndHour = 18.0f;
+  main.pops.groups[0].characters[0] = monster;
+  Frames(30);
+  ASSERT_TRUE(PlacedNearLeader(*monster));
+  EXPECT_EQ(monster->present, 0);
+  Frames(5);
+  EXPECT_EQ(main.pops.groups[0].idleCounts[0], 0) << "not in play yet";
+  monster->Update(0, 1, 0);
+  EXPECT_EQ(monster->present, 1);
+  Frames(5);
+  EXPECT_EQ(main.pops.groups[0].idleCounts[0], 5) << "in play, idling";
+
+  // Outside its hours a vanished monster is not present.
+  monster->objFlags.activeStartHour = 20.0f;
+  monster->objFlags.activeEndHour = 4.0f;
+  monster->visibility = 0.0f;
+  monster->Update(0, 1, 0);
+  EXPECT_EQ(monster->present, 0);
+  main.pops.groups[0].characters[0] = nullptr;
 }
 
 }  // namespace

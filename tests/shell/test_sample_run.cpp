@@ -4,9 +4,11 @@
 // at the end, and replays that record the same frames.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@
 #include "platform/input/input.h"
 #include "platform/os.h"
 #include "render/font2.h"
+#include "render/hud_draw.h"
+#include "render/hud_quads.h"
 #include "render/scene_targets.h"
 #include "script/expr/definitions.h"
 #include "script/script_file.h"
@@ -28,7 +32,9 @@
 #include "shell/game.h"
 #include "shell/display.h"
 #include "shell/global.h"
+#include "shell/game_main.h"
 #include "shell/movie.h"
+#include "shell/profile_mark.h"
 #include "shell/system_data.h"
 #include "shell/title.h"
 #include "tests/shell/model_draws.h"
@@ -237,6 +243,96 @@ TEST_F(SampleRunTest, TheEncodedLogoPlaysBeforeTheTitle) {
   EXPECT_GE(movie_frames, 8) << "the twelve pictures last about as many frame steps";
   EXPECT_TRUE(on_title);
   EXPECT_EQ(GetQuitRequest(), 1);
+  SetQuitRequest(0);
+}
+
+// The game scene's 2D pass names itself to the profiling sink at its start,
+// inside the frame's open scene: a test's own drawing goes there.
+std::function<void()>* g_on_game_2d = nullptr;
+void OnProfileMark(const char* label) {
+  if (g_on_game_2d != nullptr && std::strcmp(label, "DRAW_GAME2D") == 0) (*g_on_game_2d)();
+}
+
+// What the arena tells of itself.
+struct ArenaFigures {
+  uint32_t free_bytes = 0;
+  uint32_t largest_free = 0;
+  std::vector<uint32_t> used;
+  bool operator==(const ArenaFigures&) const = default;
+};
+ArenaFigures TakeArenaFigures() {
+  const MemHeap& heap = GetMemHeap();
+  return {heap.FreeBytes(), heap.LargestFree(), UsedBlockSizes(heap)};
+}
+
+// After the title's new game, 60 frames of the game scene's 2D pass each
+// build the HUD's quads and draw the HUD on the sample's sheets. Nothing of
+// the tick built them before (the new game has nobody to lead yet), the
+// first build sets the HUD-ready word, every frame draws the lower-right
+// plate that the HUD always shows, and no frame takes or gives back arena
+// memory.
+TEST_F(SampleRunTest, SixtyHudFramesAfterTheNewGameKeepTheArenasFigures) {
+  // Up from continue is new game; the difficulty menu is up well before
+  // the second confirm.
+  InputScript input;
+  input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
+  input.Key(75, "RETURN", true).Key(76, "RETURN", false);
+  dir_.Write("new_game.input", input.Text());
+
+  constexpr int32_t kHudFrames = 60;
+  int32_t frames = 0, ready_before = -1, ready_after = 0, plates = 0, sheets = 0;
+  std::vector<std::string> faults;
+  std::string arena_check = "not reached";
+  std::function<void()> hud_frame = [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    GameMain* scene = g.game->gameMain;
+    if (scene == nullptr || frames >= kHudFrames) return;
+    if (frames == 0) {
+      ready_before = scene->hudReady;
+      for (const int32_t which :
+           {kTexBattle, kTexMessage, kTexSkillIcons, kTexItemIcons0, kTexItemIcons1, kTexAsciiLarge})
+        sheets += g.system_textures[which] >= 0 ? 1 : 0;
+      sheets += g.game->gameTextures[kGameTexIfWin] >= 0 ? 1 : 0;
+    }
+    int32_t marks[2];
+    for (int c = 0; c < 2; ++c) marks[c] = g.kernel.cues.cue[c].write;
+    const ArenaFigures before = TakeArenaFigures();
+    BuildHudQuads(scene);
+    EXPECT_EQ(DrawHud(g.game, 0, scene), 1);
+    if (TakeArenaFigures() != before) faults.push_back("frame " + std::to_string(frames) + " moved the arena");
+    if (scene->hudReady == 1) ++ready_after;
+    // The plate: sheet texels (0, 320)-(80, 400) of 512 at (873, 458)-(953,
+    // 538) of the 960 x 540 layout, as two triangles.
+    const int32_t battle = g.system_textures[kTexBattle];
+    bool plate = false;
+    for (int c = 0; c < 2; ++c) {
+      for (const RecordedDraw& d : RecordedDraws(g.kernel, g.tex_mgr, c, marks[c])) {
+        if (d.slot != battle || battle < 0) continue;
+        for (size_t i = 0; i + 6 <= d.vertices.size(); i += 6) {
+          const RecordedVertex& a = d.vertices[i];
+          const RecordedVertex& b = d.vertices[i + 4];
+          if (a.u != 0.0f || a.v != 0.625f || b.u != 0.15625f || b.v != 0.78125f) continue;
+          plate = plate || (std::abs(a.x - (873.0f / 480 - 1)) < 1e-4f && std::abs(a.y - (1 - 458.0f / 270)) < 1e-4f &&
+                            std::abs(b.x - (953.0f / 480 - 1)) < 1e-4f && std::abs(b.y - (1 - 538.0f / 270)) < 1e-4f);
+        }
+      }
+    }
+    if (plate) ++plates;
+    if (++frames == kHudFrames) arena_check = CheckArena(GetMemHeap());
+  };
+  g_on_game_2d = &hud_frame;
+  ProfileSink() = &OnProfileMark;
+  EXPECT_EQ(RunScript(dir_ / "new_game.input", 250), 0);
+  ProfileSink() = nullptr;
+  g_on_game_2d = nullptr;
+
+  EXPECT_EQ(frames, kHudFrames);
+  EXPECT_EQ(sheets, 7) << "every sheet the HUD draws from is in the sample data";
+  EXPECT_EQ(ready_before, 0);
+  EXPECT_EQ(ready_after, kHudFrames);
+  EXPECT_EQ(plates, kHudFrames);
+  EXPECT_TRUE(faults.empty()) << testing::PrintToString(faults);
+  EXPECT_EQ(arena_check, "");
   SetQuitRequest(0);
 }
 

@@ -25,6 +25,7 @@
 #include "tests/support/arena_check.h"
 #include "tests/support/graphics_fixture.h"
 #include "tests/support/mesh_builder.h"
+#include "tests/support/mesh_node.h"
 #include "tests/support/model_nodes.h"
 
 // A draw recorded into the cue, with what led up to it.
@@ -90,32 +91,14 @@ protected:
     return node;
   }
   // One triangle, skinned by the palette when one is given.
-  static MeshPackSpec TrianglePack(const std::vector<int32_t>& palette = {}) {
-    MeshPackSpec spec;
-    spec.vertices = {{.pos = {0, 0, 0}}, {.pos = {1, 0, 0}}, {.pos = {0, 1, 0}}};
-    spec.indices = {0, 1, 2};
-    spec.palette = palette;
-    return spec;
-  }
+  static MeshPackSpec TrianglePack(const std::vector<int32_t>& palette = {}) { return TriangleMeshPack(palette); }
 
   // A drawable node: one triangle part (or the packs given) set up with its
   // render group and registered under the node's file and name, as a
   // loaded model leaves it once the CPU copies went; world at x, updated.
   static CpMCObj* GiveMesh(ModelNode* node, float x = 0.0f, const std::vector<MeshPackSpec>& packs = {},
                            int32_t bones = 0) {
-    auto* mesh = static_cast<CpMCObj*>(MemAlloc(sizeof(CpMCObj), "test"));
-    std::memset(static_cast<void*>(mesh), 0, sizeof(CpMCObj));
-    mesh->InitCpMCObj();
-    mesh->sharedIndex = -1;
-    MeshDataBuilder data(packs.empty() ? std::vector<MeshPackSpec>{TrianglePack()} : packs);
-    mesh->SetMeshData(data.Packs(), data.Indices(), data.Count(), nullptr, 1, node->m_group, 0, bones, 0);
-    int free = -1;
-    EXPECT_LT(FindSharedMesh(node->m_file, node->m_name, &free, 0), 0);
-    mesh->sharedIndex = free;
-    RegisterSharedMesh(free, node->m_file, node->m_name, mesh, nullptr, nullptr, -1);
-    node->m_mesh = mesh;
-    node->m_numvpack = -1;
-    node->m_ready = 1;
+    CpMCObj* mesh = GiveNodeMesh(node, packs, bones);
     node->m_state |= kStateUpdated;
     MatTranslation(node->m_world, x, 0.0f, 0.0f);
     return mesh;

@@ -336,7 +336,9 @@ bool WriteSampleHudSheets(const std::string& folder) {
   return WriteFile(folder, "system/if_btl.itp", sheet(512, 512, Rgba{30, 40, 70, 200}, Rgba{200, 200, 220, 255})) &&
          WriteFile(folder, "system/if_mesen.itp", sheet(256, 512, Rgba{40, 40, 40, 180}, Rgba{220, 190, 120, 255})) &&
          WriteFile(folder, "system/sklicon2.itp", sheet(512, 512, Rgba{60, 60, 90, 220}, Rgba{240, 240, 255, 255})) &&
-         WriteFile(folder, "system/if_win.itp", sheet(256, 128, Rgba{20, 30, 60, 220}, Rgba{180, 190, 230, 255}));
+         WriteFile(folder, "system/if_win.itp", sheet(256, 128, Rgba{20, 30, 60, 220}, Rgba{180, 190, 230, 255})) &&
+         WriteFile(folder, "system/itmicon1.itp", sheet(256, 256, Rgba{50, 50, 50, 160}, Rgba{230, 210, 150, 255})) &&
+         WriteFile(folder, "system/ascii2l.itp", sheet(256, 64, Rgba{0, 0, 0, 0}, Rgba{255, 255, 255, 255}));
 }
 
 bool WriteSampleData(const std::string& folder) {

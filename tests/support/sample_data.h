@@ -31,7 +31,8 @@ bool WriteSampleFonts(const std::string& folder);
 bool WriteSampleTitle(const std::string& folder);
 
 // The HUD's sheets: "system/if_btl.itp", "system/if_mesen.itp",
-// "system/sklicon2.itp" and "system/if_win.itp".
+// "system/sklicon2.itp", "system/if_win.itp", the item icons
+// "system/itmicon1.itp" and the timers' digits "system/ascii2l.itp".
 bool WriteSampleHudSheets(const std::string& folder);
 
 // "movie/logo.wmv", the logo movie that start-up plays: a raw movie of
