@@ -1,7 +1,7 @@
 // A clean program state for the shell's tests: the saved-games folder in a
 // temporary folder (XDG_DATA_HOME), the headless platform defaults, and the
-// process-wide settings, display values, input manager and model draw list
-// reset before and after each test, which must leave no gpu object alive.
+// process-wide settings, display values, frame rate, input manager and model
+// draw list reset before and after each test, which must leave no gpu object alive.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "platform/launcher/launcher.h"
 #include "platform/window/window.h"
 #include "shell/display.h"
+#include "shell/frame_step.h"
 #include "shell/run_options.h"
 #include "shell/startup_trace.h"
 #include "shell/system_data.h"
@@ -50,6 +51,9 @@ protected:
     // Models queued for drawing and never flushed live in the arena of the
     // program that queued them.
     ResetModelDrawList();
+    // A run's measured frame rate would steer every later step.
+    ResetFrameStepValues();
+    DecodeFrameRate();
   }
 
   // Where the settings file of the run lies, relative to dir_.
