@@ -481,7 +481,9 @@ void DrawOther2D(CGame& game, GameMain& scene) {
   global.pass2d = pass2d;
   HeadPopupDraw(scene.headPopupFrames);
   gs.SetRenderState(kRsAddressing, 1, 0);
-  DrawHud(&game, 0, &scene);
+  // Lists built for a member who has left are not drawn until the next
+  // build sets the word again.
+  if (scene.hudReady != 0) DrawHud(&game, 0, &scene);
   const uint32_t pixels = global.pixel_coord;
   global.pixel_coord = 1;
   PushHiResLayout();

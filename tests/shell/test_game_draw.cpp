@@ -187,6 +187,20 @@ TEST_F(GameDrawTest, AFalseLastUpdateLeavesTheTwoDPassEmpty) {
   EXPECT_EQ(trace.back(), "ScriptMenuDraw");
 }
 
+TEST_F(GameDrawTest, TheHudIsDrawnOnlyWhileItsListsAreReady) {
+  size_t drawn[2] = {};
+  for (int32_t ready : {0, 1}) {
+    Restart();
+    scene->hudReady = ready;
+    scene->cinemaLevel = 1.0f;
+    game->GameDraw2D();
+    drawn[ready] = Draws().size();
+  }
+  EXPECT_GT(drawn[1], drawn[0]) << "the cinema bars come with the HUD";
+  scene->hudReady = 0;
+  scene->cinemaLevel = 0.0f;
+}
+
 TEST_F(GameDrawTest, TheShownMinimapModeFollowsFlag434TwoPassesLate) {
   scene->mapRecord.minimapModel = &minimap_;
   game->minimapMode = 1;
