@@ -52,6 +52,15 @@ bool StartLauncher() {
   return platform::launcher::StartProgram(path);
 }
 
+// The run's achievements and leaderboards objects stop listening and go
+// before the service they listen to.
+void ShutDownAchievements() {
+  CLeaderboards::Destroy();
+  CAchieve::Destroy();
+  TraceStartupStep("SteamAPI_Shutdown");
+  platform::achievements::Shutdown();
+}
+
 // Ends a run that stops before the game: the file layer, the arena (and the
 // global object in it) and the achievements service go.
 void EndBeforeTheGame() {
@@ -60,8 +69,7 @@ void EndBeforeTheGame() {
   SetGlobalObject(nullptr);
   TraceStartupStep("CoreSystemExit");
   CoreSystemExit();
-  TraceStartupStep("SteamAPI_Shutdown");
-  platform::achievements::Shutdown();
+  ShutDownAchievements();
 }
 
 }  // namespace
@@ -131,7 +139,6 @@ int WinMain(void* instance, void* /*previous_instance*/, const char* command_lin
   }
   TraceStartupStep("GameRun");
   global->GameRun();
-  TraceStartupStep("SteamAPI_Shutdown");
-  platform::achievements::Shutdown();
+  ShutDownAchievements();
   return 0;
 }

@@ -145,6 +145,13 @@ int32_t CTexMgr::Shutdown() {
     marks_[slot] = 0;
   }
   palettes_.FreeAll();
+  // The links that publish this manager must not outlive it: model code run
+  // after the graphics system ended (or by the next one) would reach freed
+  // memory through them.
+  if (g_texMgr == this) {
+    g_texMgr = nullptr;
+    g_sharedModelTables = {};
+  }
   return 1;
 }
 

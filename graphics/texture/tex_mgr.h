@@ -107,7 +107,8 @@ public:
   // the palette table and the shared model tables, and publishes the manager
   // and the tables (g_texMgr, g_sharedModelTables). 1.
   int32_t Init(GraphicSystem* gs);
-  // Empties every slot in use and frees every palette. 1.
+  // Empties every slot in use, frees every palette and withdraws what Init
+  // published. 1.
   int32_t Shutdown();
 
   // A texture from memory. For format 0 the pixels are a colour plane of 3

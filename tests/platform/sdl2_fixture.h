@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "platform/audio/audio.h"
 #include "platform/input/input.h"
 #include "platform/window/window.h"
 #include "tests/support/env_var.h"
@@ -19,6 +20,9 @@ protected:
     if (window_ != 0) platform::window::DestroyWindow(window_);
     Pump();  // what destroying posted
     EXPECT_EQ(SDL_WasInit(0), 0u) << "SDL ends with the last backend that used it";
+    // Focus events reach the mixer's process-wide focus; a window lost
+    // unfocused would leave later sound muted.
+    platform::audio::SetAppActive(true);
   }
 
   // An SDL2 window of 320 x 200 at (100, 50) whose procedure records every

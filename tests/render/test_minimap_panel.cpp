@@ -127,13 +127,15 @@ TEST_F(MinimapPanelTest, MapPictureIsADiscOfSixteenSlices) {
   target.color_slot = tex->Create("t_mmp", 128, 64, nullptr, nullptr, 0, 0);
   target.width = 100;
   target.height = 50;
+  // The game's own target comes back for the shut-down to release.
+  UserRenderTarget* const own = game->miniMapTarget;
   game->miniMapTarget = &target;
   scene->minimapFade = 1.0f;
   DrawRound();
   std::vector<RecordedDraw> fans;
   for (const RecordedDraw& d : Draws())
     if (d.slot == target.color_slot) fans.push_back(d);
-  game->miniMapTarget = nullptr;
+  game->miniMapTarget = own;
   ASSERT_EQ(fans.size(), 1u);
   const std::vector<RecordedVertex>& v = fans[0].vertices;
   ASSERT_EQ(v.size(), 48u) << "16 triangles";

@@ -10,10 +10,12 @@
 #include "platform/file.h"
 #include "platform/gpu/gpu.h"
 #include "platform/launcher/launcher.h"
+#include "shell/achieve.h"
 #include "shell/display.h"
 #include "shell/entry.h"
 #include "shell/frame_step.h"
 #include "shell/global.h"
+#include "shell/leaderboards.h"
 #include "shell/paths.h"
 #include "shell/startup_trace.h"
 #include "tests/support/message_box_log.h"
@@ -70,6 +72,8 @@ protected:
     EXPECT_FALSE(IsCoreInitialised());
     EXPECT_EQ(GetGlobalObject(), nullptr);
     EXPECT_EQ(GetInputMgr(), nullptr);
+    EXPECT_EQ(CAchieve::Get(), nullptr);
+    EXPECT_FALSE(CLeaderboards::IsReady());
     ShellTest::TearDown();
   }
 };
@@ -171,6 +175,8 @@ TEST_F(EntryTest, ArenaThatCannotBeReservedShowsTheErrorBox) {
                                                  "CoreSystemInit"}));
   EXPECT_EQ(boxes.entries, std::vector<std::string>{"Error|Memory Allocation Failed."});
   EXPECT_TRUE(platform::achievements::IsHeadlessOpen()) << "the service is not shut down on this path";
+  CLeaderboards::Destroy();
+  CAchieve::Destroy();
   platform::achievements::Shutdown();
 }
 

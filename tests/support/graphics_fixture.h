@@ -18,6 +18,7 @@
 #include "platform/window/window.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/fake_graphics_host.h"
+#include "tests/support/gpu_objects_left.h"
 
 class GraphicsTest : public CoreTest {
 protected:
@@ -39,7 +40,7 @@ protected:
 
   void TearDown() override {
     if (started) gs->Shutdown();
-    EXPECT_EQ(platform::gpu::headless::LiveObjectCount(), 0u) << platform::gpu::headless::LiveObjectsText();
+    ExpectNoGpuObjectsLeft();
     platform::gpu::headless::SetTracing(false);
     platform::window::HeadlessReset();
     platform::UseManualClock(false);

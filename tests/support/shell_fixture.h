@@ -1,7 +1,7 @@
 // A clean program state for the shell's tests: the saved-games folder in a
 // temporary folder (XDG_DATA_HOME), the headless platform defaults, and the
-// process-wide settings, display values and input manager reset before and
-// after each test.
+// process-wide settings, display values, frame rate, input manager and model
+// draw list reset before and after each test, which must leave no gpu object alive.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,21 +11,28 @@
 #include <vector>
 
 #include "input/input_mgr.h"
+#include "model/model_draw.h"
 #include "platform/achievements/achievements.h"
 #include "platform/input/input.h"
 #include "platform/launcher/launcher.h"
 #include "platform/window/window.h"
 #include "shell/display.h"
+#include "shell/frame_step.h"
 #include "shell/run_options.h"
 #include "shell/startup_trace.h"
 #include "shell/system_data.h"
 #include "tests/support/env_var.h"
+#include "tests/support/gpu_objects_left.h"
 #include "tests/support/temp_dir.h"
 
 class ShellTest : public ::testing::Test {
 protected:
   void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
+  // The fixtures built on this one end the program first.
+  void TearDown() override {
+    ExpectNoGpuObjectsLeft();
+    Reset();
+  }
 
   static void Reset() {
     DestroyInput();
@@ -41,6 +48,12 @@ protected:
     GetRunOptions().frames = 0;
     SetLanguage(0);
     SetStartupStepHook(nullptr, nullptr);
+    // Models queued for drawing and never flushed live in the arena of the
+    // program that queued them.
+    ResetModelDrawList();
+    // A run's measured frame rate would steer every later step.
+    ResetFrameStepValues();
+    DecodeFrameRate();
   }
 
   // Where the settings file of the run lies, relative to dir_.

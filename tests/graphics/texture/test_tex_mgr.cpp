@@ -280,10 +280,17 @@ TEST_F(TexMgrTest, ShutdownEmptiesEverySlotAndPalette) {
   ASSERT_GE(tex->palettes_.Load((dir / "pal.iro").c_str()), 0);
   Make("x");
   Make("y", 14);
+  ASSERT_EQ(g_texMgr, tex.get());
+  ASSERT_EQ(g_sharedModelTables.graphics, gs.get());
   Stop();
   EXPECT_EQ(hl::LiveObjectCount(), 0u) << hl::LiveObjectsText();
   for (int i = 0; i < kTexSlots; ++i) EXPECT_EQ(tex->names_[i][0], '\0');
   EXPECT_EQ(tex->palettes_.GetCount(0), 0);
+  // Nothing reaches the ended manager or its tables any more.
+  EXPECT_EQ(g_texMgr, nullptr);
+  EXPECT_EQ(g_sharedModelTables.node, nullptr);
+  EXPECT_EQ(g_sharedModelTables.mesh, nullptr);
+  EXPECT_EQ(g_sharedModelTables.graphics, nullptr);
 }
 
 }  // namespace
