@@ -18,6 +18,7 @@
 #include "actor/player.h"
 #include "core/memory/mem_alloc.h"
 #include "field/map_services.h"
+#include "menu/memory_battle.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
@@ -88,6 +89,9 @@ protected:
     SetMeasuredFrameRate(30.0f);
     main.camera.Init(&main);
     TriggerLatchClear();
+    // A replayed boss fight is a process-wide mark; a test that starts one
+    // must not turn the next test's menus into the quit menu.
+    ClearMemoryBattle();
   }
 
   void TearDown() override {
@@ -101,6 +105,7 @@ protected:
     InputTest::TearDown();
     CoreSystemExit();
     ResetFrameStepValues();
+    ClearMemoryBattle();
   }
 
   static void TriggerLatchClear() { TriggerLatch[0] = TriggerLatch[1] = 0; }
