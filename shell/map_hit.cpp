@@ -22,6 +22,7 @@ constexpr float kNoContact = 999999.0f;
 constexpr float kNoScrollStop = 9999999.0f;
 constexpr float kZoomSteps = 40.0f;   // a zoom step is 1/40 of the eye-height range
 constexpr float kMinZoomStep = 0.1f;
+constexpr float kWallGap = 0.01f;  // how far short of an "@MC_" wall the view stops
 
 using MaskGroup = CollisionMaskGroup;
 
@@ -183,8 +184,12 @@ void ScrollBigMap(float dx, float dy, float dz, float dw) {
     }
   }
   if (best < kNoScrollStop) {
-    p.x = stop.x;
-    p.y = stop.y;
+    // Stop a hair short of the wall: a point left on its face would meet
+    // it at the very start of every later segment, whichever way it
+    // moved, and could never leave the wall again.
+    const float keep = best > kWallGap ? (best - kWallGap) / best : 0.0f;
+    p.x = from.x + (stop.x - from.x) * keep;
+    p.y = from.y + (stop.y - from.y) * keep;
     return;
   }
   const auto step = static_cast<float>(GetFrameStep());

@@ -210,13 +210,23 @@ TEST_F(BigMapTest, TheZoomStepIsAFortiethOfTheRangeAndAtLeastATenth) {
 
 TEST_F(BigMapTest, TheNearestWallOfTheViewStopsTheScroll) {
   CollisionMap map(main.mapRecord);
-  map.Add("@MC_far", WallFaces(4.0f, -20.0f, 20.0f, 0.0f, 300.0f));
   map.Add("@MC_near", WallFaces(2.0f, -20.0f, 20.0f, 0.0f, 300.0f));
+  map.Add("@MC_far", WallFaces(4.0f, -20.0f, 20.0f, 0.0f, 300.0f));  // hit later, yet farther
   map.Add("@CA_wall", WallFaces(1.0f, -20.0f, 20.0f, 0.0f, 300.0f));  // another group: no stop
   At() = Vec4{0.0f, 3.0f, 150.0f, 1.0f};
   ScrollBigMap(6.0f, 0.0f, 0.0f, 0.0f);
-  EXPECT_NEAR(At().x, 2.0f, 1e-4f);
+  EXPECT_NEAR(At().x, 2.0f, 0.02f) << "at the nearer wall";
+  EXPECT_LT(At().x, 2.0f) << "short of it, not on it";
   EXPECT_NEAR(At().y, 3.0f, 1e-4f);
+  // Pushing on stays on this side; moving back leaves the wall.
+  ScrollBigMap(1.0f, 0.5f, 0.0f, 0.0f);
+  EXPECT_LT(At().x, 2.0f);
+  EXPECT_NEAR(At().y, 3.0f, 0.01f);
+  const Vec4 stopped = At();
+  ScrollBigMap(-1.0f, 0.0f, 0.0f, 0.0f);
+  EXPECT_NEAR(At().x, stopped.x - 1.0f, 1e-4f) << "the view comes off the wall";
+  ScrollBigMap(-0.5f, 0.5f, 0.0f, 0.0f);
+  EXPECT_NEAR(At().y, stopped.y + 0.5f, 1e-4f);
   // A move that reaches no wall goes its whole way.
   At() = Vec4{1.5f, 3.0f, 150.0f, 1.0f};
   ScrollBigMap(-1.0f, 0.5f, 0.0f, 0.0f);

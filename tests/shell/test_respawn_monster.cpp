@@ -2,6 +2,7 @@
 
 #include "chardef/object_set.h"
 #include "enemy/monster.h"
+#include "field/camera_system.h"
 #include "tests/actor/actor_fixture.h"
 #include "tests/support/fake_char.h"
 #include "tests/support/object_set_builder.h"
@@ -104,6 +105,39 @@ TEST_F(RespawnMonsterTest, AVanishedMonsterReturnsWithinItsHoursOnItsOwnTick) {
   m->visibility = 0.0f;
   m->Update(0, 1, 0);
   EXPECT_EQ(m->present, 0);
+}
+
+
+TEST_F(RespawnMonsterTest, OutsideItsHoursAMonsterLeavesOnlyWhereItIsNotSeen) {
+  // 8:00, hours 20 to 4. With the identity as the camera's view-projection
+  // a point is seen while |x| and |y| are below 1.2 and its depth lies in
+  // -0.1 .. 1.1.
+  main.camera.blocks[kCameraViewProjection].SetIdentity();
+  CMonster* m = Monster(7, {0, 0, 0, 1}, 30, 1.0f);
+  m->objFlags.activeStartHour = 20.0f;
+  m->objFlags.activeEndHour = 4.0f;
+  const struct {
+    Vec4 at;
+    uint8_t byMotion;
+    uint8_t present;
+  } rows[] = {
+      {{0.5f, -0.5f, 0.5f, 1}, 0, 1},  // in sight: it stays
+      {{1.19f, 0, 0.5f, 1}, 0, 1},
+      {{1.2f, 0, 0.5f, 1}, 0, 0},      // just off the side
+      {{0, -1.2f, 0.5f, 1}, 0, 0},
+      {{0, 0, -0.1f, 1}, 0, 1},        // the depth's ends are still seen
+      {{0, 0, 1.1f, 1}, 0, 1},
+      {{0, 0, 1.2f, 1}, 0, 0},         // beyond them
+      {{0, 0, -0.2f, 1}, 0, 0},
+      {{0.5f, 0.5f, 0.5f, 1}, 1, 0},   // leaving by motion without one: at once, seen or not
+  };
+  for (const auto& r : rows) {
+    m->SetPosV(&r.at);
+    m->present = 1 - r.present;
+    m->objFlags.vanishAtEnd = r.byMotion;
+    m->Update(0, 1, 0);
+    EXPECT_EQ(m->present, r.present) << r.at.x << " " << r.at.y << " " << r.at.z << " " << int{r.byMotion};
+  }
 }
 
 }  // namespace
