@@ -71,13 +71,15 @@ void ReleaseModel(ModelNode* node, int releaseTextures) {
   FreeAndClear(node->m_ik);
   FreeAndClear(node->m_cdl);
 
-  // Stage 0 and stage 3 textures were loaded for this node's materials.
+  // Every stage's texture was loaded for this node's materials, so every
+  // stage gives its reference back; a texture named only in stage 1 or 2
+  // would otherwise stay loaded after its last model has gone.
   if (releaseTextures != 0 && node->m_material != nullptr && node->m_mesh != nullptr && g_texMgr != nullptr) {
     const CpMCObj* mesh = node->m_mesh;
     for (int32_t i = 0; mesh->materialIndex != nullptr && i < mesh->partCount; ++i) {
       const int m = mesh->materialIndex[i];
       if (m < 0 || m >= node->m_nummaterial) continue;
-      for (int stage : {0, 3}) {
+      for (int stage = 0; stage < kMeshPartStages; ++stage) {
         const char* name = GetStageTextureName(&node->m_material[m], stage);
         const int32_t slot = name[0] != '\0' ? g_texMgr->FindByName(name) : -1;
         if (slot >= 0) g_texMgr->Release(slot, 0);

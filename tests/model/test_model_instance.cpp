@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstring>
 
 #include "graphics/device/mesh_obj.h"
@@ -18,8 +20,8 @@ namespace {
 
 class InstanceTest : public ModelFileTest {
 protected:
-  // Stage textures that no release dropped stay with the texture manager's
-  // levels; the test lets them go.
+  // The test's own stage textures outlive the models; the test lets them
+  // go.
   void TearDown() override {
     ReleaseRoots();
     for (TexSlot slot = 0; slot < kTexSlots; ++slot)
@@ -88,7 +90,7 @@ TEST_F(InstanceTest, DuplicatesOutliveTheLoadedModel) {
   EXPECT_EQ(UsedSharedEntries(), 0);
 }
 
-TEST_F(InstanceTest, EachInstanceKeepsItsOwnMaterialsAndDropsStage0And3Textures) {
+TEST_F(InstanceTest, EachInstanceKeepsItsOwnMaterialsAndDropsItsStageTextures) {
   ModelNode* loaded = LoadDressed();
   ModelNode* copy = Duplicate(loaded);
   ModelMaterial* own = Child(loaded, "body")->m_material;
@@ -105,10 +107,10 @@ TEST_F(InstanceTest, EachInstanceKeepsItsOwnMaterialsAndDropsStage0And3Textures)
   EXPECT_STREQ(own->name, "m");
 
   ReleaseModel(copy, 1);
-  EXPECT_EQ(Refs("s0"), before[0] - 1);
-  EXPECT_EQ(Refs("s1"), before[1]) << "stages 1 and 2 keep their references";
-  EXPECT_EQ(Refs("s2"), before[2]);
-  EXPECT_EQ(Refs("s3"), before[3] - 1);
+  // Each stage took one reference per instance and gives one back.
+  for (int32_t stage = 0; stage < 4; ++stage) EXPECT_EQ(Refs(("s" + std::to_string(stage)).c_str()), before[stage] - 1) << stage;
+  ReleaseModel(loaded, 1);
+  for (const char* name : {"s0", "s1", "s2", "s3"}) EXPECT_EQ(Refs(name), 0) << name << " outlived its last model";
 }
 
 TEST_F(InstanceTest, AnimationCopies) {
