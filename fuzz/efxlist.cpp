@@ -84,6 +84,17 @@ void FuzzSeeds(FuzzSeedList& seeds) {
                  "efx/a.ite tex obj\r\n"));
   seeds.Add(with("\"efx/a.ite\",\"tex\",\"obj\"\nefx/a.ite,tex,obj"));
   seeds.Add(with(std::string(300, 'x') + ",tex,obj\nefx/a.ite," + std::string(200, 't') + ",obj\n"));
+  // The model's texture named in the middle stages only: those references
+  // must be given back with the model too. (A line counts once the next
+  // one starts.)
+  PackSpec pack;
+  pack.compact = {{.pos = {0, 0, 0}}, {.pos = {1, 0, 0}}, {.pos = {0, 1, 0}}};
+  pack.indices = {0, 1, 2};
+  It3Writer middle;
+  middle.Chunk("INFO", InfoBody({.name = "orb"})).Chunk("TEXI", TextureBody("skin", texture));
+  middle.Chunk("MAT3", MaterialBody("MAT3", {{.name = "m", .textures = {"", "skin", "skin", ""}}}));
+  middle.Chunk("VPA5", VertexPackBody("VPA5", {pack}));
+  seeds.Add(FuzzJoin({"efx/a.ite tex obj\r\n#\r\n", AsText(a), AsText(b), AsText(texture), AsText(middle.Bytes())}));
 }
 
 void FuzzInput(const uint8_t* data, size_t size) {
