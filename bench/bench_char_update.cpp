@@ -18,6 +18,7 @@
 #include "shell/game_main.h"
 #include "shell/update_passes.h"
 #include "tests/support/collision_map.h"
+#include "tests/support/model_tree_builder.h"
 #include "tests/support/test_game.h"
 
 namespace {
@@ -56,10 +57,7 @@ public:
         c->motion.activityLevel = 0.0f;
       } else {
         c->SetPos(kParkedX, 0.0f, 0.0f);
-        auto* model = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), "chrfrm"));
-        std::memset(static_cast<void*>(model), 0, sizeof(ModelNode));
-        InitModelNode(model);
-        c->motion.model = model;
+        c->motion.model = model_tree::Root();
       }
     }
   }

@@ -21,19 +21,13 @@
 #include "model/model_tree.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "tests/support/model_tree_builder.h"
 #include "tests/support/test_game.h"
 
 namespace {
 
 constexpr uint32_t kPoolEntries = 256;
 constexpr int kObjects = 512;
-
-ModelNode* NewRoot() {
-  auto* node = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), "chrfrm"));
-  std::memset(static_cast<void*>(node), 0, sizeof(ModelNode));
-  InitModelNode(node);
-  return node;
-}
 
 // A volume on the contact layer, body and targetable, at the position.
 void AddVolume(ModelNode* root, const char* name, uint32_t shapeAttr, Vec4 at) {
@@ -75,7 +69,7 @@ public:
       c->SetPos(at.x, at.y, at.z);
       c->motion.activityLevel = 1.0f;
       c->motion.weight = 1.0f + static_cast<float>(i % 3);
-      c->motion.model = NewRoot();
+      c->motion.model = model_tree::Root();
       AddVolume(c->motion.model, "a", shapes[i % 3], at);
       AddVolume(c->motion.model, "b", shapes[(i + 1) % 3], Vec4::Vec4XYZ(at.x + 0.4f, at.y, at.z + 0.5f));
       c->BuildAtariList(0x11);
@@ -84,7 +78,7 @@ public:
     while (CharAtariPool.count < kPoolEntries) {
       auto* far = new CCharMgr();
       far->kind = 2;
-      far->motion.model = NewRoot();
+      far->motion.model = model_tree::Root();
       AddVolume(far->motion.model, "f", kAttrCollisionSphere, Vec4::Vec4XYZ(500.0f, 500.0f, 0.0f));
       far->BuildAtariList(0x11);
     }

@@ -21,19 +21,13 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "tests/support/efx_writer.h"
+#include "tests/support/model_tree_builder.h"
 #include "tests/support/test_game.h"
 
 namespace {
 
 constexpr uint32_t kEntries = 256;
 constexpr int32_t kFx = 900;
-
-ModelNode* NewRoot() {
-  auto* node = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), "chrfrm"));
-  std::memset(static_cast<void*>(node), 0, sizeof(ModelNode));
-  InitModelNode(node);
-  return node;
-}
 
 class World {
 public:
@@ -68,7 +62,7 @@ public:
       c->SetPos(at.x, at.y, at.z);
       for (int32_t k = 0; k < CCharMgr::kHitIntervals; ++k)
         c->hitIntervals[k] = {static_cast<uint32_t>(100000 + k), 40 + k};
-      c->motion.model = NewRoot();
+      c->motion.model = model_tree::Root();
       ModelNode* v = AddModelNode(c->motion.model, "v", -1);
       v->m_attr |= kAttrCollisionSphere | 0x180;
       v->m_state |= 0x1;

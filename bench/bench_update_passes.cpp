@@ -17,6 +17,7 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/update_passes.h"
+#include "tests/support/model_tree_builder.h"
 #include "tests/support/test_game.h"
 
 namespace {
@@ -63,10 +64,7 @@ public:
         c->SetPos(50.0f, static_cast<float>(i), 0.0f);
       } else {
         c->SetPos(-100000.0f, 0.0f, 0.0f);
-        auto* model = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), "chrfrm"));
-        std::memset(static_cast<void*>(model), 0, sizeof(ModelNode));
-        InitModelNode(model);
-        c->motion.model = model;
+        c->motion.model = model_tree::Root();
       }
     }
   }

@@ -7,29 +7,17 @@
 #include "shell/game_main.h"
 #include "shell/global.h"
 #include "shell/spawn_object.h"
-#include "tests/support/actor_world.h"
-#include "tests/support/core_fixture.h"
+#include "tests/support/drop_queue_fixture.h"
 #include "tests/support/test_game.h"
 
 namespace {
 
-class MoneyDropTest : public CoreTest {
+class MoneyDropTest : public DropQueueTest {
 protected:
-  void SetUp() override {
-    CoreTest::SetUp();
-    actors = std::make_unique<ActorPools>();
-    ASSERT_TRUE(actors->Made());
-    Scratch().Init(kAtodeImmediateScratchBytes, nullptr);
-    ASSERT_NE(Scratch().base, nullptr);
-  }
   void TearDown() override {
     Drain();
-    actors.reset();
-    MemFree(Scratch().buffer);
-    Scratch().lock.Delete();
-    CoreTest::TearDown();
+    DropQueueTest::TearDown();
   }
-  static VFMemory& Scratch() { return GetGlobalObject()->scratch[kAtodeImmediateSlot]; }
   // The queued pieces by kind; the queue is emptied and the count given back.
   std::map<int32_t, int32_t> Drain() {
     std::map<int32_t, int32_t> kinds;
@@ -48,9 +36,7 @@ protected:
   }
 
   TestGame world;
-  GameMain& scene = *world.main;
-  std::unique_ptr<ActorPools> actors;
-};
+  GameMain& scene = *world.main;};
 
 TEST_F(MoneyDropTest, AmountsSplitGreedilyThenBreakTowardTheWantedCount) {
   const Vec4 at{1, 2, 2, 1};

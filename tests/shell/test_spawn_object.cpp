@@ -10,30 +10,14 @@
 #include "shell/game_main.h"
 #include "shell/global.h"
 #include "shell/spawn_object.h"
-#include "tests/support/actor_world.h"
-#include "tests/support/core_fixture.h"
+#include "tests/support/drop_queue_fixture.h"
 #include "tests/support/fake_char.h"
 #include "tests/support/test_game.h"
 
 namespace {
 
-class SpawnObjectTest : public CoreTest {
+class SpawnObjectTest : public DropQueueTest {
 protected:
-  void SetUp() override {
-    CoreTest::SetUp();
-    actors = std::make_unique<ActorPools>();
-    ASSERT_TRUE(actors->Made());
-    Scratch().Init(kAtodeImmediateScratchBytes, nullptr);
-    ASSERT_NE(Scratch().base, nullptr);
-  }
-  void TearDown() override {
-    actors.reset();
-    MemFree(Scratch().buffer);
-    Scratch().lock.Delete();
-    CoreTest::TearDown();
-  }
-  static VFMemory& Scratch() { return GetGlobalObject()->scratch[kAtodeImmediateSlot]; }
-
   // The entries of the immediate slot, in order, up to the first free one.
   static int32_t QueuedCount() {
     int32_t n = 0;
@@ -55,9 +39,7 @@ protected:
   }
 
   TestGame world;
-  GameMain& scene = *world.main;
-  std::unique_ptr<ActorPools> actors;
-};
+  GameMain& scene = *world.main;};
 
 TEST_F(SpawnObjectTest, ARequestQueuesItsBlockRaisedAndMakesThePieceAfterTheFrame) {
   const Vec4 at = Vec4::Vec4XYZ(1.0f, 2.0f, 3.0f);
