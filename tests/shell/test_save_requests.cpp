@@ -297,12 +297,15 @@ TEST_F(SaveRequestsTest, AFinishedRequestGivesBackItsBuffersUnlessALoadIsToBeApp
   game->CountPlayTime(1);
   EXPECT_EQ(game->loadBuffer, nullptr) << "once the change is taken";
 
-  // The slot list has no buffer; its pending mark ends with the request.
+  // The slot list is a dialog load of its own buffer: closed without a
+  // choice, nothing is asked of the scene and the buffer goes.
   game->OpenSaveSlotList();
-  EXPECT_EQ(game->loadPending, 1);
-  EXPECT_EQ(GetSaveOperation(), kSaveOpDelete);
+  ASSERT_NE(game->loadBuffer, nullptr);
+  EXPECT_EQ(MemBlockBytes(game->loadBuffer), 819200u);
+  EXPECT_EQ(GetSaveOperation(), kSaveOpLoad);
   game->CountPlayTime(1);
-  EXPECT_EQ(game->loadPending, 0);
+  EXPECT_EQ(game->sceneChangeRequest, 0);
+  EXPECT_EQ(game->loadRequest, 0);
   EXPECT_EQ(game->loadBuffer, nullptr);
 }
 
