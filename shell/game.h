@@ -402,6 +402,7 @@ public:
   float autosaveTimer = 0.0f;    // ticks since the last autosave
   uint32_t autosaveState = kAutosaveIdle;
   float autosaveDelay = 0.0f;    // ticks the start condition has held
+  uint8_t autosaveHeld = 0;      // the save waited for another request, which took the slot texts
   int32_t thumbnailTexture = -1;  // the captured menu background; -1 none
   int32_t gameTextures[kGameTextureCount]{};
 

@@ -306,6 +306,16 @@ void CGame::AutosaveStep() {
     return;
   }
   if (autosaveState != kAutosaveSave) return;
+  // One request at a time: a save the player has under way is written
+  // first, and this one follows once the worker is idle.
+  if (GetSaveOperation() != kSaveOpNone) {
+    autosaveHeld = 1;
+    return;
+  }
+  // The player's request replaced the slot texts that the snapshot's step
+  // made.
+  if (autosaveHeld != 0) BuildSaveInfo(1);
+  autosaveHeld = 0;
   const int32_t slot = NextAutosaveSlot();
   const bool with_icon = GetSystemData().UByte(kSysAutosaveIcon) != 0 && autoIconEncoded > 0;
   SetSaveIcon(with_icon ? autoIcon : nullptr, with_icon ? autoIconEncoded : 0);
