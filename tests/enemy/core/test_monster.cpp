@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 #include <typeinfo>
 
 #include "enemy/monster_classes.h"
@@ -238,6 +240,34 @@ TEST_F(MonsterClassTest, AtTheEndOfItsHoursAMonsterLeavesByItsDisappearingMotion
   m->layers[0].curAnim = 2;  // its script went on to "ANI_DISAPPEAR2"
   m->Update(0, 1, 0);
   EXPECT_EQ(m->present, 0);
+}
+
+TEST_F(MonsterClassTest, AMonsterThatLeftComesBackOnItsOwnTickOnceItsPresenceRanOut) {
+  Recorded<CMonsSAI>* m = SpawnRecorded();
+  m->objFlags.activeStartHour = 6;
+  m->objFlags.activeEndHour = 18;
+  m->objFlags.vanishAtEnd = 1;
+  m->displayId = 3;
+  m->thinkState.alertState = kAlertIdle;
+  m->homePoint = Vec4{4, 5, 0, 1};
+  m->SetPos(1, 1, 0);
+  Hour(19);
+  for (int32_t tick = 0; tick < 10; ++tick) m->Update(0, 1, 0);
+  EXPECT_EQ(m->present, 0);
+  EXPECT_EQ(m->motion.activityLevel, 0.0f) << "vanished";
+
+  Hour(7);
+  game.time.step_sum = 0.0f;  // 0 ^ 3: not its tick
+  m->Update(0, 1, 0);
+  EXPECT_EQ(m->present, 0);
+  EXPECT_TRUE(m->motions.empty());
+  game.time.step_sum = 35.0f;  // 35 ^ 3 = 32
+  m->Update(0, 1, 0);
+  EXPECT_EQ(m->motions, std::vector<std::string>{"change ANI_RESURRECT"});
+  EXPECT_EQ(m->present, 1);
+  EXPECT_GT(m->motion.activityLevel, 0.0f);
+  EXPECT_EQ(m->GetPos()->x, 4.0f) << "back at home";
+  EXPECT_EQ(m->status.hp, 0.0f) << "its death processing fades it in";
 }
 
 TEST_F(MonsterClassTest, AHitStreakEndsNinetyTicksAfterTheLastHit) {
