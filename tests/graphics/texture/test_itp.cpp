@@ -242,14 +242,14 @@ TEST_F(ItpTest, ExternalPalettes) {
 // and the last one colours the pixels of index 255, plain or packed.
 TEST_F(ItpTest, ACcpiPaletteCountOfZeroReads256Entries) {
   const std::vector<Rgba> palette = Palette(256, 12);
-  std::vector<uint8_t> indices = MakeIndexImage(16, 16, 5, 256);
+  std::vector<uint8_t> indices = MakeIndexImage(32, 32, 5, 256);
   indices[0] = 255;
   for (bool packed : {false, true}) {
     SCOPED_TRACE(packed ? "packed" : "plain");
     ItpSpec spec;
     spec.word = ItpWord(kItpKindCcpi, packed, 1);
-    spec.width = spec.height = 16;
-    spec.ccpi = EncodeCcpi(indices, 16, 16, 3, 3, 7, palette);
+    spec.width = spec.height = 32;
+    spec.ccpi = EncodeCcpi(indices, 32, 32, 3, 3, 7, palette);
     spec.ccpi.palette_count = 0;
     spec.ccpi.flags = packed ? 0x80 : 0;
     const TexSlot slot = LoadItpBytes(packed ? "zeropacked" : "zeroplain", WriteItp(spec));
