@@ -715,6 +715,9 @@ private:
   // Layer nodes linked to their layers' times and timer nodes to the
   // character's own timer.
   void BindLayerNodes(const ObjectSet* set);
+  // Undoes that before the model changes or goes: no layer node kept, no
+  // node of the model following a time of this character.
+  void UnbindLayerNodes();
   // The light array made again from the kind's lights.
   void BuildLights(const ObjectSet* set);
   // One part per sub-hit record of the kind.

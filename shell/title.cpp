@@ -142,6 +142,8 @@ void TitleState::TitleInit(CGame* game) {
   difficultyCursor = 1;
   slide = 0.0f;
   ResetLastSaveSlot();
+  // A load asked for on an earlier visit has been served.
+  game->loadRequest = 0;
 
   std::memset(static_cast<void*>(&model), 0, sizeof(model));
   InitModelNode(&model);
@@ -271,6 +273,8 @@ uint8_t CGame::TitleCalc(int32_t lastTick, int32_t) {
       break;
 
     case kTitleLoadOpen: {
+      // The dialog runs with the save worker; a load that arrives sets the
+      // load request word and keeps its image in the load buffer.
       if (GetSaveOperation() != kSaveOpNone) break;
       if (loadRequest == 0) {
         sceneState = kTitleMenu;
@@ -280,12 +284,18 @@ uint8_t CGame::TitleCalc(int32_t lastTick, int32_t) {
       const auto* image = static_cast<const uint8_t*>(loadBuffer);
       if (image == nullptr) {
         loadRequest = 0;
+        sceneChangeRequest = 0;
         sceneState = kTitleMenu;
       } else if (!IsClearedGame(image)) {
+        // The game scene's first post-frame update restores it.
         loadRequest = kLoadRequestSave;
+        flags.words[kReloadRequestFlag] = kLoadRequestSave;
         sceneState = kTitleFadeOut;
       } else {
+        // A cleared game goes on as a new one with what carries over; the
+        // read image itself is no longer wanted.
         loadRequest = 0;
+        sceneChangeRequest = 0;
         FreeCarriedImage(*this);
         carryOver = static_cast<uint8_t*>(MemAlloc(kSaveImageBytes, "LoadTempCS"));
         if (carryOver != nullptr) std::memcpy(carryOver, image, kSaveImageBytes);

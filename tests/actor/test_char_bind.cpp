@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numbers>
 #include <string>
@@ -198,6 +199,61 @@ TEST_F(BindTest, BindingBuildsTheModelLayersTimersAndLights) {
   EXPECT_EQ(ch.motion.lightCount, 1);
   EXPECT_EQ(ch.cachedAnims[5], 0) << "turns fall back to ANI_RUN";
   EXPECT_EQ(ch.xform.headNode, Named(model, "Bone_head_x"));
+}
+
+// Every node of the tree.
+void Nodes(ModelNode* node, std::vector<ModelNode*>* out) {
+  if (node == nullptr) return;
+  out->push_back(node);
+  for (int32_t c = 0; c < node->m_numchild; ++c) Nodes(node->m_child[c], out);
+}
+
+// The layer node and the nodes that follow the character's times belong to
+// the model it has now: a rebind to a kind without them, or a release,
+// leaves none behind. Only pointers are compared, never followed.
+TEST_F(BindTest, RebindsAndReleasesLeaveNoLayerOrTimerNodeBehind) {
+  Kind layered(game);
+  TestKind plain(game, "e0102", "body");
+  mt::Child(plain.model, "Layer1");  // named alike, but no layer node of its kind
+  CCharMgr ch;
+  ch.kind = 2;
+  const float* const times[] = {&ch.layers[0].animTime, &ch.layers[1].animTime, &ch.motion.globalTimer};
+  // Layer nodes and the nodes that follow the character's times, with
+  // whether each lies in the character's model now.
+  const auto bound = [&] {
+    std::vector<ModelNode*> nodes;
+    Nodes(ch.motion.model, &nodes);
+    std::vector<std::string> found;
+    for (int32_t l = 0; l < 2; ++l) {
+      ModelNode* node = ch.motion.layerNode[l];
+      if (node == nullptr) continue;
+      const bool own = std::find(nodes.begin(), nodes.end(), node) != nodes.end();
+      found.push_back("layer " + std::to_string(l) + (own ? "" : " elsewhere"));
+    }
+    for (ModelNode* node : nodes)
+      if (std::find(std::begin(times), std::end(times), node->m_timesrc) != std::end(times))
+        found.push_back(node->m_name);
+    return found;
+  };
+  using Bound = std::vector<std::string>;
+
+  ASSERT_EQ(ch.BindModel("e0101:body", 1), 1);
+  EXPECT_EQ(bound(), (Bound{"layer 0", "layer 1", "Layer1", "Spin"}));
+  ASSERT_EQ(ch.BindModel("e0102:body", 1), 1);
+  EXPECT_EQ(bound(), (Bound{"layer 0"})) << "the first kind's layer node went with its model";
+  EXPECT_EQ(ch.UpdatePose(1), 1);
+  ASSERT_EQ(ch.BindModel("e0101:body", 1), 1);
+  EXPECT_EQ(bound(), (Bound{"layer 0", "layer 1", "Layer1", "Spin"}));
+  EXPECT_EQ(ch.UpdatePose(1), 1);
+
+  // The model kept: the other kind's nodes follow nothing of it any more.
+  ASSERT_EQ(ch.BindModel("e0102:body", 0), 1);
+  EXPECT_EQ(bound(), (Bound{"layer 0"}));
+  EXPECT_EQ(ch.UpdatePose(1), 1);
+
+  ch.ReleaseCharModel();
+  EXPECT_EQ(ch.motion.layerNode[0], nullptr);
+  EXPECT_EQ(ch.motion.layerNode[1], nullptr);
 }
 
 TEST_F(BindTest, PartsFromTheSubHitRecords) {

@@ -148,9 +148,15 @@ bool WriteSampleScriptsAndTexts(const std::string& folder) {
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!WriteFile(folder, std::string("inc/") + name, bytes)) return false;
   }
-  // Texts 1 and 3 head a save's description, 4 to 7 name the difficulties.
-  const std::vector<const char*> texts = {"",     "Play time %d:%02d:%02d", "", "Quilmarion", "Easy",
-                                          "Normal", "Hard",                 "Nightmare"};
+  // Texts 1 and 3 head a save's description, 4 to 7 name the difficulties,
+  // 23 to 38 are the slot dialog's headings, questions and buttons.
+  std::vector<const char*> texts = {"",     "Play time %d:%02d:%02d", "", "Quilmarion", "Easy",
+                                    "Normal", "Hard",                 "Nightmare"};
+  texts.resize(23, "");
+  texts.insert(texts.end(), {"Load", "Save", "Delete", "Load an autosave", "New save", "Load this game?",
+                             "Save over this game?", "Save here?", "Delete this game?", "Delete it for good?", "No",
+                             "Yes", "This save cannot be loaded.", "Page", "Autosaves",
+                             "A cleared game cannot be loaded during play."});
   return WriteInEachLanguage(folder, "text/strSystem.dbin", MakeTextDbin(texts, true));
 }
 
@@ -256,7 +262,32 @@ bool WriteSampleInput(const std::string& folder) {
   resume.Key(70, "RIGHT", true).Key(71, "RIGHT", false).Key(74, "DOWN", true).Key(75, "DOWN", false);
   resume.Key(80, "X", true).Key(81, "X", false);
   resume.Key(110, "DOWN", true).Key(111, "DOWN", false).Key(125, "RETURN", true).Key(126, "RETURN", false);
-  return WriteText(folder, kTitleContinueInput, resume.Text());
+  if (!WriteText(folder, kTitleContinueInput, resume.Text())) return false;
+
+  // Continue opens the slot dialog on the newest save, slot 1: Enter picks
+  // it and Enter again confirms the load, which starts play on it.
+  InputScript load;
+  load.Line("# Continue, pick slot 1 and confirm: the saved game goes on.");
+  load.Key(45, "RETURN", true).Key(46, "RETURN", false);
+  load.Key(70, "RETURN", true).Key(71, "RETURN", false).Key(80, "RETURN", true).Key(81, "RETURN", false);
+  return WriteText(folder, kContinueInput, load.Text());
+}
+
+bool WriteSampleSaveIcons(const std::string& folder) {
+  // 256 x 144 like a save's thumbnail: a plate with a bright frame, the
+  // new-save picture with a cross in its middle.
+  auto picture = [](Rgba ground, Rgba frame, bool cross) {
+    std::vector<Rgba> pixels(256 * 144, frame);
+    FillRect(pixels, 256, 4, 4, 252, 140, ground);
+    if (cross) {
+      FillRect(pixels, 256, 120, 44, 136, 100, frame);
+      FillRect(pixels, 256, 100, 64, 156, 80, frame);
+    }
+    return WritePng(256, 144, pixels, PngKind::Rgb);
+  };
+  return WriteFile(folder, "system/icon_new.png", picture(Rgba{30, 30, 40, 255}, Rgba{200, 200, 220, 255}, true)) &&
+         WriteFile(folder, "system/icon0.png", picture(Rgba{40, 60, 90, 255}, Rgba{220, 200, 140, 255}, false)) &&
+         WriteFile(folder, "system/icon_as.png", picture(Rgba{40, 80, 60, 255}, Rgba{220, 200, 140, 255}, false));
 }
 
 // One puzzle of each kind, ids 1 to 4; the jigsaw is played with the
@@ -347,5 +378,5 @@ bool WriteSampleData(const std::string& folder) {
   return WriteSampleEffects(folder) && WriteSampleScriptsAndTexts(folder) && WriteSampleFonts(folder) &&
          WriteSampleTitle(folder) && WriteSampleMovies(folder) && WriteSampleShaders(folder) &&
          WriteSampleTables(folder) && WriteSampleInput(folder) && WriteSamplePuzzles(folder) &&
-         WriteSampleHudSheets(folder);
+         WriteSampleHudSheets(folder) && WriteSampleSaveIcons(folder);
 }

@@ -57,7 +57,14 @@ inline constexpr char kTitleQuitInput[] = "title_quit.input";
 // Continue from the title, move in the slot dialog, close it with "Back",
 // then quit from the title's menu.
 inline constexpr char kTitleContinueInput[] = "title_continue.input";
+// Continue from the title, pick slot 1 in the slot dialog and confirm: the
+// game saved there goes on.
+inline constexpr char kContinueInput[] = "continue.input";
 bool WriteSampleInput(const std::string& folder);
+// The slot dialog's picture of an empty slot "system/icon_new.png" and the
+// thumbnails of saves made without one, "system/icon0.png" and
+// "system/icon_as.png" (autosaves), 256 x 144.
+bool WriteSampleSaveIcons(const std::string& folder);
 // "text/puzzle.dat" in both languages, one puzzle of each kind, and the
 // pictures it names.
 bool WriteSamplePuzzles(const std::string& folder);
