@@ -186,6 +186,7 @@ std::vector<SampleFile> SampleFiles() {
       {"basic_v.shd", "basic_v", textured}, {"basic_p.shd", "basic_p", {}},
       {"basic3v.shd", "basic3v", textured}, {"basic3p.shd", "basic3p", {}},
       {"meshbv.shd", "meshbv", skinned},    {"meshv.shd", "meshv", mesh},
+      {"gamemeshbv.shd", "gamemeshbv", skinned}, {"gamemeshv.shd", "gamemeshv", mesh},
       // The meshes' pixels are the textured lists' own.
       {"meshp.shd", "basic_p", {}},
   };
@@ -217,7 +218,7 @@ std::vector<SsfElement> SampleShaderDeclaration(const std::string& file) {
   return {};
 }
 
-bool WriteSampleShaders(const std::string& folder) {
+bool WriteSampleShaders(const std::string& folder, MeshConstants mesh) {
   const std::filesystem::path dir = std::filesystem::path(folder) / "pcshader";
   std::error_code error;
   std::filesystem::create_directories(dir, error);
@@ -229,9 +230,10 @@ bool WriteSampleShaders(const std::string& folder) {
     const std::string ssf = SsfText(f.declaration);
     if (!WriteFile((dir / f.file).replace_extension(".ssf"), ssf.data(), ssf.size())) return false;
   }
-  ShaderListRow skinned{0, "meshbv.shd", "", "", "", "meshp.shd"};
+  const bool game = mesh == MeshConstants::kGame;
+  ShaderListRow skinned{0, game ? "gamemeshbv.shd" : "meshbv.shd", "", "", "", "meshp.shd"};
   skinned.flag_a = 1;
-  const ShaderListRow plain{8, "meshv.shd", "", "", "", "meshp.shd"};
+  const ShaderListRow plain{8, game ? "gamemeshv.shd" : "meshv.shd", "", "", "", "meshp.shd"};
   const std::string list = ShaderListText({skinned, plain});
   return WriteFile(dir / "shdlist.csv", list.data(), list.size());
 }
