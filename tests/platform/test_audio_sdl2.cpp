@@ -121,6 +121,14 @@ TEST(AudioSdl2, AFailedOpenMeansNoDeviceAndOneLine) {
     EXPECT_TRUE(one_line(said)) << said;
   }
   {
+    // ALSA looks for a card that is not there: its own reports stay quiet.
+    EnvVar driver("SDL_AUDIODRIVER", "alsa"), device("AUDIODEV", "hw:97,0");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(audio::OpenDevice(), nullptr) << "no such card";
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(one_line(said)) << said;
+  }
+  {
     // The driver starts, but its device cannot be opened.
     EnvVar driver("SDL_AUDIODRIVER", "disk"), path("SDL_DISKAUDIOFILE", (dir / "no/such/folder.raw").c_str());
     testing::internal::CaptureStderr();
