@@ -102,9 +102,10 @@ std::string ShaderListText(const std::vector<ShaderListRow>& rows);
 
 // Whose constants the mesh sets' vertex programs read: the graphics layer's
 // own, which it sends when no mesh callbacks are installed (cb1 the colours,
-// cb2 the bones: "meshv", "meshbv"), or the game's mesh callbacks', which the
-// program installs (cb2 the colours, cb3 the bones: "gamemeshv",
-// "gamemeshbv").
+// cb2 the bones: "meshv.shd", "meshbv.shd"), or the game's mesh callbacks',
+// which the program installs (cb1 the shadow cascades, cb2 the colours, cb3
+// the bones: "gamemeshv.shd", "gamemeshbv.shd", the same programs with their
+// buffers moved).
 enum class MeshConstants { kGraphics, kGame };
 
 // Writes "pcshader/" under the folder: the shader list and the files of the
