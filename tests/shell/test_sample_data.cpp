@@ -106,6 +106,7 @@ TEST_F(SampleTextureTest, TheFontDrawsTheNameAndTheJapaneseTextsInLetterShapes) 
       {"\x83\x6D\x81\x5B\x83\x7D\x83\x8B", {2, 4, 6, 8}, false},               // ノーマル
       {"\x83\x6E\x81\x5B\x83\x68", {2, 4, 6}, false},                           // ハード
       {"\x83\x69\x83\x43\x83\x67\x83\x81\x83\x41", {2, 4, 6, 8, 10}, false},   // ナイトメア
+      {"\x82\x4F\x82\x57\x82\x58", {2, 4, 6}, false},  // ０８９, the splash frame's full-width digits
       {"\x82\xA0\x82\xA2", {2, 4}, true},                                       // あい: not in the font
   };
   for (const auto& c : cases) {
@@ -156,7 +157,8 @@ TEST_F(SampleTextureTest, EachTitleLabelCarriesItsWord) {
         if (inked && !in_letter) ++groups;
         in_letter = inked;
       }
-      const auto letters = std::count_if(label.word, label.word + std::strlen(label.word), [](char c) { return c != ' '; });
+      const std::string word = label.word;
+      const auto letters = std::count_if(word.begin(), word.end(), [](char c) { return c != ' '; });
       EXPECT_EQ(groups, letters);
     }
   }

@@ -160,7 +160,8 @@ std::vector<uint8_t> EmblemTexture() {
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
       const int d = std::abs(2 * x + 1 - kSide) + std::abs(2 * y + 1 - kSide);  // in half texels
-      if (d < kSide) pixels[static_cast<size_t>(y * kSide + x)] = d < kSide / 2 ? Rgba{250, 230, 150, 255} : Rgba{200, 150, 60, 255};
+      if (d >= kSide) continue;
+      pixels[static_cast<size_t>(y * kSide + x)] = d < kSide / 2 ? Rgba{250, 230, 150, 255} : Rgba{200, 150, 60, 255};
     }
   return Itp32(kSide, kSide, pixels);
 }
