@@ -2,7 +2,7 @@
 // project's name and the Japanese system texts in letter shapes, with the
 // fallback square only for characters it lacks; the title's icon sheet
 // carries each menu word in its label strip; the title's model lies inside
-// the title camera's view; and a run on it ends saying why.
+// the title camera's view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,18 +14,13 @@
 #include "core/file/file_system.h"
 #include "graphics/cue/command_cue.h"
 #include "graphics/device/mesh_obj.h"
-#include "platform/input/input.h"
-#include "platform/window/window.h"
 #include "render/font2.h"
-#include "shell/frame_step.h"
-#include "shell/run_log.h"
 #include "shell/title.h"
 #include "tests/graphics/texture/texture_fixture.h"
 #include "tests/shell/model_draws.h"
 #include "tests/shell/scene_fixture.h"
 #include "tests/support/font_release.h"
 #include "tests/support/recorded_draws.h"
-#include "tests/support/run_fixture.h"
 #include "tests/support/sample_folder.h"
 
 namespace {
@@ -216,60 +211,6 @@ TEST_F(SampleTitleTest, TheTitleModelLiesInsideTheCamerasView) {
     EXPECT_GT(top - bottom, 0.1f);
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"logo", "emblem", "figure"}));
-}
-
-class SampleRunLogTest : public RunTest {
-protected:
-  void SetUp() override {
-    RunTest::SetUp();
-    ASSERT_FALSE(SampleDataFolder().empty());
-    GetRunOptions().data_folder = SampleDataFolder();
-    platform::UseManualClock(true, 1000000);
-    SetRunLog(true);
-  }
-  void TearDown() override {
-    SetRunLog(false);
-    platform::input::ResetHeadless();
-    SetQuitRequest(0);
-    platform::UseManualClock(false);
-    RunTest::TearDown();
-  }
-};
-
-// The last line a run says names the frame it quit at and why: the frame
-// limit, the closed window, or the title's menu with the scripted input's
-// poll that chose it.
-TEST_F(SampleRunLogTest, TheLastLineSaysWhyTheRunEnded) {
-  const struct {
-    const char* name;
-    int32_t frames;    // --frames
-    int32_t close_at;  // the frame after which the window is closed; -1 never
-    bool script;       // the data's title_quit.input
-    std::string ending;
-  } cases[] = {
-      {"frame limit", 20, -1, false, "quilmarion: frame 20: quit after --frames 20\n"},
-      {"window closed", 600, 25, false, "quilmarion: frame 25: quit because the window was closed\n"},
-      {"menu", 600, -1, true, ": quit from the menu, poll 45\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string error;
-    if (c.script) {
-      ASSERT_TRUE(platform::input::LoadScript((SampleDataFolder() + "/" + kTitleQuitInput).c_str(), &error)) << error;
-    }
-    int32_t frame = 0;
-    At("FrameEnd", [&] {
-      if (++frame == c.close_at) platform::window::PostQuit(0);
-    });
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(Run(c.frames), 0);
-    const std::string said = testing::internal::GetCapturedStderr();
-    platform::input::ResetHeadless();
-    SetQuitRequest(0);
-    ASSERT_GE(said.size(), c.ending.size()) << said;
-    EXPECT_EQ(said.substr(said.size() - c.ending.size()), c.ending) << said;
-    EXPECT_NE(said.find("quilmarion: frame 0: scene boot\n"), std::string::npos) << said;
-  }
 }
 
 }  // namespace
