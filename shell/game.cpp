@@ -24,6 +24,7 @@
 #include "shell/efx_hooks.h"
 #include "shell/game_main.h"
 #include "shell/paths.h"
+#include "shell/run_log.h"
 #include "shell/system_data.h"
 #include "shell/title.h"
 #include "shell/engine_message.h"
@@ -401,6 +402,13 @@ void CGame::Shutdown() {
 }
 
 void CGame::SetFunction(SceneCalc calc, SceneRCalc rcalc, SceneDraw draw3d, SceneDraw draw2d) {
+  if (calc == &CGame::BootCalc) {
+    RunLog("scene boot");
+  } else if (calc == &CGame::TitleCalc) {
+    RunLog("scene title");
+  } else if (calc == &CGame::GameCalc) {
+    RunLog("scene game");
+  }
   SceneCallbacks& scene = global->scene;
   scene.calc = calc;
   scene.rcalc = rcalc;

@@ -56,7 +56,9 @@ constexpr float kMainMenuV[kMenuEntries] = {0.125f, 0.1875f, 0.5f};
 constexpr int32_t kDifficultyY[kDifficultyEntries] = {128, 170, 212, 254};
 constexpr float kDifficultyV[kDifficultyEntries] = {0.25f, 0.3125f, 0.375f, 0.4375f};
 
-// The title camera and lens.
+// The title camera and lens. It looks along +Y with the engine's up axis,
+// +Z, as its up: an up along +Y, parallel to the view, would leave the
+// look-at without a side axis and put every vertex on the screen's centre.
 constexpr float kEyeY = -2073.92f;
 constexpr float kTargetY = 4.0f;
 constexpr float kFieldOfView = 0.001745f;
@@ -348,7 +350,7 @@ void CGame::TitleDraw() {
   // The model, lit by the fade.
   const auto level = static_cast<int32_t>(t.fade);
   Mat44 view, projection, world;
-  MatLookAt(view, Vec4{0.0f, kEyeY, 0.0f, 1.0f}, Vec4{0.0f, kTargetY, 0.0f, 1.0f}, Vec4{0.0f, 1.0f, 0.0f, 0.0f},
+  MatLookAt(view, Vec4{0.0f, kEyeY, 0.0f, 1.0f}, Vec4{0.0f, kTargetY, 0.0f, 1.0f}, Vec4{0.0f, 0.0f, 1.0f, 0.0f},
             0.0f);
   MakePerspective(&projection, kFieldOfView, kAspect, kNearZ, kFarZ);
   world.SetIdentity();

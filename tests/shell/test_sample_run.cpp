@@ -1,7 +1,8 @@
 // Whole runs of the program on the sample data, in this process: the
 // scripted quit from the title's menu with everything given back, the
 // title's model drawn in every frame the title draws, a movie still playing
-// at the end, a saved game continued from the title, and replays that
+// at the end, a saved game continued from the title, the last line a run
+// says about itself, and replays that
 // record the same frames.
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 #include "platform/gpu/gpu.h"
 #include "platform/input/input.h"
 #include "platform/os.h"
+#include "platform/window/window.h"
 #include "render/font2.h"
 #include "render/hud_draw.h"
 #include "render/hud_quads.h"
@@ -40,6 +42,7 @@
 #include "shell/game_main.h"
 #include "shell/movie.h"
 #include "shell/profile_mark.h"
+#include "shell/run_log.h"
 #include "shell/save_dialog_host.h"
 #include "shell/system_data.h"
 #include "shell/title.h"
@@ -91,6 +94,56 @@ protected:
     return result;
   }
 };
+
+class SampleRunLogTest : public SampleRunTest {
+protected:
+  void SetUp() override {
+    SampleRunTest::SetUp();
+    SetRunLog(true);
+  }
+  void TearDown() override {
+    SetRunLog(false);
+    platform::input::ResetHeadless();
+    SetQuitRequest(0);
+    SampleRunTest::TearDown();
+  }
+};
+
+// The last line a run says names the frame it quit at and why: the frame
+// limit, the closed window, or the title's menu with the scripted input's
+// poll that chose it.
+TEST_F(SampleRunLogTest, TheLastLineSaysWhyTheRunEnded) {
+  const struct {
+    const char* name;
+    int32_t frames;    // --frames
+    int32_t close_at;  // the frame after which the window is closed; -1 never
+    bool script;       // the data's title_quit.input
+    std::string ending;
+  } cases[] = {
+      {"frame limit", 20, -1, false, "quilmarion: frame 20: quit after --frames 20\n"},
+      {"window closed", 600, 25, false, "quilmarion: frame 25: quit because the window was closed\n"},
+      {"menu", 600, -1, true, ": quit from the menu, poll 45\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    if (c.script) {
+      ASSERT_TRUE(platform::input::LoadScript((SampleDataFolder() + "/" + kTitleQuitInput).c_str(), &error)) << error;
+    }
+    int32_t frame = 0;
+    At("FrameEnd", [&] {
+      if (++frame == c.close_at) platform::window::PostQuit(0);
+    });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(c.frames), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    platform::input::ResetHeadless();
+    SetQuitRequest(0);
+    ASSERT_GE(said.size(), c.ending.size()) << said;
+    EXPECT_EQ(said.substr(said.size() - c.ending.size()), c.ending) << said;
+    EXPECT_NE(said.find("quilmarion: frame 0: scene boot\n"), std::string::npos) << said;
+  }
+}
 
 // Every pool of the game object.
 const ObjectPool* const kGamePools[] = {

@@ -458,7 +458,7 @@ TEST_F(TitleTest, ModelAndMenusAreDrawnInTheFadesGrey) {
   // sprite quads map them.
   const auto x_of = [](float x) { return (2.0f * x - 480.0f) / 480.0f; };
   const auto y_of = [](float y) { return (2.0f * y - 270.0f) / 270.0f; };
-  const float texel = 0.5f / 256.0f;
+  const float texel = 0.5f / 512.0f;  // half a texel of the 512 x 512 icon sheet
   struct Quad {
     float x0, y0, x1, y1, u0, v0;
   };
