@@ -18,7 +18,7 @@ protected:
     m->SetPosV(&at);
     m->status.maxHp = 30.0f;
     m->status.hp = hp;
-    m->visibility = visibility;
+    m->motion.deathFade = visibility;
     return m;
   }
 };
