@@ -191,6 +191,8 @@ int CBossSAI::ProcessDeath(int32_t think) {
 
 void CMonster::ShowDeathAttack(int32_t part, DeathAttackShow show, int32_t threshold, float damage, float timeLeft) {
   if (part == -1) {
+    // The overhead gauge shows mark A (broken), mark B (fired) or the timed
+    // gauge C (counting).
     GaugeState& g = gauge;
     switch (show) {
       case DeathAttackShow::kBroken:
