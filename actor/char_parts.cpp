@@ -157,6 +157,15 @@ void CCharMgr::SetPartNoReaction(int32_t i, uint8_t value) {
   ForEachPart(i, [value](CCharMgr& part) { part.motion.noReaction = value; });
 }
 
+void CCharMgr::SetupAllParts() {
+  for (int32_t i = 0; i < motion.partCount && motion.parts != nullptr; ++i) {
+    SubAtariRecord* record = nullptr;
+    if (objectSetTable != nullptr) objectSetTable->GetSASet(motion.objectSetIndex, i, &record);
+    CCharMgr* part = motion.parts[i];
+    if (part != nullptr && record != nullptr) SetupPart(part, record);
+  }
+}
+
 void CCharMgr::StartPartTimer1(int32_t i) {
   ForEachPart(i, [](CCharMgr& part) {
     part.motion.partTimers[0] = kPartTimerTicks;

@@ -97,6 +97,7 @@ constexpr int32_t kEffectHitChance = 42;  // x 10 per mille of the hit-chance ro
 constexpr int32_t kEffectHitBonus = 46;
 constexpr int32_t kEffectSpCostCut = 47;  // SP cost reduction in percent, used when above 0
 constexpr int32_t kEffectMaxHpSteps = 27;  // each step adds 10 to the maximum HP
+constexpr int32_t kEffectMoneyBonus = 33;  // per cent more money from the monsters the member fells
 constexpr int32_t kEffectKillBonus = 49;   // positive: the totals grow with the kills
 constexpr int32_t kEffectWalkBonus = 50;   // positive: the totals grow with the distance walked
 
@@ -584,6 +585,8 @@ public:
 
   // ---- party members and skills ----
   int32_t GetMemberIdOfChar(const CCharMgr* character) const;
+  // The member block of a party character; null for anyone else.
+  const MemberBlock* MemberBlockOfChar(const CCharMgr* character) const;
   int32_t GetPartySlotOfChar(const CCharMgr* character) const;
   bool IsGuestInParty(int32_t member) const;
   // Gives the party characters their stored ailments, and with the flag
@@ -1348,8 +1351,6 @@ private:
   // The member block of member 0 to 9: its character's while it has one,
   // else the stored one; null outside.
   const MemberBlock* LiveMemberBlock(int32_t member) const;
-  // The member block of a party character; null for anyone else.
-  const MemberBlock* MemberBlockOfChar(const CCharMgr* character) const;
   // One member's share of an award (experience.cpp).
   void AwardMemberExp(const CharStatus& record, float base, int32_t fromKill, int32_t member);
   void AwardStoredMemberExp(const CharStatus& record, float base, int32_t fromKill, int32_t member);
