@@ -56,7 +56,7 @@ CCharMgr* GameMain::RespawnMonster(int32_t number, const Vec4* position, CCharMg
   // Parts lost or spent in the last life start whole again from the kind's
   // sub-hit records.
   for (int32_t i = 0; i < found->motion.partCount && found->motion.parts != nullptr; ++i) {
-    SubAtariRecord* record = nullptr;
+    SASet* record = nullptr;
     if (found->objectSetTable != nullptr) found->objectSetTable->GetSASet(found->motion.objectSetIndex, i, &record);
     CCharMgr* part = found->motion.parts[i];
     if (part != nullptr && record != nullptr) found->SetupPart(part, record);
