@@ -100,6 +100,63 @@ TEST_F(CompilerTest, StatementsCompileToTheirBytes) {
   for (const auto& c : cases) EXPECT_EQ(Compile(c.text), c.bytes) << c.name << ": " << c.text;
 }
 
+TEST_F(CompilerTest, EveryCommandWritesItsArgumentKindsInTableOrder) {
+  // The compiled form is also the binary files' form: one argument of the
+  // wrong kind in a row misreads every file that uses the command.
+  const struct {
+    uint16_t opcode;
+    const char* word;
+    const char* kinds;  // T text, I int, F float
+  } rows[] = {
+      {0xC000, "Animation", "TTFI"}, {0xC001, "Wait", "I"}, {0xC002, "WaitAnimation", ""}, {0xC003, "Wait2", "I"},
+      {0xC004, "Wait3", "I"}, {0xC005, "Wait4", "I"}, {0xC006, "Wait5", "I"}, {0xC007, "WaitKey", "I"},
+      {0xC008, "WaitFling", ""}, {0xC009, "WaitJumping", ""}, {0xC00A, "WaitProcess", "III"}, {0xC00B, "Next", "T"},
+      {0xC00C, "Next2", "T"}, {0xC00D, "StopAnimation", ""}, {0xC00E, "StartAnimation", "TF"},
+      {0xC00F, "SetMutekiTime", "I"}, {0xC010, "Dash", "IF"}, {0xC011, "Dash2", "IFF"}, {0xC012, "DashKey", "IFF"},
+      {0xC013, "DashKey2", "IFF"}, {0xC014, "ForceDash", "IF"}, {0xC015, "ForceDash2", "IFF"},
+      {0xC016, "ForceDash3", "IF"}, {0xC017, "ForceDashKey", "IFF"}, {0xC018, "ForceDashKey2", "IFF"},
+      {0xC019, "ForceDashKeyAll", "IFF"}, {0xC01A, "LookNearChar", "IF"}, {0xC01B, "SetRSpd", "IF"},
+      {0xC01C, "SetSpdMul", "IF"}, {0xC01D, "SetSpdGain", "IF"}, {0xC01E, "ShadowPush", "F"},
+      {0xC01F, "ShadowPop", "F"}, {0xC020, "Jump", "IF"}, {0xC021, "ForceJump", "IF"},
+      {0xC022, "Specular", "FFFFFFFFF"}, {0xC023, "EnableChange", "II"}, {0xC024, "EnableTurn", "II"},
+      {0xC025, "EnableTurn2", "II"}, {0xC026, "CheckChange", ""}, {0xC027, "Change", "T"}, {0xC028, "Change2", "T"},
+      {0xC029, "PlaySE", "IIFFFII"}, {0xC02A, "PlaySE2", "IIII"}, {0xC02B, "Face", "ITTII"},
+      {0xC02C, "InputStart", "I"}, {0xC02D, "InputEnd", "I"}, {0xC02E, "EarthQuake", "FFI"},
+      {0xC02F, "Emotion", "FFIIIIF"}, {0xC030, "ForceTurn", "IF"}, {0xC031, "Slow", "IFI"},
+      {0xC032, "SetHitStopTime", "II"}, {0xC033, "ZoomFOV", "IFIF"}, {0xC034, "Blur", "IIFI"},
+      {0xC035, "SetObjR2", "IF"}, {0xC03A, "Process", "I"}, {0xC03B, "Priority", "I"}, {0xC03C, "Synchro", "IT"},
+      {0xC03D, "AttackFlag", "I"}, {0xC03E, "SetActFlag", "II"}, {0xC03F, "ResetActFlag", "II"},
+      {0xC040, "SetActFlag2", "II"}, {0xC042, "SetAtariFlag", "TI"}, {0xC043, "ResetAtariFlag", "TI"},
+      {0xC044, "ChrEffect", "TIFFFFIIIFFI"}, {0xC045, "ChrEffect2", "TITTFIIFFI"},
+      {0xC046, "Effect", "IFFFFIIIFFI"}, {0xC047, "Effect2", "ITTFIIFFI"}, {0xC048, "Effect3", "ITFFFFIIIFFI"},
+      {0xC049, "SystemEffect", "IFFFFIIIFI"}, {0xC04A, "SystemEffect2", "ITTFIIFI"}, {0xC04B, "SetChrWork", "IIF"},
+      {0xC04C, "FootSE", "I"}, {0xC04D, "BtlVoice", "IIIII"}, {0xC04F, "Provoke", "IIF"}, {0xC050, "Roar", "IIF"},
+      {0xC051, "ErkEX", "I"}, {0xC052, "SetStunMul", "IF"}, {0xC053, "NodeHide", "TI"},
+      {0xC054, "NodeAnime", "TTI"}, {0xC05B, "EffectContinue", "IIIIIF"}, {0xC05C, "PlaySEContinue", "IIFFFIIIII"},
+      {0xC05D, "PlaySEContinueEX", "IIFFFIIIIIII"}, {0xC05E, "WaitFling2", "I"}, {0xC05F, "WaitJumping2", "I"},
+      {0xC060, "AddJump", "IF"}, {0xC061, "SetEventChangeAnime", "IIT"}, {0xC062, "SetInfoFlag", "III"},
+      {0xC063, "SetEventNextAnime", "IIT"}, {0xC064, "EffectX", "IFFFFFIIIFFI"}, {0xC065, "Blast", "IFIIII"},
+      {0xC066, "Blast2", "ITFIIII"}, {0xC067, "BlastPos", "IFFFFIIII"}, {0xC068, "SetHitSlowTime", "II"},
+      {0xC069, "SetHitFloatPow", "IF"}, {0xC06A, "ResetNodeAnime", "T"}, {0xC06B, "IKOn", "ITI"},
+      {0xC06C, "Color", "FFFFFFFFFFF"}, {0xC06D, "SetAIMoveMode", "I"}, {0xC06E, "LightSetState", "III"},
+      {0xC06F, "LightSetRadius", "IFFF"}, {0xC070, "LightSetColor", "IFFF"}, {0xC071, "LightSetAttenuate", "IFFF"},
+      {0xC072, "LightSetBrightness", "IFFF"}, {0xC073, "PushContinue", "IFFIIII"}, {0xC074, "ChaoticAura", "I"},
+      {0xC075, "StopEffectId", "II"},
+  };
+  for (const auto& r : rows) {
+    std::string text = std::string(r.word) + "(";
+    W expected;
+    expected.Word(r.opcode);
+    for (const char* k = r.kinds; *k != '\0'; ++k) {
+      text += k == r.kinds ? "1" : ",1";
+      if (*k == 'T') expected.Text("1");
+      if (*k == 'I') expected.Int(1);
+      if (*k == 'F') expected.Float(1.0f);
+    }
+    EXPECT_EQ(Compile(text + ")"), expected.End()) << r.word;
+  }
+}
+
 TEST_F(CompilerTest, SizesOfStatementsAndArguments) {
   const struct {
     const char* text;
