@@ -174,7 +174,7 @@ void CCharMgr::CreateParts(int32_t kind) {
   motion.partCount = static_cast<int16_t>(count);
   for (int32_t i = 0; i < count; ++i) {
     parts[i] = nullptr;
-    SubAtariRecord* record = nullptr;
+    SASet* record = nullptr;
     objectSetTable->GetSASet(kind, i, &record);
     if (record == nullptr || record->type == 0) continue;
     auto* part = new CSubAtari();

@@ -26,7 +26,7 @@ struct ObjectSet;
 struct ObjectSetTable;
 struct ScriptValue;
 struct SkillRecord;
-struct SubAtariRecord;
+struct SASet;
 struct SweepResults;
 
 // The ailment timers (active while above 0): poison, paralysis, heavy,
@@ -530,10 +530,10 @@ public:
   // Gives the part its parent, status, HP (absolute or per mille of its
   // maximum), attribute pairs and contact flags; rebuild remakes its
   // contact list, else only the flags of its entries change.
-  void AttachAddon(CCharMgr* part, const SubAtariRecord* record, int32_t rebuild);
+  void AttachAddon(CCharMgr* part, const SASet* record, int32_t rebuild);
   // HP per mille of this character's maximum, volume attributes and a new
   // contact list for the part.
-  void SetupPart(CCharMgr* part, const SubAtariRecord* record);
+  void SetupPart(CCharMgr* part, const SASet* record);
   // Every part set up again from the kind's sub-hit record of its index.
   void SetupAllParts();
   // Part accessors: an index outside the parts, or a null part, gives the

@@ -76,7 +76,7 @@ TEST_F(BindTest, TheKindsSubHitAndTimerTables) {
   kind.SubHit(2);
   ModelNode* spin = mt::Child(kind.model, "Spin");
   kind.TimerNode(spin);
-  SubAtariRecord* record = nullptr;
+  SASet* record = nullptr;
   ModelNode* node = spin;
   EXPECT_EQ(table.GetSASet(kind.kind, -1, &record), 2);
   EXPECT_EQ(record, nullptr) << "a count writes nothing";
@@ -258,7 +258,7 @@ TEST_F(BindTest, RebindsAndReleasesLeaveNoLayerOrTimerNodeBehind) {
 
 TEST_F(BindTest, PartsFromTheSubHitRecords) {
   Kind kind(game);
-  SubAtariRecord& box = kind.SubHit(1);
+  SASet& box = kind.SubHit(1);
   box.flags = 0x1 | 0x8;
   box.size[0] = 2.0f;
   box.size[1] = 4.0f;
@@ -268,12 +268,12 @@ TEST_F(BindTest, PartsFromTheSubHitRecords) {
   box.hpMode = 1;
   box.hpValue = 40;
   kind.SubHit(0);
-  SubAtariRecord& cylinder = kind.SubHit(3);
+  SASet& cylinder = kind.SubHit(3);
   cylinder.flags = 0x2;
   cylinder.option = 1;
   cylinder.size[0] = 0.578f;
   cylinder.size[1] = 2.0f;
-  SubAtariRecord& sphere = kind.SubHit(2);
+  SASet& sphere = kind.SubHit(2);
   sphere.size[0] = 1.156f;
 
   CCharMgr ch;
@@ -594,6 +594,40 @@ TEST_F(PartyModelTest, AMemberWearsItsArmourWeaponAccessoriesAndAttachments) {
   p.ReleaseCharModel();
   game.items.records = nullptr;
   mt::Free(source);
+}
+
+// The kind's face pictures are shared by every character of the kind: a
+// member's own model keeps them loaded and kept through level releases.
+TEST_F(PartyModelTest, AMembersModelKeepsItsKindsFacePictures) {
+  File("armourdef.it3", "bodydef", {});
+  Record(0, 0xFFFF, 0, "", "armourdef.it3");
+  TestKind kind(game, "pc03", "body");
+  CTexMgr& tex = game.global->tex_mgr;
+  std::strcpy(tex.names_[12], "face");
+  tex.refs_[12] = 1;
+  kind.Face(1, 12);
+  kind.Face(-1, 13);
+  main.members[2] = WearingBlock(-1, -1, -1, -1);
+  std::strcpy(reinterpret_cast<char*>(game.partyChars.entries[2].params), "Hero");
+  FakePlayer p("Hero");
+  p.kind = 1;
+  p.typeCode = 3;
+  p.objectSetTable = &game.objectSets;
+  p.motion.objectSetIndex = kind.kind;
+  ModelNode* source = mt::Root("def");
+  p.SetupCharacterModel(source);
+  EXPECT_STREQ(p.motion.model->m_name, "bodydef");
+  EXPECT_EQ(kind.set->faces[0].texture, 12);
+  EXPECT_EQ(tex.refs_[12], 1);
+  EXPECT_EQ(tex.marks_[12], 2) << "kept at level 1";
+  EXPECT_EQ(tex.marks_[13], 0) << "an entry with a negative id is no face";
+
+  p.ReleaseCharModel();
+  p.motion.objectSetIndex = -1;
+  mt::Free(source);
+  tex.names_[12][0] = '\0';
+  tex.refs_[12] = 0;
+  tex.marks_[12] = 0;
 }
 
 }  // namespace

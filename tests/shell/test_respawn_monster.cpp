@@ -52,7 +52,7 @@ TEST_F(RespawnMonsterTest, TheFirstFallenFadedOrParkedMonsterOfTheNumberComesBac
 TEST_F(RespawnMonsterTest, ItsPartsStartWholeAgainFromTheKindsSubHitRecords) {
   TestKind kind(game, "e0101", "body");
   kind.SubHit(1).hpValue = 500;  // per mille of the monster's maximum
-  SubAtariRecord& absolute = kind.SubHit(2);
+  SASet& absolute = kind.SubHit(2);
   absolute.hpMode = 1;
   absolute.hpValue = 7;
   CMonster* m = Monster(7, {-60000, 0, 0, 1}, 30, 1.0f);
