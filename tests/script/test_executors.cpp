@@ -340,24 +340,33 @@ TEST_F(CompiledExecutorTest, DamagedBodiesEndTheFunctionWithoutReadingPastThem) 
   std::vector<uint8_t> longText = bytes({0x2F, 0x80, 0xDF, 0x82, 0x00, 0x01, 0, 0});  // 256 bytes of text
   longText.resize(longText.size() + 256, 'a');
   longText.insert(longText.end(), {0x00, 0x80});
-  const std::vector<std::vector<uint8_t>> bodies = {
-      bytes({}),
-      bytes({0x2F}),                                  // half an opcode
-      bytes({0x00, 0x70}),                            // below the range
-      bytes({0x20, 0x81}),                            // above it
-      bytes({0x2F, 0x80, 0xDD}),                      // half a tag
-      bytes({0x2F, 0x80, 0xDD, 0x82, 1, 0, 0}),       // an integer cut short
-      bytes({0x2F, 0x80, 0xDE, 0x82}),                // a float without its value
-      bytes({0x2F, 0x80, 0xDF, 0x82, 5, 0, 0, 0, 'a'}),           // a text past the body
-      bytes({0x2F, 0x80, 0xDF, 0x82, 0xFF, 0xFF, 0xFF, 0xFF, 'a'}),  // a huge text
-      bytes({0x2F, 0x80, 0xE0, 0x82, 9, 0, 0, 0, 0x1A, 0}),        // code past the body
-      longText,                                       // a text over 255 bytes
-      bytes({0x2F, 0x80, 0x01, 0x80}),                // no end: the next opcode has no room
+  std::vector<uint8_t> maxText = bytes({0x2F, 0x80, 0xDF, 0x82, 0xFF, 0, 0, 0});  // 255 bytes: the most
+  maxText.resize(maxText.size() + 255, 'a');
+  maxText.insert(maxText.end(), {0x00, 0x80});
+  struct Case {
+    std::vector<uint8_t> body;
+    int calls;  // statements that reached the handler
   };
-  for (size_t i = 0; i < bodies.size(); ++i) {
+  const Case cases[] = {
+      {bytes({}), 0},
+      {bytes({0x2F}), 0},                                           // half an opcode
+      {bytes({0x00, 0x70}), 0},                                     // below the range
+      {bytes({0x20, 0x81}), 0},                                     // above it
+      {bytes({0x2F, 0x80, 0xDD}), 1},                               // a statement, then half a tag
+      {bytes({0x2F, 0x80, 0xDD, 0x82, 1, 0, 0}), 0},                // an integer cut short
+      {bytes({0x2F, 0x80, 0xDE, 0x82}), 0},                         // a float without its value
+      {bytes({0x2F, 0x80, 0xDF, 0x82, 5, 0, 0, 0, 'a'}), 0},        // a text past the body
+      {bytes({0x2F, 0x80, 0xDF, 0x82, 0xFF, 0xFF, 0xFF, 0xFF, 'a'}), 0},  // a huge text
+      {bytes({0x2F, 0x80, 0xE0, 0x82, 9, 0, 0, 0, 0x1A, 0}), 0},    // code past the body
+      {longText, 0},                                                // a text over 255 bytes
+      {bytes({0x2F, 0x80, 0x01, 0x80}), 1},  // no end: the next opcode has no room
+      {maxText, 1},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    Calls().clear();
     // The bytes live in a block of their own size, so the sanitizer sees a
     // read past them.
-    std::vector<uint8_t> exact(bodies[i]);
+    std::vector<uint8_t> exact(cases[i].body);
     std::unique_ptr<uint8_t[]> block(new uint8_t[exact.size() + 1]);
     std::copy(exact.begin(), exact.end(), block.get());
     ScriptFunc f{};
@@ -368,7 +377,9 @@ TEST_F(CompiledExecutorTest, DamagedBodiesEndTheFunctionWithoutReadingPastThem) 
     int steps = 0;
     while (at != nullptr && steps++ < 10) at = ExecStatement(at, &f, &context, owner, 0);
     EXPECT_EQ(at, nullptr) << "body " << i;
+    EXPECT_EQ(static_cast<int>(Calls().size()), cases[i].calls) << "body " << i;
   }
+  EXPECT_EQ(LastArgs(0).text, std::string(255, 'a'));
 
   // Positions outside the body (a jump gone wrong) end the function, even
   // where the bytes around it hold statements.
@@ -443,7 +454,7 @@ TEST_F(ExpressionTest, NamesReadAsTheIntegerWhenWholeElseAsTheFloat) {
       {text, "HALF", 1, 2.5f, 0},     {text, "THREE", 0, 0.0f, 3},   {text, "BIG", 0, 0.0f, 16},
       {text, "none", 0, 0.0f, 0},     {text, "2.5", 1, 2.5f, 0},     {compiled, "THREE", 0, 0.0f, 0},
       {compiled, "2.5", 1, 2.5f, 0},  {compiled, "3", 0, 0.0f, 3},   {compiled, "-7", 0, 0.0f, -7},
-      {compiled, "1.00001", 0, 0.0f, 1}, {nullptr, "4.75", 1, 4.75f, 0},
+      {compiled, "1.00001", 0, 0.0f, 1}, {compiled, "1.001", 1, 1.001f, 0}, {nullptr, "4.75", 1, 4.75f, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -111,19 +111,27 @@ TEST_F(ScriptLoaderTest, BothHeadersFindTheirCountAndEntries) {
 }
 
 TEST_F(ScriptLoaderTest, TheFirstBodyStartsTheBlobWhateverItsOffsetSays) {
-  ScriptAsmOptions options;
   const AssembledScript honest = AssembleScript(ctx, kTwoFunctions);
   ASSERT_TRUE(honest.Ok());
-  options.offsets[0] = honest.offsets[1];  // names the second body
-  const int32_t id = Load("first", kTwoFunctions, options);
-  ASSERT_GE(id, 1);
-  const ScriptFile* file = FileOf(id);
-  EXPECT_EQ(file->funcs[1].body - file->funcs[0].body, honest.lengths[0]);
-  EXPECT_EQ(file->funcs[0].length, honest.lengths[0]);
-  EXPECT_EQ(file->funcs[1].length, honest.lengths[1]);
-  EXPECT_EQ(file->funcs[1].owner, file);
-  Handle(kEvSetFlag, &Record);
-  EXPECT_EQ(RunToEnd(id, "start"), (std::vector<int32_t>{1, 2}));
+  // The second body's place, a place before the blob, the file's last byte,
+  // one past the file.
+  const auto size = static_cast<uint32_t>(honest.bytes.size());
+  const uint32_t offsets[] = {honest.offsets[1], 0, size - 1, size + 1};
+  int n = 0;
+  for (const uint32_t offset : offsets) {
+    SCOPED_TRACE(offset);
+    ScriptAsmOptions options;
+    options.offsets[0] = offset;
+    const int32_t id = Load("first" + std::to_string(n++), kTwoFunctions, options);
+    ASSERT_GE(id, 1);
+    const ScriptFile* file = FileOf(id);
+    EXPECT_EQ(file->funcs[1].body - file->funcs[0].body, honest.lengths[0]);
+    EXPECT_EQ(file->funcs[0].length, honest.lengths[0]);
+    EXPECT_EQ(file->funcs[1].length, honest.lengths[1]);
+    EXPECT_EQ(file->funcs[1].owner, file);
+    Handle(kEvSetFlag, &Record);
+    EXPECT_EQ(RunToEnd(id, "start"), (std::vector<int32_t>{1, 2}));
+  }
 }
 
 TEST_F(ScriptLoaderTest, FunctionsAreFoundByExactNameAndCopiedForRunning) {
