@@ -17,8 +17,8 @@
 
 namespace {
 
-const uint8_t* Record(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
-                      ScriptArg* args, CArrangeBase*) {
+const uint8_t* Record(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context, ScriptArg* args,
+                      CArrangeBase*) {
   uint32_t sum = 0;
   for (int32_t k = 0; k < kScriptArgs; ++k)
     sum += static_cast<uint32_t>(GetArgInt(args[k].value)) + static_cast<uint32_t>(std::strlen(args[k].text));
@@ -60,7 +60,8 @@ void FuzzInput(const uint8_t* data, size_t size) {
   }
   // The reader alone, from every position a statement may start at.
   char slots[kScriptArgs][kScriptArgTextBytes];
-  for (const char* p = reinterpret_cast<const char*>(room.Data()); p != nullptr && p < reinterpret_cast<const char*>(room.Data()) + size;) {
+  for (const char* p = reinterpret_cast<const char*>(room.Data());
+       p != nullptr && p < reinterpret_cast<const char*>(room.Data()) + size;) {
     const char* next = nullptr;
     ReadEventStatement(w.scrSet, p, &function, &next, slots[0], sizeof slots[0], &context);
     p = next != nullptr && next > p ? next : nullptr;

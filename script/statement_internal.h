@@ -15,5 +15,5 @@ const uint8_t* RunHandler(uint16_t opcode, const uint8_t* next, int32_t* advance
 // After the handler: ages the branch state; a finished statement lets the
 // next one start fresh and gives the handler's result, a waiting one gains
 // a frame step and stays where it is.
-const uint8_t* FinishStatement(const uint8_t* position, const uint8_t* result, int32_t advance,
-                               ScriptFunc* function, StatementContext* context);
+const uint8_t* FinishStatement(const uint8_t* position, const uint8_t* result, int32_t advance, ScriptFunc* function,
+                               StatementContext* context);

@@ -48,8 +48,9 @@ uint16_t ReadEventStatement(int32_t set, const char* position, const ScriptFunc*
       opcode = kEvEndOfBlock;
     } else if (std::strncmp(word, kCaseWord, sizeof kCaseWord - 1) == 0 || found == kEvDefault) {
       opcode = found == kEvDefault ? kEvDefault : kEvCase;
-      if (usable) store->TokenizeToBuffer(set, group, static_cast<uint32_t>(std::strlen(group)), kArgumentFlags,
-                                          slots, slotSize, 1, nullptr);
+      if (usable)
+        store->TokenizeToBuffer(set, group, static_cast<uint32_t>(std::strlen(group)), kArgumentFlags, slots, slotSize,
+                                1, nullptr);
       // "default" carries no value: the group read is the next statement's
       // word, which must still run when a case falls into this label.
       if (opcode == kEvDefault) after = start + (sizeof kDefaultWord - 1);
@@ -57,8 +58,8 @@ uint16_t ReadEventStatement(int32_t set, const char* position, const ScriptFunc*
       opcode = found;
       const auto count = static_cast<int32_t>(std::strlen(EventArgKinds(found)));
       if (count > 0 && usable)
-        store->TokenizeToBuffer(set, group, static_cast<uint32_t>(std::strlen(group)), kArgumentFlags, slots,
-                                slotSize, count < kScriptArgs ? count : kScriptArgs, nullptr);
+        store->TokenizeToBuffer(set, group, static_cast<uint32_t>(std::strlen(group)), kArgumentFlags, slots, slotSize,
+                                count < kScriptArgs ? count : kScriptArgs, nullptr);
     } else if (IsConditionWord(found)) {
       opcode = found;
       if (usable) CopyCut(slots, slotSize, group);

@@ -7,6 +7,6 @@
 void InstallAppearanceCommands(ScriptCommandHandler* table) {
   NoteStandInCall("InstallAppearanceCommands");
   InstallHandler(table, &CommonNoOpHandler,
-                 {kEvChrEffect, kEvChrEffect2, kEvChrSpecular, kEvEmotion, kEvChrAlpha, kEvChrColor, kEvStopEmotion, kEvEmotionEx,
-                 kEvChrNodeHide, kEvChrLightState, kEvChrLightRadius, kEvChrLightColor});
+                 {kEvChrEffect, kEvChrEffect2, kEvChrSpecular, kEvEmotion, kEvChrAlpha, kEvChrColor, kEvStopEmotion,
+                  kEvEmotionEx, kEvChrNodeHide, kEvChrLightState, kEvChrLightRadius, kEvChrLightColor});
 }

@@ -7,9 +7,9 @@
 void InstallCameraCommands(ScriptCommandHandler* table) {
   NoteStandInCall("InstallCameraCommands");
   InstallHandler(table, &CommonNoOpHandler,
-                 {kEvMoveCameraAt, kEvRotateCamera, kEvChangeCameraZoom, kEvChangeCameraPers, kEvChangeCameraElevation,
-                 kEvChangeCameraDistance, kEvMoveCamera, kEvSaveCamera, kEvRestoreCamera, kEvSetCameraMode,
-                 kEvSetCameraZPlane, kEvResetCameraZPlane, kEvChangeCamera, kEvEarthQuake, kEvResetCameraObserver,
-                 kEvResetPresetCamera, kEvForceChangeCamera, kEvRollCamera, kEvSetMapViewPos, kEvSetShadowBound,
-                 kEvResetShadowBound});
+                 {kEvMoveCameraAt, kEvRotateCamera, kEvChangeCameraZoom, kEvChangeCameraPers,
+                  kEvChangeCameraElevation, kEvChangeCameraDistance, kEvMoveCamera, kEvSaveCamera, kEvRestoreCamera,
+                  kEvSetCameraMode, kEvSetCameraZPlane, kEvResetCameraZPlane, kEvChangeCamera, kEvEarthQuake,
+                  kEvResetCameraObserver, kEvResetPresetCamera, kEvForceChangeCamera, kEvRollCamera, kEvSetMapViewPos,
+                  kEvSetShadowBound, kEvResetShadowBound});
 }

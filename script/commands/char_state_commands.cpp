@@ -1,4 +1,5 @@
-// Character state and stop-flag commands: event state bits, character info flags, position resets, parents and angle and distance tests.
+// Character state and stop-flag commands: event state bits, character info
+// flags, position resets, parents and angle and distance tests.
 // Not built yet: every entry holds the common no-op handler.
 #include "script/commands/command_installers.h"
 #include "script/event_words.h"
@@ -7,6 +8,6 @@
 void InstallCharStateCommands(ScriptCommandHandler* table) {
   NoteStandInCall("InstallCharStateCommands");
   InstallHandler(table, &CommonNoOpHandler,
-                 {kEvResetChrPos, kEvSetStopFlag, kEvResetStopFlag, kEvSetChrInfoFlag, kEvResetChrInfoFlag, kEvResetMoveVec,
-                 kEvSetParent, kEvCheckChrAngle, kEvCheckChrDistance});
+                 {kEvResetChrPos, kEvSetStopFlag, kEvResetStopFlag, kEvSetChrInfoFlag, kEvResetChrInfoFlag,
+                  kEvResetMoveVec, kEvSetParent, kEvCheckChrAngle, kEvCheckChrDistance});
 }

@@ -7,5 +7,6 @@
 void InstallChoiceCommands(ScriptCommandHandler* table) {
   NoteStandInCall("InstallChoiceCommands");
   InstallHandler(table, &CommonNoOpHandler,
-                 {kEvMenuReset, kEvMenuAdd, kEvMenuOpen, kEvMenuClose, kEvYesNoMenu, kEvTimeAtkMenuReset, kEvYesNoMenuEx});
+                 {kEvMenuReset, kEvMenuAdd, kEvMenuOpen, kEvMenuClose, kEvYesNoMenu, kEvTimeAtkMenuReset,
+                  kEvYesNoMenuEx});
 }

@@ -7,7 +7,7 @@
 void InstallEventAreaCommands(ScriptCommandHandler* table) {
   NoteStandInCall("InstallEventAreaCommands");
   InstallHandler(table, &CommonNoOpHandler,
-                 {kEvEventBox, kEvEventBox2, kEvEventAreaEnable, kEvResetFollowPoint, kEvResetPartyPos, kEvEntry, kEvEntryOn,
-                 kEvSetEventParam, kEvSetEventPartyChr, kEvLoadEventPartyChr, kEvReleaseEventPartyChr,
-                 kEvPartyChrHide, kEvSetPartyPosEntryOut, kEvSetEventNPC, kEvSetArgInitPos});
+                 {kEvEventBox, kEvEventBox2, kEvEventAreaEnable, kEvResetFollowPoint, kEvResetPartyPos, kEvEntry,
+                  kEvEntryOn, kEvSetEventParam, kEvSetEventPartyChr, kEvLoadEventPartyChr, kEvReleaseEventPartyChr,
+                  kEvPartyChrHide, kEvSetPartyPosEntryOut, kEvSetEventNPC, kEvSetArgInitPos});
 }

@@ -7,6 +7,6 @@
 void InstallFlagCommands(ScriptCommandHandler* table) {
   NoteStandInCall("InstallFlagCommands");
   InstallHandler(table, &CommonNoOpHandler,
-                 {kEvSetFlag, kEvSetChrWork, kEvSetWork, kEvSetCheckPoint, kEvGetCheckPoint, kEvSetDiaryFlag, kEvDiscoverMemory,
-                 kEvGetTrophy});
+                 {kEvSetFlag, kEvSetChrWork, kEvSetWork, kEvSetCheckPoint, kEvGetCheckPoint, kEvSetDiaryFlag,
+                  kEvDiscoverMemory, kEvGetTrophy});
 }

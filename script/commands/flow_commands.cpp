@@ -41,12 +41,11 @@ void InstallFlowCommands(ScriptCommandHandler* table) {
   InstallHandler(table, &EndOfBlockHandler, {kEvEndOfBlock});
   // "while" never stands in compiled statements: its entry stays empty.
   InstallHandler(table, &CommonNoOpHandler,
-                 {kEvWait,        kEvWaitFade,      kEvWaitMenu,    kEvPortrait3D_Set, kEvPortrait3D_Release,
-                  kEvPortrait3D_Create, kEvPortrait3D_Close, kEvPortrait3D_Anime, kEvExecuteCmd, kEvExecuteFunc,
-                  kEvWaitThread,  kEvWaitThread2,   kEvStopThread,  kEvStopThread2,    kEvEventCue,
-                  kEvIf,          kEvElseIf,        kEvElse,        kEvSwitch,         kEvRelativeJump,
-                  kEvBreak,       kEvCloseBlock,    kEvCase,        kEvDefault,        kEvTimeStop,
-                  kEvWaitMovie,   kEvWaitAnimation, kEvEvTimeShift, kEvTimer});
+                 {kEvWait, kEvWaitFade, kEvWaitMenu, kEvPortrait3D_Set, kEvPortrait3D_Release, kEvPortrait3D_Create,
+                  kEvPortrait3D_Close, kEvPortrait3D_Anime, kEvExecuteCmd, kEvExecuteFunc, kEvWaitThread,
+                  kEvWaitThread2, kEvStopThread, kEvStopThread2, kEvEventCue, kEvIf, kEvElseIf, kEvElse, kEvSwitch,
+                  kEvRelativeJump, kEvBreak, kEvCloseBlock, kEvCase, kEvDefault, kEvTimeStop, kEvWaitMovie,
+                  kEvWaitAnimation, kEvEvTimeShift, kEvTimer});
 }
 
 const uint8_t* ExecTextFlowStatement(uint16_t opcode, const uint8_t*, const uint8_t* next, ScriptFunc* function,

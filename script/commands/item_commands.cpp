@@ -8,6 +8,6 @@ void InstallItemCommands(ScriptCommandHandler* table) {
   NoteStandInCall("InstallItemCommands");
   InstallHandler(table, &CommonNoOpHandler,
                  {kEvHP_Heal, kEvHP_Recover, kEvHPMax_Recover, kEvSP_Recover, kEvSPMax_Recover, kEvRepairSkillCount,
-                 kEvChangeItemState, kEvChangeItemSlot, kEvDeleteItem, kEvGetItem, kEvCurePoison, kEvCure,
-                 kEvAddStatus, kEvHP_ORecover, kEvCureAll, kEvSetCondition});
+                  kEvChangeItemState, kEvChangeItemSlot, kEvDeleteItem, kEvGetItem, kEvCurePoison, kEvCure,
+                  kEvAddStatus, kEvHP_ORecover, kEvCureAll, kEvSetCondition});
 }

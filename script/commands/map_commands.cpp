@@ -7,9 +7,9 @@
 void InstallMapCommands(ScriptCommandHandler* table) {
   NoteStandInCall("InstallMapCommands");
   InstallHandler(table, &CommonNoOpHandler,
-                 {kEvLoadArg, kEvLoadTex, kEvLoadTexAsync, kEvLoadTexWait, kEvReleaseTex, kEvClearDebris, kEvHagitori, kEvHagitori2,
-                 kEvMapHide, kEvMapAnime, kEvMapAnimeIndex, kEvMapAnimeLast, kEvDestroyObj, kEvSetLeverState,
-                 kEvSetLeverNotChange, kEvDoorOpen, kEvDoorClose, kEvMapColor, kEvMapDelProp, kEvMapSetProp,
-                 kEvSetFumiSwitch, kEvSetMapMarker, kEvDelMapMarker, kEvDeleteArgMarker, kEvSetPortal,
-                 kEvMapNodeEvent, kEvEventAttack, kEvEventDamage, kEvSetWeaponKillScript});
+                 {kEvLoadArg, kEvLoadTex, kEvLoadTexAsync, kEvLoadTexWait, kEvReleaseTex, kEvClearDebris, kEvHagitori,
+                  kEvHagitori2, kEvMapHide, kEvMapAnime, kEvMapAnimeIndex, kEvMapAnimeLast, kEvDestroyObj,
+                  kEvSetLeverState, kEvSetLeverNotChange, kEvDoorOpen, kEvDoorClose, kEvMapColor, kEvMapDelProp,
+                  kEvMapSetProp, kEvSetFumiSwitch, kEvSetMapMarker, kEvDelMapMarker, kEvDeleteArgMarker, kEvSetPortal,
+                  kEvMapNodeEvent, kEvEventAttack, kEvEventDamage, kEvSetWeaponKillScript});
 }

@@ -7,7 +7,7 @@
 void InstallMessageCommands(ScriptCommandHandler* table) {
   NoteStandInCall("InstallMessageCommands");
   InstallHandler(table, &CommonNoOpHandler,
-                 {kEvMessage, kEvSetName, kEvTalkMes, kEvMessage2, kEvWaitPrompt, kEvClosePrompt, kEvShowMinipop, kEvGetItemMessage,
-                 kEvAddItemLog, kEvBtlPopup, kEvGetItemMessageEx, kEvGetItemMessageExPlus, kEvSetPlaceName,
-                 kEvVisualName});
+                 {kEvMessage, kEvSetName, kEvTalkMes, kEvMessage2, kEvWaitPrompt, kEvClosePrompt, kEvShowMinipop,
+                  kEvGetItemMessage, kEvAddItemLog, kEvBtlPopup, kEvGetItemMessageEx, kEvGetItemMessageExPlus,
+                  kEvSetPlaceName, kEvVisualName});
 }

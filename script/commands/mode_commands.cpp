@@ -7,7 +7,7 @@
 void InstallModeCommands(ScriptCommandHandler* table) {
   NoteStandInCall("InstallModeCommands");
   InstallHandler(table, &CommonNoOpHandler,
-                 {kEvMiniGame, kEvShopOpen, kEvWarpMenu, kEvTopicMenu, kEvPartyMenu, kEvGameOver, kEvTimeAtkStart, kEvTimeAtkEnd,
-                 kEvTimeAtkMenuAdd, kEvTimeAtkMenuOpen, kEvAutoSave, kEvReturnTitle, kEvCampMenu, kEvMPMenu,
-                 kEvPuzzleOpen, kEvQuestBoard, kEvReturnMemoryMenu, kEvMemoryMenu, kEvEndTimeAtk});
+                 {kEvMiniGame, kEvShopOpen, kEvWarpMenu, kEvTopicMenu, kEvPartyMenu, kEvGameOver, kEvTimeAtkStart,
+                  kEvTimeAtkEnd, kEvTimeAtkMenuAdd, kEvTimeAtkMenuOpen, kEvAutoSave, kEvReturnTitle, kEvCampMenu,
+                  kEvMPMenu, kEvPuzzleOpen, kEvQuestBoard, kEvReturnMemoryMenu, kEvMemoryMenu, kEvEndTimeAtk});
 }

@@ -7,6 +7,7 @@
 void InstallMovementCommands(ScriptCommandHandler* table) {
   NoteStandInCall("InstallMovementCommands");
   InstallHandler(table, &CommonNoOpHandler,
-                 {kEvSetChrPos, kEvMove, kEvMoveTo, kEvMoveToChr, kEvMoveEx, kEvMoveToEx, kEvMoveToEx2, kEvMoveToChrEx, kEvJump,
-                 kEvDash, kEvForceDash, kEvMoveZ, kEvMoveRotate, kEvFreeMove, kEvMoveToEx3});
+                 {kEvSetChrPos, kEvMove, kEvMoveTo, kEvMoveToChr, kEvMoveEx, kEvMoveToEx, kEvMoveToEx2,
+                  kEvMoveToChrEx, kEvJump, kEvDash, kEvForceDash, kEvMoveZ, kEvMoveRotate, kEvFreeMove,
+                  kEvMoveToEx3});
 }

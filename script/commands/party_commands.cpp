@@ -7,7 +7,7 @@
 void InstallPartyCommands(ScriptCommandHandler* table) {
   NoteStandInCall("InstallPartyCommands");
   InstallHandler(table, &CommonNoOpHandler,
-                 {kEvJoinParty, kEvJoinGuest, kEvSeparateParty, kEvSetLevel, kEvEquipWeapon, kEvEquipArmor, kEvEquipShield,
-                 kEvEquipAccessory, kEvGetSkill, kEvSetSkillShortCut, kEvAddEX, kEvSetPartyMember,
-                 kEvSavePartyMember, kEvRestorePartyMember, kEvCopyStatus, kEvRemovePartyEquip, kEvRemoveEquipAll});
+                 {kEvJoinParty, kEvJoinGuest, kEvSeparateParty, kEvSetLevel, kEvEquipWeapon, kEvEquipArmor,
+                  kEvEquipShield, kEvEquipAccessory, kEvGetSkill, kEvSetSkillShortCut, kEvAddEX, kEvSetPartyMember,
+                  kEvSavePartyMember, kEvRestorePartyMember, kEvCopyStatus, kEvRemovePartyEquip, kEvRemoveEquipAll});
 }

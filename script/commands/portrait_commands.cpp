@@ -7,7 +7,7 @@
 void InstallPortraitCommands(ScriptCommandHandler* table) {
   NoteStandInCall("InstallPortraitCommands");
   InstallHandler(table, &CommonNoOpHandler,
-                 {kEvPortrait_Load, kEvPortrait_Unload, kEvPortrait_Create, kEvPortrait_Close, kEvPortrait_Anime, kEvCreateKoma,
-                 kEvCloseKoma, kEvPortrait_SetKoma, kEvSetKomaInfo, kEvSetKomaColor, kEvMoveKoma, kEvMoveKomaEx,
-                 kEvVibratePortrait, kEvVibrateKoma, kEvPortrait_Change});
+                 {kEvPortrait_Load, kEvPortrait_Unload, kEvPortrait_Create, kEvPortrait_Close, kEvPortrait_Anime,
+                  kEvCreateKoma, kEvCloseKoma, kEvPortrait_SetKoma, kEvSetKomaInfo, kEvSetKomaColor, kEvMoveKoma,
+                  kEvMoveKomaEx, kEvVibratePortrait, kEvVibrateKoma, kEvPortrait_Change});
 }

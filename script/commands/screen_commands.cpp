@@ -7,9 +7,9 @@
 void InstallScreenCommands(ScriptCommandHandler* table) {
   NoteStandInCall("InstallScreenCommands");
   InstallHandler(table, &CommonNoOpHandler,
-                 {kEvFadeOut, kEvFadeIn, kEvCrossFade, kEvEffect, kEvEffect2, kEvPlayMMV, kEvBlur, kEvLoadEffect, kEvReleaseEffect,
-                 kEvStopEffect, kEvMovie, kEvSetFog, kEvSetFadeColor, kEvChangeHDRBaseLum, kEvChangeHDRSoftFocus,
-                 kEvChangeHDRDoF, kEvResetHDRParam, kEvSet3DParticle, kEvChange3DParticleParam,
-                 kEvChange3DParticleVec, kEvStop3DParticle, kEvSetOverlay, kEvStopOverlay, kEvStartZapping,
-                 kEvStopZapping});
+                 {kEvFadeOut, kEvFadeIn, kEvCrossFade, kEvEffect, kEvEffect2, kEvPlayMMV, kEvBlur, kEvLoadEffect,
+                  kEvReleaseEffect, kEvStopEffect, kEvMovie, kEvSetFog, kEvSetFadeColor, kEvChangeHDRBaseLum,
+                  kEvChangeHDRSoftFocus, kEvChangeHDRDoF, kEvResetHDRParam, kEvSet3DParticle,
+                  kEvChange3DParticleParam, kEvChange3DParticleVec, kEvStop3DParticle, kEvSetOverlay, kEvStopOverlay,
+                  kEvStartZapping, kEvStopZapping});
 }

@@ -7,7 +7,7 @@
 void InstallSoundCommands(ScriptCommandHandler* table) {
   NoteStandInCall("InstallSoundCommands");
   InstallHandler(table, &CommonNoOpHandler,
-                 {kEvPlayBGM, kEvStopBGM, kEvPlaySE, kEvPlaySE3D, kEvStopSE, kEvSetEnvSEPlayState, kEvPlayBGMB, kEvPlaySELabel,
-                 kEvPlaySE3DLabel, kEvStopSELabel, kEvFadeSELabel, kEvFadeBGM, kEvPlayVoice, kEvPlayVoice3D,
-                 kEvStopVoice});
+                 {kEvPlayBGM, kEvStopBGM, kEvPlaySE, kEvPlaySE3D, kEvStopSE, kEvSetEnvSEPlayState, kEvPlayBGMB,
+                  kEvPlaySELabel, kEvPlaySE3DLabel, kEvStopSELabel, kEvFadeSELabel, kEvFadeBGM, kEvPlayVoice,
+                  kEvPlayVoice3D, kEvStopVoice});
 }

@@ -7,6 +7,7 @@
 void InstallTurnCommands(ScriptCommandHandler* table) {
   NoteStandInCall("InstallTurnCommands");
   InstallHandler(table, &CommonNoOpHandler,
-                 {kEvChangeAnimation, kEvTurn, kEvTurn2, kEvTurnTo, kEvTurnToVec, kEvTurnToChr, kEvChangeFace, kEvHeadYes, kEvHeadNo,
-                 kEvLook, kEvLookChr, kEvLookTo, kEvLookVec, kEvLookReset, kEvResetMotion, kEvResetTracks});
+                 {kEvChangeAnimation, kEvTurn, kEvTurn2, kEvTurnTo, kEvTurnToVec, kEvTurnToChr, kEvChangeFace,
+                  kEvHeadYes, kEvHeadNo, kEvLook, kEvLookChr, kEvLookTo, kEvLookVec, kEvLookReset, kEvResetMotion,
+                  kEvResetTracks});
 }

@@ -349,17 +349,17 @@ TEST_F(CompiledExecutorTest, DamagedBodiesEndTheFunctionWithoutReadingPastThem) 
   };
   const Case cases[] = {
       {bytes({}), 0},
-      {bytes({0x2F}), 0},                                           // half an opcode
-      {bytes({0x00, 0x70}), 0},                                     // below the range
-      {bytes({0x20, 0x81}), 0},                                     // above it
-      {bytes({0x2F, 0x80, 0xDD}), 1},                               // a statement, then half a tag
-      {bytes({0x2F, 0x80, 0xDD, 0x82, 1, 0, 0}), 0},                // an integer cut short
-      {bytes({0x2F, 0x80, 0xDE, 0x82}), 0},                         // a float without its value
-      {bytes({0x2F, 0x80, 0xDF, 0x82, 5, 0, 0, 0, 'a'}), 0},        // a text past the body
+      {bytes({0x2F}), 0},                                                 // half an opcode
+      {bytes({0x00, 0x70}), 0},                                           // below the range
+      {bytes({0x20, 0x81}), 0},                                           // above it
+      {bytes({0x2F, 0x80, 0xDD}), 1},                                     // a statement, then half a tag
+      {bytes({0x2F, 0x80, 0xDD, 0x82, 1, 0, 0}), 0},                      // an integer cut short
+      {bytes({0x2F, 0x80, 0xDE, 0x82}), 0},                               // a float without its value
+      {bytes({0x2F, 0x80, 0xDF, 0x82, 5, 0, 0, 0, 'a'}), 0},              // a text past the body
       {bytes({0x2F, 0x80, 0xDF, 0x82, 0xFF, 0xFF, 0xFF, 0xFF, 'a'}), 0},  // a huge text
-      {bytes({0x2F, 0x80, 0xE0, 0x82, 9, 0, 0, 0, 0x1A, 0}), 0},    // code past the body
-      {longText, 0},                                                // a text over 255 bytes
-      {bytes({0x2F, 0x80, 0x01, 0x80}), 1},  // no end: the next opcode has no room
+      {bytes({0x2F, 0x80, 0xE0, 0x82, 9, 0, 0, 0, 0x1A, 0}), 0},          // code past the body
+      {longText, 0},                                                      // a text over 255 bytes
+      {bytes({0x2F, 0x80, 0x01, 0x80}), 1},                               // no end: the next opcode has no room
       {maxText, 1},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -399,8 +399,8 @@ TEST_F(CompiledExecutorTest, ExpressionsReadNoMoreThanTheirOwnCode) {
   Handle(kEvJoinParty, &Finish);
   // Code of 6 bytes pushing 5 and not ended, followed by bytes that would
   // add 9 to it if read as code (and are no statement).
-  const std::vector<uint8_t> body = {0x2F, 0x80, 0xE0, 0x82, 6, 0, 0, 0, 26, 0, 5,  0, 0, 0,
-                                     26,   0,    9,    0,    0, 0, 6, 0, 29, 0, 0, 0x80};
+  const std::vector<uint8_t> body = {0x2F, 0x80, 0xE0, 0x82, 6, 0, 0, 0, 26, 0,  5, 0, 0,
+                                     0,    26,   0,    9,    0, 0, 0, 6, 0,  29, 0, 0, 0x80};
   ScriptFunc f{};
   f.body = body.data();
   f.length = static_cast<uint32_t>(body.size());
@@ -451,9 +451,9 @@ TEST_F(ExpressionTest, NamesReadAsTheIntegerWhenWholeElseAsTheFloat) {
     int32_t i;
   };
   const Case cases[] = {
-      {text, "HALF", 1, 2.5f, 0},     {text, "THREE", 0, 0.0f, 3},   {text, "BIG", 0, 0.0f, 16},
-      {text, "none", 0, 0.0f, 0},     {text, "2.5", 1, 2.5f, 0},     {compiled, "THREE", 0, 0.0f, 0},
-      {compiled, "2.5", 1, 2.5f, 0},  {compiled, "3", 0, 0.0f, 3},   {compiled, "-7", 0, 0.0f, -7},
+      {text, "HALF", 1, 2.5f, 0},        {text, "THREE", 0, 0.0f, 3},       {text, "BIG", 0, 0.0f, 16},
+      {text, "none", 0, 0.0f, 0},        {text, "2.5", 1, 2.5f, 0},         {compiled, "THREE", 0, 0.0f, 0},
+      {compiled, "2.5", 1, 2.5f, 0},     {compiled, "3", 0, 0.0f, 3},       {compiled, "-7", 0, 0.0f, -7},
       {compiled, "1.00001", 0, 0.0f, 1}, {compiled, "1.001", 1, 1.001f, 0}, {nullptr, "4.75", 1, 4.75f, 0},
   };
   for (const Case& c : cases) {
@@ -508,7 +508,8 @@ TEST_F(TextExecutorTest, TokensAreEvaluatedByTheKindsTheCommandExpects) {
                               "#include \"defs.h\"\r\n"
                               "main { SetChrWork(\"the hero\", THREE, HALF*3) SetChrWork(x, CHRWORK[2], 4) "
                               "PlayVoice3D(HALF*3, THREE, HALF, 1.5, 2.4) StartZapping(HALF, HALF) "
-                              "Jump(" + std::string(300, 'j') + ", -1.25) SetWork() }\r\n");
+                              "Jump(" +
+                                  std::string(300, 'j') + ", -1.25) SetWork() }\r\n");
   ASSERT_GE(id, 0);
   ScriptFunc* f = getfunc(id, 0);
   ASSERT_NE(f, nullptr);

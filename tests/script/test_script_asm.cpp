@@ -128,8 +128,7 @@ TEST_F(ScriptAsmTest, FlowRunsWhereTheCompiledStatementsSendIt) {
       // A condition failing at the end of a block does not reach the else after it.
       {"if(1){ if(0){JoinParty(1)} } else {JoinParty(2)} JoinParty(9)", {9}},
       {"switch(3){case 1: JoinParty(1) case 3: JoinParty(3) case 5: JoinParty(5)} JoinParty(9)", {3, 5, 9}},
-      {"switch(3){case 1: JoinParty(1) break case 3: JoinParty(3) break case 5: JoinParty(5)} JoinParty(9)",
-       {3, 9}},
+      {"switch(3){case 1: JoinParty(1) break case 3: JoinParty(3) break case 5: JoinParty(5)} JoinParty(9)", {3, 9}},
       {"switch(4){case 1: JoinParty(1)} JoinParty(9)", {9}},
       {"switch(4){case 1: JoinParty(1) default: JoinParty(7)} JoinParty(9)", {7, 9}},
       {"switch(1){case 1: JoinParty(1) default: JoinParty(7)}", {1, 7}},
@@ -158,8 +157,8 @@ TEST_F(ScriptAsmTest, AnEmbeddedBlockFollowsItsStatementWithItsSize) {
 
 TEST_F(ScriptAsmTest, TextThatDoesNotAssembleIsRefused) {
   for (const char* text : {"else {}", "break", "case 1: JoinParty(1)", "switch(1){JoinParty(1)}",
-                           "switch(1){default: JoinParty(1) case 1: JoinParty(2)}", "switch(1){case x: }",
-                           "Nope()", "wait(1)", "JoinParty(1", "if(1){JoinParty(1)", "}", "if(1) JoinParty(1)",
+                           "switch(1){default: JoinParty(1) case 1: JoinParty(2)}", "switch(1){case x: }", "Nope()",
+                           "wait(1)", "JoinParty(1", "if(1){JoinParty(1)", "}", "if(1) JoinParty(1)",
                            "ExecuteCmd(1){ break }", "JoinParty(expr:())", "JoinParty(int:1.5)", "@0x10000()"}) {
     std::string error;
     EXPECT_TRUE(AssembleStatements(ctx, text, &error).empty()) << text;

@@ -20,13 +20,25 @@ TEST(EventWords, OpcodesWordsAndKinds) {
     const char* kinds;
   };
   const Case cases[] = {
-      {0x8000, nullptr, nullptr},   {0x8001, "LoadArg", "s"},   {0x8008, "Wait", "I"},
-      {0x800C, "Move", "sffffi"},   {0x8030, "JoinGuest", "i"}, {0x804E, "ExecuteCmd", "issssssssssssss"},
-      {0x8080, "if", nullptr},      {0x8081, "else if", nullptr}, {0x8084, "while", nullptr},
-      {0x8085, nullptr, nullptr},   {0x8087, nullptr, nullptr}, {0x8088, "case", nullptr},
-      {0x8089, "default", nullptr}, {0x8090, "EquipWeapon", "sV"}, {0x8099, "WarpMenu", "i"},
-      {0x80C3, "WaitMovie", ""},    {0x80F4, "Set3DParticle", "iffffffffffffff"},
-      {0x8114, "Timer", "is"},      {0x811F, "EndTimeAtk", ""},
+      {0x8000, nullptr, nullptr},
+      {0x8001, "LoadArg", "s"},
+      {0x8008, "Wait", "I"},
+      {0x800C, "Move", "sffffi"},
+      {0x8030, "JoinGuest", "i"},
+      {0x804E, "ExecuteCmd", "issssssssssssss"},
+      {0x8080, "if", nullptr},
+      {0x8081, "else if", nullptr},
+      {0x8084, "while", nullptr},
+      {0x8085, nullptr, nullptr},
+      {0x8087, nullptr, nullptr},
+      {0x8088, "case", nullptr},
+      {0x8089, "default", nullptr},
+      {0x8090, "EquipWeapon", "sV"},
+      {0x8099, "WarpMenu", "i"},
+      {0x80C3, "WaitMovie", ""},
+      {0x80F4, "Set3DParticle", "iffffffffffffff"},
+      {0x8114, "Timer", "is"},
+      {0x811F, "EndTimeAtk", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.opcode);
@@ -51,14 +63,37 @@ TEST(EventWords, OpcodesWordsAndKinds) {
 }
 
 TEST(EventWords, OnlyMotionWaitAndCameraRunRestricted) {
-  const std::vector<std::string> runs = {
-      "ChangeAnimation", "Wait",           "SetChrPos",       "Move",         "MoveTo",
-      "MoveToChr",       "MoveEx",         "MoveToEx",        "MoveToEx2",    "MoveToChrEx",
-      "Turn",            "Turn2",          "TurnTo",          "TurnToVec",    "TurnToChr",
-      "Jump",            "Dash",           "ForceDash",       "MoveZ",        "MoveRotate",
-      "MoveCameraAt",    "RotateCamera",   "ChangeCameraZoom", "ChangeCameraPers", "ChangeCameraElevation",
-      "ChangeCameraDistance", "MoveCamera", "SaveCamera",     "RestoreCamera", "MoveToEx3",
-      "RollCamera"};
+  const std::vector<std::string> runs = {"ChangeAnimation",
+                                         "Wait",
+                                         "SetChrPos",
+                                         "Move",
+                                         "MoveTo",
+                                         "MoveToChr",
+                                         "MoveEx",
+                                         "MoveToEx",
+                                         "MoveToEx2",
+                                         "MoveToChrEx",
+                                         "Turn",
+                                         "Turn2",
+                                         "TurnTo",
+                                         "TurnToVec",
+                                         "TurnToChr",
+                                         "Jump",
+                                         "Dash",
+                                         "ForceDash",
+                                         "MoveZ",
+                                         "MoveRotate",
+                                         "MoveCameraAt",
+                                         "RotateCamera",
+                                         "ChangeCameraZoom",
+                                         "ChangeCameraPers",
+                                         "ChangeCameraElevation",
+                                         "ChangeCameraDistance",
+                                         "MoveCamera",
+                                         "SaveCamera",
+                                         "RestoreCamera",
+                                         "MoveToEx3",
+                                         "RollCamera"};
   std::vector<std::string> found;
   for (uint32_t op = 0x8000; op <= 0x811F; ++op)
     if (RunsWhenRestricted(op)) found.emplace_back(EventCommandWord(op));

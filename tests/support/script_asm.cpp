@@ -144,8 +144,8 @@ private:
     if (ctx_.store == nullptr) return Error("no expression context for \"" + s + "\"");
     std::vector<uint8_t> code(kExprCapacity);
     int32_t consumed = 0;
-    const int32_t n = CompileExpr(ctx_, code.data(), s.c_str(), kExprCapacity, 1, &consumed, options_.names,
-                                  options_.namesUser);
+    const int32_t n =
+        CompileExpr(ctx_, code.data(), s.c_str(), kExprCapacity, 1, &consumed, options_.names, options_.namesUser);
     if (n < 0) return Error("expression \"" + s + "\" does not compile");
     Put16(kArgExpr);
     Put32(static_cast<uint32_t>(n));
@@ -157,8 +157,8 @@ private:
     return Patch{out.size() - 4, 0};
   }
   void Resolve(Patch patch, size_t target) {
-    StoreLe32(out.data() + patch.at, static_cast<uint32_t>(static_cast<int64_t>(target) -
-                                                           static_cast<int64_t>(patch.next)));
+    StoreLe32(out.data() + patch.at,
+              static_cast<uint32_t>(static_cast<int64_t>(target) - static_cast<int64_t>(patch.next)));
   }
 
   static bool ParseInt(const std::string& s, int32_t* v) {
@@ -441,8 +441,8 @@ private:
 
 }  // namespace
 
-std::vector<uint8_t> AssembleStatements(const ScriptContext& expressions, const std::string& text,
-                                        std::string* error, const ScriptAsmOptions& options) {
+std::vector<uint8_t> AssembleStatements(const ScriptContext& expressions, const std::string& text, std::string* error,
+                                        const ScriptAsmOptions& options) {
   Assembler assembler(expressions, options, text);
   if (!assembler.Function()) {
     if (error != nullptr) *error = assembler.error;

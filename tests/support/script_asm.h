@@ -44,22 +44,22 @@ struct AsmFunction {
 
 // Raw hooks: what the file says instead of the truth, to make damaged files.
 struct ScriptAsmOptions {
-  uint32_t version = 0x01000000;  // top byte below 2: the short header
-  std::optional<std::string> magic;  // the first 8 bytes (cut or padded with zeros)
-  std::optional<uint32_t> count;     // the function count word
-  std::map<size_t, uint32_t> lengths;  // entry i's body length
-  std::map<size_t, uint32_t> offsets;  // entry i's body offset
+  uint32_t version = 0x01000000;                  // top byte below 2: the short header
+  std::optional<std::string> magic;               // the first 8 bytes (cut or padded with zeros)
+  std::optional<uint32_t> count;                  // the function count word
+  std::map<size_t, uint32_t> lengths;             // entry i's body length
+  std::map<size_t, uint32_t> offsets;             // entry i's body offset
   std::map<size_t, std::vector<uint8_t>> bodies;  // entry i's body bytes instead of the assembled ones
-  std::vector<uint8_t> tail;         // bytes after the last body
-  std::optional<size_t> truncate;    // the file cut to at most this many bytes
+  std::vector<uint8_t> tail;                      // bytes after the last body
+  std::optional<size_t> truncate;                 // the file cut to at most this many bytes
   // Names the compiler resolves to constants (a script compiler's defines).
   ExprVarCallback names = nullptr;
   void* namesUser = nullptr;
 };
 
 struct AssembledScript {
-  std::vector<uint8_t> bytes;  // the file
-  std::string error;           // what could not be assembled; empty when the file is whole
+  std::vector<uint8_t> bytes;     // the file
+  std::string error;              // what could not be assembled; empty when the file is whole
   std::vector<uint32_t> offsets;  // each function's body in the file
   std::vector<uint32_t> lengths;
   bool Ok() const { return error.empty(); }
@@ -70,5 +70,5 @@ AssembledScript AssembleScript(const ScriptContext& expressions, const std::vect
 
 // One function's statements as compiled bytes, closed with EndOfBlock;
 // empty with the reason in *error when the text does not assemble.
-std::vector<uint8_t> AssembleStatements(const ScriptContext& expressions, const std::string& text,
-                                        std::string* error, const ScriptAsmOptions& options = {});
+std::vector<uint8_t> AssembleStatements(const ScriptContext& expressions, const std::string& text, std::string* error,
+                                        const ScriptAsmOptions& options = {});

@@ -35,8 +35,8 @@ inline int32_t AddTextScriptFile(ScriptBase& store, int32_t set, int32_t textId,
   char* const slots[1] = {token};
   auto next = [&](const char** start) {
     *start = nullptr;
-    const char* after =
-        store.Tokenize(set, p, static_cast<uint32_t>(end - p), kStripPlain | kNestBrackets, slots, sizeof token, 1, start);
+    const char* after = store.Tokenize(set, p, static_cast<uint32_t>(end - p), kStripPlain | kNestBrackets, slots,
+                                       sizeof token, 1, start);
     p = after != nullptr ? after : end;
     return *start != nullptr;
   };
