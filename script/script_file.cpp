@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
 
 #include "core/file/safe_file.h"
 #include "core/memory/mem_alloc.h"
@@ -155,7 +154,6 @@ int32_t LoadScript(const char* name) {
       return file->id;
     }
   }
-  if (std::getenv("I94X")) return -1;
   auto* record = static_cast<ScriptFile*>(ScriptFileTable.Add(sizeof(ScriptFile), "CScript"));
   if (record == nullptr) return -1;
   std::memset(record, 0, sizeof *record);
