@@ -17,6 +17,7 @@
 #include "field/motion_scr.h"
 #include "graphics/texture/render_target.h"
 #include "render/scene_targets.h"
+#include "script/commands/command_installers.h"
 #include "script/expr/definitions.h"
 #include "script/script_file.h"
 #include "shell/display.h"
@@ -63,7 +64,7 @@ const PoolSpec kPools[] = {
     {&ObjectArray, "CArgBsMgr", 512, kPoolBack},     {&MotionScrPool, "CMotScrMgr", 128, kPoolBelow},
     {&DefListPool, "CSOC_Def", 128, kPoolBelow},     {&DefTablePool, "CSOC_DefSub", 64, kPoolBack},
     {&CharAtariPool, "CharAtari", 256, kPoolBack},   {&StatusMgrPool, "StatusMgr", 128, kPoolBack},
-    {&GroupObjPool, "GroupObj", 64, kPoolBack},      {&ScriptFilePool, "CScript", 32, kPoolBack},
+    {&GroupObjPool, "GroupObj", 64, kPoolBack},      {&ScriptFileTable, "CScript", 32, kPoolBack},
     {&TargetSightPool, "CTargetSight", 32, kPoolBack}, {&RipplePool, "CRipple", 64, kPoolBack},
     {&OrbSpritePool, "CPSprite", 128, kPoolBack},    {&ParticlePool, "CPSystem", 512, kPoolBack},
     {&NoticePool, "CPSprite", 128, kPoolBack},       {&HeadPopupPool, "CBattlePopup", 64, kPoolBack},
@@ -75,7 +76,7 @@ const PoolSpec kPools[] = {
 // The order they are emptied in at shut-down.
 ObjectPool* const kPoolClearOrder[] = {
     &GroupObjPool,    &StatusMgrPool, &CharAtariPool,   &DefListPool,     &DefTablePool,  &MotionScrPool,
-    &ObjectArray,     &ScriptFilePool, &TargetSightPool, &RipplePool,     &OrbSpritePool, &NoticePool,
+    &ObjectArray,     &ScriptFileTable, &TargetSightPool, &RipplePool,     &OrbSpritePool, &NoticePool,
     &ParticlePool,    &HeadPopupPool, &MinimapIconPool, &AniWinPool,      &StrPopupPool,  &EfxContPool,
     &PSEContPool,     &ArgMarkerPool, &HourZonePool,    &WindowPool,
 };
@@ -272,6 +273,7 @@ void CGame::LoadResources() {
   // 17, 18. Puzzle drawing; the event scripts every map uses.
   puzzle.LinkDrawing(kernel, texMgr);
   LoadScriptPuncSets();
+  InstallEventCommands();
   for (const char* name : {"item", "system", "npc"}) LoadScript(name);
 }
 

@@ -26,9 +26,11 @@
 
 namespace {
 
-constexpr uint16_t kOpLog = 0x8001;   // logs its integer, goes on at once
-constexpr uint16_t kOpWait = 0x8002;  // logs minus its integer, waits one frame, then goes on
-constexpr uint16_t kOpRest = 0x8003;  // finishes and goes on in the next frame
+// Opcodes of commands that also run in the restricted step (character
+// motion, "Wait"), so that a step without starts still runs them.
+constexpr uint16_t kOpLog = 0x8006;   // logs its integer, goes on at once
+constexpr uint16_t kOpWait = 0x8008;  // logs minus its integer, waits one frame, then goes on
+constexpr uint16_t kOpRest = 0x800B;  // finishes and goes on in the next frame
 
 std::vector<int32_t>& Log() {
   static std::vector<int32_t> log;

@@ -148,7 +148,7 @@ TEST_F(SampleRunLogTest, TheLastLineSaysWhyTheRunEnded) {
 // Every pool of the game object.
 const ObjectPool* const kGamePools[] = {
     &ObjectArray,   &MotionScrPool,  &DefListPool,     &DefTablePool,    &CharAtariPool, &StatusMgrPool,
-    &GroupObjPool,  &ScriptFilePool, &TargetSightPool, &RipplePool,      &OrbSpritePool, &ParticlePool,
+    &GroupObjPool,  &ScriptFileTable, &TargetSightPool, &RipplePool,      &OrbSpritePool, &ParticlePool,
     &NoticePool,    &HeadPopupPool,  &MinimapIconPool, &AniWinPool,      &StrPopupPool,  &EfxContPool,
     &PSEContPool,   &ArgMarkerPool,  &HourZonePool,    &WindowPool,
 };

@@ -26,6 +26,7 @@
 #include "shell/title.h"
 #include "tests/shell/model_draws.h"
 #include "tests/shell/scene_fixture.h"
+#include "tests/support/arena_check.h"
 #include "tests/support/recorded_draws.h"
 #include "tests/support/saved_slot.h"
 
@@ -402,7 +403,14 @@ TEST_F(TitleTest, NewGameStartsPlay) {
 // title again; what play took from the arena is all given back.
 TEST_F(TitleTest, LeavingPlayWaitsForTheFadeThenBuildsTheTitleAgain) {
   TitleState& t = ReadyTitle();
-  const size_t freeAtTitle = GetMemHeap().FreeBytes();
+  // Bytes asked for, not free bytes: a block made again may take a few bytes
+  // more or less of the arena, as the blocks around it fall.
+  auto asked = [] {
+    uint64_t bytes = 0;
+    for (const uint32_t size : UsedBlockSizes(GetMemHeap())) bytes += size;
+    return bytes;
+  };
+  const uint64_t askedAtTitle = asked();
   t.difficultyCursor = 1;
   game->sceneState = kTitleStartPlay;
   Frame();
@@ -423,7 +431,7 @@ TEST_F(TitleTest, LeavingPlayWaitsForTheFadeThenBuildsTheTitleAgain) {
   EXPECT_EQ(global->scene.rcalc, &CGame::TitleRCalc);
   EXPECT_EQ(game->eventPending, 0u);
   EXPECT_EQ(game->eventRead, game->eventWrite);
-  EXPECT_GE(GetMemHeap().FreeBytes(), freeAtTitle) << "nothing of play stays behind";
+  EXPECT_LE(asked(), askedAtTitle) << "nothing of play stays behind";
   EXPECT_EQ(CheckArena(GetMemHeap()), "");
 }
 
