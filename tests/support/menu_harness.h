@@ -96,13 +96,7 @@ protected:
   void DefineMenu(const std::string& name, const WindowBlock& menu, std::vector<WindowBlock> parts) {
     menus_[name] = [name, menu, parts](float x, float y) -> CKrQuiWindowBase* {
       WindowBlock block = menu;
-      block.Name(name.c_str()).At(x, y);
-      CKrQuiWindowBase* window = MakeWindow(block);
-      if (window == nullptr) return nullptr;
-      window->AllocChildren(static_cast<int32_t>(parts.size()));
-      for (size_t i = 0; i < parts.size(); ++i) window->SetChild(static_cast<int32_t>(i), MakeWindow(parts[i]));
-      window->BindParts();
-      return window;
+      return MakeMenu(block.Name(name.c_str()).At(x, y), parts);
     };
   }
 

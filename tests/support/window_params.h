@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "ui/menu_window.h"
 
@@ -112,12 +113,15 @@ T* MakeWindow(const WindowBlock& block, Args&&... args) {
 // its block and stored in its slot in order (null where the pool had no
 // room), then bound as the factory binds a menu.
 template <class T = CKrQuiWindowBase>
-T* MakeMenu(const WindowBlock& menu, std::initializer_list<WindowBlock> parts) {
+T* MakeMenu(const WindowBlock& menu, const std::vector<WindowBlock>& parts) {
   T* window = MakeWindow<T>(menu);
   if (window == nullptr) return nullptr;
   window->AllocChildren(static_cast<int32_t>(parts.size()));
-  int32_t slot = 0;
-  for (const WindowBlock& part : parts) window->SetChild(slot++, MakeWindow(part));
+  for (size_t i = 0; i < parts.size(); ++i) window->SetChild(static_cast<int32_t>(i), MakeWindow(parts[i]));
   window->BindParts();
   return window;
+}
+template <class T = CKrQuiWindowBase>
+T* MakeMenu(const WindowBlock& menu, std::initializer_list<WindowBlock> parts) {
+  return MakeMenu<T>(menu, std::vector<WindowBlock>(parts));
 }
