@@ -1,6 +1,7 @@
 // The window base class: the fade rule of its four states, the focus mark,
 // take-over glides, names, touch regions, children and its life from Create
 // to Release.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -168,6 +169,17 @@ TEST_F(MenuWindowTest, AWindowShownInPlaceOfOneOfTheSameNameGlidesFromItsRectang
   EXPECT_EQ(fresh->moveProgress, -1.0f) << "the glide has ended";
   EXPECT_GT(expectedX[0] / 200.0f, 0.37f) << "the first step covers 38 % of the way";
   EXPECT_LT(expectedX[0] / 200.0f, 0.38f);
+
+  // At 60 frames a second the first step still goes to 1, then by halves.
+  SetMeasuredFrameRate(60.0f);
+  old->Show(1, 1, 0);
+  fresh->TakeOver(old, 0, 0);
+  const float halves[] = {1.0f, 1.5f, 2.0f};
+  for (const float progress : halves) {
+    Step(fresh);
+    EXPECT_EQ(fresh->moveProgress, progress);
+    EXPECT_NEAR(in->screenX, 200.0f * std::sqrt(progress / 7.0f), 1e-3f) << progress;
+  }
 }
 
 TEST_F(MenuWindowTest, TakeOverFlagsKeepTheSourceSkipTheSearchOrRefuseIt) {
