@@ -32,6 +32,7 @@
 #include "sound/sound_resources.h"
 #include "ui/ui_pools.h"
 #include "ui/window_game.h"
+#include "ui/window_pool.h"
 
 // Characters are looked up by the text of their id column.
 static_assert(offsetof(StatusRecord, idText) == 146);
@@ -395,8 +396,11 @@ void CGame::Shutdown() {
     slot = -1;
   }
 
-  // 12. Pools.
+  // 12. Pools; windows still alive give back their child arrays and touch
+  // regions first.
+  WindowDestroyAll();
   for (ObjectPool* pool : kPoolClearOrder) pool->Clear();
+  if (GetWindowGame() == this) SetWindowGame(nullptr);
   charSetArray = objectArray = hitShapeArray = nullptr;
 
   // 13. Text databases.

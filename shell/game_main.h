@@ -809,7 +809,6 @@ public:
   int32_t altView = 0;       // set: drawing uses the alternate camera
   MsgWindow messageWindows[kMessageWindows]{};
   WindowWork windowWork{};
-  int32_t windowState = 0;
   uint8_t menuByte = 0;
 
   // The rest of the work area that a save image holds.
@@ -982,10 +981,11 @@ public:
   // The field clock's hour, 0 to just under 24, kept for the clock value it
   // was worked out from.
   float GetDayHour();
-  // Opens the named window as the current one, active, shown and
-  // highlighted; the previous one goes inactive (and hidden unless
-  // keepShown) and onto the window stack, or with replace is marked for
-  // deletion. Null, and the current window closed, when none can be made.
+  // Opens the named window as the current one, active at once, and fading
+  // in shown and enabled, then refreshed; the previous one goes inactive (and
+  // hidden unless keepShown) and onto the window stack, or with replace is
+  // marked for deletion. Null, and the current window closed, when none can
+  // be made.
   CKrQuiWindowBase* OpenMenuWindow(const char* name, float x, float y, int32_t replace, void* creationArg,
                                    int32_t keepShown);
 
@@ -1025,7 +1025,10 @@ public:
   // 0 fewer than three in the trio, 1 three attack types, 2 a repeat.
   int16_t partyVariety = 0;
   int32_t commandModeNotice = 0;  // set when the command mode changes
-  int32_t menuOpen = 0;           // non-zero while a menu holds the screen
+  // The menu mode: set with the current window's kind when a menu opens (2
+  // a window object), 0 once CloseMenuWindow closes it; non-zero while a
+  // menu holds the screen.
+  int32_t menuOpen = 0;
   // The scene's current map number, set by the arrangement reader.
   int32_t mapNumber = 0;
   // The current map's display name (GetMapName of the map number), set by
