@@ -92,6 +92,7 @@ int CCharMgr::Init() {
 
   ClearCalc();
   objFlags = ObjectFlagsBlock{};
+  thinkState = ThinkBlock{};
   for (AnimLayer& layer : layers) layer = AnimLayer{};
   std::fill(std::begin(typeWork), std::end(typeWork), 0);
   SetMotionDefaults();
@@ -117,6 +118,7 @@ int CCharMgr::Reset() {
   motion = CharMotion{};
   ClearCalc();
   objFlags = ObjectFlagsBlock{};
+  thinkState = ThinkBlock{};
   for (AnimLayer& layer : layers) layer = AnimLayer{};
   std::fill(std::begin(typeWork), std::end(typeWork), 0);
   script = ScriptHandle{};

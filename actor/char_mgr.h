@@ -93,14 +93,76 @@ struct AiBlock {
 
 struct ObjectFlagsBlock {
   uint32_t objectFlags;  // field objects
-  int32_t aiWord;
-  int32_t aiCountUp;
-  int32_t aiCountDown[2];
+  // The update's tick accumulator: each whole tick it counts the order
+  // timer and the turn counter down and the think step's update counter up.
   float aiFraction;
+  uint32_t turnCounter;
   Vec4 revivePos;  // x, y, z: where a monster comes back
   float activeStartHour;
   float activeEndHour;
   uint8_t vanishAtEnd;
+};
+
+// The perception machine of the think step.
+enum AlertState : int32_t {
+  kAlertNew = 0,        // takes its home point where it stands
+  kAlertReset = 1,      // 1 and 2 reset the watch and go idle
+  kAlertGiveUp = 2,
+  kAlertIdle = 3,       // wandering near home, watching for the target
+  kAlertNoticed = 4,    // engaged on the same step
+  kAlertEngaged = 5,    // monster actions run only here
+  kAlertOff = 6,
+  kAlertChanting = 7,
+  kAlertChantDone = 8,  // engaged again with no order
+};
+
+// What the locomotion animation and the movement follow.
+enum LocomotionBits : uint32_t {
+  kLocoRun = 0x1,   // else walk
+  kLocoMove = 0x2,  // forward
+  kLocoTurn = 0x4,  // in place
+};
+
+// How the facing follows while engaged: free, held, turned towards the
+// target, turned towards the facing point.
+enum FacingMode : int32_t { kFacingFree = 0, kFacingHold = 1, kFacingTarget = 2, kFacingPoint = 3 };
+
+// A facing or order timer at this value or above is not counted down.
+constexpr uint32_t kHoldForever = 999999;
+
+// The order an engaged character's think step carries out.
+struct MovementOrder {
+  int32_t code;         // 0 none: the default order applies
+  int32_t defaultCode;  // the kind's default, sign-extended from its AI settings
+  uint32_t timer;       // ticks, counted down once a whole tick by the update; 0 ends the order
+  float p[4];           // P0..P3; P0 is the stop distance of orders 1, 4 and 7
+  int32_t subState;     // order 10's step counter
+  Vec4 destination;     // a point, or for orders 5 and 6 a direction
+  float facingHeading;  // order 9's heading, radians
+  float turnRate;       // orders 4 and 12
+  int32_t auxCounter;   // orders 4 and 12
+  int32_t walkFlag;     // 0 runs, else walks
+};
+
+constexpr int32_t kChaseWaypoints = 4;
+// Where a chase goes: up to four waypoints where the sight line broke, and
+// after the last the target's live position.
+struct ChaseTrail {
+  Vec4 points[kChaseWaypoints + 1];
+  int32_t count;  // waypoints, 0..4
+};
+
+// The think step's state of a character: a monster's reset clears it all.
+struct ThinkBlock {
+  AlertState alertState;
+  MovementOrder order;
+  ChaseTrail trail;
+  FacingMode facingMode;
+  uint32_t facingTimer;    // ticks; the think step counts it down below kHoldForever
+  uint32_t updateCounter;  // whole ticks, counted by the update
+  int32_t loseCounter;     // engaged steps with the target out of range
+  uint8_t hookSelector;    // the stance: custom behaviour hook 1..4, 0 none
+  uint8_t onceFlag2;       // a rule condition's first-time flag beside the stance
 };
 
 // The object's own script routine once resolved.
@@ -180,7 +242,9 @@ struct CharMotion {
   float yaw;
   float pendingYaw;
   float drawnYaw;
+  float targetYaw;  // the heading the think step steers the movement to
   float turnSpeed;
+  float baseTurnSpeed;  // what ending an order gives the turn speed back
   float speedFactor;
   float speedScale;
   float walkMul;
@@ -204,6 +268,7 @@ struct CharMotion {
   uint32_t actFlagsAll;
   uint32_t actFlags2All;
   uint32_t stateBits;
+  uint32_t locomotion;  // LocomotionBits the think step sets
   Vec4 lookAt;
   int32_t propWord3;
   float easedValue;
@@ -237,7 +302,10 @@ struct CharMotion {
   uint8_t weaponDrawn;
   uint8_t propByte;
   int8_t pointLightSlot;  // -1 none
-  float activityLevel;    // 0 to 10
+  // 0 to 10: rises while the character is near and active and runs down
+  // while it is not. It is also the presence and the target size: at 0 the
+  // character has vanished, is not drawn, hit or targeted.
+  float activityLevel;
   uint8_t pendingYawFlag;
   uint8_t inactive;
   uint8_t outOfView;
@@ -537,6 +605,7 @@ public:
   CharStatus status{};
   ObjectFlagsBlock objFlags{};
   AiBlock ai{};
+  ThinkBlock thinkState{};
   AnimLayer layers[2];
   ScriptHandle script;
   ObjectSetTable* objectSetTable = nullptr;
@@ -557,6 +626,7 @@ public:
   int32_t condLayer = 0;     // the layer whose condition ran last
   CCharMgr* lastAttacker = nullptr;
   CCharMgr* aiTarget = nullptr;
+  int32_t chantSkill = 0;  // the skill being chanted; 0 none
   float combatRate = 1.0f;
   uint32_t memberWord = 0;  // the word a party member's block keeps with its stored status
   GaugeState gauge{};
@@ -608,7 +678,6 @@ public:
   int32_t dropEffect = 0;    // made where a defeated gimmick falls; 0 none
   int32_t displayId = 0;     // names the character's sights
   float visibility = 1.0f;   // above 0 while it can still be seen
-  float targetSize = 0.0f;   // 0: no sight is shown over it
   // 1 when a live placed object of exactly the kind bits stands within the
   // box of half size h round the character; with the line test it must
   // also be within 6 units of height with no wall between.

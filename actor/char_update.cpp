@@ -320,9 +320,9 @@ int CCharMgr::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
       objFlags.aiFraction += step;
       while (objFlags.aiFraction >= 1.0f) {
         objFlags.aiFraction -= 1.0f;
-        for (int32_t& countdown : objFlags.aiCountDown)
-          if (countdown != 0) --countdown;
-        ++objFlags.aiCountUp;
+        if (thinkState.order.timer != 0) --thinkState.order.timer;
+        if (objFlags.turnCounter != 0) --objFlags.turnCounter;
+        ++thinkState.updateCounter;
       }
     }
     UpdateGroundPoint(0);

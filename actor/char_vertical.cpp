@@ -201,7 +201,7 @@ int CCharMgr::MoveVertical() {
       } else if (IsMonsterKind(*this)) {
         const float z = GetPos()->z;
         float h = objFlags.revivePos.z;
-        if (objFlags.aiWord == 5 && motion.target != nullptr) h = motion.target->GetPos()->z;
+        if (thinkState.order.defaultCode == 5 && motion.target != nullptr) h = motion.target->GetPos()->z;
         if (motion.deathTimer > 0.0f) {
           speed = 0.0f;
           h = z;

@@ -84,7 +84,7 @@ void ApplyStatusMgrEntry(const StatusMgrEntry* e, uint32_t /*code*/, CCharMgr* c
   c->ai.settings = e->aiSettings;
   c->ai.rules = e->aiRules;
   CopyField(c->statusName, e->statusName);
-  c->objFlags.aiWord = e->aiSettings.defaultOrder;
+  c->thinkState.order.defaultCode = e->aiSettings.defaultOrder;
   c->typeCode = static_cast<int32_t>(e->typeCode);
 }
 

@@ -5,7 +5,15 @@
 #pragma once
 
 #include "enemy/boss_mixins.h"
-#include "enemy/monster.h"
+#include "enemy/core/monster.h"
+
+// The second boss family.
+class CBossSAI_C : public CBossSAI {};
+
+// The third boss family.
+class CBossKUtils : public CBossSAI {};
+
+class CMonsB099Base : public CMonsSAI {};
 
 // Rule-table enemies.
 class CMonsE0103 : public CMonsSAI {};

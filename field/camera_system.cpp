@@ -8,6 +8,7 @@
 #include "actor/char_mgr.h"
 #include "render/sprite_math.h"
 #include "shell/game.h"
+#include "shell/stand_in_calls.h"
 
 void CameraSystem::Init(GameMain* scene) {
   owner = scene;
@@ -23,7 +24,23 @@ void CameraSystem::Init(GameMain* scene) {
   fovScale = 1.0f;
   fovOffset = 0.0f;
   specialMode = 0;
+  specialParams = SpecialCameraBlock{};
+  defaultNear = 0.9f;
+  defaultFar = 600.0f;
   preset_ = Preset{};
+}
+
+void CameraSystem::SetSpecialMode(int32_t mode, int32_t keep, int32_t clear) {
+  NoteStandInCall("CameraSystem::SetSpecialMode", static_cast<float>(mode), static_cast<float>(keep),
+                  static_cast<float>(clear));
+  if (mode < 1 || mode > 3) return;
+  specialMode = mode;
+}
+
+void CameraSystem::SetSpecialParam(const SpecialCameraBlock* block) {
+  if (block == nullptr) return;
+  NoteStandInCall("CameraSystem::SetSpecialParam", block->p[0].f, block->p[1].f, static_cast<float>(block->p[8].i));
+  specialParams = *block;
 }
 
 void CameraSystem::SetPreset(int32_t mode, float distance, float yaw_, float pitch_, float fifth, int32_t frames,

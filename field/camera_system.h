@@ -22,6 +22,22 @@ struct CameraFocus {
   uint32_t flags;
 };
 
+// One word of a special camera mode's parameters: a float, a count or a
+// flag, as the word's user reads it.
+union SpecialWord {
+  float f;
+  int32_t i;
+  uint32_t u;
+};
+constexpr int32_t kSpecialWords = 32;
+// The parameters of a special (boss) camera mode: p0 the distance, p1 the
+// field of view, p8 the transition ticks, p24 and p25 the yaw limits ...;
+// p31 points at the second followed point (the boss), or is null.
+struct SpecialCameraBlock {
+  SpecialWord p[kSpecialWords - 1];
+  const Vec4* p31;
+};
+
 constexpr int32_t kCameraBlocks = 5;
 constexpr int32_t kCameraViewProjection = 2;
 constexpr int32_t kCameraTopDownProjection = 3;
@@ -57,6 +73,15 @@ struct CameraSystem {
   float fovScale;
   float fovOffset;
   int32_t specialMode;
+  // A special mode's camera, from its parameters. Entering a mode (1 to 3;
+  // other modes are ignored) and taking a block are kept as given for the
+  // special modes' own work to run.
+  SpecialCameraBlock specialParams;
+  void SetSpecialMode(int32_t mode, int32_t keep, int32_t clear);
+  void SetSpecialParam(const SpecialCameraBlock* block);
+  // The near and far planes when a preset gives none.
+  float defaultNear;
+  float defaultFar;
   float GetFOV() const { return fov; }
   void GetEye(Vec4* out) const { *out = eye; }
   void GetLookAt(Vec4* out) const { *out = lookAt; }

@@ -45,6 +45,15 @@ void YieldUntil(uint64_t target_micro);
 // get a fixed seed, so that they repeat exactly.
 uint64_t RandomSeed();
 
+// ---- memory ----------------------------------------------------------------
+
+// Zero-filled memory reserved in one piece, whose pages are only backed when
+// first touched, so a large arena costs nothing for the parts a run never
+// uses. Null when the address space cannot be had.
+void* ReservePages(size_t bytes);
+// Gives back what ReservePages returned; bytes is the size asked for.
+void ReleasePages(void* base, size_t bytes);
+
 // ---- locks -----------------------------------------------------------------
 
 // A recursive lock that blocks without a time-out, placed in storage owned by

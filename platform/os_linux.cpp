@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -15,6 +16,19 @@
 #include <new>
 
 #include "platform/backend.h"
+
+// The leak checker comes with AddressSanitizer: GCC says so through
+// __SANITIZE_ADDRESS__, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTROVA_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTROVA_LEAK_CHECK 1
+#endif
+#endif
+#if defined(KESTROVA_LEAK_CHECK)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace platform {
 
@@ -172,6 +186,35 @@ uint64_t RandomSeed() {
   clock_gettime(CLOCK_REALTIME, &now);
   return (static_cast<uint64_t>(now.tv_sec) << 30) ^ static_cast<uint64_t>(now.tv_nsec) ^
          (static_cast<uint64_t>(getpid()) << 48);
+}
+
+// ---- memory ----------------------------------------------------------------
+
+namespace {
+
+#if defined(KESTROVA_LEAK_CHECK)
+void RegisterLeakRoot(void* base, size_t bytes) { __lsan_register_root_region(base, bytes); }
+void UnregisterLeakRoot(void* base, size_t bytes) { __lsan_unregister_root_region(base, bytes); }
+#else
+void RegisterLeakRoot(void*, size_t) {}
+void UnregisterLeakRoot(void*, size_t) {}
+#endif
+
+}  // namespace
+
+void* ReservePages(size_t bytes) {
+  if (bytes == 0) return nullptr;
+  void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (base == MAP_FAILED) return nullptr;
+  // Heap blocks may be reachable only through pointers kept in these pages.
+  RegisterLeakRoot(base, bytes);
+  return base;
+}
+
+void ReleasePages(void* base, size_t bytes) {
+  if (base == nullptr || bytes == 0) return;
+  UnregisterLeakRoot(base, bytes);
+  munmap(base, bytes);
 }
 
 }  // namespace platform

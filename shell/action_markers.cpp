@@ -306,7 +306,7 @@ void GameMain::UpdateTargetFocus() {
     }
   }
   CCharMgr* focus = focusObject;
-  const bool shown = focus != nullptr && (focus->kind & kKindMonster) != 0 && focus->targetSize != 0.0f &&
+  const bool shown = focus != nullptr && (focus->kind & kKindMonster) != 0 && focus->motion.activityLevel != 0.0f &&
                      (focus->status.hp >= 1.0f || focus->visibility > 0.0f) && (game->stateBits & kStateHeld) == 0;
   if (!shown) {
     focusObject = nullptr;

@@ -9,7 +9,7 @@
 #include "chardef/object_set.h"
 #include "core/math/math_constants.h"
 #include "core/table/number.h"
-#include "enemy/monster.h"
+#include "enemy/core/monster.h"
 #include "field/collision_mask.h"
 #include "field/map_record.h"
 #include "model/hit_test.h"
@@ -52,7 +52,7 @@ CCharMgr* GameMain::RespawnMonster(int32_t number, const Vec4* position, CCharMg
   ResetColorFade(&found->motion.colourPulse, 1);
   found->status.hp = found->GetParam(1);
   SetCharAtariFlags(found, 0x1);
-  found->aiMode = 2;
+  found->thinkState.alertState = kAlertGiveUp;
   // Parts lost or spent in the last life start whole again from the kind's
   // sub-hit records.
   for (int32_t i = 0; i < found->motion.partCount && found->motion.parts != nullptr; ++i) {

@@ -7,6 +7,7 @@
 #include "core/memory/mem_ref.h"
 #include "core/sys/str_format.h"
 #include "core/sys/time.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ std::atomic<bool> g_initialised{false};
 uint32_t g_core_flags = 0;
 uint32_t g_core_mode = 0;
 
-void* DefaultReserver(uint32_t bytes) { return std::calloc(1, bytes); }
+void* DefaultReserver(uint32_t bytes) { return platform::ReservePages(bytes); }
 ArenaReserver g_reserver = DefaultReserver;
 
 }  // namespace
@@ -53,7 +54,7 @@ int CoreSystemExit() {
   SemaGuard guard(heap.Lock());
   g_initialised.store(false, std::memory_order_release);
   void* reservation = heap.Forget();
-  if (g_reserver == DefaultReserver) std::free(reservation);
+  if (g_reserver == DefaultReserver) platform::ReleasePages(reservation, MemHeap::kReservationBytes);
   return 0;
 }
 

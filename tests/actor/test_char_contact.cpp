@@ -8,7 +8,7 @@
 #include "actor/char_mgr.h"
 #include "actor/contact_table.h"
 #include "actor/player.h"
-#include "enemy/monster.h"
+#include "enemy/core/monster.h"
 #include "field/field_objects.h"
 #include "model/model_node.h"
 #include "platform/crt.h"

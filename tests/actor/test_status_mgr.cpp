@@ -103,7 +103,7 @@ TEST_F(StatusMgrTest, ApplyingCopiesTheKindIntoItsFields) {
   EXPECT_EQ(c.drops[0], 612);
   EXPECT_EQ(c.drops[1], -5);
   EXPECT_EQ(c.status.attrs[5].attr, 26);
-  EXPECT_EQ(c.objFlags.aiWord, -3) << "sign-extended from the AI block";
+  EXPECT_EQ(c.thinkState.order.defaultCode, -3) << "sign-extended from the AI block";
   EXPECT_EQ(c.ai.settings.waterBehaviour, 1);
   EXPECT_EQ(c.ai.rules, e->aiRules);
   EXPECT_EQ(c.objFlags.activeEndHour, 18.0f);

@@ -6,7 +6,7 @@
 #include "actor/char_atari.h"
 #include "actor/char_mgr.h"
 #include "actor/player.h"
-#include "enemy/monster.h"
+#include "enemy/core/monster.h"
 #include "field/field_objects.h"
 #include "model/model_node.h"
 #include "shell/game.h"

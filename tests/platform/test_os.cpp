@@ -86,3 +86,19 @@ TEST(PlatformOs, MessageBoxesReachTheHandler) {
   ASSERT_EQ(log.entries.size(), 1u);
   EXPECT_EQ(log.entries[0], "Error|Memory Allocation Failed.");
 }
+
+// The heap's arena: zero-filled, writable at both ends, nothing for nothing.
+TEST(PlatformOs, ReservedPagesAreZeroAndWritable) {
+  EXPECT_EQ(platform::ReservePages(0), nullptr);
+  const size_t bytes = size_t{64} << 20;
+  auto* base = static_cast<unsigned char*>(platform::ReservePages(bytes));
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(base[0], 0);
+  EXPECT_EQ(base[bytes / 2], 0);
+  EXPECT_EQ(base[bytes - 1], 0);
+  base[0] = 1;
+  base[bytes - 1] = 2;
+  EXPECT_EQ(base[0] + base[bytes - 1], 3);
+  platform::ReleasePages(base, bytes);
+  platform::ReleasePages(nullptr, bytes);
+}

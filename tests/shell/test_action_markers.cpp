@@ -287,7 +287,7 @@ TEST_F(ActionMarkerTest, CommandModeNoticeEndsAtClock70) {
 
 TEST_F(ActionMarkerTest, FocusSightOverALiveMonster) {
   targets_[0].kind = 4;
-  targets_[0].targetSize = 1.0f;
+  targets_[0].motion.activityLevel = 1.0f;
   targets_[0].status.hp = 3.0f;
   targets_[0].displayId = 42;
   main.focusObject = &targets_[0];
@@ -296,6 +296,12 @@ TEST_F(ActionMarkerTest, FocusSightOverALiveMonster) {
   EXPECT_EQ(FindTargetSight("ifm00042")->size, 2.0f);
   EXPECT_EQ(main.focusObject, &targets_[0]);
 
+  targets_[0].motion.activityLevel = 0.0f;
+  main.UpdateTargetFocus();
+  EXPECT_EQ(main.focusObject, nullptr) << "vanished";
+
+  targets_[0].motion.activityLevel = 1.0f;
+  main.focusObject = &targets_[0];
   targets_[0].status.hp = 0.0f;
   targets_[0].visibility = 0.0f;
   main.UpdateTargetFocus();

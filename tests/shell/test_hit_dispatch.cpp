@@ -10,6 +10,7 @@
 #include "actor/prompts.h"
 #include "combat/hit_resolve.h"
 #include "effect/bounce_text.h"
+#include "enemy/core/monster.h"
 #include "shell/hit_dispatch.h"
 #include "tests/actor/contact_bodies.h"
 #include "tests/shell/effect_scene_fixture.h"
@@ -281,6 +282,25 @@ TEST_F(HitDispatchTest, FallenPartyMembersAndGuardsAreSparedUnlessTheAttackOverr
   EXPECT_EQ(Hit(Attack(1), {0, 0, 0, 1}), 0);
   main.partyProtect = 0;
   EXPECT_EQ(Hit(Attack(1), {0, 0, 0, 1}), 1);
+}
+
+TEST_F(HitDispatchTest, AMonsterThatHasVanishedIsNeitherHitNorFound) {
+  CMonster* monster = Body<CMonster>(4, {0, 0, 0, 1}, kMonsterClasses);
+  CCharMgr* searcher = Make(1, {0, 2, 0, 1});
+  EXPECT_EQ(main.FindNearChar(searcher, 10.0f, 4, 0, 1, 0), monster);
+  EXPECT_EQ(Hit(Attack(4)), 1);
+
+  // Outside its hours (none: they start and end at 0) a monster that leaves
+  // without a disappearing motion goes at once; its presence then runs
+  // down with its activity.
+  monster->objFlags.vanishAtEnd = 1;
+  for (int32_t tick = 0; tick < 10; ++tick) monster->Update(0, 1, 0);
+  EXPECT_EQ(monster->present, 0);
+  EXPECT_EQ(monster->motion.activityLevel, 0.0f);
+  const int32_t calls = HitResolveLog().calls;
+  EXPECT_EQ(Hit(Attack(4)), 0);
+  EXPECT_EQ(HitResolveLog().calls, calls);
+  EXPECT_EQ(main.FindNearChar(searcher, 10.0f, 4, 0, 1, 0), nullptr);
 }
 
 TEST_F(HitDispatchTest, APartyAttackerScalesByItsFactorAndItsWeaponsUpgrade) {

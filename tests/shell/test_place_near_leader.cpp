@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "enemy/monster.h"
+#include "enemy/core/monster.h"
 #include "field/ent_base.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
@@ -32,7 +32,7 @@ protected:
     monster->kind = 4;
     monster->motion.mapCollisionSize = 0.5f;
     monster->SetPosV(&parked);
-    monster->activated = 1;
+    monster->work.activated = 1;
     monster->awake = 1;
     monster->statusWord = monster->statusWord2 = 3;
   }
@@ -65,7 +65,7 @@ TEST_F(PlaceNearLeaderTest, OpenGroundTakesTheMonsterWithin7To17UnitsAndFreshens
     // so no spot lies straight behind.
     EXPECT_LT(monster->GetPos()->y, 17.0f * std::sin(0.7854f) + 1e-3f);
   }
-  EXPECT_EQ(monster->activated, 0);
+  EXPECT_EQ(monster->work.activated, 0);
   EXPECT_EQ(monster->awake, 0);
   EXPECT_EQ(monster->statusWord, 0);
   EXPECT_EQ(monster->statusWord2, 0);

@@ -8,7 +8,7 @@
 
 #include "actor/char_mgr.h"
 #include "core/memory/mem_alloc.h"
-#include "enemy/monster.h"
+#include "enemy/core/monster.h"
 #include "platform/crt.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
@@ -238,7 +238,7 @@ TEST_F(PopTest, APlacedMonsterComesIntoPlayThroughItsOwnUpdate) {
   // Outside its hours a vanished monster is not present.
   monster->objFlags.activeStartHour = 20.0f;
   monster->objFlags.activeEndHour = 4.0f;
-  monster->visibility = 0.0f;
+  monster->motion.activityLevel = 0.0f;
   monster->Update(0, 1, 0);
   EXPECT_EQ(monster->present, 0);
   main.pops.groups[0].characters[0] = nullptr;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "chardef/object_set.h"
-#include "enemy/monster.h"
+#include "enemy/core/monster.h"
 #include "field/camera_system.h"
 #include "tests/actor/actor_fixture.h"
 #include "tests/support/fake_char.h"
@@ -37,7 +37,7 @@ TEST_F(RespawnMonsterTest, TheFirstFallenFadedOrParkedMonsterOfTheNumberComesBac
   EXPECT_FLOAT_EQ(fallen->status.hp, 30.0f);
   EXPECT_FLOAT_EQ(fallen->GetPos()->x, 10.0f);
   EXPECT_FLOAT_EQ(fallen->homePoint.y, 20.0f);
-  EXPECT_EQ(fallen->aiMode, 2);
+  EXPECT_EQ(fallen->thinkState.alertState, kAlertGiveUp) << "it watches and wanders again";
   EXPECT_EQ(fallen->awake, 1);
   EXPECT_EQ(fallen->combatMemory.flag, 1) << "kept without the clear flag";
 
@@ -73,6 +73,7 @@ TEST_F(RespawnMonsterTest, ItsPartsStartWholeAgainFromTheKindsSubHitRecords) {
 TEST_F(RespawnMonsterTest, AVanishedMonsterReturnsWithinItsHoursOnItsOwnTick) {
   // Hours 6 to 18 at 8:00; one tick in 32 is its own, by its display id.
   CMonster* m = Monster(7, {1, 2, 3, 1}, 0, 0.0f);
+  m->motion.activityLevel = 0.0f;  // vanished
   m->objFlags.activeStartHour = 6.0f;
   m->objFlags.activeEndHour = 18.0f;
   m->displayId = 5;
@@ -81,20 +82,20 @@ TEST_F(RespawnMonsterTest, AVanishedMonsterReturnsWithinItsHoursOnItsOwnTick) {
   game.time.step_sum = 4.0f;
   m->Update(0, 1, 0);
   EXPECT_EQ(m->present, 0) << "dormant until its tick";
-  EXPECT_EQ(m->visibility, 0.0f);
+  EXPECT_EQ(m->motion.activityLevel, 0.0f);
 
   game.time.step_sum = 37.0f;  // 37 ^ 5 = 32
   m->Update(0, 1, 0);
   EXPECT_EQ(m->present, 1);
-  EXPECT_EQ(m->visibility, 1.0f);
+  EXPECT_GT(m->motion.activityLevel, 0.0f) << "present again";
   EXPECT_EQ(m->status.hp, 0.0f) << "its death processing fades it in";
   EXPECT_FLOAT_EQ(m->motion.deathTimer, 4051.0f);
   EXPECT_FLOAT_EQ(m->homePoint.x, 1.0f) << "a monster that never thought takes its home where it stands";
 
   // One that has thought goes back to its home point.
-  m->visibility = 0.0f;
+  m->motion.activityLevel = 0.0f;
   m->present = 0;
-  m->aiState = 3;
+  m->thinkState.alertState = kAlertIdle;
   m->homePoint = Vec4{9, 9, 9, 1};
   m->Update(0, 1, 0);
   EXPECT_FLOAT_EQ(m->GetPos()->x, 9.0f);
@@ -102,7 +103,7 @@ TEST_F(RespawnMonsterTest, AVanishedMonsterReturnsWithinItsHoursOnItsOwnTick) {
   // From 20:00 to 4:00 it is out of its hours: once vanished, not present.
   m->objFlags.activeStartHour = 20.0f;
   m->objFlags.activeEndHour = 4.0f;
-  m->visibility = 0.0f;
+  m->motion.activityLevel = 0.0f;
   m->Update(0, 1, 0);
   EXPECT_EQ(m->present, 0);
 }

@@ -1,7 +1,7 @@
-// The monster base's own work: its reset and the activity hours of its
-// per-tick update. The AI that fills the rest of the work area comes with
-// the enemy behaviour.
-#include "enemy/monster.h"
+// The monster base's life: construction and reset, the per-frame update
+// with the first update's copies, waking by a hit and the activity hours,
+// and the base think step.
+#include "enemy/core/monster.h"
 
 #include <cmath>
 
@@ -11,6 +11,7 @@
 #include "field/camera_system.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "shell/stand_in_calls.h"
 
 namespace {
 
@@ -21,6 +22,10 @@ constexpr int32_t kReappearStagger = 31;
 // The death timer a returning monster starts with: its death processing
 // then fades it in and restores its HP instead of ending it.
 constexpr float kReturnFadeTimer = 4050.0f;
+// Ticks after the last hit at which a hit streak ends.
+constexpr uint32_t kStreakTicks = 90;
+// Act flags a hit sets; while any is set the character does not think.
+constexpr uint32_t kActHitReaction = 0xE;
 
 bool WithinHours(float hour, float start, float end) {
   float span = end - start;
@@ -36,29 +41,66 @@ bool InSight(const Vec4& s) {
 
 }  // namespace
 
-void CMonster::ClearWork() {
-  activated = 0;
-  hitRewardCount = 0;
+CMonster::CMonster() { ClearWork(); }
+
+int CMonster::Init() {
+  CCharMgr::Init();
+  ClearWork();
+  return 1;
 }
 
+void CMonster::ClearWork() {
+  chainRule = nullptr;
+  chainRuleIndex = -1;
+  work = MonsterWork{};
+  lastArmedDeathAttack = nullptr;
+  hitRewardCount = 0;
+  // No movement order, facing hold, stance, path or AI state survives.
+  thinkState = ThinkBlock{};
+}
+
+void CMonster::UpdateTarget(int32_t /*unused*/) { NoteStandInCall("CMonster::UpdateTarget"); }
+
+void CMonster::TickReturnHome(int32_t /*unused*/) { NoteStandInCall("CMonster::TickReturnHome"); }
+
 int CMonster::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
+  if (work.firstUpdateDone == 0) {
+    thinkState.order.defaultCode = ai.settings.defaultOrder;
+    motion.baseTurnSpeed = motion.turnSpeed;
+    savedSize = motion.shadowSize;
+    work.firstUpdateDone = 1;
+  }
+  // A hit wakes a monster that is not yet alerted.
+  if (static_cast<uint32_t>(thinkState.alertState) < kAlertNoticed && GetParam(2) >= 1.0f &&
+      (GetActFlags() & kActHitReaction) != 0)
+    thinkState.alertState = kAlertNoticed;
   StepActivityHours();
   return CCharMgr::Update(think, lastTick, alwaysActive);
+}
+
+int CMonster::AIStep(int32_t think) {
+  if (CGame* game = GetGame()) {
+    const auto now = static_cast<uint32_t>(TruncToInt(game->GameTickClock()));
+    if (now - lastHitTime > kStreakTicks) hitStreak = hitStreak2 = 0;
+  }
+  return CCharMgr::AIStep(think);
 }
 
 void CMonster::StepActivityHours() {
   CGame* game = GetGame();
   GameMain* scene = game != nullptr ? game->gameMain : nullptr;
   if (scene == nullptr) return;
+  // The activity level is the monster's presence: 0 once it has vanished.
+  const float presence = motion.activityLevel;
   if (WithinHours(scene->GetDayHour(), objFlags.activeStartHour, objFlags.activeEndHour)) {
-    if (present == 0 && visibility == 0.0f) {
+    if (present == 0 && presence == 0.0f) {
       if (((TruncToInt(game->GameTickClock()) ^ displayId) & kReappearStagger) != 0) return;
       Reappear();
     }
     present = 1;
     return;
   }
-  if (visibility == 0.0f) {
+  if (presence == 0.0f) {
     present = 0;
     return;
   }
@@ -84,7 +126,7 @@ void CMonster::Reappear() {
   ResetColorFade(&motion.colourPulse, 1);
   ChangeAnimationByName("ANI_RESURRECT", -1, 1);
   RunActionScript(timeScale, timeScale, -1);
-  if (aiState == 0) {
+  if (thinkState.alertState == kAlertNew) {
     homePoint = *GetPos();
   } else {
     SetPosV(&homePoint);
@@ -92,5 +134,5 @@ void CMonster::Reappear() {
   status.hp = 0.0f;
   motion.deathTimer = timeScale + kReturnFadeTimer;
   ResetColorFade(&motion.colourPulse, 1);
-  visibility = 1.0f;
+  motion.activityLevel = 1.0f;
 }

@@ -1,0 +1,203 @@
+// The monster base: CMonster under every monster and boss, with its work
+// area, its per-frame update (activity hours, disappearing and coming back),
+// the action opcodes every monster acts by and the action queue the bosses
+// run them from; the rule-table monsters and the first boss family derive
+// from it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "actor/char_mgr.h"
+
+struct SpecialCameraBlock;
+
+constexpr int32_t kRuleExprBytes = 32;
+
+// One rule of a kind's rule table (72 of them: 8 main rules, then 64 chained
+// ones), in the 128-byte layout of the script-AI file, which the table keeps
+// unchanged. Executing a rule's action reads its rest time, parameter and
+// opcode, and evaluates its three argument expressions for the words.
+struct MonsterAIRule {
+  float facingWindow;     // degrees
+  float directionWindow;  // degrees
+  float minDistance;
+  float maxDistance;
+  int16_t restTime;   // ticks the rule AI rests after the action
+  int16_t cooldown;   // ticks
+  int16_t parameter;  // the action's parameter, read signed
+  int16_t variableOperand;
+  int16_t probability;  // per mille
+  int8_t selfCondition;
+  int8_t targetCondition;
+  int8_t opcode;  // the action, 1..83
+  uint8_t nextOnFire;
+  uint8_t nextOnFail;
+  int8_t variableCode;
+  uint8_t args[3][kRuleExprBytes];  // compiled expressions giving w1, w2, w3
+};
+static_assert(sizeof(MonsterAIRule) == 128);
+static_assert(offsetof(MonsterAIRule, restTime) == 16 && offsetof(MonsterAIRule, parameter) == 20 &&
+              offsetof(MonsterAIRule, opcode) == 28 && offsetof(MonsterAIRule, args) == 32);
+
+// A queued action: a rule record of which the opcode and parameter count,
+// its five words, and a default movement mode that stands in for the
+// character's own while the entry runs (0 none).
+struct MonsterActionEntry {
+  MonsterAIRule rule;
+  float words[5];
+  uint32_t followUp;
+  // Set while the entry holds the default mode its follow-up replaced, so
+  // that a replaced mode of 0 is put back too.
+  uint8_t holdsDefault;
+};
+
+// A death attack armed by opcodes 30..37; it can be broken while time is
+// left, by damage or hits on the body (part -1) or on one part.
+struct DeathAttackRecord {
+  float timeLeft;  // ticks
+  float timeLimit;
+  int32_t damageThreshold;
+  int16_t hitThreshold;
+  int8_t partIndex;
+  uint8_t armed;
+};
+
+constexpr int32_t kDeathAttacks = 8;
+constexpr int32_t kMainRules = 8;
+constexpr int32_t kChainedRules = 64;
+constexpr int32_t kMonsterVariables = 8;
+constexpr int32_t kMonsterCountdowns = 16;
+constexpr int32_t kActionQueueSize = 16;
+
+// The part of the work area that a reset clears in one go.
+struct MonsterWork {
+  uint8_t firstUpdateDone;
+  uint8_t activated;  // set at the first think; set-up runs once a life
+  uint8_t onceFlag;
+  int8_t deathAttackFires;  // -1 holds
+  float mainCooldowns[kMainRules];
+  float chainCooldowns[kChainedRules];
+  int32_t variables[kMonsterVariables];
+  DeathAttackRecord deathAttacks[kDeathAttacks];
+  float ruleRestTimer;   // ticks; set from each executed action's rest time
+  int32_t targetHold;    // think steps the target is kept
+  float countdowns[kMonsterCountdowns];  // the classes' cool-downs, lowered by the queue
+  MonsterActionEntry queue[kActionQueueSize];
+  float queueRestTimer;  // ticks
+  uint32_t queueCount;
+  uint32_t queueCursor;  // the next entry to run
+  float restAfterQueue;  // ticks; the rest a finished queue leaves
+};
+
+class CMonster : public CCharMgr {
+public:
+  CMonster();
+
+  int Init() override;
+  int IsMonster() override { return 1; }
+  // Each frame: the first update's copies, waking by a hit, the activity
+  // hours, then the character update with the same arguments.
+  int Update(int32_t think, int32_t lastTick, int32_t alwaysActive) override;
+  // The hit streak ends 90 ticks after the last hit; then the character's
+  // own think step, whose result this is.
+  int AIStep(int32_t think) override;
+
+  // ---- the monster's own virtual operations, in their order ----
+  // Keeps or chooses the target.
+  virtual void UpdateTarget(int32_t unused);
+  // Counts the return home on.
+  virtual void TickReturnHome(int32_t unused);
+  // Death attack 1..8 has fired; 0.
+  virtual int DeathAttackHook(int32_t /*attack*/) { return 0; }
+  // An action queue has run to its end.
+  virtual void OnQueueDone() {}
+  // A queued action has started.
+  virtual void OnActionStart() {}
+  // The class's one-time set-up at activation.
+  virtual void AISetup() {}
+  // The queue is idle and rested: the class queues its next sequence.
+  virtual void PlanActions() {}
+  // The class's per-tick check: 0 stops this tick's thinking.
+  virtual int Think() { return 1; }
+
+  // A fresh monster's AI: no rule chain, queue, death attack, timer,
+  // movement order, facing hold, stance or path.
+  void ClearWork();
+
+  // Executes the opcode of a rule or queue entry. From a rule (given words
+  // 0) w1..w3 are the rule's expressions evaluated for the monster and w4,
+  // w5 are 0; otherwise the words are used as given.
+  void ExecAction(const MonsterAIRule* rule, int32_t useGivenWords, float w1, float w2, float w3, float w4,
+                  float w5);
+  // The new count, or -1 with nothing queued when 16 entries wait.
+  int32_t PushAction(uint8_t opcode, uint16_t parameter, float w1, float w2, float w3, float w4, float w5,
+                     uint32_t followUp);
+  void ClearActions();
+  // Executes the opcode at once with the words as given (and no rest).
+  void ExecActionNow(uint8_t opcode, uint16_t parameter, float w1, float w2, float w3, float w4, float w5);
+  // One tick of the queue: 0 when a death attack took the tick or an entry
+  // started, else 1.
+  int32_t RunActionQueue();
+  // Part -1: the body's damage record, else that part's.
+  void ResetDamageCount(int32_t part);
+  // Non-zero when a death attack takes the tick.
+  int32_t DeathAttack(const char* motionName);
+  // Enters a boss camera mode from the 22 values of a boss's camera.
+  static void SetBossCamera(float a1, float a2, float a3, float a4, float a5, int32_t a6, int32_t a7, float a8,
+                            int32_t a9, const Vec4* a10, int32_t a11, float a12, float a13, float a14, int32_t a15,
+                            int32_t a16, int32_t a17, int32_t a18, float a19, float a20, float a21, float a22);
+
+  MonsterWork work{};
+  const MonsterAIRule* chainRule = nullptr;  // null: the next evaluation starts with the main rules
+  int32_t chainRuleIndex = -1;
+  DeathAttackRecord* lastArmedDeathAttack = nullptr;
+  float savedSize = 0.0f;  // the shadow size at the first update
+  uint32_t lastHitTime = 0;  // game clock ticks of the last hit taken
+  uint16_t hitStreak = 0;
+  uint16_t hitStreak2 = 0;  // cleared with the streak
+  int16_t lastHitKind = 0;
+  uint16_t hitRewardCount = 0;  // hits rewarded in a row
+
+  // Returns left to a monster that comes back after death; its death sets
+  // it and each return counts it down.
+  int8_t resurrectionCount = 0;
+  // Where the monster belongs and where it heads; whether it is awake.
+  Vec4 homePoint{};
+  Vec4 targetPoint{};
+  int32_t awake = 0;
+  int32_t statusWord = 0;
+  // Where a placed monster rests, and the status word cleared with the first.
+  Vec4 restingPoint{};
+  int32_t statusWord2 = 0;
+  // What the monster remembers of its fights; a respawn may forget it.
+  struct CombatMemory {
+    uint8_t flag;
+    struct {
+      int16_t id;
+      int16_t count;
+    } hits[5];
+    struct {
+      int32_t id;
+      int32_t words[3];
+    } records[4];
+    int32_t counters[2];
+  } combatMemory{};
+  void ClearCombatMemory();
+
+private:
+  // Within its hours the monster is present, a vanished one coming back on
+  // its own staggered tick; outside them it leaves, by its disappearing
+  // motions where it has them, or where nobody sees it.
+  void StepActivityHours();
+  void Reappear();
+  // A warp to the point over the parameter's ticks: faded out, placed, and
+  // faded in again.
+  void StartWarp(const Vec4& point, int32_t parameter);
+};
+
+// A monster driven by its rule table alone.
+class CMonsSAI : public CMonster {};
+
+// The first boss family, and the base of the other two.
+class CBossSAI : public CMonster {};
