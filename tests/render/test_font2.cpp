@@ -326,14 +326,18 @@ TEST_F(FontTest, ANewRunIsWrittenIntoItsAreaAlone) {
 }
 
 // A cell that takes a new run keeps nothing of the one before, below its
-// line included: the area the earlier run wrote is written again.
+// line and beyond its width included: the earlier run's two glyphs reach
+// column 7, past the new run's 2 + 4 texels, and the whole area the earlier
+// run wrote is written again.
 TEST_F(FontTest, ACellKeepsNothingOfItsEarlierRun) {
   FontDesc desc = CoverageFont();
   desc.glyphs[34] = GlyphDesc{2, 2, 0, 0, 2, {15, 15, 15, 15}};
   ASSERT_TRUE(Init(desc, 1));
   const TexSlot slot = font.cells[0].texture;
-  EXPECT_EQ(Font2DrawCodes(&font, 0, 0, kCoverageRun, 0, 0.0f, 1.0f, 8.0f, 1.0f, 0), 4);
+  const uint16_t wide[] = {33, 33, 0xFFFF};
+  EXPECT_EQ(Font2DrawCodes(&font, 0, 0, wide, 0, 0.0f, 1.0f, 8.0f, 1.0f, 0), 8);
   Settle();
+  ASSERT_EQ(InkColumns(slot), (std::pair<int32_t, int32_t>{0, 7}));
   const uint16_t other[] = {34, 0xFFFF};
   EXPECT_EQ(Font2DrawCodes(&font, 0, 0, other, 0, 0.0f, 1.0f, 8.0f, 1.0f, 0), 2);
   ASSERT_EQ(font.cells[0].key[0], 34);
