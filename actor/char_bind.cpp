@@ -1,7 +1,9 @@
 // Binding a character to its kind: the definition's name, the cached
 // animations and nodes, the layer and timer nodes, the lights and the
 // sub-hit parts, and the rebuild after a map change.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <numbers>
 
 #include "actor/char_atari.h"
@@ -31,6 +33,16 @@ void CopyName(char* dst, size_t limit, const char* text, const char* end) {
   if (n > limit) n = limit;
   std::memcpy(dst, text, n);
   dst[n] = '\0';
+}
+
+// Every node of the tree that takes its time from one of the sources takes
+// its parent's again.
+void ForgetTimeSources(ModelNode* node, const float* const (&sources)[3]) {
+  if (node == nullptr) return;
+  if (std::find(std::begin(sources), std::end(sources), node->m_timesrc) != std::end(sources))
+    node->m_timesrc = nullptr;
+  for (int32_t c = 0; c < node->m_numchild && node->m_child != nullptr; ++c)
+    ForgetTimeSources(node->m_child[c], sources);
 }
 
 }  // namespace
@@ -107,7 +119,17 @@ int CCharMgr::ApplyKindData() {
   return 1;
 }
 
+void CCharMgr::UnbindLayerNodes() {
+  const float* const own[] = {&layers[0].animTime, &layers[1].animTime, &motion.globalTimer};
+  ForgetTimeSources(motion.model, own);
+  motion.layerNode[0] = nullptr;
+  motion.layerNode[1] = nullptr;
+}
+
 void CCharMgr::BindLayerNodes(const ObjectSet* set) {
+  // What the kind bound before goes first: a node the new kind does not
+  // name follows no time of this character any more.
+  UnbindLayerNodes();
   motion.layerNode[0] = motion.model;
   if (set == nullptr) return;
   for (int32_t l = 0; l < 2; ++l) {
@@ -152,7 +174,7 @@ void CCharMgr::CreateParts(int32_t kind) {
   motion.partCount = static_cast<int16_t>(count);
   for (int32_t i = 0; i < count; ++i) {
     parts[i] = nullptr;
-    SubAtariRecord* record = nullptr;
+    SASet* record = nullptr;
     objectSetTable->GetSASet(kind, i, &record);
     if (record == nullptr || record->type == 0) continue;
     auto* part = new CSubAtari();

@@ -106,6 +106,7 @@ void CCharMgr::ReleaseCharModel() {
   // object is no longer one.
   if (kind == 1)
     if (auto* player = dynamic_cast<CPlayer*>(this)) player->FreeAfterimages();
+  UnbindLayerNodes();
   UnmarkModelTextures(motion.model, 0);
   ReleaseModel(motion.model, 0);
   MemFree(motion.model);

@@ -26,7 +26,7 @@ struct ObjectSet;
 struct ObjectSetTable;
 struct ScriptValue;
 struct SkillRecord;
-struct SubAtariRecord;
+struct SASet;
 struct SweepResults;
 
 // The ailment timers (active while above 0): poison, paralysis, heavy,
@@ -346,7 +346,23 @@ enum CachedAnim : int32_t {
   kAnimSwoon = 12,
   kAnimSwoonE = 13,
 };
-constexpr int32_t kDropFieldCount = 16;
+// One item a kind drops on its death: when rand() mod 100 is below the
+// chance, minimum to maximum pieces of the object kind.
+struct ItemDrop {
+  int16_t kind;
+  int16_t chance;  // per cent
+  int16_t maximum;
+  int16_t minimum;
+};
+constexpr int32_t kItemDrops = 5;
+// The kind's downed-body values among its status work words: two enable
+// values (both 0: the body cannot be hit once dead), a word the return
+// from death clears, and the range of hits the downed body takes.
+constexpr int32_t kDownedEnableA = 0;
+constexpr int32_t kDownedEnableB = 1;
+constexpr int32_t kDownedStateWord = 2;
+constexpr int32_t kDownedHitsMin = 3;
+constexpr int32_t kDownedHitsMax = 4;
 
 class CCharMgr : public CArrangeBase, public CCalc {
 public:
@@ -461,6 +477,9 @@ public:
   // Clears the ailment record, the stun points and timers; a swooning
   // character goes back to "ANI_WAIT".
   void ClearAilments();
+  // Queues the object's death label as a script event unless it is empty
+  // or "-".
+  void QueueDeathLabel();
   // The map areas a party character stands in; flag 0 during events.
   void ApplyAreaEffects(int32_t flag);
   // The controlled character's body volumes against the map's damage
@@ -511,10 +530,12 @@ public:
   // Gives the part its parent, status, HP (absolute or per mille of its
   // maximum), attribute pairs and contact flags; rebuild remakes its
   // contact list, else only the flags of its entries change.
-  void AttachAddon(CCharMgr* part, const SubAtariRecord* record, int32_t rebuild);
+  void AttachAddon(CCharMgr* part, const SASet* record, int32_t rebuild);
   // HP per mille of this character's maximum, volume attributes and a new
   // contact list for the part.
-  void SetupPart(CCharMgr* part, const SubAtariRecord* record);
+  void SetupPart(CCharMgr* part, const SASet* record);
+  // Every part set up again from the kind's sub-hit record of its index.
+  void SetupAllParts();
   // Part accessors: an index outside the parts, or a null part, gives the
   // stated fallback or does nothing; -1 means every part where allowed.
   CCharMgr* GetPart(int32_t i);
@@ -601,7 +622,7 @@ public:
   int32_t cachedAnims[kCachedAnimCount]{};
   char statusName[64]{};  // the death-effect node's name
   uint32_t statusWork[10]{};
-  int32_t drops[kDropFieldCount]{};  // four of {item, chance %, minimum, maximum}
+  ItemDrop drops[kItemDrops]{};
   CharStatus status{};
   ObjectFlagsBlock objFlags{};
   AiBlock ai{};
@@ -637,12 +658,18 @@ public:
   // The object that made the last HP change (null when none did); a
   // monster's death reads it for the money bonus of the member who struck.
   CCharMgr* lastHpSource = nullptr;
+  // Hits a downed monster's body still takes; hit resolution counts them.
+  int8_t downedHits = 0;
+  // Seconds a monster has been led home (1 to 120), 0 while it is not.
+  uint8_t returnHomeCounter = 0;
   // Ticks until the next damage-model or damage-area hit may land.
   float damageCooldown = 0.0f;
   // The game-speed step's work (shell/game_speed.cpp); AddStun changes the
   // stun the combat code holds on the character.
   SpeedWork speed{};
-  void AddStun(int32_t amount);
+  // Adds stun points; the direct flag is for stuns that bypass the
+  // difficulty (a broken death attack). 1 when a swoon starts.
+  int AddStun(int32_t amount, int32_t direct = 0);
 
   // What the hit dispatch reads and keeps: which effect groups hit the
   // character lately (frames 0: a free entry; the character's update counts
@@ -677,7 +704,6 @@ public:
   int32_t actionStep = 0;    // 100 walk up to the target, 50 cast at it; the next step follows
   int32_t dropEffect = 0;    // made where a defeated gimmick falls; 0 none
   int32_t displayId = 0;     // names the character's sights
-  float visibility = 1.0f;   // above 0 while it can still be seen
   // 1 when a live placed object of exactly the kind bits stands within the
   // box of half size h round the character; with the line test it must
   // also be within 6 units of height with no wall between.
@@ -715,6 +741,9 @@ private:
   // Layer nodes linked to their layers' times and timer nodes to the
   // character's own timer.
   void BindLayerNodes(const ObjectSet* set);
+  // Undoes that before the model changes or goes: no layer node kept, no
+  // node of the model following a time of this character.
+  void UnbindLayerNodes();
   // The light array made again from the kind's lights.
   void BuildLights(const ObjectSet* set);
   // One part per sub-hit record of the kind.

@@ -261,7 +261,9 @@ void CCharMgr::SetupCharacterModel(ModelNode* source) {
       }
     }
     MarkModelTextures(model, 1);
-    if (objectSetTable != nullptr) objectSetTable->ReleaseFaceTextures(motion.objectSetIndex);
+    // The kind's face pictures are shared with every holder of the kind:
+    // they are kept through texture level releases, never dropped here.
+    if (objectSetTable != nullptr) objectSetTable->MarkFaceTextures(motion.objectSetIndex);
     if (!areaItem) CopyNamedNodeAnims(model, source, 1);
   }
 

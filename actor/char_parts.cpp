@@ -17,21 +17,21 @@ constexpr int32_t kAttrKinds = 68;
 constexpr uint32_t kPartContact = 0x811;
 constexpr uint8_t kPartTimerTicks = 90;
 
-uint32_t PartContactFlags(const SubAtariRecord& record) {
+uint32_t PartContactFlags(const SASet& record) {
   uint32_t flags = kPartContact;
   if ((record.flags & 0x8) != 0) flags |= 0x1000;
   if ((record.flags & 0x10) != 0) flags |= 0x2000;
   return flags;
 }
 
-float RecordHp(const SubAtariRecord& record, float maxHp) {
+float RecordHp(const SASet& record, float maxHp) {
   if (record.hpMode != 0) return static_cast<float>(record.hpValue);
   return static_cast<float>(record.hpValue) * maxHp * 0.001f;
 }
 
 }  // namespace
 
-void CCharMgr::AttachAddon(CCharMgr* part, const SubAtariRecord* record, int32_t rebuild) {
+void CCharMgr::AttachAddon(CCharMgr* part, const SASet* record, int32_t rebuild) {
   if (part == nullptr || record == nullptr || record->type == 0) return;
   part->motion.parent = this;
   part->motion.parentNode =
@@ -81,7 +81,7 @@ void CCharMgr::AttachAddon(CCharMgr* part, const SubAtariRecord* record, int32_t
   }
 }
 
-void CCharMgr::SetupPart(CCharMgr* part, const SubAtariRecord* record) {
+void CCharMgr::SetupPart(CCharMgr* part, const SASet* record) {
   if (part == nullptr || record == nullptr) return;
   part->status.maxHp = part->status.hp = RecordHp(*record, status.maxHp);
   if (ModelNode* model = part->motion.model) {
@@ -155,6 +155,15 @@ void CCharMgr::SetPartAtariParam(int32_t i, int32_t p, float value) {
 
 void CCharMgr::SetPartNoReaction(int32_t i, uint8_t value) {
   ForEachPart(i, [value](CCharMgr& part) { part.motion.noReaction = value; });
+}
+
+void CCharMgr::SetupAllParts() {
+  for (int32_t i = 0; i < motion.partCount && motion.parts != nullptr; ++i) {
+    SASet* record = nullptr;
+    if (objectSetTable != nullptr) objectSetTable->GetSASet(motion.objectSetIndex, i, &record);
+    CCharMgr* part = motion.parts[i];
+    if (part != nullptr && record != nullptr) SetupPart(part, record);
+  }
 }
 
 void CCharMgr::StartPartTimer1(int32_t i) {

@@ -40,9 +40,8 @@ int CCharMgr::FindObjectInBox(float h, uint32_t kind, int32_t lineTest) {
 const char* CCharMgr::GetAnimationName(int32_t layer) {
   const int32_t index = GetAnimation(layer);
   const ObjectSet* set = objectSetTable != nullptr ? objectSetTable->GetObjectSet(motion.objectSetIndex) : nullptr;
-  if (set == nullptr || set->animNames == nullptr || index < 0 || index >= set->animCount) return "";
-  const char* name = set->animNames[index];
-  return name != nullptr ? name : "";
+  if (set == nullptr || set->anims == nullptr || index < 0 || index >= set->animCount) return "";
+  return set->anims[index].name;
 }
 
 int32_t CCharMgr::GetInvincibility() const {

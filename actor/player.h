@@ -72,6 +72,8 @@ public:
   Vec4* GetLookAtPoint() override;
   float GetMoveSpeedFactor() override;
   int32_t GetAttackAttribute() override;
+  // A fallen party member is down, never removed: 0.
+  int ProcessDeath(int32_t think) override;
   virtual void StartAttack();
   // Clears the scene's two charge counters when this is the leader.
   virtual void ResetLeaderCounters();

@@ -79,7 +79,7 @@ void ApplyStatusMgrEntry(const StatusMgrEntry* e, uint32_t /*code*/, CCharMgr* c
   m.deathJump = e->deathJump;
   m.levelCorrection = e->levelCorrection;
   std::memcpy(c->statusWork, e->statusWork, sizeof c->statusWork);
-  for (int32_t i = 0; i < kDropFieldCount; ++i) c->drops[i] = e->drops[i];
+  for (int32_t i = 0; i < kItemDrops; ++i) c->drops[i] = e->drops[i];
   std::memcpy(s.attrs, e->attrs, sizeof s.attrs);
   c->ai.settings = e->aiSettings;
   c->ai.rules = e->aiRules;

@@ -43,7 +43,7 @@ struct StatusMgrEntry {
   int32_t sizeClass;
   AttributePair attrs[6];
   uint32_t statusWork[10];
-  int16_t drops[kDropFieldCount];
+  ItemDrop drops[kItemDrops];
   uint16_t stunDefence;
   int16_t loseSightTime;
   uint8_t level;

@@ -1,15 +1,13 @@
 // The character operations whose bodies belong to the combat work: the
-// think step, the death sequence, the two hit reactions, the ailment step
-// and the map areas. Until it comes, a character neither thinks nor reacts,
-// a death never completes, ailments do not count down and areas do nothing.
+// think step, the two hit reactions, the ailment step and the map areas.
+// Until it comes, a character neither thinks nor reacts, ailments do not
+// count down and areas do nothing.
 // The parameter query answers what the status and the equipment give.
 #include "actor/char_mgr.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 
 int CCharMgr::AIStep(int32_t /*think*/) { return 0; }
-
-int CCharMgr::ProcessDeath(int32_t /*think*/) { return 0; }
 
 void CCharMgr::UpdateAilments() {}
 

@@ -2,4 +2,7 @@
 // to the character's stun points; the swoon it leads to comes with combat.
 #include "actor/char_mgr.h"
 
-void CCharMgr::AddStun(int32_t amount) { motion.stunPoints += amount; }
+int CCharMgr::AddStun(int32_t amount, int32_t /*direct*/) {
+  motion.stunPoints += amount;
+  return 0;
+}

@@ -1,7 +1,8 @@
 // The monster and boss classes the object factory makes, in their
 // families. Their own behaviour comes with each class's work; here they
-// carry what their destructors release: the minion pool of CMonsB005,
-// CMonsB052 and CMonsB053 and the after-images of CMonsB008 and CMonsB053.
+// carry the AI step each class runs and what their destructors release:
+// the minion pool of CMonsB005, CMonsB052 and CMonsB053 and the
+// after-images of CMonsB008 and CMonsB053.
 #pragma once
 
 #include "enemy/boss_mixins.h"
@@ -17,42 +18,104 @@ class CMonsB099Base : public CMonsSAI {};
 
 // Rule-table enemies.
 class CMonsE0103 : public CMonsSAI {};
-class CMonsE0114 : public CMonsSAI {};
-class CMonsE0152 : public CMonsSAI {};
-class CMonsE0205 : public CMonsSAI {};
-class CMonsE0208 : public CMonsSAI {};
-class CMonsE0209 : public CMonsSAI {};
-class CMonsE0303 : public CMonsSAI {};
+class CMonsE0114 : public CMonsSAI {
+public:
+  // Activated as any gated class, but it thinks on the same step.
+  int AIStep(int32_t think) override {
+    Activate(0);
+    return CMonsSAI::AIStep(think);
+  }
+};
+class CMonsE0152 : public CMonsSAI {
+public:
+  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
+};
+class CMonsE0205 : public CMonsSAI {
+public:
+  int AIStep(int32_t think) override { return ActivatedRuleAIStep(think); }
+};
+class CMonsE0208 : public CMonsSAI {
+public:
+  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
+};
+class CMonsE0209 : public CMonsSAI {
+public:
+  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
+};
+class CMonsE0303 : public CMonsSAI {
+public:
+  int AIStep(int32_t think) override { return ActivatedRuleAIStep(think); }
+};
 class CMonsE0403 : public CMonsSAI {};
-class CMonsE0601 : public CMonsSAI {};
-class CMonsE0950 : public CMonsSAI {};
-class CMonsE0960 : public CMonsSAI {};
+class CMonsE0601 : public CMonsSAI {
+public:
+  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
+};
+class CMonsE0950 : public CMonsSAI {
+public:
+  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
+};
+class CMonsE0960 : public CMonsSAI {
+public:
+  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
+};
 class CMonsE5100 : public CMonsSAI {};
-class CMonsE5202 : public CMonsSAI {};
-class CMonsE5250 : public CMonsSAI {};
-class CMonsE5300 : public CMonsSAI {};
-class CMonsE5302 : public CMonsSAI {};
+class CMonsE5202 : public CMonsSAI {
+public:
+  int AIStep(int32_t think) override { return ActivatedRuleAIStep(think); }
+};
+class CMonsE5250 : public CMonsSAI {
+public:
+  int AIStep(int32_t think) override { return ActivatedRuleAIStep(think); }
+};
+class CMonsE5300 : public CMonsSAI {
+public:
+  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
+};
+class CMonsE5302 : public CMonsSAI {
+public:
+  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
+};
 class CMonsE5306 : public CMonsSAI {};
-class CMonsE5320 : public CMonsSAI {};
-class CMonsE5321 : public CMonsSAI {};
-class CMonsE5453 : public CMonsSAI {};
-class CMonsE5600 : public CMonsSAI {};
+class CMonsE5320 : public CMonsSAI {
+public:
+  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
+};
+class CMonsE5321 : public CMonsSAI {
+public:
+  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
+};
+class CMonsE5453 : public CMonsSAI {
+public:
+  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
+};
+class CMonsE5600 : public CMonsSAI {
+public:
+  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
+};
 class CMonsE5610 : public CMonsSAI {
 public:
   int HasEventAttack() override { return 1; }
 };
-class CMonsE5650 : public CMonsSAI {};
+class CMonsE5650 : public CMonsSAI {
+public:
+  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
+};
 class CMonsE5851 : public CMonsSAI {
 public:
   int HasEventAttack() override { return 1; }
 };
-class CMonsE700X : public CMonsSAI {};
+class CMonsE700X : public CMonsSAI {
+public:
+  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
+};
 class CMonsB051 : public CMonsSAI {};
 
 // Made with a constructor of its own.
 class CMonsE5603 : public CMonsSAI {
 public:
   CMonsE5603() {}
+  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
   int HasEventAttack() override { return 1; }
 };
 
@@ -86,7 +149,10 @@ public:
 };
 
 // Built on CMonsB052.
-class CMonsE0211 : public CMonsB052 {};
+class CMonsE0211 : public CMonsB052 {
+public:
+  int AIStep(int32_t think) override { return GatedQueueAIStep(think); }
+};
 
 // The minion pool goes before the after-images.
 class CMonsB053 : public CBossSAI_C, public CBossC_Zanzo {
@@ -102,4 +168,7 @@ class CMonsB054 : public CBossKUtils {};
 class CMonsB055 : public CBossKUtils {};
 class CMonsB056 : public CBossKUtils {};
 class CMonsB057 : public CBossKUtils {};
-class CMonsE7009 : public CBossKUtils {};
+class CMonsE7009 : public CBossKUtils {
+public:
+  int AIStep(int32_t think) override { return GatedQueueAIStep(think); }
+};

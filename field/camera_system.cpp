@@ -43,6 +43,11 @@ void CameraSystem::SetSpecialParam(const SpecialCameraBlock* block) {
   specialParams = *block;
 }
 
+void CameraSystem::ClearSpecialMode() {
+  NoteStandInCall("CameraSystem::ClearSpecialMode");
+  specialMode = 0;
+}
+
 void CameraSystem::SetPreset(int32_t mode, float distance, float yaw_, float pitch_, float fifth, int32_t frames,
                              ModelNode* cameraNode, ModelNode* targetNode) {
   preset_ = Preset{mode, distance, yaw_, pitch_, fifth, frames, cameraNode, targetNode};

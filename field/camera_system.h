@@ -79,6 +79,8 @@ struct CameraSystem {
   SpecialCameraBlock specialParams;
   void SetSpecialMode(int32_t mode, int32_t keep, int32_t clear);
   void SetSpecialParam(const SpecialCameraBlock* block);
+  // Leaves the special mode.
+  void ClearSpecialMode();
   // The near and far planes when a preset gives none.
   float defaultNear;
   float defaultFar;

@@ -16,6 +16,7 @@
 #include "shell/save_requests.h"
 #include "shell/save_snapshot.h"
 #include "shell/stand_in_calls.h"
+#include "ui/window_pool.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ void (*ChangeMapRestore)(GameMain*, int32_t) = nullptr;
 
 int32_t GameMain::ChangeMap(int32_t source) {
   NoteStandInCall("ChangeMap", static_cast<float>(source));
+  // No window survives a map change.
+  WindowDestroyAll();
   // Until maps load here, a test can have the load fail.
   if (ChangeMapResult == 0) return 0;
   const uint8_t* image = nullptr;

@@ -5,9 +5,12 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/paths.h"
+#include "ui/window_pool.h"
 
 void LoadMap(GameMain* scene, const char* fullPath) {
   if (scene == nullptr || fullPath == nullptr) return;
+  // The old map's windows go, with no fade.
+  WindowDestroyAll();
   // The save keeps the path relative to the data folder.
   const char* base = GetPathRing().BaseFolder();
   const size_t baseLength = std::strlen(base);

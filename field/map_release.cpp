@@ -2,8 +2,11 @@
 
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "ui/window_pool.h"
 
-// So far what a release must not leave behind: the title card's picture.
+// So far what a release must not leave behind: the title card's picture and
+// the windows.
 void ReleaseMap(GameMain* scene) {
+  if (scene != nullptr) WindowDestroyAll();
   if (scene != nullptr && scene->game != nullptr) scene->game->visualName.ReleaseBoundTexture();
 }

@@ -6,9 +6,11 @@
 #include "input/touch_gesture.h"
 #include "input/touch_panel.h"
 #include "shell/game_main.h"
+#include "shell/paths.h"
 #include "shell/stand_in_calls.h"
 
 int32_t SystemDialogAnswer = 1;
+char SystemDialogLastText[256] = {};
 
 int32_t GameMain::ShowSystemDialog(const char* message, const char* /*first*/, const char* /*second*/,
                                    int32_t /*abandoned*/, int32_t /*unused*/, int32_t dim, int32_t mode,
@@ -16,6 +18,7 @@ int32_t GameMain::ShowSystemDialog(const char* message, const char* /*first*/, c
                                    int32_t /*cancelSound*/, int32_t /*tall*/) {
   NoteStandInCall("ShowSystemDialog", static_cast<float>(dim), static_cast<float>(mode), static_cast<float>(fade));
   lastDialogMessage = message;
+  StrCopyTrunc(SystemDialogLastText, message != nullptr ? message : "", sizeof SystemDialogLastText);
   return SystemDialogAnswer;
 }
 

@@ -7,6 +7,9 @@
 #include <cstdint>
 
 extern int32_t SystemDialogAnswer;
+// A copy of the last dialog's message ("" for none): a caller's message may
+// live in its own frame.
+extern char SystemDialogLastText[256];
 
 // The dialog's record ("yesno"); the game scene keeps it while the dialog
 // runs so that touches reach it.

@@ -27,12 +27,12 @@ std::vector<uint8_t> Image(size_t size) {
   return image;
 }
 
-// An image loads exactly when it has the size asked for (or more) and its
-// first `size` bytes carry matching sums.
+// An image loads exactly when it has the size asked for and its sums
+// match, as the dialog's check finds it.
 void Load(uint8_t* buffer, uint32_t size, int32_t slot, std::string_view image) {
   if (SaveRequestLoad(1, buffer, size, 0, slot) == 0) return;
   const int32_t result = SaveWorker(0);
-  const bool sound = image.size() >= size && SaveSumsMatch(reinterpret_cast<const uint8_t*>(image.data()), size);
+  const bool sound = image.size() == size && SaveSumsMatch(reinterpret_cast<const uint8_t*>(image.data()), size);
   FuzzCheck(result == (sound ? kSaveDone : kSaveBadSums),
             "an image loads though its sums fail, or fails though they match");
   FuzzCheck(!sound || std::memcmp(buffer, image.data(), size) == 0, "a loaded image differs from the file");
@@ -67,8 +67,8 @@ void FuzzInput(const uint8_t* data, size_t size) {
   FuzzRoom buffer(static_cast<uint32_t>(wanted));
   Load(buffer.Data(), buffer.Size(), 1, image);
   Load(buffer.Data(), buffer.Size(), -1, image);
-  // The dialog's check takes an image of exactly the size of the load asked
-  // for (a buffer too small for the sums makes no request).
+  // The dialog's check takes the same images (a buffer too small for the
+  // sums makes no request).
   if (buffer.Size() >= kSaveSumBytes) {
     const bool whole = image.size() == buffer.Size() &&
                        SaveSumsMatch(reinterpret_cast<const uint8_t*>(image.data()), buffer.Size());

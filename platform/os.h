@@ -88,5 +88,7 @@ void SetMessageBoxHandler(MessageBoxHandler handler, void* user);
 
 // Writes bytes to standard output (the debug print's destination).
 void WriteStdout(const char* text, size_t length);
+// Writes bytes to the error output.
+void WriteStderr(const char* text, size_t length);
 
 }  // namespace platform

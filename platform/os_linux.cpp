@@ -166,6 +166,8 @@ void WriteStdout(const char* text, size_t length) {
   std::fflush(stdout);
 }
 
+void WriteStderr(const char* text, size_t length) { std::fwrite(text, 1, length, stderr); }
+
 uint64_t RandomSeed() {
   constexpr uint64_t kHeadlessSeed = 0x5DEECE66D2F1A3B7ull;
   if (std::strcmp(BackendName("random"), "headless") == 0) return kHeadlessSeed;

@@ -31,4 +31,18 @@ bool ReplaceFileCommit(ReplaceFile* file);
 // Drops the new bytes and frees the handle; the old file is untouched.
 void ReplaceFileAbort(ReplaceFile* file);
 
+// Several files replaced as one: each is committed keeping the file it
+// replaces beside it ("<name>.old", with its bytes and times), so that a
+// later step that fails can put every one of them back as it was.
+//
+// Commits as ReplaceFileCommit does, first keeping the file the path holds;
+// a path that held no file keeps nothing. False when anything failed: the
+// old file is then untouched and nothing is kept.
+bool ReplaceFileCommitKeeping(ReplaceFile* file);
+// Puts the kept file back over the path, times included; with nothing kept,
+// removes the file the commit made. False when that fails.
+bool ReplaceFileRevert(const char* path);
+// Forgets the kept file: the new one stays.
+void ReplaceFileDropKept(const char* path);
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/replace_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,13 +30,54 @@ void SyncFolderOf(const std::string& path) {
   close(fd);
 }
 
+std::string Slashed(const char* path) {
+  std::string s(path);
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+std::string KeptPath(const std::string& target) { return target + ".old"; }
+
+// A copy of a regular file with its permission bits and times, for file
+// systems that cannot link a second name to it.
+bool CopyKeepingTimes(const std::string& from, const std::string& to) {
+  const int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st;
+  bool ok = fstat(in, &st) == 0 && S_ISREG(st.st_mode);
+  const int out = ok ? open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777) : -1;
+  ok = out >= 0;
+  char buffer[16384];
+  while (ok) {
+    const ssize_t got = read(in, buffer, sizeof(buffer));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < got;) {
+      const ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      ok = put > 0;
+      if (ok) done += put;
+    }
+  }
+  if (ok) {
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ok = futimens(out, times) == 0 && fsync(out) == 0;
+  }
+  if (out >= 0 && close(out) != 0) ok = false;
+  close(in);
+  if (!ok && out >= 0) unlink(to.c_str());
+  return ok;
+}
+
 }  // namespace
 
 ReplaceFile* ReplaceFileBegin(const char* path) {
   if (path == nullptr || path[0] == '\0') return nullptr;
-  std::string target(path);
-  for (char& c : target)
-    if (c == '\\') c = '/';
+  std::string target = Slashed(path);
   if (target.back() == '/') return nullptr;
   std::string temporary = target + ".tmp";
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -83,6 +125,41 @@ bool ReplaceFileCommit(ReplaceFile* file) {
   }
   delete file;
   return ok;
+}
+
+bool ReplaceFileCommitKeeping(ReplaceFile* file) {
+  if (file == nullptr) return false;
+  const std::string kept = KeptPath(file->target);
+  unlink(kept.c_str());  // one left by an earlier run
+  // A second name keeps the old file's bytes and times as they are.
+  bool ok = ReplaceFileFinish(file);
+  if (ok && link(file->target.c_str(), kept.c_str()) != 0 && errno != ENOENT)
+    ok = CopyKeepingTimes(file->target, kept);
+  if (!ok) {
+    ReplaceFileAbort(file);
+    return false;
+  }
+  if (!ReplaceFileCommit(file)) {
+    unlink(kept.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool ReplaceFileRevert(const char* path) {
+  if (path == nullptr || path[0] == '\0') return false;
+  const std::string target = Slashed(path);
+  const std::string kept = KeptPath(target);
+  struct stat st;
+  const bool ok = lstat(kept.c_str(), &st) == 0 ? std::rename(kept.c_str(), target.c_str()) == 0
+                                                 : unlink(target.c_str()) == 0 || errno == ENOENT;
+  if (ok) SyncFolderOf(target);
+  return ok;
+}
+
+void ReplaceFileDropKept(const char* path) {
+  if (path == nullptr || path[0] == '\0') return;
+  unlink(KeptPath(Slashed(path)).c_str());
 }
 
 void ReplaceFileAbort(ReplaceFile* file) {

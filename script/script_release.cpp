@@ -3,10 +3,10 @@
 #include "script/script_file.h"
 
 int32_t ReleaseScript(int32_t id, int32_t index) {
-  if (ScriptFilePool.items == nullptr) return 0;
-  for (uint32_t i = 0; i < ScriptFilePool.count; ++i) {
+  if (ScriptFileTable.items == nullptr) return 0;
+  for (uint32_t i = 0; i < ScriptFileTable.count; ++i) {
     if (index >= 0 && i != static_cast<uint32_t>(index)) continue;
-    auto* file = static_cast<ScriptFile*>(ScriptFilePool.items[i]);
+    auto* file = static_cast<ScriptFile*>(ScriptFileTable.items[i]);
     if (file == nullptr || file->id != id) continue;
     if (__atomic_load_n(&file->refCount, __ATOMIC_ACQUIRE) >= 2) {
       __atomic_sub_fetch(&file->refCount, 1, __ATOMIC_ACQ_REL);

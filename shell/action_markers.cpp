@@ -307,7 +307,7 @@ void GameMain::UpdateTargetFocus() {
   }
   CCharMgr* focus = focusObject;
   const bool shown = focus != nullptr && (focus->kind & kKindMonster) != 0 && focus->motion.activityLevel != 0.0f &&
-                     (focus->status.hp >= 1.0f || focus->visibility > 0.0f) && (game->stateBits & kStateHeld) == 0;
+                     (focus->status.hp >= 1.0f || focus->motion.deathFade > 0.0f) && (game->stateBits & kStateHeld) == 0;
   if (!shown) {
     focusObject = nullptr;
     return;

@@ -19,6 +19,7 @@
 #include "shell/leaderboards.h"
 #include "shell/paths.h"
 #include "shell/records.h"
+#include "shell/run_log.h"
 #include "shell/startup_trace.h"
 #include "shell/system_data.h"
 
@@ -75,6 +76,8 @@ void EndBeforeTheGame() {
 }  // namespace
 
 int WinMain(void* instance, void* /*previous_instance*/, const char* command_line, int /*show_command*/) {
+  // What the run says names frame 0 until the frame loop starts.
+  SetRunLogFrame(0);
   TraceStartupStep("SteamAPI_Init");
   char save_folder[kSaveFolderBytes];
   if (!platform::achievements::Init(GetSaveFolder(save_folder, sizeof(save_folder)))) return 0;

@@ -1,5 +1,6 @@
 #include "shell/frame_step.h"
 
+#include "core/save/save_dialog.h"
 #include "core/save/save_slot.h"
 #include "effect/efx_library.h"
 #include "effect/ripple.h"
@@ -16,6 +17,7 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/global.h"
+#include "shell/render_states.h"
 #include "shell/system_data.h"
 
 namespace {
@@ -304,7 +306,19 @@ bool CGLOBAL::FrameStep() {
   }
   DrawMask &= kDrawMaskKept;
 
+  // The save worker runs the slot dialog, which draws as it runs: over what
+  // the scene drew, in a pass of its own, on the title as in play.
+  const bool dialog = IsSaveDialogOpen();
+  if (dialog) {
+    kernel.SetRenderState(kStateOpenScene, 0, 0);
+    SetPassStates(kernel, 0);
+  }
   game->CountPlayTime(ticks);
+  if (dialog) {
+    CloseScene();
+    kernel.SetRenderState(kStateSceneClosed, 0, 0);
+    scene_open = 0;
+  }
   EndFrameAndDrawRandom(kernel);
   if (kernel.quit != 0) return false;
 

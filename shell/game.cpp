@@ -17,6 +17,7 @@
 #include "field/motion_scr.h"
 #include "graphics/texture/render_target.h"
 #include "render/scene_targets.h"
+#include "script/commands/command_installers.h"
 #include "script/expr/definitions.h"
 #include "script/script_file.h"
 #include "shell/display.h"
@@ -24,12 +25,14 @@
 #include "shell/efx_hooks.h"
 #include "shell/game_main.h"
 #include "shell/paths.h"
+#include "shell/run_log.h"
 #include "shell/system_data.h"
 #include "shell/title.h"
 #include "shell/engine_message.h"
 #include "sound/sound_resources.h"
 #include "ui/ui_pools.h"
 #include "ui/window_game.h"
+#include "ui/window_pool.h"
 
 // Characters are looked up by the text of their id column.
 static_assert(offsetof(StatusRecord, idText) == 146);
@@ -62,7 +65,7 @@ const PoolSpec kPools[] = {
     {&ObjectArray, "CArgBsMgr", 512, kPoolBack},     {&MotionScrPool, "CMotScrMgr", 128, kPoolBelow},
     {&DefListPool, "CSOC_Def", 128, kPoolBelow},     {&DefTablePool, "CSOC_DefSub", 64, kPoolBack},
     {&CharAtariPool, "CharAtari", 256, kPoolBack},   {&StatusMgrPool, "StatusMgr", 128, kPoolBack},
-    {&GroupObjPool, "GroupObj", 64, kPoolBack},      {&ScriptFilePool, "CScript", 32, kPoolBack},
+    {&GroupObjPool, "GroupObj", 64, kPoolBack},      {&ScriptFileTable, "CScript", 32, kPoolBack},
     {&TargetSightPool, "CTargetSight", 32, kPoolBack}, {&RipplePool, "CRipple", 64, kPoolBack},
     {&OrbSpritePool, "CPSprite", 128, kPoolBack},    {&ParticlePool, "CPSystem", 512, kPoolBack},
     {&NoticePool, "CPSprite", 128, kPoolBack},       {&HeadPopupPool, "CBattlePopup", 64, kPoolBack},
@@ -74,7 +77,7 @@ const PoolSpec kPools[] = {
 // The order they are emptied in at shut-down.
 ObjectPool* const kPoolClearOrder[] = {
     &GroupObjPool,    &StatusMgrPool, &CharAtariPool,   &DefListPool,     &DefTablePool,  &MotionScrPool,
-    &ObjectArray,     &ScriptFilePool, &TargetSightPool, &RipplePool,     &OrbSpritePool, &NoticePool,
+    &ObjectArray,     &ScriptFileTable, &TargetSightPool, &RipplePool,     &OrbSpritePool, &NoticePool,
     &ParticlePool,    &HeadPopupPool, &MinimapIconPool, &AniWinPool,      &StrPopupPool,  &EfxContPool,
     &PSEContPool,     &ArgMarkerPool, &HourZonePool,    &WindowPool,
 };
@@ -271,6 +274,7 @@ void CGame::LoadResources() {
   // 17, 18. Puzzle drawing; the event scripts every map uses.
   puzzle.LinkDrawing(kernel, texMgr);
   LoadScriptPuncSets();
+  InstallEventCommands();
   for (const char* name : {"item", "system", "npc"}) LoadScript(name);
 }
 
@@ -392,8 +396,11 @@ void CGame::Shutdown() {
     slot = -1;
   }
 
-  // 12. Pools.
+  // 12. Pools; windows still alive give back their child arrays and touch
+  // regions first.
+  WindowDestroyAll();
   for (ObjectPool* pool : kPoolClearOrder) pool->Clear();
+  if (GetWindowGame() == this) SetWindowGame(nullptr);
   charSetArray = objectArray = hitShapeArray = nullptr;
 
   // 13. Text databases.
@@ -401,6 +408,13 @@ void CGame::Shutdown() {
 }
 
 void CGame::SetFunction(SceneCalc calc, SceneRCalc rcalc, SceneDraw draw3d, SceneDraw draw2d) {
+  if (calc == &CGame::BootCalc) {
+    RunLog("scene boot");
+  } else if (calc == &CGame::TitleCalc) {
+    RunLog("scene title");
+  } else if (calc == &CGame::GameCalc) {
+    RunLog("scene game");
+  }
   SceneCallbacks& scene = global->scene;
   scene.calc = calc;
   scene.rcalc = rcalc;

@@ -288,7 +288,8 @@ public:
   void LoadFromSlot(int32_t slot);
   // A manual save of the snapshot through the slot dialog.
   void SaveToSlot(uint8_t* snapshot, uint32_t size);
-  // The slot dialog in its list mode.
+  // The slot dialog in its load kind, reading the chosen slot into a new
+  // "LoadTemp" (Continue on the title).
   void OpenSaveSlotList();
   // Set by the game scene in ticks where an autosave may start.
   void AllowAutosave(int32_t flag);
@@ -328,7 +329,6 @@ public:
 
   void* saveTemp = nullptr;    // "saveTemp", 1024 bytes from the back of the arena
   uint8_t* loadBuffer = nullptr;  // "LoadTemp" of a slot load; null none
-  uint8_t loadPending = 0;        // the slot dialog runs without a buffer
 
   // Links to the global object's services.
   CGLOBAL* global = nullptr;
@@ -402,6 +402,7 @@ public:
   float autosaveTimer = 0.0f;    // ticks since the last autosave
   uint32_t autosaveState = kAutosaveIdle;
   float autosaveDelay = 0.0f;    // ticks the start condition has held
+  uint8_t autosaveHeld = 0;      // the save waited for another request, which took the slot texts
   int32_t thumbnailTexture = -1;  // the captured menu background; -1 none
   int32_t gameTextures[kGameTextureCount]{};
 
@@ -477,7 +478,7 @@ public:
   uint8_t* autosaveBuffer = nullptr;  // "asbuf"
 
   // What the title and the game scene's start share.
-  int32_t loadRequest = 0;      // non-zero (100): the title asked for a saved game
+  int32_t loadRequest = 0;      // set when a load on the title arrives; 100: the title asked for a saved game
   uint8_t* carryOver = nullptr;  // "LoadTempCS": a cleared game's image for a new game
 
   // The window framework: its work block in the game scene, and what the

@@ -393,7 +393,7 @@ void DrawScene(CGame& game, GameMain& scene, bool bigMap) {
     DrawOverlays(game, scene);
   }
   DrawMenuBack(game, scene);
-  DrawAllWindows(game.kernel, game.texMgr, &game.meshHookContext);
+  DrawAllWindows(game.kernel, game.texMgr, game.text);
 }
 
 void DrawMenu(CGame& game, GameMain& scene) {
@@ -416,7 +416,7 @@ void DrawMenu(CGame& game, GameMain& scene) {
       DrawMenuBack(game, scene);
       break;
   }
-  DrawAllWindows(game.kernel, game.texMgr, &game.meshHookContext);
+  DrawAllWindows(game.kernel, game.texMgr, game.text);
 }
 
 // A movie picture in vertical strips 64 pixels wide: layout 0 half size at

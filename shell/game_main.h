@@ -97,6 +97,7 @@ constexpr int32_t kEffectHitChance = 42;  // x 10 per mille of the hit-chance ro
 constexpr int32_t kEffectHitBonus = 46;
 constexpr int32_t kEffectSpCostCut = 47;  // SP cost reduction in percent, used when above 0
 constexpr int32_t kEffectMaxHpSteps = 27;  // each step adds 10 to the maximum HP
+constexpr int32_t kEffectMoneyBonus = 33;  // per cent more money from the monsters the member fells
 constexpr int32_t kEffectKillBonus = 49;   // positive: the totals grow with the kills
 constexpr int32_t kEffectWalkBonus = 50;   // positive: the totals grow with the distance walked
 
@@ -584,6 +585,8 @@ public:
 
   // ---- party members and skills ----
   int32_t GetMemberIdOfChar(const CCharMgr* character) const;
+  // The member block of a party character; null for anyone else.
+  const MemberBlock* MemberBlockOfChar(const CCharMgr* character) const;
   int32_t GetPartySlotOfChar(const CCharMgr* character) const;
   bool IsGuestInParty(int32_t member) const;
   // Gives the party characters their stored ailments, and with the flag
@@ -806,7 +809,6 @@ public:
   int32_t altView = 0;       // set: drawing uses the alternate camera
   MsgWindow messageWindows[kMessageWindows]{};
   WindowWork windowWork{};
-  int32_t windowState = 0;
   uint8_t menuByte = 0;
 
   // The rest of the work area that a save image holds.
@@ -979,10 +981,11 @@ public:
   // The field clock's hour, 0 to just under 24, kept for the clock value it
   // was worked out from.
   float GetDayHour();
-  // Opens the named window as the current one, active, shown and
-  // highlighted; the previous one goes inactive (and hidden unless
-  // keepShown) and onto the window stack, or with replace is marked for
-  // deletion. Null, and the current window closed, when none can be made.
+  // Opens the named window as the current one, active at once, and fading
+  // in shown and enabled, then refreshed; the previous one goes inactive (and
+  // hidden unless keepShown) and onto the window stack, or with replace is
+  // marked for deletion. Null, and the current window closed, when none can
+  // be made.
   CKrQuiWindowBase* OpenMenuWindow(const char* name, float x, float y, int32_t replace, void* creationArg,
                                    int32_t keepShown);
 
@@ -1022,7 +1025,10 @@ public:
   // 0 fewer than three in the trio, 1 three attack types, 2 a repeat.
   int16_t partyVariety = 0;
   int32_t commandModeNotice = 0;  // set when the command mode changes
-  int32_t menuOpen = 0;           // non-zero while a menu holds the screen
+  // The menu mode: set with the current window's kind when a menu opens (2
+  // a window object), 0 once CloseMenuWindow closes it; non-zero while a
+  // menu holds the screen.
+  int32_t menuOpen = 0;
   // The scene's current map number, set by the arrangement reader.
   int32_t mapNumber = 0;
   // The current map's display name (GetMapName of the map number), set by
@@ -1348,8 +1354,6 @@ private:
   // The member block of member 0 to 9: its character's while it has one,
   // else the stored one; null outside.
   const MemberBlock* LiveMemberBlock(int32_t member) const;
-  // The member block of a party character; null for anyone else.
-  const MemberBlock* MemberBlockOfChar(const CCharMgr* character) const;
   // One member's share of an award (experience.cpp).
   void AwardMemberExp(const CharStatus& record, float base, int32_t fromKill, int32_t member);
   void AwardStoredMemberExp(const CharStatus& record, float base, int32_t fromKill, int32_t member);

@@ -435,9 +435,10 @@ void GameMain::CloseMenuWindow() {
       CloseMapScreen(this);
       break;
     case kWindowKindMenu:
-      CloseWindowObject(window);
+      // It fades out with its parts; the window pool deletes them.
+      static_cast<CKrQuiWindowBase*>(window)->Close();
       window = nullptr;
-      windowState = 0;
+      menuOpen = 0;
       if (game->menuLock == 0 && PendingMenuWord() == 0) {
         game->selectedWindow = -1;
         game->windowCounter = 0;
@@ -464,10 +465,10 @@ void CGame::OpenFieldMenu(int32_t quiet) {
     CaptureMenuBack(1, 0);
   }
   const bool system = storyLock == 0 && (systemMenu[0] != 0 || systemMenu[1] != 0);
-  OpenMenuWindow(scene, system ? "SYSTEMMENU" : "CAMPMENU");
+  scene->OpenMenuWindow(system ? "SYSTEMMENU" : "CAMPMENU", 0.0f, 0.0f, 0, nullptr, 0);
   if (quiet == 0) soundTable.PlaySEOrVoice(kFieldMenuSound, 100, 0, 0, 0, 0);
   scene->windowKind = kWindowKindMenu;
-  scene->windowState = 2;
+  scene->menuOpen = 2;
 }
 
 void GameMain::RefreshShadowFlags() {

@@ -124,12 +124,14 @@ void ObjectTimeScales(CGame& game, GameMain& scene, bool* partyHolds) {
       scale = override == 0.0f ? scene.hitStopScale : 1.0f;
     }
     scale *= scene.globalSpeed;
+    // The copy is taken before the monsters' hold and slow motion: death
+    // attacks count down by it while the monsters stand frozen.
+    object->timeScale2 = scale;
     if ((object->kind & 0x4) != 0) {
       if (scene.freezeFlag != 0 || scene.eventHold != 0) scale = 0.0f;
       scale *= scene.flashMoveScale;
     }
     object->timeScale = scale;
-    object->timeScale2 = scale;
   }
 }
 

@@ -33,6 +33,7 @@
 #include "ui/menu_window.h"
 #include "ui/msg_window.h"
 #include "ui/script_menu.h"
+#include "ui/window_pool.h"
 #include "ui/window_tick.h"
 
 namespace {
@@ -122,15 +123,19 @@ void SceneServices(CGame& game, GameMain& scene, CCharMgr* leader) {
 }
 
 // The window's own close and what comes back from under it. Returns the
-// update's result, made non-zero when the window kind is to close.
+// update's result, made non-zero when the window kind is to close. A window
+// closed here fades out and the window pool deletes it, also when the one
+// under it has come back as current.
 int32_t WindowObjectStep(CGame& game, GameMain& scene) {
   scene.StepSceneTint();
   scene.UpdateDayPhaseLight();
-  ResetWindowsForFrame();
+  DisableWindowTouchRegions();
+  ClearWindowDrawFlags();
   if ((game.stateBits & kStateWindowsOff) != 0) return 0;
 
   auto* window = static_cast<CKrQuiWindowBase*>(scene.window);
-  int32_t result = window->Update(0, 0, 0, -9999.0f, -9999.0f, 9999.0f, 9999.0f, 0);
+  int32_t result = window->Update(0.0f, 0.0f, nullptr, -kWindowNoClip, -kWindowNoClip, kWindowNoClip,
+                                  kWindowNoClip, 0);
   if (window->GetCloseRequest() == 0 && window->IsVisible() != 0) return result;
 
   CKrQuiWindowBase* under = nullptr;
@@ -143,15 +148,13 @@ int32_t WindowObjectStep(CGame& game, GameMain& scene) {
     scene.window = under;
     under->Show(1, 0, 1);
     under->SetActive(1, 0, 1);
-    under->SetHighlight(1, 0, 1);
+    under->SetEnabled(1, 0, 1);
     under->Refresh();
     window->Close();
-    // The window is no longer the scene's: nothing else would free it.
-    CloseWindowObject(window);
     return result;
   }
-  if (window->IsShowing() == 0) result = 1;
   window->Close();
+  if (!window->IsShowing()) result = 1;
   return result;
 }
 
@@ -393,7 +396,7 @@ void PlayBranch(CGame& game, GameMain& scene, int32_t lastTick, bool* mapChange)
   PreUpdatePass();
   if (game.controlledChar != nullptr) UpdateActionPrompt(game.controlledChar);
   if (scene.gameOverState == 0) HeldItemEffects(game, scene);
-  const bool free = scene.holdBits == 0 && scene.windowState == 0 &&
+  const bool free = scene.holdBits == 0 && scene.menuOpen == 0 &&
                     (game.stateBits & (kStateWindowsOff | kStatePause)) == 0;
   if (!free || !FieldStep(game, scene, lastTick, mapChange)) FrozenStep(game, scene);
   EndOfPlayStep(game, scene);

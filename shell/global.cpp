@@ -24,6 +24,7 @@
 #include "input/input_mgr.h"
 #include "model/global_model.h"
 #include "platform/audio/audio.h"
+#include "platform/input/input.h"
 #include "platform/os.h"
 #include "platform/timer/timer.h"
 #include "render/text_encoding.h"
@@ -33,6 +34,7 @@
 #include "shell/movie.h"
 #include "shell/pad_button_map.h"
 #include "shell/paths.h"
+#include "shell/run_log.h"
 #include "shell/save_dialog_host.h"
 #include "shell/run_options.h"
 #include "shell/shell_host.h"
@@ -110,6 +112,28 @@ void FreeScratch(VFMemory (&scratch)[kAtodeSlots]) {
     block.base = block.current = nullptr;
     block.remaining = 0;
     block.lock.Delete();
+  }
+}
+
+// Says at which frame the run ends and why, with the poll of the scripted
+// input when a script drives the run.
+void LogQuit(int32_t frames, int32_t frame_limit, bool window_closed) {
+  if (!RunLogOn()) return;
+  char why[64];
+  if (window_closed) {
+    StrFormat(why, "because the window was closed");
+  } else if (frames == frame_limit) {
+    StrFormat(why, "after --frames %d", frame_limit);
+  } else {
+    StrFormat(why, "from the menu");
+  }
+  SetRunLogFrame(frames);
+  uint32_t last_poll = 0;
+  const uint32_t polls = platform::input::HeadlessPollCount();
+  if (platform::input::ScriptLastPoll(&last_poll) && polls > 0) {
+    RunLog("quit %s, poll %u", static_cast<const char*>(why), polls - 1);
+  } else {
+    RunLog("quit %s", static_cast<const char*>(why));
   }
 }
 
@@ -330,7 +354,8 @@ int CGLOBAL::GameRun() {
   if (frame_limit == 0) SetQuitRequest(1);
   const bool manual_clock = platform::IsManualClock();
   uint64_t frame_end = GetTimeMicro();
-  for (int32_t frames = 0;;) {
+  int32_t frames = 0;
+  for (;;) {
     if (manual_clock) {
       frame_end += HeadlessFrameMicro(kernel.frame_rate_code);
       const uint64_t now = GetTimeMicro();
@@ -338,10 +363,12 @@ int CGLOBAL::GameRun() {
     }
     platform::audio::HeadlessFollowClock();
     platform::timer::RunDue();
+    SetRunLogFrame(frames + 1);
     if (!FrameStep()) break;
     TraceStartupStep("FrameEnd");
-    if (frame_limit > 0 && ++frames >= frame_limit) SetQuitRequest(1);
+    if (++frames == frame_limit) SetQuitRequest(1);
   }
+  LogQuit(frames, frame_limit, kernel.quit != 0);
 
   ShutDown();
   return 0;

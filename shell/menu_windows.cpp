@@ -19,7 +19,7 @@ CKrQuiWindowBase* GameMain::OpenMenuWindow(const char* name, float x, float y, i
   windowKind = kWindowKindMenu;
   window->SetActive(1, 1, 1);
   window->Show(1, 0, 1);
-  window->SetHighlight(1, 0, 1);
+  window->SetEnabled(1, 0, 1);
   window->Refresh();
   if (previous != nullptr) {
     previous->SetActive(0, 0, 1);

@@ -15,6 +15,7 @@
 #include "shell/global.h"
 #include "shell/paths.h"
 #include "shell/render_states.h"
+#include "shell/run_log.h"
 #include "shell/system_data.h"
 
 namespace {
@@ -104,10 +105,12 @@ int32_t CGLOBAL::PlayMovie(const char* name, int32_t, uint32_t options) {
   DebugPrint("movie : %s\n", static_cast<const char*>(path));
   if (block->player.Open(path, &tex_mgr) == 0) {
     DebugPrint("Error:Can't open [%s]\n", static_cast<const char*>(path));
+    RunLog("movie %s cannot be opened", static_cast<const char*>(path));
     MemFree(block);
     movie = nullptr;
     return 0;
   }
+  RunLog("movie %s", static_cast<const char*>(path));
   block->skip_countdown = kMovieSkipTicks;
   block->logo = logo_movie ? 1 : 0;
   block->options = static_cast<uint8_t>(options);
@@ -192,6 +195,7 @@ void CGLOBAL::StepMoviePlayer() {
       block.player.Close();
       MemFree(movie);
       movie = nullptr;
+      RunLog("movie done");
       break;
   }
 }

@@ -189,10 +189,10 @@ void OpenCampMenu(CGame& game, GameMain& scene) {
   game.CaptureMenuBack(1, 0);
   const bool system =
       Flag(game, kFlagTimeAttack) == 0 && (Flag(game, kFlagSystemMenu1) != 0 || Flag(game, kFlagSystemMenu2) != 0);
-  OpenMenuWindow(&scene, system ? "SYSTEMMENU" : "CAMPMENU");
+  scene.OpenMenuWindow(system ? "SYSTEMMENU" : "CAMPMENU", 0.0f, 0.0f, 0, nullptr, 0);
   PlayMenuSound(game);
   scene.windowKind = kWindowKindMenu;
-  scene.windowState = 2;
+  scene.menuOpen = 2;
   scene.menuRequests[kRequestCamp] = 0;
 }
 
@@ -214,12 +214,12 @@ void OpenItemMenu(CGame& game, GameMain& scene, int32_t origin) {
   scene.CloseMenuWindow();
   scene.menuByte = 0;
   game.CaptureMenuBack(0, 0);
-  OpenMenuWindow(&scene, "ITEMMENUTOP");
+  scene.OpenMenuWindow("ITEMMENUTOP", 0.0f, 0.0f, 0, nullptr, 0);
   ClearInputEdges();
   PlayMenuSound(game);
   for (int32_t& request : scene.menuRequests) request = 0;
   scene.windowKind = kWindowKindMenu;
-  scene.windowState = 2;
+  scene.menuOpen = 2;
 }
 
 // The first menu that asks opens; true when one opened or the big map

@@ -5,6 +5,7 @@
 
 #include "core/save/save_util.h"
 #include "core/sys/byte_order.h"
+#include "core/sys/str_format.h"
 #include "platform/file.h"
 #include "platform/os.h"
 #include "shell/game_main.h"
@@ -16,6 +17,9 @@ using R = CateRecords;
 
 CateRecords g_records{};
 std::mt19937_64 g_random;
+// Set when the file is there but could not be read: it is not ours to
+// replace, and stays as it is for the rest of the run.
+bool g_file_kept = false;
 
 // The scramble key: 16 of the key area's 32 bytes, the rest random cover.
 // Each key byte drifts by one after it is used, up or down by the bit of the
@@ -96,7 +100,7 @@ void ScrambleRecords(uint8_t* image, const uint8_t* key_area) {
 namespace {
 
 void WriteFile() {
-  if (!VerifyRecords()) return;
+  if (g_file_kept || !VerifyRecords()) return;
   SealRecords();
   uint8_t* key_area = Block() + R::kKeyArea;
   for (uint32_t i = 0; i < R::kKeyAreaBytes; ++i) key_area[i] = static_cast<uint8_t>(g_random());
@@ -114,6 +118,17 @@ void WriteFile() {
   if (writer.Write(image, kRecordsBytes)) writer.Commit();
 }
 
+bool SomethingAt(const char* path) {
+  char real[kPathChars];
+  return path[0] != '\0' && platform::ResolveDataPath(path, real, sizeof(real));
+}
+
+// The records live in memory only for this run.
+void KeepFileForTheRun(const char* path, const char* why) {
+  g_file_kept = true;
+  DebugPrint("Records - %s %s: kept as it is, records of this run are not written\n", path, why);
+}
+
 }  // namespace
 
 void InitRecords() {
@@ -124,16 +139,28 @@ void InitRecords() {
 void LoadRecords() {
   char path[kPathChars];
   GetRecordsPath(path, sizeof(path));
+  g_file_kept = false;
   platform::File* file = path[0] != '\0' ? platform::FileOpen(path, "rb") : nullptr;
   if (file == nullptr) {
     ResetBlock();
-    if (VerifyRecords()) WriteFile();
+    // Only a file that is not there starts anew on disk.
+    if (SomethingAt(path)) {
+      KeepFileForTheRun(path, "cannot be opened");
+    } else if (VerifyRecords()) {
+      WriteFile();
+    }
     return;
   }
   // One byte more than the block, to tell a longer file from ours.
   uint8_t image[kRecordsBytes + 1];
   const size_t got = platform::FileRead(file, image, sizeof(image));
+  const bool read_to_end = got == sizeof(image) || platform::FileEof(file);
   platform::FileClose(file);
+  if (!read_to_end) {
+    ResetBlock();
+    KeepFileForTheRun(path, "cannot be read");
+    return;
+  }
   LoadRecordsImage(image, got);
 }
 

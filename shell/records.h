@@ -44,8 +44,10 @@ struct CateRecords {
 // loads the file. Run once at start-up.
 void InitRecords();
 // Reads, unscrambles and verifies the file; a missing file gives a fresh
-// block, which is written at once; an unreadable or altered one gives a
-// fresh block that the next save writes.
+// block, which is written at once; an altered one gives a fresh block that
+// the next save writes. A file that is there but cannot be opened or read
+// gives a fresh block that lives in memory only: the file stays as it is
+// until the next load.
 void LoadRecords();
 // The loading steps over a file's bytes: a file of any other size than
 // 3056 bytes, or one that fails its sums, resets the block. True when the
@@ -57,7 +59,7 @@ bool LoadRecordsImage(const uint8_t* bytes, size_t size);
 void ScrambleRecords(uint8_t* image, const uint8_t* keyArea);
 // Seals the block and writes it scrambled, replacing the old file whole, so
 // a failed write leaves the old file as it was. Nothing when the block does
-// not verify or the file cannot be written.
+// not verify, the file cannot be written or the load could not read it.
 void SaveRecords();
 // Both check positions lie within the tables and both stored sums match.
 bool VerifyRecords();

@@ -38,7 +38,7 @@ CCharMgr* GameMain::RespawnMonster(int32_t number, const Vec4* position, CCharMg
     CCharMgr* c = AsCharMgr(GetArrangeObject(i));
     if (c == nullptr || (c != preferred && (c->kind & kMonsterKind) == 0)) continue;
     if (c->typeCode - kMonsterCodeBase != number) continue;
-    const bool faded = c->GetParam(2) < 1.0f && c->visibility < 0.1f;
+    const bool faded = c->GetParam(2) < 1.0f && c->motion.deathFade < 0.1f;
     if (c == preferred || faded || c->GetPos()->x < kParkedBelowX) found = c;
   }
   if (found == nullptr) return nullptr;
@@ -53,14 +53,8 @@ CCharMgr* GameMain::RespawnMonster(int32_t number, const Vec4* position, CCharMg
   found->status.hp = found->GetParam(1);
   SetCharAtariFlags(found, 0x1);
   found->thinkState.alertState = kAlertGiveUp;
-  // Parts lost or spent in the last life start whole again from the kind's
-  // sub-hit records.
-  for (int32_t i = 0; i < found->motion.partCount && found->motion.parts != nullptr; ++i) {
-    SubAtariRecord* record = nullptr;
-    if (found->objectSetTable != nullptr) found->objectSetTable->GetSASet(found->motion.objectSetIndex, i, &record);
-    CCharMgr* part = found->motion.parts[i];
-    if (part != nullptr && record != nullptr) found->SetupPart(part, record);
-  }
+  // Parts lost or spent in the last life start whole again.
+  found->SetupAllParts();
   if (auto* monster = dynamic_cast<CMonster*>(found)) {
     monster->homePoint = *position;
     monster->targetPoint = *position;

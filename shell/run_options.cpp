@@ -20,6 +20,10 @@ bool ParseRunOptions(int argc, const char* const* argv, RunOptions* options, std
       options->headless = true;
       continue;
     }
+    if (std::strcmp(arg, "--verbose") == 0) {
+      options->verbose = true;
+      continue;
+    }
     if (!takes_value) {
       if (!command_line->empty()) *command_line += ' ';
       *command_line += arg;

@@ -7,6 +7,7 @@
 
 struct RunOptions {
   bool headless = false;    // every platform service's headless backend
+  bool verbose = false;     // say what the run does (run_log.h) also in a window
   int32_t frames = -1;      // quit after this frame, with the whole shut-down; -1: run until quit
   std::string input_file;   // scripted input; "" for the devices
   std::string data_folder;  // the base folder; "" for the executable's folder
@@ -15,7 +16,7 @@ struct RunOptions {
 // The switches of this run; main fills them before start-up.
 RunOptions& GetRunOptions();
 
-// Takes "--headless", "--frames N", "--input FILE" and "--data DIR" out of
+// Takes "--headless", "--verbose", "--frames N", "--input FILE" and "--data DIR" out of
 // the program's arguments (argv[0] is the program) and joins the others, one
 // blank between each, into the command line. False, with the reason, for a
 // switch without its value or a frame count that is not a whole number of 0

@@ -124,7 +124,6 @@ void CGame::ReleaseSaveRequests() {
   }
   autoIconSize = 0;
   autoIconEncoded = 0;
-  loadPending = 0;
   FreeManualIcon(global);
 }
 
@@ -253,11 +252,7 @@ void CGame::SaveToSlot(uint8_t* snapshot, uint32_t size) {
   SaveRequestSave(0, snapshot, size, kSaveModeDialog, -1, false);
 }
 
-void CGame::OpenSaveSlotList() {
-  SetupSaveSlotIds(0);
-  SaveRequestSelect(1);
-  loadPending = 1;
-}
+void CGame::OpenSaveSlotList() { LoadFromSlot(-1); }
 
 void CGame::AllowAutosave(int32_t flag) { autosaveAllowed = static_cast<uint8_t>(flag); }
 
@@ -311,6 +306,16 @@ void CGame::AutosaveStep() {
     return;
   }
   if (autosaveState != kAutosaveSave) return;
+  // One request at a time: a save the player has under way is written
+  // first, and this one follows once the worker is idle.
+  if (GetSaveOperation() != kSaveOpNone) {
+    autosaveHeld = 1;
+    return;
+  }
+  // The player's request replaced the slot texts that the snapshot's step
+  // made.
+  if (autosaveHeld != 0) BuildSaveInfo(1);
+  autosaveHeld = 0;
   const int32_t slot = NextAutosaveSlot();
   const bool with_icon = GetSystemData().UByte(kSysAutosaveIcon) != 0 && autoIconEncoded > 0;
   SetSaveIcon(with_icon ? autoIcon : nullptr, with_icon ? autoIconEncoded : 0);
@@ -350,8 +355,13 @@ void CGame::CountPlayTime(int32_t ticks) {
   if (result < 0 && !IsKnownSaveError(result)) DebugPrintNull("Save - SaveUtilityError : %d\n", result);
   if (result > 1 && operation == kSaveOpLoad) {
     sceneChangeRequest = 1;
-    // In play the post-frame update applies the save that has been read.
-    if (gameMain != nullptr) flags.words[kSaveReadDoneFlag] = 1;
+    // In play the post-frame update applies the save that has been read;
+    // on the title the title takes it.
+    if (gameMain != nullptr) {
+      flags.words[kSaveReadDoneFlag] = 1;
+    } else {
+      loadRequest = 1;
+    }
   }
 
   if (GetSaveOperation() != kSaveOpNone) {
@@ -361,7 +371,6 @@ void CGame::CountPlayTime(int32_t ticks) {
   }
   saveBusy = 0;
   flags.words[kSaveBusyFlag] = 0;
-  loadPending = 0;
   if (sceneChangeRequest == 0 && loadBuffer != nullptr) {
     MemFree(loadBuffer);
     loadBuffer = nullptr;

@@ -56,7 +56,9 @@ constexpr float kMainMenuV[kMenuEntries] = {0.125f, 0.1875f, 0.5f};
 constexpr int32_t kDifficultyY[kDifficultyEntries] = {128, 170, 212, 254};
 constexpr float kDifficultyV[kDifficultyEntries] = {0.25f, 0.3125f, 0.375f, 0.4375f};
 
-// The title camera and lens.
+// The title camera and lens. It looks along +Y with the engine's up axis,
+// +Z, as its up: an up along +Y, parallel to the view, would leave the
+// look-at without a side axis and put every vertex on the screen's centre.
 constexpr float kEyeY = -2073.92f;
 constexpr float kTargetY = 4.0f;
 constexpr float kFieldOfView = 0.001745f;
@@ -142,6 +144,8 @@ void TitleState::TitleInit(CGame* game) {
   difficultyCursor = 1;
   slide = 0.0f;
   ResetLastSaveSlot();
+  // A load asked for on an earlier visit has been served.
+  game->loadRequest = 0;
 
   std::memset(static_cast<void*>(&model), 0, sizeof(model));
   InitModelNode(&model);
@@ -271,6 +275,8 @@ uint8_t CGame::TitleCalc(int32_t lastTick, int32_t) {
       break;
 
     case kTitleLoadOpen: {
+      // The dialog runs with the save worker; a load that arrives sets the
+      // load request word and keeps its image in the load buffer.
       if (GetSaveOperation() != kSaveOpNone) break;
       if (loadRequest == 0) {
         sceneState = kTitleMenu;
@@ -280,12 +286,18 @@ uint8_t CGame::TitleCalc(int32_t lastTick, int32_t) {
       const auto* image = static_cast<const uint8_t*>(loadBuffer);
       if (image == nullptr) {
         loadRequest = 0;
+        sceneChangeRequest = 0;
         sceneState = kTitleMenu;
       } else if (!IsClearedGame(image)) {
+        // The game scene's first post-frame update restores it.
         loadRequest = kLoadRequestSave;
+        flags.words[kReloadRequestFlag] = kLoadRequestSave;
         sceneState = kTitleFadeOut;
       } else {
+        // A cleared game goes on as a new one with what carries over; the
+        // read image itself is no longer wanted.
         loadRequest = 0;
+        sceneChangeRequest = 0;
         FreeCarriedImage(*this);
         carryOver = static_cast<uint8_t*>(MemAlloc(kSaveImageBytes, "LoadTempCS"));
         if (carryOver != nullptr) std::memcpy(carryOver, image, kSaveImageBytes);
@@ -338,7 +350,7 @@ void CGame::TitleDraw() {
   // The model, lit by the fade.
   const auto level = static_cast<int32_t>(t.fade);
   Mat44 view, projection, world;
-  MatLookAt(view, Vec4{0.0f, kEyeY, 0.0f, 1.0f}, Vec4{0.0f, kTargetY, 0.0f, 1.0f}, Vec4{0.0f, 1.0f, 0.0f, 0.0f},
+  MatLookAt(view, Vec4{0.0f, kEyeY, 0.0f, 1.0f}, Vec4{0.0f, kTargetY, 0.0f, 1.0f}, Vec4{0.0f, 0.0f, 1.0f, 0.0f},
             0.0f);
   MakePerspective(&projection, kFieldOfView, kAspect, kNearZ, kFarZ);
   world.SetIdentity();

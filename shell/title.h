@@ -32,8 +32,10 @@ enum SceneState : uint16_t {
 // Main menu entries.
 enum TitleEntry : int32_t { kTitleNewGame = 0, kTitleContinue = 1, kTitleQuit = 2 };
 
-// The load request word's value for a saved game to be loaded.
+// The load request word's value for a saved game to be loaded; the title
+// puts it in the reload request flag too, which the game scene serves.
 constexpr int32_t kLoadRequestSave = 100;
+constexpr uint32_t kReloadRequestFlag = 405;
 
 // Touch regions: 6001..6003 the main menu, 6004..6007 the difficulty menu.
 constexpr int32_t kTitleRegionFirst = 6000;

@@ -1,5 +1,4 @@
 // The window framework's draws that the game scene's draw passes call.
-// Least bodies until the framework draws its windows.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +7,11 @@ struct GraphicSystem;
 class CTexMgr;
 struct MsgWindow;
 struct ScriptMenu;
+struct TextRenderer;
 
-// The window pool's draw: every pooled window.
-void DrawAllWindows(GraphicSystem* kernel, CTexMgr* texMgr, void* context);
+// The window pool's draw walk: each pooled window not yet drawn since its
+// update, in pool order (a parent's draw takes its children's marks too).
+void DrawAllWindows(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text);
 void TalkWindowDraw();
 void MsgWinDraw(MsgWindow* window);
 void LogWindowDraw();

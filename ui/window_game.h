@@ -2,9 +2,16 @@
 // word (0x200 freezes them, 0x8 blocks their input).
 #pragma once
 
+#include <cstdint>
+
 class CGame;
+
+constexpr uint32_t kWindowStateInputLock = 0x8;  // windows take no input
+constexpr uint32_t kWindowStateFrozen = 0x200;   // the system dialog runs: windows stand still
 
 // Called once when the game object is built.
 void SetWindowGame(CGame* game);
 // Null before.
 CGame* GetWindowGame();
+// The game's state word; 0 without a game.
+uint32_t WindowGameState();

@@ -1,5 +1,5 @@
 // The window framework's per-tick services that the game scene's tick calls
-// around play. Least bodies until the framework's own work lands.
+// around play. Those whose own work is not built yet have least bodies.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +11,12 @@ struct Vec4;
 // the scene's window closes.
 extern int32_t MenuReturnWord;
 
-// The window pool's update: every pooled window's step.
+// The window pool's pass, every tick: each pooled window that nothing
+// updated this tick takes its step at the screen origin (or, while the
+// system dialog freezes the windows, is only marked to be drawn as it is);
+// a marked window that no longer shows is released; then every window that
+// is no longer created is destroyed with its tree.
 void UpdateAllWindows();
-// The two per-frame resets of the window bases' input and hit state.
-void ResetWindowsForFrame();
 // The choice window's step (the sub-window of a talk).
 void SubWindowStep();
 // The talk window's step.

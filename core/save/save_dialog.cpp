@@ -77,6 +77,7 @@ struct SlotEntry {
 
 struct SaveDialog {
   SaveDialogHost* host;
+  uint8_t open;  // from opening until a run reports it closed
   int32_t kind;
   int32_t state;
   int32_t slotCount;
@@ -615,6 +616,7 @@ void SetSaveTitles(SaveDialogHost* host) { g_dialog.host = host; }
 void OpenSaveDialog(int32_t kind) {
   SaveDialog& d = g_dialog;
   GiveBackAll();
+  d.open = 1;
   d.state = kSaveDialogOpening;
   d.kind = kind;
   d.autosaveView = 0;
@@ -641,11 +643,13 @@ int32_t RunSaveDialog(int32_t ticks) {
   if (d.host == nullptr) {
     d.selected = -1;
     d.state = kSaveDialogClosing;
+    d.open = 0;
     GiveBackAll();
     return 1;
   }
   if (d.state == kSaveDialogClosing) {
     if (++d.closingCount < kClosingFrames) return 0;
+    d.open = 0;
     GiveBackAll();
     return 1;
   }
@@ -666,6 +670,8 @@ void GetSelectedSlotFolder(char* dest, uint32_t size) {
 }
 
 bool IsSaveDialogAutosaveView() { return g_dialog.autosaveView != 0; }
+
+bool IsSaveDialogOpen() { return g_dialog.open != 0; }
 
 SaveDialogView GetSaveDialogView() {
   const SaveDialog& d = g_dialog;

@@ -77,6 +77,9 @@ int32_t RunSaveDialog(int32_t ticks);
 void GetSelectedSlotFolder(char* dest, uint32_t size);
 // True while the dialog lists the autosave slots instead of the ordinary ones.
 bool IsSaveDialogAutosaveView();
+// True from OpenSaveDialog until a run reports the dialog closed: the frame
+// then opens a pass for the run to draw into.
+bool IsSaveDialogOpen();
 
 // What tests and the drawing read of the dialog.
 struct SaveDialogView {

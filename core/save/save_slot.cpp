@@ -89,10 +89,11 @@ int32_t Load() {
   if (!SlotPath(path, r.folder_set != 0 ? r.folder : nullptr, "SAVEDATA.DAT")) return kSaveNoFile;
   CSafeFile file;
   if (file.OpenDisk(path, "rb", 1) == 0) return kSaveNoFile;
-  // A short file leaves part of the buffer as it was: damaged, not loaded.
-  const uint32_t got = file.Read(r.buffer, 1, r.size);
+  // A file of another size than the image is damaged, as the dialog's
+  // check finds it; a short read would leave part of the buffer as it was.
+  const bool whole = file.GetSize() == r.size && file.Read(r.buffer, 1, r.size) == r.size;
   file.Close();
-  if (got != r.size || !SaveSumsMatch(r.buffer, r.size)) return kSaveBadSums;
+  if (!whole || !SaveSumsMatch(r.buffer, r.size)) return kSaveBadSums;
   if (r.folder_set != 0) RecordLastSlot(r.folder);
   return kSaveDone;
 }
@@ -142,7 +143,7 @@ int32_t Save() {
     return kSaveFailed;
 
   // Every file is written whole and flushed before any replaces its old
-  // one, so a failure leaves the slot as it was.
+  // one, so a failed write leaves the slot as it was.
   SaveFileWriter data(data_path);
   if (!data.Write(r.buffer, r.size) || !data.Finish()) return kSaveFailed;
   const bool with_info = r.mode == kSaveModeDialog || r.mode == kSaveModeAutosave;
@@ -154,8 +155,20 @@ int32_t Save() {
     if (!MakeInfo(text) || !info.Write(text, kSaveInfoBytes) || !info.Finish()) return kSaveFailed;
     if (!WriteIcon(icon, &icon_written) || (icon_written && !icon.Finish())) return kSaveFailed;
   }
-  if (!data.Commit()) return kSaveFailed;
-  if (with_info && (!info.Commit() || (icon_written && !icon.Commit()))) return kSaveFailed;
+  // The image's commit decides the result: before it the old image is the
+  // slot's, after it the new one. info.txt, whose age picks the next
+  // autosave slot, goes in first and comes out again (bytes and age) when
+  // the image cannot follow; the thumbnail comes last, and one that cannot
+  // replace the old one leaves that one beside the new image.
+  if (with_info && !info.CommitKeeping()) return kSaveFailed;
+  if (!data.Commit()) {
+    if (with_info) SaveFileWriter::Revert(info_path);
+    return kSaveFailed;
+  }
+  if (with_info) {
+    SaveFileWriter::DropKept(info_path);
+    if (icon_written) icon.Commit();
+  }
   if (r.mode == kSaveModeDialog) RecordLastSlot(r.folder);
   return kSaveDone;
 }

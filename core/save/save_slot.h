@@ -38,8 +38,8 @@ enum SaveResult : int32_t {
   kSaveClosed = 1,         // a load without a choice, or a closed delete dialog
   kSaveDone = 2,           // saved, or loaded and verified
   kSaveNoFile = -1,        // the image to load cannot be opened
-  kSaveFailed = -2,        // a save without a choice, or not written whole
-  kSaveBadSums = -32,      // the loaded image is damaged
+  kSaveFailed = -2,        // a save without a choice, or whose image did not replace the old one
+  kSaveBadSums = -32,      // the loaded image is damaged or not of the request's size
 };
 
 // Copies the root, adding "/" unless it ends with "/" or "\". 0, or -1 (and

@@ -82,6 +82,15 @@ public:
     file_ = nullptr;
     return ok;
   }
+  // Commits keeping the file it replaces, so that Revert can put it back
+  // (bytes and times) until DropKept forgets it.
+  bool CommitKeeping() {
+    const bool ok = platform::ReplaceFileCommitKeeping(file_);
+    file_ = nullptr;
+    return ok;
+  }
+  static bool Revert(const char* path) { return platform::ReplaceFileRevert(path); }
+  static void DropKept(const char* path) { platform::ReplaceFileDropKept(path); }
 
 private:
   platform::ReplaceFile* file_;

@@ -176,8 +176,19 @@ int StrFormatArgs(char* dst, size_t capacity, const char* format, const FormatAr
   return out.Length();
 }
 
+namespace {
+DebugPrintTarget g_debug_print_target = DebugPrintTarget::kStdout;
+}  // namespace
+
+void SetDebugPrintTarget(DebugPrintTarget target) { g_debug_print_target = target; }
+
 void DebugPrintArgs(const char* format, const FormatArg* args, size_t count) {
+  if (g_debug_print_target == DebugPrintTarget::kOff) return;
   char text[1024];
   const int length = StrFormatArgs(text, sizeof(text), format, args, count);
-  platform::WriteStdout(text, static_cast<size_t>(length));
+  if (g_debug_print_target == DebugPrintTarget::kStderr) {
+    platform::WriteStderr(text, static_cast<size_t>(length));
+  } else {
+    platform::WriteStdout(text, static_cast<size_t>(length));
+  }
 }

@@ -78,8 +78,14 @@ int StrFormat(char (&dst)[N], const char* format, A... args) {
   return StrFormat(dst, N, format, args...);
 }
 
-// Formats like StrFormat and writes the text to standard output.
+// Formats like StrFormat and writes the text where SetDebugPrintTarget
+// says: standard output unless told otherwise.
 void DebugPrintArgs(const char* format, const FormatArg* args, size_t count);
+
+// Where DebugPrint writes. Programs whose standard output is read by others
+// (the benchmarks, whose report may be JSON) send it to the error output.
+enum class DebugPrintTarget { kStdout, kStderr, kOff };
+void SetDebugPrintTarget(DebugPrintTarget target);
 
 template <class... A>
 void DebugPrint(const char* format, A... args) {

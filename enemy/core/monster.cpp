@@ -11,7 +11,6 @@
 #include "field/camera_system.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
-#include "shell/stand_in_calls.h"
 
 namespace {
 
@@ -58,10 +57,6 @@ void CMonster::ClearWork() {
   // No movement order, facing hold, stance, path or AI state survives.
   thinkState = ThinkBlock{};
 }
-
-void CMonster::UpdateTarget(int32_t /*unused*/) { NoteStandInCall("CMonster::UpdateTarget"); }
-
-void CMonster::TickReturnHome(int32_t /*unused*/) { NoteStandInCall("CMonster::TickReturnHome"); }
 
 int CMonster::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
   if (work.firstUpdateDone == 0) {
@@ -122,17 +117,22 @@ void CMonster::StepActivityHours() {
 }
 
 void CMonster::Reappear() {
+  StartReturn(thinkState.alertState == kAlertNew);
+  // With no HP the death processing fades it in and gives its HP back.
+  status.hp = 0.0f;
+  motion.activityLevel = 1.0f;
+}
+
+void CMonster::StartReturn(bool takeHomeHere) {
   ClearAilments();
   ResetColorFade(&motion.colourPulse, 1);
   ChangeAnimationByName("ANI_RESURRECT", -1, 1);
   RunActionScript(timeScale, timeScale, -1);
-  if (thinkState.alertState == kAlertNew) {
+  if (takeHomeHere) {
     homePoint = *GetPos();
   } else {
     SetPosV(&homePoint);
   }
-  status.hp = 0.0f;
   motion.deathTimer = timeScale + kReturnFadeTimer;
   ResetColorFade(&motion.colourPulse, 1);
-  motion.activityLevel = 1.0f;
 }

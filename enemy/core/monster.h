@@ -10,6 +10,7 @@
 
 #include "actor/char_mgr.h"
 
+class CGame;
 struct SpecialCameraBlock;
 
 constexpr int32_t kRuleExprBytes = 32;
@@ -103,10 +104,18 @@ public:
   // own think step, whose result this is.
   int AIStep(int32_t think) override;
 
+  // Each dead tick: the rewards once, the downed body, and the timeline of
+  // the death timer that brings the monster back home. 1 only while it lies
+  // faded in "ANI_DEAD2" with state bit 0x200 and the base death is done.
+  int ProcessDeath(int32_t think) override;
+
   // ---- the monster's own virtual operations, in their order ----
-  // Keeps or chooses the target.
+  // Keeps the target while the hold runs, drops a parked, dead or monster
+  // target, chooses by the targeting mode and falls back on the controlled
+  // character.
   virtual void UpdateTarget(int32_t unused);
-  // Counts the return home on.
+  // Counts the seconds of a return home up to 120, on every 30th tick;
+  // nothing while a boss is current.
   virtual void TickReturnHome(int32_t unused);
   // Death attack 1..8 has fired; 0.
   virtual int DeathAttackHook(int32_t /*attack*/) { return 0; }
@@ -124,6 +133,16 @@ public:
   // A fresh monster's AI: no rule chain, queue, death attack, timer,
   // movement order, facing hold, stance or path.
   void ClearWork();
+  // Once a life: a boss becomes the current boss, engaged; the queue and
+  // the ailments are cleared and the class's set-up runs. 1 when already
+  // activated, else 0 (the step that activates thinks no further).
+  uint32_t Activate(int32_t isBoss);
+  // The target is chosen; with no boss current a monster being led home is
+  // placed on its home point (1); otherwise the class's Think decides.
+  uint32_t ThinkGate();
+  // The AI step of the queue-driven enemies that never become the current
+  // boss.
+  int GatedQueueAIStep(int32_t think);
 
   // Executes the opcode of a rule or queue entry. From a rule (given words
   // 0) w1..w3 are the rule's expressions evaluated for the monster and w4,
@@ -141,7 +160,9 @@ public:
   int32_t RunActionQueue();
   // Part -1: the body's damage record, else that part's.
   void ResetDamageCount(int32_t part);
-  // Non-zero when a death attack takes the tick.
+  // The armed death attacks count down: the first whose time is out fires
+  // and takes the tick (1); one broken by a swoon, or by damage above and
+  // hits at least its thresholds, starts the motion given (else a swoon).
   int32_t DeathAttack(const char* motionName);
   // Enters a boss camera mode from the 22 values of a boss's camera.
   static void SetBossCamera(float a1, float a2, float a3, float a4, float a5, int32_t a6, int32_t a7, float a8,
@@ -185,7 +206,22 @@ public:
   } combatMemory{};
   void ClearCombatMemory();
 
+protected:
+  // Activation, the think gate and, for a queue-driven AI, the queue; then
+  // the base step. isBoss makes the monster the current boss.
+  int QueueAIStep(int32_t think, int32_t isBoss);
+
 private:
+  // The rewards of a death, once: the downed body or none, the drops, the
+  // money, the sound, experience and the kill counts.
+  void GiveDeathRewards();
+  // A monster's return: "ANI_RESURRECT" at its home point (or, with
+  // takeHomeHere, where it stands, taken as home), faded in from the death
+  // timer's return value.
+  void StartReturn(bool takeHomeHere);
+  // What the body or the part shows of a death attack.
+  enum class DeathAttackShow { kBroken, kCounting, kFired };
+  void ShowDeathAttack(int32_t part, DeathAttackShow show, int32_t threshold, float damage, float timeLeft);
   // Within its hours the monster is present, a vanished one coming back on
   // its own staggered tick; outside them it leaves, by its disappearing
   // motions where it has them, or where nobody sees it.
@@ -196,8 +232,31 @@ private:
   void StartWarp(const Vec4& point, int32_t parameter);
 };
 
+// The party member (of the ten) with the lowest, else the highest, current
+// HP; ties keep the lower slot; null when no slot holds a character.
+CCharMgr* PartyMemberByHp(CGame& game, bool lowest);
+
 // A monster driven by its rule table alone.
-class CMonsSAI : public CMonster {};
+class CMonsSAI : public CMonster {
+public:
+  // Activated at once; a living monster lying in "ANI_DEAD2" stands up;
+  // the rule table's turn unless the AI mode is 1; then the base step.
+  int AIStep(int32_t think) override;
+  // The rule table's turn.
+  int RunRules();
+  // The rule step after activation and the think gate.
+  int GatedRuleAIStep(int32_t think);
+  // The rule step after activation, without the think gate.
+  int ActivatedRuleAIStep(int32_t think);
+};
 
 // The first boss family, and the base of the other two.
-class CBossSAI : public CMonster {};
+class CBossSAI : public CMonster {
+public:
+  // As the current boss: activation, think gate, the action queue.
+  int AIStep(int32_t think) override;
+  // The current boss is let go once the death has played 20 ticks under a
+  // finished covering fade; the special camera ends with it; the body can
+  // no longer be hit. 0.
+  int ProcessDeath(int32_t think) override;
+};

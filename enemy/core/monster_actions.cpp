@@ -15,7 +15,6 @@
 #include "shell/frame_step.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
-#include "shell/stand_in_calls.h"
 
 namespace {
 
@@ -91,9 +90,17 @@ bool SweepBlocked(CCharMgr& c, GameMain& scene, const Vec4& point) {
   return scene.MapHitCapsule(c.GetPos(), &point, radius, &c, WarpMask(c), nullptr, nullptr, nullptr, 1) != 0;
 }
 
-// The party member with the lowest (or highest) current HP; ties keep the
-// lower slot; null when no slot holds a character.
-CCharMgr* PartyByHp(CGame& game, bool lowest) {
+// A rule's word: its expression evaluated for the monster, its symbols
+// looked up in the monster's AI script.
+float RuleWordOf(const uint8_t* expr, CCharMgr* monster) {
+  ScriptValue value{};
+  EvalExpr(&value, expr, monster, SymbolOfMonster, monster, kRuleExprBytes);
+  return value.AsFloat();
+}
+
+}  // namespace
+
+CCharMgr* PartyMemberByHp(CGame& game, bool lowest) {
   CCharMgr* best = nullptr;
   float bound = lowest ? kNoHp : 0.0f;
   for (int32_t slot = 0; slot < kPartyMemberCount; ++slot) {
@@ -107,16 +114,6 @@ CCharMgr* PartyByHp(CGame& game, bool lowest) {
   }
   return best;
 }
-
-// A rule's word: its expression evaluated for the monster, its symbols
-// looked up in the monster's AI script.
-float RuleWordOf(const uint8_t* expr, CCharMgr* monster) {
-  ScriptValue value{};
-  EvalExpr(&value, expr, monster, SymbolOfMonster, monster, kRuleExprBytes);
-  return value.AsFloat();
-}
-
-}  // namespace
 
 void CMonster::ExecAction(const MonsterAIRule* rule, int32_t useGivenWords, float w1, float w2, float w3, float w4,
                           float w5) {
@@ -278,7 +275,7 @@ void CMonster::ExecAction(const MonsterAIRule* rule, int32_t useGivenWords, floa
     case 69:
     case 70: {
       if (game == nullptr) break;
-      CCharMgr* pick = PartyByHp(*game, op == 69);
+      CCharMgr* pick = PartyMemberByHp(*game, op == 69);
       if (pick != nullptr) motion.target = pick;
       work.targetHold = param;
       break;
@@ -434,11 +431,6 @@ void CMonster::ResetDamageCount(int32_t part) {
     ClearCalc();
   else
     ClearPartDamage(part);
-}
-
-int32_t CMonster::DeathAttack(const char* /*motionName*/) {
-  NoteStandInCall("CMonster::DeathAttack");
-  return 0;
 }
 
 void CMonster::SetBossCamera(float a1, float a2, float a3, float a4, float a5, int32_t a6, int32_t a7, float a8,

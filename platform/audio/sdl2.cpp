@@ -1,9 +1,12 @@
 // SDL2 audio output: SDL's default device at 44,100 Hz, 16-bit little-endian
 // stereo, whose callback runs the shared mixer, the same code the headless
-// capture runs, under the mixer's own lock.
+// capture runs, under the mixer's own lock. Without a usable device the
+// game runs without sound, and one line on the error output says so.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -44,10 +47,32 @@ private:
   SDL_AudioDeviceID id_;
 };
 
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA reports each card it looks for and does not find on the error output,
+// line by line; the backend says in one line what came of it instead. The
+// library stays loaded for the run, so SDL finds it with this handler.
+void QuietAlsa() {
+  static void* const library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler")); set != nullptr)
+    set(&IgnoreAlsaError);
+}
+
+void SayNoSound() {
+  std::fprintf(stderr, "audio: no usable sound device (%s); the game runs without sound\n", SDL_GetError());
+}
+
 }  // namespace
 
 std::unique_ptr<Output> OpenSdl2Output(Mixer* mixer) {
-  if (!sdl2::Start(SDL_INIT_AUDIO)) return nullptr;
+  QuietAlsa();
+  if (!sdl2::Start(SDL_INIT_AUDIO)) {
+    SayNoSound();
+    return nullptr;
+  }
   SDL_AudioSpec want{};
   want.freq = kMixRate;
   want.format = AUDIO_S16LSB;
@@ -59,6 +84,7 @@ std::unique_ptr<Output> OpenSdl2Output(Mixer* mixer) {
   // Nothing may change: SDL converts for a device that wants another format.
   const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (id == 0) {
+    SayNoSound();
     sdl2::Stop(SDL_INIT_AUDIO);
     return nullptr;
   }

@@ -1434,6 +1434,7 @@ class GSwapChain final : public GImpl<SwapChain> {
 public:
   GSwapChain(GDevice* device, const SwapChainDesc& desc) : GImpl(device), desc_(desc) { MakeBuffer(); }
   ~GSwapChain() override {
+    WriteCapture();
     DropBuffer();
     Use(device_);
     if (read_fbo_ != 0) glDeleteFramebuffers(1, &read_fbo_);
@@ -1499,6 +1500,7 @@ public:
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
     glBlitNamedFramebuffer(read_fbo_, target, 0, 0, sw, sh, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
                            sw == dw && sh == dh ? GL_NEAREST : GL_LINEAR);
+    if (!capture_path_.empty()) Capture(target, dw, dh);
     if (gl.ShowsWindows()) {
       gl.SetSwapInterval(sync_interval);
       gl.SwapWindow(desc_.window);
@@ -1523,6 +1525,44 @@ public:
   uint32_t presents_ = 0;
 
 private:
+  // KESTROVA_GL_CAPTURE=FILE keeps what the window showed at each present
+  // and writes the last one into FILE when the swap chain goes, as a binary
+  // PPM picture, top row first: tests and users see what a run under a
+  // virtual display drew.
+  void Capture(GLuint target, int width, int height) {
+    captured_.resize(size_t(width) * size_t(height) * 4);
+    captured_width_ = width;
+    captured_height_ = height;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+    if (target == 0) glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, captured_.data());
+  }
+
+  void WriteCapture() const {
+    if (capture_path_.empty() || captured_.empty()) return;
+    std::FILE* file = std::fopen(capture_path_.c_str(), "wb");
+    if (file == nullptr) {
+      std::fprintf(stderr, "gl: cannot write the capture %s\n", capture_path_.c_str());
+      return;
+    }
+    std::fprintf(file, "P6\n%d %d\n255\n", captured_width_, captured_height_);
+    std::vector<uint8_t> row(size_t(captured_width_) * 3);
+    for (int y = captured_height_ - 1; y >= 0; --y) {
+      const uint8_t* rgba = captured_.data() + size_t(y) * size_t(captured_width_) * 4;
+      for (int x = 0; x < captured_width_; ++x) std::memcpy(&row[size_t(x) * 3], rgba + size_t(x) * 4, 3);
+      std::fwrite(row.data(), 1, row.size(), file);
+    }
+    if (std::fclose(file) != 0) std::fprintf(stderr, "gl: cannot write the capture %s\n", capture_path_.c_str());
+  }
+
+  const std::string capture_path_ = [] {
+    const char* path = std::getenv("KESTROVA_GL_CAPTURE");
+    return std::string(path != nullptr ? path : "");
+  }();
+  std::vector<uint8_t> captured_;
+  int captured_width_ = 0, captured_height_ = 0;
+
   void MakeBuffer() {
     Texture2DDesc t;
     t.width = desc_.mode.width;

@@ -111,6 +111,12 @@ void ResetHeadless() {
 
 uint32_t HeadlessPollCount() { return g_poll_count; }
 
+bool ScriptLastPoll(uint32_t* poll) {
+  if (!g_script_loaded || g_script.empty()) return false;
+  *poll = g_script.back().poll;  // the script is sorted by poll
+  return true;
+}
+
 bool LoadScriptText(const std::string& text, const char* name, std::string* error) {
   std::vector<ScriptEvent> events;
   if (!ParseScript(text, name, &events, error)) return false;

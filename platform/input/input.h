@@ -162,6 +162,9 @@ HeadlessDevices& Headless();
 void ResetHeadless();
 // The number of polls begun since the last reset.
 uint32_t HeadlessPollCount();
+// The poll of the loaded script's last line; false without a script or
+// with one that holds no lines.
+bool ScriptLastPoll(uint32_t* poll);
 
 // Loads a script for the headless backend (see above). False, with
 // "<file>:<line>: <what is wrong>" or "<file>: cannot be read" in error, for

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numbers>
 #include <string>
@@ -75,7 +76,7 @@ TEST_F(BindTest, TheKindsSubHitAndTimerTables) {
   kind.SubHit(2);
   ModelNode* spin = mt::Child(kind.model, "Spin");
   kind.TimerNode(spin);
-  SubAtariRecord* record = nullptr;
+  SASet* record = nullptr;
   ModelNode* node = spin;
   EXPECT_EQ(table.GetSASet(kind.kind, -1, &record), 2);
   EXPECT_EQ(record, nullptr) << "a count writes nothing";
@@ -200,9 +201,64 @@ TEST_F(BindTest, BindingBuildsTheModelLayersTimersAndLights) {
   EXPECT_EQ(ch.xform.headNode, Named(model, "Bone_head_x"));
 }
 
+// Every node of the tree.
+void Nodes(ModelNode* node, std::vector<ModelNode*>* out) {
+  if (node == nullptr) return;
+  out->push_back(node);
+  for (int32_t c = 0; c < node->m_numchild; ++c) Nodes(node->m_child[c], out);
+}
+
+// The layer node and the nodes that follow the character's times belong to
+// the model it has now: a rebind to a kind without them, or a release,
+// leaves none behind. Only pointers are compared, never followed.
+TEST_F(BindTest, RebindsAndReleasesLeaveNoLayerOrTimerNodeBehind) {
+  Kind layered(game);
+  TestKind plain(game, "e0102", "body");
+  mt::Child(plain.model, "Layer1");  // named alike, but no layer node of its kind
+  CCharMgr ch;
+  ch.kind = 2;
+  const float* const times[] = {&ch.layers[0].animTime, &ch.layers[1].animTime, &ch.motion.globalTimer};
+  // Layer nodes and the nodes that follow the character's times, with
+  // whether each lies in the character's model now.
+  const auto bound = [&] {
+    std::vector<ModelNode*> nodes;
+    Nodes(ch.motion.model, &nodes);
+    std::vector<std::string> found;
+    for (int32_t l = 0; l < 2; ++l) {
+      ModelNode* node = ch.motion.layerNode[l];
+      if (node == nullptr) continue;
+      const bool own = std::find(nodes.begin(), nodes.end(), node) != nodes.end();
+      found.push_back("layer " + std::to_string(l) + (own ? "" : " elsewhere"));
+    }
+    for (ModelNode* node : nodes)
+      if (std::find(std::begin(times), std::end(times), node->m_timesrc) != std::end(times))
+        found.push_back(node->m_name);
+    return found;
+  };
+  using Bound = std::vector<std::string>;
+
+  ASSERT_EQ(ch.BindModel("e0101:body", 1), 1);
+  EXPECT_EQ(bound(), (Bound{"layer 0", "layer 1", "Layer1", "Spin"}));
+  ASSERT_EQ(ch.BindModel("e0102:body", 1), 1);
+  EXPECT_EQ(bound(), (Bound{"layer 0"})) << "the first kind's layer node went with its model";
+  EXPECT_EQ(ch.UpdatePose(1), 1);
+  ASSERT_EQ(ch.BindModel("e0101:body", 1), 1);
+  EXPECT_EQ(bound(), (Bound{"layer 0", "layer 1", "Layer1", "Spin"}));
+  EXPECT_EQ(ch.UpdatePose(1), 1);
+
+  // The model kept: the other kind's nodes follow nothing of it any more.
+  ASSERT_EQ(ch.BindModel("e0102:body", 0), 1);
+  EXPECT_EQ(bound(), (Bound{"layer 0"}));
+  EXPECT_EQ(ch.UpdatePose(1), 1);
+
+  ch.ReleaseCharModel();
+  EXPECT_EQ(ch.motion.layerNode[0], nullptr);
+  EXPECT_EQ(ch.motion.layerNode[1], nullptr);
+}
+
 TEST_F(BindTest, PartsFromTheSubHitRecords) {
   Kind kind(game);
-  SubAtariRecord& box = kind.SubHit(1);
+  SASet& box = kind.SubHit(1);
   box.flags = 0x1 | 0x8;
   box.size[0] = 2.0f;
   box.size[1] = 4.0f;
@@ -212,12 +268,12 @@ TEST_F(BindTest, PartsFromTheSubHitRecords) {
   box.hpMode = 1;
   box.hpValue = 40;
   kind.SubHit(0);
-  SubAtariRecord& cylinder = kind.SubHit(3);
+  SASet& cylinder = kind.SubHit(3);
   cylinder.flags = 0x2;
   cylinder.option = 1;
   cylinder.size[0] = 0.578f;
   cylinder.size[1] = 2.0f;
-  SubAtariRecord& sphere = kind.SubHit(2);
+  SASet& sphere = kind.SubHit(2);
   sphere.size[0] = 1.156f;
 
   CCharMgr ch;
@@ -538,6 +594,40 @@ TEST_F(PartyModelTest, AMemberWearsItsArmourWeaponAccessoriesAndAttachments) {
   p.ReleaseCharModel();
   game.items.records = nullptr;
   mt::Free(source);
+}
+
+// The kind's face pictures are shared by every character of the kind: a
+// member's own model keeps them loaded and kept through level releases.
+TEST_F(PartyModelTest, AMembersModelKeepsItsKindsFacePictures) {
+  File("armourdef.it3", "bodydef", {});
+  Record(0, 0xFFFF, 0, "", "armourdef.it3");
+  TestKind kind(game, "pc03", "body");
+  CTexMgr& tex = game.global->tex_mgr;
+  std::strcpy(tex.names_[12], "face");
+  tex.refs_[12] = 1;
+  kind.Face(1, 12);
+  kind.Face(-1, 13);
+  main.members[2] = WearingBlock(-1, -1, -1, -1);
+  std::strcpy(reinterpret_cast<char*>(game.partyChars.entries[2].params), "Hero");
+  FakePlayer p("Hero");
+  p.kind = 1;
+  p.typeCode = 3;
+  p.objectSetTable = &game.objectSets;
+  p.motion.objectSetIndex = kind.kind;
+  ModelNode* source = mt::Root("def");
+  p.SetupCharacterModel(source);
+  EXPECT_STREQ(p.motion.model->m_name, "bodydef");
+  EXPECT_EQ(kind.set->faces[0].texture, 12);
+  EXPECT_EQ(tex.refs_[12], 1);
+  EXPECT_EQ(tex.marks_[12], 2) << "kept at level 1";
+  EXPECT_EQ(tex.marks_[13], 0) << "an entry with a negative id is no face";
+
+  p.ReleaseCharModel();
+  p.motion.objectSetIndex = -1;
+  mt::Free(source);
+  tex.names_[12][0] = '\0';
+  tex.refs_[12] = 0;
+  tex.marks_[12] = 0;
 }
 
 }  // namespace

@@ -154,8 +154,8 @@ TEST_F(ContactListTest, OffCentreVolumesArePreparedForTheContactTests) {
   EXPECT_EQ(c.atariList[0]->flags, 0x311u);
 }
 
-SubAtariRecord PartRecord(int32_t hpMode, int32_t hpValue) {
-  SubAtariRecord r{};
+SASet PartRecord(int32_t hpMode, int32_t hpValue) {
+  SASet r{};
   r.type = 2;
   r.hpMode = hpMode;
   r.hpValue = hpValue;
@@ -221,7 +221,7 @@ TEST_F(ContactListTest, AttachAddonGivesThePartHpAttributesAndFlags) {
   part.motion.model = mt::Root("part");
   mt::Sphere(part.motion.model, "vol", {0, 0, 0, 1.0f});
 
-  SubAtariRecord r = PartRecord(0, 250);  // per mille
+  SASet r = PartRecord(0, 250);  // per mille
   r.attrs[5] = 40;
   r.attrs[67] = 1;
   r.flags = 0x8 | 0x10;
@@ -263,7 +263,7 @@ TEST_F(ContactListTest, AttachAddonGivesThePartHpAttributesAndFlags) {
   ASSERT_EQ(part.atariCount, 1);
 
   // More attributes than six pairs hold stop at six.
-  SubAtariRecord many = PartRecord(1, 1);
+  SASet many = PartRecord(1, 1);
   for (int k = 10; k < 20; ++k) many.attrs[k] = 1;
   w.c.AttachAddon(&part, &many, 0);
   EXPECT_EQ(part.status.attrs[5].attr, 14);

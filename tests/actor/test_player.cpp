@@ -197,8 +197,13 @@ TEST_F(PlayerTest, PlayerVersionsOfTheBaseOperations) {
 
 TEST_F(PlayerTest, CachedAnimationFallbacks) {
   const char* names[] = {"ANI_RUN", "ANI_DAMAGE", "ANI_WAIT", "ANI_DAMAGE_F", "ANI_SLIDE_L", "ANI_ROTATE_L"};
+  AnimeSet anims[6] = {};
+  for (int32_t i = 0; i < 6; ++i) {
+    std::strcpy(anims[i].name, names[i]);
+    anims[i].sum = NameByteSum(names[i]);
+  }
   ObjectSet set{};
-  set.animNames = names;
+  set.anims = anims;
   set.animCount = 6;
 
   CPlayer p;

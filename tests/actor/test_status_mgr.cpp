@@ -76,8 +76,8 @@ TEST_F(StatusMgrTest, ApplyingCopiesTheKindIntoItsFields) {
   e->maxSpeed = 0.3f;
   e->loseSightTime = -2;
   e->stunDefence = 40000;
-  e->drops[0] = 612;
-  e->drops[1] = -5;
+  e->drops[0] = ItemDrop{612, -5, 3, 1};
+  e->drops[4] = ItemDrop{7, 100, 2, 2};
   e->attrs[5] = AttributePair{26, 100};
   e->aiSettings.defaultOrder = -3;
   e->aiSettings.waterBehaviour = 1;
@@ -100,8 +100,11 @@ TEST_F(StatusMgrTest, ApplyingCopiesTheKindIntoItsFields) {
   EXPECT_EQ(c.motion.baseMaxSpeed, 0.3f);
   EXPECT_EQ(c.motion.loseSightTime, -2) << "widened signed";
   EXPECT_EQ(c.motion.stunDefence, 40000);
-  EXPECT_EQ(c.drops[0], 612);
-  EXPECT_EQ(c.drops[1], -5);
+  EXPECT_EQ(c.drops[0].kind, 612);
+  EXPECT_EQ(c.drops[0].chance, -5);
+  EXPECT_EQ(c.drops[0].maximum, 3);
+  EXPECT_EQ(c.drops[0].minimum, 1);
+  EXPECT_EQ(c.drops[4].kind, 7) << "all five entries";
   EXPECT_EQ(c.status.attrs[5].attr, 26);
   EXPECT_EQ(c.thinkState.order.defaultCode, -3) << "sign-extended from the AI block";
   EXPECT_EQ(c.ai.settings.waterBehaviour, 1);

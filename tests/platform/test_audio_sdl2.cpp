@@ -3,8 +3,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -101,21 +103,44 @@ TEST(AudioSdl2, TheDiskDriversFileIsTheHeadlessMixBitForBit) {
 }
 
 // With no output to be had the device does not open, and the game runs on
-// without sound; the next open is not hindered by the failed one.
-TEST(AudioSdl2, AFailedOpenMeansNoDevice) {
+// without sound, saying so in one line on the error output; the next open is
+// not hindered by the failed one, and a device that opens says nothing.
+TEST(AudioSdl2, AFailedOpenMeansNoDeviceAndOneLine) {
   EnvVar backend("KESTROVA_AUDIO", "sdl2");
   TempDir dir;
+  const auto one_line = [](const std::string& said) {
+    return said.rfind("audio: no usable sound device (", 0) == 0 &&
+           said.find("); the game runs without sound\n") != std::string::npos &&
+           std::count(said.begin(), said.end(), '\n') == 1;
+  };
   {
     EnvVar driver("SDL_AUDIODRIVER", "no-such-driver");
+    testing::internal::CaptureStderr();
     EXPECT_EQ(audio::OpenDevice(), nullptr) << "no audio at all";
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(one_line(said)) << said;
+  }
+  {
+    // ALSA looks for a card that is not there: its own reports stay quiet.
+    EnvVar driver("SDL_AUDIODRIVER", "alsa"), device("AUDIODEV", "hw:97,0");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(audio::OpenDevice(), nullptr) << "no such card";
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(one_line(said)) << said;
   }
   {
     // The driver starts, but its device cannot be opened.
     EnvVar driver("SDL_AUDIODRIVER", "disk"), path("SDL_DISKAUDIOFILE", (dir / "no/such/folder.raw").c_str());
+    testing::internal::CaptureStderr();
     EXPECT_EQ(audio::OpenDevice(), nullptr) << "no device";
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(one_line(said)) << said;
   }
   EnvVar driver("SDL_AUDIODRIVER", "disk"), path("SDL_DISKAUDIOFILE", (dir / "mix.raw").c_str());
+  testing::internal::CaptureStderr();
   audio::Device* device = audio::OpenDevice();
+  // SDL's disk driver announces itself; the backend adds nothing.
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("audio:"), std::string::npos);
   ASSERT_NE(device, nullptr);
   EXPECT_EQ(audio::OpenDevice(), nullptr) << "one device at a time";
   audio::CloseDevice(device);

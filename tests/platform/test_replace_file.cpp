@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,4 +70,43 @@ TEST(PlatformReplaceFile, FailuresKeepTheOldFile) {
   EXPECT_FALSE(Replace(dir / "slot/folder.dat", "new"));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "slot/folder.dat/inside"));
   EXPECT_EQ(ReadText(dir, "slot/data.dat"), old_text);
+}
+
+// Files replaced as one: a commit that keeps the old file can be taken back
+// with its bytes and times, or the kept file forgotten; a path that held
+// nothing reverts to nothing; a folder in the way fails the commit and
+// keeps nothing.
+TEST(PlatformReplaceFile, KeptFilesRevertWithTheirTimes) {
+  TempDir dir;
+  const auto commit_keeping = [](const std::string& path, const std::string& text) {
+    platform::ReplaceFile* file = platform::ReplaceFileBegin(path.c_str());
+    if (file == nullptr) return false;
+    platform::ReplaceFileWrite(file, text.data(), text.size());
+    return platform::ReplaceFileCommitKeeping(file);
+  };
+  dir.Write("slot/info.txt", std::string("old info"));
+  const auto old_time = std::filesystem::file_time_type(std::chrono::seconds(1000000000));
+  std::filesystem::last_write_time(dir / "slot/info.txt", old_time);
+
+  ASSERT_TRUE(commit_keeping(dir / "slot\\info.txt", "new info"));
+  EXPECT_EQ(ReadText(dir, "slot/info.txt"), "new info");
+  EXPECT_TRUE(platform::ReplaceFileRevert((dir / "slot\\info.txt").c_str()));
+  EXPECT_EQ(ReadText(dir, "slot/info.txt"), "old info");
+  EXPECT_EQ(std::filesystem::last_write_time(dir / "slot/info.txt"), old_time);
+  EXPECT_FALSE(std::filesystem::exists(dir / "slot/info.txt.old"));
+
+  ASSERT_TRUE(commit_keeping(dir / "slot/info.txt", "newer info"));
+  platform::ReplaceFileDropKept((dir / "slot/info.txt").c_str());
+  EXPECT_EQ(ReadText(dir, "slot/info.txt"), "newer info");
+  EXPECT_FALSE(std::filesystem::exists(dir / "slot/info.txt.old"));
+
+  ASSERT_TRUE(commit_keeping(dir / "slot/fresh.txt", "made"));
+  EXPECT_TRUE(platform::ReplaceFileRevert((dir / "slot/fresh.txt").c_str()));
+  EXPECT_FALSE(std::filesystem::exists(dir / "slot/fresh.txt"));
+
+  std::filesystem::create_directories(dir / "slot/folder.txt/inside");
+  EXPECT_FALSE(commit_keeping(dir / "slot/folder.txt", "new"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "slot/folder.txt/inside"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "slot/folder.txt.old"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "slot/folder.txt.tmp"));
 }

@@ -33,6 +33,14 @@ const uint8_t* Note(const uint8_t* next, int32_t* advance, ScriptFunc*, Statemen
   return next;
 }
 
+// A function over the bytes, of no file.
+ScriptFunc Over(const std::vector<uint8_t>& bytes) {
+  ScriptFunc function{};
+  function.body = bytes.data();
+  function.length = static_cast<uint32_t>(bytes.size());
+  return function;
+}
+
 class ScriptFileTest : public CoreTest {
 protected:
   void SetUp() override {
@@ -71,7 +79,7 @@ TEST_F(ScriptFileTest, LoadsShareAFileUntilItsLastHolderLetsGo) {
   EXPECT_EQ(ReleaseScript(id, -1), 2) << "the last holder frees the file";
   EXPECT_EQ(ReleaseScript(id, -1), 0);
   EXPECT_EQ(LoadScript("s"), -1);
-  EXPECT_EQ(ScriptFilePool.count, 0u);
+  EXPECT_EQ(ScriptFileTable.count, 0u);
 }
 
 TEST_F(ScriptFileTest, AStatementRunsItsHandlerWithItsArguments) {
@@ -84,7 +92,7 @@ TEST_F(ScriptFileTest, AStatementRunsItsHandlerWithItsArguments) {
   const uint8_t tag[6] = {0xDF, 0x82, sizeof text - 1, 0, 0, 0};
   bytes.insert(bytes.begin() + 14, tag, tag + 6);
   bytes.insert(bytes.begin() + 20, text, text + sizeof text - 1);
-  ScriptFunc function{nullptr, bytes.data(), "f", static_cast<uint32_t>(bytes.size())};
+  ScriptFunc function = Over(bytes);
   StatementContext context{};
   context.opcode = -1;
 
@@ -115,13 +123,13 @@ TEST_F(ScriptFileTest, ABadStatementEndsTheFunction) {
       {0x05, 0x80, 0xDF, 0x82, 0xFF, 0, 0, 0, 'a'},  // a text longer than the body
   };
   for (const auto& body : bodies) {
-    ScriptFunc function{nullptr, body.data(), "f", static_cast<uint32_t>(body.size())};
+    ScriptFunc function = Over(body);
     StatementContext context{};
     EXPECT_EQ(ExecStatement(body.data(), &function, &context, nullptr, 0), nullptr) << body.size();
   }
   // Without a handler a statement finishes at once and lets the caller go on.
   const std::vector<uint8_t> plain = StatementBytes().Op(0x8005, {1}).End().Bytes();
-  ScriptFunc function{nullptr, plain.data(), "f", static_cast<uint32_t>(plain.size())};
+  ScriptFunc function = Over(plain);
   StatementContext context{};
   EXPECT_EQ(ExecStatement(plain.data(), &function, &context, nullptr, 0), plain.data() + 8);
   EXPECT_EQ(context.continueFlag, 1u);

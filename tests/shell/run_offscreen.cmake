@@ -7,12 +7,10 @@
 #   cmake -DPROGRAM=<quilmarion> -DSAMPLE_DATA=<quilmarion-sample-data>
 #         -DWORK=<folder> -P run_offscreen.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/sample_run.cmake)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-execute_process(COMMAND "${SAMPLE_DATA}" "${WORK}/data" RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "the sample data could not be written")
-endif()
+write_sample_data("${SAMPLE_DATA}" "${WORK}/data")
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${WORK}" SDL_VIDEODRIVER=offscreen KESTROVA_WINDOW=sdl2
           KESTROVA_GPU=gl KESTROVA_INPUT=headless KESTROVA_AUDIO=headless LIBGL_ALWAYS_SOFTWARE=1
@@ -20,12 +18,7 @@ execute_process(
           "${PROGRAM}" --data "${WORK}/data" --input "${WORK}/data/title_quit.input" nlc
   RESULT_VARIABLE result
   ERROR_VARIABLE errors)
-string(FIND "${errors}" "gl: no OpenGL 4.5 context" at)
-if(NOT at EQUAL -1)
-  file(REMOVE_RECURSE "${WORK}")
-  message("SKIPPED: no OpenGL 4.5 context here: ${errors}")
-  return()
-endif()
+skip_without_gl("${errors}" "${WORK}")
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "quilmarion ended with ${result}: ${errors}")
 endif()

@@ -303,7 +303,7 @@ TEST_F(ActionMarkerTest, FocusSightOverALiveMonster) {
   targets_[0].motion.activityLevel = 1.0f;
   main.focusObject = &targets_[0];
   targets_[0].status.hp = 0.0f;
-  targets_[0].visibility = 0.0f;
+  targets_[0].motion.deathFade = 0.0f;
   main.UpdateTargetFocus();
   EXPECT_EQ(main.focusObject, nullptr) << "gone from sight";
 }

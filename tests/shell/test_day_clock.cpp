@@ -208,7 +208,7 @@ TEST_F(DayClockTest, TimeScalesFollowHitStopFlashMoveSlowingAndTheFreeze) {
   EXPECT_FLOAT_EQ(leader->timeScale, 1.3f * 0.5f) << "the leader runs fast through its Flash Move";
   EXPECT_FLOAT_EQ(prop->timeScale, 0.5f);
   EXPECT_FLOAT_EQ(monster->timeScale, 0.25f) << "monsters also take the Flash Move's slow motion";
-  EXPECT_FLOAT_EQ(monster->timeScale2, monster->timeScale);
+  EXPECT_FLOAT_EQ(monster->timeScale2, 0.5f) << "the copy is taken before the monsters' own factors";
   // An override keeps the hit-stop off; a slowing countdown slows.
   prop->speed.timeScaleOverride = 2.0f;
   prop->speed.slowTimer = 5.0f;
@@ -224,6 +224,7 @@ TEST_F(DayClockTest, TimeScalesFollowHitStopFlashMoveSlowingAndTheFreeze) {
   leader->speed.holdWord = 1;
   StepGameSpeed();
   EXPECT_EQ(monster->timeScale, 0.0f);
+  EXPECT_FLOAT_EQ(monster->timeScale2, 1.0f) << "nor does the hold reach the copy";
   leader->speed.holdWord = 0;
   StepGameSpeed();
   EXPECT_EQ(monster->timeScale, 0.0f);

@@ -22,13 +22,17 @@
 #include "tests/support/fake_char.h"
 #include "tests/support/script_fake.h"
 #include "tests/support/test_game.h"
+#include "tests/support/window_params.h"
+#include "tests/support/window_pool_scope.h"
 #include "ui/menu_window.h"
 
 namespace {
 
-constexpr uint16_t kOpLog = 0x8001;   // logs its integer, goes on at once
-constexpr uint16_t kOpWait = 0x8002;  // logs minus its integer, waits one frame, then goes on
-constexpr uint16_t kOpRest = 0x8003;  // finishes and goes on in the next frame
+// Opcodes of commands that also run in the restricted step (character
+// motion, "Wait"), so that a step without starts still runs them.
+constexpr uint16_t kOpLog = 0x8006;   // logs its integer, goes on at once
+constexpr uint16_t kOpWait = 0x8008;  // logs minus its integer, waits one frame, then goes on
+constexpr uint16_t kOpRest = 0x800B;  // finishes and goes on in the next frame
 
 std::vector<int32_t>& Log() {
   static std::vector<int32_t> log;
@@ -197,52 +201,66 @@ TEST_F(EventRunnerTest, ThreadsRunUntilTheyRestAndAreFreedAtTheirEnd) {
 
 // ---- menu windows ---------------------------------------------------------------------
 
+// A plain window that counts its refreshes.
+class CountingWindow : public CKrQuiWindowBase {
+public:
+  void Refresh() override { ++refreshes; }
+  static CKrQuiWindowBase* Make(const char* name, float x, float y, void*) {
+    return MakeWindow<CountingWindow>(WindowBlock(name).At(x, y));
+  }
+  int32_t refreshes = 0;
+};
+
 TEST_F(EventRunnerTest, WindowsStackUpToSixteenPrevious) {
-  std::vector<CKrQuiWindowBase*> opened;
+  WindowPoolScope windows(&game);
+  SetMenuBlockMaker(&CountingWindow::Make, nullptr);
+  std::vector<CountingWindow*> opened;
   for (int32_t i = 0; i < 18; ++i) {
-    CKrQuiWindowBase* w = scene.OpenMenuWindow("CAMPMENU", 1.0f, 2.0f, 0, nullptr, 0);
+    auto* w = static_cast<CountingWindow*>(scene.OpenMenuWindow("CAMPMENU", 1.0f, 2.0f, 0, nullptr, 0));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(scene.window, w);
+    EXPECT_EQ(w->params.x, 1.0f);
+    EXPECT_EQ(w->params.y, 2.0f);
     EXPECT_EQ(w->active, 1);
-    EXPECT_EQ(w->shown, 1);
-    EXPECT_EQ(w->highlighted, 1);
-    EXPECT_EQ(w->refreshCount, 1);
+    EXPECT_EQ(w->activeFade, 5.0f) << "active at once";
+    EXPECT_EQ(w->visible, 1);
+    EXPECT_EQ(w->enabled, 1);
+    EXPECT_EQ(w->readyFade, 0.0f) << "shown and enabled fading in";
+    EXPECT_EQ(w->refreshes, 1);
     opened.push_back(w);
   }
+  SetMenuBlockMaker(nullptr, nullptr);
   EXPECT_EQ(scene.windowStackCount, 16);
   EXPECT_EQ(scene.windowStack[15], opened[15]);
   // The seventeenth previous window is left out, inactive and hidden.
   EXPECT_EQ(opened[16]->active, 0);
-  EXPECT_EQ(opened[16]->shown, 0);
+  EXPECT_EQ(opened[16]->visible, 0);
   for (int32_t i = 0; i < 16; ++i) EXPECT_EQ(scene.windowStack[i], opened[i]);
-  for (CKrQuiWindowBase* w : opened) {
-    if (w != scene.window) CloseWindowObject(w);
-  }
-  scene.windowStackCount = 0;
   scene.CloseMenuWindow();
 }
 
 TEST_F(EventRunnerTest, AReplacedWindowIsMarkedAndAKeptOneStaysShown) {
+  WindowPoolScope windows(&game);
   CKrQuiWindowBase* first = scene.OpenMenuWindow("A", 0, 0, 0, nullptr, 0);
   CKrQuiWindowBase* second = scene.OpenMenuWindow("B", 0, 0, 0, nullptr, 1);
   EXPECT_EQ(first->active, 0);
-  EXPECT_EQ(first->shown, 1) << "kept shown";
-  EXPECT_EQ(first->markedForDelete, 0);
+  EXPECT_EQ(first->visible, 1) << "kept shown";
+  EXPECT_EQ(first->deleteMark, 0);
   CKrQuiWindowBase* third = scene.OpenMenuWindow("C", 0, 0, 1, nullptr, 0);
-  EXPECT_EQ(second->markedForDelete, 1);
-  EXPECT_EQ(second->shown, 0);
+  EXPECT_EQ(second->deleteMark, 1);
+  EXPECT_EQ(second->visible, 0);
   EXPECT_EQ(scene.windowStackCount, 1) << "a replaced window is not stacked";
-  EXPECT_EQ(std::string(third->name), "C");
+  EXPECT_STREQ(third->params.name, "C");
 
   // No window: the current one is closed.
   EXPECT_EQ(scene.OpenMenuWindow(nullptr, 0, 0, 0, nullptr, 0), nullptr);
   EXPECT_EQ(scene.window, nullptr);
-  CloseWindowObject(first);
-  CloseWindowObject(second);
+  EXPECT_EQ(third->deleteMark, 1);
   scene.windowStackCount = 0;
 }
 
 TEST_F(EventRunnerTest, AWindowOfAnotherKindIsClosedNotStacked) {
+  WindowPoolScope windows(&game);
   const uint64_t before = GetMemHeap().FreeBytes();
   scene.window = MemAlloc(64, "other");
   scene.windowKind = 0;
@@ -250,6 +268,7 @@ TEST_F(EventRunnerTest, AWindowOfAnotherKindIsClosedNotStacked) {
   EXPECT_EQ(scene.window, w);
   EXPECT_EQ(scene.windowStackCount, 0);
   scene.CloseMenuWindow();
+  WindowDestroyAll();
   EXPECT_EQ(GetMemHeap().FreeBytes(), before);
 }
 

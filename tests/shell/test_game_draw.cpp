@@ -22,6 +22,8 @@
 #include "tests/shell/model_draws.h"
 #include "tests/support/mesh_node.h"
 #include "tests/support/model_nodes.h"
+#include "tests/support/window_params.h"
+#include "tests/support/window_pool_scope.h"
 #include "render/text_renderer.h"
 #include "shell/display.h"
 #include "ui/menu_window.h"
@@ -101,12 +103,15 @@ protected:
 };
 
 TEST_F(GameDrawTest, PlayDrawsTheSceneThenTheMinimapBackBufferGlowAndOverlays) {
+  WindowPoolScope windows;
+  CKrQuiWindowBase* window = MakeWindow(WindowBlock("W"));
+  window->drawPending = 1;
   scene->mapRecord.minimapModel = &minimap_;
   game->GameDraw3D();
   EXPECT_EQ(Trace(), (std::vector<std::string>{"DRAW_GAME3D", "RENDER_SHADOWMAP", "SetCullFrustum", "DRAW_MAP",
                                                "DRAW_CHR", "DRAW_DELAYGROUP", "DRAW_MINIMAP", "SetCullFrustum",
                                                "SetCullFrustum", "DRAW_BACKBUFF", "DRAW_GLOW", "DRAW_OVERLAYS",
-                                               "DrawAllWindows"}));
+                                               "CKrQuiWindowBase::Draw"}));
   EXPECT_EQ(Targets(),
             (std::vector<std::string>{"rtshadow", "rt_3d_0", "rt_mmp", "rt_final", "rt_final", "back"}));
   EXPECT_EQ(scene->camera.cullKind, 0) << "the frustum is the view's again";
@@ -132,13 +137,16 @@ TEST_F(GameDrawTest, AKindTwoWindowShowsTheMenuBackOnlyWhenItAsksForIt) {
   game->thumbnailTexture = tex->Create("mencap", 64, 64, nullptr, nullptr, 0, 0);
   ASSERT_GE(game->thumbnailTexture, 0);
   scene->menuDim.current[3] = 255.0f;
-  CKrQuiWindowBase window;
+  WindowPoolScope windows;
+  CKrQuiWindowBase& window = *MakeWindow(WindowBlock("W"));
   OpenWindow(kWindowKindMenu, &window);
   for (int32_t userState : {0, 1}) {
     Restart();
-    window.userState = userState;
+    window.userWord = userState;
+    window.drawPending = 1;
     game->GameDraw3D();
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"DRAW_GAME3D", "DRAW_MENU", "DrawAllWindows"})) << userState;
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"DRAW_GAME3D", "DRAW_MENU", "CKrQuiWindowBase::Draw"}))
+        << userState;
     EXPECT_EQ(Targets(), std::vector<std::string>{"back"}) << "the scene is not drawn again";
     int32_t backs = 0;
     for (const DrawnRect& s : Sprites()) backs += s.slot == game->thumbnailTexture;

@@ -17,6 +17,7 @@
 #include "tests/model/model_file_fixture.h"
 #include "tests/support/global_fixture.h"
 #include "tests/support/test_game.h"
+#include "tests/support/window_pool_scope.h"
 
 namespace {
 
@@ -258,6 +259,7 @@ TEST_F(GameMainTest, WithoutRoomForTheMinimapTheSceneStartsWithoutIt) {
 // ---- windows and the field menu --------------------------------------------------
 
 TEST_F(GameMainTest, TheFieldMenuIsTheSystemMenuWhenTheStoryAllows) {
+  WindowPoolScope windows(game);
   GameMain& s = Start(1);
   const struct {
     int32_t storyLock, system0, system1;
@@ -269,9 +271,9 @@ TEST_F(GameMainTest, TheFieldMenuIsTheSystemMenuWhenTheStoryAllows) {
     game->systemMenu[1] = c.system1;
     game->OpenFieldMenu(1);
     ASSERT_NE(s.window, nullptr);
-    EXPECT_STREQ(static_cast<CKrQuiWindowBase*>(s.window)->name, c.window);
+    EXPECT_STREQ(static_cast<CKrQuiWindowBase*>(s.window)->params.name, c.window);
     EXPECT_EQ(s.windowKind, kWindowKindMenu);
-    EXPECT_EQ(s.windowState, 2);
+    EXPECT_EQ(s.menuOpen, 2);
   }
   EXPECT_EQ(PendingMenuWord(), 1) << "a quiet menu waits for the screen";
   EXPECT_EQ(game->thumbnailTexture, -1) << "and captures nothing";
@@ -304,6 +306,7 @@ TEST_F(GameMainTest, ASecondCaptureGivesTheFirstBack) {
 }
 
 TEST_F(GameMainTest, ClosingAWindowActsByItsKind) {
+  WindowPoolScope windows(game);
   GameMain& s = Start(1);
   CGame& f = *game;
   // A menu: the selection is forgotten unless a menu is locked or pending.
@@ -312,15 +315,18 @@ TEST_F(GameMainTest, ClosingAWindowActsByItsKind) {
     bool forgotten;
   } menus[] = {{0, 0, true}, {1, 0, false}, {0, 1, false}};
   for (const auto& m : menus) {
-    OpenMenuWindow(&s, "CAMPMENU");
-    s.windowState = 2;
+    CKrQuiWindowBase* menu = s.OpenMenuWindow("CAMPMENU", 0.0f, 0.0f, 0, nullptr, 0);
+    ASSERT_NE(menu, nullptr);
+    s.menuOpen = 2;
     f.selectedWindow = 5;
     f.windowCounter = 3;
     f.menuLock = m.menuLock;
     PendingMenuWord() = m.pending;
     s.CloseMenuWindow();
     EXPECT_EQ(s.window, nullptr);
-    EXPECT_EQ(s.windowState, 0);
+    EXPECT_EQ(menu->visible, 0) << "the menu fades out";
+    EXPECT_EQ(menu->deleteMark, 1) << "for the window pool to delete it";
+    EXPECT_EQ(s.menuOpen, 0);
     EXPECT_EQ(f.selectedWindow, m.forgotten ? -1 : 5);
     EXPECT_EQ(f.windowCounter, m.forgotten ? 0 : 3);
   }

@@ -46,7 +46,7 @@ TEST_F(GameObjectRunTest, EveryPoolIsMadeEmptyAndEmptiedAgain) {
   };
   const Pool pools[] = {
       {&ObjectArray, 512, 1},    {&MotionScrPool, 128, 2},   {&DefListPool, 128, 2},     {&DefTablePool, 64, 1},
-      {&CharAtariPool, 256, 1},  {&StatusMgrPool, 128, 1},   {&GroupObjPool, 64, 1},     {&ScriptFilePool, 32, 1},
+      {&CharAtariPool, 256, 1},  {&StatusMgrPool, 128, 1},   {&GroupObjPool, 64, 1},     {&ScriptFileTable, 32, 1},
       {&TargetSightPool, 32, 1}, {&RipplePool, 64, 1},       {&OrbSpritePool, 128, 1},   {&ParticlePool, 512, 1},
       {&NoticePool, 128, 1},     {&HeadPopupPool, 64, 1},    {&MinimapIconPool, 32, 1},  {&AniWinPool, 32, 1},
       {&StrPopupPool, 8, 1},     {&EfxContPool, 8, 1},       {&PSEContPool, 16, 1},      {&ArgMarkerPool, 16, 1},

@@ -9,6 +9,7 @@
 #include "shell/play_services.h"
 #include "tests/support/effect_pools.h"
 #include "tests/support/game_scene_fixture.h"
+#include "ui/window_draw.h"
 #include "ui/window_tick.h"
 
 namespace {
@@ -32,13 +33,14 @@ TEST_F(GameTickTest, TheEventStepRunsOnEveryTickOfAFrameButTheFirst) {
 TEST_F(GameTickTest, WithoutALeaderATickEndsAfterTheMoneyClampWithFalse) {
   EffectPools effects;
   PopupQueueAddText(3, "line");
+  TickWindow* bystander = TickWindow::Make(nullptr);
   main.money = 12345678;
   main.overlay.target = 10.0f;  // an overlay fading in would step
   EXPECT_EQ(Frame(4), std::vector<int>{0});  // the frame's ticks end at once
   EXPECT_EQ(main.money, 9999999u);
   EXPECT_EQ(game.flags.words[4975], 9999999u) << "the money check sees the clamped amount";
   EXPECT_EQ(main.overlay.current, 0.0f) << "the overlay does not step";
-  EXPECT_EQ(Calls("UpdateAllWindows"), 0);
+  EXPECT_EQ(bystander->updateCount, 0) << "the window pool's pass did not run";
   EXPECT_EQ(GetNotice(0)->timer, 0.0f) << "the notice queue did not run";
 }
 
@@ -61,17 +63,24 @@ TEST_F(GameTickTest, BranchesByFlag408TheWindowAndTheBigMap) {
   };
   AddLeader();
   EffectPools effects;
-  int32_t ended = 0;
+  // The current window is one the pool leaves alone, so that its updates are
+  // the scene's; the pool's pass updates the other once a tick.
+  TickWindow* bystander = TickWindow::Make(nullptr);
   for (const Case& c : cases) {
     ResetStandInCalls();
     PopupQueueFreeAll();
     PopupQueueAddText(3, "line");
     game.flags.words[408] = c.flag408;
     game.flags.words[434] = c.bigMap;
+    TickWindow* current = nullptr;
     if (c.window) {
-      main.window = TickWindow::Make(&ended);
+      current = TickWindow::Make(nullptr);
+      current->poolUpdates = 0;
+      main.window = current;
       main.windowKind = kWindowKindMenu;
     }
+    const int32_t bystanderUpdates = bystander->updateCount;
+    bystander->drawPending = 0;  // drawn since
     game.soundTable.listenerOrigin[0] = -1.0f;
     // A scroll, even a still one, brings the look-at point back into the
     // view limits.
@@ -79,11 +88,13 @@ TEST_F(GameTickTest, BranchesByFlag408TheWindowAndTheBigMap) {
     main.bigMapBounds[2] = main.bigMapBounds[3] = 10.0f;
     main.camera.lookAt = Vec4{20.0f, 20.0f, 0.0f, 1.0f};
     EXPECT_EQ(Frame(), std::vector<int>{1});
-    EXPECT_EQ(Calls("CKrQuiWindowBase::Update"), c.windowUpdates);
+    if (current != nullptr) {
+      EXPECT_EQ(current->updateCount, c.windowUpdates);
+    }
     EXPECT_EQ(main.camera.lookAt.x == 10.0f && main.camera.lookAt.y == 10.0f, c.scrolls);
     EXPECT_EQ(Calls("ObjectPostUpdate"), c.fieldSteps) << "the second update pass";
     EXPECT_EQ(Calls("MsgWinUpdate"), 3);
-    EXPECT_GE(Calls("UpdateAllWindows"), 1);
+    EXPECT_EQ(bystander->updateCount, bystanderUpdates + 1) << "the window pool's pass";
     EXPECT_EQ(GetNotice(0)->timer, 1.0f) << "the notice queue ran once";
     EXPECT_EQ(Calls("ScriptMenuUpdate"), 1);
     // The listener stays where it was while the big map is up.
@@ -163,35 +174,47 @@ TEST_F(GameTickTest, AMessageWindowFreezesAllButFieldObjectsThatRunAndFrozenUpda
 TEST_F(GameTickTest, AClosingWindowReopensTheOneUnderIt) {
   AddLeader();
   int32_t ended = 0;
-  TickWindow* under = TickWindow::Make(&ended);
-  TickWindow* top = TickWindow::Make(&ended);
-  under->active = 0;
+  TickWindow* under = TickWindow::Make(&ended, "UNDER");
+  TickWindow* top = TickWindow::Make(&ended, "TOP");
+  under->SetActive(0, 0, 1);
+  under->Show(0, 0, 1);
   main.windowStack[0] = under;
   main.windowStackCount = 1;
   main.window = top;
   main.windowKind = kWindowKindMenu;
-  main.windowState = 2;
-  top->closeRequest = 1;
+  main.menuOpen = 2;
+  top->RequestClose();
 
   Frame();
   EXPECT_EQ(main.window, under);
   EXPECT_EQ(main.windowStackCount, 0);
   EXPECT_EQ(main.windowKind, kWindowKindMenu);
-  EXPECT_EQ(under->shown, 1);
+  EXPECT_EQ(under->visible, 1);
   EXPECT_EQ(under->active, 1);
-  EXPECT_EQ(under->highlighted, 1);
-  EXPECT_EQ(under->refreshCount, 1);
+  EXPECT_EQ(under->enabled, 1);
+  EXPECT_EQ(under->refreshes, 1);
+  EXPECT_EQ(top->visible, 0);
+  EXPECT_EQ(top->deleteMark, 1) << "the closed window fades out";
+  // No longer the scene's, it is the pool's to finish: five more updates of
+  // its fade-out, then it is released and deleted.
+  for (int32_t tick = 2; tick <= 6; ++tick) {
+    Frame();
+    EXPECT_EQ(ended, 0) << tick;
+  }
+  Frame();
   EXPECT_EQ(ended, 1) << "the closed window is freed";
 
   // Its own close, with nothing under it, closes the window kind.
-  under->visible = 0;
-  under->showing = 0;
+  under->Show(0, 1, 1);
   MenuReturnWord = 5;
   Frame();
   EXPECT_EQ(main.window, nullptr);
   EXPECT_EQ(main.windowKind, 0);
-  EXPECT_EQ(main.windowState, 0);
+  EXPECT_EQ(main.menuOpen, 0);
   EXPECT_EQ(MenuReturnWord, 0);
+  // Drawn, it is the pool's at the next pass.
+  DrawAllWindows(nullptr, nullptr, nullptr);
+  Frame();
   EXPECT_EQ(ended, 2);
 }
 
@@ -203,38 +226,46 @@ TEST_F(GameTickTest, ANullStackEntryLeavesTheDepthLoweredAndTheWindowClosing) {
   main.windowStackCount = 1;
   main.window = w;
   main.windowKind = kWindowKindMenu;
-  w->closeRequest = 1;  // still showing: it fades out first
+  w->RequestClose();
   main.hitStopCount = 100;  // each game-speed step takes one
 
   Frame();
   EXPECT_EQ(main.windowStackCount, 0);
   EXPECT_EQ(main.window, w);
-  EXPECT_EQ(w->closed, 1);
+  EXPECT_EQ(w->deleteMark, 1);
   EXPECT_EQ(ended, 0);
   EXPECT_EQ(main.hitStopCount, 99);
-
-  ResetStandInCalls();
-  w->showing = 0;
+  // Still showing: it fades out first, 6, 7, 8, 9, 10, and is gone at the
+  // next update.
+  for (int32_t tick = 2; tick <= 6; ++tick) {
+    Frame();
+    EXPECT_EQ(main.window, w) << tick;
+  }
+  EXPECT_EQ(main.hitStopCount, 94);
   Frame();
   EXPECT_EQ(main.window, nullptr);
+  EXPECT_EQ(main.hitStopCount, 94) << "the tick that closes the window kind skips the timers";
+  DrawAllWindows(nullptr, nullptr, nullptr);
+  Frame();
   EXPECT_EQ(ended, 1);
-  EXPECT_EQ(main.hitStopCount, 99) << "the tick that closes the window kind skips the timers";
 }
 
 TEST_F(GameTickTest, AWindowWithUpdatesOffIsLeftAlone) {
   AddLeader();
   int32_t ended = 0;
   TickWindow* w = TickWindow::Make(&ended);
-  w->closeRequest = 1;
+  w->RequestClose();
   main.window = w;
   main.windowKind = kWindowKindMenu;
   game.stateBits = 0x200;
   main.sceneMulState[1][0] = 0.0f;
   Frame();
-  EXPECT_EQ(Calls("CKrQuiWindowBase::Update"), 0);
+  EXPECT_EQ(w->updateCount, 0);
+  EXPECT_EQ(w->drawPending, 1) << "drawn as it is";
   EXPECT_EQ(main.window, w);
   EXPECT_EQ(main.sceneMulState[1][0], 30.0f) << "the tint steps under the window";
   main.CloseMenuWindow();
+  game.stateBits = 0;
 }
 
 TEST_F(GameTickTest, TheBigMapScrollsByTheDragOrZoomsByTheTouchHeight) {

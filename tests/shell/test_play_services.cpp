@@ -24,7 +24,7 @@ using Queue = std::vector<std::pair<uint32_t, uintptr_t>>;
 class PlayServicesTest : public GameSceneTest {
 protected:
   const char* OpenWindowName() const {
-    return main.window != nullptr ? static_cast<CKrQuiWindowBase*>(main.window)->name : "";
+    return main.window != nullptr ? static_cast<CKrQuiWindowBase*>(main.window)->params.name : "";
   }
   void CloseWindow() {
     main.CloseMenuWindow();
@@ -207,12 +207,12 @@ TEST_F(PlayServicesTest, GuardHeldBlocksMenuPressesButNotTouchRequests) {
       EXPECT_STREQ(OpenWindowName(), opens ? c.window : "") << int(c.key) << " " << c.request << " " << guard;
       EXPECT_EQ(game.flags.words[434], opens ? c.bigMap : 0u) << int(c.key) << " " << c.request << " " << guard;
       if (opens && c.window[0] != '\0') {
-        EXPECT_EQ(main.windowState, 2);
+        EXPECT_EQ(main.menuOpen, 2);
         EXPECT_EQ(main.itemMenuOrigin, c.request == 3 ? 157 : (c.key == DIK_I || c.request == 2) ? 156 : 0);
       }
       EXPECT_EQ(main.menuRequests[0] + main.menuRequests[1], 0);
       CloseWindow();
-      main.windowState = 0;
+      main.menuOpen = 0;
       main.itemMenuOrigin = 0;
       game.flags.words[434] = 0;
       for (int32_t& r : main.menuRequests) r = 0;
@@ -250,7 +250,7 @@ TEST_F(PlayServicesTest, MenusAreRefusedWhileTheTrioOrTheGuestIsDown) {
     Frame();
     EXPECT_EQ(main.window != nullptr, c.opens) << c.hp[0] << c.hp[2] << c.guest;
     CloseWindow();
-    main.windowState = 0;
+    main.menuOpen = 0;
     main.menuRequests[0] = 0;
   }
 }
@@ -269,7 +269,7 @@ TEST_F(PlayServicesTest, TheCampButtonFlashesOnlyForLayoutsWithAButton) {
       EXPECT_EQ(main.hudFlash[1][b], lit ? 20.0f : 0.0f) << layout << " " << b;
     }
     CloseWindow();
-    main.windowState = 0;
+    main.menuOpen = 0;
   }
 }
 
@@ -289,7 +289,7 @@ TEST_F(PlayServicesTest, TheSystemMenuReplacesTheCampMenuOutsideTimeAttack) {
     EXPECT_STREQ(OpenWindowName(), c.name);
     EXPECT_EQ(game.autosaveAllowed, 1);
     CloseWindow();
-    main.windowState = 0;
+    main.menuOpen = 0;
   }
 }
 

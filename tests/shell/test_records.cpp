@@ -1,9 +1,11 @@
 // The records file: a fresh block and file, reading the layout back,
 // damage that resets the block, rewrites that differ yet read alike, the
-// flag and record setters with their ranges, and a write that cannot finish.
+// flag and record setters with their ranges, a write that cannot finish, and
+// a file that cannot be opened.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -225,3 +227,58 @@ TEST_F(RecordsTest, AWriteThatCannotFinishKeepsTheOldFile) {
 }
 
 }  // namespace
+
+// Something stands at the file's place that cannot be opened: a folder, a
+// link that leads nowhere it can be followed, a file without read
+// permission (not for root, who reads it all the same). It is left as it is
+// for the run, however the records change and are saved; the records of the
+// run live in memory. Once it is gone, the next load starts a file anew.
+TEST_F(RecordsTest, AFileThatCannotBeOpenedIsLeftAsItIs) {
+  const std::filesystem::path file = dir_ / kRecordsFile;
+  const std::vector<uint8_t> old_bytes = FileOf(RecordsBlock(Spec()));
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::function<bool()> unchanged;
+  } cases[] = {
+      {"a folder",
+       [&] { std::filesystem::create_directories(file / "inside"); },
+       [&] { return std::filesystem::is_directory(file / "inside"); }},
+      {"a link to itself",
+       [&] {
+         std::filesystem::create_directories(file.parent_path());
+         std::filesystem::create_symlink(file.filename(), file);
+       },
+       [&] { return std::filesystem::is_symlink(file) && std::filesystem::read_symlink(file) == file.filename(); }},
+      {"a file without read permission",
+       [&] {
+         PutFile(old_bytes);
+         std::filesystem::permissions(file, std::filesystem::perms::owner_write);
+       },
+       [&] {
+         std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+         const bool same = File() == old_bytes;
+         std::filesystem::permissions(file, std::filesystem::perms::owner_write);
+         return same;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(file.parent_path());
+    c.make();
+    if (std::string(c.what) == "a file without read permission" && std::ifstream(file).good()) continue;  // root
+    LoadRecords();
+    EXPECT_TRUE(c.unchanged()) << "after the load";
+    ASSERT_TRUE(VerifyRecords());
+    EXPECT_EQ(GetRecordTime(3, 21), 0u) << "a fresh block";
+    SetRecord(3, 21, 999, 0x3);
+    SaveRecords();
+    EXPECT_EQ(GetRecordTime(3, 21), 999u) << "kept in memory";
+    EXPECT_TRUE(c.unchanged()) << "after a save";
+    EXPECT_FALSE(std::filesystem::exists(dir_ / (std::string(kRecordsFile) + ".tmp")));
+  }
+
+  std::filesystem::remove_all(file.parent_path());
+  LoadRecords();
+  EXPECT_EQ(File().size(), 3056u) << "a missing file is made anew";
+}

@@ -18,7 +18,7 @@ protected:
     m->SetPosV(&at);
     m->status.maxHp = 30.0f;
     m->status.hp = hp;
-    m->visibility = visibility;
+    m->motion.deathFade = visibility;
     return m;
   }
 };
@@ -52,7 +52,7 @@ TEST_F(RespawnMonsterTest, TheFirstFallenFadedOrParkedMonsterOfTheNumberComesBac
 TEST_F(RespawnMonsterTest, ItsPartsStartWholeAgainFromTheKindsSubHitRecords) {
   TestKind kind(game, "e0101", "body");
   kind.SubHit(1).hpValue = 500;  // per mille of the monster's maximum
-  SubAtariRecord& absolute = kind.SubHit(2);
+  SASet& absolute = kind.SubHit(2);
   absolute.hpMode = 1;
   absolute.hpValue = 7;
   CMonster* m = Monster(7, {-60000, 0, 0, 1}, 30, 1.0f);
@@ -89,7 +89,9 @@ TEST_F(RespawnMonsterTest, AVanishedMonsterReturnsWithinItsHoursOnItsOwnTick) {
   EXPECT_EQ(m->present, 1);
   EXPECT_GT(m->motion.activityLevel, 0.0f) << "present again";
   EXPECT_EQ(m->status.hp, 0.0f) << "its death processing fades it in";
-  EXPECT_FLOAT_EQ(m->motion.deathTimer, 4051.0f);
+  // Returned at 4051; the same update's death step fades it in a tick.
+  EXPECT_FLOAT_EQ(m->motion.deathTimer, 4052.0f);
+  EXPECT_FLOAT_EQ(m->motion.deathFade, 0.05f);
   EXPECT_FLOAT_EQ(m->homePoint.x, 1.0f) << "a monster that never thought takes its home where it stands";
 
   // One that has thought goes back to its home point.

@@ -11,15 +11,18 @@ TEST(RunOptions, SwitchesComeOutAndTheRestFormsTheCommandLine) {
   struct Case {
     std::vector<const char*> args;
     bool headless;
+    bool verbose;
     int32_t frames;
     std::string input, data, command_line;
   };
   const Case cases[] = {
-      {{"quilmarion"}, false, -1, "", "", ""},
-      {{"quilmarion", "nlc"}, false, -1, "", "", "nlc"},
-      {{"quilmarion", "--headless", "--frames", "2", "nlc"}, true, 2, "", "", "nlc"},
-      {{"quilmarion", "NLC", "--frames", "0", "x"}, false, 0, "", "", "NLC x"},
-      {{"quilmarion", "--data", "/games/q", "--input", "keys.txt", " nlc"}, false, -1, "keys.txt", "/games/q", " nlc"},
+      {{"quilmarion"}, false, false, -1, "", "", ""},
+      {{"quilmarion", "nlc"}, false, false, -1, "", "", "nlc"},
+      {{"quilmarion", "--headless", "--frames", "2", "nlc"}, true, false, 2, "", "", "nlc"},
+      {{"quilmarion", "NLC", "--frames", "0", "x"}, false, false, 0, "", "", "NLC x"},
+      {{"quilmarion", "--data", "/games/q", "--input", "keys.txt", " nlc"}, false, false, -1, "keys.txt", "/games/q",
+       " nlc"},
+      {{"quilmarion", "--verbose", "nlc", "--verbose"}, false, true, -1, "", "", "nlc"},
   };
   for (const Case& c : cases) {
     RunOptions options;
@@ -28,6 +31,7 @@ TEST(RunOptions, SwitchesComeOutAndTheRestFormsTheCommandLine) {
     ASSERT_TRUE(ParseRunOptions(static_cast<int>(c.args.size()), c.args.data(), &options, &command_line, &error))
         << error;
     EXPECT_EQ(options.headless, c.headless);
+    EXPECT_EQ(options.verbose, c.verbose);
     EXPECT_EQ(options.frames, c.frames);
     EXPECT_EQ(options.input_file, c.input);
     EXPECT_EQ(options.data_folder, c.data);

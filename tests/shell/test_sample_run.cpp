@@ -1,7 +1,9 @@
 // Whole runs of the program on the sample data, in this process: the
 // scripted quit from the title's menu with everything given back, the
 // title's model drawn in every frame the title draws, a movie still playing
-// at the end, and replays that record the same frames.
+// at the end, a saved game continued from the title, the last line a run
+// says about itself, and replays that
+// record the same frames.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,19 +11,24 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "actor/actor_pools.h"
 #include "core/memory/mem_alloc.h"
+#include "core/save/png_writer.h"
+#include "core/save/save_slot.h"
 #include "effect/effect_pools.h"
 #include "field/group_obj.h"
+#include "field/map_change.h"
 #include "field/motion_scr.h"
 #include "platform/audio/audio.h"
 #include "platform/crt.h"
 #include "platform/gpu/gpu.h"
 #include "platform/input/input.h"
 #include "platform/os.h"
+#include "platform/window/window.h"
 #include "render/font2.h"
 #include "render/hud_draw.h"
 #include "render/hud_quads.h"
@@ -35,6 +42,8 @@
 #include "shell/game_main.h"
 #include "shell/movie.h"
 #include "shell/profile_mark.h"
+#include "shell/run_log.h"
+#include "shell/save_dialog_host.h"
 #include "shell/system_data.h"
 #include "shell/title.h"
 #include "tests/shell/model_draws.h"
@@ -46,6 +55,7 @@
 #include "tests/support/run_fixture.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/sample_folder.h"
+#include "tests/support/saved_slot.h"
 #include "ui/ui_pools.h"
 
 namespace {
@@ -85,10 +95,60 @@ protected:
   }
 };
 
+class SampleRunLogTest : public SampleRunTest {
+protected:
+  void SetUp() override {
+    SampleRunTest::SetUp();
+    SetRunLog(true);
+  }
+  void TearDown() override {
+    SetRunLog(false);
+    platform::input::ResetHeadless();
+    SetQuitRequest(0);
+    SampleRunTest::TearDown();
+  }
+};
+
+// The last line a run says names the frame it quit at and why: the frame
+// limit, the closed window, or the title's menu with the scripted input's
+// poll that chose it.
+TEST_F(SampleRunLogTest, TheLastLineSaysWhyTheRunEnded) {
+  const struct {
+    const char* name;
+    int32_t frames;    // --frames
+    int32_t close_at;  // the frame after which the window is closed; -1 never
+    bool script;       // the data's title_quit.input
+    std::string ending;
+  } cases[] = {
+      {"frame limit", 20, -1, false, "quilmarion: frame 20: quit after --frames 20\n"},
+      {"window closed", 600, 25, false, "quilmarion: frame 25: quit because the window was closed\n"},
+      {"menu", 600, -1, true, ": quit from the menu, poll 45\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    if (c.script) {
+      ASSERT_TRUE(platform::input::LoadScript((SampleDataFolder() + "/" + kTitleQuitInput).c_str(), &error)) << error;
+    }
+    int32_t frame = 0;
+    At("FrameEnd", [&] {
+      if (++frame == c.close_at) platform::window::PostQuit(0);
+    });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(c.frames), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    platform::input::ResetHeadless();
+    SetQuitRequest(0);
+    ASSERT_GE(said.size(), c.ending.size()) << said;
+    EXPECT_EQ(said.substr(said.size() - c.ending.size()), c.ending) << said;
+    EXPECT_NE(said.find("quilmarion: frame 0: scene boot\n"), std::string::npos) << said;
+  }
+}
+
 // Every pool of the game object.
 const ObjectPool* const kGamePools[] = {
     &ObjectArray,   &MotionScrPool,  &DefListPool,     &DefTablePool,    &CharAtariPool, &StatusMgrPool,
-    &GroupObjPool,  &ScriptFilePool, &TargetSightPool, &RipplePool,      &OrbSpritePool, &ParticlePool,
+    &GroupObjPool,  &ScriptFileTable, &TargetSightPool, &RipplePool,      &OrbSpritePool, &ParticlePool,
     &NoticePool,    &HeadPopupPool,  &MinimapIconPool, &AniWinPool,      &StrPopupPool,  &EfxContPool,
     &PSEContPool,   &ArgMarkerPool,  &HourZonePool,    &WindowPool,
 };
@@ -244,6 +304,75 @@ TEST_F(SampleRunTest, TheEncodedLogoPlaysBeforeTheTitle) {
   EXPECT_TRUE(on_title);
   EXPECT_EQ(GetQuitRequest(), 1);
   SetQuitRequest(0);
+}
+
+// The whole program goes on with a saved game: a game image written into
+// slot 1 through the save worker, then the sample's "continue.input"
+// (Continue, slot 1, confirm) for a fixed number of frames. The slot dialog
+// showed the slot's thumbnail, the game scene starts with the image's play
+// time and flags, and no file of the slot changed.
+TEST_F(SampleRunTest, ContinueGoesOnWithTheGameSavedInSlotOne) {
+  const std::filesystem::path slot = dir_ / "OSTREL/Quilmarion/game/slot0001";
+  std::map<std::string, SavedFile> before;
+  int32_t saved = 0;
+  At("LoadBlackAndWhite", [&] {
+    // The save folder and the dialog's host are in place by now.
+    std::vector<uint8_t> image = MakeGameImage(123456, 1000, 4242, false);
+    std::vector<uint8_t> rgb(256 * 144 * 3, 0x40);
+    std::vector<uint8_t> png(147456);
+    PngWriter writer;
+    png.resize(static_cast<size_t>(writer.EncodeRgb(rgb.data(), 256, 144, png.data(), 147456)));
+    saved = SaveIntoFirstSlot(&image, "Port", png);
+    InstallSaveDialogHost(GetGlobalObject());
+    before = SavedFiles(slot);
+  });
+  // What each frame recorded, from where the frame before left each cue.
+  int32_t marks[2] = {-1, -1};
+  const auto mark = [&marks] {
+    for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
+  };
+  int thumbnail_frames = 0;
+  int thumbnails_outside = 0;  // drawn where the frame does not show them
+  At("FrameStep", mark);
+  At("FrameEnd", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    const int32_t icon = g.tex_mgr.FindByName("slot0001");
+    bool drawn = false;
+    for (int c = 0; c < 2; ++c)
+      for (bool in_pass : DrawsInClosedPasses(g.kernel, g.tex_mgr, icon, c, marks[c])) {
+        drawn = drawn || in_pass;
+        if (!in_pass) ++thumbnails_outside;
+      }
+    if (drawn) ++thumbnail_frames;
+    mark();
+  });
+  struct Restored {
+    int32_t mode = -1;
+    uint32_t play_time = 0;
+    uint32_t flag = 0;
+    int32_t frame = -1;
+  };
+  static Restored restored;
+  restored = Restored{};
+  ChangeMapRestore = [](GameMain* scene, int32_t mode) {
+    restored = {mode, scene->playTimeTicks, scene->game->flags.words[1000],
+                GetGlobalObject()->kernel.display_frames};
+  };
+  bool playing = false;
+  At("FlushCues", [&] { playing = GetGlobalObject()->game->gameMain != nullptr; });
+  EXPECT_EQ(RunScript(Sample(kContinueInput), 150), 0);
+  ChangeMapRestore = nullptr;
+
+  EXPECT_EQ(saved, kSaveDone);
+  EXPECT_EQ(before.size(), 3u) << "SAVEDATA.DAT, info.txt and icon0.png";
+  EXPECT_GT(thumbnail_frames, 5) << "the dialog showed over the title";
+  EXPECT_EQ(thumbnails_outside, 0);
+  EXPECT_TRUE(playing);
+  EXPECT_EQ(restored.mode, 0) << "the read save";
+  EXPECT_EQ(restored.play_time, 123456u);
+  EXPECT_EQ(restored.flag, 4242u);
+  EXPECT_LT(restored.frame, 140) << "well before the run's end";
+  EXPECT_EQ(SavedFiles(slot), before);
 }
 
 // The game scene's 2D pass names itself to the profiling sink at its start,

@@ -12,12 +12,14 @@
 
 #include "actor/char_mgr.h"
 #include "core/memory/mem_alloc.h"
+#include "core/save/save_dialog.h"
 #include "core/save/save_slot.h"
 #include "core/sys/byte_order.h"
 #include "core/table/text_db.h"
 #include "platform/image/image.h"
 #include "shell/save_requests.h"
 #include "tests/support/global_fixture.h"
+#include "tests/support/save_dialog_host_fake.h"
 #include "tests/support/table_writer.h"
 #include "tests/support/test_lang_path.h"
 
@@ -239,6 +241,58 @@ TEST_F(SaveRequestsTest, WithoutItsBuffersTheAutosaveGoesWithoutThem) {
   GetSystemData().SetByte(kSysAutosaveIcon, 0);
 }
 
+// A save the player has open in the slot dialog when the autosave is due to
+// hand its snapshot over: the player's save is written first, with the
+// dialog run to its end, and the autosave follows once the worker is idle,
+// with its own texts.
+TEST_F(SaveRequestsTest, TheAutosaveWaitsForTheSaveUnderWay) {
+  RecordingSaveDialogHost host;
+  SetSaveTitles(&host);
+  ResetLastSaveSlot();
+  SystemTexts("%d:%02d:%02d");
+  std::strcpy(scene->mapName, "Port");
+  GetSystemData().SetByte(kSysAutosave, 1);
+  std::vector<uint8_t> snapshot(819200, 0x11);
+  game->SaveToSlot(snapshot.data(), 819200);
+  ASSERT_EQ(GetSaveOperation(), kSaveOpSave);
+  std::memset(game->autosaveBuffer, 0x22, 819200);
+  game->autosaveState = kAutosaveSave;
+  game->autosaveTimer = 1800.0f;
+
+  for (int frame = 0; frame < 3; ++frame) {
+    game->AutosaveStep();
+    EXPECT_EQ(game->autosaveState, kAutosaveSave) << "waits " << frame;
+    EXPECT_EQ(GetSaveOperation(), kSaveOpSave) << "the player's save stays pending";
+    EXPECT_TRUE(IsSaveDialogOpen());
+    game->CountPlayTime(1);  // the dialog opens, then waits for a choice
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "game/auto0001"));
+
+  // Enter on slot 1, Enter to confirm, and the dialog's closing frames.
+  host.Press("Enter");
+  for (int frame = 0; frame < 8 && GetSaveOperation() != kSaveOpNone; ++frame) game->CountPlayTime(1);
+  host.ClearInput();
+  ASSERT_EQ(GetSaveOperation(), kSaveOpNone);
+  EXPECT_FALSE(IsSaveDialogOpen());
+  EXPECT_TRUE(host.textures.empty()) << "the dialog gave back its textures";
+  const std::vector<uint8_t> saved = dir_.Read("game/slot0001/SAVEDATA.DAT");
+  ASSERT_EQ(saved.size(), 819200u);
+  EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.end() - 8), std::vector<uint8_t>(819192, 0x11));
+
+  // The player's texts replaced the autosave's in the worker: they are made again.
+  scene->playTimeTicks = (2 * 60 + 5) * 30;
+  game->AutosaveStep();
+  EXPECT_EQ(game->autosaveState, kAutosaveIdle);
+  EXPECT_EQ(game->autosaveTimer, 0.0f);
+  const std::vector<uint8_t> autosaved = dir_.Read("game/auto0001/SAVEDATA.DAT");
+  ASSERT_EQ(autosaved.size(), 819200u);
+  EXPECT_EQ(std::vector<uint8_t>(autosaved.begin(), autosaved.end() - 8), std::vector<uint8_t>(819192, 0x22));
+  const std::vector<uint8_t> info = dir_.Read("game/auto0001/info.txt");
+  ASSERT_EQ(info.size(), 1299u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.data()) + 256), "0:02:05\n");
+  SetSaveTitles(nullptr);
+}
+
 // ---- play time and the worker's step ------------------------------------------
 
 TEST_F(SaveRequestsTest, PlayTimeCountsOnThePulseUpToItsLimit) {
@@ -297,12 +351,15 @@ TEST_F(SaveRequestsTest, AFinishedRequestGivesBackItsBuffersUnlessALoadIsToBeApp
   game->CountPlayTime(1);
   EXPECT_EQ(game->loadBuffer, nullptr) << "once the change is taken";
 
-  // The slot list has no buffer; its pending mark ends with the request.
+  // The slot list is a dialog load of its own buffer: closed without a
+  // choice, nothing is asked of the scene and the buffer goes.
   game->OpenSaveSlotList();
-  EXPECT_EQ(game->loadPending, 1);
-  EXPECT_EQ(GetSaveOperation(), kSaveOpDelete);
+  ASSERT_NE(game->loadBuffer, nullptr);
+  EXPECT_EQ(MemBlockBytes(game->loadBuffer), 819200u);
+  EXPECT_EQ(GetSaveOperation(), kSaveOpLoad);
   game->CountPlayTime(1);
-  EXPECT_EQ(game->loadPending, 0);
+  EXPECT_EQ(game->sceneChangeRequest, 0);
+  EXPECT_EQ(game->loadRequest, 0);
   EXPECT_EQ(game->loadBuffer, nullptr);
 }
 

@@ -5,21 +5,30 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "actor/player.h"
 #include "actor/touch_handler.h"
 #include "core/memory/mem_alloc.h"
+#include "core/save/png_writer.h"
+#include "core/save/save_dialog.h"
+#include "core/save/save_slot.h"
 #include "effect/scene_fade.h"
+#include "field/map_change.h"
 #include "graphics/device/shader.h"
 #include "input/touch_region.h"
 #include "shell/frame_step.h"
 #include "shell/game_main.h"
+#include "shell/save_dialog_host.h"
+#include "shell/save_requests.h"
 #include "shell/title.h"
 #include "tests/shell/model_draws.h"
 #include "tests/shell/scene_fixture.h"
+#include "tests/support/arena_check.h"
 #include "tests/support/recorded_draws.h"
+#include "tests/support/saved_slot.h"
 
 namespace {
 
@@ -228,54 +237,119 @@ TEST_F(TitleTest, DifficultyMenuSlidesOutAndBack) {
   for (int32_t id = 6001; id <= 6007; ++id) EXPECT_EQ(RegionEnabledAfterItsDelay(id), id <= 6003) << id;
 }
 
-// Continue fades to 96, opens the load dialog on a frame's last tick and,
-// with nothing chosen, comes back to the menu. A chosen cleared game goes to
-// the difficulty menu with a copy of its image; any other save is loaded.
-TEST_F(TitleTest, ContinueWithAndWithoutAChoice) {
-  TitleState& t = ReadyTitle();
-  Press(pin::DIK_RETURN);
-  EXPECT_EQ(game->sceneState, kTitleToLoad);
-  EXPECT_TRUE(FramesUntilState(kTitleLoadOpen, 8));
-  EXPECT_LE(t.fade, 96.0f);
-  EXPECT_GT(t.fade, 66.0f) << "it stops lowering at 96";
-  Frame();
-  EXPECT_EQ(game->sceneState, kTitleMenu);
-
+// Continue fades to 96 and opens the slot dialog for loading on a frame's
+// last tick; the dialog shows over the title, with the saved slot's
+// thumbnail and the empty slots' picture. Back closes it and the menu is
+// back; slot 1 picked and confirmed loads its game: an ordinary one starts
+// play and is restored there, a cleared one goes to the difficulty menu
+// with a copy of its image to carry over. No file of any slot changes.
+TEST_F(TitleTest, ContinueLoadsThroughTheSlotDialog) {
+  const std::filesystem::path saves = dir_ / "saves";
+  ASSERT_EQ(SetSaveRoot(saves.c_str()), 0);
   struct Case {
-    uint32_t cleared;
-    uint16_t state;
-    int32_t request;
-    bool carried;
+    const char* what;
+    bool choose;  // slot 1 picked and confirmed, else Back
+    bool cleared;
+    uint16_t state;  // where the title goes
+  } cases[] = {
+      {"back", false, false, kTitleMenu},
+      {"a cleared game", true, true, kTitleDifficulty},
+      {"a game", true, false, kTitleFadeOut},  // last: play goes on
   };
-  for (const Case c : {Case{1, kTitleSlideOut, 0, true}, Case{0, kTitleFadeOut, kLoadRequestSave, false}}) {
-    SCOPED_TRACE(c.cleared);
-    game->sceneState = kTitleLoadOpen;
-    auto* image = static_cast<uint8_t*>(MemAlloc(kSaveImageBytes, "LoadTemp"));
-    ASSERT_NE(image, nullptr);
-    std::memset(image, 0, kSaveImageBytes);
-    image[kSaveImageFlagsAt + 4 * kClearedGameFlag + 2] = static_cast<uint8_t>(c.cleared);
-    image[kSaveImageBytes - 1] = 0x5A;
-    // A completed load: the image stays in the load buffer for the scene
-    // change.
-    game->loadBuffer = image;
-    game->sceneChangeRequest = 1;
-    game->loadRequest = 1;
-    Frame();
-    EXPECT_EQ(game->sceneState, c.state);
-    EXPECT_EQ(game->loadRequest, c.request);
-    ASSERT_EQ(game->carryOver != nullptr, c.carried);
-    if (c.carried) {
-      EXPECT_EQ(MemBlockBytes(game->carryOver), kSaveImageBytes);
-      EXPECT_EQ(std::memcmp(game->carryOver, image, kSaveImageBytes), 0);
-      MemFree(game->carryOver);
-      game->carryOver = nullptr;
+  static GameMain* restored_scene = nullptr;
+  static int32_t restored_mode = -1;
+  ChangeMapRestore = [](GameMain* scene, int32_t mode) {
+    restored_scene = scene;
+    restored_mode = mode;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(saves);
+    std::vector<uint8_t> image = MakeGameImage(123456, 1000, 4242, c.cleared);
+    std::vector<uint8_t> rgb(256 * 144 * 3, 0x40);
+    std::vector<uint8_t> png(147456);
+    PngWriter writer;
+    png.resize(static_cast<size_t>(writer.EncodeRgb(rgb.data(), 256, 144, png.data(), 147456)));
+    ASSERT_EQ(SaveIntoFirstSlot(&image, "Port", png), kSaveDone);
+    InstallSaveDialogHost(global);
+    const auto before = SavedFiles(saves);
+    ASSERT_EQ(before.size(), 3u);
+
+    TitleState& t = ReadyTitle();
+    ASSERT_EQ(t.menuCursor, kTitleContinue);
+    Press(pin::DIK_RETURN);
+    EXPECT_EQ(game->sceneState, kTitleToLoad);
+    EXPECT_TRUE(FramesUntilState(kTitleLoadOpen, 8));
+    EXPECT_LE(t.fade, 96.0f);
+    EXPECT_GT(t.fade, 66.0f) << "it stops lowering at 96";
+    EXPECT_EQ(GetSaveOperation(), kSaveOpLoad);
+    EXPECT_EQ(GetSaveDialogView().kind, kSaveDialogLoad);
+
+    // Frames with the dialog up draw the saved slot's thumbnail and the
+    // picture of the empty ones, within a pass that ends in the frame.
+    int thumbnails = 0, empty_slots = 0, outside = 0;
+    for (int frame = 0; frame < 4; ++frame) {
+      GraphicSystem& gs = global->kernel;
+      int32_t marks[2];
+      for (int cue = 0; cue < 2; ++cue) marks[cue] = gs.cues.cue[cue].write;
+      Frame();
+      for (const char* name : {"slot0001", "newicon0"}) {
+        const int32_t slot = global->tex_mgr.FindByName(name);
+        for (int cue = 0; cue < 2; ++cue)
+          for (bool in_pass : DrawsInClosedPasses(gs, global->tex_mgr, slot, cue, marks[cue])) {
+            ++(name[0] == 's' ? thumbnails : empty_slots);
+            outside += in_pass ? 0 : 1;
+          }
+      }
     }
-    ASSERT_EQ(game->loadBuffer, image);
-    MemFree(image);
-    game->loadBuffer = nullptr;
-    game->sceneChangeRequest = 0;
+    EXPECT_GT(thumbnails, 0);
+    EXPECT_GT(empty_slots, 0);
+    EXPECT_EQ(outside, 0) << "each drawn where the frame shows it";
+    EXPECT_EQ(GetSaveDialogView().state, kSaveDialogBrowsing);
+    EXPECT_EQ(GetSaveDialogView().selected, 0) << "the newest save, slot 1";
+
+    restored_scene = nullptr;
+    restored_mode = -1;
+    if (c.choose) {
+      Press(pin::DIK_RETURN);
+      EXPECT_EQ(GetSaveDialogView().state, kSaveDialogConfirm);
+      Press(pin::DIK_RETURN);
+    } else {
+      Press(pin::DIK_ESCAPE);
+    }
+    for (int i = 0; i < 8 && game->sceneState == kTitleLoadOpen; ++i) Frame();
+    EXPECT_EQ(GetSaveOperation(), kSaveOpNone);
+    EXPECT_FALSE(IsSaveDialogOpen());
+    EXPECT_TRUE(FramesUntilState(c.state, 10));
+    if (!c.choose) {
+      EXPECT_EQ(game->loadRequest, 0);
+      EXPECT_EQ(game->carryOver, nullptr);
+      Frame();
+      EXPECT_EQ(game->loadBuffer, nullptr) << "given back";
+    } else if (c.cleared) {
+      EXPECT_EQ(game->loadRequest, 0);
+      EXPECT_EQ(game->sceneChangeRequest, 0) << "input is not held back on the difficulty menu";
+      ASSERT_NE(game->carryOver, nullptr);
+      EXPECT_EQ(MemBlockBytes(game->carryOver), kSaveImageBytes);
+      EXPECT_EQ(std::memcmp(game->carryOver, image.data(), kSaveImageBytes), 0);
+      EXPECT_EQ(game->loadBuffer, nullptr) << "given back";
+      Press(pin::DIK_ESCAPE);
+      EXPECT_EQ(game->carryOver, nullptr);
+      EXPECT_TRUE(FramesUntilState(kTitleMenu, 6));
+    } else {
+      EXPECT_EQ(game->loadRequest, kLoadRequestSave);
+      for (int i = 0; i < 12 && restored_scene == nullptr; ++i) Frame();
+      ASSERT_NE(game->gameMain, nullptr);
+      EXPECT_EQ(restored_scene, game->gameMain);
+      EXPECT_EQ(restored_mode, 0) << "the read save";
+      EXPECT_EQ(game->gameMain->playTimeTicks, 123456u);
+      EXPECT_EQ(game->flags.words[1000], 4242u);
+      EXPECT_EQ(game->sceneChangeRequest, 0);
+      EXPECT_EQ(game->loadBuffer, nullptr) << "applied and given back";
+    }
+    EXPECT_EQ(SavedFiles(saves), before);
   }
-  game->loadRequest = 0;
+  ChangeMapRestore = nullptr;
 }
 
 // Choosing a difficulty fades out to state 102, after whose frame the title
@@ -329,7 +403,14 @@ TEST_F(TitleTest, NewGameStartsPlay) {
 // title again; what play took from the arena is all given back.
 TEST_F(TitleTest, LeavingPlayWaitsForTheFadeThenBuildsTheTitleAgain) {
   TitleState& t = ReadyTitle();
-  const size_t freeAtTitle = GetMemHeap().FreeBytes();
+  // Bytes asked for, not free bytes: a block made again may take a few bytes
+  // more or less of the arena, as the blocks around it fall.
+  auto asked = [] {
+    uint64_t bytes = 0;
+    for (const uint32_t size : UsedBlockSizes(GetMemHeap())) bytes += size;
+    return bytes;
+  };
+  const uint64_t askedAtTitle = asked();
   t.difficultyCursor = 1;
   game->sceneState = kTitleStartPlay;
   Frame();
@@ -350,7 +431,7 @@ TEST_F(TitleTest, LeavingPlayWaitsForTheFadeThenBuildsTheTitleAgain) {
   EXPECT_EQ(global->scene.rcalc, &CGame::TitleRCalc);
   EXPECT_EQ(game->eventPending, 0u);
   EXPECT_EQ(game->eventRead, game->eventWrite);
-  EXPECT_GE(GetMemHeap().FreeBytes(), freeAtTitle) << "nothing of play stays behind";
+  EXPECT_LE(asked(), askedAtTitle) << "nothing of play stays behind";
   EXPECT_EQ(CheckArena(GetMemHeap()), "");
 }
 
@@ -385,7 +466,7 @@ TEST_F(TitleTest, ModelAndMenusAreDrawnInTheFadesGrey) {
   // sprite quads map them.
   const auto x_of = [](float x) { return (2.0f * x - 480.0f) / 480.0f; };
   const auto y_of = [](float y) { return (2.0f * y - 270.0f) / 270.0f; };
-  const float texel = 0.5f / 256.0f;
+  const float texel = 0.5f / 512.0f;  // half a texel of the 512 x 512 icon sheet
   struct Quad {
     float x0, y0, x1, y1, u0, v0;
   };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/sys/byte_order.h"
+#include "tests/support/bitmap_font.h"
 
 namespace {
 
@@ -131,5 +132,89 @@ FontDesc SampleFont(uint8_t base_size) {
   full_width(0x829F, 0x82F1);  // hiragana
   full_width(0x8340, 0x8396);  // katakana
   full_width(0x844E, 0x844F);  // the last brackets
+  return font;
+}
+
+std::vector<uint8_t> FallbackSquare(int width, int rows) {
+  std::vector<uint8_t> coverage(size_t(width) * size_t(rows), 0);
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < width; ++x)
+      if (x == 0 || y == 0 || x == width - 1 || y == rows - 1) coverage[size_t(y) * size_t(width) + size_t(x)] = 15;
+  return coverage;
+}
+
+namespace {
+
+constexpr int kDotTexels = 2;
+
+// The bitmap glyph with each dot kDotTexels square.
+GlyphDesc FromBitmap(const BitmapGlyph& bitmap, int top, int bearing, int advance) {
+  GlyphDesc g;
+  g.width = static_cast<uint8_t>(bitmap.width * kDotTexels);
+  g.rows = static_cast<uint8_t>(bitmap.rows * kDotTexels);
+  g.top = static_cast<int8_t>(top);
+  g.bearing = static_cast<int8_t>(bearing);
+  g.advance = static_cast<uint8_t>(advance);
+  g.coverage.assign(size_t{g.width} * g.rows, 0);
+  for (int y = 0; y < g.rows; ++y)
+    for (int x = 0; x < g.width; ++x)
+      if (bitmap.At(x / kDotTexels, y / kDotTexels)) g.coverage[size_t(y) * g.width + size_t(x)] = 15;
+  return g;
+}
+
+GlyphDesc Square(int width, int rows, int top, int bearing, int advance) {
+  GlyphDesc g;
+  g.width = static_cast<uint8_t>(width);
+  g.rows = static_cast<uint8_t>(rows);
+  g.top = static_cast<int8_t>(top);
+  g.bearing = static_cast<int8_t>(bearing);
+  g.advance = static_cast<uint8_t>(advance);
+  g.coverage = FallbackSquare(width, rows);
+  return g;
+}
+
+}  // namespace
+
+FontDesc LegibleFont() {
+  constexpr int kCell = kLegibleFontBase;
+  constexpr int kAsciiWidth = kAsciiDotsWide * kDotTexels;  // 10
+  constexpr int kWideWidth = kWideDots * kDotTexels;        // 22
+  constexpr int kInset = (kCell - kAsciiWidth) / 2;         // an ASCII glyph in a full-width cell
+  FontDesc font;
+  font.base_size = kLegibleFontBase;
+  for (int c = 0x20; c <= 0x7E; ++c) {
+    const auto code = GlyphCodeOf(static_cast<uint16_t>(c));
+    const BitmapGlyph* bitmap = FindBitmapGlyph(static_cast<uint16_t>(c));
+    font.glyphs[code] = bitmap != nullptr ? FromBitmap(*bitmap, 2, 1, kAsciiWidth + 1)
+                                          : GlyphDesc{.advance = static_cast<uint8_t>(kAsciiWidth + 2)};
+  }
+  for (int c = 0xA1; c <= 0xDF; ++c) font.glyphs[GlyphCodeOf(static_cast<uint16_t>(c))] = Square(10, 16, 4, 1, 11);
+  const auto full_width = [&](uint16_t from, uint16_t to) {
+    for (uint16_t sjis = from; sjis <= to; ++sjis) {
+      if ((sjis & 0xFF) == 0x7F) continue;
+      font.glyphs[GlyphCodeOf(sjis)] = Square(20, 20, 2, 2, 22);
+    }
+  };
+  full_width(0x8140, 0x81AC);
+  full_width(0x824F, 0x8258);
+  full_width(0x8260, 0x8279);
+  full_width(0x8281, 0x829A);
+  full_width(0x829F, 0x82F1);
+  full_width(0x8340, 0x8396);
+  full_width(0x844E, 0x844F);
+  font.glyphs[GlyphCodeOf(0x8140)] = GlyphDesc{.advance = static_cast<uint8_t>(kCell)};
+  // The full-width forms of ASCII and the bitmap font's own full-width
+  // characters replace their squares.
+  for (uint32_t sjis = 0x8140; sjis <= 0x9FFC; ++sjis) {
+    if ((sjis & 0xFF) < 0x40 || (sjis & 0xFF) == 0x7F || (sjis & 0xFF) > 0xFC) continue;
+    const auto code16 = static_cast<uint16_t>(sjis);
+    if (const char ascii = AsciiOfFullWidth(code16); ascii != 0) {
+      const BitmapGlyph* bitmap = FindBitmapGlyph(static_cast<uint8_t>(ascii));
+      if (bitmap != nullptr)
+        font.glyphs[GlyphCodeOf(code16)] = FromBitmap(*bitmap, 2, kInset, kCell - kInset);
+    } else if (const BitmapGlyph* bitmap = FindBitmapGlyph(code16); bitmap != nullptr) {
+      font.glyphs[GlyphCodeOf(code16)] = FromBitmap(*bitmap, 1, 1, kWideWidth + 1);
+    }
+  }
   return font;
 }

@@ -1,6 +1,7 @@
-// Font files ("system/font.itf") from glyph descriptions, and a small font of
-// our own drawn from simple shapes: ASCII, the half-width katakana and some
-// full-width punctuation, brackets, kana and letters.
+// Font files ("system/font.itf") from glyph descriptions, a small font of
+// our own drawn from simple shapes for the tests (ASCII, the half-width
+// katakana and some full-width punctuation, brackets, kana and letters), and
+// the sample data's font of real letter shapes.
 //
 //   FontDesc font = SampleFont();            // base size 16
 //   font.glyphs[33].bearing = -2;            // 'A' reaches left of the pen
@@ -47,3 +48,17 @@ uint16_t GlyphCodeOf(uint16_t sjis);
 // and closing ones at the left. Every bitmap is its box's outline at full
 // coverage around a pattern of its code.
 FontDesc SampleFont(uint8_t base_size = 16);
+
+// The sample data's font, base size 24, drawn from the bitmap font of
+// bitmap_font.h with each dot 2 x 2 texels at full coverage: ASCII glyphs
+// 10 texels wide from row 2, bearing 1, advance 11 (the space advances 12);
+// the bitmap font's full-width characters 22 x 22 from row 1, bearing 1,
+// advance 23; the full-width digits, letters and signs with their ASCII
+// glyph in the middle of a 24-texel cell; the ideographic space advancing
+// 24. Every other code of SampleFont's ranges is the fallback square, the
+// outline of its box at full coverage (half-width 10 x 16 from row 4,
+// full-width 20 x 20 from row 2), so that a character the font lacks shows.
+inline constexpr uint8_t kLegibleFontBase = 24;
+FontDesc LegibleFont();
+// The fallback square's bitmap: its box's outline at full coverage.
+std::vector<uint8_t> FallbackSquare(int width, int rows);

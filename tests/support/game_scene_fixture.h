@@ -1,9 +1,10 @@
 // The game scene in play for a test of its tick: a game object and its scene
-// made the run's (TestGame), the actor pools, the input manager with the
-// start-up key configuration, and characters of the actor classes without
-// models that count what the tick asks of them. Ticks run as the frame step
-// runs them, with the first- and last-tick flags, after an input poll. The
-// stand-in services' calls start from zero; the frame rate is 30.
+// made the run's (TestGame), the actor pools, the window pool, the input
+// manager with the start-up key configuration, and characters of the actor
+// classes without models that count what the tick asks of them. Ticks run as
+// the frame step runs them, with the first- and last-tick flags, after an
+// input poll. The stand-in services' calls start from zero; the frame rate
+// is 30.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@
 #include "tests/support/arena_check.h"
 #include "tests/support/input_fixture.h"
 #include "tests/support/test_game.h"
+#include "tests/support/window_params.h"
+#include "tests/support/window_pool_scope.h"
 #include "ui/menu_window.h"
 
 // A character that records the tick's calls and answers as the test sets.
@@ -63,17 +66,32 @@ public:
   std::function<void()> onControl;
 };
 
-// A window over play whose answers the test sets; its close is counted.
+// A window over play that counts its refreshes and its deletion; with
+// poolUpdates 0 the window pool's pass leaves it to its owner.
 class TickWindow : public CKrQuiWindowBase {
 public:
-  ~TickWindow() override { ++*ended; }
-  // In an arena block, as windows are, so that closing it frees it.
-  static TickWindow* Make(int32_t* endCounter) {
-    auto* w = new (MemAlloc(sizeof(TickWindow), "KrWindow")) TickWindow;
+  ~TickWindow() override {
+    if (ended != nullptr) ++*ended;
+  }
+  void Refresh() override {
+    ++refreshes;
+    CKrQuiWindowBase::Refresh();
+  }
+  int32_t IsPoolUpdated() const override { return poolUpdates; }
+  // Made in the window pool, created with a block of the name, and shown,
+  // active and enabled at once.
+  static TickWindow* Make(int32_t* endCounter, const char* name = "TICKWINDOW") {
+    auto* w = MakeWindow<TickWindow>(WindowBlock(name));
+    if (w == nullptr) return nullptr;
     w->ended = endCounter;
+    w->Show(1, 1, 1);
+    w->SetActive(1, 1, 1);
+    w->SetEnabled(1, 1, 1);
     return w;
   }
   int32_t* ended = nullptr;
+  int32_t refreshes = 0;
+  int32_t poolUpdates = 1;
 };
 
 class GameSceneTest : public InputTest {
@@ -82,6 +100,8 @@ protected:
     ASSERT_EQ(CoreSystemInit(), 1);
     InputTest::SetUp();
     Start();
+    windows_.emplace(&game);
+    ASSERT_TRUE(windows_->Made());
     freeAtStart_ = GetMemHeap().FreeBytes();
     pools_ = std::make_unique<ActorPools>(1);
     ASSERT_TRUE(pools_->Made());
@@ -95,13 +115,15 @@ protected:
   }
 
   void TearDown() override {
-    if (main.window != nullptr && main.windowKind == kWindowKindMenu) main.CloseMenuWindow();
+    // The windows go as a map change takes them.
+    WindowDestroyAll();
     for (uint32_t i = GetArrangeObjectCount(); i > 0; --i) {
       if (auto* c = dynamic_cast<CCharMgr*>(GetArrangeObject(i - 1)); c != nullptr) c->motion.model = nullptr;
     }
     pools_.reset();
     EXPECT_EQ(GetMemHeap().FreeBytes(), freeAtStart_) << "arena blocks left behind";
     EXPECT_EQ(CheckArena(GetMemHeap()), "");
+    windows_.reset();
     InputTest::TearDown();
     CoreSystemExit();
     ResetFrameStepValues();
@@ -167,4 +189,5 @@ protected:
 private:
   size_t freeAtStart_ = 0;
   std::unique_ptr<ActorPools> pools_;
+  std::optional<WindowPoolScope> windows_;
 };

@@ -1,6 +1,7 @@
 #include "tests/support/model_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/math/vector.h"
@@ -588,41 +589,60 @@ ByteVector TriangleBoundsBody(const std::vector<SoupTriangle>& triangles) {
 // ---- Sample data ----
 
 ByteVector SampleTitleModel() {
-  const auto quad = [](float x, float y, float size) {
+  // The title camera looks along +Y from far away with +Z up, so that +X
+  // runs to the left of the screen; the view is about 4.8 units wide and
+  // 2.7 high around the origin. Each quad stands upright in the XZ plane
+  // facing the camera, its texture the right way round: (x, z) is its
+  // lower left corner as seen.
+  const auto quad = [](float x, float z, float width, float height) {
     PackSpec pack;
-    for (int i = 0; i < 4; ++i)
-      pack.compact.push_back({.pos = {x + size * static_cast<float>(i & 1), y + size * static_cast<float>(i >> 1), 0},
-                              .uv = {static_cast<float>(i & 1), static_cast<float>(i >> 1)},
+    for (int i = 0; i < 4; ++i) {
+      const float right = static_cast<float>(i & 1), up = static_cast<float>(i >> 1);
+      pack.compact.push_back({.pos = {x - width * right, 0, z + height * up},
+                              .uv = {right, 1.0f - up},
                               .colour = {127, 127, 127},
                               .indices = {1, 0, 0, 0},
                               .weights = {127, 0, 0, 1},
-                              .normal = {0, 0, 127}});
-    pack.indices = {0, 1, 2, 1, 3, 2};
+                              .normal = {0, -127, 0}});
+    }
+    // Clockwise as seen, the front faces' winding.
+    pack.indices = {0, 2, 1, 1, 2, 3};
+    const float cx = x - width / 2, cz = z + height / 2;
+    pack.sphere = {cx, 0, cz, std::sqrt(width * width + height * height) / 2};
+    pack.boxMin = {x - width, 0, z, 1};
+    pack.boxMax = {x, 0, z + height, 1};
     return pack;
   };
   It3Writer w;
   w.Chunk("INFO", InfoBody({.name = "title"})).Chunk("CHID", ChildBody({"logo", "emblem", "figure", "Bip01"}));
+  // The logo: the project's name, left of the menus in the upper half.
   w.Chunk("INFO", InfoBody({.name = "logo"}));
   w.Chunk("MAT3", MaterialBody("MAT3", {{.name = "logo", .textures = {"t_logo"}, .flags0 = 0x02}}));
-  w.Chunk("VPA5", VertexPackBody("VPA5", {quad(-8, 2, 16)}));
+  w.Chunk("VPA5", VertexPackBody("VPA5", {quad(1.6f, 0.25f, 3.2f, 0.8f)}));
+  // The emblem turns in the screen's plane (about +Y, the view's axis) below
+  // the logo, rising a little.
   KeyAnimSpec spin;
-  spin.tracks[0] = {{.frame = 0, .value = {0, 0, 0, 0}, .kind = 0x84}, {.frame = 60, .value = {0, 0, 1, 0}, .kind = 0x04}};
-  spin.tracks[1] = {{.frame = 0, .value = {0, 0, 0, 1}, .kind = 0x80}, {.frame = 60, .value = {0, 0, 1, 0}}};
+  spin.tracks[0] = {{.frame = 0, .value = {0.4f, 0, -0.45f, 0}, .kind = 0x84},
+                    {.frame = 60, .value = {0.4f, 0, -0.3f, 0}, .kind = 0x04}};
+  spin.tracks[1] = {{.frame = 0, .value = {0, 0, 0, 1}, .kind = 0x80}, {.frame = 60, .value = {0, 1, 0, 0}}};
   InfoSpec emblem{.name = "emblem", .attr = 0x100000};
-  emblem.local[12] = 4.0f;
+  emblem.local[12] = 0.4f;
+  emblem.local[14] = -0.45f;
   w.Chunk("INFO", InfoBody(emblem));
   w.Chunk("MAT3", MaterialBody("MAT3", {{.name = "emblem", .textures = {"t_emblem"}}}));
-  w.Chunk("VPA5", VertexPackBody("VPA5", {quad(-1, -1, 2)})).Chunk("KAN5", KeyAnimBody("KAN5", spin));
+  w.Chunk("VPA5", VertexPackBody("VPA5", {quad(0.3f, -0.3f, 0.6f, 0.6f)})).Chunk("KAN5", KeyAnimBody("KAN5", spin));
+  // A figure skinned to the spine, at the lower left, bending a little.
   w.Chunk("INFO", InfoBody({.name = "figure"}));
   w.Chunk("MAT3", MaterialBody("MAT3", {{.name = "cloth", .textures = {"t_cloth"}}}));
-  PackSpec skin = quad(-1, -4, 2);
+  PackSpec skin = quad(2.0f, -1.0f, 0.5f, 1.0f);
   skin.paletteCount = 1;
   skin.palette = {3};
   w.Chunk("VPA5", VertexPackBody("VPA5", {skin}));
   w.Chunk("BON3", BoneBody("BON3", {.owner = "Bip01", .bones = {"Bip01 Spine"}, .skeleton = {"Bip01", "Bip01 Spine"},
                                     .capacity = 2}));
   InfoSpec hips{.name = "Bip01"};
-  hips.local[14] = 1.0f;
+  hips.local[12] = 1.75f;
+  hips.local[14] = -1.0f;
   w.Chunk("INFO", InfoBody(hips)).Chunk("CHID", ChildBody({"Bip01 Spine"}));
   InfoSpec spine{.name = "Bip01 Spine", .attr = 0x100000};
   spine.local[14] = 0.5f;

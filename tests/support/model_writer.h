@@ -338,5 +338,8 @@ ByteVector TriangleBoundsBody(const std::vector<SoupTriangle>& triangles);
 // ---- Sample data ----
 
 // The title screen's model ("system/title.it3"): drawable nodes with
-// materials, a key-animated node, and a skinned node with its skeleton.
+// materials, a key-animated node, and a skinned node with its skeleton,
+// each an upright quad facing the title camera inside its view: the logo
+// ("t_logo", 4:1) left of the menus, the emblem turning in the screen's
+// plane below it and the figure at the lower left.
 ByteVector SampleTitleModel();

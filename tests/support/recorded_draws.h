@@ -113,6 +113,43 @@ inline std::vector<RecordedDraw> RecordedDraws(const GraphicSystem& gs, const CT
   return draws;
 }
 
+// The draws of a texture recorded into the cue from `from`, each with
+// whether it lies in a pass that opens (render state 24 or 25) and ends (29
+// or 26) among those commands: a draw outside such a pass reaches no target
+// in its frame.
+inline std::vector<bool> DrawsInClosedPasses(const GraphicSystem& gs, const CTexMgr& tex, int32_t slot, int cue,
+                                             int32_t from) {
+  std::vector<bool> inside;
+  std::vector<size_t> open_draws;
+  bool open = false;
+  int32_t bound = -1;
+  for (const ::CueCommand& command : WaitingCommands(gs, cue, from)) {
+    if (command.payload == nullptr) continue;
+    if (command.code == kCueRenderState) {
+      const int32_t state = static_cast<const CueRenderState*>(command.payload)->state;
+      if (state == 24 || state == 25) {
+        open = true;
+        open_draws.clear();
+      } else if (state == 29 || state == 26) {
+        if (open)
+          for (size_t at : open_draws) inside[at] = true;
+        open = false;
+        open_draws.clear();
+      }
+    } else if (command.code == kCueTextureBind) {
+      const auto& bind = *static_cast<const CueTextureBind*>(command.payload);
+      if (bind.stage != kStagePixel || bind.reg != 0) continue;
+      bound = -1;
+      for (int32_t s = 0; s < kTexSlots; ++s)
+        if (tex.records_[s].view != nullptr && tex.records_[s].view == bind.view) bound = s;
+    } else if (command.code == kCueDraw && bound == slot && slot >= 0) {
+      if (open) open_draws.push_back(inside.size());
+      inside.push_back(false);
+    }
+  }
+  return inside;
+}
+
 // Draws read back from a cue with the words the vertex stage's registers
 // hold at each, whether uploaded loose or through a bound constant buffer.
 // Buffer contents and register binds carry over from one Read to the next,

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/support/bitmap_font.h"
 #include "tests/support/efx_writer.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/game_table_writer.h"
@@ -91,24 +93,26 @@ void FillRect(std::vector<Rgba>& pixels, int width, int x0, int y0, int x1, int 
     for (int x = x0; x < x1; ++x) pixels[static_cast<size_t>(y * width + x)] = colour;
 }
 
-// 256 x 256: the entry plate in the top left (128 x 24), and from row 32 on
-// sixteen-row label strips, the chosen form in the left half and the other
-// in the right, each a bar as long as its row number says.
+// 512 x 512: the entry plate in the top left (256 x 48), and from row 64
+// on 32-row label strips, the chosen form in the left half and the other
+// in the right, each its word in the bitmap font. The title stretches the
+// sheet to twice its height, so the dots are 4 x 2 texels.
 std::vector<uint8_t> IconSheet() {
-  constexpr int kSide = 256;
+  constexpr int kSide = 512, kHalf = kSide / 2, kStrip = 32;
   std::vector<Rgba> pixels(kSide * kSide, Rgba{0, 0, 0, 0});
-  FillRect(pixels, kSide, 0, 0, 128, 24, Rgba{40, 60, 110, 200});
-  FillRect(pixels, kSide, 2, 2, 126, 22, Rgba{70, 100, 170, 220});
-  for (int row = 2; row < 9; ++row) {
-    const int top = row * 16;
-    const int length = 40 + 8 * row;
-    FillRect(pixels, kSide, 8, top + 4, 8 + length, top + 12, Rgba{255, 240, 200, 255});
-    FillRect(pixels, kSide, 136, top + 4, 136 + length, top + 12, Rgba{150, 150, 160, 255});
+  FillRect(pixels, kSide, 0, 0, kHalf, 48, Rgba{40, 60, 110, 200});
+  FillRect(pixels, kSide, 4, 4, kHalf - 4, 44, Rgba{70, 100, 170, 220});
+  for (const SampleTitleLabel& label : kSampleTitleLabels) {
+    const int top = label.strip * kStrip;
+    const int left = (kHalf - TextWidth(label.word, 4)) / 2;
+    PaintText(pixels, kSide, left, top + 7, label.word, 4, 2, Rgba{255, 240, 200, 255});
+    PaintText(pixels, kSide, kHalf + left, top + 7, label.word, 4, 2, Rgba{150, 150, 160, 255});
   }
   return Itp32(kSide, kSide, pixels);
 }
 
-// 512 x 32: a band that fades out toward both ends.
+// 512 x 32: a band that fades out toward both ends, the sample's name on
+// it inside the 480 units the screen shows.
 std::vector<uint8_t> FooterSheet() {
   constexpr int kWidth = 512, kHeight = 32;
   std::vector<Rgba> pixels;
@@ -116,13 +120,51 @@ std::vector<uint8_t> FooterSheet() {
     for (int x = 0; x < kWidth; ++x) {
       const int edge = std::min(x, kWidth - 1 - x);
       const auto alpha = static_cast<uint8_t>(std::min(255, edge * 2));
-      const bool line = y >= 12 && y < 20;
-      pixels.push_back(line ? Rgba{220, 220, 230, alpha} : Rgba{0, 0, 0, static_cast<uint8_t>(alpha / 2)});
+      pixels.push_back(Rgba{0, 0, 0, static_cast<uint8_t>(alpha / 2)});
+    }
+  constexpr char kName[] = "Quilmarion - Kestrova sample data";
+  PaintText(pixels, kWidth, (480 - TextWidth(kName, 1)) / 2, 12, kName, 1, 1, Rgba{220, 220, 230, 255});
+  return Itp32(kWidth, kHeight, pixels);
+}
+
+// 128 x 32: the project's name, gold on deep blue, for the title's logo.
+std::vector<uint8_t> LogoTexture() {
+  constexpr int kWidth = 128, kHeight = 32;
+  std::vector<Rgba> pixels(kWidth * kHeight, Rgba{20, 30, 70, 255});
+  FillRect(pixels, kWidth, 0, 0, kWidth, 2, Rgba{230, 190, 90, 255});
+  FillRect(pixels, kWidth, 0, kHeight - 2, kWidth, kHeight, Rgba{230, 190, 90, 255});
+  PaintText(pixels, kWidth, (kWidth - TextWidth("Quilmarion", 2)) / 2, 6, "Quilmarion", 2, 2, Rgba{250, 215, 120, 255});
+  return Itp32(kWidth, kHeight, pixels);
+}
+
+// 32 x 64: a figure in a blue robe with a hood, on a clear ground.
+std::vector<uint8_t> FigureTexture() {
+  constexpr int kWidth = 32, kHeight = 64;
+  std::vector<Rgba> pixels(kWidth * kHeight, Rgba{0, 0, 0, 0});
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const int dx = 2 * x + 1 - kWidth;  // in half texels from the middle
+      const int head = dx * dx + (2 * y - 20) * (2 * y - 20);
+      const int half_robe = 6 + (y - 18) / 2;  // widening downwards
+      Rgba& p = pixels[static_cast<size_t>(y * kWidth + x)];
+      if (head < 12 * 12) p = head < 7 * 7 ? Rgba{240, 200, 170, 255} : Rgba{40, 60, 130, 255};
+      else if (y >= 18 && y < 62 && std::abs(dx) < 2 * half_robe) p = Rgba{50, 80, 170, 255};
     }
   return Itp32(kWidth, kHeight, pixels);
 }
 
-std::vector<uint8_t> ModelTexture(uint32_t seed) { return Itp32(32, 32, MakePicture(32, 32, seed, false)); }
+// 32 x 32: a gold diamond on a clear ground, the emblem.
+std::vector<uint8_t> EmblemTexture() {
+  constexpr int kSide = 32;
+  std::vector<Rgba> pixels(kSide * kSide, Rgba{0, 0, 0, 0});
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const int d = std::abs(2 * x + 1 - kSide) + std::abs(2 * y + 1 - kSide);  // in half texels
+      if (d >= kSide) continue;
+      pixels[static_cast<size_t>(y * kSide + x)] = d < kSide / 2 ? Rgba{250, 230, 150, 255} : Rgba{200, 150, 60, 255};
+    }
+  return Itp32(kSide, kSide, pixels);
+}
 
 }  // namespace
 
@@ -148,24 +190,58 @@ bool WriteSampleScriptsAndTexts(const std::string& folder) {
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!WriteFile(folder, std::string("inc/") + name, bytes)) return false;
   }
-  // Texts 1 and 3 head a save's description, 4 to 7 name the difficulties.
-  const std::vector<const char*> texts = {"",     "Play time %d:%02d:%02d", "", "Quilmarion", "Easy",
-                                          "Normal", "Hard",                 "Nightmare"};
-  return WriteInEachLanguage(folder, "text/strSystem.dbin", MakeTextDbin(texts, true));
+  // Texts 1 and 3 head a save's description, 4 to 7 name the difficulties;
+  // the Japanese ones in Shift-JIS: "プレイ時間" and "イージー", "ノーマル",
+  // "ハード", "ナイトメア". 23 to 38 are the slot dialog's headings,
+  // questions and buttons, in English in both languages.
+  std::vector<const char*> english = {"",     "Play time %d:%02d:%02d", "", "Quilmarion", "Easy",
+                                      "Normal", "Hard",                 "Nightmare"};
+  std::vector<const char*> japanese = {
+      "",
+      "\x83\x76\x83\x8C\x83\x43\x8E\x9E\x8A\xD4 %d:%02d:%02d",
+      "",
+      "Quilmarion",
+      "\x83\x43\x81\x5B\x83\x57\x81\x5B",
+      "\x83\x6D\x81\x5B\x83\x7D\x83\x8B",
+      "\x83\x6E\x81\x5B\x83\x68",
+      "\x83\x69\x83\x43\x83\x67\x83\x81\x83\x41",
+  };
+  const std::vector<const char*> dialog = {"Load",
+                                           "Save",
+                                           "Delete",
+                                           "Load an autosave",
+                                           "New save",
+                                           "Load this game?",
+                                           "Save over this game?",
+                                           "Save here?",
+                                           "Delete this game?",
+                                           "Delete it for good?",
+                                           "No",
+                                           "Yes",
+                                           "This save cannot be loaded.",
+                                           "Page",
+                                           "Autosaves",
+                                           "A cleared game cannot be loaded during play."};
+  for (std::vector<const char*>* texts : {&english, &japanese}) {
+    texts->resize(23, "");
+    texts->insert(texts->end(), dialog.begin(), dialog.end());
+  }
+  return WriteFile(folder, "lang/en/text/strSystem.dbin", MakeTextDbin(english, true)) &&
+         WriteFile(folder, "lang/ja/text/strSystem.dbin", MakeTextDbin(japanese, true));
 }
 
 bool WriteSampleFonts(const std::string& folder) {
   const std::vector<CodePair>& pairs = Cp932DoubleBytePairs();
-  return WriteInEachLanguage(folder, "system/font.itf", WriteFont(SampleFont())) &&
+  return WriteInEachLanguage(folder, "system/font.itf", WriteFont(LegibleFont())) &&
          WriteFile(folder, "system/fontdat/sjisutf8.dat", WriteSjisUtf8Dict(pairs)) &&
          WriteFile(folder, "system/fontdat/utf8sjis.dat", WriteUtf8SjisDict(pairs));
 }
 
 bool WriteSampleTitle(const std::string& folder) {
   // The model's materials name their textures, found in the texture folder.
-  uint32_t seed = 1;
-  for (const char* name : {"t_logo", "t_emblem", "t_cloth"})
-    if (!WriteFile(folder, std::string(name) + ".itp", ModelTexture(seed++))) return false;
+  if (!WriteFile(folder, "t_logo.itp", LogoTexture()) || !WriteFile(folder, "t_emblem.itp", EmblemTexture()) ||
+      !WriteFile(folder, "t_cloth.itp", FigureTexture()))
+    return false;
   return WriteFile(folder, "system/title.it3", SampleTitleModel()) &&
          WriteFile(folder, "system/ti_icon.itp", IconSheet()) && WriteFile(folder, "system/cr.itp", FooterSheet()) &&
          WriteFile(folder, "system/black.itp", PlainItp(Rgba{0, 0, 0, 255})) &&
@@ -185,7 +261,22 @@ constexpr int kLogoWidth = 128, kLogoHeight = 72, kLogoBar = 16;
 
 // The bar's left edge in frame k of the logo.
 int LogoBar(int k) { return k * (kLogoWidth - kLogoBar) / (kSampleLogoFrames - 1); }
-bool OnLogoBar(int k, int x) { return x >= LogoBar(k) && x < LogoBar(k) + kLogoBar; }
+
+// Frame k of the logo: the project's name and its engine's over a dark
+// ground that a bright bar sweeps across.
+std::vector<Rgba> LogoPicture(int k) {
+  std::vector<Rgba> pixels;
+  for (int y = 0; y < kLogoHeight; ++y)
+    for (int x = 0; x < kLogoWidth; ++x) {
+      const bool bar = x >= LogoBar(k) && x < LogoBar(k) + kLogoBar;
+      pixels.push_back(bar ? Rgba{255, 240, 200, 255} : Rgba{16, 24, static_cast<uint8_t>(40 + y), 255});
+    }
+  PaintText(pixels, kLogoWidth, (kLogoWidth - TextWidth("Quilmarion", 2)) / 2, 18, "Quilmarion", 2, 2,
+            Rgba{250, 215, 120, 255});
+  PaintText(pixels, kLogoWidth, (kLogoWidth - TextWidth("Kestrova", 1)) / 2, 46, "Kestrova", 1, 1,
+            Rgba{150, 170, 220, 255});
+  return pixels;
+}
 }  // namespace
 
 bool WriteSampleEncodedLogo(const std::string& folder) {
@@ -198,37 +289,27 @@ bool WriteSampleEncodedLogo(const std::string& folder) {
   const std::string path = folder + "/movie/logo.wmv";
   std::filesystem::create_directories(folder + "/movie");
   return platform::movie::EncodeMovie(path.c_str(), spec, [](int k, uint8_t* pixels) {
-    for (int y = 0; y < kLogoHeight; ++y)
-      for (int x = 0; x < kLogoWidth; ++x, pixels += 4) {
-        const bool bar = OnLogoBar(k, x);
-        pixels[0] = bar ? 200 : uint8_t(40 + y);
-        pixels[1] = bar ? 240 : 24;
-        pixels[2] = bar ? 255 : 16;
-        pixels[3] = 0;
-      }
+    for (const Rgba& p : LogoPicture(k)) {
+      pixels[0] = p.b;
+      pixels[1] = p.g;
+      pixels[2] = p.r;
+      pixels[3] = 0;
+      pixels += 4;
+    }
   });
 }
 
 bool WriteSampleMovies(const std::string& folder) {
-  constexpr int kWidth = kLogoWidth, kHeight = kLogoHeight;
-  // 5-6-5 words, low byte first.
-  auto put = [](std::vector<uint8_t>& frame, int r, int g, int b) {
-    const auto word = static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
-    frame.insert(frame.end(), {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)});
-  };
   std::vector<std::vector<uint8_t>> frames;
   for (int k = 0; k < kSampleLogoFrames; ++k) {
     std::vector<uint8_t>& frame = frames.emplace_back();
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        if (OnLogoBar(k, x)) {
-          put(frame, 255, 240, 200);
-        } else {
-          put(frame, 16, 24, 40 + y);
-        }
-      }
+    // 5-6-5 words, low byte first.
+    for (const Rgba& p : LogoPicture(k)) {
+      const auto word = static_cast<uint16_t>((p.r >> 3) << 11 | (p.g >> 2) << 5 | (p.b >> 3));
+      frame.insert(frame.end(), {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)});
+    }
   }
-  return WriteFile(folder, "movie/logo.wmv", WriteRawMovie(kWidth, kHeight, 16, frames));
+  return WriteFile(folder, "movie/logo.wmv", WriteRawMovie(kLogoWidth, kLogoHeight, 16, frames));
 }
 
 bool WriteSampleTables(const std::string& folder) {
@@ -256,7 +337,32 @@ bool WriteSampleInput(const std::string& folder) {
   resume.Key(70, "RIGHT", true).Key(71, "RIGHT", false).Key(74, "DOWN", true).Key(75, "DOWN", false);
   resume.Key(80, "X", true).Key(81, "X", false);
   resume.Key(110, "DOWN", true).Key(111, "DOWN", false).Key(125, "RETURN", true).Key(126, "RETURN", false);
-  return WriteText(folder, kTitleContinueInput, resume.Text());
+  if (!WriteText(folder, kTitleContinueInput, resume.Text())) return false;
+
+  // Continue opens the slot dialog on the newest save, slot 1: Enter picks
+  // it and Enter again confirms the load, which starts play on it.
+  InputScript load;
+  load.Line("# Continue, pick slot 1 and confirm: the saved game goes on.");
+  load.Key(45, "RETURN", true).Key(46, "RETURN", false);
+  load.Key(70, "RETURN", true).Key(71, "RETURN", false).Key(80, "RETURN", true).Key(81, "RETURN", false);
+  return WriteText(folder, kContinueInput, load.Text());
+}
+
+bool WriteSampleSaveIcons(const std::string& folder) {
+  // 256 x 144 like a save's thumbnail: a plate with a bright frame, the
+  // new-save picture with a cross in its middle.
+  auto picture = [](Rgba ground, Rgba frame, bool cross) {
+    std::vector<Rgba> pixels(256 * 144, frame);
+    FillRect(pixels, 256, 4, 4, 252, 140, ground);
+    if (cross) {
+      FillRect(pixels, 256, 120, 44, 136, 100, frame);
+      FillRect(pixels, 256, 100, 64, 156, 80, frame);
+    }
+    return WritePng(256, 144, pixels, PngKind::Rgb);
+  };
+  return WriteFile(folder, "system/icon_new.png", picture(Rgba{30, 30, 40, 255}, Rgba{200, 200, 220, 255}, true)) &&
+         WriteFile(folder, "system/icon0.png", picture(Rgba{40, 60, 90, 255}, Rgba{220, 200, 140, 255}, false)) &&
+         WriteFile(folder, "system/icon_as.png", picture(Rgba{40, 80, 60, 255}, Rgba{220, 200, 140, 255}, false));
 }
 
 // One puzzle of each kind, ids 1 to 4; the jigsaw is played with the
@@ -345,7 +451,7 @@ bool WriteSampleData(const std::string& folder) {
   for (const auto& [relative, bytes] : SampleSoundFiles())
     if (!WriteFile(folder, relative, bytes)) return false;
   return WriteSampleEffects(folder) && WriteSampleScriptsAndTexts(folder) && WriteSampleFonts(folder) &&
-         WriteSampleTitle(folder) && WriteSampleMovies(folder) && WriteSampleShaders(folder) &&
+         WriteSampleTitle(folder) && WriteSampleMovies(folder) && WriteSampleShaders(folder, MeshConstants::kGame) &&
          WriteSampleTables(folder) && WriteSampleInput(folder) && WriteSamplePuzzles(folder) &&
-         WriteSampleHudSheets(folder);
+         WriteSampleHudSheets(folder) && WriteSampleSaveIcons(folder);
 }

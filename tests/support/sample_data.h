@@ -9,7 +9,8 @@
 // file cannot be written.
 bool WriteSampleData(const std::string& folder);
 
-// Also "pcshader/": the shader list and the sample programs (WriteSampleShaders).
+// Also "pcshader/": the shader list and the sample programs
+// (WriteSampleShaders), the mesh sets reading the game's mesh constants.
 
 // "efx/efxlist.txt" naming one effect file, "efx/sample.ite" (the
 // definitions kSampleEfxIds of efx_writer.h) and the texture it names,
@@ -17,17 +18,31 @@ bool WriteSampleData(const std::string& folder);
 bool WriteSampleEffects(const std::string& folder);
 
 // The punctuation sets of "inc/" (those of tests/data/inc) and, in each
-// language folder, the system texts "text/strSystem.dbin".
+// language folder, the system texts "text/strSystem.dbin" (the Japanese
+// ones in katakana and kanji).
 bool WriteSampleScriptsAndTexts(const std::string& folder);
 
-// The font "system/font.itf" of each language folder and the font's two
-// code dictionaries "system/fontdat/sjisutf8.dat" and "utf8sjis.dat".
+// The font "system/font.itf" of each language folder (LegibleFont of
+// font_writer.h: real letter shapes for ASCII and for the characters of the
+// Japanese system texts) and the font's two code dictionaries
+// "system/fontdat/sjisutf8.dat" and "utf8sjis.dat".
 bool WriteSampleFonts(const std::string& folder);
 
+// The title's menu labels on the icon sheet: strip k spans v = k / 16 to
+// (k + 1) / 16, the chosen form in the left half, the other in the right.
+struct SampleTitleLabel {
+  int strip;
+  const char* word;
+};
+inline constexpr SampleTitleLabel kSampleTitleLabels[] = {{2, "New Game"}, {3, "Continue"}, {4, "Easy"},
+                                                         {5, "Normal"},   {6, "Hard"},     {7, "Nightmare"},
+                                                         {8, "Quit"}};
+
 // The title: the model "system/title.it3" with the textures its materials
-// name, the icon sheet "system/ti_icon.itp" (plates and menu labels), the
-// footer "system/cr.itp", and the plain "system/black.itp" and
-// "system/white.itp".
+// name (the logo "t_logo" carries the project's name), the 512 x 512 icon
+// sheet "system/ti_icon.itp" (the plate and the labels above in the bitmap
+// font), the footer "system/cr.itp" with the sample's name, and the plain
+// "system/black.itp" and "system/white.itp".
 bool WriteSampleTitle(const std::string& folder);
 
 // The HUD's sheets: "system/if_btl.itp", "system/if_mesen.itp",
@@ -36,9 +51,9 @@ bool WriteSampleTitle(const std::string& folder);
 bool WriteSampleHudSheets(const std::string& folder);
 
 // "movie/logo.wmv", the logo movie that start-up plays: a raw movie of
-// kSampleLogoFrames 16-bit frames, 128 x 72, a bright bar sweeping over a
-// dark ground. The headless movie service plays raw movies whatever their
-// extension.
+// kSampleLogoFrames 16-bit frames, 128 x 72, the names "Quilmarion" and
+// "Kestrova" over a dark ground that a bright bar sweeps across. The
+// headless movie service plays raw movies whatever their extension.
 inline constexpr int kSampleLogoFrames = 12;
 bool WriteSampleMovies(const std::string& folder);
 // Replaces "movie/logo.wmv" with the same bar sweep encoded as a real movie
@@ -57,7 +72,14 @@ inline constexpr char kTitleQuitInput[] = "title_quit.input";
 // Continue from the title, move in the slot dialog, close it with "Back",
 // then quit from the title's menu.
 inline constexpr char kTitleContinueInput[] = "title_continue.input";
+// Continue from the title, pick slot 1 in the slot dialog and confirm: the
+// game saved there goes on.
+inline constexpr char kContinueInput[] = "continue.input";
 bool WriteSampleInput(const std::string& folder);
+// The slot dialog's picture of an empty slot "system/icon_new.png" and the
+// thumbnails of saves made without one, "system/icon0.png" and
+// "system/icon_as.png" (autosaves), 256 x 144.
+bool WriteSampleSaveIcons(const std::string& folder);
 // "text/puzzle.dat" in both languages, one puzzle of each kind, and the
 // pictures it names.
 bool WriteSamplePuzzles(const std::string& folder);

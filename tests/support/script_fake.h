@@ -46,11 +46,11 @@ private:
 // released at the end.
 class ScriptFiles {
 public:
-  ScriptFiles() { made_ = ScriptFilePool.Create(32, "CScript", 1); }
+  ScriptFiles() { made_ = ScriptFileTable.Create(32, "CScript", 1); }
   ~ScriptFiles() {
     for (int32_t id : held_) ReleaseScript(id, -1);
     FreeAllScripts();
-    ScriptFilePool.Clear();
+    ScriptFileTable.Clear();
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) EventCommandTable[it->first - kOpEndOfBlock] = it->second;
   }
   ScriptFiles(const ScriptFiles&) = delete;
@@ -60,7 +60,7 @@ public:
 
   // A loaded file of the functions; its id, or -1 when the arena is out.
   int32_t Add(const char* name, const std::vector<std::pair<std::string, StatementBytes>>& functions) {
-    auto* file = static_cast<ScriptFile*>(ScriptFilePool.Add(sizeof(ScriptFile), "CScript"));
+    auto* file = static_cast<ScriptFile*>(ScriptFileTable.Add(sizeof(ScriptFile), "CScript"));
     if (file == nullptr) return -1;
     std::memset(file, 0, sizeof *file);
     const auto count = static_cast<uint32_t>(functions.size());
@@ -90,8 +90,8 @@ public:
 
   // Holders of the file besides the test's own.
   static int32_t Holders(int32_t id) {
-    for (uint32_t i = 0; i < ScriptFilePool.count; ++i) {
-      const auto* file = static_cast<const ScriptFile*>(ScriptFilePool.items[i]);
+    for (uint32_t i = 0; i < ScriptFileTable.count; ++i) {
+      const auto* file = static_cast<const ScriptFile*>(ScriptFileTable.items[i]);
       if (file->id == id) return file->refCount - 1;
     }
     return -1;

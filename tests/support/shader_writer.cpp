@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "core/sys/byte_order.h"
 
@@ -168,6 +169,7 @@ struct SampleFile {
   const char* file;
   const char* source;  // in tools/shaders, without ".asm"
   std::vector<SsfElement> declaration;  // vertex programs
+  bool cascades = false;  // read as the game's mesh callbacks feed it (WithCascades)
 };
 
 std::vector<SampleFile> SampleFiles() {
@@ -186,9 +188,26 @@ std::vector<SampleFile> SampleFiles() {
       {"basic_v.shd", "basic_v", textured}, {"basic_p.shd", "basic_p", {}},
       {"basic3v.shd", "basic3v", textured}, {"basic3p.shd", "basic3p", {}},
       {"meshbv.shd", "meshbv", skinned},    {"meshv.shd", "meshv", mesh},
+      {"gamemeshbv.shd", "meshbv", skinned, true}, {"gamemeshv.shd", "meshv", mesh, true},
       // The meshes' pixels are the textured lists' own.
       {"meshp.shd", "basic_p", {}},
   };
+}
+
+// The game's mesh callbacks send the shadow cascades' matrices in cb1, so
+// the colours and bones come one register later than the graphics layer
+// sends them: the same program with every constant buffer from cb1 on moved
+// up by one, behind a cascade buffer that it does not read.
+std::string WithCascades(std::string text) {
+  const auto replace_all = [&text](const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  };
+  for (int n = 14; n >= 1; --n) replace_all("cb" + std::to_string(n) + "[", "cb" + std::to_string(n + 1) + "[");
+  const size_t first = text.find(".cbuffer ");
+  const size_t after = first != std::string::npos ? text.find('\n', first) : std::string::npos;
+  if (after != std::string::npos) text.insert(after + 1, ".cbuffer Cascades, 256\n");
+  return text;
 }
 
 bool WriteFile(const std::filesystem::path& path, const void* data, size_t size) {
@@ -203,9 +222,11 @@ std::vector<uint8_t> SampleShader(const std::string& file) {
   for (const SampleFile& f : SampleFiles()) {
     if (file != f.file) continue;
     const char* source = SampleShaderSource(f.source);
+    if (source == nullptr) return {};
+    const std::string text = f.cascades ? WithCascades(source) : std::string(source);
     AssembledShader shader;
     std::string error;
-    if (source == nullptr || !AssembleShader(source, &shader, &error)) return {};
+    if (!AssembleShader(text.c_str(), &shader, &error)) return {};
     return BuildShaderContainer(shader);
   }
   return {};
@@ -217,7 +238,7 @@ std::vector<SsfElement> SampleShaderDeclaration(const std::string& file) {
   return {};
 }
 
-bool WriteSampleShaders(const std::string& folder) {
+bool WriteSampleShaders(const std::string& folder, MeshConstants mesh) {
   const std::filesystem::path dir = std::filesystem::path(folder) / "pcshader";
   std::error_code error;
   std::filesystem::create_directories(dir, error);
@@ -229,9 +250,10 @@ bool WriteSampleShaders(const std::string& folder) {
     const std::string ssf = SsfText(f.declaration);
     if (!WriteFile((dir / f.file).replace_extension(".ssf"), ssf.data(), ssf.size())) return false;
   }
-  ShaderListRow skinned{0, "meshbv.shd", "", "", "", "meshp.shd"};
+  const bool game = mesh == MeshConstants::kGame;
+  ShaderListRow skinned{0, game ? "gamemeshbv.shd" : "meshbv.shd", "", "", "", "meshp.shd"};
   skinned.flag_a = 1;
-  const ShaderListRow plain{8, "meshv.shd", "", "", "", "meshp.shd"};
+  const ShaderListRow plain{8, game ? "gamemeshv.shd" : "meshv.shd", "", "", "", "meshp.shd"};
   const std::string list = ShaderListText({skinned, plain});
   return WriteFile(dir / "shdlist.csv", list.data(), list.size());
 }

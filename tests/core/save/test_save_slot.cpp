@@ -167,12 +167,12 @@ TEST_F(SaveSlotTest, DamagedOrMissingImagesFailToLoad) {
   const std::vector<uint8_t> good = SlotFile("slot0005", "SAVEDATA.DAT");
   struct Case {
     const char* what;
-    size_t at;  // byte flipped; a size cut when the flip is out of range
+    size_t at;  // byte flipped; the size changed when the flip is out of range
     size_t keep;
   } cases[] = {
       {"first word", 0, 30},  {"last word", 19, 30}, {"tail high byte", 20, 30},
       {"tail low byte", 21, 30}, {"first sum", 22, 30}, {"second sum", 29, 30},
-      {"short file", 99, 29},
+      {"short file", 99, 29}, {"long file, sums whole", 99, 31},
   };
   std::vector<uint8_t> loaded(30);
   for (const Case& c : cases) {
@@ -316,6 +316,66 @@ TEST_F(SaveSlotTest, FailedWriteLeavesThePreviousSlotIntact) {
   std::filesystem::create_directories(dir_ / "Quilmarion/game/slot0009/SAVEDATA.DAT");
   std::vector<uint8_t> image = Image(64, 8);
   EXPECT_EQ(Save(&image, 0, 9), kSaveFailed);
+}
+
+// A save whose files cannot all replace the old ones, by a folder standing
+// where one of them goes. Until the image is in, the old image stays the
+// slot's with the info.txt it had (bytes and age, which picks the next
+// autosave slot), and the save fails; once the image is in, the save has
+// happened, with its info.txt, whatever becomes of the thumbnail.
+TEST_F(SaveSlotTest, TheResultSaysWhichImageTheSlotHolds) {
+  struct Case {
+    const char* blocked;  // the file a folder stands for
+    int32_t result;
+    bool new_image;
+  } cases[] = {
+      {"info.txt", kSaveFailed, false},
+      {"SAVEDATA.DAT", kSaveFailed, false},
+      {"icon0.png", kSaveDone, true},
+  };
+  const std::vector<uint8_t> old_image = Image(64, 11);
+  const std::vector<uint8_t> old_icon = Bytes("old thumbnail");
+  std::vector<uint8_t> old_info(1299, 0);
+  std::memcpy(old_info.data(), "Old", 3);
+  const auto old_time = std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(1000000000)));
+  std::vector<uint8_t> rgb;
+  const std::vector<uint8_t> new_png = Thumbnail(3, &rgb);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocked);
+    const std::string folder = "Quilmarion/game/auto0001/";
+    std::filesystem::remove_all(dir_ / "Quilmarion/game");
+    dir_.Write(folder + "SAVEDATA.DAT", old_image);
+    dir_.Write(folder + "info.txt", old_info);
+    dir_.Write(folder + "icon0.png", old_icon);
+    std::filesystem::remove(dir_ / (folder + c.blocked));
+    std::filesystem::create_directories(dir_ / (folder + c.blocked + "/inside"));
+    std::filesystem::last_write_time(dir_ / (folder + "info.txt"), old_time);
+    // The other autosave slots were written later than the old save, before
+    // the new one.
+    for (int32_t n = 2; n <= 8; ++n) SetInfoTime("auto000" + std::to_string(n), 1500000000);
+
+    SetSaveInfo("New", "", "");
+    SetSaveIcon(new_png.data(), static_cast<uint32_t>(new_png.size()));
+    std::vector<uint8_t> image = Image(64, 12);
+    EXPECT_EQ(SaveDataRequest(0, image.data(), 64, 1), c.result < 0 ? c.result : 1);
+    EXPECT_EQ(GetSaveOperation(), kSaveOpNone);
+
+    const auto file = dir_ / (folder + c.blocked);
+    EXPECT_TRUE(std::filesystem::is_directory(file)) << "the folder stays";
+    if (std::string(c.blocked) != "SAVEDATA.DAT")
+      EXPECT_EQ(SlotFile("auto0001", "SAVEDATA.DAT"), c.new_image ? image : old_image);
+    if (std::string(c.blocked) != "info.txt") {
+      std::vector<uint8_t> info = SlotFile("auto0001", "info.txt");
+      EXPECT_EQ(info.size(), 1299u);
+      info.push_back(0);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.data())), c.new_image ? "New" : "Old");
+      EXPECT_EQ(std::filesystem::last_write_time(dir_ / (folder + "info.txt")) == old_time, !c.new_image);
+      EXPECT_EQ(NextAutosaveSlot(), c.new_image ? 2 : 1);
+    }
+    if (std::string(c.blocked) != "icon0.png") EXPECT_EQ(SlotFile("auto0001", "icon0.png"), old_icon);
+    EXPECT_EQ(SlotListing("auto0001"), (std::vector<std::string>{"SAVEDATA.DAT", "icon0.png", "info.txt"}))
+        << "no temporary or kept file is left";
+  }
 }
 
 TEST_F(SaveSlotTest, DialogRequestsEndWithoutAChoice) {

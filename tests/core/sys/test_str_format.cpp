@@ -75,3 +75,27 @@ TEST(StrFormat, DestinationIsBounded) {
   EXPECT_EQ(StrFormat(wide, "%100d", 1), 3);
   EXPECT_STREQ(wide, "   ");
 }
+
+// The debug print writes to standard output unless sent to the error output
+// or nowhere.
+TEST(DebugPrint, GoesWhereItIsSent) {
+  const struct {
+    DebugPrintTarget target;
+    std::string out, err;
+  } cases[] = {
+      {DebugPrintTarget::kStdout, "banner 7\n", ""},
+      {DebugPrintTarget::kStderr, "", "banner 7\n"},
+      {DebugPrintTarget::kOff, "", ""},
+  };
+  for (const auto& c : cases) {
+    SetDebugPrintTarget(c.target);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    DebugPrint("banner %d\n", 7);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(err, c.err);
+  }
+  SetDebugPrintTarget(DebugPrintTarget::kStdout);
+}

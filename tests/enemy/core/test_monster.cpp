@@ -177,7 +177,7 @@ TEST_F(MonsterClassTest, AHitWakesOnlyAMonsterBelowAlertWithHpLeft) {
       {kAlertNew, 100.0f, 0x2, kAlertNoticed},
       {kAlertIdle, 100.0f, 0x4, kAlertNoticed},
       {kAlertGiveUp, 1.0f, 0x8, kAlertNoticed},  // HP exactly 1 still counts
-      {kAlertIdle, 0.99f, 0x2, kAlertIdle},       // falling
+      {kAlertIdle, 0.99f, 0x2, kAlertNew},        // falling: not woken, its death resets the AI
       {kAlertIdle, 100.0f, 0x1, kAlertIdle},      // not a hit
       {kAlertIdle, 100.0f, 0x0, kAlertIdle},
       {kAlertNoticed, 100.0f, 0x2, kAlertNoticed},

@@ -591,14 +591,12 @@ TEST_F(MonsterActionTest, TheSixteenCountdownsRunByTheFrameStepAndStopAtZero) {
     for (float t : m->work.countdowns) EXPECT_EQ(t, r.after) << r.rate << " " << r.before;
   }
   FrameRate(30.0f);
-  // The queue's own rest runs by the step too, and asks for no death attack
-  // beyond the stand-in's answer.
+  // The queue's own rest runs by the step too.
   Monster* m = Fresh();
   m->work.queueRestTimer = 0.5f;
   m->RunActionQueue();
   EXPECT_EQ(m->work.queueRestTimer, 0.0f);
   EXPECT_EQ(m->plans, 1);
-  EXPECT_GT(Calls("CMonster::DeathAttack"), 0);
 }
 
 TEST_F(MonsterActionTest, TheBossCameraMapsItsValuesOntoTheSpecialBlock) {

@@ -237,6 +237,29 @@ TEST_F(ItpTest, ExternalPalettes) {
   EXPECT_EQ(Record(e).palette, -1);
 }
 
+// A CCPI image whose header counts 0 palette entries carries 256 of them
+// in its body: the tiles follow them, the texture's palette has 256 entries
+// and the last one colours the pixels of index 255, plain or packed.
+TEST_F(ItpTest, ACcpiPaletteCountOfZeroReads256Entries) {
+  const std::vector<Rgba> palette = Palette(256, 12);
+  std::vector<uint8_t> indices = MakeIndexImage(32, 32, 5, 256);
+  indices[0] = 255;
+  for (bool packed : {false, true}) {
+    SCOPED_TRACE(packed ? "packed" : "plain");
+    ItpSpec spec;
+    spec.word = ItpWord(kItpKindCcpi, packed, 1);
+    spec.width = spec.height = 32;
+    spec.ccpi = EncodeCcpi(indices, 32, 32, 3, 3, 7, palette);
+    spec.ccpi.palette_count = 0;
+    spec.ccpi.flags = packed ? 0x80 : 0;
+    const TexSlot slot = LoadItpBytes(packed ? "zeropacked" : "zeroplain", WriteItp(spec));
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(Rgba8(slot), ExpectIndexed(indices, palette));
+    EXPECT_EQ(Record(slot).palette_count, 256);
+    tex->Release(slot, 0);
+  }
+}
+
 TEST_F(ItpTest, ExtraBlockAndBlockSizesLeaveTheFileWhereTheImageEnds) {
   ItpSpec bc = PixelSpec(ItpWord(kItpKindBc1, false, 3, true), 256, 256, Noise(32768, 1));
   bc.extra = Noise(77, 2);

@@ -1,0 +1,216 @@
+// What a person sees of the generated sample data: the font draws the
+// project's name and the Japanese system texts in letter shapes, with the
+// fallback square only for characters it lacks; the title's icon sheet
+// carries each menu word in its label strip; the title's model lies inside
+// the title camera's view.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/file/file_system.h"
+#include "graphics/cue/command_cue.h"
+#include "graphics/device/mesh_obj.h"
+#include "render/font2.h"
+#include "shell/title.h"
+#include "tests/graphics/texture/texture_fixture.h"
+#include "tests/shell/model_draws.h"
+#include "tests/shell/scene_fixture.h"
+#include "tests/support/font_release.h"
+#include "tests/support/recorded_draws.h"
+#include "tests/support/sample_folder.h"
+
+namespace {
+
+class SampleTextureTest : public TextureTest {
+protected:
+  void SetUp() override {
+    TextureTest::SetUp();
+    ASSERT_FALSE(SampleDataFolder().empty());
+    gs->can_draw = 1;
+    DrawMask = kDrawCue0Open;
+    Settle();
+  }
+  void TearDown() override {
+    ReleaseFont2(font);
+    DrawMask = 0;
+    TextureTest::TearDown();
+  }
+
+  static std::string Sample(const std::string& relative) { return SampleDataFolder() + "/" + relative; }
+
+  // The alpha of every texel of a texture, row after row.
+  std::vector<uint8_t> Alphas(TexSlot slot) {
+    const std::vector<uint8_t> rgba = Rgba8(slot);
+    std::vector<uint8_t> alpha;
+    for (size_t i = 3; i < rgba.size(); i += 4) alpha.push_back(rgba[i]);
+    return alpha;
+  }
+
+  Font2 font{};
+};
+
+// A glyph as the cache texture holds it: how many texels it inks, and
+// whether they are exactly the outline of a box, as the fallback square's.
+struct Ink {
+  int texels = 0;
+  bool square = false;
+};
+
+Ink InkBetween(const std::vector<uint8_t>& alpha, int width, int height, int x0, int x1) {
+  Ink ink;
+  int left = x1, right = -1, top = height, bottom = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (alpha[static_cast<size_t>(y * width + x)] != 0) {
+        ++ink.texels;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  if (ink.texels == 0) return ink;
+  const auto inked = [&](int x, int y) { return alpha[static_cast<size_t>(y * width + x)] != 0; };
+  ink.square = right - left >= 2 && bottom - top >= 2;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) {
+      const bool edge = x == left || x == right || y == top || y == bottom;
+      ink.square = ink.square && inked(x, y) == edge;
+    }
+  return ink;
+}
+
+// Each text drawn through the glyph cache with the sample data's font: every
+// character inks its own span of the run, and none is the fallback square,
+// while a character the font lacks is.
+TEST_F(SampleTextureTest, TheFontDrawsTheNameAndTheJapaneseTextsInLetterShapes) {
+  ASSERT_TRUE(Font2Init(&font, gs.get(), 8, Sample("lang/en/system/font.itf").c_str(), nullptr, nullptr));
+  const int base = font.header[0];
+  ASSERT_EQ(base, 24);
+  const struct {
+    std::string text;   // Shift-JIS
+    std::vector<int> ends;  // byte after each character
+    bool squares;       // every character is the fallback square
+  } cases[] = {
+      {"Quilmarion", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, false},
+      {"\x83\x76\x83\x8C\x83\x43\x8E\x9E\x8A\xD4", {2, 4, 6, 8, 10}, false},  // プレイ時間
+      {"\x83\x43\x81\x5B\x83\x57\x81\x5B", {2, 4, 6, 8}, false},               // イージー
+      {"\x83\x6D\x81\x5B\x83\x7D\x83\x8B", {2, 4, 6, 8}, false},               // ノーマル
+      {"\x83\x6E\x81\x5B\x83\x68", {2, 4, 6}, false},                           // ハード
+      {"\x83\x69\x83\x43\x83\x67\x83\x81\x83\x41", {2, 4, 6, 8, 10}, false},   // ナイトメア
+      {"\x82\x4F\x82\x57\x82\x58", {2, 4, 6}, false},  // ０８９, the splash frame's full-width digits
+      {"\x82\xA0\x82\xA2", {2, 4}, true},                                       // あい: not in the font
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ReleaseFont2(font);
+    ASSERT_TRUE(Font2Init(&font, gs.get(), 8, Sample("lang/en/system/font.itf").c_str(), nullptr, nullptr));
+    ASSERT_GT(Font2DrawSjis(&font, 0, 0, c.text.c_str(), 0x00FFFFFF, 0.0f, 1.0f, float(base), 1.0f, 0), 0);
+    const TexSlot slot = font.cells[0].texture;
+    const int width = Record(slot).width, height = Record(slot).height;
+    const std::vector<uint8_t> alpha = Alphas(slot);
+    // At the base size a character's span is its advance in texels.
+    int pen = 0;
+    for (size_t i = 0; i < c.ends.size(); ++i) {
+      const int next = Font2MeasureSjis(&font, c.text.substr(0, size_t(c.ends[i])).c_str(), float(base), nullptr,
+                                        nullptr, nullptr, 1.0f);
+      const Ink ink = InkBetween(alpha, width, height, pen, next);
+      EXPECT_GT(ink.texels, 0) << "character " << i << " draws nothing";
+      EXPECT_EQ(ink.square, c.squares) << "character " << i;
+      pen = next;
+    }
+  }
+}
+
+// The label strips of the title's icon sheet, read back through the texture
+// manager: in each (the chosen form left, the other right) the ink falls
+// into one group of columns per letter of its word.
+TEST_F(SampleTextureTest, EachTitleLabelCarriesItsWord) {
+  const TexSlot sheet = tex->LoadFile(Sample("system/ti_icon.itp").c_str(), 0, 0);
+  ASSERT_GE(sheet, 0);
+  const int width = Record(sheet).width, height = Record(sheet).height;
+  const std::vector<uint8_t> alpha = Alphas(sheet);
+  // The v at which the title draws each label, 0.0625 high.
+  const struct {
+    float v;
+    const char* word;
+  } labels[] = {{0.125f, "New Game"}, {0.1875f, "Continue"}, {0.5f, "Quit"},      {0.25f, "Easy"},
+                {0.3125f, "Normal"},   {0.375f, "Hard"},       {0.4375f, "Nightmare"}};
+  for (const auto& label : labels) {
+    for (const float u : {0.0f, 0.5f}) {
+      SCOPED_TRACE(std::string(label.word) + (u == 0.0f ? " chosen" : " other"));
+      const int x0 = int(u * float(width)), x1 = int((u + 0.5f) * float(width));
+      const int y0 = int(label.v * float(height)), y1 = int((label.v + 0.0625f) * float(height));
+      int groups = 0;
+      bool in_letter = false;
+      for (int x = x0; x < x1; ++x) {
+        bool inked = false;
+        for (int y = y0; y < y1; ++y) inked = inked || alpha[static_cast<size_t>(y * width + x)] != 0;
+        if (inked && !in_letter) ++groups;
+        in_letter = inked;
+      }
+      const std::string word = label.word;
+      const auto letters = std::count_if(word.begin(), word.end(), [](char c) { return c != ' '; });
+      EXPECT_EQ(groups, letters);
+    }
+  }
+  tex->Release(sheet, 0);
+}
+
+class SampleTitleTest : public SceneTest {};
+
+// Every drawable node of the title model, drawn by the title with the world,
+// view and projection its vertex stage receives, lies inside the screen and
+// covers a part of it that can be seen.
+TEST_F(SampleTitleTest, TheTitleModelLiesInsideTheCamerasView) {
+  for (int i = 0; i < 5 && game->title == nullptr; ++i) Frame();
+  ASSERT_NE(game->title, nullptr);
+  TitleState& t = *game->title;
+  t.fade = 255.0f;
+  GraphicSystem& gs = global->kernel;
+  ASSERT_EQ(gs.PumpMessages(), 1);
+  gs.SetRenderState(24, 0, 0);
+  const int32_t mark = gs.cues.cue[gs.current_cue].write;
+  game->TitleDraw();
+  VertexConstantReader reader;
+  const auto nodes = NodesByVertexBuffer(t.model);
+  std::vector<std::string> seen;
+  for (const VertexConstantReader::Draw& d : reader.Read(gs, gs.current_cue, mark)) {
+    const auto found = nodes.find(d.vertex_buffer);
+    if (found == nodes.end()) continue;
+    const ModelNode& node = *found->second;
+    SCOPED_TRACE(node.m_name);
+    seen.push_back(node.m_name);
+    ASSERT_EQ(d.reg[0].size(), 48u);
+    // Rows of world, view and projection; a point is a row vector.
+    const auto times = [](const std::array<float, 4>& p, const float* m) {
+      std::array<float, 4> out{};
+      for (int c = 0; c < 4; ++c) out[c] = p[0] * m[c] + p[1] * m[4 + c] + p[2] * m[8 + c] + p[3] * m[12 + c];
+      return out;
+    };
+    const MeshCorners& box = node.m_mesh->corners[0];
+    float left = 2.0f, right = -2.0f, bottom = 2.0f, top = -2.0f;
+    for (int corner = 0; corner < 8; ++corner) {
+      std::array<float, 4> p = {(corner & 1) ? box.max[0] : box.min[0], (corner & 2) ? box.max[1] : box.min[1],
+                                (corner & 4) ? box.max[2] : box.min[2], 1.0f};
+      for (int m = 0; m < 3; ++m) p = times(p, d.reg[0].data() + 16 * m);
+      ASSERT_GT(p[3], 0.0f) << "behind the camera";
+      left = std::min(left, p[0] / p[3]);
+      right = std::max(right, p[0] / p[3]);
+      bottom = std::min(bottom, p[1] / p[3]);
+      top = std::max(top, p[1] / p[3]);
+    }
+    EXPECT_GE(left, -1.0f);
+    EXPECT_LE(right, 1.0f);
+    EXPECT_GE(bottom, -1.0f);
+    EXPECT_LE(top, 1.0f);
+    EXPECT_GT(right - left, 0.1f) << "a sliver, or every vertex on one point";
+    EXPECT_GT(top - bottom, 0.1f);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"logo", "emblem", "figure"}));
+}
+
+}  // namespace
