@@ -12,6 +12,13 @@ void PutFloat(std::vector<uint8_t>& out, float v) {
   PutLe32(out, bits);
 }
 
+// The byte sum of a name, stored beside it (mod 256).
+uint8_t ByteSum(const std::string& name) {
+  uint8_t sum = 0;
+  for (const char c : name) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(c));
+  return sum;
+}
+
 uint32_t CountOr(int64_t count, size_t size) {
   return count >= 0 ? static_cast<uint32_t>(count) : static_cast<uint32_t>(size);
 }
@@ -34,7 +41,7 @@ CharDefBinarySection& CharDefBinarySection::Set(const std::vector<CharDefMotion>
   PutLe32(bytes_, entrySize);
   for (const CharDefMotion& m : entries) {
     PutCharDefText(bytes_, m.name, 32);
-    bytes_.push_back(NameByteSum(m.name.c_str()));
+    bytes_.push_back(ByteSum(m.name));
     bytes_.push_back(0);
     PutLe16(bytes_, static_cast<uint16_t>(m.first));
     PutLe16(bytes_, static_cast<uint16_t>(m.last));
@@ -68,7 +75,7 @@ CharDefBinarySection& CharDefBinarySection::Animation(const std::vector<CharDefA
   PutLe32(bytes_, CountOr(count, records.size()));
   for (const CharDefAnime& a : records) {
     PutCharDefText(bytes_, a.name, 32);
-    bytes_.push_back(NameByteSum(a.name.c_str()));
+    bytes_.push_back(ByteSum(a.name));
     PutLe32(bytes_, a.priority);
     PutLe32(bytes_, static_cast<uint32_t>(a.script.size()));
     AppendBytes(bytes_, a.script);
