@@ -1,12 +1,13 @@
 // Opening menu windows from play, keeping the previous ones on a stack.
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "ui/menu_factory.h"
 #include "ui/menu_window.h"
 
-CKrQuiWindowBase* GameMain::OpenMenuWindow(const char* name, float x, float y, int32_t replace, void* creationArg,
+CKrQuiWindowBase* GameMain::OpenMenuWindow(const char* name, float x, float y, int32_t replace, void* /*creationArg*/,
                                            int32_t keepShown) {
-  CKrQuiWindowBase* window =
-      CreateMenuWindow(game != nullptr ? &game->menuLayout : nullptr, name, x, y, nullptr, 0, creationArg, 0);
+  CKrQuiWindowBase* window = CreateMenuWindow(game != nullptr ? &game->menuLayout : nullptr, name, x, y,
+                                              game != nullptr ? game->text : nullptr, nullptr);
   if (window == nullptr) {
     CloseMenuWindow();
     return nullptr;

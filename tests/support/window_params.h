@@ -14,11 +14,11 @@ class WindowBlock {
 public:
   explicit WindowBlock(const char* name = "") {
     InitWndParams(&params_);
-    SetParamsName(&params_, name);
+    SetName(&params_, name);
   }
 
   WindowBlock& Name(const char* name) {
-    SetParamsName(&params_, name);
+    SetName(&params_, name);
     return *this;
   }
   WindowBlock& At(float x, float y) {
