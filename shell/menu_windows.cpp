@@ -6,8 +6,12 @@
 
 CKrQuiWindowBase* GameMain::OpenMenuWindow(const char* name, float x, float y, int32_t replace, void* /*creationArg*/,
                                            int32_t keepShown) {
-  CKrQuiWindowBase* window = CreateMenuWindow(game != nullptr ? &game->menuLayout : nullptr, name, x, y,
-                                              game != nullptr ? game->text : nullptr, nullptr);
+  // No name opens nothing: the factory's uncreated stand-in for a nested
+  // menu without a block is no menu to make current.
+  CKrQuiWindowBase* window =
+      name == nullptr ? nullptr
+                      : CreateMenuWindow(game != nullptr ? &game->menuLayout : nullptr, name, x, y,
+                                         game != nullptr ? game->text : nullptr, nullptr);
   if (window == nullptr) {
     CloseMenuWindow();
     return nullptr;
