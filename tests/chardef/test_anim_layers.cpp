@@ -12,9 +12,11 @@
 #include "core/memory/mem_alloc.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
+#include "model/motion_clip.h"
 #include "shell/frame_step.h"
 #include "shell/system_data.h"
 #include "tests/actor/actor_fixture.h"
+#include "tests/support/model_writer.h"
 
 namespace {
 
@@ -442,6 +444,48 @@ TEST_F(AnimLayerTest, SmallGettersCombineTheLayers) {
   EXPECT_EQ(p.GetMutekiTime(), 20.0f) << "a flash move answers instead";
   EXPECT_EQ(c.GetMutekiTime(), 6.0f);
   main.flashMoveTime = 0.0f;
+}
+
+TEST_F(AnimLayerTest, ClipNamesComeFromTheModelsMotionControllers) {
+  MotionControllerSpec spec;
+  spec.clips = {{"close", 40, 50, 0}, {"open", 0, 30, 0}, {"open_keep", 30, 40, 0}};
+  spec.queue = {1, 2};
+  std::vector<uint8_t> playing = WriteMotionController(spec);
+  spec.queue = {};
+  std::vector<uint8_t> empty = WriteMotionController(spec);
+  spec.queue = {0};
+  std::vector<uint8_t> closing = WriteMotionController(spec);
+  const char* name = nullptr;
+
+  // The last queued clip of the first controller with a queue.
+  hidden.m_plugtag[6] = kMotionControllerTag;
+  hidden.m_plugdata[6] = empty.data();
+  hidden.m_plugtag[7] = kMotionControllerTag;
+  hidden.m_plugdata[7] = closing.data();
+  EXPECT_EQ(GetPlayingClipName(&hidden, &name), 1);
+  EXPECT_STREQ(name, "close");
+  hidden.m_plugdata[6] = playing.data();
+  EXPECT_EQ(GetPlayingClipName(&hidden, &name), 1);
+  EXPECT_STREQ(name, "open_keep");
+  EXPECT_EQ(GetPlayingClipName(&shown, &name), 0) << "no controller";
+
+  // The clip at the character's frame: layer 0's, or the parent node's.
+  CCharMgr c;
+  Bind(c);
+  c.layers[0].motionFrame = 10.0f;
+  name = nullptr;
+  EXPECT_EQ(c.GetModelClipName(&hidden, &name), 1);
+  EXPECT_STREQ(name, "open");
+  hidden.m_parent = &node1;
+  node1.m_time = 35.0f;
+  EXPECT_EQ(c.GetModelClipName(&hidden, &name), 1);
+  EXPECT_STREQ(name, "open_keep");
+  hidden.m_parent = nullptr;
+  hidden.m_plugdata[6] = empty.data();
+  hidden.m_plugtag[7] = 0;
+  EXPECT_EQ(c.GetModelClipName(&hidden, &name), 0);
+  hidden.m_plugtag[6] = 0;
+  hidden.m_plugdata[6] = hidden.m_plugdata[7] = nullptr;
 }
 
 }  // namespace
