@@ -1,7 +1,8 @@
 // Model hit tests against a terrain of 10k and 100k triangles, held as
 // collision triangle packs and as a collision tree: segments (ground probes
 // and short rays), spheres and capsules, 256 prepared queries per
-// iteration. The reference in the same run is a brute-force loop over every
+// iteration; a terrain whose models do not hold all its triangles is not
+// measured. The reference in the same run is a brute-force loop over every
 // triangle without boxes, with the same plane and triangle tests.
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include "core/file/safe_file.h"
 #include "core/memory/mem_alloc.h"
 #include "graphics/texture/tex_mgr.h"
+#include "model/col_tree.h"
 #include "model/hit_test.h"
 #include "model/model_file.h"
 #include "model/model_load.h"
@@ -41,13 +43,16 @@ struct Terrain {
   ModelNode* packs = nullptr;
   ModelNode* tree = nullptr;
   std::vector<Query> queries;
+  bool whole = false;  // both models hold every triangle
 };
 
 float Height(float x, float y) { return 30.0f * std::sin(x * 0.005f) * std::cos(y * 0.007f); }
 
 // A terrain model: nodes of triangle packs or collision trees, each at most
-// `per_node` triangles.
-ModelNode* Build(const std::vector<SoupTriangle>& soup, bool tree) {
+// `per_node` triangles. Each model is read from a file of its own name:
+// models of one file share their meshes by node name, so that a terrain
+// read under another's name would take that one's packs for its own.
+ModelNode* Build(const std::vector<SoupTriangle>& soup, bool tree, const std::string& file) {
   const size_t per_node = tree ? kTreeTriangles : kPackTriangles * 4;
   It3Writer w;
   std::vector<std::string> names;
@@ -69,15 +74,27 @@ ModelNode* Build(const std::vector<SoupTriangle>& soup, bool tree) {
   auto* root = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), "bench"));
   std::memset(static_cast<void*>(root), 0, sizeof(ModelNode));
   InitModelNode(root);
-  FileCache::Register("terrain.it3", static_cast<uint32_t>(bytes.size()), bytes.data(), 0);
+  FileCache::Register(file.c_str(), static_cast<uint32_t>(bytes.size()), bytes.data(), 0);
   CSafeFile f;
-  f.Open("model/terrain.it3", "rb");
+  f.Open(("model/" + file).c_str(), "rb");
   ReadIt3Model(root, &f, 0, 0, 0, 0);
   f.Close();
   FileCache::ClearSlot(0);
   for (int i = 0; i < root->m_numchild; ++i) root->m_child[i]->m_world.SetIdentity();
   FlattenModelTree(root, nullptr, 0, 0, 0);
   return root;
+}
+
+// The triangles the model's collision nodes hold, as packs or as trees.
+size_t TrianglesHeld(const ModelNode* root) {
+  size_t held = 0;
+  for (int32_t i = 0; i < root->m_numcolnode; ++i) {
+    const ModelNode* node = root->m_colnodes[i];
+    if (const auto* packs = static_cast<const ColTriPack*>(node->m_vpackindexsp))
+      for (int p = 0; p < node->m_numvpacksp; ++p) held += static_cast<size_t>(packs[p].count);
+    if (node->m_coltree != nullptr) held += static_cast<size_t>(node->m_coltree->itemCount);
+  }
+  return held;
 }
 
 Terrain* MakeTerrain(int side) {
@@ -109,8 +126,9 @@ Terrain* MakeTerrain(int side) {
     PlaneFrom3Points(p, v[0], v[1], v[2]);
     t->planes.push_back(p);
   }
-  t->packs = Build(t->soup, false);
-  t->tree = Build(t->soup, true);
+  t->packs = Build(t->soup, false, "terrain" + std::to_string(side) + "p.it3");
+  t->tree = Build(t->soup, true, "terrain" + std::to_string(side) + "t.it3");
+  t->whole = TrianglesHeld(t->packs) == t->soup.size() && TrianglesHeld(t->tree) == t->soup.size();
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> across(0.0f, side * cell);
   std::uniform_real_distribution<float> step(-3.0f, 3.0f);
@@ -176,6 +194,10 @@ enum Form { kPacks, kTree, kBrute };
 template <Form form>
 void BM_Segment(benchmark::State& state) {
   const Terrain& t = Get(static_cast<int>(state.range(0)));
+  if (!t.whole) {
+    state.SkipWithError("a terrain model lost triangles");
+    return;
+  }
   ModelNode* root = form == kTree ? t.tree : t.packs;
   for (auto _ : state) {
     for (const Query& q : t.queries) {
@@ -194,6 +216,10 @@ void BM_Segment(benchmark::State& state) {
 template <Form form>
 void BM_Sphere(benchmark::State& state) {
   const Terrain& t = Get(static_cast<int>(state.range(0)));
+  if (!t.whole) {
+    state.SkipWithError("a terrain model lost triangles");
+    return;
+  }
   ModelNode* root = form == kTree ? t.tree : t.packs;
   for (auto _ : state)
     for (const Query& q : t.queries) {
@@ -208,6 +234,10 @@ void BM_Sphere(benchmark::State& state) {
 template <Form form>
 void BM_Capsule(benchmark::State& state) {
   const Terrain& t = Get(static_cast<int>(state.range(0)));
+  if (!t.whole) {
+    state.SkipWithError("a terrain model lost triangles");
+    return;
+  }
   ModelNode* root = form == kTree ? t.tree : t.packs;
   for (auto _ : state)
     for (const Query& q : t.queries) {

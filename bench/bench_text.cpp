@@ -3,11 +3,11 @@
 // of the first level, ASCII and half-width katakana). Both report characters
 // per second; the UTF-8 run also its speed as a share of the Shift-JIS one.
 //
-// The glyph-cache font on the headless gpu: eight lines of 24 glyphs (kana
-// and ASCII), one run each, drawn from the cache against the same lines
-// rasterised every time (a cache one cell short, which least-recently-used
-// replacement makes miss on every line). The cached run reports its speed as
-// a share of the rasterising one ("vs_raster").
+// The glyph-cache font on the headless gpu: a page of 400 glyphs (kana and
+// ASCII), 16 lines of 25, one run each, drawn from the cache against the
+// same page rasterised every time (a cache one cell short, which
+// least-recently-used replacement makes miss on every line). The cached page
+// reports its speed as a share of the rasterising one ("vs_raster").
 //
 // Tagged text on cache hits: a line of 100 characters with colour tags and an
 // input icon, drawn without shadow, beside Font2DrawSjis of the same line
@@ -135,8 +135,8 @@ BENCHMARK(BM_SjisToGlyphCodes);
 void BM_Utf8ToGlyphCodes(benchmark::State& state) { Run(state, true); }
 BENCHMARK(BM_Utf8ToGlyphCodes);
 
-constexpr int kLines = 8;
-constexpr int kLineGlyphs = 24;
+constexpr int kLines = 16;
+constexpr int kLineGlyphs = 25;
 
 // A texture manager on the headless gpu and two fonts over the sample font:
 // one caches every line, the other has one cell fewer than the lines.
@@ -207,8 +207,8 @@ void RunFont(benchmark::State& state, bool from_cache) {
   }
   const double seconds =
       std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kLines));
-  state.counters["us/line"] = seconds / kLines * 1e6;
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kLines * kLineGlyphs));
+  state.counters["us/page"] = seconds * 1e6;
   if (from_cache) state.counters["vs_raster"] = BestLineSeconds(w.raster) / seconds;
 }
 

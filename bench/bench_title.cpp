@@ -1,23 +1,139 @@
 // The title scene's frames on the headless backends: whole frame steps with
 // the title running (its update, the model, the menus' fifteen sprites)
-// beside whole frame steps with no scene installed, on the sample data.
+// beside whole frame steps with no scene installed, on the sample data. The
+// reference for the whole program: its frame loop run as a new user runs it
+// headless, through the boot, the logo movie and the title; the summary at
+// the end gives its title frames per second as a ratio to the engine's
+// title frame alone.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <ctime>
 #include <string>
+#include <string_view>
 
 #include "input/input_mgr.h"
 #include "input/key_config.h"
+#include "platform/input/input.h"
 #include "platform/os.h"
+#include "platform/window/window.h"
+#include "shell/entry.h"
+#include "shell/frame_step.h"
 #include "shell/game.h"
 #include "shell/global.h"
 #include "shell/paths.h"
+#include "shell/run_options.h"
+#include "shell/startup_trace.h"
 #include "shell/title.h"
+#include "tests/support/env_var.h"
+#include "tests/support/sample_data.h"
 #include "tests/support/sample_folder.h"
 #include "tests/support/started_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 constexpr uint64_t kFrameMicro = 33334;
+constexpr int32_t kProgramFrames = 2000;
+
+// The benchmarks time the processor's work on this thread, which the other
+// programs of a shared machine do not stretch as they stretch the wall clock.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Frames per second of the last measured runs; 0 until measured.
+double g_program_title_fps = 0.0;
+double g_engine_title_fps = 0.0;
+
+// ---- the whole program ----------------------------------------------------------
+
+// One run of the program as tools/run runs it headless for a new user: its
+// entry function on the sample data with no settings file (so the default
+// window), the logo movie decoded by FFmpeg and no input, so that the title
+// stays up to the frame limit. Each frame is timed from the end of the one
+// before it and counted by whether the title was up when it ended.
+class ProgramRun {
+public:
+  explicit ProgramRun(const std::string& data) {
+    platform::window::HeadlessReset();
+    platform::input::ResetHeadless();
+    platform::UseManualClock(true, 1000000);
+    RunOptions& options = GetRunOptions();
+    options = RunOptions{};
+    options.data_folder = data;
+    options.frames = kProgramFrames;
+    SetStartupStepHook(&OnStep, this);
+    WinMain(nullptr, nullptr, "nlc", 1);
+    SetStartupStepHook(nullptr, nullptr);
+    // What the run leaves behind must not steer the program the title
+    // benchmarks start next: the quit that the frame limit asked for, the
+    // closed window's quit message and the measured frame times.
+    SetQuitRequest(0);
+    platform::window::HeadlessReset();
+    platform::input::ResetHeadless();
+    ResetFrameStepValues();
+    options = RunOptions{};
+    platform::UseManualClock(false);
+  }
+
+  int32_t title_frames = 0;
+  double title_seconds = 0.0;
+  int32_t other_frames = 0;
+  double other_seconds = 0.0;
+
+private:
+  static void OnStep(const char* step, void* user) {
+    auto& run = *static_cast<ProgramRun*>(user);
+    const std::string_view name = step;
+    if (name != "FrameStep" && name != "FrameEnd") return;
+    const double now = ThreadSeconds();
+    if (name == "FrameEnd") {
+      const double seconds = now - run.last_;
+      const CGLOBAL* global = GetGlobalObject();
+      if (global != nullptr && global->game != nullptr && global->game->title != nullptr) {
+        ++run.title_frames;
+        run.title_seconds += seconds;
+      } else {
+        ++run.other_frames;
+        run.other_seconds += seconds;
+      }
+    }
+    run.last_ = ThreadSeconds();
+  }
+
+  double last_ = 0.0;
+};
+
+// Runs before the title benchmarks start their program, which stays for the
+// rest of the process.
+void BM_ProgramFrames(benchmark::State& state) {
+  // The data as the sample-data generator writes it, with the logo as a
+  // real movie.
+  const TempDir data;
+  if (!WriteSampleData(data.Path()) || !WriteSampleEncodedLogo(data.Path())) {
+    state.SkipWithError("the sample data cannot be written");
+    return;
+  }
+  for (auto _ : state) {
+    const TempDir home;  // no settings file: a new user's first run
+    const EnvVar data_home("XDG_DATA_HOME", home.Path().c_str());
+    const EnvVar movie("KESTROVA_MOVIE", "ffmpeg");
+    const ProgramRun run(data.Path());
+    state.SetIterationTime(run.title_frames > 0 ? run.title_seconds / run.title_frames : 0.0);
+    state.counters["title_frames"] = run.title_frames;
+    state.counters["title_frames_per_second"] = run.title_seconds > 0.0 ? run.title_frames / run.title_seconds : 0.0;
+    state.counters["boot_and_logo_frames"] = run.other_frames;
+    state.counters["boot_and_logo_frames_per_second"] =
+        run.other_seconds > 0.0 ? run.other_frames / run.other_seconds : 0.0;
+    g_program_title_fps = state.counters["title_frames_per_second"];
+  }
+}
+BENCHMARK(BM_ProgramFrames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// ---- the engine's frames alone ----------------------------------------------------
 
 // The program started on the sample data as the run function has it when
 // its frames begin, once for the whole run; the process ends without its
@@ -64,9 +180,12 @@ void Run(benchmark::State& state, bool title) {
   } else {
     game.SetFunction(nullptr, nullptr, nullptr, nullptr);
   }
+  const double start = ThreadSeconds();
   for (auto _ : state) p.Frame();
+  const double seconds = ThreadSeconds() - start;
   state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                            benchmark::Counter::kIsRate);
+  if (title && seconds > 0.0) g_engine_title_fps = static_cast<double>(state.iterations()) / seconds;
 }
 
 void BM_TitleFrame(benchmark::State& state) { Run(state, true); }
@@ -77,4 +196,13 @@ BENCHMARK(BM_FrameWithoutScene);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (g_program_title_fps > 0.0 && g_engine_title_fps > 0.0)
+    std::printf("title frames per second: the whole program %.0f, the engine's frame alone %.0f, ratio %.2f\n",
+                g_program_title_fps, g_engine_title_fps, g_program_title_fps / g_engine_title_fps);
+  return 0;
+}

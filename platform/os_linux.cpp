@@ -208,6 +208,12 @@ void* ReservePages(size_t bytes) {
   if (bytes == 0) return nullptr;
   void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (base == MAP_FAILED) return nullptr;
+  // Backed by large pages where the system allows it: a first touch of a
+  // small page costs a fault of several microseconds, which the frame loop
+  // paid for every new page its command and payload rings reached during
+  // its first thousand frames. Where large pages are off this changes
+  // nothing; the pages are zero either way.
+  madvise(base, bytes, MADV_HUGEPAGE);
   // Heap blocks may be reachable only through pointers kept in these pages.
   RegisterLeakRoot(base, bytes);
   return base;

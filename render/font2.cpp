@@ -9,6 +9,7 @@
 #include "core/table/number.h"
 #include "core/table/whole_file.h"
 #include "graphics/device/graphic_system.h"
+#include "graphics/texture/tex_blocks.h"
 #include "graphics/texture/draw_2d.h"
 #include "graphics/texture/tex_mgr.h"
 #include "render/text_encoding.h"
@@ -208,31 +209,23 @@ struct Rendered {
   int32_t lead_in;
 };
 
-Rendered RenderRun(Font2& font, int32_t texture, const uint16_t* codes, size_t count, bool reset_palette) {
-  const int32_t base = BaseSize(font);
-  const Rendered nothing{0, base, 0};
-  CTexMgr* tex = TexMgrOf(font);
-  TexPixelInfo info{};
-  if (tex == nullptr || tex->ReadPixels(texture, &info) == 0) return nothing;
-  const size_t texel_bytes = TexelBytes(info);
-  if (info.layout_bit != kWritableLayout || texel_bytes == 0 || info.data == nullptr || info.width < 1 ||
-      info.height < 1) {
-    tex->WritePixels(texture, &info);
-    return nothing;
-  }
-  const Image image{info.data, info.width, info.height, texel_bytes};
-  const uint32_t kind = info.format_bit;
-
-  // Clear the line, as wide as the run measures and half a cell more.
-  const PenWay measured = MeasureWay(font, codes, count);
-  const int64_t clear_width = std::clamp<int64_t>(measured.lead_in + measured.sum + base / 2, 0, image.width);
-  const int32_t clear_rows = std::min(base + 1, image.height);
-  for (int32_t row = 0; row < clear_rows; ++row)
-    std::memset(image.texels + size_t(row) * size_t(image.width) * texel_bytes, 0, size_t(clear_width) * texel_bytes);
-  if (reset_palette && kind == kTexelAlpha8) tex->UploadPixels(texture, font.palette, kPaletteEntries);
-
+// The end of a run's pen and its lead-in.
+struct RunEnd {
   int64_t pen = 0;
   int32_t lead_in = 0;
+};
+
+// Lays the run out on a line of a texture `line_width` texels wide and
+// `height` rows high, handing each glyph that has a place to
+// `place(glyph, x)` with the column of its bitmap's left edge, in order.
+// The glyphs of a run write at most twice as many coverage values as the
+// texture has texels, which glyphs of a sound font never come near: the
+// rest of a run that piles glyphs onto one place beyond that is cut off.
+template <class Place>
+RunEnd LayOutRun(const Font2& font, const uint16_t* codes, size_t count, int32_t line_width, int32_t height,
+                 Place&& place) {
+  RunEnd end;
+  int64_t values_left = int64_t{2} * line_width * height;
   Glyph glyph;
   for (size_t i = 0; i < count; ++i) {
     const uint16_t code = codes[i];
@@ -259,17 +252,103 @@ Rendered RenderRun(Font2& font, int32_t texture, const uint16_t* codes, size_t c
       }
     }
     // The rest of a run that leaves the line is cut off.
-    if (pen + bearing + glyph.width > image.width - 1) break;
-    int64_t x = pen + bearing;
+    if (end.pen + bearing + glyph.width > line_width - 1) break;
+    const int64_t rows = std::clamp(glyph.top + glyph.rows, 0, height) - std::clamp(glyph.top, 0, height);
+    values_left -= int64_t{glyph.width} * rows;
+    if (values_left < 0) break;
+    int64_t x = end.pen + bearing;
     if (x < 0) {
       x = 0;
-      lead_in = static_cast<int32_t>(bearing);
+      end.lead_in = static_cast<int32_t>(bearing);
     }
-    WriteGlyphOfKind(kind, image, glyph, static_cast<int32_t>(x));
-    pen = x + advance;
+    place(glyph, static_cast<int32_t>(x));
+    end.pen = x + advance;
   }
+  return end;
+}
+
+// The line a run clears before its glyphs are written: as wide as the run
+// measures and half a cell more, and a row more than the base size.
+struct ClearedLine {
+  int32_t width;
+  int32_t rows;
+};
+
+ClearedLine LineToClear(const Font2& font, const uint16_t* codes, size_t count, int32_t width, int32_t height) {
+  const int32_t base = BaseSize(font);
+  const PenWay measured = MeasureWay(font, codes, count);
+  return {static_cast<int32_t>(std::clamp<int64_t>(measured.lead_in + measured.sum + base / 2, 0, width)),
+          std::min(base + 1, height)};
+}
+
+Rendered Finish(const Font2& font, const RunEnd& end, int32_t width) {
+  return {static_cast<int32_t>(std::clamp<int64_t>(end.pen, 0, width)), BaseSize(font), end.lead_in};
+}
+
+// Renders the run into any texture whose texels can be read back and
+// written again: the line is cleared, and each glyph's coverage is added to
+// what its texels hold.
+Rendered RenderRun(Font2& font, int32_t texture, const uint16_t* codes, size_t count, bool reset_palette) {
+  const int32_t base = BaseSize(font);
+  const Rendered nothing{0, base, 0};
+  CTexMgr* tex = TexMgrOf(font);
+  TexPixelInfo info{};
+  if (tex == nullptr || tex->ReadPixels(texture, &info) == 0) return nothing;
+  const size_t texel_bytes = TexelBytes(info);
+  if (info.layout_bit != kWritableLayout || texel_bytes == 0 || info.data == nullptr || info.width < 1 ||
+      info.height < 1) {
+    tex->WritePixels(texture, &info);
+    return nothing;
+  }
+  const Image image{info.data, info.width, info.height, texel_bytes};
+  const uint32_t kind = info.format_bit;
+
+  const ClearedLine line = LineToClear(font, codes, count, image.width, image.height);
+  for (int32_t row = 0; row < line.rows; ++row)
+    std::memset(image.texels + size_t(row) * size_t(image.width) * texel_bytes, 0, size_t(line.width) * texel_bytes);
+  if (reset_palette && kind == kTexelAlpha8) tex->UploadPixels(texture, font.palette, kPaletteEntries);
+
+  const RunEnd end = LayOutRun(font, codes, count, image.width, image.height,
+                               [&](const Glyph& glyph, int32_t x) { WriteGlyphOfKind(kind, image, glyph, x); });
   tex->WritePixels(texture, &info);
-  return {static_cast<int32_t>(std::clamp<int64_t>(pen, 0, image.width)), base, lead_in};
+  return Finish(font, end, image.width);
+}
+
+// Renders the run into a cache cell's texture: its line cleared and its
+// glyphs written over it, together with whatever the cell's previous run
+// had written, so the texture holds the run alone. Only that area is
+// written; nothing is read back.
+Rendered RenderCell(Font2& font, Font2Cell& cell, const uint16_t* codes, size_t count) {
+  const int32_t base = BaseSize(font);
+  CTexMgr* tex = TexMgrOf(font);
+  const int32_t width = tex != nullptr ? tex->GetWidth(cell.texture) : 0;
+  const int32_t height = tex != nullptr ? tex->GetHeight(cell.texture) : 0;
+  if (width < 1 || height < 1) return {0, base, 0};
+
+  const ClearedLine line = LineToClear(font, codes, count, width, height);
+  int32_t area_width = std::max(line.width, cell.written_width);
+  int32_t area_rows = std::max(line.rows, cell.written_rows);
+  LayOutRun(font, codes, count, width, height, [&](const Glyph& glyph, int32_t x) {
+    area_width = std::max(area_width, x + glyph.width);
+    area_rows = std::max(area_rows, std::min(glyph.top + glyph.rows, height));
+  });
+  area_width = std::min(area_width, width);
+  area_rows = std::min(area_rows, height);
+
+  TexWorkBlock texels;
+  const size_t bytes = size_t(area_width) * size_t(area_rows) * 4;
+  if (bytes == 0 || !texels.Allocate(bytes, "font2cell")) return {0, base, 0};
+  std::memset(texels.Data(), 0, bytes);
+  // The cell's texels are red, green, blue, alpha bytes: white with the
+  // coverage in alpha is the 32-bit texel kind's little-endian word.
+  const Image image{texels.Data(), area_width, area_rows, 4};
+  const RunEnd end = LayOutRun(font, codes, count, width, height,
+                               [&](const Glyph& glyph, int32_t x) { WriteGlyph<kTexelArgb>(image, glyph, x); });
+  if (tex->WriteRgbaArea(cell.texture, 0, 0, area_width, area_rows, area_width * 4, texels.Data()) == 0)
+    return {0, base, 0};
+  cell.written_width = area_width;
+  cell.written_rows = area_rows;
+  return Finish(font, end, width);
 }
 
 // ---- the cache ---------------------------------------------------------------------
@@ -285,9 +364,17 @@ bool KeyMatches(const Font2Cell& cell, const uint16_t* codes, size_t count, int3
          std::memcmp(cell.key, codes, count * sizeof(uint16_t)) == 0;
 }
 
+// Whether the cell was used since the use counter stood at `first`.
+bool UsedSince(const Font2& font, const Font2Cell& cell, uint32_t first) {
+  return cell.stamp != 0 && cell.stamp - first < font.use_counter - first;
+}
+
 // The cell holding the run, rendering it into the idle cell used longest
-// ago when none does; null when no cell is idle.
-const Font2Cell* CellForRun(Font2& font, const uint16_t* codes, size_t count) {
+// ago when none does; null when no cell is idle. A cell that an earlier run
+// of the same draw (which began with the use counter at `draw_first`) used
+// is not idle, whether or not its quad was recorded: the quad shows the
+// cell's texture as it is when the GPU draws it.
+const Font2Cell* CellForRun(Font2& font, const uint16_t* codes, size_t count, uint32_t draw_first) {
   for (int32_t i = 0; i < font.capacity; ++i) {
     Font2Cell& cell = font.cells[i];
     if (KeyMatches(cell, codes, count, font.pitch)) {
@@ -300,14 +387,15 @@ const Font2Cell* CellForRun(Font2& font, const uint16_t* codes, size_t count) {
   Font2Cell* oldest = nullptr;
   for (int32_t i = 0; tex != nullptr && i < font.capacity; ++i) {
     Font2Cell& cell = font.cells[i];
-    if ((oldest == nullptr || stamp - cell.stamp > stamp - oldest->stamp) && tex->IsIdle(cell.texture) != 0)
+    if ((oldest == nullptr || stamp - cell.stamp > stamp - oldest->stamp) && tex->IsIdle(cell.texture) != 0 &&
+        !UsedSince(font, cell, draw_first))
       oldest = &cell;
   }
   if (oldest == nullptr) return nullptr;
   uint16_t key[kFont2KeyCodes];
   std::memcpy(key, codes, count * sizeof(uint16_t));
   key[count] = kGlyphCodeEnd;
-  const Rendered rendered = RenderRun(font, oldest->texture, key, count, false);
+  const Rendered rendered = RenderCell(font, *oldest, key, count);
   oldest->width = rendered.width;
   oldest->height = rendered.height;
   std::memcpy(oldest->key, key, sizeof(key));
@@ -506,6 +594,7 @@ int32_t Font2DrawCodes(Font2* font, int32_t x, int32_t y, const uint16_t* codes,
   style.scale = size * xscale / float(base);
   style.slant = slant;
   const int64_t budget = kCacheWidth - base / 2;
+  const uint32_t draw_first = font->use_counter;
   const float start = float(x);
   float pen = start;
 
@@ -533,7 +622,7 @@ int32_t Font2DrawCodes(Font2* font, int32_t x, int32_t y, const uint16_t* codes,
       }
       // Codes without a glyph alone draw nothing.
       if (!any) continue;
-      const Font2Cell* cell = CellForRun(*font, chunk + first, next - first);
+      const Font2Cell* cell = CellForRun(*font, chunk + first, next - first, draw_first);
       if (cell == nullptr) continue;
       const float x0 = pen + float(way.lead_in) * style.scale;
       if (tex != nullptr) DrawRunQuad(*tex, *cell, x0, style);

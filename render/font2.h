@@ -3,7 +3,12 @@
 // 63 glyphs that fit one 512-texel line; each run is rendered once into a
 // texture of a fixed pool of cache cells, and every later draw of the same
 // run costs one look-up and one quad. Cells are replaced least recently used
-// first, and only once the GPU is done with their texture.
+// first, only once the GPU is done with their texture and never by a later
+// run of the draw that used them. A new run writes only the area of its
+// cell's texture that it and the cell's earlier run cover. A run's glyphs
+// write at most twice as many coverage values as the texture has texels:
+// the rest of a run that piles glyphs onto one place beyond that (a
+// damaged font) is cut off, as the rest of a run that leaves the line is.
 //
 // Font file, little-endian: u8 base size (the cell height in texels, the
 // size drawn 1:1), a byte, u16 glyph count, 12 bytes, then a u32 offset per
@@ -28,6 +33,10 @@ struct Font2Cell {
   uint16_t key[kFont2KeyCodes];  // the run's codes, ended by 0xFFFF
   int32_t width;    // rendered width in texels
   int32_t height;   // the font's base size
+  // The area from the texture's top-left corner that the cell's run wrote;
+  // the texture holds zeros beyond it.
+  int32_t written_width;
+  int32_t written_rows;
 };
 
 struct Font2 {

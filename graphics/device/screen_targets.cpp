@@ -244,4 +244,8 @@ void GraphicSystem::PresentScreenTarget() {
     context->RSSetViewports(1, &viewport);
   }
   context->Draw(4, 0);
+  // The strip replaced the topology the executor's draws keep track of: the
+  // next frame's first draw sets its own again, or its triangle list would
+  // be drawn as a strip.
+  last_primitive = 0xFF;
 }

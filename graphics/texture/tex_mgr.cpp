@@ -768,6 +768,15 @@ int32_t CTexMgr::UploadPixels(TexSlot slot, const uint32_t* palette, int32_t cou
   return 1;
 }
 
+int32_t CTexMgr::WriteRgbaArea(TexSlot slot, int32_t x, int32_t y, int32_t width, int32_t height, int32_t pitch,
+                               const void* rgba) {
+  if (!PixelsReachable(slot)) return 0;
+  TexRecord& record = records_[slot];
+  if (UpdateArea(*gs_, record, x, y, width, height, pitch, rgba) == 0) return 0;
+  RemakeMips(record);
+  return 1;
+}
+
 // -1 for a negative slot; 0 for a free one or no graphics system; else what
 // the writer gives.
 template <class Write>

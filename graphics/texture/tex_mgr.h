@@ -226,6 +226,11 @@ public:
                             int32_t pitch, const void* pixels, const uint16_t* palette);
   int32_t WriteRegion8(TexSlot slot, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, int32_t height,
                        int32_t pitch, const void* pixels, const uint32_t* palette);
+  // Red, green, blue, alpha bytes into the box at (x, y) of an RGBA8
+  // texture, nothing outside it touched (see UpdateArea in tex_upload.h);
+  // refused as the pixel access above is. 1 or 0.
+  int32_t WriteRgbaArea(TexSlot slot, int32_t x, int32_t y, int32_t width, int32_t height, int32_t pitch,
+                        const void* rgba);
 
   // Load with the texture-scale setting allowed to shrink the image and a
   // full mip chain asked for. `consumed` becomes 1 whenever the image was

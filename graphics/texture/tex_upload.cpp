@@ -115,3 +115,19 @@ int32_t StagingWrite8Pal32(GraphicSystem& gs, TexRecord& texture, int32_t width,
   return StagingWrite(gs, texture, width, height, pitch, pixels, 1,
                       [palette](const uint8_t* in, uint8_t* out) { std::memcpy(out, &palette[*in], 4); });
 }
+
+int32_t UpdateArea(GraphicSystem& gs, TexRecord& texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                   int32_t pitch, const void* rgba) {
+  if (rgba == nullptr || texture.texture == nullptr || gs.context == nullptr) return 0;
+  gpu::Texture2DDesc desc;
+  texture.texture->GetDesc(&desc);
+  if (desc.format != gpu::Format::R8G8B8A8_UNORM || desc.usage != gpu::Usage::Default || desc.sample.count != 1)
+    return 0;
+  if (x < 0 || y < 0 || width < 1 || height < 1 || pitch < width * 4 || uint32_t(x) + uint32_t(width) > desc.width ||
+      uint32_t(y) + uint32_t(height) > desc.height)
+    return 0;
+  const gpu::Box box{uint32_t(x), uint32_t(y), 0, uint32_t(x + width), uint32_t(y + height), 1};
+  SemaGuard lock(gs.device_sema);
+  gs.context->UpdateSubresource(texture.texture, 0, &box, rgba, uint32_t(pitch), 0);
+  return 1;
+}

@@ -54,3 +54,11 @@ int32_t StagingWrite8Pal16(GraphicSystem& gs, TexRecord& texture, int32_t width,
 // Indices into 256 words copied as they are.
 int32_t StagingWrite8Pal32(GraphicSystem& gs, TexRecord& texture, int32_t width, int32_t height, int32_t pitch,
                            const void* pixels, const uint32_t* palette);
+
+// Writes a picture of red, green, blue, alpha bytes (rows `pitch` bytes
+// apart) into the box of the texture's first level at (x, y), width x
+// height pixels, through the device's update of that box alone: nothing
+// outside it is read or written. 0 unless the texture is a single-sampled
+// RGBA8 texture the device updates and the box lies within it.
+int32_t UpdateArea(GraphicSystem& gs, TexRecord& texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                   int32_t pitch, const void* rgba);

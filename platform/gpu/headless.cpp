@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "platform/gpu/context_state.h"
@@ -169,9 +170,32 @@ uint32_t MultisampleLevels(Format format, uint32_t count) {
 
 // ---- resources ---------------------------------------------------------------------
 
-// Contents of a resource by subresource; a subresource never written reads as zeros.
+// A whole-subresource fill not yet written out: every unit (texel) of the
+// bytes takes the unit's bytes where the mask is set.
+struct PendingFill {
+  uint32_t size = 0;  // bytes a unit; 0 when nothing is pending
+  uint8_t unit[8] = {};
+  uint8_t mask[8] = {};
+
+  bool Whole() const {
+    for (uint32_t i = 0; i < size; ++i)
+      if (mask[i] == 0) return false;
+    return true;
+  }
+};
+
+// Contents of a resource by subresource; a subresource never written reads
+// as zeros. Clears cost nothing until something reads: they are kept as a
+// pending fill and written out by the first access to the bytes. Copies and
+// resolves share the bytes until either side is written.
 class Storage {
 public:
+  struct Sub {
+    std::shared_ptr<std::vector<uint8_t>> bytes;  // null: all zeros
+    PendingFill fill;
+    bool written = false;  // anything written, a clear included
+  };
+
   virtual ~Storage() = default;
   virtual uint32_t SubCount() const = 0;
   virtual uint32_t RowPitch(uint32_t sub) const = 0;
@@ -180,15 +204,83 @@ public:
   virtual Usage GetUsage() const = 0;
 
   size_t SubBytes(uint32_t sub) const { return size_t{RowPitch(sub)} * Rows(sub); }
-  std::vector<uint8_t>& Bytes(uint32_t sub) {
-    if (subs_.size() < SubCount()) subs_.resize(SubCount());
-    std::vector<uint8_t>& bytes = subs_[sub];
-    if (bytes.size() != SubBytes(sub)) bytes.assign(SubBytes(sub), 0);
-    return bytes;
-  }
-  std::vector<uint8_t> Read(uint32_t sub) const { return sub < subs_.size() ? subs_[sub] : std::vector<uint8_t>{}; }
 
-  std::vector<std::vector<uint8_t>> subs_;
+  // The bytes, the resource's own, with any pending fill written out.
+  std::vector<uint8_t>& Bytes(uint32_t sub) {
+    Sub& s = At(sub);
+    Settle(s, SubBytes(sub));
+    s.written = true;
+    return *s.bytes;
+  }
+  // A copy of the contents; empty until something was written.
+  std::vector<uint8_t> Read(uint32_t sub) {
+    if (sub >= subs_.size() || !subs_[sub].written) return {};
+    return Bytes(sub);
+  }
+
+  // Fills every unit of `size` bytes where `mask` is set, without touching
+  // the bytes yet.
+  void Fill(uint32_t sub, uint32_t size, const uint8_t* unit, const uint8_t* mask) {
+    Sub& s = At(sub);
+    const size_t total = SubBytes(sub);
+    if (s.fill.size != 0 && s.fill.size != size) Settle(s, total);
+    PendingFill& f = s.fill;
+    f.size = size;
+    for (uint32_t i = 0; i < size; ++i) {
+      if (mask[i] == 0) continue;
+      f.unit[i] = unit[i];
+      f.mask[i] = 1;
+    }
+    s.written = true;
+    // Bytes that a whole fill covers need not be kept.
+    if (f.Whole() && total % size == 0) s.bytes.reset();
+  }
+  // The first unit's bytes as a reader would see them now.
+  void FirstUnit(uint32_t sub, uint32_t size, uint8_t* out) {
+    std::memset(out, 0, size);
+    if (sub >= subs_.size()) return;
+    const Sub& s = subs_[sub];
+    if (s.bytes != nullptr) std::memcpy(out, s.bytes->data(), std::min<size_t>(size, s.bytes->size()));
+    for (uint32_t i = 0; i < s.fill.size && i < size; ++i)
+      if (s.fill.mask[i] != 0) out[i] = s.fill.unit[i];
+  }
+
+  // Takes another resource's subresource as it stands: shared until written.
+  void Share(uint32_t sub, const Sub& from) { At(sub) = from; }
+
+  std::vector<Sub> subs_;
+
+private:
+  Sub& At(uint32_t sub) {
+    if (subs_.size() < SubCount()) subs_.resize(SubCount());
+    return subs_[sub];
+  }
+
+  // Makes the bytes the subresource's own and of its size, and writes any
+  // pending fill into them.
+  static void Settle(Sub& s, size_t size) {
+    if (s.bytes == nullptr || s.bytes->size() != size)
+      s.bytes = std::make_shared<std::vector<uint8_t>>(size, 0);
+    else if (s.bytes.use_count() > 1)
+      s.bytes = std::make_shared<std::vector<uint8_t>>(*s.bytes);
+    if (s.fill.size == 0) return;
+    WriteFill(*s.bytes, s.fill);
+    s.fill = PendingFill{};
+  }
+
+  static void WriteFill(std::vector<uint8_t>& bytes, const PendingFill& f) {
+    const size_t units = bytes.size() / f.size;
+    if (units == 0) return;
+    uint8_t* p = bytes.data();
+    if (f.Whole()) {
+      std::memcpy(p, f.unit, f.size);
+      RepeatFirstUnit(bytes, f.size);
+      return;
+    }
+    for (size_t i = 0; i < units; ++i, p += f.size)
+      for (uint32_t b = 0; b < f.size; ++b)
+        if (f.mask[b] != 0) p[b] = f.unit[b];
+  }
 };
 
 Storage* StorageOf(Resource* r) {
@@ -416,52 +508,54 @@ public:
   }
 
   void ClearRenderTargetView(RenderTargetView* view, const float rgba[4]) override {
-    char text[80];
-    std::snprintf(text, sizeof(text), " (%g %g %g %g)", rgba[0], rgba[1], rgba[2], rgba[3]);
-    Rec("ClearRenderTargetView", Name(view) + text);
+    RecLazy("ClearRenderTargetView", [&] {
+      char text[80];
+      std::snprintf(text, sizeof(text), " (%g %g %g %g)", rgba[0], rgba[1], rgba[2], rgba[3]);
+      return Name(view) + text;
+    });
     auto* v = view != nullptr ? static_cast<HRenderTargetView*>(view) : nullptr;
     HTexture* tex = v != nullptr ? AsTexture(v->resource_) : nullptr;
     if (tex == nullptr || tex->desc_.format != Format::R8G8B8A8_UNORM) return;
     uint8_t pixel[4];
     for (int i = 0; i < 4; ++i)
       pixel[i] = static_cast<uint8_t>(std::lround(std::clamp(rgba[i], 0.0f, 1.0f) * 255.0f));
-    for (uint32_t slice = 0; slice < tex->desc_.array_size; ++slice) {
-      std::vector<uint8_t>& bytes = tex->Bytes(slice * tex->desc_.mip_levels + v->desc_.mip_slice);
-      if (bytes.size() < 4) continue;
-      std::memcpy(bytes.data(), pixel, 4);
-      RepeatFirstUnit(bytes, 4);
-    }
+    static constexpr uint8_t kAll[4] = {1, 1, 1, 1};
+    for (uint32_t slice = 0; slice < tex->desc_.array_size; ++slice)
+      tex->Fill(slice * tex->desc_.mip_levels + v->desc_.mip_slice, 4, pixel, kAll);
   }
 
   void ClearDepthStencilView(DepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) override {
-    char text[64];
-    std::snprintf(text, sizeof(text), " flags=%u depth=%g stencil=%u", flags, depth, stencil);
-    Rec("ClearDepthStencilView", Name(view) + text);
+    RecLazy("ClearDepthStencilView", [&] {
+      char text[64];
+      std::snprintf(text, sizeof(text), " flags=%u depth=%g stencil=%u", flags, depth, stencil);
+      return Name(view) + text;
+    });
     auto* v = view != nullptr ? static_cast<HDepthStencilView*>(view) : nullptr;
     HTexture* tex = v != nullptr ? AsTexture(v->resource_) : nullptr;
     if (tex == nullptr || tex->desc_.format != Format::D32_FLOAT_S8X24_UINT) return;
     const bool both = (flags & (kClearDepth | kClearStencil)) == (kClearDepth | kClearStencil);
     for (uint32_t slice = 0; slice < tex->desc_.array_size; ++slice) {
-      std::vector<uint8_t>& bytes = tex->Bytes(slice * tex->desc_.mip_levels + v->desc_.mip_slice);
+      const uint32_t sub = slice * tex->desc_.mip_levels + v->desc_.mip_slice;
       // Each texel: the depth, the stencil byte and three unused bytes,
       // which nothing writes: a whole clear repeats the first texel's.
-      const size_t texels = bytes.size() / 8;
-      uint8_t* p = bytes.data();
-      if (both && texels > 0) {
-        std::memcpy(p, &depth, 4);
-        p[4] = stencil;
-        RepeatFirstUnit(bytes, 8);
-        continue;
+      uint8_t texel[8];
+      uint8_t mask[8] = {};
+      tex->FirstUnit(sub, 8, texel);
+      if (both) std::fill(std::begin(mask), std::end(mask), uint8_t{1});
+      if ((flags & kClearDepth) != 0) {
+        std::memcpy(texel, &depth, 4);
+        std::fill(mask, mask + 4, uint8_t{1});
       }
-      for (size_t i = 0; i < texels; ++i) {
-        if ((flags & kClearDepth) != 0) std::memcpy(p + 8 * i, &depth, 4);
-        if ((flags & kClearStencil) != 0) p[8 * i + 4] = stencil;
+      if ((flags & kClearStencil) != 0) {
+        texel[4] = stencil;
+        mask[4] = 1;
       }
+      tex->Fill(sub, 8, texel, mask);
     }
   }
 
   void Draw(uint32_t vertex_count, uint32_t first_vertex) override {
-    Rec("Draw", std::to_string(vertex_count) + " from " + std::to_string(first_vertex));
+    RecLazy("Draw", [&] { return std::to_string(vertex_count) + " from " + std::to_string(first_vertex); });
   }
 
   void DrawIndexed(uint32_t index_count, uint32_t first_index, int32_t base_vertex) override {
@@ -517,7 +611,7 @@ public:
   }
 
   void CopyResource(Resource* destination, Resource* source) override {
-    const std::string detail = Name(destination) + " <- " + Name(source);
+    auto detail = [&] { return Name(destination) + " <- " + Name(source); };
     Storage* dst = StorageOf(destination);
     Storage* src = StorageOf(source);
     bool same = dst != nullptr && src != nullptr && dst != src && destination->Kind() == source->Kind() &&
@@ -526,25 +620,29 @@ public:
     if (HTexture* t = AsTexture(destination); same && t != nullptr)
       same = rules::TexturesCopyable(t->desc_, AsTexture(source)->desc_);
     if (!same || dst->GetUsage() == Usage::Immutable) {
-      Rec("CopyResource", detail + " refused");
+      RecLazy("CopyResource", [&] { return detail() + " refused"; });
       return;
     }
     dst->subs_ = src->subs_;
-    Rec("CopyResource", detail);
+    RecLazy("CopyResource", detail);
   }
 
   void ResolveSubresource(Resource* destination, uint32_t dst_sub, Resource* source, uint32_t src_sub,
                           Format format) override {
-    const std::string detail = Name(destination) + " <- " + Name(source) + " " + FormatName(format);
+    auto detail = [&] { return Name(destination) + " <- " + Name(source) + " " + FormatName(format); };
     HTexture* dst = AsTexture(destination);
     HTexture* src = AsTexture(source);
     if (dst == nullptr || src == nullptr || !rules::ResolveFits(dst->desc_, dst_sub, src->desc_, src_sub)) {
-      Rec("ResolveSubresource", detail + " refused");
+      RecLazy("ResolveSubresource", [&] { return detail() + " refused"; });
       return;
     }
-    dst->Bytes(dst_sub) = src->Read(src_sub);
-    dst->Bytes(dst_sub).resize(dst->SubBytes(dst_sub), 0);
-    Rec("ResolveSubresource", detail);
+    // The sizes agree: the destination takes the source's contents, zeros
+    // where it has none.
+    Storage::Sub taken;
+    if (src_sub < src->subs_.size() && src->subs_[src_sub].written) taken = src->subs_[src_sub];
+    taken.written = true;
+    dst->Share(dst_sub, taken);
+    RecLazy("ResolveSubresource", detail);
   }
 
   void GenerateMips(ShaderResourceView* view) override {
@@ -1051,7 +1149,7 @@ uint32_t RefCount(const Object* object) {
 }
 
 std::vector<uint8_t> Contents(Resource* resource, uint32_t subresource) {
-  const Storage* store = StorageOf(resource);
+  Storage* store = StorageOf(resource);
   return store != nullptr ? store->Read(subresource) : std::vector<uint8_t>{};
 }
 

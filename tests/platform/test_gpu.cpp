@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,129 @@ TEST_F(GpuTest, ClearsAndUpdatesLeaveTheirBytes) {
   EXPECT_EQ(context->Map(t, 0, gpu::MapKind::Read, &mapped), gpu::kInvalidArg);
 
   for (gpu::Object* o : std::initializer_list<gpu::Object*>{staging, dsv, depth, view, t}) o->Release();
+}
+
+// Clears are kept until something reads, and copies and resolves share
+// their bytes until either side is written: a random run of clears (whole,
+// depth only, stencil only), box updates, map writes, copies and resolves
+// reads back exactly what the same calls give when each is carried out at
+// once, which the model below does.
+TEST_F(GpuTest, KeptClearsAndSharedCopiesReadAsIfCarriedOutAtOnce) {
+  struct Model {
+    std::vector<uint8_t> bytes;  // empty: never written
+    void Touch(size_t size) {
+      if (bytes.size() != size) bytes.assign(size, 0);
+    }
+  };
+  gpu::Texture2D* colour = Texture(3, 2, gpu::Format::R8G8B8A8_UNORM, gpu::kBindRenderTarget);
+  gpu::Texture2D* staging = Staging(colour, gpu::kCpuRead | gpu::kCpuWrite);
+  gpu::Texture2DDesc md;
+  colour->GetDesc(&md);
+  md.sample.count = 4;
+  gpu::Texture2D* multi = nullptr;
+  ASSERT_EQ(device->CreateTexture2D(md, nullptr, &multi), gpu::kOk);
+  gpu::Texture2D* depth = Texture(2, 2, gpu::Format::D32_FLOAT_S8X24_UINT, gpu::kBindDepthStencil);
+  gpu::RenderTargetView* colour_view = nullptr;
+  gpu::RenderTargetView* multi_view = nullptr;
+  gpu::DepthStencilView* depth_view = nullptr;
+  ASSERT_EQ(device->CreateRenderTargetView(colour, nullptr, &colour_view), gpu::kOk);
+  ASSERT_EQ(device->CreateRenderTargetView(multi, nullptr, &multi_view), gpu::kOk);
+  ASSERT_EQ(device->CreateDepthStencilView(depth, nullptr, &depth_view), gpu::kOk);
+
+  Model m_colour, m_staging, m_multi, m_depth;
+  std::mt19937 rng(89);
+  const auto byte = [&] { return static_cast<uint8_t>(rng() & 0xFF); };
+  const auto clear_colour = [&](gpu::RenderTargetView* view, Model& m) {
+    const uint8_t c[4] = {byte(), byte(), byte(), byte()};
+    const float rgba[4] = {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f};
+    context->ClearRenderTargetView(view, rgba);
+    m.Touch(24);
+    for (size_t i = 0; i < 24; ++i) m.bytes[i] = c[i % 4];
+  };
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE(step);
+    switch (rng() % 9) {
+      case 0: clear_colour(colour_view, m_colour); break;
+      case 1: clear_colour(multi_view, m_multi); break;
+      case 2: {  // a box of the colour target
+        const uint32_t x = rng() % 3, y = rng() % 2;
+        const gpu::Box box{x, y, 0, x + 1 + rng() % (3 - x), y + 1 + rng() % (2 - y), 1};
+        std::vector<uint8_t> rows(24);
+        for (uint8_t& b : rows) b = byte();
+        context->UpdateSubresource(colour, 0, &box, rows.data(), 12, 0);
+        m_colour.Touch(24);
+        for (uint32_t r = box.top; r < box.bottom; ++r)
+          std::memcpy(&m_colour.bytes[r * 12 + box.left * 4], &rows[(r - box.top) * 12], (box.right - box.left) * 4);
+        break;
+      }
+      case 3: {  // a map of the staging copy, written
+        gpu::MappedSubresource mapped;
+        if (context->Map(staging, 0, gpu::MapKind::Write, &mapped) != gpu::kOk) {
+          ADD_FAILURE() << "the staging copy is not mapped";
+          break;
+        }
+        const size_t at = rng() % 24;
+        const uint8_t b = byte();
+        static_cast<uint8_t*>(mapped.data)[at] = b;
+        context->Unmap(staging, 0);
+        m_staging.Touch(24);
+        m_staging.bytes[at] = b;
+        break;
+      }
+      case 4:
+        context->CopyResource(staging, colour);
+        m_staging = m_colour;
+        break;
+      case 5:
+        context->CopyResource(colour, staging);
+        m_colour = m_staging;
+        break;
+      case 6:
+        context->ResolveSubresource(colour, 0, multi, 0, gpu::Format::R8G8B8A8_UNORM);
+        m_colour.bytes = m_multi.bytes;
+        m_colour.Touch(24);
+        break;
+      case 7: {  // depth, stencil or both
+        const uint32_t flags = 1 + rng() % 3;
+        const float d = static_cast<float>(rng() % 1000) / 999.0f;
+        const uint8_t st = byte();
+        context->ClearDepthStencilView(depth_view, flags, d, st);
+        m_depth.Touch(32);
+        // The three bytes after the stencil repeat the first texel's when
+        // both are cleared.
+        if (flags == 3) {
+          std::memcpy(&m_depth.bytes[0], &d, 4);
+          m_depth.bytes[4] = st;
+        }
+        for (size_t t = 0; t < 4; ++t) {
+          if (flags == 3) std::memcpy(&m_depth.bytes[8 * t], &m_depth.bytes[0], 8);
+          if ((flags & gpu::kClearDepth) != 0) std::memcpy(&m_depth.bytes[8 * t], &d, 4);
+          if ((flags & gpu::kClearStencil) != 0) m_depth.bytes[8 * t + 4] = st;
+        }
+        break;
+      }
+      case 8: {  // a whole depth texel, unused bytes included
+        const uint32_t x = rng() % 2, y = rng() % 2;
+        const gpu::Box box{x, y, 0, x + 1, y + 1, 1};
+        uint8_t texel[8];
+        for (uint8_t& b : texel) b = byte();
+        context->UpdateSubresource(depth, 0, &box, texel, 8, 0);
+        m_depth.Touch(32);
+        std::memcpy(&m_depth.bytes[(y * 2 + x) * 8], texel, 8);
+        break;
+      }
+    }
+    // Reads now and then, so that clears and copies pile up between them.
+    if (rng() % 4 != 0 && step + 1 < 400) continue;
+    EXPECT_EQ(hl::Contents(colour), m_colour.bytes);
+    EXPECT_EQ(hl::Contents(staging), m_staging.bytes);
+    EXPECT_EQ(hl::Contents(multi), m_multi.bytes);
+    EXPECT_EQ(hl::Contents(depth), m_depth.bytes);
+    if (HasFailure()) break;
+  }
+  for (gpu::Object* o : std::initializer_list<gpu::Object*>{colour_view, multi_view, depth_view, colour, staging,
+                                                           multi, depth})
+    o->Release();
 }
 
 TEST_F(GpuTest, BlockFormatsCountInFourByFourBlocks) {

@@ -24,6 +24,8 @@
 
 namespace {
 
+namespace hl = platform::gpu::headless;
+
 // A run's quad as drawn: its texture, primitive and index count, and its
 // vertices back in pixels, texels and the depth field.
 struct Quad {
@@ -120,6 +122,18 @@ protected:
 };
 
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
+
+// A 4 x 2 glyph at rows 10 and 11, below the cleared top 9 rows of a font of
+// base size 8, written over texels that hold alpha 0x21 (2 in 4 bits). Its
+// values 1, 2, 3, 4, 5, 6, 7, 15 come low nibble first.
+FontDesc CoverageFont() {
+  FontDesc desc;
+  desc.base_size = 8;
+  desc.glyphs[33] = GlyphDesc{4, 2, 10, 0, 4, {1, 2, 3, 4, 5, 6, 7, 15}};
+  return desc;
+}
+
+const uint16_t kCoverageRun[] = {33, 0xFFFF};
 
 // ---- the font file and start-up ---------------------------------------------------------
 
@@ -269,6 +283,69 @@ TEST_F(FontTest, ARunDrawnTwiceInAFrameIsRenderedOnce) {
   EXPECT_EQ(AlphaAt(Quads()[0].slot, 0, 2), 0);
   EXPECT_EQ(AlphaAt(Quads()[0].slot, 1, 2), 255);
   EXPECT_EQ(AlphaAt(Quads()[0].slot, 10, 13), 255) << "'B' at 10, its box down to row 13";
+}
+
+// A new run goes into its cell's texture as one update of the area it
+// covers from the top-left corner: its line, 4 + 4 texels wide (the run and
+// half a cell) and 9 rows, and the glyph's rows 10 and 11 below it. Nothing
+// is read back, no copy of the whole texture is made, and what lies outside
+// the area is left alone.
+TEST_F(FontTest, ANewRunIsWrittenIntoItsAreaAlone) {
+  ASSERT_TRUE(Init(CoverageFont(), 1));
+  const TexSlot slot = font.cells[0].texture;
+  const int32_t w = tex->GetWidth(slot), h = tex->GetHeight(slot);
+  ASSERT_EQ(w, 512);
+  ASSERT_EQ(h, 16);
+  const std::vector<uint8_t> before(size_t(w) * size_t(h) * 4, 0x11);
+  gs->context->UpdateSubresource(Record(slot).texture, 0, nullptr, before.data(), uint32_t(w) * 4, 0);
+  hl::ClearTrace();
+  EXPECT_EQ(Font2DrawCodes(&font, 0, 0, kCoverageRun, 0, 0.0f, 1.0f, 8.0f, 1.0f, 0), 4);
+
+  const std::string name = "#" + std::to_string(hl::ObjectId(Record(slot).texture)) + " ";
+  std::vector<std::string> texture_calls;
+  for (const hl::TraceEntry& e : hl::Trace()) {
+    if (e.detail.rfind(name, 0) == 0)
+      texture_calls.push_back(e.call + " " + e.detail.substr(name.size()));
+    else if (e.call == "CreateTexture2D" || e.call == "Map" || e.call == "CopyResource")
+      texture_calls.push_back(e.call);
+  }
+  EXPECT_EQ(texture_calls, std::vector<std::string>{"UpdateSubresource sub=0 rows=12"});
+
+  const std::vector<uint8_t> rgba = Rgba8(slot);
+  ASSERT_EQ(rgba.size(), before.size());
+  // Coverage v of 15 is alpha v x 17, on white.
+  const uint8_t alpha[8] = {17, 34, 51, 68, 85, 102, 119, 255};
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint8_t* t = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+      std::vector<uint8_t> want(4, 0x11);
+      if (x < 8 && y < 12) want.assign(4, 0);
+      if (x < 4 && (y == 10 || y == 11)) want = {255, 255, 255, alpha[(y - 10) * 4 + x]};
+      ASSERT_EQ(std::vector<uint8_t>(t, t + 4), want) << "texel (" << x << ", " << y << ")";
+    }
+}
+
+// A cell that takes a new run keeps nothing of the one before, below its
+// line and beyond its width included: the earlier run's two glyphs reach
+// column 7, past the new run's 2 + 4 texels, and the whole area the earlier
+// run wrote is written again.
+TEST_F(FontTest, ACellKeepsNothingOfItsEarlierRun) {
+  FontDesc desc = CoverageFont();
+  desc.glyphs[34] = GlyphDesc{2, 2, 0, 0, 2, {15, 15, 15, 15}};
+  ASSERT_TRUE(Init(desc, 1));
+  const TexSlot slot = font.cells[0].texture;
+  const uint16_t wide[] = {33, 33, 0xFFFF};
+  EXPECT_EQ(Font2DrawCodes(&font, 0, 0, wide, 0, 0.0f, 1.0f, 8.0f, 1.0f, 0), 8);
+  Settle();
+  ASSERT_EQ(InkColumns(slot), (std::pair<int32_t, int32_t>{0, 7}));
+  const uint16_t other[] = {34, 0xFFFF};
+  EXPECT_EQ(Font2DrawCodes(&font, 0, 0, other, 0, 0.0f, 1.0f, 8.0f, 1.0f, 0), 2);
+  ASSERT_EQ(font.cells[0].key[0], 34);
+  const int32_t w = tex->GetWidth(slot);
+  std::vector<uint8_t> want(size_t(w) * size_t(tex->GetHeight(slot)) * 4, 0);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 2; ++x) std::fill_n(&want[(size_t(y) * size_t(w) + size_t(x)) * 4], 4, uint8_t{255});
+  EXPECT_TRUE(Rgba8(slot) == want) << "texels of the earlier run are left";
 }
 
 // Runs hold at most 63 glyphs and stay below 512 - 8 texels; the pen goes on
@@ -503,6 +580,41 @@ TEST_F(FontTest, AGlyphWiderThanTheBudgetIsDrawnAlone) {
   EXPECT_EQ(InkColumns(Quads()[0].slot), std::make_pair(276, 282));
 }
 
+// A draw never renders a run into a cell that an earlier run of the same
+// draw took, whether or not that run's quad was recorded (its texture is
+// drawn as it is when the GPU comes to it): with two cells, "ABC" in runs
+// of one glyph each draws 'A' and 'B' and skips 'C'.
+TEST_F(FontTest, ADrawTakesEachCellForOneRunAtMost) {
+  for (const uint32_t mask : {uint32_t{kDrawCue0Open}, uint32_t{0}}) {
+    SCOPED_TRACE(mask);
+    Settle();
+    ASSERT_TRUE(Init(SampleFont(), 2));
+    Font2SetSize(&font, 7000);  // every glyph alone in its run
+    DrawMask = mask;
+    EXPECT_EQ(Draw("ABC"), 1024);
+    DrawMask = kDrawCue0Open;
+    EXPECT_EQ(font.cells[0].key[0], 33);
+    EXPECT_EQ(font.cells[1].key[0], 34);
+  }
+}
+
+// Glyphs that a damaged font piles onto one place write at most twice as
+// many coverage values as the cell's texture holds (512 x 16 texels): of
+// twenty glyphs of 64 x 16 that move the pen by one texel, the first sixteen
+// are written and the rest of the run is cut off.
+TEST_F(FontTest, PiledGlyphsWriteAtMostTwiceTheirCell) {
+  FontDesc desc;
+  desc.base_size = 8;
+  desc.glyphs[33] = GlyphDesc{64, 16, 0, 0, 1, std::vector<uint8_t>(64 * 16, 15)};
+  ASSERT_TRUE(Init(desc, 1));
+  ASSERT_EQ(tex->GetHeight(font.cells[0].texture), 16);
+  const std::vector<uint16_t> run(20, 33);
+  std::vector<uint16_t> codes = run;
+  codes.push_back(0xFFFF);
+  Font2DrawCodes(&font, 0, 0, codes.data(), 0, 0.0f, 1.0f, 8.0f, 1.0f, 0);
+  EXPECT_EQ(InkColumns(font.cells[0].texture), std::make_pair(0, 15 + 63));
+}
+
 // ---- strings --------------------------------------------------------------------------------
 
 TEST_F(FontTest, StringsAreReadAsShiftJisOrWhatTheyReadAs) {
@@ -537,18 +649,6 @@ TEST_F(FontTest, LongStringsConvertThroughABlockGivenBack) {
 }
 
 // ---- texel kinds --------------------------------------------------------------------------
-
-// A 4 x 2 glyph at rows 10 and 11, below the cleared top 9 rows of a font of
-// base size 8, written over texels that hold alpha 0x21 (2 in 4 bits). Its
-// values 1, 2, 3, 4, 5, 6, 7, 15 come low nibble first.
-FontDesc CoverageFont() {
-  FontDesc desc;
-  desc.base_size = 8;
-  desc.glyphs[33] = GlyphDesc{4, 2, 10, 0, 4, {1, 2, 3, 4, 5, 6, 7, 15}};
-  return desc;
-}
-
-const uint16_t kCoverageRun[] = {33, 0xFFFF};
 
 class CoverageTest : public FontTest {
 protected:

@@ -145,6 +145,53 @@ TEST_F(GlFramesTest, ASpriteBlendsByAlphaAndDropsWhatFailsTheAlphaTest) {
                        {{40, 24}, {0, 0, 0}}});    // opaque black
 }
 
+// A movie's frames as the movie player draws them: each frame's picture
+// written into the texture from CPU pixels, then drawn in bands 16 pixels
+// wide over the whole render area. Every frame shows its own picture whole,
+// pixel for pixel; the frames before it leave nothing behind (the final blit
+// of each frame draws a strip, which the next frame's bands must not take
+// over: drawn as a strip, each band would lose a wedge to culling).
+TEST_F(GlFramesTest, BandsShowEveryFramesPictureWhole) {
+  const TexSlot slot = tex->Create("movie", 64, 36, nullptr, nullptr, 0, 0);
+  ASSERT_GE(slot, 0);
+  const float tw = static_cast<float>(tex->GetWidth(slot)), th = static_cast<float>(tex->GetHeight(slot));
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    const auto colour = [frame](int x, int y) {
+      return Rgb{(x * 4 + frame * 60) & 255, (y * 7 + frame * 30) & 255, ((x + y) * 3 + frame * 90) & 255};
+    };
+    // Blue, green, red and an unused byte a pixel, as movie frames come.
+    std::vector<uint8_t> picture(64 * 36 * 4);
+    for (int y = 0; y < 36; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const Rgb c = colour(x, y);
+        uint8_t* p = &picture[(static_cast<size_t>(y) * 64 + static_cast<size_t>(x)) * 4];
+        p[0] = static_cast<uint8_t>(c.b);
+        p[1] = static_cast<uint8_t>(c.g);
+        p[2] = static_cast<uint8_t>(c.r);
+      }
+    ASSERT_EQ(tex->WriteRegion32(slot, 0, 0, 0, 0, 64, 36, 64 * 4, picture.data()), 1);
+    const std::vector<uint8_t> image = Frame(0x000000, [&] {
+      DrawMask = kDrawCue0Open;
+      ASSERT_EQ(tex->DrawTextureBands(slot, 0, 0, 64, 36, 0.0f, 0.0f, 64.0f / tw, 36.0f / th, 0xFFFFFFFFu, 16), 1);
+      DrawMask = 0;
+    });
+    ASSERT_EQ(image.size(), 64u * 48u * 4u);
+    std::string wrong;
+    int wrong_count = 0;
+    for (int y = 0; y < 36; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const Rgb c = colour(x, y);
+        const uint8_t* p = &image[(static_cast<size_t>(y + 6) * 64 + static_cast<size_t>(x)) * 4];
+        if (std::abs(p[0] - c.r) <= 1 && std::abs(p[1] - c.g) <= 1 && std::abs(p[2] - c.b) <= 1) continue;
+        if (wrong_count++ < 8)
+          wrong += " (" + std::to_string(x) + ", " + std::to_string(y) + ") is (" + std::to_string(p[0]) + ", " +
+                   std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
+      }
+    EXPECT_EQ(wrong_count, 0) << "pixels unlike the picture:" << wrong;
+  }
+}
+
 // A polygon list of set 4 with linear fog from 0 to 1 in white: the half at
 // depth 0.1 keeps nine tenths of its red, the half at 0.9 one tenth.
 TEST_F(GlFramesTest, APolygonTakesTheFogColourByItsDepth) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/sys/byte_order.h"
+#include "graphics/cue/command_cue.h"
 #include "tests/support/graphics_fixture.h"
 
 namespace gpu = platform::gpu;
@@ -140,6 +141,38 @@ TEST_F(ScreenTargetTest, FinalBlitDrawsTheCurrentTargetInTheLetterbox) {
     EXPECT_EQ(pixels[pixels.size() - 1], 255);
     Stop();
   }
+}
+
+// The final blit draws its quad as a strip; every later frame's draws of
+// triangle lists must set their topology again, or a band of a movie frame
+// would be drawn as a strip (a wedge of each band lost to culling).
+TEST_F(ScreenTargetTest, DrawsAfterTheFinalBlitSetTheirOwnTopology) {
+  ASSERT_EQ(Start(), 1);
+  const TexSlot slot = tex->Create("bands", 256, 64, nullptr, nullptr, 0, 0);
+  ASSERT_GE(slot, 0);
+  gs->can_draw = 1;
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    hl::ClearTrace();
+    gs->PumpMessages();
+    gs->SetRenderState(24, 0, 0);
+    DrawMask = kDrawCue0Open;
+    ASSERT_EQ(tex->DrawTextureBands(slot, 0, 0, 256, 64, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu, 64), 1);
+    DrawMask = 0;
+    gs->SetRenderState(29, 0, 0);
+    gs->SetRenderState(33, 0, 0);
+    gs->EndFrame(0);
+    // The topology each draw of the frame ran with, as the trace sets it.
+    std::string topology = "none";
+    std::vector<std::string> drawn;
+    for (const hl::TraceEntry& e : hl::Trace()) {
+      if (e.call == "IASetPrimitiveTopology") topology = e.detail;
+      if (e.call == "DrawIndexed" || e.call == "Draw") drawn.push_back(e.call + " " + topology);
+    }
+    // The bands' list, then the blit's strip.
+    EXPECT_EQ(drawn, (std::vector<std::string>{"DrawIndexed 4", "Draw 5"}));
+  }
+  tex->Release(slot, 1);
 }
 
 // Device state objects handed to the release ring go once the frame counter
