@@ -501,6 +501,9 @@ public:
   int32_t IsWalking();
   // The animation playing on the layer (-1: the active top layer).
   int32_t GetAnimation(int32_t layer);
+  // The animation most recently switched to on the layer (-1: the active
+  // top layer); -1 until the first switch.
+  int32_t GetLastAnimation(int32_t layer);
   // Shows the texture slot on the material of the named node. A face set
   // with force holds against later calls without force until a negative
   // slot unlocks it. 1 when the texture was set.

@@ -39,10 +39,19 @@ int CCharMgr::ChangeAnimationByName(const char* /*name*/, int32_t layer, int32_t
 
 void CCharMgr::GetInfo(ScriptValue* /*out*/, int32_t /*index*/) {}
 
-int32_t CCharMgr::GetAnimation(int32_t layer) {
-  if (layer < 0) layer = motion.layerNode[1] != nullptr ? 1 : 0;
-  return layers[layer > 0 ? 1 : 0].curAnim;
+namespace {
+
+// The layer asked for; -1 names the active top layer.
+const AnimLayer& LayerOf(const CCharMgr& c, int32_t layer) {
+  if (layer < 0) layer = c.motion.layerNode[1] != nullptr ? 1 : 0;
+  return c.layers[layer > 0 ? 1 : 0];
 }
+
+}  // namespace
+
+int32_t CCharMgr::GetAnimation(int32_t layer) { return LayerOf(*this, layer).curAnim; }
+
+int32_t CCharMgr::GetLastAnimation(int32_t layer) { return LayerOf(*this, layer).lastAnim; }
 
 int32_t CCharMgr::IsKey(int32_t layer) {
   // The controlled character answers with the attack input of the layer;

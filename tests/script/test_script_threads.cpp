@@ -3,16 +3,20 @@
 // wait and thread commands as threads run them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "actor/actor_pools.h"
+#include "shell/object_pool.h"
 #include "script/commands/command_installers.h"
 #include "script/script_thread.h"
 #include "tests/script/script_run_fixture.h"
 #include "tests/support/fake_char.h"
 #include "tests/support/test_game.h"
+#include "ui/ui_pools.h"
+#include "ui/window_tick.h"
 
 namespace {
 
@@ -31,12 +35,23 @@ const uint8_t* LogCommand(const uint8_t* next, int32_t* advance, ScriptFunc*, St
   return next;
 }
 
+// "SetFlag" sets the flag word and logs the value.
+const uint8_t* SetFlagCommand(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
+                              ScriptArg* args, CArrangeBase*) {
+  GetGame()->flags.words[GetArgInt(args[0].value)] = static_cast<uint32_t>(GetArgInt(args[1].value));
+  Log().push_back(GetArgInt(args[1].value));
+  *advance = 1;
+  context->continueFlag = 1;
+  return next;
+}
+
 class ScriptThreadTest : public ScriptRunTest {
 protected:
   void SetUp() override {
     ScriptRunTest::SetUp();
     InstallFlowCommands(EventCommandTable);
     Handle(kOpLog, &LogCommand);
+    Handle(kEvSetFlag, &SetFlagCommand);
     Log().clear();
     threads.Init();
   }
@@ -196,6 +211,7 @@ struct FlowCase {
   const char* name;
   std::string text;
   std::vector<int32_t> log;
+  char startAt = '\0';  // the text function starts at this character, with no block open
 };
 
 TEST_F(ScriptThreadTest, CompiledFlowTakesTheRightBranches) {
@@ -275,6 +291,227 @@ TEST_F(ScriptThreadTest, StopAndWaitByName) {
   EXPECT_EQ(Log(), (std::vector<int32_t>{2}));
   Frames(1);
   EXPECT_EQ(Log(), (std::vector<int32_t>{2, 1}));
+}
+
+// ---- text flow -----------------------------------------------------------------------
+
+TEST_F(ScriptThreadTest, TextFlowOpensSkipsAndLeavesBlocks) {
+  std::string nested;
+  for (int32_t depth = 1; depth <= 9; ++depth) nested += "if (1) { PlayBGM(" + std::to_string(depth) + ") ";
+  nested += std::string(9, '}') + " PlayBGM(0)";
+  const std::vector<FlowCase> cases = {
+      {"if 0 enters else", "if (0) { PlayBGM(1) } else { PlayBGM(2) } PlayBGM(9)", {2, 9}},
+      {"if 1 skips else", "if (1) { PlayBGM(1) } else { PlayBGM(2) } PlayBGM(9)", {1, 9}},
+      {"else if chain", "if (0) { PlayBGM(1) } else if (1) { PlayBGM(2) } else { PlayBGM(3) } PlayBGM(9)", {2, 9}},
+      {"else if after a taken branch", "if (1) { PlayBGM(1) } else if (1) { PlayBGM(2) } else { PlayBGM(3) } PlayBGM(9)",
+       {1, 9}},
+      {"while runs three rounds", "while (FLAG[10] < 3) { SetFlag(10, FLAG[10]+1) } PlayBGM(9)", {1, 2, 3, 9}},
+      {"while 0 skips its block", "while (0) { PlayBGM(1) } PlayBGM(9)", {9}},
+      {"break leaves a loop", "while (1) { PlayBGM(1) break PlayBGM(2) } PlayBGM(9)", {1, 9}},
+      {"switch falls through", "switch (3) { case 1: PlayBGM(1) case 3: PlayBGM(3) case 5: PlayBGM(5) } PlayBGM(9)",
+       {3, 5, 9}},
+      {"switch labels match whole", "switch (1) { case 13: PlayBGM(13) break case 1: PlayBGM(1) } PlayBGM(9)", {1, 9}},
+      {"switch to default", "switch (4) { case 1: PlayBGM(1) break default: PlayBGM(7) } PlayBGM(9)", {7, 9}},
+      {"switch 4 with no label and no default", "switch (4) { case 1: PlayBGM(1) case 3: PlayBGM(3) } PlayBGM(9)",
+       {9}},
+      {"a label beyond the block is not taken", "switch (4) { case 1: PlayBGM(1) } PlayBGM(9) if (0) { case 4: }",
+       {9}},
+      {"a closing brace with no open block goes on", "if (1) { PlayBGM(1) } PlayBGM(2)", {2}, '}'},
+      {"a ninth nested block is skipped whole", nested, {1, 2, 3, 4, 5, 6, 7, 8, 0}},
+  };
+  for (const FlowCase& c : cases) {
+    Log().clear();
+    world.game->flags.words[10] = 0;
+    const int32_t id = LoadText("tf" + std::to_string(&c - cases.data()), "main {" + c.text + "}");
+    ASSERT_GE(id, 0) << c.name;
+    ScriptFunc* f = getfunc(id, 0);
+    ASSERT_NE(f, nullptr) << c.name;
+    StatementContext context = FreshContext();
+    const uint8_t* start = f->body;
+    if (c.startAt != '\0')
+      start += std::string(reinterpret_cast<const char*>(f->body), f->length).find(c.startAt);
+    int32_t steps = 0;
+    for (const uint8_t* at = start; at != nullptr && steps < 1000; ++steps)
+      at = ExecStatement(at, f, &context, nullptr, 0);
+    EXPECT_LT(steps, 1000) << c.name;
+    EXPECT_EQ(Log(), c.log) << c.name;
+    EXPECT_EQ(f->blockDepth, 0) << c.name;
+    FreeScriptFuncCopy(f);
+  }
+}
+
+// ---- the other waits and the timing commands -------------------------------------------
+
+TEST_F(ScriptThreadTest, ExecuteCmdHandsItsByteCountToTheThreadAndSkipsIt) {
+  std::vector<uint8_t> body(2 + 40, 0);
+  const std::vector<uint8_t> block = Statements("PlayBGM(1) PlayBGM(2) PlayBGM(3) PlayBGM(4)");
+  ASSERT_EQ(block.size(), 34u);
+  std::memcpy(body.data() + 2, block.data(), block.size());
+  ScriptFunc f{};
+  f.body = body.data();
+  f.length = static_cast<uint32_t>(body.size());
+  for (const uint32_t n : {40u, 41u}) {
+    ScriptArg args[kScriptArgs] = {};
+    args[0].value.SetInt(6);
+    args[1].value.SetInt(static_cast<int32_t>(n));
+    StatementContext context = FreshContext();
+    int32_t advance = 0;
+    const uint8_t* result = EventCommandTable[kEvExecuteCmd - kOpEndOfBlock](body.data() + 2, &advance, &f, &context,
+                                                                             args, nullptr);
+    EXPECT_EQ(advance, 1) << n;
+    if (n == 40) {
+      EXPECT_EQ(result, body.data() + 42) << "40 bytes after the next position";
+      ASSERT_EQ(threads.IsRunning(6), 1);
+      EXPECT_EQ(threads.slots[0].block.length, 40u);
+      EXPECT_NE(threads.slots[0].block.body, body.data() + 2) << "the thread runs its own copy";
+    } else {
+      EXPECT_EQ(result, nullptr) << "a block past the body ends the function";
+      EXPECT_EQ(threads.slots[1].age, -1) << "and starts no thread";
+    }
+  }
+  body.assign(body.size(), 0xEE);  // the caller's bytes may go away
+  Frames(5);
+  EXPECT_EQ(Log(), (std::vector<int32_t>{1, 2, 3, 4}));
+}
+
+TEST_F(ScriptThreadTest, WaitFollowsAGrowingExpression) {
+  ASSERT_GE(Load("ev", {{"f", "Wait(FLAG[10]) PlayBGM(1)"}}), 0);
+  ASSERT_EQ(threads.Start("ev:f", 1, kThreadFunction, nullptr, 0, nullptr), 1);
+  int32_t frame = 0;
+  for (; frame < 20 && Log().empty(); ++frame) {
+    world.game->flags.words[10] = static_cast<uint32_t>(std::min(5 + frame, 9));
+    Frames(1);
+  }
+  EXPECT_EQ(frame, 10) << "finished when 9 frame steps had been waited, not 5";
+}
+
+TEST_F(ScriptThreadTest, WaitMenuWaitsForTheMenusOrItsTimeOut) {
+  ASSERT_GE(Load("ev", {{"ever", "WaitMenu(0) PlayBGM(1)"}, {"sixty", "WaitMenu(60) PlayBGM(2)"}}), 0);
+  CGame& game = *world.game;
+  GameMain& scene = *world.main;
+  int32_t window = 0;
+  // Busy: the script menu, or a menu window in window mode 1.
+  struct Busy {
+    int32_t menuOpen;
+    void* window;
+    int32_t kind;
+    bool waits;
+  };
+  for (const Busy& b : {Busy{1, nullptr, 0, true}, Busy{0, &window, 1, true}, Busy{0, &window, 2, false},
+                        Busy{0, nullptr, 1, false}}) {
+    threads.StopAll();
+    Log().clear();
+    game.scriptMenu.open = b.menuOpen;
+    scene.window = b.window;
+    scene.windowKind = b.kind;
+    ASSERT_EQ(threads.Start("ev:ever", 1, kThreadFunction, nullptr, 0, nullptr), 1);
+    Frames(1);
+    EXPECT_EQ(Log().empty(), b.waits) << b.menuOpen << " " << b.kind;
+    EXPECT_EQ((game.stateBits & 0x2000u) != 0, b.waits);
+  }
+  // Time-out 0 waits however long; 60 gives up after 60 frame steps.
+  threads.StopAll();
+  Log().clear();
+  game.scriptMenu.open = 1;
+  scene.window = nullptr;
+  ASSERT_EQ(threads.Start("ev:ever", 1, kThreadFunction, nullptr, 0, nullptr), 1);
+  ASSERT_EQ(threads.Start("ev:sixty", 2, kThreadFunction, nullptr, 0, nullptr), 1);
+  Frames(60);
+  EXPECT_EQ(Log(), (std::vector<int32_t>{}));
+  Frames(1);
+  EXPECT_EQ(Log(), (std::vector<int32_t>{2}));
+  Frames(200);
+  EXPECT_EQ(Log(), (std::vector<int32_t>{2}));
+  EXPECT_NE(game.stateBits & 0x2000u, 0u);
+  game.scriptMenu.open = 0;
+  Frames(1);
+  EXPECT_EQ(Log(), (std::vector<int32_t>{2, 1}));
+  EXPECT_EQ(game.stateBits & 0x2000u, 0u) << "cleared when the wait finished";
+}
+
+TEST_F(ScriptThreadTest, WaitAnimationWaitsForTheIndexOfItsKindToChange) {
+  ASSERT_TRUE(CreateActorPools(1));
+  auto* hero = new FakeChar("hero");
+  hero->kind = 1;
+  ASSERT_GE(Load("ev", {{"now", "WaitAnimation(\"hero\", 0, 0) PlayBGM(1)"},
+                        {"last", "WaitAnimation(\"hero\", 0, 1) PlayBGM(2)"},
+                        {"none", "WaitAnimation(\"nobody\", 0, 0) PlayBGM(3)"}}),
+            0);
+  struct Case {
+    const char* start;
+    bool changePlaying;  // else the last switched to
+    int32_t logged;
+  };
+  for (const Case& c : {Case{"ev:now", true, 1}, Case{"ev:last", false, 2}}) {
+    Log().clear();
+    hero->layers[0].curAnim = 3;
+    hero->layers[0].lastAnim = 7;
+    ASSERT_EQ(threads.Start(c.start, 1, kThreadFunction, nullptr, 0, nullptr), 1);
+    Frames(3);
+    // The other index changing does not end the wait.
+    (c.changePlaying ? hero->layers[0].lastAnim : hero->layers[0].curAnim) = 8;
+    Frames(2);
+    EXPECT_EQ(Log(), (std::vector<int32_t>{})) << c.start;
+    (c.changePlaying ? hero->layers[0].curAnim : hero->layers[0].lastAnim) = 4;
+    Frames(1);
+    EXPECT_EQ(Log(), (std::vector<int32_t>{c.logged})) << c.start;
+  }
+  Log().clear();
+  ASSERT_EQ(threads.Start("ev:none", 1, kThreadFunction, nullptr, 0, nullptr), 1);
+  Frames(1);
+  EXPECT_EQ(Log(), (std::vector<int32_t>{3})) << "no such character: finished at once";
+  threads.StopAll();
+  delete hero;
+  FreeActorPools();
+}
+
+TEST_F(ScriptThreadTest, WaitMovieHoldsTheThreadWhileAMoviePlays) {
+  ASSERT_GE(Load("ev", {{"f", "WaitMovie() PlayBGM(1)"}}), 0);
+  ASSERT_EQ(threads.Start("ev:f", 1, kThreadFunction, nullptr, 0, nullptr), 1);
+  CGLOBAL* global = world.game->global;
+  int32_t player = 0;
+  global->movie = reinterpret_cast<SAviMgr*>(&player);
+  Frames(3);
+  global->movie = nullptr;
+  EXPECT_EQ(Log(), (std::vector<int32_t>{}));
+  Frames(1);
+  EXPECT_EQ(Log(), (std::vector<int32_t>{1}));
+}
+
+TEST_F(ScriptThreadTest, TimerTimeStopAndHourZones) {
+  ASSERT_TRUE(HourZonePool.Create(8, "EvTimeShift", kPoolBack));
+  struct Zone {
+    int32_t id;
+    uint32_t enabled;
+  };
+  for (const Zone z : {Zone{3, 1}, Zone{4, 1}, Zone{3, 1}}) {
+    auto* zone = static_cast<HourZone*>(HourZonePool.Add(sizeof(HourZone), "EvTimeShift"));
+    ASSERT_NE(zone, nullptr);
+    zone->zoneId = z.id;
+    zone->enabled = z.enabled;
+  }
+  const std::string label(70, 'L');
+  ASSERT_GE(Load("ev", {{"start", "Timer(90, \"" + label + "\") TimeStop(12) EvTimeShift(3, 0)"},
+                        {"clear", "Timer(0, \"x\")"}}),
+            0);
+  GameMain& scene = *world.main;
+  scene.timerAccum = 0.5f;
+  ASSERT_EQ(threads.Start("ev:start", 1, kThreadFunction, nullptr, 0, nullptr), 1);
+  Frames(1);
+  EXPECT_EQ(world.game->flags.words[447], 2700u);
+  EXPECT_EQ(scene.timerMode, 2);
+  EXPECT_EQ(std::string(scene.timerEvent), label.substr(0, sizeof scene.timerEvent - 1)) << "cut to its field";
+  EXPECT_EQ(scene.hitStopCount, 12);
+  std::vector<uint32_t> enabled;
+  for (uint32_t i = 0; i < HourZonePool.count; ++i) enabled.push_back(static_cast<HourZone*>(HourZonePool.items[i])->enabled);
+  EXPECT_EQ(enabled, (std::vector<uint32_t>{0, 1, 0}));
+  ASSERT_EQ(threads.Start("ev:clear", 1, kThreadFunction, nullptr, 0, nullptr), 1);
+  Frames(1);
+  EXPECT_EQ(world.game->flags.words[447], 0u);
+  EXPECT_EQ(scene.timerMode, 0);
+  EXPECT_STREQ(scene.timerEvent, "");
+  EXPECT_EQ(scene.timerAccum, 0.0f);
+  HourZonePool.Clear();
 }
 
 }  // namespace
