@@ -314,8 +314,8 @@ TEST_F(ScriptThreadTest, TextFlowOpensSkipsAndLeavesBlocks) {
       {"switch to default", "switch (4) { case 1: PlayBGM(1) break default: PlayBGM(7) } PlayBGM(9)", {7, 9}},
       {"switch 4 with no label and no default", "switch (4) { case 1: PlayBGM(1) case 3: PlayBGM(3) } PlayBGM(9)",
        {9}},
-      {"a label beyond the block is not taken", "switch (4) { case 1: PlayBGM(1) } PlayBGM(9) if (0) { case 4: }",
-       {9}},
+      {"a label beyond the block is not taken", "switch (4) { case 1: PlayBGM(1) } PlayBGM(9) case 4: PlayBGM(4)",
+       {9, 4}},
       {"a closing brace with no open block goes on", "if (1) { PlayBGM(1) } PlayBGM(2)", {2}, '}'},
       {"a ninth nested block is skipped whole", nested, {1, 2, 3, 4, 5, 6, 7, 8, 0}},
   };
