@@ -106,6 +106,18 @@ private:
   void InitBase();
 };
 
+// Holds the object's lock for a scope; the holding thread may nest it.
+class SpinGuard {
+public:
+  explicit SpinGuard(CArrangeBase& object) : object_(object) { object_.SpinLock(); }
+  ~SpinGuard() { object_.SpinUnlock(); }
+  SpinGuard(const SpinGuard&) = delete;
+  SpinGuard& operator=(const SpinGuard&) = delete;
+
+private:
+  CArrangeBase& object_;
+};
+
 // The object at index i of the object array as a placed object; null past
 // the count.
 CArrangeBase* GetArrangeObject(uint32_t index);

@@ -116,6 +116,7 @@ void CCharMgr::ReleaseCharModel() {
 int CCharMgr::Reset() {
   ReleaseCharModel();
   status = CharStatus{};
+  std::fill(std::begin(statusRates), std::end(statusRates), 0.0f);
   motion = CharMotion{};
   ClearCalc();
   objFlags = ObjectFlagsBlock{};
@@ -125,7 +126,7 @@ int CCharMgr::Reset() {
   script = ScriptHandle{};
   motion.charSetIndex = -1;
   typeCode = -1;
-  locomotionHold = 0.0f;
+  guardHold = 0.0f;
   status.maxHp = 1.0f;
   status.hp = 1.0f;
   // A list still held goes back with its pool entries rather than leak.
@@ -206,13 +207,13 @@ void CCharMgr::SetMoveVector(float x, float y, float z) { motion.moveVector = Ve
 void CCharMgr::SetPushVector(float x, float y, float z) { motion.pushVector = Vec4{x, y, z, 0.0f}; }
 void CCharMgr::SetExtraVelocity(float x, float y, float z) { motion.extraVelocity = Vec4{x, y, z, 0.0f}; }
 
-int32_t CCharMgr::GetActValue() { return std::max(layers[0].attackFlag, layers[1].attackFlag); }
-int32_t CCharMgr::GetLayerValueB() { return std::max(layers[0].turnEnabled, layers[1].turnEnabled); }
+int32_t CCharMgr::GetAttackFlag() { return std::max(layers[0].attackFlag, layers[1].attackFlag); }
+int32_t CCharMgr::GetTurnEnabled() { return std::max(layers[0].turnEnabled, layers[1].turnEnabled); }
 uint32_t CCharMgr::GetActFlags() { return layers[0].actFlags | layers[1].actFlags; }
 uint32_t CCharMgr::GetActFlags2() { return layers[0].actFlags2 | layers[1].actFlags2; }
 float CCharMgr::GetMoveSpeedFactor() { return std::max(layers[0].moveSpeed, layers[1].moveSpeed); }
-float CCharMgr::GetLayerSpeedRate() { return std::min(layers[0].spdMul, layers[1].spdMul); }
-float CCharMgr::GetLayerSpeedCap() { return std::min(layers[0].spdGain, layers[1].spdGain); }
+float CCharMgr::GetSpdMul() { return std::min(layers[0].spdMul, layers[1].spdMul); }
+float CCharMgr::GetSpdGain() { return std::min(layers[0].spdGain, layers[1].spdGain); }
 
 float CCharMgr::GetSpeedScale() {
   const float second = motion.layerNode[1] != nullptr ? layers[1].rSpd : 1.0f;

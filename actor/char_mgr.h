@@ -17,6 +17,7 @@
 
 class CCharMgr;
 class ScriptBase;
+struct AnimeSet;
 struct CharAtari;
 struct HitParams;
 struct LightSetCalc;
@@ -336,6 +337,14 @@ struct GaugeState {
   float skillCharge;
 };
 
+// The rates a character carries after its status and bonus.
+enum CharRate : int32_t {
+  kRateAttack = 0,
+  kRateDefence = 1,
+  kRateEquipAttack = 4,
+  kRateEquipDefence = 5,
+};
+
 constexpr int32_t kCachedAnimCount = 25;
 // Entries of the cached animation indices that the actor core plays.
 enum CachedAnim : int32_t {
@@ -405,22 +414,32 @@ public:
                                       int32_t tokenSize);
   virtual int32_t EvalActionArgs(AnimLayer* layer, const uint8_t** next, void* args);
   virtual uint16_t GetStatementCode(AnimLayer* layer);
+  // Animation requests and changes. A request stores the animation on the
+  // layer (-1 both) and changes to it unless the layer's change is blocked,
+  // it is already the timed animation or, with force, the running priority
+  // is higher than the entry's. A change (replace set: the animation also
+  // becomes the current one) switches the layer's script and resets the
+  // layer: 1 changed, 0 refused, -1 for a character that plays none.
+  // Unknown animations, guarded ones while held and layers other than -1,
+  // 0 and 1 give 0.
   virtual int RequestAnimation(int32_t index, int32_t layer, int32_t force);
   virtual int RequestAnimationByName(const char* name, int32_t layer, int32_t force);
-  virtual int ChangeAnimation(int32_t index, int32_t layer, int32_t blend);
-  virtual int ChangeAnimationByName(const char* name, int32_t layer, int32_t blend);
+  virtual int ChangeAnimation(int32_t index, int32_t layer, int32_t replace);
+  virtual int ChangeAnimationByName(const char* name, int32_t layer, int32_t replace);
   virtual void SetMoveVector(float x, float y, float z);
   virtual void SetPushVector(float x, float y, float z);
   virtual void SetExtraVelocity(float x, float y, float z);
   virtual void ResetMoveState(int32_t flag);
-  virtual int32_t GetActValue();
-  virtual int32_t GetLayerValueB();
+  // The combined words of the two layers: the larger attack flag and turn
+  // value, the ORs of the act words, the smaller speed multiplier and gain.
+  virtual int32_t GetAttackFlag();
+  virtual int32_t GetTurnEnabled();
   virtual uint32_t GetActFlags();
   virtual uint32_t GetActFlags2();
   virtual int IsBusy() { return (motion.stateBits & 0x801) != 0 ? 1 : 0; }
   virtual float GetSpeedScale();
-  virtual float GetLayerSpeedRate();
-  virtual float GetLayerSpeedCap();
+  virtual float GetSpdMul();
+  virtual float GetSpdGain();
   virtual void SetSpeedFactor(float factor);
   virtual int ContactStep(uint32_t entryMask, int32_t testOnly, const Vec4* offset, uint32_t classMask,
                           int32_t predict, CCharMgr** owners, int32_t capacity);
@@ -456,6 +475,8 @@ public:
   virtual void AddHP(float delta, int32_t revive, CCharMgr* source);
   virtual Vec4* GetLookAtPoint();
   virtual float GetMoveSpeedFactor();
+  // The larger invulnerable time of the two layers.
+  virtual float GetMutekiTime();
   virtual void GetInfo(ScriptValue* out, int32_t index);
   virtual int SetInfo(const ScriptValue* value, int32_t index);
   virtual int32_t GetAttackAttribute() { return 0; }
@@ -464,10 +485,13 @@ public:
   virtual int RunsWhileFrozen() { return 0; }
 
   // ---- not virtual ----
-  // Index 0 the level, 1 and 30 the maximum HP, 2 the current HP, 7 and 31
-  // the strength, 8 and 32 the defence, 13 and 14 the equipment's strength
-  // and defence, 19 and 20 the totals, 25 the experience, 26 the money; 0
-  // for others. A party character's values stop at 9999.
+  // Combat numbers by index (CharParam): 0 the level (at most 99), 1 the
+  // maximum HP (reading it lowers the HP to it), 2 the HP, 7 and 8 attack
+  // and defence, 13 and 14 the equipment's attack and defence, 19 and 20
+  // the totals, 25 the experience, 26 the money, 30 to 32 the base maximum
+  // HP, attack and defence; the others up to 32 are reserved, and any index
+  // above gives 0. Everything but 25 to 29 of a kind-1 character stops at
+  // 9999. Readers keep it const: the HP clamp is its only side effect.
   float GetParam(int32_t index) const;
   // The floor point under the character, where its shadow lies; snap sets
   // it at once.
@@ -499,8 +523,36 @@ public:
   int32_t IsKey(int32_t layer);
   int32_t IsMoving();
   int32_t IsWalking();
-  // The animation playing on the layer (-1: the active top layer).
+  // The animation playing on the layer, the one switched to last, and the
+  // current one's name ("" when none): -1 means the top active layer, 1
+  // layer 1 while it is active, else layer 0; other layers read layer 0.
+  // A character without a kind gives -1 (or "").
   int32_t GetAnimation(int32_t layer);
+  int32_t GetLastAnimation(int32_t layer);
+  // 1 when the character's kind has an animation of that name.
+  int32_t HasAnimation(const char* name);
+  // The layer's motion frame, or the blend's target frame while a blend
+  // runs.
+  float GetMotionFrame(int32_t layer);
+  // The hit float power the layers give: the one that is not exactly 1.0,
+  // else the larger.
+  float GetHitFloatPow();
+  // Act-flag operations on the layer (-1 both) with the combined word kept.
+  // Setting skips a layer without its node and gives the old bits (ORed for
+  // -1); resetting clears whether or not the node is set and gives the old
+  // bits (0 for -1). Other layers give 0 and change nothing.
+  uint32_t SetActFlag(int32_t layer, uint32_t bits);
+  uint32_t SetActFlag2(int32_t layer, uint32_t bits);
+  uint32_t ResetActFlag(int32_t layer, uint32_t bits);
+  uint32_t ResetActFlag2(int32_t layer, uint32_t bits);
+  // Once per displayed frame: the measured tick step accumulates, and each
+  // time it reaches a whole tick the countdown timer words above 0 fall by
+  // one (at most once a call).
+  void StepTimers();
+  // The name of the motion clip the model shows at the character's frame
+  // (layer 0's, or the frame its parent node or timer node carries): 1 and
+  // the name, else 0.
+  int32_t GetModelClipName(ModelNode* model, const char** name);
   // Shows the texture slot on the material of the named node. A face set
   // with force holds against later calls without force until a negative
   // slot unlocks it. 1 when the texture was set.
@@ -592,8 +644,8 @@ public:
   void TurnMoveVector();
   // Back to the idle motion; force also sheathes the weapon.
   void ResetMotion(int32_t force);
-  // Holds the locomotion animations off while an attack starts.
-  void HoldMoveAnims() { locomotionHold = 120.0f; }
+  // Refuses the guarded animations for 120 ticks.
+  void HoldMoveAnims() { guardHold = 120.0f; }
   int CanPaySkill(const SkillRecord* skill);
   int SetFace(int32_t slot, const char* nodeName, const char* material, int32_t force);
 
@@ -624,6 +676,8 @@ public:
   uint32_t statusWork[10]{};
   ItemDrop drops[kItemDrops]{};
   CharStatus status{};
+  // Each scales its value by (1 + rate): see CharRate.
+  float statusRates[6]{};
   ObjectFlagsBlock objFlags{};
   AiBlock ai{};
   ThinkBlock thinkState{};
@@ -635,7 +689,33 @@ public:
   char displayName[24]{};
   CharAtari** atariList = nullptr;  // "atalist": this character's contact entries
   int32_t atariCount = 0;
-  float locomotionHold = 0.0f;  // while positive the locomotion animations are refused
+  // A party character's "ANI_BOM1" to "ANI_BOM3" (-1 none, and for every
+  // other character): none of them starts while guardHold (ticks) is above
+  // 0.
+  int32_t guardedAnims[3] = {-1, -1, -1};
+  float guardHold = 0.0f;
+  // Set by every change; the executor of a tick-limited character reads and
+  // clears it.
+  uint8_t animChanged = 0;
+  // The larger attack flag and turn value of the layers, kept by changes.
+  uint8_t attackFlagAny = 0;
+  uint8_t turnEnabledAny = 0;
+  // Statements run at most once per whole tick of measured time.
+  uint8_t tickLimited = 0;
+  // Even words count down once a whole tick (StepTimers), odd words are
+  // plain values.
+  int32_t timerWords[64]{};
+  uint32_t timerFrameId = 0;
+  double timerTicks = 0.0;
+  // Nodes the scripts hid or showed, undone by the next change of layer 0:
+  // a set restore word hides the node again, 0 shows it.
+  struct NodeVisibility {
+    ModelNode* node;
+    int32_t restore;
+  };
+  NodeVisibility nodeVisibility[8]{};
+  // -1 while no monster holds the character.
+  int32_t captureWord = -1;
   int32_t typeCode = -1;        // the factory's ObjectTypeCode
   // A monster's: 1 while it is within its activity hours (the monster
   // update writes it); a monster without it is never active.
@@ -645,6 +725,7 @@ public:
 
   // Read by the action scripts and the combat code.
   int32_t condLayer = 0;     // the layer whose condition ran last
+  int32_t elseChain = 0;
   CCharMgr* lastAttacker = nullptr;
   CCharMgr* aiTarget = nullptr;
   int32_t chantSkill = 0;  // the skill being chanted; 0 none
@@ -681,9 +762,6 @@ public:
   static constexpr int32_t kHitIntervals = 32;
   HitInterval hitIntervals[kHitIntervals]{};
   uint32_t guardWord = 0;
-  // Non-zero while hits pass the character by: a party character during a
-  // Flash Move.
-  int32_t GetInvincibility() const;
 
   // What the game scene's play services read.
   uint8_t aiMode = 0;     // an AI party member fights its target in mode 2
@@ -708,8 +786,6 @@ public:
   // box of half size h round the character; with the line test it must
   // also be within 6 units of height with no wall between.
   int FindObjectInBox(float h, uint32_t kind, int32_t lineTest);
-  // The name of the animation playing on the layer (-1: the active top
-  // layer) in the character's kind; "" when it has none.
   const char* GetAnimationName(int32_t layer);
 
   // ---- exit areas, the action prompt and pick-up (actor/entry_points.cpp) ----
@@ -759,6 +835,14 @@ private:
   // The defaults that Init and Reset both give.
   void SetMotionDefaults();
   void ResetLayers();
+  // The layer that a getter reads (see GetAnimation).
+  const AnimLayer& ReadLayer(int32_t layer) const;
+  // The combined words again after a layer changed.
+  void StoreCombinedWords();
+  uint32_t ChangeActWord(int32_t layer, uint32_t bits, bool set, bool second);
+  // The kind's animation entry, or null.
+  AnimeSet* AnimEntry(int32_t index);
+  bool IsGuarded(int32_t index) const;
   void ResetColourPulses();
 };
 
@@ -784,6 +868,10 @@ int32_t UpdateActionPrompt(CCharMgr* leader);
 // nearest party member in range and collects it on touch (coins become
 // experience for a member whose equipment turns them so).
 void UpdateItemDrops(CArrangeBase* piece);
+
+// The name of the last clip queued on the model's first motion controller
+// whose queue is not empty: 1 and the name, else 0.
+int32_t GetPlayingClipName(ModelNode* model, const char** name);
 
 // Makes every active object forget the object (the object included).
 void ForgetObjectEverywhere(CArrangeBase* object);

@@ -85,6 +85,7 @@ constexpr int32_t kSlideFirst = 19;
 }  // namespace
 
 void CCharMgr::CacheAnimations(const ObjectSet* set) {
+  std::fill(std::begin(guardedAnims), std::end(guardedAnims), -1);
   if (set == nullptr) {
     std::fill(std::begin(cachedAnims), std::end(cachedAnims), -1);
     return;
@@ -104,6 +105,7 @@ void CCharMgr::CacheAnimations(const ObjectSet* set) {
   auto* player = dynamic_cast<CPlayer*>(this);
   if (player == nullptr) return;
   for (int32_t i = 0; i < 22; ++i) player->playerAnims[i] = set->FindAnimeSet(kPlayerAnims[i]);
+  for (int32_t i = 0; i < 3; ++i) guardedAnims[i] = player->playerAnims[kPlayerAnimBom1 + i];
   for (int32_t i = kSlideFirst; i < 22; ++i) {
     if (player->playerAnims[i] < 0) player->playerAnims[i] = cachedAnims[kWaitIndex];
   }

@@ -251,12 +251,12 @@ int CCharMgr::Move(int32_t guest, int32_t /*lastTick*/) {
       s = std::min(s + step * m.acceleration, target);
     else if (target < s)
       s = std::max(s - step * m.deceleration, target);
-    s = std::min(s, GetLayerSpeedCap());
+    s = std::min(s, GetSpdGain());
     if (!std::isfinite(s)) s = 0.0f;
     m.currentSpeed = s;
 
     // 9. Speed.
-    v = s * GetLayerSpeedRate();
+    v = s * GetSpdMul();
     if ((game->stateBits & kStateEvent) != 0) v = target > 0.0f ? m.maxSpeed : 0.0f;
     if (player != nullptr && (game->stateBits & 0x401) == 0) {
       if (player->memberBlock != nullptr) {

@@ -1,6 +1,5 @@
 // What the action prompts ask of a character: whether an object of a kind
-// stands close (a monster near holds the prompts back) and the name of the
-// animation it plays.
+// stands close (a monster near holds the prompts back).
 #include <algorithm>
 #include <cmath>
 
@@ -35,16 +34,4 @@ int CCharMgr::FindObjectInBox(float h, uint32_t kind, int32_t lineTest) {
     if (scene->TestMapCollision(&from, &along, nullptr, nullptr, kWallGroups, nullptr) == 0) return 1;
   }
   return 0;
-}
-
-const char* CCharMgr::GetAnimationName(int32_t layer) {
-  const int32_t index = GetAnimation(layer);
-  const ObjectSet* set = objectSetTable != nullptr ? objectSetTable->GetObjectSet(motion.objectSetIndex) : nullptr;
-  if (set == nullptr || set->anims == nullptr || index < 0 || index >= set->animCount) return "";
-  return set->anims[index].name;
-}
-
-int32_t CCharMgr::GetInvincibility() const {
-  const GameMain* scene = GetGameMain();
-  return kind == 1 && scene != nullptr && scene->flashMoveTime > 0.0f ? 1 : 0;
 }

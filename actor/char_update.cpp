@@ -85,7 +85,7 @@ NearRange NearRangeOf(CCharMgr& c, const CGame& game, const GameMain& scene) {
       // Maps "m?8..." keep their idle monsters awake further out.
       const char* map = scene.mapRecord.name;
       const bool wideMap = map[0] == 'm' && map[1] != '\0' && map[2] == '8';
-      if (!(wideMap && c.GetActValue() == 0)) {
+      if (!(wideMap && c.GetAttackFlag() == 0)) {
         switch (c.status.sizeClass) {
           case 1: r = {22.0f, 484.0f}; break;
           case 2: r = {30.0f, 900.0f}; break;
@@ -124,19 +124,6 @@ bool InSightBox(const Vec4& p) {
 }
 
 bool IsUnderWaterState(int16_t state) { return state == kScreenUnderWaterItem || state == kScreenUnderWater; }
-
-// Holds the object's spin lock for the whole update; ChangeAnimation takes
-// it again on the same thread.
-class SpinGuard {
-public:
-  explicit SpinGuard(CArrangeBase& object) : object_(object) { object_.SpinLock(); }
-  ~SpinGuard() { object_.SpinUnlock(); }
-  SpinGuard(const SpinGuard&) = delete;
-  SpinGuard& operator=(const SpinGuard&) = delete;
-
-private:
-  CArrangeBase& object_;
-};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 struct LevelRecord {
   int16_t level;
@@ -17,3 +18,13 @@ struct LevelRecord {
   uint8_t attrs[12];  // six attribute pairs
 };
 static_assert(sizeof(LevelRecord) == 40);
+
+// A bonus record kept as ten words (after a status block, or beside a
+// member's stored one) read in the stored status layout: the level bonus,
+// max HP, HP, attack and defence bonuses sit where the status keeps its own.
+inline LevelRecord BonusRecord(const uint32_t (&words)[10]) {
+  static_assert(sizeof words == sizeof(LevelRecord));
+  LevelRecord record;
+  std::memcpy(&record, words, sizeof record);
+  return record;
+}

@@ -27,6 +27,7 @@ enum PlayerAnim : int32_t {
   kPlayerAnimFear = 4,   // "ANI_FEAR"
   kPlayerAnimStepF = 5,  // "ANI_STEP_F"
   kPlayerAnimStepB = 6,  // "ANI_STEP_B"
+  kPlayerAnimStagger = 7,  // "ANI_STAGGER"
   kPlayerAnimGuard = 8,   // "ANI_GUARD"
   kPlayerAnimDashE = 11,  // "ANI_DASH_E"
   kPlayerAnimSwimS = 12,  // "ANI_SWIM_S"
@@ -72,6 +73,8 @@ public:
   Vec4* GetLookAtPoint() override;
   float GetMoveSpeedFactor() override;
   int32_t GetAttackAttribute() override;
+  // The scene's flash-move time while it runs, else the layers' own.
+  float GetMutekiTime() override;
   // A fallen party member is down, never removed: 0.
   int ProcessDeath(int32_t think) override;
   virtual void StartAttack();
@@ -138,6 +141,10 @@ public:
   float attackSpeed = 1.0f;
   int32_t playerAnims[22]{};  // "ANI_BOM1" to "ANI_SLIDE_R"
   uint8_t attrOverride = 0;
+  // Set at each change while the flash-guard bonus time runs: the effects
+  // the animation starts carry the mark.
+  uint8_t flashGuardLatch = 0;
+  float flashGuardBonus = 0.0f;
   // Set by combat while the character's attacks are to strike critically;
   // a leader change clears it.
   uint8_t forceCritical = 0;

@@ -1,8 +1,7 @@
 // The character operations whose bodies belong to the action scripts: the
-// executor, its statement readers, the animation requests and changes and
-// the character information values. Until they come, no script runs and no
-// animation changes; the condition queries answer from the state that is
-// already there.
+// executor, its statement readers and the character information values.
+// Until they come, no script runs; the condition queries answer from the
+// state that is already there.
 #include "actor/char_mgr.h"
 #include "shell/game.h"
 
@@ -22,27 +21,7 @@ int32_t CCharMgr::EvalActionArgs(AnimLayer* /*layer*/, const uint8_t** /*next*/,
 
 uint16_t CCharMgr::GetStatementCode(AnimLayer* /*layer*/) { return 0xFFF9; }  // no script position
 
-int CCharMgr::RequestAnimation(int32_t /*index*/, int32_t /*layer*/, int32_t /*force*/) { return 0; }
-
-int CCharMgr::RequestAnimationByName(const char* /*name*/, int32_t /*layer*/, int32_t /*force*/) { return 0; }
-
-int CCharMgr::ChangeAnimation(int32_t /*index*/, int32_t /*layer*/, int32_t /*blend*/) {
-  // Changes run under the character's lock, which the update may hold.
-  SpinLock();
-  SpinUnlock();
-  return 0;
-}
-
-int CCharMgr::ChangeAnimationByName(const char* /*name*/, int32_t layer, int32_t blend) {
-  return ChangeAnimation(-1, layer, blend);
-}
-
 void CCharMgr::GetInfo(ScriptValue* /*out*/, int32_t /*index*/) {}
-
-int32_t CCharMgr::GetAnimation(int32_t layer) {
-  if (layer < 0) layer = motion.layerNode[1] != nullptr ? 1 : 0;
-  return layers[layer > 0 ? 1 : 0].curAnim;
-}
 
 int32_t CCharMgr::IsKey(int32_t layer) {
   // The controlled character answers with the attack input of the layer;

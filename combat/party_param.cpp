@@ -1,6 +1,7 @@
 // A party member's parameters when its character is not on the field: from
-// the stored status and the member block, every value but the level and the
-// experience within 9999.
+// the stored status and bonus and the member block, without rates or the
+// memory-battle rule; every value but the level and the experience within
+// 9999.
 #include "actor/char_mgr.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
@@ -18,8 +19,9 @@ float GameMain::GetPartyMemberParam(int32_t member, int32_t index) {
   if (member < 0 || member >= kPartyMemberCount) return 0.0f;
   if (const CCharMgr* character = game->partyChars.entries[member].character) return character->GetParam(index);
   LevelRecord& stored = levelRecords[member];
+  const LevelRecord bonus = BonusRecord(statusBonus[member]);
   const int32_t steps = members[member].equipEffects[kEffectMaxHpSteps];
-  const float maxHp = Capped(stored.maxHp + (steps != 0 ? 10.0f * static_cast<float>(steps) : 0.0f));
+  const float maxHp = Capped(stored.maxHp + bonus.maxHp + (steps != 0 ? 10.0f * static_cast<float>(steps) : 0.0f));
   switch (index) {
     case 0: return static_cast<float>(stored.level < kMaxLevel ? stored.level : kMaxLevel);
     case 1:
@@ -27,11 +29,11 @@ float GameMain::GetPartyMemberParam(int32_t member, int32_t index) {
       if (stored.hp > maxHp) stored.hp = maxHp;
       if (stored.hp > kPartyParamCap) stored.hp = kPartyParamCap;
       return maxHp;
-    case 2: return Capped(stored.hp);
+    case 2: return Capped(stored.hp + bonus.hp);
     case 7:
-    case 31: return Capped(stored.strength);
+    case 31: return Capped(stored.strength + bonus.strength);
     case 8:
-    case 32: return Capped(stored.defence);
+    case 32: return Capped(stored.defence + bonus.defence);
     case 13: return Capped(GetEquipStr(member));
     case 14: return Capped(GetEquipDef(member));
     case 19: return Capped(GetPartyMemberParam(member, 13) + GetPartyMemberParam(member, 7));

@@ -85,6 +85,12 @@ bool IsMotionController(const uint8_t* block) {
 
 uint8_t MotionControllerFlags(const uint8_t* block) { return IsMotionController(block) ? block[kFlagsAt] : 0; }
 
+int LastQueuedClip(const uint8_t* controller) {
+  if (!IsMotionController(controller)) return -1;
+  const int32_t length = QueueLength(controller);
+  return length > 0 ? QueueEntry(controller, length - 1) : -1;
+}
+
 int QueueMotionClip(uint8_t* controller, int position, const char* name, int baseFrame) {
   if (!IsMotionController(controller) || name == nullptr) return 0;
   const int clip = FindClip(controller, name);

@@ -37,6 +37,8 @@ bool IsMotionController(const uint8_t* block);
 // The controller's flags; 0 for no controller.
 uint8_t MotionControllerFlags(const uint8_t* block);
 
+// The clip index queued last; -1 for an empty queue or no controller.
+int LastQueuedClip(const uint8_t* controller);
 // Queues the first clip named `name` (byte-exact) at `position`: -1
 // appends, 0 to the queue length inserts there; position 0 also sets the
 // base frame. 0, with nothing changed, for an unknown name, a full queue, a

@@ -98,7 +98,13 @@ const uint8_t* RunHandler(uint16_t opcode, const uint8_t* next, int32_t* advance
 const uint8_t* ExecCompiledStatement(const uint8_t* position, ScriptFunc* function, StatementContext* context,
                                      CArrangeBase* owner, int32_t restricted) {
   if (position == nullptr || function == nullptr || context == nullptr) return nullptr;
-  ScriptArg args[kScriptArgs] = {};
+  // Each record zero and empty; the rest of a text's bytes are never read,
+  // so a statement does not clear 4 KiB of texts.
+  ScriptArg args[kScriptArgs];
+  for (ScriptArg& arg : args) {
+    arg.value = ScriptValue{};
+    arg.text[0] = '\0';
+  }
   const uint8_t* next = nullptr;
   const uint16_t opcode = DecodeCompiledArgs(position, function, &next, args, context, owner);
   context->continueFlag = 0;

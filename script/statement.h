@@ -18,7 +18,10 @@ struct ScriptFunc;
 
 // The execution context of one running function.
 struct StatementContext {
-  uint32_t scratch[20];  // the running command's own state across frames
+  // The running command's own state across frames; each word is wide
+  // enough for a pointer (words 8 and 11 hold the CCharMgr a movement
+  // statement is moving).
+  uintptr_t scratch[20];
   float elapsed;         // frame steps the current statement has waited
   int32_t opcode;        // -1: the next statement starts fresh
   uint32_t continueFlag;  // set by a command: the next statement may run this frame

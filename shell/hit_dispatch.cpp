@@ -168,7 +168,7 @@ int32_t GameMain::HitDispatch(int32_t mode, float x, float y, float z, float rad
     if ((info.side & node->m_atkmask) == 0 || (entry->flags & kEntryLive) != kEntryLive ||
         !(target.motion.activityLevel > 0.0f))
       continue;
-    if ((&target == attacker || (target.motion.stateBits & kStateUnhittable) != 0 || target.GetInvincibility() != 0) &&
+    if ((&target == attacker || (target.motion.stateBits & kStateUnhittable) != 0 || target.GetMutekiTime() != 0.0f) &&
         !overrides)
       continue;
     if ((node->m_attr & kNodeTargetable) == 0) continue;

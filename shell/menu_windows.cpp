@@ -1,12 +1,17 @@
 // Opening menu windows from play, keeping the previous ones on a stack.
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "ui/menu_factory.h"
 #include "ui/menu_window.h"
 
-CKrQuiWindowBase* GameMain::OpenMenuWindow(const char* name, float x, float y, int32_t replace, void* creationArg,
+CKrQuiWindowBase* GameMain::OpenMenuWindow(const char* name, float x, float y, int32_t replace, void* /*creationArg*/,
                                            int32_t keepShown) {
+  // No name opens nothing: the factory's uncreated stand-in for a nested
+  // menu without a block is no menu to make current.
   CKrQuiWindowBase* window =
-      CreateMenuWindow(game != nullptr ? &game->menuLayout : nullptr, name, x, y, nullptr, 0, creationArg, 0);
+      name == nullptr ? nullptr
+                      : CreateMenuWindow(game != nullptr ? &game->menuLayout : nullptr, name, x, y,
+                                         game != nullptr ? game->text : nullptr, nullptr);
   if (window == nullptr) {
     CloseMenuWindow();
     return nullptr;

@@ -24,9 +24,6 @@ constexpr const char* kChildTag = "CKQWBchild";
 // The rectangle a window's region has until its first update places it.
 constexpr float kRegionOffScreen = -100.0f;
 
-MenuBlockMaker g_block_maker = nullptr;
-void* g_block_maker_user = nullptr;
-
 CKrQuiWindowBase* PoolWindow(uint32_t i) { return static_cast<CKrQuiWindowBase*>(WindowPool.items[i]); }
 
 // A state and its fade by the fade rule. Turning a state off or on without
@@ -70,7 +67,7 @@ uint32_t WindowNameHash(const char* name) {
   return hash;
 }
 
-void SetParamsName(WindowParams* params, const char* name) {
+void SetName(WindowParams* params, const char* name) {
   std::memset(params->name, 0, sizeof params->name);
   if (name != nullptr) std::strncpy(params->name, name, kWindowNameChars);
   params->nameHash = WindowNameHash(params->name);
@@ -380,25 +377,3 @@ CKrQuiWindowBase* CKrQuiWindowBase::FindByName(const char* name, uint32_t hash) 
 CKrQuiWindowBase* CKrQuiWindowBase::GetFocus() const { return focus; }
 
 int32_t CKrQuiWindowBase::GetTexture() const { return texture; }
-
-// ---- the factory's least form --------------------------------------------------------
-
-void SetMenuBlockMaker(MenuBlockMaker maker, void* user) {
-  g_block_maker = maker;
-  g_block_maker_user = user;
-}
-
-CKrQuiWindowBase* CreateMenuWindow(const MenuLayout*, const char* name, float x, float y, void*, int32_t, void*,
-                                   int32_t) {
-  if (name == nullptr || name[0] == '\0') return nullptr;
-  if (g_block_maker != nullptr) return g_block_maker(name, x, y, g_block_maker_user);
-  auto* window = new CKrQuiWindowBase;
-  if (window == nullptr) return nullptr;
-  WindowParams block;
-  InitWndParams(&block);
-  SetParamsName(&block, name);
-  block.x = x;
-  block.y = y;
-  window->Create(&block);
-  return window;
-}

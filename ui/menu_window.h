@@ -99,7 +99,7 @@ static_assert(sizeof(WindowParams) == 128 * 4, "the parameter block is 128 words
 // opaque white colours and a text size and scale of 1.
 void InitWndParams(WindowParams* params);
 // Stores at most 31 characters of the name and its hash.
-void SetParamsName(WindowParams* params, const char* name);
+void SetName(WindowParams* params, const char* name);
 // Rotate left by 3, add each character as a signed byte.
 uint32_t WindowNameHash(const char* name);
 
@@ -275,13 +275,8 @@ constexpr int32_t kWindowRegionBase = 20000;
 constexpr int32_t kWindowRegionStride = 338;
 constexpr int32_t kWindowRegionLast = 920169;
 
-// The window factory: a window of the layout table's entry of the name at
-// (x, y). Null for no name or when the pool has no room.
-CKrQuiWindowBase* CreateMenuWindow(const MenuLayout* layout, const char* name, float x, float y,
-                                   void* drawContext, int32_t, void* creationArg, int32_t);
-// Until the factory builds windows from the layout table, a name gives a
-// plain created window of that name at (x, y) with no parts. A maker set here
-// builds the window of a name instead (null: no such block); null restores
-// the plain windows.
+// Tests may build the windows of menu names themselves (tests/support/
+// menu_harness.h): a maker set here answers the factory's top-level requests
+// (null: no such menu); null gives them back to the layout table.
 using MenuBlockMaker = CKrQuiWindowBase* (*)(const char* name, float x, float y, void* user);
 void SetMenuBlockMaker(MenuBlockMaker maker, void* user);

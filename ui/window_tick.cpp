@@ -15,6 +15,7 @@
 #include "ui/menu_window.h"
 #include "ui/msg_window.h"
 #include "ui/script_menu.h"
+#include "ui/ui_pools.h"
 #include "ui/window_game.h"
 #include "ui/window_pool.h"
 
@@ -48,6 +49,13 @@ float HourZoneDistance() { return HourZoneFound.distance; }
 int32_t HourZoneFindNearest(const Vec4*, float hour) {
   NoteStandInCall("HourZoneFindNearest", hour);
   return -1;
+}
+
+void HourZoneSetEnabled(int32_t zoneId, uint32_t enabled) {
+  for (uint32_t i = 0; i < HourZonePool.count; ++i) {
+    auto* zone = static_cast<HourZone*>(HourZonePool.items[i]);
+    if (zone != nullptr && zone->zoneId == zoneId) zone->enabled = enabled;
+  }
 }
 
 float MenuZoomAxis() { return 0.0f; }

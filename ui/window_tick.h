@@ -34,5 +34,17 @@ struct HourZoneResult {
 extern HourZoneResult HourZoneFound;
 float HourZoneTargetHour();
 float HourZoneDistance();
+// A segment of the map along which the clock is driven towards an hour
+// (pool HourZonePool, at most 8).
+struct HourZone {
+  float pointA[4];
+  float pointB[4];
+  float startHour;
+  float endHour;  // a window with startHour >= endHour wraps past midnight
+  int32_t zoneId;
+  uint32_t enabled;  // 1 when created
+};
+// Sets the enabled word of every hour zone with the id.
+void HourZoneSetEnabled(int32_t zoneId, uint32_t enabled);
 // The zoom axis of the menus' input (-1 to 1); 0 when nothing zooms.
 float MenuZoomAxis();

@@ -308,9 +308,13 @@ int CsvTable::Differs(const CsvTable& other) const {
 }
 
 int LoadTbb(LangPath& global, CsvTable* table, const char* path) {
+  return LoadTbbAt(table, global.MakeLangPath(path));
+}
+
+int LoadTbbAt(CsvTable* table, const char* joined) {
+  if (joined == nullptr) joined = "";
   char csv[kPathChars];
   char tbb[kPathChars];
-  const char* joined = global.MakeLangPath(path);
   const size_t length = std::strlen(joined);
   if (length >= sizeof csv) {
     table->Release();

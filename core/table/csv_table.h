@@ -68,3 +68,5 @@ struct CsvTable {
 // read into the table (back of the arena). When the ".csv" is there too it is
 // read and compared with the compiled form, which changes nothing. 1 or 0.
 int LoadTbb(LangPath& global, CsvTable* table, const char* path);
+// The same for a ".csv" path that is already whole.
+int LoadTbbAt(CsvTable* table, const char* path);

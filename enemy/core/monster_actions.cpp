@@ -389,7 +389,7 @@ int32_t CMonster::RunActionQueue() {
   const float step = ToTicks(GetFrameStep());
   for (float& t : work.countdowns)
     if (t > 0.0f) t = std::max(t - step, 0.0f);
-  if (thinkState.order.code != 0 || GetActValue() != 0) return 1;
+  if (thinkState.order.code != 0 || GetAttackFlag() != 0) return 1;
 
   if (work.queueCount != 0) {
     MovementOrder& order = thinkState.order;

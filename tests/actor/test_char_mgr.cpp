@@ -264,12 +264,12 @@ TEST_F(CharMgrTest, LayerAccessorsCombineBothLayers) {
   c.layers[1].spdGain = 2.0f;
   c.layers[0].moveSpeed = -1.0f;
   c.layers[1].moveSpeed = 0.5f;
-  EXPECT_EQ(c.GetActValue(), 5);
-  EXPECT_EQ(c.GetLayerValueB(), -1) << "signed";
+  EXPECT_EQ(c.GetAttackFlag(), 5);
+  EXPECT_EQ(c.GetTurnEnabled(), -1) << "signed";
   EXPECT_EQ(c.GetActFlags(), 0x811u);
   EXPECT_EQ(c.GetActFlags2(), 0x200002u);
-  EXPECT_EQ(c.GetLayerSpeedRate(), 0.25f);
-  EXPECT_EQ(c.GetLayerSpeedCap(), 2.0f);
+  EXPECT_EQ(c.GetSpdMul(), 0.25f);
+  EXPECT_EQ(c.GetSpdGain(), 2.0f);
   EXPECT_EQ(c.GetMoveSpeedFactor(), 0.5f);
 
   c.motion.stateBits = 0x800;

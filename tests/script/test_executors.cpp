@@ -14,6 +14,7 @@
 #include "shell/stand_in_calls.h"
 #include "tests/script/script_run_fixture.h"
 #include "tests/support/fake_char.h"
+#include "tests/support/test_game.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ ScriptArg& LastArgs(int32_t k) {
 
 void Note(ScriptFunc* function, StatementContext* context, ScriptArg* args) {
   Calls().push_back(Call{static_cast<uint16_t>(context->opcode), GetArgInt(args[0].value), args[0].text,
-                         function->branchState, context->elapsed, context->scratch[0]});
+                         function->branchState, context->elapsed, static_cast<uint32_t>(context->scratch[0])});
   for (int32_t k = 0; k < kScriptArgs; ++k) LastArgs(k) = args[k];
   ++context->scratch[0];
 }
@@ -568,7 +569,8 @@ TEST_F(TextExecutorTest, CommandsTheExecutorCarriesOutItself) {
   Handle(kEvExecuteCmd, &AlwaysWait);
   Handle(kEvExecuteFunc, &AlwaysWait);
   Handle(kEvHPMax_Recover, &FinishStop);
-  ResetStandInCalls();
+  TestGame world;
+  world.game->scriptThreads.Init();
   ScriptFunc* f = ExecutorTest::Function(
       "SP_Recover(5) SPMax_Recover() GetItemMessage(12, 3+4, 99) ExecuteCmd(2, Wait, 30) ExecuteFunc(3, \"ev:f\") "
       "HPMax_Recover(6)",
@@ -591,8 +593,9 @@ TEST_F(TextExecutorTest, CommandsTheExecutorCarriesOutItself) {
   EXPECT_EQ(context.continueFlag, 1u);
   at = ExecStatement(at, f, &context, owner, 0);
   EXPECT_EQ(context.continueFlag, 1u);
-  EXPECT_EQ(StandInCalls("ExecTextExecuteCmd"), 1);
-  EXPECT_EQ(StandInCalls("ExecTextExecuteFunc"), 1);
+  EXPECT_EQ(world.game->scriptThreads.IsRunning(2), 1) << "ExecuteCmd started its command thread";
+  EXPECT_EQ(world.game->scriptThreads.IsRunningByName("Wait"), 1);
+  world.game->scriptThreads.StopAll();
   at = ExecStatement(at, f, &context, owner, 0);
   ASSERT_NE(at, nullptr);
   EXPECT_EQ(LastArgs(0).value.i, 6) << "HPMax_Recover goes to its handler";

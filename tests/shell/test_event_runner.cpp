@@ -98,6 +98,9 @@ protected:
   GameMain& scene = *world.main;
   std::unique_ptr<ScriptFiles> scripts;
   int32_t file = -1;
+
+  // Menus opened by name are plain windows.
+  ScopedPlainMenus plainMenus_;
 };
 
 // ---- the event runner ---------------------------------------------------------------

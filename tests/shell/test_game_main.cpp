@@ -18,6 +18,7 @@
 #include "tests/support/global_fixture.h"
 #include "tests/support/test_game.h"
 #include "tests/support/window_pool_scope.h"
+#include "tests/support/window_params.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ protected:
   std::string LastEvent() {
     return game->eventNames[(game->eventWrite + kEventRingEntries - 1) % kEventRingEntries];
   }
+
+  // Menus opened by name are plain windows.
+  ScopedPlainMenus plainMenus_;
 };
 
 TEST_F(GameMainTest, ANewGameTakesItsValuesFromTheDifficultyChoice) {

@@ -14,6 +14,7 @@
 #include "shell/play_services.h"
 #include "shell/system_data.h"
 #include "tests/support/game_scene_fixture.h"
+#include "tests/support/window_params.h"
 #include "ui/menu_window.h"
 
 namespace {
@@ -31,6 +32,9 @@ protected:
     main.windowKind = 0;
   }
   void ClearQueue() { game.global->atode_kinds[kAtodeImmediateSlot][0] = 0; }
+
+  // Menus opened by name are plain windows.
+  ScopedPlainMenus plainMenus_;
 };
 
 TEST_F(PlayServicesTest, TheShrinkItemTakesTenTicksOfStepsAlsoAtSixtyFramesASecond) {

@@ -56,7 +56,12 @@
 #include "tests/support/sample_data.h"
 #include "tests/support/sample_folder.h"
 #include "tests/support/saved_slot.h"
+#include "ui/menu_layout.h"
+#include "ui/menu_window.h"
 #include "ui/ui_pools.h"
+#include "ui/window_pool.h"
+#include "ui/window_draw.h"
+#include "ui/window_tick.h"
 
 namespace {
 
@@ -461,6 +466,115 @@ TEST_F(SampleRunTest, SixtyHudFramesAfterTheNewGameKeepTheArenasFigures) {
   EXPECT_EQ(ready_after, kHudFrames);
   EXPECT_EQ(plates, kHudFrames);
   EXPECT_TRUE(faults.empty()) << testing::PrintToString(faults);
+  EXPECT_EQ(arena_check, "");
+  SetQuitRequest(0);
+}
+
+// After the title's new game, the sample's test block opens by name from
+// the layout table of the data folder: a plain menu of six parts whose
+// textures come from the language folder, with its nested menu of two rows.
+// The test runs the window pool's pass and draw walk each frame (the new
+// game has nobody to lead, so its tick and draw stop before them): the menu
+// fades in with every part, closes, and once the pass has deleted its
+// windows the arena is as it was before the menu opened.
+TEST_F(SampleRunTest, TheSampleMenuOpensFromTheLayoutTableAndClosesWithTheArenaBalanced) {
+  InputScript input;
+  input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
+  input.Key(75, "RETURN", true).Key(76, "RETURN", false);
+  dir_.Write("new_game.input", input.Text());
+
+  constexpr int32_t kCloseAt = 20;  // frames after the opening
+  int32_t frame = -1, closed_after = -1;
+  uint32_t pool_before = 0;
+  ArenaFigures before;
+  std::vector<int32_t> textures;
+  struct Part {
+    std::string name;
+    int32_t drawKind, appearEffect, texture, children;
+  };
+  std::vector<Part> parts;
+  std::vector<std::string> rows;
+  std::vector<int32_t> row_textures;
+  int32_t partId = 0;
+  uint32_t focusEffects = 0;
+  bool opened = false, shown = false, arena_back = false;
+  std::string arena_check = "not reached";
+  std::function<void()> menu_frame = [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    GameMain* scene = g.game->gameMain;
+    if (scene == nullptr || closed_after >= 0) return;
+    ++frame;
+    if (frame == 0) {
+      const MenuLayout& layout = g.game->menuLayout;
+      textures.assign(layout.textures, layout.textures + layout.textureCount);
+      pool_before = WindowPoolCount();
+      before = TakeArenaFigures();
+      CKrQuiWindowBase* menu = scene->OpenMenuWindow(kSampleMenuBlock, 0.0f, 0.0f, 0, nullptr, 0);
+      opened = menu != nullptr && scene->window == menu;
+      for (int32_t i = 0; menu != nullptr && i < menu->ChildCount(); ++i) {
+        const CKrQuiWindowBase* part = menu->GetChild(i);
+        parts.push_back({part->params.name, part->params.drawKind, part->params.appearEffect, part->GetTexture(),
+                         part->ChildCount()});
+        if (std::string(part->params.name) == "ok") {
+          partId = part->params.partId;
+          focusEffects = part->params.focusEffects;
+        }
+        for (int32_t k = 0; k < part->ChildCount(); ++k) {
+          rows.push_back(part->GetChild(k)->params.name);
+          row_textures.push_back(part->GetChild(k)->GetTexture());
+        }
+      }
+      return;
+    }
+    // The window pool's pass and draw walk, as the game tick and draw run
+    // them once somebody leads.
+    UpdateAllWindows();
+    DrawAllWindows(g.game->kernel, g.game->texMgr, g.game->text);
+    const auto* menu = static_cast<const CKrQuiWindowBase*>(scene->window);
+    if (frame == kCloseAt) {
+      // Every window of the tree fully shown.
+      shown = menu != nullptr && menu->IsFullyShown();
+      for (uint32_t i = pool_before; shown && i < WindowPoolCount(); ++i)
+        shown = WindowPoolAt(i)->visibleFade == kWindowFadeOn;
+      scene->CloseMenuWindow();
+    } else if (frame > kCloseAt && WindowPoolCount() == pool_before) {
+      closed_after = frame - kCloseAt;
+      arena_back = TakeArenaFigures() == before;
+      arena_check = CheckArena(GetMemHeap());
+    }
+  };
+  g_on_game_2d = &menu_frame;
+  ProfileSink() = &OnProfileMark;
+  EXPECT_EQ(RunScript(dir_ / "new_game.input", 250), 0);
+  ProfileSink() = nullptr;
+  g_on_game_2d = nullptr;
+
+  ASSERT_EQ(textures.size(), 5u);
+  for (size_t i = 0; i < textures.size(); ++i) EXPECT_GE(textures[i], 0) << "menu texture " << i;
+  EXPECT_TRUE(opened);
+  ASSERT_EQ(parts.size(), 6u);
+  // Name, draw kind (frame style 2 is the nine-piece frame), appear effect,
+  // the "TEX" row's texture, nested windows.
+  const Part expected[] = {
+      {"frame", kWindowDrawFrame9, 0, textures[0], 0}, {"plate", kWindowDrawImage, 2, textures[1], 0},
+      {"caption", kWindowDrawNone, 1, -1, 0},           {"rows", kWindowDrawNone, 0, -1, 2},
+      {"ok", kWindowDrawImage, 0, textures[2], 0},      {"band", kWindowDrawBand, 0, -1, 0},
+  };
+  for (size_t i = 0; i < parts.size(); ++i) {
+    SCOPED_TRACE(parts[i].name);
+    EXPECT_EQ(parts[i].name, expected[i].name);
+    EXPECT_EQ(parts[i].drawKind, expected[i].drawKind);
+    EXPECT_EQ(parts[i].appearEffect, expected[i].appearEffect);
+    EXPECT_EQ(parts[i].texture, expected[i].texture);
+    EXPECT_EQ(parts[i].children, expected[i].children);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"row1", "row2"}));
+  EXPECT_EQ(row_textures, (std::vector<int32_t>{textures[3], textures[4]}));
+  EXPECT_EQ(partId, 1);
+  EXPECT_EQ(focusEffects, 1u);
+  EXPECT_TRUE(shown) << "the menu and every part fully shown " << kCloseAt << " frames after opening";
+  EXPECT_GT(closed_after, 0) << "the closed menu's windows are deleted";
+  EXPECT_TRUE(arena_back);
   EXPECT_EQ(arena_check, "");
   SetQuitRequest(0);
 }

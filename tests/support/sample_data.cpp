@@ -19,6 +19,7 @@
 #include "tests/support/font_writer.h"
 #include "tests/support/game_table_writer.h"
 #include "tests/support/input_script_writer.h"
+#include "tests/support/menu_layout_writer.h"
 #include "tests/support/model_writer.h"
 #include "platform/movie/encode.h"
 #include "tests/support/puzzle_writer.h"
@@ -517,12 +518,87 @@ bool WriteSampleHudSheets(const std::string& folder) {
          WriteFile(folder, "system/ascii2l.itp", sheet(256, 64, Rgba{0, 0, 0, 0}, Rgba{255, 255, 255, 255}));
 }
 
+namespace {
+
+// 512 x 512: a framed plate in (0, 0)-(96, 96) for nine-piece frames and the
+// four 48 x 48 cursor corners in (384, 0)-(480, 96).
+std::vector<uint8_t> MenuCommonSheet() {
+  constexpr int kSide = 512;
+  std::vector<Rgba> pixels(kSide * kSide, Rgba{0, 0, 0, 0});
+  FillRect(pixels, kSide, 0, 0, 96, 96, Rgba{180, 190, 230, 255});
+  FillRect(pixels, kSide, 4, 4, 92, 92, Rgba{20, 30, 60, 220});
+  for (int corner = 0; corner < 4; ++corner) {
+    const int x = 384 + 48 * (corner % 2), y = 48 * (corner / 2);
+    FillRect(pixels, kSide, x, y, x + 48, y + 48, Rgba{230, 190, 90, 255});
+    FillRect(pixels, kSide, x + 8, y + 8, x + 40, y + 40, Rgba{0, 0, 0, 0});
+  }
+  return Itp32(kSide, kSide, pixels);
+}
+
+// A sheet with one plate in its top-left corner, the rest clear.
+std::vector<uint8_t> MenuPartsSheet(int side, int plateX, int plateY, int plateWidth, int plateHeight, Rgba plate) {
+  std::vector<Rgba> pixels(static_cast<size_t>(side * side), Rgba{0, 0, 0, 0});
+  FillRect(pixels, side, plateX, plateY, plateX + plateWidth, plateY + plateHeight, plate);
+  return Itp32(side, side, pixels);
+}
+
+MenuLayoutWriter SampleMenuTable() {
+  namespace L = LayoutCol;
+  MenuLayoutWriter w;
+  w.Tex("com", "system/menucom").Tex("mt1", "system/menu_mt1").Tex("mt2", "system/menu_mt2");
+  w.Tex("mt3", "system/menu_mt3").Tex("mt4", "system/menu_mt4");
+  w.Menu(kSampleMenuBlock, "", 0, 0, 960, 540, 0, 1)
+      .Part("WINDOW", "frame",
+            {{L::kTexture, "com"}, {L::kX, "240"}, {L::kY, "120"}, {L::kWidth, "480"}, {L::kHeight, "340"},
+             {L::kTexWidth, "96"}, {L::kTexHeight, "96"}, {L::kFocusEffects, "C0203050"}, {L::kReadyEffects, "2"},
+             {L::kRotation, "2"}, {L::kHitLeft, "32"}, {L::kHitTop, "64"}, {L::kHitRight, "32"},
+             {L::kHitBottom, "64"}})
+      .Part("IMAGE", "plate",
+            {{L::kTexture, "mt1"}, {L::kX, "316"}, {L::kY, "136"}, {L::kWidth, "328"}, {L::kHeight, "40"},
+             {L::kV, "192"}, {L::kTexWidth, "328"}, {L::kTexHeight, "40"}, {L::kAppear, "2"}})
+      .Part("TEXT", "caption",
+            {{L::kTexture, "Sample menu"}, {L::kX, "330"}, {L::kY, "144"}, {L::kWidth, "300"}, {L::kU, "1"},
+             {L::kAppear, "1"}, {L::kRotation, "FFFFF0C8"}, {L::kHitLeft, "24"}, {L::kHitTop, "1"}})
+      .Part("SUBMENU", "rows",
+            {{L::kTexture, kSampleMenuRows}, {L::kX, "256"}, {L::kY, "190"}, {L::kWidth, "448"}, {L::kHeight, "140"},
+             {L::kU, "8"}, {L::kV, "8"}})
+      .Part("BUTTON", "ok",
+            {{L::kTexture, "mt2"}, {L::kX, "420"}, {L::kY, "350"}, {L::kWidth, "120"}, {L::kHeight, "40"},
+             {L::kTexWidth, "120"}, {L::kTexHeight, "40"}, {L::kFocusEffects, "1"}, {L::kRotation, "1"},
+             {L::kHitRight, "120"}, {L::kHitBottom, "40"}})
+      .Part("BELT", "band",
+            {{L::kTexture, "Kestrova"}, {L::kX, "240"}, {L::kY, "410"}, {L::kWidth, "480"}, {L::kHeight, "32"},
+             {L::kU, "16"}, {L::kV, "4"}, {L::kTexWidth, "32"}, {L::kTexHeight, "448"}, {L::kFocusEffects, "80000000"},
+             {L::kRotation, "FFFFFFFF"}, {L::kHitLeft, "16"}, {L::kHitTop, "1"}})
+      .End();
+  w.Menu(kSampleMenuRows)
+      .Part("IMAGE", "row1",
+            {{L::kTexture, "mt3"}, {L::kWidth, "448"}, {L::kHeight, "60"}, {L::kTexWidth, "256"}, {L::kTexHeight, "64"}})
+      .Part("IMAGE", "row2",
+            {{L::kTexture, "mt4"}, {L::kY, "70"}, {L::kWidth, "448"}, {L::kHeight, "60"}, {L::kTexWidth, "256"},
+             {L::kTexHeight, "64"}})
+      .End();
+  return w;
+}
+
+}  // namespace
+
+bool WriteSampleMenus(const std::string& folder) {
+  return WriteInEachLanguage(folder, "text/menudef.tbb", SampleMenuTable().Image().Bytes()) &&
+         WriteInEachLanguage(folder, "system/menucom.itp", MenuCommonSheet()) &&
+         WriteInEachLanguage(folder, "system/menu_mt1.itp",
+                             MenuPartsSheet(512, 0, 192, 328, 40, Rgba{60, 80, 140, 230})) &&
+         WriteInEachLanguage(folder, "system/menu_mt2.itp", MenuPartsSheet(256, 0, 0, 120, 40, Rgba{200, 170, 90, 255})) &&
+         WriteInEachLanguage(folder, "system/menu_mt3.itp", MenuPartsSheet(256, 0, 0, 256, 64, Rgba{40, 70, 60, 220})) &&
+         WriteInEachLanguage(folder, "system/menu_mt4.itp", MenuPartsSheet(256, 0, 0, 256, 64, Rgba{70, 40, 60, 220}));
+}
+
 bool WriteSampleData(const std::string& folder) {
   for (const auto& [relative, bytes] : SampleSoundFiles())
     if (!WriteFile(folder, relative, bytes)) return false;
   return WriteSampleEffects(folder) && WriteSampleScriptsAndTexts(folder) && WriteSampleFonts(folder) &&
          WriteSampleTitle(folder) && WriteSampleMovies(folder) && WriteSampleShaders(folder, MeshConstants::kGame) &&
          WriteSampleTables(folder) && WriteSampleCharacters(folder) && WriteSampleMonsterKind(folder) &&
-         WriteSampleInput(folder) && WriteSamplePuzzles(folder) &&
-         WriteSampleHudSheets(folder) && WriteSampleSaveIcons(folder);
+         WriteSampleInput(folder) && WriteSamplePuzzles(folder) && WriteSampleHudSheets(folder) &&
+         WriteSampleSaveIcons(folder) && WriteSampleMenus(folder);
 }

@@ -50,6 +50,15 @@ bool WriteSampleTitle(const std::string& folder);
 // "system/itmicon1.itp" and the timers' digits "system/ascii2l.itp".
 bool WriteSampleHudSheets(const std::string& folder);
 
+// The menu layout table "text/menudef.tbb" and the menu textures of each
+// language folder:
+// "system/menucom.itp" and "system/menu_mt1.itp" to "menu_mt4.itp". The
+// table holds the test block kSampleMenuBlock: a frame, a title plate, a
+// caption, a button, a belt and the nested menu kSampleMenuRows of two rows.
+inline constexpr char kSampleMenuBlock[] = "SAMPLEMENU";
+inline constexpr char kSampleMenuRows[] = "SAMPLEROWS";
+bool WriteSampleMenus(const std::string& folder);
+
 // "movie/logo.wmv", the logo movie that start-up plays: a raw movie of
 // kSampleLogoFrames 16-bit frames, 128 x 72, the names "Quilmarion" and
 // "Kestrova" over a dark ground that a bright bar sweeps across. The

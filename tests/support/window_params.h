@@ -14,11 +14,11 @@ class WindowBlock {
 public:
   explicit WindowBlock(const char* name = "") {
     InitWndParams(&params_);
-    SetParamsName(&params_, name);
+    SetName(&params_, name);
   }
 
   WindowBlock& Name(const char* name) {
-    SetParamsName(&params_, name);
+    SetName(&params_, name);
     return *this;
   }
   WindowBlock& At(float x, float y) {
@@ -125,3 +125,19 @@ template <class T = CKrQuiWindowBase>
 T* MakeMenu(const WindowBlock& menu, std::initializer_list<WindowBlock> parts) {
   return MakeMenu<T>(menu, std::vector<WindowBlock>(parts));
 }
+
+// While it lives, every menu opened by name is a plain created window of that
+// name at the given place, with no layout table needed: for tests of the code
+// that opens menus rather than of the menus themselves.
+class ScopedPlainMenus {
+public:
+  ScopedPlainMenus() { SetMenuBlockMaker(&Make, nullptr); }
+  ~ScopedPlainMenus() { SetMenuBlockMaker(nullptr, nullptr); }
+  ScopedPlainMenus(const ScopedPlainMenus&) = delete;
+  ScopedPlainMenus& operator=(const ScopedPlainMenus&) = delete;
+
+private:
+  static CKrQuiWindowBase* Make(const char* name, float x, float y, void*) {
+    return MakeWindow(WindowBlock(name).At(x, y));
+  }
+};

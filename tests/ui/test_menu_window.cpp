@@ -253,7 +253,7 @@ TEST_F(MenuWindowTest, NamesAreHashedAndCutToThirtyOneCharacters) {
   ASSERT_EQ(longName.size(), 40u);
   WindowParams block;
   InitWndParams(&block);
-  SetParamsName(&block, longName.c_str());
+  SetName(&block, longName.c_str());
   EXPECT_EQ(std::strlen(block.name), 31u);
   EXPECT_EQ(std::string(block.name), longName.substr(0, 31));
   EXPECT_EQ(block.nameHash, WindowNameHash(longName.substr(0, 31).c_str()));
