@@ -55,6 +55,7 @@ TEST(EntBaseTest, TurnedBoxesHoldPointsWithinTheirMargins) {
       {"turned a quarter: along x", Entry(kHalfPi, 4, 1, 2), At(3.5f, 0, 0.5f), 0, 0, -1, -1},
       {"turned an eighth: turned forward", Entry(kQuarterPi, 4, 1, 2), At(2, -2, 1), 0, 0, 0, 0},
       {"turned an eighth: the other diagonal", Entry(kQuarterPi, 4, 1, 2), At(2, 2, 1), 0, 0, -1, -1},
+      {"turned an eighth: past the long side", Entry(kQuarterPi, 4, 1, 2), At(3.182f, -3.182f, 1), 0, 0, -1, -1},
       {"on the bound", Entry(0, 4, 1, 2), At(4, 1, 2), 0, 0, 0, 0},
       {"within the margin", Entry(0, 4, 1, 2), At(4.5f, -1.5f, -0.5f), 0.5f, 0.5f, 0, 0},
       {"below by more than the range", Entry(0, 4, 1, 2), At(0, 0, -0.8f), 1.0f, 0.5f, 0, -1},

@@ -140,6 +140,7 @@ TEST_F(TriggerVolumeTest, CylindersAndTurnedBoxesTestTheirShapes) {
   } turnedCases[] = {
       {At(12, 2, 1), 0, 1},      // along the box's own x axis
       {At(12, -2, 1), 0, 0},     // across it
+      {At(13.182f, 3.182f, 1), 0, 0},  // past the end of its long side
       {At(10, 0, -0.1f), 1, 0},  // the column test allows nothing below
       {At(10, 0, 0), 0, 1},
   };
@@ -168,6 +169,13 @@ TEST_F(TriggerVolumeTest, AnActionPromptCircleRegistersItsPromptEveryCheckAndNev
   EXPECT_EQ(e.owner, leader);
   EXPECT_EQ(spring->Check(&in, 0, 0, 1), 0);
   EXPECT_EQ(e.countdown, 5) << "registered again";
+  // The test alone marks it inside and clears the mark first; the check
+  // that follows every test clears it again.
+  EXPECT_EQ(spring->HitTest(&in, 0, 1), 0);
+  EXPECT_EQ(spring->inside, 1u);
+  const Vec4 out = At(5, 0, 1);
+  EXPECT_EQ(spring->HitTest(&out, 0, 1), 0);
+  EXPECT_EQ(spring->inside, 0u);
 }
 
 TEST_F(TriggerVolumeTest, AnEnemyBoxWakesItsCharacterOnceForTheControlledCharacterOnly) {
