@@ -236,14 +236,6 @@ int32_t ObjectSetTable::InitLightSet(int32_t kind, int32_t count) {
   return set != nullptr ? MakeRefTable(set->lights, set->lightCount, count, "LightSet") : 0;
 }
 
-// Definition sections are read with the character definitions; until then a
-// file has no section, and only a kind that is already held is found.
-int32_t CMotionScr::CreateObjectSet(const char* kindName) {
-  CGame* game = GetGame();
-  if (game == nullptr) return -1;
-  return game->objectSets.FindObjectSet(name, kindName);
-}
-
 int32_t ObjectSet::FindAnimeSet(const char* name) const { return FindNamed(anims, animCount, name); }
 
 int32_t ObjectSet::FindMotionSet(const char* name) const { return FindNamed(motions, motionCount, name); }

@@ -1,31 +1,53 @@
 // Character definition files: one object per definition file a map's
 // arrangement lists, kept in the motion-script pool ("CMotScrMgr", 128).
-// So far the object's name, by which characters find their file, the store
-// and text in whose context its names are evaluated, and the kind creation
-// of the character definitions; reading the files comes with the map's
-// arrangement.
+// The object holds the file's name, by which characters find their file,
+// the binary file read whole or the id of its text in the script store,
+// the punctuation set its texts are read with, and the section that kind
+// creation is working on.
 #pragma once
 
 #include <cstdint>
 
 #include "shell/object_pool.h"
 
+class CGame;
 class ScriptBase;
+struct ObjectSetTable;
 
 // The state of a file held in binary form (no text in the store).
 constexpr int32_t kMotionScrBinary = -99999;
 
 class CMotionScr {
 public:
+  // Links the game object, its script store and object-set table, and
+  // takes a hold on the punctuation set "MTD_PUNC" read from
+  // "inc/mtdpunc.txt". 1; 0 when the set cannot be had.
+  int32_t Init(CGame* owner);
+  // Reads the binary definition file: the path with its last character
+  // replaced by "b", read whole. The state: kMotionScrBinary when read, -1
+  // when the file is missing. A file of the current name is not read again.
+  int32_t ReadScript(const char* path);
+  // Frees the buffer and gives back the punctuation set.
+  void Release();
+
   // The kind of the name in this file: its number in the game object's
-  // object-set table, or -1 when the file has no such section.
+  // object-set table, or -1 when the file has no such section or the table
+  // is full.
   int32_t CreateObjectSet(const char* kindName);
 
   char name[16];  // the file's base name, lower case
+  CGame* game;
   ScriptBase* store;  // the script store holding its text and definitions
-  // kMotionScrBinary when the binary file is in the buffer; otherwise the
-  // id of the file's text in the store.
+  ObjectSetTable* objectSets;
+  // The section kind creation works on: set by FindMotionSetSection.
+  const char* sectionStart;
+  uint32_t sectionLength;
+  uint8_t* buffer;  // the binary file ("mtbbuf")
+  uint32_t bufferLength;
+  // kMotionScrBinary when the binary file is in the buffer; -1 when it was
+  // not found; otherwise the id of the file's text in the store.
   int32_t state;
+  int32_t puncSet;  // "MTD_PUNC", -1 none
 };
 
 // The loaded definition files, in load order.

@@ -103,14 +103,18 @@ constexpr int32_t kSphereStacks = 12;
 constexpr uint32_t kEfxLineChars = 256;
 constexpr uint32_t kEfxFieldChars = 128;
 
-// Reading the player-character table asks whether a character set is
-// loaded; the definition files themselves are read with the map's
-// arrangement.
+// Reading the player-character table loads the party's definition files
+// that are not loaded yet; they stay for the whole run.
 class PcTableHost final : public MotionScriptHost {
 public:
   explicit PcTableHost(CGame& game) : game_(game) {}
   bool IsCharSetLoaded(const char* name) override { return game_.FindCharSet(name) >= 0; }
-  void AddMotionScript(const char*) override {}
+  void AddMotionScript(const char* path) override {
+    auto* file = static_cast<CMotionScr*>(MotionScrPool.Add(sizeof(CMotionScr), "CMotScr"));
+    if (file == nullptr) return;  // the pool is full
+    file->Init(&game_);
+    file->ReadScript(path);
+  }
   void RebuildSystemMotionNames() override {}
 
 private:
@@ -375,6 +379,10 @@ void CGame::Shutdown() {
   // 8, 9. Menus, scripts, object sets, portraits, ripples, the sphere.
   menuLayout.Release();
   diary.Release();
+  // The definition files give back their buffers and their hold on the
+  // punctuation set while the store is still there.
+  for (uint32_t i = 0; i < MotionScrPool.count; ++i)
+    if (auto* file = static_cast<CMotionScr*>(MotionScrPool.items[i])) file->Release();
   scriptText.ClearScriptBase();
   objectSets.FreeAll();
   ReleaseScriptFunc();

@@ -14,14 +14,22 @@
 #include "core/file/file_system.h"
 #include "graphics/cue/command_cue.h"
 #include "graphics/device/mesh_obj.h"
+#include "chardef/object_set.h"
+#include "field/motion_scr.h"
 #include "render/font2.h"
+#include "shell/game_main.h"
+#include "shell/paths.h"
 #include "shell/title.h"
+#include "tests/actor/status_entries.h"
 #include "tests/graphics/texture/texture_fixture.h"
 #include "tests/shell/model_draws.h"
 #include "tests/shell/scene_fixture.h"
+#include "tests/support/chardef_writer.h"
 #include "tests/support/font_release.h"
 #include "tests/support/recorded_draws.h"
 #include "tests/support/sample_folder.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/texture_writer.h"
 
 namespace {
 
@@ -211,6 +219,121 @@ TEST_F(SampleTitleTest, TheTitleModelLiesInsideTheCamerasView) {
     EXPECT_GT(top - bottom, 0.1f);
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"logo", "emblem", "figure"}));
+}
+
+// The program started on the sample data: the player-character table has
+// read the party's definition file.
+class SampleCharacterTest : public SceneTest {
+protected:
+  const ObjectSetTable& Kinds() const { return game->objectSets; }
+  int32_t KindsHeld() const {
+    int32_t n = 0;
+    for (const ObjectSet& s : Kinds().sets) n += s.kindName[0] != '\0' ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(SampleCharacterTest, ThePartyCharacterFindsItsKindInTheDefinitionFile) {
+  const int32_t file = game->FindCharSet("pc01");
+  ASSERT_GE(file, 0) << "read with the player-character table";
+  EXPECT_EQ(static_cast<const CMotionScr*>(MotionScrPool.items[file])->state, kMotionScrBinary);
+  EXPECT_EQ(KindsHeld(), 0) << "no kind is made before a character asks";
+
+  ASSERT_NE(AddStatusEntry("pc01", 1, 100.0f), nullptr);
+  GameMain* scene = CreateGameMain(game, 1, 1);
+  ASSERT_NE(scene, nullptr);
+  for (const int32_t member : {-1, 0}) {
+    SCOPED_TRACE(member);
+    scene->LoadPartyCharacter(member, 0);
+    const CCharMgr* c = game->partyChars.entries[0].character;
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(game->controlledChar, c);
+    EXPECT_EQ(c->motion.charSetIndex, file);
+    const int32_t kind = c->motion.objectSetIndex;
+    ASSERT_GE(kind, 0);
+    EXPECT_STREQ(Kinds().sets[kind].fileName, "pc01");
+    EXPECT_STREQ(Kinds().sets[kind].kindName, "pc01");
+    EXPECT_EQ(Kinds().sets[kind].refCount, 1) << "the rebuilt character gave back its old hold";
+    EXPECT_EQ(KindsHeld(), 1);
+    for (const char* name : {"ANI_WAIT", "ANI_WALK", "ANI_RUN", "ANI_ATK0", "ANI_DAMAGE", "ANI_DEAD"})
+      EXPECT_GE(game->objectSets.FindAnimeSet(kind, name), 0) << name;
+    EXPECT_EQ(game->objectSets.FindMotionSet(kind, "ANI_WAIT"), 0);
+  }
+}
+
+// A map's monster file read from the sample data: its kind holds the six
+// animations and the monster's face picture.
+TEST_F(SampleCharacterTest, TheMonsterFileGivesItsKindAndFacePicture) {
+  CMotionScr f;
+  ASSERT_EQ(f.Init(game), 1);
+  ASSERT_EQ(f.ReadScript("chr/e0101.mtd"), kMotionScrBinary);
+  const int32_t kind = f.CreateObjectSet("e0101");
+  ASSERT_GE(kind, 0);
+  const ObjectSet& k = Kinds().sets[kind];
+  ASSERT_EQ(k.animCount, 6);
+  int32_t first = 0, last = 0;
+  ASSERT_EQ(game->objectSets.GetMotionSetFrames(kind, game->objectSets.FindMotionSet(kind, "ANI_DEAD"), &first, &last), 1);
+  EXPECT_EQ(first, 150);
+  EXPECT_EQ(last, 179);
+  ASSERT_GE(k.faceTexture, 0);
+  EXPECT_STREQ(global->tex_mgr.names_[k.faceTexture], "f_e0101");
+  game->objectSets.FreeAll();
+  f.Release();
+}
+
+// The kind face picture of a monster ("e") or boss ("b") file is
+// "chr/enemy/<name>/f_<name>.itp", else the same file in the folder of the
+// name's first four characters; files of other letters, upper case
+// included, and files with neither picture have none. Pictures in the
+// whole name's folder are 64 wide, those in the four-letter folder 32.
+TEST_F(SampleCharacterTest, MonsterAndBossKindsTakeTheirFacePictureFromEitherFolder) {
+  const auto picture = [](int side) {
+    ItpSpec spec;
+    spec.word = ItpWord(kItpKind32, false, 0);
+    spec.width = spec.height = side;
+    spec.pixels.assign(static_cast<size_t>(side * side * 4), 0x80);
+    return WriteItp(spec);
+  };
+  TempDir dir;
+  dir.Write("chr/enemy/e0101/f_e0101.itp", picture(64));
+  dir.Write("chr/enemy/b020/f_b0202.itp", picture(32));
+  dir.Write("chr/enemy/e0303/f_e0303.itp", picture(64));
+  dir.Write("chr/enemy/e030/f_e0303.itp", picture(32));
+  for (const char* other : {"E0404", "x0505"}) {
+    const std::string name = other;
+    dir.Write("chr/enemy/" + name + "/f_" + name + ".itp", picture(64));
+    dir.Write("chr/enemy/" + name.substr(0, 4) + "/f_" + name + ".itp", picture(32));
+  }
+  ASSERT_TRUE(GetPathRing().SetBaseFolder(dir.Path().c_str()));
+  const std::vector<uint8_t> bytes = CharDefBinary({CharDefBinarySection("k").Set({{"ANI_WAIT", 0, 1}})});
+  const struct {
+    const char* file;
+    int width;  // of the picture taken; 0 none
+  } cases[] = {{"e0101", 64}, {"b0202", 32}, {"e0303", 64}, {"E0404", 0}, {"x0505", 0}, {"e0909", 0}, {"b0909", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    CMotionScr f{};
+    std::strcpy(f.name, c.file);
+    f.game = game;
+    f.store = &game->scriptText;
+    f.objectSets = &game->objectSets;
+    f.buffer = const_cast<uint8_t*>(bytes.data());
+    f.bufferLength = static_cast<uint32_t>(bytes.size());
+    f.state = kMotionScrBinary;
+    f.puncSet = -1;
+    const int32_t kind = f.CreateObjectSet("k");
+    ASSERT_GE(kind, 0);
+    const int32_t face = Kinds().sets[kind].faceTexture;
+    if (c.width == 0) {
+      EXPECT_EQ(face, -1);
+    } else {
+      ASSERT_GE(face, 0);
+      EXPECT_EQ(global->tex_mgr.GetWidth(face), c.width);
+    }
+    EXPECT_EQ(Kinds().sets[kind].motionCount, 1) << "the kind is made either way";
+    game->objectSets.FreeAll();
+  }
+  GetPathRing().SetBaseFolder(Data().c_str());
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tests/support/action_script_writer.h"
 #include "tests/support/bitmap_font.h"
+#include "tests/support/chardef_writer.h"
 #include "tests/support/efx_writer.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/game_table_writer.h"
@@ -184,7 +187,7 @@ bool WriteSampleEffects(const std::string& folder) {
 }
 
 bool WriteSampleScriptsAndTexts(const std::string& folder) {
-  for (const char* name : {"opepunc.txt", "rszpunc.txt", "scrpunc.txt"}) {
+  for (const char* name : {"mtdpunc.txt", "opepunc.txt", "rszpunc.txt", "scrpunc.txt"}) {
     std::ifstream in(std::string(KESTROVA_TEST_DATA "/inc/") + name, std::ios::binary);
     if (!in) return false;
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -315,8 +318,33 @@ bool WriteSampleMovies(const std::string& folder) {
 bool WriteSampleTables(const std::string& folder) {
   const TbbImage items = MakeTbb({ItemHeader(), ItemRow("sword", "1"), ItemRow("potion", "134"), ItemRow("ore", "137")});
   const std::vector<uint8_t> shops = ShopFile(ShopData({{{1, 0}, {ShopWords(0)}, {}}}));
+  // Entry 0: the status name at 64 (16 bytes), the kind at 80 (32 bytes).
+  std::vector<uint8_t> pc = PcBlock(116);
+  std::fill(pc.begin() + 64, pc.begin() + 112, 0);
+  for (const auto& [at, text] : {std::pair<size_t, std::string>{64, "pc01"}, {80, "pc01:pc01"}})
+    std::copy(text.begin(), text.end(), pc.begin() + static_cast<std::ptrdiff_t>(at));
   return WriteInEachLanguage(folder, "text/item.tbb", items.Bytes()) && WriteFile(folder, "text/shop.tbb", shops) &&
-         WriteInEachLanguage(folder, "text/pc.tbl", PcFile(1, {"chr/pc01"}, PcBlock(116)));
+         WriteInEachLanguage(folder, "text/pc.tbb", PcFile(1, {"chr/pc01.mtd"}, pc));
+}
+
+bool WriteSampleCharacters(const std::string& folder) {
+  constexpr uint16_t kWaitWord = 0xC001;
+  constexpr int16_t kFrames = 30;
+  const auto file = [&](const std::string& kind) {
+    std::vector<CharDefMotion> motions;
+    std::vector<CharDefAnime> anims;
+    int16_t first = 0;
+    for (const char* name : {"ANI_WAIT", "ANI_WALK", "ANI_RUN", "ANI_ATK0", "ANI_DAMAGE", "ANI_DEAD"}) {
+      motions.push_back({name, first, static_cast<int16_t>(first + kFrames - 1)});
+      anims.push_back({name, 1, ActionScriptWriter().Word(kWaitWord).Int(kFrames).End()});
+      first = static_cast<int16_t>(first + kFrames);
+    }
+    CharDefBinarySection section(kind);
+    section.Code(259).Set(motions).Animation(anims);
+    return CharDefBinary({section});
+  };
+  return WriteFile(folder, "chr/pc01.mtb", file("pc01")) && WriteFile(folder, "chr/e0101.mtb", file("e0101")) &&
+         WriteFile(folder, "chr/enemy/e0101/f_e0101.itp", PlainItp(Rgba{200, 60, 60, 255}));
 }
 
 bool WriteSampleInput(const std::string& folder) {
@@ -452,6 +480,6 @@ bool WriteSampleData(const std::string& folder) {
     if (!WriteFile(folder, relative, bytes)) return false;
   return WriteSampleEffects(folder) && WriteSampleScriptsAndTexts(folder) && WriteSampleFonts(folder) &&
          WriteSampleTitle(folder) && WriteSampleMovies(folder) && WriteSampleShaders(folder, MeshConstants::kGame) &&
-         WriteSampleTables(folder) && WriteSampleInput(folder) && WriteSamplePuzzles(folder) &&
+         WriteSampleTables(folder) && WriteSampleCharacters(folder) && WriteSampleInput(folder) && WriteSamplePuzzles(folder) &&
          WriteSampleHudSheets(folder) && WriteSampleSaveIcons(folder);
 }

@@ -63,8 +63,19 @@ bool WriteSampleMovies(const std::string& folder);
 bool WriteSampleEncodedLogo(const std::string& folder);
 
 // The game tables the resource load reads: the item table, the shops and
-// the player characters.
+// the player characters, whose one motion-script path is "chr/pc01.mtd" and
+// whose entry 0 is made from the status entry "pc01" with the kind
+// "pc01:pc01".
 bool WriteSampleTables(const std::string& folder);
+
+// The character definition files, in binary form: "chr/pc01.mtb" for the
+// player characters' motion-script path (the path with its last character
+// replaced by "b") and the monster file "chr/e0101.mtb", each holding one
+// kind named as its file, whose animations "ANI_WAIT", "ANI_WALK",
+// "ANI_RUN", "ANI_ATK0", "ANI_DAMAGE" and "ANI_DEAD" each wait out 30
+// frames of their own; and the monster's kind face picture
+// "chr/enemy/e0101/f_e0101.itp".
+bool WriteSampleCharacters(const std::string& folder);
 
 // "title_quit.input": scripted input that waits for the logo movie and the
 // title, then moves the menu cursor down to quit and confirms.
