@@ -168,9 +168,10 @@ struct ThinkBlock {
 
 // The object's own script routine once resolved.
 struct ScriptHandle {
-  void* func = nullptr;
+  void* func = nullptr;  // a private copy of the function record
   int32_t scriptId = -1;
-  int32_t entryId = -1;
+  int32_t entryId = -1;  // the function's index in the file
+  const uint8_t* body = nullptr;  // where the copy's body starts
 };
 
 // Cleared with the transform work: partner, cached model nodes, the node

@@ -177,7 +177,7 @@ int32_t CCharMgr::CheckEntryPoints(int32_t peek, int32_t camerasOnly, int32_t* l
       if ((object->kind & kTriggerVolumeKinds) == 0) continue;
       auto* volume = dynamic_cast<CEventChrMgr*>(object);
       if (volume == nullptr) continue;
-      if (volume->TouchTest(&p, r, peek, this == game->controlledChar ? 1 : 0) == 0) continue;
+      if (volume->Check(&p, r, peek, this == game->controlledChar ? 1 : 0) == 0) continue;
       if (peek == 0) {
         result = 1;
       } else if (volume->param == 0 && List(static_cast<int32_t>(i), list, capacity, &count)) {
@@ -186,7 +186,7 @@ int32_t CCharMgr::CheckEntryPoints(int32_t peek, int32_t camerasOnly, int32_t* l
     }
   }
   // 2.
-  if (peek == 0 && camerasOnly == 0) scene->examineRequests[0] = scene->examineRequests[1] = 0;
+  if (peek == 0 && camerasOnly == 0) scene->itemBoxQueryFlag = scene->itemBoxTouched = 0;
 
   // 3. Exit areas.
   CCharMgr* leader = game->controlledChar;

@@ -7,11 +7,16 @@ EntryPoint* EntBase::GetEntry(int32_t index) const {
   return &records[index];
 }
 
-int32_t EntBase::HitTest(const Vec4* position, float radius, int32_t start) const {
+int32_t EntBase::HitTest(const Vec4* position, float margin, int32_t start) const {
+  return HitTestRange(position, margin, margin, start);
+}
+
+int32_t EntBase::HitTestRange(const Vec4* position, float margin, float range, int32_t start) const {
   if (records == nullptr || position == nullptr) return -1;
   for (int32_t i = start < 0 ? 0 : start; i < count; ++i) {
     const EntryPoint& e = records[i];
-    if (e.enabled != 0 && TurnedBoxTouches(e.centre, e.halfX, e.halfY, e.height, e.angle, *position, radius)) return i;
+    if (e.enabled != 0 && TurnedBoxHolds(e.centre, e.halfX, e.halfY, e.height, e.angle, *position, margin, range))
+      return i;
   }
   return -1;
 }

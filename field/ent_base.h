@@ -1,8 +1,7 @@
 // The entry-point table of the current map: boxes turned about the vertical
 // axis where the party is placed when it arrives by that entry, and which
 // lead to another map when they name one. The records are the map's ".ent"
-// file verbatim. So far the look-up the map transition needs and the area
-// test of the exit check; loading comes with the field's own work.
+// file verbatim: a u32 count, then one packed block of count records.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include "core/math/vector.h"
 
 constexpr int32_t kEntryMapNameBytes = 16;
+constexpr uint32_t kEntryPointBytes = 84;
 
 struct EntryPoint {
   char name[32];     // "#M" in it: the party stands still on arrival
@@ -22,16 +22,22 @@ struct EntryPoint {
   char targetMap[kEntryMapNameBytes];  // NUL-terminated in a good file
   int32_t targetEntry;  // entry index in the target map; -1 no exit
 };
-static_assert(sizeof(EntryPoint) == 84);
+static_assert(sizeof(EntryPoint) == kEntryPointBytes);
 
 class EntBase {
 public:
+  // Frees the old records, then reads the file. 1 loaded (a count of 0
+  // gives an empty table); 0 when the file is missing, short or damaged,
+  // or its records cannot be had, the table then empty.
+  int32_t Load(const char* path);
   // The record, or null when the index is outside 0..count-1.
   EntryPoint* GetEntry(int32_t index) const;
-  // The index of the first enabled entry point at or after start whose box
-  // a sphere of the radius at the position touches, or -1.
-  int32_t HitTest(const Vec4* position, float radius, int32_t start) const;
+  // The index of the first enabled entry point at or after start whose box,
+  // grown by the margin on every side, holds the position, or -1.
+  int32_t HitTest(const Vec4* position, float margin, int32_t start) const;
+  // As HitTest, with the margin on x and y and the range below and above.
+  int32_t HitTestRange(const Vec4* position, float margin, float range, int32_t start) const;
 
   int32_t count = 0;
-  EntryPoint* records = nullptr;
+  EntryPoint* records = nullptr;  // an arena block with this field as holder
 };

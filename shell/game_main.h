@@ -1243,8 +1243,11 @@ public:
   // for the map loader, and evBoxIndex the camera box the leader is in.
   EntBase entryPoints{};
   float enteringTime = 0.0f;  // the game clock when the exit was entered
-  // The item boxes' two examine requests, cleared by each exit check.
-  uint8_t examineRequests[2] = {};
+  // The item boxes' two words, cleared by each exit check: bit 0 of the
+  // query flag is the item pick-up asking, and an item box touched then
+  // sets the other.
+  uint32_t itemBoxQueryFlag = 0;
+  uint32_t itemBoxTouched = 0;
   // The party request the scene turns into deferred kind 33; an exit area
   // entered clears it.
   uint8_t pendingPartyRequest = 0;

@@ -11,6 +11,7 @@
 #include "core/sys/str_format.h"
 #include "effect/efx_library.h"
 #include "effect/scene_fade.h"
+#include "field/event_box.h"
 #include "field/map_services.h"
 #include "model/hit_test.h"
 #include "model/model_node.h"
@@ -195,8 +196,8 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
   overlay.InitFieldOverlay(this);
   if (owner != nullptr) PictureLayersInit(&owner->pictureLayers, &owner->portraits);
   pops.owner = this;
-  evBox.count = 0;
-  evBox.records = nullptr;
+  ClearCountedTable(entryPoints);
+  ClearCountedTable(evBox);
   entryIndex = -1;
   evBoxIndex = -1;
 

@@ -15,6 +15,7 @@
 #include "tests/actor/actor_fixture.h"
 #include "model/model_release.h"
 #include "tests/support/fake_char.h"
+#include "tests/support/queued_events.h"
 #include "tests/support/model_nodes.h"
 
 namespace {
@@ -73,12 +74,7 @@ protected:
     main.activeParty[kGuestSlot] = 6;
     game.partyChars.entries[6].character = Char(1, at);
   }
-  std::vector<std::string> Events() {
-    std::vector<std::string> names;
-    for (uint32_t i = game.eventRead, n = 0; n < game.eventPending; ++n, i = (i + 1) % kEventRingEntries)
-      names.emplace_back(game.eventNames[i]);
-    return names;
-  }
+  std::vector<std::string> Events() { return QueuedEvents(game); }
 
   CCharMgr* leader = nullptr;
   std::vector<EntryPoint> exits;
@@ -128,11 +124,15 @@ TEST_F(EntryPointTest, NoGuestOrAnEventLockLetsTheLeaderGoAndADeadLeaderNever) {
 }
 
 TEST_F(EntryPointTest, PeekingListsVolumesAndExitAreasWithinTheCapacity) {
-  auto* volume = new CEventChrMgr();
-  volume->kind = 0x100;
+  // Two upright cylinders about the leader.
+  const float shape[kShapeArgs] = {0, 0, 0, 1, 2};
+  auto* volume = new CEventCircle();
+  volume->kind = 0x200;
+  volume->SetShape(shape);
   std::strcpy(volume->talkLabel, "ev:enter");
-  auto* quiet = new CEventChrMgr();
+  auto* quiet = new CEventCircle();
   quiet->kind = 0x200;
+  quiet->SetShape(shape);
   quiet->SetParam(1);
   std::strcpy(quiet->talkLabel, "ev:quiet");
   Exit(0.0f, -1);
@@ -152,7 +152,7 @@ TEST_F(EntryPointTest, PeekingListsVolumesAndExitAreasWithinTheCapacity) {
   EXPECT_EQ(Events(), (std::vector<std::string>{"ev:enter", "ev:quiet"})) << "a parameter only keeps it off the list";
   leader->CheckEntryPoints(0, 0, nullptr, 0);
   EXPECT_EQ(Events().size(), 2u) << "only on entering";
-  volume->passThrough = 1;
+  volume->disabled = 1;
   EXPECT_EQ(leader->CheckEntryPoints(0, 1, nullptr, 0), 0) << "camera boxes only";
 }
 
