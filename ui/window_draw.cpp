@@ -276,10 +276,11 @@ void CKrQuiWindowBase::DrawBand(GraphicSystem* graphics, CTexMgr* tex) {
   const uint8_t g = Channel(fill, 8);
   const uint8_t bl = Channel(fill, 0);
   ColorVertex v[8];
-  // A pair (bottom, then top) at each line; clear at both ends.
-  const auto fillBand = [&](uint8_t inner) {
+  // A pair (bottom, then top) at each line, with the alphas at the ends and
+  // inside.
+  const auto fillBand = [&](uint8_t ends, uint8_t inner) {
     for (int32_t i = 0; i < 4; ++i) {
-      const uint8_t a = i == 0 || i == 3 ? 0 : inner;
+      const uint8_t a = i == 0 || i == 3 ? ends : inner;
       const auto x = static_cast<int16_t>(xs[i]);
       SetColorVertex(&v[2 * i], x, static_cast<int16_t>(b.bottom), 0, r, g, bl, a);
       SetColorVertex(&v[2 * i + 1], x, static_cast<int16_t>(b.top), 0, r, g, bl, a);
@@ -287,7 +288,7 @@ void CKrQuiWindowBase::DrawBand(GraphicSystem* graphics, CTexMgr* tex) {
   };
   CTexMgr_Y* game = GameTex(tex);
   if (game != nullptr) {
-    fillBand(AlphaByte(opacity));
+    fillBand(0, AlphaByte(opacity));
     const int32_t reference = graphics != nullptr ? graphics->SetRenderState(kStateAlphaTest, 1, 1) : 1;
     game->DrawColorSpritesTinted(v, 6, kPrimTriangleStrip, kNoTint);
     if (graphics != nullptr) {
@@ -298,8 +299,8 @@ void CKrQuiWindowBase::DrawBand(GraphicSystem* graphics, CTexMgr* tex) {
       }
     }
     if (Glows(*this)) {
-      fillBand(AlphaByte(glow));
-      // Only the inner lines carry the glow; the ends stay clear as drawn.
+      // The glow lies over the whole band, ends included.
+      fillBand(AlphaByte(glow), AlphaByte(glow));
       SetBlend(graphics, kBlendAdd);
       game->DrawColorSpritesTinted(v, 6, kPrimTriangleStrip, kNoTint);
       SetBlend(graphics, kBlendAlpha);

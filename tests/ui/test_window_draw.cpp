@@ -174,7 +174,7 @@ TEST_F(WindowDrawTest, EachKindDrawsItsPrimitive) {
       << "the stretched middle piece: " << nine;
 }
 
-TEST_F(WindowDrawTest, TheBandPutsBackAnAlphaTestThatWasOnAndGlowsAdditively) {
+TEST_F(WindowDrawTest, TheBandPutsBackAnAlphaTestThatWasOnAndGlowsWholeAdditively) {
   gs->SetRenderState(2, 1, 15);
   CKrQuiWindowBase* w = Window(Sample(6));
   w->glow = 0.25f;
@@ -183,8 +183,8 @@ TEST_F(WindowDrawTest, TheBandPutsBackAnAlphaTestThatWasOnAndGlowsAdditively) {
   EXPECT_EQ(Golden(),
             "none p1 n8: (100,150 ff804000) (100,50 ff804000) (108,150 ff804080) (108,50 ff804080) "
             "(156,150 ff804080) (156,50 ff804080) (300,150 ff804000) (300,50 ff804000)\n"
-            "none p1 n8: (100,150 ff804000) (100,50 ff804000) (108,150 ff80403f) (108,50 ff80403f) "
-            "(156,150 ff80403f) (156,50 ff80403f) (300,150 ff804000) (300,50 ff804000)\n");
+            "none p1 n8: (100,150 ff80403f) (100,50 ff80403f) (108,150 ff80403f) (108,50 ff80403f) "
+            "(156,150 ff80403f) (156,50 ff80403f) (300,150 ff80403f) (300,50 ff80403f)\n");
 }
 
 TEST_F(WindowDrawTest, TheOutlineRingTakesTheOutlineColourTimesTheWindowsAndTheIntensity) {
