@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "core/memory/mem_alloc.h"
 #include "graphics/device/game_window.h"
@@ -14,14 +15,16 @@
 
 class Graphics {
 public:
-  Graphics() {
+  Graphics() : Graphics(std::make_unique<CTexMgr>()) {}
+  // With a texture manager of a derived kind (the game's).
+  explicit Graphics(std::unique_ptr<CTexMgr> tex) {
     // A window closed by an earlier run leaves its quit message behind.
     platform::window::HeadlessReset();
     CoreSystemInit();
     host_.ApplyWindowSize(1280, 720);
     SetGraphicsHost(&host_);
     gs_.reset(new GraphicSystem());
-    tex_.reset(new CTexMgr());
+    tex_ = std::move(tex);
     started_ = gs_->Init(tex_.get(), 0) == 1;
   }
   ~Graphics() {

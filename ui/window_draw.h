@@ -12,6 +12,11 @@ struct TextRenderer;
 // The window pool's draw walk: each pooled window not yet drawn since its
 // update, in pool order (a parent's draw takes its children's marks too).
 void DrawAllWindows(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text);
+// A scroll bar at (x, y) of the height: a dark track six units wide and a
+// thumb from the shared menu texture over the part from the start to the
+// end ratio, at least 48 units long and kept within the track.
+void DrawScrollBarAt(GraphicSystem* graphics, CTexMgr* tex, float x, float y, int32_t height, float alpha,
+                     float startRatio, float endRatio);
 void TalkWindowDraw();
 void MsgWinDraw(MsgWindow* window);
 void LogWindowDraw();

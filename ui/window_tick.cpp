@@ -58,8 +58,6 @@ void HourZoneSetEnabled(int32_t zoneId, uint32_t enabled) {
   }
 }
 
-float MenuZoomAxis() { return 0.0f; }
-
 // ---- the window step -------------------------------------------------------------
 
 namespace {

@@ -46,5 +46,12 @@ struct HourZone {
 };
 // Sets the enabled word of every hour zone with the id.
 void HourZoneSetEnabled(int32_t zoneId, uint32_t enabled);
-// The zoom axis of the menus' input (-1 to 1); 0 when nothing zooms.
+// The zoom axis of the menus' input (-1 to 1): the right stick pushed up,
+// else 0.8 while "ZoomIn" is held and -0.8 while "ZoomOut" is.
 float MenuZoomAxis();
+// True on the tick pad button 57 or a key of "Minimap" goes down.
+bool MenuMinimapTrigger();
+// With the wheel turned, moves the value towards 40 units a notch (70 % of
+// the way a 30-fps step) and answers true; false, the value untouched,
+// without a turn.
+bool MenuWheelScroll(float* value);

@@ -32,6 +32,15 @@
 
 namespace {
 
+// A window whose draw leaves its mark in the trace.
+class TracedWindow : public CKrQuiWindowBase {
+public:
+  void Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) override {
+    NoteStandInCall("window draw");
+    CKrQuiWindowBase::Draw(graphics, tex, text);
+  }
+};
+
 class GameDrawTest : public DrawWorldTest {
 protected:
   void SetUp() override {
@@ -104,14 +113,14 @@ protected:
 
 TEST_F(GameDrawTest, PlayDrawsTheSceneThenTheMinimapBackBufferGlowAndOverlays) {
   WindowPoolScope windows;
-  CKrQuiWindowBase* window = MakeWindow(WindowBlock("W"));
+  CKrQuiWindowBase* window = MakeWindow<TracedWindow>(WindowBlock("W"));
   window->drawPending = 1;
   scene->mapRecord.minimapModel = &minimap_;
   game->GameDraw3D();
   EXPECT_EQ(Trace(), (std::vector<std::string>{"DRAW_GAME3D", "RENDER_SHADOWMAP", "SetCullFrustum", "DRAW_MAP",
                                                "DRAW_CHR", "DRAW_DELAYGROUP", "DRAW_MINIMAP", "SetCullFrustum",
                                                "SetCullFrustum", "DRAW_BACKBUFF", "DRAW_GLOW", "DRAW_OVERLAYS",
-                                               "CKrQuiWindowBase::Draw"}));
+                                               "window draw"}));
   EXPECT_EQ(Targets(),
             (std::vector<std::string>{"rtshadow", "rt_3d_0", "rt_mmp", "rt_final", "rt_final", "back"}));
   EXPECT_EQ(scene->camera.cullKind, 0) << "the frustum is the view's again";
@@ -138,14 +147,14 @@ TEST_F(GameDrawTest, AKindTwoWindowShowsTheMenuBackOnlyWhenItAsksForIt) {
   ASSERT_GE(game->thumbnailTexture, 0);
   scene->menuDim.current[3] = 255.0f;
   WindowPoolScope windows;
-  CKrQuiWindowBase& window = *MakeWindow(WindowBlock("W"));
+  CKrQuiWindowBase& window = *MakeWindow<TracedWindow>(WindowBlock("W"));
   OpenWindow(kWindowKindMenu, &window);
   for (int32_t userState : {0, 1}) {
     Restart();
     window.userWord = userState;
     window.drawPending = 1;
     game->GameDraw3D();
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"DRAW_GAME3D", "DRAW_MENU", "CKrQuiWindowBase::Draw"}))
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"DRAW_GAME3D", "DRAW_MENU", "window draw"}))
         << userState;
     EXPECT_EQ(Targets(), std::vector<std::string>{"back"}) << "the scene is not drawn again";
     int32_t backs = 0;

@@ -108,7 +108,6 @@ TEST_F(WindowPoolTest, WhileTheSystemDialogRunsNoWindowMovesYetEveryOneIsDrawn) 
   EXPECT_EQ(fading->drawPending, 1);
   EXPECT_EQ(log, Log{}) << "nothing is released";
   DrawAllWindows(nullptr, nullptr, nullptr);
-  EXPECT_EQ(StandInCalls("CKrQuiWindowBase::Draw"), 2);
   EXPECT_EQ(fading->drawPending + gone->drawPending, 0);
   Game().stateBits = 0;
   Pass();

@@ -255,9 +255,16 @@ TEST_F(WindowTickTest, TheTouchRegionFollowsAWindowThatTakesInputAndIsOffOtherwi
       {"disabled", false, 0, false, 1},
       {"while a message locks input", true, 0x8, false, 0},
   };
+  // Windows that count their cursor steps.
+  struct Counting : CKrQuiWindowBase {
+    void MoveCursor() override { ++*steps; }
+    int32_t* steps = nullptr;
+  };
   for (const auto& c : cases) {
-    CKrQuiWindowBase* menu = Shown(WindowBlock("MENU").At(20, 10));
-    CKrQuiWindowBase* button = Shown(WindowBlock("BUTTON").At(100, 50).Part(5, 1).Hit(0, 0, 40, 20));
+    int32_t cursorSteps = 0;
+    auto* menu = Shown<Counting>(WindowBlock("MENU").At(20, 10));
+    auto* button = Shown<Counting>(WindowBlock("BUTTON").At(100, 50).Part(5, 1).Hit(0, 0, 40, 20));
+    menu->steps = button->steps = &cursorSteps;
     menu->AllocChildren(1);
     menu->SetChild(0, button);
     button->enabled = c.enabled ? 1 : 0;
@@ -269,7 +276,7 @@ TEST_F(WindowTickTest, TheTouchRegionFollowsAWindowThatTakesInputAndIsOffOtherwi
     const TouchRegion* r = FindTouchRegion(id);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->enabled != 0, c.regionOn) << c.what;
-    EXPECT_EQ(StandInCalls("CKrQuiWindowBase::MoveCursor"), c.cursorSteps) << c.what;
+    EXPECT_EQ(cursorSteps, c.cursorSteps) << c.what;
     if (c.regionOn) {
       // At (20 + 100, 10 + 50), halved into touch units.
       EXPECT_EQ(r->x1, 60.0f);
