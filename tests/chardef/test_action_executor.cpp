@@ -287,6 +287,38 @@ TEST_F(ExecutorTest, ALinkedLayerBlendsToTheOtherFrameOverFiveFrames) {
   EXPECT_EQ(c.layers[1].motionFrame, -1.0f);
 }
 
+TEST_F(ExecutorTest, CatchingUpSkipsWaitsExceptThoseOfTheWaitList) {
+  const struct {
+    const char* name;
+    uint16_t op;
+    int32_t seekLabel;
+    ptrdiff_t seekPos;  // bytes from the start; -1 none
+    int32_t runs;
+    ptrdiff_t at;  // where the layer stands after the tick
+  } cases[] = {
+      {"a label search skips", 0xC010, 5, -1, 2, 4},
+      {"a wait-list statement holds", 0xC001, 5, -1, 1, 0},
+      {"a position search stops there", 0xC010, -1, 2, 2, 2},
+      {"not catching up, the statement holds", 0xC010, -1, -1, 1, 0},
+  };
+  for (const auto& r : cases) {
+    Handle(r.op, &Stay);
+    stayRuns = 0;
+    const int32_t a = Anim("ANI_C", W().Word(r.op).Word(r.op).End());
+    CCharMgr c;
+    Bind(c);
+    c.kind = kParty;
+    c.ChangeAnimation(a, 0, 1);
+    AnimLayer& l = c.layers[0];
+    l.seekLabel = r.seekLabel;
+    l.seekPos = r.seekPos < 0 ? nullptr : l.scriptBase + r.seekPos;
+    c.RunActionScript(1.0f, 1.0f, 0);
+    EXPECT_EQ(stayRuns, r.runs) << r.name;
+    EXPECT_EQ(l.scriptPos - l.scriptBase, r.at) << r.name;
+    EXPECT_EQ(l.seekPos, nullptr) << r.name;
+  }
+}
+
 TEST_F(ExecutorTest, ScriptsThatNeverStopAreCutOffWithinTheTick) {
   // A statement that jumps back to the start forever.
   Handle(kGoOn, &JumpBack);
