@@ -234,3 +234,61 @@ TEST_F(ReaderTest, MovingAndWalkingFollowSpeedAndInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text reader over script text read with the definition set.
+class TextReaderTest : public CharDefTest {
+protected:
+  struct Read {
+    int32_t code;
+    std::vector<std::string> tokens;
+    std::string rest;  // the text after the new position; "-" when none was written
+  };
+  Read ReadOne(const std::string& text) {
+    CCharMgr ch;
+    ch.objectSetTable = &table;
+    AnimLayer l;
+    l.scriptBase = l.scriptPos = reinterpret_cast<const uint8_t*>(text.c_str());
+    l.scriptSize = static_cast<uint32_t>(text.size());
+    constexpr int32_t kSlot = 64;
+    std::vector<char> tokens(16 * kSlot, '\0');
+    const uint8_t* next = nullptr;
+    Read r;
+    r.code = ch.ReadActionStatement(mtd, &l, &next, tokens.data(), kSlot);
+    for (int32_t i = 0; i < 16 && tokens[static_cast<size_t>(i * kSlot)] != '\0'; ++i)
+      r.tokens.emplace_back(&tokens[static_cast<size_t>(i * kSlot)]);
+    r.rest = next == nullptr ? "-" : std::string(reinterpret_cast<const char*>(next));
+    return r;
+  }
+};
+
+TEST_F(TextReaderTest, StatementWordsGiveTheirOpcodesAndArgumentTokens) {
+  const struct {
+    const char* text;
+    int32_t code;
+    std::vector<std::string> tokens;
+    const char* rest;
+  } cases[] = {
+      {"Wait(10) Next(ANI_B)", 0xC001, {"10"}, " Next(ANI_B)"},
+      {"Animation(\"ANI_A\",MOT_A,1.5,0)\r\n", 0xC000, {"\"ANI_A\"", "MOT_A", "1.5", "0"}, "\r\n"},
+      {"Dash(1,2.0,3)", 0xC010, {"1", "2.0"}, ""},  // no more than the command's tokens
+      {"ForceDashKeyAll(1,2,3)", 0xC019, {"1", "2", "3"}, ""},
+      {"ResetActFlag2(1,2)", 0xC041, {"1", "2"}, ""},
+      {"if (x == 1) { Wait(1) }", 0xC036, {"x == 1"}, " { Wait(1) }"},
+      {"switch (y) {", 0xC039, {"y"}, " {"},
+      {"else { Wait(2) }", 0xC038, {}, " { Wait(2) }"},
+      {"break Wait(1)", 0xC055, {}, " Wait(1)"},
+      {"} Wait(1)", 0xC056, {}, "Wait(1)"},  // only the closing word is taken
+      {"Nothing(3) Wait(1)", 0, {}, " Wait(1)"},
+      {"", 0, {}, "-"},
+  };
+  for (const auto& c : cases) {
+    const Read r = ReadOne(c.text);
+    EXPECT_EQ(r.code, c.code) << c.text;
+    EXPECT_EQ(r.tokens, c.tokens) << c.text;
+    EXPECT_EQ(r.rest, c.rest) << c.text;
+  }
+}
+
+}  // namespace
