@@ -15,10 +15,10 @@
 #include "chardef/action_script.h"
 #include "chardef/object_set.h"
 #include "core/memory/mem_alloc.h"
-#include "core/system/core_system.h"
 #include "model/model_node.h"
 #include "shell/frame_step.h"
 #include "tests/support/action_script_writer.h"
+#include "tests/support/actor_world.h"
 #include "tests/support/expr_code.h"
 #include "tests/support/test_game.h"
 
