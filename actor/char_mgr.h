@@ -25,6 +25,7 @@ struct MemberBlock;
 struct ModelNode;
 struct ObjectSet;
 struct ObjectSetTable;
+struct ScriptArg;
 struct ScriptValue;
 struct SkillRecord;
 struct SASet;
@@ -413,7 +414,11 @@ public:
   virtual int RunActionScript(float rate, float rate2, int32_t layer);
   virtual int32_t ReadActionStatement(int32_t puncSet, AnimLayer* layer, const uint8_t** next, char* tokens,
                                       int32_t tokenSize);
-  virtual int32_t EvalActionArgs(AnimLayer* layer, const uint8_t** next, void* args);
+  // The statement at the layer's position: its opcode (0 for a word that
+  // is none, 0xFFF9 at the end, where next stays), its arguments evaluated
+  // into args (16 records) and where it ends. Nothing past the script's
+  // size is read.
+  virtual int32_t EvalActionArgs(AnimLayer* layer, const uint8_t** next, ScriptArg* args);
   virtual uint16_t GetStatementCode(AnimLayer* layer);
   // Animation requests and changes. A request stores the animation on the
   // layer (-1 both) and changes to it unless the layer's change is blocked,
@@ -524,6 +529,10 @@ public:
   int32_t IsKey(int32_t layer);
   int32_t IsMoving();
   int32_t IsWalking();
+  // The names of action-script expressions (user: the character): an
+  // animation of its kind, a motion, else its definition file's define
+  // (the integer when whole). 0 for a character without a kind.
+  static int32_t ResolveScriptName(const char* name, ScriptValue* out, void* character, uint32_t length);
   // The animation playing on the layer, the one switched to last, and the
   // current one's name ("" when none): -1 means the top active layer, 1
   // layer 1 while it is active, else layer 0; other layers read layer 0.
@@ -703,6 +712,12 @@ public:
   uint8_t turnEnabledAny = 0;
   // Statements run at most once per whole tick of measured time.
   uint8_t tickLimited = 0;
+  uint32_t statementFrameId = 0;
+  double statementTicks = 0.0;
+  // Set by hit resolution when a hit of this character lands; the executor
+  // reads and clears it. The grounded byte as the executor last saw it.
+  uint8_t hitLanded = 0;
+  uint8_t groundedSeen = 1;
   // Even words count down once a whole tick (StepTimers), odd words are
   // plain values.
   int32_t timerWords[64]{};

@@ -80,6 +80,9 @@ public:
   virtual void StartAttack();
   // Clears the scene's two charge counters when this is the leader.
   virtual void ResetLeaderCounters();
+  // Called when a script takes the attack input of a window; classes that
+  // open windows of their own on it replace it.
+  virtual void OnAttackInput() {}
 
   // The trail restarts at the leader's position.
   void ResetFollowPoint();

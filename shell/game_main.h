@@ -961,6 +961,9 @@ public:
   MashGauge mashGauge{};
   int32_t leaderEffectGauge = 0;  // 0..100
   int32_t partyActionMode = 0;    // 2 while a member is in its special action
+  // Non-zero: the controlled character's script key tests roll as a
+  // computer-driven character's do.
+  int32_t autoPlay = 0;
   HitComboRecord hitCombo{};
   Vec4 savedLookAt{};
   WarpRequest* warpRequest = nullptr;  // the map screen's warp, null none

@@ -218,8 +218,12 @@ TEST_F(EvalTest, CharacterQueriesOnTheRunningLayer) {
   EXPECT_TRUE(Same(push(kOpNextAnimation), I(4)));
   EXPECT_TRUE(Same(push(kOpPrevAnimation), I(2)));
   EXPECT_TRUE(Same(push(kOpIsKey), I(1)));
+  // A computer-driven character moves by its move vector and speed (the
+  // controlled one by the move input).
+  game.controlledChar = nullptr;
   EXPECT_TRUE(Same(push(kOpIsMoving), I(1)));
   EXPECT_TRUE(Same(push(kOpIsWalking), I(0)));
+  game.controlledChar = &c;
   EXPECT_TRUE(Same(push(kOpIsPlayer), I(1)));
   EXPECT_TRUE(Same(push(kOpGetPlayerType), I(3)));
   EXPECT_TRUE(Same(push(kOpGetMoveSpd), F(1.0f)));

@@ -1,0 +1,103 @@
+// Arbitrary bytes as the compiled action script of a kind's two
+// animations, run on both layers of a character (each with its node, the
+// second linked to the first) for some ticks, as a party character for an
+// input of odd length and as a monster otherwise. The script is a heap copy
+// of exactly the input's size, so a read past it stops the run; every
+// layer's position must stay inside its script.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "actor/char_mgr.h"
+#include "fuzz/definition_world.h"
+#include "fuzz/harness.h"
+#include "model/model_node.h"
+#include "platform/crt.h"
+#include "shell/frame_step.h"
+#include "tests/support/action_script_writer.h"
+#include "tests/support/expr_code.h"
+
+namespace {
+
+constexpr int32_t kTicks = 12;
+int32_t g_kind = -1;
+ModelNode g_nodes[2];
+
+}  // namespace
+
+void FuzzSetUp() {
+  SetUpDefinitionWorld();
+  SetMeasuredFrameRate(30.0f);
+  ObjectSetTable& t = *GetDefinitionWorld().table;
+  g_kind = t.OpenObjectSet("fuzz", "body");
+  FuzzCheck(g_kind >= 0 && t.InitAnimeSet(g_kind, 2) == 1 && t.InitMotionSet(g_kind, 1) == 1, "no kind");
+  ObjectSet& set = *t.GetObjectSet(g_kind);
+  set.animCount = set.motionCount = 0;
+  for (const char* name : {"ANI_A", "ANI_B"}) {
+    AnimeSet& e = set.anims[set.animCount++];
+    std::strcpy(e.name, name);
+    e.sum = NameByteSum(e.name);
+  }
+  MotionSet& m = set.motions[set.motionCount++];
+  std::strcpy(m.name, "MOT");
+  m.sum = NameByteSum(m.name);
+  m.first = 0;
+  m.last = 40;
+  for (ModelNode& n : g_nodes) {
+    std::memset(static_cast<void*>(&n), 0, sizeof n);
+    InitModelNode(&n);
+  }
+}
+
+void FuzzSeeds(FuzzSeedList& seeds) {
+  using W = ActionScriptWriter;
+  constexpr uint16_t kVariable = 28, kAdd = 6;
+  seeds.Add(W().Word(0xC001).Int(10).Word(0xC002).End());
+  seeds.Add(W().Word(0xC000).Text("ANI_B").Expr(ExprCode().Named(kVariable, "ANI_B").Int(1).Op(kAdd).End().bytes)
+                .Float(1.5f)
+                .Int(0)
+                .Word(0xC03C)
+                .Int(0)
+                .Int(1)
+                .End());
+  seeds.Add(W().If(ExprCode().Int(1).End().bytes).Word(0xC001).Int(3).Else().Word(0xC027).Text("ANI_A").Close().End());
+  seeds.Add(W().Switch(ExprCode().Int(2).End().bytes).Case(ExprCode().Int(2).End().bytes).Word(0xC001).Int(1).Break()
+                .Default()
+                .Close()
+                .End());
+}
+
+void FuzzInput(const uint8_t* data, size_t size) {
+  crt::srand(static_cast<uint32_t>(size));
+  ObjectSetTable& t = *GetDefinitionWorld().table;
+  ObjectSet& set = *t.GetObjectSet(g_kind);
+  std::unique_ptr<uint8_t[]> script(new uint8_t[size == 0 ? 1 : size]);
+  if (size != 0) std::memcpy(script.get(), data, size);
+  for (int32_t i = 0; i < 2; ++i) {
+    set.anims[i].script = script.get();
+    set.anims[i].scriptSize = static_cast<int32_t>(size);
+  }
+  {
+    CCharMgr c;
+    c.objectSetTable = &t;
+    c.motion.objectSetIndex = g_kind;
+    c.motion.layerNode[0] = &g_nodes[0];
+    c.motion.layerNode[1] = &g_nodes[1];
+    c.kind = (size & 1) != 0 ? 1 : 4;
+    c.ChangeAnimation(0, -1, 1);
+    for (AnimLayer& l : c.layers) {
+      l.motionIndex = 0;
+      l.motionSpeed = 1.0f;
+    }
+    c.layers[1].syncAnim = 0;
+    for (int32_t tick = 0; tick < kTicks; ++tick) {
+      c.RunActionScript(1.0f, 1.0f, -1);
+      for (const AnimLayer& l : c.layers)
+        FuzzCheck(l.scriptPos == nullptr ||
+                      (l.scriptPos >= l.scriptBase && l.scriptPos <= l.scriptBase + l.scriptSize),
+                  "a layer's position left its script");
+    }
+  }
+  for (int32_t i = 0; i < 2; ++i) set.anims[i].script = nullptr;
+}
