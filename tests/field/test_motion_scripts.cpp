@@ -112,7 +112,7 @@ TEST_F(MotionScriptTest, TheSameBaseNameIsNotReadAgain) {
   EXPECT_EQ(f.ReadScript(GetPathRing().MakeDataPath("chr/e0101.mtd")), -1) << "missing: named, id -1";
   EXPECT_STREQ(f.name, "e0101");
   dir.Write("chr/e0101.mtb", std::string("\x05", 1));
-  EXPECT_EQ(f.ReadScript(GetPathRing().MakeDataPath("other/E0101.mtd")), -1) << "the held id; the file is not opened";
+  EXPECT_EQ(f.ReadScript(GetPathRing().MakeDataPath("chr/E0101.mtd")), -1) << "the held id; the file is not opened";
   EXPECT_EQ(f.buffer, nullptr);
   dir.Write("chr/e0102.mtb", std::string("\x05\x06", 2));
   EXPECT_EQ(f.ReadScript(GetPathRing().MakeDataPath("chr/e0102.mtd")), kMotionScrBinary);
