@@ -25,16 +25,19 @@ void DropEntry(StatusMgrEntry* entry) {
 }  // namespace
 
 CCharMgr* CreateObjectByStatus(const char* name) {
+  StatusMgrEntry* entry = FindStatusMgrEntry(name);
+  if (entry == nullptr) return nullptr;
+  CCharMgr* object = ObjectFactory(entry->typeCode);
+  if (object == nullptr) return nullptr;
+  ApplyStatusMgrEntry(entry, entry->typeCode, object);
+  ++entry->useCount;
+  return object;
+}
+
+StatusMgrEntry* FindStatusMgrEntry(const char* name) {
   if (name == nullptr) return nullptr;
-  for (uint32_t i = 0; i < EntryCount(); ++i) {
-    StatusMgrEntry* entry = Entry(i);
-    if (!FieldEqualsNoCase(entry->name, name)) continue;
-    CCharMgr* object = ObjectFactory(entry->typeCode);
-    if (object == nullptr) return nullptr;
-    ApplyStatusMgrEntry(entry, entry->typeCode, object);
-    ++entry->useCount;
-    return object;
-  }
+  for (uint32_t i = 0; i < EntryCount(); ++i)
+    if (FieldEqualsNoCase(Entry(i)->name, name)) return Entry(i);
   return nullptr;
 }
 

@@ -59,6 +59,8 @@ struct StatusMgrEntry {
 // character of its kind, which counts as a use; null when no entry has the
 // name or the object cannot be made.
 CCharMgr* CreateObjectByStatus(const char* name);
+// The first entry whose name equals the text (ASCII case ignored), or null.
+StatusMgrEntry* FindStatusMgrEntry(const char* name);
 // Copies the kind's values into the character; its type code comes from the
 // entry.
 void ApplyStatusMgrEntry(const StatusMgrEntry* entry, uint32_t code, CCharMgr* character);

@@ -19,6 +19,7 @@
 #include "render/scene_targets.h"
 #include "script/commands/command_installers.h"
 #include "script/expr/definitions.h"
+#include "script/expr/table_symbols.h"
 #include "script/script_file.h"
 #include "shell/display.h"
 #include "effect/efx_file.h"
@@ -207,6 +208,8 @@ void CGame::LoadResources() {
 
   // 2 to 5. Scripts, object sets and flags.
   scriptText.InitScriptBase();
+  // The data tables read names in their cells through the store's headers.
+  InstallTableSymbols(&scriptText);
   objectSets.Init(this);
   std::memset(flags.words, 0, sizeof(flags.words));
   LoadOpePunc(exprContext, ring.MakeDataPath("inc/opepunc.txt"), &scriptText, flags.words);
@@ -384,6 +387,7 @@ void CGame::Shutdown() {
   for (uint32_t i = 0; i < MotionScrPool.count; ++i)
     if (auto* file = static_cast<CMotionScr*>(MotionScrPool.items[i])) file->Release();
   ReleaseSystemMotionNames();
+  InstallTableSymbols(nullptr);
   scriptText.ClearScriptBase();
   objectSets.FreeAll();
   ReleaseScriptFunc();

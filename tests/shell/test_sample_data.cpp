@@ -15,6 +15,8 @@
 #include "graphics/cue/command_cue.h"
 #include "graphics/device/mesh_obj.h"
 #include "chardef/object_set.h"
+#include "combat/script_ai.h"
+#include "enemy/core/monster.h"
 #include "field/motion_scr.h"
 #include "render/font2.h"
 #include "shell/game_main.h"
@@ -279,6 +281,41 @@ TEST_F(SampleCharacterTest, TheMonsterFileGivesItsKindAndFacePicture) {
   EXPECT_STREQ(global->tex_mgr.names_[k.faceTexture], "f_e0101");
   game->objectSets.FreeAll();
   f.Release();
+}
+
+// The sample monster placed by name: its status row and script-AI file make
+// it, with its settings and its one rule; a second one comes from the cache.
+TEST_F(SampleCharacterTest, TheMonsterKindIsMadeFromItsStatusRowAndScriptAiFile) {
+  CCharMgr* first = ScriptAiLoad("e0101");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->typeCode, 0x100001);
+  EXPECT_NE(dynamic_cast<CMonsSAI*>(first), nullptr) << "a rule-table monster";
+  EXPECT_STREQ(first->displayName, "Red Slime");
+  EXPECT_EQ(first->status.level, 3);
+  EXPECT_EQ(first->motion.maxSpeed, 1.5f);
+  EXPECT_EQ(first->motion.reactionDistance, 24.0f);
+  EXPECT_EQ(first->drops[0].kind, 134);
+  EXPECT_EQ(first->ai.settings.ruleMode, 0);
+  EXPECT_EQ(first->ai.settings.targeting, 1);
+  ASSERT_NE(first->ai.rules, nullptr);
+  const auto* rules = static_cast<const MonsterAIRule*>(first->ai.rules);
+  EXPECT_EQ(rules[0].maxDistance, 20.0f);
+  EXPECT_EQ(rules[0].probability, 500);
+  EXPECT_EQ(rules[0].restTime, 30);
+  EXPECT_EQ(rules[0].opcode, 1);
+  EXPECT_EQ(rules[1].opcode, 0) << "one rule only";
+
+  CCharMgr* second = ScriptAiLoad("E0101");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->ai.rules, first->ai.rules);
+  EXPECT_EQ(second->typeCode, 0x100001);
+  EXPECT_EQ(second->motion.maxSpeed, 1.5f);
+  const StatusMgrEntry* entry = FindStatusMgrEntry("e0101");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->useCount, 2u);
+  delete second;
+  delete first;
+  FreeAllStatusMgrEntries();
 }
 
 // The kind face picture of a monster ("e") or boss ("b") file is

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 
 #include "tests/support/action_script_writer.h"
 #include "tests/support/bitmap_font.h"
+#include "tests/support/byte_writer.h"
 #include "tests/support/chardef_writer.h"
 #include "tests/support/efx_writer.h"
 #include "tests/support/font_writer.h"
@@ -21,6 +23,7 @@
 #include "tests/support/model_writer.h"
 #include "platform/movie/encode.h"
 #include "tests/support/puzzle_writer.h"
+#include "tests/support/script_ai_writer.h"
 #include "tests/support/movie_writer.h"
 #include "tests/support/shader_writer.h"
 #include "tests/support/sound_table_writer.h"
@@ -348,6 +351,45 @@ bool WriteSampleCharacters(const std::string& folder) {
          WriteFile(folder, "chr/enemy/e0101/f_e0101.itp", PlainItp(Rgba{200, 60, 60, 255}));
 }
 
+bool WriteSampleMonsterKind(const std::string& folder) {
+  // The kind's status row: its id text is a name the header defines as its
+  // type code.
+  const std::vector<std::pair<std::string, std::string>> cells = {
+      {"キャラＩＤ", "e0101"}, {"NAME", "Red Slime"}, {"LV", "3"}, {"最高速度", "1.5"}, {"加速度", "0.1"},
+      {"減速度", "0.2"}, {"回転速度", "0.15"}, {"WALK_MUL", "0.5"}, {"RUN_MUL", "1.0"},
+      {"マップあたりSIZE", "1.2"}, {"影SIZE", "1.5"}, {"体重", "30"}, {"反応距離", "24"}, {"視野角", "120"},
+      {"見失う距離", "40"}, {"死角", "60"}, {"見失う時間", "150"}, {"行動範囲", "60"}, {"STUN耐性", "10"},
+      {"ITEM", "134"}, {"ITEM%", "30"}, {"ITEM_MIN", "1"}, {"ITEM_MAX", "2"}, {"金", "12"}, {"SAI", ""}};
+  TableRows rows(2);
+  for (const auto& [column, cell] : cells) {
+    rows[0].push_back(Sjis(column));
+    rows[1].push_back(cell);
+  }
+  const std::vector<uint8_t> status = MakeTbb(rows).Bytes();
+  const std::string header = "#include \"inc/sample.h\"\r\n";
+  // One main rule: within 20 units, half the time, attack and rest 30 ticks.
+  std::vector<uint8_t> rule(ScriptAiWriter::kRuleSize, 0);
+  const auto putFloat = [&](size_t at, float v) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    PutLe32At(rule, at, bits);
+  };
+  putFloat(0, 360.0f);
+  putFloat(4, 360.0f);
+  putFloat(12, 20.0f);
+  rule[16] = 30;   // rest time
+  rule[24] = 0xF4;  // probability 500 per mille
+  rule[25] = 0x01;
+  rule[28] = 1;  // attack 1
+  const std::vector<uint8_t> ai = ScriptAiWriter().Targeting(1).Rule(0, rule).Bytes();
+  for (const char* language : kLanguages) {
+    const std::string lang = std::string("lang/") + language + "/";
+    if (!WriteFile(folder, lang + "text/status.tbb", status) || !WriteText(folder, lang + "script/inccc.scp", header))
+      return false;
+  }
+  return WriteText(folder, "inc/sample.h", "#define e0101 0x100001\r\n") && WriteFile(folder, "text/e0101.sab", ai);
+}
+
 bool WriteSampleInput(const std::string& folder) {
   // The logo movie has ended and the title is up within twenty frames;
   // confirming waits for the title's first five frame steps. The cursor
@@ -556,6 +598,7 @@ bool WriteSampleData(const std::string& folder) {
     if (!WriteFile(folder, relative, bytes)) return false;
   return WriteSampleEffects(folder) && WriteSampleScriptsAndTexts(folder) && WriteSampleFonts(folder) &&
          WriteSampleTitle(folder) && WriteSampleMovies(folder) && WriteSampleShaders(folder, MeshConstants::kGame) &&
-         WriteSampleTables(folder) && WriteSampleCharacters(folder) && WriteSampleInput(folder) && WriteSamplePuzzles(folder) &&
-         WriteSampleHudSheets(folder) && WriteSampleSaveIcons(folder) && WriteSampleMenus(folder);
+         WriteSampleTables(folder) && WriteSampleCharacters(folder) && WriteSampleMonsterKind(folder) &&
+         WriteSampleInput(folder) && WriteSamplePuzzles(folder) && WriteSampleHudSheets(folder) &&
+         WriteSampleSaveIcons(folder) && WriteSampleMenus(folder);
 }

@@ -86,6 +86,13 @@ bool WriteSampleTables(const std::string& folder);
 // "chr/enemy/e0101/f_e0101.itp".
 bool WriteSampleCharacters(const std::string& folder);
 
+// The monster kind "e0101" (type code 0x100001, a rule-table monster): its
+// row in the status table "text/status.tbb" of each language folder, the
+// header "script/inccc.scp" including "inc/sample.h", which defines its id
+// text as its type code, and its script-AI file "text/e0101.sab" (targeting
+// mode 1, one main rule that attacks within 20 units half the time).
+bool WriteSampleMonsterKind(const std::string& folder);
+
 // "title_quit.input": scripted input that waits for the logo movie and the
 // title, then moves the menu cursor down to quit and confirms.
 inline constexpr char kTitleQuitInput[] = "title_quit.input";

@@ -1,0 +1,49 @@
+#include "tests/support/script_ai_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "tests/support/byte_writer.h"
+
+ScriptAiWriter::ScriptAiWriter() : bytes_(kFileSize, 0) { Header("ScriptAI Bin"); }
+
+ScriptAiWriter& ScriptAiWriter::Header(const char* text) {
+  std::fill(bytes_.begin(), bytes_.begin() + 20, 0);
+  std::memcpy(bytes_.data(), text, std::min<size_t>(std::strlen(text), 20));
+  return *this;
+}
+
+ScriptAiWriter& ScriptAiWriter::Word20(int32_t value) {
+  PutLe32At(bytes_, 20, static_cast<uint32_t>(value));
+  return *this;
+}
+
+ScriptAiWriter& ScriptAiWriter::FloatHeight(float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  PutLe32At(bytes_, 32, bits);
+  return *this;
+}
+
+ScriptAiWriter& ScriptAiWriter::Byte(size_t at, uint8_t value) {
+  bytes_.at(at) = value;
+  return *this;
+}
+
+ScriptAiWriter& ScriptAiWriter::Rule(size_t index, const std::vector<uint8_t>& record) {
+  uint8_t* out = bytes_.data() + kRulesAt + index * kRuleSize;
+  std::memset(out, 0, kRuleSize);
+  std::memcpy(out, record.data(), std::min(record.size(), kRuleSize));
+  return *this;
+}
+
+ScriptAiWriter& ScriptAiWriter::NumberedRules() {
+  for (size_t i = 0; i < kRuleCount; ++i)
+    for (size_t j = 0; j < kRuleSize; ++j)
+      bytes_[kRulesAt + i * kRuleSize + j] = static_cast<uint8_t>((i * 7 + j) % 251 + 1);
+  return *this;
+}
+
+std::vector<uint8_t> ScriptAiWriter::RuleBytes() const {
+  return std::vector<uint8_t>(bytes_.begin() + kRulesAt, bytes_.end());
+}
