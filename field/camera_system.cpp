@@ -43,6 +43,12 @@ void CameraSystem::SetSpecialParam(const SpecialCameraBlock* block) {
   specialParams = *block;
 }
 
+void CameraSystem::SetShadowBound(float start, float end) {
+  shadowStart = start;
+  shadowEnd = end;
+  shadowScale = std::sqrt(end / 200.0f);
+}
+
 void CameraSystem::ClearSpecialMode() {
   NoteStandInCall("CameraSystem::ClearSpecialMode");
   specialMode = 0;

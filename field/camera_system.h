@@ -84,6 +84,14 @@ struct CameraSystem {
   // The near and far planes when a preset gives none.
   float defaultNear;
   float defaultFar;
+  // The current clip planes; a map's arrangement sets the far one.
+  float nearPlane = 0.5f;
+  float farPlane = 600.0f;
+  // The shadow range and the cascades' scale, sqrt(end / 200).
+  float shadowStart = 16.0f;
+  float shadowEnd = 200.0f;
+  float shadowScale = 1.0f;
+  void SetShadowBound(float start, float end);
   float GetFOV() const { return fov; }
   void GetEye(Vec4* out) const { *out = eye; }
   void GetLookAt(Vec4* out) const { *out = lookAt; }

@@ -1,6 +1,7 @@
 #include "field/group_obj.h"
 
 #include "core/memory/mem_alloc.h"
+#include "shell/stand_in_calls.h"
 
 ObjectPool GroupObjPool{};
 
@@ -13,6 +14,13 @@ void GroupObjContact(CCharMgr* /*character*/) {}
 void GroupObj::Release() {
   if (subEntries != nullptr) MemFree(subEntries);
   subEntries = nullptr;
+}
+
+int32_t GroupObj::Build(const GroupBuildParams& /*params*/, int32_t gain) {
+  NoteStandInCall("GroupObj::Build");
+  gaugeGain = static_cast<int16_t>(gain);
+  viewRange = 30;
+  return 1;
 }
 
 void GroupObjRepel(EfxSlot*) {}

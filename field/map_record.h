@@ -52,17 +52,30 @@ struct CollisionGroup {
 constexpr int32_t kMapNameBytes = 16;
 
 struct MapRecord {
-  Mat44 world;        // reset to identity before each model update
-  uint8_t lightMode;  // 0 none, 1 the map's phase light, 2 the script's override
-  Vec4 phaseColours[4];
-  float phaseFogNear[4];
-  float phaseFogFar[4];
+  Mat44 world;    // reset to identity before each model update
+  Vec4 position;  // where the map model stands
+  // Two reference points of the map; w 0 marks them not set.
+  Vec4 referenceA, referenceB;
+  // The four day phases' fog: colour (alpha 1), near and far distance.
+  Vec4 fogColours[4];
+  Vec4 mapVectors[5];  // w 1
+  float fogNear[4];
+  float fogFar[4];
+  float shadowStart, shadowEnd;
+  int32_t frameFlag, frameWord;
+  // The minimap's frame: width, height, origin x, origin y.
+  int32_t minimapFrame[4];
   ModelNode* models[3];  // "MAP0", "MAP1" or null, the node "MAP" or null
-  ModelNode** phaseNodes;
-  uint8_t* phaseVisible[4];
-  int8_t phaseNodeCount;
-  // The map's name; the activity ranges read its first and third letters.
+  // The node sets: a node per entry (null where the name was not found)
+  // and four bytes per entry, one array for each of the four words.
+  ModelNode** nodeSets;
+  uint8_t* nodeSetBytes[4];
+  uint8_t fogMode;  // 0 none, 1 the map's phase fog, 2 the script's override
+  uint8_t nodeSetCount;
+  // The map's name (the main model's texture name; empty when no map is
+  // held); the activity ranges read its first and third letters.
   char name[kMapNameBytes];
+  char secondName[kMapNameBytes];
   CollisionGroup groups[kCollisionGroupCount];
   // The minimap's view of the map: its model (null: the map has none), the
   // map kind (0 a field map), the area pair markers are matched with, and

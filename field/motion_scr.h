@@ -21,14 +21,19 @@ class CMotionScr {
 public:
   // Links the game object, its script store and object-set table, and
   // takes a hold on the punctuation set "MTD_PUNC" read from
-  // "inc/mtdpunc.txt". 1; 0 when the set cannot be had.
+  // "inc/mtdpunc.txt". The state
+  // becomes 0 and the name empty. 1; 0 when the set cannot be had.
   int32_t Init(CGame* owner);
-  // Reads the binary definition file: the path with its last character
+  // Reads the binary definition file: the full path with its last character
   // replaced by "b", read whole. The state: kMotionScrBinary when read, -1
-  // when the file is missing. A file of the current name is not read again.
+  // when the file is missing. When the base name is the one held, the held
+  // state is returned and nothing is read.
   int32_t ReadScript(const char* path);
-  // Frees the buffer and gives back the punctuation set.
-  void Release();
+  // Frees the buffer or gives back the text, gives back the punctuation
+  // set; the state becomes -1 and the name empty. Returns 1.
+  int32_t Release();
+  // Releases a named object; the state becomes 0.
+  void Clear();
 
   // The kind of the name in this file: its number in the game object's
   // object-set table, or -1 when the file has no such section or the table
@@ -52,3 +57,27 @@ public:
 
 // The loaded definition files, in load order.
 extern ObjectPool MotionScrPool;
+
+struct ArgData;
+struct ArbReader;
+class GameMain;
+
+// Width of a slot of the system-name list, terminator included.
+constexpr uint32_t kSystemMotionNameBytes = 16;
+
+// The motion-script record of an arrangement: a count and that many paths.
+// A new map gets a pool object per path (none where the pool is full), read
+// from the data folder; a reload of the same map copies the paths only.
+// False when the record does not fit the file.
+bool ReadArgMotionScripts(ArgData& arg, CGame* game, GameMain* scene, const char* mapName, ArbReader& in,
+                          bool newMap);
+// Keeps the names of the files in the pool now as the system list (after
+// the player characters' files are read).
+void SnapshotSystemMotionScripts();
+// Removes from the pool every file whose name is not in the system list.
+void PurgeMapMotionScripts();
+// The system list: kSystemMotionNameBytes per name.
+const char* SystemMotionNames();
+int32_t SystemMotionNameCount();
+// Frees the system list.
+void ReleaseSystemMotionNames();

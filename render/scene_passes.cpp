@@ -143,13 +143,13 @@ int32_t DrawMapModels(int32_t /*layer*/) {
   MapRecord& map = scene.mapRecord;
   if (ModelNode* first = map.models[0]) {
     if (!alt) {
-      for (int32_t i = 0; i < map.phaseNodeCount; ++i)
-        if (map.phaseNodes[i] != nullptr) SetModelAttrFlags(map.phaseNodes[i], kPhaseHidden);
+      for (int32_t i = 0; i < map.nodeSetCount; ++i)
+        if (map.nodeSets[i] != nullptr) SetModelAttrFlags(map.nodeSets[i], kPhaseHidden);
     }
     DrawModel(first, nullptr, view, camera, nullptr, mask, &colour, nullptr, -1, -1, nullptr);
     if (!alt) {
-      for (int32_t i = 0; i < map.phaseNodeCount; ++i)
-        if (map.phaseNodes[i] != nullptr) ClearModelAttrFlags(map.phaseNodes[i], kPhaseHidden);
+      for (int32_t i = 0; i < map.nodeSetCount; ++i)
+        if (map.nodeSets[i] != nullptr) ClearModelAttrFlags(map.nodeSets[i], kPhaseHidden);
     }
   }
   if (ModelNode* second = map.models[1]) {

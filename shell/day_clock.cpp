@@ -101,7 +101,7 @@ void GameMain::StepDayClock(int32_t advance) {
     currentLightDirection = lightDirection;
   } else {
     const float h = HourOf(static_cast<int32_t>(flags[kClockFlag]));
-    const Vec4* phases = mapRecord.phaseColours;
+    const Vec4* phases = mapRecord.fogColours;
     const Vec4& dawn = phases[0];
     const Vec4& day = phases[1];
     const Vec4& dusk = phases[2];

@@ -66,17 +66,17 @@ void GameMain::UpdateDayPhaseLight() {
   for (int32_t p = 0; p < kDayPhases; ++p) phaseWeights[p] = b.weights[p];
   MapRecord& map = mapRecord;
 
-  if (map.lightMode == 1) {
+  if (map.fogMode == 1) {
     for (int32_t c = 0; c < 3; ++c) {
       float q[kDayPhases];
-      for (int32_t p = 0; p < kDayPhases; ++p) q[p] = (&map.phaseColours[p].x)[c];
+      for (int32_t p = 0; p < kDayPhases; ++p) q[p] = (&map.fogColours[p].x)[c];
       fogOverride.lightColour[c] = b.Blend(q);
     }
     if (ModelNode* root = map.models[0]) {
-      root->m_lightparam.z = b.Blend(map.phaseFogNear);
-      root->m_lightparam.w = b.Blend(map.phaseFogFar);
+      root->m_lightparam.z = b.Blend(map.fogNear);
+      root->m_lightparam.w = b.Blend(map.fogFar);
     }
-  } else if (map.lightMode == 2) {
+  } else if (map.fogMode == 2) {
     FogOverride& fog = fogOverride;
     for (int32_t c = 0; c < 3; ++c) {
       // Red is byte 2 of a colour word, blue byte 0.
@@ -106,11 +106,11 @@ void GameMain::UpdateDayPhaseLight() {
     }
   }
 
-  for (int32_t i = 0; i < map.phaseNodeCount; ++i) {
-    ModelNode* node = map.phaseNodes != nullptr ? map.phaseNodes[i] : nullptr;
+  for (int32_t i = 0; i < map.nodeSetCount; ++i) {
+    ModelNode* node = map.nodeSets != nullptr ? map.nodeSets[i] : nullptr;
     if (node == nullptr) continue;
-    const bool a = map.phaseVisible[b.from] != nullptr && map.phaseVisible[b.from][i] != 0;
-    const bool c = map.phaseVisible[b.to] != nullptr && map.phaseVisible[b.to][i] != 0;
+    const bool a = map.nodeSetBytes[b.from] != nullptr && map.nodeSetBytes[b.from][i] != 0;
+    const bool c = map.nodeSetBytes[b.to] != nullptr && map.nodeSetBytes[b.to][i] != 0;
     const float v = a && c ? 1.0f : (a ? b.weights[b.from] : (c ? b.weights[b.to] : 0.0f));
     node->m_colmul.w = v * v * v;
   }

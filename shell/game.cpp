@@ -114,9 +114,9 @@ public:
     auto* file = static_cast<CMotionScr*>(MotionScrPool.Add(sizeof(CMotionScr), "CMotScr"));
     if (file == nullptr) return;  // the pool is full
     file->Init(&game_);
-    file->ReadScript(path);
+    file->ReadScript(GetPathRing().MakeDataPath(path));
   }
-  void RebuildSystemMotionNames() override {}
+  void RebuildSystemMotionNames() override { SnapshotSystemMotionScripts(); }
 
 private:
   CGame& game_;
@@ -386,6 +386,7 @@ void CGame::Shutdown() {
   // punctuation set while the store is still there.
   for (uint32_t i = 0; i < MotionScrPool.count; ++i)
     if (auto* file = static_cast<CMotionScr*>(MotionScrPool.items[i])) file->Release();
+  ReleaseSystemMotionNames();
   InstallTableSymbols(nullptr);
   scriptText.ClearScriptBase();
   objectSets.FreeAll();

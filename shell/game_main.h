@@ -30,6 +30,7 @@
 #include "core/table/item_table.h"
 #include "effect/emotion_balloon.h"
 #include "field/camera_system.h"
+#include "field/arrangement.h"
 #include "field/ent_base.h"
 #include "field/event_box.h"
 #include "field/map_explore.h"
@@ -787,6 +788,8 @@ public:
   // The current map and its identity matrix, the source of the record's
   // world matrix resets.
   MapRecord mapRecord{};
+  // The arrangement read for the current map.
+  ArgData argData{};
   Mat44 mapIdentity{};
   int32_t mapIndex = 0;
   int32_t mapWord = 0;
@@ -1037,6 +1040,11 @@ public:
   // The current map's display name (GetMapName of the map number), set by
   // the arrangement reader; "" when the number has none. The big map shows it.
   char mapTitle[64] = {};
+  // The map's place on the world map as the arrangement gives it, and the
+  // position the minimap markers and the warp menu take from it (set only
+  // for maps with a frame).
+  int16_t worldMapWords[2] = {};
+  float worldMapPos[2] = {};
 
   // ---- map markers and exploration (actor/map_markers.cpp,
   // shell/exploration.cpp, shell/explored_map_image.cpp) ----

@@ -505,18 +505,18 @@ TEST_F(DefinitionFileTest, ReadScriptReadsTheBinaryTwinOfThePath) {
   ASSERT_GE(f.puncSet, 0);
   EXPECT_EQ(std::string(game.scriptText.sets.sets[f.puncSet].name), "MTD_PUNC");
   const int32_t set = f.puncSet;
-  EXPECT_EQ(f.ReadScript("chr/E0101.mtd"), kMotionScrBinary);
+  EXPECT_EQ(f.ReadScript(GetPathRing().MakeDataPath("chr/E0101.mtd")), kMotionScrBinary);
   EXPECT_STREQ(f.name, "e0101") << "the base name in lower case";
   EXPECT_EQ(f.bufferLength, bytes.size());
   const uint8_t* buffer = f.buffer;
-  EXPECT_EQ(f.ReadScript("chr/e0101.mtd"), kMotionScrBinary);
+  EXPECT_EQ(f.ReadScript(GetPathRing().MakeDataPath("chr/e0101.mtd")), kMotionScrBinary);
   EXPECT_EQ(f.buffer, buffer) << "a file of the current name is not read again";
   const int32_t kind = f.CreateObjectSet("k");
   ASSERT_GE(kind, 0);
   EXPECT_EQ(table.sets[kind].motionCount, 1);
   EXPECT_STREQ(table.sets[kind].fileName, "e0101");
 
-  EXPECT_EQ(f.ReadScript("chr/gone.mtd"), -1);
+  EXPECT_EQ(f.ReadScript(GetPathRing().MakeDataPath("chr/gone.mtd")), -1);
   EXPECT_EQ(f.buffer, nullptr);
   EXPECT_EQ(f.CreateObjectSet("other"), -1);
   f.Release();

@@ -78,7 +78,7 @@ TEST_F(DayClockTest, AnHourZoneSteersTheClockByTheLeadersWalk) {
 }
 
 TEST_F(DayClockTest, TheSunFollowsTheMapsPhaseColoursAndDimsAtDusk) {
-  Vec4* phases = main.mapRecord.phaseColours;
+  Vec4* phases = main.mapRecord.fogColours;
   phases[0] = Vec4{0.8f, 0.4f, 0.4f, 1.0f};  // dawn
   phases[1] = Vec4{1.0f, 1.0f, 1.0f, 1.0f};  // day
   phases[2] = Vec4{0.6f, 0.2f, 0.0f, 1.0f};  // dusk

@@ -56,17 +56,17 @@ protected:
     model_ = model_tree::Root("MAP0");
     map.models[0] = model_;
     for (int32_t p = 0; p < 4; ++p) {
-      map.phaseColours[p] = Vec4{0.1f * static_cast<float>(p + 1), 0.2f, 0.3f, 1.0f};
-      map.phaseFogNear[p] = 10.0f * static_cast<float>(p + 1);
-      map.phaseFogFar[p] = 100.0f * static_cast<float>(p + 1);
+      map.fogColours[p] = Vec4{0.1f * static_cast<float>(p + 1), 0.2f, 0.3f, 1.0f};
+      map.fogNear[p] = 10.0f * static_cast<float>(p + 1);
+      map.fogFar[p] = 100.0f * static_cast<float>(p + 1);
       for (int32_t i = 0; i < 6; ++i) visible_[p][i] = i == p ? 1 : 0;
-      map.phaseVisible[p] = visible_[p];
+      map.nodeSetBytes[p] = visible_[p];
     }
     visible_[0][4] = visible_[3][4] = 1;
     for (int32_t i = 0; i < 5; ++i) nodePointers_[i] = &nodes_[i];
     nodePointers_[5] = nullptr;
-    map.phaseNodes = nodePointers_;
-    map.phaseNodeCount = 6;
+    map.nodeSets = nodePointers_;
+    map.nodeSetCount = 6;
   }
   void TearDown() override {
     main.mapRecord = MapRecord{};
@@ -99,7 +99,7 @@ TEST_F(DayLightTest, PhaseNodesFadeByTheWeightsCubed) {
 
 TEST_F(DayLightTest, ModeOneTakesTheMapsPhaseLight) {
   MapRecord& map = main.mapRecord;
-  map.lightMode = 1;
+  map.fogMode = 1;
   At(4.0f);
   EXPECT_FLOAT_EQ(main.fogOverride.lightColour[0], 0.4f) << "phase 3's exactly";
   EXPECT_FLOAT_EQ(model_->m_lightparam.z, 40.0f);
@@ -114,7 +114,7 @@ TEST_F(DayLightTest, ModeOneTakesTheMapsPhaseLight) {
 
 TEST_F(DayLightTest, ModeTwoBlendsTheOverridesColourWords) {
   MapRecord& map = main.mapRecord;
-  map.lightMode = 2;
+  map.fogMode = 2;
   FogOverride& fog = main.fogOverride;
   fog.phaseColours[3] = 0xFF102030;
   fog.phaseColours[0] = 0xFF9080F0;

@@ -268,7 +268,7 @@ TEST_F(SampleCharacterTest, ThePartyCharacterFindsItsKindInTheDefinitionFile) {
 TEST_F(SampleCharacterTest, TheMonsterFileGivesItsKindAndFacePicture) {
   CMotionScr f;
   ASSERT_EQ(f.Init(game), 1);
-  ASSERT_EQ(f.ReadScript("chr/e0101.mtd"), kMotionScrBinary);
+  ASSERT_EQ(f.ReadScript(GetPathRing().MakeDataPath("chr/e0101.mtd")), kMotionScrBinary);
   const int32_t kind = f.CreateObjectSet("e0101");
   ASSERT_GE(kind, 0);
   const ObjectSet& k = Kinds().sets[kind];
