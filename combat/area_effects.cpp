@@ -186,6 +186,7 @@ void CPlayer::ApplyAreaEffects(int32_t flag) {
           const float cap = HpCap(*this);
           ApplyDamage(centre, p, cap * 0.01f * static_cast<float>(damage),
                       scaling != 0 ? kReactionStagger : kReactionNone, kScaleByDifficulty);
+          StartDeathIfDown(*this, *game);
         }
         break;
       }

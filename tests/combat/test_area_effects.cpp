@@ -135,9 +135,43 @@ TEST_F(AreaEffectsTest, PoisonTakesAtLeastOneAndCutsHpToTheCap) {
   leader.status.hp = 45.0f;
   leader.ApplyAreaEffects(1);
   EXPECT_FLOAT_EQ(leader.status.hp, 29.0f);  // cut to 30, then 0.5 becomes 1
+  // Living on, the character keeps moving; brought down, its movement stops.
+  leader.slideVelocity = Vec4::Vec4XYZ(1.0f, 0.0f, 0.0f);
+  leader.ApplyAreaEffects(1);
+  EXPECT_EQ(leader.slideVelocity.x, 1.0f);
   leader.status.hp = 0.5f;
   leader.ApplyAreaEffects(1);
   EXPECT_LT(leader.GetParam(2), 1.0f);
+  EXPECT_EQ(leader.slideVelocity.x, 0.0f);
+}
+
+TEST_F(AreaEffectsTest, PoisonShowsTenfoldNumbersEveryTenWholeTicks) {
+  struct Row {
+    CPlayer* who;
+    uint32_t count;
+    int32_t value;  // 1000 x 0.5 / 30 x 10, rounded; 0 for no marker
+    float scale;
+  };
+  const Row rows[] = {{&leader, 20, 167, 1.143f}, {&follower, 30, 167, 0.74295f}, {&leader, 21, 0, 0.0f}};
+  Area(5, "");
+  for (const Row& r : rows) {
+    main.timedMarkers = TimedMarkerTable{};
+    r.who->motion.position = Vec4{};
+    r.who->status.hp = 1000.0f;
+    game.time.count_a = r.count;
+    r.who->ApplyAreaEffects(1);
+    const TimedMarker* shown = nullptr;
+    for (const TimedMarker& m : main.timedMarkers.entries)
+      if (m.kind != 0 && shown == nullptr) shown = &m;
+    if (r.value == 0) {
+      EXPECT_EQ(shown, nullptr) << r.count;
+      continue;
+    }
+    ASSERT_NE(shown, nullptr) << r.count;
+    EXPECT_EQ(shown->kind, 10);
+    EXPECT_EQ(shown->value, r.value);
+    EXPECT_FLOAT_EQ(shown->scale, r.scale);
+  }
 }
 
 TEST_F(AreaEffectsTest, TrapHurtsByItsIntervalAndOnlyTheLeader) {
@@ -161,6 +195,13 @@ TEST_F(AreaEffectsTest, TrapHurtsByItsIntervalAndOnlyTheLeader) {
     // 20 % of a cap of 1000 a hit, at the normal difficulty.
     EXPECT_FLOAT_EQ(leader.status.hp, 1000.0f - 200.0f * static_cast<float>(r.hits)) << r.label << " " << r.ticks;
   }
+  // A trap that brings the leader down stops its movement.
+  leader.status.hp = 100.0f;
+  leader.trapCooldown = 0.0f;
+  leader.slideVelocity = Vec4::Vec4XYZ(1.0f, 0.0f, 0.0f);
+  leader.ApplyAreaEffects(1);
+  EXPECT_EQ(leader.status.hp, 0.0f);
+  EXPECT_EQ(leader.slideVelocity.x, 0.0f);
   follower.motion.position = Vec4{};
   follower.trapCooldown = 0.0f;
   follower.ApplyAreaEffects(1);
