@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "actor/player.h"
+#include "effect/effect_pools.h"
+#include "effect/ripple.h"
 #include "field/event_box.h"
 #include "model/model_release.h"
 #include "shell/game.h"
@@ -368,6 +370,43 @@ TEST_F(AreaEffectsTest, WaterDepthSetsTheStateBits) {
     EXPECT_EQ(leader.motion.stateBits & 0x0E080000u, r.bits) << r.surface;
     EXPECT_FLOAT_EQ(leader.waterSurface, r.surface) << r.surface;
   }
+}
+
+TEST_F(AreaEffectsTest, WadingSplashesOnWholeTicksByItsPace) {
+  ASSERT_TRUE(RipplePool.Create(kRippleCapacity, "CRipple", kPoolBack));
+  CollisionMap map(main.mapRecord);
+  map.Add("@WL_pool", FloorFaces(-20, -20, 20, 20, 0.25f));
+  struct Row {
+    const char* what;
+    uint32_t playBits;
+    int32_t wholeTicks;
+    float wholeTickFlag;
+    bool splash;
+  };
+  // Any motion but waiting splashes every 4 whole ticks; dashing while
+  // play is held every 27.
+  const Row rows[] = {
+      {"every 4", 0, 8, 1.0f, true},        {"not on 9", 0, 9, 1.0f, false},
+      {"not between ticks", 0, 8, 0.0f, false}, {"held dash on 27", 0x21, 27, 1.0f, true},
+      {"held dash not on 8", 0x21, 8, 1.0f, false},
+  };
+  for (const Row& r : rows) {
+    RipplePool.Clear();
+    ASSERT_TRUE(RipplePool.Create(kRippleCapacity, "CRipple", kPoolBack));
+    game.stateBits = r.playBits;
+    leader.wholeTicks = r.wholeTicks;
+    leader.wholeTickFlag = r.wholeTickFlag;
+    leader.motion.position = Vec4::Vec4XYZ(1.0f, 2.0f, 0.0f);
+    leader.ApplyAreaEffects(1);
+    ASSERT_EQ(RipplePool.count, r.splash ? 1u : 0u) << r.what;
+    if (!r.splash) continue;
+    const Ripple& ring = *static_cast<Ripple*>(RipplePool.items[0]);
+    EXPECT_EQ(ring.kind, 0) << r.what;
+    EXPECT_EQ(ring.position.x, 1.0f) << r.what;
+    EXPECT_EQ(ring.position.z, 0.25f) << r.what;
+  }
+  game.stateBits = 0;
+  RipplePool.Clear();
 }
 
 TEST_F(AreaEffectsTest, BreathRunsOutBeforeDrowningAndComesBackBy3) {
