@@ -409,6 +409,28 @@ TEST_F(AreaEffectsTest, WadingSplashesOnWholeTicksByItsPace) {
   RipplePool.Clear();
 }
 
+TEST_F(AreaEffectsTest, HeldPlayPassesOverAFadedCharacter) {
+  CollisionMap map(main.mapRecord);
+  map.Add("@WL_pool", FloorFaces(-20, -20, 20, 20, 2.0f));
+  struct Row {
+    uint32_t playBits;
+    int32_t flag;
+    float alpha;
+    bool touched;
+  };
+  const Row rows[] = {{0x1, 0, 0.4f, false}, {0x1, 0, 0.5f, true}, {0x1, 1, 0.4f, true}, {0, 0, 0.4f, true}};
+  for (const Row& r : rows) {
+    game.stateBits = r.playBits;
+    leader.motion.drawColour.w = r.alpha;
+    leader.motion.stateBits = 0;
+    leader.waterSurface = -100000.0f;
+    leader.ApplyAreaEffects(r.flag);
+    EXPECT_EQ(leader.waterSurface, r.touched ? 2.0f : -100000.0f) << r.playBits << " " << r.flag << " " << r.alpha;
+    EXPECT_EQ(leader.motion.stateBits & 0x02000000u, r.touched ? 0x02000000u : 0u) << r.flag << " " << r.alpha;
+  }
+  game.stateBits = 0;
+}
+
 TEST_F(AreaEffectsTest, BreathRunsOutBeforeDrowningAndComesBackBy3) {
   {
     CollisionMap map(main.mapRecord);
