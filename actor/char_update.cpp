@@ -34,7 +34,6 @@ constexpr uint32_t kStateDashing = 0x100;
 constexpr uint32_t kStateAlwaysNear = 0x400;
 constexpr uint32_t kStateInWater = 0x2000000;
 
-constexpr uint32_t kActImmediate = 0x800;
 constexpr uint32_t kActMash = 0x100000;
 constexpr uint32_t kActNoThinking = 0xE;
 

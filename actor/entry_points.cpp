@@ -24,7 +24,6 @@ constexpr float kAlive = 1.0f;
 constexpr float kGuestReachSquared = 400.0f;
 constexpr int32_t kExitFadeFrames = 10;
 constexpr uint32_t kStateMapChange = 1;
-constexpr uint32_t kStateEventOrFraming = 0x401;
 constexpr int32_t kBoxNode = 0;
 constexpr int32_t kBoxParameters = 1;
 constexpr float kDegreesPerRadian = 57.29578f;

@@ -14,6 +14,7 @@
 #include "script/script_file.h"
 #include "script/statement.h"
 #include "script/statement_reader.h"
+#include "shell/game.h"
 
 namespace {
 
@@ -66,4 +67,7 @@ void FuzzInput(const uint8_t* data, size_t size) {
     ReadEventStatement(w.scrSet, p, &function, &next, slots[0], sizeof slots[0], &context);
     p = next != nullptr && next > p ? next : nullptr;
   }
+  // ExecuteCmd and ExecuteFunc start threads on the game's set, holding
+  // blocks of their own: they end with the input.
+  if (CGame* game = GetGame()) game->scriptThreads.StopAll();
 }

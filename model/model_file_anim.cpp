@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint64_t kLargestBlock = 1000000000;
 constexpr int kTracks = 5;
 constexpr uint32_t kBoneRecordBytes = 64;
 constexpr int kFileSkeletonNames = 68;

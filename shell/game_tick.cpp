@@ -38,7 +38,6 @@
 
 namespace {
 
-constexpr uint32_t kStateFastForward = 0x2;
 constexpr uint32_t kStateCameraArgument = 0x4;
 constexpr uint32_t kStatePause = 0x8;
 constexpr uint32_t kStateWindowsOff = 0x200;

@@ -23,7 +23,6 @@ namespace {
 
 constexpr float kMinRadius = 0.001f;
 constexpr uint32_t kColumnHit = 0x10;
-constexpr uint32_t kCharHit = 0x1;
 constexpr uint32_t kMapHitA = 0x2;
 constexpr uint32_t kMapHitB = 0x4;
 constexpr uint32_t kWriteContact = 0x200;  // the definition's flag: a map contact moves the node

@@ -34,7 +34,6 @@ constexpr float kDegree = kPi / 180.0f;
 // Pictures are laid out for the 960-wide screen: half of a picture pixel is
 // one screen unit.
 constexpr float kScreenScale = 1.0f;
-constexpr float kScreenWidth = 480.0f;
 constexpr float kScreenHeight = 272.0f;
 
 constexpr float kEndFrames = 30.0f;

@@ -17,7 +17,6 @@ namespace {
 
 constexpr gpu::Stage kGpuStages[kExecStages] = {gpu::Stage::Vertex, gpu::Stage::Hull, gpu::Stage::Domain,
                                                  gpu::Stage::Geometry, gpu::Stage::Pixel};
-constexpr uint8_t kNoPrimitive = 0xFF;
 constexpr int32_t kMaxPatchPoints = 32;
 // The render states carried out from the deferred slots, in slot order.
 constexpr int32_t kDeferredStates[kDeferSlots] = {8, 5, 6, 0};
