@@ -510,8 +510,6 @@ public:
   // Queues the object's death label as a script event unless it is empty
   // or "-".
   void QueueDeathLabel();
-  // The map areas a party character stands in; flag 0 during events.
-  void ApplyAreaEffects(int32_t flag);
   // The controlled character's body volumes against the map's damage
   // models ("@DM_"): every touching pair deals its damage this tick, and the
   // last one sets the cooldown. Nothing while the cooldown runs.

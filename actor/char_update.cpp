@@ -348,15 +348,15 @@ int CCharMgr::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
   } else if (game->gameState == 0 && ((gameBits & kStateEvent) == 0 || alwaysActive != 0) && !partyHeld) {
     if (active && (GetActFlags() & kActNoThinking) == 0)
       AIStep(think);
-    else if (party)
-      ApplyAreaEffects(1);
+    else if (player != nullptr)
+      player->ApplyAreaEffects(1);
     if (kind == 1 || kind == 2) CheckDamageModels();
   } else {
     // During an event only the field's own objects act.
     if (IsTreasureBox() != 0 || IsDoor() != 0 || fieldObject)
       AIStep(think);
-    else if (party)
-      ApplyAreaEffects(0);
+    else if (player != nullptr)
+      player->ApplyAreaEffects(0);
   }
 
   // 13. The screen follows the controlled character under water.

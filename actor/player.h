@@ -103,6 +103,11 @@ public:
   int Move(int32_t guest, int32_t lastTick) override;
   // Puts a living follower on a free point behind the leader.
   void WarpBehindLeader();
+  // The map's areas the character stands in (poison, floors, traps,
+  // updrafts, currents, pulls, lightning), then water: wading, breath,
+  // drowning and the swimming lift; last a fall out of the world. The flag
+  // is 1 unless play is held.
+  void ApplyAreaEffects(int32_t flag);
 
 private:
   uint8_t* FindEquipRecord(int32_t itemId, int32_t equipIndex, uint8_t kind);
@@ -168,6 +173,14 @@ public:
   uint8_t afterimageRequest = 0;
   float afterimageTimer = 0.0f;
   float waterSurface = -100000.0f;
+  // The map-area pass's own: ticks with the head under water (falling by 3
+  // a pass once it is above), the trap's wait in ticks (the field step
+  // counts it down), the height of the area floor met this pass, and the
+  // surroundings word the pass clears for the update to fill.
+  float breathTicks = 0.0f;
+  float trapCooldown = 0.0f;
+  float areaFloorHeight = 0.0f;
+  uint32_t surroundings = 0;
   // A follower that keeps walking into a wall steps back; events clear
   // both.
   float stuckTimer = 0.0f;

@@ -1,7 +1,6 @@
 // The character operations whose bodies belong to the combat work: the
-// think step, the two hit reactions, the ailment step and the map areas.
-// Until it comes, a character neither thinks nor reacts, ailments do not
-// count down and areas do nothing.
+// think step, the two hit reactions and the ailment step. Until it comes,
+// a character neither thinks nor reacts and ailments do not count down.
 // The parameter query: every combat number of a character by index, with
 // its bonuses, rates, equipment, memory-battle rule and caps.
 #include <algorithm>
@@ -14,8 +13,6 @@
 int CCharMgr::AIStep(int32_t /*think*/) { return 0; }
 
 void CCharMgr::UpdateAilments() {}
-
-void CCharMgr::ApplyAreaEffects(int32_t /*flag*/) {}
 
 void CCharMgr::PushByHit(const HitParams* /*hit*/, int8_t /*ignored*/, Vec4* /*push*/, int32_t /*launchKind*/,
                          CCharMgr* /*attacker*/) {}

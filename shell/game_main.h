@@ -946,6 +946,14 @@ public:
   uint8_t leaveMark = 0;      // set: the scene returns to the title
   uint8_t quitMenuState = 0;
   float timeScale = 1.0f;     // the game clock's amount a tick
+  // Non-zero: party characters take no poison, trap or drowning damage.
+  int32_t damageHold = 0;
+  // While the value is positive the leader's entry into deep water lifts
+  // it by the factor.
+  float liftBoost = 0.0f;
+  float liftBoostFactor = 1.0f;
+  // The tick step by the field's time scale, set by the field step.
+  float fieldTimeStep = 1.0f;
   // The scene tint eases toward the target (blue in the low byte).
   float sceneTint[4] = {};
   uint32_t sceneTintTarget = 0;

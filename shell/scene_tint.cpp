@@ -1,11 +1,13 @@
 // The field step and the scene's tint: the field's time accumulator, the
-// tracked point, the daylight and the clock once a tick of the field; the
-// colours the 3D scene is multiplied with (the low-HP pulse, the dim of a
-// special action, the dim under menus) every tick.
+// tracked point, the daylight, the clock and the party's trap waits once a
+// tick of the field; the colours the 3D scene is multiplied with (the
+// low-HP pulse, the dim of a special action, the dim under menus) every
+// tick.
 #include <cmath>
 #include <cstdlib>
 
 #include "actor/char_mgr.h"
+#include "actor/player.h"
 #include "core/table/number.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
@@ -55,6 +57,11 @@ int32_t GameMain::GameFieldStep(int32_t running) {
     trackedPoint.z = trackedPoint.z * (1.0f - kTrackShare) + point.z * kTrackShare;
     trackedPoint.w = trackedPoint.w * (1.0f - kTrackShare) + point.w * kTrackShare;
   }
+  const float step = static_cast<float>(GetFrameStep());
+  fieldTimeStep = step * timeScale;
+  for (int32_t i = 0; i < kPcCount; ++i)
+    if (CPlayer* p = AsPlayer(game->partyChars.entries[i].character); p != nullptr && p->trapCooldown > 0.0f)
+      p->trapCooldown -= step;
   if ((game->stateBits & kStatePause) == 0) {
     timeAccum += timeScale;
     // At normal speed the field's time is kept on whole ticks.
