@@ -38,6 +38,7 @@ struct CommandInstaller {
     for (const uint16_t op : {uint16_t{kActCase}, uint16_t{kActDefault}, uint16_t{kActBlockOpen}, uint16_t{0xC05A}})
       ActionCommandTable[op - kActionOpcodeFirst] = &ActionNoOp;
     InstallBlockCommands(ActionCommandTable);
+    InstallWaitCommands(ActionCommandTable);
   }
 } const kInstalled;
 
