@@ -39,6 +39,7 @@ struct CommandInstaller {
       ActionCommandTable[op - kActionOpcodeFirst] = &ActionNoOp;
     InstallBlockCommands(ActionCommandTable);
     InstallWaitCommands(ActionCommandTable);
+    InstallAnimationCommands(ActionCommandTable);
   }
 } const kInstalled;
 
