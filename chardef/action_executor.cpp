@@ -30,6 +30,8 @@ namespace {
 
 constexpr uint32_t kActChanged = 0x800;
 constexpr int32_t kAilmentFreeze = 4;
+// Re-runs started by event-change entries now running (main thread only).
+int32_t triggerReRuns = 0;
 
 // The shared no-op entries (the block header, 0xC05A and the labels) and
 // the command families.
@@ -358,7 +360,14 @@ int CCharMgr::RunActionScript(float rate, float rate2, int32_t layer) {
         }
       }
       hitLanded = 0;
-      if (triggered) RunActionScriptNow();
+      // A trigger inside the re-run of an earlier one leaves its change to
+      // that re-run's loop, so entries that keep firing (a wall held, a
+      // monster's rolls) cannot nest re-runs without end.
+      if (triggered && triggerReRuns == 0) {
+        ++triggerReRuns;
+        RunActionScriptNow();
+        --triggerReRuns;
+      }
     }
   }
   groundedSeen = motion.grounded;

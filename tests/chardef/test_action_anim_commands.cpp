@@ -274,4 +274,19 @@ TEST_F(AnimCommandTest, RegistrationsFillFourSlotsAndKindZeroClearsThem) {
   EXPECT_EQ(l.eventKind[0], 15);
 }
 
+TEST_F(AnimCommandTest, EntriesThatKeepFiringEndWithinTheTick) {
+  // Each animation registers a wall-contact switch to the other; against a
+  // wall both entries fire on every run.
+  const int32_t x = Anim("ANI_X", W().Word(kEventChange).Int(-1).Int(13).Text("ANI_Y").Word(kHold).End());
+  const int32_t y = Anim("ANI_Y", W().Word(kEventChange).Int(-1).Int(13).Text("ANI_X").Word(kHold).End());
+  CCharMgr c;
+  Bind(c);
+  c.kind = 1;
+  c.motion.grounded = 0;
+  c.motion.wallCounter = 2;
+  c.ChangeAnimation(x, -1, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(c.RunActionScript(1.0f, 1.0f, -1), 1);
+  EXPECT_TRUE(c.layers[0].curAnim == x || c.layers[0].curAnim == y);
+}
+
 }  // namespace
