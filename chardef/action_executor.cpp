@@ -42,6 +42,7 @@ struct CommandInstaller {
     InstallBlockCommands(ActionCommandTable);
     InstallWaitCommands(ActionCommandTable);
     InstallAnimationCommands(ActionCommandTable);
+    InstallMovementCommands(ActionCommandTable);
   }
 } const kInstalled;
 

@@ -148,3 +148,8 @@ void CameraSystem::StartMap(const uint8_t* record) {
   pitch = LoadLeFloat(record + 44);
   distanceFactor = LoadLeFloat(record + 60);
 }
+
+int32_t CameraSystem::HoldInputDir(float*, float*) {
+  NoteStandInCall("HoldInputDir");
+  return 0;
+}

@@ -142,6 +142,9 @@ struct CameraSystem {
   const Vec4* followPoint;
   CCharMgr* followChar;
   void SetFollowPoint(const Vec4* point, CCharMgr* character);
+  // 1 when the stick direction (x, y) was replaced by the direction held
+  // since the last camera cut, else 0 (nothing is held yet).
+  int32_t HoldInputDir(float* x, float* y);
   // Snaps the camera onto the party leader: it follows the leader again,
   // grounded, its framing taken at once. The settle passes and the special
   // modes come with the camera's own work.
