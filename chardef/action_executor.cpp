@@ -43,6 +43,7 @@ struct CommandInstaller {
     InstallWaitCommands(ActionCommandTable);
     InstallAnimationCommands(ActionCommandTable);
     InstallMovementCommands(ActionCommandTable);
+    InstallEffectCommands(ActionCommandTable);
   }
 } const kInstalled;
 
