@@ -170,6 +170,38 @@ int32_t Emotion(CCharMgr* c, ActionContext* x) {
   return kActionGoOn;
 }
 
+// The blast sweep round the centre with the arguments from index i on:
+// radius, flags, size limit, group, also-airborne.
+int32_t BlastAround(CCharMgr* c, ActionContext* x, const Vec4& centre, int32_t i) {
+  c->BlastPush(centre, ActionArgInt(x, i + 3), ActionArgFloat(x, i), Word(x, i + 1), ActionArgInt(x, i + 2),
+               ActionArgInt(x, i + 4));
+  return kActionGoOn;
+}
+
+int32_t Blast(CCharMgr* c, ActionContext* x) {
+  if (!ActsOnLayer(ActionArgInt(x, 0), x)) return kActionGoOn;
+  return BlastAround(c, x, c->motion.position, 1);
+}
+
+int32_t Blast2(CCharMgr* c, ActionContext* x) {
+  if (!ActsOnLayer(ActionArgInt(x, 0), x)) return kActionGoOn;
+  ModelNode* node = c->motion.model != nullptr ? FindModelNode(c->motion.model, x->args[1].text, 0) : nullptr;
+  Vec4 centre = c->motion.position;
+  if (node != nullptr) {
+    const float* at = node->m_world.GetTranslationPtr();
+    centre = Vec4::Vec4XYZW(at[0], at[1], at[2], 1.0f);
+  }
+  return BlastAround(c, x, centre, 2);
+}
+
+int32_t BlastPos(CCharMgr* c, ActionContext* x) {
+  if (!ActsOnLayer(ActionArgInt(x, 0), x)) return kActionGoOn;
+  Vec4 offset = Vec4::Vec4XYZ(ActionArgFloat(x, 1), ActionArgFloat(x, 2), ActionArgFloat(x, 3));
+  offset.RotateZ(-c->motion.yaw);
+  const Vec4& p = c->motion.position;
+  return BlastAround(c, x, Vec4::Vec4XYZW(p.x + offset.x, p.y + offset.y, p.z + offset.z, 1.0f), 4);
+}
+
 }  // namespace
 
 void InstallEffectCommands(ActionCommandHandler* table) {
@@ -179,7 +211,8 @@ void InstallEffectCommands(ActionCommandHandler* table) {
   } entries[] = {
       {0xC044, &ChrEffect},     {0xC045, &ChrEffect2},     {0xC046, &Effect},        {0xC047, &Effect2},
       {0xC048, &Effect3},       {0xC064, &EffectX},        {0xC049, &SystemEffect},  {0xC04A, &SystemEffect2},
-      {0xC05B, &EffectContinue}, {0xC075, &StopEffectId},  {0xC02F, &Emotion},
+      {0xC05B, &EffectContinue}, {0xC075, &StopEffectId},  {0xC02F, &Emotion},       {0xC065, &Blast},
+      {0xC066, &Blast2},        {0xC067, &BlastPos},
   };
   for (const auto& e : entries) table[e.op - kActionOpcodeFirst] = e.handler;
 }
