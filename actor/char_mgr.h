@@ -762,9 +762,16 @@ public:
   // The game-speed step's work (shell/game_speed.cpp); AddStun changes the
   // stun the combat code holds on the character.
   SpeedWork speed{};
-  // Adds stun points; the direct flag is for stuns that bypass the
-  // difficulty (a broken death attack). 1 when a swoon starts.
+  // Adds stun points to a monster (a sub-hit area's positive amounts go to
+  // the monster it belongs to; other characters take none): amounts of 0 or
+  // less as given; a direct amount as given, ending a swoon it fills; any
+  // other only outside a swoon, scaled by the difficulty and at least 1.
+  // The points stay within 0 and the stun maximum; reaching it with HP left
+  // (or state bit 0x200) starts a swoon. 1 when a swoon starts.
   int AddStun(int32_t amount, int32_t direct = 0);
+  // A living party character's HP back to its base maximum; the fallen and
+  // other characters are left as they are.
+  void RestoreFullHP();
 
   // What the hit dispatch reads and keeps: which effect groups hit the
   // character lately (frames 0: a free entry; the character's update counts
