@@ -7,6 +7,7 @@
 
 #include "actor/char_light.h"
 #include "actor/char_mgr.h"
+#include "combat/cached_anims.h"
 #include "combat/hit_sector.h"
 #include "core/table/number.h"
 #include "effect/efx_library.h"
@@ -28,7 +29,6 @@ constexpr float kQuarter = 0.7854f;
 constexpr float kThreeQuarters = 2.35619f;
 constexpr uint32_t kReactLaunch = 0x1;
 constexpr uint32_t kReactKnockDown = 0x2;
-constexpr int32_t kDeathAnims = 4;  // the first cached animations
 
 struct Reaction {
   bool reacts;
@@ -45,13 +45,6 @@ Reaction ReactionOfKind(int32_t kind) {
     case 3: return {true, 0, 2};
     default: return {false, 0, 0};
   }
-}
-
-bool PlaysDeath(CCharMgr& c) {
-  const int32_t playing = c.GetAnimation(-1);
-  for (int32_t i = 0; i < kDeathAnims; ++i)
-    if (c.cachedAnims[i] >= 0 && c.cachedAnims[i] == playing) return true;
-  return false;
 }
 
 }  // namespace
@@ -110,7 +103,7 @@ void CCharMgr::ApplyDamage(const Vec4& source, const Vec4& soundPoint, float amo
 
   if (GetParam(2) < 1.0f) {
     EfxStopByOwner(&game->efx, this, 0, 1);
-    if (!PlaysDeath(*this)) {
+    if (!PlaysDeath(*this, GetAnimation(-1))) {
       HeadPopupExpire(0, this);
       ChangeAnimationByName("ANI_DEAD", -1, 1);
       if (party) ResetMoveState(0);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "actor/char_mgr.h"
+#include "combat/cached_anims.h"
 #include "combat/hit_params.h"
 
 namespace {
@@ -17,7 +18,6 @@ constexpr uint32_t kStateAirReacts = 0x80;  // reacts in the air as on the groun
 constexpr uint32_t kStateSwimming = 0x80000;
 constexpr uint32_t kActResistKnockBack = (1u << 24) | (1u << 27);
 constexpr float kLift = 0.2f;
-constexpr int32_t kDeathAnims = 4;  // the first cached animations
 
 float KnockPower(const HitParams* hit) { return hit != nullptr ? hit->floatPower : 1.0f; }
 
@@ -33,15 +33,6 @@ void Lift(CCharMgr& c) {
   c.motion.position.z += kLift;
   c.motion.grounded = 0;
 }
-
-bool PlaysOneOf(const CCharMgr& c, int32_t playing, int32_t first, int32_t count) {
-  if (playing < 0) return false;
-  for (int32_t i = first; i < first + count; ++i)
-    if (c.cachedAnims[i] == playing) return true;
-  return false;
-}
-
-bool PlaysDeath(const CCharMgr& c, int32_t playing) { return PlaysOneOf(c, playing, 0, kDeathAnims); }
 
 // The launch while airborne: at least the vertical speed the character
 // already has.
