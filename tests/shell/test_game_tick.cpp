@@ -106,7 +106,9 @@ TEST_F(GameTickTest, BranchesByFlag408TheWindowAndTheBigMap) {
 TEST_F(GameTickTest, TheListenerSitsBehindTheLookAtPointAlongTheCameraOffset) {
   AddLeader();
   main.camera.lookAt = Vec4{100.0f, 200.0f, 50.0f, 1.0f};
-  main.camera.distance = 10.0f;
+  main.camera.current.distance = 10.0f;
+  main.camera.current.elevation = 0.0f;
+  main.camera.current.direction = 0.0f;
   Frame();
   const SoundTable& t = game.soundTable;
   EXPECT_FLOAT_EQ(t.listenerOrigin[0], 100.0f);
