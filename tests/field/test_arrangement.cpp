@@ -277,6 +277,20 @@ TEST_F(ArrangementTest, PopRecordsGiveBackTheGroupsMadeBefore) {
   }
 }
 
+// A model record whose model cannot be bound empties the map record; the
+// node sets a record before it made go with it (the fixture checks the
+// arena).
+TEST_F(ArrangementTest, AFailedModelAfterNodeSetsFreesThem) {
+  for (const char* model : {"gone.it3", "", "../m01.it3"}) {
+    SCOPED_TRACE(model);
+    ArbWriter file;
+    file.NodeSets({{"a", {1, 2, 3, 4}}}).Model(model, "-", 0, 0, 0).End();
+    ASSERT_EQ(Read(file), 1);
+    EXPECT_EQ(main.mapRecord.nodeSets, nullptr);
+    EXPECT_EQ(main.mapRecord.nodeSetCount, 0);
+  }
+}
+
 TEST_F(ArrangementTest, AMissingFileReadsNothing) {
   main.argData.loadState = 99999999;
   EXPECT_EQ(ReadArb(main.argData, (dir / "map/none/none.arb").c_str(), &game), 0);
