@@ -121,7 +121,9 @@ int32_t ObjectSetTable::AddMotionSet(int32_t kind, const char* name, int32_t fir
 int32_t ObjectSetTable::AddAnimeSet(CMotionScr* file, int32_t puncSet, int32_t kind, const char* name,
                                     int32_t priority, const char* text, uint32_t textLength) {
   ObjectSet* set = GetObjectSet(kind);
-  if (set == nullptr || set->anims == nullptr || name == nullptr) return 0;
+  // A nameless entry counts as free: a script given to one would be lost
+  // to the next animation added and left out of the kind's block.
+  if (set == nullptr || set->anims == nullptr || name == nullptr || name[0] == '\0') return 0;
   AnimeSet* entry = nullptr;
   for (int32_t i = 0; i < set->animCount && entry == nullptr; ++i)
     if (set->anims[i].name[0] == '\0') entry = &set->anims[i];

@@ -95,6 +95,17 @@ TEST_F(ObjectSetTest, LookupsCompareTheByteSumThenTheWholeNameWithCase) {
   EXPECT_EQ(table.sets[kind].FindAnimeSet(nullptr), -1);
 }
 
+TEST_F(ObjectSetTest, AnAnimationWithoutANameTakesNoEntry) {
+  const int32_t kind = table.OpenObjectSet("e0101", "body");
+  ASSERT_EQ(table.InitAnimeSet(kind, 2), 1);
+  EXPECT_EQ(table.AddAnimeSet(&file, mtd, kind, "", 0, "Wait(1)", 7), 0);
+  ASSERT_EQ(table.AddAnimeSet(&file, mtd, kind, "B", 0, "Wait(2)", 7), 1);
+  const AnimeSet* anims = table.sets[kind].anims;
+  EXPECT_STREQ(anims[0].name, "B");
+  EXPECT_NE(anims[0].script, nullptr);
+  EXPECT_EQ(anims[1].script, nullptr) << "the nameless script was never stored";
+}
+
 TEST_F(ObjectSetTest, KindsOutsideTheTableTouchNothing) {
   const int32_t kind = table.OpenObjectSet("e0101", "body");
   ASSERT_EQ(kind, 0);
