@@ -10,6 +10,7 @@
 #include "actor/char_mgr.h"
 #include "actor/player.h"
 #include "actor/prompts.h"
+#include "chardef/action_installers.h"
 #include "chardef/action_script.h"
 #include "chardef/object_set.h"
 #include "graphics/device/graphic_system.h"
@@ -29,42 +30,76 @@ namespace {
 
 constexpr uint32_t kActChanged = 0x800;
 constexpr int32_t kAilmentFreeze = 4;
+// Re-runs started by event-change entries now running (main thread only).
+int32_t triggerReRuns = 0;
 
-// The shared no-op entries: the block header, 0xC05A and the labels.
-struct NoOpInstaller {
-  NoOpInstaller() {
+// The shared no-op entries (the block header, 0xC05A and the labels) and
+// the command families.
+struct CommandInstaller {
+  CommandInstaller() {
     for (const uint16_t op : {uint16_t{kActCase}, uint16_t{kActDefault}, uint16_t{kActBlockOpen}, uint16_t{0xC05A}})
       ActionCommandTable[op - kActionOpcodeFirst] = &ActionNoOp;
+    InstallBlockCommands(ActionCommandTable);
+    InstallWaitCommands(ActionCommandTable);
+    InstallAnimationCommands(ActionCommandTable);
   }
-} const kNoOps;
+} const kInstalled;
 
 bool InRange(uint16_t c, uint16_t lo, uint16_t hi) { return c >= lo && c <= hi; }
 
 bool RunsWhilePaced(uint16_t c) { return c == 0xC00B || c == 0xC00C || c == 0xC027 || c == 0xC028; }
 
-// A frame or a length as an integer the node takes, whatever a script left
-// in the float (no overflow, NaN as 0).
-int32_t NodeInt(float v) {
+
+}  // namespace
+
+int32_t ActionNodeInt(float v) {
   if (!(v > -1.0e6f)) return v < 0.0f ? -1000000 : 0;
   if (v > 1.0e6f) return 1000000;
   return RoundToInt(v);
 }
 
-bool IsControlled(const CCharMgr* c) {
+uint8_t ActionBlendTicks(float blendLeft) {
+  return static_cast<uint8_t>(std::clamp(ActionNodeInt(std::floor(std::ceil(blendLeft) + 0.1f)), 0, 255));
+}
+
+bool IsControlledChar(const CCharMgr* c) {
   const CGame* game = GetGame();
   return game != nullptr && game->controlledChar == c;
 }
 
-bool AutoPlay() {
+bool IsAutoPlay() {
   const GameMain* scene = GetGameMain();
   return scene != nullptr && scene->autoPlay != 0;
 }
 
-void ShowPrompt(int32_t button) {
+void ShowActionPrompt(int32_t button) {
   if (GameMain* scene = GetGameMain(); scene != nullptr) SetKeyPrompt(scene->keyPrompts, button, 10, 20.0f);
 }
 
-}  // namespace
+bool AttackInputPressed(const CCharMgr* c) {
+  const CGame* game = GetGame();
+  return IsControlledChar(c) && !IsActionHeld("SkillTrg", 0) && IsActionTrigger("Attack", 0) &&
+         game->flags.GetFlag(409) == 0 && !IsAutoPlay() && (game->stateBits & 0x401) == 0;
+}
+
+bool RefusesAttackInput(CCharMgr* c) {
+  const auto* player = c->kind == 1 ? dynamic_cast<CPlayer*>(c) : nullptr;
+  return player != nullptr && player->aiState == 13;
+}
+
+int32_t ActionArgInt(const ActionContext* x, int32_t index) {
+  const ScriptValue& v = x->args[index].value;
+  return v.isFloat != 0 ? RoundToInt(v.f) : v.i;
+}
+
+float ActionArgFloat(const ActionContext* x, int32_t index) {
+  const ScriptValue& v = x->args[index].value;
+  return v.isFloat != 0 ? v.f : static_cast<float>(v.i);
+}
+
+const uint8_t* ActionScriptEnd(const AnimLayer& l) {
+  return l.scriptBase != nullptr ? l.scriptBase + l.scriptSize : nullptr;
+}
 
 bool IsCatchUpWait(uint16_t c) {
   return InRange(c, 0xC001, 0xC007) || InRange(c, 0xC009, 0xC00C) || InRange(c, 0xC01B, 0xC01F) ||
@@ -151,11 +186,9 @@ int CCharMgr::RunActionScript(float rate, float rate2, int32_t layer) {
     // c.
     if (s.mutekiTime > 0.0f) s.mutekiTime = std::max(s.mutekiTime - step, 0.0f);
     // d. The attack-input window.
-    if (s.inputWindow != 0 && IsControlled(this) && !IsActionHeld("SkillTrg", 0) && IsActionTrigger("Attack", 0) &&
-        game->flags.GetFlag(409) == 0 && !AutoPlay() && (game->stateBits & 0x401) == 0) {
-      ShowPrompt(4);
-      const auto* player = kind == 1 ? dynamic_cast<CPlayer*>(this) : nullptr;
-      if (player == nullptr || player->aiState != 13) s.attackInput = 1;
+    if (s.inputWindow != 0 && AttackInputPressed(this)) {
+      ShowActionPrompt(4);
+      if (!RefusesAttackInput(this)) s.attackInput = 1;
     }
     // e. Motion.
     int32_t firstFrame = 0, lastFrame = 0;
@@ -169,8 +202,7 @@ int CCharMgr::RunActionScript(float rate, float rate2, int32_t layer) {
       if (s.motionSpeed > 0.0f && advanced < lo) advanced = lo;
       if (s.motionSpeed < 0.0f && advanced > hi) advanced = hi;
       auto setNode = [&] {
-        const int32_t length = std::clamp(NodeInt(std::floor(std::ceil(s.blendLeft) + 0.1f)), 0, 255);
-        SetNodeMotion(motion.layerNode[L], -1, NodeInt(s.blendFrame), static_cast<uint8_t>(length),
+        SetNodeMotion(motion.layerNode[L], -1, ActionNodeInt(s.blendFrame), ActionBlendTicks(s.blendLeft),
                       motion.layerNode[O]);
       };
       auto advance = [&] {
@@ -200,7 +232,7 @@ int CCharMgr::RunActionScript(float rate, float rate2, int32_t layer) {
           if (std::fabs(of - sf) > 1.0f) {
             s.blendFrame = of;
             s.blendLeft = std::max(s.blendLeft, 5.0f);
-            s.blendFrames = NodeInt(std::floor(s.blendLeft));
+            s.blendFrames = ActionNodeInt(std::floor(s.blendLeft));
             setNode();
             s.motionFrame = -1.0f;
             s.blendLeft = std::max(s.blendLeft - step * t[L], 0.0f);
@@ -285,7 +317,7 @@ int CCharMgr::RunActionScript(float rate, float rate2, int32_t layer) {
     // g. Event-change entries.
     if (statements) {
       bool triggered = false;
-      const bool player = IsControlled(this) && !AutoPlay();
+      const bool player = IsControlledChar(this) && !IsAutoPlay();
       for (int32_t i = 0; i < 4 && !triggered; ++i) {
         const int32_t k = s.eventKind[i];
         if (k <= 0) continue;
@@ -295,7 +327,7 @@ int CCharMgr::RunActionScript(float rate, float rate2, int32_t layer) {
                                                  "PageR",  "ExtraSkill", "START", "SELECT"};
           if (k >= 1 && k <= 8) {
             fire = IsActionTrigger(kActions[k - 1], 0);
-            if (fire && k <= 4) ShowPrompt(k == 1 ? 4 : k == 2 ? 7 : 5);
+            if (fire && k <= 4) ShowActionPrompt(k == 1 ? 4 : k == 2 ? 7 : 5);
           } else if (k == 10) {
             fire = motion.grounded != groundedSeen && motion.grounded == 0;
           } else if (k == 11) {
@@ -328,7 +360,14 @@ int CCharMgr::RunActionScript(float rate, float rate2, int32_t layer) {
         }
       }
       hitLanded = 0;
-      if (triggered) RunActionScriptNow();
+      // A trigger inside the re-run of an earlier one leaves its change to
+      // that re-run's loop, so entries that keep firing (a wall held, a
+      // monster's rolls) cannot nest re-runs without end.
+      if (triggered && triggerReRuns == 0) {
+        ++triggerReRuns;
+        RunActionScriptNow();
+        --triggerReRuns;
+      }
     }
   }
   groundedSeen = motion.grounded;

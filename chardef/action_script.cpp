@@ -10,6 +10,7 @@
 
 #include "actor/char_mgr.h"
 #include "actor/player.h"
+#include "chardef/action_installers.h"
 #include "chardef/object_set.h"
 #include "field/motion_scr.h"
 #include "input/key_binding.h"
@@ -254,17 +255,8 @@ int32_t CCharMgr::IsKey(int32_t layer) {
   return crt::rand() % 1000 < threshold ? 1 : 0;
 }
 
-namespace {
-
-bool IsControlled(const CCharMgr* c) {
-  const CGame* game = GetGame();
-  return game != nullptr && game->controlledChar == c;
-}
-
-}  // namespace
-
 int32_t CCharMgr::IsMoving() {
-  if (IsControlled(this)) {
+  if (IsControlledChar(this)) {
     const float x = static_cast<float>(GetMoveAxisX(0)) / 127.0f;
     const float y = static_cast<float>(GetMoveAxisY(0)) / 127.0f;
     return std::fabs(x) > 0.0f || std::fabs(y) > 0.0f ? 1 : 0;
@@ -275,7 +267,7 @@ int32_t CCharMgr::IsMoving() {
 
 int32_t CCharMgr::IsWalking() {
   if (IsMoving() == 0) return 1;
-  if (IsControlled(this)) {
+  if (IsControlledChar(this)) {
     const float x = static_cast<float>(GetMoveAxisX(0)) / 127.0f;
     const float y = static_cast<float>(GetMoveAxisY(0)) / -127.0f;
     return x * x + y * y < 0.5f ? 1 : 0;

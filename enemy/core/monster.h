@@ -188,6 +188,9 @@ public:
   Vec4 targetPoint{};
   int32_t awake = 0;
   int32_t statusWord = 0;
+  // How the monster's AI moves it, set by its action scripts; modes 1 and
+  // 2 make a landing registration of a state-0x2000000 monster switch at once.
+  uint8_t aiMoveMode = 0;
   // Where a placed monster rests, and the status word cleared with the first.
   Vec4 restingPoint{};
   int32_t statusWord2 = 0;
