@@ -88,7 +88,7 @@ void CCharMgr::FrameLeaderCamera(int32_t mode) {
 
   if (mode == 0 || mode == 1) {
     cam.targetDistanceFactor = Relax(cam.targetDistanceFactor, f, 0.05f, 1.5f, 0.2f);
-    cam.SetZoom(0.0f);
+    cam.FilterValue(0.0f);
     return;
   }
   CCharMgr* target = motion.target;
@@ -103,7 +103,7 @@ void CCharMgr::FrameLeaderCamera(int32_t mode) {
         zoom += 0.08f;
       else if (IsMoving() != 0)
         zoom += 0.04f;
-      cam.SetZoom(zoom);
+      cam.FilterValue(zoom);
       EaseCameraTilt();
     }
     return;
@@ -152,15 +152,15 @@ void CCharMgr::FrameLeaderCamera(int32_t mode) {
         zoom += 0.1f;
       else if (dx > 0.35f * w || dy > 0.2647f * hgt)
         zoom = cam.zoom;
-      cam.SetZoom(zoom);
+      cam.FilterValue(zoom);
     }
   }
 
   const float zNow = cam.zoom;
   if (dashing)
-    cam.SetZoom(0.9f * zNow + 0.1f * (zNow + 0.8f * (1.0f - zNow)));
+    cam.FilterValue(0.9f * zNow + 0.1f * (zNow + 0.8f * (1.0f - zNow)));
   else if (IsMoving() != 0)
-    cam.SetZoom(0.9f * zNow + 0.1f * (zNow + 0.4f * (1.0f - zNow)));
+    cam.FilterValue(0.9f * zNow + 0.1f * (zNow + 0.4f * (1.0f - zNow)));
   if (!zoomIn) return;
   if (mode == -1)
     cam.targetDistanceFactor = Relax(cam.targetDistanceFactor, cam.distanceFactor, 0.02f, 1.25f, 0.15f);

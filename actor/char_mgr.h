@@ -356,6 +356,9 @@ enum CachedAnim : int32_t {
   kAnimSwoonS = 11,  // "ANI_SWOON_S", "ANI_SWOON", "ANI_SWOON_E"
   kAnimSwoon = 12,
   kAnimSwoonE = 13,
+  // Reactions by the side a hit comes from: front, right, left, back.
+  kAnimDamageF = 15,     // "ANI_DAMAGE_F" ... "ANI_DAMAGE_B", else "ANI_DAMAGE"
+  kAnimKnockDownF = 19,  // "ANI_KNOCKDOWN_F" ... "ANI_KNOCKDOWN_B", else "ANI_KNOCKDOWN"
 };
 // One item a kind drops on its death: when rand() mod 100 is below the
 // chance, minimum to maximum pieces of the object kind.
@@ -452,7 +455,17 @@ public:
   virtual int TestContact(uint32_t entryMask, const Vec4* pos, const Vec4* targetPos, float* height);
   virtual int RayTestContact(const Vec4* start, const Vec4* segment, Vec4* hit, uint32_t entryMask);
   virtual int RollHitChance(CCharMgr* attacker, CCharMgr* defender);
+  // The light reaction of a guarded or bounced hit: unless the character
+  // is busy, unshakable (state bit 0x1) or resists knock-back (act flags
+  // 24, 27), a lift by the launch kind and the push vector added to its
+  // own, both by the knock power and the weight ratio; act flag 0x1 always.
   virtual void PushByHit(const HitParams* hit, int8_t ignored, Vec4* push, int32_t launchKind, CCharMgr* attacker);
+  // The reaction to a hit: reaction bits 0x1 launch, 0x2 knock down, else a
+  // stagger; the knock-back and flinch resistances (0 to 2) hold it back.
+  // Starts the damage or knock-down animation, sets the vertical speed by
+  // the launch kind and blends the push direction (scaled in place) into
+  // the knock-back vector; a monster runs the new animation's script at
+  // once.
   virtual void ReactToHit(const HitParams* hit, int32_t damageAnim, int32_t knockDownAnim, uint32_t reaction,
                           Vec4* push, int32_t launchKind, float knockBackResist, float flinchResist,
                           int32_t keepAnim, CCharMgr* attacker);
@@ -516,8 +529,12 @@ public:
   void CheckDamageModels();
   // Damage from outside hit resolution: the amount (difficulty-scaled for a
   // party character in mode 0, at least 1 for it) through AddHP with a
-  // damage number, and sound 20 at the sound point. Nothing while an event,
-  // a map transition, the map screen or the game over holds the game.
+  // damage number, and sound 20 at the sound point; then the reaction of the
+  // kind (0 stagger, 1 launch, 2 and 5 knock down, 3 a kind-2 launch, any
+  // other none) from the side the source point lies on, for characters
+  // lighter than 500 without state bit 0x1; the death start when the HP
+  // fell below 1; and an orange flash. Nothing while an event, a map
+  // transition, the map screen or the game over holds the game.
   void ApplyDamage(const Vec4& source, const Vec4& soundPoint, float amount, int32_t reaction, int32_t mode);
   // Runs at once the scripts of the layers whose animation just changed,
   // until no layer changes again; a layer that keeps coming back to the
@@ -770,9 +787,16 @@ public:
   // The game-speed step's work (shell/game_speed.cpp); AddStun changes the
   // stun the combat code holds on the character.
   SpeedWork speed{};
-  // Adds stun points; the direct flag is for stuns that bypass the
-  // difficulty (a broken death attack). 1 when a swoon starts.
+  // Adds stun points to a monster (a sub-hit area's positive amounts go to
+  // the monster it belongs to; other characters take none): amounts of 0 or
+  // less as given; a direct amount as given, ending a swoon it fills; any
+  // other only outside a swoon, scaled by the difficulty and at least 1.
+  // The points stay within 0 and the stun maximum; reaching it with HP left
+  // (or state bit 0x200) starts a swoon. 1 when a swoon starts.
   int AddStun(int32_t amount, int32_t direct = 0);
+  // A living party character's HP back to its base maximum; the fallen and
+  // other characters are left as they are.
+  void RestoreFullHP();
 
   // What the hit dispatch reads and keeps: which effect groups hit the
   // character lately (frames 0: a free entry; the character's update counts

@@ -118,7 +118,7 @@ void NodeCameraBox(GameMain& scene, CGame& game, const EventBoxRecord& box) {
   ModelNode* cameraNode = FindMapNode(scene, name);
   ModelNode* targetNode = FindMapNode(scene, targetName);
   CameraSystem& camera = scene.camera;
-  if (cameraNode == nullptr || targetNode == nullptr || camera.preset_.cameraNode == cameraNode) return;
+  if (cameraNode == nullptr || targetNode == nullptr || camera.GetFocusObject() == cameraNode) return;
   Vec4 from, to;
   cameraNode->m_world.GetTranslation(from);
   targetNode->m_world.GetTranslation(to);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "actor/player.h"
+#include "combat/cached_anims.h"
 #include "combat/area_params.h"
 #include "core/math/math_constants.h"
 #include "core/table/number.h"
@@ -72,9 +73,7 @@ constexpr float kBubblesFastAt = 210.0f;
 constexpr float kBreathRecovery = 3.0f;
 constexpr float kFallOutHeight = -200.0f;
 
-// The death motions a character may already play, and the walk, among
-// the cached animations.
-constexpr int32_t kDeathAnims = 4;
+// The walk among the cached animations.
 constexpr int32_t kCachedWalk = 7;
 
 // The HP ceiling poison, drowning and traps take their share of; the
@@ -89,9 +88,7 @@ float HpCap(CPlayer& c) {
 void StartDeathIfDown(CPlayer& c, CGame& game) {
   if (c.GetParam(2) >= 1.0f) return;
   EfxStopByOwner(&game.efx, &c, 0, 1);
-  const int32_t playing = c.GetAnimation(-1);
-  for (int32_t i = 0; i < kDeathAnims; ++i)
-    if (c.cachedAnims[i] >= 0 && c.cachedAnims[i] == playing) return;
+  if (PlaysDeath(c, c.GetAnimation(-1))) return;
   c.ChangeAnimationByName("ANI_DEAD", -1, 1);
   c.ResetMoveState(0);
 }

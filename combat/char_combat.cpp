@@ -1,6 +1,6 @@
 // The character operations whose bodies belong to the combat work: the
-// think step, the two hit reactions and the ailment step. Until it comes,
-// a character neither thinks nor reacts and ailments do not count down.
+// think step and the ailment step. Until it comes, a character does not
+// think and ailments do not count down.
 // The parameter query: every combat number of a character by index, with
 // its bonuses, rates, equipment, memory-battle rule and caps.
 #include <algorithm>
@@ -13,13 +13,6 @@
 int CCharMgr::AIStep(int32_t /*think*/) { return 0; }
 
 void CCharMgr::UpdateAilments() {}
-
-void CCharMgr::PushByHit(const HitParams* /*hit*/, int8_t /*ignored*/, Vec4* /*push*/, int32_t /*launchKind*/,
-                         CCharMgr* /*attacker*/) {}
-
-void CCharMgr::ReactToHit(const HitParams* /*hit*/, int32_t /*damageAnim*/, int32_t /*knockDownAnim*/,
-                          uint32_t /*reaction*/, Vec4* /*push*/, int32_t /*launchKind*/, float /*knockBackResist*/,
-                          float /*flinchResist*/, int32_t /*keepAnim*/, CCharMgr* /*attacker*/) {}
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "actor/char_mgr.h"
 #include "actor/player.h"
+#include "combat/cached_anims.h"
 #include "effect/efx_library.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
@@ -21,9 +22,6 @@ constexpr float kFadeTicks = 10.0f;
 constexpr float kBossPoseTicks = 360.0f;
 // The game's defeated-monster counter.
 constexpr uint32_t kFlagDefeated = 528;
-// The cached motions that count as dying: "ANI_DEAD", "ANI_DEAD2",
-// "ANI_DEAD_WEAK" and "ANI_DEAD_KNOCK".
-constexpr int32_t kDeathAnims = 4;
 constexpr int32_t kAnimDead = 0;
 constexpr int32_t kAnimDeadWeak = 2;
 
@@ -76,10 +74,7 @@ int CCharMgr::ProcessDeath(int32_t /*think*/) {
 
   if (t <= 0.0f) {
     if (game != nullptr) EfxStopByOwner(&game->efx, this, 0, 1);
-    const int32_t playing = GetAnimation(-1);
-    bool dying = false;
-    for (int32_t i = 0; i < kDeathAnims; ++i) dying = dying || Plays(*this, i, playing);
-    if (!dying) {
+    if (!PlaysDeath(*this, GetAnimation(-1))) {
       HeadPopupExpire(0, this);
       ChangeAnimationByName("ANI_DEAD", -1, 1);
     }

@@ -341,7 +341,7 @@ void EmoBalloonDraw(EmotionBalloonMgr* mgr) {
   camera.GetLookAt(&at);
   const float dx = eye.x - at.x, dy = eye.y - at.y, dz = eye.z - at.z;
   const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-  const float phi = std::max(0.001f, camera.GetFOV() * camera.fovScale + camera.fovOffset);
+  const float phi = std::max(0.001f, camera.GetFOV() * camera.fovScale + camera.typeFovAdd);
   in.scale = d / kReferenceDistance * kReferenceScale * (phi / kReferenceFov);
   in.yaw = camera.GetYaw();
   in.tint[0] = static_cast<uint8_t>(scene->hudTint >> 16);

@@ -12,11 +12,11 @@ void CameraSystem::SetCullFrustum(int32_t kind, int32_t index) {
   NoteStandInCall("SetCullFrustum", static_cast<float>(kind), static_cast<float>(index));
 }
 
-void CameraSystem::SelectShadowCascade(int32_t cascade) {
+void CameraSystem::SelectShadowView(int32_t cascade) {
   if (owner == nullptr || cascade < 0 || cascade > 3) return;
   CameraSystem& alt = owner->altCamera;
   alt.blocks[1] = cascadeViews[cascade];
   alt.blocks[0] = cascadeCameras[cascade];
   alt.blocks[2] = shadowMatrices[cascade];
-  NoteStandInCall("SelectShadowCascade", static_cast<float>(cascade));
+  NoteStandInCall("SelectShadowView", static_cast<float>(cascade));
 }

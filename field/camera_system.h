@@ -1,9 +1,7 @@
-// The camera of the game scene. So far what the scene's start, the camera
-// accessors, the mesh constants and the character update need: the matrix
-// blocks model drawing receives, the cascade split depths, the published
-// look-at point, the projection onto the screen, the under-water flag and
-// the camera's reset; following, framing and the stored state come with the
-// camera's own work.
+// The one camera of the field: its placement (polar about the look-at
+// point: distance, direction, elevation; z up), the preset records and
+// transitions between them, the resets, the saved-camera record and the
+// camera's 200-byte part of a save image.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +13,16 @@ class CCharMgr;
 struct ModelNode;
 class GameMain;
 
-constexpr uint8_t kCameraModeDecide = 3;
-
-// A focus record of the camera: its flag word picks the camera mode.
-struct CameraFocus {
-  uint32_t flags;
-};
+// The camera's shared defaults.
+constexpr float kCameraDefaultDistance = 14.0f;
+constexpr float kCameraDefaultElevation = 0.40492f;
+constexpr float kCameraDefaultFov = 0.69813f;
+constexpr float kCameraDefaultNear = 0.9f;
+constexpr float kCameraDefaultFar = 600.0f;
+constexpr float kCameraLookAtHeight = 1.0f;
+constexpr int32_t kCameraHistory = 60;
+constexpr uint32_t kCameraRecordBytes = 200;
+constexpr uint32_t kCameraSaveNameBytes = 64;
 
 // One word of a special camera mode's parameters: a float, a count or a
 // flag, as the word's user reads it.
@@ -44,111 +46,225 @@ constexpr int32_t kCameraTopDownProjection = 3;
 constexpr int32_t kCameraTopDownView = 4;
 
 struct CameraSystem {
+  // One placement: distance, direction, elevation, field of view, near and
+  // far; the two camera nodes (eye node A, its ".Target" node B; null none);
+  // the look-at height offset carried through transitions and the node
+  // camera's height value (normally height + 1.0).
+  struct PresetRecord {
+    float distance;
+    float direction;
+    float elevation;
+    float fov;
+    float nearZ;
+    float farZ;
+    ModelNode* nodeA;
+    ModelNode* nodeB;
+    float height;
+    float nodeHeight;
+  };
+  // What the SaveCamera and RestoreCamera commands keep.
+  struct SavedCameraRecord {
+    PresetRecord preset;
+    Vec4 eye;
+    Vec4 lookAt;
+  };
+
   // Block 0 the projection, 1 the view, 2 the view-projection (model
   // drawing receives all three); 3 and 4 the top-down projection and view
   // the minimap and the map's third model are drawn with.
   Mat44 blocks[kCameraBlocks];
-  GameMain* owner;
-  // The projected depth of each shadow cascade's far split, for the pixel
-  // stage of lit draws.
-  float splitDepths[4];
-  // The look-at point of the last update: the centre of the characters'
-  // activity ranges.
+  Vec4 eye;          // of the last update (a special mode: the special eye)
+  Vec4 aimPoint;     // before the impulse and the shake
+  Vec4 targetPoint;  // the followed point raised, or a node camera's target
+  Vec4 stickLead;
+  Vec4 extraLead;  // decays by 0.815 a tick; nothing sets it
+  Vec4 partnerLead;
+  Vec4 partnerHistory[kCameraHistory];
+  Vec4 stickLeadVelocity;
+  Vec4 impulse;
+  Vec4 impulseInput;
+  Vec4 reservedVector;  // kept through a save unchanged
+  // The shadow cascades: each one's light view, projection and texture
+  // matrix (view x projection x atlas quarter; the shadow pass uploads them).
+  Mat44 cascadeViews[4];
+  Mat44 cascadeCameras[4];
+  Mat44 shadowMatrices[4];
+  // The look-at point of the last update (before the shake): the centre of
+  // the characters' activity ranges.
   Vec4 lookAt;
-  // 1 while the eye is below the water surface under it.
-  uint8_t underWater;
-  // 0, 1 or 2 fix the camera mode; any other value lets the mode be decided.
-  uint8_t modeByte;
-  // What the camera focuses on besides its character; null none.
-  CameraFocus* focus;
-  // Frames of the blend into a new framing; raised by a leader switch.
-  float transitionTimer;
-
-  const CameraFocus* GetFocusObject() const { return focus; }
-
-  // The field of view (radians) with the scale and offset that zooms and
-  // events put on it; above 0 the special-mode word keeps camera boxes from
-  // changing the camera.
-  float fov;
+  Vec4 publishedEye;
+  Vec4 acceptedLookAt;  // the last one the camera areas let through
+  PresetRecord current;
+  PresetRecord from;
+  PresetRecord to;
+  float transitionElapsed;
+  int32_t transitionFrames;
+  int32_t transitionKind;  // 0 none; -1 and 1 linear; 2 cosine; 3 cut at half time
+  float typeFovAdd;
+  float typeDistanceAdd;
+  float tiltViewScale;
+  float tiltFovAdd;
+  float tiltDistanceAdd;
+  float tiltHeightAdd;
+  float tiltOffset;
+  // The player's camera tilt, -0.2 .. 0.3.
+  float tilt;
+  float tiltFactor;
+  float aspect;
+  // Divides the distance (1.0 normal; larger brings the eye closer); eases
+  // to the target the leader's framing sets.
+  float distanceFactor;
+  float targetDistanceFactor;
+  float fovScaleTarget;
   float fovScale;
-  float fovOffset;
+  float heightRaise;
+  float heightRaiseTarget;
+  uint32_t heightRaiseEnable;
+  float autoYaw;
+  float autoYawTarget;
+  // The near and far planes when a preset gives none.
+  float defaultNear;
+  float defaultFar;
+  // The shadow range and the cascades' scale, sqrt(end / 200).
+  float shadowStart = 16.0f;
+  float shadowEnd = 200.0f;
+  float shadowScale = 1.0f;
+  float lightDistance = 400.0f;
+  float roll;
+  float cascadeWords[2][4];
+  // Near bound, split distances, widened splits, far split and the
+  // projected depth of each split (all-ones bit patterns until computed),
+  // which the pixel stage of lit draws reads.
+  float nearBound;
+  float splits[3];
+  float widenedSplits[3];
+  float farSplit;
+  float splitDepths[4];
+  // What the camera follows: a point and the character it belongs to (the
+  // leader); null none.
+  const Vec4* followPoint;
+  CCharMgr* followChar;
+  // 0 follow with leads; 1 follow without; 2 fixed node camera; 3 rail
+  // camera; 4 rail camera without leads; 5 follow with the follow point kept.
+  int32_t mode;
+  uint32_t reservedWord;
+  float aimEaseTime;
+  uint32_t leadLock;
+  float quakeFrames;
+  float quakeVertical;
+  float quakeHorizontal;
+  GameMain* owner;
+  CCharMgr* partner;
+  int32_t historyWrite;
+  int32_t historyRead;
+  float historyAccum;
+  // A short zoom on a character: frames (at least 20), the target scale and
+  // the height added to the owner's; played by the camera's zoom step.
+  struct FovZoom {
+    CCharMgr* owner;
+    int32_t frames;
+    float a, b;
+  } fovZoom;
+  float zoomElapsed;
+  float zoomScale;
+  Vec4 zoomAim;
   int32_t specialMode;
   // A special mode's camera, from its parameters. Entering a mode (1 to 3;
   // other modes are ignored) and taking a block are kept as given for the
   // special modes' own work to run.
   SpecialCameraBlock specialParams;
+  float specialFactor;
+  void* previousCamera;
+  // -1 none, else the camera type 0, 1 or 2 that GetCameraMode answers.
+  int8_t forcedType;
+  // 1 while the eye is below the water surface under it.
+  uint8_t underWater;
+  float heldStick[2];
+  float heldWorld[2];
+  float holdTime;
+  // The stored value of FilterValue: the leader's framing zoom.
+  float zoom;
+
+  // Kept by the landed framing and map change: the framing's pitch and
+  // distance offsets, the frames of the blend into a new framing, the two
+  // words a map change clears, the resets counted for the map entry's
+  // checks, the two scale words play sets back to 1.0, the clip planes the
+  // arrangement sets and the HDR pass reads.
+  float pitchOffset;
+  float distanceOffset;
+  float transitionTimer;
+  int32_t transitionWords[2];
+  int32_t observerResets;
+  float scales[2];
+  float nearPlane = 0.5f;
+  float farPlane = 600.0f;
+  float nearClip = 0.0f;
+  float farClip = 0.0f;
+  int32_t cullKind = 0;
+  int32_t cullIndex = 0;
+
+  // Every field to its default, then one update.
+  void Init(GameMain* scene);
+  // Places the camera for a newly entered or loaded map from a 200-byte
+  // record; a node name that names no node of the map model leaves its slot
+  // null.
+  void StartMap(const uint8_t* record);
+  // Fills the 200-byte record: look-at point, reserved vector, mode,
+  // distance, direction, elevation, field of view, near, far (of the to
+  // preset while a transition runs), distance factor, height raise, forced
+  // type and the two node names (63 bytes at most, terminated).
+  void StoreSave(uint8_t* out) const;
+  // Leaves any special mode and restarts following.
+  void ResetFollow();
+  // Snaps the camera onto the party leader; keep 1 keeps its target.
+  void ResetObserver(int32_t keep);
+  void SetFollowPoint(const Vec4* point, CCharMgr* character);
+  // Chooses a placement, directly or through a transition of frames ticks.
+  // Negative distance, fov, frames or kind and a direction or elevation
+  // below -9999 (distance and fov below 0, elevation below 0) are derived
+  // from the two nodes when both are given.
+  void SetPreset(int32_t kind, float distance, float direction, float elevation, float fov, int32_t frames,
+                 ModelNode* nodeA, ModelNode* nodeB);
+  void Save(SavedCameraRecord* record) const;
+  void Restore(int32_t kind, int32_t frames, const SavedCameraRecord* record);
+  void SetForcedType(int8_t type) { forcedType = type; }
+  // After a cross-fade cut the held world direction replaces a stick that
+  // keeps pointing the same way; 1 when it did.
+  int32_t HoldInputDir(float* x, float* y);
+  // Moves the aim point onto camera ground ("@CL_" areas) after a reset.
+  void FindGroundUnderAim();
+  // The node position at time t: its key track when it has keys, else its
+  // stored position.
+  static Vec4 NodePositionAt(ModelNode* node, float t);
+  float GetRailTime(ModelNode* nodeA, ModelNode* nodeB);
+
+  float GetYaw() const;
+  float GetPitch() const;
+  float GetDistance() const;
+  float GetFOV() const;
+  void GetEye(Vec4* out) const { *out = publishedEye; }
+  void GetLookAt(Vec4* out) const { *out = lookAt; }
+  Vec4* GetLookAtPtr() { return &lookAt; }
+  // Node A of the placement in force at the end of a running transition.
+  ModelNode* GetFocusObject() const;
+  Mat44* GetViewMatrix() { return &blocks[1]; }
+  bool TransitionRunning() const {
+    return transitionKind > 0 && transitionElapsed < static_cast<float>(transitionFrames);
+  }
+
   void SetSpecialMode(int32_t mode, int32_t keep, int32_t clear);
   void SetSpecialParam(const SpecialCameraBlock* block);
   // Leaves the special mode.
   void ClearSpecialMode();
-  // The near and far planes when a preset gives none.
-  float defaultNear;
-  float defaultFar;
-  // The current clip planes; a map's arrangement sets the far one.
-  float nearPlane = 0.5f;
-  float farPlane = 600.0f;
-  // The shadow range and the cascades' scale, sqrt(end / 200).
-  float shadowStart = 16.0f;
-  float shadowEnd = 200.0f;
-  float shadowScale = 1.0f;
   void SetShadowBound(float start, float end);
-  float GetFOV() const { return fov; }
-  void GetEye(Vec4* out) const { *out = eye; }
-  void GetLookAt(Vec4* out) const { *out = lookAt; }
-  // The placement a camera box or an event asks for, kept for the camera
-  // update to blend to over the frames: mode, distance, yaw, pitch (radians)
-  // and a fifth angle, with the camera and target nodes of a node box.
-  struct Preset {
-    int32_t mode;
-    float distance;
-    float yaw;
-    float pitch;
-    float fifth;
-    int32_t frames;
-    ModelNode* cameraNode;
-    ModelNode* targetNode;
-  };
-  Preset preset_;
-  void SetPreset(int32_t mode, float distance, float yaw, float pitch, float fifth, int32_t frames,
-                 ModelNode* cameraNode, ModelNode* targetNode);
 
-  // Where the eye sits about the look-at point (radians and units), the
-  // mode byte and the two scale words that play sets back to 1.0.
-  Vec4 eye;  // the eye's position
-  float yaw;
-  float pitch;
-  float distance;
-  uint8_t mode;
-  float scales[2];
-
-  // The camera's defaults, owned by the scene.
-  void Init(GameMain* scene);
-  Vec4* GetLookAtPtr() { return &lookAt; }
-  float GetYaw() const { return yaw; }
-  float GetPitch() const { return pitch; }
-  float GetDistance() const { return distance; }
-  Mat44* GetViewMatrix() { return &blocks[1]; }
-  // The tick's update, the drive by the move input and the pinch's tilt;
-  // following and framing come with the camera's own work.
-  void Calc(uint32_t argument, int32_t flag);
-  void Drive(float x, float y, int32_t modeOn);
+  // The tick's update and the lead from the move input.
+  void Calc(uint32_t noFollow, int32_t reset);
+  void UpdateStickLead(float x, float y, int32_t off);
   void AdjustTilt(float delta, int32_t long_pinch);
   // The point through the view-projection; x, y and z divided by w when w
   // is above 0.001 and not 1.0 (w then 1.0). Returns out.
   Vec4* Project(Vec4* out, const Vec4* point) const;
-
-  // What the camera follows: a point and the character it belongs to (the
-  // leader), kept as given; null none.
-  const Vec4* followPoint;
-  CCharMgr* followChar;
-  void SetFollowPoint(const Vec4* point, CCharMgr* character);
-  // 1 when the stick direction (x, y) was replaced by the direction held
-  // since the last camera cut, else 0 (nothing is held yet).
-  int32_t HoldInputDir(float* x, float* y);
-  // Snaps the camera onto the party leader: it follows the leader again,
-  // grounded, its framing taken at once. The settle passes and the special
-  // modes come with the camera's own work.
-  void ResetObserver(int32_t keep);
   // The top-down projection and view over the look-at point: higher and
   // wider (the screen's 480 x 272 aspect) while the big map (flag 434) is
   // open.
@@ -156,63 +272,25 @@ struct CameraSystem {
   // The frustum the next model draws are culled against: kind 0 the view,
   // 1 the minimap, 2 a shadow cascade (index).
   void SetCullFrustum(int32_t kind, int32_t index);
-  int32_t cullKind = 0;
-  int32_t cullIndex = 0;
-  // The shadow cascades: each one's view, camera and shadow matrix (the
-  // shadow matrices are what the shadow pass uploads), and the clip
-  // distances the HDR pass reads.
-  Mat44 cascadeViews[4];
-  Mat44 cascadeCameras[4];
-  Mat44 shadowMatrices[4];
-  float nearClip = 0.0f;
-  float farClip = 0.0f;
-  // Copies cascade n's view, camera and shadow matrix into the scene's
+  // Copies cascade n's view, projection and texture matrix into the scene's
   // alternate view.
-  void SelectShadowCascade(int32_t cascade);
+  void SelectShadowView(int32_t cascade);
 
-  // The player's camera tilt from the HUD's tilt bar setting s, 0 to 2:
-  // 0.4 s - 0.2 up to 1, then 0.1 a step more; the reset goes back to 0.
-  // Kept for the camera update to apply.
-  float tilt;
-  // How many times the observer was reset (ResetObserver), for the map
-  // entry's checks. The two transition words count a framing change in
-  // progress; a map change clears them.
-  int32_t observerResets;
-  int32_t transitionWords[2];
   void SetTilt(float setting) { tilt = setting <= 1.0f ? 0.4f * setting - 0.2f : 0.1f * (setting - 1.0f) + 0.2f; }
   void ResetTilt() { tilt = 0.0f; }
-
-  // A short zoom on a character: frames (at least 20) and the two values of
-  // its curve. Kept for the camera's update to play.
-  struct FovZoom {
-    CCharMgr* owner;
-    int32_t frames;
-    float a, b;
-  } fovZoom;
   void ZoomFOV(CCharMgr* character, int32_t frames, float a, float b) {
     fovZoom = {character, frames < 20 ? 20 : frames, a, b};
   }
-  // The framing the leader's control keeps: the current distance factor
-  // (eased towards the target one; a smaller factor frames a wider view),
-  // the target factor (at most 1.0), the zoom, the pitch offset (radians,
-  // added to the elevation) and the offset added to the current factor.
-  float distanceFactor;
-  float targetDistanceFactor;
-  float zoom;
-  float pitchOffset;
-  float distanceOffset;
-  // Stores the zoom only when it moves by at least 0.0001, so that tiny
-  // eases do not restart the camera's own zoom blend.
-  void SetZoom(float value);
+  // A dead band: the stored value moves only when v differs from it by at
+  // least 0.0001. Returns the stored value.
+  float FilterValue(float v);
   void ResetZoom() { zoom = 0.0f; }
   // The view the camera would have looking at the point from its current
-  // angles at the distance factor. Returns out.
+  // angles with the distance divided by factor. Returns out.
   Mat44* BuildViewMatrix(Mat44* out, const Vec4* point, float factor) const;
-  // The camera's part of a save image, 200 bytes little-endian: look-at
-  // point, a reserved vector, mode, distance, direction, elevation, field
-  // of view, near, far, distance factor, height raise, forced type and the
-  // two node names. What the camera does not keep yet goes out as its
-  // default; StartMap takes back what it keeps.
-  void StoreSave(uint8_t* out) const;
-  void StartMap(const uint8_t* record);
+
+ private:
+  void ClearLeads();
+  void SettleSequence();
+  void TakeLeader();
 };

@@ -7,12 +7,12 @@
 
 uint32_t TriggerLatch[2] = {};
 
-void CameraSystem::Calc(uint32_t argument, int32_t flag) {
-  NoteStandInCall("CameraSystem::Calc", static_cast<float>(argument), static_cast<float>(flag));
+void CameraSystem::Calc(uint32_t noFollow, int32_t reset) {
+  NoteStandInCall("CameraSystem::Calc", static_cast<float>(noFollow), static_cast<float>(reset));
 }
 
-void CameraSystem::Drive(float x, float y, int32_t modeOn) {
-  NoteStandInCall("CameraSystem::Drive", x, y, static_cast<float>(modeOn));
+void CameraSystem::UpdateStickLead(float x, float y, int32_t off) {
+  NoteStandInCall("CameraSystem::UpdateStickLead", x, y, static_cast<float>(off));
 }
 
 void CameraSystem::AdjustTilt(float delta, int32_t long_pinch) {

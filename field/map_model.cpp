@@ -110,6 +110,8 @@ int32_t BindMapModel(GameMain* scene, const Vec4& position, const char* modelNam
   if (model == nullptr || CNL_OnMem(model, modelName, 0, 2, 0, 0, 0, 1, 0, 1) == 0) {
     ReleaseMapModel(scene, map.name);
     FreeModel(map.models[0]);
+    // Node sets an earlier record of the arrangement made go with the record.
+    FreeNodeSets(map);
     map = MapRecord{};
     return 0;
   }

@@ -106,6 +106,11 @@ int DuplicateModel(ModelNode* target, const ModelNode* source) {
   target->m_rtype2 = source->m_rtype2;
   target->m_iscamera = source->m_iscamera;
   std::memcpy(target->m_camparam, source->m_camparam, sizeof(target->m_camparam));
+  target->m_camflags2 = source->m_camflags2;
+  target->m_camvalue = source->m_camvalue;
+  target->m_camnear = source->m_camnear;
+  target->m_camfar = source->m_camfar;
+  target->m_camheighttrack = source->m_camheighttrack;
   target->m_lightkind = source->m_lightkind;
   target->m_lightcolor = source->m_lightcolor;
   target->m_lightpower = source->m_lightpower;

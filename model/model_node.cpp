@@ -55,6 +55,12 @@ void InitModelNode(ModelNode* node) {
   node->m_flat = 0;
   node->m_isbone = 0;
   node->m_iscamera = 0;
+  node->m_camflags2 = 0;
+  node->m_camvalue = 0.0f;
+  node->m_camheight = 0.0f;
+  node->m_camnear = 0.0f;
+  node->m_camfar = 0.0f;
+  node->m_camheighttrack = nullptr;
   node->m_nummaterial = 0;
   node->m_numvpack = 0;
   node->m_numanimnode = 0;

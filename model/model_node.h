@@ -164,6 +164,17 @@ struct ModelNode {
   // repeats (1 to 255). InitModelNode leaves them as they are.
   uint32_t m_effectvalue;
   uint8_t m_stepinterval;
+  // Camera nodes (m_camparam: flags byte, field of view in whole degrees,
+  // frames byte): the second flags word that forces the camera type, the
+  // value parameter of "@CH_" and "@CHS_" nodes, the height value the camera
+  // writes back, the near and far planes (below 1.0: the camera's default)
+  // and the one-channel height track (not owned; null none).
+  uint32_t m_camflags2;
+  float m_camvalue;
+  float m_camheight;
+  float m_camnear;
+  float m_camfar;
+  KeyTrack* m_camheighttrack;
 };
 
 // Every field but the kept ones to its default.

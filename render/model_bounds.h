@@ -3,6 +3,10 @@
 
 struct ModelNode;
 
-// Enlarges the boxes of the model's nodes and meshes. So far a stand-in:
-// the boxes stay as loaded.
+// How far every box grows on each side.
+constexpr float kModelBoundsMargin = 39.0f;
+
+// Enlarges the box of every node of the model (m_bbox) and the box of every
+// part of each node's mesh by kModelBoundsMargin on every side, in x, y and
+// z; the fourth components stay. Nothing for null.
 void InflateModelBounds(ModelNode* model);

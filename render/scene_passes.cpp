@@ -91,7 +91,7 @@ void DrawShadowMapPass() {
       SetViewRect(&gs, static_cast<float>(right ? half : 0), static_cast<float>(bottom ? half : 0),
                   static_cast<float>(right ? side : half), static_cast<float>(bottom ? side : half));
       host.SetPixelCoordMode(pixels);
-      scene.camera.SelectShadowCascade(c);
+      scene.camera.SelectShadowView(c);
       scene.camera.SetCullFrustum(2, c);
       gs.SetDepthBias(2, 1);
       gs.SetRenderState(kRsDepthCompare, 1, 0);
@@ -118,7 +118,7 @@ void DrawShadowMapPass() {
   scene.shadowMapPass = 0;
   if (targets.scene != nullptr) gs.SetRenderTarget(kUserTarget, targets.scene);
   gs.SetDepthBias(0, 0);
-  scene.camera.SelectShadowCascade(0);
+  scene.camera.SelectShadowView(0);
 }
 
 int32_t DrawMapModels(int32_t /*layer*/) {

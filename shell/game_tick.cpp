@@ -330,7 +330,7 @@ bool FieldStep(CGame& game, GameMain& scene, int32_t lastTick, bool* mapChange) 
   if (scene.warpRequest == nullptr || static_cast<int32_t>(Flag(game, kFlagMapState)) != kMapStateWarpOut)
     scene.camera.Calc(game.stateBits & kStateCameraArgument, 0);
   const bool over = scene.gameOverState != 0;
-  scene.camera.Drive(over ? 0.0f : static_cast<float>(GetMoveAxisX(0)),
+  scene.camera.UpdateStickLead(over ? 0.0f : static_cast<float>(GetMoveAxisX(0)),
                      over ? 0.0f : -static_cast<float>(GetMoveAxisY(0)), scene.cameraModeMark);
   scene.GameFieldStep(1);
   StepScreenShake();

@@ -30,8 +30,9 @@ bool IsFree(const CCharMgr& c) {
 }  // namespace
 
 void PopManager::AllocRandomPops(int32_t n) {
-  groups = nullptr;
-  groupCount = 0;
+  // A reload of the same map, or a second pop record, makes its groups
+  // anew: the ones held go first, or their blocks would be lost.
+  FreeRandomPops();
   if (n <= 0) return;
   groups = static_cast<PopGroup*>(MemAlloc(static_cast<uint32_t>(n) * sizeof(PopGroup), "SRandPop", kMemFront));
   if (groups == nullptr) return;

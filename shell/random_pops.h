@@ -41,7 +41,8 @@ struct PopManager {
   int32_t deathCount;
   int32_t coolDown;  // frames left; no spawning while above 0
 
-  // A zero-filled block of n groups; without one the count stays 0.
+  // Frees the groups held, then takes a zero-filled block of n groups;
+  // without one the count stays 0.
   void AllocRandomPops(int32_t n);
   // The three arrays of every group and the block; pointer and count 0.
   void FreeRandomPops();

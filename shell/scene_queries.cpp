@@ -5,6 +5,7 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/system_data.h"
+#include "model/model_node.h"
 
 namespace {
 
@@ -21,13 +22,13 @@ int32_t GetCameraMode() {
   const int32_t setting = GetSystemData().Byte(kSysCameraMode);
   const GameMain* scene = GetGameMain();
   const CGame* game = GetGame();
-  const uint8_t mode = scene != nullptr ? scene->camera.modeByte : kCameraModeDecide;
-  if (mode <= 2) return mode;
+  const int8_t forced = scene != nullptr ? scene->camera.forcedType : -1;
+  if (forced >= 0 && forced <= 2) return forced;
   if (scene != nullptr) {
-    if (const CameraFocus* focus = scene->camera.GetFocusObject()) {
-      if ((focus->flags & 0x2) != 0) return 2;
-      if ((focus->flags & 0x8) != 0) return 1;
-      if ((focus->flags & 0x800000) != 0) return 0;
+    if (const ModelNode* focus = scene->camera.GetFocusObject()) {
+      if ((focus->m_camflags2 & 0x2) != 0) return 2;
+      if ((focus->m_camflags2 & 0x8) != 0) return 1;
+      if ((focus->m_camflags2 & 0x800000) != 0) return 0;
     }
   }
   if (game != nullptr && (game->currentBoss != nullptr || game->flags.words[kFlagPartyRefresh] != 0 ||

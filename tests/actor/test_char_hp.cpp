@@ -2,6 +2,8 @@
 // the kill count and the automatic revival of a party member.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -256,6 +258,24 @@ TEST_F(DamageModelWalkTest, OnlyTheControlledCharactersEnabledBodies) {
   body_->motion.model->m_child[0]->m_attr |= 0x100u;
   body_->CheckDamageModels();
   EXPECT_FLOAT_EQ(body_->status.hp, 70.0f);
+}
+
+TEST_F(DamageModelWalkTest, ADamageModelStaggersTheLeaderAndFlashes) {
+  Spike("@DM_fire", 0, 30, 1);
+  body_->kind = 1;
+  body_->motion.moveVector = Vec4::Vec4XYZ(1.0f, 0.0f, 0.0f);
+  body_->CheckDamageModels();
+  EXPECT_FLOAT_EQ(body_->status.hp, 70.0f);
+  EXPECT_EQ(body_->motion.moveVector.x, 0.0f) << "the stagger stops its walk";
+  EXPECT_TRUE(std::isfinite(body_->motion.extraVelocity.x)) << "it stands on the model's origin";
+  EXPECT_EQ(body_->motion.colourPulse.fadeOut, 8.0f) << "the flash";
+
+  body_->damageCooldown = 0.0f;
+  body_->motion.weight = 500.0f;
+  body_->motion.moveVector = Vec4::Vec4XYZ(1.0f, 0.0f, 0.0f);
+  body_->CheckDamageModels();
+  EXPECT_FLOAT_EQ(body_->status.hp, 40.0f);
+  EXPECT_EQ(body_->motion.moveVector.x, 1.0f) << "too heavy to stagger";
 }
 
 TEST_F(DamageModelWalkTest, PartyDamageScalesByDifficulty) {

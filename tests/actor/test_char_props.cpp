@@ -565,7 +565,7 @@ TEST_F(FramingTest, FixedModesRelaxTheFactorAndClearTheZoom) {
   c.motion.grounded = 1;
   game.controlledChar = &c;
   for (uint8_t mode : {0, 1}) {
-    main.camera.modeByte = mode;
+    main.camera.forcedType = static_cast<int8_t>(mode);
     main.camera.distanceFactor = 0.6f;
     main.camera.targetDistanceFactor = 0.5f;
     main.camera.zoom = 0.5f;
@@ -574,13 +574,13 @@ TEST_F(FramingTest, FixedModesRelaxTheFactorAndClearTheZoom) {
     EXPECT_FLOAT_EQ(main.camera.targetDistanceFactor, 0.8f) << int{mode};
   }
   // A zoom change below 0.0001 is not taken.
-  main.camera.SetZoom(0.00005f);
+  main.camera.FilterValue(0.00005f);
   EXPECT_EQ(main.camera.zoom, 0.0f);
   game.controlledChar = nullptr;
 }
 
 TEST_F(FramingTest, AFarTargetWidensTheViewAndMayBeLetGo) {
-  main.camera.distance = 10.0f;
+  main.camera.current.distance = 10.0f;
   CCharMgr boss;
   struct Row {
     uint32_t targetKind;

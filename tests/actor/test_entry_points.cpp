@@ -22,6 +22,26 @@ namespace {
 
 constexpr float kYaw90 = 1.5707964f;
 
+float Wrapped(float a) {
+  while (a > 3.14159265f) a -= 6.2831853f;
+  while (a <= -3.14159265f) a += 6.2831853f;
+  return a;
+}
+
+// The placement a box ends at: the to record of a running transition, else
+// the current one.
+const CameraSystem::PresetRecord& EndPlacement(const CameraSystem& c) {
+  return c.transitionKind > 0 ? c.to : c.current;
+}
+
+// Marks the camera as not placed: an elevation no box gives.
+void MarkUnplaced(CameraSystem& c) {
+  c.transitionKind = 0;
+  c.transitionFrames = 0;
+  c.current = c.to = CameraSystem::PresetRecord{};
+  c.current.elevation = c.to.elevation = -5.0f;
+}
+
 class EntryPointTest : public ActorTest {
 protected:
   void SetUp() override {
@@ -212,25 +232,29 @@ TEST_F(EntryPointTest, ParameterBoxesReadFramesFadeYawAndPitch) {
       {"rce", kYaw90, false, true, 360.0f, 360.0f, 0},
       {"12345678901234567890123456789012", kYaw90, false, true, 0.0f, 0.0f, INT32_MAX},
   };
-  CameraFocus focus{};
+  ModelNode focus{};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     CameraBox(1, c.text);
     main.evBoxIndex = -1;
-    main.camera.yaw = c.cameraYaw;
-    main.camera.focus = c.focus ? &focus : nullptr;
-    main.camera.preset_ = CameraSystem::Preset{};
-    main.camera.preset_.frames = -5;
+    MarkUnplaced(main.camera);
+    main.camera.current.direction = c.cameraYaw;
+    main.camera.current.nodeA = c.focus ? &focus : nullptr;
     leader->CheckEntryPoints(0, 0, nullptr, 0);
     EXPECT_EQ(main.evBoxIndex, 0);
+    const CameraSystem::PresetRecord& p = EndPlacement(main.camera);
     if (!c.set) {
-      EXPECT_EQ(main.camera.preset_.frames, -5);
+      EXPECT_EQ(p.elevation, -5.0f);
       continue;
     }
-    EXPECT_EQ(main.camera.preset_.mode, -1);
-    EXPECT_FLOAT_EQ(main.camera.preset_.yaw, c.yaw * 0.0174533f);
-    EXPECT_FLOAT_EQ(main.camera.preset_.pitch, c.pitch * 0.0174533f + 0.40492f);
-    EXPECT_EQ(main.camera.preset_.frames, c.frames);
+    // The default placement: 14 units and 40 degrees, over the frames.
+    EXPECT_EQ(main.camera.transitionKind, c.frames != 0 ? 1 : 0);
+    if (c.frames != 0) EXPECT_EQ(main.camera.transitionFrames, c.frames);
+    EXPECT_EQ(p.nodeA, nullptr);
+    EXPECT_EQ(p.distance, 14.0f);
+    EXPECT_FLOAT_EQ(p.fov, 0.69813f);
+    EXPECT_NEAR(Wrapped(p.direction), Wrapped(c.yaw * 0.0174533f), 1e-5f);
+    EXPECT_FLOAT_EQ(p.elevation, c.pitch * 0.0174533f + 0.40492f);
   }
 }
 
@@ -240,10 +264,10 @@ TEST_F(EntryPointTest, ParameterBoxesReadFramesFadeYawAndPitch) {
 TEST_F(EntryPointTest, ACameraBoxFiresOnceUntilLeftAndNotInSpecialModes) {
   CameraBox(1, "20r45");
   leader->CheckEntryPoints(0, 0, nullptr, 0);
-  EXPECT_EQ(main.camera.preset_.frames, 20);
-  main.camera.preset_.frames = -5;
+  EXPECT_EQ(main.camera.transitionFrames, 20);
+  MarkUnplaced(main.camera);
   leader->CheckEntryPoints(0, 0, nullptr, 0);
-  EXPECT_EQ(main.camera.preset_.frames, -5) << "still inside";
+  EXPECT_EQ(EndPlacement(main.camera).elevation, -5.0f) << "still inside";
   leader->SetPos(10, 0, 0);
   leader->CheckEntryPoints(0, 0, nullptr, 0);
   leader->CheckEntryPoints(0, 0, nullptr, 0);
@@ -251,14 +275,15 @@ TEST_F(EntryPointTest, ACameraBoxFiresOnceUntilLeftAndNotInSpecialModes) {
   leader->SetPos(0, 0, 0);
   game.mapLoaded = 1;
   leader->CheckEntryPoints(0, 0, nullptr, 0);
-  EXPECT_EQ(main.camera.preset_.frames, 0) << "at once while a map loads";
+  EXPECT_EQ(main.camera.transitionKind, 0) << "at once while a map loads";
+  EXPECT_FLOAT_EQ(main.camera.current.direction, 45 * 0.0174533f);
 
   CameraBox(1, "20r45");
   main.evBoxIndex = -1;
-  main.camera.preset_.frames = -5;
+  MarkUnplaced(main.camera);
   main.camera.specialMode = 1;
   leader->CheckEntryPoints(0, 0, nullptr, 0);
-  EXPECT_EQ(main.camera.preset_.frames, -5);
+  EXPECT_EQ(EndPlacement(main.camera).elevation, -5.0f);
   EXPECT_EQ(main.evBoxIndex, -1);
 }
 
@@ -279,12 +304,13 @@ TEST_F(EntryPointTest, NodeBoxesAimFromTheirNodeAtItsTarget) {
   eye->m_camparam[1] = 30;
   eye->m_camparam[2] = 12;
   main.mapRecord.models[2] = map;
+  // Kind 4 is a cross-fade cut, placed at once; 1 and 2 run over the frames.
   const struct {
     const char* text;
     bool set;
-    int32_t mode, frames;
+    int32_t kind, frames;
   } cases[] = {
-      {"cam1", true, 4, 12},
+      {"cam1", true, 0, 0},
       {"cam1@s7", true, 2, 7},
       {"cam1@xM3", true, 1, 3},
       {"cam9", false, 0, 0},
@@ -293,27 +319,28 @@ TEST_F(EntryPointTest, NodeBoxesAimFromTheirNodeAtItsTarget) {
     SCOPED_TRACE(c.text);
     CameraBox(0, c.text);
     main.evBoxIndex = -1;
-    main.camera.preset_ = CameraSystem::Preset{};
+    MarkUnplaced(main.camera);
     leader->CheckEntryPoints(0, 0, nullptr, 0);
+    const CameraSystem::PresetRecord& p = EndPlacement(main.camera);
     if (!c.set) {
-      EXPECT_EQ(main.camera.preset_.cameraNode, nullptr);
+      EXPECT_EQ(p.nodeA, nullptr);
+      EXPECT_EQ(p.elevation, -5.0f);
       continue;
     }
-    const CameraSystem::Preset& p = main.camera.preset_;
-    EXPECT_EQ(p.cameraNode, eye);
-    EXPECT_EQ(p.targetNode, target);
-    EXPECT_EQ(p.mode, c.mode);
-    EXPECT_EQ(p.frames, c.frames);
+    EXPECT_EQ(p.nodeA, eye);
+    EXPECT_EQ(p.nodeB, target);
+    EXPECT_EQ(main.camera.transitionKind, c.kind);
+    if (c.kind != 0) EXPECT_EQ(main.camera.transitionFrames, c.frames);
     EXPECT_FLOAT_EQ(p.distance, 5.0f);
-    EXPECT_FLOAT_EQ(p.yaw, 3.14159265f - CalcAngle2D(0.0f, -3.0f));
-    EXPECT_FLOAT_EQ(p.pitch, CalcAngle2D(4.0f, 3.0f));
-    EXPECT_FLOAT_EQ(p.fifth, 30 * 0.0174533f);
+    EXPECT_NEAR(Wrapped(p.direction), Wrapped(3.14159265f - CalcAngle2D(0.0f, -3.0f)), 1e-5f);
+    EXPECT_FLOAT_EQ(p.elevation, CalcAngle2D(4.0f, 3.0f));
+    EXPECT_FLOAT_EQ(p.fov, 30 * 0.0174533f);
     // Already aiming from that node: nothing changes.
     main.evBoxIndex = -1;
     boxes[0].entered = 0;
-    main.camera.preset_.frames = -5;
+    main.camera.current.distance = main.camera.to.distance = -5.0f;
     leader->CheckEntryPoints(0, 0, nullptr, 0);
-    EXPECT_EQ(main.camera.preset_.frames, -5);
+    EXPECT_EQ(EndPlacement(main.camera).distance, -5.0f);
   }
   main.mapRecord.models[2] = nullptr;
   ReleaseModel(map, 0);

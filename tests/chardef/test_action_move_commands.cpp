@@ -9,7 +9,6 @@
 #include "enemy/core/monster.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
-#include "shell/stand_in_calls.h"
 #include "tests/support/action_call.h"
 #include "tests/support/action_char.h"
 
@@ -168,7 +167,6 @@ TEST_F(MoveCommandTest, KeyDashesFollowTheStickOfTheCharactersItSteers) {
     EXPECT_EQ(c.motion.yaw, 0.0f);
     PollInput();
   }
-  EXPECT_GT(StandInCalls("HoldInputDir"), 0) << "the camera is asked for a held direction first";
 }
 
 TEST_F(MoveCommandTest, LookNearCharTurnsAtMostTheClampedTurn) {

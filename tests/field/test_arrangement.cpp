@@ -246,6 +246,51 @@ TEST_F(ArrangementTest, ANewMapMakesItsTablesAndAReloadRefreshesThem) {
   EXPECT_EQ(GroupObjPool.count, 2u);
 }
 
+// Each pop record makes a fresh group block; the groups an earlier record or
+// read made are given back first, so a reload or a second record leaves
+// nothing behind (the fixture checks the arena).
+TEST_F(ArrangementTest, PopRecordsGiveBackTheGroupsMadeBefore) {
+  ArbPopEntry pop;
+  pop.names[0] = "nobody";
+  pop.words[2] = 2;
+  pop.words[4] = 3;
+  main.pops.owner = &main;  // as the scene's start sets it
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"a reload of the same map", [&] { HoldMap(); }},
+      {"a second read as a new map", nullptr},
+  };
+  for (const auto& [what, between] : cases) {
+    SCOPED_TRACE(what);
+    ArbWriter file;
+    file.PopEntries({pop, pop}).End();
+    ASSERT_EQ(Read(file), 1);
+    ASSERT_EQ(main.pops.groupCount, 2);
+    EXPECT_EQ(main.pops.groups[1].size, 3);
+    if (between) between();
+    ArbWriter twice;
+    twice.PopEntries({pop}).PopEntries({pop}).End();
+    ASSERT_EQ(Read(twice), 1);
+    EXPECT_EQ(main.pops.groupCount, 1) << "the last record's groups are held";
+    EXPECT_EQ(main.pops.groups[0].size, 3);
+    Release();
+    main.mapRecord.name[0] = '\0';
+  }
+}
+
+// A model record whose model cannot be bound empties the map record; the
+// node sets a record before it made go with it (the fixture checks the
+// arena).
+TEST_F(ArrangementTest, AFailedModelAfterNodeSetsFreesThem) {
+  for (const char* model : {"gone.it3", "", "../m01.it3"}) {
+    SCOPED_TRACE(model);
+    ArbWriter file;
+    file.NodeSets({{"a", {1, 2, 3, 4}}}).Model(model, "-", 0, 0, 0).End();
+    ASSERT_EQ(Read(file), 1);
+    EXPECT_EQ(main.mapRecord.nodeSets, nullptr);
+    EXPECT_EQ(main.mapRecord.nodeSetCount, 0);
+  }
+}
+
 TEST_F(ArrangementTest, AMissingFileReadsNothing) {
   main.argData.loadState = 99999999;
   EXPECT_EQ(ReadArb(main.argData, (dir / "map/none/none.arb").c_str(), &game), 0);

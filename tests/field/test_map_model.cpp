@@ -4,6 +4,7 @@
 // release by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,7 +12,10 @@
 #include "field/arrangement.h"
 #include "field/map_model.h"
 #include "field/map_record.h"
+#include "model/col_tree.h"
 #include "model/model_node.h"
+#include "model/model_tree.h"
+#include "model/node_anim.h"
 #include "platform/file.h"
 #include "shell/game_main.h"
 #include "tests/model/model_file_fixture.h"
@@ -91,6 +95,50 @@ TEST_F(MapModelTest, ListsTakeFlaggedOuterNodesInTreeOrder) {
   EXPECT_EQ(main.currentLightColour.x, 0.5f);
   EXPECT_EQ(main.currentLightColour.w, 1.0f);
   EXPECT_EQ(main.lightDirection.z, -0.707106f);
+}
+
+// The camera's nodes as a map model carries them: look-at limits, camera
+// lines and water as collision triangles, and camera nodes moved by their
+// key tracks.
+TEST_F(MapModelTest, CameraAreasAndCameraNodesComeThroughTheBind) {
+  KeyAnimSpec rail;
+  rail.tracks[0] = {{.frame = 0, .value = {0, -100, 50, 0}}, {.frame = 60, .value = {200, -100, 50, 0}}};
+  Put("map/m07.it3",
+      MapModelFile(MapNode("root", 0,
+                        {MapNode("MAP", kHidden,
+                              {MapCollision("CL_area", FloorFaces(-50, -50, 50, 50, 0)),
+                               MapCollision("CH_line", WallFaces(10, -5, 5, 0, 20)),
+                               MapCollision("CHS_line", WallFaces(-10, -5, 5, 0, 20), kHidden),
+                               MapCollision("WL_pond", FloorFaces(0, 0, 30, 30, -2))}),
+                         MapCamera("CAM_rail", rail, {1, 60, 2, 3})})));
+  ASSERT_EQ(BindMapModel(&main, Vec4{}, "map/m07.it3", "-"), 1);
+  const struct {
+    CollisionGroupId group;
+    const char* name;
+    float top;  // the highest z of the node's triangles
+  } lists[] = {{kGroupCL, "CL_area", 0}, {kGroupCH, "CH_line", 20}, {kGroupCHS, "CHS_line", 20}, {kGroupWL, "WL_pond", -2}};
+  for (const auto& l : lists) {
+    SCOPED_TRACE(l.name);
+    ASSERT_EQ(Listed(l.group), (std::vector<std::string>{l.name}));
+    const ModelNode* node = main.mapRecord.groups[l.group].models[0];
+    const auto* packs = static_cast<const ColTriPack*>(node->m_vpackindexsp);
+    ASSERT_NE(packs, nullptr) << "the triangles are the node's collision triangles";
+    EXPECT_EQ(packs[0].count, 2);
+    float top = -1e9f;
+    for (int t = 0; t < packs[0].count; ++t)
+      for (const Vec4& v : packs[0].triangles[t].vertex) top = std::max(top, v.z);
+    EXPECT_EQ(top, l.top);
+  }
+
+  ModelNode* camera = FindModelNode(main.mapRecord.models[0], "CAM_rail", 0);
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->m_iscamera, 1);
+  EXPECT_EQ(camera->m_camparam[1], 60);
+  EXPECT_EQ(camera->m_camparam[3], 3);
+  ASSERT_NE(camera->m_anim, nullptr) << "a camera keeps its key tracks";
+  ASSERT_EQ(camera->m_anim->translation.count, 2);
+  EXPECT_EQ(camera->m_anim->translation.keys[1].frame, 60);
+  EXPECT_EQ(camera->m_anim->translation.keys[1].value.x, 200.0f);
 }
 
 TEST_F(MapModelTest, TheLightNodeGivesColourAndTurnedDirection) {

@@ -80,14 +80,14 @@ TEST_F(ScenePassTest, TheShadowPassDrawsFourCascadesIntoTheQuadrants) {
   EXPECT_EQ(Log(), expected);
   std::vector<std::string> calls;
   for (int c = 0; c < 4; ++c) {
-    calls.emplace_back("SelectShadowCascade");
+    calls.emplace_back("SelectShadowView");
     calls.emplace_back("SetCullFrustum");
   }
   calls.emplace_back("SetCullFrustum");
-  calls.emplace_back("SelectShadowCascade");
+  calls.emplace_back("SelectShadowView");
   EXPECT_EQ(Calls(), calls);
   EXPECT_EQ(scene->camera.cullKind, 0);
-  EXPECT_EQ(StandInArgs("SelectShadowCascade")[0], 0.0f);
+  EXPECT_EQ(StandInArgs("SelectShadowView")[0], 0.0f);
   EXPECT_EQ(scene->altView, 0);
   EXPECT_EQ(scene->shadowMapPass, 0);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/model_node.h"
 #include "actor/char_mgr.h"
 #include "core/memory/mem_alloc.h"
 #include "core/memory/mem_heap.h"
@@ -320,7 +321,7 @@ TEST_F(EventRunnerTest, TheDayHourIsKeptForItsClock) {
 
 TEST_F(EventRunnerTest, TheCameraModeByteFocusAndFlagsDecideTheMode) {
   CCharMgr boss;
-  CameraFocus focus{};
+  ModelNode focus{};
   const struct {
     uint8_t byte;
     uint32_t focusFlags;  // 0xFFFFFFFF: no focus
@@ -337,9 +338,9 @@ TEST_F(EventRunnerTest, TheCameraModeByteFocusAndFlagsDecideTheMode) {
       {7, 0xFFFFFFFF, false, 0, 0, 1, 1},   {7, 0xFFFFFFFF, false, 0, 0, 0xFF, -1},  // the free camera
   };
   for (const auto& c : cases) {
-    scene.camera.modeByte = c.byte;
-    focus.flags = c.focusFlags;
-    scene.camera.focus = c.focusFlags == 0xFFFFFFFF ? nullptr : &focus;
+    scene.camera.forcedType = static_cast<int8_t>(c.byte);
+    focus.m_camflags2 = c.focusFlags;
+    scene.camera.current.nodeA = c.focusFlags == 0xFFFFFFFF ? nullptr : &focus;
     game.currentBoss = c.boss ? &boss : nullptr;
     game.flags.words[409] = c.flag409;
     game.flags.words[411] = c.flag411;

@@ -30,6 +30,7 @@ class SaveSnapshotTest : public WorkAreaTest {
 protected:
   void SetUp() override {
     WorkAreaTest::SetUp();
+    main.camera.Init(&main);
     MakeItems();
     main.markerLock.Init("rwlockMapMarker");
   }
@@ -229,7 +230,7 @@ TEST_F(SaveSnapshotTest, EveryFieldLandsAtItsPlaceLittleEndian) {
   EXPECT_EQ(r.I32("kill trigger", 4), 0x100005);
   EXPECT_EQ(r.I32("kill trigger", 8), 3);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.At("kill trigger", 12))), "mp6321:EV_Door_not_broken");
-  // The camera's record: the mode and the defaults it does not keep.
+  // The camera's record of a camera at its defaults.
   EXPECT_EQ(r.F32("camera", 48), 0.69813f);
   EXPECT_EQ(r.F32("camera", 56), 600.0f);
   EXPECT_EQ(r.I32("camera", 68), -1);

@@ -2,9 +2,28 @@
 
 namespace {
 
+constexpr uint32_t kKeyAnimated = 0x100000;
+constexpr uint32_t kCollisionTriangles = 0x04;
+
 void WriteNode(It3Writer& w, const MapNodeSpec& node) {
   w.Chunk("INFO", InfoBody({.name = node.name, .local = node.local, .attr = node.attr}));
   if (node.light) w.Chunk("LIGT", LightBody("LIGT", *node.light, 1));
+  if (node.camera) {
+    ByteWriter came;
+    came.U8(1);
+    for (uint8_t b : *node.camera) came.U8(b);
+    w.Chunk("CAME", came);
+  }
+  if (!node.triangles.empty()) {
+    std::vector<SoupTriangle> soup;
+    for (const CollisionFace& f : node.triangles) {
+      SoupTriangle t;
+      for (int c = 0; c < 3; ++c) t[c] = {f.v[c].x, f.v[c].y, f.v[c].z};
+      soup.push_back(t);
+    }
+    w.Chunk("VPA5", VertexPackBody("VPA5", {TrianglePack(soup)}));
+  }
+  if (node.keys) w.Chunk(node.keyTag, KeyAnimBody(node.keyTag, *node.keys));
   if (!node.children.empty()) {
     std::vector<std::string> names;
     for (const MapNodeSpec& child : node.children) names.push_back(child.name);
@@ -20,6 +39,19 @@ MapNodeSpec MapNode(std::string name, uint32_t attr, std::vector<MapNodeSpec> ch
   n.name = std::move(name);
   n.attr = attr;
   n.children = std::move(children);
+  return n;
+}
+
+MapNodeSpec MapCamera(std::string name, KeyAnimSpec keys, std::array<uint8_t, 4> params) {
+  MapNodeSpec n = MapNode(std::move(name), kKeyAnimated);
+  n.camera = params;
+  n.keys = std::move(keys);
+  return n;
+}
+
+MapNodeSpec MapCollision(std::string name, std::vector<CollisionFace> triangles, uint32_t attr) {
+  MapNodeSpec n = MapNode(std::move(name), kCollisionTriangles | attr);
+  n.triangles = std::move(triangles);
   return n;
 }
 

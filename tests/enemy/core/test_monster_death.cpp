@@ -475,8 +475,12 @@ TEST_F(MonsterDeathTest, BreakingNeedsDamageAboveAndHitsAtLeastTheThresholdsOrAS
     EXPECT_EQ(m->lastArmedDeathAttack, r.broken ? nullptr : &d);
     const bool swoon = r.broken && r.motion == nullptr;
     EXPECT_EQ(m->motion.stunPoints, swoon ? 250 : 0) << "the full threshold, direct";
-    EXPECT_EQ(m->motions, r.broken && r.motion != nullptr ? std::vector<std::string>{"change ANI_BREAK"}
-                                                            : std::vector<std::string>{});
+    // Broken by the given motion, else by a stun that fills the gauge and
+    // starts the swoon.
+    const std::vector<std::string> played = !r.broken      ? std::vector<std::string>{}
+                                            : r.motion != nullptr ? std::vector<std::string>{"change ANI_BREAK"}
+                                                                  : std::vector<std::string>{"change ANI_SWOON_S"};
+    EXPECT_EQ(m->motions, played);
     if (r.partIndex == -1) {
       EXPECT_EQ(m->gauge.statusA, r.broken ? 90 : 0);
       EXPECT_EQ(m->gauge.statusC, r.broken ? 0 : 90);
