@@ -26,7 +26,8 @@ class MoveCommandTest : public ActionCharTest {
 protected:
   void SetUp() override {
     ActionCharTest::SetUp();
-    main.camera.yaw = 0.0f;
+    main.camera.current.direction = 0.0f;
+    main.camera.autoYaw = 0.0f;
   }
   void TearDown() override {
     game.controlledChar = nullptr;
