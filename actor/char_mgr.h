@@ -559,6 +559,14 @@ public:
   // The layer's motion frame, or the blend's target frame while a blend
   // runs.
   float GetMotionFrame(int32_t layer);
+  // Knocks back every character of the group (0 party and monsters, 1
+  // party, 2 monsters; others none) strictly within the radius of the
+  // centre, through its hit reaction with the push and reaction chosen by
+  // the flags; the source, the dead, the hidden, secondary hit areas, those
+  // above the size limit and (unless alsoAirborne) those in the air are
+  // left alone.
+  void BlastPush(const Vec4& centre, int32_t group, float radius, uint32_t flags, int32_t sizeLimit,
+                 int32_t alsoAirborne);
   // The hit float power the layers give: the one that is not exactly 1.0,
   // else the larger.
   float GetHitFloatPow();

@@ -161,6 +161,8 @@ public:
   // Player control's evade window (a Flash Move needs its whole part above
   // 0) and the volume a dodged attack must reach: centre, radius, height.
   float evadeWindow = 0.0f;
+  // The heading of the last dodge, and of a detour round an obstacle.
+  float dodgeYaw = 0.0f;
   Vec4 flashMoveCentre{};
   float flashMoveRadius = 0.0f;
   float flashMoveHeight = 0.0f;

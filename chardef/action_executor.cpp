@@ -42,6 +42,8 @@ struct CommandInstaller {
     InstallBlockCommands(ActionCommandTable);
     InstallWaitCommands(ActionCommandTable);
     InstallAnimationCommands(ActionCommandTable);
+    InstallMovementCommands(ActionCommandTable);
+    InstallEffectCommands(ActionCommandTable);
   }
 } const kInstalled;
 

@@ -13,6 +13,8 @@ struct AnimLayer;
 void InstallBlockCommands(ActionCommandHandler* table);      // if, else if, else, switch, break, close
 void InstallWaitCommands(ActionCommandHandler* table);       // waits, labels, priority, input windows
 void InstallAnimationCommands(ActionCommandHandler* table);  // animations, changes, links, event changes
+void InstallMovementCommands(ActionCommandHandler* table);   // dashes, turns, speeds, jumps, pushes
+void InstallEffectCommands(ActionCommandHandler* table);     // effects, containers, balloons
 
 // An integer argument; a float is rounded halves away from zero.
 int32_t ActionArgInt(const ActionContext* context, int32_t index);

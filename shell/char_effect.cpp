@@ -116,8 +116,6 @@ int32_t GameMain::PlayCharEffect(CharEffectRequest* request, float* speedSource)
   info.power = static_cast<float>(r.power);
   info.valueA = r.valueA;
   info.valueB = r.valueB;
-  info.valueC = r.valueC;
-  info.valueD = r.valueD;
   info.valueE = r.valueE;
   info.valueF = r.valueF;
   info.valueG = r.valueG;

@@ -44,8 +44,10 @@ struct CharEffectRequest {
   int32_t power;
   float valueA;
   float valueB;  // times the attack speed factor for party owners
-  uint32_t valueC;
-  uint32_t valueD;
+  // The characters the effect's hits are owned by, or null; kept in the
+  // request only (the hit info's 32-bit words cannot hold them).
+  CCharMgr* hitOwner;
+  CCharMgr* hitOwner2;
   uint32_t attributes;  // 0x10000000 makes the side 7
   int32_t attachMode;   // 1 and 3 take other yaws, 2 no facing; others the facing
   int16_t valueE;
