@@ -151,10 +151,14 @@ TEST_F(DeathTest, TheWholePartyDownStartsTheGameOver) {
   main.gameOverState = 0;
 }
 
-TEST_F(DeathTest, ADownedGuestStartsItAlone) {
+TEST_F(DeathTest, ADownedGuestStartsItAloneAndNoSlotsNothing) {
   Fall(guest);
   EXPECT_NE(main.gameOverState, 0);
   main.gameOverState = 0;
+  // A member outside every slot falling: no party is not a wiped one.
+  for (int32_t& slot : main.activeParty) slot = -1;
+  Fall(b);
+  EXPECT_EQ(main.gameOverState, 0);
 }
 
 TEST_F(DeathTest, FallingGreysTheMemberAndAHealGetsItUp) {
