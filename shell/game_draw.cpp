@@ -571,7 +571,7 @@ void CGame::GameDraw2D() {
   if (!windowOpen && !bigMap) EfxDraw(&efx, 4, scene.camera.GetViewMatrix(), &scene.camera.blocks[0], 0);
   Depth(gs, 0);
   for (MsgWindow& w : scene.messageWindows) MsgWinDraw(&w);
-  LogWindowDraw();
+  EventStillDraw(&scene.eventStill);
   if ((scene.holdBits & kHoldQuitMenu) != 0) FullScreenLayer(*texMgr, 0xFF000000u, 127.0f / 255.0f);
   DrawGameOver(*this, scene);
   Depth(gs, 0);

@@ -811,6 +811,7 @@ public:
   CameraSystem altCamera{};  // the shadow cascades' view
   int32_t altView = 0;       // set: drawing uses the alternate camera
   MsgWindow messageWindows[kMessageWindows]{};
+  EventStill eventStill{};
   WindowWork windowWork{};
   uint8_t menuByte = 0;
 

@@ -183,6 +183,7 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
   // 13. One load of the window texture each: a window started twice would
   // keep a reference of the first load.
   for (int32_t i = 0; i < kMessageWindows; ++i) MsgWinInit(&messageWindows[i], i);
+  EventStillInit(&eventStill);
 
   // 14, 15.
   for (auto& point : screenPoints) point[0] = point[1] = -32768;
@@ -304,7 +305,12 @@ void FreeGameMain(CGame* game) {
   GameMain* scene = game->gameMain;
   CGLOBAL* global = Global(game);
   scene->CloseMenuWindow();
-  for (MsgWindow& w : scene->messageWindows) ReleaseTextureLater(global, w.texture);
+  for (MsgWindow& w : scene->messageWindows) {
+    int32_t slot = w.texture;
+    ReleaseTextureLater(global, slot);
+    w.texture = -1;
+  }
+  EventStillRelease(&scene->eventStill);
   for (int32_t& slot : scene->minimapTextures) ReleaseTextureLater(global, slot);
   for (int32_t& slot : scene->zap.textures) ReleaseTextureLater(global, slot);
   for (int32_t& slot : scene->overlay.textures) ReleaseTextureLater(global, slot);

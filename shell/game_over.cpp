@@ -43,7 +43,7 @@ constexpr int32_t kChoiceRetry = 0;
 constexpr int32_t kChoiceLoad = 1;
 constexpr int32_t kChoiceLeave = 2;
 
-constexpr float kListY = 136.0f;
+constexpr int32_t kListY = 136;
 constexpr int32_t kListFadeFrames = 7;
 
 constexpr int8_t kFadeSteps = 15;
@@ -80,7 +80,7 @@ enum QuitState : uint8_t {
 uint32_t& Flag(CGame& game, uint32_t id) { return game.flags.words[id]; }
 
 void OpenList(CGame& game) {
-  ScriptMenuOpen(&game.scriptMenu, static_cast<int32_t>(kFlagChoice), -1.0f, kListY, -1, -1.0f, kListFadeFrames, 0,
+  ScriptMenuOpen(&game.scriptMenu, static_cast<int32_t>(kFlagChoice), -1, kListY, -1, -1, kListFadeFrames, 0,
                  0);
 }
 

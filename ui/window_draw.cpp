@@ -444,7 +444,4 @@ void CKrQuiWindowBase::DrawCursor() {
 // ---- presentation draws not built yet ----------------------------------------------
 
 void TalkWindowDraw() { NoteStandInCall("TalkWindowDraw"); }
-void MsgWinDraw(MsgWindow*) { NoteStandInCall("MsgWinDraw"); }
-void LogWindowDraw() { NoteStandInCall("LogWindowDraw"); }
-void ScriptMenuDraw(ScriptMenu*) { NoteStandInCall("ScriptMenuDraw"); }
 void HeadPopupDraw(int32_t frames) { NoteStandInCall("HeadPopupDraw", static_cast<float>(frames)); }

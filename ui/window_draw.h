@@ -5,8 +5,6 @@
 
 struct GraphicSystem;
 class CTexMgr;
-struct MsgWindow;
-struct ScriptMenu;
 struct TextRenderer;
 
 // The window pool's draw walk: each pooled window not yet drawn since its
@@ -18,8 +16,5 @@ void DrawAllWindows(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text);
 void DrawScrollBarAt(GraphicSystem* graphics, CTexMgr* tex, float x, float y, int32_t height, float alpha,
                      float startRatio, float endRatio);
 void TalkWindowDraw();
-void MsgWinDraw(MsgWindow* window);
-void LogWindowDraw();
-void ScriptMenuDraw(ScriptMenu* menu);
 // The popups over heads, `frames` frames into their animation.
 void HeadPopupDraw(int32_t frames);

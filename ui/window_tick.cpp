@@ -19,10 +19,6 @@
 #include "ui/window_game.h"
 #include "ui/window_pool.h"
 
-bool MsgWinIsActive(const MsgWindow* window) { return window != nullptr && window->active != 0; }
-
-void MsgWinUpdate(MsgWindow*) { NoteStandInCall("MsgWinUpdate"); }
-
 void EnemyGaugeListUpdate(EnemyGaugeList*, int32_t running) {
   NoteStandInCall("EnemyGaugeListUpdate", static_cast<float>(running));
 }
@@ -30,8 +26,6 @@ void EnemyGaugeListUpdate(EnemyGaugeList*, int32_t running) {
 void EnemyGaugeListEndFrame(EnemyGaugeList*) { NoteStandInCall("EnemyGaugeListEndFrame"); }
 
 void HeadPopupUpdate() { NoteStandInCall("HeadPopupUpdate"); }
-
-void ScriptMenuUpdate(ScriptMenu*) { NoteStandInCall("ScriptMenuUpdate"); }
 
 void SubWindowStep() { NoteStandInCall("SubWindowStep"); }
 

@@ -201,7 +201,8 @@ TEST_F(GameDrawTest, AFalseLastUpdateLeavesTheTwoDPassEmpty) {
   const std::vector<std::string> trace = Trace();
   ASSERT_GE(trace.size(), 3u);
   EXPECT_EQ(trace[1], "DRAW_OTHER2D");
-  EXPECT_EQ(trace.back(), "ScriptMenuDraw");
+  // The talk window's draw is the last of the pass that still notes its call.
+  EXPECT_EQ(trace.back(), "TalkWindowDraw");
 }
 
 TEST_F(GameDrawTest, TheHudIsDrawnOnlyWhileItsListsAreReady) {

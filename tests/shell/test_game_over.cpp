@@ -24,7 +24,7 @@ protected:
 
   std::vector<int32_t> ListValues() const {
     std::vector<int32_t> values;
-    for (int32_t i = 0; i < game.scriptMenu.count; ++i) values.push_back(game.scriptMenu.items[i][1]);
+    for (int32_t i = 0; i < game.scriptMenu.count; ++i) values.push_back(game.scriptMenu.choiceValue[i]);
     return values;
   }
   void Step() { GameOverStep(game, main); }
@@ -79,7 +79,7 @@ TEST_F(GameOverTest, TheListDependsOnTheRetryPointAndTheTimeAttack) {
   const Case cases[] = {
       {0, 0, {1, 2}, 1},
       {1, 0, {0, 1, 2}, 0},
-      {0, 1, {2}, 1},
+      {0, 1, {2}, 0xFFFFFFFFu},  // 1 matches no choice: the menu makes it -1
       {1, 1, {0, 2}, 0},
   };
   for (const Case& c : cases) {
@@ -89,11 +89,11 @@ TEST_F(GameOverTest, TheListDependsOnTheRetryPointAndTheTimeAttack) {
     game.OpenGameOverMenu(-1);
     EXPECT_EQ(ListValues(), c.values) << c.retryPoint << c.timeAttack;
     EXPECT_EQ(Flag(1), c.first);
-    EXPECT_EQ(game.scriptMenu.open, 1);
+    EXPECT_EQ(game.scriptMenu.open, 1u);
     EXPECT_EQ(game.scriptMenu.resultVar, 1);
-    EXPECT_EQ(game.scriptMenu.y, 136.0f);
-    EXPECT_EQ(game.scriptMenu.fadeFrames, 7.0f);
-    EXPECT_EQ(game.scriptMenu.cancelAllowed, 0);
+    EXPECT_EQ(game.scriptMenu.menuY, 136);
+    EXPECT_EQ(game.scriptMenu.fadeFrames, 7);
+    EXPECT_EQ(game.scriptMenu.cancelAllowed, 0u);
     // Reopening keeps the cursor where it was.
     Flag(1) = 2;
     game.OpenGameOverMenu(2);
@@ -150,7 +150,7 @@ TEST_F(GameOverTest, ChoosingTheLastEntryAsksFirstAndADeclineReopensTheList) {
     EXPECT_EQ(Calls("ShowSystemDialog"), 1);
     if (c.answer == 0) {
       EXPECT_EQ(main.gameOverState, 4);
-      EXPECT_EQ(game.scriptMenu.open, 1) << "the list reopened";
+      EXPECT_EQ(game.scriptMenu.open, 1u) << "the list reopened";
       EXPECT_EQ(Flag(1), 2u) << "with the cursor on the entry";
       continue;
     }
@@ -197,7 +197,7 @@ TEST_F(GameOverTest, ASaveThatCannotBeReadGoesBackToTheListThroughStateSix) {
   EXPECT_EQ(Flag(403), 0u);
   Step();
   EXPECT_EQ(main.gameOverState, 6);
-  EXPECT_EQ(game.scriptMenu.open, 1);
+  EXPECT_EQ(game.scriptMenu.open, 1u);
   for (int i = 0; i < 15; ++i) Step();
   EXPECT_EQ(main.gameOverState, 4);
 }
@@ -213,7 +213,7 @@ TEST_F(GameOverTest, BackInTheQuitMenuResumesPlayWithoutAFade) {
   EXPECT_EQ(main.quitMenuState, 3) << "the list is still open";
   InjectActionPress("Back", 0);
   QuitMenuStep(game, main);
-  EXPECT_EQ(game.scriptMenu.open, 0);
+  EXPECT_EQ(game.scriptMenu.open, 0u);
   EXPECT_EQ(Flag(1), 2u);
   EXPECT_EQ(main.quitMenuState, 4);
   QuitMenuStep(game, main);

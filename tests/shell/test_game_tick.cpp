@@ -87,16 +87,20 @@ TEST_F(GameTickTest, BranchesByFlag408TheWindowAndTheBigMap) {
     main.bigMapBounds[0] = main.bigMapBounds[1] = 0.0f;
     main.bigMapBounds[2] = main.bigMapBounds[3] = 10.0f;
     main.camera.lookAt = Vec4{20.0f, 20.0f, 0.0f, 1.0f};
+    // Closing message windows and a closing choice menu fade by one step
+    // a tick.
+    for (MsgWindow& w : main.messageWindows) w.openProgress = 5.0f;
+    game.scriptMenu.fade = 5.0f;
     EXPECT_EQ(Frame(), std::vector<int>{1});
     if (current != nullptr) {
       EXPECT_EQ(current->updateCount, c.windowUpdates);
     }
     EXPECT_EQ(main.camera.lookAt.x == 10.0f && main.camera.lookAt.y == 10.0f, c.scrolls);
     EXPECT_EQ(Calls("ObjectPostUpdate"), c.fieldSteps) << "the second update pass";
-    EXPECT_EQ(Calls("MsgWinUpdate"), 3);
+    for (const MsgWindow& w : main.messageWindows) EXPECT_EQ(w.openProgress, 4.0f) << "each message window stepped";
     EXPECT_EQ(bystander->updateCount, bystanderUpdates + 1) << "the window pool's pass";
     EXPECT_EQ(GetNotice(0)->timer, 1.0f) << "the notice queue ran once";
-    EXPECT_EQ(Calls("ScriptMenuUpdate"), 1);
+    EXPECT_EQ(game.scriptMenu.fade, 4.0f) << "the choice menu stepped once";
     // The listener stays where it was while the big map is up.
     EXPECT_EQ(game.soundTable.listenerOrigin[0] == -1.0f, c.bigMap == 1) << c.flag408 << c.window;
     if (c.window) main.CloseMenuWindow();

@@ -115,8 +115,10 @@ protected:
   }
 
   void TearDown() override {
-    // The windows go as a map change takes them.
+    // The windows go as a map change takes them, and the lists' channels
+    // (the choice menu's) with their items.
     WindowDestroyAll();
+    game.global->touch.lists.CloseListChannel(-1);
     for (uint32_t i = GetArrangeObjectCount(); i > 0; --i) {
       if (auto* c = dynamic_cast<CCharMgr*>(GetArrangeObject(i - 1)); c != nullptr) c->motion.model = nullptr;
     }
