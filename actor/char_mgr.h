@@ -31,15 +31,31 @@ struct SkillRecord;
 struct SASet;
 struct SweepResults;
 
-// The ailment timers (active while above 0): poison, paralysis, heavy,
-// flame, freeze, misfortune, curse, five further timers, the halt timer,
-// a second halt timer and the fear timer.
-struct AilmentState {
-  float timers[15];
+// The status timers in ticks (active while above 0): the seven ailments
+// that hits and scripts inflict (0 to 6, the resistances follow this
+// order), four boons and four further states.
+enum AilmentKind : int32_t {
+  kAilmentPoison = 0,
+  kAilmentParalyze = 1,
+  kAilmentHeavy = 2,
+  kAilmentFlame = 3,
+  kAilmentFreeze = 4,
+  kAilmentMisfortune = 5,
+  kAilmentCurse = 6,
+  kAilmentDefenseUp = 7,
+  kAilmentStrengthUp = 8,
+  kAilmentHpHealing = 9,
+  kAilmentSpHealing = 10,
+  kAilmentAura = 11,   // the character's hit rolls succeed
+  kAilmentHalt = 12,   // hidden: taken out of play, its target size held at 0
+  kAilmentHalt2 = 13,  // stagger
+  kAilmentFear = 14,   // counts down only
+  kAilmentCount = 15,
 };
-constexpr int32_t kAilmentHalt = 12;   // stops the character where it stands
-constexpr int32_t kAilmentHalt2 = 13;
-constexpr int32_t kAilmentFear = 14;
+constexpr int32_t kAilmentsInflicted = 7;
+struct AilmentState {
+  float timers[kAilmentCount];
+};
 static_assert(sizeof(AilmentState) == 60);
 
 // A colour pulse applied when the model is drawn.
@@ -515,8 +531,13 @@ public:
   // The floor point under the character, where its shadow lies; snap sets
   // it at once.
   void UpdateGroundPoint(int32_t snap);
-  // One tick of the ailment timers.
+  // One tick of the status timers: they count down by the own tick step on
+  // whole-tick frames and act (effects, poison and flame damage, twitches,
+  // healing, SP, hiding, stagger); a fallen character loses them all.
   void UpdateAilments();
+  // A party character's slow HP regeneration while it stands idle out of
+  // combat, its armour's regeneration and the idle clock (calmTime).
+  void UpdateRegen();
   // Clears the ailment record, the stun points and timers; a swooning
   // character goes back to "ANI_WAIT".
   void ClearAilments();
@@ -784,6 +805,9 @@ public:
   uint8_t returnHomeCounter = 0;
   // Ticks until the next damage-model or damage-area hit may land.
   float damageCooldown = 0.0f;
+  // The character's hit-stop time in ticks; a paralysis twitch waits for it
+  // to run out.
+  float hitStopTime = 0.0f;
   // The game-speed step's work (shell/game_speed.cpp); AddStun changes the
   // stun the combat code holds on the character.
   SpeedWork speed{};

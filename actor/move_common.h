@@ -40,9 +40,6 @@ constexpr uint32_t kActNoGravity = 0x200000;
 constexpr uint32_t kActPassCT = 0x800000;
 constexpr uint32_t kAct2MovesDead = 0x800;
 
-constexpr int32_t kAilmentHeavy = 2;
-constexpr int32_t kAilmentFreeze = 4;
-
 constexpr int16_t kFieldItemMagnet = 737;
 
 // The game state word's first phase of a running warp.

@@ -181,6 +181,10 @@ public:
   // surroundings word the pass clears for the update to fill.
   float breathTicks = 0.0f;
   float trapCooldown = 0.0f;
+  // Ticks spent idle out of combat (the party AI sheathes the weapon by
+  // it) and the armour's regeneration clock, both in ticks.
+  float calmTime = 0.0f;
+  float armourClock = 0.0f;
   float areaFloorHeight = 0.0f;
   uint32_t surroundings = 0;
   // A follower that keeps walking into a wall steps back; events clear

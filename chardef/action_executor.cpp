@@ -29,7 +29,6 @@ int32_t ActionNoOp(CCharMgr*, ActionContext*) { return kActionWait; }
 namespace {
 
 constexpr uint32_t kActChanged = 0x800;
-constexpr int32_t kAilmentFreeze = 4;
 // Re-runs started by event-change entries now running (main thread only).
 int32_t triggerReRuns = 0;
 

@@ -53,7 +53,6 @@ constexpr float kNumberScale = 1.143f;
 constexpr float kFollowerNumberScale = 0.74295f;
 constexpr int32_t kPoisonMarker = 10;
 constexpr int32_t kDrownMarker = 2;
-constexpr int32_t kAilmentPoison = 0;
 
 constexpr float kDegree = 0.0174533f;
 constexpr float kParamScale = 0.005f;

@@ -1,6 +1,5 @@
-// The character operations whose bodies belong to the combat work: the
-// think step and the ailment step. Until it comes, a character does not
-// think and ailments do not count down.
+// The character operation whose body belongs to the combat work: the
+// think step. Until it comes, a character does not think.
 // The parameter query: every combat number of a character by index, with
 // its bonuses, rates, equipment, memory-battle rule and caps.
 #include <algorithm>
@@ -11,8 +10,6 @@
 #include "shell/game_main.h"
 
 int CCharMgr::AIStep(int32_t /*think*/) { return 0; }
-
-void CCharMgr::UpdateAilments() {}
 
 namespace {
 

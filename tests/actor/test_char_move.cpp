@@ -133,7 +133,7 @@ TEST_F(CharMoveTest, HeavyDoublesGravityExceptForAPlayerInActionState2) {
     CCharMgr& who = k.player ? static_cast<CCharMgr&>(p) : c;
     Place(who, k.player ? 1 : 2, {0, 0, 50, 1});
     p.actionState2 = k.actionState2;
-    who.motion.ailments.timers[move::kAilmentHeavy] = k.heavy;
+    who.motion.ailments.timers[kAilmentHeavy] = k.heavy;
     Fall(who);
     EXPECT_NEAR(who.motion.verticalSpeed, k.speed, 1e-6f);
   }
@@ -391,7 +391,7 @@ TEST_F(CharMoveTest, HeavySlowsMovementExtraVelocityAndDrive) {
       c.motion.moveVector = k.move;
       c.motion.extraVelocity = k.extra;
       c.motion.driveVector = k.drive;
-      c.motion.ailments.timers[move::kAilmentHeavy] = heavy ? 10.0f : 0.0f;
+      c.motion.ailments.timers[kAilmentHeavy] = heavy ? 10.0f : 0.0f;
       Walk(c);
       const Vec4 d = c.motion.lastDisplacement;
       EXPECT_NEAR(d.x + d.y, k.plain * (heavy ? 0.45f : 1.0f), 1e-6f) << "heavy " << heavy;
