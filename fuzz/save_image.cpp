@@ -62,6 +62,9 @@ void FuzzSetUp() {
   g_game->gameMain = g_scene;
   g_scene->game = g_game;
   g_scene->markerLock.Init("rwlockMapMarker");
+  // The camera as a scene starts it: an image that restores nothing leaves
+  // it as it was, and that state must already be one a restore gives.
+  g_scene->camera.Init(g_scene);
   ItemTable& items = g_game->items;
   items.records = static_cast<ItemRecord*>(MemAlloc(sizeof(ItemRecord) * kItemRecordCount, "ItemData"));
   FuzzCheck(items.records != nullptr, "no item records");
