@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "actor/char_mgr.h"
+#include "actor/move_common.h"
 #include "actor/player.h"
 #include "chardef/action_installers.h"
 #include "core/math/math_constants.h"
@@ -24,22 +25,12 @@ constexpr uint32_t kStateGroundLift = 0x8000000;
 constexpr int16_t kToolNoLiftCut = 738;
 constexpr float kNearSearch = 5.0f;
 constexpr float kDegreesToRadians = 0.0174533f;
-constexpr float kFullTurn = 6.283186f;
 
 float Radians(const ActionContext* x, int32_t index) { return ActionArgFloat(x, index) * kDegreesToRadians; }
 
 uint32_t GameState() {
   const CGame* game = GetGame();
   return game != nullptr ? game->stateBits : 0;
-}
-
-// Into -pi..pi by whole turns; a value that is not finite gives no turn.
-float WrapTurn(float a) {
-  if (!std::isfinite(a)) return 0.0f;
-  if (std::fabs(a) > 64.0f) a = std::remainder(a, kFullTurn);
-  while (a > kPi) a -= kFullTurn;
-  while (a < -kPi) a += kFullTurn;
-  return a;
 }
 
 // Forward at the yaw: (0, -speed, 0) turned by -yaw.
@@ -83,7 +74,7 @@ bool TurnToward(const CCharMgr* c, const Vec4& at, float* d) {
   const Vec4& p = c->motion.position;
   const float dx = at.x - p.x, dy = at.y - p.y;
   if (!(dx * dx + dy * dy > 0.0f)) return false;
-  *d = WrapTurn(CalcAngle2D(dx, dy) + kPi - c->motion.targetYaw);
+  *d = move::WrapAngle(CalcAngle2D(dx, dy) + kPi - c->motion.targetYaw);
   return true;
 }
 
@@ -189,7 +180,7 @@ int32_t LookNearChar(CCharMgr* c, ActionContext* x) {
 int32_t ForceTurn(CCharMgr* c, ActionContext* x) {
   if (!ActsOnLayer(ActionArgInt(x, 0), x)) return kActionGoOn;
   CharMotion& m = c->motion;
-  m.yaw = WrapTurn(m.yaw + Radians(x, 1));
+  m.yaw = move::WrapAngle(m.yaw + Radians(x, 1));
   m.targetYaw = m.yaw;
   return kActionGoOn;
 }

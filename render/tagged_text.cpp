@@ -118,10 +118,6 @@ private:
   size_t length_ = 0;
 };
 
-// The bytes of the character at `at`: a lead byte takes the byte after it
-// along, unless that is the terminator.
-size_t CharacterBytes(const uint8_t* at) { return IsSjisLead(at[0]) && at[1] != 0 ? 2 : 1; }
-
 struct ActionIcon {
   int32_t code;
   const char* action;
@@ -215,7 +211,7 @@ public:
         BreakLine();
         i += static_cast<size_t>(line_break);
       } else {
-        const size_t n = CharacterBytes(bytes + i);
+        const size_t n = SjisCharBytes(bytes + i);
         if (!run_.HasRoom(n)) Flush();
         run_.Append(bytes + i, n);
         i += n;
@@ -429,7 +425,7 @@ public:
         ruby_ = 0;
         i += static_cast<size_t>(line_break);
       } else {
-        const size_t n = CharacterBytes(bytes + i);
+        const size_t n = SjisCharBytes(bytes + i);
         if (!run_.HasRoom(n)) EndRun();
         run_.Append(bytes + i, n);
         i += n;

@@ -16,6 +16,10 @@
 
 // A Shift-JIS lead byte: it and the byte after it form one character.
 inline bool IsSjisLead(uint8_t c) { return (c >= 0x80 && c <= 0x9F) || c >= 0xE0; }
+// Bytes of the character at p in a terminated text: two for a lead byte,
+// unless the text ends right after it.
+inline size_t SjisCharBytes(const uint8_t* p) { return IsSjisLead(p[0]) && p[1] != 0 ? 2 : 1; }
+inline size_t SjisCharBytes(const char* p) { return SjisCharBytes(reinterpret_cast<const uint8_t*>(p)); }
 
 constexpr uint16_t kGlyphCodeEnd = 0xFFFF;
 // The middle dot 0x8145: the glyph of whatever cannot be converted.

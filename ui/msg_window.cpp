@@ -16,6 +16,7 @@
 #include "render/sprite_math.h"
 #include "render/sjis_cut.h"
 #include "render/tex_mgr_y.h"
+#include "render/text_encoding.h"
 #include "render/text_renderer.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
@@ -79,10 +80,6 @@ size_t ReadTag(const char* p, int32_t* value) {
   *value = static_cast<int32_t>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
   return i;
 }
-
-// Bytes of the character at p: a double-byte pair is stepped over whole, a
-// lead byte at the end of the text alone.
-size_t CharBytes(const char* p) { return IsSjisLead(static_cast<uint8_t>(p[0])) && p[1] != '\0' ? 2 : 1; }
 
 void BuildText(MsgWindow* w, const char* line1, const char* line2, const char* line3, int32_t keep) {
   SjisCopyCut(w->text, sizeof w->text, line1);
@@ -163,7 +160,7 @@ void RevealStep(MsgWindow* w) {
       ++w->cursor;
       continue;
     }
-    w->cursor += static_cast<uint32_t>(CharBytes(p));
+    w->cursor += static_cast<uint32_t>(SjisCharBytes(p));
     if (w->instant != 0) continue;
     if (w->kind != kMsgWinNotice && w->voiceId == -1) {
       const uint64_t now = GetTimeMicro();
@@ -342,7 +339,7 @@ int32_t MsgWinFindTag(const MsgWindow* window, char letter, int32_t* value) {
   for (size_t i = 0; i < length;) {
     const char* p = window->text + i;
     if (*p != '#') {
-      i += CharBytes(p);
+      i += SjisCharBytes(p);
       continue;
     }
     int32_t n = 0;
