@@ -17,6 +17,8 @@
 #include "shell/engine_message.h"
 #include "shell/global.h"
 #include "shell/spawn_object.h"
+#include "tests/support/action_script_writer.h"
+#include "tests/support/collision_map.h"
 #include "tests/support/monster_fixture.h"
 #include "tests/support/test_game.h"
 
@@ -535,6 +537,54 @@ TEST_F(MonsterDeathTest, TheQueueGivesUpItsStepWhenADeathAttackFires) {
   EXPECT_EQ(m->RunActionQueue(), 0);
   EXPECT_EQ(m->motions, std::vector<std::string>{"ANI_DEATHATK5"});
   EXPECT_EQ(m->plans, 0);
+}
+
+// In play: a monster brought below 1 HP runs its death in the scene's own
+// update pass and leaves the object array once its fade is over.
+using MonsterRemovalTest = MonsterFixture;
+
+TEST_F(MonsterRemovalTest, AMonsterBelowOneHPLeavesTheArrayAfterItsFade) {
+  CollisionMap map(main.mapRecord);
+  map.Add("@CA_floor", FloorFaces(-20.0f, -20.0f, 20.0f, 20.0f, 0.0f));
+  CMonster* m = Spawn(0x50, Vec4{3.0f, 0.0f, 0.0f, 1.0f});
+  ASSERT_NE(m, nullptr);
+  TestKind& kind = GiveMotions(*m, {"ANI_WAIT", "ANI_DEAD2"});
+  // The death motion's script: 50 ticks, then its lying pose.
+  constexpr uint16_t kWait = 0xC001, kChange = 0xC027;
+  kind.Anim("ANI_DEAD", 0, ActionScriptWriter().Word(kWait).Int(50).Word(kChange).Text("ANI_DEAD2").End());
+  m->CacheAnimations(kind.set);
+  m->ChangeAnimationByName("ANI_WAIT", -1, 1);
+  const auto inArray = [&] {
+    for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i)
+      if (GetArrangeObject(i) == static_cast<CArrangeBase*>(m)) return true;
+    return false;
+  };
+  ASSERT_TRUE(inArray());
+  m->motion.stateBits |= 0x200;  // beaten for good: no return home
+  m->status.hp = 0.5f;
+  // A monster's statements are paced by the measured frame time: one tick a
+  // frame.
+  SetMeasuredFrameTime(33334);
+  // The deferred deletion reaches the object through the engine's messages,
+  // as the game object installs them.
+  game.global->engine_message = EngineMessageProc;
+
+  int32_t goneAt = 0;
+  bool faded = false;
+  for (int32_t frame = 1; frame <= 400 && goneAt == 0; ++frame) {
+    Frame();
+    // The frame's deferred work runs once the frame count has moved on.
+    ++game.global->kernel.frame_counter;
+    game.global->AtodeFlush(0);
+    if (!inArray()) {
+      goneAt = frame;
+      break;
+    }
+    if (m->motion.deathFade == 0.0f) faded = true;
+  }
+  EXPECT_TRUE(faded) << "faded out before it went";
+  EXPECT_EQ(goneAt, 70) << "the death motion's 50 ticks, 9 more and 10 of fade";
+  // The fixture's tear-down finds the arena as it was before the monster.
 }
 
 }  // namespace
