@@ -6,7 +6,9 @@
 // layer's position must stay inside its script.
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "actor/char_mgr.h"
@@ -139,6 +141,38 @@ void FuzzSeeds(FuzzSeedList& seeds) {
                 .Word(0xC00B)
                 .Text("ANI_B")
                 .End());
+  // One statement of each command of a form ("I" an integer, "F" a number,
+  // "T" a text), every argument given the same small value.
+  const auto each = [](std::initializer_list<std::pair<uint16_t, const char*>> commands, int32_t i, float f,
+                       const char* text) {
+    W w;
+    for (const auto& [opcode, form] : commands) {
+      w.Word(opcode);
+      for (const char* k = form; *k != '\0'; ++k) {
+        if (*k == 'I') w.Int(i);
+        if (*k == 'F') w.Float(f);
+        if (*k == 'T') w.Text(text);
+      }
+    }
+    return w.End();
+  };
+  // Movement: dashes, turns, jumps and the speed words, on layer -1 and 0.
+  const std::initializer_list<std::pair<uint16_t, const char*>> moves = {
+      {0xC010, "IF"},  {0xC011, "IFF"}, {0xC012, "IFF"}, {0xC013, "IFF"},     {0xC014, "IF"},
+      {0xC015, "IFF"}, {0xC016, "IF"},  {0xC017, "IFF"}, {0xC018, "IFF"},     {0xC019, "IFF"},
+      {0xC01A, "IF"},  {0xC01B, "IF"},  {0xC01C, "IF"},  {0xC01D, "IF"},      {0xC020, "IF"},
+      {0xC021, "IF"},  {0xC024, "II"},  {0xC025, "II"},  {0xC030, "IF"},      {0xC035, "IF"},
+      {0xC060, "IF"},  {0xC06D, "I"},   {0xC073, "IFFIIII"}};
+  seeds.Add(each(moves, -1, 2.5f, ""));
+  seeds.Add(each(moves, 0, -270.0f, ""));
+  // Effects and blasts, by number, node and owner.
+  const std::initializer_list<std::pair<uint16_t, const char*>> effects = {
+      {0xC044, "TIFFFFIIIFFI"}, {0xC045, "TITTFIIFFI"}, {0xC046, "IFFFFIIIFFI"}, {0xC047, "ITTFIIFFI"},
+      {0xC048, "ITFFFFIIIFFI"}, {0xC049, "IFFFFIIIFI"}, {0xC04A, "ITTFIIFI"},   {0xC05B, "IIIIIF"},
+      {0xC064, "IFFFFFIIIFFI"}, {0xC065, "IFIIII"},     {0xC066, "ITFIIII"},    {0xC067, "IFFFFIIII"},
+      {0xC075, "II"}};
+  seeds.Add(each(effects, 1, 1.5f, "body"));
+  seeds.Add(each(effects, -1, 0.0f, ""));
 }
 
 void FuzzInput(const uint8_t* data, size_t size) {
