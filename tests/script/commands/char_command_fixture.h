@@ -17,12 +17,13 @@
 #include "script/commands/command_installers.h"
 #include "script/script_thread.h"
 #include "tests/script/script_run_fixture.h"
+#include "tests/support/motion_recorder.h"
 #include "tests/support/test_game.h"
 
-// Motions by name, "change <name>" for an animation switched at once and
-// "#n" for a request by index.
+// A character of the class, placed under its name and kind, that keeps
+// the motions it is asked for.
 template <class Base>
-class Mover : public Base {
+class Mover : public MotionRecorder<Base> {
 public:
   Mover(const char* objectName, uint32_t objectKind) {
     std::strncpy(this->name, objectName, sizeof this->name - 1);
@@ -34,24 +35,10 @@ public:
     this->motion.modelScaleH = 1.0f;
     this->status.hp = 10.0f;
   }
-  int RequestAnimationByName(const char* anim, int32_t, int32_t) override {
-    motions.emplace_back(anim);
-    return 1;
-  }
-  int ChangeAnimationByName(const char* anim, int32_t, int32_t) override {
-    motions.push_back(std::string("change ") + anim);
-    return 1;
-  }
-  int RequestAnimation(int32_t index, int32_t, int32_t) override {
-    motions.push_back("#" + std::to_string(index));
-    return 1;
-  }
   void Place(float x, float y, float z) {
     this->motion.position = Vec4{x, y, z, 1.0f};
     this->motion.prevPos = this->motion.position;
   }
-
-  std::vector<std::string> motions;
 };
 
 using MovingChar = Mover<CCharMgr>;

@@ -382,3 +382,35 @@ TEST_F(MovementCommandTest, MoveToChrFollowsItsTargetOrTheOrigin) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ticks after a frame's first step only character motion: the random
+// walk and the head gestures wait for the full step.
+TEST_F(MovementCommandTest, TheRestrictedStepRunsMotionButNotTheRandomWalk) {
+  struct Case {
+    const char* command;
+    bool runs;
+  } cases[] = {
+      {"MoveTo(\"hero\", 10, 0, 0, 1, 2)", true},
+      {"MoveRotate(\"hero\", 0, 0, 0, 90, 1, 0, 2, 0, 0)", true},
+      {"Turn(\"hero\", 90, 1)", true},
+      {"ChangeAnimation(\"hero\", \"ANI_SIT\", 0, 1)", true},
+      {"FreeMove(\"hero\", 0, 0, 0, 1, 2)", false},
+      {"HeadYes(\"hero\", 1, 4)", false},
+  };
+  for (const Case& c : cases) {
+    auto* hero = new MovingChar("hero", 2);
+    hero->Place(0.0f, -5.0f, 0.0f);
+    Run(c.command);
+    threads.StepAll(1);
+    // A statement that ran has asked for a motion or waited a step; the
+    // function's end waits for the full step either way.
+    EXPECT_EQ(!hero->motions.empty() || Context().elapsed > 0.0f, c.runs) << c.command;
+    EXPECT_TRUE(Running()) << c.command;
+    threads.StopAll();
+    delete hero;
+  }
+}
+
+}  // namespace
