@@ -367,6 +367,8 @@ constexpr int32_t kCachedAnimCount = 25;
 // Entries of the cached animation indices that the actor core plays.
 enum CachedAnim : int32_t {
   kAnimDead2 = 1,    // "ANI_DEAD2": the body lying still
+  kAnimRotateR = 5,  // "ANI_ROTATE_R", "ANI_ROTATE_L": turning on the spot
+  kAnimRotateL = 6,
   kAnimWait = 8,     // "ANI_WAIT"
   kAnimTameAtk1 = 10,  // "ANI_TAMEATK1": the charged attack
   kAnimSwoonS = 11,  // "ANI_SWOON_S", "ANI_SWOON", "ANI_SWOON_E"

@@ -20,6 +20,7 @@
 #include "platform/crt.h"
 #include "shell/frame_step.h"
 #include "tests/support/game_scene_fixture.h"
+#include "tests/support/motion_recorder.h"
 #include "tests/support/object_set_builder.h"
 #include "tests/support/played_sounds.h"
 
@@ -27,20 +28,8 @@
 // ("#n" for a request by index), the hooks of its queue, and which layer
 // plays what (the test sets curAnim to play one).
 template <class Base>
-class Recorded : public Base {
+class Recorded : public MotionRecorder<Base> {
 public:
-  int RequestAnimationByName(const char* name, int32_t, int32_t) override {
-    motions.emplace_back(name);
-    return 1;
-  }
-  int ChangeAnimationByName(const char* name, int32_t, int32_t) override {
-    motions.emplace_back(std::string("change ") + name);
-    return 1;
-  }
-  int RequestAnimation(int32_t index, int32_t, int32_t) override {
-    motions.push_back("#" + std::to_string(index));
-    return 1;
-  }
   void OnQueueDone() override { ++queuesDone; }
   void OnActionStart() override { ++actionsStarted; }
   void PlanActions() override {
@@ -48,7 +37,6 @@ public:
     if (onPlan) onPlan(*this);
   }
 
-  std::vector<std::string> motions;
   int32_t queuesDone = 0;
   int32_t actionsStarted = 0;
   int32_t plans = 0;
