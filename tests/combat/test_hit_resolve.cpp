@@ -241,6 +241,40 @@ TEST_F(HitResolveTest, NumbersShrinkWhenAMemberOtherThanTheLeaderTakesPart) {
   }
 }
 
+// A monster of the classes whose event attack waits for a hit.
+class EventAttacker : public CCharMgr {
+public:
+  int HasEventAttack() override { return 1; }
+};
+
+TEST_F(HitResolveTest, HitsMarkEventAttackersAndEndDamageFreePlay) {
+  EventAttacker waiting;
+  Ready(waiting, 4);
+  const struct {
+    const char* what;
+    CCharMgr* attacker;
+    CCharMgr* defender;
+    uint32_t flags;
+    uint8_t eventHit;
+    int32_t damageFree;
+  } rows[] = {
+      {"a support hit on the monster", &leader, &waiting, 0x100, 0, 1},
+      {"a hit on the monster", &leader, &waiting, 0, 1, 1},
+      {"a hit on another monster", &leader, &monster, 0, 0, 1},
+      {"a member takes damage", &monster, &member, 0, 0, 0},
+  };
+  for (const auto& row : rows) {
+    game.eventAttackHit = 0;
+    game.damageFreePlay = 1;
+    object.hitInfo.attributes = row.flags;
+    row.defender->receivedHitFlags = 0x2;
+    EXPECT_EQ(Resolve(row.attacker, *row.defender), 1) << row.what;
+    EXPECT_EQ(game.eventAttackHit, row.eventHit) << row.what;
+    EXPECT_EQ(game.damageFreePlay, row.damageFree) << row.what;
+    EXPECT_EQ(row.defender->receivedHitFlags, 0x2u | row.flags) << row.what;
+  }
+}
+
 TEST(HitRulesTest, LevelFactorAffinityAndHpRatio) {
   EXPECT_NEAR(LevelFactor(10, false), 0.158f, 0.0005f);
   EXPECT_NEAR(LevelFactor(-10, true), -0.126f, 0.0005f);
