@@ -450,4 +450,49 @@ TEST_F(HitDamageTest, ThePopupTypeAndColourFollowTheKindAndAffinity) {
   EXPECT_EQ(main.timedMarkers.entries[0].kind, 0);
 }
 
+TEST_F(HitDamageTest, AffinityCodesScaleTheDamage) {
+  const struct {
+    int32_t affinity;
+    float factor;
+  } rows[] = {{0, 1.0f}, {1, 1.0f}, {2, 0.4f}, {3, 1.0f}, {4, 0.3f}, {5, 1.0f}, {6, 1.0f}, {7, 0.75f}};
+  object.hitInfo.valueB = 20.0f;
+  for (const auto& r : rows) {
+    HitState s = State(nullptr, monster);
+    s.affinity = r.affinity;
+    EXPECT_FLOAT_EQ(Damage(s), 100.0f * r.factor) << r.affinity;
+  }
+}
+
+TEST_F(HitDamageTest, TheAttackerSetupMatchesTheKindAgainstWeaknessesAndTheLeadersKind) {
+  const struct {
+    const char* what;
+    CCharMgr* attacker;
+    uint8_t leaderKind;  // override bits: 1 kind 24, 2 kind 25, 4 kind 26, 7 all
+    uint8_t weakness;
+    uint32_t flags;
+    bool swooned;
+    int32_t affinity;
+    bool weakPoint;
+  } rows[] = {
+      {"weak to the hit's kind", &member, 2, 25, 0x1000000, false, 6, true},
+      {"weak to kind 26 only", &member, 2, 26, 0x1000000, false, 3, false},
+      {"swooned", &member, 2, 26, 0x1000000, true, 7, false},
+      {"the leader's kind decides the weak point", &member, 4, 26, 0x1000000, false, 3, true},
+      {"all kinds", &leader, 7, 24, 0x7000000, false, 6, true},
+      {"a monster's hit", &monster, 7, 24, 0x7000000, false, 0, false},
+      {"no weakness", &member, 7, 0, 0x7000000, false, 0, false},
+  };
+  for (const auto& r : rows) {
+    leader.attrOverride = r.leaderKind;
+    monster.status.attrs[0] = {r.weakness, 10};
+    HitState s = State(r.attacker, monster);
+    s.hp0 = 100.0f;
+    s.swooned = r.swooned;
+    s.flags = r.flags;
+    HitAttackerSetup(s);
+    EXPECT_EQ(s.affinity, r.affinity) << r.what;
+    EXPECT_EQ(s.weakPoint, r.weakPoint) << r.what;
+  }
+}
+
 }  // namespace
