@@ -19,7 +19,9 @@ class CCharMgr;
 class ScriptBase;
 struct AnimeSet;
 struct CharAtari;
-struct HitParams;
+struct EffectHitInfo;
+// The hit block an effect carries: what hit resolution reads of a hit.
+using HitParams = EffectHitInfo;
 struct LightSetCalc;
 struct MemberBlock;
 struct ModelNode;
@@ -491,9 +493,11 @@ public:
   virtual void UpdateLightPos();
   virtual int WantsSightNotice() { return 0; }
   virtual void OnSighted() {}
-  virtual void CopyParentState() {}
+  // Before a hit resolves on the character: a secondary hit area takes its
+  // parent's state.
+  virtual void PrepareForHit() {}
   virtual int IsHarvestObject() { return 0; }
-  virtual int IsSubPart() { return 0; }
+  virtual int IsSubHitArea() { return 0; }
   virtual int IsWarpPoint() { return 0; }
   virtual int IsTreasureBox() { return 0; }
   virtual int IsDoor() { return 0; }
@@ -516,7 +520,7 @@ public:
   virtual float GetMutekiTime();
   virtual void GetInfo(ScriptValue* out, int32_t index);
   virtual int SetInfo(const ScriptValue* value, int32_t index);
-  virtual int32_t GetAttackAttribute() { return 0; }
+  virtual int32_t GetAttackKind() { return 0; }
   // Whether a field object keeps animating while a message window or a
   // menu freezes the field.
   virtual int RunsWhileFrozen() { return 0; }
@@ -801,6 +805,15 @@ public:
   // The object that made the last HP change (null when none did); a
   // monster's death reads it for the money bonus of the member who struck.
   CCharMgr* lastHpSource = nullptr;
+  // What hit resolution keeps on the defender: the OR of the hit flags it
+  // took, the ticks it stays engaged after a hit and the factor its damage
+  // is taken at; on the attacker, the callback a landed hit calls.
+  uint32_t receivedHitFlags = 0;
+  float engagementTimer = 0.0f;
+  float damageTakenFactor = 1.0f;
+  void (*hitCallback)(CCharMgr* attacker, CCharMgr* defender) = nullptr;
+  // The monster the character's hits keep in focus; null none.
+  CCharMgr* lockOnTarget = nullptr;
   // Hits a downed monster's body still takes; hit resolution counts them.
   int8_t downedHits = 0;
   // Seconds a monster has been led home (1 to 120), 0 while it is not.

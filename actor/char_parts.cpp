@@ -189,3 +189,17 @@ void CCharMgr::StartPartTimer3(int32_t i) {
     part.motion.partTimers[2] = kPartTimerTicks;
   });
 }
+
+void CSubAtari::PrepareForHit() {
+  CCharMgr* parent = motion.parent;
+  if (parent == nullptr) return;
+  for (int32_t l = 0; l < 2; ++l) {
+    layers[l].actFlags = parent->layers[l].actFlags;
+    layers[l].actFlags2 = parent->layers[l].actFlags2;
+  }
+  motion.actFlagsAll = parent->motion.actFlagsAll;
+  motion.actFlags2All = parent->motion.actFlags2All;
+  motion.yaw = parent->motion.yaw;
+  motion.weight = parent->motion.weight;
+  motion.grounded = parent->motion.grounded;
+}

@@ -19,6 +19,7 @@ void CCharMgr::ForgetObject(CArrangeBase* object) {
   }
   if (lastAttacker == object) lastAttacker = nullptr;
   if (aiTarget == object) aiTarget = nullptr;
+  if (lockOnTarget == object) lockOnTarget = nullptr;
   if (xform.partner == object) {
     // The look point lies in the partner's head node.
     xform.partner = nullptr;

@@ -72,7 +72,7 @@ public:
   void ForgetObject(CArrangeBase* object) override;
   Vec4* GetLookAtPoint() override;
   float GetMoveSpeedFactor() override;
-  int32_t GetAttackAttribute() override;
+  int32_t GetAttackKind() override;
   // The scene's flash-move time while it runs, else the layers' own.
   float GetMutekiTime() override;
   // A fallen party member is down, never removed: 0.
@@ -208,6 +208,9 @@ public:
   int32_t queuedSkill = 0;     // a skill player control queued; 0 none
   CArrangeBase* queuedSkillObject = nullptr;
   void ClearAiCommands();
+  // The SP cost of the skill last started, in gauge units (100 a percent),
+  // in two copies; hits taken while the skill runs are softened by it.
+  uint16_t lastSkillCost[2] = {};
 };
 
 // The character as a party character (kind bit 0 and a CPlayer), or null.

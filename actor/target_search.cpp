@@ -263,7 +263,7 @@ CArrangeBase* GameMain::FindVisibleGaugeEnemy(CCharMgr* searcher, float range, u
   if ((kindMask & kNearKinds) == 0 || searcher == nullptr) return nullptr;
   const Vec4 from = *searcher->GetPos();
   const bool nearest = GetSystemData().Byte(kSysNearestTarget) != 0;
-  const uint32_t attack = AttackElement(searcher->GetAttackAttribute());
+  const uint32_t attack = AttackElement(searcher->GetAttackKind());
   float bound = range * range;
   bool preferredTaken = false;
   CArrangeBase* result = nullptr;
@@ -272,7 +272,7 @@ CArrangeBase* GameMain::FindVisibleGaugeEnemy(CCharMgr* searcher, float range, u
     if (c == nullptr || e.slide == 0.0f) return;
     CCharMgr* t = c;
     if (IsAttackableMonster(searcher, c) == 0) {
-      if (c->IsSubPart() != 0) return;
+      if (c->IsSubHitArea() != 0) return;
       t = FirstTargetablePart(c);
       if (t == nullptr) return;
     }

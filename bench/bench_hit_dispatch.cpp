@@ -4,6 +4,9 @@
 // contact test runs (the node misses, so the tables stay as they are). The
 // reference in the same run is the same 256 contact tests called directly,
 // without the interval scan, the filters or the lock.
+//
+// Hit resolution: 200 hits, each on one entry's owner after its contact test
+// and contact point, beside the same contact tests and contact points alone.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,6 +16,7 @@
 #include "actor/actor_pools.h"
 #include "actor/char_atari.h"
 #include "actor/char_mgr.h"
+#include "combat/hit_resolve.h"
 #include "core/memory/mem_alloc.h"
 #include "effect/efx_file.h"
 #include "effect/efx_library.h"
@@ -56,7 +60,8 @@ public:
     for (uint32_t i = 0; i < kEntries; ++i) {
       auto* c = new CCharMgr();
       c->kind = 4;
-      c->status.hp = 10.0f;
+      // HP that 200 hits an iteration never use up.
+      c->status.maxHp = c->status.hp = 1.0e9f;
       c->motion.activityLevel = 1.0f;
       const Vec4 at = Vec4::Vec4XYZ(1.5f * static_cast<float>(i % 16), 1.5f * static_cast<float>(i / 16), 0.0f);
       c->SetPos(at.x, at.y, at.z);
@@ -114,6 +119,57 @@ void BM_ContactTestsDirect(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kEntries);
 }
 BENCHMARK(BM_ContactTestsDirect);
+
+constexpr uint32_t kResolved = 200;
+
+std::vector<const CharAtari*> Entries(uint32_t count) {
+  std::vector<const CharAtari*> entries;
+  for (uint32_t i = 0; i < CharAtariPool.count && i < count; ++i)
+    entries.push_back(static_cast<CharAtari*>(CharAtariPool.items[i]));
+  return entries;
+}
+
+// The entry's contact test at a centre inside its volume and the point the
+// hit lands on; false on a miss.
+bool Contact(const CharAtari& e, const EfxSlot* slot, Vec4* centre, Vec4* contact) {
+  *centre = Vec4::Vec4XYZ(e.node->m_world.m[12], e.node->m_world.m[13], e.node->m_world.m[14] + 0.5f);
+  if (e.TestHit(centre, 0.5f, slot, 0.0f, 0.0f) == 0) return false;
+  *contact = *centre;
+  e.ClampHitPoint(contact, 0, 0.5f, slot, 0.0f, 0.0f);
+  return true;
+}
+
+void BM_HitResolve(benchmark::State& state) {
+  World world;
+  const std::vector<const CharAtari*> entries = Entries(kResolved);
+  for (auto _ : state) {
+    int32_t results = 0;
+    for (const CharAtari* e : entries) {
+      Vec4 centre, contact;
+      if (!Contact(*e, world.Slot(), &centre, &contact)) continue;
+      results += HitResolve(nullptr, e->owner, e->node, world.Slot(), &centre, &centre, 1.0f, &contact);
+    }
+    benchmark::DoNotOptimize(results);
+  }
+  state.SetItemsProcessed(state.iterations() * kResolved);
+}
+BENCHMARK(BM_HitResolve);
+
+void BM_ContactTestAndPointDirect(benchmark::State& state) {
+  World world;
+  const std::vector<const CharAtari*> entries = Entries(kResolved);
+  for (auto _ : state) {
+    int32_t hits = 0;
+    for (const CharAtari* e : entries) {
+      Vec4 centre, contact;
+      hits += Contact(*e, world.Slot(), &centre, &contact) ? 1 : 0;
+      benchmark::DoNotOptimize(contact);
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  state.SetItemsProcessed(state.iterations() * kResolved);
+}
+BENCHMARK(BM_ContactTestAndPointDirect);
 
 }  // namespace
 

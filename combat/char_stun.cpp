@@ -57,7 +57,7 @@ int CCharMgr::AddStun(int32_t amount, int32_t direct) {
   CCharMgr* c = this;
   for (int32_t level = 0;; ++level) {
     if (c == nullptr || c->kind != kKindMonster || level > kMostPartLevels) return 0;
-    if (c->IsSubPart() == 0) break;
+    if (c->IsSubHitArea() == 0) break;
     if (amount < 0) return 0;
     c = c->motion.parent;
   }

@@ -1,21 +1,13 @@
-// The hit parameter block an effect carries for the hits its nodes land,
-// filled from the action script's effect request and hit values. Only the
-// fields up to the stun factor are laid out here; the ones after it belong
-// to hit resolution.
+// The hit block an effect carries, filled from the action script's effect
+// request and hit values. Hit resolution reads its fields as: power the
+// base damage, attributes the hit flags, baseAttributes the hit flags 2,
+// elementStrength the ailment power, flags the steal flags, valueA the
+// power, valueB the multiplier, valueE and valueF the hit stop and slow,
+// valueG the float power, stunMultiplier the stun factor, side the target
+// mask, hitClass and hitClassParam the knock-back numerator and code,
+// classFlags the direction flags and hitGrade the launch level.
 #pragma once
 
-#include <cstdint>
+#include "effect/effect_hit_info.h"
 
-struct HitParams {
-  float baseDamage;     // added to the computed damage before the multiplier
-  uint32_t hitFlags;
-  uint32_t hitFlags2;
-  int32_t ailmentPower;  // 0..255: each ailment's chance in 255ths (0: half)
-  uint32_t stealFlags;
-  float power;       // added to the attack value
-  float multiplier;  // damage multiplier
-  int32_t hitStop;   // ticks
-  int32_t hitSlow;   // ticks
-  float floatPower;  // the knock power of the reactions
-  float stunFactor;
-};
+using HitParams = EffectHitInfo;

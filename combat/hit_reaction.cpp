@@ -19,7 +19,7 @@ constexpr uint32_t kStateSwimming = 0x80000;
 constexpr uint32_t kActResistKnockBack = (1u << 24) | (1u << 27);
 constexpr float kLift = 0.2f;
 
-float KnockPower(const HitParams* hit) { return hit != nullptr ? hit->floatPower : 1.0f; }
+float KnockPower(const HitParams* hit) { return hit != nullptr ? hit->valueG : 1.0f; }
 
 // The attacker's weight against the victim's, to the exponent, within
 // 0.25 and 1.1; 1.0 without an attacker or a victim weight.

@@ -108,7 +108,9 @@ class CLightObj : public CCharMgr {};
 // hits it takes.
 class CSubAtari : public CCharMgr {
 public:
-  int IsSubPart() override { return 1; }
+  int IsSubHitArea() override { return 1; }
+  // Takes the parent's act flags, yaw, weight and grounded byte.
+  void PrepareForHit() override;
 
   Vec4 offset{};  // position offset from the parent node
   ModelNode* boundNode = nullptr;  // the parent's node the part follows

@@ -164,6 +164,9 @@ struct ModelNode {
   // repeats (1 to 255). InitModelNode leaves them as they are.
   uint32_t m_effectvalue;
   uint8_t m_stepinterval;
+  // A contact node's special-target id (0 none): only the leader's hits
+  // count on nodes of ids 20000 to 20004.
+  int32_t m_specialtarget;
   // Camera nodes (m_camparam: flags byte, field of view in whole degrees,
   // frames byte): the second flags word that forces the camera type, the
   // value parameter of "@CH_" and "@CHS_" nodes, the height value the camera

@@ -77,7 +77,7 @@ uint32_t PartyOwner(CPlayer& player, const CCharMgr* leader, int16_t heldItem, C
   } else if (heldItem == kShrinkHeldItem) {
     r.flags = (r.flags & kRoleFlagsKept) | (heavy ? kCharFxClass5 : kCharFxMinor);
   }
-  attributes |= AttackKindBits(player.GetAttackAttribute());
+  attributes |= AttackKindBits(player.GetAttackKind());
   info.valueB *= player.attackSpeed;
   if (player.forceCritical != 0) attributes |= kAttrCritical;
   return attributes;

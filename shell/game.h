@@ -396,6 +396,10 @@ public:
   uint8_t achievementUnlocked[kAchievementCount]{};
   uint8_t achievementQueue[kAchievementQueue]{};
   int32_t flashMoveCount = 0;  // Flash Moves done; the 50th earns achievement 21
+  // Written by hits: a monster with an event attack was hit; the play
+  // without damage so far (cleared when a party character takes damage).
+  uint8_t eventAttackHit = 0;
+  int32_t damageFreePlay = 0;
   uint8_t autosaveCapture = 0;
   uint8_t autosaveAllowed = 0;
   int32_t specialPlayMode = 0;   // saves carry a fixed first line and no thumbnail

@@ -501,7 +501,7 @@ public:
   void BuildTemperPreview(ItemRecord* out, int32_t itemId, int32_t materialId) const;
 
   // Upgrade bonuses and factors of an item: 0 or 1.0 without a level.
-  float GetParamScale(int32_t id) const;
+  float GetItemPowerScale(int32_t id) const;
   int32_t GetBurnBonus(int32_t id) const;
   float GetBurnScale(int32_t id) const;
   int32_t GetFreezeBonus(int32_t id) const;
@@ -1230,6 +1230,9 @@ public:
   void FlashMove(CPlayer& leader);
   // Ticks a Flash Move still runs: party characters are invincible.
   float flashMoveTime = 0.0f;
+  // Ticks the party AI treats the leader as having just struck; each of the
+  // leader's hits sets it.
+  float stanceTimer2 = 0.0f;
   // Set while the party may not be hit by attacks without an override.
   int32_t partyProtect = 0;
 

@@ -334,7 +334,7 @@ float GameMain::AilmentScale(int32_t id, ItemLevel level) const {
   return b < 1 ? 1.0f : 1.0f - 0.1f * static_cast<float>(b);
 }
 
-float GameMain::GetParamScale(int32_t id) const {
+float GameMain::GetItemPowerScale(int32_t id) const {
   const int32_t b = UpgradeLevel(id, kLevelParam);
   return b < 1 ? 1.0f : 1.0f - (0.02f * static_cast<float>(b) + 0.02f);
 }

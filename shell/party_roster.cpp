@@ -169,7 +169,7 @@ void GameMain::CheckPartyVariety() {
     const int32_t member = activeParty[s];
     if (member < 0 || member >= kPartyMemberCount) continue;
     if (memberStates[member] != kMemberInParty && memberStates[member] != kMemberLeader) continue;
-    if (CCharMgr* c = game->partyChars.entries[member].character) types[count++] = c->GetAttackAttribute();
+    if (CCharMgr* c = game->partyChars.entries[member].character) types[count++] = c->GetAttackKind();
   }
   if (count < kTrio) {
     partyVariety = 0;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "shell/game.h"
+#include "shell/game_main.h"
+
 void EnemyGaugeListReset(EnemyGaugeList* list) {
   for (EnemyGaugeEntry& entry : list->entries) {
     entry = EnemyGaugeEntry{};
@@ -31,4 +34,29 @@ EnemyGaugeEntry* EnemyGaugeListFind(EnemyGaugeList* list, const CCharMgr* charac
     if (e.character == character && (inUse == 0 || e.state == 1)) return &e;
   }
   return nullptr;
+}
+
+void FocusEnemyGauge(CCharMgr* character) {
+  CGame* game = GetGame();
+  GameMain* scene = game != nullptr ? game->gameMain : nullptr;
+  if (scene == nullptr || character == nullptr) return;
+  EnemyGaugeList& list = scene->enemyGauges;
+  EnemyGaugeEntry* entry = EnemyGaugeListFind(&list, character, 0, 1);
+  if (entry == nullptr) {
+    int32_t rows = 0;
+    for (const EnemyGaugeEntry& e : list.entries)
+      if (e.state == 1) rows = std::max(rows, e.order + 1);
+    for (EnemyGaugeEntry& e : list.entries)
+      if (e.state != 1) {
+        entry = &e;
+        *entry = EnemyGaugeEntry{};
+        entry->character = character;
+        entry->order = rows;
+        entry->state = 1;
+        break;
+      }
+  }
+  if (entry == nullptr) return;
+  entry->focusTicks = 300.0f;
+  entry->bossMark = character == game->currentBoss ? 1 : 0;
 }

@@ -15,6 +15,8 @@ struct EnemyGaugeEntry {
   int32_t state;        // -1 free, 1 in use
   float slide;          // how far the gauge has slid in: 0 hidden, -54 fully shown
   float rowOffset;      // vertical offset of the row, eased back to 0
+  float focusTicks;     // ticks the entry stays shown after a focus
+  uint8_t bossMark;     // set: the entry follows the current boss
 };
 
 struct EnemyGaugeList {
@@ -36,3 +38,7 @@ void EnemyGaugeListRemove(EnemyGaugeList* list, const CCharMgr* character);
 // The first entry from index `start` on that follows the character (with
 // inUse only entries in use); null when none does.
 EnemyGaugeEntry* EnemyGaugeListFind(EnemyGaugeList* list, const CCharMgr* character, int32_t start, int32_t inUse);
+// Shows the character's entry for 300 ticks, taking a free one in the next
+// row when it has none, and marks it when the character is the current boss.
+// Nothing when every entry is in use.
+void FocusEnemyGauge(CCharMgr* character);

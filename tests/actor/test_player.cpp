@@ -120,7 +120,7 @@ TEST_F(PlayerTest, AttackAttributeFromOverrideBitsElseTheWeapon) {
   } cases[] = {{0, 42}, {1, 24}, {3, 24}, {2, 25}, {6, 25}, {4, 26}, {7, 60}};
   for (const auto& c : cases) {
     p.attrOverride = c.bits;
-    EXPECT_EQ(p.GetAttackAttribute(), c.attr) << int(c.bits);
+    EXPECT_EQ(p.GetAttackKind(), c.attr) << int(c.bits);
   }
   EXPECT_EQ(GetMemberWeaponAttribute(10), 0);
   EXPECT_EQ(GetMemberWeaponAttribute(-1), 0);

@@ -225,7 +225,7 @@ TEST_F(HitReactionTest, AFatalAmountStartsTheDeathAndEveryHitFlashes) {
 
 TEST_F(HitReactionTest, LaunchKindsSetTheVerticalSpeed) {
   HitParams strong{};
-  strong.floatPower = 2.0f;
+  strong.valueG = 2.0f;
   CCharMgr heavy, light;
   heavy.motion.weight = 20.0f;
   light.motion.weight = 10.0f / 16.0f;

@@ -2,19 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <vector>
 
 #include "actor/player.h"
 #include "actor/prompts.h"
-#include "combat/hit_resolve.h"
 #include "effect/bounce_text.h"
+#include "effect/efx_update.h"
 #include "enemy/core/monster.h"
+#include "platform/crt.h"
 #include "shell/hit_dispatch.h"
 #include "tests/actor/contact_bodies.h"
 #include "tests/shell/effect_scene_fixture.h"
+#include "tests/support/action_call.h"
 #include "tests/support/effect_pools.h"
+#include "tests/support/hit_seed.h"
+#include "tests/support/efx_writer.h"
 #include "tests/support/collision_map.h"
 
 namespace {
@@ -31,8 +36,6 @@ protected:
     ASSERT_NE(def_, nullptr);
     def_->hitFlags = 0x1;
     def_->hitInterval = 40;
-    HitResolveLog() = {};
-    HitResolveLog().result = 1;
     ClearSlowMotion();
   }
   void TearDown() override {
@@ -41,11 +44,14 @@ protected:
     game.items.records = nullptr;
     EffectSceneTest::TearDown();
   }
-  // A character with one targetable sphere volume (radius 0.578) at `at`.
+  // A character with one targetable sphere volume (radius 0.578) at `at`,
+  // with HP enough for every hit of a test: each resolved hit that deals
+  // damage counts in its damage record.
   template <class C = CCharMgr>
   C* Body(uint32_t kind, Vec4 at, Classes classes) {
     C* c = Make<C>(kind, at);
     ModelNode* v = GiveVolume(*c, kSphere, at, classes, 0x201);
+    c->status.maxHp = c->status.hp = 1000.0f;
     v->m_attr |= 0x100;
     return c;
   }
@@ -78,10 +84,9 @@ TEST_F(HitDispatchTest, AGroupHitsATargetOnceUntilItsEntryRunsOutOtherGroupsInde
   EfxSlot& b = Attack(4);
   EXPECT_EQ(Hit(a), 1);
   EXPECT_EQ(Hit(a), 0);
-  EXPECT_EQ(HitResolveLog().calls, 1);
-  EXPECT_EQ(HitResolveLog().defender, monster);
+  EXPECT_EQ(monster->hitCount, 1);
   EXPECT_EQ(Hit(b), 1) << "another group";
-  EXPECT_EQ(HitResolveLog().calls, 2);
+  EXPECT_EQ(monster->hitCount, 2);
   const int32_t entry = EntryOf(*monster, a);
   ASSERT_GE(entry, 0);
   EXPECT_EQ(monster->hitIntervals[entry].frames, 40);
@@ -92,19 +97,19 @@ TEST_F(HitDispatchTest, AGroupHitsATargetOnceUntilItsEntryRunsOutOtherGroupsInde
   monster->Update(0, 1, 0);
   EXPECT_EQ(monster->hitIntervals[entry].frames, 0);
   EXPECT_EQ(Hit(a), 1) << "run out";
-  EXPECT_EQ(HitResolveLog().calls, 3);
+  EXPECT_EQ(monster->hitCount, 3);
 
-  // The result is the last resolution's; no target, no live effect or a
-  // tiny radius give 0.
-  HitResolveLog().result = 0;
+  // The result is the last resolution's (the game over refuses every hit);
+  // no target, no live effect or a tiny radius give 0.
+  main.gameOverState = 1;
   EXPECT_EQ(Hit(Attack(4)), 0);
+  main.gameOverState = 0;
+  EXPECT_EQ(monster->hitCount, 3);
   EXPECT_EQ(Hit(Attack(4), {5, 0, 0, 1}), 0);
   EfxSlot none{};
   EXPECT_EQ(Hit(none), 0);
-  const int32_t calls = HitResolveLog().calls;
-  HitResolveLog().result = 1;
   EXPECT_EQ(Hit(Attack(4), {0, 0, 0, 1}, 0.0009f), 0);
-  EXPECT_EQ(HitResolveLog().calls, calls);
+  EXPECT_EQ(monster->hitCount, 3);
 }
 
 TEST_F(HitDispatchTest, AFullIntervalTableGivesUpTheLowestOrThe255Entry) {
@@ -173,7 +178,7 @@ protected:
 TEST_F(FlashMoveTest, AnEnemyAttackInTheEvadeWindowBecomesAFlashMoveAndDealsNothing) {
   block.equipEffects[41] = 10;  // byte 221: ten percent more time
   EXPECT_EQ(Hit(Attack(1, monster)), 0);
-  EXPECT_EQ(HitResolveLog().calls, 0) << "invincible while it runs";
+  EXPECT_EQ(leader->hitCount, 0) << "invincible while it runs";
   EXPECT_FLOAT_EQ(main.flashMoveTime, 77.0f);
   EXPECT_EQ(leader->evadeWindow, 0.0f);
   EXPECT_EQ(game.flashMoveCount, 1);
@@ -187,7 +192,8 @@ TEST_F(FlashMoveTest, AnEnemyAttackInTheEvadeWindowBecomesAFlashMoveAndDealsNoth
   // An override attack still lands; the window is spent.
   def_->hitAttributes = 0x800000;
   EXPECT_EQ(Hit(Attack(1, monster)), 1);
-  EXPECT_EQ(HitResolveLog().defender, leader);
+  ASSERT_EQ(GetBounceTextCount(), 2);
+  EXPECT_STREQ(GetBounceText(1)->text, "DEFENSE UP!");
 }
 
 TEST_F(FlashMoveTest, TheSlowMotionTakesAFreeSlotElseTheOneNearestItsEnd) {
@@ -248,9 +254,10 @@ TEST_F(FlashMoveTest, NoFlashMoveWithoutItsConditionsAndTheFiftiethEarnsTheAchie
 
 TEST_F(FlashMoveTest, FlagFourHundredSevenStopsEveryHitButNotTheFlashMove) {
   game.flags.words[407] = 1;
-  Body(4, {0, 0, 0, 1}, kMonsterClasses);
+  CCharMgr* target = Body(4, {0, 0, 0, 1}, kMonsterClasses);
   EXPECT_EQ(Hit(Attack(1 | 4, monster)), 0);
-  EXPECT_EQ(HitResolveLog().calls, 0);
+  EXPECT_EQ(target->hitCount, 0);
+  EXPECT_EQ(leader->hitCount, 0);
   EXPECT_GT(main.flashMoveTime, 0.0f);
   game.flags.words[407] = 0;
 }
@@ -297,9 +304,9 @@ TEST_F(HitDispatchTest, AMonsterThatHasVanishedIsNeitherHitNorFound) {
   for (int32_t tick = 0; tick < 10; ++tick) monster->Update(0, 1, 0);
   EXPECT_EQ(monster->present, 0);
   EXPECT_EQ(monster->motion.activityLevel, 0.0f);
-  const int32_t calls = HitResolveLog().calls;
+  const int32_t calls = monster->hitCount;
   EXPECT_EQ(Hit(Attack(4)), 0);
-  EXPECT_EQ(HitResolveLog().calls, calls);
+  EXPECT_EQ(monster->hitCount, calls);
   EXPECT_EQ(main.FindNearChar(searcher, 10.0f, 4, 0, 1, 0), nullptr);
 }
 
@@ -312,8 +319,19 @@ TEST_F(HitDispatchTest, APartyAttackerScalesByItsFactorAndItsWeaponsUpgrade) {
   CPlayer* attacker = Make<CPlayer>(1, {20, 0, 0, 1});
   attacker->typeCode = 2;
   attacker->memberBlock = &block;
-  Body(4, {0, 0, 0, 1}, kMonsterClasses);
+  CCharMgr* monster = Body(4, {0, 0, 0, 1}, kMonsterClasses);
   CharAtari* entry = static_cast<CharAtari*>(CharAtariPool.items[0]);
+  // The damage follows the scale: each hit draws the same numbers.
+  const auto damage = [&](CCharMgr* by) {
+    EfxSlot& s = Attack(4, by);
+    s.object->hitInfo.valueB = 1.0f;
+    crt::srand(SeedWithoutSpread());
+    EXPECT_EQ(Hit(s), 1);
+    return monster->lastDamage;
+  };
+  entry->params[2] = 1.0f;
+  block.equipIds[0] = -1;
+  const float plain = damage(attacker);
   entry->params[2] = 2.0f;
   const struct {
     int16_t weapon;
@@ -321,12 +339,12 @@ TEST_F(HitDispatchTest, APartyAttackerScalesByItsFactorAndItsWeaponsUpgrade) {
   } rows[] = {{5, 2.16f}, {6, 2.0f}, {-1, 2.0f}, {3000, 2.0f}};
   for (const auto& row : rows) {
     block.equipIds[0] = row.weapon;
-    ASSERT_EQ(Hit(Attack(4, attacker)), 1);
-    EXPECT_NEAR(HitResolveLog().scale, row.scale, 1e-5f) << row.weapon;
+    EXPECT_NEAR(damage(attacker) / plain, row.scale, 1e-4f) << row.weapon;
   }
-  // Monsters and attacks without an attacker deal the plain scale.
-  Hit(Attack(4, Make(4, {30, 0, 0, 1})));
-  EXPECT_FLOAT_EQ(HitResolveLog().scale, 1.0f);
+  // Monsters and attacks without an attacker deal the plain scale: a bare
+  // hit of 5, times F in [0.98, 1.01) for a monster.
+  EXPECT_FLOAT_EQ(damage(nullptr), 5.0f);
+  EXPECT_NEAR(damage(Make(4, {30, 0, 0, 1})), 5.0f, 0.1f);
 }
 
 TEST_F(HitDispatchTest, TheVolumeTestNeedsStrictOverlapAndDistance) {
@@ -386,3 +404,44 @@ TEST_F(HitDispatchTest, TheMapModeAnswersMinusOneAndSlowsTheEffectsMapHitsWithTh
 }
 
 }  // namespace
+
+TEST_F(HitDispatchTest, APartyAttacksEffectLowersAMonstersHpByTheFormula) {
+  // An effect whose hit sphere of radius 1 tests characters from its second
+  // update.
+  constexpr int32_t kAttackFx = 801;
+  EfxDefWriter writer(kAttackFx);
+  writer.Base({.length = 100});
+  writer.Track("COLL", {1, 0x1, 40}, {{.frame = 0, .value = {1, 0, 0, 0}}});
+  uint8_t header[kEfxFileHeaderSize] = {};
+  const float version = 1.0f;
+  std::memcpy(header + 16, &version, sizeof(version));
+  const ByteVector body = writer.Bytes();
+  ASSERT_EQ(EfxParseDefChunk(&game.efx, body.data(), static_cast<uint32_t>(body.size()), header, "test"), 1);
+  EfxRebuildDefTable(&game.efx);
+
+  ModelNode root;
+  std::memset(static_cast<void*>(&root), 0, sizeof root);
+  InitModelNode(&root);
+  CPlayer* leader = Make<CPlayer>(1, {0, 0, 0, 1});
+  leader->motion.model = &root;
+  // An attack below the spread's reach: the attack value is 0 whatever the
+  // spread draws.
+  leader->status.strength = -10.0f;
+  game.controlledChar = leader;
+  CCharMgr* monster = Body(4, {0.5f, 0, 0, 1}, kMonsterClasses);
+
+  // The script's "Effect": multiplier 1, no extra power, no attributes.
+  ActionCall call;
+  ASSERT_EQ(call(0xC046, *leader, 0, {kAttackFx, 0.f, 0.f, 0.f, 0.f, 3, 0, 0, 1.0f, 0.0f, 0}), 2);
+  Mat44 view;
+  view.SetIdentity();
+  for (int32_t tick = 0; tick < 3 && monster->hitCount == 0; ++tick) EfxUpdateAll(&game.efx, 1.0f, &view, &view);
+  ASSERT_EQ(monster->hitCount, 1);
+  // D = F x (0 + 100) / 20, F in [0.98, 1.01).
+  EXPECT_GE(monster->lastDamage, 4.9f);
+  EXPECT_LT(monster->lastDamage, 5.05f);
+  EXPECT_FLOAT_EQ(monster->status.hp, 1000.0f - monster->lastDamage);
+  EXPECT_EQ(leader->hitLanded, 1);
+  game.controlledChar = nullptr;
+  leader->motion.model = nullptr;
+}

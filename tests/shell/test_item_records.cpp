@@ -355,7 +355,7 @@ TEST_F(ItemWorkTest, UpgradeAccessorsByLevel) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
-    EXPECT_FLOAT_EQ(main.GetParamScale(r.id), r.param);
+    EXPECT_FLOAT_EQ(main.GetItemPowerScale(r.id), r.param);
     EXPECT_FLOAT_EQ(main.GetBurnScale(r.id), r.burnScale);
     EXPECT_FLOAT_EQ(main.GetFreezeScale(r.id), r.freezeScale);
     EXPECT_FLOAT_EQ(main.GetParalyzeScale(r.id), r.paralyzeScale);

@@ -38,7 +38,7 @@ public:
     passLog.push_back(tag_ + "6");
     return 1;
   }
-  int IsSubPart() override { return subPart; }
+  int IsSubHitArea() override { return subPart; }
 
   int32_t subPart = 0;
   int32_t lastTickArg = -1;
