@@ -55,6 +55,7 @@ void DetachObjectEverywhere(CCharMgr* object) {
     EfxContReleaseByOwner(object);
     PSEContReleaseByOwner(object);
     if (scene->fieldTouch.tapTarget == object) scene->fieldTouch.tapTarget = nullptr;
+    if (scene->selectedTarget == object) scene->selectedTarget = nullptr;
     if (scene->zoomTarget == object) {
       scene->zoomTarget = nullptr;
       scene->camera.ResetZoom();
