@@ -399,6 +399,44 @@ TEST_F(SkillTest, AnUnpaidExtraSkillLeavesTheGaugeFull) {
   EXPECT_EQ(main.spGauge, 5999);
 }
 
+TEST_F(SkillTest, TheLeaderWithTheStickAtRestFacesItsMonsterAndRaisesTheBanner) {
+  a.motion.target = &monster;  // at +x
+  main.skillBanner = 12;
+  ASSERT_EQ(SkillUse(&a, kSkill, nullptr), 1);
+  // Facing (-sin yaw, -cos yaw): +x.
+  EXPECT_NEAR(-std::sin(a.motion.yaw), 1.0f, 1e-5f);
+  EXPECT_NEAR(-std::cos(a.motion.yaw), 0.0f, 1e-5f);
+  EXPECT_EQ(a.motion.targetYaw, a.motion.yaw);
+  EXPECT_EQ(main.skillBanner, 30);
+  EXPECT_EQ(main.lastSkillUser, 1);
+  // A follower does not turn.
+  b.motion.target = &monster;
+  ASSERT_EQ(SkillUse(&b, kSkill, nullptr), 1);
+  EXPECT_EQ(b.motion.yaw, 0.0f);
+  EXPECT_EQ(main.lastSkillUser, 1);
+}
+
+TEST_F(SkillTest, TheExtraButtonLevelRisesWhileNothingIsAskedAndTheAskingLeaderIsKeptAlive) {
+  for (int32_t tick = 1; tick <= 7; ++tick) ExtraSkillTrigger(&a);
+  EXPECT_EQ(main.exButtonLevel, 5);
+  EXPECT_EQ(main.exRequest, 0);
+  main.members[0].shortcuts[4] = kExtra;
+  Ex() = 99999;
+  main.pauseBits = 0x5;
+  Press("ExtraSkill");
+  ExtraSkillTrigger(&a);
+  EXPECT_EQ(main.exRequest, 1) << "asked, but the gauge is not full";
+  EXPECT_EQ(main.exButtonLevel, 4);
+  EXPECT_EQ(main.pauseBits, 0x1u);
+  PollInput();
+  Ex() = 100000;
+  a.status.hp = 0.5f;
+  Press("ExtraSkill");
+  EXPECT_EQ(ExtraSkillTrigger(&a), 1);
+  EXPECT_EQ(main.exRequest, 0) << "taken";
+  EXPECT_EQ(a.status.hp, 1.0f);
+}
+
 TEST_F(SkillTest, SkillPaymentIsTheCostInGaugeUnitsAndTheLeadersGauge) {
   main.spGauge = 1234;
   int32_t cost = 0, budget = 0;
