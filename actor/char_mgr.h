@@ -795,6 +795,12 @@ public:
   CCharMgr* lastAttacker = nullptr;
   CCharMgr* aiTarget = nullptr;
   int32_t chantSkill = 0;  // the skill being chanted; 0 none
+  uint8_t untargetable = 0;  // set: the player cannot select the character
+  float chantProgress = 0.0f;  // ticks chanted so far
+  int32_t chantTime = 0;       // ticks the chant lasts
+  // One step of a chant: turns toward the lock-on target and uses the
+  // skill once the chant time has passed (combat/skills.cpp).
+  void UpdateChant();
   float combatRate = 1.0f;
   uint32_t memberWord = 0;  // the word a party member's block keeps with its stored status
   GaugeState gauge{};
@@ -812,8 +818,6 @@ public:
   float engagementTimer = 0.0f;
   float damageTakenFactor = 1.0f;
   void (*hitCallback)(CCharMgr* attacker, CCharMgr* defender) = nullptr;
-  // The monster the character's hits keep in focus; null none.
-  CCharMgr* lockOnTarget = nullptr;
   // Hits a downed monster's body still takes; hit resolution counts them.
   int8_t downedHits = 0;
   // Seconds a monster has been led home (1 to 120), 0 while it is not.

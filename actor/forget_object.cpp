@@ -19,7 +19,6 @@ void CCharMgr::ForgetObject(CArrangeBase* object) {
   }
   if (lastAttacker == object) lastAttacker = nullptr;
   if (aiTarget == object) aiTarget = nullptr;
-  if (lockOnTarget == object) lockOnTarget = nullptr;
   if (xform.partner == object) {
     // The look point lies in the partner's head node.
     xform.partner = nullptr;
@@ -56,6 +55,7 @@ void DetachObjectEverywhere(CCharMgr* object) {
     EfxContReleaseByOwner(object);
     PSEContReleaseByOwner(object);
     if (scene->fieldTouch.tapTarget == object) scene->fieldTouch.tapTarget = nullptr;
+    if (scene->selectedTarget == object) scene->selectedTarget = nullptr;
     if (scene->zoomTarget == object) {
       scene->zoomTarget = nullptr;
       scene->camera.ResetZoom();

@@ -106,11 +106,11 @@ int32_t CPlayer::GetAttackKind() {
 
 void CPlayer::StartAttack() { attackSpeed = 1.0f; }
 
-void CPlayer::ResetLeaderCounters() {
+void CPlayer::ClearCharge() {
   CGame* game = GetGame();
   if (game == nullptr || game->gameMain == nullptr || GetLeaderChar() != this) return;
-  game->gameMain->chargeCounters[0] = 0;
-  game->gameMain->chargeCounters[1] = 0;
+  game->gameMain->chargeCounter = 0.0f;
+  game->gameMain->chargeReady = 0;
 }
 
 int32_t GetMemberWeaponAttribute(int32_t member) {

@@ -78,8 +78,23 @@ public:
   // A fallen party member is down, never removed: 0.
   int ProcessDeath(int32_t think) override;
   virtual void StartAttack();
-  // Clears the scene's two charge counters when this is the leader.
-  virtual void ResetLeaderCounters();
+  // Clears the scene's charge counter and ready word when this is the
+  // leader.
+  virtual void ClearCharge();
+  // The leader's script run: the charge glow follows the charge, which
+  // events and other leaders clear (combat/player_charge.cpp).
+  int RunActionScript(float rate, float rate2, int32_t layer) override;
+  // The charge's effects: once when it becomes ready, while it builds
+  // (every 5 ticks) and while it is held (every 25).
+  virtual void ChargeReadyEffect();
+  virtual void ChargeBuildEffect();
+  virtual void ChargeHoldEffect();
+  // The class's start of a skill's action; 0 when it did not start. The
+  // base starts none.
+  virtual int32_t StartSkillAction(const SkillRecord* skill);
+  // The SP a skill of the cost asks (cost x 100) and what pays it: the
+  // gauge for the leader, a full 10000 for anyone else. Always 0.
+  int32_t GetSkillPayment(int32_t* cost, int32_t* budget, int32_t unused1, int32_t skillCost, int32_t unused2);
   // Called when a script takes the attack input of a window; classes that
   // open windows of their own on it replace it.
   virtual void OnAttackInput() {}
@@ -127,7 +142,7 @@ public:
   Vec4 controlWork{};
   int32_t actionState = -1;
   int32_t actionState2 = 0;  // non-zero makes IsBusy true
-  float speedOverride = 0.0f;
+  float speedOverride = 0.0f;  // the party AI's move speed
   CArrangeBase* aiTargets[2] = {};
   int32_t aiTargetValues[2] = {};
   float aiFactors[3] = {1.0f, 3.0f, 2.2f};
@@ -208,9 +223,15 @@ public:
   int32_t queuedSkill = 0;     // a skill player control queued; 0 none
   CArrangeBase* queuedSkillObject = nullptr;
   void ClearAiCommands();
-  // The SP cost of the skill last started, in gauge units (100 a percent),
-  // in two copies; hits taken while the skill runs are softened by it.
-  uint16_t lastSkillCost[2] = {};
+  // Skill use's: the last skill's cost in gauge units (100 a percent, in two
+  // copies; hits taken while the skill runs are softened by it) and half of
+  // it, the party AI's pause after it, a helper's assist request (0 none);
+  // the party AI's ticks away from the leader.
+  int16_t lastSkillCost[2] = {};
+  int32_t lastSkillHalfCost = 0;
+  float aiPause = 0.0f;
+  int32_t assistRequest = 0;
+  float awayTimer = 0.0f;
 };
 
 // The character as a party character (kind bit 0 and a CPlayer), or null.

@@ -71,12 +71,12 @@ bool EntriesLockOn(const CCharMgr& defender) {
 void LeaderBookkeeping(HitState& s, GameMain& scene) {
   CCharMgr& leader = *s.attacker;
   CCharMgr& d = *s.defender;
-  const CCharMgr* t = leader.lockOnTarget;
+  const CCharMgr* t = leader.motion.target;
   const bool keep = t != nullptr && (t->kind & kKindMonster) != 0 &&
                     std::fabs(t->motion.position.x - d.motion.position.x) <= kLockOnReach &&
                     std::fabs(t->motion.position.y - d.motion.position.y) <= kLockOnReach;
   if (!keep && (d.motion.stateBits & kStateNoLockOn) == 0 && EntriesLockOn(d) && d.motion.activityLevel != 0.0f)
-    leader.lockOnTarget = &d;
+    leader.motion.target = &d;
   FocusEnemyGauge(&d);
   scene.stanceTimer2 = kStanceTicks;
 }

@@ -6,6 +6,7 @@
 #include "actor/char_mgr.h"
 #include "actor/minimap_upload.h"
 #include "actor/player.h"
+#include "combat/skills.h"
 #include "core/file/read_request.h"
 #include "core/memory/mem_alloc.h"
 #include "core/table/number.h"
@@ -289,6 +290,10 @@ int32_t EngineMessageProc(uint32_t code, uintptr_t value) {
       break;
     case kMsgRefreshParty:
       if (scene != nullptr) RefreshParty(scene);
+      break;
+    case kMsgUseSkill:
+      if (scene != nullptr && scene->activeParty[0] >= 0 && scene->activeParty[0] < kPartyMemberCount)
+        SkillUse(game->partyChars.entries[scene->activeParty[0]].character, static_cast<int32_t>(value), nullptr);
       break;
     case kMsgAwardExp:
       if (scene != nullptr) GiveExperience(scene, static_cast<uint32_t>(value));

@@ -14,6 +14,7 @@ enum EngineMessage : uint32_t {
   kMsgDeleteObject = 10,   // a placed object
   kMsgReadRequest = 11,    // a read request of the "CAsyncMgr" registry
   kMsgLoadMap = 12,        // a 260-byte arrangement path, relative to the data folder
+  kMsgUseSkill = 21,       // a skill id the character of the first party place uses
   kMsgTargetSight = 22,    // a "CTargetSight" marker
   kMsgRipple = 23,         // a "CRipple" water or touch ripple
   kMsgHeadPopup = 24,      // a "CBattlePopup" popup

@@ -711,7 +711,25 @@ public:
   // Gains from hits not yet thrown as orbs (150 SP, 1000 EX each).
   int32_t spOrbStore = 0;
   int32_t exOrbStore = 0;
-  int32_t chargeCounters[2]{};  // the leader's charge counters
+  // The leader's charge: ticks it has built, and set once it is ready.
+  float chargeCounter = 0.0f;
+  int32_t chargeReady = 0;
+  // Skill and extra-skill state of the controlled character: the extra
+  // skill asked for this tick, the HUD's extra button level (0 to 5), the
+  // type code of the last skill user and the skill banner's ticks.
+  uint8_t exRequest = 0;
+  int32_t exButtonLevel = 0;
+  int32_t lastSkillUser = 0;
+  uint8_t skillBanner = 0;
+  // Ticks the leader keeps its fighting stance; 1 while play is restricted
+  // to the held tool (player control sets it each tick).
+  float stanceTimer = 0.0f;
+  int32_t restrictedMode = 0;
+  // 0x1 a message window is open, 0x4 cleared by skills, 0x8 a map is up.
+  uint32_t pauseBits = 0;
+  float charScale = 1.0f;  // the characters' scale
+  // The monster the player picked with the target-change actions.
+  CCharMgr* selectedTarget = nullptr;
   float speedOverride = 0.0f;   // while positive, every player moves at this factor
   int32_t shrinkMark = 0;    // the party-shrink item (736) is in effect
   // Scene values that event scripts read as system values 2, 11 and 32.

@@ -7,6 +7,12 @@
 
 class CCharMgr;
 
+// Shows a popup over the character's head for the ticks: kind 1 is the
+// skill banner (text2 non-null marks it rare, text3 the icon number as
+// text). Nothing for a null character. The popups themselves are still to
+// come: the call is noted with its kind, ticks and icon number.
+void HeadPopupShow(int32_t kind, CCharMgr* character, const char* text1, const char* text2, const char* text3,
+                   int32_t duration);
 // Ends at once every head popup of the kind (0: any) of the owner (null:
 // of every owner). No popup exists yet, so nothing ends.
 void HeadPopupExpire(int32_t kind, CCharMgr* owner);

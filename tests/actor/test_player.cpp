@@ -181,12 +181,14 @@ TEST_F(PlayerTest, PlayerVersionsOfTheBaseOperations) {
   p.StartAttack();
   EXPECT_EQ(p.attackSpeed, 1.0f);
 
-  main.chargeCounters[0] = 5;
-  p.ResetLeaderCounters();
-  EXPECT_EQ(main.chargeCounters[0], 5) << "not the leader";
+  main.chargeCounter = 5.0f;
+  main.chargeReady = 1;
+  p.ClearCharge();
+  EXPECT_EQ(main.chargeCounter, 5.0f) << "not the leader";
   game.controlledChar = &p;
-  p.ResetLeaderCounters();
-  EXPECT_EQ(main.chargeCounters[0], 0);
+  p.ClearCharge();
+  EXPECT_EQ(main.chargeCounter, 0.0f);
+  EXPECT_EQ(main.chargeReady, 0);
 
   other.SetPos(4.0f, 5.0f, 6.0f);
   game.controlledChar = &other;

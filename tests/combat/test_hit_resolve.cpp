@@ -111,13 +111,13 @@ TEST_F(HitResolveTest, GatesAndSpecialNodesRefuseTheHitAndChangeNothing) {
     main.gameOverState = row.gameOver;
     CPlayer& attacker = row.byLeader ? leader : member;
     attacker.hitLanded = 0;
-    leader.lockOnTarget = nullptr;
+    leader.motion.target = nullptr;
     EXPECT_EQ(Resolve(&attacker, monster), row.result) << row.what;
     if (row.result == 0) {
       EXPECT_FLOAT_EQ(monster.status.hp, 100.0f) << row.what;
       EXPECT_EQ(StandInCallCount(), 0) << row.what;
       EXPECT_EQ(attacker.hitLanded, 0) << row.what;
-      EXPECT_EQ(leader.lockOnTarget, nullptr) << row.what;
+      EXPECT_EQ(leader.motion.target, nullptr) << row.what;
     } else {
       EXPECT_LT(monster.status.hp, 100.0f) << row.what;
       EXPECT_EQ(attacker.hitLanded, 1) << row.what;
@@ -196,7 +196,7 @@ TEST_F(HitResolveTest, TheLeadersHitFocusesItsTargetAndALandedHitCallsBack) {
   const uint32_t readers = game.contactLock.readers;
   EXPECT_EQ(Resolve(&leader, monster), 1);
   EXPECT_EQ(game.contactLock.readers, readers) << "the nested read share is given back";
-  EXPECT_EQ(leader.lockOnTarget, &monster);
+  EXPECT_EQ(leader.motion.target, &monster);
   EXPECT_FLOAT_EQ(main.stanceTimer2, 30.0f);
   const EnemyGaugeEntry* gauge = EnemyGaugeListFind(&main.enemyGauges, &monster, 0, 1);
   ASSERT_NE(gauge, nullptr);
@@ -212,10 +212,10 @@ TEST_F(HitResolveTest, TheLeadersHitFocusesItsTargetAndALandedHitCallsBack) {
   other.motion.activityLevel = 10.0f;
   other.motion.position = Vec4::Vec4XYZ(2.9f, -3.0f, 0.0f);
   EXPECT_EQ(Resolve(&leader, other), 1);
-  EXPECT_EQ(leader.lockOnTarget, &monster);
+  EXPECT_EQ(leader.motion.target, &monster);
   other.motion.position = Vec4::Vec4XYZ(3.1f, 0.0f, 0.0f);
   EXPECT_EQ(Resolve(&leader, other), 1);
-  EXPECT_EQ(leader.lockOnTarget, &other);
+  EXPECT_EQ(leader.motion.target, &other);
 }
 
 TEST_F(HitResolveTest, NumbersShrinkWhenAMemberOtherThanTheLeaderTakesPart) {

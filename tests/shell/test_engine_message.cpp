@@ -41,8 +41,13 @@ public:
     animations.push_back(std::string(animation) + " " + std::to_string(layer) + " " + std::to_string(blend));
     return 1;
   }
+  int32_t StartSkillAction(const SkillRecord* skill) override {
+    skills.push_back(skill->id);
+    return 1;
+  }
   std::vector<int32_t> setUps;
   std::vector<std::string> animations;
+  std::vector<int32_t> skills;
 };
 
 class EngineMessageTest : public CoreTest {
@@ -318,6 +323,21 @@ TEST_F(EngineMessageTest, AnExperienceAmountIsAwardedAsAKillAtTheLeadersLevel) {
 }
 
 // ---- the minimap ----------------------------------------------------------------------------
+
+TEST_F(EngineMessageTest, ASkillIdIsUsedByTheCharacterOfTheFirstPartyPlace) {
+  for (int32_t id = 0; id < kSkillCount; ++id) {
+    game.skills.records[id] = SkillRecord{};
+    game.skills.records[id].id = id;
+  }
+  Party(3, 1);
+  scene.activeParty[0] = 2;
+  EngineMessageProc(kMsgUseSkill, 40);
+  EXPECT_EQ(members[2]->skills, std::vector<int32_t>{40});
+  EXPECT_TRUE(members[1]->skills.empty()) << "not the leader";
+  scene.activeParty[0] = -1;
+  EngineMessageProc(kMsgUseSkill, 40);
+  EXPECT_EQ(members[2]->skills.size(), 1u) << "an empty first place uses nothing";
+}
 
 TEST_F(EngineMessageTest, TheMinimapIsDrawnAroundTheLookAtPointAndUploadedThreeTimes) {
   *scene.camera.GetLookAtPtr() = Vec4::Vec4XYZ(10.5f, 20.4f, 0.0f);
