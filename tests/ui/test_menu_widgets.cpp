@@ -1,5 +1,6 @@
 // Tabs, sliders, text states and the picture read in the background, each
 // on the game scene through the menu harness.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "core/file/safe_file.h"
 #include "graphics/texture/tex_mgr.h"
 #include "shell/paths.h"
+#include "tests/support/frame_scratch.h"
 #include "tests/support/menu_harness.h"
 #include "tests/support/temp_dir.h"
 #include "ui/menu_widgets.h"
@@ -43,11 +45,8 @@ protected:
     FileSystemInit();
     previousBase_ = GetPathRing().BaseFolder();
     ASSERT_TRUE(GetPathRing().SetBaseFolder(dir_.Path().c_str()));
-    CGLOBAL& g = *game.global;
-    for (int32_t s = 0; s < kAtodeFrameSlots; ++s) {
-      g.scratch[s].Init(kAtodeFrameScratchBytes, nullptr);
-      ASSERT_NE(g.scratch[s].base, nullptr);
-    }
+    scratch_.emplace(*game.global);
+    ASSERT_TRUE(scratch_->Made());
     ASSERT_NE(CreateAsyncMgr(8), nullptr);
     textures_ = std::make_unique<PictureTextures>();
     SetPictureTextureManager(textures_.get());
@@ -56,8 +55,7 @@ protected:
     WindowDestroyAll();
     SetPictureTextureManager(nullptr);
     FreeAsyncMgr();
-    CGLOBAL& g = *game.global;
-    for (int32_t s = 0; s < kAtodeFrameSlots; ++s) MemFree(g.scratch[s].buffer);
+    scratch_.reset();
     GetPathRing().SetBaseFolder(previousBase_.c_str());
     FileSystemExit();
     MenuHarness::TearDown();
@@ -104,6 +102,7 @@ protected:
   std::unique_ptr<PictureTextures> textures_;
 
 private:
+  std::optional<FrameScratchScope> scratch_;
   std::string previousBase_;
 };
 
