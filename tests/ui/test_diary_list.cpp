@@ -216,6 +216,22 @@ TEST_F(DiaryListTest, AShortListIgnoresDragsAndSpringsBackFromTheWheel) {
   EXPECT_EQ(list->scrollSpeed, 0.0f);
 }
 
+TEST_F(DiaryListTest, TheViewSpringsBackInsideItsEntries) {
+  struct Case {
+    float from, to;
+  };
+  for (const Case& c : {Case{100.0f, 0.0f}, Case{-1000.0f, -672.0f}, Case{-300.0f, -300.0f}}) {
+    CKrQuiDiaryListMenu* list = OpenList(20);
+    ASSERT_NE(list, nullptr);
+    SetPointerMode(true);
+    list->scrollPos = c.from;
+    Tick(90);
+    EXPECT_EQ(list->scrollPos, c.to) << c.from;
+    EXPECT_EQ(list->scrollSpeed, 0.0f) << c.from;
+    WindowDestroyAll();
+  }
+}
+
 TEST_F(DiaryListTest, ALongListScrollsByDragInsideItsTouchRectangle) {
   CKrQuiDiaryListMenu* list = OpenList(30);
   ASSERT_NE(list, nullptr);

@@ -235,6 +235,7 @@ TEST_F(WidgetTest, ADragOverASliderSetsItsValueWithinItsBounds) {
     int32_t trackEnd;
     float past;  // menu units from the slider's left edge plus trackStart
     int32_t value;
+    int32_t maxValue = 100;
   };
   const Case cases[] = {
       {"past the end", true, 240, 250.0f, 100},
@@ -243,10 +244,12 @@ TEST_F(WidgetTest, ADragOverASliderSetsItsValueWithinItsBounds) {
       {"an empty track keeps the value", true, 40, 250.0f, 50},
       {"no knob: the track 0..1", false, 0, 0.5f, 50},
       {"no knob, past it", false, 0, 3.0f, 100},
+      {"halves round away from zero", true, 296, 128.0f, 1, 1},
   };
   for (const Case& c : cases) {
     CKrQuiSlider* slider = MakeSlider(c.knob, c.trackEnd);
     ASSERT_NE(slider, nullptr) << c.what;
+    slider->maxValue = c.maxValue;
     Tick();
     TouchGesture& gesture = game.global->gesture;
     gesture.dragState = kGestureContinuing;
