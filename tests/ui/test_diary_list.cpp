@@ -1,6 +1,7 @@
 // The generic list on the game scene through the menu harness: rows built
 // from blocks the test defines, the key cursor, pages, headers, pointer
 // decisions, drag and wheel.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ class DiaryListTest : public MenuHarness {
 protected:
   void SetUp() override {
     MenuHarness::SetUp();
-    for (const char* block : {"STORYLISTBTNMENU", "QUESTLISTBTNMENU", "GROUPLISTBTNMENU"}) {
+    for (const char* block : {"STORYLISTBTNMENU", "QUESTLISTBTNMENU", "KEYCONFIGLISTBTNMENU", "GROUPLISTBTNMENU"}) {
       DefineMenu(block, [](float x, float y) -> CKrQuiWindowBase* {
         return MakeMenu<CKrQuiDiaryListBtn>(WindowBlock().At(x, y),
                                             {WindowBlock("DIARYLISTBTN"), WindowBlock("UNKNOWN")});
@@ -308,6 +309,23 @@ TEST_F(DiaryListTest, MoreEntriesAndHeadersThanTheTablesHoldAreCutCleanly) {
   PressAction("Down");
   Tick(3);
   EXPECT_EQ(CursorEntry(list), 1) << "wrapped past the header at the top";
+}
+
+std::vector<int32_t> g_cells;
+
+TEST_F(DiaryListTest, KeyConfigRowsAreWideAndDrawTheCellHookedInForTheirEntries) {
+  g_cells.clear();
+  SetListCellDrawer(7, [](CKrQuiDiaryListBtn* row, GraphicSystem*, CTexMgr*, TextRenderer*, float, float, float,
+                          float) { g_cells.push_back(row->entryId); });
+  CKrQuiDiaryListMenu* list = OpenList(3, {}, 7);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->children[0]->params.width, 364.0f);
+  EXPECT_EQ(list->children[0]->params.hitLeft, -48.0f);
+  EXPECT_EQ(list->children[0]->params.hitRight, 316.0f);
+  Tick(2);
+  std::sort(g_cells.begin(), g_cells.end());
+  EXPECT_EQ(g_cells, (std::vector<int32_t>{100, 100, 101, 101, 102, 102})) << "each shown entry, once a frame";
+  SetListCellDrawer(7, nullptr);
 }
 
 TEST_F(DiaryListTest, SetListAgainRebuildsTheRowsAndReturnsToTheTop) {
