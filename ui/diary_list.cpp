@@ -566,7 +566,7 @@ int32_t CKrQuiDiaryListBtn::ListKind() const {
 
 void CKrQuiDiaryListBtn::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) {
   if (empty != 0) {
-    drawPending = 0;
+    ClearDrawn();  // its parts too: the pool's walk must not draw them alone
     return;
   }
   if (drawPending == 0) return;

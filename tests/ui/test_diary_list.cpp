@@ -313,6 +313,32 @@ TEST_F(DiaryListTest, MoreEntriesAndHeadersThanTheTablesHoldAreCutCleanly) {
 
 std::vector<int32_t> g_cells;
 
+// A part that counts the draws that reach it.
+class CountingPart : public CKrQuiWindowBase {
+public:
+  void Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) override {
+    if (drawPending != 0 && alpha > 0.001f) ++draws;
+    CKrQuiWindowBase::Draw(graphics, tex, text);
+  }
+  int32_t draws = 0;
+};
+
+TEST_F(DiaryListTest, AnEmptyRowDrawsNothingOfItsParts) {
+  DefineMenu("MANUALLISTBTNMENU", [](float x, float y) -> CKrQuiWindowBase* {
+    auto* row = MakeWindow<CKrQuiDiaryListBtn>(WindowBlock().At(x, y));
+    row->AllocChildren(1);
+    row->SetChild(0, MakeWindow<CountingPart>(WindowBlock("DIARYLISTBTN")));
+    row->BindParts();
+    return row;
+  });
+  CKrQuiDiaryListMenu* list = OpenList(3, {}, 4);
+  ASSERT_NE(list, nullptr);
+  Tick(2);
+  std::vector<int32_t> draws;
+  for (int32_t i = 0; i < 10; ++i) draws.push_back(static_cast<CountingPart*>(list->children[i]->children[0])->draws);
+  EXPECT_EQ(draws, (std::vector<int32_t>{0, 0, 2, 2, 2, 0, 0, 0, 0, 0})) << "entries 0..2 stand in slots 2..4";
+}
+
 TEST_F(DiaryListTest, KeyConfigRowsAreWideAndDrawTheCellHookedInForTheirEntries) {
   g_cells.clear();
   SetListCellDrawer(7, [](CKrQuiDiaryListBtn* row, GraphicSystem*, CTexMgr*, TextRenderer*, float, float, float,
