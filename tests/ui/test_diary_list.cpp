@@ -179,9 +179,13 @@ TEST_F(DiaryListTest, ATapOnARowDecidesItsEntry) {
   list->SetCursor(15, 1);
   ASSERT_EQ(list->topIndex, 10);
   Tick(2);
+  ClearLogs();
   Tap(list->children[2]->TouchRegionId());
   Tick();
   EXPECT_EQ(list->decidedIndex, -1) << "the touch began";
+  EXPECT_EQ(list->cursorRow, 2) << "the cursor follows the touched row";
+  EXPECT_EQ(list->GetCursorId(), 110);
+  EXPECT_EQ(SoundIds(), std::vector<int32_t>{2}) << "the focused entry changed";
   Tick();
   EXPECT_EQ(list->decidedIndex, 10) << Dump();
   EXPECT_EQ(list->decidedId, 110);
