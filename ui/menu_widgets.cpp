@@ -323,7 +323,13 @@ void CKrQuiAsyncLoadDraw::StartRead(CTexMgr* tex) {
   const char* path = std::strstr(pictureName, "topic_") != nullptr ? ring.MakeLangPath(relative)
                                                                     : ring.MakeDataPath(relative);
   readRequest->Free();
-  readRequest->Alloc(GetFileSize(path));
+  if (readRequest->Alloc(GetFileSize(path)) == nullptr) {
+    // A holder without a buffer counts as given up and goes back to the
+    // pool: keep the least buffer and ask again at the next update.
+    readRequest->Alloc(16);
+    readRequest->user_value = 0;
+    return;
+  }
   readRequest->done = 0;
   readRequest->status = kReading;
   if (readRequest->Start(path, readTicket) == 0) readRequest->user_value = 0;

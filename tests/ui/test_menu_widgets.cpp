@@ -7,6 +7,8 @@
 #include "core/file/file_system.h"
 #include "core/file/read_request.h"
 #include "core/file/safe_file.h"
+#include "core/memory/mem_alloc.h"
+#include "core/memory/mem_heap.h"
 #include "graphics/texture/tex_mgr.h"
 #include "shell/paths.h"
 #include "tests/support/frame_scratch.h"
@@ -344,6 +346,25 @@ TEST_F(WidgetTest, AReadForAnOlderTicketIsDroppedAndAFailedReadIsAskedForAgain) 
   EXPECT_EQ(picture->readRequest->user_value, 0u) << "failed";
   Tick();
   EXPECT_EQ(picture->readTicket, 7u) << "asked for again";
+}
+
+TEST_F(WidgetTest, APictureTooLargeForTheArenaKeepsItsHolderAndIsAskedForAgain) {
+  dir_.Write("visual/pic06.itp", std::vector<uint8_t>(64 * 1024, 3));
+  CKrQuiAsyncLoadDraw* picture = OpenPicture("pic06");
+  ASSERT_NE(picture, nullptr);
+  ReadRequest* holder = picture->readRequest;
+  ASSERT_NE(holder, nullptr);
+  MemHeap& heap = GetMemHeap();
+  void* filler = MemAllocBack(heap.LargestFree() - 16 * 1024, "filler");
+  ASSERT_NE(filler, nullptr);
+  Tick();
+  EXPECT_EQ(picture->readRequest, holder);
+  EXPECT_NE(holder->buffer, nullptr) << "a holder without a buffer would be handed back to the pool";
+  EXPECT_EQ(holder->user_value, 0u) << "no read in flight";
+  EXPECT_EQ(picture->loadedTexture, -1);
+  MemFree(filler);
+  Tick(2);
+  EXPECT_EQ(picture->loadedTexture, 40) << "asked for again";
 }
 
 TEST_F(WidgetTest, ANewNameReleasesTheOldPictureAndTheDestructorAbandonsItsHolder) {
