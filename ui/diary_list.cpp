@@ -15,6 +15,7 @@
 #include "shell/game.h"
 #include "shell/global.h"
 #include "ui/menu_factory.h"
+#include "ui/window_draw.h"
 #include "ui/window_game.h"
 #include "ui/window_pool.h"
 #include "ui/window_tick.h"
@@ -526,6 +527,7 @@ void CKrQuiDiaryListMenu::MoveCursor() {
 void CKrQuiDiaryListMenu::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) {
   if (drawPending == 0) return;
   if (alpha > 0.001f) {
+    const MenuUnitsScope units;
     const float left = params.x + screenX + params.scrollX;
     const float top = params.y + screenY + params.scrollY;
     if (entryCount > kViewRows) {
@@ -579,6 +581,7 @@ void CKrQuiDiaryListBtn::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRendere
     x = moveFrom[0] * (1.0f - t) + x * t;
     y = moveFrom[1] * (1.0f - t) + y * t;
   }
+  const MenuUnitsScope units;
   DrawItem(graphics, tex, text, x, y, button != nullptr ? button->alpha : alpha, scale);
 }
 

@@ -16,6 +16,7 @@
 #include "shell/game.h"
 #include "shell/global.h"
 #include "shell/paths.h"
+#include "ui/window_draw.h"
 #include "ui/window_game.h"
 
 namespace {
@@ -358,6 +359,7 @@ void CKrQuiAsyncLoadDraw::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRender
   }
   CKrQuiWindowBase::Draw(graphics, tex, text);
   if (shownTexture < 0 || tex == nullptr || pictureWidth <= 0 || pictureHeight <= 0) return;
+  const MenuUnitsScope units;
   const float left = params.x + screenX + params.scrollX;
   const float top = params.y + screenY + params.scrollY;
   const auto w = static_cast<float>(pictureWidth);
