@@ -32,6 +32,7 @@
 #include "shell/engine_message.h"
 #include "sound/sound_resources.h"
 #include "ui/ui_pools.h"
+#include "ui/window_classes.h"
 #include "ui/window_game.h"
 #include "ui/window_pool.h"
 
@@ -262,6 +263,7 @@ void CGame::LoadResources() {
   // 11, 12. Puzzles, menu layouts, diary tables.
   puzzleTable.LoadPuzzleTable(ring.MakeLangPath("text/puzzle.dat"));
   puzzle.InitPuzzle(this);
+  RegisterWindowClasses();
   menuLayout.Load(ring.MakeLangPath("text/menudef.csv"), global, texMgr);
   visualName.InitVisualName(global, texMgr);
   diary.Init();

@@ -113,6 +113,21 @@ uint8_t Channel(uint32_t colour, int32_t shift) { return static_cast<uint8_t>(co
 
 // ---- the draw walk ---------------------------------------------------------------
 
+MenuUnitsScope::MenuUnitsScope() {
+  CGame* game = GetWindowGame();
+  if (game != nullptr && game->global != nullptr) {
+    pixels_ = game->global->pixel_coord;
+    game->global->pixel_coord = 1;
+  }
+  PushHiResLayout();
+}
+
+MenuUnitsScope::~MenuUnitsScope() {
+  CGame* game = GetWindowGame();
+  if (game != nullptr && game->global != nullptr) game->global->pixel_coord = pixels_;
+  PopHiResLayout();
+}
+
 void DrawAllWindows(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) {
   for (uint32_t i = 0; i < WindowPoolCount(); ++i) {
     CKrQuiWindowBase* w = WindowPoolAt(i);
@@ -124,12 +139,7 @@ void CKrQuiWindowBase::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer*
   if (drawPending == 0) return;
   drawPending = 0;
   if (alpha <= kHiddenAlpha) return;  // with all its children
-  CGame* game = GetWindowGame();
-  CGLOBAL* global = game != nullptr ? game->global : nullptr;
-  // Menu units are used as they stand, at the 960-wide layout level.
-  const uint32_t pixels = global != nullptr ? global->pixel_coord : 0;
-  if (global != nullptr) global->pixel_coord = 1;
-  PushHiResLayout();
+  const MenuUnitsScope units;
 
   const int32_t wanted = params.blend == 1 ? kBlendAdd : params.blend == 2 ? kBlendMultiply : kBlendAlpha;
   const int32_t before = graphics != nullptr ? graphics->GetRenderStateValue(kStateBlend) : wanted;
@@ -159,9 +169,6 @@ void CKrQuiWindowBase::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer*
     }
   }
   DrawFocusCursor();
-
-  if (global != nullptr) global->pixel_coord = pixels;
-  PopHiResLayout();
 }
 
 // ---- the six kinds -----------------------------------------------------------------

@@ -15,6 +15,19 @@ void DrawAllWindows(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text);
 // end ratio, at least 48 units long and kept within the track.
 void DrawScrollBarAt(GraphicSystem* graphics, CTexMgr* tex, float x, float y, int32_t height, float alpha,
                      float startRatio, float endRatio);
+// While it lives, 2D drawing takes menu units as they stand, at the
+// 960-wide layout level, as a window's drawing does.
+class MenuUnitsScope {
+public:
+  MenuUnitsScope();
+  ~MenuUnitsScope();
+  MenuUnitsScope(const MenuUnitsScope&) = delete;
+  MenuUnitsScope& operator=(const MenuUnitsScope&) = delete;
+
+private:
+  uint32_t pixels_ = 0;
+};
+
 void TalkWindowDraw();
 // The popups over heads, `frames` frames into their animation.
 void HeadPopupDraw(int32_t frames);

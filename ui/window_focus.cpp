@@ -24,11 +24,6 @@ constexpr float kWheelUnits = 40.0f;
 constexpr float kWheelKeep = 0.3f;
 constexpr float kZoomKeys = 0.8f;
 
-bool PointerMode() {
-  const CGame* game = GetWindowGame();
-  return game != nullptr && game->global != nullptr && game->global->gesture.pointerMode != 0;
-}
-
 bool IsButton(const CKrQuiWindowBase* w) { return w->params.buttonNo > 0; }
 
 // Where the spatial search measures a button from.
@@ -114,7 +109,7 @@ void CKrQuiWindowBase::TickSelection(int32_t recursive) {
 
 void CKrQuiWindowBase::MoveCursor() {
   if (focusEnabled == 0 || IsActive() == 0) return;
-  if (PointerMode()) {
+  if (WindowPointerMode()) {
     // The focus follows the marked button; no cursor, no mark.
     if (CKrQuiWindowBase* marked = FindFocused()) focus = marked;
     return;
@@ -179,7 +174,7 @@ void CKrQuiWindowBase::MoveFocusSpatial(float dx, float dy) {
   const CKrQuiWindowBase* before = focus;
   focus = next;
   if (before != nullptr && before != next) {
-    if (CGame* game = GetWindowGame()) game->soundTable.PlaySEOrVoice(kCursorSound, 100, 0, 0, 0, 1);
+    PlayWindowSound(kCursorSound);
   }
 }
 
@@ -195,7 +190,7 @@ void CKrQuiWindowBase::ClearFocus() {
 
 void CKrQuiWindowBase::DrawFocusCursor() {
   if (focusEnabled == 0) return;
-  if (!PointerMode() && cursorShown != 0 && focus != nullptr) focus->DrawCursor();
+  if (!WindowPointerMode() && cursorShown != 0 && focus != nullptr) focus->DrawCursor();
   cursorShown = 0;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/window_game.h"
 
 #include "shell/game.h"
+#include "shell/global.h"
 
 namespace {
 CGame* g_window_game = nullptr;
@@ -11,3 +12,11 @@ void SetWindowGame(CGame* game) { g_window_game = game; }
 CGame* GetWindowGame() { return g_window_game; }
 
 uint32_t WindowGameState() { return g_window_game != nullptr ? g_window_game->stateBits : 0; }
+
+bool WindowPointerMode() {
+  return g_window_game != nullptr && g_window_game->global != nullptr && g_window_game->global->gesture.pointerMode != 0;
+}
+
+void PlayWindowSound(int32_t id) {
+  if (g_window_game != nullptr) g_window_game->soundTable.PlaySEOrVoice(id, 100, 0, 0, 0, 1);
+}

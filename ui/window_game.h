@@ -15,3 +15,8 @@ void SetWindowGame(CGame* game);
 CGame* GetWindowGame();
 // The game's state word; 0 without a game.
 uint32_t WindowGameState();
+// The player points with the mouse or touch (the gesture object's pointer
+// mode); false without a game.
+bool WindowPointerMode();
+// A menu sound effect by id at volume 100; nothing without a game.
+void PlayWindowSound(int32_t id);

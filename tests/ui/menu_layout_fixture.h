@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "graphics/texture/tex_mgr.h"
 #include "render/text_renderer.h"
 #include "shell/paths.h"
+#include "tests/support/frame_scratch.h"
 #include "tests/support/game_scene_fixture.h"
 #include "tests/support/menu_layout_writer.h"
 #include "tests/support/temp_dir.h"
@@ -61,19 +63,15 @@ protected:
     previousBase_ = GetPathRing().BaseFolder();
     ASSERT_TRUE(GetPathRing().SetBaseFolder(dir_.Path().c_str()));
     SetTableSymbols(&symbols);
-    CGLOBAL& g = *game.global;
-    for (int32_t s = 0; s < kAtodeFrameSlots; ++s) {
-      g.scratch[s].Init(kAtodeFrameScratchBytes, nullptr);
-      ASSERT_NE(g.scratch[s].base, nullptr);
-    }
+    scratch_.emplace(*game.global);
+    ASSERT_TRUE(scratch_->Made());
     tex = std::make_unique<RecordingTexMgr>();
   }
   void TearDown() override {
     layout.Release();
     for (int32_t type = 0; type < kMenuTypeIds; ++type) RegisterMenuClass(type, nullptr);
     WindowDestroyAll();
-    CGLOBAL& g = *game.global;
-    for (int32_t s = 0; s < kAtodeFrameSlots; ++s) MemFree(g.scratch[s].buffer);
+    scratch_.reset();
     SetTableSymbols(nullptr);
     GetPathRing().SetBaseFolder(previousBase_.c_str());
     FileSystemExit();
@@ -111,5 +109,6 @@ protected:
   TempDir dir_;
 
 private:
+  std::optional<FrameScratchScope> scratch_;
   std::string previousBase_;
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/os.h"
 #include "shell/global.h"
 #include "shell/paths.h"
+#include "tests/support/frame_scratch.h"
 #include "tests/support/game_scene_fixture.h"
 #include "tests/support/played_sounds.h"
 #include "tests/support/temp_dir.h"
@@ -43,11 +45,8 @@ protected:
     platform::UseManualClock(true, kClockStart);
     previousBase_ = GetPathRing().BaseFolder();
     ASSERT_TRUE(GetPathRing().SetBaseFolder(dir_.Path().c_str()));
-    CGLOBAL& g = *game.global;
-    for (int32_t s = 0; s < kAtodeFrameSlots; ++s) {
-      g.scratch[s].Init(kAtodeFrameScratchBytes, nullptr);
-      ASSERT_NE(g.scratch[s].base, nullptr);
-    }
+    scratch_.emplace(*game.global);
+    ASSERT_TRUE(scratch_->Made());
     SetMsgWinTextureManager(&textures);
     sounds_.emplace(game.soundTable);
     for (int32_t i = 0; i < kMessageWindows; ++i) MsgWinInit(&main.messageWindows[i], i);
@@ -58,8 +57,7 @@ protected:
     for (uint8_t code : held_) SetKey(code, false);
     sounds_.reset();
     SetMsgWinTextureManager(nullptr);
-    CGLOBAL& g = *game.global;
-    for (int32_t s = 0; s < kAtodeFrameSlots; ++s) MemFree(g.scratch[s].buffer);
+    scratch_.reset();
     GetPathRing().SetBaseFolder(previousBase_.c_str());
     platform::UseManualClock(false);
     GameSceneTest::TearDown();
@@ -135,6 +133,7 @@ protected:
 
 private:
   TempDir dir_;
+  std::optional<FrameScratchScope> scratch_;
   std::string previousBase_;
   std::optional<PlayedSounds> sounds_;
   std::set<uint8_t> pressed_;

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/file/read_request.h"
 #include "tests/ui/menu_layout_fixture.h"
+#include "ui/diary_list.h"
+#include "ui/menu_widgets.h"
+#include "ui/window_classes.h"
 #include "ui/window_pool.h"
 
 namespace {
@@ -350,4 +354,61 @@ TEST_F(MenuLayoutTest, APoolThatFillsMidBuildLeavesEmptySlotsAndNoHalfMadeMenus)
   ASSERT_EQ(WindowPoolCount(), kWindowPoolCapacity);
   EXPECT_EQ(Open("M"), nullptr);
   EXPECT_EQ(WindowPoolCount(), kWindowPoolCapacity);
+}
+
+TEST_F(MenuLayoutTest, TheFrameworksWidgetsAreBuiltByTheirClassKeysAndAListBuildsItsRowsFromTheTable) {
+  ASSERT_NE(CreateAsyncMgr(4), nullptr);
+  RegisterWindowClasses();
+  MenuLayoutWriter w;
+  w.Menu("OWNER")
+      .Part("SUBMENU", "LIST", {{L::kTexture, "LISTBLOCK"}, {L::kPartValue, "1"}})
+      .Part("SUBMENU", "TABS", {{L::kTexture, "TABBLOCK"}})
+      .Part("SUBMENU", "VOLUME", {{L::kTexture, "SLIDERBLOCK"}})
+      .Part("SUBMENU", "STATES", {{L::kTexture, "STATEBLOCK"}})
+      .Part("SUBMENU", "PICTURE", {{L::kTexture, "PICTUREBLOCK"}})
+      .End();
+  w.Menu("LISTBLOCK", "CDiaryListMenu").End();
+  w.Menu("QUESTLISTBTNMENU", "CDiaryListBtnMenu").Part("IMAGE", "DIARYLISTBTN").Part("IMAGE", "UNKNOWN").End();
+  w.Menu("TABBLOCK", "CDiaryTab").Part("BUTTON", "T1", {{L::kRotation, "1"}}).End();
+  w.Menu("SLIDERBLOCK", "CSliderMenu").Part("IMAGE", "SLIDER", {{L::kX, "30"}, {L::kPartValue, "230"}}).End();
+  w.Menu("STATEBLOCK", "CTextStateMenu").End();
+  w.Menu("PICTUREBLOCK", "CAsyncLoadDraw").End();
+  Load(w);
+  std::swap(game.menuLayout, layout);  // the rows come from the game's table
+  CKrQuiWindowBase* owner = CreateMenuWindow(&game.menuLayout, "OWNER", 0.0f, 0.0f, &text, nullptr);
+  ASSERT_NE(owner, nullptr);
+  auto* list = dynamic_cast<CKrQuiDiaryListMenu*>(owner->FindByName("LIST", 0));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->params.partValue, 1) << "the kind";
+  auto* tabs = dynamic_cast<CKrQuiTab*>(owner->FindByName("TABS", 0));
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(tabs->tabCount, 1);
+  auto* slider = dynamic_cast<CKrQuiSlider*>(owner->FindByName("VOLUME", 0));
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(slider->trackStart, 30);
+  EXPECT_EQ(slider->trackEnd, 230);
+  auto* states = dynamic_cast<CKrQuiTextState*>(owner->FindByName("STATES", 0));
+  ASSERT_NE(states, nullptr);
+  EXPECT_EQ(states->stateLimit, 5);
+  auto* picture = dynamic_cast<CKrQuiAsyncLoadDraw*>(owner->FindByName("PICTURE", 0));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->pictureWanted, -1);
+  EXPECT_EQ(picture->loadedTexture, -1);
+  ASSERT_NE(picture->readRequest, nullptr);
+  EXPECT_EQ(picture->readRequest->capacity, 16u);
+
+  const ListEntry entries[3] = {{7, "a"}, {8, "b"}, {9, "c"}};
+  list->SetList(entries, 3);
+  ASSERT_EQ(list->childCount, 10);
+  for (int32_t i = 0; i < 10; ++i) {
+    auto* row = dynamic_cast<CKrQuiDiaryListBtn*>(list->children[i]);
+    ASSERT_NE(row, nullptr) << i;
+    ASSERT_NE(row->button, nullptr);
+    EXPECT_EQ(row->button->params.partValue, 1);
+    EXPECT_EQ(row->params.width, 208.0f);
+  }
+  EXPECT_EQ(list->listKind, 1);
+  WindowDestroyAll();
+  std::swap(game.menuLayout, layout);
+  FreeAsyncMgr();
 }

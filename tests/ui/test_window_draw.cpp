@@ -12,6 +12,8 @@
 #include "tests/support/render_state_log.h"
 #include "tests/support/window_params.h"
 #include "tests/support/window_pool_scope.h"
+#include "ui/diary_list.h"
+#include "ui/menu_widgets.h"
 #include "ui/menu_window.h"
 #include "ui/window_draw.h"
 
@@ -440,6 +442,55 @@ TEST_F(WindowDrawTest, GlowingTextIsDrawnAgainAdditivelyAndOutlinedFromItsAligne
   // From the aligned left to the unaligned right: 268 .. 304 (100 + 4 + 200).
   EXPECT_EQ(golden.substr(golden.find("none"), 48), "none p1 n10: (270,54 ffffffff) (266,50 ffffffff)");
   EXPECT_NE(golden.find("(302,54 ffffffff)"), std::string::npos) << golden;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowDrawTest, APictureDrawsItsInnerPartOneToOneFadedBySevenths) {
+  auto* picture = MakeWindow<CKrQuiAsyncLoadDraw>(WindowBlock("PIC").At(100, 50));
+  ASSERT_NE(picture, nullptr);
+  const TexSlot slot = tex->Create("t_pict", 1024, 512, nullptr, nullptr, 0, 0);
+  ASSERT_GE(slot, 0);
+  picture->shownTexture = slot;
+  picture->pictureWidth = 1024;
+  picture->pictureHeight = 512;
+  picture->pictureFade = 3.5f;
+  picture->alpha = 1.0f;
+  picture->drawPending = 1;
+  DrawOne(picture);
+  EXPECT_EQ(Golden(), "slot" + std::to_string(slot) +
+                          " p0 n6: (112,62 12,12 ffffff7f) (828,62 728,12 ffffff7f) (828,525 728,475 ffffff7f) "
+                          "(112,62 12,12 ffffff7f) (828,525 728,475 ffffff7f) (112,525 12,475 ffffff7f)\n");
+
+  picture->alpha = 0.00005f;
+  picture->drawPending = 1;
+  DrawOne(picture);
+  EXPECT_EQ(Golden(), "");
+  EXPECT_EQ(picture->drawPending, 0);
+}
+
+TEST_F(WindowDrawTest, ALongListDrawsItsScrollBarBesideItByItsKind) {
+  struct Case {
+    int32_t kind;
+    float x;
+  };
+  for (const Case& c : {Case{0, 308.0f}, Case{9, 620.0f}}) {
+    auto* list = MakeWindow<CKrQuiDiaryListMenu>(WindowBlock("LIST").At(100, 50));
+    ASSERT_NE(list, nullptr);
+    list->params.partValue = c.kind;
+    std::vector<ListEntry> entries(20);
+    list->SetList(entries.data(), 20);
+    list->listKind = c.kind;  // as its rows would have set it
+    list->alpha = 1.0f;
+    list->drawPending = 1;
+    DrawOne(list);
+    char track[96];
+    std::snprintf(track, sizeof track, "none p1 n4: (%g,38 0000007f) (%g,38 0000007f)", c.x, c.x + 6.0f);
+    EXPECT_EQ(Golden().rfind(track, 0), 0u) << c.kind << "\n" << Golden();
+    DestroyWindowTree(list, 1);
+  }
 }
 
 }  // namespace
