@@ -24,14 +24,6 @@ constexpr float kDegreesToRadians = 0.0174533f;
 float Radians(const ActionContext* x, int32_t index) { return ActionArgFloat(x, index) * kDegreesToRadians; }
 uint32_t Word(const ActionContext* x, int32_t index) { return static_cast<uint32_t>(ActionArgInt(x, index)); }
 
-// A party character whose member an event has hidden.
-bool HiddenMember(CCharMgr* c) {
-  const GameMain* scene = GetGameMain();
-  if (c->kind != 1 || scene == nullptr) return false;
-  const int32_t member = scene->GetMemberIdOfChar(c);
-  return member >= 0 && member < kPartyMemberCount && scene->members[member].hidden != 0;
-}
-
 // The named node of the owner's model, else the root of the script
 // character's model; null only when neither has a model.
 const Mat44* NodeMatrix(CCharMgr* owner, CCharMgr* c, const char* name) {
@@ -203,6 +195,13 @@ int32_t BlastPos(CCharMgr* c, ActionContext* x) {
 }
 
 }  // namespace
+
+bool HiddenMember(CCharMgr* c) {
+  const GameMain* scene = GetGameMain();
+  if (c->kind != 1 || scene == nullptr) return false;
+  const int32_t member = scene->GetMemberIdOfChar(c);
+  return member >= 0 && member < kPartyMemberCount && scene->members[member].hidden != 0;
+}
 
 void InstallEffectCommands(ActionCommandHandler* table) {
   const struct {

@@ -15,6 +15,9 @@ void InstallWaitCommands(ActionCommandHandler* table);       // waits, labels, p
 void InstallAnimationCommands(ActionCommandHandler* table);  // animations, changes, links, event changes
 void InstallMovementCommands(ActionCommandHandler* table);   // dashes, turns, speeds, jumps, pushes
 void InstallEffectCommands(ActionCommandHandler* table);     // effects, containers, balloons
+void InstallPresentationCommands(ActionCommandHandler* table);  // pulses, camera, nodes, lights
+void InstallSoundCommands(ActionCommandHandler* table);         // sounds, footsteps, voices
+void InstallStateCommands(ActionCommandHandler* table);         // hit values, act flags, properties, roar
 
 // An integer argument; a float is rounded halves away from zero.
 int32_t ActionArgInt(const ActionContext* context, int32_t index);
@@ -40,6 +43,9 @@ bool AttackInputPressed(const CCharMgr* character);
 // A party character whose AI state (13) keeps it from taking the input.
 bool RefusesAttackInput(CCharMgr* character);
 bool IsControlledChar(const CCharMgr* character);
+// A party character whose member an event has hidden: its own effects and
+// sounds stay out.
+bool HiddenMember(CCharMgr* character);
 bool IsAutoPlay();
 // Button prompt of the index with value 10 for 20 ticks.
 void ShowActionPrompt(int32_t button);
