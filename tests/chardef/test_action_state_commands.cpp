@@ -261,6 +261,15 @@ TEST_F(RoarTest, ModeTwoStaggersUnlessTheMemberSteps) {
   call(kRoar, *roarer, 0, {-1, 2, 5.0f});
   EXPECT_EQ(member->layers[0].curAnim, stagger);
   EXPECT_EQ(member->motion.ailments.timers[kAilmentFear], 0.0f);
+
+  // Mode 3 staggers too, but compares levels first.
+  member->ChangeAnimation(wait, -1, 1);
+  member->status.level = 30;
+  call(kRoar, *roarer, 0, {-1, 3, 5.0f});
+  EXPECT_EQ(member->layers[0].curAnim, wait);
+  member->status.level = 20;
+  call(kRoar, *roarer, 0, {-1, 3, 5.0f});
+  EXPECT_EQ(member->layers[0].curAnim, stagger);
 }
 
 }  // namespace
