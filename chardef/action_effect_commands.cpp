@@ -204,14 +204,11 @@ bool HiddenMember(CCharMgr* c) {
 }
 
 void InstallEffectCommands(ActionCommandHandler* table) {
-  const struct {
-    uint16_t op;
-    ActionCommandHandler handler;
-  } entries[] = {
+  const ActionEntry entries[] = {
       {0xC044, &ChrEffect},     {0xC045, &ChrEffect2},     {0xC046, &Effect},        {0xC047, &Effect2},
       {0xC048, &Effect3},       {0xC064, &EffectX},        {0xC049, &SystemEffect},  {0xC04A, &SystemEffect2},
       {0xC05B, &EffectContinue}, {0xC075, &StopEffectId},  {0xC02F, &Emotion},       {0xC065, &Blast},
       {0xC066, &Blast2},        {0xC067, &BlastPos},
   };
-  for (const auto& e : entries) table[e.op - kActionOpcodeFirst] = e.handler;
+  InstallEntries(table, entries);
 }

@@ -3,12 +3,24 @@
 // arguments and the layer's script bounds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "chardef/action_commands.h"
 #include "chardef/action_script.h"
 
 class CCharMgr;
 struct AnimLayer;
+
+// One handler of a command family and the opcode it serves.
+struct ActionEntry {
+  uint16_t op;
+  ActionCommandHandler handler;
+};
+template <size_t N>
+void InstallEntries(ActionCommandHandler* table, const ActionEntry (&entries)[N]) {
+  for (const ActionEntry& e : entries) table[e.op - kActionOpcodeFirst] = e.handler;
+}
 
 void InstallBlockCommands(ActionCommandHandler* table);      // if, else if, else, switch, break, close
 void InstallWaitCommands(ActionCommandHandler* table);       // waits, labels, priority, input windows

@@ -190,10 +190,7 @@ int32_t LightSetWobble(CCharMgr* c, ActionContext* x) {
 }  // namespace
 
 void InstallPresentationCommands(ActionCommandHandler* table) {
-  const struct {
-    uint16_t op;
-    ActionCommandHandler handler;
-  } entries[] = {
+  const ActionEntry entries[] = {
       {0xC022, &Specular},         {0xC06C, &Color},          {0xC034, &Blur},
       {0xC033, &ZoomFOV},          {0xC02E, &EarthQuake},     {0xC031, &Slow},
       {0xC01E, &ShadowPush},       {0xC01F, &ShadowPop},      {0xC02B, &Face},
@@ -202,5 +199,5 @@ void InstallPresentationCommands(ActionCommandHandler* table) {
       {0xC070, &LightSetColor},    {0xC071, &LightSetWobble<&SetCharLightAttenuation>},
       {0xC072, &LightSetWobble<&SetCharLightBrightness>},
   };
-  for (const auto& e : entries) table[e.op - kActionOpcodeFirst] = e.handler;
+  InstallEntries(table, entries);
 }

@@ -91,12 +91,9 @@ int32_t BtlVoice(CCharMgr* c, ActionContext* x) {
 }  // namespace
 
 void InstallSoundCommands(ActionCommandHandler* table) {
-  const struct {
-    uint16_t op;
-    ActionCommandHandler handler;
-  } entries[] = {
+  const ActionEntry entries[] = {
       {0xC029, &PlaySE},         {0xC02A, &PlaySE2}, {0xC05C, &PlaySEContinue},
       {0xC05D, &PlaySEContinueEX}, {0xC04C, &FootSE}, {0xC04D, &BtlVoice},
   };
-  for (const auto& e : entries) table[e.op - kActionOpcodeFirst] = e.handler;
+  InstallEntries(table, entries);
 }

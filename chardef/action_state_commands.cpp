@@ -171,10 +171,7 @@ int32_t ErkEX(CCharMgr*, ActionContext*) { return kActionGoOn; }
 }  // namespace
 
 void InstallStateCommands(ActionCommandHandler* table) {
-  const struct {
-    uint16_t op;
-    ActionCommandHandler handler;
-  } entries[] = {
+  const ActionEntry entries[] = {
       {0xC00F, &SetMutekiTime},
       {0xC032, &SetHitStopTime},
       {0xC068, &SetHitSlowTime},
@@ -194,5 +191,5 @@ void InstallStateCommands(ActionCommandHandler* table) {
       {0xC04F, &Provoke},
       {0xC051, &ErkEX},
   };
-  for (const auto& e : entries) table[e.op - kActionOpcodeFirst] = e.handler;
+  InstallEntries(table, entries);
 }
