@@ -333,7 +333,10 @@ struct CharMotion {
   uint8_t partTimers[3];
   uint8_t noReaction;
   uint8_t deathJump;
+  // Bits 0, 1, 2: information 53, 54 and 55 were read this tick and are
+  // held in infoDistances; ClearFrameFlags clears them.
   uint8_t frameFlag2;
+  float infoDistances[3];
   uint8_t airHitCount;
   // Movement's own (actor/char_move.cpp): the grounded flag of the previous
   // tick, the facing lock (while set the drawn yaw does not follow the
@@ -518,7 +521,9 @@ public:
   virtual float GetMoveSpeedFactor();
   // The larger invulnerable time of the two layers.
   virtual float GetMutekiTime();
-  virtual void GetInfo(ScriptValue* out, int32_t index);
+  // Character information of the index into out; the result is 0 or 1 by
+  // index, and an index outside 0..68 writes nothing and gives 0.
+  virtual int GetInfo(ScriptValue* out, int32_t index);
   virtual int SetInfo(const ScriptValue* value, int32_t index);
   virtual int32_t GetAttackKind() { return 0; }
   // Whether a field object keeps animating while a message window or a
@@ -613,6 +618,9 @@ public:
   // (layer 0's, or the frame its parent node or timer node carries): 1 and
   // the name, else 0.
   int32_t GetModelClipName(ModelNode* model, const char** name);
+  // Information 53 to 55 (which 0 to 2): the distance to the controlled
+  // character, the target and the camera's aim, measured once a tick.
+  float InfoDistance(int32_t which);
   // Shows the texture slot on the material of the named node. A face set
   // with force holds against later calls without force until a negative
   // slot unlocks it. 1 when the texture was set.
@@ -788,6 +796,19 @@ public:
   uint8_t present = 1;
   int32_t typeWork[4]{};
   uint8_t faceLock = 0;  // non-zero while a forced face holds
+  // Nodes the scripts set playing another clip, with the clip each played
+  // before; "ResetNodeAnime" gives it back.
+  struct NodeAnimeEntry {
+    ModelNode* node;
+    char clip[32];
+  };
+  NodeAnimeEntry nodeAnimes[8]{};
+  // A monster's shadow size while "ShadowPush" hides the shadow; 0 none.
+  float savedShadowSize = 0.0f;
+  // The attribute byte the arrangement gave the character at its creation.
+  uint8_t createAttribute = 0;
+  // The playable-character kind word of whoever struck the last hit.
+  int32_t lastStrikerKind = 0;
 
   // Read by the action scripts and the combat code.
   int32_t condLayer = 0;     // the layer whose condition ran last

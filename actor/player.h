@@ -178,6 +178,10 @@ public:
   float evadeWindow = 0.0f;
   // The heading of the last dodge, and of a detour round an obstacle.
   float dodgeYaw = 0.0f;
+  // The slow motion of a flash guard (ticks) and the steps of the current
+  // dodge chain.
+  float guardSlowTimer = 0.0f;
+  int32_t dodgeCount = 0;
   Vec4 flashMoveCentre{};
   float flashMoveRadius = 0.0f;
   float flashMoveHeight = 0.0f;

@@ -23,8 +23,9 @@ const char kCondition[] = "FLAG[1201] == 3 && ITEMWORK[245] >= 2 || WORK[5] + 10
 
 class Monster : public CCharMgr {
 public:
-  void GetInfo(ScriptValue* out, int32_t index) override {
+  int GetInfo(ScriptValue* out, int32_t index) override {
     if (index == 3) out->SetFloat(hp);
+    return 1;
   }
   float hp = 42.0f;
 };

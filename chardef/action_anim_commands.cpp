@@ -189,13 +189,10 @@ int32_t SetEventNextAnime(CCharMgr* c, ActionContext* x) { return RegisterEvent(
 }  // namespace
 
 void InstallAnimationCommands(ActionCommandHandler* table) {
-  const struct {
-    uint16_t op;
-    ActionCommandHandler handler;
-  } entries[] = {
+  const ActionEntry entries[] = {
       {0xC000, &Animation},    {0xC00E, &StartAnimation}, {0xC00D, &StopAnimation},       {0xC00B, &Next},
       {0xC00C, &Next2},        {0xC027, &Change},         {0xC028, &Change2},             {0xC026, &CheckChange},
       {0xC023, &EnableChange}, {0xC03C, &Synchro},        {0xC061, &SetEventChangeAnime}, {0xC063, &SetEventNextAnime},
   };
-  for (const auto& e : entries) table[e.op - kActionOpcodeFirst] = e.handler;
+  InstallEntries(table, entries);
 }

@@ -24,14 +24,6 @@ constexpr float kDegreesToRadians = 0.0174533f;
 float Radians(const ActionContext* x, int32_t index) { return ActionArgFloat(x, index) * kDegreesToRadians; }
 uint32_t Word(const ActionContext* x, int32_t index) { return static_cast<uint32_t>(ActionArgInt(x, index)); }
 
-// A party character whose member an event has hidden.
-bool HiddenMember(CCharMgr* c) {
-  const GameMain* scene = GetGameMain();
-  if (c->kind != 1 || scene == nullptr) return false;
-  const int32_t member = scene->GetMemberIdOfChar(c);
-  return member >= 0 && member < kPartyMemberCount && scene->members[member].hidden != 0;
-}
-
 // The named node of the owner's model, else the root of the script
 // character's model; null only when neither has a model.
 const Mat44* NodeMatrix(CCharMgr* owner, CCharMgr* c, const char* name) {
@@ -204,15 +196,19 @@ int32_t BlastPos(CCharMgr* c, ActionContext* x) {
 
 }  // namespace
 
+bool HiddenMember(CCharMgr* c) {
+  const GameMain* scene = GetGameMain();
+  if (c->kind != 1 || scene == nullptr) return false;
+  const int32_t member = scene->GetMemberIdOfChar(c);
+  return member >= 0 && member < kPartyMemberCount && scene->members[member].hidden != 0;
+}
+
 void InstallEffectCommands(ActionCommandHandler* table) {
-  const struct {
-    uint16_t op;
-    ActionCommandHandler handler;
-  } entries[] = {
+  const ActionEntry entries[] = {
       {0xC044, &ChrEffect},     {0xC045, &ChrEffect2},     {0xC046, &Effect},        {0xC047, &Effect2},
       {0xC048, &Effect3},       {0xC064, &EffectX},        {0xC049, &SystemEffect},  {0xC04A, &SystemEffect2},
       {0xC05B, &EffectContinue}, {0xC075, &StopEffectId},  {0xC02F, &Emotion},       {0xC065, &Blast},
       {0xC066, &Blast2},        {0xC067, &BlastPos},
   };
-  for (const auto& e : entries) table[e.op - kActionOpcodeFirst] = e.handler;
+  InstallEntries(table, entries);
 }

@@ -43,6 +43,9 @@ struct CommandInstaller {
     InstallAnimationCommands(ActionCommandTable);
     InstallMovementCommands(ActionCommandTable);
     InstallEffectCommands(ActionCommandTable);
+    InstallPresentationCommands(ActionCommandTable);
+    InstallSoundCommands(ActionCommandTable);
+    InstallStateCommands(ActionCommandTable);
   }
 } const kInstalled;
 

@@ -3,18 +3,33 @@
 // arguments and the layer's script bounds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "chardef/action_commands.h"
 #include "chardef/action_script.h"
 
 class CCharMgr;
 struct AnimLayer;
+
+// One handler of a command family and the opcode it serves.
+struct ActionEntry {
+  uint16_t op;
+  ActionCommandHandler handler;
+};
+template <size_t N>
+void InstallEntries(ActionCommandHandler* table, const ActionEntry (&entries)[N]) {
+  for (const ActionEntry& e : entries) table[e.op - kActionOpcodeFirst] = e.handler;
+}
 
 void InstallBlockCommands(ActionCommandHandler* table);      // if, else if, else, switch, break, close
 void InstallWaitCommands(ActionCommandHandler* table);       // waits, labels, priority, input windows
 void InstallAnimationCommands(ActionCommandHandler* table);  // animations, changes, links, event changes
 void InstallMovementCommands(ActionCommandHandler* table);   // dashes, turns, speeds, jumps, pushes
 void InstallEffectCommands(ActionCommandHandler* table);     // effects, containers, balloons
+void InstallPresentationCommands(ActionCommandHandler* table);  // pulses, camera, nodes, lights
+void InstallSoundCommands(ActionCommandHandler* table);         // sounds, footsteps, voices
+void InstallStateCommands(ActionCommandHandler* table);         // hit values, act flags, properties, roar
 
 // An integer argument; a float is rounded halves away from zero.
 int32_t ActionArgInt(const ActionContext* context, int32_t index);
@@ -40,6 +55,9 @@ bool AttackInputPressed(const CCharMgr* character);
 // A party character whose AI state (13) keeps it from taking the input.
 bool RefusesAttackInput(CCharMgr* character);
 bool IsControlledChar(const CCharMgr* character);
+// A party character whose member an event has hidden: its own effects and
+// sounds stay out.
+bool HiddenMember(CCharMgr* character);
 bool IsAutoPlay();
 // Button prompt of the index with value 10 for 20 ticks.
 void ShowActionPrompt(int32_t button);

@@ -298,10 +298,7 @@ int32_t SetAIMoveMode(CCharMgr* c, ActionContext* x) {
 }  // namespace
 
 void InstallMovementCommands(ActionCommandHandler* table) {
-  const struct {
-    uint16_t op;
-    ActionCommandHandler handler;
-  } entries[] = {
+  const ActionEntry entries[] = {
       {0xC010, &Dash},          {0xC011, &Dash2},         {0xC012, &DashKey},         {0xC013, &DashKey2},
       {0xC014, &ForceDash},     {0xC015, &ForceDash2},    {0xC016, &ForceDash3},      {0xC017, &ForceDashKey},
       {0xC018, &ForceDashKey2}, {0xC019, &ForceDashKeyAll}, {0xC01A, &LookNearChar}, {0xC030, &ForceTurn},
@@ -309,5 +306,5 @@ void InstallMovementCommands(ActionCommandHandler* table) {
       {0xC01C, &SetSpdMul},     {0xC01D, &SetSpdGain},    {0xC020, &Jump},            {0xC021, &ForceJump},
       {0xC060, &AddJump},       {0xC073, &PushContinue},  {0xC06D, &SetAIMoveMode},
   };
-  for (const auto& e : entries) table[e.op - kActionOpcodeFirst] = e.handler;
+  InstallEntries(table, entries);
 }

@@ -239,8 +239,6 @@ int32_t CCharMgr::ReadActionStatement(int32_t puncSet, AnimLayer* layer, const u
   return 0;
 }
 
-void CCharMgr::GetInfo(ScriptValue* /*out*/, int32_t /*index*/) {}
-
 int32_t CCharMgr::IsKey(int32_t layer) {
   const CGame* game = GetGame();
   const GameMain* scene = GetGameMain();

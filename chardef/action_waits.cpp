@@ -167,14 +167,11 @@ int32_t InputEnd(CCharMgr* c, ActionContext* x) {
 }  // namespace
 
 void InstallWaitCommands(ActionCommandHandler* table) {
-  const struct {
-    uint16_t op;
-    ActionCommandHandler handler;
-  } entries[] = {
+  const ActionEntry entries[] = {
       {0xC001, &Wait},        {0xC002, &WaitAnimation}, {0xC003, &Wait2},       {0xC004, &Wait3},
       {0xC005, &Wait4},       {0xC006, &Wait5},         {0xC007, &WaitKey},     {0xC008, &WaitFling},
       {0xC009, &WaitJumping}, {0xC00A, &WaitProcess},   {0xC05E, &WaitFling2},  {0xC05F, &WaitJumping2},
       {0xC03A, &Process},     {0xC03B, &Priority},      {0xC02C, &InputStart},  {0xC02D, &InputEnd},
   };
-  for (const auto& e : entries) table[e.op - kActionOpcodeFirst] = e.handler;
+  InstallEntries(table, entries);
 }

@@ -280,6 +280,14 @@ struct CameraSystem {
   void ResetTilt() { tilt = 0.0f; }
   void ZoomFOV(CCharMgr* character, int32_t frames, float a, float b) {
     fovZoom = {character, frames < 20 ? 20 : frames, a, b};
+    zoomElapsed = 0.0f;
+  }
+  // An earthquake: the view's aim shakes by the amplitudes for the frames;
+  // a new one replaces a running one.
+  void SetQuake(float vertical, float horizontal, int32_t frames) {
+    quakeFrames = static_cast<float>(frames);
+    quakeVertical = vertical;
+    quakeHorizontal = horizontal;
   }
   // A dead band: the stored value moves only when v differs from it by at
   // least 0.0001. Returns the stored value.

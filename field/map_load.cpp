@@ -19,10 +19,13 @@ void LoadMap(GameMain* scene, const char* fullPath) {
     relative = fullPath + baseLength + 1;
   StrCopyTrunc(scene->argPath, relative, sizeof scene->argPath);
   for (MemberBlock& member : scene->members) member.hidden = 0;
+  scene->footstepTimer = 0.0f;
+  scene->footstepType = -1;
   // The previous map's pop groups go; the new arrangement makes its own.
   scene->pops.FreeRandomPops();
   if (scene->game != nullptr) {
     scene->game->popHold = 0;
+    scene->game->scriptSoundMute = 0;
     scene->game->visualName.ReleaseBoundTexture();
   }
   if (scene->game != nullptr) scene->game->RunEventQueue(0, 0);

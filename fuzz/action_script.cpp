@@ -173,6 +173,59 @@ void FuzzSeeds(FuzzSeedList& seeds) {
       {0xC075, "II"}};
   seeds.Add(each(effects, 1, 1.5f, "body"));
   seeds.Add(each(effects, -1, 0.0f, ""));
+  // Presentation: pulses, screen fade, zoom, quake, slow motion, shadow,
+  // face, nodes, inverse kinematics and lights.
+  W present;
+  present.Word(0xC022);
+  for (int32_t i = 0; i < 9; ++i) present.Float(0.5f);
+  present.Word(0xC06C);
+  for (int32_t i = 0; i < 11; ++i) present.Float(0.25f);
+  seeds.Add(present.Word(0xC034).Int(-1).Int(2).Float(0.5f).Int(10)
+                .Word(0xC033).Int(0).Float(30.0f).Int(5).Float(1.0f)
+                .Word(0xC02E).Float(0.2f).Float(0.4f).Int(20)
+                .Word(0xC031).Int(-1).Float(0.5f).Int(3)
+                .Word(0xC01E).Float(0.0f)
+                .Word(0xC01F).Float(0.0f)
+                .Word(0xC02B).Int(-1).Text("head").Text("face").Int(1).Int(2)
+                .Word(0xC053).Text("cape").Int(1)
+                .Word(0xC054).Text("lid").Text("open").Int(0)
+                .Word(0xC06A).Text("lid")
+                .Word(0xC06B).Int(-1).Text("arm").Int(0)
+                .Word(0xC06E).Int(1).Int(1).Int(0)
+                .Word(0xC06F).Int(1).Float(2.0f).Float(0.5f).Float(0.1f)
+                .Word(0xC070).Int(1).Float(255.0f).Float(128.0f).Float(0.0f)
+                .Word(0xC071).Int(1).Float(1.0f).Float(0.0f).Float(0.0f)
+                .Word(0xC072).Int(1).Float(1.0f).Float(0.2f).Float(0.3f)
+                .End());
+  // Sounds, footsteps and voices.
+  seeds.Add(W().Word(0xC029).Int(-1).Int(5).Float(0.0f).Float(1.0f).Float(0.0f).Int(100).Int(0)
+                .Word(0xC02A).Int(0).Int(6).Int(80).Int(0)
+                .Word(0xC05C).Int(-1).Int(7).Float(0.0f).Float(0.0f).Float(1.0f).Int(0).Int(30).Int(10).Int(1).Int(0)
+                .Word(0xC05D).Int(1).Int(8).Float(1.0f).Float(0.0f).Float(0.0f).Int(0).Int(30).Int(10).Int(0).Int(1)
+                .Int(5)
+                .Int(5)
+                .Word(0xC04C).Int(-1)
+                .Word(0xC04D).Int(-1).Int(1).Int(2).Int(-1).Int(0)
+                .End());
+  // Hit values, act flags, hit nodes, state bits, properties, stun, aura
+  // and the roar.
+  seeds.Add(W().Word(0xC00F).Int(10).Word(0xC032).Int(-1).Int(4).Word(0xC068).Int(0).Int(-5).Word(0xC069).Int(1)
+                .Float(2.0f)
+                .Word(0xC03D).Int(1)
+                .Word(0xC03E).Int(-1).Int(0x30)
+                .Word(0xC03F).Int(0).Int(0x10)
+                .Word(0xC040).Int(-1).Int(0x4)
+                .Word(0xC042).Text("fist").Int(2)
+                .Word(0xC043).Text("fist").Int(1)
+                .Word(0xC062).Int(-1).Int(1).Int(0x100)
+                .Word(0xC04B).Int(-1).Int(999).Float(1.0f)
+                .Word(0xC04B).Int(-1).Int(29).Float(1.5f)
+                .Word(0xC052).Int(-1).Float(2.0f)
+                .Word(0xC074).Int(-1)
+                .Word(0xC050).Int(-1).Int(1).Float(10.0f)
+                .Word(0xC04F).Int(1).Int(2).Float(3.0f)
+                .Word(0xC051).Int(0)
+                .End());
 }
 
 void FuzzInput(const uint8_t* data, size_t size) {

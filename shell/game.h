@@ -433,6 +433,9 @@ public:
   uint8_t defaultCorrection = 0;
   CCharMgr* currentBoss = nullptr;     // registered by monster activation
   int32_t weaponLock = 0;  // non-zero: characters may not draw their weapons
+  // Non-zero: the action scripts' placed and continuous sounds are silent;
+  // loading a map clears it.
+  int32_t scriptSoundMute = 0;
   int32_t keyItemDisplay = 0;  // non-zero: the HUD shows the key-item mark
   // The minimap: 1 and 3 round, 2 the full map, 4 hidden.
   int16_t minimapMode = 1;

@@ -755,6 +755,13 @@ public:
   uint8_t footstepCounter = 0;
   float quietTimer = 0.0f;
   uint8_t altFootsteps = 0;
+  // The action scripts' footsteps: while the timer (ticks, counted down by
+  // the tick) runs, a character of another type code than the one that
+  // stepped last makes only the step effect; the variant is redrawn
+  // (0 to 2) when the stepping type changes.
+  float footstepTimer = 0.0f;
+  int32_t footstepType = -1;
+  uint8_t footstepVariant = 0;
 
   // The monster kinds whose effect sets are loaded, with the sets' names.
   int32_t monsterEffectCodes[kMonsterEffectSets] = {};

@@ -83,6 +83,7 @@ void SceneServices(CGame& game, GameMain& scene, CCharMgr* leader) {
   scene.sceneTint[3] = 0.95f * scene.sceneTint[3] + 0.05f;
 
   if (scene.actionCountdown > 0.0f) scene.actionCountdown = std::fmax(0.0f, scene.actionCountdown - step);
+  if (scene.footstepTimer > 0.0f) scene.footstepTimer = std::fmax(0.0f, scene.footstepTimer - step);
 
   for (auto& member : scene.voiceCooldowns) {
     for (int32_t& cooldown : member) {

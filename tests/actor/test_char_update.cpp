@@ -78,8 +78,9 @@ public:
     calls.push_back("info " + std::to_string(index));
     return 1;
   }
-  void GetInfo(ScriptValue* out, int32_t index) override {
+  int GetInfo(ScriptValue* out, int32_t index) override {
     if (index == 1) out->SetInt(weaponDrawn);
+    return 1;
   }
 
   bool Called(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }

@@ -13,9 +13,11 @@ class FakeCharOf : public Base {
 public:
   explicit FakeCharOf(const char* objectName = "") { std::strncpy(this->name, objectName, sizeof this->name - 1); }
 
-  void GetInfo(ScriptValue* out, int32_t index) override {
+  int GetInfo(ScriptValue* out, int32_t index) override {
     const auto it = info.find(index);
-    if (it != info.end()) *out = it->second;
+    if (it == info.end()) return 0;
+    *out = it->second;
+    return 1;
   }
 
   std::map<int32_t, ScriptValue> info;
