@@ -14,3 +14,8 @@ void HeadPopupExpire(int32_t kind, CCharMgr* owner);
 void HeadPopupUpdate();
 // The owner is going: its popups end and forget it. No popup exists yet.
 void HeadPopupDetach(CCharMgr* owner);
+
+// Shows a popup of the kind over the character's head for the ticks;
+// nothing for a null character. So far it only notes the call.
+void HeadPopupShow(int32_t kind, CCharMgr* character, const char* text1, const char* text2, const char* text3,
+                   int32_t duration);
