@@ -218,9 +218,11 @@ TEST_F(MessageCommandTest, ItemNoticesComposeTheirTextsWithSoundAndLock) {
     EXPECT_EQ(std::string(Notice().text).rfind(c.text, 0), 0u) << c.item << ": " << Notice().text;
   }
   // A format that does not take the arguments gives the text alone.
-  Texts({{551, "%s %s %d"}});
-  Run(kEvGetItemMessageExPlus, {663, 2, 3, "Plain", 0, 0});
-  EXPECT_EQ(std::string(Notice().text).rfind("Plain", 0), 0u) << Notice().text;
+  for (const char* format : {"%s %s %d", "%d coins", "%d %s %s", "%*d %s", "%ld %s", "%d %n"}) {
+    Texts({{551, format}});
+    Run(kEvGetItemMessageExPlus, {663, 2, 3, "Plain", 0, 0});
+    EXPECT_STREQ(Notice().text, "Plain") << format;
+  }
 
   Played();
   main.musicDuck = 0;
