@@ -139,15 +139,7 @@ int32_t GameMain::ShowSystemDialog(const char* message, const char* first, const
   if (global == nullptr || game == nullptr || (game->stateBits & kStateSystemDialog) != 0) return abandoned;
   auto* dialog = static_cast<SystemDialogState*>(MemAllocBack(sizeof(SystemDialogState), "yesno"));
   if (dialog == nullptr) return abandoned;
-  *dialog = SystemDialogState{};
-  SjisCopyCut(dialog->message, sizeof dialog->message, message);
-  CopyLabel(dialog->choice1, "#0P", first != nullptr ? first : GetText(kTextFirstLabel));
-  CopyLabel(dialog->choice2, "#1P", second != nullptr ? second : GetText(kTextSecondLabel));
-  dialog->selection = dialog->shownSelection = -1;
-  dialog->mode = mode;
-  dialog->holdTicks = hold;
-  dialog->fadeTicks = fade;
-  dialog->tallPanel = tall;
+  InitSystemDialog(dialog, message, first, second, mode, hold, fade, tall);
   SetRegions(mode);
 
   // Without a started graphics kernel there are no frames to draw or
@@ -197,6 +189,19 @@ int32_t GameMain::ShowSystemDialog(const char* message, const char* first, const
   systemDialog = nullptr;
   MemFree(dialog);
   return quit ? abandoned : answer;
+}
+
+void InitSystemDialog(SystemDialogState* dialog, const char* message, const char* first, const char* second,
+                      int32_t mode, int32_t hold, int32_t fade, int32_t tall) {
+  *dialog = SystemDialogState{};
+  SjisCopyCut(dialog->message, sizeof dialog->message, message);
+  CopyLabel(dialog->choice1, "#0P", first != nullptr ? first : GetText(kTextFirstLabel));
+  CopyLabel(dialog->choice2, "#1P", second != nullptr ? second : GetText(kTextSecondLabel));
+  dialog->selection = dialog->shownSelection = -1;
+  dialog->mode = mode;
+  dialog->holdTicks = hold;
+  dialog->fadeTicks = fade;
+  dialog->tallPanel = tall;
 }
 
 int32_t StepSystemDialog(SystemDialogState* dialog, int32_t confirmSound, int32_t cancelSound) {

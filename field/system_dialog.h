@@ -39,6 +39,11 @@ constexpr int32_t kDialogSecondRegion = 3001;
 // release or a tap on it decides.
 void SystemDialogTouch(SystemDialogState* dialog, int32_t id, int32_t kind, uint32_t state, uint32_t moved);
 
+// A fresh record: the message cut to 127 bytes, each label (null: system
+// text 40 or 41) after its "#0P" or "#1P" cut to 60, never inside a
+// double-byte character; no selection, opening.
+void InitSystemDialog(SystemDialogState* dialog, const char* message, const char* first, const char* second,
+                      int32_t mode, int32_t hold, int32_t fade, int32_t tall);
 // One tick of the dialog (confirm sound choice: 0 sound 0, 2 sound 12,
 // else none; cancel sound choice: 0 sound 1, else none): 2 while it runs,
 // then 1 when the first choice was taken, else 0.

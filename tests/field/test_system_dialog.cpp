@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/table/text_db.h"
@@ -13,6 +14,9 @@
 #include "tests/support/dialog_answer.h"
 #include "tests/support/game_scene_fixture.h"
 #include "tests/support/played_sounds.h"
+#include "tests/support/table_writer.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_lang_path.h"
 
 namespace {
 
@@ -66,6 +70,37 @@ TEST_F(SystemDialogTest, AnswersAndSoundsByModeKeyAndSoundChoice) {
     StopDialogAnswers();
   }
   EXPECT_STREQ(SystemDialogLastText, "Go on?");
+}
+
+TEST_F(SystemDialogTest, TextsAreCutWholeAndNullLabelsTakeTextsFortyAndFortyOne) {
+  TempDir dir;
+  TestLangPath lang(dir.Path());
+  std::vector<std::string> texts(42, "T");
+  texts[40] = "Yes";
+  texts[41] = "No";
+  std::vector<const char*> rows;
+  for (const std::string& t : texts) rows.push_back(t.c_str());
+  dir.Write(lang.Relative("text/strSystem.dbin"), MakeTextDbin(rows, true));
+  LoadSystemText(lang);
+  SystemDialogState d{};
+  InitSystemDialog(&d, nullptr, nullptr, nullptr, 0, 0, 10, 0);
+  EXPECT_STREQ(d.message, "");
+  EXPECT_STREQ(d.choice1, "#0PYes");
+  EXPECT_STREQ(d.choice2, "#1PNo");
+  EXPECT_EQ(d.selection, -1);
+  EXPECT_EQ(d.shownSelection, -1);
+  // 126 bytes and a pair that would end past 127; 59 and a pair past 60.
+  const std::string message = std::string(126, 'm') + "\x82\xa0";
+  const std::string label = std::string(59, 'l') + "\x82\xa0";
+  const std::string whole = std::string(60, 'w');
+  InitSystemDialog(&d, message.c_str(), label.c_str(), whole.c_str(), 1, 3, 10, 1);
+  EXPECT_EQ(std::string(d.message), std::string(126, 'm'));
+  EXPECT_EQ(std::string(d.choice1), "#0P" + std::string(59, 'l'));
+  EXPECT_EQ(std::string(d.choice2), "#1P" + whole) << "60 bytes fit";
+  EXPECT_EQ(d.mode, 1);
+  EXPECT_EQ(d.holdTicks, 3);
+  EXPECT_EQ(d.tallPanel, 1);
+  FreeTextDbs();
 }
 
 TEST_F(SystemDialogTest, TheQuitRequestAndARunningDialogAnswerTheAbandonedValueAtOnce) {
