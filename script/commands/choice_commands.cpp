@@ -2,6 +2,7 @@
 // by scripts, and yes/no questions asked through the system dialog.
 #include "actor/actor_services.h"
 #include "field/system_dialog.h"
+#include "script/commands/char_command_rules.h"
 #include "script/commands/command_installers.h"
 #include "script/event_words.h"
 #include "shell/game.h"
@@ -13,12 +14,6 @@ namespace {
 constexpr int32_t kYesNoDim = 5;
 constexpr int32_t kYesNoFade = 10;
 
-const uint8_t* Finish(const uint8_t* next, int32_t* advance, StatementContext* context) {
-  *advance = 1;
-  context->continueFlag = 1;
-  return next;
-}
-
 ScriptMenu* Menu() {
   CGame* game = GetGame();
   return game != nullptr ? &game->scriptMenu : nullptr;
@@ -27,13 +22,13 @@ ScriptMenu* Menu() {
 const uint8_t* MenuResetHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                 ScriptArg*, CArrangeBase*) {
   if (ScriptMenu* menu = Menu()) ScriptMenuReset(menu);
-  return Finish(next, advance, context);
+  return CommandFinished(next, advance, context);
 }
 
 const uint8_t* MenuAddHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                               ScriptArg* args, CArrangeBase*) {
   if (ScriptMenu* menu = Menu()) ScriptMenuAdd(menu, args[1].text, GetArgInt(args[0].value));
-  return Finish(next, advance, context);
+  return CommandFinished(next, advance, context);
 }
 
 const uint8_t* MenuOpenHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
@@ -42,14 +37,14 @@ const uint8_t* MenuOpenHandler(const uint8_t* next, int32_t* advance, ScriptFunc
     ScriptMenuOpen(menu, GetArgInt(args[0].value), GetArgInt(args[1].value), GetArgInt(args[2].value),
                    GetArgInt(args[3].value), GetArgInt(args[4].value), GetArgInt(args[5].value),
                    GetArgInt(args[6].value), 0);
-  return Finish(next, advance, context);
+  return CommandFinished(next, advance, context);
 }
 
 const uint8_t* MenuCloseHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                 ScriptArg* args, CArrangeBase*) {
   if (ScriptMenu* menu = Menu()) ScriptMenuClose(menu, GetArgInt(args[0].value), GetArgInt(args[1].value));
   if (GameMain* scene = GetGameMain()) scene->CloseMenuWindow();
-  return Finish(next, advance, context);
+  return CommandFinished(next, advance, context);
 }
 
 // The dialog runs its own frames inside the statement; the answer (1 for
@@ -73,22 +68,16 @@ bool DialogRunning() {
 
 const uint8_t* YesNoMenuHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                 ScriptArg* args, CArrangeBase*) {
-  if (DialogRunning()) {
-    *advance = 0;
-    return next;
-  }
+  if (DialogRunning()) return CommandHolds(next, advance);
   AskYesNo(args, 0);
-  return Finish(next, advance, context);
+  return CommandFinished(next, advance, context);
 }
 
 const uint8_t* YesNoMenuExHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                   ScriptArg* args, CArrangeBase*) {
-  if (DialogRunning()) {
-    *advance = 0;
-    return next;
-  }
+  if (DialogRunning()) return CommandHolds(next, advance);
   AskYesNo(args, GetArgInt(args[3].value));
-  return Finish(next, advance, context);
+  return CommandFinished(next, advance, context);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "field/party_char.h"
 #include "input/key_binding.h"
 #include "render/sjis_cut.h"
+#include "script/commands/char_command_rules.h"
 #include "script/commands/command_installers.h"
 #include "script/commands/message_commands.h"
 #include "script/event_words.h"
@@ -50,21 +51,10 @@ constexpr uint8_t kDuckUntouched = 255;
 constexpr size_t kNoticeBytes = 256;
 constexpr int32_t kPromptStartedWord = 0;  // scratch: the first run has been
 
-const uint8_t* Finish(const uint8_t* next, int32_t* advance, StatementContext* context) {
-  *advance = 1;
-  context->continueFlag = 1;
-  return next;
-}
-
 // The statement is done, but the thread goes on in the next frame.
 const uint8_t* StopForFrame(const uint8_t* next, int32_t* advance, StatementContext* context) {
   *advance = 1;
   context->continueFlag = 0;
-  return next;
-}
-
-const uint8_t* Hold(const uint8_t* next, int32_t* advance) {
-  *advance = 0;
   return next;
 }
 
@@ -129,35 +119,35 @@ const uint8_t* Message2Handler(const uint8_t* next, int32_t* advance, ScriptFunc
 const uint8_t* TalkMesHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                               ScriptArg* args, CArrangeBase* owner) {
   GameMain* scene = GetGameMain();
-  if (scene == nullptr) return Finish(next, advance, context);
-  CCharMgr* c = scene->FindCharByName(args[0].text, AsCharMgr(owner));
+  if (scene == nullptr) return CommandFinished(next, advance, context);
+  CCharMgr* c = FindScriptChar(args[0].text, owner);
   const PcEntry* slot = c == nullptr ? PartySlotNamed(args[0].text) : nullptr;
   // A party slot's display name is its type name.
   char speaker[kMsgNameBytes] = {};
   if (c != nullptr) WindowName(c->typeName, speaker);
   if (slot != nullptr) WindowName(slot->params + kPcTypeNameOffset, speaker);
   MsgWindow* window = &scene->messageWindows[kTalkWindow];
-  if (TalkWindowBusy(window, c != nullptr || slot != nullptr ? speaker : nullptr)) return Hold(next, advance);
+  if (TalkWindowBusy(window, c != nullptr || slot != nullptr ? speaker : nullptr)) return CommandHolds(next, advance);
   if (slot != nullptr)
     MsgWinSetText(window, speaker, args[1].text, args[2].text, args[3].text, 0);
   else
     MsgWinSetSpeaker(window, c, args[1].text, args[2].text, args[3].text, 0);
-  return Finish(next, advance, context);
+  return CommandFinished(next, advance, context);
 }
 
 const uint8_t* SetNameHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                               ScriptArg* args, CArrangeBase*) {
   GameMain* scene = GetGameMain();
-  if (scene == nullptr) return Finish(next, advance, context);
+  if (scene == nullptr) return CommandFinished(next, advance, context);
   MsgWindow* window = &scene->messageWindows[kTalkWindow];
   const char* name = args[0].text;
   const char* shown = MsgWinShownName(window);
   if (MsgWinIsVisible(window) && name[0] != '\0' && shown[0] != '\0' && std::strcmp(shown, name) != 0) {
     window->active = 0;
-    return Hold(next, advance);
+    return CommandHolds(next, advance);
   }
   MsgWinSetName(window, name);
-  return Finish(next, advance, context);
+  return CommandFinished(next, advance, context);
 }
 
 const uint8_t* WaitPromptHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
@@ -174,7 +164,7 @@ const uint8_t* WaitPromptHandler(const uint8_t* next, int32_t* advance, ScriptFu
   if (context->scratch[kPromptStartedWord] == 0) {
     context->scratch[kPromptStartedWord] = 1;
     StandalonePromptPending = any ? 0 : 1;
-    return Hold(next, advance);
+    return CommandHolds(next, advance);
   }
   if (StandalonePromptPending == 1) {
     const CGLOBAL* global = GetGlobalObject();
@@ -184,62 +174,61 @@ const uint8_t* WaitPromptHandler(const uint8_t* next, int32_t* advance, ScriptFu
       PlaySE(kPromptSound);
     }
   }
-  if (!any && StandalonePromptPending == 0) return Finish(next, advance, context);
-  return Hold(next, advance);
+  if (!any && StandalonePromptPending == 0) return CommandFinished(next, advance, context);
+  return CommandHolds(next, advance);
 }
 
 const uint8_t* ClosePromptHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                   ScriptArg*, CArrangeBase*) {
   if (GameMain* scene = GetGameMain())
     for (MsgWindow& window : scene->messageWindows) window.active = 0;
-  return Finish(next, advance, context);
+  return CommandFinished(next, advance, context);
 }
 
 const uint8_t* ShowMinipopHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                   ScriptArg* args, CArrangeBase*) {
   MinimapIconSetHidden(GetArgInt(args[0].value), GetArgInt(args[1].value));
-  return Finish(next, advance, context);
+  return CommandFinished(next, advance, context);
 }
 
 const uint8_t* GetItemMessageHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                      ScriptArg* args, CArrangeBase*) {
   ShowItemNotice(GetArgInt(args[0].value), GetArgInt(args[1].value), 0, GetText(kTextItemGet), 0, 0);
-  return Finish(next, advance, context);
+  return CommandFinished(next, advance, context);
 }
 
 const uint8_t* GetItemMessageExHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                        ScriptArg* args, CArrangeBase*) {
   ShowItemNotice(GetArgInt(args[0].value), GetArgInt(args[1].value), GetArgInt(args[2].value),
                  GetText(kTextItemGet), 0, 0);
-  return Finish(next, advance, context);
+  return CommandFinished(next, advance, context);
 }
 
 const uint8_t* GetItemMessageExPlusHandler(const uint8_t* next, int32_t* advance, ScriptFunc*,
                                            StatementContext* context, ScriptArg* args, CArrangeBase*) {
   ShowItemNotice(GetArgInt(args[0].value), GetArgInt(args[1].value), GetArgInt(args[2].value), args[3].text,
                  GetArgInt(args[4].value), GetArgInt(args[5].value));
-  return Finish(next, advance, context);
+  return CommandFinished(next, advance, context);
 }
 
 const uint8_t* BtlPopupHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                ScriptArg* args, CArrangeBase*) {
-  GameMain* scene = GetGameMain();
-  CCharMgr* c = scene != nullptr ? scene->FindCharByName(args[0].text, nullptr) : nullptr;
+  CCharMgr* c = FindScriptChar(args[0].text, nullptr);
   HeadPopupShow(0, c, args[1].text, nullptr, nullptr, kPopupTicks);
-  return Finish(next, advance, context);
+  return CommandFinished(next, advance, context);
 }
 
 const uint8_t* SetPlaceNameHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                    ScriptArg* args, CArrangeBase*) {
   if (GameMain* scene = GetGameMain()) SjisCopyCut(scene->mapName, sizeof scene->mapName, args[0].text);
-  return Finish(next, advance, context);
+  return CommandFinished(next, advance, context);
 }
 
 const uint8_t* VisualNameHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                  ScriptArg* args, CArrangeBase*) {
   if (CGame* game = GetGame())
     game->visualName.ShowVisualName(GetPathRing().MakeLangPath(args[0].text), GetArgInt(args[1].value));
-  return Finish(next, advance, context);
+  return CommandFinished(next, advance, context);
 }
 
 }  // namespace
