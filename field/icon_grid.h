@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-// Fractions of the sheet: u = (index mod 16) / 16, v = (index / 16 mod 16) / 16.
+// Fractions of the sheet: u = (index & 15) / 16, v = (index >> 4) / 16 (the
+// shift keeps the sign).
 void GetIconUV16(int32_t index, float* u, float* v);
 // Texels: u = (index mod 10) x 48, v = (index / 10) x 48.
 void GetIconGridPos10(int32_t index, float* u, float* v);

@@ -34,6 +34,7 @@
 #include "shell/movie.h"
 #include "shell/pad_button_map.h"
 #include "shell/paths.h"
+#include "shell/run_frames.h"
 #include "shell/run_log.h"
 #include "shell/save_dialog_host.h"
 #include "shell/run_options.h"
@@ -101,6 +102,13 @@ uint64_t HeadlessFrameMicro(int32_t code) {
   const uint64_t units = code > 0 ? static_cast<uint64_t>(code) : 1;
   return (units * 1000000 + 119) / 120;
 }
+
+struct RunFrames {
+  uint64_t frameEnd;
+  int32_t frames;
+  int32_t limit;
+};
+RunFrames g_runFrames{};
 
 // The game window as the services that take a window handle see it.
 void* GameWindowHandle() { return reinterpret_cast<void*>(static_cast<uintptr_t>(GameWindow().handle)); }
@@ -350,25 +358,14 @@ int CGLOBAL::GameRun() {
   // headless runs) run here once time has moved, or the sound engine would
   // never run a pass; the headless mix follows the clock the same way.
   TraceStartupStep("FrameStep");
-  const int32_t frame_limit = GetRunOptions().frames;
-  if (frame_limit == 0) SetQuitRequest(1);
-  const bool manual_clock = platform::IsManualClock();
-  uint64_t frame_end = GetTimeMicro();
-  int32_t frames = 0;
+  StartRunFrames();
   for (;;) {
-    if (manual_clock) {
-      frame_end += HeadlessFrameMicro(kernel.frame_rate_code);
-      const uint64_t now = GetTimeMicro();
-      if (now < frame_end) platform::AdvanceManualClock(frame_end - now);
-    }
-    platform::audio::HeadlessFollowClock();
-    platform::timer::RunDue();
-    SetRunLogFrame(frames + 1);
+    BeginRunFrame();
     if (!FrameStep()) break;
     TraceStartupStep("FrameEnd");
-    if (++frames == frame_limit) SetQuitRequest(1);
+    EndRunFrame();
   }
-  LogQuit(frames, frame_limit, kernel.quit != 0);
+  LogQuit(RunFrameCount(), GetRunOptions().frames, kernel.quit != 0);
 
   ShutDown();
   return 0;
@@ -452,3 +449,26 @@ void CGLOBAL::ShutDown() {
   TraceStartupStep("CoreSystemExit");
   CoreSystemExit();
 }
+
+void StartRunFrames() {
+  g_runFrames = RunFrames{GetTimeMicro(), 0, GetRunOptions().frames};
+  if (g_runFrames.limit == 0) SetQuitRequest(1);
+}
+
+void BeginRunFrame() {
+  if (platform::IsManualClock()) {
+    const CGLOBAL* global = GetGlobalObject();
+    g_runFrames.frameEnd += HeadlessFrameMicro(global != nullptr ? global->kernel.frame_rate_code : 0);
+    const uint64_t now = GetTimeMicro();
+    if (now < g_runFrames.frameEnd) platform::AdvanceManualClock(g_runFrames.frameEnd - now);
+  }
+  platform::audio::HeadlessFollowClock();
+  platform::timer::RunDue();
+  SetRunLogFrame(g_runFrames.frames + 1);
+}
+
+void EndRunFrame() {
+  if (++g_runFrames.frames == g_runFrames.limit) SetQuitRequest(1);
+}
+
+int32_t RunFrameCount() { return g_runFrames.frames; }

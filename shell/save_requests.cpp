@@ -8,6 +8,7 @@
 #include "core/memory/mem_alloc.h"
 #include "core/save/png_writer.h"
 #include "core/save/save_slot.h"
+#include "core/sys/format_check.h"
 #include "core/sys/str_format.h"
 #include "core/table/text_db.h"
 #include "platform/codepage.h"
@@ -56,25 +57,8 @@ float AutosaveInterval(uint8_t setting) {
 }
 
 // A format that takes the hours, minutes and seconds: exactly three integer
-// conversions without widths or lengths taken from arguments, and "%%".
-bool IsPlayTimeFormat(const char* format) {
-  if (format == nullptr) return false;
-  int32_t conversions = 0;
-  for (const char* c = format; *c != '\0'; ++c) {
-    if (*c != '%') continue;
-    ++c;
-    if (*c == '%') continue;
-    while (*c != '\0' && std::strchr("-+ #0", *c) != nullptr) ++c;
-    while (*c >= '0' && *c <= '9') ++c;
-    if (*c == '.') {
-      ++c;
-      while (*c >= '0' && *c <= '9') ++c;
-    }
-    if (*c == '\0' || std::strchr("diuxXo", *c) == nullptr) return false;
-    ++conversions;
-  }
-  return conversions == 3;
-}
+// conversions.
+bool IsPlayTimeFormat(const char* format) { return FormatTakes(format, "ddd"); }
 
 // A bounded text that the lines are appended to.
 class InfoText {

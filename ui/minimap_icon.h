@@ -5,6 +5,24 @@
 
 #include <cstdint>
 
+#include "core/math/vector.h"
+
+// A coloured symbol with a name on the HUD minimap, from the map's
+// arrangement (pool MinimapIconPool).
+struct MinimapIcon {
+  Vec4 worldPos;
+  Vec4 screenPos;
+  char iconName[64];
+  uint32_t projected;
+  uint32_t hidden;
+  int32_t iconId;
+  int32_t shape;
+  uint32_t colour;  // ARGB
+};
+
+// Hides (shown 0) or shows every icon of the id.
+void MinimapIconSetHidden(int32_t iconId, int32_t shown);
+
 // Projects the layer's icons into the minimap view of the mode.
 void MinimapIconProject(int32_t mode);
 // Draws the projected icons; the full map passes 1.

@@ -33,15 +33,13 @@ ListController* Lists() {
 // would name every channel).
 ListController* ChannelLists(const ScriptMenu* menu) { return menu->listChannel >= 0 ? Lists() : nullptr; }
 
-void WriteResult(const ScriptMenu* menu, int32_t value) {
-  CGame* game = GetGame();
-  if (game != nullptr && menu->resultVar >= 0 && static_cast<uint32_t>(menu->resultVar) < kGameFlagCount)
-    game->flags.words[menu->resultVar] = static_cast<uint32_t>(value);
+// A result variable outside the game flags is neither read nor written.
+bool HasResult(const ScriptMenu* menu) {
+  return GetGame() != nullptr && menu->resultVar >= 0 && static_cast<uint32_t>(menu->resultVar) < kGameFlagCount;
 }
 
-int32_t ReadResult(const ScriptMenu* menu) {
-  const CGame* game = GetGame();
-  return game != nullptr ? static_cast<int32_t>(game->flags.GetFlag(static_cast<uint32_t>(menu->resultVar))) : 0;
+void WriteResult(const ScriptMenu* menu, int32_t value) {
+  if (HasResult(menu)) GetGame()->flags.words[menu->resultVar] = static_cast<uint32_t>(value);
 }
 
 void PlaySE(int32_t id) {
@@ -135,10 +133,10 @@ int32_t ScriptMenuOpen(ScriptMenu* menu, int32_t resultVar, int32_t x, int32_t y
   menu->resultVar = resultVar;
   menu->open = 1;
   menu->decided = -1;
-  const int32_t current = ReadResult(menu);
   menu->cursor = 0;
   bool matched = false;
-  for (int32_t i = 0; i < menu->count && !matched; ++i) {
+  const int32_t current = HasResult(menu) ? static_cast<int32_t>(GetGame()->flags.words[menu->resultVar]) : 0;
+  for (int32_t i = 0; i < menu->count && !matched && HasResult(menu); ++i) {
     if (menu->choiceValue[i] == current) {
       menu->cursor = i;
       matched = true;

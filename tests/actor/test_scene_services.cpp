@@ -15,6 +15,8 @@
 #include "input/button_assign.h"
 #include "platform/crt.h"
 #include "core/table/text_db.h"
+#include "field/system_dialog.h"
+#include "shell/frame_step.h"
 #include "shell/global.h"
 #include "shell/stand_in_calls.h"
 #include "tests/actor/actor_fixture.h"
@@ -340,15 +342,19 @@ TEST_F(SceneServiceTest, UsingItemsChecksTheUserAndSwitchesKeyItems) {
   records[22].kind = 127;
   records[22].attrs[0] = {45, 736};
   main.itemCounts[22] = 1;
-  ResetStandInCalls();
+  // No input runs here: the quit request ends the dialog at once.
+  SetQuitRequest(1);
+  SystemDialogLastText[0] = '\0';
   EXPECT_EQ(UseItem(main, 22, nullptr), 0);
   EXPECT_EQ(main.heldItem, 736);
-  EXPECT_EQ(StandInCalls("ShowSystemDialog"), 1) << "the system dialog says why";
+  EXPECT_STREQ(SystemDialogLastText, GetText(221)) << "the system dialog says why";
   EXPECT_EQ(main.lastDialogMessage, GetText(221));
   leader.GetPos()->x = 50.0f;
+  SystemDialogLastText[0] = '\0';
   EXPECT_EQ(UseItem(main, 22, nullptr), 0);
   EXPECT_EQ(main.heldItem, -1);
-  EXPECT_EQ(StandInCalls("ShowSystemDialog"), 1);
+  EXPECT_STREQ(SystemDialogLastText, "");
+  SetQuitRequest(0);
 
   main.evBox.records = nullptr;
   main.evBox.count = 0;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "actor/actor_pools.h"
+#include "field/system_dialog.h"
+#include "shell/frame_step.h"
 #include "shell/object_pool.h"
 #include "script/commands/command_installers.h"
 #include "script/script_thread.h"
@@ -383,6 +385,28 @@ TEST_F(ScriptThreadTest, WaitFollowsAGrowingExpression) {
     Frames(1);
   }
   EXPECT_EQ(frame, 10) << "finished when 9 frame steps had been waited, not 5";
+}
+
+// A thread's yes/no question stepped again while the dialog it opened runs
+// (the dialog's frames run the scene's post-frame step, which steps every
+// thread) waits without answering; the question itself ends with the
+// dialog's answer, here the one of a dialog abandoned as the program quits.
+TEST_F(ScriptThreadTest, AYesNoQuestionSteppedBeneathARunningDialogWaitsForIt) {
+  InstallChoiceCommands(EventCommandTable);
+  ASSERT_GE(Load("ev", {{"ask", "YesNoMenu(30, \"Sure?\", 0) PlayBGM(1)"}}), 0);
+  CGame& game = *world.game;
+  game.flags.words[30] = 7;
+  ASSERT_EQ(threads.Start("ev:ask", 1, kThreadFunction, nullptr, 0, nullptr), 1);
+  game.stateBits |= kStateSystemDialog;
+  Frames(3);
+  EXPECT_EQ(Log(), std::vector<int32_t>{});
+  EXPECT_EQ(game.flags.words[30], 7u) << "no answer stored from beneath the dialog";
+  game.stateBits &= ~kStateSystemDialog;
+  SetQuitRequest(1);
+  Frames(1);
+  SetQuitRequest(0);
+  EXPECT_EQ(game.flags.words[30], 1u) << "abandoned with default no 0: the first choice";
+  EXPECT_EQ(Log(), std::vector<int32_t>{1});
 }
 
 TEST_F(ScriptThreadTest, WaitMenuWaitsForTheMenusOrItsTimeOut) {

@@ -10,6 +10,7 @@
 #include "input/key_binding.h"
 #include "menu/memory_battle.h"
 #include "shell/game_tick_stand_ins.h"
+#include "tests/support/dialog_answer.h"
 #include "tests/support/game_scene_fixture.h"
 #include "ui/script_menu.h"
 
@@ -18,7 +19,7 @@ namespace {
 class GameOverTest : public GameSceneTest {
 protected:
   void TearDown() override {
-    SystemDialogAnswer = 1;
+    StopDialogAnswers();
     GameSceneTest::TearDown();
   }
 
@@ -143,11 +144,12 @@ TEST_F(GameOverTest, ChoosingTheLastEntryAsksFirstAndADeclineReopensTheList) {
     main.leaveMark = 0;
     game.thumbnailTexture = -1;
     ShowList();
-    SystemDialogAnswer = c.answer;
-    ResetStandInCalls();
+    ScriptDialogAnswers(c.answer);
+    SystemDialogLastText[0] = '\0';
     Choose(2);
     Step();
-    EXPECT_EQ(Calls("ShowSystemDialog"), 1);
+    StopDialogAnswers();
+    EXPECT_STRNE(SystemDialogLastText, "") << "the dialog asked";
     if (c.answer == 0) {
       EXPECT_EQ(main.gameOverState, 4);
       EXPECT_EQ(game.scriptMenu.open, 1u) << "the list reopened";

@@ -34,6 +34,7 @@
 #include "input/touch_region.h"
 #include "platform/crt.h"
 #include "platform/os.h"
+#include "tests/support/dialog_answer.h"
 #include "tests/support/game_scene_fixture.h"
 #include "tests/support/played_sounds.h"
 #include "tests/support/window_params.h"
@@ -74,13 +75,12 @@ protected:
     AddLeader();
     sounds_.emplace(game.soundTable);
     SetMenuBlockMaker(&MakeBlock, this);
-    SystemDialogAnswer = 1;
     SystemDialogLastText[0] = '\0';
   }
 
   void TearDown() override {
     SetMenuBlockMaker(nullptr, nullptr);
-    SystemDialogAnswer = 1;
+    StopDialogAnswers();
     sounds_.reset();
     for (uint8_t code : KeysDown()) SetKey(code, false);
     game.global->gesture.pointerMode = 0;
@@ -273,8 +273,10 @@ private:
     }
     std::erase_if(touches_, [this](const PendingTouch& t) { return t.tick <= tick_; });
 
-    SystemDialogAnswer = answers_.empty() ? 1 : answers_.front();
-    const int32_t dialogsBefore = StandInCalls("ShowSystemDialog");
+    // A dialog runs its own polls inside the tick: they see the answer's key.
+    const int32_t answer = answers_.empty() ? 1 : answers_.front();
+    ScriptDialogAnswers(answer);
+    const uint32_t pollsBefore = platform::input::HeadlessPollCount();
     const DeferredSnapshot before = SnapshotDeferred();
 
     game.GameCalc(1, 1);
@@ -284,10 +286,11 @@ private:
     sounds_->Clear();
     sounds_->Tick();
     LogDeferred(before);
-    for (int32_t n = StandInCalls("ShowSystemDialog") - dialogsBefore; n > 0; --n) {
-      dialogLog_.push_back({tick_, SystemDialogLastText, SystemDialogAnswer});
+    if (platform::input::HeadlessPollCount() != pollsBefore) {
+      dialogLog_.push_back({tick_, SystemDialogLastText, answer});
       if (!answers_.empty()) answers_.pop_front();
     }
+    StopDialogAnswers();
 
     for (uint8_t code : down) SetKey(code, false);
     pressed_.clear();

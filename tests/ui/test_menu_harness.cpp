@@ -167,7 +167,8 @@ TEST_F(MenuHarnessTest, TheHarnessFeedsActionsPointerAndHitsAndLogsSoundsRelease
   Tick();
   EXPECT_EQ(probe->answers, std::vector<int32_t>{0});
   EXPECT_EQ(probe->backHeld, 2);
-  EXPECT_EQ(Sounds(), (std::vector<Sound>{{5, 0}}));
+  // The window's sound, then the dialog's own for the second choice.
+  EXPECT_EQ(Sounds(), (std::vector<Sound>{{5, 0}, {5, 1}}));
   EXPECT_EQ(DeferredReleases(), (std::vector<Deferred>{{5, 3, 17}, {5, 24, 0x1234}, {5, 40, 0x5678}}));
   EXPECT_EQ(Dialogs(), (std::vector<Dialog>{{5, "Sure?", 0}}));
 
