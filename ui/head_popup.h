@@ -14,3 +14,6 @@ void HeadPopupExpire(int32_t kind, CCharMgr* owner);
 void HeadPopupUpdate();
 // The owner is going: its popups end and forget it. No popup exists yet.
 void HeadPopupDetach(CCharMgr* owner);
+// Shows a popup of the kind over the owner's head: its text, the rare mark
+// and a value, for the frames. Noted until the popups come.
+void HeadPopupShow(CCharMgr* owner, int32_t kind, const char* text, int32_t rare, int32_t value, int32_t frames);
