@@ -10,6 +10,7 @@
 #include "script/event_words.h"
 #include "shell/global.h"
 #include "tests/script/commands/command_call.h"
+#include "tests/support/collision_map.h"
 #include "tests/support/game_scene_fixture.h"
 
 namespace {
@@ -120,19 +121,24 @@ TEST_F(EventAreaCommandTest, PartyStandsOutsideTheEntryTheLeaderIsIn) {
   leader->motion.position = Vec4{10.0f, 20.0f, 1.0f, 1.0f};
   leader->motion.mapCollisionSize = 0.5f;
   leader->motion.drawnYaw = 2.0f;
+  // Ground only under the second member, within the 8 units below.
+  CollisionMap ground(main.mapRecord);
+  ground.Add("@CA_floor", FloorFaces(5.0f, 18.25f, 15.0f, 18.75f, 2.0f));
 
   const auto answer = commands.Run(kEvSetPartyPosEntryOut, {});
   EXPECT_EQ(answer.goOn, 1u);
   // Angle 0: the half extent along y turned by pi points to -y; the base is
   // (10, 17, 1) and the members stand 2.0, 1.5 and 1.0 back toward +y, 5
-  // above it with no ground below.
+  // above it, dropped where there is ground.
   const TickChar* placed[] = {leader, second, third};
   const float ys[] = {19.0f, 18.5f, 18.0f};
+  const float zs[] = {6.0f, 2.0f, 6.0f};
   for (int32_t k = 0; k < 3; ++k) {
     const Vec4 p = *const_cast<TickChar*>(placed[k])->GetPos();
     EXPECT_NEAR(p.x, 10.0f, 1e-4f) << k;
     EXPECT_NEAR(p.y, ys[k], 1e-4f) << k;
-    EXPECT_NEAR(p.z, 6.0f, 1e-4f) << k;
+    EXPECT_NEAR(p.z, zs[k], 1e-3f) << k;
+    EXPECT_NEAR(placed[k]->motion.groundPoint.z, zs[k], 1e-3f) << k;
     EXPECT_EQ(placed[k]->motion.drawnYaw, 0.0f) << k;
   }
   EXPECT_NEAR(main.camera.lookAt.y, 19.0f, 1e-4f);

@@ -15,7 +15,9 @@
 #include "shell/paths.h"
 #include "tests/script/commands/command_call.h"
 #include "tests/support/game_scene_fixture.h"
+#include "model/motion_clip.h"
 #include "tests/support/model_nodes.h"
+#include "tests/support/model_writer.h"
 
 namespace {
 
@@ -86,6 +88,44 @@ TEST_F(MapCommandTest, MapHideActsOnEveryNodeOfTheName) {
   ReleaseModel(map, 0);
   MemFree(map);
   commands.Run(kEvMapHide, {"tree", 0});  // no map model: nothing
+}
+
+// The clips queued on the controller, by name.
+std::vector<std::string> Queue(const uint8_t* controller) {
+  std::vector<std::string> names;
+  for (int i = 0; QueuedClipAt(controller, i) >= 0; ++i)
+    names.emplace_back(MotionClipName(controller, QueuedClipAt(controller, i)));
+  return names;
+}
+
+TEST_F(MapCommandTest, MapAnimeCommandsQueueAtTheirPositions) {
+  ModelNode* map = NewArenaModel("MAP0", "map");
+  ModelNode* door = AddNamedChild(map, "door");
+  MotionControllerSpec spec;
+  spec.clips = {{"open", 0, 10, 0}, {"shut", 10, 20, 0}};
+  spec.queue = {0};
+  std::vector<uint8_t> block = WriteMotionController(spec);
+  door->m_plugtag[6] = kMotionControllerTag;
+  door->m_plugdata[6] = block.data();
+  main.mapRecord.models[0] = map;
+  main.mapAnimTime = 2.0f;
+
+  commands.Run(kEvMapAnimeIndex, {"door", "open", 0});
+  EXPECT_EQ(Queue(block.data()), (std::vector<std::string>{"open"})) << "already there";
+  commands.Run(kEvMapAnimeIndex, {"door", "shut", 1});
+  EXPECT_EQ(Queue(block.data()), (std::vector<std::string>{"open", "shut"}));
+  commands.Run(kEvMapAnimeLast, {"door", "shut"});
+  EXPECT_EQ(Queue(block.data()), (std::vector<std::string>{"open", "shut", "shut"})) << "the first differs: appended";
+  commands.Run(kEvMapAnime, {"door", "open"});
+  EXPECT_EQ(Queue(block.data()), (std::vector<std::string>{"open", "shut", "shut"})) << "playing already";
+  commands.Run(kEvMapAnime, {"door", "shut"});
+  EXPECT_EQ(Queue(block.data()), (std::vector<std::string>{"shut"})) << "played anew at position 0";
+
+  door->m_plugtag[6] = 0;
+  door->m_plugdata[6] = nullptr;
+  main.mapRecord.models[0] = nullptr;
+  ReleaseModel(map, 0);
+  MemFree(map);
 }
 
 TEST_F(MapCommandTest, LoadArgQueuesTheMapChangeAndGoesOnNextFrame) {
