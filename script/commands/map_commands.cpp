@@ -29,6 +29,7 @@
 #include "shell/game_main.h"
 #include "shell/global.h"
 #include "shell/paths.h"
+#include "ui/arg_marker.h"
 #include "ui/head_popup.h"
 
 namespace {
@@ -325,6 +326,12 @@ const uint8_t* DelMapMarkerHandler(const uint8_t* next, int32_t* advance, Script
   return CommandDone(next, advance, context);
 }
 
+const uint8_t* DeleteArgMarkerHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
+                                      ScriptArg* args, CArrangeBase*) {
+  ArgMarkerDelete(GetArgInt(args[0].value));
+  return CommandDone(next, advance, context);
+}
+
 const uint8_t* SetPortalHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                 ScriptArg* args, CArrangeBase*) {
   GameMain* scene = Scene();
@@ -553,13 +560,13 @@ void InstallMapCommands(ScriptCommandHandler* table) {
   InstallHandler(table, &SetFumiSwitchHandler, {kEvSetFumiSwitch});
   InstallHandler(table, &SetMapMarkerHandler, {kEvSetMapMarker});
   InstallHandler(table, &DelMapMarkerHandler, {kEvDelMapMarker});
+  InstallHandler(table, &DeleteArgMarkerHandler, {kEvDeleteArgMarker});
   InstallHandler(table, &SetPortalHandler, {kEvSetPortal});
   InstallHandler(table, &EventAttackHandler, {kEvEventAttack});
   InstallHandler(table, &EventDamageHandler, {kEvEventDamage});
   InstallHandler(table, &SetWeaponKillScriptHandler, {kEvSetWeaponKillScript});
   InstallHandler(table, &HagitoriHandler, {kEvHagitori});
   InstallHandler(table, &Hagitori2Handler, {kEvHagitori2});
-  // Not built yet: the prop groups' damage, the node movement word and the
-  // arrangement markers' removal.
-  InstallHandler(table, &CommonNoOpHandler, {kEvDestroyObj, kEvMapNodeEvent, kEvDeleteArgMarker});
+  // Not built yet: the prop groups' damage and the node movement word.
+  InstallHandler(table, &CommonNoOpHandler, {kEvDestroyObj, kEvMapNodeEvent});
 }

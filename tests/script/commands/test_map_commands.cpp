@@ -18,6 +18,8 @@
 #include "model/motion_clip.h"
 #include "tests/support/model_nodes.h"
 #include "tests/support/model_writer.h"
+#include "ui/arg_marker.h"
+#include "ui/ui_pools.h"
 
 namespace {
 
@@ -139,6 +141,24 @@ TEST_F(MapCommandTest, LoadArgQueuesTheMapChangeAndGoesOnNextFrame) {
   // A path that leaves the data folder queues nothing.
   commands.Run(kEvLoadArg, {"../outside.arg"});
   EXPECT_EQ(Deferred(12).size(), 1u);
+}
+
+TEST_F(MapCommandTest, ArrangementMarkersGoByTheirId) {
+  ASSERT_TRUE(ArgMarkerPool.Create(16, "ArgMark", kPoolBack));
+  for (const int32_t id : {5, 6, 5, 7, 5}) {
+    auto* m = static_cast<ArgMarker*>(ArgMarkerPool.Add(sizeof(ArgMarker), "ArgMarker"));
+    ASSERT_NE(m, nullptr);
+    m->argId = id;
+    m->extra = static_cast<int32_t>(ArgMarkerPool.count);
+  }
+  commands.Run(kEvDeleteArgMarker, {5});
+  std::vector<std::pair<int32_t, int32_t>> left;
+  for (uint32_t i = 0; i < ArgMarkerPool.count; ++i) {
+    const auto* m = static_cast<const ArgMarker*>(ArgMarkerPool.items[i]);
+    left.emplace_back(m->argId, m->extra);
+  }
+  EXPECT_EQ(left, (std::vector<std::pair<int32_t, int32_t>>{{6, 2}, {7, 4}}));
+  ArgMarkerPool.Clear();
 }
 
 TEST_F(MapCommandTest, LoadTexWaitFinishesAtOnceForATextureNeverRequested) {
