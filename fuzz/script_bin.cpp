@@ -12,6 +12,7 @@
 #include "fuzz/script_samples.h"
 #include "fuzz/script_world.h"
 #include "script/commands/command_installers.h"
+#include "script/event_words.h"
 #include "script/script_file.h"
 #include "script/script_release.h"
 #include "script/statement.h"
@@ -46,9 +47,13 @@ void FuzzSetUp() {
   for (ScriptCommandHandler& entry : EventCommandTable) entry = &Record;
   EventCommandTable[0] = nullptr;  // EndOfBlock ends the function
   // The map, object, event-area and party-placement commands run as they
-  // are, here without a game scene.
+  // are, on the world's game scene.
   InstallMapCommands(EventCommandTable);
   InstallEventAreaCommands(EventCommandTable);
+  // The world's party characters live in the world, not in the arena:
+  // loading and releasing event characters would free them.
+  for (const uint16_t opcode : {kEvLoadEventPartyChr, kEvReleaseEventPartyChr})
+    EventCommandTable[opcode - kOpEndOfBlock] = &Record;
 }
 
 void FuzzSeeds(FuzzSeedList& seeds) {
