@@ -253,6 +253,18 @@ TEST_F(MapCommandTest, ADeclinedPortalStaysAsItWas) {
   EXPECT_FLOAT_EQ(main.portal.position.z, 0.1f);
 }
 
+TEST_F(MapCommandTest, TheWeaponKillLabelIsCutToItsField) {
+  const std::string label(200, 'k');
+  std::strcpy(main.killTrigger.event, "old:label");
+  commands.Run(kEvSetWeaponKillScript, {12, 0x100005, 3, label.c_str()});
+  EXPECT_EQ(main.killTrigger.weapon, 12);
+  EXPECT_EQ(main.killTrigger.monster, 0x100005);
+  EXPECT_EQ(main.killTrigger.remaining, 3);
+  EXPECT_EQ(std::string(main.killTrigger.event), std::string(63, 'k'));
+  commands.Run(kEvSetWeaponKillScript, {12, 0x100005, 3, "ev"});
+  EXPECT_EQ(std::string(main.killTrigger.event, 4), std::string("ev\0\0", 4)) << "cleared first";
+}
+
 TEST_F(MapCommandTest, EventDamageLeavesTheEventBitAsItWas) {
   TickChar* target = AddChar(2);
   std::strcpy(target->name, "Dummy");
