@@ -204,6 +204,15 @@ const uint8_t* MapSetPropHandler(const uint8_t* next, int32_t* advance, ScriptFu
   return CommandDone(next, advance, context);
 }
 
+// The node's movement word: while it is not 0 the map's sphere contact
+// test leaves the node out.
+const uint8_t* MapNodeEventHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
+                                   ScriptArg* args, CArrangeBase*) {
+  const auto value = static_cast<uint32_t>(GetArgInt(args[1].value));
+  ForEachMapNode(args[0].text, [&](ModelNode* node) { node->m_pass = value; });
+  return CommandDone(next, advance, context);
+}
+
 const uint8_t* MapColorHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                ScriptArg* args, CArrangeBase*) {
   if (GameMain* scene = Scene()) {
@@ -549,6 +558,7 @@ void InstallMapCommands(ScriptCommandHandler* table) {
   InstallHandler(table, &MapHideHandler, {kEvMapHide});
   InstallHandler(table, &MapDelPropHandler, {kEvMapDelProp});
   InstallHandler(table, &MapSetPropHandler, {kEvMapSetProp});
+  InstallHandler(table, &MapNodeEventHandler, {kEvMapNodeEvent});
   InstallHandler(table, &MapColorHandler, {kEvMapColor});
   InstallHandler(table, &MapAnimeHandler, {kEvMapAnime});
   InstallHandler(table, &MapAnimeIndexHandler, {kEvMapAnimeIndex});
@@ -567,6 +577,6 @@ void InstallMapCommands(ScriptCommandHandler* table) {
   InstallHandler(table, &SetWeaponKillScriptHandler, {kEvSetWeaponKillScript});
   InstallHandler(table, &HagitoriHandler, {kEvHagitori});
   InstallHandler(table, &Hagitori2Handler, {kEvHagitori2});
-  // Not built yet: the prop groups' damage and the node movement word.
-  InstallHandler(table, &CommonNoOpHandler, {kEvDestroyObj, kEvMapNodeEvent});
+  // Not built yet: the prop groups' damage.
+  InstallHandler(table, &CommonNoOpHandler, {kEvDestroyObj});
 }

@@ -86,6 +86,10 @@ TEST_F(MapCommandTest, MapHideActsOnEveryNodeOfTheName) {
   commands.Run(kEvMapSetProp, {"rock", 0x300});
   commands.Run(kEvMapDelProp, {"rock", 0x100});
   EXPECT_EQ(other->m_attr & 0x300u, 0x200u);
+  commands.Run(kEvMapNodeEvent, {"tree", 3});
+  EXPECT_EQ((std::vector<uint32_t>{a->m_pass, leaf->m_pass, b->m_pass}), (std::vector<uint32_t>{3, 0, 3}));
+  commands.Run(kEvMapNodeEvent, {"tree", 0});
+  EXPECT_EQ(a->m_pass, 0u) << "0 puts the node back";
   main.mapRecord.models[0] = nullptr;
   ReleaseModel(map, 0);
   MemFree(map);
