@@ -916,6 +916,28 @@ public:
   uint8_t monsterFar = 0;      // set: no monster near enough to hold prompts back
   float pickupRange = 0.0f;    // a party character's: how far it draws pieces in
 
+  // ---- what event scripts keep on a character ----
+  // Event-NPC entries: while the condition flag is -1 or set and the block
+  // flag clear, the entry's balloon (0 to 3) shows over the character. A
+  // condition flag of 0 marks a free entry.
+  struct EventNpcEntry {
+    int32_t conditionFlag;
+    int32_t blockFlag;
+    int32_t balloon;
+  };
+  static constexpr int32_t kEventNpcEntries = 8;
+  EventNpcEntry eventNpc[kEventNpcEntries]{};
+  Vec4 argInitPos{};  // the arrangement start position
+  // A defeated monster's harvest: harvests left (needs above 0), the timer
+  // (0 while it can be harvested, 9999 after) and the item ids with their
+  // chances in thousandths.
+  int8_t harvestCount = 0;
+  float harvestTimer = 0.0f;
+  int32_t harvestItem = -1;
+  int32_t harvestChance = 0;
+  int32_t rareHarvestItem = -1;
+  int32_t rareHarvestChance = 0;
+
 private:
   template <class Fn>
   void ForEachPart(int32_t i, Fn&& fn);

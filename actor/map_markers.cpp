@@ -32,7 +32,7 @@ void SetExploredBit(uint8_t* bits, int64_t bit) {
   bits[bit >> 3] = static_cast<uint8_t>(bits[bit >> 3] | 1u << (bit & 7));
 }
 
-void PaintExploredDisc(uint8_t* bits, const ExploreGrid& grid, int32_t column, int32_t row, int32_t r) {
+void PaintExploredDisc(uint8_t* bits, const ExploreRegion& grid, int32_t column, int32_t row, int32_t r) {
   const int32_t limit = r * (r + 1);
   for (int32_t dy = -r; dy <= r; ++dy) {
     const int64_t y = int64_t{row} + dy;
@@ -86,7 +86,7 @@ int32_t GameMain::AddMapMarker(int32_t kind, uint32_t id, int32_t subId, int32_t
     if (count >= kMarkersForAchievement) game->QueueAchievement(kMarkerAchievement);
     return 1;
   }
-  const ExploreGrid world{0, kWorldMapPixelsWide, kWorldMapPixelsHigh, true};
+  const ExploreRegion world{0, kWorldMapPixelsWide, kWorldMapPixelsHigh, true};
   PaintExploredDisc(exploredMap, world, kWorldMapPixelsWide / 2 + RoundToInt(value1 / kExploreCell),
                     kWorldMapPixelsHigh / 2 - RoundToInt(value2 / kExploreCell), kAreaMarkRadius);
   return 1;

@@ -38,10 +38,10 @@ constexpr float kExploreCell = 6.25f;
 constexpr int64_t kFieldGridBase = 76544;
 constexpr int64_t kFieldGridStride = 1024;
 
-// A map's grid of cells within the bitmap. A grid may be larger than what
+// A map's region of cells within the bitmap. A region may be larger than what
 // is left of the bitmap: cells past its end are never set and read as
 // unexplored.
-struct ExploreGrid {
+struct ExploreRegion {
   int64_t start;  // the bit of cell (0, 0)
   int32_t width;
   int32_t height;
@@ -52,4 +52,4 @@ bool ExploredBit(const uint8_t* bits, int64_t bit);
 void SetExploredBit(uint8_t* bits, int64_t bit);
 // Sets every cell (column + dx, row + dy) of the grid with dx, dy from -r to
 // r and dx^2 + dy^2 < r (r + 1); cells outside the grid are skipped.
-void PaintExploredDisc(uint8_t* bits, const ExploreGrid& grid, int32_t column, int32_t row, int32_t r);
+void PaintExploredDisc(uint8_t* bits, const ExploreRegion& grid, int32_t column, int32_t row, int32_t r);

@@ -16,11 +16,11 @@
 
 namespace {
 
-constexpr ExploreGrid kWorld{0, 368, 208, true};
-constexpr ExploreGrid kField{76544 + 1024 * 12, 160, 128, false};
+constexpr ExploreRegion kWorld{0, 368, 208, true};
+constexpr ExploreRegion kField{76544 + 1024 * 12, 160, 128, false};
 
 // A walk of 3000 steps over the grid, turning now and then.
-void Walk(uint8_t* bits, const ExploreGrid& grid, std::mt19937& rng) {
+void Walk(uint8_t* bits, const ExploreRegion& grid, std::mt19937& rng) {
   int32_t x = grid.width / 2, y = grid.height / 2, dx = 1, dy = 0;
   for (int32_t step = 0; step < 3000; ++step) {
     if (rng() % 16 == 0) {
@@ -46,9 +46,9 @@ struct Setup {
 constexpr ExploredImageRequest kWorldView{512, 100, -80, 120, 130, 0, 0, 0, 0};
 constexpr ExploredImageRequest kFieldView{512, 300, 350, 120, 130, 0, 0, -200, -100};
 
-using Builder = void (*)(uint8_t*, const uint8_t*, const ExploreGrid*, const ExploredImageRequest&);
+using Builder = void (*)(uint8_t*, const uint8_t*, const ExploreRegion*, const ExploredImageRequest&);
 
-template <Builder Build, const ExploreGrid* Grid, const ExploredImageRequest* View>
+template <Builder Build, const ExploreRegion* Grid, const ExploredImageRequest* View>
 void BM_Build(benchmark::State& state) {
   Setup s;
   for (auto _ : state) {

@@ -245,6 +245,10 @@ struct CameraSystem {
   void GetEye(Vec4* out) const { *out = publishedEye; }
   void GetLookAt(Vec4* out) const { *out = lookAt; }
   Vec4* GetLookAtPtr() { return &lookAt; }
+  // Target point, accepted look-at and look-at point := (x, y, z, 0).
+  void SetTargetPoint(float x, float y, float z) {
+    targetPoint = acceptedLookAt = lookAt = Vec4{x, y, z, 0.0f};
+  }
   // Node A of the placement in force at the end of a running transition.
   ModelNode* GetFocusObject() const;
   Mat44* GetViewMatrix() { return &blocks[1]; }

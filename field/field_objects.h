@@ -22,6 +22,9 @@ public:
 class CLever : public CObjCharMgr {
 public:
   int Init() override;
+  // On (non-zero) shows "ANI_STOP2" and state 1; off "ANI_STOP1" and state 0.
+  void SetState(int32_t on);
+  void SetNotChange(int32_t value) { noChange = static_cast<int16_t>(value); }
 
   int16_t state = 0;     // 0 off, 1 on
   int16_t noChange = 0;  // while set a strike does not toggle the lever
@@ -38,6 +41,9 @@ public:
 
   int8_t remaining = 0;
   int32_t countFlag = -1;  // the game flag whose low byte holds the count; -1 none
+  uint16_t normalItem = 0;
+  uint16_t rareItem = 0;
+  uint8_t rarePercent = 0;  // above 100 counts as 100
 };
 
 class CBreakObj : public CObjCharMgr {};
@@ -56,7 +62,11 @@ public:
   int IsMemoryPoint() override { return 1; }
 };
 
-class CObjFSwitch : public CCharMgr {};
+class CObjFSwitch : public CCharMgr {
+public:
+  // 0 new, 1 waiting to be pressed, 2 pressed, 3 done (its event requested).
+  uint32_t state = 0;
+};
 
 class CObjTBox : public CCharMgr {
 public:
@@ -90,6 +100,18 @@ public:
   // where the door last refused it, or (not forced) the key item is
   // missing, which makes the door remember the leader's place instead.
   void TryOpen(int32_t forced);
+  // Opens at once ("ANI_STOP2", state 3) unless locked, the leader still
+  // stands where the door last refused it or (not forced) the key is
+  // missing; not forced, it then requests its event.
+  void Open(int32_t forced);
+  // Closing with the motion (state 6) or at once ("ANI_STOP1", state 1)
+  // unless locked; bit 0 of the flag cleared; unless quiet the door's event.
+  void Close(int32_t quiet);
+  void SetClosed(int32_t quiet);
+
+  // A contact door's leader still inside the square round the refusal.
+  bool LeaderAtRefusal() const;
+  void ClearOpenBit();
 
   Vec4 refusedPoint{-100000.0f, 0.0f, 0.0f, 0.0f};  // x -50000 or less: none
   int32_t flagId = -1;   // the game flag keeping the door's state; -1 none

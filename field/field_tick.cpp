@@ -24,9 +24,4 @@ int32_t MapScreenCalc(void*, int32_t lastTick) {
   return 0;
 }
 
-void ComputeBigMapBounds(GameMain*, float bounds[4]) {
-  NoteStandInCall("ComputeBigMapBounds");
-  for (int32_t i = 0; i < 4; ++i) bounds[i] = 0.0f;
-}
-
 void FieldObjectsStep(GameMain*, float timeScale) { NoteStandInCall("FieldObjectsStep", timeScale); }

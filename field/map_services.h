@@ -15,8 +15,6 @@ void GroupObjClassifyNodes(GameMain* scene);
 
 // The map screen's tick (window kind 1); non-zero closes it.
 int32_t MapScreenCalc(void* screen, int32_t lastTick);
-// The big-map view's four bounds of the current map.
-void ComputeBigMapBounds(GameMain* scene, float bounds[4]);
 // The placed field objects' own step, by the time scale.
 void FieldObjectsStep(GameMain* scene, float timeScale);
 // Set by an item pick-up (bit 0x1 of the first word): trigger volumes do not

@@ -67,15 +67,22 @@ CCharMgr* CreatePartyChar(PcEntry* record, int32_t reuse) {
   return c;
 }
 
-void GameMain::PurgeCharEffectSets() {
-  EfxLibrary* library = &game->efx;
+namespace {
+
+// Releases the listed effect sets whose member has no character, and with
+// offFieldToo those of members off the field, closing the gaps; the
+// remaining textures are marked again.
+void PurgeEffectSets(GameMain& scene, bool offFieldToo) {
+  EfxLibrary* library = &scene.game->efx;
   EfxUnmarkTextures(library, 1);
-  PartyEffectSets& sets = partyEffectSets;
+  GameMain::PartyEffectSets& sets = scene.partyEffectSets;
   for (int32_t i = 0; i < sets.count;) {
     const int32_t member = sets.members[i];
     const bool valid = member >= 0 && member < kPartyMemberCount;
-    const bool gone = !valid || game->partyChars.entries[member].character == nullptr ||
-                      memberStates[member] == kMemberOffField || memberStates[member] == kMemberParked;
+    const bool offField =
+        valid && (scene.memberStates[member] == kMemberOffField || scene.memberStates[member] == kMemberParked);
+    const bool gone =
+        !valid || scene.game->partyChars.entries[member].character == nullptr || (offFieldToo && offField);
     if (!gone) {
       ++i;
       continue;
@@ -91,3 +98,9 @@ void GameMain::PurgeCharEffectSets() {
   }
   EfxMarkTextures(library, 1);
 }
+
+}  // namespace
+
+void GameMain::PurgeCharEffectSets() { PurgeEffectSets(*this, true); }
+
+void GameMain::PurgeOrphanEffectSets() { PurgeEffectSets(*this, false); }

@@ -1,6 +1,8 @@
 // Compiled event scripts: LoadScript reading "script/<name>.bin" from
 // memory, then every function of the file run through a command table of
-// recording handlers to its end or 1,000 statements, and the file released.
+// recording handlers (the map, object, event-area and party-placement
+// commands with their own) to its end or 1,000 statements, and the file
+// released.
 //
 // Input: the file.
 #include <cstring>
@@ -9,6 +11,8 @@
 #include "fuzz/harness.h"
 #include "fuzz/script_samples.h"
 #include "fuzz/script_world.h"
+#include "script/commands/command_installers.h"
+#include "script/event_words.h"
 #include "script/script_file.h"
 #include "script/script_release.h"
 #include "script/statement.h"
@@ -42,6 +46,14 @@ void FuzzSetUp() {
   GetPathRing().SetBaseFolder(FuzzPath("").c_str());
   for (ScriptCommandHandler& entry : EventCommandTable) entry = &Record;
   EventCommandTable[0] = nullptr;  // EndOfBlock ends the function
+  // The map, object, event-area and party-placement commands run as they
+  // are, on the world's game scene.
+  InstallMapCommands(EventCommandTable);
+  InstallEventAreaCommands(EventCommandTable);
+  // The world's party characters live in the world, not in the arena:
+  // loading and releasing event characters would free them.
+  for (const uint16_t opcode : {kEvLoadEventPartyChr, kEvReleaseEventPartyChr})
+    EventCommandTable[opcode - kOpEndOfBlock] = &Record;
 }
 
 void FuzzSeeds(FuzzSeedList& seeds) {

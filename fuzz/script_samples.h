@@ -17,6 +17,18 @@ inline const std::vector<const char*>& ScriptSampleTexts() {
       "0)",
       "GetItemMessage(12, 3+4) SP_Recover(5) SPMax_Recover() HPMax_Recover(6) AddItemLog(1, \"a\", \"b\")",
       "Wiat(30) } JoinParty(1) case 4: default: break else { Wait(1) }",
+      "LoadArg(\"map/a/a.arg\") LoadArg(\"../x.arg\") LoadTex(\"t/a.itp\") LoadTexAsync(\"t/b.itp\") "
+      "LoadTexWait(\"t/b.itp\") ReleaseTex(\"t/a.itp\") ClearDebris() MapHide(\"@tree\", 0) MapDelProp(\"n\", 32) "
+      "MapSetProp(\"n\", 32) MapNodeEvent(\"n\", 1) MapColor(1, 2, 3) MapAnime(\"n\", \"m\") "
+      "MapAnimeIndex(\"n\", \"m\", 1) MapAnimeLast(\"n\", \"m\") DestroyObj(1, 2, 3, 4, 5) "
+      "SetLeverState(\"lv\", 1) SetLeverNotChange(\"lv\", 1) DoorOpen(\"d\", 1, 0) DoorClose(\"d\", 0, 1) "
+      "SetFumiSwitch(\"f\") SetMapMarker(1, 2, 3, 4, 5, 6, 7, 8) DelMapMarker(1, 2, 3, 4, 5) DeleteArgMarker(3) "
+      "SetPortal(0) EventAttack(30, 1, -4, 10, 50) EventDamage(\"hero\", 5) "
+      "SetWeaponKillScript(1, 2, 3, \"ev:kill\") Hagitori() Hagitori2()",
+      "EventBox(1, 0) EventBox2(\"b\", 1) EventAreaEnable(\"v\", 0) EntryOn(0, 1) Entry(99999) "
+      "SetEventParam(\"v\", 1, 2, 3, 4, 5, 6) SetEventNPC(\"hero\", 0, 1, 2) SetArgInitPos(\"hero\", 1, 2, 3) "
+      "SetPartyPosEntryOut() ResetFollowPoint() ResetPartyPos() PartyChrHide(\"hero\") "
+      "SetEventPartyChr(\"hero\") LoadEventPartyChr() ReleaseEventPartyChr()",
   };
   return texts;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "core/math/matrix.h"
 #include "core/sys/byte_order.h"
@@ -84,6 +85,18 @@ bool IsMotionController(const uint8_t* block) {
 }
 
 uint8_t MotionControllerFlags(const uint8_t* block) { return IsMotionController(block) ? block[kFlagsAt] : 0; }
+
+int QueuedClipAt(const uint8_t* controller, int position) {
+  if (!IsMotionController(controller) || position < 0 || position >= QueueLength(controller)) return -1;
+  return QueueEntry(controller, position);
+}
+
+const uint8_t* NodeMotionController(const ModelNode* node, int k) {
+  if (node == nullptr || k < 0 || k >= static_cast<int>(std::size(kControllerSlots))) return nullptr;
+  const int slot = kControllerSlots[k];
+  const uint8_t* block = node->m_plugdata[slot];
+  return node->m_plugtag[slot] == kMotionControllerTag && IsMotionController(block) ? block : nullptr;
+}
 
 int LastQueuedClip(const uint8_t* controller) {
   if (!IsMotionController(controller)) return -1;

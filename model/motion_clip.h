@@ -37,6 +37,11 @@ bool IsMotionController(const uint8_t* block);
 // The controller's flags; 0 for no controller.
 uint8_t MotionControllerFlags(const uint8_t* block);
 
+// The clip index at the queue position; -1 outside the queue or for no
+// controller.
+int QueuedClipAt(const uint8_t* controller, int position);
+// The node's k-th motion controller (0 or 1), null where it has none.
+const uint8_t* NodeMotionController(const ModelNode* node, int k);
 // The clip index queued last; -1 for an empty queue or no controller.
 int LastQueuedClip(const uint8_t* controller);
 // Queues the first clip named `name` (byte-exact) at `position`: -1

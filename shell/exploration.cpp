@@ -51,7 +51,7 @@ void ForEachNodeBelow(ModelNode* node, Visit&& visit) {
 
 }  // namespace
 
-bool GetExploreGrid(const MapRecord& map, ExploreGrid* grid) {
+bool GetExploreRegion(const MapRecord& map, ExploreRegion* grid) {
   if (map.exploreIndex < 0) return false;
   if (map.exploreIndex == 0) {
     *grid = {0, kWorldMapPixelsWide, kWorldMapPixelsHigh, true};
@@ -88,8 +88,8 @@ int32_t GameMain::FindMapMarker(int32_t kind, uint32_t id, int32_t subId, int32_
 void GameMain::UpdateExploration() {
   if (game->flags.GetFlag(kExploreOffFlag) != 0 || mapRecord.name[0] == '\0') return;
   CCharMgr* leader = game->controlledChar;
-  ExploreGrid grid{};
-  if (leader == nullptr || !GetExploreGrid(mapRecord, &grid)) return;
+  ExploreRegion grid{};
+  if (leader == nullptr || !GetExploreRegion(mapRecord, &grid)) return;
   const Vec4& p = *leader->GetPos();
   const auto ox = static_cast<float>(MapOffset(*game, kMapOffsetXFlag));
   const auto oy = static_cast<float>(MapOffset(*game, kMapOffsetYFlag));

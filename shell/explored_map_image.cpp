@@ -19,7 +19,7 @@ struct Window {
   float left, top, dx, dy;
 };
 
-Window WindowOf(const ExploreGrid& grid, const ExploredImageRequest& r) {
+Window WindowOf(const ExploreRegion& grid, const ExploredImageRequest& r) {
   const float cx = static_cast<float>(r.x + 2 * r.offsetX);
   const float cy = static_cast<float>(r.y + 2 * r.offsetY);
   float left = (cx - 2.0f * static_cast<float>(r.a)) * kCellsPerUnit;
@@ -102,7 +102,7 @@ void DrawBorder(uint8_t* image, int32_t n) {
 
 }  // namespace
 
-void BuildExploredMapImage(uint8_t* image, const uint8_t* bits, const ExploreGrid* grid,
+void BuildExploredMapImage(uint8_t* image, const uint8_t* bits, const ExploreRegion* grid,
                            const ExploredImageRequest& request) {
   std::memset(image, 0, static_cast<size_t>(kExploredImageSize) * kExploredImageSize);
   const int32_t n = std::clamp(request.n, 0, kExploredImageSize);
@@ -159,8 +159,8 @@ void GameMain::BuildExploredMapImage(int32_t x, int32_t y, int32_t a, int32_t b)
       std::memset(minimapBuffer + static_cast<size_t>(row) * kExploredImageSize, 0, static_cast<size_t>(n));
     return;
   }
-  ExploreGrid grid{};
-  const bool explored = mapRecord.name[0] != '\0' && GetExploreGrid(mapRecord, &grid);
+  ExploreRegion grid{};
+  const bool explored = mapRecord.name[0] != '\0' && GetExploreRegion(mapRecord, &grid);
   const ExploredImageRequest request{n,
                                      x,
                                      y,

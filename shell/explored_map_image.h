@@ -19,7 +19,7 @@ constexpr uint8_t kImageBorder = 2;
 constexpr uint8_t kImageGridLine = 3;
 
 // The current map's grid in the bitmap; false when the map is not explored.
-bool GetExploreGrid(const MapRecord& map, ExploreGrid* grid);
+bool GetExploreRegion(const MapRecord& map, ExploreRegion* grid);
 
 // What one build reads beside the bitmap.
 struct ExploredImageRequest {
@@ -33,5 +33,5 @@ struct ExploredImageRequest {
 // Builds the image (512 x 512 bytes) from the bitmap for the grid, null
 // for a map without exploration (all clear). Rows of the picture that fall
 // on one grid row are copies, and runs of pixels in one cell one fill.
-void BuildExploredMapImage(uint8_t* image, const uint8_t* bits, const ExploreGrid* grid,
+void BuildExploredMapImage(uint8_t* image, const uint8_t* bits, const ExploreRegion* grid,
                            const ExploredImageRequest& request);

@@ -305,6 +305,8 @@ public:
   // Unloads the per-member effect sets whose member has no character or is
   // off the field.
   void PurgeCharEffectSets();
+  // The same for the sets whose member has no character any more only.
+  void PurgeOrphanEffectSets();
   // Puts the character at the nearest free spot of target + offset x s, s
   // halving from 1.5, on the ground, facing as the leader; out receives it.
   void PlacePartyMember(int32_t standUp, CCharMgr* character, int32_t unused, int32_t slot, const Vec4* target,
@@ -1106,6 +1108,25 @@ public:
 
   static constexpr int32_t kWorldTrailEntries = 64;
   MapMarker mapMarkers[kMapMarkerCount]{};  // under markerLock; the explored area is exploredMap
+  // The world-map pin: the marker it stands on (-2 none, -1 a free point)
+  // and its world position.
+  int32_t mapPinIndex = -2;
+  float mapPinPos[2]{};
+  // Where the minimap centres while the current map has nothing explored.
+  float minimapCentre[2]{};
+  // The stored return point ("SetPortal"): the map's name, the place
+  // name, the world-map place and the position; an empty map name is none.
+  struct PortalRecord {
+    char mapName[16];
+    char placeName[16];
+    float worldPos[2];
+    Vec4 position;
+  };
+  PortalRecord portal{};
+  // The place name the event scripts set.
+  char placeName[16] = {};
+  // The map models' animation clock that scripts start motions at.
+  float mapAnimTime = 0.0f;
   int16_t worldTrail[kWorldTrailEntries][2]{};  // x, y in world units with the map offset
   int32_t worldTrailIndex = 0;                  // the next entry written
   float lastWorldPos[2]{};                      // the party's last place on the world map

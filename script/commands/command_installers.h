@@ -38,3 +38,12 @@ void InstallCameraCommands(ScriptCommandHandler* table);      // camera
 // Every family into EventCommandTable; the game object's resource load
 // calls it.
 void InstallEventCommands();
+
+// A command's common answers: finished with the caller going on in this
+// frame (goOn 1) or in the next (goOn 0).
+inline const uint8_t* CommandDone(const uint8_t* next, int32_t* advance, StatementContext* context,
+                                  uint32_t goOn = 1) {
+  *advance = 1;
+  context->continueFlag = goOn;
+  return next;
+}

@@ -10,6 +10,7 @@
 #include "shell/explored_map_image.h"
 #include "tests/shell/work_area_fixture.h"
 #include "tests/support/fake_char.h"
+#include "tests/support/map_marker_record.h"
 #include "model/model_release.h"
 #include "graphics/texture/tex_mgr.h"
 #include "tests/support/model_nodes.h"
@@ -52,17 +53,6 @@ protected:
   FakeChar leader_;
 };
 
-MapMarker Marker(int16_t kind, int16_t subId, int32_t x, int32_t y, uint32_t id, uint32_t key0, uint32_t key1) {
-  MapMarker m{};
-  m.kind = kind;
-  m.subId = subId;
-  m.x = x;
-  m.y = y;
-  m.id = id;
-  m.mapKey[0] = key0;
-  m.mapKey[1] = key1;
-  return m;
-}
 
 TEST_F(ExplorationTest, FindMapMarkerMatchesBySubIdOrByIdAndPlace) {
   // Offsets divide toward zero: -31 / 3 is -10, 32 / 3 is 10.
@@ -75,14 +65,14 @@ TEST_F(ExplorationTest, FindMapMarkerMatchesBySubIdOrByIdAndPlace) {
     int32_t subId;
     int32_t expected;
   } cases[] = {
-      {"id and place on this map", Marker(5, 3, 90, 40, 77, k0, k1), -1, 0},
-      {"id and place, every map", Marker(5, 3, 90, 40, 77, 0, 0), -1, 0},
-      {"another map's marker", Marker(5, 3, 90, 40, 77, k0 + 1, k1), -1, -1},
-      {"place with the offset floored", Marker(5, 3, 89, 40, 77, k0, k1), -1, -1},
-      {"other id", Marker(5, 3, 90, 40, 78, k0, k1), -1, -1},
-      {"other kind", Marker(6, 3, 90, 40, 77, k0, k1), -1, -1},
-      {"sub-id anywhere, any map", Marker(5, 7, -500, 999, 1, k0 + 9, 4), 7, 0},
-      {"sub-id differs", Marker(5, 8, 90, 40, 77, k0, k1), 7, -1},
+      {"id and place on this map", MakeMapMarker(5, 3, 90, 40, 77, k0, k1), -1, 0},
+      {"id and place, every map", MakeMapMarker(5, 3, 90, 40, 77, 0, 0), -1, 0},
+      {"another map's marker", MakeMapMarker(5, 3, 90, 40, 77, k0 + 1, k1), -1, -1},
+      {"place with the offset floored", MakeMapMarker(5, 3, 89, 40, 77, k0, k1), -1, -1},
+      {"other id", MakeMapMarker(5, 3, 90, 40, 78, k0, k1), -1, -1},
+      {"other kind", MakeMapMarker(6, 3, 90, 40, 77, k0, k1), -1, -1},
+      {"sub-id anywhere, any map", MakeMapMarker(5, 7, -500, 999, 1, k0 + 9, 4), 7, 0},
+      {"sub-id differs", MakeMapMarker(5, 8, 90, 40, 77, k0, k1), 7, -1},
   };
   for (const auto& c : cases) {
     std::fill(std::begin(main.mapMarkers), std::end(main.mapMarkers), MapMarker{});

@@ -18,10 +18,10 @@ class ExploredImageTest : public ::testing::Test {
 protected:
   uint8_t& At(int32_t col, int32_t row) { return image_[static_cast<size_t>(row) * kSide + col]; }
   // Sets the cell (column, row counted from the top) of the grid.
-  void Explore(const ExploreGrid& g, int32_t col, int32_t row) {
+  void Explore(const ExploreRegion& g, int32_t col, int32_t row) {
     SetExploredBit(bits_.data(), g.start + int64_t{g.height - 1 - row} * g.width + col);
   }
-  void Build(const ExploreGrid* g, const ExploredImageRequest& r) {
+  void Build(const ExploreRegion* g, const ExploredImageRequest& r) {
     BuildExploredMapImage(image_.data(), bits_.data(), g, r);
   }
   std::vector<uint8_t> bits_ = std::vector<uint8_t>(kExploredMapBytes);
@@ -30,7 +30,7 @@ protected:
 
 // A 64 x 64 field map whose cells fall one on each pixel: pixel (i, j)
 // shows cell (i, j), rows from 1 (row 0 lies above y 0.5).
-constexpr ExploreGrid kField{76544 + 5 * 1024, 64, 64, false};
+constexpr ExploreRegion kField{76544 + 5 * 1024, 64, 64, false};
 constexpr ExploredImageRequest kOnePixelACell{128, 400, 400, 200, 200, 0, 0, 0, 0};
 
 TEST_F(ExploredImageTest, NoGridGivesAnAllZeroImage) {
@@ -82,7 +82,7 @@ TEST_F(ExploredImageTest, OutsideTheGridStaysClearAndLendsNoBorder) {
 TEST_F(ExploredImageTest, GridLinesOnlyOnTheWorldMap) {
   // n = 512 with a cell a pixel: pixel (i, j) shows world cell (i, j).
   const ExploredImageRequest r{512, 450, 950, 800, 800, 0, 0, 0, 0};
-  const ExploreGrid world{0, 368, 208, true};
+  const ExploreRegion world{0, 368, 208, true};
   Build(&world, r);
   EXPECT_EQ(At(5, 16), 3);
   EXPECT_EQ(At(16, 5), 3);
@@ -96,7 +96,7 @@ TEST_F(ExploredImageTest, GridLinesOnlyOnTheWorldMap) {
   EXPECT_EQ(At(32, 38), 5);
 
   // The same window on a field map of that size has none.
-  const ExploreGrid field{76544, 368, 208, false};
+  const ExploreRegion field{76544, 368, 208, false};
   Build(&field, {512, 1600, 1600, 800, 800, 0, 0, 0, 0});
   EXPECT_EQ(std::count_if(image_.begin(), image_.end(), [](uint8_t p) { return p >= 3; }), 0);
 }
@@ -105,9 +105,9 @@ TEST_F(ExploredImageTest, MatchesThePlainBuildOnRandomBitsAndWindows) {
   std::mt19937 rng(69);
   std::vector<uint8_t> plain(size_t{kSide} * kSide);
   for (uint8_t& b : bits_) b = static_cast<uint8_t>(rng() & rng());
-  const ExploreGrid grids[] = {{0, 368, 208, true}, kField, {76544 + 1024 * 40, 200, 90, false}};
+  const ExploreRegion grids[] = {{0, 368, 208, true}, kField, {76544 + 1024 * 40, 200, 90, false}};
   for (int32_t trial = 0; trial < 24; ++trial) {
-    const ExploreGrid& g = grids[trial % 3];
+    const ExploreRegion& g = grids[trial % 3];
     const ExploredImageRequest r{trial % 2 == 0 ? 128 : 512,
                                  static_cast<int32_t>(rng() % 3000) - 1500,
                                  static_cast<int32_t>(rng() % 2000) - 1000,

@@ -9,7 +9,7 @@
 #include "core/table/number.h"
 #include "shell/explored_map_image.h"
 
-inline void BuildExploredMapImagePlain(uint8_t* image, const uint8_t* bits, const ExploreGrid* grid,
+inline void BuildExploredMapImagePlain(uint8_t* image, const uint8_t* bits, const ExploreRegion* grid,
                                        const ExploredImageRequest& r) {
   std::memset(image, 0, size_t{512} * 512);
   if (grid == nullptr) return;
