@@ -14,6 +14,7 @@
 #include "shell/global.h"
 #include "shell/paths.h"
 #include "tests/script/commands/command_call.h"
+#include "tests/support/dialog_answer.h"
 #include "tests/support/game_scene_fixture.h"
 #include "model/motion_clip.h"
 #include "tests/support/model_nodes.h"
@@ -34,7 +35,7 @@ protected:
       MemFree(game.global->scratch[s].buffer);
       game.global->scratch[s].lock.Delete();
     }
-    SystemDialogAnswer = 1;
+    StopDialogAnswers();
     game.items.records = nullptr;
     GameSceneTest::TearDown();
   }
@@ -248,10 +249,11 @@ TEST_F(MapCommandTest, ADeclinedPortalStaysAsItWas) {
   AddLeader();
   std::strcpy(main.portal.mapName, "old");
   std::strcpy(main.mapRecord.name, "new");
-  SystemDialogAnswer = 0;
+  ScriptDialogAnswers(0);
   commands.Run(kEvSetPortal, {0});
   EXPECT_STREQ(main.portal.mapName, "old");
-  SystemDialogAnswer = 1;
+  StopDialogAnswers();
+  ScriptDialogAnswers(1);
   commands.Run(kEvSetPortal, {0});
   EXPECT_STREQ(main.portal.mapName, "new");
   EXPECT_FLOAT_EQ(main.portal.position.z, 0.1f);
