@@ -177,7 +177,7 @@ TEST_F(CameraUpdateTest, TheLookAtFollowsHalfWayAndCutsBeyondTenUnitsInAndOutOfC
       float x;
       float expected;
       bool cut;
-    } moves[] = {{4.0f, 2.0f, false}, {12.0f, 12.0f, true}, {-9.0f, -4.5f, false}};
+    } moves[] = {{4.0f, 2.0f, false}, {12.0f, 12.0f, true}, {10.0f, 5.0f, false}, {-9.0f, -4.5f, false}};
     for (const auto& m : moves) {
       cam.acceptedLookAt = Vec4{};
       kernel->crossfade_total = 0.0f;
