@@ -3,7 +3,6 @@
 // atlas.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "field/camera_system.h"
 #include "render/sprite_math.h"
@@ -18,22 +17,6 @@ Vec4 Normalized(float x, float y, float z) {
   v.Normalize3();
   v.w = 0.0f;
   return v;
-}
-
-Mat44 Scaling(float x, float y, float z) {
-  Mat44 m;
-  return MatScaling(m, x, y, z);
-}
-
-Mat44 Translation(float x, float y, float z) {
-  Mat44 m;
-  return MatTranslation(m, x, y, z);
-}
-
-Mat44 Product(const Mat44& a, const Mat44& b) {
-  Mat44 out;
-  a.Mul(out, b);
-  return out;
 }
 
 }  // namespace
@@ -89,7 +72,9 @@ void CameraSystem::SelectShadowView(int32_t cascade) {
   alt.blocks[1] = cascadeViews[cascade];
   alt.blocks[0] = cascadeCameras[cascade];
   alt.blocks[2] = shadowMatrices[cascade];
-  std::memcpy(alt.cascadeWords, cascadeWords[cascade & 1], sizeof alt.cascadeWords[0]);
+  // The cascade's two reserved words.
+  alt.cascadeWords[0][0] = cascadeWords[0][cascade];
+  alt.cascadeWords[1][0] = cascadeWords[1][cascade];
 }
 
 void CameraSystem::SetupShadowCascades(int32_t count) {
@@ -134,7 +119,8 @@ void CameraSystem::SetupShadowCascades(int32_t count) {
       }
     }
     MatLookAt(cascadeViews[i], lightEye, lookAt, lightUp, 0.0f);
-    const Mat44 toLight = Product(cascadeViews[i], lightPerspective);
+    Mat44 toLight;
+    cascadeViews[i].Mul(toLight, lightPerspective);
     float lo[3] = {999999.0f, 999999.0f, 999999.0f}, hi[3] = {-999999.0f, -999999.0f, -999999.0f};
     for (const Vec4& corner : corners) {
       // The crop works after the divide, so the corners are divided too.
@@ -149,15 +135,20 @@ void CameraSystem::SetupShadowCascades(int32_t count) {
     lo[2] -= 0.02f;
     const auto range = [](float r) { return r == 0.0f ? 1.0f : r; };
     const float rx = range(hi[0] - lo[0]), ry = range(hi[1] - lo[1]), rz = range(hi[2] - lo[2]);
-    Mat44 crop = Scaling(2.0f / rx, 2.0f / ry, 1.0f / rz);
+    Mat44 crop;
+    MatScaling(crop, 2.0f / rx, 2.0f / ry, 1.0f / rz);
     crop.m[12] = -(hi[0] + lo[0]) / rx;
     crop.m[13] = -(hi[1] + lo[1]) / ry;
     crop.m[14] = -lo[2] / rz;
-    cascadeCameras[i] = Product(lightPerspective, crop);
-    // Clip space into the cascade's quarter of the 2 x 2 atlas.
-    Mat44 atlas = Product(Scaling(0.5f, -0.5f, 1.0f), Translation(0.5f, 0.5f, 0.0f));
-    atlas = Product(atlas, Scaling(0.5f, 0.5f, 1.0f));
-    atlas = Product(atlas, Translation((i & 1) != 0 ? 0.5f : 0.0f, (i & 2) != 0 ? 0.5f : 0.0f, 0.0f));
-    shadowMatrices[i] = Product(Product(cascadeViews[i], cascadeCameras[i]), atlas);
+    lightPerspective.Mul(cascadeCameras[i], crop);
+    // Clip space into the cascade's quarter of the 2 x 2 atlas: scale
+    // (0.5, -0.5), move by (0.5, 0.5), halve, then move to the quarter.
+    Mat44 atlas;
+    MatScaling(atlas, 0.25f, -0.25f, 1.0f);
+    atlas.m[12] = 0.25f + ((i & 1) != 0 ? 0.5f : 0.0f);
+    atlas.m[13] = 0.25f + ((i & 2) != 0 ? 0.5f : 0.0f);
+    Mat44 viewed;
+    toLight.Mul(viewed, crop);
+    viewed.Mul(shadowMatrices[i], atlas);
   }
 }
