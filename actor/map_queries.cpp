@@ -101,12 +101,12 @@ int32_t GameMain::TestMapCollision(const Vec4* start, const Vec4* move, Vec4* hi
   return result;
 }
 
-int32_t GameMain::TestCameraHit(const Vec4* a, const Vec4* b, ModelNode** node) {
+int32_t GameMain::TestCameraHeightNodes(const Vec4* a, const Vec4* b, ModelNode** node) {
   if ((game->stateBits & kStateCameraNoCollide) != 0) return 0;
   return FirstHitInGroup(mapRecord.Group(kGroupCH), *b, *a, kAttributedNodes, node);
 }
 
-int32_t GameMain::TestCameraHitOffset(const Vec4* offset, const Vec4* origin, ModelNode** node) {
+int32_t GameMain::TestCameraShiftNodes(const Vec4* offset, const Vec4* origin, ModelNode** node) {
   if ((game->stateBits & kStateCameraNoCollide) != 0) return 0;
   return FirstHitInGroup(mapRecord.Group(kGroupCHS), *origin, origin->Add(*offset), kAttributedNodes, node);
 }

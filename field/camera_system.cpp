@@ -6,6 +6,7 @@
 #include "core/sys/byte_order.h"
 
 #include "actor/char_mgr.h"
+#include "actor/move_common.h"
 #include "graphics/device/graphic_system.h"
 #include "input/button_assign.h"
 #include "model/hit_test.h"
@@ -19,16 +20,8 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kDegree = 0.0174533f;
 constexpr float kFarAway = -100000.0f;
-// A point's horizontal wrap into (-pi, pi].
-float Wrap(float a) {
-  while (a > kPi) a -= 2.0f * kPi;
-  while (a <= -kPi) a += 2.0f * kPi;
-  return a;
-}
-
 float HorizontalLength(const Vec4& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 ModelNode* MapRoot(GameMain* scene) { return scene != nullptr ? scene->mapRecord.models[0] : nullptr; }
@@ -313,7 +306,7 @@ void CameraSystem::SetPreset(int32_t kind, float distance, float direction, floa
     mode = 3;
     const float t = GetRailTime(nodeA, nodeB);
     const Vec4 p = NodePositionAt(nodeA, t);
-    direction = Wrap(kPi - CalcAngle2D(p.x, p.y));
+    direction = move::WrapAngle(kPi - CalcAngle2D(p.x, p.y));
   } else if (mode > 1) {
     mode = 0;
   }
@@ -354,10 +347,10 @@ void CameraSystem::SetPreset(int32_t kind, float distance, float direction, floa
     if (frames != 0) {
       from = current;
       from.height = WorldScale(owner) * tiltViewScale * tiltViewScale * from.height;
-      const float delta = Wrap(direction - from.direction);
+      const float delta = move::WrapAngle(direction - from.direction);
       transitionElapsed = 0.0f;
       transitionFrames = frames;
-      from.direction = Wrap(from.direction);
+      from.direction = move::WrapAngle(from.direction);
       placed.direction = from.direction + delta;
       to = placed;
       transitionKind = 1;
@@ -393,7 +386,7 @@ void CameraSystem::SetPreset(int32_t kind, float distance, float direction, floa
         current.distance = a.Length3();
         current.elevation = CalcAngle2D(a.z, HorizontalLength(a));
         current.fov = static_cast<float>(nodeA->m_camparam[1]) * kDegree;
-        current.direction = Wrap(kPi - CalcAngle2D(a.x, a.y));
+        current.direction = move::WrapAngle(kPi - CalcAngle2D(a.x, a.y));
       } else {
         targetPoint = b;
       }
@@ -415,11 +408,11 @@ void CameraSystem::SetPreset(int32_t kind, float distance, float direction, floa
   } else if (TransitionRunning()) {
     start.height = WorldScale(owner) * current.height * tiltViewScale * tiltViewScale;
   }
-  const float delta = Wrap(direction - start.direction);
+  const float delta = move::WrapAngle(direction - start.direction);
   transitionElapsed = 0.0f;
   transitionFrames = frames;
   transitionKind = kind;
-  start.direction = Wrap(start.direction);
+  start.direction = move::WrapAngle(start.direction);
   from = start;
   PresetRecord end{};
   end.distance = distance;
@@ -501,9 +494,9 @@ float CameraSystem::FilterValue(float v) {
 
 Mat44* CameraSystem::BuildViewMatrix(Mat44* out, const Vec4* point, float scale) const {
   const float reach = scale != 0.0f ? current.distance / scale : current.distance;
-  const float flat = std::cos(current.elevation) * reach;
-  const Vec4 eyeAt{point->x + std::sin(current.direction) * flat, point->y - std::cos(current.direction) * flat,
-                   point->z + std::sin(current.elevation) * reach + heightRaise, 1.0f};
+  Vec4 eyeAt = point->Add(PolarOffset(reach, current.elevation, current.direction));
+  eyeAt.z += heightRaise;
+  // MatLookAt takes the world's up direction: z.
   MatLookAt(*out, eyeAt, *point, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0.0f);
   return out;
 }

@@ -262,9 +262,34 @@ struct CameraSystem {
   void ClearSpecialMode();
   void SetShadowBound(float start, float end);
 
-  // The tick's update and the lead from the move input.
+  // The tick's update: leads, node and rail cameras, transitions, the
+  // distance factor, wall turns and raises, the water band, then the view.
+  // No-follow keeps the target point; reset snaps instead of easing.
   void Calc(uint32_t noFollow, int32_t reset);
+  // The lead towards where the stick (-127 .. 127, y up) pushes.
   void UpdateStickLead(float x, float y, int32_t off);
+  void ApplyTilt();
+  // One step of a running transition; the look-at height offset to out.
+  void ApplyPresetTransition(float* height);
+  // Keeps the eye out of the band about the water surface under it.
+  void ClampToWaterSurface();
+  // Keeps the look-at point inside the "@CL_" areas and eases it; the eye
+  // moves with it.
+  void LimitLookAt(Vec4* eyeAt, Vec4* lookAtPoint);
+  float GetViewFOV() const;
+  // The matrices from eye, look-at and field of view; publishes both points.
+  void UpdateView(const Vec4* eyeAt, const Vec4* lookAtPoint, float fov, int32_t reset);
+  // A special (boss) mode's update.
+  void CalcSpecial();
+  // 588 on maps whose name holds "mp5201", 239 with "mp8101", else 400;
+  // non-zero when a special name matched.
+  int32_t SetMapLightDistance(const char* mapName);
+  // The culling block's override word := value; the previous one.
+  uint32_t SetCullOverride(uint32_t value);
+  // The light views, crops and atlas placements of the shadow cascades.
+  void SetupShadowCascades(int32_t count);
+  // (distance cos e sin d, -distance cos e cos d, distance sin e).
+  static Vec4 PolarOffset(float distance, float elevation, float direction);
   void AdjustTilt(float delta, int32_t long_pinch);
   // The point through the view-projection; x, y and z divided by w when w
   // is above 0.001 and not 1.0 (w then 1.0). Returns out.
@@ -303,6 +328,11 @@ struct CameraSystem {
 
  private:
   void ClearLeads();
+  void PartnerLeadStep(int32_t reset);
+  void AdvanceHistory();
+  void NodeCameras(int32_t reset);
+  void AutoYawStep(const Vec4& aim, Vec4* offset, int32_t reset);
+  void HeightRaiseStep(Vec4* eyeAt, int32_t reset);
   void SettleSequence();
   void TakeLeader();
 };

@@ -1,19 +1,11 @@
 // Least bodies of the field's per-tick services that the game scene's tick
-// calls; the camera's following and framing, the map screen and the field
+// calls; the camera's tilt, the map screen and the field
 // objects' own step come with the field's work. Each notes its call.
 #include "field/camera_system.h"
 #include "field/map_services.h"
 #include "shell/stand_in_calls.h"
 
 uint32_t TriggerLatch[2] = {};
-
-void CameraSystem::Calc(uint32_t noFollow, int32_t reset) {
-  NoteStandInCall("CameraSystem::Calc", static_cast<float>(noFollow), static_cast<float>(reset));
-}
-
-void CameraSystem::UpdateStickLead(float x, float y, int32_t off) {
-  NoteStandInCall("CameraSystem::UpdateStickLead", x, y, static_cast<float>(off));
-}
 
 void CameraSystem::AdjustTilt(float delta, int32_t long_pinch) {
   NoteStandInCall("CameraSystem::AdjustTilt", delta, static_cast<float>(long_pinch));

@@ -136,5 +136,6 @@ void GameMain::StepDayClock(int32_t advance) {
     direction.RotateZ(-(2.44346f * sweep - 1.22173f));
     currentLightDirection = direction;
   }
-  camera.Calc(4, 0);
+  // The shadow cascades follow the light just set.
+  camera.SetupShadowCascades(4);
 }

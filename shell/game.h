@@ -344,6 +344,8 @@ public:
   EfxLibrary efx{};
   // Handed to the culling hook; the 3D pass points it at what it draws.
   MeshHookContext meshHookContext{};
+  // The view the camera's SetCullFrustum fills for the draws that follow.
+  ViewCullBlock viewCull{};
   ShaderSet shaderSets[kGameShaderSets]{};
   UnitSphereMesh sphere{};
   // The model-draw hooks that were installed before Init replaced them.

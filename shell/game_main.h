@@ -376,8 +376,8 @@ public:
   // The camera's lines: A to B against "@CH_", origin to origin + offset
   // against "@CHS_". 1 at the first hit (its node to node when given); 0
   // without one or while the game's camera collision is off.
-  int32_t TestCameraHit(const Vec4* a, const Vec4* b, ModelNode** node);
-  int32_t TestCameraHitOffset(const Vec4* offset, const Vec4* origin, ModelNode** node);
+  int32_t TestCameraHeightNodes(const Vec4* a, const Vec4* b, ModelNode** node);
+  int32_t TestCameraShiftNodes(const Vec4* offset, const Vec4* origin, ModelNode** node);
   // The height of the first "@WL_" face in model order below (x, y) from
   // 30000 down to -300000; -100000.0 with none.
   float GetGroundHeight(const Vec4* point);

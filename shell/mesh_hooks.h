@@ -29,6 +29,18 @@ struct MeshCullView {
   Vec4 planes[4];  // side planes through the eye, normals pointing inwards
 };
 
+// The view the camera fills for culling (view space): the matrix drawn
+// with, the planes through the eye (front, back, the two sides, the top
+// and the bottom; normals inwards), near and far, the eye, and an override
+// word that its users may set.
+struct ViewCullBlock {
+  const Mat44* matrix;
+  Vec4 planes[6];
+  float nearZ, farZ;
+  const Vec4* eye;
+  uint32_t override;
+};
+
 // The culling hook's own argument: the game object it belongs to, and what
 // the pass points it at before it draws an object; with the object or the
 // view null everything is drawn.

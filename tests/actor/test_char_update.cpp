@@ -19,6 +19,7 @@
 #include "shell/global.h"
 #include "shell/system_data.h"
 #include "tests/actor/actor_fixture.h"
+#include "tests/support/camera_at_origin.h"
 #include "tests/support/collision_map.h"
 
 namespace {
@@ -103,7 +104,7 @@ class CharUpdateTest : public ActorTest {
 protected:
   void SetUp() override {
     ActorTest::SetUp();
-    main.camera.Init(&main);  // the identity: the screen box is the world's box
+    InitCameraAtOrigin(main);  // the identity: the screen box is the world's box
     settings_ = GetSystemData();
     GetSystemData().SetByte(24, 1);
     GetSystemData().SetByte(27, 1);

@@ -162,21 +162,21 @@ TEST_F(MapQueryTest, TheCameraLinesTestAttributedNodesUntilCollisionIsOff) {
 
   const Vec4 eye = {0, 0, 0, 0}, far = {10, 0, 0, 0}, near = {4, 0, 0, 0};
   ModelNode* node = nullptr;
-  EXPECT_EQ(main.TestCameraHit(&eye, &far, &node), 1);
+  EXPECT_EQ(main.TestCameraHeightNodes(&eye, &far, &node), 1);
   EXPECT_EQ(node, wall) << "the plain wall nearer the eye is passed by";
-  EXPECT_EQ(main.TestCameraHit(&eye, &near, nullptr), 0);
-  EXPECT_EQ(main.TestCameraHit(&far, &eye, nullptr), 1) << "either way along the line";
+  EXPECT_EQ(main.TestCameraHeightNodes(&eye, &near, nullptr), 0);
+  EXPECT_EQ(main.TestCameraHeightNodes(&far, &eye, nullptr), 1) << "either way along the line";
 
   const Vec4 back = {-10, 0, 0, 0};
   node = nullptr;
-  EXPECT_EQ(main.TestCameraHitOffset(&back, &eye, &node), 1);
+  EXPECT_EQ(main.TestCameraShiftNodes(&back, &eye, &node), 1);
   EXPECT_EQ(node, corner);
-  EXPECT_EQ(main.TestCameraHitOffset(&far, &eye, nullptr), 0) << "\"@CH_\" is not the offset line's group";
+  EXPECT_EQ(main.TestCameraShiftNodes(&far, &eye, nullptr), 0) << "\"@CH_\" is not the offset line's group";
 
   game.stateBits |= kStateCameraNoCollide;
   node = nullptr;
-  EXPECT_EQ(main.TestCameraHit(&eye, &far, &node), 0);
-  EXPECT_EQ(main.TestCameraHitOffset(&back, &eye, &node), 0);
+  EXPECT_EQ(main.TestCameraHeightNodes(&eye, &far, &node), 0);
+  EXPECT_EQ(main.TestCameraShiftNodes(&back, &eye, &node), 0);
   EXPECT_EQ(node, nullptr);
   game.stateBits = 0;
 }

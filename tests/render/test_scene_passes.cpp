@@ -2,6 +2,8 @@
 // log, the zap pass and the screen warp's strip.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -78,16 +80,11 @@ TEST_F(ScenePassTest, TheShadowPassDrawsFourCascadesIntoTheQuadrants) {
   expected.emplace_back("target rt_3d_0");
   expected.emplace_back("bias 0 0");
   EXPECT_EQ(Log(), expected);
-  std::vector<std::string> calls;
-  for (int c = 0; c < 4; ++c) {
-    calls.emplace_back("SelectShadowView");
-    calls.emplace_back("SetCullFrustum");
-  }
-  calls.emplace_back("SetCullFrustum");
-  calls.emplace_back("SelectShadowView");
-  EXPECT_EQ(Calls(), calls);
+  // The pass ends culling against the camera's view again, with cascade 0
+  // in the alternate view.
   EXPECT_EQ(scene->camera.cullKind, 0);
-  EXPECT_EQ(StandInArgs("SelectShadowView")[0], 0.0f);
+  EXPECT_EQ(game->viewCull.matrix, &scene->camera.blocks[1]);
+  EXPECT_EQ(std::memcmp(scene->altCamera.blocks[1].m, scene->camera.cascadeViews[0].m, sizeof(Mat44)), 0);
   EXPECT_EQ(scene->altView, 0);
   EXPECT_EQ(scene->shadowMapPass, 0);
 }

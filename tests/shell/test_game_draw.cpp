@@ -117,10 +117,9 @@ TEST_F(GameDrawTest, PlayDrawsTheSceneThenTheMinimapBackBufferGlowAndOverlays) {
   window->drawPending = 1;
   scene->mapRecord.minimapModel = &minimap_;
   game->GameDraw3D();
-  EXPECT_EQ(Trace(), (std::vector<std::string>{"DRAW_GAME3D", "RENDER_SHADOWMAP", "SetCullFrustum", "DRAW_MAP",
-                                               "DRAW_CHR", "DRAW_DELAYGROUP", "DRAW_MINIMAP", "SetCullFrustum",
-                                               "SetCullFrustum", "DRAW_BACKBUFF", "DRAW_GLOW", "DRAW_OVERLAYS",
-                                               "window draw"}));
+  EXPECT_EQ(Trace(), (std::vector<std::string>{"DRAW_GAME3D", "RENDER_SHADOWMAP", "DRAW_MAP", "DRAW_CHR",
+                                               "DRAW_DELAYGROUP", "DRAW_MINIMAP", "DRAW_BACKBUFF", "DRAW_GLOW",
+                                               "DRAW_OVERLAYS", "window draw"}));
   EXPECT_EQ(Targets(),
             (std::vector<std::string>{"rtshadow", "rt_3d_0", "rt_mmp", "rt_final", "rt_final", "back"}));
   EXPECT_EQ(scene->camera.cullKind, 0) << "the frustum is the view's again";

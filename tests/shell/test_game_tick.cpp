@@ -109,7 +109,11 @@ TEST_F(GameTickTest, BranchesByFlag408TheWindowAndTheBigMap) {
 
 TEST_F(GameTickTest, TheListenerSitsBehindTheLookAtPointAlongTheCameraOffset) {
   AddLeader();
-  main.camera.lookAt = Vec4{100.0f, 200.0f, 50.0f, 1.0f};
+  // The camera holds its target there (it follows nothing), so the tick's
+  // update keeps its look-at point.
+  CameraSystem& cam = main.camera;
+  cam.SetFollowPoint(nullptr, nullptr);
+  cam.lookAt = cam.targetPoint = cam.acceptedLookAt = Vec4{100.0f, 200.0f, 50.0f, 0.0f};
   main.camera.current.distance = 10.0f;
   main.camera.current.elevation = 0.0f;
   main.camera.current.direction = 0.0f;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "model/col_tree.h"
 #include "model/model_node.h"
@@ -46,6 +47,13 @@ std::vector<CollisionFace> StepFaces(float x0, float y0, float x1, float y1, flo
   quad({x1, y0, z0, 1}, {x1, y0, z1, 1}, {x1, y1, z1, 1}, {x1, y1, z0, 1});  // facing +x
   quad({x0, y0, z0, 1}, {x0, y0, z1, 1}, {x1, y0, z1, 1}, {x1, y0, z0, 1});  // facing -y
   quad({x0, y1, z0, 1}, {x1, y1, z0, 1}, {x1, y1, z1, 1}, {x0, y1, z1, 1});  // facing +y
+  return faces;
+}
+
+std::vector<CollisionFace> AreaBoxFaces(float x0, float y0, float x1, float y1, float z0, float z1) {
+  std::vector<CollisionFace> faces = StepFaces(x0, y0, x1, y1, z0, z1);
+  for (CollisionFace& f : faces) std::swap(f.v[1], f.v[2]);
+  for (const CollisionFace& f : FloorFaces(x0, y0, x1, y1, z0)) faces.push_back(f);
   return faces;
 }
 

@@ -42,6 +42,10 @@ std::vector<CollisionFace> WallFaces(float x0, float y0, float y1, float z0, flo
 // A step: a block over x0..x1, y0..y1 from z0 up to its top at z1, its top
 // facing up and its four sides facing out.
 std::vector<CollisionFace> StepFaces(float x0, float y0, float x1, float y1, float z0, float z1);
+// A closed block over x0..x1, y0..y1 from z0 to z1 whose faces all look
+// inwards, so that a point inside finds a face below it and walls around
+// (a camera area of "@CL_").
+std::vector<CollisionFace> AreaBoxFaces(float x0, float y0, float x1, float y1, float z0, float z1);
 // A slope over x0..x1, y0..y1 rising along x from z0 to z1, facing up.
 std::vector<CollisionFace> SlopeFaces(float x0, float y0, float x1, float y1, float z0, float z1);
 

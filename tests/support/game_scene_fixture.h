@@ -26,6 +26,7 @@
 #include "shell/stand_in_calls.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/arena_check.h"
+#include "tests/support/camera_at_origin.h"
 #include "tests/support/input_fixture.h"
 #include "tests/support/test_game.h"
 #include "tests/support/window_params.h"
@@ -107,7 +108,7 @@ protected:
     ASSERT_TRUE(pools_->Made());
     ResetStandInCalls();
     SetMeasuredFrameRate(30.0f);
-    main.camera.Init(&main);
+    InitCameraAtOrigin(main);
     TriggerLatchClear();
     // A replayed boss fight is a process-wide mark; a test that starts one
     // must not turn the next test's menus into the quit menu.
