@@ -17,10 +17,12 @@
 #include "tests/actor/contact_bodies.h"
 #include "tests/shell/effect_scene_fixture.h"
 #include "tests/support/action_call.h"
+#include "tests/support/action_script_writer.h"
 #include "tests/support/effect_pools.h"
 #include "tests/support/hit_seed.h"
 #include "tests/support/efx_writer.h"
 #include "tests/support/collision_map.h"
+#include "tests/support/object_set_builder.h"
 
 namespace {
 
@@ -441,6 +443,58 @@ TEST_F(HitDispatchTest, APartyAttacksEffectLowersAMonstersHpByTheFormula) {
   EXPECT_GE(monster->lastDamage, 4.9f);
   EXPECT_LT(monster->lastDamage, 5.05f);
   EXPECT_FLOAT_EQ(monster->status.hp, 1000.0f - monster->lastDamage);
+  EXPECT_EQ(leader->hitLanded, 1);
+  game.controlledChar = nullptr;
+  leader->motion.model = nullptr;
+}
+
+TEST_F(HitDispatchTest, AnAttackScriptsHitValuesReachItsEffectWhichHitsInTheLiveLibrary) {
+  constexpr int32_t kAttackFx = 802;
+  EfxDefWriter writer(kAttackFx);
+  writer.Base({.length = 100});
+  writer.Track("COLL", {1, 0x1, 40}, {{.frame = 0, .value = {1, 0, 0, 0}}});
+  uint8_t header[kEfxFileHeaderSize] = {};
+  const float version = 1.0f;
+  std::memcpy(header + 16, &version, sizeof(version));
+  const ByteVector body = writer.Bytes();
+  ASSERT_EQ(EfxParseDefChunk(&game.efx, body.data(), static_cast<uint32_t>(body.size()), header, "test"), 1);
+  EfxRebuildDefTable(&game.efx);
+
+  ModelNode root;
+  std::memset(static_cast<void*>(&root), 0, sizeof root);
+  InitModelNode(&root);
+  CPlayer* leader = Make<CPlayer>(1, {0, 0, 0, 1});
+  leader->motion.model = &root;
+  leader->status.strength = -10.0f;
+  game.controlledChar = leader;
+  CCharMgr* monster = Body(4, {0.5f, 0, 0, 1}, kMonsterClasses);
+
+  // The attack animation's script: hit stop 6 and hit slow 4 on its own
+  // layer, then "Effect" with multiplier 1.
+  constexpr uint16_t kSetHitStopTime = 0xC032, kSetHitSlowTime = 0xC068, kEffect = 0xC046;
+  ActionScriptWriter script;
+  script.Word(kSetHitStopTime).Int(-1).Int(6).Word(kSetHitSlowTime).Int(-1).Int(4).Word(kEffect).Int(kAttackFx);
+  for (int32_t i = 0; i < 4; ++i) script.Float(0.0f);
+  script.Int(3).Int(0).Int(0).Float(1.0f).Float(0.0f).Int(0);
+  TestKind kind(game, "pc_attack", "pc");
+  kind.Anim("ANI_WAIT");
+  kind.Anim("ANI_ATTACK", 0, script.End());
+  leader->objectSetTable = &game.objectSets;
+  leader->motion.objectSetIndex = kind.kind;
+  leader->CacheAnimations(kind.set);
+  ASSERT_NE(leader->ChangeAnimationByName("ANI_ATTACK", -1, 1), 0);
+  leader->RunActionScript(1.0f, 1.0f, -1);
+
+  const EfxObject* started = nullptr;
+  for (const EfxSlot& slot : game.efx.slots)
+    if (slot.def != nullptr && slot.object != nullptr && slot.object->hitInfo.attacker == leader) started = slot.object;
+  ASSERT_NE(started, nullptr) << "the script's effect is live";
+  EXPECT_EQ(started->hitInfo.valueE, 6) << "the layer's hit stop";
+  EXPECT_EQ(started->hitInfo.valueF, 4) << "the layer's hit slow";
+  Mat44 view;
+  view.SetIdentity();
+  for (int32_t tick = 0; tick < 3 && monster->hitCount == 0; ++tick) EfxUpdateAll(&game.efx, 1.0f, &view, &view);
+  EXPECT_EQ(monster->hitCount, 1);
   EXPECT_EQ(leader->hitLanded, 1);
   game.controlledChar = nullptr;
   leader->motion.model = nullptr;
