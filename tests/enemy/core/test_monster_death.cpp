@@ -569,6 +569,10 @@ TEST_F(MonsterRemovalTest, AMonsterBelowOneHPLeavesTheArrayAfterItsFade) {
   // as the game object installs them.
   game.global->engine_message = EngineMessageProc;
 
+  // The camera follows the spot, so the monster stays within its near range.
+  const Vec4 spot{3.0f, 0.0f, 0.0f, 1.0f};
+  main.camera.SetFollowPoint(&spot, nullptr);
+
   int32_t goneAt = 0;
   bool faded = false;
   for (int32_t frame = 1; frame <= 400 && goneAt == 0; ++frame) {
@@ -584,6 +588,7 @@ TEST_F(MonsterRemovalTest, AMonsterBelowOneHPLeavesTheArrayAfterItsFade) {
   }
   EXPECT_TRUE(faded) << "faded out before it went";
   EXPECT_EQ(goneAt, 70) << "the death motion's 50 ticks, 9 more and 10 of fade";
+  main.camera.SetFollowPoint(nullptr, nullptr);
   // The fixture's tear-down finds the arena as it was before the monster.
 }
 
