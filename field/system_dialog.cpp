@@ -337,6 +337,17 @@ void DrawSystemDialog(const SystemDialogState* dialog, int32_t dim) {
 
 int32_t IdentityInt(int32_t value) { return value; }
 
+void GameMain::SelectShop(int32_t shopId) {
+  const ShopTable& shops = game->shops;
+  currentShop = shops.count > 0 ? &shops.records[0] : nullptr;
+  for (int32_t i = 0; i < shops.count; ++i) {
+    if (static_cast<int32_t>(shops.records[i].words[0]) == shopId) {
+      currentShop = &shops.records[i];
+      return;
+    }
+  }
+}
+
 void SystemDialogTouch(SystemDialogState* dialog, int32_t id, int32_t kind, uint32_t state, uint32_t moved) {
   if (dialog == nullptr) return;
   int32_t choice = -1;

@@ -352,6 +352,10 @@ public:
   const char* lastDialogMessage = nullptr;  // the message of the last dialog shown
   // The dialog's record while one is up: touches go to it.
   SystemDialogState* systemDialog = nullptr;
+  // The shop the shop menus show: the first record of the game's shop table
+  // with the id, else the table's first; null with an empty table.
+  void SelectShop(int32_t shopId);
+  const ShopRecord* currentShop = nullptr;
 
   // A level-scaled status of the kind into the block: the block's level (0:
   // the table's) raised by a fifth at night, pulled toward the trio's

@@ -191,3 +191,23 @@ TEST(IconGrid, CellsOfTheSheets) {
 }
 
 }  // namespace
+
+TEST(SelectShopTest, TheFirstRecordOfTheIdElseTheFirstRecordElseNone) {
+  TestGame world;
+  ShopRecord records[3] = {};
+  records[0].words[0] = 5;
+  records[1].words[0] = 9;
+  records[2].words[0] = 9;
+  const struct {
+    int32_t count, id, expected;  // expected: the record's index, -1 none
+  } rows[] = {{3, 9, 1}, {3, 5, 0}, {3, 7, 0}, {0, 5, -1}};
+  for (const auto& r : rows) {
+    world.game->shops.records = r.count > 0 ? records : nullptr;
+    world.game->shops.count = r.count;
+    world.main->currentShop = &records[2];
+    world.main->SelectShop(r.id);
+    EXPECT_EQ(world.main->currentShop, r.expected < 0 ? nullptr : &records[r.expected]) << r.count << " " << r.id;
+  }
+  world.game->shops.records = nullptr;
+  world.game->shops.count = 0;
+}
