@@ -144,7 +144,7 @@ int32_t UpdateActionPrompt(CCharMgr* c) {
     PromptText(kTextTalk);
     return 0;
   }
-  if (best->IsTreasureBox() != 0 && static_cast<CObjTBox*>(best)->GetItem() == kEventBox) {
+  if (best->IsTreasureBox() != 0 && static_cast<CObjTBox*>(best)->GetKeyItem() == kEventBox) {
     char label[sizeof best->name + 4];
     std::snprintf(label, sizeof label, "PA_%.*s", static_cast<int>(sizeof best->name), best->name);
     scene->SetAreaActionPrompt(2, best->GetPos(), best->name, label, best, game->controlledChar);

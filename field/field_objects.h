@@ -5,6 +5,7 @@
 // and the fields others read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "actor/char_mgr.h"
@@ -15,6 +16,10 @@ public:
   // Object flags 6: the posing adds 0x1 and 0x8 at the first pose and takes
   // its ordinary distance rules afterwards.
   CObjCharMgr() { objFlags.objectFlags = 6; }
+  int Init() override;
+  // The first update starts "ANI_STOP1" when nothing plays and a model is
+  // bound.
+  int Update(int32_t think, int32_t lastTick, int32_t alwaysActive) override;
 
   uint32_t startFlag = 0;  // set by the first update
 };
@@ -68,9 +73,32 @@ public:
   uint32_t state = 0;
 };
 
+// The box flag: item id in bits 0-9, count in bits 10-19 (above 1000: one
+// extra item upgraded count - 1000 times), opened, tried, initialised.
+constexpr uint32_t kBoxItemMask = 0x3ff;
+constexpr uint32_t kBoxOpened = 1u << 20;
+constexpr uint32_t kBoxTried = 1u << 21;
+constexpr uint32_t kBoxInitialised = 1u << 30;
+
 class CObjTBox : public CCharMgr {
 public:
+  int Init() override;
   int IsTreasureBox() override { return 1; }
+  int AIStep(int32_t think) override;
+  // The minimap marker (kind 1) is written once the box has been seen, and
+  // again after each change; an opened box removes it.
+  int WantsSightNotice() override { return markerWritten == 0 ? 1 : 0; }
+  void OnSighted() override;
+
+  // The arrangement's numbers; a flag of another item or never initialised
+  // is written anew.
+  void Setup(int32_t item, int32_t count, int32_t flag, int32_t kind, int32_t key);
+  void WriteFlag(int32_t item, int32_t count, int32_t opened, int32_t tried);
+  uint32_t ReadFlag() const;
+  // 1 when open or empty.
+  int32_t IsOpened() const;
+  // The key item; an event-locked box that is open or empty has none (-1).
+  int32_t GetKeyItem() const;
   // The leader opens the box.
   void Open();
   // An event-locked box (-2) becomes a box without key (-1) just before its
@@ -79,19 +107,27 @@ public:
     if (keyItem == -2) keyItem = -1;
   }
 
+  // The content taken by Open: message, items, money or the extra item,
+  // the flag, and whether the box stays open.
+  void OpenContent(int32_t item, int32_t count, int32_t* opened, char* message, size_t capacity);
+
+  int16_t flagId = -1;
+  uint8_t boxKind = 0;  // 0 ordinary, 1 and 2 with the fanfare
+  uint8_t markerWritten = 0;
   // -1 no key; 0 or more the item that opens it; -2 locked until its event ends.
   int32_t keyItem = -1;
-  // The item held (-2 a box that only its event opens), or -1 once opened
-  // or when empty.
-  int32_t GetItem() const { return opened != 0 ? -1 : item; }
-  int32_t IsOpened() const { return opened != 0 ? 1 : 0; }
-  int32_t item = -1;
-  uint8_t opened = 0;
+  uint32_t state = 0;  // 0 closed, 1 closed and shown, 2 open, 3 open and shown, 4 opening, 6 closing
+  float recloseTimer = 0.0f;  // ticks
+  ModelNode* lidNode = nullptr;  // "Null_tre"
 };
 
 class CObjDoor : public CCharMgr {
 public:
+  int Init() override;
   int IsDoor() override { return 1; }
+  int AIStep(int32_t think) override;
+  // The arrangement's numbers; a flag with bit 1 overrides initially open.
+  void Setup(int32_t doorMode, int32_t key, int32_t flag, int32_t initiallyOpen, int32_t sound);
   // The leader works the door: opens a closed one, closes an open one.
   void Interact();
   // 1 in state 0, or in state 1 while "ANI_STOP1" plays on the top layer.

@@ -76,12 +76,14 @@ protected:
 TEST_F(ActionPromptTest, AnOpenedBoxIsPassedOverAndAClosedOneGetsTheActPrompt) {
   auto* box = Char<CObjTBox>(0x08, Vec4::Vec4XYZ(1, 0, 0), "TBOX");
   box->status.hp = 0.0f;  // boxes need no HP
-  box->opened = 1;
+  box->flagId = 3001;
+  box->WriteFlag(5, 1, 0, 0);  // one item inside
+  box->state = 3;  // open
   UpdateActionPrompt(leader);
   EXPECT_EQ(leader->motion.linked, nullptr);
   EXPECT_EQ(main.balloons.promptOwnerB, nullptr);
 
-  box->opened = 0;
+  box->state = 1;
   UpdateActionPrompt(leader);
   EXPECT_EQ(leader->motion.linked, box);
   EXPECT_EQ(main.balloons.promptOwnerA, leader);
@@ -174,7 +176,9 @@ namespace {
 TEST_F(ActionPromptTest, AnEventBoxRegistersItsAreaPrompt) {
   auto* box = Char<CObjTBox>(0x08, Vec4::Vec4XYZ(1, 0, 0), "TBOX");
   std::memset(box->name, 'n', sizeof box->name);  // a full name, unterminated
-  box->item = -2;
+  box->keyItem = -2;
+  box->flagId = 3001;
+  box->WriteFlag(5, 1, 0, 0);
   main.activeParty[0] = 2;  // member 2 leads
   game.partyChars.entries[2].character = leader;
   UpdateActionPrompt(leader);
