@@ -188,6 +188,12 @@ TEST_F(ItemListTest, TheViewSpringsBackInsideItsEntriesAndSnaps) {
     EXPECT_EQ(list->scrollSpeed, 0.0f) << c.from;
     WindowDestroyAll();
   }
+  CKrQuiItemListMenu* list = OpenList(20);
+  ASSERT_NE(list, nullptr);
+  SetPointerMode(true);
+  list->scrollPos = 0.09f;
+  Tick();
+  EXPECT_EQ(list->scrollPos, 0.0f) << "below 0.1: snapped at once";
 }
 
 TEST_F(ItemListTest, EnterOnTheThirdVisibleRowDecidesItsEntryForOneUpdate) {
