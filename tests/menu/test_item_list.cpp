@@ -236,6 +236,30 @@ TEST_F(ItemListTest, SetCursorToItemPutsTheEntryOnTheFourthVisibleRow) {
   EXPECT_EQ(list->scrollPos, -82.0f * 7.0f);
 }
 
+TEST_F(ItemListTest, ATapOnARowDecidesItsEntryAndEmptyRowsTakeNoTap) {
+  CKrQuiItemListMenu* list = OpenList(30);
+  ASSERT_NE(list, nullptr);
+  list->SetCursorToItem(115, 1);
+  ASSERT_EQ(list->topEntry, 12);
+  Tick(2);
+  Tap(list->children[3]->TouchRegionId());
+  Tick();
+  EXPECT_EQ(list->decidedEntry, -1) << "the touch began";
+  EXPECT_EQ(list->cursorRow, 3) << "the cursor follows the touched row";
+  Tick();
+  EXPECT_EQ(list->decidedEntry, 13);
+  EXPECT_EQ(list->decidedId, 113);
+  Tick();
+  EXPECT_EQ(list->decidedEntry, -1) << "for one update";
+
+  CKrQuiItemListMenu* few = OpenList(2);
+  ASSERT_NE(few, nullptr);
+  Tick(2);
+  Tap(few->children[5]->TouchRegionId());  // below the last entry
+  Tick(2);
+  EXPECT_EQ(few->decidedEntry, -1);
+}
+
 TEST_F(ItemListTest, AnEmptyListHasNoFocusAndNoCursorItem) {
   CKrQuiItemListMenu* list = OpenList(0);
   ASSERT_NE(list, nullptr);
