@@ -8,22 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/memory/mem_alloc.h"
-#include "input/input_mgr.h"
-#include "input/key_binding.h"
-#include "input/key_config.h"
-#include "platform/input/input.h"
-#include "shell/frame_step.h"
-#include "shell/object_pool.h"
-#include "tests/support/input_window.h"
-#include "tests/support/test_game.h"
-#include "tests/support/window_params.h"
+#include "bench/bench_list_world.h"
 #include "ui/diary_list.h"
-#include "ui/menu_window.h"
-#include "ui/window_game.h"
-#include "ui/ui_pools.h"
-#include "ui/window_pool.h"
-#include "ui/window_tick.h"
 
 namespace {
 
@@ -35,43 +21,15 @@ CKrQuiWindowBase* MakeRow(const char*, float x, float y, void*) {
   return MakeMenu<CKrQuiDiaryListBtn>(WindowBlock().At(x, y), {WindowBlock("DIARYLISTBTN")});
 }
 
-class ListWorld {
+class ListWorld : public BenchListWorld {
 public:
-  ListWorld() {
-    CoreSystemInit();
-    game_ = std::make_unique<TestGame>();
-    WindowPool.Create(kWindowPoolCapacity, "KrCW", kPoolBack);
-    SetWindowGame(game_->game.get());
-    SetMeasuredFrameRate(30.0f);
-    SetMenuBlockMaker(&MakeRow, nullptr);
-    platform::input::ResetHeadless();
-    host_ = std::make_unique<InputGraphicsHost>();
-    SetGraphicsHost(host_.get());
-    OpenInputWindow();
-    CreateInput();
-    ResetKeyConfig();
-    StartInput(nullptr, nullptr);
+  ListWorld() : BenchListWorld(&MakeRow) {
     entries_.resize(kEntries);
     for (int i = 0; i < kEntries; ++i) {
       entries_[i].id = i;
       entries_[i].group = i % (kEntries / kHeaders) == 0 ? 1 : 0;
     }
   }
-  ~ListWorld() {
-    DestroyInput();
-    platform::input::ResetHeadless();
-    platform::window::HeadlessReset();
-    GameWindow() = CWindow();
-    SetGraphicsHost(nullptr);
-    SetMenuBlockMaker(nullptr, nullptr);
-    WindowDestroyAll();
-    WindowPool.Clear();
-    SetWindowGame(nullptr);
-    game_.reset();
-    CoreSystemExit();
-  }
-  ListWorld(const ListWorld&) = delete;
-  ListWorld& operator=(const ListWorld&) = delete;
 
   CKrQuiDiaryListMenu* List() {
     auto* list = MakeWindow<CKrQuiDiaryListMenu>(WindowBlock("LIST").Hit(0, 0, 208, 288));
@@ -84,19 +42,8 @@ public:
     list->SetActive(1, 1, 1);
     list->SetEnabled(1, 1, 1);
   }
-  static void HoldDown(bool down) {
-    uint8_t kind = 0;
-    uint32_t code = 0;
-    if (GetKeyBinding("Down", 0, &kind, &code, 0) && kind == 1) platform::input::Headless().keys[code] = down ? 0x80 : 0;
-  }
-  static void Step(CKrQuiWindowBase* w) {
-    w->ClearDrawn();
-    w->Update(0.0f, 0.0f, nullptr, -9999.0f, -9999.0f, 9999.0f, 9999.0f, 0);
-  }
 
 private:
-  std::unique_ptr<TestGame> game_;
-  std::unique_ptr<InputGraphicsHost> host_;
   std::vector<ListEntry> entries_;
 };
 

@@ -32,6 +32,7 @@
 #include "shell/engine_message.h"
 #include "sound/sound_resources.h"
 #include "ui/ui_pools.h"
+#include "menu/item_list.h"
 #include "ui/window_classes.h"
 #include "ui/window_game.h"
 #include "ui/window_pool.h"
@@ -264,6 +265,7 @@ void CGame::LoadResources() {
   puzzleTable.LoadPuzzleTable(ring.MakeLangPath("text/puzzle.dat"));
   puzzle.InitPuzzle(this);
   RegisterWindowClasses();
+  RegisterItemListClasses();
   menuLayout.Load(ring.MakeLangPath("text/menudef.csv"), global, texMgr);
   visualName.InitVisualName(global, texMgr);
   diary.Init();

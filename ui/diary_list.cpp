@@ -327,39 +327,76 @@ void CKrQuiDiaryListMenu::GlideToTop() {
     pendingPart = focus->params.partId;
     pendingEvent = kDecide;
   }
-  const float target = static_cast<float>(topIndex) * -kListRowHeight;
-  float d = (target - scrollPos) * 0.3f;
-  if (d == 0.0f) return;
-  if (std::fabs(d) < 0.1f) d = std::copysign(0.1f, d);
-  const float next = scrollPos + scrollSpeed + d;
-  if ((d > 0.0f && next > target) || (d < 0.0f && next < target)) {
-    scrollPos = target;
-    scrollSpeed = 0.0f;
-  } else {
-    scrollSpeed = d;
-  }
+  GlideListScroll(&scrollPos, &scrollSpeed, static_cast<float>(topIndex) * -kListRowHeight);
 }
 
 void CKrQuiDiaryListMenu::Springs() {
-  if (scrollSpeed != 0.0f) {
-    scrollPos += scrollSpeed * static_cast<float>(GetFrameStep());
-    scrollSpeed = StepScale(scrollSpeed, 0.9f);
+  StepListScroll(&scrollPos, &scrollSpeed, static_cast<float>(std::max(entryCount - kViewRows, 0)) * -kListRowHeight);
+}
+
+void GlideListScroll(float* position, float* velocity, float target) {
+  float d = (target - *position) * 0.3f;
+  if (d == 0.0f) return;
+  if (std::fabs(d) < 0.1f) d = std::copysign(0.1f, d);
+  const float next = *position + *velocity + d;
+  if ((d > 0.0f && next > target) || (d < 0.0f && next < target)) {
+    *position = target;
+    *velocity = 0.0f;
+  } else {
+    *velocity = d;
   }
-  if (scrollPos > 0.0f) {
-    scrollSpeed = StepTowards(scrollSpeed, 0.5f, scrollPos * -0.2f);
-    if (scrollPos < 0.1f) {
-      scrollPos = 0.0f;
-      scrollSpeed = 0.0f;
+}
+
+void StepListScroll(float* position, float* velocity, float limit) {
+  if (*velocity != 0.0f) {
+    *position += *velocity * static_cast<float>(GetFrameStep());
+    *velocity = StepScale(*velocity, 0.9f);
+  }
+  if (*position > 0.0f) {
+    *velocity = StepTowards(*velocity, 0.5f, *position * -0.2f);
+    if (*position < 0.1f) {
+      *position = 0.0f;
+      *velocity = 0.0f;
     }
   }
-  const float limit = static_cast<float>(std::max(entryCount - kViewRows, 0)) * -kListRowHeight;
-  if (scrollPos < limit) {
-    scrollSpeed = StepTowards(scrollSpeed, 0.5f, (scrollPos - limit) * -0.2f);
-    if (limit - scrollPos < 0.1f) {
-      scrollPos = limit;
-      scrollSpeed = 0.0f;
+  if (*position < limit) {
+    *velocity = StepTowards(*velocity, 0.5f, (*position - limit) * -0.2f);
+    if (limit - *position < 0.1f) {
+      *position = limit;
+      *velocity = 0.0f;
     }
   }
+}
+
+int32_t ListRowPartHit(const CKrQuiWindowBase* hit, int32_t regionId, uint32_t value, int32_t firstPart,
+                       int32_t rows) {
+  if (hit == nullptr || value != 0) return -1;
+  const CGame* game = GetWindowGame();
+  if (game == nullptr || game->global == nullptr || regionId != game->global->gesture.dragRegionId) return -1;
+  const int32_t part = hit->params.partId;
+  return part >= firstPart && part < firstPart + rows ? part : -1;
+}
+
+bool ClampListCursor(int32_t* top, int32_t* row, int32_t minRow, int32_t maxRow, int32_t count, int32_t viewRows) {
+  const int32_t before = *top;
+  if (*row < minRow) {
+    *top += *row - minRow;
+    *row = minRow;
+  }
+  if (*row > maxRow) {
+    *top += *row - maxRow;
+    *row = maxRow;
+  }
+  *top = std::max(std::min(*top, count - viewRows), 0);
+  const bool past = *top + *row - 2 > count - 1;
+  if (past) {
+    *top = count - *row + 1;
+    if (*top < 0) {
+      *top = 0;
+      *row = count + 1;
+    }
+  }
+  return past || *top != before;
 }
 
 void CKrQuiDiaryListMenu::Decide() {
@@ -408,11 +445,8 @@ int32_t CKrQuiDiaryListMenu::Update(float originX, float originY, CKrQuiWindowBa
 CKrQuiWindowBase* CKrQuiDiaryListMenu::OnPointer(int32_t regionId, int32_t event, uint32_t state, uint32_t value) {
   if (IsVisible() == 0) return nullptr;
   CKrQuiWindowBase* hit = CKrQuiWindowBase::OnPointer(regionId, event, state, value);
-  if (hit == nullptr || value != 0) return hit;
-  const CGame* game = GetWindowGame();
-  if (game == nullptr || game->global == nullptr || regionId != game->global->gesture.dragRegionId) return hit;
-  const int32_t part = hit->params.partId;
-  if (part < kListFirstRowPart || part >= kListFirstRowPart + kListRows) return hit;
+  const int32_t part = ListRowPartHit(hit, regionId, value, kListFirstRowPart, kListRows);
+  if (part < 0) return hit;
   const CKrQuiDiaryListBtn* row = Row(part - kListFirstRowPart);
   if (row == nullptr || row->alpha < kRowAlphaForFocus || row->empty != 0) return hit;
   pendingPart = part;
@@ -421,25 +455,7 @@ CKrQuiWindowBase* CKrQuiDiaryListMenu::OnPointer(int32_t regionId, int32_t event
 }
 
 void CKrQuiDiaryListMenu::Normalise(int32_t minRow) {
-  const int32_t before = topIndex;
-  if (cursorRow < minRow) {
-    topIndex += cursorRow - minRow;
-    cursorRow = minRow;
-  }
-  if (cursorRow > kMaxRow) {
-    topIndex += cursorRow - kMaxRow;
-    cursorRow = kMaxRow;
-  }
-  topIndex = std::max(std::min(topIndex, entryCount - kViewRows), 0);
-  const bool past = topIndex + cursorRow - 2 > entryCount - 1;
-  if (past) {
-    topIndex = entryCount - cursorRow + 1;
-    if (topIndex < 0) {
-      topIndex = 0;
-      cursorRow = entryCount + 1;
-    }
-  }
-  if (past || topIndex != before) LayoutRows(scrollPos);
+  if (ClampListCursor(&topIndex, &cursorRow, minRow, kMaxRow, entryCount, kViewRows)) LayoutRows(scrollPos);
 }
 
 void CKrQuiDiaryListMenu::MoveCursor() {

@@ -114,6 +114,23 @@ public:
 // as it stands; else 1 without a mark and 0 with one.
 int32_t ListEntryState(int32_t flag, int32_t mark);
 
+// Scrolling shared by the lists (positions in menu units, 0 at the top and
+// negative scrolled down). The key-mode glide towards target, snapping once
+// the next step would reach it.
+void GlideListScroll(float* position, float* velocity, float target);
+// One tick of motion with friction, then the springs that pull an
+// overscroll back to 0 or to limit, snapping within 0.1.
+void StepListScroll(float* position, float* velocity, float limit);
+// The part id of a list's row window that a pointer hit names when the hit
+// counts: value 0, on the region the current touch began on, a part id of
+// the rows firstPart.. firstPart + rows - 1; else -1.
+int32_t ListRowPartHit(const CKrQuiWindowBase* hit, int32_t regionId, uint32_t value, int32_t firstPart,
+                       int32_t rows);
+// Keeps the cursor row within minRow..maxRow by moving the top entry, the
+// view within the entries and the cursor on an entry; true when the top
+// entry moved or the cursor was past the last entry.
+bool ClampListCursor(int32_t* top, int32_t* row, int32_t minRow, int32_t maxRow, int32_t count, int32_t viewRows);
+
 // The cells that the key-config (kind 7), extra-option (8) and ranking (9)
 // rows draw beside their text; null: the text only.
 using ListCellDrawer = void (*)(CKrQuiDiaryListBtn* row, GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text,
