@@ -118,7 +118,13 @@ TEST_F(HitAilmentsTest, ResistancesAndImmunitiesRefuseWithTheResistWord) {
 }
 
 TEST_F(HitAilmentsTest, AttributeIdsOutsideTheTableAreIgnored) {
-  monster.status.attrs[0] = AttributePair{200, 100};
+  monster.status.attrs[0] = AttributePair{68, 1};
+  monster.status.attrs[1] = AttributePair{255, 100};
+  auto s = std::make_unique<HitState>();
+  s->attacker = &attacker;
+  s->defender = &monster;
+  HitAilmentResistances(*s);
+  EXPECT_FALSE(s->kill) << "nothing past the table is written";
   crt::srand(3);
   Hit(kHitPoison, 255);
   EXPECT_GT(monster.motion.ailments.timers[kAilmentPoison], 0.0f);

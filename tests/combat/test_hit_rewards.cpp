@@ -2,6 +2,7 @@
 // money loss, the drop rolls of monsters and their bodies.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "actor/game_state.h"
@@ -227,9 +228,14 @@ TEST_F(HitRewardsTest, DropWordsOutsideTheLibraryAreUntouched) {
   monster.typeCode = 0x1000C0;
   monster.drops[0] = ItemDrop{100, 100, 1, 1};
   monster.dropRolls = 1;
+  // The bytes right after the library's last word must stay as they are.
+  const auto* past = reinterpret_cast<const unsigned char*>(scene.MonsterInfoBits + kMonsterKinds);
+  unsigned char before[2];
+  std::memcpy(before, past, sizeof before);
   RollMonsterDrop(&monster, &member, 0);
   EXPECT_EQ(Drops().items, std::vector<int32_t>{100});
   for (const uint16_t word : scene.MonsterInfoBits) EXPECT_EQ(word, 0);
+  EXPECT_EQ(std::memcmp(before, past, sizeof before), 0);
 }
 
 TEST_F(HitRewardsTest, NoDropWithoutAPartyAttacker) {
