@@ -70,9 +70,6 @@ void CMonster::GiveDeathRewards() {
   }
   const int64_t hits = DrawCount(work32(kDownedHitsMin), work32(kDownedHitsMax));
   downedHits = static_cast<int8_t>(std::clamp<int64_t>(hits, 0, INT8_MAX));
-  // The rolls hits on the body may still draw from the drop columns.
-  const int64_t rolls = DrawCount(drops[0].minimum, drops[0].maximum);
-  dropRolls = static_cast<int8_t>(std::clamp<int64_t>(rolls, 0, INT8_MAX));
 
   for (const ItemDrop& drop : drops) {
     if (crt::rand() % 100 >= drop.chance) continue;
