@@ -839,6 +839,8 @@ public:
   float engagementTimer = 0.0f;
   float damageTakenFactor = 1.0f;
   void (*hitCallback)(CCharMgr* attacker, CCharMgr* defender) = nullptr;
+  // One bit per ailment slot: a hit's ailment of a set bit is resisted.
+  uint16_t ailmentImmunity = 0;
   // Hits a downed monster's body still takes; hit resolution counts them.
   int8_t downedHits = 0;
   // Seconds a monster has been led home (1 to 120), 0 while it is not.

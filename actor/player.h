@@ -98,6 +98,9 @@ public:
   // Called when a script takes the attack input of a window; classes that
   // open windows of their own on it replace it.
   virtual void OnAttackInput() {}
+  // The skill-learning roll of a hit on a monster of the status level
+  // (kill 1 for a killing blow).
+  void GainSkillExp(int32_t monsterLevel, int32_t kill);
 
   // The trail restarts at the leader's position.
   void ResetFollowPoint();

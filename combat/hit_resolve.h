@@ -128,6 +128,9 @@ struct HitState {
   Vec4 repelDirection;
   int8_t reactionBits;
   int8_t launchKind;
+  // The resistances of the ailment rolls by ability id (percent).
+  int8_t resistances[68];
+  bool kill;  // the hit felled a monster and counts as its killing blow
 };
 
 // (attacker or null, defender, touched node, hit source, hit centre, node

@@ -402,6 +402,9 @@ public:
   // without damage so far (cleared when a party character takes damage).
   uint8_t eventAttackHit = 0;
   int32_t damageFreePlay = 0;
+  // Set by a party hit: the leader's first strike, the leader's skill hit.
+  uint8_t firstStrikeHit = 0;
+  uint8_t skillHit = 0;
   uint8_t autosaveCapture = 0;
   uint8_t autosaveAllowed = 0;
   int32_t specialPlayMode = 0;   // saves carry a fixed first line and no thumbnail

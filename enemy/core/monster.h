@@ -174,11 +174,20 @@ public:
   int32_t chainRuleIndex = -1;
   DeathAttackRecord* lastArmedDeathAttack = nullptr;
   float savedSize = 0.0f;  // the shadow size at the first update
-  uint32_t lastHitTime = 0;  // game clock ticks of the last hit taken
+  // The party's hits: the clock tick of the last, the hits taken, those by
+  // members other than the leader, the class of the last.
+  uint32_t lastHitTime = 0;
   uint16_t hitStreak = 0;
   uint16_t hitStreak2 = 0;  // cleared with the streak
   int16_t lastHitKind = 0;
-  uint16_t hitRewardCount = 0;  // hits rewarded in a row
+  uint16_t hitRewardCount = 0;  // money-stealing hits taken
+  uint8_t aerialComboCount = 0;  // hits taken in the air; landing clears it
+  // Drop rolls left to the body (nothing sets them at death yet), and the
+  // item-stealing hits that have taken one.
+  int8_t dropRolls = 0;
+  int32_t stealCount = 0;
+  int32_t killerTypeCode = 0;  // the party character that felled it
+  uint8_t keepReacting = 0;    // set: a killing blow takes no kill lock
 
   // Returns left to a monster that comes back after death; its death sets
   // it and each return counts it down.

@@ -71,8 +71,6 @@ TEST_F(HitResolveTest, AHitWithoutOwnerDealsTheBareFormula) {
   EXPECT_EQ(monster.hitCount, 1);
   EXPECT_FLOAT_EQ(monster.lastDamage, 5.0f);
   EXPECT_FLOAT_EQ(monster.totalDamage, 5.0f);
-  EXPECT_EQ(StandInCalls("HitRewards"), 1);
-  EXPECT_EQ(StandInCalls("HitAilments"), 1);
   EXPECT_EQ(StandInCalls("RepelHit"), 0);
 }
 
@@ -80,11 +78,10 @@ TEST_F(HitResolveTest, TheStepsRunInTheirOrder) {
   object.hitInfo.attributes = 0x40;
   EXPECT_EQ(Resolve(nullptr, monster), 1);
   const std::vector<std::string> want = {
-      "HitFlashGuard",      "HitAiEvasion",          "HitParryRolls",      "HitProtection",
-      "HitAilmentResistances", "HitKnockBackDirection", "HitReactionResistances", "HitGuardByFacing",
-      "HitStopAndSlow",     "HitStealing",           "HitMisfortuneMoney", "HitRewards",
-      "HitSound",           "HitKnockBackStrength",  "HitReaction",        "HitAilments",
-      "HitDeath",           "HitDefenderEffects"};
+      "HitFlashGuard",          "HitAiEvasion",     "HitParryRolls", "HitProtection",
+      "HitKnockBackDirection",  "HitReactionResistances", "HitGuardByFacing", "HitStopAndSlow",
+      "HitSound",               "HitKnockBackStrength",   "HitReaction",      "HitDeath",
+      "HitDefenderEffects"};
   EXPECT_EQ(Calls(), want);
   EXPECT_EQ(monster.receivedHitFlags, 0x40u);
 }
@@ -139,6 +136,9 @@ TEST_F(HitResolveTest, ScaleZeroRepelsAndNoDamageHitsTakeTheNoDamagePath) {
       {"base defence 9999", 1.0f, 9999.0f, 0, true},
       {"invulnerable", 1.0f, 0.0f, 0x10, true},
   };
+  // A hit that would always poison: only damage lets it.
+  object.hitInfo.attributes = kHitPoison;
+  object.hitInfo.elementStrength = 255;
   for (const auto& row : rows) {
     Ready(monster, 4);
     monster.status.defence = row.baseDefence;
@@ -149,7 +149,7 @@ TEST_F(HitResolveTest, ScaleZeroRepelsAndNoDamageHitsTakeTheNoDamagePath) {
     EXPECT_EQ(StandInCalls("HitNoDamagePath"), row.noDamagePath ? 1 : 0) << row.what;
     EXPECT_EQ(StandInCalls("HitSound"), 1) << row.what;
     EXPECT_EQ(StandInCalls("RepelHit"), 1) << row.what;
-    EXPECT_EQ(StandInCalls("HitAilments"), 0) << row.what;
+    EXPECT_EQ(monster.motion.ailments.timers[kAilmentPoison], 0.0f) << row.what;
   }
 }
 
