@@ -16,10 +16,13 @@
 #include "combat/skills.h"
 #include "core/math/math_constants.h"
 #include "input/input_mgr.h"
+#include "input/touch_gesture.h"
+#include "platform/os.h"
 #include "input/key_binding.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "shell/global.h"
 #include "shell/stand_in_calls.h"
 
 namespace {
@@ -57,6 +60,8 @@ constexpr float kDashFull = 150.0f;
 constexpr float kDashRelease = 120.0f;
 constexpr float kRightAngles3 = 2.3561947f;  // 135 degrees
 constexpr int32_t kMessageLeaderChange = 33;
+constexpr int32_t kTouchFirst = 6501;
+constexpr int32_t kTouchLast = 6506;
 
 float Step() { return static_cast<float>(GetFrameStep()); }
 
@@ -527,6 +532,44 @@ void ControlAftercare(CPlayer& p, CGame&) {
     p.RequestAnimation(p.layers[1].curAnim, 0, 1);
 }
 
+// The HUD's touch buttons: camp, item menus, the minimap (while it is
+// drawn) and the zoom slider (for 2.5 s after a zoom).
+void ControlTouchButtons(CGame& game, GameMain& scene) {
+  CGLOBAL* global = game.global;
+  if (global == nullptr) return;
+  TouchGesture& g = global->gesture;
+  for (int32_t id = kTouchFirst; id <= kTouchLast; ++id) {
+    if (g.FindTouchRegion(id) != nullptr) continue;
+    if (g.AddTouchRegion(id) < 0) continue;
+    TouchRegionDesc d{};
+    d.id = id;
+    d.param = id <= 6503 ? static_cast<uintptr_t>(19 + id - kTouchFirst) : 0;
+    d.gestures = 8;
+    d.x1 = d.y1 = d.x2 = d.y2 = -100.0f;
+    g.SetTouchRegion(id, d);
+  }
+  const auto rect = [&g](int32_t id, float x1, float y1, float x2, float y2, bool on) {
+    g.SetTouchRegionShape(id, 0);
+    g.SetTouchRegionRect(id, x1, y1, x2, y2);
+    g.EnableTouchRegion(id, on ? 1 : 0, 0);
+  };
+  rect(6501, 179.0f, 235.0f, 220.0f, 272.0f, true);
+  rect(6502, 428.0f, 223.0f, 480.0f, 272.0f, true);
+  rect(6503, 448.0f, 200.0f, 480.0f, 235.0f, true);
+  const bool minimap = scene.mapRecord.models[2] != nullptr && game.flags.GetFlag(kFlagLeaderChangeAnyway) == 0 &&
+                       game.currentBoss == nullptr && (game.stateBits & 0x10) == 0;
+  g.SetTouchRegionCircle(6504, 438.0f, 41.0f, 45.0f);
+  if (TouchRegion* r = g.FindTouchRegion(6504)) r->param = 1;
+  g.EnableTouchRegion(6504, minimap ? 1 : 0, 0);
+  const bool zoom = platform::TickMs() - g.GetLastZoomTime() < 2500;
+  rect(6505, 136.0f, 216.0f, 174.0f, 244.0f, zoom);
+  g.SetTouchRegionGroup(6505, 24);
+  rect(6506, 180.0f, 216.0f, 344.0f, 244.0f, zoom);
+  g.SetTouchRegionGroup(6506, 25);
+  for (int32_t id : {6505, 6506})
+    if (TouchRegion* r = g.FindTouchRegion(id)) r->param = 0;
+}
+
 // 22. Every tick: the leader change, the camera and the stance timers.
 void ControlEveryTick(CPlayer& p, CGame& game, GameMain& scene, bool controlled) {
   if (!SkillHeld() &&
@@ -643,6 +686,7 @@ int CPlayer::Control(int32_t) {
     }
     ControlPartyAiStates(*this, *game, *scene);
     ControlAftercare(*this, *game);
+    ControlTouchButtons(*game, *scene);
   }
   ControlEveryTick(*this, *game, *scene, controlled);
   return 1;

@@ -15,6 +15,7 @@
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
 #include "platform/input/input.h"
+#include "platform/os.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/global.h"
@@ -344,6 +345,101 @@ TEST_F(ControlTest, ALeaderThatCannotActAsksForALeaderChange) {
     leader.Control(0);
     EXPECT_EQ(game.global->atode_kinds[kAtodeImmediateSlot][0], 33u);
     EXPECT_EQ(game.global->atode_values[kAtodeImmediateSlot][0], r.value);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlTest, TheMinimapAndZoomButtonsFollowTheirConditions) {
+  struct Row {
+    const char* what;
+    bool mapNode;
+    uint32_t flag446;
+    bool boss;
+    uint32_t stateBits;
+    uint32_t sinceZoom;  // ms
+    bool minimap;
+    bool zoom;
+  } const rows[] = {
+      {"minimap drawn, a zoom just now", true, 0, false, 0, 0, true, true},
+      {"no map node, zoom 2499 ms ago", false, 0, false, 0, 2499, false, true},
+      {"flag 446, zoom 2500 ms ago", true, 1, false, 0, 2500, false, false},
+      {"a boss fight", true, 0, true, 0, 2500, false, false},
+      {"state bit 0x10", true, 0, false, 0x10, 2500, false, false},
+  };
+  TouchGesture& g = game.global->gesture;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    main.mapRecord.models[2] = r.mapNode ? &node1 : nullptr;
+    game.flags.words[446] = r.flag446;
+    game.currentBoss = r.boss ? &monster : nullptr;
+    game.stateBits = r.stateBits;
+    g.lastZoomTime = platform::TickMs() - r.sinceZoom;
+    leader.Control(0);
+    for (int32_t id : {6501, 6502, 6503}) {
+      ASSERT_NE(g.FindTouchRegion(id), nullptr);
+      EXPECT_EQ(g.FindTouchRegion(id)->enabled, 1);
+    }
+    EXPECT_EQ(g.FindTouchRegion(6504)->enabled, r.minimap ? 1 : 0);
+    EXPECT_EQ(g.FindTouchRegion(6505)->enabled, r.zoom ? 1 : 0);
+    EXPECT_EQ(g.FindTouchRegion(6506)->enabled, r.zoom ? 1 : 0);
+  }
+  main.mapRecord.models[2] = nullptr;
+  game.currentBoss = nullptr;
+  game.stateBits = 0;
+  g.ClearTouchRegions();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlTest, AGimmickAnswersItsOwnTypeCodeOrAnyoneAndElseFallsThrough) {
+  CArrangeBase object;
+  object.position = Vec4{0.0f, 5.0f, 0.0f, 1.0f};
+  struct Row {
+    int32_t typeCode;
+    bool used;    // the leader works the gimmick
+    bool event;   // the gimmick's event runs
+  } const rows[] = {{1, true, false}, {-1, false, true}, {2, false, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.typeCode);
+    main.gimmick = GameMain::GimmickSlot{};
+    main.gimmick.object = &object;
+    main.gimmick.typeCode = r.typeCode;
+    std::strcpy(main.gimmick.event, "gim:open");
+    game.stateBits = 0;
+    leader.asked.clear();
+    leader.attacks = 0;
+    InjectActionPress("Action", 0);
+    leader.Control(0);
+    EXPECT_EQ(leader.Asked("ANI_GIMMICK"), r.used);
+    EXPECT_EQ(main.gimmick.busy, r.used ? 1 : 0);
+    EXPECT_EQ((game.stateBits & 0x400) != 0, r.used);
+    char name[kEventNameBytes] = {};
+    CArrangeBase* caller = nullptr;
+    EXPECT_EQ(game.TakeEvent(name, &caller), r.event);
+    PollInput();
+  }
+  main.gimmick = GameMain::GimmickSlot{};
+  game.stateBits = 0;
+}
+
+TEST_F(ControlTest, TheWorldMapPressIsBlockedByAnyOfItsFourFlags) {
+  for (uint32_t blocking : {0u, 412u, 557u, 521u, 522u}) {
+    SCOPED_TRACE(blocking);
+    if (blocking != 0) game.flags.words[blocking] = 1;
+    leader.attacks = 0;
+    InjectActionPress("WorldMap", 0);
+    InjectActionPress("Attack", 0);
+    leader.Control(0);
+    // A taken world-map press leaves the attack press unrecorded.
+    EXPECT_EQ(leader.attacks, blocking == 0 ? 0 : 1);
+    if (blocking != 0) game.flags.words[blocking] = 0;
+    PollInput();
+    main.chargeReady = 0;
   }
 }
 
