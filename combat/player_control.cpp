@@ -15,6 +15,7 @@
 #include "combat/lock_on.h"
 #include "combat/skills.h"
 #include "core/math/math_constants.h"
+#include "model/model_node.h"
 #include "input/input_mgr.h"
 #include "input/touch_gesture.h"
 #include "platform/os.h"
@@ -60,6 +61,7 @@ constexpr float kDashFull = 150.0f;
 constexpr float kDashRelease = 120.0f;
 constexpr float kRightAngles3 = 2.3561947f;  // 135 degrees
 constexpr int32_t kMessageLeaderChange = 33;
+constexpr int32_t kFlashGlowEffect = 110570;
 constexpr int32_t kTouchFirst = 6501;
 constexpr int32_t kTouchLast = 6506;
 
@@ -512,7 +514,7 @@ void ControlPartyAiStates(CPlayer& p, CGame& game, GameMain& scene) {
 
 // 21. Regeneration, the blocked-move count and the lagging position, and
 // layer 0 taking over layer 1's attack.
-void ControlAftercare(CPlayer& p, CGame&) {
+void ControlAftercare(CPlayer& p, CGame& game) {
   p.UpdateRegen();
   const Vec4& mv = p.motion.moveVector;
   const Vec4& hv = p.motion.lastMoveVector;
@@ -530,6 +532,26 @@ void ControlAftercare(CPlayer& p, CGame&) {
   if (p.layers[0].animTime > 1.0f &&
       (p.attackFlagAny >= 2 || (p.attackFlagAny == 1 && Is(p.GetAnimationName(0), "ANI_WAIT"))))
     p.RequestAnimation(p.layers[1].curAnim, 0, 1);
+  // The flash-guard glow: every other whole tick at the next glow node.
+  if (p.flashGlowTimer > 0.0f || p.flashGlowOn != 0) {
+    const auto tick = static_cast<int32_t>(game.time.step_sum);
+    if (p.flashGlowTick != tick) {
+      if ((tick & 1) != 0) {
+        ModelNode* nodes[4];
+        int32_t count = 0;
+        for (ModelNode* n : p.flashGlowNodes)
+          if (n != nullptr) nodes[count++] = n;
+        if (count > 0) {
+          const Mat44& m = nodes[(tick / 2) % count]->m_world;
+          const Vec4 at = Vec4::Vec4XYZW(m.m[12], m.m[13], m.m[14], 1.0f);
+          if (GameMain* scene = GetGameMain())
+            scene->RequestEffect(kFlashGlowEffect, &at, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, &p);
+        }
+      }
+      p.flashGlowTick = tick;
+    }
+  }
 }
 
 // The HUD's touch buttons: camp, item menus, the minimap (while it is
