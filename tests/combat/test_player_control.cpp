@@ -81,26 +81,35 @@ protected:
     ActionCharTest::TearDown();
   }
 
-  // The first key bound to the action.
-  static uint8_t KeyOf(const char* action) {
-    uint8_t kind = 0;
-    uint32_t code = 0;
-    EXPECT_TRUE(GetKeyBinding(action, 0, &kind, &code, 0)) << action;
-    return static_cast<uint8_t>(code);
-  }
+  // Actions held through the pad buttons bound to them: a new press on the
+  // first tick, held on the ticks after.
   void Hold(const char* action, bool down) {
-    platform::input::Headless().keys[KeyOf(action)] = down ? 0x80 : 0;
-    held_.emplace_back(action);
+    std::erase_if(held_, [&](const std::pair<std::string, bool>& h) { return h.first == action; });
+    if (down) held_.emplace_back(action, true);
   }
   void ReleaseAll() {
-    for (const std::string& a : held_) platform::input::Headless().keys[KeyOf(a.c_str())] = 0;
     held_.clear();
     PollInput();
+  }
+  void ApplyHeld() {
+    for (auto& [action, first] : held_) {
+      uint32_t button = 0;
+      ASSERT_TRUE(GetPadBinding(action.c_str(), 0, &button, 0)) << action;
+      ButtonState& b = GetInputDevice(0)->buttons[button];
+      b.held = 1;
+      b.trigger = b.repeat = first ? 1 : 0;
+      first = false;
+    }
+  }
+  // The input poll with the held actions.
+  void Poll() {
+    PollInput();
+    ApplyHeld();
   }
   // One tick: the input poll, then the leader's control.
   void Tick(int32_t n = 1) {
     for (int32_t i = 0; i < n; ++i) {
-      PollInput();
+      Poll();
       leader.Control(0);
     }
   }
@@ -112,7 +121,7 @@ protected:
 
 private:
   std::unique_ptr<EffectPools> pools_;
-  std::vector<std::string> held_;
+  std::vector<std::pair<std::string, bool>> held_;
 };
 
 TEST_F(ControlTest, TheStickPicksWaitOrRunAndFlag519SlowsTheMoveButStillRuns) {
@@ -239,7 +248,7 @@ TEST_F(ControlTest, TheDodgeChainsWithWindowsTenAndSevenAndStepsBackBeyond135Deg
   right.RotateZ(main.camera.GetYaw());
   leader.motion.yaw = leader.motion.targetYaw = std::remainder(CalcAngle2D(right.x, right.y) + kPi, 2.0f * kPi);
   Hold("Right", true);
-  PollInput();
+  Poll();
   InjectActionPress("Avoid", 0);
   leader.Control(0);
   EXPECT_EQ(leader.dodgeCount, 1);
@@ -250,7 +259,7 @@ TEST_F(ControlTest, TheDodgeChainsWithWindowsTenAndSevenAndStepsBackBeyond135Deg
   // The opposite way: more than 135 degrees from the facing.
   Hold("Right", false);
   Hold("Left", true);
-  PollInput();
+  Poll();
   InjectActionPress("Avoid", 0);
   leader.Control(0);
   EXPECT_EQ(leader.dodgeCount, 2);
