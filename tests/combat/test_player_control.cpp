@@ -162,16 +162,19 @@ TEST_F(ControlTest, HoldingAvoidDashesOnlyWithTheDashToolAndEndsItFrom120Power) 
   EXPECT_EQ(Playing(), "ANI_DASH_S");
   EXPECT_GT(main.dashPower, 45.0f);
 
+  // Released by letting go of "Avoid", or of the stick with it held.
   struct Row {
     float power;
+    bool avoidHeld;
     bool ends;
-  } const rows[] = {{119.9f, false}, {120.0f, true}};
+  } const rows[] = {{119.9f, false, false}, {120.0f, false, true}, {119.9f, true, false}, {120.0f, true, true}};
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.power);
+    SCOPED_TRACE(testing::Message() << r.power << (r.avoidHeld ? " stick" : " avoid"));
     leader.ChangeAnimationByName("ANI_DASH_S", -1, 1);
     leader.asked.clear();
     main.dashPower = r.power;
-    Hold("Avoid", false);
+    Hold("Avoid", r.avoidHeld);
+    Hold("Right", !r.avoidHeld);
     Tick();
     EXPECT_EQ(leader.Asked("ANI_DASH_E"), r.ends);
     EXPECT_EQ(main.dashPower, 0.0f);
@@ -226,6 +229,7 @@ TEST_F(ControlTest, GuardRightAfterARecordedDodgeGivesNoWindowAndLaterSeven) {
   } const rows[] = {
       {"on the dodge's third tick after", 4.0f, 2, 0.0f},
       {"on its fourth", 4.0f, 3, 7.0f},
+      {"half a tick left", 4.5f, 3, 0.0f},
       {"no dodge", 0.0f, 0, 7.0f},
   };
   for (const Row& r : rows) {
@@ -268,6 +272,26 @@ TEST_F(ControlTest, TheDodgeChainsWithWindowsTenAndSevenAndStepsBackBeyond135Deg
   EXPECT_NEAR(std::fabs(std::remainder(leader.motion.yaw - firstYaw, 2.0f * kPi)), 0.0f, 1e-4f)
       << "stepping back keeps the facing";
   EXPECT_EQ(leader.motion.moveVector.x, 0.0f);
+}
+
+TEST_F(ControlTest, ADodgeStepsBackOnlyBeyond135DegreesFromTheFacing) {
+  Vec4 right = Vec4::Vec4XYZ(1.0f, 0.0f, 0.0f);
+  right.RotateZ(main.camera.GetYaw());
+  const float dir = std::remainder(CalcAngle2D(right.x, right.y) + kPi, 2.0f * kPi);
+  struct Row {
+    float turn;  // the facing, away from the stick's direction
+    const char* step;
+  } const rows[] = {{2.3f, "ANI_STEP_F"}, {-2.3f, "ANI_STEP_F"}, {2.4f, "ANI_STEP_B"}, {-2.4f, "ANI_STEP_B"}};
+  Hold("Right", true);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.turn);
+    leader.dodgeCount = 0;
+    leader.motion.yaw = leader.motion.targetYaw = dir + r.turn;
+    Poll();
+    InjectActionPress("Avoid", 0);
+    leader.Control(0);
+    EXPECT_EQ(Playing(), r.step);
+  }
 }
 
 TEST_F(ControlTest, ACentredDodgeTurnsToAMonsterTargetWithin12Units) {
