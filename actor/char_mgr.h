@@ -768,6 +768,11 @@ public:
   // The larger attack flag and turn value of the layers, kept by changes.
   uint8_t attackFlagAny = 0;
   uint8_t turnEnabledAny = 0;
+  // The object the character touches (its talk label is what talking to it
+  // runs), whether talking is allowed, and the slide on a steep floor.
+  CArrangeBase* contactPartner = nullptr;
+  uint8_t talkAllowed = 0;
+  uint8_t slideMode = 0;
   // Statements run at most once per whole tick of measured time.
   uint8_t tickLimited = 0;
   uint32_t statementFrameId = 0;

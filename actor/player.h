@@ -101,6 +101,9 @@ public:
   // The skill-learning roll of a hit on a monster of the status level
   // (kill 1 for a killing blow).
   void GainSkillExp(int32_t monsterLevel, int32_t kill);
+  // The leader's tick of input: locomotion, attacks, dodges, guard, dash,
+  // charge and the presses the game scene takes. Always 1.
+  int Control(int32_t unused) override;
 
   // The trail restarts at the leader's position.
   void ResetFollowPoint();
@@ -176,18 +179,40 @@ public:
   uint8_t forceCritical = 0;
   // Attribute bits that every hit of the character's effects carries.
   uint32_t addedAttributes = 0;
-  // Player control's evade window (a Flash Move needs its whole part above
-  // 0) and the volume a dodged attack must reach: centre, radius, height.
-  float evadeWindow = 0.0f;
+  // Player control's presses of this tick, consumed in the same tick.
+  int32_t attackRequest = 0;
+  int32_t avoidRequest = 0;
+  // The flash-guard window (7 after a clean "Guard" press) and the time
+  // after a guarded hit, both counting down.
+  float guardWindow = 0.0f;
+  float guardHitTimer = 0.0f;
+  // 4 after a dodge that met an attack: its whole part above 0 is the
+  // window a Flash Move needs. -30 after any guard input; it moves toward
+  // 0 from either side.
+  float dodgeCooldown = 0.0f;
+  // The glow after a flash guard over up to four model nodes.
+  float flashGlowTimer = 0.0f;
+  uint8_t flashGlowOn = 0;
+  ModelNode* flashGlowNodes[4] = {};
+  int32_t flashGlowTick = 0;
+  // Time left in the dodge chain (10 after the first step, 7 after later).
+  float dodgeWindow = 0.0f;
+  // The volume a dodged attack must reach for a Flash Move.
+  struct FlashMoveRecord {
+    Vec4 position;
+    float size;
+    float height;
+  };
+  FlashMoveRecord flashMove{};
+  // Grows while the character tries to move but stays in place (0..127).
+  float blockedMoveCounter = 0.0f;
+  Vec4 smoothedPos{};
   // The heading of the last dodge, and of a detour round an obstacle.
   float dodgeYaw = 0.0f;
   // The slow motion of a flash guard (ticks) and the steps of the current
   // dodge chain.
   float guardSlowTimer = 0.0f;
   int32_t dodgeCount = 0;
-  Vec4 flashMoveCentre{};
-  float flashMoveRadius = 0.0f;
-  float flashMoveHeight = 0.0f;
   uint8_t group3Floor = 0;
   uint8_t slideStarted = 0;
   ModelView afterimages[3]{};

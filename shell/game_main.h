@@ -950,6 +950,30 @@ public:
   // the controlled character.
   float dashPower = 0.0f;
   float dashSpeedFactor = 1.0f;
+  // The dash's animation speed factor (the move factor is dashSpeedFactor).
+  float dashAnimScale = 1.0f;
+  // Player control's: the EX gain's tick accumulator, the guard latches a
+  // pad release clears, the stick of the last tick and the mashing power
+  // of a struggle, and where the last save point was met.
+  float exTrickle = 0.0f;
+  uint8_t guardLatch[2] = {};
+  Vec4 lastStick{};
+  float mashPower = 0.0f;
+  Vec4 savePointPos{};
+  char savePointMap[kMapNameBytes] = {};
+  // The gimmick the leader stands at: "Action" (or the pending word) uses
+  // it when the required type code (-1 anyone) is the leader's.
+  struct GimmickSlot {
+    CArrangeBase* object = nullptr;
+    const Mat44* matrix = nullptr;  // optional: the point to face
+    char event[kEventNameChars] = {};
+    int32_t kind = 0;
+    int32_t typeCode = -1;
+    int32_t busy = 0;
+    int32_t second = 0;
+    int32_t pending = 0;
+  };
+  GimmickSlot gimmick{};
   // While the flag is set party characters move at 1.1 with a positive
   // count, else at 0.75.
   uint8_t speedModifierFlag = 0;

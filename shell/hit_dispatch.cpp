@@ -147,9 +147,9 @@ int32_t GameMain::HitDispatch(int32_t mode, float x, float y, float z, float rad
 
   CCharMgr* const leader = GetLeaderChar();
   CPlayer* const dodger = AsPlayer(leader);
-  if (dodger != nullptr && static_cast<int32_t>(dodger->evadeWindow) > 0 && (info.side & 1) != 0 &&
+  if (dodger != nullptr && static_cast<int32_t>(dodger->dodgeCooldown) > 0 && (info.side & 1) != 0 &&
       attacker != leader && (def.hitAttributes & kNoFlashMove) == 0 && leader->GetParam(2) >= 1.0f &&
-      HitTestVolume(&p, radius, &dodger->flashMoveCentre, dodger->flashMoveRadius, dodger->flashMoveHeight, slot,
+      HitTestVolume(&p, radius, &dodger->flashMove.position, dodger->flashMove.size, dodger->flashMove.height, slot,
                     hitHeight, hitOffset))
     FlashMove(*dodger);
 
@@ -205,7 +205,7 @@ int32_t GameMain::HitDispatch(int32_t mode, float x, float y, float z, float rad
 }
 
 void GameMain::FlashMove(CPlayer& leader) {
-  leader.evadeWindow = 0.0f;
+  leader.dodgeCooldown = 0.0f;
   flashMoveTime = kFlashMoveTicks;
   const Vec4 above = Vec4::Vec4XYZ(0.0f, 0.0f, 1.5f);
   SpawnBounceText(leader.GetPos(), &leader, &above, "Flash Move!", kFlashMoveColour, 1.0f, 0);

@@ -165,10 +165,10 @@ protected:
     leader = Body<CPlayer>(1, {0, 0, 0, 1}, kPartyClasses);
     leader->typeCode = 1;
     leader->memberBlock = &block;
-    leader->evadeWindow = 1.5f;
-    leader->flashMoveCentre = {0, 0, -1, 1};
-    leader->flashMoveRadius = 1.0f;
-    leader->flashMoveHeight = 2.0f;
+    leader->dodgeCooldown = 1.5f;
+    leader->flashMove.position = {0, 0, -1, 1};
+    leader->flashMove.size = 1.0f;
+    leader->flashMove.height = 2.0f;
     game.controlledChar = leader;
     monster = Make(4, {3, 0, 0, 1});
   }
@@ -182,7 +182,7 @@ TEST_F(FlashMoveTest, AnEnemyAttackInTheEvadeWindowBecomesAFlashMoveAndDealsNoth
   EXPECT_EQ(Hit(Attack(1, monster)), 0);
   EXPECT_EQ(leader->hitCount, 0) << "invincible while it runs";
   EXPECT_FLOAT_EQ(main.flashMoveTime, 77.0f);
-  EXPECT_EQ(leader->evadeWindow, 0.0f);
+  EXPECT_EQ(leader->dodgeCooldown, 0.0f);
   EXPECT_EQ(game.flashMoveCount, 1);
   ASSERT_EQ(GetBounceTextCount(), 1);
   EXPECT_STREQ(GetBounceText(0)->text, "Flash Move!");
@@ -209,7 +209,7 @@ TEST_F(FlashMoveTest, TheSlowMotionTakesAFreeSlotElseTheOneNearestItsEnd) {
   };
   for (const auto& row : rows) {
     for (int32_t i = 0; i < kSlowMotionSlots; ++i) SlowMotionSlots[i] = {1.0f, row.frames[i]};
-    leader->evadeWindow = 1.0f;
+    leader->dodgeCooldown = 1.0f;
     main.flashMoveTime = 0.0f;
     Hit(Attack(1, monster));
     for (int32_t i = 0; i < kSlowMotionSlots; ++i)
@@ -237,7 +237,7 @@ TEST_F(FlashMoveTest, NoFlashMoveWithoutItsConditionsAndTheFiftiethEarnsTheAchie
   };
   for (const auto& row : rows) {
     main.flashMoveTime = 0.0f;
-    leader->evadeWindow = row.window;
+    leader->dodgeCooldown = row.window;
     leader->status.hp = row.hp;
     def_->hitAttributes = row.attributes;
     Hit(Attack(row.side, row.byLeader ? leader : monster), row.at, 0.5f);
@@ -247,7 +247,7 @@ TEST_F(FlashMoveTest, NoFlashMoveWithoutItsConditionsAndTheFiftiethEarnsTheAchie
   std::fill(std::begin(game.achievementQueue), std::end(game.achievementQueue), kAchievementQueueFree);
   game.flashMoveCount = 48;
   for (int i = 0; i < 3; ++i) {
-    leader->evadeWindow = 1.0f;
+    leader->dodgeCooldown = 1.0f;
     Hit(Attack(1, monster));
   }
   EXPECT_EQ(game.flashMoveCount, 51);

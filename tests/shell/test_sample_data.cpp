@@ -257,7 +257,8 @@ TEST_F(SampleCharacterTest, ThePartyCharacterFindsItsKindInTheDefinitionFile) {
     EXPECT_STREQ(Kinds().sets[kind].kindName, "pc01");
     EXPECT_EQ(Kinds().sets[kind].refCount, 1) << "the rebuilt character gave back its old hold";
     EXPECT_EQ(KindsHeld(), 1);
-    for (const char* name : {"ANI_WAIT", "ANI_WALK", "ANI_RUN", "ANI_ATK0", "ANI_DAMAGE", "ANI_DEAD"})
+    for (const char* name : {"ANI_WAIT", "ANI_WALK", "ANI_RUN", "ANI_ATK0", "ANI_DAMAGE", "ANI_DEAD", "ANI_STEP_F",
+                             "ANI_STEP_B", "ANI_GUARD"})
       EXPECT_GE(game->objectSets.FindAnimeSet(kind, name), 0) << name;
     EXPECT_EQ(game->objectSets.FindMotionSet(kind, "ANI_WAIT"), 0);
   }

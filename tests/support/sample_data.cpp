@@ -338,7 +338,10 @@ bool WriteSampleCharacters(const std::string& folder) {
     std::vector<CharDefMotion> motions;
     std::vector<CharDefAnime> anims;
     int16_t first = 0;
-    for (const char* name : {"ANI_WAIT", "ANI_WALK", "ANI_RUN", "ANI_ATK0", "ANI_DAMAGE", "ANI_DEAD"}) {
+    std::vector<const char*> names = {"ANI_WAIT", "ANI_WALK", "ANI_RUN", "ANI_ATK0", "ANI_DAMAGE", "ANI_DEAD"};
+    // The party kind also steps aside and guards.
+    if (kind == "pc01") names.insert(names.end(), {"ANI_STEP_F", "ANI_STEP_B", "ANI_GUARD"});
+    for (const char* name : names) {
       motions.push_back({name, first, static_cast<int16_t>(first + kFrames - 1)});
       anims.push_back({name, 1, ActionScriptWriter().Word(kWaitWord).Int(kFrames).End()});
       first = static_cast<int16_t>(first + kFrames);

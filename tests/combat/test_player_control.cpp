@@ -1,0 +1,479 @@
+// The leader's tick of input: locomotion, the dash, the charge, dodges and
+// their chain, guard, talk, the world map, the struggle and a leader that
+// cannot act.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actor/move_common.h"
+#include "actor/player.h"
+#include "core/math/math_constants.h"
+#include "input/input_mgr.h"
+#include "input/key_binding.h"
+#include "platform/input/input.h"
+#include "platform/os.h"
+#include "shell/game.h"
+#include "shell/game_main.h"
+#include "shell/global.h"
+#include "tests/support/action_char.h"
+#include "tests/support/effect_pools.h"
+#include "tests/support/played_sounds.h"
+
+namespace {
+
+// A party character that notes its attack starts and the animations it is
+// asked for.
+class ControlChar : public CPlayer {
+public:
+  void StartAttack() override { ++attacks; }
+  int RequestAnimationByName(const char* name, int32_t layer, int32_t force) override {
+    asked.emplace_back(name);
+    return CPlayer::RequestAnimationByName(name, layer, force);
+  }
+  int ChangeAnimationByName(const char* name, int32_t layer, int32_t replace) override {
+    asked.emplace_back(name);
+    return CPlayer::ChangeAnimationByName(name, layer, replace);
+  }
+  bool Asked(const char* name) const {
+    for (const std::string& a : asked)
+      if (a == name) return true;
+    return false;
+  }
+  int32_t attacks = 0;
+  std::vector<std::string> asked;
+};
+
+class ControlTest : public ActionCharTest {
+protected:
+  void SetUp() override {
+    ActionCharTest::SetUp();
+    pools_ = std::make_unique<EffectPools>();
+    sounds = std::make_unique<PlayedSounds>(game.soundTable);
+    for (const char* name : {"ANI_WAIT", "ANI_RUN", "ANI_WALK", "ANI_JUMP", "ANI_STEP_F", "ANI_STEP_B", "ANI_GUARD",
+                             "ANI_DASH_S", "ANI_DASH_L", "ANI_DASH_E", "ANI_TAMEATK1", "ANI_SWIMTAMEATK",
+                             "ANI_SWIM_S", "ANI_SWIM_L", "ANI_BOM1", "ANI_DEAD2", "ANI_GIMMICK"})
+      Anim(name, {});
+    Bind(leader);
+    leader.kind = 1;
+    leader.typeCode = 1;
+    leader.CacheAnimations(kind->set);
+    leader.status.hp = leader.status.maxHp = 100.0f;
+    leader.motion.grounded = 1;
+    leader.ChangeAnimationByName("ANI_WAIT", -1, 1);
+    leader.asked.clear();
+    game.partyChars.entries[0].character = &leader;
+    main.activeParty[0] = 0;
+    for (int32_t s = 1; s < kActivePartySlots; ++s) main.activeParty[s] = -1;
+    game.controlledChar = &leader;
+    monster.kind = 4;
+    monster.status.hp = 100.0f;
+  }
+  void TearDown() override {
+    ReleaseAll();
+    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
+    game.controlledChar = nullptr;
+    sounds.reset();
+    pools_.reset();
+    ActionCharTest::TearDown();
+  }
+
+  // Actions held through the pad buttons bound to them: a new press on the
+  // first tick, held on the ticks after.
+  void Hold(const char* action, bool down) {
+    std::erase_if(held_, [&](const std::pair<std::string, bool>& h) { return h.first == action; });
+    if (down) held_.emplace_back(action, true);
+  }
+  void ReleaseAll() {
+    held_.clear();
+    PollInput();
+  }
+  void ApplyHeld() {
+    for (auto& [action, first] : held_) {
+      uint32_t button = 0;
+      ASSERT_TRUE(GetPadBinding(action.c_str(), 0, &button, 0)) << action;
+      ButtonState& b = GetInputDevice(0)->buttons[button];
+      b.held = 1;
+      b.trigger = b.repeat = first ? 1 : 0;
+      first = false;
+    }
+  }
+  // The input poll with the held actions.
+  void Poll() {
+    PollInput();
+    ApplyHeld();
+  }
+  // One tick: the input poll, then the leader's control.
+  void Tick(int32_t n = 1) {
+    for (int32_t i = 0; i < n; ++i) {
+      Poll();
+      leader.Control(0);
+    }
+  }
+  std::string Playing() { return leader.GetAnimationName(-1); }
+
+  ControlChar leader;
+  CCharMgr monster;
+  std::unique_ptr<PlayedSounds> sounds;
+
+private:
+  std::unique_ptr<EffectPools> pools_;
+  std::vector<std::pair<std::string, bool>> held_;
+};
+
+TEST_F(ControlTest, TheStickPicksWaitOrRunAndFlag519SlowsTheMoveButStillRuns) {
+  struct Row {
+    const char* what;
+    bool right;
+    uint32_t flag519;
+    const char* anim;
+    float moveX;
+  } const rows[] = {
+      {"centred: wait", false, 0, "ANI_WAIT", 0.0f},
+      {"full tilt: run", true, 0, "ANI_RUN", 1.0f},
+      {"flag 519: three quarters, still running", true, 1, "ANI_RUN", 0.75f},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    game.flags.words[519] = r.flag519;
+    ReleaseAll();
+    if (r.right) Hold("Right", true);
+    Tick();
+    EXPECT_EQ(Playing(), r.anim);
+    EXPECT_EQ(leader.motion.run, r.right ? 1 : 0);
+    EXPECT_NEAR(std::fabs(leader.motion.moveVector.x) + std::fabs(leader.motion.moveVector.y), r.moveX, 1e-4f);
+  }
+}
+
+TEST_F(ControlTest, HoldingAvoidDashesOnlyWithTheDashToolAndEndsItFrom120Power) {
+  Hold("Right", true);
+  Hold("Avoid", true);
+  Tick(2);
+  EXPECT_EQ(leader.motion.stateBits & move::kStateDashing, 0u);
+  EXPECT_FALSE(leader.Asked("ANI_DASH_S"));
+
+  main.heldItem = kFieldItemDash;
+  leader.ChangeAnimationByName("ANI_RUN", -1, 1);
+  Tick();
+  EXPECT_NE(leader.motion.stateBits & move::kStateDashing, 0u);
+  EXPECT_EQ(Playing(), "ANI_DASH_S");
+  EXPECT_GT(main.dashPower, 45.0f);
+
+  // Released by letting go of "Avoid", or of the stick with it held.
+  struct Row {
+    float power;
+    bool avoidHeld;
+    bool ends;
+  } const rows[] = {{119.9f, false, false}, {120.0f, false, true}, {119.9f, true, false}, {120.0f, true, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.power << (r.avoidHeld ? " stick" : " avoid"));
+    leader.ChangeAnimationByName("ANI_DASH_S", -1, 1);
+    leader.asked.clear();
+    main.dashPower = r.power;
+    Hold("Avoid", r.avoidHeld);
+    Hold("Right", !r.avoidHeld);
+    Tick();
+    EXPECT_EQ(leader.Asked("ANI_DASH_E"), r.ends);
+    EXPECT_EQ(main.dashPower, 0.0f);
+    EXPECT_EQ(leader.motion.stateBits & move::kStateDashing, 0u);
+  }
+}
+
+TEST_F(ControlTest, AChargeAttackNeedsMoreThan24TicksAndIsClearedByFlag409OrABomb) {
+  struct Row {
+    const char* what;
+    int32_t ticks;
+    bool swimming;
+    uint32_t flag409;
+    bool bomb;
+    const char* attack;  // null: a normal attack
+  } const rows[] = {
+      {"24 ticks: not ready", 24, false, 0, false, nullptr},
+      {"25 ticks: charged", 25, false, 0, false, "ANI_TAMEATK1"},
+      {"in water", 25, true, 0, false, "ANI_SWIMTAMEATK"},
+      {"flag 409 clears it", 25, false, 1, false, nullptr},
+      {"a bomb clears it", 25, false, 0, true, nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    main.chargeCounter = 0.0f;
+    main.chargeReady = 0;
+    leader.motion.stateBits = r.swimming ? move::kStateSwimming : 0;
+    leader.ChangeAnimationByName(r.bomb ? "ANI_BOM1" : "ANI_WAIT", -1, 1);
+    leader.attackFlagAny = r.bomb ? 1 : 0;  // the bomb keeps its layer
+    game.flags.words[409] = r.flag409;
+    Tick(r.ticks);
+    game.flags.words[409] = 0;
+    leader.motion.stateBits = r.swimming ? move::kStateSwimming : 0;
+    leader.asked.clear();
+    leader.attacks = 0;
+    leader.attackFlagAny = 0;
+    InjectActionPress("Attack", 0);
+    leader.Control(0);
+    EXPECT_EQ(leader.Asked("ANI_TAMEATK1"), r.attack != nullptr && std::strcmp(r.attack, "ANI_TAMEATK1") == 0);
+    EXPECT_EQ(leader.Asked("ANI_SWIMTAMEATK"), r.attack != nullptr && std::strcmp(r.attack, "ANI_SWIMTAMEATK") == 0);
+    EXPECT_EQ(main.chargeReady, 0);
+    EXPECT_EQ(leader.attacks, r.attack == nullptr ? 1 : 0);
+  }
+}
+
+TEST_F(ControlTest, GuardRightAfterARecordedDodgeGivesNoWindowAndLaterSeven) {
+  struct Row {
+    const char* what;
+    float cooldown;  // 4 after a dodge that recorded a flash move
+    int32_t wait;
+    float window;
+  } const rows[] = {
+      {"on the dodge's third tick after", 4.0f, 2, 0.0f},
+      {"on its fourth", 4.0f, 3, 7.0f},
+      {"half a tick left", 4.5f, 3, 0.0f},
+      {"no dodge", 0.0f, 0, 7.0f},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    leader.dodgeCooldown = r.cooldown;
+    Tick(r.wait);
+    InjectActionPress("Guard", 0);
+    leader.Control(0);
+    // The guard window counts down from the press on the next tick.
+    EXPECT_EQ(leader.guardWindow, r.window);
+    EXPECT_EQ(leader.dodgeCooldown, -30.0f);
+    EXPECT_EQ(Playing(), "ANI_GUARD");
+    leader.ChangeAnimationByName("ANI_WAIT", -1, 1);
+    leader.dodgeCooldown = 0.0f;
+  }
+}
+
+TEST_F(ControlTest, TheDodgeChainsWithWindowsTenAndSevenAndStepsBackBeyond135Degrees) {
+  Vec4 right = Vec4::Vec4XYZ(1.0f, 0.0f, 0.0f);
+  right.RotateZ(main.camera.GetYaw());
+  leader.motion.yaw = leader.motion.targetYaw = std::remainder(CalcAngle2D(right.x, right.y) + kPi, 2.0f * kPi);
+  Hold("Right", true);
+  Poll();
+  InjectActionPress("Avoid", 0);
+  leader.Control(0);
+  EXPECT_EQ(leader.dodgeCount, 1);
+  EXPECT_EQ(leader.dodgeWindow, 10.0f);
+  const float firstYaw = leader.motion.yaw;
+  EXPECT_EQ(Playing(), "ANI_STEP_F");
+
+  // The opposite way: more than 135 degrees from the facing.
+  Hold("Right", false);
+  Hold("Left", true);
+  Poll();
+  InjectActionPress("Avoid", 0);
+  leader.Control(0);
+  EXPECT_EQ(leader.dodgeCount, 2);
+  EXPECT_EQ(leader.dodgeWindow, 7.0f);
+  EXPECT_EQ(Playing(), "ANI_STEP_B");
+  EXPECT_NEAR(std::fabs(std::remainder(leader.motion.yaw - firstYaw, 2.0f * kPi)), 0.0f, 1e-4f)
+      << "stepping back keeps the facing";
+  EXPECT_EQ(leader.motion.moveVector.x, 0.0f);
+}
+
+TEST_F(ControlTest, ADodgeStepsBackOnlyBeyond135DegreesFromTheFacing) {
+  Vec4 right = Vec4::Vec4XYZ(1.0f, 0.0f, 0.0f);
+  right.RotateZ(main.camera.GetYaw());
+  const float dir = std::remainder(CalcAngle2D(right.x, right.y) + kPi, 2.0f * kPi);
+  struct Row {
+    float turn;  // the facing, away from the stick's direction
+    const char* step;
+  } const rows[] = {{2.3f, "ANI_STEP_F"}, {-2.3f, "ANI_STEP_F"}, {2.4f, "ANI_STEP_B"}, {-2.4f, "ANI_STEP_B"}};
+  Hold("Right", true);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.turn);
+    leader.dodgeCount = 0;
+    leader.motion.yaw = leader.motion.targetYaw = dir + r.turn;
+    Poll();
+    InjectActionPress("Avoid", 0);
+    leader.Control(0);
+    EXPECT_EQ(Playing(), r.step);
+  }
+}
+
+TEST_F(ControlTest, ACentredDodgeTurnsToAMonsterTargetWithin12Units) {
+  struct Row {
+    float distance;
+    bool turns;
+  } const rows[] = {{11.9f, true}, {12.1f, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.distance);
+    leader.dodgeCount = 0;
+    leader.motion.yaw = leader.motion.targetYaw = 1.0f;
+    monster.SetPos(0.0f, r.distance, 0.0f);
+    leader.motion.target = &monster;
+    InjectActionPress("Avoid", 0);
+    leader.Control(0);
+    const float toTarget = std::remainder(CalcAngle2D(0.0f, 1.0f) + kPi, 2.0f * kPi);
+    EXPECT_EQ(std::fabs(std::remainder(leader.motion.yaw - toTarget, 2.0f * kPi)) < 1e-4f, r.turns);
+    EXPECT_EQ(Playing(), "ANI_STEP_F");
+    leader.motion.target = nullptr;
+    PollInput();
+  }
+}
+
+TEST_F(ControlTest, APressThatTalksStartsNoAttack) {
+  CArrangeBase partner;
+  std::strcpy(partner.talkLabel, "town:talk");
+  leader.contactPartner = &partner;
+  struct Row {
+    uint8_t talkAllowed;
+    const char* label;
+    bool talks;
+  } const rows[] = {{1, "town:talk", true}, {0, "town:talk", false}, {1, "-", false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    std::strcpy(partner.talkLabel, r.label);
+    leader.talkAllowed = r.talkAllowed;
+    leader.attacks = 0;
+    InjectActionPress("Attack", 0);
+    leader.Control(0);
+    EXPECT_EQ(leader.attacks, r.talks ? 0 : 1);
+    char name[kEventNameBytes] = {};
+    CArrangeBase* caller = nullptr;
+    EXPECT_EQ(game.TakeEvent(name, &caller), r.talks);
+    if (r.talks) {
+      EXPECT_STREQ(name, "town:talk");
+    }
+    PollInput();
+    main.chargeReady = 0;
+  }
+  leader.contactPartner = nullptr;
+}
+
+TEST_F(ControlTest, MashingShortensTheStruggle) {
+  // The held act flag: a struggle runs while a monster holds the leader.
+  leader.layers[0].actFlags = 0x100000;
+  leader.motion.ailments.timers[kAilmentFear] = 100.0f;
+  InjectActionPress("Attack", 0);
+  leader.Control(0);
+  EXPECT_EQ(main.mashPower, 3.0f);
+  EXPECT_FLOAT_EQ(leader.motion.ailments.timers[kAilmentFear], 97.0f);
+  PollInput();
+  leader.Control(0);
+  EXPECT_EQ(main.mashPower, 1.5f);
+  EXPECT_FLOAT_EQ(leader.motion.ailments.timers[kAilmentFear], 97.0f);
+}
+
+TEST_F(ControlTest, ALeaderThatCannotActAsksForALeaderChange) {
+  struct Row {
+    const char* what;
+    float hp;
+    float hold;
+    const char* anim;
+    uintptr_t value;
+  } const rows[] = {
+      {"held by an ailment", 100.0f, 5.0f, "ANI_WAIT", 0},
+      {"lying dead", 0.0f, 0.0f, "ANI_DEAD2", 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::memset(game.global->atode_kinds[kAtodeImmediateSlot], 0, sizeof game.global->atode_kinds[kAtodeImmediateSlot]);
+    leader.status.hp = r.hp;
+    leader.motion.ailments.timers[kAilmentHalt] = r.hold;
+    leader.ChangeAnimationByName(r.anim, -1, 1);
+    leader.Control(0);
+    EXPECT_EQ(game.global->atode_kinds[kAtodeImmediateSlot][0], 33u);
+    EXPECT_EQ(game.global->atode_values[kAtodeImmediateSlot][0], r.value);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlTest, TheMinimapAndZoomButtonsFollowTheirConditions) {
+  struct Row {
+    const char* what;
+    bool mapNode;
+    uint32_t flag446;
+    bool boss;
+    uint32_t stateBits;
+    uint32_t sinceZoom;  // ms
+    bool minimap;
+    bool zoom;
+  } const rows[] = {
+      {"minimap drawn, a zoom just now", true, 0, false, 0, 0, true, true},
+      {"no map node, zoom 2499 ms ago", false, 0, false, 0, 2499, false, true},
+      {"flag 446, zoom 2500 ms ago", true, 1, false, 0, 2500, false, false},
+      {"a boss fight", true, 0, true, 0, 2500, false, false},
+      {"state bit 0x10", true, 0, false, 0x10, 2500, false, false},
+  };
+  TouchGesture& g = game.global->gesture;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    main.mapRecord.models[2] = r.mapNode ? &node1 : nullptr;
+    game.flags.words[446] = r.flag446;
+    game.currentBoss = r.boss ? &monster : nullptr;
+    game.stateBits = r.stateBits;
+    g.lastZoomTime = platform::TickMs() - r.sinceZoom;
+    leader.Control(0);
+    for (int32_t id : {6501, 6502, 6503}) {
+      ASSERT_NE(g.FindTouchRegion(id), nullptr);
+      EXPECT_EQ(g.FindTouchRegion(id)->enabled, 1);
+    }
+    EXPECT_EQ(g.FindTouchRegion(6504)->enabled, r.minimap ? 1 : 0);
+    EXPECT_EQ(g.FindTouchRegion(6505)->enabled, r.zoom ? 1 : 0);
+    EXPECT_EQ(g.FindTouchRegion(6506)->enabled, r.zoom ? 1 : 0);
+  }
+  main.mapRecord.models[2] = nullptr;
+  game.currentBoss = nullptr;
+  game.stateBits = 0;
+  g.ClearTouchRegions();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlTest, AGimmickAnswersItsOwnTypeCodeOrAnyoneAndElseFallsThrough) {
+  CArrangeBase object;
+  object.position = Vec4{0.0f, 5.0f, 0.0f, 1.0f};
+  struct Row {
+    int32_t typeCode;
+    bool used;    // the leader works the gimmick
+    bool event;   // the gimmick's event runs
+  } const rows[] = {{1, true, false}, {-1, false, true}, {2, false, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.typeCode);
+    main.gimmick = GameMain::GimmickSlot{};
+    main.gimmick.object = &object;
+    main.gimmick.typeCode = r.typeCode;
+    std::strcpy(main.gimmick.event, "gim:open");
+    game.stateBits = 0;
+    leader.asked.clear();
+    leader.attacks = 0;
+    InjectActionPress("Action", 0);
+    leader.Control(0);
+    EXPECT_EQ(leader.Asked("ANI_GIMMICK"), r.used);
+    EXPECT_EQ(main.gimmick.busy, r.used ? 1 : 0);
+    EXPECT_EQ((game.stateBits & 0x400) != 0, r.used);
+    char name[kEventNameBytes] = {};
+    CArrangeBase* caller = nullptr;
+    EXPECT_EQ(game.TakeEvent(name, &caller), r.event);
+    PollInput();
+  }
+  main.gimmick = GameMain::GimmickSlot{};
+  game.stateBits = 0;
+}
+
+TEST_F(ControlTest, TheWorldMapPressIsBlockedByAnyOfItsFourFlags) {
+  for (uint32_t blocking : {0u, 412u, 557u, 521u, 522u}) {
+    SCOPED_TRACE(blocking);
+    if (blocking != 0) game.flags.words[blocking] = 1;
+    leader.attacks = 0;
+    InjectActionPress("WorldMap", 0);
+    InjectActionPress("Attack", 0);
+    leader.Control(0);
+    // A taken world-map press leaves the attack press unrecorded.
+    EXPECT_EQ(leader.attacks, blocking == 0 ? 0 : 1);
+    if (blocking != 0) game.flags.words[blocking] = 0;
+    PollInput();
+    main.chargeReady = 0;
+  }
+}
+
+}  // namespace
