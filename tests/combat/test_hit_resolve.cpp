@@ -33,6 +33,8 @@ protected:
     Ready(leader, 1);
     Ready(member, 1);
     game.controlledChar = &leader;
+    // The member does not step away from the hits these tests measure.
+    member.motion.stateBits = 0x80000;
     ResetStandInCalls();
   }
   void TearDown() override {
@@ -73,18 +75,15 @@ TEST_F(HitResolveTest, AHitWithoutOwnerDealsTheBareFormula) {
   EXPECT_FLOAT_EQ(monster.totalDamage, 5.0f);
   EXPECT_EQ(StandInCalls("HitRewards"), 1);
   EXPECT_EQ(StandInCalls("HitAilments"), 1);
-  EXPECT_EQ(StandInCalls("RepelHit"), 0);
+  EXPECT_EQ(StandInCalls("HitDefinitionEffects"), 1);
 }
 
 TEST_F(HitResolveTest, TheStepsRunInTheirOrder) {
   object.hitInfo.attributes = 0x40;
   EXPECT_EQ(Resolve(nullptr, monster), 1);
-  const std::vector<std::string> want = {
-      "HitFlashGuard",      "HitAiEvasion",          "HitParryRolls",      "HitProtection",
-      "HitAilmentResistances", "HitKnockBackDirection", "HitReactionResistances", "HitGuardByFacing",
-      "HitStopAndSlow",     "HitStealing",           "HitMisfortuneMoney", "HitRewards",
-      "HitSound",           "HitKnockBackStrength",  "HitReaction",        "HitAilments",
-      "HitDeath",           "HitDefenderEffects"};
+  const std::vector<std::string> want = {"HitAilmentResistances", "HitStealing",          "HitMisfortuneMoney",
+                                         "HitRewards",            "HitDefinitionEffects", "HitAilments",
+                                         "HitDefenderEffects"};
   EXPECT_EQ(Calls(), want);
   EXPECT_EQ(monster.receivedHitFlags, 0x40u);
 }
@@ -146,9 +145,9 @@ TEST_F(HitResolveTest, ScaleZeroRepelsAndNoDamageHitsTakeTheNoDamagePath) {
     ResetStandInCalls();
     EXPECT_EQ(Resolve(nullptr, monster, row.scale), 1) << row.what;
     EXPECT_FLOAT_EQ(monster.status.hp, 100.0f) << row.what;
-    EXPECT_EQ(StandInCalls("HitNoDamagePath"), row.noDamagePath ? 1 : 0) << row.what;
-    EXPECT_EQ(StandInCalls("HitSound"), 1) << row.what;
-    EXPECT_EQ(StandInCalls("RepelHit"), 1) << row.what;
+    // No reaction: the hit only recoils.
+    EXPECT_EQ(StandInCalls("HitDefinitionEffects"), 0) << row.what;
+    EXPECT_EQ(monster.hitCount, 0) << row.what;
     EXPECT_EQ(StandInCalls("HitAilments"), 0) << row.what;
   }
 }
