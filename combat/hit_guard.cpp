@@ -183,6 +183,7 @@ void HitAiEvasion(HitState& s) {
   }
   d.ChangeAnimationByName(anim, -1, 1);
   d.SetActFlag(-1, kActStep);
+  d.motion.actFlagsAll |= kActStep;
   if (member != nullptr) member->detourYaw = WrapPi(d.motion.yaw + heading);
   d.motion.targetYaw = d.motion.yaw;
 }

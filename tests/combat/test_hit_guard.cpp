@@ -10,6 +10,7 @@
 #include "combat/hit_direction.h"
 #include "combat/hit_resolve.h"
 #include "combat/hit_steps.h"
+#include "enemy/core/monster.h"
 #include "effect/efx_library.h"
 #include "model/model_node.h"
 #include "platform/crt.h"
@@ -236,6 +237,84 @@ TEST_F(HitGuardTest, AnAiMemberAndAnEventMonsterDoNotDieFromAHit) {
   HitState l = StateFor(leader);
   HitDeath(l);
   EXPECT_FLOAT_EQ(leader.status.hp, 0.0f);
+}
+
+TEST_F(HitGuardTest, AMemberStepsAwayByChanceOrForSure) {
+  const struct {
+    const char* what;
+    float leaderHp;
+    uint8_t avoidMode;
+    bool leaderGuards;
+    int32_t low, high;  // evasions out of 1000
+  } rows[] = {
+      {"leader down: 20 %", 0.0f, 0, false, 150, 250},
+      {"attack mode: 65 %", 100.0f, 0, false, 600, 700},
+      {"avoid mode: certain", 100.0f, 1, false, 1000, 1000},
+      {"leader guarding: certain", 0.0f, 0, true, 1000, 1000},
+  };
+  leader.playerAnims[kPlayerAnimGuard] = 7;
+  for (const auto& row : rows) {
+    GetSystemData().SetByte(1, row.avoidMode);
+    leader.status.hp = row.leaderHp;
+    leader.motion.objectSetIndex = row.leaderGuards ? 0 : -1;
+    leader.layers[0].curAnim = 7;
+    leader.layers[1].curAnim = 7;
+    int32_t evasions = 0;
+    crt::srand(5);
+    for (int32_t i = 0; i < 1000; ++i) {
+      member.aiState = 1;
+      HitState s = StateFor(member);
+      s.attacker = &monster;
+      HitAiEvasion(s);
+      evasions += s.evasion ? 1 : 0;
+    }
+    EXPECT_GE(evasions, row.low) << row.what;
+    EXPECT_LE(evasions, row.high) << row.what;
+  }
+  GetSystemData().SetByte(1, 0);
+  leader.motion.objectSetIndex = -1;
+}
+
+TEST_F(HitGuardTest, AFollowingMemberStepsByTheLeadersBearing) {
+  constexpr float kPi = 3.14159265f;
+  const struct {
+    float bearing;
+    float yaw;     // after the step, from 0
+    float detour;  // the heading of the step
+  } rows[] = {
+      {0.0f, 0.0f, 0.0f},           {kPi / 2, -kPi / 2, -kPi / 2}, {kPi, 0.0f, kPi},
+      {-kPi / 2, kPi / 2, kPi / 2}, {2 * kPi - 0.1f, 0.0f, 0.0f},
+  };
+  GetSystemData().SetByte(1, 1);
+  for (const auto& row : rows) {
+    member.motion.yaw = 0.0f;
+    member.aiState = 0;
+    member.leaderBearing = row.bearing;
+    HitState s = StateFor(member);
+    s.attacker = &monster;
+    HitAiEvasion(s);
+    ASSERT_TRUE(s.evasion) << row.bearing;
+    EXPECT_NEAR(member.motion.yaw, row.yaw, 1e-5f) << row.bearing;
+    EXPECT_NEAR(member.motion.targetYaw, row.yaw, 1e-5f) << row.bearing;
+    EXPECT_NEAR(std::fabs(member.detourYaw), std::fabs(row.detour), 1e-5f) << row.bearing;
+    EXPECT_NE(member.motion.actFlagsAll & 0x400u, 0u) << row.bearing;
+  }
+  GetSystemData().SetByte(1, 0);
+}
+
+TEST_F(HitGuardTest, TheGuardBreakingBossClearsTheGuard) {
+  CMonster boss;
+  Ready(boss, 4);
+  boss.typeCode = 0x100096;
+  boss.bossState = 11;
+  member.layers[0].actFlags = 0x80 | 0x40000000;
+  HitState s = StateFor(member);
+  s.attacker = &boss;
+  s.knockBack = Vec4::Vec4XYZ(0.0f, 1.0f, 0.0f);
+  HitGuardByFacing(s);
+  EXPECT_EQ(s.guardFlags, 0u);
+  EXPECT_TRUE(s.guardBreak);
+  EXPECT_EQ(member.GetActFlags() & 0x40000380u, 0u);
 }
 
 }  // namespace
