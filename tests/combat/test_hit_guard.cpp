@@ -17,37 +17,15 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/system_data.h"
-#include "tests/actor/actor_fixture.h"
+#include "tests/combat/hit_fixture.h"
 
 namespace {
 
-class HitGuardTest : public ActorTest {
+class HitGuardTest : public HitFixture {
 protected:
   void SetUp() override {
-    ActorTest::SetUp();
-    std::memset(static_cast<void*>(&node), 0, sizeof(ModelNode));
-    slot.def = &def;
-    slot.object = &object;
-    object.hitInfo.valueB = 1.0f;
-    Ready(monster, 4);
-    Ready(leader, 1);
-    Ready(member, 1);
-    game.controlledChar = &leader;
+    HitFixture::SetUp();
     for (int32_t i = 0; i < kCachedAnimCount; ++i) monster.cachedAnims[i] = -1;
-  }
-  void TearDown() override {
-    game.controlledChar = nullptr;
-    ActorTest::TearDown();
-  }
-  static void Ready(CCharMgr& c, uint32_t kind, float hp = 100.0f) {
-    c.kind = kind;
-    c.status.level = 1;
-    c.status.maxHp = c.status.hp = hp;
-  }
-  int32_t Resolve(CCharMgr* attacker, CCharMgr& defender) {
-    Vec4 contact = Vec4::Vec4XYZ(defender.motion.position.x, defender.motion.position.y, 1.0f);
-    const Vec4 centre = contact;
-    return HitResolve(attacker, &defender, &node, &slot, &centre, &centre, 1.0f, &contact);
   }
   HitState StateFor(CCharMgr& defender) {
     HitState s{};
@@ -58,13 +36,6 @@ protected:
     s.hp0 = defender.status.hp;
     return s;
   }
-
-  EfxDef def{};
-  EfxObject object{};
-  EfxSlot slot{};
-  ModelNode node;
-  CCharMgr monster;
-  CPlayer leader, member;
 };
 
 TEST_F(HitGuardTest, AFlashGuardTakesNoDamageAndARepeatGivesTheSmallReward) {
@@ -204,7 +175,7 @@ TEST_F(HitGuardTest, KnockBackStrengthByWeightDamageAndDeath) {
     s.damage = row.damage;
     s.knockBack = Vec4::Vec4XYZ(1.0f, 0.0f, 0.0f);
     HitKnockBackStrength(s);
-    EXPECT_NEAR(s.knockBack.x, row.strength, 1e-5f) << row.what;
+    EXPECT_NEAR(s.knockBack.x, row.strength, 1e-6f) << row.what;
     EXPECT_EQ(s.reactionBits, row.bits) << row.what;
     EXPECT_EQ(s.launchKind, row.launch) << row.what;
   }

@@ -17,52 +17,23 @@
 #include "shell/game_main.h"
 #include "shell/stand_in_calls.h"
 #include "tests/actor/actor_fixture.h"
+#include "tests/combat/hit_fixture.h"
 #include "tests/support/hit_seed.h"
 
 namespace {
 
-class HitResolveTest : public ActorTest {
+class HitResolveTest : public HitFixture {
 protected:
   void SetUp() override {
-    ActorTest::SetUp();
-    std::memset(static_cast<void*>(&node), 0, sizeof(ModelNode));
-    slot.def = &def;
-    slot.object = &object;
-    object.hitInfo.valueB = 1.0f;
-    Ready(monster, 4);
-    Ready(leader, 1);
-    Ready(member, 1);
-    game.controlledChar = &leader;
+    HitFixture::SetUp();
     // The member does not step away from the hits these tests measure.
     member.motion.stateBits = 0x80000;
-    ResetStandInCalls();
-  }
-  void TearDown() override {
-    game.controlledChar = nullptr;
-    ActorTest::TearDown();
-  }
-  static void Ready(CCharMgr& c, uint32_t kind, float hp = 100.0f) {
-    c.kind = kind;
-    c.status.level = 1;
-    c.status.maxHp = c.status.hp = hp;
-  }
-  int32_t Resolve(CCharMgr* attacker, CCharMgr& defender, float scale = 1.0f) {
-    Vec4 contact = Vec4::Vec4XYZ(defender.motion.position.x, defender.motion.position.y, 1.0f);
-    const Vec4 centre = contact;
-    return HitResolve(attacker, &defender, &node, &slot, &centre, &centre, scale, &contact);
   }
   static std::vector<std::string> Calls() {
     std::vector<std::string> calls;
     for (int32_t i = 0; i < StandInCallCount(); ++i) calls.emplace_back(StandInCallAt(i));
     return calls;
   }
-
-  EfxDef def{};
-  EfxObject object{};
-  EfxSlot slot{};
-  ModelNode node;
-  CCharMgr monster;
-  CPlayer leader, member;
 };
 
 TEST_F(HitResolveTest, AHitWithoutOwnerDealsTheBareFormula) {
