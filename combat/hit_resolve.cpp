@@ -119,15 +119,12 @@ int32_t HitResolve(CCharMgr* attacker, CCharMgr* defender, ModelNode* node, HitS
   HitKnockBackStrength(s);
   if (s.evasion) return 0;
   // 18. to 21.
-  const bool damaging = !s.nd && s.damage > 0.0f;
-  if (damaging) {
-    HitReaction(s);
-  } else {
-    RepelHit(attacker, 0, defender, source, s.params, source->def, &s.knockBack, &s.repelDirection, contactPoint,
-             s.reactionBits, s.launchKind);
+  // A hit of no damage at all goes from its recoil to the effects.
+  HitReaction(s);
+  if (s.damage != 0.0f) {
+    if (!s.nd && s.damage >= 1.0f) HitAilments(s);
+    HitDeath(s);
   }
-  if (damaging && s.damage >= 1.0f) HitAilments(s);
-  HitDeath(s);
   HitDefenderEffects(s);
   // 22.
   defender->receivedHitFlags |= s.flags;

@@ -73,6 +73,7 @@ enum : uint32_t {
 enum GuardFlags : uint32_t {
   kGuardHalve = 0x01,     // the damage is halved
   kGuardNoDamage = 0x04,  // the hit takes the no-damage path
+  kGuardFlash = 0x10,     // the leader's flash guard
   kGuardParty = 0x20,     // a party character's guard: a share by difficulty
 };
 
@@ -131,6 +132,13 @@ struct HitState {
   // The resistances of the ailment rolls by ability id (percent).
   int8_t resistances[68];
   bool kill;  // the hit felled a monster and counts as its killing blow
+  bool guarded;          // the hit took the no-damage path
+  bool guardBreak;       // the guard-breaking boss cleared the guard
+  bool attackerMoving;   // the push runs along a moving attacker's facing
+  bool superArmour;
+  bool killLock;         // a killing blow that leaves the body still
+  float flinchResist;    // FR; knockBackResist is KR
+  int32_t hitSlow;       // the hit slow ticks taken from the hit
 };
 
 // (attacker or null, defender, touched node, hit source, hit centre, node

@@ -17,50 +17,23 @@
 #include "shell/game_main.h"
 #include "shell/stand_in_calls.h"
 #include "tests/actor/actor_fixture.h"
+#include "tests/combat/hit_fixture.h"
 #include "tests/support/hit_seed.h"
 
 namespace {
 
-class HitResolveTest : public ActorTest {
+class HitResolveTest : public HitFixture {
 protected:
   void SetUp() override {
-    ActorTest::SetUp();
-    std::memset(static_cast<void*>(&node), 0, sizeof(ModelNode));
-    slot.def = &def;
-    slot.object = &object;
-    object.hitInfo.valueB = 1.0f;
-    Ready(monster, 4);
-    Ready(leader, 1);
-    Ready(member, 1);
-    game.controlledChar = &leader;
-    ResetStandInCalls();
-  }
-  void TearDown() override {
-    game.controlledChar = nullptr;
-    ActorTest::TearDown();
-  }
-  static void Ready(CCharMgr& c, uint32_t kind, float hp = 100.0f) {
-    c.kind = kind;
-    c.status.level = 1;
-    c.status.maxHp = c.status.hp = hp;
-  }
-  int32_t Resolve(CCharMgr* attacker, CCharMgr& defender, float scale = 1.0f) {
-    Vec4 contact = Vec4::Vec4XYZ(defender.motion.position.x, defender.motion.position.y, 1.0f);
-    const Vec4 centre = contact;
-    return HitResolve(attacker, &defender, &node, &slot, &centre, &centre, scale, &contact);
+    HitFixture::SetUp();
+    // The member does not step away from the hits these tests measure.
+    member.motion.stateBits = 0x80000;
   }
   static std::vector<std::string> Calls() {
     std::vector<std::string> calls;
     for (int32_t i = 0; i < StandInCallCount(); ++i) calls.emplace_back(StandInCallAt(i));
     return calls;
   }
-
-  EfxDef def{};
-  EfxObject object{};
-  EfxSlot slot{};
-  ModelNode node;
-  CCharMgr monster;
-  CPlayer leader, member;
 };
 
 TEST_F(HitResolveTest, AHitWithoutOwnerDealsTheBareFormula) {
@@ -71,17 +44,13 @@ TEST_F(HitResolveTest, AHitWithoutOwnerDealsTheBareFormula) {
   EXPECT_EQ(monster.hitCount, 1);
   EXPECT_FLOAT_EQ(monster.lastDamage, 5.0f);
   EXPECT_FLOAT_EQ(monster.totalDamage, 5.0f);
-  EXPECT_EQ(StandInCalls("RepelHit"), 0);
+  EXPECT_EQ(StandInCalls("HitDefinitionEffects"), 1);
 }
 
 TEST_F(HitResolveTest, TheStepsRunInTheirOrder) {
   object.hitInfo.attributes = 0x40;
   EXPECT_EQ(Resolve(nullptr, monster), 1);
-  const std::vector<std::string> want = {
-      "HitFlashGuard",          "HitAiEvasion",     "HitParryRolls", "HitProtection",
-      "HitKnockBackDirection",  "HitReactionResistances", "HitGuardByFacing", "HitStopAndSlow",
-      "HitSound",               "HitKnockBackStrength",   "HitReaction",      "HitDeath",
-      "HitDefenderEffects"};
+  const std::vector<std::string> want = {"HitDefinitionEffects", "HitDefenderEffects"};
   EXPECT_EQ(Calls(), want);
   EXPECT_EQ(monster.receivedHitFlags, 0x40u);
 }
@@ -146,9 +115,9 @@ TEST_F(HitResolveTest, ScaleZeroRepelsAndNoDamageHitsTakeTheNoDamagePath) {
     ResetStandInCalls();
     EXPECT_EQ(Resolve(nullptr, monster, row.scale), 1) << row.what;
     EXPECT_FLOAT_EQ(monster.status.hp, 100.0f) << row.what;
-    EXPECT_EQ(StandInCalls("HitNoDamagePath"), row.noDamagePath ? 1 : 0) << row.what;
-    EXPECT_EQ(StandInCalls("HitSound"), 1) << row.what;
-    EXPECT_EQ(StandInCalls("RepelHit"), 1) << row.what;
+    // No reaction: the hit only recoils.
+    EXPECT_EQ(StandInCalls("HitDefinitionEffects"), 0) << row.what;
+    EXPECT_EQ(monster.hitCount, 0) << row.what;
     EXPECT_EQ(monster.motion.ailments.timers[kAilmentPoison], 0.0f) << row.what;
   }
 }

@@ -1,0 +1,291 @@
+// Guards, evasion and parries before a hit's damage; the knock-back, the
+// reaction and death after it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "actor/char_mgr.h"
+#include "actor/player.h"
+#include "combat/hit_direction.h"
+#include "combat/hit_resolve.h"
+#include "combat/hit_steps.h"
+#include "enemy/core/monster.h"
+#include "effect/efx_library.h"
+#include "model/model_node.h"
+#include "platform/crt.h"
+#include "shell/game.h"
+#include "shell/game_main.h"
+#include "shell/system_data.h"
+#include "tests/combat/hit_fixture.h"
+
+namespace {
+
+class HitGuardTest : public HitFixture {
+protected:
+  void SetUp() override {
+    HitFixture::SetUp();
+    for (int32_t i = 0; i < kCachedAnimCount; ++i) monster.cachedAnims[i] = -1;
+  }
+  HitState StateFor(CCharMgr& defender) {
+    HitState s{};
+    s.defender = &defender;
+    s.owner = &defender;
+    s.leader = &leader;
+    s.params = &object.hitInfo;
+    s.hp0 = defender.status.hp;
+    return s;
+  }
+};
+
+TEST_F(HitGuardTest, AFlashGuardTakesNoDamageAndARepeatGivesTheSmallReward) {
+  const struct {
+    const char* what;
+    float hitTimer;
+    uint8_t flashSetting;
+  } rows[] = {
+      {"first flash guard, no screen flash", 0.0f, 0},
+      {"within 20 ticks of the last", 5.0f, 1},
+      {"screen flash at 0.87", 0.0f, 2},
+  };
+  for (const auto& row : rows) {
+    Ready(leader, 1);
+    GetSystemData().SetByte(11, row.flashSetting);
+    leader.guardWindow = 3.0f;
+    leader.guardHitTimer = row.hitTimer;
+    leader.guardSlowTimer = 0.0f;
+    leader.dodgeCooldown = -5.0f;
+    main.stanceTimer = 0.0f;
+    main.chargeReady = 0;
+    main.chargeCounter = 0.0f;
+    EXPECT_EQ(Resolve(&monster, leader), 1) << row.what;
+    EXPECT_FLOAT_EQ(leader.status.hp, 100.0f) << row.what;
+    EXPECT_FLOAT_EQ(leader.guardWindow, 0.0f) << row.what;
+    EXPECT_FLOAT_EQ(leader.guardSlowTimer, 20.0f) << row.what;
+    EXPECT_FLOAT_EQ(leader.guardHitTimer, 20.0f) << row.what;
+    EXPECT_FLOAT_EQ(leader.dodgeCooldown, -30.0f) << row.what;
+    EXPECT_FLOAT_EQ(main.stanceTimer, 225.0f) << row.what;
+    EXPECT_FLOAT_EQ(main.chargeCounter, 23.0f) << row.what;
+    EXPECT_GE(leader.flashGlowTimer, 50.0f) << row.what;
+  }
+  GetSystemData().SetByte(11, 0);
+}
+
+TEST_F(HitGuardTest, HitsAreAbsorbedDuringTheGuardSlowUnlessUnguardable) {
+  // 0x400 (a support hit) and 0x1000 go on and are never absorbed.
+  const struct {
+    uint32_t flags;
+    bool absorbed;
+  } rows[] = {{0x0, true}, {0x40, true}, {0x400, false}, {0x1000, false}};
+  for (const auto& row : rows) {
+    Ready(leader, 1);
+    leader.guardWindow = 0.0f;
+    leader.guardSlowTimer = 10.0f;
+    leader.receivedHitFlags = 0;
+    object.hitInfo.attributes = row.flags;
+    const int32_t result = Resolve(&monster, leader);
+    EXPECT_EQ(result == 1 && leader.receivedHitFlags == 0, row.absorbed) << row.flags;
+    if (row.flags == 0x1000) EXPECT_LT(leader.status.hp, 100.0f);
+    if (row.absorbed) EXPECT_FLOAT_EQ(leader.status.hp, 100.0f) << row.flags;
+  }
+}
+
+TEST_F(HitGuardTest, TheGuardByFacingHoldsByTheCosineOfThePush) {
+  // Facing yaw 0 looks along -y: a push along +y comes from the front.
+  const struct {
+    uint32_t guard;
+    float dot;
+    bool holds;
+  } rows[] = {
+      {0x100, 0.0f, true},   {0x80, 0.0f, false},  {0x200, 0.0f, false}, {0x80, -0.26f, true},
+      {0x80, -0.25f, false}, {0x200, 0.26f, true}, {0x200, 0.25f, false}, {0x100, 0.55f, false},
+      {0x100, -0.54f, true},
+  };
+  for (const auto& row : rows) {
+    monster.layers[0].actFlags = row.guard | 0x40000000;
+    HitState s = StateFor(monster);
+    // The forward vector is (0, -1): dot = -y.
+    s.knockBack = Vec4::Vec4XYZ(std::sqrt(1.0f - row.dot * row.dot), -row.dot, 0.0f);
+    HitGuardByFacing(s);
+    EXPECT_EQ((s.guardFlags & kGuardNoDamage) != 0, row.holds) << row.guard << " at " << row.dot;
+  }
+  monster.layers[0].actFlags = 0;
+}
+
+TEST_F(HitGuardTest, APartyGuardWithoutHalvingOrCancellingTakesTheShare) {
+  member.layers[0].actFlags = 0x80;
+  HitState s = StateFor(member);
+  s.knockBack = Vec4::Vec4XYZ(0.0f, 1.0f, 0.0f);
+  HitGuardByFacing(s);
+  EXPECT_EQ(s.guardFlags, 0x20u);
+}
+
+TEST_F(HitGuardTest, AMonsterWeakToKind26AlwaysParriesAKind25PartyHit) {
+  monster.status.attrs[0] = {26, 1};
+  object.hitInfo.attributes = 0x1000000;
+  for (uint32_t seed : {1u, 7u, 99u}) {
+    crt::srand(seed);
+    Ready(monster, 4, 1000.0f);
+    HitState s = StateFor(monster);
+    s.attacker = &member;
+    s.flags = object.hitInfo.attributes;
+    s.affinity = AffinityOf(s.flags, WeaknessBits(monster));
+    HitParryRolls(s);
+    EXPECT_EQ(s.blockKind, 2) << seed;
+  }
+}
+
+TEST_F(HitGuardTest, ZeroOffsetsGiveNoDirection) {
+  const Vec4 p = Vec4::Vec4XYZ(3.0f, 4.0f, 9.0f);
+  const Vec4 d = FlatDirection(p, Vec4::Vec4XYZ(3.0f, 4.0f, 1.0f));
+  EXPECT_EQ(d.x, 0.0f);
+  EXPECT_EQ(d.y, 0.0f);
+  const Vec4 e = FlatDirection(p, Vec4::Vec4XYZ(0.0f, 0.0f, 0.0f));
+  EXPECT_FLOAT_EQ(e.x, 0.6f);
+  EXPECT_FLOAT_EQ(e.y, 0.8f);
+  EXPECT_EQ(e.z, 0.0f);
+}
+
+TEST_F(HitGuardTest, KnockBackStrengthByWeightDamageAndDeath) {
+  const struct {
+    const char* what;
+    float weight;
+    float hp0;
+    float hpAfter;
+    float damage;
+    float strength;
+    int8_t bits;
+    int8_t launch;
+  } rows[] = {
+      // Without an attacker k = 0.7071069; code 0 gives x 0.65, then x 0.7.
+      {"heavy: never pushed", 500.0f, 100.0f, 30.0f, 70.0f, 1.0f, 0, 0},
+      {"plain", 10.0f, 100.0f, 95.0f, 5.0f, 0.7071069f * 0.65f * 0.7f, 0, 0},
+      {"70 % of max HP knocks down", 10.0f, 100.0f, 30.0f, 70.0f, 1.4f * 0.7f, 2, 0},
+      {"40 % launches", 10.0f, 100.0f, 60.0f, 40.0f, 0.975f * 0.7f, 1, 0},
+      {"killing blow", 10.0f, 100.0f, 0.0f, 100.0f, 0.7071069f * 0.65f * 3.0f * 0.7f, 2, 1},
+      {"corpse", 10.0f, 0.0f, 0.0f, 5.0f, 0.39f * 0.7f, 0, 4},
+  };
+  for (const auto& row : rows) {
+    Ready(monster, 4);
+    monster.motion.weight = row.weight;
+    monster.motion.grounded = 1;
+    monster.status.hp = row.hpAfter;
+    HitState s = StateFor(monster);
+    s.hp0 = row.hp0;
+    s.damage = row.damage;
+    s.knockBack = Vec4::Vec4XYZ(1.0f, 0.0f, 0.0f);
+    HitKnockBackStrength(s);
+    EXPECT_NEAR(s.knockBack.x, row.strength, 1e-6f) << row.what;
+    EXPECT_EQ(s.reactionBits, row.bits) << row.what;
+    EXPECT_EQ(s.launchKind, row.launch) << row.what;
+  }
+}
+
+TEST_F(HitGuardTest, AKillingBlowIsCappedAt1_4) {
+  Ready(monster, 4);
+  monster.motion.weight = 10.0f;
+  monster.motion.grounded = 1;
+  monster.status.hp = 0.0f;
+  object.hitInfo.hitClassParam = 0xFF;
+  HitState s = StateFor(monster);
+  s.hp0 = 100.0f;
+  s.damage = 100.0f;
+  s.knockBack = Vec4::Vec4XYZ(0.0f, 1.0f, 0.0f);
+  HitKnockBackStrength(s);
+  EXPECT_NEAR(s.knockBack.y, 1.4f * 0.7f, 1e-5f);
+  EXPECT_EQ(s.launchKind, 1);
+}
+
+TEST_F(HitGuardTest, AnAiMemberAndAnEventMonsterDoNotDieFromAHit) {
+  Ready(member, 1, 100.0f);
+  member.status.hp = 0.0f;
+  HitState s = StateFor(member);
+  HitDeath(s);
+  EXPECT_FLOAT_EQ(member.status.hp, 1.0f);
+
+  Ready(leader, 1, 100.0f);
+  leader.status.hp = 0.0f;
+  HitState l = StateFor(leader);
+  HitDeath(l);
+  EXPECT_FLOAT_EQ(leader.status.hp, 0.0f);
+}
+
+TEST_F(HitGuardTest, AMemberStepsAwayByChanceOrForSure) {
+  const struct {
+    const char* what;
+    float leaderHp;
+    uint8_t avoidMode;
+    bool leaderGuards;
+    int32_t low, high;  // evasions out of 1000
+  } rows[] = {
+      {"leader down: 20 %", 0.0f, 0, false, 150, 250},
+      {"attack mode: 65 %", 100.0f, 0, false, 600, 700},
+      {"avoid mode: certain", 100.0f, 1, false, 1000, 1000},
+      {"leader guarding: certain", 0.0f, 0, true, 1000, 1000},
+  };
+  leader.playerAnims[kPlayerAnimGuard] = 7;
+  for (const auto& row : rows) {
+    GetSystemData().SetByte(1, row.avoidMode);
+    leader.status.hp = row.leaderHp;
+    leader.motion.objectSetIndex = row.leaderGuards ? 0 : -1;
+    leader.layers[0].curAnim = 7;
+    leader.layers[1].curAnim = 7;
+    int32_t evasions = 0;
+    crt::srand(5);
+    for (int32_t i = 0; i < 1000; ++i) {
+      member.aiState = 1;
+      HitState s = StateFor(member);
+      s.attacker = &monster;
+      HitAiEvasion(s);
+      evasions += s.evasion ? 1 : 0;
+    }
+    EXPECT_GE(evasions, row.low) << row.what;
+    EXPECT_LE(evasions, row.high) << row.what;
+  }
+  GetSystemData().SetByte(1, 0);
+  leader.motion.objectSetIndex = -1;
+}
+
+TEST_F(HitGuardTest, AFollowingMemberStepsByTheLeadersBearing) {
+  constexpr float kPi = 3.14159265f;
+  const struct {
+    float bearing;
+    float yaw;     // after the step, from 0
+    float detour;  // the heading of the step
+  } rows[] = {
+      {0.0f, 0.0f, 0.0f},           {kPi / 2, -kPi / 2, -kPi / 2}, {kPi, 0.0f, kPi},
+      {-kPi / 2, kPi / 2, kPi / 2}, {2 * kPi - 0.1f, 0.0f, 0.0f},
+  };
+  GetSystemData().SetByte(1, 1);
+  for (const auto& row : rows) {
+    member.motion.yaw = 0.0f;
+    member.aiState = 0;
+    member.leaderBearing = row.bearing;
+    HitState s = StateFor(member);
+    s.attacker = &monster;
+    HitAiEvasion(s);
+    ASSERT_TRUE(s.evasion) << row.bearing;
+    EXPECT_NEAR(member.motion.yaw, row.yaw, 1e-5f) << row.bearing;
+    EXPECT_NEAR(member.motion.targetYaw, row.yaw, 1e-5f) << row.bearing;
+    EXPECT_NEAR(std::fabs(member.detourYaw), std::fabs(row.detour), 1e-5f) << row.bearing;
+    EXPECT_NE(member.motion.actFlagsAll & 0x400u, 0u) << row.bearing;
+  }
+  GetSystemData().SetByte(1, 0);
+}
+
+TEST_F(HitGuardTest, TheGuardBreakingBossClearsTheGuard) {
+  CMonster boss;
+  Ready(boss, 4);
+  boss.typeCode = 0x100096;
+  boss.bossState = 11;
+  member.layers[0].actFlags = 0x80 | 0x40000000;
+  HitState s = StateFor(member);
+  s.attacker = &boss;
+  s.knockBack = Vec4::Vec4XYZ(0.0f, 1.0f, 0.0f);
+  HitGuardByFacing(s);
+  EXPECT_EQ(s.guardFlags, 0u);
+  EXPECT_TRUE(s.guardBreak);
+  EXPECT_EQ(member.GetActFlags() & 0x40000380u, 0u);
+}
+
+}  // namespace
