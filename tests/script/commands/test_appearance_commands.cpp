@@ -224,6 +224,37 @@ TEST_F(AppearanceEffectTest, UnknownNodesStandForTheModelRoot) {
   hero->motion.model = nullptr;
 }
 
+TEST_F(AppearanceEffectTest, TheRequestCarriesTheSideTheValuesAndTheLargerLayerValues) {
+  struct Case {
+    const char* name;
+    uint32_t kind;
+    uint32_t attributes;
+    uint8_t side;
+  } cases[] = {
+      {"npc", 2, 0, 12},
+      {"beast", 4, 0, 3},
+      {"all", 4, 0x10000000, 7},
+  };
+  for (const Case& c : cases) {
+    CCharMgr* hero = Named(c.name, c.kind);
+    hero->layers[0].hitStopTime = 4;
+    hero->layers[1].hitStopTime = 9;
+    hero->layers[0].hitSlowTime = 6;
+    hero->layers[1].hitSlowTime = 2;
+    Run(kEvChrEffect, {c.name, kFx, 0.0f, 0.0f, 1.0f, 0.0f, 0, 0, 0, 0.25f, 0.75f, static_cast<int32_t>(c.attributes)});
+    EfxObject* fx = Last();
+    ASSERT_NE(fx, nullptr) << c.name;
+    const EffectHitInfo& info = fx->hitInfo;
+    EXPECT_EQ(info.side, c.side) << c.name;
+    EXPECT_EQ(info.attacker, hero) << c.name;
+    EXPECT_FLOAT_EQ(info.valueA, 0.75f) << c.name;
+    EXPECT_FLOAT_EQ(info.valueB, 0.25f) << c.name;
+    EXPECT_EQ(info.valueE, 9) << c.name;
+    EXPECT_EQ(info.valueF, 6) << c.name;
+    EXPECT_FLOAT_EQ(info.valueG, 1.0f) << c.name;
+  }
+}
+
 TEST_F(AppearanceEffectTest, TheFallenAndMembersWithTheLastBlockWordSetGetNoEffect) {
   struct Case {
     const char* name;
