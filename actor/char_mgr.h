@@ -801,6 +801,7 @@ public:
   uint8_t present = 1;
   int32_t typeWork[4]{};
   uint8_t faceLock = 0;  // non-zero while a forced face holds
+  float savedDrawYaw = 0.0f;  // the facing a talk partner turns back to
   // Nodes the scripts set playing another clip, with the clip each played
   // before; "ResetNodeAnime" gives it back.
   struct NodeAnimeEntry {

@@ -816,6 +816,18 @@ public:
   // script holds the music level. 0 at map load.
   uint8_t musicDuck = 0;
 
+  // The event state the stop-flag commands reset: the combat gauge (0 to
+  // 150) and its two factors, the five battle-state values (the third is
+  // the extra-skill timer), two flag bytes, the full-recovery word and each
+  // member's HP kept while it has no character.
+  float combatGauge = 0.0f;
+  float combatGaugeFactors[2] = {1.0f, 1.0f};
+  float battleStateValues[5] = {};
+  uint8_t stopFlagByte = 0;
+  uint8_t presetFlagByte = 0;
+  uint32_t fullRecoveryWord = 0;
+  float storedMemberHp[kPartyMemberCount] = {};
+
   // The current map and its identity matrix, the source of the record's
   // world matrix resets.
   MapRecord mapRecord{};

@@ -18,6 +18,9 @@ constexpr float kScriptDegrees = 0.0174533f;  // degrees of a script argument to
 // slot's character, any other name the first active object of that name;
 // null when none (or without a game scene).
 CCharMgr* FindScriptChar(const char* name, CArrangeBase* owner);
+constexpr int32_t kPartySlotCount = 10;  // the game object's party character slots
+// The character of party slot 0 to 9, or null (also without a game scene).
+CCharMgr* PartySlotChar(int32_t slot);
 // A party character (kind 1) in the water.
 bool IsSwimmingPartyChar(const CCharMgr& c);
 // The facing that looks along (dx, dy).

@@ -23,6 +23,8 @@ public:
     InstallMapCommands(table_);
     InstallEventAreaCommands(table_);
   }
+  // One family alone.
+  explicit CommandTable(void (*install)(ScriptCommandHandler*)) { install(table_); }
   CommandAnswer Run(uint16_t opcode, const std::vector<CommandArg>& values, CArrangeBase* owner = nullptr) {
     ScriptArg args[kScriptArgs] = {};
     for (size_t k = 0; k < values.size(); ++k) {
