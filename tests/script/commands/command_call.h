@@ -22,6 +22,10 @@ public:
   CommandTable() {
     InstallMapCommands(table_);
     InstallEventAreaCommands(table_);
+    InstallFlagCommands(table_);
+    InstallPartyCommands(table_);
+    InstallItemCommands(table_);
+    InstallSoundCommands(table_);
   }
   CommandAnswer Run(uint16_t opcode, const std::vector<CommandArg>& values, CArrangeBase* owner = nullptr) {
     ScriptArg args[kScriptArgs] = {};

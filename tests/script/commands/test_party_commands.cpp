@@ -1,0 +1,102 @@
+// The party, equipment and skill commands.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/table/item_table.h"
+#include "script/event_words.h"
+#include "tests/script/commands/command_call.h"
+#include "tests/support/game_scene_fixture.h"
+
+namespace {
+
+class PartyCommandTest : public GameSceneTest {
+protected:
+  void SetUp() override {
+    GameSceneTest::SetUp();
+    items.resize(kItemRecordCount);
+    for (int32_t id = 0; id < kItemRecordCount; ++id) {
+      items[id].id = id;
+      items[id].kind = 1;
+    }
+    game.items.records = items.data();
+  }
+  void TearDown() override {
+    game.items.records = nullptr;
+    GameSceneTest::TearDown();
+  }
+
+  CommandTable commands;
+  std::vector<ItemRecord> items;
+};
+
+TEST_F(PartyCommandTest, RemovePartyEquipTakesFromTheFirstWearersWeaponFirst) {
+  for (int32_t m : {2, 4}) main.memberStates[m] = 1;
+  // Member 1 wears it too but is not in the party.
+  main.members[1].equipIds[0] = 30;
+  main.members[2].equipIds[2] = 30;
+  main.members[2].equipIds[0] = 30;
+  main.members[4].equipIds[1] = 30;
+  commands.Run(kEvRemovePartyEquip, {30, 1});
+  EXPECT_EQ(main.members[1].equipIds[0], 30);
+  EXPECT_EQ(main.members[2].equipIds[0], -1);
+  EXPECT_EQ(main.members[2].equipIds[2], 30);
+  EXPECT_EQ(main.members[4].equipIds[1], 30);
+  commands.Run(kEvRemovePartyEquip, {30, 0});
+  EXPECT_EQ(main.members[2].equipIds[2], 30);
+  commands.Run(kEvRemovePartyEquip, {30, 5});
+  EXPECT_EQ(main.members[2].equipIds[2], -1);
+  EXPECT_EQ(main.members[4].equipIds[1], -1);
+}
+
+TEST_F(PartyCommandTest, GetSkillRaisesToTheLevelAtMostTen) {
+  struct Case {
+    int32_t from;
+    int32_t asked;
+    int32_t level;
+  };
+  for (const Case& c : {Case{2, 15, 10}, Case{2, 5, 5}, Case{6, 4, 6}, Case{6, 6, 6}}) {
+    SkillSlot& slot = main.members[1].skills[3];
+    slot = SkillSlot{44, 0, c.from, 7};
+    commands.Run(kEvGetSkill, {1, 44, c.asked});
+    EXPECT_EQ(slot.level, c.level) << c.from << " " << c.asked;
+    if (c.level == c.from) EXPECT_EQ(slot.gathered, 7);
+  }
+}
+
+TEST_F(PartyCommandTest, SavedTrioComesBack) {
+  const int32_t trio[4] = {0, 3, 5, -1};
+  std::memcpy(main.activeParty, trio, sizeof trio);
+  commands.Run(kEvSavePartyMember, {});
+  EXPECT_EQ(main.extraPartySlots[0], 0);
+  EXPECT_EQ(main.extraPartySlots[1], 3);
+  EXPECT_EQ(main.extraPartySlots[2], 5);
+  const CommandAnswer set = commands.Run(kEvSetPartyMember, {1, 2, -1});
+  EXPECT_EQ(set.goOn, 0u);
+  EXPECT_EQ(main.activeParty[0], 1);
+  const CommandAnswer back = commands.Run(kEvRestorePartyMember, {});
+  EXPECT_EQ(back.goOn, 0u);
+  EXPECT_EQ(std::vector<int32_t>(main.activeParty, main.activeParty + 3), (std::vector<int32_t>{0, 3, 5}));
+}
+
+TEST_F(PartyCommandTest, MembersOutsideTheTableChangeNothing) {
+  const std::vector<uint8_t> before(reinterpret_cast<const uint8_t*>(main.members),
+                                    reinterpret_cast<const uint8_t*>(main.members + kPartyMemberCount));
+  for (int32_t m : {-1, -5, 10}) {
+    commands.Run(kEvGetSkill, {m, 44, 5});
+    commands.Run(kEvSetSkillShortCut, {m, 0, 44});
+    commands.Run(kEvJoinParty, {m});
+    commands.Run(kEvJoinGuest, {m});
+    commands.Run(kEvSeparateParty, {m});
+  }
+  const std::vector<uint8_t> after(reinterpret_cast<const uint8_t*>(main.members),
+                                   reinterpret_cast<const uint8_t*>(main.members + kPartyMemberCount));
+  EXPECT_EQ(before, after);
+  // In a trio such a number is an empty slot.
+  commands.Run(kEvSetPartyMember, {2, -1, 12});
+  EXPECT_EQ(main.activeParty[0], 2);
+  for (int32_t s = 0; s < 3; ++s) EXPECT_LT(main.activeParty[s], kPartyMemberCount);
+}
+
+}  // namespace
