@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "actor/char_mgr.h"
 #include "actor/game_state.h"
 #include "combat/gauge_gain.h"
 #include "core/table/item_table.h"
@@ -66,6 +67,34 @@ const uint8_t* RestorePartyMemberHandler(const uint8_t* next, int32_t* advance, 
   if (GameMain* scene = GetGameMain())
     SetTrio(*scene, {scene->extraPartySlots[0], scene->extraPartySlots[1], scene->extraPartySlots[2]});
   return CommandDone(next, advance, context, 0);
+}
+
+// Raises a live member to the level by giving it the experience one level
+// short of it and letting the level curve do the rest.
+void RaiseLiveLevel(GameMain& scene, CCharMgr& c, int32_t level, int32_t which) {
+  constexpr float kJustOver = 0.1f;
+  c.status.level = 0;
+  c.status.experience = static_cast<float>(scene.GetExpForLevel(level - 1, &c)) + kJustOver;
+  const CharStatus noReward{};
+  scene.AwardExp(&noReward, 0, which);
+}
+
+// Only upwards unless the level flag allows any change.
+const uint8_t* SetLevelHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
+                               ScriptArg* args, CArrangeBase*) {
+  constexpr uint32_t kAnyLevelFlag = 560;
+  GameMain* scene = GetGameMain();
+  const int32_t slot = scene != nullptr ? scene->game->FindPartyCharByName(args[0].text) : -1;
+  if (slot < 0) return CommandDone(next, advance, context);
+  const int32_t level = Int(args, 1);
+  const bool anyLevel = scene->game->flags.GetFlag(kAnyLevelFlag) != 0;
+  if (CCharMgr* c = scene->game->partyChars.entries[slot].character) {
+    if (anyLevel || static_cast<float>(level) > c->GetParam(0)) RaiseLiveLevel(*scene, *c, level, slot);
+  } else if (anyLevel || static_cast<float>(level) > scene->GetPartyMemberParam(slot, 0)) {
+    scene->levelRecords[slot].level = 0;
+    scene->SetMemberLevel(&scene->levelRecords[slot], slot, level);
+  }
+  return CommandDone(next, advance, context);
 }
 
 // The last party-character slot of the name, or -1.
@@ -180,7 +209,8 @@ void InstallPartyCommands(ScriptCommandHandler* table) {
   InstallHandler(table, &SavePartyMemberHandler, {kEvSavePartyMember});
   InstallHandler(table, &RestorePartyMemberHandler, {kEvRestorePartyMember});
   InstallHandler(table, &EquipHandler, {kEvEquipWeapon, kEvEquipArmor, kEvEquipAccessory});
-  InstallHandler(table, &CommonNoOpHandler, {kEvEquipShield, kEvSetLevel, kEvCopyStatus});
+  InstallHandler(table, &CommonNoOpHandler, {kEvEquipShield, kEvCopyStatus});
+  InstallHandler(table, &SetLevelHandler, {kEvSetLevel});
   InstallHandler(table, &RemovePartyEquipHandler, {kEvRemovePartyEquip});
   InstallHandler(table, &RemoveEquipAllHandler, {kEvRemoveEquipAll});
   InstallHandler(table, &GetSkillHandler, {kEvGetSkill});

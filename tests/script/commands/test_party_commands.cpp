@@ -99,4 +99,23 @@ TEST_F(PartyCommandTest, MembersOutsideTheTableChangeNothing) {
   for (int32_t s = 0; s < 3; ++s) EXPECT_LT(main.activeParty[s], kPartyMemberCount);
 }
 
+TEST_F(PartyCommandTest, SetLevelOfAnAbsentMemberGoesDownOnlyWithFlag560) {
+  std::strncpy(reinterpret_cast<char*>(game.partyChars.entries[3].params), "DOGI", 31);
+  struct Case {
+    uint32_t flag560;
+    int32_t asked;
+    int16_t level;
+  };
+  for (const Case& c : {Case{0, 5, 10}, Case{0, 10, 10}, Case{1, 5, 5}, Case{0, 12, 12}}) {
+    main.levelRecords[3].level = 10;
+    game.flags.words[560] = c.flag560;
+    commands.Run(kEvSetLevel, {"DOGI", c.asked});
+    EXPECT_EQ(main.levelRecords[3].level, c.level) << c.flag560 << " " << c.asked;
+  }
+  // No member of the name: nothing.
+  main.levelRecords[3].level = 10;
+  commands.Run(kEvSetLevel, {"NOBODY", 30});
+  EXPECT_EQ(main.levelRecords[3].level, 10);
+}
+
 }  // namespace
