@@ -6,14 +6,18 @@
 
 #include "actor/char_mgr.h"
 #include "actor/game_state.h"
+#include "actor/player.h"
 #include "combat/gauge_gain.h"
 #include "core/table/item_table.h"
 #include "core/table/number.h"
 #include "script/commands/command_installers.h"
 #include "script/commands/party_command_rules.h"
 #include "script/event_words.h"
+#include "shell/engine_message.h"
+#include "shell/equipment_looks.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "shell/global.h"
 
 namespace {
 
@@ -95,6 +99,48 @@ const uint8_t* SetLevelHandler(const uint8_t* next, int32_t* advance, ScriptFunc
     scene->SetMemberLevel(&scene->levelRecords[slot], slot, level);
   }
   return CommandDone(next, advance, context);
+}
+
+// The target takes the source's level, bonuses, skills, equipment and
+// member data; the source is left without equipment or data.
+void CopyMemberStatus(GameMain& scene, int32_t t, int32_t s) {
+  constexpr int32_t kCopiedShortcuts = 7;
+  CCharMgr* target = scene.game->partyChars.entries[t].character;
+  CCharMgr* source = scene.game->partyChars.entries[s].character;
+  CPlayer* looks = target != nullptr ? AsPlayer(target) : nullptr;
+  const EquipLooks before = looks != nullptr ? ReadEquipLooks(looks) : EquipLooks{};
+  const auto level = static_cast<int32_t>(scene.GetPartyMemberParam(s, 0));
+  const uint32_t* bonus = source != nullptr ? source->GetStatus()->bonus : scene.statusBonus[s];
+  uint32_t copied[10];
+  std::copy_n(bonus, 10, copied);
+  if (target != nullptr) {
+    RaiseLiveLevel(scene, *target, level, -1);
+    std::copy_n(copied, 10, target->GetStatus()->bonus);
+  } else {
+    scene.SetMemberLevel(&scene.levelRecords[t], t, level);
+    std::copy_n(copied, 10, scene.statusBonus[t]);
+  }
+  MemberBlock& to = scene.members[t];
+  MemberBlock& from = scene.members[s];
+  std::copy_n(from.skills, kSkillSlotCount, to.skills);
+  std::copy_n(from.shortcuts, kCopiedShortcuts, to.shortcuts);
+  std::copy_n(from.equipIds, 4, to.equipIds);
+  std::fill_n(from.equipIds, 4, static_cast<int16_t>(-1));
+  to.attackType = from.attackType;
+  std::copy_n(from.equipEffects, sizeof from.equipEffects, to.equipEffects);
+  std::fill_n(from.equipEffects, sizeof from.equipEffects, static_cast<int8_t>(0));
+  if (looks != nullptr && EquipLooksDiffer(before, ReadEquipLooks(looks)))
+    if (CGLOBAL* global = GetGlobalObject())
+      global->AtodePush(kMsgRefreshMember, static_cast<uintptr_t>(t), kAtodeDrainCues);
+}
+
+const uint8_t* CopyStatusHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
+                                 ScriptArg* args, CArrangeBase*) {
+  GameMain* scene = GetGameMain();
+  const int32_t t = Int(args, 0);
+  const int32_t s = Int(args, 1);
+  if (scene != nullptr && IsMemberNumber(t) && IsMemberNumber(s)) CopyMemberStatus(*scene, t, s);
+  return CommandDone(next, advance, context, 0);
 }
 
 // The last party-character slot of the name, or -1.
@@ -209,7 +255,8 @@ void InstallPartyCommands(ScriptCommandHandler* table) {
   InstallHandler(table, &SavePartyMemberHandler, {kEvSavePartyMember});
   InstallHandler(table, &RestorePartyMemberHandler, {kEvRestorePartyMember});
   InstallHandler(table, &EquipHandler, {kEvEquipWeapon, kEvEquipArmor, kEvEquipAccessory});
-  InstallHandler(table, &CommonNoOpHandler, {kEvEquipShield, kEvCopyStatus});
+  InstallHandler(table, &CommonNoOpHandler, {kEvEquipShield});
+  InstallHandler(table, &CopyStatusHandler, {kEvCopyStatus});
   InstallHandler(table, &SetLevelHandler, {kEvSetLevel});
   InstallHandler(table, &RemovePartyEquipHandler, {kEvRemovePartyEquip});
   InstallHandler(table, &RemoveEquipAllHandler, {kEvRemoveEquipAll});

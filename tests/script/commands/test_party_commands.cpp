@@ -1,6 +1,7 @@
 // The party, equipment and skill commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -116,6 +117,31 @@ TEST_F(PartyCommandTest, SetLevelOfAnAbsentMemberGoesDownOnlyWithFlag560) {
   main.levelRecords[3].level = 10;
   commands.Run(kEvSetLevel, {"NOBODY", 30});
   EXPECT_EQ(main.levelRecords[3].level, 10);
+}
+
+TEST_F(PartyCommandTest, CopyStatusMovesEquipmentAndData) {
+  MemberBlock& from = main.members[1];
+  const int16_t worn[4] = {10, 11, 12, 13};
+  std::copy_n(worn, 4, from.equipIds);
+  from.skills[0] = SkillSlot{44, 0, 3, 9};
+  from.equipEffects[5] = 7;
+  from.attackType = 25;
+  main.levelRecords[1].level = 20;
+  const CommandAnswer a = commands.Run(kEvCopyStatus, {4, 1});
+  EXPECT_EQ(a.goOn, 0u);
+  const MemberBlock& to = main.members[4];
+  EXPECT_EQ(std::vector<int16_t>(to.equipIds, to.equipIds + 4), (std::vector<int16_t>{10, 11, 12, 13}));
+  EXPECT_EQ(std::vector<int16_t>(from.equipIds, from.equipIds + 4), (std::vector<int16_t>{-1, -1, -1, -1}));
+  EXPECT_EQ(to.skills[0].id, 44);
+  EXPECT_EQ(to.attackType, 25);
+  EXPECT_EQ(to.equipEffects[5], 7);
+  EXPECT_EQ(from.equipEffects[5], 0);
+  EXPECT_EQ(main.levelRecords[4].level, 20);
+  // Members outside the table: nothing moves.
+  main.members[2].equipIds[0] = 30;
+  for (const auto& [t, s] : {std::pair{-1, 2}, {2, -1}, {10, 2}})
+    commands.Run(kEvCopyStatus, {t, s});
+  EXPECT_EQ(main.members[2].equipIds[0], 30);
 }
 
 }  // namespace
