@@ -8,6 +8,7 @@
 #include "core/table/item_table.h"
 #include "script/event_words.h"
 #include "tests/script/commands/command_call.h"
+#include "tests/script/commands/ordinary_items.h"
 #include "tests/support/game_scene_fixture.h"
 
 namespace {
@@ -19,11 +20,7 @@ protected:
     GameSceneTest::TearDown();
   }
   void MakeItems() {
-    items.resize(kItemRecordCount);
-    for (int32_t id = 0; id < kItemRecordCount; ++id) {
-      items[id].id = id;
-      items[id].kind = 1;
-    }
+    items = OrdinaryItemRecords();
     game.items.records = items.data();
   }
   void NameSlot(int32_t slot, const char* name) {

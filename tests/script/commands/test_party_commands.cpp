@@ -8,6 +8,7 @@
 #include "core/table/item_table.h"
 #include "script/event_words.h"
 #include "tests/script/commands/command_call.h"
+#include "tests/script/commands/ordinary_items.h"
 #include "tests/support/game_scene_fixture.h"
 
 namespace {
@@ -16,11 +17,7 @@ class PartyCommandTest : public GameSceneTest {
 protected:
   void SetUp() override {
     GameSceneTest::SetUp();
-    items.resize(kItemRecordCount);
-    for (int32_t id = 0; id < kItemRecordCount; ++id) {
-      items[id].id = id;
-      items[id].kind = 1;
-    }
+    items = OrdinaryItemRecords();
     game.items.records = items.data();
   }
   void TearDown() override {
