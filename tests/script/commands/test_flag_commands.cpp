@@ -2,7 +2,9 @@
 // work values, check points, diary flags and achievements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/sys/byte_order.h"
 #include "script/event_words.h"
@@ -26,20 +28,23 @@ protected:
 };
 
 TEST_F(FlagCommandTest, SetFlagStoresBelow5000AndIgnoresTheRest) {
+  // One word past the flags shows a write beyond them.
+  std::vector<uint32_t> words(5001);
+  game.exprContext.flags = words.data();
   struct Case {
     int32_t flag;
     int32_t value;
     bool stored;
   };
   for (const Case& c : {Case{0, 7, true}, Case{4999, 3, true}, Case{5000, 9, false}, Case{-1, 9, false}}) {
-    game.flags = {};
+    std::fill(words.begin(), words.end(), 0u);
     const CommandAnswer a = commands.Run(kEvSetFlag, {c.flag, c.value});
     EXPECT_EQ(a.advance, 1);
     EXPECT_EQ(a.goOn, 1u);
     uint32_t sum = 0;
-    for (uint32_t w : game.flags.words) sum += w;
+    for (uint32_t w : words) sum += w;
     EXPECT_EQ(sum, c.stored ? static_cast<uint32_t>(c.value) : 0u) << c.flag;
-    if (c.stored) EXPECT_EQ(Flag(c.flag), static_cast<uint32_t>(c.value));
+    if (c.stored) EXPECT_EQ(words[c.flag], static_cast<uint32_t>(c.value));
   }
 }
 
