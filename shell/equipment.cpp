@@ -8,6 +8,7 @@
 #include "core/table/number.h"
 #include "menu/memory_battle.h"
 #include "shell/game.h"
+#include "shell/equipment_looks.h"
 #include "shell/game_main.h"
 
 namespace {
@@ -57,24 +58,28 @@ int32_t DefaultAttackType(int32_t member) {
 
 bool IsAttackType(int32_t kind) { return kind == 24 || kind == 25 || kind == 26 || kind == 60; }
 
-// The four pieces' looks as the character's equipment records give them.
-struct Looks {
-  const uint8_t* entries[4];
-};
+}  // namespace
 
-Looks ReadLooks(CPlayer* player) {
+EquipLooks ReadEquipLooks(CPlayer* player) {
   return {{player->FindArmorRecord(-2), player->FindWeaponRecord(-2), player->FindAccessory1Record(-2),
            player->FindAccessory2Record(-2)}};
 }
 
 // The looks are texts in fixed fields: equal when both are absent or their
 // texts match within the field.
-bool SameLook(const uint8_t* a, const uint8_t* b) {
-  if (a == nullptr || b == nullptr) return a == b;
-  return std::strncmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b), sizeof(EquipRecord::data)) == 0;
+bool EquipLooksDiffer(const EquipLooks& before, const EquipLooks& after) {
+  for (int32_t i = 0; i < 4; ++i) {
+    const uint8_t* a = before.entries[i];
+    const uint8_t* b = after.entries[i];
+    if (a == nullptr || b == nullptr) {
+      if (a != b) return true;
+    } else if (std::strncmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b),
+                            sizeof(EquipRecord::data)) != 0) {
+      return true;
+    }
+  }
+  return false;
 }
-
-}  // namespace
 
 int32_t GameMain::CanEquip(int32_t member, int32_t id, uint32_t mask) const {
   const ItemRecord* r = GetItemRecord(id);
@@ -95,8 +100,8 @@ int32_t GameMain::EquipToSlot(int32_t member, int32_t slot, int32_t id, int32_t 
   if (id != -1 && GetItemRecord(id) == nullptr) return 0;
   CCharMgr* character = game->partyChars.entries[member].character;
   CPlayer* player = refresh != 0 ? AsPlayer(character) : nullptr;
-  Looks before{};
-  if (player != nullptr) before = ReadLooks(player);
+  EquipLooks before{};
+  if (player != nullptr) before = ReadEquipLooks(player);
 
   int16_t& worn = members[member].equipIds[slot];
   if (worn >= 0) {
@@ -110,13 +115,9 @@ int32_t GameMain::EquipToSlot(int32_t member, int32_t slot, int32_t id, int32_t 
   ComputeEquipEffects(member, members[member].equipEffects, character);
 
   if (player != nullptr) {
-    const Looks after = ReadLooks(player);
-    for (int32_t i = 0; i < 4; ++i) {
-      if (SameLook(before.entries[i], after.entries[i])) continue;
+    if (EquipLooksDiffer(before, ReadEquipLooks(player)))
       if (CGLOBAL* global = GetGlobalObject())
         global->AtodePush(kMessageRefreshMember, static_cast<uintptr_t>(member), kAtodeDrainCues);
-      break;
-    }
   }
   return 1;
 }

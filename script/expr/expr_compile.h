@@ -15,6 +15,11 @@ struct ScriptContext {
   ScriptBase* store;
   int32_t exprSet;   // index of "OPEPUNC"
   uint32_t* flags;   // the game flags
+
+  // Flags 0 to 4999 (n taken unsigned); other numbers change nothing.
+  void SetFlagValue(int32_t n, uint32_t value) const {
+    if (flags != nullptr && static_cast<uint32_t>(n) < 5000u) flags[n] = value;
+  }
 };
 
 // Sub-expressions (brackets and function arguments) nest at most this deep;

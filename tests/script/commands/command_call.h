@@ -22,6 +22,10 @@ public:
   CommandTable() {
     InstallMapCommands(table_);
     InstallEventAreaCommands(table_);
+    InstallFlagCommands(table_);
+    InstallPartyCommands(table_);
+    InstallItemCommands(table_);
+    InstallSoundCommands(table_);
   }
   // One family alone.
   explicit CommandTable(void (*install)(ScriptCommandHandler*)) { install(table_); }

@@ -14,6 +14,7 @@
 #include "shell/global.h"
 #include "shell/paths.h"
 #include "tests/script/commands/command_call.h"
+#include "tests/script/commands/ordinary_items.h"
 #include "tests/support/dialog_answer.h"
 #include "tests/support/game_scene_fixture.h"
 #include "model/motion_clip.h"
@@ -41,11 +42,7 @@ protected:
   }
   // Item records for every id, of an ordinary kind.
   void MakeItems() {
-    items.resize(kItemRecordCount);
-    for (int32_t id = 0; id < kItemRecordCount; ++id) {
-      items[id].id = id;
-      items[id].kind = 1;
-    }
+    items = OrdinaryItemRecords();
     game.items.records = items.data();
   }
   template <class T>

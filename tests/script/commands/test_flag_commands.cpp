@@ -1,0 +1,139 @@
+// The flag, work and record commands: game flags, WORK values, character
+// work values, check points, diary flags and achievements.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/sys/byte_order.h"
+#include "script/event_words.h"
+#include "tests/script/commands/command_call.h"
+#include "tests/support/game_scene_fixture.h"
+
+namespace {
+
+class FlagCommandTest : public GameSceneTest {
+protected:
+  void SetUp() override {
+    GameSceneTest::SetUp();
+    game.exprContext.flags = game.flags.words;
+  }
+  void NameSlot(int32_t slot, const char* name) {
+    std::strncpy(reinterpret_cast<char*>(game.partyChars.entries[slot].params), name, 31);
+  }
+  uint32_t Flag(int32_t n) const { return game.flags.words[n]; }
+
+  CommandTable commands;
+};
+
+TEST_F(FlagCommandTest, SetFlagStoresBelow5000AndIgnoresTheRest) {
+  // One word past the flags shows a write beyond them.
+  std::vector<uint32_t> words(5001);
+  game.exprContext.flags = words.data();
+  struct Case {
+    int32_t flag;
+    int32_t value;
+    bool stored;
+  };
+  for (const Case& c : {Case{0, 7, true}, Case{4999, 3, true}, Case{5000, 9, false}, Case{-1, 9, false}}) {
+    std::fill(words.begin(), words.end(), 0u);
+    const CommandAnswer a = commands.Run(kEvSetFlag, {c.flag, c.value});
+    EXPECT_EQ(a.advance, 1);
+    EXPECT_EQ(a.goOn, 1u);
+    uint32_t sum = 0;
+    for (uint32_t w : words) sum += w;
+    EXPECT_EQ(sum, c.stored ? static_cast<uint32_t>(c.value) : 0u) << c.flag;
+    if (c.stored) EXPECT_EQ(words[c.flag], static_cast<uint32_t>(c.value));
+  }
+}
+
+TEST_F(FlagCommandTest, SetFlagOnTheLastMemoryFlagQueuesAchievement2) {
+  for (int32_t f = 1301; f < 1336; ++f) game.flags.words[f] = 1;
+  std::memset(game.achievementQueue, 0xFF, sizeof game.achievementQueue);
+  commands.Run(kEvSetFlag, {1336, 1});
+  EXPECT_EQ(game.achievementQueue[0], 2);
+}
+
+TEST_F(FlagCommandTest, DiaryFlagTakesThePlayTimeOrZero) {
+  struct Case {
+    uint32_t playTime;
+    int32_t on;
+    uint32_t stored;
+  };
+  for (const Case& c : {Case{1234, 1, 1234}, Case{1234, 0, 0}, Case{0x90000000u, 1, 2147483647u}}) {
+    game.flags.words[20] = 55;
+    main.playTimeTicks = c.playTime;
+    commands.Run(kEvSetDiaryFlag, {20, c.on});
+    EXPECT_EQ(Flag(20), c.stored) << c.playTime << " " << c.on;
+  }
+}
+
+TEST_F(FlagCommandTest, CheckPointsAreSetAndCopiedIntoFlags) {
+  commands.Run(kEvSetCheckPoint, {33});
+  EXPECT_EQ(game.checkPoints[1], 1u << 2);
+  // The copy reads the work bits: 33 is bit 2 of flag 402.
+  game.flags.words[402] = 1u << 2;
+  game.flags.words[100] = 9;
+  game.flags.words[101] = 9;
+  commands.Run(kEvGetCheckPoint, {100, 33});
+  commands.Run(kEvGetCheckPoint, {101, 5});  // cleared
+  EXPECT_EQ(Flag(100), 1u);
+  EXPECT_EQ(Flag(101), 0u);
+}
+
+TEST_F(FlagCommandTest, SetWorkTable) {
+  struct Case {
+    int32_t index;
+    float value;
+  };
+  // Work 10: the difficulty flag 404 for each setting; 0 leaves it.
+  for (const auto& [v, want] : {std::pair{1, 4u}, {2, 0u}, {3, 1u}, {7, 2u}, {0, 77u}}) {
+    game.flags.words[404] = 77;
+    commands.Run(kEvSetWork, {10, v});
+    EXPECT_EQ(Flag(404), want) << v;
+  }
+  commands.Run(kEvSetWork, {0, 12345});
+  EXPECT_EQ(main.money, 12345u);
+  commands.Run(kEvSetWork, {11, 2});
+  EXPECT_EQ(main.musicDuck, 2);
+  commands.Run(kEvSetWork, {1, 7});
+  EXPECT_EQ(game.requestedBgm, 7);
+  // 26.5 wraps to 2.5, before the clock's 8:00 start.
+  commands.Run(kEvSetWork, {15, 26.5f});
+  EXPECT_EQ(game.clockCounter, -4950);
+  EXPECT_EQ(Flag(514), static_cast<uint32_t>(-4950));
+  // An unlisted index changes nothing.
+  const uint32_t money = main.money;
+  commands.Run(kEvSetWork, {2, 5});
+  EXPECT_EQ(main.money, money);
+}
+
+TEST_F(FlagCommandTest, SetWork3WithoutAKeyItemHoldsNothing) {
+  main.heldItem = 4;
+  commands.Run(kEvSetWork, {3, 12});  // no item records at all
+  EXPECT_EQ(main.heldItem, -1);
+}
+
+TEST_F(FlagCommandTest, SetChrWorkLevelOnAnAbsentMemberWritesItsLevelWord) {
+  NameSlot(2, "RAGNA");
+  NameSlot(5, "RAGNA");
+  NameSlot(6, "OTHER");
+  commands.Run(kEvSetChrWork, {"RAGNA", 9, 5});
+  EXPECT_EQ(LoadLe32(main.members[2].reserved170 + 2), 4u);
+  EXPECT_EQ(LoadLe32(main.members[5].reserved170 + 2), 4u);
+  EXPECT_EQ(LoadLe32(main.members[6].reserved170 + 2), 0u);
+  // Another index on an absent member changes nothing.
+  commands.Run(kEvSetChrWork, {"RAGNA", 10, 8});
+  EXPECT_EQ(LoadLe32(main.members[2].reserved170 + 2), 4u);
+}
+
+TEST_F(FlagCommandTest, GetTrophyQueuesTheAchievement) {
+  std::memset(game.achievementQueue, 0xFF, sizeof game.achievementQueue);
+  commands.Run(kEvGetTrophy, {17});
+  commands.Run(kEvGetTrophy, {17});
+  EXPECT_EQ(game.achievementQueue[0], 17);
+  EXPECT_EQ(game.achievementQueue[1], 0xFF);
+}
+
+}  // namespace
