@@ -212,12 +212,6 @@ public:
   // The slow motion of a flash guard (ticks) and the steps of the current
   // dodge chain.
   float guardSlowTimer = 0.0f;
-  // The flash-guard window after a clean guard press, the repeat timer of
-  // flash guards and the glow after one (ticks, counted down by control).
-  float guardWindow = 0.0f;
-  float guardHitTimer = 0.0f;
-  float flashGlowTimer = 0.0f;
-  float dodgeCooldown = 0.0f;
   // The party AI's: the leader's bearing relative to the facing, and the
   // heading of a step away or a detour.
   float leaderBearing = 0.0f;
