@@ -407,29 +407,41 @@ TEST_F(HitDispatchTest, TheMapModeAnswersMinusOneAndSlowsTheEffectsMapHitsWithTh
 
 }  // namespace
 
-TEST_F(HitDispatchTest, APartyAttacksEffectLowersAMonstersHpByTheFormula) {
-  // An effect whose hit sphere of radius 1 tests characters from its second
-  // update.
-  constexpr int32_t kAttackFx = 801;
-  EfxDefWriter writer(kAttackFx);
-  writer.Base({.length = 100});
-  writer.Track("COLL", {1, 0x1, 40}, {{.frame = 0, .value = {1, 0, 0, 0}}});
-  uint8_t header[kEfxFileHeaderSize] = {};
-  const float version = 1.0f;
-  std::memcpy(header + 16, &version, sizeof(version));
-  const ByteVector body = writer.Bytes();
-  ASSERT_EQ(EfxParseDefChunk(&game.efx, body.data(), static_cast<uint32_t>(body.size()), header, "test"), 1);
-  EfxRebuildDefTable(&game.efx);
-
+// A party attack's world: an effect whose hit sphere of radius 1 tests
+// characters from its second update, and a leader with a model root whose
+// attack is below the spread's reach (the attack value is 0 whatever the
+// spread draws).
+class PartyAttackTest : public HitDispatchTest {
+protected:
+  static constexpr int32_t kAttackFx = 801;
+  void SetUp() override {
+    HitDispatchTest::SetUp();
+    EfxDefWriter writer(kAttackFx);
+    writer.Base({.length = 100});
+    writer.Track("COLL", {1, 0x1, 40}, {{.frame = 0, .value = {1, 0, 0, 0}}});
+    uint8_t header[kEfxFileHeaderSize] = {};
+    const float version = 1.0f;
+    std::memcpy(header + 16, &version, sizeof(version));
+    const ByteVector body = writer.Bytes();
+    ASSERT_EQ(EfxParseDefChunk(&game.efx, body.data(), static_cast<uint32_t>(body.size()), header, "test"), 1);
+    EfxRebuildDefTable(&game.efx);
+    std::memset(static_cast<void*>(&root), 0, sizeof root);
+    InitModelNode(&root);
+    leader = Make<CPlayer>(1, {0, 0, 0, 1});
+    leader->motion.model = &root;
+    leader->status.strength = -10.0f;
+    game.controlledChar = leader;
+  }
+  void TearDown() override {
+    game.controlledChar = nullptr;
+    leader->motion.model = nullptr;
+    HitDispatchTest::TearDown();
+  }
   ModelNode root;
-  std::memset(static_cast<void*>(&root), 0, sizeof root);
-  InitModelNode(&root);
-  CPlayer* leader = Make<CPlayer>(1, {0, 0, 0, 1});
-  leader->motion.model = &root;
-  // An attack below the spread's reach: the attack value is 0 whatever the
-  // spread draws.
-  leader->status.strength = -10.0f;
-  game.controlledChar = leader;
+  CPlayer* leader = nullptr;
+};
+
+TEST_F(PartyAttackTest, APartyAttacksEffectLowersAMonstersHpByTheFormula) {
   CCharMgr* monster = Body(4, {0.5f, 0, 0, 1}, kMonsterClasses);
 
   // The script's "Effect": multiplier 1, no extra power, no attributes.
@@ -444,29 +456,9 @@ TEST_F(HitDispatchTest, APartyAttacksEffectLowersAMonstersHpByTheFormula) {
   EXPECT_LT(monster->lastDamage, 5.05f);
   EXPECT_FLOAT_EQ(monster->status.hp, 1000.0f - monster->lastDamage);
   EXPECT_EQ(leader->hitLanded, 1);
-  game.controlledChar = nullptr;
-  leader->motion.model = nullptr;
 }
 
-TEST_F(HitDispatchTest, AnAttackScriptsHitValuesReachItsEffectWhichHitsInTheLiveLibrary) {
-  constexpr int32_t kAttackFx = 802;
-  EfxDefWriter writer(kAttackFx);
-  writer.Base({.length = 100});
-  writer.Track("COLL", {1, 0x1, 40}, {{.frame = 0, .value = {1, 0, 0, 0}}});
-  uint8_t header[kEfxFileHeaderSize] = {};
-  const float version = 1.0f;
-  std::memcpy(header + 16, &version, sizeof(version));
-  const ByteVector body = writer.Bytes();
-  ASSERT_EQ(EfxParseDefChunk(&game.efx, body.data(), static_cast<uint32_t>(body.size()), header, "test"), 1);
-  EfxRebuildDefTable(&game.efx);
-
-  ModelNode root;
-  std::memset(static_cast<void*>(&root), 0, sizeof root);
-  InitModelNode(&root);
-  CPlayer* leader = Make<CPlayer>(1, {0, 0, 0, 1});
-  leader->motion.model = &root;
-  leader->status.strength = -10.0f;
-  game.controlledChar = leader;
+TEST_F(PartyAttackTest, AnAttackScriptsHitValuesReachItsEffectWhichHitsInTheLiveLibrary) {
   CCharMgr* monster = Body(4, {0.5f, 0, 0, 1}, kMonsterClasses);
 
   // The attack animation's script: hit stop 6 and hit slow 4 on its own
@@ -496,6 +488,4 @@ TEST_F(HitDispatchTest, AnAttackScriptsHitValuesReachItsEffectWhichHitsInTheLive
   for (int32_t tick = 0; tick < 3 && monster->hitCount == 0; ++tick) EfxUpdateAll(&game.efx, 1.0f, &view, &view);
   EXPECT_EQ(monster->hitCount, 1);
   EXPECT_EQ(leader->hitLanded, 1);
-  game.controlledChar = nullptr;
-  leader->motion.model = nullptr;
 }
