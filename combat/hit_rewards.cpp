@@ -30,6 +30,7 @@ constexpr uint32_t kKindParty = 1;
 constexpr uint32_t kKindMonster = 4;
 constexpr uint32_t kCollectable = 0x10000;
 constexpr uint32_t kStateStaysDead = 0x200;
+constexpr float kHitDodgeCooldown = -30.0f;  // after a hit on the leader
 constexpr uint32_t kStateNoKill = 0x40000;
 constexpr uint32_t kStateNoAerial = 0x84083;
 constexpr uint32_t kStealMoney = 0x200;
@@ -451,6 +452,9 @@ void HitRewards(HitState& s) {
   } else if (IsParty(a) && IsParty(&d)) {
     scene->chainTally.partyDamage += s.damage;
     if (&d != s.leader) scene->chainTally.memberPartyDamage += s.damage;
+  } else if (&d == s.leader) {
+    // Any other hit on the leader holds its guard input off for a while.
+    if (CPlayer* p = AsPlayer(&d)) p->dodgeCooldown = kHitDodgeCooldown;
   }
 }
 

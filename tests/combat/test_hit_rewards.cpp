@@ -294,4 +294,24 @@ TEST_F(HitRewardsTest, AKillingBlowPaysTheKillAndSetsTheKiller) {
   EXPECT_FLOAT_EQ(scene.chainTally.damageDealt, 10.0f);
 }
 
+TEST_F(HitRewardsTest, OnlyAHitOnTheLeaderByANonMemberHoldsItsGuardInputOff) {
+  const struct {
+    const char* what;
+    CCharMgr* attacker;
+    CPlayer* defender;
+    float cooldown;
+  } rows[] = {
+      {"a monster's hit on the leader", &monster, &leader, -30.0f},
+      {"a hit without attacker on the leader", nullptr, &leader, -30.0f},
+      {"a member's hit on the leader", &member, &leader, 4.0f},
+      {"a monster's hit on a member", &monster, &member, 4.0f},
+  };
+  for (const auto& r : rows) {
+    leader.dodgeCooldown = member.dodgeCooldown = 4.0f;
+    HitState s = State(r.attacker, *r.defender);
+    HitRewards(s);
+    EXPECT_EQ(r.defender->dodgeCooldown, r.cooldown) << r.what;
+  }
+}
+
 }  // namespace
