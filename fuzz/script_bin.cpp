@@ -17,6 +17,7 @@
 #include "script/script_release.h"
 #include "script/statement.h"
 #include "shell/display.h"
+#include "shell/frame_step.h"
 #include "shell/paths.h"
 #include "tests/support/script_asm.h"
 
@@ -54,6 +55,9 @@ void FuzzSetUp() {
   // loading and releasing event characters would free them.
   for (const uint16_t opcode : {kEvLoadEventPartyChr, kEvReleaseEventPartyChr})
     EventCommandTable[opcode - kOpEndOfBlock] = &Record;
+  // Nobody answers a question here: a system dialog a command asks (the
+  // portal's) sees the program quitting and is abandoned at once.
+  SetQuitRequest(1);
 }
 
 void FuzzSeeds(FuzzSeedList& seeds) {
