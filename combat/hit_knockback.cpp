@@ -11,6 +11,7 @@
 #include "combat/cached_anims.h"
 #include "combat/hit_direction.h"
 #include "combat/hit_resolve.h"
+#include "combat/hit_rewards.h"
 #include "combat/hit_sector.h"
 #include "combat/hit_steps.h"
 #include "core/table/number.h"
@@ -308,6 +309,7 @@ void HitDeath(HitState& s) {
         const int32_t member = a != nullptr ? scene.GetMemberIdOfChar(a) : -1;
         if (member >= 0) scene.PlayMemberVoice(member, kVoiceExcellent);
         scene.CountExcellentKill();
+        DropWeakPointKill(&d, a);
       } else {
         d.ChangeAnimationByName("ANI_DEAD", -1, 1);
       }

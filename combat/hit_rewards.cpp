@@ -197,6 +197,8 @@ void PartyHitOnMonster(GameMain& scene, CGame& game, HitState& s) {
   if (killingBlow && (body.motion.stateBits & kStateNoKill) == 0) {
     if (m != nullptr) m->killerTypeCode = a->typeCode;
     s.kill = true;
+    // The body stays where it fell unless the monster keeps reacting.
+    if (m != nullptr && m->keepReacting == 0) s.killLock = true;
   }
 
   if (c == 0 || c == 2) {

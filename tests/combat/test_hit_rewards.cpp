@@ -277,6 +277,16 @@ TEST_F(HitRewardsTest, AWeakPointKillGivesEveryRollAtOnce) {
   DropWeakPointKill(&monster, &member);
   EXPECT_TRUE(Drops().items.empty()) << "a living monster gives nothing";
   EXPECT_EQ(monster.dropRolls, 2);
+
+  // A weak-point killing blow's death step gives them, after the death's
+  // own drop.
+  monster.status.hp = 0.0f;
+  monster.motion.deathTimer = 0.0f;
+  HitState s = State(&member, monster);
+  s.weakPoint = true;
+  HitDeath(s);
+  EXPECT_EQ(Drops().items, (std::vector<int32_t>{100, 100, 100}));
+  EXPECT_EQ(monster.dropRolls, 0);
 }
 
 TEST_F(HitRewardsTest, AKillingBlowPaysTheKillAndSetsTheKiller) {
@@ -292,6 +302,14 @@ TEST_F(HitRewardsTest, AKillingBlowPaysTheKillAndSetsTheKiller) {
   EXPECT_EQ(scene.chainTally.countA, 1);
   EXPECT_EQ(scene.chainTally.countB, 1);
   EXPECT_FLOAT_EQ(scene.chainTally.damageDealt, 10.0f);
+  EXPECT_TRUE(s.killLock) << "the body stays where it fell";
+
+  monster.status.hp = 5.0f;
+  monster.keepReacting = 1;
+  HitState reacting = State(&leader, monster);
+  HitRewards(reacting);
+  EXPECT_TRUE(reacting.kill);
+  EXPECT_FALSE(reacting.killLock) << "a monster that keeps reacting";
 }
 
 TEST_F(HitRewardsTest, OnlyAHitOnTheLeaderByANonMemberHoldsItsGuardInputOff) {
