@@ -8,6 +8,7 @@
 #include "actor/char_mgr.h"
 #include "combat/hit_ailments.h"
 #include "combat/hit_resolve.h"
+#include "combat/hit_sides.h"
 #include "combat/hit_steps.h"
 #include "core/table/number.h"
 #include "effect/bounce_text.h"
@@ -48,7 +49,6 @@ constexpr AilmentRow kRows[kRolledSlots] = {
     {kHitCurse, "CURSE", "RESIST CURSE", 0xFF3FFF3F, 280},
 };
 
-bool IsParty(const CCharMgr* c) { return c != nullptr && c->kind == kKindParty; }
 
 const MemberBlock* BlockOf(const GameMain& scene, const CCharMgr* c) {
   return IsParty(c) ? scene.MemberBlockOfChar(c) : nullptr;

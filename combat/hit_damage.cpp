@@ -8,6 +8,7 @@
 #include "actor/char_mgr.h"
 #include "actor/player.h"
 #include "combat/hit_resolve.h"
+#include "combat/hit_sides.h"
 #include "combat/hit_steps.h"
 #include "core/table/number.h"
 #include "effect/bounce_text.h"
@@ -44,8 +45,6 @@ constexpr uint32_t kStrengthUpColour = 0xFFFFAFAF;
 constexpr uint32_t kDefenseUpColour = 0xFFFFFFAF;
 constexpr float kWordScale = 0.85f;
 
-bool IsParty(const CCharMgr* c) { return c != nullptr && c->kind == kKindParty; }
-bool IsMonster(const CCharMgr* c) { return c != nullptr && (c->kind & kKindMonster) != 0; }
 
 // The level with its bonus, at most 99.
 int32_t CappedLevel(const CCharMgr& c) { return static_cast<int32_t>(c.GetParam(0)); }

@@ -12,6 +12,7 @@
 #include "combat/gauge_gain.h"
 #include "combat/hit_direction.h"
 #include "combat/hit_resolve.h"
+#include "combat/hit_sides.h"
 #include "combat/hit_steps.h"
 #include "core/table/number.h"
 #include "effect/bounce_text.h"
@@ -51,8 +52,6 @@ constexpr int32_t kGuardBreakerType = 0x100096;
 constexpr int32_t kGuardBreakState = 11;
 constexpr uint8_t kAiFollow = 0;
 
-bool IsParty(const CCharMgr* c) { return c != nullptr && c->kind == kKindParty; }
-bool IsMonster(const CCharMgr* c) { return c != nullptr && (c->kind & kKindMonster) != 0; }
 
 bool Stopped(const CCharMgr& c) {
   const float* t = c.motion.ailments.timers;

@@ -11,6 +11,7 @@
 #include "combat/cached_anims.h"
 #include "combat/hit_direction.h"
 #include "combat/hit_resolve.h"
+#include "combat/hit_sides.h"
 #include "combat/hit_rewards.h"
 #include "combat/hit_sector.h"
 #include "combat/hit_steps.h"
@@ -51,8 +52,6 @@ constexpr float kFearTicks = 150.0f;
 constexpr uint32_t kExcellentColour = 0xFF7FFF7F;
 constexpr int32_t kVoiceExcellent = 8;
 
-bool IsParty(const CCharMgr* c) { return c != nullptr && c->kind == kKindParty; }
-bool IsMonster(const CCharMgr* c) { return c != nullptr && (c->kind & kKindMonster) != 0; }
 
 // The push along a moving attacker's facing, bent toward the straight line
 // from the attacker the farther the defender stands off its facing.

@@ -1,6 +1,7 @@
 // Hit resolution: the order of the steps of one hit on one character; the
 // steps themselves live beside it (combat/hit_damage.cpp, combat/hit_steps.cpp).
 #include "combat/hit_resolve.h"
+#include "combat/hit_sides.h"
 
 #include "actor/char_mgr.h"
 #include "combat/hit_steps.h"
@@ -21,7 +22,6 @@ constexpr float kNoDamageDefence = 9999.0f;
 constexpr uint32_t kKindParty = 1;
 constexpr uint32_t kKindMonster = 4;
 
-bool IsParty(const CCharMgr* c) { return c != nullptr && c->kind == kKindParty; }
 
 // The map screen or the game over holds every hit.
 bool HitsHeld(const GameMain& scene) {

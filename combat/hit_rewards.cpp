@@ -14,6 +14,7 @@
 #include "actor/prompts.h"
 #include "combat/gauge_gain.h"
 #include "combat/hit_resolve.h"
+#include "combat/hit_sides.h"
 #include "combat/hit_steps.h"
 #include "core/table/number.h"
 #include "effect/bounce_text.h"
@@ -56,7 +57,6 @@ constexpr uint32_t kSettingFinishZoom = 45;
 constexpr uint32_t kFinishColour = 0xFFA5A5FF;
 constexpr uint32_t kAerialColour = 0xFFA5FFA5;
 
-bool IsParty(const CCharMgr* c) { return c != nullptr && c->kind == kKindParty; }
 
 GameMain* Scene() {
   CGame* game = GetGame();
