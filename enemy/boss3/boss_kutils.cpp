@@ -7,6 +7,7 @@
 #include "core/math/vector.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
+#include "shell/frame_step.h"
 #include "shell/game.h"
 
 namespace {
@@ -91,6 +92,10 @@ float CBossKUtils::TargetDistSq(CCharMgr& monster) {
   const float dx = other.x - own.x;
   const float dy = other.y - own.y;
   return dx * dx + dy * dy;
+}
+
+float CBossKUtils::TickStep(const CCharMgr& monster) {
+  return static_cast<float>(GetFrameStep()) * monster.timeScale;
 }
 
 void CBossKUtils::ClearReviveState(CMonster& character) { character.ClearCombatMemory(); }

@@ -43,6 +43,8 @@ public:
   // played, then the character's own death step. 0.
   static int ProcessDeath(CBossSAI& monster, int32_t think);
 
+  // The frame step times the character's own time scale.
+  static float TickStep(const CCharMgr& monster);
   // The squared horizontal distance to the target, or to the party leader
   // when there is none (0 without either).
   static float TargetDistSq(CCharMgr& monster);

@@ -17,7 +17,6 @@
 #include "platform/crt.h"
 #include "script/expr/script_value.h"
 #include "shell/char_effect.h"
-#include "shell/frame_step.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 
@@ -52,8 +51,6 @@ const char* const kArmNodes[2][3] = {{"R_arm02:", "R_hand:", "Null_Rarm02"}, {"L
 const int32_t kTransformEffects[] = {2003550, 2003570, 2003580, 2003590, 2003610, 2003620, 2003680,
                                      2003685, 2003660, 2003655, 2003700, 2003710, 2003680, 2003730};
 const int32_t kDeathEffects[] = {2003850, 2003880, 2003900, 2003910, 2003920};
-
-float Step(const CCharMgr& c) { return static_cast<float>(GetFrameStep()) * c.timeScale; }
 
 // The integer per-cent draw rand() x 100 / 32767.
 int32_t Percent() { return crt::rand() * 100 / 32767; }
@@ -288,7 +285,7 @@ void CMonsB0033::StepCore(float step) {
 }
 
 int CMonsB0033::Think() {
-  const float step = Step(*this);
+  const float step = TickStep(*this);
   motion.stunPoints = 0;
   if (waitTimer > 0.0f) waitTimer = std::max(waitTimer - step, 0.0f);
   if (coreFlag == 0) {

@@ -7,7 +7,6 @@
 #include "core/math/vector.h"
 #include "platform/crt.h"
 #include "script/expr/script_value.h"
-#include "shell/frame_step.h"
 #include "shell/game.h"
 
 namespace {
@@ -27,22 +26,8 @@ constexpr uint8_t kOpApproach = 43;
 constexpr uint8_t kOpWalkToPoint = 53;
 constexpr uint16_t kWalkTicks = 300;
 
-// The frame step times the object's own time scale.
-float Step(const CCharMgr& c) { return static_cast<float>(GetFrameStep()) * c.timeScale; }
-
-float WrapTwoPi(float a) {
-  while (a < 0.0f) a += kTwoPi;
-  while (a > kTwoPi) a -= kTwoPi;
-  return a;
-}
-
 // The facing yaw minus the yaw that faces the target, in -pi..pi.
-float FacingGap(CCharMgr& c) {
-  float g = WrapTwoPi(c.motion.yaw) - WrapTwoPi(CBossKUtils::GetTargetYaw(c));
-  if (g < -kPi) g += kTwoPi;
-  if (g > kPi) g -= kTwoPi;
-  return g;
-}
+float FacingGap(CCharMgr& c) { return CBossKUtils::AngleDiff(CBossKUtils::GetTargetYaw(c), c.motion.yaw); }
 
 const char* const kMotions7[] = {"ANI_WAIT", "ANI_WALK", "ANI_RUN", "ANI_ATK1", "ANI_ATK2", "ANI_ATK3", "ANI_DEAD"};
 const char* const kMotions8[] = {"ANI_WAIT", "ANI_WALK", "ANI_RUN",  "ANI_ATK1",
@@ -99,7 +84,7 @@ void CBossKArena::StepBlend(float step, bool allowed) {
 }
 
 int CBossKArena::Think() {
-  const float s = Step(*this);
+  const float s = TickStep(*this);
   const float lost = lastHp - status.hp;
   lastHp = status.hp;
   damageTaken += lost;

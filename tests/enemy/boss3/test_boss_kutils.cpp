@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "enemy/boss3/boss_kutils.h"
+#include "enemy/boss3/mons_b055.h"
 #include "tests/support/model_tree_builder.h"
 #include "tests/support/monster_fixture.h"
 
@@ -141,6 +142,46 @@ TEST_F(BossKUtilsTest, HookBindsToItsNodeAndAMissingNodeLeavesItOff) {
   ReleaseModel(boss->motion.model, 0);
   MemFree(boss->motion.model);
   boss->motion.model = nullptr;
+}
+
+TEST_F(BossKUtilsTest, TheFamilysDeathLetsTheCurrentBossGoUnderACoveringFade) {
+  const struct {
+    float deathTimer;
+    bool released;
+  } rows[] = {{25.0f, true}, {19.0f, false}};
+  for (const auto& r : rows) {
+    auto* boss = static_cast<CMonsB056*>(Spawn(0x98));
+    boss->status.hp = 0.0f;
+    boss->motion.deathTimer = r.deathTimer;
+    game.currentBoss = boss;
+    game.stateBits = 0x1;
+    game.sceneFade.mode = 2;
+    game.sceneFade.count = game.sceneFade.total = 10;
+    main.camera.specialMode = 2;
+    EXPECT_EQ(boss->ProcessDeath(0), 0);
+    EXPECT_EQ(game.currentBoss, r.released ? nullptr : boss) << r.deathTimer;
+    EXPECT_EQ(main.camera.specialMode, r.released ? 0 : 2) << r.deathTimer;
+  }
+  game.currentBoss = nullptr;
+}
+
+TEST_F(BossKUtilsTest, AMinionTakesTheTableSlotOfItsKindDigit) {
+  CMonster* boss = Spawn(0x8c);
+  boss->SetTypeName("b007");
+  EXPECT_EQ(CBossKUtils::FindBoss("b007"), boss);
+  EXPECT_EQ(CBossKUtils::FindBoss("b003"), nullptr);
+  const struct {
+    const char* kind;
+    int32_t digitAt;
+    int32_t slot;  // -1 refused
+  } rows[] = {{"2e700x", 0, 2}, {"e1009", 1, 1}, {"e3009", 1, -1}, {"xe", 1, -1}};
+  for (const auto& r : rows) {
+    CCharMgr* table[3] = {};
+    CMonster* minion = Spawn(0x7d);
+    minion->SetTypeName(r.kind);
+    EXPECT_EQ(CBossKUtils::RegisterMinion(table, 3, *minion, r.digitAt), r.slot >= 0 ? 1 : 0) << r.kind;
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(table[i], i == r.slot ? minion : nullptr) << r.kind << " " << i;
+  }
 }
 
 TEST(BossKUtilsDeck, DealsEveryCardOnceAndMarksTheLast) {

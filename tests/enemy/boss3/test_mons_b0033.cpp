@@ -9,7 +9,9 @@
 
 #include "enemy/boss3/mons_b0033.h"
 #include "field/field_objects.h"
+#include "tests/support/model_tree_builder.h"
 #include "tests/support/monster_fixture.h"
+#include "tests/support/seeded_draws.h"
 
 namespace {
 
@@ -22,17 +24,6 @@ const char* const kNames[] = {"ANI_WAIT",   "ANI_WALK",   "ANI_RUN",     "ANI_AT
                               "ANI_DISTANCE", "ANI_DEAD", "ANI_UNI1",    "ANI_UNI2",   "ANI_UNI3",    "ANI_UNI4",
                               "ANI_C_ATK1", "ANI_C_ATK2", "ANI_C_ATK3",  "ANI_C_ATK3B"};
 
-// The first seed from which the draws pass the test, replayed through the
-// process's generator.
-uint32_t SeedWhere(const std::function<bool()>& draws) {
-  for (uint32_t seed = 1;; ++seed) {
-    crt::srand(seed);
-    if (draws()) {
-      crt::srand(seed);
-      return seed;
-    }
-  }
-}
 int32_t Percent() { return crt::rand() * 100 / 32767; }
 
 class MonsB0033Test : public MonsterFixture {
@@ -221,6 +212,23 @@ TEST_F(MonsB0033Test, CoreAttacksTurnAtTheRateOfTheirTenthCharacter) {
     const float turned = std::min(b->motion.yaw, 2.0f * 3.14159265f - b->motion.yaw);
     EXPECT_NEAR(turned, r.degrees * kDeg, 1e-5f) << kNames[r.anim];
   }
+}
+
+TEST_F(MonsB0033Test, ATintReachesTheNodeAndAllItsDescendantsOnly) {
+  ModelNode* root = model_tree::Root();
+  ModelNode* arm = model_tree::Child(root, "R_arm02:");
+  ModelNode* hand = model_tree::Child(model_tree::Child(arm, "elbow"), "R_hand:");
+  ModelNode* other = model_tree::Child(root, "L_arm02:");
+  const Vec4 tint{0.4f, 0.4f, 0.2f, 0.0f};
+  CMonsB0033::SetNodeTint(arm, tint);
+  for (ModelNode* n : {arm, arm->m_child[0], hand}) {
+    EXPECT_EQ(n->m_coladd.x, 0.4f) << n->m_name;
+    EXPECT_EQ(n->m_coladd.z, 0.2f) << n->m_name;
+  }
+  EXPECT_EQ(other->m_coladd.x, 0.0f);
+  EXPECT_EQ(root->m_coladd.x, 0.0f);
+  ReleaseModel(root, 0);
+  MemFree(root);
 }
 
 }  // namespace

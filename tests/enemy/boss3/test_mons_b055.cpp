@@ -10,20 +10,10 @@
 #include "actor/char_atari.h"
 #include "enemy/boss3/mons_b055.h"
 #include "tests/support/monster_fixture.h"
+#include "tests/support/seeded_draws.h"
 
 namespace {
 
-// The first seed from which the draws pass the test, replayed through the
-// process's generator; the generator is left at that seed.
-void SeedWhere(const std::function<bool()>& draws) {
-  for (uint32_t seed = 1;; ++seed) {
-    crt::srand(seed);
-    if (draws()) {
-      crt::srand(seed);
-      return;
-    }
-  }
-}
 // The float per-cent draw.
 float Draw() { return static_cast<float>(crt::rand()) / 32767.0f * 100.0f; }
 
