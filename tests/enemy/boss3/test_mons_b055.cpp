@@ -170,4 +170,53 @@ TEST_F(ArenaBossTest, TheCameraBlendRisesAndFallsAtItsPace) {
   }
 }
 
+TEST_F(ArenaBossTest, TheCameraSwingsOutNearOrFarByTheBlend) {
+  constexpr float kDegree = 0.0174533f;
+  const struct {
+    uint32_t number;
+    float distance, blend;
+    bool immediate;
+    float camDistance, fov, elevationDegrees;
+    int32_t transition;
+  } rows[] = {
+      {0x97, 8.0f, 0.0f, true, 11.0f, 0.680679f, -1.5f, 2},
+      {0x97, 8.0f, 1.0f, false, 13.0f, 0.680679f, 19.5f, 10},
+      {0x97, 11.0f, 1.0f, false, 13.0f, 0.663225f, 23.0f, 10},
+      {0x98, 8.0f, 0.5f, false, 12.0f, 0.680679f, 10.0f, 10},
+      {0x99, 11.0f, 0.5f, false, 12.5f, 0.663225f, 16.5f, 10},
+  };
+  for (const auto& r : rows) {
+    auto* b = Boss<CBossKArena>(r.number, r.distance);
+    b->cameraBlend = r.blend;
+    b->farFlag = r.distance * r.distance > 106.09f ? 1 : 0;
+    b->motion.position.x = 0.25f;
+    b->UpdateCamera(r.immediate);
+    const SpecialCameraBlock& c = CameraBlock();
+    EXPECT_FLOAT_EQ(c.p[0].f, r.camDistance) << r.number << " " << r.distance;
+    EXPECT_FLOAT_EQ(c.p[1].f, r.fov) << r.number;
+    EXPECT_NEAR(c.p[2].f, r.elevationDegrees * kDegree, 1e-5f) << r.number << " " << r.distance;
+    EXPECT_EQ(c.p[3].f, 2.5f);
+    EXPECT_EQ(c.p[8].i, r.transition);
+    EXPECT_EQ(c.p[26].f, 30.0f);
+    EXPECT_EQ(c.p31, &b->lookAt);
+    EXPECT_EQ(b->lookAt.x, 0.25f) << "a copy of the boss position";
+  }
+}
+
+TEST_F(ArenaBossTest, TheThirdBossStrikesATargetBehindItAfterAMove) {
+  const struct {
+    float yaw;  // the leader stands in front at yaw pi
+    int32_t kind;
+  } rows[] = {{3.14159265f, 3}, {0.0f, 4}, {3.14159265f - 2.3f, 3}, {3.14159265f - 2.4f, 4}};
+  for (const auto& r : rows) {
+    auto* b = Boss<CMonsB057>(0x99, 5.0f);
+    b->motion.yaw = r.yaw;
+    b->currentAttack = 1;  // after a run
+    SeedWhere([] { return Draw() < 50.0f; });
+    b->PlanActions();
+    // Not behind: the run is followed by the deck's first card, "ANI_ATK1".
+    EXPECT_EQ(b->currentAttack, r.kind) << r.yaw;
+  }
+}
+
 }  // namespace
