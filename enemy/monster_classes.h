@@ -5,14 +5,15 @@
 // after-images of CMonsB008 and CMonsB053.
 #pragma once
 
+#include "enemy/boss3/boss_kutils.h"
+#include "enemy/boss3/mons_b0033.h"
+#include "enemy/boss3/mons_b055.h"
 #include "enemy/boss_mixins.h"
 #include "enemy/core/monster.h"
 
 // The second boss family.
 class CBossSAI_C : public CBossSAI {};
 
-// The third boss family.
-class CBossKUtils : public CBossSAI {};
 
 class CMonsB099Base : public CMonsSAI {};
 
@@ -162,12 +163,8 @@ public:
 
 // The third boss family.
 class CMonsB003 : public CBossKUtils {};
-class CMonsB0033 : public CBossKUtils {};
 class CMonsB007 : public CBossKUtils {};
 class CMonsB054 : public CBossKUtils {};
-class CMonsB055 : public CBossKUtils {};
-class CMonsB056 : public CBossKUtils {};
-class CMonsB057 : public CBossKUtils {};
 class CMonsE7009 : public CBossKUtils {
 public:
   int AIStep(int32_t think) override { return GatedQueueAIStep(think); }
