@@ -273,4 +273,9 @@ public:
   // finished covering fade; the special camera ends with it; the body can
   // no longer be hit. 0.
   int ProcessDeath(int32_t think) override;
+
+protected:
+  // The current boss is let go once the death has played 20 ticks under a
+  // finished covering fade; with no boss left the special camera ends.
+  void ReleaseCurrentBoss();
 };

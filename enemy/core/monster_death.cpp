@@ -172,7 +172,7 @@ int CMonster::ProcessDeath(int32_t think) {
   return staysDead && liesStill && motion.deathFade <= 0.0f && done == 1 ? 1 : 0;
 }
 
-int CBossSAI::ProcessDeath(int32_t think) {
+void CBossSAI::ReleaseCurrentBoss() {
   CGame* game = GetGame();
   GameMain* scene = game != nullptr ? game->gameMain : nullptr;
   if (game != nullptr && game->currentBoss != nullptr && motion.deathTimer >= kRemovedAt &&
@@ -181,6 +181,10 @@ int CBossSAI::ProcessDeath(int32_t think) {
     game->currentBoss = nullptr;
   if (game != nullptr && game->currentBoss == nullptr && scene != nullptr && scene->camera.specialMode != 0)
     scene->camera.ClearSpecialMode();
+}
+
+int CBossSAI::ProcessDeath(int32_t think) {
+  ReleaseCurrentBoss();
   if (motion.deathTimer <= 0.0f) {
     EnablePartAtari(-1, 0);
     ClearCharAtariFlags(this, kAtariHittable);

@@ -134,7 +134,7 @@ protected:
   TickChar* leader = nullptr;
   PlayedSounds sounds{game.soundTable};
 
-private:
+  // Set up as the arrangement sets a monster up, alive at the place.
   void Place(CMonster& m, uint32_t number, Vec4 at) {
     m.Init();
     m.kind = 4;
@@ -145,5 +145,7 @@ private:
     m.objFlags.activeStartHour = 0.0f;
     m.objFlags.activeEndHour = 24.0f;
   }
+
+private:
   std::vector<std::unique_ptr<TestKind>> kinds_;
 };
