@@ -176,6 +176,30 @@ TEST_F(BossBaseTest, TheActivePartyPutsTheLeaderFirst) {
   EXPECT_EQ(out[3], nullptr);
 }
 
+TEST_F(BossBaseTest, ADeadBossEndsTheSpecialCameraOnceNoBossIsCurrent) {
+  struct Case {
+    bool current;
+    int32_t modeAfter;
+  };
+  for (const Case c : {Case{true, 2}, Case{false, 0}}) {
+    BossRig* rig = Rig();
+    rig->status.hp = 0.0f;
+    rig->motion.deathTimer = 5.0f;
+    game.currentBoss = c.current ? rig : nullptr;
+    main.camera.SetSpecialMode(2, 0, 0);
+    EXPECT_EQ(rig->ProcessDeath(1), 0);
+    EXPECT_EQ(main.camera.specialMode, c.modeAfter) << c.current;
+    game.currentBoss = nullptr;
+  }
+}
+
+TEST_F(BossBaseTest, ScriptIntegersAreWorkVariables33To36) {
+  BossRig* rig = Rig();
+  for (int32_t n = 0; n < 4; ++n) rig->motion.propWordB[n] = 100 + n;
+  for (int32_t n = 0; n < 4; ++n) EXPECT_EQ(rig->GetScriptInt(n), 100 + n);
+  PlayModelMotionAtFrame(nullptr, "clip", 0);
+}
+
 TEST(BoneRotatorTest, SetTargetZWrapsIntoMinusPiToPi) {
   struct Case {
     float angle, stored;
