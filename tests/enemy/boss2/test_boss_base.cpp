@@ -9,7 +9,7 @@
 #include "model/model_node.h"
 #include "platform/crt.h"
 #include "tests/support/model_tree_builder.h"
-#include "tests/support/boss_rig.h"
+#include "tests/support/boss_rig_fixture.h"
 
 namespace {
 

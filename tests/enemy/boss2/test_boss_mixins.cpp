@@ -7,7 +7,7 @@
 
 #include "core/memory/mem_alloc.h"
 #include "shell/game.h"
-#include "tests/support/boss_rig.h"
+#include "tests/support/boss_rig_fixture.h"
 
 namespace {
 
