@@ -80,6 +80,18 @@ TEST_F(BossBaseTest, TheStunGuardKeepsPointsBelowTheThresholdAndFlagsTheLayers) 
     rig->CBossSAI_C::Update(0, 1, 0);
     EXPECT_EQ(rig->motion.stunPoints, c.after) << c.points;
   }
+  // The guard marks layer 0's second act word while set, and clears it after.
+  BossRig* rig = Rig();
+  ModelNode* layerNode = model_tree::Root("layer");
+  rig->motion.layerNode[0] = layerNode;
+  rig->stunGuard = 1;
+  rig->CBossSAI_C::Update(0, 1, 0);
+  EXPECT_EQ(rig->layers[0].actFlags2 & 0x1, 0x1u);
+  rig->stunGuard = 0;
+  rig->CBossSAI_C::Update(0, 1, 0);
+  EXPECT_EQ(rig->layers[0].actFlags2 & 0x1, 0u);
+  rig->motion.layerNode[0] = nullptr;
+  model_tree::Free(layerNode);
 }
 
 TEST_F(BossBaseTest, RollPercentNeverAtZeroAlwaysAtHundredAndByRandModHundredBetween) {
