@@ -13,6 +13,7 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "tests/support/boss_rig.h"
+#include "tests/support/place_monster.h"
 #include "tests/support/test_game.h"
 
 namespace {
@@ -20,15 +21,7 @@ namespace {
 constexpr int32_t kMinions = 12;
 constexpr int32_t kMinionCode = 0x100001;
 
-void Place(CMonster& m, int32_t code, float x) {
-  m.Init();
-  m.kind = 4;
-  m.typeCode = code;
-  m.SetPos(x, 0.0f, 0.0f);
-  m.status.hp = m.status.maxHp = 100.0f;
-  m.objFlags.activeStartHour = 0.0f;
-  m.objFlags.activeEndHour = 24.0f;
-}
+void Place(CMonster& m, int32_t code, float x) { PlaceMonster(m, code, Vec4{x, 0.0f, 0.0f, 1.0f}); }
 
 class World {
 public:
