@@ -5,15 +5,12 @@
 // after-images of CMonsB008 and CMonsB053.
 #pragma once
 
+#include "enemy/boss2/boss_base.h"
+#include "enemy/boss2/boss_mixins.h"
 #include "enemy/boss3/boss_kutils.h"
 #include "enemy/boss3/mons_b0033.h"
 #include "enemy/boss3/mons_b055.h"
-#include "enemy/boss_mixins.h"
 #include "enemy/core/monster.h"
-
-// The second boss family.
-class CBossSAI_C : public CBossSAI {};
-
 
 class CMonsB099Base : public CMonsSAI {};
 
@@ -131,20 +128,20 @@ class CMonsB050 : public CBossSAI {};
 class CMonsB901 : public CBossSAI {};
 
 // The second boss family.
-class CMonsB002 : public CBossSAI_C {};
-class CMonsB0042 : public CBossSAI_C {};
-class CMonsB004 : public CBossSAI_C {};
-class CMonsB006 : public CBossSAI_C {};
+class CMonsB002 : public CBossSAI_C, public CBossC_Camera {};
+class CMonsB0042 : public CBossSAI_C, public CBossC_Camera {};
+class CMonsB004 : public CBossSAI_C, public CBossC_Camera {};
+class CMonsB006 : public CBossSAI_C, public CBossC_Camera {};
 class CMonsB900 : public CBossSAI_C {};
 
-class CMonsB005 : public CBossSAI_C {
+class CMonsB005 : public CBossSAI_C, public CBossC_Camera {
 public:
   CBossC_Summon summon;
 };
 
-class CMonsB008 : public CBossSAI_C, public CBossC_Zanzo {};
+class CMonsB008 : public CBossSAI_C, public CBossC_Camera, public CBossC_Zanzo {};
 
-class CMonsB052 : public CBossSAI_C {
+class CMonsB052 : public CBossSAI_C, public CBossC_Camera {
 public:
   CBossC_Summon summon;
 };
@@ -156,7 +153,7 @@ public:
 };
 
 // The minion pool goes before the after-images.
-class CMonsB053 : public CBossSAI_C, public CBossC_Zanzo {
+class CMonsB053 : public CBossSAI_C, public CBossC_Camera, public CBossC_Zanzo, public CBossC_Flying {
 public:
   CBossC_Summon summon;
 };

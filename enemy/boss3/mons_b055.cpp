@@ -1,5 +1,7 @@
 #include "enemy/boss3/mons_b055.h"
 
+#include "enemy/boss2/boss_base.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,17 +45,13 @@ int32_t CBossKArena::RunTicks(float distSq) {
   return 30 + static_cast<int32_t>(10.0f * std::min(6.0f, std::sqrt(distSq) - 6.0f));
 }
 
-void CBossKArena::SetContactParams(float value) {
-  for (int32_t p = 1; p <= 7; ++p) SetAtariParam(-1, p, value);
-}
-
 int CBossKArena::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
   const bool stunned = motion.stunTimers[0] != 0.0f;
   if (stunned && stunnedFlag == 0) {
-    SetContactParams(3.0f);
+    SetAllAtariParams(this, 3.0f);
     OnStunBegins();
   } else if (!stunned && stunnedFlag == 1) {
-    SetContactParams(1.0f);
+    SetAllAtariParams(this, 1.0f);
   }
   stunnedFlag = stunned ? 1 : 0;
   return CMonster::Update(think, lastTick, alwaysActive);

@@ -50,7 +50,6 @@ protected:
   int32_t BeginPlan();
   // The blend steps up while calm (and the class allows it), else down.
   void StepBlend(float step, bool allowed);
-  void SetContactParams(float value);
   virtual void OnStunBegins() {}
   // The class's part of the think between the calm and the blend.
   virtual void ThinkExtra(float /*step*/) {}

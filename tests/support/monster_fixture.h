@@ -22,6 +22,7 @@
 #include "tests/support/game_scene_fixture.h"
 #include "tests/support/motion_recorder.h"
 #include "tests/support/object_set_builder.h"
+#include "tests/support/place_monster.h"
 #include "tests/support/played_sounds.h"
 
 // A monster of the class that keeps what it is asked: motions by name
@@ -134,16 +135,12 @@ protected:
   TickChar* leader = nullptr;
   PlayedSounds sounds{game.soundTable};
 
-private:
-  void Place(CMonster& m, uint32_t number, Vec4 at) {
-    m.Init();
-    m.kind = 4;
-    m.typeCode = static_cast<int32_t>(kMonsterCodeBase + number);
-    m.SetPosV(&at);
-    m.status.hp = m.status.maxHp = 100.0f;
-    // Active round the clock unless the test gives it hours.
-    m.objFlags.activeStartHour = 0.0f;
-    m.objFlags.activeEndHour = 24.0f;
+  // Set up as the arrangement sets a monster up, alive at the place;
+  // active round the clock unless the test gives it hours.
+  static void Place(CMonster& m, uint32_t number, Vec4 at) {
+    PlaceMonster(m, static_cast<int32_t>(kMonsterCodeBase + number), at);
   }
+
+private:
   std::vector<std::unique_ptr<TestKind>> kinds_;
 };
