@@ -166,6 +166,7 @@ TEST_F(PanelTest, MovesAtOnceOrThroughAnEasedAnimation) {
 
 TEST_F(PanelTest, PanelNumbersOutsideOneToTwentyDoNothing) {
   Open(20, 0, 0, 2);
+  EXPECT_EQ(Panel(20).openLength, 2) << "the last panel";
   PictureLayers before;
   std::memcpy(&before, &layers, sizeof layers);
   const float xs[4] = {}, ys[4] = {};
@@ -424,6 +425,13 @@ TEST_F(PictureLayersDrawTest, ACrossFadeDrawsBothPicturesThenOnlyTheNewOne) {
   EXPECT_TRUE(DrawsOf("b_old").empty());
   EXPECT_EQ(DrawsOf("new"), std::vector<std::string>{"new p1 n4: (0,0 0.0000 ffffffff) (16,0 0.0000 ffffffff) "
                                                      "(0,16 0.0000 ffffffff) (16,16 0.0000 ffffffff)"});
+
+  // A change over no ticks lets the old picture go at once.
+  PortraitChange(table, 7, (dir_.Path() + "/visual/portrait/b_old").c_str(), 0);
+  EXPECT_EQ(table->portraits[7].previousPicture, -1);
+  EXPECT_EQ(table->portraits[7].bigPicture, 1);
+  global->AtodeFlush(1);
+  EXPECT_EQ(tex->GetWidth(next), 0) << "the replaced picture released";
 }
 
 }  // namespace
