@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/cue/command_cue.h"
+#include "platform/crt.h"
 #include "shell/global.h"
 #include "tests/graphics/texture/itp_expect.h"
 #include "tests/render/draw_world.h"
@@ -121,6 +122,36 @@ TEST_F(PanelTest, ClosingFliesOutAndFreesThePanel) {
   Open(5, 0, 4, 3);
   PanelClose(&layers, 5, 0, 0, 0.0f, 0.0f, 0);
   EXPECT_EQ(Panel(5).openLength, 0);
+}
+
+TEST_F(PanelTest, ShakesReachOnlyPanelsInUseAndMoveTheirQuadrilaterals) {
+  Open(1, 0, 0, 1);
+  Open(2, 0, 0, 1);
+  Steps(1);
+  crt::srand(11);
+  // 2 pixels: 20 tenths, step 20 x 5 / 5 = 20; random: 15..19 and 15..24.
+  PanelShake(&layers, kShakeAllPanels, 2, 2, 5, 5, 1, 1, 10);
+  for (int32_t n : {1, 2}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(Panel(n).shakeTicks, 10);
+    for (int8_t amp : {Panel(n).shakeAmpX, Panel(n).shakeAmpY}) {
+      EXPECT_GE(amp, 15);
+      EXPECT_LT(amp, 20);
+    }
+    for (int8_t step : {Panel(n).shakeStepX, Panel(n).shakeStepY}) {
+      EXPECT_GE(step, 15);
+      EXPECT_LT(step, 25);
+    }
+  }
+  EXPECT_EQ(Panel(3).shakeTicks, 0) << "free";
+  // A single panel without randomness: 10 tenths a tick, whole pixels drawn.
+  PanelShake(&layers, 2, 2, 0, 5, 0, 1, 1, 10);
+  EXPECT_EQ(Panel(2).shakeAmpX, 20);
+  EXPECT_EQ(Panel(2).shakeStepX, 20);
+  Steps(1);
+  EXPECT_EQ(Panel(2).shakeX, 20);
+  EXPECT_EQ(Panel(2).borderQuad[0], 102.0f);
+  EXPECT_EQ(Panel(2).fillQuad[2], 302.0f);
 }
 
 TEST_F(PanelTest, FlagsAndColoursFromTheirCommandForms) {
