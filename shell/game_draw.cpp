@@ -564,7 +564,6 @@ void CGame::GameDraw2D() {
   const uint32_t pixels = global->pixel_coord;
   global->pixel_coord = 1;
   PushHiResLayout();
-  TalkWindowDraw();
   SceneFadeDraw(&sceneFade);
   PopHiResLayout();
   global->pixel_coord = pixels;

@@ -476,8 +476,8 @@ uint8_t CGame::GameCalc(int32_t lastTick, int32_t firstTick) {
     if (lastTick != 0) EnemyGaugeListEndFrame(&scene->enemyGauges);
   }
   ScriptMenuUpdate(&scriptMenu);
-  SubWindowStep();
-  TalkWindowStep(scene);
+  PortraitStep(&portraits, TickStep());
+  PanelStep(&pictureLayers);
   for (MsgWindow& window : scene->messageWindows) MsgWinUpdate(&window);
   if (flags.words[kFlagBigMap] != 1) SoundListener(*this, *scene);
   if (!windowClosed && scene->holdBits == 0 && heldAtEntry) StepGameSpeed();

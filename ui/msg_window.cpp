@@ -24,6 +24,7 @@
 #include "shell/game_main.h"
 #include "shell/global.h"
 #include "shell/paths.h"
+#include "ui/hi_res_scope.h"
 
 namespace {
 
@@ -232,28 +233,6 @@ uint32_t Pulse32(float ticks) {
   const auto g = static_cast<int32_t>(64.0 + 64.0 * std::sin(2.0 * std::numbers::pi * t / 31.0));
   return static_cast<uint32_t>(std::clamp(g, 0, 255)) * 0x010101u;
 }
-
-// Draws in the 960 x 540 layout with full-resolution positions.
-class HiResScope {
-public:
-  explicit HiResScope(CGLOBAL* global) : global_(global) {
-    if (global_ != nullptr) {
-      saved_ = global_->pixel_coord;
-      global_->pixel_coord = 1;
-    }
-    PushHiResLayout();
-  }
-  ~HiResScope() {
-    PopHiResLayout();
-    if (global_ != nullptr) global_->pixel_coord = saved_;
-  }
-  HiResScope(const HiResScope&) = delete;
-  HiResScope& operator=(const HiResScope&) = delete;
-
-private:
-  CGLOBAL* global_;
-  uint32_t saved_ = 0;
-};
 
 }  // namespace
 

@@ -450,5 +450,4 @@ void CKrQuiWindowBase::DrawCursor() {
 
 // ---- presentation draws not built yet ----------------------------------------------
 
-void TalkWindowDraw() { NoteStandInCall("TalkWindowDraw"); }
 void HeadPopupDraw(int32_t frames) { NoteStandInCall("HeadPopupDraw", static_cast<float>(frames)); }

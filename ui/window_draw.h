@@ -28,6 +28,5 @@ private:
   uint32_t pixels_ = 0;
 };
 
-void TalkWindowDraw();
 // The popups over heads, `frames` frames into their animation.
 void HeadPopupDraw(int32_t frames);

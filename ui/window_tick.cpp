@@ -27,10 +27,6 @@ void EnemyGaugeListEndFrame(EnemyGaugeList*) { NoteStandInCall("EnemyGaugeListEn
 
 void HeadPopupUpdate() { NoteStandInCall("HeadPopupUpdate"); }
 
-void SubWindowStep() { NoteStandInCall("SubWindowStep"); }
-
-void TalkWindowStep(GameMain*) { NoteStandInCall("TalkWindowStep"); }
-
 void ArgMarkerUpdate() { NoteStandInCall("ArgMarkerUpdate"); }
 
 int32_t MenuReturnWord = 0;

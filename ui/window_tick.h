@@ -17,10 +17,6 @@ extern int32_t MenuReturnWord;
 // a marked window that no longer shows is released; then every window that
 // is no longer created is destroyed with its tree.
 void UpdateAllWindows();
-// The choice window's step (the sub-window of a talk).
-void SubWindowStep();
-// The talk window's step.
-void TalkWindowStep(GameMain* scene);
 // The markers over placed objects that can be acted on.
 void ArgMarkerUpdate();
 // The hour zone nearest the point at the hour; -1 none.

@@ -200,8 +200,9 @@ TEST_F(GameDrawTest, AFalseLastUpdateLeavesTheTwoDPassEmpty) {
   const std::vector<std::string> trace = Trace();
   ASSERT_GE(trace.size(), 3u);
   EXPECT_EQ(trace[1], "DRAW_OTHER2D");
-  // The talk window's draw is the last of the pass that still notes its call.
-  EXPECT_EQ(trace.back(), "TalkWindowDraw");
+  // The mash gauge's button prompt is the last of the pass that still notes
+  // its call.
+  EXPECT_EQ(trace.back(), "DrawButtonPrompt");
 }
 
 TEST_F(GameDrawTest, TheHudIsDrawnOnlyWhileItsListsAreReady) {
@@ -491,29 +492,31 @@ TEST_F(GameDrawTest, TheBigMapCameraLooksDownFromItsOwnHeight) {
   EXPECT_NEAR(north.y - below.y, 1.0f, 1e-3f) << "north is up";
 }
 
-TEST_F(GameDrawTest, ThePictureLayersDrawInTheHiResLayoutWithTheTwoDWordSet) {
+TEST_F(GameDrawTest, ThePictureLayersDrawInTheHiResLayout) {
   PictureLayersInit(&game->pictureLayers, &game->portraits);
+  const TexSlot picture = tex->Create("portrait", 64, 64, nullptr, nullptr, 0, 0);
+  PortraitCreate(&game->portraits, 5, 100.0f, 50.0f, 0.0f, 0.0f, 32.0f, 32.0f, 0xFFFFFFFFu, 0);
   global->pass2d = 0;
-  game->GameDraw2D();
-  EXPECT_EQ(StandInCalls("PictureLayersDraw"), 0) << "no portrait shown";
-
-  Portrait& shown = game->portraits.portraits[5];
-  shown.picture = tex->Create("portrait", 64, 64, nullptr, nullptr, 0, 0);
-  shown.shown = 1;
-  Restart();
-  game->GameDraw2D();
-  const std::vector<std::string> trace = Trace();
-  const auto at = std::find(trace.begin(), trace.end(), "PictureLayersDraw");
-  ASSERT_NE(at, trace.end());
-  ASSERT_NE(at + 1, trace.end());
-  EXPECT_EQ(*(at + 1), "HeadPopupDraw");
-  EXPECT_EQ(StandInArgs("PictureLayersDraw")[0], 1.0f) << "the 2D word";
-  EXPECT_EQ(StandInArgs("PictureLayersDraw")[1], 1.0f) << "the hi-res layout";
-  EXPECT_EQ(global->pass2d, 0u);
-  EXPECT_FALSE(IsHiResLayout());
-  tex->Release(shown.picture, 0);
-  shown.picture = -1;
-  shown.shown = 0;
+  for (const bool withPicture : {false, true}) {
+    SCOPED_TRACE(withPicture);
+    game->portraits.portraits[5].picture = withPicture ? picture : -1;
+    Restart();
+    game->GameDraw2D();
+    std::vector<DrawnRect> drawn;
+    for (const DrawnRect& s : Sprites())
+      if (s.slot == picture) drawn.push_back(s);
+    ASSERT_EQ(drawn.size(), withPicture ? 1u : 0u);
+    if (withPicture) {
+      // Layout units of the 960-wide layout, half of them in virtual units.
+      EXPECT_NEAR(drawn[0].x0, 50.0f, 0.01f);
+      EXPECT_NEAR(drawn[0].y0, 25.0f, 0.01f);
+      EXPECT_NEAR(drawn[0].x1, 66.0f, 0.01f);
+    }
+    EXPECT_EQ(global->pass2d, 0u);
+    EXPECT_FALSE(IsHiResLayout());
+  }
+  game->portraits.portraits[5].picture = -1;
+  tex->Release(picture, 0);
 }
 
 // The minimap model is drawn with the top-down view and projection in that

@@ -91,7 +91,16 @@ TEST_F(GameTickTest, BranchesByFlag408TheWindowAndTheBigMap) {
     // a tick.
     for (MsgWindow& w : main.messageWindows) w.openProgress = 5.0f;
     game.scriptMenu.fade = 5.0f;
+    // A portrait moving 1 a tick and a panel opening over 4 ticks.
+    PortraitTableInit(&game.portraits);
+    PictureLayersInit(&game.pictureLayers, &game.portraits);
+    PortraitCreate(&game.portraits, 0, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu, 0);
+    PortraitAnimate(&game.portraits, 0, 1, 10.0f, 0.0f, 0.0f, 0.0f, 10);
+    const float corners[4] = {};
+    PanelCreate(&game.pictureLayers, 1, corners, corners, 0, 0, 0.0f, 0.0f, 4);
     EXPECT_EQ(Frame(), std::vector<int>{1});
+    EXPECT_EQ(game.portraits.portraits[0].x, 1.0f) << "the portraits stepped once";
+    EXPECT_EQ(game.pictureLayers.panels[0].openCount, 1) << "the panels stepped once";
     if (current != nullptr) {
       EXPECT_EQ(current->updateCount, c.windowUpdates);
     }
