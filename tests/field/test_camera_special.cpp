@@ -126,6 +126,84 @@ TEST_F(CameraSpecialTest, WithoutItsBlockTheCameraKeepsFollowing) {
   for (void* block : held) MemFree(block);
 }
 
+// Mode 1 around the leader at the origin with the boss placed so that the
+// yaw from the two points is `points`, after a camera whose yaw was `base`.
+TEST_F(CameraSpecialTest, TheYawFromTwoPointsKeepsToItsLimitsAndTurnsPartlyWhenNear) {
+  const struct {
+    const char* what;
+    float points, base, nearDistance, exponent, yaw;
+  } cases[] = {
+      {"inside the arc", 0.2f, 0.0f, 0.0f, 0.0f, 0.2f},
+      {"beyond the upper limit from inside", 2.0f, 0.0f, 0.0f, 0.0f, 0.5f},
+      {"beyond the lower limit from inside", -2.0f, 0.0f, 0.0f, 0.0f, -0.5f},
+      {"from outside nearer the lower limit", 3.0f, -1.0f, 0.0f, 0.0f, -0.5f},
+      {"from outside nearer the upper limit", 3.0f, 1.0f, 0.0f, 0.0f, 0.5f},
+      {"near: half the turn at half the distance", 0.4f, 0.0f, 20.0f, 1.0f, 0.2f},
+      {"near with no exponent: the old yaw", 0.4f, 0.1f, 20.0f, 0.0f, 0.1f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Vec4 boss{-10.0f * std::sin(c.points), 10.0f * std::cos(c.points), 0.0f, 0.0f};
+    cam.ClearSpecialMode();
+    cam.SetSpecialMode(1, 0, 1);
+    SpecialCameraBlock b = Block(14.0f, 0.7f, 0.3f, 0.0f);
+    b.p[6].u = 1;
+    b.p[23].u = 1;
+    b.p[24].f = -0.5f;
+    b.p[25].f = 0.5f;
+    b.p[26].f = c.nearDistance;
+    b.p[27].f = c.exponent;
+    b.p31 = &boss;
+    cam.SetSpecialParam(&b);
+    cam.previousCamera->target = Vec4{};
+    cam.previousCamera->eye = Vec4{std::sin(c.base), -std::cos(c.base), 0.0f, 0.0f};
+    cam.Calc(0, 0);
+    const Vec4 v = cam.eye.Sub(cam.aimPoint);
+    EXPECT_NEAR(std::remainder(kPiF - std::atan2(v.x, v.y), 2.0f * kPiF), c.yaw, 1e-4f);
+  }
+}
+
+// An axis from (0, 0, 0) to (0, 20, 0): elevation 0.2 at its start, 0.6 at
+// its end, distance x1 .. x3, the eye kept below height 4.
+TEST_F(CameraSpecialTest, AlongTheAxisElevationAndDistanceBlendAndTheEyeHeightIsLimited) {
+  const struct {
+    const char* what;
+    float y, startMultiplier;
+    float elevation, distance;
+  } cases[] = {
+      {"half way", 10.0f, 1.0f, 0.4f, 20.0f},
+      {"before the start", -5.0f, 1.0f, 0.2f, 10.0f},
+      {"past the end", 25.0f, 1.0f, 0.6f, 30.0f},
+      {"a multiplier below 1: both dropped", 10.0f, 0.5f, 0.4f, 10.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    leader.motion.position = Vec4{0.0f, c.y, 0.0f, 0.0f};
+    cam.ClearSpecialMode();
+    cam.SetSpecialMode(1, 0, 1);
+    SpecialCameraBlock b = Block(10.0f, 0.7f, 0.0f, 0.0f);
+    b.p[10].u = 1;
+    b.p[11].f = 0.2f;
+    b.p[12].f = 0.6f;
+    b.p[17].f = 0.0f;
+    b.p[18].f = 20.0f;
+    b.p[21].f = c.startMultiplier;
+    b.p[22].f = 3.0f;
+    b.p[28].u = 1;
+    b.p[29].f = -100.0f;
+    b.p[30].f = 4.0f;
+    cam.SetSpecialParam(&b);
+    cam.Calc(0, 0);
+    EXPECT_NEAR(cam.specialParams.p[2].f, c.elevation, 1e-5f);
+    // This tick's elevation was 0: the eye sits level at the distance.
+    const Vec4 v = cam.eye.Sub(cam.aimPoint);
+    EXPECT_NEAR(v.Length3(), c.distance, 1e-3f);
+    cam.Calc(0, 0);
+    EXPECT_LE(cam.eye.z, 4.0f) << "the highest eye";
+    EXPECT_FLOAT_EQ(cam.eye.z, std::min(4.0f, c.distance * std::sin(c.elevation)));
+  }
+}
+
 // Runs a 20-frame zoom through UpdateView and counts its ticks.
 TEST_F(CameraSpecialTest, AZoomRunsAtLeastTwentyTicksAndEndsWithoutItsOwner) {
   const struct {
@@ -281,6 +359,11 @@ TEST_F(CameraSpecialTest, TheScreenBoxBorderIsInsideAndOutsideMovesMostOfTheOver
       EXPECT_NEAR(push.y, 0.0f, 1e-3f);
       EXPECT_NEAR(push.z, 0.0f, 1e-3f);
       EXPECT_FLOAT_EQ(cam.aimPoint.x, push.x) << "the target moves with it";
+      // The same tick from an older push of 20 keeps 5 % of it.
+      cam.previousCamera->push = Vec4{20.0f, 0.0f, 0.0f, 0.0f};
+      cam.previousCamera->eye = cam.publishedEye;
+      cam.Calc(0, 0);
+      EXPECT_NEAR(cam.previousCamera->push.x - push.x, 1.0f, 1e-3f);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "field/camera_system.h"
+#include "field/map_screen.h"
 #include "model/model_node.h"
 #include "tests/script/commands/char_command_fixture.h"
 #include "tests/support/camera_at_origin.h"
@@ -196,6 +197,31 @@ TEST_F(CameraCommandTest, TheObserverResetEndsTheTickAndCameraCommandsRunRestric
   EXPECT_EQ(cam().transitionFrames, 10);
   EXPECT_FLOAT_EQ(cam().to.direction, 90.0f * kDeg);
   EXPECT_EQ(cam().to.distance, 14.0f);
+}
+
+TEST_F(CameraCommandTest, SetMapViewPosMovesTheMapCursorOnlyOnTheOpenWarpTab) {
+  const struct {
+    const char* what;
+    int32_t kind, mode;
+    float x, y;
+  } cases[] = {
+      {"open on the warp tab: the world centre's pixel plus 16", kWindowKindMapScreen, 1, 384.0f, 224.0f},
+      {"the map tab", kWindowKindMapScreen, 0, 0.0f, 0.0f},
+      {"another window", kWindowKindMenu, 1, 0.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapScreenState screen;
+    screen.mode = c.mode;
+    world.main->window = &screen;
+    world.main->windowKind = c.kind;
+    Run("SetMapViewPos(0, 0)");
+    Frames(1);
+    world.main->window = nullptr;
+    world.main->windowKind = 0;
+    EXPECT_EQ(screen.cursor[0], c.x);
+    EXPECT_EQ(screen.cursor[1], c.y);
+  }
 }
 
 }  // namespace
