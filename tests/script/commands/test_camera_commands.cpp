@@ -133,6 +133,19 @@ TEST_F(CameraCommandTest, ClipPlanesQuakeAndTheShadowRange) {
   EXPECT_EQ(cam().current.farZ, 600.0f);
   EXPECT_EQ(cam().shadowStart, 12.0f);
   EXPECT_EQ(cam().shadowEnd, 450.0f);
+  // The preset reset also leaves a boss's special camera.
+  cam().SetSpecialMode(2, 0, 0);
+  ASSERT_NE(cam().previousCamera, nullptr);
+  cam().forcedType = 1;
+  cam().current.nearZ = 2.0f;
+  cam().current.farZ = 300.0f;
+  Run("ResetPresetCamera()");
+  Frames(1);
+  EXPECT_EQ(cam().specialMode, 0);
+  EXPECT_EQ(cam().previousCamera, nullptr);
+  EXPECT_EQ(cam().forcedType, -1);
+  EXPECT_EQ(cam().current.nearZ, 0.5f);
+  EXPECT_EQ(cam().current.farZ, 600.0f);
 }
 
 TEST_F(CameraCommandTest, ChangeCameraFindsItsNodeAndTheTargetUnderTheFullName) {
