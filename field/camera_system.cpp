@@ -16,7 +16,6 @@
 #include "render/sprite_math.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
-#include "shell/stand_in_calls.h"
 
 namespace {
 
@@ -69,28 +68,10 @@ void CameraSystem::Init(GameMain* scene) {
   Calc(0, 0);
 }
 
-void CameraSystem::SetSpecialMode(int32_t mode, int32_t keep, int32_t clear) {
-  NoteStandInCall("CameraSystem::SetSpecialMode", static_cast<float>(mode), static_cast<float>(keep),
-                  static_cast<float>(clear));
-  if (mode < 1 || mode > 3) return;
-  specialMode = mode;
-}
-
-void CameraSystem::SetSpecialParam(const SpecialCameraBlock* block) {
-  if (block == nullptr) return;
-  NoteStandInCall("CameraSystem::SetSpecialParam", block->p[0].f, block->p[1].f, static_cast<float>(block->p[8].i));
-  specialParams = *block;
-}
-
 void CameraSystem::SetShadowBound(float start, float end) {
   shadowStart = start;
   shadowEnd = end;
   shadowScale = std::sqrt(end / 200.0f);
-}
-
-void CameraSystem::ClearSpecialMode() {
-  NoteStandInCall("CameraSystem::ClearSpecialMode");
-  specialMode = 0;
 }
 
 Vec4* CameraSystem::Project(Vec4* out, const Vec4* point) const {
@@ -171,7 +152,7 @@ void CameraSystem::SettleSequence() {
 void CameraSystem::ResetFollow() {
   specialMode = 0;
   forcedType = -1;
-  previousCamera = nullptr;
+  FreePreviousCamera();
   if (followPoint == nullptr) return;
   targetPoint = aimPoint = *followPoint;
   ClearLeads();

@@ -40,6 +40,19 @@ struct SpecialCameraBlock {
   const Vec4* p31;
 };
 
+// The camera as it was when a special mode began, which the special camera
+// hands over from, and the screen box's push offset.
+struct PreSCam {
+  Vec4 eye;
+  Vec4 target;
+  float fov;
+  float factor;
+  float remaining;  // transition ticks left
+  int32_t length;   // transition length in ticks
+  uint32_t valid;   // 1 once the special camera has run
+  Vec4 push;
+};
+
 constexpr int32_t kCameraBlocks = 5;
 constexpr int32_t kCameraViewProjection = 2;
 constexpr int32_t kCameraTopDownProjection = 3;
@@ -158,23 +171,22 @@ struct CameraSystem {
   int32_t historyWrite;
   int32_t historyRead;
   float historyAccum;
-  // A short zoom on a character: frames (at least 20), the target scale and
-  // the height added to the owner's; played by the camera's zoom step.
+  // A short zoom on a character: frames (at least 20; 0 idle), the target
+  // scale and the height added to the owner's; played inside UpdateView.
   struct FovZoom {
     CCharMgr* owner;
     int32_t frames;
-    float a, b;
+    float targetScale, height;
   } fovZoom;
   float zoomElapsed;
   float zoomScale;
   Vec4 zoomAim;
   int32_t specialMode;
-  // A special mode's camera, from its parameters. Entering a mode (1 to 3;
-  // other modes are ignored) and taking a block are kept as given for the
-  // special modes' own work to run.
+  // A special (boss) mode's parameters and distance factor, and the camera it
+  // hands over from (null outside a special mode).
   SpecialCameraBlock specialParams;
   float specialFactor;
-  void* previousCamera;
+  PreSCam* previousCamera;
   // -1 none, else the camera type 0, 1 or 2 that GetCameraMode answers.
   int8_t forcedType;
   // 1 while the eye is below the water surface under it.
@@ -256,9 +268,15 @@ struct CameraSystem {
     return transitionKind > 0 && transitionElapsed < static_cast<float>(transitionFrames);
   }
 
+  // Enters special mode 1 to 3 (other modes are ignored). The same mode
+  // again with keep 0 keeps its parameters and hand-over; otherwise the
+  // parameters start from the defaults and the hand-over starts from the
+  // camera as seen now. Without the "PreSCam" block the camera stays as it is.
   void SetSpecialMode(int32_t mode, int32_t keep, int32_t clear);
+  // Copies the block, bounds p0, p1 and p8, wraps the yaw limits so that
+  // p24 <= p25 spans the allowed arc, and lengthens the hand-over to p8.
   void SetSpecialParam(const SpecialCameraBlock* block);
-  // Leaves the special mode.
+  // Leaves the special mode and frees the previous camera.
   void ClearSpecialMode();
   void SetShadowBound(float start, float end);
 
@@ -290,7 +308,9 @@ struct CameraSystem {
   void SetupShadowCascades(int32_t count);
   // (distance cos e sin d, -distance cos e cos d, distance sin e).
   static Vec4 PolarOffset(float distance, float elevation, float direction);
-  void AdjustTilt(float delta, int32_t long_pinch);
+  // Tilt += amount x 0.002 within -0.2 .. 0.3; with the detent a change that
+  // passes 0.2 stops there.
+  void AdjustTilt(float amount, int32_t detent);
   // The point through the view-projection; x, y and z divided by w when w
   // is above 0.001 and not 1.0 (w then 1.0). Returns out.
   Vec4* Project(Vec4* out, const Vec4* point) const;
@@ -305,10 +325,14 @@ struct CameraSystem {
   // alternate view.
   void SelectShadowView(int32_t cascade);
 
-  void SetTilt(float setting) { tilt = setting <= 1.0f ? 0.4f * setting - 0.2f : 0.1f * (setting - 1.0f) + 0.2f; }
-  void ResetTilt() { tilt = 0.0f; }
-  void ZoomFOV(CCharMgr* character, int32_t frames, float a, float b) {
-    fovZoom = {character, frames < 20 ? 20 : frames, a, b};
+  // From a slider position 0 .. 2: -0.2 .. 0.2 over the first half, 0.2 ..
+  // 0.3 over the second.
+  void SetTilt(float slider);
+  void ResetTilt();
+  // Zooms onto the character for frames ticks (at least 20): in over the
+  // first, out over the last 10.
+  void ZoomFOV(CCharMgr* character, int32_t frames, float targetScale, float height) {
+    fovZoom = {character, frames < 20 ? 20 : frames, targetScale, height};
     zoomElapsed = 0.0f;
   }
   // An earthquake: the view's aim shakes by the amplitudes for the frames;
@@ -321,7 +345,8 @@ struct CameraSystem {
   // A dead band: the stored value moves only when v differs from it by at
   // least 0.0001. Returns the stored value.
   float FilterValue(float v);
-  void ResetZoom() { zoom = 0.0f; }
+  // The zoom idle at once (and the framing zoom 0).
+  void ResetZoom();
   // The view the camera would have looking at the point from its current
   // angles with the distance divided by factor. Returns out.
   Mat44* BuildViewMatrix(Mat44* out, const Vec4* point, float factor) const;
@@ -335,4 +360,10 @@ struct CameraSystem {
   void HeightRaiseStep(Vec4* eyeAt, int32_t reset);
   void SettleSequence();
   void TakeLeader();
+  void FreePreviousCamera();
+  void DeriveTilt();
+  // The zoom's tick inside UpdateView: moves eye and look-at onto the zoom
+  // aim while a zoom runs.
+  void ZoomStep(Vec4* eyeAt, Vec4* lookAtPoint, int32_t reset);
+  void ScreenBoxPush(PreSCam* pc, const Vec4& eyeAt, const Vec4& target, float fov);
 };

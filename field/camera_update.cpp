@@ -18,7 +18,7 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/scene_queries.h"
-#include "shell/stand_in_calls.h"
+#include "core/table/number.h"
 
 namespace {
 
@@ -53,8 +53,6 @@ Vec4 CameraSystem::PolarOffset(float distance, float elevation, float direction)
   const float flat = distance * std::cos(elevation);
   return Vec4{flat * std::sin(direction), -flat * std::cos(direction), distance * std::sin(elevation), 0.0f};
 }
-
-void CameraSystem::CalcSpecial() { NoteStandInCall("CameraSystem::CalcSpecial", static_cast<float>(specialMode)); }
 
 void CameraSystem::Calc(uint32_t noFollow, int32_t reset) {
   const float s = Step();
@@ -422,7 +420,7 @@ void CameraSystem::ClampToWaterSurface() {
 }
 
 float CameraSystem::GetViewFOV() const {
-  if (specialMode != 0 && previousCamera != nullptr) return GetFOV() * fovScale * zoomScale;
+  if (specialMode != 0 && previousCamera != nullptr) return previousCamera->fov * fovScale * zoomScale;
   return (fovScale * current.fov * zoomScale + typeFovAdd + tiltFovAdd) * tiltViewScale;
 }
 
@@ -591,11 +589,19 @@ void CameraSystem::UpdateView(const Vec4* eyeAt, const Vec4* lookAtPoint, float 
   Vec4 at = *lookAtPoint;
   eye = e;
   MakePerspective(&blocks[0], std::max(fov, 0.01745f), aspect, current.nearZ, current.farZ);
-  // The zoom's play moves the look-at point while it runs.
-  if (fovZoom.frames == 0) zoomAim = at;
+  ZoomStep(&e, &at, reset);
   LimitLookAt(&e, &at);
   lookAt = at;
   publishedEye = e;
+  // The shake moves only the look-at point the view is built with.
+  if (quakeFrames > 0.0f) {
+    quakeFrames -= Step() * (owner != nullptr ? owner->timeScale : 1.0f);
+    if (quakeFrames < 0.0f) quakeFrames = 0.0f;
+    const float r1 = RandFloat(), r2 = RandFloat(), r3 = RandFloat();
+    at.x += (r1 - 0.5f) * quakeHorizontal;
+    at.y += (r2 - 0.5f) * quakeHorizontal;
+    at.z += (r3 - 0.5f) * quakeVertical;
+  }
   e.w = at.w = 1.0f;
   MatLookAt(blocks[1], e, at, kWorldUp, roll);
   RefreshTopDownView();

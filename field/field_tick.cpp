@@ -1,15 +1,10 @@
 // Least bodies of the field's per-tick services that the game scene's tick
-// calls; the camera's tilt, the map screen and the field
-// objects' own step come with the field's work. Each notes its call.
-#include "field/camera_system.h"
+// calls; the map screen and the field objects' own step come with the
+// field's work. Each notes its call.
 #include "field/map_services.h"
 #include "shell/stand_in_calls.h"
 
 uint32_t TriggerLatch[2] = {};
-
-void CameraSystem::AdjustTilt(float delta, int32_t long_pinch) {
-  NoteStandInCall("CameraSystem::AdjustTilt", delta, static_cast<float>(long_pinch));
-}
 
 int32_t MapScreenCalc(void*, int32_t lastTick) {
   NoteStandInCall("MapScreenCalc", static_cast<float>(lastTick));

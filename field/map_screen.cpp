@@ -1,5 +1,6 @@
 #include "field/map_screen.h"
 
+#include "field/map_explore.h"
 #include "field/map_menu.h"
 #include "input/touch_gesture.h"
 #include "input/touch_panel.h"
@@ -10,6 +11,13 @@ namespace {
 constexpr int32_t kSelectSound = 2;
 
 }  // namespace
+
+void SetMapCursorToWorld(MapScreenState* screen, float x, float z) {
+  int32_t px = 0, py = 0;
+  if (screen == nullptr || WorldToMapPos(x, z, &px, &py, 1) == 0) return;
+  screen->cursor[0] = static_cast<float>(px + 16);
+  screen->cursor[1] = static_cast<float>(py + 16);
+}
 
 void MapScreenTouch(MapScreenState* screen, int32_t id, int32_t kind, uint32_t state, uint32_t moved) {
   if (screen == nullptr) return;

@@ -28,7 +28,13 @@ struct MapScreenState {
   int32_t decided = -1;    // the candidate decided this tick, -1 none
   int32_t touchLatch = 0;  // a window part took the touch; cleared when it ends
   CKrQuiMapMenu* window = nullptr;
+  float cursor[2] = {};  // the cursor on the world-map image
 };
+
+// Puts the cursor over the world field position (x, z): its map pixel
+// (pulled to the edge when just outside) plus 16; unchanged when the point
+// lies far outside the field.
+void SetMapCursorToWorld(MapScreenState* screen, float x, float z);
 
 // The touch receiver while the screen is open (region id, gesture kind,
 // gesture state, moved). The window's parts take the touch first. Then

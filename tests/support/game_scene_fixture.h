@@ -119,6 +119,9 @@ protected:
     // The windows go as a map change takes them, and the lists' channels
     // (the choice menu's) with their items.
     WindowDestroyAll();
+    // A boss's special camera holds its previous-camera block until the
+    // boss's end leaves the mode.
+    main.camera.ClearSpecialMode();
     game.global->touch.lists.CloseListChannel(-1);
     for (uint32_t i = GetArrangeObjectCount(); i > 0; --i) {
       if (auto* c = dynamic_cast<CCharMgr*>(GetArrangeObject(i - 1)); c != nullptr) c->motion.model = nullptr;

@@ -602,13 +602,13 @@ TEST_F(MonsterActionTest, TheSixteenCountdownsRunByTheFrameStepAndStopAtZero) {
 TEST_F(MonsterActionTest, TheBossCameraMapsItsValuesOntoTheSpecialBlock) {
   const Vec4 lookAt{1, 2, 3, 1};
   CMonster::SetBossCamera(1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6, 7, 8.5f, 9, &lookAt, 2, 12.5f, 1600.0f, 14.5f, 15, 16,
-                          17, 18, 19.5f, 20.5f, 21.5f, 22.5f);
+                          17, 18, 1.25f, 2.5f, 21.5f, 22.5f);
   const SpecialCameraBlock& b = CameraBlock();
   const struct {
     int32_t word;
     float f;
   } floats[] = {{0, 1.5f}, {1, 2.5f}, {2, 3.5f}, {3, 4.5f}, {4, 5.5f}, {5, 8.5f},
-                {24, 19.5f}, {25, 20.5f}, {26, 21.5f}, {27, 22.5f}};
+                {24, 1.25f}, {25, 2.5f}, {26, 21.5f}, {27, 22.5f}};
   for (const auto& w : floats) EXPECT_EQ(b.p[w.word].f, w.f) << w.word;
   const struct {
     int32_t word;
@@ -619,9 +619,10 @@ TEST_F(MonsterActionTest, TheBossCameraMapsItsValuesOntoTheSpecialBlock) {
     EXPECT_EQ(b.p[word].u, 0u) << word;
   EXPECT_EQ(b.p31, &lookAt);
   EXPECT_EQ(main.camera.specialMode, 2);
-  const float* mode = StandInArgs("CameraSystem::SetSpecialMode");
-  EXPECT_EQ(mode[1], 16.0f);
-  EXPECT_EQ(mode[2], 17.0f);
+  // Clear 17 dropped the hand-over before the block's 9 ticks came.
+  ASSERT_NE(main.camera.previousCamera, nullptr);
+  EXPECT_EQ(main.camera.previousCamera->length, 9);
+  main.camera.ClearSpecialMode();
   EXPECT_EQ(main.camera.defaultNear, 0.5f);
   EXPECT_EQ(main.camera.defaultFar, 1600.0f);
 }
