@@ -141,6 +141,12 @@ private:
     m.typeCode = static_cast<int32_t>(kMonsterCodeBase + number);
     m.SetPosV(&at);
     m.status.hp = m.status.maxHp = 100.0f;
+    // No kind bound yet: no locomotion animations; and it keeps a target it
+    // has noticed (the status table's perception values).
+    for (int32_t i = 4; i <= 8; ++i) m.cachedAnims[i] = -1;
+    m.motion.blindAngle = 3.14159265f;
+    m.motion.loseSightDistance = 100.0f;
+    m.motion.loseSightTime = 300;
     // Active round the clock unless the test gives it hours.
     m.objFlags.activeStartHour = 0.0f;
     m.objFlags.activeEndHour = 24.0f;
