@@ -1,7 +1,7 @@
 // The think step of 128 engaged monsters chasing a target that walks round
-// a map of about 1,000 triangles (a floor and blocks): each tick of a whole
-// 30-tick cycle is timed and the busiest one is reported, with the map
-// segment tests it made. The reference in the same run is as many segment
+// a map of about 1,000 triangles (a floor and blocks), through whole 30-tick
+// cycles; the tick of the cycle that makes the most map segment tests is
+// timed and reported with that count. The reference in the same run is as many segment
 // tests of the map, called directly.
 #include <benchmark/benchmark.h>
 
@@ -71,7 +71,8 @@ public:
 
   // One tick: the target walks on round its circle, every monster thinks.
   void Tick() {
-    const float a = static_cast<float>(tick_++) * 0.05f;
+    // Round the circle once a cycle, so that every cycle repeats.
+    const float a = static_cast<float>(tick_++ % kCycle) * (6.2831853f / kCycle);
     leader_->SetPos(30.0f * std::cos(a), 30.0f * std::sin(a), 0.0f);
     for (CMonster* m : monsters_) {
       m->AIStep(0);
@@ -105,31 +106,39 @@ private:
 
 using Clock = std::chrono::steady_clock;
 
-// The busiest tick of the cycle and the segment tests it made.
-struct Busiest {
-  double seconds = 0.0;
-  uint64_t tests = 0;
+// Each tick of a cycle: its time and its segment tests.
+struct Cycle {
+  double seconds[kCycle] = {};
+  uint64_t tests[kCycle] = {};
 };
-Busiest RunCycle(World& world) {
-  Busiest busiest;
+Cycle RunCycle(World& world) {
+  Cycle c;
   for (int t = 0; t < kCycle; ++t) {
     const uint64_t before = ThinkSegmentTests();
     const auto start = Clock::now();
     world.Tick();
-    const double s = std::chrono::duration<double>(Clock::now() - start).count();
-    if (s > busiest.seconds) busiest = {s, ThinkSegmentTests() - before};
+    c.seconds[t] = std::chrono::duration<double>(Clock::now() - start).count();
+    c.tests[t] = ThinkSegmentTests() - before;
   }
-  return busiest;
+  return c;
+}
+
+// The tick of the cycle with the most segment tests, once the trails have
+// filled and the cycle repeats.
+int BusiestTick(World& world) {
+  for (int warm = 0; warm < 4; ++warm) RunCycle(world);
+  const Cycle c = RunCycle(world);
+  return static_cast<int>(std::max_element(c.tests, c.tests + kCycle) - c.tests);
 }
 
 void ThinkStep_BusiestTickOf128(benchmark::State& state) {
   World world;
-  RunCycle(world);  // the trails fill
+  const int busiest = BusiestTick(world);
   uint64_t tests = 0;
   for (auto _ : state) {
-    const Busiest b = RunCycle(world);
-    state.SetIterationTime(b.seconds);
-    tests = b.tests;
+    const Cycle c = RunCycle(world);
+    state.SetIterationTime(c.seconds[busiest]);
+    tests = c.tests[busiest];
   }
   state.counters["segment_tests"] = static_cast<double>(tests);
   state.counters["triangles"] = world.triangles();
@@ -138,14 +147,8 @@ BENCHMARK(ThinkStep_BusiestTickOf128)->UseManualTime();
 
 void ThinkStep_ReferenceDirectSegmentTests(benchmark::State& state) {
   World world;
-  RunCycle(world);
-  uint64_t most = 0;
-  for (int t = 0; t < kCycle; ++t) {
-    const uint64_t before = ThinkSegmentTests();
-    world.Tick();
-    most = std::max(most, ThinkSegmentTests() - before);
-  }
-  const int count = static_cast<int>(most);
+  const int busiest = BusiestTick(world);
+  const int count = static_cast<int>(RunCycle(world).tests[busiest]);
   for (auto _ : state) benchmark::DoNotOptimize(world.DirectTests(count));
   state.counters["segment_tests"] = count;
 }

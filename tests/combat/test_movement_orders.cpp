@@ -201,4 +201,119 @@ TEST_F(MovementOrderTest, AReappearanceWithNoTimeLeftFadesInAtOnce) {
   }
 }
 
+TEST_F(MovementOrderTest, GoingToAPointEndsWithinItsReachAndSlowsDownOnArrival) {
+  struct Row {
+    const char* what;
+    float distance;  // to the point straight ahead along +y
+    float p0;
+    float currentSpeed;
+    int32_t codeAfter;
+    float maxSpeed;
+    uint32_t timer;
+  };
+  const Row rows[] = {
+      {"within P0 + 0.75", 1.7f, 1.0f, 0.0f, 0, 1.0f, 100},
+      {"on the way", 3.0f, 1.0f, 0.0f, 7, 1.0f, 100},
+      // 0.15 x 1 x 70 = 10.5 > 9: the speed falls to 9 / 0.15 and one tick is left.
+      {"arriving fast", 3.0f, 1.0f, 70.0f, 7, 60.0f, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto* m = Engaged(Vec4{0.0f, 0.0f, 0.0f, 1.0f}, 7);
+    m->thinkState.order.p[0] = r.p0;
+    m->thinkState.order.destination = Vec4{0.0f, r.distance, 0.0f, 1.0f};
+    m->motion.currentSpeed = r.currentSpeed;
+    m->AIStep(0);
+    EXPECT_EQ(m->thinkState.order.code, r.codeAfter);
+    EXPECT_NEAR(m->motion.maxSpeed, r.maxSpeed, 1e-3f);
+    EXPECT_EQ(m->thinkState.order.timer, r.timer);
+    EXPECT_EQ(m->motions.empty(), r.codeAfter == 0) << "an arrival ends the step";
+  }
+}
+
+TEST_F(MovementOrderTest, TheFacingFollowsItsModeAndItsTimerReleasesIt) {
+  // The leader stands along +y (heading pi); the monster faces -y (yaw 0).
+  struct Row {
+    const char* what;
+    FacingMode mode;
+    uint32_t timer;
+    float pendingAfter;
+    float yawAfter;
+    FacingMode modeAfter;
+    uint32_t timerAfter;
+  };
+  const float turn = 0.2f;  // one tick at turn speed 0.2
+  const Row rows[] = {
+      {"free", kFacingFree, 5, 0.0f, 0.0f, kFacingFree, 4},
+      {"held", kFacingHold, 5, 0.5f, 0.0f, kFacingHold, 4},
+      {"toward the target", kFacingTarget, 5, 0.5f + turn, 0.0f, kFacingTarget, 4},
+      {"toward the target, released", kFacingTarget, 0, 0.5f + turn, 0.5f + turn, kFacingFree, 30},
+      {"held, released", kFacingHold, 0, 0.5f, 0.5f, kFacingFree, 30},
+      {"held by a hook", kFacingHold, 999999, 0.5f, 0.0f, kFacingHold, 999999},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto* m = Engaged(Vec4{0.0f, 0.0f, 0.0f, 1.0f}, 0);
+    m->motion.yaw = 0.0f;
+    m->motion.pendingYaw = 0.5f;
+    m->thinkState.facingMode = r.mode;
+    m->thinkState.facingTimer = r.timer;
+    m->AIStep(0);
+    EXPECT_EQ(m->motion.pendingYawFlag, 1);
+    EXPECT_NEAR(m->motion.pendingYaw, r.pendingAfter, 1e-5f);
+    EXPECT_NEAR(m->motion.yaw, r.yawAfter, 1e-5f);
+    EXPECT_EQ(m->thinkState.facingMode, r.modeAfter);
+    EXPECT_EQ(m->thinkState.facingTimer, r.timerAfter);
+  }
+}
+
+// A monster whose second custom behaviour holds while `holds` is set.
+struct Hooked : Recorded<CMonster> {
+  int CustomBehaviour2() override {
+    ++calls;
+    return holds;
+  }
+  int32_t holds = 0;
+  int32_t calls = 0;
+};
+
+TEST_F(MovementOrderTest, ACustomBehaviourHoldsTheTimersWhileItRuns) {
+  for (int32_t holds : {1, 0}) {
+    SCOPED_TRACE(holds);
+    auto* m = new Hooked();
+    m->Init();
+    m->kind = 4;
+    m->status.hp = 100.0f;
+    m->motion.blindAngle = 4.0f;
+    m->motion.loseSightDistance = 1000.0f;
+    m->thinkState.alertState = kAlertEngaged;
+    m->thinkState.hookSelector = 2;
+    m->thinkState.order.timer = 50;
+    m->thinkState.facingTimer = 50;
+    m->holds = holds;
+    m->AIStep(0);
+    EXPECT_EQ(m->calls, 1);
+    EXPECT_EQ(m->thinkState.order.timer, holds != 0 ? 999999u : 0u);
+    EXPECT_EQ(m->thinkState.hookSelector, holds != 0 ? 2 : 0);
+  }
+}
+
+TEST_F(MovementOrderTest, SkippedCharactersOnlyShowTheirBalloons) {
+  struct Row {
+    const char* what;
+    uint32_t kind;
+    bool controlled;
+  };
+  for (const Row& r : {Row{"kind bit 8", 4 | 8, false}, Row{"the controlled character", 4, true}}) {
+    SCOPED_TRACE(r.what);
+    auto* m = Engaged(Vec4{0.0f, 0.0f, 0.0f, 1.0f}, 2, 0);
+    m->kind = r.kind;
+    if (r.controlled) game.controlledChar = m;
+    m->AIStep(0);
+    EXPECT_EQ(m->thinkState.order.code, 2) << "no order carried out";
+    EXPECT_TRUE(m->motions.empty());
+    game.controlledChar = leader;
+  }
+}
+
 }  // namespace
