@@ -59,7 +59,7 @@ BalloonFrames FramesOf(int32_t kind) {
   }
 }
 
-bool CueApplies(const CGame& game, const CCharMgr::EventNpcEntry& e) {
+bool CueApplies(const CGame& game, const CCharMgr::BalloonCue& e) {
   const bool required = e.conditionFlag == -1 || game.flags.GetFlag(static_cast<uint32_t>(e.conditionFlag)) != 0;
   const bool blocked = e.blockFlag != -1 && game.flags.GetFlag(static_cast<uint32_t>(e.blockFlag)) != 0;
   return required && !blocked;
@@ -67,7 +67,7 @@ bool CueApplies(const CGame& game, const CCharMgr::EventNpcEntry& e) {
 
 void ShowBalloonCue(CCharMgr& c, CGame& game, GameMain& scene) {
   int32_t n = 0;
-  for (const CCharMgr::EventNpcEntry& e : c.eventNpc) {
+  for (const CCharMgr::BalloonCue& e : c.BalloonCues) {
     if (e.conditionFlag == 0) break;
     if (CueApplies(game, e)) ++n;
   }
@@ -75,7 +75,7 @@ void ShowBalloonCue(CCharMgr& c, CGame& game, GameMain& scene) {
   const int32_t t = TruncToInt(game.GameTickClock());
   if (n != 1 && t % kBalloonPeriod != 0) return;
   int32_t pick = (t / kBalloonPeriod) % n;
-  for (const CCharMgr::EventNpcEntry& e : c.eventNpc) {
+  for (const CCharMgr::BalloonCue& e : c.BalloonCues) {
     if (e.conditionFlag == 0) break;
     if (!CueApplies(game, e)) continue;
     if (pick-- != 0) continue;
@@ -319,7 +319,7 @@ void PlayLocomotion(CCharMgr& c) {
   // A character stands still during any action other than an attack.
   constexpr int32_t kLocomotionAnims = 5;
   if (std::strncmp(c.GetAnimationName(0), "ANI_ATK", 7) != 0 &&
-      !PlaysOneOf(c, c.GetAnimation(0), kRun, kLocomotionAnims) && c.KeepsMoving() == 0) {
+      !PlaysOneOf(c, c.GetAnimation(0), kRun, kLocomotionAnims) && c.CanMoveInAction() == 0) {
     mo.moveVector = Vec4{};
     mo.targetYaw = mo.yaw;
   }

@@ -17,7 +17,7 @@ namespace {
 TEST_F(ThinkStepTest, OneCueShowsItsBalloonEveryStepUntilItsBlockingFlagIsSet) {
   EmoBalloonResetAll(&main.balloons);
   auto* npc = new CCharMgr();
-  npc->eventNpc[0] = {100, 101, 0};
+  npc->BalloonCues[0] = {100, 101, 0};
   game.flags.words[100] = 1;
   for (float clock : {0.0f, 7.0f, 13.0f}) {
     game.time.step_sum = clock;
@@ -38,10 +38,10 @@ TEST_F(ThinkStepTest, OneCueShowsItsBalloonEveryStepUntilItsBlockingFlagIsSet) {
 TEST_F(ThinkStepTest, SeveralCuesTakeTurnsEveryFiftyTicksSkippingOneThatFails) {
   EmoBalloonResetAll(&main.balloons);
   auto* npc = new CCharMgr();
-  npc->eventNpc[0] = {-1, -1, 1};
-  npc->eventNpc[1] = {200, -1, 3};  // flag 200 clear: skipped
-  npc->eventNpc[2] = {-1, -1, 2};
-  npc->eventNpc[3] = {-1, -1, 0};
+  npc->BalloonCues[0] = {-1, -1, 1};
+  npc->BalloonCues[1] = {200, -1, 3};  // flag 200 clear: skipped
+  npc->BalloonCues[2] = {-1, -1, 2};
+  npc->BalloonCues[3] = {-1, -1, 0};
   struct Row {
     float clock;
     int32_t first;  // -1: nothing requested
@@ -192,7 +192,7 @@ TEST_F(ThinkStepTest, OnlyAttacksAndLocomotionKeepTheMoveVector) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.playing);
     struct Mover : Recorded<CMonster> {
-      int KeepsMoving() override { return keeps; }
+      int CanMoveInAction() override { return keeps; }
       int32_t keeps = 0;
     };
     auto* m = new Mover();
