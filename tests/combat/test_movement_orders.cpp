@@ -316,4 +316,37 @@ TEST_F(MovementOrderTest, SkippedCharactersOnlyShowTheirBalloons) {
   }
 }
 
+TEST_F(MovementOrderTest, BackingAwayHeadsFromTheTargetUntilFarEnough) {
+  // The leader stands 10 along +y: away is along -y (heading 0).
+  struct Row {
+    float p0;
+    int32_t codeAfter;
+  };
+  for (const Row& r : {Row{0.0f, 4}, Row{12.0f, 4}, Row{9.0f, 0}}) {
+    SCOPED_TRACE(r.p0);
+    auto* m = Engaged(Vec4{0.0f, 0.0f, 0.0f, 1.0f}, 4);
+    m->thinkState.order.p[0] = r.p0;
+    m->AIStep(0);
+    EXPECT_NEAR(AngleDiff(m->motion.targetYaw, 0.0f), 0.0f, 1e-5f);
+    EXPECT_EQ(m->thinkState.order.code, r.codeAfter);
+    EXPECT_EQ(m->motion.locomotion & (kLocoMove | kLocoTurn), kLocoMove);
+    EXPECT_EQ(m->thinkState.trail.count, 0);
+  }
+}
+
+TEST_F(MovementOrderTest, FacingTheTargetTurnsOnTheSpotAndAChantDoneEngagesWithoutAnOrder) {
+  auto* m = Engaged(Vec4{0.0f, 0.0f, 0.0f, 1.0f}, 3);
+  m->motion.yaw = 0.0f;
+  m->AIStep(0);
+  EXPECT_NEAR(AngleDiff(m->motion.targetYaw, kPi), 0.0f, 1e-5f);
+  EXPECT_EQ(m->motion.locomotion & (kLocoMove | kLocoTurn), kLocoTurn);
+  EXPECT_EQ(m->thinkState.order.code, 3);
+
+  m->thinkState.alertState = kAlertChantDone;
+  m->AIStep(0);
+  EXPECT_EQ(m->thinkState.alertState, kAlertEngaged);
+  EXPECT_EQ(m->thinkState.order.code, 0);
+  EXPECT_EQ(m->thinkState.order.timer, 0u);
+}
+
 }  // namespace
