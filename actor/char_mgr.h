@@ -190,7 +190,7 @@ struct ScriptHandle {
   void* func = nullptr;  // a private copy of the function record
   int32_t scriptId = -1;
   int32_t entryId = -1;  // the function's index in the file
-  const uint8_t* body = nullptr;  // where the copy's body starts
+  const uint8_t* body = nullptr;  // the next statement to run: the start when bound, null once ended
 };
 
 // Cleared with the transform work: partner, cached model nodes, the node
@@ -425,7 +425,9 @@ public:
   virtual int Control(int32_t) { return 1; }
   virtual int AIStep(int32_t think);
   virtual int MoveVertical();
-  virtual int KeepsMoving() { return 0; }
+  // Non-zero: the think step leaves the move vector during an action other
+  // than an attack or locomotion.
+  virtual int CanMoveInAction() { return 0; }
   virtual int Move(int32_t guest, int32_t lastTick);
   virtual int ProcessDeath(int32_t think);
   virtual void UpdateHeadLook();
@@ -925,16 +927,16 @@ public:
   float pickupRange = 0.0f;    // a party character's: how far it draws pieces in
 
   // ---- what event scripts keep on a character ----
-  // Event-NPC entries: while the condition flag is -1 or set and the block
-  // flag clear, the entry's balloon (0 to 3) shows over the character. A
-  // condition flag of 0 marks a free entry.
-  struct EventNpcEntry {
+  // Balloon cues ("SetEventNPC"): while the condition flag is -1 or set and
+  // the block flag clear, the entry's balloon (0 to 3) shows over the
+  // character. A condition flag of 0 ends the list.
+  struct BalloonCue {
     int32_t conditionFlag;
     int32_t blockFlag;
     int32_t balloon;
   };
-  static constexpr int32_t kEventNpcEntries = 8;
-  EventNpcEntry eventNpc[kEventNpcEntries]{};
+  static constexpr int32_t kBalloonCues = 8;
+  BalloonCue BalloonCues[kBalloonCues]{};
   Vec4 argInitPos{};  // the arrangement start position
   // A defeated monster's harvest: harvests left (needs above 0), the timer
   // (0 while it can be harvested, 9999 after) and the item ids with their

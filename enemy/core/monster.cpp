@@ -40,7 +40,12 @@ bool InSight(const Vec4& s) {
 
 }  // namespace
 
-CMonster::CMonster() { ClearWork(); }
+CMonster::CMonster() {
+  // Creation order is the same in every run of the same input.
+  static uint32_t created = 0;
+  thinkPhase = created++;
+  ClearWork();
+}
 
 int CMonster::Init() {
   CCharMgr::Init();

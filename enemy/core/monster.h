@@ -91,6 +91,11 @@ struct MonsterWork {
   float restAfterQueue;  // ticks; the rest a finished queue leaves
 };
 
+// The water state bits of the think step.
+constexpr uint8_t kWaterIn = 0x1;
+constexpr uint8_t kWaterSubmerged = 0x2;
+constexpr uint8_t kWaterSwimming = 0x4;
+
 class CMonster : public CCharMgr {
 public:
   CMonster();
@@ -192,10 +197,22 @@ public:
   // Returns left to a monster that comes back after death; its death sets
   // it and each return counts it down.
   int8_t resurrectionCount = 0;
-  // Where the monster belongs and where it heads; whether it is awake.
+  // Where the monster belongs and where it heads (its idle wander point);
+  // whether it is awake.
   Vec4 homePoint{};
   Vec4 targetPoint{};
   int32_t awake = 0;
+  // The think step's own: a per-monster value from a creation counter (never
+  // an address, so replays repeat) that spreads the sight tests and the chase
+  // trail's map tests over the ticks; the point facing mode 3 turns to; the
+  // water under the monster with its state bits (kWater...) and the last
+  // places it stood dry and submerged.
+  uint32_t thinkPhase = 0;
+  Vec4 facingPoint{};
+  float surfaceHeight = 0.0f;
+  uint8_t waterState = 0;
+  Vec4 lastDryPos{};
+  Vec4 lastSubmergedPos{};
   int32_t statusWord = 0;
   // How the monster's AI moves it, set by its action scripts; modes 1 and
   // 2 make a landing registration of a state-0x2000000 monster switch at once.

@@ -110,9 +110,9 @@ const uint8_t* SetEventNPCHandler(const uint8_t* next, int32_t* advance, ScriptF
   if (c != nullptr) {
     const int32_t condition = GetArgInt(args[1].value);
     if (condition == -1) {
-      for (CCharMgr::EventNpcEntry& entry : c->eventNpc) entry = {};
+      for (CCharMgr::BalloonCue& entry : c->BalloonCues) entry = {};
     } else {
-      for (CCharMgr::EventNpcEntry& entry : c->eventNpc) {
+      for (CCharMgr::BalloonCue& entry : c->BalloonCues) {
         if (entry.conditionFlag != 0) continue;
         // 0 means always, which must not read as a free entry.
         entry.conditionFlag = condition == 0 ? -1 : condition;

@@ -174,13 +174,14 @@ TEST_F(MonsterClassTest, AHitWakesOnlyAMonsterBelowAlertWithHpLeft) {
     uint32_t actFlags;
     int32_t after;
   } rows[] = {
-      {kAlertNew, 100.0f, 0x2, kAlertNoticed},
-      {kAlertIdle, 100.0f, 0x4, kAlertNoticed},
-      {kAlertGiveUp, 1.0f, 0x8, kAlertNoticed},  // HP exactly 1 still counts
+      // The think step of the same update engages a noticed monster.
+      {kAlertNew, 100.0f, 0x2, kAlertEngaged},
+      {kAlertIdle, 100.0f, 0x4, kAlertEngaged},
+      {kAlertGiveUp, 1.0f, 0x8, kAlertEngaged},  // HP exactly 1 still counts
       {kAlertIdle, 0.99f, 0x2, kAlertNew},        // falling: not woken, its death resets the AI
       {kAlertIdle, 100.0f, 0x1, kAlertIdle},      // not a hit
       {kAlertIdle, 100.0f, 0x0, kAlertIdle},
-      {kAlertNoticed, 100.0f, 0x2, kAlertNoticed},
+      {kAlertNoticed, 100.0f, 0x2, kAlertEngaged},
       {kAlertEngaged, 100.0f, 0x2, kAlertEngaged},
       {kAlertOff, 100.0f, 0x2, kAlertOff},
       {-1, 100.0f, 0x2, -1},  // taken as unsigned: above all

@@ -81,7 +81,8 @@ TEST_F(MonsterThinkTest, AGatedClasssFirstStepOnlyActivatesItThenItThinks) {
     CMonster* m = r.make(*this);
     m->thinkState.alertState = kAlertIdle;
     const int32_t rulesBefore = RuleRuns();
-    EXPECT_EQ(m->AIStep(0), 0);
+    // The activating step ends early (0) unless the generic step ran (1).
+    EXPECT_EQ(m->AIStep(0), r.firstRules ? 1 : 0);
     EXPECT_EQ(m->work.activated, 1);
     EXPECT_EQ(r.setups(*m), 1) << "set-up on activation";
     EXPECT_EQ(r.thinks(*m), 0) << "no think on the activating step";
@@ -138,7 +139,7 @@ TEST_F(MonsterThinkTest, ABossInTheQueueModeIsAlertedUntilEngagedThenRunsItsQueu
   m->AIStep(0);  // activation: engaged
   m->thinkState.alertState = kAlertIdle;
   m->AIStep(0);
-  EXPECT_EQ(m->thinkState.alertState, kAlertNoticed);
+  EXPECT_EQ(m->thinkState.alertState, kAlertEngaged) << "noticed, and engaged by the generic step";
   EXPECT_EQ(m->plans, 0);
   m->thinkState.alertState = kAlertEngaged;
   m->AIStep(0);

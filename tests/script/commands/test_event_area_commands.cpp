@@ -66,15 +66,15 @@ TEST_F(EventAreaCommandTest, EventNpcEntriesFillUntilFullAndClearWithMinusOne) {
   TickChar* npc = AddChar(2);
   std::strcpy(npc->name, "Elder");
   commands.Run(kEvSetEventNPC, {"Elder", 0, 12, 3});
-  EXPECT_EQ(npc->eventNpc[0].conditionFlag, -1) << "0 is stored as always";
-  EXPECT_EQ(npc->eventNpc[0].blockFlag, 12);
-  EXPECT_EQ(npc->eventNpc[0].balloon, 3);
+  EXPECT_EQ(npc->BalloonCues[0].conditionFlag, -1) << "0 is stored as always";
+  EXPECT_EQ(npc->BalloonCues[0].blockFlag, 12);
+  EXPECT_EQ(npc->BalloonCues[0].balloon, 3);
   for (int32_t i = 1; i < 8; ++i) commands.Run(kEvSetEventNPC, {"Elder", 100 + i, 0, 1});
-  EXPECT_EQ(npc->eventNpc[7].conditionFlag, 107);
+  EXPECT_EQ(npc->BalloonCues[7].conditionFlag, 107);
   commands.Run(kEvSetEventNPC, {"Elder", 555, 0, 2});
-  for (const CCharMgr::EventNpcEntry& e : npc->eventNpc) EXPECT_NE(e.conditionFlag, 555) << "a ninth does nothing";
+  for (const CCharMgr::BalloonCue& e : npc->BalloonCues) EXPECT_NE(e.conditionFlag, 555) << "a ninth does nothing";
   commands.Run(kEvSetEventNPC, {"Elder", -1, 0, 0});
-  for (const CCharMgr::EventNpcEntry& e : npc->eventNpc) EXPECT_EQ(e.conditionFlag, 0);
+  for (const CCharMgr::BalloonCue& e : npc->BalloonCues) EXPECT_EQ(e.conditionFlag, 0);
 }
 
 // The exit is taken at once; any index is stored and every reader reaches
