@@ -621,8 +621,8 @@ bool WriteSampleDiary(const std::string& folder) {
   DiaryTableWriter records;
   records.Record("0", "0", "16", "Play time", "200", "%d").Record("0", "1", "16", "Money", "200", "%d G");
   DiaryTableWriter memory;
-  memory.Memory("Departure", "1", "ev_depart", "Leaving home", "30", "30", "1");
-  memory.Memory("Slime king", "2", "ev_slime", "A boss fight", "30", "30", "2");
+  memory.Memory("Departure", "1", "ev_depart", "Leaving home", "30", "30", "0");
+  memory.Memory("Slime king", "2", "ev_slime", "A boss fight", "30", "30", "1");
   const std::pair<const char*, const DiaryTableWriter*> tables[] = {
       {"text/diary.tbb", &story},       {"text/quest.tbb", &quest},   {"text/monslib.tbb", &monsters},
       {"text/matlib.tbb", &materials},  {"text/manual.tbb", &manual}, {"text/record.tbb", &records},
