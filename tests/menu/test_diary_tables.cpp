@@ -156,7 +156,7 @@ TEST_F(DiaryTablesTest, MonsterRowsAndHeadings) {
       .Monster("e0101", "Slime", "3", "Wobbles.")
       .Row({"", "skipped"})
       .Monster("area", "lower case", "4", "no status")
-      .Monster("E0101ABCD", "Long code", "5", "cut")
+      .Monster("E0101ABC", "Long code", "5", "cut")
       .Area("Caves");
   Write("text/monslib.csv", w);
   ASSERT_EQ(tables.LoadMonsterLibTable(lang_, &status), 1);
