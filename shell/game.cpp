@@ -269,7 +269,7 @@ void CGame::LoadResources() {
   menuLayout.Load(ring.MakeLangPath("text/menudef.csv"), global, texMgr);
   visualName.InitVisualName(global, texMgr);
   diary.Init();
-  diary.Load();
+  diary.Load(ring, &status, &items);
 
   // 13. Shader programs of the passes.
   for (int32_t i = 0; i < kGameShaderSets; ++i)

@@ -407,25 +407,22 @@ const char* GameMain::FindMapNameText(int32_t id) const {
   return r != nullptr ? r->name2 : nullptr;
 }
 
-namespace {
-
-const char* FindText(const DiaryTextRecord* records, int32_t count, int32_t id) {
-  for (int32_t i = 0; records != nullptr && i < count; ++i) {
-    if (records[i].id == id) return records[i].text != nullptr ? records[i].text : "";
+// The name of the quest whose state flag is that number.
+const char* GameMain::FindDiaryText(int32_t flag) const {
+  const DiaryTables& d = game->diary;
+  for (int32_t i = 0; d.quests != nullptr && i < d.questCount; ++i) {
+    if (d.quests[i].flag == flag) return d.quests[i].name != nullptr ? d.quests[i].name : "";
   }
   return "";
 }
 
-}  // namespace
-
-const char* GameMain::FindDiaryText(int32_t id) const {
-  const DiaryTables& d = game->diary;
-  return FindText(d.diary, d.diaryCount, id);
-}
-
+// The title of the story with that id.
 const char* GameMain::FindStoryText(int32_t id) const {
   const DiaryTables& d = game->diary;
-  return FindText(d.stories, d.storyCount, id);
+  for (int32_t i = 0; d.stories != nullptr && i < d.storyCount; ++i) {
+    if (d.stories[i].id == id) return d.stories[i].title != nullptr ? d.stories[i].title : "";
+  }
+  return "";
 }
 
 int32_t GameMain::IsZapActive() const { return zap.sustainedOn != 0 ? 1 : 0; }

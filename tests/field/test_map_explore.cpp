@@ -116,7 +116,7 @@ TEST_F(MapExploreTest, CollectionRatiosCountTheirTables) {
   EXPECT_EQ(GetGatherPointRatio(&main), 0);
   EXPECT_EQ(GetCollectRatio(&main), 0);
 
-  const MaterialEntry materials[] = {{-1, "", "", ""}, {5, "", "", ""}, {6, "", "", ""}, {7, "", "", ""}};
+  MaterialEntry materials[] = {{-1, "", "", ""}, {5, "", "", ""}, {6, "", "", ""}, {7, "", "", ""}};
   MonsterEntry monsters[3] = {};
   monsters[0].id = -1;
   monsters[1].id = 0x100000 + 4;

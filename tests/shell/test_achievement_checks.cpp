@@ -263,7 +263,7 @@ TEST_F(AchievementCheckTest, EveryCollectableItemMustBeObtained) {
 
 TEST_F(AchievementCheckTest, EveryListedMaterialMustBeObtained) {
   MakeItems();
-  const MaterialEntry library[] = {{-1, "Ores", "Ores", ""}, {10, "", "", ""}, {20, "", "", ""}};
+  MaterialEntry library[] = {{-1, "Ores", "Ores", ""}, {10, "", "", ""}, {20, "", "", ""}};
   game.diary.materials = library;
   game.diary.materialCount = 3;
   main.obtained.Set(10);

@@ -316,7 +316,7 @@ TEST_F(ExperienceTest, TheMonsterLibraryAchievementWaitsForEveryListedMonster) {
   EXPECT_EQ(game.achievementQueue[0], 6) << "an empty library is complete";
 
   std::memset(game.achievementQueue, kAchievementQueueFree, sizeof game.achievementQueue);
-  const MonsterEntry library[] = {{-1, "", "", "Area", 0, "", nullptr},
+  MonsterEntry library[] = {{-1, "", "", "Area", 0, "", nullptr},
                                   {0x100003, "e0103", "", "", 0, "", nullptr},
                                   {0x100004, "e0104", "", "", 0, "", nullptr},
                                   {0x200000, "x", "", "", 0, "", nullptr}};

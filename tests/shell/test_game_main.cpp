@@ -412,15 +412,20 @@ TEST(GameMainServices, TablesAreSearchedById) {
   Map3DConRecord models[2] = {};
   models[0].id = 7;
   models[1].id = 12;
-  const DiaryTextRecord diary[] = {{3, "first entry"}, {8, nullptr}};
-  const DiaryTextRecord story[] = {{1, "prologue"}};
+  QuestEntry quests[2] = {};
+  quests[0].flag = 3;
+  quests[0].name = "first entry";
+  quests[1].flag = 8;
+  StoryEntry story[1] = {};
+  story[0].id = 1;
+  story[0].title = "prologue";
   world.game->mapNames.records = names;
   world.game->mapNames.count = 2;
   world.game->map3DCon.records = models;
   world.game->map3DCon.count = 2;
   DiaryTables& tables = world.game->diary;
-  tables.diary = diary;
-  tables.diaryCount = 2;
+  tables.quests = quests;
+  tables.questCount = 2;
   tables.stories = story;
   tables.storyCount = 1;
 
@@ -439,6 +444,7 @@ TEST(GameMainServices, TablesAreSearchedById) {
   world.game->mapNames = {};
   world.game->map3DCon.records = nullptr;
   world.game->map3DCon.count = 0;
+  tables.Init();
 }
 
 TEST(GameMainServices, ColourChannelsMoveTowardTheirTargetWithoutPassingIt) {

@@ -168,6 +168,8 @@ TEST_F(SampleRunTest, QuitsFromTheTitleMenuWithNothingLeft) {
   int32_t frames = -1;
   bool targets_made = false;
   bool system_pictures = false;
+  std::vector<int32_t> diary_counts;
+  std::string monster_name;
   std::vector<std::string> pools_left;
   At("LoadSystemData", [&] { before = UsedBlockSizes(GetMemHeap()); });
   At("FlushCues", [&] {
@@ -183,6 +185,12 @@ TEST_F(SampleRunTest, QuitsFromTheTitleMenuWithNothingLeft) {
                    (t.msaaFix != nullptr) == IsMsaaOn() && t.sceneWidth == GetScreenWidth() * SuperSampleFactor;
     // The plain black and white pictures loaded from the data folder.
     system_pictures = g.system_textures[kTexBlack] >= 0 && g.system_textures[kTexWhite] >= 0;
+    // The diary tables, the monster's code evaluated through their
+    // definitions file to the sample status record.
+    const DiaryTables& d = g.game->diary;
+    diary_counts = {d.storyCount,  d.questCount,  d.monsterCount, d.materialCount,
+                    d.manualCount, d.recordCount, d.memoryCount};
+    if (d.monsterCount > 1) monster_name = d.monsters[1].name;
   });
   At("ClearTouchRegions", [&] {
     for (const ObjectPool* pool : kGamePools)
@@ -193,6 +201,8 @@ TEST_F(SampleRunTest, QuitsFromTheTitleMenuWithNothingLeft) {
   EXPECT_TRUE(on_title);
   EXPECT_TRUE(targets_made);
   EXPECT_TRUE(system_pictures);
+  EXPECT_EQ(diary_counts, (std::vector<int32_t>{2, 2, 4, 4, 2, 2, 2}));
+  EXPECT_EQ(monster_name, "Red Slime");
   EXPECT_EQ(quit, 1);
   EXPECT_GT(frames, 40);
   EXPECT_LT(frames, 60);

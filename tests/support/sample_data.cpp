@@ -15,6 +15,7 @@
 #include "tests/support/bitmap_font.h"
 #include "tests/support/byte_writer.h"
 #include "tests/support/chardef_writer.h"
+#include "tests/support/diary_table_writer.h"
 #include "tests/support/efx_writer.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/game_table_writer.h"
@@ -596,6 +597,42 @@ bool WriteSampleMenus(const std::string& folder) {
          WriteInEachLanguage(folder, "system/menu_mt4.itp", MenuPartsSheet(256, 0, 0, 256, 64, Rgba{70, 40, 60, 220}));
 }
 
+bool WriteSampleDiary(const std::string& folder) {
+  DiaryTableWriter story;
+  story.Comment(" stories").Story("1", "Departure", "Spring").Line("1", "We left the harbour.").Line("", "It rained.");
+  story.StoryEnd().Story("2", "The caves", "Summer").Line("2", "Into the dark.").StoryEnd();
+  DiaryTableWriter quest;
+  quest.Quest({{1, "2001"}, {2, "1"}, {3, "Mayor"}, {4, "100 gold"}, {5, "Slimes"}, {6, "Slime hunt"}})
+      .Detail("Slimes block the road.")
+      .QuestState()
+      .Line("2001", "Taken on.")
+      .QuestEnd();
+  quest.Quest({{1, "2002"}, {2, "2"}, {3, "Smith"}, {4, "Ore"}, {5, "Ore run"}, {6, "Bring ore"}})
+      .Detail("The smith needs ore.")
+      .QuestState()
+      .QuestEnd();
+  DiaryTableWriter monsters;
+  monsters.Area("Meadow").Monster("e0101", "Red Slime", "1", "A soft foe.").Area("Caves");
+  monsters.Monster("e0101", "Cave Slime", "2", "The same, darker.");
+  DiaryTableWriter materials;
+  materials.Group("Minerals").Material("2", "Dug from the rock.").Group("Plants").Material("1", "A healing leaf.");
+  DiaryTableWriter manual;
+  manual.Manual("manual/move", "1", "Moving").Manual("manual/fight", "1", "Fighting");
+  DiaryTableWriter records;
+  records.Record("0", "0", "16", "Play time", "200", "%d").Record("0", "1", "16", "Money", "200", "%d G");
+  DiaryTableWriter memory;
+  memory.Memory("Departure", "1", "ev_depart", "Leaving home", "30", "30", "0");
+  memory.Memory("Slime king", "2", "ev_slime", "A boss fight", "30", "30", "1");
+  const std::pair<const char*, const DiaryTableWriter*> tables[] = {
+      {"text/diary.tbb", &story},       {"text/quest.tbb", &quest},   {"text/monslib.tbb", &monsters},
+      {"text/matlib.tbb", &materials},  {"text/manual.tbb", &manual}, {"text/record.tbb", &records},
+      {"text/memory.tbb", &memory}};
+  for (const auto& [relative, writer] : tables)
+    if (!WriteInEachLanguage(folder, relative, writer->Image().Bytes())) return false;
+  const std::string header = "#include \"inc/sample.h\"\r\n";
+  return WriteInEachLanguage(folder, "script/inccc3.scp", std::vector<uint8_t>(header.begin(), header.end()));
+}
+
 bool WriteSampleData(const std::string& folder) {
   for (const auto& [relative, bytes] : SampleSoundFiles())
     if (!WriteFile(folder, relative, bytes)) return false;
@@ -603,5 +640,5 @@ bool WriteSampleData(const std::string& folder) {
          WriteSampleTitle(folder) && WriteSampleMovies(folder) && WriteSampleShaders(folder, MeshConstants::kGame) &&
          WriteSampleTables(folder) && WriteSampleCharacters(folder) && WriteSampleMonsterKind(folder) &&
          WriteSampleInput(folder) && WriteSamplePuzzles(folder) && WriteSampleHudSheets(folder) &&
-         WriteSampleSaveIcons(folder) && WriteSampleMenus(folder);
+         WriteSampleSaveIcons(folder) && WriteSampleMenus(folder) && WriteSampleDiary(folder);
 }

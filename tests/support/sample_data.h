@@ -59,6 +59,12 @@ inline constexpr char kSampleMenuBlock[] = "SAMPLEMENU";
 inline constexpr char kSampleMenuRows[] = "SAMPLEROWS";
 bool WriteSampleMenus(const std::string& folder);
 
+// The seven diary tables of each language folder (a few stories, quests of
+// two boards, monsters of two areas, materials of two groups, manual pages,
+// record rows, memories of an event and a boss fight) and their definitions
+// file "script/inccc3.scp", which includes "inc/sample.h".
+bool WriteSampleDiary(const std::string& folder);
+
 // "movie/logo.wmv", the logo movie that start-up plays: a raw movie of
 // kSampleLogoFrames 16-bit frames, 128 x 72, the names "Quilmarion" and
 // "Kestrova" over a dark ground that a bright bar sweeps across. The
