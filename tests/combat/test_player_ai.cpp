@@ -286,6 +286,41 @@ TEST_F(PlayerAITest, TheSearchStaysNearTheLeader) {
   }
 }
 
+// The first foe of a fight, of status word 2 and at least 95% of its HP,
+// draws a battle cry (a voice of kind 3, which has its own chance).
+TEST_F(PlayerAITest, ABattleCryForAFreshStrongFoe) {
+  CMonster* foe = GaugeMonster(Vec4::Vec4XYZ(0.0f, -3.0f, 0.0f));
+  main.stanceTimer2 = 30.0f;
+  struct Row {
+    const char* what;
+    int16_t word;
+    float hp, maxHp;
+    bool remembered;
+    bool cries;
+  } const rows[] = {
+      {"full HP", 2, 10.0f, 10.0f, false, true},        {"status word 1", 1, 10.0f, 10.0f, false, false},
+      {"90% HP", 2, 9.0f, 10.0f, false, false},         {"95% HP", 2, 9.5f, 10.0f, false, true},
+      {"a foe remembered", 2, 10.0f, 10.0f, true, false}, {"a maximum of 0", 2, 10.0f, 0.0f, false, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    foe->status.sizeClass = r.word;
+    int32_t cries = 0;
+    for (int32_t i = 0; i < 200; ++i) {
+      foe->status.hp = r.hp;
+      foe->status.maxHp = r.maxHp;
+      member.lastFoe = r.remembered ? foe : nullptr;
+      member.motion.target = nullptr;
+      member.aiState = AI_FOLLOW;
+      main.voiceCooldowns[1][3] = 0;
+      member.ChooseTarget(1);
+      ASSERT_EQ(member.motion.target, foe);
+      cries += main.voiceCooldowns[1][3] > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(cries > 0, r.cries) << cries;
+  }
+}
+
 TEST_F(PlayerAITest, MonstersThePartyMayAttack) {
   CMonster* m = Monster(Vec4::Vec4XYZ(0.0f, -3.0f, 0.0f));
   EXPECT_EQ(IsAttackableMonster(&member, m), 1);
