@@ -192,17 +192,6 @@ public:
   // The last monster target and the ticks it is still remembered.
   CCharMgr* lastFoe = nullptr;
   float lastFoeMemory = 0.0f;
-  // The AI tick's leader geometry: the followed character's position less
-  // the own, its squared distance and squared horizontal distance.
-  Vec4 leaderVector{};
-  float leaderDistSq = 0.0f;
-  float leaderDistSqXY = 0.0f;
-  // A point-move request: the point, set while the request stands, and the
-  // area the leader must stay in for it.
-  Vec4 pointMoveTarget{};
-  int32_t pointMoveOn = 0;
-  Vec4 pointMoveCentre{};
-  float pointMoveRadiusSq = 0.0f;
   float swimDepth = 0.9f;
   // Where the member stood when the party last landed: the follower
   // returns there while the party rests.
@@ -263,9 +252,7 @@ public:
   // The slow motion of a flash guard (ticks) and the steps of the current
   // dodge chain.
   float guardSlowTimer = 0.0f;
-  // The party AI's: the leader's bearing relative to the facing, and the
-  // heading of a step away or a detour.
-  float leaderBearing = 0.0f;
+  // The heading of an evading step away.
   float detourYaw = 0.0f;
   int32_t dodgeCount = 0;
   uint8_t group3Floor = 0;

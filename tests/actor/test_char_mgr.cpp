@@ -88,6 +88,7 @@ TEST_F(CharMgrTest, ANewPlayerHasItsMovementAndPartyDefaults) {
   EXPECT_EQ(p.actionState, -1);
   EXPECT_EQ(p.actionPhase, 0);
   EXPECT_TRUE(p.nearSq == 1.0f && p.farSq == 3.0f);
+  EXPECT_EQ(p.aiSkillWaitLimit, 100);
   EXPECT_EQ(p.swimDepth, 0.9f);
   EXPECT_EQ(p.aiState, 0);
   EXPECT_EQ(p.aiCounter, 256);
