@@ -150,7 +150,7 @@ float WeightShare(float own, float other) {
 
 int32_t SecondActionState(const CCharMgr* c) {
   const auto* player = c->kind == kKindParty ? dynamic_cast<const CPlayer*>(c) : nullptr;
-  return player != nullptr ? player->actionState2 : 0;
+  return player != nullptr ? player->actionPhase : 0;
 }
 
 // A door touched by a party character opens, unless it opens only by

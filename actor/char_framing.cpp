@@ -6,6 +6,7 @@
 
 #include "actor/char_mgr.h"
 #include "actor/player.h"
+#include "combat/player_ai.h"
 #include "model/model_node.h"
 #include "render/sprite_math.h"
 #include "shell/display.h"
@@ -125,7 +126,7 @@ void CCharMgr::FrameLeaderCamera(int32_t mode) {
                                               std::max(0.75f * f - 0.3f, std::min(f - 0.075f, 0.75f * f))),
                                      floor);
         const CPlayer* self = AsPlayer(this);
-        const bool holding = self != nullptr && (self->aiState == 13 || self->aiState == 14);
+        const bool holding = self != nullptr && (self->aiState == AI_CHANT || self->aiState == AI_SKILL);
         if (target->kind != 1 && !holding) {
           // Even the widest framing round the pair must keep the leader in
           // the middle of the screen, or the lock lets go.

@@ -897,6 +897,27 @@ public:
   int16_t screenEffectMode = 0;
   float screenEffectStrength = 0.0f;
 
+  // ---- the party AI's (combat/player_ai.cpp) ----
+  // The skill the AI is about to use, the ticks waited for it, the most it
+  // waits and the squared range it is used at.
+  int32_t pendingAISkill = 0;
+  float aiSkillWait = 0.0f;
+  int32_t aiSkillWaitLimit = 100;
+  float aiSkillRangeSq = 0.0f;
+  // Each AI tick: the followed character's position less the own, its
+  // squared distance, squared horizontal distance and bearing relative to
+  // the facing.
+  Vec4 leaderVector{};
+  float leaderDistSq = 0.0f;
+  float leaderDistSqXY = 0.0f;
+  float leaderBearing = 0.0f;
+  // A point-move request: the point, set while the request stands, and the
+  // area the leader must stay in for it.
+  Vec4 pointMoveTarget{};
+  int32_t pointMoveOn = 0;
+  Vec4 pointMoveCentre{};
+  float pointMoveRadiusSq = 0.0f;
+
   // ---- what the action markers and the target focus read ----
   float actionWait = 0.0f;   // while positive the character is offered no prompt
   int32_t actionStep = 0;    // 100 walk up to the target, 50 cast at it; the next step follows

@@ -82,7 +82,7 @@ void Slide(CPlayer& p, GameMain& scene, SlideState& out) {
   if ((bits & kStateSliding) != 0) CapXY(slide, kSlideCap);
 
   const bool grounded = p.motion.grounded != 0;
-  const bool skip = p.actionState2 != 0 || (scene.heldItem == kFieldItemDash && scene.dashPower >= 150.0f) ||
+  const bool skip = p.actionPhase != 0 || (scene.heldItem == kFieldItemDash && scene.dashPower >= 150.0f) ||
                     (scene.game->stateBits & 0x1) != 0;
   ModelHit hit{};
   bool found = false;
@@ -223,7 +223,7 @@ int CCharMgr::Move(int32_t guest, int32_t /*lastTick*/) {
   }
 
   const bool grounded = m.grounded != 0;
-  const bool heavy = ailment[kAilmentHeavy] > 0.0f && !(player != nullptr && player->actionState2 != 0);
+  const bool heavy = ailment[kAilmentHeavy] > 0.0f && !(player != nullptr && player->actionPhase != 0);
   const float keepRate = ts * (grounded ? 0.3f : 0.15f);
   Vec4 velocity{};
   Vec4 push{};
@@ -492,10 +492,10 @@ int CPlayer::Move(int32_t guest, int32_t lastTick) {
   if (game == nullptr) return CCharMgr::Move(guest, lastTick);
   const auto step = static_cast<float>(GetFrameStep());
 
-  // 1. A turn toward the target yaw.
-  if (turnByte != 0 && game->gameState == 0 && (game->stateBits & 0x401) == 0) {
+  // 1. A detour round an obstacle turns toward its heading.
+  if (detourTicks > 0 && game->gameState == 0 && (game->stateBits & 0x401) == 0) {
     const float limit = std::fabs(step * GetSpeedScale() * motion.turnSpeed * timeScale);
-    const float d = std::clamp(WrapAngle(turnTargetYaw - motion.yaw), -limit, limit);
+    const float d = std::clamp(WrapAngle(dodgeYaw - motion.yaw), -limit, limit);
     if (motion.currentSpeed < 0.001f) {
       motion.yaw = WrapAngle(motion.yaw + d);
     } else {

@@ -142,7 +142,7 @@ int CCharMgr::MoveVertical() {
 
   // 2.
   float g = step * ts;
-  if (motion.ailments.timers[kAilmentHeavy] > 0.0f && !(player != nullptr && player->actionState2 != 0)) g *= 2.0f;
+  if (motion.ailments.timers[kAilmentHeavy] > 0.0f && !(player != nullptr && player->actionPhase != 0)) g *= 2.0f;
 
   // 3. The vertical speed.
   if (motion.ridingIndex >= 0 || (bits & kStateFlying) != 0 || (act & kActNoGravity) != 0 ||

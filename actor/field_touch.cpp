@@ -4,6 +4,7 @@
 
 #include "actor/char_mgr.h"
 #include "actor/player.h"
+#include "combat/player_ai.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 
@@ -13,7 +14,6 @@ constexpr uint32_t kFieldHoldBits = 0x409;
 constexpr int32_t kObjectRegionFirst = 2000;
 constexpr int32_t kObjectRegionLast = 2499;
 constexpr uint32_t kDroppedItemBit = 0x10000;
-constexpr uint8_t kAiFetchItem = 11;
 
 // The HUD's touch buttons.
 enum : int32_t {
@@ -48,7 +48,7 @@ void TouchObject(GameMain& scene, CArrangeBase* object) {
     // In the fetch state the target names the item to walk to, not a
     // character, so it is never used as one.
     member_char->motion.target = reinterpret_cast<CCharMgr*>(object);
-    member_char->aiState = kAiFetchItem;
+    member_char->aiState = AI_FETCH_ITEM;
   }
 }
 

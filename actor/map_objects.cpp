@@ -29,7 +29,7 @@ bool HeldByPartySlot(CCharMgr* character) {
     if (main != nullptr && main->memberStates[slot] == kMemberOffField) {
       main->memberStates[slot] = kMemberParked;
       character->ChangeAnimationByName(character->status.hp < 1.0f ? "ANI_DEAD2" : "ANI_WAIT", -1, 1);
-      if (auto* player = dynamic_cast<CPlayer*>(character)) player->actionState2 = 0;
+      if (auto* player = dynamic_cast<CPlayer*>(character)) player->actionPhase = 0;
     }
     // Every slot is compared, the one just parked too: a character that a
     // slot still holds must not be deleted under it.

@@ -53,7 +53,7 @@ void CPlayer::ResetMoveState(int32_t flag) {
       scene->propertyByte = 0;
       scene->moveStateWord = 0;
     }
-    actionState2 = 0;
+    actionPhase = 0;
     actionState = -1;
     speedOverride = 0.0f;
   }
@@ -62,15 +62,13 @@ void CPlayer::ResetMoveState(int32_t flag) {
 
 int CPlayer::IsBusy() {
   if ((motion.stateBits & 0x801) != 0) return 1;
-  return actionState2 != 0 ? 1 : 0;
+  return actionPhase != 0 ? 1 : 0;
 }
 
 void CPlayer::ForgetObject(CArrangeBase* object) {
-  for (int32_t i = 0; i < 2; ++i) {
-    if (aiTargets[i] == object) {
-      aiTargets[i] = nullptr;
-      aiTargetValues[i] = 0;
-    }
+  if (lastFoe == object) {
+    lastFoe = nullptr;
+    lastFoeMemory = 0.0f;
   }
   if (followed == object) followed = nullptr;
   if (queuedSkillObject == object) queuedSkillObject = nullptr;

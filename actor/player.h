@@ -77,13 +77,32 @@ public:
   float GetMutekiTime() override;
   // A fallen party member is down, never removed: 0.
   int ProcessDeath(int32_t think) override;
+  // The party AI (combat/player_ai.cpp): the tick, the leader's
+  // bookkeeping and, for members and the guest, the state machine below.
+  int AIStep(int32_t think) override;
+
+  // ---- the operations the party character adds, in this order ----
+  // Ends a player action whose last phase has run out.
+  virtual void PreThink(int32_t unused);
+  virtual void StartPointMove();
+  // Picks a monster to fight; forced skips the idle pacing and the roll.
+  virtual void ChooseTarget(int32_t forced);
+  // Pulls a member far from the leader back to following; the base pulls
+  // nobody, the playable classes share PullBackOnLeash.
+  virtual void CheckLeash() {}
+  virtual void SeekItem();
+  virtual void SeekBreakable();
+  virtual void AIMove(int32_t guest);
+  virtual int AIFight();
+  virtual void PointMove();
+  virtual int IsAttacking() { return 0; }
+  virtual void FetchItem();
+  virtual void BreakObject();
+  virtual void AISkillUse();
   virtual void StartAttack();
-  // Clears the scene's charge counter and ready word when this is the
-  // leader.
-  virtual void ClearCharge();
-  // The leader's script run: the charge glow follows the charge, which
-  // events and other leaders clear (combat/player_charge.cpp).
-  int RunActionScript(float rate, float rate2, int32_t layer) override;
+  virtual void Hook97() {}
+  virtual void Hook98() {}
+  virtual void Hook99() {}
   // The charge's effects: once when it becomes ready, while it builds
   // (every 5 ticks) and while it is held (every 25).
   virtual void ChargeReadyEffect();
@@ -92,15 +111,27 @@ public:
   // The class's start of a skill's action; 0 when it did not start. The
   // base starts none.
   virtual int32_t StartSkillAction(const SkillRecord* skill);
-  // The SP a skill of the cost asks (cost x 100) and what pays it: the
-  // gauge for the leader, a full 10000 for anyone else. Always 0.
-  int32_t GetSkillPayment(int32_t* cost, int32_t* budget, int32_t unused1, int32_t skillCost, int32_t unused2);
+  virtual void ActionHook(int32_t) {}
+  // Clears the scene's charge counter and ready word when this is the
+  // leader.
+  virtual void ClearCharge();
   // Called when a script takes the attack input of a window; classes that
   // open windows of their own on it replace it.
   virtual void OnAttackInput() {}
   // The skill-learning roll of a hit on a monster of the status level
   // (kill 1 for a killing blow).
-  void GainSkillExp(int32_t monsterLevel, int32_t kill);
+  virtual void GainSkillExp(int32_t monsterLevel, int32_t kill);
+
+  // The leash of the playable classes: outside following, a member further
+  // than 16 units from the leader (any distance short of 100 while a boss
+  // fights) and not attacking goes back to following; its target stays.
+  void PullBackOnLeash();
+  // The leader's script run: the charge glow follows the charge, which
+  // events and other leaders clear (combat/player_charge.cpp).
+  int RunActionScript(float rate, float rate2, int32_t layer) override;
+  // The SP a skill of the cost asks (cost x 100) and what pays it: the
+  // gauge for the leader, a full 10000 for anyone else. Always 0.
+  int32_t GetSkillPayment(int32_t* cost, int32_t* budget, int32_t unused1, int32_t skillCost, int32_t unused2);
   // The leader's tick of input: locomotion, attacks, dodges, guard, dash,
   // charge and the presses the game scene takes. Always 1.
   int Control(int32_t unused) override;
@@ -137,9 +168,14 @@ public:
 
   FollowTrail trail{};
   Vec4 trailWork{};
-  uint32_t aiWork[8]{};
+  int32_t trailTestFrom = 0;  // the trail-shortening cursors
+  int32_t trailTestTo = 0;
+  float learnTime = 0.0f;     // ticks since the last skill-learning roll
   float randomPhase = 0.0f;  // an angle in [0, 2 pi) chosen at construction
-  uint8_t aiState = 0;       // 0 idle and follow
+  uint8_t aiState = 0;       // PlayerAIState (combat/player_ai.h)
+  uint8_t idleTimerOn = 0;   // set while idleTime runs
+  int8_t detourTicks = 0;    // ticks of a detour round an obstacle left
+  int8_t stuckCount = 0;     // consecutive ticks stuck while trying to move
   uint16_t aiCounter = 256;
   Vec4 slideVelocity{};
   Vec4 slideWork{};
@@ -147,11 +183,15 @@ public:
   Quat drawnTilt{0.0f, 0.0f, 0.0f, 1.0f};
   Vec4 controlWork{};
   int32_t actionState = -1;
-  int32_t actionState2 = 0;  // non-zero makes IsBusy true
+  int32_t actionPhase = 0;  // the player action's phase; non-zero makes IsBusy true
   float speedOverride = 0.0f;  // the party AI's move speed
-  CArrangeBase* aiTargets[2] = {};
-  int32_t aiTargetValues[2] = {};
-  float aiFactors[3] = {1.0f, 3.0f, 2.2f};
+  float idleTime = 0.0f;  // ticks counted while idleTimerOn is set
+  // The class's squared attack distances.
+  float nearSq = 1.0f;
+  float farSq = 3.0f;
+  // The last monster target and the ticks it is still remembered.
+  CCharMgr* lastFoe = nullptr;
+  float lastFoeMemory = 0.0f;
   float swimDepth = 0.9f;
   // Where the member stood when the party last landed: the follower
   // returns there while the party rests.
@@ -212,9 +252,7 @@ public:
   // The slow motion of a flash guard (ticks) and the steps of the current
   // dodge chain.
   float guardSlowTimer = 0.0f;
-  // The party AI's: the leader's bearing relative to the facing, and the
-  // heading of a step away or a detour.
-  float leaderBearing = 0.0f;
+  // The heading of an evading step away.
   float detourYaw = 0.0f;
   int32_t dodgeCount = 0;
   uint8_t group3Floor = 0;
@@ -246,7 +284,6 @@ public:
   // side), how long it keeps away, and the turn toward a target yaw.
   int32_t sideWord = 0;
   float avoidTimer = 0.0f;
-  uint8_t turnByte = 0;
   float turnTargetYaw = 0.0f;
 
   // The party roster's part: the character this member follows (the
@@ -255,19 +292,20 @@ public:
   CCharMgr* followed = nullptr;
   uint8_t fetchOrder = 0;      // 1 while an item order of the game runs
   int8_t engageCount = 0;      // while positive the member keeps fighting its target
-  int32_t followUpCeiling = 0; // a follow-up skill request; 0 none
+  // A follow-up skill request: the SP ceiling in gauge units another
+  // member's skill on a monster asks for; 0 none.
+  int32_t followUpCeiling = 0;
   int32_t queuedSkill = 0;     // a skill player control queued; 0 none
   CArrangeBase* queuedSkillObject = nullptr;
   void ClearAiCommands();
   // Skill use's: the last skill's cost in gauge units (100 a percent, in two
   // copies; hits taken while the skill runs are softened by it) and half of
-  // it, the party AI's pause after it, a helper's assist request (0 none);
-  // the party AI's ticks away from the leader.
+  // it, the ticks before the AI may start a skill of its own; the ticks
+  // since the last warp behind the leader.
   int16_t lastSkillCost[2] = {};
   int32_t lastSkillHalfCost = 0;
-  float aiPause = 0.0f;
-  int32_t assistRequest = 0;
-  float awayTimer = 0.0f;
+  float aiSkillCooldown = 0.0f;
+  float awayTime = 0.0f;
 };
 
 // The character as a party character (kind bit 0 and a CPlayer), or null.

@@ -123,8 +123,8 @@ CArrangeBase* FindFacing(const FacingQuery& q, int32_t start, int32_t step) {
   return result;
 }
 
-// A breakable field object counts while it has pieces left: its own count,
-// or the low byte of the game flag that keeps it.
+}  // namespace
+
 bool HasHarvestLeft(CCharMgr* c, const GameMain& scene) {
   const auto* h = dynamic_cast<const CHagitoriObj_BreakVer*>(c);
   if (h == nullptr) return false;
@@ -133,6 +133,8 @@ bool HasHarvestLeft(CCharMgr* c, const GameMain& scene) {
                           : h->remaining;
   return left > 0;
 }
+
+namespace {
 
 // A fallen monster that will come back, while its body still shows.
 bool ComesBack(CCharMgr* c) {

@@ -13,6 +13,7 @@
 #include "chardef/action_installers.h"
 #include "chardef/action_script.h"
 #include "chardef/object_set.h"
+#include "combat/player_ai.h"
 #include "graphics/device/graphic_system.h"
 #include "input/key_binding.h"
 #include "model/node_anim.h"
@@ -88,7 +89,7 @@ bool AttackInputPressed(const CCharMgr* c) {
 
 bool RefusesAttackInput(CCharMgr* c) {
   const auto* player = c->kind == 1 ? dynamic_cast<CPlayer*>(c) : nullptr;
-  return player != nullptr && player->aiState == 13;
+  return player != nullptr && player->aiState == AI_CHANT;
 }
 
 int32_t ActionArgInt(const ActionContext* x, int32_t index) {

@@ -136,7 +136,7 @@ void CPlayer::ApplyAreaEffects(int32_t flag) {
   const Vec4 testPoint = Vec4::Vec4XYZ(p.x, p.y, p.z + motion.mapCollisionSize);
   surroundings = 0;
   const bool controlled = game->controlledChar == this;
-  const bool busy = scene->damageHold != 0 || (controlled && actionState2 != 0);
+  const bool busy = scene->damageHold != 0 || (controlled && actionPhase != 0);
   const uint32_t play = game->stateBits;
   const bool allowed = game->gameState == 0 && ((play & kPlayHeld) == 0 || flag == 1) &&
                        !((play & kPlayFraming) != 0 && kind == 1);

@@ -172,8 +172,8 @@ int CPlayer::ProcessDeath(int32_t /*think*/) {
   const auto step = static_cast<float>(GetFrameStep());
 
   // 1. A special action in progress ends.
-  if (actionState2 == kActionCancelled) {
-    actionState2 = 0;
+  if (actionPhase == kActionCancelled) {
+    actionPhase = 0;
     actionState = -1;
   }
   // 2. The lying body shrinks out of the target searches.

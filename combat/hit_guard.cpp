@@ -14,6 +14,7 @@
 #include "combat/hit_resolve.h"
 #include "combat/hit_sides.h"
 #include "combat/hit_steps.h"
+#include "combat/player_ai.h"
 #include "core/table/number.h"
 #include "effect/bounce_text.h"
 #include "enemy/core/monster.h"
@@ -50,7 +51,6 @@ constexpr uint32_t kStateNoEvasion = 0x80000;
 constexpr uint32_t kStateProtected = 0x2000;
 constexpr int32_t kGuardBreakerType = 0x100096;
 constexpr int32_t kGuardBreakState = 11;
-constexpr uint8_t kAiFollow = 0;
 
 
 bool Stopped(const CCharMgr& c) {
@@ -162,7 +162,7 @@ void HitAiEvasion(HitState& s) {
   s.evasion = true;
   CPlayer* member = AsPlayer(&d);
   int32_t direction = 0;
-  if (member != nullptr && member->aiState == kAiFollow) {
+  if (member != nullptr && member->aiState == AI_FOLLOW) {
     float b = std::fmod(member->leaderBearing, 2.0f * kPi);
     if (b < 0.0f) b += 2.0f * kPi;
     direction = RoundToInt(b / (kPi * 0.5f)) & 3;

@@ -9,6 +9,7 @@
 #include "actor/char_atari.h"
 #include "actor/char_mgr.h"
 #include "actor/player.h"
+#include "combat/player_ai.h"
 #include "render/sprite_math.h"
 #include "shell/display.h"
 #include "shell/game.h"
@@ -103,7 +104,7 @@ void LockOnStep(CCharMgr* c) {
   }
 
   const CPlayer* self = AsPlayer(c);
-  const bool chanting = self != nullptr && (self->aiState == 13 || self->aiState == 14);
+  const bool chanting = self != nullptr && (self->aiState == AI_CHANT || self->aiState == AI_SKILL);
   if (target != nullptr && !chanting && !KeepsTarget(*scene, *c, *target, boss)) target = nullptr;
 
   if (target == nullptr && tick % 3 == 0) {

@@ -13,6 +13,7 @@
 #include "actor/prompts.h"
 #include "combat/gauge_gain.h"
 #include "combat/lock_on.h"
+#include "combat/player_ai.h"
 #include "combat/skills.h"
 #include "core/math/math_constants.h"
 #include "model/model_node.h"
@@ -56,7 +57,6 @@ constexpr uint32_t kActHeld = 0x100000;
 constexpr uint32_t kActNoAvoid = 0x100040;
 constexpr uint32_t kActNoGuard = 0x10100000;
 
-constexpr uint8_t kAiChanting = 13;
 constexpr float kDashFull = 150.0f;
 constexpr float kDashRelease = 120.0f;
 constexpr float kRightAngles3 = 2.3561947f;  // 135 degrees
@@ -274,7 +274,7 @@ void ControlActions(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick,
   if ((act & kActNoMove) == 0) {
     p.SetMoveVector(stick.x, stick.y, 0.0f);
   } else {
-    if (p.aiState != kAiChanting && p.turnEnabledAny == 0 && std::fabs(stick.x) + std::fabs(stick.y) > 0.0001f)
+    if (p.aiState != AI_CHANT && p.turnEnabledAny == 0 && std::fabs(stick.x) + std::fabs(stick.y) > 0.0001f)
       p.motion.targetYaw = Wrap(CalcAngle2D(stick.x, stick.y) + kPi);
     x = y = 0.0f;
   }
@@ -298,7 +298,7 @@ void ControlActions(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick,
       if (d.x * d.x + d.y * d.y + d.z * d.z > 900.0f) scene.selectedTarget = nullptr;
     }
   }
-  if (p.aiState == kAiChanting) return;
+  if (p.aiState == AI_CHANT) return;
   // 16. Locomotion.
   const char* anim = p.GetAnimationName(-1);
   const bool swimming = (p.motion.stateBits & kStateSwimming) != 0;
@@ -505,9 +505,9 @@ void ControlPartyAiStates(CPlayer& p, CGame& game, GameMain& scene) {
     if (c == nullptr || (c->kind & 0xFF) != 1) continue;
     const uint8_t s = c->aiState;
     if (c == &p) {
-      if (s != kAiChanting) c->aiState = 0;
-    } else if (s != 2 && s != 11 && s != 12 && s != 13 && s != 14) {
-      c->aiState = 0;
+      if (s != AI_CHANT) c->aiState = AI_FOLLOW;
+    } else if (s != AI_FIGHT && s != AI_FETCH_ITEM && s != AI_BREAK_OBJECT && s != AI_CHANT && s != AI_SKILL) {
+      c->aiState = AI_FOLLOW;
     }
   }
 }
@@ -695,7 +695,7 @@ int CPlayer::Control(int32_t) {
     // 11. Lock-on.
     LockOnStep(this);
     const uint32_t act = GetActFlags();
-    if ((act & kActHeld) == 0 && aiState == kAiChanting) {
+    if ((act & kActHeld) == 0 && aiState == AI_CHANT) {
       // 12. Chant.
       if (Triggered("Attack")) chantProgress += 2.0f * timeScale * Step();
       UpdateChant();
@@ -703,7 +703,7 @@ int CPlayer::Control(int32_t) {
       // The animation as locomotion found it; the charge reads the same.
       const std::string anim = GetAnimationName(-1);
       ControlActions(*this, *game, *scene, stick, x, y, rawX, rawY, slowStick, attackStarted);
-      if (aiState != kAiChanting) ControlCharge(*this, *game, *scene, anim, attackStarted);
+      if (aiState != AI_CHANT) ControlCharge(*this, *game, *scene, anim, attackStarted);
       ControlStruggle(*this, *scene, rawX, rawY);
     }
     ControlPartyAiStates(*this, *game, *scene);

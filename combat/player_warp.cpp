@@ -66,7 +66,7 @@ void CPlayer::WarpBehindLeader() {
   SetPosV(&place);
   motion.grounded = 1;
   motion.verticalSpeed = 0.0f;
-  awayTimer = 0.0f;
+  awayTime = 0.0f;
   ChangeAnimationByName("ANI_WAIT", -1, 1);
 
   scene->RequestEffect(kWarpEffect, nullptr, nullptr, nullptr, &motion.worldCopy, this, nullptr, nullptr, this, nullptr,

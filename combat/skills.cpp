@@ -10,6 +10,7 @@
 #include "actor/player.h"
 #include "actor/prompts.h"
 #include "combat/gauge_gain.h"
+#include "combat/player_ai.h"
 #include "core/math/math_constants.h"
 #include "core/table/char_table.h"
 #include "core/table/text_db.h"
@@ -78,9 +79,9 @@ void RequestAssist(const CGame& game, const GameMain& scene, const CCharMgr* use
     CPlayer* p = AsPlayer(PartySlotChar(game, scene, slot));
     if (p == nullptr || p == user) continue;
     const uint8_t s = p->aiState;
-    if (s != 0 && s != 2 && s != 11 && s != 12) continue;
-    if ((p->GetActFlags() & kActBusy) != 0 || mode == 1 || (mode == 3 && (s == 11 || s == 12))) continue;
-    p->assistRequest = (w + 500) / 1000 * 1000 + 500;
+    if (s != AI_FOLLOW && s != AI_FIGHT && s != AI_FETCH_ITEM && s != AI_BREAK_OBJECT) continue;
+    if ((p->GetActFlags() & kActBusy) != 0 || mode == 1 || (mode == 3 && (s == AI_FETCH_ITEM || s == AI_BREAK_OBJECT))) continue;
+    p->followUpCeiling = (w + 500) / 1000 * 1000 + 500;
   }
 }
 
@@ -178,7 +179,7 @@ int32_t SkillUse(CCharMgr* character, int32_t id, SkillSlot* /*slot*/) {
   }
   c->lastSkillCost[0] = c->lastSkillCost[1] = static_cast<int16_t>(cost);
   c->lastSkillHalfCost = cost >> 1;
-  c->aiPause = static_cast<float>(cost / 15 + 30);
+  c->aiSkillCooldown = static_cast<float>(cost / 15 + 30);
   if (c->motion.target != nullptr && (c->motion.target->kind & kKindMonster) != 0)
     RequestAssist(*game, *scene, c, cost);
   if (leader) {
@@ -222,7 +223,7 @@ void CCharMgr::UpdateChant() {
     chantProgress = 0.0f;
     chantTime = 0;
     if (kind == kKindParty) {
-      if (CPlayer* p = AsPlayer(this)) p->aiState = 0;
+      if (CPlayer* p = AsPlayer(this)) p->aiState = AI_FOLLOW;
     } else {
       thinkState.alertState = kAlertChantDone;
     }

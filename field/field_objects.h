@@ -10,6 +10,8 @@
 
 #include "actor/char_mgr.h"
 
+class GameMain;
+
 // The base of the props that pose at full detail once when they appear.
 class CObjCharMgr : public CCharMgr {
 public:
@@ -50,6 +52,10 @@ public:
   uint16_t rareItem = 0;
   uint8_t rarePercent = 0;  // above 100 counts as 100
 };
+
+// A breakable field object counts while it has pieces left: its own count,
+// or the low byte of the game flag that keeps it.
+bool HasHarvestLeft(CCharMgr* c, const GameMain& scene);
 
 class CBreakObj : public CObjCharMgr {};
 

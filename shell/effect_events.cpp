@@ -89,7 +89,7 @@ void Pull(const EfxObject& o, int32_t b, int32_t c) {
     if (!(std::fabs(p.x - at.x) < reach && std::fabs(p.y - at.y) < reach && std::fabs(p.z - at.z) < reach)) continue;
     if (IsParty(*target)) {
       const CPlayer* player = AsPlayer(target);
-      if (player != nullptr && player->actionState2 != 0) continue;
+      if (player != nullptr && player->actionPhase != 0) continue;
     }
     if (!(at.DistSq3(p) < reach * reach)) continue;
     Vec4 d = at.Sub(p);

@@ -1334,6 +1334,10 @@ public:
   // Ticks the party AI treats the leader as having just struck; each of the
   // leader's hits sets it.
   float stanceTimer2 = 0.0f;
+  // The tick clock's whole tick of the last walking SP, and the skill
+  // chant's byte, which the end of a player action clears.
+  int32_t lastWalkSpTick = 0;
+  uint8_t skillChant = 0;
   // Set while the party may not be hit by attacks without an override.
   int32_t partyProtect = 0;
 

@@ -89,7 +89,7 @@ void RestoreStance(CCharMgr& c) {
   ResetColorFade(&c.motion.tintPulse, 0);
   const char* name = IsSwimmingPartyChar(c) ? "ANI_SWIM_S" : (c.motion.weaponDrawn != 0 ? "ANI_DISARM" : "ANI_WAIT");
   c.ChangeAnimationByName(name, -1, 1);
-  if (CPlayer* player = AsPlayer(&c)) player->actionState2 = 0;
+  if (CPlayer* player = AsPlayer(&c)) player->actionPhase = 0;
 }
 
 // Every member back to full HP: a fallen one first gets 1 HP.
@@ -155,7 +155,7 @@ const uint8_t* SetStopFlagHandler(const uint8_t* next, int32_t* advance, ScriptF
       CCharMgr* c = PartySlotChar(slot);
       if (CPlayer* player = c != nullptr ? AsPlayer(c) : nullptr) {
         player->actionState = -1;
-        player->actionState2 = 0;
+        player->actionPhase = 0;
       }
       if (keepsAilments) continue;
       if (c != nullptr) c->ClearAilments();

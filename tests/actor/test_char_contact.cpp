@@ -192,7 +192,7 @@ TEST_F(CharContactTest, ABusyCharacterIsNotPushedByABusyPartyMemberInItsSecondAc
   GiveVolume(self, kSphere, At(0, 0), kOtherClasses, 0x11);
   GiveVolume(member, kSphere, At(1, 0), kPartyClasses, 0x11);
   self.motion.stateBits = 0x1;
-  member.actionState2 = 3;  // busy through its action state
+  member.actionPhase = 3;  // busy through its action state
   EXPECT_EQ(self.ContactStep(0x30, 0, nullptr, 0xF, 0, nullptr, 0), 1);
   EXPECT_EQ(self.motion.pushVector.x, 0.0f);
 }

@@ -86,8 +86,9 @@ TEST_F(CharMgrTest, ANewPlayerHasItsMovementAndPartyDefaults) {
   EXPECT_EQ(p.motion.maxSpeed, 0.05f);
   EXPECT_EQ(p.status.hp, 1.0f) << "over the character's reset state";
   EXPECT_EQ(p.actionState, -1);
-  EXPECT_EQ(p.actionState2, 0);
-  EXPECT_TRUE(p.aiFactors[0] == 1.0f && p.aiFactors[1] == 3.0f && p.aiFactors[2] == 2.2f);
+  EXPECT_EQ(p.actionPhase, 0);
+  EXPECT_TRUE(p.nearSq == 1.0f && p.farSq == 3.0f);
+  EXPECT_EQ(p.aiSkillWaitLimit, 100);
   EXPECT_EQ(p.swimDepth, 0.9f);
   EXPECT_EQ(p.aiState, 0);
   EXPECT_EQ(p.aiCounter, 256);

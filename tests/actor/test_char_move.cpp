@@ -117,7 +117,7 @@ TEST_F(CharMoveTest, HeavyDoublesGravityExceptForAPlayerInActionState2) {
   struct Case {
     const char* why;
     bool player;
-    int32_t actionState2;
+    int32_t actionPhase;
     float heavy;
     float speed;
   } const cases[] = {
@@ -132,7 +132,7 @@ TEST_F(CharMoveTest, HeavyDoublesGravityExceptForAPlayerInActionState2) {
     MoverChar c;
     CCharMgr& who = k.player ? static_cast<CCharMgr&>(p) : c;
     Place(who, k.player ? 1 : 2, {0, 0, 50, 1});
-    p.actionState2 = k.actionState2;
+    p.actionPhase = k.actionPhase;
     who.motion.ailments.timers[kAilmentHeavy] = k.heavy;
     Fall(who);
     EXPECT_NEAR(who.motion.verticalSpeed, k.speed, 1e-6f);
@@ -169,7 +169,7 @@ TEST_F(CharMoveTest, UnderWaterWithTheDivingItemGuardRisesAtHalfTheRateWhileBusy
   p.waterSurface = 100.0f;
   main.heldItem = kFieldItemUnderWater;
   game.controlledChar = &p;
-  p.actionState2 = 1;  // busy
+  p.actionPhase = 1;  // busy
   for (int i = 0; i < 150; ++i) {
     InjectActionPress("Guard", 0);
     Fall(p);
@@ -188,7 +188,7 @@ TEST_F(CharMoveTest, UnderWaterWithTheDivingItemGuardRisesAtHalfTheRateWhileBusy
   DestroyInput();
   CreateInput();
   ResetKeyConfig();
-  p.actionState2 = 0;
+  p.actionPhase = 0;
   p.motion.verticalSpeed = 0.0f;
   main.diveIdleTimer = 0.0f;
   for (int i = 0; i < 60; ++i) Fall(p);

@@ -75,17 +75,17 @@ TEST_F(MapObjectsTest, AMemberOffTheFieldIsParkedAndTheExaminedCharacterRests) {
   main.memberStates[0] = kMemberLeader;
   main.memberStates[5] = kMemberOffField;
   away->status.hp = 0.5f;
-  away->actionState2 = 3;
-  hero->actionState2 = 3;
+  away->actionPhase = 3;
+  hero->actionPhase = 3;
 
   EXPECT_EQ(DeleteMapObjectsKeepParty(), 1);
   EXPECT_EQ(main.memberStates[5], kMemberParked);
   // The walk goes last first: the first character examined takes the motion,
   // whichever slot it fills; it lies down, having fallen.
   EXPECT_EQ(away->motions, std::vector<std::string>{"ANI_DEAD2 -1 1"});
-  EXPECT_EQ(away->actionState2, 0);
+  EXPECT_EQ(away->actionPhase, 0);
   EXPECT_TRUE(hero->motions.empty());
-  EXPECT_EQ(hero->actionState2, 3);
+  EXPECT_EQ(hero->actionPhase, 3);
   EXPECT_EQ(Objects(), (std::vector<CArrangeBase*>{hero, away})) << "the parked member's character stays";
 
   main.memberStates[5] = kMemberOffField;

@@ -154,7 +154,7 @@ TEST_F(PlayerTest, SkillCostAgainstTheGauge) {
 TEST_F(PlayerTest, PlayerVersionsOfTheBaseOperations) {
   CPlayer p;
   EXPECT_EQ(p.IsBusy(), 0);
-  p.actionState2 = 3;
+  p.actionPhase = 3;
   EXPECT_EQ(p.IsBusy(), 1);
   p.slideVelocity = Vec4{1, 2, 3, 0};
   p.speedOverride = 2.0f;
@@ -171,11 +171,11 @@ TEST_F(PlayerTest, PlayerVersionsOfTheBaseOperations) {
   main.speedOverride = 0.0f;
 
   CPlayer other;
-  p.aiTargets[1] = &other;
-  p.aiTargetValues[1] = 4;
+  p.lastFoe = &other;
+  p.lastFoeMemory = 300.0f;
   p.ForgetObject(&other);
-  EXPECT_EQ(p.aiTargets[1], nullptr);
-  EXPECT_EQ(p.aiTargetValues[1], 0);
+  EXPECT_EQ(p.lastFoe, nullptr);
+  EXPECT_EQ(p.lastFoeMemory, 0.0f);
 
   p.attackSpeed = 0.3f;
   p.StartAttack();

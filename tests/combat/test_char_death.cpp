@@ -162,7 +162,7 @@ TEST_F(DeathTest, ADownedGuestStartsItAloneAndNoSlotsNothing) {
 }
 
 TEST_F(DeathTest, FallingGreysTheMemberAndAHealGetsItUp) {
-  b.actionState2 = 3;
+  b.actionPhase = 3;
   b.actionState = 7;
   b.gauge.skillCharge = 5.0f;
   b.motion.baseColour = Vec4{0.2f, 0.3f, 0.4f, 1.0f};
@@ -172,7 +172,7 @@ TEST_F(DeathTest, FallingGreysTheMemberAndAHealGetsItUp) {
   Fall(b);
   EXPECT_EQ(b.motion.reviveCounter, 1);
   EXPECT_STREQ(b.GetAnimationName(-1), "ANI_DEAD");
-  EXPECT_EQ(b.actionState2, 0);
+  EXPECT_EQ(b.actionPhase, 0);
   EXPECT_EQ(b.actionState, -1);
   EXPECT_EQ(b.gauge.skillCharge, 0.0f);
   EXPECT_EQ(b.motion.baseColour.x, 1.0f);

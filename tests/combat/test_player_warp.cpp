@@ -43,7 +43,7 @@ protected:
     follower.SetPos(-30.0f, 7.0f, -50.0f);
     follower.motion.verticalSpeed = -3.0f;
     follower.speedOverride = 1.0f;
-    follower.awayTimer = 40.0f;
+    follower.awayTime = 40.0f;
     game.controlledChar = &leader;
   }
   void TearDown() override {
@@ -89,7 +89,7 @@ TEST_F(WarpTest, TheFollowerLandsBehindTheLeaderOrUnderItsStartPoint) {
     EXPECT_EQ(follower.changed, std::vector<std::string>{"ANI_WAIT"});
   }
   EXPECT_EQ(follower.speedOverride, 0.0f);
-  EXPECT_EQ(follower.awayTimer, 0.0f);
+  EXPECT_EQ(follower.awayTime, 0.0f);
   EXPECT_EQ(follower.trail.position.x, 0.0f) << "the trail starts again at the leader";
   EXPECT_EQ(follower.trail.next, nullptr);
 }

@@ -134,7 +134,7 @@ TEST_F(SkillTest, TheLeaderPaysLessItsCostReductionAndHelpersAreAskedToAssist) {
     int32_t gauge;    // after the use, from 10000
     int32_t assist;   // the follower's request
     int16_t lastCost;
-    float aiPause;
+    float aiSkillCooldown;
   } const rows[] = {
       {"cost 0 gives nothing and asks the most help", 0, 0, true, 10000, 10500, 0, 30.0f},
       {"cost 25", 25, 0, true, 7500, 3500, 2500, 196.0f},
@@ -150,15 +150,15 @@ TEST_F(SkillTest, TheLeaderPaysLessItsCostReductionAndHelpersAreAskedToAssist) {
     SkillChar& helper = r.byLeader ? b : c;
     main.members[user.typeCode - 1].equipEffects[kEffectSpCostCut] = r.reduction;
     user.motion.target = &monster;
-    user.assistRequest = helper.assistRequest = 0;
+    user.followUpCeiling = helper.followUpCeiling = 0;
     EXPECT_EQ(SkillUse(&user, kSkill, nullptr), 1);
     EXPECT_EQ(main.spGauge, r.gauge);
-    EXPECT_EQ(helper.assistRequest, r.assist);
-    EXPECT_EQ(user.assistRequest, 0) << "the user asks no help of itself";
+    EXPECT_EQ(helper.followUpCeiling, r.assist);
+    EXPECT_EQ(user.followUpCeiling, 0) << "the user asks no help of itself";
     EXPECT_EQ(user.lastSkillCost[0], r.lastCost);
     EXPECT_EQ(user.lastSkillCost[1], r.lastCost);
     EXPECT_EQ(user.lastSkillHalfCost, r.lastCost / 2);
-    EXPECT_EQ(user.aiPause, r.aiPause);
+    EXPECT_EQ(user.aiSkillCooldown, r.aiSkillCooldown);
     main.members[user.typeCode - 1].equipEffects[kEffectSpCostCut] = 0;
   }
   EXPECT_EQ(StandInCalls("HeadPopupShow"), 4) << "the leader's skills show their names";
@@ -187,12 +187,12 @@ TEST_F(SkillTest, OnlyIdleOrFollowingHelpersOutsideHoldModesAreAskedToAssist) {
     SCOPED_TRACE(r.what);
     GetSystemData().SetByte(1, r.commandMode);
     b.aiState = r.aiState;
-    b.assistRequest = 0;
+    b.followUpCeiling = 0;
     b.layers[0].actFlags = r.busy ? 0x20 : 0;
     a.motion.target = r.monsterTarget ? &monster : nullptr;
     main.spGauge = 10000;
     ASSERT_EQ(SkillUse(&a, kSkill, nullptr), 1);
-    EXPECT_EQ(b.assistRequest, r.asked ? 1500 : 0);
+    EXPECT_EQ(b.followUpCeiling, r.asked ? 1500 : 0);
   }
 }
 

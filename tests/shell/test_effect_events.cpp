@@ -60,7 +60,7 @@ TEST_F(EffectEventTest, APullMovesOnlyTheLivingLightCharactersOfItsSideWithinRea
   for (const auto& row : rows) {
     CCharMgr* c = row.kind == 1 ? Make<CPlayer>(row.kind, row.at, row.hp) : Make(row.kind, row.at, row.hp);
     c->motion.weight = row.weight;
-    if (row.kind == 1) AsPlayer(c)->actionState2 = row.busy;
+    if (row.kind == 1) AsPlayer(c)->actionPhase = row.busy;
     chars.push_back(c);
   }
   EfxSlot& s = Effect(kFx, 1 | 4);

@@ -37,7 +37,7 @@ protected:
     c->status.maxHp = maxHp;
     c->motion.ailments.timers[3] = 50.0f;
     c->actionState = 7;
-    c->actionState2 = 8;
+    c->actionPhase = 8;
     world.game->partyChars.entries[slot].character = c;
     if (active >= 0) world.main->activeParty[active] = slot;
     if (active == 0) world.game->controlledChar = c;
@@ -72,7 +72,7 @@ TEST_F(StateCommandTest, TheFullPresetHealsRevivesAndClearsAilmentsAndTheKeeping
     EXPECT_EQ(world.main->members[6].ailments[0] == 0, c.ailmentsCleared) << "a slot without a character too";
     for (MovingPlayer* p : {a, b}) {
       EXPECT_EQ(p->actionState, -1) << c.command;
-      EXPECT_EQ(p->actionState2, 0) << c.command;
+      EXPECT_EQ(p->actionPhase, 0) << c.command;
     }
     EXPECT_EQ(world.main->fullRecoveryWord, c.recoveryWord) << c.command;
     if (c.recoveryWord != 0)
