@@ -689,6 +689,67 @@ void CKrQuiItemInfo::BindParts() {
   }
 }
 
+void CKrQuiItemInfo::SetItemInfo(int32_t item, int32_t compared) {
+  constexpr int32_t kWeaponLabels = 97;
+  constexpr int32_t kArmourLabels = 105;
+  constexpr int32_t kUpgradedName = 114;
+  auto Put = [](CKrQuiWindowBase* part, const char* value) {
+    if (part != nullptr) part->SetText(value);
+  };
+  auto Blank = [&] {
+    for (int32_t i = 0; i < kAttributes; ++i) {
+      Put(attributes[i], "");
+      Put(newAttributes[i], "");
+    }
+  };
+  CGame* game = GetWindowGame();
+  const GameMain* main = game != nullptr ? game->gameMain : nullptr;
+  const ItemRecord* record = main != nullptr && item >= 0 ? main->GetItemRecord(item) : nullptr;
+  if (record == nullptr) {
+    Put(name, "");
+    Put(newStrength, "---");
+    Put(newDefence, "---");
+    Blank();
+    return;
+  }
+  char buffer[256];
+  const char* itemName = record->name != nullptr ? record->name : "";
+  const int32_t total = item >= 1000 ? main->GetItemUpgradeTotal(item) : 0;
+  if (total >= 1) {
+    StrFormat(buffer, GetText(kUpgradedName), itemName, total);
+  } else {
+    StrFormat(buffer, "%s", itemName);
+  }
+  Put(name, buffer);
+  auto Base = [&](CKrQuiWindowBase* part, int32_t value) {
+    if (value > 0) {
+      StrFormat(buffer, "%3d", value);
+      Put(part, buffer);
+    } else {
+      Put(part, "---");
+    }
+  };
+  Base(newStrength, record->strBase);
+  Base(newDefence, record->defBase);
+  int32_t labels = -1;
+  if (record->kind >= 1 && record->kind <= 7) labels = kWeaponLabels;
+  if (record->kind >= 32 && record->kind <= 55) labels = kArmourLabels;
+  if (labels < 0) {
+    Blank();
+    return;
+  }
+  const ItemRecord* other = compared >= 0 ? main->GetItemRecord(compared) : nullptr;
+  for (int32_t i = 0; i < kAttributes; ++i) {
+    Put(attributes[i], GetText(labels + i));
+    const int32_t value = record->levels[i];
+    const char* prefix = "";
+    if (other != nullptr && other->levels[i] < value) prefix = "#595c";
+    if (other != nullptr && other->levels[i] > value) prefix = "#900c";
+    StrFormat(buffer, "%s%d", prefix, value);
+    Put(newAttributes[i], buffer);
+  }
+}
+
 namespace {
 
 template <class T>

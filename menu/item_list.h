@@ -181,6 +181,10 @@ class CKrQuiItemInfo : public CKrQuiWindowBase {
 public:
   static constexpr int32_t kAttributes = 8;
   void BindParts() override;
+  // The item's name, bases and attribute values (-1 or no record: dashes and
+  // blanks); against a compared item each value lower than the compared
+  // one's gets "#595c", each higher "#900c".
+  void SetItemInfo(int32_t item, int32_t compared);
 
   CKrQuiWindowBase* name = nullptr;
   CKrQuiWindowBase* strength = nullptr;

@@ -32,7 +32,10 @@
 #include "shell/engine_message.h"
 #include "sound/sound_resources.h"
 #include "ui/ui_pools.h"
+#include "menu/chara_views.h"
+#include "menu/equip_menu.h"
 #include "menu/item_list.h"
+#include "menu/skill_menu.h"
 #include "ui/window_classes.h"
 #include "ui/window_game.h"
 #include "ui/window_pool.h"
@@ -266,6 +269,9 @@ void CGame::LoadResources() {
   puzzle.InitPuzzle(this);
   RegisterWindowClasses();
   RegisterItemListClasses();
+  RegisterCharaViewClasses();
+  RegisterEquipMenuClasses();
+  RegisterSkillMenuClasses();
   menuLayout.Load(ring.MakeLangPath("text/menudef.csv"), global, texMgr);
   visualName.InitVisualName(global, texMgr);
   diary.Init();

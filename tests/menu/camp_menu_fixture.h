@@ -1,0 +1,173 @@
+// The camp's member menus on the menu harness: system texts, an item table
+// with every catalogue record at its own id, members wearing nothing, and
+// builders of the equipment and skill menus' trees with a selector over the
+// given party.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/table/item_table.h"
+#include "core/table/record_block.h"
+#include "core/table/text_db.h"
+#include "menu/chara_select_least.h"
+#include "menu/chara_views.h"
+#include "menu/equip_menu.h"
+#include "menu/item_list.h"
+#include "menu/skill_menu.h"
+#include "tests/support/menu_harness.h"
+#include "tests/support/table_writer.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_lang_path.h"
+
+class CampMenuTest : public MenuHarness {
+protected:
+  void SetUp() override {
+    MenuHarness::SetUp();
+    std::vector<std::string> texts(200);
+    for (int32_t i = 97; i <= 112; ++i) texts[i] = "L" + std::to_string(i);
+    texts[114] = "%s +%d";
+    texts[116] = "SP";
+    texts[129] = "Remove";
+    texts[130] = "Empty";
+    texts[131] = "No weapon";
+    texts[132] = "No armour";
+    texts[133] = "No accessory";
+    texts[134] = "No skill";
+    texts[184] = "Equipped the best";
+    std::vector<const char*> raw;
+    for (const std::string& t : texts) raw.push_back(t.c_str());
+    dir_.Write(lang_.Relative("text/strSystem.dbin"), MakeTextDbin(raw, true));
+    LoadSystemText(lang_);
+
+    ItemTable& items = game.items;
+    ownRecords_ = items.records == nullptr;
+    if (ownRecords_) items.records = AllocZeroed<ItemRecord>(kItemRecordCount, "ItemData");
+    ASSERT_NE(items.records, nullptr);
+    for (int32_t id = 0; id < kCatalogueItemCount; ++id) items.records[id] = ItemRecord{id};
+    for (int32_t id = kCatalogueItemCount; id < kItemRecordCount; ++id) ClearExtraItemRecord(&items.records[id]);
+    Sort();
+    for (MemberBlock& m : main.members) {
+      for (int16_t& e : m.equipIds) e = -1;
+      for (int16_t& s : m.shortcuts) s = -1;
+    }
+    DefineMenu("ITEMLISTBTNMENU", [](float x, float y) -> CKrQuiWindowBase* {
+      return MakeMenu<CKrQuiItemListBtn>(WindowBlock().At(x, y), {WindowBlock("ITEMLISTBTN").Size(400, 82)});
+    });
+    DefineMenu("SKILLLISTBTNMENU", [](float x, float y) -> CKrQuiWindowBase* {
+      return MakeMenu<CKrQuiSkillListBtn>(WindowBlock().At(x, y), {WindowBlock("SKILLLISTBTN").Size(400, 82)});
+    });
+  }
+  void TearDown() override {
+    WindowDestroyAll();
+    if (ownRecords_) {
+      MemFree(game.items.records);
+      game.items.records = nullptr;
+    }
+    FreeTextDbs();
+    MenuHarness::TearDown();
+  }
+
+  void Sort() { SortItemTable(game.items.list, game.items.records); }
+
+  // A catalogue record (or a copy of one from id 1000 on) that the members
+  // own `count` of.
+  ItemRecord& Own(int32_t id, uint8_t kind, int16_t str, int16_t def, int32_t count = 1, int32_t base = -1) {
+    ItemRecord& r = game.items.records[id];
+    r = ItemRecord{};
+    r.id = base >= 0 ? base : id;
+    r.kind = kind;
+    r.strBase = str;
+    r.defBase = def;
+    r.name = "Piece";
+    main.itemCounts[id] = count;
+    return r;
+  }
+
+  template <class T>
+  static T* Part(const char* name, int32_t partId = 0, int32_t buttonNo = 0) {
+    return MakeWindow<T>(WindowBlock(name).Part(partId, buttonNo).Size(100, 40).Hit(0, 0, 100, 40));
+  }
+  static void Children(CKrQuiWindowBase* w, std::vector<CKrQuiWindowBase*> children) {
+    w->AllocChildren(static_cast<int32_t>(children.size()));
+    for (size_t i = 0; i < children.size(); ++i) w->SetChild(static_cast<int32_t>(i), children[i]);
+    w->BindParts();
+  }
+  CKrQuiCampCharaSelect* Selector() const {
+    auto* s = Part<CKrQuiCampCharaSelect>("CHARASELECT");
+    if (s == nullptr) return nullptr;
+    s->count = static_cast<int32_t>(party_.size());
+    for (size_t i = 0; i < party_.size(); ++i) s->members[i] = party_[i];
+    return s;
+  }
+  static CKrQuiItemListMenu* List(const char* name, int32_t mode) {
+    // Away from the resting pointer at the origin.
+    WindowBlock b = WindowBlock(name).At(400, 100).Hit(0, 0, 480, 328);
+    b.Params().partValue = mode;
+    auto* list = MakeMenu<CKrQuiItemListMenu>(b, {});
+    if (list != nullptr) list->focusEnabled = 1;
+    return list;
+  }
+
+  // "EQUIPMENU" and "SKILLMENU" as the layout would build them.
+  void DefineCampMenus() {
+    DefineMenu("EQUIPMENU", [this](float x, float y) -> CKrQuiWindowBase* {
+      auto* menu = MakeWindow<CKrQuiEquipMenu>(WindowBlock("EQUIPMENU").At(x, y));
+      auto* slots = Part<CKrQuiEquipItemList>("EQUIPITEMLIST");
+      slots->focusEnabled = 1;
+      Children(slots, {Part<CKrQuiItemListBtn>("WEAPONBTN", 34, 1), Part<CKrQuiItemListBtn>("ARMORBTN", 35, 1),
+                       Part<CKrQuiItemListBtn>("ACC1BTN", 36, 1), Part<CKrQuiItemListBtn>("ACC2BTN", 37, 1)});
+      Children(menu, {Part<CKrQuiWindowBase>("EXITBTN", 1), Part<CKrQuiWindowBase>("AUTOEQUIPBTN", 13),
+                      Part<CKrQuiWindowBase>("AUTOEQUIPCAPTION"), Part<CKrQuiWindowBase>("HELPBELT"),
+                      Part<CKrQuiCharaPreview>("CHARAPREVIEW"), List("ITEMLIST", 0),
+                      Part<CKrQuiItemCaption>("ITEMCAPTION"), Part<CKrQuiCharaStatus>("CHARASTATUS"), Info(),
+                      Selector(), slots, Part<CKrQuiItemListBtn>("EQUIPEDITEM")});
+      return menu;
+    });
+    DefineMenu("SKILLMENU", [this](float x, float y) -> CKrQuiWindowBase* {
+      auto* menu = MakeWindow<CKrQuiSkillMenu>(WindowBlock("SKILLMENU").At(x, y));
+      auto* slots = Part<CKrQuiEquipSkillList>("EQUIPSKILLLIST");
+      slots->focusEnabled = 1;
+      Children(slots, {Part<CKrQuiSkillListBtn>("EQUIPSKILLBTN1", 108, 1),
+                       Part<CKrQuiSkillListBtn>("EQUIPSKILLBTN2", 109, 1),
+                       Part<CKrQuiSkillListBtn>("EQUIPSKILLBTN3", 110, 1),
+                       Part<CKrQuiSkillListBtn>("EQUIPSKILLBTN4", 111, 1)});
+      auto* info = Part<CKrQuiSkillInfo>("SKILLINFO");
+      Children(info, {Part<CKrQuiWindowBase>("SKILLNAME"), Part<CKrQuiWindowBase>("SKILLLEVEL"),
+                      Part<CKrQuiWindowBase>("SKILLNEXP"), Part<CKrQuiWindowBase>("SKILLSP")});
+      Children(menu, {Part<CKrQuiWindowBase>("EXITBTN", 1), Part<CKrQuiChara2DView>("CHARA2DVIEW"),
+                      List("SKILLLIST", 1), Part<CKrQuiItemCaption>("ITEMCAPTION"),
+                      Part<CKrQuiCharaStatus>("CHARASTATUS"), info, Selector(), slots,
+                      Part<CKrQuiSkillListBtn>("EQUIPEDSKILL")});
+      return menu;
+    });
+  }
+
+  static CKrQuiItemInfo* Info() {
+    auto* info = Part<CKrQuiItemInfo>("ITEMINFO");
+    std::vector<CKrQuiWindowBase*> parts = {Part<CKrQuiWindowBase>("ITEMNAME"), Part<CKrQuiWindowBase>("NSTR"),
+                                            Part<CKrQuiWindowBase>("NDEF")};
+    for (const char* n : {"ZOKUATK", "ZOKUFRAME", "ZOKUFREEZE", "ZOKUPARA", "ZOKUPOISON", "ZOKUABS", "ZOKUCRI",
+                          "ZOKUSP"}) {
+      parts.push_back(Part<CKrQuiWindowBase>(n));
+      parts.push_back(Part<CKrQuiWindowBase>(("N" + std::string(n)).c_str()));
+    }
+    Children(info, parts);
+    return info;
+  }
+
+  template <class T>
+  T* Opened(const char* name) {
+    auto* menu = dynamic_cast<T*>(Open(name));
+    if (menu != nullptr) Tick(8);  // fully shown
+    return menu;
+  }
+  static std::string TextOf(const CKrQuiWindowBase* w) { return w != nullptr ? w->params.text : "<none>"; }
+
+  std::vector<int32_t> party_ = {0, 1, 2};
+
+private:
+  TempDir dir_;
+  TestLangPath lang_{dir_.Path()};
+  bool ownRecords_ = false;
+};
