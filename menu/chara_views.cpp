@@ -3,6 +3,7 @@
 #include "actor/char_mgr.h"
 #include "core/table/char_table.h"
 #include "core/table/item_table.h"
+#include "menu/menu_parts.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/stand_in_calls.h"
@@ -25,11 +26,6 @@ int32_t CharaDownState(const CCharMgr* character) {
 CCharMgr* MemberCharacter(const CGame* game, int32_t member) {
   if (game == nullptr || member < 0 || member >= kPcCount) return nullptr;
   return game->partyChars.entries[member].character;
-}
-
-template <class T>
-CKrQuiWindowBase* Make() {
-  return new T;
 }
 
 }  // namespace
@@ -90,7 +86,7 @@ void CKrQuiChara2DView::SetChara(int32_t m, int32_t grey) {
 }
 
 void RegisterCharaViewClasses() {
-  RegisterMenuClass(10, &Make<CKrQuiChara2DView>);
-  RegisterMenuClass(14, &Make<CKrQuiCharaPreview>);
-  RegisterMenuClass(16, &Make<CKrQuiCharaStatus>);
+  RegisterMenuClass(10, &MakeMenuWindow<CKrQuiChara2DView>);
+  RegisterMenuClass(14, &MakeMenuWindow<CKrQuiCharaPreview>);
+  RegisterMenuClass(16, &MakeMenuWindow<CKrQuiCharaStatus>);
 }

@@ -8,6 +8,7 @@
 #include "menu/chara_select_least.h"
 #include "menu/chara_views.h"
 #include "menu/item_list.h"
+#include "menu/menu_parts.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "ui/diary_list.h"
@@ -31,31 +32,12 @@ constexpr int32_t kEmptySlotTexts[kEquipSlotButtons] = {131, 132, 133, 133};
 constexpr int32_t kSlotKinds[kEquipSlotButtons] = {1, 2, 4, 4};
 constexpr int32_t kAutoEquipText = 184;
 
-GameMain* Main() {
-  CGame* game = GetWindowGame();
-  return game != nullptr ? game->gameMain : nullptr;
-}
-
-template <class T>
-T* Bind(CKrQuiWindowBase* in, const char* name) {
-  return dynamic_cast<T*>(in->FindByName(name, 0));
-}
-
-void ShowPart(CKrQuiWindowBase* w, int32_t on, int32_t immediate) {
-  if (w != nullptr) w->Show(on, immediate, 1);
-}
-
 bool IsWeapon(uint8_t kind) { return kind >= 1 && kind <= 7; }
 bool IsArmour(uint8_t kind) { return kind >= 32 && kind <= 55; }
 
 // A part hit of the touch that began on the region, with value 0: its part id, else -1.
 int32_t PointerPartHit(const CKrQuiWindowBase* hit, int32_t regionId, uint32_t value) {
   return ListRowPartHit(hit, regionId, value, 1, INT32_MAX - 1);
-}
-
-template <class T>
-CKrQuiWindowBase* Make() {
-  return new T;
 }
 
 }  // namespace
@@ -105,7 +87,7 @@ void CKrQuiEquipItemList::MoveCursor() {
 void CKrQuiEquipItemList::SetMember(int32_t m) {
   if (m < 0 || m >= kMembers) return;
   member = m;
-  const GameMain* main = Main();
+  const GameMain* main = MenuGameMain();
   for (int32_t i = 0; i < kEquipSlotButtons; ++i) {
     auto* row = dynamic_cast<CKrQuiItemListBtn*>(slots[i]);
     if (row == nullptr) continue;
@@ -125,18 +107,35 @@ void CKrQuiEquipSkillList::BindParts() {
   BindSlots(kNames);
 }
 
+bool StepPageKeys(int32_t* armed, CKrQuiCampCharaSelect* select) {
+  if (*armed != 0) {
+    // Page keys held from before the menu opened switch nobody.
+    if (!IsActionHeld("PageR", 0) && !IsActionHeld("PageL", 0)) *armed = 0;
+    return false;
+  }
+  if (IsActionRepeat("PageR", 0)) {
+    if (select != nullptr) select->SelectNext();
+    return true;
+  }
+  if (IsActionRepeat("PageL", 0)) {
+    if (select != nullptr) select->SelectPrev();
+    return true;
+  }
+  return false;
+}
+
 // ---- the menu ------------------------------------------------------------------------------
 
 void CKrQuiEquipMenu::BindParts() {
   CKrQuiWindowBase::BindParts();
-  preview = Bind<CKrQuiCharaPreview>(this, "CHARAPREVIEW");
-  itemList = Bind<CKrQuiItemListMenu>(this, "ITEMLIST");
-  caption = Bind<CKrQuiItemCaption>(this, "ITEMCAPTION");
-  status = Bind<CKrQuiCharaStatus>(this, "CHARASTATUS");
-  info = Bind<CKrQuiItemInfo>(this, "ITEMINFO");
-  select = Bind<CKrQuiCampCharaSelect>(this, "CHARASELECT");
-  slotList = Bind<CKrQuiEquipItemList>(this, "EQUIPITEMLIST");
-  equipped = Bind<CKrQuiItemListBtn>(this, "EQUIPEDITEM");
+  preview = BindPart<CKrQuiCharaPreview>(this, "CHARAPREVIEW");
+  itemList = BindPart<CKrQuiItemListMenu>(this, "ITEMLIST");
+  caption = BindPart<CKrQuiItemCaption>(this, "ITEMCAPTION");
+  status = BindPart<CKrQuiCharaStatus>(this, "CHARASTATUS");
+  info = BindPart<CKrQuiItemInfo>(this, "ITEMINFO");
+  select = BindPart<CKrQuiCampCharaSelect>(this, "CHARASELECT");
+  slotList = BindPart<CKrQuiEquipItemList>(this, "EQUIPITEMLIST");
+  equipped = BindPart<CKrQuiItemListBtn>(this, "EQUIPEDITEM");
   autoEquipButton = FindByName("AUTOEQUIPBTN", 0);
   autoEquipCaption = FindByName("AUTOEQUIPCAPTION", 0);
   helpBelt = FindByName("HELPBELT", 0);
@@ -177,16 +176,7 @@ int32_t CKrQuiEquipMenu::Update(float originX, float originY, CKrQuiWindowBase* 
       OnAutoEquip(kDecide);
       consumed = true;
     } else if (mode == 0) {
-      if (pageKeysArmed != 0) {
-        // Page keys held from before the menu opened switch nobody.
-        if (!IsActionHeld("PageR", 0) && !IsActionHeld("PageL", 0)) pageKeysArmed = 0;
-      } else if (IsActionRepeat("PageR", 0)) {
-        if (select != nullptr) select->SelectNext();
-        consumed = true;
-      } else if (IsActionRepeat("PageL", 0)) {
-        if (select != nullptr) select->SelectPrev();
-        consumed = true;
-      }
+      consumed = StepPageKeys(&pageKeysArmed, select);
     }
   }
 
@@ -252,7 +242,7 @@ int32_t CKrQuiEquipMenu::Update(float originX, float originY, CKrQuiWindowBase* 
         if (caption != nullptr) caption->mode = CKrQuiItemCaption::kModeNone;
       }
     }
-    GameMain* main = Main();
+    GameMain* main = MenuGameMain();
     if (!consumed && itemList->decidedEntry >= 0 && main != nullptr) {
       PlayWindowSound(kEquipSound);
       // The empty entry takes the piece off.
@@ -292,7 +282,7 @@ void CKrQuiEquipMenu::OpenItemChoice(int32_t slotIndex, int32_t current, CKrQuiW
     equipped->rowKind = kItemRowPlain;
     equipped->referenceValue = -1;
   }
-  const GameMain* main = Main();
+  const GameMain* main = MenuGameMain();
   if (itemList == nullptr || main == nullptr) return;
   const uint32_t mask = kSlotKinds[slotIndex >= 0 && slotIndex < kEquipSlotButtons ? slotIndex : 0];
   int32_t noted = -1;
@@ -354,7 +344,7 @@ void CKrQuiEquipMenu::OnAutoEquip(int32_t state) {
   if (button == nullptr || !button->CanAcceptInput()) return;
   button->SetFocused(1, 0);
   if (state != kDecide) return;
-  GameMain* main = Main();
+  GameMain* main = MenuGameMain();
   const int32_t m = SelectedMember();
   if (main == nullptr || m < 0 || m >= kMembers) return;
   struct Best {
@@ -398,7 +388,7 @@ CKrQuiWindowBase* CKrQuiEquipMenu::OnPointer(int32_t regionId, int32_t event, ui
 }
 
 void RegisterEquipMenuClasses() {
-  RegisterMenuClass(13, &Make<CKrQuiEquipMenu>);
-  RegisterMenuClass(19, &Make<CKrQuiEquipItemList>);
-  RegisterMenuClass(24, &Make<CKrQuiEquipSkillList>);
+  RegisterMenuClass(13, &MakeMenuWindow<CKrQuiEquipMenu>);
+  RegisterMenuClass(19, &MakeMenuWindow<CKrQuiEquipItemList>);
+  RegisterMenuClass(24, &MakeMenuWindow<CKrQuiEquipSkillList>);
 }

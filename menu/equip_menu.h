@@ -90,5 +90,10 @@ private:
   int32_t SelectedMember() const;
 };
 
+// One tick of the member screens' page keys: while armed, nothing until
+// "PageR" and "PageL" are both up (then disarmed); disarmed, "PageR" pages
+// the selector forward and "PageL" back. True when a key paged.
+bool StepPageKeys(int32_t* armed, CKrQuiCampCharaSelect* select);
+
 // Registers the equipment screens' window classes with the window factory.
 void RegisterEquipMenuClasses();

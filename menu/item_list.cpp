@@ -360,23 +360,28 @@ void CKrQuiItemListBtn::SetState(int32_t state) { rowState = state; }
 int32_t CKrQuiItemListBtn::GetState() const { return rowState; }
 
 void CKrQuiItemListBtn::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) {
-  if (rowState == 1) {
-    ClearDrawn();
+  DrawListRow(this, button, rowState, graphics, tex, text);
+}
+
+void DrawListRow(CKrQuiListBtn* row, const CKrQuiWindowBase* part, int32_t state, GraphicSystem* graphics,
+                 CTexMgr* tex, TextRenderer* text) {
+  if (state == 1) {
+    row->ClearDrawn();
     return;
   }
-  if (drawPending == 0) return;
-  CKrQuiWindowBase::Draw(graphics, tex, text);
-  if (alpha <= 0.001f) return;
-  float x = params.x + screenX + params.scrollX;
-  float y = params.y + screenY + params.scrollY;
-  float a = button != nullptr ? button->alpha : alpha;
-  if (moveProgress >= 0.0f) {
-    const float t = std::sqrt(moveProgress / kWindowMoveSteps);
-    x = moveFrom[0] * (1.0f - t) + x * t;
-    y = moveFrom[1] * (1.0f - t) + y * t;
-    a = moveFromAlpha * (1.0f - t) + a * t;
+  if (row->drawPending == 0) return;
+  row->CKrQuiWindowBase::Draw(graphics, tex, text);
+  if (row->alpha <= 0.001f) return;
+  float x = row->params.x + row->screenX + row->params.scrollX;
+  float y = row->params.y + row->screenY + row->params.scrollY;
+  float a = part != nullptr ? part->alpha : row->alpha;
+  if (row->moveProgress >= 0.0f) {
+    const float t = std::sqrt(row->moveProgress / kWindowMoveSteps);
+    x = row->moveFrom[0] * (1.0f - t) + x * t;
+    y = row->moveFrom[1] * (1.0f - t) + y * t;
+    a = row->moveFromAlpha * (1.0f - t) + a * t;
   }
-  DrawItem(graphics, tex, text, x, y, a, scale);
+  row->DrawItem(graphics, tex, text, x, y, a, row->scale);
 }
 
 namespace {

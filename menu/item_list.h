@@ -139,6 +139,12 @@ public:
   CKrQuiWindowBase* button = nullptr;  // "ITEMLISTBTN"
 };
 
+// A list row's drawing: nothing for an empty row (state 1), else the
+// window's own and then DrawItem at the row's place, gliding with its move,
+// at the alpha of the row's part (the row's own without one).
+void DrawListRow(CKrQuiListBtn* row, const CKrQuiWindowBase* part, int32_t state, GraphicSystem* graphics,
+                 CTexMgr* tex, TextRenderer* text);
+
 // What the caption shows: its name line, the short text beside it and the
 // help text, and the icon (an item icon or a skill icon; -1 none).
 struct CaptionLook {

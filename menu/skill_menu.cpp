@@ -1,6 +1,5 @@
 #include "menu/skill_menu.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "actor/game_state.h"
@@ -14,6 +13,7 @@
 #include "menu/item_list.h"
 #include "render/hud_icons.h"
 #include "render/text_renderer.h"
+#include "menu/menu_parts.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/system_data.h"
@@ -41,26 +41,7 @@ constexpr int32_t kTagButtonIcon = 104;
 // A full-width colon in the texts' encoding.
 #define FULL_COLON "\x81\x46"
 
-GameMain* Main() {
-  CGame* game = GetWindowGame();
-  return game != nullptr ? game->gameMain : nullptr;
-}
-
-template <class T>
-T* Bind(CKrQuiWindowBase* in, const char* name) {
-  return dynamic_cast<T*>(in->FindByName(name, 0));
-}
-
-void ShowPart(CKrQuiWindowBase* w, int32_t on, int32_t immediate) {
-  if (w != nullptr) w->Show(on, immediate, 1);
-}
-
 bool IsMemberIndex(int32_t m) { return m >= 0 && m < kMembers; }
-
-template <class T>
-CKrQuiWindowBase* Make() {
-  return new T;
-}
 
 }  // namespace
 
@@ -68,14 +49,14 @@ CKrQuiWindowBase* Make() {
 
 void CKrQuiSkillMenu::BindParts() {
   CKrQuiWindowBase::BindParts();
-  view = Bind<CKrQuiChara2DView>(this, "CHARA2DVIEW");
-  skillList = Bind<CKrQuiItemListMenu>(this, "SKILLLIST");
-  caption = Bind<CKrQuiItemCaption>(this, "ITEMCAPTION");
-  status = Bind<CKrQuiCharaStatus>(this, "CHARASTATUS");
-  info = Bind<CKrQuiSkillInfo>(this, "SKILLINFO");
-  select = Bind<CKrQuiCampCharaSelect>(this, "CHARASELECT");
-  shortcuts = Bind<CKrQuiEquipSkillList>(this, "EQUIPSKILLLIST");
-  equipped = Bind<CKrQuiSkillListBtn>(this, "EQUIPEDSKILL");
+  view = BindPart<CKrQuiChara2DView>(this, "CHARA2DVIEW");
+  skillList = BindPart<CKrQuiItemListMenu>(this, "SKILLLIST");
+  caption = BindPart<CKrQuiItemCaption>(this, "ITEMCAPTION");
+  status = BindPart<CKrQuiCharaStatus>(this, "CHARASTATUS");
+  info = BindPart<CKrQuiSkillInfo>(this, "SKILLINFO");
+  select = BindPart<CKrQuiCampCharaSelect>(this, "CHARASELECT");
+  shortcuts = BindPart<CKrQuiEquipSkillList>(this, "EQUIPSKILLLIST");
+  equipped = BindPart<CKrQuiSkillListBtn>(this, "EQUIPEDSKILL");
 }
 
 int32_t CKrQuiSkillMenu::SelectedMember() const { return select != nullptr ? select->SelectedMember() : member; }
@@ -92,7 +73,7 @@ void CKrQuiSkillMenu::Refresh() {
 
 void CKrQuiSkillMenu::SelectMember(int32_t m) {
   member = m;
-  const GameMain* main = Main();
+  const GameMain* main = MenuGameMain();
   if (IsMemberIndex(m)) {
     if (status != nullptr) status->SetMemberPlain(m);
     if (shortcuts != nullptr) {
@@ -128,14 +109,7 @@ int32_t CKrQuiSkillMenu::Update(float originX, float originY, CKrQuiWindowBase* 
       OnExit(kDecide);
       decisions = false;
     } else if (step == 0) {
-      if (pageLatch != 0) {
-        // Page keys held from before the menu opened switch nobody.
-        if (!IsActionHeld("PageR", 0) && !IsActionHeld("PageL", 0)) pageLatch = 0;
-      } else if (IsActionRepeat("PageR", 0)) {
-        if (select != nullptr) select->SelectNext();
-      } else if (IsActionRepeat("PageL", 0)) {
-        if (select != nullptr) select->SelectPrev();
-      }
+      StepPageKeys(&pageLatch, select);
     }
   }
 
@@ -246,7 +220,7 @@ void CKrQuiSkillMenu::OpenSkillList(int32_t code, int32_t k) {
   }
   ShowPart(shortcuts, 0, 0);
   ShowPart(select, 0, 0);
-  const GameMain* main = Main();
+  const GameMain* main = MenuGameMain();
   int32_t ids[1 + kSkillSlots];
   int32_t count = 0;
   ids[count++] = kRemoveEntry;
@@ -324,28 +298,12 @@ void LookSkillRow(const GameMain& main, const CKrQuiSkillListBtn& row, int32_t p
 }
 
 void CKrQuiSkillListBtn::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) {
-  if (rowState == 1) {
-    ClearDrawn();
-    return;
-  }
-  if (drawPending == 0) return;
-  CKrQuiWindowBase::Draw(graphics, tex, text);
-  if (alpha <= 0.001f) return;
-  float x = params.x + screenX + params.scrollX;
-  float y = params.y + screenY + params.scrollY;
-  float a = button != nullptr ? button->alpha : alpha;
-  if (moveProgress >= 0.0f) {
-    const float t = std::sqrt(moveProgress / kWindowMoveSteps);
-    x = moveFrom[0] * (1.0f - t) + x * t;
-    y = moveFrom[1] * (1.0f - t) + y * t;
-    a = moveFromAlpha * (1.0f - t) + a * t;
-  }
-  DrawItem(graphics, tex, text, x, y, a, scale);
+  DrawListRow(this, button, rowState, graphics, tex, text);
 }
 
 void CKrQuiSkillListBtn::DrawItem(GraphicSystem*, CTexMgr*, TextRenderer* text, float x, float y, float opacity,
                                   float s) {
-  GameMain* main = Main();
+  GameMain* main = MenuGameMain();
   if (main == nullptr || text == nullptr) return;
   SkillRowLook look;
   LookSkillRow(*main, *this, GetSystemData().UByte(kSysPadType), &look);
@@ -401,7 +359,7 @@ void CKrQuiSkillInfo::BindParts() {
 void CKrQuiSkillInfo::SetSkill(int32_t m, int32_t s) {
   member = m;
   slot = s;
-  const GameMain* main = Main();
+  const GameMain* main = MenuGameMain();
   const SkillRecord* skill = nullptr;
   int32_t lv = -1;
   if (main != nullptr && IsMemberIndex(m)) {
@@ -439,7 +397,7 @@ void CKrQuiSkillInfo::SetSkill(int32_t m, int32_t s) {
 }
 
 void RegisterSkillMenuClasses() {
-  RegisterMenuClass(22, &Make<CKrQuiSkillMenu>);
-  RegisterMenuClass(23, &Make<CKrQuiSkillInfo>);
-  RegisterMenuClass(25, &Make<CKrQuiSkillListBtn>);
+  RegisterMenuClass(22, &MakeMenuWindow<CKrQuiSkillMenu>);
+  RegisterMenuClass(23, &MakeMenuWindow<CKrQuiSkillInfo>);
+  RegisterMenuClass(25, &MakeMenuWindow<CKrQuiSkillListBtn>);
 }
