@@ -84,9 +84,15 @@ protected:
     return r;
   }
 
+  // A part in row `row` of a column of 100 x 40 parts.
   template <class T>
-  static T* Part(const char* name, int32_t partId = 0, int32_t buttonNo = 0) {
-    return MakeWindow<T>(WindowBlock(name).Part(partId, buttonNo).Size(100, 40).Hit(0, 0, 100, 40));
+  static T* Part(const char* name, int32_t partId = 0, int32_t buttonNo = 0, int32_t row = 0) {
+    return MakeWindow<T>(WindowBlock(name)
+                             .Part(partId, buttonNo)
+                             .At(0, 50.0f * static_cast<float>(row))
+                             .Size(100, 40)
+                             .Hit(0, 0, 100, 40)
+                             .Anchor(50, 20));
   }
   static void Children(CKrQuiWindowBase* w, std::vector<CKrQuiWindowBase*> children) {
     w->AllocChildren(static_cast<int32_t>(children.size()));
@@ -115,8 +121,8 @@ protected:
       auto* menu = MakeWindow<CKrQuiEquipMenu>(WindowBlock("EQUIPMENU").At(x, y));
       auto* slots = Part<CKrQuiEquipItemList>("EQUIPITEMLIST");
       slots->focusEnabled = 1;
-      Children(slots, {Part<CKrQuiItemListBtn>("WEAPONBTN", 34, 1), Part<CKrQuiItemListBtn>("ARMORBTN", 35, 1),
-                       Part<CKrQuiItemListBtn>("ACC1BTN", 36, 1), Part<CKrQuiItemListBtn>("ACC2BTN", 37, 1)});
+      Children(slots, {Part<CKrQuiItemListBtn>("WEAPONBTN", 34, 1, 0), Part<CKrQuiItemListBtn>("ARMORBTN", 35, 1, 1),
+                       Part<CKrQuiItemListBtn>("ACC1BTN", 36, 1, 2), Part<CKrQuiItemListBtn>("ACC2BTN", 37, 1, 3)});
       Children(menu, {Part<CKrQuiWindowBase>("EXITBTN", 1), Part<CKrQuiWindowBase>("AUTOEQUIPBTN", 13),
                       Part<CKrQuiWindowBase>("AUTOEQUIPCAPTION"), Part<CKrQuiWindowBase>("HELPBELT"),
                       Part<CKrQuiCharaPreview>("CHARAPREVIEW"), List("ITEMLIST", 0),

@@ -320,4 +320,47 @@ TEST_F(EquipMenuTest, BackInItemModeReturnsAndInSlotModeCloses) {
   EXPECT_EQ(SoundIds(), (std::vector<int32_t>{1, 1}));
 }
 
+TEST_F(EquipMenuTest, EnterOnTheFocusedSlotOpensItsChoiceAndTheInformationKeyHoldsTheCursor) {
+  CKrQuiEquipMenu* menu = OpenEquip();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(menu->slotList->focus, nullptr);
+  EXPECT_EQ(menu->slotList->focus->params.partId, 34) << "the cursor starts on the weapon";
+  HoldAction("Information2");
+  PressAction("Down");
+  Tick(2);
+  EXPECT_EQ(menu->slotList->focus->params.partId, 34) << "held still";
+  ReleaseAction("Information2");
+  PressAction("Down");
+  Tick(2);
+  EXPECT_EQ(menu->slotList->focus->params.partId, 35);
+  ClearLogs();
+  PressAction("Enter");
+  Tick(8);
+  EXPECT_EQ(menu->mode, 1);
+  EXPECT_EQ(menu->slotKind, 2);
+  EXPECT_EQ(menu->chosenSlot, menu->slotList->slots[1]);
+  EXPECT_EQ(SoundIds(), std::vector<int32_t>{0});
+}
+
+TEST_F(EquipMenuTest, ASlotDecidedForAnotherMemberSwitchesFirstAndTappingAutoEquipActs) {
+  Own(10, 1, 20, 0);
+  Sort();
+  CKrQuiEquipMenu* menu = OpenEquip();
+  ASSERT_NE(menu, nullptr);
+  menu->select->position = 2;
+  DecideSlot(menu, 34);
+  EXPECT_EQ(menu->mode, 0) << "the decision switches the member instead";
+  EXPECT_EQ(menu->member, 2);
+  menu->select->position = 0;
+  Tick();
+
+  Tap(menu->autoEquipButton->TouchRegionId());
+  Tick();
+  // The pointer's handlers run before the tick's dialog answers are set.
+  ScriptDialogAnswers(1);
+  Tick();
+  EXPECT_EQ(main.members[0].equipIds[kEquipSlotWeapon], 10);
+  EXPECT_STREQ(SystemDialogLastText, "Equipped the best");
+}
+
 }  // namespace
