@@ -363,4 +363,20 @@ TEST_F(EquipMenuTest, ASlotDecidedForAnotherMemberSwitchesFirstAndTappingAutoEqu
   EXPECT_STREQ(SystemDialogLastText, "Equipped the best");
 }
 
+TEST_F(EquipMenuTest, MembersOfTenOrMoreChangeNeitherTheSlotsNorTheStatus) {
+  Own(10, 1, 20, 0);
+  main.members[1].equipIds[kEquipSlotWeapon] = 10;
+  CKrQuiEquipMenu* menu = OpenEquip();
+  ASSERT_NE(menu, nullptr);
+  menu->slotList->SetMember(1);
+  menu->status->SetMemberPlain(1);
+  for (const int32_t m : {10, 12}) {
+    menu->slotList->SetMember(m);
+    menu->SelectMember(m);
+    EXPECT_EQ(menu->slotList->member, 1) << m;
+    EXPECT_EQ(dynamic_cast<CKrQuiItemListBtn*>(menu->slotList->slots[0])->entryId, 10) << m;
+    EXPECT_EQ(menu->status->member, 1) << m;
+  }
+}
+
 }  // namespace
