@@ -44,3 +44,18 @@ void HeadPopupDetach(CCharMgr* owner);
 void HeadPopupExpireAll();
 // The popups' per-tick step: fades, lives, and release of faded ones.
 void HeadPopupUpdate();
+// Draws every popup that shows, at its fade times the HUD's.
+void HeadPopupDraw();
+
+// Where a balloon or item label lands for an anchor at (sx, sy) on the
+// 480 x 270 screen: its top left, the balloon's tail offset from the left
+// edge, and whether the balloon hangs below the anchor (tail up).
+struct HeadPopupPlace {
+  float left;
+  float top;
+  float tail;
+  bool below;
+};
+HeadPopupPlace PlaceBalloon(const HeadPopup& p, float sx, float sy);
+// The item label's place; updates the eased position the popup keeps.
+HeadPopupPlace PlaceItemLabel(HeadPopup& p, float sx, float sy);

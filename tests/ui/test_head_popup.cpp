@@ -164,4 +164,47 @@ TEST_F(HeadPopupTest, ExpireEndsThePopupsOfTheKindAndOwner) {
   EXPECT_EQ(popups->At(2).elapsed, 0.0f) << "another kind";
 }
 
+TEST_F(HeadPopupTest, ABalloonNearTheTopHangsBelowWithItsTailUp) {
+  HeadPopup p{};
+  p.width = 100;
+  p.rise = 38.0f;
+  const struct {
+    float sx, sy;
+    bool below;
+    float left, top, tail;
+  } cases[] = {
+      {240.0f, 40.0f, true, 190.0f, 46.0f, 33.0f},    // 40 - 38 - 16 < 0: below, tail from the right of centre
+      {240.0f, 54.0f, false, 190.0f, 0.0f, 33.0f},    // just fits above
+      {100.0f, 200.0f, false, 50.0f, 146.0f, 45.0f},  // left of centre: the tail leans right
+      {470.0f, 268.0f, false, 380.0f, 214.0f, 70.0f}, // the right edge: the tail kept off the corner
+      {5.0f, 2.0f, true, 0.0f, 10.0f, 12.0f},
+  };
+  for (const auto& c : cases) {
+    const HeadPopupPlace at = PlaceBalloon(p, c.sx, c.sy);
+    EXPECT_EQ(at.below, c.below) << c.sx << "," << c.sy;
+    EXPECT_EQ(at.left, c.left) << c.sx << "," << c.sy;
+    EXPECT_EQ(at.top, c.top) << c.sx << "," << c.sy;
+    EXPECT_EQ(at.tail, c.tail) << c.sx << "," << c.sy;
+  }
+}
+
+TEST_F(HeadPopupTest, AnItemLabelNearTheRightEdgeEndsAt480AndEasesAfterItsAnchor) {
+  HeadPopup p{};
+  p.width = 200;
+  p.posX = p.posY = -1.0f;
+  HeadPopupPlace at = PlaceItemLabel(p, 470.0f, 100.0f);
+  EXPECT_EQ(at.left + static_cast<float>(p.width) + 1.0f, 480.0f);
+  EXPECT_EQ(at.top, 68.0f);
+  EXPECT_EQ(p.posX, 470.0f);
+  at = PlaceItemLabel(p, 470.0f, 200.0f);
+  EXPECT_FLOAT_EQ(p.posY, 72.0f) << "4 % of the way to the new anchor";
+  EXPECT_EQ(p.posX, 470.0f) << "the first x is kept";
+  p.width = 10;
+  p.rise = -80.0f;
+  p.posX = p.posY = -1.0f;
+  at = PlaceItemLabel(p, 0.0f, 100.0f);
+  EXPECT_EQ(at.left, 20.0f);
+  EXPECT_EQ(at.top, 2.0f);
+}
+
 }  // namespace
