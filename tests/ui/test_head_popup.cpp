@@ -199,6 +199,9 @@ TEST_F(HeadPopupTest, AnItemLabelNearTheRightEdgeEndsAt480AndEasesAfterItsAnchor
   at = PlaceItemLabel(p, 470.0f, 200.0f);
   EXPECT_FLOAT_EQ(p.posY, 72.0f) << "4 % of the way to the new anchor";
   EXPECT_EQ(p.posX, 470.0f) << "the first x is kept";
+  p.posX = p.posY = -1.0f;
+  at = PlaceItemLabel(p, 380.0f, 100.0f);
+  EXPECT_EQ(at.left, 279.0f) << "one pixel over is shifted too";
   p.width = 10;
   p.rise = -80.0f;
   p.posX = p.posY = -1.0f;
