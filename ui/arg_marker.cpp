@@ -10,17 +10,12 @@ namespace {
 
 ArgMarker* At(uint32_t i) { return static_cast<ArgMarker*>(ArgMarkerPool.items[i]); }
 
-GameMain* Scene() {
-  CGame* game = GetGame();
-  return game != nullptr ? game->gameMain : nullptr;
-}
-
 uint32_t MarkerGroup(const GameMain& scene) { return static_cast<uint32_t>(scene.mapRecord.areaPair[0]); }
 
 }  // namespace
 
 void ArgMarkerCreate(int32_t mapMarkerId, int32_t argId, float x, float y, float z, float radius, int32_t extra) {
-  GameMain* scene = Scene();
+  GameMain* scene = GetGameMain();
   if (scene == nullptr || ArgMarkerPool.items == nullptr) return;
   x += static_cast<float>(static_cast<int32_t>(scene->GetFlag(kMapOffsetXFlag)));
   y += static_cast<float>(static_cast<int32_t>(scene->GetFlag(kMapOffsetYFlag)));
@@ -42,7 +37,7 @@ void ArgMarkerDelete(int32_t argId) {
 }
 
 void ArgMarkerUpdate() {
-  GameMain* scene = Scene();
+  GameMain* scene = GetGameMain();
   if (scene == nullptr || scene->game->controlledChar == nullptr) return;
   const Vec4 p = *scene->game->controlledChar->GetPos();
   for (uint32_t i = ArgMarkerPool.count; i > 0; --i) {

@@ -37,11 +37,6 @@ constexpr int32_t kMeasureCycle = 32;
 constexpr int32_t kShowBoss = 0;
 constexpr int32_t kShowNone = 2;
 
-GameMain* Scene() {
-  CGame* game = GetGame();
-  return game != nullptr ? game->gameMain : nullptr;
-}
-
 CCharMgr* CurrentBoss() {
   CGame* game = GetGame();
   return game != nullptr ? game->currentBoss : nullptr;
@@ -181,7 +176,7 @@ int32_t EnemyGaugeListAdd(EnemyGaugeList* list, CCharMgr* character, float distS
 }
 
 void EnemyGaugeListFocus(CCharMgr* character) {
-  GameMain* scene = Scene();
+  GameMain* scene = GetGameMain();
   if (scene == nullptr || character == nullptr) return;
   EnemyGaugeList& list = scene->enemyGauges;
   for (int32_t i = 0; i < kEnemyGaugeEntries; ++i) {
@@ -224,7 +219,7 @@ EnemyGaugeEntry* EnemyGaugeListFindNth(EnemyGaugeList* list, const CCharMgr* own
 }
 
 void EnemyGaugeListStep(EnemyGaugeList* list, int32_t scan) {
-  GameMain* scene = Scene();
+  GameMain* scene = GetGameMain();
   if (list == nullptr || scene == nullptr) return;
   const float step = static_cast<float>(GetFrameStep());
   const auto tick = static_cast<int32_t>(scene->game->GameTickClock());
