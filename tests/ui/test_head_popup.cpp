@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "actor/char_mgr.h"
 #include "tests/effect/hud_effect_fixture.h"
@@ -148,6 +149,22 @@ TEST_F(HeadPopupTest, ADetachedOwnerCanBeFreedAndNothingReadsItAgain) {
   HeadPopupExpireAll();
   EXPECT_EQ(RunQueued(kMsgHeadPopup), 1);
   EXPECT_EQ(popups->Count(), 0u);
+}
+
+TEST_F(HeadPopupTest, ADetachedPopupIsFreedByTheFlushThreeFramesLater) {
+  const EngineMessageCallback before = global().engine_message;
+  global().engine_message = EngineMessageProc;
+  global().kernel.frame_counter = 100;
+  HeadPopupShow(0, &owner, "bye", nullptr, nullptr, 90);
+  HeadPopupDetach(&owner);
+  std::vector<uint32_t> left;
+  for (int32_t frame = 0; frame < 4; ++frame) {
+    global().AtodeFlush(0);
+    left.push_back(popups->Count());
+    ++global().kernel.frame_counter;
+  }
+  EXPECT_EQ(left, (std::vector<uint32_t>{1, 1, 1, 0}));
+  global().engine_message = before;
 }
 
 TEST_F(HeadPopupTest, ExpireEndsThePopupsOfTheKindAndOwner) {
