@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "actor/char_atari.h"
@@ -142,6 +143,23 @@ TEST_F(EnemyGaugeTest, ARemovedMonstersRowGoesAndTheNextRowGlidesUp) {
   EXPECT_EQ(offsets, (std::vector<float>{-13.0f, -9.0f, -5.0f, -1.0f, 0.0f}));
   EXPECT_EQ(EnemyGaugeListNext(&list(), nullptr), &list().entries[0]);
   EXPECT_EQ(EnemyGaugeListNext(&list(), &list().entries[0]), &list().entries[2]);
+}
+
+TEST_F(EnemyGaugeTest, NoRowReadsAMonsterFreedAfterItsRemoval) {
+  // On the ordinary heap, so that the sanitizers see every read after it.
+  void* memory = ::operator new(sizeof(CCharMgr));
+  CCharMgr* going = ::new (memory) CCharMgr;
+  going->motion.objectSetIndex = kKindNo;
+  going->status.hp = going->status.maxHp = 100.0f;
+  ASSERT_EQ(EnemyGaugeListAdd(&list(), going, 4.0f), 0);
+  EnemyGaugeListFocus(going);
+  EnemyGaugeListRemove(&list(), going);
+  going->~CCharMgr();
+  ::operator delete(memory);
+  EXPECT_EQ(EnemyGaugeListFindNth(&list(), going, 0, 0), nullptr);
+  Steps(130);
+  EXPECT_EQ(list().entries[0].state, -1) << "the row went";
+  EXPECT_EQ(list().current, -1);
 }
 
 TEST_F(EnemyGaugeTest, WithACurrentBossFarMonstersStayListed) {
