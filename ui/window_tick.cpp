@@ -33,8 +33,6 @@ void TalkWindowStep(GameMain*) { NoteStandInCall("TalkWindowStep"); }
 
 void ArgMarkerUpdate() { NoteStandInCall("ArgMarkerUpdate"); }
 
-int32_t MenuReturnWord = 0;
-
 HourZoneResult HourZoneFound{-1.0f, 0.0f};
 
 float HourZoneTargetHour() { return HourZoneFound.target; }
