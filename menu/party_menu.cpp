@@ -8,14 +8,18 @@
 #include "actor/char_mgr.h"
 #include "core/sys/str_format.h"
 #include "core/table/text_db.h"
+#include "graphics/texture/draw_2d.h"
 #include "input/key_binding.h"
 #include "menu/camp_menu.h"
 #include "menu/chara_status.h"
+#include "render/tex_mgr_y.h"
+#include "render/vertex2d.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/global.h"
 #include "ui/menu_factory.h"
+#include "ui/window_draw.h"
 #include "ui/window_game.h"
 
 namespace {
@@ -29,6 +33,9 @@ constexpr int32_t kMoneyFormatText = 113;
 constexpr int32_t kTrioTexts[3] = {125, 126, 127};
 constexpr int32_t kHpIndex = 2;
 constexpr int32_t kTrio = 3;
+// The pick marker's corners on the 1024-texel menu texture: (0.90674,
+// 0.62549) to (0.99951, 0.71826).
+constexpr float kMarkerTexels[4] = {928.5f, 640.5f, 1023.5f, 735.5f};
 
 const char* const kDots[kPartyColumns] = {"VARODOT", "BRASKDOT", "SIVELDOT", "GARNDOT", "LUDMERRADOT", "ONELLADOT"};
 
@@ -431,6 +438,20 @@ void CKrQuiPartyMenu::ChangeLeader() {
 
 void CKrQuiPartyMenu::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) {
   CKrQuiWindowBase::Draw(graphics, tex, text);
+  CGame* game = GetWindowGame();
+  if (picked == nullptr || game == nullptr || game->texMgr == nullptr || game->global == nullptr) return;
+  // The pick marker: 96 x 96 from the menu texture, 24 left of the pick's
+  // centre and 24 above its top, in the 960-wide layout space.
+  const MenuUnitsScope units;
+  float r[4];
+  ScreenRect(picked, r);
+  const auto left = static_cast<int16_t>(std::lround((r[0] + r[2]) * 0.5f - 24.0f));
+  const auto top = static_cast<int16_t>(std::lround(r[1] - 24.0f));
+  SpriteVertex20 pair[2];
+  SetRectVertexPair(pair, left, top, static_cast<int16_t>(left + 96), static_cast<int16_t>(top + 96), 0, 255, 255,
+                    255, AlphaByte(1.0f), kMarkerTexels[0], kMarkerTexels[1], kMarkerTexels[2], kMarkerTexels[3]);
+  game->texMgr->DrawSprites20Tinted(game->global->system_textures[kTexMenuCommon], pair, 1, kPrimRectangles,
+                                    0xFFFFFFFFu);
 }
 
 // ---- the three small windows ---------------------------------------------------------------
