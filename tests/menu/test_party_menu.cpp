@@ -4,6 +4,9 @@
 #include <string>
 
 #include "shell/game.h"
+#include "tests/support/sample_folder.h"
+#include "ui/menu_factory.h"
+#include "ui/menu_layout.h"
 #include "tests/menu/camp_fixture.h"
 
 namespace {
@@ -283,6 +286,59 @@ TEST_F(PartyMenuTest, PlayTimeReadsHoursMinutesAndSeconds) {
   time->Update(0, 0, nullptr, -9999, -9999, 9999, 9999, 0);
   EXPECT_STREQ(time->FindByName("PLAYTIME_TIME", 0)->params.text, "  2:03:04");
   DestroyWindowTree(time, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample data's layout table builds the camp and the party menu of
+// their classes, with the party list's columns and views.
+TEST_F(PartyMenuTest, TheSampleLayoutBuildsTheCampAndThePartyMenu) {
+  ASSERT_FALSE(SampleDataFolder().empty());
+  SetMenuBlockMaker(nullptr, nullptr);
+  RegisterCampClasses();
+  MenuLayout layout{};
+  std::swap(game.menuLayout, layout);
+  ASSERT_TRUE(game.menuLayout.Load((SampleDataFolder() + "/lang/en/text/menudef.csv").c_str(), game.global,
+                                   game.texMgr));
+  SetParty({{0, 100.0f}, {1, 100.0f}, {2, 100.0f}, {3, 100.0f}});
+
+  auto* camp = dynamic_cast<CKrQuiCampMenu*>(Open("CAMPMENU"));
+  ASSERT_NE(camp, nullptr);
+  for (const auto& b : kButtons) {
+    const CKrQuiWindowBase* button = camp->FindByName(b.name, 0);
+    ASSERT_NE(button, nullptr) << b.name;
+    EXPECT_EQ(button->params.partId, b.part) << b.name;
+  }
+  auto* list = dynamic_cast<CKrQuiPartyList*>(camp->FindByName("PARTYLIST", 0));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->count, 4);
+  for (int32_t i = 0; i < 4; ++i) {
+    const auto* view = dynamic_cast<const CKrQuiChara2DView*>(list->views[i]);
+    EXPECT_EQ(view != nullptr ? view->member : -2, i) << i;
+  }
+  EXPECT_NE(dynamic_cast<CKrQuiLargeCharaStatusWnd*>(list->FindByName("STWINDOW", 0)), nullptr);
+  auto* mini = dynamic_cast<CKrQuiPartyMiniList*>(camp->FindByName("PARTYMINILIST", 0));
+  ASSERT_NE(mini, nullptr);
+  EXPECT_EQ(mini->visibleWidth, 880.0f);
+
+  Tick(6);
+  camp->focus = camp->FindByName("PARTYBTN", 0);
+  PressAction("Enter");
+  Tick(7);
+  auto* menu = dynamic_cast<CKrQuiPartyMenu*>(Current());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(ListOf(menu)->FindByName("CHARA2DVIEWWND0", 0)->params.partId, 112);
+  menu->PickColumn(112);
+  menu->PickColumn(113);
+  EXPECT_EQ(Order(), (std::vector<int32_t>{2, 1, 3, 4, 0, 0}));
+
+  main.CloseMenuWindow();
+  WindowDestroyAll();
+  game.menuLayout.Release();
+  std::swap(game.menuLayout, layout);
+  for (int32_t type : {2, 3, 4, 5, 6, 7, 8, 10, 12, 18}) RegisterMenuClass(type, nullptr);
 }
 
 }  // namespace
