@@ -32,6 +32,7 @@
 #include "shell/engine_message.h"
 #include "sound/sound_resources.h"
 #include "ui/ui_pools.h"
+#include "menu/camp_menu.h"
 #include "menu/item_list.h"
 #include "ui/window_classes.h"
 #include "ui/window_game.h"
@@ -266,6 +267,7 @@ void CGame::LoadResources() {
   puzzle.InitPuzzle(this);
   RegisterWindowClasses();
   RegisterItemListClasses();
+  RegisterCampClasses();
   menuLayout.Load(ring.MakeLangPath("text/menudef.csv"), global, texMgr);
   visualName.InitVisualName(global, texMgr);
   diary.Init();

@@ -1076,6 +1076,16 @@ public:
   static constexpr int32_t kWindowStackDepth = 16;
   void* windowStack[kWindowStackDepth] = {};
   int32_t windowStackCount = 0;
+  // The colour return that the camp's exit starts: the backdrop colour (red,
+  // green, blue) eases back from the start over the length in ticks.
+  struct ColourReturn {
+    float colour[3];
+    float start[3];
+    float step;
+    uint8_t on;
+    float length;
+  };
+  ColourReturn colourReturn{};
   // The arrangement path of the map loaded last, relative to the data
   // folder; saved with the game.
   char argPath[260] = {};

@@ -18,7 +18,6 @@
 #include "ui/window_game.h"
 #include "ui/window_pool.h"
 
-int32_t MenuReturnWord = 0;
 
 // ---- the window step -------------------------------------------------------------
 

@@ -10,10 +10,6 @@
 class GameMain;
 struct Vec4;
 
-// The menu-return word that windows and script commands share; cleared when
-// the scene's window closes.
-extern int32_t MenuReturnWord;
-
 // The window pool's pass, every tick: each pooled window that nothing
 // updated this tick takes its step at the screen origin (or, while the
 // system dialog freezes the windows, is only marked to be drawn as it is);

@@ -4,6 +4,7 @@
 #include "effect/notice_popup.h"
 #include "graphics/texture/movie_player.h"
 #include "graphics/texture/mmv3.h"
+#include "menu/camp_menu.h"
 #include "model/model_node.h"
 #include "platform/input/key_codes.h"
 #include "shell/play_services.h"
@@ -226,12 +227,12 @@ TEST_F(GameTickTest, AClosingWindowReopensTheOneUnderIt) {
 
   // Its own close, with nothing under it, closes the window kind.
   under->Show(0, 1, 1);
-  MenuReturnWord = 5;
+  MenuOpenedByScript = 5;
   Frame();
   EXPECT_EQ(main.window, nullptr);
   EXPECT_EQ(main.windowKind, 0);
   EXPECT_EQ(main.menuOpen, 0);
-  EXPECT_EQ(MenuReturnWord, 0);
+  EXPECT_EQ(MenuOpenedByScript, 0);
   // Drawn, it is the pool's at the next pass.
   DrawAllWindows(nullptr, nullptr, nullptr);
   Frame();

@@ -238,6 +238,15 @@ bool WriteSampleScriptsAndTexts(const std::string& folder) {
   for (std::vector<const char*>* texts : {&english, &japanese}) {
     texts->resize(23, "");
     texts->insert(texts->end(), dialog.begin(), dialog.end());
+    // The camp's and the party screens' texts, in English in both
+    // languages.
+    texts->resize(186, "");
+    (*texts)[113] = "%d G";
+    (*texts)[125] = "No trio bonus";
+    (*texts)[126] = "Trio bonus";
+    (*texts)[127] = "Half trio bonus";
+    (*texts)[164] = "Someone in front must be standing.";
+    (*texts)[185] = "Leave the camp?";
   }
   return WriteFile(folder, "lang/en/text/strSystem.dbin", MakeTextDbin(english, true)) &&
          WriteFile(folder, "lang/ja/text/strSystem.dbin", MakeTextDbin(japanese, true));
@@ -560,6 +569,84 @@ std::vector<uint8_t> MenuPartsSheet(int side, int plateX, int plateY, int plateW
   return Itp32(side, side, pixels);
 }
 
+// A button of the camp's column or the party menu: a select button with its
+// part id, hit over its size.
+void CampButton(MenuLayoutWriter* w, const char* name, int partId, int x, int y) {
+  namespace L = LayoutCol;
+  w->Part("SELECTBUTTON", name,
+          {{L::kTexture, "mt2"}, {L::kX, std::to_string(x)}, {L::kY, std::to_string(y)}, {L::kWidth, "120"},
+           {L::kHeight, "40"}, {L::kTexWidth, "120"}, {L::kTexHeight, "40"}, {L::kFocusEffects, "1"},
+           {L::kRotation, std::to_string(partId)}, {L::kHitRight, "120"}, {L::kHitBottom, "40"},
+           {L::kAnchorX, "60"}, {L::kAnchorY, "20"}});
+}
+
+// The camp ("CAMPMENU") and the party menu ("PARTYCHARAMENU") with the
+// party list, its columns and the mini list; nested blocks come first.
+void SampleCampBlocks(MenuLayoutWriter* w) {
+  namespace L = LayoutCol;
+  w->Menu("SAMPLECHARAVIEW", "CChara2DView").End();
+  w->Menu("SAMPLECHARAWND", "CChara2DViewWnd")
+      .Part("SUBMENU", "CHARA2DVIEW", {{L::kTexture, "SAMPLECHARAVIEW"}, {L::kWidth, "140"}, {L::kHeight, "200"}})
+      .End();
+  w->Menu("SAMPLESTWINDOW", "CLargeCharaStatusWnd")
+      .Part("BELT", "WINDOWBELT",
+            {{L::kTexture, ""}, {L::kWidth, "140"}, {L::kHeight, "16"}, {L::kTexWidth, "8"}, {L::kTexHeight, "132"},
+             {L::kFocusEffects, "7F007F7F"}})
+      .End();
+  w->Menu("SAMPLESTWND", "CLargeCharaStWndOya")
+      .Part("SUBMENU", "STWINDOW", {{L::kTexture, "SAMPLESTWINDOW"}, {L::kWidth, "140"}, {L::kHeight, "60"}})
+      .End();
+  // The strip of the camp, and the party menu's list whose portrait frames
+  // are its columns 112 to 117.
+  for (const bool columns : {false, true}) {
+    w->Menu(columns ? "SAMPLEPARTYLISTMENU" : "SAMPLEPARTYLIST", "CPartyList");
+    for (int i = 0; i < 6; ++i) {
+      MenuLayoutWriter::Cells cells = {{L::kTexture, "SAMPLECHARAWND"}, {L::kY, "60"}, {L::kWidth, "140"},
+                                       {L::kHeight, "200"}};
+      if (columns) {
+        cells.push_back({L::kRotation, std::to_string(112 + i)});
+        cells.push_back({L::kHitRight, "140"});
+        cells.push_back({L::kHitBottom, "200"});
+        cells.push_back({L::kAnchorX, "70"});
+        cells.push_back({L::kAnchorY, "100"});
+      }
+      w->Part("SUBMENU", "CHARA2DVIEWWND" + std::to_string(i), cells);
+      w->Part("SUBMENU", "LARGECHARASTWNDOYA" + std::to_string(i),
+              {{L::kTexture, "SAMPLESTWND"}, {L::kY, "270"}, {L::kWidth, "140"}, {L::kHeight, "60"}});
+    }
+    w->End();
+  }
+  w->Menu("SAMPLEMINILIST", "CPartyMiniList");
+  for (const char* dot : {"DOTFRAME", "VARODOT", "BRASKDOT", "SIVELDOT", "GARNDOT", "LUDMERRADOT", "ONELLADOT"})
+    w->Part("IMAGE", dot, {{L::kTexture, "mt2"}, {L::kWidth, "16"}, {L::kHeight, "16"}, {L::kTexWidth, "16"},
+                           {L::kTexHeight, "16"}});
+  w->End();
+
+  w->Menu("CAMPMENU", "CCampMenu", 0, 0, 960, 540, 0, 1)
+      .Part("IMAGE", "BACKIMAGE",
+            {{L::kTexture, "mt3"}, {L::kWidth, "960"}, {L::kHeight, "540"}, {L::kTexWidth, "256"},
+             {L::kTexHeight, "64"}})
+      .Part("SUBMENU", "PARTYLIST", {{L::kTexture, "SAMPLEPARTYLIST"}, {L::kX, "40"}, {L::kWidth, "880"},
+                                     {L::kHeight, "340"}})
+      .Part("SUBMENU", "PARTYMINILIST", {{L::kTexture, "SAMPLEMINILIST"}, {L::kX, "400"}, {L::kY, "20"}});
+  const struct {
+    const char* name;
+    int partId;
+  } buttons[] = {{"EQUIPBTN", 5}, {"SKILLBTN", 6},  {"PARTYBTN", 7},   {"SYSTEMBTN", 8}, {"ITEMBTN", 9},
+                 {"MAPBTN", 10},  {"DIARYBTN", 11}, {"MEMORYBTN", 12}, {"EXITBTN", 1}};
+  int at = 0;
+  for (const auto& b : buttons) {
+    CampButton(w, b.name, b.partId, 60 + 140 * (at % 5), 420 + 50 * (at / 5));
+    ++at;
+  }
+  w->End();
+
+  w->Menu("PARTYCHARAMENU", "CPartyChara", 0, 0, 960, 540, 0, 1)
+      .Part("SUBMENU", "PARTYLIST", {{L::kTexture, "SAMPLEPARTYLISTMENU"}, {L::kWidth, "960"}, {L::kHeight, "340"}});
+  CampButton(w, "EXITBTN", 1, 800, 470);
+  w->End();
+}
+
 MenuLayoutWriter SampleMenuTable() {
   namespace L = LayoutCol;
   MenuLayoutWriter w;
@@ -596,6 +683,7 @@ MenuLayoutWriter SampleMenuTable() {
             {{L::kTexture, "mt4"}, {L::kY, "70"}, {L::kWidth, "448"}, {L::kHeight, "60"}, {L::kTexWidth, "256"},
              {L::kTexHeight, "64"}})
       .End();
+  SampleCampBlocks(&w);
   return w;
 }
 
