@@ -166,4 +166,78 @@ TEST_F(PropTest, APartWhoseParentWentRemovesItselfAtItsNextUpdate) {
   }
 }
 
+TEST_F(PropTest, APartFollowsItsNodeOrParentWithItsOffsetTurnedAndIsParkedOutOfPlay) {
+  constexpr float kHalfTurn = 1.5707964f;
+  struct Case {
+    const char* why;
+    bool node;
+    bool parentPosed;
+    float parentX;
+    float yaw;
+    int32_t partMode;
+    float partHp;
+    Vec4 expected;
+  } const cases[] = {
+      {"at the node", true, true, 10.0f, 0.0f, 0, 50.0f, {4.0f, 4.0f, 5.5f, 0.0f}},
+      {"at the parent, turned with it", false, true, 10.0f, kHalfTurn, 0, 50.0f, {10.0f, -1.0f, 0.5f, 0.0f}},
+      {"an unposed parent without a node", false, false, 10.0f, 0.0f, 0, 50.0f, {-100000.0f, 0.0f, 0.0f, 0.0f}},
+      {"a parent out of play", true, true, -60000.0f, 0.0f, 0, 50.0f, {-100000.0f, 0.0f, 0.0f, 0.0f}},
+      {"a broken part with no boss about", true, true, 10.0f, 0.0f, 0, 0.0f, {-100000.0f, 0.0f, 0.0f, 0.0f}},
+      {"a part mode of its own stays", true, true, 10.0f, 0.0f, 1, 50.0f, {7.0f, 7.0f, 7.0f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Parent parent;
+    parent.SetPos(c.parentX, 0.0f, 0.0f);
+    parent.motion.yaw = c.yaw;
+    parent.motion.drawn = c.parentPosed ? 1 : 0;
+    ModelNode node{};
+    node.m_world.SetIdentity();
+    node.m_world.SetTranslation(Vec4{3.0f, 4.0f, 5.0f, 0.0f});
+    CSubAtari part;
+    part.kind = 4;
+    part.motion.parent = &parent;
+    part.boundNode = c.node ? &node : nullptr;
+    part.offset = Vec4{1.0f, 0.0f, 0.5f, 0.0f};
+    part.partMode = c.partMode;
+    part.status.maxHp = 100.0f;
+    part.status.hp = c.partHp;
+    part.SetPos(7.0f, 7.0f, 7.0f);
+    EXPECT_EQ(part.Update(1, 1, 0), 0);
+    EXPECT_NEAR(part.motion.position.x, c.expected.x, 1e-4f);
+    EXPECT_NEAR(part.motion.position.y, c.expected.y, 1e-4f);
+    EXPECT_NEAR(part.motion.position.z, c.expected.z, 1e-4f);
+    EXPECT_EQ(QueuedDeletions(&part), 0);
+    EXPECT_NE(part.motion.stateBits & 0x20u, 0u);
+  }
+}
+
+TEST_F(PropTest, APartPassesAHitsPushAndLiftToItsParent) {
+  struct Case {
+    const char* why;
+    int32_t launchKind;
+    uint32_t parentState;
+    float lift;
+    float pushX;
+  } const cases[] = {
+      {"no launch: no push", 0, 0, 0.0f, 0.0f},
+      {"kind 2", 2, 0, 0.2f, 0.5f},
+      {"kind 1", 1, 0, 0.1375f, 0.5f},
+      {"an unshakable parent", 2, 0x1, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Parent parent;
+    parent.motion.stateBits = c.parentState;
+    parent.motion.grounded = 1;
+    CSubAtari part;
+    part.motion.parent = &parent;
+    Vec4 push{0.5f, 0.0f, 0.0f, 0.0f};
+    part.PushByHit(nullptr, 0, &push, c.launchKind, nullptr);
+    EXPECT_NEAR(parent.motion.verticalSpeed, c.lift, 1e-6f);
+    EXPECT_EQ(parent.motion.pushVector.x, c.pushX);
+    EXPECT_EQ(parent.motion.grounded, c.lift > 0.0f ? 0 : 1);
+  }
+}
+
 }  // namespace
