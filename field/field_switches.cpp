@@ -103,10 +103,8 @@ int CSwitchS::Init() {
 
 void CSwitchS::ForgetObject(CArrangeBase* object) {
   CCharMgr::ForgetObject(object);
-  if (presser == object) {
-    presser = nullptr;
-    pressed = 0;
-  }
+  // A presser that goes lets the switch rise at its next step.
+  if (presser == object) presser = nullptr;
 }
 
 int CSwitchS::AIStep(int32_t) {

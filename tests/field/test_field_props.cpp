@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "combat/cached_anims.h"
-#include "core/memory/mem_alloc.h"
 #include "model/model_node.h"
 #include "tests/field/field_object_scene.h"
 #include "tests/support/queued_deletions.h"
@@ -152,9 +151,6 @@ TEST_F(PropTest, APartWhoseParentWentRemovesItselfAtItsNextUpdate) {
     part->motion.parent = parent;
     part->boundNode = &node;
     part->linkedObjects[0] = parent;
-    parent->motion.parts = static_cast<CCharMgr**>(MemAlloc(sizeof(CCharMgr*), "test"));
-    parent->motion.parts[0] = part;
-    parent->motion.partCount = 1;
     delete parent;
     EXPECT_EQ(part->motion.parent, nullptr);
     EXPECT_EQ(part->boundNode, nullptr);

@@ -115,6 +115,16 @@ TEST_F(SwitchTest, AStepSwitchRisesWhenItsPresserLeavesTheHalfUnit) {
   sw->AIStep(1);
   EXPECT_EQ(sw->pressed, 0u);
   EXPECT_EQ(sw->played, (Strings{"ANI_PATA1", "ANI_PATA2"}));
+
+  // A presser that goes away altogether.
+  member->SetPos(0.0f, 0.0f, 0.0f);
+  sw->AIStep(1);
+  ASSERT_EQ(sw->presser, member);
+  delete member;
+  EXPECT_EQ(sw->presser, nullptr);
+  sw->AIStep(1);
+  EXPECT_EQ(sw->pressed, 0u);
+  EXPECT_EQ(sw->played.back(), "ANI_PATA2");
 }
 
 TEST_F(SwitchTest, TwoStepSwitchesFireOnceWhenTheSecondIsDownWhileTheFirstStillIs) {
