@@ -191,7 +191,6 @@ void CSubAtari::CopyParentState() {
   motion.weight = parent->motion.weight;
   motion.grounded = parent->motion.grounded;
   motion.stateBits = (parent->motion.stateBits & ~kStateOwnPartBit) | (motion.stateBits & kStateOwnPartBit) | kStatePart;
-  motion.locomotion = parent->motion.locomotion;
 }
 
 int CSubAtari::Update(int32_t, int32_t, int32_t) {
