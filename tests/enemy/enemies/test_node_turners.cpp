@@ -1,0 +1,149 @@
+// The node rotator's X axis, the head that follows its target, and the
+// digging monster's search for a place to dig out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "enemy/monster_classes.h"
+#include "shell/game.h"
+#include "tests/support/arena_squeeze.h"
+#include "tests/support/monster_fixture.h"
+
+namespace {
+
+using NodeTurnerTest = MonsterFixture;
+
+TEST(BoneRotatorX, TargetsWrapIntoAHalfOpenTurnAndSpeedsArePositive) {
+  struct Row {
+    float given, target;
+  };
+  const Row rows[] = {
+      {0.5f, 0.5f}, {3.141593f, 3.141593f - 6.283186f}, {-3.141593f, -3.141593f},
+      {7.0f, 7.0f - 6.283186f}, {-10.0f, -10.0f + 2 * 6.283186f},
+  };
+  for (const Row& r : rows) {
+    BoneRotator b;
+    b.SetTargetX(r.given);
+    EXPECT_NEAR(b.x.target, r.target, 1e-5f) << r.given;
+  }
+  BoneRotator b;
+  b.step = 1.0f;  // one tick an update
+  b.SetSpeedX(-0.25f);
+  EXPECT_EQ(b.x.speed, 0.25f);
+  b.SetLimitsX(-0.5f, 0.25f);
+  b.SetTargetX(1.0f);
+  for (int32_t i = 0; i < 3; ++i) b.Update();
+  EXPECT_EQ(b.GetAngleX(), 0.25f);  // held at the upper limit
+  b.SetTargetX(-1.0f);
+  b.Update();
+  EXPECT_EQ(b.GetAngleX(), 0.0f);
+}
+
+TEST_F(NodeTurnerTest, TheHeadIsStillWhileSwooningAndStraightUnderTheGameHold) {
+  auto* m = dynamic_cast<CMonsE5603*>(Spawn(0x67, Vec4{0, 0, 0, 1}));
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(m->rotator, nullptr);
+  m->work.activated = 1;
+  m->AISetup();
+  EXPECT_EQ(m->rotator->x.lower, -0.698132f);
+  EXPECT_EQ(m->rotator->x.speed, 0.0698132f);
+  m->motion.target = leader;
+  leader->SetPos(-10.0f, 10.0f, 0.0f);  // off to one side
+  m->rotator->x.angle = 0.3f;
+
+  m->motion.stunTimers[0] = 20.0f;
+  m->Update(1, 1, 1);
+  EXPECT_EQ(m->rotator->x.target, 0.3f);
+  EXPECT_EQ(m->rotator->GetAngleX(), 0.3f);
+  m->motion.stunTimers[0] = 0.0f;
+
+  game.stateBits |= 0x1;
+  m->motion.ailments.timers[kAilmentPoison] = 50.0f;
+  m->Update(1, 1, 1);
+  EXPECT_EQ(m->rotator->x.target, 0.0f);
+  EXPECT_EQ(m->motion.ailments.timers[kAilmentPoison], 0.0f);
+  game.stateBits &= ~0x1u;
+  delete m;
+}
+
+TEST_F(NodeTurnerTest, TheHeadWorksWithoutItsRotatorWhenTheArenaIsShort) {
+  // The free space is cut down step by step until the object still fits
+  // and its rotator no longer does.
+  CMonsE5603* m = nullptr;
+  {
+    const uint32_t size = sizeof(CMonsE5603);
+    ArenaSqueeze squeeze(size + 2048);
+    for (uint32_t k = size; k < squeeze.Window() && m == nullptr; k += 16) {
+      squeeze.Narrow(k);
+      auto* made = new CMonsE5603();
+      if (made != nullptr && made->rotator == nullptr)
+        m = made;
+      else
+        delete made;
+    }
+  }
+  ASSERT_NE(m, nullptr);
+  Place(*m, 0x67, Vec4{0, 0, 0, 1});
+  m->work.activated = 1;
+  m->AISetup();
+  m->motion.target = leader;
+  m->Update(1, 1, 1);
+  EXPECT_EQ(m->HasEventAttack(), 1);
+  delete m;
+}
+
+TEST_F(NodeTurnerTest, TheDiggerTriesTheBuriedPointOnceThenEightDirectionsPerHalfUnitUpTo10) {
+  auto* m = dynamic_cast<CMonsE0208*>(Spawn(0x1c, Vec4{3, 4, 0, 1}));
+  ASSERT_NE(m, nullptr);
+  m->work.activated = 1;
+  m->AISetup();
+  EXPECT_EQ(m->buried.x, 3.0f);
+  // With no ground anywhere, every candidate fails.
+  m->Think();
+  EXPECT_EQ(m->searchRadius, 0.5f);
+  EXPECT_EQ(m->searchAngle, 0.0f);
+  int32_t ticks = 1;
+  int32_t directionsAtHalf = 0;
+  while (m->searchRadius <= 10.0f && ticks < 1000) {
+    if (m->searchRadius == 0.5f) ++directionsAtHalf;
+    m->Think();
+    ++ticks;
+  }
+  EXPECT_EQ(m->searchRadius, 10.5f);
+  // Eight directions, the first again at a full turn.
+  EXPECT_EQ(directionsAtHalf, 9);
+  const float r = m->searchRadius;
+  const float a = m->searchAngle;
+  for (int32_t i = 0; i < 50; ++i) m->Think();
+  EXPECT_EQ(m->searchRadius, r);
+  EXPECT_EQ(m->searchAngle, a);
+  EXPECT_LT(m->digPoint.x, -50000.0f);
+  m->AISetup();
+  m->Think();
+  EXPECT_EQ(m->searchRadius, 0.5f);
+}
+
+TEST_F(NodeTurnerTest, TheDigConditionWaitsForTheWorkValueToReachItsThreshold) {
+  auto* m = dynamic_cast<CMonsE0208*>(Spawn(0x1c));
+  m->AISetup();
+  m->digThreshold = 3;
+  m->motion.propWordB[0] = 2;
+  EXPECT_EQ(m->RuleCondition19(), 0);
+  m->motion.globalTimer = 40.0f;
+  m->motion.propWordB[0] = 3;
+  EXPECT_EQ(m->RuleCondition19(), 1);
+  EXPECT_EQ(m->digDeadline, 340.0f);
+  EXPECT_TRUE(m->digThreshold == 2 || m->digThreshold == 3);
+  // No dig point: the stance ends and the work value starts again.
+  EXPECT_EQ(m->CustomBehaviour1(), 0);
+  EXPECT_EQ(m->motion.propWordB[0], 0);
+  m->digPoint = Vec4{10, 0, 0, 1};
+  m->motion.propWordB[0] = 3;
+  EXPECT_EQ(m->CustomBehaviour1(), 1);
+  EXPECT_EQ(m->thinkState.order.code, 7);
+  m->motion.globalTimer = 341.0f;
+  EXPECT_EQ(m->CustomBehaviour1(), 0);
+  EXPECT_EQ(m->motion.propWordB[0], 0);
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// Summoning, splitting and merging by reviving monsters the map placed, and
+// the claims that keep two groups from taking the same monster.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "enemy/monster_classes.h"
+#include "tests/support/monster_fixture.h"
+
+namespace {
+
+constexpr Vec4 kParked{-100000.0f, 0.0f, 0.0f, 1.0f};
+
+class SummonerTest : public MonsterFixture {};
+
+TEST_F(SummonerTest, TheSummonerMaySummonMoreAsItsHpFallsButNeverAFifthTime) {
+  auto* m = dynamic_cast<CMonsE0114*>(Spawn(0x10, Vec4{0, 0, 0, 1}));
+  ASSERT_NE(m, nullptr);
+  m->AISetup();
+  EXPECT_EQ(m->RuleCondition19(), 0);  // no free helper anywhere
+  CMonster* helper = Spawn(0x0f, kParked);
+  struct Row {
+    float hp;
+    int32_t made;
+    int expected;
+  };
+  const Row rows[] = {
+      {100, 0, 1}, {100, 1, 0}, {70, 1, 0}, {60, 1, 1}, {40, 2, 0}, {30, 2, 1}, {30, 3, 0}, {1, 3, 1}, {1, 4, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.hp << " " << r.made);
+    m->status.hp = r.hp;
+    m->summonsMade = r.made;
+    EXPECT_EQ(m->RuleCondition19(), r.expected);
+  }
+  delete helper;
+}
+
+TEST_F(SummonerTest, OneStanceCountsOneSummon) {
+  auto* m = dynamic_cast<CMonsE0114*>(Spawn(0x10, Vec4{0, 0, 0, 1}));
+  m->AISetup();
+  m->status.hp = 1.0f;
+  std::vector<CMonster*> helpers;
+  for (int32_t i = 0; i < 3; ++i) helpers.push_back(Spawn(0x0f, kParked));
+  ASSERT_EQ(m->RuleCondition19(), 1);
+  m->stanceTicks = 1;  // past the motion request
+  m->watchedMotion = m->GetAnimation(-1);
+  for (int32_t t = 1; t < 30; ++t) EXPECT_EQ(m->CustomBehaviour1(), 1);
+  EXPECT_LT(helpers[0]->motion.position.x, -50000.0f);
+  for (int32_t t = 30; t < 200; ++t) m->CustomBehaviour1();
+  EXPECT_GT(helpers[0]->motion.position.x, -50000.0f);  // revived at tick 30
+  EXPECT_EQ(helpers[0]->motion.position.z, 10.0f);
+  EXPECT_EQ(m->summonsMade, 1);
+  for (CMonster* h : helpers) delete h;
+}
+
+TEST_F(SummonerTest, ADeathSplitsInTwoUnlessItWasAWeakDeath) {
+  for (bool weak : {false, true}) {
+    SCOPED_TRACE(weak);
+    auto* m = dynamic_cast<CMonsE5202*>(Spawn(0x4b, Vec4{2, 2, 0, 1}));
+    ASSERT_NE(m, nullptr);
+    m->AISetup();
+    GiveMotions(*m, {"ANI_WAIT", "ANI_DEAD_WEAK"});
+    CMonster* a = Spawn(0x4e, kParked);
+    CMonster* b = Spawn(0x4e, kParked);
+    m->status.hp = 0.0f;
+    if (weak) {
+      m->layers[0].curAnim = 1;
+      m->motion.deathTimer = 0.0f;
+      m->ProcessDeath(1);
+    }
+    m->motion.deathTimer = 6.0f;
+    m->ProcessDeath(1);
+    EXPECT_EQ(a->motion.position.x > -50000.0f, !weak);
+    EXPECT_EQ(b->motion.position.x > -50000.0f, !weak);
+    delete a;
+    delete b;
+    delete m;
+  }
+}
+
+TEST_F(SummonerTest, AClaimHoldsForTheFirstClaimerOnlyAndIsReleasedOnlyByIt) {
+  CMonster* leaderA = Spawn(0x6b);
+  CMonster* leaderB = Spawn(0x6b);
+  CMonster* m = Spawn(0x6b);
+  EXPECT_TRUE(ClaimMonster(m, leaderA));
+  EXPECT_FALSE(ClaimMonster(m, leaderB));
+  EXPECT_EQ(m->motion.parent, leaderA);
+  ReleaseClaim(m, leaderB);
+  EXPECT_EQ(m->motion.parent, leaderA);
+  ReleaseClaim(m, leaderA);
+  EXPECT_EQ(m->motion.parent, nullptr);
+  delete m;
+  delete leaderB;
+  delete leaderA;
+}
+
+TEST_F(SummonerTest, TwoGatheringLeadersInOneTickNeverHoldTheSameMonster) {
+  std::vector<CMonster*> all;
+  for (int32_t i = 0; i < 2; ++i) all.push_back(Spawn(0x66, kParked));
+  auto* a = dynamic_cast<CMonsE5650*>(Spawn(0x6b, Vec4{0, 0, 0, 1}));
+  auto* b = dynamic_cast<CMonsE5650*>(Spawn(0x6b, Vec4{1, 0, 0, 1}));
+  for (int32_t i = 0; i < 3; ++i) all.push_back(Spawn(0x6b, Vec4{0.5f, 1.0f + i, 0, 1}));
+  a->AISetup();
+  b->AISetup();
+  a->RuleCondition19();
+  b->RuleCondition19();
+  std::vector<CCharMgr*> held;
+  for (CMonsE5650* l : {a, b}) {
+    for (CCharMgr* mm : l->members)
+      if (mm != nullptr) held.push_back(mm);
+    if (l->reserve != nullptr) held.push_back(l->reserve);
+  }
+  for (size_t i = 0; i < held.size(); ++i)
+    for (size_t j = i + 1; j < held.size(); ++j) EXPECT_NE(held[i], held[j]);
+  // The second searched as a member already held: it leads nothing.
+  EXPECT_EQ(b->motion.parent, a);
+  EXPECT_EQ(b->leaderFlag, 0);
+  EXPECT_EQ(b->reserve, nullptr);
+  for (CMonster* m : all) delete m;
+  delete b;
+  delete a;
+}
+
+TEST_F(SummonerTest, AGathererWithOneMemberInReachLetsGoAndCoolsDown) {
+  CMonster* reserve = Spawn(0x66, kParked);
+  auto* l = dynamic_cast<CMonsE5650*>(Spawn(0x6b, Vec4{0, 0, 0, 1}));
+  CMonster* near = Spawn(0x6b, Vec4{3, 0, 0, 1});
+  CMonster* far = Spawn(0x6b, Vec4{9, 0, 0, 1});
+  l->AISetup();
+  EXPECT_EQ(l->RuleCondition19(), 0);
+  EXPECT_GE(l->gatherState, 100);
+  EXPECT_LE(l->gatherState, 103);
+  EXPECT_EQ(l->leaderFlag, 0);
+  EXPECT_EQ(near->motion.parent, nullptr);
+  EXPECT_EQ(reserve->motion.parent, nullptr);
+  EXPECT_EQ(l->CountLiving(), 0);
+  delete far;
+  delete near;
+  delete l;
+  delete reserve;
+}
+
+TEST_F(SummonerTest, AMergeIsAbortedWhenThePartnerDies) {
+  CMonster* reserve = Spawn(0x69, kParked);
+  auto* m = dynamic_cast<CMonsE5600*>(Spawn(0x64, Vec4{0, 0, 0, 1}));
+  CMonster* partner = Spawn(0x68, Vec4{3, 0, 0, 1});
+  m->work.activated = 1;
+  m->AISetup();
+  ASSERT_EQ(m->RuleCondition19(), 1);
+  EXPECT_EQ(m->partner, partner);
+  EXPECT_EQ(partner->motion.parent, m);
+  EXPECT_EQ(m->CustomBehaviour1(), 1);
+  EXPECT_EQ(m->CustomBehaviour1(), 1);
+  EXPECT_EQ(m->mergeState, 2);
+  partner->status.hp = 0.5f;
+  m->Think();
+  EXPECT_EQ(m->mergeState, 99);
+  EXPECT_EQ(m->partner, nullptr);
+  EXPECT_EQ(partner->motion.parent, nullptr);
+  EXPECT_EQ(reserve->motion.parent, nullptr);
+  EXPECT_EQ(m->CustomBehaviour1(), 0);
+  EXPECT_GT(m->motion.position.x, -50000.0f);
+  delete partner;
+  delete m;
+  delete reserve;
+}
+
+}  // namespace
