@@ -146,4 +146,77 @@ TEST_F(NodeTurnerTest, TheDigConditionWaitsForTheWorkValueToReachItsThreshold) {
   EXPECT_EQ(m->motion.propWordB[0], 0);
 }
 
+TEST_F(NodeTurnerTest, TheUpperBodyGoesBackTo0WhenItsSecondAttackEndsOrItDies) {
+  struct Row {
+    const char* what;
+    int32_t anim;
+    float hp;
+    float target;
+  };
+  const Row rows[] = {
+      {"still attacking", 1, 100.0f, 0.5f},
+      {"the attack ended", 0, 100.0f, 0.0f},
+      {"dead in the attack", 1, 0.0f, 0.0f},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto* m = dynamic_cast<CMonsE0209*>(Spawn(0x1d));
+    ASSERT_NE(m, nullptr);
+    GiveMotions(*m, {"ANI_WAIT", "ANI_ATK2"});
+    m->work.activated = 1;
+    m->AISetup();
+    EXPECT_EQ(m->rotator.z.upper, 1.0471976f);
+    EXPECT_EQ(m->rotator.z.speed, 0.0523599f);
+    m->rotator.z.target = 0.5f;
+    m->layers[0].curAnim = r.anim;
+    m->status.hp = r.hp;
+    m->Update(1, 1, 1);
+    EXPECT_EQ(m->rotator.z.target, r.target);
+    delete m;
+  }
+  auto* m = dynamic_cast<CMonsE0209*>(Spawn(0x1d));
+  m->AISetup();
+  m->rotator.z.target = 0.5f;
+  m->status.hp = 0.0f;
+  m->motion.deathTimer = 3.0f;
+  m->ProcessDeath(1);
+  EXPECT_EQ(m->rotator.z.target, 0.0f);
+  delete m;
+}
+
+TEST_F(NodeTurnerTest, TheThirdAttackTiltsTowardTheLeaderAtProcessValue1) {
+  struct Row {
+    const char* what;
+    int32_t anim;
+    int32_t process;
+    Vec4 leaderAt;
+    float target;
+  };
+  const Row rows[] = {
+      {"in the attack, below and away", 1, 1, {0, -5, 0, 1}, -1.1131f},
+      {"the leader on the far side counts as beside", 1, 1, {0, 10, 0, 1}, 0.0f},
+      {"before the process value", 1, 0, {0, -5, 0, 1}, 0.25f},
+      {"not attacking", 0, 1, {0, -5, 0, 1}, 0.0f},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto* m = dynamic_cast<CMonsE5300*>(Spawn(0x51));
+    ASSERT_NE(m, nullptr);
+    GiveMotions(*m, {"ANI_WAIT", "ANI_ATK3"});
+    m->work.activated = 1;
+    m->AISetup();
+    EXPECT_EQ(m->rotator.x.lower, -0.5235988f);
+    EXPECT_EQ(m->rotator.x.speed, 0.0349066f);
+    m->motion.modelScaleV = 1.0f;
+    m->motion.yaw = 0.0f;
+    m->rotator.x.target = 0.25f;
+    m->layers[0].curAnim = r.anim;
+    m->layers[0].label = r.process;
+    leader->SetPos(r.leaderAt.x, r.leaderAt.y, r.leaderAt.z);
+    EXPECT_EQ(m->Think(), 1);
+    EXPECT_NEAR(m->rotator.x.target, r.target, 1e-3f);
+    delete m;
+  }
+}
+
 }  // namespace

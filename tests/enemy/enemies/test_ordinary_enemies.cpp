@@ -3,10 +3,13 @@
 // the limit on attackers at once.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "enemy/monster_classes.h"
 #include "shell/game.h"
+#include "shell/game_main.h"
+#include "tests/support/collision_map.h"
 #include "tests/support/monster_fixture.h"
 
 namespace {
@@ -194,6 +197,138 @@ TEST_F(OrdinaryEnemyTest, AFallenB051StaysLyingVisibly) {
   m->ProcessDeath(1);
   EXPECT_LE(m->motion.deathTimer, 5.0f + 1.0f);
   EXPECT_EQ(m->motion.deathFade, 1.0f);
+}
+
+TEST_F(OrdinaryEnemyTest, TheTargetNotDownConditionReadsTheTargetsMotionName) {
+  struct Row {
+    const char* motion;
+    int32_t difficulty;
+    bool hasTarget;
+    int expected;
+  };
+  const Row rows[] = {
+      {"ANI_WAIT", 2, true, 1},       {"ANI_DAMAGE_F", 2, true, 0}, {"ANI_KNOCKDOWN_B", 3, true, 0},
+      {"ANI_KNOCKDOWN_B", 4, true, 1}, {"ANI_DAMAGE_F", 2, false, 1},
+  };
+  const char* names[] = {"ANI_WAIT", "ANI_DAMAGE_F", "ANI_KNOCKDOWN_B"};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.motion << " " << r.difficulty << " " << r.hasTarget);
+    Difficulty(r.difficulty);
+    auto* m = dynamic_cast<CMonsE0403*>(Spawn(0x25));
+    ASSERT_NE(m, nullptr);
+    CMonster* target = Spawn(0x01, Vec4{0, 3, 0, 1});
+    GiveMotions(*target, {names[0], names[1], names[2]});
+    for (int32_t i = 0; i < 3; ++i)
+      if (std::string(names[i]) == r.motion) target->layers[0].curAnim = i;
+    m->motion.target = r.hasTarget ? target : nullptr;
+    EXPECT_EQ(m->RuleCondition19(), r.expected);
+    delete target;
+    delete m;
+  }
+}
+
+TEST_F(OrdinaryEnemyTest, TheAuraIsRenewedEvery10TicksOnceActivated) {
+  for (uint32_t number : {0x34u, 0x35u}) {
+    SCOPED_TRACE(number);
+    auto* m = dynamic_cast<CMonsE0950*>(Spawn(number));
+    ASSERT_NE(m, nullptr);
+    m->AISetup();
+    m->Think();
+    EXPECT_EQ(m->effectTime, 0.0f);  // not activated yet
+    m->work.activated = 1;
+    std::vector<int32_t> renewed;
+    for (int32_t t = 0; t < 35; ++t) {
+      m->motion.globalTimer = static_cast<float>(t);
+      const float before = m->effectTime;
+      EXPECT_EQ(m->Think(), 1);
+      if (m->effectTime != before) renewed.push_back(t);
+    }
+    EXPECT_EQ(renewed, (std::vector<int32_t>{0, 10, 20, 30}));
+    delete m;
+  }
+}
+
+TEST_F(OrdinaryEnemyTest, TheStillMonsterKeepsFromWanderingInStates1And3AndWakesByItsMotionIn1) {
+  struct Row {
+    AlertState state;
+    uint8_t noWander;
+    bool wakeMotion;
+  };
+  const Row rows[] = {{kAlertReset, 1, true}, {kAlertIdle, 1, false}, {kAlertEngaged, 0, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.state);
+    auto* m = SpawnRecorded<CMonsE5306>(0x55);
+    m->thinkState.alertState = r.state;
+    m->motion.propByte = 0;
+    m->Update(1, 1, 1);
+    EXPECT_EQ(m->motion.propByte, r.noWander);
+    const bool woke = !m->motions.empty() && m->motions.front() == "change ANI_UNI3";
+    EXPECT_EQ(woke, r.wakeMotion);
+    delete m;
+  }
+}
+
+TEST_F(OrdinaryEnemyTest, TheLedgeTestStopsARetreatAtASlopeFacingTheTarget) {
+  struct Row {
+    const char* what;
+    bool slope;
+    float targetZ;
+    int expected;
+    int32_t retreated;
+  };
+  const Row rows[] = {
+      {"a flat floor below", false, 0.0f, 1, 1},
+      {"a slope falling toward the target", true, 0.0f, 0, 0},
+      {"the target not 2 units below", true, 3.5f, 1, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    CollisionMap map(main.mapRecord);
+    if (r.slope)
+      map.Add("@CA_slope", SlopeFaces(0.0f, -5.0f, 10.0f, 5.0f, 5.0f, 0.0f));
+    else
+      map.Add("@CA_floor", FloorFaces(-10.0f, -10.0f, 20.0f, 10.0f, 0.0f));
+    auto* m = dynamic_cast<CMonsE5453*>(Spawn(0x5f, Vec4{0, 0, 5, 1}));
+    ASSERT_NE(m, nullptr);
+    m->AISetup();
+    EXPECT_EQ(m->RuleCondition19(), 0);  // no retreat yet
+    m->work.activated = 1;
+    m->thinkState.order.code = 4;
+    m->Think();
+    m->motion.target = leader;
+    leader->SetPos(10.0f, 0.0f, r.targetZ);
+    m->motion.globalTimer = 100.0f;
+    EXPECT_EQ(m->RuleCondition19(), r.expected);
+    EXPECT_EQ(m->retreated, r.retreated);
+    if (r.expected == 1) {
+      EXPECT_GE(m->checkTime, 130.0f);
+      EXPECT_LE(m->checkTime, 137.0f);
+    }
+    delete m;
+  }
+}
+
+TEST_F(OrdinaryEnemyTest, TheEventAttackPromptAsksTheLeaderToStandWithin2Point5) {
+  for (uint32_t number : {0x67u, 0x6au, 0x72u}) {
+    SCOPED_TRACE(number);
+    CMonster* m = Spawn(number, Vec4{1, 2, 3, 1});
+    EXPECT_EQ(m->HasEventAttack(), 1);
+    for (auto& e : main.actionMarkers) e = {};
+    m->EventAttack();
+    const GameMain::ActionPrompt* found = nullptr;
+    for (const auto& e : main.actionMarkers)
+      if (e.countdown > 0 && e.target == m) found = &e;
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found->sightName, "PA_EvAtk");
+    EXPECT_EQ(found->radius, 2.5f);
+    EXPECT_EQ(found->kind, 3);
+    EXPECT_EQ(found->position.x, 1.0f);
+    EXPECT_EQ(found->owner, leader);
+    delete m;
+  }
+  CMonster* plain = Spawn(0x0c);
+  EXPECT_EQ(plain->HasEventAttack(), 0);
+  delete plain;
 }
 
 }  // namespace

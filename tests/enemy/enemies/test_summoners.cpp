@@ -166,4 +166,33 @@ TEST_F(SummonerTest, AMergeIsAbortedWhenThePartnerDies) {
   delete reserve;
 }
 
+TEST_F(SummonerTest, AfterAFailedTryTheGathererWaitsOutItsCoolDownBeforeTryingAgain) {
+  CMonster* reserve = Spawn(0x66, kParked);
+  auto* l = dynamic_cast<CMonsE5650*>(Spawn(0x6b, Vec4{0, 0, 0, 1}));
+  CMonster* a = Spawn(0x6b, Vec4{3, 0, 0, 1});
+  l->AISetup();
+  ASSERT_EQ(l->RuleCondition19(), 0);
+  const int32_t wait = l->gatherState - 99;
+  CMonster* b = Spawn(0x6b, Vec4{0, 3, 0, 1});  // a second member in reach now
+  for (int32_t i = 0; i < wait; ++i) EXPECT_EQ(l->RuleCondition19(), 0) << i;
+  EXPECT_EQ(l->gatherState, 0);
+  EXPECT_EQ(a->motion.parent, nullptr);
+  EXPECT_EQ(l->RuleCondition19(), 1);
+  EXPECT_EQ(l->leaderFlag, 1);
+  EXPECT_EQ(a->motion.parent, l);
+  EXPECT_EQ(b->motion.parent, l);
+  EXPECT_EQ(a->thinkState.alertState, kAlertNoticed);
+  EXPECT_EQ(l->CountLiving(), 2);
+  EXPECT_EQ(b->RuleCondition20(), 1);
+  EXPECT_EQ(l->RuleCondition20(), 0);
+  l->ReleaseGroup();
+  EXPECT_EQ(a->motion.parent, nullptr);
+  EXPECT_EQ(reserve->motion.parent, nullptr);
+  EXPECT_EQ(l->leaderFlag, 0);
+  delete b;
+  delete a;
+  delete l;
+  delete reserve;
+}
+
 }  // namespace
