@@ -31,6 +31,8 @@ CCharMgr* ReviveHelper(int32_t typeCode, const Vec4& at, CCharMgr* preferred, in
                        const Vec4& destination, const char* motionName);
 // A revived helper is pushed away: R((0, -k x RandFloat, 0), angle).
 void PushHelperAway(CCharMgr* helper, float k, float angle);
+// The index of the motion in the kind's set, or -1.
+int32_t MotionIndex(CCharMgr& c, const char* name);
 // The world translation of a model node.
 Vec4 NodeTranslation(const ModelNode& node);
 // Move order 7 to the point: order time 10, facing held 10 ticks in mode 0.

@@ -3,6 +3,7 @@
 
 #include "actor/arrange_base.h"
 #include "actor/object_factory.h"
+#include "chardef/object_set.h"
 #include "core/table/number.h"
 #include "enemy/enemies/enemies.h"
 #include "model/model_node.h"
@@ -81,4 +82,8 @@ void GoToPoint(CMonster& m, const Vec4& point) {
 
 Vec4 NodeTranslation(const ModelNode& node) {
   return Vec4::Vec4XYZW(node.m_world.m[12], node.m_world.m[13], node.m_world.m[14], 1.0f);
+}
+
+int32_t MotionIndex(CCharMgr& c, const char* name) {
+  return c.objectSetTable != nullptr ? c.objectSetTable->FindAnimeSet(c.motion.objectSetIndex, name) : -1;
 }

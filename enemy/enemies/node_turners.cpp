@@ -1,7 +1,6 @@
 #include <cmath>
 #include <new>
 
-#include "chardef/object_set.h"
 #include "combat/think_step.h"
 #include "core/math/vector.h"
 #include "core/memory/mem_alloc.h"
@@ -24,10 +23,6 @@ constexpr float kMaxSearchRadius = 10.0f;
 constexpr float kAngleSlack = 0.001f;
 constexpr int32_t kWorkValue = 33;
 constexpr uint32_t kGameHoldBit = 0x1;
-
-int32_t AnimIndex(CCharMgr& c, const char* name) {
-  return c.objectSetTable != nullptr ? c.objectSetTable->FindAnimeSet(c.motion.objectSetIndex, name) : -1;
-}
 
 bool GameHeld() {
   const CGame* game = GetGame();
@@ -94,7 +89,7 @@ void CMonsE0209::AISetup() {
   rotator.z.lower = -1.0471976f;
   rotator.z.upper = 1.0471976f;
   rotator.z.speed = 0.0523599f;
-  attack2 = AnimIndex(*this, "ANI_ATK2");
+  attack2 = MotionIndex(*this, "ANI_ATK2");
 }
 
 int CMonsE0209::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
@@ -124,7 +119,7 @@ void CMonsE5300::AISetup() {
   rotator.Attach(this, typeCode == 0x100051 ? "e5300:Layer5" : "e5952:Layer5");
   rotator.SetLimitsX(-0.5235988f, 0.0f);
   rotator.SetSpeedX(0.0349066f);
-  attack3 = AnimIndex(*this, "ANI_ATK3");
+  attack3 = MotionIndex(*this, "ANI_ATK3");
 }
 
 int CMonsE5300::Think() {

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "actor/arrange_base.h"
-#include "chardef/object_set.h"
 #include "core/math/vector.h"
 #include "core/table/number.h"
 #include "enemy/enemies/enemies.h"
@@ -22,10 +21,6 @@ constexpr int32_t kE5650Merged = 0x100066;
 constexpr int32_t kMaxSummons = 4;
 constexpr int32_t kFinished = 99;
 constexpr uint32_t kMergeStateBits = 0x4040;
-
-int32_t AnimIndex(CCharMgr& c, const char* name) {
-  return c.objectSetTable != nullptr ? c.objectSetTable->FindAnimeSet(c.motion.objectSetIndex, name) : -1;
-}
 
 bool Alive(const CCharMgr* c) { return c != nullptr && c->status.hp >= 1.0f; }
 
@@ -98,7 +93,7 @@ int CMonsE0114::CustomBehaviour1() {
 }
 
 void CMonsE0601::AISetup() {
-  summonMotion = AnimIndex(*this, "ANI_UNI1");
+  summonMotion = MotionIndex(*this, "ANI_UNI1");
   summonsMade = 0;
   summonTime = -1.0f;
 }
@@ -136,7 +131,7 @@ int CMonsE5202::ProcessDeath(int32_t think) {
 void CMonsE5600::AISetup() {
   partner = reserve = nullptr;
   mergeState = 0;
-  mergeMotion = AnimIndex(*this, "ANI_ATK2");
+  mergeMotion = MotionIndex(*this, "ANI_ATK2");
 }
 
 int CMonsE5600::RuleCondition19() {
