@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int32_t kWorkValue = 33;  // the first action-script work value
+constexpr uint32_t kMonsterKind = 0x4;
 constexpr float kNoPoint = -100000.0f;
 constexpr float kPointBelowX = -50000.0f;
 constexpr uint32_t kDisturbedBit = 1u << 26;
@@ -70,12 +71,16 @@ int32_t RequestEffectOn(CCharMgr& owner, int32_t id, const Mat44* matrix) {
 int CMonsE0103::RuleCondition19() {
   const Vec4& own = motion.position;
   for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
-    auto* m = dynamic_cast<CMonster*>(GetArrangeObject(i));
+    // The cheap tests first: the cast is what a scan of a full list costs.
+    CArrangeBase* o = GetArrangeObject(i);
+    if ((o->kind & kMonsterKind) == 0) continue;
+    const Vec4& at = *o->GetPos();
+    const float dx = at.x - own.x;
+    const float dy = at.y - own.y;
+    if (!(std::fabs(dx) + std::fabs(dy) < 35.0f) || !(dx * dx + dy * dy < 625.0f)) continue;
+    auto* m = dynamic_cast<CMonster*>(o);
     if (m == nullptr || m == this || m->typeCode != typeCode || m->status.hp < 1.0f) continue;
     if (m->thinkState.alertState != kAlertIdle) continue;
-    const float dx = m->motion.position.x - own.x;
-    const float dy = m->motion.position.y - own.y;
-    if (!(std::fabs(dx) + std::fabs(dy) < 35.0f) || !(dx * dx + dy * dy < 625.0f)) continue;
     const float leash = m->motion.actionRange;
     if (m->homePoint.DistSq2(m->motion.position) > leash * leash) continue;
     m->thinkState.alertState = kAlertNoticed;
@@ -260,12 +265,14 @@ int CMonsB099::RuleCondition19() {
   CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
   if (leader == nullptr) return 1;
   int32_t attackers = 0;
+  const Vec4& near = leader->motion.position;
   for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
-    auto* m = dynamic_cast<CMonster*>(GetArrangeObject(i));
+    CArrangeBase* o = GetArrangeObject(i);
+    if ((o->kind & kMonsterKind) == 0 || o->GetPos()->DistSq3(near) > 25.0f) continue;
+    auto* m = dynamic_cast<CMonster*>(o);
     if (m == nullptr || (m->typeCode != 0x10009a && m->typeCode != 0x100080)) continue;
     if (m->status.hp < 1.0f || IsParked(m) || m->thinkState.alertState != kAlertEngaged) continue;
-    if (!NameHas(*m, "ANI_ATK") || m->motion.position.DistSq3(leader->motion.position) > 25.0f) continue;
-    ++attackers;
+    if (NameHas(*m, "ANI_ATK")) ++attackers;
   }
   return attackers < limit ? 1 : 0;
 }

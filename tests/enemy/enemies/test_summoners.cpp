@@ -195,4 +195,78 @@ TEST_F(SummonerTest, AfterAFailedTryTheGathererWaitsOutItsCoolDownBeforeTryingAg
   delete reserve;
 }
 
+TEST_F(SummonerTest, WithoutAFreeMonsterOfTheWantedTypeNothingHappens) {
+  // Living monsters of every wanted type stand by, none free.
+  std::vector<CMonster*> busy;
+  for (uint32_t number : {0x0fu, 0x2eu, 0x4eu, 0x66u, 0x69u}) busy.push_back(Spawn(number, Vec4{40, 40, 0, 1}));
+  auto* summoner = dynamic_cast<CMonsE0114*>(Spawn(0x10));
+  summoner->AISetup();
+  EXPECT_EQ(summoner->RuleCondition19(), 0);
+
+  auto* caller = dynamic_cast<CMonsE0601*>(Spawn(0x2d));
+  GiveMotions(*caller, {"ANI_WAIT", "ANI_UNI1"});
+  caller->work.activated = 1;
+  caller->AISetup();
+  caller->layers[0].curAnim = 1;
+  caller->layers[0].label = 1;
+  for (int32_t t = 0; t < 60; ++t) {
+    caller->motion.globalTimer = static_cast<float>(t);
+    EXPECT_EQ(caller->Think(), 1);
+  }
+  EXPECT_EQ(caller->summonsMade, 0);
+
+  auto* splitter = dynamic_cast<CMonsE5202*>(Spawn(0x4b));
+  splitter->AISetup();
+  splitter->status.hp = 0.0f;
+  splitter->motion.deathTimer = 6.0f;
+  splitter->ProcessDeath(1);
+  EXPECT_EQ(splitter->splitDone, 1);
+
+  auto* merger = dynamic_cast<CMonsE5600*>(Spawn(0x64));
+  merger->AISetup();
+  EXPECT_EQ(merger->RuleCondition19(), 0);
+  EXPECT_GE(merger->mergeState, 100);
+  auto* gatherer = dynamic_cast<CMonsE5650*>(Spawn(0x6b));
+  gatherer->AISetup();
+  EXPECT_EQ(gatherer->RuleCondition19(), 0);
+  EXPECT_EQ(gatherer->leaderFlag, 0);
+
+  for (CMonster* m : busy) {
+    EXPECT_EQ(m->motion.position.x, 40.0f);
+    EXPECT_EQ(m->motion.parent, nullptr);
+    delete m;
+  }
+  delete gatherer;
+  delete merger;
+  delete splitter;
+  delete caller;
+  delete summoner;
+}
+
+TEST_F(SummonerTest, TheCallerSummonsFromItsMotionAfterARandomWait) {
+  CMonster* helper = Spawn(0x2e, kParked);
+  auto* m = dynamic_cast<CMonsE0601*>(Spawn(0x2d, Vec4{1, 1, 0, 1}));
+  GiveMotions(*m, {"ANI_WAIT", "ANI_UNI1"});
+  m->work.activated = 1;
+  m->AISetup();
+  m->layers[0].curAnim = 1;
+  m->layers[0].label = 1;
+  m->motion.globalTimer = 100.0f;
+  m->Think();
+  EXPECT_GE(m->summonTime, 115.0f);
+  EXPECT_LT(m->summonTime, 135.0f);
+  const float due = m->summonTime;
+  m->motion.globalTimer = due - 1.0f;
+  m->Think();
+  EXPECT_LT(helper->motion.position.x, -50000.0f);
+  m->motion.globalTimer = due;
+  m->Think();
+  EXPECT_EQ(m->summonsMade, 1);
+  EXPECT_EQ(helper->motion.position.x, 1.0f);
+  EXPECT_EQ(helper->motion.position.z, 10.0f);
+  EXPECT_EQ(m->summonTime, -1.0f);
+  delete m;
+  delete helper;
+}
+
 }  // namespace
