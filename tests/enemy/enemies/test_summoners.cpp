@@ -269,4 +269,92 @@ TEST_F(SummonerTest, TheCallerSummonsFromItsMotionAfterARandomWait) {
   delete helper;
 }
 
+TEST_F(SummonerTest, AGatheredGroupMeetsAtItsPointAndMergesAtTheLeadersProcessValue) {
+  CMonster* reserve = Spawn(0x66, kParked);
+  auto* l = dynamic_cast<CMonsE5650*>(Spawn(0x6b, Vec4{0, 0, 0, 1}));
+  auto* a = dynamic_cast<CMonsE5650*>(Spawn(0x6b, Vec4{3, 0, 0, 1}));
+  auto* b = dynamic_cast<CMonsE5650*>(Spawn(0x6b, Vec4{0, 3, 0, 1}));
+  for (CMonsE5650* m : {l, a, b}) {
+    m->work.activated = 1;
+    m->AISetup();
+  }
+  ASSERT_EQ(l->RuleCondition19(), 1);
+  EXPECT_EQ(a->CustomBehaviour1(), 0);  // a held member has no stance of its own
+  EXPECT_EQ(l->CustomBehaviour1(), 1);
+  EXPECT_EQ(l->CustomBehaviour1(), 1);
+  ASSERT_EQ(l->gatherState, 2);
+  // Everyone is sent to the point; once all stand within 5 units of it they
+  // start merging.
+  l->gatherPoint = Vec4{6, 0, 0, 1};  // one member there, two not
+  l->Think();
+  EXPECT_EQ(l->gatherState, 2);
+  EXPECT_EQ(a->thinkState.order.code, 7);
+  EXPECT_EQ(a->thinkState.order.destination.x, 6.0f);
+  EXPECT_EQ(a->thinkState.order.p[0], 2.5f);
+  l->gatherPoint = Vec4{1, 1, 0, 1};
+  l->Think();
+  EXPECT_EQ(l->gatherState, 3);
+  l->Think();  // facing the point, no process value yet
+  EXPECT_EQ(l->gatherState, 3);
+  l->layers[0].label = 1;
+  l->Think();
+  EXPECT_EQ(l->gatherState, 99);
+  EXPECT_EQ(reserve->motion.position.x, 1.0f);
+  for (CMonster* m : {static_cast<CMonster*>(l), static_cast<CMonster*>(a), static_cast<CMonster*>(b)})
+    EXPECT_LT(m->motion.position.x, -50000.0f);
+  EXPECT_EQ(a->motion.parent, nullptr);
+  EXPECT_EQ(reserve->motion.parent, nullptr);
+  EXPECT_EQ(l->leaderFlag, 0);
+  delete b;
+  delete a;
+  delete l;
+  delete reserve;
+}
+
+TEST_F(SummonerTest, AMemberWhoseLeaderDiedLetsTheWholeGroupGo) {
+  CMonster* reserve = Spawn(0x66, kParked);
+  auto* l = dynamic_cast<CMonsE5650*>(Spawn(0x6b, Vec4{0, 0, 0, 1}));
+  auto* a = dynamic_cast<CMonsE5650*>(Spawn(0x6b, Vec4{3, 0, 0, 1}));
+  auto* b = dynamic_cast<CMonsE5650*>(Spawn(0x6b, Vec4{0, 3, 0, 1}));
+  for (CMonsE5650* m : {l, a, b}) m->AISetup();
+  ASSERT_EQ(l->RuleCondition19(), 1);
+  l->status.hp = 0.0f;
+  a->work.activated = 1;
+  a->Think();
+  EXPECT_EQ(a->motion.parent, nullptr);
+  EXPECT_EQ(b->motion.parent, nullptr);
+  EXPECT_EQ(reserve->motion.parent, nullptr);
+  EXPECT_EQ(l->leaderFlag, 0);
+  delete b;
+  delete a;
+  delete l;
+  delete reserve;
+}
+
+TEST_F(SummonerTest, AMergeTurnsThePairIntoTheReserveAtTheProcessValue) {
+  CMonster* reserve = Spawn(0x69, kParked);
+  auto* m = dynamic_cast<CMonsE5600*>(Spawn(0x64, Vec4{0, 0, 0, 1}));
+  CMonster* partner = Spawn(0x68, Vec4{4, 0, 0, 1});
+  m->work.activated = 1;
+  m->AISetup();
+  ASSERT_EQ(m->RuleCondition19(), 1);
+  m->mergeState = 3;
+  m->Think();
+  EXPECT_EQ(m->motion.stateBits & 0x4040u, 0x4040u);
+  EXPECT_LT(m->motion.extraVelocity.x, 0.0f);  // away from the partner, at most 0.25
+  EXPECT_GE(m->motion.extraVelocity.x, -0.25f);
+  EXPECT_LT(reserve->motion.position.x, -50000.0f);
+  m->layers[0].label = 1;
+  m->Think();
+  EXPECT_EQ(m->mergeState, 99);
+  EXPECT_EQ(reserve->motion.position.x, 4.0f);
+  EXPECT_LT(partner->motion.position.x, -50000.0f);
+  EXPECT_LT(m->motion.position.x, -50000.0f);
+  EXPECT_EQ(partner->motion.parent, nullptr);
+  EXPECT_EQ(reserve->motion.parent, nullptr);
+  delete partner;
+  delete m;
+  delete reserve;
+}
+
 }  // namespace
