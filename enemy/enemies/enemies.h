@@ -254,6 +254,8 @@ public:
   int Think() override;
   int RuleCondition19() override;
   int CustomBehaviour1() override;
+  // A partner or reserve that goes is let go of.
+  void ForgetObject(CArrangeBase* object) override;
   CCharMgr* partner = nullptr;
   CCharMgr* reserve = nullptr;
   int32_t mergeState = 0;
@@ -270,6 +272,8 @@ public:
   int RuleCondition19() override;
   int RuleCondition20() override;
   int CustomBehaviour1() override;
+  // A member or reserve that goes leaves the group.
+  void ForgetObject(CArrangeBase* object) override;
   // Lets every member and the reserve go; the leader is a leader no more.
   void ReleaseGroup();
   // Members set, alive and not parked.

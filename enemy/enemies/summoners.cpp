@@ -197,6 +197,19 @@ int CMonsE5600::Think() {
   return 1;
 }
 
+void CMonsE5600::ForgetObject(CArrangeBase* object) {
+  CMonsSAI::ForgetObject(object);
+  if (partner == object) partner = nullptr;
+  if (reserve == object) reserve = nullptr;
+}
+
+void CMonsE5650::ForgetObject(CArrangeBase* object) {
+  CMonsSAI::ForgetObject(object);
+  for (CCharMgr*& m : members)
+    if (m == object) m = nullptr;
+  if (reserve == object) reserve = nullptr;
+}
+
 void CMonsE5650::AISetup() {
   for (CCharMgr*& m : members) m = nullptr;
   reserve = nullptr;

@@ -357,4 +357,33 @@ TEST_F(SummonerTest, AMergeTurnsThePairIntoTheReserveAtTheProcessValue) {
   delete reserve;
 }
 
+TEST_F(SummonerTest, AGroupMemberOrPartnerThatGoesIsForgotten) {
+  CMonster* reserve = Spawn(0x66, kParked);
+  auto* l = dynamic_cast<CMonsE5650*>(Spawn(0x6b, Vec4{0, 0, 0, 1}));
+  CMonster* a = Spawn(0x6b, Vec4{3, 0, 0, 1});
+  CMonster* b = Spawn(0x6b, Vec4{0, 3, 0, 1});
+  l->AISetup();
+  ASSERT_EQ(l->RuleCondition19(), 1);
+  ASSERT_EQ(l->CountLiving(), 2);
+  delete a;
+  EXPECT_EQ(l->CountLiving(), 1);
+  for (CCharMgr* m : l->members) EXPECT_NE(m, static_cast<CCharMgr*>(a));
+  delete reserve;
+  EXPECT_EQ(l->reserve, nullptr);
+  delete l;
+  EXPECT_EQ(b->motion.parent, nullptr);  // its leader went
+  delete b;
+
+  CMonster* merged = Spawn(0x69, kParked);
+  auto* m = dynamic_cast<CMonsE5600*>(Spawn(0x64, Vec4{0, 0, 0, 1}));
+  CMonster* partner = Spawn(0x68, Vec4{3, 0, 0, 1});
+  m->AISetup();
+  ASSERT_EQ(m->RuleCondition19(), 1);
+  delete partner;
+  EXPECT_EQ(m->partner, nullptr);
+  delete merged;
+  EXPECT_EQ(m->reserve, nullptr);
+  delete m;
+}
+
 }  // namespace
