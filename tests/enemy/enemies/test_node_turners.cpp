@@ -7,6 +7,7 @@
 #include "enemy/monster_classes.h"
 #include "shell/game.h"
 #include "tests/support/arena_squeeze.h"
+#include "tests/support/collision_map.h"
 #include "tests/support/monster_fixture.h"
 
 namespace {
@@ -217,6 +218,41 @@ TEST_F(NodeTurnerTest, TheThirdAttackTiltsTowardTheLeaderAtProcessValue1) {
     EXPECT_NEAR(m->rotator.x.target, r.target, 1e-3f);
     delete m;
   }
+}
+
+TEST_F(NodeTurnerTest, TheDiggerTakesTheFirstCandidateWithFloorBelowItsGroundAndGoesThere) {
+  // A ground height over everything at 0; a floor half a unit below it only
+  // from x = 2 on.
+  CollisionMap map(main.mapRecord);
+  map.Add("@WL_ground", FloorFaces(-20.0f, -20.0f, 20.0f, 20.0f, 0.0f));
+  map.Add("@CA_floor", FloorFaces(2.0f, -20.0f, 20.0f, 20.0f, -0.5f));
+  auto* m = dynamic_cast<CMonsE0208*>(Spawn(0x1c, Vec4{0, 0, -1, 1}));
+  ASSERT_NE(m, nullptr);
+  m->work.activated = 1;
+  m->AISetup();
+  int32_t ticks = 0;
+  while (m->digPoint.x < -50000.0f && ticks < 400) {
+    m->Think();
+    ++ticks;
+  }
+  // R = 0 once, nine tries at each of 0.5, 1.0 and 1.5, then R = 2 ahead.
+  EXPECT_EQ(ticks, 29);
+  EXPECT_NEAR(m->digPoint.x, 2.0f, 1e-5f);
+  EXPECT_NEAR(m->digPoint.y, 0.0f, 1e-5f);
+  EXPECT_EQ(m->digPoint.z, -1.0f);
+
+  m->motion.globalTimer = 10.0f;
+  m->digDeadline = 310.0f;
+  m->motion.propWordB[0] = 3;
+  EXPECT_EQ(m->CustomBehaviour1(), 1);
+  EXPECT_EQ(m->thinkState.order.code, 7);
+  EXPECT_NEAR(m->thinkState.order.destination.x, 2.0f, 1e-5f);
+  m->SetPos(1.5f, 0.0f, -1.0f);  // within 1.0
+  EXPECT_EQ(m->CustomBehaviour1(), 0);
+  EXPECT_EQ(m->motion.propWordB[0], 0);
+  // Standing below the ground, it is buried here now.
+  m->Think();
+  EXPECT_EQ(m->buried.x, 1.5f);
 }
 
 }  // namespace
