@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "actor/actor_pools.h"
 #include "actor/char_mgr.h"
+#include "bench/actor_bench_world.h"
 #include "core/memory/mem_alloc.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
@@ -46,12 +46,9 @@ std::vector<CollisionNodeSpec> Terrain(int32_t triangles) {
   return nodes;
 }
 
-class World {
+class World : public ActorBenchWorld {
 public:
   World(int32_t triangles, bool pocket) {
-    CoreSystemInit();
-    CreateActorPools(1);
-    game_ = std::make_unique<TestGame>();
     GameMain& main = *game_->main;
     const std::vector<CollisionNodeSpec> nodes = Terrain(triangles);
     for (const CollisionNodeSpec& node : nodes) faces_.insert(faces_.end(), node.faces.begin(), node.faces.end());
@@ -85,14 +82,6 @@ public:
     character_->SetPos(0.0f, 0.0f, Height(0.0f, 0.0f) + 0.035f);
     character_->motion.grounded = 1;
   }
-  ~World() {
-    map_.reset();
-    game_.reset();
-    FreeActorPools();
-    CoreSystemExit();
-  }
-  World(const World&) = delete;
-  World& operator=(const World&) = delete;
 
   // One tick of movement, walking a circle of radius 3 on open ground.
   void Tick() {
@@ -123,7 +112,6 @@ public:
   const CCharMgr& Character() const { return *character_; }
 
 private:
-  std::unique_ptr<TestGame> game_;
   std::unique_ptr<CollisionMap> map_;
   std::vector<CollisionFace> faces_;
   std::vector<Plane> planes_;
