@@ -324,10 +324,13 @@ TEST_F(RuleAiTest, ARulesVariableOperationRunsOnFireAndOnAFailureWithACode) {
     const char* what;
     int16_t probability;
     uint8_t failCode;
+    int16_t operand;
     int32_t variable;
-  } rows[] = {{"fires, and the motion ends the call", 1000, 0, 1},
-              {"fails with a code, on each of the four passes", 0, 70, 4},
-              {"fails without a code", 0, 0, 0}};
+  } rows[] = {{"fires, and the motion ends the call", 1000, 0, 127, 1},
+              {"fires, counting down", 1000, 0, -128, -1},
+              {"fails with a code, on each of the four passes", 0, 70, 127, 4},
+              {"fails with a code, counting down", 0, 70, -128, -4},
+              {"fails without a code", 0, 0, 127, 0}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     m->ClearWork();
@@ -336,22 +339,12 @@ TEST_F(RuleAiTest, ARulesVariableOperationRunsOnFireAndOnAFailureWithACode) {
     r.probability = row.probability;
     r.nextOnFail = row.failCode;
     r.variableCode = 2;
-    r.variableOperand = 127;
+    r.variableOperand = row.operand;
     Table({{0, r}});
     Run();
     EXPECT_EQ(m->work.variables[1], row.variable);
     EXPECT_EQ(m->chainRule, nullptr);
   }
-  // -128 counts down, even below 0.
-  m->ClearWork();
-  m->thinkState.alertState = kAlertEngaged;
-  AiRule down = Attack(1);
-  down.variableCode = 5;
-  down.variableOperand = -128;
-  Table({{0, down}});
-  Run();
-  Run();
-  EXPECT_EQ(m->work.variables[4], -2);
 }
 
 TEST_F(RuleAiTest, NextRuleCodesSelectAChainedRuleStopTheAiOrEndTheChain) {
