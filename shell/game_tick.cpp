@@ -311,7 +311,7 @@ void WorldUpdates(CGame& game, GameMain& scene, CCharMgr* leader, int32_t lastTi
   RippleUpdate(0);
   OrbSpriteUpdate(&game);
   UpdateBounceText();
-  EnemyGaugeListUpdate(&scene.enemyGauges, 1);
+  EnemyGaugeListStep(&scene.enemyGauges, 1);
   HeadPopupUpdate();
   ArgMarkerUpdate();
   if (leader != nullptr) scene.hourZone = HourZoneFindNearest(leader->GetPos(), CachedDayHour(game, scene));
@@ -366,7 +366,7 @@ void FrozenStep(CGame& game, GameMain& scene) {
   TargetSightUpdate();
   RippleUpdate(0);
   OrbSpriteUpdate(&game);
-  EnemyGaugeListUpdate(&scene.enemyGauges, 0);
+  EnemyGaugeListStep(&scene.enemyGauges, 0);
   scene.messageLog.StepTextLog();
   scene.UpdateTargetFocus();
   StepFade(&game.sceneFade);

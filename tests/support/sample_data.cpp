@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/action_script_writer.h"
+#include "tests/support/arb_writer.h"
 #include "tests/support/bitmap_font.h"
 #include "tests/support/byte_writer.h"
 #include "tests/support/chardef_writer.h"
@@ -22,16 +23,20 @@
 #include "tests/support/game_table_writer.h"
 #include "tests/support/input_script_writer.h"
 #include "tests/support/menu_layout_writer.h"
+#include "tests/support/map_model_writer.h"
 #include "tests/support/model_writer.h"
 #include "platform/movie/encode.h"
 #include "tests/support/puzzle_writer.h"
 #include "tests/support/script_ai_writer.h"
+#include "script/expr/expr_compile.h"
+#include "tests/support/script_asm.h"
 #include "tests/support/movie_writer.h"
 #include "tests/support/shader_writer.h"
 #include "tests/support/sound_table_writer.h"
 #include "tests/support/table_writer.h"
 #include "tests/support/text_code_writer.h"
 #include "tests/support/texture_writer.h"
+#include "tests/support/trigger_file_writer.h"
 
 namespace {
 
@@ -427,7 +432,16 @@ bool WriteSampleInput(const std::string& folder) {
   load.Line("# Continue, pick slot 1 and confirm: the saved game goes on.");
   load.Key(45, "RETURN", true).Key(46, "RETURN", false);
   load.Key(70, "RETURN", true).Key(71, "RETURN", false).Key(80, "RETURN", true).Key(81, "RETURN", false);
-  return WriteText(folder, kContinueInput, load.Text());
+  if (!WriteText(folder, kContinueInput, load.Text())) return false;
+
+  // New game: up from continue, confirm, confirm the difficulty. smp01 is
+  // loaded by then; the leader runs north into the exit and then stands.
+  InputScript walk;
+  walk.Line("# A new game on smp01; the leader walks north into the exit to smp02, then stands.");
+  walk.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
+  walk.Key(75, "RETURN", true).Key(76, "RETURN", false);
+  walk.Key(kWalkFirstPoll, "UP", true).Key(kWalkLastPoll, "UP", false);
+  return WriteText(folder, kWalkInput, walk.Text());
 }
 
 bool WriteSampleSaveIcons(const std::string& folder) {
@@ -640,6 +654,87 @@ bool WriteSampleDiary(const std::string& folder) {
   return WriteInEachLanguage(folder, "script/inccc3.scp", std::vector<uint8_t>(header.begin(), header.end()));
 }
 
+namespace {
+
+// A room of the sample maps: a floor over x -6..6 and y -6..18 with walls on
+// its four sides, seen as the map node's floor and collided with through
+// "@CA_" nodes; "@CL_" bounds the camera's look-at point, "@DLight" lights
+// it (the file names the nodes without the "@"). The extra nodes stand on the floor under the map node.
+ByteVector SampleRoom(const std::string& name, std::vector<MapNodeSpec> extra) {
+  constexpr float kX0 = -6, kX1 = 6, kY0 = -6, kY1 = 18, kTop = 4;
+  MapNodeSpec floor = MapNode("floor", 0);
+  floor.texture = "smp_floor";
+  floor.triangles = FloorFaces(kX0, kY0, kX1, kY1, 0);
+  extra.insert(extra.begin(), floor);
+  MapNodeSpec base = MapNode("MAP", 0, std::move(extra));
+  std::vector<CollisionFace> walls = WallFaces(kX0, kY0, kY1, 0, kTop);
+  for (const CollisionFace& f : WallFaces(kX1, kY0, kY1, 0, kTop)) walls.push_back(f);
+  // The walls across y: the x walls turned a quarter about z.
+  for (const float y : {kY0, kY1})
+    for (const CollisionFace& f : WallFaces(0, kX0, kX1, 0, kTop)) {
+      CollisionFace turned = f;
+      for (Vec4& v : turned.v) v = Vec4{v.y, y, v.z, v.w};
+      walls.push_back(turned);
+    }
+  MapNodeSpec light = MapNode("DLight", 0);
+  light.light = std::array<float, 4>{0.8f, 0.8f, 0.75f, 1.0f};
+  return MapModelFile(MapNode(name, 0,
+                              {base, MapCollision("CA_floor", FloorFaces(kX0, kY0, kX1, kY1, 0)),
+                               MapCollision("CA_wall", walls),
+                               MapCollision("CL_room", AreaBoxFaces(kX0, kY0, kX1, kY1, 0, kTop)), light}));
+}
+
+// The arrangement of a sample map: its model, its number, the shadow range,
+// no fog and the arrival event of the system script named as the map.
+std::vector<uint8_t> SampleArrangement(const std::string& name, uint32_t number) {
+  ArbMapInfo info;
+  info.number = number;
+  ArbWriter arb;
+  arb.Model("map/" + name + "/" + name + ".it3", "-", 0, 0, 0)
+      .MapInfo(info)
+      .Shadow(16.0f, 200.0f)
+      .Fog(0, {})
+      .Arrival("system:" + name)
+      .End();
+  return arb.Bytes();
+}
+
+bool WriteSampleMap(const std::string& folder, const std::string& name, uint32_t number,
+                    std::vector<MapNodeSpec> extra, const std::vector<EntrySpec>& entries) {
+  const std::string map = "map/" + name + "/" + name;
+  return WriteFile(folder, map + ".it3", SampleRoom(name, std::move(extra))) &&
+         WriteInEachLanguage(folder, map + ".arb", SampleArrangement(name, number)) &&
+         WriteFile(folder, "map/entry/" + name + ".ent", EntFile(entries)) && WriteFile(folder, map + ".evb", EvbFile({}));
+}
+
+}  // namespace
+
+bool WriteSampleMaps(const std::string& folder) {
+  // smp01: the party starts at the origin; entry 1, the exit to smp02's
+  // entry 0, lies across the room's north end and starts disabled.
+  EntrySpec start{.name = "start"};
+  EntrySpec exit{.name = "to_smp02", .enabled = 0, .centre = {0, 14, 0}, .halfX = 5, .halfY = 1, .height = 3,
+                 .targetMap = "smp02", .targetEntry = 0};
+  // smp02: the party arrives at entry 0; a pillar stands north of it.
+  EntrySpec arrive{.name = "arrive"};
+  MapNodeSpec pillar = MapNode("pillar", 0);
+  pillar.texture = "smp_pillar";
+  pillar.triangles = StepFaces(-1, 8, 1, 10, 0, 3);
+  if (!WriteFile(folder, "smp_floor.itp", PlainItp(Rgba{90, 120, 80, 255})) ||
+      !WriteFile(folder, "smp_pillar.itp", PlainItp(Rgba{150, 140, 120, 255})) ||
+      !WriteSampleMap(folder, "smp01", 1, {}, {start, exit}) ||
+      !WriteSampleMap(folder, "smp02", 2, {pillar}, {arrive}))
+    return false;
+  // The system script: a new game loads smp01 and hands the field to the
+  // player (the start's stop bits 0x137 cleared); smp01's arrival opens its
+  // exit; arriving on smp02 hides its pillar.
+  const AssembledScript script =
+      AssembleScript(ScriptContext{}, {{"gamestart", "LoadArg(\"map/smp01/smp01.arg\") ResetStopFlag(311)"},
+                                       {"smp01", "EntryOn(1, 1)"},
+                                       {"smp02", "MapHide(\"pillar\", 0)"}});
+  return script.Ok() && WriteInEachLanguage(folder, "script/system.bin", script.bytes);
+}
+
 bool WriteSampleData(const std::string& folder) {
   for (const auto& [relative, bytes] : SampleSoundFiles())
     if (!WriteFile(folder, relative, bytes)) return false;
@@ -647,5 +742,6 @@ bool WriteSampleData(const std::string& folder) {
          WriteSampleTitle(folder) && WriteSampleMovies(folder) && WriteSampleShaders(folder, MeshConstants::kGame) &&
          WriteSampleTables(folder) && WriteSampleCharacters(folder) && WriteSampleMonsterKind(folder) &&
          WriteSampleInput(folder) && WriteSamplePuzzles(folder) && WriteSampleHudSheets(folder) &&
-         WriteSampleSaveIcons(folder) && WriteSampleMenus(folder) && WriteSampleDiary(folder);
+         WriteSampleSaveIcons(folder) && WriteSampleMenus(folder) && WriteSampleDiary(folder) &&
+         WriteSampleMaps(folder);
 }

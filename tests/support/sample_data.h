@@ -109,6 +109,12 @@ inline constexpr char kTitleContinueInput[] = "title_continue.input";
 // Continue from the title, pick slot 1 in the slot dialog and confirm: the
 // game saved there goes on.
 inline constexpr char kContinueInput[] = "continue.input";
+// A new game from the title; smp01 is loaded when the leader is held to
+// walk north ("UP") from poll kWalkFirstPoll to kWalkLastPoll, into the
+// exit to smp02, and then stands.
+inline constexpr char kWalkInput[] = "walk.input";
+inline constexpr int kWalkFirstPoll = 150;
+inline constexpr int kWalkLastPoll = 450;
 bool WriteSampleInput(const std::string& folder);
 // The slot dialog's picture of an empty slot "system/icon_new.png" and the
 // thumbnails of saves made without one, "system/icon0.png" and
@@ -117,3 +123,11 @@ bool WriteSampleSaveIcons(const std::string& folder);
 // "text/puzzle.dat" in both languages, one puzzle of each kind, and the
 // pictures it names.
 bool WriteSamplePuzzles(const std::string& folder);
+
+// The sample maps "smp01" and "smp02" ("map/<name>/<name>.it3", the
+// arrangement "<name>.arb" of each language folder, "map/entry/<name>.ent"
+// and "<name>.evb") with their textures, and "script/system.bin": a new
+// game ("gamestart") loads smp01, whose arrival enables its entry 1, the
+// exit across its north end to smp02's entry 0; arriving on smp02 hides its
+// node "pillar".
+bool WriteSampleMaps(const std::string& folder);
