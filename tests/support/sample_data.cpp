@@ -18,6 +18,7 @@
 #include "tests/support/chardef_writer.h"
 #include "tests/support/diary_table_writer.h"
 #include "tests/support/efx_writer.h"
+#include "tests/support/expr_code.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/game_table_writer.h"
 #include "tests/support/input_script_writer.h"
@@ -356,6 +357,8 @@ bool WriteSampleCharacters(const std::string& folder) {
     std::vector<const char*> names = {"ANI_WAIT", "ANI_WALK", "ANI_RUN", "ANI_ATK0", "ANI_DAMAGE", "ANI_DEAD"};
     // The party kind also steps aside and guards.
     if (kind == "pc01") names.insert(names.end(), {"ANI_STEP_F", "ANI_STEP_B", "ANI_GUARD"});
+    // The monster attacks by its rule table's first attack.
+    if (kind == "e0101") names.push_back("ANI_ATK1");
     for (const char* name : names) {
       motions.push_back({name, first, static_cast<int16_t>(first + kFrames - 1)});
       anims.push_back({name, 1, ActionScriptWriter().Word(kWaitWord).Int(kFrames).End()});
@@ -385,21 +388,25 @@ bool WriteSampleMonsterKind(const std::string& folder) {
   }
   const std::vector<uint8_t> status = MakeTbb(rows).Bytes();
   const std::string header = "#include \"inc/sample.h\"\r\n";
-  // One main rule: within 20 units, half the time, attack and rest 30 ticks.
-  std::vector<uint8_t> rule(ScriptAiWriter::kRuleSize, 0);
-  const auto putFloat = [&](size_t at, float v) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    PutLe32At(rule, at, bits);
-  };
-  putFloat(0, 360.0f);
-  putFloat(4, 360.0f);
-  putFloat(12, 20.0f);
-  rule[16] = 30;   // rest time
-  rule[24] = 0xF4;  // probability 500 per mille
-  rule[25] = 0x01;
-  rule[28] = 1;  // attack 1
-  const std::vector<uint8_t> ai = ScriptAiWriter().Targeting(1).Rule(0, rule).Bytes();
+  // Out of reach it approaches; within reach it attacks ("ANI_ATK1"), rests
+  // and backs off by the chained rule the attack selects.
+  AiRule approach;
+  approach.minDistance = 2.5f;
+  approach.opcode = 43;
+  approach.parameter = 60;
+  approach.args[0] = ExprCode().Float(2.0f).End().bytes;  // stop this near
+  AiRule attack;
+  attack.maxDistance = 2.5f;
+  attack.opcode = 1;
+  attack.restTime = 30;
+  attack.cooldown = 45;
+  attack.nextOnFire = 1;  // chained rule 0, record 8
+  AiRule retreat;
+  retreat.opcode = 46;
+  retreat.parameter = 20;
+  retreat.args[0] = ExprCode().Float(4.0f).End().bytes;
+  const std::vector<uint8_t> ai =
+      ScriptAiWriter().Targeting(1).Rule(0, approach).Rule(1, attack).Rule(8, retreat).Bytes();
   for (const char* language : kLanguages) {
     const std::string lang = std::string("lang/") + language + "/";
     if (!WriteFile(folder, lang + "text/status.tbb", status) || !WriteText(folder, lang + "script/inccc.scp", header))

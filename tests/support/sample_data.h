@@ -87,8 +87,8 @@ bool WriteSampleTables(const std::string& folder);
 // player characters' motion-script path (the path with its last character
 // replaced by "b") and the monster file "chr/e0101.mtb", each holding one
 // kind named as its file, whose animations "ANI_WAIT", "ANI_WALK",
-// "ANI_RUN", "ANI_ATK0", "ANI_DAMAGE" and "ANI_DEAD" each wait out 30
-// frames of their own; and the monster's kind face picture
+// "ANI_RUN", "ANI_ATK0", "ANI_DAMAGE" and "ANI_DEAD" (and for the monster
+// "ANI_ATK1") each wait out 30 frames of their own; and the monster's kind face picture
 // "chr/enemy/e0101/f_e0101.itp".
 bool WriteSampleCharacters(const std::string& folder);
 
@@ -96,7 +96,8 @@ bool WriteSampleCharacters(const std::string& folder);
 // row in the status table "text/status.tbb" of each language folder, the
 // header "script/inccc.scp" including "inc/sample.h", which defines its id
 // text as its type code, and its script-AI file "text/e0101.sab" (targeting
-// mode 1, one main rule that attacks within 20 units half the time).
+// mode 1; a main rule that approaches from beyond 2.5 units, one that
+// attacks by "ANI_ATK1" within them and chains into a retreat).
 bool WriteSampleMonsterKind(const std::string& folder);
 
 // "title_quit.input": scripted input that waits for the logo movie and the
