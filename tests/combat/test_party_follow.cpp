@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/memory/mem_alloc.h"
+#include "core/memory/mem_heap.h"
+#include "core/math/math_constants.h"
 #include "tests/combat/party_ai_fixture.h"
 #include "tests/support/collision_map.h"
 
@@ -330,6 +332,58 @@ TEST_F(PartyFollowTest, SwimmingAnimations) {
   s.layers[0].curAnim = party_ai::kWaitAnim;
   s.ChooseLocomotion();
   EXPECT_EQ(s.changes.size(), 1u) << "once";
+}
+
+// A leader walks a closed course round a block for 20,000 ticks with two
+// members behind: the trails stay short, and a map reset gives every node
+// back.
+TEST_F(PartyFollowTest, TwentyThousandTicksRoundABlock) {
+  const uint32_t before = GetMemHeap().FreeBytes();
+  int32_t peak = 0;
+  {
+    CollisionMap map(main.mapRecord);
+    map.Add("@CA_block", StepFaces(-3.5f, -3.5f, 3.5f, 3.5f, -1.0f, 5.0f));
+    const Vec4 corners[] = {At(-4.5f, -4.5f), At(4.5f, -4.5f), At(4.5f, 4.5f), At(-4.5f, 4.5f)};
+    second.motion.mapCollisionSize = 0.4f;
+    leader.SetPos(-4.5f, -4.5f, 0.0f);
+    for (CPlayer* m : {static_cast<CPlayer*>(&member), static_cast<CPlayer*>(&second)}) {
+      m->SetPos(-4.5f, -6.5f, 0.0f);
+      m->motion.prevPos = *m->GetPos();
+      m->ResetFollowPoint();
+    }
+    float along = 0.0f;  // distance walked round the course, 36 a lap
+    for (int32_t tick = 0; tick < 20000; ++tick) {
+      along = std::fmod(along + 0.1f, 36.0f);
+      const int32_t side = std::min(static_cast<int32_t>(along / 9.0f), 3);
+      const Vec4 from = corners[side];
+      const Vec4 to = corners[(side + 1) % 4];
+      const float t = (along - 9.0f * static_cast<float>(side)) / 9.0f;
+      leader.SetPos(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, 0.0f);
+      Tick(static_cast<float>(tick));
+      for (CPlayer* m : {static_cast<CPlayer*>(&member), static_cast<CPlayer*>(&second)}) {
+        const Vec4 d = leader.GetPos()->Sub(*m->GetPos());
+        m->leaderDistSq = d.x * d.x + d.y * d.y + d.z * d.z;
+        m->UpdateFollowTrail();
+        m->AIMove(0);
+        // The movement step's part: along the move vector at the AI's
+        // speed, facing where it goes.
+        m->motion.prevPos = *m->GetPos();
+        const Vec4& mv = m->motion.moveVector;
+        if (std::fabs(mv.x) + std::fabs(mv.y) > 0.001f) m->motion.yaw = CalcAngle2D(mv.x, mv.y) + kPi;
+        m->SetPos(m->GetPos()->x + mv.x * m->speedOverride, m->GetPos()->y + mv.y * m->speedOverride, 0.0f);
+        peak = std::max(peak, Nodes(m->followTrail));
+      }
+    }
+    EXPECT_GT(peak, 0) << "the corners leave nodes";
+    EXPECT_LE(peak, 8);
+    for (CPlayer* m : {static_cast<CPlayer*>(&member), static_cast<CPlayer*>(&second)}) {
+      EXPECT_LT(m->GetPos()->DistSq3(*leader.GetPos()), 400.0f) << "still following";
+      m->ResetFollowPoint();
+      EXPECT_EQ(m->followTrail.next, nullptr);
+    }
+  }
+  EXPECT_EQ(GetMemHeap().FreeBytes(), before);
+  RecordProperty("peakNodes", peak);
 }
 
 }  // namespace
