@@ -231,7 +231,9 @@ TEST_F(PartyFightTest, ForcedLearningWithFlag551) {
     const char* what;
     bool controlled;
     int32_t gauge;
-  } const rows[] = {{"a member", false, 10000}, {"the controlled one", true, 9000}};
+  } const rows[] = {{"a member, full gauge", false, 10000},
+                    {"a member", false, 5000},
+                    {"the controlled one", true, 9000}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     CPlayer& who = r.controlled ? static_cast<CPlayer&>(leader) : static_cast<CPlayer&>(member);
@@ -250,7 +252,7 @@ TEST_F(PartyFightTest, ForcedLearningWithFlag551) {
     EXPECT_EQ(game.flags.words[551], 0u);
     EXPECT_GE(main.spGauge, 0);
     EXPECT_LE(main.spGauge, 10000);
-    if (!r.controlled) EXPECT_EQ(main.spGauge, 10000) << "another member's learning leaves the gauge";
+    if (!r.controlled) EXPECT_EQ(main.spGauge, r.gauge) << "another member's learning leaves the gauge";
   }
 
   // Without the flag a foe below the skill's level teaches nothing, and
