@@ -118,7 +118,12 @@ bool Aim(CPlayer& p, bool needSize, float share, float* d) {
   const Vec4& at = *p.GetPos();
   Vec4 dir = Vec4::Vec4XY(aim.x - at.x, aim.y - at.y);
   *d = dir.x * dir.x + dir.y * dir.y - r * r;
-  if (dir.x != 0.0f || dir.y != 0.0f) dir.Normalize3();
+  if (dir.x == 0.0f && dir.y == 0.0f) {
+    // Aiming at its own position: no direction, so no turn.
+    p.motion.moveVector = Vec4{};
+    return true;
+  }
+  dir.Normalize3();
   p.motion.moveVector = dir;
   p.motion.targetYaw = move::WrapAngle(Heading(dir.x, dir.y) + kPi);
   const float limit = TurnLimit(p);

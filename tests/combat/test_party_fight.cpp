@@ -268,6 +268,33 @@ TEST_F(PartyFightTest, ForcedLearningWithFlag551) {
   EXPECT_EQ(member.learnTime, 1.0f);
 }
 
+// A target, waypoint or follow point at the member's own position gives no
+// direction: the member neither turns nor gets a NaN.
+TEST_F(PartyFightTest, NoTurnTowardItsOwnPosition) {
+  Learn(member, {kCheap});
+  CMonster* foe = Monster(Vec4::Vec4XYZ(0.0f, 0.0f, 0.0f));
+  foe->motion.model->m_attr = 0;  // no body: aimed at its position
+  for (uint8_t state : {AI_FIGHT, AI_SKILL, AI_FOLLOW}) {
+    SCOPED_TRACE(int{state});
+    Place(member, 0.0f, 0.0f);
+    PushFollowTrail(&member.followTrail, *member.GetPos(), 1);
+    leader.SetPos(0.0f, 0.0f, 0.0f);
+    leader.motion.target = foe;
+    member.motion.yaw = member.motion.targetYaw = 1.0f;
+    member.motion.target = state == AI_FOLLOW ? nullptr : foe;
+    member.aiState = state;
+    member.engageCount = 1;
+    member.pendingAISkill = kCheap;
+    member.aiSkillRangeSq = 0.0f;
+    Tick(1.0f);
+    member.AIMove(0);
+    EXPECT_EQ(member.motion.yaw, 1.0f);
+    EXPECT_FALSE(std::isnan(member.motion.moveVector.x) || std::isnan(member.motion.moveVector.y));
+  }
+  leader.motion.target = nullptr;
+  PushFollowTrail(&member.followTrail, Vec4{}, 1);
+}
+
 // An effect counts within 30 degrees of the steering direction, nearer
 // than the range or than its hit radius plus the margin.
 TEST(EffectAhead, WithinThirtyDegreesOnly) {
