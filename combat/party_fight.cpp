@@ -326,27 +326,26 @@ void CPlayer::AISkillUse() {
   }
 }
 
-bool EffectLiesAhead(const Vec4& at, float yaw, const Vec4& effect, float radius, float range, float margin) {
-  const float fx = -std::sin(yaw);
-  const float fy = -std::cos(yaw);
+bool EffectLiesAhead(const Vec4& at, const Vec4& ahead, const Vec4& effect, float radius, float range, float margin) {
   const float vx = effect.x - at.x;
   const float vy = effect.y - at.y;
-  const float along = vx * fx + vy * fy;
+  const float along = vx * ahead.x + vy * ahead.y;
   if (!(along > 0.01f)) return false;
-  const float across = vx * fy - vy * fx;
-  if (std::fabs(across) / along > kAhead) return false;
-  const float len = std::sqrt(vx * vx + vy * vy);
-  return len < range || len < radius + margin;
+  const float across = vx * ahead.y - vy * ahead.x;
+  if (std::fabs(across) > along * kAhead) return false;
+  const float reach = std::max(range, radius + margin);
+  return vx * vx + vy * vy < reach * reach;
 }
 
 int32_t CPlayer::IsEffectAhead(float range, float margin) {
   CGame* game = GetGame();
   if (game == nullptr) return 0;
+  const Vec4 ahead = Vec4::Vec4XYZ(-std::sin(motion.targetYaw), -std::cos(motion.targetYaw), 0.0f);
   int32_t index = -1;
   for (EfxSlot* slot = EfxEnumLive(&game->efx, 0, &index); slot != nullptr;
        slot = EfxEnumLive(&game->efx, index + 1, &index)) {
     const EfxObject* o = slot->object;
-    if (EffectLiesAhead(*GetPos(), motion.targetYaw, o->position, o->hitSphere[0], range, margin)) return 1;
+    if (EffectLiesAhead(*GetPos(), ahead, o->position, o->hitSphere[0], range, margin)) return 1;
   }
   return 0;
 }

@@ -16,6 +16,6 @@ enum PlayerAIState : uint8_t {
 };
 
 // Whether an effect at `effect` with the hit radius lies within 30 degrees
-// of the steering direction `yaw` from `at`, and nearer than `range` or
-// than its radius plus `margin` (horizontally).
-bool EffectLiesAhead(const Vec4& at, float yaw, const Vec4& effect, float radius, float range, float margin);
+// of the unit steering direction `ahead` from `at`, and nearer than `range`
+// or than its radius plus `margin` (horizontally).
+bool EffectLiesAhead(const Vec4& at, const Vec4& ahead, const Vec4& effect, float radius, float range, float margin);

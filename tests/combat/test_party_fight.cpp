@@ -314,7 +314,8 @@ TEST(EffectAhead, WithinThirtyDegreesOnly) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    EXPECT_EQ(EffectLiesAhead(at, 0.0f, Vec4::Vec4XYZ(r.x, r.y, 3.0f), r.radius, 10.0f, 2.0f), r.ahead);
+    const Vec4 ahead = Vec4::Vec4XYZ(0.0f, -1.0f, 0.0f);  // facing yaw 0
+    EXPECT_EQ(EffectLiesAhead(at, ahead, Vec4::Vec4XYZ(r.x, r.y, 3.0f), r.radius, 10.0f, 2.0f), r.ahead);
   }
 }
 
