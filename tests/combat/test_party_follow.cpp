@@ -90,6 +90,60 @@ TEST_F(PartyFollowTest, ACornerLeavesANodeTheMemberWalksToFirst) {
   EXPECT_GT(member.motion.moveVector.x * toCorner.x + member.motion.moveVector.y * toCorner.y, 0.0f);
 }
 
+// In the skill and point-move states the member makes for its place in the
+// formation behind the leader, walked back from walls and dropped to the
+// ground; in the others for the leader itself.
+TEST_F(PartyFollowTest, TheFormationPoint) {
+  struct Row {
+    const char* what;
+    CPlayer* who;
+    uint8_t state;
+    float leaderYaw;
+    bool floor, wall;
+    Vec4 point;
+  } const rows[] = {
+      {"following: the leader", &member, AI_FOLLOW, 0.0f, true, false, At(2, 3, 0)},
+      {"slot 1, behind and to the left", &member, AI_SKILL, 0.0f, true, false, At(2 - 1.33f, 4, 0.1f)},
+      {"slot 2, behind and to the right", &second, AI_POINT_MOVE, 0.0f, true, false, At(2 + 1.33f, 4, 0.1f)},
+      {"the leader turned a quarter", &member, AI_SKILL, kPi / 2.0f, true, false, At(3, 4.33f, 0.1f)},
+      {"nothing below: the leader", &member, AI_SKILL, 0.0f, false, false, At(2, 3, 0)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    CollisionMap map(main.mapRecord);
+    if (r.floor) map.Add("@CA_floor", FloorFaces(-10.0f, -10.0f, 10.0f, 10.0f, 0.0f));
+    leader.SetPos(2.0f, 3.0f, 0.0f);
+    leader.motion.yaw = r.leaderYaw;
+    r.who->motion.mapCollisionSize = 0.4f;
+    r.who->aiState = r.state;
+    Vec4 f;
+    r.who->GetFollowPoint(&f);
+    EXPECT_NEAR(f.x, r.point.x, 1e-4f);
+    EXPECT_NEAR(f.y, r.point.y, 1e-4f);
+    EXPECT_NEAR(f.z, r.point.z, 1e-4f);
+  }
+
+  // A wall 1.8 to the left: the point is walked back toward the leader
+  // until a sphere of the member's size there is clear of it.
+  CollisionMap map(main.mapRecord);
+  map.Add("@CA_floor", FloorFaces(-10.0f, -10.0f, 10.0f, 10.0f, 0.0f));
+  map.Add("@CA_wall", WallFaces(0.2f, -10.0f, 10.0f, -5.0f, 10.0f));
+  leader.motion.yaw = 0.0f;
+  member.aiState = AI_SKILL;
+  Vec4 f;
+  member.GetFollowPoint(&f);
+  EXPECT_GT(f.x, 0.2f + 0.4f);
+  EXPECT_LT(f.x, 2.0f);
+  EXPECT_NEAR(f.z, 0.1f, 1e-4f);
+  // Closer than the walk-back's steps: the point would pass the leader,
+  // so the leader's position it is.
+  map.Add("@CA_wall", WallFaces(1.2f, -10.0f, 10.0f, -5.0f, 10.0f));
+  member.GetFollowPoint(&f);
+  EXPECT_TRUE(SameXYZ(f, At(2, 3, 0)));
+  member.aiState = AI_FOLLOW;
+  second.aiState = AI_FOLLOW;
+}
+
 // The tail while the leader is in the air above a drop, rises and steps.
 TEST_F(PartyFollowTest, AppendingFollowPoints) {
   CollisionMap map(main.mapRecord);
