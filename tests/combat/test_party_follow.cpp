@@ -144,6 +144,40 @@ TEST_F(PartyFollowTest, TheFormationPoint) {
   second.aiState = AI_FOLLOW;
 }
 
+// A member that did not move toward its head waypoint and stands within 1.0
+// of it goes on to the next: at once within 0.5, else when it can see the
+// next one.
+TEST_F(PartyFollowTest, ReachingAWaypoint) {
+  struct Row {
+    const char* what;
+    float headY;    // the member stands at the origin
+    float fromY;    // where it stood before its last move
+    bool wall;      // between the member and the next waypoint
+    bool advances;
+  } const rows[] = {
+      {"still, 0.4 away", -0.4f, 0.0f, true, true},
+      {"still, 0.8 away, the next in sight", -0.8f, 0.0f, false, true},
+      {"still, 0.8 away, the next behind a wall", -0.8f, 0.0f, true, false},
+      {"stepping toward it", -0.4f, 0.1f, false, false},
+      {"stepping away from it", -0.4f, -0.1f, true, true},
+      {"still, 1.0 away", -1.0f, 0.0f, false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    CollisionMap map(main.mapRecord);
+    if (r.wall) map.Add("@CA_wall", WallFaces(1.5f, -10.0f, 10.0f, -5.0f, 10.0f));
+    leader.SetPos(3.0f, -5.0f, 0.0f);
+    Place(member, 0.0f, 0.0f);
+    member.motion.prevPos = At(0.0f, r.fromY);
+    PushFollowTrail(&member.followTrail, At(3.0f, -5.0f, 0.44f), 1);
+    PushFollowTrail(&member.followTrail, At(0.0f, r.headY, 0.44f), 0);
+    member.aiState = AI_FOLLOW;
+    member.AIMove(0);
+    EXPECT_EQ(Nodes(member.followTrail), r.advances ? 0 : 1);
+    EXPECT_FLOAT_EQ(member.followTrail.headPos.x, r.advances ? 3.0f : 0.0f);
+  }
+}
+
 // The tail while the leader is in the air above a drop, rises and steps.
 TEST_F(PartyFollowTest, AppendingFollowPoints) {
   CollisionMap map(main.mapRecord);
