@@ -90,9 +90,10 @@ Body BodyVolume(CCharMgr& t, bool needSize, Vec4* aim, float* radius) {
 }
 
 // Aims the member at its target: the move vector toward the aim point and
-// the facing turned by `share` of the turn limit. D (squared distance less
-// the radius squared) goes to *d; false when the member gave up.
-bool Aim(CPlayer& p, bool needSize, float share, float* d) {
+// the facing turned by a share of the turn limit, `far` from D = `mid` on
+// and `near` closer. D (squared distance less the radius squared) goes to
+// *d; false when the member gave up.
+bool Aim(CPlayer& p, bool needSize, float far, float near, float mid, float* d) {
   CGame* game = GetGame();
   CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
   Vec4 aim{};
@@ -127,6 +128,7 @@ bool Aim(CPlayer& p, bool needSize, float share, float* d) {
   p.motion.moveVector = dir;
   p.motion.targetYaw = move::WrapAngle(Heading(dir.x, dir.y) + kPi);
   const float limit = TurnLimit(p);
+  const float share = *d >= mid ? far : near;
   const float turn = std::clamp(move::WrapAngle(p.motion.targetYaw - p.motion.yaw), -limit, limit) * share;
   p.motion.yaw = move::WrapAngle(p.motion.yaw + turn);
   p.TurnMoveVector();
@@ -184,13 +186,8 @@ int CPlayer::AIFight() {
   const float mid = (nearSq + farSq) * 0.5f;
   if (GetAttackFlag() != 0) return 1;
 
-  // Aim; the share depends on the distance, known only after aiming, so
-  // the turn is measured first and applied with the share after.
-  const float yawBefore = motion.yaw;
   float d = 0.0f;
-  if (!Aim(*this, false, 1.0f, &d)) return 0;
-  const float share = d >= mid ? 0.5f : 0.1f;
-  motion.yaw = move::WrapAngle(yawBefore + move::WrapAngle(motion.yaw - yawBefore) * share);
+  if (!Aim(*this, false, 0.5f, 0.1f, mid, &d)) return 0;
   const float heading = motion.targetYaw;
   if (d < nearSq) motion.moveVector = motion.moveVector.Scale(-1.0f);
   if (d < farSq && d >= mid) {
@@ -299,7 +296,7 @@ void CPlayer::AISkillUse() {
     speedOverride = motion.maxSpeed;
     if (GetAttackFlag() != 0) return;
     float d = 0.0f;
-    if (!Aim(*this, true, 0.5f, &d)) return;
+    if (!Aim(*this, true, 0.5f, 0.5f, 0.0f, &d)) return;
     const float heading = motion.targetYaw;
     if (d >= aiSkillRangeSq) {
       CCharMgr* leader = game->controlledChar;

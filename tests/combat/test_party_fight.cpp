@@ -69,16 +69,22 @@ private:
 // The band of nearSq 16 and farSq 49 less the body radius squared: attack
 // inside it, back off when closer, close in from beyond.
 TEST_F(PartyFightTest, AttacksWithinTheBandAndBacksOffInside) {
+  // Facing 1.0 off, the member turns by half the turn limit (0.75) from
+  // the middle of the band on, by a tenth closer; an attack faces the foe.
   struct Row {
     float d;
     bool attacks;
     float moveY;  // the sign of the move vector's y: the foe is to the south
-  } const rows[] = {{15.9f, false, 1.0f}, {16.1f, true, -1.0f}, {48.9f, true, -1.0f}, {49.1f, false, -1.0f}};
+    float yaw;
+  } const rows[] = {{15.9f, false, 1.0f, 0.925f},
+                    {16.1f, true, -1.0f, 0.0f},
+                    {48.9f, true, -1.0f, 0.0f},
+                    {49.1f, false, -1.0f, 0.625f}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.d);
     CMonster* foe = FoeAt(r.d);
     Place(member, 0.0f, 0.0f);
-    member.motion.yaw = 0.0f;  // facing -y
+    member.motion.yaw = 1.0f;
     member.motion.target = foe;
     member.aiState = AI_FIGHT;
     member.engageCount = 1;
@@ -90,6 +96,7 @@ TEST_F(PartyFightTest, AttacksWithinTheBandAndBacksOffInside) {
     EXPECT_EQ(member.attacks, r.attacks ? 1 : 0);
     EXPECT_EQ(member.aiState, AI_FIGHT);
     if (!r.attacks) EXPECT_GT(member.motion.moveVector.y * r.moveY, 0.5f);
+    EXPECT_NEAR(member.motion.yaw, r.yaw, 1e-5f);
     foe->SetPos(-100000.0f, 0.0f, 0.0f);
   }
 }
