@@ -66,6 +66,13 @@ void DetachObjectEverywhere(CCharMgr* object) {
     }
   }
   FreeAtariList(object);
+  // Its parts outlive it and remove themselves once they have no parent;
+  // the walk below passes over a part that is not active.
+  for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
+    CCharMgr* part = AsCharMgr(GetArrangeObject(i));
+    if (part != nullptr && part != object && !part->IsActive() && part->motion.parent == object)
+      part->ForgetObject(object);
+  }
   ForgetObjectEverywhere(object);
   // Its status words stay where they were last seen until they are removed.
   ClearBounceTextOf(object);

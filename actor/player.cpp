@@ -19,8 +19,8 @@ CPlayer::CPlayer() {
 }
 
 CPlayer::~CPlayer() {
-  if (trail.next != nullptr) FreeFollowTrailNodes(trail.next);
-  trail.next = nullptr;
+  if (followTrail.next != nullptr) FreeFollowTrailNodes(followTrail.next);
+  followTrail.next = nullptr;
   if (faceTexture != -1) {
     // The frame being drawn may still show the face.
     if (CGLOBAL* global = GetGlobalObject()) global->AtodeReleaseTexture(faceTexture);
@@ -151,29 +151,29 @@ uint8_t* CPlayer::FindAccessoryRecord(int32_t itemId, int32_t slot) {
 
 void CPlayer::ResetFollowPoint() {
   CCharMgr* leader = GetLeaderChar();
-  PushFollowTrail(&trail, leader != nullptr ? *leader->GetPos() : *GetPos(), 1);
+  PushFollowTrail(&followTrail, leader != nullptr ? *leader->GetPos() : *GetPos(), 1);
 }
 
 void PushFollowTrail(FollowTrail* trail, const Vec4& position, int32_t reset) {
   if (reset == 0) {
     auto* node = static_cast<FollowTrail*>(MemAlloc(sizeof(FollowTrail), "flist"));
     if (node == nullptr) return;
-    node->position = trail->position;
-    node->counter = trail->counter;
+    node->headPos = trail->headPos;
+    node->jumpPoint = trail->jumpPoint;
     node->prev = trail;
     node->next = trail->next;
     if (trail->next != nullptr) trail->next->prev = node;
     trail->next = node;
-    trail->counter = 0;
-    trail->position = position;
+    trail->jumpPoint = 0;
+    trail->headPos = position;
     return;
   }
   if (trail->prev == nullptr) {
     if (trail->next != nullptr) FreeFollowTrailNodes(trail->next);
-    trail->position = position;
+    trail->headPos = position;
     return;
   }
-  trail->prev->position = position;
+  trail->prev->headPos = position;
   FreeFollowTrailNodes(trail);
 }
 

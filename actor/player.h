@@ -13,11 +13,20 @@ struct MemberBlock;
 // The head is embedded in the player; further nodes come from the arena
 // ("flist").
 struct FollowTrail {
-  Vec4 position;
-  uint32_t counter;
-  FollowTrail* prev;  // always null on the head
+  Vec4 headPos;
+  uint32_t jumpPoint;  // 1 where the followed character changed height by more than 1.0
+  FollowTrail* prev;   // always null on the head
   FollowTrail* next;
 };
+
+// Adds the follow point q to the trail of `head`: while the followed
+// character is in the air above a drop, the tail only eases back; a rise
+// of more than 1.0, or a point out of sight of the record two before the
+// tail (else `from`), gets a node of its own; otherwise the tail moves to
+// q unless another character stands in the way of the owner.
+void AppendFollowPoint(FollowTrail* head, const Vec4& q, const Vec4& from, uint8_t leaderGrounded, CCharMgr* owner);
+// The first node's position becomes the head's and the node is freed.
+void AdvanceFollowTrail(FollowTrail* head);
 
 // Entries of playerAnims that the character update reads.
 enum PlayerAnim : int32_t {
@@ -29,6 +38,7 @@ enum PlayerAnim : int32_t {
   kPlayerAnimStepB = 6,  // "ANI_STEP_B"
   kPlayerAnimStagger = 7,  // "ANI_STAGGER"
   kPlayerAnimGuard = 8,   // "ANI_GUARD"
+  kPlayerAnimDashS = 9,   // "ANI_DASH_S"
   kPlayerAnimDashE = 11,  // "ANI_DASH_E"
   kPlayerAnimSwimS = 12,  // "ANI_SWIM_S"
   kPlayerAnimMattock = 17,  // "ANI_MATTOCK"
@@ -36,6 +46,12 @@ enum PlayerAnim : int32_t {
   // Idle and move animations of their own, which the action prompt allows.
   kPlayerAnimDashL = 10,  // "ANI_DASH_L"
   kPlayerAnimSwimL = 13,  // "ANI_SWIM_L"
+  kPlayerAnimSwimStep = 14,     // "ANI_SWIM_STEP"
+  kPlayerAnimSwimAtk = 15,      // "ANI_SWIMATK"
+  kPlayerAnimSwimTameAtk = 16,  // "ANI_SWIMTAMEATK"
+  kPlayerAnimSlide = 19,   // "ANI_SLIDE", "ANI_SLIDE_L", "ANI_SLIDE_R"
+  kPlayerAnimSlideL = 20,
+  kPlayerAnimSlideR = 21,
 };
 
 // Trail operations. Pushing with reset 0 moves the trail's position into a
@@ -122,6 +138,29 @@ public:
   // (kill 1 for a killing blow).
   virtual void GainSkillExp(int32_t monsterLevel, int32_t kill);
 
+  // The follow trail's upkeep of one AI tick: a back-off waypoint when the
+  // way to the head is blocked, the tail, one random shortening pair.
+  void UpdateFollowTrail();
+  // The point the member makes for: the leader, or its formation point.
+  void GetFollowPoint(Vec4* out);
+  // The parts of AIMove: the walk along the trail (k the distance scale,
+  // m the near factor), the upkeep of every state and the animation.
+  void FollowLeader(bool guest, float k, float m);
+  void FollowUpkeep(float step, bool guest);
+  void ChooseLocomotion();
+  // The member's animation while the dash tool is out; false when it
+  // does not apply.
+  bool DashTool(bool moving);
+  // Picks one of the member's learned skills that costs at most `ceiling`
+  // gauge units and enters the skill state (flags 2: no chance roll, the
+  // leader's target may be taken over); 1 when chosen.
+  int32_t TryAISkill(int32_t flags, int32_t ceiling);
+  // A live effect with a hit radius lies within 30 degrees ahead, nearer
+  // than `range` or than its radius plus `margin`.
+  int32_t IsEffectAhead(float range, float margin);
+  // Turns aside from such an effect; 1 while one still lies ahead.
+  int32_t AvoidEffectAhead(float range, float margin);
+
   // The leash of the playable classes: outside following, a member further
   // than 16 units from the leader (any distance short of 100 while a boss
   // fights) and not attacking goes back to following; its target stays.
@@ -166,8 +205,9 @@ private:
 
 public:
 
-  FollowTrail trail{};
-  Vec4 trailWork{};
+  FollowTrail followTrail{};
+  // The follow point of the last trail update, raised.
+  Vec4 lastFollowPoint{};
   int32_t trailTestFrom = 0;  // the trail-shortening cursors
   int32_t trailTestTo = 0;
   float learnTime = 0.0f;     // ticks since the last skill-learning roll
@@ -306,6 +346,12 @@ public:
   int32_t lastSkillHalfCost = 0;
   float aiSkillCooldown = 0.0f;
   float awayTime = 0.0f;
+  // Following's weaving side (0 or 1) with the ticks until it is chosen
+  // again, and the bump sway the movement starts.
+  int32_t weaveSide = 0;
+  float weaveTimer = 0.0f;
+  int32_t swayOn = 0;
+  float swayTime = 0.0f;
 };
 
 // The character as a party character (kind bit 0 and a CPlayer), or null.

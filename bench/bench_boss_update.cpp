@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "actor/actor_pools.h"
 #include "actor/object_factory.h"
+#include "bench/actor_bench_world.h"
 #include "core/memory/mem_alloc.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
@@ -23,12 +23,9 @@ constexpr int32_t kMinionCode = 0x100001;
 
 void Place(CMonster& m, int32_t code, float x) { PlaceMonster(m, code, Vec4{x, 0.0f, 0.0f, 1.0f}); }
 
-class World {
+class World : public ActorBenchWorld {
 public:
   World() {
-    CoreSystemInit();
-    CreateActorPools(1);
-    game_ = std::make_unique<TestGame>();
     GameMain& main = *game_->main;
     main.camera.Init(&main);
     for (int32_t i = 0; i < kMinions; ++i) Place(*new CMonsSAI(), kMinionCode, 2.0f + static_cast<float>(i));
@@ -50,13 +47,6 @@ public:
     boss->acceleration = 0.00001f;
     boss->targetHeight = 1.0e9f;
   }
-  ~World() {
-    FreeActorPools();
-    game_.reset();
-    CoreSystemExit();
-  }
-  World(const World&) = delete;
-  World& operator=(const World&) = delete;
 
   // One tick of the monster: its update, then the game clock on by one.
   void Tick(CMonster* m) {
@@ -68,7 +58,6 @@ public:
   CMonster* plain = nullptr;
 
 private:
-  std::unique_ptr<TestGame> game_;
 };
 
 void BossUpdate_AllPiecesBusy(benchmark::State& state) {

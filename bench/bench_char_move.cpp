@@ -11,8 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "actor/actor_pools.h"
 #include "actor/char_mgr.h"
+#include "bench/actor_bench_world.h"
+#include "bench/terrain.h"
 #include "core/memory/mem_alloc.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
@@ -21,37 +22,12 @@
 
 namespace {
 
-float Height(float x, float y) { return 0.3f * std::sin(x * 0.3f) * std::cos(y * 0.2f); }
+using bench_terrain::Height;
+using bench_terrain::Terrain;
 
-constexpr int kBlockCells = 8;  // a map node holds 8 x 8 cells, as map models are cut into nodes
-
-// A square grid of unit cells centred on the origin, two triangles a cell,
-// in nodes of kBlockCells x kBlockCells cells.
-std::vector<CollisionNodeSpec> Terrain(int32_t triangles) {
-  const int n = static_cast<int>(std::lround(std::sqrt(triangles / 2.0)));
-  const float half = static_cast<float>(n) / 2.0f;
-  const int blocks = (n + kBlockCells - 1) / kBlockCells;
-  std::vector<CollisionNodeSpec> nodes(static_cast<size_t>(blocks * blocks));
-  for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) {
-      const float x0 = static_cast<float>(i) - half, y0 = static_cast<float>(j) - half;
-      const float x1 = x0 + 1.0f, y1 = y0 + 1.0f;
-      const Vec4 a = {x0, y0, Height(x0, y0), 1}, b = {x1, y0, Height(x1, y0), 1};
-      const Vec4 c = {x1, y1, Height(x1, y1), 1}, d = {x0, y1, Height(x0, y1), 1};
-      std::vector<CollisionFace>& faces = nodes[static_cast<size_t>((i / kBlockCells) * blocks + j / kBlockCells)].faces;
-      faces.push_back({{a, c, b}});
-      faces.push_back({{a, d, c}});
-    }
-  }
-  return nodes;
-}
-
-class World {
+class World : public ActorBenchWorld {
 public:
   World(int32_t triangles, bool pocket) {
-    CoreSystemInit();
-    CreateActorPools(1);
-    game_ = std::make_unique<TestGame>();
     GameMain& main = *game_->main;
     const std::vector<CollisionNodeSpec> nodes = Terrain(triangles);
     for (const CollisionNodeSpec& node : nodes) faces_.insert(faces_.end(), node.faces.begin(), node.faces.end());
@@ -85,14 +61,6 @@ public:
     character_->SetPos(0.0f, 0.0f, Height(0.0f, 0.0f) + 0.035f);
     character_->motion.grounded = 1;
   }
-  ~World() {
-    map_.reset();
-    game_.reset();
-    FreeActorPools();
-    CoreSystemExit();
-  }
-  World(const World&) = delete;
-  World& operator=(const World&) = delete;
 
   // One tick of movement, walking a circle of radius 3 on open ground.
   void Tick() {
@@ -123,7 +91,6 @@ public:
   const CCharMgr& Character() const { return *character_; }
 
 private:
-  std::unique_ptr<TestGame> game_;
   std::unique_ptr<CollisionMap> map_;
   std::vector<CollisionFace> faces_;
   std::vector<Plane> planes_;

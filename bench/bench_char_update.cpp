@@ -10,8 +10,8 @@
 #include <cstring>
 #include <memory>
 
-#include "actor/actor_pools.h"
 #include "actor/char_mgr.h"
+#include "bench/actor_bench_world.h"
 #include "core/memory/mem_alloc.h"
 #include "model/model_node.h"
 #include "shell/game.h"
@@ -34,14 +34,11 @@ void UpdateObjects(int32_t lastTick) {
   UpdatePassA(lastTick, 0);
 }
 
-class World {
+class World : public ActorBenchWorld {
 public:
   // near characters around the camera's look-at point, idle ones further
   // out, the rest parked.
   World(int near, int idle) {
-    CoreSystemInit();
-    CreateActorPools(1);
-    game_ = std::make_unique<TestGame>();
     GameMain& main = *game_->main;
     main.camera.Init(&main);
     map_ = std::make_unique<CollisionMap>(main.mapRecord);
@@ -61,22 +58,12 @@ public:
       }
     }
   }
-  ~World() {
-    FreeActorPools();
-    map_.reset();
-    game_.reset();
-    CoreSystemExit();
-  }
-  World(const World&) = delete;
-  World& operator=(const World&) = delete;
-
   void Tick() {
     UpdateObjects(1);
     game_->game->time.step_sum += 1.0f;
   }
 
 private:
-  std::unique_ptr<TestGame> game_;
   std::unique_ptr<CollisionMap> map_;
 };
 

@@ -12,10 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "actor/actor_pools.h"
 #include "actor/char_atari.h"
 #include "actor/char_mgr.h"
 #include "actor/contact_table.h"
+#include "bench/actor_bench_world.h"
 #include "core/memory/mem_alloc.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
@@ -42,21 +42,11 @@ void AddVolume(ModelNode* root, const char* name, uint32_t shapeAttr, Vec4 at) {
   v->m_world.SetTranslation(at);
 }
 
-class World {
+class World : public ActorBenchWorld {
 public:
   World() {
-    CoreSystemInit();
-    CreateActorPools(1);
-    game_ = std::make_unique<TestGame>();
     FillContactTestTable();
   }
-  ~World() {
-    FreeActorPools();
-    game_.reset();
-    CoreSystemExit();
-  }
-  World(const World&) = delete;
-  World& operator=(const World&) = delete;
 
   // n characters on a grid 1.2 apart, a sphere and a cylinder each; then
   // far, inactive owners until the pool is full.
@@ -110,7 +100,6 @@ public:
   GameMain& main() { return *game_->main; }
 
 private:
-  std::unique_ptr<TestGame> game_;
   std::vector<CCharMgr*> crowd_;
 };
 

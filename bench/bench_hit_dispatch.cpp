@@ -13,9 +13,9 @@
 #include <memory>
 #include <vector>
 
-#include "actor/actor_pools.h"
 #include "actor/char_atari.h"
 #include "actor/char_mgr.h"
+#include "bench/actor_bench_world.h"
 #include "combat/hit_resolve.h"
 #include "core/memory/mem_alloc.h"
 #include "effect/efx_file.h"
@@ -33,12 +33,9 @@ namespace {
 constexpr uint32_t kEntries = 256;
 constexpr int32_t kFx = 900;
 
-class World {
+class World : public ActorBenchWorld {
 public:
   World() {
-    CoreSystemInit();
-    CreateActorPools(1);
-    game_ = std::make_unique<TestGame>();
     CGame& game = *game_->game;
     EfxInit(&game.efx, nullptr, 0);
     uint8_t header[kEfxFileHeaderSize] = {};
@@ -80,18 +77,12 @@ public:
   }
   ~World() {
     EfxShutdown(&game_->game->efx);
-    FreeActorPools();
-    game_.reset();
-    CoreSystemExit();
   }
-  World(const World&) = delete;
-  World& operator=(const World&) = delete;
 
   GameMain& Main() { return *game_->main; }
   EfxSlot* Slot() { return slot_; }
 
 private:
-  std::unique_ptr<TestGame> game_;
   EfxSlot* slot_ = nullptr;
 };
 

@@ -56,7 +56,7 @@ struct Setup {
     game.currentBoss = boss.get();
     game.bossBarCount = 1;
     EnemyGaugeListReset(&main.enemyGauges);
-    main.enemyGauges.entries[0] = {boss.get(), 0, 0.75f, 1, 0.0f, 0.0f, 0.0f, 0};
+    main.enemyGauges.entries[0] = {.character = boss.get(), .state = 1, .shownRatio = 0.75f};
   }
   ~Setup() {
     world->game->controlledChar = nullptr;

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "actor/actor_pools.h"
+#include "bench/actor_bench_world.h"
 #include "combat/think_step.h"
 #include "core/memory/mem_alloc.h"
 #include "enemy/core/monster.h"
@@ -25,12 +25,9 @@ namespace {
 constexpr int kMonsters = 128;
 constexpr int kCycle = 30;
 
-class World {
+class World : public ActorBenchWorld {
 public:
   World() {
-    CoreSystemInit();
-    CreateActorPools(1);
-    game_ = std::make_unique<TestGame>();
     GameMain& main = *game_->main;
     map_ = std::make_unique<CollisionMap>(main.mapRecord);
     map_->Add("@CA_ground", FloorFaces(-60, -60, 60, 60, 0));
@@ -60,14 +57,6 @@ public:
       monsters_.push_back(m);
     }
   }
-  ~World() {
-    FreeActorPools();
-    map_.reset();
-    game_.reset();
-    CoreSystemExit();
-  }
-  World(const World&) = delete;
-  World& operator=(const World&) = delete;
 
   // One tick: the target walks on round its circle, every monster thinks.
   void Tick() {
@@ -96,7 +85,6 @@ public:
   int triangles() const { return triangles_; }
 
 private:
-  std::unique_ptr<TestGame> game_;
   std::unique_ptr<CollisionMap> map_;
   CCharMgr* leader_ = nullptr;
   std::vector<CMonster*> monsters_;

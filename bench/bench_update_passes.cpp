@@ -9,9 +9,9 @@
 #include <cstring>
 #include <memory>
 
-#include "actor/actor_pools.h"
 #include "actor/char_mgr.h"
 #include "actor/object_post_update.h"
+#include "bench/actor_bench_world.h"
 #include "core/memory/mem_alloc.h"
 #include "model/model_node.h"
 #include "shell/game.h"
@@ -43,12 +43,9 @@ public:
   int64_t work = 0;
 };
 
-class World {
+class World : public ActorBenchWorld {
 public:
   World() {
-    CoreSystemInit();
-    CreateActorPools(1);
-    game_ = std::make_unique<TestGame>();
     BenchChar* chain[kChain] = {};
     for (int i = 0; i < kObjects; ++i) {
       auto* c = new BenchChar();
@@ -68,13 +65,6 @@ public:
       }
     }
   }
-  ~World() {
-    FreeActorPools();
-    game_.reset();
-    CoreSystemExit();
-  }
-  World(const World&) = delete;
-  World& operator=(const World&) = delete;
 
   void Passes() {
     PreUpdatePass();
@@ -103,7 +93,6 @@ public:
   }
 
 private:
-  std::unique_ptr<TestGame> game_;
 };
 
 void UpdatePasses_Ordered(benchmark::State& state) {

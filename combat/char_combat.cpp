@@ -403,7 +403,12 @@ int CCharMgr::AIStep(int32_t /*think*/) {
 
   const ThinkGeometry g = MeasureTarget(*this);
   CMonster* monster = kind == kKindMonster ? dynamic_cast<CMonster*>(this) : nullptr;
-  if (monster != nullptr) TrackWater(*monster, *scene);
+  if (monster != nullptr) {
+    // The rule AI's distance and bearing, on its next step.
+    monster->ruleTargetDistSqXY = g.distSq2;
+    monster->ruleTargetBearing = g.relAngle;
+    TrackWater(*monster, *scene);
+  }
   if (AlertStep(*this, monster, g, *game, *scene)) return 1;
 
   const bool ownRoutine = script.entryId >= 0 && script.func != nullptr;

@@ -76,7 +76,7 @@ void LeaderBookkeeping(HitState& s, GameMain& scene) {
                     std::fabs(t->motion.position.y - d.motion.position.y) <= kLockOnReach;
   if (!keep && (d.motion.stateBits & kStateNoLockOn) == 0 && EntriesLockOn(d) && d.motion.activityLevel != 0.0f)
     leader.motion.target = &d;
-  FocusEnemyGauge(&d);
+  EnemyGaugeListFocus(&d);
   scene.stanceTimer2 = kStanceTicks;
 }
 

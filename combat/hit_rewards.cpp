@@ -22,7 +22,6 @@
 #include "platform/crt.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
-#include "shell/stand_in_calls.h"
 #include "shell/system_data.h"
 
 namespace {
@@ -471,8 +470,4 @@ void HitDefenderGains(HitState& s) {
     const int32_t member = scene->GetMemberIdOfChar(&d);
     if (member >= 0) scene->PlayMemberVoice(member, kVoiceLowHp);
   }
-}
-
-void CPlayer::GainSkillExp(int32_t monsterLevel, int32_t kill) {
-  NoteStandInCall("GainSkillExp", static_cast<float>(monsterLevel * 2 + kill));
 }

@@ -250,6 +250,9 @@ int CPlayer::AIStep(int32_t think) {
   // 11.
   if (idleTimerOn != 0) idleTime += step;
 
+  // 12.
+  UpdateFollowTrail();
+
   // 13. Choices.
   if (aiState != AI_SKILL) {
     StartPointMove();
@@ -523,9 +526,3 @@ void CPlayer::BreakObject() {
   if (!(scene->stanceTimer2 > 0.0f)) engageCount = 0;
   speedOverride = 0.0f;
 }
-
-// Following, fighting and the AI's own skills come with their own work;
-// until then a member stands where it is.
-void CPlayer::AIMove(int32_t) {}
-int CPlayer::AIFight() { return 0; }
-void CPlayer::AISkillUse() {}

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/math/vector.h"
+
 enum PlayerAIState : uint8_t {
   AI_FOLLOW = 0,        // following the leader; every give-up returns here
   AI_POINT_MOVE = 1,    // walking to a requested point
@@ -12,3 +14,8 @@ enum PlayerAIState : uint8_t {
   AI_CHANT = 13,        // a skill's chant runs
   AI_SKILL = 14,        // using a skill the AI chose
 };
+
+// Whether an effect at `effect` with the hit radius lies within 30 degrees
+// of the unit steering direction `ahead` from `at`, and nearer than `range`
+// or than its radius plus `margin` (horizontally).
+bool EffectLiesAhead(const Vec4& at, const Vec4& ahead, const Vec4& effect, float radius, float range, float margin);

@@ -27,7 +27,7 @@ void CPlayer::WarpBehindLeader() {
   const Vec4 start = Vec4::Vec4XYZ(leader->GetPos()->x, leader->GetPos()->y, leader->GetPos()->z + 1.0f);
   Vec4 behind = Vec4::Vec4XYZ(0.0f, 1.0f, 1.0f);
   behind.RotateZ(-leader->motion.yaw);
-  PushFollowTrail(&trail, *leader->GetPos(), 1);
+  PushFollowTrail(&followTrail, *leader->GetPos(), 1);
   const uint32_t mask = MoveCollisionMask(move::kLandMaskBase, false, false);
 
   // A point is taken when nothing stands between it and the start point,

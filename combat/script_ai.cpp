@@ -1,5 +1,6 @@
 #include "combat/script_ai.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "actor/actor_pools.h"
@@ -11,6 +12,7 @@
 #include "core/sys/str_format.h"
 #include "core/sys/text_field.h"
 #include "core/table/char_table.h"
+#include "enemy/core/monster_ai_rule.h"
 #include "shell/game.h"
 #include "shell/paths.h"
 
@@ -101,16 +103,16 @@ void ReadScriptAiFile(const char* stem, CCharMgr* c) {
   StrFormat(relative, "text/%s.sab", stem);
   CSafeFile file;
   if (file.Open(GetPathRing().MakeDataPath(relative), "rb") == 0) return;
-  auto* rules = static_cast<uint8_t*>(MemAlloc(ScriptAiFile::kRulesSize, "AIACT_CUE"));
+  auto* rules = static_cast<MonsterAIRule*>(MemAlloc(sizeof(MonsterAIRule) * kRuleTableRecords, "AIACT_CUE"));
   auto* bytes = static_cast<uint8_t*>(MemAllocBack(ScriptAiFile::kSize, "tmp"));
   if (rules != nullptr && bytes != nullptr && file.Read(bytes, ScriptAiFile::kSize, 1) == ScriptAiFile::kSize) {
     c->ai.settings = ScriptAiFile::ReadSettings(bytes);
     // Only mode 0 reads the rules; any other keeps an empty table, so that
     // no mode ever runs what the file holds there.
     if (c->ai.settings.ruleMode == 0)
-      std::memcpy(rules, bytes + ScriptAiFile::kRulesAt, ScriptAiFile::kRulesSize);
+      ReadRuleTable(bytes + ScriptAiFile::kRulesAt, rules);
     else
-      std::memset(rules, 0, ScriptAiFile::kRulesSize);
+      std::fill(rules, rules + kRuleTableRecords, MonsterAIRule{});
     c->ai.rules = rules;
     rules = nullptr;
   }

@@ -1,5 +1,5 @@
 // The monster and boss classes the object factory makes, in their
-// families. Their own behaviour comes with each class's work; here they
+// families. The ordinary enemies have their own header; here the others
 // carry the AI step each class runs and what their destructors release:
 // the minion pool of CMonsB005, CMonsB052 and CMonsB053 and the
 // after-images of CMonsB008 and CMonsB053.
@@ -11,70 +11,9 @@
 #include "enemy/boss3/mons_b0033.h"
 #include "enemy/boss3/mons_b055.h"
 #include "enemy/core/monster.h"
+#include "enemy/enemies/enemies.h"
 
-class CMonsB099Base : public CMonsSAI {};
-
-// Rule-table enemies.
-class CMonsE0103 : public CMonsSAI {};
-class CMonsE0114 : public CMonsSAI {
-public:
-  // Activated as any gated class, but it thinks on the same step.
-  int AIStep(int32_t think) override {
-    Activate(0);
-    return CMonsSAI::AIStep(think);
-  }
-};
-class CMonsE0152 : public CMonsSAI {
-public:
-  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
-};
-class CMonsE0205 : public CMonsSAI {
-public:
-  int AIStep(int32_t think) override { return ActivatedRuleAIStep(think); }
-};
-class CMonsE0208 : public CMonsSAI {
-public:
-  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
-};
-class CMonsE0209 : public CMonsSAI {
-public:
-  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
-};
-class CMonsE0303 : public CMonsSAI {
-public:
-  int AIStep(int32_t think) override { return ActivatedRuleAIStep(think); }
-};
-class CMonsE0403 : public CMonsSAI {};
-class CMonsE0601 : public CMonsSAI {
-public:
-  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
-};
-class CMonsE0950 : public CMonsSAI {
-public:
-  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
-};
-class CMonsE0960 : public CMonsSAI {
-public:
-  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
-};
-class CMonsE5100 : public CMonsSAI {};
-class CMonsE5202 : public CMonsSAI {
-public:
-  int AIStep(int32_t think) override { return ActivatedRuleAIStep(think); }
-};
-class CMonsE5250 : public CMonsSAI {
-public:
-  int AIStep(int32_t think) override { return ActivatedRuleAIStep(think); }
-};
-class CMonsE5300 : public CMonsSAI {
-public:
-  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
-};
-class CMonsE5302 : public CMonsSAI {
-public:
-  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
-};
-class CMonsE5306 : public CMonsSAI {};
+// The boss minions.
 class CMonsE5320 : public CMonsSAI {
 public:
   int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
@@ -83,42 +22,10 @@ class CMonsE5321 : public CMonsSAI {
 public:
   int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
 };
-class CMonsE5453 : public CMonsSAI {
-public:
-  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
-};
-class CMonsE5600 : public CMonsSAI {
-public:
-  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
-};
-class CMonsE5610 : public CMonsSAI {
-public:
-  int HasEventAttack() override { return 1; }
-};
-class CMonsE5650 : public CMonsSAI {
-public:
-  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
-};
-class CMonsE5851 : public CMonsSAI {
-public:
-  int HasEventAttack() override { return 1; }
-};
 class CMonsE700X : public CMonsSAI {
 public:
   int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
 };
-class CMonsB051 : public CMonsSAI {};
-
-// Made with a constructor of its own.
-class CMonsE5603 : public CMonsSAI {
-public:
-  CMonsE5603() {}
-  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
-  int HasEventAttack() override { return 1; }
-};
-
-class CMonsE7007 : public CMonsB099Base {};
-class CMonsB099 : public CMonsB099Base {};
 
 // The first boss family.
 class CMonsB000 : public CBossSAI {};

@@ -1,5 +1,6 @@
 #include "field/arrangement.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,8 @@
 
 #include "actor/actor_services.h"
 #include "actor/char_mgr.h"
+#include "actor/status_mgr.h"
+#include "combat/script_ai.h"
 #include "core/file/paths.h"
 #include "core/file/safe_file.h"
 #include "core/memory/mem_alloc.h"
@@ -59,6 +62,8 @@ int32_t ArgData::Release() {
 namespace {
 
 constexpr float kNotSetBelow = -200000.0f;
+// An object name is read into a field of this many characters.
+constexpr size_t kArgObjectNameChars = 63;
 constexpr uint32_t kNodeSetNameChars = 127;
 constexpr uint32_t kPopNameChars = 255;
 constexpr uint32_t kArrivalChars = 255;
@@ -372,6 +377,18 @@ bool SpawnArgObjects(CGame* /*game*/, GameMain* /*scene*/, const char* /*mapName
       }
     }
   }
+}
+
+CCharMgr* FindOrMakeArgObject(const char* name) {
+  if (name == nullptr) return nullptr;
+  char lower[kArgObjectNameChars + 1];
+  size_t n = 0;
+  for (; n < kArgObjectNameChars && name[n] != '\0'; ++n)
+    lower[n] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[n])));
+  lower[n] = '\0';
+  if (std::strncmp(lower, "----", 4) == 0) return new CCharMgr();
+  if (CCharMgr* c = CreateObjectByStatus(lower)) return c;
+  return ScriptAiLoad(lower);
 }
 
 int32_t ReadArb(ArgData& arg, const char* path, CGame* game) {

@@ -7,6 +7,7 @@
 
 #include "core/sys/byte_order.h"
 
+class CCharMgr;
 class CGame;
 class CMotionScr;
 class GameMain;
@@ -81,6 +82,12 @@ struct ArbReader {
     return true;
   }
 };
+
+// The object a name of the arrangement (or a party record) makes: a name
+// beginning "----" a plain character, any other (compared in lower case) the
+// kind of its status entry, else the kind its status row and AI file make.
+// Null when none can be made.
+CCharMgr* FindOrMakeArgObject(const char* name);
 
 // Reads the arrangement: the path with its last character replaced by "b".
 int32_t LoadArg(ArgData& arg, const char* path, CGame* game);

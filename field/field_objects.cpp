@@ -12,6 +12,7 @@
 #include "core/sys/str_format.h"
 #include "core/table/item_table.h"
 #include "core/table/text_db.h"
+#include "field/field_object_calls.h"
 #include "field/map_explore.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
@@ -22,6 +23,21 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 
+void RequestOwnEvent(CArrangeBase* object) {
+  CGame* game = GetGame();
+  if (game == nullptr || object->eventLabel[0] == '\0' || object->eventLabel[0] == '-') return;
+  game->RequestEvent(object->eventLabel, object);
+}
+
+bool PlaysOnLayer(CCharMgr* object, int32_t layer, const char* motion) {
+  const ObjectSet* set =
+      object->objectSetTable != nullptr ? object->objectSetTable->GetObjectSet(object->motion.objectSetIndex) : nullptr;
+  const int32_t index = set != nullptr ? set->FindAnimeSet(motion) : -1;
+  return index >= 0 && object->GetAnimation(layer) == index;
+}
+
+bool PlaysOnTop(CCharMgr* object, const char* motion) { return PlaysOnLayer(object, -1, motion); }
+
 int CLever::Init() {
   CCharMgr::Init();
   startFlag = 0;
@@ -31,6 +47,7 @@ int CLever::Init() {
 }
 
 void CLever::SetState(int32_t on) {
+  objFlags.objectFlags = 0;
   ChangeAnimationByName(on != 0 ? "ANI_STOP2" : "ANI_STOP1", -1, 1);
   state = on != 0 ? 1 : 0;
 }
@@ -76,12 +93,6 @@ constexpr int32_t kMoneyFirst = 660;
 constexpr int32_t kMoneyLast = 667;
 constexpr int32_t kExtraCountBase = 1000;
 
-// The object's event label, unless it is empty or begins with "-".
-void RequestOwnEvent(CArrangeBase* object) {
-  CGame* game = GetGame();
-  if (game == nullptr || object->eventLabel[0] == '\0' || object->eventLabel[0] == '-') return;
-  game->RequestEvent(object->eventLabel, object);
-}
 
 uint32_t ReadGameFlag(int32_t id) {
   GameMain* scene = GetGameMain();
@@ -121,12 +132,6 @@ void FormatSystemText(char* out, size_t capacity, int32_t textId, const char* ki
     StrFormat(out, capacity, "%s", name != nullptr ? name : "");
 }
 
-bool PlaysOnTop(CCharMgr* object, const char* motion) {
-  const ObjectSet* set =
-      object->objectSetTable != nullptr ? object->objectSetTable->GetObjectSet(object->motion.objectSetIndex) : nullptr;
-  const int32_t index = set != nullptr ? set->FindAnimeSet(motion) : -1;
-  return index >= 0 && object->GetAnimation(-1) == index;
-}
 
 // Upgrade byte chosen by one roll of the extra item's upgrades.
 int32_t RollUpgradeByte() {

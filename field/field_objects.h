@@ -29,7 +29,11 @@ public:
 class CLever : public CObjCharMgr {
 public:
   int Init() override;
+  // Struck down: toggles (unless no-change is set) with its motion and
+  // event, and is whole again at once; never removed.
+  int ProcessDeath(int32_t think) override;
   // On (non-zero) shows "ANI_STOP2" and state 1; off "ANI_STOP1" and state 0.
+  // The table-AI word goes to 0, so every later posing is at full detail.
   void SetState(int32_t on);
   void SetNotChange(int32_t value) { noChange = static_cast<int16_t>(value); }
 
@@ -37,10 +41,69 @@ public:
   int16_t noChange = 0;  // while set a strike does not toggle the lever
 };
 
-class CLeverD : public CCharMgr {};
-class CSwitchS : public CCharMgr {};
-class CBoxP : public CObjCharMgr {};
-class CBasicObj : public CObjCharMgr {};
+// Field objects of one group: the same group number, kind bit 0x08, the
+// same type code and at least 1 HP.
+constexpr int32_t kGroupEventBytes = 32;
+
+// A lever of a group: once it shows "ANI_TUNAGI" and is connected, the
+// group's event fires when every other lever shows it too. The group event
+// is the lever's own event label, which the spawner sets.
+class CLeverD : public CCharMgr {
+public:
+  int Init() override;
+  int AIStep(int32_t think) override;
+  int ProcessDeath(int32_t) override { return 0; }
+
+  int32_t groupNo = 0;  // the arrangement's group number
+  uint32_t started = 0;
+  uint32_t connectCounter = 0;  // 1 connected and waiting, 2 fired
+  char groupEvent[kGroupEventBytes]{};
+};
+
+// A step switch held down by whatever (no monster) stands on it; a group
+// fires its event once, when all are fully down.
+class CSwitchS : public CCharMgr {
+public:
+  int Init() override;
+  int AIStep(int32_t think) override;
+  int ProcessDeath(int32_t) override { return 0; }
+  void ForgetObject(CArrangeBase* object) override;
+
+  int32_t groupNo = 0;  // the arrangement's group number
+  uint32_t pressed = 0;
+  uint32_t fired = 0;
+  char groupEvent[kGroupEventBytes]{};
+  CCharMgr* presser = nullptr;
+};
+
+// A block the leader pushes one unit at a time.
+class CBoxP : public CObjCharMgr {
+public:
+  int Init() override;
+  int AIStep(int32_t think) override;
+  int ProcessDeath(int32_t) override { return 0; }
+
+  uint32_t state = 0;      // 0 resting, 1 sliding
+  uint32_t direction = 0;  // 0 -y, 1 +y, 2 -x, 3 +x
+  int32_t slideSteps = 0;
+  int32_t pushTicks = 0;
+  int32_t pushGrace = 0;
+  int32_t chainWindow = 0;
+  Vec4 leaderPos{};  // where the leader stood when the push began, moved with the block
+
+private:
+  // The surrounding blocks' cells (0 to 24) that hold a block.
+  void MarkNeighbours(bool occupied[25]) const;
+  // Whether the block and the leader may both move one unit along d.
+  bool PathFree(CCharMgr* leader, const Vec4& d);
+  void Slide(CCharMgr* leader);
+};
+
+// A prop that dies like a character but stays, fully visible.
+class CBasicObj : public CObjCharMgr {
+public:
+  int ProcessDeath(int32_t think) override;
+};
 
 class CHagitoriObj_BreakVer : public CCharMgr {
 public:
@@ -73,10 +136,15 @@ public:
   int IsMemoryPoint() override { return 1; }
 };
 
+// A floor plate: mode (its group number) 0 the leader presses it, 1 three
+// party members at once.
 class CObjFSwitch : public CCharMgr {
 public:
+  int Init() override;
+  int AIStep(int32_t think) override;
   // 0 new, 1 waiting to be pressed, 2 pressed, 3 done (its event requested).
   uint32_t state = 0;
+  int32_t groupNo = 0;  // the arrangement's group number: the mode
 };
 
 // The box flag: item id in bits 0-9, count in bits 10-19 (above 1000: one
@@ -164,9 +232,29 @@ public:
   int16_t lock = 0;      // non-zero: open and close requests do nothing
 };
 
-class CEventAtariObj : public CCharMgr {};
-class CEventCheckObj : public CCharMgr {};
-class CLightObj : public CCharMgr {};
+// A target that starts its event each time it is struck down, and is
+// whole again at once.
+class CEventAtariObj : public CCharMgr {
+public:
+  int ProcessDeath(int32_t think) override;
+};
+
+// Requests its event once every 30 whole ticks while it is active.
+class CEventCheckObj : public CCharMgr {
+public:
+  int AIStep(int32_t think) override;
+  int ProcessDeath(int32_t think) override;
+};
+
+// A prop carrying lights, with a lighter update than a character's.
+class CLightObj : public CCharMgr {
+public:
+  int Update(int32_t think, int32_t lastTick, int32_t alwaysActive) override;
+  int ProcessDeath(int32_t think) override;
+
+private:
+  bool UpdateActivity(int32_t alwaysActive);
+};
 
 // A sub-hit part: follows a node of its parent character and forwards the
 // hits it takes.
@@ -175,6 +263,22 @@ public:
   int IsSubHitArea() override { return 1; }
   // Takes the parent's act flags, yaw, weight and grounded byte.
   void PrepareForHit() override;
+  // Follows its parent; without one it hands itself to the deferred
+  // release.
+  int Update(int32_t think, int32_t lastTick, int32_t alwaysActive) override;
+  int AIStep(int32_t) override { return 0; }
+  int ProcessDeath(int32_t) override { return 0; }
+  // The hit's push-back goes to the parent.
+  void PushByHit(const HitParams* hit, int8_t ignored, Vec4* push, int32_t launchKind, CCharMgr* attacker) override;
+  // The hit's reaction: a following part makes the parent react from the
+  // part's side and lose what the part lost.
+  void ReactToHit(const HitParams* hit, int32_t damageAnim, int32_t knockDownAnim, uint32_t reaction, Vec4* push,
+                  int32_t launchKind, float knockBackResist, float flinchResist, int32_t keepAnim,
+                  CCharMgr* attacker) override;
+  // The parent's act flags, facing, weight, grounded byte and state bits.
+  void CopyParentState();
+  // A parent that goes takes the node and colour links with it.
+  void ForgetObject(CArrangeBase* object) override;
 
   Vec4 offset{};  // position offset from the parent node
   ModelNode* boundNode = nullptr;  // the parent's node the part follows

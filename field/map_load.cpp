@@ -1,32 +1,307 @@
 #include "field/map_load.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "actor/char_mgr.h"
+#include "actor/map_objects.h"
+#include "actor/player.h"
+#include "actor/status_mgr.h"
+#include "core/file/paths.h"
+#include "core/math/math_constants.h"
+#include "effect/efx_library.h"
+#include "field/arrangement.h"
+#include "field/field_objects.h"
+#include "field/map_model.h"
+#include "field/map_release.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/paths.h"
 #include "ui/window_pool.h"
 
-void LoadMap(GameMain* scene, const char* fullPath) {
-  if (scene == nullptr || fullPath == nullptr) return;
-  // The old map's windows go, with no fade.
-  WindowDestroyAll();
-  // The save keeps the path relative to the data folder.
+namespace {
+
+constexpr float kEntryPitch = 0.40492f;
+constexpr float kParkedBelowX = -50000.0f;
+constexpr float kEscortParkZ = -100000.0f;
+// Squared distances: an escort within 20 units follows; a door within 3
+// units (and 2 above or below) opens.
+constexpr float kEscortFollow = 400.0f;
+constexpr float kDoorReach = 9.0f;
+constexpr float kDoorHeight = 2.0f;
+constexpr uint32_t kLastMapFlag = 307;
+constexpr uint32_t kModeArrival = 0x1;
+constexpr uint32_t kModeNoEntryCheck = 0x401;
+
+enum : uint32_t {
+  kFlagEscortFollows = 409,
+  kFlagEntryIndex = 432,
+  kFlagKeepEnvSound = 436,
+  kFlagMusicLock = 451,
+  kFlagKeptLoad = 453,
+  kFlagClock = 514,
+  kFlagSavedClock = 536,
+  kFlagTenOClock = 537,
+  kFlagRestoredFromSnapshot = 541,
+  kFlagEntryDone = 561,
+};
+
+constexpr uint32_t kTenOClock = 1800;
+
+uint32_t& Flag(CGame& game, uint32_t id) { return game.flags.words[id]; }
+
+CCharMgr* SlotChar(const CGame& game, const GameMain& scene, int32_t slot) {
+  const int32_t member = scene.activeParty[slot];
+  if (member < 0 || member >= kPartyMemberCount) return nullptr;
+  return game.partyChars.entries[member].character;
+}
+
+// Map names are fixed fields: compared within them.
+bool NameEquals(const char* a, const char* b) { return std::strncmp(a, b, kMapNameBytes) == 0; }
+
+// "#M" searched within the fixed name field only.
+bool NameHasMarkM(const EntryPoint& entry) {
+  const size_t n = strnlen(entry.name, sizeof entry.name);
+  for (size_t i = 0; i + 1 < n; ++i)
+    if (entry.name[i] == '#' && entry.name[i + 1] == 'M') return true;
+  return false;
+}
+
+void ClearMovementWords(CCharMgr& c) {
+  CharMotion& m = c.motion;
+  m.moveVector = m.lastMoveVector = m.pushVector = m.extraVelocity = m.driveVector = m.controlVector = Vec4{};
+}
+
+void KeepEscortHere(GameMain& scene, CCharMgr& escort, const char* mapName) {
+  StrCopyTrunc(scene.EscortMapName, mapName, sizeof scene.EscortMapName);
+  const Vec4* at = escort.GetPos();
+  scene.escortPosition[0] = at->x;
+  scene.escortPosition[1] = at->y;
+  scene.escortPosition[2] = at->z;
+  scene.escortPosition[3] = at->w;
+}
+
+// The fourth slot's state, decided before anything of the old map goes.
+int32_t DecideEscort(CGame& game, GameMain& scene, bool keep, bool followFlag) {
+  CCharMgr* escort = SlotChar(game, scene, kEscortSlot);
+  if (escort == nullptr) return kEscortNone;
+  int32_t state = kEscortPresent;
+  if (keep) {
+    state = kEscortKept;
+  } else if (NameEquals(scene.EscortMapName, scene.mapRecord.name)) {
+    if (CCharMgr* leader = game.controlledChar) {
+      const Vec4* a = leader->GetPos();
+      const Vec4* b = escort->GetPos();
+      const float dx = a->x - b->x, dy = a->y - b->y, dz = a->z - b->z;
+      if (dx * dx + dy * dy + dz * dz < kEscortFollow) state = kEscortFollows;
+    }
+  } else {
+    KeepEscortHere(scene, *escort, scene.mapRecord.name);
+  }
+  if (followFlag) state = kEscortFollows;
+  return state;
+}
+
+// Back at the kept place on the map it was left on; parked elsewhere.
+void PutBackOrPark(GameMain& scene, CCharMgr& escort, const char* mapName) {
+  if (NameEquals(scene.EscortMapName, mapName)) {
+    const Vec4 at{scene.escortPosition[0], scene.escortPosition[1], scene.escortPosition[2], scene.escortPosition[3]};
+    escort.SetPosV(&at);
+  } else {
+    escort.SetPos(0.0f, 0.0f, kEscortParkZ);
+  }
+}
+
+void OpenDoorsNearLeader(GameMain& scene, CCharMgr& leader) {
+  const Vec4 at = *leader.GetPos();
+  *scene.camera.GetLookAtPtr() = Vec4{at.x, at.y, at.z, 0.0f};
+  for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
+    CCharMgr* c = AsCharMgr(GetArrangeObject(i));
+    if (c == nullptr || (c->kind & 0x8) == 0 || c->IsDoor() == 0) continue;
+    auto* door = static_cast<CObjDoor*>(c);
+    if (door->mode != 0 || door->IsClosed() == 0) continue;
+    const Vec4* d = door->GetPos();
+    const float dx = at.x - d->x, dy = at.y - d->y;
+    if (std::fabs(at.z - d->z) < kDoorHeight && dx * dx + dy * dy < kDoorReach) door->Open(0);
+  }
+}
+
+}  // namespace
+
+float EntryLineOffset(float halfExtentY, int32_t members, bool escortFollows, bool specialMap) {
+  float y = halfExtentY + 0.45f * static_cast<float>(members) - 0.5f;
+  if (escortFollows) y += 0.8f;
+  if (specialMap) y += 0.5f;
+  return y;
+}
+
+void GameMain::PlacePartyAtEntry(int32_t escortState, const char* mapName) {
+  CGame& g = *game;
+  CCharMgr* escort = SlotChar(g, *this, kEscortSlot);
+  const EntryPoint* entry = nullptr;
+  if (entryIndex >= 0) {
+    if (escortState != kEscortNone) escortState = kEscortFollows;
+    Flag(g, kFlagEntryIndex) = static_cast<uint32_t>(entryIndex);
+    entry = entryPoints.GetEntry(entryIndex);
+  }
+  if (entry == nullptr) {
+    if (escort != nullptr && (escortState == kEscortPresent || escortState == kEscortFollows))
+      KeepEscortHere(*this, *escort, mapName);
+    if (escort != nullptr && escortState == kEscortKept) PutBackOrPark(*this, *escort, mapName);
+    return;
+  }
+
+  int32_t n = 0;
+  for (int32_t s = 0; s < kActivePartySlots; ++s) n += SlotChar(g, *this, s) != nullptr ? 1 : 0;
+  const float y = EntryLineOffset(entry->halfY, n, Flag(g, kFlagEscortFollows) != 0, mapNumber == kSpecialMapA);
+  // (0, y) turned about the vertical axis by pi - the entry's angle.
+  const float turn = kPi - entry->angle;
+  const Vec4 v{-y * std::sin(turn), y * std::cos(turn), 0.0f, 0.0f};
+  Vec4 start{entry->centre[0] + v.x, entry->centre[1] + v.y, entry->centre[2] + 1.0f, 1.0f};
+  const float length = std::sqrt(v.x * v.x + v.y * v.y);
+  const Vec4 d = length > 0.0f ? Vec4{v.x / length, v.y / length, 0.0f, 0.0f} : Vec4{};
+  const Vec4 drop{0.0f, 0.0f, -1.5f, 0.0f};
+  Vec4 hit{};
+  if (TestMapCollision(&start, &drop, &hit, nullptr, 3, nullptr) != 0) start = Vec4{hit.x, hit.y, hit.z, 1.0f};
+  const bool reversed = NameHasMarkM(*entry);
+  for (int32_t s = 0; s < kActivePartySlots; ++s) {
+    CCharMgr* c = SlotChar(g, *this, s);
+    if (c == nullptr || c->GetPos()->x < kParkedBelowX) continue;
+    const float scale = 0.5f * static_cast<float>(s) - (reversed ? 2.0f : 0.0f);
+    const Vec4 target{start.x - d.x * scale, start.y - d.y * scale, start.z - d.z * scale, 1.0f};
+    c->SetPosV(&target);
+    c->motion.prevPos = Vec4{target.x, target.y, target.z, 0.0f};
+    ClearMovementWords(*c);
+    if (c->kind == 1)
+      if (CPlayer* p = AsPlayer(c)) p->ResetFollowPoint();
+  }
+  if (CCharMgr* leader = g.controlledChar) OpenDoorsNearLeader(*this, *leader);
+  if (escort != nullptr) {
+    if (escortState == kEscortFollows) KeepEscortHere(*this, *escort, mapName);
+    if (escortState == kEscortPresent) PutBackOrPark(*this, *escort, mapName);
+  }
+}
+
+void LoadMap(GameMain* scene, const char* fullPath) { LoadMap(scene, fullPath, 0); }
+
+void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
+  if (scene == nullptr || fullPath == nullptr || scene->game == nullptr) return;
+  CGame& g = *scene->game;
+  GameMain& s = *scene;
+
+  // 1, 2. The countdown of an arrival, the kept relative path and the name.
+  s.arrivalCountdown = (g.stateBits & kModeArrival) != 0 ? 10.0f : 0.0f;
   const char* base = GetPathRing().BaseFolder();
   const size_t baseLength = std::strlen(base);
   const char* relative = fullPath;
   if (baseLength > 0 && std::strncmp(fullPath, base, baseLength) == 0 && fullPath[baseLength] == '/')
     relative = fullPath + baseLength + 1;
-  StrCopyTrunc(scene->argPath, relative, sizeof scene->argPath);
-  for (MemberBlock& member : scene->members) member.hidden = 0;
-  scene->footstepTimer = 0.0f;
-  scene->footstepType = -1;
-  // The previous map's pop groups go; the new arrangement makes its own.
-  scene->pops.FreeRandomPops();
-  if (scene->game != nullptr) {
-    scene->game->popHold = 0;
-    scene->game->scriptSoundMute = 0;
-    scene->game->visualName.ReleaseBoundTexture();
+  char relativeCopy[sizeof s.argPath];
+  StrCopyTrunc(relativeCopy, relative, sizeof relativeCopy);
+  StrCopyTrunc(s.argPath, relativeCopy, sizeof s.argPath);
+  char baseName[kMapNameBytes];
+  GetBaseName(baseName, relativeCopy);
+  char langPath[kPathChars];
+  StrCopyTrunc(langPath, GetPathRing().MakeLangPath(relativeCopy), sizeof langPath);
+
+  // 3. The flags of a new map.
+  const bool followFlag = Flag(g, kFlagEscortFollows) != 0;
+  for (const uint32_t id : {409u, 410u, 411u, 412u, 453u, 455u, 515u, 516u, 517u, 518u, 519u, 520u, 529u, 543u,
+                            546u, 550u})
+    Flag(g, id) = 0;
+  if (Flag(g, kFlagTenOClock) != 0) {
+    Flag(g, kFlagClock) = kTenOClock;
+    Flag(g, kFlagTenOClock) = 0;
   }
-  if (scene->game != nullptr) scene->game->RunEventQueue(0, 0);
+  if (keep == 0) Flag(g, kFlagRestoredFromSnapshot) = 0;
+  for (const uint32_t id : {531u, 532u, 533u, 560u}) Flag(g, id) = 0;
+  Flag(g, 433) = 1;
+
+  // 4. Per-map scene state.
+  s.DisplayIdCounter = 1;
+  for (MemberBlock& member : s.members) member.hidden = 0;
+  s.footstepTimer = 0.0f;
+  s.footstepType = -1;
+  EfxResetAll(&g.efx);
+  s.camera.ResetZoom();
+  s.camera.nearPlane = 0.5f;
+  s.camera.farPlane = 600.0f;
+  s.camera.SetPreset(-1, 0.0f, 0.0f, kEntryPitch, 0.0f, 0, nullptr, nullptr);
+  s.pops.FreeRandomPops();
+  g.popHold = 0;
+  g.scriptSoundMute = 0;
+  s.CloseMenuWindow();
+
+  // 5. The escort, before the old map goes.
+  s.EscortState = DecideEscort(g, s, keep != 0, followFlag);
+
+  // 6 to 8. Windows, pictures and the event threads of the map left.
+  WindowDestroyAll();
+  EventStillRelease(&s.eventStill);
+  g.visualName.ReleaseBoundTexture();
+  for (PcEntry& entry : g.partyChars.entries)
+    if (CCharMgr* c = entry.character) ClearMovementWords(*c);
+  g.scriptThreads.StopAll();
+
+  // 10. The map's effect files.
+  ReleaseMapEffectFiles(s);
+
+  // 11, 12. The same map keeps its objects; a new one releases the old.
+  const bool sameMap = s.mapRecord.models[0] != nullptr && NameEquals(s.mapRecord.name, baseName);
+  if (!sameMap) {
+    if (Flag(g, kFlagKeepEnvSound) == 0) g.envSe.StopEnvSE(15);
+    Flag(g, kFlagKeepEnvSound) = 0;
+    ReleaseMapModel(scene, s.mapRecord.name);
+    ReleaseMonsterEffectSets(s);
+    DeleteMapObjectsKeepParty();
+    if (s.argData.loadState >= 0) s.argData.Release();
+    for (uint32_t id = 0; id <= kLastMapFlag; ++id) Flag(g, id) = 0;
+  }
+  // 13.
+  s.camera.ResetFollow();
+  if (s.entryIndex >= 0) Flag(g, kFlagEntryDone) = 0;
+
+  // 15. The arrangement makes (or refreshes) everything of the map.
+  LoadArg(s.argData, langPath, &g);
+
+  // 16, 17.
+  s.camera.SetPreset(-1, 0.0f, 0.0f, kEntryPitch, 0.0f, 0, nullptr, nullptr);
+  s.camera.SetMapLightDistance(baseName);
+  if (!sameMap) s.LoadMapEffectSets();
+
+  // 18, 19. The entry index and the placement.
+  if (keep == 0) {
+    Flag(g, kFlagEntryIndex) = static_cast<uint32_t>(-1);
+  } else {
+    Flag(g, kFlagKeptLoad) = 1;
+  }
+  s.PlacePartyAtEntry(s.EscortState, baseName);
+
+  // 20.
+  for (PcEntry& entry : g.partyChars.entries) {
+    CCharMgr* c = entry.character;
+    if (c == nullptr) continue;
+    ClearMovementWords(*c);
+    if (CPlayer* p = AsPlayer(c)) p->ResetFollowPoint();
+  }
+
+  // 21. The arrival event and the events objects queued start now.
+  g.RunEventQueue(1, 0);
+  Flag(g, kFlagMusicLock) = 0;
+
+  // 22. A leader placed inside an exit takes it at once.
+  if ((g.stateBits & kModeNoEntryCheck) == 0 && g.controlledChar != nullptr && keep == 0)
+    g.controlledChar->CheckEntryPoints(0, 0, nullptr, 0);
+  if (s.mapNumber == kSpecialMapB) Flag(g, 15) = 1;
+  FreeUnusedStatus();
+
+  // 25, 26. The clock: an event that asked for ten o'clock again gets the
+  // saved one back.
+  if (Flag(g, kFlagTenOClock) != 0) {
+    Flag(g, kFlagClock) = Flag(g, kFlagSavedClock);
+  } else {
+    Flag(g, kFlagSavedClock) = Flag(g, kFlagClock);
+  }
+  Flag(g, 562) = 0;
+  s.camera.ResetObserver(0);
 }

@@ -1,10 +1,28 @@
-// Loading a map. So far what the game scene keeps of it: the arrangement
-// path it was loaded from, the members' hidden marks cleared, and the event
-// step that starts its scripts; reading the map comes with the field.
+// Loading a map into the game scene: what belongs to the map left is
+// cleared (and, for another map, released), the arrangement read, the party
+// lined up at the entry point and the arrival event started.
 #pragma once
+
+#include <cstdint>
 
 class GameMain;
 
+// The escorted member (fourth party slot) on a map load.
+constexpr int32_t kEscortNone = 0;
+constexpr int32_t kEscortPresent = 1;
+constexpr int32_t kEscortFollows = 2;
+constexpr int32_t kEscortKept = 3;
+constexpr int32_t kEscortSlot = 3;
+// Two maps of the game's data with a placement and a flag of their own.
+constexpr int32_t kSpecialMapA = 736;
+constexpr int32_t kSpecialMapB = 739;
+
 // fullPath is the arrangement file's path in the data folder
-// ("<data>/map/<name>/<name>.arg").
+// ("<data>/map/<name>/<name>.arg"); keep is 1 when a saved state is
+// loaded (the entry index kept, no exit check).
+void LoadMap(GameMain* scene, const char* fullPath, int32_t keep);
 void LoadMap(GameMain* scene, const char* fullPath);
+// The distance of the party's line from the entry centre: half extent +
+// 0.45 per member - 0.5, 0.8 more while the escort follows, 0.5 more on
+// the special map.
+float EntryLineOffset(float halfExtentY, int32_t members, bool escortFollows, bool specialMap);

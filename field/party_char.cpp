@@ -7,6 +7,7 @@
 #include "actor/status_mgr.h"
 #include "core/table/char_table.h"
 #include "effect/efx_library.h"
+#include "field/arrangement.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 
@@ -30,7 +31,7 @@ CCharMgr* CreatePartyChar(PcEntry* record, int32_t reuse) {
   char definition[kPcDefinitionBytes + 1];
   RecordText(definition, *record, kPcDefinitionOffset, kPcDefinitionBytes);
   if (definition[0] == '\0') return nullptr;
-  CCharMgr* c = reuse == 0 && record->character == nullptr ? CreateObjectByStatus(definition) : record->character;
+  CCharMgr* c = reuse == 0 && record->character == nullptr ? FindOrMakeArgObject(definition) : record->character;
   if (c == nullptr) return nullptr;
 
   c->kind = 1;

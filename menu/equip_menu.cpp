@@ -5,13 +5,12 @@
 #include "core/table/item_table.h"
 #include "core/table/text_db.h"
 #include "input/key_binding.h"
-#include "menu/chara_select_least.h"
-#include "menu/chara_views.h"
+#include "menu/camp_menu.h"
+#include "menu/chara_status.h"
 #include "menu/item_list.h"
 #include "menu/menu_parts.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
-#include "ui/diary_list.h"
 #include "ui/menu_factory.h"
 #include "ui/window_game.h"
 #include "ui/window_tick.h"
@@ -34,11 +33,6 @@ constexpr int32_t kAutoEquipText = 184;
 
 bool IsWeapon(uint8_t kind) { return kind >= 1 && kind <= 7; }
 bool IsArmour(uint8_t kind) { return kind >= 32 && kind <= 55; }
-
-// A part hit of the touch that began on the region, with value 0: its part id, else -1.
-int32_t PointerPartHit(const CKrQuiWindowBase* hit, int32_t regionId, uint32_t value) {
-  return ListRowPartHit(hit, regionId, value, 1, INT32_MAX - 1);
-}
 
 }  // namespace
 
@@ -64,7 +58,7 @@ int32_t CKrQuiEquipSlotList::Update(float originX, float originY, CKrQuiWindowBa
 CKrQuiWindowBase* CKrQuiEquipSlotList::OnPointer(int32_t regionId, int32_t event, uint32_t state, uint32_t value) {
   if (IsVisible() == 0) return nullptr;
   CKrQuiWindowBase* hit = CKrQuiWindowBase::OnPointer(regionId, event, state, value);
-  const int32_t part = PointerPartHit(hit, regionId, value);
+  const int32_t part = TouchedPartId(hit, regionId, value);
   if (part >= 0) {
     pendingPart = part;
     pendingState = static_cast<int32_t>(state);
@@ -141,7 +135,7 @@ void CKrQuiEquipMenu::BindParts() {
   helpBelt = FindByName("HELPBELT", 0);
 }
 
-int32_t CKrQuiEquipMenu::SelectedMember() const { return select != nullptr ? select->SelectedMember() : member; }
+int32_t CKrQuiEquipMenu::SelectedMember() const { return select != nullptr ? select->Selected() : member; }
 
 void CKrQuiEquipMenu::Refresh() {
   ShowPart(equipped, 0, 1);
@@ -381,7 +375,7 @@ void CKrQuiEquipMenu::OnAutoEquip(int32_t state) {
 CKrQuiWindowBase* CKrQuiEquipMenu::OnPointer(int32_t regionId, int32_t event, uint32_t state, uint32_t value) {
   if (IsVisible() == 0) return nullptr;
   CKrQuiWindowBase* hit = CKrQuiWindowBase::OnPointer(regionId, event, state, value);
-  const int32_t part = PointerPartHit(hit, regionId, value);
+  const int32_t part = TouchedPartId(hit, regionId, value);
   if (part == kExitPart) OnExitBtn(static_cast<int32_t>(state));
   if (part == kAutoEquipPart) OnAutoEquip(static_cast<int32_t>(state));
   return hit;

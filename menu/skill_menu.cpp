@@ -7,8 +7,8 @@
 #include "core/table/char_table.h"
 #include "core/table/text_db.h"
 #include "input/key_binding.h"
-#include "menu/chara_select_least.h"
-#include "menu/chara_views.h"
+#include "menu/camp_menu.h"
+#include "menu/chara_status.h"
 #include "menu/equip_menu.h"
 #include "menu/item_list.h"
 #include "render/hud_icons.h"
@@ -17,7 +17,6 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/system_data.h"
-#include "ui/diary_list.h"
 #include "ui/menu_factory.h"
 #include "ui/window_game.h"
 
@@ -59,7 +58,7 @@ void CKrQuiSkillMenu::BindParts() {
   equipped = BindPart<CKrQuiSkillListBtn>(this, "EQUIPEDSKILL");
 }
 
-int32_t CKrQuiSkillMenu::SelectedMember() const { return select != nullptr ? select->SelectedMember() : member; }
+int32_t CKrQuiSkillMenu::SelectedMember() const { return select != nullptr ? select->Selected() : member; }
 
 void CKrQuiSkillMenu::Refresh() {
   ShowPart(skillList, 0, 1);
@@ -182,7 +181,7 @@ int32_t CKrQuiSkillMenu::Update(float originX, float originY, CKrQuiWindowBase* 
 CKrQuiWindowBase* CKrQuiSkillMenu::OnPointer(int32_t regionId, int32_t event, uint32_t state, uint32_t value) {
   if (IsVisible() == 0) return nullptr;
   CKrQuiWindowBase* hit = CKrQuiWindowBase::OnPointer(regionId, event, state, value);
-  if (ListRowPartHit(hit, regionId, value, kExitPart, 1) == kExitPart) OnExit(static_cast<int32_t>(state));
+  if (TouchedPartId(hit, regionId, value) == kExitPart) OnExit(static_cast<int32_t>(state));
   return hit;
 }
 

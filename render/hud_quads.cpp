@@ -318,7 +318,7 @@ void Build::SkillSlots(CCharMgr& c) {
 void Build::BossGauge() {
   CCharMgr* boss = game.currentBoss;
   if (boss == nullptr) return;
-  const EnemyGaugeEntry* e = EnemyGaugeListFind(&scene.enemyGauges, boss, 0, 1);
+  const EnemyGaugeEntry* e = EnemyGaugeListFindNth(&scene.enemyGauges, boss, 0, 1);
   if (e == nullptr) return;
   const auto alpha = static_cast<uint8_t>(a);
   auto sheet = Into(q.sheetRects, q.sheetRectCount);
@@ -331,7 +331,7 @@ void Build::BossGauge() {
   // One layer per bar, each over the one below; a boss without maximum HP
   // has none, and the layers stop where the list has no room.
   const float maxHp = boss->GetParam(1);
-  if (e->hpFraction > 0.0f && maxHp > 0.0f) {
+  if (e->shownRatio > 0.0f && maxHp > 0.0f) {
     float b = static_cast<float>(game.bossBarCount + 1) * (boss->GetParam(2) / maxHp);
     // Two vertices stay free for the stun gauge.
     for (int32_t j = 0; b > 0.0f && q.sheetRectCount + 4 <= HudQuads::kSheetRoom; ++j, b -= 1.0f) {

@@ -391,7 +391,7 @@ int32_t DrawMinimapPanel(CGame& game) {
   if (mode != kModeFullMap) {
     DrawMapPicture(game, *scene, a);
   } else {
-    MinimapIconProject(mode);
+    MinimapIconProject();
     MinimapIconDraw(1);
   }
   DrawMapMarkers(game, *scene, layout, a);

@@ -32,7 +32,7 @@
 #include "shell/engine_message.h"
 #include "sound/sound_resources.h"
 #include "ui/ui_pools.h"
-#include "menu/chara_views.h"
+#include "menu/camp_menu.h"
 #include "menu/equip_menu.h"
 #include "menu/item_list.h"
 #include "menu/skill_menu.h"
@@ -269,7 +269,7 @@ void CGame::LoadResources() {
   puzzle.InitPuzzle(this);
   RegisterWindowClasses();
   RegisterItemListClasses();
-  RegisterCharaViewClasses();
+  RegisterCampClasses();
   RegisterEquipMenuClasses();
   RegisterSkillMenuClasses();
   menuLayout.Load(ring.MakeLangPath("text/menudef.csv"), global, texMgr);

@@ -46,6 +46,7 @@
 #include "shell/update_passes.h"
 #include "ui/menu_window.h"
 #include "ui/script_menu.h"
+#include "ui/head_popup.h"
 #include "ui/window_draw.h"
 
 namespace {
@@ -479,7 +480,7 @@ void DrawOther2D(CGame& game, GameMain& scene) {
   PictureLayersDraw(&game.pictureLayers);
   PopHiResLayout();
   global.pass2d = pass2d;
-  HeadPopupDraw(scene.headPopupFrames);
+  HeadPopupDraw();
   gs.SetRenderState(kRsAddressing, 1, 0);
   // Lists built for a member who has left are not drawn until the next
   // build sets the word again.

@@ -1076,6 +1076,16 @@ public:
   static constexpr int32_t kWindowStackDepth = 16;
   void* windowStack[kWindowStackDepth] = {};
   int32_t windowStackCount = 0;
+  // The colour return that the camp's exit starts: the backdrop colour (red,
+  // green, blue) eases back from the start over the length in ticks.
+  struct ColourReturn {
+    float colour[3];
+    float start[3];
+    float step;
+    uint8_t on;
+    float length;
+  };
+  ColourReturn colourReturn{};
   // The arrangement path of the map loaded last, relative to the data
   // folder; saved with the game.
   char argPath[260] = {};
@@ -1395,6 +1405,19 @@ public:
   // character), and that map's short name; all zero without a guest.
   float escortPosition[4] = {};
   char EscortMapName[kMapNameBytes] = {};
+  // The fourth slot's state on a map load (field/map_load.cpp): kEscortNone
+  // .. kEscortKept.
+  int32_t EscortState = 0;
+  // Numbers the placed objects of an arrangement; 1 at each map load.
+  int32_t DisplayIdCounter = 0;
+  // Set to 10 on a load while the game's arrival bit is set, counted down.
+  float arrivalCountdown = 0.0f;
+  // The map's eight effect files, released on every load.
+  char mapEffectFiles[8][kMapNameBytes] = {};
+  // Lines the party up at the entry point the scene's entry index names,
+  // keeps or parks the escorted member and opens contact doors next to the
+  // leader (field/map_load.cpp); mapName is the map entered.
+  void PlacePartyAtEntry(int32_t escortState, const char* mapName);
   // Four further party slot words that event commands keep (member or -1).
   int32_t extraPartySlots[4] = {};
   // Set with the held item by the item pick-up.

@@ -17,6 +17,7 @@
 #include "field/map_services.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
+#include "menu/camp_menu.h"
 #include "menu/memory_battle.h"
 #include "render/hud_quads.h"
 #include "shell/frame_step.h"
@@ -136,6 +137,12 @@ int32_t WindowObjectStep(CGame& game, GameMain& scene) {
   auto* window = static_cast<CKrQuiWindowBase*>(scene.window);
   int32_t result = window->Update(0.0f, 0.0f, nullptr, -kWindowNoClip, -kWindowNoClip, kWindowNoClip,
                                   kWindowNoClip, 0);
+  // The update may have opened the next screen, which is then the one whose
+  // close is tested, or a map screen that takes over, or failed and left no
+  // window at all.
+  if (scene.window == nullptr) return 1;
+  if (scene.windowKind != kWindowKindMenu) return 0;
+  window = static_cast<CKrQuiWindowBase*>(scene.window);
   if (window->GetCloseRequest() == 0 && window->IsVisible() != 0) return result;
 
   CKrQuiWindowBase* under = nullptr;
@@ -180,7 +187,7 @@ bool WindowBranch(CGame& game, GameMain& scene, int32_t lastTick) {
   }
   bool closed = false;
   if (result != 0) {
-    MenuReturnWord = 0;
+    MenuOpenedByScript = 0;
     scene.CloseMenuWindow();
     scene.window = nullptr;
     scene.windowKind = 0;
@@ -311,7 +318,7 @@ void WorldUpdates(CGame& game, GameMain& scene, CCharMgr* leader, int32_t lastTi
   RippleUpdate(0);
   OrbSpriteUpdate(&game);
   UpdateBounceText();
-  EnemyGaugeListUpdate(&scene.enemyGauges, 1);
+  EnemyGaugeListStep(&scene.enemyGauges, 1);
   HeadPopupUpdate();
   ArgMarkerUpdate();
   if (leader != nullptr) scene.hourZone = HourZoneFindNearest(leader->GetPos(), CachedDayHour(game, scene));
@@ -366,7 +373,7 @@ void FrozenStep(CGame& game, GameMain& scene) {
   TargetSightUpdate();
   RippleUpdate(0);
   OrbSpriteUpdate(&game);
-  EnemyGaugeListUpdate(&scene.enemyGauges, 0);
+  EnemyGaugeListStep(&scene.enemyGauges, 0);
   scene.messageLog.StepTextLog();
   scene.UpdateTargetFocus();
   StepFade(&game.sceneFade);

@@ -107,7 +107,7 @@ int32_t GameMain::ChangePartyLeader(int32_t target, int32_t skipHpCheck, int32_t
     CPlayer* a = AsPlayer(charOf(slots[pairs[i][0]]));
     CPlayer* b = AsPlayer(charOf(slots[pairs[i][1]]));
     if (a == nullptr || b == nullptr) continue;
-    if (alive(slots[pairs[i][0]]) && alive(slots[pairs[i][1]])) SwapFollowTrails(&a->trail, &b->trail);
+    if (alive(slots[pairs[i][0]]) && alive(slots[pairs[i][1]])) SwapFollowTrails(&a->followTrail, &b->followTrail);
     if (i == 0) camera.SetFollowPoint(leaderChar->GetPos(), leaderChar);
   }
 

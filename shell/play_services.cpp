@@ -13,6 +13,7 @@
 #include "graphics/texture/mmv3.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
+#include "menu/camp_menu.h"
 #include "menu/memory_battle.h"
 #include "model/model_node.h"
 #include "shell/frame_step.h"
@@ -177,25 +178,6 @@ bool PressAllowed(const char* action) {
 
 void PlayMenuSound(CGame& game) { game.soundTable.PlaySEOrVoice(kMenuSound, 100, 0, 0, 0, 1); }
 
-void OpenCampMenu(CGame& game, GameMain& scene) {
-  // Layouts 0 to 3 flash their camp button; the HUD has eight timers, so
-  // any other layout flashes none.
-  if (game.padLayout >= 0 && game.padLayout <= 3) {
-    scene.hudFlash[0][game.padLayout + 4] = 10.0f;
-    scene.hudFlash[1][game.padLayout + 4] = 20.0f;
-  }
-  scene.CloseMenuWindow();
-  scene.menuByte = 0;
-  game.CaptureMenuBack(1, 0);
-  const bool system =
-      Flag(game, kFlagTimeAttack) == 0 && (Flag(game, kFlagSystemMenu1) != 0 || Flag(game, kFlagSystemMenu2) != 0);
-  scene.OpenMenuWindow(system ? "SYSTEMMENU" : "CAMPMENU", 0.0f, 0.0f, 0, nullptr, 0);
-  PlayMenuSound(game);
-  scene.windowKind = kWindowKindMenu;
-  scene.menuOpen = 2;
-  scene.menuRequests[kRequestCamp] = 0;
-}
-
 void ToggleBigMap(CGame& game, GameMain& scene) {
   uint32_t& view = Flag(game, kFlagBigMap);
   view = view == 1 ? 0 : 1;
@@ -227,7 +209,10 @@ void OpenItemMenu(CGame& game, GameMain& scene, int32_t origin) {
 bool Menus(CGame& game, GameMain& scene) {
   if (PressAllowed("CampMenu") || scene.menuRequests[kRequestCamp] != 0) {
     if (PartyCanOpenMenu(game, scene)) {
-      OpenCampMenu(game, scene);
+      OpenCampMenu(game, scene, 0);
+      scene.menuRequests[kRequestCamp] = 0;
+      // The press that opened the camp is not seen again by the camp.
+      ClearInputEdges();
       return true;
     }
   }
@@ -261,6 +246,30 @@ bool Menus(CGame& game, GameMain& scene) {
 void SetCameraScales(GameMain& scene) { scene.camera.scales[0] = scene.camera.scales[1] = 1.0f; }
 
 }  // namespace
+
+void OpenCampMenu(CGame& game, GameMain& scene, int32_t fromMap) {
+  // Layouts 0 to 3 flash their camp button; the HUD has eight timers, so
+  // any other layout flashes none.
+  if (game.padLayout >= 0 && game.padLayout <= 3) {
+    scene.hudFlash[0][game.padLayout + 4] = 10.0f;
+    scene.hudFlash[1][game.padLayout + 4] = 20.0f;
+  }
+  scene.CloseMenuWindow();
+  scene.menuByte = 0;
+  scene.colourReturn.on = 0;
+  // Back from the map screen: the camp focuses its map button, and the
+  // backdrop captured when the camp first opened still serves.
+  if (fromMap != 0)
+    CampFocusMapRequest = 1;
+  else
+    game.CaptureMenuBack(1, 0);
+  const bool system =
+      Flag(game, kFlagTimeAttack) == 0 && (Flag(game, kFlagSystemMenu1) != 0 || Flag(game, kFlagSystemMenu2) != 0);
+  scene.OpenMenuWindow(system ? "SYSTEMMENU" : "CAMPMENU", 0.0f, 0.0f, 0, nullptr, 0);
+  if (fromMap == 0) PlayMenuSound(game);
+  scene.windowKind = kWindowKindMenu;
+  scene.menuOpen = 2;
+}
 
 void HeldItemEffects(CGame& game, GameMain& scene) {
   const bool refresh = Flag(game, kFlagPartyRefresh) != 0;

@@ -60,6 +60,10 @@ constexpr uint32_t kAtodeAreaItem = 41;
 constexpr uint32_t kAtodeLeaderSwitch = 33;
 constexpr uint32_t kAtodeBigMap = 45;
 
+// Opens the camp (or the system menu that replaces it) as the current
+// window, closing what was current. From the map screen the camp focuses
+// its map button, and neither captures the backdrop nor plays the sound.
+void OpenCampMenu(CGame& game, GameMain& scene, int32_t fromMap);
 // Party shrink and the area item, every tick of play without game over.
 void HeldItemEffects(CGame& game, GameMain& scene);
 // The retry checkpoint: under the game's lock, a request (flag 437) is

@@ -15,7 +15,6 @@
 #include "shell/display.h"
 #include "shell/game.h"
 #include "shell/global.h"
-#include "shell/stand_in_calls.h"
 #include "ui/menu_window.h"
 #include "ui/window_game.h"
 #include "ui/window_pool.h"
@@ -448,6 +447,4 @@ void CKrQuiWindowBase::DrawCursor() {
   game->texMgr->DrawSprites20Tinted(MenuTexture(), pairs, 4, kPrimRectangles, kNoTint);
 }
 
-// ---- presentation draws not built yet ----------------------------------------------
 
-void HeadPopupDraw(int32_t frames) { NoteStandInCall("HeadPopupDraw", static_cast<float>(frames)); }

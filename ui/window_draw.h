@@ -28,5 +28,3 @@ private:
   uint32_t pixels_ = 0;
 };
 
-// The popups over heads, `frames` frames into their animation.
-void HeadPopupDraw(int32_t frames);

@@ -9,7 +9,6 @@
 #include "actor/screen_effects.h"
 #include "input/touch_region.h"
 #include "shell/frame_step.h"
-#include "shell/stand_in_calls.h"
 #include "ui/enemy_gauge.h"
 #include "ui/head_popup.h"
 #include "ui/menu_window.h"
@@ -19,34 +18,6 @@
 #include "ui/window_game.h"
 #include "ui/window_pool.h"
 
-void EnemyGaugeListUpdate(EnemyGaugeList*, int32_t running) {
-  NoteStandInCall("EnemyGaugeListUpdate", static_cast<float>(running));
-}
-
-void EnemyGaugeListEndFrame(EnemyGaugeList*) { NoteStandInCall("EnemyGaugeListEndFrame"); }
-
-void HeadPopupUpdate() { NoteStandInCall("HeadPopupUpdate"); }
-
-void ArgMarkerUpdate() { NoteStandInCall("ArgMarkerUpdate"); }
-
-int32_t MenuReturnWord = 0;
-
-HourZoneResult HourZoneFound{-1.0f, 0.0f};
-
-float HourZoneTargetHour() { return HourZoneFound.target; }
-float HourZoneDistance() { return HourZoneFound.distance; }
-
-int32_t HourZoneFindNearest(const Vec4*, float hour) {
-  NoteStandInCall("HourZoneFindNearest", hour);
-  return -1;
-}
-
-void HourZoneSetEnabled(int32_t zoneId, uint32_t enabled) {
-  for (uint32_t i = 0; i < HourZonePool.count; ++i) {
-    auto* zone = static_cast<HourZone*>(HourZonePool.items[i]);
-    if (zone != nullptr && zone->zoneId == zoneId) zone->enabled = enabled;
-  }
-}
 
 // ---- the window step -------------------------------------------------------------
 

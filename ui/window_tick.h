@@ -4,12 +4,11 @@
 
 #include <cstdint>
 
+#include "ui/arg_marker.h"
+#include "ui/hour_zone.h"
+
 class GameMain;
 struct Vec4;
-
-// The menu-return word that windows and script commands share; cleared when
-// the scene's window closes.
-extern int32_t MenuReturnWord;
 
 // The window pool's pass, every tick: each pooled window that nothing
 // updated this tick takes its step at the screen origin (or, while the
@@ -17,31 +16,6 @@ extern int32_t MenuReturnWord;
 // a marked window that no longer shows is released; then every window that
 // is no longer created is destroyed with its tree.
 void UpdateAllWindows();
-// The markers over placed objects that can be acted on.
-void ArgMarkerUpdate();
-// The hour zone nearest the point at the hour; -1 none.
-int32_t HourZoneFindNearest(const Vec4* point, float hour);
-// What the last search found: the zone's target hour (-1 none) and the
-// distance still to walk through it (0 none).
-struct HourZoneResult {
-  float target;
-  float distance;
-};
-extern HourZoneResult HourZoneFound;
-float HourZoneTargetHour();
-float HourZoneDistance();
-// A segment of the map along which the clock is driven towards an hour
-// (pool HourZonePool, at most 8).
-struct HourZone {
-  float pointA[4];
-  float pointB[4];
-  float startHour;
-  float endHour;  // a window with startHour >= endHour wraps past midnight
-  int32_t zoneId;
-  uint32_t enabled;  // 1 when created
-};
-// Sets the enabled word of every hour zone with the id.
-void HourZoneSetEnabled(int32_t zoneId, uint32_t enabled);
 // The zoom axis of the menus' input (-1 to 1): the right stick pushed up,
 // else 0.8 while "ZoomIn" is held and -0.8 while "ZoomOut" is.
 float MenuZoomAxis();

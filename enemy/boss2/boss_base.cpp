@@ -214,8 +214,23 @@ void BoneRotator::Update() {
   matrix.Mul(matrix, ry);
 }
 
-void BoneRotator::SetTargetZ(float angle) {
+namespace {
+
+float WrapTarget(float angle) {
   while (angle >= kWrapPi) angle -= kWrapTwoPi;
   while (angle < -kWrapPi) angle += kWrapTwoPi;
-  z.target = angle;
+  return angle;
 }
+
+}  // namespace
+
+void BoneRotator::SetTargetZ(float angle) { z.target = WrapTarget(angle); }
+
+void BoneRotator::SetLimitsX(float lower, float upper) {
+  x.lower = lower;
+  x.upper = upper;
+}
+
+void BoneRotator::SetSpeedX(float speed) { x.speed = std::fabs(speed); }
+
+void BoneRotator::SetTargetX(float angle) { x.target = WrapTarget(angle); }

@@ -88,6 +88,12 @@ struct BoneRotator {
   void Update();
   // The target of Z, wrapped into [-pi, pi).
   void SetTargetZ(float angle);
+  // The X axis: its current angle, limits, speed (kept positive) and
+  // target (wrapped into [-pi, pi)).
+  float GetAngleX() const { return x.angle; }
+  void SetLimitsX(float lower, float upper);
+  void SetSpeedX(float speed);
+  void SetTargetX(float angle);
 
   Mat44 matrix{};
   CCharMgr* owner = nullptr;

@@ -9,37 +9,10 @@
 #include <cstdint>
 
 #include "actor/char_mgr.h"
+#include "enemy/core/monster_ai_rule.h"
 
 class CGame;
 struct SpecialCameraBlock;
-
-constexpr int32_t kRuleExprBytes = 32;
-
-// One rule of a kind's rule table (72 of them: 8 main rules, then 64 chained
-// ones), in the 128-byte layout of the script-AI file, which the table keeps
-// unchanged. Executing a rule's action reads its rest time, parameter and
-// opcode, and evaluates its three argument expressions for the words.
-struct MonsterAIRule {
-  float facingWindow;     // degrees
-  float directionWindow;  // degrees
-  float minDistance;
-  float maxDistance;
-  int16_t restTime;   // ticks the rule AI rests after the action
-  int16_t cooldown;   // ticks
-  int16_t parameter;  // the action's parameter, read signed
-  int16_t variableOperand;
-  int16_t probability;  // per mille
-  int8_t selfCondition;
-  int8_t targetCondition;
-  int8_t opcode;  // the action, 1..83
-  uint8_t nextOnFire;
-  uint8_t nextOnFail;
-  int8_t variableCode;
-  uint8_t args[3][kRuleExprBytes];  // compiled expressions giving w1, w2, w3
-};
-static_assert(sizeof(MonsterAIRule) == 128);
-static_assert(offsetof(MonsterAIRule, restTime) == 16 && offsetof(MonsterAIRule, parameter) == 20 &&
-              offsetof(MonsterAIRule, opcode) == 28 && offsetof(MonsterAIRule, args) == 32);
 
 // A queued action: a rule record of which the opcode and parameter count,
 // its five words, and a default movement mode that stands in for the
@@ -70,6 +43,10 @@ constexpr int32_t kChainedRules = 64;
 constexpr int32_t kMonsterVariables = 8;
 constexpr int32_t kMonsterCountdowns = 16;
 constexpr int32_t kActionQueueSize = 16;
+constexpr int32_t kSharedAiVariables = 8;
+
+// The eight AI variables every rule-table monster shares.
+int32_t* SharedAiVariables();
 
 // The part of the work area that a reset clears in one go.
 struct MonsterWork {
@@ -177,6 +154,10 @@ public:
   MonsterWork work{};
   const MonsterAIRule* chainRule = nullptr;  // null: the next evaluation starts with the main rules
   int32_t chainRuleIndex = -1;
+  // The target's squared horizontal distance and bearing relative to the
+  // facing, as the character's AI step measured them on its last step.
+  float ruleTargetDistSqXY = 0.0f;
+  float ruleTargetBearing = 0.0f;
   DeathAttackRecord* lastArmedDeathAttack = nullptr;
   float savedSize = 0.0f;  // the shadow size at the first update
   // The party's hits: the clock tick of the last, the hits taken, those by
@@ -273,12 +254,29 @@ public:
   // Activated at once; a living monster lying in "ANI_DEAD2" stands up;
   // the rule table's turn unless the AI mode is 1; then the base step.
   int AIStep(int32_t think) override;
-  // The rule table's turn.
+  // The rule table's turn: the target and the return home, then up to four
+  // passes over the rules; at most one action that moves the monster or
+  // starts a motion per call. 1 when a long return home placed it home.
   int RunRules();
+  // Condition 0..22 on the subject (null: the monster itself); others false.
+  int TestCondition(int32_t code, CCharMgr* subject);
+  // Codes 17..24 test a monster variable, 25..32 a shared one; others pass.
+  int TestVariable(int32_t code, int32_t operand);
+  // Codes 1..8 change a monster variable, 9..16 a shared one (127 adds 1,
+  // -128 takes 1, else stores); 33 clears both sets, 34 the monster's, 35
+  // the shared ones.
+  void ApplyVariableOp(int32_t code, int32_t operand);
+  // 1..64 select a chained rule, 255 stops the rule AI, the rest end the
+  // chain. Nothing without a rule table.
+  void SetNextRule(int32_t code);
   // The rule step after activation and the think gate.
   int GatedRuleAIStep(int32_t think);
   // The rule step after activation, without the think gate.
   int ActivatedRuleAIStep(int32_t think);
+
+private:
+  // Every test of a rule, in order, with its cool-down.
+  bool RuleHolds(const MonsterAIRule& r, float cooldown, float targetAngle);
 };
 
 // The first boss family, and the base of the other two.

@@ -8,7 +8,6 @@
 #include "enemy/core/monster.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
-#include "shell/stand_in_calls.h"
 
 namespace {
 
@@ -125,11 +124,6 @@ int CMonsSAI::AIStep(int32_t think) {
   if (GetParam(2) >= 1.0f && lying >= 0 && GetAnimation(-1) == lying) ChangeAnimationByName("ANI_WAIT", -1, 1);
   if (ai.settings.ruleMode != kRuleModeQueue) RunRules();
   return CMonster::AIStep(think);
-}
-
-int CMonsSAI::RunRules() {
-  NoteStandInCall("CMonsSAI::RunRules");
-  return 0;
 }
 
 int CMonsSAI::GatedRuleAIStep(int32_t think) {

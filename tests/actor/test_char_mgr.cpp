@@ -97,7 +97,7 @@ TEST_F(CharMgrTest, ANewPlayerHasItsMovementAndPartyDefaults) {
   EXPECT_EQ(p.attackSpeed, 1.0f);
   EXPECT_EQ(p.attrOverride, 0);
   EXPECT_EQ(p.waterSurface, -100000.0f);
-  EXPECT_EQ(p.trail.next, nullptr);
+  EXPECT_EQ(p.followTrail.next, nullptr);
   EXPECT_NEAR(p.randomPhase, phase, 1e-5f) << "a random angle of the run's generator";
 }
 
@@ -198,7 +198,7 @@ TEST_F(CharMgrTest, ResetReleasesTheModel) {
     CPlayer p;
     p.kind = 1;
     p.motion.model = NewModel();
-    FollowTrail* tail = &p.trail;
+    FollowTrail* tail = &p.followTrail;
     for (int i = 0; i < 3; ++i) {
       auto* node = static_cast<FollowTrail*>(MemAlloc(sizeof(FollowTrail), "flist"));
       *node = FollowTrail{{}, 0, tail, nullptr};

@@ -391,7 +391,7 @@ TEST_F(CharPropsTest, DetachingLeavesNoMarkerGaugeTapOrZoomPointingAtIt) {
   main.AddTimedMarker(2, 10, 0.0f, 0.0f, 1.0f, 1.0f, &at, &c, 1.0f, 1.0f, 1.0f, 1.0f);
   main.AddTimedMarker(2, 10, 0.0f, 0.0f, 1.0f, 1.0f, &at, &keep, 1.0f, 1.0f, 1.0f, 1.0f);
   EnemyGaugeListReset(&main.enemyGauges);
-  main.enemyGauges.entries[3] = {&c, 0, 1.0f, 1, 0.0f, 0.0f};
+  main.enemyGauges.entries[3] = {.character = &c, .state = 1, .shownRatio = 1.0f};
   main.fieldTouch.tapTarget = &c;
   main.zoomTarget = &c;
   main.camera.zoom = 0.7f;

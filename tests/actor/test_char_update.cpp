@@ -19,6 +19,7 @@
 #include "shell/global.h"
 #include "shell/system_data.h"
 #include "tests/actor/actor_fixture.h"
+#include "tests/support/queued_deletions.h"
 #include "tests/support/camera_at_origin.h"
 #include "tests/support/collision_map.h"
 
@@ -128,17 +129,6 @@ protected:
     c.status.sizeClass = sizeClass;
     c.SetPosV(&at);
     c.motion.activityLevel = 0.0f;
-  }
-  // Deferred entries of kind 10 naming the object in the frame slots, run
-  // three frames after they were queued.
-  static int QueuedDeletions(const CArrangeBase* object) {
-    const CGLOBAL* global = GetGlobalObject();
-    int n = 0;
-    for (int32_t s = 0; s < kAtodeFrameSlots; ++s)
-      for (int32_t e = 0; e < kAtodeEntries; ++e)
-        n += global->atode_kinds[s][e] == kAtodeDeleteObject &&
-             global->atode_values[s][e] == reinterpret_cast<uintptr_t>(object);
-    return n;
   }
 
 private:

@@ -21,62 +21,62 @@ int32_t TrailLength(const FollowTrail& head) {
 
 TEST_F(PlayerTest, TrailPushesResetsAndWalks) {
   CPlayer p;
-  for (float x : {1.0f, 2.0f, 3.0f}) PushFollowTrail(&p.trail, At(x), 0);
+  for (float x : {1.0f, 2.0f, 3.0f}) PushFollowTrail(&p.followTrail, At(x), 0);
   // The newest point is the head; older ones follow, newest first.
-  EXPECT_EQ(p.trail.position.x, 3.0f);
-  ASSERT_EQ(TrailLength(p.trail), 3);
-  EXPECT_EQ(GetFollowTrailNode(&p.trail, 0), &p.trail);
-  EXPECT_EQ(GetFollowTrailNode(&p.trail, -4), &p.trail);
-  EXPECT_EQ(GetFollowTrailNode(&p.trail, 1)->position.x, 2.0f);
-  EXPECT_EQ(GetFollowTrailNode(&p.trail, 3)->position.x, 0.0f);
-  EXPECT_EQ(GetFollowTrailNode(&p.trail, 3)->next, nullptr);
-  EXPECT_EQ(GetFollowTrailNode(&p.trail, 4), nullptr);
-  EXPECT_EQ(GetFollowTrailNode(&p.trail, 2)->prev, GetFollowTrailNode(&p.trail, 1));
+  EXPECT_EQ(p.followTrail.headPos.x, 3.0f);
+  ASSERT_EQ(TrailLength(p.followTrail), 3);
+  EXPECT_EQ(GetFollowTrailNode(&p.followTrail, 0), &p.followTrail);
+  EXPECT_EQ(GetFollowTrailNode(&p.followTrail, -4), &p.followTrail);
+  EXPECT_EQ(GetFollowTrailNode(&p.followTrail, 1)->headPos.x, 2.0f);
+  EXPECT_EQ(GetFollowTrailNode(&p.followTrail, 3)->headPos.x, 0.0f);
+  EXPECT_EQ(GetFollowTrailNode(&p.followTrail, 3)->next, nullptr);
+  EXPECT_EQ(GetFollowTrailNode(&p.followTrail, 4), nullptr);
+  EXPECT_EQ(GetFollowTrailNode(&p.followTrail, 2)->prev, GetFollowTrailNode(&p.followTrail, 1));
 
-  PushFollowTrail(&p.trail, At(9.0f), 1);
-  EXPECT_EQ(p.trail.next, nullptr);
-  EXPECT_EQ(p.trail.position.x, 9.0f);
+  PushFollowTrail(&p.followTrail, At(9.0f), 1);
+  EXPECT_EQ(p.followTrail.next, nullptr);
+  EXPECT_EQ(p.followTrail.headPos.x, 9.0f);
 }
 
 TEST_F(PlayerTest, TrailTrimRemoveAndResetOnANode) {
   CPlayer p;
-  for (float x : {1.0f, 2.0f, 3.0f, 4.0f}) PushFollowTrail(&p.trail, At(x), 0);
+  for (float x : {1.0f, 2.0f, 3.0f, 4.0f}) PushFollowTrail(&p.followTrail, At(x), 0);
   // Nodes now hold 3, 2, 1, 0.
-  FollowTrail* third = GetFollowTrailNode(&p.trail, 3);
-  TrimFollowTrail(&p.trail, third);
-  ASSERT_EQ(TrailLength(p.trail), 2);
-  EXPECT_EQ(p.trail.next, third);
-  EXPECT_EQ(third->prev, &p.trail);
+  FollowTrail* third = GetFollowTrailNode(&p.followTrail, 3);
+  TrimFollowTrail(&p.followTrail, third);
+  ASSERT_EQ(TrailLength(p.followTrail), 2);
+  EXPECT_EQ(p.followTrail.next, third);
+  EXPECT_EQ(third->prev, &p.followTrail);
 
-  PushFollowTrail(&p.trail, At(5.0f), 0);  // 4, 1, 0
-  RemoveFollowTrailNode(GetFollowTrailNode(&p.trail, 2));
-  ASSERT_EQ(TrailLength(p.trail), 2);
-  EXPECT_EQ(GetFollowTrailNode(&p.trail, 2)->position.x, 0.0f);
-  EXPECT_EQ(GetFollowTrailNode(&p.trail, 2)->prev, p.trail.next);
+  PushFollowTrail(&p.followTrail, At(5.0f), 0);  // 4, 1, 0
+  RemoveFollowTrailNode(GetFollowTrailNode(&p.followTrail, 2));
+  ASSERT_EQ(TrailLength(p.followTrail), 2);
+  EXPECT_EQ(GetFollowTrailNode(&p.followTrail, 2)->headPos.x, 0.0f);
+  EXPECT_EQ(GetFollowTrailNode(&p.followTrail, 2)->prev, p.followTrail.next);
 
   // A reset on a node hands the position to the node before it and drops
   // the rest.
-  PushFollowTrail(GetFollowTrailNode(&p.trail, 2), At(7.0f), 1);
-  ASSERT_EQ(TrailLength(p.trail), 1);
-  EXPECT_EQ(p.trail.next->position.x, 7.0f);
+  PushFollowTrail(GetFollowTrailNode(&p.followTrail, 2), At(7.0f), 1);
+  ASSERT_EQ(TrailLength(p.followTrail), 1);
+  EXPECT_EQ(p.followTrail.next->headPos.x, 7.0f);
 
-  TrimFollowTrail(&p.trail, nullptr);
-  EXPECT_EQ(p.trail.next, nullptr);
+  TrimFollowTrail(&p.followTrail, nullptr);
+  EXPECT_EQ(p.followTrail.next, nullptr);
 }
 
 TEST_F(PlayerTest, SwappingATrailWithAnEmptyOne) {
   CPlayer a, b;
-  PushFollowTrail(&a.trail, At(1.0f), 0);
-  PushFollowTrail(&a.trail, At(2.0f), 0);
-  b.trail.position = At(8.0f);
-  FollowTrail* first = a.trail.next;
-  SwapFollowTrails(&a.trail, &b.trail);
-  EXPECT_EQ(a.trail.next, nullptr);
-  EXPECT_EQ(a.trail.position.x, 8.0f);
-  EXPECT_EQ(b.trail.next, first);
-  EXPECT_EQ(first->prev, &b.trail);
-  EXPECT_EQ(b.trail.position.x, 2.0f);
-  EXPECT_EQ(TrailLength(b.trail), 2);
+  PushFollowTrail(&a.followTrail, At(1.0f), 0);
+  PushFollowTrail(&a.followTrail, At(2.0f), 0);
+  b.followTrail.headPos = At(8.0f);
+  FollowTrail* first = a.followTrail.next;
+  SwapFollowTrails(&a.followTrail, &b.followTrail);
+  EXPECT_EQ(a.followTrail.next, nullptr);
+  EXPECT_EQ(a.followTrail.headPos.x, 8.0f);
+  EXPECT_EQ(b.followTrail.next, first);
+  EXPECT_EQ(first->prev, &b.followTrail);
+  EXPECT_EQ(b.followTrail.headPos.x, 2.0f);
+  EXPECT_EQ(TrailLength(b.followTrail), 2);
 }
 
 EquipRecord& Record(CGame& game, int i, uint16_t item, int8_t owner, uint8_t kind) {
@@ -193,7 +193,7 @@ TEST_F(PlayerTest, PlayerVersionsOfTheBaseOperations) {
   other.SetPos(4.0f, 5.0f, 6.0f);
   game.controlledChar = &other;
   p.ResetFollowPoint();
-  EXPECT_EQ(p.trail.position.y, 5.0f);
+  EXPECT_EQ(p.followTrail.headPos.y, 5.0f);
   game.controlledChar = nullptr;
 }
 

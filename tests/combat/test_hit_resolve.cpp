@@ -163,13 +163,14 @@ TEST_F(HitResolveTest, TheLeadersHitFocusesItsTargetAndALandedHitCallsBack) {
   };
   monster.motion.activityLevel = 10.0f;
   const uint32_t readers = game.contactLock.readers;
+  EnemyGaugeListReset(&main.enemyGauges);
+  main.enemyGauges.entries[2] = {.character = &monster, .state = 1, .shownRatio = 1.0f};
   EXPECT_EQ(Resolve(&leader, monster), 1);
   EXPECT_EQ(game.contactLock.readers, readers) << "the nested read share is given back";
   EXPECT_EQ(leader.motion.target, &monster);
   EXPECT_FLOAT_EQ(main.stanceTimer2, 30.0f);
-  const EnemyGaugeEntry* gauge = EnemyGaugeListFind(&main.enemyGauges, &monster, 0, 1);
-  ASSERT_NE(gauge, nullptr);
-  EXPECT_FLOAT_EQ(gauge->focusTicks, 300.0f);
+  EXPECT_EQ(main.enemyGauges.current, 2) << "the listed target's gauge is the current one";
+  EXPECT_FLOAT_EQ(main.enemyGauges.currentTimer, 300.0f);
   EXPECT_EQ(leader.hitLanded, 1);
   EXPECT_EQ(calledWith[0], &leader);
   EXPECT_EQ(calledWith[1], &monster);

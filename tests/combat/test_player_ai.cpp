@@ -22,125 +22,16 @@
 #include "shell/system_data.h"
 #include "tests/actor/actor_fixture.h"
 #include "tests/actor/contact_bodies.h"
+#include "tests/combat/party_ai_fixture.h"
 #include "tests/support/collision_map.h"
 
 namespace {
 
-constexpr int32_t kWalkAnim = 70;
-constexpr int32_t kWaitAnim = 80;
-constexpr int32_t kJumpAnim = 140;
-
-// A playable class that notes the animations it changes to and the attacks
-// it starts.
-template <class Base>
-class Member : public Base {
-public:
-  int ChangeAnimationByName(const char* name, int32_t layer, int32_t) override {
-    changes.push_back(std::string(name) + "/" + std::to_string(layer));
-    return 1;
-  }
-  int RequestAnimationByName(const char* name, int32_t layer, int32_t) override {
-    changes.push_back("request " + std::string(name) + "/" + std::to_string(layer));
-    return 1;
-  }
-  int RequestAnimation(int32_t index, int32_t layer, int32_t) override {
-    requests.push_back(index * 10 + layer);
-    return 1;
-  }
-  void StartAttack() override { ++attacks; }
-  std::vector<std::string> changes;
-  std::vector<int32_t> requests;  // animation x 10 + layer
-  int32_t attacks = 0;
-};
-
-class PlayerAITest : public ActorTest {
-protected:
-  void SetUp() override {
-    ActorTest::SetUp();
-    int32_t m = 0;
-    for (CPlayer* c : {static_cast<CPlayer*>(&leader), static_cast<CPlayer*>(&member),
-                       static_cast<CPlayer*>(&second), static_cast<CPlayer*>(&guest)}) {
-      c->kind = 1;
-      c->typeCode = m + 1;
-      c->status.hp = c->status.maxHp = 100.0f;
-      c->motion.grounded = 1;
-      c->motion.maxSpeed = 0.1f;
-      c->motion.speedFactor = 1.0f;
-      c->motion.speedScale = 1.0f;
-      c->layers[0].rSpd = 1.0f;
-      c->motion.turnSpeed = 0.75f;
-      c->motion.objectSetIndex = 0;
-      for (int32_t& a : c->cachedAnims) a = -1;
-      for (int32_t& a : c->playerAnims) a = -1;
-      c->cachedAnims[7] = kWalkAnim;
-      c->cachedAnims[8] = kWaitAnim;
-      c->cachedAnims[14] = kJumpAnim;
-      c->memberBlock = &main.members[m];
-      c->followed = &leader;
-      game.partyChars.entries[m].character = c;
-      main.activeParty[m] = m;
-      main.memberStates[m] = m == 0 ? kMemberLeader : m == 3 ? kMemberGuest : kMemberInParty;
-      ++m;
-    }
-    game.controlledChar = &leader;
-    main.camera.current.distance = 14.0f;  // seeking reaches 18 units
-    game.time.step_sum = 1.0f;
-    crt::srand(7);
-  }
-  void TearDown() override {
-    GetSystemData().SetByte(kSysCommandMode, 0);
-    game.controlledChar = nullptr;
-    game.currentBoss = nullptr;
-    EnemyGaugeListReset(&main.enemyGauges);
-    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
-    ActorTest::TearDown();
-  }
-
-  // Objects live in the object array; the pools delete what is left.
-  CMonster* Monster(Vec4 at) {
-    auto* m = new CMonster();
-    m->kind = 4;
-    ModelNode* v = GiveVolume(*m, kSphere, at, kMonsterClasses, 0x11);
-    v->m_attr |= 0x100;
-    m->BuildAtariList(0x11);
-    m->status.maxHp = 10.0f;
-    return m;
-  }
-  // A monster with a shown gauge row, so the target search sees it.
-  CMonster* GaugeMonster(Vec4 at) {
-    CMonster* m = Monster(at);
-    EnemyGaugeEntry& e = main.enemyGauges.entries[rows_];
-    e.character = m;
-    e.state = 1;
-    e.order = rows_++;
-    e.slide = -54.0f;
-    return m;
-  }
-  CArrangeBase* Item(Vec4 at) {
-    auto* c = new CCharMgr();
-    c->kind = 0x10000;
-    c->SetPos(at.x, at.y, at.z);
-    return c;
-  }
-  CHagitoriObj_BreakVer* Breakable(Vec4 at, int8_t left) {
-    auto* o = new CHagitoriObj_BreakVer();
-    ModelNode* v = GiveVolume(*o, kSphere, at, kObjectClasses, 0x1);
-    v->m_attr |= 0x100;
-    o->kind = 8;
-    o->remaining = left;
-    return o;
-  }
-  void Place(CPlayer& c, float x, float y) { c.SetPos(x, y, 0.0f); }
-  void Tick(float clock) { game.time.step_sum = clock; }
-
-  Member<CVaro> leader;
-  Member<CBrum> member;
-  Member<CMiren> second;
-  Member<CPell> guest;
-
-private:
-  int32_t rows_ = 0;
-};
+using party_ai::Member;
+using party_ai::PlayerAITest;
+using party_ai::kWalkAnim;
+using party_ai::kWaitAnim;
+using party_ai::kJumpAnim;
 
 // Outside following, a member further than the leash from the leader goes
 // back to following unless it is attacking; a boss fight lets it roam.
@@ -155,10 +46,17 @@ TEST_F(PlayerAITest, TheLeashPullsAFarMemberBack) {
       {99.0f, true, 0, AI_FIGHT},   {101.0f, true, 0, AI_FOLLOW}, {17.0f, false, 0, AI_FOLLOW},
   };
   CMonster* boss = Monster(Vec4::Vec4XYZ(500.0f, 0.0f, 0.0f));
+  // The member fights a monster beside it on an order of the game (which
+  // keeps the seeking from sending it back), so that only the leash ends
+  // the fight.
+  CMonster* foe = Monster(Vec4::Vec4XYZ(500.0f, 0.0f, 0.0f));
   for (const Row& r : rows) {
     SCOPED_TRACE(r.distance);
     game.currentBoss = r.boss ? boss : nullptr;
     Place(member, 0.0f, r.distance);
+    foe->SetPos(0.0f, r.distance + 3.0f, 0.0f);
+    member.motion.target = foe;
+    member.fetchOrder = 1;
     member.aiState = AI_FIGHT;
     member.layers[0].attackFlag = r.attackFlag;
     member.attackFlagAny = static_cast<uint8_t>(r.attackFlag);

@@ -90,8 +90,8 @@ TEST_F(WarpTest, TheFollowerLandsBehindTheLeaderOrUnderItsStartPoint) {
   }
   EXPECT_EQ(follower.speedOverride, 0.0f);
   EXPECT_EQ(follower.awayTime, 0.0f);
-  EXPECT_EQ(follower.trail.position.x, 0.0f) << "the trail starts again at the leader";
-  EXPECT_EQ(follower.trail.next, nullptr);
+  EXPECT_EQ(follower.followTrail.headPos.x, 0.0f) << "the trail starts again at the leader";
+  EXPECT_EQ(follower.followTrail.next, nullptr);
 }
 
 TEST_F(WarpTest, TwoWarpEffectsStartOnTheFollowerAndWhereItWas) {

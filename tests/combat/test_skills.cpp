@@ -22,6 +22,7 @@
 #include "shell/system_data.h"
 #include "tests/support/action_char.h"
 #include "tests/support/effect_pools.h"
+#include "tests/support/head_popups.h"
 #include "tests/support/played_sounds.h"
 #include "tests/support/table_writer.h"
 #include "tests/support/temp_dir.h"
@@ -61,6 +62,7 @@ protected:
     dir_.Write(lang_.Relative("text/strSystem.dbin"), MakeTextDbin(texts, true));
     LoadSystemText(lang_);
     pools_ = std::make_unique<EffectPools>();
+    popups = std::make_unique<HeadPopups>();
     sounds = std::make_unique<PlayedSounds>(game.soundTable);
     ResetStandInCalls();
     for (const char* name : {"ANI_WAIT", "ANI_CHANT"}) Anim(name, {});
@@ -100,6 +102,7 @@ protected:
     sounds.reset();
     PopupQueueFreeAll();
     ClearBounceText();
+    popups.reset();
     pools_.reset();
     FreeTextDbs();
     FileSystemExit();
@@ -120,6 +123,7 @@ protected:
   std::unique_ptr<PlayedSounds> sounds;
   TempDir dir_;
   TestLangPath lang_{dir_.Path()};
+  std::unique_ptr<HeadPopups> popups;
 
 private:
   std::unique_ptr<EffectPools> pools_;
@@ -161,10 +165,10 @@ TEST_F(SkillTest, TheLeaderPaysLessItsCostReductionAndHelpersAreAskedToAssist) {
     EXPECT_EQ(user.aiSkillCooldown, r.aiSkillCooldown);
     main.members[user.typeCode - 1].equipEffects[kEffectSpCostCut] = 0;
   }
-  EXPECT_EQ(StandInCalls("HeadPopupShow"), 4) << "the leader's skills show their names";
-  EXPECT_EQ(StandInArgs("HeadPopupShow")[0], 1.0f);
-  EXPECT_EQ(StandInArgs("HeadPopupShow")[1], 60.0f);
-  EXPECT_EQ(StandInArgs("HeadPopupShow")[2], 140.0f) << "the icon number";
+  EXPECT_EQ(popups->Count(), 4u) << "the leader's skills show their names";
+  EXPECT_EQ(popups->Last().kind, 1);
+  EXPECT_EQ(popups->Last().duration, 60);
+  EXPECT_EQ(popups->Last().icon, 140) << "the icon number";
 }
 
 TEST_F(SkillTest, OnlyIdleOrFollowingHelpersOutsideHoldModesAreAskedToAssist) {
@@ -251,7 +255,7 @@ TEST_F(SkillTest, AFailedClassStartGivesTheSpBackButKeepsTheUse) {
   EXPECT_EQ(SkillUse(&a, kSkill, nullptr), 0);
   EXPECT_EQ(main.spGauge, 6000);
   EXPECT_EQ(Slot(0, 0).gathered, 1);
-  EXPECT_EQ(StandInCalls("HeadPopupShow"), 0);
+  EXPECT_EQ(popups->Count(), 0u);
   // A skill that gives SP gives none when it does not start.
   Skill(kSkill).spCost = -10;
   EXPECT_EQ(SkillUse(&a, kSkill, nullptr), 0);
@@ -273,10 +277,10 @@ TEST_F(SkillTest, TheUpgradedExtraSkillIsShownWithTheAccessory) {
   main.members[0].shortcuts[4] = kExtra;
   main.members[0].shortcuts[5] = kUpSkill;
   ASSERT_EQ(SkillUse(&a, kExtra, nullptr), 1);
-  EXPECT_EQ(StandInArgs("HeadPopupShow")[2], 141.0f);
+  EXPECT_EQ(popups->Last().icon, 141);
   main.members[0].equipIds[3] = 197;
   ASSERT_EQ(SkillUse(&a, kExtra, nullptr), 1);
-  EXPECT_EQ(StandInArgs("HeadPopupShow")[2], 142.0f);
+  EXPECT_EQ(popups->Last().icon, 142);
   EXPECT_EQ(a.started.back(), kExtra) << "the class starts the skill asked for";
 }
 

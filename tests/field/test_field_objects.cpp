@@ -13,6 +13,7 @@
 #include "field/map_explore.h"
 #include "model/model_release.h"
 #include "model/motion_clip.h"
+#include "tests/field/recording_object.h"
 #include "tests/support/model_nodes.h"
 #include "tests/support/model_writer.h"
 #include "tests/support/object_set_builder.h"
@@ -22,20 +23,6 @@
 #include "tests/ui/msg_window_fixture.h"
 
 namespace {
-
-// A field object of the class that records the motions it starts and
-// plays them on its top layer, as the kind's animations index them.
-template <class T>
-class Rec : public T {
-public:
-  int ChangeAnimationByName(const char* name, int32_t, int32_t) override {
-    played.emplace_back(name);
-    const ObjectSet* set = this->objectSetTable->GetObjectSet(this->motion.objectSetIndex);
-    this->layers[0].curAnim = set->FindAnimeSet(name);
-    return 1;
-  }
-  std::vector<std::string> played;
-};
 
 class FieldObjectTest : public MsgWindowTest {
 protected:

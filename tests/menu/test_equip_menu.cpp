@@ -151,7 +151,7 @@ TEST_F(EquipMenuTest, APageKeyHeldOnEntrySwitchesNobodyUntilReleased) {
   CKrQuiEquipMenu* menu = OpenEquip();
   ASSERT_NE(menu, nullptr);
   Tick(10);
-  EXPECT_EQ(menu->select->SelectedMember(), 0);
+  EXPECT_EQ(menu->select->Selected(), 0);
   EXPECT_EQ(menu->pageKeysArmed, 1);
   ReleaseAction("PageR");
   Tick();
@@ -159,7 +159,7 @@ TEST_F(EquipMenuTest, APageKeyHeldOnEntrySwitchesNobodyUntilReleased) {
   ClearLogs();
   PressAction("PageR");
   Tick(2);
-  EXPECT_EQ(menu->select->SelectedMember(), 1);
+  EXPECT_EQ(menu->select->Selected(), 1);
   EXPECT_EQ(menu->member, 1) << "the menu follows the selector";
   EXPECT_EQ(SoundIds(), std::vector<int32_t>{2});
 }

@@ -117,7 +117,7 @@ TEST_F(HudDrawTest, GaugesHideWithTheHudBitAndTheBossIsDrawnOnce) {
   boss.motion.position = {0.0f, 0.0f, 0.5f, 1.0f};
   boss.gauge.statusA = 1;  // a status mark shows over the boss too
   const size_t none = DrawCount();
-  scene->enemyGauges.entries[0] = {&boss, 0, 1.0f, 1, 0.0f, 0.0f, 0.0f, 0};
+  scene->enemyGauges.entries[0] = {.character = &boss, .state = 1, .shownRatio = 1.0f};
   const size_t listed = DrawCount();
   ASSERT_GT(listed, none);
   game->currentBoss = &boss;

@@ -312,7 +312,7 @@ TEST_F(HudQuadsTest, BossGaugeLayersAndStun) {
   boss.status.maxHp = 1000.0f;
   game.currentBoss = &boss;
   EnemyGaugeListReset(&main.enemyGauges);
-  main.enemyGauges.entries[0] = {&boss, 0, 1.0f, 1, 0.0f, 0.0f, 0.0f, 0};
+  main.enemyGauges.entries[0] = {.character = &boss, .state = 1, .shownRatio = 1.0f};
   game.bossBarCount = 1;
   const struct {
     float hp;
@@ -366,7 +366,7 @@ TEST_F(HudQuadsTest, HiddenHudBuildsOnlyTheBossGaugeAndALeavingMemberClearsTheWo
   boss.status.maxHp = boss.status.hp = 100.0f;
   game.currentBoss = &boss;
   EnemyGaugeListReset(&main.enemyGauges);
-  main.enemyGauges.entries[0] = {&boss, 0, 1.0f, 1, 0.0f, 0.0f, 0.0f, 0};
+  main.enemyGauges.entries[0] = {.character = &boss, .state = 1, .shownRatio = 1.0f};
   game.flags.words[521] = 1;
   const HudQuads& q = Build();
   EXPECT_EQ(main.hudReady, 1);

@@ -17,6 +17,7 @@
 #include "render/minimap_panel.h"
 #include "shell/display.h"
 #include "ui/minimap_icon.h"
+#include "ui/ui_pools.h"
 #include "tests/render/draw_world.h"
 
 namespace {
@@ -544,16 +545,20 @@ TEST_F(MinimapPanelTest, HalfDayProgressFan) {
 }
 
 TEST_F(MinimapPanelTest, FullMapDrawsTheIconLayer) {
-  GetMinimapIconCalls() = {};
-  game->minimapMode = 2;
-  ASSERT_EQ(DrawMinimapPanel(*game), 1);
-  const MinimapIconCalls& calls = GetMinimapIconCalls();
-  ASSERT_EQ(calls.count, 2);
-  EXPECT_EQ(calls.calls[0], 2);
-  EXPECT_EQ(calls.calls[1], -101);
+  ASSERT_TRUE(MinimapIconPool.Create(32, "MMapPopup", kPoolBack));
+  const Vec4 at{0.0f, 0.0f, 0.0f, 1.0f};
+  MinimapIconCreate(1, &at, "inn", 5, 0x00FF0000u, 1);
+  auto& icon = *static_cast<MinimapIcon*>(MinimapIconPool.items[0]);
+  icon.screenPos = Vec4{-1.0f, -1.0f, 0.0f, 0.0f};
   game->minimapMode = 1;
   DrawRound();
-  EXPECT_EQ(calls.count, 2);
+  EXPECT_EQ(icon.screenPos.x, -1.0f) << "the round minimap leaves the layer alone";
+  game->minimapMode = 2;
+  ASSERT_EQ(DrawMinimapPanel(*game), 1);
+  // Projected (a new place), then drawn (which unprojects it): in that order.
+  EXPECT_NE(icon.screenPos.x, -1.0f);
+  EXPECT_EQ(icon.projected, 0u);
+  MinimapIconPool.Clear();
 }
 
 }  // namespace

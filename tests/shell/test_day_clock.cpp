@@ -19,7 +19,7 @@ namespace {
 class DayClockTest : public GameSceneTest {
 protected:
   void TearDown() override {
-    HourZoneFound = HourZoneResult{-1.0f, 0.0f};
+    HourZoneFound = HourZoneResult{};
     ClearSlowMotion();
     GameSceneTest::TearDown();
   }
@@ -69,7 +69,7 @@ TEST_F(DayClockTest, AnHourZoneSteersTheClockByTheLeadersWalk) {
   main.hourZone = 0;
   for (const Case& c : cases) {
     SetClock(c.clock);
-    HourZoneFound = HourZoneResult{c.target, c.distance};
+    HourZoneFound = HourZoneResult{1, c.target, c.distance * c.distance};
     leader->motion.prevPos = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
     leader->motion.position = Vec4{c.moved, 0.0f, 0.0f, 1.0f};
     Tick();

@@ -4,6 +4,7 @@
 #include "effect/notice_popup.h"
 #include "graphics/texture/movie_player.h"
 #include "graphics/texture/mmv3.h"
+#include "menu/camp_menu.h"
 #include "model/model_node.h"
 #include "platform/input/key_codes.h"
 #include "shell/play_services.h"
@@ -163,6 +164,8 @@ TEST_F(GameTickTest, AMessageWindowFreezesAllButFieldObjectsThatRunAndFrozenUpda
   }
   main.messageWindows[0].active = 1;
   TriggerLatch[0] = 1;
+  EnemyGaugeListReset(&main.enemyGauges);
+  main.enemyGauges.entries[0] = {.state = 1, .removeTimer = 100.0f};
   // The clock runs; a hit-stop shows each game-speed step by its count.
   game.flags.words[537] = 1;
   main.hitStopCount = 100;
@@ -171,8 +174,7 @@ TEST_F(GameTickTest, AMessageWindowFreezesAllButFieldObjectsThatRunAndFrozenUpda
   EXPECT_EQ(TriggerLatch[0], 0u);
   for (size_t i = 0; i < objects.size(); ++i) EXPECT_EQ(objects[i]->updates, cases[i].updates) << i;
   EXPECT_EQ(game.flags.words[514], 0u) << "the frozen field's step holds the clock";
-  EXPECT_EQ(Calls("EnemyGaugeListUpdate"), 1);
-  EXPECT_EQ(StandInArgs("EnemyGaugeListUpdate")[0], 0.0f);
+  EXPECT_EQ(main.enemyGauges.entries[0].removeTimer, 1.0f) << "the frozen field's gauges hold: removal starts over";
   EXPECT_EQ(leader->updates, 0) << "no first update pass";
   // The second pass: every object but the parked one with a model.
   EXPECT_EQ(Calls("ObjectPostUpdate"), 8);
@@ -225,12 +227,12 @@ TEST_F(GameTickTest, AClosingWindowReopensTheOneUnderIt) {
 
   // Its own close, with nothing under it, closes the window kind.
   under->Show(0, 1, 1);
-  MenuReturnWord = 5;
+  MenuOpenedByScript = 5;
   Frame();
   EXPECT_EQ(main.window, nullptr);
   EXPECT_EQ(main.windowKind, 0);
   EXPECT_EQ(main.menuOpen, 0);
-  EXPECT_EQ(MenuReturnWord, 0);
+  EXPECT_EQ(MenuOpenedByScript, 0);
   // Drawn, it is the pool's at the next pass.
   DrawAllWindows(nullptr, nullptr, nullptr);
   Frame();
@@ -423,7 +425,7 @@ TEST_F(GameTickTest, PartyChangeQueuesTheLeaderSwitchOnce) {
   }
 }
 
-TEST_F(GameTickTest, EveryTickBuildsTheHudAndTheLastEndsTheGaugeFrame) {
+TEST_F(GameTickTest, EveryTickBuildsTheHudAndCountsTheSlotFlashes) {
   AddLeader();
   // A slot's flash counts down once a tick: three ticks of a fast-forward
   // frame take three steps off it.
@@ -433,14 +435,12 @@ TEST_F(GameTickTest, EveryTickBuildsTheHudAndTheLastEndsTheGaugeFrame) {
   Frame(3);
   EXPECT_EQ(main.hudReady, 1);
   EXPECT_EQ(main.keyPrompts.time[0], 2.0f);
-  EXPECT_EQ(Calls("EnemyGaugeListEndFrame"), 1);
   // A tick that is not the frame's last builds too.
   main.hudReady = 0;
   PollInput();
   EXPECT_EQ(game.GameCalc(0, 1), 1);
   EXPECT_EQ(main.hudReady, 1);
   EXPECT_EQ(main.keyPrompts.time[0], 1.0f);
-  EXPECT_EQ(Calls("EnemyGaugeListEndFrame"), 1);
   // Not while a window is open.
   int32_t ended = 0;
   main.window = TickWindow::Make(&ended);

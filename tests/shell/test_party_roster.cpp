@@ -32,7 +32,7 @@ protected:
       p.memberBlock = &main.members[m];
       p.status.maxHp = 100.0f;
       p.status.hp = 100.0f;
-      p.trail.position.x = static_cast<float>(m + 1);
+      p.followTrail.headPos.x = static_cast<float>(m + 1);
       game.partyChars.entries[m].character = &p;
       main.activeParty[m] = m;
       main.memberStates[m] = m == 0 ? kMemberLeader : kMemberInParty;
@@ -47,7 +47,7 @@ protected:
 
   std::vector<int32_t> Trio() const { return {main.activeParty[0], main.activeParty[1], main.activeParty[2]}; }
   std::vector<float> Trails() const {
-    return {party_[0].trail.position.x, party_[1].trail.position.x, party_[2].trail.position.x};
+    return {party_[0].followTrail.headPos.x, party_[1].followTrail.headPos.x, party_[2].followTrail.headPos.x};
   }
 
   CPlayer party_[3];
@@ -110,7 +110,7 @@ TEST_F(RosterTest, TrailsAreExchangedBetweenLivingPairs) {
   // (B, C, A) before the turn order: B with A, then A with C.
   EXPECT_EQ(Trails(), (F{3, 1, 2}));
 
-  for (int32_t m = 0; m < 3; ++m) party_[m].trail.position.x = static_cast<float>(m + 1);
+  for (int32_t m = 0; m < 3; ++m) party_[m].followTrail.headPos.x = static_cast<float>(m + 1);
   main.activeParty[0] = 0, main.activeParty[1] = 1, main.activeParty[2] = 2;
   party_[2].status.hp = 0.0f;
   EXPECT_EQ(main.ChangePartyLeader(-1, 0, 1), 1);

@@ -264,7 +264,7 @@ TEST_F(SampleCharacterTest, ThePartyCharacterFindsItsKindInTheDefinitionFile) {
   }
 }
 
-// A map's monster file read from the sample data: its kind holds the six
+// A map's monster file read from the sample data: its kind holds the seven
 // animations and the monster's face picture.
 TEST_F(SampleCharacterTest, TheMonsterFileGivesItsKindAndFacePicture) {
   CMotionScr f;
@@ -273,7 +273,8 @@ TEST_F(SampleCharacterTest, TheMonsterFileGivesItsKindAndFacePicture) {
   const int32_t kind = f.CreateObjectSet("e0101");
   ASSERT_GE(kind, 0);
   const ObjectSet& k = Kinds().sets[kind];
-  ASSERT_EQ(k.animCount, 6);
+  ASSERT_EQ(k.animCount, 7);
+  EXPECT_GE(game->objectSets.FindAnimeSet(kind, "ANI_ATK1"), 0);
   int32_t first = 0, last = 0;
   ASSERT_EQ(game->objectSets.GetMotionSetFrames(kind, game->objectSets.FindMotionSet(kind, "ANI_DEAD"), &first, &last), 1);
   EXPECT_EQ(first, 150);
@@ -300,11 +301,15 @@ TEST_F(SampleCharacterTest, TheMonsterKindIsMadeFromItsStatusRowAndScriptAiFile)
   EXPECT_EQ(first->ai.settings.targeting, 1);
   ASSERT_NE(first->ai.rules, nullptr);
   const auto* rules = static_cast<const MonsterAIRule*>(first->ai.rules);
-  EXPECT_EQ(rules[0].maxDistance, 20.0f);
-  EXPECT_EQ(rules[0].probability, 500);
-  EXPECT_EQ(rules[0].restTime, 30);
-  EXPECT_EQ(rules[0].opcode, 1);
-  EXPECT_EQ(rules[1].opcode, 0) << "one rule only";
+  // Approach from beyond 2.5, attack within it, then the chained retreat.
+  EXPECT_EQ(rules[0].opcode, 43);
+  EXPECT_EQ(rules[0].minDistance, 2.5f);
+  EXPECT_EQ(rules[1].opcode, 1);
+  EXPECT_EQ(rules[1].maxDistance, 2.5f);
+  EXPECT_EQ(rules[1].restTime, 30);
+  EXPECT_EQ(rules[1].nextOnFire, 1);
+  EXPECT_EQ(rules[8].opcode, 46);
+  EXPECT_EQ(rules[2].opcode, 0) << "two main rules only";
 
   CCharMgr* second = ScriptAiLoad("E0101");
   ASSERT_NE(second, nullptr);

@@ -16,13 +16,16 @@
 #include <vector>
 
 #include "actor/actor_pools.h"
+#include "actor/char_mgr.h"
 #include "core/memory/mem_alloc.h"
 #include "core/save/png_writer.h"
 #include "core/save/save_slot.h"
 #include "effect/effect_pools.h"
+#include "field/ent_base.h"
 #include "field/group_obj.h"
 #include "field/map_change.h"
 #include "field/motion_scr.h"
+#include "model/model_tree.h"
 #include "platform/audio/audio.h"
 #include "platform/crt.h"
 #include "platform/gpu/gpu.h"
@@ -699,5 +702,34 @@ TEST_F(ReplayTest, TheSameInputRecordsTheSameFrames) {
   while (same < first.frames.size() && first.frames[same] == changed.frames[same]) ++same;
   EXPECT_GT(same, 20u) << "the runs agree until the inputs differ";
 }
+
+// The sample's "walk.input": the new game loads smp01 from the system
+// script's "gamestart" before the scene's first frame, and smp01's arrival
+// event has enabled its exit; the map stays loaded.
+TEST_F(SampleRunTest, WalkInputStartsTheNewGameOnTheFirstSampleMap) {
+  struct Frame {
+    std::string map;
+    bool exitOn = false;
+  };
+  std::vector<Frame> frames;
+  At("FrameEnd", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
+    if (scene == nullptr) return;
+    Frame f;
+    f.map = scene->mapRecord.name;
+    if (const EntryPoint* exit = scene->entryPoints.GetEntry(1)) f.exitOn = exit->enabled != 0;
+    frames.push_back(f);
+  });
+  EXPECT_EQ(RunScript(Sample(kWalkInput), 300), 0);
+  SetQuitRequest(0);
+
+  ASSERT_FALSE(frames.empty());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].map, "smp01") << "frame " << i;
+    EXPECT_TRUE(frames[i].exitOn) << "the arrival event enabled the exit, frame " << i;
+  }
+}
+
 
 }  // namespace

@@ -14,6 +14,8 @@ void WriteNode(It3Writer& w, const MapNodeSpec& node) {
     for (uint8_t b : *node.camera) came.U8(b);
     w.Chunk("CAME", came);
   }
+  if (!node.texture.empty())
+    w.Chunk("MAT3", MaterialBody("MAT3", {{.name = node.texture, .textures = {node.texture}}}));
   if (!node.triangles.empty()) {
     std::vector<SoupTriangle> soup;
     for (const CollisionFace& f : node.triangles) {

@@ -26,6 +26,8 @@ struct MapNodeSpec {
   // Triangles in one vertex pack of the node; with attribute 0x04 they are
   // the node's collision triangles.
   std::vector<CollisionFace> triangles;
+  // A material naming this texture, written before the triangles.
+  std::string texture;
 };
 
 // A node of the name and attribute word over the children.

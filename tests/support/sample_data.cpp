@@ -12,25 +12,31 @@
 #include <vector>
 
 #include "tests/support/action_script_writer.h"
+#include "tests/support/arb_writer.h"
 #include "tests/support/bitmap_font.h"
 #include "tests/support/byte_writer.h"
 #include "tests/support/chardef_writer.h"
 #include "tests/support/diary_table_writer.h"
 #include "tests/support/efx_writer.h"
+#include "tests/support/expr_code.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/game_table_writer.h"
 #include "tests/support/input_script_writer.h"
 #include "tests/support/menu_layout_writer.h"
+#include "tests/support/map_model_writer.h"
 #include "tests/support/model_writer.h"
 #include "platform/movie/encode.h"
 #include "tests/support/puzzle_writer.h"
 #include "tests/support/script_ai_writer.h"
+#include "script/expr/expr_compile.h"
+#include "tests/support/script_asm.h"
 #include "tests/support/movie_writer.h"
 #include "tests/support/shader_writer.h"
 #include "tests/support/sound_table_writer.h"
 #include "tests/support/table_writer.h"
 #include "tests/support/text_code_writer.h"
 #include "tests/support/texture_writer.h"
+#include "tests/support/trigger_file_writer.h"
 
 namespace {
 
@@ -233,6 +239,15 @@ bool WriteSampleScriptsAndTexts(const std::string& folder) {
   for (std::vector<const char*>* texts : {&english, &japanese}) {
     texts->resize(23, "");
     texts->insert(texts->end(), dialog.begin(), dialog.end());
+    // The camp's and the party screens' texts, in English in both
+    // languages.
+    texts->resize(186, "");
+    (*texts)[113] = "%d G";
+    (*texts)[125] = "No trio bonus";
+    (*texts)[126] = "Trio bonus";
+    (*texts)[127] = "Half trio bonus";
+    (*texts)[164] = "Someone in front must be standing.";
+    (*texts)[185] = "Leave the camp?";
   }
   return WriteFile(folder, "lang/en/text/strSystem.dbin", MakeTextDbin(english, true)) &&
          WriteFile(folder, "lang/ja/text/strSystem.dbin", MakeTextDbin(japanese, true));
@@ -342,6 +357,8 @@ bool WriteSampleCharacters(const std::string& folder) {
     std::vector<const char*> names = {"ANI_WAIT", "ANI_WALK", "ANI_RUN", "ANI_ATK0", "ANI_DAMAGE", "ANI_DEAD"};
     // The party kind also steps aside and guards.
     if (kind == "pc01") names.insert(names.end(), {"ANI_STEP_F", "ANI_STEP_B", "ANI_GUARD"});
+    // The monster attacks by its rule table's first attack.
+    if (kind == "e0101") names.push_back("ANI_ATK1");
     for (const char* name : names) {
       motions.push_back({name, first, static_cast<int16_t>(first + kFrames - 1)});
       anims.push_back({name, 1, ActionScriptWriter().Word(kWaitWord).Int(kFrames).End()});
@@ -371,21 +388,25 @@ bool WriteSampleMonsterKind(const std::string& folder) {
   }
   const std::vector<uint8_t> status = MakeTbb(rows).Bytes();
   const std::string header = "#include \"inc/sample.h\"\r\n";
-  // One main rule: within 20 units, half the time, attack and rest 30 ticks.
-  std::vector<uint8_t> rule(ScriptAiWriter::kRuleSize, 0);
-  const auto putFloat = [&](size_t at, float v) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    PutLe32At(rule, at, bits);
-  };
-  putFloat(0, 360.0f);
-  putFloat(4, 360.0f);
-  putFloat(12, 20.0f);
-  rule[16] = 30;   // rest time
-  rule[24] = 0xF4;  // probability 500 per mille
-  rule[25] = 0x01;
-  rule[28] = 1;  // attack 1
-  const std::vector<uint8_t> ai = ScriptAiWriter().Targeting(1).Rule(0, rule).Bytes();
+  // Out of reach it approaches; within reach it attacks ("ANI_ATK1"), rests
+  // and backs off by the chained rule the attack selects.
+  AiRule approach;
+  approach.minDistance = 2.5f;
+  approach.opcode = 43;
+  approach.parameter = 60;
+  approach.args[0] = ExprCode().Float(2.0f).End().bytes;  // stop this near
+  AiRule attack;
+  attack.maxDistance = 2.5f;
+  attack.opcode = 1;
+  attack.restTime = 30;
+  attack.cooldown = 45;
+  attack.nextOnFire = 1;  // chained rule 0, record 8
+  AiRule retreat;
+  retreat.opcode = 46;
+  retreat.parameter = 20;
+  retreat.args[0] = ExprCode().Float(4.0f).End().bytes;
+  const std::vector<uint8_t> ai =
+      ScriptAiWriter().Targeting(1).Rule(0, approach).Rule(1, attack).Rule(8, retreat).Bytes();
   for (const char* language : kLanguages) {
     const std::string lang = std::string("lang/") + language + "/";
     if (!WriteFile(folder, lang + "text/status.tbb", status) || !WriteText(folder, lang + "script/inccc.scp", header))
@@ -420,7 +441,16 @@ bool WriteSampleInput(const std::string& folder) {
   load.Line("# Continue, pick slot 1 and confirm: the saved game goes on.");
   load.Key(45, "RETURN", true).Key(46, "RETURN", false);
   load.Key(70, "RETURN", true).Key(71, "RETURN", false).Key(80, "RETURN", true).Key(81, "RETURN", false);
-  return WriteText(folder, kContinueInput, load.Text());
+  if (!WriteText(folder, kContinueInput, load.Text())) return false;
+
+  // New game: up from continue, confirm, confirm the difficulty. smp01 is
+  // loaded by then; the leader runs north into the exit and then stands.
+  InputScript walk;
+  walk.Line("# A new game on smp01; the leader walks north into the exit to smp02, then stands.");
+  walk.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
+  walk.Key(75, "RETURN", true).Key(76, "RETURN", false);
+  walk.Key(kWalkFirstPoll, "UP", true).Key(kWalkLastPoll, "UP", false);
+  return WriteText(folder, kWalkInput, walk.Text());
 }
 
 bool WriteSampleSaveIcons(const std::string& folder) {
@@ -546,6 +576,84 @@ std::vector<uint8_t> MenuPartsSheet(int side, int plateX, int plateY, int plateW
   return Itp32(side, side, pixels);
 }
 
+// A button of the camp's column or the party menu: a select button with its
+// part id, hit over its size.
+void CampButton(MenuLayoutWriter* w, const char* name, int partId, int x, int y) {
+  namespace L = LayoutCol;
+  w->Part("SELECTBUTTON", name,
+          {{L::kTexture, "mt2"}, {L::kX, std::to_string(x)}, {L::kY, std::to_string(y)}, {L::kWidth, "120"},
+           {L::kHeight, "40"}, {L::kTexWidth, "120"}, {L::kTexHeight, "40"}, {L::kFocusEffects, "1"},
+           {L::kRotation, std::to_string(partId)}, {L::kHitRight, "120"}, {L::kHitBottom, "40"},
+           {L::kAnchorX, "60"}, {L::kAnchorY, "20"}});
+}
+
+// The camp ("CAMPMENU") and the party menu ("PARTYCHARAMENU") with the
+// party list, its columns and the mini list; nested blocks come first.
+void SampleCampBlocks(MenuLayoutWriter* w) {
+  namespace L = LayoutCol;
+  w->Menu("SAMPLECHARAVIEW", "CChara2DView").End();
+  w->Menu("SAMPLECHARAWND", "CChara2DViewWnd")
+      .Part("SUBMENU", "CHARA2DVIEW", {{L::kTexture, "SAMPLECHARAVIEW"}, {L::kWidth, "140"}, {L::kHeight, "200"}})
+      .End();
+  w->Menu("SAMPLESTWINDOW", "CLargeCharaStatusWnd")
+      .Part("BELT", "WINDOWBELT",
+            {{L::kTexture, ""}, {L::kWidth, "140"}, {L::kHeight, "16"}, {L::kTexWidth, "8"}, {L::kTexHeight, "132"},
+             {L::kFocusEffects, "7F007F7F"}})
+      .End();
+  w->Menu("SAMPLESTWND", "CLargeCharaStWndOya")
+      .Part("SUBMENU", "STWINDOW", {{L::kTexture, "SAMPLESTWINDOW"}, {L::kWidth, "140"}, {L::kHeight, "60"}})
+      .End();
+  // The strip of the camp, and the party menu's list whose portrait frames
+  // are its columns 112 to 117.
+  for (const bool columns : {false, true}) {
+    w->Menu(columns ? "SAMPLEPARTYLISTMENU" : "SAMPLEPARTYLIST", "CPartyList");
+    for (int i = 0; i < 6; ++i) {
+      MenuLayoutWriter::Cells cells = {{L::kTexture, "SAMPLECHARAWND"}, {L::kY, "60"}, {L::kWidth, "140"},
+                                       {L::kHeight, "200"}};
+      if (columns) {
+        cells.push_back({L::kRotation, std::to_string(112 + i)});
+        cells.push_back({L::kHitRight, "140"});
+        cells.push_back({L::kHitBottom, "200"});
+        cells.push_back({L::kAnchorX, "70"});
+        cells.push_back({L::kAnchorY, "100"});
+      }
+      w->Part("SUBMENU", "CHARA2DVIEWWND" + std::to_string(i), cells);
+      w->Part("SUBMENU", "LARGECHARASTWNDOYA" + std::to_string(i),
+              {{L::kTexture, "SAMPLESTWND"}, {L::kY, "270"}, {L::kWidth, "140"}, {L::kHeight, "60"}});
+    }
+    w->End();
+  }
+  w->Menu("SAMPLEMINILIST", "CPartyMiniList");
+  for (const char* dot : {"DOTFRAME", "VARODOT", "BRASKDOT", "SIVELDOT", "GARNDOT", "LUDMERRADOT", "ONELLADOT"})
+    w->Part("IMAGE", dot, {{L::kTexture, "mt2"}, {L::kWidth, "16"}, {L::kHeight, "16"}, {L::kTexWidth, "16"},
+                           {L::kTexHeight, "16"}});
+  w->End();
+
+  w->Menu("CAMPMENU", "CCampMenu", 0, 0, 960, 540, 0, 1)
+      .Part("IMAGE", "BACKIMAGE",
+            {{L::kTexture, "mt3"}, {L::kWidth, "960"}, {L::kHeight, "540"}, {L::kTexWidth, "256"},
+             {L::kTexHeight, "64"}})
+      .Part("SUBMENU", "PARTYLIST", {{L::kTexture, "SAMPLEPARTYLIST"}, {L::kX, "40"}, {L::kWidth, "880"},
+                                     {L::kHeight, "340"}})
+      .Part("SUBMENU", "PARTYMINILIST", {{L::kTexture, "SAMPLEMINILIST"}, {L::kX, "400"}, {L::kY, "20"}});
+  const struct {
+    const char* name;
+    int partId;
+  } buttons[] = {{"EQUIPBTN", 5}, {"SKILLBTN", 6},  {"PARTYBTN", 7},   {"SYSTEMBTN", 8}, {"ITEMBTN", 9},
+                 {"MAPBTN", 10},  {"DIARYBTN", 11}, {"MEMORYBTN", 12}, {"EXITBTN", 1}};
+  int at = 0;
+  for (const auto& b : buttons) {
+    CampButton(w, b.name, b.partId, 60 + 140 * (at % 5), 420 + 50 * (at / 5));
+    ++at;
+  }
+  w->End();
+
+  w->Menu("PARTYCHARAMENU", "CPartyChara", 0, 0, 960, 540, 0, 1)
+      .Part("SUBMENU", "PARTYLIST", {{L::kTexture, "SAMPLEPARTYLISTMENU"}, {L::kWidth, "960"}, {L::kHeight, "340"}});
+  CampButton(w, "EXITBTN", 1, 800, 470);
+  w->End();
+}
+
 MenuLayoutWriter SampleMenuTable() {
   namespace L = LayoutCol;
   MenuLayoutWriter w;
@@ -582,6 +690,7 @@ MenuLayoutWriter SampleMenuTable() {
             {{L::kTexture, "mt4"}, {L::kY, "70"}, {L::kWidth, "448"}, {L::kHeight, "60"}, {L::kTexWidth, "256"},
              {L::kTexHeight, "64"}})
       .End();
+  SampleCampBlocks(&w);
   return w;
 }
 
@@ -633,6 +742,87 @@ bool WriteSampleDiary(const std::string& folder) {
   return WriteInEachLanguage(folder, "script/inccc3.scp", std::vector<uint8_t>(header.begin(), header.end()));
 }
 
+namespace {
+
+// A room of the sample maps: a floor over x -6..6 and y -6..18 with walls on
+// its four sides, seen as the map node's floor and collided with through
+// "@CA_" nodes; "@CL_" bounds the camera's look-at point, "@DLight" lights
+// it (the file names the nodes without the "@"). The extra nodes stand on the floor under the map node.
+ByteVector SampleRoom(const std::string& name, std::vector<MapNodeSpec> extra) {
+  constexpr float kX0 = -6, kX1 = 6, kY0 = -6, kY1 = 18, kTop = 4;
+  MapNodeSpec floor = MapNode("floor", 0);
+  floor.texture = "smp_floor";
+  floor.triangles = FloorFaces(kX0, kY0, kX1, kY1, 0);
+  extra.insert(extra.begin(), floor);
+  MapNodeSpec base = MapNode("MAP", 0, std::move(extra));
+  std::vector<CollisionFace> walls = WallFaces(kX0, kY0, kY1, 0, kTop);
+  for (const CollisionFace& f : WallFaces(kX1, kY0, kY1, 0, kTop)) walls.push_back(f);
+  // The walls across y: the x walls turned a quarter about z.
+  for (const float y : {kY0, kY1})
+    for (const CollisionFace& f : WallFaces(0, kX0, kX1, 0, kTop)) {
+      CollisionFace turned = f;
+      for (Vec4& v : turned.v) v = Vec4{v.y, y, v.z, v.w};
+      walls.push_back(turned);
+    }
+  MapNodeSpec light = MapNode("DLight", 0);
+  light.light = std::array<float, 4>{0.8f, 0.8f, 0.75f, 1.0f};
+  return MapModelFile(MapNode(name, 0,
+                              {base, MapCollision("CA_floor", FloorFaces(kX0, kY0, kX1, kY1, 0)),
+                               MapCollision("CA_wall", walls),
+                               MapCollision("CL_room", AreaBoxFaces(kX0, kY0, kX1, kY1, 0, kTop)), light}));
+}
+
+// The arrangement of a sample map: its model, its number, the shadow range,
+// no fog and the arrival event of the system script named as the map.
+std::vector<uint8_t> SampleArrangement(const std::string& name, uint32_t number) {
+  ArbMapInfo info;
+  info.number = number;
+  ArbWriter arb;
+  arb.Model("map/" + name + "/" + name + ".it3", "-", 0, 0, 0)
+      .MapInfo(info)
+      .Shadow(16.0f, 200.0f)
+      .Fog(0, {})
+      .Arrival("system:" + name)
+      .End();
+  return arb.Bytes();
+}
+
+bool WriteSampleMap(const std::string& folder, const std::string& name, uint32_t number,
+                    std::vector<MapNodeSpec> extra, const std::vector<EntrySpec>& entries) {
+  const std::string map = "map/" + name + "/" + name;
+  return WriteFile(folder, map + ".it3", SampleRoom(name, std::move(extra))) &&
+         WriteInEachLanguage(folder, map + ".arb", SampleArrangement(name, number)) &&
+         WriteFile(folder, "map/entry/" + name + ".ent", EntFile(entries)) && WriteFile(folder, map + ".evb", EvbFile({}));
+}
+
+}  // namespace
+
+bool WriteSampleMaps(const std::string& folder) {
+  // smp01: the party starts at the origin; entry 1, the exit to smp02's
+  // entry 0, lies across the room's north end and starts disabled.
+  EntrySpec start{.name = "start"};
+  EntrySpec exit{.name = "to_smp02", .enabled = 0, .centre = {0, 14, 0}, .halfX = 5, .halfY = 1, .height = 3,
+                 .targetMap = "smp02", .targetEntry = 0};
+  // smp02: the party arrives at entry 0; a pillar stands north of it.
+  EntrySpec arrive{.name = "arrive"};
+  MapNodeSpec pillar = MapNode("pillar", 0);
+  pillar.texture = "smp_pillar";
+  pillar.triangles = StepFaces(-1, 8, 1, 10, 0, 3);
+  if (!WriteFile(folder, "smp_floor.itp", PlainItp(Rgba{90, 120, 80, 255})) ||
+      !WriteFile(folder, "smp_pillar.itp", PlainItp(Rgba{150, 140, 120, 255})) ||
+      !WriteSampleMap(folder, "smp01", 1, {}, {start, exit}) ||
+      !WriteSampleMap(folder, "smp02", 2, {pillar}, {arrive}))
+    return false;
+  // The system script: a new game loads smp01 and hands the field to the
+  // player (the start's stop bits 0x137 cleared); smp01's arrival opens its
+  // exit; arriving on smp02 hides its pillar.
+  const AssembledScript script =
+      AssembleScript(ScriptContext{}, {{"gamestart", "LoadArg(\"map/smp01/smp01.arg\") ResetStopFlag(311)"},
+                                       {"smp01", "EntryOn(1, 1)"},
+                                       {"smp02", "MapHide(\"pillar\", 0)"}});
+  return script.Ok() && WriteInEachLanguage(folder, "script/system.bin", script.bytes);
+}
+
 bool WriteSampleData(const std::string& folder) {
   for (const auto& [relative, bytes] : SampleSoundFiles())
     if (!WriteFile(folder, relative, bytes)) return false;
@@ -640,5 +830,6 @@ bool WriteSampleData(const std::string& folder) {
          WriteSampleTitle(folder) && WriteSampleMovies(folder) && WriteSampleShaders(folder, MeshConstants::kGame) &&
          WriteSampleTables(folder) && WriteSampleCharacters(folder) && WriteSampleMonsterKind(folder) &&
          WriteSampleInput(folder) && WriteSamplePuzzles(folder) && WriteSampleHudSheets(folder) &&
-         WriteSampleSaveIcons(folder) && WriteSampleMenus(folder) && WriteSampleDiary(folder);
+         WriteSampleSaveIcons(folder) && WriteSampleMenus(folder) && WriteSampleDiary(folder) &&
+         WriteSampleMaps(folder);
 }

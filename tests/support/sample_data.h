@@ -87,8 +87,8 @@ bool WriteSampleTables(const std::string& folder);
 // player characters' motion-script path (the path with its last character
 // replaced by "b") and the monster file "chr/e0101.mtb", each holding one
 // kind named as its file, whose animations "ANI_WAIT", "ANI_WALK",
-// "ANI_RUN", "ANI_ATK0", "ANI_DAMAGE" and "ANI_DEAD" each wait out 30
-// frames of their own; and the monster's kind face picture
+// "ANI_RUN", "ANI_ATK0", "ANI_DAMAGE" and "ANI_DEAD" (and for the monster
+// "ANI_ATK1") each wait out 30 frames of their own; and the monster's kind face picture
 // "chr/enemy/e0101/f_e0101.itp".
 bool WriteSampleCharacters(const std::string& folder);
 
@@ -96,7 +96,8 @@ bool WriteSampleCharacters(const std::string& folder);
 // row in the status table "text/status.tbb" of each language folder, the
 // header "script/inccc.scp" including "inc/sample.h", which defines its id
 // text as its type code, and its script-AI file "text/e0101.sab" (targeting
-// mode 1, one main rule that attacks within 20 units half the time).
+// mode 1; a main rule that approaches from beyond 2.5 units, one that
+// attacks by "ANI_ATK1" within them and chains into a retreat).
 bool WriteSampleMonsterKind(const std::string& folder);
 
 // "title_quit.input": scripted input that waits for the logo movie and the
@@ -108,6 +109,12 @@ inline constexpr char kTitleContinueInput[] = "title_continue.input";
 // Continue from the title, pick slot 1 in the slot dialog and confirm: the
 // game saved there goes on.
 inline constexpr char kContinueInput[] = "continue.input";
+// A new game from the title; smp01 is loaded when the leader is held to
+// walk north ("UP") from poll kWalkFirstPoll to kWalkLastPoll, into the
+// exit to smp02, and then stands.
+inline constexpr char kWalkInput[] = "walk.input";
+inline constexpr int kWalkFirstPoll = 150;
+inline constexpr int kWalkLastPoll = 450;
 bool WriteSampleInput(const std::string& folder);
 // The slot dialog's picture of an empty slot "system/icon_new.png" and the
 // thumbnails of saves made without one, "system/icon0.png" and
@@ -116,3 +123,11 @@ bool WriteSampleSaveIcons(const std::string& folder);
 // "text/puzzle.dat" in both languages, one puzzle of each kind, and the
 // pictures it names.
 bool WriteSamplePuzzles(const std::string& folder);
+
+// The sample maps "smp01" and "smp02" ("map/<name>/<name>.it3", the
+// arrangement "<name>.arb" of each language folder, "map/entry/<name>.ent"
+// and "<name>.evb") with their textures, and "script/system.bin": a new
+// game ("gamestart") loads smp01, whose arrival enables its entry 1, the
+// exit across its north end to smp02's entry 0; arriving on smp02 hides its
+// node "pillar".
+bool WriteSampleMaps(const std::string& folder);

@@ -5,6 +5,38 @@
 
 #include "tests/support/byte_writer.h"
 
+namespace {
+
+void PutFloat(std::vector<uint8_t>& out, float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  PutLe32(out, bits);
+}
+
+}  // namespace
+
+std::vector<uint8_t> AiRule::Record() const {
+  std::vector<uint8_t> out;
+  PutFloat(out, facingWindow);
+  PutFloat(out, directionWindow);
+  PutFloat(out, minDistance);
+  PutFloat(out, maxDistance);
+  for (int16_t v : {restTime, cooldown, parameter, variableOperand, probability})
+    PutLe16(out, static_cast<uint16_t>(v));
+  out.push_back(static_cast<uint8_t>(selfCondition));
+  out.push_back(static_cast<uint8_t>(targetCondition));
+  out.push_back(static_cast<uint8_t>(opcode));
+  out.push_back(nextOnFire);
+  out.push_back(nextOnFail);
+  out.push_back(static_cast<uint8_t>(variableCode));
+  for (const std::vector<uint8_t>& code : args) {
+    std::vector<uint8_t> field(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(code.size(), 32)));
+    field.resize(32, 0);
+    AppendBytes(out, field);
+  }
+  return out;
+}
+
 ScriptAiWriter::ScriptAiWriter() : bytes_(kFileSize, 0) { Header("ScriptAI Bin"); }
 
 ScriptAiWriter& ScriptAiWriter::Header(const char* text) {

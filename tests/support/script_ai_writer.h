@@ -12,6 +12,32 @@
 #include <cstdint>
 #include <vector>
 
+// One rule record by its fields, written field by field: the windows in
+// degrees, the distances, the i16 fields, the condition, opcode, next-rule
+// and variable bytes, and three argument expressions (compiled code, cut or
+// zero-filled to 32 bytes; none is an empty expression). The defaults pass
+// every test: open windows, any distance up to 1000, chance 1000.
+struct AiRule {
+  float facingWindow = 360.0f;
+  float directionWindow = 360.0f;
+  float minDistance = 0.0f;
+  float maxDistance = 1000.0f;
+  int16_t restTime = 0;
+  int16_t cooldown = 0;
+  int16_t parameter = 0;
+  int16_t variableOperand = 0;
+  int16_t probability = 1000;
+  int8_t selfCondition = 0;
+  int8_t targetCondition = 0;
+  int8_t opcode = 0;
+  uint8_t nextOnFire = 0;
+  uint8_t nextOnFail = 0;
+  int8_t variableCode = 0;
+  std::vector<uint8_t> args[3];
+
+  std::vector<uint8_t> Record() const;
+};
+
 class ScriptAiWriter {
 public:
   static constexpr size_t kFileSize = 9256;
@@ -32,6 +58,7 @@ public:
   ScriptAiWriter& Byte(size_t at, uint8_t value);
   // Rule record `index` (0..71), its bytes given (cut or zero-filled to 128).
   ScriptAiWriter& Rule(size_t index, const std::vector<uint8_t>& record);
+  ScriptAiWriter& Rule(size_t index, const AiRule& rule) { return Rule(index, rule.Record()); }
   // Every rule byte numbered: byte j of record i is (i * 7 + j) mod 251 + 1,
   // so that a rule moved, cut or missing shows.
   ScriptAiWriter& NumberedRules();

@@ -21,8 +21,14 @@ public:
     ++thinks;
     return thinkAnswer;
   }
+  // The rule table's turn starts with a target choice.
+  void UpdateTarget(int32_t unused) override {
+    ++targetChoices;
+    Base::UpdateTarget(unused);
+  }
   int32_t setups = 0;
   int32_t thinks = 0;
+  int32_t targetChoices = 0;
   int thinkAnswer = 1;
 };
 
@@ -34,7 +40,6 @@ protected:
     c->motion.activityLevel = 1.0f;
     return c;
   }
-  static int32_t RuleRuns() { return Calls("CMonsSAI::RunRules"); }
 
 public:
   template <class T>
@@ -80,21 +85,20 @@ TEST_F(MonsterThinkTest, AGatedClasssFirstStepOnlyActivatesItThenItThinks) {
     game.currentBoss = nullptr;
     CMonster* m = r.make(*this);
     m->thinkState.alertState = kAlertIdle;
-    const int32_t rulesBefore = RuleRuns();
     // The activating step ends early (0) unless the generic step ran (1).
     EXPECT_EQ(m->AIStep(0), r.firstRules ? 1 : 0);
     EXPECT_EQ(m->work.activated, 1);
     EXPECT_EQ(r.setups(*m), 1) << "set-up on activation";
     EXPECT_EQ(r.thinks(*m), 0) << "no think on the activating step";
-    EXPECT_EQ(RuleRuns() - rulesBefore, r.firstRules ? 1 : 0);
     EXPECT_EQ(game.currentBoss, r.boss ? m : nullptr);
     EXPECT_EQ(m->thinkState.alertState, r.boss ? kAlertEngaged : kAlertIdle);
-    EXPECT_EQ(m->motion.target, nullptr) << "no target chosen yet";
+    // Only the rules' turn, which chooses first, chooses a target yet.
+    EXPECT_EQ(m->motion.target, r.firstRules ? leader : nullptr);
 
     m->AIStep(0);
     EXPECT_EQ(r.setups(*m), 1) << "once a life";
     EXPECT_EQ(r.thinks(*m), r.gated ? 1 : 0);
-    EXPECT_EQ(m->motion.target, r.gated ? leader : nullptr);
+    EXPECT_EQ(m->motion.target, leader) << "by the think gate or the rules";
 
     // A death clears the work area: the next life activates again.
     m->ClearWork();
@@ -105,14 +109,13 @@ TEST_F(MonsterThinkTest, AGatedClasssFirstStepOnlyActivatesItThenItThinks) {
 
 TEST_F(MonsterThinkTest, APlainRuleMonsterIsActivatedWithoutItsSetUpAndRunsItsRules) {
   auto* m = SpawnRecorded<Counted<CMonsSAI>>();
-  const int32_t before = RuleRuns();
   m->AIStep(0);
   EXPECT_EQ(m->work.activated, 1);
   EXPECT_EQ(m->setups, 0);
-  EXPECT_EQ(RuleRuns() - before, 1);
+  EXPECT_EQ(m->targetChoices, 1);
   m->ai.settings.ruleMode = 1;  // the queue mode: no rules
   m->AIStep(0);
-  EXPECT_EQ(RuleRuns() - before, 1);
+  EXPECT_EQ(m->targetChoices, 1);
 }
 
 TEST_F(MonsterThinkTest, ALivingMonsterLyingInItsSecondDeathMotionStandsUp) {

@@ -17,6 +17,7 @@
 #include "tests/script/commands/ordinary_items.h"
 #include "tests/support/dialog_answer.h"
 #include "tests/support/game_scene_fixture.h"
+#include "tests/support/head_popups.h"
 #include "model/motion_clip.h"
 #include "tests/support/model_nodes.h"
 #include "tests/support/model_writer.h"
@@ -200,6 +201,7 @@ TEST_F(MapCommandTest, LeverCommandsSkipObjectsOfAnotherTypeCode) {
 }
 
 TEST_F(MapCommandTest, AMonsterIsHarvestedOnce) {
+  HeadPopups popups;
   TickChar* harvester = AddLeader();
   TickChar* monster = AddChar(4, 3.0f);
   monster->status.hp = 0.0f;
@@ -210,7 +212,10 @@ TEST_F(MapCommandTest, AMonsterIsHarvestedOnce) {
   crt::srand(1);
   commands.Run(kEvHagitori, {}, harvester);
   EXPECT_EQ(main.GetItemCount(5), 1);
-  EXPECT_EQ(Calls("HeadPopupShow"), 1);
+  ASSERT_EQ(popups.Count(), 1u);
+  EXPECT_EQ(popups.At(0).kind, 4) << "the item-get label";
+  EXPECT_EQ(popups.At(0).owner, game.controlledChar);
+  EXPECT_EQ(popups.At(0).duration, 15);
   EXPECT_EQ(monster->harvestCount, 0);
   EXPECT_EQ(monster->harvestTimer, 9999.0f);
   monster->harvestCount = 1;  // even with a harvest left, the timer keeps it out

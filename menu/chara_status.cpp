@@ -1,9 +1,10 @@
-#include "menu/chara_views.h"
+#include "menu/chara_status.h"
+
+#include <algorithm>
 
 #include "actor/char_mgr.h"
 #include "core/table/char_table.h"
 #include "core/table/item_table.h"
-#include "menu/menu_parts.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/stand_in_calls.h"
@@ -80,13 +81,29 @@ void CKrQuiCharaPreview::SetPreviewMember(int32_t m, int32_t force) {
   reload = 1;
 }
 
-void CKrQuiChara2DView::SetChara(int32_t m, int32_t grey) {
-  member = m;
-  greyed = grey;
+void CKrQuiChara2DView::SetChara(int32_t newMember, int32_t newGreyed) {
+  if (pictureSlot >= 0 && newMember == member) return;
+  pictureSlot = -1;
+  texture = -1;
+  generation = std::max<uint32_t>(generation + 1, 3);
+  member = newMember;
+  greyed = newGreyed;
 }
 
-void RegisterCharaViewClasses() {
-  RegisterMenuClass(10, &MakeMenuWindow<CKrQuiChara2DView>);
-  RegisterMenuClass(14, &MakeMenuWindow<CKrQuiCharaPreview>);
-  RegisterMenuClass(16, &MakeMenuWindow<CKrQuiCharaStatus>);
+void CKrQuiChara2DView::LoadPicture() { NoteStandInCall("CKrQuiChara2DView::LoadPicture", static_cast<float>(member)); }
+
+namespace {
+
+template <class T>
+CKrQuiWindowBase* Make() {
+  return new T;
+}
+
+}  // namespace
+
+void RegisterCharaStatusClasses() {
+  RegisterMenuClass(10, &Make<CKrQuiChara2DView>);
+  RegisterMenuClass(12, &Make<CKrQuiLargeCharaStatusWnd>);
+  RegisterMenuClass(14, &Make<CKrQuiCharaPreview>);
+  RegisterMenuClass(16, &Make<CKrQuiCharaStatus>);
 }

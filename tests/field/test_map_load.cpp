@@ -1,0 +1,268 @@
+// Loading a map: the flags of a new map against a reload of the same one,
+// the kept entry index of a saved state, the clock, the party's line at the
+// entry point, doors next to the leader, the escorted member parked, and an
+// exit taken at once by a leader who arrives in it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/file/file_system.h"
+#include "field/arrangement.h"
+#include "field/event_box.h"
+#include "field/field_objects.h"
+#include "field/group_obj.h"
+#include "field/map_load.h"
+#include "field/motion_scr.h"
+#include "model/model_node.h"
+#include "shell/game.h"
+#include "shell/game_main.h"
+#include "shell/paths.h"
+#include "tests/actor/actor_fixture.h"
+#include "tests/support/arb_writer.h"
+#include "tests/support/fake_char.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/trigger_file_writer.h"
+
+namespace {
+
+// The data folder is a temporary one; maps have no model file, so a map is
+// "held" by a stand-in node named as the map.
+class MapLoadTest : public ActorTest {
+protected:
+  void SetUp() override {
+    ActorTest::SetUp();
+    FileSystemInit();
+    previousBase_ = GetPathRing().BaseFolder();
+    ASSERT_TRUE(GetPathRing().SetBaseFolder(dir.Path().c_str()));
+    ASSERT_TRUE(GroupObjPool.Create(2, "GroupObj", kPoolBack));
+    ASSERT_TRUE(MotionScrPool.Create(8, "CMotScrMgr", kPoolBelow));
+    std::memset(static_cast<void*>(&heldNode_), 0, sizeof heldNode_);
+    for (int32_t& member : main.activeParty) member = -1;
+    main.entryIndex = -1;
+  }
+  void TearDown() override {
+    main.mapRecord.models[0] = nullptr;
+    main.argData.Release();
+    ReleaseCountedTable(main.entryPoints);
+    ReleaseCountedTable(main.evBox);
+    main.pops.FreeRandomPops();
+    game.controlledChar = nullptr;
+    for (PcEntry& entry : game.partyChars.entries) entry.character = nullptr;
+    GroupObjPool.Clear();
+    MotionScrPool.Clear();
+    GetPathRing().SetBaseFolder(previousBase_.c_str());
+    FileSystemExit();
+    ActorTest::TearDown();
+  }
+
+  // The map's arrangement (its model record naming no file) and entries.
+  void WriteMap(const std::string& name, const std::vector<EntrySpec>& entries) {
+    ArbWriter arb;
+    arb.Model("map/" + name + "/" + name + ".it3", "-", 0, 0, 0).End();
+    for (const char* language : {"en", "ja"}) dir.Write(std::string("lang/") + language + "/map/" + name + "/" + name + ".arb", arb.Bytes());
+    dir.Write("map/entry/" + name + ".ent", EntFile(entries));
+  }
+  void Hold(const char* name) {
+    main.mapRecord.models[0] = &heldNode_;
+    std::strcpy(main.mapRecord.name, name);
+  }
+  void Load(const std::string& name, int32_t keep = 0) {
+    const std::string path = GetPathRing().MakeDataPath(("map/" + name + "/" + name + ".arg").c_str());
+    LoadMap(&main, path.c_str(), keep);
+  }
+  // A party character in a slot of the active party.
+  FakeChar* Member(int32_t slot, Vec4 at) {
+    auto* c = new FakeChar();
+    c->kind = 1;
+    c->status.hp = c->status.maxHp = 10.0f;
+    c->SetPosV(&at);
+    game.partyChars.entries[slot].character = c;
+    main.activeParty[slot] = slot;
+    if (slot == 0) game.controlledChar = c;
+    return c;
+  }
+  uint32_t& Flag(uint32_t id) { return game.flags.words[id]; }
+
+  TempDir dir;
+
+private:
+  std::string previousBase_;
+  ModelNode heldNode_;
+};
+
+TEST_F(MapLoadTest, ANewMapClearsItsFlagsAndTheSameMapKeepsThem) {
+  struct Case {
+    const char* held;
+    bool cleared;
+  };
+  for (const Case c : {Case{"", true}, Case{"m01", false}, Case{"m02", true}}) {
+    WriteMap("m01", {});
+    if (c.held[0] != '\0') Hold(c.held);
+    if (std::strcmp(c.held, "m02") == 0) main.mapRecord.models[0] = nullptr;  // a name but no model
+    for (uint32_t id : {0u, 5u, 307u, 308u}) Flag(id) = 1;
+    Load("m01");
+    EXPECT_EQ(Flag(0), c.cleared ? 0u : 1u) << c.held;
+    EXPECT_EQ(Flag(307), c.cleared ? 0u : 1u) << c.held;
+    EXPECT_EQ(Flag(5), c.cleared ? 0u : 1u) << c.held;
+    EXPECT_EQ(Flag(308), 1u) << c.held;
+    EXPECT_EQ(main.DisplayIdCounter, 1);
+    EXPECT_STREQ(main.argPath, "map/m01/m01.arg");
+    main.mapRecord = MapRecord{};
+  }
+}
+
+TEST_F(MapLoadTest, KeepHoldsTheEntryIndexAndTheClockGoesToTenOnlyWhenAsked) {
+  struct Case {
+    int32_t keep;
+    uint32_t tenOClock;  // flag 537 before the load
+    uint32_t entryAfter;  // flag 432
+    uint32_t keptLoad;    // flag 453
+    uint32_t clock;       // flag 514
+  };
+  for (const Case c : {Case{0, 0, 0xFFFFFFFFu, 0, 700}, Case{1, 0, 7, 1, 700}, Case{0, 1, 0xFFFFFFFFu, 0, 1800}}) {
+    WriteMap("m01", {});
+    Flag(432) = 7;
+    Flag(453) = 0;
+    Flag(514) = 700;
+    Flag(537) = c.tenOClock;
+    Flag(541) = 1;
+    Load("m01", c.keep);
+    EXPECT_EQ(Flag(432), c.entryAfter) << c.keep << c.tenOClock;
+    EXPECT_EQ(Flag(453), c.keptLoad) << c.keep << c.tenOClock;
+    EXPECT_EQ(Flag(514), c.clock) << c.keep << c.tenOClock;
+    EXPECT_EQ(Flag(536), c.clock) << "the clock is saved for the events of the next load";
+    EXPECT_EQ(Flag(537), 0u);
+    EXPECT_EQ(Flag(541), c.keep != 0 ? 1u : 0u) << "a restored snapshot's mark stays only for a kept load";
+  }
+}
+
+TEST_F(MapLoadTest, TheLineOfThePartyStandsHalfTheEntryAndAStepPerMemberAway) {
+  struct Case {
+    float halfY;
+    int32_t members;
+    bool follows;
+    bool special;
+    float offset;
+  };
+  for (const Case c : {Case{2.0f, 4, false, false, 3.3f}, Case{2.0f, 0, false, false, 1.5f},
+                       Case{1.0f, 1, true, false, 1.75f}, Case{1.0f, 1, false, true, 1.45f}})
+    EXPECT_NEAR(EntryLineOffset(c.halfY, c.members, c.follows, c.special), c.offset, 1e-5f) << c.halfY << c.members;
+}
+
+TEST_F(MapLoadTest, ThePartyLinesUpInFrontOfTheEntryAndAParkedMemberStays) {
+  struct Case {
+    const char* name;
+    float angle;
+    float leaderX, leaderY;  // where slot 0 stands
+    float stepX, stepY;      // each further slot
+  };
+  // Two members and the parked one: n = 3, the line 2 + 1.35 - 0.5 = 2.85
+  // from the centre at (10, 20), turned by pi - angle.
+  for (const Case c : {Case{"in", 0.0f, 10.0f, 17.15f, 0.0f, 0.5f}, Case{"in#M", 0.0f, 10.0f, 15.15f, 0.0f, 0.5f},
+                       Case{"side", 1.5707963f, 7.15f, 20.0f, 0.5f, 0.0f}}) {
+    EntrySpec entry{.name = c.name, .centre = {10, 20, 0}, .halfX = 1, .halfY = 2, .angle = c.angle};
+    WriteMap("m01", {entry});
+    FakeChar* leader = Member(0, Vec4{0, 0, 0, 1});
+    FakeChar* second = Member(1, Vec4{0, 0, 0, 1});
+    FakeChar* parked = Member(2, Vec4{-100000.0f, 0, 0, 1});
+    main.entryIndex = 0;
+    Load("m01");
+    EXPECT_NEAR(leader->GetPos()->x, c.leaderX, 1e-4f) << c.name;
+    EXPECT_NEAR(leader->GetPos()->y, c.leaderY, 1e-4f) << c.name;
+    EXPECT_GT(leader->GetPos()->z, 0.5f) << c.name << ": raised by 1, no floor below";
+    EXPECT_NEAR(second->GetPos()->x, c.leaderX + c.stepX, 1e-4f) << c.name;
+    EXPECT_NEAR(second->GetPos()->y, c.leaderY + c.stepY, 1e-4f) << c.name;
+    EXPECT_EQ(parked->GetPos()->x, -100000.0f) << c.name;
+    EXPECT_EQ(Flag(432), 0u) << "the entry index is kept in its flag";
+    for (FakeChar* m : {leader, second, parked}) delete m;
+    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
+    game.controlledChar = nullptr;
+    main.entryIndex = -1;
+  }
+}
+
+TEST_F(MapLoadTest, ASavedStateParksAnEscortLeftOnAnotherMap) {
+  struct Case {
+    const char* escortMap;
+    Vec4 expected;
+  };
+  for (const Case c : {Case{"m07", Vec4{0, 0, -100000.0f, 1}}, Case{"m01", Vec4{3, 4, 5, 1}}}) {
+    WriteMap("m01", {});
+    FakeChar* leader = Member(0, Vec4{0, 0, 0, 1});
+    FakeChar* escort = Member(3, Vec4{50, 60, 70, 1});
+    std::strcpy(main.EscortMapName, c.escortMap);
+    main.escortPosition[0] = 3;
+    main.escortPosition[1] = 4;
+    main.escortPosition[2] = 5;
+    main.escortPosition[3] = 1;
+    Load("m01", 1);
+    EXPECT_EQ(main.EscortState, kEscortKept);
+    EXPECT_EQ(escort->GetPos()->x, c.expected.x) << c.escortMap;
+    EXPECT_EQ(escort->GetPos()->y, c.expected.y) << c.escortMap;
+    EXPECT_EQ(escort->GetPos()->z, c.expected.z) << c.escortMap;
+    delete leader;
+    delete escort;
+    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
+    game.controlledChar = nullptr;
+  }
+}
+
+TEST_F(MapLoadTest, AContactDoorNextToTheArrivedLeaderOpens) {
+  struct Case {
+    float away, above;
+    uint32_t kind;
+    int16_t mode;
+    bool opens;
+  };
+  // The leader arrives at (10, 17.15, 1): the same map keeps the door.
+  for (const Case c : {Case{2.9f, 1.9f, 0x8, 0, true}, Case{3.0f, 0.0f, 0x8, 0, false},
+                       Case{0.0f, 2.0f, 0x8, 0, false}, Case{1.0f, 0.0f, 0x2, 0, false},
+                       Case{1.0f, 0.0f, 0x8, 1, false}}) {
+    EntrySpec entry{.name = "in", .centre = {10, 20, 0}, .halfX = 1, .halfY = 2};
+    WriteMap("m01", {entry});
+    Hold("m01");
+    FakeChar* leader = Member(0, Vec4{0, 0, 0, 1});
+    auto* door = new CObjDoor();
+    door->kind = c.kind;
+    door->mode = c.mode;
+    const Vec4 at{10.0f + c.away, 18.05f, 1.0f + c.above, 1};
+    door->SetPosV(&at);
+    main.entryIndex = 0;
+    Load("m01");
+    // n = 1: the line is 2 + 0.45 - 0.5 = 1.95 from the centre.
+    ASSERT_NEAR(leader->GetPos()->y, 18.05f, 1e-4f);
+    EXPECT_EQ(door->IsClosed() == 0, c.opens) << c.away << " " << c.above;
+    delete door;
+    delete leader;
+    game.partyChars.entries[0].character = nullptr;
+    game.controlledChar = nullptr;
+    main.entryIndex = -1;
+    main.mapRecord = MapRecord{};
+  }
+}
+
+TEST_F(MapLoadTest, ALeaderArrivingInsideAnExitTakesItAtOnce) {
+  struct Case {
+    int32_t keep;
+    bool taken;
+  };
+  for (const Case c : {Case{0, true}, Case{1, false}}) {
+    EntrySpec exit{.name = "out", .centre = {0, 0, 0}, .halfX = 2, .halfY = 2, .height = 3, .targetMap = "m02",
+                   .targetEntry = 0};
+    WriteMap("m01", {exit});
+    FakeChar* leader = Member(0, Vec4{0, 0, 0.5f, 1});
+    game.gameState = 0;
+    Load("m01", c.keep);
+    EXPECT_EQ(main.entryIndex, c.taken ? 0 : -1) << c.keep;
+    EXPECT_EQ(game.gameState != 0, c.taken) << c.keep;
+    delete leader;
+    game.partyChars.entries[0].character = nullptr;
+    game.controlledChar = nullptr;
+    main.entryIndex = -1;
+    game.gameState = 0;
+  }
+}
+
+}  // namespace
