@@ -360,23 +360,28 @@ void CKrQuiItemListBtn::SetState(int32_t state) { rowState = state; }
 int32_t CKrQuiItemListBtn::GetState() const { return rowState; }
 
 void CKrQuiItemListBtn::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) {
-  if (rowState == 1) {
-    ClearDrawn();
+  DrawListRow(this, button, rowState, graphics, tex, text);
+}
+
+void DrawListRow(CKrQuiListBtn* row, const CKrQuiWindowBase* part, int32_t state, GraphicSystem* graphics,
+                 CTexMgr* tex, TextRenderer* text) {
+  if (state == 1) {
+    row->ClearDrawn();
     return;
   }
-  if (drawPending == 0) return;
-  CKrQuiWindowBase::Draw(graphics, tex, text);
-  if (alpha <= 0.001f) return;
-  float x = params.x + screenX + params.scrollX;
-  float y = params.y + screenY + params.scrollY;
-  float a = button != nullptr ? button->alpha : alpha;
-  if (moveProgress >= 0.0f) {
-    const float t = std::sqrt(moveProgress / kWindowMoveSteps);
-    x = moveFrom[0] * (1.0f - t) + x * t;
-    y = moveFrom[1] * (1.0f - t) + y * t;
-    a = moveFromAlpha * (1.0f - t) + a * t;
+  if (row->drawPending == 0) return;
+  row->CKrQuiWindowBase::Draw(graphics, tex, text);
+  if (row->alpha <= 0.001f) return;
+  float x = row->params.x + row->screenX + row->params.scrollX;
+  float y = row->params.y + row->screenY + row->params.scrollY;
+  float a = part != nullptr ? part->alpha : row->alpha;
+  if (row->moveProgress >= 0.0f) {
+    const float t = std::sqrt(row->moveProgress / kWindowMoveSteps);
+    x = row->moveFrom[0] * (1.0f - t) + x * t;
+    y = row->moveFrom[1] * (1.0f - t) + y * t;
+    a = row->moveFromAlpha * (1.0f - t) + a * t;
   }
-  DrawItem(graphics, tex, text, x, y, a, scale);
+  row->DrawItem(graphics, tex, text, x, y, a, row->scale);
 }
 
 namespace {
@@ -686,6 +691,67 @@ void CKrQuiItemInfo::BindParts() {
     attributes[i] = FindByName(kAttributeParts[i], 0);
     std::snprintf(buffer, sizeof buffer, "N%s", kAttributeParts[i]);
     newAttributes[i] = FindByName(buffer, 0);
+  }
+}
+
+void CKrQuiItemInfo::SetItemInfo(int32_t item, int32_t compared) {
+  constexpr int32_t kWeaponLabels = 97;
+  constexpr int32_t kArmourLabels = 105;
+  constexpr int32_t kUpgradedName = 114;
+  auto Put = [](CKrQuiWindowBase* part, const char* value) {
+    if (part != nullptr) part->SetText(value);
+  };
+  auto Blank = [&] {
+    for (int32_t i = 0; i < kAttributes; ++i) {
+      Put(attributes[i], "");
+      Put(newAttributes[i], "");
+    }
+  };
+  CGame* game = GetWindowGame();
+  const GameMain* main = game != nullptr ? game->gameMain : nullptr;
+  const ItemRecord* record = main != nullptr && item >= 0 ? main->GetItemRecord(item) : nullptr;
+  if (record == nullptr) {
+    Put(name, "");
+    Put(newStrength, "---");
+    Put(newDefence, "---");
+    Blank();
+    return;
+  }
+  char buffer[256];
+  const char* itemName = record->name != nullptr ? record->name : "";
+  const int32_t total = item >= 1000 ? main->GetItemUpgradeTotal(item) : 0;
+  if (total >= 1) {
+    StrFormat(buffer, GetText(kUpgradedName), itemName, total);
+  } else {
+    StrFormat(buffer, "%s", itemName);
+  }
+  Put(name, buffer);
+  auto Base = [&](CKrQuiWindowBase* part, int32_t value) {
+    if (value > 0) {
+      StrFormat(buffer, "%3d", value);
+      Put(part, buffer);
+    } else {
+      Put(part, "---");
+    }
+  };
+  Base(newStrength, record->strBase);
+  Base(newDefence, record->defBase);
+  int32_t labels = -1;
+  if (record->kind >= 1 && record->kind <= 7) labels = kWeaponLabels;
+  if (record->kind >= 32 && record->kind <= 55) labels = kArmourLabels;
+  if (labels < 0) {
+    Blank();
+    return;
+  }
+  const ItemRecord* other = compared >= 0 ? main->GetItemRecord(compared) : nullptr;
+  for (int32_t i = 0; i < kAttributes; ++i) {
+    Put(attributes[i], GetText(labels + i));
+    const int32_t value = record->levels[i];
+    const char* prefix = "";
+    if (other != nullptr && other->levels[i] < value) prefix = "#595c";
+    if (other != nullptr && other->levels[i] > value) prefix = "#900c";
+    StrFormat(buffer, "%s%d", prefix, value);
+    Put(newAttributes[i], buffer);
   }
 }
 

@@ -139,6 +139,12 @@ public:
   CKrQuiWindowBase* button = nullptr;  // "ITEMLISTBTN"
 };
 
+// A list row's drawing: nothing for an empty row (state 1), else the
+// window's own and then DrawItem at the row's place, gliding with its move,
+// at the alpha of the row's part (the row's own without one).
+void DrawListRow(CKrQuiListBtn* row, const CKrQuiWindowBase* part, int32_t state, GraphicSystem* graphics,
+                 CTexMgr* tex, TextRenderer* text);
+
 // What the caption shows: its name line, the short text beside it and the
 // help text, and the icon (an item icon or a skill icon; -1 none).
 struct CaptionLook {
@@ -181,6 +187,10 @@ class CKrQuiItemInfo : public CKrQuiWindowBase {
 public:
   static constexpr int32_t kAttributes = 8;
   void BindParts() override;
+  // The item's name, bases and attribute values (-1 or no record: dashes and
+  // blanks); against a compared item each value lower than the compared
+  // one's gets "#595c", each higher "#900c".
+  void SetItemInfo(int32_t item, int32_t compared);
 
   CKrQuiWindowBase* name = nullptr;
   CKrQuiWindowBase* strength = nullptr;

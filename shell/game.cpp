@@ -33,7 +33,9 @@
 #include "sound/sound_resources.h"
 #include "ui/ui_pools.h"
 #include "menu/camp_menu.h"
+#include "menu/equip_menu.h"
 #include "menu/item_list.h"
+#include "menu/skill_menu.h"
 #include "ui/window_classes.h"
 #include "ui/window_game.h"
 #include "ui/window_pool.h"
@@ -268,6 +270,8 @@ void CGame::LoadResources() {
   RegisterWindowClasses();
   RegisterItemListClasses();
   RegisterCampClasses();
+  RegisterEquipMenuClasses();
+  RegisterSkillMenuClasses();
   menuLayout.Load(ring.MakeLangPath("text/menudef.csv"), global, texMgr);
   visualName.InitVisualName(global, texMgr);
   diary.Init();
