@@ -196,5 +196,10 @@ TEST_F(TimerTest, HundredsOfThreadStartsAndStopsStayClean) {
     if (i % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(1000 + 50 * (i % 20)));
     ASSERT_TRUE(timer::Stop(id));
   }
-  EXPECT_GT(count.load(), 0);
+  // A loaded machine may let none of the short waits above see a callback;
+  // one more run shows the timers still fire after all those stops.
+  const int id = timer::Start(1, Count, &count);
+  ASSERT_GE(id, 0);
+  EXPECT_TRUE(WaitFor([&] { return count.load() > 0; }));
+  ASSERT_TRUE(timer::Stop(id));
 }
