@@ -21,3 +21,6 @@ void AddObjectMarker(CCharMgr* object, int32_t kind, int32_t clamp, uint32_t val
 // Removes the object's marker of the kind at its clamped position; false
 // when the position does not convert.
 bool RemoveObjectMarker(CCharMgr* object, int32_t kind);
+// Once, while the character is not grounded (state bits 0x3): down onto
+// the map floor below, then grounded.
+void SnapToGround(CCharMgr& c);

@@ -121,7 +121,14 @@ public:
 // or the low byte of the game flag that keeps it.
 bool HasHarvestLeft(CCharMgr* c, const GameMain& scene);
 
-class CBreakObj : public CObjCharMgr {};
+// A breakable prop: the hit that takes its last HP plays "ANI_DEAD" and its
+// event, and it takes no more hits, fades out and goes.
+class CBreakObj : public CObjCharMgr {
+public:
+  // Snaps to the ground once.
+  int AIStep(int32_t think) override;
+  int ProcessDeath(int32_t think) override;
+};
 
 // A warp point: the leader stepping into its box heals the party, records
 // its check point and asks for a save snapshot; it then waits before the

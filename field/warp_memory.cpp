@@ -58,21 +58,6 @@ bool CheckPointSet(const CGame& game, int32_t bit) {
   return bit < 31 ? (game.checkPoints[0] >> bit & 1u) != 0 : (game.checkPoints[1] >> (bit - 31) & 1u) != 0;
 }
 
-// Once, while the character is not grounded: down onto the map below.
-void SnapToGround(CCharMgr& c) {
-  if ((c.motion.stateBits & kStateGrounded) != 0) return;
-  GameMain* scene = GetGameMain();
-  const bool passCT = (c.motion.stateBits & kStatePassCT) != 0 || (c.GetActFlags() & kActPassCT) != 0;
-  const Vec4 at = *c.GetPos();
-  const Vec4 from = Vec4::Vec4XYZ(at.x, at.y, at.z + kSnapRise);
-  const Vec4 down = Vec4::Vec4XYZ(0.0f, 0.0f, kSnapDepth);
-  Vec4 hit{};
-  if (scene != nullptr &&
-      scene->TestMapCollision(&from, &down, &hit, nullptr, passCT ? kSnapMaskPassCT : kSnapMask, nullptr) != 0)
-    c.motion.position.z = hit.z;
-  c.motion.stateBits |= kStateGrounded;
-}
-
 bool SomebodyHurt(GameMain& scene) {
   for (int32_t m = 0; m < kPartyMemberCount; ++m)
     if (scene.GetPartyMemberParam(m, 1) > scene.GetPartyMemberParam(m, 2)) return true;
@@ -108,6 +93,21 @@ void HealMember(CGame& game, GameMain& scene, int32_t m) {
 }
 
 }  // namespace
+
+void SnapToGround(CCharMgr& c) {
+  if ((c.motion.stateBits & kStateGrounded) != 0) return;
+  GameMain* scene = GetGameMain();
+  const bool passCT = (c.motion.stateBits & kStatePassCT) != 0 || (c.GetActFlags() & kActPassCT) != 0;
+  const Vec4 at = *c.GetPos();
+  const Vec4 from = Vec4::Vec4XYZ(at.x, at.y, at.z + kSnapRise);
+  const Vec4 down = Vec4::Vec4XYZ(0.0f, 0.0f, kSnapDepth);
+  Vec4 hit{};
+  if (scene != nullptr &&
+      scene->TestMapCollision(&from, &down, &hit, nullptr, passCT ? kSnapMaskPassCT : kSnapMask, nullptr) != 0)
+    c.motion.position.z = hit.z;
+  c.motion.stateBits |= kStateGrounded;
+}
+
 
 // The scene's hold on the memory effect comes with the scene's own
 // effect scripts; until then nothing holds it.
