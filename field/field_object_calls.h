@@ -11,3 +11,16 @@ void RequestOwnEvent(CArrangeBase* object);
 // Whether the layer (-1 the top one) plays the object's motion of the name.
 bool PlaysOnLayer(CCharMgr* object, int32_t layer, const char* motion);
 bool PlaysOnTop(CCharMgr* object, const char* motion);
+// The object's position as a minimap image position (with or without
+// clamping to the map border); false when it does not convert.
+bool ObjectMapPos(CCharMgr* object, int32_t clamp, int32_t* px, int32_t* py);
+// Adds the object's minimap marker of the kind on the current map, with
+// its world position and the value; nothing when the position does not
+// convert.
+void AddObjectMarker(CCharMgr* object, int32_t kind, int32_t clamp, uint32_t value);
+// Removes the object's marker of the kind at its clamped position; false
+// when the position does not convert.
+bool RemoveObjectMarker(CCharMgr* object, int32_t kind);
+// Once, while the character is not grounded (state bits 0x3): down onto
+// the map floor below, then grounded.
+void SnapToGround(CCharMgr& c);

@@ -468,23 +468,39 @@ void CObjTBox::OpenContent(int32_t item, int32_t count, int32_t* opened, char* m
   WriteFlag(item, 0, *opened, 1);
 }
 
-void CObjTBox::OnSighted() {
+bool ObjectMapPos(CCharMgr* object, int32_t clamp, int32_t* px, int32_t* py) {
   GameMain* scene = GetGameMain();
-  if (markerWritten != 0 || scene == nullptr) return;
-  const float wx = GetPos()->x + static_cast<float>(static_cast<int32_t>(scene->GetFlag(kMapOffsetXFlag)));
-  const float wy = GetPos()->y + static_cast<float>(static_cast<int32_t>(scene->GetFlag(kMapOffsetYFlag)));
-  const auto key = static_cast<uint32_t>(scene->mapRecord.areaPair[0]);
+  if (scene == nullptr) return false;
+  const float wx = object->GetPos()->x + static_cast<float>(static_cast<int32_t>(scene->GetFlag(kMapOffsetXFlag)));
+  const float wy = object->GetPos()->y + static_cast<float>(static_cast<int32_t>(scene->GetFlag(kMapOffsetYFlag)));
+  return WorldToMapPos(wx, wy, px, py, clamp) != 0;
+}
+
+void AddObjectMarker(CCharMgr* object, int32_t kind, int32_t clamp, uint32_t value) {
+  GameMain* scene = GetGameMain();
   int32_t px = 0, py = 0;
-  if (WorldToMapPos(wx, wy, &px, &py, 1) != 0) {
-    if (IsOpened() != 0) {
-      RemoveMinimapMarker(scene, kBoxMarkerKind, key, -1, px, py);
-    } else {
-      const bool worldField = key == 0;
-      const float at[2] = {worldField ? std::round(wx) : std::round(scene->worldMapPos[0]),
-                           worldField ? std::round(wy) : std::round(scene->worldMapPos[1])};
-      scene->AddMapMarker(kBoxMarkerKind, key, -1, px, py, at[0], at[1], static_cast<uint32_t>(-1), 0);
-    }
-  }
+  if (scene == nullptr || !ObjectMapPos(object, clamp, &px, &py)) return;
+  const auto key = static_cast<uint32_t>(scene->mapRecord.areaPair[0]);
+  const bool worldField = key == 0;
+  const float wx = object->GetPos()->x + static_cast<float>(static_cast<int32_t>(scene->GetFlag(kMapOffsetXFlag)));
+  const float wy = object->GetPos()->y + static_cast<float>(static_cast<int32_t>(scene->GetFlag(kMapOffsetYFlag)));
+  const float at[2] = {worldField ? std::round(wx) : std::round(scene->worldMapPos[0]),
+                       worldField ? std::round(wy) : std::round(scene->worldMapPos[1])};
+  scene->AddMapMarker(kind, key, -1, px, py, at[0], at[1], value, 0);
+}
+
+bool RemoveObjectMarker(CCharMgr* object, int32_t kind) {
+  GameMain* scene = GetGameMain();
+  int32_t px = 0, py = 0;
+  if (scene == nullptr || !ObjectMapPos(object, 1, &px, &py)) return false;
+  RemoveMinimapMarker(scene, kind, static_cast<uint32_t>(scene->mapRecord.areaPair[0]), -1, px, py);
+  return true;
+}
+
+void CObjTBox::OnSighted() {
+  if (markerWritten != 0 || GetGameMain() == nullptr) return;
+  if (IsOpened() != 0) RemoveObjectMarker(this, kBoxMarkerKind);
+  else AddObjectMarker(this, kBoxMarkerKind, 1, static_cast<uint32_t>(-1));
   markerWritten = 1;
 }
 
@@ -523,8 +539,4 @@ int CObjTBox::AIStep(int32_t) {
     if (static_cast<int32_t>(recloseTimer) == 0) state = 6;
   }
   return 1;
-}
-
-void CWarpPt::Activate(int32_t byLeader) {
-  if (CGame* game = GetGame(); game != nullptr && byLeader != 0) game->flags.words[437] = 1;
 }

@@ -10,6 +10,7 @@
 
 #include "actor/char_mgr.h"
 
+class CTexMgr;
 class GameMain;
 
 // The base of the props that pose at full detail once when they appear.
@@ -120,20 +121,78 @@ public:
 // or the low byte of the game flag that keeps it.
 bool HasHarvestLeft(CCharMgr* c, const GameMain& scene);
 
-class CBreakObj : public CObjCharMgr {};
-
-class CWarpPt : public CObjCharMgr {
+// A breakable prop: the hit that takes its last HP plays "ANI_DEAD" and its
+// event, and it takes no more hits, fades out and goes.
+class CBreakObj : public CObjCharMgr {
 public:
-  int IsWarpPoint() override { return 1; }
-  // The party reaches the point: so far only the retry checkpoint request
-  // (flag 437) that an activation makes; the point's own work comes with
-  // the field objects.
-  void Activate(int32_t byLeader);
+  // Snaps to the ground once.
+  int AIStep(int32_t think) override;
+  int ProcessDeath(int32_t think) override;
 };
 
+// A warp point: the leader stepping into its box heals the party, records
+// its check point and asks for a save snapshot; it then waits before the
+// next heal.
+class CWarpPt : public CObjCharMgr {
+public:
+  CWarpPt() { CWarpPt::Init(); }
+  int Init() override;
+  // Snaps to the ground once; the first update makes the box absolute and
+  // shows "ANI_STOP" for a recorded check point, else "ANI_FIRST".
+  int Update(int32_t think, int32_t lastTick, int32_t alwaysActive) override;
+  int AIStep(int32_t think) override;
+  int IsWarpPoint() override { return 1; }
+  int WantsSightNotice() override { return markerWritten == 0 ? 1 : 0; }
+  void OnSighted() override;
+  void SetCheckPoint(int32_t bit) { checkPoint = bit; }
+  // Forced (the map screen's warp) heals at once; otherwise only with the
+  // leader inside the box once the delay allows.
+  void Activate(int32_t forced);
+
+  uint8_t markerWritten = 0;
+  uint32_t firstUpdatePending = 1;
+  int32_t healDelay = 0;
+  int32_t checkPoint = -1;  // 0 to 61; -1 none
+  Vec4 boxMin{};
+  Vec4 boxMax{};
+};
+
+// A memory point: invisible until the leader comes near, then it drives
+// the scene's memory picture and wave effects while the leader is within
+// its radius.
+constexpr int32_t kMemoryPictures = 5;
 class CMemoryPt : public CObjCharMgr {
 public:
+  CMemoryPt();
+  int Init() override;
+  int Update(int32_t think, int32_t lastTick, int32_t alwaysActive) override;
   int IsMemoryPoint() override { return 1; }
+  int WantsSightNotice() override { return markerWritten == 0 ? 1 : 0; }
+  void OnSighted() override;
+  // Takes the marker down from the old position before moving.
+  void SetPos(float x, float y, float z) override;
+  void SetVariant(int32_t value) { variant = value; }
+  void SetRadius(float value) { radius = value; }
+  // The pictures numbered 0 to 4 in place of the last character before
+  // the file name's extension, until one does not load; null textures: the
+  // game's texture manager.
+  void LoadTextures(const char* path, CTexMgr* textures = nullptr);
+  // A script reveals the point.
+  void Discover();
+
+  uint8_t markerWritten = 0;
+  uint32_t inRange = 0;
+  uint32_t revealed = 0;
+  float radius = 0.0f;
+  int32_t pictureCount = 0;
+  int32_t variant = 0;  // non-zero: marker kind 9 instead of 10
+  int32_t pictureDelay = 0;
+  int32_t waveDelay = 0;
+  int32_t pictures[kMemoryPictures] = {-1, -1, -1, -1, -1};
+
+private:
+  int32_t MarkerKind() const { return variant != 0 ? 9 : 10; }
+  void ResetState();
 };
 
 // A floor plate: mode (its group number) 0 the leader presses it, 1 three

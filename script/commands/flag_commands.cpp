@@ -9,12 +9,12 @@
 #include "actor/char_mgr.h"
 #include "actor/game_state.h"
 #include "core/table/item_table.h"
+#include "field/field_objects.h"
 #include "script/commands/command_installers.h"
 #include "script/commands/party_command_rules.h"
 #include "script/event_words.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
-#include "shell/stand_in_calls.h"
 
 namespace {
 
@@ -122,10 +122,13 @@ const uint8_t* GetTrophyHandler(const uint8_t* next, int32_t* advance, ScriptFun
   return CommandDone(next, advance, context);
 }
 
-// Memory points are not on the map yet: the command only finishes.
+// The named memory point is found; any other object is left alone.
 const uint8_t* DiscoverMemoryHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
-                                     ScriptArg*, CArrangeBase*) {
-  NoteStandInCall("DiscoverMemory");
+                                     ScriptArg* args, CArrangeBase* owner) {
+  GameMain* scene = GetGameMain();
+  CCharMgr* c = scene != nullptr ? scene->FindCharByName(args[0].text, AsCharMgr(owner)) : nullptr;
+  if (c != nullptr && c->IsMemoryPoint() != 0)
+    if (auto* point = dynamic_cast<CMemoryPt*>(c)) point->Discover();
   return CommandDone(next, advance, context);
 }
 

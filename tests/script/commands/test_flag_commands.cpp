@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/sys/byte_order.h"
+#include "field/field_objects.h"
 #include "script/event_words.h"
 #include "tests/script/commands/command_call.h"
 #include "tests/support/game_scene_fixture.h"
@@ -134,6 +135,24 @@ TEST_F(FlagCommandTest, GetTrophyQueuesTheAchievement) {
   commands.Run(kEvGetTrophy, {17});
   EXPECT_EQ(game.achievementQueue[0], 17);
   EXPECT_EQ(game.achievementQueue[1], 0xFF);
+}
+
+TEST_F(FlagCommandTest, DiscoverMemoryRevealsOnlyAMemoryPoint) {
+  auto* point = new CMemoryPt;
+  auto* other = new CWarpPt;
+  for (CCharMgr* c : {static_cast<CCharMgr*>(point), static_cast<CCharMgr*>(other)}) {
+    c->kind = 0x08;
+    c->status.hp = c->status.maxHp = 10.0f;
+  }
+  std::strcpy(point->name, "mem1");
+  std::strcpy(other->name, "warp1");
+  commands.Run(kEvDiscoverMemory, {"warp1"});
+  commands.Run(kEvDiscoverMemory, {"nobody"});
+  EXPECT_EQ(point->revealed, 0u);
+  commands.Run(kEvDiscoverMemory, {"mem1"});
+  EXPECT_EQ(point->revealed, 1u);
+  EXPECT_EQ(point->motion.easedTarget, 1.0f);
+  EXPECT_EQ(point->motion.easedRate, 0.1f);
 }
 
 }  // namespace
