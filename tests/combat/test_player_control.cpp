@@ -403,6 +403,11 @@ TEST_F(ControlTest, TheMinimapAndZoomButtonsFollowTheirConditions) {
       {"state bit 0x10", true, 0, false, 0x10, 2500, false, false},
   };
   TouchGesture& g = game.global->gesture;
+  // A still clock, so that 2499 ms stays 2499 ms by the time Control reads it.
+  platform::UseManualClock(true, 10'000'000);
+  struct RealClockAgain {
+    ~RealClockAgain() { platform::UseManualClock(false); }
+  } realClockAgain;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     main.mapRecord.models[2] = r.mapNode ? &node1 : nullptr;
