@@ -33,6 +33,7 @@
 #include "sound/sound_resources.h"
 #include "ui/ui_pools.h"
 #include "menu/camp_menu.h"
+#include "menu/diary_menu.h"
 #include "menu/item_list.h"
 #include "ui/window_classes.h"
 #include "ui/window_game.h"
@@ -268,6 +269,7 @@ void CGame::LoadResources() {
   RegisterWindowClasses();
   RegisterItemListClasses();
   RegisterCampClasses();
+  RegisterDiaryClasses();
   menuLayout.Load(ring.MakeLangPath("text/menudef.csv"), global, texMgr);
   visualName.InitVisualName(global, texMgr);
   diary.Init();
