@@ -63,6 +63,11 @@ protected:
     game.menuLayout.windows = blocks_.data();
     game.menuLayout.windowCount = static_cast<int32_t>(blocks_.size());
     DefineMenu("DIARYTOPMENU", [this](float x, float y) { return MakeDiary(x, y); });
+    for (const char* block : {"STORYLISTBTNMENU", "QUESTLISTBTNMENU"}) {
+      DefineMenu(block, [](float x, float y) -> CKrQuiWindowBase* {
+        return MakeMenu<CKrQuiDiaryListBtn>(WindowBlock().At(x, y), {WindowBlock("DIARYLISTBTN")});
+      });
+    }
   }
   void TearDown() override {
     WindowDestroyAll();
@@ -139,6 +144,15 @@ protected:
     return top;
   }
 
+  // The list of the kind (0 stories, 1 quests), keeping a focus.
+  static CKrQuiWindowBase* List(const char* name, int32_t kind) {
+    WindowBlock b(name);
+    b.Size(260, 480).Hit(0, 0, 260, 480).Params().partValue = kind;
+    auto* list = MakeWindow<CKrQuiDiaryListMenu>(b);
+    list->focusEnabled = 1;
+    return list;
+  }
+
   static CKrQuiWindowBase* Pane(CKrQuiWindowBase* pane, const char* name) {
     pane->Create(WindowBlock(name).At(300, 100).Size(660, 360).Hit(0, 0, 660, 360));
     return pane;
@@ -147,7 +161,7 @@ protected:
   CKrQuiWindowBase* MakeStoryPage() {
     auto* page = MakeWindow<CKrQuiStoryMenu>(WindowBlock("STORY"));
     page->AllocChildren(4);
-    page->SetChild(0, MakeWindow<CKrQuiDiaryListMenu>(WindowBlock("STORYLIST").Size(260, 480).Hit(0, 0, 260, 480)));
+    page->SetChild(0, List("STORYLIST", 0));
     page->SetChild(1, Pane(new CKrQuiStoryContents, "SCONTENTS"));
     page->SetChild(2, MakeWindow(WindowBlock("TITLE")));
     page->SetChild(3, MakeWindow(WindowBlock("SCROLLMSG")));
@@ -158,7 +172,7 @@ protected:
   CKrQuiWindowBase* MakeQuestPage() {
     auto* page = MakeWindow<CKrQuiQuestMenu>(WindowBlock("QUEST"));
     page->AllocChildren(6);
-    page->SetChild(0, MakeWindow<CKrQuiDiaryListMenu>(WindowBlock("QUESTLIST").Size(260, 480).Hit(0, 0, 260, 480)));
+    page->SetChild(0, List("QUESTLIST", 1));
     page->SetChild(1, Pane(new CKrQuiQuestContents, "QCONTENTS"));
     page->SetChild(2, MakeWindow(WindowBlock("TITLE")));
     page->SetChild(3, MakeWindow(WindowBlock("SCROLLMSG")));
@@ -465,6 +479,9 @@ TEST_F(DiaryTest, ReopeningShowsTheLastPageAndStory) {
   auto* story = static_cast<CKrQuiStoryMenu*>(diary->pages[0]);
   EXPECT_EQ(story->currentStory, 1);
   EXPECT_STREQ(story->title->params.text, "two");
+  Tick(4);
+  EXPECT_EQ(story->list->GetCursorId(), 1) << "the list's cursor returns to the story";
+  EXPECT_EQ(story->currentStory, 1);
 }
 
 TEST_F(DiaryTest, AMissingPageIsSkippedAndItsTabDisabled) {
@@ -507,9 +524,120 @@ TEST_F(DiaryTest, FromTheCampToAQuestAndBack) {
   Tick(8);
   EXPECT_EQ(diary->shownPage, 147);
   auto* quest = static_cast<CKrQuiQuestMenu*>(diary->pages[1]);
-  quest->SelectQuest(1);
-  EXPECT_STREQ(quest->title->params.text, "quest 1");
+  PressAction("Down");
+  Tick(4);
+  EXPECT_STREQ(quest->title->params.text, "quest 1") << "the list's cursor selects the quest";
   PressAction("Back");
   Tick(10);
   EXPECT_EQ(Current(), camp) << Dump();
+}
+
+// ---- the contents panes ----
+
+class DiaryContentsTest : public DiaryTest {
+protected:
+  // A known quest of 14 rows on the shown quest page.
+  CKrQuiQuestContents* OpenLongQuest() {
+    SetFlag(50, 1);
+    for (int32_t i = 0; i < 8; ++i) SetFlag(70 + i, 1);
+    std::vector<QuestLine> log;
+    for (int32_t i = 0; i < 8; ++i) log.push_back({70 + i, "log"});
+    SetQuests({{50, 0, 1, {"d0", "d1"}, log}});
+    DiaryLastPage = 147;
+    CKrQuiDiaryTopMenu* diary = OpenDiary();
+    if (diary == nullptr) return nullptr;
+    Tick(8);
+    auto* contents = static_cast<CKrQuiQuestMenu*>(diary->pages[1])->contents;
+    return contents;
+  }
+  static void Reach(CKrQuiWindowBase* pane, bool wide) {
+    WindowParams& p = pane->params;
+    p.hitLeft = wide ? -9000.0f : 5000.0f;
+    p.hitRight = wide ? 9000.0f : 6000.0f;
+    p.hitTop = -9000.0f;
+    p.hitBottom = 9000.0f;
+  }
+};
+
+TEST_F(DiaryContentsTest, PointerScrollingOnlyOverThePaneAndOnlyByADragBegunOverIt) {
+  struct Case {
+    const char* name;
+    bool wide;
+    bool drag;
+    bool scrolls;
+  };
+  for (const Case c : {Case{"wheel away", false, false, false}, Case{"wheel over", true, false, true},
+                       Case{"drag begun over", true, true, true}, Case{"drag begun away", false, true, false}}) {
+    CKrQuiQuestContents* pane = OpenLongQuest();
+    ASSERT_NE(pane, nullptr) << c.name;
+    ASSERT_EQ(pane->rows, 14) << c.name;
+    EXPECT_EQ(pane->scroll, 0.0f) << c.name << ": the quest page opens at its top";
+    Reach(pane, c.wide);
+    if (c.drag) {
+      Drag(kGestureBegan, 10.0f, 10.0f, 0.0f, -20.0f);
+      Tick();
+      Drag(kGestureContinuing, 10.0f, -10.0f, 0.0f, -20.0f);
+    } else {
+      Wheel(-120);
+    }
+    Tick();
+    EXPECT_EQ(pane->scroll < 0.0f, c.scrolls) << c.name;
+    WindowDestroyAll();
+  }
+}
+
+TEST_F(DiaryContentsTest, KeysScrollWithinTheRowsAndSpringsPullBack) {
+  CKrQuiQuestContents* pane = OpenLongQuest();
+  ASSERT_NE(pane, nullptr);
+  HoldAction("ZoomOut");
+  Tick(30);
+  EXPECT_EQ(pane->scroll, -144.0f) << "36 x (14 - 10)";
+  ReleaseAction("ZoomOut");
+  HoldAction("ZoomIn");
+  Tick(30);
+  EXPECT_EQ(pane->scroll, 0.0f);
+  ReleaseAction("ZoomIn");
+  // Pulled past the top, the spring brings it back and settles at 0.
+  pane->scroll = 50.0f;
+  Tick(60);
+  EXPECT_EQ(pane->scroll, 0.0f);
+  EXPECT_EQ(pane->velocity, 0.0f);
+  for (int32_t i = 0; i < pane->ChildCount(); ++i) {
+    if (pane->GetChild(i) != nullptr) {
+      EXPECT_EQ(pane->GetChild(i)->params.scrollY, 0.0f);
+    }
+  }
+}
+
+TEST_F(DiaryContentsTest, AFirstFillFadesInAndARefillShowsAtOnce) {
+  SetFlag(50, 1);
+  SetQuests({{50, 0, 1, {"d0"}, {}}});
+  auto* pane = MakeWindow<CKrQuiQuestContents>(WindowBlock("QCONTENTS"));
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(pane->shownIndex, -1);
+  FillQuestContents(pane, 0, game.diary);
+  ASSERT_GT(pane->ChildCount(), 0);
+  EXPECT_LT(pane->GetChild(pane->ChildCount() - 1)->visibleFade, 5.0f) << "fading in";
+  FillQuestContents(pane, 0, game.diary);
+  EXPECT_EQ(pane->GetChild(pane->ChildCount() - 1)->visibleFade, 5.0f) << "shown at once";
+  FillQuestContents(pane, -1, game.diary);
+  EXPECT_EQ(pane->rows, 10);
+  EXPECT_EQ(pane->ChildCount(), 10) << "ten empty rows";
+}
+
+TEST_F(DiaryContentsTest, MissingRowBlocksBuildNoRows) {
+  SetFlag(10, 1);
+  SetStories({{"s", {{10, "a"}}}});
+  SetQuests({{50, 0, 1, {"d0"}, {}}});
+  game.menuLayout.windowCount = 0;
+  auto* story = MakeWindow<CKrQuiStoryContents>(WindowBlock("SCONTENTS"));
+  auto* quest = MakeWindow<CKrQuiQuestContents>(WindowBlock("QCONTENTS"));
+  StoryView view;
+  view.Build(game.diary, game.flags);
+  FillStoryContents(story, 0, view);
+  FillQuestContents(quest, 0, game.diary);
+  EXPECT_EQ(story->ChildCount(), 0);
+  EXPECT_EQ(quest->ChildCount(), 0);
+  EXPECT_EQ(story->rows, 0);
+  EXPECT_EQ(quest->rows, 0);
 }
