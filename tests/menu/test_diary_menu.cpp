@@ -451,21 +451,38 @@ TEST_F(DiaryTest, PointerModeIgnoresKeysAndATapOnExitOnlyMarksUnlessItDecides) {
   ASSERT_NE(diary, nullptr);
   Tick(8);
   CKrQuiWindowBase* exit = diary->FindByName("EXITBTN", 0);
+  // "Back" held through one update in pointer mode and one out of it.
+  uint8_t key = 0;
+  for (int32_t slot = 0; slot < 3 && key == 0; ++slot) {
+    uint8_t kind = 0;
+    uint32_t code = 0;
+    if (GetKeyBinding("Back", slot, &kind, &code, 0) && kind == 1) key = static_cast<uint8_t>(code);
+  }
+  ASSERT_NE(key, 0);
+  SetKey(key, true);
+  PollInput();
+  for (uint32_t pointer : {1u, 0u}) {
+    game.global->gesture.pointerMode = pointer;
+    diary->drawPending = 0;
+    diary->Update(0, 0, nullptr, -9999, -9999, 9999, 9999, 0);
+    EXPECT_EQ(diary->closeRequest != 0, pointer == 0) << "keys are read only out of pointer mode";
+  }
+  SetKey(key, false);
+  PollInput();
+  diary->closeRequest = 0;
   SetPointerMode(true);
-  Tick();
-  diary->Update(0, 0, nullptr, -9999, -9999, 9999, 9999, 0);
-  EXPECT_EQ(diary->closeRequest, 0);
-  for (int32_t kind : {0, 1, 2}) {
-    diary->pressState = 1;
-    diary->pressKind = kind;
+  // A touch that begins on the button and continues only marks it.
+  for (uint32_t kind : {kGestureBegan, kGestureContinuing}) {
+    Touch(exit->TouchRegionId(), kGestureDrag, kind, 0);
     Tick();
     EXPECT_EQ(diary->closeRequest, 0) << kind;
     EXPECT_NE(exit->focusCount, 0) << kind;
   }
-  diary->pressState = 1;
-  diary->pressKind = 3;
-  Tick();
+  ClearLogs();
+  Tap(exit->TouchRegionId());
+  Tick(2);
   EXPECT_NE(diary->closeRequest, 0);
+  EXPECT_EQ(SoundIds(), (std::vector<int32_t>{1}));
 }
 
 TEST_F(DiaryTest, ReopeningShowsTheLastPageAndStory) {
