@@ -33,6 +33,7 @@
 #include "sound/sound_resources.h"
 #include "ui/ui_pools.h"
 #include "menu/camp_menu.h"
+#include "menu/diary_menu.h"
 #include "menu/equip_menu.h"
 #include "menu/item_list.h"
 #include "menu/skill_menu.h"
@@ -272,6 +273,7 @@ void CGame::LoadResources() {
   RegisterCampClasses();
   RegisterEquipMenuClasses();
   RegisterSkillMenuClasses();
+  RegisterDiaryClasses();
   menuLayout.Load(ring.MakeLangPath("text/menudef.csv"), global, texMgr);
   visualName.InitVisualName(global, texMgr);
   diary.Init();

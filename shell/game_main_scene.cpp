@@ -13,6 +13,7 @@
 #include "effect/scene_fade.h"
 #include "field/event_box.h"
 #include "field/map_services.h"
+#include "menu/diary_menu.h"
 #include "model/hit_test.h"
 #include "model/model_node.h"
 #include "model/shadow_flags.h"
@@ -226,6 +227,9 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
       usableItemCount = usableItems != nullptr ? usable : 0;
     }
   }
+
+  // The diary reopens on its first page.
+  ResetDiaryPlace();
 
   // 18. Nothing worn, no shortcuts.
   for (int32_t m = 0; m < kPartyMemberCount; ++m) {
