@@ -268,4 +268,70 @@ TEST_F(B002Test, TheFormChangeMotionHoldsTheGameStateBitOnlyWhilePlaying) {
   EXPECT_EQ(game.stateBits & 0x400u, 0u);
 }
 
+TEST_F(B002Test, TheThinkPushesTheJumpAndTurnsTheUpperBodyByProcessValue) {
+  struct Case {
+    int32_t state, process, tier;
+    float bearing;
+    int32_t stateAfter, processAfter;
+    float speed, target;  // upper body axis Y
+  };
+  for (const Case c : {Case{8, 1, 0, 0.0f, 2, 0, 0.0f, 0.0f}, Case{10, 1, 0, 0.0f, 2, 0, 0.0f, 0.0f},
+                       Case{8, 2, 0, 0.0f, 8, 2, 0.0f, 0.0f}, Case{11, 1, 1, 1.0f, 11, 1, 0.0523599f, 1.0f},
+                       Case{11, 1, -1, 3.5f, 11, 1, 0.0174533f, 3.5f - 6.2831853f},
+                       Case{11, 2, 0, 0.5f, 2, 2, 0.0f, 0.0f}}) {
+    CMonsB002* b = Boss(c.tier);
+    b->planState = c.state;
+    b->layers[0].label = c.process;
+    b->ruleTargetBearing = c.bearing;
+    b->jumpVector = Vec4{0.0f, -5.5f, 0.0f, 0.0f};
+    b->Think();
+    EXPECT_EQ(b->planState, c.stateAfter) << c.state << " " << c.process;
+    EXPECT_EQ(b->layers[0].label, c.processAfter);
+    const bool pushed = c.state != 11 && c.process == 1;
+    EXPECT_EQ(b->motion.pushVector.y, pushed ? -5.5f : 0.0f);
+    EXPECT_EQ(b->bossWork[2], c.stateAfter == 2 ? 1 : 0);
+    EXPECT_NEAR(b->upperBodyRotator.y.speed, c.speed, 1e-6f);
+    EXPECT_NEAR(b->upperBodyRotator.y.target, c.target, 1e-5f);
+    if (c.state == 11 && c.process == 1) {
+      EXPECT_NEAR(b->upperBodyRotator.y.lower, -1.5707964f, 1e-6f);
+      EXPECT_NEAR(b->upperBodyRotator.y.upper, 1.5707964f, 1e-6f);
+    }
+  }
+}
+
+TEST_F(B002Test, ADownedBossPlaysItsDownAttacksDirectly) {
+  struct Case {
+    int32_t tier;
+    std::vector<int32_t> draws;  // rand() % 100 values
+    const char* motion;
+  };
+  // Tier 2 draws against 20 per cent for "ANI_ATK9", then 50 for "ANI_ATK8".
+  for (const Case& c : {Case{2, {10}, "ANI_ATK9"}, Case{2, {20, 49}, "ANI_ATK8"}, Case{2, {20, 50}, "ANI_ATK7"},
+                        Case{-1, {4}, "ANI_ATK9"}, Case{-1, {5, 0}, "ANI_ATK8"}}) {
+    CMonsB002* b = Boss(c.tier);
+    GiveMotions(*b, {"ANI_WAIT", "ANI_ATK7", "ANI_ATK8", "ANI_ATK9"});
+    b->AISetup();
+    b->difficultyTier = c.tier;
+    SetVar(*b, 34, 1);
+    b->bossTimer[0] = 5.5f;
+    SeedWhere([&] {
+      for (const int32_t d : c.draws)
+        if (crt::rand() % 100 != d) return false;
+      return true;
+    });
+    for (size_t k = 0; k < c.draws.size(); ++k) crt::rand();
+    const int32_t r = crt::rand() & 15;
+    SeedWhere([&] {
+      for (const int32_t d : c.draws)
+        if (crt::rand() % 100 != d) return false;
+      return true;
+    });
+    b->planState = 2;
+    b->RunState();
+    EXPECT_STREQ(b->GetAnimationName(-1), c.motion) << c.tier;
+    EXPECT_EQ(b->work.queueRestTimer, static_cast<float>(r - c.tier * 12 + 30));
+    EXPECT_EQ(b->bossWork[2], 1);
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/memory/mem_alloc.h"
 #include "enemy/boss2/mons_b0042.h"
 #include "shell/game.h"
 #include "tests/support/monster_fixture.h"
@@ -129,6 +130,55 @@ TEST_F(B0042Test, TheDamageLineNeedsADropOfTenPerCentMorePerLineSpoken) {
     b->UpdateVoices();
     EXPECT_EQ(b->damageVoiceCount, c.after) << c.lastHp << " " << c.hp;
     EXPECT_EQ(b->lastHp, c.hp);
+  }
+}
+
+TEST_F(B0042Test, PartDamageOfSevenAndAHalfPerCentForcesTheBlastWhichClearsIt) {
+  struct Case {
+    float damage0, damage1;
+    int32_t mode;
+  };
+  // Maximum HP 1000: the line lies at 75; a negative total counts as none.
+  for (const Case c : {Case{40.0f, 35.0f, 7}, Case{40.0f, 34.0f, 9}, Case{80.0f, -10.0f, 7}, Case{-80.0f, 74.0f, 9}}) {
+    CMonsB0042* b = Boss(0);
+    CCharMgr* parts[2] = {AddChar(1), AddChar(1)};
+    b->motion.parts = static_cast<CCharMgr**>(MemAlloc(2 * sizeof(CCharMgr*), "salist"));
+    b->motion.parts[0] = parts[0];
+    b->motion.parts[1] = parts[1];
+    b->motion.partCount = 2;
+    parts[0]->totalDamage = c.damage0;
+    parts[1]->totalDamage = c.damage1;
+    b->planMode = 2;
+    b->PlanActions();
+    // Either way the attack turns first.
+    EXPECT_EQ(b->planMode, 3);
+    EXPECT_EQ(b->turnNextMode == 7, c.mode == 7) << c.damage0 << " " << c.damage1;
+    if (c.mode != 7) continue;
+    b->PlanActions();  // the turn ends at once
+    b->PlanActions();
+    EXPECT_EQ(Opcodes(*b), std::vector<int>{13});
+    EXPECT_EQ(parts[0]->totalDamage, 0.0f);
+    EXPECT_EQ(parts[1]->totalDamage, 0.0f);
+  }
+}
+
+TEST_F(B0042Test, TheAimedShotWritesItsPitchFromAPointAheadOfTheBoss) {
+  struct Case {
+    float x, y, pitch;
+  };
+  // The boss faces -y; the point 2 ahead is (0, -2), 9 units above the aim.
+  for (const Case c : {Case{0.0f, -11.0f, -45.0f}, Case{9.0f, -2.0f, -45.0f}, Case{0.0f, 10.0f, -90.0f},
+                       Case{9.0f, 10.0f, -45.0f}}) {
+    CMonsB0042* b = Boss(0);
+    GiveMotions(*b, {"ANI_WAIT", "ANI_ATK12"});
+    b->AISetup();
+    b->motion.yaw = 0.0f;
+    b->layers[0].curAnim = 1;
+    leader->SetPos(c.x, c.y, 0.0f);
+    b->Think();
+    ScriptValue v{};
+    b->GetInfo(&v, 29);
+    EXPECT_NEAR(v.f, c.pitch, 1e-3f) << c.x << " " << c.y;
   }
 }
 
