@@ -4,7 +4,9 @@
 
 #include "core/sys/time.h"
 #include "enemy/boss2/boss_base.h"
+#include "model/model_node.h"
 #include "platform/crt.h"
+#include "shell/game_main.h"
 
 namespace {
 
@@ -42,6 +44,13 @@ bool CameraPresetRecord::Change(int32_t newPreset, int32_t newZone, int32_t newA
   *zone = newZone;
   *arg = newArg;
   return true;
+}
+
+int32_t StartNodeEffect(CCharMgr* owner, int32_t id, ModelNode* node) {
+  GameMain* scene = GetGameMain();
+  if (scene == nullptr || node == nullptr) return -1;
+  return scene->RequestEffect(id, nullptr, nullptr, nullptr, &node->m_world, nullptr, nullptr, nullptr, owner, nullptr,
+                              owner);
 }
 
 void EngageStunGuard(CBossSAI_C* boss) {

@@ -8,6 +8,8 @@
 #include "core/math/vector.h"
 
 class CBossSAI_C;
+class CCharMgr;
+struct ModelNode;
 
 // One tick of a boss's turn or wait state. A non-zero `ticks` starts the
 // deadline (frame counter + ticks) and is consumed; the boss's speed factor
@@ -28,6 +30,10 @@ struct CameraPresetRecord {
   // False when all three equal the record; else records them and is true.
   bool Change(int32_t newPreset, int32_t newZone, int32_t newArg) const;
 };
+
+// The effect on the node's world matrix with the character as its owner;
+// the slot, or -1.
+int32_t StartNodeEffect(CCharMgr* owner, int32_t id, ModelNode* node);
 
 // Stun points kept below the threshold and the stun-guard act flag set;
 // nothing when the guard is already on.

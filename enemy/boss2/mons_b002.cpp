@@ -26,6 +26,8 @@ constexpr uint32_t kProtectedBit = 0x2000;
 constexpr uint32_t kHitGuardBit = 0x1000;
 constexpr uint32_t kModeChangeStateBit = 0x400;
 constexpr float kGuardDefence = 9999.0f;
+constexpr int32_t kVentEffect = 2002015;
+constexpr int32_t kSparkEffect = 2002205;
 
 constexpr struct {
   const char* name;
@@ -137,6 +139,12 @@ int CMonsB002::Think() {
   for (FootRecord& f : feet) {
     if (f.part == nullptr) continue;
     f.part->gauge.hpBarTimer = (w == 0 && f.part->status.hp >= 1.0f && f.broken == 0) ? 300.0f : 0.0f;
+  }
+  for (VentRecord& v : vents) {
+    const float t = v.phase + motion.globalTimer;
+    if (t - v.last < 20.0f) continue;
+    v.last = t;
+    if (w != 0 && status.hp >= 1.0f) StartNodeEffect(this, kVentEffect, v.node);
   }
   UpdateFeet();
   UpdateLid(false);
@@ -403,7 +411,10 @@ void CMonsB002::UpdateFeet() {
       }
     }
     const float t = f.phase + motion.globalTimer;
-    if (t - f.last >= 10.0f) f.last = t;
+    if (t - f.last >= 10.0f) {
+      f.last = t;
+      if (status.hp >= 1.0f && f.sparking != 0) StartNodeEffect(this, kSparkEffect, f.vent);
+    }
   }
   const int32_t v = WorkVariable(34);
   if (broken == kB002Feet && v == 0) {

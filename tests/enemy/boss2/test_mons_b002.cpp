@@ -9,6 +9,9 @@
 #include "core/memory/mem_alloc.h"
 #include "enemy/boss2/mons_b002.h"
 #include "shell/game.h"
+#include "model/model_node.h"
+#include "tests/support/defined_effects.h"
+#include "tests/support/model_tree_builder.h"
 #include "tests/support/monster_fixture.h"
 #include "tests/support/seeded_draws.h"
 
@@ -331,6 +334,34 @@ TEST_F(B002Test, ADownedBossPlaysItsDownAttacksDirectly) {
     EXPECT_STREQ(b->GetAnimationName(-1), c.motion) << c.tier;
     EXPECT_EQ(b->work.queueRestTimer, static_cast<float>(r - c.tier * 12 + 30));
     EXPECT_EQ(b->bossWork[2], 1);
+  }
+}
+
+TEST_F(B002Test, VentsSmokeWhileTheScriptSaysAndSparkingFeetSparkEveryTenTicks) {
+  struct Case {
+    int32_t smoke;  // work variable 33
+    float clock;
+    uint8_t sparking;
+    std::vector<int32_t> live;
+  };
+  for (const Case& c : {Case{1, 20.0f, 0, {2002015}}, Case{0, 20.0f, 0, {}}, Case{1, 19.0f, 0, {}},
+                        Case{0, 10.0f, 1, {2002205}}, Case{0, 9.0f, 1, {}}}) {
+    DefinedEffects effects(game.efx, {2002015, 2002205});
+    CMonsB002* b = Boss(0, true);
+    ModelNode* node = model_tree::Root("vent");
+    b->vents[0].node = node;
+    b->feet[0].vent = node;
+    b->feet[0].sparking = c.sparking;
+    b->feet[0].broken = c.sparking;
+    parts_[5]->motion.stateBits |= 0x2000u;
+    SetVar(*b, 33, c.smoke);
+    b->motion.globalTimer = c.clock;
+    b->Think();
+    EXPECT_EQ(effects.Live(), c.live) << c.smoke << " " << c.clock;
+    if (!c.live.empty()) EXPECT_EQ(effects.OwnerOf(c.live[0]), static_cast<CCharMgr*>(b));
+    b->vents[0].node = nullptr;
+    b->feet[0].vent = nullptr;
+    model_tree::Free(node);
   }
 }
 
