@@ -7,6 +7,8 @@
 
 #include "enemy/boss2/boss_base.h"
 #include "enemy/boss2/boss_mixins.h"
+#include "enemy/boss2/mons_b002.h"
+#include "enemy/boss2/mons_b0042.h"
 #include "enemy/boss3/boss_kutils.h"
 #include "enemy/boss3/mons_b0033.h"
 #include "enemy/boss3/mons_b055.h"
@@ -35,8 +37,6 @@ class CMonsB050 : public CBossSAI {};
 class CMonsB901 : public CBossSAI {};
 
 // The second boss family.
-class CMonsB002 : public CBossSAI_C, public CBossC_Camera {};
-class CMonsB0042 : public CBossSAI_C, public CBossC_Camera {};
 class CMonsB004 : public CBossSAI_C, public CBossC_Camera {};
 class CMonsB006 : public CBossSAI_C, public CBossC_Camera {};
 class CMonsB900 : public CBossSAI_C {};

@@ -69,6 +69,10 @@ void CBossC_Camera::SetTargets() {
   }
 }
 
+void CBossC_Camera::Snap() {
+  for (int32_t c = 0; c < kBossCameraChannels; ++c) tween[c] = {target[c], target[c], target[c], 1.0f, rate};
+}
+
 void CBossC_Camera::Advance() {
   const auto step = static_cast<float>(GetFrameStep());
   for (BossCameraTween& t : tween) {

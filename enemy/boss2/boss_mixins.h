@@ -29,6 +29,9 @@ public:
   // Channels whose target changed start again from their output; every
   // channel takes the common rate.
   void SetTargets();
+  // Every channel at rest on its target: start, end and output the target,
+  // position 1, the block's rate.
+  void Snap();
   // One tick of every channel's smooth step.
   void Advance();
   // Pushes the block to the camera; false when nothing was pushed (a

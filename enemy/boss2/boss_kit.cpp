@@ -1,0 +1,84 @@
+#include "enemy/boss2/boss_kit.h"
+
+#include <atomic>
+
+#include "core/sys/time.h"
+#include "enemy/boss2/boss_base.h"
+#include "model/model_node.h"
+#include "platform/crt.h"
+#include "shell/game_main.h"
+
+namespace {
+
+constexpr uint32_t kLockSleepMicro = 100;
+constexpr uint32_t kStunGuardActFlag = 0x1;
+
+}  // namespace
+
+bool RunTurnWait(CBossSAI_C* boss, uint32_t& deadline, int32_t& ticks, float speed, float limitA, float limitB) {
+  const uint32_t now = boss->thinkState.updateCounter;
+  if (ticks != 0) {
+    deadline = now + static_cast<uint32_t>(ticks);
+    ticks = 0;
+  }
+  boss->motion.speedFactor = speed;
+  boss->TurnToTarget(limitA, limitB, (crt::rand() & 7) + 10);
+  return now >= deadline;
+}
+
+Vec4 PushLookRing(Vec4 (&ring)[4], int32_t& index, int32_t& count, const Vec4& point) {
+  index &= 3;
+  ring[index] = point;
+  index = (index + 1) & 3;
+  if (count < 4) ++count;
+  if (count < 1) count = 1;
+  Vec4 sum{};
+  for (int32_t i = 0; i < count; ++i) sum = sum.Add(ring[i]);
+  const float k = 1.0f / static_cast<float>(count);
+  return Vec4{sum.x * k, sum.y * k, sum.z * k, 1.0f};
+}
+
+bool CameraPresetRecord::Change(int32_t newPreset, int32_t newZone, int32_t newArg) const {
+  if (*preset == newPreset && *zone == newZone && *arg == newArg) return false;
+  *preset = newPreset;
+  *zone = newZone;
+  *arg = newArg;
+  return true;
+}
+
+int32_t StartNodeEffect(CCharMgr* owner, int32_t id, ModelNode* node) {
+  GameMain* scene = GetGameMain();
+  if (scene == nullptr || node == nullptr) return -1;
+  return scene->RequestEffect(id, nullptr, nullptr, nullptr, &node->m_world, nullptr, nullptr, nullptr, owner, nullptr,
+                              owner);
+}
+
+void EngageStunGuard(CBossSAI_C* boss) {
+  if (boss->stunGuard == 1) return;
+  boss->stunGuard = 1;
+  const int64_t threshold = boss->motion.stunResistance;
+  if (boss->motion.stunPoints >= threshold) boss->motion.stunPoints = static_cast<int32_t>(threshold - 1);
+  boss->SetActFlag2(-1, kStunGuardActFlag);
+}
+
+DisplacementLock::DisplacementLock(uint32_t& word) : word_(word) {
+  std::atomic_ref<uint32_t> lock(word_);
+  for (;;) {
+    while (lock.load(std::memory_order_acquire) == 1) SleepMicro(kLockSleepMicro, 0);
+    uint32_t expected = 0;
+    if (lock.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return;
+    SleepMicro(kLockSleepMicro, 0);
+  }
+}
+
+DisplacementLock::~DisplacementLock() {
+  std::atomic_ref<uint32_t> lock(word_);
+  uint32_t seen = lock.load(std::memory_order_relaxed);
+  while (!lock.compare_exchange_weak(seen, seen > 0 ? seen - 1 : 0, std::memory_order_release)) {
+  }
+}
+
+void AddDisplacementLocked(uint32_t& lockWord, Vec4& pending, const Vec4& add) {
+  const DisplacementLock hold(lockWord);
+  pending = Vec4{pending.x + add.x, pending.y + add.y, pending.z + add.z, pending.w};
+}

@@ -1,0 +1,57 @@
+// Steps that the bosses of the second family repeat: the timed turn or
+// wait, the look-at ring, the camera preset applied only on a change, the
+// stun guard and the push on a character under its displacement lock.
+#pragma once
+
+#include <cstdint>
+
+#include "core/math/vector.h"
+
+class CBossSAI_C;
+class CCharMgr;
+struct ModelNode;
+
+// One tick of a boss's turn or wait state. A non-zero `ticks` starts the
+// deadline (frame counter + ticks) and is consumed; the boss's speed factor
+// becomes `speed` and it turns toward its target within the yaw window.
+// True once the frame counter has reached the deadline.
+bool RunTurnWait(CBossSAI_C* boss, uint32_t& deadline, int32_t& ticks, float speed, float limitA, float limitB);
+
+// Stores the raw look-at point in the next slot of the four-entry ring and
+// gives the mean of the filled slots.
+Vec4 PushLookRing(Vec4 (&ring)[4], int32_t& index, int32_t& count, const Vec4& point);
+
+// The preset a boss camera last applied, with the zone and argument it was
+// applied for.
+struct CameraPresetRecord {
+  int32_t* preset;
+  int32_t* zone;
+  int32_t* arg;
+  // False when all three equal the record; else records them and is true.
+  bool Change(int32_t newPreset, int32_t newZone, int32_t newArg) const;
+};
+
+// The effect on the node's world matrix with the character as its owner;
+// the slot, or -1.
+int32_t StartNodeEffect(CCharMgr* owner, int32_t id, ModelNode* node);
+
+// Stun points kept below the threshold and the stun-guard act flag set;
+// nothing when the guard is already on.
+void EngageStunGuard(CBossSAI_C* boss);
+
+// A character's displacement lock, held for the guard's lifetime: taken by
+// compare-and-swap 0 -> 1 with a short sleep between tries, released by
+// exchanging the word with max(word - 1, 0).
+class DisplacementLock {
+public:
+  explicit DisplacementLock(uint32_t& word);
+  ~DisplacementLock();
+  DisplacementLock(const DisplacementLock&) = delete;
+  DisplacementLock& operator=(const DisplacementLock&) = delete;
+
+private:
+  uint32_t& word_;
+};
+
+// Adds to a pending displacement under its lock word.
+void AddDisplacementLocked(uint32_t& lockWord, Vec4& pending, const Vec4& add);
