@@ -497,7 +497,7 @@ TEST_F(SampleRunTest, TheSampleMenuOpensFromTheLayoutTableAndClosesWithTheArenaB
   dir_.Write("new_game.input", input.Text());
 
   constexpr int32_t kCloseAt = 20;  // frames after the opening
-  int32_t frame = -1, closed_after = -1;
+  int32_t frame = -1, closed_after = -1, settle = 0;
   uint32_t pool_before = 0;
   ArenaFigures before;
   std::vector<int32_t> textures;
@@ -516,6 +516,10 @@ TEST_F(SampleRunTest, TheSampleMenuOpensFromTheLayoutTableAndClosesWithTheArenaB
     const CGLOBAL& g = *GetGlobalObject();
     GameMain* scene = g.game->gameMain;
     if (scene == nullptr || closed_after >= 0) return;
+    // The new game's leader stands on the first map a few frames first.
+    if (frame < 0 && (g.game->controlledChar == nullptr || std::strcmp(scene->mapRecord.name, "smp01") != 0 ||
+                      ++settle < 10))
+      return;
     ++frame;
     if (frame == 0) {
       const MenuLayout& layout = g.game->menuLayout;
@@ -539,10 +543,7 @@ TEST_F(SampleRunTest, TheSampleMenuOpensFromTheLayoutTableAndClosesWithTheArenaB
       }
       return;
     }
-    // The window pool's pass and draw walk, as the game tick and draw run
-    // them once somebody leads.
-    UpdateAllWindows();
-    DrawAllWindows(g.game->kernel, g.game->texMgr, g.game->text);
+    // The game's tick and draw walk the window pool: somebody leads.
     const auto* menu = static_cast<const CKrQuiWindowBase*>(scene->window);
     if (frame == kCloseAt) {
       // Every window of the tree fully shown.
@@ -710,6 +711,8 @@ TEST_F(SampleRunTest, WalkInputStartsTheNewGameOnTheFirstSampleMap) {
   struct Frame {
     std::string map;
     bool exitOn = false;
+    bool leader = false;
+    Vec4 at{};
   };
   std::vector<Frame> frames;
   At("FrameEnd", [&] {
@@ -719,16 +722,29 @@ TEST_F(SampleRunTest, WalkInputStartsTheNewGameOnTheFirstSampleMap) {
     Frame f;
     f.map = scene->mapRecord.name;
     if (const EntryPoint* exit = scene->entryPoints.GetEntry(1)) f.exitOn = exit->enabled != 0;
+    if (const CCharMgr* leader = g.game->controlledChar) {
+      f.leader = true;
+      f.at = leader->motion.position;
+    }
     frames.push_back(f);
   });
-  EXPECT_EQ(RunScript(Sample(kWalkInput), 300), 0);
+  EXPECT_EQ(RunScript(Sample(kWalkInput), 600), 0);
   SetQuitRequest(0);
 
   ASSERT_FALSE(frames.empty());
-  for (size_t i = 0; i < frames.size(); ++i) {
-    EXPECT_EQ(frames[i].map, "smp01") << "frame " << i;
+  size_t arrived = 0;
+  while (arrived < frames.size() && frames[arrived].map == "smp01") ++arrived;
+  ASSERT_GT(arrived, 0u);
+  ASSERT_LT(arrived, frames.size()) << "the leader walked into the exit and smp02 loaded";
+  for (size_t i = 0; i < arrived; ++i) {
     EXPECT_TRUE(frames[i].exitOn) << "the arrival event enabled the exit, frame " << i;
+    EXPECT_TRUE(frames[i].leader) << "a new game has a leader, frame " << i;
   }
+  EXPECT_FLOAT_EQ(frames[0].at.y, 0.0f) << "the leader starts at the origin";
+  EXPECT_GT(frames[arrived - 1].at.y, 10.0f) << "and walked north toward the exit at y 13";
+  for (size_t i = arrived; i < frames.size(); ++i) EXPECT_EQ(frames[i].map, "smp02") << "frame " << i;
+  // Placed at smp02's entry 0, at the origin, less than two units away.
+  EXPECT_LT(std::hypot(frames[arrived].at.x, frames[arrived].at.y), 2.0f);
 }
 
 
