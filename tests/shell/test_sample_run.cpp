@@ -706,19 +706,37 @@ TEST_F(ReplayTest, TheSameInputRecordsTheSameFrames) {
 
 // The sample's "walk.input": the new game loads smp01 from the system
 // script's "gamestart" before the scene's first frame, and smp01's arrival
-// event has enabled its exit; the map stays loaded.
-TEST_F(SampleRunTest, WalkInputStartsTheNewGameOnTheFirstSampleMap) {
+// event has enabled its exit. Every frame draws the map's "MAP0" nodes on
+// the headless recording; the leader runs north into the exit, smp02 loads
+// with the leader at its entry 0 and its arrival event hides the pillar.
+// Nothing is left in the arena after the shut-down.
+TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
   struct Frame {
     std::string map;
     bool exitOn = false;
     bool leader = false;
     Vec4 at{};
+    size_t mapDraws = 0;
+    bool pillarHidden = false;
   };
   std::vector<Frame> frames;
+  VertexConstantReader reader;
+  int32_t marks[2] = {-1, -1};
+  std::string drawnMap;  // the map the frame under way draws
+  std::vector<uint32_t> before, after;
+  const auto mark = [&marks] {
+    for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
+  };
+  At("LoadSystemData", [&] { before = UsedBlockSizes(GetMemHeap()); });
+  At("DestroyInput", [&] { after = UsedBlockSizes(GetMemHeap()); });
+  At("FrameStep", mark);
   At("FrameEnd", [&] {
     const CGLOBAL& g = *GetGlobalObject();
     GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
-    if (scene == nullptr) return;
+    if (scene == nullptr) {
+      mark();
+      return;
+    }
     Frame f;
     f.map = scene->mapRecord.name;
     if (const EntryPoint* exit = scene->entryPoints.GetEntry(1)) f.exitOn = exit->enabled != 0;
@@ -726,7 +744,13 @@ TEST_F(SampleRunTest, WalkInputStartsTheNewGameOnTheFirstSampleMap) {
       f.leader = true;
       f.at = leader->motion.position;
     }
+    if (ModelNode* map = scene->mapRecord.models[0]; map != nullptr && drawnMap == f.map) {
+      for (int c = 0; c < 2; ++c) f.mapDraws += ModelDraws(*map, reader.Read(g.kernel, c, marks[c])).size();
+      if (const ModelNode* pillar = FindModelNode(map, "pillar", 0)) f.pillarHidden = (pillar->m_attr & 0x20) != 0;
+    }
+    drawnMap = f.map;
     frames.push_back(f);
+    mark();
   });
   EXPECT_EQ(RunScript(Sample(kWalkInput), 600), 0);
   SetQuitRequest(0);
@@ -734,17 +758,26 @@ TEST_F(SampleRunTest, WalkInputStartsTheNewGameOnTheFirstSampleMap) {
   ASSERT_FALSE(frames.empty());
   size_t arrived = 0;
   while (arrived < frames.size() && frames[arrived].map == "smp01") ++arrived;
-  ASSERT_GT(arrived, 0u);
+  ASSERT_GT(arrived, 1u);
   ASSERT_LT(arrived, frames.size()) << "the leader walked into the exit and smp02 loaded";
   for (size_t i = 0; i < arrived; ++i) {
     EXPECT_TRUE(frames[i].exitOn) << "the arrival event enabled the exit, frame " << i;
     EXPECT_TRUE(frames[i].leader) << "a new game has a leader, frame " << i;
   }
+  // From the second frame on each frame draws the map it had loaded; the
+  // draw list of the frame after the change was made before the load, in
+  // the black of the fade.
+  for (size_t i = 1; i < frames.size(); ++i)
+    if (i != arrived && i != arrived + 1) EXPECT_GT(frames[i].mapDraws, 0u) << frames[i].map << " drawn, frame " << i;
   EXPECT_FLOAT_EQ(frames[0].at.y, 0.0f) << "the leader starts at the origin";
-  EXPECT_GT(frames[arrived - 1].at.y, 10.0f) << "and walked north toward the exit at y 13";
-  for (size_t i = arrived; i < frames.size(); ++i) EXPECT_EQ(frames[i].map, "smp02") << "frame " << i;
+  EXPECT_GT(frames[arrived - 1].at.y, 10.0f) << "and ran north toward the exit at y 13";
+  for (size_t i = arrived; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].map, "smp02") << "frame " << i;
+    if (i > arrived) EXPECT_TRUE(frames[i].pillarHidden) << "frame " << i;
+  }
   // Placed at smp02's entry 0, at the origin, less than two units away.
   EXPECT_LT(std::hypot(frames[arrived].at.x, frames[arrived].at.y), 2.0f);
+  EXPECT_EQ(after, WithTheFont(before)) << "no block of play left after the shut-down";
 }
 
 
