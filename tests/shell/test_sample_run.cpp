@@ -625,7 +625,7 @@ class ReplayTest : public SampleRunTest {
 protected:
   static constexpr int32_t kReplayFrames = 90;
 
-  RunRecord Replay(const std::string& script_path, uint32_t seed) {
+  RunRecord Replay(const std::string& script_path, uint32_t seed, int32_t frames = kReplayFrames) {
     hl::Reset();
     hl::SetTracing(true);
     platform::audio::HeadlessCapture(true);
@@ -669,7 +669,7 @@ protected:
       const CGLOBAL& g = *GetGlobalObject();
       record.exit = {GetQuitRequest(), g.game->sceneState, g.kernel.display_frames, crt::rand()};
     });
-    const int result = RunScript(script_path, kReplayFrames);
+    const int result = RunScript(script_path, frames);
     record.exit.insert(record.exit.begin(), result);
     platform::audio::HeadlessCapture(false);
     hl::SetTracing(false);
@@ -677,6 +677,16 @@ protected:
     return record;
   }
 };
+
+// Two runs of "walk.input" on one seed, through the map load and the map
+// change, record the same frames and end alike.
+TEST_F(ReplayTest, TwoWalkRunsRecordTheSameFrames) {
+  const RunRecord first = Replay(Sample(kWalkInput), 1, 500);
+  const RunRecord second = Replay(Sample(kWalkInput), 1, 500);
+  ASSERT_EQ(first.frames.size(), 500u);
+  EXPECT_EQ(first.frames, second.frames);
+  EXPECT_EQ(first.exit, second.exit);
+}
 
 // The same input and seed give the same frames and the same end; another
 // seed or another input does not.
