@@ -279,10 +279,14 @@ int32_t CCharMgr::CheckEntryPointsLeader(const Vec4* position) {
     SetPosV(&lastFreePos);
     return 1;
   }
+  // A follower is kept out of every new area; the leader only out of a
+  // second one: from outside every area it walks in, which is how it
+  // reaches an exit.
+  const bool leads = game != nullptr && this == game->controlledChar;
   for (int32_t i = 0; i < n; ++i) {
     bool known = false;
     for (int32_t k = 0; k < areaCount; ++k) known = known || areaIds[k] == ids[i];
-    if (!known && areaCount >= 0) {
+    if (!known && (leads ? areaCount > 0 : areaCount >= 0)) {
       SetPosV(&lastFreePos);
       return 4;
     }

@@ -3,12 +3,14 @@
 #include <cstring>
 
 #include "actor/map_objects.h"
+#include "actor/status_mgr.h"
 #include "effect/efx_library.h"
 #include "field/arrangement.h"
 #include "field/event_box.h"
 #include "field/map_model.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "shell/global.h"
 #include "ui/msg_window.h"
 #include "ui/window_pool.h"
 
@@ -58,6 +60,13 @@ void ReleaseMap(GameMain* scene) {
   if (s.argData.loadState >= 0) s.argData.Release();
   for (int32_t id = 0; id <= kLastMapFlag; ++id) game->flags.words[id] = 0;
   s.camera.ResetFollow();
+  // Play ends: the party goes with the other objects, then every kind's
+  // status entry, and nobody leads.
+  if (game->global != nullptr) game->global->AtodeFlush(1);
+  DeleteAllMapObjects();
+  if (game->global != nullptr) game->global->AtodeFlush(1);
   ReleaseCountedTable(s.entryPoints);
   ReleaseCountedTable(s.evBox);
+  FreeAllStatusMgrEntries();
+  game->controlledChar = nullptr;
 }

@@ -13,6 +13,7 @@
 #include "effect/scene_fade.h"
 #include "field/event_box.h"
 #include "field/map_services.h"
+#include "input/touch_region.h"
 #include "menu/diary_menu.h"
 #include "model/hit_test.h"
 #include "model/model_node.h"
@@ -304,6 +305,13 @@ GameMain* CreateGameMain(CGame* game, int32_t testFlag, int32_t difficulty) {
   return scene;
 }
 
+namespace {
+
+constexpr int32_t kHudTouchFirst = 6501;
+constexpr int32_t kHudTouchLast = 6506;
+
+}  // namespace
+
 void FreeGameMain(CGame* game) {
   if (game == nullptr || game->gameMain == nullptr) return;
   GameMain* scene = game->gameMain;
@@ -325,6 +333,8 @@ void FreeGameMain(CGame* game) {
   if (scene->keyItems != nullptr) MemFree(scene->keyItems);
   if (scene->usableItems != nullptr) MemFree(scene->usableItems);
   EmoBalloonRelease(&scene->balloons);
+  // The HUD's touch buttons the leader's control made go with the scene.
+  for (int32_t id = kHudTouchFirst; id <= kHudTouchLast; ++id) RemoveTouchRegion(id);
   scene->pops.FreeRandomPops();
   scene->scriptRequests.ClearEventQueue();
   scene->itemCueLock.Destroy();

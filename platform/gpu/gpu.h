@@ -521,6 +521,9 @@ std::string LiveObjectsText();
 uint32_t ObjectId(const Object* object);
 // Whether the object of that number still exists.
 bool IsLiveObject(uint32_t id);
+// Whether the object still exists; the pointer is only compared, so it may
+// be one released already.
+bool IsLive(const Object* object);
 // References held by callers (not by bindings or views).
 uint32_t RefCount(const Object* object);
 // The bytecode a shader or an input layout was made from; empty for any

@@ -1127,6 +1127,15 @@ uint32_t ObjectId(const Object* object) {
   return t != nullptr ? t->id_ : 0;
 }
 
+bool IsLive(const Object* object) {
+  if (object == nullptr) return false;
+  // Found among the live records without reading the object itself: it may
+  // be gone.
+  for (Tracked* t : S().live)
+    if (dynamic_cast<const Object*>(t) == object) return true;
+  return false;
+}
+
 bool IsLiveObject(uint32_t id) {
   for (const Tracked* t : S().live)
     if (t->id_ == id) return true;

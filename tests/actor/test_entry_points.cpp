@@ -208,6 +208,19 @@ TEST_F(EntryPointTest, AMoveIntoANewAreaStopsAPartyMemberWith4AndAMonsterWith1) 
   EXPECT_EQ(monster->CheckEntryPointsLeader(&to), 1);
   EXPECT_EQ(monster->GetPos()->x, -2.0f);
 
+  // The leader walks from outside every area into one (an exit is reached
+  // that way) and is stopped only at a second one.
+  ASSERT_EQ(game.controlledChar, leader);
+  leader->SetPos(0, 0, 0);
+  leader->lastFreePos = Vec4::Vec4XYZ(-1, 0, 0);
+  to = Vec4::Vec4XYZ(3, 0, 0);
+  EXPECT_EQ(leader->CheckEntryPointsLeader(&to), 0);
+  EXPECT_EQ(leader->areaCount, 1);
+  leader->SetPos(3.5f, 0, 0);
+  to = Vec4::Vec4XYZ(4.6f, 0, 0);
+  EXPECT_EQ(leader->CheckEntryPointsLeader(&to), 4);
+  EXPECT_EQ(leader->GetPos()->x, 0.0f) << "back where it last stood free";
+
   game.stateBits = kStateEvent;
   EXPECT_EQ(member->CheckEntryPointsLeader(&to), 0) << "suspended during events";
   EXPECT_EQ(member->areaCount, -1);

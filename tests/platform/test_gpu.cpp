@@ -66,12 +66,18 @@ TEST_F(GpuTest, BoundObjectsOutliveTheirLastRelease) {
   ASSERT_EQ(device->CreateRenderTargetView(t, nullptr, &view), gpu::kOk);
   t->Release();  // the view keeps the texture
   EXPECT_EQ(hl::LiveObjectCount(), 4u);
+  EXPECT_TRUE(hl::IsLive(t));
   context->OMSetRenderTargets(1, &view, nullptr);
   EXPECT_EQ(view->Release(), 0u);  // the binding keeps the view
   EXPECT_EQ(hl::LiveObjectCount(), 4u);
   EXPECT_EQ(hl::ContextBindings(context).render_targets[0], view);
   context->OMSetRenderTargets(0, nullptr, nullptr);
   EXPECT_EQ(hl::LiveObjectCount(), 2u);  // device and context
+  // Gone objects are told by their pointer alone.
+  EXPECT_FALSE(hl::IsLive(t));
+  EXPECT_FALSE(hl::IsLive(view));
+  EXPECT_FALSE(hl::IsLive(nullptr));
+  EXPECT_TRUE(hl::IsLive(context));
 
   // A device and its context go together once neither is referenced.
   gpu::RasterizerState* rs = nullptr;

@@ -497,7 +497,7 @@ TEST_F(SampleRunTest, TheSampleMenuOpensFromTheLayoutTableAndClosesWithTheArenaB
   dir_.Write("new_game.input", input.Text());
 
   constexpr int32_t kCloseAt = 20;  // frames after the opening
-  int32_t frame = -1, closed_after = -1;
+  int32_t frame = -1, closed_after = -1, settle = 0;
   uint32_t pool_before = 0;
   ArenaFigures before;
   std::vector<int32_t> textures;
@@ -516,6 +516,10 @@ TEST_F(SampleRunTest, TheSampleMenuOpensFromTheLayoutTableAndClosesWithTheArenaB
     const CGLOBAL& g = *GetGlobalObject();
     GameMain* scene = g.game->gameMain;
     if (scene == nullptr || closed_after >= 0) return;
+    // The new game's leader stands on the first map a few frames first.
+    if (frame < 0 && (g.game->controlledChar == nullptr || std::strcmp(scene->mapRecord.name, "smp01") != 0 ||
+                      ++settle < 10))
+      return;
     ++frame;
     if (frame == 0) {
       const MenuLayout& layout = g.game->menuLayout;
@@ -539,10 +543,7 @@ TEST_F(SampleRunTest, TheSampleMenuOpensFromTheLayoutTableAndClosesWithTheArenaB
       }
       return;
     }
-    // The window pool's pass and draw walk, as the game tick and draw run
-    // them once somebody leads.
-    UpdateAllWindows();
-    DrawAllWindows(g.game->kernel, g.game->texMgr, g.game->text);
+    // The game's tick and draw walk the window pool: somebody leads.
     const auto* menu = static_cast<const CKrQuiWindowBase*>(scene->window);
     if (frame == kCloseAt) {
       // Every window of the tree fully shown.
@@ -624,7 +625,7 @@ class ReplayTest : public SampleRunTest {
 protected:
   static constexpr int32_t kReplayFrames = 90;
 
-  RunRecord Replay(const std::string& script_path, uint32_t seed) {
+  RunRecord Replay(const std::string& script_path, uint32_t seed, int32_t frames = kReplayFrames) {
     hl::Reset();
     hl::SetTracing(true);
     platform::audio::HeadlessCapture(true);
@@ -668,7 +669,7 @@ protected:
       const CGLOBAL& g = *GetGlobalObject();
       record.exit = {GetQuitRequest(), g.game->sceneState, g.kernel.display_frames, crt::rand()};
     });
-    const int result = RunScript(script_path, kReplayFrames);
+    const int result = RunScript(script_path, frames);
     record.exit.insert(record.exit.begin(), result);
     platform::audio::HeadlessCapture(false);
     hl::SetTracing(false);
@@ -676,6 +677,16 @@ protected:
     return record;
   }
 };
+
+// Two runs of "walk.input" on one seed, through the map load and the map
+// change, record the same frames and end alike.
+TEST_F(ReplayTest, TwoWalkRunsRecordTheSameFrames) {
+  const RunRecord first = Replay(Sample(kWalkInput), 1, 500);
+  const RunRecord second = Replay(Sample(kWalkInput), 1, 500);
+  ASSERT_EQ(first.frames.size(), 500u);
+  EXPECT_EQ(first.frames, second.frames);
+  EXPECT_EQ(first.exit, second.exit);
+}
 
 // The same input and seed give the same frames and the same end; another
 // seed or another input does not.
@@ -705,30 +716,78 @@ TEST_F(ReplayTest, TheSameInputRecordsTheSameFrames) {
 
 // The sample's "walk.input": the new game loads smp01 from the system
 // script's "gamestart" before the scene's first frame, and smp01's arrival
-// event has enabled its exit; the map stays loaded.
-TEST_F(SampleRunTest, WalkInputStartsTheNewGameOnTheFirstSampleMap) {
+// event has enabled its exit. Every frame draws the map's "MAP0" nodes on
+// the headless recording; the leader runs north into the exit, smp02 loads
+// with the leader at its entry 0 and its arrival event hides the pillar.
+// Nothing is left in the arena after the shut-down.
+TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
   struct Frame {
     std::string map;
     bool exitOn = false;
+    bool leader = false;
+    Vec4 at{};
+    size_t mapDraws = 0;
+    bool pillarHidden = false;
   };
   std::vector<Frame> frames;
+  VertexConstantReader reader;
+  int32_t marks[2] = {-1, -1};
+  std::string drawnMap;  // the map the frame under way draws
+  std::vector<uint32_t> before, after;
+  const auto mark = [&marks] {
+    for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
+  };
+  At("LoadSystemData", [&] { before = UsedBlockSizes(GetMemHeap()); });
+  At("DestroyInput", [&] { after = UsedBlockSizes(GetMemHeap()); });
+  At("FrameStep", mark);
   At("FrameEnd", [&] {
     const CGLOBAL& g = *GetGlobalObject();
     GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
-    if (scene == nullptr) return;
+    if (scene == nullptr) {
+      mark();
+      return;
+    }
     Frame f;
     f.map = scene->mapRecord.name;
     if (const EntryPoint* exit = scene->entryPoints.GetEntry(1)) f.exitOn = exit->enabled != 0;
+    if (const CCharMgr* leader = g.game->controlledChar) {
+      f.leader = true;
+      f.at = leader->motion.position;
+    }
+    if (ModelNode* map = scene->mapRecord.models[0]; map != nullptr && drawnMap == f.map) {
+      for (int c = 0; c < 2; ++c) f.mapDraws += ModelDraws(*map, reader.Read(g.kernel, c, marks[c])).size();
+      if (const ModelNode* pillar = FindModelNode(map, "pillar", 0)) f.pillarHidden = (pillar->m_attr & 0x20) != 0;
+    }
+    drawnMap = f.map;
     frames.push_back(f);
+    mark();
   });
-  EXPECT_EQ(RunScript(Sample(kWalkInput), 300), 0);
+  EXPECT_EQ(RunScript(Sample(kWalkInput), 600), 0);
   SetQuitRequest(0);
 
   ASSERT_FALSE(frames.empty());
-  for (size_t i = 0; i < frames.size(); ++i) {
-    EXPECT_EQ(frames[i].map, "smp01") << "frame " << i;
+  size_t arrived = 0;
+  while (arrived < frames.size() && frames[arrived].map == "smp01") ++arrived;
+  ASSERT_GT(arrived, 1u);
+  ASSERT_LT(arrived, frames.size()) << "the leader walked into the exit and smp02 loaded";
+  for (size_t i = 0; i < arrived; ++i) {
     EXPECT_TRUE(frames[i].exitOn) << "the arrival event enabled the exit, frame " << i;
+    EXPECT_TRUE(frames[i].leader) << "a new game has a leader, frame " << i;
   }
+  // From the second frame on each frame draws the map it had loaded; the
+  // draw list of the frame after the change was made before the load, in
+  // the black of the fade.
+  for (size_t i = 1; i < frames.size(); ++i)
+    if (i != arrived && i != arrived + 1) EXPECT_GT(frames[i].mapDraws, 0u) << frames[i].map << " drawn, frame " << i;
+  EXPECT_FLOAT_EQ(frames[0].at.y, 0.0f) << "the leader starts at the origin";
+  EXPECT_GT(frames[arrived - 1].at.y, 10.0f) << "and ran north toward the exit at y 13";
+  for (size_t i = arrived; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].map, "smp02") << "frame " << i;
+    if (i > arrived) EXPECT_TRUE(frames[i].pillarHidden) << "frame " << i;
+  }
+  // Placed at smp02's entry 0, at the origin, less than two units away.
+  EXPECT_LT(std::hypot(frames[arrived].at.x, frames[arrived].at.y), 2.0f);
+  EXPECT_EQ(after, WithTheFont(before)) << "no block of play left after the shut-down";
 }
 
 

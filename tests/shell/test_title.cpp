@@ -382,20 +382,19 @@ TEST_F(TitleTest, NewGameStartsPlay) {
   EXPECT_EQ(global->tex_mgr.FindByName("cr"), -1);
   EXPECT_NE(icon, -1);
 
-  // The scene's tick runs on the new scene: with nobody to lead, each tick
-  // ends at once and the next frame draws only the 2D pass; with a leader
-  // the field runs and every tick goes on.
-  EXPECT_TRUE(Frame());
-  EXPECT_EQ(global->last_update_result, 0);
-  auto* leader = new CPlayer;
-  ASSERT_NE(leader, nullptr);
-  leader->kind = 1;
-  leader->status.hp = leader->status.maxHp = 100.0f;
-  game->controlledChar = leader;
+  // The scene's tick runs on the new scene: the new game's leader stands on
+  // the first map and every tick goes on; with nobody to lead, each tick
+  // ends at once.
   for (int frame = 0; frame < 4; ++frame) EXPECT_TRUE(Frame());
+  CCharMgr* leader = game->controlledChar;
+  ASSERT_NE(leader, nullptr) << "a new game has a leader";
+  EXPECT_EQ(leader->kind, 1);
+  EXPECT_STREQ(game->gameMain->mapRecord.name, "smp01");
   EXPECT_EQ(global->last_update_result, 1);
   game->controlledChar = nullptr;
-  delete leader;
+  EXPECT_TRUE(Frame());
+  EXPECT_EQ(global->last_update_result, 0);
+  game->controlledChar = leader;
 }
 
 // Leaving play waits for the scene fade unless the game over is leaving,
@@ -416,6 +415,11 @@ TEST_F(TitleTest, LeavingPlayWaitsForTheFadeThenBuildsTheTitleAgain) {
   Frame();
   ASSERT_NE(game->gameMain, nullptr);
   ASSERT_EQ(game->title, nullptr);
+  // The new game loads its first map, hands the field to its leader and
+  // fades in; a fade-out over a fade-in still dark would be done at once.
+  for (int i = 0; i < 60 && (game->controlledChar == nullptr || SceneFadeBusy(&game->sceneFade) != 0); ++i) Frame();
+  ASSERT_NE(game->controlledChar, nullptr);
+  ASSERT_EQ(SceneFadeBusy(&game->sceneFade), 0);
   game->gameMain->leaveMark = 1;
   SceneFadeOut(&game->sceneFade, 0, 10);
   for (int i = 0; i < 3; ++i) Frame();

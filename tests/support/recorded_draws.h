@@ -87,7 +87,10 @@ inline std::vector<RecordedDraw> RecordedDraws(const GraphicSystem& gs, const CT
         next.wireframe = draw.wireframe;
         next.index_buffer = draw.index_buffer;
         next.vertex_buffer = draw.vertex_buffer;
-        if (draw.vertex_buffer != nullptr) next.bytes = platform::gpu::headless::Contents(draw.vertex_buffer);
+        // A buffer released after the draw ran (a model released by the
+        // frame's update) has no contents left to read.
+        if (platform::gpu::headless::IsLive(draw.vertex_buffer))
+          next.bytes = platform::gpu::headless::Contents(draw.vertex_buffer);
         for (size_t at = 0; draw.stride >= 16 && at + draw.stride <= next.bytes.size(); at += draw.stride) {
           RecordedVertex v{};
           const uint8_t* p = next.bytes.data() + at;

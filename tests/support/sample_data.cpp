@@ -381,10 +381,15 @@ bool WriteSampleMonsterKind(const std::string& folder) {
       {"マップあたりSIZE", "1.2"}, {"影SIZE", "1.5"}, {"体重", "30"}, {"反応距離", "24"}, {"視野角", "120"},
       {"見失う距離", "40"}, {"死角", "60"}, {"見失う時間", "150"}, {"行動範囲", "60"}, {"STUN耐性", "10"},
       {"ITEM", "134"}, {"ITEM%", "30"}, {"ITEM_MIN", "1"}, {"ITEM_MAX", "2"}, {"金", "12"}, {"SAI", ""}};
-  TableRows rows(2);
-  for (const auto& [column, cell] : cells) {
-    rows[0].push_back(Sjis(column));
-    rows[1].push_back(cell);
+  // The leader's row: type code 1 makes it the first party member's class.
+  const std::vector<std::string> leader = {"pc01", "Leader", "1", "0.6", "0.05", "0.1", "0.2", "0.5", "1.0",
+                                           "1.0", "1.2", "50", "0", "0", "0", "0", "0", "0", "0",
+                                           "0", "0", "0", "0", "0", ""};
+  TableRows rows(3);
+  for (size_t i = 0; i < cells.size(); ++i) {
+    rows[0].push_back(Sjis(cells[i].first));
+    rows[1].push_back(cells[i].second);
+    rows[2].push_back(leader[i]);
   }
   const std::vector<uint8_t> status = MakeTbb(rows).Bytes();
   const std::string header = "#include \"inc/sample.h\"\r\n";
@@ -412,7 +417,7 @@ bool WriteSampleMonsterKind(const std::string& folder) {
     if (!WriteFile(folder, lang + "text/status.tbb", status) || !WriteText(folder, lang + "script/inccc.scp", header))
       return false;
   }
-  return WriteText(folder, "inc/sample.h", "#define e0101 0x100001\r\n") && WriteFile(folder, "text/e0101.sab", ai);
+  return WriteText(folder, "inc/sample.h", "#define e0101 0x100001\r\n#define pc01 1\r\n") && WriteFile(folder, "text/e0101.sab", ai);
 }
 
 bool WriteSampleInput(const std::string& folder) {
