@@ -17,7 +17,7 @@ namespace {
 
 constexpr float kPiF = 3.14159265f;
 
-class CameraSpecialTest : public ActorTest {
+class CameraBossModeTest : public ActorTest {
 protected:
   void SetUp() override {
     ActorTest::SetUp();
@@ -47,7 +47,7 @@ protected:
   CCharMgr leader;
 };
 
-TEST_F(CameraSpecialTest, TheParameterBlockIsBoundedAndItsYawLimitsSpanTheirArc) {
+TEST_F(CameraBossModeTest, TheParameterBlockIsBoundedAndItsYawLimitsSpanTheirArc) {
   const struct {
     const char* what;
     float p0, p1, p24, p25;
@@ -74,7 +74,7 @@ TEST_F(CameraSpecialTest, TheParameterBlockIsBoundedAndItsYawLimitsSpanTheirArc)
   }
 }
 
-TEST_F(CameraSpecialTest, EnteringAModeAgainKeepsOrRestartsItsParameters) {
+TEST_F(CameraBossModeTest, EnteringAModeAgainKeepsOrRestartsItsParameters) {
   for (int32_t bad : {0, 4, -1}) cam.SetSpecialMode(bad, 0, 0);
   EXPECT_EQ(cam.specialMode, 0);
   EXPECT_EQ(cam.previousCamera, nullptr);
@@ -114,7 +114,7 @@ TEST_F(CameraSpecialTest, EnteringAModeAgainKeepsOrRestartsItsParameters) {
   EXPECT_EQ(cam.previousCamera, nullptr);
 }
 
-TEST_F(CameraSpecialTest, WithoutItsBlockTheCameraKeepsFollowing) {
+TEST_F(CameraBossModeTest, WithoutItsBlockTheCameraKeepsFollowing) {
   std::vector<void*> held;
   for (uint32_t size = 1u << 26; size >= 16; size /= 2)
     while (void* block = MemAlloc(size, "fill")) held.push_back(block);
@@ -128,7 +128,7 @@ TEST_F(CameraSpecialTest, WithoutItsBlockTheCameraKeepsFollowing) {
 
 // Mode 1 around the leader at the origin with the boss placed so that the
 // yaw from the two points is `points`, after a camera whose yaw was `base`.
-TEST_F(CameraSpecialTest, TheYawFromTwoPointsKeepsToItsLimitsAndTurnsPartlyWhenNear) {
+TEST_F(CameraBossModeTest, TheYawFromTwoPointsKeepsToItsLimitsAndTurnsPartlyWhenNear) {
   const struct {
     const char* what;
     float points, base, nearDistance, exponent, yaw;
@@ -165,7 +165,7 @@ TEST_F(CameraSpecialTest, TheYawFromTwoPointsKeepsToItsLimitsAndTurnsPartlyWhenN
 
 // An axis from (0, 0, 0) to (0, 20, 0): elevation 0.2 at its start, 0.6 at
 // its end, distance x1 .. x3, the eye kept below height 4.
-TEST_F(CameraSpecialTest, AlongTheAxisElevationAndDistanceBlendAndTheEyeHeightIsLimited) {
+TEST_F(CameraBossModeTest, AlongTheAxisElevationAndDistanceBlendAndTheEyeHeightIsLimited) {
   const struct {
     const char* what;
     float y, startMultiplier;
@@ -205,7 +205,7 @@ TEST_F(CameraSpecialTest, AlongTheAxisElevationAndDistanceBlendAndTheEyeHeightIs
 }
 
 // Runs a 20-frame zoom through UpdateView and counts its ticks.
-TEST_F(CameraSpecialTest, AZoomRunsAtLeastTwentyTicksAndEndsWithoutItsOwner) {
+TEST_F(CameraBossModeTest, AZoomRunsAtLeastTwentyTicksAndEndsWithoutItsOwner) {
   const struct {
     const char* what;
     int32_t frames;
@@ -238,7 +238,7 @@ TEST_F(CameraSpecialTest, AZoomRunsAtLeastTwentyTicksAndEndsWithoutItsOwner) {
   }
 }
 
-TEST_F(CameraSpecialTest, TheTiltStopsAtItsDetentAndDerivesItsTerms) {
+TEST_F(CameraBossModeTest, TheTiltStopsAtItsDetentAndDerivesItsTerms) {
   const struct {
     const char* what;
     float start, amount;
@@ -279,7 +279,7 @@ TEST_F(CameraSpecialTest, TheTiltStopsAtItsDetentAndDerivesItsTerms) {
   EXPECT_EQ(cam.tiltFactor, 0.0f);
 }
 
-TEST_F(CameraSpecialTest, AShakeMovesOnlyTheViewedLookAtPoint) {
+TEST_F(CameraBossModeTest, AShakeMovesOnlyTheViewedLookAtPoint) {
   const Vec4 eye{0.0f, -10.0f, 5.0f, 0.0f}, at{0.0f, 0.0f, 1.0f, 0.0f};
   cam.UpdateView(&eye, &at, 0.7f, 0);
   const Mat44 still = cam.blocks[1];
@@ -314,7 +314,7 @@ float ScreenX(const CameraSystem& cam, const Vec4& boss, const Vec4& point, floa
   return out[0];
 }
 
-TEST_F(CameraSpecialTest, TheScreenBoxBorderIsInsideAndOutsideMovesMostOfTheOvershootAtOnce) {
+TEST_F(CameraBossModeTest, TheScreenBoxBorderIsInsideAndOutsideMovesMostOfTheOvershootAtOnce) {
   const Vec4 boss{0.0f, 0.0f, 0.0f, 0.0f};
   const float fov = 0.7f;
   // The follow point on the box's side border, x exactly 416 (which side
@@ -371,7 +371,7 @@ TEST_F(CameraSpecialTest, TheScreenBoxBorderIsInsideAndOutsideMovesMostOfTheOver
 // A boss 30 units from the leader, mode 3 with framing and yaw limits,
 // entered from the follow camera with a 30-tick hand-over; the eye and
 // target of each tick are recorded.
-TEST_F(CameraSpecialTest, ABossRunHandsOverFromTheFollowCameraInAboutP8Ticks) {
+TEST_F(CameraBossModeTest, ABossRunHandsOverFromTheFollowCameraInAboutP8Ticks) {
   Vec4 boss{30.0f, 5.0f, 0.0f, 0.0f};
   for (int32_t i = 0; i < 3; ++i) cam.Calc(0, 1);
   const Vec4 followEye = cam.publishedEye;
