@@ -204,8 +204,7 @@ int32_t CKrQuiStoryContents::Update(float originX, float originY, CKrQuiWindowBa
       CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop, clipRight, clipBottom, extra);
   if (already) return result;
   const float lowest = LowestScroll();
-  CGame* game = GetWindowGame();
-  const TouchGesture* gesture = game != nullptr && game->global != nullptr ? &game->global->gesture : nullptr;
+  const TouchGesture* gesture = WindowGesture();
   if (!WindowPointerMode()) {
     if (rows > kVisibleRows) {
       velocity = MenuZoomAxis() * 24.0f;
@@ -214,15 +213,7 @@ int32_t CKrQuiStoryContents::Update(float originX, float originY, CKrQuiWindowBa
     }
   } else if (gesture != nullptr) {
     if (gesture->GetDragState() != 0 && rows > kVisibleRows) {
-      float sx = 0.0f;
-      float sy = 0.0f;
-      gesture->GetDragStartPos(&sx, &sy);
-      if (InsideTouchRect(sx * 2.0f, sy * 2.0f)) {
-        float dx = 0.0f;
-        float dy = 0.0f;
-        gesture->GetDragDelta(&dx, &dy);
-        velocity = StepTowards(velocity, 0.3f, dy * 2.0f);
-      }
+      PullScrollTowardsDrag(*gesture, [this](float x, float y) { return InsideTouchRect(x, y); }, &velocity);
     } else {
       float px = 0.0f;
       float py = 0.0f;

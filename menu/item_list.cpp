@@ -206,18 +206,9 @@ int32_t CKrQuiItemListMenu::Update(float originX, float originY, CKrQuiWindowBas
   if (CanAcceptInput()) {
     if (WindowPointerMode()) {
       topEntry = std::max(0, first + 2);
-      CGame* game = GetWindowGame();
-      const TouchGesture* gesture = game != nullptr && game->global != nullptr ? &game->global->gesture : nullptr;
-      float sx = 0.0f;
-      float sy = 0.0f;
-      if (gesture != nullptr) gesture->GetDragStartPos(&sx, &sy);
+      const TouchGesture* gesture = WindowGesture();
       if (gesture != nullptr && gesture->GetDragState() != 0 && entryCount > kViewRows) {
-        if (InsideTouchRect(sx * 2.0f, sy * 2.0f)) {
-          float dx = 0.0f;
-          float dy = 0.0f;
-          gesture->GetDragDelta(&dx, &dy);
-          scrollSpeed = StepTowards(scrollSpeed, 0.3f, dy * 2.0f);
-        }
+        PullScrollTowardsDrag(*gesture, [this](float x, float y) { return InsideTouchRect(x, y); }, &scrollSpeed);
       } else {
         MenuWheelScroll(&scrollSpeed);
       }

@@ -237,8 +237,7 @@ void CKrQuiPartyMiniList::ScrollStep() {
   if (count < 4) return;
   if (WindowPointerMode()) {
     if (memberWidth > 0.0f) page = static_cast<int32_t>(std::lround(position / memberWidth));
-    const CGame* game = GetWindowGame();
-    const TouchGesture* gesture = game != nullptr && game->global != nullptr ? &game->global->gesture : nullptr;
+    const TouchGesture* gesture = WindowGesture();
     if (gesture != nullptr && gesture->GetDragState() != kGestureIdle && gesture->dragStartX > dragLeft &&
         gesture->dragStartX < dragRight && gesture->dragStartY > dragTop && gesture->dragStartY < dragBottom) {
       float dx = 0.0f;

@@ -288,19 +288,10 @@ bool CKrQuiDiaryListMenu::InsideTouchRect(float x, float y) const {
 void CKrQuiDiaryListMenu::PointerScroll(int32_t first) {
   const int32_t oldTop = topIndex;
   topIndex = std::max(first + 2, 0);
-  CGame* game = GetWindowGame();
-  const TouchGesture* gesture = game != nullptr && game->global != nullptr ? &game->global->gesture : nullptr;
+  const TouchGesture* gesture = WindowGesture();
   const uint32_t drag = gesture != nullptr ? gesture->GetDragState() : 0;
   if (gesture != nullptr && (drag == kGestureBegan || drag == kGestureContinuing) && entryCount > kViewRows) {
-    float sx = 0.0f;
-    float sy = 0.0f;
-    gesture->GetDragStartPos(&sx, &sy);
-    if (InsideTouchRect(sx * 2.0f, sy * 2.0f)) {
-      float dx = 0.0f;
-      float dy = 0.0f;
-      gesture->GetDragDelta(&dx, &dy);
-      scrollSpeed = StepTowards(scrollSpeed, 0.3f, dy * 2.0f);
-    }
+    PullScrollTowardsDrag(*gesture, [this](float x, float y) { return InsideTouchRect(x, y); }, &scrollSpeed);
   } else if (DiaryWheelByPointer != 0) {
     float px = 0.0f;
     float py = 0.0f;

@@ -13,8 +13,13 @@ CGame* GetWindowGame() { return g_window_game; }
 
 uint32_t WindowGameState() { return g_window_game != nullptr ? g_window_game->stateBits : 0; }
 
+const TouchGesture* WindowGesture() {
+  return g_window_game != nullptr && g_window_game->global != nullptr ? &g_window_game->global->gesture : nullptr;
+}
+
 bool WindowPointerMode() {
-  return g_window_game != nullptr && g_window_game->global != nullptr && g_window_game->global->gesture.pointerMode != 0;
+  const TouchGesture* gesture = WindowGesture();
+  return gesture != nullptr && gesture->pointerMode != 0;
 }
 
 void PlayWindowSound(int32_t id) {

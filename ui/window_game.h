@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CGame;
+class TouchGesture;
 
 constexpr uint32_t kWindowStateInputLock = 0x8;  // windows take no input
 constexpr uint32_t kWindowStateFrozen = 0x200;   // the system dialog runs: windows stand still
@@ -18,5 +19,7 @@ uint32_t WindowGameState();
 // The player points with the mouse or touch (the gesture object's pointer
 // mode); false without a game.
 bool WindowPointerMode();
+// The game's touch gesture; null without a game.
+const TouchGesture* WindowGesture();
 // A menu sound effect by id at volume 100; nothing without a game.
 void PlayWindowSound(int32_t id);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "input/touch_gesture.h"
+#include "shell/frame_step.h"
 #include "ui/arg_marker.h"
 #include "ui/hour_zone.h"
 
@@ -25,3 +27,16 @@ bool MenuMinimapTrigger();
 // the way a 30-fps step) and answers true; false, the value untouched,
 // without a turn.
 bool MenuWheelScroll(float* value);
+// A drag that began at a point inside(x, y) (screen units, twice the
+// gesture's) pulls the scroll speed towards twice its vertical movement.
+template <class Inside>
+void PullScrollTowardsDrag(const TouchGesture& gesture, const Inside& inside, float* speed) {
+  float sx = 0.0f;
+  float sy = 0.0f;
+  gesture.GetDragStartPos(&sx, &sy);
+  if (!inside(sx * 2.0f, sy * 2.0f)) return;
+  float dx = 0.0f;
+  float dy = 0.0f;
+  gesture.GetDragDelta(&dx, &dy);
+  *speed = StepTowards(*speed, 0.3f, dy * 2.0f);
+}
