@@ -12,6 +12,7 @@
 #include "actor/speed_work.h"
 #include "actor/arrange_base.h"
 #include "actor/calc.h"
+#include "script/statement.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 
@@ -191,6 +192,7 @@ struct ScriptHandle {
   int32_t scriptId = -1;
   int32_t entryId = -1;  // the function's index in the file
   const uint8_t* body = nullptr;  // the next statement to run: the start when bound, null once ended
+  StatementContext context = FreshStatementContext();  // the running statement's state across ticks
 };
 
 // Cleared with the transform work: partner, cached model nodes, the node

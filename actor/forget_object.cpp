@@ -2,7 +2,6 @@
 // cleared before it goes.
 #include "actor/char_atari.h"
 #include "actor/char_mgr.h"
-#include "combat/think_step.h"
 #include "effect/bounce_text.h"
 #include "effect/efx_cont.h"
 #include "effect/emotion_balloon.h"
@@ -37,7 +36,6 @@ void ForgetObjectEverywhere(CArrangeBase* object) {
 }
 
 void DetachObjectEverywhere(CCharMgr* object) {
-  ForgetOwnRoutine(object);
   CGame* game = GetGame();
   GameMain* scene = GetGameMain();
   if (scene != nullptr && scene->camera.followChar == object) scene->camera.SetFollowPoint(nullptr, nullptr);

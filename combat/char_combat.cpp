@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 #include "actor/char_mgr.h"
 #include "chardef/action_script.h"
@@ -325,17 +324,10 @@ void PlayLocomotion(CCharMgr& c) {
   }
 }
 
-std::unordered_map<const CCharMgr*, StatementContext>& OwnRoutineContexts() {
-  static std::unordered_map<const CCharMgr*, StatementContext> contexts;
-  return contexts;
-}
-
 void RunOwnRoutine(CCharMgr& c) {
   ScriptHandle& routine = c.script;
   if (routine.entryId < 0 || routine.func == nullptr || routine.body == nullptr) return;
-  auto [it, fresh] = OwnRoutineContexts().try_emplace(&c);
-  StatementContext& context = it->second;
-  if (fresh) context.opcode = -1;
+  StatementContext& context = routine.context;
   auto* function = static_cast<ScriptFunc*>(routine.func);
   // A routine that never yields would hold the tick: it gets as many
   // statements as an action script does.
@@ -346,8 +338,6 @@ void RunOwnRoutine(CCharMgr& c) {
 }
 
 }  // namespace
-
-void ForgetOwnRoutine(const CCharMgr* c) { OwnRoutineContexts().erase(c); }
 
 float HeadingOf(float dx, float dy) { return move::WrapAngle(CalcAngle2D(dx, dy) + kPi); }
 

@@ -45,6 +45,3 @@ bool RunMovementOrder(CMonster& m, const ThinkGeometry& g, int32_t code);
 // Parameters, speeds and turn speed back to their base; no order.
 void EndMovementOrder(CCharMgr& c);
 
-// Drops the running state of the character's own script routine (its
-// statement context), when the character goes.
-void ForgetOwnRoutine(const CCharMgr* c);

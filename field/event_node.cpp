@@ -93,6 +93,7 @@ int32_t BindObjectScript(CCharMgr* character) {
   bound.entryId = index;
   bound.func = copy;
   bound.body = copy->body;
+  bound.context = FreshStatementContext();
   return 1;
 }
 

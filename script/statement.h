@@ -27,6 +27,13 @@ struct StatementContext {
   uint32_t continueFlag;  // set by a command: the next statement may run this frame
 };
 
+// A context about to run its first statement.
+constexpr StatementContext FreshStatementContext() {
+  StatementContext context{};
+  context.opcode = -1;
+  return context;
+}
+
 constexpr int32_t kScriptArgs = 16;
 constexpr uint32_t kScriptArgTextBytes = 256;
 

@@ -37,8 +37,7 @@ int32_t CGame::RunEventQueue(int32_t refreshLeader, int32_t noStart) {
       CArrangeBase* caller = nullptr;
       if (TakeEvent(name, &caller)) StartScriptFunc(name, caller);
       eventStepAllowed = 1;
-      eventContext = StatementContext{};
-      eventContext.opcode = -1;
+      eventContext = FreshStatementContext();
     }
     const bool hold = MenuHoldsEvents(gameMain) || scriptId < 0 || scriptBody == nullptr || eventStepAllowed == 0 ||
                       (stateBits & kStateWindowUpdateOff) != 0 || bigMap;

@@ -52,8 +52,7 @@ bool ScriptRequestQueue::StartNext() {
   function = copy;
   position = copy->body;
   object = caller;
-  context = StatementContext{};
-  context.opcode = -1;
+  context = FreshStatementContext();
   return true;
 }
 
