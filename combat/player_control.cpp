@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "actor/char_atari.h"
+#include "actor/contact_table.h"
 #include "actor/move_common.h"
 #include "actor/player.h"
 #include "actor/game_state.h"
@@ -25,7 +27,6 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/global.h"
-#include "shell/stand_in_calls.h"
 
 namespace {
 
@@ -60,6 +61,10 @@ constexpr uint32_t kActNoGuard = 0x10100000;
 constexpr float kDashFull = 150.0f;
 constexpr float kDashRelease = 120.0f;
 constexpr float kRightAngles3 = 2.3561947f;  // 135 degrees
+// A hit node marked as the body (its contact entry gets the body flag).
+constexpr uint32_t kBodyNode = 0x80;
+// The flash move volume's height for a character without a head node.
+constexpr float kFlashMoveHeadless = 1.5f;
 constexpr int32_t kMessageLeaderChange = 33;
 constexpr int32_t kFlashGlowEffect = 110570;
 constexpr int32_t kTouchFirst = 6501;
@@ -206,11 +211,30 @@ bool WorldMapPress(CPlayer& p, CGame& game, GameMain& scene) {
   return true;
 }
 
-// The flash move of an attack touching the character: its contact entries
-// carry no link to the touching hit yet, so none is recorded.
-bool RecordFlashMove(CPlayer&) {
-  NoteStandInCall("RecordFlashMove");
-  return false;
+// The flash move volume: the character's body volume where the dodge starts
+// (a sphere or column hit node of one of its contact entries), standing as
+// high as its head above its model; an enemy attack reaching it in the next
+// ticks is a flash move. True when an entry gave one.
+bool RecordFlashMove(CPlayer& p) {
+  ContactLockGuard lock(false);
+  bool recorded = false;
+  for (int32_t i = 0; i < p.atariCount; ++i) {
+    const ModelNode* n = p.atariList[i] != nullptr ? p.atariList[i]->node : nullptr;
+    if (n == nullptr || (n->m_attr & kBodyNode) == 0 ||
+        (n->m_attr & (kAttrCollisionSphere | kAttrCollisionCylinder)) == 0)
+      continue;
+    p.flashMove.position = ContactOrigin(n);
+    p.flashMove.size = ContactSphereRadius(n);
+    p.flashMove.height = kFlashMoveHeadless;
+    if (p.xform.headNode != nullptr && p.motion.model != nullptr) {
+      Vec4 head, model;
+      p.xform.headNode->m_world.GetTranslation(head);
+      p.motion.model->m_world.GetTranslation(model);
+      p.flashMove.height = head.z - model.z;
+    }
+    recorded = true;
+  }
+  return recorded;
 }
 
 // The dodge: a step toward the stick (or the near monster target), the

@@ -3,6 +3,7 @@
 // cannot act.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -19,8 +20,10 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/global.h"
+#include "tests/actor/contact_bodies.h"
 #include "tests/support/action_char.h"
 #include "tests/support/effect_pools.h"
+#include "tests/support/model_tree_builder.h"
 #include "tests/support/played_sounds.h"
 
 namespace {
@@ -272,6 +275,70 @@ TEST_F(ControlTest, TheDodgeChainsWithWindowsTenAndSevenAndStepsBackBeyond135Deg
   EXPECT_NEAR(std::fabs(std::remainder(leader.motion.yaw - firstYaw, 2.0f * kPi)), 0.0f, 1e-4f)
       << "stepping back keeps the facing";
   EXPECT_EQ(leader.motion.moveVector.x, 0.0f);
+}
+
+// The first dodge of a chain records the character's body volume where it
+// stood: an enemy attack reaching it in the next four ticks is a flash move.
+TEST_F(ControlTest, TheFirstDodgeRecordsTheBodyVolumeAsTheFlashMoveVolume) {
+  enum Volume { kNone, kBodySphere, kBodyColumn, kBodyBox, kOtherSphere };
+  struct Row {
+    const char* what;
+    Volume volume;
+    bool head;
+    int32_t chain;   // dodges already in the chain
+    float cooldown;  // before the tick
+    bool records;
+    float size, height;
+  } const rows[] = {
+      {"a body sphere under a head", kBodySphere, true, 0, 0.0f, true, 1.156f, 1.8f},
+      {"a body column, no head node", kBodyColumn, false, 0, 0.0f, true, 0.289f, 1.5f},
+      {"a body box", kBodyBox, true, 0, 0.0f, false, 0.0f, 0.0f},
+      {"a sphere not of the body", kOtherSphere, true, 0, 0.0f, false, 0.0f, 0.0f},
+      {"no contact entries", kNone, true, 0, 0.0f, false, 0.0f, 0.0f},
+      {"the chain's second dodge", kBodySphere, true, 1, 0.0f, false, 0.0f, 0.0f},
+      {"the cooldown still running", kBodySphere, true, 0, 3.0f, false, 0.0f, 0.0f},
+  };
+  namespace mt = model_tree;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ModelNode* root = mt::Root();
+    root->m_world.SetTranslation(Vec4::Vec4XYZ(3.0f, 4.0f, 0.5f));
+    const Vec4 at = Vec4::Vec4XYZ(3.0f, 4.0f, 1.25f);
+    ModelNode* v = nullptr;
+    switch (r.volume) {
+      case kNone: break;
+      case kBodySphere: v = mt::Sphere(root, "V", {0, 0, 0, 2.0f}, 0x80); break;
+      case kBodyColumn:
+        v = mt::Cylinder(root, "V", {-1, -1, -1, 1.0f}, {1, 1, 1, 0.0f}, 0.5f);
+        v->m_attr |= 0x80;
+        break;
+      case kBodyBox: v = mt::Box(root, "V", {-1, -1, -1, 0}, {1, 1, 1, 0}, 0x80); break;
+      case kOtherSphere: v = mt::Sphere(root, "V", {0, 0, 0, 2.0f}, 0x100); break;
+    }
+    if (v != nullptr) v->m_world.SetTranslation(at);
+    ModelNode* head = mt::Child(root, "@Bone_head");
+    head->m_world.SetTranslation(Vec4::Vec4XYZ(3.0f, 4.2f, 2.3f));
+    leader.motion.model = root;
+    leader.xform.headNode = r.head ? head : nullptr;
+    leader.BuildAtariList(0x11 | 0x200);
+    leader.dodgeCount = r.chain;
+    leader.dodgeCooldown = r.cooldown;
+    leader.flashMove = {};
+
+    InjectActionPress("Avoid", 0);
+    leader.Control(0);
+    EXPECT_EQ(leader.dodgeCooldown, r.records ? 4.0f : std::max(0.0f, r.cooldown - 1.0f));
+    EXPECT_TRUE(SameXYZ(leader.flashMove.position, r.records ? at : Vec4{}));
+    EXPECT_FLOAT_EQ(leader.flashMove.size, r.size);
+    EXPECT_FLOAT_EQ(leader.flashMove.height, r.height);
+
+    leader.FreeAtariList();
+    leader.motion.model = nullptr;
+    leader.xform.headNode = nullptr;
+    mt::Free(root);
+    leader.ChangeAnimationByName("ANI_WAIT", -1, 1);
+    PollInput();
+  }
 }
 
 TEST_F(ControlTest, ADodgeStepsBackOnlyBeyond135DegreesFromTheFacing) {
