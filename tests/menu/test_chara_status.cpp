@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "menu/chara_status.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "tests/menu/camp_menu_fixture.h"
+#include "tests/support/picture_textures.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -255,6 +258,94 @@ TEST_F(CharaPreviewTest, BlinksThroughItsThreeStates) {
     preview->eyeState = s;
     EXPECT_EQ(preview->EyeFace(), faces[s]) << s;
   }
+}
+
+class PortraitTest : public MenuHarness {
+protected:
+  void SetUp() override {
+    MenuHarness::SetUp();
+    pictures_.emplace(*game.global, dir_.Path());
+  }
+  void TearDown() override {
+    WindowDestroyAll();
+    pictures_.reset();
+    MenuHarness::TearDown();
+  }
+  // A portrait window over play showing the member.
+  CKrQuiChara2DView* OpenPortrait(int32_t member) {
+    DefineMenu("VIEW", [](float x, float y) -> CKrQuiWindowBase* {
+      return MakeWindow<CKrQuiChara2DView>(WindowBlock().At(x, y).Size(150, 300));
+    });
+    auto* view = static_cast<CKrQuiChara2DView*>(Open("VIEW"));
+    if (view != nullptr) view->SetChara(member, 0);
+    return view;
+  }
+  FakePictureTextures& Textures() { return pictures_->textures; }
+
+  TempDir dir_;
+
+private:
+  std::optional<PictureScope> pictures_;
+};
+
+TEST_F(PortraitTest, ReadsThePictureFadesItInAndDropsAStaleRead) {
+  dir_.Write("system/sys_ch02.itp", std::vector<uint8_t>(40, 0x5A));
+  CKrQuiChara2DView* view = OpenPortrait(2);
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view->readRequest, nullptr);
+  EXPECT_EQ(view->generation, 3u);
+  Tick();
+  EXPECT_EQ(view->generation, 4u);
+  EXPECT_EQ(view->readRequest->user_value, 4u) << "a read in flight";
+  ++view->generation;  // a newer request stands
+  Tick();
+  EXPECT_EQ(view->pictureSlot, -1) << "dropped";
+  EXPECT_EQ(view->readRequest->user_value, 0u);
+  EXPECT_TRUE(Textures().paths.empty());
+  Tick();
+  EXPECT_EQ(view->generation, 6u);
+  Tick();
+  EXPECT_EQ(view->pictureSlot, 40);
+  EXPECT_EQ(Textures().paths, std::vector<std::string>{"sys_ch02.itp"}) << "from the file cache";
+  EXPECT_EQ(Textures().cachedSizes, std::vector<uint32_t>{40});
+  EXPECT_EQ(view->params.width, 512.0f);
+  EXPECT_EQ(view->params.height, 512.0f);
+  EXPECT_EQ(view->params.texRight, 800.0f);
+  EXPECT_EQ(view->params.texBottom, 600.0f);
+  std::vector<float> fades;
+  for (int32_t i = 0; i < 8; ++i) {
+    Tick();
+    fades.push_back(view->fade);
+  }
+  EXPECT_EQ(fades, (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 7}));
+  EXPECT_EQ(view->texture, 40);
+
+  // The same member keeps the picture; another drops it at once.
+  view->SetChara(2, 1);
+  EXPECT_EQ(view->pictureSlot, 40);
+  EXPECT_EQ(view->greyed, 0);
+  EXPECT_TRUE(QueuedTextureReleases(*game.global).empty());
+  view->SetChara(3, 1);
+  EXPECT_EQ(view->pictureSlot, -1);
+  EXPECT_EQ(view->texture, -1);
+  EXPECT_EQ(view->greyed, 1);
+  EXPECT_EQ(QueuedTextureReleases(*game.global), std::vector<int32_t>{40});
+  // A missing picture is asked for again.
+  const uint32_t before = view->generation;
+  Tick(2);
+  EXPECT_EQ(view->pictureSlot, -1);
+  EXPECT_GT(view->generation, before);
+}
+
+TEST_F(PortraitTest, APictureAlreadyLoadedShowsAtOnce) {
+  Textures().SetName(7, "sys_ch05");
+  CKrQuiChara2DView* view = OpenPortrait(5);
+  ASSERT_NE(view, nullptr);
+  Tick();
+  EXPECT_EQ(view->pictureSlot, 7);
+  EXPECT_EQ(view->fade, 7.0f);
+  EXPECT_EQ(Textures().paths, std::vector<std::string>{"system/sys_ch05.itp"});
+  EXPECT_EQ(view->readRequest->user_value, 0u) << "nothing was read";
 }
 
 }  // namespace
