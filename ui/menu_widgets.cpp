@@ -32,6 +32,8 @@ constexpr float kHiddenAlpha = 0.0001f;
 
 CTexMgr* g_picture_textures = nullptr;
 
+}  // namespace
+
 CTexMgr* PictureTextures() {
   if (g_picture_textures != nullptr) return g_picture_textures;
   CGame* game = GetWindowGame();
@@ -42,8 +44,6 @@ void ReleasePicture(int32_t slot) {
   CGame* game = GetWindowGame();
   if (slot >= 0 && game != nullptr && game->global != nullptr) game->global->AtodeReleaseTexture(slot);
 }
-
-}  // namespace
 
 // ---- tabs ------------------------------------------------------------------------
 
@@ -255,23 +255,57 @@ int32_t CKrQuiListBtn::GetState() const { return 0; }
 
 void SetPictureTextureManager(CTexMgr* tex) { g_picture_textures = tex; }
 
-CKrQuiAsyncLoadDraw::CKrQuiAsyncLoadDraw() {
-  if (CAsyncMgr* requests = GetAsyncMgr()) {
-    readRequest = requests->Add();
-    if (readRequest != nullptr) readRequest->Alloc(16);
-  }
+ReadRequest* TakePictureRequest() {
+  CAsyncMgr* requests = GetAsyncMgr();
+  ReadRequest* request = requests != nullptr ? requests->Add() : nullptr;
+  if (request != nullptr) request->Alloc(16);
+  return request;
 }
 
-CKrQuiAsyncLoadDraw::~CKrQuiAsyncLoadDraw() {
-  if (readRequest != nullptr) {
-    // Abandoned; reads finish before their start returns, so none is in
-    // flight here and the holder goes idle at once. The game object hands
-    // an idle holder back to the pool.
-    readRequest->done = 1;
-    readRequest->user_value = 0;
-    readRequest->Free();
-    readRequest = nullptr;
+void DropPictureRequest(ReadRequest** request) {
+  if (*request == nullptr) return;
+  // Abandoned; reads finish before their start returns, so none is in
+  // flight here and the holder goes idle at once. The game object hands
+  // an idle holder back to the pool.
+  (*request)->done = 1;
+  (*request)->user_value = 0;
+  (*request)->Free();
+  *request = nullptr;
+}
+
+void StartPictureRead(ReadRequest* request, const char* path, uint32_t tag) {
+  request->Free();
+  if (request->Alloc(GetFileSize(path)) == nullptr) {
+    // A holder without a buffer counts as given up and goes back to the
+    // pool: keep the least buffer and ask again at the next update.
+    request->Alloc(16);
+    request->user_value = 0;
+    return;
   }
+  request->done = 0;
+  request->status = kReading;
+  if (request->Start(path, tag) == 0) request->user_value = 0;
+}
+
+TexSlot TakePictureRead(ReadRequest* request, CTexMgr* tex, uint32_t tag) {
+  if (request->status == kReading) return -1;
+  TexSlot slot = -1;
+  if (request->status == kReadDone && request->user_value == tag) {
+    char name[sizeof request->name + 8];
+    std::snprintf(name, sizeof name, "%s.itp", request->name);
+    FileCache::Register(name, request->capacity, request->buffer, kPictureCacheSlot);
+    slot = tex->LoadFile(name, 0, 0);
+    FileCache::ClearSlot(kPictureCacheSlot);
+  }
+  // A failed read, or one for an older tag, is dropped.
+  request->user_value = 0;
+  return slot;
+}
+
+CKrQuiAsyncLoadDraw::CKrQuiAsyncLoadDraw() { readRequest = TakePictureRequest(); }
+
+CKrQuiAsyncLoadDraw::~CKrQuiAsyncLoadDraw() {
+  DropPictureRequest(&readRequest);
   ReleasePicture(loadedTexture);
   loadedTexture = -1;
 }
@@ -323,33 +357,15 @@ void CKrQuiAsyncLoadDraw::StartRead(CTexMgr* tex) {
   PathRing& ring = GetPathRing();
   const char* path = std::strstr(pictureName, "topic_") != nullptr ? ring.MakeLangPath(relative)
                                                                     : ring.MakeDataPath(relative);
-  readRequest->Free();
-  if (readRequest->Alloc(GetFileSize(path)) == nullptr) {
-    // A holder without a buffer counts as given up and goes back to the
-    // pool: keep the least buffer and ask again at the next update.
-    readRequest->Alloc(16);
-    readRequest->user_value = 0;
-    return;
-  }
-  readRequest->done = 0;
-  readRequest->status = kReading;
-  if (readRequest->Start(path, readTicket) == 0) readRequest->user_value = 0;
+  StartPictureRead(readRequest, path, readTicket);
 }
 
 void CKrQuiAsyncLoadDraw::TakeRead(CTexMgr* tex) {
-  ReadRequest& request = *readRequest;
-  if (request.status == kReading) return;
-  if (request.status == kReadDone && request.user_value == readTicket) {
-    char name[sizeof request.name + 8];
-    std::snprintf(name, sizeof name, "%s.itp", request.name);
-    FileCache::Register(name, request.capacity, request.buffer, kPictureCacheSlot);
-    loadedTexture = tex->LoadFile(name, 0, 0);
-    FileCache::ClearSlot(kPictureCacheSlot);
-    pictureWidth = tex->GetWidth(loadedTexture);
-    pictureHeight = tex->GetHeight(loadedTexture);
-  }
-  // A failed read, or one for an older ticket, is dropped.
-  request.user_value = 0;
+  const TexSlot slot = TakePictureRead(readRequest, tex, readTicket);
+  if (slot < 0) return;
+  loadedTexture = slot;
+  pictureWidth = tex->GetWidth(loadedTexture);
+  pictureHeight = tex->GetHeight(loadedTexture);
 }
 
 void CKrQuiAsyncLoadDraw::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) {

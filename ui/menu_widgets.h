@@ -132,3 +132,18 @@ private:
 
 // The texture manager the pictures load through; null: the game's.
 void SetPictureTextureManager(CTexMgr* tex);
+CTexMgr* PictureTextures();
+// Hands a picture's texture slot (none below 0) to the deferred release.
+void ReleasePicture(int32_t slot);
+// Read-request holders of pictures. A holder is idle while its tag
+// (user_value) is 0. Taken from the "CAsyncMgr" pool with its least buffer
+// (null without a pool or room).
+ReadRequest* TakePictureRequest();
+// Abandons the holder and clears the pointer.
+void DropPictureRequest(ReadRequest** request);
+// Reads the whole file into the holder under the tag; without room for it,
+// or when the start is refused, the holder is left idle.
+void StartPictureRead(ReadRequest* request, const char* path, uint32_t tag);
+// Once the read is over the holder goes idle; a finished read of the tag
+// becomes a texture through the file cache. The texture, else -1.
+int32_t TakePictureRead(ReadRequest* request, CTexMgr* tex, uint32_t tag);

@@ -286,15 +286,19 @@ TEST_F(EquipMenuTest, UsingAnItemFollowsItsRuleAndTheMembersCharacter) {
     float hp;
     int32_t member;
     int32_t usable;
+    int32_t lying = 0;  // the character is down
   };
-  const Case cases[] = {{2, 0.0f, 0, 1}, {1, 0.0f, 0, 0}, {1, 1.0f, 0, 1}, {0, 0.0f, 0, 1}, {2, 5.0f, 4, 0}};
+  const Case cases[] = {{2, 0.0f, 0, 1},    {1, 0.0f, 0, 0},    {1, 1.0f, 0, 1}, {0, 0.0f, 0, 1},
+                        {2, 5.0f, 4, 0},    {0, 0.0f, 0, 0, 1}, {0, 5.0f, 0, 0, 900},
+                        {2, 0.0f, 0, 1, 1}, {1, 5.0f, 0, 1, 1}};
   for (const Case& c : cases) {
     Own(90, 100, 0, 0).always = c.always;
     game.partyChars.entries[0].character->status.hp = c.hp;
+    game.partyChars.entries[0].character->motion.reviveCounter = c.lying;
     status->member = c.member;
     status->compare[1] = 9;
     status->SetCompare(90, 8, 0);
-    EXPECT_EQ(status->compare[0], c.usable) << int{c.always} << " " << c.hp << " " << c.member;
+    EXPECT_EQ(status->compare[0], c.usable) << int{c.always} << " " << c.hp << " " << c.member << " " << c.lying;
     EXPECT_EQ(status->compare[1], 0);
     EXPECT_EQ(status->slotKind, 8);
     EXPECT_EQ(status->item, 90);

@@ -13,53 +13,22 @@
 #include "shell/paths.h"
 #include "tests/support/frame_scratch.h"
 #include "tests/support/menu_harness.h"
+#include "tests/support/picture_textures.h"
 #include "tests/support/temp_dir.h"
 #include "ui/menu_widgets.h"
 
 namespace {
 
-// Names the slot of each new picture, 40 on, 800 x 600; logs the paths
-// asked for and the size the file layer gave the name at that moment.
-class PictureTextures final : public CTexMgr {
-public:
-  TexSlot LoadFile(const char* path, int32_t, int32_t) override {
-    paths.emplace_back(path);
-    cachedSizes.push_back(GetFileSize(path));
-    char name[32];
-    MakeTexName(name, path);
-    TexSlot slot = FindByName(name);
-    if (slot >= 0) return slot;
-    slot = next++;
-    SetName(slot, name);
-    records_[slot].width = 800;
-    records_[slot].height = 600;
-    return slot;
-  }
-  std::vector<std::string> paths;
-  std::vector<uint32_t> cachedSizes;
-  TexSlot next = 40;
-};
-
 class WidgetTest : public MenuHarness {
 protected:
   void SetUp() override {
     MenuHarness::SetUp();
-    FileSystemInit();
-    previousBase_ = GetPathRing().BaseFolder();
-    ASSERT_TRUE(GetPathRing().SetBaseFolder(dir_.Path().c_str()));
-    scratch_.emplace(*game.global);
-    ASSERT_TRUE(scratch_->Made());
-    ASSERT_NE(CreateAsyncMgr(8), nullptr);
-    textures_ = std::make_unique<PictureTextures>();
-    SetPictureTextureManager(textures_.get());
+    pictures_.emplace(*game.global, dir_.Path());
+    textures_ = &pictures_->textures;
   }
   void TearDown() override {
     WindowDestroyAll();
-    SetPictureTextureManager(nullptr);
-    FreeAsyncMgr();
-    scratch_.reset();
-    GetPathRing().SetBaseFolder(previousBase_.c_str());
-    FileSystemExit();
+    pictures_.reset();
     MenuHarness::TearDown();
   }
 
@@ -87,25 +56,11 @@ protected:
     return picture;
   }
 
-  // The texture slots waiting in the deferred-release queue.
-  std::vector<int32_t> QueuedTextureReleases() const {
-    std::vector<int32_t> slots;
-    const CGLOBAL& g = *game.global;
-    for (int32_t s = 0; s < kAtodeSlots; ++s) {
-      for (int32_t e = 0; e < kAtodeSeparator; ++e) {
-        if (g.atode_kinds[s][e] == kAtodeTexture && g.atode_values[s][e] != 0)
-          slots.push_back(*reinterpret_cast<const int32_t*>(g.atode_values[s][e]));
-      }
-    }
-    return slots;
-  }
-
   TempDir dir_;
-  std::unique_ptr<PictureTextures> textures_;
+  FakePictureTextures* textures_ = nullptr;
 
 private:
-  std::optional<FrameScratchScope> scratch_;
-  std::string previousBase_;
+  std::optional<PictureScope> pictures_;
 };
 
 // ---- tabs ----
@@ -374,10 +329,10 @@ TEST_F(WidgetTest, ANewNameReleasesTheOldPictureAndTheDestructorAbandonsItsHolde
   ASSERT_NE(picture, nullptr);
   Tick(3);
   ASSERT_EQ(picture->loadedTexture, 40);
-  EXPECT_TRUE(QueuedTextureReleases().empty());
+  EXPECT_TRUE(QueuedTextureReleases(*game.global).empty());
   picture->SetPictureName("pic05");
   Tick();
-  EXPECT_EQ(QueuedTextureReleases(), std::vector<int32_t>{40});
+  EXPECT_EQ(QueuedTextureReleases(*game.global), std::vector<int32_t>{40});
   EXPECT_EQ(picture->shownTexture, -1);
   Tick();
   EXPECT_EQ(picture->loadedTexture, 41);
@@ -391,7 +346,7 @@ TEST_F(WidgetTest, ANewNameReleasesTheOldPictureAndTheDestructorAbandonsItsHolde
   EXPECT_EQ(holder->done, 1u) << "abandoned";
   EXPECT_EQ(holder->buffer, nullptr);
   EXPECT_EQ(holder->status, kReadIdle);
-  EXPECT_EQ(QueuedTextureReleases(), (std::vector<int32_t>{40, 41}));
+  EXPECT_EQ(QueuedTextureReleases(*game.global), (std::vector<int32_t>{40, 41}));
 }
 
 }  // namespace
