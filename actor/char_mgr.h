@@ -884,6 +884,8 @@ public:
   static constexpr int32_t kHitIntervals = 32;
   HitInterval hitIntervals[kHitIntervals]{};
   uint32_t guardWord = 0;
+  // Taken from a hitting effect while the effect's time window is open.
+  int32_t handOverWord = 0;
 
   // What the game scene's play services read.
   uint8_t aiMode = 0;     // an AI party member fights its target in mode 2

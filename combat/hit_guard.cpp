@@ -11,6 +11,7 @@
 #include "actor/player.h"
 #include "combat/gauge_gain.h"
 #include "combat/hit_direction.h"
+#include "combat/hit_effects.h"
 #include "combat/hit_resolve.h"
 #include "combat/hit_sides.h"
 #include "combat/hit_steps.h"
@@ -262,17 +263,18 @@ void HitNoDamagePath(HitState& s) {
     ContactMarker(*GetGame()->gameMain, kGuardMarker, s.contactPoint);
 }
 
-void RepelHit(CCharMgr* attacker, int32_t mode, CCharMgr* defender, HitSource*, HitParams* params, HitDefinition*,
-              Vec4* knockBack, Vec4* repelDirection, Vec4*, int8_t reactionBits, int8_t launchKind) {
+void RepelHit(CCharMgr* attacker, int32_t mode, CCharMgr* defender, HitSource* source, HitParams* params,
+              HitDefinition* definition, Vec4* knockBack, Vec4* repelDirection, Vec4* contactPoint,
+              int8_t reactionBits, int8_t launchKind) {
   if (defender == nullptr) return;
   if (mode != 2) defender->PushByHit(params, reactionBits, knockBack, launchKind, attacker);
-  if (attacker == nullptr) return;
-  attacker->SetActFlag(-1, 1);
+  if (attacker != nullptr) attacker->SetActFlag(-1, 1);
   const bool softCritical = params != nullptr && (params->attributes & kHitSoftCritical) != 0;
-  if ((attacker->GetActFlags() & kActNoRecoil) == 0 && !softCritical && defender->motion.noReaction == 0 &&
-      attacker->IsBusy() == 0) {
+  if (attacker != nullptr && (attacker->GetActFlags() & kActNoRecoil) == 0 && !softCritical &&
+      defender->motion.noReaction == 0 && attacker->IsBusy() == 0) {
     if (repelDirection != nullptr) attacker->motion.pushVector = *repelDirection;
     if (IsParty(attacker) && attacker->HasAnimation("ANI_HAJIKARE") != 0)
       attacker->ChangeAnimationByName("ANI_HAJIKARE", -1, 1);
   }
+  SpawnRepelHitEffects(defender, source, definition, contactPoint);
 }

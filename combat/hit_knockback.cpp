@@ -10,6 +10,7 @@
 #include "actor/player.h"
 #include "combat/cached_anims.h"
 #include "combat/hit_direction.h"
+#include "combat/hit_effects.h"
 #include "combat/hit_resolve.h"
 #include "combat/hit_sides.h"
 #include "combat/hit_rewards.h"
@@ -20,7 +21,6 @@
 #include "effect/efx_library.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
-#include "shell/stand_in_calls.h"
 #include "ui/head_popup.h"
 
 namespace {
@@ -266,7 +266,7 @@ void HitReaction(HitState& s) {
     StaggerAndFear(s);
     return;
   }
-  NoteStandInCall("HitDefinitionEffects");
+  SpawnDamageHitEffects(s);
   const Vec4& centre = s.hitCentre != nullptr ? *s.hitCentre : d.motion.position;
   const Vec4& contact = s.contactPoint != nullptr ? *s.contactPoint : d.motion.position;
   const float a = std::remainder(CalcAngle2D(centre.x - contact.x, centre.y - contact.y) + kPi - d.motion.yaw,
@@ -329,5 +329,5 @@ void HitDefenderEffects(HitState& s) {
                         PlaysOneOf(d, playing, kAnimDamageF, 8);
   if ((reacting || s.guardBreak) && IsMonster(&d) && s.hitSlow > 0)
     d.speed.slowTimer = std::max(d.speed.slowTimer, static_cast<float>(s.hitSlow));
-  NoteStandInCall("HitDefenderEffects");
+  SpawnDefenderEffects(s, reacting || s.guardBreak);
 }

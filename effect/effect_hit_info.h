@@ -40,7 +40,8 @@ struct EffectHitInfo {
   uint8_t classFlags;
   uint8_t hitGrade;
   uint8_t state;  // the game events' state byte
-  uint8_t spare[2];
+  uint8_t chainCount;  // chained effects spawned from this hit so far
+  uint8_t spare[1];
 };
 
 // Either layout fits the live effect's one block, and both keep the

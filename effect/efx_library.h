@@ -123,6 +123,7 @@ struct EfxObject {
   int8_t scaled;        // above 0: the base matrix carries a scale
   uint8_t drawPass;     // 255 before the first update
   uint8_t hitSpawned;   // the on-hit children of this update are out
+  int32_t handOver;     // handed to a defender hit inside the effect-time window
 };
 
 struct EfxSlot {

@@ -38,20 +38,26 @@ protected:
 
 TEST_F(HitResolveTest, AHitWithoutOwnerDealsTheBareFormula) {
   crt::srand(SeedWithoutSpread());
+  // A chained effect counts each reaction to a damaging hit.
+  def.events[0] = {8, 14, -1, -1};
   EXPECT_EQ(Resolve(nullptr, monster), 1);
   // Attack 0, defence 0, L 0, F 1: (0 + 100) / 20.
   EXPECT_FLOAT_EQ(monster.status.hp, 95.0f);
   EXPECT_EQ(monster.hitCount, 1);
   EXPECT_FLOAT_EQ(monster.lastDamage, 5.0f);
   EXPECT_FLOAT_EQ(monster.totalDamage, 5.0f);
-  EXPECT_EQ(StandInCalls("HitDefinitionEffects"), 1);
+  EXPECT_EQ(object.hitInfo.chainCount, 1);
 }
 
 TEST_F(HitResolveTest, TheStepsRunInTheirOrder) {
   object.hitInfo.attributes = 0x40;
+  def.events[0] = {8, 13, 0, 10};
+  object.time = 3.0f;
+  object.handOver = 9;
   EXPECT_EQ(Resolve(nullptr, monster), 1);
-  const std::vector<std::string> want = {"HitDefinitionEffects", "HitDefenderEffects"};
-  EXPECT_EQ(Calls(), want);
+  EXPECT_EQ(Calls(), std::vector<std::string>{});
+  // The time window is open, but the defender plays no reaction.
+  EXPECT_EQ(monster.handOverWord, 0);
   EXPECT_EQ(monster.receivedHitFlags, 0x40u);
 }
 
@@ -108,6 +114,8 @@ TEST_F(HitResolveTest, ScaleZeroRepelsAndNoDamageHitsTakeTheNoDamagePath) {
   // A hit that would always poison: only damage lets it.
   object.hitInfo.attributes = kHitPoison;
   object.hitInfo.elementStrength = 255;
+  def.events[0] = {8, 14, -1, -1};
+  object.hitInfo.chainCount = 1;
   for (const auto& row : rows) {
     Ready(monster, 4);
     monster.status.defence = row.baseDefence;
@@ -115,8 +123,10 @@ TEST_F(HitResolveTest, ScaleZeroRepelsAndNoDamageHitsTakeTheNoDamagePath) {
     ResetStandInCalls();
     EXPECT_EQ(Resolve(nullptr, monster, row.scale), 1) << row.what;
     EXPECT_FLOAT_EQ(monster.status.hp, 100.0f) << row.what;
-    // No reaction: the hit only recoils.
-    EXPECT_EQ(StandInCalls("HitDefinitionEffects"), 0) << row.what;
+    // No reaction: the hit only recoils, and a recoil halves the multiplier
+    // only on the first jumps of a chain.
+    EXPECT_EQ(object.hitInfo.chainCount, 2 + (&row - rows)) << row.what;
+    EXPECT_FLOAT_EQ(object.hitInfo.valueB, 1.0f) << row.what;
     EXPECT_EQ(monster.hitCount, 0) << row.what;
     EXPECT_EQ(monster.motion.ailments.timers[kAilmentPoison], 0.0f) << row.what;
   }
