@@ -30,9 +30,6 @@
 
 namespace {
 
-constexpr float kEntryPitch = 0.40492f;
-constexpr uint32_t kLastMapFlag = 307;
-
 enum : uint32_t {
   kFlagReload = 405,
   kFlagMemoryBattle = 521,

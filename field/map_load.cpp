@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr float kEntryPitch = 0.40492f;
 constexpr float kParkedBelowX = -50000.0f;
 constexpr float kEscortParkZ = -100000.0f;
 // Squared distances: an escort within 20 units follows; a door within 3
@@ -29,7 +28,6 @@ constexpr float kEscortParkZ = -100000.0f;
 constexpr float kEscortFollow = 400.0f;
 constexpr float kDoorReach = 9.0f;
 constexpr float kDoorHeight = 2.0f;
-constexpr uint32_t kLastMapFlag = 307;
 constexpr uint32_t kModeArrival = 0x1;
 constexpr uint32_t kModeNoEntryCheck = 0x401;
 

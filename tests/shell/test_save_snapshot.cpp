@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -593,6 +594,59 @@ TEST_F(SaveSnapshotTest, ADamagedImageIsTakenWithinItsFields) {
   }
 }
 
+// A save whose party is all down comes back with its leader up at 1.0 HP;
+// one member standing leaves the leader as saved.
+TEST_F(SaveSnapshotTest, APartyAllDownKeepsItsLeaderUp) {
+  struct Case {
+    float leaderHp, otherHp;  // when saved
+    float leaderAfter;
+  };
+  for (const Case& c : {Case{0.0f, 0.0f, 1.0f}, Case{0.5f, 0.0f, 1.0f}, Case{0.0f, 5.0f, 0.0f}, Case{3.0f, 0.0f, 3.0f}}) {
+    Scramble(81);
+    OnTheSampleMap();
+    CCharMgr leader, other;
+    game.partyChars.entries[0].character = &leader;
+    game.partyChars.entries[4].character = &other;
+    game.controlledChar = &leader;
+    const int32_t slots[kActivePartySlots] = {0, 4, -1, -1};
+    std::memcpy(main.activeParty, slots, sizeof slots);
+    leader.status.hp = c.leaderHp;
+    other.status.hp = c.otherHp;
+    const std::vector<uint8_t> saved = PlayerSave();
+    leader.status.hp = other.status.hp = 9.0f;
+    game.loadBuffer = Arena(saved);
+    ASSERT_EQ(main.ChangeMap(0), 1);
+    EXPECT_EQ(leader.status.hp, c.leaderAfter) << c.leaderHp << " " << c.otherHp;
+    EXPECT_EQ(other.status.hp, c.otherHp);
+    game.controlledChar = nullptr;
+    game.partyChars.entries[0].character = game.partyChars.entries[4].character = nullptr;
+  }
+}
+
+// Leaving a memory battle (source 2 with its flag 521 saved set) goes back
+// to the memory gallery's menu; a window that cannot be made leaves none.
+TEST_F(SaveSnapshotTest, LeavingAMemoryBattleReturnsToItsMenu) {
+  struct Case {
+    int32_t source;
+    uint32_t memoryBattle;  // flag 521 in the image
+    int32_t menuOpen;
+  };
+  for (const Case& c : {Case{2, 1, 2}, Case{2, 0, 0}, Case{0, 1, 0}}) {
+    std::vector<uint8_t> block(kBlock, 0);
+    StoreLe32(block.data(), 0x900);
+    StoreLe32(block.data() + 4452 + 4 * 521, c.memoryBattle);
+    if (c.source == 2) {
+      std::memcpy(main.memoryBattleBlock, block.data(), kBlock);
+    } else {
+      game.loadBuffer = Arena(block);
+    }
+    main.menuOpen = 0;
+    ASSERT_EQ(main.ChangeMap(c.source), 1);
+    EXPECT_EQ(main.menuOpen, c.menuOpen) << c.source << " " << c.memoryBattle;
+    EXPECT_EQ(main.window, nullptr) << "no menu table here";
+  }
+}
+
 TEST_F(SaveSnapshotTest, PartyCharactersTakeTheirStoredState) {
   Scramble(31);
   CCharMgr member;
@@ -639,8 +693,9 @@ TEST_F(SaveSnapshotTest, ACarryOverTakesOnlyWhatLasts) {
   }
   main.itemCounts[16] = -2;
   SetItem(16, 1);
-  const int16_t kinds16[] = {1, 2, 3, 4, 8, 11, 12, 13, 42, 43, 0};
-  for (int32_t i = 0; i < 11; ++i) main.mapMarkers[i].kind = kinds16[i];
+  const int16_t kinds16[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 42, 43, 44, 0};
+  constexpr int32_t kMarkerCases = static_cast<int32_t>(std::size(kinds16));
+  for (int32_t i = 0; i < kMarkerCases; ++i) main.mapMarkers[i].kind = kinds16[i];
   const std::vector<uint8_t> image = AutoSave();
 
   // A new game in the state its start leaves.
@@ -663,7 +718,7 @@ TEST_F(SaveSnapshotTest, ACarryOverTakesOnlyWhatLasts) {
     const uint32_t want = id == 548 || id == 553 ? 1u : carried(id) ? r.U32("flags", 4 * id) : liveFlags[id];
     ASSERT_EQ(game.flags.words[id], want) << id;
   }
-  for (int32_t i = 0; i < 11; ++i) {
+  for (int32_t i = 0; i < kMarkerCases; ++i) {
     const int16_t kind = kinds16[i];
     const bool dropped = kind == 1 || kind == 4 || (kind >= 8 && kind <= 11) || (kind >= 13 && kind <= 42);
     EXPECT_EQ(main.mapMarkers[i].kind, dropped ? 0 : kind) << kind;
