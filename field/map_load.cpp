@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr float kEntryPitch = 0.40492f;
 constexpr float kParkedBelowX = -50000.0f;
 constexpr float kEscortParkZ = -100000.0f;
 // Squared distances: an escort within 20 units follows; a door within 3
@@ -29,7 +28,6 @@ constexpr float kEscortParkZ = -100000.0f;
 constexpr float kEscortFollow = 400.0f;
 constexpr float kDoorReach = 9.0f;
 constexpr float kDoorHeight = 2.0f;
-constexpr uint32_t kLastMapFlag = 307;
 constexpr uint32_t kModeArrival = 0x1;
 constexpr uint32_t kModeNoEntryCheck = 0x401;
 
@@ -191,11 +189,11 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
 
   // 1, 2. The countdown of an arrival, the kept relative path and the name.
   s.arrivalCountdown = (g.stateBits & kModeArrival) != 0 ? 10.0f : 0.0f;
-  const char* base = GetPathRing().BaseFolder();
-  const size_t baseLength = std::strlen(base);
+  // The data folder's prefix is what a data path of the empty text holds.
+  const char* prefix = GetPathRing().MakeDataPath("");
+  const size_t prefixLength = std::strlen(prefix);
   const char* relative = fullPath;
-  if (baseLength > 0 && std::strncmp(fullPath, base, baseLength) == 0 && fullPath[baseLength] == '/')
-    relative = fullPath + baseLength + 1;
+  if (prefixLength > 0 && std::strncmp(fullPath, prefix, prefixLength) == 0) relative = fullPath + prefixLength;
   char relativeCopy[sizeof s.argPath];
   StrCopyTrunc(relativeCopy, relative, sizeof relativeCopy);
   StrCopyTrunc(s.argPath, relativeCopy, sizeof s.argPath);

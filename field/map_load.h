@@ -16,6 +16,10 @@ constexpr int32_t kEscortSlot = 3;
 // Two maps of the game's data with a placement and a flag of their own.
 constexpr int32_t kSpecialMapA = 736;
 constexpr int32_t kSpecialMapB = 739;
+// The camera's elevation on entering a map.
+constexpr float kEntryPitch = 0.40492f;
+// Flags 0 to this one belong to the map and go with it.
+constexpr uint32_t kLastMapFlag = 307;
 
 // fullPath is the arrangement file's path in the data folder
 // ("<data>/map/<name>/<name>.arg"); keep is 1 when a saved state is

@@ -25,6 +25,7 @@
 #include "effect/efx_file.h"
 #include "shell/efx_hooks.h"
 #include "shell/game_main.h"
+#include "shell/pad_button_map.h"
 #include "shell/paths.h"
 #include "shell/run_log.h"
 #include "shell/system_data.h"
@@ -46,20 +47,6 @@ static_assert(offsetof(StatusRecord, idText) == 146);
 static_assert(offsetof(StatusRecord, expMin) == 28 && offsetof(StatusRecord, expMax) == 32);
 
 namespace {
-
-// The console buttons the settings assign, in the order they are applied: a
-// value given twice keeps the later button in the reverse table.
-using AssignSetter = void (*)(ButtonAssign*, int32_t);
-struct StoredAssign {
-  AssignSetter set;
-  uint32_t byte;
-};
-constexpr StoredAssign kStoredAssigns[] = {
-    {SetButtonAssign0, kSysButtonAssign + 0}, {SetButtonAssign3, kSysButtonAssign + 3},
-    {SetButtonAssign2, kSysButtonAssign + 2}, {SetButtonAssign1, kSysButtonAssign + 1},
-    {SetButtonAssign6, kSysButtonAssign + 6}, {SetButtonAssign7, kSysButtonAssign + 7},
-    {SetButtonAssign5, kSysButtonAssign + 5}, {SetButtonAssign4, kSysButtonAssign + 4},
-};
 
 // The game's object pools, in the order they are made.
 struct PoolSpec {
@@ -193,8 +180,7 @@ void* CGame::Init(CGLOBAL* owner) {
   // 10. Console buttons: cancel and confirm, then the settings' assignment.
   SetButtonAssign12(&buttonAssign, 3);
   SetButtonAssign13(&buttonAssign, 0);
-  const SystemData& settings = GetSystemData();
-  for (const StoredAssign& a : kStoredAssigns) a.set(&buttonAssign, settings.Byte(a.byte));
+  ApplyStoredButtonAssigns(&buttonAssign);
 
   // 11, 12. Windows and the scene targets.
   SetWindowGame(this);

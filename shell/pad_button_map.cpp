@@ -1,6 +1,7 @@
 #include "shell/pad_button_map.h"
 
 #include "input/button_assign.h"
+#include "shell/system_data.h"
 
 namespace {
 
@@ -8,7 +9,26 @@ namespace {
 // their own number.
 constexpr int32_t kOrder[kPadButtonMapEntries] = {0, 3, 2, 1, 8, 10, 9, 11, 5, 4, 7, 6, -1, -1, -1, -1};
 
+// The console buttons the settings assign, in the order they are applied: a
+// value given twice keeps the later button in the reverse table.
+using AssignSetter = void (*)(ButtonAssign*, int32_t);
+struct StoredAssign {
+  AssignSetter set;
+  uint32_t byte;
+};
+constexpr StoredAssign kStoredAssigns[] = {
+    {SetButtonAssign0, kSysButtonAssign + 0}, {SetButtonAssign3, kSysButtonAssign + 3},
+    {SetButtonAssign2, kSysButtonAssign + 2}, {SetButtonAssign1, kSysButtonAssign + 1},
+    {SetButtonAssign6, kSysButtonAssign + 6}, {SetButtonAssign7, kSysButtonAssign + 7},
+    {SetButtonAssign5, kSysButtonAssign + 5}, {SetButtonAssign4, kSysButtonAssign + 4},
+};
+
 }  // namespace
+
+void ApplyStoredButtonAssigns(ButtonAssign* assign) {
+  const SystemData& settings = GetSystemData();
+  for (const StoredAssign& a : kStoredAssigns) a.set(assign, settings.Byte(a.byte));
+}
 
 void BuildPadButtonMap(const ButtonAssign& assign, int32_t out[kPadButtonMapEntries]) {
   for (int32_t i = 0; i < kPadButtonMapEntries; ++i) {

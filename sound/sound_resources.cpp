@@ -5,13 +5,17 @@
 #include "sound/env_se.h"
 #include "sound/sound_table.h"
 
-void LoadSoundResources(BGMController& bgm, SoundTable& table, EnvSEController& env) {
+void ApplySoundVolumes(BGMController& bgm, SoundTable& table, EnvSEController& env) {
   const SystemData& settings = GetSystemData();
-  bgm.LoadBGMTable();
-  table.GetVoiceTable(kSoundDistanceFactor);
   bgm.SetBGMVolumeLevel(settings.UByte(kSysMusicLevel));
   table.SetSEVolumeLevel(settings.UByte(kSysSELevel));
   table.SetVoiceVolumeLevel(settings.UByte(kSysVoiceLevel));
-  env.InitEnvSE(&table);
   env.SetEnvSEVolumeLevel(settings.UByte(kSysSELevel));
+}
+
+void LoadSoundResources(BGMController& bgm, SoundTable& table, EnvSEController& env) {
+  bgm.LoadBGMTable();
+  table.GetVoiceTable(kSoundDistanceFactor);
+  env.InitEnvSE(&table);
+  ApplySoundVolumes(bgm, table, env);
 }

@@ -11,3 +11,6 @@ class SoundTable;
 constexpr float kSoundDistanceFactor = 10.0f;
 
 void LoadSoundResources(BGMController& bgm, SoundTable& table, EnvSEController& env);
+// The sound-effect, environment-sound, voice and music levels from the
+// settings.
+void ApplySoundVolumes(BGMController& bgm, SoundTable& table, EnvSEController& env);

@@ -7,7 +7,6 @@
 
 #include "core/memory/mem_alloc.h"
 #include "effect/scene_fade.h"
-#include "field/map_change.h"
 #include "model/model_node.h"
 #include "shell/leaderboards.h"
 #include "shell/title.h"
@@ -25,7 +24,6 @@ protected:
   }
   void TearDown() override {
     main.mapRecord.models[0] = nullptr;
-    ChangeMapResult = 1;
     GameSceneTest::TearDown();
   }
   uint32_t& Flag(uint32_t id) { return game.flags.words[id]; }
@@ -104,6 +102,7 @@ TEST_F(GameRCalcTest, AReloadWaitsForWindowsLeaderboardsAndTheGameOverAndRetries
       {true, false, 0, false}, {false, true, 0, false}, {false, false, 1, false}, {false, false, 6, false},
       {false, false, 0, true}, {false, false, 7, true},
   };
+  main.mapRecord.models[0] = nullptr;  // the change would release a held map
   int32_t ended = 0;
   for (const Case& c : cases) {
     HeadlessAchievements service;
@@ -117,54 +116,46 @@ TEST_F(GameRCalcTest, AReloadWaitsForWindowsLeaderboardsAndTheGameOverAndRetries
     }
     main.gameOverState = c.gameOver;
     Flag(405) = 1;
-    // The save the reload restores was made in play, without a request.
-    ChangeMapRestore = [](GameMain* scene, int32_t) { scene->game->flags.words[405] = 0; };
-    ResetStandInCalls();
+    Flag(7) = 1;  // a map flag: the change clears it
     game.GameRCalc(1);
-    ChangeMapRestore = nullptr;
-    EXPECT_EQ(Calls("ChangeMap"), c.reloads ? 1 : 0) << c.window << c.leaderboard << int(c.gameOver);
-    EXPECT_EQ(Flag(405), c.reloads ? 0u : 1u);
-    if (c.reloads) {
-      EXPECT_EQ(StandInArgs("ChangeMap")[0], 0.0f);
-      EXPECT_EQ(main.gameOverState, 0);
-    }
+    EXPECT_EQ(Flag(7), c.reloads ? 0u : 1u) << c.window << c.leaderboard << int(c.gameOver);
+    EXPECT_EQ(Flag(405), c.reloads ? 0u : 1u) << "the request is done";
+    EXPECT_EQ(Flag(541), 0u) << "no retry";
+    if (c.reloads) EXPECT_EQ(main.gameOverState, 0);
     if (c.window) main.CloseMenuWindow();
     CLeaderboards::Cancel();
   }
-  // A failed change keeps the request; the next frame tries again.
-  ChangeMapResult = 0;
-  Flag(405) = 200;
-  ResetStandInCalls();
-  game.GameRCalc(1);
-  game.GameRCalc(1);
-  EXPECT_EQ(Calls("ChangeMap"), 2);
-  EXPECT_EQ(StandInArgs("ChangeMap")[0], 1.0f);
-  EXPECT_EQ(Flag(405), 200u);
 }
 
-// What the restore of the snapshot puts back, for the change's least form.
+// The snapshot a reload restores: a valid image whose flags 4950 to 4974
+// hold the records, 4973 the retries and 545 the second timer.
 struct Restored {
-  uint32_t records;  // flags 4950 to 4974
-  uint32_t retries;  // flag 4973
-  uint32_t timer;    // flag 545
+  uint32_t records;
+  uint32_t retries;
+  uint32_t timer;
 };
-Restored g_restored{};
-void RestoreSnapshot(GameMain* scene, int32_t) {
-  uint32_t* flags = scene->game->flags.words;
-  for (uint32_t id = 4950; id <= 4974; ++id) flags[id] = g_restored.records;
-  flags[4973] = g_restored.retries;
-  flags[545] = g_restored.timer;
+void StoreSnapshot(uint8_t* image, const Restored& r) {
+  std::memset(image, 0, 409600);
+  const auto put = [image](uint32_t at, uint32_t word) {
+    for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(word >> (8 * i));
+  };
+  put(0, 0x900);
+  for (uint32_t id = 4950; id <= 4974; ++id) put(4452 + 4 * id, r.records);
+  put(4452 + 4 * 4973, r.retries);
+  put(4452 + 4 * 545, r.timer);
 }
 
+// A retry (405 = 200) restores the checkpoint, a restart (300) the image
+// kept before the memory battle.
 class TimeAttackReloadTest : public GameRCalcTest {
 protected:
   void SetUp() override {
     GameRCalcTest::SetUp();
-    ChangeMapRestore = RestoreSnapshot;
+    main.mapRecord.models[0] = nullptr;
   }
-  void TearDown() override {
-    ChangeMapRestore = nullptr;
-    GameRCalcTest::TearDown();
+  void Restore(const Restored& r) {
+    StoreSnapshot(main.checkpointImage, r);
+    StoreSnapshot(main.memoryBattleBlock, r);
   }
 };
 
@@ -177,17 +168,18 @@ TEST_F(TimeAttackReloadTest, ARetryCountsItselfUpTo999AndKeepsTheSecondTimersTot
   };
   const Case cases[] = {{1, 4, 5, 777}, {1, 999, 999, 777}, {0, 4, 4, 100}};
   for (const Case& c : cases) {
-    g_restored = Restored{1, c.restoredRetries, 100};
+    Restore(Restored{1, c.restoredRetries, 100});
     Flag(405) = 200;
     Flag(446) = 1;
     Flag(544) = c.secondTimerOn;
     Flag(545) = 777;
     game.GameRCalc(1);
+    EXPECT_EQ(Flag(541), 1u) << "a retry";
     EXPECT_EQ(Flag(4973), c.retries) << c.restoredRetries;
     EXPECT_EQ(Flag(545), c.timer);
   }
   // Outside a time attack the restore stands as it is.
-  g_restored = Restored{1, 4, 100};
+  Restore(Restored{1, 4, 100});
   Flag(405) = 200;
   Flag(446) = 0;
   Flag(544) = 1;
@@ -217,9 +209,9 @@ TEST_F(TimeAttackReloadTest, ARestartKeepsItsRecordsAndTheRetryRule) {
     Flag(545) = 50;
     Flag(4988) = 0;
     main.timerAccum = 0.5f;
-    g_restored = Restored{1, c.restored, 9};
+    Restore(Restored{1, c.restored, 9});
     game.GameRCalc(1);
-    EXPECT_EQ(StandInArgs("ChangeMap")[0], 2.0f);
+    EXPECT_EQ(Flag(541), 0u) << "not a retry";
     for (uint32_t id = 4950; id <= 4971; ++id) EXPECT_EQ(Flag(id), id) << id;
     EXPECT_EQ(Flag(4974), 4974u);
     EXPECT_EQ(Flag(4972), 1u) << "not kept over the restart";

@@ -23,7 +23,6 @@
 #include "effect/effect_pools.h"
 #include "field/ent_base.h"
 #include "field/group_obj.h"
-#include "field/map_change.h"
 #include "field/motion_scr.h"
 #include "model/model_tree.h"
 #include "platform/audio/audio.h"
@@ -335,7 +334,7 @@ TEST_F(SampleRunTest, ContinueGoesOnWithTheGameSavedInSlotOne) {
   int32_t saved = 0;
   At("LoadBlackAndWhite", [&] {
     // The save folder and the dialog's host are in place by now.
-    std::vector<uint8_t> image = MakeGameImage(123456, 1000, 4242, false);
+    std::vector<uint8_t> image = MakeGameImage(123456, 1000, 4242, false, "map/smp02/smp02.arg");
     std::vector<uint8_t> rgb(256 * 144 * 3, 0x40);
     std::vector<uint8_t> png(147456);
     PngWriter writer;
@@ -344,6 +343,22 @@ TEST_F(SampleRunTest, ContinueGoesOnWithTheGameSavedInSlotOne) {
     InstallSaveDialogHost(GetGlobalObject());
     before = SavedFiles(slot);
   });
+  // The first frame that ends with the saved game in play.
+  struct Restored {
+    uint32_t play_time = 0;
+    uint32_t flag = 0;
+    std::string map;
+    int32_t frame = -1;
+  };
+  Restored restored;
+  const auto note_restored = [&restored] {
+    const CGLOBAL& g = *GetGlobalObject();
+    const GameMain* scene = g.game->gameMain;
+    if (restored.frame >= 0 || scene == nullptr || g.game->flags.words[1000] != 4242) return;
+    restored = {scene->playTimeTicks, g.game->flags.words[1000],
+                std::string(scene->mapRecord.name, strnlen(scene->mapRecord.name, sizeof scene->mapRecord.name)),
+                g.kernel.display_frames};
+  };
   // What each frame recorded, from where the frame before left each cue.
   int32_t marks[2] = {-1, -1};
   const auto mark = [&marks] {
@@ -363,31 +378,20 @@ TEST_F(SampleRunTest, ContinueGoesOnWithTheGameSavedInSlotOne) {
       }
     if (drawn) ++thumbnail_frames;
     mark();
+    note_restored();
   });
-  struct Restored {
-    int32_t mode = -1;
-    uint32_t play_time = 0;
-    uint32_t flag = 0;
-    int32_t frame = -1;
-  };
-  static Restored restored;
-  restored = Restored{};
-  ChangeMapRestore = [](GameMain* scene, int32_t mode) {
-    restored = {mode, scene->playTimeTicks, scene->game->flags.words[1000],
-                GetGlobalObject()->kernel.display_frames};
-  };
   bool playing = false;
   At("FlushCues", [&] { playing = GetGlobalObject()->game->gameMain != nullptr; });
   EXPECT_EQ(RunScript(Sample(kContinueInput), 150), 0);
-  ChangeMapRestore = nullptr;
 
   EXPECT_EQ(saved, kSaveDone);
   EXPECT_EQ(before.size(), 3u) << "SAVEDATA.DAT, info.txt and icon0.png";
   EXPECT_GT(thumbnail_frames, 5) << "the dialog showed over the title";
   EXPECT_EQ(thumbnails_outside, 0);
   EXPECT_TRUE(playing);
-  EXPECT_EQ(restored.mode, 0) << "the read save";
-  EXPECT_EQ(restored.play_time, 123456u);
+  EXPECT_GE(restored.play_time, 123456u) << "the read save";
+  EXPECT_LT(restored.play_time, 123456u + 30u) << "counted on from the save";
+  EXPECT_EQ(restored.map, "smp02") << "the saved map is loaded";
   EXPECT_EQ(restored.flag, 4242u);
   EXPECT_LT(restored.frame, 140) << "well before the run's end";
   EXPECT_EQ(SavedFiles(slot), before);

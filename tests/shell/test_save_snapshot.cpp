@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,10 +16,14 @@
 #include "core/memory/mem_alloc.h"
 #include "core/save/save_slot.h"
 #include "core/sys/byte_order.h"
+#include "field/map_release.h"
+#include "shell/game_main.h"
+#include "shell/paths.h"
 #include "shell/save_requests.h"
 #include "shell/save_snapshot.h"
 #include "tests/shell/work_area_fixture.h"
 #include "tests/support/arena_squeeze.h"
+#include "tests/support/sample_data.h"
 #include "tests/support/save_image_layout.h"
 
 namespace {
@@ -33,13 +38,46 @@ protected:
     main.camera.Init(&main);
     MakeItems();
     main.markerLock.Init("rwlockMapMarker");
+    // The data folder holds the sample maps a restore loads.
+    previousBase_ = GetPathRing().BaseFolder();
+    ASSERT_TRUE(GetPathRing().SetBaseFolder(dir_.Path().c_str()));
+    ASSERT_TRUE(WriteSampleMaps(dir_.Path()));
   }
 
   void TearDown() override {
     FreeBlock(game.loadBuffer);
     FreeBlock(game.carryOver);
+    ReleaseMap(&main);
     main.markerLock.Destroy();
+    GetPathRing().SetBaseFolder(previousBase_.c_str());
     WorkAreaTest::TearDown();
+  }
+
+  // The sample map smp01 read: its arrangement's map number and its two
+  // entry points (the model needs the program's loader).
+  void ExpectOnTheSampleMap() {
+    EXPECT_STREQ(main.argPath, "map/smp01/smp01.arg");
+    EXPECT_EQ(main.mapNumber, 1);
+    EXPECT_EQ(main.entryPoints.count, 2);
+  }
+
+  // The state as loading the sample map "smp01" leaves it, so that a save
+  // made in it comes back the same: its map flags 0 to 307 and the words a
+  // load clears are 0, the clock's saved copy follows it, and a kept load,
+  // its marks and the settled party are noted.
+  void OnTheSampleMap() {
+    std::strcpy(main.argPath, "map/smp01/smp01.arg");
+    for (MemberBlock& m : main.members) m.hidden = 0;
+    uint32_t* flags = game.flags.words;
+    std::fill(flags, flags + 308, 0u);
+    for (const uint32_t id : {405u, 409u, 410u, 411u, 412u, 436u, 451u, 455u, 515u, 516u, 517u, 518u, 519u, 520u,
+                              529u, 531u, 532u, 533u, 537u, 543u, 546u, 550u, 560u, 561u, 562u})
+      flags[id] = 0;
+    flags[432] = 0;  // the entry the party stands at
+    flags[433] = 1;
+    flags[453] = 1;
+    flags[530] = 3;
+    flags[536] = flags[514];
   }
 
   static void FreeBlock(uint8_t*& block) {
@@ -124,6 +162,8 @@ protected:
     std::memset(main.checkpointImage, 0, sizeof main.checkpointImage);
     bytes(main.checkpointImage, kSaveImageUsedBytes);
   }
+
+  std::string previousBase_;
 
   static float F32(const uint8_t* p) {
     const uint32_t bits = LoadLe32(p);
@@ -416,12 +456,14 @@ TEST_F(SaveSnapshotTest, APlayerSaveWithoutItsBlockWritesNothing) {
 TEST_F(SaveSnapshotTest, ARestoredImageBuildsTheSameImageAgain) {
   for (uint32_t seed : {1u, 2u, 3u}) {
     Scramble(seed);
+    OnTheSampleMap();
     const std::vector<uint8_t> saved = PlayerSave();
     ASSERT_EQ(saved.size(), kBlock);
     Scramble(seed + 100);
     game.loadBuffer = Arena(saved);
     ASSERT_NE(game.loadBuffer, nullptr);
     ASSERT_EQ(main.ChangeMap(0), 1);
+    ExpectOnTheSampleMap();
     EXPECT_EQ(game.loadBuffer, nullptr) << "the save block is given back";
     for (int32_t id = 2000; id < 2016; ++id) {
       uint8_t stored[68];
@@ -442,6 +484,7 @@ TEST_F(SaveSnapshotTest, ARestoredImageBuildsTheSameImageAgain) {
 
 TEST_F(SaveSnapshotTest, ARetryRestoresTheCheckpointAndSetsTheMark) {
   Scramble(11);
+  OnTheSampleMap();
   main.MakeSaveTemp(1);
   const std::vector<uint8_t> checkpoint(main.checkpointImage, main.checkpointImage + kHalf);
   const std::vector<uint8_t> first = AutoSave();
@@ -474,6 +517,7 @@ TEST_F(SaveSnapshotTest, ModesZeroAndTwoTakeImageOneAsTheCheckpoint) {
 
 TEST_F(SaveSnapshotTest, AnotherVersionRestoresNothingButClearsTheMapFlags) {
   Scramble(21);
+  OnTheSampleMap();
   const std::vector<uint8_t> before = AutoSave();
   std::vector<uint8_t> other(kBlock, 0x77);
   StoreLe32(other.data(), 0x901);
@@ -520,25 +564,86 @@ TEST_F(SaveSnapshotTest, ADamagedImageIsTakenWithinItsFields) {
   const int32_t want[8] = {-1, -1, 9, -1, -1, 0, -1, 3};
   for (int32_t s = 0; s < 4; ++s) EXPECT_EQ(main.activeParty[s], want[s]) << s;
   for (int32_t s = 0; s < 4; ++s) EXPECT_EQ(main.extraPartySlots[s], want[4 + s]) << s;
-  EXPECT_EQ(std::strlen(main.argPath), 259u);
+  EXPECT_STREQ(main.argPath, "") << "too long to name a file in the data folder";
+  EXPECT_EQ(main.entryPoints.count, 0) << "the map stays empty";
   EXPECT_EQ(std::string(main.EscortMapName), std::string(15, 'n'));
   EXPECT_EQ(std::strlen(main.killTrigger.event), 63u);
   EXPECT_EQ(main.worldTrailIndex, 0);
+  // The image's own field holds the path within its 260 bytes.
+  ASSERT_EQ(ReadSaveImage(main, block.data(), nullptr, nullptr), 1);
+  EXPECT_EQ(std::strlen(main.argPath), 259u);
 
-  // A map path that would leave the data folder is dropped.
+  // A map path that would leave the data folder is dropped; one that names
+  // no arrangement leaves the map empty.
   struct PathCase {
     const char* path;
     bool kept;
+    int32_t entries;  // of the map loaded
   };
-  for (const PathCase& c : {PathCase{"map/mp1000/mp1000.arg", true}, PathCase{"../mp1000.arg", false},
-                            PathCase{"map/../../x.arg", false}, PathCase{"/etc/passwd", false},
-                            PathCase{"\\share\\x.arg", false}, PathCase{"C:/x.arg", false},
-                            PathCase{"map/..x/y.arg", true}, PathCase{"map\\..\\..\\y", false}}) {
+  for (const PathCase& c : {PathCase{"map/mp1000/mp1000.arg", true, 0}, PathCase{"../mp1000.arg", false, 0},
+                            PathCase{"map/smp01/smp01.arg", true, 2}, PathCase{"map/../../x.arg", false, 0},
+                            PathCase{"/etc/passwd", false, 0}, PathCase{"\\share\\x.arg", false, 0},
+                            PathCase{"C:/x.arg", false, 0}, PathCase{"map/..x/y.arg", true, 0},
+                            PathCase{"map\\..\\..\\y", false, 0}}) {
     std::memset(block.data() + 28484, 0, 260);
     std::memcpy(block.data() + 28484, c.path, std::strlen(c.path));
     game.loadBuffer = Arena(block);
     ASSERT_EQ(main.ChangeMap(0), 1);
     EXPECT_EQ(std::string(main.argPath), c.kept ? c.path : "") << c.path;
+    EXPECT_EQ(main.entryPoints.count, c.entries) << c.path;
+  }
+}
+
+// A save whose party is all down comes back with its leader up at 1.0 HP;
+// one member standing leaves the leader as saved.
+TEST_F(SaveSnapshotTest, APartyAllDownKeepsItsLeaderUp) {
+  struct Case {
+    float leaderHp, otherHp;  // when saved
+    float leaderAfter;
+  };
+  for (const Case& c : {Case{0.0f, 0.0f, 1.0f}, Case{0.5f, 0.0f, 1.0f}, Case{0.0f, 5.0f, 0.0f}, Case{3.0f, 0.0f, 3.0f}}) {
+    Scramble(81);
+    OnTheSampleMap();
+    CCharMgr leader, other;
+    game.partyChars.entries[0].character = &leader;
+    game.partyChars.entries[4].character = &other;
+    game.controlledChar = &leader;
+    const int32_t slots[kActivePartySlots] = {0, 4, -1, -1};
+    std::memcpy(main.activeParty, slots, sizeof slots);
+    leader.status.hp = c.leaderHp;
+    other.status.hp = c.otherHp;
+    const std::vector<uint8_t> saved = PlayerSave();
+    leader.status.hp = other.status.hp = 9.0f;
+    game.loadBuffer = Arena(saved);
+    ASSERT_EQ(main.ChangeMap(0), 1);
+    EXPECT_EQ(leader.status.hp, c.leaderAfter) << c.leaderHp << " " << c.otherHp;
+    EXPECT_EQ(other.status.hp, c.otherHp);
+    game.controlledChar = nullptr;
+    game.partyChars.entries[0].character = game.partyChars.entries[4].character = nullptr;
+  }
+}
+
+// Leaving a memory battle (source 2 with its flag 521 saved set) goes back
+// to the memory gallery's menu; a window that cannot be made leaves none.
+TEST_F(SaveSnapshotTest, LeavingAMemoryBattleReturnsToItsMenu) {
+  struct Case {
+    int32_t source;
+    uint32_t memoryBattle;  // flag 521 in the image
+    int32_t menuOpen;
+  };
+  for (const Case& c : {Case{2, 1, 2}, Case{2, 0, 0}, Case{0, 1, 0}}) {
+    std::vector<uint8_t> block(kBlock, 0);
+    StoreLe32(block.data(), 0x900);
+    StoreLe32(block.data() + 4452 + 4 * 521, c.memoryBattle);
+    if (c.source == 2) {
+      std::memcpy(main.memoryBattleBlock, block.data(), kBlock);
+    } else {
+      game.loadBuffer = Arena(block);
+    }
+    main.menuOpen = 0;
+    ASSERT_EQ(main.ChangeMap(c.source), 1);
+    EXPECT_EQ(main.menuOpen, c.menuOpen) << c.source << " " << c.memoryBattle;
+    EXPECT_EQ(main.window, nullptr) << "no menu table here";
   }
 }
 
@@ -548,7 +653,7 @@ TEST_F(SaveSnapshotTest, PartyCharactersTakeTheirStoredState) {
   game.partyChars.entries[2].character = &member;
   main.activeParty[1] = 2;
   member.SetPos(4.0f, 5.0f, 6.0f);
-  member.status.hp = 0.5f;
+  member.status.hp = 7.0f;  // the member block keeps it as a whole number
   member.status.level = 33;
   member.status.bonus[3] = 444;
   main.members[2].ailments[0] = 0x3C;
@@ -561,7 +666,7 @@ TEST_F(SaveSnapshotTest, PartyCharactersTakeTheirStoredState) {
   game.loadBuffer = Arena(saved);
   ASSERT_EQ(main.ChangeMap(0), 1);
   EXPECT_EQ(member.status.level, 33);
-  EXPECT_EQ(member.status.hp, 0.5f);
+  EXPECT_EQ(member.status.hp, 7.0f);
   EXPECT_EQ(member.status.bonus[3], 444u);
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(&member.motion.ailments)[0], 0x3C);
   EXPECT_EQ(member.GetPos()->x, 4.0f) << "placed where its slot stood";
@@ -588,8 +693,9 @@ TEST_F(SaveSnapshotTest, ACarryOverTakesOnlyWhatLasts) {
   }
   main.itemCounts[16] = -2;
   SetItem(16, 1);
-  const int16_t kinds16[] = {1, 2, 3, 4, 8, 11, 12, 13, 42, 43, 0};
-  for (int32_t i = 0; i < 11; ++i) main.mapMarkers[i].kind = kinds16[i];
+  const int16_t kinds16[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 42, 43, 44, 0};
+  constexpr int32_t kMarkerCases = static_cast<int32_t>(std::size(kinds16));
+  for (int32_t i = 0; i < kMarkerCases; ++i) main.mapMarkers[i].kind = kinds16[i];
   const std::vector<uint8_t> image = AutoSave();
 
   // A new game in the state its start leaves.
@@ -612,7 +718,7 @@ TEST_F(SaveSnapshotTest, ACarryOverTakesOnlyWhatLasts) {
     const uint32_t want = id == 548 || id == 553 ? 1u : carried(id) ? r.U32("flags", 4 * id) : liveFlags[id];
     ASSERT_EQ(game.flags.words[id], want) << id;
   }
-  for (int32_t i = 0; i < 11; ++i) {
+  for (int32_t i = 0; i < kMarkerCases; ++i) {
     const int16_t kind = kinds16[i];
     const bool dropped = kind == 1 || kind == 4 || (kind >= 8 && kind <= 11) || (kind >= 13 && kind <= 42);
     EXPECT_EQ(main.mapMarkers[i].kind, dropped ? 0 : kind) << kind;
@@ -646,6 +752,7 @@ TEST_F(SaveSnapshotTest, AnInvalidCarryOverIsStillGivenBack) {
 TEST_F(SaveSnapshotTest, APlayerSaveLoadedFromItsSlotRestoresTheSameState) {
   ASSERT_EQ(SetSaveRoot(dir_.Path().c_str()), 0);
   Scramble(61);
+  OnTheSampleMap();
   main.MakeSaveTemp(0);
   ASSERT_NE(game.loadBuffer, nullptr);
   const std::vector<uint8_t> built(game.loadBuffer, game.loadBuffer + kBlock - 8);

@@ -16,7 +16,6 @@
 #include "core/save/save_dialog.h"
 #include "core/save/save_slot.h"
 #include "effect/scene_fade.h"
-#include "field/map_change.h"
 #include "graphics/device/shader.h"
 #include "input/touch_region.h"
 #include "shell/frame_step.h"
@@ -256,12 +255,6 @@ TEST_F(TitleTest, ContinueLoadsThroughTheSlotDialog) {
       {"a cleared game", true, true, kTitleDifficulty},
       {"a game", true, false, kTitleFadeOut},  // last: play goes on
   };
-  static GameMain* restored_scene = nullptr;
-  static int32_t restored_mode = -1;
-  ChangeMapRestore = [](GameMain* scene, int32_t mode) {
-    restored_scene = scene;
-    restored_mode = mode;
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(saves);
@@ -308,8 +301,6 @@ TEST_F(TitleTest, ContinueLoadsThroughTheSlotDialog) {
     EXPECT_EQ(GetSaveDialogView().state, kSaveDialogBrowsing);
     EXPECT_EQ(GetSaveDialogView().selected, 0) << "the newest save, slot 1";
 
-    restored_scene = nullptr;
-    restored_mode = -1;
     if (c.choose) {
       Press(pin::DIK_RETURN);
       EXPECT_EQ(GetSaveDialogView().state, kSaveDialogConfirm);
@@ -338,18 +329,16 @@ TEST_F(TitleTest, ContinueLoadsThroughTheSlotDialog) {
       EXPECT_TRUE(FramesUntilState(kTitleMenu, 6));
     } else {
       EXPECT_EQ(game->loadRequest, kLoadRequestSave);
-      for (int i = 0; i < 12 && restored_scene == nullptr; ++i) Frame();
+      const auto restored = [this] { return game->gameMain != nullptr && game->gameMain->playTimeTicks == 123456u; };
+      for (int i = 0; i < 12 && !restored(); ++i) Frame();
       ASSERT_NE(game->gameMain, nullptr);
-      EXPECT_EQ(restored_scene, game->gameMain);
-      EXPECT_EQ(restored_mode, 0) << "the read save";
-      EXPECT_EQ(game->gameMain->playTimeTicks, 123456u);
+      EXPECT_EQ(game->gameMain->playTimeTicks, 123456u) << "the read save";
       EXPECT_EQ(game->flags.words[1000], 4242u);
       EXPECT_EQ(game->sceneChangeRequest, 0);
       EXPECT_EQ(game->loadBuffer, nullptr) << "applied and given back";
     }
     EXPECT_EQ(SavedFiles(saves), before);
   }
-  ChangeMapRestore = nullptr;
 }
 
 // Choosing a difficulty fades out to state 102, after whose frame the title

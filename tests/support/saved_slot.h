@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -18,8 +19,10 @@
 
 // An 819,200-byte game image: the version word 0x900, the play time (ticks
 // of 1/30 second, at offset 4,444), one game flag word (the flags start at
-// 4,452) and the cleared-game word, flag 4989.
-inline std::vector<uint8_t> MakeGameImage(uint32_t play_time, uint32_t flag, uint32_t value, bool cleared) {
+// 4,452), the cleared-game word, flag 4989, and the map's arrangement path
+// (at 28,484; none by default).
+inline std::vector<uint8_t> MakeGameImage(uint32_t play_time, uint32_t flag, uint32_t value, bool cleared,
+                                          const std::string& map_path = {}) {
   std::vector<uint8_t> image(819200, 0);
   const auto put = [&image](uint32_t at, uint32_t word) {
     for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(word >> (8 * i));
@@ -28,6 +31,7 @@ inline std::vector<uint8_t> MakeGameImage(uint32_t play_time, uint32_t flag, uin
   put(4444, play_time);
   put(4452 + 4 * flag, value);
   put(4452 + 4 * 4989, cleared ? 1 : 0);
+  std::copy(map_path.begin(), map_path.end(), image.begin() + 28484);
   return image;
 }
 
