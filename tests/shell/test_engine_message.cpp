@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -140,13 +141,14 @@ TEST_F(EngineMessageTest, GroupObjectsAndContainersReleaseWhatTheyHoldFirst) {
   ASSERT_TRUE(GroupObjPool.Create(4, "GroupObj", 1));
   ASSERT_TRUE(EfxContPool.Create(4, "CEfxCont", 1));
   const uint64_t before = GetMemHeap().FreeBytes();
-  auto* group = static_cast<GroupObj*>(GroupObjPool.Add(sizeof(GroupObj), "GroupObj"));
-  group->subEntries = MemAlloc(100, "sub");
+  auto* group = new (GroupObjPool.Add(sizeof(GroupObj), "GroupObj")) GroupObj();
+  group->GrowParts(2);
+  group->SetPart(1, Vec4{}, Vec4{}, 4, 0, 0, 0, -1, 0, -1, 0, 0, 1);
   auto* container = static_cast<CEfxCont*>(EfxContPool.Add(sizeof(CEfxCont), "CEfxCont"));
   container->nodes = static_cast<ModelNode**>(MemAlloc(100, "buffer"));
   EngineMessageProc(kMsgGroupObj, V(group));
   EngineMessageProc(kMsgEfxCont, V(container));
-  EXPECT_EQ(GetMemHeap().FreeBytes(), before) << "the sub-entries and the node array went too";
+  EXPECT_EQ(GetMemHeap().FreeBytes(), before) << "the parts, their instances and the node array went too";
   // A container that is no pool item is not touched: a release queued for
   // one already freed must not reach it.
   CEfxCont loose{};
