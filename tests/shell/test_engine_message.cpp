@@ -112,10 +112,12 @@ TEST_F(EngineMessageTest, PoolItemsAreRemovedAndTheirEntriesRevokedByCode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     ASSERT_TRUE(c.pool->Create(4, "test", 1));
-    void* first = c.pool->Add(32, "item");
-    void* second = c.pool->Add(32, "item");
-    std::memset(first, 0, 32);
-    std::memset(second, 0, 32);
+    // Large enough for the largest of the pools' objects, all zero.
+    constexpr uint32_t kItemBytes = sizeof(GroupObj) > 32 ? sizeof(GroupObj) : 32;
+    void* first = c.pool->Add(kItemBytes, "item");
+    void* second = c.pool->Add(kItemBytes, "item");
+    std::memset(first, 0, kItemBytes);
+    std::memset(second, 0, kItemBytes);
     const uint64_t outside[4] = {};  // as large as an item, in no pool
 
     Push(c.code, first);
