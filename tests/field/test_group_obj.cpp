@@ -512,4 +512,23 @@ TEST_F(GroupRepelTest, AnUnmatchedAttackBouncesTheLeaderOnce) {
   EXPECT_EQ(Alive(*g), 2);
 }
 
+TEST_F(GroupRepelTest, AttacksCutOnlyWithThePassItemInUse) {
+  struct Case {
+    int16_t mode, passItem, held;
+    int32_t alive;
+  };
+  const Case cases[] = {{2, -1, -1, 0}, {2, 5, -1, 1}, {2, 5, 5, 0}, {1, 5, 7, 1}, {0, -1, -1, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.mode << " " << k.passItem << " " << k.held);
+    auto* g = Group(k.mode, 1, 1, 0.5f);
+    g->passItem = k.passItem;
+    main.heldItem = k.held;
+    GroupObjRepel(&slot_);
+    EXPECT_EQ(Alive(*g), k.alive);
+    g->Release();
+    GroupObjPool.Remove(g);
+  }
+  main.heldItem = -1;
+}
+
 }  // namespace
