@@ -775,6 +775,8 @@ public:
   // The object the character touches (its talk label is what talking to it
   // runs), whether talking is allowed, and the slide on a steep floor.
   CArrangeBase* contactPartner = nullptr;
+  // Ticks before a hurting group-object instance may hurt again.
+  float contactDamageTimer = 0.0f;
   uint8_t talkAllowed = 0;
   uint8_t slideMode = 0;
   // Statements run at most once per whole tick of measured time.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "actor/actor_services.h"
 #include "actor/char_mgr.h"
@@ -183,7 +184,7 @@ bool ReadPropGroups(ArbReader& in, bool newMap) {
     if (!newMap) continue;
     auto* group = static_cast<GroupObj*>(GroupObjPoolAdd(sizeof(GroupObj)));
     if (group == nullptr) continue;  // the pool is full
-    std::memset(static_cast<void*>(group), 0, sizeof *group);
+    new (group) GroupObj();
     // The block the group is built from holds the name (at most 259
     // characters) in its first field.
     auto params = std::make_unique<GroupBuildParams>();

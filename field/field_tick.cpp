@@ -1,7 +1,9 @@
-// Least bodies of the field's per-tick services that the game scene's tick
-// calls; the map screen and the field objects' own step come with the
-// field's work. Each notes its call.
+// The field's per-tick services that the game scene's tick calls: a least
+// body of the map screen's tick, noting its call, and the field objects'
+// own step.
 #include "field/map_services.h"
+
+#include "field/group_obj.h"
 #include "shell/stand_in_calls.h"
 
 uint32_t TriggerLatch[2] = {};
@@ -11,4 +13,4 @@ int32_t MapScreenCalc(void*, int32_t lastTick) {
   return 0;
 }
 
-void FieldObjectsStep(GameMain*, float timeScale) { NoteStandInCall("FieldObjectsStep", timeScale); }
+void FieldObjectsStep(GameMain*, float timeScale) { GroupObjUpdate(timeScale); }

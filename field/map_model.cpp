@@ -60,7 +60,9 @@ struct ListBuilder {
   }
 };
 
-ModelNode* NewModel(const char* tag) {
+}  // namespace
+
+ModelNode* NewMapModelNode(const char* tag) {
   auto* node = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), tag));
   if (node == nullptr) return nullptr;
   std::memset(static_cast<void*>(node), 0, sizeof *node);
@@ -68,18 +70,20 @@ ModelNode* NewModel(const char* tag) {
   return node;
 }
 
-void PrepareModel(ModelNode* model) {
+void PrepareMapModelNode(ModelNode* model) {
   SetupModelBones(model);
   PrepareModelBuffers(model, 1, 0, 0);
   FlattenModelTree(model, nullptr, 0, 0, 0);
 }
 
-void FreeModel(ModelNode*& model) {
+void FreeMapModelNode(ModelNode*& model) {
   if (model == nullptr) return;
   ReleaseModel(model, 1);
   MemFree(model);
   model = nullptr;
 }
+
+namespace {
 
 // (0, 1, 0) turned by the node's world rotation: its own and its
 // ancestors' local rotations, the node's first.
@@ -104,12 +108,12 @@ int32_t BindMapModel(GameMain* scene, const Vec4& position, const char* modelNam
   MapRecord& map = scene->mapRecord;
   if (map.models[0] != nullptr) return 0;  // the record must be free
   map.position = position;
-  ModelNode* model = LoadsInside(modelName) ? NewModel("MAP0") : nullptr;
+  ModelNode* model = LoadsInside(modelName) ? NewMapModelNode("MAP0") : nullptr;
   map.models[0] = model;
   if (modelName != nullptr) MakeTexName(map.name, modelName);
   if (model == nullptr || CNL_OnMem(model, modelName, 0, 2, 0, 0, 0, 1, 0, 1) == 0) {
     ReleaseMapModel(scene, map.name);
-    FreeModel(map.models[0]);
+    FreeMapModelNode(map.models[0]);
     // Node sets an earlier record of the arrangement made go with the record.
     FreeNodeSets(map);
     map = MapRecord{};
@@ -123,7 +127,7 @@ int32_t BindMapModel(GameMain* scene, const Vec4& position, const char* modelNam
   lists.Walk(model);
   for (ModelNode* shade : lists.lists[kGroupShade]) ClearModelAttrFlags(shade, kHidden);
 
-  PrepareModel(model);
+  PrepareMapModelNode(model);
   if (base != nullptr) FlattenModelTree(base, nullptr, 0, 0, 0);
   InflateModelBounds(model);
   for (int32_t i = 0; i < model->m_numanimnode; ++i) {
@@ -133,14 +137,14 @@ int32_t BindMapModel(GameMain* scene, const Vec4& position, const char* modelNam
   }
 
   if (secondName != nullptr && secondName[0] != '\0' && secondName[0] != '-') {
-    ModelNode* second = LoadsInside(secondName) ? NewModel("MAP1") : nullptr;
+    ModelNode* second = LoadsInside(secondName) ? NewMapModelNode("MAP1") : nullptr;
     map.models[1] = second;
     MakeTexName(map.secondName, secondName);
     if (second == nullptr || CNL_OnMem(second, secondName, 0, 0, 0, 0, 0, 1, 0, 0) == 0) {
       ReleaseMapModel(scene, map.name);
       return 0;
     }
-    PrepareModel(second);
+    PrepareMapModelNode(second);
     InflateModelBounds(second);
   }
 
@@ -173,8 +177,8 @@ int32_t ReleaseMapModel(GameMain* scene, const char* name) {
   if (scene == nullptr) return 1;
   MapRecord& map = scene->mapRecord;
   if (map.models[0] == nullptr || name == nullptr || std::strncmp(name, map.name, sizeof map.name) != 0) return 1;
-  FreeModel(map.models[0]);
-  FreeModel(map.models[1]);
+  FreeMapModelNode(map.models[0]);
+  FreeMapModelNode(map.models[1]);
   for (CollisionGroup& group : map.groups)
     if (group.count > 0 && group.models != nullptr) MemFree(group.models);
   FreeNodeSets(map);

@@ -8,6 +8,7 @@
 #include "core/math/vector.h"
 
 class GameMain;
+struct ModelNode;
 
 // At most this many nodes are kept in one prefix list.
 constexpr int32_t kMaxListedNodes = 127;
@@ -21,3 +22,10 @@ int32_t BindMapModel(GameMain* scene, const Vec4& position, const char* modelNam
 // Releases the models, lists and node sets when the record holds a model of
 // the name, and zeroes the record. Returns 1.
 int32_t ReleaseMapModel(GameMain* scene, const char* name);
+
+// A zeroed, initialised model node of the tag; null when the heap is short.
+ModelNode* NewMapModelNode(const char* tag);
+// After loading: bones, buffers of the whole tree, the flattened tree.
+void PrepareMapModelNode(ModelNode* model);
+// Releases the model with its textures, frees it and clears the pointer.
+void FreeMapModelNode(ModelNode*& model);

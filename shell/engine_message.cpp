@@ -1,5 +1,6 @@
 #include "shell/engine_message.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "actor/actor_pools.h"
@@ -254,7 +255,11 @@ int32_t EngineMessageProc(uint32_t code, uintptr_t value) {
       Revoke(code, value);
       break;
     case kMsgGroupObj:
-      if (pointer != nullptr) static_cast<GroupObj*>(pointer)->Release();
+      // Only a pool item is released: one queued twice or never added is
+      // not touched.
+      if (std::find(GroupObjPool.items, GroupObjPool.items + GroupObjPool.count, pointer) !=
+          GroupObjPool.items + GroupObjPool.count)
+        static_cast<GroupObj*>(pointer)->Release();
       GroupObjPool.Remove(pointer);
       Revoke(code, value);
       break;

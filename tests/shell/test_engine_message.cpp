@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -111,10 +112,12 @@ TEST_F(EngineMessageTest, PoolItemsAreRemovedAndTheirEntriesRevokedByCode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     ASSERT_TRUE(c.pool->Create(4, "test", 1));
-    void* first = c.pool->Add(32, "item");
-    void* second = c.pool->Add(32, "item");
-    std::memset(first, 0, 32);
-    std::memset(second, 0, 32);
+    // Large enough for the largest of the pools' objects, all zero.
+    constexpr uint32_t kItemBytes = sizeof(GroupObj) > 32 ? sizeof(GroupObj) : 32;
+    void* first = c.pool->Add(kItemBytes, "item");
+    void* second = c.pool->Add(kItemBytes, "item");
+    std::memset(first, 0, kItemBytes);
+    std::memset(second, 0, kItemBytes);
     const uint64_t outside[4] = {};  // as large as an item, in no pool
 
     Push(c.code, first);
@@ -140,13 +143,14 @@ TEST_F(EngineMessageTest, GroupObjectsAndContainersReleaseWhatTheyHoldFirst) {
   ASSERT_TRUE(GroupObjPool.Create(4, "GroupObj", 1));
   ASSERT_TRUE(EfxContPool.Create(4, "CEfxCont", 1));
   const uint64_t before = GetMemHeap().FreeBytes();
-  auto* group = static_cast<GroupObj*>(GroupObjPool.Add(sizeof(GroupObj), "GroupObj"));
-  group->subEntries = MemAlloc(100, "sub");
+  auto* group = new (GroupObjPool.Add(sizeof(GroupObj), "GroupObj")) GroupObj();
+  group->GrowParts(2);
+  group->SetPart(1, Vec4{}, Vec4{}, 4, 0, 0, 0, -1, 0, -1, 0, 0, 1);
   auto* container = static_cast<CEfxCont*>(EfxContPool.Add(sizeof(CEfxCont), "CEfxCont"));
   container->nodes = static_cast<ModelNode**>(MemAlloc(100, "buffer"));
   EngineMessageProc(kMsgGroupObj, V(group));
   EngineMessageProc(kMsgEfxCont, V(container));
-  EXPECT_EQ(GetMemHeap().FreeBytes(), before) << "the sub-entries and the node array went too";
+  EXPECT_EQ(GetMemHeap().FreeBytes(), before) << "the parts, their instances and the node array went too";
   // A container that is no pool item is not touched: a release queued for
   // one already freed must not reach it.
   CEfxCont loose{};
