@@ -775,8 +775,6 @@ public:
   // The object the character touches (its talk label is what talking to it
   // runs), whether talking is allowed, and the slide on a steep floor.
   CArrangeBase* contactPartner = nullptr;
-  // Ticks before a hurting group-object instance may hurt again.
-  float contactDamageTimer = 0.0f;
   uint8_t talkAllowed = 0;
   uint8_t slideMode = 0;
   // Statements run at most once per whole tick of measured time.
@@ -857,7 +855,8 @@ public:
   int8_t downedHits = 0;
   // Seconds a monster has been led home (1 to 120), 0 while it is not.
   uint8_t returnHomeCounter = 0;
-  // Ticks until the next damage-model or damage-area hit may land.
+  // Ticks until the next damage-model, damage-area or group-object contact
+  // hit may land.
   float damageCooldown = 0.0f;
   // The character's hit-stop time in ticks; a paralysis twitch waits for it
   // to run out.

@@ -352,8 +352,8 @@ int32_t GroupObjContact(CCharMgr* character) {
         if (inst.alive == 0 || !box.Holds(inst.position)) continue;
         if (Hard(g, held)) {
           const float damage = g.contactDamage * maxHp * 0.01f;
-          if (damage >= 0.0f && hp >= 1.0f && character->contactDamageTimer <= 0.0f) {
-            character->contactDamageTimer = kContactDamageTicks;
+          if (damage >= 0.0f && hp >= 1.0f && character->damageCooldown <= 0.0f) {
+            character->damageCooldown = kContactDamageTicks;
             character->ApplyDamage(inst.position, at, damage, 0, 0);
           }
         } else {

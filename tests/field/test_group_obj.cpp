@@ -291,7 +291,7 @@ TEST_F(GroupObjTest, HardInstancesHurtTheLeaderOnceATimer) {
   g->contactDamage = 10.0f;
   c->status.hp = c->status.maxHp = 200.0f;
   EXPECT_EQ(GroupObjContact(c), 1);
-  EXPECT_EQ(c->contactDamageTimer, 10.0f);
+  EXPECT_EQ(c->damageCooldown, 10.0f);
   const float hurt = c->status.hp;
   EXPECT_LT(hurt, 200.0f);
   EXPECT_EQ(GroupObjContact(c), 1);
