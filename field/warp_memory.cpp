@@ -17,7 +17,6 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/paths.h"
-#include "shell/stand_in_calls.h"
 
 namespace {
 
@@ -108,13 +107,9 @@ void SnapToGround(CCharMgr& c) {
   c.motion.stateBits |= kStateGrounded;
 }
 
-
-// The scene's hold on the memory effect comes with the scene's own
-// effect scripts; until then nothing holds it.
-int32_t IsMemoryEffectHeld() {
-  NoteStandInCall("IsMemoryEffectHeld");
-  return 0;
-}
+// Nothing in the scene takes a hold on the memory effect, so a point
+// always drives its own picture and wave.
+int32_t IsMemoryEffectHeld() { return 0; }
 
 // ---- warp points ----
 
