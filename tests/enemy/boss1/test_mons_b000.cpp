@@ -13,6 +13,9 @@
 #include "enemy/boss1/mons_b000.h"
 #include "field/field_objects.h"
 #include "shell/game.h"
+#include "tests/support/collision_map.h"
+#include "tests/support/defined_effects.h"
+#include "tests/support/model_tree_builder.h"
 #include "tests/support/monster_fixture.h"
 #include "tests/support/seeded_draws.h"
 
@@ -80,6 +83,21 @@ protected:
     b.Update(0, 0, 1);
   }
 };
+
+TEST_F(MonsB000Test, SetUpMakesItTheCurrentBossWithItsGauge) {
+  Boss* b = Fresh();
+  EXPECT_EQ(game.currentBoss, b);
+  EXPECT_EQ(game.bossBarCount, 1);
+  EXPECT_EQ(b->work.queueRestTimer, 90.0f);
+  EXPECT_EQ(b->thinkState.order.defaultCode, 3);
+  EXPECT_EQ(b->motion.noReaction, 1);
+  EXPECT_EQ(b->savedMoveSpeed, 0.5f);
+  EXPECT_EQ(b->chargeMotion, kAtk1);
+  EXPECT_EQ(b->chargeMotionB, kAtk1B);
+  EXPECT_EQ(b->heartState, -1);
+  EXPECT_EQ(b->hpMark, 100.0f);
+  EXPECT_EQ(b->chargeSpeedFactor, 0.0f);
+}
 
 TEST_F(MonsB000Test, SingleAttacksTakeTheirBandsOfTheDraw) {
   constexpr float kFront = 0.0f, kSide = kPi / 2.0f, kBehind = kPi;
@@ -375,6 +393,41 @@ TEST_F(MonsB000Test, TheHeartIsNearlyInvulnerableWhileClosed) {
   EXPECT_FLOAT_EQ(heart.status.defence, 4.0f * 9999.99f);
   b->motion.parts = nullptr;
   b->motion.partCount = 0;
+}
+
+TEST_F(MonsB000Test, EachArmTipSparksOncePerTouch) {
+  DefinedEffects effects(game.efx, {100101});
+  Boss* b = Fresh();
+  CollisionMap map(main.mapRecord);
+  map.Add("@CA_floor", FloorFaces(140.0f, 380.0f, 180.0f, 420.0f, 0.0f));
+  ModelNode* root = model_tree::Root();
+  const char* names[4] = {"Null_EF_LBarm01", "Null_EF_LCarm01", "Null_EF_RBarm01", "Null_EF_RCarm01"};
+  for (int32_t i = 0; i < 4; ++i) b->armTipNodes[i] = model_tree::Child(root, names[i]);
+  // Each tip's height over the floor, tick by tick: the first and third
+  // reach 0.75, the second and fourth 0.95.
+  struct Row {
+    float z[4];
+    int32_t contact[4];
+    size_t sparks;
+  } rows[] = {{{0.7f, 0.9f, 0.8f, 1.0f}, {1, 1, 0, 0}, 2},
+              {{0.7f, 0.9f, 0.8f, 1.0f}, {1, 1, 0, 0}, 2},
+              {{5.0f, 0.9f, 0.7f, 0.9f}, {0, 1, 1, 1}, 4},
+              {{0.7f, 0.9f, 0.7f, 0.9f}, {1, 1, 1, 1}, 5}};
+  for (const Row& row : rows) {
+    for (int32_t i = 0; i < 4; ++i) {
+      Mat44& m = b->armTipNodes[i]->m_world;
+      m.m[12] = 150.0f + 5.0f * static_cast<float>(i);
+      m.m[13] = 400.0f;
+      m.m[14] = row.z[i];
+    }
+    b->Update(0, 0, 1);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(b->armTipContact[i], row.contact[i]) << i;
+    EXPECT_EQ(effects.Live().size(), row.sparks);
+  }
+  EXPECT_EQ(effects.OwnerOf(100101), b);
+  for (ModelNode*& n : b->armTipNodes) n = nullptr;
+  ReleaseModel(root, 0);
+  MemFree(root);
 }
 
 TEST_F(MonsB000Test, NearTheCentreTheArenaRuleLeavesTheMode) {
