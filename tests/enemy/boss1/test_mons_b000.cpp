@@ -181,6 +181,41 @@ TEST_F(MonsB000Test, TimersCountDownToZeroOnceTheirWholePartIsGone) {
   EXPECT_EQ(b->attackTimer[4], -30.0f);
 }
 
+TEST_F(MonsB000Test, TheAtk4FamilySlowsInTheAirNearTheTarget) {
+  struct Row {
+    uint8_t grounded;
+    int32_t mode;
+    float d;
+    float speed;  // saved speed 0.5
+  } rows[] = {{1, 3, 4.0f, 0.5f}, {0, 3, 4.0f, 0.125f}, {0, 4, 4.0f, 0.5f},
+              {0, 12, 4.0f, 0.5f}, {0, 1, 16.0f, 0.5f}, {0, 1, 8.0f, 0.25f}};
+  for (const Row& row : rows) {
+    Boss* b = Fresh();
+    b->layers[0].curAnim = kAtk4;
+    b->motion.grounded = row.grounded;
+    b->thinkState.order.defaultCode = row.mode;
+    b->ruleTargetDistSqXY = row.d;
+    b->motion.maxSpeed = b->motion.baseMaxSpeed = 3.0f;
+    EXPECT_EQ(b->Think(), 1);
+    EXPECT_EQ(b->motion.maxSpeed, row.speed) << int(row.grounded) << " " << row.mode << " " << row.d;
+    EXPECT_EQ(b->motion.baseMaxSpeed, row.speed);
+  }
+  // Another attack clears work variable 35 unless a combination runs.
+  struct VarRow {
+    int32_t playing;
+    float comboTimer;
+    int32_t var35;
+  } vars[] = {{kAtk1, 0.0f, 0}, {kAtk1, 12.0f, 0}, {kAtk1, -300.0f, 1}, {kWait, 0.0f, 1}, {kAtk4, 0.0f, 1}};
+  for (const VarRow& row : vars) {
+    Boss* b = Fresh();
+    b->SetWorkVariable(35, 1);
+    b->layers[0].curAnim = row.playing;
+    b->attackTimer[7] = row.comboTimer;
+    b->Think();
+    EXPECT_EQ(Var(*b, 35), row.var35) << row.playing << " " << row.comboTimer;
+  }
+}
+
 TEST_F(MonsB000Test, ThePauseStopsSingleAttacksButNotCombinationsOrTheCharge) {
   struct Row {
     int32_t comboCount;

@@ -11,6 +11,7 @@
 #include "core/math/math_constants.h"
 #include "enemy/boss1/mons_b901.h"
 #include "shell/game.h"
+#include "tests/actor/contact_bodies.h"
 #include "tests/support/monster_fixture.h"
 #include "tests/support/seeded_draws.h"
 
@@ -57,7 +58,10 @@ TEST_F(MonsB901Test, SetUpEntersItsBossCamera) {
   EXPECT_EQ(c.p[27].f, 1.5f);
   EXPECT_EQ(c.p31, &b->motion.position);
   EXPECT_EQ(main.camera.defaultFar, 300.0f);
-  EXPECT_EQ(b->work.queueRestTimer, 0.0f);
+  EXPECT_EQ(main.camera.specialMode, 1);
+  b->AISetup();
+  EXPECT_EQ(b->work.queueRestTimer, 90.0f);
+  EXPECT_EQ(b->thinkState.order.defaultCode, 3);
   EXPECT_EQ(b->savedStunThreshold, 500);
   EXPECT_EQ(b->stepMotions[0], kStepF);
   EXPECT_EQ(b->stepMotions[3], kStepR);
@@ -275,7 +279,10 @@ TEST_F(MonsB901Test, ATK5BringsBackUpToTwoFallenHelpers) {
                  {0x0c, 50.0f, -100001.0f, true}, {0x0c, 0.0f, 0.0f, false}};
   CMonster* spawned[5] = {};
   for (int32_t i = 0; i < 5; ++i) {
-    CMonster* m = Spawn(helpers[i].number, Vec4{10.0f + i, 0.0f, helpers[i].z, 1.0f});
+    const Vec4 at{10.0f + static_cast<float>(i), 0.0f, helpers[i].z, 1.0f};
+    CMonster* m = Spawn(helpers[i].number, at);
+    // A body whose contact entries are off.
+    GiveVolume(*m, kSphere, at, kMonsterClasses, 0x100);
     m->motion.objectSetIndex = b->motion.objectSetIndex;
     m->objectSetTable = b->objectSetTable;
     m->status.hp = helpers[i].hp;
@@ -297,6 +304,8 @@ TEST_F(MonsB901Test, ATK5BringsBackUpToTwoFallenHelpers) {
     CMonster* m = spawned[i];
     const bool revived = helpers[i].revived;
     EXPECT_EQ(m->combatMemory.flag, revived ? 0 : 1) << i;
+    ASSERT_EQ(m->atariCount, 1) << i;
+    EXPECT_EQ(m->atariList[0]->flags & 0x1u, revived ? 0x1u : 0u) << i;
     if (!revived) continue;
     EXPECT_EQ(m->status.hp, 100.0f) << i;
     EXPECT_EQ(m->GetPos()->x, 2.0f);
@@ -307,6 +316,12 @@ TEST_F(MonsB901Test, ATK5BringsBackUpToTwoFallenHelpers) {
   }
   EXPECT_EQ(b->homePoint.x, -999999.0f);
   EXPECT_EQ(b->thinkState.alertState, kAlertNoticed);
+  for (CMonster* m : spawned) {
+    FreeAtariList(m);
+    ReleaseModel(m->motion.model, 0);
+    MemFree(m->motion.model);
+    m->motion.model = nullptr;
+  }
 }
 
 }  // namespace
