@@ -185,6 +185,7 @@ TEST_F(MonsB901Test, ActionsAreDrawnByTheWeightsOfThePhase) {
       {1, 9.0f, 5.0f, 0, 0, -1, ""},                {1, 100.0f, 0.0f, 1999, 12000, 1, "ANI_ATK2"},
       {1, 100.0f, 0.0f, 2000, 12000, 7, ""},        {1, 100.1f, 0.0f, 0, 10000, 7, ""},
       {1, 9.0f, 0.0f, 9999, 10000, 7, ""},          {0, 100.1f, 0.0f, 0, 1000, 6, "ANI_ATK5"},
+      {1, 100.0f, 0.5f, 1999, 2000, 1, "ANI_ATK2"},
   };
   static constexpr int32_t kLeast[8] = {45, 15, 5, 30, 10, 60, 150, 0};
   static constexpr int32_t kSpan[8] = {60, 30, 15, 60, 30, 90, 90, 1};
