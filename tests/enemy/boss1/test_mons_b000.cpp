@@ -97,6 +97,16 @@ TEST_F(MonsB000Test, SetUpMakesItTheCurrentBossWithItsGauge) {
   EXPECT_EQ(b->heartState, -1);
   EXPECT_EQ(b->hpMark, 100.0f);
   EXPECT_EQ(b->chargeSpeedFactor, 0.0f);
+  // Parts 0, 2 and 5 take hits without reacting.
+  CSubAtari parts[6];
+  CCharMgr* list[6] = {};
+  for (int32_t i = 0; i < 6; ++i) list[i] = &parts[i];
+  b->motion.parts = list;
+  b->motion.partCount = 6;
+  b->AISetup();
+  for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(parts[i].motion.noReaction, (i == 0 || i == 2 || i == 5) ? 1 : 0) << i;
+  b->motion.parts = nullptr;
+  b->motion.partCount = 0;
 }
 
 TEST_F(MonsB000Test, SingleAttacksTakeTheirBandsOfTheDraw) {
