@@ -5,6 +5,8 @@
 // after-images of CMonsB008 and CMonsB053.
 #pragma once
 
+#include "enemy/boss1/mons_b000.h"
+#include "enemy/boss1/mons_b901.h"
 #include "enemy/boss2/boss_base.h"
 #include "enemy/boss2/boss_mixins.h"
 #include "enemy/boss2/mons_b002.h"
@@ -30,11 +32,9 @@ public:
 };
 
 // The first boss family.
-class CMonsB000 : public CBossSAI {};
 class CMonsB001 : public CBossSAI {};
 class CMonsB0032 : public CBossSAI {};
 class CMonsB050 : public CBossSAI {};
-class CMonsB901 : public CBossSAI {};
 
 // The second boss family.
 class CMonsB004 : public CBossSAI_C, public CBossC_Camera {};

@@ -71,18 +71,6 @@ void Protect(CCharMgr* part, bool exposed, float defence) {
 
 }  // namespace
 
-int32_t CMonsB002::WorkVariable(int32_t n) {
-  ScriptValue v{};
-  GetInfo(&v, n);
-  return GetArgInt(v);
-}
-
-void CMonsB002::SetWorkVariable(int32_t n, int32_t value) {
-  ScriptValue v{};
-  v.SetInt(value);
-  SetInfo(&v, n);
-}
-
 bool CMonsB002::Playing(int32_t entry) {
   const int32_t index = motionTable[entry].index;
   return index >= 0 && GetAnimation(-1) == index;

@@ -77,7 +77,5 @@ private:
   void Queue(int32_t entry);
   void SetRestAfterQueue(int32_t rest);
   void Decide();
-  int32_t WorkVariable(int32_t n);
-  void SetWorkVariable(int32_t n, int32_t value);
   bool Playing(int32_t entry);
 };

@@ -9,6 +9,7 @@
 #include "chardef/object_set.h"
 #include "core/table/number.h"
 #include "field/camera_system.h"
+#include "script/expr/script_value.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 
@@ -45,6 +46,18 @@ CMonster::CMonster() {
   static uint32_t created = 0;
   thinkPhase = created++;
   ClearWork();
+}
+
+int32_t CMonster::WorkVariable(int32_t n) {
+  ScriptValue v{};
+  GetInfo(&v, n);
+  return GetArgInt(v);
+}
+
+void CMonster::SetWorkVariable(int32_t n, int32_t value) {
+  ScriptValue v{};
+  v.SetInt(value);
+  SetInfo(&v, n);
 }
 
 int CMonster::Init() {

@@ -151,6 +151,11 @@ public:
                             int32_t a9, const Vec4* a10, int32_t a11, float a12, float a13, float a14, int32_t a15,
                             int32_t a16, int32_t a17, int32_t a18, float a19, float a20, float a21, float a22);
 
+  // An integer work variable (33..36) through the character information,
+  // as scripts read and write it.
+  int32_t WorkVariable(int32_t n);
+  void SetWorkVariable(int32_t n, int32_t value);
+
   MonsterWork work{};
   const MonsterAIRule* chainRule = nullptr;  // null: the next evaluation starts with the main rules
   int32_t chainRuleIndex = -1;
