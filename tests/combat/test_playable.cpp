@@ -13,6 +13,7 @@
 #include "input/input_mgr.h"
 #include "input/key_config.h"
 #include "tests/combat/party_ai_fixture.h"
+#include "tests/support/object_set_builder.h"
 #include "combat/playable.h"
 #include "core/table/char_table.h"
 #include "input/key_binding.h"
@@ -553,6 +554,38 @@ TEST_F(HealerTest, SheRegeneratesEveryThirtyTwoTicksWhenHurtAndResistsEveryAilme
   Tick(128.0f);
   guest.AIStep(1);
   EXPECT_EQ(guest.status.hp, 1000.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A kind with more animations than a byte counts finds the heal animation
+// past index 127 and lands the heal there.
+TEST_F(HealerTest, TheHealAnimationIsFoundPastAByteOfAnimations) {
+  {
+    TestKind k(game, "pell", "pell");
+    ASSERT_EQ(game.objectSets.InitAnimeSet(k.kind, 160), 1);
+    k.set->animCount = 0;
+    for (int32_t i = 0; i < 130; ++i) k.Anim(("ANI_PAD" + std::to_string(i)).c_str());
+    k.Anim("ANI_ATK0");
+    guest.objectSetTable = &game.objectSets;
+    guest.motion.objectSetIndex = k.kind;
+    Tick(1.0f);
+    guest.AIStep(1);
+    EXPECT_EQ(guest.healAnim, 130);
+    member.status.hp = 20.0f;
+    guest.layers[0].curAnim = 130;
+    guest.layers[0].label = 2;
+    guest.AIStep(1);
+    EXPECT_EQ(member.status.hp, 100.0f);
+    guest.objectSetTable = nullptr;
+    guest.motion.objectSetIndex = 0;
+  }
+  // Without the animation it stays unknown and no heal lands.
+  guest.healAnim = -1;
+  guest.AIStep(1);
+  EXPECT_EQ(guest.healAnim, -1);
 }
 
 }  // namespace
