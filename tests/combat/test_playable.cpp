@@ -25,18 +25,9 @@ using party_ai::PlayerAITest;
 
 // A class as it is, noting the animations it asks for and its AI hooks.
 template <class Base>
-class Recorder : public Base {
+class Recorder : public party_ai::Noting<Base> {
 public:
-  int ChangeAnimationByName(const char* name, int32_t layer, int32_t) override {
-    changes.push_back(std::string(name) + "/" + std::to_string(layer));
-    return 1;
-  }
-  int RequestAnimationByName(const char* name, int32_t layer, int32_t) override {
-    changes.push_back("request " + std::string(name) + "/" + std::to_string(layer));
-    return 1;
-  }
   void ActionHook(int32_t n) override { hooks.push_back(n); }
-  std::vector<std::string> changes;
   std::vector<int32_t> hooks;
 };
 
