@@ -24,15 +24,17 @@ int32_t StartSpecialSkill(CPlayer& p, const SkillRecord* skill, int32_t special)
 }
 
 // The special action ends once layer 0 has left the BOM animations; the
-// hold keeps them from starting again at once.
-void EndSpecialAction(CPlayer& p, int32_t special) {
-  if (p.actionState != special) return;
+// hold keeps them from starting again at once. Then the base's check.
+void EndSpecialAction(CPlayer& p, int32_t special, int32_t arg) {
   const int32_t anim = p.GetAnimation(0);
-  for (int32_t i = kPlayerAnimBom1; i <= kPlayerAnimBom3; ++i)
-    if (anim == p.playerAnims[i]) return;
-  p.actionState = -1;
-  p.actionPhase = 0;
-  p.HoldMoveAnims();
+  bool bom = false;
+  for (int32_t i = kPlayerAnimBom1; i <= kPlayerAnimBom3; ++i) bom = bom || anim == p.playerAnims[i];
+  if (p.actionState == special && !bom) {
+    p.actionState = -1;
+    p.actionPhase = 0;
+    p.HoldMoveAnims();
+  }
+  p.CPlayer::PreThink(arg);
 }
 
 // Every normal attack ends in the base, which resets the attack speed.
@@ -56,19 +58,12 @@ CLudmerra::CLudmerra() { SetBand(*this, 0.0f, 12.25f); }
 CVantile::CVantile() { SetBand(*this, 12.25f, 64.0f); }
 CPell::CPell() { SetBand(*this, 0.25f, 36.0f); }
 
-#define PLAYABLE_SPECIAL_ACTION(Class)                                  \
-  void Class::PreThink(int32_t arg) {                                   \
-    EndSpecialAction(*this, kSpecialSkill);                             \
-    CPlayer::PreThink(arg);                                             \
-  }
-
-PLAYABLE_SPECIAL_ACTION(CVaro)
-PLAYABLE_SPECIAL_ACTION(CBrum)
-PLAYABLE_SPECIAL_ACTION(CMiren)
-PLAYABLE_SPECIAL_ACTION(CHuld)
-PLAYABLE_SPECIAL_ACTION(CLudmerra)
-PLAYABLE_SPECIAL_ACTION(CVantile)
-#undef PLAYABLE_SPECIAL_ACTION
+void CVaro::PreThink(int32_t arg) { EndSpecialAction(*this, kSpecialSkill, arg); }
+void CBrum::PreThink(int32_t arg) { EndSpecialAction(*this, kSpecialSkill, arg); }
+void CMiren::PreThink(int32_t arg) { EndSpecialAction(*this, kSpecialSkill, arg); }
+void CHuld::PreThink(int32_t arg) { EndSpecialAction(*this, kSpecialSkill, arg); }
+void CLudmerra::PreThink(int32_t arg) { EndSpecialAction(*this, kSpecialSkill, arg); }
+void CVantile::PreThink(int32_t arg) { EndSpecialAction(*this, kSpecialSkill, arg); }
 
 int32_t CVaro::StartSkillAction(const SkillRecord* skill) { return StartSpecialSkill(*this, skill, kSpecialSkill); }
 int32_t CBrum::StartSkillAction(const SkillRecord* skill) { return StartSpecialSkill(*this, skill, kSpecialSkill); }

@@ -428,6 +428,8 @@ TEST_F(PlayableTest, TheControlledShooterOpensItsWindowOnEveryAttackOutsideRestr
   for (int32_t restricted : {0, 1}) {
     SCOPED_TRACE(restricted);
     main.restrictedMode = restricted;
+    // Mid-attack, so that the press starts no new attack of its own.
+    c.layers[1].attackFlag = 1;
     c.shotWindow = 0;
     c.Control(0);
     EXPECT_EQ(c.shotWindow, 0) << "no press";
