@@ -17,6 +17,7 @@
 #include "combat/lock_on.h"
 #include "combat/player_ai.h"
 #include "combat/skills.h"
+#include "field/interaction_point.h"
 #include "core/math/math_constants.h"
 #include "model/model_node.h"
 #include "input/input_mgr.h"
@@ -97,11 +98,6 @@ bool AnyTouchAction(const GameMain& scene) {
   return false;
 }
 
-CCharMgr* ActiveMember(CGame& game, const GameMain& scene, int32_t slot) {
-  const int32_t m = scene.activeParty[slot];
-  return m >= 0 && m < kPartyMemberCount ? game.partyChars.entries[m].character : nullptr;
-}
-
 // The start of a dash step: the dashing bit and the power cleared.
 void EndDash(CPlayer& p, GameMain& scene) {
   scene.dashPower = 0.0f;
@@ -161,7 +157,7 @@ void ControlTools(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick) {
 // character's (the press falls through to the world map).
 bool UseGimmick(CPlayer& p, CGame& game, GameMain& scene) {
   for (int32_t slot = 0; slot < kActivePartySlots; ++slot) {
-    CCharMgr* c = ActiveMember(game, scene, slot);
+    CCharMgr* c = PartySlotChar(game, scene, slot);
     if (c == nullptr || c->motion.position.x < -50000.0f) continue;
     const char* rest = (c->motion.stateBits & kStateSwimming) != 0 ? "ANI_SWIM_S"
                        : c->motion.weaponDrawn != 0                ? "ANI_DISARM"
@@ -175,7 +171,7 @@ bool UseGimmick(CPlayer& p, CGame& game, GameMain& scene) {
     ClearInputEdges();
     game.flags.words[kFlagGimmickKind3] = g.kind == 3 ? 1 : 0;
     p.ChangeAnimationByName("ANI_GIMMICK", -1, 1);
-    Vec4 point = g.object->position;
+    Vec4 point = GetInteractionPoint(*g.object);
     if (g.matrix != nullptr)
       point = Vec4::Vec4XYZW(g.matrix->m[12], g.matrix->m[13], g.matrix->m[14], 1.0f);
     else if (g.kind >= 1 && g.kind <= 3)
@@ -205,7 +201,7 @@ bool WorldMapPress(CPlayer& p, CGame& game, GameMain& scene) {
   if (UseItem(scene, kWorldMapItem, &p) != 0) {
     game.stateBits |= 0x1;
     for (int32_t slot = 0; slot < kActivePartySlots; ++slot)
-      if (CCharMgr* c = ActiveMember(game, scene, slot); c != nullptr) c->ResetMoveState(0);
+      if (CCharMgr* c = PartySlotChar(game, scene, slot); c != nullptr) c->ResetMoveState(0);
   }
   ClearInputEdges();
   return true;
@@ -525,7 +521,7 @@ void ControlStruggle(CPlayer& p, GameMain& scene, int32_t rawX, int32_t rawY) {
 // 20. The party's AI state bytes settle to 0 outside the states that last.
 void ControlPartyAiStates(CPlayer& p, CGame& game, GameMain& scene) {
   for (int32_t slot = 0; slot < kActivePartySlots; ++slot) {
-    CPlayer* c = AsPlayer(ActiveMember(game, scene, slot));
+    CPlayer* c = AsPlayer(PartySlotChar(game, scene, slot));
     if (c == nullptr || (c->kind & 0xFF) != 1) continue;
     const uint8_t s = c->aiState;
     if (c == &p) {

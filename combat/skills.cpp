@@ -64,12 +64,6 @@ constexpr uint32_t kPauseSkill = 0x4;
 
 const char* const kDirections[] = {"SkillTrgRight", "SkillTrgDown", "SkillTrgLeft", "SkillTrgUp"};
 
-CCharMgr* PartySlotChar(const CGame& game, const GameMain& scene, int32_t slot) {
-  const int32_t member = scene.activeParty[slot];
-  if (member < 0 || member >= kPartyMemberCount) return nullptr;
-  return game.partyChars.entries[member].character;
-}
-
 // Followers idle or following (AI states 0, 2, 11, 12) that are not busy
 // are asked to assist, unless the party is told to hold back.
 void RequestAssist(const CGame& game, const GameMain& scene, const CCharMgr* user, int32_t cost) {
@@ -133,6 +127,12 @@ void CountUse(GameMain& scene, CPlayer* c, int32_t member, int32_t slot) {
 }
 
 }  // namespace
+
+CCharMgr* PartySlotChar(const CGame& game, const GameMain& scene, int32_t slot) {
+  const int32_t member = scene.activeParty[slot];
+  if (member < 0 || member >= kPartyMemberCount) return nullptr;
+  return game.partyChars.entries[member].character;
+}
 
 int32_t CPlayer::StartSkillAction(const SkillRecord* /*skill*/) { return 0; }
 

@@ -6,7 +6,13 @@
 #include <cstdint>
 
 class CCharMgr;
+class CGame;
+class GameMain;
 struct SkillSlot;
+
+// The character of an active-party slot (0 to 2 members, 3 the guest);
+// null for an empty slot.
+CCharMgr* PartySlotChar(const CGame& game, const GameMain& scene, int32_t slot);
 
 // Uses the skill for a party character: pays its SP (the leader from the
 // gauge, less the member's cost reduction), counts the use and raises the

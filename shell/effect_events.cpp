@@ -143,7 +143,7 @@ void Companion(GameMain& scene, EfxSlot* slot, int32_t b) {
         const Vec4& t = *target->GetPos();
         wanted = CalcAngle2D(t.x - next.x, t.y - next.y) + kPi;
       }
-      if (owner->companionState == 0 && owner->companionRequests > 0 && o.time > kCompanionAttackAge) {
+      if (owner->shotDone == 0 && owner->shotWindow > 0 && o.time > kCompanionAttackAge) {
         Vec4 point;
         if (target != nullptr && next.DistSq2(*target->GetPos()) < kCompanionReachSq) {
           point = *target->GetPos();
@@ -157,8 +157,8 @@ void Companion(GameMain& scene, EfxSlot* slot, int32_t b) {
         info.attackPoint[1] = point.y;
         info.attackPoint[2] = point.z;
         info.state = kAttack;
-        owner->companionRequests = 0;
-        owner->companionState = 2;
+        owner->shotWindow = 0;
+        owner->shotDone = 2;
       }
       break;
     }

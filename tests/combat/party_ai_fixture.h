@@ -29,10 +29,10 @@ constexpr int32_t kWalkAnim = 70;
 constexpr int32_t kWaitAnim = 80;
 constexpr int32_t kJumpAnim = 140;
 
-// A playable class that notes the animations it changes to and the attacks
-// it starts.
+// A playable class that notes the animations it changes to or asks for by
+// name.
 template <class Base>
-class Member : public Base {
+class Noting : public Base {
 public:
   int ChangeAnimationByName(const char* name, int32_t layer, int32_t) override {
     changes.push_back(std::string(name) + "/" + std::to_string(layer));
@@ -42,12 +42,19 @@ public:
     changes.push_back("request " + std::string(name) + "/" + std::to_string(layer));
     return 1;
   }
+  std::vector<std::string> changes;
+};
+
+// One that also notes the animations it asks for by index and the attacks
+// it starts.
+template <class Base>
+class Member : public Noting<Base> {
+public:
   int RequestAnimation(int32_t index, int32_t layer, int32_t) override {
     requests.push_back(index * 10 + layer);
     return 1;
   }
   void StartAttack() override { ++attacks; }
-  std::vector<std::string> changes;
   std::vector<int32_t> requests;  // animation x 10 + layer
   int32_t attacks = 0;
 };

@@ -114,8 +114,8 @@ TEST_F(EffectEventTest, TheCompanionTakesItsPlaceThenAttacksTheNearEnemyOrTheOff
   for (const auto& row : rows) {
     enemy->SetPosV(&row.enemyAt);
     owner->motion.target = row.locked ? enemy : nullptr;
-    owner->companionState = 0;
-    owner->companionRequests = 0;
+    owner->shotDone = 0;
+    owner->shotWindow = 0;
     EfxSlot& s = Effect(kEndless, 4, {}, owner);
     EffectHitInfo& info = s.object->hitInfo;
     s.object->time = 1.0f;
@@ -129,15 +129,15 @@ TEST_F(EffectEventTest, TheCompanionTakesItsPlaceThenAttacksTheNearEnemyOrTheOff
 
     EfxHookEvent(&s, 5, 0, 0);
     EXPECT_EQ(info.state, 1) << "nobody asked";
-    owner->companionRequests = 2;
+    owner->shotWindow = 2;
     s.object->time = 15.0f;
     EfxHookEvent(&s, 5, 0, 0);
     EXPECT_EQ(info.state, 1) << "too young";
     s.object->time = 16.0f;
     EfxHookEvent(&s, 5, 0, 0);
     ASSERT_EQ(info.state, 2);
-    EXPECT_EQ(owner->companionRequests, 0);
-    EXPECT_EQ(owner->companionState, 2);
+    EXPECT_EQ(owner->shotWindow, 0);
+    EXPECT_EQ(owner->shotDone, 2);
     EXPECT_NEAR(info.attackPoint[0], row.point.x, 1e-4f);
     EXPECT_NEAR(info.attackPoint[1], row.point.y, 1e-4f);
     EXPECT_NEAR(info.attackPoint[2], row.point.z, 1e-4f);
