@@ -143,8 +143,10 @@ void CKrQuiInventoryMenu::BindParts() {
     p.readyEffects = 0;
     p.takeOverFlags = 3;
     header->SetEnabled(0, 1, 1);
-    if (CKrQuiWindowBase* name = header->FindByName("GROUPNAME", 0))
-      name->SetText(g < groups ? game->invTable.records[g].name : GetText(kOthersGroupText));
+    if (CKrQuiWindowBase* name = header->FindByName("GROUPNAME", 0)) {
+      const char* others = GetText(kOthersGroupText);
+      name->SetText(g < groups ? game->invTable.records[g].name : (others != nullptr ? others : ""));
+    }
     if (CKrQuiWindowBase* num = header->FindByName("GROUPNUM", 0)) {
       char line[32];
       std::snprintf(line, sizeof line, "%2d / %d", owned[g], totals[g]);

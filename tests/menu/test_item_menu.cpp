@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "actor/game_state.h"
 #include "tests/menu/item_menu_fixture.h"
 
 namespace {
@@ -55,9 +56,11 @@ TEST_F(UseItemTest, TheRememberedPageOpensAndTheInventoryLockDimsItsTab) {
                         Case{0, 159, 156}, Case{0, 0, 156}, Case{0, -1, 156}}) {
     InventoryLockWord = c.lock;
     main.itemMenuOrigin = c.remembered;
-    CKrQuiItemMenuTop* menu = OpenItems();
+    auto* menu = dynamic_cast<CKrQuiItemMenuTop*>(Open("ITEMMENUTOP"));
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->page, c.page) << c.lock << " " << c.remembered;
+    EXPECT_EQ(menu->page, c.page) << c.lock << " " << c.remembered << ": from the opening on";
+    Tick(8);
+    EXPECT_EQ(menu->page, c.page);
     EXPECT_EQ(main.itemMenuOrigin, c.page);
     EXPECT_EQ(menu->usePage->IsVisible() != 0, c.page == 156);
     EXPECT_EQ(menu->magicPage->IsVisible() != 0, c.page == 157);
@@ -165,6 +168,38 @@ TEST_F(UseItemTest, TheLastTonicLeavesTheListAndAFallenUserIsRefused) {
   EXPECT_EQ(page->itemList->IsActive(), 1);
 }
 
+TEST_F(UseItemTest, TheItemKeyInPlayOpensTheMenuWhereAnItemIsUsedAndBackCloses) {
+  PressAction("ItemMenu");
+  Tick(8);
+  auto* menu = dynamic_cast<CKrQuiItemMenuTop*>(Current());
+  ASSERT_NE(menu, nullptr) << Dump();
+  EXPECT_EQ(menu->page, 156);
+  EXPECT_EQ(SoundIds(), (std::vector<int32_t>{51}));
+  DecideEntry(menu->usePage, 0);
+  ASSERT_EQ(menu->usePage->step, 1);
+  PressAction("Enter");
+  Tick(8);
+  EXPECT_EQ(Hp(0), 80.0f) << "the first member took item_010";
+  EXPECT_EQ(main.itemCounts[10], 1);
+  PressAction("Back");
+  Tick(12);
+  EXPECT_EQ(Current(), nullptr);
+  EXPECT_EQ(main.window, nullptr);
+  EXPECT_EQ(SoundIds(), (std::vector<int32_t>{0, 0, 1}));
+}
+
+TEST_F(UseItemTest, AnItemWhoseScriptFindsTheRequestQueueFullIsNotUsedUp) {
+  for (int32_t i = 0; i < 127; ++i) ASSERT_TRUE(main.scriptRequests.Append("item:item_011", nullptr));
+  CCharMgr* user = game.partyChars.entries[0].character;
+  EXPECT_EQ(UseItem(main, 10, user), 0);
+  EXPECT_EQ(main.itemCounts[10], 2);
+  main.scriptRequests.RunScriptRequests(0);
+  EXPECT_EQ(UseItem(main, 10, user), 1);
+  EXPECT_EQ(main.itemCounts[10], 1);
+  main.scriptRequests.RunScriptRequests(0);
+  EXPECT_EQ(Hp(0), 50.0f + 30.0f);
+}
+
 class MagicItemTest : public ItemMenuTest {
 protected:
   // A key item of the group.
@@ -186,10 +221,11 @@ TEST_F(MagicItemTest, EachGroupShowsItsLaterOwnedItemAndUnseenOnesAreDisabled) {
   Key(22, 702, 0);         // obtained, none left
   Key(23, 700, 1);         // the group of 20, later in the order
   Key(24, 703, 1);
+  Key(25, 700, 1);         // the latest of the group
   Sort();
   CKrQuiMagicItemMenu* page = OpenMagic();
   ASSERT_NE(page, nullptr);
-  EXPECT_EQ(std::vector<int32_t>(page->ids, page->ids + 5), (std::vector<int32_t>{23, -1, 22, 23, 24}));
+  EXPECT_EQ(std::vector<int32_t>(page->ids, page->ids + 6), (std::vector<int32_t>{25, -1, 22, 25, 24, 25}));
   struct Case {
     int32_t button;
     int32_t enabled;
