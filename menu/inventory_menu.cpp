@@ -190,13 +190,6 @@ int32_t CKrQuiInventoryMenu::RefreshGrid() {
   return first;
 }
 
-bool CKrQuiInventoryMenu::InsideTouchRect(float x, float y) const {
-  const float left = params.x + screenX;
-  const float top = params.y + screenY;
-  return x > left + params.hitLeft && x < left + params.hitRight && y > top + params.hitTop &&
-         y < top + params.hitBottom;
-}
-
 int32_t CKrQuiInventoryMenu::Update(float originX, float originY, CKrQuiWindowBase* byParent, float clipLeft,
                                     float clipTop, float clipRight, float clipBottom, int32_t extra) {
   if (drawPending != 0) return 0;
@@ -206,7 +199,7 @@ int32_t CKrQuiInventoryMenu::Update(float originX, float originY, CKrQuiWindowBa
       topRow = std::max(0, first);
       const TouchGesture* gesture = WindowGesture();
       if (gesture != nullptr && gesture->GetDragState() != 0 && cellCount >= kInvCellWindows) {
-        PullScrollTowardsDrag(*gesture, [this](float x, float y) { return InsideTouchRect(x, y); }, &velocity);
+        PullScrollTowardsDrag(*gesture, [this](float x, float y) { return InsideHitRect(*this, x, y); }, &velocity);
       } else {
         MenuWheelScroll(&velocity);
       }
@@ -362,12 +355,10 @@ void CKrQuiInventoryListBtnMenu::Draw(GraphicSystem* graphics, CTexMgr* tex, Tex
   if (!look.shown) return;
   float x = params.x + screenX + params.scrollX;
   float y = params.y + screenY + params.scrollY;
-  if (moveProgress >= 0.0f) {
-    const float t = std::sqrt(moveProgress / kWindowMoveSteps);
-    x = moveFrom[0] * (1.0f - t) + x * t;
-    y = moveFrom[1] * (1.0f - t) + y * t;
-  }
-  const float a = button != nullptr ? button->alpha : alpha;
+  float a = button != nullptr ? button->alpha : alpha;
+  float glideAlpha = a;
+  // The cell's own alpha stays its part's; only the place glides.
+  BlendMoveFrom(*this, &x, &y, &glideAlpha);
   uint32_t iconColour = look.iconColour;
   MulColor(&iconColour, colour);
   DrawItemIcon(*scene, look.icon, static_cast<int32_t>(x + 16.0f), static_cast<int32_t>(y + 16.0f), a, 4.0f,
@@ -380,17 +371,8 @@ void CKrQuiInventoryListBtnMenu::Draw(GraphicSystem* graphics, CTexMgr* tex, Tex
   DrawOutlineText(text, left, y + 62.0f, digits, look.countColour & 0xFFFFFFu, 0.0f, a, 1.125f, 1.0f, 0.0f, 0);
 }
 
-namespace {
-
-template <class T>
-CKrQuiWindowBase* Make() {
-  return new T;
-}
-
-}  // namespace
-
 void RegisterInventoryClasses() {
-  RegisterMenuClass(79, &Make<CKrQuiInventoryMenu>);
-  RegisterMenuClass(80, &Make<CKrQuiInventoryListBtnMenu>);
-  RegisterMenuClass(81, &Make<CKrQuiGroupInvBtnMenu>);
+  RegisterMenuClass(79, &MakeMenuWindow<CKrQuiInventoryMenu>);
+  RegisterMenuClass(80, &MakeMenuWindow<CKrQuiInventoryListBtnMenu>);
+  RegisterMenuClass(81, &MakeMenuWindow<CKrQuiGroupInvBtnMenu>);
 }

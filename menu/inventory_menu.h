@@ -63,7 +63,6 @@ public:
   std::vector<int32_t> headerRows;  // the row of each shown group's header
 
 private:
-  bool InsideTouchRect(float x, float y) const;
   // The cursor cell after a move up (-1) or down (+1): the same column or the
   // nearest entry to its left in the next row holding one; unchanged when no
   // row holds an entry.

@@ -61,6 +61,22 @@ int32_t MagicGroup(const GameMain& scene, int32_t id) {
   return scene.GetItemAttr(record->id, kMagicGroupAttr, &value) != 0 ? value : -1;
 }
 
+// The base hit test; while the window takes input, a hit that counts as a
+// decision of the touch (on a part id in first .. first + count - 1, any
+// part id for a count of 0) becomes the pending input.
+CKrQuiWindowBase* TakeHit(CKrQuiWindowBase* self, int32_t regionId, int32_t event, uint32_t state, uint32_t value,
+                          int32_t first, int32_t count, int32_t* part, int32_t* code, CKrQuiWindowBase** pending) {
+  const bool takes = self->CanAcceptInput();
+  CKrQuiWindowBase* hit = self->CKrQuiWindowBase::OnPointer(regionId, event, state, value);
+  if (!takes || hit == nullptr) return hit;
+  const bool any = count == 0;
+  if (ListRowPartHit(hit, regionId, value, any ? hit->params.partId : first, any ? 1 : count) < 0) return hit;
+  *part = hit->params.partId;
+  *code = static_cast<int32_t>(state);
+  *pending = hit;
+  return hit;
+}
+
 const ItemSortEntry* SortedKind(const GameMain& scene, int32_t position, uint8_t* kind) {
   const ItemSortEntry* e = scene.GetItemSortEntry(position);
   if (e == nullptr || e->record == nullptr) return nullptr;
@@ -171,14 +187,7 @@ int32_t CKrQuiItemMenuTop::Update(float originX, float originY, CKrQuiWindowBase
 }
 
 CKrQuiWindowBase* CKrQuiItemMenuTop::OnPointer(int32_t regionId, int32_t event, uint32_t state, uint32_t value) {
-  if (!CanAcceptInput()) return CKrQuiWindowBase::OnPointer(regionId, event, state, value);
-  CKrQuiWindowBase* hit = CKrQuiWindowBase::OnPointer(regionId, event, state, value);
-  if (ListRowPartHit(hit, regionId, value, hit != nullptr ? hit->params.partId : 0, 1) >= 0) {
-    pendingPart = hit->params.partId;
-    pendingCode = static_cast<int32_t>(state);
-    pendingHit = hit;
-  }
-  return hit;
+  return TakeHit(this, regionId, event, state, value, 0, 0, &pendingPart, &pendingCode, &pendingHit);
 }
 
 // ---- the use page ------------------------------------------------------------------------
@@ -348,14 +357,7 @@ int32_t CKrQuiUseItemMenu::Update(float originX, float originY, CKrQuiWindowBase
 }
 
 CKrQuiWindowBase* CKrQuiUseItemMenu::OnPointer(int32_t regionId, int32_t event, uint32_t state, uint32_t value) {
-  if (!CanAcceptInput()) return CKrQuiWindowBase::OnPointer(regionId, event, state, value);
-  CKrQuiWindowBase* hit = CKrQuiWindowBase::OnPointer(regionId, event, state, value);
-  if (ListRowPartHit(hit, regionId, value, hit != nullptr ? hit->params.partId : 0, 1) >= 0) {
-    pendingPart = hit->params.partId;
-    pendingCode = static_cast<int32_t>(state);
-    pendingHit = hit;
-  }
-  return hit;
+  return TakeHit(this, regionId, event, state, value, 0, 0, &pendingPart, &pendingCode, &pendingHit);
 }
 
 // ---- the magic items -----------------------------------------------------------------------
@@ -465,14 +467,8 @@ int32_t CKrQuiMagicItemMenu::Update(float originX, float originY, CKrQuiWindowBa
 }
 
 CKrQuiWindowBase* CKrQuiMagicItemMenu::OnPointer(int32_t regionId, int32_t event, uint32_t state, uint32_t value) {
-  if (!CanAcceptInput()) return CKrQuiWindowBase::OnPointer(regionId, event, state, value);
-  CKrQuiWindowBase* hit = CKrQuiWindowBase::OnPointer(regionId, event, state, value);
-  if (ListRowPartHit(hit, regionId, value, kMagicFirstPart, kMagicButtons) >= 0) {
-    pendingPart = hit->params.partId;
-    pendingCode = static_cast<int32_t>(state);
-    pendingHit = hit;
-  }
-  return hit;
+  return TakeHit(this, regionId, event, state, value, kMagicFirstPart, kMagicButtons, &pendingPart, &pendingCode,
+                 &pendingHit);
 }
 
 void LookMagicItem(const GameMain& scene, int32_t id, MagicItemLook* look) {
@@ -498,12 +494,7 @@ void CKrQuiMagicItemBtnMenu::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRen
   float x = params.x + screenX + params.scrollX;
   float y = params.y + screenY + params.scrollY;
   float a = alpha;
-  if (moveProgress >= 0.0f) {
-    const float t = std::sqrt(moveProgress / kWindowMoveSteps);
-    x = moveFrom[0] * (1.0f - t) + x * t;
-    y = moveFrom[1] * (1.0f - t) + y * t;
-    a = moveFromAlpha * (1.0f - t) + a * t;
-  }
+  BlendMoveFrom(*this, &x, &y, &a);
   // Offsets in the button, scaled about its centre.
   auto X = [&](float dx) { return (dx - params.width / 2.0f) * scale + params.width / 2.0f + x; };
   auto Y = [&](float dy) { return (dy - params.height / 2.0f) * scale + params.height / 2.0f + y; };
@@ -519,19 +510,10 @@ void CKrQuiMagicItemBtnMenu::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRen
                4.0f * scale, c, 0);
 }
 
-namespace {
-
-template <class T>
-CKrQuiWindowBase* Make() {
-  return new T;
-}
-
-}  // namespace
-
 void RegisterItemMenuClasses() {
-  RegisterMenuClass(74, &Make<CKrQuiItemMenuTop>);
-  RegisterMenuClass(75, &Make<CKrQuiUseItemMenu>);
-  RegisterMenuClass(76, &Make<CKrQuiMagicItemMenu>);
-  RegisterMenuClass(77, &Make<CKrQuiMagicItemBtnMenu>);
+  RegisterMenuClass(74, &MakeMenuWindow<CKrQuiItemMenuTop>);
+  RegisterMenuClass(75, &MakeMenuWindow<CKrQuiUseItemMenu>);
+  RegisterMenuClass(76, &MakeMenuWindow<CKrQuiMagicItemMenu>);
+  RegisterMenuClass(77, &MakeMenuWindow<CKrQuiMagicItemBtnMenu>);
   RegisterInventoryClasses();
 }

@@ -72,7 +72,9 @@ TEST_F(UseItemTest, TheRememberedPageOpensAndTheInventoryLockDimsItsTab) {
     // The page keys pass over the locked tab.
     PressAction("PageR");
     Tick(8);
-    if (c.lock != 0) EXPECT_NE(menu->page, 158);
+    if (c.lock != 0) {
+      EXPECT_NE(menu->page, 158);
+    }
     EXPECT_EQ(main.itemMenuOrigin, menu->page);
     WindowDestroyAll();
     main.CloseMenuWindow();
@@ -238,7 +240,9 @@ TEST_F(MagicItemTest, EachGroupShowsItsLaterOwnedItemAndUnseenOnesAreDisabled) {
     MagicItemLook look;
     LookMagicItem(main, page->ids[c.button], &look);
     EXPECT_EQ(look.shown, c.shown) << c.button;
-    if (c.shown) EXPECT_EQ(look.colour, c.colour) << c.button;
+    if (c.shown) {
+      EXPECT_EQ(look.colour, c.colour) << c.button;
+    }
   }
 }
 
