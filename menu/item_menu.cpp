@@ -7,6 +7,7 @@
 #include "actor/game_state.h"
 #include "core/memory/mem_alloc.h"
 #include "core/table/item_table.h"
+#include "graphics/texture/tex_mgr.h"
 #include "input/key_binding.h"
 #include "menu/chara_status.h"
 #include "menu/inventory_menu.h"
@@ -16,6 +17,7 @@
 #include "render/text_renderer.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "shell/global.h"
 #include "ui/diary_list.h"
 #include "ui/menu_factory.h"
 #include "ui/menu_widgets.h"
@@ -508,6 +510,15 @@ void CKrQuiMagicItemBtnMenu::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRen
   }
   DrawItemIcon(*scene, record->iconNo, static_cast<int32_t>(X(375.0f)), static_cast<int32_t>(Y(16.0f)), a,
                4.0f * scale, c, 0);
+  CGame* game = scene->game;
+  if (!look.marked || tex == nullptr || game == nullptr || game->global == nullptr) return;
+  // The mark cell 576..672 x 96..192 of the menu parts sheet, in its texels.
+  const TexSlot sheet = game->global->system_textures[kTexMenuParts1];
+  const auto w = static_cast<float>(tex->GetWidth(sheet));
+  const auto h = static_cast<float>(tex->GetHeight(sheet));
+  if (w <= 0.0f || h <= 0.0f) return;
+  tex->DrawSprite(sheet, X(359.0f), Y(0.0f), X(455.0f), Y(96.0f), 576.0f / w, 96.0f / h, 672.0f / w, 192.0f / h, 0.0f,
+                  a, 0.0f, c & 0xFFFFFFu);
 }
 
 void RegisterItemMenuClasses() {
