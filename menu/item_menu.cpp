@@ -456,7 +456,7 @@ int32_t CKrQuiMagicItemMenu::Update(float originX, float originY, CKrQuiWindowBa
       buttons[k]->SetFocused(1, 0);
       if (pendingCode == kDecide) {
         PlayWindowSound(kSoundMagicItem);
-        UseItem(*scene, ids[k], nullptr);
+        UseItem(*scene, ids[k], scene->game != nullptr ? scene->game->controlledChar : nullptr);
       }
       cursor = k;
       ItemMenuMagicCursor = cursor;

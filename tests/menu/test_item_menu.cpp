@@ -81,6 +81,27 @@ TEST_F(UseItemTest, TheRememberedPageOpensAndTheInventoryLockDimsItsTab) {
   }
 }
 
+TEST_F(UseItemTest, ATappedTabShowsItsPageAndATappedExitCloses) {
+  CKrQuiItemMenuTop* menu = OpenItems();
+  ASSERT_NE(menu, nullptr);
+  struct Case {
+    int32_t tab;
+    int32_t page;
+  };
+  for (const Case& c : {Case{158, 158}, Case{157, 157}, Case{156, 156}}) {
+    Tap(menu->tab->FindById(c.tab)->TouchRegionId());
+    Tick(8);
+    EXPECT_EQ(menu->page, c.page);
+    EXPECT_EQ(main.itemMenuOrigin, c.page);
+    EXPECT_EQ(menu->inventoryPage->IsVisible() != 0, c.page == 158) << c.tab;
+  }
+  ClearLogs();
+  Tap(menu->exit1->TouchRegionId());
+  Tick(12);
+  EXPECT_EQ(Current(), nullptr);
+  EXPECT_EQ(SoundIds(), (std::vector<int32_t>{1}));
+}
+
 TEST_F(UseItemTest, UsingAnItemMarksTheMembersRunsItsScriptAndConsumesOne) {
   CKrQuiItemMenuTop* menu = OpenItems();
   ASSERT_NE(menu, nullptr);
