@@ -105,12 +105,8 @@ int32_t UseScriptedItem(GameMain& scene, CGame& game, int32_t item, const ItemRe
     return 0;
   }
   if (IsQueuedKind(record.kind)) {
-    SemaGuard guard(scene.itemCueLock);
-    ItemScriptRing& ring = scene.itemScripts;
-    if (ring.write < 0 || ring.write >= kItemScriptEntries) ring.write = 0;
-    std::memcpy(ring.labels[ring.write], label, sizeof label);
-    ring.users[ring.write] = user;
-    ring.write = ring.write + 1 == kItemScriptEntries ? 0 : ring.write + 1;
+    // The scene's script-request queue runs it; a full queue uses nothing up.
+    if (!scene.scriptRequests.Append(label, user)) return 0;
   } else {
     game.RequestEvent(label, user);
   }

@@ -191,11 +191,13 @@ void CKrQuiItemListMenu::SetCursorToItem(int32_t id, int32_t immediate) {
   }
 }
 
-bool CKrQuiItemListMenu::InsideTouchRect(float x, float y) const {
-  const float left = params.x + screenX;
-  const float top = params.y + screenY;
-  return x > left + params.hitLeft && x < left + params.hitRight && y > top + params.hitTop &&
-         y < top + params.hitBottom;
+bool CKrQuiItemListMenu::InsideTouchRect(float x, float y) const { return InsideHitRect(*this, x, y); }
+
+bool InsideHitRect(const CKrQuiWindowBase& w, float x, float y) {
+  const float left = w.params.x + w.screenX;
+  const float top = w.params.y + w.screenY;
+  return x > left + w.params.hitLeft && x < left + w.params.hitRight && y > top + w.params.hitTop &&
+         y < top + w.params.hitBottom;
 }
 
 int32_t CKrQuiItemListMenu::Update(float originX, float originY, CKrQuiWindowBase* byParent, float clipLeft,
@@ -366,13 +368,16 @@ void DrawListRow(CKrQuiListBtn* row, const CKrQuiWindowBase* part, int32_t state
   float x = row->params.x + row->screenX + row->params.scrollX;
   float y = row->params.y + row->screenY + row->params.scrollY;
   float a = part != nullptr ? part->alpha : row->alpha;
-  if (row->moveProgress >= 0.0f) {
-    const float t = std::sqrt(row->moveProgress / kWindowMoveSteps);
-    x = row->moveFrom[0] * (1.0f - t) + x * t;
-    y = row->moveFrom[1] * (1.0f - t) + y * t;
-    a = row->moveFromAlpha * (1.0f - t) + a * t;
-  }
+  BlendMoveFrom(*row, &x, &y, &a);
   row->DrawItem(graphics, tex, text, x, y, a, row->scale);
+}
+
+void BlendMoveFrom(const CKrQuiWindowBase& w, float* x, float* y, float* a) {
+  if (w.moveProgress < 0.0f) return;
+  const float t = std::sqrt(w.moveProgress / kWindowMoveSteps);
+  *x = w.moveFrom[0] * (1.0f - t) + *x * t;
+  *y = w.moveFrom[1] * (1.0f - t) + *y * t;
+  *a = w.moveFromAlpha * (1.0f - t) + *a * t;
 }
 
 namespace {

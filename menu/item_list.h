@@ -139,6 +139,14 @@ public:
   CKrQuiWindowBase* button = nullptr;  // "ITEMLISTBTN"
 };
 
+// Whether the point (menu units) lies inside the window's touch rectangle
+// where the window last stood.
+bool InsideHitRect(const CKrQuiWindowBase& w, float x, float y);
+
+// During a take-over glide: the place and alpha blended from where the
+// window glides from.
+void BlendMoveFrom(const CKrQuiWindowBase& w, float* x, float* y, float* a);
+
 // A list row's drawing: nothing for an empty row (state 1), else the
 // window's own and then DrawItem at the row's place, gliding with its move,
 // at the alpha of the row's part (the row's own without one).

@@ -37,6 +37,7 @@
 #include "menu/diary_menu.h"
 #include "menu/equip_menu.h"
 #include "menu/item_list.h"
+#include "menu/item_menu.h"
 #include "menu/skill_menu.h"
 #include "ui/window_classes.h"
 #include "ui/window_game.h"
@@ -256,6 +257,7 @@ void CGame::LoadResources() {
   puzzle.InitPuzzle(this);
   RegisterWindowClasses();
   RegisterItemListClasses();
+  RegisterItemMenuClasses();
   RegisterCampClasses();
   RegisterEquipMenuClasses();
   RegisterSkillMenuClasses();
