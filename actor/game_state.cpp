@@ -97,7 +97,7 @@ bool IsQueuedKind(uint8_t kind) { return kind != 125 && kind != 134; }
 bool IsConsumedKind(uint8_t kind) { return kind == 124 || kind == 126 || (kind >= 129 && kind <= 132); }
 
 int32_t UseScriptedItem(GameMain& scene, CGame& game, int32_t item, const ItemRecord& record, CCharMgr* user) {
-  char label[kItemScriptLabelBytes];
+  char label[kScriptRequestTextBytes];
   if (record.script != nullptr && record.script[0] != '\0') std::snprintf(label, sizeof label, "item:%s", record.script);
   else std::snprintf(label, sizeof label, "item:item_%03d", item);
   if (!game.ScriptFuncExists(label)) {

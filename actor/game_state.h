@@ -10,16 +10,6 @@ class CCharMgr;
 class GameMain;
 struct ItemRecord;
 
-// Script labels of used items waiting for the game scene to start them,
-// under the scene's "itemcuesema"; the write index wraps from 128 to 0.
-constexpr int32_t kItemScriptEntries = 128;
-constexpr uint32_t kItemScriptLabelBytes = 32;
-struct ItemScriptRing {
-  char labels[kItemScriptEntries][kItemScriptLabelBytes];
-  CCharMgr* users[kItemScriptEntries];
-  int32_t write;
-};
-
 // Check point n (0 to 61): bit n of the first word below 31, else bit
 // n - 31 of the second; bit 31 of either word is never used.
 void SetCheckPointBit(int32_t n, int32_t unused = 0);

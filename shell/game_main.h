@@ -1271,7 +1271,6 @@ public:
   RotatingTexture rotatingTexture{};
   ColorStepRecord backgroundColour{};
   FieldTouchWords fieldTouch{};
-  ItemScriptRing itemScripts{};
   // Bit 0x1: an item had no script to run; the scene clears it each tick.
   uint32_t noticeWord = 0;
   // Set when the field item in effect is not the used item's own number.
