@@ -494,4 +494,143 @@ TEST_F(B004Test, TheCoresCarryTheBosssEffects) {
   }
 }
 
+TEST_F(B004Test, TheChargePushesAheadWhileFarThenMarksItsBlastAndRests) {
+  struct Case {
+    float distSq;
+    float pushY;  // the push vector before
+    float after;
+  };
+  // Tier 1: the push grows only beyond 20 and below a squared length of 0.5625.
+  for (const Case c : {Case{21.0f, 0.0f, -0.25f}, Case{20.0f, 0.0f, 0.0f}, Case{21.0f, -0.74f, -0.99f},
+                       Case{21.0f, -0.75f, -0.75f}}) {
+    CMonsB004* b = Boss(1);
+    b->planMode = 9;
+    b->bossWork[1] = 10;
+    b->atk5Rest = 33;
+    b->Think();
+    EXPECT_STREQ(b->GetAnimationName(-1), "ANI_ATK5");
+    EXPECT_EQ(b->motion.speedFactor, 2.5f);
+    b->motion.target = nullptr;
+    b->ruleTargetDistSqXY = c.distSq;
+    b->motion.pushVector = Vec4{0.0f, c.pushY, 0.0f, 0.0f};
+    b->layers[0].label = 1;
+    b->Think();
+    EXPECT_EQ(b->motion.target, leader);
+    EXPECT_NEAR(b->motion.pushVector.y, c.after, 1e-5f) << c.distSq << " " << c.pushY;
+    EXPECT_NEAR(b->motion.pushVector.x, 0.0f, 1e-5f);
+  }
+  CMonsB004* b = Boss(1);
+  b->planMode = 9;
+  b->bossWork[1] = 10;
+  b->atk5Rest = 33;
+  b->Think();
+  b->layers[0].label = 2;
+  b->Think();
+  EXPECT_EQ(b->layers[0].label, 3);
+  EXPECT_EQ(b->bossWork[1], 21);
+  Play(*b, "ANI_WAIT");
+  b->Think();
+  EXPECT_EQ(b->work.queueRestTimer, 33.0f);
+  EXPECT_EQ(b->planMode, 2);
+  EXPECT_EQ(b->motion.speedFactor, 1.0f);
+}
+
+TEST_F(B004Test, TheCameraPresetFollowsTheModeAndTheMotion) {
+  struct Case {
+    float hp;
+    int32_t mode, knock, step;
+    const char* playing;
+    int32_t preset, arg;
+  };
+  for (const Case& c : {Case{0.5f, 5, 2, 0, "ANI_WAIT", 8, 1}, Case{500, 5, 2, 0, "ANI_WAIT", 7, 2},
+                        Case{500, 10, 0, 3, "ANI_ATK6", 5, 3}, Case{500, 9, 0, 3, "ANI_ATK5", 3, 1},
+                        Case{500, 9, 0, 2, "ANI_ATK5", 3, 0}, Case{500, 2, 0, 0, "ANI_ATK3", 4, 1},
+                        Case{500, 2, 0, 1, "ANI_ATK14", 6, 1}, Case{500, 2, 0, 0, "ANI_ATK14", 1, 1},
+                        Case{500, 11, 0, 0, "ANI_UNI1", 2, 0}}) {
+    CMonsB004* b = Boss(0);
+    b->status.hp = c.hp;
+    Play(*b, c.playing);
+    b->planMode = c.mode;
+    b->knockState = c.knock;
+    b->layers[0].label = c.step;
+    b->UpdateCamera();
+    EXPECT_EQ(b->cameraPreset, c.preset) << c.playing << " " << c.mode;
+    EXPECT_EQ(b->cameraArg, c.arg) << c.playing << " " << c.mode;
+  }
+  // The hold of "ANI_ATK14" keeps preset 6 for 10 ticks.
+  CMonsB004* b = Boss(0);
+  Play(*b, "ANI_ATK14");
+  b->layers[0].label = 1;
+  b->UpdateCamera();
+  EXPECT_EQ(b->bossTimer[1], 10.0f);
+  Play(*b, "ANI_WAIT");
+  b->UpdateCamera();
+  EXPECT_EQ(b->cameraPreset, 6);
+  b->bossTimer[1] = 0.0f;
+  b->UpdateCamera();
+  EXPECT_EQ(b->cameraPreset, 1);
+}
+
+TEST_F(B004Test, TheFightStartsOnPresetOneAtRestAndDeathSwingsToPresetEight) {
+  CMonsB004* b = Boss(0);
+  EXPECT_EQ(b->cameraPreset, 1);
+  EXPECT_EQ(b->cameraArg, 1);
+  EXPECT_EQ(b->cameraZone, 0);
+  EXPECT_EQ(b->hold, 60);
+  EXPECT_EQ(b->state, 0);
+  EXPECT_EQ(b->mode, 2);
+  EXPECT_EQ(b->tween[0].output, 16.5f);
+  EXPECT_EQ(b->tween[0].position, 1.0f);
+  EXPECT_EQ(b->planMode, 1);
+  b->cameraZone = 1;
+  b->status.hp = 0.0f;
+  b->motion.deathTimer = 0.0f;
+  b->ProcessDeath(1);
+  EXPECT_EQ(b->cameraPreset, 8);
+  EXPECT_EQ(b->cameraArg, 0);
+  EXPECT_EQ(b->cameraZone, 1);
+  EXPECT_EQ(b->mode, 3);
+  EXPECT_EQ(b->extraOn, 1);
+  EXPECT_EQ(b->state, 2);
+  EXPECT_EQ(b->hold, 50);
+  EXPECT_EQ(b->target[0], 14.0f);
+  EXPECT_EQ(b->rate, 1.0f);
+}
+
+TEST_F(B004Test, TheHeadOpensOnlyInTheSecondKnockDownAtStepOne) {
+  struct Case {
+    int32_t knock, step;
+    uint8_t open;
+  };
+  for (const Case c : {Case{2, 1, 1}, Case{2, 0, 0}, Case{1, 1, 0}}) {
+    CMonsB004* b = Boss(0);
+    b->knockState = c.knock;
+    b->layers[0].label = c.step;
+    b->StepCore(b->cores[4], 0.0f, 0.0f);
+    EXPECT_EQ(b->cores[4].open, c.open) << c.knock << " " << c.step;
+    EXPECT_EQ(b->cores[4].broken, c.open);
+    EXPECT_EQ(parts_[4]->status.defence, c.open != 0 ? 20.0f : 9999.0f);
+  }
+  CMonsB004* b = Boss(0);
+  b->knockState = 2;
+  b->layers[0].label = 1;
+  b->StepCore(b->cores[4], 0.0f, 0.0f);
+  b->knockState = 0;
+  b->StepCore(b->cores[4], 0.0f, 0.0f);
+  EXPECT_EQ(b->cores[4].open, 0);
+  EXPECT_EQ(parts_[4]->status.defence, 9999.0f);
+}
+
+TEST_F(B004Test, TheCameraYawOffsetEasesToFortyFiveDegrees) {
+  FrameRate(30.0f);
+  CMonsB004* b = Boss(0);
+  b->UpdateYawOffset();
+  EXPECT_EQ(b->yawOffsetTarget, 0.785398f);
+  EXPECT_FLOAT_EQ(b->yawOffsetPos, 0.02f);
+  EXPECT_NEAR(b->yawOffset, 0.785398f * 0.001184f, 1e-7f);
+  for (int32_t i = 0; i < 49; ++i) b->UpdateYawOffset();
+  EXPECT_NEAR(b->yawOffset, 0.785398f, 1e-5f);
+  EXPECT_EQ(b->orbitOn, 1);
+}
+
 }  // namespace
