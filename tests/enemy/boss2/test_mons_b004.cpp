@@ -16,6 +16,7 @@
 #include "shell/game.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/defined_effects.h"
+#include "tests/support/model_tree_builder.h"
 #include "tests/support/monster_fixture.h"
 #include "tests/support/seeded_draws.h"
 
@@ -631,6 +632,40 @@ TEST_F(B004Test, TheCameraYawOffsetEasesToFortyFiveDegrees) {
   for (int32_t i = 0; i < 49; ++i) b->UpdateYawOffset();
   EXPECT_NEAR(b->yawOffset, 0.785398f, 1e-5f);
   EXPECT_EQ(b->orbitOn, 1);
+}
+
+TEST_F(B004Test, ABrokenCoreGlowsEveryTenTicksFromItsPhase) {
+  struct Case {
+    int32_t core;
+    float clock;
+    uint8_t broken;
+    float hp;
+    std::vector<int32_t> live;
+  };
+  // Core 1's phase is 2 ticks, the head's 8.
+  for (const Case& c : {Case{1, 8.0f, 1, 1000, {2004055}}, Case{1, 7.0f, 1, 1000, {}},
+                        Case{1, 8.0f, 0, 1000, {}}, Case{4, 2.0f, 1, 1000, {2004045}},
+                        Case{1, 8.0f, 1, 0.5f, {}}}) {
+    DefinedEffects effects(game.efx, {2004045, 2004055});
+    CMonsB004* b = Boss(0);
+    ModelNode* node = model_tree::Root("core");
+    B004Core& k = b->cores[c.core];
+    k.node = node;
+    k.broken = c.broken;
+    k.state = c.broken != 0 ? 5 : 1;
+    if (c.core == 4) {
+      b->knockState = 2;  // the head stays open and broken at step 1
+      b->layers[0].label = 1;
+    }
+    if (c.broken != 0 && k.part != nullptr) k.part->status.hp = 0.0f;
+    b->status.hp = c.hp;
+    b->motion.globalTimer = c.clock;
+    b->UpdateCores();
+    EXPECT_EQ(effects.Live(), c.live) << c.core << " " << c.clock;
+    if (!c.live.empty()) EXPECT_EQ(effects.OwnerOf(c.live[0]), static_cast<CCharMgr*>(b));
+    k.node = nullptr;
+    model_tree::Free(node);
+  }
 }
 
 }  // namespace
