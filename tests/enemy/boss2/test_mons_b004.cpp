@@ -668,4 +668,68 @@ TEST_F(B004Test, ABrokenCoreGlowsEveryTenTicksFromItsPhase) {
   }
 }
 
+TEST_F(B004Test, TheSideSwipeTurnsFirstThenPicksItsSideByChoiceOrBearing) {
+  struct Case {
+    int32_t choice;
+    float bearing;
+    int opcode;
+  };
+  for (const Case c : {Case{2, 0.1f, 1}, Case{2, 0.0f, 2}, Case{2, -0.1f, 2}, Case{0, -1.0f, 1},
+                       Case{1, 1.0f, 2}, Case{5, 1.0f, 2}}) {
+    CMonsB004* b = Boss(2);
+    b->planMode = 6;
+    b->sideChoice = c.choice;
+    b->ruleTargetBearing = c.bearing;
+    b->PlanActions();
+    EXPECT_EQ(b->planMode, 3);
+    EXPECT_EQ(b->turnNextMode, 6);
+    EXPECT_EQ(b->bossWork[1], 1);
+    b->PlanActions();  // the turn ends at once
+    EXPECT_EQ(b->planMode, 6);
+    crt::srand(9);
+    const int32_t r = crt::rand() & 3;
+    crt::srand(9);
+    b->PlanActions();
+    EXPECT_EQ(Opcodes(*b), std::vector<int>{c.opcode}) << c.choice << " " << c.bearing;
+    EXPECT_EQ(b->work.restAfterQueue, static_cast<float>(r + 4));
+  }
+}
+
+TEST_F(B004Test, TheMoveWalksAtDoubleSpeedThenFacesTheTargetAndRests) {
+  CMonsB004* b = Boss(0);
+  b->motion.runMul = 1.5f;
+  b->AISetup();
+  b->difficultyTier = 0;
+  b->planMode = 11;
+  b->returnMode = 2;
+  b->PlanActions();
+  EXPECT_EQ(b->bossWork[1], 10);
+  b->repositionRest = 12;
+  b->Think();
+  EXPECT_STREQ(b->GetAnimationName(-1), "ANI_UNI1");
+  b->Think();
+  EXPECT_EQ(b->bossWork[1], 20) << "waits for the motion";
+  Play(*b, "ANI_WAIT");
+  b->Think();
+  EXPECT_EQ(b->thinkState.order.code, 7);
+  EXPECT_EQ(b->thinkState.order.timer, 90u);
+  EXPECT_EQ(b->thinkState.order.p[0], 1.0f);
+  EXPECT_EQ(b->thinkState.order.destination.x, b->moveDestination.x);
+  EXPECT_EQ(b->motion.runMul, 3.0f);
+  b->thinkState.order.code = 0;
+  b->Think();
+  EXPECT_EQ(b->thinkState.order.code, 3);
+  EXPECT_EQ(b->thinkState.order.timer, 45u);
+  b->thinkState.order.code = 0;
+  b->Think();
+  EXPECT_EQ(b->motion.runMul, 1.5f);
+  EXPECT_STREQ(b->GetAnimationName(-1), "ANI_UNI2");
+  Play(*b, "ANI_WAIT");
+  b->Think();
+  b->Think();
+  EXPECT_EQ(b->work.queueRestTimer, 12.0f);
+  EXPECT_EQ(b->planMode, 2);
+  EXPECT_EQ(b->bossWork[2], 1);
+}
+
 }  // namespace
