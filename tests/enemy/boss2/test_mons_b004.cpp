@@ -662,7 +662,9 @@ TEST_F(B004Test, ABrokenCoreGlowsEveryTenTicksFromItsPhase) {
     b->motion.globalTimer = c.clock;
     b->UpdateCores();
     EXPECT_EQ(effects.Live(), c.live) << c.core << " " << c.clock;
-    if (!c.live.empty()) EXPECT_EQ(effects.OwnerOf(c.live[0]), static_cast<CCharMgr*>(b));
+    if (!c.live.empty()) {
+      EXPECT_EQ(effects.OwnerOf(c.live[0]), static_cast<CCharMgr*>(b));
+    }
     k.node = nullptr;
     model_tree::Free(node);
   }
