@@ -11,6 +11,7 @@
 #include "enemy/boss2/boss_mixins.h"
 #include "enemy/boss2/mons_b002.h"
 #include "enemy/boss2/mons_b0042.h"
+#include "enemy/boss2/mons_b004.h"
 #include "enemy/boss3/boss_kutils.h"
 #include "enemy/boss3/mons_b0033.h"
 #include "enemy/boss3/mons_b055.h"
@@ -37,7 +38,6 @@ class CMonsB0032 : public CBossSAI {};
 class CMonsB050 : public CBossSAI {};
 
 // The second boss family.
-class CMonsB004 : public CBossSAI_C, public CBossC_Camera {};
 class CMonsB006 : public CBossSAI_C, public CBossC_Camera {};
 class CMonsB900 : public CBossSAI_C {};
 

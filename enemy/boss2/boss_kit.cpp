@@ -1,10 +1,13 @@
 #include "enemy/boss2/boss_kit.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "core/sys/time.h"
 #include "enemy/boss2/boss_base.h"
 #include "model/model_node.h"
+#include "model/motion_clip.h"
 #include "platform/crt.h"
 #include "shell/game_main.h"
 
@@ -38,6 +41,31 @@ Vec4 PushLookRing(Vec4 (&ring)[4], int32_t& index, int32_t& count, const Vec4& p
   return Vec4{sum.x * k, sum.y * k, sum.z * k, 1.0f};
 }
 
+void PullLookWithin(Vec4& look, const Vec4& from, float reach) {
+  const float dx = look.x - from.x;
+  const float dy = look.y - from.y;
+  const float dist = std::sqrt(dx * dx + dy * dy);
+  if (dist <= reach) return;
+  const float k = reach / std::max(dist, 0.01f);
+  look.x = from.x + dx * k;
+  look.y = from.y + dy * k;
+}
+
+void StepCombination(int32_t& planMode, int32_t& restOverride, int32_t& comboStep, int32_t& sequenceStep,
+                     int32_t first, int32_t second) {
+  const int32_t step = comboStep;
+  if (step == 0) {
+    planMode = first;
+    restOverride = 0;
+  } else if (step == 1) {
+    planMode = second;
+  } else {
+    planMode = 0;
+  }
+  comboStep = step + 1;
+  sequenceStep = 0;
+}
+
 bool CameraPresetRecord::Change(int32_t newPreset, int32_t newZone, int32_t newArg) const {
   if (*preset == newPreset && *zone == newZone && *arg == newArg) return false;
   *preset = newPreset;
@@ -51,6 +79,11 @@ int32_t StartNodeEffect(CCharMgr* owner, int32_t id, ModelNode* node) {
   if (scene == nullptr || node == nullptr) return -1;
   return scene->RequestEffect(id, nullptr, nullptr, nullptr, &node->m_world, nullptr, nullptr, nullptr, owner, nullptr,
                               owner);
+}
+
+const char* PlayingClipName(ModelNode* node) {
+  const uint8_t* controller = node != nullptr ? NodeMotionController(node, 0) : nullptr;
+  return MotionClipName(controller, LastQueuedClip(controller));
 }
 
 void EngageStunGuard(CBossSAI_C* boss) {

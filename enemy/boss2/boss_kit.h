@@ -21,6 +21,16 @@ bool RunTurnWait(CBossSAI_C* boss, uint32_t& deadline, int32_t& ticks, float spe
 // gives the mean of the filled slots.
 Vec4 PushLookRing(Vec4 (&ring)[4], int32_t& index, int32_t& count, const Vec4& point);
 
+// Moves the look-at point toward `from` so that its horizontal distance
+// from it is at most `reach` (the divisor is at least 0.01).
+void PullLookWithin(Vec4& look, const Vec4& from, float reach);
+
+// One plan step of a two-mode combination: the first mode with no rest,
+// then the second, then mode 0 (which decides again); the sequence step
+// starts at 0 for each and the combination step counts on.
+void StepCombination(int32_t& planMode, int32_t& restOverride, int32_t& comboStep, int32_t& sequenceStep,
+                     int32_t first, int32_t second);
+
 // The preset a boss camera last applied, with the zone and argument it was
 // applied for.
 struct CameraPresetRecord {
@@ -34,6 +44,9 @@ struct CameraPresetRecord {
 // The effect on the node's world matrix with the character as its owner;
 // the slot, or -1.
 int32_t StartNodeEffect(CCharMgr* owner, int32_t id, ModelNode* node);
+
+// The name of the clip the node's model plays now; null when it plays none.
+const char* PlayingClipName(ModelNode* node);
 
 // Stun points kept below the threshold and the stun-guard act flag set;
 // nothing when the guard is already on.

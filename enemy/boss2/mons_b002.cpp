@@ -52,8 +52,7 @@ bool Pct(int32_t n) { return crt::rand() % 100 < n; }
 
 // The clip the node plays; "close" when it plays none.
 const char* NodeClipName(ModelNode* node) {
-  const uint8_t* controller = node != nullptr ? NodeMotionController(node, 0) : nullptr;
-  const char* name = MotionClipName(controller, LastQueuedClip(controller));
+  const char* name = PlayingClipName(node);
   return name != nullptr ? name : "close";
 }
 

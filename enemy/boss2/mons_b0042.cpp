@@ -177,17 +177,7 @@ bool CMonsB0042::RunMode() {
       return Attack(kAtk14, rest((crt::rand() & 3) + 25 - 8 * tier), 1.0f);
     case 9: {
       returnMode = 9;
-      const int32_t step = bossWork[0];
-      if (step == 0) {
-        planMode = comboFirst;
-        restOverride = 0;
-      } else if (step == 1) {
-        planMode = comboSecond;
-      } else {
-        planMode = 0;
-      }
-      bossWork[0] = step + 1;
-      bossWork[1] = 0;
+      StepCombination(planMode, restOverride, bossWork[0], bossWork[1], comboFirst, comboSecond);
       return true;
     }
     default:
@@ -273,15 +263,7 @@ void CMonsB0042::UpdateCamera() {
   Vec4 look{(b.x + q.x) * 0.5f, (b.y + q.y) * 0.5f, (b.z + q.z) * 0.5f, 1.0f};
   const float ground = player != nullptr ? player->motion.groundPoint.z : b.z;
   look.z = std::min(b.z, ground + 2.0f);
-  const float reach = preset == 4 ? 8.0f : 3.0f;
-  const float dx = look.x - q.x;
-  const float dy = look.y - q.y;
-  const float dist = std::sqrt(dx * dx + dy * dy);
-  if (dist > reach) {
-    const float k = reach / std::max(dist, 0.01f);
-    look.x = q.x + dx * k;
-    look.y = q.y + dy * k;
-  }
+  PullLookWithin(look, q, preset == 4 ? 8.0f : 3.0f);
   lookAt = PushLookRing(lookRing, lookRingIndex, lookRingCount, look);
   ApplyCameraPreset(preset, zone, cameraArg);
   Advance();
