@@ -6,6 +6,7 @@
 #include "core/table/text_db.h"
 #include "input/key_binding.h"
 #include "input/touch_gesture.h"
+#include "menu/diary_library.h"
 #include "menu/diary_tables.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
@@ -206,13 +207,13 @@ int32_t CKrQuiStoryContents::Update(float originX, float originY, CKrQuiWindowBa
   const float lowest = LowestScroll();
   const TouchGesture* gesture = WindowGesture();
   if (!WindowPointerMode()) {
-    if (rows > kVisibleRows) {
+    if (Scrolls()) {
       velocity = MenuZoomAxis() * 24.0f;
       if (scroll + velocity > 0.0f) velocity = -scroll;
       if (scroll + velocity < lowest) velocity = lowest - scroll;
     }
   } else if (gesture != nullptr) {
-    if (gesture->GetDragState() != 0 && rows > kVisibleRows) {
+    if (gesture->GetDragState() != 0 && Scrolls()) {
       PullScrollTowardsDrag(*gesture, [this](float x, float y) { return InsideTouchRect(x, y); }, &velocity);
     } else {
       float px = 0.0f;
@@ -528,9 +529,11 @@ void CKrQuiDiaryTopMenu::BindParts() {
   tab = dynamic_cast<CKrQuiTab*>(FindByName("TAB", 0));
   if (tab != nullptr) tab->keepDisabledTabs = 1;
   // A page missing or not of its class is left out and its tab disabled.
-  // The four library, manual and record pages have no class here yet.
+  // The manual and record pages have no class here yet.
   pages[0] = dynamic_cast<CKrQuiStoryMenu*>(FindByName("STORY", 0));
   pages[1] = dynamic_cast<CKrQuiQuestMenu*>(FindByName("QUEST", 0));
+  pages[2] = dynamic_cast<CKrQuiMonsterMenu*>(FindByName("MONSTER", 0));
+  pages[3] = dynamic_cast<CKrQuiMaterialMenu*>(FindByName("MATERIAL", 0));
 }
 
 void CKrQuiDiaryTopMenu::DisableTab(int32_t id) {
@@ -540,10 +543,17 @@ void CKrQuiDiaryTopMenu::DisableTab(int32_t id) {
 void CKrQuiDiaryTopMenu::Refresh() {
   CKrQuiWindowBase::Refresh();
   ShowDiaryPage(std::max(0, DiaryLastPage), DiaryLastPage == kDiaryStory ? DiaryLastStory : -1);
-  auto* quests = static_cast<CKrQuiQuestMenu*>(pages[1]);
-  if (quests == nullptr || quests->list == nullptr || quests->list->entryCount < 1) DisableTab(kDiaryQuest);
+  // The quest and library tabs of empty lists are disabled, and the tabs
+  // of missing pages.
+  const auto empty = [](const CKrQuiDiaryListMenu* list) { return list == nullptr || list->entryCount < 1; };
+  const auto* quests = static_cast<CKrQuiQuestMenu*>(pages[1]);
+  const auto* monsters = static_cast<CKrQuiMonsterMenu*>(pages[2]);
+  const auto* materials = static_cast<CKrQuiMaterialMenu*>(pages[3]);
+  if (quests == nullptr || empty(quests->list)) DisableTab(kDiaryQuest);
+  if (monsters == nullptr || empty(monsters->list)) DisableTab(kDiaryMonster);
+  if (materials == nullptr || empty(materials->list)) DisableTab(kDiaryMaterial);
   for (int32_t p = 0; p < kPages; ++p) {
-    if (pages[p] == nullptr && p != 1) DisableTab(kDiaryStory + p);
+    if (pages[p] == nullptr) DisableTab(kDiaryStory + p);
   }
 }
 
@@ -637,4 +647,5 @@ void RegisterDiaryClasses() {
   RegisterMenuClass(56, &Make<CKrQuiStoryContents>);
   RegisterMenuClass(60, &Make<CKrQuiQuestContents>);
   RegisterMenuClass(59, &Make<CKrQuiQuestMenu>);
+  RegisterDiaryLibraryClasses();
 }

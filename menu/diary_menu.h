@@ -69,7 +69,7 @@ public:
                  float clipRight, float clipBottom, int32_t extra) override;
   void Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) override;
   // The lowest scroll: 0 with 10 rows or fewer.
-  float LowestScroll() const;
+  virtual float LowestScroll() const;
   // Releases the rows built before; true when there were any.
   bool ReleaseRows();
 
@@ -80,6 +80,8 @@ public:
 
 protected:
   virtual bool DrawsScrollBar() const { return rows > kVisibleRows; }
+  // Whether the zoom axis and drags move the pane: more rows than in view.
+  virtual bool Scrolls() const { return rows > kVisibleRows; }
 
 private:
   bool InsideTouchRect(float x, float y) const;
