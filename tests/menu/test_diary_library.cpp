@@ -225,10 +225,11 @@ TEST_F(LibraryTest, OnlyDefeatedMonstersAreListedUnderTheHeadingsOfTheirAreas) {
   Monster(0x0FFFFF, "stray", &Status(3, 0, "Stray"));  // outside the kept codes
   Monster(0x1000C0, "stray2", &Status(4, 0, "Stray2"));
   Kill(1);
+  Kill(2);
   main.MonsterInfoBits[3] = 0x40;  // a drop of the wolf was obtained, no kill
   CKrQuiDiaryTopMenu* diary = OpenDiary(148);
   ASSERT_NE(diary, nullptr);
-  EXPECT_EQ(Listed(Monsters(diary)->list), (std::vector<std::string>{"# Plains 0", "Slime 1"}));
+  EXPECT_EQ(Listed(Monsters(diary)->list), (std::vector<std::string>{"# Plains 0", "Slime 1", "Bat 2"}));
   EXPECT_EQ(diary->shownPage, 148);
   EXPECT_EQ(DiaryWheelByPointer, 0);
   CKrQuiMonsterContents* c = Monsters(diary)->contents;
