@@ -532,6 +532,17 @@ TEST_F(LibraryTest, TheDropListsHeightAndScrollingFollowItsCount) {
   }
 }
 
+TEST_F(LibraryTest, AtMost192MonstersEnterTheDropList) {
+  StatusRecord& s = Status(0, 1, "Slime");
+  SetDrops(s, 1, {501, 5}, {0, 0}, {0, 0});
+  for (int32_t m = 0; m < 200; ++m) Monster(0x100001, "slime", &s);
+  auto* list = MakeMenu<CKrQuiDropMonsListMenu>(WindowBlock("DROPMONSLIST"), {WindowBlock("BACKWINDOW")});
+  list->BindParts();
+  EXPECT_EQ(FillDropMonsterList(list, 501), 2);
+  EXPECT_EQ(list->count, 192);
+  EXPECT_EQ(list->params.height, 28.0f * 96.0f + 46.0f);
+}
+
 TEST_F(LibraryTest, FromTheCampBothLibraryTabsOpenOnceSomethingIsKnown) {
   Heading("Plains");
   Monster(0x100001, "slime", &Status(0, 1, "Slime"));
