@@ -309,6 +309,8 @@ void CKrQuiMonsterMenu::BindParts() {
 int32_t CKrQuiMonsterMenu::Update(float originX, float originY, CKrQuiWindowBase* byParent, float clipLeft,
                                   float clipTop, float clipRight, float clipBottom, int32_t extra) {
   if (drawPending != 0) return 0;
+  list = HeldPart(this, list);
+  contents = HeldPart(this, contents);
   int32_t current = CurrentEntry(list);
   if (current != shownEntry) {
     if (current < 0) {
@@ -511,6 +513,10 @@ void CKrQuiMaterialMenu::SelectMaterial(int32_t index) {
 int32_t CKrQuiMaterialMenu::Update(float originX, float originY, CKrQuiWindowBase* byParent, float clipLeft,
                                    float clipTop, float clipRight, float clipBottom, int32_t extra) {
   if (drawPending != 0) return 0;
+  list = HeldPart(this, list);
+  contents = HeldPart(this, contents);
+  title = HeldPart(this, title);
+  scrollMessage = HeldPart(this, scrollMessage);
   const int32_t current = CurrentEntry(list);
   if (current != shownEntry) SelectMaterial(current);
   return CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop, clipRight, clipBottom, extra);

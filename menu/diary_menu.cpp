@@ -66,19 +66,6 @@ bool LineBefore(const StoryLine* base, const StoryLine* a, const StoryLine* b, c
                         static_cast<int32_t>(b - base));
 }
 
-// The part while it is still in the owner's tree, else null. A part the
-// pool destroyed leaves its slot cleared but the owner's pointer to it
-// stale, so the tree is searched by pointer without touching the part.
-template <class T>
-T* Held(CKrQuiWindowBase* owner, T* part) {
-  if (part == nullptr) return nullptr;
-  for (int32_t i = 0; i < owner->ChildCount(); ++i) {
-    CKrQuiWindowBase* child = owner->GetChild(i);
-    if (child == nullptr) continue;
-    if (child == part || Held(child, static_cast<CKrQuiWindowBase*>(part)) != nullptr) return part;
-  }
-  return nullptr;
-}
 
 // The parameter block of a row block, as the factory makes one for a menu.
 void RowBlockParams(const WndInfo* info, WindowParams* p) {
@@ -131,6 +118,15 @@ const MenuLayout* Layout() {
 }
 
 }  // namespace
+
+bool HoldsPart(const CKrQuiWindowBase* owner, const CKrQuiWindowBase* part) {
+  if (part == nullptr) return false;
+  for (int32_t i = 0; i < owner->ChildCount(); ++i) {
+    const CKrQuiWindowBase* child = owner->GetChild(i);
+    if (child != nullptr && (child == part || HoldsPart(child, part))) return true;
+  }
+  return false;
+}
 
 bool StoryLineOrder(int32_t valueA, int32_t fileA, int32_t valueB, int32_t fileB) {
   // Two equal values, two zeros among them, fall to file order: a zero
@@ -415,10 +411,10 @@ void CKrQuiStoryMenu::SelectStory(int32_t index) {
 int32_t CKrQuiStoryMenu::Update(float originX, float originY, CKrQuiWindowBase* byParent, float clipLeft,
                                 float clipTop, float clipRight, float clipBottom, int32_t extra) {
   if (drawPending != 0) return 0;
-  list = Held(this, list);
-  contents = Held(this, contents);
-  title = Held(this, title);
-  scrollMessage = Held(this, scrollMessage);
+  list = HeldPart(this, list);
+  contents = HeldPart(this, contents);
+  title = HeldPart(this, title);
+  scrollMessage = HeldPart(this, scrollMessage);
   const int32_t id = list != nullptr ? list->GetCursorId() : -1;
   if (id != currentStory) SelectStory(id);
   return CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop, clipRight, clipBottom, extra);
@@ -507,12 +503,12 @@ void CKrQuiQuestMenu::SelectQuest(int32_t index) {
 int32_t CKrQuiQuestMenu::Update(float originX, float originY, CKrQuiWindowBase* byParent, float clipLeft,
                                 float clipTop, float clipRight, float clipBottom, int32_t extra) {
   if (drawPending != 0) return 0;
-  list = Held(this, list);
-  contents = Held(this, contents);
-  title = Held(this, title);
-  scrollMessage = Held(this, scrollMessage);
-  completedMark = Held(this, completedMark);
-  failedMark = Held(this, failedMark);
+  list = HeldPart(this, list);
+  contents = HeldPart(this, contents);
+  title = HeldPart(this, title);
+  scrollMessage = HeldPart(this, scrollMessage);
+  completedMark = HeldPart(this, completedMark);
+  failedMark = HeldPart(this, failedMark);
   const int32_t id = list != nullptr ? list->GetCursorId() : -1;
   if (id != currentQuest) SelectQuest(id);
   return CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop, clipRight, clipBottom, extra);
@@ -581,8 +577,8 @@ void CKrQuiDiaryTopMenu::ShowDiaryPage(int32_t tabId, int32_t storyIndex) {
 int32_t CKrQuiDiaryTopMenu::Update(float originX, float originY, CKrQuiWindowBase* byParent, float clipLeft,
                                    float clipTop, float clipRight, float clipBottom, int32_t extra) {
   if (drawPending != 0) return 0;
-  tab = Held(this, tab);
-  for (CKrQuiWindowBase*& page : pages) page = Held(this, page);
+  tab = HeldPart(this, tab);
+  for (CKrQuiWindowBase*& page : pages) page = HeldPart(this, page);
   const int32_t result =
       CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop, clipRight, clipBottom, extra);
   if (!WindowPointerMode() && CanAcceptInput()) {

@@ -24,6 +24,16 @@ extern int32_t DiaryLastStory;
 extern int32_t QuestBoardNumber;
 void ResetDiaryPlace();
 
+// Whether the part is still in the owner's tree. A part the pool destroyed
+// leaves its slot cleared but the owner's pointer to it stale, so the tree
+// is searched by pointer without touching the part.
+bool HoldsPart(const CKrQuiWindowBase* owner, const CKrQuiWindowBase* part);
+// The part while the owner holds it, else null.
+template <class T>
+T* HeldPart(const CKrQuiWindowBase* owner, T* part) {
+  return HoldsPart(owner, part) ? part : nullptr;
+}
+
 // Tab ids of the six pages.
 enum DiaryTab : int32_t {
   kDiaryStory = 146,

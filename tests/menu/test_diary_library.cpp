@@ -532,6 +532,30 @@ TEST_F(LibraryTest, TheDropListsHeightAndScrollingFollowItsCount) {
   }
 }
 
+TEST_F(LibraryTest, ShowingTheMaterialPaneAgainRebuildsItsDropList) {
+  StatusRecord& s = Status(0, 1, "Slime");
+  SetDrops(s, 1, {501, 5}, {0, 0}, {0, 0});
+  Monster(0x100001, "slime", &s);
+  Material(501, "Fang");
+  Material(300, "Ore");
+  main.obtained.Set(501);
+  main.obtained.Set(300);
+  CKrQuiDiaryTopMenu* diary = OpenDiary(149);
+  ASSERT_NE(diary, nullptr);
+  CKrQuiMaterialContents* c = Materials(diary)->contents;
+  ASSERT_EQ(c->shownIndex, 0);
+  ASSERT_EQ(c->dropList->count, 1);
+  EXPECT_EQ(c->dropList->known[0], 0);
+  EXPECT_EQ(c->dropList->visible, 1);
+  main.MonsterInfoBits[1] = 0x40;
+  c->Show(1, 0, 1);
+  EXPECT_EQ(c->dropList->known[0], 1);
+
+  Materials(diary)->SelectMaterial(1);
+  EXPECT_EQ(c->dropList->count, 0);
+  EXPECT_EQ(c->dropList->visible, 0) << "no monster drops the ore";
+}
+
 TEST_F(LibraryTest, AtMost192MonstersEnterTheDropList) {
   StatusRecord& s = Status(0, 1, "Slime");
   SetDrops(s, 1, {501, 5}, {0, 0}, {0, 0});
