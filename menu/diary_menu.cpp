@@ -6,6 +6,7 @@
 #include "core/table/text_db.h"
 #include "input/key_binding.h"
 #include "input/touch_gesture.h"
+#include "menu/diary_library.h"
 #include "menu/diary_tables.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
@@ -65,19 +66,6 @@ bool LineBefore(const StoryLine* base, const StoryLine* a, const StoryLine* b, c
                         static_cast<int32_t>(b - base));
 }
 
-// The part while it is still in the owner's tree, else null. A part the
-// pool destroyed leaves its slot cleared but the owner's pointer to it
-// stale, so the tree is searched by pointer without touching the part.
-template <class T>
-T* Held(CKrQuiWindowBase* owner, T* part) {
-  if (part == nullptr) return nullptr;
-  for (int32_t i = 0; i < owner->ChildCount(); ++i) {
-    CKrQuiWindowBase* child = owner->GetChild(i);
-    if (child == nullptr) continue;
-    if (child == part || Held(child, static_cast<CKrQuiWindowBase*>(part)) != nullptr) return part;
-  }
-  return nullptr;
-}
 
 // The parameter block of a row block, as the factory makes one for a menu.
 void RowBlockParams(const WndInfo* info, WindowParams* p) {
@@ -130,6 +118,15 @@ const MenuLayout* Layout() {
 }
 
 }  // namespace
+
+bool HoldsPart(const CKrQuiWindowBase* owner, const CKrQuiWindowBase* part) {
+  if (part == nullptr) return false;
+  for (int32_t i = 0; i < owner->ChildCount(); ++i) {
+    const CKrQuiWindowBase* child = owner->GetChild(i);
+    if (child != nullptr && (child == part || HoldsPart(child, part))) return true;
+  }
+  return false;
+}
 
 bool StoryLineOrder(int32_t valueA, int32_t fileA, int32_t valueB, int32_t fileB) {
   // Two equal values, two zeros among them, fall to file order: a zero
@@ -206,13 +203,13 @@ int32_t CKrQuiStoryContents::Update(float originX, float originY, CKrQuiWindowBa
   const float lowest = LowestScroll();
   const TouchGesture* gesture = WindowGesture();
   if (!WindowPointerMode()) {
-    if (rows > kVisibleRows) {
+    if (Scrolls()) {
       velocity = MenuZoomAxis() * 24.0f;
       if (scroll + velocity > 0.0f) velocity = -scroll;
       if (scroll + velocity < lowest) velocity = lowest - scroll;
     }
   } else if (gesture != nullptr) {
-    if (gesture->GetDragState() != 0 && rows > kVisibleRows) {
+    if (gesture->GetDragState() != 0 && Scrolls()) {
       PullScrollTowardsDrag(*gesture, [this](float x, float y) { return InsideTouchRect(x, y); }, &velocity);
     } else {
       float px = 0.0f;
@@ -414,10 +411,10 @@ void CKrQuiStoryMenu::SelectStory(int32_t index) {
 int32_t CKrQuiStoryMenu::Update(float originX, float originY, CKrQuiWindowBase* byParent, float clipLeft,
                                 float clipTop, float clipRight, float clipBottom, int32_t extra) {
   if (drawPending != 0) return 0;
-  list = Held(this, list);
-  contents = Held(this, contents);
-  title = Held(this, title);
-  scrollMessage = Held(this, scrollMessage);
+  list = HeldPart(this, list);
+  contents = HeldPart(this, contents);
+  title = HeldPart(this, title);
+  scrollMessage = HeldPart(this, scrollMessage);
   const int32_t id = list != nullptr ? list->GetCursorId() : -1;
   if (id != currentStory) SelectStory(id);
   return CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop, clipRight, clipBottom, extra);
@@ -506,12 +503,12 @@ void CKrQuiQuestMenu::SelectQuest(int32_t index) {
 int32_t CKrQuiQuestMenu::Update(float originX, float originY, CKrQuiWindowBase* byParent, float clipLeft,
                                 float clipTop, float clipRight, float clipBottom, int32_t extra) {
   if (drawPending != 0) return 0;
-  list = Held(this, list);
-  contents = Held(this, contents);
-  title = Held(this, title);
-  scrollMessage = Held(this, scrollMessage);
-  completedMark = Held(this, completedMark);
-  failedMark = Held(this, failedMark);
+  list = HeldPart(this, list);
+  contents = HeldPart(this, contents);
+  title = HeldPart(this, title);
+  scrollMessage = HeldPart(this, scrollMessage);
+  completedMark = HeldPart(this, completedMark);
+  failedMark = HeldPart(this, failedMark);
   const int32_t id = list != nullptr ? list->GetCursorId() : -1;
   if (id != currentQuest) SelectQuest(id);
   return CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop, clipRight, clipBottom, extra);
@@ -528,9 +525,11 @@ void CKrQuiDiaryTopMenu::BindParts() {
   tab = dynamic_cast<CKrQuiTab*>(FindByName("TAB", 0));
   if (tab != nullptr) tab->keepDisabledTabs = 1;
   // A page missing or not of its class is left out and its tab disabled.
-  // The four library, manual and record pages have no class here yet.
+  // The manual and record pages have no class here yet.
   pages[0] = dynamic_cast<CKrQuiStoryMenu*>(FindByName("STORY", 0));
   pages[1] = dynamic_cast<CKrQuiQuestMenu*>(FindByName("QUEST", 0));
+  pages[2] = dynamic_cast<CKrQuiMonsterMenu*>(FindByName("MONSTER", 0));
+  pages[3] = dynamic_cast<CKrQuiMaterialMenu*>(FindByName("MATERIAL", 0));
 }
 
 void CKrQuiDiaryTopMenu::DisableTab(int32_t id) {
@@ -540,10 +539,17 @@ void CKrQuiDiaryTopMenu::DisableTab(int32_t id) {
 void CKrQuiDiaryTopMenu::Refresh() {
   CKrQuiWindowBase::Refresh();
   ShowDiaryPage(std::max(0, DiaryLastPage), DiaryLastPage == kDiaryStory ? DiaryLastStory : -1);
-  auto* quests = static_cast<CKrQuiQuestMenu*>(pages[1]);
-  if (quests == nullptr || quests->list == nullptr || quests->list->entryCount < 1) DisableTab(kDiaryQuest);
+  // The quest and library tabs of empty lists are disabled, and the tabs
+  // of missing pages.
+  const auto empty = [](const CKrQuiDiaryListMenu* list) { return list == nullptr || list->entryCount < 1; };
+  const auto* quests = static_cast<CKrQuiQuestMenu*>(pages[1]);
+  const auto* monsters = static_cast<CKrQuiMonsterMenu*>(pages[2]);
+  const auto* materials = static_cast<CKrQuiMaterialMenu*>(pages[3]);
+  if (quests == nullptr || empty(quests->list)) DisableTab(kDiaryQuest);
+  if (monsters == nullptr || empty(monsters->list)) DisableTab(kDiaryMonster);
+  if (materials == nullptr || empty(materials->list)) DisableTab(kDiaryMaterial);
   for (int32_t p = 0; p < kPages; ++p) {
-    if (pages[p] == nullptr && p != 1) DisableTab(kDiaryStory + p);
+    if (pages[p] == nullptr) DisableTab(kDiaryStory + p);
   }
 }
 
@@ -571,8 +577,8 @@ void CKrQuiDiaryTopMenu::ShowDiaryPage(int32_t tabId, int32_t storyIndex) {
 int32_t CKrQuiDiaryTopMenu::Update(float originX, float originY, CKrQuiWindowBase* byParent, float clipLeft,
                                    float clipTop, float clipRight, float clipBottom, int32_t extra) {
   if (drawPending != 0) return 0;
-  tab = Held(this, tab);
-  for (CKrQuiWindowBase*& page : pages) page = Held(this, page);
+  tab = HeldPart(this, tab);
+  for (CKrQuiWindowBase*& page : pages) page = HeldPart(this, page);
   const int32_t result =
       CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop, clipRight, clipBottom, extra);
   if (!WindowPointerMode() && CanAcceptInput()) {
@@ -637,4 +643,5 @@ void RegisterDiaryClasses() {
   RegisterMenuClass(56, &Make<CKrQuiStoryContents>);
   RegisterMenuClass(60, &Make<CKrQuiQuestContents>);
   RegisterMenuClass(59, &Make<CKrQuiQuestMenu>);
+  RegisterDiaryLibraryClasses();
 }

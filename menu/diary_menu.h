@@ -24,6 +24,16 @@ extern int32_t DiaryLastStory;
 extern int32_t QuestBoardNumber;
 void ResetDiaryPlace();
 
+// Whether the part is still in the owner's tree. A part the pool destroyed
+// leaves its slot cleared but the owner's pointer to it stale, so the tree
+// is searched by pointer without touching the part.
+bool HoldsPart(const CKrQuiWindowBase* owner, const CKrQuiWindowBase* part);
+// The part while the owner holds it, else null.
+template <class T>
+T* HeldPart(const CKrQuiWindowBase* owner, T* part) {
+  return HoldsPart(owner, part) ? part : nullptr;
+}
+
 // Tab ids of the six pages.
 enum DiaryTab : int32_t {
   kDiaryStory = 146,
@@ -69,7 +79,7 @@ public:
                  float clipRight, float clipBottom, int32_t extra) override;
   void Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) override;
   // The lowest scroll: 0 with 10 rows or fewer.
-  float LowestScroll() const;
+  virtual float LowestScroll() const;
   // Releases the rows built before; true when there were any.
   bool ReleaseRows();
 
@@ -80,6 +90,8 @@ public:
 
 protected:
   virtual bool DrawsScrollBar() const { return rows > kVisibleRows; }
+  // Whether the zoom axis and drags move the pane: more rows than in view.
+  virtual bool Scrolls() const { return rows > kVisibleRows; }
 
 private:
   bool InsideTouchRect(float x, float y) const;

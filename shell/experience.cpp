@@ -12,6 +12,7 @@
 #include "effect/notice_popup.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "shell/monster_number.h"
 
 namespace {
 
@@ -38,9 +39,6 @@ constexpr int32_t kLevelUpVoice = 6;
 constexpr uint32_t kLevelUpColour = 0xFFFFFF00u;
 constexpr const char* kLevelUpWord = "Level Up!";
 constexpr float kLevelUpHeight = 1.5f;
-
-// The monster number of a type code; kMonsterKinds or more for any other code.
-uint32_t MonsterNumber(int32_t code) { return static_cast<uint32_t>(code) - kMonsterCodeBase; }
 
 constexpr int32_t kAchieveMonsters = 6;
 constexpr uint8_t kMostKills = 100;
@@ -90,6 +88,8 @@ void FromLevelRecord(const LevelRecord& r, CharStatus* s) {
 float HpRatio(float hp, float maxHp) { return maxHp > 0.0f ? hp / maxHp : 1.0f; }
 
 }  // namespace
+
+uint32_t MonsterNumber(int32_t code) { return static_cast<uint32_t>(code) - kMonsterCodeBase; }
 
 void GameMain::AwardExp(const CharStatus* record, int32_t fromKill, int32_t which) {
   // Members come from event commands as well: only 0 to 9 and -1 mean anyone.
