@@ -17,7 +17,9 @@
 #include "field/field_objects.h"
 #include "field/group_obj.h"
 #include "input/touch_region.h"
+#include "model/col_tree.h"
 #include "model/model_node.h"
+#include "model/model_release.h"
 #include "platform/crt.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
@@ -25,6 +27,7 @@
 #include "tests/actor/status_entries.h"
 #include "tests/support/arb_writer.h"
 #include "tests/support/collision_map.h"
+#include "tests/support/model_nodes.h"
 
 namespace {
 
@@ -352,6 +355,211 @@ TEST_F(ArgSpawnTest, PointLightsTakeTheirPulsesAndStates) {
   EXPECT_EQ(l->phaseOn[3], 0u);
   const PointLight* dark = main.pointLights.Get(1);
   EXPECT_EQ(dark->phaseOn[0] + dark->phaseOn[1] + dark->phaseOn[2] + dark->phaseOn[3], 0u);
+}
+
+// Characters refreshed in place, each with a model of one collision node:
+// the masks by kind, the leader, a monster's health by the difficulty.
+TEST_F(ArgSpawnTest, MasksGoByKind) {
+  const struct {
+    uint32_t kind;
+    uint32_t finalKind;
+    uint8_t attack;  // 0xFF untouched
+    uint8_t defence;
+  } cases[] = {
+      {0x01, 0x01, 1, 15}, {0x04, 0x04, 4, 15}, {0x02, 0x02, 2, 15},     {0x08, 0x08, 8, 15},
+      {0x0A, 0x0A, 8, 15}, {0x10, 0x18, 8, 15}, {0x40, 0x48, 8, 15},     {0x0C, 0x0C, 8, 15},
+      {0x1000001 & 0xFF, 0x01, 1, 15}, {0x03, 0x03, 0xFF, 0xFF},
+  };
+  game.flags.words[kDifficultyFlag] = 0x4;  // difficulty 1: monsters at 0.8 of their health
+  std::vector<ModelNode*> models;
+  std::vector<ArbObject> list;
+  int32_t id = 1;
+  for (const auto& c : cases) {
+    auto* o = new CCharMgr();
+    ASSERT_NE(o, nullptr);
+    o->arrangeId = id++;
+    o->status.maxHp = o->status.hp = 100.0f;
+    ModelNode* model = NewArenaModel("body", "body");
+    ModelNode* hit = AddNamedChild(model, "hit");
+    hit->m_attr = 0x400;
+    hit->m_atkmask = hit->m_defmask = 0xFF;
+    o->motion.model = model;
+    models.push_back(model);
+    list.push_back(Entry(c.kind).S(2, "----"));
+  }
+  ASSERT_TRUE(Spawn(list, false));
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(k);
+    CCharMgr* c = ById(static_cast<int32_t>(k + 1));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->kind, cases[k].finalKind);
+    const ModelNode* hit = c->motion.model->m_child[0];
+    EXPECT_EQ(hit->m_atkmask, cases[k].attack);
+    EXPECT_EQ(hit->m_defmask, cases[k].defence);
+    // A monster's health is the difficulty's 0.8 of what the others keep.
+    // the party keeps its status as it was.
+    const float others = cases[k].finalKind == 1 ? 100.0f : ById(3)->status.maxHp;
+    EXPECT_FLOAT_EQ(c->status.maxHp, ((cases[k].finalKind & 4) != 0 ? 0.8f : 1.0f) * others);
+    EXPECT_EQ(c->motion.baseColour.w, 1.0f);
+  }
+  EXPECT_EQ(game.controlledChar, ById(9)) << "the last party character leads";
+  game.controlledChar = nullptr;
+  for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) AsCharMgr(GetArrangeObject(i))->motion.model = nullptr;
+  for (ModelNode* m : models) {
+    ReleaseModel(m, 0);
+    MemFree(m);
+  }
+}
+
+// Parts of a named prop group: a group without a free part grows by 8.
+TEST_F(ArgSpawnTest, PropGroupPartsGrowByEight) {
+  auto* g = new (GroupObjPoolAdd(sizeof(GroupObj))) GroupObj();
+  ModelNode* bush = NewArenaModel("bush", "bush");
+  g->models[0] = bush;
+  g->instanceWidth = 1.0f;
+  g->instanceDepth = 2.0f;
+  std::vector<ArbObject> list;
+  for (int32_t k = 0; k < 8; ++k) list.push_back(Entry(0x300000).S(0, "bush").F(1, static_cast<float>(k)).F(2, 10).F(3, 1).I(4, 3));
+  list.push_back(Entry(0xA00000).S(0, "bush").F(1, 20).F(2, 30).F(3, 2).I(4, 5).I(5, 0).I(6, 1).I(7, 2).I(8, 134)
+                     .I(9, 500).I(10, 135).I(11, 50));
+  list.push_back(Entry(0x300000).S(0, "tree").F(1, 1));
+  ASSERT_TRUE(Spawn(list));
+  EXPECT_EQ(main.DisplayIdCounter, 1);
+  EXPECT_EQ(g->partCount, 16) << "8, and 8 more for the ninth";
+  const GroupPart& first = g->parts[0];
+  EXPECT_EQ(first.minCorner.x, -1.0f);
+  EXPECT_EQ(first.minCorner.y, 8.0f);
+  EXPECT_EQ(first.minCorner.z, -5.0f);
+  EXPECT_EQ(first.maxCorner.y, 12.0f);
+  EXPECT_EQ(first.maxCorner.z, 10.0f);
+  EXPECT_EQ(first.hitsToCut, 3);
+  ASSERT_EQ(first.instanceCount, 1);
+  EXPECT_EQ(first.instances[0].alive, 1);
+  EXPECT_EQ(first.instances[0].position.z, 1.0f);
+  const GroupPart& ninth = g->parts[8];
+  EXPECT_EQ(ninth.minCorner.x, 19.0f);
+  EXPECT_EQ(ninth.hitsToCut, 5);
+  EXPECT_EQ(ninth.minDrops, 1);
+  EXPECT_EQ(ninth.maxDrops, 2);
+  EXPECT_EQ(ninth.normalItem, 134);
+  EXPECT_EQ(ninth.normalChance, 500);
+  EXPECT_EQ(ninth.rareItem, 135);
+  EXPECT_EQ(ninth.rareChance, 50);
+  EXPECT_NE(g->hitMask, 0u) << "the 0xA00000 part sets the mask flag";
+  EXPECT_EQ(g->parts[9].instanceCount, 0);
+  g->models[0] = nullptr;
+  ReleaseModel(bush, 0);
+  MemFree(bush);
+}
+
+// A map model "MAP0" whose node "ground" holds two faces looking up over
+// x -0.25..3.75 and y -0.25..1.75 at height 0.
+class GroundMap {
+public:
+  explicit GroundMap(GameMain& main) : main_(main) {
+    root_ = NewArenaModel("MAP0", "map");
+    ground_ = AddNamedChild(root_, "ground");
+    for (const CollisionFace& f : FloorFaces(-0.25f, -0.25f, 3.75f, 1.75f, 0.0f)) {
+      ColTriangle t{};
+      for (int i = 0; i < 3; ++i) t.vertex[i] = f.v[i];
+      PlaneFrom3Points(t.plane, f.v[0], f.v[1], f.v[2]);
+      for (int axis = 0; axis < 3; ++axis) {
+        t.boxMin[axis] = -10;
+        t.boxMax[axis] = 10;
+      }
+      triangles_.push_back(t);
+    }
+    pack_.count = static_cast<int32_t>(triangles_.size());
+    pack_.triangles = triangles_.data();
+    pack_.boxMin = {-10, -10, -10, 0};
+    pack_.boxMax = {10, 10, 10, 0};
+    MatTranslation(ground_->m_world, 0.0f, 0.0f, 0.0f);
+    ground_->m_attr = 0x04;
+    ground_->m_vpackindexsp = &pack_;
+    ground_->m_numvpacksp = 1;
+    ground_->m_bbox[0] = {-0.25f, -0.25f, 0.0f, 0.0f};
+    ground_->m_bbox[1] = {3.75f, 1.75f, 0.0f, 0.0f};
+    main_.mapRecord.models[0] = root_;
+  }
+  ~GroundMap() {
+    main_.mapRecord.models[0] = nullptr;
+    ground_->m_vpackindexsp = nullptr;
+    ground_->m_numvpacksp = 0;
+    ReleaseModel(root_, 0);
+    MemFree(root_);
+  }
+
+private:
+  GameMain& main_;
+  ModelNode* root_;
+  ModelNode* ground_;
+  std::vector<ColTriangle> triangles_;
+  ColTriPack pack_{};
+};
+
+// Scattered props: the ground's bounds (grown by 39) cut into cells; only
+// cells whose samples hit the ground become parts, each instance a hit
+// point moved by the jitter, its model drawn from rand.
+TEST_F(ArgSpawnTest, ScatteredPropsFillTheCellsThatHitTheGround) {
+  GroundMap map(main);
+  std::strcpy(main.argPath, "map/m01/m01.arb");
+  crt::srand(7);
+  ASSERT_TRUE(Spawn({Entry(0x200000).S(0, "ground").S(1, "a.it3").S(2, "b.it3").S(3, "c.it3").F(4, 0.7f)
+                         .F(5, 0.7f).F(7, 30).F(8, 80).I(6, 0).I(9, 3).I(10, 0).I(11, -1).I(12, -1).F(13, 0.5f)}));
+  ASSERT_EQ(GroupObjPool.count, 1u);
+  const auto* g = static_cast<const GroupObj*>(GroupObjPool.items[0]);
+  EXPECT_EQ(g->mode, 1);
+  EXPECT_EQ(g->passItem, 3);
+  EXPECT_EQ(g->solid, 1) << "pattern flag 1";
+  EXPECT_EQ(g->contactDamage, -1.0f);
+  EXPECT_EQ(g->instanceWidth, 0.7f);
+  ASSERT_EQ(g->partCount, 1) << "of three cells across, only the middle one (x -9.25 .. 20.75) hits";
+  const GroupPart& part = g->parts[0];
+  ASSERT_EQ(part.instanceCount, 18) << "six columns by three rows over the faces";
+  // The cell widened by 0.7 x (0.25 + 0.5) each side.
+  EXPECT_NEAR(part.minCorner.x, -9.25f - 0.525f, 1e-4f);
+  EXPECT_NEAR(part.maxCorner.x, 20.75f + 0.525f, 1e-4f);
+  EXPECT_NEAR(part.minCorner.y, -39.25f - 0.525f, 1e-4f);
+  EXPECT_NEAR(part.minCorner.z, -40.0f, 1e-4f) << "bounds min z (-39) lowered by 1";
+  EXPECT_NEAR(part.maxCorner.z, 39.0f + 78.0f + 1.0f, 1e-4f);
+  bool variants[3] = {};
+  for (int32_t n = 0; n < part.instanceCount; ++n) {
+    const GroupInstance& inst = part.instances[n];
+    EXPECT_EQ(inst.alive, 1) << n;
+    EXPECT_EQ(inst.position.z, 0.0f);
+    // The sample's place: column n / 3 of x -0.15, 0.55 ..., row n % 3 of
+    // y -0.05, 0.65, 1.35; moved at most 0.7 x 0.25 either way.
+    EXPECT_NEAR(inst.position.x, -0.15f + 0.7f * static_cast<float>(n / 3), 0.175f + 1e-3f) << n;
+    EXPECT_NEAR(inst.position.y, -0.05f + 0.7f * static_cast<float>(n % 3), 0.175f + 1e-3f) << n;
+    ASSERT_GE(inst.variant, 0);
+    ASSERT_LE(inst.variant, 2);
+    variants[inst.variant] = true;
+  }
+  EXPECT_TRUE(variants[0] && variants[1] && variants[2]) << "all three models drawn";
+
+  std::string drawn;
+  for (int32_t n = 0; n < part.instanceCount; ++n) drawn += static_cast<char>('0' + part.instances[n].variant);
+  EXPECT_EQ(drawn, "121221100010210001") << "the models rand draws under seed 7: two floats, then the model";
+}
+
+// Steps or cells of 0 or below, or more cells than a block can hold, make
+// no props (they would sample without end or allocate wildly).
+TEST_F(ArgSpawnTest, ScatteredPropsOfBadSizesMakeNothing) {
+  GroundMap map(main);
+  const struct {
+    const char* what;
+    float stepX, stepY, cellW, cellD;
+  } cases[] = {
+      {"step x 0", 0, 1, 10, 10},       {"step y below 0", 1, -1, 10, 10}, {"cell width 0", 1, 1, 0, 10},
+      {"cell depth below 0", 1, 1, 10, -2}, {"huge counts", 1, 1, 1e-6f, 1e-6f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Spawn({Entry(0x100000).S(0, "ground").F(4, c.stepX).F(5, c.stepY).F(7, c.cellW).F(8, c.cellD)}));
+    EXPECT_EQ(GroupObjPool.count, 0u);
+  }
+  ASSERT_TRUE(Spawn({Entry(0x100000).S(0, "ground").F(4, 1).F(5, 1).F(7, 100).F(8, 100)}, false));
+  EXPECT_EQ(GroupObjPool.count, 0u) << "scattered props only on a new map";
 }
 
 }  // namespace
