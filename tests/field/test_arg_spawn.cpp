@@ -21,13 +21,19 @@
 #include "model/model_node.h"
 #include "model/model_release.h"
 #include "platform/crt.h"
+#include "shell/engine_message.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "shell/global.h"
+#include "sound/env_se.h"
 #include "tests/actor/actor_fixture.h"
 #include "tests/actor/status_entries.h"
 #include "tests/support/arb_writer.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/model_nodes.h"
+#include "ui/hour_zone.h"
+#include "ui/minimap_icon.h"
+#include "ui/ui_pools.h"
 
 namespace {
 
@@ -560,6 +566,81 @@ TEST_F(ArgSpawnTest, ScatteredPropsOfBadSizesMakeNothing) {
   }
   ASSERT_TRUE(Spawn({Entry(0x100000).S(0, "ground").F(4, 1).F(5, 1).F(7, 100).F(8, 100)}, false));
   EXPECT_EQ(GroupObjPool.count, 0u) << "scattered props only on a new map";
+}
+
+// Icons, zones, sounds, node settings and event nodes go to their owners;
+// event nodes alone take a display number.
+TEST_F(ArgSpawnTest, OtherKindsReachTheirOwners) {
+  ASSERT_TRUE(HourZonePool.Create(8, "EvTimeShift", kPoolBack));
+  ASSERT_TRUE(MinimapIconPool.Create(32, "MMapPopup", kPoolBack));
+  ModelNode* map = NewArenaModel("MAP0", "map");
+  ModelNode* lift = AddNamedChild(map, "lift");
+  ModelNode* gate = AddNamedChild(map, "gate");
+  main.mapRecord.models[0] = map;
+  const std::vector<ArbObject> list = {
+      Entry(0x800000).I(0, 5).F(1, 1).F(2, 2).F(3, 3).S(4, "Inn").I(5, 2).I(6, 0x00123456).I(7, 1),
+      Entry(0xC00000).I(0, 9).F(1, -10).F(2, 0).F(3, 10).F(4, 0).F(5, 22).F(6, 2),
+      Entry(0x900000).I(0, 40).I(1, 41).I(2, 1).I(3, 80).I(4, 1).F(5, 2).F(6, 6).F(7, 7).F(8, 8).S(9, "lift"),
+      Entry(0x400000).S(0, "lift").I(1, 3).I(2, 17).I(3, 0),
+      Entry(0x500000).S(0, "gate").I(1, 3).I(2, 18).I(3, 999),
+      Entry(0x400000).S(0, "nothing").I(1, 3),
+      Entry(0x700000).S(0, "node").S(2, "lift").S(3, "box"),
+  };
+  ASSERT_TRUE(Spawn(list));
+  ASSERT_EQ(MinimapIconPool.count, 1u);
+  const auto* icon = static_cast<const MinimapIcon*>(MinimapIconPool.items[0]);
+  EXPECT_EQ(icon->iconId, 5);
+  EXPECT_EQ(icon->worldPos.y, 2.0f);
+  EXPECT_EQ(icon->shape, 2);
+  EXPECT_EQ(icon->colour, 0xFF123456u) << "the top byte forced to 0xFF";
+  ASSERT_EQ(HourZonePool.count, 1u);
+  const auto* zone = static_cast<const HourZone*>(HourZonePool.items[0]);
+  EXPECT_EQ(zone->zoneId, 9);
+  EXPECT_EQ(zone->startHour, 22.0f);
+  EXPECT_EQ(zone->endHour, 2.0f);
+  const EnvSESlot& sound = game.envSe.slots[0];
+  EXPECT_EQ(sound.seId, 40);
+  EXPECT_EQ(sound.kind, 1) << "I2";
+  EXPECT_EQ(sound.soundId, 41) << "I1";
+  EXPECT_EQ(sound.baseVolume, 80);
+  EXPECT_EQ(sound.distanceScale, 2.0f);
+  EXPECT_EQ(sound.boxIndex, -1);
+  EXPECT_EQ(lift->m_pass, 3u);
+  EXPECT_EQ(lift->m_effectvalue, 17u);
+  EXPECT_EQ(lift->m_stepinterval, 1) << "step 0 raised to 1";
+  EXPECT_EQ(gate->m_pass, static_cast<uint32_t>(-3)) << "0x500000 turns the word";
+  EXPECT_EQ(gate->m_stepinterval, 255) << "step 999 lowered to 255";
+  auto* node = dynamic_cast<CEvNode*>(FindObjectByDisplayId(1));
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->kind, 0x8000u);
+  EXPECT_EQ(node->node, lift);
+  EXPECT_EQ(main.DisplayIdCounter, 2);
+  EXPECT_EQ(FindTouchRegion(2001), nullptr);
+
+  game.envSe.StopEnvSE(15);
+  DeleteAllMapObjects();
+  HourZoneClearAll();
+  HourZonePool.Clear();
+  MinimapIconClearAll();
+  MinimapIconPool.Clear();
+  main.mapRecord.models[0] = nullptr;
+  ReleaseModel(map, 0);
+  MemFree(map);
+}
+
+// The map's group objects go through the deferred release, last first.
+TEST_F(ArgSpawnTest, GroupObjectsAllGoAtTheNextFlush) {
+  for (int32_t k = 0; k < 3; ++k) {
+    auto* g = new (GroupObjPoolAdd(sizeof(GroupObj))) GroupObj();
+    g->GrowParts(8);
+  }
+  const EngineMessageCallback previous = game.global->engine_message;
+  game.global->engine_message = EngineMessageProc;
+  GroupObjReleaseAll();
+  EXPECT_EQ(GroupObjPool.count, 3u) << "deferred";
+  game.global->AtodeFlush(1);
+  EXPECT_EQ(GroupObjPool.count, 0u);
+  game.global->engine_message = previous;
 }
 
 }  // namespace
