@@ -37,21 +37,7 @@
 
 namespace {
 
-// An entry whose fields stand at the positions given; the positions in
-// between hold bare codes, which keep every slot at its default.
-struct Entry {
-  explicit Entry(uint32_t k) { object.kind = k; }
-  Entry& F(size_t at, float v) { return Put(at, ArbField::Float(v)); }
-  Entry& I(size_t at, int32_t v) { return Put(at, ArbField::Int(v)); }
-  Entry& S(size_t at, std::string v) { return Put(at, ArbField::String(std::move(v))); }
-  Entry& Put(size_t at, ArbField f) {
-    while (object.fields.size() <= at) object.fields.push_back(ArbField::Bare(0));
-    object.fields[at] = std::move(f);
-    return *this;
-  }
-  operator ArbObject() const { return object; }
-  ArbObject object;
-};
+using Entry = ArbEntry;
 
 // The list's bytes after its record tag.
 std::vector<uint8_t> ListBytes(const std::vector<ArbObject>& objects) {

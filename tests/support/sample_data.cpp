@@ -810,41 +810,26 @@ std::vector<uint8_t> SampleArrangement(const std::string& name, uint32_t number,
   return arb.Bytes();
 }
 
-// An object entry whose fields stand at the positions given; positions in
-// between keep their defaults (a bare code).
-struct SampleEntry {
-  explicit SampleEntry(uint32_t kind) { object.kind = kind; }
-  SampleEntry& F(size_t at, float v) { return Put(at, ArbField::Float(v)); }
-  SampleEntry& I(size_t at, int32_t v) { return Put(at, ArbField::Int(v)); }
-  SampleEntry& S(size_t at, std::string v) { return Put(at, ArbField::String(std::move(v))); }
-  SampleEntry& Put(size_t at, ArbField f) {
-    while (object.fields.size() <= at) object.fields.push_back(ArbField::Bare(0));
-    object.fields[at] = std::move(f);
-    return *this;
-  }
-  ArbObject object;
-};
-
 // smp01's objects, off the leader's path north along x 0 except the event
 // box across it at y 5 to 7: display numbers 1 to 6 in this order.
 SampleObjects FirstMapObjects() {
   SampleObjects o;
   o.propGroups = {"map/smp01/bush.it3"};
-  const auto add = [&o](const SampleEntry& e) { o.list.push_back(e.object); };
-  add(SampleEntry(0x10).S(0, "chest").F(6, 4).F(7, 3).F(8, 0).F(9, 90).S(11, "-").S(12, "-").I(1, 134).I(2, 1)
+  const auto add = [&o](const ArbObject& e) { o.list.push_back(e); };
+  add(ArbEntry(0x10).S(0, "chest").F(6, 4).F(7, 3).F(8, 0).F(9, 90).S(11, "-").S(12, "-").I(1, 134).I(2, 1)
           .I(3, 600).I(4, 0).I(5, -1));
-  add(SampleEntry(0x20).S(0, "gate").F(6, -4).F(7, 3).F(8, 0).F(9, 0).S(11, "-").S(12, "-").I(1, 2).I(2, -1)
+  add(ArbEntry(0x20).S(0, "gate").F(6, -4).F(7, 3).F(8, 0).F(9, 0).S(11, "-").S(12, "-").I(1, 2).I(2, -1)
           .I(3, -1).I(4, 0).I(5, -1));
-  add(SampleEntry(0x08).S(0, "lever").S(2, "LEVER").F(4, 4).F(5, 9).F(6, 0).F(7, 0).S(9, "-").I(3, 0));
-  add(SampleEntry(0x40).S(0, "warp").F(2, -4).F(3, 9).F(4, 0).F(5, 0).S(7, "-").I(1, 0));
-  add(SampleEntry(0x100).S(0, "path").S(1, "CEventBox").F(2, -5).F(3, 5).F(4, -1).F(5, 5).F(6, 7).F(7, 3).I(8, 0)
+  add(ArbEntry(0x08).S(0, "lever").S(2, "LEVER").F(4, 4).F(5, 9).F(6, 0).F(7, 0).S(9, "-").I(3, 0));
+  add(ArbEntry(0x40).S(0, "warp").F(2, -4).F(3, 9).F(4, 0).F(5, 0).S(7, "-").I(1, 0));
+  add(ArbEntry(0x100).S(0, "path").S(1, "CEventBox").F(2, -5).F(3, 5).F(4, -1).F(5, 5).F(6, 7).F(7, 3).I(8, 0)
           .S(9, "system:smp01path"));
-  add(SampleEntry(0x02).S(0, "walker").S(2, "----").F(4, -4).F(5, -3).F(6, 0).F(7, 180).S(9, "-"));
-  add(SampleEntry(0x300000).S(0, "bush").F(1, -5).F(2, 16).F(3, 0).I(4, 1).I(5, 0).I(6, 0).I(7, 0).I(8, -1)
+  add(ArbEntry(0x02).S(0, "walker").S(2, "----").F(4, -4).F(5, -3).F(6, 0).F(7, 180).S(9, "-"));
+  add(ArbEntry(0x300000).S(0, "bush").F(1, -5).F(2, 16).F(3, 0).I(4, 1).I(5, 0).I(6, 0).I(7, 0).I(8, -1)
           .I(9, 0).I(10, -1).I(11, 0));
-  add(SampleEntry(0x200000).S(0, "CA_grass").S(1, "smp01/bush.it3").S(2, "smp01/bush.it3").S(3, "smp01/bush.it3")
+  add(ArbEntry(0x200000).S(0, "CA_grass").S(1, "smp01/bush.it3").S(2, "smp01/bush.it3").S(3, "smp01/bush.it3")
           .F(4, 1).F(5, 1).F(7, 4).F(8, 4).I(6, 0).I(9, -1).I(10, 0).I(11, -1).I(12, -1).F(13, 0.5f));
-  add(SampleEntry(0x600000).S(0, "lamp").S(1, "DLight").F(2, 6).I(5, 1).F(3, 0.5f).F(4, 1).F(6, 1).I(9, 0)
+  add(ArbEntry(0x600000).S(0, "lamp").S(1, "DLight").F(2, 6).I(5, 1).F(3, 0.5f).F(4, 1).F(6, 1).I(9, 0)
           .I(13, 0).F(15, 1).F(16, 0.8f).F(17, 0.5f).S(18, "MDEN").F(19, 2));
   return o;
 }
