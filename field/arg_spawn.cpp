@@ -353,7 +353,9 @@ void FinishObject(CArrangeBase* o, const ArgEntry& e, SpawnContext& ctx) {
   if (CCharMgr* c = AsCharMgr(o)) c->displayId = id;
   if ((o->kind & 0xFF) == 0) return;
   const int32_t region = id + kTouchRegionIdBase;
-  AddTouchRegion(region);
+  // A refreshed object has its region already: a second one of the id
+  // would outlive the object, whose end removes only one.
+  if (FindTouchRegion(region) == nullptr) AddTouchRegion(region);
   TouchRegionDesc desc{};
   desc.id = region;
   desc.group = -999;

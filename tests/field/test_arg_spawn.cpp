@@ -263,15 +263,27 @@ TEST_F(ArgSpawnTest, SameMapRefreshesByDisplayNumber) {
   EXPECT_EQ(main.DisplayIdCounter, 5);
   EXPECT_FLOAT_EQ(ById(4)->GetPos()->x, 2.0f);
   EXPECT_FLOAT_EQ(ById(3)->motion.yaw, 0.5f) << "a light object keeps its yaw";
+  {
+    // One touch region each still: an object's end leaves none behind.
+    CArrangeBase* a = ById(1);
+    const int32_t aKind = static_cast<int32_t>(a->kind);
+    delete a;
+    EXPECT_EQ(FindTouchRegion(2001), nullptr) << "kind " << aKind;
+  }
 
-  // Object 2 goes: entry "b" finds nothing and takes no number, so "lamp"
-  // looks up 2 and "c" looks up 2 as well.
-  delete ById(2);
+  // Object 1 went: entry "a" finds nothing and takes no number, so "b"
+  // looks up 1, and so do "lamp" and "c".
   ASSERT_TRUE(Spawn(list(3.0f), false));
-  EXPECT_EQ(main.DisplayIdCounter, 2);
-  EXPECT_FLOAT_EQ(ById(1)->GetPos()->x, 3.0f);
-  EXPECT_FLOAT_EQ(ById(3)->GetPos()->x, 2.0f) << "not found under its shifted number";
+  EXPECT_EQ(main.DisplayIdCounter, 1);
+  EXPECT_FLOAT_EQ(ById(2)->GetPos()->x, 2.0f) << "not found under its shifted number";
   EXPECT_FLOAT_EQ(ById(4)->GetPos()->x, 2.0f);
+  // A new object 1 takes "a"'s fields; "b" then finds 2 again.
+  ById(2)->arrangeId = 1;
+  ASSERT_TRUE(Spawn(list(4.0f), false));
+  EXPECT_EQ(main.DisplayIdCounter, 2);
+  EXPECT_STREQ(ById(1)->name, "a") << "the object numbered 2 before answers to 1";
+  EXPECT_FLOAT_EQ(ById(1)->GetPos()->x, 4.0f);
+  EXPECT_FLOAT_EQ(ById(3)->GetPos()->x, 2.0f) << "the entries after it look up 2, which none has";
 }
 
 TEST_F(ArgSpawnTest, TheObjectArrayHoldsFiveHundredTwelve) {
