@@ -286,6 +286,18 @@ TEST_F(ArgSpawnTest, SameMapRefreshesByDisplayNumber) {
   EXPECT_FLOAT_EQ(ById(3)->GetPos()->x, 2.0f) << "the entries after it look up 2, which none has";
 }
 
+// Texts longer than their fields are cut to 31 characters.
+TEST_F(ArgSpawnTest, LongTextsAreCutToTheirFields) {
+  const std::string n(40, 'n'), t(40, 't'), l(40, 'l');
+  ASSERT_TRUE(Spawn({Entry(0x02).S(0, n).S(1, t).S(2, "----").S(10, l).S(11, l).S(12, l)}));
+  CCharMgr* c = ById(1);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(std::string(c->name), n.substr(0, 31));
+  EXPECT_EQ(std::string(c->typeName), t.substr(0, 31));
+  EXPECT_EQ(std::string(c->eventLabel), l.substr(0, 31));
+  EXPECT_EQ(std::string(c->talkLabel), l.substr(0, 31));
+}
+
 TEST_F(ArgSpawnTest, TheObjectArrayHoldsFiveHundredTwelve) {
   std::vector<ArbObject> list(513, Entry(0x02).S(2, "----"));
   ASSERT_TRUE(Spawn(list));
