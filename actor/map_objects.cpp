@@ -88,3 +88,11 @@ CArrangeBase* ReinitObjectById(int32_t id) {
   }
   return nullptr;
 }
+
+CArrangeBase* FindObjectByDisplayId(int32_t id) {
+  for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
+    CArrangeBase* object = GetArrangeObject(i);
+    if (object->arrangeId == id) return object;
+  }
+  return nullptr;
+}

@@ -17,3 +17,5 @@ int ForgetMapObjectsKeepParty();
 // Runs Init on the first object with the arrangement id and, when it is
 // active, makes it the parent of its parts again; null when none has the id.
 CArrangeBase* ReinitObjectById(int32_t id);
+// The first object whose arrangement id is the display number, or null.
+CArrangeBase* FindObjectByDisplayId(int32_t id);

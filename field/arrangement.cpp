@@ -24,7 +24,6 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/paths.h"
-#include "shell/stand_in_calls.h"
 
 void ArgData::Init() {
   loadState = -1;
@@ -357,27 +356,6 @@ bool ReadArgMapInfo(CGame* /*game*/, GameMain* scene, const char* /*mapName*/, A
     scene->worldMapPos[1] = static_cast<float>(scene->worldMapWords[1]);
   }
   return true;
-}
-
-bool SpawnArgObjects(CGame* /*game*/, GameMain* /*scene*/, const char* /*mapName*/, ArbReader& in, bool /*newMap*/) {
-  NoteStandInCall("SpawnArgObjects");
-  for (;;) {
-    uint32_t code = 0;
-    if (!in.U16(code)) return false;
-    if (code != 0x4012) return true;  // the code that ends the list is consumed with it
-    uint32_t kind = 0, n = 0;
-    if (!in.U32(kind) || !in.U32(n)) return false;
-    for (uint32_t i = 0; i < n; ++i) {
-      uint32_t type = 0;
-      if (!in.U16(type)) return false;
-      if (type == 0x7FFD || type == 0x7FFE) {
-        if (!in.Skip(4)) return false;
-      } else if (type == 0x7FFF) {
-        uint32_t length = 0;
-        if (!in.U32(length) || !in.Skip(length)) return false;
-      }
-    }
-  }
 }
 
 CCharMgr* FindOrMakeArgObject(const char* name) {

@@ -103,5 +103,7 @@ int32_t ReadArb(ArgData& arg, const char* path, CGame* game);
 // it fit.
 bool LoadEntryAndEventBox(CGame* game, GameMain* scene, const char* mapName, ArbReader& in, bool newMap);
 bool ReadArgMapInfo(CGame* game, GameMain* scene, const char* mapName, ArbReader& in);
-// The object list: so far walked by its format and skipped.
+// The object list (field/arg_spawn.cpp): each entry placed through its
+// owner; on the same map the objects made before are found by their
+// display number and refreshed. The counter goes back to the scene.
 bool SpawnArgObjects(CGame* game, GameMain* scene, const char* mapName, ArbReader& in, bool newMap);

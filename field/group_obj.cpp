@@ -23,6 +23,7 @@
 #include "model/model_update.h"
 #include "model/shadow_flags.h"
 #include "render/model_bounds.h"
+#include "shell/engine_message.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/global.h"
@@ -303,6 +304,18 @@ void GroupObj::Release() {
   passItem = -1;
   cutEffect = hitEffect = -1;
   cutSound = hitSound = -1;
+}
+
+void GroupObjReleaseAll() {
+  CGLOBAL* global = GetGlobalObject();
+  for (uint32_t i = GroupObjPool.count; i-- > 0;) {
+    if (global != nullptr) {
+      global->AtodePush(kMsgGroupObj, reinterpret_cast<uintptr_t>(GroupAt(i)), kAtodeDrainCues);
+    } else {
+      GroupAt(i)->Release();
+      GroupObjPool.Remove(GroupAt(i));
+    }
+  }
 }
 
 GroupObj* FindGroupObj(const char* name) {

@@ -34,6 +34,9 @@ void GroupObjDamage(const Vec4* point, float radius, int32_t withEffects, int32_
 // One tick: part fades by the camera's look-at point, hit cooldowns, and
 // the models' clocks of visible groups.
 void GroupObjUpdate(float tickStep);
+// Hands every group object, last first, to the deferred release, which
+// releases it and gives it back to the pool.
+void GroupObjReleaseAll();
 // The first group whose first model carries the name, or null.
 struct GroupObj* FindGroupObj(const char* name);
 

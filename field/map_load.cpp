@@ -12,6 +12,7 @@
 #include "effect/efx_library.h"
 #include "field/arrangement.h"
 #include "field/field_objects.h"
+#include "field/group_obj.h"
 #include "field/map_model.h"
 #include "field/map_release.h"
 #include "shell/game.h"
@@ -254,6 +255,7 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
     DeleteMapObjectsKeepParty();
     if (s.argData.loadState >= 0) s.argData.Release();
     for (uint32_t id = 0; id <= kLastMapFlag; ++id) Flag(g, id) = 0;
+    GroupObjReleaseAll();
   }
   // 13.
   s.camera.ResetFollow();

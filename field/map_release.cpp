@@ -7,6 +7,7 @@
 #include "effect/efx_library.h"
 #include "field/arrangement.h"
 #include "field/event_box.h"
+#include "field/group_obj.h"
 #include "field/map_model.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
@@ -59,6 +60,7 @@ void ReleaseMap(GameMain* scene) {
   DeleteMapObjectsKeepParty();
   if (s.argData.loadState >= 0) s.argData.Release();
   for (int32_t id = 0; id <= kLastMapFlag; ++id) game->flags.words[id] = 0;
+  GroupObjReleaseAll();
   s.camera.ResetFollow();
   // Play ends: the party goes with the other objects, then every kind's
   // status entry, and nobody leads.

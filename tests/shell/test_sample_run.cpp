@@ -17,6 +17,7 @@
 
 #include "actor/actor_pools.h"
 #include "actor/char_mgr.h"
+#include "actor/map_objects.h"
 #include "core/memory/mem_alloc.h"
 #include "core/save/png_writer.h"
 #include "core/save/save_slot.h"
@@ -732,6 +733,10 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
     Vec4 at{};
     size_t mapDraws = 0;
     bool pillarHidden = false;
+    bool pathEvent = false;  // flag 300, which the event box's event sets
+    std::vector<int32_t> groupInstances;  // the live instances of each group object
+    int32_t lights = 0;
+    std::vector<std::string> placed;  // the names of display numbers 1, 2, 3 ... up to the first gap
   };
   std::vector<Frame> frames;
   VertexConstantReader reader;
@@ -762,6 +767,16 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
       for (int c = 0; c < 2; ++c) f.mapDraws += ModelDraws(*map, reader.Read(g.kernel, c, marks[c])).size();
       if (const ModelNode* pillar = FindModelNode(map, "pillar", 0)) f.pillarHidden = (pillar->m_attr & 0x20) != 0;
     }
+    f.pathEvent = g.game->flags.GetFlag(300) != 0;
+    f.lights = scene->pointLights.Count();
+    for (uint32_t i = 0; i < GroupObjPool.count; ++i) {
+      const auto* group = static_cast<const GroupObj*>(GroupObjPool.items[i]);
+      int32_t live = 0;
+      for (int32_t p = 0; p < group->partCount; ++p)
+        for (int32_t n = 0; n < group->parts[p].instanceCount; ++n) live += group->parts[p].instances[n].alive;
+      f.groupInstances.push_back(live);
+    }
+    for (int32_t id = 1; const CArrangeBase* o = FindObjectByDisplayId(id); ++id) f.placed.emplace_back(o->name);
     drawnMap = f.map;
     frames.push_back(f);
     mark();
@@ -777,7 +792,21 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
   for (size_t i = 0; i < arrived; ++i) {
     EXPECT_TRUE(frames[i].exitOn) << "the arrival event enabled the exit, frame " << i;
     EXPECT_TRUE(frames[i].leader) << "a new game has a leader, frame " << i;
+    EXPECT_EQ(frames[i].placed, (std::vector<std::string>{"chest", "gate", "lever", "warp", "path", "walker"}))
+        << "smp01's objects by display number, frame " << i;
+    EXPECT_EQ(frames[i].lights, 1) << "frame " << i;
+    // The bush group's one placed part, and the grass cells' props (a
+    // floor of 2 by 2 sampled every unit: 3 by 3 hits).
+    EXPECT_EQ(frames[i].groupInstances, (std::vector<int32_t>{1, 9})) << "frame " << i;
   }
+  // The event box across the path north queues its event (which sets a
+  // flag and hides the sign) as the leader walks in.
+  size_t walkedIn = 0;
+  while (walkedIn < arrived && !frames[walkedIn].pathEvent) ++walkedIn;
+  ASSERT_LT(walkedIn, arrived) << "the event box's event ran before the exit";
+  EXPECT_GT(frames[walkedIn].at.y, 4.0f) << "once the leader reached the box at y 5, frame " << walkedIn;
+  EXPECT_LT(frames[walkedIn].at.y, 8.0f) << "frame " << walkedIn;
+  for (size_t i = walkedIn; i < arrived; ++i) EXPECT_TRUE(frames[i].pathEvent) << "frame " << i;
   // From the second frame on each frame draws the map it had loaded; the
   // draw list of the frame after the change was made before the load, in
   // the black of the fade.

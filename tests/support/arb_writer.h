@@ -3,6 +3,7 @@
 // Raw hooks write counts, lengths and cuts that do not match the payload.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,23 @@ struct ArbField {
 struct ArbObject {
   uint32_t kind = 0;
   std::vector<ArbField> fields;
+};
+
+// An object entry built by field position: each field stands at the
+// position given, and the positions in between hold bare codes, which keep
+// every slot at its default.
+struct ArbEntry {
+  explicit ArbEntry(uint32_t kind) { object.kind = kind; }
+  ArbEntry& F(size_t at, float v) { return Put(at, ArbField::Float(v)); }
+  ArbEntry& I(size_t at, int32_t v) { return Put(at, ArbField::Int(v)); }
+  ArbEntry& S(size_t at, std::string v) { return Put(at, ArbField::String(std::move(v))); }
+  ArbEntry& Put(size_t at, ArbField f) {
+    while (object.fields.size() <= at) object.fields.push_back(ArbField::Bare(0));
+    object.fields[at] = std::move(f);
+    return *this;
+  }
+  operator ArbObject() const { return object; }
+  ArbObject object;
 };
 
 struct ArbNodeSet {

@@ -385,11 +385,17 @@ bool WriteSampleMonsterKind(const std::string& folder) {
   const std::vector<std::string> leader = {"pc01", "Leader", "1", "0.6", "0.05", "0.1", "0.2", "0.5", "1.0",
                                            "1.0", "1.2", "50", "0", "0", "0", "0", "0", "0", "0",
                                            "0", "0", "0", "0", "0", ""};
-  TableRows rows(3);
+  // The field objects smp01 places by name: rows like the leader's under
+  // their own id texts.
+  const std::vector<std::pair<std::string, std::string>> objects = {
+      {"TBOX", "Chest"}, {"DOOR", "Gate"}, {"LEVER", "Lever"}, {"O_WARPPT", "Warp Point"}};
+  TableRows rows(3 + objects.size());
   for (size_t i = 0; i < cells.size(); ++i) {
     rows[0].push_back(Sjis(cells[i].first));
     rows[1].push_back(cells[i].second);
     rows[2].push_back(leader[i]);
+    for (size_t k = 0; k < objects.size(); ++k)
+      rows[3 + k].push_back(i == 0 ? objects[k].first : i == 1 ? objects[k].second : leader[i]);
   }
   const std::vector<uint8_t> status = MakeTbb(rows).Bytes();
   const std::string header = "#include \"inc/sample.h\"\r\n";
@@ -417,7 +423,10 @@ bool WriteSampleMonsterKind(const std::string& folder) {
     if (!WriteFile(folder, lang + "text/status.tbb", status) || !WriteText(folder, lang + "script/inccc.scp", header))
       return false;
   }
-  return WriteText(folder, "inc/sample.h", "#define e0101 0x100001\r\n#define pc01 1\r\n") && WriteFile(folder, "text/e0101.sab", ai);
+  return WriteText(folder, "inc/sample.h",
+                   "#define e0101 0x100001\r\n#define pc01 1\r\n#define TBOX 269\r\n#define DOOR 270\r\n"
+                   "#define LEVER 257\r\n#define O_WARPPT 266\r\n") &&
+         WriteFile(folder, "text/e0101.sab", ai);
 }
 
 bool WriteSampleInput(const std::string& folder) {
@@ -749,11 +758,18 @@ bool WriteSampleDiary(const std::string& folder) {
 
 namespace {
 
+// What a sample map places: its prop groups' model paths and its object
+// list.
+struct SampleObjects {
+  std::vector<std::string> propGroups;
+  std::vector<ArbObject> list;
+};
+
 // A room of the sample maps: a floor over x -6..6 and y -6..18 with walls on
 // its four sides, seen as the map node's floor and collided with through
 // "@CA_" nodes; "@CL_" bounds the camera's look-at point, "@DLight" lights
 // it (the file names the nodes without the "@"). The extra nodes stand on the floor under the map node.
-ByteVector SampleRoom(const std::string& name, std::vector<MapNodeSpec> extra) {
+ByteVector SampleRoom(const std::string& name, std::vector<MapNodeSpec> extra, std::vector<MapNodeSpec> grounds) {
   constexpr float kX0 = -6, kX1 = 6, kY0 = -6, kY1 = 18, kTop = 4;
   MapNodeSpec floor = MapNode("floor", 0);
   floor.texture = "smp_floor";
@@ -771,32 +787,59 @@ ByteVector SampleRoom(const std::string& name, std::vector<MapNodeSpec> extra) {
     }
   MapNodeSpec light = MapNode("DLight", 0);
   light.light = std::array<float, 4>{0.8f, 0.8f, 0.75f, 1.0f};
-  return MapModelFile(MapNode(name, 0,
-                              {base, MapCollision("CA_floor", FloorFaces(kX0, kY0, kX1, kY1, 0)),
-                               MapCollision("CA_wall", walls),
-                               MapCollision("CL_room", AreaBoxFaces(kX0, kY0, kX1, kY1, 0, kTop)), light}));
+  std::vector<MapNodeSpec> nodes = {base, MapCollision("CA_floor", FloorFaces(kX0, kY0, kX1, kY1, 0)),
+                                    MapCollision("CA_wall", walls),
+                                    MapCollision("CL_room", AreaBoxFaces(kX0, kY0, kX1, kY1, 0, kTop)), light};
+  for (MapNodeSpec& ground : grounds) nodes.push_back(std::move(ground));
+  return MapModelFile(MapNode(name, 0, std::move(nodes)));
 }
 
 // The arrangement of a sample map: its model, its number, the shadow range,
 // no fog and the arrival event of the system script named as the map.
-std::vector<uint8_t> SampleArrangement(const std::string& name, uint32_t number) {
+std::vector<uint8_t> SampleArrangement(const std::string& name, uint32_t number, const SampleObjects& objects) {
   ArbMapInfo info;
   info.number = number;
   ArbWriter arb;
   arb.Model("map/" + name + "/" + name + ".it3", "-", 0, 0, 0)
       .MapInfo(info)
       .Shadow(16.0f, 200.0f)
-      .Fog(0, {})
-      .Arrival("system:" + name)
-      .End();
+      .Fog(0, {});
+  if (!objects.propGroups.empty()) arb.PropGroups(objects.propGroups);
+  if (!objects.list.empty()) arb.PointLights(0x808080).Objects(objects.list);
+  arb.Arrival("system:" + name).End();
   return arb.Bytes();
 }
 
+// smp01's objects, off the leader's path north along x 0 except the event
+// box across it at y 5 to 7: display numbers 1 to 6 in this order.
+SampleObjects FirstMapObjects() {
+  SampleObjects o;
+  o.propGroups = {"map/smp01/bush.it3"};
+  const auto add = [&o](const ArbObject& e) { o.list.push_back(e); };
+  add(ArbEntry(0x10).S(0, "chest").F(6, 4).F(7, 3).F(8, 0).F(9, 90).S(11, "-").S(12, "-").I(1, 134).I(2, 1)
+          .I(3, 600).I(4, 0).I(5, -1));
+  add(ArbEntry(0x20).S(0, "gate").F(6, -4).F(7, 3).F(8, 0).F(9, 0).S(11, "-").S(12, "-").I(1, 2).I(2, -1)
+          .I(3, -1).I(4, 0).I(5, -1));
+  add(ArbEntry(0x08).S(0, "lever").S(2, "LEVER").F(4, 4).F(5, 9).F(6, 0).F(7, 0).S(9, "-").I(3, 0));
+  add(ArbEntry(0x40).S(0, "warp").F(2, -4).F(3, 9).F(4, 0).F(5, 0).S(7, "-").I(1, 0));
+  add(ArbEntry(0x100).S(0, "path").S(1, "CEventBox").F(2, -5).F(3, 5).F(4, -1).F(5, 5).F(6, 7).F(7, 3).I(8, 0)
+          .S(9, "system:smp01path"));
+  add(ArbEntry(0x02).S(0, "walker").S(2, "----").F(4, -4).F(5, -3).F(6, 0).F(7, 180).S(9, "-"));
+  add(ArbEntry(0x300000).S(0, "bush").F(1, -5).F(2, 16).F(3, 0).I(4, 1).I(5, 0).I(6, 0).I(7, 0).I(8, -1)
+          .I(9, 0).I(10, -1).I(11, 0));
+  add(ArbEntry(0x200000).S(0, "CA_grass").S(1, "smp01/bush.it3").S(2, "smp01/bush.it3").S(3, "smp01/bush.it3")
+          .F(4, 1).F(5, 1).F(7, 4).F(8, 4).I(6, 0).I(9, -1).I(10, 0).I(11, -1).I(12, -1).F(13, 0.5f));
+  add(ArbEntry(0x600000).S(0, "lamp").S(1, "DLight").F(2, 6).I(5, 1).F(3, 0.5f).F(4, 1).F(6, 1).I(9, 0)
+          .I(13, 0).F(15, 1).F(16, 0.8f).F(17, 0.5f).S(18, "MDEN").F(19, 2));
+  return o;
+}
+
 bool WriteSampleMap(const std::string& folder, const std::string& name, uint32_t number,
-                    std::vector<MapNodeSpec> extra, const std::vector<EntrySpec>& entries) {
+                    std::vector<MapNodeSpec> extra, const std::vector<EntrySpec>& entries,
+                    const SampleObjects& objects = {}, std::vector<MapNodeSpec> grounds = {}) {
   const std::string map = "map/" + name + "/" + name;
-  return WriteFile(folder, map + ".it3", SampleRoom(name, std::move(extra))) &&
-         WriteInEachLanguage(folder, map + ".arb", SampleArrangement(name, number)) &&
+  return WriteFile(folder, map + ".it3", SampleRoom(name, std::move(extra), std::move(grounds))) &&
+         WriteInEachLanguage(folder, map + ".arb", SampleArrangement(name, number, objects)) &&
          WriteFile(folder, "map/entry/" + name + ".ent", EntFile(entries)) && WriteFile(folder, map + ".evb", EvbFile({}));
 }
 
@@ -808,6 +851,10 @@ bool WriteSampleMaps(const std::string& folder) {
   EntrySpec start{.name = "start"};
   EntrySpec exit{.name = "to_smp02", .enabled = 0, .centre = {0, 14, 0}, .halfX = 5, .halfY = 1, .height = 3,
                  .targetMap = "smp02", .targetEntry = 0};
+  // smp01's sign in its north-east corner, hidden by the event box's event.
+  MapNodeSpec sign = MapNode("sign", 0);
+  sign.texture = "smp_pillar";
+  sign.triangles = StepFaces(5, 16, 6, 17, 0, 1);
   // smp02: the party arrives at entry 0; a pillar stands north of it.
   EntrySpec arrive{.name = "arrive"};
   MapNodeSpec pillar = MapNode("pillar", 0);
@@ -815,15 +862,19 @@ bool WriteSampleMaps(const std::string& folder) {
   pillar.triangles = StepFaces(-1, 8, 1, 10, 0, 3);
   if (!WriteFile(folder, "smp_floor.itp", PlainItp(Rgba{90, 120, 80, 255})) ||
       !WriteFile(folder, "smp_pillar.itp", PlainItp(Rgba{150, 140, 120, 255})) ||
-      !WriteSampleMap(folder, "smp01", 1, {}, {start, exit}) ||
+      !WriteFile(folder, "map/smp01/bush.it3", MapModelFile(MapNode("bush", 0))) ||
+      !WriteSampleMap(folder, "smp01", 1, {sign}, {start, exit}, FirstMapObjects(),
+                      {MapCollision("CA_grass", FloorFaces(3, -5, 5, -3, 0))}) ||
       !WriteSampleMap(folder, "smp02", 2, {pillar}, {arrive}))
     return false;
   // The system script: a new game loads smp01 and hands the field to the
   // player (the start's stop bits 0x137 cleared); smp01's arrival opens its
-  // exit; arriving on smp02 hides its pillar.
+  // exit and its event box on the path north hides its sign; arriving on
+  // smp02 hides its pillar.
   const AssembledScript script =
       AssembleScript(ScriptContext{}, {{"gamestart", "LoadArg(\"map/smp01/smp01.arg\") ResetStopFlag(311)"},
                                        {"smp01", "EntryOn(1, 1)"},
+                                       {"smp01path", "SetFlag(int:300, int:1) MapHide(\"sign\", 0)"},
                                        {"smp02", "MapHide(\"pillar\", 0)"}});
   return script.Ok() && WriteInEachLanguage(folder, "script/system.bin", script.bytes);
 }
