@@ -1,6 +1,213 @@
-// Least body until the map screen is built: it notes its call.
+// The map screen's frame: the world map, the revealed overlay, the marker
+// icons, the trail, the warp points, the party and, on the map tab, the
+// exploration plate.
 #include "field/map_screen_draw.h"
 
-#include "shell/stand_in_calls.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 
-void MapScreenDraw() { NoteStandInCall("MapScreenDraw"); }
+#include "actor/map_markers.h"
+#include "field/map_explore.h"
+#include "field/map_screen.h"
+#include "graphics/texture/draw_2d.h"
+#include "graphics/texture/tex_mgr.h"
+#include "render/text_renderer.h"
+#include "render/vertex2d.h"
+#include "shell/display.h"
+#include "shell/game.h"
+#include "shell/game_main.h"
+#include "core/table/text_db.h"
+
+namespace {
+
+constexpr int32_t kTextExplored = 79;
+constexpr float kTrailPhaseCell = 0.0625f;
+constexpr uint32_t kFlagWarpNetwork = 542;
+constexpr int32_t kWarpItem = 684;
+
+CTexMgr* Tex(const GameMain* scene) {
+  return scene != nullptr && scene->game != nullptr ? scene->game->texMgr : nullptr;
+}
+
+void DrawQuad(const MapScreenState* screen, int16_t texture, const Mat44& world, const PolygonVertex* v,
+              const Vec4& tint) {
+  GameMain* scene = GetGameMain();
+  CTexMgr* tex = Tex(scene);
+  if (tex == nullptr) return;
+  tex->DrawPolygon3D(texture, &world, &screen->view, &screen->projection, v, 4, kPrimTriangleStrip, &tint, nullptr,
+                     nullptr, 0);
+}
+
+void Corners(PolygonVertex* v, const float (&p)[4][3], uint8_t alpha, float uL, float vT, float uR, float vB) {
+  const float uv[4][2] = {{uL, vT}, {uR, vT}, {uL, vB}, {uR, vB}};
+  for (int i = 0; i < 4; ++i) SetSpriteVertexF(&v[i], p[i][0], p[i][1], p[i][2], 255, 255, 255, alpha, uv[i][0], uv[i][1]);
+}
+
+void Icon(const MapScreenState* screen, int32_t icon, float x, float y, float half, uint8_t alpha, const Vec4& tint,
+          bool standing, float z = 0.0f) {
+  float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+  GetMapIconUV(screen->textures[2], icon, &u0, &v0, &u1, &v1);
+  if (standing) {
+    DrawMapIconStanding(screen, screen->textures[2], x, y, z, half, half, alpha, u0, v0, u1, v1, tint);
+  } else {
+    DrawMapIconBillboard(screen, screen->textures[2], x, y, z, half, half, alpha, u0, v0, u1, v1, tint);
+  }
+}
+
+const Vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+
+void DrawWorldMap(const MapScreenState* screen, CTexMgr* tex, float grey, float overlay) {
+  const float m = 270.0f / screen->zoom;
+  const float w = static_cast<float>(std::max(tex->GetWidth(screen->textures[0]), 1));
+  const float h = static_cast<float>(std::max(tex->GetHeight(screen->textures[0]), 1));
+  const float xs[2] = {-m, 768.0f + m};
+  const float ys[2] = {-10.0f - m, 448.0f + m};
+  PolygonVertex v[4];
+  for (int i = 0; i < 4; ++i) {
+    const float x = xs[i & 1], y = ys[i >> 1];
+    SetSpriteVertexF(&v[i], x, y, 0.0f, 255, 255, 255, 255, 2.0f * x / w - 0.125f, 2.0f * y / h - 0.125f);
+  }
+  Mat44 identity;
+  MatIdentity(identity);
+  const Vec4 mapTint{grey, grey, grey, 1.0f};
+  tex->DrawPolygon3D(screen->textures[0], &identity, &screen->view, &screen->projection, v, 4, kPrimTriangleStrip,
+                     &mapTint, nullptr, nullptr, 0);
+  if (screen->vertexCount > 0 && screen->meshVertices != nullptr) {
+    const Vec4 overlayTint{overlay, overlay, overlay, 1.0f};
+    tex->DrawPolygon3D(screen->textures[1], &identity, &screen->view, &screen->projection,
+                       reinterpret_cast<const PolygonVertex*>(screen->meshVertices), screen->vertexCount,
+                       kPrimTriangleList, &overlayTint, nullptr, nullptr, 0);
+  }
+}
+
+void DrawMarkers(const MapScreenState* screen, GameMain* scene, uint8_t alpha) {
+  if (alpha == 0) return;
+  scene->markerLock.ReadLock();
+  for (const MapMarker& m : scene->mapMarkers) {
+    // Place markers of kind above 42 are landmarks, drawn as models.
+    if (m.kind <= 0 || m.id != 0 || m.kind > 42) continue;
+    if (m.kind == 12 && scene->TestWorkBit(static_cast<int32_t>(m.extra)) != 0)
+      continue;
+    Icon(screen, m.kind, static_cast<float>(m.x) + 16.0f, static_cast<float>(m.y) + 16.0f, 5.0f, alpha, kWhite, false);
+  }
+  for (int32_t i = 0; i < screen->freeMarkerCount; ++i) {
+    const FreeMapMarker& f = screen->freeMarkers[i];
+    const MapMarker& m = scene->mapMarkers[f.index];
+    if (m.kind <= 0 || m.kind > 42) continue;
+    Icon(screen, m.kind, static_cast<float>(f.x), static_cast<float>(f.y), 5.0f, alpha, kWhite, false);
+  }
+  scene->markerLock.ReadUnlock();
+}
+
+void DrawTrail(const MapScreenState* screen, const GameMain* scene, CTexMgr* tex) {
+  const float half = 2.0f / (0.5f + screen->zoom / 2.0f);
+  const int16_t sheet = screen->textures[2];
+  const float w = static_cast<float>(std::max(tex->GetWidth(sheet), 1));
+  const float h = static_cast<float>(std::max(tex->GetHeight(sheet), 1));
+  const int32_t ticks = scene->game != nullptr ? static_cast<int32_t>(scene->game->GameTickClock()) : 0;
+  for (int32_t k = 0; k < screen->trailCount; ++k) {
+    const int32_t phase = ((ticks >> 1) + k) & 3;
+    const float u0 = 0.875f + kTrailPhaseCell * static_cast<float>(phase & 1);
+    const float v0 = 0.875f + kTrailPhaseCell * static_cast<float>(phase >> 1);
+    DrawMapIconBillboard(screen, sheet, static_cast<float>(screen->trail[k][0]) + 16.0f,
+                         static_cast<float>(screen->trail[k][1]) + 16.0f, 0.0f, half, half, MapTrailAlpha(k),
+                         u0 + 0.5f / w, v0 + 0.5f / h, u0 + kTrailPhaseCell - 0.5f / w, v0 + kTrailPhaseCell - 0.5f / h,
+                         kWhite);
+  }
+}
+
+void DrawWarpPoints(const MapScreenState* screen, const GameMain* scene) {
+  const CGame* game = scene->game;
+  const int32_t network = game != nullptr ? static_cast<int32_t>(game->flags.GetFlag(kFlagWarpNetwork)) : 0;
+  // Opened with the warp item, every network may be chosen.
+  const bool anyNetwork = screen->warpSource == 2 && scene->GetItemCount(kWarpItem) > 0;
+  const Vec4 grey{0.25f, 0.25f, 0.25f, 1.0f};
+  for (const WarpPointRecord& r : screen->warpPoints) {
+    if (r.unlocked == 0 || r.arrangementPath[0] == '\0') continue;
+    const bool dim = screen->mode != 0 && !anyNetwork && r.group != network;
+    Icon(screen, r.group + 17, static_cast<float>(r.mapX) + 16.0f, static_cast<float>(r.mapY) + 21.0f, 3.6f, 255,
+         dim ? grey : kWhite, true);
+  }
+  if (scene->portal.mapName[0] != '\0')
+    Icon(screen, -3, static_cast<float>(screen->portalPos[0]) + 16.0f, static_cast<float>(screen->portalPos[1]) + 16.0f,
+         8.0f, 255, kWhite, false);
+}
+
+}  // namespace
+
+void MapScreenDrawPlate(const MapScreenState* screen, GameMain* scene) {
+  CGame* game = scene->game;
+  CTexMgr* tex = Tex(scene);
+  if (game == nullptr || tex == nullptr) return;
+  const bool english = IsEnglish();
+  const float x0 = english ? 360.0f : 342.0f;
+  const float w = english ? 116.0f : 136.0f;
+  DrawShadowText(game->text, x0 + 8.0f, 52.0f, GetText(kTextExplored), 0xFFFFFF, 0.0f, 1.0f, 0.75f,
+                 english ? 0.9f : 1.0f, 0.0f);
+  DrawShadowText(game->text, x0 + w - 20.0f, 52.0f, english ? "%" : "\x81\x93", 0xFFFFFF, 0.0f, 1.0f, 0.75f, 1.0f,
+                 0.0f);
+  char ratio[16];
+  std::snprintf(ratio, sizeof ratio, "%3d.%01d", screen->exploreRatio / 10, screen->exploreRatio % 10);
+  float x = x0 + 68.0f;
+  if (english) {
+    int32_t width = 0, height = 0;
+    MeasureText(game->text, ratio, 1.25f, &width, &height, 1.0f);
+    x = x0 + w - 24.0f - static_cast<float>(width);
+  }
+  // 0xFFFFFF7F as ARGB: a white-yellow, fully opaque.
+  DrawShadowText(game->text, x, 46.0f, ratio, 0xFFFF7F, 0.0f, 1.0f, 1.25f, 1.0f, 0.0f);
+  const int32_t left = static_cast<int32_t>(x0) + 8, right = static_cast<int32_t>(x0 + w) - 8;
+  tex->FillRect(left, 64, right, 65, 0xFFFFFF, 0.0f, 0.5f, 0.0f);
+  tex->FillRect(left, 65, right, 66, 0xFFFFFF, 0.0f, 1.0f, 0.0f);
+}
+
+uint8_t MapTrailAlpha(int32_t k) {
+  const float age = static_cast<float>(k) / static_cast<float>(kMapTrailPoints);
+  return static_cast<uint8_t>((1.0f - age * age) * 255.0f);
+}
+
+void DrawMapIconBillboard(const MapScreenState* screen, int16_t texture, float x, float y, float z, float hw, float hh,
+                          uint8_t alpha, float uLeft, float vTop, float uRight, float vBottom, const Vec4& tint) {
+  Mat44 world = screen->billboard;
+  world.m[12] = x;
+  world.m[13] = y;
+  world.m[14] = z;
+  const float p[4][3] = {{-hw, -hh, z}, {hw, -hh, z}, {-hw, hh, z}, {hw, hh, z}};
+  PolygonVertex v[4];
+  Corners(v, p, alpha, uLeft, vTop, uRight, vBottom);
+  DrawQuad(screen, texture, world, v, tint);
+}
+
+void DrawMapIconStanding(const MapScreenState* screen, int16_t texture, float x, float y, float z, float hw, float hh,
+                         uint8_t alpha, float uLeft, float vTop, float uRight, float vBottom, const Vec4& tint) {
+  Mat44 world;
+  MatIdentity(world);
+  world.m[12] = x;
+  world.m[13] = y;
+  world.m[14] = z;
+  const float p[4][3] = {{-hw, -2.0f * hh, -hh}, {hw, -2.0f * hh, -hh}, {-hw, 0.0f, 0.0f}, {hw, 0.0f, 0.0f}};
+  PolygonVertex v[4];
+  Corners(v, p, alpha, uLeft, vTop, uRight, vBottom);
+  DrawQuad(screen, texture, world, v, tint);
+}
+
+void MapScreenDraw(GameMain* scene) {
+  if (scene == nullptr || scene->windowKind != kWindowKindMapScreen || scene->window == nullptr) return;
+  auto* screen = static_cast<MapScreenState*>(scene->window);
+  CTexMgr* tex = Tex(scene);
+  if (tex == nullptr) return;
+  const CGame* game = scene->game;
+  const bool noInterface = game != nullptr && (game->stateBits & kStateSceneFraming) != 0;
+  const float f = 1.0f - static_cast<float>(screen->tabFade) / 7.0f;
+  DrawWorldMap(screen, tex, f * 0.5f + 0.5f, 1.0f - 0.5f * static_cast<float>(screen->tabFade) / 7.0f);
+  DrawMarkers(screen, scene, static_cast<uint8_t>(f * 255.0f));
+  if (screen->mode == 0 && !noInterface) DrawTrail(screen, scene, tex);
+  DrawWarpPoints(screen, scene);
+  if (!noInterface)
+    Icon(screen, -7, static_cast<float>(screen->partyPos[0]), static_cast<float>(screen->partyPos[1]), 4.8f, 255,
+         kWhite, false);
+  if (screen->mode == 0) MapScreenDrawPlate(screen, scene);
+}
+
+void MapScreenDraw() { MapScreenDraw(GetGameMain()); }
