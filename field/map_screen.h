@@ -154,3 +154,16 @@ void FreeMarkerGroups(MapScreenState* screen);
 // The revealed-area mesh over the explored cells, the cursor bounds and
 // the exploration ratio.
 void BuildWorldMapMesh(MapScreenState* screen, GameMain* scene);
+
+// ---- landmarks (field/map_screen_landmarks.cpp) -----------------------------
+
+// The landmark model of marker index (below 600, kind above 42), the pin
+// (600) or a decoration (601, 602), from the "text/map3dcon.csv" record of
+// its kind, 56, 51 or 52; none when the record or its model is missing or
+// the landmark exists.
+void CreateMarkerObject(MapScreenState* screen, GameMain* scene, int32_t index);
+// Each tick: the landmark placed at (x, y) and animated by the tick step.
+void UpdateMarkerObject(MapScreenState* screen, int32_t index, float x, float y);
+void DrawMarkerObject(MapScreenState* screen, int32_t index, float x, float y);
+// Releases every landmark model with its node.
+void FreeMarkerObjects(MapScreenState* screen);

@@ -12,6 +12,7 @@
 #include "field/map_screen.h"
 #include "graphics/texture/draw_2d.h"
 #include "graphics/texture/tex_mgr.h"
+#include "model/model_draw.h"
 #include "render/text_renderer.h"
 #include "render/vertex2d.h"
 #include "shell/display.h"
@@ -81,23 +82,32 @@ void DrawWorldMap(const MapScreenState* screen, CTexMgr* tex, float grey, float 
   }
 }
 
-void DrawMarkers(const MapScreenState* screen, GameMain* scene, uint8_t alpha) {
-  if (alpha == 0) return;
+// A marker at (x, y): a place its landmark, any other kind its icon while
+// the icons show.
+void DrawMarker(MapScreenState* screen, const GameMain* scene, int32_t index, float x, float y, uint8_t alpha) {
+  const MapMarker& m = scene->mapMarkers[index];
+  if (m.kind <= 0) return;
+  if (m.kind == 12 && scene->TestWorkBit(static_cast<int32_t>(m.extra)) != 0) return;
+  if (m.kind > 42) {
+    DrawMarkerObject(screen, index, x, y);
+  } else if (alpha > 0) {
+    Icon(screen, m.kind, x, y, 5.0f, alpha, kWhite, false);
+  }
+}
+
+void DrawMarkers(MapScreenState* screen, GameMain* scene, uint8_t alpha) {
   scene->markerLock.ReadLock();
-  for (const MapMarker& m : scene->mapMarkers) {
-    // Place markers of kind above 42 are landmarks, drawn as models.
-    if (m.kind <= 0 || m.id != 0 || m.kind > 42) continue;
-    if (m.kind == 12 && scene->TestWorkBit(static_cast<int32_t>(m.extra)) != 0)
-      continue;
-    Icon(screen, m.kind, static_cast<float>(m.x) + 16.0f, static_cast<float>(m.y) + 16.0f, 5.0f, alpha, kWhite, false);
+  for (int32_t i = 0; i < kMapMarkerCount; ++i) {
+    const MapMarker& m = scene->mapMarkers[i];
+    if (m.id == 0) DrawMarker(screen, scene, i, static_cast<float>(m.x) + 16.0f, static_cast<float>(m.y) + 16.0f, alpha);
   }
   for (int32_t i = 0; i < screen->freeMarkerCount; ++i) {
     const FreeMapMarker& f = screen->freeMarkers[i];
-    const MapMarker& m = scene->mapMarkers[f.index];
-    if (m.kind <= 0 || m.kind > 42) continue;
-    Icon(screen, m.kind, static_cast<float>(f.x), static_cast<float>(f.y), 5.0f, alpha, kWhite, false);
+    if (f.index >= 0 && f.index < kMapMarkerCount)
+      DrawMarker(screen, scene, f.index, static_cast<float>(f.x) + 16.0f, static_cast<float>(f.y) + 16.0f, alpha);
   }
   scene->markerLock.ReadUnlock();
+  for (const int32_t pass : {0, 1, 2, 4, 3}) FlushModelDrawList(nullptr, &screen->view, &screen->projection, nullptr, pass);
 }
 
 void DrawTrail(const MapScreenState* screen, const GameMain* scene, CTexMgr* tex) {
@@ -201,12 +211,17 @@ void MapScreenDraw(GameMain* scene) {
   const bool noInterface = game != nullptr && (game->stateBits & kStateSceneFraming) != 0;
   const float f = 1.0f - static_cast<float>(screen->tabFade) / 7.0f;
   DrawWorldMap(screen, tex, f * 0.5f + 0.5f, 1.0f - 0.5f * static_cast<float>(screen->tabFade) / 7.0f);
+  DrawMarkerObject(screen, kMapScreenPin + 1, 384.0f, 224.0f);
+  DrawMarkerObject(screen, kMapScreenPin + 2, 384.0f, 224.0f);
   DrawMarkers(screen, scene, static_cast<uint8_t>(f * 255.0f));
   if (screen->mode == 0 && !noInterface) DrawTrail(screen, scene, tex);
   DrawWarpPoints(screen, scene);
   if (!noInterface)
     Icon(screen, -7, static_cast<float>(screen->partyPos[0]), static_cast<float>(screen->partyPos[1]), 4.8f, 255,
          kWhite, false);
+  if (screen->pinPresent != 0)
+    DrawMarkerObject(screen, kMapScreenPin, static_cast<float>(screen->pinPos[0]) + 16.0f,
+                     static_cast<float>(screen->pinPos[1]) + 20.0f);
   if (screen->mode == 0) MapScreenDrawPlate(screen, scene);
 }
 

@@ -15,6 +15,7 @@ void CloseMapScreen(GameMain* scene) {
     for (int32_t id = kMapMarkerRegion; id < kMapRegionEnd; ++id) RemoveTouchRegion(id);
     RemoveTouchRegion(kMapPinRegion);
     FreeMarkerGroups(screen);
+    FreeMarkerObjects(screen);
     if (screen->window != nullptr) {
       screen->window->Show(0, 0, 1);
       screen->window->MarkForDelete();

@@ -213,6 +213,9 @@ int32_t OpenWarpMenu(GameMain* scene, int32_t mode) {
     scene->windowKind = kWindowKindMapScreen;
     for (int32_t i = 0; i < 3; ++i) screen->textures[i] = LoadTexture(game, kMapTextures[i]);
     LoadWarpData(screen, scene);
+    for (int32_t i = 0; i < kMapMarkerCount; ++i)
+      if (scene->mapMarkers[i].kind > 42) CreateMarkerObject(screen, scene, i);
+    for (int32_t i = kMapScreenPin; i < kMapLandmarks; ++i) CreateMarkerObject(screen, scene, i);
     BuildMarkerGroups(screen, scene);
   }
   MapScreenInitialCursor(screen, scene);

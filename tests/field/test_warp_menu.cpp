@@ -10,10 +10,12 @@
 #include "field/system_dialog.h"
 #include "field/warp_info.h"
 #include "input/touch_region.h"
+#include "model/model_release.h"
 #include "shell/paths.h"
 #include "tests/support/byte_writer.h"
 #include "tests/support/dialog_answer.h"
 #include "tests/support/game_scene_fixture.h"
+#include "tests/support/model_nodes.h"
 #include "tests/support/played_sounds.h"
 #include "tests/support/table_writer.h"
 #include "tests/support/temp_dir.h"
@@ -268,6 +270,37 @@ TEST_F(WarpMenuTest, OpeningMakesRegionsForChoosableDestinationsOnly) {
     EXPECT_EQ(FindTouchRegion(1600), nullptr) << "closing removes them";
     EXPECT_EQ(FindTouchRegion(999), nullptr);
   }
+}
+
+TEST_F(WarpMenuTest, OpeningMakesLandmarksWhoseRecordHasAModelAndClosingFreesThem) {
+  ModelNode* source = NewArenaModel("landmark", "map/landmark");
+  AddNamedChild(source, "part");
+  Map3DConRecord records[5] = {};
+  const int32_t ids[] = {50, 56, 51, 60, 42};
+  for (int32_t i = 0; i < 5; ++i) {
+    records[i].id = ids[i];
+    records[i].model = ids[i] != 60 ? source : nullptr;
+  }
+  game.map3DCon.records = records;
+  game.map3DCon.count = 5;
+  main.mapMarkers[3].kind = 50;
+  main.mapMarkers[4].kind = 60;  // a record without a model
+  main.mapMarkers[5].kind = 42;  // an anchor but no place
+  OpenWarpMenu(&main, 0);
+  const MapScreenState* s = Screen();
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(s->landmarks[3], nullptr);
+  EXPECT_EQ(s->landmarks[4], nullptr);
+  EXPECT_EQ(s->landmarks[5], nullptr);
+  EXPECT_NE(s->landmarks[600], nullptr) << "the pin";
+  EXPECT_NE(s->landmarks[601], nullptr);
+  EXPECT_EQ(s->landmarks[602], nullptr) << "no record 52";
+  main.CloseMenuWindow();
+  game.map3DCon.records = nullptr;
+  game.map3DCon.count = 0;
+  for (MapMarker& m : main.mapMarkers) m = MapMarker{};
+  ReleaseModel(source, 0);
+  MemFree(source);
 }
 
 class WarpDecisionTest : public WarpMenuTest {
