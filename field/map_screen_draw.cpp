@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "actor/map_markers.h"
 #include "field/map_explore.h"
@@ -13,12 +14,16 @@
 #include "graphics/texture/draw_2d.h"
 #include "graphics/texture/tex_mgr.h"
 #include "model/model_draw.h"
+#include "render/sprite_math.h"
+#include "render/tex_mgr_y.h"
 #include "render/text_renderer.h"
 #include "render/vertex2d.h"
 #include "shell/display.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "core/table/number.h"
 #include "core/table/text_db.h"
+#include "shell/global.h"
 
 namespace {
 
@@ -144,15 +149,88 @@ void DrawWarpPoints(const MapScreenState* screen, const GameMain* scene) {
          8.0f, 255, kWhite, false);
 }
 
+// One line of the cross-hair, in screen pixels.
+void Line(ColorVertex* v, int32_t& n, float x0, float y0, float x1, float y1, uint8_t grey) {
+  for (const auto& [x, y] : {std::pair{x0, y0}, std::pair{x1, y1}}) {
+    ColorVertex& c = v[n++];
+    c = ColorVertex{};
+    c.r = c.g = c.b = grey;
+    c.a = 255;
+    c.x = x;
+    c.y = y;
+  }
+}
+
+// A square's outline: top, left, bottom, then the right side one pixel
+// longer downwards.
+void Square(ColorVertex* v, int32_t& n, float x0, float y0, float x1, float y1, uint8_t grey) {
+  Line(v, n, x0, y0, x1, y0, grey);
+  Line(v, n, x0, y0, x0, y1, grey);
+  Line(v, n, x0, y1, x1, y1, grey);
+  Line(v, n, x1, y0, x1, y1 + 1.0f, grey);
+}
+
 }  // namespace
+
+int32_t MapCrossHairGap(const MapScreenState* screen, int32_t width) {
+  if (screen->selected == -1) return 8 * width / 960;
+  const int32_t zoomStep = RoundToInt((screen->zoom - 0.625f) / 2.375f * 20.0f);
+  return (zoomStep + 12) * width / 960;
+}
+
+void MapScreenDrawCrossHair(const MapScreenState* screen, GameMain* scene) {
+  CGame* game = scene->game;
+  if (game == nullptr || game->texMgr == nullptr) return;
+  CGLOBAL* global = GetGlobalObject();
+  const uint32_t pixels = global != nullptr ? global->pixel_coord : 0;
+  if (global != nullptr) global->pixel_coord = 1;
+  const float at[4] = {screen->crossHair[0], screen->crossHair[1], 0.0f, 1.0f};
+  float out[4] = {};
+  WorldToScreen(at, out, &screen->projection, &screen->view);
+  const float px = static_cast<float>(RoundToInt(out[0]));
+  const float py = static_cast<float>(RoundToInt(out[1]));
+  const float w = static_cast<float>(GetScreenWidth());
+  const float h = static_cast<float>(GetScreenHeight());
+  const float s = static_cast<float>(MapCrossHairGap(screen, GetScreenWidth()));
+  ColorVertex v[48];
+  int32_t n = 0;
+  for (const float d : {-1.0f, 1.0f}) Line(v, n, px + d, 0.0f, px + d, py - s - 1.0f, 255);
+  for (const float d : {-1.0f, 1.0f}) Line(v, n, 0.0f, py + d, px - s - 1.0f, py + d, 255);
+  for (const float d : {-1.0f, 1.0f}) Line(v, n, px + d, h, px + d, py + s + 1.0f, 255);
+  for (const float d : {-1.0f, 1.0f}) Line(v, n, w, py + d, px + s + 1.0f, py + d, 255);
+  Square(v, n, px - s - 1.0f, py - s - 1.0f, px + s + 1.0f, py + s + 1.0f, 255);
+  Square(v, n, px - s + 1.0f, py - s + 1.0f, px + s - 1.0f, py + s - 1.0f, 255);
+  Line(v, n, px, 0.0f, px, py - s, 0);
+  Line(v, n, 0.0f, py, px - s, py, 0);
+  Line(v, n, px, h, px, py + s, 0);
+  Line(v, n, w, py, px + s, py, 0);
+  Square(v, n, px - s, py - s, px + s, py + s, 0);
+  game->texMgr->DrawColorSpritesTinted(v, n / 2, kPrimLineList, 0xFFFFFFFFu);
+  if (global != nullptr) global->pixel_coord = pixels;
+}
 
 void MapScreenDrawPlate(const MapScreenState* screen, GameMain* scene) {
   CGame* game = scene->game;
-  CTexMgr* tex = Tex(scene);
-  if (game == nullptr || tex == nullptr) return;
+  CTexMgr_Y* tex = game != nullptr ? game->texMgr : nullptr;
+  if (tex == nullptr) return;
   const bool english = IsEnglish();
   const float x0 = english ? 360.0f : 342.0f;
   const float w = english ? 116.0f : 136.0f;
+  // The backing panel: dark red, clear at the outer edge and 175 inside.
+  const int16_t ox0 = static_cast<int16_t>(x0), ox1 = static_cast<int16_t>(x0 + w);
+  const int16_t ix0 = static_cast<int16_t>(ox0 + 8), ix1 = static_cast<int16_t>(ox1 - 8);
+  const int16_t corners[8][2] = {{ox0, 36}, {ox1, 36}, {ox0, 74}, {ox1, 74},  // o0..o3
+                                 {ix0, 44}, {ix1, 44}, {ix0, 66}, {ix1, 66}};  // i0..i3
+  const int32_t order[14] = {0, 4, 1, 5, 3, 7, 2, 6, 0, 4, 4, 6, 5, 7};
+  ColorVertex12 panel[14];
+  for (int32_t i = 0; i < 14; ++i) {
+    panel[i] = ColorVertex12{};
+    panel[i].r = 31;
+    panel[i].a = order[i] >= 4 ? 175 : 0;
+    panel[i].x = corners[order[i]][0];
+    panel[i].y = corners[order[i]][1];
+  }
+  tex->DrawColorSprites12Tinted(panel, 12, kPrimTriangleStrip, 0xFFFFFFFFu);
   DrawShadowText(game->text, x0 + 8.0f, 52.0f, GetText(kTextExplored), 0xFFFFFF, 0.0f, 1.0f, 0.75f,
                  english ? 0.9f : 1.0f, 0.0f);
   DrawShadowText(game->text, x0 + w - 20.0f, 52.0f, english ? "%" : "\x81\x93", 0xFFFFFF, 0.0f, 1.0f, 0.75f, 1.0f,
@@ -222,6 +300,7 @@ void MapScreenDraw(GameMain* scene) {
   if (screen->pinPresent != 0)
     DrawMarkerObject(screen, kMapScreenPin, static_cast<float>(screen->pinPos[0]) + 16.0f,
                      static_cast<float>(screen->pinPos[1]) + 20.0f);
+  if (!noInterface) MapScreenDrawCrossHair(screen, scene);
   if (screen->mode == 0) MapScreenDrawPlate(screen, scene);
 }
 

@@ -25,6 +25,13 @@ void DrawMapIconStanding(const MapScreenState* screen, int16_t texture, float x,
 // from a fixed x) and two white bands.
 void MapScreenDrawPlate(const MapScreenState* screen, GameMain* scene);
 
+// The cross-hair's gap in screen pixels for the screen width: 8 at 960
+// wide, with a selected candidate 12 to 32 by the zoom.
+int32_t MapCrossHairGap(const MapScreenState* screen, int32_t width);
+// The cross-hair round the screen point of crossHair: 24 one-pixel lines,
+// white pairs and squares, then black ones, in screen pixels.
+void MapScreenDrawCrossHair(const MapScreenState* screen, GameMain* scene);
+
 // The frame of the open map screen of the scene.
 void MapScreenDraw(GameMain* scene);
 void MapScreenDraw();

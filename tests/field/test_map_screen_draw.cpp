@@ -40,7 +40,7 @@ protected:
   std::vector<RecordedDraw> SheetDraws(TexSlot slot) const {
     std::vector<RecordedDraw> out;
     for (const RecordedDraw& d : Draws())
-      if (d.slot == slot) out.push_back(d);
+      if (d.slot == slot && d.vertices.size() == 4) out.push_back(d);
     return out;
   }
 
@@ -121,12 +121,70 @@ TEST_F(MapScreenDrawTest, ExplorationPlateRightAlignsTheRatioOnlyInEnglish) {
     EXPECT_EQ(quads[3].text, c.percent);
     EXPECT_FLOAT_EQ(quads[3].x, c.sign) << c.english;
     EXPECT_EQ(quads[5].text, c.shown);
+    std::vector<RecordedDraw> panels;
+    for (const RecordedDraw& d : Draws())
+      if (d.vertices.size() >= 14) panels.push_back(d);
+    ASSERT_EQ(panels.size(), 1u);
+    // The panel: outer corner, inner corner, ... (dark red, clear outside).
+    const std::vector<RecordedVertex>& v = panels[0].vertices;
+    const float left = c.english != 0 ? 720.0f : 684.0f, right = c.english != 0 ? 952.0f : 956.0f;
+    const struct {
+      int index;
+      float x, y;
+      uint8_t alpha;
+    } corners[] = {{0, left, 72.0f, 0}, {1, left + 16.0f, 88.0f, 175}, {3, right - 16.0f, 88.0f, 175},
+                   {4, right, 148.0f, 0}, {13, right - 16.0f, 132.0f, 175}};
+    for (const auto& k : corners) {
+      EXPECT_FLOAT_EQ(PixelX(v[k.index].x), k.x) << c.english << " vertex " << k.index;
+      EXPECT_FLOAT_EQ(PixelY(v[k.index].y), k.y) << c.english << " vertex " << k.index;
+      EXPECT_EQ(v[k.index].a, k.alpha) << c.english << " vertex " << k.index;
+      EXPECT_EQ(v[k.index].r, 31) << c.english << " vertex " << k.index;
+    }
     if (c.start >= 0.0f) {
       EXPECT_FLOAT_EQ(quads[5].x, c.start) << c.ratio;
     } else {
       int32_t width = 0, height = 0;
       MeasureText(&global->text, c.shown, 1.25f, &width, &height, 1.0f);
       EXPECT_FLOAT_EQ(quads[5].x + 2.0f * static_cast<float>(width), 904.0f) << c.ratio;
+    }
+  }
+}
+
+TEST_F(MapScreenDrawTest, CrossHairLinesFrameTheScreenPointWithAGapByZoom) {
+  const struct {
+    const char* what;
+    int32_t selected;
+    float zoom;
+    float gap;
+  } cases[] = {{"nothing selected", -1, 3.0f, 8.0f}, {"selected, nearest", 4, 0.625f, 12.0f}, {"selected, farthest", 4, 3.0f, 32.0f}};
+  for (const auto& c : cases) {
+    screen.selected = c.selected;
+    screen.zoom = c.zoom;
+    Mark();
+    MapScreenDrawCrossHair(&screen, scene.get());
+    std::vector<RecordedDraw> lines;
+    for (const RecordedDraw& d : Draws())
+      if (d.vertices.size() == 48) lines.push_back(d);
+    ASSERT_EQ(lines.size(), 1u) << c.what;
+    // The screen point of (0, 0) through identity matrices: the centre of
+    // the 960 x 540 render.
+    const std::vector<RecordedVertex>& v = lines[0].vertices;
+    const float g = c.gap;
+    const struct {
+      int index;
+      float x, y;
+      uint8_t grey;
+    } points[] = {
+        {0, 479.0f, 0.0f, 255},          {1, 479.0f, 270.0f - g - 1.0f, 255},  // the first white line
+        {13, 489.0f - 8.0f + g, 269.0f, 255},                                  // from the right edge
+        {23, 481.0f + g, 271.0f + g + 1.0f, 255},  // the outer square's right side, one longer
+        {32, 480.0f, 0.0f, 0},           {33, 480.0f, 270.0f - g, 0},          // the first black line
+        {47, 480.0f + g, 271.0f + g, 0},  // the black square's right side, one longer
+    };
+    for (const auto& p : points) {
+      EXPECT_FLOAT_EQ(PixelX(v[p.index].x), p.x) << c.what << " vertex " << p.index;
+      EXPECT_FLOAT_EQ(PixelY(v[p.index].y), p.y) << c.what << " vertex " << p.index;
+      EXPECT_EQ(v[p.index].r, p.grey) << c.what << " vertex " << p.index;
     }
   }
 }
