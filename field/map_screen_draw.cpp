@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "actor/map_markers.h"
@@ -209,6 +210,45 @@ void MapScreenDrawCrossHair(const MapScreenState* screen, GameMain* scene) {
   if (global != nullptr) global->pixel_coord = pixels;
 }
 
+void MapScreenDrawLabel(const MapScreenState* screen, GameMain* scene) {
+  CGame* game = scene->game;
+  const int32_t d = screen->selected;
+  if (game == nullptr || game->texMgr == nullptr || d < 0 || d > kMapScreenPortal) return;
+  char name[kWarpNameBytes + 1] = {};
+  float at[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  if (d == kMapScreenPortal) {
+    if (scene->portal.mapName[0] == '\0') return;
+    std::memcpy(name, scene->portal.placeName, sizeof scene->portal.placeName);
+    at[0] = static_cast<float>(screen->portalPos[0]) + 16.0f;
+    at[1] = static_cast<float>(screen->portalPos[1]);
+  } else {
+    const WarpPointRecord& r = screen->warpPoints[d];
+    std::memcpy(name, r.name, sizeof r.name);
+    at[0] = static_cast<float>(r.mapX) + 16.0f;
+    at[1] = static_cast<float>(r.mapY);
+  }
+  char label[kWarpNameBytes + 8];
+  std::snprintf(label, sizeof label, "#i%s", name);
+  float p[4] = {};
+  WorldToScreen(at, p, &screen->projection, &screen->view);
+  int32_t width = 0;
+  MeasureTaggedText(game->text, label, 12, 1.0f, &width, nullptr, nullptr);
+  const float w = static_cast<float>(width);
+  const float left = std::max(std::min(p[0] - w / 2.0f, 470.0f - w), 10.0f);
+  float top = p[1] - 16.0f;
+  top = top + 13.0f > 272.0f ? top - 36.0f : std::max(top, 4.0f);
+  const int32_t x0 = static_cast<int32_t>(left) - 2, y0 = static_cast<int32_t>(top) - 1;
+  const int32_t x1 = static_cast<int32_t>(left + w) + 2, y1 = static_cast<int32_t>(top) + 14;
+  CTexMgr_Y& tex = *game->texMgr;
+  tex.FillRect(x0, y0, x1, y1, 0x000000, 0.0f, 0.75f, 0.0f);
+  tex.FillRect(x0, y0, x1, y0 + 1, 0xFFFFFF, 0.0f, 0.5f, 0.0f);
+  tex.FillRect(x0, y1 - 1, x1, y1, 0xFFFFFF, 0.0f, 0.5f, 0.0f);
+  tex.FillRect(x0, y0 + 1, x0 + 1, y1 - 1, 0xFFFFFF, 0.0f, 0.5f, 0.0f);
+  tex.FillRect(x1 - 1, y0 + 1, x1, y1 - 1, 0xFFFFFF, 0.0f, 0.5f, 0.0f);
+  DrawTaggedText(game->text, static_cast<int32_t>(left), static_cast<int32_t>(top), label, 12, 1.0f, 1.0f, -1, 0,
+                 0xFFFFFF, 0);
+}
+
 void MapScreenDrawPlate(const MapScreenState* screen, GameMain* scene) {
   CGame* game = scene->game;
   CTexMgr_Y* tex = game != nullptr ? game->texMgr : nullptr;
@@ -301,6 +341,7 @@ void MapScreenDraw(GameMain* scene) {
     DrawMarkerObject(screen, kMapScreenPin, static_cast<float>(screen->pinPos[0]) + 16.0f,
                      static_cast<float>(screen->pinPos[1]) + 20.0f);
   if (!noInterface) MapScreenDrawCrossHair(screen, scene);
+  if (screen->mode != 0) MapScreenDrawLabel(screen, scene);
   if (screen->mode == 0) MapScreenDrawPlate(screen, scene);
 }
 

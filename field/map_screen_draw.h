@@ -32,6 +32,11 @@ int32_t MapCrossHairGap(const MapScreenState* screen, int32_t width);
 // white pairs and squares, then black ones, in screen pixels.
 void MapScreenDrawCrossHair(const MapScreenState* screen, GameMain* scene);
 
+// The warp tab's label of the selected destination, centred 16 units above
+// its point, kept within x 10..470 and, moved 36 up near the bottom, on a
+// dark plate with a white frame.
+void MapScreenDrawLabel(const MapScreenState* screen, GameMain* scene);
+
 // The frame of the open map screen of the scene.
 void MapScreenDraw(GameMain* scene);
 void MapScreenDraw();

@@ -1,6 +1,8 @@
 // The map screen's frame on the headless recording.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -186,6 +188,43 @@ TEST_F(MapScreenDrawTest, CrossHairLinesFrameTheScreenPointWithAGapByZoom) {
       EXPECT_FLOAT_EQ(PixelY(v[p.index].y), p.y) << c.what << " vertex " << p.index;
       EXPECT_EQ(v[p.index].r, p.grey) << c.what << " vertex " << p.index;
     }
+  }
+}
+
+TEST_F(MapScreenDrawTest, DestinationLabelStaysOnTheScreen) {
+  // A thousandth of the map a clip unit: (mapX + 16, mapY) lands at x
+  // 240 + 0.24 (mapX + 16), y 135 - 0.135 mapY in the 480 x 270 screen.
+  screen.projection.m[0] = screen.projection.m[5] = 0.001f;
+  screen.mode = 1;
+  screen.selected = 3;
+  std::strcpy(screen.warpPoints[3].name, "Harbour");
+  int32_t width = 0;
+  MeasureTaggedText(&global->text, "#iHarbour", 12, 1.0f, &width, nullptr, nullptr);
+  const float w = static_cast<float>(width);
+  const struct {
+    const char* what;
+    int16_t mapX, mapY;
+    float left, top;  // virtual units
+  } cases[] = {
+      {"centred above its point", -16, 0, 240.0f - w / 2.0f, 119.0f},
+      {"ending by 470", 884, 0, 470.0f - w, 119.0f},
+      {"starting at 10", -1016, 0, 10.0f, 119.0f},
+      {"at the top", -16, 1000, 240.0f - w / 2.0f, 4.0f},
+      {"near the bottom", -16, -1000, 240.0f - w / 2.0f, 254.0f},
+      {"past the bottom: 36 up", -16, -1100, 240.0f - w / 2.0f, 231.0f},
+  };
+  for (const auto& c : cases) {
+    screen.warpPoints[3].mapX = c.mapX;
+    screen.warpPoints[3].mapY = c.mapY;
+    Mark();
+    MapScreenDrawLabel(&screen, scene.get());
+    const std::vector<TextQuad> quads = TextQuads();
+    ASSERT_FALSE(quads.empty()) << c.what;
+    const TextQuad& text = quads.back();
+    EXPECT_EQ(text.text, "Harbour") << c.what;
+    // Render pixels: two a unit, from the whole units the text is placed at.
+    EXPECT_FLOAT_EQ(text.x, 2.0f * std::floor(c.left)) << c.what;
+    EXPECT_FLOAT_EQ(text.y, 2.0f * c.top) << c.what;
   }
 }
 
