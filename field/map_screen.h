@@ -10,6 +10,7 @@
 #include "core/math/matrix.h"
 
 class CKrQuiMapMenu;
+class CKrQuiWindowBase;
 
 // Candidates the cursor can rest on: on the map tab the markers 0..599 and
 // the pin; on the warp tab the warp points 0..44 and the portal.
@@ -102,7 +103,8 @@ struct MapScreenState {
   int32_t trail[kMapTrailPoints][2] = {};  // image pixels, newest first
   int32_t decided = -1;    // the candidate decided this tick, -1 none
   int32_t touchLatch = 0;  // a window part took the touch; cleared when it ends
-  CKrQuiMapMenu* window = nullptr;
+  CKrQuiMapMenu* window = nullptr;  // the window as the map menu, null when it is another class
+  CKrQuiWindowBase* menuWindow = nullptr;  // "MAPMENU" as made, closed with the screen
 };
 
 // Puts the cursor over the world field position (x, z): its map pixel

@@ -16,9 +16,9 @@ void CloseMapScreen(GameMain* scene) {
     RemoveTouchRegion(kMapPinRegion);
     FreeMarkerGroups(screen);
     FreeMarkerObjects(screen);
-    if (screen->window != nullptr) {
-      screen->window->Show(0, 0, 1);
-      screen->window->MarkForDelete();
+    if (screen->menuWindow != nullptr) {
+      screen->menuWindow->Show(0, 0, 1);
+      screen->menuWindow->MarkForDelete();
     }
     // The icon sheet goes too: the next opening loads it again.
     if (CTexMgr* tex = scene->game != nullptr ? scene->game->texMgr : nullptr)

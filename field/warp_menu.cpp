@@ -264,6 +264,7 @@ int32_t OpenWarpMenu(GameMain* scene, int32_t mode) {
   CKrQuiWindowBase* window =
       CreateMenuWindow(game != nullptr ? &game->menuLayout : nullptr, "MAPMENU", 0.0f, 0.0f,
                        game != nullptr ? game->text : nullptr, nullptr);
+  screen->menuWindow = window;
   screen->window = dynamic_cast<CKrQuiMapMenu*>(window);
   if (window != nullptr) {
     window->SetActive(1, 0, 1);

@@ -15,6 +15,8 @@
 #include "tests/support/byte_writer.h"
 #include "tests/support/dialog_answer.h"
 #include "tests/support/game_scene_fixture.h"
+#include "tests/support/menu_layout_writer.h"
+#include "tests/ui/menu_layout_fixture.h"
 #include "tests/support/model_nodes.h"
 #include "tests/support/played_sounds.h"
 #include "tests/support/table_writer.h"
@@ -406,6 +408,27 @@ TEST_F(WarpDecisionTest, ConfirmationFormatFromDataIsUsedOnlyWithOneTextConversi
     EXPECT_STREQ(SystemDialogLastText, c.message) << c.format;
     main.CloseMenuWindow();
   }
+}
+
+using MapMenuWindowTest = MenuLayoutTest;
+
+TEST_F(MapMenuWindowTest, TheScreensWindowIsMadeShownAndClosedWithIt) {
+  MenuLayoutWriter w;
+  w.Menu("MAPMENU").End();
+  const std::vector<uint8_t> bytes = w.Image().Bytes();
+  dir_.Write("lang/ja/text/menudef.tbb", bytes);
+  dir_.Write("lang/en/text/menudef.tbb", bytes);
+  ASSERT_TRUE(game.menuLayout.Load(GetPathRing().MakeLangPath("text/menudef.csv"), game.global, tex.get()));
+  OpenWarpMenu(&main, 1);
+  auto* screen = static_cast<MapScreenState*>(main.window);
+  ASSERT_NE(screen, nullptr);
+  CKrQuiWindowBase* window = screen->menuWindow;
+  ASSERT_NE(window, nullptr);
+  EXPECT_NE(window->IsVisible(), 0);
+  EXPECT_EQ(window->deleteMark, 0);
+  main.CloseMenuWindow();
+  EXPECT_NE(window->deleteMark, 0) << "closed with the screen";
+  game.menuLayout.Release();
 }
 
 }  // namespace
