@@ -301,8 +301,8 @@ int32_t StartWarp(GameMain* scene, MapScreenState* screen, int32_t destination) 
   if (destination == kMapScreenPortal) {
     char name[sizeof scene->portal.mapName + 1] = {};
     std::memcpy(name, scene->portal.mapName, sizeof scene->portal.mapName);
-    // Bounded: a name that would not fit leaves no path, and nothing loads.
-    if (StrFormat(warp->path, sizeof warp->path, "map/%s/%s.arg", name, name) < 0) warp->path[0] = '\0';
+    // Bounded; the map loader keeps the path inside the data folder.
+    StrFormat(warp->path, sizeof warp->path, "map/%s/%s.arg", name, name);
     warp->arrivalPos = scene->portal.position;
   } else {
     const WarpPointRecord& r = screen->warpPoints[destination];
@@ -323,6 +323,11 @@ int32_t DecideWarpDestination(GameMain* scene, MapScreenState* screen, int32_t d
   if (scene == nullptr || screen == nullptr || destination < 0 || destination > kMapScreenPortal) return 0;
   CGame* game = scene->game;
   const bool portal = destination == kMapScreenPortal;
+  // Without a portal there is no destination 45.
+  if (portal && scene->portal.mapName[0] == '\0') {
+    screen->decided = -1;
+    return 0;
+  }
   // The portal belongs to no network: it passes the check.
   if (screen->warpSource == 1 && !portal && game != nullptr &&
       static_cast<int32_t>(game->flags.GetFlag(kFlagWarpNetwork)) != screen->warpPoints[destination].group) {

@@ -393,6 +393,15 @@ TEST_F(WarpDecisionTest, ThePortalPassesTheNetworkCheckAndWarpsByItsMapName) {
   EXPECT_EQ(main.warpInfo->arrivalPos.z, 9.0f);
 }
 
+TEST_F(WarpDecisionTest, WithoutAPortalDestinationFortyFiveIsNone) {
+  SystemTexts("Another network", "Warp to %s?");
+  Open(0);
+  std::strcpy(SystemDialogLastText, "before");
+  EXPECT_EQ(DecideWarpDestination(&main, Screen(), 45), 0);
+  EXPECT_STREQ(SystemDialogLastText, "before") << "no confirmation asked";
+  EXPECT_EQ(main.warpInfo, nullptr);
+}
+
 TEST_F(WarpDecisionTest, ConfirmationFormatFromDataIsUsedOnlyWithOneTextConversion) {
   const struct {
     const char* format;
