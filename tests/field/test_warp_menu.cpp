@@ -397,7 +397,9 @@ TEST_F(WarpDecisionTest, WithoutAPortalDestinationFortyFiveIsNone) {
   SystemTexts("Another network", "Warp to %s?");
   Open(0);
   std::strcpy(SystemDialogLastText, "before");
+  ScriptDialogAnswers(1);  // a dialog, were one asked, would confirm
   EXPECT_EQ(DecideWarpDestination(&main, Screen(), 45), 0);
+  StopDialogAnswers();
   EXPECT_STREQ(SystemDialogLastText, "before") << "no confirmation asked";
   EXPECT_EQ(main.warpInfo, nullptr);
 }
