@@ -60,7 +60,7 @@ struct EfxSlot;
 struct MeshDrawContext;
 struct MeshPartRecord;
 struct ModelNode;
-struct WarpRequest;
+struct WarpInfo;
 struct SystemDialogState;
 
 constexpr int32_t kPartyMemberCount = 10;  // member indices 0 to 9
@@ -990,10 +990,10 @@ public:
   // count, else at 0.75.
   uint8_t speedModifierFlag = 0;
   int16_t speedModifierCount = 0;
-  // The "warpinfo" record of the warp that is running, null none: nobody
-  // moves horizontally, playable characters neither fall nor probe the
-  // floor, and nobody loses HP.
-  void* warpInfo = nullptr;
+  // The warp that is running (field/warp_info.h), null none: nobody moves
+  // horizontally, playable characters neither fall nor probe the floor, and
+  // nobody loses HP.
+  WarpInfo* warpInfo = nullptr;
   // Under water with item 738: how long the party has idled, and whether it
   // rose this tick.
   float diveIdleTimer = 0.0f;
@@ -1045,7 +1045,6 @@ public:
   int32_t autoPlay = 0;
   HitComboRecord hitCombo{};
   Vec4 savedLookAt{};
-  WarpRequest* warpRequest = nullptr;  // the map screen's warp, null none
   float bigMapBounds[4] = {};  // the big map's view limits: min x, min y, max x, max y
   int32_t gameSpeedRequest[2] = {};
   float gameSpeedTarget = 1.0f;

@@ -335,7 +335,7 @@ void WorldUpdates(CGame& game, GameMain& scene, CCharMgr* leader, int32_t lastTi
 bool FieldStep(CGame& game, GameMain& scene, int32_t lastTick, bool* mapChange) {
   StepSceneMovies(game, scene);
   if (scene.gameOverState == 0) RetryCheckpointRequest(game, scene);
-  if (scene.warpRequest == nullptr || static_cast<int32_t>(Flag(game, kFlagMapState)) != kMapStateWarpOut)
+  if (scene.warpInfo == nullptr || static_cast<int32_t>(Flag(game, kFlagMapState)) != kMapStateWarpOut)
     scene.camera.Calc(game.stateBits & kStateCameraArgument, 0);
   const bool over = scene.gameOverState != 0;
   scene.camera.UpdateStickLead(over ? 0.0f : static_cast<float>(GetMoveAxisX(0)),

@@ -20,7 +20,7 @@
 #include "effect/scene_fade.h"
 #include "field/ent_base.h"
 #include "field/field_objects.h"
-#include "field/warp_request.h"
+#include "field/warp_info.h"
 #include "shell/engine_message.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
@@ -252,8 +252,8 @@ int32_t EntryPath(CGame& game, GameMain& scene, uint32_t& state) {
   return queued;
 }
 
-void WarpOutStep(CGame& game, GameMain& scene, WarpRequest& warp, uint32_t& state) {
-  switch (warp.stepCount) {
+void WarpOutStep(CGame& game, GameMain& scene, WarpInfo& warp, uint32_t& state) {
+  switch (warp.step) {
     case kWarpEffectStep: {
       game.soundTable.PlaySEOrVoice(kWarpSound, 100, 0, 0, 0, 1);
       for (const PcEntry& entry : game.partyChars.entries) {
@@ -295,8 +295,8 @@ void WarpOutStep(CGame& game, GameMain& scene, WarpRequest& warp, uint32_t& stat
       QueueMapLoad(game, scene);
       state = kStateWarpIn;
       EntryCameraPreset(scene);
-      warp.stepCount = 0;
-      warp.stepAccum = 0.0f;
+      warp.step = 0;
+      warp.stepTimer = 0.0f;
       break;
     }
     default:
@@ -318,10 +318,10 @@ CWarpPt* WarpPointNear(const Vec4& leader) {
   return nullptr;
 }
 
-void Land(CGame& game, GameMain& scene, const WarpRequest& warp) {
+void Land(CGame& game, GameMain& scene, const WarpInfo& warp) {
   CCharMgr* leader = game.controlledChar;
   if (leader == nullptr) return;
-  Vec4 landing = warp.destination;
+  Vec4 landing = warp.arrivalPos;
   const Vec4 down{0.0f, 0.0f, -kGroundProbe, 0.0f};
   Vec4 ground{};
   if (scene.TestMapCollision(&landing, &down, &ground, nullptr, kGroundGroups, nullptr) != 0) {
@@ -354,8 +354,8 @@ void Land(CGame& game, GameMain& scene, const WarpRequest& warp) {
   }
 }
 
-void WarpInStep(CGame& game, GameMain& scene, WarpRequest& warp) {
-  switch (warp.stepCount) {
+void WarpInStep(CGame& game, GameMain& scene, WarpInfo& warp) {
+  switch (warp.step) {
     case kLandStep:
       Land(game, scene, warp);
       break;
@@ -364,8 +364,8 @@ void WarpInStep(CGame& game, GameMain& scene, WarpRequest& warp) {
       break;
     case kLandEndStep:
       scene.entryIndex = -1;
-      MemFree(scene.warpRequest);
-      scene.warpRequest = nullptr;
+      MemFree(scene.warpInfo);
+      scene.warpInfo = nullptr;
       break;
     default:
       break;
@@ -375,15 +375,15 @@ void WarpInStep(CGame& game, GameMain& scene, WarpRequest& warp) {
 // Flag 406 of 100 or more. Each whole tick of the accumulated tick step
 // counts one step, so every step number runs once at any frame rate.
 void WarpPath(CGame& game, GameMain& scene, uint32_t& state) {
-  WarpRequest* warp = scene.warpRequest;
+  WarpInfo* warp = scene.warpInfo;
   if (warp == nullptr) {
     state = kStateNone;
     return;
   }
-  warp->stepAccum += TickStep();
-  if (warp->stepAccum < 1.0f) return;
-  warp->stepAccum -= 1.0f;
-  ++warp->stepCount;
+  warp->stepTimer += TickStep();
+  if (warp->stepTimer < 1.0f) return;
+  warp->stepTimer -= 1.0f;
+  ++warp->step;
   if (state == kStateWarpOut) {
     WarpOutStep(game, scene, *warp, state);
   } else if (state == kStateWarpIn) {

@@ -10,6 +10,7 @@
 
 #include "actor/damage_model.h"
 #include "actor/player.h"
+#include "field/warp_info.h"
 #include "model/model_node.h"
 #include "tests/actor/actor_fixture.h"
 #include "tests/shell/work_area_fixture.h"
@@ -63,7 +64,7 @@ TEST_F(AddHpTest, PausesUndyingRevivalAndCut) {
       {"above the maximum is cut", 0, 0, 0, 120, 100, 0, 0, 100, 0},
       {"damage past zero", 0, 0, 0, 10, 100, -30, 0, 0, 0},
   };
-  int marker = 0;
+  WarpInfo marker{};
   for (const Row& r : rows) {
     CCharMgr c;
     Char(c, 2, r.hp, r.maxHp);

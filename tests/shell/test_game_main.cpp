@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "actor/char_mgr.h"
+#include "field/map_screen.h"
 #include "core/memory/mem_alloc.h"
 #include "core/memory/mem_heap.h"
 #include "model/model_load.h"
@@ -336,8 +338,8 @@ TEST_F(GameMainTest, ClosingAWindowActsByItsKind) {
   }
   PendingMenuWord() = 0;
 
-  int32_t mapScreen = 0;
-  s.window = &mapScreen;
+  // The map screen's state is the arena block that its opening makes.
+  s.window = new (MemAllocBack(sizeof(MapScreenState), "WarpMenu")) MapScreenState{};
   s.windowKind = kWindowKindMapScreen;
   s.CloseMenuWindow();
   EXPECT_EQ(s.window, nullptr) << "the map screen closes";

@@ -10,7 +10,7 @@
 #include "effect/scene_fade.h"
 #include "field/event_box.h"
 #include "field/field_objects.h"
-#include "field/warp_request.h"
+#include "field/warp_info.h"
 #include "shell/engine_message.h"
 #include "shell/game_tick_stand_ins.h"
 #include "tests/support/collision_map.h"
@@ -44,8 +44,8 @@ protected:
   void TearDown() override {
     main.entryPoints.records = nullptr;
     main.entryPoints.count = 0;
-    if (main.warpRequest != nullptr) MemFree(main.warpRequest);
-    main.warpRequest = nullptr;
+    if (main.warpInfo != nullptr) MemFree(main.warpInfo);
+    main.warpInfo = nullptr;
     GameSceneTest::TearDown();
   }
 
@@ -80,12 +80,12 @@ protected:
     return out;
   }
 
-  WarpRequest* StartWarp(uint32_t state, const char* path, Vec4 destination) {
-    auto* warp = static_cast<WarpRequest*>(MemAlloc(sizeof(WarpRequest), "warpinfo"));
+  WarpInfo* StartWarp(uint32_t state, const char* path, Vec4 destination) {
+    auto* warp = static_cast<WarpInfo*>(MemAlloc(sizeof(WarpInfo), "warpinfo"));
     std::memset(warp, 0, sizeof *warp);
     std::strcpy(warp->path, path);
-    warp->destination = destination;
-    main.warpRequest = warp;
+    warp->arrivalPos = destination;
+    main.warpInfo = warp;
     State() = state;
     return warp;
   }
@@ -297,7 +297,7 @@ TEST_F(MapTransitionTest, AtSixtyFramesTheWarpStepsComeOncePerWholeTick) {
   EXPECT_STREQ(main.argPath, "map/cave/cave.arg");
   EXPECT_EQ(main.entryIndex, 100);
   EXPECT_EQ(QueuedLoads(), std::vector<uintptr_t>{reinterpret_cast<uintptr_t>(main.argPath)});
-  EXPECT_EQ(main.warpRequest->stepCount, 0);
+  EXPECT_EQ(main.warpInfo->step, 0);
 }
 
 TEST_F(MapTransitionTest, TheLandingTakesTheGroundWithinReachElseKeepsItsHeight) {
@@ -317,8 +317,8 @@ TEST_F(MapTransitionTest, TheLandingTakesTheGroundWithinReachElseKeepsItsHeight)
     EXPECT_EQ(leader->motion.yaw, 0.0f);
     EXPECT_EQ(leader->motion.pendingYaw, 0.0f);
     EXPECT_EQ(main.camera.followChar, leader);
-    MemFree(main.warpRequest);
-    main.warpRequest = nullptr;
+    MemFree(main.warpInfo);
+    main.warpInfo = nullptr;
   }
 }
 
@@ -352,8 +352,8 @@ TEST_F(MapTransitionTest, LandingInAnEventBoxShrinksThePartyAndAWarpPointWithinT
     EXPECT_EQ(game.flags.words[437], c.flag437) << c.pointX;
     main.evBox.records = nullptr;
     main.evBox.count = 0;
-    MemFree(main.warpRequest);
-    main.warpRequest = nullptr;
+    MemFree(main.warpInfo);
+    main.warpInfo = nullptr;
     delete point;
   }
   (void)leader;
@@ -361,15 +361,15 @@ TEST_F(MapTransitionTest, LandingInAnEventBoxShrinksThePartyAndAWarpPointWithinT
 
 TEST_F(MapTransitionTest, TheWarpInFadesAtFiveFreesTheRequestAtFifteenAndEndsNextTick) {
   AddLeader();
-  WarpRequest* warp = StartWarp(102, "x", Vec4{});
-  warp->stepCount = 4;
+  WarpInfo* warp = StartWarp(102, "x", Vec4{});
+  warp->step = 4;
   SceneFadeOut(&game.sceneFade, 0, 1);
   Step();
   EXPECT_EQ(SceneFadeBusy(&game.sceneFade), 1) << "fading in at step 5";
-  warp->stepCount = 14;
+  warp->step = 14;
   main.entryIndex = 100;
   Step();
-  EXPECT_EQ(main.warpRequest, nullptr);
+  EXPECT_EQ(main.warpInfo, nullptr);
   EXPECT_EQ(main.entryIndex, -1);
   EXPECT_EQ(State(), 102u);
   Step();

@@ -36,6 +36,7 @@
 #include "tests/support/table_writer.h"
 #include "tests/support/text_code_writer.h"
 #include "tests/support/texture_writer.h"
+#include "tests/support/warp_data_writer.h"
 #include "tests/support/trigger_file_writer.h"
 
 namespace {
@@ -343,8 +344,12 @@ bool WriteSampleTables(const std::string& folder) {
   std::fill(pc.begin() + 64, pc.begin() + 112, 0);
   for (const auto& [at, text] : {std::pair<size_t, std::string>{64, "pc01"}, {80, "pc01:pc01"}})
     std::copy(text.begin(), text.end(), pc.begin() + static_cast<std::ptrdiff_t>(at));
+  // The warp destinations: the two sample maps, one warp network.
+  WarpPointEntry first{.mapX = 368, .mapY = 208, .group = 1, .name = "smp01", .path = "map/smp01/smp01.arg"};
+  WarpPointEntry second{.mapX = 380, .mapY = 200, .group = 1, .name = "smp02", .path = "map/smp02/smp02.arg"};
   return WriteInEachLanguage(folder, "text/item.tbb", items.Bytes()) && WriteFile(folder, "text/shop.tbb", shops) &&
-         WriteInEachLanguage(folder, "text/pc.tbb", PcFile(1, {"chr/pc01.mtd"}, pc));
+         WriteInEachLanguage(folder, "text/pc.tbb", PcFile(1, {"chr/pc01.mtd"}, pc)) &&
+         WriteInEachLanguage(folder, "text/warpdata.tbb", WarpDataTbb({first, second}));
 }
 
 bool WriteSampleCharacters(const std::string& folder) {
