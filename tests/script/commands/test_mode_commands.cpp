@@ -7,8 +7,10 @@
 #include "menu/camp_menu.h"
 #include "script/event_words.h"
 #include "script/script_file.h"
+#include "shell/leaderboards.h"
 #include "shell/records.h"
 #include "tests/script/commands/command_call.h"
+#include "tests/support/achievements_fixture.h"
 #include "tests/support/env_var.h"
 #include "tests/support/game_scene_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -198,6 +200,35 @@ TEST_F(ModeCommandTest, EndTimeAtkFilesNothingForABattleOutsideOneToTwenty) {
   }
   for (int32_t entry = 1; entry <= 21; ++entry) EXPECT_EQ(GetRecordTime(level, entry), 0u) << entry;
   for (uint32_t f = 4950; f <= 4971; ++f) EXPECT_EQ(Flag(f), 0u) << f;
+}
+
+TEST_F(ModeCommandTest, AGalleryBattleReturnsToTheGalleryAndUploadsTheBestOfItsBoard) {
+  HeadlessAchievements service;
+  const int32_t level = game.GetDifficulty();
+  struct Case {
+    uint32_t rush, battle, best;
+    const char* board;  // "" no upload
+  } cases[] = {{0, 6, 0, "_TYPE06"}, {0, 6, 300, "_TYPE06"}, {1, 20, 0, "_TYPE21"}, {0, 25, 0, ""}};
+  for (const Case& c : cases) {
+    InitRecords();
+    if (c.best != 0) SetRecord(level, static_cast<int32_t>(c.battle), c.best, 1);
+    platform::achievements::ClearHeadlessCalls();
+    Flag(405) = 0;
+    Flag(521) = 1;
+    Flag(544) = c.rush;
+    Flag(545) = 5000;
+    WonBattle(c.battle, 400);
+    commands.Run(kEvEndTimeAtk, {});
+    EXPECT_EQ(Flag(405), 300u) << c.battle;
+    const std::string find = std::string("FindBoard R") + std::to_string(level) + c.board;
+    const std::vector<std::string>& calls = platform::achievements::HeadlessCalls();
+    if (c.board[0] == '\0')
+      EXPECT_TRUE(calls.empty()) << c.battle;
+    else
+      EXPECT_EQ(calls, std::vector<std::string>{find}) << c.battle;
+    CLeaderboards::Cancel();
+    platform::achievements::RunCallbacks();
+  }
 }
 
 }  // namespace
