@@ -358,7 +358,17 @@ void DropMovie(CGame& game, SceneMoviePlayer& movie) {
     MemFree(movie.player);
     movie.player = nullptr;
   }
-  if (movie.texture >= 0 && game.global != nullptr) game.global->AtodeReleaseTexture(movie.texture);
+  if (movie.texture >= 0) {
+    // Renamed (after its own slot, so no other texture has the name) while
+    // its release waits: the next movie of the slot gets a texture of its
+    // own instead of this one, which the release would then take away.
+    if (game.texMgr != nullptr) {
+      char name[16];
+      StrFormat(name, "_mmvx%d", movie.texture);
+      game.texMgr->SetName(movie.texture, name);
+    }
+    if (game.global != nullptr) game.global->AtodeReleaseTexture(movie.texture);
+  }
   movie.texture = -1;
 }
 

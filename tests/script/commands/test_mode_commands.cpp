@@ -9,6 +9,7 @@
 #include "script/script_file.h"
 #include "shell/leaderboards.h"
 #include "shell/records.h"
+#include "ui/script_menu.h"
 #include "tests/script/commands/command_call.h"
 #include "tests/support/achievements_fixture.h"
 #include "tests/support/env_var.h"
@@ -115,6 +116,32 @@ TEST_F(ModeCommandTest, MenusOpenForScriptsWithTheirWords) {
   EXPECT_STREQ(OpenWindowName(), "SHOPTOPMENU");
   EXPECT_EQ(main.windowKind, 2);
   EXPECT_EQ(main.menuOpen, 2);
+}
+
+TEST_F(ModeCommandTest, MiniGamesQueueAfterTheFrameAndTheTitleIsAskedFor) {
+  commands.Run(kEvMiniGame, {14});
+  bool queued = false;
+  const CGLOBAL& g = *game.global;
+  for (int32_t slot = 0; slot < kAtodeSlots; ++slot)
+    for (int32_t e = 0; e < kAtodeEntries; ++e)
+      queued = queued || (g.atode_kinds[slot][e] == 19 && g.atode_values[slot][e] == 14);
+  EXPECT_TRUE(queued);
+  EXPECT_EQ(main.leaveMark, 0);
+  EXPECT_EQ(commands.Run(kEvReturnTitle, {}).goOn, 1u);
+  EXPECT_EQ(main.leaveMark, 1);
+}
+
+TEST_F(ModeCommandTest, TimeAttackMenusOpenWithDefaultsAndNoCancel) {
+  commands.Run(kEvTimeAtkMenuAdd, {"Retry", 4});
+  commands.Run(kEvTimeAtkMenuAdd, {"Quit", 9});
+  commands.Run(kEvTimeAtkMenuOpen, {30});
+  const ScriptMenu& menu = game.scriptMenu;
+  EXPECT_EQ(menu.count, 2);
+  EXPECT_EQ(menu.open, 1u);
+  EXPECT_EQ(menu.resultVar, 30);
+  EXPECT_EQ(menu.fadeFrames, 15);
+  EXPECT_EQ(menu.cancelAllowed, 0u);
+  ScriptMenuReset(&game.scriptMenu);
 }
 
 TEST_F(ModeCommandTest, TimeAttackStartAndEndSetTheBattleAndItsTimer) {

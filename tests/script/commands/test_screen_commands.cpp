@@ -7,12 +7,19 @@
 #include <memory>
 #include <string>
 
+#include "core/memory/mem_alloc.h"
 #include "effect/efx_library.h"
+#include "graphics/texture/mmv3.h"
+#include "render/tex_mgr_y.h"
+#include "shell/paths.h"
 #include "model/model_node.h"
 #include "script/commands/screen_commands.h"
 #include "script/event_words.h"
 #include "tests/script/commands/command_call.h"
 #include "tests/support/defined_effects.h"
+#include "tests/support/global_fixture.h"
+#include "tests/support/movie_writer.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/game_scene_fixture.h"
 #include "tests/support/model_tree_builder.h"
 
@@ -192,6 +199,70 @@ TEST_F(ScreenCommandTest, OverlayAndZappingRecordsFollowTheirCommands) {
   EXPECT_EQ(main.zapping.active, 0u);
   EXPECT_EQ(main.zapping.frames, 9);
   EXPECT_EQ(main.zapping.timer, 9.0f);
+}
+
+// Movie textures on a started program, the data folder a temporary one.
+class MovieTextureTest : public GlobalTest {
+protected:
+  void SetUp() override {
+    GlobalTest::SetUp();
+    StartPlay(0).game = game;
+    previousBase_ = GetPathRing().BaseFolder();
+    ASSERT_TRUE(GetPathRing().SetBaseFolder(dir.Path().c_str()));
+  }
+  void TearDown() override {
+    for (SceneMoviePlayer& m : scene->moviePlayers) {
+      if (m.player != nullptr) {
+        Mmv3Close(m.player);
+        MemFree(m.player);
+      }
+      if (m.texture >= 0) game->texMgr->Release(m.texture, 1);
+    }
+    // The textures of replaced movies wait in the deferred-release queue.
+    global->AtodeFlush(1);
+    GetPathRing().SetBaseFolder(previousBase_.c_str());
+    GlobalTest::TearDown();
+  }
+  void WriteMovie(const std::string& name, int width, int height) {
+    const std::vector<Rgba> palette = {{0, 0, 0, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    const auto pictures = MakeMoviePictures(width, height, 1, 3, 4);
+    dir.Write(name, WriteMmv3(EncodeMmv3(pictures, width, height, kMmv3LzwCoding, palette)));
+  }
+
+  TempDir dir;
+  CommandTable commands{&InstallScreenCommands};
+
+private:
+  std::string previousBase_;
+};
+
+TEST_F(MovieTextureTest, PlayMMVGivesEachMovieAPowerOfTwoTextureOfAtMost512) {
+  WriteMovie("visual/a.mv3", 300, 100);
+  WriteMovie("visual/b.mv3", 1000, 1000);
+  commands.Run(kEvPlayMMV, {"visual/a.mv3", "visual/b.mv3", 4});
+  for (int32_t slot = 0; slot < 2; ++slot) {
+    const SceneMoviePlayer& m = scene->moviePlayers[slot];
+    ASSERT_NE(m.player, nullptr) << slot;
+    ASSERT_GE(m.texture, 0) << slot;
+    EXPECT_EQ(m.layout, 1) << "mode 4 is mode 1 with the flag";
+    EXPECT_EQ(m.order, 1);
+  }
+  EXPECT_EQ(game->texMgr->GetWidth(scene->moviePlayers[0].texture), 512);
+  EXPECT_EQ(game->texMgr->GetHeight(scene->moviePlayers[0].texture), 128);
+  EXPECT_EQ(game->texMgr->GetWidth(scene->moviePlayers[1].texture), 512);
+  EXPECT_EQ(game->texMgr->GetHeight(scene->moviePlayers[1].texture), 512);
+
+  // A name without a file leaves its slot as it was; a new movie in a slot
+  // gets a texture of its own while the old one waits for its release.
+  const SceneMoviePlayer before = scene->moviePlayers[1];
+  const int32_t oldTexture = scene->moviePlayers[0].texture;
+  WriteMovie("visual/c.mv3", 64, 32);
+  commands.Run(kEvPlayMMV, {"visual/c.mv3", "visual/none.mv3", 1});
+  EXPECT_EQ(scene->moviePlayers[1].player, before.player);
+  EXPECT_EQ(scene->moviePlayers[1].texture, before.texture);
+  EXPECT_NE(scene->moviePlayers[0].texture, oldTexture);
+  EXPECT_EQ(game->texMgr->GetWidth(scene->moviePlayers[0].texture), 64);
+  EXPECT_EQ(scene->moviePlayers[0].order, 0);
 }
 
 TEST(MovieTexture, SidesArePowersOfTwoUpTo512) {
