@@ -300,6 +300,9 @@ const uint8_t* Change3DParticleVecHandler(const uint8_t* next, int32_t* advance,
   ReadVector(args, 4, current.velocitySpread);
   ReadVector(args, 7, current.acceleration);
   ReadVector(args, 10, current.turbulence);
+  // The set keeps its angles in radians and takes them in degrees.
+  current.rotationSpread /= kDegrees;
+  current.spin /= kDegrees;
   Particle3DSetParam(ArgI(args, 0), &current);
   return CommandFinished(next, advance, context);
 }

@@ -9,6 +9,7 @@
 
 #include "core/memory/mem_alloc.h"
 #include "effect/efx_library.h"
+#include "effect/weather.h"
 #include "graphics/texture/mmv3.h"
 #include "render/tex_mgr_y.h"
 #include "shell/paths.h"
@@ -175,6 +176,37 @@ TEST_F(ScreenCommandTest, LoadEffectStoresTheNameWithoutItsExtensionAndANinthIsI
   EXPECT_STREQ(EffectName(0), "") << "released by its name without the extension";
   commands.Run(kEvLoadEffect, {"ninth"});
   EXPECT_STREQ(EffectName(0), "ninth") << "the freed slot is taken again";
+}
+
+TEST_F(ScreenCommandTest, WeatherTakesTheTypesFloatsAndChangesKeepWhatTheyDoNotName) {
+  commands.Run(kEvSet3DParticle,
+               {2, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f, 11.0f, 12.0f, 90.0f, 45.0f});
+  ParticleParams p{};
+  Particle3DGetParam(&p, nullptr);
+  EXPECT_EQ(p.interval, 2.0f);
+  EXPECT_EQ(p.size, 0.1f);
+  EXPECT_EQ(p.stretch, 1.0f);
+  EXPECT_EQ(p.meanVelocity[2], 3.0f);
+  EXPECT_EQ(p.meanVelocity[3], 0.0f);
+  EXPECT_EQ(p.velocitySpread[0], 4.0f);
+  EXPECT_EQ(p.turbulence[2], 12.0f);
+  EXPECT_FLOAT_EQ(p.rotationSpread, 90.0f * 0.0174533f);
+
+  commands.Run(kEvChange3DParticleVec,
+               {0, 21.0f, 22.0f, 23.0f, 24.0f, 25.0f, 26.0f, 27.0f, 28.0f, 29.0f, 30.0f, 31.0f, 32.0f});
+  Particle3DGetParam(&p, nullptr);
+  EXPECT_EQ(p.acceleration[0], 27.0f);
+  EXPECT_EQ(p.interval, 2.0f);
+  EXPECT_FLOAT_EQ(p.rotationSpread, 90.0f * 0.0174533f) << "a round trip keeps the angles";
+  EXPECT_FLOAT_EQ(p.spin, 45.0f * 0.0174533f);
+
+  commands.Run(kEvChange3DParticleParam, {0, 5.0f, 6.0f, 7.0f, 30.0f, 60.0f});
+  Particle3DGetParam(&p, nullptr);
+  EXPECT_EQ(p.interval, 5.0f);
+  EXPECT_EQ(p.stretch, 7.0f);
+  EXPECT_FLOAT_EQ(p.spin, 60.0f * 0.0174533f);
+  EXPECT_EQ(p.acceleration[0], 27.0f);
+  PSystemResetAll();
 }
 
 TEST_F(ScreenCommandTest, OverlayAndZappingRecordsFollowTheirCommands) {
