@@ -63,6 +63,12 @@ void StartZapping(ZappingRecord* record, int32_t frames, float strength) {
   record->strength = strength;
 }
 
+void StopZapping(ZappingRecord* record, int32_t value) {
+  record->active = 0;
+  record->frames = value;
+  record->timer = static_cast<float>(value);
+}
+
 void StartScreenNoise(ScreenNoise* record, float strength, int32_t frames, uint32_t mode) {
   record->strength = strength;
   record->timer = 0;

@@ -58,6 +58,8 @@ struct ZappingRecord {
   float strength;
 };
 void StartZapping(ZappingRecord* record, int32_t frames, float strength);
+// Stopped; the value becomes both the frames and the time.
+void StopZapping(ZappingRecord* record, int32_t value);
 
 struct ScreenNoise {
   uint32_t mode;

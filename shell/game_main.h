@@ -773,6 +773,11 @@ public:
   int32_t monsterEffectCodes[kMonsterEffectSets] = {};
   int8_t monsterEffectCount = 0;
   char monsterEffectNames[kMonsterEffectSets][kEffectSetNameBytes] = {};
+  // The effect files event scripts loaded by name; "" a free slot.
+  static constexpr int32_t kScriptEffectSlots = 8;
+  char scriptEffectNames[kScriptEffectSlots][kEffectSetNameBytes] = {};
+  // The quest board the board menu shows ("QuestBoard").
+  int32_t questBoardNumber = 0;
 
   // Player control's state of the controlled character; events clear it.
   float controlTimer = 0.0f;

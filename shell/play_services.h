@@ -22,11 +22,11 @@ constexpr int32_t kPlayTimerCap = 1799999;
 // the arena); its texture slot goes back through the deferred-release
 // queue once the movie has ended.
 struct SceneMoviePlayer {
-  Mmv3Player* player;  // null none
-  int32_t texture;      // -1 none
-  uint16_t phase;
-  uint8_t layout;
-  uint8_t order;
+  Mmv3Player* player = nullptr;  // null none
+  int32_t texture = -1;          // -1 none
+  uint16_t phase = 0;
+  uint8_t layout = 0;
+  uint8_t order = 0;
 };
 
 // The gauge an event's "EventAttack" fills by mashing "Attack".

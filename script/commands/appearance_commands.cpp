@@ -23,9 +23,6 @@ constexpr float kAlphaAtOnce = 0.001f;
 constexpr int32_t kParamCurrentHp = 2;
 constexpr uint32_t kHiddenNode = 0x20;
 
-float ArgF(const ScriptArg* args, int32_t k) { return GetArgFloat(args[k].value); }
-int32_t ArgI(const ScriptArg* args, int32_t k) { return GetArgInt(args[k].value); }
-
 // Looked up without an owner: "this" names nothing.
 const uint8_t* ChrAlphaHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                ScriptArg* args, CArrangeBase*) {

@@ -39,6 +39,10 @@ inline void SetScratchFloat(StatementContext* context, size_t word, float value)
   context->scratch[word] = std::bit_cast<uint32_t>(value);
 }
 
+// Argument k as the command takes it.
+inline int32_t ArgI(const ScriptArg* args, int32_t k) { return GetArgInt(args[k].value); }
+inline float ArgF(const ScriptArg* args, int32_t k) { return GetArgFloat(args[k].value); }
+
 // The statement has finished and the caller may go on.
 inline const uint8_t* CommandFinished(const uint8_t* next, int32_t* advance, StatementContext* context) {
   *advance = 1;

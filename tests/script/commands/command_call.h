@@ -30,16 +30,22 @@ public:
   // One family alone.
   explicit CommandTable(void (*install)(ScriptCommandHandler*)) { install(table_); }
   CommandAnswer Run(uint16_t opcode, const std::vector<CommandArg>& values, CArrangeBase* owner = nullptr) {
+    StatementContext context{};
+    return RunIn(context, opcode, values, owner);
+  }
+  // With the context kept from run to run, as the executor keeps a held
+  // statement's, and the running function.
+  CommandAnswer RunIn(StatementContext& context, uint16_t opcode, const std::vector<CommandArg>& values,
+                      CArrangeBase* owner = nullptr, ScriptFunc* function = nullptr) {
     ScriptArg args[kScriptArgs] = {};
     for (size_t k = 0; k < values.size(); ++k) {
       if (const auto* i = std::get_if<int32_t>(&values[k])) args[k].value.SetInt(*i);
       if (const auto* f = std::get_if<float>(&values[k])) args[k].value.SetFloat(*f);
       if (const auto* t = std::get_if<const char*>(&values[k])) std::strncpy(args[k].text, *t, kMaxArgText);
     }
-    StatementContext context{};
     context.opcode = opcode;
     int32_t advance = 0;
-    const uint8_t* result = table_[opcode - kOpEndOfBlock](next_, &advance, nullptr, &context, args, owner);
+    const uint8_t* result = table_[opcode - kOpEndOfBlock](next_, &advance, function, &context, args, owner);
     return {advance, context.continueFlag, result == next_};
   }
 
