@@ -8,6 +8,7 @@
 
 #include "core/memory/mem_alloc.h"
 #include "effect/efx_library.h"
+#include "model/model_node.h"
 #include "enemy/boss2/mons_b008.h"
 #include "script/expr/script_value.h"
 #include "shell/game.h"
@@ -168,15 +169,91 @@ TEST_F(B008Test, TheApproachTurnsInPlaceAtTen) {
     CMonsB008* b = Boss(0);
     b->motion.target = leader;
     b->ruleTargetDistSqXY = sq;
-    // Empty windows: nothing in range, so the main combo picks from those
-    // reachable; a table of one row gives none.
+    // Windows no distance reaches: no combo can start.
     for (ComboRangeEntry& e : b->rangeTable) e = {e.state, 1000.0f, -1.0f, -1.0f, -1.0f};
     b->bossTimer[5] = 100.0f;  // no finisher
     b->planState = 2;
     crt::srand(1);
     b->PlanActions();
-    EXPECT_EQ(b->planState, 2) << sq;  // state 4 moves on to deciding
+    EXPECT_EQ(b->planState, 2) << sq;  // the approach state hands back to deciding
     EXPECT_EQ(b->thinkState.order.code, code) << sq;
+  }
+}
+
+TEST_F(B008Test, AHitOnTheGuardCountersWithFiftyTicksOfSureHits) {
+  struct Case {
+    bool hit;
+    float holdLeft;
+    int32_t guardState;
+    bool counter;
+  };
+  for (const Case c : {Case{true, 5.0f, 0, true}, Case{false, 5.0f, 1, false}, Case{false, 0.0f, 2, false}}) {
+    CMonsB008* b = Boss(0);
+    ModelNode layer{};  // setting act flags needs a layer node
+    b->motion.layerNode[0] = &layer;
+    b->ruleTargetDistSqXY = 20.0f;
+    b->planState = 10;
+    b->PlanActions();
+    ASSERT_EQ(b->guardState, 1);
+    Play(*b, 9);
+    b->bossTimer[1] = c.holdLeft;
+    if (c.hit) b->SetActFlag(-1, 0x1);
+    b->UpdateGuard();
+    EXPECT_EQ(b->guardState, c.guardState) << c.hit << " " << c.holdLeft;
+    EXPECT_EQ(b->bossTimer[3], c.counter ? 50.0f : 0.0f);
+    EXPECT_EQ(b->bossTimer[2], c.counter ? 20.0f : 0.0f);
+    EXPECT_EQ(b->GetActFlags() & 0x40000380u, c.guardState == 1 ? 0x40000380u : 0u);
+    // The counter's 50 ticks make the boss's hits on the leader certain,
+    // and on no one else.
+    TickChar* other = AddChar(1);
+    EXPECT_EQ(b->RollHitChance(b, leader), c.counter ? 1 : 0);
+    EXPECT_EQ(b->RollHitChance(b, other), 0);
+    b->motion.layerNode[0] = nullptr;
+  }
+}
+
+TEST_F(B008Test, AComboRunsItsEntriesWithoutRestUntilTheLast) {
+  CMonsB008* b = Boss(0);
+  b->ruleTargetDistSqXY = 10.0f;
+  b->comboList[0] = 5;
+  b->comboList[1] = 8;
+  b->planState = 16;
+  b->bossWork[0] = 0;
+  b->ruleTargetBearing = 0.0f;
+  b->PlanActions();  // the turn check of ATK1
+  EXPECT_EQ(b->planState, 5);
+  EXPECT_EQ(b->restOverride, 0);
+  b->PlanActions();
+  EXPECT_EQ(b->work.restAfterQueue, 0.0f);
+  EXPECT_EQ(b->planState, 16);
+  b->PlanActions();  // ATK4, the last: its variant 2 and a drawn rest
+  EXPECT_EQ(b->planState, 8);
+  EXPECT_EQ(b->atk4Variant, 2);
+  b->PlanActions();
+  EXPECT_EQ(Opcodes(*b), (std::vector<int>{1, 4}));
+  EXPECT_EQ(b->WorkVariable(33), 2);
+  EXPECT_GE(b->work.restAfterQueue, 15.0f);
+  b->PlanActions();  // the end of the list
+  EXPECT_EQ(b->planState, 2);
+}
+
+TEST_F(B008Test, TheEndOfASuctionStartsTheFinisherCoolDown) {
+  struct Case {
+    float hp;
+    int32_t tier;
+    int32_t lowest;  // ticks; the draw adds 0..4 x 30
+  };
+  for (const Case c : {Case{1000.0f, 0, 750}, Case{1000.0f, 2, 570}, Case{500.0f, -1, 780}}) {
+    CMonsB008* b = Boss(c.tier);
+    b->status.hp = c.hp;
+    crt::srand(5);
+    const int32_t r = crt::rand() % 5;
+    crt::srand(5);
+    b->OnMotionChanged(b->motionTable[0].index, b->motionTable[12].index);
+    EXPECT_EQ(b->bossTimer[5], static_cast<float>(c.lowest + 30 * r)) << c.hp << " " << c.tier;
+    b->bossTimer[5] = 0.0f;
+    b->OnMotionChanged(b->motionTable[13].index, b->motionTable[12].index);
+    EXPECT_EQ(b->bossTimer[5], 0.0f);
   }
 }
 
