@@ -13,7 +13,6 @@
 #include "field/camera_system.h"
 #include "platform/crt.h"
 #include "script/expr/script_value.h"
-#include "shell/frame_step.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 
@@ -513,14 +512,7 @@ int CMonsB008::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
       orbitOn = 1;
     }
     viewAngleRate = rate;
-    if (goal != viewAngleGoal) {
-      viewAngleStart = viewAngleValue;
-      viewAngleGoal = goal;
-      viewAnglePos = 0.0f;
-    }
-    viewAnglePos = std::clamp(viewAnglePos + static_cast<float>(GetFrameStep()) * viewAngleRate, 0.0f, 1.0f);
-    const float t = viewAnglePos;
-    viewAngleValue = viewAngleStart + (viewAngleGoal - viewAngleStart) * (3.0f * t * t - 2.0f * t * t * t);
+    StepEased(viewAngleStart, viewAngleGoal, viewAngleValue, viewAnglePos, viewAngleRate, goal);
     CBossC_Camera::Update(this, 1.5f, -viewAngleValue, viewAngleValue, 12.0f, 2.0f);
     if (orbitWasOff) orbitOn = 0;
     if (bossTimer[0] == 0.0f) {
