@@ -541,7 +541,7 @@ void CMonsB008::UpdateGuard() {
   const bool guardMotion = Playing(kGuard) || Playing(kGuardEnd);
   if (guardState == 1) {
     if ((GetActFlags() & kGuardFlags) == kGuardFlags) {
-      if (layers[0].turnEnabled != 0) {
+      if (GetTurnEnabled() == 0) {  // the motion's script has not blocked turning
         thinkState.order.code = 3;
         thinkState.order.timer = 1;
         thinkState.facingMode = kFacingTarget;

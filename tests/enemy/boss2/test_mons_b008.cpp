@@ -186,8 +186,10 @@ TEST_F(B008Test, AHitOnTheGuardCountersWithFiftyTicksOfSureHits) {
     float holdLeft;
     int32_t guardState;
     bool counter;
+    int32_t turnBlock;  // the motion script's turn block; blocked: no facing order
   };
-  for (const Case c : {Case{true, 5.0f, 0, true}, Case{false, 5.0f, 1, false}, Case{false, 0.0f, 2, false}}) {
+  for (const Case c : {Case{true, 5.0f, 0, true, 0}, Case{false, 5.0f, 1, false, 0}, Case{false, 0.0f, 2, false, 0},
+                       Case{false, 5.0f, 1, false, 1}}) {
     CMonsB008* b = Boss(0);
     ModelNode layer{};  // setting act flags needs a layer node
     b->motion.layerNode[0] = &layer;
@@ -198,7 +200,10 @@ TEST_F(B008Test, AHitOnTheGuardCountersWithFiftyTicksOfSureHits) {
     Play(*b, 9);
     b->bossTimer[1] = c.holdLeft;
     if (c.hit) b->SetActFlag(-1, 0x1);
+    b->layers[0].turnEnabled = c.turnBlock;
+    b->thinkState.order.code = 0;
     b->UpdateGuard();
+    EXPECT_EQ(b->thinkState.order.code, c.turnBlock != 0 ? 0 : 3);
     EXPECT_EQ(b->guardState, c.guardState) << c.hit << " " << c.holdLeft;
     EXPECT_EQ(b->bossTimer[3], c.counter ? 50.0f : 0.0f);
     EXPECT_EQ(b->bossTimer[2], c.counter ? 20.0f : 0.0f);
