@@ -15,6 +15,7 @@
 #include "tests/support/collision_map.h"
 #include "tests/support/defined_effects.h"
 #include "tests/support/monster_fixture.h"
+#include "tests/support/object_set_builder.h"
 #include "tests/support/seeded_draws.h"
 
 namespace {
@@ -260,6 +261,31 @@ TEST_F(B008Test, TheEndOfASuctionStartsTheFinisherCoolDown) {
     b->OnMotionChanged(b->motionTable[13].index, b->motionTable[12].index);
     EXPECT_EQ(b->bossTimer[5], 0.0f);
   }
+}
+
+TEST_F(B008Test, TheAggressionMeterFollowsTheLeadersMotionAndMove) {
+  TestKind kind(game, "p_test", "player");
+  for (const char* name : {"ANI_WAIT", "ANI_ATK1", "ANI_RUN", "ANI_GUARD", "ANI_STEP_F", "ANI_DAMAGE_F"}) kind.Anim(name);
+  leader->motion.objectSetIndex = kind.kind;
+  leader->objectSetTable = &game.objectSets;
+  struct Case {
+    int32_t anim;   // in the list above
+    float moveY;    // the boss lies at -y from the leader
+    float guardHit;  // the leader's flash-guard timer
+    int32_t from, to;
+  };
+  for (const Case c : {Case{1, 0.0f, 0.0f, 0, 10}, Case{2, -1.0f, 0.0f, 50, 52}, Case{2, 1.0f, 0.0f, 50, 47},
+                       Case{2, 0.0f, 0.0f, 50, 50}, Case{0, 0.0f, 0.0f, 1, 0}, Case{3, 0.0f, 5.0f, 990, 1000},
+                       Case{3, 0.0f, 0.0f, 50, 47}, Case{5, 0.0f, 0.0f, 50, 50}}) {
+    CMonsB008* b = Boss(0);
+    leader->layers[0].curAnim = c.anim;
+    leader->motion.moveVector = Vec4{0.0f, c.moveY, 0.0f, 0.0f};
+    leader->guardHitTimer = c.guardHit;
+    b->aggression = c.from;
+    b->UpdateAggression();
+    EXPECT_EQ(b->aggression, c.to) << c.anim << " " << c.moveY << " " << c.from;
+  }
+  leader->objectSetTable = nullptr;
 }
 
 TEST_F(B008Test, TheFinisherFollowsAFinisherListPickElseReplacesTheCombo) {
