@@ -12,6 +12,7 @@
 #include "enemy/boss2/mons_b002.h"
 #include "enemy/boss2/mons_b0042.h"
 #include "enemy/boss2/mons_b004.h"
+#include "enemy/boss2/mons_b008.h"
 #include "enemy/boss3/boss_kutils.h"
 #include "enemy/boss3/mons_b0033.h"
 #include "enemy/boss3/mons_b055.h"
@@ -46,8 +47,6 @@ public:
   CBossC_Summon summon;
 };
 
-class CMonsB008 : public CBossSAI_C, public CBossC_Camera, public CBossC_Zanzo {};
-
 class CMonsB052 : public CBossSAI_C, public CBossC_Camera {
 public:
   CBossC_Summon summon;
@@ -62,6 +61,9 @@ public:
 // The minion pool goes before the after-images.
 class CMonsB053 : public CBossSAI_C, public CBossC_Camera, public CBossC_Zanzo, public CBossC_Flying {
 public:
+  int Draw(void* renderContext, CTexMgr* texMgr, int32_t flags) override {
+    return DrawWithAfterImages(*this, *this, renderContext, texMgr, flags);
+  }
   CBossC_Summon summon;
 };
 

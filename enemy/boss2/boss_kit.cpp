@@ -9,6 +9,7 @@
 #include "model/model_node.h"
 #include "model/motion_clip.h"
 #include "platform/crt.h"
+#include "shell/frame_step.h"
 #include "shell/game_main.h"
 
 namespace {
@@ -64,6 +65,18 @@ void StepCombination(int32_t& planMode, int32_t& restOverride, int32_t& comboSte
   }
   comboStep = step + 1;
   sequenceStep = 0;
+}
+
+float StepEased(float& start, float& goal, float& value, float& position, float rate, float newGoal) {
+  if (newGoal != goal) {
+    start = value;
+    goal = newGoal;
+    position = 0.0f;
+  }
+  position = std::clamp(position + static_cast<float>(GetFrameStep()) * rate, 0.0f, 1.0f);
+  const float t = position;
+  value = start + (goal - start) * (3.0f * t * t - 2.0f * t * t * t);
+  return value;
 }
 
 bool CameraPresetRecord::Change(int32_t newPreset, int32_t newZone, int32_t newArg) const {

@@ -31,6 +31,11 @@ void PullLookWithin(Vec4& look, const Vec4& from, float reach);
 void StepCombination(int32_t& planMode, int32_t& restOverride, int32_t& comboStep, int32_t& sequenceStep,
                      int32_t first, int32_t second);
 
+// One frame of a value eased by a smooth step (3t^2 - 2t^3) as its
+// position runs 0..1 at `rate` per tick; a new goal starts again from the
+// current value. The new value.
+float StepEased(float& start, float& goal, float& value, float& position, float rate, float newGoal);
+
 // The preset a boss camera last applied, with the zone and argument it was
 // applied for.
 struct CameraPresetRecord {

@@ -14,7 +14,6 @@
 #include "platform/crt.h"
 #include "script/expr/script_value.h"
 #include "shell/game.h"
-#include "shell/frame_step.h"
 #include "shell/game_main.h"
 
 namespace {
@@ -546,15 +545,7 @@ void CMonsB004::UpdateYawOffset() {
   const bool wasOn = orbitOn != 0;
   const float goal = wasOn ? 0.785398f : 0.0f;
   yawOffsetRate = rate;
-  if (goal != yawOffsetTarget) {
-    yawOffsetStart = yawOffset;
-    yawOffsetTarget = goal;
-    yawOffsetPos = 0.0f;
-  }
-  yawOffsetPos = std::clamp(yawOffsetPos + static_cast<float>(GetFrameStep()) * yawOffsetRate, 0.0f, 1.0f);
-  const float t = yawOffsetPos;
-  const float e = 3.0f * t * t - 2.0f * t * t * t;
-  yawOffset = yawOffsetStart + (yawOffsetTarget - yawOffsetStart) * e;
+  StepEased(yawOffsetStart, yawOffsetTarget, yawOffset, yawOffsetPos, yawOffsetRate, goal);
   CCharMgr* player = Controlled();
   const Vec4 dv = player != nullptr ? AheadInView(motion.position, *player->GetPos()) : Vec4{};
   const float lead = dv.y < 1.5f ? 12.0f + (1.5f - dv.y) * 3.0f : 12.0f;

@@ -1,5 +1,5 @@
 // Steps the second family's bosses share: the timed turn, the look-at ring,
-// the preset record, the settled camera, the stun guard and the locked push.
+// the preset record, the eased value, the settled camera, the stun guard and the locked push.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -75,6 +75,20 @@ TEST_F(BossKitTest, APresetIsRecordedOnlyWhenPresetZoneOrArgumentChanged) {
     EXPECT_EQ(zone, c.z);
     EXPECT_EQ(arg, c.a);
   }
+}
+
+TEST_F(BossKitTest, AnEasedValueFollowsASmoothStepAndRestartsFromWhereItIsOnANewGoal) {
+  FrameRate(30.0f);  // one tick a frame
+  float start = 0.0f, goal = 0.0f, value = 0.0f, position = 1.0f;
+  // Rate 0.25: positions 0.25, 0.5; the smooth step gives 0.15625, 0.5.
+  EXPECT_FLOAT_EQ(StepEased(start, goal, value, position, 0.25f, 2.0f), 0.3125f);
+  EXPECT_FLOAT_EQ(StepEased(start, goal, value, position, 0.25f, 2.0f), 1.0f);
+  // A new goal starts from 1.0 at position 0.
+  EXPECT_FLOAT_EQ(StepEased(start, goal, value, position, 0.25f, 0.0f), 1.0f - 0.15625f);
+  EXPECT_EQ(start, 1.0f);
+  for (int i = 0; i < 6; ++i) StepEased(start, goal, value, position, 0.25f, 0.0f);
+  EXPECT_EQ(position, 1.0f);
+  EXPECT_EQ(value, 0.0f);
 }
 
 TEST_F(BossKitTest, SnapPutsEveryChannelAtRestOnItsTarget) {
