@@ -37,6 +37,7 @@
 #include "menu/diary_menu.h"
 #include "menu/equip_menu.h"
 #include "menu/item_list.h"
+#include "menu/shop_menu.h"
 #include "menu/skill_menu.h"
 #include "ui/window_classes.h"
 #include "ui/window_game.h"
@@ -259,6 +260,7 @@ void CGame::LoadResources() {
   RegisterCampClasses();
   RegisterEquipMenuClasses();
   RegisterSkillMenuClasses();
+  RegisterShopClasses();
   RegisterDiaryClasses();
   menuLayout.Load(ring.MakeLangPath("text/menudef.csv"), global, texMgr);
   visualName.InitVisualName(global, texMgr);
