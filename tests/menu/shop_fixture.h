@@ -1,6 +1,5 @@
-// The shop screens on the menu harness: system texts for their captions and
-// notices, an item table with every catalogue record at its own id, a
-// recipe table, the party VARO, BRASK and SIVEL in the party list, and the
+// The shop screens on the camp's harness: system texts for their captions
+// and notices, a recipe table, the party VARO, BRASK and SIVEL in the party list, and the
 // shop table read from a file made with the shop writer. The top menu, the
 // buy screen and a mixing screen are built as the layout would build them.
 #pragma once
@@ -11,7 +10,6 @@
 #include "core/memory/mem_alloc.h"
 #include "core/table/item_table.h"
 #include "core/table/record_block.h"
-#include "core/table/text_db.h"
 #include "menu/chara_status.h"
 #include "menu/item_list.h"
 #include "menu/shop_buy.h"
@@ -20,9 +18,7 @@
 #include "tests/menu/camp_menu_fixture.h"
 #include "tests/support/game_table_writer.h"
 #include "tests/support/menu_harness.h"
-#include "tests/support/table_writer.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/test_lang_path.h"
 
 namespace shop_screens {
 
@@ -170,46 +166,29 @@ inline MenuHarness::MenuBuilder TopMenu(const std::vector<float>* rows) {
 
 }  // namespace shop_screens
 
-class ShopTest : public MenuHarness {
+class ShopTest : public CampMenuTest {
 protected:
+  void MoreTexts(std::vector<std::string>* texts) override {
+    std::vector<std::string>& t = *texts;
+    t[117] = "Make %s x%d by %s?";
+    t[118] = "Make %s by %s?";
+    t[119] = "%s x%d";
+    for (int32_t i = 148; i <= 162; ++i) t[i] = "C" + std::to_string(i);
+    for (int32_t i = 172; i <= 176; ++i) t[i] = "S" + std::to_string(i);
+    t[193] = "No room";
+    t[194] = "Buy %s x%d for %dG?";
+    t[195] = "Buy %s for %dG?";
+    t[198] = "No material";
+    t[199] = "No room to make";
+    t[200] = "No money";
+  }
   void SetUp() override {
-    MenuHarness::SetUp();
-    std::vector<std::string> texts(220);
-    texts[117] = "Make %s x%d by %s?";
-    texts[118] = "Make %s by %s?";
-    texts[119] = "%s x%d";
-    for (int32_t i = 148; i <= 162; ++i) texts[i] = "C" + std::to_string(i);
-    for (int32_t i = 172; i <= 176; ++i) texts[i] = "S" + std::to_string(i);
-    texts[193] = "No room";
-    texts[194] = "Buy %s x%d for %dG?";
-    texts[195] = "Buy %s for %dG?";
-    texts[198] = "No material";
-    texts[199] = "No room to make";
-    texts[200] = "No money";
-    std::vector<const char*> raw;
-    for (const std::string& t : texts) raw.push_back(t.c_str());
-    dir_.Write(lang_.Relative("text/strSystem.dbin"), MakeTextDbin(raw, true));
-    LoadSystemText(lang_);
-
-    ItemTable& items = game.items;
-    ownRecords_ = items.records == nullptr;
-    if (ownRecords_) items.records = AllocZeroed<ItemRecord>(kItemRecordCount, "ItemData");
-    ASSERT_NE(items.records, nullptr);
-    for (int32_t id = 0; id < kCatalogueItemCount; ++id) {
-      items.records[id] = ItemRecord{};
-      items.records[id].id = id;
-    }
-    for (int32_t id = kCatalogueItemCount; id < kItemRecordCount; ++id) ClearExtraItemRecord(&items.records[id]);
-    Sort();
+    CampMenuTest::SetUp();
     ownRecipes_ = game.mixes.recipes == nullptr;
     if (ownRecipes_) game.mixes.recipes = AllocZeroed<MixRecipe>(kMixRecipeCount, "mixitbl");
     ASSERT_NE(game.mixes.recipes, nullptr);
-    for (MemberBlock& m : main.members) {
-      for (int16_t& e : m.equipIds) e = -1;
-    }
     for (int32_t i = 0; i < 6; ++i) main.partyList[i] = i < 3 ? i + 1 : 0;
     main.money = 0;
-    DefineMenu("ITEMLISTBTNMENU", &camp_screens::ItemRows);
     DefineMenu("SHOPTOPMENU", shop_screens::TopMenu(&rows_));
     DefineMenu("SHOPBUYMENU", &shop_screens::BuyScreen);
     DefineMenu("SHOPAMIXMENU", shop_screens::MixScreen("SHOPAMIXMENU", 0));
@@ -222,15 +201,8 @@ protected:
       MemFree(game.mixes.recipes);
       game.mixes.recipes = nullptr;
     }
-    if (ownRecords_) {
-      MemFree(game.items.records);
-      game.items.records = nullptr;
-    }
-    FreeTextDbs();
-    MenuHarness::TearDown();
+    CampMenuTest::TearDown();
   }
-
-  void Sort() { SortItemTable(game.items.list, game.items.records); }
 
   // A catalogue record of the kind, cost and icon, `count` of it owned.
   ItemRecord& Item(int32_t id, uint8_t kind, int32_t cost, int32_t count = 0, uint16_t icon = 0) {
@@ -264,18 +236,12 @@ protected:
       specs.push_back(spec);
     }
     game.shops.Release();
-    dir_.Write("text/shop.tbb", ShopFile(ShopData(specs)));
-    const std::string path = dir_.Path() + "/text/shop.tbb";
+    shopDir_.Write("text/shop.tbb", ShopFile(ShopData(specs)));
+    const std::string path = shopDir_.Path() + "/text/shop.tbb";
     ASSERT_EQ(LoadShopTable(path.c_str(), &game.shops), 1);
     main.SelectShop(current);
   }
 
-  template <class T>
-  T* Opened(const char* name) {
-    auto* menu = dynamic_cast<T*>(Open(name));
-    if (menu != nullptr) Tick(8);  // fully shown
-    return menu;
-  }
   // The service screen opened over the top menu.
   template <class T>
   T* Screen() {
@@ -292,10 +258,8 @@ protected:
   }
 
   std::vector<float> rows_ = {100, 150, 200, 250, 300, 350, 400, 450};
-  TempDir dir_;
+  TempDir shopDir_;
 
 private:
-  TestLangPath lang_{dir_.Path()};
-  bool ownRecords_ = false;
   bool ownRecipes_ = false;
 };
