@@ -10,6 +10,7 @@ namespace {
 
 using shop_screens::Entry;
 using shop_screens::Shop;
+using shop_screens::Part;
 
 class ShopMenuTest : public ShopTest {
 protected:
@@ -343,6 +344,58 @@ TEST_F(ShopTest, TheMoneyPanelShowsWhatIsLeftInRedBelowZeroAndGrowsWhenRaised) {
   money->SetMode(1, 1);
   EXPECT_EQ(money->priceText->visible, 0);
   EXPECT_NE(money->totalText->visible, 0);
+}
+
+TEST_F(ShopMenuTest, TheCaptionFollowsTheFocusedService) {
+  Shops({{5, kShopBuy | kShopSell | kShopTemper}}, 5);
+  CKrQuiShopTopMenu* menu = OpenTop();
+  ASSERT_NE(menu, nullptr);
+  struct Case {
+    int32_t service;
+    const char* title;
+  };
+  for (const Case& c : {Case{0, "C155"}, Case{7, "C156"}, Case{6, "C158"}}) {
+    CKrQuiWindowBase* button = Button(menu, c.service);
+    menu->focus = button;
+    button->SetFocused(1, 0);
+    Tick();
+    EXPECT_STREQ(menu->caption->title, c.title) << c.service;
+    EXPECT_EQ(menu->captionPart, button->params.partId);
+    EXPECT_EQ(menu->currentService, button) << "the focused service's preview";
+  }
+}
+
+TEST_F(ShopTest, TheMaterialsPaneShowsOwnedAgainstNeededInRedWhenShort) {
+  Item(20, 124, 0);
+  Item(400, 135, 0, 2).name = "Ore";
+  Item(401, 137, 0, 7).name = "Hide";
+  Recipe(20, {{400, 3}, {-1, 5}, {401, 3}, {402, 0}}, 10);
+  auto* info = MakeWindow<CKrQuiShopMixInfo>(WindowBlock("MIXINFO"));
+  std::vector<CKrQuiWindowBase*> parts = {Part<CKrQuiWindowBase>("ITEMNAME")};
+  for (int32_t n = 1; n <= 4; ++n) {
+    parts.push_back(Part<CKrQuiWindowBase>(("MATNAME" + std::to_string(n)).c_str()));
+    parts.push_back(Part<CKrQuiWindowBase>(("MATNUM" + std::to_string(n)).c_str()));
+  }
+  camp_screens::Children(info, parts);
+  struct Case {
+    int32_t item;
+    int32_t quantity;
+    std::vector<std::string> texts;  // ITEMNAME, then name and count of each material
+  };
+  const Case cases[] = {
+      {20, 1, {"Thing", "Ore", "#900c  2/  3", "", "", "Hide", "#999c  7/  3", "", ""}},
+      {20, 2, {"Thing x2", "Ore", "#900c  2/  6", "", "", "Hide", "#999c  7/  6", "", ""}},
+      {-1, 1, {"", "", "", "", "", "", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    info->SetItem(c.item, c.quantity);
+    std::vector<std::string> texts = {info->itemName->params.text};
+    for (int32_t n = 0; n < 4; ++n) {
+      texts.push_back(info->materialNames[n]->params.text);
+      texts.push_back(info->materialCounts[n]->params.text);
+    }
+    EXPECT_EQ(texts, c.texts) << c.item << " x" << c.quantity;
+  }
 }
 
 }  // namespace
