@@ -336,6 +336,10 @@ TEST_F(ShopBuyTest, OpenedAsTheScriptOpensItAShopSellsAWeaponAndTheBuyerWieldsIt
   PressAction("PageR");
   Tick(8);
   ASSERT_EQ(Listed(screen->itemList), std::vector<int32_t>{10});
+  EXPECT_EQ(screen->cursorItem, 10) << "the row under the cursor";
+  EXPECT_EQ(screen->money->price, 120);
+  EXPECT_STREQ(screen->itemNum->number->params.text, "  0");
+  EXPECT_EQ(screen->itemCaption->itemId, 10);
   Pick(screen, 0);
   ASSERT_EQ(screen->drum->maximum, 3);
   PressAction("Up");
