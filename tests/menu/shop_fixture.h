@@ -159,6 +159,7 @@ inline MenuHarness::MenuBuilder TopMenu(const std::vector<float>* rows) {
       }
     }
     parts.push_back(Part<CKrQuiItemCaption>("ITEMCAPTION"));
+    parts.push_back(Part<CKrQuiWindowBase>("HELPBTN", 128, 1, 13));
     Children(menu, parts);
     return menu;
   };

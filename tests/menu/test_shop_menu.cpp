@@ -351,17 +351,20 @@ TEST_F(ShopMenuTest, TheCaptionFollowsTheFocusedService) {
   CKrQuiShopTopMenu* menu = OpenTop();
   ASSERT_NE(menu, nullptr);
   struct Case {
-    int32_t service;
+    const char* button;
     const char* title;
+    const char* body;
   };
-  for (const Case& c : {Case{0, "C155"}, Case{7, "C156"}, Case{6, "C158"}}) {
-    CKrQuiWindowBase* button = Button(menu, c.service);
+  for (const Case& c : {Case{"BUYBTN", "C155", ""}, Case{"SELLBTN", "C156", ""}, Case{"TEMPERBTN", "C158", ""},
+                        Case{"HELPBTN", "C153", "C154"}}) {
+    CKrQuiWindowBase* button = menu->FindByName(c.button, 0);
     menu->focus = button;
     button->SetFocused(1, 0);
     Tick();
-    EXPECT_STREQ(menu->caption->title, c.title) << c.service;
+    EXPECT_STREQ(menu->caption->title, c.title) << c.button;
+    EXPECT_STREQ(menu->caption->text, c.body) << c.button;
     EXPECT_EQ(menu->captionPart, button->params.partId);
-    EXPECT_EQ(menu->currentService, button) << "the focused service's preview";
+    EXPECT_EQ(menu->currentService, button) << "the focused part's preview";
   }
 }
 
