@@ -229,6 +229,7 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
   s.pops.FreeRandomPops();
   g.popHold = 0;
   g.scriptSoundMute = 0;
+  g.materialRestriction = 0;
   s.CloseMenuWindow();
 
   // 5. The escort, before the old map goes.

@@ -341,7 +341,7 @@ void GameMain::SelectShop(int32_t shopId) {
   const ShopTable& shops = game->shops;
   currentShop = shops.count > 0 ? &shops.records[0] : nullptr;
   for (int32_t i = 0; i < shops.count; ++i) {
-    if (static_cast<int32_t>(shops.records[i].words[0]) == shopId) {
+    if (shops.records[i].Number() == shopId) {
       currentShop = &shops.records[i];
       return;
     }

@@ -38,6 +38,7 @@
 #include "menu/equip_menu.h"
 #include "menu/item_list.h"
 #include "menu/item_menu.h"
+#include "menu/shop_menu.h"
 #include "menu/skill_menu.h"
 #include "ui/window_classes.h"
 #include "ui/window_game.h"
@@ -261,6 +262,7 @@ void CGame::LoadResources() {
   RegisterCampClasses();
   RegisterEquipMenuClasses();
   RegisterSkillMenuClasses();
+  RegisterShopClasses();
   RegisterDiaryClasses();
   menuLayout.Load(ring.MakeLangPath("text/menudef.csv"), global, texMgr);
   visualName.InitVisualName(global, texMgr);

@@ -425,6 +425,9 @@ public:
   InvTable invTable;
   ItemPtTable itemPts;
   ShopTable shops;
+  // While non-zero the tempering material tabs offer minerals only; every
+  // map load clears it.
+  int32_t materialRestriction = 0;
   Map3DConTable map3DCon;
 
   // The element arrays of the character-set, placed-object and hit-shape

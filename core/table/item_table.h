@@ -161,12 +161,33 @@ struct MixTable {
 // whenever memory is, also without the table. 1 or 0.
 int LoadMixItemTable(LangPath& lang, MixTable* table);
 
-// A shop's goods: two words around four (x, y) pairs.
+// A shop's goods: two words around four (x, y) pairs: the item, four
+// conditions (a game flag id and the value it must reach) and the service
+// word of a recipe entry.
 struct ShopEntry {
+  static constexpr int32_t kConditions = 4;
   uint32_t first;
   uint32_t x[4];
   uint32_t y[4];
   uint32_t last;
+
+  int32_t ItemId() const { return static_cast<int32_t>(first); }
+  int32_t FlagId(int32_t n) const { return static_cast<int32_t>(x[n]); }
+  int32_t Minimum(int32_t n) const { return static_cast<int32_t>(y[n]); }
+  // A recipe's mixing service bit (8 .. 128); 0 every mixing service.
+  int32_t ServiceWord() const { return static_cast<int32_t>(last); }
+};
+
+// The service bits of a shop.
+enum ShopService : uint32_t {
+  kShopBuy = 1,
+  kShopSell = 2,
+  kShopTemper = 4,
+  kShopMix1 = 8,
+  kShopMix2 = 16,
+  kShopMix3 = 32,
+  kShopMix4 = 64,
+  kShopMix5 = 128,
 };
 
 struct ShopRecord {
@@ -176,6 +197,14 @@ struct ShopRecord {
   uint32_t countB;
   ShopEntry* listA;  // null when empty
   ShopEntry* listB;
+
+  int32_t Number() const { return static_cast<int32_t>(words[0]); }
+  uint32_t Services() const { return words[1]; }
+  // The goods list and the recipe list.
+  int32_t GoodsCount() const { return static_cast<int32_t>(countA); }
+  int32_t RecipeCount() const { return static_cast<int32_t>(countB); }
+  const ShopEntry* Goods() const { return listA; }
+  const ShopEntry* Recipes() const { return listB; }
 };
 
 // Tag "shopsub".

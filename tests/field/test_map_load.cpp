@@ -102,7 +102,9 @@ TEST_F(MapLoadTest, ANewMapClearsItsFlagsAndTheSameMapKeepsThem) {
     if (c.held[0] != '\0') Hold(c.held);
     if (std::strcmp(c.held, "m02") == 0) main.mapRecord.models[0] = nullptr;  // a name but no model
     for (uint32_t id : {0u, 5u, 307u, 308u}) Flag(id) = 1;
+    game.materialRestriction = 1;
     Load("m01");
+    EXPECT_EQ(game.materialRestriction, 0) << "every map load lifts the material restriction";
     EXPECT_EQ(Flag(0), c.cleared ? 0u : 1u) << c.held;
     EXPECT_EQ(Flag(307), c.cleared ? 0u : 1u) << c.held;
     EXPECT_EQ(Flag(5), c.cleared ? 0u : 1u) << c.held;

@@ -117,7 +117,7 @@ class CampMenuTest : public MenuHarness {
 protected:
   void SetUp() override {
     MenuHarness::SetUp();
-    std::vector<std::string> texts(200);
+    std::vector<std::string> texts(220);
     for (int32_t i = 97; i <= 112; ++i) texts[i] = "L" + std::to_string(i);
     texts[114] = "%s +%d";
     texts[116] = "SP";
@@ -128,6 +128,7 @@ protected:
     texts[133] = "No accessory";
     texts[134] = "No skill";
     texts[184] = "Equipped the best";
+    MoreTexts(&texts);
     std::vector<const char*> raw;
     for (const std::string& t : texts) raw.push_back(t.c_str());
     dir_.Write(lang_.Relative("text/strSystem.dbin"), MakeTextDbin(raw, true));
@@ -156,6 +157,10 @@ protected:
     FreeTextDbs();
     MenuHarness::TearDown();
   }
+
+  // System texts of a screen built on this fixture, set before they are
+  // written.
+  virtual void MoreTexts(std::vector<std::string>* /*texts*/) {}
 
   void Sort() { SortItemTable(game.items.list, game.items.records); }
 
