@@ -280,11 +280,14 @@ TEST_F(ExOptionTest, AStepWithoutACursorEntryDoesNothing) {
   GetSystemData().SetByte(18, 1);
   CKrQuiExOptionMenu* menu = OpenEx();
   ASSERT_NE(menu, nullptr);
+  // A list that keeps no cursor names no line.
+  menu->list->focusEnabled = 0;
   menu->list->focus = nullptr;
   ASSERT_EQ(menu->list->GetCursorId(), -1);
   ClearLogs();
-  menu->list->decidedIndex = 3;
+  PressAction("Right");
   Tick();
+  ASSERT_EQ(menu->list->GetCursorId(), -1);
   EXPECT_TRUE(SoundIds().empty());
   EXPECT_EQ(GetSystemData().Byte(18), 1);
 }
