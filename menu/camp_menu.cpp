@@ -12,9 +12,9 @@
 #include "shell/game_main.h"
 #include "ui/diary_list.h"
 #include "ui/menu_factory.h"
+#include "ui/system_menu.h"
 #include "ui/window_game.h"
 
-int32_t MenuOpenedByScript = 0;
 int32_t CampFocusMemoryRequest = 0;
 int32_t CampFocusMapRequest = 0;
 int32_t MapOpenedFromCamp = 0;
@@ -170,12 +170,7 @@ bool CKrQuiCampMenu::Dispatch(int32_t partId, int32_t state) {
   }
 }
 
-CKrQuiWindowBase* CKrQuiCampMenu::MarkButton(const char* name) {
-  CKrQuiWindowBase* button = FindByName(name, 0);
-  if (button == nullptr || !button->CanAcceptInput()) return nullptr;
-  button->SetFocused(1, 0);
-  return button;
-}
+CKrQuiWindowBase* CKrQuiCampMenu::MarkButton(const char* name) { return MarkMenuButton(this, name); }
 
 void CKrQuiCampMenu::OpenScreen(const char* name, bool keepFrame) {
   PlayWindowSound(kSoundDecide);

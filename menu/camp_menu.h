@@ -6,15 +6,12 @@
 
 #include <cstdint>
 
+#include "shell/menu_words.h"
 #include "ui/menu_window.h"
 
 class CGame;
 class GameMain;
 
-// 0 menus opened by the player; 1 the camp or the gallery opened by a
-// script command; 2 the system menu opened by "CampMenu". Cleared when the
-// last menu window has closed.
-extern int32_t MenuOpenedByScript;
 // Set by the gallery and by the map screen when they hand back to the camp;
 // the camp's Refresh consumes them.
 extern int32_t CampFocusMemoryRequest;

@@ -19,6 +19,7 @@
 #include "shell/game.h"
 #include "shell/global.h"
 #include "ui/diary_list.h"
+#include "ui/menu_caption.h"
 #include "ui/menu_factory.h"
 #include "ui/window_draw.h"
 #include "ui/window_game.h"
@@ -760,7 +761,23 @@ CKrQuiWindowBase* Make() {
 
 }  // namespace
 
+namespace {
+
+void CaptionLines(CKrQuiWindowBase* window, const char* title, const char* body) {
+  if (auto* caption = dynamic_cast<CKrQuiItemCaption*>(window)) caption->SetText(title, body);
+}
+void CaptionItem(CKrQuiWindowBase* window, int itemId) {
+  auto* caption = dynamic_cast<CKrQuiItemCaption*>(window);
+  if (caption == nullptr) return;
+  caption->mode = CKrQuiItemCaption::kModeItem;
+  caption->itemId = itemId;
+}
+constexpr MenuCaptionCalls kCaptionCalls = {&CaptionLines, &CaptionItem};
+
+}  // namespace
+
 void RegisterItemListClasses() {
+  InstallMenuCaption(&kCaptionCalls);
   RegisterMenuClass(15, &Make<CKrQuiItemCaption>);
   RegisterMenuClass(17, &Make<CKrQuiItemInfo>);
   RegisterMenuClass(20, &Make<CKrQuiItemListBtn>);

@@ -22,6 +22,7 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/global.h"
+#include "shell/menu_words.h"
 #include "shell/paths.h"
 #include "shell/records.h"
 
@@ -301,6 +302,7 @@ GameMain* CreateGameMain(CGame* game, int32_t testFlag, int32_t difficulty) {
   std::memset(block, 0, GameMainBlockBytes());
   auto* scene = new (block) GameMain;
   game->gameMain = scene;
+  ResetMenuWords();
   scene->InitGameMain(game, testFlag, difficulty);
   return scene;
 }

@@ -361,3 +361,12 @@ void CGame::CountPlayTime(int32_t ticks) {
   }
   FreeManualIcon(global);
 }
+
+void StartSaveScreen(CGame& game, uint8_t* snapshot, uint32_t size) { game.SaveToSlot(snapshot, size); }
+
+void StartLoadScreen(CGame& game) { game.OpenSaveSlotList(); }
+
+void StartDeleteScreen(CGame& game) {
+  game.SetupSaveSlotIds(0);
+  SaveRequestSelect(0);
+}

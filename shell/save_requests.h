@@ -26,3 +26,16 @@ enum AutosaveState : uint32_t {
   kAutosaveThumbnail = 2,  // the next tick encodes the thumbnail
   kAutosaveSave = 3,       // the next frame's end hands the save over
 };
+
+class CGame;
+
+// The save screens the system menu opens over play: each runs the slot
+// dialog through the save worker's per-frame step, and a save-data
+// operation stays pending (GetSaveOperation) while it is open.
+// A manual save of the snapshot of `size` bytes, sealed with its sums; no
+// screen without a snapshot.
+void StartSaveScreen(CGame& game, uint8_t* snapshot, uint32_t size);
+// The load screen into a new "LoadTemp" block.
+void StartLoadScreen(CGame& game);
+// The screen that deletes a slot.
+void StartDeleteScreen(CGame& game);

@@ -3,6 +3,8 @@
 #include "ui/diary_list.h"
 #include "ui/menu_factory.h"
 #include "ui/menu_widgets.h"
+#include "ui/option_menus.h"
+#include "ui/system_menu.h"
 
 namespace {
 
@@ -20,4 +22,6 @@ void RegisterWindowClasses() {
   RegisterMenuClass(57, &Make<CKrQuiDiaryListMenu>);
   RegisterMenuClass(58, &Make<CKrQuiDiaryListBtn>);
   RegisterMenuClass(67, &Make<CKrQuiAsyncLoadDraw>);
+  RegisterSystemMenuClasses();
+  RegisterOptionMenuClasses();
 }

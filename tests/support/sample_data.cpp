@@ -250,6 +250,18 @@ bool WriteSampleScriptsAndTexts(const std::string& folder) {
     (*texts)[164] = "Someone in front must be standing.";
     (*texts)[185] = "Leave the camp?";
   }
+  // The system and option menus' help, questions, option names and values,
+  // in English in both languages: a plain label per row.
+  static std::vector<std::string> optionTexts;
+  optionTexts.clear();
+  for (int i = 135; i < 482; ++i) optionTexts.push_back("Option text " + std::to_string(i));
+  for (std::vector<const char*>* texts : {&english, &japanese}) {
+    texts->resize(482, "");
+    for (int i = 135; i < 482; ++i) {
+      if ((*texts)[i][0] == '\0') (*texts)[i] = optionTexts[static_cast<size_t>(i - 135)].c_str();
+    }
+    (*texts)[423] = "%d x %d";
+  }
   return WriteFile(folder, "lang/en/text/strSystem.dbin", MakeTextDbin(english, true)) &&
          WriteFile(folder, "lang/ja/text/strSystem.dbin", MakeTextDbin(japanese, true));
 }
@@ -469,7 +481,26 @@ bool WriteSampleInput(const std::string& folder) {
   walk.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
   walk.Key(75, "RETURN", true).Key(76, "RETURN", false);
   walk.Key(kWalkFirstPoll, "UP", true).Key(kWalkLastPoll, "UP", false);
-  return WriteText(folder, kWalkInput, walk.Text());
+  if (!WriteText(folder, kWalkInput, walk.Text())) return false;
+
+  // New game; the camp (V), right past the disabled party button to the
+  // system button; down to the sound options; the music two steps down;
+  // the extra options (E) and back out of both (X), which writes the
+  // settings; up to save, a slot and its confirmation; down to the title
+  // and yes.
+  InputScript options;
+  options.Line("# A new game; the camp's system menu: music 4 to 2, the extra options, a save, the title.");
+  const struct {
+    int poll;
+    const char* key;
+  } presses[] = {{30, "UP"},      {45, "RETURN"},  {75, "RETURN"},  {160, "V"},      {180, "RIGHT"},
+                 {190, "RIGHT"},  {215, "RETURN"}, {240, "DOWN"},   {250, "DOWN"},   {260, "DOWN"},
+                 {275, "RETURN"}, {300, "LEFT"},   {310, "LEFT"},   {330, "E"},      {390, "X"},
+                 {420, "X"},      {450, "UP"},     {460, "UP"},     {470, "UP"},     {485, "RETURN"},
+                 {520, "RETURN"}, {535, "RETURN"}, {600, "DOWN"},   {610, "DOWN"},   {620, "DOWN"},
+                 {630, "DOWN"},   {640, "DOWN"},   {660, "RETURN"}, {670, "RETURN"}};
+  for (const auto& p : presses) options.Key(p.poll, p.key, true).Key(p.poll + 1, p.key, false);
+  return WriteText(folder, kCampOptionSaveInput, options.Text());
 }
 
 bool WriteSampleSaveIcons(const std::string& folder) {
@@ -673,6 +704,67 @@ void SampleCampBlocks(MenuLayoutWriter* w) {
   w->End();
 }
 
+// The system menu ("SYSTEMMENU"), the sound options ("SOUNDOPTMENU") and
+// the extra options ("EXOPTIONMENU") with its list and rows; nested blocks
+// come first.
+void SampleSystemBlocks(MenuLayoutWriter* w) {
+  namespace L = LayoutCol;
+  w->Menu("SAMPLECAPTION", "CItemCaption").End();
+  w->Menu("SAMPLESLIDER", "CSliderMenu").End();
+  w->Menu("SAMPLESTATE", "CTextStateMenu").End();
+  w->Menu("EXOPTIONLISTBTNMENU", "CDiaryListBtnMenu")
+      .Part("IMAGE", "DIARYLISTBTN",
+            {{L::kTexture, "mt1"}, {L::kWidth, "520"}, {L::kHeight, "44"}, {L::kV, "192"}, {L::kTexWidth, "328"},
+             {L::kTexHeight, "40"}})
+      .End();
+  w->Menu("SAMPLEEXOPTIONLIST", "CDiaryListMenu", -9999, -9999, 9999, 9999, 0, 1).End();
+  const MenuLayoutWriter::Cells caption = {{L::kTexture, "SAMPLECAPTION"}, {L::kX, "560"}, {L::kY, "60"},
+                                           {L::kWidth, "360"}, {L::kHeight, "120"}};
+
+  w->Menu("SYSTEMMENU", "CSystemMenu", 0, 0, 960, 540, 0, 1)
+      .Part("IMAGE", "SYSTEMBACK",
+            {{L::kTexture, "mt3"}, {L::kWidth, "960"}, {L::kHeight, "540"}, {L::kTexWidth, "256"},
+             {L::kTexHeight, "64"}});
+  const struct {
+    const char* name;
+    int partId;
+  } buttons[] = {{"SAVEBTN", 20},   {"LOADBTN", 21},  {"DELETEBTN", 24}, {"SOUNDBTN", 22}, {"CONFIGBTN", 23},
+                 {"TITLEBTN", 25},  {"SKIPBTN", 26},  {"EXITBTN", 1}};
+  int at = 0;
+  for (const auto& b : buttons) CampButton(w, b.name, b.partId, 80, 60 + 50 * at++);
+  w->Part("SUBMENU", "ITEMCAPTION", caption).End();
+
+  w->Menu("SOUNDOPTMENU", "CSoundOptionMenu", 0, 0, 960, 540, 0, 1);
+  const struct {
+    const char* name;
+    const char* block;
+    int partId;
+  } rows[] = {{"BGMSLIDER", "SAMPLESLIDER", 118},
+              {"SESLIDER", "SAMPLESLIDER", 119},
+              {"VOICESLIDER", "SAMPLESLIDER", 120},
+              {"AISTATE", "SAMPLESTATE", 121},
+              {"DIFFICULTSTATE", "SAMPLESTATE", 122}};
+  at = 0;
+  for (const auto& r : rows) {
+    w->Part("SUBMENU", r.name,
+            {{L::kTexture, r.block}, {L::kX, "80"}, {L::kY, std::to_string(60 + 60 * at++)}, {L::kWidth, "360"},
+             {L::kHeight, "40"}, {L::kRotation, std::to_string(r.partId)}, {L::kHitRight, "360"},
+             {L::kHitBottom, "40"}, {L::kAnchorX, "180"}, {L::kAnchorY, "20"}});
+  }
+  CampButton(w, "DEFAULTBTN", 27, 80, 400);
+  CampButton(w, "EXITBTN", 1, 240, 400);
+  w->Part("SUBMENU", "ITEMCAPTION", caption).End();
+
+  // The list keeps the cursor; the menu keeps no focus of its own.
+  w->Menu("EXOPTIONMENU", "CExOptionMenu", 0, 0, 960, 540)
+      .Part("SUBMENU", "EXOPTIONLIST",
+            {{L::kTexture, "SAMPLEEXOPTIONLIST"}, {L::kX, "40"}, {L::kY, "40"}, {L::kWidth, "520"},
+             {L::kHeight, "480"}, {L::kHitRight, "520"}, {L::kHitBottom, "480"}, {L::kPartValue, "8"}});
+  CampButton(w, "DEFAULTBTN", 27, 600, 420);
+  CampButton(w, "EXITBTN", 1, 760, 420);
+  w->Part("SUBMENU", "ITEMCAPTION", caption).End();
+}
+
 MenuLayoutWriter SampleMenuTable() {
   namespace L = LayoutCol;
   MenuLayoutWriter w;
@@ -710,6 +802,7 @@ MenuLayoutWriter SampleMenuTable() {
              {L::kTexHeight, "64"}})
       .End();
   SampleCampBlocks(&w);
+  SampleSystemBlocks(&w);
   return w;
 }
 

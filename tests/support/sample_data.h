@@ -115,6 +115,10 @@ inline constexpr char kContinueInput[] = "continue.input";
 inline constexpr char kWalkInput[] = "walk.input";
 inline constexpr int kWalkFirstPoll = 150;
 inline constexpr int kWalkLastPoll = 450;
+// The camp's system menu on a new game: the music level from 4 to 2 in the
+// sound options, the extra options, a save into the first slot and back to
+// the title.
+inline constexpr char kCampOptionSaveInput[] = "camp_option_save.input";
 bool WriteSampleInput(const std::string& folder);
 // The slot dialog's picture of an empty slot "system/icon_new.png" and the
 // thumbnails of saves made without one, "system/icon0.png" and

@@ -1,0 +1,20 @@
+#include "shell/menu_words.h"
+
+#include "shell/stand_in_calls.h"
+
+int32_t MenuOpenedByScript = 0;
+int32_t SavingDisabledWord = 0;
+int32_t SaveWarningWord = 0;
+int32_t DifficultyLockWord = 0;
+int32_t DifficultyConfirmedWord = 0;
+int32_t ExOptionLastLine = 0;
+
+void ResetMenuWords() {
+  SavingDisabledWord = 0;
+  SaveWarningWord = 0;
+  DifficultyLockWord = 0;
+  DifficultyConfirmedWord = 0;
+  ExOptionLastLine = 0;
+}
+
+void ReapplyModelSettings() { NoteStandInCall("ReapplyModelSettings"); }
