@@ -6,6 +6,7 @@
 
 #include "actor/actor_services.h"
 #include "core/sys/str_format.h"
+#include "field/map_screen.h"
 #include "menu/camp_menu.h"
 #include "menu/memory_menu.h"
 #include "script/commands/char_command_rules.h"
@@ -70,6 +71,12 @@ const uint8_t* ShopOpenHandler(const uint8_t* next, int32_t* advance, ScriptFunc
   scene->CloseMenuWindow();
   game->CaptureMenuBack(1, 0);
   OpenMenu(*scene, "SHOPTOPMENU", 0);
+  return CommandFinished(next, advance, context);
+}
+
+const uint8_t* WarpMenuHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
+                               ScriptArg* args, CArrangeBase*) {
+  if (GameMain* scene = GetGameMain()) OpenWarpMenu(scene, ArgI(args, 0));
   return CommandFinished(next, advance, context);
 }
 
@@ -264,7 +271,7 @@ void InstallModeCommands(ScriptCommandHandler* table) {
   InstallHandler(table, &TimeAtkMenuAddHandler, {kEvTimeAtkMenuAdd});
   InstallHandler(table, &TimeAtkMenuOpenHandler, {kEvTimeAtkMenuOpen});
   InstallHandler(table, &CmdEndTimeAtk, {kEvEndTimeAtk});
-  // The warp menu opens through the map screen's warp operation, not wired
-  // yet; the others are accepted and do nothing.
-  InstallHandler(table, &CommonNoOpHandler, {kEvWarpMenu, kEvTopicMenu, kEvPartyMenu, kEvAutoSave, kEvMPMenu});
+  InstallHandler(table, &WarpMenuHandler, {kEvWarpMenu});
+  // Accepted and doing nothing.
+  InstallHandler(table, &CommonNoOpHandler, {kEvTopicMenu, kEvPartyMenu, kEvAutoSave, kEvMPMenu});
 }

@@ -11,7 +11,10 @@
 #include "field/warp_info.h"
 #include "input/touch_region.h"
 #include "model/model_release.h"
+#include "script/commands/command_installers.h"
+#include "script/event_words.h"
 #include "shell/paths.h"
+#include "tests/script/commands/command_call.h"
 #include "tests/support/byte_writer.h"
 #include "tests/support/dialog_answer.h"
 #include "tests/support/game_scene_fixture.h"
@@ -254,6 +257,17 @@ TEST_F(WarpMenuTest, OpeningSetsTheSourceTabsAndTheScreen) {
     EXPECT_EQ(main.window, nullptr) << c.what;
     EXPECT_EQ(main.menuOpen, 0) << c.what;
   }
+}
+
+TEST_F(WarpMenuTest, TheScriptCommandOpensTheScreenWithItsMode) {
+  WriteLang("text/warpdata.tbb", WarpDataTbb({Point(0, "A", "a.arg")}));
+  game.flags.words[401] = 0b1;
+  CommandTable commands{&InstallModeCommands};
+  const CommandAnswer a = commands.Run(kEvWarpMenu, {7});
+  EXPECT_EQ(a.advance, 1);
+  EXPECT_EQ(main.windowKind, kWindowKindMapScreen);
+  ASSERT_NE(Screen(), nullptr);
+  EXPECT_EQ(Screen()->mode, 1) << "opened at a warp point, on the warp tab";
 }
 
 TEST_F(WarpMenuTest, OpeningMakesRegionsForChoosableDestinationsOnly) {
