@@ -3,11 +3,13 @@
 // pace by difficulty, its registration, and minions without their boss.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "enemy/boss3/mons_b003.h"
 #include "enemy/boss3/mons_b007.h"
 #include "enemy/enemies/boss_minions.h"
+#include "script/expr/script_value.h"
 #include "tests/support/boss_rig_fixture.h"
 
 namespace {
@@ -129,6 +131,41 @@ TEST_F(BossMinionsTest, TheFighterWaitsUntilItStoodAndPacesByDifficulty) {
     EXPECT_EQ(plans, r.plansToNext) << r.difficulty;
     EXPECT_NE(f->work.queue[0].rule.opcode, first) << "the deck deals each attack once";
   }
+}
+
+TEST_F(BossMinionsTest, AJointMoveTakesReadyFightersAndPlacesThemBackOnTheRingWhenOver) {
+  CMonsB007* b = B007();
+  auto* f = Make<CMonsE7009>(0xa2, "e1009", Vec4{50.0f, 0.0f, 0.0f, 1.0f});
+  GiveMotions(*f, {"ANI_WAIT", "ANI_UNI2", "ANI_UNI1"});
+  f->AISetup();
+  auto* idle = Make<CMonsE7009>(0xa2, "e2009");
+  idle->AISetup();  // phase 0 and not ready: left alone
+  f->ready = 1;
+  ScriptValue v{};
+  v.SetFloat(1.0f);
+  b->SetInfo(&v, 29);
+  b->CMonsB007::Think();
+  EXPECT_EQ(b->jointMove, 1);
+  EXPECT_EQ(f->phase, CMonsE7009::kJointOrdered);
+  EXPECT_EQ(f->work.queue[0].rule.opcode, 26);
+  EXPECT_EQ(idle->phase, CMonsE7009::kFree);
+  EXPECT_EQ(idle->work.queueCount, 0u);
+  f->layers[0].curAnim = 1;  // "ANI_UNI2" plays
+  f->CMonsE7009::Think();
+  EXPECT_EQ(f->phase, CMonsE7009::kJointPlayed);
+  f->layers[0].curAnim = 0;  // over, while the boss's move runs on
+  f->CMonsE7009::Think();
+  EXPECT_NE(f->motion.stateBits & 0x4u, 0u);
+  EXPECT_EQ(f->phase, CMonsE7009::kJointPlayed);
+  b->jointMove = 0;
+  f->CMonsE7009::Think();
+  EXPECT_EQ(f->motion.stateBits & 0x4u, 0u);
+  EXPECT_EQ(f->phase, CMonsE7009::kFree);
+  EXPECT_EQ(f->ready, 0);
+  EXPECT_EQ(f->attackTimer, 5.0f);
+  EXPECT_STREQ(f->GetAnimationName(0), "ANI_UNI1");
+  const Vec4& p = *f->GetPos();
+  EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y), 10.0f, 1e-4f) << "the leader stands 10 from the centre";
 }
 
 TEST_F(BossMinionsTest, FightersRegisterByDigitsOneToThreeApartFromTheCount) {
