@@ -13,17 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "actor/actor_pools.h"
 #include "actor/object_factory.h"
 #include "actor/player.h"
-#include "core/memory/mem_alloc.h"
 #include "enemy/monster_classes.h"
 #include "fuzz/harness.h"
+#include "fuzz/monster_world.h"
 #include "platform/crt.h"
-#include "shell/frame_step.h"
 #include "shell/game.h"
-#include "shell/game_main.h"
-#include "shell/global.h"
 
 namespace {
 
@@ -34,18 +30,7 @@ constexpr int32_t kTicks = 24;
 constexpr int32_t kDeathTicks = 8;
 const uint32_t kNumbers[kObjects] = {0x84, 0x8c, 0x56, 0x57, 0x7d, 0x7f, 0xa2, 0xa2};
 
-CGame* g_game = nullptr;
-GameMain* g_scene = nullptr;
-CGLOBAL* g_global = nullptr;
-
-VFMemory& Scratch() { return g_global->scratch[kAtodeImmediateSlot]; }
-
-void DrainDrops() {
-  for (int32_t i = 0; i < kAtodeSeparator && g_global->atode_kinds[kAtodeImmediateSlot][i] != 0; ++i)
-    g_global->atode_kinds[kAtodeImmediateSlot][i] = 0;
-  Scratch().Reset();
-  g_scene->LiveDebrisCount = 0;
-}
+FuzzMonsterWorld g_world;
 
 std::vector<uint8_t> Input(std::initializer_list<const char*> names, uint8_t difficulty, uint8_t process,
                            uint8_t seed) {
@@ -71,21 +56,7 @@ void CheckCounts(const CMonsB003* b3, const CMonsB007* b7) {
 
 }  // namespace
 
-void FuzzSetUp() {
-  g_global = new CGLOBAL;
-  SetGlobalObject(g_global);
-  g_game = new CGame;
-  g_scene = new GameMain;
-  g_game->gameMain = g_scene;
-  g_scene->game = g_game;
-  g_global->game = g_game;
-  g_game->global = g_global;
-  for (int32_t& slot : g_scene->activeParty) slot = -1;
-  FuzzCheck(CreateActorPools(1), "no actor pools");
-  Scratch().Init(kAtodeImmediateScratchBytes, nullptr);
-  FuzzCheck(Scratch().base != nullptr, "no scratch block");
-  SetMeasuredFrameRate(30.0f);
-}
+void FuzzSetUp() { g_world = FuzzMonsterWorld::SetUp(); }
 
 void FuzzSeeds(FuzzSeedList& seeds) {
   seeds.Add(Input({"b003", "b007", "e5320_1", "e5321_1", "0_e700x", "2_e700x", "e1009", "e3009"}, 2, 1, 7));
@@ -99,14 +70,14 @@ void FuzzInput(const uint8_t* data, size_t size) {
   uint8_t bytes[kInputBytes] = {};
   if (size != 0) std::memcpy(bytes, data, size < kInputBytes ? size : kInputBytes);
   const uint8_t* tail = bytes + kNameBytes * kObjects;
-  g_game->flags.words[kDifficultyFlag] = tail[0] & 0x7u;
+  g_world.game->flags.words[kDifficultyFlag] = tail[0] & 0x7u;
   crt::srand(tail[2]);
 
   auto* leader = new CPlayer;
   leader->kind = 1;
   leader->motion.position = Vec4{3.0f, 11.0f, 0.0f, 1.0f};
   leader->status.hp = leader->status.maxHp = 100.0f;
-  g_game->controlledChar = leader;
+  g_world.game->controlledChar = leader;
 
   CMonster* objects[kObjects] = {};
   for (int32_t i = 0; i < kObjects; ++i) {
@@ -147,11 +118,11 @@ void FuzzInput(const uint8_t* data, size_t size) {
       CheckCounts(b3, b7);
     }
   }
-  DrainDrops();
+  g_world.DrainDrops();
   // The bosses' special camera ends with the input.
-  g_scene->camera.ClearSpecialMode();
-  g_game->currentBoss = nullptr;
-  g_game->controlledChar = nullptr;
+  g_world.scene->camera.ClearSpecialMode();
+  g_world.game->currentBoss = nullptr;
+  g_world.game->controlledChar = nullptr;
   for (CMonster* m : objects) delete m;
   delete leader;
 }
