@@ -14,24 +14,13 @@
 #include "enemy/boss2/mons_b004.h"
 #include "enemy/boss2/mons_b008.h"
 #include "enemy/boss3/boss_kutils.h"
+#include "enemy/boss3/mons_b003.h"
 #include "enemy/boss3/mons_b0033.h"
+#include "enemy/boss3/mons_b007.h"
 #include "enemy/boss3/mons_b055.h"
 #include "enemy/core/monster.h"
+#include "enemy/enemies/boss_minions.h"
 #include "enemy/enemies/enemies.h"
-
-// The boss minions.
-class CMonsE5320 : public CMonsSAI {
-public:
-  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
-};
-class CMonsE5321 : public CMonsSAI {
-public:
-  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
-};
-class CMonsE700X : public CMonsSAI {
-public:
-  int AIStep(int32_t think) override { return GatedRuleAIStep(think); }
-};
 
 // The first boss family.
 class CMonsB001 : public CBossSAI {};
@@ -68,10 +57,4 @@ public:
 };
 
 // The third boss family.
-class CMonsB003 : public CBossKUtils {};
-class CMonsB007 : public CBossKUtils {};
 class CMonsB054 : public CBossKUtils {};
-class CMonsE7009 : public CBossKUtils {
-public:
-  int AIStep(int32_t think) override { return GatedQueueAIStep(think); }
-};

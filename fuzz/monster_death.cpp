@@ -19,6 +19,7 @@
 #include "core/memory/mem_alloc.h"
 #include "enemy/core/monster.h"
 #include "fuzz/harness.h"
+#include "fuzz/monster_world.h"
 #include "platform/crt.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
@@ -34,6 +35,7 @@ constexpr size_t kInputBytes = kDropBytes + 4 * 4 + 4 + 2;
 // 3850 and the fade-in, with room to spare.
 constexpr int32_t kTicks = 5600;
 
+FuzzMonsterWorld g_world;
 CGame* g_game = nullptr;
 GameMain* g_scene = nullptr;
 CGLOBAL* g_global = nullptr;
@@ -61,16 +63,6 @@ private:
   size_t at_ = 0;
 };
 
-VFMemory& Scratch() { return g_global->scratch[kAtodeImmediateSlot]; }
-
-// The pieces queued by the rewards leave the queue.
-void DrainDrops() {
-  for (int32_t i = 0; i < kAtodeSeparator && g_global->atode_kinds[kAtodeImmediateSlot][i] != 0; ++i)
-    g_global->atode_kinds[kAtodeImmediateSlot][i] = 0;
-  Scratch().Reset();
-  g_scene->LiveDebrisCount = 0;
-}
-
 std::vector<uint8_t> Input(std::initializer_list<int16_t> drops, std::initializer_list<int32_t> words, uint8_t bits,
                            uint8_t bonus) {
   std::vector<uint8_t> bytes;
@@ -89,19 +81,10 @@ std::vector<uint8_t> Input(std::initializer_list<int16_t> drops, std::initialize
 }  // namespace
 
 void FuzzSetUp() {
-  g_global = new CGLOBAL;
-  SetGlobalObject(g_global);
-  g_game = new CGame;
-  g_scene = new GameMain;
-  g_game->gameMain = g_scene;
-  g_scene->game = g_game;
-  g_global->game = g_game;
-  g_game->global = g_global;
-  for (int32_t& slot : g_scene->activeParty) slot = -1;
-  FuzzCheck(CreateActorPools(1), "no actor pools");
-  Scratch().Init(kAtodeImmediateScratchBytes, nullptr);
-  FuzzCheck(Scratch().base != nullptr, "no scratch block");
-  SetMeasuredFrameRate(30.0f);
+  g_world = FuzzMonsterWorld::SetUp();
+  g_global = g_world.global;
+  g_game = g_world.game;
+  g_scene = g_world.scene;
 }
 
 void FuzzSeeds(FuzzSeedList& seeds) {
@@ -150,7 +133,7 @@ void FuzzInput(const uint8_t* data, size_t size) {
 
   for (int32_t tick = 0; tick < kTicks && m->status.hp < 1.0f; ++tick) {
     m->ProcessDeath(0);
-    DrainDrops();
+    g_world.DrainDrops();
     FuzzCheck(m->motion.deathTimer <= 4071.0f + 1.0f, "the death timer ran past the return");
   }
   const bool keptDead = (bits & 3) != 0;
@@ -159,5 +142,5 @@ void FuzzInput(const uint8_t* data, size_t size) {
 
   delete m;
   delete striker;
-  DrainDrops();
+  g_world.DrainDrops();
 }

@@ -94,6 +94,11 @@ float CBossKUtils::TargetDistSq(CCharMgr& monster) {
   return dx * dx + dy * dy;
 }
 
+int32_t CBossKUtils::Difficulty() {
+  const CGame* game = GetGame();
+  return game != nullptr ? game->GetDifficulty() : 1;
+}
+
 float CBossKUtils::TickStep(const CCharMgr& monster) {
   return static_cast<float>(GetFrameStep()) * monster.timeScale;
 }
@@ -147,8 +152,9 @@ CMonster* CBossKUtils::FindBoss(const char* bossKind) {
   return dynamic_cast<CMonster*>(AsCharMgr(game->FindObjectByKind(bossKind)));
 }
 
-int32_t CBossKUtils::RegisterMinion(CCharMgr** table, int32_t size, CCharMgr& minion, int32_t digitAt) {
-  const int32_t index = minion.typeName[digitAt] - '0';
+int32_t CBossKUtils::RegisterMinion(CCharMgr** table, int32_t size, CCharMgr& minion, int32_t digitAt,
+                                    int32_t firstDigit) {
+  const int32_t index = minion.typeName[digitAt] - '0' - firstDigit;
   if (index < 0 || index >= size) return 0;
   table[index] = &minion;
   return 1;

@@ -43,6 +43,8 @@ public:
   // played, then the character's own death step. 0.
   static int ProcessDeath(CBossSAI& monster, int32_t think);
 
+  // The game's difficulty 1..4 (1 without a game).
+  static int32_t Difficulty();
   // The frame step times the character's own time scale.
   static float TickStep(const CCharMgr& monster);
   // The squared horizontal distance to the target, or to the party leader
@@ -63,8 +65,10 @@ public:
   // A minion's boss: the placed object of the kind name, or null.
   static CMonster* FindBoss(const char* bossKind);
   // Stores the minion at the table index given by the digit at `digitAt`
-  // of its own kind name; 0 when the digit is outside the table.
-  static int32_t RegisterMinion(CCharMgr** table, int32_t size, CCharMgr& minion, int32_t digitAt);
+  // (counting from 0) of its own kind name less `firstDigit`; 0 when the
+  // digit is outside the table.
+  static int32_t RegisterMinion(CCharMgr** table, int32_t size, CCharMgr& minion, int32_t digitAt,
+                                int32_t firstDigit = 0);
 
   uint8_t stunLockOn = 0;
   uint32_t savedStunThreshold = 0;

@@ -80,13 +80,6 @@ const CMonsB0033::Tuning& CMonsB0033::TuningFor(int32_t difficulty) {
   return kTable[std::clamp(difficulty, 1, 4) - 1];
 }
 
-namespace {
-int32_t Difficulty() {
-  const CGame* game = GetGame();
-  return game != nullptr ? game->GetDifficulty() : 1;
-}
-}  // namespace
-
 float CMonsB0033::PartHp(int32_t record) {
   CCharMgr* part = GetPart(partRecords[record].part);
   return part != nullptr && partRecords[record].part >= 0 ? part->GetParam(2) : 0.0f;
