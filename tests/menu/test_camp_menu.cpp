@@ -146,8 +146,9 @@ TEST_F(CampTest, LeavingACampAScriptOpenedAsksFirstAndAnAnswerOfNoKeepsIt) {
   EXPECT_EQ(camp->closeRequest, 0);
   Tick(3);
   EXPECT_EQ(Current(), camp) << "no: the camp stays";
-  // The sound and the colour return have started all the same.
-  EXPECT_EQ(SoundIds(), std::vector<int32_t>{1});
+  // The sound and the colour return have started all the same; the dialog's
+  // answer sounds its own cancel.
+  EXPECT_EQ(SoundIds(), (std::vector<int32_t>{1, 1}));
   EXPECT_EQ(main.colourReturn.on, 1);
   EXPECT_EQ(main.colourReturn.step, 0.0f);
   EXPECT_EQ(main.colourReturn.start[0], 255.0f);

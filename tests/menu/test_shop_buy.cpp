@@ -135,7 +135,7 @@ TEST_F(ShopBuyTest, BuyingThreeAsksWithTheTotalPaysItAndGivesThree) {
   Confirm();
   EXPECT_EQ(main.money, 290u);
   EXPECT_EQ(main.itemCounts[10], 3);
-  EXPECT_EQ(SoundIds(), (std::vector<int32_t>{0, 12}));
+  EXPECT_EQ(SoundIds(), (std::vector<int32_t>{0, 0, 12})) << "the decision, the dialog's yes, the payment";
   EXPECT_EQ(screen->step, kShopBrowsing);
   EXPECT_EQ(screen->money->money, 290);
 }
@@ -264,7 +264,7 @@ TEST_F(ShopMixTest, MixingTwoOfThreeEachTakesSixOfSeven) {
   Confirm();
   ASSERT_EQ(Dialogs().size(), 1u);
   EXPECT_EQ(Dialogs()[0].message, "Make Thing x2 by S172?");
-  EXPECT_EQ(SoundIds(), (std::vector<int32_t>{0, 14}));
+  EXPECT_EQ(SoundIds(), (std::vector<int32_t>{0, 0, 14})) << "the decision, the dialog's yes, the mixing";
   EXPECT_EQ(main.itemCounts[400], 1);
   EXPECT_EQ(main.itemCounts[20], 2);
   EXPECT_EQ(main.money, 920u);
@@ -353,7 +353,7 @@ TEST_F(ShopBuyTest, OpenedAsTheScriptOpensItAShopSellsAWeaponAndTheBuyerWieldsIt
   Tick(8);
   EXPECT_EQ(main.members[1].equipIds[kEquipSlotWeapon], 10);
   EXPECT_EQ(main.itemCounts[10], 1);
-  EXPECT_EQ(SoundIds(), (std::vector<int32_t>{0, 2, 0, 3, 0, 12, 13}));
+  EXPECT_EQ(SoundIds(), (std::vector<int32_t>{0, 2, 0, 3, 0, 0, 12, 13}));
   PressAction("Back");
   Tick(8);
   EXPECT_EQ(Current(), top);

@@ -34,6 +34,7 @@
 #include "input/touch_region.h"
 #include "platform/crt.h"
 #include "platform/os.h"
+#include "shell/frame_step.h"
 #include "tests/support/dialog_answer.h"
 #include "tests/support/game_scene_fixture.h"
 #include "tests/support/played_sounds.h"
@@ -71,6 +72,10 @@ protected:
   void SetUp() override {
     GameSceneTest::SetUp();
     platform::UseManualClock(true, kClockStart);
+    // Ticks of the game's own rate, whatever an earlier test measured: the
+    // sounds' replay guards run out once a tick.
+    ResetFrameStepValues();
+    DecodeFrameRate();
     crt::srand(kSeed);
     AddLeader();
     sounds_.emplace(game.soundTable);

@@ -18,6 +18,7 @@
 #include "platform/window/window.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
+#include "shell/global.h"
 #include "shell/run_options.h"
 #include "shell/startup_trace.h"
 #include "shell/system_data.h"
@@ -51,6 +52,9 @@ protected:
     // Models queued for drawing and never flushed live in the arena of the
     // program that queued them.
     ResetModelDrawList();
+    // A started program's global object lives in its arena, which is gone
+    // or reused by now.
+    SetGlobalObject(nullptr);
     // A run's measured frame rate would steer every later step.
     ResetFrameStepValues();
     DecodeFrameRate();
