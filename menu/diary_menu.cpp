@@ -7,6 +7,8 @@
 #include "input/key_binding.h"
 #include "input/touch_gesture.h"
 #include "menu/diary_library.h"
+#include "menu/diary_records.h"
+#include "menu/quest_board.h"
 #include "menu/diary_tables.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
@@ -67,7 +69,8 @@ bool LineBefore(const StoryLine* base, const StoryLine* a, const StoryLine* b, c
 }
 
 
-// The parameter block of a row block, as the factory makes one for a menu.
+}  // namespace
+
 void RowBlockParams(const WndInfo* info, WindowParams* p) {
   InitWndParams(p);
   p->menuWord = info->menuWord;
@@ -77,6 +80,8 @@ void RowBlockParams(const WndInfo* info, WindowParams* p) {
   p->clipBottom = info->clipBottom;
   SetName(p, info->name);
 }
+
+namespace {
 
 struct RowBuilder {
   CKrQuiStoryContents* contents;
@@ -201,23 +206,7 @@ int32_t CKrQuiStoryContents::Update(float originX, float originY, CKrQuiWindowBa
       CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop, clipRight, clipBottom, extra);
   if (already) return result;
   const float lowest = LowestScroll();
-  const TouchGesture* gesture = WindowGesture();
-  if (!WindowPointerMode()) {
-    if (Scrolls()) {
-      velocity = MenuZoomAxis() * 24.0f;
-      if (scroll + velocity > 0.0f) velocity = -scroll;
-      if (scroll + velocity < lowest) velocity = lowest - scroll;
-    }
-  } else if (gesture != nullptr) {
-    if (gesture->GetDragState() != 0 && Scrolls()) {
-      PullScrollTowardsDrag(*gesture, [this](float x, float y) { return InsideTouchRect(x, y); }, &velocity);
-    } else {
-      float px = 0.0f;
-      float py = 0.0f;
-      gesture->GetPointerPos(&px, &py);
-      if (InsideTouchRect(px * 2.0f, py * 2.0f)) MenuWheelScroll(&velocity);
-    }
-  }
+  ReadScrollInput(lowest);
   if (velocity != 0.0f) {
     scroll += static_cast<float>(GetFrameStep()) * velocity;
     velocity = StepScale(velocity, 0.9f);
@@ -238,6 +227,28 @@ int32_t CKrQuiStoryContents::Update(float originX, float originY, CKrQuiWindowBa
     if (CKrQuiWindowBase* child = GetChild(i)) child->params.scrollY = scroll;
   }
   return result;
+}
+
+void CKrQuiStoryContents::ReadScrollInput(float lowest) {
+  const TouchGesture* gesture = WindowGesture();
+  if (!WindowPointerMode()) {
+    if (Scrolls()) SetScrollSpeed(MenuZoomAxis(), lowest);
+  } else if (gesture != nullptr) {
+    if (gesture->GetDragState() != 0 && Scrolls()) {
+      PullScrollTowardsDrag(*gesture, [this](float x, float y) { return InsideTouchRect(x, y); }, &velocity);
+    } else {
+      float px = 0.0f;
+      float py = 0.0f;
+      gesture->GetPointerPos(&px, &py);
+      if (InsideTouchRect(px * 2.0f, py * 2.0f)) MenuWheelScroll(&velocity);
+    }
+  }
+}
+
+void CKrQuiStoryContents::SetScrollSpeed(float speed, float lowest) {
+  velocity = speed * 24.0f;
+  if (scroll + velocity > 0.0f) velocity = -scroll;
+  if (scroll + velocity < lowest) velocity = lowest - scroll;
 }
 
 void CKrQuiStoryContents::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) {
@@ -525,11 +536,12 @@ void CKrQuiDiaryTopMenu::BindParts() {
   tab = dynamic_cast<CKrQuiTab*>(FindByName("TAB", 0));
   if (tab != nullptr) tab->keepDisabledTabs = 1;
   // A page missing or not of its class is left out and its tab disabled.
-  // The manual and record pages have no class here yet.
   pages[0] = dynamic_cast<CKrQuiStoryMenu*>(FindByName("STORY", 0));
   pages[1] = dynamic_cast<CKrQuiQuestMenu*>(FindByName("QUEST", 0));
   pages[2] = dynamic_cast<CKrQuiMonsterMenu*>(FindByName("MONSTER", 0));
   pages[3] = dynamic_cast<CKrQuiMaterialMenu*>(FindByName("MATERIAL", 0));
+  pages[4] = dynamic_cast<CKrQuiManualMenu*>(FindByName("MANUAL", 0));
+  pages[5] = dynamic_cast<CKrQuiRecordMenu*>(FindByName("RECORD", 0));
 }
 
 void CKrQuiDiaryTopMenu::DisableTab(int32_t id) {
@@ -644,4 +656,6 @@ void RegisterDiaryClasses() {
   RegisterMenuClass(60, &Make<CKrQuiQuestContents>);
   RegisterMenuClass(59, &Make<CKrQuiQuestMenu>);
   RegisterDiaryLibraryClasses();
+  RegisterDiaryRecordClasses();
+  RegisterQuestBoardClasses();
 }

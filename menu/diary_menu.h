@@ -90,11 +90,13 @@ public:
 
 protected:
   virtual bool DrawsScrollBar() const { return rows > kVisibleRows; }
+  // The pad, drag and wheel input of one update, setting the velocity.
+  virtual void ReadScrollInput(float lowest);
+  // The velocity for a pad speed, kept within the scroll range.
+  void SetScrollSpeed(float speed, float lowest);
+  bool InsideTouchRect(float x, float y) const;
   // Whether the zoom axis and drags move the pane: more rows than in view.
   virtual bool Scrolls() const { return rows > kVisibleRows; }
-
-private:
-  bool InsideTouchRect(float x, float y) const;
 };
 
 class CKrQuiQuestContents : public CKrQuiStoryContents {
@@ -106,6 +108,10 @@ protected:
 };
 
 // Rebuild a pane's rows for a story of the view, or a quest of the tables.
+struct WindowParams;
+struct WndInfo;
+// The parameter block of a row block, as the factory makes one for a menu.
+void RowBlockParams(const WndInfo* info, WindowParams* p);
 void FillStoryContents(CKrQuiStoryContents* contents, int32_t index, const StoryView& view);
 void FillQuestContents(CKrQuiQuestContents* contents, int32_t index, const DiaryTables& tables);
 

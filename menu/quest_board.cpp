@@ -1,0 +1,154 @@
+#include "menu/quest_board.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "field/map_explore.h"
+#include "input/key_binding.h"
+#include "menu/diary_menu.h"
+#include "menu/diary_tables.h"
+#include "menu/menu_parts.h"
+#include "shell/game.h"
+#include "shell/game_main.h"
+#include "ui/diary_list.h"
+#include "ui/menu_factory.h"
+#include "ui/window_game.h"
+
+namespace {
+
+constexpr int32_t kDecide = 3;
+constexpr int32_t kExitPart = 1;
+constexpr int32_t kSoundBack = 1;
+constexpr int32_t kQuestDone = 99;
+constexpr int32_t kQuestTaken = 1;
+constexpr int32_t kQuestFailed = 3;
+
+int32_t Flag(const CGame* game, int32_t id) {
+  return game != nullptr && id >= 0 ? static_cast<int32_t>(game->flags.GetFlag(static_cast<uint32_t>(id))) : 0;
+}
+
+void SetFlag(CGame* game, int32_t id, uint32_t value) {
+  if (game != nullptr && id >= 0 && static_cast<uint32_t>(id) < kGameFlagCount) game->flags.words[id] = value;
+}
+
+void ShowPart(CKrQuiWindowBase* window, bool on) {
+  if (window != nullptr) window->Show(on ? 1 : 0, 0, 1);
+}
+
+bool Offered(const CGame* game, const QuestEntry& quest) {
+  return quest.group == QuestBoardNumber && (quest.openFlag == 0 || Flag(game, quest.openFlag) != 0) &&
+         (quest.requiredFlag <= 0 || Flag(game, quest.requiredFlag) >= kQuestDone);
+}
+
+}  // namespace
+
+CKrQuiBoardMenu::~CKrQuiBoardMenu() { QuestBoardNumber = 0; }
+
+void CKrQuiBoardMenu::BindParts() {
+  list = dynamic_cast<CKrQuiDiaryListMenu*>(FindByName("BOARDLIST", 0));
+  contents = dynamic_cast<CKrQuiQuestContents*>(FindByName("BCONTENTS", 0));
+  title = FindByName("TITLE", 0);
+  scrollMessage = FindByName("SCROLLMSG", 0);
+  completedMark = FindByName("COMPLETEMARK", 0);
+  failedMark = FindByName("FAILUREMARK", 0);
+  CGame* game = GetWindowGame();
+  if (game == nullptr) return;
+  table = game->diary.quests;
+  count = table != nullptr ? game->diary.questCount : 0;
+  std::vector<ListEntry> listed;
+  for (int32_t q = 0; q < count; ++q) {
+    const QuestEntry& quest = table[q];
+    if (!Offered(game, quest)) continue;
+    if (quest.failFlag > 0 && Flag(game, quest.failFlag) != 0) SetFlag(game, quest.flag, kQuestFailed);
+    ListEntry entry;
+    entry.id = q;
+    entry.text = quest.name;
+    entry.flag = quest.flag;
+    entry.mark = Flag(game, quest.flag) == 0 ? 1 : 0;
+    listed.push_back(entry);
+  }
+  if (list != nullptr && !listed.empty()) list->SetList(listed.data(), static_cast<int32_t>(listed.size()));
+}
+
+void CKrQuiBoardMenu::SelectBoardQuest(int32_t index) {
+  CGame* game = GetWindowGame();
+  const DiaryTables* tables = game != nullptr ? &game->diary : nullptr;
+  if (index < 0 || tables == nullptr || index >= count) {
+    ShowPart(completedMark, false);
+    ShowPart(failedMark, false);
+    ShowPart(scrollMessage, false);
+    currentQuest = -1;
+    if (title != nullptr) title->SetText("");
+    if (tables != nullptr) FillQuestContents(contents, -1, *tables);
+    return;
+  }
+  const QuestEntry& quest = table[index];
+  if (Flag(game, quest.flag) == 0) {
+    SetFlag(game, quest.flag, kQuestTaken);
+    int32_t px = 0;
+    int32_t py = 0;
+    GameMain* scene = game->gameMain;
+    if (quest.markerKind != 0 && scene != nullptr && WorldToMapPos(quest.markerX, quest.markerZ, &px, &py, 1) != 0) {
+      scene->AddMapMarker(quest.markerKind, static_cast<uint32_t>(quest.markerValue), quest.markerSubId, px, py,
+                          static_cast<float>(static_cast<int32_t>(quest.markerArg1)),
+                          static_cast<float>(static_cast<int32_t>(quest.markerArg2)),
+                          static_cast<uint32_t>(quest.markerArg3), 1);
+    }
+  }
+  currentQuest = index;
+  if (title != nullptr) title->SetText(quest.title != nullptr ? quest.title : "");
+  FillQuestContents(contents, index, *tables);
+  const int32_t value = Flag(game, quest.flag);
+  ShowPart(completedMark, value == kQuestDone);
+  ShowPart(failedMark, value != kQuestDone &&
+                           (value == kQuestFailed || (quest.failFlag != 0 && Flag(game, quest.failFlag) != 0)));
+  ShowPart(scrollMessage, contents != nullptr && contents->rows > CKrQuiStoryContents::kVisibleRows);
+}
+
+int32_t CKrQuiBoardMenu::Update(float originX, float originY, CKrQuiWindowBase* byParent, float clipLeft,
+                                float clipTop, float clipRight, float clipBottom, int32_t extra) {
+  if (drawPending != 0) return 0;
+  list = HeldPart(this, list);
+  contents = HeldPart(this, contents);
+  title = HeldPart(this, title);
+  scrollMessage = HeldPart(this, scrollMessage);
+  completedMark = HeldPart(this, completedMark);
+  failedMark = HeldPart(this, failedMark);
+  const int32_t id = list != nullptr ? list->GetCursorId() : -1;
+  if (id != currentQuest) SelectBoardQuest(id);
+  if (!WindowPointerMode() && CanAcceptInput() && IsActionTrigger("Back", 0)) {
+    pressState = kExitPart;
+    pressKind = kDecide;
+  }
+  if (pressState == kExitPart) {
+    CKrQuiWindowBase* exit = FindByName("EXITBTN", 0);
+    if (exit != nullptr && exit->CanAcceptInput()) exit->SetFocused(1, 0);
+    if (pressKind == kDecide) {
+      PlayWindowSound(kSoundBack);
+      RequestClose();
+    }
+  }
+  pressState = -1;
+  pressKind = 0;
+  const int32_t result =
+      CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop, clipRight, clipBottom, extra);
+  TickSelection(1);
+  return result;
+}
+
+void CKrQuiBoardMenu::Show(int32_t on, int32_t immediate, int32_t recursive) {
+  CKrQuiWindowBase::Show(on, immediate, recursive);
+  if (on != 0) SelectBoardQuest(currentQuest);
+}
+
+CKrQuiWindowBase* CKrQuiBoardMenu::OnPointer(int32_t regionId, int32_t event, uint32_t state, uint32_t value) {
+  if (!CanAcceptInput()) return nullptr;
+  CKrQuiWindowBase* hit = CKrQuiWindowBase::OnPointer(regionId, event, state, value);
+  if (hit != nullptr && ListRowPartHit(hit, regionId, value, kExitPart, 1) >= 0) {
+    pressState = kExitPart;
+    pressKind = static_cast<int32_t>(state);
+  }
+  return hit;
+}
+
+void RegisterQuestBoardClasses() { RegisterMenuClass(82, &MakeMenuWindow<CKrQuiBoardMenu>); }
