@@ -48,10 +48,7 @@ const GameFlags* Flags() {
   return game != nullptr ? &game->flags : nullptr;
 }
 
-int32_t Flag(int32_t id) {
-  const GameFlags* flags = Flags();
-  return flags != nullptr ? FlagValue(*flags, id) : 0;
-}
+int32_t Flag(int32_t id) { return DiaryFlag(id); }
 
 const DiaryTables* Tables() {
   const CGame* game = GetWindowGame();
@@ -123,6 +120,11 @@ const MenuLayout* Layout() {
 }
 
 }  // namespace
+
+int32_t DiaryFlag(int32_t id) {
+  const GameFlags* flags = Flags();
+  return flags != nullptr ? FlagValue(*flags, id) : 0;
+}
 
 bool HoldsPart(const CKrQuiWindowBase* owner, const CKrQuiWindowBase* part) {
   if (part == nullptr) return false;
@@ -448,13 +450,34 @@ void CKrQuiQuestMenu::Release(int32_t recursive) {
   CKrQuiWindowBase::Release(recursive);
 }
 
-void CKrQuiQuestMenu::BindParts() {
-  list = dynamic_cast<CKrQuiDiaryListMenu*>(FindByName("QUESTLIST", 0));
-  contents = dynamic_cast<CKrQuiQuestContents*>(FindByName("QCONTENTS", 0));
+void CKrQuiQuestMenu::FindParts(const char* listName, const char* contentsName) {
+  list = dynamic_cast<CKrQuiDiaryListMenu*>(FindByName(listName, 0));
+  contents = dynamic_cast<CKrQuiQuestContents*>(FindByName(contentsName, 0));
   title = FindByName("TITLE", 0);
   scrollMessage = FindByName("SCROLLMSG", 0);
   completedMark = FindByName("COMPLETEMARK", 0);
   failedMark = FindByName("FAILUREMARK", 0);
+}
+
+void CKrQuiQuestMenu::HoldParts() {
+  list = HeldPart(this, list);
+  contents = HeldPart(this, contents);
+  title = HeldPart(this, title);
+  scrollMessage = HeldPart(this, scrollMessage);
+  completedMark = HeldPart(this, completedMark);
+  failedMark = HeldPart(this, failedMark);
+}
+
+void CKrQuiQuestMenu::ShowMarks(const QuestEntry& quest) {
+  const int32_t value = Flag(quest.flag);
+  ShowPart(completedMark, value == kQuestDone);
+  ShowPart(failedMark, value != kQuestDone &&
+                           (value == kQuestFailed || (quest.failFlag != 0 && Flag(quest.failFlag) != 0)));
+  ShowPart(scrollMessage, contents != nullptr && contents->rows > CKrQuiStoryContents::kVisibleRows);
+}
+
+void CKrQuiQuestMenu::BindParts() {
+  FindParts("QUESTLIST", "QCONTENTS");
   const DiaryTables* tables = Tables();
   CGame* game = GetWindowGame();
   std::vector<ListEntry> listed;
@@ -504,22 +527,13 @@ void CKrQuiQuestMenu::SelectQuest(int32_t index) {
   const QuestEntry& quest = tables->quests[index];
   if (title != nullptr) title->SetText(quest.title != nullptr ? quest.title : "");
   FillQuestContents(contents, index, *tables);
-  const int32_t value = Flag(quest.flag);
-  ShowPart(completedMark, value == kQuestDone);
-  ShowPart(failedMark, value != kQuestDone &&
-                           (value == kQuestFailed || (quest.failFlag != 0 && Flag(quest.failFlag) != 0)));
-  ShowPart(scrollMessage, contents != nullptr && contents->rows > CKrQuiStoryContents::kVisibleRows);
+  ShowMarks(quest);
 }
 
 int32_t CKrQuiQuestMenu::Update(float originX, float originY, CKrQuiWindowBase* byParent, float clipLeft,
                                 float clipTop, float clipRight, float clipBottom, int32_t extra) {
   if (drawPending != 0) return 0;
-  list = HeldPart(this, list);
-  contents = HeldPart(this, contents);
-  title = HeldPart(this, title);
-  scrollMessage = HeldPart(this, scrollMessage);
-  completedMark = HeldPart(this, completedMark);
-  failedMark = HeldPart(this, failedMark);
+  HoldParts();
   const int32_t id = list != nullptr ? list->GetCursorId() : -1;
   if (id != currentQuest) SelectQuest(id);
   return CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop, clipRight, clipBottom, extra);

@@ -47,9 +47,6 @@ constexpr uint32_t kFlagAerialCombos = 4979;
 constexpr uint32_t kFlagSkillFinishes = 4980;
 constexpr uint32_t kFlagExcellentKills = 4981;
 
-int32_t Flag(const CGame* game, int32_t id) {
-  return game != nullptr && id >= 0 ? static_cast<int32_t>(game->flags.GetFlag(static_cast<uint32_t>(id))) : 0;
-}
 
 // Obtained of all items over the categories first..last, per mille; a
 // category past the arrays counts 0, and no item at all gives 0.
@@ -85,7 +82,7 @@ void GatherRecordStats(RecordStats* s) {
     s->questClearRatio = scene->RatioOfFlagsEqual99();
   }
   if (game == nullptr) return;
-  for (uint32_t f = kFlagBondsFirst; f <= kFlagBondsLast; ++f) s->bonds += Flag(game, static_cast<int32_t>(f)) >= 2;
+  for (uint32_t f = kFlagBondsFirst; f <= kFlagBondsLast; ++f) s->bonds += DiaryFlag(static_cast<int32_t>(f)) >= 2;
   const auto word = [game](uint32_t id) { return game->flags.GetFlag(id); };
   s->mostMoney = word(kFlagMostMoney);
   s->distance = word(kFlagDistance);
@@ -206,7 +203,7 @@ void FillRecordContents(CKrQuiRecordContents* contents, int32_t count, const Rec
   int32_t at = 0;
   if (table == nullptr) tableCount = 0;
   for (int32_t r = 0; r < contents->rows; ++r) {
-    while (at < tableCount && table[at].flag != 0 && Flag(game, table[at].flag) == 0) ++at;
+    while (at < tableCount && table[at].flag != 0 && DiaryFlag(table[at].flag) == 0) ++at;
     if (at >= tableCount) break;
     const RecordEntry& record = table[at++];
     for (int32_t p = 0; p < parts; ++p) {
@@ -282,7 +279,7 @@ void CKrQuiRecordMenu::BindParts() {
     count = table != nullptr ? game->diary.recordCount : 0;
   }
   shownCount = 0;
-  for (int32_t i = 0; i < count; ++i) shownCount += table[i].flag == 0 || Flag(game, table[i].flag) != 0;
+  for (int32_t i = 0; i < count; ++i) shownCount += table[i].flag == 0 || DiaryFlag(table[i].flag) != 0;
   FillRecordContents(contents, shownCount, table, count);
 }
 
@@ -298,7 +295,7 @@ void CKrQuiManualMenu::BindParts() {
   }
   std::vector<ListEntry> listed;
   for (int32_t i = 0; i < count; ++i) {
-    if (Flag(game, table[i].flag) <= 0) continue;
+    if (DiaryFlag(table[i].flag) <= 0) continue;
     ListEntry entry;
     entry.id = i;
     entry.text = table[i].title;

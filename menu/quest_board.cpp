@@ -23,10 +23,6 @@ constexpr int32_t kQuestDone = 99;
 constexpr int32_t kQuestTaken = 1;
 constexpr int32_t kQuestFailed = 3;
 
-int32_t Flag(const CGame* game, int32_t id) {
-  return game != nullptr && id >= 0 ? static_cast<int32_t>(game->flags.GetFlag(static_cast<uint32_t>(id))) : 0;
-}
-
 void SetFlag(CGame* game, int32_t id, uint32_t value) {
   if (game != nullptr && id >= 0 && static_cast<uint32_t>(id) < kGameFlagCount) game->flags.words[id] = value;
 }
@@ -35,9 +31,9 @@ void ShowPart(CKrQuiWindowBase* window, bool on) {
   if (window != nullptr) window->Show(on ? 1 : 0, 0, 1);
 }
 
-bool Offered(const CGame* game, const QuestEntry& quest) {
-  return quest.group == QuestBoardNumber && (quest.openFlag == 0 || Flag(game, quest.openFlag) != 0) &&
-         (quest.requiredFlag <= 0 || Flag(game, quest.requiredFlag) >= kQuestDone);
+bool Offered(const QuestEntry& quest) {
+  return quest.group == QuestBoardNumber && (quest.openFlag == 0 || DiaryFlag(quest.openFlag) != 0) &&
+         (quest.requiredFlag <= 0 || DiaryFlag(quest.requiredFlag) >= kQuestDone);
 }
 
 }  // namespace
@@ -45,12 +41,7 @@ bool Offered(const CGame* game, const QuestEntry& quest) {
 CKrQuiBoardMenu::~CKrQuiBoardMenu() { QuestBoardNumber = 0; }
 
 void CKrQuiBoardMenu::BindParts() {
-  list = dynamic_cast<CKrQuiDiaryListMenu*>(FindByName("BOARDLIST", 0));
-  contents = dynamic_cast<CKrQuiQuestContents*>(FindByName("BCONTENTS", 0));
-  title = FindByName("TITLE", 0);
-  scrollMessage = FindByName("SCROLLMSG", 0);
-  completedMark = FindByName("COMPLETEMARK", 0);
-  failedMark = FindByName("FAILUREMARK", 0);
+  FindParts("BOARDLIST", "BCONTENTS");
   CGame* game = GetWindowGame();
   if (game == nullptr) return;
   table = game->diary.quests;
@@ -58,13 +49,13 @@ void CKrQuiBoardMenu::BindParts() {
   std::vector<ListEntry> listed;
   for (int32_t q = 0; q < count; ++q) {
     const QuestEntry& quest = table[q];
-    if (!Offered(game, quest)) continue;
-    if (quest.failFlag > 0 && Flag(game, quest.failFlag) != 0) SetFlag(game, quest.flag, kQuestFailed);
+    if (!Offered(quest)) continue;
+    if (quest.failFlag > 0 && DiaryFlag(quest.failFlag) != 0) SetFlag(game, quest.flag, kQuestFailed);
     ListEntry entry;
     entry.id = q;
     entry.text = quest.name;
     entry.flag = quest.flag;
-    entry.mark = Flag(game, quest.flag) == 0 ? 1 : 0;
+    entry.mark = DiaryFlag(quest.flag) == 0 ? 1 : 0;
     listed.push_back(entry);
   }
   if (list != nullptr && !listed.empty()) list->SetList(listed.data(), static_cast<int32_t>(listed.size()));
@@ -83,7 +74,7 @@ void CKrQuiBoardMenu::SelectBoardQuest(int32_t index) {
     return;
   }
   const QuestEntry& quest = table[index];
-  if (Flag(game, quest.flag) == 0) {
+  if (DiaryFlag(quest.flag) == 0) {
     SetFlag(game, quest.flag, kQuestTaken);
     int32_t px = 0;
     int32_t py = 0;
@@ -98,22 +89,13 @@ void CKrQuiBoardMenu::SelectBoardQuest(int32_t index) {
   currentQuest = index;
   if (title != nullptr) title->SetText(quest.title != nullptr ? quest.title : "");
   FillQuestContents(contents, index, *tables);
-  const int32_t value = Flag(game, quest.flag);
-  ShowPart(completedMark, value == kQuestDone);
-  ShowPart(failedMark, value != kQuestDone &&
-                           (value == kQuestFailed || (quest.failFlag != 0 && Flag(game, quest.failFlag) != 0)));
-  ShowPart(scrollMessage, contents != nullptr && contents->rows > CKrQuiStoryContents::kVisibleRows);
+  ShowMarks(quest);
 }
 
 int32_t CKrQuiBoardMenu::Update(float originX, float originY, CKrQuiWindowBase* byParent, float clipLeft,
                                 float clipTop, float clipRight, float clipBottom, int32_t extra) {
   if (drawPending != 0) return 0;
-  list = HeldPart(this, list);
-  contents = HeldPart(this, contents);
-  title = HeldPart(this, title);
-  scrollMessage = HeldPart(this, scrollMessage);
-  completedMark = HeldPart(this, completedMark);
-  failedMark = HeldPart(this, failedMark);
+  HoldParts();
   const int32_t id = list != nullptr ? list->GetCursorId() : -1;
   if (id != currentQuest) SelectBoardQuest(id);
   if (!WindowPointerMode() && CanAcceptInput() && IsActionTrigger("Back", 0)) {

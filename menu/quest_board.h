@@ -6,13 +6,12 @@
 
 #include <cstdint>
 
-#include "ui/menu_window.h"
+#include "menu/diary_menu.h"
 
-class CKrQuiDiaryListMenu;
 struct QuestEntry;
-class CKrQuiQuestContents;
 
-class CKrQuiBoardMenu : public CKrQuiWindowBase {
+// Shares the quest page's parts, marks and contents.
+class CKrQuiBoardMenu : public CKrQuiQuestMenu {
 public:
   // Clears QuestBoardNumber: the board is closed.
   ~CKrQuiBoardMenu() override;
@@ -25,13 +24,6 @@ public:
 
   int32_t count = 0;
   const QuestEntry* table = nullptr;
-  CKrQuiDiaryListMenu* list = nullptr;
-  CKrQuiQuestContents* contents = nullptr;
-  CKrQuiWindowBase* title = nullptr;
-  CKrQuiWindowBase* completedMark = nullptr;
-  CKrQuiWindowBase* failedMark = nullptr;
-  CKrQuiWindowBase* scrollMessage = nullptr;
-  int32_t currentQuest = -1;
   int32_t pressState = -1;
   int32_t pressKind = 0;
 };

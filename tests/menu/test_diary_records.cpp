@@ -79,7 +79,7 @@ protected:
     auto* board = MakeWindow<CKrQuiBoardMenu>(WindowBlock("BOARDMENU").At(x, y));
     board->AllocChildren(7);
     WindowBlock listBlock("BOARDLIST");
-    listBlock.Size(260, 480).Hit(0, 0, 260, 480).Params().partValue = 1;
+    listBlock.Size(260, 480).Hit(0, 0, 260, 480).Params().partValue = 5;  // the board list kind
     auto* list = MakeWindow<CKrQuiDiaryListMenu>(listBlock);
     list->focusEnabled = 1;
     board->SetChild(0, list);
@@ -434,4 +434,20 @@ TEST_F(DiaryRecordsTest, AHeldBackClosesTheBoardOnceWithoutRepeating) {
   ReleaseAction("Back");
   EXPECT_EQ(SoundIds(), (std::vector<int32_t>{1})) << "a held Back does not repeat";
   EXPECT_EQ(board->closeRequest, 0);
+}
+
+TEST_F(DiaryRecordsTest, ABoardOpensTakesTheQuestUnderTheCursorAndClosesOnBack) {
+  SetQuests({Quest(50, 5, 0, 0, 44)});
+  QuestBoardNumber = 5;
+  auto* board = static_cast<CKrQuiBoardMenu*>(Open("BOARDMENU"));
+  ASSERT_NE(board, nullptr);
+  Tick(8);
+  EXPECT_EQ(board->currentQuest, 0) << "the cursor opens on the first quest, which is taken";
+  EXPECT_EQ(game.flags.words[50], 1u);
+  EXPECT_EQ(Markers(44), 1);
+  EXPECT_STREQ(board->title->params.text, "quest");
+  PressAction("Back");
+  Tick(20);
+  EXPECT_EQ(QuestBoardNumber, 0);
+  EXPECT_EQ(Current(), nullptr);
 }
