@@ -200,6 +200,13 @@ void FillRecordContents(CKrQuiRecordContents* contents, int32_t count, const Rec
                                              1000, &contents->obtainedItemCount);
   }
 
+  // The statistics of this moment, gathered once for every row.
+  RecordStats stats;
+  GatherRecordStats(&stats);
+  stats.totals = contents->categoryTotals;
+  stats.obtained = contents->categoryObtained;
+  stats.categoryArrays = contents->categoryArrays;
+  stats.categoryCount = contents->categoryCount;
   int32_t at = 0;
   if (table == nullptr) tableCount = 0;
   for (int32_t r = 0; r < contents->rows; ++r) {
@@ -215,7 +222,7 @@ void FillRecordContents(CKrQuiRecordContents* contents, int32_t count, const Rec
         w->SetText(text);
         w->params.x = static_cast<float>(record.labelX);
       } else if (std::strcmp(w->params.name, "MSG2") == 0) {
-        FormatRecordValue(contents, text, sizeof text, record);
+        FormatRecordStats(stats, record, text, sizeof text);
         w->SetText(text);
         w->params.textAlign = 2;
         w->params.x = static_cast<float>(record.valueX);
