@@ -451,3 +451,25 @@ TEST_F(DiaryRecordsTest, ABoardOpensTakesTheQuestUnderTheCursorAndClosesOnBack) 
   EXPECT_EQ(QuestBoardNumber, 0);
   EXPECT_EQ(Current(), nullptr);
 }
+
+TEST_F(DiaryRecordsTest, ATouchOnTheBoardsExitMarksItAndATapCloses) {
+  QuestBoardNumber = 9;
+  auto* board = static_cast<CKrQuiBoardMenu*>(Open("BOARDMENU"));
+  ASSERT_NE(board, nullptr);
+  Tick(8);
+  CKrQuiWindowBase* exit = board->FindByName("EXITBTN", 0);
+  ASSERT_NE(exit, nullptr);
+  SetPointerMode(true);
+  ClearLogs();
+  for (uint32_t kind : {kGestureBegan, kGestureContinuing}) {
+    Touch(exit->TouchRegionId(), kGestureDrag, kind, 0);
+    Tick();
+    EXPECT_EQ(board->closeRequest, 0) << kind;
+    EXPECT_NE(exit->focusCount, 0) << kind;
+  }
+  EXPECT_TRUE(SoundIds().empty());
+  Tap(exit->TouchRegionId());
+  Tick(2);
+  EXPECT_NE(board->closeRequest, 0);
+  EXPECT_EQ(SoundIds(), (std::vector<int32_t>{1}));
+}
