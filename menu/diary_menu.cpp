@@ -7,6 +7,8 @@
 #include "input/key_binding.h"
 #include "input/touch_gesture.h"
 #include "menu/diary_library.h"
+#include "menu/diary_records.h"
+#include "menu/quest_board.h"
 #include "menu/diary_tables.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
@@ -46,10 +48,7 @@ const GameFlags* Flags() {
   return game != nullptr ? &game->flags : nullptr;
 }
 
-int32_t Flag(int32_t id) {
-  const GameFlags* flags = Flags();
-  return flags != nullptr ? FlagValue(*flags, id) : 0;
-}
+int32_t Flag(int32_t id) { return DiaryFlag(id); }
 
 const DiaryTables* Tables() {
   const CGame* game = GetWindowGame();
@@ -67,7 +66,8 @@ bool LineBefore(const StoryLine* base, const StoryLine* a, const StoryLine* b, c
 }
 
 
-// The parameter block of a row block, as the factory makes one for a menu.
+}  // namespace
+
 void RowBlockParams(const WndInfo* info, WindowParams* p) {
   InitWndParams(p);
   p->menuWord = info->menuWord;
@@ -77,6 +77,8 @@ void RowBlockParams(const WndInfo* info, WindowParams* p) {
   p->clipBottom = info->clipBottom;
   SetName(p, info->name);
 }
+
+namespace {
 
 struct RowBuilder {
   CKrQuiStoryContents* contents;
@@ -118,6 +120,11 @@ const MenuLayout* Layout() {
 }
 
 }  // namespace
+
+int32_t DiaryFlag(int32_t id) {
+  const GameFlags* flags = Flags();
+  return flags != nullptr ? FlagValue(*flags, id) : 0;
+}
 
 bool HoldsPart(const CKrQuiWindowBase* owner, const CKrQuiWindowBase* part) {
   if (part == nullptr) return false;
@@ -201,23 +208,7 @@ int32_t CKrQuiStoryContents::Update(float originX, float originY, CKrQuiWindowBa
       CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop, clipRight, clipBottom, extra);
   if (already) return result;
   const float lowest = LowestScroll();
-  const TouchGesture* gesture = WindowGesture();
-  if (!WindowPointerMode()) {
-    if (Scrolls()) {
-      velocity = MenuZoomAxis() * 24.0f;
-      if (scroll + velocity > 0.0f) velocity = -scroll;
-      if (scroll + velocity < lowest) velocity = lowest - scroll;
-    }
-  } else if (gesture != nullptr) {
-    if (gesture->GetDragState() != 0 && Scrolls()) {
-      PullScrollTowardsDrag(*gesture, [this](float x, float y) { return InsideTouchRect(x, y); }, &velocity);
-    } else {
-      float px = 0.0f;
-      float py = 0.0f;
-      gesture->GetPointerPos(&px, &py);
-      if (InsideTouchRect(px * 2.0f, py * 2.0f)) MenuWheelScroll(&velocity);
-    }
-  }
+  ReadScrollInput(lowest);
   if (velocity != 0.0f) {
     scroll += static_cast<float>(GetFrameStep()) * velocity;
     velocity = StepScale(velocity, 0.9f);
@@ -238,6 +229,28 @@ int32_t CKrQuiStoryContents::Update(float originX, float originY, CKrQuiWindowBa
     if (CKrQuiWindowBase* child = GetChild(i)) child->params.scrollY = scroll;
   }
   return result;
+}
+
+void CKrQuiStoryContents::ReadScrollInput(float lowest) {
+  const TouchGesture* gesture = WindowGesture();
+  if (!WindowPointerMode()) {
+    if (Scrolls()) SetScrollSpeed(MenuZoomAxis(), lowest);
+  } else if (gesture != nullptr) {
+    if (gesture->GetDragState() != 0 && Scrolls()) {
+      PullScrollTowardsDrag(*gesture, [this](float x, float y) { return InsideTouchRect(x, y); }, &velocity);
+    } else {
+      float px = 0.0f;
+      float py = 0.0f;
+      gesture->GetPointerPos(&px, &py);
+      if (InsideTouchRect(px * 2.0f, py * 2.0f)) MenuWheelScroll(&velocity);
+    }
+  }
+}
+
+void CKrQuiStoryContents::SetScrollSpeed(float speed, float lowest) {
+  velocity = speed * 24.0f;
+  if (scroll + velocity > 0.0f) velocity = -scroll;
+  if (scroll + velocity < lowest) velocity = lowest - scroll;
 }
 
 void CKrQuiStoryContents::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) {
@@ -437,13 +450,34 @@ void CKrQuiQuestMenu::Release(int32_t recursive) {
   CKrQuiWindowBase::Release(recursive);
 }
 
-void CKrQuiQuestMenu::BindParts() {
-  list = dynamic_cast<CKrQuiDiaryListMenu*>(FindByName("QUESTLIST", 0));
-  contents = dynamic_cast<CKrQuiQuestContents*>(FindByName("QCONTENTS", 0));
+void CKrQuiQuestMenu::FindParts(const char* listName, const char* contentsName) {
+  list = dynamic_cast<CKrQuiDiaryListMenu*>(FindByName(listName, 0));
+  contents = dynamic_cast<CKrQuiQuestContents*>(FindByName(contentsName, 0));
   title = FindByName("TITLE", 0);
   scrollMessage = FindByName("SCROLLMSG", 0);
   completedMark = FindByName("COMPLETEMARK", 0);
   failedMark = FindByName("FAILUREMARK", 0);
+}
+
+void CKrQuiQuestMenu::HoldParts() {
+  list = HeldPart(this, list);
+  contents = HeldPart(this, contents);
+  title = HeldPart(this, title);
+  scrollMessage = HeldPart(this, scrollMessage);
+  completedMark = HeldPart(this, completedMark);
+  failedMark = HeldPart(this, failedMark);
+}
+
+void CKrQuiQuestMenu::ShowMarks(const QuestEntry& quest) {
+  const int32_t value = Flag(quest.flag);
+  ShowPart(completedMark, value == kQuestDone);
+  ShowPart(failedMark, value != kQuestDone &&
+                           (value == kQuestFailed || (quest.failFlag != 0 && Flag(quest.failFlag) != 0)));
+  ShowPart(scrollMessage, contents != nullptr && contents->rows > CKrQuiStoryContents::kVisibleRows);
+}
+
+void CKrQuiQuestMenu::BindParts() {
+  FindParts("QUESTLIST", "QCONTENTS");
   const DiaryTables* tables = Tables();
   CGame* game = GetWindowGame();
   std::vector<ListEntry> listed;
@@ -493,22 +527,13 @@ void CKrQuiQuestMenu::SelectQuest(int32_t index) {
   const QuestEntry& quest = tables->quests[index];
   if (title != nullptr) title->SetText(quest.title != nullptr ? quest.title : "");
   FillQuestContents(contents, index, *tables);
-  const int32_t value = Flag(quest.flag);
-  ShowPart(completedMark, value == kQuestDone);
-  ShowPart(failedMark, value != kQuestDone &&
-                           (value == kQuestFailed || (quest.failFlag != 0 && Flag(quest.failFlag) != 0)));
-  ShowPart(scrollMessage, contents != nullptr && contents->rows > CKrQuiStoryContents::kVisibleRows);
+  ShowMarks(quest);
 }
 
 int32_t CKrQuiQuestMenu::Update(float originX, float originY, CKrQuiWindowBase* byParent, float clipLeft,
                                 float clipTop, float clipRight, float clipBottom, int32_t extra) {
   if (drawPending != 0) return 0;
-  list = HeldPart(this, list);
-  contents = HeldPart(this, contents);
-  title = HeldPart(this, title);
-  scrollMessage = HeldPart(this, scrollMessage);
-  completedMark = HeldPart(this, completedMark);
-  failedMark = HeldPart(this, failedMark);
+  HoldParts();
   const int32_t id = list != nullptr ? list->GetCursorId() : -1;
   if (id != currentQuest) SelectQuest(id);
   return CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop, clipRight, clipBottom, extra);
@@ -525,11 +550,12 @@ void CKrQuiDiaryTopMenu::BindParts() {
   tab = dynamic_cast<CKrQuiTab*>(FindByName("TAB", 0));
   if (tab != nullptr) tab->keepDisabledTabs = 1;
   // A page missing or not of its class is left out and its tab disabled.
-  // The manual and record pages have no class here yet.
   pages[0] = dynamic_cast<CKrQuiStoryMenu*>(FindByName("STORY", 0));
   pages[1] = dynamic_cast<CKrQuiQuestMenu*>(FindByName("QUEST", 0));
   pages[2] = dynamic_cast<CKrQuiMonsterMenu*>(FindByName("MONSTER", 0));
   pages[3] = dynamic_cast<CKrQuiMaterialMenu*>(FindByName("MATERIAL", 0));
+  pages[4] = dynamic_cast<CKrQuiManualMenu*>(FindByName("MANUAL", 0));
+  pages[5] = dynamic_cast<CKrQuiRecordMenu*>(FindByName("RECORD", 0));
 }
 
 void CKrQuiDiaryTopMenu::DisableTab(int32_t id) {
@@ -644,4 +670,6 @@ void RegisterDiaryClasses() {
   RegisterMenuClass(60, &Make<CKrQuiQuestContents>);
   RegisterMenuClass(59, &Make<CKrQuiQuestMenu>);
   RegisterDiaryLibraryClasses();
+  RegisterDiaryRecordClasses();
+  RegisterQuestBoardClasses();
 }

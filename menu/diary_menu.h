@@ -13,6 +13,7 @@ struct DiaryTables;
 struct GameFlags;
 struct StoryEntry;
 struct StoryLine;
+struct QuestEntry;
 class CKrQuiDiaryListMenu;
 class CKrQuiTab;
 
@@ -23,6 +24,9 @@ extern int32_t DiaryLastStory;
 // Not 0 while the quest board is open: quest contents show no log lines.
 extern int32_t QuestBoardNumber;
 void ResetDiaryPlace();
+
+// The game flag's value; 0 without a game or for a negative id.
+int32_t DiaryFlag(int32_t id);
 
 // Whether the part is still in the owner's tree. A part the pool destroyed
 // leaves its slot cleared but the owner's pointer to it stale, so the tree
@@ -90,11 +94,13 @@ public:
 
 protected:
   virtual bool DrawsScrollBar() const { return rows > kVisibleRows; }
+  // The pad, drag and wheel input of one update, setting the velocity.
+  virtual void ReadScrollInput(float lowest);
+  // The velocity for a pad speed, kept within the scroll range.
+  void SetScrollSpeed(float speed, float lowest);
+  bool InsideTouchRect(float x, float y) const;
   // Whether the zoom axis and drags move the pane: more rows than in view.
   virtual bool Scrolls() const { return rows > kVisibleRows; }
-
-private:
-  bool InsideTouchRect(float x, float y) const;
 };
 
 class CKrQuiQuestContents : public CKrQuiStoryContents {
@@ -106,6 +112,10 @@ protected:
 };
 
 // Rebuild a pane's rows for a story of the view, or a quest of the tables.
+struct WindowParams;
+struct WndInfo;
+// The parameter block of a row block, as the factory makes one for a menu.
+void RowBlockParams(const WndInfo* info, WindowParams* p);
 void FillStoryContents(CKrQuiStoryContents* contents, int32_t index, const StoryView& view);
 void FillQuestContents(CKrQuiQuestContents* contents, int32_t index, const DiaryTables& tables);
 
@@ -142,6 +152,15 @@ public:
   CKrQuiWindowBase* failedMark = nullptr;
   CKrQuiWindowBase* scrollMessage = nullptr;
   int32_t currentQuest = -1;
+
+protected:
+  // Finds the parts under the list's and the contents' names.
+  void FindParts(const char* listName, const char* contentsName);
+  // Drops the parts the pool has destroyed.
+  void HoldParts();
+  // The completed and failed marks of the quest, and the scroll message
+  // while the contents is longer than the view.
+  void ShowMarks(const QuestEntry& quest);
 };
 
 class CKrQuiDiaryTopMenu : public CKrQuiWindowBase {

@@ -153,9 +153,11 @@ void CKrQuiWindowBase::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer*
     default: break;
   }
   if (params.text[0] != '\0') {
-    if (params.partValue != 0) SetTextSize(text, kTextSizeFull);
+    // Headless runs draw without a text renderer.
+    const bool fullSize = params.partValue != 0 && text != nullptr;
+    if (fullSize) SetTextSize(text, kTextSizeFull);
     DrawText(graphics, tex, text);
-    if (params.partValue != 0) SetTextSize(text, 0);
+    if (fullSize) SetTextSize(text, 0);
   }
   if (before != wanted) SetBlend(graphics, before);
 
