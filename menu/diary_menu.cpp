@@ -12,6 +12,7 @@
 #include "menu/diary_tables.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
+#include "shell/game_main.h"
 #include "shell/global.h"
 #include "ui/diary_list.h"
 #include "ui/menu_factory.h"
@@ -22,7 +23,6 @@
 
 int32_t DiaryLastPage = 0;
 int32_t DiaryLastStory = -1;
-int32_t QuestBoardNumber = 0;
 
 void ResetDiaryPlace() {
   DiaryLastPage = 0;
@@ -323,7 +323,9 @@ void FillQuestContents(CKrQuiQuestContents* contents, int32_t index, const Diary
     return;
   }
   int32_t shownLog = 0;
-  if (QuestBoardNumber == 0 && quest->logLines != nullptr) {
+  const GameMain* scene = GetGameMain();
+  const bool boardOpen = scene != nullptr && scene->questBoardNumber != 0;
+  if (!boardOpen && quest->logLines != nullptr) {
     for (int32_t l = 0; l < quest->logCount; ++l) shownLog += Flag(quest->logLines[l].flag) >= 1 ? 1 : 0;
   }
   const int32_t details = quest->detailLines != nullptr ? std::max(0, quest->detailCount) : 0;

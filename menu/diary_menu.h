@@ -21,8 +21,6 @@ class CKrQuiTab;
 // game sets them to 0 and -1.
 extern int32_t DiaryLastPage;
 extern int32_t DiaryLastStory;
-// Not 0 while the quest board is open: quest contents show no log lines.
-extern int32_t QuestBoardNumber;
 void ResetDiaryPlace();
 
 // The game flag's value; 0 without a game or for a negative id.

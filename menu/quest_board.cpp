@@ -32,13 +32,16 @@ void ShowPart(CKrQuiWindowBase* window, bool on) {
 }
 
 bool Offered(const QuestEntry& quest) {
-  return quest.group == QuestBoardNumber && (quest.openFlag == 0 || DiaryFlag(quest.openFlag) != 0) &&
+  const GameMain* scene = GetGameMain();
+  return scene != nullptr && quest.group == scene->questBoardNumber && (quest.openFlag == 0 || DiaryFlag(quest.openFlag) != 0) &&
          (quest.requiredFlag <= 0 || DiaryFlag(quest.requiredFlag) >= kQuestDone);
 }
 
 }  // namespace
 
-CKrQuiBoardMenu::~CKrQuiBoardMenu() { QuestBoardNumber = 0; }
+CKrQuiBoardMenu::~CKrQuiBoardMenu() {
+  if (GameMain* scene = GetGameMain()) scene->questBoardNumber = 0;
+}
 
 void CKrQuiBoardMenu::BindParts() {
   FindParts("BOARDLIST", "BCONTENTS");

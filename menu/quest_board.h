@@ -13,7 +13,7 @@ struct QuestEntry;
 // Shares the quest page's parts, marks and contents.
 class CKrQuiBoardMenu : public CKrQuiQuestMenu {
 public:
-  // Clears QuestBoardNumber: the board is closed.
+  // Clears the scene's quest board number: the board is closed.
   ~CKrQuiBoardMenu() override;
   void BindParts() override;
   int32_t Update(float originX, float originY, CKrQuiWindowBase* byParent, float clipLeft, float clipTop,

@@ -45,7 +45,7 @@ protected:
   void SetUp() override {
     CampTest::SetUp();
     ResetDiaryPlace();
-    QuestBoardNumber = 0;
+    main.questBoardNumber = 0;
     DiaryWheelByPointer = 0;
     rowItems_ = {TextItem("LINE")};
     fixedItems_ = {TextItem("CLIENTNAME"), TextItem("REWARDTEXT"), TextItem("SEPARATOR1"), TextItem("SEPARATOR2")};
@@ -78,7 +78,7 @@ protected:
     game.diary.quests = nullptr;
     game.diary.questCount = 0;
     ResetDiaryPlace();
-    QuestBoardNumber = 0;
+    main.questBoardNumber = 0;
     DiaryWheelByPointer = 0;
     CampTest::TearDown();
   }
@@ -388,7 +388,7 @@ TEST_F(DiaryTest, QuestContentsRowsAndTheBoardHidingLogLines) {
   quest->SelectQuest(0);
   EXPECT_EQ(quest->contents->rows, 14);
   EXPECT_EQ(quest->scrollMessage->visible, 1);
-  QuestBoardNumber = 1;
+  main.questBoardNumber = 1;
   quest->SelectQuest(0);
   EXPECT_EQ(quest->contents->rows, 10);
   EXPECT_EQ(RowTexts(quest->contents, "LINE")[6], "");
