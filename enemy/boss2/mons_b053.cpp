@@ -99,6 +99,16 @@ void StopSound(int32_t id) {
 
 }  // namespace
 
+Vec4 FindShotOffset(const Vec4& from, const Vec4& d, float radius, float base) {
+  GameMain* scene = GetGameMain();
+  for (int32_t k = 0; k < 8; ++k) {
+    const float t = base + static_cast<float>(k) * 45.0f * kDeg;
+    const Vec4 move{d.x + radius * std::cos(t), d.y + radius * std::sin(t), 0.0f, 0.0f};
+    if (scene == nullptr || scene->TestMapCollision(&from, &move, nullptr, nullptr, 3, nullptr) == 0) return move;
+  }
+  return Vec4{};
+}
+
 bool CMonsB053::Playing(int32_t entry) {
   const int32_t index = motionTable[entry].index;
   return index >= 0 && GetAnimation(-1) == index;
@@ -684,17 +694,8 @@ int32_t CMonsB053::UpdateBarrage() {
         const float radius = shotCount % period == 0 ? 0.125f + 0.375f * static_cast<float>(crt::rand() % 100) / 100.0f
                                                      : 0.75f + 15.25f * static_cast<float>(crt::rand() % 100) / 100.0f;
         const float base = 2.0f * kPi * static_cast<float>(crt::rand() % 100) / 100.0f;
-        Vec4 offset{};
-        GameMain* scene = GetGameMain();
         const Vec4 from{motion.position.x, motion.position.y, motion.position.z + 1.0f, 1.0f};
-        for (int32_t k = 0; k < 8; ++k) {
-          const float t = base + static_cast<float>(k) * 45.0f * kDeg;
-          const Vec4 move{d.x + radius * std::cos(t), d.y + radius * std::sin(t), 0.0f, 0.0f};
-          if (scene == nullptr || scene->TestMapCollision(&from, &move, nullptr, nullptr, 3, nullptr) == 0) {
-            offset = move;
-            break;
-          }
-        }
+        const Vec4 offset = FindShotOffset(from, d, radius, base);
         StartEffect(2053220, 4, 0x10000, 1.1f, 0, &offset);
         if (shotCount == 0) {
           bossTimer[2] = 20.0f;

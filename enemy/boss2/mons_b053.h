@@ -15,6 +15,11 @@ constexpr int32_t kB053Motions = 14;
 class CTexMgr;
 struct Mat44;
 
+// The offset of a barrage shot: from `from`, the horizontal vector (d.x +
+// radius cos t, d.y + radius sin t) for t = base, base + 45 degrees, ...;
+// the first of the eight the map leaves free, zero when all are blocked.
+Vec4 FindShotOffset(const Vec4& from, const Vec4& d, float radius, float base);
+
 class CMonsB053 : public CBossSAI_C, public CBossC_Camera, public CBossC_Zanzo, public CBossC_Flying {
 public:
   int Update(int32_t think, int32_t lastTick, int32_t alwaysActive) override;

@@ -8,10 +8,27 @@
 #include "actor/player.h"
 #include "enemy/boss2/mons_b053.h"
 #include "shell/game.h"
+#include "tests/support/collision_map.h"
 #include "tests/support/monster_fixture.h"
 #include "tests/support/seeded_draws.h"
 
 namespace {
+
+// Walls round (0, 0) at 3 units, both windings.
+std::vector<CollisionFace> BoxAround() {
+  std::vector<CollisionFace> faces;
+  const float r = 3.0f;
+  const Vec4 corners[4] = {{-r, -r, 0, 1}, {r, -r, 0, 1}, {r, r, 0, 1}, {-r, r, 0, 1}};
+  for (int i = 0; i < 4; ++i) {
+    const Vec4 a = corners[i], b = corners[(i + 1) % 4];
+    const Vec4 lo{a.x, a.y, -10.0f, 1.0f}, blo{b.x, b.y, -10.0f, 1.0f};
+    const Vec4 a2{a.x, a.y, 10.0f, 1.0f}, b2{b.x, b.y, 10.0f, 1.0f};
+    for (const CollisionFace& f : {CollisionFace{{lo, blo, b2}}, CollisionFace{{lo, b2, a2}},
+                                   CollisionFace{{lo, b2, blo}}, CollisionFace{{lo, a2, b2}}})
+      faces.push_back(f);
+  }
+  return faces;
+}
 
 class B053Test : public MonsterFixture {
 protected:
@@ -195,6 +212,21 @@ TEST_F(B053Test, ABarrageShotWithAnEmptyPartyAimsAtTheTarget) {
   EXPECT_EQ(b->shotCount, 1);
   EXPECT_EQ(b->bossTimer[1], 2.0f);
   EXPECT_EQ(b->bossTimer[2], 20.0f);
+}
+
+TEST_F(B053Test, AShotGoesToTheFirstFreeDirectionOrStaysAtTheBoss) {
+  CollisionMap map(main.mapRecord);
+  map.Add("@CA_wall", BoxAround());
+  const Vec4 from{0.0f, 0.0f, 1.0f, 1.0f};
+  // Every try reaches 5 units or more: all blocked.
+  const Vec4 blocked = FindShotOffset(from, Vec4{0.0f, 0.0f, 0.0f, 0.0f}, 5.0f, 0.0f);
+  EXPECT_EQ(blocked.x, 0.0f);
+  EXPECT_EQ(blocked.y, 0.0f);
+  // From d = (-4.5, 0) with radius 2 only the try at 0 degrees stays
+  // inside; the search starting at 45 degrees reaches it last.
+  const Vec4 last = FindShotOffset(from, Vec4{-4.5f, 0.0f, 0.0f, 0.0f}, 2.0f, 0.785398f);
+  EXPECT_NEAR(last.x, -2.5f, 0.001f);
+  EXPECT_NEAR(last.y, 0.0f, 0.001f);
 }
 
 TEST_F(B053Test, AFlashGuardingMemberIsPassedOverForAnotherHitInTheSameUpdate) {
