@@ -249,13 +249,7 @@ bool CMonsB053::RunState() {
       Decide();
       return true;
     case 3:
-      if (turnExtraTime != 0) {
-        turnEndTime = thinkState.updateCounter + static_cast<uint32_t>(turnExtraTime);
-        turnExtraTime = 0;
-      }
-      motion.speedFactor = turnSpeed;
-      TurnToTarget(-180.0f, 180.0f, (crt::rand() & 7) + 10);
-      if (thinkState.updateCounter >= turnEndTime) planState = turnReturnState;
+      if (RunTurnWait(this, turnEndTime, turnExtraTime, turnSpeed, -180.0f, 180.0f)) planState = turnReturnState;
       return false;
     case 6:
     case 7:

@@ -187,16 +187,16 @@ TEST_F(B053Test, TheDiveAimsBelowTheGroundAndStrikesAtAFourteenthOfItsClimb) {
   b->Think();
   EXPECT_EQ(b->targetHeight, -2.5f);
   EXPECT_EQ(b->layers[0].label, 21);
-  float struckAt = 100.0f;
-  for (int tick = 0; tick < 100 && b->layers[0].label == 21; ++tick) {
-    b->CBossC_Flying::Update();
-    struckAt = b->height;
-    b->Think();
-  }
-  ASSERT_EQ(b->layers[0].label, 22);
-  EXPECT_LE(struckAt, 12.0f / 14.0f - 2.5f);
-  EXPECT_GT(struckAt, 12.0f / 14.0f - 2.5f - 12.0f / 14.0f);
-  EXPECT_NEAR(12.0f / 14.0f - 2.5f, -1.643f, 0.001f);
+  // The fall runs at a fourteenth of the climb per tick.
+  b->CBossC_Flying::Update();
+  EXPECT_NEAR(b->height, 12.0f - 12.0f / 14.0f, 0.0001f);
+  // The impact waits for 12 / 14 - 2.5 (about -1.643).
+  b->height = -1.64f;
+  b->Think();
+  EXPECT_EQ(b->layers[0].label, 21);
+  b->height = -1.645f;
+  b->Think();
+  EXPECT_EQ(b->layers[0].label, 22);
   EXPECT_EQ(b->targetHeight, 2.0f);
   EXPECT_EQ(b->flightMode, 4);
 }
