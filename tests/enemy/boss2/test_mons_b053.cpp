@@ -214,6 +214,28 @@ TEST_F(B053Test, ABarrageShotWithAnEmptyPartyAimsAtTheTarget) {
   EXPECT_EQ(b->bossTimer[2], 20.0f);
 }
 
+TEST_F(B053Test, AStunnedBarrageEndsAndLocksTheNextForThreeHundredTicks) {
+  CMonsB053* b = Boss(0);
+  b->planState = 18;
+  b->afterActionState = 2;
+  b->bossWork[1] = 3;
+  Play(*b, 13);
+  b->motion.stunTimers[0] = 30.0f;
+  b->UpdateBarrage();
+  EXPECT_EQ(b->bossWork[1], 100);
+  EXPECT_EQ(b->shotCount, 0);
+  EXPECT_EQ(b->planState, 18);
+  b->motion.stunTimers[0] = 0.0f;
+  b->UpdateBarrage();
+  EXPECT_EQ(b->planState, 2);
+  EXPECT_EQ(b->bossTimer[4], 300.0f);
+  EXPECT_EQ(b->stunGuard, 1);
+  // The lock keeps the 60 per cent barrage back.
+  b->status.hp = 50.0f;
+  b->PlanActions();
+  EXPECT_NE(b->planState, 18);
+}
+
 TEST_F(B053Test, AShotGoesToTheFirstFreeDirectionOrStaysAtTheBoss) {
   CollisionMap map(main.mapRecord);
   map.Add("@CA_wall", BoxAround());
