@@ -201,6 +201,58 @@ TEST_F(B053Test, TheDiveAimsBelowTheGroundAndStrikesAtAFourteenthOfItsClimb) {
   EXPECT_EQ(b->flightMode, 4);
 }
 
+TEST_F(B053Test, TheRisingAttackClimbsToAtLeastFiveAndAHalfAndComesBack) {
+  for (const auto& [flying, rise] : {std::pair{0.0f, 5.5f}, {8.0f, 8.0f}}) {
+    CMonsB053* b = Boss(0);
+    b->targetHeight = b->height = flying;
+    b->planState = 15;
+    b->PlanActions();
+    EXPECT_EQ(b->riseHeight, rise);
+    Play(*b, 4);
+    b->layers[0].label = 10;
+    b->height = 0.0f;
+    b->targetHeight = 0.0f;
+    b->Think();
+    EXPECT_EQ(b->targetHeight, rise);
+    EXPECT_EQ(b->flightMode, 2);
+    EXPECT_EQ(b->layers[0].label, 11);
+    b->velocity = 0.3f;
+    b->height = rise - 0.5f;
+    b->layers[0].label = 20;
+    b->Think();
+    EXPECT_EQ(b->velocity, 0.05f);
+    EXPECT_EQ(b->targetHeight, 0.0f);
+    EXPECT_EQ(b->flightMode, 1);
+    EXPECT_EQ(b->layers[0].label, 21);
+  }
+}
+
+TEST_F(B053Test, TheCarriedMemberEscapesWhenTheBossLosesEnoughHpOnTheClimb) {
+  struct Case {
+    int32_t tier;
+    float lost;
+    bool escapes;
+  };
+  for (const Case c : {Case{0, 150.0f, true}, Case{0, 149.0f, false}, Case{2, 249.0f, false}}) {
+    CMonsB053* b = Boss(c.tier);
+    b->status.maxHp = b->status.hp = 1000.0f;
+    CCharMgr* held = AddMember(1, 1);
+    held->motion.ridingIndex = 0;
+    b->planState = 17;
+    b->bossWork[1] = 3;
+    b->heldCharacter = held;
+    Play(*b, 6);
+    b->layers[0].label = 10;
+    b->UpdateGrab();
+    EXPECT_EQ(b->GetPoseCode(0xf0), 0x10);
+    EXPECT_EQ(b->grabStartHp, 1000.0f);
+    b->status.hp = 1000.0f - c.lost;
+    b->UpdateGrab();
+    EXPECT_EQ(b->bossWork[1] == 998, c.escapes) << c.tier << " " << c.lost;
+    EXPECT_EQ(b->GetPoseCode(0xf0), c.escapes ? 0 : 0x10);
+  }
+}
+
 TEST_F(B053Test, ABarrageShotWithAnEmptyPartyAimsAtTheTarget) {
   for (int32_t& slot : main.activeParty) slot = -1;
   CMonsB053* b = Boss(0);
