@@ -13,6 +13,7 @@
 #include "enemy/boss2/mons_b0042.h"
 #include "enemy/boss2/mons_b004.h"
 #include "enemy/boss2/mons_b008.h"
+#include "enemy/boss2/mons_b053.h"
 #include "enemy/boss3/boss_kutils.h"
 #include "enemy/boss3/mons_b003.h"
 #include "enemy/boss3/mons_b0033.h"
@@ -45,15 +46,6 @@ public:
 class CMonsE0211 : public CMonsB052 {
 public:
   int AIStep(int32_t think) override { return GatedQueueAIStep(think); }
-};
-
-// The minion pool goes before the after-images.
-class CMonsB053 : public CBossSAI_C, public CBossC_Camera, public CBossC_Zanzo, public CBossC_Flying {
-public:
-  int Draw(void* renderContext, CTexMgr* texMgr, int32_t flags) override {
-    return DrawWithAfterImages(*this, *this, renderContext, texMgr, flags);
-  }
-  CBossC_Summon summon;
 };
 
 // The third boss family.

@@ -122,7 +122,7 @@ void CBossSAI_C::TurnToTarget(float limitA, float limitB, int32_t ticks) {
 }
 
 int32_t CBossSAI_C::StartEffect(int32_t id, uint32_t flags, uint32_t flags2, float scale, uint32_t extra,
-                                const Vec4* position) {
+                                const Vec4* position, const Mat44* node) {
   CharEffectRequest r{};
   r.owner = this;
   r.effectId = static_cast<uint32_t>(id);
@@ -130,6 +130,7 @@ int32_t CBossSAI_C::StartEffect(int32_t id, uint32_t flags, uint32_t flags2, flo
   r.flags = flags;
   r.classBits = flags2;
   r.position = position;
+  r.node = node;
   r.valueB = scale;
   r.attributes = extra;
   r.attachMode = 2;

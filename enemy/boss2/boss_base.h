@@ -41,9 +41,10 @@ public:
   // Turns toward the target within an absolute yaw window (degrees, in
   // either order) over the ticks.
   void TurnToTarget(float limitA, float limitB, int32_t ticks);
-  // An effect owned by the boss; the id.
+  // An effect owned by the boss, carried by the node matrix when one is
+  // given; the id.
   int32_t StartEffect(int32_t id, uint32_t flags, uint32_t flags2, float scale, uint32_t extra,
-                      const Vec4* position);
+                      const Vec4* position, const Mat44* node = nullptr);
   // Integer script work variable n (0..3).
   int32_t GetScriptInt(int32_t n);
   // The entry of a table kept per tier: tier -1 reads entry 0.

@@ -326,6 +326,13 @@ void CBossC_Flying::SetPoseCode(int32_t mask, int32_t code) {
   boss->SetInfo(&w, kPoseWord);
 }
 
+int32_t CBossC_Flying::GetPoseCode(int32_t mask) const {
+  if (boss == nullptr) return 0;
+  ScriptValue v{};
+  boss->GetInfo(&v, kPoseWord);
+  return GetArgInt(v) & mask;
+}
+
 void CBossC_Flying::Update() {
   CBossSAI_C* b = boss;
   if (b == nullptr) return;

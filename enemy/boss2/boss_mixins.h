@@ -137,6 +137,8 @@ public:
   void Update();
   // Script work variable 33 becomes (old & ~mask) | code.
   void SetPoseCode(int32_t mask, int32_t code);
+  // Script work variable 33 AND mask; 0 with no boss.
+  int32_t GetPoseCode(int32_t mask) const;
 
   CBossSAI_C* boss = nullptr;
   int32_t flightMode = 0;  // 0 none

@@ -1,0 +1,338 @@
+// The flying boss: rests by tier, the barrage threshold and its empty
+// party, the summon of up to three, the far list's approach, the dive's
+// aim and impact height, the grab's reach and the release at death.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "actor/player.h"
+#include "enemy/boss2/mons_b053.h"
+#include "shell/game.h"
+#include "tests/support/collision_map.h"
+#include "tests/support/monster_fixture.h"
+#include "tests/support/seeded_draws.h"
+
+namespace {
+
+// Walls round (0, 0) at 3 units, both windings.
+std::vector<CollisionFace> BoxAround() {
+  std::vector<CollisionFace> faces;
+  const float r = 3.0f;
+  const Vec4 corners[4] = {{-r, -r, 0, 1}, {r, -r, 0, 1}, {r, r, 0, 1}, {-r, r, 0, 1}};
+  for (int i = 0; i < 4; ++i) {
+    const Vec4 a = corners[i], b = corners[(i + 1) % 4];
+    const Vec4 lo{a.x, a.y, -10.0f, 1.0f}, blo{b.x, b.y, -10.0f, 1.0f};
+    const Vec4 a2{a.x, a.y, 10.0f, 1.0f}, b2{b.x, b.y, 10.0f, 1.0f};
+    for (const CollisionFace& f : {CollisionFace{{lo, blo, b2}}, CollisionFace{{lo, b2, a2}},
+                                   CollisionFace{{lo, b2, blo}}, CollisionFace{{lo, a2, b2}}})
+      faces.push_back(f);
+  }
+  return faces;
+}
+
+class B053Test : public MonsterFixture {
+protected:
+  CMonsB053* Boss(int32_t tier) {
+    auto* b = dynamic_cast<CMonsB053*>(Spawn(0x95, Vec4{0.0f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_NE(b, nullptr);
+    GiveMotions(*b, {"ANI_WAIT", "ANI_ATK1", "ANI_ATK2", "ANI_ATK3", "ANI_ATK4", "ANI_ATK5", "ANI_ATK5B",
+                     "ANI_ATK5C", "ANI_ATK6", "ANI_STEP_F", "ANI_STEP_B", "ANI_STEP_R", "ANI_STEP_L", "ANI_ATK7",
+                     "ANI_SWOON"});
+    b->status.maxHp = b->status.hp = 100.0f;
+    b->work.activated = 1;
+    b->AISetup();
+    b->difficultyTier = tier;
+    b->motion.yaw = 0.0f;
+    return b;
+  }
+  static std::vector<int> Opcodes(const CMonsB053& b) {
+    std::vector<int> out;
+    for (uint32_t i = 0; i < b.work.queueCount; ++i) out.push_back(b.work.queue[i].rule.opcode);
+    return out;
+  }
+  static void Play(CMonsB053& b, int32_t entry) { b.layers[0].curAnim = b.motionTable[entry].index; }
+  // Leaves `free` of the pool's five records free.
+  static void FreeRecords(CMonsB053& b, int32_t free) {
+    ASSERT_EQ(b.summon.capacity, 5);
+    for (int32_t i = 0; i < 5; ++i) b.summon.records[i].state = i < free ? kSummonFree : kSummonReserved;
+  }
+};
+
+TEST_F(B053Test, RestsFollowTheTier) {
+  struct Case {
+    int32_t state, opcode, mask;
+    int32_t lowest[4];  // tiers -1, 0, 1, 2; the rest spans lowest .. lowest + mask
+  };
+  for (const Case& c : {Case{10, 1, 7, {22, 15, 8, 1}}, Case{11, 2, 7, {22, 15, 8, 1}},
+                        Case{14, 3, 7, {28, 20, 12, 4}}, Case{15, 4, 7, {28, 20, 12, 4}},
+                        Case{8, 40, 3, {15, 10, 5, 0}}, Case{16, 6, 3, {15, 10, 5, 0}}}) {
+    for (int32_t tier = -1; tier <= 2; ++tier) {
+      CMonsB053* b = Boss(tier);
+      FreeRecords(*b, 5);
+      b->planState = c.state;
+      b->ruleTargetDistSqXY = 20.0f;
+      crt::srand(77);
+      const int32_t r = crt::rand() & c.mask;
+      crt::srand(77);
+      b->PlanActions();
+      EXPECT_EQ(Opcodes(*b), std::vector<int>{c.opcode}) << c.state;
+      EXPECT_EQ(b->work.restAfterQueue, static_cast<float>(c.lowest[tier + 1] + r)) << c.state << " " << tier;
+      EXPECT_EQ(b->planState, 2);
+      EXPECT_EQ(b->restOverride, -1);
+    }
+  }
+}
+
+TEST_F(B053Test, GrabAndBarrageRestsFollowTheTier) {
+  const int32_t hit[4] = {75, 60, 45, 30}, miss[4] = {30, 20, 10, 0}, barrage[4] = {40, 30, 20, 10};
+  for (int32_t tier = -1; tier <= 2; ++tier) {
+    CMonsB053* b = Boss(tier);
+    crt::srand(5);
+    const int32_t r1 = crt::rand() & 7, r2 = crt::rand() & 7, r3 = crt::rand() & 7;
+    crt::srand(5);
+    b->planState = 17;
+    b->PlanActions();
+    EXPECT_EQ(b->grabRestHit, hit[tier + 1] + r1);
+    EXPECT_EQ(b->grabRestMiss, miss[tier + 1] + r2);
+    b->planState = 18;
+    b->PlanActions();
+    EXPECT_EQ(b->barrageRest, barrage[tier + 1] + r3);
+    EXPECT_TRUE(Opcodes(*b).empty());
+    // The grab's end rests by its outcome.
+    for (const auto& [w, rest] : {std::pair{998, miss[tier + 1] + r2}, {999, hit[tier + 1] + r1}}) {
+      b->planState = 17;
+      b->bossWork[1] = w;
+      b->UpdateGrab();
+      EXPECT_EQ(b->work.queueRestTimer, static_cast<float>(rest));
+      EXPECT_EQ(b->planState, b->afterActionState);
+    }
+  }
+}
+
+TEST_F(B053Test, TheFirstBarrageStartsAtSixtyPerCentWithTheLockRunOut) {
+  struct Case {
+    float hp, lock;
+    bool barrage;
+  };
+  for (const Case c : {Case{60.0f, 0.0f, true}, Case{61.0f, 0.0f, false}, Case{60.0f, 1.0f, false}}) {
+    CMonsB053* b = Boss(0);
+    leader->SetPos(0.0f, -10.0f, 0.0f);  // in front
+    b->status.hp = c.hp;
+    b->bossTimer[4] = c.lock;
+    b->ruleTargetDistSqXY = 20.0f;
+    b->planState = 2;
+    b->PlanActions();
+    EXPECT_EQ(b->planState == 18, c.barrage) << c.hp;
+    EXPECT_EQ(b->barrageCount, c.barrage ? 1 : 0);
+  }
+}
+
+TEST_F(B053Test, ASummonWithNoFreeRecordQueuesNothing) {
+  CMonsB053* b = Boss(0);
+  FreeRecords(*b, 0);
+  b->planState = 16;
+  b->afterActionState = 19;
+  b->PlanActions();
+  EXPECT_TRUE(Opcodes(*b).empty());
+  EXPECT_EQ(b->planState, 19);
+}
+
+TEST_F(B053Test, AtMostThreeMinionsArePlacedFiveTicksApart) {
+  for (const int32_t free : {3, 5}) {
+    CMonsB053* b = Boss(0);
+    FreeRecords(*b, free);
+    b->planState = 16;
+    b->PlanActions();
+    ASSERT_EQ(b->summonsLeft, 3);
+    Play(*b, 8);
+    b->layers[0].label = 10;
+    std::vector<int> placedAt;
+    for (int tick = 0; tick < 20; ++tick) {
+      const int32_t before = b->summon.CountFree();
+      b->Think();
+      if (b->summon.CountFree() < before) placedAt.push_back(tick);
+      b->bossTimer[0] = std::max(b->bossTimer[0] - 1.0f, 0.0f);
+    }
+    EXPECT_EQ(placedAt, (std::vector<int>{0, 5, 10})) << free;
+    EXPECT_EQ(b->summon.CountFree(), free - 3);
+    EXPECT_EQ(b->layers[0].label, 11);
+  }
+}
+
+TEST_F(B053Test, TheEmptyFarPairMakesTheBossApproach) {
+  CMonsB053* b = Boss(0);
+  leader->SetPos(0.0f, -30.0f, 0.0f);  // in front, far
+  b->ruleTargetDistSqXY = 900.0f;
+  b->planState = 2;
+  SeedWhere([] { return crt::rand() % 3 == 1; });
+  b->PlanActions();
+  // The approach state hands back to the decision at once.
+  EXPECT_EQ(b->planState, 2);
+  EXPECT_TRUE(Opcodes(*b).empty());
+  EXPECT_EQ(b->thinkState.order.code, 1);
+  EXPECT_EQ(b->thinkState.order.timer, 10);
+}
+
+TEST_F(B053Test, TheDiveAimsBelowTheGroundAndStrikesAtAFourteenthOfItsClimb) {
+  CMonsB053* b = Boss(0);
+  b->planState = 14;
+  b->PlanActions();
+  EXPECT_EQ(b->diveHeight, 12.0f);
+  EXPECT_EQ(b->WorkVariable(35), 1);
+  Play(*b, 3);
+  b->height = 12.0f;
+  b->targetHeight = 12.0f;
+  b->bossClockDelta = 1.0f;
+  b->layers[0].label = 20;
+  b->Think();
+  EXPECT_EQ(b->targetHeight, -2.5f);
+  EXPECT_EQ(b->layers[0].label, 21);
+  // The fall runs at a fourteenth of the climb per tick.
+  b->CBossC_Flying::Update();
+  EXPECT_NEAR(b->height, 12.0f - 12.0f / 14.0f, 0.0001f);
+  // The impact waits for 12 / 14 - 2.5 (about -1.643).
+  b->height = -1.64f;
+  b->Think();
+  EXPECT_EQ(b->layers[0].label, 21);
+  b->height = -1.645f;
+  b->Think();
+  EXPECT_EQ(b->layers[0].label, 22);
+  EXPECT_EQ(b->targetHeight, 2.0f);
+  EXPECT_EQ(b->flightMode, 4);
+}
+
+TEST_F(B053Test, TheRisingAttackClimbsToAtLeastFiveAndAHalfAndComesBack) {
+  for (const auto& [flying, rise] : {std::pair{0.0f, 5.5f}, {8.0f, 8.0f}}) {
+    CMonsB053* b = Boss(0);
+    b->targetHeight = b->height = flying;
+    b->planState = 15;
+    b->PlanActions();
+    EXPECT_EQ(b->riseHeight, rise);
+    Play(*b, 4);
+    b->layers[0].label = 10;
+    b->height = 0.0f;
+    b->targetHeight = 0.0f;
+    b->Think();
+    EXPECT_EQ(b->targetHeight, rise);
+    EXPECT_EQ(b->flightMode, 2);
+    EXPECT_EQ(b->layers[0].label, 11);
+    b->velocity = 0.3f;
+    b->height = rise - 0.5f;
+    b->layers[0].label = 20;
+    b->Think();
+    EXPECT_EQ(b->velocity, 0.05f);
+    EXPECT_EQ(b->targetHeight, 0.0f);
+    EXPECT_EQ(b->flightMode, 1);
+    EXPECT_EQ(b->layers[0].label, 21);
+  }
+}
+
+TEST_F(B053Test, TheCarriedMemberEscapesWhenTheBossLosesEnoughHpOnTheClimb) {
+  struct Case {
+    int32_t tier;
+    float lost;
+    bool escapes;
+  };
+  for (const Case c : {Case{0, 150.0f, true}, Case{0, 149.0f, false}, Case{2, 249.0f, false}}) {
+    CMonsB053* b = Boss(c.tier);
+    b->status.maxHp = b->status.hp = 1000.0f;
+    CCharMgr* held = AddMember(1, 1);
+    held->motion.ridingIndex = 0;
+    b->planState = 17;
+    b->bossWork[1] = 3;
+    b->heldCharacter = held;
+    Play(*b, 6);
+    b->layers[0].label = 10;
+    b->UpdateGrab();
+    EXPECT_EQ(b->GetPoseCode(0xf0), 0x10);
+    EXPECT_EQ(b->grabStartHp, 1000.0f);
+    b->status.hp = 1000.0f - c.lost;
+    b->UpdateGrab();
+    EXPECT_EQ(b->bossWork[1] == 998, c.escapes) << c.tier << " " << c.lost;
+    EXPECT_EQ(b->GetPoseCode(0xf0), c.escapes ? 0 : 0x10);
+  }
+}
+
+TEST_F(B053Test, ABarrageShotWithAnEmptyPartyAimsAtTheTarget) {
+  for (int32_t& slot : main.activeParty) slot = -1;
+  CMonsB053* b = Boss(0);
+  b->planState = 18;
+  b->bossWork[1] = 3;
+  Play(*b, 13);
+  b->layers[0].label = 0;
+  b->UpdateBarrage();
+  EXPECT_EQ(b->shotCount, 1);
+  EXPECT_EQ(b->bossTimer[1], 2.0f);
+  EXPECT_EQ(b->bossTimer[2], 20.0f);
+}
+
+TEST_F(B053Test, AStunnedBarrageEndsAndLocksTheNextForThreeHundredTicks) {
+  CMonsB053* b = Boss(0);
+  b->planState = 18;
+  b->afterActionState = 2;
+  b->bossWork[1] = 3;
+  Play(*b, 13);
+  b->motion.stunTimers[0] = 30.0f;
+  b->UpdateBarrage();
+  EXPECT_EQ(b->bossWork[1], 100);
+  EXPECT_EQ(b->shotCount, 0);
+  EXPECT_EQ(b->planState, 18);
+  b->motion.stunTimers[0] = 0.0f;
+  b->UpdateBarrage();
+  EXPECT_EQ(b->planState, 2);
+  EXPECT_EQ(b->bossTimer[4], 300.0f);
+  EXPECT_EQ(b->stunGuard, 1);
+  // The lock keeps the 60 per cent barrage back.
+  b->status.hp = 50.0f;
+  b->PlanActions();
+  EXPECT_NE(b->planState, 18);
+}
+
+TEST_F(B053Test, AShotGoesToTheFirstFreeDirectionOrStaysAtTheBoss) {
+  CollisionMap map(main.mapRecord);
+  map.Add("@CA_wall", BoxAround());
+  const Vec4 from{0.0f, 0.0f, 1.0f, 1.0f};
+  // Every try reaches 5 units or more: all blocked.
+  const Vec4 blocked = FindShotOffset(from, Vec4{0.0f, 0.0f, 0.0f, 0.0f}, 5.0f, 0.0f);
+  EXPECT_EQ(blocked.x, 0.0f);
+  EXPECT_EQ(blocked.y, 0.0f);
+  // From d = (-4.5, 0) with radius 2 only the try at 0 degrees stays
+  // inside; the search starting at 45 degrees reaches it last.
+  const Vec4 last = FindShotOffset(from, Vec4{-4.5f, 0.0f, 0.0f, 0.0f}, 2.0f, 0.785398f);
+  EXPECT_NEAR(last.x, -2.5f, 0.001f);
+  EXPECT_NEAR(last.y, 0.0f, 0.001f);
+}
+
+TEST_F(B053Test, AFlashGuardingMemberIsPassedOverForAnotherHitInTheSameUpdate) {
+  main.memberStates[0] = kMemberLeader;
+  CPlayer guarding;
+  guarding.guardWindow = 5.0f;
+  game.partyChars.entries[1].character = &guarding;
+  main.activeParty[1] = 1;
+  main.memberStates[1] = kMemberInParty;
+  CCharMgr* other = AddMember(2, 2);
+  main.memberStates[2] = kMemberInParty;
+  CMonsB053* b = Boss(0);
+  b->planState = 17;
+  b->bossWork[1] = 2;
+  Play(*b, 5);
+  b->layers[0].label = 21;
+  leader->receivedHitFlags = 0x100;  // only one of the two bits
+  guarding.receivedHitFlags = 0x8000101;
+  other->receivedHitFlags = 0x8000100;
+  b->UpdateGrab();
+  EXPECT_EQ(guarding.receivedHitFlags, 0x1u);
+  EXPECT_EQ(b->heldCharacter, other);
+  EXPECT_EQ(b->bossWork[1], 3);
+  EXPECT_EQ(other->receivedHitFlags, 0u);
+  EXPECT_EQ(b->GetPoseCode(0xf0), 0);
+  // Death lets the member go.
+  b->status.hp = 0.0f;
+  b->ProcessDeath(1);
+  EXPECT_EQ(b->heldCharacter, nullptr);
+  EXPECT_EQ(b->cameraMode, 7);
+  game.partyChars.entries[1].character = nullptr;
+  main.activeParty[1] = -1;
+}
+
+}  // namespace
