@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr size_t kMaxFieldDigits = 4;
+
 bool IsIntegerLetter(char c) { return std::strchr("diuxXocCsSnp", c) != nullptr && c != '\0'; }
 bool IsFloatLetter(char c) { return std::strchr("eEfgGaA", c) != nullptr && c != '\0'; }
 
@@ -104,15 +106,21 @@ int StrFormatArgs(char* dst, size_t capacity, const char* format, const FormatAr
     const bool byte = half && q - spec_start >= 3 && q[-2] == 'h';
 
     // Rebuild the conversion for this runtime: flags, width and precision
-    // are kept; size prefixes are ours to apply; '*' takes no argument.
+    // are kept; size prefixes are ours to apply; '*' takes no argument. A
+    // width or precision keeps at most four digits: the runtime would pad a
+    // huge one for ever, though the buffer keeps only its start.
     char spec[48];
     size_t n = 0;
+    size_t digits = 0;
     spec[n++] = '%';
     for (const char* c = spec_start + 1; c < q && n < sizeof(spec) - 8; ++c) {
       if (*c == 'I' && ((c[1] == '6' && c[2] == '4') || (c[1] == '3' && c[2] == '2'))) {
         c += 2;  // size prefix, not a width
         continue;
       }
+      const bool digit = *c >= '0' && *c <= '9';
+      digits = digit ? digits + 1 : 0;
+      if (digit && digits > kMaxFieldDigits) continue;
       if (std::strchr("-+ #0123456789.", *c) != nullptr) spec[n++] = *c;
     }
 

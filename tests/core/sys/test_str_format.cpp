@@ -58,6 +58,11 @@ TEST(StrFormat, MalformedAndUnsafeFormats) {
   EXPECT_EQ(Format("%d %d", 1), "1 0");       // missing arguments read as 0
   EXPECT_EQ(Format("tail %5"), "tail %5");    // no conversion letter
   EXPECT_EQ(Format("%Id", 12), "12");
+  // A width or precision from data keeps four digits: no endless padding,
+  // and none past what the runtime can count.
+  EXPECT_EQ(Format("%99999999999d|", 7), std::string(255, ' '));
+  EXPECT_EQ(Format("%099999999999d", 7), std::string(255, '0'));
+  EXPECT_EQ(Format("%.99999999999f", 0.5).substr(0, 4), "0.50");
 }
 
 TEST(StrFormat, DestinationIsBounded) {
