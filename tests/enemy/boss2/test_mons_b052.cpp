@@ -387,4 +387,47 @@ TEST_F(B052Test, TheCameraVariantChangesOnlyWhenTheBossLeavesTheBand) {
   }
 }
 
+TEST_F(B052Test, TheEatTakesTheNearestHelperWithinReachOfTheFoot) {
+  struct Case {
+    float at;  // the helper's x; the boss (no foot node) stands at the origin; 150 is 12.247 squared
+    int32_t step;  // the sub-step after choosing and one more step
+    int32_t order;
+  };
+  for (const Case c : {Case{12.3f, 90, 0}, Case{12.2f, 20, 3}, Case{1.6f, 30, 0}}) {
+    CMonsB052* b = Boss(0);
+    auto* h = SpawnRecorded(0xa3, Vec4{c.at, 0.0f, 0.0f, 1.0f});
+    h->status.maxHp = h->status.hp = 100.0f;
+    b->summon.Adopt(b->summon.records[0], h, h->motion.position);
+    b->planState = CMonsB052::kEatHelper;
+    b->returnState = CMonsB052::kChoose;
+    b->eatRest = 9;
+    b->bossWork[1] = 10;
+    b->Think();
+    b->thinkState.order.code = 0;
+    b->Think();
+    EXPECT_EQ(b->bossWork[1], c.step) << c.at;
+    EXPECT_EQ(b->thinkState.order.code, c.order) << c.at;
+    EXPECT_EQ(b->eatTarget, c.step == 90 ? nullptr : h) << c.at;
+    if (c.step == 90) {
+      b->Think();
+      EXPECT_EQ(b->planState, CMonsB052::kChoose);
+      EXPECT_EQ(b->work.queueRestTimer, 0.0f) << "no helper: no rest";
+    }
+    h->status.hp = 0.0f;
+  }
+}
+
+TEST_F(B052Test, DeathTurnsTheCameraToPresetFourOnce) {
+  CMonsB052* b = Boss(0);
+  b->cameraVariant = 1;
+  b->motion.deathTimer = 0.0f;
+  b->ProcessDeath(1);
+  EXPECT_EQ(b->cameraPreset, 4);
+  EXPECT_EQ(b->cameraVariant, 1);
+  EXPECT_EQ(b->mode, 3);
+  EXPECT_EQ(b->extraOn, 1);
+  EXPECT_EQ(b->target[0], 11.0f);
+  EXPECT_EQ(b->rate, 1.0f);
+}
+
 }  // namespace
