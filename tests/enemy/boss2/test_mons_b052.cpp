@@ -430,4 +430,40 @@ TEST_F(B052Test, DeathTurnsTheCameraToPresetFourOnce) {
   EXPECT_EQ(b->rate, 1.0f);
 }
 
+TEST_F(B052Test, CombinationsComeBackToThemselvesUntilTheirStepsAreUsed) {
+  // Two fourth attacks: the first without rest, each after its turn.
+  CMonsB052* b = Boss(0);
+  b->comboFirst = b->comboSecond = CMonsB052::kAttack4;
+  b->planState = CMonsB052::kAttack4Twice;
+  std::vector<float> rests;
+  for (int32_t call = 0; call < 7 && b->planState != CMonsB052::kChoose; ++call) {
+    const uint32_t before = b->work.queueCount;
+    b->PlanActions();
+    if (b->work.queueCount > before) rests.push_back(b->work.restAfterQueue);
+  }
+  EXPECT_EQ(Opcodes(*b), (std::vector<int>{4, 4}));
+  ASSERT_EQ(rests.size(), 2u);
+  EXPECT_EQ(rests[0], 0.0f);
+  EXPECT_GE(rests[1], 30.0f);
+  EXPECT_EQ(b->planState, CMonsB052::kChoose);
+
+  // An eat combination without a helper near: the bite, or a strike while
+  // the mouth is full, and then a fresh choice.
+  struct Case {
+    int32_t mouth, next;
+  };
+  for (const Case c : {Case{CMonsB052::kMouthEmpty, CMonsB052::kSwallow},
+                       Case{CMonsB052::kMouthHolding, CMonsB052::kStrike}}) {
+    CMonsB052* e = Boss(0);
+    e->mouth = c.mouth;
+    e->strikeChoice = 0;
+    e->planState = CMonsB052::kEatCombo;
+    e->PlanActions();
+    EXPECT_EQ(e->planState, CMonsB052::kTurnWait);
+    EXPECT_EQ(e->stateAfterWait, c.next);
+    EXPECT_EQ(e->returnState, CMonsB052::kChoose);
+    if (c.next == CMonsB052::kStrike) EXPECT_EQ(e->strikeChoice, 2);
+  }
+}
+
 }  // namespace
