@@ -14,6 +14,7 @@
 #include "enemy/boss2/mons_b004.h"
 #include "enemy/boss2/mons_b008.h"
 #include "enemy/boss2/mons_b053.h"
+#include "enemy/boss2/mons_b052.h"
 #include "enemy/boss3/boss_kutils.h"
 #include "enemy/boss3/mons_b003.h"
 #include "enemy/boss3/mons_b0033.h"
@@ -22,6 +23,7 @@
 #include "enemy/core/monster.h"
 #include "enemy/enemies/boss_minions.h"
 #include "enemy/enemies/enemies.h"
+#include "enemy/enemies/mons_e0211.h"
 
 // The first boss family.
 class CMonsB001 : public CBossSAI {};
@@ -35,17 +37,6 @@ class CMonsB900 : public CBossSAI_C {};
 class CMonsB005 : public CBossSAI_C, public CBossC_Camera {
 public:
   CBossC_Summon summon;
-};
-
-class CMonsB052 : public CBossSAI_C, public CBossC_Camera {
-public:
-  CBossC_Summon summon;
-};
-
-// Built on CMonsB052.
-class CMonsE0211 : public CMonsB052 {
-public:
-  int AIStep(int32_t think) override { return GatedQueueAIStep(think); }
 };
 
 // The third boss family.
