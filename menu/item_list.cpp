@@ -173,7 +173,10 @@ void CKrQuiItemListMenu::SetCursorToItem(int32_t id, int32_t immediate) {
   const int32_t* end = begin + entryCount;
   const int32_t* at = std::find(begin, end, id);
   if (at == end) return;
-  const auto k = static_cast<int32_t>(at - begin);
+  SetCursorToEntry(static_cast<int32_t>(at - begin), immediate);
+}
+
+void CKrQuiItemListMenu::SetCursorToEntry(int32_t k, int32_t immediate) {
   topEntry = std::max(0, k - 3);
   cursorRow = k - topEntry + 2;
   const float target = static_cast<float>(topEntry) * -kItemRowHeight;

@@ -93,6 +93,8 @@ public:
   // The cursor on the first entry of the id, in the fourth visible row; an
   // id not in the list changes nothing.
   void SetCursorToItem(int32_t id, int32_t immediate);
+  // The cursor on entry k, in the fourth visible row (higher near the top).
+  void SetCursorToEntry(int32_t k, int32_t immediate);
 
   float scrollPos = 0.0f;    // 0 shows entry 0 in the first visible row; negative scrolled down
   float scrollSpeed = 0.0f;  // pixels per 30 Hz tick

@@ -379,30 +379,38 @@ void CKrQuiShopBuyMenu::OnOk(int32_t code) {
     if (main->ShowSystemDialog(text, nullptr, nullptr, 0, 1, 7, 0, 0, 10, 0, 0, 0) == 0) return;
     PlayWindowSound(sound);
     Pay(chosenItem, quantity);
-    for (int32_t n = 0; n < quantity; ++n) {
-      if (chosenItem >= kCatalogueItemCount) {
-        const ItemRecord* record = main->GetItemRecord(chosenItem);
-        if (record != nullptr) main->AddExtraItem(ItemRecord(*record), 0);
-      } else {
-        main->GainItem(chosenItem);
-      }
-    }
-    if (const ItemRecord* record = main->GetItemRecord(chosenItem)) {
-      for (const ItemAttr& a : record->attrs) {
-        if (a.kind == kBoostAttr && a.value == main->heldItem) main->heldItemFlag = 1;
-      }
-    }
-    for (int32_t slot = 0; slot < CKrQuiShopCharaList::kSlots; ++slot) {
-      const int32_t member = main->partyList[slot] - 1;
-      if (member >= 0 && main->CanEquip(member, chosenItem, UINT32_MAX) == 1) {
-        EnterEquipChoice();
-        return;
-      }
-    }
-    ResetMode();
+    Deliver(main, chosenItem, quantity);
     return;
   }
   // Who equips: the status part that holds the list's focus.
+  EquipChosen(main);
+}
+
+void CKrQuiShopBuyMenu::Deliver(GameMain* main, int32_t item, int32_t count) {
+  for (int32_t n = 0; n < count; ++n) {
+    if (item >= kCatalogueItemCount) {
+      const ItemRecord* record = main->GetItemRecord(item);
+      if (record != nullptr) main->AddExtraItem(ItemRecord(*record), 0);
+    } else {
+      main->GainItem(item);
+    }
+  }
+  if (const ItemRecord* record = main->GetItemRecord(item)) {
+    for (const ItemAttr& a : record->attrs) {
+      if (a.kind == kBoostAttr && a.value == main->heldItem) main->heldItemFlag = 1;
+    }
+  }
+  for (int32_t slot = 0; slot < CKrQuiShopCharaList::kSlots; ++slot) {
+    const int32_t member = main->partyList[slot] - 1;
+    if (member >= 0 && main->CanEquip(member, item, UINT32_MAX) == 1) {
+      EnterEquipChoice();
+      return;
+    }
+  }
+  ResetMode();
+}
+
+void CKrQuiShopBuyMenu::EquipChosen(GameMain* main) {
   const int32_t category = main->GetItemCategory(chosenItem);
   int32_t slot = -1;
   if (charaList != nullptr && charaList->focus != nullptr) {

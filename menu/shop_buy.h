@@ -40,7 +40,7 @@ public:
   virtual int32_t GetEntryCount(const ShopRecord& shop) const;
 
   // Category c's offered entries, in table order (none for c outside 0..7).
-  void FillList(int32_t category);
+  virtual void FillList(int32_t category);
 
   int32_t category = 0;
   CKrQuiItemListMenu* itemList = nullptr;
@@ -100,6 +100,9 @@ public:
   // that the payment plays.
   virtual void PriceCaption(char* text, int32_t bytes, int32_t item, int32_t quantity, int32_t* sound);
   virtual void Pay(int32_t item, int32_t quantity);
+  // After the payment: the items given, then the equip step when a member
+  // can wear them.
+  virtual void Deliver(GameMain* main, int32_t item, int32_t quantity);
   virtual void GetListSubData(ListSubData* out) const;
 
   ShopPendingInput pending;
@@ -128,6 +131,8 @@ protected:
   static int32_t LimitByExtraSlots(int32_t item, int32_t limit);
   bool ListRowFocused() const;
   void SetMoney(int64_t amount);
+  // The chosen item on the member whose status part holds the focus.
+  void EquipChosen(GameMain* main);
 };
 
 class CKrQuiShopMixMenu : public CKrQuiShopBuyMenu {

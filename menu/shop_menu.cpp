@@ -9,6 +9,7 @@
 #include "menu/item_list.h"
 #include "menu/menu_parts.h"
 #include "menu/shop_buy.h"
+#include "menu/shop_sell.h"
 #include "shell/game_main.h"
 #include "ui/menu_factory.h"
 #include "ui/window_game.h"
@@ -101,6 +102,7 @@ void CKrQuiShopTopMenu::ShowServicePreview() {
     if (part == kMixPreviewPart) {
       if (auto* mix = dynamic_cast<CKrQuiShopMixMenuSub*>(previews[s])) mix->FillList(kMixPreviewCategory);
     }
+    if (auto* sell = dynamic_cast<CKrQuiShopSellMenuSub*>(previews[s])) sell->Rebuild();
   }
   for (CKrQuiWindowBase* p : previews) {
     if (p != nullptr) p->SetActive(0, 1, 1);
@@ -181,4 +183,5 @@ void RegisterShopClasses() {
   RegisterShopPartClasses();
   RegisterMenuClass(34, &MakeMenuWindow<CKrQuiShopTopMenu>);
   RegisterShopBuyClasses();
+  RegisterShopSellClasses();
 }

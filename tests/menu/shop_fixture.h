@@ -15,6 +15,7 @@
 #include "menu/shop_buy.h"
 #include "menu/shop_menu.h"
 #include "menu/shop_parts.h"
+#include "menu/shop_sell.h"
 #include "tests/menu/camp_menu_fixture.h"
 #include "tests/support/game_table_writer.h"
 #include "tests/support/menu_harness.h"
@@ -48,8 +49,10 @@ struct Shop {
   std::vector<Entry> recipes = {};
 };
 
-inline CKrQuiShopTab* Tab() {
+// The tab bar of the kind its layout gives.
+inline CKrQuiShopTab* Tab(int32_t kind = 0) {
   auto* tab = Part<CKrQuiShopTab>("TAB");
+  tab->params.partValue = kind;
   std::vector<CKrQuiWindowBase*> parts;
   const char* names[] = {"TOOLBTN",       "WEAPONBTN",   "ARMORBTN",   "ACCBTN", "MAGICITEMBTN",
                          "MINERALMATBTN", "BEASTMATBTN", "PLANTMATBTN"};
@@ -62,11 +65,11 @@ inline CKrQuiShopTab* Tab() {
 
 // A list part with its item list and tab bar; a mixing one of the kind.
 template <class T>
-T* ListPart(const char* name, int32_t kind) {
+T* ListPart(const char* name, int32_t kind, int32_t tabKind = 0) {
   WindowBlock b = WindowBlock(name);
   b.Params().partValue = kind;
   auto* sub = MakeWindow<T>(b);
-  Children(sub, {camp_screens::List("ITEMLIST", 0), Tab()});
+  Children(sub, {camp_screens::List("ITEMLIST", 0), Tab(tabKind)});
   return sub;
 }
 
@@ -119,6 +122,12 @@ inline CKrQuiWindowBase* BuyScreen(float x, float y) {
   return menu;
 }
 
+inline CKrQuiWindowBase* SellScreen(float x, float y) {
+  auto* menu = MakeWindow<CKrQuiShopSellMenu>(WindowBlock("SHOPSELLMENU").At(x, y));
+  Children(menu, ScreenParts(ListPart<CKrQuiShopSellMenuSub>("SELLMENU", 0, 1)));
+  return menu;
+}
+
 inline MenuHarness::MenuBuilder MixScreen(const char* name, int32_t kind) {
   return [name, kind](float x, float y) -> CKrQuiWindowBase* {
     auto* menu = MakeWindow<CKrQuiShopMixMenu>(WindowBlock(name).At(x, y));
@@ -152,6 +161,8 @@ inline MenuHarness::MenuBuilder TopMenu(const std::vector<float>* rows) {
       const char* preview = kShopServiceTable[s].preview;
       if (s == 0) {
         parts.push_back(ListPart<CKrQuiShopBuyMenuSub>(preview, 0));
+      } else if (s == 7) {
+        parts.push_back(ListPart<CKrQuiShopSellMenuSub>(preview, 0, 1));
       } else if (s == 2) {
         parts.push_back(ListPart<CKrQuiShopMixMenuSub>(preview, 1));
       } else {
@@ -179,6 +190,8 @@ protected:
     t[193] = "No room";
     t[194] = "Buy %s x%d for %dG?";
     t[195] = "Buy %s for %dG?";
+    t[196] = "Sell %s x%d for %dG?";
+    t[197] = "Sell %s for %dG?";
     t[198] = "No material";
     t[199] = "No room to make";
     t[200] = "No money";
@@ -192,6 +205,7 @@ protected:
     main.money = 0;
     DefineMenu("SHOPTOPMENU", shop_screens::TopMenu(&rows_));
     DefineMenu("SHOPBUYMENU", &shop_screens::BuyScreen);
+    DefineMenu("SHOPSELLMENU", &shop_screens::SellScreen);
     DefineMenu("SHOPAMIXMENU", shop_screens::MixScreen("SHOPAMIXMENU", 0));
     DefineMenu("SHOPMMIXMENU", shop_screens::MixScreen("SHOPMMIXMENU", 1));
   }
