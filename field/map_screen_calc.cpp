@@ -276,6 +276,49 @@ void TouchRects(MapScreenState* s, GameMain* scene) {
   if (s->mode == 0) EnableTouchRegion(kMapPinRegion, s->pinPresent != 0 ? 1 : 0, 0);
 }
 
+void ShowWindowParts(MapScreenState* s, bool noInterface) {
+  CKrQuiMapMenu* w = s->window;
+  if (w == nullptr) return;
+  if (noInterface) {
+    w->ShowExitButtons(0, 1);
+    w->ShowTabBar(0, 1);
+    w->ShowPinButtons(0);
+    w->ShowMatWindow(0);
+    w->ShowMapHelp(0);
+    return;
+  }
+  w->ShowExitButtons(1, 1);
+  w->ShowTabBar(1, 1);
+  w->ShowMapHelp(s->mode);
+  w->ShowPinButtons(s->mode == 0 ? 1 : 0);
+  if (s->mode != 0)
+    w->ShowMatWindow(0);
+  else if (s->selected >= 0 && s->selected < kMapMarkerCount)
+    w->ShowMatWindow(1);
+}
+
+// The window's tab gives the mode; a change clears the choice and swaps the
+// candidates' touch regions.
+void TabStep(MapScreenState* s, const GameMain* scene) {
+  CKrQuiMapMenu* w = s->window;
+  if (w == nullptr) return;
+  const int32_t mode = w->GetMapTab() == kMapTabWarp ? 1 : 0;
+  if (mode != s->mode) {
+    s->mode = mode;
+    s->snapped = s->selected = -1;
+    if (mode == 1) {
+      EnableTouchRegionRange(kMapWarpRegion, kMapWarpRegion + kMapScreenPortal, 1, 0);
+      EnableTouchRegionRange(kMapPinRegion, kMapWarpRegion - 1, 0, 0);
+    } else {
+      EnableTouchRegionRange(kMapWarpRegion, kMapWarpRegion + kMapScreenPortal, 0, 0);
+      EnableTouchRegionRange(kMapMarkerRegion, kMapWarpRegion - 1, 1, 0);
+    }
+    w->ShowMapHelp(mode);
+    w->ShowPinButtons(mode == 0 ? 1 : 0);
+  }
+  if (s->mode == 0) w->SetPinButtonMode(PinMarks(s, scene) ? 0 : 1);
+}
+
 bool PageHeld() { return IsActionHeld("PageL", 0) || IsActionHeld("PageR", 0); }
 
 }  // namespace
@@ -376,6 +419,7 @@ int32_t MapScreenCalc(MapScreenState* s, GameMain* scene) {
     if (s->landmarks[i] == nullptr) CreateMarkerObject(s, scene, i);
 
   const bool noInterface = game != nullptr && (game->stateBits & kNoInterfaceBit) != 0;
+  ShowWindowParts(s, noInterface);
   if (!noInterface) {
     s->dragVelocity[0] = StepScale(s->dragVelocity[0], 0.8f);
     s->dragVelocity[1] = StepScale(s->dragVelocity[1], 0.8f);
@@ -431,6 +475,7 @@ int32_t MapScreenCalc(MapScreenState* s, GameMain* scene) {
                            GetRightStickX(0) != 0.0f || GetRightStickY(0) != 0.0f;
     if (deflected || inputFree) SticksZoomTilt(s, scene, step);
 
+    TabStep(s, scene);
     if (s->mode == 1 && s->decided >= 0) {
       const int32_t destination = s->decided;
       s->decided = -1;
