@@ -1,8 +1,7 @@
 // The map screen: the world map that the game scene opens as its window of
 // kind 1, with a cursor, a pin and, on the warp tab, the warp destinations.
-// The warp destinations, the opening, the decision to warp and what the
-// screen builds at opening; the per-tick update comes with the screen's
-// input.
+// The warp destinations, the opening, the decision to warp, what the
+// screen builds at opening and its per-tick input.
 #pragma once
 
 #include <cstdint>
