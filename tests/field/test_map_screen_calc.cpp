@@ -253,4 +253,30 @@ TEST_F(MapScreenCalcTest, BackClosesOrReturnsToTheCampItCameFrom) {
   }
 }
 
+TEST_F(MapScreenCalcTest, ThroughTheSceneTheCursorMovesAPinIsSetAndBackClosesTheScreen) {
+  platform::input::PadState& pad = ConnectPad();
+  DestroyInput();
+  Start();
+  AddLeader();
+  MapScreenState* s = Open();
+  ASSERT_NE(s, nullptr);
+  pad.left_x = 32767;
+  Frame();
+  pad = {};
+  EXPECT_GT(s->cursor[0], 116.0f) << "the stick moves the cursor";
+  const uint8_t enter = KeyOf("Enter");
+  Hold(enter, true);
+  Frame();
+  Hold(enter, false);
+  EXPECT_EQ(main.mapPinIndex, -1);
+  EXPECT_EQ(s->pinPresent, 1);
+  CKrQuiMapMenu menu;
+  menu.backRequest = 1;
+  s->window = &menu;
+  Frame();
+  EXPECT_EQ(main.window, nullptr) << "closed through the scene";
+  EXPECT_EQ(main.windowKind, 0);
+  EXPECT_EQ(main.mapPinIndex, -1) << "the pin outlasts the screen";
+}
+
 }  // namespace
