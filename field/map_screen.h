@@ -1,8 +1,7 @@
 // The map screen: the world map that the game scene opens as its window of
 // kind 1, with a cursor, a pin and, on the warp tab, the warp destinations.
-// The warp destinations, the opening, the decision to warp and what the
-// screen builds at opening; the per-tick update comes with the screen's
-// input.
+// The warp destinations, the opening, the decision to warp, what the
+// screen builds at opening and its per-tick input.
 #pragma once
 
 #include <cstdint>
@@ -101,6 +100,7 @@ struct MapScreenState {
   float bounds[4] = {};  // min x, max x, min y, max y
   int32_t trailCount = 0;
   int32_t trail[kMapTrailPoints][2] = {};  // image pixels, newest first
+  float dragVelocity[2] = {};  // touch drag speed
   int32_t decided = -1;    // the candidate decided this tick, -1 none
   int32_t touchLatch = 0;  // a window part took the touch; cleared when it ends
   CKrQuiMapMenu* window = nullptr;  // the window as the map menu, null when it is another class
@@ -111,6 +111,14 @@ struct MapScreenState {
 // (pulled to the edge when just outside) plus 16; unchanged when the point
 // lies far outside the field.
 void SetMapCursorToWorld(MapScreenState* screen, float x, float z);
+
+// The screen's tick while it is open: 1 when it is to close (back, or a
+// started warp), 0 otherwise.
+int32_t MapScreenCalc(MapScreenState* screen, GameMain* scene);
+// Moves the cursor by the direction keys to the candidate ahead (else the
+// nearest to the side, else the farthest behind); without a key, snaps to
+// a candidate near the cursor and pulls the cursor onto it.
+void MoveMapCursor(MapScreenState* screen, GameMain* scene);
 
 // The touch receiver while the screen is open (region id, gesture kind,
 // gesture state, moved). The window's parts take the touch first. Then

@@ -33,6 +33,7 @@
 #include "shell/engine_message.h"
 #include "sound/sound_resources.h"
 #include "ui/ui_pools.h"
+#include "field/map_menu.h"
 #include "menu/camp_menu.h"
 #include "menu/diary_menu.h"
 #include "menu/equip_menu.h"
@@ -264,6 +265,7 @@ void CGame::LoadResources() {
   RegisterSkillMenuClasses();
   RegisterShopClasses();
   RegisterDiaryClasses();
+  RegisterMapMenuClasses();
   menuLayout.Load(ring.MakeLangPath("text/menudef.csv"), global, texMgr);
   visualName.InitVisualName(global, texMgr);
   diary.Init();

@@ -9,6 +9,7 @@
 #include "field/map_screen.h"
 #include "field/system_dialog.h"
 #include "field/warp_info.h"
+#include "input/key_binding.h"
 #include "input/touch_region.h"
 #include "model/model_release.h"
 #include "script/commands/command_installers.h"
@@ -433,6 +434,34 @@ TEST_F(WarpDecisionTest, ConfirmationFormatFromDataIsUsedOnlyWithOneTextConversi
     EXPECT_STREQ(SystemDialogLastText, c.message) << c.format;
     main.CloseMenuWindow();
   }
+}
+
+TEST_F(WarpDecisionTest, EnterOnASnappedDestinationWarpsAndTheSceneClosesTheScreen) {
+  SystemTexts("Another network", "Warp to %s?");
+  AddLeader();
+  Open(7);
+  MapScreenState* s = Screen();
+  s->cursor[0] = s->warpPoints[0].mapX + 16.0f;
+  s->cursor[1] = s->warpPoints[0].mapY + 16.0f;
+  Frame();
+  ASSERT_EQ(Screen(), s);
+  EXPECT_EQ(s->selected, 0) << "the cursor snaps to the point";
+  uint8_t enter = 0;
+  uint8_t kind = 0;
+  uint32_t code = 0;
+  for (int32_t slot = 0; slot < 3 && enter == 0; ++slot)
+    if (GetKeyBinding("Enter", slot, &kind, &code, 0) && kind == 1) enter = static_cast<uint8_t>(code);
+  ASSERT_NE(enter, 0);
+  ScriptDialogAnswers(1);
+  Hold(enter, true);
+  Frame();
+  Hold(enter, false);
+  StopDialogAnswers();
+  EXPECT_STREQ(SystemDialogLastText, "Warp to Harbour?");
+  ASSERT_NE(main.warpInfo, nullptr);
+  EXPECT_STREQ(main.warpInfo->path, "map/ms01/ms01.arg");
+  EXPECT_EQ(main.window, nullptr) << "closed through the scene";
+  EXPECT_EQ(main.windowKind, 0);
 }
 
 using MapMenuWindowTest = MenuLayoutTest;

@@ -150,6 +150,17 @@ protected:
   }
   void AnswerDialogs(std::initializer_list<int32_t> answers) { answers_.insert(answers_.end(), answers); }
 
+  // The first keyboard key bound to the action.
+  static uint8_t KeyOf(const std::string& action) {
+    for (int32_t slot = 0; slot < 3; ++slot) {
+      uint8_t kind = 0;
+      uint32_t code = 0;
+      if (GetKeyBinding(action.c_str(), slot, &kind, &code, 0) && kind == 1) return static_cast<uint8_t>(code);
+    }
+    ADD_FAILURE() << "no key is bound to " << action;
+    return 0;
+  }
+
   // ---- ticks ----
 
   void Tick(int32_t n = 1) {
@@ -232,16 +243,6 @@ private:
     return MakeWindow(WindowBlock(name).At(x, y));
   }
 
-  // The first keyboard key bound to the action.
-  static uint8_t KeyOf(const std::string& action) {
-    for (int32_t slot = 0; slot < 3; ++slot) {
-      uint8_t kind = 0;
-      uint32_t code = 0;
-      if (GetKeyBinding(action.c_str(), slot, &kind, &code, 0) && kind == 1) return static_cast<uint8_t>(code);
-    }
-    ADD_FAILURE() << "no key is bound to " << action;
-    return 0;
-  }
   std::set<uint8_t> KeysDown() const {
     std::set<uint8_t> keys;
     for (const std::string& a : held_) keys.insert(KeyOf(a));
