@@ -283,4 +283,43 @@ TEST_F(KeyConfigTest, TheDefaultsQuestionAnsweredBothWays) {
   }
 }
 
+TEST_F(KeyConfigTest, ABindingReachesTheRunningGameTheSettingsFileAndTheNextStart) {
+  constexpr uint8_t kNewKey = 0x4B;  // bound to nothing by default
+  GetSystemData().SetByte(kSysPadType, 2);
+  CKrQuiKeyConfigMenu* menu = OpenKeys();
+  ASSERT_NE(menu, nullptr);
+  PressAction("PageR");
+  Tick(2);
+  ASSERT_EQ(KeyConfig.slot, 1);
+  Decide(menu, 4);
+  ASSERT_EQ(KeyConfig.capturedIndex, 4);
+  PressKey(kNewKey);
+  EXPECT_EQ(Keys("Enter")[1], Binding(1, kNewKey));
+  std::filesystem::remove(SettingsPath());
+  PressAction("Back");
+  Tick();
+  EXPECT_NE(menu->closeRequest, 0);
+  const std::vector<uint8_t> file = SettingsFile();
+  ASSERT_GT(file.size(), 519u);
+  EXPECT_EQ(file[492 + 6 * 4 + 2], 1);
+  EXPECT_EQ(file[492 + 6 * 4 + 3], kNewKey);
+  Tick(12);
+
+  // The same run: the key decides in the system menu.
+  CKrQuiSystemMenu* system = Opened<CKrQuiSystemMenu>("SYSTEMMENU");
+  ASSERT_NE(system, nullptr);
+  system->focus = system->FindByName("EXITBTN", 0);
+  SetKey(kNewKey, true);
+  Tick();
+  SetKey(kNewKey, false);
+  EXPECT_NE(system->closeRequest, 0);
+
+  // A second start reads the file back into the bindings.
+  ResetKeyConfig();
+  ASSERT_EQ(Keys("Enter")[1].second == kNewKey, false);
+  LoadSystemData();
+  SyncKeyBindings();
+  EXPECT_EQ(Keys("Enter")[1], Binding(1, kNewKey));
+}
+
 }  // namespace
