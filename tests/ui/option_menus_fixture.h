@@ -1,7 +1,7 @@
 // The system, sound-option and extra-option menus on the game scene through
 // the menu harness: system texts "T<n>" (text 423 a size format), the
 // settings record of the run kept aside and written under a temporary save
-// folder, and builders of the three menus' trees with the camp's caption.
+// folder (text 44 a heading format, 320 a pair format), and builders of the three menus' trees with the camp's caption.
 #pragma once
 
 #include <filesystem>
@@ -37,8 +37,10 @@ protected:
   void SetUp() override {
     MenuHarness::SetUp();
     savedSettings_ = GetSystemData();
-    std::vector<std::string> texts(500);
+    std::vector<std::string> texts(520);
     for (size_t i = 0; i < texts.size(); ++i) texts[i] = "T" + std::to_string(i);
+    texts[44] = "%s %d";
+    texts[320] = "%s|%s";
     texts[423] = "%d x %d";
     std::vector<const char*> raw;
     for (const std::string& t : texts) raw.push_back(t.c_str());
