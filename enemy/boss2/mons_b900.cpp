@@ -326,7 +326,7 @@ int CMonsB900::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
     if (motion.stunTimers[0] != 0.0f) {
       if (swoonFlag == 0) {
         SetCamera(2);
-        for (int32_t p = 1; p <= 7; ++p) SetAtariParam(-1, p, 2.0f);
+        SetAllAtariParams(this, 2.0f);
       }
       swoonFlag = 1;
     } else if (swoonFlag == 1) {

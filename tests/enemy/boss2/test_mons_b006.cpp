@@ -211,4 +211,34 @@ TEST_F(B006Test, EightLiveEffectsAreBoundAndANinthWaitsForAFreeSlot) {
   b->ReleaseEffectPart(-1);
 }
 
+TEST_F(B006Test, AStunAbortsTheSpecialAtAnyStepAndItsEndRestoresTheGuard) {
+  for (const int32_t step : {2, 9, 12, 31}) {
+    CMonsB006* b = Boss(0);
+    b->planState = 11;
+    b->afterActionState = 2;
+    b->bossWork[1] = step;
+    b->motion.position = Vec4{0.0f, 27.0f, 0.0f, 1.0f};
+    b->stunGuard = 0;
+    b->motion.stunTimers[0] = 30.0f;
+    b->Think();
+    EXPECT_EQ(b->bossWork[1], 100) << step;
+    EXPECT_EQ(b->planState, 11);
+    EXPECT_EQ(b->swoonFlag, 1);
+    b->motion.stunTimers[0] = 0.0f;
+    b->Think();
+    EXPECT_EQ(b->planState, 2) << step;
+    EXPECT_EQ(b->stunGuard, 1);
+  }
+  // Near its point the walk back ends and the one-tick steps follow.
+  CMonsB006* b = Boss(0);
+  b->planState = 11;
+  b->bossWork[1] = 2;
+  b->motion.position = Vec4{0.0f, 23.0f, 0.0f, 1.0f};
+  b->Think();
+  EXPECT_EQ(b->bossWork[1], 5);
+  for (int32_t step = 5; step < 9; ++step) b->Think();
+  EXPECT_EQ(b->bossWork[1], 9);
+  EXPECT_EQ(b->work.queueRestTimer, 3.0f);
+}
+
 }  // namespace

@@ -221,4 +221,25 @@ TEST_F(B900Test, TheRainFallsCloseEveryFourthThirdOrSecondShotByDifficulty) {
   }
 }
 
+TEST_F(B900Test, AQueuedAttackHoldsTheTurnStillYetRunsToItsEndAndTheBossPlansAgain) {
+  CMonsB900* b = Boss(0, 80.0f);
+  b->ruleTargetDistSqXY = 10.0f;
+  b->planMode = 5;
+  b->PlanActions();
+  ASSERT_EQ(Opcodes(*b).front(), 4);
+  EXPECT_EQ(b->motion.speedFactor, 0.0f);
+  EXPECT_EQ(b->work.restAfterQueue, 0.0f);
+  EXPECT_EQ(b->planMode, 3);
+  int32_t ticks = 0;
+  while (b->work.queueCount != 0 && ticks < 100) {
+    b->RunActionQueue();
+    b->thinkState.order.code = 0;  // each order ends
+    ++ticks;
+  }
+  EXPECT_EQ(b->work.queueCount, 0u);
+  // The rest is 0: the next free tick plans, and the turn sets the factor back.
+  for (int32_t i = 0; i < 3 && b->motion.speedFactor == 0.0f; ++i) b->RunActionQueue();
+  EXPECT_EQ(b->motion.speedFactor, 1.0f);
+}
+
 }  // namespace
