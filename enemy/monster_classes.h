@@ -12,9 +12,11 @@
 #include "enemy/boss2/mons_b002.h"
 #include "enemy/boss2/mons_b0042.h"
 #include "enemy/boss2/mons_b004.h"
+#include "enemy/boss2/mons_b006.h"
 #include "enemy/boss2/mons_b008.h"
 #include "enemy/boss2/mons_b053.h"
 #include "enemy/boss2/mons_b052.h"
+#include "enemy/boss2/mons_b900.h"
 #include "enemy/boss3/boss_kutils.h"
 #include "enemy/boss3/mons_b003.h"
 #include "enemy/boss3/mons_b0033.h"
@@ -31,8 +33,6 @@ class CMonsB0032 : public CBossSAI {};
 class CMonsB050 : public CBossSAI {};
 
 // The second boss family.
-class CMonsB006 : public CBossSAI_C, public CBossC_Camera {};
-class CMonsB900 : public CBossSAI_C {};
 
 class CMonsB005 : public CBossSAI_C, public CBossC_Camera {
 public:
