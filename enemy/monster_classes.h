@@ -12,6 +12,7 @@
 #include "enemy/boss2/mons_b002.h"
 #include "enemy/boss2/mons_b0042.h"
 #include "enemy/boss2/mons_b004.h"
+#include "enemy/boss2/mons_b005.h"
 #include "enemy/boss2/mons_b008.h"
 #include "enemy/boss3/boss_kutils.h"
 #include "enemy/boss3/mons_b003.h"
@@ -30,11 +31,6 @@ class CMonsB050 : public CBossSAI {};
 // The second boss family.
 class CMonsB006 : public CBossSAI_C, public CBossC_Camera {};
 class CMonsB900 : public CBossSAI_C {};
-
-class CMonsB005 : public CBossSAI_C, public CBossC_Camera {
-public:
-  CBossC_Summon summon;
-};
 
 class CMonsB052 : public CBossSAI_C, public CBossC_Camera {
 public:
