@@ -10,6 +10,7 @@
 #include "model/model_tree.h"
 #include "platform/crt.h"
 #include "script/expr/script_value.h"
+#include "shell/char_effect.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 
@@ -731,9 +732,42 @@ void CMonsB005::UpdateMinions() {
         scene->AddTimedMarker(8, static_cast<int32_t>(amount), 0.0f, 0.0f, 4.0f, 1.143f, &motion.position, this,
                               motion.mapCollisionSize, 1.0f, 1.0f, 1.0f);
       }
+      if (GameMain* scene = GetGameMain()) {
+        const Vec4 above{0.0f, 0.0f, 1.0f, 0.0f};
+        scene->RequestEffect(100200, &above, nullptr, nullptr, &motion.worldCopy, nullptr, nullptr, nullptr, this,
+                             nullptr, this);
+      }
+      if (CGame* game = GetGame()) game->soundTable.PlaySEOrVoiceAt(7, &motion.position.x, 100, 0, -1, 0, 1.0f, 0);
       m->layers[0].label = kMinionAttackStep + 1;
     }
   }
+}
+
+void CMonsB005::ArmEffect(int32_t step) {
+  const bool right = Playing(kAtk6);
+  const Vec4* arm = right ? rightArm : leftArm;
+  GameMain* scene = GetGameMain();
+  if (arm == nullptr || scene == nullptr) return;
+  Vec4 grounded = *arm;
+  grounded.z = motion.groundPoint.z;
+  CharEffectRequest r{};
+  r.owner = this;
+  r.side = static_cast<uint8_t>((kind & 0x3) != 0 ? 12 : 3);
+  r.yawOffset = (right ? -30.0f : 30.0f) * kDeg - spine.z.angle;
+  r.valueB = 1.0f;
+  r.valueE = static_cast<int16_t>(layers[0].hitStopTime);
+  r.valueF = static_cast<int16_t>(layers[0].hitSlowTime);
+  r.valueG = GetHitFloatPow();
+  if (step == 4) {
+    r.effectId = 2005120;
+    r.position = arm;
+  } else {
+    r.effectId = 2005200;
+    r.flags = 0x824;
+    r.classBits = 0x10000;
+    r.position = &grounded;
+  }
+  scene->PlayCharEffect(&r, nullptr);
 }
 
 void CMonsB005::UpdateSpine() {
@@ -754,6 +788,7 @@ void CMonsB005::UpdateSpine() {
       spine.z.speed = (3.0f + 0.5f * tier) * kDeg;
       spine.SetTargetZ(-ruleTargetBearing);
     } else if (step == 2 || step == 4) {
+      ArmEffect(step);
       layers[0].label = step + 1;
     } else if (step == 6) {
       spine.z.speed = 3.0f * kDeg;
