@@ -420,4 +420,33 @@ TEST_F(B005Test, AMinionAtTheBossAttacksOnceAndItsHitHeals) {
   EXPECT_EQ(b->status.hp, 530.0f);
 }
 
+TEST_F(B005Test, CameraPresetsByZoneAndArgument) {
+  struct Case {
+    int32_t preset, zone, arg;
+    float t0, t1Deg, t2, t4Deg, rate;
+    int32_t state;
+  };
+  const Case cases[] = {
+      {1, 1, 0, 10.5f, 42.0f, 2.5f, 2.0f, 0.025f, 0},  {2, 0, 0, 10.5f, 46.0f, 2.5f, 7.0f, 1.0f / 30.0f, 0},
+      {2, 1, 0, 13.5f, 46.0f, 2.5f, 22.0f, 1.0f / 30.0f, 0}, {3, 0, 0, 10.5f, 48.0f, 4.0f, -2.0f, 0.04f, 0},
+      {3, 1, 1, 10.5f, 42.0f, 2.5f, 2.0f, 0.04f, 0},  {6, 1, 0, 9.0f, 38.0f, 2.0f, 4.0f, 0.025f, 0},
+      {7, 0, 0, 10.0f, 38.0f, 2.5f, 0.0f, 1.0f, 2},
+  };
+  for (const Case& c : cases) {
+    CMonsB005* b = Boss(0);
+    b->ApplyCameraPreset(c.preset, c.zone, c.arg);
+    EXPECT_EQ(b->target[0], c.t0) << c.preset << " " << c.zone;
+    EXPECT_NEAR(b->target[1], c.t1Deg * kDegree, 1e-5f) << c.preset;
+    EXPECT_EQ(b->target[2], c.t2) << c.preset;
+    EXPECT_NEAR(b->target[4], c.t4Deg * kDegree, 1e-5f) << c.preset;
+    EXPECT_FLOAT_EQ(b->rate, c.rate) << c.preset;
+    EXPECT_EQ(b->state, c.state) << c.preset;
+    EXPECT_EQ(b->cameraPreset, c.preset);
+    // The same three again load nothing.
+    b->target[0] = -1.0f;
+    b->ApplyCameraPreset(c.preset, c.zone, c.arg);
+    EXPECT_EQ(b->target[0], -1.0f);
+  }
+}
+
 }  // namespace
