@@ -13,6 +13,7 @@
 #include "enemy/boss2/mons_b0042.h"
 #include "enemy/boss2/mons_b004.h"
 #include "enemy/boss2/mons_b006.h"
+#include "enemy/boss2/mons_b005.h"
 #include "enemy/boss2/mons_b008.h"
 #include "enemy/boss2/mons_b053.h"
 #include "enemy/boss2/mons_b052.h"
@@ -31,13 +32,6 @@
 class CMonsB001 : public CBossSAI {};
 class CMonsB0032 : public CBossSAI {};
 class CMonsB050 : public CBossSAI {};
-
-// The second boss family.
-
-class CMonsB005 : public CBossSAI_C, public CBossC_Camera {
-public:
-  CBossC_Summon summon;
-};
 
 // The third boss family.
 class CMonsB054 : public CBossKUtils {};
