@@ -109,6 +109,7 @@ int32_t CMonsB004::IntactCores() const {
 void CMonsB004::AISetup() {
   CBossSAI_C::AISetup();
   CBossC_Camera::Reset();
+  if (CGame* game = GetGame()) game->bossBarCount = 1;
   cameraPreset = 0;
   planMode = 1;
   returnMode = 2;

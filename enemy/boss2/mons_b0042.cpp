@@ -58,6 +58,7 @@ void CMonsB0042::ClearWorkVariables() {
 void CMonsB0042::AISetup() {
   CBossSAI_C::AISetup();
   CBossC_Camera::Reset();
+  if (CGame* game = GetGame()) game->bossBarCount = 1;
   cameraPreset = 0;
   planMode = 1;
   returnMode = 2;

@@ -93,6 +93,7 @@ void CMonsB008::OnHitCheckGuard(CCharMgr* boss, CCharMgr* victim) {
 void CMonsB008::AISetup() {
   CBossSAI_C::AISetup();
   CBossC_Camera::Reset();
+  if (CGame* game = GetGame()) game->bossBarCount = 1;
   ailmentImmunity = static_cast<uint16_t>(0xffffff7fu);
   planState = 1;
   lastPlanState = 0;

@@ -734,4 +734,10 @@ TEST_F(B004Test, TheMoveWalksAtDoubleSpeedThenFacesTheTargetAndRests) {
   EXPECT_EQ(b->bossWork[2], 1);
 }
 
+TEST_F(B004Test, SetUpShowsTheBossGaugeAtCountOne) {
+  game.bossBarCount = -3;
+  Boss(0);
+  EXPECT_EQ(game.bossBarCount, 1);
+}
+
 }  // namespace

@@ -182,4 +182,10 @@ TEST_F(B0042Test, TheAimedShotWritesItsPitchFromAPointAheadOfTheBoss) {
   }
 }
 
+TEST_F(B0042Test, SetUpShowsTheBossGaugeAtCountOne) {
+  game.bossBarCount = -3;
+  Boss(0);
+  EXPECT_EQ(game.bossBarCount, 1);
+}
+
 }  // namespace

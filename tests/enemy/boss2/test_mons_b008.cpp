@@ -409,4 +409,10 @@ TEST_F(B008Test, HazardTestIgnoresTheBossesOwnEffects) {
   }
 }
 
+TEST_F(B008Test, SetUpShowsTheBossGaugeAtCountOne) {
+  game.bossBarCount = -3;
+  Boss(0);
+  EXPECT_EQ(game.bossBarCount, 1);
+}
+
 }  // namespace
