@@ -407,6 +407,7 @@ int CMonsB004::Think() {
   } else if (planMode == 11) {
     RunReposition();
   }
+  if (Playing(kAtk13) && step == 1) ShovePartyBehind(this, Vec4{0.0f, -0.5f, 0.0f, 0.0f});
   swoonFlag = motion.stunTimers[0] != 0.0f ? 1 : 0;
   return 1;
 }

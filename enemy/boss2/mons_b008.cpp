@@ -596,6 +596,17 @@ void CMonsB008::UpdateSuction() {
     bossTimer[6] = static_cast<float>(pull);
     SetWorkVariable(35, 0);
   }
+  if (bossTimer[6] > 0.0f) {
+    // Draws the controlled character toward the boss from between 1.4 and 10 units away.
+    if (CCharMgr* leader = Controlled()) {
+      const Vec4 v = motion.position.Sub(*leader->GetPos());
+      const float sq = v.x * v.x + v.y * v.y + v.z * v.z;
+      if (sq >= 1.96f && sq <= 100.0f) {
+        const float k = 0.1f / std::sqrt(sq);
+        AddPendingDisplacement(leader, Vec4{v.x * k, v.y * k, v.z * k, 0.0f});
+      }
+    }
+  }
   int32_t& process = layers[0].label;
   if (process == 10) {
     hitLanded = 0;
