@@ -238,6 +238,10 @@ struct CharMotion {
   Vec4 extraVelocity;
   Vec4 driveVector;
   Vec4 fieldPushVector;
+  // Added into the next move once and cleared; others add to it under
+  // `displacementLock`.
+  Vec4 pendingDisplacement;
+  uint32_t displacementLock;
   Vec4 groundPoint;
   float cameraHeight;
   float cameraSpeed;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "actor/char_mgr.h"
+#include "actor/displacement_lock.h"
 #include "actor/move_common.h"
 #include "field/collision_mask.h"
 #include "actor/player.h"
@@ -432,6 +433,9 @@ int CCharMgr::Move(int32_t guest, int32_t /*lastTick*/) {
     moveDisp = moveDisp.Scale(0.7f);
     pushDisp = pushDisp.Scale(0.7f);
   }
+
+  // What others pushed or pulled onto the character moves it once, whole.
+  pushDisp = pushDisp.Add(TakePendingDisplacement(this));
 
   // 15. The collision sweep.
   SweepResults sweep{};

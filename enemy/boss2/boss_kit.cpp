@@ -1,10 +1,8 @@
 #include "enemy/boss2/boss_kit.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
-#include "core/sys/time.h"
 #include "enemy/boss2/boss_base.h"
 #include "model/model_node.h"
 #include "model/motion_clip.h"
@@ -14,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kLockSleepMicro = 100;
 constexpr uint32_t kStunGuardActFlag = 0x1;
 
 }  // namespace
@@ -107,24 +104,9 @@ void EngageStunGuard(CBossSAI_C* boss) {
   boss->SetActFlag2(-1, kStunGuardActFlag);
 }
 
-DisplacementLock::DisplacementLock(uint32_t& word) : word_(word) {
-  std::atomic_ref<uint32_t> lock(word_);
-  for (;;) {
-    while (lock.load(std::memory_order_acquire) == 1) SleepMicro(kLockSleepMicro, 0);
-    uint32_t expected = 0;
-    if (lock.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return;
-    SleepMicro(kLockSleepMicro, 0);
-  }
-}
-
-DisplacementLock::~DisplacementLock() {
-  std::atomic_ref<uint32_t> lock(word_);
-  uint32_t seen = lock.load(std::memory_order_relaxed);
-  while (!lock.compare_exchange_weak(seen, seen > 0 ? seen - 1 : 0, std::memory_order_release)) {
-  }
-}
-
-void AddDisplacementLocked(uint32_t& lockWord, Vec4& pending, const Vec4& add) {
-  const DisplacementLock hold(lockWord);
-  pending = Vec4{pending.x + add.x, pending.y + add.y, pending.z + add.z, pending.w};
+void ShovePartyBehind(const CCharMgr* boss, const Vec4& add) {
+  CCharMgr* party[4];
+  GetActiveParty(party);
+  for (CCharMgr* c : party)
+    if (c != nullptr && c->GetPos()->y > boss->motion.position.y) AddPendingDisplacement(c, add);
 }

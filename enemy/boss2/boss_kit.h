@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "actor/displacement_lock.h"
 #include "core/math/vector.h"
 
 class CBossSAI_C;
@@ -57,19 +58,6 @@ const char* PlayingClipName(ModelNode* node);
 // nothing when the guard is already on.
 void EngageStunGuard(CBossSAI_C* boss);
 
-// A character's displacement lock, held for the guard's lifetime: taken by
-// compare-and-swap 0 -> 1 with a short sleep between tries, released by
-// exchanging the word with max(word - 1, 0).
-class DisplacementLock {
-public:
-  explicit DisplacementLock(uint32_t& word);
-  ~DisplacementLock();
-  DisplacementLock(const DisplacementLock&) = delete;
-  DisplacementLock& operator=(const DisplacementLock&) = delete;
-
-private:
-  uint32_t& word_;
-};
-
-// Adds to a pending displacement under its lock word.
-void AddDisplacementLocked(uint32_t& lockWord, Vec4& pending, const Vec4& add);
+// Adds `add` to the pending displacement of every active party member whose
+// y is greater than the boss's, each under its displacement lock.
+void ShovePartyBehind(const CCharMgr* boss, const Vec4& add);

@@ -86,6 +86,7 @@ void CMonsB002::SetRestAfterQueue(int32_t rest) {
 void CMonsB002::AISetup() {
   CBossSAI_C::AISetup();
   CBossC_Camera::Reset();
+  if (CGame* game = GetGame()) game->bossBarCount = 1;
   cameraPreset = 0;
   planState = 1;
   formStage = 0;

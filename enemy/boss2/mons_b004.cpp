@@ -109,6 +109,7 @@ int32_t CMonsB004::IntactCores() const {
 void CMonsB004::AISetup() {
   CBossSAI_C::AISetup();
   CBossC_Camera::Reset();
+  if (CGame* game = GetGame()) game->bossBarCount = 1;
   cameraPreset = 0;
   planMode = 1;
   returnMode = 2;
@@ -406,6 +407,7 @@ int CMonsB004::Think() {
   } else if (planMode == 11) {
     RunReposition();
   }
+  if (Playing(kAtk13) && step == 1) ShovePartyBehind(this, Vec4{0.0f, -0.5f, 0.0f, 0.0f});
   swoonFlag = motion.stunTimers[0] != 0.0f ? 1 : 0;
   return 1;
 }

@@ -58,6 +58,7 @@ void CMonsB0042::ClearWorkVariables() {
 void CMonsB0042::AISetup() {
   CBossSAI_C::AISetup();
   CBossC_Camera::Reset();
+  if (CGame* game = GetGame()) game->bossBarCount = 1;
   cameraPreset = 0;
   planMode = 1;
   returnMode = 2;
@@ -113,6 +114,7 @@ int CMonsB0042::Think() {
     v.SetFloat(std::atan2(h, 9.0f) / kDeg - 90.0f);
     SetInfo(&v, 29);
   }
+  if (Playing(kAtk13) && layers[0].label == 1) ShovePartyBehind(this, Vec4{0.0f, -0.5f, 0.0f, 0.0f});
   swoonFlag = motion.stunTimers[0] != 0.0f ? 1 : 0;
   return 1;
 }

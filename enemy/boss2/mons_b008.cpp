@@ -93,6 +93,7 @@ void CMonsB008::OnHitCheckGuard(CCharMgr* boss, CCharMgr* victim) {
 void CMonsB008::AISetup() {
   CBossSAI_C::AISetup();
   CBossC_Camera::Reset();
+  if (CGame* game = GetGame()) game->bossBarCount = 1;
   ailmentImmunity = static_cast<uint16_t>(0xffffff7fu);
   planState = 1;
   lastPlanState = 0;
@@ -594,6 +595,17 @@ void CMonsB008::UpdateSuction() {
   if (pull > 0) {
     bossTimer[6] = static_cast<float>(pull);
     SetWorkVariable(35, 0);
+  }
+  if (bossTimer[6] > 0.0f) {
+    // Draws the controlled character toward the boss from between 1.4 and 10 units away.
+    if (CCharMgr* leader = Controlled()) {
+      const Vec4 v = motion.position.Sub(*leader->GetPos());
+      const float sq = v.x * v.x + v.y * v.y + v.z * v.z;
+      if (sq >= 1.96f && sq <= 100.0f) {
+        const float k = 0.1f / std::sqrt(sq);
+        AddPendingDisplacement(leader, Vec4{v.x * k, v.y * k, v.z * k, 0.0f});
+      }
+    }
   }
   int32_t& process = layers[0].label;
   if (process == 10) {

@@ -108,7 +108,10 @@ void CMonsB0033::AISetup() {
     SetBossCamera(15.0f, 0.6981317f, 0.0872665f, 3.5f, 0.0f, 1, 1, 1.25f, 2, &motion.position, 1, 1.0f, 1600.0f,
                   0.0f, 1, 0, 0, 0, 0.0f, 0.0f, 10.0f, 1.5f);
   ailmentImmunity = 0xFFFF;
-  if (CGame* game = GetGame()) game->currentBoss = this;
+  if (CGame* game = GetGame()) {
+    game->currentBoss = this;
+    game->bossBarCount = 1;
+  }
   for (int32_t i = 0; i < 21; ++i)
     motions[i] = objectSetTable != nullptr ? objectSetTable->FindAnimeSet(motion.objectSetIndex, kMotionNames[i]) : -1;
   for (PartRecord& r : partRecords) r = {{nullptr, nullptr, nullptr}, -1, -1.0f, 0.0f};

@@ -56,7 +56,10 @@ void CMonsB007::AISetup() {
   currentAttack = attackRunning = previousAttack = nextAttack = 0;
   work.queueRestTimer = 90.0f;
   ailmentImmunity = 0xFFFF;
-  if (CGame* game = GetGame()) game->currentBoss = this;
+  if (CGame* game = GetGame()) {
+    game->currentBoss = this;
+    game->bossBarCount = 2;
+  }
   for (int32_t i = 0; i < 11; ++i)
     motions[i] = objectSetTable != nullptr ? objectSetTable->FindAnimeSet(motion.objectSetIndex, kMotionNames[i]) : -1;
   lookAt = motion.position;

@@ -482,6 +482,25 @@ TEST_F(CharMoveTest, APartyOnAShrinkingMapCoversJustOverTwoFifthsOfTheWay) {
   }
 }
 
+TEST_F(CharMoveTest, APendingDisplacementMovesTheCharacterOnceWholeAndIsCleared) {
+  // Added per tick by whoever pulls: neither the tick step nor the party's
+  // map scale applies to it.
+  for (const float f : {1.0f, 0.3f}) {
+    MoverPlayer p;
+    Place(p, 1, {0, 0, 0, 1});
+    JoinParty(p);
+    main.partySizeFactor = f;
+    p.motion.pendingDisplacement = {0.3f, -0.5f, 0, 0};
+    Walk(p);
+    EXPECT_NEAR(p.motion.lastDisplacement.x, 0.3f, 1e-6f) << f;
+    EXPECT_NEAR(p.motion.lastDisplacement.y, -0.5f, 1e-6f) << f;
+    EXPECT_EQ(p.motion.pendingDisplacement.LengthSq3(), 0.0f);
+    EXPECT_EQ(p.motion.displacementLock, 0u) << "the lock is given back";
+    Walk(p);
+    EXPECT_EQ(p.motion.lastDisplacement.LengthSq2(), 0.0f) << "taken once";
+  }
+}
+
 TEST_F(CharMoveTest, MagnetModelsPullAndRepelAPlayerUnderTheMagnetItem) {
   // A wall 3 from the point 1.0 above the feet: 2 x (100 - 9) / 100 of
   // push along its normal, of which 0.85 is felt this tick.

@@ -365,4 +365,10 @@ TEST_F(B002Test, VentsSmokeWhileTheScriptSaysAndSparkingFeetSparkEveryTenTicks) 
   }
 }
 
+TEST_F(B002Test, SetUpShowsTheBossGaugeAtCountOne) {
+  game.bossBarCount = -3;
+  Boss(0);
+  EXPECT_EQ(game.bossBarCount, 1);
+}
+
 }  // namespace

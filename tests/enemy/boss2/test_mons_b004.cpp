@@ -734,4 +734,30 @@ TEST_F(B004Test, TheMoveWalksAtDoubleSpeedThenFacesTheTargetAndRests) {
   EXPECT_EQ(b->bossWork[2], 1);
 }
 
+TEST_F(B004Test, TheBlastPullsMembersBehindTheBossHalfAUnitDownYAtStepOne) {
+  struct Case {
+    const char* motion;
+    int32_t step;
+    float behind;  // pending y added to the member behind the boss
+  };
+  TickChar* ahead = AddMember(1, 1);
+  ahead->SetPos(0.0f, -5.0f, 0.0f);
+  for (const Case c : {Case{"ANI_ATK13", 1, -0.5f}, Case{"ANI_ATK13", 2, 0.0f}, Case{"ANI_ATK14", 1, 0.0f}}) {
+    CMonsB004* b = Boss(0);
+    Play(*b, c.motion);
+    b->layers[0].label = c.step;
+    leader->motion.pendingDisplacement = ahead->motion.pendingDisplacement = Vec4{0.0f, 0.25f, 0.0f, 0.0f};
+    b->Think();
+    EXPECT_FLOAT_EQ(leader->motion.pendingDisplacement.y, 0.25f + c.behind) << c.motion << " " << c.step;
+    EXPECT_EQ(leader->motion.displacementLock, 0u);
+    EXPECT_EQ(ahead->motion.pendingDisplacement.y, 0.25f) << "a member ahead of the boss stays";
+  }
+}
+
+TEST_F(B004Test, SetUpShowsTheBossGaugeAtCountOne) {
+  game.bossBarCount = -3;
+  Boss(0);
+  EXPECT_EQ(game.bossBarCount, 1);
+}
+
 }  // namespace

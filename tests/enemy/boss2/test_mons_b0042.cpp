@@ -182,4 +182,35 @@ TEST_F(B0042Test, TheAimedShotWritesItsPitchFromAPointAheadOfTheBoss) {
   }
 }
 
+TEST_F(B0042Test, TheBlastShovesOnlyMembersBehindTheBossAtProcessValueOne) {
+  struct Case {
+    const char* motion;
+    int32_t process;
+    float behind;  // pending y added per tick to the member behind the boss
+  };
+  TickChar* ahead = AddMember(1, 1);
+  ahead->SetPos(0.0f, -5.0f, 0.0f);
+  for (const Case c : {Case{"ANI_ATK13", 1, -0.5f}, Case{"ANI_ATK13", 0, 0.0f}, Case{"ANI_ATK13", 2, 0.0f},
+                       Case{"ANI_ATK12", 1, 0.0f}}) {
+    CMonsB0042* b = Boss(0);
+    GiveMotions(*b, {"ANI_WAIT", c.motion});
+    b->AISetup();
+    b->layers[0].curAnim = 1;
+    b->layers[0].label = c.process;
+    leader->motion.pendingDisplacement = ahead->motion.pendingDisplacement = Vec4{};
+    b->Think();
+    b->Think();
+    EXPECT_FLOAT_EQ(leader->motion.pendingDisplacement.y, 2.0f * c.behind) << c.motion << " " << c.process;
+    EXPECT_EQ(leader->motion.pendingDisplacement.x, 0.0f);
+    EXPECT_EQ(leader->motion.displacementLock, 0u);
+    EXPECT_EQ(ahead->motion.pendingDisplacement.y, 0.0f) << "a member ahead of the boss stays";
+  }
+}
+
+TEST_F(B0042Test, SetUpShowsTheBossGaugeAtCountOne) {
+  game.bossBarCount = -3;
+  Boss(0);
+  EXPECT_EQ(game.bossBarCount, 1);
+}
+
 }  // namespace

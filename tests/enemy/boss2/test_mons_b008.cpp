@@ -409,4 +409,32 @@ TEST_F(B008Test, HazardTestIgnoresTheBossesOwnEffects) {
   }
 }
 
+TEST_F(B008Test, TheSuctionDrawsTheLeaderATenthOfAUnitFromBetween1Point4And10) {
+  struct Case {
+    float x, y, timer;
+    float px, py;  // the leader's pending displacement after one tick
+  };
+  for (const Case c : {Case{0.0f, 10.0f, 5.0f, 0.0f, -0.1f}, Case{6.0f, 8.0f, 5.0f, -0.06f, -0.08f},
+                       Case{0.0f, 1.41f, 5.0f, 0.0f, -0.1f}, Case{0.0f, 1.39f, 5.0f, 0.0f, 0.0f},
+                       Case{0.0f, 10.1f, 5.0f, 0.0f, 0.0f}, Case{0.0f, 5.0f, 0.0f, 0.0f, 0.0f}}) {
+    CMonsB008* b = Boss(0);
+    game.controlledChar = leader;
+    Play(*b, 12);
+    b->layers[0].label = 0;
+    b->bossTimer[6] = c.timer;
+    leader->SetPos(c.x, c.y, 0.0f);
+    leader->motion.pendingDisplacement = Vec4{};
+    b->Think();
+    EXPECT_NEAR(leader->motion.pendingDisplacement.x, c.px, 1e-6f) << c.x << " " << c.y << " " << c.timer;
+    EXPECT_NEAR(leader->motion.pendingDisplacement.y, c.py, 1e-6f) << c.x << " " << c.y << " " << c.timer;
+    EXPECT_EQ(leader->motion.displacementLock, 0u);
+  }
+}
+
+TEST_F(B008Test, SetUpShowsTheBossGaugeAtCountOne) {
+  game.bossBarCount = -3;
+  Boss(0);
+  EXPECT_EQ(game.bossBarCount, 1);
+}
+
 }  // namespace

@@ -231,4 +231,10 @@ TEST_F(MonsB0033Test, ATintReachesTheNodeAndAllItsDescendantsOnly) {
   MemFree(root);
 }
 
+TEST_F(MonsB0033Test, SetUpShowsTheBossGaugeAtCountOne) {
+  game.bossBarCount = -3;
+  Fresh();
+  EXPECT_EQ(game.bossBarCount, 1);
+}
+
 }  // namespace

@@ -218,4 +218,10 @@ TEST_F(MonsB007Test, TheTurnEasesAndTheLeanKeepsItsLimits) {
   }
 }
 
+TEST_F(MonsB007Test, SetUpShowsTheBossGaugeAtCountTwo) {
+  game.bossBarCount = -3;
+  Fresh();
+  EXPECT_EQ(game.bossBarCount, 2);
+}
+
 }  // namespace
