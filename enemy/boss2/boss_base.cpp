@@ -68,6 +68,12 @@ int CBossSAI_C::ProcessDeath(int32_t think) {
   return 0;
 }
 
+void CBossSAI_C::FillMotionTable(BossMotionEntry* table, const BossMotionName* names, int32_t count) const {
+  const ObjectSet* set = objectSetTable != nullptr ? objectSetTable->GetObjectSet(motion.objectSetIndex) : nullptr;
+  table[0] = waitMotion;
+  for (int32_t i = 1; i < count; ++i) table[i] = {set != nullptr ? set->FindAnimeSet(names[i].name) : -1, names[i].opcode};
+}
+
 void CBossSAI_C::AISetup() {
   const ObjectSet* set = objectSetTable != nullptr ? objectSetTable->GetObjectSet(motion.objectSetIndex) : nullptr;
   waitMotion = {set != nullptr ? set->FindAnimeSet("ANI_WAIT") : -1, kStandOpcode};

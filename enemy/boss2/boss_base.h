@@ -19,6 +19,12 @@ struct BossMotionEntry {
   int32_t opcode;
 };
 
+// A boss's motion by name with the opcode its entry carries.
+struct BossMotionName {
+  const char* name;
+  int32_t opcode;
+};
+
 constexpr int32_t kBossTimers = 8;
 constexpr int32_t kBossWorkWords = 3;
 constexpr int32_t kStandOpcode = 44;
@@ -52,6 +58,10 @@ public:
   const T& ByTier(const T (&table)[4]) const {
     return table[difficultyTier + 1];
   }
+
+  // Entry 0 becomes the wait motion; entries 1 .. count - 1 the named
+  // motions of the character's object set (-1 where it has none).
+  void FillMotionTable(BossMotionEntry* table, const BossMotionName* names, int32_t count) const;
 
   BossMotionEntry waitMotion{-1, kStandOpcode};
   int32_t difficultyTier = 0;  // -1..2

@@ -29,10 +29,7 @@ constexpr float kGuardDefence = 9999.0f;
 constexpr int32_t kVentEffect = 2002015;
 constexpr int32_t kSparkEffect = 2002205;
 
-constexpr struct {
-  const char* name;
-  int32_t opcode;
-} kMotions[kB002Motions] = {
+constexpr BossMotionName kMotions[kB002Motions] = {
     {"ANI_WAIT", 44},  {"ANI_ATK1", 1},   {"ANI_ATK2", 2},   {"ANI_ATK3", 3},         {"ANI_ATK14", 14},
     {"ANI_ATK11", 11}, {"ANI_ATK13", 13}, {"ANI_ATK10", 10}, {"ANI_ATK12", 12},       {"ANI_ATK4", 4},
     {"ANI_ATK5", 5},   {"ANI_ATK6", 6},   {"ANI_ATK7", 7},   {"ANI_ATK8", 8},         {"ANI_ATK9", 9},
@@ -99,9 +96,7 @@ void CMonsB002::AISetup() {
   for (int32_t n = 33; n <= 36; ++n) SetWorkVariable(n, 0);
   EngageStunGuard(this);
   ObjectSet* set = objectSetTable != nullptr ? objectSetTable->GetObjectSet(motion.objectSetIndex) : nullptr;
-  motionTable[0] = waitMotion;
-  for (int32_t i = 1; i < kB002Motions; ++i)
-    motionTable[i] = {set != nullptr ? set->FindAnimeSet(kMotions[i].name) : -1, kMotions[i].opcode};
+  FillMotionTable(motionTable, kMotions, kB002Motions);
   swoonContinueMotion = set != nullptr ? set->FindAnimeSet("ANI_SWOON_CONTINUE") : -1;
   upperBodyRotator.Attach(this, "Bone_upperbody01");
   ModelNode* model = motion.model;

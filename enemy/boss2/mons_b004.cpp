@@ -30,10 +30,7 @@ constexpr float kShortestOpen = 5.0f;
 constexpr int32_t kFootCommand = 29;
 constexpr int32_t kHandCommand = 30;
 
-constexpr struct {
-  const char* name;
-  int32_t opcode;
-} kMotions[kB004Motions] = {
+constexpr BossMotionName kMotions[kB004Motions] = {
     {"ANI_WAIT", 44},  {"ANI_ATK1", 1},         {"ANI_ATK2", 2},   {"ANI_ATK3", 3},   {"ANI_ATK4", 4},
     {"ANI_ATK5", 5},   {"ANI_ATK14", 14},       {"ANI_ATK13", 13}, {"ANI_ATK6", 6},   {"ANI_ATK6_FAILED", 6},
     {"ANI_UNI1", 25},  {"ANI_UNI2", 26},        {"ANI_UNI3", 27},  {"ANI_UNI3C", 27}, {"ANI_UNI4", 28},
@@ -126,10 +123,7 @@ void CMonsB004::AISetup() {
   for (int32_t n = 29; n <= 32; ++n) SetWorkFloat(n, 0.0f);
   for (int32_t i = 0; i < kB004Cores; ++i) ClearPartDamage(i);
   EngageStunGuard(this);
-  ObjectSet* set = objectSetTable != nullptr ? objectSetTable->GetObjectSet(motion.objectSetIndex) : nullptr;
-  motionTable[0] = waitMotion;
-  for (int32_t i = 1; i < kB004Motions; ++i)
-    motionTable[i] = {set != nullptr ? set->FindAnimeSet(kMotions[i].name) : -1, kMotions[i].opcode};
+  FillMotionTable(motionTable, kMotions, kB004Motions);
   for (int32_t i = 0; i < kB004Cores; ++i) {
     B004Core& c = cores[i];
     c = B004Core{};

@@ -21,10 +21,7 @@ constexpr int32_t kVoiceAction = 0x8;
 constexpr int32_t kVoiceLow = 0x10;
 constexpr float kComboDamageShare = 0.075f;
 
-constexpr struct {
-  const char* name;
-  int32_t opcode;
-} kMotions[kB0042Motions] = {{"ANI_WAIT", 44}, {"ANI_ATK10", 10}, {"ANI_ATK12", 12}, {"ANI_ATK13", 13}, {"ANI_ATK14", 14}};
+constexpr BossMotionName kMotions[kB0042Motions] = {{"ANI_WAIT", 44}, {"ANI_ATK10", 10}, {"ANI_ATK12", 12}, {"ANI_ATK13", 13}, {"ANI_ATK14", 14}};
 
 enum Entry : int32_t { kAtk10 = 1, kAtk12 = 2, kAtk13 = 3, kAtk14 = 4 };
 
@@ -84,10 +81,7 @@ void CMonsB0042::AISetup() {
   damageVoiceCount = 0;
   ClearPartDamage(0);
   ClearPartDamage(1);
-  ObjectSet* set = objectSetTable != nullptr ? objectSetTable->GetObjectSet(motion.objectSetIndex) : nullptr;
-  motionTable[0] = waitMotion;
-  for (int32_t i = 1; i < kB0042Motions; ++i)
-    motionTable[i] = {set != nullptr ? set->FindAnimeSet(kMotions[i].name) : -1, kMotions[i].opcode};
+  FillMotionTable(motionTable, kMotions, kB0042Motions);
   lookRingCount = 0;
   lookRingIndex = 0;
   orbitOn = 0;

@@ -27,10 +27,7 @@ constexpr int32_t kPlaceCycle = 64;
 constexpr int32_t kMinionAttackStep = 111;
 const Vec4 kArenaCentre{-1080.0f, 150.0f, 5.0f, 1.0f};
 
-constexpr struct {
-  const char* name;
-  int32_t opcode;
-} kMotions[kB005Motions] = {
+constexpr BossMotionName kMotions[kB005Motions] = {
     {"ANI_WAIT", 44},  {"ANI_ATK1", 1},  {"ANI_ATK2", 2},   {"ANI_ATK3", 3},    {"ANI_ATK4", 4},   {"ANI_ATK5", 5},
     {"ANI_ATK6", 6},   {"ANI_ATK7", 7},  {"ANI_ATK8", 8},   {"ANI_ATK9", 9},    {"ANI_ATK10", 10}, {"ANI_STEP_F", 39},
     {"ANI_STEP_B", 38}, {"ANI_STEP_R", 40}, {"ANI_STEP_L", 41}, {"ANI_UNI1", 25}};
@@ -100,8 +97,7 @@ void CMonsB005::AISetup() {
   baseSpeedFactor = 1.0f;
   summonRepeat = 0;
   EngageStunGuard(this);
-  motionTable[0] = waitMotion;
-  for (int32_t i = 1; i < kB005Motions; ++i) motionTable[i] = {find(kMotions[i].name), kMotions[i].opcode};
+  FillMotionTable(motionTable, kMotions, kB005Motions);
   swoonMotion = find("ANI_SWOON");
   orbitWord = 0;
   ApplyCameraPreset(1, 0, 0);

@@ -30,10 +30,7 @@ constexpr int32_t kStepItem = 741;
 constexpr float kNearSq = 5.0f;
 constexpr float kFarSq = 110.0f;
 
-constexpr struct {
-  const char* name;
-  int32_t opcode;
-} kMotions[kB006Motions] = {{"ANI_WAIT", 44},  {"ANI_ATK1", 1},    {"ANI_ATK2", 2},     {"ANI_ATK3", 3},
+constexpr BossMotionName kMotions[kB006Motions] = {{"ANI_WAIT", 44},  {"ANI_ATK1", 1},    {"ANI_ATK2", 2},     {"ANI_ATK3", 3},
                             {"ANI_ATK4", 4},   {"ANI_ATK5", 5},    {"ANI_ATK6", 6},     {"ANI_ATK7", 7},
                             {"ANI_ATK8", 8},   {"ANI_STEP_F", 39}, {"ANI_STEP_B", 38},  {"ANI_STEP_R", 40},
                             {"ANI_STEP_L", 41}};
@@ -103,10 +100,7 @@ void CMonsB006::AISetup() {
   ClearWorkVariables();
   ClearPartDamage(0);
   EngageStunGuard(this);
-  ObjectSet* set = objectSetTable != nullptr ? objectSetTable->GetObjectSet(motion.objectSetIndex) : nullptr;
-  motionTable[0] = waitMotion;
-  for (int32_t i = 1; i < kB006Motions; ++i)
-    motionTable[i] = {set != nullptr ? set->FindAnimeSet(kMotions[i].name) : -1, kMotions[i].opcode};
+  FillMotionTable(motionTable, kMotions, kB006Motions);
   lookAtCursor = 0;
   lookAtCount = 0;
   orbitWord = 1;

@@ -36,10 +36,7 @@ constexpr int32_t kAmbientEffect = 2008000;
 constexpr int32_t kRunAnim = 4;
 constexpr int16_t kStepItem = 741;
 
-constexpr struct {
-  const char* name;
-  int32_t opcode;
-} kMotions[kB008Motions] = {{"ANI_WAIT", 44},     {"ANI_ATK1", 1},       {"ANI_ATK2", 2},        {"ANI_ATK3", 3},
+constexpr BossMotionName kMotions[kB008Motions] = {{"ANI_WAIT", 44},     {"ANI_ATK1", 1},       {"ANI_ATK2", 2},        {"ANI_ATK3", 3},
                             {"ANI_ATK4", 4},      {"ANI_STEP_F", 39},    {"ANI_STEP_B", 38},     {"ANI_STEP_R", 40},
                             {"ANI_STEP_L", 41},   {"ANI_GUARD", 42},     {"ANI_GUARDFIN", 42},   {"ANI_GUARD_END", 42},
                             {"ANI_ATK10", 10},    {"ANI_ATK11", 11}};
@@ -128,10 +125,7 @@ void CMonsB008::AISetup() {
   status.maxHp *= static_cast<float>(members);
   status.hp = status.maxHp;
   lastHp = status.maxHp;
-  ObjectSet* set = objectSetTable != nullptr ? objectSetTable->GetObjectSet(motion.objectSetIndex) : nullptr;
-  motionTable[0] = waitMotion;
-  for (int32_t i = 1; i < kB008Motions; ++i)
-    motionTable[i] = {set != nullptr ? set->FindAnimeSet(kMotions[i].name) : -1, kMotions[i].opcode};
+  FillMotionTable(motionTable, kMotions, kB008Motions);
   std::copy(std::begin(kRanges), std::end(kRanges), rangeTable);
   lookAtCursor = 0;
   lookAtCount = 0;

@@ -26,10 +26,7 @@ constexpr float kOutOfTheWay = -100000.0f;
 constexpr float kHeld = 3.0f;
 constexpr uint16_t kPoisonImmuneBit = 0x4;
 
-constexpr struct {
-  const char* name;
-  int32_t opcode;
-} kMotions[kB052Motions] = {{"ANI_WAIT", 44}, {"ANI_ATK1", 1}, {"ANI_ATK1B", 1}, {"ANI_UNI1", 25},
+constexpr BossMotionName kMotions[kB052Motions] = {{"ANI_WAIT", 44}, {"ANI_ATK1", 1}, {"ANI_ATK1B", 1}, {"ANI_UNI1", 25},
                             {"ANI_ATK2", 2},  {"ANI_ATK3", 3}, {"ANI_ATK4", 4},  {"ANI_ATK5", 5}};
 
 enum Entry : int32_t { kWait, kAtk1, kAtk1B, kUni1, kAtk2, kAtk3, kAtk4, kAtk5 };
@@ -119,8 +116,7 @@ void CMonsB052::AISetup() {
   mouth = kMouthEmpty;
   mouthRest = 0;
   strikeChoice = 2;
-  motionTable[kWait] = waitMotion;
-  for (int32_t i = 1; i < kB052Motions; ++i) motionTable[i] = {FindMotion(this, kMotions[i].name), kMotions[i].opcode};
+  FillMotionTable(motionTable, kMotions, kB052Motions);
   swoonMotion = FindMotion(this, "ANI_SWOON");
   if (mainBoss) {
     lookRingIndex = lookRingCount = 0;

@@ -28,10 +28,7 @@ constexpr int32_t kGrabFailed = 998;
 constexpr int32_t kGrabDone = 999;
 constexpr int32_t kBarrageStunned = 100;
 
-constexpr struct {
-  const char* name;
-  int32_t opcode;
-} kMotions[kB053Motions] = {{"ANI_WAIT", 44},  {"ANI_ATK1", 1},   {"ANI_ATK2", 2},   {"ANI_ATK3", 3},
+constexpr BossMotionName kMotions[kB053Motions] = {{"ANI_WAIT", 44},  {"ANI_ATK1", 1},   {"ANI_ATK2", 2},   {"ANI_ATK3", 3},
                             {"ANI_ATK4", 4},   {"ANI_ATK5", 5},   {"ANI_ATK5B", 5},  {"ANI_ATK5C", 5},
                             {"ANI_ATK6", 6},   {"ANI_STEP_F", 39}, {"ANI_STEP_B", 38}, {"ANI_STEP_R", 40},
                             {"ANI_STEP_L", 41}, {"ANI_ATK7", 7}};
@@ -147,9 +144,7 @@ void CMonsB053::AISetup() {
   motion.stateBits |= 0x80;
   CBossC_Zanzo::Attach(this);
   ObjectSet* set = objectSetTable != nullptr ? objectSetTable->GetObjectSet(motion.objectSetIndex) : nullptr;
-  motionTable[0] = waitMotion;
-  for (int32_t i = 1; i < kB053Motions; ++i)
-    motionTable[i] = {set != nullptr ? set->FindAnimeSet(kMotions[i].name) : -1, kMotions[i].opcode};
+  FillMotionTable(motionTable, kMotions, kB053Motions);
   swoonMotion = set != nullptr ? set->FindAnimeSet("ANI_SWOON") : -1;
   lookAtCursor = lookAtCount = 0;
   orbitWord = 1;

@@ -20,10 +20,7 @@ constexpr int32_t kRainEffectA = 2900060;
 constexpr int32_t kRainEffectB = 2900560;
 constexpr uint32_t kAtariMask = 0x2a11;
 
-constexpr struct {
-  const char* name;
-  int32_t opcode;
-} kMotions[kB900Motions] = {{"ANI_WAIT", 44}, {"ANI_ATK1", 1}, {"ANI_ATK2", 2}, {"ANI_ATK7", 7}, {"ANI_ATK3", 3},
+constexpr BossMotionName kMotions[kB900Motions] = {{"ANI_WAIT", 44}, {"ANI_ATK1", 1}, {"ANI_ATK2", 2}, {"ANI_ATK7", 7}, {"ANI_ATK3", 3},
                             {"ANI_ATK4", 4},  {"ANI_ATK6", 6}, {"ANI_ATK5", 5}, {"ANI_ATK8", 8}};
 constexpr int32_t kRainEntry = 8;
 
@@ -99,10 +96,7 @@ void CMonsB900::AISetup() {
   if (CGame* game = GetGame()) game->bossBarCount = 0;
   SetCamera(1);
   SetCharAtariFlags(this, kAtariMask);
-  ObjectSet* set = objectSetTable != nullptr ? objectSetTable->GetObjectSet(motion.objectSetIndex) : nullptr;
-  motionTable[0] = waitMotion;
-  for (int32_t i = 1; i < kB900Motions; ++i)
-    motionTable[i] = {set != nullptr ? set->FindAnimeSet(kMotions[i].name) : -1, kMotions[i].opcode};
+  FillMotionTable(motionTable, kMotions, kB900Motions);
 }
 
 int CMonsB900::Think() {
