@@ -110,14 +110,18 @@ int32_t CKrQuiMapMatList::Update(float originX, float originY, CKrQuiWindowBase*
   return result;
 }
 
-void CKrQuiMapMatList::DrawMatListIcon(float x, float rowY, int32_t icon) {
-  if (alpha < 0.01f) return;
-  const int32_t p = RoundToInt(rowY + scrollPos);
+bool CKrQuiMapMatList::RowPlace(float rowY, float* p, float* a) const {
+  if (alpha < 0.01f) return false;
+  *p = static_cast<float>(RoundToInt(rowY + scrollPos));
   const float top = params.clipTop, bottom = params.clipBottom;
-  const auto fp = static_cast<float>(p);
-  const float factor = fp < top ? (fp + 20.0f - top) / 40.0f : fp > bottom - 40.0f ? (bottom - fp) / 40.0f : 1.0f;
-  const float a = alpha * factor;
-  if (a < 0.0f) return;
+  const float factor = *p < top ? (*p + 20.0f - top) / 40.0f : *p > bottom - 40.0f ? (bottom - *p) / 40.0f : 1.0f;
+  *a = alpha * factor;
+  return *a >= 0.0f;
+}
+
+void CKrQuiMapMatList::DrawMatListIcon(float x, float rowY, int32_t icon) {
+  float fp = 0.0f, a = 0.0f;
+  if (!RowPlace(rowY, &fp, &a)) return;
   CGame* game = GetWindowGame();
   if (game == nullptr || game->global == nullptr) return;
   const float left = x + static_cast<float>(RoundToInt(params.x + screenX));
@@ -126,13 +130,8 @@ void CKrQuiMapMatList::DrawMatListIcon(float x, float rowY, int32_t icon) {
 }
 
 void CKrQuiMapMatList::DrawMatListText(float x, float rowY, const char* text) {
-  if (alpha < 0.01f || text == nullptr) return;
-  const int32_t p = RoundToInt(rowY + scrollPos);
-  const float top = params.clipTop, bottom = params.clipBottom;
-  const auto fp = static_cast<float>(p);
-  const float factor = fp < top ? (fp + 20.0f - top) / 40.0f : fp > bottom - 40.0f ? (bottom - fp) / 40.0f : 1.0f;
-  const float a = alpha * factor;
-  if (a < 0.0f) return;
+  float fp = 0.0f, a = 0.0f;
+  if (text == nullptr || !RowPlace(rowY, &fp, &a)) return;
   CGame* game = GetWindowGame();
   if (game == nullptr || game->text == nullptr) return;
   int32_t width = 0;

@@ -45,6 +45,9 @@ public:
   // edges: a cell of the map icon sheet, or a tagged text squeezed to 198.
   void DrawMatListIcon(float x, float rowY, int32_t icon);
   void DrawMatListText(float x, float rowY, const char* text);
+  // The row's place in the list and its alpha, faded over 40 pixels at the
+  // band's ends; false when nothing is to be drawn.
+  bool RowPlace(float rowY, float* p, float* a) const;
 
   MarkerGroup* markerGroup = nullptr;
   int32_t displayMode = 0;

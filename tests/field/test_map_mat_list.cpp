@@ -2,6 +2,7 @@
 // recording headless device: rows in order with the count text checked
 // against its data format, empty rows kept, long texts squeezed, and the
 // place names fitted to their parts.
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -161,6 +162,67 @@ TEST_F(MapMatListDrawTest, NamesAreSqueezedToTheWidthTheirPartAllows) {
     EXPECT_STREQ(menu->nowPosName->params.text, c.text);
     EXPECT_FLOAT_EQ(menu->nowPosName->params.textScale, c.scale) << c.text;
   }
+}
+
+TEST_F(MapMatListDrawTest, UnknownItemSlotsAreRowsOfMinusSignsAndAZeroIdTakesNoRow) {
+  const struct {
+    int32_t first, second;
+    size_t rows;
+  } cases[] = {{-1, -1, 2}, {-1, 0, 1}, {0, 0, 0}};
+  for (const auto& c : cases) {
+    DrawList(nullptr, 1, c.first, c.second);
+    const std::vector<Shown> texts = Texts();
+    ASSERT_EQ(texts.size(), c.rows) << c.first << " " << c.second;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_EQ(texts[i].text, "\x81\x7C\x81\x7C\x81\x7C\x81\x7C\x81\x7C\x81\x7C\x81\x7C\x81\x7C");
+      EXPECT_FLOAT_EQ(texts[i].y - texts[0].y, 28.0f * static_cast<float>(i));
+    }
+  }
+}
+
+TEST_F(MapMatListDrawTest, AListThatScrollsDrawsItsBarAndWithoutTouchTheHint) {
+  WriteSystemTexts({{43, "Scroll"}, {122, "%d"}});
+  MarkerGroupEntry entries[10];
+  for (MarkerGroupEntry& e : entries) e = {2, 1};
+  MarkerGroup group{0, 1, 10, entries};
+  for (const bool touch : {false, true}) {
+    global->gesture.pointerMode = touch ? 1 : 0;
+    auto* list = MakeWindow<CKrQuiMapMatList>(WindowBlock("MATLIST").At(100, 50).Clip(-9999, 0, 9999, 100));
+    ASSERT_NE(list, nullptr);
+    list->markerGroup = &group;
+    list->alpha = 1.0f;
+    list->drawPending = 1;
+    Mark();
+    list->Draw(gs, tex, &global->text);
+    std::vector<RecordedDraw> bands;
+    for (const RecordedDraw& d : Draws())
+      if (d.vertices.size() == 6 && d.slot != Sheet(kTexMapIcons)) bands.push_back(d);
+    const std::vector<Shown> texts = Texts();
+    if (touch) {
+      EXPECT_TRUE(bands.empty());
+      EXPECT_NE(texts.back().text, "Scroll");
+      continue;
+    }
+    ASSERT_EQ(bands.size(), 1u);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back().text, "Scroll");
+    // Below the list band: y 100 + 50 - 6 = 144, the band from 142 to 170,
+    // ending at x 100 + 222 + 64.
+    int32_t w = 0;
+    MeasureTaggedText(&global->text, "Scroll", 24, 1.0f, &w, nullptr, nullptr);
+    const float textX = 322.0f - static_cast<float>(w) + 12.0f;
+    const std::vector<RecordedVertex>& v = bands[0].vertices;
+    const float xs[6] = {std::trunc(textX - 18.0f), std::trunc(textX - 18.0f), std::trunc(textX - 18.0f) + 32.0f,
+                         std::trunc(textX - 18.0f) + 32.0f, 386.0f, 386.0f};
+    const uint8_t alphas[6] = {0, 0, 127, 127, 127, 127};
+    for (int32_t i = 0; i < 6; ++i) {
+      EXPECT_FLOAT_EQ(PixelX(v[i].x), xs[i]) << i;
+      EXPECT_FLOAT_EQ(PixelY(v[i].y), (i & 1) != 0 ? 170.0f : 142.0f) << i;
+      EXPECT_EQ(v[i].a, alphas[i]) << i;
+      EXPECT_EQ(v[i].r, 0) << i;
+    }
+  }
+  global->gesture.pointerMode = 0;
 }
 
 }  // namespace
