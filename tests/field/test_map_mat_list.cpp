@@ -132,7 +132,7 @@ TEST_F(MapMatListDrawTest, StoryHeaderAndStoryRowsWithLongTitlesSqueezedTo198) {
   MeasureTaggedText(&global->text, "Short", 24, 1.0f, &shortWidth, nullptr, nullptr);
   // The glyph quads reach a pixel or two past the measured pen.
   EXPECT_NEAR(texts[0].width, static_cast<float>(shortWidth), 3.0f) << "a row that fits keeps scale 1";
-  EXPECT_NEAR(texts[1].width, 198.0f, 3.0f);
+  EXPECT_NEAR(texts[1].width, 198.0f, 1.0f);
   const std::vector<DrawnRect> icons = Icons();
   ASSERT_EQ(icons.size(), 2u);
   EXPECT_FLOAT_EQ(icons[0].y0, 54.0f) << "the header's icon at y 4";
