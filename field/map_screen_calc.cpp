@@ -179,9 +179,16 @@ void SticksZoomTilt(MapScreenState* s, GameMain* scene, float step) {
   const float rx = GetRightStickX(0);
   // Only a turned axis takes the decision away: at rest a decided
   // destination stays for the warp step.
+  CKrQuiMapMatWnd* panel = s->window != nullptr ? s->window->matWnd : nullptr;
+  CKrQuiMapMatList* list = panel != nullptr && panel->IsVisible() != 0 ? panel->matList : nullptr;
   if (std::fabs(zoomInput) > std::fabs(rx)) {
-    s->zoom = std::clamp(s->zoom + step * zoomInput * 0.05f, kZoomMin, kZoomMax);
-    s->decided = -1;
+    // A shown list that scrolls takes the zoom axis.
+    if (list != nullptr && list->IsListScrollable()) {
+      list->AddMatListScroll(zoomInput * 20.0f);
+    } else {
+      s->zoom = std::clamp(s->zoom + step * zoomInput * 0.05f, kZoomMin, kZoomMax);
+      s->decided = -1;
+    }
   } else if (rx != 0.0f) {
     s->tilt = std::clamp(s->tilt - step * rx * 0.025f, kTiltMin, kTiltMax);
     s->decided = -1;

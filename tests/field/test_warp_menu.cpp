@@ -604,4 +604,33 @@ TEST_F(MapMenuLayoutTest, TheSelectedMarkerFillsThePanelByItsKind) {
   }
 }
 
+TEST_F(MapMenuLayoutTest, TheZoomAxisScrollsAShownListThatScrollsInsteadOfZooming) {
+  uint8_t zoomKey = 0;
+  for (int32_t slot = 0; slot < 3 && zoomKey == 0; ++slot) {
+    uint8_t kind = 0;
+    uint32_t code = 0;
+    if (GetKeyBinding("ZoomIn", slot, &kind, &code, 0) && kind == 1) zoomKey = static_cast<uint8_t>(code);
+  }
+  ASSERT_NE(zoomKey, 0);
+  for (const bool scrolls : {false, true}) {
+    MapScreenState* s = OpenScreen(0);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->window, nullptr);
+    s->zoom = 1.0f;
+    CKrQuiMapMatWnd& panel = *s->window->matWnd;
+    s->window->SetMapMatInfo("Town", nullptr);
+    panel.Show(1, 1, 1);
+    if (scrolls) panel.matList->params.clipBottom = 100.0f;
+    SetKey(zoomKey, true);
+    PollInput();
+    MapScreenCalc(s, &main);
+    SetKey(zoomKey, false);
+    PollInput();
+    // The axis is 0.8 while "ZoomIn" is held.
+    EXPECT_FLOAT_EQ(s->zoom, scrolls ? 1.0f : 1.04f) << scrolls;
+    EXPECT_FLOAT_EQ(panel.matList->scrollSpeed, scrolls ? 11.2f : 0.0f) << "0.8 * 20 * 0.7";
+    main.CloseMenuWindow();
+  }
+}
+
 }  // namespace
