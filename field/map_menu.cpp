@@ -1,7 +1,13 @@
 #include "field/map_menu.h"
 
+#include <cmath>
+
+#include "core/table/number.h"
+
 #include "input/key_binding.h"
 #include "input/touch_gesture.h"
+#include "render/text_renderer.h"
+#include "shell/game.h"
 #include "ui/menu_factory.h"
 #include "ui/menu_widgets.h"
 #include "ui/window_game.h"
@@ -15,6 +21,18 @@ CKrQuiWindowBase* Make() {
 
 void ShowPart(CKrQuiWindowBase* part, int32_t visible, int32_t atOnce) {
   if (part != nullptr) part->Show(visible, atOnce, 1);
+}
+
+// The part's text, squeezed to the width available to it.
+void SetFittedText(CKrQuiWindowBase* part, const char* text) {
+  if (part == nullptr) return;
+  part->SetText(text);
+  CGame* game = GetWindowGame();
+  int32_t width = 0;
+  if (game != nullptr && game->text != nullptr)
+    MeasureTaggedText(game->text, part->params.text, RoundToInt(part->params.textSize), 1.0f, &width, nullptr, nullptr);
+  const auto w = static_cast<float>(width);
+  part->params.textScale = width >= 1 && w > part->params.textMaxWidth ? part->params.textMaxWidth / w : 1.0f;
 }
 
 }  // namespace
@@ -39,7 +57,7 @@ void CKrQuiMapMenu::BindParts() {
   CKrQuiWindowBase::BindParts();
   tab = dynamic_cast<CKrQuiTab*>(FindByName("TAB", 0));
   nowPosName = FindByName("NOWPOSNAME", 0);
-  matWnd = FindByName("MATWND", 0);
+  matWnd = dynamic_cast<CKrQuiMapMatWnd*>(FindByName("MATWND", 0));
   setObjPtBtn = dynamic_cast<CKrQuiMapSetObjPtBtn*>(FindByName("SETOBJPTBTN", 0));
   layerHelp = FindByName("LAYERHELP", 0);
   warpHelp = FindByName("WARPHELP", 0);
@@ -72,13 +90,17 @@ CKrQuiWindowBase* CKrQuiMapMenu::OnPointer(int32_t regionId, int32_t event, uint
   if (value != 0 || gesture == nullptr || regionId != gesture->dragRegionId) return part;
   switch (part->params.partId) {
     case kMapMenuExitPart:
-      decideRequest = 0;
-      backRequest = state == kGestureEnded ? 1 : 0;
+    case kMapMenuDecidePart: {
+      backRequest = decideRequest = 0;
+      if (state != kGestureEnded) {
+        part->SetFocused(1, 0);  // the press animation
+      } else if (part->params.partId == kMapMenuExitPart) {
+        backRequest = 1;
+      } else {
+        decideRequest = 1;
+      }
       break;
-    case kMapMenuDecidePart:
-      backRequest = 0;
-      decideRequest = state == kGestureEnded ? 1 : 0;
-      break;
+    }
     case kMapTabMap:
     case kMapTabWarp:
       SelectMapTab(part->params.partId);
@@ -104,6 +126,21 @@ void CKrQuiMapMenu::SetMapTabEnabled(int32_t id, int32_t showDisabled) {
   tab->keepDisabledTabs = showDisabled;
   tab->WindowTabEnable(id, 0);
   if (tab->IsVisible() != 0) tab->Show(1, 0, 1);
+}
+
+void CKrQuiMapMenu::SetNowPosName(const char* text) { SetFittedText(nowPosName, text); }
+
+void CKrQuiMapMenu::SetMapMatInfo(const char* name, const MapMatInfo* info) {
+  if (matWnd == nullptr) return;
+  if (CKrQuiMapMatList* list = matWnd->matList; list != nullptr) {
+    const MapMatInfo none{};
+    const MapMatInfo& in = info != nullptr ? *info : none;
+    list->markerGroup = in.markerGroup;
+    list->displayMode = in.displayMode;
+    list->firstId = in.firstId;
+    list->secondId = in.secondId;
+  }
+  SetFittedText(matWnd->posName, name != nullptr ? name : "");
 }
 
 void CKrQuiMapMenu::SetPinButtonMode(int32_t mode) {
@@ -134,5 +171,7 @@ void CKrQuiMapMenu::ShowExitButtons(int32_t visible, int32_t atOnce) {
 
 void RegisterMapMenuClasses() {
   RegisterMenuClass(70, &Make<CKrQuiMapMenu>);
+  RegisterMenuClass(71, &Make<CKrQuiMapMatWnd>);
+  RegisterMenuClass(72, &Make<CKrQuiMapMatList>);
   RegisterMenuClass(73, &Make<CKrQuiMapSetObjPtBtn>);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/math/matrix.h"
+#include "core/table/item_table.h"
 #include "field/map_explore.h"
 #include "field/map_menu.h"
 #include "field/map_screen.h"
@@ -35,6 +36,8 @@ constexpr int32_t kBackSound = 1;
 constexpr int32_t kChangeSound = 15;
 constexpr int32_t kPinSound = 16;
 constexpr uint32_t kNoInterfaceBit = 0x400;
+// Param bits of an item point: its first and second item are known.
+constexpr uint32_t kItemSlotBits[2] = {1u << 24, 1u << 25};
 
 float Step() { return static_cast<float>(GetFrameStep()); }
 
@@ -176,9 +179,16 @@ void SticksZoomTilt(MapScreenState* s, GameMain* scene, float step) {
   const float rx = GetRightStickX(0);
   // Only a turned axis takes the decision away: at rest a decided
   // destination stays for the warp step.
+  CKrQuiMapMatWnd* panel = s->window != nullptr ? s->window->matWnd : nullptr;
+  CKrQuiMapMatList* list = panel != nullptr && panel->IsVisible() != 0 ? panel->matList : nullptr;
   if (std::fabs(zoomInput) > std::fabs(rx)) {
-    s->zoom = std::clamp(s->zoom + step * zoomInput * 0.05f, kZoomMin, kZoomMax);
-    s->decided = -1;
+    // A shown list that scrolls takes the zoom axis.
+    if (list != nullptr && list->IsListScrollable()) {
+      list->AddMatListScroll(zoomInput * 20.0f);
+    } else {
+      s->zoom = std::clamp(s->zoom + step * zoomInput * 0.05f, kZoomMin, kZoomMax);
+      s->decided = -1;
+    }
   } else if (rx != 0.0f) {
     s->tilt = std::clamp(s->tilt - step * rx * 0.025f, kTiltMin, kTiltMax);
     s->decided = -1;
@@ -274,6 +284,40 @@ void TouchRects(MapScreenState* s, GameMain* scene) {
       place(c.id == kMapScreenPin ? kMapPinRegion : kMapMarkerRegion + c.id, c.x, c.y);
   }
   if (s->mode == 0) EnableTouchRegion(kMapPinRegion, s->pinPresent != 0 ? 1 : 0, 0);
+}
+
+// The panel of the selected marker: a place's name, and what its list
+// shows by the marker's kind, with the group the marker anchors.
+void InfoPanel(MapScreenState* s, GameMain* scene) {
+  CKrQuiMapMenu* w = s->window;
+  if (w == nullptr) return;
+  MapMatInfo info{};
+  const char* name = nullptr;
+  scene->markerLock.ReadLock();
+  const MapMarker& m = scene->mapMarkers[s->selected];
+  const int32_t kind = m.kind;
+  const auto param = static_cast<int32_t>(m.extra);
+  if (kind > 42) {
+    name = scene->GetMapName(param);
+  } else if (kind == 1) {
+    info.displayMode = 2;
+  } else if (kind == 9 || kind == 10) {
+    info.displayMode = 3;
+  } else if (kind == 4 || kind == 11 || kind == 12) {
+    info.displayMode = kind == 4 ? 5 : kind == 11 ? 4 : 6;
+    info.firstId = param;
+  } else {
+    const ItemPtRecord* record = scene->GetItemPtRecord(m.extra);
+    info.displayMode = 1;
+    info.firstId = (m.extra & kItemSlotBits[0]) == 0 ? -1 : record != nullptr ? record->firstItem : 0;
+    info.secondId = (m.extra & kItemSlotBits[1]) == 0 ? -1 : record != nullptr ? record->secondItem : 0;
+  }
+  scene->markerLock.ReadUnlock();
+  for (int32_t g = 0; g < s->groupCount; ++g) {
+    if (s->groups[g].anchor == s->selected) info.markerGroup = &s->groups[g];
+  }
+  w->SetMapMatInfo(name, &info);
+  w->ShowMatWindow(1);
 }
 
 void ShowWindowParts(MapScreenState* s, bool noInterface) {
@@ -516,10 +560,12 @@ int32_t MapScreenCalc(MapScreenState* s, GameMain* scene) {
     if (s->selected != -1 && s->selected != s->previous && !PageHeld()) Sound(scene, kChangeSound);
     s->previous = s->selected;
   } else if (s->selected < 0 || s->selected >= kMapMarkerCount) {
+    if (s->window != nullptr) s->window->ShowMatWindow(0);
     s->previous = -1;
   } else {
     if (s->selected != s->previous && !PageHeld()) Sound(scene, kChangeSound);
     s->previous = s->selected;
+    InfoPanel(s, scene);
   }
   return 0;
 }

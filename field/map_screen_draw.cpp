@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "actor/map_markers.h"
+#include "core/table/char_table.h"
 #include "field/map_explore.h"
 #include "field/map_screen.h"
 #include "graphics/texture/draw_2d.h"
@@ -32,6 +33,8 @@ constexpr int32_t kTextExplored = 79;
 constexpr float kTrailPhaseCell = 0.0625f;
 constexpr uint32_t kFlagWarpNetwork = 542;
 constexpr int32_t kWarpItem = 684;
+// The speech balloon's part of the icon sheet: left, top, right, bottom.
+constexpr float kBalloonUV[4] = {0.906739f, 0.344238f, 0.999512f, 0.468262f};
 
 CTexMgr* Tex(const GameMain* scene) {
   return scene != nullptr && scene->game != nullptr ? scene->game->texMgr : nullptr;
@@ -169,6 +172,31 @@ void Square(ColorVertex* v, int32_t& n, float x0, float y0, float x1, float y1, 
   Line(v, n, x0, y0, x0, y1, grey);
   Line(v, n, x0, y1, x1, y1, grey);
   Line(v, n, x1, y0, x1, y1 + 1.0f, grey);
+}
+
+// The map tab's decided marker and, over each group's anchor, a standing
+// balloon with the group's icon, raised to the anchor's landmark height.
+void DrawGroups(const MapScreenState* screen, GameMain* scene, uint8_t alpha) {
+  scene->markerLock.ReadLock();
+  const int32_t d = screen->decided;
+  if (d >= 0 && d < kMapMarkerCount) {
+    const MapMarker& m = scene->mapMarkers[d];
+    int32_t x = m.x, y = m.y;
+    if (m.id != 0) WorldToMapPos(m.value1, m.value2, &x, &y, 1);
+    Icon(screen, 32, static_cast<float>(x) + 16.0f, static_cast<float>(y) + 16.0f, 8.0f, alpha, kWhite, false);
+  }
+  for (int32_t g = 0; g < screen->groupCount; ++g) {
+    const MarkerGroup& group = screen->groups[g];
+    if (group.anchor < 0 || group.anchor >= kMapMarkerCount) continue;
+    const MapMarker& m = scene->mapMarkers[group.anchor];
+    const Map3DConRecord* landmark = m.kind > 42 ? scene->FindMap3DCon(m.kind) : nullptr;
+    const float h = landmark != nullptr ? landmark->values[0] : 1.0f;
+    const float x = static_cast<float>(m.x) + 16.0f, y = static_cast<float>(m.y) + 16.0f;
+    DrawMapIconStanding(screen, screen->textures[2], x, y, h, 12.0f, 16.0f, alpha, kBalloonUV[0], kBalloonUV[1],
+                        kBalloonUV[2], kBalloonUV[3], kWhite);
+    Icon(screen, group.displayKind, x, y - 12.0f, 8.0f, alpha, kWhite, true, h - 6.0f);
+  }
+  scene->markerLock.ReadUnlock();
 }
 
 }  // namespace
@@ -342,7 +370,10 @@ void MapScreenDraw(GameMain* scene) {
                      static_cast<float>(screen->pinPos[1]) + 20.0f);
   if (!noInterface) MapScreenDrawCrossHair(screen, scene);
   if (screen->mode != 0) MapScreenDrawLabel(screen, scene);
-  if (screen->mode == 0) MapScreenDrawPlate(screen, scene);
+  if (screen->mode == 0) {
+    MapScreenDrawPlate(screen, scene);
+    DrawGroups(screen, scene, static_cast<uint8_t>(f * 255.0f));
+  }
 }
 
 void MapScreenDraw() { MapScreenDraw(GetGameMain()); }

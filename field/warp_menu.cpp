@@ -273,12 +273,26 @@ int32_t OpenWarpMenu(GameMain* scene, int32_t mode) {
   }
 
   const uint32_t noMapWarp = game != nullptr ? game->flags.GetFlag(kFlagNoMapWarp) : 0;
+  CKrQuiMapMenu* menu = screen->window;
   if (screen->mode != 0) {
+    if (menu != nullptr) menu->SetMapTabEnabled(kMapTabMap, 0);
     screen->warpSource = 1;
   } else if (noMapWarp == 0 && scene->GetItemCount(kWarpItem) > 0) {
     screen->warpSource = 2;
   } else {
+    // Warping forbidden here: the warp tab shows greyed; without the item
+    // it is not offered at all.
+    if (menu != nullptr) menu->SetMapTabEnabled(kMapTabWarp, noMapWarp != 0 ? 1 : 0);
     screen->warpSource = 0;
+  }
+  if (menu != nullptr) {
+    menu->SelectMapTab(screen->mode != 0 ? kMapTabWarp : kMapTabMap);
+    char place[sizeof scene->placeName + 1] = {};
+    std::memcpy(place, scene->placeName, sizeof scene->placeName);
+    menu->SetNowPosName(place);
+    menu->ShowMatWindow(0);
+    menu->SetPinButtonMode(1);
+    menu->ShowMapHelp(0);
   }
 
   scene->menuOpen = 1;

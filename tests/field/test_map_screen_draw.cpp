@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/table/char_table.h"
 #include "field/map_screen.h"
 #include "field/map_screen_draw.h"
 #include "graphics/device/shader.h"
@@ -226,6 +227,69 @@ TEST_F(MapScreenDrawTest, DestinationLabelStaysOnTheScreen) {
     EXPECT_FLOAT_EQ(text.x, 2.0f * std::floor(c.left)) << c.what;
     EXPECT_FLOAT_EQ(text.y, 2.0f * c.top) << c.what;
   }
+}
+
+TEST_F(MapScreenDrawTest, GroupsShowABalloonAtTheLandmarksHeightAndTheDecidedMarkerItsIcon) {
+  // A place (kind 50) whose landmark record stands 20 high, and an anchor
+  // without a landmark.
+  Map3DConRecord landmark{};
+  landmark.id = 50;
+  landmark.values[0] = -20.0f;
+  game->map3DCon.records = &landmark;
+  game->map3DCon.count = 1;
+  scene->mapMarkers[3].kind = 50;
+  scene->mapMarkers[3].x = 100;
+  scene->mapMarkers[3].y = 40;
+  scene->mapMarkers[4].kind = 5;
+  scene->mapMarkers[4].x = 200;
+  scene->mapMarkers[4].y = 60;
+  scene->mapMarkers[6].kind = 5;
+  scene->mapMarkers[6].x = 10;
+  scene->mapMarkers[6].y = 20;
+  MarkerGroupEntry entries[1] = {{2, 1}};
+  MarkerGroup groups[2] = {{3, 4, 1, entries}, {4, 1, 1, entries}};
+  screen.groups = groups;
+  screen.groupCount = 2;
+  screen.decided = 6;
+  Mark();
+  MapScreenDraw(scene.get());
+  // Each quad's world translation is the first matrix of its vertex upload.
+  const auto at = [](const RecordedDraw& d) {
+    const std::vector<float>& m = d.constants[kStageVertex][0];
+    return std::vector<float>{m[12], m[13], m[14]};
+  };
+  const auto corner = [](const RecordedDraw& d) {
+    const RecordedVertex& v = d.vertices[0];
+    return std::vector<float>{v.x, v.y, v.z};
+  };
+  const std::vector<RecordedDraw> quads = SheetDraws(screen.textures[2]);
+  size_t first = quads.size();
+  for (size_t i = 0; i < quads.size() && first == quads.size(); ++i)
+    if (std::fabs(quads[i].vertices[0].u - 0.906739f) < 1e-5f) first = i;
+  ASSERT_EQ(quads.size(), first + 4) << "the last draws: two balloons, each with its icon";
+  ASSERT_GE(first, 1u);
+  EXPECT_EQ(at(quads[first - 1]), (std::vector<float>{26, 36, 0})) << "the decided marker's icon";
+  EXPECT_EQ(corner(quads[first - 1]), (std::vector<float>{-8, -8, 0})) << "turned to the camera";
+  const struct {
+    float x, y, h;
+  } anchors[] = {{116.0f, 56.0f, -20.0f}, {216.0f, 76.0f, 1.0f}};
+  for (size_t i = 0; i < 2; ++i) {
+    const RecordedDraw& balloon = quads[first + 2 * i];
+    const RecordedDraw& icon = quads[first + 2 * i + 1];
+    EXPECT_EQ(at(balloon), (std::vector<float>{anchors[i].x, anchors[i].y, anchors[i].h})) << i;
+    // Standing: 12 each way, rising 32 up the map and leaning 16 to the viewer.
+    EXPECT_EQ(corner(balloon), (std::vector<float>{-12, -32, -16})) << i;
+    EXPECT_FLOAT_EQ(balloon.vertices[0].v, 0.344238f) << i;
+    EXPECT_FLOAT_EQ(balloon.vertices[3].u, 0.999512f) << i;
+    EXPECT_FLOAT_EQ(balloon.vertices[3].v, 0.468262f) << i;
+    EXPECT_EQ(at(icon), (std::vector<float>{anchors[i].x, anchors[i].y - 12.0f, anchors[i].h - 6.0f})) << i;
+    EXPECT_EQ(corner(icon), (std::vector<float>{-8, -16, -8})) << i;
+  }
+  game->map3DCon.records = nullptr;
+  game->map3DCon.count = 0;
+  screen.groups = nullptr;
+  screen.groupCount = 0;
+  for (MapMarker& m : scene->mapMarkers) m = MapMarker{};
 }
 
 }  // namespace

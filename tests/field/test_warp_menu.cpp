@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/table/text_db.h"
+#include "field/map_menu.h"
 #include "field/map_screen.h"
 #include "field/system_dialog.h"
 #include "field/warp_info.h"
@@ -15,10 +16,13 @@
 #include "script/commands/command_installers.h"
 #include "script/event_words.h"
 #include "shell/paths.h"
+#include "ui/menu_widgets.h"
+#include "ui/window_classes.h"
 #include "tests/script/commands/command_call.h"
 #include "tests/support/byte_writer.h"
 #include "tests/support/dialog_answer.h"
 #include "tests/support/game_scene_fixture.h"
+#include "tests/support/map_menu_layout.h"
 #include "tests/support/menu_layout_writer.h"
 #include "tests/ui/menu_layout_fixture.h"
 #include "tests/support/model_nodes.h"
@@ -483,6 +487,150 @@ TEST_F(MapMenuWindowTest, TheScreensWindowIsMadeShownAndClosedWithIt) {
   main.CloseMenuWindow();
   EXPECT_NE(window->deleteMark, 0) << "closed with the screen";
   game.menuLayout.Release();
+}
+
+// The map screen's window from its layout.
+class MapMenuLayoutTest : public MenuLayoutTest {
+protected:
+  void SetUp() override {
+    MenuLayoutTest::SetUp();
+    RegisterWindowClasses();
+    RegisterMapMenuClasses();
+    const std::vector<uint8_t> bytes = MapMenuLayout(300).Image().Bytes();
+    dir_.Write("lang/ja/text/menudef.tbb", bytes);
+    dir_.Write("lang/en/text/menudef.tbb", bytes);
+    ASSERT_TRUE(game.menuLayout.Load(GetPathRing().MakeLangPath("text/menudef.csv"), game.global, tex.get()));
+    for (MapMarker& m : main.mapMarkers) m = MapMarker{};
+  }
+  void TearDown() override {
+    if (main.windowKind == kWindowKindMapScreen) main.CloseMenuWindow();
+    for (MapMarker& m : main.mapMarkers) m = MapMarker{};
+    game.menuLayout.Release();
+    MenuLayoutTest::TearDown();
+  }
+  MapScreenState* OpenScreen(int32_t mode) {
+    OpenWarpMenu(&main, mode);
+    return main.windowKind == kWindowKindMapScreen ? static_cast<MapScreenState*>(main.window) : nullptr;
+  }
+};
+
+TEST_F(MapMenuLayoutTest, OpeningSetsTheTabsByTheWarpSourceThePlaceNameAndTheMapHelp) {
+  std::strcpy(main.placeName, "Harbour");
+  const struct {
+    const char* what;
+    int32_t mode;
+    uint32_t noWarp;
+    int16_t item;
+    int32_t tab, mapTabOn, warpTabOn, keepDisabled, source;
+  } cases[] = {
+      {"at a warp point", 1, 0, 0, 154, 0, 1, 0, 1},
+      {"warping forbidden here: the warp tab greyed", 0, 1, 1, 153, 1, 0, 1, 0},
+      {"without the warp item: the warp tab gone", 0, 0, 0, 153, 1, 0, 0, 0},
+      {"with the warp item", 0, 0, 1, 153, 1, 1, 0, 2},
+  };
+  for (const auto& c : cases) {
+    game.flags.words[527] = c.noWarp;
+    main.itemCounts[684] = c.item;
+    MapScreenState* s = OpenScreen(c.mode);
+    ASSERT_NE(s, nullptr) << c.what;
+    CKrQuiMapMenu* menu = s->window;
+    ASSERT_NE(menu, nullptr) << c.what;
+    ASSERT_NE(menu->tab, nullptr);
+    ASSERT_NE(menu->matWnd, nullptr);
+    ASSERT_NE(menu->matWnd->matList, nullptr);
+    ASSERT_NE(menu->setObjPtBtn, nullptr);
+    EXPECT_EQ(menu->matWnd->frameHeight, 300);
+    EXPECT_EQ(menu->GetMapTab(), c.tab) << c.what;
+    EXPECT_EQ(menu->tab->tabEnabled[0], c.mapTabOn) << c.what;
+    EXPECT_EQ(menu->tab->tabEnabled[1], c.warpTabOn) << c.what;
+    EXPECT_EQ(menu->tab->keepDisabledTabs, c.keepDisabled) << c.what;
+    EXPECT_EQ(s->warpSource, c.source) << c.what;
+    EXPECT_STREQ(menu->nowPosName->params.text, "Harbour");
+    EXPECT_EQ(menu->matWnd->IsVisible(), 0) << c.what;
+    EXPECT_NE(menu->setObjPtBtn->setBtn->IsVisible(), 0) << "the set button";
+    EXPECT_EQ(menu->setObjPtBtn->releaseBtn->IsVisible(), 0);
+    EXPECT_NE(menu->layerHelp->IsVisible(), 0) << c.what;
+    EXPECT_EQ(menu->warpHelp->IsVisible(), 0) << c.what;
+    main.CloseMenuWindow();
+  }
+  game.flags.words[527] = 0;
+  main.itemCounts[684] = 0;
+}
+
+TEST_F(MapMenuLayoutTest, TheSelectedMarkerFillsThePanelByItsKind) {
+  const struct {
+    const char* what;
+    int16_t kind;
+    uint32_t param;
+    int32_t mode, first, second;
+    bool shown;  // a place without a name shows only with rows
+  } cases[] = {
+      {"treasure", 1, 0, 2, 0, 0, false},
+      {"a story place", 4, 6, 5, 6, 0, true},
+      {"kind 10", 10, 0, 3, 0, 0, false},
+      {"a quest", 11, 9, 4, 9, 0, true},
+      {"kind 12", 12, 3, 6, 3, 0, false},
+      {"an item point, its second item known", 5, 1u << 25, 1, -1, 0, true},
+      {"an item point, nothing known", 7, 0, 1, -1, -1, true},
+  };
+  for (const auto& c : cases) {
+    MapMarker& m = main.mapMarkers[8];
+    m = MapMarker{};
+    m.kind = c.kind;
+    m.extra = c.param;
+    m.x = m.y = 100;
+    MapScreenState* s = OpenScreen(0);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->window, nullptr);
+    // Under the cursor, so that the cursor's snap keeps it.
+    m.x = static_cast<int32_t>(s->cursor[0]) - 16;
+    m.y = static_cast<int32_t>(s->cursor[1]) - 16;
+    s->snapped = 8;
+    MapScreenCalc(s, &main);
+    ASSERT_EQ(s->selected, 8) << c.what;
+    const CKrQuiMapMatList& list = *s->window->matWnd->matList;
+    EXPECT_EQ(list.displayMode, c.mode) << c.what;
+    EXPECT_EQ(list.firstId, c.first) << c.what;
+    EXPECT_EQ(list.secondId, c.second) << c.what;
+    EXPECT_EQ(list.markerGroup, nullptr) << c.what;
+    EXPECT_STREQ(s->window->matWnd->posName->params.text, "") << c.what;
+    EXPECT_EQ(s->window->matWnd->IsVisible() != 0, c.shown) << c.what;
+    m.x += 300;  // out of the cursor's reach
+    s->snapped = -1;
+    MapScreenCalc(s, &main);
+    ASSERT_EQ(s->selected, -1) << c.what;
+    EXPECT_EQ(s->window->matWnd->IsVisible(), 0) << "nothing selected: " << c.what;
+    main.CloseMenuWindow();
+  }
+}
+
+TEST_F(MapMenuLayoutTest, TheZoomAxisScrollsAShownListThatScrollsInsteadOfZooming) {
+  uint8_t zoomKey = 0;
+  for (int32_t slot = 0; slot < 3 && zoomKey == 0; ++slot) {
+    uint8_t kind = 0;
+    uint32_t code = 0;
+    if (GetKeyBinding("ZoomIn", slot, &kind, &code, 0) && kind == 1) zoomKey = static_cast<uint8_t>(code);
+  }
+  ASSERT_NE(zoomKey, 0);
+  for (const bool scrolls : {false, true}) {
+    MapScreenState* s = OpenScreen(0);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->window, nullptr);
+    s->zoom = 1.0f;
+    CKrQuiMapMatWnd& panel = *s->window->matWnd;
+    s->window->SetMapMatInfo("Town", nullptr);
+    panel.Show(1, 1, 1);
+    if (scrolls) panel.matList->params.clipBottom = 100.0f;
+    SetKey(zoomKey, true);
+    PollInput();
+    MapScreenCalc(s, &main);
+    SetKey(zoomKey, false);
+    PollInput();
+    // The axis is 0.8 while "ZoomIn" is held.
+    EXPECT_FLOAT_EQ(s->zoom, scrolls ? 1.0f : 1.04f) << scrolls;
+    EXPECT_FLOAT_EQ(panel.matList->scrollSpeed, scrolls ? 11.2f : 0.0f) << "0.8 * 20 * 0.7";
+    main.CloseMenuWindow();
+  }
 }
 
 }  // namespace
