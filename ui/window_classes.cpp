@@ -3,6 +3,7 @@
 #include "ui/diary_list.h"
 #include "ui/menu_factory.h"
 #include "ui/menu_widgets.h"
+#include "ui/config_menu.h"
 #include "ui/key_config_menu.h"
 #include "ui/option_menus.h"
 #include "ui/system_menu.h"
@@ -26,4 +27,5 @@ void RegisterWindowClasses() {
   RegisterSystemMenuClasses();
   RegisterOptionMenuClasses();
   RegisterKeyConfigMenuClasses();
+  RegisterConfigMenuClasses();
 }
