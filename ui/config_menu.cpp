@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/table/text_db.h"
@@ -35,46 +36,42 @@ constexpr int32_t kDefaultsQuestionText = 169;
 constexpr int32_t kFlashLast = 9;
 constexpr int32_t kLButton = 4;
 constexpr int32_t kRButton = 5;
-constexpr const char *kPopupName = "CONFIGKEYMENU";
+constexpr const char* kPopupName = "CONFIGKEYMENU";
 
 // The menu's rows in field order, with their tags and the help they show.
 struct RowInfo {
-  const char *name;
+  const char* name;
   int32_t tag;
   int32_t part;
   int32_t title;
-  int32_t body; // 0: none
+  int32_t body;  // 0: none
 };
 constexpr RowInfo kRows[kBattleActions] = {
-    {"ATTACKBTN", 0, 123, 148, 0}, {"STEPBTN", 3, 124, 149, 0},
-    {"GUARDBTN", 1, 125, 150, 0},  {"CHANGEBTN", 2, 126, 151, 0},
-    {"EXTRABTN", 4, 127, 152, 0},  {"SKILLBTN", 5, kSkillRowPart, 153, 154},
+    {"ATTACKBTN", 0, 123, 148, 0}, {"STEPBTN", 3, 124, 149, 0},  {"GUARDBTN", 1, 125, 150, 0},
+    {"CHANGEBTN", 2, 126, 151, 0}, {"EXTRABTN", 4, 127, 152, 0}, {"SKILLBTN", 5, kSkillRowPart, 153, 154},
 };
-constexpr int32_t kDefaultButtons[kBattleActions] = {2, 1, 0,
-                                                     3, 4, 5}; // by tag
+constexpr int32_t kDefaultButtons[kBattleActions] = {2, 1, 0, 3, 4, 5};  // by tag
 
 // The popup's choices in field order with their buttons, and the button of
 // each choice part id 28..33.
 struct ChoiceInfo {
-  const char *name;
+  const char* name;
   int32_t button;
 };
-constexpr ChoiceInfo kChoices[kBattleActions] = {
-    {"CIRCLEBTN", 0}, {"CROSSBTN", 3}, {"TRIANGLEBTN", 1},
-    {"SQUAREBTN", 2}, {"LBTN", 4},     {"RBTN", 5}};
+constexpr ChoiceInfo kChoices[kBattleActions] = {{"CIRCLEBTN", 0}, {"CROSSBTN", 3}, {"TRIANGLEBTN", 1},
+                                                 {"SQUAREBTN", 2}, {"LBTN", 4},     {"RBTN", 5}};
 constexpr int32_t kFirstChoicePart = 28;
 constexpr int32_t kChoiceButtons[kBattleActions] = {0, 3, 2, 1, 4, 5};
 
-CGame *Game() { return GetWindowGame(); }
-GameMain *Scene() {
-  CGame *game = Game();
+CGame* Game() { return GetWindowGame(); }
+GameMain* Scene() {
+  CGame* game = Game();
   return game != nullptr ? game->gameMain : nullptr;
 }
 
-bool RowHelp(int32_t partId, const char **title, const char **body) {
-  for (const RowInfo &r : kRows) {
-    if (r.part != partId)
-      continue;
+bool RowHelp(int32_t partId, const char** title, const char** body) {
+  for (const RowInfo& r : kRows) {
+    if (r.part != partId) continue;
     *title = GetText(r.title);
     *body = r.body != 0 ? GetText(r.body) : nullptr;
     return true;
@@ -83,24 +80,19 @@ bool RowHelp(int32_t partId, const char **title, const char **body) {
 }
 
 // The popup while it lives in the window pool.
-CKrQuiConfigKeyMenu *FindLivePopup() {
+CKrQuiConfigKeyMenu* FindLivePopup() {
   const uint32_t hash = WindowNameHash(kPopupName);
   for (uint32_t i = 0; i < WindowPoolCount(); ++i) {
-    CKrQuiWindowBase *w = WindowPoolAt(i);
-    if (w->deleteMark != 0 || w->params.nameHash != hash ||
-        std::strcmp(w->params.name, kPopupName) != 0)
-      continue;
-    if (auto *popup = dynamic_cast<CKrQuiConfigKeyMenu *>(w))
-      return popup;
+    CKrQuiWindowBase* w = WindowPoolAt(i);
+    if (w->deleteMark != 0 || w->params.nameHash != hash || std::strcmp(w->params.name, kPopupName) != 0) continue;
+    if (auto* popup = dynamic_cast<CKrQuiConfigKeyMenu*>(w)) return popup;
   }
   return nullptr;
 }
 
-void SetRowValue(CKrQuiConfigBtn *row, int32_t value) {
-  if (row == nullptr)
-    return;
-  if (row->value != value)
-    row->flash = 0;
+void SetRowValue(CKrQuiConfigBtn* row, int32_t value) {
+  if (row == nullptr) return;
+  if (row->value != value) row->flash = 0;
   row->value = value;
 }
 
@@ -113,10 +105,8 @@ void WriteSettings() {
 // The keys of a menu as a pending press: "Back" on the exit, the reset
 // action on the default button (when the menu has one), "Enter" on the
 // focus. True for "Back".
-bool ReadPendingKeys(CKrQuiWindowBase *menu, bool withReset, int32_t *part,
-                     int32_t *kind, CKrQuiWindowBase **window) {
-  if (WindowPointerMode() || !menu->CanAcceptInput())
-    return false;
+bool ReadPendingKeys(CKrQuiWindowBase* menu, bool withReset, int32_t* part, int32_t* kind, CKrQuiWindowBase** window) {
+  if (WindowPointerMode() || !menu->CanAcceptInput()) return false;
   if (IsActionRepeat("Back", 0)) {
     *part = kOptionExitPart;
     *kind = kDecide;
@@ -134,21 +124,18 @@ bool ReadPendingKeys(CKrQuiWindowBase *menu, bool withReset, int32_t *part,
 }
 
 void RebuildPadOrder() {
-  CGame *game = Game();
+  CGame* game = Game();
   if (game != nullptr && game->global != nullptr)
     BuildPadButtonMap(game->buttonAssign, game->global->text.pad_button_order);
 }
 
-} // namespace
+}  // namespace
 
-int32_t DefaultBattleButton(int32_t tag) {
-  return tag >= 0 && tag < kBattleActions ? kDefaultButtons[tag] : -1;
-}
+int32_t DefaultBattleButton(int32_t tag) { return tag >= 0 && tag < kBattleActions ? kDefaultButtons[tag] : -1; }
 
 void AssignBattleButton(int32_t tag, int32_t button) {
-  CGame *game = Game();
-  if (game == nullptr || tag < 0 || tag >= kBattleActions)
-    return;
+  CGame* game = Game();
+  if (game == nullptr || tag < 0 || tag >= kBattleActions) return;
   StoreButtonAssign(&game->buttonAssign, tag, button);
 }
 
@@ -158,10 +145,8 @@ void AssignBattleButton(int32_t tag, int32_t button) {
 void CKrQuiConfigBtn::BindParts() {
   nameText = FindByName("CONFIGBTNNAME", 0);
   back = FindByName("CONFIGBTNBACK", 0);
-  CGame *game = Game();
-  CTexMgr *tex = game != nullptr && game->global != nullptr
-                     ? &game->global->tex_mgr
-                     : nullptr;
+  CGame* game = Game();
+  CTexMgr* tex = game != nullptr && game->global != nullptr ? &game->global->tex_mgr : nullptr;
   sheet = tex != nullptr ? tex->FindByName("menu_mt3") : -1;
   sheetWidth = tex != nullptr && sheet >= 0 ? tex->GetWidth(sheet) : 0;
   sheetHeight = tex != nullptr && sheet >= 0 ? tex->GetHeight(sheet) : 0;
@@ -172,15 +157,11 @@ void CKrQuiConfigBtn::Refresh() {
   CKrQuiWindowBase::Refresh();
 }
 
-int32_t CKrQuiConfigBtn::Update(float originX, float originY,
-                                CKrQuiWindowBase *byParent, float clipLeft,
-                                float clipTop, float clipRight,
-                                float clipBottom, int32_t extra) {
-  if (drawPending != 0)
-    return 0;
+int32_t CKrQuiConfigBtn::Update(float originX, float originY, CKrQuiWindowBase* byParent, float clipLeft, float clipTop,
+                                float clipRight, float clipBottom, int32_t extra) {
+  if (drawPending != 0) return 0;
   const int32_t result =
-      CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop,
-                               clipRight, clipBottom, extra);
+      CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop, clipRight, clipBottom, extra);
   if (flash >= kFlashLast) {
     flash = -1;
   } else if (flash >= 0) {
@@ -189,14 +170,11 @@ int32_t CKrQuiConfigBtn::Update(float originX, float originY,
   return result;
 }
 
-void CKrQuiConfigBtn::Draw(GraphicSystem *graphics, CTexMgr *tex,
-                           TextRenderer *text) {
+void CKrQuiConfigBtn::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) {
   const bool drawn = drawPending != 0;
   CKrQuiWindowBase::Draw(graphics, tex, text);
-  auto *game = dynamic_cast<CTexMgr_Y *>(tex);
-  if (!drawn || alpha < 0.0001f || game == nullptr || sheet < 0 ||
-      sheetWidth <= 0 || sheetHeight <= 0)
-    return;
+  auto* game = dynamic_cast<CTexMgr_Y*>(tex);
+  if (!drawn || alpha < 0.0001f || game == nullptr || sheet < 0 || sheetWidth <= 0 || sheetHeight <= 0) return;
   const MenuUnitsScope units;
 
   float left = params.x + screenX + params.scrollX;
@@ -214,75 +192,52 @@ void CKrQuiConfigBtn::Draw(GraphicSystem *graphics, CTexMgr *tex,
     cx = back->params.x + back->params.width / 2.0f;
     cy = back->params.y + back->params.height / 2.0f;
   }
-  const auto place = [&](float x, float y, float *outX, float *outY) {
+  const auto place = [&](float x, float y, float* outX, float* outY) {
     *outX = (x - cx) * scale + left + cx;
     *outY = (y - cy) * scale + top + cy;
   };
-  const float w = static_cast<float>(sheetWidth),
-              h = static_cast<float>(sheetHeight);
-  const auto drawCell = [&](float x0, float y0, float x1, float y1, float u0,
-                            float v0, float u1, float v1, uint32_t add) {
+  const float w = static_cast<float>(sheetWidth), h = static_cast<float>(sheetHeight);
+  const auto drawCell = [&](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                            uint32_t add) {
     float sx0, sy0, sx1, sy1;
     place(x0, y0, &sx0, &sy0);
     place(x1, y1, &sx1, &sy1);
-    game->DrawSpriteEx(sheet, sx0, sy0, sx1, sy1, u0 / w, v0 / h, u1 / w,
-                       v1 / h, 0.0f, a, 0.0f, colour, add);
+    game->DrawSpriteEx(sheet, sx0, sy0, sx1, sy1, u0 / w, v0 / h, u1 / w, v1 / h, 0.0f, a, 0.0f, colour, add);
   };
 
   // The glyph of the button, lit while it flashes and by the window's glow.
   float glyphTop = 64.5f;
   switch (value) {
-  case 1:
-    glyphTop = 256.5f;
-    break;
-  case 2:
-    glyphTop = 192.5f;
-    break;
-  case 3:
-    glyphTop = 128.5f;
-    break;
-  case 4:
-    glyphTop = 320.5f;
-    break;
-  case 5:
-    glyphTop = 384.5f;
-    break;
-  default:
-    break;
+    case 1: glyphTop = 256.5f; break;
+    case 2: glyphTop = 192.5f; break;
+    case 3: glyphTop = 128.5f; break;
+    case 4: glyphTop = 320.5f; break;
+    case 5: glyphTop = 384.5f; break;
+    default: break;
   }
   int32_t grey = 0;
-  if (flash >= 0)
-    grey = static_cast<int32_t>(
-        (1.0f - std::fabs(2.0f * static_cast<float>(flash) / 10.0f - 1.0f)) *
-        255.0f);
+  // (1 - |2 n / 10 - 1|) x 255 in whole numbers: no rounding takes a level off.
+  if (flash >= 0) grey = (10 - std::abs(2 * flash - 10)) * 255 / 10;
   grey += static_cast<int32_t>(std::min(glow, 1.0f) * 255.0f);
   grey = std::clamp(grey, 0, 255);
-  const uint32_t add =
-      flash >= 0 || grey > 0
-          ? 0xFF000000u | static_cast<uint32_t>(grey) * 0x010101u
-          : 0u;
+  const uint32_t add = flash >= 0 || grey > 0 ? 0xFF000000u | static_cast<uint32_t>(grey) * 0x010101u : 0u;
   if (variant == 0) {
-    drawCell(261.0f, 9.0f, 325.0f, 73.0f, 960.5f, glyphTop, 1023.5f,
-             glyphTop + 63.0f, add);
+    drawCell(261.0f, 9.0f, 325.0f, 73.0f, 960.5f, glyphTop, 1023.5f, glyphTop + 63.0f, add);
   } else {
-    drawCell(8.0f, 11.0f, 72.0f, 75.0f, 960.5f, glyphTop, 1023.5f,
-             glyphTop + 63.0f, add);
+    drawCell(8.0f, 11.0f, 72.0f, 75.0f, 960.5f, glyphTop, 1023.5f, glyphTop + 63.0f, add);
   }
 
   // The name of the action that the button performs now.
   struct Cell {
     float u, v;
   };
-  constexpr Cell kNames[kBattleActions] = {{480, 704}, {480, 736}, {704, 736},
-                                           {704, 704}, {480, 768}, {480, 800}};
+  constexpr Cell kNames[kBattleActions] = {{480, 704}, {480, 736}, {704, 736}, {704, 704}, {480, 768}, {480, 800}};
   const int32_t tag = GetButtonAssignReverse(value);
-  if (tag < 0 || tag >= kBattleActions)
-    return;
+  if (tag < 0 || tag >= kBattleActions) return;
   const Cell c = kNames[tag];
   const float x0 = variant == 0 ? 16.0f : 64.0f;
   const float y0 = variant == 0 ? 23.0f : 27.0f;
-  drawCell(x0, y0, x0 + 224.0f, y0 + 32.0f, c.u + 0.5f, c.v + 0.5f,
-           c.u + 223.5f, c.v + 31.5f, 0u);
+  drawCell(x0, y0, x0 + 224.0f, y0 + 32.0f, c.u + 0.5f, c.v + 0.5f, c.u + 223.5f, c.v + 31.5f, 0u);
 }
 
 // ---- the menu
@@ -291,12 +246,11 @@ void CKrQuiConfigBtn::Draw(GraphicSystem *graphics, CTexMgr *tex,
 void CKrQuiConfigMenu::BindParts() {
   caption = FindByName("ITEMCAPTION", 0);
   lastCaptionId = -1;
-  for (int32_t i = 0; i < kBattleActions; ++i)
-    rows[i] = dynamic_cast<CKrQuiConfigBtn *>(FindByName(kRows[i].name, 0));
+  for (int32_t i = 0; i < kBattleActions; ++i) rows[i] = dynamic_cast<CKrQuiConfigBtn*>(FindByName(kRows[i].name, 0));
 }
 
 void CKrQuiConfigMenu::Refresh() {
-  CKrQuiConfigKeyMenu *popup = FindLivePopup();
+  CKrQuiConfigKeyMenu* popup = FindLivePopup();
   pendingPart = -1;
   pendingEvent = 0;
   pendingWindow = nullptr;
@@ -305,9 +259,8 @@ void CKrQuiConfigMenu::Refresh() {
   // rows a choice changed flash when the menu is current again.
   CKrQuiWindowBase::Refresh();
   for (int32_t i = 0; i < kBattleActions; ++i) {
-    CKrQuiConfigBtn *row = rows[i];
-    if (row == nullptr)
-      continue;
+    CKrQuiConfigBtn* row = rows[i];
+    if (row == nullptr) continue;
     const int32_t value = GetButtonAssign(kRows[i].tag);
     if (popup != nullptr) {
       SetRowValue(row, value);
@@ -315,19 +268,14 @@ void CKrQuiConfigMenu::Refresh() {
       row->value = value;
     }
   }
-  if (popup != nullptr && popup->opener != nullptr)
-    focus = popup->opener;
+  if (popup != nullptr && popup->opener != nullptr) focus = popup->opener;
 }
 
-int32_t CKrQuiConfigMenu::Update(float originX, float originY,
-                                 CKrQuiWindowBase *byParent, float clipLeft,
-                                 float clipTop, float clipRight,
-                                 float clipBottom, int32_t extra) {
-  if (drawPending != 0)
-    return 0;
+int32_t CKrQuiConfigMenu::Update(float originX, float originY, CKrQuiWindowBase* byParent, float clipLeft,
+                                 float clipTop, float clipRight, float clipBottom, int32_t extra) {
+  if (drawPending != 0) return 0;
   const int32_t result =
-      CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop,
-                               clipRight, clipBottom, extra);
+      CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop, clipRight, clipBottom, extra);
   ReadPendingKeys(this, true, &pendingPart, &pendingEvent, &pendingWindow);
   StepHelpCaption(this, caption, &lastCaptionId, &RowHelp);
 
@@ -342,9 +290,7 @@ int32_t CKrQuiConfigMenu::Update(float originX, float originY,
   } else if (pendingPart == kOptionDefaultPart) {
     OnDefaultBtn(pendingEvent);
   } else if (pendingPart >= kRows[0].part && pendingPart <= kSkillRowPart) {
-    OpenKeyChoice(pendingEvent, pendingPart,
-                  pendingWindow != nullptr ? pendingWindow
-                                           : FindById(pendingPart));
+    OpenKeyChoice(pendingEvent, pendingPart, pendingWindow != nullptr ? pendingWindow : FindById(pendingPart));
   }
   pendingPart = -1;
   pendingEvent = 0;
@@ -353,24 +299,18 @@ int32_t CKrQuiConfigMenu::Update(float originX, float originY,
   return result;
 }
 
-CKrQuiWindowBase *CKrQuiConfigMenu::OnPointer(int32_t regionId, int32_t event,
-                                              uint32_t state, uint32_t value) {
-  return RecordPointerHit(this, regionId, event, state, value, &pendingPart,
-                          &pendingEvent, &pendingWindow);
+CKrQuiWindowBase* CKrQuiConfigMenu::OnPointer(int32_t regionId, int32_t event, uint32_t state, uint32_t value) {
+  return RecordPointerHit(this, regionId, event, state, value, &pendingPart, &pendingEvent, &pendingWindow);
 }
 
 void CKrQuiConfigMenu::OnDefaultBtn(int32_t state) {
-  if (MarkMenuButton(this, "DEFAULTBTN") == nullptr || state != kDecide)
-    return;
-  GameMain *scene = Scene();
-  if (scene == nullptr)
-    return;
+  if (MarkMenuButton(this, "DEFAULTBTN") == nullptr || state != kDecide) return;
+  GameMain* scene = Scene();
+  if (scene == nullptr) return;
   const int32_t answer =
-      scene->ShowSystemDialog(GetText(kDefaultsQuestionText), nullptr, nullptr,
-                              0, 1, 5, 0, 0, 10, 0, 0, 0);
+      scene->ShowSystemDialog(GetText(kDefaultsQuestionText), nullptr, nullptr, 0, 1, 5, 0, 0, 10, 0, 0, 0);
   ClearInputEdges();
-  if (answer == 0)
-    return;
+  if (answer == 0) return;
   PlayWindowSound(kSoundChanged);
   for (int32_t i = 0; i < kBattleActions; ++i) {
     const int32_t tag = kRows[i].tag;
@@ -379,45 +319,32 @@ void CKrQuiConfigMenu::OnDefaultBtn(int32_t state) {
   }
 }
 
-void CKrQuiConfigMenu::OpenKeyChoice(int32_t state, int32_t rowPart,
-                                     CKrQuiWindowBase *window) {
-  auto *row = dynamic_cast<CKrQuiConfigBtn *>(window);
-  if (row == nullptr || !row->CanAcceptInput())
-    return;
+void CKrQuiConfigMenu::OpenKeyChoice(int32_t state, int32_t rowPart, CKrQuiWindowBase* window) {
+  auto* row = dynamic_cast<CKrQuiConfigBtn*>(window);
+  if (row == nullptr || !row->CanAcceptInput()) return;
   row->SetFocused(1, 0);
-  if (state != kDecide)
-    return;
+  if (state != kDecide) return;
   PlayWindowSound(kSoundOpen);
   bool allowed[kBattleActions] = {};
   if (rowPart == kSkillRowPart) {
     allowed[row->value == kLButton ? kRButton : kLButton] = true;
   } else {
-    const CKrQuiConfigBtn *skill = rows[kBattleActions - 1];
-    for (int32_t b = 0; b < kBattleActions; ++b)
-      allowed[b] = b != row->value;
+    const CKrQuiConfigBtn* skill = rows[kBattleActions - 1];
+    for (int32_t b = 0; b < kBattleActions; ++b) allowed[b] = b != row->value;
     const bool onShoulder = row->value == kLButton || row->value == kRButton;
-    if (!onShoulder && skill != nullptr && skill->value >= 0 &&
-        skill->value < kBattleActions)
+    if (!onShoulder && skill != nullptr && skill->value >= 0 && skill->value < kBattleActions)
       allowed[skill->value] = false;
   }
-  GameMain *scene = Scene();
-  CKrQuiWindowBase *opened =
-      scene != nullptr
-          ? scene->OpenMenuWindow(kPopupName, 0.0f, 0.0f, 0, nullptr, 0)
-          : nullptr;
-  if (auto *popup = dynamic_cast<CKrQuiConfigKeyMenu *>(opened)) {
-    popup->current =
-        dynamic_cast<CKrQuiConfigBtn *>(popup->FindByName("NOWBTN", 0));
-    if (popup->current != nullptr)
-      popup->current->value = row->value;
+  GameMain* scene = Scene();
+  CKrQuiWindowBase* opened = scene != nullptr ? scene->OpenMenuWindow(kPopupName, 0.0f, 0.0f, 0, nullptr, 0) : nullptr;
+  if (auto* popup = dynamic_cast<CKrQuiConfigKeyMenu*>(opened)) {
+    popup->current = dynamic_cast<CKrQuiConfigBtn*>(popup->FindByName("NOWBTN", 0));
+    if (popup->current != nullptr) popup->current->value = row->value;
     popup->opener = row;
-    for (CKrQuiConfigBtn *choice : popup->choices) {
-      if (choice == nullptr)
-        continue;
-      const bool ok = choice->value >= 0 && choice->value < kBattleActions &&
-                      allowed[choice->value];
-      if (!ok)
-        choice->SetEnabled(0, 1, 1);
+    for (CKrQuiConfigBtn* choice : popup->choices) {
+      if (choice == nullptr) continue;
+      const bool ok = choice->value >= 0 && choice->value < kBattleActions && allowed[choice->value];
+      if (!ok) choice->SetEnabled(0, 1, 1);
     }
   }
   focus = nullptr;
@@ -429,34 +356,25 @@ void CKrQuiConfigMenu::OpenKeyChoice(int32_t state, int32_t rowPart,
 
 void CKrQuiConfigKeyMenu::BindParts() {
   for (int32_t i = 0; i < kBattleActions; ++i) {
-    choices[i] =
-        dynamic_cast<CKrQuiConfigBtn *>(FindByName(kChoices[i].name, 0));
-    if (choices[i] != nullptr)
-      choices[i]->value = kChoices[i].button;
+    choices[i] = dynamic_cast<CKrQuiConfigBtn*>(FindByName(kChoices[i].name, 0));
+    if (choices[i] != nullptr) choices[i]->value = kChoices[i].button;
   }
 }
 
-int32_t CKrQuiConfigKeyMenu::Update(float originX, float originY,
-                                    CKrQuiWindowBase *byParent, float clipLeft,
-                                    float clipTop, float clipRight,
-                                    float clipBottom, int32_t extra) {
-  if (drawPending != 0)
-    return 0;
+int32_t CKrQuiConfigKeyMenu::Update(float originX, float originY, CKrQuiWindowBase* byParent, float clipLeft,
+                                    float clipTop, float clipRight, float clipBottom, int32_t extra) {
+  if (drawPending != 0) return 0;
   const int32_t result =
-      CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop,
-                               clipRight, clipBottom, extra);
-  if (ReadPendingKeys(this, false, &pendingPart, &pendingEvent, &pendingWindow))
-    WriteSettings();
+      CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop, clipRight, clipBottom, extra);
+  if (ReadPendingKeys(this, false, &pendingPart, &pendingEvent, &pendingWindow)) WriteSettings();
 
   if (pendingPart == kOptionExitPart) {
     if (MarkMenuButton(this, "EXITBTN") != nullptr && pendingEvent == kDecide) {
       PlayWindowSound(kSoundBack);
       RequestClose();
     }
-  } else if (pendingPart >= kFirstChoicePart &&
-             pendingPart < kFirstChoicePart + kBattleActions) {
-    CKrQuiWindowBase *choice =
-        pendingWindow != nullptr ? pendingWindow : FindById(pendingPart);
+  } else if (pendingPart >= kFirstChoicePart && pendingPart < kFirstChoicePart + kBattleActions) {
+    CKrQuiWindowBase* choice = pendingWindow != nullptr ? pendingWindow : FindById(pendingPart);
     if (choice != nullptr && choice->CanAcceptInput()) {
       choice->SetFocused(1, 0);
       if (pendingEvent == kDecide && current != nullptr) {
@@ -481,25 +399,25 @@ int32_t CKrQuiConfigKeyMenu::Update(float originX, float originY,
   return result;
 }
 
-CKrQuiWindowBase *CKrQuiConfigKeyMenu::OnPointer(int32_t regionId,
-                                                 int32_t event, uint32_t state,
-                                                 uint32_t value) {
-  return RecordPointerHit(this, regionId, event, state, value, &pendingPart,
-                          &pendingEvent, &pendingWindow);
+CKrQuiWindowBase* CKrQuiConfigKeyMenu::OnPointer(int32_t regionId, int32_t event, uint32_t state, uint32_t value) {
+  return RecordPointerHit(this, regionId, event, state, value, &pendingPart, &pendingEvent, &pendingWindow);
 }
 
 namespace {
 
-template <class T> CKrQuiWindowBase *Make() { return new T; }
+template <class T>
+CKrQuiWindowBase* Make() {
+  return new T;
+}
 
-template <int32_t Variant> CKrQuiWindowBase *MakeButton() {
-  auto *button = new CKrQuiConfigBtn;
-  if (button != nullptr)
-    button->variant = Variant;
+template <int32_t Variant>
+CKrQuiWindowBase* MakeButton() {
+  auto* button = new CKrQuiConfigBtn;
+  if (button != nullptr) button->variant = Variant;
   return button;
 }
 
-} // namespace
+}  // namespace
 
 void RegisterConfigMenuClasses() {
   RegisterMenuClass(30, &Make<CKrQuiConfigMenu>);

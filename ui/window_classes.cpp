@@ -1,9 +1,9 @@
 #include "ui/window_classes.h"
 
+#include "ui/config_menu.h"
 #include "ui/diary_list.h"
 #include "ui/menu_factory.h"
 #include "ui/menu_widgets.h"
-#include "ui/config_menu.h"
 #include "ui/key_config_menu.h"
 #include "ui/option_menus.h"
 #include "ui/system_menu.h"
