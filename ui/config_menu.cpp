@@ -131,8 +131,6 @@ void RebuildPadOrder() {
 
 }  // namespace
 
-int32_t DefaultBattleButton(int32_t tag) { return tag >= 0 && tag < kBattleActions ? kDefaultButtons[tag] : -1; }
-
 void AssignBattleButton(int32_t tag, int32_t button) {
   CGame* game = Game();
   if (game == nullptr || tag < 0 || tag >= kBattleActions) return;
@@ -180,12 +178,7 @@ void CKrQuiConfigBtn::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* 
   float left = params.x + screenX + params.scrollX;
   float top = params.y + screenY + params.scrollY;
   float a = alpha;
-  if (moveProgress >= 0.0f) {
-    const float f = std::sqrt(moveProgress / kWindowMoveSteps);
-    left = moveFrom[0] + (left - moveFrom[0]) * f;
-    top = moveFrom[1] + (top - moveFrom[1]) * f;
-    a = moveFromAlpha + (alpha - moveFromAlpha) * f;
-  }
+  BlendMoveFrom(*this, &left, &top, &a);
   // The centre of the back part's rectangle.
   float cx = 293.0f, cy = 41.0f;
   if (back != nullptr) {

@@ -69,8 +69,6 @@ public:
   CKrQuiWindowBase* pendingWindow = nullptr;
 };
 
-// The button each action has by default, by tag.
-int32_t DefaultBattleButton(int32_t tag);
 // Gives the action of the tag the button, in the running game and in the
 // settings record.
 void AssignBattleButton(int32_t tag, int32_t button);
