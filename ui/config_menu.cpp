@@ -137,8 +137,7 @@ void AssignBattleButton(int32_t tag, int32_t button) {
   StoreButtonAssign(&game->buttonAssign, tag, button);
 }
 
-// ---- the button cell
-// -------------------------------------------------------------
+// ---- the button cell --------------------------------------------------------
 
 void CKrQuiConfigBtn::BindParts() {
   nameText = FindByName("CONFIGBTNNAME", 0);
@@ -233,8 +232,7 @@ void CKrQuiConfigBtn::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* 
   drawCell(x0, y0, x0 + 224.0f, y0 + 32.0f, c.u + 0.5f, c.v + 0.5f, c.u + 223.5f, c.v + 31.5f, 0u);
 }
 
-// ---- the menu
-// ------------------------------------------------------------------
+// ---- the menu ---------------------------------------------------------------
 
 void CKrQuiConfigMenu::BindParts() {
   caption = FindByName("ITEMCAPTION", 0);
@@ -344,8 +342,7 @@ void CKrQuiConfigMenu::OpenKeyChoice(int32_t state, int32_t rowPart, CKrQuiWindo
   cursorShown = 0;
 }
 
-// ---- the popup
-// -----------------------------------------------------------------
+// ---- the popup --------------------------------------------------------------
 
 void CKrQuiConfigKeyMenu::BindParts() {
   for (int32_t i = 0; i < kBattleActions; ++i) {
