@@ -376,14 +376,6 @@ void DrawListRow(CKrQuiListBtn* row, const CKrQuiWindowBase* part, int32_t state
   row->DrawItem(graphics, tex, text, x, y, a, row->scale);
 }
 
-void BlendMoveFrom(const CKrQuiWindowBase& w, float* x, float* y, float* a) {
-  if (w.moveProgress < 0.0f) return;
-  const float t = std::sqrt(w.moveProgress / kWindowMoveSteps);
-  *x = w.moveFrom[0] * (1.0f - t) + *x * t;
-  *y = w.moveFrom[1] * (1.0f - t) + *y * t;
-  *a = w.moveFromAlpha * (1.0f - t) + *a * t;
-}
-
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
@@ -638,12 +630,7 @@ void CKrQuiItemCaption::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer
   float x = params.x + screenX + params.scrollX;
   float y = params.y + screenY + params.scrollY;
   float a = alpha;
-  if (moveProgress >= 0.0f) {
-    const float t = std::sqrt(moveProgress / kWindowMoveSteps);
-    x = moveFrom[0] * (1.0f - t) + x * t;
-    y = moveFrom[1] * (1.0f - t) + y * t;
-    a = moveFromAlpha * (1.0f - t) + a * t;
-  }
+  BlendMoveFrom(*this, &x, &y, &a);
   const uint32_t rgb = colour & 0xFFFFFFu;
   const uint32_t pale = Modulate(kPaleYellow, colour) & 0xFFFFFFu;
   auto Squeeze = [&](const char* s, float size, float room) {

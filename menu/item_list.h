@@ -9,6 +9,7 @@
 
 #include "ui/menu_widgets.h"
 #include "ui/menu_window.h"
+#include "ui/window_draw.h"
 
 constexpr int32_t kItemListEntries = 2017;
 constexpr int32_t kItemListRows = 8;
@@ -144,10 +145,6 @@ public:
 // Whether the point (menu units) lies inside the window's touch rectangle
 // where the window last stood.
 bool InsideHitRect(const CKrQuiWindowBase& w, float x, float y);
-
-// During a take-over glide: the place and alpha blended from where the
-// window glides from.
-void BlendMoveFrom(const CKrQuiWindowBase& w, float* x, float* y, float* a);
 
 // A list row's drawing: nothing for an empty row (state 1), else the
 // window's own and then DrawItem at the row's place, gliding with its move,

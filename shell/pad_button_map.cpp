@@ -30,6 +30,15 @@ void ApplyStoredButtonAssigns(ButtonAssign* assign) {
   for (const StoredAssign& a : kStoredAssigns) a.set(assign, settings.Byte(a.byte));
 }
 
+void StoreButtonAssign(ButtonAssign* assign, int32_t logical, int32_t value) {
+  for (const StoredAssign& a : kStoredAssigns) {
+    if (a.byte != kSysButtonAssign + static_cast<uint32_t>(logical)) continue;
+    a.set(assign, value);
+    GetSystemData().SetByte(a.byte, static_cast<uint8_t>(value));
+    return;
+  }
+}
+
 void BuildPadButtonMap(const ButtonAssign& assign, int32_t out[kPadButtonMapEntries]) {
   for (int32_t i = 0; i < kPadButtonMapEntries; ++i) {
     const int32_t e = kOrder[i];

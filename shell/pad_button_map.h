@@ -14,3 +14,6 @@ void BuildPadButtonMap(const ButtonAssign& assign, int32_t out[kPadButtonMapEntr
 
 // The eight console buttons the settings assign, applied to the record.
 void ApplyStoredButtonAssigns(ButtonAssign* assign);
+// Gives logical button 0..7 the value in the record and in the settings;
+// other buttons are left alone.
+void StoreButtonAssign(ButtonAssign* assign, int32_t logical, int32_t value);

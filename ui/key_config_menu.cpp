@@ -282,9 +282,6 @@ CKrQuiWindowBase* CKrQuiKeyConfigMenu::OnPointer(int32_t regionId, int32_t event
   return RecordPointerHit(this, regionId, event, state, value, &pendingPart, &pendingEvent, &pendingWindow);
 }
 
-namespace {
-
-// The binding of the row's action in the shown slot: a glyph, else its name.
 void DrawKeyConfigCell(CKrQuiDiaryListBtn* row, GraphicSystem*, CTexMgr*, TextRenderer* text, float x, float y,
                        float alpha, float) {
   const int32_t index = row->entryId;
@@ -317,6 +314,8 @@ void DrawKeyConfigCell(CKrQuiDiaryListBtn* row, GraphicSystem*, CTexMgr*, TextRe
                    0.0f);
   }
 }
+
+namespace {
 
 CKrQuiWindowBase* MakeKeyConfigMenu() { return new CKrQuiKeyConfigMenu; }
 

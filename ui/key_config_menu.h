@@ -56,4 +56,11 @@ private:
   void TryExit();
 };
 
+class CKrQuiDiaryListBtn;
+// The binding cell of a row (list kind 7): the binding of the row's action
+// in the shown slot and column as a glyph or a name; during a capture only
+// the captured row's.
+void DrawKeyConfigCell(CKrQuiDiaryListBtn* row, GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text, float x,
+                       float y, float alpha, float scale);
+
 void RegisterKeyConfigMenuClasses();

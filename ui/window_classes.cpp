@@ -1,5 +1,6 @@
 #include "ui/window_classes.h"
 
+#include "ui/config_menu.h"
 #include "ui/diary_list.h"
 #include "ui/menu_factory.h"
 #include "ui/menu_widgets.h"
@@ -26,4 +27,5 @@ void RegisterWindowClasses() {
   RegisterSystemMenuClasses();
   RegisterOptionMenuClasses();
   RegisterKeyConfigMenuClasses();
+  RegisterConfigMenuClasses();
 }

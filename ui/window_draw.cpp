@@ -127,6 +127,14 @@ MenuUnitsScope::~MenuUnitsScope() {
   PopHiResLayout();
 }
 
+void BlendMoveFrom(const CKrQuiWindowBase& w, float* x, float* y, float* a) {
+  if (w.moveProgress < 0.0f) return;
+  const float t = std::sqrt(w.moveProgress / kWindowMoveSteps);
+  *x = w.moveFrom[0] * (1.0f - t) + *x * t;
+  *y = w.moveFrom[1] * (1.0f - t) + *y * t;
+  *a = w.moveFromAlpha * (1.0f - t) + *a * t;
+}
+
 void DrawAllWindows(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) {
   for (uint32_t i = 0; i < WindowPoolCount(); ++i) {
     CKrQuiWindowBase* w = WindowPoolAt(i);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct GraphicSystem;
+class CKrQuiWindowBase;
 class CTexMgr;
 struct TextRenderer;
 
@@ -15,6 +16,9 @@ void DrawAllWindows(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text);
 // end ratio, at least 48 units long and kept within the track.
 void DrawScrollBarAt(GraphicSystem* graphics, CTexMgr* tex, float x, float y, int32_t height, float alpha,
                      float startRatio, float endRatio);
+// During a take-over glide: the place and alpha blended from where the
+// window glides from.
+void BlendMoveFrom(const CKrQuiWindowBase& w, float* x, float* y, float* a);
 // While it lives, 2D drawing takes menu units as they stand, at the
 // 960-wide layout level, as a window's drawing does.
 class MenuUnitsScope {

@@ -8,6 +8,7 @@
 
 #include "core/file/read_request.h"
 #include "tests/ui/menu_layout_fixture.h"
+#include "ui/config_menu.h"
 #include "ui/diary_list.h"
 #include "ui/menu_widgets.h"
 #include "ui/window_classes.h"
@@ -411,4 +412,30 @@ TEST_F(MenuLayoutTest, TheFrameworksWidgetsAreBuiltByTheirClassKeysAndAListBuild
   WindowDestroyAll();
   std::swap(game.menuLayout, layout);
   FreeAsyncMgr();
+}
+
+TEST_F(MenuLayoutTest, TheButtonAssignmentMenusAreBuiltByTheirClassKeys) {
+  RegisterWindowClasses();
+  MenuLayoutWriter w;
+  w.Menu("CONFIGMENU", "CConfigMenu").Part("SUBMENU", "SKILLBTN", {{L::kTexture, "ROWBLOCK"}}).End();
+  w.Menu("CONFIGKEYMENU", "CConfigKeyMenu")
+      .Part("SUBMENU", "LBTN", {{L::kTexture, "CHOICEBLOCK"}})
+      .Part("SUBMENU", "NOWBTN", {{L::kTexture, "ROWBLOCK"}})
+      .End();
+  w.Menu("ROWBLOCK", "CConfigBtnMenu").End();
+  w.Menu("CHOICEBLOCK", "CConfigBtnMenu2").End();
+  Load(w);
+  auto* menu = dynamic_cast<CKrQuiConfigMenu*>(CreateMenuWindow(&layout, "CONFIGMENU", 0.0f, 0.0f, &text, nullptr));
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(menu->rows[5], nullptr) << "the skill row";
+  EXPECT_EQ(menu->rows[5]->variant, 0);
+  EXPECT_EQ(menu->rows[0], nullptr);
+  auto* popup =
+      dynamic_cast<CKrQuiConfigKeyMenu*>(CreateMenuWindow(&layout, "CONFIGKEYMENU", 0.0f, 0.0f, &text, nullptr));
+  ASSERT_NE(popup, nullptr);
+  ASSERT_NE(popup->choices[4], nullptr);
+  EXPECT_EQ(popup->choices[4]->variant, 1);
+  EXPECT_EQ(popup->choices[4]->value, 4);
+  EXPECT_NE(dynamic_cast<CKrQuiConfigBtn*>(popup->FindByName("NOWBTN", 0)), nullptr);
+  WindowDestroyAll();
 }
