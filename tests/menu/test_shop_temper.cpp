@@ -92,6 +92,9 @@ TEST_F(ShopTemperTest, PiecesAreListedWornFirstThenCarriedAndMaterialsMustCarryS
   EXPECT_EQ(Tabs(screen->tab), (std::vector<int32_t>{1, 2}));
   EXPECT_EQ(Listed(screen->itemList), (std::vector<int32_t>{22, 20, 20, 25, 26})) << "worn and carried twice";
   EXPECT_EQ(Marks(screen->itemList), (std::vector<int32_t>{1, 1, 0, 0, 0}));
+  screen->temperMenu->FillList(5, -1);
+  EXPECT_TRUE(Listed(screen->itemList).empty()) << "no materials among the pieces";
+  screen->temperMenu->FillList(1, -1);
   Point(screen, 1);
   EXPECT_EQ(screen->cursorItem, 20);
   EXPECT_EQ(screen->money->price, 200);
@@ -187,6 +190,7 @@ TEST_F(ShopTemperTest, AWornWeaponBecomesANewCopyOnTheSameMemberAndSlot) {
   EXPECT_EQ(screen->money->money, 940);
   EXPECT_EQ(main.itemCounts[41], 1);
   EXPECT_EQ(main.members[1].equipIds[0], 1000);
+  EXPECT_EQ(main.members[1].equipIds[1], -1) << "the armour slot untouched";
   EXPECT_EQ(game.items.records[1000].id, 40) << "a copy of the blade";
   EXPECT_EQ(LevelsOf(1000), (Levels{4, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(main.itemCounts[40], 0);
