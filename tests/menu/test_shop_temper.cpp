@@ -8,6 +8,9 @@
 
 #include "shell/preview_items.h"
 #include "tests/menu/shop_fixture.h"
+#include "tests/support/menu_layout_writer.h"
+#include "ui/menu_factory.h"
+#include "ui/menu_layout.h"
 
 namespace {
 
@@ -31,7 +34,9 @@ protected:
     r.name = name;
     return r;
   }
-  void Wear(int32_t member, int32_t slot, int32_t id) { main.members[member].equipIds[slot] = static_cast<int16_t>(id); }
+  void Wear(int32_t member, int32_t slot, int32_t id) {
+    main.members[member].equipIds[slot] = static_cast<int16_t>(id);
+  }
 
   CKrQuiShopTemperMenu* OpenTemper() {
     Sort();
@@ -373,6 +378,37 @@ TEST_F(ShopTemperTest, TheListStopsAtWhatTheItemListHolds) {
   EXPECT_EQ(std::count(marks.begin(), marks.end(), 1), 20);
   EXPECT_EQ(screen->itemList->ids[20], 0);
   EXPECT_EQ(screen->itemList->ids[2016], 1996);
+}
+
+}  // namespace
+
+namespace {
+
+namespace L = LayoutCol;
+
+// The layout's class keys build the temper screen and its list part.
+TEST_F(ShopTemperTest, TheLayoutBuildsTheTemperScreenOfItsClasses) {
+  SetMenuBlockMaker(nullptr, nullptr);
+  RegisterShopClasses();
+  MenuLayout layout{};
+  std::swap(game.menuLayout, layout);
+  MenuLayoutWriter w;
+  w.Menu("SHOPTEMPERMENU", "CShopTemper")
+      .Part("SUBMENU", "TEMPERMENU", {{L::kTexture, "TEMPERSUB"}})
+      .End()
+      .Menu("TEMPERSUB", "CShopTemperSub")
+      .End();
+  shopDir_.Write("text/menudef.tbb", w.Image().Bytes());
+  ASSERT_TRUE(game.menuLayout.Load((shopDir_.Path() + "/text/menudef.csv").c_str(), game.global, game.texMgr));
+  auto* screen = dynamic_cast<CKrQuiShopTemperMenu*>(Open("SHOPTEMPERMENU"));
+  ASSERT_NE(screen, nullptr);
+  EXPECT_NE(screen->temperMenu, nullptr);
+
+  main.CloseMenuWindow();
+  WindowDestroyAll();
+  game.menuLayout.Release();
+  std::swap(game.menuLayout, layout);
+  for (int32_t type : {34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 48, 50}) RegisterMenuClass(type, nullptr);
 }
 
 }  // namespace
