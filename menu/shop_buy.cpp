@@ -7,7 +7,6 @@
 #include "core/sys/str_format.h"
 #include "core/table/item_table.h"
 #include "core/table/text_db.h"
-#include "input/key_binding.h"
 #include "menu/chara_status.h"
 #include "menu/item_list.h"
 #include "menu/menu_parts.h"
@@ -56,12 +55,6 @@ int32_t Money() {
 
 // The service bit of a mixing kind; 0 outside 0..4.
 int32_t MixServiceBit(int32_t kind) { return kind >= 0 && kind < kMixKinds ? 8 << kind : 0; }
-
-const char* ItemName(int32_t item) {
-  const GameMain* main = Main();
-  const ItemRecord* record = main != nullptr ? main->GetItemRecord(item) : nullptr;
-  return record != nullptr && record->name != nullptr ? record->name : "";
-}
 
 void ShowSoft(CKrQuiWindowBase* w, int32_t on) {
   if (w != nullptr) w->Show(on, 0, 1);
@@ -204,9 +197,9 @@ void CKrQuiShopMixInfo::SetItem(int32_t item, int32_t quantity) {
   }
   char line[kTextBytes];
   if (quantity < 2) {
-    put(itemName, ItemName(item));
+    put(itemName, ShopItemName(item));
   } else {
-    StrFormat(line, GetText(kMixCountText), ItemName(item), quantity);
+    StrFormat(line, GetText(kMixCountText), ShopItemName(item), quantity);
     put(itemName, line);
   }
   const GameMain* main = Main();
@@ -219,7 +212,7 @@ void CKrQuiShopMixInfo::SetItem(int32_t item, int32_t quantity) {
       continue;
     }
     const int32_t owned = main != nullptr ? main->GetItemCount(material) : 0;
-    put(materialNames[n], ItemName(material));
+    put(materialNames[n], ShopItemName(material));
     StrFormat(line, "#%dc%3d/%3d", count > owned ? 900 : 999, owned,
               static_cast<int32_t>(static_cast<int64_t>(count) * quantity));
     put(materialCounts[n], line);
@@ -277,26 +270,7 @@ int32_t CKrQuiShopBuyMenu::Update(float originX, float originY, CKrQuiWindowBase
       CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop, clipRight, clipBottom, extra);
   // Parts of a released or closing window may be gone already.
   if (r != 0 || deleteMark != 0) return r;
-  bool keyHandled = false;
-  if (!WindowPointerMode() && CanAcceptInput()) {
-    if (IsActionRepeat("Back", 0)) {
-      pending.Set(kExitPart, kDecide, FindById(kExitPart));
-      keyHandled = true;
-    } else if (step != kShopBrowsing) {
-      if (IsActionRepeat("Enter", 0)) {
-        pending.Set(kOkPart, kDecide, FindById(kOkPart));
-        keyHandled = true;
-      }
-    } else if (IsActionRepeat("PageR", 0)) {
-      if (tab != nullptr) tab->NextTab();
-      cursorItem = -999;
-      keyHandled = true;
-    } else if (IsActionRepeat("PageL", 0)) {
-      if (tab != nullptr) tab->PrevTab();
-      cursorItem = -999;
-      keyHandled = true;
-    }
-  }
+  const bool keyHandled = ShopScreenKeys(this, &pending, tab, step != kShopBrowsing, &cursorItem);
 
   if (step == kShopQuantity && money != nullptr) {
     money->price = Price(chosenItem, drum != nullptr ? drum->Value() : 1);
@@ -489,10 +463,7 @@ void CKrQuiShopBuyMenu::OnCursorItem(int32_t item) {
   money->UpdateTexts();
 }
 
-void CKrQuiShopBuyMenu::Refuse(int32_t text) {
-  PlayWindowSound(kRefuseSound);
-  if (GameMain* main = Main()) main->ShowSystemDialog(GetText(text), nullptr, nullptr, 0, 0, 7, 1, 0, 10, 0, 0, 0);
-}
+void CKrQuiShopBuyMenu::Refuse(int32_t text) { ShopRefuse(text); }
 
 int32_t CKrQuiShopBuyMenu::LimitByExtraSlots(int32_t item, int32_t limit) {
   const GameMain* main = Main();
@@ -535,9 +506,9 @@ void CKrQuiShopBuyMenu::PriceCaption(char* text, int32_t bytes, int32_t item, in
   const GameMain* main = Main();
   const int32_t price = main != nullptr ? main->GetItemPrice(item, kBuyPrice) : 0;
   if (count > 1) {
-    StrFormat(text, static_cast<size_t>(bytes), GetText(kBuyManyText), ItemName(item), count, price * count);
+    StrFormat(text, static_cast<size_t>(bytes), GetText(kBuyManyText), ShopItemName(item), count, price * count);
   } else {
-    StrFormat(text, static_cast<size_t>(bytes), GetText(kBuyOneText), ItemName(item), price);
+    StrFormat(text, static_cast<size_t>(bytes), GetText(kBuyOneText), ShopItemName(item), price);
   }
   *sound = kBuySound;
 }
@@ -633,9 +604,9 @@ void CKrQuiShopMixMenu::PriceCaption(char* text, int32_t bytes, int32_t item, in
   const int32_t kind = Kind();
   const char* service = GetText(kMixServiceText + (kind >= 1 && kind <= 4 ? kind : 0));
   if (count > 1) {
-    StrFormat(text, static_cast<size_t>(bytes), GetText(kMixManyText), ItemName(item), count, service);
+    StrFormat(text, static_cast<size_t>(bytes), GetText(kMixManyText), ShopItemName(item), count, service);
   } else {
-    StrFormat(text, static_cast<size_t>(bytes), GetText(kMixOneText), ItemName(item), service);
+    StrFormat(text, static_cast<size_t>(bytes), GetText(kMixOneText), ShopItemName(item), service);
   }
   *sound = kMixSound;
 }

@@ -10,6 +10,7 @@
 #include "menu/menu_parts.h"
 #include "menu/shop_buy.h"
 #include "menu/shop_sell.h"
+#include "menu/shop_temper.h"
 #include "shell/game_main.h"
 #include "ui/menu_factory.h"
 #include "ui/window_game.h"
@@ -184,4 +185,5 @@ void RegisterShopClasses() {
   RegisterMenuClass(34, &MakeMenuWindow<CKrQuiShopTopMenu>);
   RegisterShopBuyClasses();
   RegisterShopSellClasses();
+  RegisterShopTemperClasses();
 }

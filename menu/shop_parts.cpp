@@ -7,6 +7,7 @@
 #include "core/sys/str_format.h"
 #include "core/table/item_table.h"
 #include "core/table/number.h"
+#include "core/table/text_db.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
 #include "input/touch_gesture.h"
@@ -62,6 +63,41 @@ bool ShopEntryHolds(const GameMain& main, const ShopEntry& entry) {
 const ShopRecord* CurrentShop() {
   const GameMain* main = MenuGameMain();
   return main != nullptr ? main->currentShop : nullptr;
+}
+
+const char* ShopItemName(int32_t item) {
+  const GameMain* main = MenuGameMain();
+  const ItemRecord* record = main != nullptr ? main->GetItemRecord(item) : nullptr;
+  return record != nullptr && record->name != nullptr ? record->name : "";
+}
+
+void ShopRefuse(int32_t text) {
+  PlayWindowSound(6);
+  if (GameMain* main = MenuGameMain())
+    main->ShowSystemDialog(GetText(text), nullptr, nullptr, 0, 0, 7, 1, 0, 10, 0, 0, 0);
+}
+
+bool ShopScreenKeys(CKrQuiWindowBase* screen, ShopPendingInput* pending, CKrQuiShopTab* tab, bool confirming,
+                    int32_t* cursorItem) {
+  constexpr int32_t kDecide = 3;
+  constexpr int32_t kExitPart = 1;
+  constexpr int32_t kOkPart = 4;
+  if (WindowPointerMode() || !screen->CanAcceptInput()) return false;
+  if (IsActionRepeat("Back", 0)) {
+    pending->Set(kExitPart, kDecide, screen->FindById(kExitPart));
+    return true;
+  }
+  if (confirming) {
+    if (!IsActionRepeat("Enter", 0)) return false;
+    pending->Set(kOkPart, kDecide, screen->FindById(kOkPart));
+    return true;
+  }
+  const bool right = IsActionRepeat("PageR", 0);
+  if (!right && !IsActionRepeat("PageL", 0)) return false;
+  if (tab != nullptr && right) tab->NextTab();
+  if (tab != nullptr && !right) tab->PrevTab();
+  *cursorItem = -999;
+  return true;
 }
 
 CKrQuiWindowBase* ShopOnPointer(CKrQuiWindowBase* window, ShopPendingInput* pending, int32_t regionId,

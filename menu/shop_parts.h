@@ -12,6 +12,7 @@ class GameMain;
 class CKrQuiCharaStatus;
 struct ShopEntry;
 struct ShopRecord;
+class CKrQuiShopTab;
 
 constexpr int32_t kShopCategories = 8;
 constexpr int32_t kShopFirstCategoryPart = 137;  // TOOLBTN .. PLANTMATBTN: 137 .. 144
@@ -29,6 +30,12 @@ bool ShopEntryHolds(const GameMain& main, const ShopEntry& entry);
 // The shop the screens show; null without a game or a current shop.
 const ShopRecord* CurrentShop();
 
+// The item's name; empty without a record or a name.
+const char* ShopItemName(int32_t item);
+
+// A refusal: sound 6 and the notice of the system text.
+void ShopRefuse(int32_t text);
+
 // The input a shop screen acts on once at the end of its update. Only code 3
 // decides; any other code only marks the hit part.
 struct ShopPendingInput {
@@ -42,6 +49,14 @@ struct ShopPendingInput {
   }
   void Clear() { Set(-1, 0, nullptr); }
 };
+
+// The keys of a service screen in key mode, when it can take input: "Back"
+// makes EXITBTN (part 1) pending; while confirming "Enter" makes OKBTN (part
+// 4) pending, otherwise the page keys turn the tab bar and the cursor item
+// becomes -999 so that the next update takes it afresh. True when a key was
+// handled.
+bool ShopScreenKeys(CKrQuiWindowBase* screen, ShopPendingInput* pending, CKrQuiShopTab* tab, bool confirming,
+                    int32_t* cursorItem);
 
 // The pointer handler of the shop screens: nothing while the window is not
 // visible; a hit on the region where the touch began with value 0 becomes

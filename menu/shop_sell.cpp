@@ -30,12 +30,6 @@ int32_t SalePrice(int32_t item) {
   return main != nullptr ? main->GetItemPrice(item, kSellPrice) : 0;
 }
 
-const char* ItemName(int32_t item) {
-  const GameMain* main = Main();
-  const ItemRecord* record = main != nullptr ? main->GetItemRecord(item) : nullptr;
-  return record != nullptr && record->name != nullptr ? record->name : "";
-}
-
 }  // namespace
 
 void CKrQuiShopSellMenuSub::FillList(int32_t c) {
@@ -98,9 +92,9 @@ int32_t CKrQuiShopSellMenu::Price(int32_t item, int32_t count) { return SalePric
 void CKrQuiShopSellMenu::PriceCaption(char* text, int32_t bytes, int32_t item, int32_t count, int32_t* sound) {
   const int32_t price = SalePrice(item);
   if (count > 1) {
-    StrFormat(text, static_cast<size_t>(bytes), GetText(kSellManyText), ItemName(item), count, price * count);
+    StrFormat(text, static_cast<size_t>(bytes), GetText(kSellManyText), ShopItemName(item), count, price * count);
   } else {
-    StrFormat(text, static_cast<size_t>(bytes), GetText(kSellOneText), ItemName(item), price);
+    StrFormat(text, static_cast<size_t>(bytes), GetText(kSellOneText), ShopItemName(item), price);
   }
   *sound = kSellSound;
 }

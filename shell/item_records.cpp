@@ -8,6 +8,7 @@
 #include "platform/crt.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "shell/preview_items.h"
 
 namespace {
 
@@ -367,4 +368,16 @@ int32_t GameMain::GetSpBonus(int32_t id) const { return UpgradeBonus(id, kLevelS
 float GameMain::GetSpScale(int32_t id) const {
   const int32_t b = UpgradeLevel(id, kLevelSp);
   return b < 1 ? 1.0f : 1.0f + 0.025f * static_cast<float>(b) + 0.025f;
+}
+
+void ClearPreviewItems(GameMain* main) {
+  ItemRecord* records = main != nullptr && main->game != nullptr ? main->game->items.records : nullptr;
+  if (records == nullptr) return;
+  for (int32_t n = 0; n < kPreviewItemCount; ++n) ClearExtraItemRecord(&records[kPreviewItemFirst + n]);
+}
+
+void SetPreviewItem(GameMain* main, int32_t n, const ItemRecord& record) {
+  ItemRecord* records = main != nullptr && main->game != nullptr ? main->game->items.records : nullptr;
+  if (records == nullptr || n < 0 || n >= kPreviewItemCount) return;
+  records[kPreviewItemFirst + n] = record;
 }

@@ -16,6 +16,7 @@
 #include "menu/shop_menu.h"
 #include "menu/shop_parts.h"
 #include "menu/shop_sell.h"
+#include "menu/shop_temper.h"
 #include "tests/menu/camp_menu_fixture.h"
 #include "tests/support/game_table_writer.h"
 #include "tests/support/menu_harness.h"
@@ -128,6 +129,24 @@ inline CKrQuiWindowBase* SellScreen(float x, float y) {
   return menu;
 }
 
+// The temper screen: the material pane, the confirmation pane with the piece
+// and the result, the belt with the piece, and the information pane.
+inline CKrQuiWindowBase* TemperScreen(float x, float y) {
+  auto* menu = MakeWindow<CKrQuiShopTemperMenu>(WindowBlock("SHOPTEMPERMENU").At(x, y));
+  auto* num = Part<CKrQuiShopItemNum>("ITEMNUM");
+  Children(num, {Part<CKrQuiWindowBase>("ITEMNUM")});
+  auto* matSelect = Part<CKrQuiWindowBase>("MATSELECT");
+  Children(matSelect, {Part<CKrQuiItemListBtn>("SELMATBTN")});
+  auto* check = Part<CKrQuiWindowBase>("TEMPERCHECK");
+  Children(check, {Part<CKrQuiItemListBtn>("SELITEMBTN2"), Part<CKrQuiItemListBtn>("RESULTITEMBTN")});
+  auto* belt = Part<CKrQuiWindowBase>("SELITEMBELT");
+  Children(belt, {Part<CKrQuiItemListBtn>("SELITEMBTN")});
+  Children(menu, {Part<CKrQuiWindowBase>("EXITBTN", 1), Part<CKrQuiWindowBase>("OKBTN", 4),
+                  ListPart<CKrQuiShopTemperMenuSub>("TEMPERMENU", 0, 2), Part<CKrQuiItemCaption>("ITEMCAPTION"), num,
+                  Money(), matSelect, check, belt, camp_screens::Info()});
+  return menu;
+}
+
 inline MenuHarness::MenuBuilder MixScreen(const char* name, int32_t kind) {
   return [name, kind](float x, float y) -> CKrQuiWindowBase* {
     auto* menu = MakeWindow<CKrQuiShopMixMenu>(WindowBlock(name).At(x, y));
@@ -146,7 +165,7 @@ inline MenuHarness::MenuBuilder MixScreen(const char* name, int32_t kind) {
 }
 
 // The top menu with the service buttons at the layout rows given (in
-// table order), the buy and second-mixing previews as list parts.
+// table order), the buy, second-mixing, temper and sell previews as list parts.
 inline MenuHarness::MenuBuilder TopMenu(const std::vector<float>* rows) {
   return [rows](float x, float y) -> CKrQuiWindowBase* {
     auto* menu = MakeWindow<CKrQuiShopTopMenu>(WindowBlock("SHOPTOPMENU").At(x, y));
@@ -165,6 +184,8 @@ inline MenuHarness::MenuBuilder TopMenu(const std::vector<float>* rows) {
         parts.push_back(ListPart<CKrQuiShopSellMenuSub>(preview, 0, 1));
       } else if (s == 2) {
         parts.push_back(ListPart<CKrQuiShopMixMenuSub>(preview, 1));
+      } else if (s == 6) {
+        parts.push_back(ListPart<CKrQuiShopTemperMenuSub>(preview, 0, 2));
       } else {
         parts.push_back(Part<CKrQuiWindowBase>(preview));
       }
@@ -195,6 +216,8 @@ protected:
     t[198] = "No material";
     t[199] = "No room to make";
     t[200] = "No money";
+    t[201] = "Temper %s for %dG?";
+    t[202] = "Use the worn %s?";
   }
   void SetUp() override {
     CampMenuTest::SetUp();
@@ -206,6 +229,7 @@ protected:
     DefineMenu("SHOPTOPMENU", shop_screens::TopMenu(&rows_));
     DefineMenu("SHOPBUYMENU", &shop_screens::BuyScreen);
     DefineMenu("SHOPSELLMENU", &shop_screens::SellScreen);
+    DefineMenu("SHOPTEMPERMENU", &shop_screens::TemperScreen);
     DefineMenu("SHOPAMIXMENU", shop_screens::MixScreen("SHOPAMIXMENU", 0));
     DefineMenu("SHOPMMIXMENU", shop_screens::MixScreen("SHOPMMIXMENU", 1));
   }

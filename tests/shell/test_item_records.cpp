@@ -9,6 +9,7 @@
 
 #include "actor/actor_services.h"
 #include "platform/crt.h"
+#include "shell/preview_items.h"
 #include "tests/shell/work_area_fixture.h"
 
 namespace {
@@ -289,6 +290,25 @@ TEST_F(ItemWorkTest, TemperPreviewAddsTheMaterialsLevelsWithinZeroToNine) {
   main.BuildTemperPreview(&out, 5000, 62);
   EXPECT_EQ(out.cost, 11) << "an item beyond the table previews record 0";
   EXPECT_EQ(std::vector<int8_t>(out.levels, out.levels + 8), (std::vector<int8_t>{3, 4, 0, 0, 0, 0, 0, 2}));
+}
+
+TEST_F(ItemWorkTest, PreviewRecordsAreSixteenFromTwoThousand) {
+  ItemRecord record = Item(60);
+  record.cost = 77;
+  struct Row {
+    int32_t n;
+    int32_t id;  // -1: nothing written
+  } const rows[] = {{0, 2000}, {15, 2015}, {16, -1}, {-1, -1}};
+  for (const Row& r : rows) {
+    ClearPreviewItems(&main);
+    SetPreviewItem(&main, r.n, record);
+    for (int32_t id = 1999; id <= 2015; ++id) {
+      EXPECT_EQ(Item(id).cost, id == r.id ? 77 : -1) << r.n << " at " << id;
+    }
+  }
+  ClearPreviewItems(&main);
+  EXPECT_EQ(Item(2000).id, -1);
+  EXPECT_EQ(Item(2000).name, nullptr);
 }
 
 TEST_F(ItemWorkTest, CollectionCellsByInventoryCategory) {
