@@ -291,6 +291,111 @@ TEST_F(MonsB001Test, ThinkSwitchesTheAnchorAndSetsTheDiveFlagsByProcessValue) {
   EXPECT_NEAR(b->facingDirection.x, kInward.x, 1e-5f);
 }
 
+TEST_F(MonsB001Test, TheUni1HoldEndsAfter150TicksInASeizeOrItsEnd) {
+  struct Row {
+    int32_t draw;
+    const char* motion;
+    bool seizes;
+  } rows[] = {{699, "change ANI_ATK2", true}, {700, "change ANI_UNI1C", false}};
+  for (const Row& row : rows) {
+    Boss* b = OnAnchor();
+    b->layers[0].curAnim = kUni1;
+    b->uni1Time = 149.0f;
+    b->CMonsB001::Think();
+    EXPECT_TRUE(b->motions.empty()) << "150 itself is not past";
+    EXPECT_EQ(b->uni1Time, 150.0f);
+    FrameRate(60.0f);  // a step of 0.5 ticks
+    SeedWhere([&row] { return crt::rand() % 1000 == row.draw; });
+    b->CMonsB001::Think();
+    FrameRate(30.0f);
+    EXPECT_EQ(b->uni1Time, 0.0f);
+    ASSERT_FALSE(b->motions.empty());
+    EXPECT_EQ(b->motions[0], row.motion);
+    EXPECT_EQ(b->motions.back(), row.seizes ? "ANI_ATK2" : row.motion) << "the action starts it again";
+    EXPECT_EQ(b->layers[0].attackFlag, 2);
+    EXPECT_EQ(b->layers[1].attackFlag, 2);
+    EXPECT_EQ(b->attackFlagAny, 2);
+  }
+}
+
+TEST_F(MonsB001Test, OnlyTheDashRamAndDiveWalksKeepMoving) {
+  Boss* b = OnAnchor();
+  const std::pair<int32_t, int32_t> rows[] = {{kSwimDash, 1}, {kAtk1, 1}, {kUni3, 1}, {kUni4, 1},
+                                              {kAtk2, 0},     {kUni1, 0}, {kWait, 0}};
+  for (const auto& [playing, keeps] : rows) {
+    b->layers[0].curAnim = playing;
+    EXPECT_EQ(b->CanMoveInAction(), keeps) << playing;
+  }
+}
+
+TEST_F(MonsB001Test, TheCurrentDragsMembersInAnArcRoundTheBoss) {
+  // The boss at the circle's south point swims on toward -x.
+  Boss* b = Fresh(0, At(kCentre, Vec4::Vec4XYZ(0.0f, -1.0f, 0.0f), 40.1563f));
+  TickChar* m = AddMember(1, 1);
+  struct Row {
+    float angle;  // about the centre from the boss's side, toward +x (behind it)
+    float r;
+    bool dragged;
+  } rows[] = {{0.0f, 10.0f, true},   {1.27f, 10.0f, true},  {1.28f, 10.0f, false},
+              {-0.41f, 10.0f, true}, {-0.42f, 10.0f, false}, {1.39f, 20.0f, true},
+              {1.41f, 20.0f, false}, {-0.28f, 20.0f, true},  {-0.3f, 20.0f, false}};
+  for (const Row& row : rows) {
+    const float a = row.angle;
+    m->SetPos(kCentre.x + row.r * std::sin(a), kCentre.y - row.r * std::cos(a), kCentre.z);
+    m->motion.pendingDisplacement = Vec4{};
+    game.time.step_sum = 1.0f;
+    b->Update(0, 0, 1);
+    const Vec4 d = m->motion.pendingDisplacement;
+    if (!row.dragged) {
+      EXPECT_EQ(d.Length2(), 0.0f) << row.angle << " " << row.r;
+      continue;
+    }
+    EXPECT_NEAR(d.Length2(), 0.15f, 1e-5f) << row.angle << " " << row.r;
+    EXPECT_LT(d.x, 0.0f) << "along the swim";
+    EXPECT_EQ(m->motion.displacementLock, 0u);
+  }
+}
+
+TEST_F(MonsB001Test, BothFightsDriveTheBossCamera) {
+  Boss* b = Fresh(0, At(kCentre, Vec4::Vec4XYZ(0.0f, -1.0f, 0.0f), 40.1563f));
+  game.time.step_sum = 1.0f;
+  b->Update(0, 0, 1);
+  const SpecialCameraBlock& c = CameraBlock();
+  EXPECT_EQ(main.camera.specialMode, 2);
+  EXPECT_EQ(c.p[0].f, 20.0f);
+  EXPECT_EQ(c.p[1].f, 0.5236f);
+  EXPECT_EQ(c.p[8].i, 3);
+  EXPECT_EQ(c.p31, &b->cameraTarget);
+  const float look = leader->GetLookAtPoint()->z;
+  const float t = (look + 64.68f) / 11.51f;
+  EXPECT_NEAR(c.p[2].f, 0.27052f * t - 0.09599f, 1e-5f);
+  EXPECT_NEAR(c.p[3].f, 0.62f * t + 0.9f, 1e-5f);
+  // The swim's destination: 60 degrees on round the circle, at the look height.
+  const Vec4& dest = b->thinkState.order.destination;
+  EXPECT_NEAR(std::sqrt(dest.DistSq2(kCentre)), 40.1563f, 1e-3f);
+  EXPECT_NEAR(dest.x, kCentre.x - 40.1563f * std::sin(1.0472f), 1e-3f);
+  EXPECT_EQ(dest.z, look);
+
+  struct Row {
+    float d;
+    float elevation;
+  } rows[] = {{5.0f, 0.02269f}, {17.5f, 0.02269f + 0.07854f}, {30.0f, 0.17977f}};
+  for (const Row& row : rows) {
+    Boss* s = OnAnchor();
+    Lead(*s, kInward, row.d);
+    s->Update(0, 0, 1);
+    EXPECT_EQ(CameraBlock().p[0].f, 18.0f);
+    EXPECT_EQ(CameraBlock().p[1].f, 0.69813f);
+    EXPECT_NEAR(CameraBlock().p[2].f, row.elevation, 1e-5f) << row.d;
+    EXPECT_EQ(CameraBlock().p31, &s->cameraTarget);
+  }
+  // While an event holds the field the camera is let go.
+  game.stateBits |= 0x1;
+  b->Update(0, 0, 1);
+  EXPECT_EQ(main.camera.specialMode, 0);
+  game.stateBits &= ~0x1u;
+}
+
 class SeizeTest : public MonsB001Test {
 protected:
   void SetUp() override {
@@ -381,6 +486,16 @@ TEST_F(SeizeTest, AHeldMemberStaysAtOneHpAndIsThrownOutWithATenthOfItsMaximum) {
   EXPECT_NEAR(m->GetPos()->y, eye.y - 2.0f, 1e-4f);
   EXPECT_EQ(b->heldChars[1], nullptr);
   EXPECT_EQ(b->holding, 0);
+  // The death motion frees held members but keeps them listed.
+  Seize();
+  ASSERT_EQ(b->heldChars[1], m);
+  b->status.hp = 0.0f;
+  b->layers[0].curAnim = kDead;
+  b->CMonsB001::ProcessDeath(0);
+  EXPECT_EQ(m->controlLockTime, 0.0f);
+  EXPECT_EQ(b->heldChars[1], m);
+  b->status.hp = 100.0f;
+  b->heldChars[1] = nullptr;
   // A forgotten character is let go.
   Seize();
   ASSERT_EQ(b->heldChars[1], m);
@@ -594,7 +709,12 @@ TEST_F(HitBoxTest, AKindWithoutMarkedVolumesSwitchesNoPart) {
   b->motion.partCount = 2;
   b->SetWorkVariable(33, 1);
   for (PartRig& p : parts) p.entry.flags = 0x1;
+  // As an earlier set-up with marked volumes would have left them.
+  b->guardPart = b->feelerPart = b->weakPart = 1;
+  b->guardFound = b->feelerFound = b->weakFound = true;
   b->AISetup();
+  EXPECT_EQ(b->guardPart, 0);
+  EXPECT_EQ(b->feelerPart, 0);
   for (int32_t open : {1, 0, 1}) {
     b->SetHitBoxesOpen(open);
     EXPECT_TRUE(parts[0].On()) << open;
