@@ -134,6 +134,35 @@ TEST_F(MonsB001Test, BelowHalfHpTheFirstFightEndsWithOneEventAndTheBossHoldsTill
   }
 }
 
+TEST_F(MonsB001Test, TheFirstFightRamsANearPlayerAndDashesAfterAFarOne) {
+  // The boss at the circle's south point swims on toward -x; the player
+  // lies `ahead` radians on round the circle.
+  struct Row {
+    float ahead;
+    int32_t draw;
+    float ramTimer;
+    const char* motion;
+  } rows[] = {{0.5f, 99, 0.0f, "ANI_ATK1"},       {0.5f, 100, 0.0f, ""},
+              {0.5f, 50, 10.0f, ""},              {0.9f, 10, 0.0f, ""},
+              {1.1f, 499, 0.0f, "ANI_SWIM_DASH"}, {1.1f, 500, 0.0f, ""},
+              {-0.5f, 10, 0.0f, "ANI_SWIM_DASH"}};
+  for (const Row& row : rows) {
+    Boss* b = Fresh(0, At(kCentre, Vec4::Vec4XYZ(0.0f, -1.0f, 0.0f), 40.1563f));
+    leader->SetPos(kCentre.x - 30.0f * std::sin(row.ahead), kCentre.y - 30.0f * std::cos(row.ahead), kCentre.z);
+    b->work.countdowns[0] = row.ramTimer;
+    b->motions.clear();
+    SeedWhere([&row] { return crt::rand() % 1000 == row.draw; });
+    b->CMonsB001::PlanActions();
+    const std::string started = b->motions.empty() ? "" : b->motions.back();
+    EXPECT_EQ(started, row.motion) << row.ahead << " " << row.draw;
+    EXPECT_EQ(b->thinkState.order.defaultCode, 7);
+    EXPECT_EQ(b->thinkState.facingMode, kFacingFree);
+    EXPECT_EQ(b->thinkState.facingTimer, 999999u);
+    EXPECT_EQ(b->thinkState.order.timer, started.empty() ? 5u : 999999u);
+    if (started == "ANI_ATK1") EXPECT_EQ(b->work.countdowns[0], 150.0f);
+  }
+}
+
 TEST_F(MonsB001Test, TheSecondFightsPlanChoosesByWeightsCoolDownsHoldingAndNoRepetition) {
   Boss* b = OnAnchor();
   EXPECT_EQ(b->work.countdowns[7], 3600.0f) << "no dive in a fight's first 3600 ticks";
@@ -743,6 +772,28 @@ TEST_F(HitBoxTest, AStunDrawsTheBossOntoItsAnchorAndOpensTheWeakPart) {
   b->Update(0, 0, 1);
   EXPECT_EQ(b->hitBoxesOpen, 0);
   EXPECT_EQ(Playing(nodes[0]), "close");
+}
+
+TEST_F(MonsB001Test, TheSwoonsStartPushesNearMembersAway) {
+  Boss* b = Fresh(1, kAnchor0);
+  TickChar* m = AddMember(1, 1);
+  struct Row {
+    float d;
+    float push;
+  } rows[] = {{4.0f, 0.064f}, {11.9f, 0.00119f}, {12.0f, 0.0f}};
+  for (const Row& row : rows) {
+    b->motion.position = kAnchor0;
+    b->motion.stunTimers[0] = 50.0f;
+    b->hitBoxesOpen = 1;
+    b->layers[0].curAnim = kSwoonS;
+    m->SetPos(kAnchor0.x, kAnchor0.y + row.d, kAnchor0.z + 3.0f);
+    m->motion.pendingDisplacement = Vec4{};
+    b->Update(0, 0, 1);
+    const Vec4 d = m->motion.pendingDisplacement;
+    EXPECT_NEAR(d.y, row.push, 1e-5f) << row.d;
+    EXPECT_EQ(d.x, 0.0f);
+    EXPECT_EQ(d.z, 0.0f);
+  }
 }
 
 }  // namespace
