@@ -728,6 +728,30 @@ TEST_F(HitBoxTest, TheSecondFightRewritesTheMarkedVolumesAndSwitchesOnlyFoundPar
   b->motion.partCount = 0;
 }
 
+TEST_F(HitBoxTest, TheFirstFightOnlyFindsTheFeelerAndTheWeakPartAndKeepsContactsOff) {
+  PartRig parts[4];
+  CCharMgr* list[4];
+  for (int32_t i = 0; i < 4; ++i) list[i] = &parts[i].part;
+  Boss* b = SpawnRecorded<CMonsB001>(0x82, kAnchor0);
+  TestKind& kind = GiveMotions(*b, {"ANI_WAIT"});
+  for (int32_t mark : {50, 49, 48, 47}) kind.SubHit(1).params[0] = mark;
+  b->motion.parts = list;
+  b->motion.partCount = 4;
+  b->AISetup();
+  EXPECT_EQ(b->WorkVariable(34), 0);
+  EXPECT_EQ(b->weakPart, 0);
+  EXPECT_EQ(b->feelerPart, 1);
+  EXPECT_TRUE(b->weakFound);
+  EXPECT_TRUE(b->feelerFound);
+  EXPECT_FALSE(b->guardFound);
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(kind.set->subHits[i].params[0], 50 - i) << "left as marked";
+    for (float param : parts[i].entry.params) EXPECT_EQ(param, -100000.0f);
+  }
+  b->motion.parts = nullptr;
+  b->motion.partCount = 0;
+}
+
 TEST_F(HitBoxTest, AKindWithoutMarkedVolumesSwitchesNoPart) {
   GiveMap();
   PartRig parts[2];
