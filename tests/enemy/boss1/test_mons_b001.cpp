@@ -752,6 +752,41 @@ TEST_F(HitBoxTest, TheFirstFightOnlyFindsTheFeelerAndTheWeakPartAndKeepsContacts
   b->motion.partCount = 0;
 }
 
+TEST_F(HitBoxTest, AHitPartMakesItsNodeFlinchOnce) {
+  map = model_tree::Root("boss");
+  MotionControllerSpec spec;
+  spec.clips = {{"damage01", 0, 10, 0}, {"damage02", 10, 20, 0}};
+  block = WriteMotionController(spec);
+  ModelNode* node = model_tree::Child(map, "Bone_feeler05");
+  node->m_plugtag[6] = kMotionControllerTag;
+  node->m_plugdata[6] = block.data();
+  nodes.push_back(node);
+  PartRig parts[2];
+  CCharMgr* list[2] = {&parts[0].part, &parts[1].part};
+  Boss* b = Fresh(1, kAnchor0);
+  b->motion.parts = list;
+  b->motion.partCount = 2;
+  struct Row {
+    int32_t asked;  // the part the node belongs to
+    int32_t hit;    // the part whose act flags are set
+    uint32_t flags;
+    bool odd;
+    const char* clip;
+  } rows[] = {{1, 1, 0x2, true, "damage01"}, {1, 1, 0x2, false, "damage02"}, {1, 1, 0x1, true, ""},
+              {1, 0, 0x2, true, ""},         {2, 1, 0x2, true, ""}};
+  for (const Row& row : rows) {
+    PlayModelMotion(node, "", 0, 0);
+    for (int32_t i = 0; i < 2; ++i) parts[i].part.layers[0].actFlags = i == row.hit ? row.flags : 0;
+    SeedWhere([&row] { return (crt::rand() & 1) == (row.odd ? 1 : 0); });
+    b->PlayPartHitMotion(node, row.asked, "damage01", "damage02");
+    EXPECT_EQ(Playing(node), row.clip) << row.asked << " " << row.hit << " " << row.flags;
+    if (row.asked == row.hit) EXPECT_EQ(parts[row.hit].part.layers[0].actFlags & 0x2, 0u) << "the hit is taken";
+  }
+  b->PlayPartHitMotion(nullptr, 1, "damage01", "damage02");
+  b->motion.parts = nullptr;
+  b->motion.partCount = 0;
+}
+
 TEST_F(HitBoxTest, AKindWithoutMarkedVolumesSwitchesNoPart) {
   GiveMap();
   PartRig parts[2];
