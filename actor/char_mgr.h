@@ -145,7 +145,7 @@ enum LocomotionBits : uint32_t {
 };
 
 // How the facing follows while engaged: free, held, turned towards the
-// target, turned towards the facing point.
+// target, turned towards the facing direction.
 enum FacingMode : int32_t { kFacingFree = 0, kFacingHold = 1, kFacingTarget = 2, kFacingPoint = 3 };
 
 // A facing or order timer at this value or above is not counted down.

@@ -222,7 +222,7 @@ void Face(CMonster& m, const ThinkGeometry& g) {
       if (g.target != nullptr) TurnPendingToward(m, HeadingOf(g.toTarget.x, g.toTarget.y));
       break;
     case kFacingPoint:
-      TurnPendingToward(m, HeadingOf(m.facingPoint.x - mo.position.x, m.facingPoint.y - mo.position.y));
+      TurnPendingToward(m, HeadingOf(m.facingDirection.x, m.facingDirection.y));
       break;
     default: mo.pendingYaw = mo.yaw; break;
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "enemy/boss1/mons_b000.h"
+#include "enemy/boss1/mons_b001.h"
 #include "enemy/boss1/mons_b901.h"
 #include "enemy/boss2/boss_base.h"
 #include "enemy/boss2/boss_mixins.h"
@@ -29,7 +30,6 @@
 #include "enemy/enemies/mons_e0211.h"
 
 // The first boss family.
-class CMonsB001 : public CBossSAI {};
 class CMonsB0032 : public CBossSAI {};
 class CMonsB050 : public CBossSAI {};
 

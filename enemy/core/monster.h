@@ -190,11 +190,11 @@ public:
   int32_t awake = 0;
   // The think step's own: a per-monster value from a creation counter (never
   // an address, so replays repeat) that spreads the sight tests and the chase
-  // trail's map tests over the ticks; the point facing mode 3 turns to; the
-  // water under the monster with its state bits (kWater...) and the last
-  // places it stood dry and submerged.
+  // trail's map tests over the ticks; the horizontal unit vector that facing
+  // mode 3 turns toward; the water under the monster with its state bits
+  // (kWater...) and the last places it stood dry and submerged.
   uint32_t thinkPhase = 0;
-  Vec4 facingPoint{};
+  Vec4 facingDirection{};
   float surfaceHeight = 0.0f;
   uint8_t waterState = 0;
   Vec4 lastDryPos{};

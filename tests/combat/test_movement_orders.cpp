@@ -250,6 +250,8 @@ TEST_F(MovementOrderTest, TheFacingFollowsItsModeAndItsTimerReleasesIt) {
       {"toward the target, released", kFacingTarget, 0, 0.5f + turn, 0.5f + turn, kFacingFree, 30},
       {"held, released", kFacingHold, 0, 0.5f, 0.5f, kFacingFree, 30},
       {"held by a hook", kFacingHold, 999999, 0.5f, 0.0f, kFacingHold, 999999},
+      {"toward the facing direction", kFacingPoint, 5, 0.5f - turn, 0.0f, kFacingPoint, 4},
+      {"toward the facing direction, released", kFacingPoint, 0, 0.5f - turn, 0.0f, kFacingFree, 30},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -258,6 +260,7 @@ TEST_F(MovementOrderTest, TheFacingFollowsItsModeAndItsTimerReleasesIt) {
     m->motion.pendingYaw = 0.5f;
     m->thinkState.facingMode = r.mode;
     m->thinkState.facingTimer = r.timer;
+    m->facingDirection = Vec4::Vec4XYZ(0.0f, -1.0f, 0.0f);  // heading 0, away from the leader
     m->AIStep(0);
     EXPECT_EQ(m->motion.pendingYawFlag, 1);
     EXPECT_NEAR(m->motion.pendingYaw, r.pendingAfter, 1e-5f);
