@@ -240,6 +240,8 @@ CKrQuiMemoryMenu::CKrQuiMemoryMenu() {
     }
     if (GetRankingNoticeFlag() != 0) {
       resultPending = 1;
+      resultRank = GetRankingNoticeRank();
+      resultScore = GetRankingNoticeScore();
       ClearRankingNotice();
     }
   }
@@ -412,9 +414,9 @@ void CKrQuiMemoryMenu::ShowResultDialog() {
   GameMain* scene = Scene();
   if (scene == nullptr) return;
   char time[32];
-  FormatBattleTime(time, sizeof time, GetRankingNoticeScore(), 0, 0);
+  FormatBattleTime(time, sizeof time, resultScore, 0, 0);
   char message[512];
-  StrFormat(message, GetText(kTextResult), GetText(kTextResultTitle), GetRankingNoticeRank(), DifficultyName(),
+  StrFormat(message, GetText(kTextResult), GetText(kTextResultTitle), resultRank, DifficultyName(),
             static_cast<const char*>(time));
   PlayWindowSound(kSoundResult);
   scene->ShowSystemDialog(message, nullptr, nullptr, 1, 1, 7, 1, 0, 5, 0, 0, 1);
@@ -746,31 +748,37 @@ void CKrQuiMemoryMenu::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer*
   CKrQuiWindowBase::Draw(graphics, tex, text);
 }
 
+bool OwnRankingEntry::Fill() {
+  if (CLeaderboards::HasOwnEntry() == 0) return false;
+  StrFormat(name, "%s", CLeaderboards::GetOwnName());
+  StrFormat(rank, "%d", CLeaderboards::GetOwnRank());
+  party = static_cast<uint32_t>(CLeaderboards::GetOwnDetail());
+  const int32_t score = CLeaderboards::GetOwnScore();
+  FormatBattleTime(time, sizeof time, score < 1 ? kNoScoreFrames : score, 0, 0);
+  return true;
+}
+
 void CKrQuiMemoryMenu::DrawOwnEntry(TextRenderer* text) {
-  if (text == nullptr || CLeaderboards::IsDownloading() != 0 || rankingRebuild != 0 ||
-      CLeaderboards::HasOwnEntry() == 0)
-    return;
+  OwnRankingEntry own;
+  if (text == nullptr || CLeaderboards::IsDownloading() != 0 || rankingRebuild != 0 || !own.Fill()) return;
   PushHiResLayout();
   constexpr float kScale = 1.575f;
+  constexpr uint32_t kWhite = 0xFFFFFFFFu;
   const char* labels[] = {"Name", "Rank", "Party", "Time"};
   for (int32_t line = 0; line < 4; ++line) {
-    const float y = 250.0f + 32.0f * static_cast<float>(line);
-    DrawShadowText(text, 700.0f, y, labels[line], 0xFFFFFFFFu, 0.0f, alpha, kScale, 1.0f, 0.0f);
-    DrawShadowText(text, 755.0f, y, ":", 0xFFFFFFFFu, 0.0f, alpha, kScale, 1.0f, 0.0f);
+    const float y = OwnRankingEntry::LineY(line);
+    DrawShadowText(text, OwnRankingEntry::kLabelX, y, labels[line], kWhite, 0.0f, alpha, kScale, 1.0f, 0.0f);
+    DrawShadowText(text, OwnRankingEntry::kColonX, y, ":", kWhite, 0.0f, alpha, kScale, 1.0f, 0.0f);
   }
-  char value[kRankingNameBytes + 16];
-  StrFormat(value, "%s", CLeaderboards::GetOwnName());
   int32_t width = 0;
   int32_t height = 0;
-  MeasureText(text, value, 14.0f / 16.0f, &width, &height, 1.0f);
+  MeasureText(text, own.name, 14.0f / 16.0f, &width, &height, 1.0f);
   const float factor = width > 100 ? 100.0f / static_cast<float>(width) : 1.0f;
-  DrawShadowText(text, 770.0f, 250.0f, value, 0xFFFFFFFFu, 0.0f, alpha, kScale, factor, 0.0f);
-  StrFormat(value, "%d", CLeaderboards::GetOwnRank());
-  DrawShadowText(text, 770.0f, 282.0f, value, 0xFFFFFFFFu, 0.0f, alpha, kScale, 1.0f, 0.0f);
-  DrawPartyIcons(static_cast<uint32_t>(CLeaderboards::GetOwnDetail()), 770.0f, 314.0f, 0.4f, alpha);
-  const int32_t score = CLeaderboards::GetOwnScore();
-  FormatBattleTime(value, sizeof value, score < 1 ? kNoScoreFrames : score, 0, 0);
-  DrawShadowText(text, 770.0f, 346.0f, value, 0xFFFFFFFFu, 0.0f, alpha, kScale, 1.0f, 0.0f);
+  const float x = OwnRankingEntry::kValueX;
+  DrawShadowText(text, x, OwnRankingEntry::LineY(0), own.name, kWhite, 0.0f, alpha, kScale, factor, 0.0f);
+  DrawShadowText(text, x, OwnRankingEntry::LineY(1), own.rank, kWhite, 0.0f, alpha, kScale, 1.0f, 0.0f);
+  DrawPartyIcons(own.party, x, OwnRankingEntry::LineY(2), 0.4f, alpha);
+  DrawShadowText(text, x, OwnRankingEntry::LineY(3), own.time, kWhite, 0.0f, alpha, kScale, 1.0f, 0.0f);
   PopHiResLayout();
 }
 

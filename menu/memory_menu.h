@@ -61,6 +61,25 @@ public:
   int32_t value = 0;
 };
 
+// The player's own entry beside the ranking list: four lines from y 250,
+// 32 apart, the value column at x 770. Without an own score the time reads
+// as the formatter's largest.
+struct OwnRankingEntry {
+  static constexpr float kTop = 250.0f;
+  static constexpr float kPitch = 32.0f;
+  static constexpr float kLabelX = 700.0f;
+  static constexpr float kColonX = 755.0f;
+  static constexpr float kValueX = 770.0f;
+  char name[256];
+  char rank[16];
+  uint32_t party;
+  char time[32];
+
+  // False when the board holds no own entry.
+  bool Fill();
+  static float LineY(int32_t line) { return kTop + kPitch * static_cast<float>(line); }
+};
+
 class CKrQuiMemoryMenu : public CKrQuiWindowBase {
 public:
   CKrQuiMemoryMenu();
@@ -110,6 +129,9 @@ public:
   int32_t pressKind = 0;
   CKrQuiWindowBase* pressedPart = nullptr;
   int32_t resultPending = 0;
+  // The new rank and its time, kept from the notice that construction clears.
+  int32_t resultRank = 0;
+  int32_t resultScore = 0;
   int32_t mode = 0;  // 0 list mode, 1 ranking mode
   CKrQuiTab* tab = nullptr;
   float modelTime = 0.0f;

@@ -565,3 +565,50 @@ TEST_F(RankingTest, ADecidedRowOpensTheOverlayOfItsUser) {
   EXPECT_EQ(achievements::HeadlessCalls(), std::vector<std::string>{"ActivateGameOverlayToUser stats 1001"});
   EXPECT_EQ(g->mode, 1);
 }
+
+TEST_F(RankingTest, TheOwnEntryBlockShowsTheLargestTimeForNoScore) {
+  EXPECT_EQ((std::vector<float>{OwnRankingEntry::LineY(0), OwnRankingEntry::LineY(1), OwnRankingEntry::LineY(2),
+                                OwnRankingEntry::LineY(3)}),
+            (std::vector<float>{250.0f, 282.0f, 314.0f, 346.0f}));
+  OwnRankingEntry own{};
+  EXPECT_FALSE(own.Fill()) << "no board read yet";
+  struct Case {
+    int32_t score;
+    const char* time;
+  };
+  for (const Case c : {Case{0, "999:59:99"}, Case{1830, "1:01:00"}}) {
+    ResetMemoryPlace();
+    achievements::SetHeadlessBoard("R2_TYPE01", {{1000u, 0, 3}, {achievements::UserId(), c.score, 5}});
+    CKrQuiMemoryMenu* g = EnterRanking();
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(own.Fill()) << c.score;
+    EXPECT_STREQ(own.name, achievements::PersonaName());
+    EXPECT_STREQ(own.rank, "2");
+    EXPECT_EQ(own.party, 5u);
+    EXPECT_STREQ(own.time, c.time);
+    WindowDestroyAll();
+    main.window = nullptr;
+    main.windowKind = 0;
+  }
+}
+
+TEST_F(MemoryTest, AfterARunTheGalleryFadesInAndThenReportsTheNewRank) {
+  game.flags.words[521] = 1;
+  game.flags.words[522] = 1;
+  MemoryLastEntry = 1;  // "Storm" fades in
+  SetRankingNoticeFlag(1);
+  SetRankingNoticeRank(3);
+  SetRankingNoticeScore(1830);
+  auto* g = static_cast<CKrQuiMemoryMenu*>(Open("MEMORYMENU"));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(game.flags.words[521], 0u);
+  EXPECT_EQ(game.flags.words[522], 0u);
+  EXPECT_EQ(GetRankingNoticeFlag(), 0);
+  EXPECT_EQ(game.sceneFade.mode, 1);
+  Tick(3);
+  EXPECT_TRUE(Dialogs().empty()) << "not while the fade covers the screen";
+  Tick(40);
+  ASSERT_EQ(Dialogs().size(), 1u);
+  EXPECT_EQ(Dialogs()[0].message, std::string("Result rank 3 on ") + main.GetDifficultyName() + " in 1:01:00");
+  EXPECT_EQ(g->resultPending, 0);
+}
