@@ -206,7 +206,7 @@ TEST_F(MemoryTest, TheRatioIsTheShareOfThe36ThumbnailFlags) {
     int32_t set;
     int32_t percent;
   };
-  for (const Case c : {Case{0, 0}, Case{18, 50}, Case{35, 97}, Case{36, 100}}) {
+  for (const Case c : {Case{0, 0}, Case{1, 2}, Case{18, 50}, Case{35, 97}, Case{36, 100}}) {
     for (int32_t i = 0; i < 36; ++i) SetFlag(static_cast<uint32_t>(1301 + i), i < c.set ? 1 : 0);
     CKrQuiMemoryMenu* g = OpenGallery();
     ASSERT_NE(g, nullptr);
