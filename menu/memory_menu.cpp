@@ -390,6 +390,9 @@ int32_t CKrQuiMemoryMenu::Update(float originX, float originY, CKrQuiWindowBase*
   const int32_t result =
       CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop, clipRight, clipBottom, extra);
   if (wasPending != 0) return 0;
+  // A closing gallery fades out without its steps: the remembered entry
+  // stays the one chosen.
+  if (closeRequest != 0) return 0;
   const float step = static_cast<float>(GetFrameStep());
   modelTime += step;
   blendTime += step;

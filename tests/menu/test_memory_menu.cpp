@@ -612,3 +612,44 @@ TEST_F(MemoryTest, AfterARunTheGalleryFadesInAndThenReportsTheNewRank) {
   EXPECT_EQ(Dialogs()[0].message, std::string("Result rank 3 on ") + main.GetDifficultyName() + " in 1:01:00");
   EXPECT_EQ(g->resultPending, 0);
 }
+
+TEST_F(RankingTest, FromTheCampToABoardAndBackThenARunThatEndsInTheGalleryAgain) {
+  Board("R2_TYPE01", 30, 4);
+  CKrQuiCampMenu* camp = OpenCamp();
+  ASSERT_NE(camp, nullptr);
+  camp->focus = camp->FindByName("MEMORYBTN", 0);
+  PressAction("Enter");
+  Tick(8);
+  auto* g = dynamic_cast<CKrQuiMemoryMenu*>(Current());
+  ASSERT_NE(g, nullptr) << Dump();
+  ToBossTab();
+  PressAction("Information1");
+  Tick(1);
+  Frames(12);
+  ASSERT_EQ(g->mode, 1);
+  EXPECT_EQ(g->rankingList->entryCount, 30);
+  EXPECT_EQ(g->battleNumber, 1);
+  PressAction("Back");
+  Tick(1);
+  EXPECT_EQ(g->mode, 0);
+  EXPECT_TRUE(Shown(g, "BOSSLIST"));
+  Tick(6);
+
+  AnswerDialogs({1});
+  Decide();
+  ASSERT_EQ(Dialogs().size(), 1u);
+  EXPECT_EQ(IsMemoryBattle(), 1);
+  Tick(8);
+  EXPECT_EQ(Current(), nullptr) << Dump();
+
+  // The run ends: the leave word 300 reloads the kept game, whose map change
+  // opens the gallery again.
+  game.flags.words[405] = 300;
+  game.GameRCalc(0);
+  auto* again = dynamic_cast<CKrQuiMemoryMenu*>(static_cast<CKrQuiWindowBase*>(main.window));
+  ASSERT_NE(again, nullptr) << Dump();
+  EXPECT_EQ(IsMemoryBattle(), 0);
+  EXPECT_EQ(game.flags.words[521], 0u);
+  EXPECT_EQ(MemoryLastTab, 1);
+  EXPECT_EQ(MemoryLastEntry, kFirstBoss);
+}
