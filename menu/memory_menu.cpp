@@ -18,6 +18,7 @@
 #include "menu/diary_tables.h"
 #include "menu/memory_battle.h"
 #include "platform/achievements/achievements.h"
+#include "render/text_renderer.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
@@ -785,6 +786,43 @@ void CKrQuiMemoryMenu::DrawOwnEntry(TextRenderer* text) {
   PopHiResLayout();
 }
 
+bool RankingRowCell::Fill(int32_t index) {
+  if (index < 0 || index >= CLeaderboards::GetEntryCount()) return false;
+  StrFormat(rank, "%d", CLeaderboards::GetEntryRank(index));
+  name = CLeaderboards::GetEntryName(index);
+  uint64_t user = 0;
+  const bool own = CLeaderboards::GetEntrySteamId(index, &user) && CLeaderboards::IsOwnEntry(user);
+  nameColour = own ? kOwnNameColour : kNameColour;
+  party = static_cast<uint32_t>(CLeaderboards::GetEntryDetail(index));
+  FormatBattleTime(time, sizeof time, CLeaderboards::GetEntryScore(index), 0, 0);
+  return true;
+}
+
+namespace {
+
+// A text at the row's scale, narrowed to fit the room.
+void DrawRowText(TextRenderer* text, float x, float y, const char* value, float scale, float room, float alpha,
+                 uint32_t colour) {
+  const auto size = static_cast<int32_t>(14.0f * 1.3125f * scale);
+  int32_t width = 0;
+  MeasureTaggedText(text, value, size, 1.0f, &width, nullptr, nullptr);
+  const float xscale = room > 0.0f && static_cast<float>(width) > room ? room / static_cast<float>(width) : 1.0f;
+  DrawTaggedText(text, static_cast<int32_t>(x), static_cast<int32_t>(y), value, size, alpha, xscale, -1, 0,
+                 colour & 0xFFFFFFu, 0);
+}
+
+void DrawRankingCell(CKrQuiDiaryListBtn* row, GraphicSystem*, CTexMgr*, TextRenderer* text, float x, float y,
+                     float alpha, float scale) {
+  RankingRowCell cell;
+  if (text == nullptr || !cell.Fill(row->entryId)) return;
+  DrawRowText(text, x - 18.0f, y + 8.0f, cell.rank, scale, 30.0f * scale, alpha, RankingRowCell::kNameColour);
+  DrawRowText(text, x + 37.0f, y + 8.0f, cell.name, scale, 150.0f * scale, alpha, cell.nameColour);
+  DrawPartyIcons(cell.party, x + 282.0f, y + 1.0f, 0.6f, alpha);
+  DrawRowText(text, x + 392.0f, y + 8.0f, cell.time, scale, 0.0f, alpha, RankingRowCell::kNameColour);
+}
+
+}  // namespace
+
 void DrawPartyIcons(uint32_t mask, float x, float y, float scale, float alpha) {
   (void)mask;
   (void)x;
@@ -806,4 +844,5 @@ void RegisterMemoryClasses() {
   RegisterMenuClass(83, &Make<CKrQuiMemoryMenu>);
   RegisterMenuClass(84, &Make<CKrQuiMemoryContents>);
   RegisterMenuClass(85, &Make<CKrQuiMemoryCollectRatio>);
+  SetListCellDrawer(9, &DrawRankingCell);
 }

@@ -80,6 +80,21 @@ struct OwnRankingEntry {
   static float LineY(int32_t line) { return kTop + kPitch * static_cast<float>(line); }
 };
 
+// What a ranking row (list kind 9) shows of a downloaded entry: the rank,
+// the name (in the own-entry colour for the player), the party and the time.
+struct RankingRowCell {
+  static constexpr uint32_t kNameColour = 0xFF000000u;
+  static constexpr uint32_t kOwnNameColour = 0xFFFF0048u;
+  char rank[16];
+  const char* name;
+  uint32_t nameColour;
+  uint32_t party;
+  char time[32];
+
+  // False for an index outside the downloaded entries.
+  bool Fill(int32_t index);
+};
+
 class CKrQuiMemoryMenu : public CKrQuiWindowBase {
 public:
   CKrQuiMemoryMenu();

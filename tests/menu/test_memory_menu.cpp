@@ -653,3 +653,31 @@ TEST_F(RankingTest, FromTheCampToABoardAndBackThenARunThatEndsInTheGalleryAgain)
   EXPECT_EQ(MemoryLastTab, 1);
   EXPECT_EQ(MemoryLastEntry, kFirstBoss);
 }
+
+TEST_F(RankingTest, RankingRowsMarkThePlayersOwnEntry) {
+  achievements::SetHeadlessFriendName(1000u, "Rival");
+  achievements::SetHeadlessBoard("R2_TYPE01", {{1000u, 900, 3}, {achievements::UserId(), 1830, 5}});
+  CKrQuiMemoryMenu* g = EnterRanking();
+  ASSERT_NE(g, nullptr);
+  struct Case {
+    int32_t index;
+    const char* rank;
+    const char* name;
+    uint32_t colour;
+    uint32_t party;
+    const char* time;
+  };
+  for (const Case c : {Case{0, "1", "Rival", 0xFF000000u, 3u, "0:30:00"},
+                       Case{1, "2", achievements::PersonaName(), 0xFFFF0048u, 5u, "1:01:00"}}) {
+    RankingRowCell cell{};
+    ASSERT_TRUE(cell.Fill(c.index)) << c.index;
+    EXPECT_STREQ(cell.rank, c.rank);
+    EXPECT_STREQ(cell.name, c.name);
+    EXPECT_EQ(cell.nameColour, c.colour) << c.index;
+    EXPECT_EQ(cell.party, c.party);
+    EXPECT_STREQ(cell.time, c.time);
+  }
+  RankingRowCell beyond{};
+  EXPECT_FALSE(beyond.Fill(2));
+  EXPECT_FALSE(beyond.Fill(-1));
+}
