@@ -2,6 +2,7 @@
 // menu harness, with the leaderboards on the headless achievements backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -680,4 +681,25 @@ TEST_F(RankingTest, RankingRowsMarkThePlayersOwnEntry) {
   RankingRowCell beyond{};
   EXPECT_FALSE(beyond.Fill(2));
   EXPECT_FALSE(beyond.Fill(-1));
+}
+
+TEST_F(MemoryTest, TheSelectedThumbnailGlowsWithAPeriodOf40Ticks) {
+  for (uint32_t f = 1301; f <= 1303; ++f) SetFlag(f, 1);
+  CKrQuiMemoryMenu* g = OpenGallery();
+  ASSERT_NE(g, nullptr);
+  Down(1);
+  const auto flash = [g](int32_t i) { return g->panels[0]->GetChild(i)->FindByName("THUMB", 0)->flash; };
+  std::vector<float> glow;
+  for (int32_t t = 0; t < 80; ++t) {
+    Tick(1);
+    glow.push_back(flash(1));
+    EXPECT_EQ(flash(0), 0.0f);
+    EXPECT_EQ(flash(2), 0.0f);
+  }
+  EXPECT_NEAR(*std::max_element(glow.begin(), glow.end()), 0.2f, 0.001f);
+  EXPECT_NEAR(*std::min_element(glow.begin(), glow.end()), 0.0f, 0.001f);
+  for (int32_t t = 0; t < 40; ++t) {
+    EXPECT_NEAR(glow[t], glow[t + 40], 0.0001f) << t;
+    EXPECT_NEAR(glow[t] + glow[t + 20], 0.2f, 0.0001f) << "half a period on, the glow mirrors " << t;
+  }
 }
