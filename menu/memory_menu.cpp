@@ -14,11 +14,25 @@
 #include "graphics/device/graphic_system.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
+#include "core/math/matrix.h"
+#include "core/memory/mem_alloc.h"
 #include "menu/camp_menu.h"
 #include "menu/diary_tables.h"
 #include "menu/memory_battle.h"
+#include "model/bone_setup.h"
+#include "model/mesh_prep.h"
+#include "model/model_draw.h"
+#include "model/model_load.h"
+#include "model/model_node.h"
+#include "model/model_release.h"
+#include "model/model_tree.h"
+#include "model/model_update.h"
 #include "platform/achievements/achievements.h"
+#include "render/sprite_math.h"
 #include "render/text_renderer.h"
+#include "shell/engine_message.h"
+#include "shell/global.h"
+#include "shell/render_states.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
@@ -72,6 +86,10 @@ constexpr float kBlendFinished = 3000.0f;
 constexpr float kCrossfadeDistance = 2000.0f;
 constexpr int32_t kCrossfadeFrames = 20;
 constexpr int32_t kNoScoreFrames = 1800000;
+constexpr uint32_t kBackdropStateOn = 0x40;
+constexpr uint32_t kBackdropStateOff = 0x20;
+constexpr int32_t kBackdropDrawMode = 3;
+constexpr uint32_t kDrawEveryNode = 0xFFFFFFFFu;
 
 // Guests taken out of the party for a run, in this order.
 constexpr int32_t kGuestOrder[] = {1, 2, 3, 4, 5, 8, 7, 9};
@@ -248,9 +266,44 @@ CKrQuiMemoryMenu::CKrQuiMemoryMenu() {
   }
   SetFlagWord(kFlagRunActive, 0);
   SetFlagWord(kFlagRunActive + 1, 0);
+  LoadBackdrop();
 }
 
-CKrQuiMemoryMenu::~CKrQuiMemoryMenu() = default;
+void CKrQuiMemoryMenu::LoadBackdrop() {
+  backdrop = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), "memback"));
+  if (backdrop == nullptr) return;
+  std::memset(static_cast<void*>(backdrop), 0, sizeof(ModelNode));
+  InitModelNode(backdrop);
+  CNL_OnMem(backdrop, "system/memory.it3", 0, 0, 0, 1, 0, 1, 0, 0);
+  SetupModelBones(backdrop);
+  PrepareModelBuffers(backdrop, 1, 0, 0);
+  SetModelStateFlags(backdrop, kBackdropStateOn);
+  FlattenModelTree(backdrop, nullptr, 0, 0, 0);
+  ClearModelStateFlags(backdrop, kBackdropStateOff);
+  modelTime = 0.0f;
+  blendTime = 0.0f;
+  for (const char* name : {"l04:A_blend", "l05:A_blend"}) {
+    if (ModelNode* node = FindModelNode(backdrop, name, 0)) node->m_timesrc = &blendTime;
+  }
+}
+
+CKrQuiMemoryMenu::~CKrQuiMemoryMenu() {
+  if (backdrop == nullptr) return;
+  // The frames being drawn may still use the model: it goes three frames on.
+  CGLOBAL* global = GetGlobalObject();
+  auto* block = global != nullptr ? static_cast<ModelReleaseBlock*>(
+                                        global->AtodeTempAlloc(sizeof(ModelReleaseBlock), 1))
+                                  : nullptr;
+  if (block == nullptr) {
+    ReleaseModel(backdrop, 1);
+    MemFree(backdrop);
+  } else {
+    block->model = backdrop;
+    block->releaseTextures = 1;
+    global->AtodePush(kMsgReleaseModel, reinterpret_cast<uintptr_t>(block), kAtodeFrame);
+  }
+  backdrop = nullptr;
+}
 
 void CKrQuiMemoryMenu::BindParts() {
   lists[0] = dynamic_cast<CKrQuiDiaryListMenu*>(FindByName("MEMORYLIST", 0));
@@ -395,8 +448,10 @@ int32_t CKrQuiMemoryMenu::Update(float originX, float originY, CKrQuiWindowBase*
   // stays the one chosen.
   if (closeRequest != 0) return 0;
   const float step = static_cast<float>(GetFrameStep());
-  modelTime += step;
-  blendTime += step;
+  if (backdrop != nullptr) {
+    modelTime += step;
+    blendTime += step;
+  }
   if (inputDelay > 0.0f) {
     inputDelay -= step;
     return 0;
@@ -748,8 +803,44 @@ void CKrQuiMemoryMenu::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer*
     drawPending = 0;
     return;
   }
+  DrawBackdrop();
   if (mode == 1) DrawOwnEntry(text);
   CKrQuiWindowBase::Draw(graphics, tex, text);
+}
+
+void MemoryBackdropView(Mat44* view) {
+  const Vec4 eye{0.0f, -2073.92f, 0.0f, 1.0f};
+  const Vec4 target{0.0f, 4.0f, 0.0f, 1.0f};
+  // The look-at routine keeps a view along its up vector finite.
+  MatLookAt(*view, eye, target, Vec4{0.0f, 1.0f, 0.0f, 0.0f}, 0.0f);
+}
+
+void CKrQuiMemoryMenu::DrawBackdrop() {
+  CGame* game = Game();
+  GraphicSystem* kernel = game != nullptr ? game->kernel : nullptr;
+  if (kernel == nullptr) return;
+  for (const int32_t state : {kRsDepthTest, kRsDepthCompare, kRsDepthWrite, kRsDepthFunc, kRsCulling, kRsBlend})
+    kernel->SetRenderState(state, 0, 0);
+  kernel->SetRenderState(kRsAlphaTest, 1, kPassAlphaReference);
+  kernel->SetRenderState(kRsState11, 1, 0);
+  Mat44 projection;
+  Mat44 view;
+  Mat44 world;
+  MakePerspective(&projection, 0.001745f, 1.7647099f, 10.0f, 5000.0f);
+  MemoryBackdropView(&view);
+  world.SetIdentity();
+  const float strength = (5.0f - std::fabs(5.0f - visibleFade)) / 5.0f;
+  const Vec4 colour{strength, strength, strength, strength};
+  ResetModelDrawList();
+  if (backdrop != nullptr) {
+    const int32_t mode = game->drawMode;
+    game->drawMode = kBackdropDrawMode;
+    UpdateModel(backdrop, &world, &view, nullptr, modelTime, nullptr, 0);
+    DrawModel(backdrop, nullptr, &view, &projection, nullptr, kDrawEveryNode, &colour, nullptr, -1, -1, nullptr);
+    game->drawMode = mode;
+  }
+  for (int32_t pass = 0; pass < 3; ++pass) FlushModelDrawList(nullptr, &view, &projection, nullptr, pass);
+  ResetModelDrawList();
 }
 
 bool OwnRankingEntry::Fill() {

@@ -13,7 +13,9 @@
 class CKrQuiDiaryListMenu;
 class CKrQuiDiaryListBtn;
 class CKrQuiTab;
+struct Mat44;
 struct MemoryEntry;
+struct ModelNode;
 
 // Where the gallery reopens: 0 memory tab, 1 boss tab; the entry id last
 // under the cursor (-1 a row without entry). A new game scene sets them to 0.
@@ -34,6 +36,10 @@ constexpr int32_t kBossTab = 168;
 // The thumbnails' flags: thumbnail i is unlocked by flag 1301 + i.
 constexpr int32_t kMemoryThumbFlag = 1301;
 constexpr int32_t kMemoryThumbs = 36;
+
+// The backdrop camera's view: the eye below the target looking up along
+// the up vector, which leaves no sideways axis.
+void MemoryBackdropView(Mat44* view);
 
 // Party icons of the members in the mask (bit i = member id i, 0..9), left
 // to right from (x, y) at the scale.
@@ -149,6 +155,7 @@ public:
   int32_t resultScore = 0;
   int32_t mode = 0;  // 0 list mode, 1 ranking mode
   CKrQuiTab* tab = nullptr;
+  ModelNode* backdrop = nullptr;  // "system/memory.it3"
   float modelTime = 0.0f;
   float blendTime = 0.0f;
   float pulseTime = 0.0f;
@@ -164,6 +171,8 @@ private:
   void StartRun(int32_t entryId);
   void PressExit();
   void DrawOwnEntry(TextRenderer* text);
+  void LoadBackdrop();
+  void DrawBackdrop();
 };
 
 void RegisterMemoryClasses();

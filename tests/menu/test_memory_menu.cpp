@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "actor/game_state.h"
+#include "core/math/matrix.h"
 #include "core/table/text_db.h"
 #include "graphics/device/graphic_system.h"
 #include "menu/diary_tables.h"
@@ -16,10 +18,12 @@
 #include "menu/memory_menu.h"
 #include "platform/achievements/achievements.h"
 #include "shell/display.h"
+#include "shell/engine_message.h"
 #include "shell/leaderboards.h"
 #include "shell/records.h"
 #include "tests/menu/camp_fixture.h"
 #include "tests/support/achievements_fixture.h"
+#include "tests/support/frame_scratch.h"
 #include "tests/support/table_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_lang_path.h"
@@ -702,4 +706,33 @@ TEST_F(MemoryTest, TheSelectedThumbnailGlowsWithAPeriodOf40Ticks) {
     EXPECT_NEAR(glow[t], glow[t + 40], 0.0001f) << t;
     EXPECT_NEAR(glow[t] + glow[t + 20], 0.2f, 0.0001f) << "half a period on, the glow mirrors " << t;
   }
+}
+
+TEST(MemoryBackdropTest, TheViewAlongTheUpVectorStaysFinite) {
+  Mat44 view;
+  MemoryBackdropView(&view);
+  for (const float v : view.m) EXPECT_TRUE(std::isfinite(v));
+  // The eye stands 2077.92 below the target: the target lies that far along
+  // the view direction.
+  const float depth = 0.0f * view.m[2] + 4.0f * view.m[6] + 0.0f * view.m[10] + view.m[14];
+  EXPECT_NEAR(depth, 2077.92f, 0.01f);
+}
+
+TEST_F(MemoryTest, TheBackdropGoesToTheDeferredReleaseWithTheWindow) {
+  FrameScratchScope scratch(*game.global);
+  ASSERT_TRUE(scratch.Made());
+  CKrQuiMemoryMenu* g = OpenGallery();
+  ASSERT_NE(g, nullptr);
+  ASSERT_NE(g->backdrop, nullptr);
+  PressAction("Back");  // no camp behind: the gallery only closes
+  Tick(20);
+  const ModelReleaseBlock* block = nullptr;
+  for (const Deferred& d : DeferredReleases()) {
+    if (d.kind == 40) block = reinterpret_cast<const ModelReleaseBlock*>(d.value);
+  }
+  ASSERT_NE(block, nullptr) << Dump();
+  EXPECT_EQ(block->releaseTextures, 1u);
+  // The harness runs no engine messages: the queued release is run here.
+  EngineMessageProc(kMsgReleaseModel, reinterpret_cast<uintptr_t>(block));
+  game.global->AtodeFlush(1);
 }
