@@ -346,10 +346,11 @@ TEST_F(MemoryTest, AFarThumbnailCrossFadesWhileThePanelScrolls) {
 
 TEST_F(MemoryTest, ABossRunSetsTheBattleItemsAndGuestsAndTheNextGalleryClearsTheFlag) {
   UnlockBossTab();
+  // Two guests in the active slots.
+  main.activeParty[2] = 2;
+  main.memberStates[2] = kMemberGuest;
   main.activeParty[kGuestSlot] = 4;
   main.memberStates[4] = kMemberGuest;
-  SetFlag(417, 1);
-  main.partyList[2] = 5;
   main.itemCounts[670] = 9;
   main.itemCounts[725] = 9;
   SetRecordFlag(2, 1, 1);
@@ -367,8 +368,9 @@ TEST_F(MemoryTest, ABossRunSetsTheBattleItemsAndGuestsAndTheNextGalleryClearsThe
   EXPECT_EQ(main.itemCounts[725], 0);
   EXPECT_EQ(main.itemCounts[732], 0);
   EXPECT_EQ(GetRecordFlags(2), 0u);
-  EXPECT_EQ(MemoryGuestMember, 4);
-  EXPECT_EQ(MemoryGuestMask, 1u << 4);
+  EXPECT_EQ(MemoryGuestMember, 4) << "the last one taken out";
+  EXPECT_EQ(MemoryGuestMask, 1u << 2 | 1u << 4) << "every guest taken out is kept";
+  EXPECT_FALSE(main.IsGuestInParty(2));
   EXPECT_FALSE(main.IsGuestInParty(4));
   EXPECT_EQ(g->closeRequest, 1);
 
