@@ -738,3 +738,21 @@ TEST_F(MemoryTest, TheBackdropGoesToTheDeferredReleaseWithTheWindow) {
   EngineMessageProc(kMsgReleaseModel, reinterpret_cast<uintptr_t>(block));
   game.global->AtodeFlush(1);
 }
+
+TEST_F(MemoryTest, TheExitButtonTakesATapAndBackToTheCamp) {
+  CKrQuiMemoryMenu* g = OpenGallery();
+  ASSERT_NE(g, nullptr);
+  CKrQuiWindowBase* exit = g->FindByName("EXITBTN", 0);
+  SetPointerMode(true);
+  Touch(exit->TouchRegionId(), kGestureDrag, kGestureBegan, 0);
+  Tick();
+  EXPECT_EQ(g->closeRequest, 0) << "a touch that begins only marks it";
+  EXPECT_NE(exit->focusCount, 0);
+  ClearLogs();
+  Tap(exit->TouchRegionId());
+  Tick(2);
+  EXPECT_NE(g->closeRequest, 0);
+  EXPECT_EQ(SoundIds(), (std::vector<int32_t>{1}));
+  EXPECT_EQ(CampFocusMemoryRequest, 0) << "the camp opened and took its focus request";
+  EXPECT_NE(dynamic_cast<CKrQuiCampMenu*>(Current()), nullptr);
+}
