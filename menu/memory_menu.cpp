@@ -203,7 +203,9 @@ void CKrQuiMemoryContents::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRende
   const int32_t level = Difficulty();
   const uint32_t fresh = GetRecordFlags(level);
   const CGame* game = Game();
-  const int32_t counter = game != nullptr && game->gameMain != nullptr ? static_cast<int32_t>(game->gameMain->playTimeTicks) : 0;
+  // The running time counter: the play time in ticks.
+  const int32_t counter =
+      game != nullptr && game->gameMain != nullptr ? static_cast<int32_t>(game->gameMain->playTimeTicks) : 0;
   for (int32_t n = 1; n <= ChildCount(); ++n) {
     const CKrQuiWindowBase* cell = GetChild(n - 1);
     if (cell == nullptr) continue;
@@ -540,8 +542,8 @@ int32_t CKrQuiMemoryMenu::UpdateListMode() {
   }
 
   CKrQuiMemoryContents* panel = CurrentPanel();
-  CKrQuiWindowBase* child =
-      panel != nullptr && currentEntry >= 0 && currentEntry < panel->ChildCount() ? panel->GetChild(currentEntry) : nullptr;
+  const bool inPanel = panel != nullptr && currentEntry >= 0 && currentEntry < panel->ChildCount();
+  CKrQuiWindowBase* child = inPanel ? panel->GetChild(currentEntry) : nullptr;
   if (child != nullptr) {
     const float d = child->params.y - kReadingLine;
     const float s = panel->params.scrollY;
