@@ -39,6 +39,7 @@
 #include "menu/equip_menu.h"
 #include "menu/item_list.h"
 #include "menu/item_menu.h"
+#include "menu/memory_menu.h"
 #include "menu/shop_menu.h"
 #include "menu/skill_menu.h"
 #include "ui/window_classes.h"
@@ -265,6 +266,7 @@ void CGame::LoadResources() {
   RegisterSkillMenuClasses();
   RegisterShopClasses();
   RegisterDiaryClasses();
+  RegisterMemoryClasses();
   RegisterMapMenuClasses();
   menuLayout.Load(ring.MakeLangPath("text/menudef.csv"), global, texMgr);
   visualName.InitVisualName(global, texMgr);

@@ -15,6 +15,7 @@
 #include "field/map_services.h"
 #include "input/touch_region.h"
 #include "menu/diary_menu.h"
+#include "menu/memory_menu.h"
 #include "model/hit_test.h"
 #include "model/model_node.h"
 #include "model/shadow_flags.h"
@@ -232,6 +233,7 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
 
   // The diary reopens on its first page.
   ResetDiaryPlace();
+  ResetMemoryPlace();
 
   // 18. Nothing worn, no shortcuts.
   for (int32_t m = 0; m < kPartyMemberCount; ++m) {

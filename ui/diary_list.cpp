@@ -274,6 +274,11 @@ int32_t CKrQuiDiaryListMenu::GetCursorId() const {
   return entries[index].id;
 }
 
+int32_t CKrQuiDiaryListMenu::GetCursorIndex() const {
+  if (focus == nullptr || focus->GetFocusCount() == 0) return -1;
+  return topIndex + cursorRow - 2;
+}
+
 const char* CKrQuiDiaryListMenu::EmptyListText() const {
   return entryCount == 0 && params.partValue == kKindStory ? GetText(kEmptyStoryText) : nullptr;
 }

@@ -50,6 +50,9 @@ public:
   // The id of the entry under the cursor; -1 without focus or outside the
   // entry table.
   int32_t GetCursorId() const;
+  // The entry index under the cursor: -1 without a focused row or when that
+  // row's focus count is 0.
+  int32_t GetCursorIndex() const;
   // The text an empty list shows at its origin (the story list's system
   // text 203); null for the other kinds and for a list with entries.
   const char* EmptyListText() const;

@@ -203,6 +203,9 @@ uint32_t AppId() { return Open() != nullptr ? Open()->AppId() : 0; }
 uint64_t UserId() { return Open() != nullptr ? Open()->UserId() : 0; }
 const char* PersonaName() { return Open() != nullptr ? Open()->PersonaName() : ""; }
 const char* FriendPersonaName(uint64_t user) { return Open() != nullptr ? Open()->FriendPersonaName(user) : ""; }
+bool ActivateGameOverlayToUser(const char* page, uint64_t user) {
+  return Open() != nullptr && page != nullptr && Open()->ActivateGameOverlayToUser(page, user);
+}
 
 bool RequestStats() { return Open() != nullptr && Open()->RequestStats(); }
 

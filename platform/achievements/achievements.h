@@ -118,6 +118,9 @@ uint64_t UserId();
 // The player's name and another user's, in UTF-8; "" when unknown.
 const char* PersonaName();
 const char* FriendPersonaName(uint64_t user);
+// Opens the platform overlay's page ("stats" ...) of a user. False when the
+// service is closed or has no friends interface (no overlay to open).
+bool ActivateGameOverlayToUser(const char* page, uint64_t user);
 
 // ---- statistics and achievements ----
 

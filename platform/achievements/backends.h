@@ -22,6 +22,8 @@ public:
   virtual uint64_t UserId() = 0;
   virtual const char* PersonaName() = 0;
   virtual const char* FriendPersonaName(uint64_t user) = 0;
+  // False without a friends interface.
+  virtual bool ActivateGameOverlayToUser(const char* page, uint64_t user) = 0;
   virtual bool RequestStats() = 0;
   virtual bool GetAchievement(const char* id, bool* achieved) = 0;
   virtual bool SetAchievement(const char* id) = 0;

@@ -68,6 +68,11 @@ public:
     return found != S().friends.end() ? found->second.c_str() : "";
   }
 
+  bool ActivateGameOverlayToUser(const char* page, uint64_t user) override {
+    Record(std::string("ActivateGameOverlayToUser ") + page + " " + std::to_string(user));
+    return true;
+  }
+
   bool RequestStats() override {
     Record("RequestStats");
     if (!S().statsRequestMade) return false;

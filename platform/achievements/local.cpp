@@ -98,6 +98,8 @@ public:
   uint64_t UserId() override { return kLocalUserId; }
   const char* PersonaName() override { return persona_.c_str(); }
   const char* FriendPersonaName(uint64_t user) override { return user == kLocalUserId ? persona_.c_str() : ""; }
+  // The local store has no overlay.
+  bool ActivateGameOverlayToUser(const char*, uint64_t) override { return false; }
 
   bool RequestStats() override {
     PostStatsReceived(kResultOk);

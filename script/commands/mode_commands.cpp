@@ -108,7 +108,8 @@ const uint8_t* MemoryMenuHandler(const uint8_t* next, int32_t* advance, ScriptFu
                                  ScriptArg* args, CArrangeBase*) {
   if (GameMain* scene = GetGameMain()) {
     MenuOpenedByScript = 1;
-    MemoryMenuSetMode(OpenMenu(*scene, "MEMORYMENU", 1), ArgI(args, 0));
+    if (auto* gallery = dynamic_cast<CKrQuiMemoryMenu*>(OpenMenu(*scene, "MEMORYMENU", 1)))
+      gallery->SetScriptEntry(ArgI(args, 0));
   }
   return CommandFinished(next, advance, context);
 }

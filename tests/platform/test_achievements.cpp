@@ -167,6 +167,7 @@ TEST(PlatformAchievements, NothingWithoutTheService) {
   EXPECT_EQ(achievements::FindBoard("R1_TYPE01"), 0u);
   EXPECT_STREQ(achievements::PersonaName(), "");
   EXPECT_EQ(achievements::UserId(), 0u);
+  EXPECT_FALSE(achievements::ActivateGameOverlayToUser("stats", 7));
 
   EnvVar unknown("KESTROVA_ACHIEVEMENTS", "steam");
   testing::internal::CaptureStderr();
@@ -261,6 +262,7 @@ TEST_F(LocalService, AchievementsAndBestTimesLastAcrossRuns) {
   Run(recorder);
   EXPECT_EQ(achievements::UserId(), 1u);
   EXPECT_STRNE(achievements::PersonaName(), "") << "the login name, else \"Player\"";
+  EXPECT_FALSE(achievements::ActivateGameOverlayToUser("stats", 1)) << "no friends interface, no overlay";
   EXPECT_TRUE(achievements::SetAchievement("TROPHY_MAPALL"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "save")) << "written only when stored";
   ASSERT_TRUE(achievements::StoreStats());

@@ -110,7 +110,6 @@ TEST_F(ModeCommandTest, MenusOpenForScriptsWithTheirWords) {
   a = commands.Run(kEvMemoryMenu, {3});
   EXPECT_STREQ(OpenWindowName(), "MEMORYMENU");
   EXPECT_EQ(MenuOpenedByScript, 1);
-  EXPECT_EQ(StandInArgs("MemoryMenuSetMode")[0], 3.0f);
   EXPECT_EQ(a.goOn, 1u);
   a = commands.Run(kEvShopOpen, {5});
   EXPECT_STREQ(OpenWindowName(), "SHOPTOPMENU");
