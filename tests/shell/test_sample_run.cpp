@@ -693,6 +693,20 @@ TEST_F(ReplayTest, TwoWalkRunsRecordTheSameFrames) {
   EXPECT_EQ(first.exit, second.exit);
 }
 
+// Two runs of "camp_option_save.input" on one seed, through the menus, the
+// window-size change, the save and the way back to the title, record the
+// same frames and end alike.
+TEST_F(ReplayTest, TwoCampOptionRunsRecordTheSameFrames) {
+  const RunRecord first = Replay(Sample(kCampOptionSaveInput), 1, 1200);
+  // The second run starts from the same save folder: none.
+  std::filesystem::remove_all(dir_ / "OSTREL");
+  const RunRecord second = Replay(Sample(kCampOptionSaveInput), 1, 1200);
+  EXPECT_GT(first.frames.size(), 700u);
+  EXPECT_LT(first.frames.size(), 1200u) << "quit from the title's menu";
+  EXPECT_EQ(first.frames, second.frames);
+  EXPECT_EQ(first.exit, second.exit);
+}
+
 // The same input and seed give the same frames and the same end; another
 // seed or another input does not.
 TEST_F(ReplayTest, TheSameInputRecordsTheSameFrames) {
