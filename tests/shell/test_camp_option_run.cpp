@@ -110,6 +110,23 @@ TEST_F(CampOptionRunTest, TheSystemMenuChangesTheSettingsSavesAndReturnsToTheTit
   EXPECT_EQ(word(356), 640);
   EXPECT_EQ(word(360), 480);
 
+  // A second start reads them back: the window and the music as left.
+  settings_ = settings;
+  platform::input::ResetHeadless();
+  SetQuitRequest(0);
+  At("FrameEnd", [] {});
+  int32_t restartedLevel = -1, restartedWidth = 0, restartedClient = 0;
+  At("FlushCues", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    restartedLevel = g.game->bgm.GetBGMVolumeLevel();
+    restartedWidth = GetWindowWidth();
+    restartedClient = platform::window::HeadlessWindow(GameWindow().handle).client_width;
+  });
+  EXPECT_EQ(Run(10), 0);
+  EXPECT_EQ(restartedLevel, 2);
+  EXPECT_EQ(restartedWidth, 640);
+  EXPECT_EQ(restartedClient, 640);
+
   const std::vector<uint8_t> save = ReadFile(dir_ / "OSTREL/Quilmarion/game/slot0001/SAVEDATA.DAT");
   ASSERT_EQ(save.size(), 819200u);
   EXPECT_TRUE(SaveSumsMatch(save.data(), static_cast<uint32_t>(save.size())));
