@@ -1,7 +1,5 @@
 #include "shell/menu_words.h"
 
-#include "shell/stand_in_calls.h"
-
 int32_t MenuOpenedByScript = 0;
 int32_t SavingDisabledWord = 0;
 int32_t SaveWarningWord = 0;
@@ -16,5 +14,3 @@ void ResetMenuWords() {
   DifficultyConfirmedWord = 0;
   ExOptionLastLine = 0;
 }
-
-void ReapplyModelSettings() { NoteStandInCall("ReapplyModelSettings"); }

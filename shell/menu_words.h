@@ -22,7 +22,3 @@ extern int32_t DifficultyConfirmedWord;
 extern int32_t ExOptionLastLine;
 
 void ResetMenuWords();
-
-// Re-applies the model settings to the game scene's own models and to the
-// models of every active character.
-void ReapplyModelSettings();

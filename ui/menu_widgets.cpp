@@ -264,6 +264,15 @@ ReadRequest* TakePictureRequest() {
 
 void DropPictureRequest(ReadRequest** request) {
   if (*request == nullptr) return;
+  // A holder the registry no longer lists went with it (the shut-down frees
+  // the registry before the windows that hold requests): only forget it.
+  const CAsyncMgr* requests = GetAsyncMgr();
+  uint32_t at = 0;
+  while (requests != nullptr && at < requests->count && requests->items[at] != *request) ++at;
+  if (requests == nullptr || at == requests->count) {
+    *request = nullptr;
+    return;
+  }
   // Abandoned; reads finish before their start returns, so none is in
   // flight here and the holder goes idle at once. The game object hands
   // an idle holder back to the pool.

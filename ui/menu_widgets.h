@@ -139,7 +139,8 @@ void ReleasePicture(int32_t slot);
 // (user_value) is 0. Taken from the "CAsyncMgr" pool with its least buffer
 // (null without a pool or room).
 ReadRequest* TakePictureRequest();
-// Abandons the holder and clears the pointer.
+// Abandons the holder and clears the pointer; a holder the registry no
+// longer lists (freed with it) is only forgotten.
 void DropPictureRequest(ReadRequest** request);
 // Reads the whole file into the holder under the tag; without room for it,
 // or when the start is refused, the holder is left idle.

@@ -106,7 +106,10 @@ void ApplyMultisample() {
   if (game != nullptr && game->kernel != nullptr) game->kernel->ApplyMsaaSetting();
   RequestModeChange(kModeMultisample);
 }
-void ApplyModelSettings() { ReapplyModelSettings(); }
+// The shadow mode: the scene's models and every character's take it again.
+void ApplyModelSettings() {
+  if (GameMain* scene = Scene()) scene->RefreshShadowFlags();
+}
 void ApplyShadowSize() {
   CGame* game = Game();
   if (game == nullptr) return;

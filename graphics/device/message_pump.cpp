@@ -41,7 +41,15 @@ int32_t GraphicSystem::PumpMessages() {
       SleepMicro(1000, IsMainThread());
       continue;
     }
-    if (pass > 0) draw_signal.Wait(1000);
+    if (pass > 0) {
+      // Only another thread could signal; a manual clock stands still while
+      // nothing moves it, so the wait lets its time pass at once instead.
+      if (platform::IsManualClock()) {
+        platform::SleepMs(1);
+      } else {
+        draw_signal.Wait(1000);
+      }
+    }
     if (cues.slot_read == cues.slot_write) continue;
 
     FlushGpuReleases();

@@ -1,8 +1,9 @@
 // Whole runs of the program on the sample data, in this process: the
 // scripted quit from the title's menu with everything given back, the
 // title's model drawn in every frame the title draws, a movie still playing
-// at the end, a saved game continued from the title, the last line a run
-// says about itself, and replays that
+// at the end, a saved game continued from the title, the camp's system menu
+// changing the settings and saving, the last line a run says about itself,
+// and replays that
 // record the same frames.
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include "field/ent_base.h"
 #include "field/group_obj.h"
 #include "field/motion_scr.h"
+#include "graphics/device/game_window.h"
 #include "model/model_tree.h"
 #include "platform/audio/audio.h"
 #include "platform/crt.h"
@@ -683,12 +685,100 @@ protected:
   }
 };
 
+// Started in a 256 x 144 window with the display modes 256 x 144 and
+// 1920 x 1080 besides the standard ones from 640 x 480: the music goes from
+// 4 to 2, the window to the next mode by width (640 x 480), the
+// file is written on leaving the options, a save fills slot 1, the title
+// comes back and the program quits from its menu.
+TEST_F(SampleRunTest, TheSystemMenuChangesTheSettingsSavesAndReturnsToTheTitle) {
+  struct Seen {
+    int32_t musicLevel = -1, musicAttenuation = -1;
+    int32_t windowWidth = 0, windowHeight = 0, clientWidth = 0, clientHeight = 0;
+  } inPlay;
+  bool titleAfterPlay = false;
+  uint8_t quit = 0;
+  int32_t frames = 0;
+  At("FrameEnd", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    if (g.game->gameMain == nullptr) {
+      titleAfterPlay = titleAfterPlay || (inPlay.musicLevel >= 0 && g.game->title != nullptr);
+      return;
+    }
+    const platform::window::HeadlessWindowState window = platform::window::HeadlessWindow(GameWindow().handle);
+    inPlay.clientWidth = window.client_width;
+    inPlay.clientHeight = window.client_height;
+    inPlay.musicLevel = g.game->bgm.GetBGMVolumeLevel();
+    inPlay.musicAttenuation = g.game->bgm.base_;
+    inPlay.windowWidth = GetWindowWidth();
+    inPlay.windowHeight = GetWindowHeight();
+  });
+  At("FlushCues", [&] {
+    quit = GetQuitRequest();
+    frames = GetGlobalObject()->kernel.display_frames;
+  });
+  EXPECT_EQ(RunScript(Sample(kCampOptionSaveInput), 1200), 0);
+
+  EXPECT_EQ(inPlay.musicLevel, 2);
+  EXPECT_EQ(inPlay.musicAttenuation, 7777) << "(9 - 2) x 10000 / 9";
+  EXPECT_EQ(inPlay.windowWidth, 640);
+  EXPECT_EQ(inPlay.windowHeight, 480);
+  EXPECT_EQ(inPlay.clientWidth, 640) << "the headless window resized through the mode change";
+  EXPECT_EQ(inPlay.clientHeight, 480);
+  EXPECT_TRUE(titleAfterPlay);
+  EXPECT_NE(quit, 0);
+  EXPECT_LT(frames, 1000) << "quit from the title's menu, not at the frame limit";
+
+  const std::vector<uint8_t> settings = dir_.Read(kSettings);
+  ASSERT_EQ(settings.size(), 972u);
+  EXPECT_EQ(settings[5], 2);
+  const auto word = [&settings](size_t at) {
+    return static_cast<int32_t>(settings[at] | settings[at + 1] << 8 | settings[at + 2] << 16 |
+                                static_cast<uint32_t>(settings[at + 3]) << 24);
+  };
+  EXPECT_EQ(word(356), 640);
+  EXPECT_EQ(word(360), 480);
+
+  // A second start reads them back: the window and the music as left.
+  settings_ = settings;
+  SetQuitRequest(0);
+  At("FrameEnd", [] {});
+  int32_t restartedLevel = -1, restartedWidth = 0, restartedClient = 0;
+  At("FlushCues", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    restartedLevel = g.game->bgm.GetBGMVolumeLevel();
+    restartedWidth = GetWindowWidth();
+    restartedClient = platform::window::HeadlessWindow(GameWindow().handle).client_width;
+  });
+  EXPECT_EQ(Run(10), 0);
+  EXPECT_EQ(restartedLevel, 2);
+  EXPECT_EQ(restartedWidth, 640);
+  EXPECT_EQ(restartedClient, 640);
+
+  const std::vector<uint8_t> save = dir_.Read("OSTREL/Quilmarion/game/slot0001/SAVEDATA.DAT");
+  ASSERT_EQ(save.size(), 819200u);
+  EXPECT_TRUE(SaveSumsMatch(save.data(), static_cast<uint32_t>(save.size())));
+}
+
 // Two runs of "walk.input" on one seed, through the map load and the map
 // change, record the same frames and end alike.
 TEST_F(ReplayTest, TwoWalkRunsRecordTheSameFrames) {
   const RunRecord first = Replay(Sample(kWalkInput), 1, 500);
   const RunRecord second = Replay(Sample(kWalkInput), 1, 500);
   ASSERT_EQ(first.frames.size(), 500u);
+  EXPECT_EQ(first.frames, second.frames);
+  EXPECT_EQ(first.exit, second.exit);
+}
+
+// Two runs of "camp_option_save.input" on one seed, through the menus, the
+// window-size change, the save and the way back to the title, record the
+// same frames and end alike.
+TEST_F(ReplayTest, TwoCampOptionRunsRecordTheSameFrames) {
+  const RunRecord first = Replay(Sample(kCampOptionSaveInput), 1, 1200);
+  // The second run starts from the same save folder: none.
+  std::filesystem::remove_all(dir_ / "OSTREL");
+  const RunRecord second = Replay(Sample(kCampOptionSaveInput), 1, 1200);
+  EXPECT_GT(first.frames.size(), 700u);
+  EXPECT_LT(first.frames.size(), 1200u) << "quit from the title's menu";
   EXPECT_EQ(first.frames, second.frames);
   EXPECT_EQ(first.exit, second.exit);
 }

@@ -485,20 +485,21 @@ bool WriteSampleInput(const std::string& folder) {
 
   // New game; the camp (V), right past the disabled party button to the
   // system button; down to the sound options; the music two steps down;
-  // the extra options (E) and back out of both (X), which writes the
-  // settings; up to save, a slot and its confirmation; down to the title
-  // and yes.
+  // the extra options (E), the next window size on their first line (Right)
+  // and back out of both (X), which writes the settings; up to save, a slot
+  // and its confirmation; down to the title and yes once the question has
+  // faded in; down to quit on the title's menu.
   InputScript options;
-  options.Line("# A new game; the camp's system menu: music 4 to 2, the extra options, a save, the title.");
+  options.Line("# A new game; the camp's system menu: music 4 to 2, the next window size, a save, the title, quit.");
   const struct {
     int poll;
     const char* key;
   } presses[] = {{30, "UP"},      {45, "RETURN"},  {75, "RETURN"},  {160, "V"},      {180, "RIGHT"},
                  {190, "RIGHT"},  {215, "RETURN"}, {240, "DOWN"},   {250, "DOWN"},   {260, "DOWN"},
-                 {275, "RETURN"}, {300, "LEFT"},   {310, "LEFT"},   {330, "E"},      {390, "X"},
+                 {275, "RETURN"}, {300, "LEFT"},   {310, "LEFT"},   {330, "E"},      {360, "RIGHT"},  {390, "X"},
                  {420, "X"},      {450, "UP"},     {460, "UP"},     {470, "UP"},     {485, "RETURN"},
                  {520, "RETURN"}, {535, "RETURN"}, {600, "DOWN"},   {610, "DOWN"},   {620, "DOWN"},
-                 {630, "DOWN"},   {640, "DOWN"},   {660, "RETURN"}, {670, "RETURN"}};
+                 {630, "DOWN"},   {640, "DOWN"},   {660, "RETURN"}, {690, "RETURN"}, {800, "DOWN"},   {815, "RETURN"}};
   for (const auto& p : presses) options.Key(p.poll, p.key, true).Key(p.poll + 1, p.key, false);
   return WriteText(folder, kCampOptionSaveInput, options.Text());
 }

@@ -349,4 +349,25 @@ TEST_F(WidgetTest, ANewNameReleasesTheOldPictureAndTheDestructorAbandonsItsHolde
   EXPECT_EQ(QueuedTextureReleases(*game.global), (std::vector<int32_t>{40, 41}));
 }
 
+// The shut-down frees the request registry before the windows: a picture
+// window destroyed after it leaves the freed holder alone.
+TEST_F(WidgetTest, AHolderFreedWithTheRegistryIsOnlyForgotten) {
+  CKrQuiAsyncLoadDraw* picture = OpenPicture("pic04");
+  ASSERT_NE(picture, nullptr);
+  ASSERT_NE(picture->readRequest, nullptr);
+  FreeAsyncMgr();
+  ASSERT_EQ(GetAsyncMgr(), nullptr);
+  // The sanitizer fails a write into the freed holder.
+  WindowDestroyAll();
+  // A holder of a registry made afresh is one it lists: dropped as usual.
+  ASSERT_NE(CreateAsyncMgr(8), nullptr);
+  ReadRequest* holder = TakePictureRequest();
+  ASSERT_NE(holder, nullptr);
+  ReadRequest* kept = holder;
+  DropPictureRequest(&holder);
+  EXPECT_EQ(holder, nullptr);
+  EXPECT_EQ(kept->done, 1u);
+  EXPECT_EQ(kept->buffer, nullptr);
+}
+
 }  // namespace

@@ -3,16 +3,21 @@
 // reset and the file written on leaving) and the extra-option menu (its
 // lines' steps and apply operations, the window sizes, its reset, the line
 // it reopens on, its caption and its value cells).
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "graphics/device/game_window.h"
+#include "graphics/device/graphics_host.h"
+#include "model/model_node.h"
+#include "model/model_tree.h"
 #include "platform/crt.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/global.h"
+#include "shell/shell_host.h"
 #include "tests/ui/option_menus_fixture.h"
 
 namespace {
@@ -408,6 +413,33 @@ TEST_F(ExOptionTest, ValueCellsShowTheValueTextTheWindowSizeOrQuestionMarks) {
   char out[8] = "x";
   ExOptionValueText(21, out, sizeof out);
   EXPECT_STREQ(out, "");
+}
+
+// The shadow-mode line hands its value to the scene's map models at once:
+// with 1 a map node receives shadows, with 2 it casts them too.
+TEST_F(ExOptionTest, TheShadowModeLineReachesTheScenesModels) {
+  ModelNode floor;
+  std::memset(static_cast<void*>(&floor), 0, sizeof(floor));
+  InitModelNode(&floor);
+  CopyCut(floor.m_file, "mp1000");
+  CopyCut(floor.m_name, "floor");
+  floor.m_lightkind = 0;  // no cast or receive bits of its own
+  main.mapRecord.models[0] = &floor;
+  // The models read the shadow mode from the program's settings record.
+  SetGraphicsHost(&ShellGraphicsHost());
+  GetSystemData().SetByte(28, 0);
+  CKrQuiExOptionMenu* menu = OpenEx();
+  ASSERT_NE(menu, nullptr);
+  CursorTo(menu, 11);
+  const uint32_t attrs[] = {0x8000, 0x40008000, 0};
+  for (uint32_t attr : attrs) {
+    PressAction("Right");
+    Tick();
+    EXPECT_EQ(floor.m_attr & 0x40008000u, attr) << "shadow mode " << int{GetSystemData().Byte(28)};
+    Tick();
+  }
+  main.mapRecord.models[0] = nullptr;
+  SetGraphicsHost(nullptr);
 }
 
 }  // namespace

@@ -465,4 +465,19 @@ TEST_F(GameWindowTest, ModeChangesRebuildTheSwapChainAndPlaceTheWindow) {
   EXPECT_EQ(host.screen_w, 1280);
 }
 
+// Under a manual clock the pump's wait between passes lets its millisecond
+// pass at once: a mode change, which takes a second pass, still ends with a
+// frame to draw.
+TEST_F(GameWindowTest, AModeChangeUnderAManualClockReportsTheFrame) {
+  ASSERT_EQ(Start(), 1);
+  platform::UseManualClock(true, 5000000);
+  host.ApplyWindowSize(1600, 900);
+  RequestModeChange(kModeWindowSize);
+  EXPECT_EQ(gs->PumpMessages(), 1);
+  EXPECT_EQ(GetTimeMicro(), 5001000u);
+  EXPECT_EQ(GetPendingModeCode(), 0);
+  EXPECT_EQ(hl::SwapChainInfo(gs->swap_chain).desc.mode.width, 1600u);
+  platform::UseManualClock(false);
+}
+
 }  // namespace
