@@ -371,6 +371,14 @@ void CMonsB006::UpdateSpecial() {
     }
     step = 100;
   }
+  if (step < 20) {
+    // The party is pushed back, away from the point the boss returns to.
+    CCharMgr* members[4] = {};
+    const int32_t n = GetPresentMembers(members);
+    for (int32_t i = 0; i < n; ++i)
+      if (members[i]->GetPos()->y > motion.position.y - 12.0f)
+        AddPendingDisplacement(members[i], Vec4{0.0f, -0.15f, 0.0f, 0.0f});
+  }
   const int32_t process = layers[0].label;
   ScriptValue v{};
   if (step == 1) {
@@ -497,6 +505,7 @@ void CMonsB006::UpdateEffectParts() {
     part->status.hp = part->status.maxHp;
     part->status.defence = 0.0f;
     ClearCharAtariFlags(part, 0x1000);
+    part->motion.deathEffect = part->motion.weakPointEffect = kPartHitEffect;
     EnablePartAtari(i + 1, 1);
     part->gauge.hpBarTimer = 0.0f;
   }

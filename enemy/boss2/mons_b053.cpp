@@ -65,23 +65,6 @@ float WrapPi(float a) {
   return a;
 }
 
-// Party members in the four active slots with member state 1 or 2, in slot
-// order; the count.
-int32_t PresentMembers(CCharMgr* out[kActivePartySlots]) {
-  CGame* game = GetGame();
-  GameMain* scene = GetGameMain();
-  int32_t count = 0;
-  if (game == nullptr || scene == nullptr) return 0;
-  for (int32_t slot = 0; slot < kActivePartySlots; ++slot) {
-    const int32_t m = scene->activeParty[slot];
-    if (m < 0 || m >= kPartyMemberCount) continue;
-    const int32_t st = scene->memberStates[m];
-    CCharMgr* c = game->partyChars.entries[m].character;
-    if (c != nullptr && (st == kMemberInParty || st == kMemberLeader)) out[count++] = c;
-  }
-  return count;
-}
-
 void Shake(float vertical, float horizontal, int32_t frames) {
   if (GameMain* scene = GetGameMain()) scene->camera.SetQuake(vertical, horizontal, frames);
 }
@@ -503,7 +486,7 @@ int32_t CMonsB053::UpdateGrab() {
         break;
       }
       ChangeAnimation(motionTable[kAtk5].index, -1, 1);
-      const int32_t n = PresentMembers(members);
+      const int32_t n = GetPresentMembers(members);
       for (int32_t i = 0; i < n; ++i) members[i]->receivedHitFlags = 0;
       w = 2;
       break;
@@ -528,7 +511,7 @@ int32_t CMonsB053::UpdateGrab() {
         w = kGrabFailed;
         break;
       }
-      const int32_t n = PresentMembers(members);
+      const int32_t n = GetPresentMembers(members);
       for (int32_t i = 0; i < n; ++i) {
         CCharMgr* m = members[i];
         if ((m->receivedHitFlags & kGrabHitFlags) != kGrabHitFlags) continue;
@@ -572,7 +555,7 @@ int32_t CMonsB053::UpdateGrab() {
         w = kGrabFailed;
         break;
       }
-      const int32_t n = PresentMembers(members);
+      const int32_t n = GetPresentMembers(members);
       for (int32_t i = 0; i < n; ++i) {
         if (members[i] == h || members[i]->motion.ridingIndex < 0) continue;
         members[i]->motion.position = members[i]->motion.prevPos;
