@@ -538,8 +538,7 @@ int CMonsB006::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
     CBossC_Camera::Update(this, 1.5f, -viewAngleValue, viewAngleValue, 12.0f, 3.0f);
     if (orbitWasOff) orbitOn = 0;
     UpdateEffectParts();
-    CGame* game = GetGame();
-    if ((game == nullptr || (game->stateBits & kStateEvent) == 0) && status.hp >= 1.0f) {
+    if (!GlobalFlagsSet(0x1) && status.hp >= 1.0f) {
       if (status.hp < lastHp) {
         const int32_t swoon = cachedAnims[kAnimSwoon];
         const bool swooning = swoon >= 0 && GetAnimation(-1) == swoon;
