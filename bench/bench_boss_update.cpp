@@ -8,19 +8,16 @@
 // no effect live: the ratio is what the binding walk costs.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 
 #include "actor/object_factory.h"
 #include "bench/actor_bench_world.h"
 #include "core/memory/mem_alloc.h"
-#include "effect/efx_file.h"
-#include "effect/efx_library.h"
+#include "bench/bench_live_effects.h"
 #include "enemy/boss2/mons_b006.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "tests/support/boss_rig.h"
-#include "tests/support/efx_writer.h"
 #include "tests/support/place_monster.h"
 #include "tests/support/test_game.h"
 
@@ -95,27 +92,10 @@ public:
   explicit EffectPartWorld(bool live) {
     CGame& game = *game_->game;
     game_->main->camera.Init(game_->main.get());
-    EfxInit(&game.efx, nullptr, 0);
-    uint8_t header[kEfxFileHeaderBytes] = {};
-    const float version = 1.0f;
-    std::memcpy(header + 16, &version, sizeof(version));
-    for (const int32_t id : {kPartEffect, kOtherEffect}) {
-      EfxDefWriter def(id);
-      def.Base({});
-      const ByteVector body = def.Bytes();
-      EfxParseDefChunk(&game.efx, body.data(), static_cast<uint32_t>(body.size()), header, "bench");
-    }
-    EfxRebuildDefTable(&game.efx);
+    DefineBenchEffects(&game.efx, {kPartEffect, kOtherEffect});
     for (int32_t i = 0; live && i < kLiveEffects; ++i) {
-      const Vec4 at{static_cast<float>(i), 20.0f, 0.0f, 1.0f};
       const int32_t id = i % (kLiveEffects / kBoundParts) == 0 ? kPartEffect : kOtherEffect;
-      const int32_t slot =
-          EfxCreate(&game.efx, id, &at, nullptr, nullptr, nullptr, 0, nullptr, 0, -1, 0, nullptr, nullptr, -1, 1.0f);
-      if (slot < 0) continue;
-      EfxObject* o = game.efx.slots[slot].object;
-      o->updated = 1;
-      o->hitSphere[0] = 1.0f;
-      o->position = at;
+      StartLiveEffect(&game.efx, id, Vec4{static_cast<float>(i), 20.0f, 0.0f, 1.0f});
     }
     boss = new CMonsB006();
     Place(*boss, static_cast<int32_t>(kMonsterCodeBase) + 0x8b, 0.0f);

@@ -198,6 +198,12 @@ int32_t GetPresentMembers(CCharMgr* out[4]) {
   return count;
 }
 
+int32_t FindMotion(CCharMgr* c, const char* name) {
+  const ObjectSet* set =
+      c->objectSetTable != nullptr ? c->objectSetTable->GetObjectSet(c->motion.objectSetIndex) : nullptr;
+  return set != nullptr ? set->FindAnimeSet(name) : -1;
+}
+
 void SetAllAtariParams(CCharMgr* character, float value) {
   for (int32_t p = 1; p <= 7; ++p) character->SetAtariParam(-1, p, value);
 }

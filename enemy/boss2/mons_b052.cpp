@@ -54,12 +54,6 @@ bool NameContains(CCharMgr* c, std::initializer_list<const char*> words) {
   return false;
 }
 
-int32_t FindMotion(CCharMgr* c, const char* name) {
-  const ObjectSet* set =
-      c->objectSetTable != nullptr ? c->objectSetTable->GetObjectSet(c->motion.objectSetIndex) : nullptr;
-  return set != nullptr ? set->FindAnimeSet(name) : -1;
-}
-
 float DistSq3(const Vec4& a, const Vec4& b) {
   const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
   return dx * dx + dy * dy + dz * dz;
