@@ -266,6 +266,9 @@ public:
   // after a guarded hit, both counting down.
   float guardWindow = 0.0f;
   float guardHitTimer = 0.0f;
+  // Ticks left while a boss carries the character: set each update of the
+  // carry, cleared when it lets go.
+  float holdTime = 0.0f;
   // 4 after a dodge that met an attack: its whole part above 0 is the
   // window a Flash Move needs. -30 after any guard input; it moves toward
   // 0 from either side.

@@ -5,16 +5,13 @@
 // shows what the think and the plan add to the walk as the list grows.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-
 #include "actor/object_factory.h"
 #include "bench/actor_bench_world.h"
-#include "effect/efx_file.h"
+#include "bench/bench_live_effects.h"
 #include "effect/efx_library.h"
 #include "enemy/boss2/mons_b008.h"
 #include "platform/crt.h"
 #include "shell/game.h"
-#include "tests/support/efx_writer.h"
 #include "tests/support/place_monster.h"
 
 namespace {
@@ -25,25 +22,9 @@ class World : public ActorBenchWorld {
 public:
   explicit World(int32_t effects) {
     CGame& game = *game_->game;
-    EfxInit(&game.efx, nullptr, 0);
-    uint8_t header[kEfxFileHeaderBytes] = {};
-    const float version = 1.0f;
-    std::memcpy(header + 16, &version, sizeof(version));
-    EfxDefWriter def(kEffectId);
-    def.Base({});
-    const ByteVector body = def.Bytes();
-    EfxParseDefChunk(&game.efx, body.data(), static_cast<uint32_t>(body.size()), header, "bench");
-    EfxRebuildDefTable(&game.efx);
-    for (int32_t i = 0; i < effects; ++i) {
-      const Vec4 at{1000.0f + static_cast<float>(i), 0.0f, 0.0f, 1.0f};
-      const int32_t slot =
-          EfxCreate(&game.efx, kEffectId, &at, nullptr, nullptr, nullptr, 0, nullptr, 0, -1, 0, nullptr, nullptr, -1, 1.0f);
-      if (slot < 0) continue;
-      EfxObject* o = game.efx.slots[slot].object;
-      o->updated = 1;
-      o->hitSphere[0] = 1.0f;
-      o->position = at;
-    }
+    DefineBenchEffects(&game.efx, {kEffectId});
+    for (int32_t i = 0; i < effects; ++i)
+      StartLiveEffect(&game.efx, kEffectId, Vec4{1000.0f + static_cast<float>(i), 0.0f, 0.0f, 1.0f});
     boss = new CMonsB008();
     PlaceMonster(*boss, static_cast<int32_t>(kMonsterCodeBase) + 0x8d, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
     boss->work.activated = 1;

@@ -193,6 +193,9 @@ public:
   int32_t system_textures[kSystemTextureCount];
   char base_folder[kPathChars];  // the executable's folder with a trailing "/"
   uint8_t last_update_result;
+  // Set elsewhere and only read here: bits 0x1 and 0x2 silence the bosses'
+  // battle lines, bit 0x1 their damage lines too.
+  uint8_t flags;
   uint32_t pass2d;  // 1 while a scene draws its 2D layer in the 3D draw
   ProjectionCache projection;
   // Pushes the queue could not take in the form asked, and pushes made while

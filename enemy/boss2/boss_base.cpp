@@ -183,6 +183,27 @@ int32_t GetActiveParty(CCharMgr* out[4]) {
   return count;
 }
 
+int32_t GetPresentMembers(CCharMgr* out[4]) {
+  CGame* game = GetGame();
+  GameMain* scene = GetGameMain();
+  int32_t count = 0;
+  if (game == nullptr || scene == nullptr) return 0;
+  for (int32_t slot = 0; slot < kActivePartySlots && count < 4; ++slot) {
+    const int32_t m = scene->activeParty[slot];
+    if (m < 0 || m >= kPartyMemberCount) continue;
+    const int32_t st = scene->memberStates[m];
+    CCharMgr* c = game->partyChars.entries[m].character;
+    if (c != nullptr && (st == kMemberInParty || st == kMemberLeader)) out[count++] = c;
+  }
+  return count;
+}
+
+int32_t FindMotion(CCharMgr* c, const char* name) {
+  const ObjectSet* set =
+      c->objectSetTable != nullptr ? c->objectSetTable->GetObjectSet(c->motion.objectSetIndex) : nullptr;
+  return set != nullptr ? set->FindAnimeSet(name) : -1;
+}
+
 void SetAllAtariParams(CCharMgr* character, float value) {
   for (int32_t p = 1; p <= 7; ++p) character->SetAtariParam(-1, p, value);
 }

@@ -8,6 +8,7 @@
 #include "model/motion_clip.h"
 #include "platform/crt.h"
 #include "shell/frame_step.h"
+#include "shell/global.h"
 #include "shell/game_main.h"
 
 namespace {
@@ -109,4 +110,9 @@ void ShovePartyBehind(const CCharMgr* boss, const Vec4& add) {
   GetActiveParty(party);
   for (CCharMgr* c : party)
     if (c != nullptr && c->GetPos()->y > boss->motion.position.y) AddPendingDisplacement(c, add);
+}
+
+bool GlobalFlagsSet(uint8_t bits) {
+  const CGLOBAL* global = GetGlobalObject();
+  return global != nullptr && (global->flags & bits) != 0;
 }

@@ -61,3 +61,7 @@ void EngageStunGuard(CBossSAI_C* boss);
 // Adds `add` to the pending displacement of every active party member whose
 // y is greater than the boss's, each under its displacement lock.
 void ShovePartyBehind(const CCharMgr* boss, const Vec4& add);
+
+// True when any of the bits is set in the global object's flag byte, which
+// holds back the bosses' spoken lines.
+bool GlobalFlagsSet(uint8_t bits);

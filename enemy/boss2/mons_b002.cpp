@@ -8,6 +8,7 @@
 #include "chardef/object_set.h"
 #include "enemy/boss2/boss_kit.h"
 #include "graphics/device/graphic_system.h"
+#include "model/model_node.h"
 #include "model/model_tree.h"
 #include "model/motion_clip.h"
 #include "platform/crt.h"
@@ -590,4 +591,12 @@ int CMonsB002::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
 int CMonsB002::ProcessDeath(int32_t think) {
   if (motion.deathTimer <= 0.0f && cameraPreset != 12) ApplyCameraPreset(12);
   return CBossSAI_C::ProcessDeath(think);
+}
+
+int CMonsB002::Draw(void* renderContext, CTexMgr* texMgr, int32_t flags) {
+  if (work.activated != 0 && motion.drawn == 1 && (motion.stateBits & 0x4) == 0) {
+    for (FootRecord& f : feet)
+      if (f.sparking != 0 && f.node != nullptr) f.node->m_coladd.x = std::max(f.node->m_coladd.x, 0.6f);
+  }
+  return CCharMgr::Draw(renderContext, texMgr, flags);
 }

@@ -37,6 +37,8 @@ class CMonsB002 : public CBossSAI_C, public CBossC_Camera {
 public:
   int Update(int32_t think, int32_t lastTick, int32_t alwaysActive) override;
   int ProcessDeath(int32_t think) override;
+  // The sparking feet glow red.
+  int Draw(void* renderContext, CTexMgr* texMgr, int32_t flags) override;
   void AISetup() override;
   void PlanActions() override;
   int Think() override;

@@ -290,7 +290,7 @@ void CMonsB0042::ApplyCameraPreset(int32_t preset, int32_t zone, int32_t arg) {
 }
 
 void CMonsB0042::UpdateVoices() {
-  if (status.hp < 1.0f) return;
+  if (GlobalFlagsSet(0x1 | 0x2) || status.hp < 1.0f) return;
   const float most = status.maxHp;
   const int32_t p = most < 1.0f ? 0 : std::clamp(static_cast<int32_t>(status.hp * 100.0f / most), 0, 100);
   CCharMgr* party[4];

@@ -138,19 +138,24 @@ void CMonsB005::SetPartSet(int32_t set) {
 }
 
 void CMonsB005::SetPartyActFlag(bool on) {
-  GameMain* scene = GetGameMain();
-  CGame* game = GetGame();
-  if (scene == nullptr || game == nullptr) return;
-  for (int32_t slot = 0; slot < kActivePartySlots; ++slot) {
-    const int32_t member = scene->activeParty[slot];
-    if (member < 0 || member >= kPartyMemberCount) continue;
-    const int32_t st = scene->memberStates[member];
-    if (st != kMemberInParty && st != kMemberLeader) continue;
-    CCharMgr* c = game->partyChars.entries[member].character;
-    if (c == nullptr) continue;
-    if (on) c->SetActFlag(-1, kPushedActFlag);
-    else c->ResetActFlag(-1, kPushedActFlag);
+  CCharMgr* members[4] = {};
+  const int32_t n = GetPresentMembers(members);
+  for (int32_t i = 0; i < n; ++i) {
+    if (on) members[i]->SetActFlag(-1, kPushedActFlag);
+    else members[i]->ResetActFlag(-1, kPushedActFlag);
   }
+}
+
+void CMonsB005::PushPartyAhead() {
+  // Members within 12 ahead of the face are carried along the facing.
+  const Vec4 v = Turned(0.0f, 0.15f, kPi - motion.yaw);
+  CCharMgr* members[4] = {};
+  const int32_t n = GetPresentMembers(members);
+  for (int32_t i = 0; i < n; ++i) {
+    const Vec4 rel = members[i]->GetPos()->Sub(motion.position);
+    if (Turned(rel.x, rel.y, motion.yaw - kPi).y < 12.0f) AddPendingDisplacement(members[i], v);
+  }
+  SetPartyActFlag(true);
 }
 
 void CMonsB005::EndAction() {
@@ -586,7 +591,7 @@ int CMonsB005::Think() {
   } else if (planMode == 11) {
     RunCircle();
   } else if (Playing(kUni1) && layers[0].label < 40) {
-    SetPartyActFlag(true);
+    PushPartyAhead();
   }
   swoonFlag = motion.stunTimers[0] != 0.0f ? 1 : 0;
   return 1;
@@ -721,7 +726,7 @@ void CMonsB005::UpdateMinions() {
       minionState[i] = 0;
     }
     const float reach = motion.mapCollisionSize + 4.0f;
-    if (m->layers[0].label == kMinionAttackStep && q < reach * reach) {
+    if (m->attackFlagAny != 0 && m->layers[0].label == kMinionAttackStep && q < reach * reach) {
       const float amount = (0.02f + 0.01f * tier) * status.maxHp;
       AddHP(amount, 0, nullptr);
       if (GameMain* scene = GetGameMain()) {

@@ -40,6 +40,8 @@ public:
   int32_t QueueStep(int32_t kind, int32_t rest);
   void EndAction();
   void SetPartyActFlag(bool on);
+  // The phase change's push on the members ahead of the boss.
+  void PushPartyAhead();
   void SetPartSet(int32_t set);
   // The decision of mode 2: the next mode.
   void Decide();

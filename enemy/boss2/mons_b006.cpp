@@ -371,6 +371,14 @@ void CMonsB006::UpdateSpecial() {
     }
     step = 100;
   }
+  if (step < 20) {
+    // The party is pushed back, away from the point the boss returns to.
+    CCharMgr* members[4] = {};
+    const int32_t n = GetPresentMembers(members);
+    for (int32_t i = 0; i < n; ++i)
+      if (members[i]->GetPos()->y > motion.position.y - 12.0f)
+        AddPendingDisplacement(members[i], Vec4{0.0f, -0.15f, 0.0f, 0.0f});
+  }
   const int32_t process = layers[0].label;
   ScriptValue v{};
   if (step == 1) {
@@ -497,6 +505,7 @@ void CMonsB006::UpdateEffectParts() {
     part->status.hp = part->status.maxHp;
     part->status.defence = 0.0f;
     ClearCharAtariFlags(part, 0x1000);
+    part->motion.deathEffect = part->motion.weakPointEffect = kPartHitEffect;
     EnablePartAtari(i + 1, 1);
     part->gauge.hpBarTimer = 0.0f;
   }
@@ -529,8 +538,7 @@ int CMonsB006::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
     CBossC_Camera::Update(this, 1.5f, -viewAngleValue, viewAngleValue, 12.0f, 3.0f);
     if (orbitWasOff) orbitOn = 0;
     UpdateEffectParts();
-    CGame* game = GetGame();
-    if ((game == nullptr || (game->stateBits & kStateEvent) == 0) && status.hp >= 1.0f) {
+    if (!GlobalFlagsSet(0x1) && status.hp >= 1.0f) {
       if (status.hp < lastHp) {
         const int32_t swoon = cachedAnims[kAnimSwoon];
         const bool swooning = swoon >= 0 && GetAnimation(-1) == swoon;

@@ -54,12 +54,6 @@ bool NameContains(CCharMgr* c, std::initializer_list<const char*> words) {
   return false;
 }
 
-int32_t FindMotion(CCharMgr* c, const char* name) {
-  const ObjectSet* set =
-      c->objectSetTable != nullptr ? c->objectSetTable->GetObjectSet(c->motion.objectSetIndex) : nullptr;
-  return set != nullptr ? set->FindAnimeSet(name) : -1;
-}
-
 float DistSq3(const Vec4& a, const Vec4& b) {
   const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
   return dx * dx + dy * dy + dz * dz;
@@ -127,6 +121,7 @@ void CMonsB052::AISetup() {
   }
   hold = 60;
   state = 0;
+  hitCallback = &CMonsB052::OnHitHook;
   if (CCharMgr* leader = Controlled()) referenceGround = leader->motion.groundPoint;
   for (B052Helper& h : helpers) h = {nullptr, -1, -1, -1};
   if (mainBoss) {
@@ -438,6 +433,10 @@ float CMonsB052::NearestHelperDistSq() {
 
 // ---- mouth ---------------------------------------------------------------
 
+void CMonsB052::OnHitHook(CCharMgr* boss, CCharMgr* victim) {
+  if (auto* self = dynamic_cast<CMonsB052*>(boss)) self->OnHitVictim(victim);
+}
+
 void CMonsB052::OnHitVictim(CCharMgr* victim) {
   if (victim == nullptr) return;
   if (mainBoss && planState == kEatHelper) {
@@ -532,11 +531,16 @@ void CMonsB052::Release(float push) {
   // Along the boss's facing: a yaw t faces (-sin t, -cos t).
   const float yaw = motion.yaw;
   const Vec4 out{-push * std::sin(yaw), -push * std::cos(yaw), 0.0f, 0.0f};
+  const GameMain* scene = GetGameMain();
   for (int32_t i = 0; i < capturedCount; ++i) {
     CCharMgr* c = captured[i];
     HoldTimer(c) = 0.0f;
-    if ((c->ailmentImmunity & kPoisonImmuneBit) == 0)
-      c->motion.ailments.timers[kAilmentPoison] = static_cast<float>(1800 + crt::rand() % 900);
+    if ((c->ailmentImmunity & kPoisonImmuneBit) == 0) {
+      // The member's armour lessens the poison as it does a hit's.
+      const MemberBlock* block = scene != nullptr ? scene->MemberBlockOfChar(c) : nullptr;
+      const float scale = block != nullptr ? scene->GetPoisonScale(block->equipIds[1]) : 1.0f;
+      c->motion.ailments.timers[kAilmentPoison] = static_cast<float>(1800 + crt::rand() % 900) * scale;
+    }
     c->SetPushVector(out.x, out.y, out.z);
     c->ChangeAnimation(c->cachedAnims[kAnimKnockDownF], -1, 1);
     captured[i] = nullptr;
@@ -592,10 +596,12 @@ void CMonsB052::EatHelperStep() {
         ChangeAnimation(motionTable[kAtk5].index, -1, 1);
         bossWork[1] = 30;
       }
+      PullEatTarget(0.05f);
       return;
     }
     case 30:
       if (!Playing(kAtk5)) bossWork[1] = 90;
+      else if (layers[0].label < 1 && eatTarget != nullptr) PullEatTarget(0.025f);
       return;
     case 90:
       ++bossWork[2];
@@ -606,6 +612,17 @@ void CMonsB052::EatHelperStep() {
     default:
       return;
   }
+}
+
+void CMonsB052::PullEatTarget(float step) {
+  const Vec4 foot = FootPoint();
+  const float yaw = motion.yaw + kPi;
+  const Vec4 ahead{foot.x + 1.75f * std::sin(yaw), foot.y + 1.75f * std::cos(yaw), 0.0f, 0.0f};
+  const float dx = ahead.x - eatTarget->motion.position.x;
+  const float dy = ahead.y - eatTarget->motion.position.y;
+  const float len = std::sqrt(dx * dx + dy * dy);
+  if (len <= 0.0f) return;
+  AddPendingDisplacement(eatTarget, Vec4{dx / len * step, dy / len * step, 0.0f, 0.0f});
 }
 
 void CMonsB052::UpdateHelpers() {

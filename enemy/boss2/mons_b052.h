@@ -43,6 +43,8 @@ public:
   // After each hit the boss lands: a struck helper reels while it eats, a
   // struck party member is caught while the mouth is open.
   void OnHitVictim(CCharMgr* victim);
+  // The landed-hit callback: the boss's bite on its victim.
+  static void OnHitHook(CCharMgr* boss, CCharMgr* victim);
   void UpdateMouth();
   void EatHelperStep();
   void UpdateHelpers();
@@ -98,4 +100,6 @@ private:
   void Release(float push);
   Vec4 JawPoint();
   Vec4 FootPoint();
+  // Draws the eat target toward the point 1.75 ahead of the foot by `step`.
+  void PullEatTarget(float step);
 };

@@ -59,27 +59,14 @@ void SetWorkFloat(CCharMgr* c, int32_t n, float value) {
   c->SetInfo(&v, n);
 }
 
+void SetHoldTime(CCharMgr* c, float ticks) {
+  if (auto* player = dynamic_cast<CPlayer*>(c)) player->holdTime = ticks;
+}
+
 float WrapPi(float a) {
   while (a > kPi) a -= 2.0f * kPi;
   while (a < -kPi) a += 2.0f * kPi;
   return a;
-}
-
-// Party members in the four active slots with member state 1 or 2, in slot
-// order; the count.
-int32_t PresentMembers(CCharMgr* out[kActivePartySlots]) {
-  CGame* game = GetGame();
-  GameMain* scene = GetGameMain();
-  int32_t count = 0;
-  if (game == nullptr || scene == nullptr) return 0;
-  for (int32_t slot = 0; slot < kActivePartySlots; ++slot) {
-    const int32_t m = scene->activeParty[slot];
-    if (m < 0 || m >= kPartyMemberCount) continue;
-    const int32_t st = scene->memberStates[m];
-    CCharMgr* c = game->partyChars.entries[m].character;
-    if (c != nullptr && (st == kMemberInParty || st == kMemberLeader)) out[count++] = c;
-  }
-  return count;
 }
 
 void Shake(float vertical, float horizontal, int32_t frames) {
@@ -117,7 +104,13 @@ void CMonsB053::SetPartDefence(float defence) {
   if (CCharMgr* part = GetPart(0)) part->status.defence = defence;
 }
 
-void CMonsB053::ReleaseHeld() { heldCharacter = nullptr; }
+void CMonsB053::ReleaseHeld() {
+  if (CCharMgr* h = heldCharacter) {
+    if (h->motion.parent == this) h->motion.parent = nullptr;
+    SetHoldTime(h, 0.0f);
+  }
+  heldCharacter = nullptr;
+}
 
 void CMonsB053::AISetup() {
   CBossSAI_C::AISetup();
@@ -503,7 +496,7 @@ int32_t CMonsB053::UpdateGrab() {
         break;
       }
       ChangeAnimation(motionTable[kAtk5].index, -1, 1);
-      const int32_t n = PresentMembers(members);
+      const int32_t n = GetPresentMembers(members);
       for (int32_t i = 0; i < n; ++i) members[i]->receivedHitFlags = 0;
       w = 2;
       break;
@@ -528,18 +521,19 @@ int32_t CMonsB053::UpdateGrab() {
         w = kGrabFailed;
         break;
       }
-      const int32_t n = PresentMembers(members);
+      const int32_t n = GetPresentMembers(members);
       for (int32_t i = 0; i < n; ++i) {
         CCharMgr* m = members[i];
         if ((m->receivedHitFlags & kGrabHitFlags) != kGrabHitFlags) continue;
         auto* player = dynamic_cast<CPlayer*>(m);
-        if (player != nullptr && player->guardWindow > 0.0f) {
+        if (player != nullptr && player->guardHitTimer > 0.0f) {
           m->receivedHitFlags &= ~kGrabHitFlags;
           continue;
         }
         heldCharacter = m;
         m->receivedHitFlags = 0;
         m->motion.grounded = 0;
+        m->motion.parent = this;
         sound(249);
         StopTrackedEffects(0);
         life = 0;
@@ -565,23 +559,35 @@ int32_t CMonsB053::UpdateGrab() {
         w = kGrabFailed;
         break;
       }
+      const int32_t jump = FindMotion(h, "ANI_JUMP");
+      if (jump < 0 || h->GetAnimation(-1) != jump) {
+        // Carried: in the air, facing along the boss or straight against it.
+        h->motion.grounded = 0;
+        if (h->motion.verticalSpeed > 0.0f) h->motion.verticalSpeed = 0.0f;
+        if (jump >= 0) h->ChangeAnimation(jump, -1, 1);
+        const bool away = std::fabs(WrapPi(h->motion.yaw - motion.yaw)) > kPi / 2.0f;
+        h->motion.yaw = h->motion.targetYaw = away ? WrapPi(motion.yaw + kPi) : motion.yaw;
+      }
       if (h->motion.ridingIndex < 0) {
         StopTrackedEffects(1);
+        SetHoldTime(h, 0.0f);
         ChangeAnimation(motionTable[kAtk5C].index, -1, 1);
         SetPoseCode(0xf0, 0);
         w = kGrabFailed;
         break;
       }
-      const int32_t n = PresentMembers(members);
+      const int32_t n = GetPresentMembers(members);
       for (int32_t i = 0; i < n; ++i) {
         if (members[i] == h || members[i]->motion.ridingIndex < 0) continue;
         members[i]->motion.position = members[i]->motion.prevPos;
         members[i]->motion.ridingIndex = -1;
       }
+      SetHoldTime(h, 3.0f);
       if (GetPoseCode(0xf0) == 0x10 &&
           grabStartHp - status.hp >= static_cast<float>((difficultyTier + 3) * 50)) {
         PlayCharVoice(this, 721, 0, 0);
         StopTrackedEffects(1);
+        SetHoldTime(h, 0.0f);
         ChangeAnimation(motionTable[kAtk5C].index, -1, 1);
         SetPoseCode(0xf0, 0);
         w = kGrabFailed;

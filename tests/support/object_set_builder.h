@@ -25,7 +25,7 @@ class TestKind {
 public:
   static constexpr int32_t kAnimRoom = 48;
   static constexpr int32_t kMotionRoom = 16;
-  static constexpr int32_t kSubHitRoom = 8;
+  static constexpr int32_t kSubHitRoom = 12;
   static constexpr int32_t kTimerNodeRoom = 4;
   static constexpr int32_t kLightRoom = 4;
   static constexpr int32_t kFaceRoom = 4;
@@ -86,6 +86,7 @@ public:
     return entry;
   }
   SASet& SubHit(int32_t type) {
+    EXPECT_LT(set->subHitCount, kSubHitRoom);
     SASet& r = set->subHits[set->subHitCount++];
     r = SASet{};
     r.type = type;

@@ -365,6 +365,30 @@ TEST_F(B002Test, VentsSmokeWhileTheScriptSaysAndSparkingFeetSparkEveryTenTicks) 
   }
 }
 
+TEST_F(B002Test, ASparkingFootGlowsRedWhileTheBossIsDrawn) {
+  struct Case {
+    int32_t activated, drawn;
+    uint32_t hidden;  // state bit 0x4
+    uint8_t sparking;
+    float red, after;  // the foot's additive red before and after the draw
+  };
+  for (const Case c : {Case{1, 1, 0, 1, 0.2f, 0.6f}, Case{1, 1, 0, 1, 0.8f, 0.8f}, Case{1, 1, 0, 0, 0.2f, 0.2f},
+                       Case{0, 1, 0, 1, 0.2f, 0.2f}, Case{1, 0, 0, 1, 0.2f, 0.2f}, Case{1, 1, 0x4, 1, 0.2f, 0.2f}}) {
+    CMonsB002* b = Boss(0);
+    ModelNode* foot = model_tree::Root("foot");
+    foot->m_coladd.x = c.red;
+    b->feet[2].node = foot;
+    b->feet[2].sparking = c.sparking;
+    b->work.activated = static_cast<uint8_t>(c.activated);
+    b->motion.drawn = static_cast<uint8_t>(c.drawn);
+    b->motion.stateBits = (b->motion.stateBits & ~0x4u) | c.hidden;
+    b->Draw(nullptr, nullptr, 0);
+    EXPECT_FLOAT_EQ(foot->m_coladd.x, c.after) << c.activated << c.drawn << c.hidden << int{c.sparking} << c.red;
+    b->feet[2].node = nullptr;
+    model_tree::Free(foot);
+  }
+}
+
 TEST_F(B002Test, SetUpShowsTheBossGaugeAtCountOne) {
   game.bossBarCount = -3;
   Boss(0);

@@ -7,6 +7,7 @@
 #include "core/memory/mem_alloc.h"
 #include "enemy/boss2/mons_b0042.h"
 #include "shell/game.h"
+#include "shell/global.h"
 #include "tests/support/monster_fixture.h"
 #include "tests/support/seeded_draws.h"
 
@@ -131,6 +132,25 @@ TEST_F(B0042Test, TheDamageLineNeedsADropOfTenPerCentMorePerLineSpoken) {
     EXPECT_EQ(b->damageVoiceCount, c.after) << c.lastHp << " " << c.hp;
     EXPECT_EQ(b->lastHp, c.hp);
   }
+}
+
+TEST_F(B0042Test, TheGlobalFlagBitsOneAndTwoHoldBackTheLines) {
+  CGLOBAL* global = GetGlobalObject();
+  ASSERT_NE(global, nullptr);
+  struct Case {
+    uint8_t flags;
+    bool spoken;
+  };
+  for (const Case c : {Case{0x0, true}, Case{0x1, false}, Case{0x2, false}, Case{0x3, false}, Case{0x4, true}}) {
+    CMonsB0042* b = Boss(0);
+    global->flags = c.flags;
+    b->lastHp = 1000.0f;
+    b->status.hp = 400.0f;  // below half: the first line
+    b->UpdateVoices();
+    EXPECT_EQ((b->voiceFlags & 0x2) != 0, c.spoken) << int{c.flags};
+    EXPECT_EQ(b->lastHp, c.spoken ? 400.0f : 1000.0f) << int{c.flags};
+  }
+  global->flags = 0;
 }
 
 TEST_F(B0042Test, PartDamageOfSevenAndAHalfPerCentForcesTheBlastWhichClearsIt) {

@@ -399,8 +399,14 @@ TEST_F(B005Test, AMinionAtTheBossAttacksOnceAndItsHitHeals) {
   EXPECT_EQ(b->minionState[0], 1);
   EXPECT_EQ(m->GetAnimation(-1), m->objectSetTable->GetObjectSet(m->motion.objectSetIndex)->FindAnimeSet("ANI_ATK1"));
   EXPECT_EQ(b->status.hp, 500.0f);
-  // Its attack's hit: within (2 + 4) units it heals 3 % at tier 1.
+  // The step value alone, with the motion no longer holding the minion,
+  // heals nothing.
   m->layers[0].label = 111;
+  m->attackFlagAny = 0;
+  b->UpdateMinions();
+  EXPECT_EQ(b->status.hp, 500.0f);
+  // Its attack's hit: within (2 + 4) units it heals 3 % at tier 1.
+  m->attackFlagAny = 1;
   b->UpdateMinions();
   EXPECT_EQ(b->status.hp, 530.0f);
   EXPECT_EQ(m->layers[0].label, 112);
@@ -418,6 +424,31 @@ TEST_F(B005Test, AMinionAtTheBossAttacksOnceAndItsHitHeals) {
   m->layers[0].label = 111;
   b->UpdateMinions();
   EXPECT_EQ(b->status.hp, 530.0f);
+}
+
+TEST_F(B005Test, ThePhaseChangeCarriesMembersWithinTwelveAheadAlongTheFacing) {
+  struct Case {
+    float y;      // the member's place; the boss faces -y from the origin
+    int32_t state;
+    int32_t step;  // the step value of "ANI_UNI1"
+    float pushed;  // pending y after one think
+  };
+  const Case cases[] = {
+      {-5.0f, kMemberInParty, 0, -0.15f}, {-11.9f, kMemberLeader, 39, -0.15f}, {5.0f, kMemberInParty, 0, -0.15f},
+      {-12.5f, kMemberInParty, 0, 0.0f},  {-5.0f, 0, 0, 0.0f},                 {-5.0f, kMemberInParty, 40, 0.0f},
+  };
+  for (const Case& c : cases) {
+    CMonsB005* b = Boss(0);
+    main.memberStates[0] = c.state;
+    leader->SetPos(0.0f, c.y, 0.0f);
+    leader->motion.pendingDisplacement = Vec4{};
+    Show(*b, "ANI_UNI1");
+    b->layers[0].label = c.step;
+    b->Think();
+    EXPECT_NEAR(leader->motion.pendingDisplacement.y, c.pushed, 1e-6f) << c.y << " " << c.state << " " << c.step;
+    EXPECT_NEAR(leader->motion.pendingDisplacement.x, 0.0f, 1e-6f);
+    EXPECT_EQ(leader->motion.displacementLock, 0u);
+  }
 }
 
 TEST_F(B005Test, CameraPresetsByZoneAndArgument) {

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/memory/mem_alloc.h"
 #include "effect/efx_library.h"
+#include "effect/efx_update.h"
 #include "enemy/boss2/mons_b006.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
@@ -19,11 +21,25 @@ namespace {
 
 class B006Test : public MonsterFixture {
 protected:
-  CMonsB006* Boss(int32_t tier, float hpPercent = 100.0f) {
+  // With `parts`, nine parts (the body and the eight effect parts) and their
+  // sub-hit definitions of HP 50.
+  CMonsB006* Boss(int32_t tier, float hpPercent = 100.0f, bool parts = false) {
     auto* b = dynamic_cast<CMonsB006*>(Spawn(0x8b, Vec4{0.0f, 0.0f, 0.0f, 1.0f}));
     EXPECT_NE(b, nullptr);
-    GiveMotions(*b, {"ANI_WAIT", "ANI_ATK1", "ANI_ATK2", "ANI_ATK3", "ANI_ATK4", "ANI_ATK5", "ANI_ATK6", "ANI_ATK7",
-                     "ANI_ATK8", "ANI_STEP_F", "ANI_STEP_B", "ANI_STEP_R", "ANI_STEP_L"});
+    TestKind& kind =
+        GiveMotions(*b, {"ANI_WAIT", "ANI_ATK1", "ANI_ATK2", "ANI_ATK3", "ANI_ATK4", "ANI_ATK5", "ANI_ATK6", "ANI_ATK7",
+                         "ANI_ATK8", "ANI_STEP_F", "ANI_STEP_B", "ANI_STEP_R", "ANI_STEP_L"});
+    if (parts) {
+      constexpr int32_t kParts = 9;
+      b->motion.parts = static_cast<CCharMgr**>(MemAlloc(kParts * sizeof(CCharMgr*), "salist"));
+      for (int32_t i = 0; i < kParts; ++i) {
+        SASet& sub = kind.SubHit(2);
+        sub.hpMode = 1;
+        sub.hpValue = 50;
+        b->motion.parts[i] = AddChar(1);
+      }
+      b->motion.partCount = kParts;
+    }
     b->status.maxHp = 1000.0f;
     b->status.hp = 10.0f * hpPercent;
     b->work.activated = 1;
@@ -209,6 +225,69 @@ TEST_F(B006Test, EightLiveEffectsAreBoundAndANinthWaitsForAFreeSlot) {
   EXPECT_EQ(b->effectPartSerials[3], -1);
   b->ReleaseEffectPart(8);  // out of range: nothing
   b->ReleaseEffectPart(-1);
+}
+
+TEST_F(B006Test, AStruckEffectPartEndsItsEffectOnceAndStaysFree) {
+  DefinedEffects effects(game.efx, {2006100});
+  CMonsB006* b = Boss(0, 100.0f, true);
+  const Vec4 at{3.0f, 0.0f, 0.0f, 1.0f};
+  const int32_t slot =
+      main.RequestEffect(2006100, &at, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, b);
+  ASSERT_GE(slot, 0);
+  EfxObject* o = game.efx.slots[slot].object;
+  o->updated = 1;
+  o->time = 0.0f;
+  o->hitSphere[0] = 1.0f;
+  const int32_t serial = o->serial;
+  b->UpdateEffectParts();
+  CCharMgr* part = b->GetPart(1);
+  ASSERT_EQ(b->effectPartSerials[0], serial);
+  EXPECT_EQ(part->status.hp, part->status.maxHp);
+  EXPECT_GT(part->status.maxHp, 0.0f);
+  EXPECT_EQ(part->status.defence, 0.0f);
+  EXPECT_EQ(part->motion.deathEffect, 2006110);
+  EXPECT_EQ(part->motion.weakPointEffect, 2006110);
+  EXPECT_FLOAT_EQ(part->GetPos()->x, 3.0f);
+  sounds.Tick();
+
+  // A strike on the bound part: the next update ends the effect, sounds once
+  // and frees the slot.
+  part->status.hp -= 1.0f;
+  b->UpdateEffectParts();
+  EXPECT_EQ(b->effectPartSerials[0], -1);
+  EXPECT_EQ(part->status.hp, 0.0f);
+  const std::vector<int32_t> played = sounds.Ids();
+  EXPECT_EQ(std::count(played.begin(), played.end(), 322), 1);
+  EXPECT_EQ(o->time, EfxEndFrame(game.efx.slots[slot].def)) << "the effect is stopped";
+  sounds.Clear();
+  // The effects' tick ends it; the slot stays free and nothing sounds again.
+  o->endCountdown = 1.0f;
+  o->updated = 0;
+  b->UpdateEffectParts();
+  EXPECT_EQ(b->effectPartSerials[0], -1);
+  EXPECT_TRUE(sounds.Ids().empty());
+}
+
+TEST_F(B006Test, TheWalkBackPushesThePartyAwayUntilTheSpecialStrikes) {
+  struct Case {
+    int32_t step;
+    float y;       // the member's place; the boss stands at (0, 40)
+    float pushed;  // pending y after one think
+  };
+  for (const Case c : {Case{2, 45.0f, -0.15f}, Case{2, 28.5f, -0.15f}, Case{2, 27.5f, 0.0f}, Case{12, 45.0f, -0.15f},
+                       Case{20, 45.0f, 0.0f}}) {
+    CMonsB006* b = Boss(0);
+    main.memberStates[0] = kMemberLeader;
+    b->planState = 11;
+    b->bossWork[1] = c.step;
+    b->motion.position = Vec4{0.0f, 40.0f, 0.0f, 1.0f};
+    leader->SetPos(0.0f, c.y, 0.0f);
+    leader->motion.pendingDisplacement = Vec4{};
+    b->Think();
+    EXPECT_FLOAT_EQ(leader->motion.pendingDisplacement.y, c.pushed) << c.step << " " << c.y;
+    EXPECT_EQ(leader->motion.pendingDisplacement.x, 0.0f);
+    EXPECT_EQ(leader->motion.displacementLock, 0u);
+  }
 }
 
 TEST_F(B006Test, AStunAbortsTheSpecialAtAnyStepAndItsEndRestoresTheGuard) {

@@ -3,6 +3,7 @@
 // choice bounds, helpers at arena points and the camera's variant band.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -250,13 +251,19 @@ TEST_F(B052Test, KnockDownOrDeathWhileHoldingReleasesAtOnceWithTheWeakPush) {
   }
 }
 
-TEST_F(B052Test, TheSpitReleasesAtProcessOneWithTheStrongPushUnlessPoisonImmune) {
+TEST_F(B052Test, TheSpitReleasesAtProcessOneWithTheStrongPushAndPoisonLessenedByTheArmour) {
+  std::vector<ItemRecord> records(kItemRecordCount);
+  records[300].levels[kLevelPoison] = 5;
+  game.items.records = records.data();
   struct Case {
     uint16_t immunity;
-    bool poisoned;
+    int16_t armour;
+    float low, high;  // the poison time drawn
   };
-  for (const Case c : {Case{0, true}, Case{0x4, false}}) {
+  for (const Case c : {Case{0, -1, 1800.0f, 2700.0f}, Case{0, 301, 1800.0f, 2700.0f}, Case{0, 300, 900.0f, 1350.0f},
+                       Case{0x4, 300, 0.0f, 0.0f}}) {
     CMonsB052* b = Boss(0);
+    main.members[0].equipIds[1] = c.armour;
     b->motion.yaw = 1.5707964f;  // facing -x
     leader->ailmentImmunity = c.immunity;
     leader->motion.ailments.timers[kAilmentPoison] = 0.0f;
@@ -270,7 +277,56 @@ TEST_F(B052Test, TheSpitReleasesAtProcessOneWithTheStrongPushUnlessPoisonImmune)
     b->UpdateMouth();
     EXPECT_EQ(b->capturedCount, 0);
     EXPECT_NEAR(leader->motion.pushVector.x, -3.0f, 1e-5f);
-    EXPECT_EQ(leader->motion.ailments.timers[kAilmentPoison] > 0.0f, c.poisoned);
+    EXPECT_GE(leader->motion.ailments.timers[kAilmentPoison], c.low) << c.armour;
+    EXPECT_LE(leader->motion.ailments.timers[kAilmentPoison], c.high) << c.armour;
+  }
+  main.members[0].equipIds[1] = -1;
+  game.items.records = nullptr;
+}
+
+TEST_F(B052Test, ALandedHitOfTheBiteCatchesThroughTheHitCallback) {
+  CMonsB052* b = Boss(0);
+  ASSERT_NE(b->hitCallback, nullptr);
+  b->mouth = CMonsB052::kMouthOpen;
+  b->layers[0].label = 1;
+  b->hitCallback(b, leader);
+  EXPECT_EQ(b->capturedCount, 1);
+  EXPECT_EQ(b->captured[0], leader);
+  // Another boss's callback on a plain character does nothing.
+  TickChar* other = AddChar(1);
+  b->hitCallback(other, leader);
+  EXPECT_EQ(b->capturedCount, 1);
+}
+
+TEST_F(B052Test, TheEatPullsTheHelperTowardThePointAheadOfTheFoot) {
+  struct Case {
+    int32_t step;
+    const char* motion;
+    int32_t process;
+    float pulled;  // the length of the pending displacement
+  };
+  for (const Case c : {Case{20, "ANI_WAIT", -1, 0.05f}, Case{30, "ANI_ATK5", 0, 0.025f},
+                       Case{30, "ANI_ATK5", 1, 0.0f}, Case{30, "ANI_WAIT", 0, 0.0f}}) {
+    CMonsB052* b = Boss(0);  // no foot node: the foot is the boss's place, the origin, facing -y
+    auto* h = SpawnRecorded(0xa3, Vec4{5.0f, 0.0f, 0.0f, 1.0f});
+    h->status.maxHp = h->status.hp = 100.0f;
+    b->planState = CMonsB052::kEatHelper;
+    b->eatTarget = h;
+    b->bossTimer[1] = 30.0f;
+    b->bossWork[1] = c.step;
+    b->ChangeAnimationByName(c.motion, -1, 1);
+    b->layers[0].label = c.process;
+    b->Think();
+    const Vec4 d = h->motion.pendingDisplacement;
+    EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y), c.pulled, 1e-6f) << c.step << " " << c.process;
+    if (c.pulled > 0.0f) {
+      // Toward (0, -1.75): along (-5, -1.75).
+      EXPECT_NEAR(d.y / d.x, 0.35f, 1e-5f);
+      EXPECT_LT(d.x, 0.0f);
+    }
+    EXPECT_EQ(d.z, 0.0f);
+    EXPECT_EQ(h->motion.displacementLock, 0u);
+    h->status.hp = 0.0f;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "actor/player.h"
 #include "enemy/boss2/mons_b053.h"
 #include "shell/game.h"
+#include "shell/game_main.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/monster_fixture.h"
 #include "tests/support/seeded_draws.h"
@@ -49,6 +50,16 @@ protected:
     std::vector<int> out;
     for (uint32_t i = 0; i < b.work.queueCount; ++i) out.push_back(b.work.queue[i].rule.opcode);
     return out;
+  }
+  // The boss at tier 0 and the controlled character at (0, y), the camera's
+  // yaw 0.
+  CMonsB053* BossBeforeLeader(float y) {
+    CMonsB053* b = Boss(0);
+    game.controlledChar = leader;
+    main.camera.current.direction = main.camera.autoYaw = 0.0f;
+    main.camera.specialMode = 0;
+    leader->SetPos(0.0f, y, 0.0f);
+    return b;
   }
   static void Play(CMonsB053& b, int32_t entry) { b.layers[0].curAnim = b.motionTable[entry].index; }
   // Leaves `free` of the pool's five records free.
@@ -306,7 +317,7 @@ TEST_F(B053Test, AShotGoesToTheFirstFreeDirectionOrStaysAtTheBoss) {
 TEST_F(B053Test, AFlashGuardingMemberIsPassedOverForAnotherHitInTheSameUpdate) {
   main.memberStates[0] = kMemberLeader;
   CPlayer guarding;
-  guarding.guardWindow = 5.0f;
+  guarding.guardHitTimer = 5.0f;  // it flash-guarded the reach
   game.partyChars.entries[1].character = &guarding;
   main.activeParty[1] = 1;
   main.memberStates[1] = kMemberInParty;
@@ -325,14 +336,118 @@ TEST_F(B053Test, AFlashGuardingMemberIsPassedOverForAnotherHitInTheSameUpdate) {
   EXPECT_EQ(b->heldCharacter, other);
   EXPECT_EQ(b->bossWork[1], 3);
   EXPECT_EQ(other->receivedHitFlags, 0u);
+  EXPECT_EQ(other->motion.parent, b) << "the boss holds it";
   EXPECT_EQ(b->GetPoseCode(0xf0), 0);
   // Death lets the member go.
   b->status.hp = 0.0f;
   b->ProcessDeath(1);
   EXPECT_EQ(b->heldCharacter, nullptr);
+  EXPECT_EQ(other->motion.parent, nullptr);
   EXPECT_EQ(b->cameraMode, 7);
   game.partyChars.entries[1].character = nullptr;
   main.activeParty[1] = -1;
+}
+
+TEST_F(B053Test, TheCarriedMemberIsHeldInTheAirFacingAlongTheBossUntilItGetsLoose) {
+  struct Case {
+    float yaw;        // the member's facing; the boss faces yaw 0
+    int32_t binding;  // the carrying effect's binding on the member
+    int32_t step;     // the grab's step after the update
+    float hold, yawAfter;
+  };
+  for (const Case c : {Case{0.5f, 0, 3, 3.0f, 0.0f}, Case{-1.5f, 2, 3, 3.0f, 0.0f}, Case{2.5f, 0, 3, 3.0f, 3.1415927f},
+                       Case{0.5f, -1, 998, 0.0f, 0.0f}}) {
+    CPlayer held;
+    held.motion.yaw = c.yaw;
+    held.motion.ridingIndex = c.binding;
+    held.motion.verticalSpeed = 0.4f;
+    held.motion.grounded = 1;
+    held.holdTime = 3.0f;
+    CMonsB053* b = Boss(0);
+    b->planState = 17;
+    b->bossWork[1] = 3;
+    b->heldCharacter = &held;
+    held.motion.parent = b;
+    Play(*b, 6);
+    b->layers[0].label = 0;
+    b->UpdateGrab();
+    EXPECT_EQ(b->bossWork[1], c.step) << c.yaw << " " << c.binding;
+    EXPECT_EQ(held.holdTime, c.hold) << c.yaw << " " << c.binding;
+    EXPECT_EQ(held.motion.grounded, 0);
+    EXPECT_EQ(held.motion.verticalSpeed, 0.0f);
+    EXPECT_NEAR(held.motion.yaw, c.yawAfter, 1e-6f) << c.yaw;
+    EXPECT_EQ(held.motion.targetYaw, held.motion.yaw);
+    // Its death lets go.
+    b->status.hp = 0.0f;
+    b->ProcessDeath(1);
+    EXPECT_EQ(held.motion.parent, nullptr);
+    EXPECT_EQ(held.holdTime, 0.0f);
+  }
+}
+
+TEST_F(B053Test, CameraPresetsByModeFarAndSub) {
+  constexpr float kDegree = 0.0174533f;
+  struct Case {
+    int32_t mode, far, sub;
+    float t0, t1Deg, t2, t4Deg, rate;
+  };
+  const Case cases[] = {
+      {1, 0, 0, 14.0f, 38.0f, 1.5f, 10.0f, 0.025f},       {1, 1, 0, 18.0f, 38.0f, 1.0f, 14.0f, 0.025f},
+      {2, 0, 20, 18.0f, 38.0f, 2.7f, 3.5f, 0.1f},         {2, 0, -1, 18.0f, 38.0f, 2.5f, 6.0f, 1.0f / 7.0f},
+      {3, 1, 0, 18.0f, 38.0f, 2.5f, 6.0f, 1.0f / 45.0f},  {4, 1, 1, 22.0f, 38.0f, 1.5f, 10.0f, 0.05f},
+      {4, 0, 2, 14.0f, 38.0f, 1.5f, 10.0f, 1.0f / 60.0f}, {5, 0, 0, 14.0f, 32.0f, 1.5f, 8.0f, 0.025f},
+      {5, 1, 1, 21.0f, 38.0f, 2.0f, 25.0f, 0.05f},        {6, 1, 0, 13.0f, 38.0f, 1.1f, 14.0f, 1.0f / 45.0f},
+      {7, 0, 0, 14.0f, 34.0f, 0.0f, 20.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    CMonsB053* b = Boss(0);
+    b->SetCameraPreset(c.mode, c.far, c.sub);
+    EXPECT_FLOAT_EQ(b->target[0], c.t0) << c.mode << " " << c.far << " " << c.sub;
+    EXPECT_NEAR(b->target[1], c.t1Deg * kDegree, 1e-5f) << c.mode << " " << c.far << " " << c.sub;
+    EXPECT_FLOAT_EQ(b->target[2], c.t2) << c.mode << " " << c.far << " " << c.sub;
+    EXPECT_NEAR(b->target[4], c.t4Deg * kDegree, 1e-5f) << c.mode << " " << c.far << " " << c.sub;
+    EXPECT_FLOAT_EQ(b->rate, c.rate) << c.mode << " " << c.far << " " << c.sub;
+    EXPECT_EQ(b->mode, c.mode == 7 ? 3 : 2);
+    EXPECT_EQ(b->state, c.mode == 7 ? 2 : 0);
+    // The same three again write nothing.
+    b->target[0] = -1.0f;
+    b->SetCameraPreset(c.mode, c.far, c.sub);
+    EXPECT_EQ(b->target[0], -1.0f);
+  }
+}
+
+TEST_F(B053Test, TheFarFlagTurnsOnBeyondThreeBehindAndOffWithinIt) {
+  struct Case {
+    int32_t from;
+    float y;  // the controlled character's y; the boss at the origin, camera yaw 0
+    int32_t to;
+  };
+  for (const Case c : {Case{0, 3.5f, 1}, Case{0, 3.0f, 0}, Case{1, 3.0f, 1}, Case{1, 2.5f, 0}, Case{7, 3.5f, 1},
+                       Case{7, 2.5f, 0}}) {
+    CMonsB053* b = BossBeforeLeader(c.y);
+    b->cameraFar = c.from;
+    b->UpdateCamera();
+    EXPECT_EQ(b->cameraFar, c.to) << c.from << " " << c.y;
+  }
+}
+
+TEST_F(B053Test, TheViewAngleNarrowsAndTheOrbitGrowsBeyondTwelveAndAHalfBehind) {
+  constexpr float kDegree = 0.0174533f;
+  struct Case {
+    float y;  // the controlled character's y; the boss at the origin, camera yaw 0
+    uint8_t orbitOn;
+    float orbit, goalDeg;
+  };
+  for (const Case c : {Case{14.5f, 1, 20.0f, 11.25f}, Case{12.5f, 1, 12.0f, 45.0f}, Case{5.0f, 1, 12.0f, 45.0f},
+                       Case{14.5f, 0, 20.0f, 0.0f}}) {
+    CMonsB053* b = BossBeforeLeader(c.y);
+    b->orbitOn = c.orbitOn;
+    b->UpdateViewAngle();
+    EXPECT_NEAR(b->viewAngleGoal, c.goalDeg * kDegree, 1e-5f) << c.y << " " << int{c.orbitOn};
+    EXPECT_EQ(b->orbitOn, c.orbitOn) << "a goal of 0 sets the orbit word for this frame only";
+    EXPECT_FLOAT_EQ(main.camera.specialParams.p[26].f, c.orbit) << c.y;
+    EXPECT_FLOAT_EQ(main.camera.specialParams.p[27].f, 3.0f);
+  }
 }
 
 }  // namespace
