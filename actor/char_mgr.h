@@ -26,6 +26,7 @@ using HitParams = EffectHitInfo;
 struct LightSetCalc;
 struct MemberBlock;
 struct ModelNode;
+struct MonsterAIRule;
 struct ObjectSet;
 struct ObjectSetTable;
 struct ScriptArg;
@@ -109,7 +110,7 @@ static_assert(sizeof(AiSettings) == 16);
 
 struct AiBlock {
   AiSettings settings;
-  const void* rules;  // the kind's rule table, shared by its characters
+  const MonsterAIRule* rules;  // the kind's 72 rules, shared by its characters
 };
 
 struct ObjectFlagsBlock {

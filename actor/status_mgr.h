@@ -51,7 +51,7 @@ struct StatusMgrEntry {
   uint8_t vanishAtEnd;
   char statusName[64];  // the death-effect node
   AiSettings aiSettings;
-  void* aiRules;  // "AIACT_CUE", freed with the entry
+  MonsterAIRule* aiRules;  // "AIACT_CUE", freed with the entry
   uint32_t useCount;
 };
 

@@ -144,7 +144,7 @@ CCharMgr* ScriptAiLoad(const char* name) {
 
   if (!AddStatusMgrEntry(name, code, c)) {
     // Nobody would own the table: the uncached character goes without.
-    MemFree(const_cast<void*>(c->ai.rules));
+    MemFree(const_cast<MonsterAIRule*>(c->ai.rules));
     c->ai.rules = nullptr;
   }
   return c;
@@ -201,7 +201,7 @@ bool AddStatusMgrEntry(const char* name, uint32_t typeCode, const CCharMgr* c) {
   e->vanishAtEnd = c->objFlags.vanishAtEnd;
   CopyField(e->statusName, c->statusName);
   e->aiSettings = c->ai.settings;
-  e->aiRules = const_cast<void*>(c->ai.rules);
+  e->aiRules = const_cast<MonsterAIRule*>(c->ai.rules);
   e->useCount = 1;
   return true;
 }

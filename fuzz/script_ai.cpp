@@ -70,7 +70,7 @@ void FuzzInput(const uint8_t* data, size_t size) {
   CCharMgr* first = ScriptAiLoad("e0107");
   FuzzCheck(first != nullptr, "a kind with a status row was not made");
   const AiSettings& s = first->ai.settings;
-  const auto* rules = static_cast<const uint8_t*>(first->ai.rules);
+  const auto* rules = reinterpret_cast<const uint8_t*>(first->ai.rules);
   FuzzCheck(s.scriptHandle == -1, "the stored handle was kept");
   if (size < ScriptAiFile::kSize) {
     FuzzCheck(rules == nullptr && s.ruleMode == 0 && s.targeting == 0 && s.floatHeight == 0.0f,

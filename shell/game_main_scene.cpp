@@ -11,6 +11,7 @@
 #include "core/sys/str_format.h"
 #include "effect/efx_library.h"
 #include "effect/scene_fade.h"
+#include "enemy/core/monster.h"
 #include "field/event_box.h"
 #include "field/map_services.h"
 #include "input/touch_region.h"
@@ -106,6 +107,8 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
   owner->controlledChar = nullptr;
   owner->currentBoss = nullptr;
   owner->thirdChar = nullptr;
+  // The rule AI's shared variables start from zero in every game.
+  std::fill(SharedAiVariables(), SharedAiVariables() + kSharedAiVariables, 0);
 
   // 3.
   for (int32_t i = 0; i < 6; ++i) sceneScales[i] = 1.0f;

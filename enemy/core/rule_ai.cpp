@@ -141,7 +141,7 @@ void CMonsSAI::ApplyVariableOp(int32_t code, int32_t operand) {
 }
 
 void CMonsSAI::SetNextRule(int32_t code) {
-  const auto* rules = static_cast<const MonsterAIRule*>(ai.rules);
+  const auto* rules = ai.rules;
   if (rules == nullptr) return;
   if (code >= 1 && code <= kChainCodes) {
     // The codes run down the columns of an 8 x 8 grid of chained rules.
@@ -203,7 +203,7 @@ int CMonsSAI::RunRules() {
       return 0;
     }
 
-    const auto* rules = static_cast<const MonsterAIRule*>(ai.rules);
+    const auto* rules = ai.rules;
     if (rules == nullptr) return 0;
 
     const CCharMgr* target = motion.target != nullptr ? motion.target : (game != nullptr ? game->controlledChar : nullptr);

@@ -26,7 +26,7 @@ protected:
     e->typeCode = code;
     e->maxHp = 120.0f;
     e->aiSettings.scriptHandle = -1;
-    e->aiRules = MemAlloc(9216, "AIACT_CUE");
+    e->aiRules = static_cast<MonsterAIRule*>(MemAlloc(9216, "AIACT_CUE"));
     return e;
   }
 };

@@ -95,7 +95,7 @@ protected:
 
   static std::vector<uint8_t> Rules(const CCharMgr* c) {
     if (c->ai.rules == nullptr) return {};
-    const auto* p = static_cast<const uint8_t*>(c->ai.rules);
+    const auto* p = reinterpret_cast<const uint8_t*>(c->ai.rules);
     return std::vector<uint8_t>(p, p + 9216);
   }
 

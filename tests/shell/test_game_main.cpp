@@ -16,6 +16,7 @@
 #include "core/memory/mem_heap.h"
 #include "model/model_load.h"
 #include "shell/records.h"
+#include "enemy/core/monster.h"
 #include "tests/model/model_file_fixture.h"
 #include "tests/support/global_fixture.h"
 #include "tests/support/test_game.h"
@@ -212,6 +213,14 @@ TEST_F(GameMainTest, ASavedGameStopsBeforeTheNewGame) {
   EXPECT_EQ(game->stateBits, 0u);
   EXPECT_EQ(s.workVersion, 0x900u) << "the start before the new game ran";
   EXPECT_FLOAT_EQ(game->sceneFade.total, 11.0f);
+}
+
+// The rule AI's eight shared variables of the game before start from zero.
+TEST_F(GameMainTest, TheSharedAiVariablesOfTheLastGameAreCleared) {
+  int32_t* shared = SharedAiVariables();
+  for (int32_t i = 0; i < 8; ++i) shared[i] = 40 + i;
+  Start(0);
+  EXPECT_EQ(std::vector<int32_t>(shared, shared + 8), std::vector<int32_t>(8, 0));
 }
 
 TEST_F(GameMainTest, ACarriedOverGameIsTakenAndTheRecordsMarkedCleared) {

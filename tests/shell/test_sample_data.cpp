@@ -18,6 +18,8 @@
 #include "combat/script_ai.h"
 #include "enemy/core/monster.h"
 #include "field/motion_scr.h"
+#include "model/model_node.h"
+#include "model/model_tree.h"
 #include "render/font2.h"
 #include "shell/game_main.h"
 #include "shell/paths.h"
@@ -264,8 +266,9 @@ TEST_F(SampleCharacterTest, ThePartyCharacterFindsItsKindInTheDefinitionFile) {
   }
 }
 
-// A map's monster file read from the sample data: its kind holds the seven
-// animations and the monster's face picture.
+// A map's monster file read from the sample data: its kind holds the eight
+// animations, the monster's face picture and its model, whose "body" is a
+// targetable hit sphere of bounding radius 1.2.
 TEST_F(SampleCharacterTest, TheMonsterFileGivesItsKindAndFacePicture) {
   CMotionScr f;
   ASSERT_EQ(f.Init(game), 1);
@@ -273,8 +276,13 @@ TEST_F(SampleCharacterTest, TheMonsterFileGivesItsKindAndFacePicture) {
   const int32_t kind = f.CreateObjectSet("e0101");
   ASSERT_GE(kind, 0);
   const ObjectSet& k = Kinds().sets[kind];
-  ASSERT_EQ(k.animCount, 7);
-  EXPECT_GE(game->objectSets.FindAnimeSet(kind, "ANI_ATK1"), 0);
+  ASSERT_EQ(k.animCount, 8);
+  for (const char* name : {"ANI_ATK1", "ANI_KNOCKDOWN"}) EXPECT_GE(game->objectSets.FindAnimeSet(kind, name), 0) << name;
+  ASSERT_NE(k.model, nullptr);
+  const ModelNode* body = FindModelNode(k.model, "body", 0);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->m_attr & 0x500u, 0x500u);
+  EXPECT_FLOAT_EQ(body->m_bsphere.w, 1.2f);
   int32_t first = 0, last = 0;
   ASSERT_EQ(game->objectSets.GetMotionSetFrames(kind, game->objectSets.FindMotionSet(kind, "ANI_DEAD"), &first, &last), 1);
   EXPECT_EQ(first, 150);
@@ -300,7 +308,7 @@ TEST_F(SampleCharacterTest, TheMonsterKindIsMadeFromItsStatusRowAndScriptAiFile)
   EXPECT_EQ(first->ai.settings.ruleMode, 0);
   EXPECT_EQ(first->ai.settings.targeting, 1);
   ASSERT_NE(first->ai.rules, nullptr);
-  const auto* rules = static_cast<const MonsterAIRule*>(first->ai.rules);
+  const auto* rules = first->ai.rules;
   // Approach from beyond 2.5, attack within it, then the chained retreat.
   EXPECT_EQ(rules[0].opcode, 43);
   EXPECT_EQ(rules[0].minDistance, 2.5f);

@@ -3,10 +3,11 @@
 // title's model drawn in every frame the title draws, a movie still playing
 // at the end, a saved game continued from the title, the camp's system menu
 // changing the settings and saving, the last line a run says about itself,
-// and replays that
-// record the same frames.
+// replays that record the same frames, and a fight with the first sample
+// map's monster.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -22,7 +23,9 @@
 #include "core/memory/mem_alloc.h"
 #include "core/save/png_writer.h"
 #include "core/save/save_slot.h"
+#include "effect/debris2d.h"
 #include "effect/effect_pools.h"
+#include "enemy/core/monster.h"
 #include "field/ent_base.h"
 #include "field/group_obj.h"
 #include "field/motion_scr.h"
@@ -882,7 +885,7 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
   for (size_t i = 0; i < arrived; ++i) {
     EXPECT_TRUE(frames[i].exitOn) << "the arrival event enabled the exit, frame " << i;
     EXPECT_TRUE(frames[i].leader) << "a new game has a leader, frame " << i;
-    EXPECT_EQ(frames[i].placed, (std::vector<std::string>{"chest", "gate", "lever", "warp", "path", "walker"}))
+    EXPECT_EQ(frames[i].placed, (std::vector<std::string>{"chest", "gate", "lever", "warp", "path", "walker", "slime"}))
         << "smp01's objects by display number, frame " << i;
     EXPECT_EQ(frames[i].lights, 1) << "frame " << i;
     // The bush group's one placed part, and the grass cells' props (a
@@ -911,6 +914,67 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
   // Placed at smp02's entry 0, at the origin, less than two units away.
   EXPECT_LT(std::hypot(frames[arrived].at.x, frames[arrived].at.y), 2.0f);
   EXPECT_EQ(after, WithTheFont(before)) << "no block of play left after the shut-down";
+}
+
+
+// The sample's "fight_one_monster.input": smp01's monster ("slime", display
+// number 7) wakes on the new game's leader and runs its rule table: it
+// comes near and attacks by "ANI_ATK1", which starts the rule's cool-down
+// and chains into the retreat. The leader's attacks fell it once: the
+// defeated-monster counter (flag 528) goes up by one, coins drop, the
+// party gains experience, and it lies dead at the end.
+TEST_F(SampleRunTest, TheLeaderFellsTheMonsterOfTheFirstSampleMap) {
+  struct Frame {
+    bool monster = false;
+    bool engaged = false;        // woken and engaged with the leader
+    bool attackCooling = false;  // the attack rule's cool-down runs
+    bool chained = false;        // a chained rule is current
+    float hp = 0.0f;
+    float deathTimer = 0.0f;
+    uint32_t defeated = 0;  // flag 528
+    float experience = 0.0f;
+    int32_t coins = 0;  // dropped coin pieces, items 660 to 667
+  };
+  std::vector<Frame> frames;
+  At("FrameEnd", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
+    if (scene == nullptr || std::string(scene->mapRecord.name) != "smp01") return;
+    Frame f;
+    if (auto* m = dynamic_cast<CMonster*>(FindObjectByDisplayId(7))) {
+      f.monster = std::string(m->name) == "slime";
+      f.engaged = m->thinkState.alertState == kAlertEngaged;
+      f.attackCooling = m->work.mainCooldowns[1] > 0.0f;
+      f.chained = m->chainRule != nullptr;
+      f.hp = m->status.hp;
+      f.deathTimer = m->motion.deathTimer;
+    }
+    f.defeated = g.game->flags.words[528];
+    if (const CCharMgr* leader = g.game->controlledChar) f.experience = leader->status.experience;
+    for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i)
+      if (auto* piece = dynamic_cast<CDebris2D*>(GetArrangeObject(i)))
+        f.coins += piece->GetItemId() >= 660 && piece->GetItemId() <= 667 ? 1 : 0;
+    frames.push_back(f);
+  });
+  EXPECT_EQ(RunScript(Sample(kFightInput), 1200), 0);
+  SetQuitRequest(0);
+
+  ASSERT_FALSE(frames.empty());
+  for (size_t i = 0; i < frames.size(); ++i) ASSERT_TRUE(frames[i].monster) << "frame " << i;
+  const Frame& first = frames.front();
+  const Frame& last = frames.back();
+  EXPECT_GT(first.hp, 0.0f);
+  EXPECT_EQ(first.coins, 0);
+  const auto any = [&frames](auto test) { return std::any_of(frames.begin(), frames.end(), test); };
+  EXPECT_FALSE(first.engaged);
+  EXPECT_TRUE(any([](const Frame& f) { return f.engaged; })) << "the monster woke";
+  EXPECT_TRUE(any([](const Frame& f) { return f.attackCooling; })) << "its attack rule fired";
+  EXPECT_TRUE(any([](const Frame& f) { return f.chained; })) << "and chained into the retreat";
+  EXPECT_EQ(last.defeated, first.defeated + 1) << "felled once";
+  EXPECT_LE(last.hp, 0.0f);
+  EXPECT_GT(last.deathTimer, 0.0f) << "lies dead at the end";
+  EXPECT_GT(last.experience, first.experience);
+  EXPECT_TRUE(any([](const Frame& f) { return f.coins > 0; })) << "its money dropped";
 }
 
 

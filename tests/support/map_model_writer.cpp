@@ -7,6 +7,7 @@ constexpr uint32_t kCollisionTriangles = 0x04;
 
 void WriteNode(It3Writer& w, const MapNodeSpec& node) {
   w.Chunk("INFO", InfoBody({.name = node.name, .local = node.local, .attr = node.attr}));
+  if (node.bounds) w.Chunk("BBOX", ByteWriter().Floats(node.bounds->data(), node.bounds->size()));
   if (node.light) w.Chunk("LIGT", LightBody("LIGT", *node.light, 1));
   if (node.camera) {
     ByteWriter came;

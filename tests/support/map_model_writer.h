@@ -28,6 +28,9 @@ struct MapNodeSpec {
   std::vector<CollisionFace> triangles;
   // A material naming this texture, written before the triangles.
   std::string texture;
+  // The node's given bounds ("BBOX"): the box's low and high corners and
+  // the bounding sphere (centre, radius), each four floats.
+  std::optional<std::array<float, 12>> bounds;
 };
 
 // A node of the name and attribute word over the children.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -191,9 +192,10 @@ bool WriteSampleEffects(const std::string& folder) {
     const auto glow = static_cast<uint8_t>(255 - (i % 32 + i / 32) * 4);
     texture.pixels.insert(texture.pixels.end(), {glow, glow, 255, glow});
   }
+  // Lines end in CR LF, as the list's reader splits them.
   return WriteText(folder, "efx/efxlist.txt",
-                   "# effect file, texture folder, model folder\n"
-                   "efx/sample.ite,efx/tex,efx/obj\n") &&
+                   "# effect file, texture folder, model folder\r\n"
+                   "efx/sample.ite,efx/tex,efx/obj\r\n") &&
          WriteFile(folder, "efx/sample.ite", SampleEfxFile()) &&
          WriteFile(folder, std::string("efx/tex/") + kSampleEfxTexture + ".itp", WriteItp(texture));
 }
@@ -364,8 +366,24 @@ bool WriteSampleTables(const std::string& folder) {
          WriteInEachLanguage(folder, "text/warpdata.tbb", WarpDataTbb({first, second}));
 }
 
+namespace {
+
+// A node that is a targetable hit sphere.
+constexpr uint32_t kSampleHitSphereAttr = 0x100 | 0x400;
+
+// The effect statement of the leader's attack: the spark (its hit sphere)
+// lowered to the leader's feet, no turn, attach mode 0, no flags or class
+// bits, both hit values 1 and no attributes.
+void SampleAttackEffect(ActionScriptWriter& script) {
+  script.Word(0xC046).Int(kSampleEfxIds[0]).Float(0).Float(0).Float(-1.0f).Float(0).Int(0).Int(0).Int(0);
+  script.Float(1).Float(1).Int(0);
+}
+
+}  // namespace
+
 bool WriteSampleCharacters(const std::string& folder) {
   constexpr uint16_t kWaitWord = 0xC001;
+  constexpr uint16_t kChangeWord = 0xC027;
   constexpr int16_t kFrames = 30;
   const auto file = [&](const std::string& kind) {
     std::vector<CharDefMotion> motions;
@@ -374,18 +392,31 @@ bool WriteSampleCharacters(const std::string& folder) {
     std::vector<const char*> names = {"ANI_WAIT", "ANI_WALK", "ANI_RUN", "ANI_ATK0", "ANI_DAMAGE", "ANI_DEAD"};
     // The party kind also steps aside and guards.
     if (kind == "pc01") names.insert(names.end(), {"ANI_STEP_F", "ANI_STEP_B", "ANI_GUARD"});
-    // The monster attacks by its rule table's first attack.
-    if (kind == "e0101") names.push_back("ANI_ATK1");
+    // The monster attacks by its rule table's first attack and is knocked
+    // down by hits that launch it.
+    if (kind == "e0101") names.insert(names.end(), {"ANI_ATK1", "ANI_KNOCKDOWN"});
     for (const char* name : names) {
       motions.push_back({name, first, static_cast<int16_t>(first + kFrames - 1)});
-      anims.push_back({name, 1, ActionScriptWriter().Word(kWaitWord).Int(kFrames).End()});
+      ActionScriptWriter script;
+      // The leader's attack starts the spark's hit sphere where it stands.
+      if (kind == "pc01" && std::string_view(name) == "ANI_ATK0") SampleAttackEffect(script);
+      script.Word(kWaitWord).Int(kFrames);
+      // The monster's hit reactions end by changing back to waiting.
+      if (kind == "e0101" && (std::string_view(name) == "ANI_DAMAGE" || std::string_view(name) == "ANI_KNOCKDOWN"))
+        script.Word(kChangeWord).Text("ANI_WAIT");
+      anims.push_back({name, 1, script.End()});
       first = static_cast<int16_t>(first + kFrames);
     }
     CharDefBinarySection section(kind);
     section.Code(259).Set(motions).Animation(anims);
+    // The monster's body is a hit sphere that attacks reach.
+    if (kind == "e0101") section.Object("chr/enemy/e0101/e0101.it3");
     return CharDefBinary({section});
   };
+  MapNodeSpec body = MapNode("body", kSampleHitSphereAttr);
+  body.bounds = {-0.6f, -0.6f, 0.0f, 1.0f, 0.6f, 0.6f, 1.2f, 1.0f, 0.0f, 0.0f, 0.6f, 1.2f};
   return WriteFile(folder, "chr/pc01.mtb", file("pc01")) && WriteFile(folder, "chr/e0101.mtb", file("e0101")) &&
+         WriteFile(folder, "chr/enemy/e0101/e0101.it3", MapModelFile(MapNode("e0101", 0, {body}))) &&
          WriteFile(folder, "chr/enemy/e0101/f_e0101.itp", PlainItp(Rgba{200, 60, 60, 255}));
 }
 
@@ -396,12 +427,16 @@ bool WriteSampleMonsterKind(const std::string& folder) {
       {"キャラＩＤ", "e0101"}, {"NAME", "Red Slime"}, {"LV", "3"}, {"最高速度", "1.5"}, {"加速度", "0.1"},
       {"減速度", "0.2"}, {"回転速度", "0.15"}, {"WALK_MUL", "0.5"}, {"RUN_MUL", "1.0"},
       {"マップあたりSIZE", "1.2"}, {"影SIZE", "1.5"}, {"体重", "30"}, {"反応距離", "24"}, {"視野角", "120"},
-      {"見失う距離", "40"}, {"死角", "60"}, {"見失う時間", "150"}, {"行動範囲", "60"}, {"STUN耐性", "10"},
-      {"ITEM", "134"}, {"ITEM%", "30"}, {"ITEM_MIN", "1"}, {"ITEM_MAX", "2"}, {"金", "12"}, {"SAI", ""}};
-  // The leader's row: type code 1 makes it the first party member's class.
+      {"見失う距離", "40"}, {"死角", "60"}, {"見失う時間", "150"}, {"行動範囲", "60"},
+      // No stun gauge: the kind has no swoon animations to come out of.
+      {"STUN耐性", "0"},
+      {"ITEM", "134"}, {"ITEM%", "30"}, {"ITEM_MIN", "1"}, {"ITEM_MAX", "2"}, {"金", "12"}, {"SAI", ""},
+      {"EXPMIN", "20"}, {"EXPMAX", "40"}};
+  // The leader's row: type code 1 makes it the first party member's class;
+  // its experience range is the one monsters' experience scales from.
   const std::vector<std::string> leader = {"pc01", "Leader", "1", "0.6", "0.05", "0.1", "0.2", "0.5", "1.0",
                                            "1.0", "1.2", "50", "0", "0", "0", "0", "0", "0", "0",
-                                           "0", "0", "0", "0", "0", ""};
+                                           "0", "0", "0", "0", "0", "",  "100", "10000"};
   // The field objects smp01 places by name: rows like the leader's under
   // their own id texts.
   const std::vector<std::pair<std::string, std::string>> objects = {
@@ -482,6 +517,20 @@ bool WriteSampleInput(const std::string& folder) {
   walk.Key(75, "RETURN", true).Key(76, "RETURN", false);
   walk.Key(kWalkFirstPoll, "UP", true).Key(kWalkLastPoll, "UP", false);
   if (!WriteText(folder, kWalkInput, walk.Text())) return false;
+
+  // New game; the leader turns south to the monster that comes to meet
+  // it and attacks by the left button until the monster falls.
+  InputScript fight;
+  fight.Line("# A new game on smp01; the leader turns to the monster south of it and attacks until it falls.");
+  fight.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
+  fight.Key(75, "RETURN", true).Key(76, "RETURN", false);
+  fight.Key(kFightFirstPoll, "DOWN", true).Key(kFightFirstPoll + 6, "DOWN", false);
+  // Clicks count only with the cursor over the window, which is centred
+  // on the 1920 x 1080 screen.
+  fight.Cursor(kFightFirstPoll, 960, 530);
+  for (int poll = kFightFirstClick; poll < kFightLastPoll; poll += 20)
+    fight.Mouse(poll, 1, true).Mouse(poll + 2, 1, false);
+  if (!WriteText(folder, kFightInput, fight.Text())) return false;
 
   // New game; the camp (V), right past the disabled party button to the
   // system button; down to the sound options; the music two steps down;
@@ -860,6 +909,7 @@ namespace {
 // What a sample map places: its prop groups' model paths and its object
 // list.
 struct SampleObjects {
+  std::vector<std::string> motionScripts;  // the definition files its characters bind
   std::vector<std::string> propGroups;
   std::vector<ArbObject> list;
 };
@@ -903,6 +953,7 @@ std::vector<uint8_t> SampleArrangement(const std::string& name, uint32_t number,
       .MapInfo(info)
       .Shadow(16.0f, 200.0f)
       .Fog(0, {});
+  if (!objects.motionScripts.empty()) arb.MotionScripts(objects.motionScripts);
   if (!objects.propGroups.empty()) arb.PropGroups(objects.propGroups);
   if (!objects.list.empty()) arb.PointLights(0x808080).Objects(objects.list);
   arb.Arrival("system:" + name).End();
@@ -910,9 +961,11 @@ std::vector<uint8_t> SampleArrangement(const std::string& name, uint32_t number,
 }
 
 // smp01's objects, off the leader's path north along x 0 except the event
-// box across it at y 5 to 7: display numbers 1 to 6 in this order.
+// box across it at y 5 to 7, and the monster south of the start: display
+// numbers 1 to 7 in this order.
 SampleObjects FirstMapObjects() {
   SampleObjects o;
+  o.motionScripts = {"chr/e0101.mtd"};
   o.propGroups = {"map/smp01/bush.it3"};
   const auto add = [&o](const ArbObject& e) { o.list.push_back(e); };
   add(ArbEntry(0x10).S(0, "chest").F(6, 4).F(7, 3).F(8, 0).F(9, 90).S(11, "-").S(12, "-").I(1, 134).I(2, 1)
@@ -928,6 +981,9 @@ SampleObjects FirstMapObjects() {
           .I(9, 0).I(10, -1).I(11, 0));
   add(ArbEntry(0x200000).S(0, "CA_grass").S(1, "smp01/bush.it3").S(2, "smp01/bush.it3").S(3, "smp01/bush.it3")
           .F(4, 1).F(5, 1).F(7, 4).F(8, 4).I(6, 0).I(9, -1).I(10, 0).I(11, -1).I(12, -1).F(13, 0.5f));
+  // A monster of the kind e0101 south of the leader's start, facing it.
+  add(ArbEntry(0x04).S(0, "slime").S(2, "e0101").F(4, kSampleMonsterAt[0]).F(5, kSampleMonsterAt[1]).F(6, 0)
+          .F(7, 0).S(9, "e0101:e0101"));
   add(ArbEntry(0x600000).S(0, "lamp").S(1, "DLight").F(2, 6).I(5, 1).F(3, 0.5f).F(4, 1).F(6, 1).I(9, 0)
           .I(13, 0).F(15, 1).F(16, 0.8f).F(17, 0.5f).S(18, "MDEN").F(19, 2));
   return o;

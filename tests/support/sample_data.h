@@ -88,12 +88,17 @@ bool WriteSampleTables(const std::string& folder);
 // replaced by "b") and the monster file "chr/e0101.mtb", each holding one
 // kind named as its file, whose animations "ANI_WAIT", "ANI_WALK",
 // "ANI_RUN", "ANI_ATK0", "ANI_DAMAGE" and "ANI_DEAD" (and for the monster
-// "ANI_ATK1") each wait out 30 frames of their own; and the monster's kind face picture
+// "ANI_ATK1" and "ANI_KNOCKDOWN") each wait out 30 frames of their own (the
+// leader's attack first starts the hit sphere of the effect
+// kSampleEfxIds[0] at its feet; the monster's hit reactions then change
+// back to "ANI_WAIT"); the monster's model "chr/enemy/e0101/e0101.it3",
+// whose node "body" is a targetable hit sphere; and the monster's kind face picture
 // "chr/enemy/e0101/f_e0101.itp".
 bool WriteSampleCharacters(const std::string& folder);
 
 // The monster kind "e0101" (type code 0x100001, a rule-table monster): its
-// row in the status table "text/status.tbb" of each language folder, the
+// row in the status table "text/status.tbb" of each language folder (with
+// an experience range; the leader's row gives the reference range), the
 // header "script/inccc.scp" including "inc/sample.h", which defines its id
 // text as its type code, and its script-AI file "text/e0101.sab" (targeting
 // mode 1; a main rule that approaches from beyond 2.5 units, one that
@@ -115,6 +120,14 @@ inline constexpr char kContinueInput[] = "continue.input";
 inline constexpr char kWalkInput[] = "walk.input";
 inline constexpr int kWalkFirstPoll = 150;
 inline constexpr int kWalkLastPoll = 450;
+// A new game; the leader turns south from poll kFightFirstPoll to the
+// monster on smp01 and, once the monster has come to attack, clicks the
+// attack (the left button) every 20 polls from kFightFirstClick up to
+// kFightLastPoll, then stands.
+inline constexpr char kFightInput[] = "fight_one_monster.input";
+inline constexpr int kFightFirstPoll = 150;
+inline constexpr int kFightFirstClick = 300;
+inline constexpr int kFightLastPoll = 900;
 // The camp's system menu on a new game: the music level from 4 to 2 in the
 // sound options, the extra options, a save into the first slot and back to
 // the title.
@@ -135,3 +148,7 @@ bool WriteSamplePuzzles(const std::string& folder);
 // exit across its north end to smp02's entry 0; arriving on smp02 hides its
 // node "pillar".
 bool WriteSampleMaps(const std::string& folder);
+// smp01 also places a monster of the kind e0101, "slime" (display number 7),
+// on the floor at x, y; its arrangement lists the definition file
+// "chr/e0101.mtd" that the monster binds.
+inline constexpr float kSampleMonsterAt[2] = {0.0f, -4.0f};
