@@ -6,6 +6,8 @@
 #pragma once
 
 #include "enemy/boss1/mons_b000.h"
+#include "enemy/boss1/mons_b0032.h"
+#include "enemy/boss1/mons_b050.h"
 #include "enemy/boss1/mons_b901.h"
 #include "enemy/boss2/boss_base.h"
 #include "enemy/boss2/boss_mixins.h"
@@ -30,8 +32,6 @@
 
 // The first boss family.
 class CMonsB001 : public CBossSAI {};
-class CMonsB0032 : public CBossSAI {};
-class CMonsB050 : public CBossSAI {};
 
 // The third boss family.
 class CMonsB054 : public CBossKUtils {};
