@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "actor/move_common.h"
+#include "actor/object_factory.h"
 #include "chardef/object_set.h"
 #include "core/math/math_constants.h"
 #include "core/table/number.h"
@@ -57,7 +58,11 @@ CCharMgr* Leader() {
 
 }  // namespace
 
-CMonsB0032::~CMonsB0032() { ReleaseArms(); }
+// The arm nodes live in the boss's model: once it is gone there is nothing
+// to point back.
+CMonsB0032::~CMonsB0032() {
+  if (motion.model != nullptr) ReleaseArms();
+}
 
 void CMonsB0032::ReleaseArms() {
   for (ModelNode* root : {armRootR, armRootL})
@@ -310,7 +315,8 @@ void CMonsB0032::Summon() {
     p.w = 1.0f;
   }
   layers[0].label = 3;
-  CCharMgr* revived = scene->RespawnMonster(kSummonTypeCode, &p, nullptr, 1);
+  CCharMgr* revived =
+      scene->RespawnMonster(kSummonTypeCode - static_cast<int32_t>(kMonsterCodeBase), &p, nullptr, 1);
   if (revived == nullptr) return;
   const float radius = revived->motion.mapCollisionSize;
   Vec4 at = revived->motion.position, touch{}, n{};

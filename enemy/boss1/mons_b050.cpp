@@ -64,7 +64,9 @@ Vec4 CMonsB050::RingPoint(float a) {
 float CMonsB050::Bearing(const Vec4& v) { return kPi - CalcAngle2D(v.x, v.y); }
 
 CMonsB050::~CMonsB050() {
-  ModelNode* head = Head();
+  // The head lives in the boss's model: once it is gone there is nothing to
+  // point back.
+  ModelNode* head = motion.model != nullptr ? Head() : nullptr;
   if (head != nullptr && head->m_override == &headTransform) head->m_override = nullptr;
 }
 

@@ -10,6 +10,9 @@
 
 #include "enemy/boss1/mons_b0032.h"
 #include "shell/game.h"
+#include "tests/support/collision_map.h"
+#include "tests/support/defined_effects.h"
+#include "tests/support/model_tree_builder.h"
 #include "tests/support/monster_fixture.h"
 #include "tests/support/rail_map.h"
 
@@ -278,6 +281,69 @@ TEST_F(MonsB0032Test, TheFreeStateWalksOrRunsByTheDistanceMoved) {
     ASSERT_FALSE(b->motions.empty());
     EXPECT_EQ(b->motions.back(), row.motion) << row.moved;
   }
+}
+
+TEST_F(MonsB0032Test, ASummonComesOutOfTheGroundBesideTheHand) {
+  Map(false, false);
+  CollisionMap ground(main.mapRecord);
+  ground.Add("@CA_floor", FloorFaces(-20.0f, -20.0f, 20.0f, 20.0f, 0.0f));
+  // The boss sunk below the floor, its right hand above it: the line from
+  // the hand to the boss meets the floor, and the summon stands a unit
+  // above the hit before it is lifted to rest on the floor.
+  Boss* b = Fresh(Vec4{0.0f, 0.0f, -2.0f, 1.0f});
+  ModelNode* root = model_tree::Root();
+  b->motion.model = root;
+  for (const char* name : {"Null_Rarm_root", "Null_tg_Rhand", "Null_Larm_root", "Null_tg_Lhand"})
+    model_tree::Child(root, name);
+  b->AISetup();
+  ASSERT_NE(b->handR, nullptr);
+  EXPECT_EQ(b->armRootR->m_override, &b->armMatrix);
+  b->handR->m_world.SetIdentity();
+  b->handR->m_world.m[14] = 4.0f;
+
+  CMonster* fallen = Spawn(0xa0, Vec4{30.0f, 30.0f, 0.0f, 1.0f});
+  fallen->status.hp = 0.0f;
+  fallen->motion.mapCollisionSize = 1.5f;
+  CMonster* other = Spawn(0xa1, Vec4{31.0f, 30.0f, 0.0f, 1.0f});
+  other->status.hp = 0.0f;
+
+  for (int32_t process : {1, 2}) {
+    b->railState = 7;
+    b->layers[0].label = process;
+    b->RunRailState();
+  }
+  EXPECT_EQ(b->layers[0].label, 3);
+  const Vec4& at = fallen->motion.position;
+  EXPECT_LE(std::fabs(at.x), 0.5f);
+  EXPECT_LE(std::fabs(at.y), 0.5f);
+  EXPECT_NEAR(at.z, 1.51f, 1e-4f) << "a sphere of radius 1.51 resting on the floor";
+  EXPECT_EQ(fallen->status.hp, fallen->status.maxHp);
+  EXPECT_EQ(other->motion.position.x, 31.0f);
+  b->motion.model = nullptr;
+  model_tree::Free(root);
+}
+
+TEST_F(MonsB0032Test, TheWingsTrailAnEffectEveryEightTicks) {
+  DefinedEffects effects(game.efx, {2003380});
+  Map(false, false);
+  Boss* b = Fresh();
+  ModelNode* root = model_tree::Root();
+  b->motion.model = root;
+  for (const char* name : {"L_wing01:", "L_wing03:", "R_wing02:"}) model_tree::Child(root, name);
+  b->AISetup();
+  const struct {
+    int32_t ticks;
+    size_t live;
+  } rows[] = {{7, 0}, {1, 3}, {7, 3}};
+  for (const auto& row : rows) {
+    for (int32_t i = 0; i < row.ticks; ++i) b->Update(0, 0, 1);
+    EXPECT_GE(effects.Live().size(), row.live) << row.ticks;
+    if (row.live == 0) EXPECT_TRUE(effects.Live().empty());
+  }
+  EXPECT_EQ(b->wingClock, 7.0f);
+  EXPECT_EQ(effects.OwnerOf(2003380), b);
+  b->motion.model = nullptr;
+  model_tree::Free(root);
 }
 
 TEST_F(MonsB0032Test, DeathDoesNothing) {

@@ -12,6 +12,7 @@
 #include "enemy/boss1/mons_b050.h"
 #include "field/field_objects.h"
 #include "shell/game.h"
+#include "tests/support/collision_map.h"
 #include "tests/support/defined_effects.h"
 #include "tests/support/model_tree_builder.h"
 #include "tests/support/monster_fixture.h"
@@ -273,6 +274,40 @@ TEST_F(MonsB050Test, TheCameraFollowsUnlessTheGameHoldsIt) {
     EXPECT_NEAR(b->cameraTarget.z - l.z, row.target.z, 1e-4f);
   }
   game.stateBits = 0;
+}
+
+TEST_F(MonsB050Test, ItDriftsOntoTheRingCountsAtk4HitsAndRisesFromTheGround) {
+  // 20 units out at bearing 0, the ring point 14.5 out: a fortieth of the
+  // 5.5 between them a tick while it waits, turns or attacks.
+  const struct {
+    int32_t playing;
+    int32_t process;
+    float y;  // from the centre after a tick
+    int32_t hits;
+    int32_t processAfter;
+  } rows[] = {{kWait, 0, -19.8625f, 0, 0}, {kAtk2, 1, -19.8625f, 0, 1}, {kAtk4, 1, -19.8625f, 1, 2},
+              {kAtk4, 2, -19.8625f, 0, 2}, {kUni1, 0, -20.0f, 0, 0},     {kOther, 1, -20.0f, 0, 1}};
+  for (const auto& row : rows) {
+    Boss* b = Fresh(Vec4::Vec4XYZW(kCentre.x, kCentre.y - 20.0f, kCentre.z, 1.0f));
+    b->SetWorkVariable(34, 0);
+    b->layers[0].curAnim = row.playing;
+    b->layers[0].label = row.process;
+    b->Update(0, 0, 1);
+    EXPECT_NEAR(b->motion.position.y - kCentre.y, row.y, 1e-3f) << row.playing;
+    EXPECT_NEAR(b->motion.position.x, kCentre.x, 1e-4f);
+    EXPECT_EQ(b->WorkVariable(34), row.hits) << row.playing;
+    EXPECT_EQ(b->layers[0].label, row.processAfter) << row.playing;
+  }
+  // A floor above: the ground level lies 1.12 below the ground found.
+  CollisionMap ground(main.mapRecord);
+  ground.Add("@WL_floor", FloorFaces(-100.0f, -100.0f, 100.0f, 200.0f, 0.0f));
+  Boss* b = Fresh(Vec4{0.0f, 0.0f, -5.0f, 1.0f});
+  const Vec4 at = b->motion.position;
+  const float floor = main.GetGroundHeight(&at);
+  ASSERT_GT(floor, -1.0f);
+  b->layers[0].curAnim = kOther;
+  b->Update(0, 0, 1);
+  EXPECT_NEAR(b->groundLevel, floor - 1.12f, 1e-5f);
 }
 
 TEST_F(MonsB050Test, TheHeadPitchesTowardItsGoal) {
