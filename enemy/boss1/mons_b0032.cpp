@@ -175,17 +175,24 @@ void CMonsB0032::RailCamera(const Vec4& leader) {
     cameraFocus = savedCamLookAt.Scale(1.0f - b).Add(cameraFocus.Scale(b));
     camBlendClock += Step();
   }
-  SetBossCamera(distance, kPi / 4.0f, camElevation, 0.0f, camYaw, 0, 0, 0.0f, 3, &cameraFocus, 2, 1.0f, 1600.0f,
-                0.0f, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f);
+  SetBossCamera(distance, kPi / 4.0f, camElevation, 0.0f, camYaw, 0, 0, 0.0f, 3, &cameraFocus, 2, 1.0f, 1600.0f, 0.0f,
+                0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 void CMonsB0032::AdvanceState() {
   switch (railState) {
-    case 1: railState = 2; break;
+    case 1:
+      railState = 2;
+      break;
     case 3:
-    case 4: railState = 5; break;
-    case 6: railState = 7; break;
-    default: break;
+    case 4:
+      railState = 5;
+      break;
+    case 6:
+      railState = 7;
+      break;
+    default:
+      break;
   }
 }
 
@@ -196,7 +203,8 @@ void CMonsB0032::RailFlags(int32_t prev, int32_t cur) {
   const auto keysIn = [prev, cur](const KeyTrack& track, auto&& visit) {
     if (track.keys == nullptr) return;
     const Key* end = track.keys + track.count;
-    const Key* k = std::lower_bound(static_cast<const Key*>(track.keys), end, prev, [](const Key& key, int32_t f) { return key.frame < f; });
+    const Key* k = std::lower_bound(static_cast<const Key*>(track.keys), end, prev,
+                                    [](const Key& key, int32_t f) { return key.frame < f; });
     for (; k != end && k->frame <= cur; ++k) {
       Vec4 v{};
       EvalKeyTrackAtFrame(&track, k->frame, &v.x, &v.y, &v.z, &v.w, false, false);
@@ -315,8 +323,7 @@ void CMonsB0032::Summon() {
     p.w = 1.0f;
   }
   layers[0].label = 3;
-  CCharMgr* revived =
-      scene->RespawnMonster(kSummonTypeCode - static_cast<int32_t>(kMonsterCodeBase), &p, nullptr, 1);
+  CCharMgr* revived = scene->RespawnMonster(kSummonTypeCode - static_cast<int32_t>(kMonsterCodeBase), &p, nullptr, 1);
   if (revived == nullptr) return;
   const float radius = revived->motion.mapCollisionSize;
   Vec4 at = revived->motion.position, touch{}, n{};

@@ -244,8 +244,7 @@ void CMonsB050::OnActionStart() {
   if (cursor == 0 || cursor > static_cast<uint32_t>(kActionQueueSize)) return;
   if (work.queue[cursor - 1].rule.opcode != 50) return;
   const Vec4& s = motion.position;
-  motion.yaw = motion.pendingYaw = motion.targetYaw =
-      CalcAngle2D(kRingCentre.x - s.x, kRingCentre.y - s.y) - kPi;
+  motion.yaw = motion.pendingYaw = motion.targetYaw = CalcAngle2D(kRingCentre.x - s.x, kRingCentre.y - s.y) - kPi;
 }
 
 void CMonsB050::UpdateCamera() {

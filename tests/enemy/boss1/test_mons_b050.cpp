@@ -120,8 +120,9 @@ TEST_F(MonsB050Test, TheLastEntryIsLeftOutUnlessItWasTheWalk) {
     int32_t playing;
     std::initializer_list<int32_t> cooling;
     int32_t last, chosen;
-  } rows[] = {{kOther, {}, -1, 4}, {kOther, {}, 0, 4}, {kOther, {}, 4, 0},    {kWait, {3, 4, 5}, 1, 2},
-              {kWait, {3, 4, 5}, 2, 1}, {kWait, {1, 2, 3, 5}, 4, 0}, {kRotR, {1, 2, 3, 4}, 5, 0}};
+  } rows[] = {{kOther, {}, -1, 4},        {kOther, {}, 0, 4},       {kOther, {}, 4, 0},
+              {kWait, {3, 4, 5}, 1, 2},   {kWait, {3, 4, 5}, 2, 1}, {kWait, {1, 2, 3, 5}, 4, 0},
+              {kRotR, {1, 2, 3, 4}, 5, 0}};
   for (const auto& row : rows) EXPECT_EQ(Plan(*b, row.playing, row.cooling, row.last), row.chosen) << row.last;
 }
 
@@ -130,9 +131,12 @@ TEST_F(MonsB050Test, TheDrawPicksEntriesByWeightAndStartsTheirCoolDowns) {
   const struct {
     int32_t pick;  // the draw modulo 600
     int32_t entry;
-    float cooldown;  // -1: 600 on an odd first draw, else 0
+    float cooldown;            // -1: 600 on an odd first draw, else 0
     std::vector<int32_t> ops;  // queued (a stand runs at once)
-  } rows[] = {{99, 1, 90.0f, {47, 2}}, {100, 2, 90.0f, {47, 3}}, {399, 3, 90.0f, {4}}, {400, 4, 600.0f, {}},
+  } rows[] = {{99, 1, 90.0f, {47, 2}},
+              {100, 2, 90.0f, {47, 3}},
+              {399, 3, 90.0f, {4}},
+              {400, 4, 600.0f, {}},
               {599, 5, -1.0f, {27, 50, 28, 47}}};
   for (const auto& row : rows) {
     b->ClearActions();
@@ -155,12 +159,12 @@ TEST_F(MonsB050Test, TheWalksFirstPointKeepsOffTheSectorFromMinus35To11Degrees) 
   const Vec4 at = Vec4::Vec4XYZW(kCentre.x, kCentre.y + 14.5f, kCentre.z, 1.0f);
   const struct {
     float theta;
-    float faceDegrees;  // the first turn's word: minus the bearing to the point
-  } rows[] = {{0.0f, -5.50009f},    // pushed to 11 degrees
-              {-0.1f, -5.50009f},   // -0.2 lies on the upper side: 11 degrees
-              {-0.2f, 17.50012f},   // -0.4: pushed to -35 degrees
-              {0.1f, -5.72956f},    // 0.2 is outside
-              {-1.0f, 30.00006f},   // the limit of 30 degrees twice
+    float faceDegrees;             // the first turn's word: minus the bearing to the point
+  } rows[] = {{0.0f, -5.50009f},   // pushed to 11 degrees
+              {-0.1f, -5.50009f},  // -0.2 lies on the upper side: 11 degrees
+              {-0.2f, 17.50012f},  // -0.4: pushed to -35 degrees
+              {0.1f, -5.72956f},   // 0.2 is outside
+              {-1.0f, 30.00006f},  // the limit of 30 degrees twice
               {1.0f, -30.00006f}};
   for (const auto& row : rows) {
     Boss* b = Fresh(at);
@@ -286,7 +290,7 @@ TEST_F(MonsB050Test, ItDriftsOntoTheRingCountsAtk4HitsAndRisesFromTheGround) {
     int32_t hits;
     int32_t processAfter;
   } rows[] = {{kWait, 0, -19.8625f, 0, 0}, {kAtk2, 1, -19.8625f, 0, 1}, {kAtk4, 1, -19.8625f, 1, 2},
-              {kAtk4, 2, -19.8625f, 0, 2}, {kUni1, 0, -20.0f, 0, 0},     {kOther, 1, -20.0f, 0, 1}};
+              {kAtk4, 2, -19.8625f, 0, 2}, {kUni1, 0, -20.0f, 0, 0},    {kOther, 1, -20.0f, 0, 1}};
   for (const auto& row : rows) {
     Boss* b = Fresh(Vec4::Vec4XYZW(kCentre.x, kCentre.y - 20.0f, kCentre.z, 1.0f));
     b->SetWorkVariable(34, 0);
