@@ -323,6 +323,47 @@ TEST_F(MonsB0032Test, ASummonComesOutOfTheGroundBesideTheHand) {
   model_tree::Free(root);
 }
 
+TEST_F(MonsB0032Test, TheArmsAimWhileTheAimedShotTakesAimElseHangDown) {
+  Map(false, false);
+  Boss* b = Fresh(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+  ModelNode* root = model_tree::Root();
+  b->motion.model = root;
+  for (const char* name : {"Null_Rarm_root", "Null_tg_Rhand", "Null_Larm_root", "Null_tg_Lhand"})
+    model_tree::Child(root, name);
+  b->AISetup();
+  // The root at the origin, the hand one unit out level with it, the leader
+  // straight above: a quarter turn between them.
+  b->armRootR->m_world.SetIdentity();
+  b->handR->m_world.SetIdentity();
+  b->handR->m_world.m[12] = 1.0f;
+  leader->SetPos(0.0f, 0.0f, 10.0f);
+  const struct {
+    int32_t state, process;
+    float angle;
+  } rows[] = {{2, 2, 0.3141593f}, {2, 3, 0.3141593f}, {2, 1, -0.3141593f}, {2, 4, -0.3141593f}, {0, 2, -0.3141593f}};
+  for (const auto& row : rows) {
+    b->armAngle = 0.0f;
+    b->railState = row.state;
+    b->layers[0].label = row.process;
+    b->MoveAndAim(b->motion.position);
+    EXPECT_NEAR(b->armAngle, row.angle, 1e-5f) << row.state << " " << row.process;
+    // The shared transform turns about x by the angle and a quarter turn.
+    EXPECT_NEAR(b->armMatrix.m[5], std::cos(row.angle + 1.5707963f), 1e-5f);
+  }
+  // An angle that comes out within 0.001 of 0 is 0.
+  b->railState = 0;
+  for (const float start : {0.393f, 0.3945f}) {
+    b->armAngle = start;
+    b->MoveAndAim(b->motion.position);
+    if (start == 0.393f)
+      EXPECT_EQ(b->armAngle, 0.0f);
+    else
+      EXPECT_NEAR(b->armAngle, 0.00144f, 1e-5f);
+  }
+  b->motion.model = nullptr;
+  model_tree::Free(root);
+}
+
 TEST_F(MonsB0032Test, TheWingsTrailAnEffectEveryEightTicks) {
   DefinedEffects effects(game.efx, {2003380});
   Map(false, false);
