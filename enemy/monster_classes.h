@@ -7,6 +7,8 @@
 
 #include "enemy/boss1/mons_b000.h"
 #include "enemy/boss1/mons_b001.h"
+#include "enemy/boss1/mons_b0032.h"
+#include "enemy/boss1/mons_b050.h"
 #include "enemy/boss1/mons_b901.h"
 #include "enemy/boss2/boss_base.h"
 #include "enemy/boss2/boss_mixins.h"
@@ -28,10 +30,6 @@
 #include "enemy/enemies/boss_minions.h"
 #include "enemy/enemies/enemies.h"
 #include "enemy/enemies/mons_e0211.h"
-
-// The first boss family.
-class CMonsB0032 : public CBossSAI {};
-class CMonsB050 : public CBossSAI {};
 
 // The third boss family.
 class CMonsB054 : public CBossKUtils {};
