@@ -21,6 +21,7 @@
 #include "enemy/boss3/boss_kutils.h"
 #include "enemy/boss3/mons_b003.h"
 #include "enemy/boss3/mons_b0033.h"
+#include "enemy/boss3/mons_b054.h"
 #include "enemy/boss3/mons_b007.h"
 #include "enemy/boss3/mons_b055.h"
 #include "enemy/core/monster.h"
@@ -32,6 +33,3 @@
 class CMonsB001 : public CBossSAI {};
 class CMonsB0032 : public CBossSAI {};
 class CMonsB050 : public CBossSAI {};
-
-// The third boss family.
-class CMonsB054 : public CBossKUtils {};

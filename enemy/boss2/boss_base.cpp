@@ -183,6 +183,22 @@ int32_t GetActiveParty(CCharMgr* out[4]) {
   return count;
 }
 
+int32_t GetEngagedParty(CCharMgr* out[4]) {
+  for (int32_t i = 0; i < 4; ++i) out[i] = nullptr;
+  CGame* game = GetGame();
+  GameMain* scene = GetGameMain();
+  if (game == nullptr || scene == nullptr) return 0;
+  int32_t count = 0;
+  for (int32_t slot = 0; slot < kActivePartySlots && count < 4; ++slot) {
+    const int32_t member = scene->activeParty[slot];
+    if (member < 0 || member >= kPartyMemberCount) continue;
+    const int32_t st = scene->memberStates[member];
+    if (st != kMemberInParty && st != kMemberLeader) continue;
+    if (CCharMgr* c = game->partyChars.entries[member].character) out[count++] = c;
+  }
+  return count;
+}
+
 void SetAllAtariParams(CCharMgr* character, float value) {
   for (int32_t p = 1; p <= 7; ++p) character->SetAtariParam(-1, p, value);
 }

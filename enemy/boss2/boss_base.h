@@ -80,6 +80,9 @@ bool RollPercent(int32_t chance);
 // The characters of the active party: the leader first, then the others in
 // slot order; the rest of the four entries null. The count placed.
 int32_t GetActiveParty(CCharMgr* out[4]);
+// The characters of the active slots whose members are in the party or
+// lead it (no guests), in slot order; the rest null. The count placed.
+int32_t GetEngagedParty(CCharMgr* out[4]);
 // Contact parameters 1..7 of every own entry.
 void SetAllAtariParams(CCharMgr* character, float value);
 // Plays the clip from the model's current frame; nothing for a null model.

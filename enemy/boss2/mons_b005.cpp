@@ -138,18 +138,11 @@ void CMonsB005::SetPartSet(int32_t set) {
 }
 
 void CMonsB005::SetPartyActFlag(bool on) {
-  GameMain* scene = GetGameMain();
-  CGame* game = GetGame();
-  if (scene == nullptr || game == nullptr) return;
-  for (int32_t slot = 0; slot < kActivePartySlots; ++slot) {
-    const int32_t member = scene->activeParty[slot];
-    if (member < 0 || member >= kPartyMemberCount) continue;
-    const int32_t st = scene->memberStates[member];
-    if (st != kMemberInParty && st != kMemberLeader) continue;
-    CCharMgr* c = game->partyChars.entries[member].character;
-    if (c == nullptr) continue;
-    if (on) c->SetActFlag(-1, kPushedActFlag);
-    else c->ResetActFlag(-1, kPushedActFlag);
+  CCharMgr* party[4];
+  const int32_t count = GetEngagedParty(party);
+  for (int32_t i = 0; i < count; ++i) {
+    if (on) party[i]->SetActFlag(-1, kPushedActFlag);
+    else party[i]->ResetActFlag(-1, kPushedActFlag);
   }
 }
 
