@@ -405,6 +405,44 @@ TEST_F(MonsB054Test, ThePounceLandsOnTheControlledCharacterClampedToTheArena) {
   EXPECT_EQ(b->TickAttack12(), 1);
 }
 
+TEST_F(MonsB054Test, TheCameraAddsTheOffsetsOfEachRunningTimer) {
+  // At 30 frames a second the step s is 1.
+  const struct {
+    int32_t far;
+    float a, b, c;
+    bool immediate;
+    float distance, fov, angle, height;
+    int32_t transition;
+    float lookAtY;
+  } rows[] = {{0, 0, 0, 0, false, 10.0f, 0.680679f, 8.5f, 2.5f, 10, 192.0f},
+              {1, 0, 0, 0, true, 12.0f, 0.663225f, 18.0f, 2.5f, 1, 192.0f},
+              {0, 5, 0, 0, false, 12.0f, 0.680679f, 0.5f, 2.5f, 10, 185.0f},
+              {1, 5, 0, 0, false, 14.0f, 0.663225f, 6.0f, 2.5f, 10, 185.0f},
+              {0, 0, 5, 0, true, 7.0f, 0.680679f, -2.5f, 3.0f, 15, 192.0f},
+              {1, 0, 5, 0, false, 9.0f, 0.663225f, -1.0f, 2.5f, 15, 192.0f},
+              {0, 0, 0, 5, false, 11.0f, 0.680679f, -2.5f, 3.0f, 10, 192.0f},
+              {1, 5, 5, 5, false, 12.0f, 0.663225f, -26.0f, 3.0f, 15, 185.0f}};
+  FrameRate(30.0f);
+  for (const auto& r : rows) {
+    Boss* b = Fresh();
+    b->farFlag = r.far;
+    b->cameraTimerA = r.a;
+    b->cameraTimerB = r.b;
+    b->cameraTimerC = r.c;
+    b->UpdateCamera(r.immediate);
+    const SpecialCameraBlock& c = CameraBlock();
+    EXPECT_FLOAT_EQ(c.p[0].f, r.distance) << r.far << r.a << r.b << r.c;
+    EXPECT_FLOAT_EQ(c.p[1].f, r.fov);
+    EXPECT_NEAR(c.p[2].f, r.angle * kDeg, 1e-5f) << r.far << r.a << r.b << r.c;
+    EXPECT_FLOAT_EQ(c.p[3].f, r.height) << r.far << r.a << r.b << r.c;
+    EXPECT_EQ(c.p[8].i, r.transition) << r.far << r.a << r.b << r.c;
+    EXPECT_EQ(c.p[26].f, 30.0f);
+    EXPECT_EQ(c.p31, &b->lookAt);
+    // Timer A moves the look-at 7 units ahead of the boss (it faces -y).
+    EXPECT_NEAR(b->lookAt.y, r.lookAtY, 1e-4f);
+  }
+}
+
 TEST_F(MonsB054Test, TheRandomWalkIsReplacedByTheStandThatFollowsIt) {
   // Kept as the plan gives it: the idle order clears the walk, the walk's
   // faster speed stays.
