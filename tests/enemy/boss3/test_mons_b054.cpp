@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "enemy/boss3/mons_b054.h"
@@ -441,6 +442,63 @@ TEST_F(MonsB054Test, TheCameraAddsTheOffsetsOfEachRunningTimer) {
     // Timer A moves the look-at 7 units ahead of the boss (it faces -y).
     EXPECT_NEAR(b->lookAt.y, r.lookAtY, 1e-4f);
   }
+}
+
+TEST_F(MonsB054Test, TheFrontAttackFollowsTheFacingsGapToTheTarget) {
+  // Within 18 degrees a draw above 63 may start "ANI_ATK3"; within 36 a
+  // draw above 75 starts "ANI_ATK2", else one above 63 "ANI_ATK1".
+  const struct {
+    float gap;  // degrees
+    float distance;
+    float timer2;
+    std::vector<std::pair<float, bool>> draws;  // above the figure or not
+    int32_t attack;
+    int8_t opcode;
+    int32_t timer;
+    float cooldown;
+  } rows[] = {{0.0f, 8.0f, 0.0f, {{63.0f, true}}, 6, 3, 2, 150.0f},
+              {0.0f, 6.0f, 0.0f, {{63.0f, true}, {75.0f, true}}, 5, 2, 1, 120.0f},
+              {0.0f, 8.0f, 1.0f, {{63.0f, true}, {75.0f, false}, {63.0f, true}}, 4, 1, 0, 120.0f},
+              {17.0f, 8.0f, 0.0f, {{63.0f, false}, {75.0f, false}, {63.0f, false}}, 0, 0, 0, 0.0f},
+              {20.0f, 8.0f, 0.0f, {{75.0f, true}}, 5, 2, 1, 120.0f},
+              {-35.0f, 8.0f, 0.0f, {{75.0f, false}, {63.0f, true}}, 4, 1, 0, 120.0f},
+              {37.0f, 8.0f, 0.0f, {{75.0f, true}, {63.0f, true}}, 0, 0, 0, 0.0f}};
+  for (const auto& r : rows) {
+    Boss* b = Fresh();
+    const float g = r.gap * kDeg;
+    leader->SetPos(-r.distance * std::sin(g), 192.0f - r.distance * std::cos(g), 0.0f);
+    b->work.countdowns[2] = r.timer2;
+    SeedWhere([&] {
+      for (const auto& [figure, above] : r.draws)
+        if ((FloatDraw() > figure) != above) return false;
+      return true;
+    });
+    EXPECT_EQ(b->TryFrontAttack(CBossKUtils::GetTargetYaw(*b)), r.attack != 0 ? 1 : 0) << r.gap << " " << r.distance;
+    EXPECT_EQ(b->currentAttack, r.attack) << r.gap << " " << r.distance;
+    if (r.attack == 0) {
+      EXPECT_EQ(b->work.queueCount, 0u);
+      continue;
+    }
+    EXPECT_EQ(Queued(*b).rule.opcode, r.opcode);
+    EXPECT_EQ(b->work.countdowns[r.timer], r.cooldown);
+  }
+}
+
+TEST_F(MonsB054Test, ItsDeathLetsTheVictimGoAndFellsTheMinionsInUse) {
+  Victim* called = Minion("e7001_1");
+  Victim* idle = Minion("e7001_2");
+  Boss* b = Fresh();
+  Victim* v = Prey();
+  b->held = v;
+  v->motion.parent = b;
+  b->minions[0].state = 3;
+  b->status.hp = 0.0f;
+  b->motion.deathTimer = 0.0f;
+  b->CMonsB054::ProcessDeath(0);
+  EXPECT_EQ(b->held, nullptr);
+  EXPECT_EQ(v->motion.parent, nullptr);
+  EXPECT_LT(called->status.hp, 1.0f);
+  EXPECT_EQ(idle->status.hp, 100.0f) << "a free entry's minion is left";
 }
 
 TEST_F(MonsB054Test, TheRandomWalkIsReplacedByTheStandThatFollowsIt) {
