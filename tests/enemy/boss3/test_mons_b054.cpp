@@ -501,6 +501,62 @@ TEST_F(MonsB054Test, ItsDeathLetsTheVictimGoAndFellsTheMinionsInUse) {
   EXPECT_EQ(idle->status.hp, 100.0f) << "a free entry's minion is left";
 }
 
+TEST_F(MonsB054Test, NearTheTargetAPartyMemberInFrontIsGrabbedElseTheBossRuns) {
+  // The leader 4.5 units ahead: the grab's test point.
+  const struct {
+    int32_t memberState;
+    float ahead;
+    float timer6;
+    bool drawPasses;
+    int32_t attack;
+    int8_t opcode;
+  } rows[] = {{kMemberLeader, 4.5f, 0.0f, true, 11, 7},  {kMemberInParty, 2.0f, 0.0f, true, 11, 7},
+              {kMemberLeader, 1.9f, 0.0f, true, 2, 43},  {kMemberLeader, 4.5f, 1.0f, true, 2, 43},
+              {kMemberLeader, 4.5f, 0.0f, false, 2, 43}, {0, 4.5f, 0.0f, true, 2, 43}};
+  for (const auto& r : rows) {
+    main.memberStates[0] = r.memberState;
+    leader->SetPos(0.0f, 192.0f - r.ahead, 0.0f);
+    Boss* b = Fresh();
+    b->work.countdowns[6] = r.timer6;
+    b->damageTaken = 30.0f;
+    SeedWhere([&] { return IntDraw() >= 33 && IntDraw() >= 8 && (IntDraw() < 33) == r.drawPasses; });
+    b->CMonsB054::PlanActions();
+    EXPECT_EQ(b->currentAttack, r.attack) << r.memberState << " " << r.ahead << " " << r.timer6;
+    EXPECT_EQ(Queued(*b).rule.opcode, r.opcode);
+    if (r.attack == 11) {
+      EXPECT_EQ(b->damageTaken, 0.0f);
+      EXPECT_EQ(b->work.countdowns[6], 240.0f);
+      EXPECT_EQ(b->attackStep, 1);
+    } else {
+      EXPECT_EQ(Queued(*b).rule.parameter, 120);
+      EXPECT_FLOAT_EQ(b->motion.maxSpeed, 0.3f);
+    }
+  }
+  main.memberStates[0] = 0;
+}
+
+TEST_F(MonsB054Test, ARunThatReachesTheTargetEndsInAStepOrStops) {
+  const struct {
+    float distance;
+    float timer10;
+    int32_t attack;
+    int32_t orderCode;
+  } rows[] = {{6.9f, 0.0f, 7, 5}, {6.9f, 1.0f, 2, 0}, {7.0f, 0.0f, 2, 5}};
+  for (const auto& r : rows) {
+    leader->SetPos(40.0f, 192.0f, 0.0f);  // no front attack: the target is to the side
+    Boss* b = Fresh();
+    leader->SetPos(r.distance, 192.0f, 0.0f);
+    b->currentAttack = 2;
+    Play(*b, CMonsB054::kRun);
+    b->thinkState.order.code = 5;
+    b->work.countdowns[10] = r.timer10;
+    SeedWhere([] { return FloatDraw() >= 6.0f; });
+    b->CMonsB054::Think();
+    EXPECT_EQ(b->currentAttack, r.attack) << r.distance << " " << r.timer10;
+    EXPECT_EQ(b->thinkState.order.code, r.orderCode) << r.distance << " " << r.timer10;
+  }
+}
+
 TEST_F(MonsB054Test, TheRandomWalkIsReplacedByTheStandThatFollowsIt) {
   // Kept as the plan gives it: the idle order clears the walk, the walk's
   // faster speed stays.
