@@ -139,6 +139,43 @@ TEST_F(MonsB054Test, MinionsComeByDifficultyAtTheirAnglesFromTheFacing) {
   }
 }
 
+TEST_F(MonsB054Test, ThePlanCallsMinionsByTheShareOfFreeEntries) {
+  // Difficulty 3 calls up to three: the chance is 35 x free / 3 in whole
+  // per cent.
+  const struct {
+    int32_t inUse;
+    float timer10;
+    float drawFrom, drawTo;
+    bool calls;
+    int32_t queued;
+  } rows[] = {{0, 0.0f, 34.0f, 35.0f, true, 3}, {0, 5.0f, 0.0f, 35.0f, true, 1},
+              {1, 0.0f, 23.0f, 23.3f, false, 0}, {1, 5.0f, 22.0f, 23.0f, true, 1}};
+  Difficulty(3);
+  for (const auto& r : rows) {
+    std::vector<Victim*> placed;
+    for (int32_t i = 0; i < 4; ++i) placed.push_back(Minion(("e7001_" + std::to_string(i + 1)).c_str()));
+    Boss* b = Fresh();
+    for (int32_t i = 0; i < r.inUse; ++i) b->minions[i].state = 3;
+    b->work.countdowns[10] = r.timer10;
+    SeedWhere([&] {
+      if (IntDraw() >= 33) return false;
+      const float d = FloatDraw();
+      return d >= r.drawFrom && d < r.drawTo;
+    });
+    b->CMonsB054::PlanActions();
+    EXPECT_EQ(b->currentAttack == 9, r.calls) << r.inUse << " " << r.drawFrom;
+    for (Victim* m : placed) m->SetTypeName("gone");
+    if (!r.calls) continue;
+    EXPECT_EQ(b->work.queueCount, static_cast<uint32_t>(r.queued));
+    EXPECT_EQ(Queued(*b, r.queued - 1).rule.opcode, 6);
+    if (r.queued == 3) {
+      EXPECT_EQ(Queued(*b, 1).rule.opcode, 44) << "the step and its stand stay before the call";
+    }
+    EXPECT_EQ(b->attackStep, 1);
+    EXPECT_EQ(b->work.countdowns[5], 540.0f);
+  }
+}
+
 TEST_F(MonsB054Test, AnEntryWhoseMinionIsNotPlacedIsSkipped) {
   Difficulty(2);
   Victim* second = Minion("e7001_2");
