@@ -24,12 +24,10 @@
 #include "enemy/boss3/boss_kutils.h"
 #include "enemy/boss3/mons_b003.h"
 #include "enemy/boss3/mons_b0033.h"
+#include "enemy/boss3/mons_b054.h"
 #include "enemy/boss3/mons_b007.h"
 #include "enemy/boss3/mons_b055.h"
 #include "enemy/core/monster.h"
 #include "enemy/enemies/boss_minions.h"
 #include "enemy/enemies/enemies.h"
 #include "enemy/enemies/mons_e0211.h"
-
-// The third boss family.
-class CMonsB054 : public CBossKUtils {};

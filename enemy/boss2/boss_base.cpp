@@ -183,17 +183,18 @@ int32_t GetActiveParty(CCharMgr* out[4]) {
   return count;
 }
 
-int32_t GetPresentMembers(CCharMgr* out[4]) {
+int32_t GetEngagedParty(CCharMgr* out[4]) {
+  for (int32_t i = 0; i < 4; ++i) out[i] = nullptr;
   CGame* game = GetGame();
   GameMain* scene = GetGameMain();
-  int32_t count = 0;
   if (game == nullptr || scene == nullptr) return 0;
+  int32_t count = 0;
   for (int32_t slot = 0; slot < kActivePartySlots && count < 4; ++slot) {
-    const int32_t m = scene->activeParty[slot];
-    if (m < 0 || m >= kPartyMemberCount) continue;
-    const int32_t st = scene->memberStates[m];
-    CCharMgr* c = game->partyChars.entries[m].character;
-    if (c != nullptr && (st == kMemberInParty || st == kMemberLeader)) out[count++] = c;
+    const int32_t member = scene->activeParty[slot];
+    if (member < 0 || member >= kPartyMemberCount) continue;
+    const int32_t st = scene->memberStates[member];
+    if (st != kMemberInParty && st != kMemberLeader) continue;
+    if (CCharMgr* c = game->partyChars.entries[member].character) out[count++] = c;
   }
   return count;
 }

@@ -80,9 +80,9 @@ bool RollPercent(int32_t chance);
 // The characters of the active party: the leader first, then the others in
 // slot order; the rest of the four entries null. The count placed.
 int32_t GetActiveParty(CCharMgr* out[4]);
-// Party members in the four active slots with member state 1 or 2, in slot
-// order; the count.
-int32_t GetPresentMembers(CCharMgr* out[4]);
+// The characters of the active slots whose members are in the party or
+// lead it (no guests), in slot order; the rest null. The count placed.
+int32_t GetEngagedParty(CCharMgr* out[4]);
 // The index of the character's motion of that name in its own kind; -1
 // when it lacks it.
 int32_t FindMotion(CCharMgr* c, const char* name);

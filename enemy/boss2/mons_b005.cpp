@@ -138,11 +138,11 @@ void CMonsB005::SetPartSet(int32_t set) {
 }
 
 void CMonsB005::SetPartyActFlag(bool on) {
-  CCharMgr* members[4] = {};
-  const int32_t n = GetPresentMembers(members);
-  for (int32_t i = 0; i < n; ++i) {
-    if (on) members[i]->SetActFlag(-1, kPushedActFlag);
-    else members[i]->ResetActFlag(-1, kPushedActFlag);
+  CCharMgr* party[4];
+  const int32_t count = GetEngagedParty(party);
+  for (int32_t i = 0; i < count; ++i) {
+    if (on) party[i]->SetActFlag(-1, kPushedActFlag);
+    else party[i]->ResetActFlag(-1, kPushedActFlag);
   }
 }
 
@@ -150,7 +150,7 @@ void CMonsB005::PushPartyAhead() {
   // Members within 12 ahead of the face are carried along the facing.
   const Vec4 v = Turned(0.0f, 0.15f, kPi - motion.yaw);
   CCharMgr* members[4] = {};
-  const int32_t n = GetPresentMembers(members);
+  const int32_t n = GetEngagedParty(members);
   for (int32_t i = 0; i < n; ++i) {
     const Vec4 rel = members[i]->GetPos()->Sub(motion.position);
     if (Turned(rel.x, rel.y, motion.yaw - kPi).y < 12.0f) AddPendingDisplacement(members[i], v);

@@ -374,7 +374,7 @@ void CMonsB006::UpdateSpecial() {
   if (step < 20) {
     // The party is pushed back, away from the point the boss returns to.
     CCharMgr* members[4] = {};
-    const int32_t n = GetPresentMembers(members);
+    const int32_t n = GetEngagedParty(members);
     for (int32_t i = 0; i < n; ++i)
       if (members[i]->GetPos()->y > motion.position.y - 12.0f)
         AddPendingDisplacement(members[i], Vec4{0.0f, -0.15f, 0.0f, 0.0f});

@@ -328,14 +328,11 @@ void CMonsB052::Choose() {
   GameMain* scene = GetGameMain();
   CGame* game = GetGame();
   if (bossTimer[2] > 0.0f && scene != nullptr && game != nullptr) {
+    CCharMgr* party[4];
+    const int32_t count = GetEngagedParty(party);
     int32_t free = 0;
-    for (int32_t slot = 0; slot < kActivePartySlots; ++slot) {
-      const int32_t member = scene->activeParty[slot];
-      if (member < 0 || member >= kPartyMemberCount) continue;
-      const int32_t st = scene->memberStates[member];
-      CCharMgr* c = game->partyChars.entries[member].character;
-      if ((st == 1 || st == 2) && c != nullptr && c->GetParam(2) >= 1.0f && HoldTimer(c) == 0.0f) ++free;
-    }
+    for (int32_t i = 0; i < count; ++i)
+      if (party[i]->GetParam(2) >= 1.0f && HoldTimer(party[i]) == 0.0f) ++free;
     if (free == 0) bossTimer[2] = 0.0f;
   }
   if (mouth == kMouthHolding && bossTimer[2] <= damage) {

@@ -496,7 +496,7 @@ int32_t CMonsB053::UpdateGrab() {
         break;
       }
       ChangeAnimation(motionTable[kAtk5].index, -1, 1);
-      const int32_t n = GetPresentMembers(members);
+      const int32_t n = GetEngagedParty(members);
       for (int32_t i = 0; i < n; ++i) members[i]->receivedHitFlags = 0;
       w = 2;
       break;
@@ -521,7 +521,7 @@ int32_t CMonsB053::UpdateGrab() {
         w = kGrabFailed;
         break;
       }
-      const int32_t n = GetPresentMembers(members);
+      const int32_t n = GetEngagedParty(members);
       for (int32_t i = 0; i < n; ++i) {
         CCharMgr* m = members[i];
         if ((m->receivedHitFlags & kGrabHitFlags) != kGrabHitFlags) continue;
@@ -576,7 +576,7 @@ int32_t CMonsB053::UpdateGrab() {
         w = kGrabFailed;
         break;
       }
-      const int32_t n = GetPresentMembers(members);
+      const int32_t n = GetEngagedParty(members);
       for (int32_t i = 0; i < n; ++i) {
         if (members[i] == h || members[i]->motion.ridingIndex < 0) continue;
         members[i]->motion.position = members[i]->motion.prevPos;

@@ -7,6 +7,7 @@
 #include "core/math/vector.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
+#include "script/expr/script_value.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
 
@@ -126,6 +127,14 @@ void CBossKUtils::UnlockStun() {
   motion.stunResistance = static_cast<int32_t>(savedStunThreshold);
   motion.stunPoints = 0;
   ResetActFlag2(-1, kUnstunnableFlag);
+}
+
+void CBossKUtils::ClearPlanInfo() {
+  ScriptValue v{};
+  v.SetInt(0);
+  for (int32_t i = 33; i <= 36; ++i) SetInfo(&v, i);
+  v.SetFloat(0.0f);
+  for (int32_t i = 29; i <= 32; ++i) SetInfo(&v, i);
 }
 
 void CBossKUtils::QueueSoleAction(uint8_t opcode) {

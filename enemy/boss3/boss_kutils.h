@@ -56,6 +56,9 @@ public:
   void LockStun();
   // Gives the real stun threshold back.
   void UnlockStun();
+  // Script values 33..36 := integer 0 and 29..32 := float 0.0, as each
+  // plan begins.
+  void ClearPlanInfo();
   // Clears the queue, queues the opcode alone and lets the next plan come
   // as soon as it has run.
   void QueueSoleAction(uint8_t opcode);

@@ -8,7 +8,6 @@
 #include "core/math/math_constants.h"
 #include "core/math/vector.h"
 #include "platform/crt.h"
-#include "script/expr/script_value.h"
 #include "shell/game.h"
 
 namespace {
@@ -156,11 +155,7 @@ void CBossKArena::StartWalkToPoint(int32_t kind, const Vec4* point) {
 int32_t CBossKArena::BeginPlan() {
   const int32_t prev = currentAttack;
   currentAttack = attackStep = 0;
-  ScriptValue v{};
-  v.SetInt(0);
-  for (int32_t i = 33; i <= 36; ++i) SetInfo(&v, i);
-  v.SetFloat(0.0f);
-  for (int32_t i = 29; i <= 32; ++i) SetInfo(&v, i);
+  ClearPlanInfo();
   if (damageTaken == 0.0f) calm = std::min(calm + 60.0f, kCalmMost);
   damageTaken = 0.0f;
   return prev;
