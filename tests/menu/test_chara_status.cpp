@@ -10,6 +10,7 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "tests/menu/camp_menu_fixture.h"
+#include "tests/support/object_set_builder.h"
 #include "tests/support/picture_textures.h"
 #include "tests/support/temp_dir.h"
 
@@ -258,6 +259,28 @@ TEST_F(CharaPreviewTest, BlinksThroughItsThreeStates) {
     preview->eyeState = s;
     EXPECT_EQ(preview->EyeFace(), faces[s]) << s;
   }
+}
+
+TEST_F(CharaStatusTest, TheWaitMotionFrameWrapsIntoItsLength) {
+  TestKind kind(game, "eqwait.txt", "EQWAIT");
+  kind.Motion("MOT_RUN", 0, 5);
+  ObjectSetTable& sets = game.objectSets;
+  EXPECT_FLOAT_EQ(EquipWaitFrame(sets, kind.kind, 3.0f), 0.0f) << "no wait motion: frame 0";
+  MotionSet& wait = kind.Motion("MOT_EQWAIT", 10, 40);
+  struct Case {
+    int16_t first, last;
+    float time, frame;
+  };
+  const Case cases[] = {
+      {10, 40, 0.0f, 10.0f},  {10, 40, 29.5f, 39.5f}, {10, 40, 30.0f, 10.0f},
+      {10, 40, 65.0f, 15.0f}, {7, 7, 2.25f, 7.25f},   {7, 6, 3.5f, 7.5f},
+  };
+  for (const Case& c : cases) {
+    wait.first = c.first;
+    wait.last = c.last;
+    EXPECT_FLOAT_EQ(EquipWaitFrame(sets, kind.kind, c.time), c.frame) << c.first << ".." << c.last << " " << c.time;
+  }
+  EXPECT_FLOAT_EQ(EquipWaitFrame(sets, -1, 3.0f), 0.0f);
 }
 
 class PortraitTest : public MenuHarness {
