@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "actor/player.h"
 #include "menu/chara_status.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
@@ -281,6 +282,43 @@ TEST_F(CharaStatusTest, TheWaitMotionFrameWrapsIntoItsLength) {
     EXPECT_FLOAT_EQ(EquipWaitFrame(sets, kind.kind, c.time), c.frame) << c.first << ".." << c.last << " " << c.time;
   }
   EXPECT_FLOAT_EQ(EquipWaitFrame(sets, -1, 3.0f), 0.0f);
+}
+
+TEST_F(CharaPreviewTest, TheDrawPosesTheModelForItselfAndPutsBackTheFieldPose) {
+  CKrQuiCharaPreview* preview = OpenPreview();
+  ASSERT_NE(preview, nullptr);
+  TestKind kind(game, "eqwait.txt", "EQWAIT");
+  kind.Motion("MOT_EQWAIT", 10, 40);
+  CPlayer member;
+  member.objectSetTable = &game.objectSets;
+  member.motion.objectSetIndex = kind.kind;
+  member.motion.model = model_tree::Root("PC");
+  member.motion.worldCopy.SetIdentity();
+  member.motion.worldCopy.m[12] = 25.0f;
+  member.layers[0].motionFrame = 3.0f;
+  member.layers[1].motionFrame = 4.0f;
+  member.layers[0].animTime = 6.0f;
+  game.partyChars.entries[0].character = &member;
+  preview->member = 0;
+  for (const int32_t due : {0, 1}) {
+    member.motion.model->m_attr = 0x21u;
+    preview->reload = 1;
+    preview->alpha = 1.0f;
+    preview->drawPending = due;
+    game.drawMode = 5;
+    preview->Draw(nullptr, nullptr, nullptr);
+    EXPECT_EQ(member.motion.model->m_attr, due != 0 ? 0x01u : 0x21u) << due;
+    EXPECT_EQ(preview->reload, due != 0 ? 0 : 1);
+    EXPECT_EQ(game.drawMode, 5) << "the draw mode is put back";
+    EXPECT_FLOAT_EQ(member.layers[0].motionFrame, 3.0f);
+    EXPECT_FLOAT_EQ(member.layers[1].motionFrame, 4.0f);
+  }
+  // Posed last for the field: at the field's time and place.
+  EXPECT_FLOAT_EQ(member.motion.model->m_time, 6.0f);
+  EXPECT_FLOAT_EQ(member.motion.model->m_world.m[12], 25.0f);
+  game.partyChars.entries[0].character = nullptr;
+  model_tree::Free(member.motion.model);
+  member.motion.model = nullptr;
 }
 
 class PortraitTest : public MenuHarness {
