@@ -34,3 +34,10 @@ void CloseMapScreen(GameMain* scene) {
 }
 
 void GroupObjClassifyNodes(GameMain*) {}
+
+int32_t SetGameDrawMode(CGame* game, int32_t mode) {
+  if (game == nullptr) return 0;
+  const int32_t previous = game->drawMode;
+  game->drawMode = mode;
+  return previous;
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class CGame;
 class GameMain;
 
 // Closes the map screen (window kind 1) and releases its textures: the
@@ -20,3 +21,7 @@ void FieldObjectsStep(GameMain* scene, float timeScale);
 // Set by an item pick-up (bit 0x1 of the first word): trigger volumes do not
 // fire. Cleared whenever a window or the big-map view owns the input.
 extern uint32_t TriggerLatch[2];
+
+// Sets the game's model draw mode word (3 while a menu draws a model of its
+// own); returns the mode it replaces.
+int32_t SetGameDrawMode(CGame* game, int32_t mode);

@@ -13,17 +13,23 @@
 #include "core/table/char_table.h"
 #include "core/table/item_table.h"
 #include "core/table/text_db.h"
+#include "field/map_services.h"
 #include "graphics/texture/tex_mgr.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
+#include "model/model_draw.h"
+#include "model/model_tree.h"
+#include "model/model_update.h"
 #include "platform/crt.h"
 #include "render/hud_icons.h"
+#include "render/sprite_math.h"
 #include "render/text_renderer.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/global.h"
 #include "shell/paths.h"
+#include "shell/render_states.h"
 #include "ui/hi_res_scope.h"
 #include "ui/menu_factory.h"
 #include "ui/menu_widgets.h"
@@ -49,6 +55,11 @@ constexpr int16_t kSecondExtraItem = 197;
 constexpr int32_t kGaugeWidth = 85;
 constexpr int32_t kAilmentIcons = 12;
 constexpr int32_t kMouthFace = 15;
+constexpr uint32_t kPreviewClearedAttr = 0x20;
+constexpr float kPreviewEyeBack = 8.5f;
+constexpr float kPreviewFieldOfView = 0.2618f;
+constexpr float kPreviewAspect = 1.7647f;
+constexpr int32_t kPreviewDrawMode = 3;
 
 CCharMgr* MemberCharacter(const CGame* game, int32_t member) {
   if (game == nullptr || member < 0 || member >= kPcCount) return nullptr;
@@ -211,12 +222,7 @@ void CKrQuiCharaStatus::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer
   float left = params.x + screenX + params.scrollX;
   float top = params.y + screenY + params.scrollY;
   float a = alpha;
-  if (moveProgress >= 0.0f) {
-    const float w = std::sqrt(moveProgress / kWindowMoveSteps);
-    left = moveFrom[0] + (left - moveFrom[0]) * w;
-    top = moveFrom[1] + (top - moveFrom[1]) * w;
-    a = moveFromAlpha + (alpha - moveFromAlpha) * w;
-  }
+  BlendMoveFrom(*this, &left, &top, &a);
   const MenuUnitsScope units;
   const uint32_t rgb = tint & 0xFFFFFFu;
   const int32_t* sheet = game->global->system_textures;
@@ -422,11 +428,7 @@ void CKrQuiLargeCharaStatusWnd::Draw(GraphicSystem* graphics, CTexMgr* tex, Text
   const HiResScope hiRes(game->global);
   float left = params.x + screenX + params.scrollX;
   float top = params.y + screenY + params.scrollY;
-  if (moveProgress >= 0.0f) {
-    const float w = moveProgress / kWindowMoveSteps;
-    left = moveFrom[0] + (left - moveFrom[0]) * w;
-    top = moveFrom[1] + (top - moveFrom[1]) * w;
-  }
+  BlendMoveFromLinear(*this, &left, &top);
   const uint32_t rgb = colour & 0xFFFFFFu;
   const int32_t* sheet = game->global->system_textures;
   if (look.weaponAttribute >= 24) {
@@ -456,6 +458,74 @@ void CKrQuiLargeCharaStatusWnd::Draw(GraphicSystem* graphics, CTexMgr* tex, Text
 }
 
 // ---- the 3D preview ------------------------------------------------------------------------
+
+float EquipWaitFrame(ObjectSetTable& sets, int32_t kind, float time) {
+  const int32_t index = sets.FindMotionSet(kind, "MOT_EQWAIT");
+  int32_t first = 0;
+  int32_t last = 0;
+  if (index < 0 || sets.GetMotionSetFrames(kind, index, &first, &last) == 0) return 0.0f;
+  const auto length = static_cast<float>(std::max(last - first, 1));
+  const float wrapped = std::fmod(std::max(time, 0.0f), length);
+  return static_cast<float>(first) + wrapped;
+}
+
+void CKrQuiCharaPreview::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) {
+  const bool pending = drawPending != 0;
+  CKrQuiWindowBase::Draw(graphics, tex, text);
+  CGame* game = GetWindowGame();
+  CCharMgr* character = MemberCharacter(game, member);
+  if (!pending || alpha <= kHiddenAlpha || member < 0 || character == nullptr) return;
+  CharMotion& motion = character->motion;
+  ModelNode* model = motion.model;
+  if (model == nullptr) return;
+  for (ModelNode* part : {model, motion.layerNode[0], motion.layerNode[1]})
+    if (part != nullptr) ClearModelAttrFlags(part, kPreviewClearedAttr);
+  float frame = 0.0f;
+  if (character->objectSetTable != nullptr && motion.objectSetIndex >= 0)
+    frame = EquipWaitFrame(*character->objectSetTable, motion.objectSetIndex, motionTime);
+  const float savedFrames[2] = {character->layers[0].motionFrame, character->layers[1].motionFrame};
+  character->layers[0].motionFrame = character->layers[1].motionFrame = frame;
+
+  Mat44 world;
+  MatScaling(world, zoom, zoom, zoom);
+  Mat44 turn;
+  MatRotationZ(turn, yaw);
+  world.Mul(world, turn);
+  Mat44 tilt;
+  MatRotationX(tilt, pitch);
+  Vec4 eye;
+  Vec3Transform(eye, Vec4{0.0f, -kPreviewEyeBack, -(zoom * 15.0f - 4.0f), 1.0f}, tilt);
+  Mat44 view;
+  MatLookAt(view, eye, Vec4{0.0f, 0.0f, 0.0f, 1.0f}, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0.0f);
+  Mat44 projection;
+  MakePerspective(&projection, kPreviewFieldOfView, kPreviewAspect, 1.0f, 300.0f);
+
+  UpdateModel(model, &world, &view, nullptr, frame, nullptr, 0);
+  if (reload != 0) {
+    // A freshly shown model starts its swing joints at rest.
+    ResetModelIkState(model);
+    for (int32_t i = 0; i < 10; ++i) UpdateModel(model, &world, &view, nullptr, frame, nullptr, 0);
+    reload = 0;
+  }
+  if (graphics != nullptr) {
+    graphics->SetRenderState(kRsClearDepth, 0xFFFF, 0);
+    for (int32_t state : {kRsDepthCompare, kRsDepthTest, kRsDepthWrite}) graphics->SetRenderState(state, 1, 0);
+  }
+  const Vec4 white{1.0f, 1.0f, 1.0f, alpha};
+  const int32_t mode = SetGameDrawMode(game, kPreviewDrawMode);
+  DrawModel(model, nullptr, &view, &projection, nullptr, 0xFFFFFFFFu, &white, nullptr, -1, -1, nullptr);
+  for (int32_t list = 0; list <= 3; ++list) FlushModelDrawList(nullptr, &view, &projection, nullptr, list);
+  SetGameDrawMode(game, mode);
+  if (graphics != nullptr)
+    for (int32_t state : {kRsBlend, kRsDepthCompare, kRsDepthTest, kRsDepthWrite}) graphics->SetRenderState(state, 0, 0);
+
+  character->layers[0].motionFrame = savedFrames[0];
+  character->layers[1].motionFrame = savedFrames[1];
+  // Posed again for the field's camera, so the field view stays as it was.
+  GameMain* main = game->gameMain;
+  UpdateModel(model, &motion.worldCopy, main != nullptr ? &main->camera.blocks[1] : nullptr, nullptr,
+              character->layers[0].animTime, nullptr, 0);
+}
 
 int32_t CKrQuiCharaPreview::EyeFace() const {
   if (eyeState == 1 || eyeState == 3) return 6;

@@ -8,6 +8,7 @@
 #include "ui/menu_window.h"
 
 class GameMain;
+class ObjectSetTable;
 struct ReadRequest;
 
 // The portrait ("CHARA2DVIEW"): the member's picture, read on demand and
@@ -118,6 +119,9 @@ public:
   void SetPreviewFace();
   // The eye face texture of the blink state: 6 half shut, 8 shut, else 5.
   int32_t EyeFace() const;
+  // The member's model in the wait motion, turned and zoomed, over the
+  // window; the field's pose of the model is put back afterwards.
+  void Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) override;
 
   int32_t member = -1;
   int32_t reload = 1;
@@ -136,6 +140,10 @@ private:
   void StepBlink();
   void StepView();
 };
+
+// The frame of the kind's "MOT_EQWAIT" motion at the time: its first frame
+// plus the time wrapped into its length (at least 1); 0 without it.
+float EquipWaitFrame(ObjectSetTable& sets, int32_t kind, float time);
 
 // The large status window ("STWINDOW") of the party list.
 class CKrQuiLargeCharaStatusWnd : public CKrQuiWindowBase {

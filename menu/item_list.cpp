@@ -21,6 +21,7 @@
 #include "ui/diary_list.h"
 #include "ui/menu_caption.h"
 #include "ui/menu_factory.h"
+#include "ui/hud_frame.h"
 #include "ui/window_draw.h"
 #include "ui/window_game.h"
 #include "ui/window_pool.h"
@@ -29,6 +30,7 @@
 namespace {
 
 constexpr int32_t kCursorSound = 2;
+constexpr int32_t kCaptionIconFrame = 1;  // the small-cornered frame
 constexpr int32_t kDecide = 3;
 constexpr int32_t kMinRow = 2;
 constexpr int32_t kMaxRow = 5;
@@ -373,7 +375,19 @@ void DrawListRow(CKrQuiListBtn* row, const CKrQuiWindowBase* part, int32_t state
   float y = row->params.y + row->screenY + row->params.scrollY;
   float a = part != nullptr ? part->alpha : row->alpha;
   BlendMoveFrom(*row, &x, &y, &a);
+  const MenuUnitsScope units;
   row->DrawItem(graphics, tex, text, x, y, a, row->scale);
+}
+
+void DrawMarkCell(CTexMgr* tex, float x0, float y0, float x1, float y1, float alpha, uint32_t colour) {
+  CGame* game = GetWindowGame();
+  if (tex == nullptr || game == nullptr || game->global == nullptr) return;
+  const TexSlot sheet = game->global->system_textures[kTexMenuParts1];
+  const auto w = static_cast<float>(tex->GetWidth(sheet));
+  const auto h = static_cast<float>(tex->GetHeight(sheet));
+  if (w <= 0.0f || h <= 0.0f) return;
+  tex->DrawSprite(sheet, x0, y0, x1, y1, 576.0f / w, 96.0f / h, 672.0f / w, 192.0f / h, 0.0f, alpha, 0.0f,
+                  colour & 0xFFFFFFu);
 }
 
 namespace {
@@ -565,6 +579,7 @@ void CKrQuiItemListBtn::DrawItem(GraphicSystem*, CTexMgr* tex, TextRenderer* tex
     DrawHudNumber(*main, 0, static_cast<int16_t>(X(ax + 16.0f)), static_cast<int16_t>(Y(56.0f)), look.values[i],
                   look.valueFields[i], opacity, c);
   }
+  if (markWord != 0) DrawMarkCell(tex, X(359.0f), Y(-9.0f), X(455.0f), Y(87.0f), opacity, kWhite);
 }
 
 // ---- the panes --------------------------------------------------------------------------
@@ -619,8 +634,9 @@ void LookItemCaption(const GameMain& main, const CKrQuiItemCaption& caption, Cap
 }
 
 void CKrQuiItemCaption::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* renderer) {
+  const bool pending = drawPending != 0;
   CKrQuiWindowBase::Draw(graphics, tex, renderer);
-  if (drawPending == 0 || alpha <= 0.001f || renderer == nullptr) return;
+  if (!pending || alpha <= 0.001f || renderer == nullptr) return;
   CGame* game = GetWindowGame();
   GameMain* main = game != nullptr ? game->gameMain : nullptr;
   if (main == nullptr) return;
@@ -631,6 +647,7 @@ void CKrQuiItemCaption::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer
   float y = params.y + screenY + params.scrollY;
   float a = alpha;
   BlendMoveFrom(*this, &x, &y, &a);
+  const MenuUnitsScope units;
   const uint32_t rgb = colour & 0xFFFFFFu;
   const uint32_t pale = Modulate(kPaleYellow, colour) & 0xFFFFFFu;
   auto Squeeze = [&](const char* s, float size, float room) {
@@ -648,8 +665,14 @@ void CKrQuiItemCaption::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer
   const bool skill = mode == kModeSkill;
   const float nameX = skill ? 64.0f : 68.0f;
   const float nameY = skill ? 2.0f : 0.0f;
-  if (look.itemIcon >= 0) DrawItemIcon(*main, look.itemIcon, static_cast<int32_t>(x + 1.0f),
-                                       static_cast<int32_t>(y - 1.0f), a, 4.0f * scale, colour, 0);
+  if (look.itemIcon >= 0) {
+    // The icon sits in a 66 x 66 frame of 16-texel corners.
+    const auto left = static_cast<int32_t>(x);
+    const auto top = static_cast<int32_t>(y);
+    DrawHudFrame(main, kCaptionIconFrame, left, top - 2, left + 66, top + 64, a, colour);
+    DrawItemIcon(*main, look.itemIcon, static_cast<int32_t>(x + 1.0f), static_cast<int32_t>(y - 1.0f), a,
+                 4.0f * scale, colour, 0);
+  }
   const int32_t advance = DrawShadowText(renderer, x + nameX, y + nameY, look.name, rgb, 0.0f, a, 2.0f, 1.0f, 0.0f);
   if (look.beside[0] != '\0') {
     const float bx = x + nameX + static_cast<float>(advance) + (skill ? 16.0f : 8.0f);

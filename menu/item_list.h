@@ -151,6 +151,9 @@ bool InsideHitRect(const CKrQuiWindowBase& w, float x, float y);
 // at the alpha of the row's part (the row's own without one).
 void DrawListRow(CKrQuiListBtn* row, const CKrQuiWindowBase* part, int32_t state, GraphicSystem* graphics,
                  CTexMgr* tex, TextRenderer* text);
+// The 96 x 96 mark cell of the menu parts sheet (texels 576..672 by
+// 96..192) over the rectangle (x0, y0)..(x1, y1).
+void DrawMarkCell(CTexMgr* tex, float x0, float y0, float x1, float y1, float alpha, uint32_t colour);
 
 // What the caption shows: its name line, the short text beside it and the
 // help text, and the icon (an item icon or a skill icon; -1 none).

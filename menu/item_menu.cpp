@@ -510,15 +510,7 @@ void CKrQuiMagicItemBtnMenu::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRen
   }
   DrawItemIcon(*scene, record->iconNo, static_cast<int32_t>(X(375.0f)), static_cast<int32_t>(Y(16.0f)), a,
                4.0f * scale, c, 0);
-  CGame* game = scene->game;
-  if (!look.marked || tex == nullptr || game == nullptr || game->global == nullptr) return;
-  // The mark cell 576..672 x 96..192 of the menu parts sheet, in its texels.
-  const TexSlot sheet = game->global->system_textures[kTexMenuParts1];
-  const auto w = static_cast<float>(tex->GetWidth(sheet));
-  const auto h = static_cast<float>(tex->GetHeight(sheet));
-  if (w <= 0.0f || h <= 0.0f) return;
-  tex->DrawSprite(sheet, X(359.0f), Y(0.0f), X(455.0f), Y(96.0f), 576.0f / w, 96.0f / h, 672.0f / w, 192.0f / h, 0.0f,
-                  a, 0.0f, c & 0xFFFFFFu);
+  if (look.marked) DrawMarkCell(tex, X(359.0f), Y(0.0f), X(455.0f), Y(96.0f), a, c);
 }
 
 void RegisterItemMenuClasses() {

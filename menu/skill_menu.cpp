@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "actor/game_state.h"
+#include "actor/screen_effects.h"
 #include "core/sys/str_format.h"
 #include "core/table/char_table.h"
 #include "core/table/text_db.h"
+#include "graphics/texture/tex_mgr.h"
 #include "input/key_binding.h"
 #include "menu/camp_menu.h"
 #include "menu/chara_status.h"
@@ -18,6 +20,7 @@
 #include "shell/game_main.h"
 #include "shell/system_data.h"
 #include "ui/menu_factory.h"
+#include "ui/window_draw.h"
 #include "ui/window_game.h"
 
 namespace {
@@ -300,7 +303,22 @@ void CKrQuiSkillListBtn::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRendere
   DrawListRow(this, button, rowState, graphics, tex, text);
 }
 
-void CKrQuiSkillListBtn::DrawItem(GraphicSystem*, CTexMgr*, TextRenderer* text, float x, float y, float opacity,
+void DrawRatingBars(CTexMgr* tex, const int32_t* ratings, float left, float top, float length, float height,
+                    float step, float alpha, uint32_t colour) {
+  if (tex == nullptr) return;
+  static constexpr uint32_t kBarColours[kSkillRatings] = {0xFFFF0000u, 0xFFFFFF00u, 0xFF00FFFFu, 0xFF00FF00u};
+  for (int32_t k = 0; k < kSkillRatings; ++k) {
+    const float y = top + step * static_cast<float>(k);
+    tex->FillRectF(left, y, left + length, y + height, 0xFF000000u, 0.0f, alpha, 0.0f);
+    const float filled = static_cast<float>(ratings[k]) / 10.0f;
+    if (filled <= 0.01f) continue;
+    uint32_t c = kBarColours[k];
+    MulColor(&c, colour);
+    tex->FillRectF(left, y, left + filled * length, y + height, c, 0.0f, alpha, 0.0f);
+  }
+}
+
+void CKrQuiSkillListBtn::DrawItem(GraphicSystem*, CTexMgr* tex, TextRenderer* text, float x, float y, float opacity,
                                   float s) {
   GameMain* main = MenuGameMain();
   if (main == nullptr || text == nullptr) return;
@@ -339,6 +357,14 @@ void CKrQuiSkillListBtn::DrawItem(GraphicSystem*, CTexMgr*, TextRenderer* text, 
       DrawShadowText(text, X(184.0f), Y(38.0f + 8.0f * static_cast<float>(k) * s), kLabels[k], rgb, 0.0f, opacity,
                      10.0f / 16.0f * s, 1.0f, 0.0f);
     }
+    DrawRatingBars(tex, look.ratings, X(224.0f), Y(42.0f), 108.0f * s, 4.0f * s, 8.0f * s, opacity, colour);
+  }
+  if (markWord != 0) {
+    // The cell keeps its place and grows by the scale about its own centre.
+    const float cx = x + 359.0f + 48.0f;
+    const float cy = y - 9.0f + 48.0f;
+    const float half = 48.0f * s;
+    DrawMarkCell(tex, cx - half, cy - half, cx + half, cy + half, opacity, 0xFFFFFFFFu);
   }
 }
 
@@ -353,6 +379,17 @@ void CKrQuiSkillInfo::BindParts() {
   if (level != nullptr) level->SetText("--");
   if (next != nullptr) next->SetText("----");
   if (power != nullptr) power->SetText("---");
+}
+
+void CKrQuiSkillInfo::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) {
+  const bool pending = drawPending != 0;
+  CKrQuiWindowBase::Draw(graphics, tex, text);
+  if (!pending || alpha <= 0.001f) return;
+  float left = params.x + screenX + params.scrollX;
+  float top = params.y + screenY + params.scrollY;
+  BlendMoveFromLinear(*this, &left, &top);
+  const MenuUnitsScope units;
+  DrawRatingBars(tex, ratings, left + 112.0f, top + 134.0f, 112.0f, 8.0f, 24.0f, alpha, colour);
 }
 
 void CKrQuiSkillInfo::SetSkill(int32_t m, int32_t s) {

@@ -70,6 +70,11 @@ struct SkillRowLook {
   int32_t ratings[kSkillRatings] = {};
 };
 void LookSkillRow(const GameMain& main, const CKrQuiSkillListBtn& row, int32_t padType, SkillRowLook* look);
+// The four rating bars (power, stun, range, area), one under the other
+// from (left, top), step apart: a black track of the length and, over it,
+// the rating's tenth of it in red, yellow, cyan or green times the colour.
+void DrawRatingBars(CTexMgr* tex, const int32_t* ratings, float left, float top, float length, float height,
+                    float step, float alpha, uint32_t colour);
 
 class CKrQuiSkillListBtn : public CKrQuiListBtn {
 public:
@@ -97,6 +102,8 @@ public:
 class CKrQuiSkillInfo : public CKrQuiWindowBase {
 public:
   void BindParts() override;
+  // The four rating bars under the texts.
+  void Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) override;
   // The slot's name, level, the amount to the next level and the power,
   // and its four ratings; dashes and zeros for no skill.
   void SetSkill(int32_t member, int32_t slot);

@@ -17,6 +17,7 @@ enum SceneRenderState : int32_t {
   kRsDepthCompare = 9,
   kRsState11 = 11,
   kRsClear = 21,       // clears the bound colour target and its depth
+  kRsClearDepth = 22,  // clears the bound depth to value / 0xFFFF
 };
 
 // The alpha-test reference every pass draws with.

@@ -129,10 +129,18 @@ MenuUnitsScope::~MenuUnitsScope() {
 
 void BlendMoveFrom(const CKrQuiWindowBase& w, float* x, float* y, float* a) {
   if (w.moveProgress < 0.0f) return;
-  const float t = std::sqrt(w.moveProgress / kWindowMoveSteps);
-  *x = w.moveFrom[0] * (1.0f - t) + *x * t;
-  *y = w.moveFrom[1] * (1.0f - t) + *y * t;
-  *a = w.moveFromAlpha * (1.0f - t) + *a * t;
+  Box b{*x, *y, *x, *y, *a};
+  GlideBox(w, Glide::kSquareRoot, &b);
+  *x = b.left;
+  *y = b.top;
+  *a = b.opacity;
+}
+
+void BlendMoveFromLinear(const CKrQuiWindowBase& w, float* x, float* y) {
+  Box b{*x, *y, *x, *y, w.alpha};
+  GlideBox(w, Glide::kLinear, &b);
+  *x = b.left;
+  *y = b.top;
 }
 
 void DrawAllWindows(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) {

@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "actor/player.h"
 #include "menu/chara_status.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "tests/menu/camp_menu_fixture.h"
+#include "tests/support/object_set_builder.h"
 #include "tests/support/picture_textures.h"
 #include "tests/support/temp_dir.h"
 
@@ -258,6 +260,65 @@ TEST_F(CharaPreviewTest, BlinksThroughItsThreeStates) {
     preview->eyeState = s;
     EXPECT_EQ(preview->EyeFace(), faces[s]) << s;
   }
+}
+
+TEST_F(CharaStatusTest, TheWaitMotionFrameWrapsIntoItsLength) {
+  TestKind kind(game, "eqwait.txt", "EQWAIT");
+  kind.Motion("MOT_RUN", 0, 5);
+  ObjectSetTable& sets = game.objectSets;
+  EXPECT_FLOAT_EQ(EquipWaitFrame(sets, kind.kind, 3.0f), 0.0f) << "no wait motion: frame 0";
+  MotionSet& wait = kind.Motion("MOT_EQWAIT", 10, 40);
+  struct Case {
+    int16_t first, last;
+    float time, frame;
+  };
+  const Case cases[] = {
+      {10, 40, 0.0f, 10.0f},  {10, 40, 29.5f, 39.5f}, {10, 40, 30.0f, 10.0f},
+      {10, 40, 65.0f, 15.0f}, {7, 7, 2.25f, 7.25f},   {7, 6, 3.5f, 7.5f},
+  };
+  for (const Case& c : cases) {
+    wait.first = c.first;
+    wait.last = c.last;
+    EXPECT_FLOAT_EQ(EquipWaitFrame(sets, kind.kind, c.time), c.frame) << c.first << ".." << c.last << " " << c.time;
+  }
+  EXPECT_FLOAT_EQ(EquipWaitFrame(sets, -1, 3.0f), 0.0f);
+}
+
+TEST_F(CharaPreviewTest, TheDrawPosesTheModelForItselfAndPutsBackTheFieldPose) {
+  CKrQuiCharaPreview* preview = OpenPreview();
+  ASSERT_NE(preview, nullptr);
+  TestKind kind(game, "eqwait.txt", "EQWAIT");
+  kind.Motion("MOT_EQWAIT", 10, 40);
+  CPlayer member;
+  member.objectSetTable = &game.objectSets;
+  member.motion.objectSetIndex = kind.kind;
+  member.motion.model = model_tree::Root("PC");
+  member.motion.worldCopy.SetIdentity();
+  member.motion.worldCopy.m[12] = 25.0f;
+  member.layers[0].motionFrame = 3.0f;
+  member.layers[1].motionFrame = 4.0f;
+  member.layers[0].animTime = 6.0f;
+  game.partyChars.entries[0].character = &member;
+  preview->member = 0;
+  for (const int32_t due : {0, 1}) {
+    member.motion.model->m_attr = 0x21u;
+    preview->reload = 1;
+    preview->alpha = 1.0f;
+    preview->drawPending = due;
+    game.drawMode = 5;
+    preview->Draw(nullptr, nullptr, nullptr);
+    EXPECT_EQ(member.motion.model->m_attr, due != 0 ? 0x01u : 0x21u) << due;
+    EXPECT_EQ(preview->reload, due != 0 ? 0 : 1);
+    EXPECT_EQ(game.drawMode, 5) << "the draw mode is put back";
+    EXPECT_FLOAT_EQ(member.layers[0].motionFrame, 3.0f);
+    EXPECT_FLOAT_EQ(member.layers[1].motionFrame, 4.0f);
+  }
+  // Posed last for the field: at the field's time and place.
+  EXPECT_FLOAT_EQ(member.motion.model->m_time, 6.0f);
+  EXPECT_FLOAT_EQ(member.motion.model->m_world.m[12], 25.0f);
+  game.partyChars.entries[0].character = nullptr;
+  model_tree::Free(member.motion.model);
+  member.motion.model = nullptr;
 }
 
 class PortraitTest : public MenuHarness {
