@@ -459,6 +459,19 @@ void CKrQuiLargeCharaStatusWnd::Draw(GraphicSystem* graphics, CTexMgr* tex, Text
 
 // ---- the 3D preview ------------------------------------------------------------------------
 
+namespace {
+
+// The member's model posed where and when the field shows it, seen by the
+// game camera: ready to be drawn by the field or the preview.
+void PoseForField(CGame* game, CCharMgr* character) {
+  if (character == nullptr || character->motion.model == nullptr) return;
+  GameMain* main = game != nullptr ? game->gameMain : nullptr;
+  UpdateModel(character->motion.model, &character->motion.worldCopy,
+              main != nullptr ? &main->camera.blocks[1] : nullptr, nullptr, character->layers[0].animTime, nullptr, 0);
+}
+
+}  // namespace
+
 float EquipWaitFrame(ObjectSetTable& sets, int32_t kind, float time) {
   const int32_t index = sets.FindMotionSet(kind, "MOT_EQWAIT");
   int32_t first = 0;
@@ -522,9 +535,7 @@ void CKrQuiCharaPreview::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRendere
   character->layers[0].motionFrame = savedFrames[0];
   character->layers[1].motionFrame = savedFrames[1];
   // Posed again for the field's camera, so the field view stays as it was.
-  GameMain* main = game->gameMain;
-  UpdateModel(model, &motion.worldCopy, main != nullptr ? &main->camera.blocks[1] : nullptr, nullptr,
-              character->layers[0].animTime, nullptr, 0);
+  PoseForField(game, character);
 }
 
 int32_t CKrQuiCharaPreview::EyeFace() const {
@@ -552,6 +563,8 @@ void CKrQuiCharaPreview::SetPreviewMember(int32_t m, int32_t force) {
     reload = 1;
   }
   member = m;
+  CGame* game = GetWindowGame();
+  PoseForField(game, MemberCharacter(game, m));
   if (changed && m >= 0 && m < kMembers) {
     eyeState = 0;
     eyeTimer = 0.0f;

@@ -113,7 +113,8 @@ public:
   int32_t Update(float originX, float originY, CKrQuiWindowBase* byParent, float clipLeft, float clipTop,
                  float clipRight, float clipBottom, int32_t extra) override;
   // A new member, or force, restarts the blink and asks for the model to
-  // be loaded again; the view angles and zoom stay.
+  // be loaded again; the view angles and zoom stay. The member's model is
+  // posed for the field at once, so it is ready to draw.
   void SetPreviewMember(int32_t member, int32_t force);
   // The eyes by the blink state and the mouth on the member's character.
   void SetPreviewFace();

@@ -469,12 +469,7 @@ void CKrQuiShopDrumMenu::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRendere
   float left = params.x + screenX + params.scrollX;
   float top = params.y + screenY + params.scrollY;
   float a = alpha;
-  if (moveProgress >= 0.0f) {
-    const float t = moveProgress / kWindowMoveSteps;
-    left = moveFrom[0] + (left - moveFrom[0]) * t;
-    top = moveFrom[1] + (top - moveFrom[1]) * t;
-    a = moveFromAlpha + (alpha - moveFromAlpha) * t;
-  }
+  BlendMoveFromLinear(*this, &left, &top, &a);
   const MenuUnitsScope units;
   const float centreX = left + params.width * 0.5f;
   const float centreY = top + params.height * 0.5f;

@@ -5,6 +5,7 @@
 #include "core/math/matrix.h"
 #include "core/memory/mem_alloc.h"
 #include "core/save/save_slot.h"
+#include "field/map_services.h"
 #include "input/key_binding.h"
 #include "input/touch_panel.h"
 #include "input/touch_region.h"
@@ -342,7 +343,7 @@ void CGame::TitleDraw() {
   if (title == nullptr) return;
   const TitleState& t = *title;
   kernel->SetRenderState(kRsClear, 0, 0);
-  drawMode = kDrawModeTitle;
+  SetGameDrawMode(this, kDrawModeTitle);
   kernel->SetRenderState(kRsClear, 0, 0);
   SetPassStates(*kernel, 0);
   kernel->SetRenderState(kRsState11, 1, 0);
@@ -381,7 +382,7 @@ void CGame::TitleDraw() {
                         1.0f, 0.0f, 1.0f, 0.0f, packed, 0);
 
   SetPassStates(*kernel, 0);
-  drawMode = 0;
+  SetGameDrawMode(this, 0);
   global->pass2d = 0;
   PopHiResLayout();
 }

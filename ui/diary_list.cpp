@@ -588,11 +588,7 @@ void CKrQuiDiaryListBtn::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRendere
   if (alpha <= 0.001f) return;
   float x = params.x + screenX + params.scrollX;
   float y = params.y + screenY + params.scrollY;
-  if (moveProgress >= 0.0f) {
-    const float t = moveProgress / kWindowMoveSteps;
-    x = moveFrom[0] * (1.0f - t) + x * t;
-    y = moveFrom[1] * (1.0f - t) + y * t;
-  }
+  BlendMoveFromLinear(*this, &x, &y);
   const MenuUnitsScope units;
   DrawItem(graphics, tex, text, x, y, button != nullptr ? button->alpha : alpha, scale);
 }

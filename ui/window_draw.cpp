@@ -136,11 +136,12 @@ void BlendMoveFrom(const CKrQuiWindowBase& w, float* x, float* y, float* a) {
   *a = b.opacity;
 }
 
-void BlendMoveFromLinear(const CKrQuiWindowBase& w, float* x, float* y) {
-  Box b{*x, *y, *x, *y, w.alpha};
+void BlendMoveFromLinear(const CKrQuiWindowBase& w, float* x, float* y, float* a) {
+  Box b{*x, *y, *x, *y, a != nullptr ? *a : w.alpha};
   GlideBox(w, Glide::kLinear, &b);
   *x = b.left;
   *y = b.top;
+  if (a != nullptr) *a = b.opacity;
 }
 
 void DrawAllWindows(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) {

@@ -19,8 +19,9 @@ void DrawScrollBarAt(GraphicSystem* graphics, CTexMgr* tex, float x, float y, in
 // During a take-over glide: the place and alpha blended from where the
 // window glides from.
 void BlendMoveFrom(const CKrQuiWindowBase& w, float* x, float* y, float* a);
-// The same with a weight growing evenly over the glide, the place only.
-void BlendMoveFromLinear(const CKrQuiWindowBase& w, float* x, float* y);
+// The same with a weight growing evenly over the glide; the alpha only when
+// one is given.
+void BlendMoveFromLinear(const CKrQuiWindowBase& w, float* x, float* y, float* a = nullptr);
 // While it lives, 2D drawing takes menu units as they stand, at the
 // 960-wide layout level, as a window's drawing does.
 class MenuUnitsScope {

@@ -8,6 +8,7 @@
 
 #include "actor/player.h"
 #include "menu/chara_status.h"
+#include "platform/crt.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "tests/menu/camp_menu_fixture.h"
@@ -262,6 +263,39 @@ TEST_F(CharaPreviewTest, BlinksThroughItsThreeStates) {
   }
 }
 
+TEST_F(CharaPreviewTest, ARandomBlinkNeedsTheDrawAndANewSecondNotAMultipleOfFour) {
+  CKrQuiCharaPreview* preview = OpenPreview();
+  ASSERT_NE(preview, nullptr);
+  struct Case {
+    uint32_t seed;  // seed 1 draws 41 first, seed 0x10000 draws 443
+    uint32_t tickCount;
+    int32_t marker;
+    int32_t state;
+  };
+  const Case cases[] = {
+      {1, 30, 0, 1},        // second 1: the draw below 330 blinks
+      {0x10000, 30, 0, 0},  // a draw of 443 does not
+      {1, 120, 0, 0},       // second 4
+      {1, 30, 1, 0},        // the second of the last blink
+  };
+  for (const Case& c : cases) {
+    preview->eyeState = 0;
+    preview->eyeTimer = 0.0f;
+    preview->blinkCounter = 0.0f;
+    preview->lastBlinkMarker = c.marker;
+    crt::srand(c.seed);
+    for (int32_t t = 0; t < 21; ++t) {
+      game.time.tick_count = c.tickCount;
+      Tick();
+    }
+    EXPECT_EQ(preview->eyeState, c.state) << c.seed << " " << c.tickCount << " " << c.marker;
+    EXPECT_FLOAT_EQ(preview->blinkCounter, c.state != 0 ? 0.0f : 1.0f) << c.seed << " " << c.tickCount;
+    if (c.state != 0) {
+      EXPECT_EQ(preview->lastBlinkMarker, 1);
+    }
+  }
+}
+
 TEST_F(CharaStatusTest, TheWaitMotionFrameWrapsIntoItsLength) {
   TestKind kind(game, "eqwait.txt", "EQWAIT");
   kind.Motion("MOT_RUN", 0, 5);
@@ -317,6 +351,49 @@ TEST_F(CharaPreviewTest, TheDrawPosesTheModelForItselfAndPutsBackTheFieldPose) {
   EXPECT_FLOAT_EQ(member.motion.model->m_time, 6.0f);
   EXPECT_FLOAT_EQ(member.motion.model->m_world.m[12], 25.0f);
   game.partyChars.entries[0].character = nullptr;
+  model_tree::Free(member.motion.model);
+  member.motion.model = nullptr;
+}
+
+TEST_F(CharaPreviewTest, SettingAMemberRestartsItsBlinkAndPosesItsModelForTheField) {
+  CKrQuiCharaPreview* preview = OpenPreview();
+  ASSERT_NE(preview, nullptr);
+  CPlayer member;
+  member.motion.model = model_tree::Root("PC");
+  member.motion.worldCopy.SetIdentity();
+  member.motion.worldCopy.m[12] = 25.0f;
+  member.layers[0].animTime = 6.0f;
+  game.partyChars.entries[2].character = &member;
+  struct Case {
+    int32_t from, to, force;
+    int32_t reload;
+    float motionTime;  // kept when the member stays
+    bool posed;
+  };
+  const Case cases[] = {
+      {-1, 2, 0, 0, 0.0f, true},  // the first member: no reload asked
+      {0, 2, 0, 1, 0.0f, true},   {2, 2, 0, 0, 9.0f, true}, {2, 2, 1, 1, 9.0f, true},
+      {2, 0, 0, 1, 0.0f, false},  // member 0 has no character
+  };
+  for (const Case& c : cases) {
+    preview->member = c.from;
+    preview->reload = 0;
+    preview->eyeState = 2;
+    preview->eyeTimer = 1.5f;
+    preview->motionTime = 9.0f;
+    member.motion.model->m_time = -1.0f;
+    member.motion.model->m_world.SetIdentity();
+    preview->SetPreviewMember(c.to, c.force);
+    EXPECT_EQ(preview->member, c.to);
+    EXPECT_EQ(preview->reload, c.reload) << c.from << ">" << c.to << " " << c.force;
+    const bool restarted = c.reload != 0 || c.from != c.to;
+    EXPECT_EQ(preview->eyeState, restarted ? 0 : 2) << c.from << ">" << c.to << " " << c.force;
+    EXPECT_FLOAT_EQ(preview->eyeTimer, restarted ? 0.0f : 1.5f) << c.from << ">" << c.to;
+    EXPECT_FLOAT_EQ(preview->motionTime, c.motionTime) << c.from << ">" << c.to << " " << c.force;
+    EXPECT_FLOAT_EQ(member.motion.model->m_time, c.posed ? 6.0f : -1.0f) << c.from << ">" << c.to;
+    EXPECT_FLOAT_EQ(member.motion.model->m_world.m[12], c.posed ? 25.0f : 0.0f) << c.from << ">" << c.to;
+  }
+  game.partyChars.entries[2].character = nullptr;
   model_tree::Free(member.motion.model);
   member.motion.model = nullptr;
 }

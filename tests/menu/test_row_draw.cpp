@@ -245,6 +245,45 @@ TEST_F(RowDrawTest, TheInfoPaneDrawsItsBarsWhereItGlidesAndEmptyForNoSkill) {
   EXPECT_TRUE(Fills().empty());
 }
 
+TEST_F(RowDrawTest, TheListShowsItsScrollBarPastFourEntriesAndTheEmptyTextByMode) {
+  auto* list = MakeWindow<CKrQuiItemListMenu>(WindowBlock("LIST").At(100, 40).Size(480, 328));
+  list->colour = 0xFFFFFFFFu;
+  std::vector<int32_t> ids(20, 3);
+  struct Case {
+    int32_t count;
+    int32_t mode;
+    bool bar;
+    const char* empty;  // the text drawn, or none
+  };
+  const Case cases[] = {
+      {20, 0, true, nullptr},  {5, 0, true, nullptr}, {4, 0, false, nullptr},
+      {3, 0, false, nullptr},  {0, 0, false, "T187"}, {0, 1, false, "T188"},
+  };
+  for (const Case& c : cases) {
+    list->params.partValue = c.mode;
+    list->SetList(ids.data(), nullptr, c.count, nullptr, 0);
+    list->alpha = 1.0f;
+    list->drawPending = 1;
+    Mark();
+    list->Draw(gs, tex, &global->text);
+    const std::vector<Fill> fills = Fills();
+    SCOPED_TRACE(c.count);
+    if (c.bar) {
+      // The track: 352 high, 468 right and 12 above the list, at half alpha.
+      ASSERT_FALSE(fills.empty());
+      EXPECT_NEAR(fills[0].x0, 568.0f, 0.02f);
+      EXPECT_NEAR(fills[0].y0, 28.0f, 0.02f);
+      EXPECT_NEAR(fills[0].y1, 380.0f, 0.02f);
+      EXPECT_EQ(fills[0].argb & 0xFFFFFFu, 0u);
+    } else {
+      EXPECT_TRUE(fills.empty());
+    }
+    const std::vector<TextQuad> quads = TextQuads();
+    EXPECT_EQ(quads.empty(), c.empty == nullptr);
+    for (const TextQuad& q : quads) EXPECT_EQ(q.text, c.empty != nullptr ? c.empty : "");
+  }
+}
+
 TEST_F(RowDrawTest, TheCaptionFramesTheItemIconAndDrawsOnlyWhenDue) {
   auto* caption = MakeWindow<CKrQuiItemCaption>(WindowBlock("ITEMCAPTION").At(40, 300).Size(880, 120));
   caption->colour = 0xFFFFFFFFu;

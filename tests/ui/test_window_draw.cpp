@@ -248,6 +248,44 @@ TEST_F(WindowDrawTest, MovesBlendImagesAndTheCursorBySquareRootAndTheRestLinearl
   EXPECT_EQ(corners.substr(0, corners.find(')') + 1), "menucom p0 n24: (50,25 384,0 ffffff7f)") << corners;
 }
 
+TEST(MoveBlendTest, ThePlaceAndAlphaBlendFromTheGlidesStartBySquareRootOrLinearly) {
+  // From (0, 0) at alpha 0 towards (100, 40) at alpha 1, a quarter of the
+  // way (1.75 of 7): 0.5 by square root, 0.25 linearly.
+  struct Case {
+    float progress;
+    bool linear;
+    float x, y, a;
+  };
+  const Case cases[] = {
+      {1.75f, false, 50.0f, 20.0f, 0.5f}, {1.75f, true, 25.0f, 10.0f, 0.25f},
+      {7.0f, true, 100.0f, 40.0f, 1.0f},  {-1.0f, false, 100.0f, 40.0f, 1.0f},
+      {-1.0f, true, 100.0f, 40.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    CKrQuiWindowBase w;
+    w.moveProgress = c.progress;
+    w.moveFrom[0] = w.moveFrom[1] = 0.0f;
+    w.moveFromAlpha = 0.0f;
+    w.alpha = 0.8f;  // the linear place-only form leaves a given alpha alone
+    float x = 100.0f;
+    float y = 40.0f;
+    float a = 1.0f;
+    if (c.linear) {
+      float placeX = x;
+      float placeY = y;
+      BlendMoveFromLinear(w, &placeX, &placeY);
+      EXPECT_FLOAT_EQ(placeX, c.x) << c.progress;
+      EXPECT_FLOAT_EQ(placeY, c.y) << c.progress;
+      BlendMoveFromLinear(w, &x, &y, &a);
+    } else {
+      BlendMoveFrom(w, &x, &y, &a);
+    }
+    EXPECT_FLOAT_EQ(x, c.x) << c.progress << " " << c.linear;
+    EXPECT_FLOAT_EQ(y, c.y) << c.progress << " " << c.linear;
+    EXPECT_FLOAT_EQ(a, c.a) << c.progress << " " << c.linear;
+  }
+}
+
 TEST_F(WindowDrawTest, AFocusedButtonIsDrawnOverItsNeighbourAndTheCursorComesOnTop) {
   CKrQuiWindowBase* menu = Window(WindowBlock("MENU"));
   menu->focusEnabled = 1;
