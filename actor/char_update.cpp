@@ -450,9 +450,13 @@ int CCharMgr::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
         if (!fires) continue;
         const int32_t anim = layer.eventAnim[t];
         const int32_t blend = layer.eventKeep[t] == 0 ? 1 : 0;
+        // The script runs again from its start, its wait time cleared, as
+        // after an event-change entry of the executor.
         for (AnimLayer& each : layers) {
           each.requestAnim = anim;
           ChangeAnimation(anim, -1, blend);
+          each.scriptPos = each.scriptBase;
+          each.waitTime = 0.0f;
         }
         break;
       }

@@ -143,6 +143,14 @@ TEST_F(CharUpdateTest, AnActiveCharacterRunsItsStepsInOrderUnderItsLock) {
   c.motion.grounded = 1;
   c.layers[1].eventKind[0] = 9;  // on landing: animation 7, with a blend
   c.layers[1].eventAnim[0] = 7;
+  // Both layers stand in the middle of a script with a wait under way.
+  const uint8_t script[8] = {};
+  for (AnimLayer& l : c.layers) {
+    l.scriptBase = script;
+    l.scriptPos = script + 4;
+    l.scriptSize = sizeof script;
+    l.waitTime = 12.0f;
+  }
   c.motion.tintPulse.fadeOut = 100;
   c.motion.specularPulse.fadeOut = 100;
 
@@ -152,6 +160,10 @@ TEST_F(CharUpdateTest, AnActiveCharacterRunsItsStepsInOrderUnderItsLock) {
   EXPECT_EQ(c.calls, expected);
   EXPECT_EQ(c.layers[0].requestAnim, 7);
   EXPECT_EQ(c.layers[1].requestAnim, 7);
+  for (const AnimLayer& l : c.layers) {
+    EXPECT_EQ(l.scriptPos, script) << "the trigger starts each layer's script again";
+    EXPECT_EQ(l.waitTime, 0.0f);
+  }
   EXPECT_EQ(c.motion.tintPulse.clock, 1.0f) << "every colour pulse advances";
   EXPECT_EQ(c.motion.specularPulse.clock, 1.0f);
 

@@ -978,4 +978,81 @@ TEST_F(SampleRunTest, TheLeaderFellsTheMonsterOfTheFirstSampleMap) {
 }
 
 
+// A new game on the sample data: the leader and smp01's monster run the
+// action scripts of their kinds' animations. Each starts in its waiting
+// animation, whose script starts the motion, sets label 1 and act flag
+// 0x10000000 on both layers, waits its 30 frames while the motion plays
+// up to its last frame (29, 59, ... of the sample's 30-frame motions), and
+// takes the flag off again. The leader's kind has no model, so there is no
+// layer node to carry the flag. No script position ever leaves its script,
+// and the run gives back all it took.
+TEST_F(SampleRunTest, TheNewGamesCharactersRunTheirKindsScripts) {
+  InputScript input;
+  input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
+  input.Key(75, "RETURN", true).Key(76, "RETURN", false);
+  dir_.Write("new_game.input", input.Text());
+
+  struct Seen {
+    int32_t frames = 0;
+    bool label = false;           // layer 0's label 1
+    bool flagBoth = false;        // the act flag on both layers
+    bool flagOff = false;         // the flag gone again after it was seen
+    float lastFrame = -1.0f;      // layer 0's motion frame in the frame before
+    bool rose = false;            // the motion frame went up from one frame to the next
+    bool held = false;            // and stood on a motion's last frame
+    std::vector<std::string> outside;  // frames a script position left its script
+  };
+  std::map<std::string, Seen> seen;
+  std::vector<uint32_t> before, after;
+  const auto inside = [](const AnimLayer& l) {
+    if (l.scriptBase == nullptr) return l.scriptPos == nullptr;
+    // The last statement a script may stand on is its end word.
+    return l.scriptPos >= l.scriptBase && l.scriptPos + 2 <= l.scriptBase + l.scriptSize;
+  };
+  const auto look = [&](const std::string& who, const CCharMgr& c) {
+    Seen& s = seen[who];
+    const AnimLayer& l0 = c.layers[0];
+    const AnimLayer& l1 = c.layers[1];
+    const bool flag0 = (l0.actFlags & 0x10000000u) != 0, flag1 = (l1.actFlags & 0x10000000u) != 0;
+    if (s.flagBoth && !flag0) s.flagOff = true;
+    s.flagBoth = s.flagBoth || (flag0 && flag1);
+    s.label = s.label || l0.label == 1;
+    s.rose = s.rose || (s.lastFrame >= 0.0f && l0.motionFrame > s.lastFrame);
+    s.held = s.held || (l0.motionFrame >= 29.0f && std::fmod(l0.motionFrame + 1.0f, 30.0f) == 0.0f);
+    s.lastFrame = l0.motionFrame;
+    if (!inside(l0) || !inside(l1)) s.outside.push_back(std::to_string(s.frames));
+    ++s.frames;
+  };
+  At("LoadSystemData", [&] { before = UsedBlockSizes(GetMemHeap()); });
+  At("DestroyInput", [&] { after = UsedBlockSizes(GetMemHeap()); });
+  At("FrameEnd", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
+    if (scene == nullptr || std::string(scene->mapRecord.name) != "smp01") return;
+    if (const CCharMgr* leader = g.game->controlledChar) look("leader", *leader);
+    for (int32_t id = 1; CArrangeBase* o = FindObjectByDisplayId(id); ++id)
+      if (const auto* c = dynamic_cast<const CCharMgr*>(o)) look(o->name, *c);
+  });
+  EXPECT_EQ(RunScript(dir_ / "new_game.input", 300), 0);
+  SetQuitRequest(0);
+
+  const struct {
+    const char* who;
+    bool flag;  // a model whose node carries the act flag
+  } rows[] = {{"leader", false}, {"slime", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.who);
+    const Seen& s = seen[row.who];
+    ASSERT_GT(s.frames, 60);
+    EXPECT_TRUE(s.label) << "the waiting script set its label";
+    EXPECT_EQ(s.flagBoth, row.flag) << "the act flag on both layers";
+    EXPECT_EQ(s.flagOff, row.flag) << "the flag off after the wait";
+    EXPECT_TRUE(s.rose) << "the script's motion plays";
+    EXPECT_TRUE(s.held) << "up to its last frame";
+  }
+  for (const auto& [who, s] : seen) EXPECT_TRUE(s.outside.empty()) << who << ": " << testing::PrintToString(s.outside);
+  EXPECT_EQ(after, WithTheFont(before)) << "no block of play left after the shut-down";
+}
+
+
 }  // namespace

@@ -379,11 +379,20 @@ void SampleAttackEffect(ActionScriptWriter& script) {
   script.Float(1).Float(1).Int(0);
 }
 
+// Every sample animation plays the motion of its own name forward, one
+// frame a tick, from its first frame.
+void SampleMotionStart(ActionScriptWriter& script, const char* name) {
+  script.Word(0xC000).Text(name).Text("-").Float(1.0f).Int(0);
+}
+
 }  // namespace
 
 bool WriteSampleCharacters(const std::string& folder) {
   constexpr uint16_t kWaitWord = 0xC001;
   constexpr uint16_t kChangeWord = 0xC027;
+  constexpr uint16_t kProcessWord = 0xC03A;
+  constexpr uint16_t kSetActFlagWord = 0xC03E;
+  constexpr uint16_t kResetActFlagWord = 0xC03F;
   constexpr int16_t kFrames = 30;
   const auto file = [&](const std::string& kind) {
     std::vector<CharDefMotion> motions;
@@ -398,9 +407,18 @@ bool WriteSampleCharacters(const std::string& folder) {
     for (const char* name : names) {
       motions.push_back({name, first, static_cast<int16_t>(first + kFrames - 1)});
       ActionScriptWriter script;
+      SampleMotionStart(script, name);
+      // Waiting marks its label and holds the sample's act flag while it
+      // waits out its frames.
+      const bool waiting = std::string_view(name) == "ANI_WAIT";
+      if (waiting) {
+        script.Word(kProcessWord).Int(kSampleWaitLabel);
+        script.Word(kSetActFlagWord).Int(-1).Int(static_cast<int32_t>(kSampleWaitActFlag));
+      }
       // The leader's attack starts the spark's hit sphere where it stands.
       if (kind == "pc01" && std::string_view(name) == "ANI_ATK0") SampleAttackEffect(script);
       script.Word(kWaitWord).Int(kFrames);
+      if (waiting) script.Word(kResetActFlagWord).Int(-1).Int(static_cast<int32_t>(kSampleWaitActFlag));
       // The monster's hit reactions end by changing back to waiting.
       if (kind == "e0101" && (std::string_view(name) == "ANI_DAMAGE" || std::string_view(name) == "ANI_KNOCKDOWN"))
         script.Word(kChangeWord).Text("ANI_WAIT");

@@ -88,12 +88,18 @@ bool WriteSampleTables(const std::string& folder);
 // replaced by "b") and the monster file "chr/e0101.mtb", each holding one
 // kind named as its file, whose animations "ANI_WAIT", "ANI_WALK",
 // "ANI_RUN", "ANI_ATK0", "ANI_DAMAGE" and "ANI_DEAD" (and for the monster
-// "ANI_ATK1" and "ANI_KNOCKDOWN") each wait out 30 frames of their own (the
+// "ANI_ATK1" and "ANI_KNOCKDOWN") each start the motion of their name (its
+// 30 frames, forward at one frame a tick) and wait out 30 frames (the
 // leader's attack first starts the hit sphere of the effect
 // kSampleEfxIds[0] at its feet; the monster's hit reactions then change
-// back to "ANI_WAIT"); the monster's model "chr/enemy/e0101/e0101.it3",
+// back to "ANI_WAIT"; "ANI_WAIT" first sets its label to kSampleWaitLabel
+// and the act flag kSampleWaitActFlag on both layers, and takes the flag
+// off again once the wait is over); the monster's model "chr/enemy/e0101/e0101.it3",
 // whose node "body" is a targetable hit sphere; and the monster's kind face picture
 // "chr/enemy/e0101/f_e0101.itp".
+inline constexpr int kSampleWaitLabel = 1;
+// An act flag bit that nothing of the game reads.
+inline constexpr unsigned kSampleWaitActFlag = 0x10000000u;
 bool WriteSampleCharacters(const std::string& folder);
 
 // The monster kind "e0101" (type code 0x100001, a rule-table monster): its
