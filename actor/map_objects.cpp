@@ -59,8 +59,11 @@ int DeleteAllMapObjects() {
   for (uint32_t i = GetArrangeObjectCount(); i-- > 0;) {
     if (i < GetArrangeObjectCount()) DeleteObject(GetArrangeObject(i));
   }
-  if (CGame* game = GetGame())
+  if (CGame* game = GetGame()) {
     for (PcEntry& entry : game->partyChars.entries) entry.character = nullptr;
+    // The leader went with the others.
+    game->controlledChar = nullptr;
+  }
   return 1;
 }
 

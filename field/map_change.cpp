@@ -5,18 +5,18 @@
 #include <cstring>
 
 #include "actor/char_mgr.h"
+#include "actor/map_objects.h"
+#include "actor/member_level.h"
 #include "actor/player.h"
 #include "core/memory/mem_alloc.h"
 #include "core/save/save_slot.h"
-#include "effect/bounce_text.h"
-#include "effect/efx_cont.h"
 #include "effect/efx_library.h"
 #include "effect/notice_popup.h"
-#include "effect/ripple.h"
 #include "effect/scene_fade.h"
 #include "field/event_box.h"
 #include "field/map_load.h"
 #include "field/map_model.h"
+#include "field/map_release.h"
 #include "menu/memory_battle.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
@@ -26,7 +26,7 @@
 #include "shell/save_requests.h"
 #include "shell/save_snapshot.h"
 #include "sound/sound_resources.h"
-#include "ui/window_pool.h"
+#include "ui/portrait.h"
 
 namespace {
 
@@ -37,16 +37,42 @@ enum : uint32_t {
   kFlagFromFirstSnapshot = 541,
 };
 
-// Each party character takes its stored status and bonus blocks and its
-// stored ailments; a fallen one lies still.
-void ApplyStoredStatus(GameMain& scene, bool withAilments) {
+using AilmentRecords = uint8_t[kPartyMemberCount][kAilmentBytes];
+
+// Each party character takes its stored status and bonus blocks and, when
+// given, the ailment records kept from the restored image (into its member
+// block too); a fallen one lies still.
+void ApplyStoredStatus(GameMain& scene, const AilmentRecords* ailments) {
   for (int32_t m = 0; m < kPartyMemberCount; ++m) {
     CCharMgr* c = scene.game->partyChars.entries[m].character;
     if (c == nullptr) continue;
     std::memcpy(&c->status, &scene.levelRecords[m], sizeof scene.levelRecords[m]);
     std::memcpy(c->status.bonus, scene.statusBonus[m], sizeof scene.statusBonus[m]);
-    if (withAilments) std::memcpy(&c->motion.ailments, scene.members[m].ailments, sizeof scene.members[m].ailments);
+    if (ailments != nullptr) {
+      static_assert(sizeof c->motion.ailments == kAilmentBytes);
+      std::memcpy(&c->motion.ailments, (*ailments)[m], kAilmentBytes);
+      std::memcpy(scene.members[m].ailments, (*ailments)[m], kAilmentBytes);
+    }
     if (c->status.hp < 1.0f) c->ChangeAnimationByName("ANI_DEAD2", -1, 1);
+  }
+}
+
+// The party's characters made again from the restored member state. Making
+// them stores their fresh state over the member entries: those are kept
+// aside and put back, and each member's level values are worked out again
+// with its HP and EXP as restored.
+void RebuildParty(GameMain& scene) {
+  LevelRecord kept[kPartyMemberCount];
+  std::memcpy(kept, scene.levelRecords, sizeof kept);
+  scene.LoadPartyCharacter(-1, 0);
+  std::memcpy(scene.levelRecords, kept, sizeof kept);
+  for (int32_t m = 0; m < kPartyMemberCount; ++m) {
+    LevelRecord& record = scene.levelRecords[m];
+    const int32_t level = record.level;
+    record.level = 0;  // the same level would change nothing
+    scene.SetMemberLevel(&record, m, level);
+    record.hp = kept[m].hp;
+    record.experience = kept[m].experience;
   }
 }
 
@@ -66,6 +92,7 @@ CCharMgr* SlotChar(const GameMain& scene, int32_t slot) {
 void ClearMapState(GameMain& scene) {
   CGame& g = *scene.game;
   if (g.kernel != nullptr) g.kernel->FlushCues();
+  g.ReleaseScriptFunc();
   scene.scriptRequests.ClearEventQueue();
   g.scriptThreads.StopAll();
   EfxResetAll(&g.efx);
@@ -75,15 +102,14 @@ void ClearMapState(GameMain& scene) {
   scene.camera.farPlane = 600.0f;
   scene.camera.SetPreset(-1, 0.0f, 0.0f, kEntryPitch, 0.0f, 0, nullptr, nullptr);
   PopupQueueFreeAll();
-  RippleFreeAll();
-  EfxContFreeAll();
-  PSEContFreeAll();
-  ClearBounceText();
-  EventStillRelease(&scene.eventStill);
+  // No window, balloon, prompt or gauge survives a map change.
+  ClearMapDisplays(scene);
   scene.camera.ResetTilt();
-  // No window survives a map change.
-  WindowDestroyAll();
+  PortraitReleaseAll(&g.portraits);
   if (scene.mapRecord.models[0] != nullptr) ReleaseMapModel(&scene, scene.mapRecord.name);
+  // The party goes with the map's objects: it is made again from the
+  // restored state.
+  DeleteAllMapObjects();
   if (scene.argData.loadState >= 0) scene.argData.Release();
   for (uint32_t id = 0; id <= kLastMapFlag; ++id) g.flags.words[id] = 0;
   ReleaseCountedTable(scene.entryPoints);
@@ -164,9 +190,18 @@ int32_t GameMain::ChangeMap(int32_t source) {
     MemFree(g.loadBuffer);
     g.loadBuffer = nullptr;
   }
-  ApplyStoredStatus(*this, true);
+  camera.nearPlane = 0.5f;
+  camera.farPlane = 600.0f;
+  camera.Calc(1, 0);
+  // The ailment records as restored: rebuilding the party stores the new
+  // characters' own over them.
+  AilmentRecords ailments;
+  for (int32_t m = 0; m < kPartyMemberCount; ++m) std::memcpy(ailments[m], members[m].ailments, kAilmentBytes);
+  g.flags.words[kFlagReload] = 1;
+  RebuildParty(*this);
   // The reload asked for is done.
   g.flags.words[kFlagReload] = 0;
+  ApplyStoredStatus(*this, &ailments);
 
   // The saved map; a path that names nothing leaves it empty.
   char path[kPathChars];
@@ -189,7 +224,7 @@ int32_t GameMain::ApplySaveSnapshot() {
   CGame& g = *game;
   if (ReadCarryOverImage(*this, g.carryOver) != 0) ApplySoundVolumes(g.bgm, g.soundTable, g.envSe);
   ApplyButtonSettings(g);
-  ApplyStoredStatus(*this, false);
+  ApplyStoredStatus(*this, nullptr);
   if (g.carryOver != nullptr) {
     MemFree(g.carryOver);
     g.carryOver = nullptr;

@@ -10,6 +10,8 @@
 #include "core/file/paths.h"
 #include "core/math/math_constants.h"
 #include "effect/efx_library.h"
+#include "effect/notice_popup.h"
+#include "effect/weather.h"
 #include "field/arrangement.h"
 #include "field/field_objects.h"
 #include "field/group_obj.h"
@@ -18,6 +20,8 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/paths.h"
+#include "ui/head_popup.h"
+#include "ui/portrait.h"
 #include "ui/window_pool.h"
 
 namespace {
@@ -31,6 +35,7 @@ constexpr float kDoorReach = 9.0f;
 constexpr float kDoorHeight = 2.0f;
 constexpr uint32_t kModeArrival = 0x1;
 constexpr uint32_t kModeNoEntryCheck = 0x401;
+constexpr uint32_t kStatesLeftBehind = 0x80000u | 0x2000000u | 0x4000000u;
 
 enum : uint32_t {
   kFlagEscortFollows = 409,
@@ -69,6 +74,18 @@ bool NameHasMarkM(const EntryPoint& entry) {
 void ClearMovementWords(CCharMgr& c) {
   CharMotion& m = c.motion;
   m.moveVector = m.lastMoveVector = m.pushVector = m.extraVelocity = m.driveVector = m.controlVector = Vec4{};
+}
+
+// A party character lets go of what it held on the map left: its point
+// light, its movement, the swimming and two further state bits.
+void ResetCharForNewMap(GameMain& scene, CCharMgr& c) {
+  if (c.motion.pointLightSlot >= 0) {
+    scene.pointLights.Remove(c.motion.pointLightSlot);
+    c.motion.pointLightSlot = -1;
+  }
+  ClearMovementWords(c);
+  c.motion.stateBits &= ~kStatesLeftBehind;
+  c.ResetMoveState(1);
 }
 
 void KeepEscortHere(GameMain& scene, CCharMgr& escort, const char* mapName) {
@@ -222,10 +239,13 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
   s.footstepTimer = 0.0f;
   s.footstepType = -1;
   EfxResetAll(&g.efx);
+  s.ClearScreenFade();
   s.camera.ResetZoom();
   s.camera.nearPlane = 0.5f;
   s.camera.farPlane = 600.0f;
   s.camera.SetPreset(-1, 0.0f, 0.0f, kEntryPitch, 0.0f, 0, nullptr, nullptr);
+  Particle3DStop(0);
+  PopupQueueFreeAll();
   s.pops.FreeRandomPops();
   g.popHold = 0;
   g.scriptSoundMute = 0;
@@ -235,13 +255,15 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
   // 5. The escort, before the old map goes.
   s.EscortState = DecideEscort(g, s, keep != 0, followFlag);
 
-  // 6 to 8. Windows, pictures and the event threads of the map left.
-  WindowDestroyAll();
-  EventStillRelease(&s.eventStill);
-  g.visualName.ReleaseBoundTexture();
+  // 6 to 9. What the map left shows, the party's hold on it, its event
+  // threads and portraits; textures still arriving are taken first.
+  ClearMapDisplays(s);
+  HeadPopupExpireAll();
   for (PcEntry& entry : g.partyChars.entries)
-    if (CCharMgr* c = entry.character) ClearMovementWords(*c);
+    if (CCharMgr* c = entry.character) ResetCharForNewMap(s, *c);
   g.scriptThreads.StopAll();
+  PortraitReleaseAll(&g.portraits);
+  WaitForTextureLoads(s);
 
   // 10. The map's effect files.
   ReleaseMapEffectFiles(s);
@@ -258,9 +280,11 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
     for (uint32_t id = 0; id <= kLastMapFlag; ++id) Flag(g, id) = 0;
     GroupObjReleaseAll();
   }
-  // 13.
+  // 13. The arrangement makes the point lights again.
   s.camera.ResetFollow();
   if (s.entryIndex >= 0) Flag(g, kFlagEntryDone) = 0;
+  s.pointLights.Clear();
+  if (g.global != nullptr) g.global->AtodeFlush(1);
 
   // 15. The arrangement makes (or refreshes) everything of the map.
   LoadArg(s.argData, langPath, &g);

@@ -12,3 +12,12 @@ void ReleaseMap(GameMain* scene);
 void ReleaseMapEffectFiles(GameMain& scene);
 // The monster kinds' effect sets released; none listed afterwards.
 void ReleaseMonsterEffectSets(GameMain& scene);
+// What a map shows and points at goes, for a load and a release alike:
+// balloons, orbs, ripples, effect and sound emitters, bounce texts, the
+// action prompts and targets, the enemy gauges, the event still and the
+// event picture, minimap icons, markers, hour zones and every window.
+void ClearMapDisplays(GameMain& scene);
+// Texture loads still pending are finished before their textures are
+// released. The wait ends when none is pending or a pass finishes none, so
+// a file that never arrives cannot hold it.
+void WaitForTextureLoads(GameMain& scene);

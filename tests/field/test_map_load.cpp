@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/file/file_system.h"
+#include "core/file/read_request.h"
 #include "field/arrangement.h"
 #include "field/event_box.h"
 #include "field/field_objects.h"
@@ -21,6 +22,9 @@
 #include "shell/paths.h"
 #include "tests/actor/actor_fixture.h"
 #include "tests/support/arb_writer.h"
+#include "ui/hour_zone.h"
+#include "ui/minimap_icon.h"
+#include "ui/ui_pools.h"
 #include "tests/support/fake_char.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/trigger_file_writer.h"
@@ -58,9 +62,12 @@ protected:
   }
 
   // The map's arrangement (its model record naming no file) and entries.
-  void WriteMap(const std::string& name, const std::vector<EntrySpec>& entries) {
+  void WriteMap(const std::string& name, const std::vector<EntrySpec>& entries,
+                const std::vector<ArbObject>& objects = {}) {
     ArbWriter arb;
-    arb.Model("map/" + name + "/" + name + ".it3", "-", 0, 0, 0).End();
+    arb.Model("map/" + name + "/" + name + ".it3", "-", 0, 0, 0);
+    if (!objects.empty()) arb.Objects(objects);
+    arb.End();
     for (const char* language : {"en", "ja"}) dir.Write(std::string("lang/") + language + "/map/" + name + "/" + name + ".arb", arb.Bytes());
     dir.Write("map/entry/" + name + ".ent", EntFile(entries));
   }
@@ -113,6 +120,47 @@ TEST_F(MapLoadTest, ANewMapClearsItsFlagsAndTheSameMapKeepsThem) {
     EXPECT_STREQ(main.argPath, "map/m01/m01.arg");
     main.mapRecord = MapRecord{};
   }
+}
+
+// The arrangement makes its minimap icons, hour zones and point lights on
+// every load, a reload of the same map too: each load starts without the
+// ones before.
+TEST_F(MapLoadTest, EveryLoadMakesItsIconsZonesAndLightsAfresh) {
+  ASSERT_TRUE(HourZonePool.Create(8, "EvTimeShift", kPoolBack));
+  ASSERT_TRUE(MinimapIconPool.Create(32, "MMapPopup", kPoolBack));
+  main.pointLights.Init(Vec4{});
+  WriteMap("m01", {},
+           {ArbEntry(0x800000).I(0, 5).F(1, 1).F(2, 2).F(3, 3).S(4, "Inn").I(5, 2).I(6, 0x123456).I(7, 1),
+            ArbEntry(0xC00000).I(0, 9).F(1, -10).F(2, 0).F(3, 10).F(4, 0).F(5, 22).F(6, 2),
+            ArbEntry(0x600000).S(0, "torch")});
+  for (const char* held : {"", "m01", "m01"}) {
+    if (held[0] != '\0') Hold(held);
+    Load("m01");
+    EXPECT_EQ(MinimapIconPool.count, 1u) << held;
+    EXPECT_EQ(HourZonePool.count, 1u) << held;
+    EXPECT_EQ(main.pointLights.Count(), 1) << held;
+  }
+  HourZoneClearAll();
+  HourZonePool.Clear();
+  MinimapIconClearAll();
+  MinimapIconPool.Clear();
+}
+
+// A load waits for the textures still arriving, but one whose file never
+// arrives does not hold it.
+TEST_F(MapLoadTest, ATextureThatNeverArrivesDoesNotHoldTheLoad) {
+  CAsyncMgr* requests = CreateAsyncMgr(4);
+  ASSERT_NE(requests, nullptr);
+  ReadRequest* r = requests->Add();
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r->Alloc(16), nullptr);
+  r->user_value = 1;  // a texture read
+  r->status = kReadFailed;
+  WriteMap("m01", {});
+  Load("m01");
+  EXPECT_STREQ(main.argPath, "map/m01/m01.arg");
+  EXPECT_EQ(r->done, 0u);
+  FreeAsyncMgr();
 }
 
 TEST_F(MapLoadTest, KeepHoldsTheEntryIndexAndTheClockGoesToTenOnlyWhenAsked) {

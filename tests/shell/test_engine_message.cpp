@@ -233,7 +233,8 @@ TEST_F(EngineMessageTest, AMapPathLoadsOnlyInPlayAndInsideTheDataFolder) {
   EngineMessageProc(kMsgLoadMap, V(path));
   EXPECT_STREQ(scene.argPath, "map/mp01/mp01.arg") << "kept relative to the data folder";
   EXPECT_EQ(scene.members[2].hidden, 0);
-  EXPECT_EQ(Queued()[0], kAtodeRun);
+  // Marked run, then flushed by the load itself: not left to run again.
+  EXPECT_NE(Queued()[0], kMsgLoadMap);
 
   const char* refused[] = {"../mp02/mp02.arg", "map/../../x.arg"};
   for (const char* bad : refused) {

@@ -5,9 +5,11 @@
 // carry-over of a cleared game; and the images through the save slots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,7 +23,10 @@
 #include "shell/paths.h"
 #include "shell/save_requests.h"
 #include "shell/save_snapshot.h"
+#include "field/party_char.h"
+#include "tests/actor/status_entries.h"
 #include "tests/shell/work_area_fixture.h"
+#include "tests/support/actor_world.h"
 #include "tests/support/arena_squeeze.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/save_image_layout.h"
@@ -35,6 +40,8 @@ class SaveSnapshotTest : public WorkAreaTest {
 protected:
   void SetUp() override {
     WorkAreaTest::SetUp();
+    pools_ = std::make_unique<ActorPools>(1);
+    ASSERT_TRUE(pools_->Made());
     main.camera.Init(&main);
     MakeItems();
     main.markerLock.Init("rwlockMapMarker");
@@ -48,6 +55,7 @@ protected:
     FreeBlock(game.loadBuffer);
     FreeBlock(game.carryOver);
     ReleaseMap(&main);
+    pools_.reset();
     main.markerLock.Destroy();
     GetPathRing().SetBaseFolder(previousBase_.c_str());
     WorkAreaTest::TearDown();
@@ -78,6 +86,9 @@ protected:
     flags[453] = 1;
     flags[530] = 3;
     flags[536] = flags[514];
+    // The party as a restore makes it again: its slots closed up and its
+    // variety worked out.
+    main.LoadPartyCharacter(-1, 0);
   }
 
   static void FreeBlock(uint8_t*& block) {
@@ -163,7 +174,28 @@ protected:
     bytes(main.checkpointImage, kSaveImageUsedBytes);
   }
 
+  // Member m as a character kind of its own ("pcM") in the state and party
+  // slot given (-1: none), with its stored level and HP and no bonus.
+  void MakeMember(int32_t m, int32_t state, int32_t slot, float hp) {
+    const std::string name = "pc" + std::to_string(m);
+    if (made_[m] == nullptr) made_[m] = AddStatusEntry(name.c_str(), static_cast<uint32_t>(m + 1), 100.0f);
+    char* definition = reinterpret_cast<char*>(game.partyChars.entries[m].params + kPcDefinitionOffset);
+    std::memset(definition, 0, 16);
+    std::memcpy(definition, name.c_str(), name.size());
+    main.memberStates[m] = state;
+    if (slot >= 0) main.activeParty[slot] = m;
+    main.levelRecords[m] = LevelRecord{};
+    main.levelRecords[m].level = 33;
+    main.levelRecords[m].maxHp = 100.0f;
+    main.levelRecords[m].hp = hp;
+    std::memset(main.statusBonus[m], 0, sizeof main.statusBonus[m]);
+  }
+
+  CCharMgr* Char(int32_t m) const { return game.partyChars.entries[m].character; }
+
   std::string previousBase_;
+  std::unique_ptr<ActorPools> pools_;
+  StatusMgrEntry* made_[kPartyMemberCount] = {};
 
   static float F32(const uint8_t* p) {
     const uint32_t bits = LoadLe32(p);
@@ -561,9 +593,6 @@ TEST_F(SaveSnapshotTest, ADamagedImageIsTakenWithinItsFields) {
     ASSERT_EQ(main.ChangeMap(0), 1);
     EXPECT_EQ(main.heldItem, c.want) << c.stored;
   }
-  const int32_t want[8] = {-1, -1, 9, -1, -1, 0, -1, 3};
-  for (int32_t s = 0; s < 4; ++s) EXPECT_EQ(main.activeParty[s], want[s]) << s;
-  for (int32_t s = 0; s < 4; ++s) EXPECT_EQ(main.extraPartySlots[s], want[4 + s]) << s;
   EXPECT_STREQ(main.argPath, "") << "too long to name a file in the data folder";
   EXPECT_EQ(main.entryPoints.count, 0) << "the map stays empty";
   EXPECT_EQ(std::string(main.EscortMapName), std::string(15, 'n'));
@@ -571,6 +600,9 @@ TEST_F(SaveSnapshotTest, ADamagedImageIsTakenWithinItsFields) {
   EXPECT_EQ(main.worldTrailIndex, 0);
   // The image's own field holds the path within its 260 bytes.
   ASSERT_EQ(ReadSaveImage(main, block.data(), nullptr, nullptr), 1);
+  const int32_t want[8] = {-1, -1, 9, -1, -1, 0, -1, 3};
+  for (int32_t s = 0; s < 4; ++s) EXPECT_EQ(main.activeParty[s], want[s]) << s;
+  for (int32_t s = 0; s < 4; ++s) EXPECT_EQ(main.extraPartySlots[s], want[4 + s]) << s;
   EXPECT_EQ(std::strlen(main.argPath), 259u);
 
   // A map path that would leave the data folder is dropped; one that names
@@ -604,22 +636,22 @@ TEST_F(SaveSnapshotTest, APartyAllDownKeepsItsLeaderUp) {
   for (const Case& c : {Case{0.0f, 0.0f, 1.0f}, Case{0.5f, 0.0f, 1.0f}, Case{0.0f, 5.0f, 0.0f}, Case{3.0f, 0.0f, 3.0f}}) {
     Scramble(81);
     OnTheSampleMap();
-    CCharMgr leader, other;
-    game.partyChars.entries[0].character = &leader;
-    game.partyChars.entries[4].character = &other;
-    game.controlledChar = &leader;
-    const int32_t slots[kActivePartySlots] = {0, 4, -1, -1};
-    std::memcpy(main.activeParty, slots, sizeof slots);
-    leader.status.hp = c.leaderHp;
-    other.status.hp = c.otherHp;
+    std::fill(std::begin(main.activeParty), std::end(main.activeParty), -1);
+    std::fill(std::begin(main.memberStates), std::end(main.memberStates), 0);
+    MakeMember(0, kMemberLeader, 0, c.leaderHp);
+    MakeMember(4, kMemberInParty, 1, c.otherHp);
+    main.LoadPartyCharacter(-1, 0);
+    ASSERT_NE(Char(0), nullptr);
+    ASSERT_NE(Char(4), nullptr);
     const std::vector<uint8_t> saved = PlayerSave();
-    leader.status.hp = other.status.hp = 9.0f;
+    Char(0)->status.hp = Char(4)->status.hp = 9.0f;
     game.loadBuffer = Arena(saved);
     ASSERT_EQ(main.ChangeMap(0), 1);
-    EXPECT_EQ(leader.status.hp, c.leaderAfter) << c.leaderHp << " " << c.otherHp;
-    EXPECT_EQ(other.status.hp, c.otherHp);
-    game.controlledChar = nullptr;
-    game.partyChars.entries[0].character = game.partyChars.entries[4].character = nullptr;
+    ASSERT_NE(Char(0), nullptr);
+    ASSERT_NE(Char(4), nullptr);
+    EXPECT_EQ(game.controlledChar, Char(0));
+    EXPECT_EQ(Char(0)->status.hp, c.leaderAfter) << c.leaderHp << " " << c.otherHp;
+    EXPECT_EQ(Char(4)->status.hp, c.otherHp);
   }
 }
 
@@ -647,31 +679,44 @@ TEST_F(SaveSnapshotTest, LeavingAMemoryBattleReturnsToItsMenu) {
   }
 }
 
-TEST_F(SaveSnapshotTest, PartyCharactersTakeTheirStoredState) {
+// The party comes back as saved, whatever it is when the save is loaded:
+// a member that joined since is gone, one that left is made again with its
+// stored status, bonus and ailments.
+TEST_F(SaveSnapshotTest, ThePartyIsMadeAgainAsSaved) {
   Scramble(31);
-  CCharMgr member;
-  game.partyChars.entries[2].character = &member;
-  main.activeParty[1] = 2;
-  member.SetPos(4.0f, 5.0f, 6.0f);
-  member.status.hp = 7.0f;  // the member block keeps it as a whole number
-  member.status.level = 33;
-  member.status.bonus[3] = 444;
-  main.members[2].ailments[0] = 0x3C;
+  OnTheSampleMap();
+  std::fill(std::begin(main.activeParty), std::end(main.activeParty), -1);
+  std::fill(std::begin(main.memberStates), std::end(main.memberStates), 0);
+  MakeMember(0, kMemberLeader, 0, 50.0f);
+  MakeMember(2, kMemberInParty, 1, 7.0f);
+  main.LoadPartyCharacter(-1, 0);
+  ASSERT_NE(Char(2), nullptr);
+  Char(2)->status.bonus[3] = 444;
+  const int16_t level = Char(2)->status.level;
   std::vector<uint8_t> saved = PlayerSave();
-  // The member's block went in from the character; put the ailment back in
-  // the image as a stored one.
+  // The member's block went in from the character; put an ailment in the
+  // image as a stored one.
   saved[804 + 2 * 328 + 256] = 0x3C;
-  member.SetPos(0.0f, 0.0f, 0.0f);
-  member.status = CharStatus{};
+
+  main.memberStates[2] = 0;
+  main.activeParty[1] = -1;
+  MakeMember(5, kMemberInParty, 1, 9.0f);
+  main.LoadPartyCharacter(-1, 0);
+  ASSERT_EQ(Char(2), nullptr);
+  ASSERT_NE(Char(5), nullptr);
   game.loadBuffer = Arena(saved);
   ASSERT_EQ(main.ChangeMap(0), 1);
-  EXPECT_EQ(member.status.level, 33);
-  EXPECT_EQ(member.status.hp, 7.0f);
-  EXPECT_EQ(member.status.bonus[3], 444u);
-  EXPECT_EQ(reinterpret_cast<const uint8_t*>(&member.motion.ailments)[0], 0x3C);
-  EXPECT_EQ(member.GetPos()->x, 4.0f) << "placed where its slot stood";
-  EXPECT_EQ(member.GetPos()->z, 6.0f);
-  game.partyChars.entries[2].character = nullptr;
+
+  EXPECT_EQ(Char(5), nullptr) << "not in the saved party";
+  ASSERT_NE(Char(0), nullptr);
+  EXPECT_EQ(game.controlledChar, Char(0));
+  CCharMgr* member = Char(2);
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(member->status.level, level);
+  EXPECT_EQ(member->status.hp, 7.0f);
+  EXPECT_EQ(member->status.bonus[3], 444u);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(&member->motion.ailments)[0], 0x3C);
+  EXPECT_EQ(main.members[2].ailments[0], 0x3C) << "its member block keeps the record too";
 }
 
 // ---- the carry-over of a cleared game ------------------------------------------
