@@ -127,8 +127,20 @@ void SceneServices(CGame& game, GameMain& scene, CCharMgr* leader) {
 // update's result, made non-zero when the window kind is to close. A window
 // closed here fades out and the window pool deletes it, also when the one
 // under it has come back as current.
+// The colour return that leaving the camp starts: the backdrop colour goes
+// from its start back to white in a straight line over the length, then
+// the return ends. A length of 0 or less ends it at once.
+void StepColourReturn(GameMain::ColourReturn& r) {
+  if (r.on == 0) return;
+  r.step += TickStep();
+  const float share = r.length > 0.0f ? std::fmin(r.step / r.length, 1.0f) : 1.0f;
+  for (int32_t c = 0; c < 3; ++c) r.colour[c] = r.start[c] + (255.0f - r.start[c]) * share;
+  if (share >= 1.0f) r.on = 0;
+}
+
 int32_t WindowObjectStep(CGame& game, GameMain& scene) {
   scene.StepSceneTint();
+  StepColourReturn(scene.colourReturn);
   scene.UpdateDayPhaseLight();
   DisableWindowTouchRegions();
   ClearWindowDrawFlags();

@@ -150,7 +150,7 @@ TEST_F(CampTest, LeavingACampAScriptOpenedAsksFirstAndAnAnswerOfNoKeepsIt) {
   // answer sounds its own cancel.
   EXPECT_EQ(SoundIds(), (std::vector<int32_t>{1, 1}));
   EXPECT_EQ(main.colourReturn.on, 1);
-  EXPECT_EQ(main.colourReturn.step, 0.0f);
+  EXPECT_EQ(main.colourReturn.step, 3.0f) << "started at 0, three window steps since";
   EXPECT_EQ(main.colourReturn.start[0], 255.0f);
   EXPECT_EQ(main.colourReturn.start[1], 12.0f);
   EXPECT_EQ(main.colourReturn.start[2], 0.0f);

@@ -239,6 +239,45 @@ TEST_F(GameTickTest, AClosingWindowReopensTheOneUnderIt) {
   EXPECT_EQ(ended, 2);
 }
 
+// Started by the camp's exit, the return eases the backdrop colour from its
+// start back to white in a straight line over its 30 ticks, then ends.
+TEST_F(GameTickTest, TheColourReturnEasesTheBackdropBackToWhiteOverItsLength) {
+  AddLeader();
+  int32_t ended = 0;
+  main.window = TickWindow::Make(&ended, "CAMP");
+  main.windowKind = kWindowKindMenu;
+  main.menuOpen = 2;
+  GameMain::ColourReturn& r = main.colourReturn;
+  r = {.colour = {0.0f, 135.0f, 255.0f}, .start = {0.0f, 135.0f, 255.0f}, .step = 0.0f, .on = 1, .length = 30.0f};
+  const struct {
+    int32_t tick;
+    float red, green, blue;
+    uint8_t on;
+  } cases[] = {{1, 8.5f, 139.0f, 255.0f, 1}, {15, 127.5f, 195.0f, 255.0f, 1}, {29, 246.5f, 251.0f, 255.0f, 1},
+               {30, 255.0f, 255.0f, 255.0f, 0}, {31, 255.0f, 255.0f, 255.0f, 0}};
+  int32_t tick = 0;
+  for (const auto& c : cases) {
+    while (tick < c.tick) {
+      Frame();
+      ++tick;
+    }
+    EXPECT_FLOAT_EQ(r.colour[0], c.red) << "tick " << c.tick;
+    EXPECT_FLOAT_EQ(r.colour[1], c.green) << "tick " << c.tick;
+    EXPECT_FLOAT_EQ(r.colour[2], c.blue) << "tick " << c.tick;
+    EXPECT_EQ(r.on, c.on) << "tick " << c.tick;
+  }
+  EXPECT_FLOAT_EQ(r.step, 30.0f) << "an ended return no longer counts";
+
+  // Without a length it ends at once, at white; off, it leaves the colour.
+  r = {.colour = {9.0f, 9.0f, 9.0f}, .start = {40.0f, 0.0f, 0.0f}, .step = 0.0f, .on = 1, .length = 0.0f};
+  Frame();
+  EXPECT_EQ(r.on, 0);
+  EXPECT_FLOAT_EQ(r.colour[0], 255.0f);
+  r.colour[0] = 7.0f;
+  Frame();
+  EXPECT_FLOAT_EQ(r.colour[0], 7.0f);
+}
+
 TEST_F(GameTickTest, ANullStackEntryLeavesTheDepthLoweredAndTheWindowClosing) {
   AddLeader();
   int32_t ended = 0;

@@ -30,6 +30,8 @@
 #include "field/group_obj.h"
 #include "field/motion_scr.h"
 #include "graphics/device/game_window.h"
+#include "menu/camp_menu.h"
+#include "menu/party_menu.h"
 #include "model/model_tree.h"
 #include "platform/audio/audio.h"
 #include "platform/crt.h"
@@ -786,6 +788,16 @@ TEST_F(ReplayTest, TwoCampOptionRunsRecordTheSameFrames) {
   EXPECT_EQ(first.exit, second.exit);
 }
 
+// Two runs of "camp.input" on one seed, through the member's join, the camp,
+// the party menu's swap and the way back to play, record the same frames.
+TEST_F(ReplayTest, TwoCampRunsRecordTheSameFrames) {
+  const RunRecord first = Replay(Sample(kCampInput), 1, 1100);
+  const RunRecord second = Replay(Sample(kCampInput), 1, 1100);
+  ASSERT_EQ(first.frames.size(), 1100u);
+  EXPECT_EQ(first.frames, second.frames);
+  EXPECT_EQ(first.exit, second.exit);
+}
+
 // The same input and seed give the same frames and the same end; another
 // seed or another input does not.
 TEST_F(ReplayTest, TheSameInputRecordsTheSameFrames) {
@@ -923,6 +935,65 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
 // and chains into the retreat. The leader's attacks fell it once: the
 // defeated-monster counter (flag 528) goes up by one, coins drop, the
 // party gains experience, and it lies dead at the end.
+// The sample's "camp.input": the second member joins on smp02; the camp
+// opens from play on the CampMenu key, the cursor reaches its party
+// button, the party menu swaps the two members (the second now leads),
+// "Back" closes the party menu onto the camp and the camp onto play.
+TEST_F(SampleRunTest, TheCampOpensFromPlayAndItsPartyMenuSwapsTheTwoMembers) {
+  struct Frame {
+    std::string window;  // the current menu window's block, by its class
+    int32_t list[2] = {};
+    int32_t leader = -1;
+    bool member = false;  // the second member's character exists
+  };
+  std::vector<Frame> frames;
+  At("FrameEnd", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    GameMain* scene = g.game->gameMain;
+    if (scene == nullptr) return;
+    Frame f;
+    if (scene->windowKind == kWindowKindMenu && scene->window != nullptr) {
+      const auto* window = static_cast<const CKrQuiWindowBase*>(scene->window);
+      f.window = dynamic_cast<const CKrQuiCampMenu*>(window) != nullptr    ? "CAMPMENU"
+                 : dynamic_cast<const CKrQuiPartyMenu*>(window) != nullptr ? "PARTYCHARAMENU"
+                                                                           : "other";
+    }
+    f.list[0] = scene->partyList[0];
+    f.list[1] = scene->partyList[1];
+    f.leader = scene->activeParty[0];
+    f.member = g.game->partyChars.entries[1].character != nullptr;
+    frames.push_back(f);
+  });
+  EXPECT_EQ(RunScript(Sample(kCampInput), 1100), 0);
+
+  const auto first = [&](const std::function<bool(const Frame&)>& test) {
+    return std::find_if(frames.begin(), frames.end(), test);
+  };
+  const auto joined = first([](const Frame& f) { return f.member; });
+  ASSERT_NE(joined, frames.end()) << "the second member joined on smp02";
+  const auto camp = first([](const Frame& f) { return f.window == "CAMPMENU"; });
+  ASSERT_NE(camp, frames.end()) << "the camp opened from play";
+  EXPECT_LT(joined, camp);
+  EXPECT_EQ(camp->list[0], 1);
+  EXPECT_EQ(camp->list[1], 2);
+  EXPECT_EQ(camp->leader, 0);
+  const auto party = std::find_if(camp, frames.end(), [](const Frame& f) { return f.window == "PARTYCHARAMENU"; });
+  ASSERT_NE(party, frames.end()) << "the party button opened the party menu";
+  const auto swapped = std::find_if(party, frames.end(), [](const Frame& f) { return f.list[0] == 2; });
+  ASSERT_NE(swapped, frames.end()) << "the party menu swapped the two";
+  EXPECT_EQ(swapped->list[1], 1);
+  EXPECT_EQ(swapped->leader, 1) << "the second member leads";
+  const auto back = std::find_if(swapped, frames.end(), [](const Frame& f) { return f.window == "CAMPMENU"; });
+  ASSERT_NE(back, frames.end()) << "Back closed the party menu onto the camp";
+  const auto play = std::find_if(back, frames.end(), [](const Frame& f) { return f.window.empty(); });
+  ASSERT_NE(play, frames.end()) << "Back closed the camp";
+  for (auto f = play; f != frames.end(); ++f) {
+    EXPECT_TRUE(f->window.empty()) << "play went on, frame " << (f - frames.begin());
+    EXPECT_EQ(f->list[0], 2);
+    EXPECT_EQ(f->leader, 1);
+  }
+}
+
 TEST_F(SampleRunTest, TheLeaderFellsTheMonsterOfTheFirstSampleMap) {
   struct Frame {
     bool monster = false;

@@ -353,11 +353,14 @@ bool WriteSampleMovies(const std::string& folder) {
 bool WriteSampleTables(const std::string& folder) {
   const TbbImage items = MakeTbb({ItemHeader(), ItemRow("sword", "1"), ItemRow("potion", "134"), ItemRow("ore", "137")});
   const std::vector<uint8_t> shops = ShopFile(ShopData({{{1, 0}, {ShopWords(0)}, {}}}));
-  // Entry 0: the status name at 64 (16 bytes), the kind at 80 (32 bytes).
-  std::vector<uint8_t> pc = PcBlock(116);
-  std::fill(pc.begin() + 64, pc.begin() + 112, 0);
-  for (const auto& [at, text] : {std::pair<size_t, std::string>{64, "pc01"}, {80, "pc01:pc01"}})
-    std::copy(text.begin(), text.end(), pc.begin() + static_cast<std::ptrdiff_t>(at));
+  // Entries 0 and 1: the status name at 64 (16 bytes), the kind at 80 (32
+  // bytes); the second member, who joins on smp02, is of the leader's kind.
+  std::vector<uint8_t> pc = PcBlock(2 * 116);
+  for (size_t entry = 0; entry < 2 * 116; entry += 116) {
+    std::fill(pc.begin() + static_cast<std::ptrdiff_t>(entry + 64), pc.begin() + static_cast<std::ptrdiff_t>(entry + 112), 0);
+    for (const auto& [at, text] : {std::pair<size_t, std::string>{64, "pc01"}, {80, "pc01:pc01"}})
+      std::copy(text.begin(), text.end(), pc.begin() + static_cast<std::ptrdiff_t>(entry + at));
+  }
   // The warp destinations: the two sample maps, one warp network.
   WarpPointEntry first{.mapX = 368, .mapY = 208, .group = 1, .name = "smp01", .path = "map/smp01/smp01.arg"};
   WarpPointEntry second{.mapX = 380, .mapY = 200, .group = 1, .name = "smp02", .path = "map/smp02/smp02.arg"};
@@ -568,7 +571,28 @@ bool WriteSampleInput(const std::string& folder) {
                  {520, "RETURN"}, {535, "RETURN"}, {600, "DOWN"},   {610, "DOWN"},   {620, "DOWN"},
                  {630, "DOWN"},   {640, "DOWN"},   {660, "RETURN"}, {690, "RETURN"}, {800, "DOWN"},   {815, "RETURN"}};
   for (const auto& p : presses) options.Key(p.poll, p.key, true).Key(p.poll + 1, p.key, false);
-  return WriteText(folder, kCampOptionSaveInput, options.Text());
+  if (!WriteText(folder, kCampOptionSaveInput, options.Text())) return false;
+
+  // New game; the walk north to smp02 and on into its event box, where the
+  // second member joins. The camp (V); the cursor over the buttons to the
+  // party button; the party menu opens on the first column, which is
+  // picked; the focus moves on to the second, picked too: the two swap. Back (X)
+  // twice: the party menu, then the camp close.
+  InputScript camp;
+  camp.Line("# A new game; the second member joins on smp02; the camp's party menu swaps the two; back to play.");
+  camp.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
+  camp.Key(75, "RETURN", true).Key(76, "RETURN", false);
+  camp.Key(kWalkFirstPoll, "UP", true).Key(kWalkLastPoll, "UP", false);
+  camp.Key(kCampJoinFirstPoll, "UP", true).Key(kCampJoinLastPoll, "UP", false);
+  const struct {
+    int poll;
+    const char* key;
+  } steps[] = {{kCampOpenPoll, "V"},       {kCampOpenPoll + 30, "RIGHT"}, {kCampOpenPoll + 40, "RIGHT"},
+               {kCampOpenPoll + 50, "RIGHT"}, {kCampOpenPoll + 60, "LEFT"},  {kCampOpenPoll + 75, "RETURN"},
+               {kCampOpenPoll + 125, "RETURN"}, {kCampOpenPoll + 145, "RETURN"},
+               {kCampOpenPoll + 180, "X"},     {kCampOpenPoll + 240, "X"}};
+  for (const auto& p : steps) camp.Key(p.poll, p.key, true).Key(p.poll + 1, p.key, false);
+  return WriteText(folder, kCampInput, camp.Text());
 }
 
 bool WriteSampleSaveIcons(const std::string& folder) {
@@ -1007,6 +1031,15 @@ SampleObjects FirstMapObjects() {
   return o;
 }
 
+// smp02's event box across the way north of the arrival, short of the
+// pillar: the second member joins the party there.
+SampleObjects SecondMapObjects() {
+  SampleObjects o;
+  o.list.push_back(ArbEntry(0x100).S(0, "join").S(1, "CEventBox").F(2, -5).F(3, 3).F(4, -1).F(5, 5).F(6, 7)
+                       .F(7, 3).I(8, 0).S(9, "system:smp02join"));
+  return o;
+}
+
 bool WriteSampleMap(const std::string& folder, const std::string& name, uint32_t number,
                     std::vector<MapNodeSpec> extra, const std::vector<EntrySpec>& entries,
                     const SampleObjects& objects = {}, std::vector<MapNodeSpec> grounds = {}) {
@@ -1038,7 +1071,7 @@ bool WriteSampleMaps(const std::string& folder) {
       !WriteFile(folder, "map/smp01/bush.it3", MapModelFile(MapNode("bush", 0))) ||
       !WriteSampleMap(folder, "smp01", 1, {sign}, {start, exit}, FirstMapObjects(),
                       {MapCollision("CA_grass", FloorFaces(3, -5, 5, -3, 0))}) ||
-      !WriteSampleMap(folder, "smp02", 2, {pillar}, {arrive}))
+      !WriteSampleMap(folder, "smp02", 2, {pillar}, {arrive}, SecondMapObjects()))
     return false;
   // The system script: a new game loads smp01 and hands the field to the
   // player (the start's stop bits 0x137 cleared); smp01's arrival opens its
@@ -1048,7 +1081,8 @@ bool WriteSampleMaps(const std::string& folder) {
       AssembleScript(ScriptContext{}, {{"gamestart", "LoadArg(\"map/smp01/smp01.arg\") ResetStopFlag(311)"},
                                        {"smp01", "EntryOn(1, 1)"},
                                        {"smp01path", "SetFlag(int:300, int:1) MapHide(\"sign\", 0)"},
-                                       {"smp02", "MapHide(\"pillar\", 0)"}});
+                                       {"smp02", "MapHide(\"pillar\", 0)"},
+                                       {"smp02join", "SetFlag(int:413, int:1) SetFlag(int:414, int:1) JoinParty(1)"}});
   return script.Ok() && WriteInEachLanguage(folder, "script/system.bin", script.bytes);
 }
 

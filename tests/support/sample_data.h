@@ -138,6 +138,14 @@ inline constexpr int kFightLastPoll = 900;
 // sound options, the extra options, a save into the first slot and back to
 // the title.
 inline constexpr char kCampOptionSaveInput[] = "camp_option_save.input";
+// "walk.input" to smp02, then north from poll kCampJoinFirstPoll to
+// kCampJoinLastPoll into smp02's event box, where the second member joins;
+// the camp at poll kCampOpenPoll, the party menu from its button, one swap
+// of the two members, "Back" twice; the run then goes on to its frame limit.
+inline constexpr char kCampInput[] = "camp.input";
+inline constexpr int kCampJoinFirstPoll = 560;
+inline constexpr int kCampJoinLastPoll = 680;
+inline constexpr int kCampOpenPoll = 760;
 bool WriteSampleInput(const std::string& folder);
 // The slot dialog's picture of an empty slot "system/icon_new.png" and the
 // thumbnails of saves made without one, "system/icon0.png" and
@@ -152,7 +160,8 @@ bool WriteSamplePuzzles(const std::string& folder);
 // and "<name>.evb") with their textures, and "script/system.bin": a new
 // game ("gamestart") loads smp01, whose arrival enables its entry 1, the
 // exit across its north end to smp02's entry 0; arriving on smp02 hides its
-// node "pillar".
+// node "pillar", and its event box north of the arrival sets flags 413 and
+// 414 and joins the second member (of the leader's kind) to the party.
 bool WriteSampleMaps(const std::string& folder);
 // smp01 also places a monster of the kind e0101, "slime" (display number 7),
 // on the floor at x, y; its arrangement lists the definition file
