@@ -907,6 +907,10 @@ public:
   int16_t screenEffectMode = 0;
   float screenEffectStrength = 0.0f;
 
+  // Ticks control input stays blocked (999999 holds it); a boss that holds
+  // the character in its grip sets it.
+  float controlLockTime = 0.0f;
+
   // ---- the party AI's (combat/player_ai.cpp) ----
   // The skill the AI is about to use, the ticks waited for it, the most it
   // waits and the squared range it is used at.

@@ -328,9 +328,6 @@ public:
   int32_t sideWord = 0;
   float avoidTimer = 0.0f;
   float turnTargetYaw = 0.0f;
-  // Ticks control input stays blocked (999999 holds it); a boss that holds
-  // the character in its grip sets it.
-  float controlLockTime = 0.0f;
 
   // The party roster's part: the character this member follows (the
   // leader), and the orders the party AI carries out for the old leader,

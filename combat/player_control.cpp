@@ -676,7 +676,11 @@ int CPlayer::Control(int32_t) {
   Vec4 stick = Vec4::Vec4XYZ(x / 127.0f, -y / 127.0f, 0.0f);
   bool attackStarted = false;  // set when a normal attack starts this tick (step e)
 
-  if (!canAct) {
+  if (controlLockTime > 0.0f) {
+    // Held in a grip: the input is not read, and nothing asks for a leader
+    // change, since the character stays able to act.
+    motion.target = nullptr;
+  } else if (!canAct) {
     // 7. Cannot act: only a leader change is asked for.
     motion.target = nullptr;
     const char* top = GetAnimationName(-1);

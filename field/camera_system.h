@@ -191,6 +191,9 @@ struct CameraSystem {
   int8_t forcedType;
   // 1 while the eye is below the water surface under it.
   uint8_t underWater;
+  // Set while the eye had to be lifted above the ground; a boss fight's
+  // camera may clear it.
+  uint8_t groundLatch;
   float heldStick[2];
   float heldWorld[2];
   float holdTime;

@@ -74,10 +74,6 @@ CCharMgr* SlotChar(int32_t slot) {
   return game->partyChars.entries[member].character;
 }
 
-void SetControlLock(CCharMgr* c, float ticks) {
-  if (auto* p = dynamic_cast<CPlayer*>(c)) p->controlLockTime = ticks;
-}
-
 float FacingOf(const CCharMgr& c) { return c.motion.pendingYawFlag != 0 ? c.motion.pendingYaw : c.motion.yaw; }
 
 Vec4 NodeWorldPosition(const ModelNode* node) {
@@ -216,7 +212,7 @@ int CMonsB001::Think() {
     for (CCharMgr*& held : heldChars) {
       if (held == nullptr) continue;
       held->SetPosV(&e);
-      SetControlLock(held, 0.0f);
+      held->controlLockTime = 0.0f;
       held->motion.activityLevel = 0.0f;
       held->motion.yaw = held->motion.pendingYaw = t + kPi;
       held->ApplyDamage(e, e, 0.1f * held->GetParam(1), 2, 0);
@@ -470,7 +466,7 @@ int CMonsB001::ProcessDeath(int32_t think) {
   if (dead >= 0 && m == dead) {
     for (CCharMgr* held : heldChars) {
       if (held == nullptr) continue;
-      SetControlLock(held, 0.0f);
+      held->controlLockTime = 0.0f;
       held->ChangeAnimationByName("ANI_WAIT", -1, 1);
       held->motion.easedValue = held->motion.easedTarget = 1.0f;
     }
@@ -641,6 +637,9 @@ void CMonsB001::UpdateSecondFight(int32_t playing) {
   block.p[8].i = 3;
   block.p31 = &cameraTarget;
   PushCamera(block);
+  const CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
+  if (scene != nullptr && (leader == nullptr || (leader->motion.stateBits & 0x4000000u) == 0))
+    scene->camera.groundLatch = 0;
 
   holding = 0;
   for (int32_t i = 0; i < 4; ++i) {
@@ -648,7 +647,7 @@ void CMonsB001::UpdateSecondFight(int32_t playing) {
     if (held == nullptr) continue;
     holding = 1;
     if (held->status.hp < 1.0f) held->status.hp = 1.0f;
-    SetControlLock(held, kHeld);
+    held->controlLockTime = kHeld;
     held->ChangeAnimationByName("ANI_WAIT", -1, 1);
     held->motion.easedValue = held->motion.easedTarget = 1.0f;
     if (eyeNode == nullptr) continue;

@@ -521,6 +521,7 @@ void CMonsB054::CallMinions() {
     e->point = Vec4::Vec4XYZ(motion.position.x + 3.5f * std::sin(b), motion.position.y + 3.5f * std::cos(b),
                              motion.position.z + 5.0f);
     ClampToArena(&e->point.x, 12.5f);
+    m.motion.modelScaleH = m.motion.modelScaleV = 1.0f;
     m.homePoint = e->point;
     m.SetPosV(&e->point);
     m.motion.yaw = m.motion.pendingYaw = m.motion.targetYaw = motion.yaw;

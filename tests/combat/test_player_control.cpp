@@ -425,6 +425,24 @@ TEST_F(ControlTest, MashingShortensTheStruggle) {
   EXPECT_FLOAT_EQ(leader.motion.ailments.timers[kAilmentFear], 97.0f);
 }
 
+TEST_F(ControlTest, AControlLockIgnoresTheStickAndPressesWithoutALeaderChange) {
+  std::memset(game.global->atode_kinds[kAtodeImmediateSlot], 0, sizeof game.global->atode_kinds[kAtodeImmediateSlot]);
+  leader.controlLockTime = 999999.0f;
+  Hold("Right", true);
+  Hold("Attack", true);
+  Tick(2);
+  EXPECT_EQ(Playing(), "ANI_WAIT");
+  EXPECT_EQ(leader.motion.run, 0);
+  EXPECT_EQ(leader.attacks, 0);
+  EXPECT_EQ(game.global->atode_kinds[kAtodeImmediateSlot][0], 0u);
+
+  leader.controlLockTime = 0.0f;
+  Hold("Attack", false);
+  Tick();
+  EXPECT_EQ(Playing(), "ANI_RUN");
+  EXPECT_EQ(leader.motion.run, 1);
+}
+
 TEST_F(ControlTest, ALeaderThatCannotActAsksForALeaderChange) {
   struct Row {
     const char* what;

@@ -425,6 +425,22 @@ TEST_F(MonsB001Test, BothFightsDriveTheBossCamera) {
   game.stateBits &= ~0x1u;
 }
 
+TEST_F(MonsB001Test, TheSecondFightClearsTheGroundLatchUnlessTheLeaderIsMarked) {
+  struct Row {
+    bool second;
+    uint32_t state;
+    uint8_t latch;
+  } rows[] = {{true, 0u, 0}, {true, 0x80000u, 0}, {true, 0x4000000u, 1}, {false, 0u, 1}};
+  for (const Row& row : rows) {
+    Boss* b = row.second ? OnAnchor() : Fresh(0, At(kCentre, Vec4::Vec4XYZ(0.0f, -1.0f, 0.0f), 40.1563f));
+    leader->motion.stateBits = row.state;
+    main.camera.groundLatch = 1;
+    b->Update(0, 0, 1);
+    EXPECT_EQ(main.camera.groundLatch, row.latch) << row.second << " " << row.state;
+  }
+  leader->motion.stateBits = 0;
+}
+
 class SeizeTest : public MonsB001Test {
 protected:
   void SetUp() override {

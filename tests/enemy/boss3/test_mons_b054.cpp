@@ -112,6 +112,8 @@ TEST_F(MonsB054Test, MinionsComeByDifficultyAtTheirAnglesFromTheFacing) {
       const std::string name = "e7001_" + std::to_string(i + 1);
       placed[i] = Minion(name.c_str());
       placed[i]->status.hp = 0.0f;
+      placed[i]->motion.modelScaleH = 0.5f;
+      placed[i]->motion.modelScaleV = 2.0f;
     }
     Boss* b = Fresh();
     for (int32_t i = 0; i < 4; ++i) ASSERT_EQ(b->minions[i].minion, placed[i]);
@@ -127,6 +129,8 @@ TEST_F(MonsB054Test, MinionsComeByDifficultyAtTheirAnglesFromTheFacing) {
       EXPECT_NEAR(placed[i]->GetPos()->x, 3.5f * std::sin(a), 1e-3f) << r.difficulty << " " << i;
       EXPECT_NEAR(placed[i]->GetPos()->y, 192.0f + 3.5f * std::cos(a), 1e-3f) << r.difficulty << " " << i;
       EXPECT_EQ(placed[i]->status.hp, placed[i]->status.maxHp);
+      EXPECT_EQ(placed[i]->motion.modelScaleH, 1.0f);
+      EXPECT_EQ(placed[i]->motion.modelScaleV, 1.0f);
       EXPECT_TRUE(Has(placed[i]->motions, "ANI_UNI2"));
     }
     b->layers[0].label = 2;
