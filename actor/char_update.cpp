@@ -159,8 +159,8 @@ int CCharMgr::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
       }
       player->actionState = -1;
       motion.ailments.timers[kAilmentFear] = 0.0f;
-      player->stuckFlag = 0;
-      player->stuckTimer = 0.0f;
+      player->swayOn = 0;
+      player->swayTime = 0.0f;
     }
   }
 

@@ -29,7 +29,7 @@ constexpr float kFineStep = 0.2618f;
 constexpr uint8_t kWallCounterCap = 120;
 constexpr float kFloorClearance = 0.035f;
 
-// The stuck timer of a follower: 3 for each retry, 5 when every attempt
+// The bump sway of a follower: 3 for each retry, 5 when every attempt
 // failed.
 constexpr float kRetryStuck = 3.0f;
 constexpr float kBlockedStuck = 5.0f;
@@ -45,12 +45,12 @@ Vec4 Raised(const Vec4& v, float dz) { return Vec4::Vec4XYZ(v.x, v.y, v.z + dz);
 // A follower that keeps running into walls steps back and turns away.
 void StepBack(CPlayer& p, int32_t guest, float increment) {
   const auto step = static_cast<float>(GetFrameStep());
-  p.stuckTimer += step * increment;
-  if (p.stuckTimer > kStuckFlagAt) p.stuckFlag = 1;
-  if (p.stuckTimer <= kStuckCap) return;
-  p.stuckTimer = kStuckCap;
+  p.swayTime += step * increment;
+  if (p.swayTime > kStuckFlagAt) p.swayOn = 1;
+  if (p.swayTime <= kStuckCap) return;
+  p.swayTime = kStuckCap;
   if (guest == 0 || (p.motion.stateBits & kStateSwimming) != 0 || (p.GetActFlags() & kActKeepsPlace) != 0) return;
-  p.stuckTimer = kStuckAfterStep;
+  p.swayTime = kStuckAfterStep;
   const int32_t pick = crt::rand() % 4;
   if (CGame* game = GetGame()) game->soundTable.PlaySEOrVoiceAt(kStepBackSound, &p.GetPos()->x, 100, 0, 0, 0, 1.0f, 0);
   p.ChangeAnimationByName("ANI_STEP_B", -1, 1);

@@ -319,10 +319,6 @@ public:
   float armourClock = 0.0f;
   float areaFloorHeight = 0.0f;
   uint32_t surroundings = 0;
-  // A follower that keeps walking into a wall steps back; events clear
-  // both.
-  float stuckTimer = 0.0f;
-  uint8_t stuckFlag = 0;
   // The step-back of a stuck follower: which way it turns (non-zero one
   // side), how long it keeps away, and the turn toward a target yaw.
   int32_t sideWord = 0;
@@ -350,7 +346,9 @@ public:
   float aiSkillCooldown = 0.0f;
   float awayTime = 0.0f;
   // Following's weaving side (0 or 1) with the ticks until it is chosen
-  // again, and the bump sway the movement starts.
+  // again, and the bump sway: the movement raises its time while the
+  // character pushes against a wall or a monster, a follower steps back
+  // when it runs high, and events clear both.
   int32_t weaveSide = 0;
   float weaveTimer = 0.0f;
   int32_t swayOn = 0;

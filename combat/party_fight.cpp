@@ -409,6 +409,7 @@ void CPlayer::GainSkillExp(int32_t foeLevel, int32_t forced) {
     r.valueF = static_cast<int16_t>(layers[0].hitSlowTime);
     r.valueG = GetHitFloatPow();
     scene->PlayCharEffect(&r, nullptr);
+    scene->skillAction = 1;
     motion.actFlagsAll |= 0x20;
     layers[0].actFlags |= 0x20;
     return;

@@ -8,6 +8,7 @@
 
 #include "actor/move_common.h"
 #include "actor/player.h"
+#include "chardef/object_set.h"
 #include "combat/player_ai.h"
 #include "core/math/math_constants.h"
 #include "core/memory/mem_alloc.h"
@@ -41,7 +42,8 @@ float Heading(const Vec4& v) { return (v.x == 0.0f && v.y == 0.0f) ? 0.0f : Calc
 // The map mask of a party character's tests.
 uint32_t FollowMask(CPlayer& p, const GameMain* scene) {
   uint32_t mask = ((p.motion.stateBits & 0x1000) != 0 || (p.GetActFlags() & 0x800000) != 0) ? 0x455u : 0x457u;
-  if (p.kind == 1 && scene != nullptr && scene->heldItem == kFieldItemShrink) mask &= ~0x400u;
+  if (p.status.sizeClass < 0 || (p.kind == 1 && scene != nullptr && scene->heldItem == kFieldItemShrink))
+    mask &= ~0x400u;
   return mask;
 }
 
@@ -470,7 +472,9 @@ void CPlayer::ChooseLocomotion() {
   // 11. The animation.
   if (aiState == AI_FIGHT && GetAttackFlag() != 0) return;
   const int32_t wait = cachedAnims[kAnimWait];
-  if (layers[0].curAnim < 0 && wait >= 0) RequestAnimation(wait, -1, 1);
+  const bool known = objectSetTable != nullptr &&
+                     objectSetTable->GetAnimeSetEntry(motion.objectSetIndex, layers[0].curAnim) != nullptr;
+  if (!known || guardHold > 0.0f) RequestAnimation(wait, -1, 1);
   const bool moving = speedOverride != 0.0f && std::fabs(motion.moveVector.x) + std::fabs(motion.moveVector.y) >= 0.01f;
   const int32_t active = GetAnimation(-1);
   const int32_t swimS = playerAnims[kPlayerAnimSwimS];

@@ -1351,6 +1351,8 @@ public:
   // chant's byte, which the end of a player action clears.
   int32_t lastWalkSpTick = 0;
   uint8_t skillChant = 0;
+  // Set when a member learns a skill in battle and uses it at once.
+  uint8_t skillAction = 0;
   // Set while the party may not be hit by attacks without an override.
   int32_t partyProtect = 0;
 

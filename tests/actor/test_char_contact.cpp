@@ -315,12 +315,12 @@ TEST_F(CharContactTest, AFollowerStepsBackFromAMonsterItKeepsTouching) {
     sounds.Tick();
     const size_t before = hero.started.size();
     ASSERT_EQ(hero.ContactStep(0x30, 0, nullptr, 0xF, 0, nullptr, 0), 1);
-    if (tick == 12) EXPECT_EQ(hero.stuckFlag, 0);
-    if (tick == 13) EXPECT_EQ(hero.stuckFlag, 1);
+    if (tick == 12) EXPECT_EQ(hero.swayOn, 0);
+    if (tick == 13) EXPECT_EQ(hero.swayOn, 1);
     if (hero.started.size() == before) continue;
     stepTicks.push_back(tick);
     EXPECT_EQ(hero.started.back(), "ANI_STEP_B/-1/1");
-    EXPECT_EQ(hero.stuckTimer, 72.0f);
+    EXPECT_EQ(hero.swayTime, 72.0f);
     EXPECT_EQ(hero.motion.actFlagsAll & 0x400, 0x400u);
     EXPECT_EQ(hero.layers[0].actFlags & hero.layers[1].actFlags & 0x400, 0x400u);
     EXPECT_EQ(hero.motion.drawnYaw, 0.5f);
@@ -342,13 +342,13 @@ TEST_F(CharContactTest, AFollowerStepsBackFromAMonsterItKeepsTouching) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     hero.started.clear();
-    hero.stuckTimer = 140.0f;
+    hero.swayTime = 140.0f;
     hero.motion.stateBits = c.state;
     hero.motion.actFlagsAll = c.acts;
     game.controlledChar = c.controlled ? static_cast<CCharMgr*>(&hero) : &leader;
     for (int i = 0; i < 3; ++i) hero.ContactStep(0x30, 0, nullptr, 0xF, 0, nullptr, 0);
     EXPECT_TRUE(hero.started.empty());
-    EXPECT_EQ(hero.stuckTimer, c.controlled ? 140.0f : 145.0f);
+    EXPECT_EQ(hero.swayTime, c.controlled ? 140.0f : 145.0f);
   }
   game.controlledChar = nullptr;
 }

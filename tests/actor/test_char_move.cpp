@@ -757,11 +757,11 @@ TEST_F(CharMoveTest, AFollowerBlockedEveryTickStepsBackAtTheNinthAndAgainLater) 
       EXPECT_EQ(f.started.back(), "ANI_STEP_B");
       stepBacks.push_back(tick);
     }
-    if (tick == 8) EXPECT_FLOAT_EQ(f.stuckTimer, 136.0f) << "17 a tick: 3 for each of four retries, 5 at the end";
-    if (tick == 9) EXPECT_FLOAT_EQ(f.stuckTimer, 77.0f);
+    if (tick == 8) EXPECT_FLOAT_EQ(f.swayTime, 136.0f) << "17 a tick: 3 for each of four retries, 5 at the end";
+    if (tick == 9) EXPECT_FLOAT_EQ(f.swayTime, 77.0f);
   }
   EXPECT_EQ(stepBacks, (std::vector<int>{9, 14}));
-  EXPECT_EQ(f.stuckFlag, 1);
+  EXPECT_EQ(f.swayOn, 1);
   EXPECT_NE(f.GetActFlags() & move::kActStepBack, 0u);
   EXPECT_EQ(f.motion.wallCounter, 16);
 
@@ -776,7 +776,7 @@ TEST_F(CharMoveTest, AFollowerBlockedEveryTickStepsBackAtTheNinthAndAgainLater) 
     g.MoveSweep({1, 0, 0, 0}, 1, 0, 1, &results);
   }
   EXPECT_TRUE(g.started.empty());
-  EXPECT_FLOAT_EQ(g.stuckTimer, 145.0f);
+  EXPECT_FLOAT_EQ(g.swayTime, 145.0f);
   f.motion.model = g.motion.model = nullptr;
 }
 

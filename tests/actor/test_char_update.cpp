@@ -414,8 +414,8 @@ TEST_F(CharUpdateTest, EventsResetTimeScaleControlAndFear) {
   game.controlledChar = &hero;
   hero.timeScale = 0.5f;
   hero.actionState = 3;
-  hero.stuckFlag = 1;
-  hero.stuckTimer = 70.0f;
+  hero.swayOn = 1;
+  hero.swayTime = 70.0f;
   hero.motion.ailments.timers[kAilmentFear] = 9.0f;
   hero.motion.stateBits = 0x100;
   main.controlTimer = 4.0f;
@@ -430,8 +430,8 @@ TEST_F(CharUpdateTest, EventsResetTimeScaleControlAndFear) {
   EXPECT_EQ(hero.timeScale, 1.0f);
   EXPECT_TRUE(hero.Called("info 3"));
   EXPECT_EQ(hero.actionState, -1);
-  EXPECT_EQ(hero.stuckFlag, 0);
-  EXPECT_EQ(hero.stuckTimer, 0.0f);
+  EXPECT_EQ(hero.swayOn, 0);
+  EXPECT_EQ(hero.swayTime, 0.0f);
   EXPECT_EQ(hero.motion.ailments.timers[kAilmentFear], 0.0f);
   EXPECT_EQ(main.controlTimer, 0.0f);
   EXPECT_EQ(main.controlFlag, 0);

@@ -250,10 +250,15 @@ TEST_F(PartyFightTest, ForcedLearningWithFlag551) {
     who.memberBlock->skills[2] = SkillSlot{kCheap, 0, 0, -1};
     game.flags.words[551] = 1;
     main.spGauge = r.gauge;
+    main.skillAction = 0;
+    who.motion.actFlagsAll = who.layers[0].actFlags = 0;
     who.learnTime = 0.0f;
     crt::srand(1);
     who.GainSkillExp(5, 1);
     EXPECT_EQ(who.memberBlock->skills[1].level, 1);
+    EXPECT_EQ(main.skillAction, 1);
+    EXPECT_NE(who.motion.actFlagsAll & 0x20, 0u);
+    EXPECT_NE(who.layers[0].actFlags & 0x20, 0u);
     EXPECT_EQ(who.memberBlock->skills[1].gathered, 4) << "the count to rise from level 0, then the free use";
     EXPECT_EQ(who.memberBlock->skills[2].level, 0) << "only the first";
     EXPECT_EQ(game.flags.words[551], 0u);
@@ -267,8 +272,10 @@ TEST_F(PartyFightTest, ForcedLearningWithFlag551) {
   for (SkillSlot& s : member.memberBlock->skills) s = SkillSlot{-1, 0, 0, -1};
   member.memberBlock->skills[0] = SkillSlot{kDear, 0, 0, -1};
   member.learnTime = 0.0f;
+  main.skillAction = 0;
   member.GainSkillExp(4, 1);
   EXPECT_EQ(member.memberBlock->skills[0].level, 0);
+  EXPECT_EQ(main.skillAction, 0) << "nothing learned";
   EXPECT_EQ(member.learnTime, 0.0f) << "a forced try restarts the wait";
   member.GainSkillExp(50, 0);
   EXPECT_EQ(member.memberBlock->skills[0].level, 0) << "within 30 ticks of the last try";

@@ -1,6 +1,6 @@
 // Following the leader: the trail's corners, ledges and shortening, the
-// stop distance, the catch-up speed, the guest's wait, the warp, the hop
-// and the swimming animations.
+// stop distance, the catch-up speed, weaving and the bump sway, the guest's
+// wait, the warp, the hop and the locomotion animations.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,12 +13,22 @@
 #include "core/math/math_constants.h"
 #include "tests/combat/party_ai_fixture.h"
 #include "tests/support/collision_map.h"
+#include "tests/support/object_set_builder.h"
 
 namespace {
 
 constexpr int32_t kSwimS = 120;
 constexpr int32_t kSwimL = 130;
 constexpr int32_t kRunAnim = 40;
+constexpr int32_t kDashS = 150;
+constexpr int32_t kDashL = 160;
+constexpr int32_t kDashE = 170;
+constexpr int32_t kSlide = 180;
+constexpr int32_t kSlideL = 190;
+constexpr int32_t kSlideR = 200;
+
+// The signed turn from (0, -1) to the move vector.
+float TurnFromSouth(const Vec4& v) { return std::atan2(v.x, -v.y); }
 
 // A member that notes the animations it changes to by index.
 class Swimmer : public party_ai::Member<CBrum> {
@@ -393,6 +403,248 @@ TEST_F(PartyFollowTest, TheHopUpAStep) {
     member.motion.actFlagsAll = 0;
   }
   member.motion.stateBits = 0;
+}
+
+// Converged on the head waypoint, a member weaves: its way turns by 0.34907
+// a tick to the side its weave side gives, unless a wall stands there (the
+// "@LA_" kind counts only while status word 1 is not negative), it is the
+// guest, game flag 519 is set or the follow point is off the head.
+TEST_F(PartyFollowTest, Weaving) {
+  struct Row {
+    const char* what;
+    int32_t side;
+    const char* wall;  // across x = -0.5, on the turn's negative side
+    int16_t word1;
+    bool walkTogether, guest, offHead;
+    float turn;
+  } const rows[] = {
+      {"side 0", 0, nullptr, 0, false, false, false, -0.34907f},
+      {"side 1", 1, nullptr, 0, false, false, false, 0.34907f},
+      {"a wall on that side", 0, "@CA_wall", 0, false, false, false, 0.0f},
+      {"a wall on the other side", 1, "@CA_wall", 0, false, false, false, 0.34907f},
+      {"an @LA_ wall", 0, "@LA_wall", 0, false, false, false, 0.0f},
+      {"an @LA_ wall, word 1 negative", 0, "@LA_wall", -1, false, false, false, -0.34907f},
+      {"walking together", 0, nullptr, 0, true, false, false, 0.0f},
+      {"the guest", 0, nullptr, 0, false, true, false, 0.0f},
+      {"follow point off the head", 0, nullptr, 0, false, false, true, 0.0f},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    CollisionMap map(main.mapRecord);
+    if (r.wall != nullptr) map.Add(r.wall, WallFaces(-0.5f, 0.0f, 10.0f, -1.0f, 3.0f));
+    game.flags.words[519] = r.walkTogether ? 1 : 0;
+    leader.SetPos(0.0f, 0.0f, 0.0f);
+    PushFollowTrail(&member.followTrail, *leader.GetPos(), 1);
+    if (r.offHead) leader.SetPos(3.0f, 0.0f, 0.0f);
+    member.SetPos(0.0f, 5.0f, 0.0f);
+    member.motion.prevPos = *member.GetPos();
+    member.status.sizeClass = r.word1;
+    member.aiState = AI_FOLLOW;
+    member.weaveSide = r.side;
+    member.weaveTimer = 100.0f;
+    member.motion.turnSpeed = 10.0f;  // the move vector keeps its turn
+    member.AIMove(r.guest ? 1 : 0);
+    EXPECT_NEAR(TurnFromSouth(member.motion.moveVector), r.turn, 1e-4f);
+  }
+  game.flags.words[519] = 0;
+  member.status.sizeClass = 0;
+}
+
+// The bump sway runs down by the tick step, once more above each of 100, 85
+// and 70; it stops for the controlled character, one below 1 HP or one
+// attacking. While on it turns a member's way to its weave side.
+TEST_F(PartyFollowTest, TheBumpSway) {
+  auto tick = [&](CPlayer& who, float time, int32_t side) {
+    leader.SetPos(0.0f, 0.0f, 0.0f);
+    PushFollowTrail(&who.followTrail, *leader.GetPos(), 1);
+    who.SetPos(0.0f, 2.0f, 0.0f);  // within the stop distance: the way is kept
+    who.motion.prevPos = *who.GetPos();
+    who.aiState = AI_FOLLOW;
+    who.speedOverride = 0.5f;
+    who.motion.moveVector = At(0.0f, -1.0f);
+    who.weaveSide = side;
+    who.weaveTimer = 100.0f;
+    who.swayOn = 1;
+    who.swayTime = time;
+  };
+  struct Fall {
+    float from, to;
+  } const falls[] = {{130.0f, 126.0f}, {90.0f, 87.0f}, {71.0f, 70.0f}, {0.5f, 0.0f}};
+  for (const Fall& f : falls) {
+    SCOPED_TRACE(f.from);
+    tick(member, f.from, 1);
+    member.AIMove(0);
+    EXPECT_FLOAT_EQ(member.swayTime, f.to);
+  }
+
+  struct Stop {
+    const char* what;
+    float hp;
+    bool controlled, attacking;
+  } const stops[] = {{"below 1 HP", 0.5f, false, false}, {"controlled", 100.0f, true, false},
+                     {"attacking", 100.0f, false, true}};
+  for (const Stop& s : stops) {
+    SCOPED_TRACE(s.what);
+    tick(member, 50.0f, 1);
+    member.status.hp = s.hp;
+    member.layers[0].attackFlag = s.attacking ? 1 : 0;
+    if (s.controlled) game.controlledChar = &member;
+    member.AIMove(0);
+    EXPECT_EQ(member.swayOn, 0);
+    EXPECT_EQ(member.swayTime, 0.0f);
+    game.controlledChar = &leader;
+    member.status.hp = 100.0f;
+    member.layers[0].attackFlag = 0;
+  }
+
+  struct Turn {
+    const char* what;
+    float time;
+    int32_t side;
+    bool guest, walkTogether;
+    float turn;
+  } const turns[] = {
+      {"short", 50.0f, 1, false, false, 0.17453f},
+      {"rising", 75.0f, 1, false, false, 0.25016f},  // 73 after the fall
+      {"long", 130.0f, 1, false, false, 0.80357f},   // 126, held at 115
+      {"side 0", 50.0f, 0, false, false, -0.17453f},
+      {"the guest", 50.0f, 1, true, false, 0.0f},
+      {"walking together", 50.0f, 1, false, true, 0.0f},
+  };
+  for (const Turn& t : turns) {
+    SCOPED_TRACE(t.what);
+    game.flags.words[519] = t.walkTogether ? 1 : 0;
+    tick(member, t.time, t.side);
+    member.AIMove(t.guest ? 1 : 0);
+    EXPECT_NEAR(TurnFromSouth(member.motion.moveVector), t.turn, 1e-4f);
+  }
+  game.flags.words[519] = 0;
+}
+
+// WAIT is asked for while layer 0 plays no animation of the kind or the
+// hold time runs.
+TEST_F(PartyFollowTest, WaitWhileTheAnimationIsUnknownOrHeld) {
+  TestKind k(game, "brum", "brum");
+  k.Anim("ANI_WALK");
+  member.objectSetTable = &game.objectSets;
+  member.motion.objectSetIndex = k.kind;
+  struct Row {
+    int32_t anim;
+    float hold;
+    bool waits;
+  } const rows[] = {{0, 0.0f, false}, {0, 5.0f, true}, {1, 0.0f, true}, {-1, 0.0f, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.anim << " " << r.hold);
+    member.layers[0].curAnim = r.anim;
+    member.guardHold = r.hold;
+    member.speedOverride = 0.0f;
+    member.requests.clear();
+    member.ChooseLocomotion();
+    EXPECT_EQ(!member.requests.empty() && member.requests.front() == party_ai::kWaitAnim * 10 - 1, r.waits);
+  }
+  member.guardHold = 0.0f;
+  member.objectSetTable = nullptr;
+  member.motion.objectSetIndex = 0;
+}
+
+// On a slide the member asks for SLIDE, or SLIDE_R / SLIDE_L when its way
+// is more than 0.34907 off its facing; after the slide "ANI_SLIDE_END"
+// with the steering yaw on the facing.
+TEST_F(PartyFollowTest, Slides) {
+  member.playerAnims[kPlayerAnimSlide] = kSlide;
+  member.playerAnims[kPlayerAnimSlideL] = kSlideL;
+  member.playerAnims[kPlayerAnimSlideR] = kSlideR;
+  struct Row {
+    float off;  // the way's heading less the facing
+    bool moving;
+    int32_t anim;
+  } const rows[] = {{0.5f, true, kSlideR}, {-0.5f, true, kSlideL}, {0.3f, true, kSlide},
+                    {-0.3f, true, kSlide}, {0.5f, false, kSlide}};
+  member.slideMode = 1;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.off << " " << r.moving);
+    member.motion.moveVector = At(1.0f, 0.0f);
+    member.speedOverride = r.moving ? 0.1f : 0.0f;
+    member.motion.yaw = std::remainder(CalcAngle2D(1.0f, 0.0f) + kPi - r.off, 2.0f * kPi);
+    member.requests.clear();
+    member.ChooseLocomotion();
+    ASSERT_FALSE(member.requests.empty());
+    EXPECT_EQ(member.requests.back(), r.anim * 10 - 1);
+  }
+
+  member.slideMode = 0;
+  member.layers[0].curAnim = kSlideL;
+  member.motion.yaw = 1.0f;
+  member.motion.targetYaw = 0.0f;
+  member.changes.clear();
+  member.ChooseLocomotion();
+  EXPECT_EQ(member.changes, (std::vector<std::string>{"ANI_SLIDE_END/-1"}));
+  EXPECT_EQ(member.motion.targetYaw, 1.0f);
+}
+
+// With the dash tool in use a moving member dashes along: DASH_E when the
+// leader stands or it ends its own dash, RUN (or the leader's DASH_E) while
+// below its maximum speed, DASH_S to start and the dash it plays to go on.
+TEST_F(PartyFollowTest, TheDashTool) {
+  for (CPlayer* c : {static_cast<CPlayer*>(&leader), static_cast<CPlayer*>(&member)}) {
+    c->playerAnims[kPlayerAnimDashS] = kDashS;
+    c->playerAnims[kPlayerAnimDashL] = kDashL;
+    c->playerAnims[kPlayerAnimDashE] = kDashE;
+    c->cachedAnims[4] = kRunAnim;
+  }
+  struct Row {
+    const char* what;
+    int16_t tool;
+    float power;
+    bool moving;
+    int32_t own;
+    uint32_t ownAct;
+    int32_t leaderAnim;
+    float leaderMoved;  // |x| + |y| of its last displacement
+    float speed;        // the carried speed against the maximum 0.1
+    int32_t anim;       // -1: no dash asked for
+  } const rows[] = {
+      {"the leader waits", kFieldItemDash, 80.0f, true, party_ai::kWalkAnim, 0, party_ai::kWaitAnim, 1.0f, 0.0f, kDashE},
+      {"the leader barely moves", kFieldItemDash, 80.0f, true, party_ai::kWalkAnim, 0, party_ai::kWalkAnim, 0.09f,
+       0.0f, kDashE},
+      {"its own dash ends", kFieldItemDash, 80.0f, true, kDashE, 0x40, party_ai::kWalkAnim, 1.0f, 0.2f, kDashE},
+      {"below its maximum", kFieldItemDash, 80.0f, true, party_ai::kWalkAnim, 0, party_ai::kWalkAnim, 1.0f, 0.05f,
+       kRunAnim},
+      {"below, the leader ends", kFieldItemDash, 80.0f, true, party_ai::kWalkAnim, 0, kDashE, 1.0f, 0.05f, kDashE},
+      {"at its maximum", kFieldItemDash, 80.0f, true, party_ai::kWalkAnim, 0, party_ai::kWalkAnim, 1.0f, 0.1f, kDashS},
+      {"dashing on", kFieldItemDash, 80.0f, true, kDashL, 0, party_ai::kWalkAnim, 1.0f, 0.1f, kDashL},
+      {"power 75 still dashing", kFieldItemDash, 75.0f, true, kDashS, 0, party_ai::kWalkAnim, 1.0f, 0.1f, kDashS},
+      {"power 75", kFieldItemDash, 75.0f, true, party_ai::kWalkAnim, 0, party_ai::kWalkAnim, 1.0f, 0.1f, -1},
+      {"standing", kFieldItemDash, 100.0f, false, party_ai::kWalkAnim, 0, party_ai::kWaitAnim, 1.0f, 0.1f, -1},
+      {"another tool", kFieldItemShrink, 100.0f, true, party_ai::kWalkAnim, 0, party_ai::kWaitAnim, 1.0f, 0.1f, -1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    main.heldItem = r.tool;
+    main.dashPower = r.power;
+    member.motion.moveVector = At(1.0f, 0.0f);
+    member.speedOverride = r.moving ? 0.1f : 0.0f;
+    member.motion.currentSpeed = r.speed;
+    member.layers[0].curAnim = r.own;
+    member.layers[0].animTime = 10.0f;
+    member.layers[0].actFlags = r.ownAct;
+    leader.layers[0].curAnim = r.leaderAnim;
+    leader.motion.lastDisplacement = At(r.leaderMoved * 0.5f, -r.leaderMoved * 0.5f);
+    member.requests.clear();
+    member.ChooseLocomotion();
+    const bool dashed = std::any_of(member.requests.begin(), member.requests.end(), [](int32_t q) {
+      return q == kDashS * 10 - 1 || q == kDashL * 10 - 1 || q == kDashE * 10 - 1;
+    });
+    if (r.anim < 0) {
+      EXPECT_FALSE(dashed);
+    } else {
+      ASSERT_FALSE(member.requests.empty());
+      EXPECT_EQ(member.requests.back(), r.anim * 10 - 1);
+    }
+  }
+  main.heldItem = -1;
+  main.dashPower = 0.0f;
+  member.layers[0].actFlags = 0;
 }
 
 // In water SWIM_L while moving and SWIM_S while still; leaving the water
