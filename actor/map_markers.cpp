@@ -13,6 +13,9 @@ constexpr int32_t kMarkersForAchievement = 286;
 // Kinds from 43 on mark the world map's explored area around their place.
 constexpr int16_t kFirstAreaKind = 43;
 constexpr int32_t kAreaMarkRadius = 6;
+constexpr uint32_t kMarkerValueMask = 0xFFFFFF;
+constexpr uint32_t kMarkerGatheredNormal = 1u << 24;
+constexpr uint32_t kMarkerGatheredRare = 1u << 25;
 
 }  // namespace
 
@@ -90,4 +93,16 @@ int32_t GameMain::AddMapMarker(int32_t kind, uint32_t id, int32_t subId, int32_t
   PaintExploredDisc(exploredMap, world, kWorldMapPixelsWide / 2 + RoundToInt(value1 / kExploreCell),
                     kWorldMapPixelsHigh / 2 - RoundToInt(value2 / kExploreCell), kAreaMarkRadius);
   return 1;
+}
+
+void MarkMarkerGathered(uint32_t id, int32_t normal, int32_t rare) {
+  GameMain* scene = GetGameMain();
+  if (scene == nullptr) return;
+  const uint32_t marks = (normal != 0 ? kMarkerGatheredNormal : 0u) | (rare != 0 ? kMarkerGatheredRare : 0u);
+  const auto key = static_cast<uint32_t>(scene->mapRecord.areaPair[0]);
+  scene->markerLock.WriteLock();
+  for (MapMarker& m : scene->mapMarkers)
+    if ((m.kind == 2 || m.kind == 3) && m.id == key && (m.extra & kMarkerValueMask) == (id & kMarkerValueMask))
+      m.extra |= marks;
+  scene->markerLock.WriteUnlock();
 }

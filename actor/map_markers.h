@@ -25,6 +25,11 @@ struct MapMarker {
 static_assert(sizeof(MapMarker) == 36);
 static_assert(offsetof(MapMarker, id) == 12 && offsetof(MapMarker, mapKey) == 24 && offsetof(MapMarker, extra) == 32);
 
+// Marks the gathering point markers (kinds 2 and 3) of the current map
+// whose value names the point: bit 24 for its normal item gathered, bit 25
+// for its rare one.
+void MarkMarkerGathered(uint32_t id, int32_t normal, int32_t rare);
+
 // The first eight characters of the name packed into two words, character i
 // into byte i mod 4 of word i / 4; the rest 0.
 void PackMapKey(const char* name, uint32_t key[2]);

@@ -151,12 +151,13 @@ void StartWait(CCharMgr* c) {
   if (index >= 0) c->ChangeAnimation(index, -1, 1);
 }
 
-// Levers, step switches and floor plates keep the arrangement's group
-// number; other objects have none.
+// Levers, step switches, floor plates and gathering points keep the
+// arrangement's group number; other objects have none.
 void SetGroupNumber(CCharMgr* c, int32_t group) {
   if (auto* lever = dynamic_cast<CLeverD*>(c)) lever->groupNo = group;
   if (auto* step = dynamic_cast<CSwitchS*>(c)) step->groupNo = group;
   if (auto* plate = dynamic_cast<CObjFSwitch*>(c)) plate->groupNo = group;
+  if (auto* point = dynamic_cast<CHagitoriObj_BreakVer*>(c)) point->groupNo = group;
 }
 
 void PlaceObject(CCharMgr* c, ArgThing thing, const Layout& l, const ArgEntry& e) {

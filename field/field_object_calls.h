@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/math/vector.h"
+
 class CArrangeBase;
 class CCharMgr;
 
@@ -24,3 +26,8 @@ bool RemoveObjectMarker(CCharMgr* object, int32_t kind);
 // Once, while the character is not grounded (state bits 0x3): down onto
 // the map floor below, then grounded.
 void SnapToGround(CCharMgr& c);
+// The map floor straight down from the start to the height; false when
+// nothing is hit.
+bool FloorBelow(CCharMgr& c, const Vec4& from, float toZ, Vec4* hit);
+// Whether the object's position projects inside the screen's margins.
+bool ObjectOnScreen(CCharMgr* object);

@@ -106,16 +106,51 @@ public:
   int ProcessDeath(int32_t think) override;
 };
 
+// A gathering point: every hit by a party character drops one item (normal
+// or, by chance, rare) until its stock is used up; it then lies broken and
+// grows back, after a delay or by its flag at the next map load. Its group
+// number is its item-point index and marker id.
 class CHagitoriObj_BreakVer : public CCharMgr {
 public:
+  int Init() override;
+  // The model is posed only while the point is present, and fully only
+  // when it stops or starts waiting.
+  int UpdatePose(int32_t force) override;
+  int Update(int32_t think, int32_t lastTick, int32_t alwaysActive) override;
+  int AIStep(int32_t) override { return 1; }
+  // Broken: never removed.
+  int ProcessDeath(int32_t think) override;
+  // Every hit counts one and leaves at least 0.5 HP.
+  void AddHP(float delta, int32_t revive, CCharMgr* source) override;
+  int WantsSightNotice() override { return markerWritten == 0 ? 1 : 0; }
+  void OnSighted() override;
   int IsHarvestObject() override { return 1; }
 
-  int8_t remaining = 0;
-  int32_t countFlag = -1;  // the game flag whose low byte holds the count; -1 none
+  // The record's minimum plus a roll over its range; the minimum when the
+  // maximum lies below it.
+  int32_t DrawStock() const;
+
+  uint8_t wasWaiting = 0;
+  float presence = 10.0f;  // ticks; 0 hidden far from the camera
+  uint8_t initialised = 0;
+  uint8_t markerWritten = 0;
+  int8_t remaining = 0;  // the stock of a point without a flag
+  int8_t fullStock = 0;  // the stock drawn at the last growth
+  float regrowTimer = 0.0f;
+  int32_t groupNo = 0;  // the arrangement's group number
+  // A copy of the item-point record.
+  int32_t countFlag = -1;  // the game flag: the stock in its low byte, the regrow delay above; -1 none
+  int32_t regrowDelay = 0;  // ticks, for a point without a flag
   uint16_t normalItem = 0;
   uint16_t rareItem = 0;
+  uint8_t minStock = 0;
+  uint8_t maxStock = 0;
   uint8_t rarePercent = 0;  // above 100 counts as 100
 };
+
+// The rare chance in percent of a gathering point: its percent (at most
+// 100) raised by the gatherer's signed rare-find value.
+int32_t GatherRareChance(int32_t percent, int32_t bonus);
 
 // A breakable field object counts while it has pieces left: its own count,
 // or the low byte of the game flag that keeps it.

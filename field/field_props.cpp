@@ -53,6 +53,16 @@ bool OnScreen(const Vec4& p) {
   return std::fabs(p.x) <= 1.2f && std::fabs(p.y) <= 1.2f && p.z >= -0.1f && p.z <= 1.1f;
 }
 
+}  // namespace
+
+bool ObjectOnScreen(CCharMgr* object) {
+  GameMain* scene = GetGameMain();
+  Vec4 screen;
+  return scene != nullptr && OnScreen(*scene->camera.Project(&screen, object->GetPos()));
+}
+
+namespace {
+
 // What the common update resets while the field is held.
 void ResetTimingWords(CCharMgr& c) {
   c.timeScale = 1.0f;

@@ -10,6 +10,7 @@
 #include "shell/object_pool.h"
 
 class CCharMgr;
+class GameMain;
 struct EfxSlot;
 struct ModelNode;
 
@@ -21,9 +22,11 @@ int32_t GroupObjHitTest(CCharMgr* character, const Vec4* position);
 // A moving party character meets the first live instance in its box: a
 // blocking one hurts it, a cuttable one is cut. 1 when one was touched.
 int32_t GroupObjContact(CCharMgr* character);
-// The group objects' models, at the end of the map models' pass; they draw
-// nothing yet.
+// The group objects' models, at the end of the map models' pass: every
+// live instance of a faded-in part, in the scene's map-object colour.
 void GroupObjDraw();
+// The scene's map-object colour as the group models are drawn in.
+Vec4 GroupObjColour(const GameMain& scene);
 // An attack effect touching instances cuts them, or bounces a party owner
 // off a group its attack cannot cut.
 void GroupObjRepel(EfxSlot* slot);

@@ -33,8 +33,6 @@ void CloseMapScreen(GameMain* scene) {
   scene->windowKind = 0;
 }
 
-void GroupObjClassifyNodes(GameMain*) {}
-
 int32_t SetGameDrawMode(CGame* game, int32_t mode) {
   if (game == nullptr) return 0;
   const int32_t previous = game->drawMode;

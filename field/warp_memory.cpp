@@ -93,17 +93,20 @@ void HealMember(CGame& game, GameMain& scene, int32_t m) {
 
 }  // namespace
 
-void SnapToGround(CCharMgr& c) {
-  if ((c.motion.stateBits & kStateGrounded) != 0) return;
+bool FloorBelow(CCharMgr& c, const Vec4& from, float toZ, Vec4* hit) {
   GameMain* scene = GetGameMain();
   const bool passCT = (c.motion.stateBits & kStatePassCT) != 0 || (c.GetActFlags() & kActPassCT) != 0;
+  const Vec4 down = Vec4::Vec4XYZ(0.0f, 0.0f, toZ - from.z);
+  return scene != nullptr &&
+         scene->TestMapCollision(&from, &down, hit, nullptr, passCT ? kSnapMaskPassCT : kSnapMask, nullptr) != 0;
+}
+
+void SnapToGround(CCharMgr& c) {
+  if ((c.motion.stateBits & kStateGrounded) != 0) return;
   const Vec4 at = *c.GetPos();
   const Vec4 from = Vec4::Vec4XYZ(at.x, at.y, at.z + kSnapRise);
-  const Vec4 down = Vec4::Vec4XYZ(0.0f, 0.0f, kSnapDepth);
   Vec4 hit{};
-  if (scene != nullptr &&
-      scene->TestMapCollision(&from, &down, &hit, nullptr, passCT ? kSnapMaskPassCT : kSnapMask, nullptr) != 0)
-    c.motion.position.z = hit.z;
+  if (FloorBelow(c, from, from.z + kSnapDepth, &hit)) c.motion.position.z = hit.z;
   c.motion.stateBits |= kStateGrounded;
 }
 

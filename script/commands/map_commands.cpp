@@ -11,6 +11,7 @@
 #include "core/file/safe_file.h"
 #include "core/sys/str_format.h"
 #include "field/field_objects.h"
+#include "field/group_obj.h"
 #include "field/map_explore.h"
 #include "graphics/texture/tex_mgr.h"
 #include "model/model_node.h"
@@ -391,6 +392,15 @@ const uint8_t* EventDamageHandler(const uint8_t* next, int32_t* advance, ScriptF
   return CommandDone(next, advance, context);
 }
 
+// Cuts the group-object instances within the radius of the point; the
+// power word asks for the cut effects and sounds.
+const uint8_t* DestroyObjHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
+                                 ScriptArg* args, CArrangeBase*) {
+  const Vec4 at = Vec4::Vec4XYZ(GetArgFloat(args[0].value), GetArgFloat(args[1].value), GetArgFloat(args[2].value));
+  GroupObjDamage(&at, GetArgFloat(args[3].value), GetArgInt(args[4].value), 0, 0);
+  return CommandDone(next, advance, context);
+}
+
 const uint8_t* SetWeaponKillScriptHandler(const uint8_t* next, int32_t* advance, ScriptFunc*,
                                           StatementContext* context, ScriptArg* args, CArrangeBase*) {
   if (GameMain* scene = Scene()) {
@@ -543,13 +553,6 @@ bool NodeQueuesMotion(const ModelNode* node, const char* name, int32_t position)
   return true;
 }
 
-int32_t GatherRareChance(int32_t percent, int32_t bonus) {
-  int32_t c = percent;
-  if (c == 0) return 0;
-  c = std::min(c, 100);
-  return c + std::min(bonus * c / 50, bonus * (100 - c) / 100);
-}
-
 void InstallMapCommands(ScriptCommandHandler* table) {
   InstallHandler(table, &LoadArgHandler, {kEvLoadArg});
   InstallHandler(table, &LoadTexHandler, {kEvLoadTex});
@@ -580,5 +583,5 @@ void InstallMapCommands(ScriptCommandHandler* table) {
   InstallHandler(table, &HagitoriHandler, {kEvHagitori});
   InstallHandler(table, &Hagitori2Handler, {kEvHagitori2});
   // Not built yet: the prop groups' damage.
-  InstallHandler(table, &CommonNoOpHandler, {kEvDestroyObj});
+  InstallHandler(table, &DestroyObjHandler, {kEvDestroyObj});
 }

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/memory/mem_alloc.h"
 #include "field/field_objects.h"
+#include "shell/global.h"
+#include "shell/spawn_object.h"
 #include "tests/field/recording_object.h"
 #include "tests/support/game_scene_fixture.h"
 #include "tests/support/object_set_builder.h"
@@ -53,5 +56,39 @@ protected:
     return out;
   }
 
+  // The immediate deferred slot's scratch, where requested drops wait.
+  static VFMemory& Scratch() { return GetGlobalObject()->scratch[kAtodeImmediateSlot]; }
+  void OpenDropQueue() {
+    if (Scratch().base != nullptr) return;
+    Scratch().Init(kAtodeImmediateScratchBytes, nullptr);
+    ownScratch_ = true;
+  }
+  void CloseDropQueue() {
+    Drops();
+    if (!ownScratch_) return;
+    MemFree(Scratch().buffer);
+    Scratch().lock.Delete();
+    Scratch() = VFMemory{};
+    ownScratch_ = false;
+  }
+  struct Drop {
+    int32_t item;
+    uint32_t kind;
+  };
+  // The drops requested since the last call; the queue is emptied.
+  std::vector<Drop> Drops() {
+    std::vector<Drop> out;
+    CGLOBAL* global = GetGlobalObject();
+    for (int32_t i = 0; global->atode_kinds[kAtodeImmediateSlot][i] != 0; ++i) {
+      const auto* b = reinterpret_cast<const DropBlock*>(global->atode_values[kAtodeImmediateSlot][i]);
+      out.push_back({b->itemId, b->kindWord});
+      global->atode_kinds[kAtodeImmediateSlot][i] = 0;
+    }
+    Scratch().Reset();
+    main.LiveDebrisCount = 0;
+    return out;
+  }
+
   std::optional<TestKind> kind_;
+  bool ownScratch_ = false;
 };

@@ -28,11 +28,7 @@ protected:
   void SetUp() override {
     FieldObjectScene::SetUp();
     ASSERT_TRUE(GroupObjPool.Create(4, "GroupObj", kPoolBack));
-    VFMemory& scratch = Scratch();
-    if (scratch.base == nullptr) {
-      scratch.Init(kAtodeImmediateScratchBytes, nullptr);
-      ownScratch_ = true;
-    }
+    OpenDropQueue();
     kind_->Anim("ANI_HAJIKARE");
     std::srand(7);
   }
@@ -44,14 +40,9 @@ protected:
       GroupObjPool.Remove(g);
     }
     GroupObjPool.Clear();
-    if (ownScratch_) {
-      MemFree(Scratch().buffer);
-      Scratch().lock.Delete();
-      Scratch() = VFMemory{};
-    }
+    CloseDropQueue();
     FieldObjectScene::TearDown();
   }
-  static VFMemory& Scratch() { return GetGlobalObject()->scratch[kAtodeImmediateSlot]; }
 
   // A group of the mode with one part over -10..10 (z -5..5) of `count`
   // instances one unit apart along x from x0, each 1 x 1.
@@ -77,23 +68,6 @@ protected:
       for (int32_t i = 0; i < g.parts[k].instanceCount; ++i) n += g.parts[k].instances[i].alive;
     return n;
   }
-  struct Drop {
-    int32_t item;
-    uint32_t kind;
-  };
-  // The drops requested since the last call; the queue is emptied.
-  std::vector<Drop> Drops() {
-    std::vector<Drop> out;
-    CGLOBAL* global = GetGlobalObject();
-    for (int32_t i = 0; global->atode_kinds[kAtodeImmediateSlot][i] != 0; ++i) {
-      const auto* b = reinterpret_cast<const DropBlock*>(global->atode_values[kAtodeImmediateSlot][i]);
-      out.push_back({b->itemId, b->kindWord});
-      global->atode_kinds[kAtodeImmediateSlot][i] = 0;
-    }
-    Scratch().Reset();
-    main.LiveDebrisCount = 0;
-    return out;
-  }
   // The party leader (a recording player of the test kind) at the point.
   Rec<CPlayer>* Leader(float x, float y) {
     auto* c = Make<CPlayer>(1, x, y, 0.0f);
@@ -103,7 +77,6 @@ protected:
     return c;
   }
 
-  bool ownScratch_ = false;
 };
 
 TEST_F(GroupObjTest, BuildTakesTheWordsInOrder) {
@@ -529,6 +502,25 @@ TEST_F(GroupRepelTest, AttacksCutOnlyWithThePassItemInUse) {
     GroupObjPool.Remove(g);
   }
   main.heldItem = -1;
+}
+
+TEST_F(GroupObjTest, TheDrawColourTakesTheScenesBytesRedGreenBlueAlpha) {
+  struct Case {
+    uint32_t packed;  // bytes blue, green, red, alpha
+    Vec4 colour;
+  } cases[] = {
+      {0x80FF4000u, Vec4{1.0f, 64.0f / 255.0f, 0.0f, 128.0f / 255.0f}},
+      {0xFFFFFFFFu, Vec4{1.0f, 1.0f, 1.0f, 1.0f}},
+      {0x00000033u, Vec4{0.0f, 0.0f, 0.2f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    main.mapAmbient = c.packed;
+    const Vec4 got = GroupObjColour(main);
+    EXPECT_FLOAT_EQ(got.x, c.colour.x) << std::hex << c.packed;
+    EXPECT_FLOAT_EQ(got.y, c.colour.y) << std::hex << c.packed;
+    EXPECT_FLOAT_EQ(got.z, c.colour.z) << std::hex << c.packed;
+    EXPECT_FLOAT_EQ(got.w, c.colour.w) << std::hex << c.packed;
+  }
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // doors, levers, the portal, event damage and harvesting.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
 #include "field/field_objects.h"
+#include "field/group_obj.h"
 #include "field/system_dialog.h"
 #include "model/model_release.h"
 #include "platform/crt.h"
@@ -281,6 +283,21 @@ TEST_F(MapCommandTest, EventDamageLeavesTheEventBitAsItWas) {
     commands.Run(kEvEventDamage, {"Dummy", 5.0f});
     EXPECT_EQ(game.stateBits, bits | 0x400u);
   }
+}
+
+TEST_F(MapCommandTest, DestroyObjCutsPropGroupInstancesWithinTheRadius) {
+  ASSERT_TRUE(GroupObjPool.Create(1, "GroupObj", kPoolBack));
+  auto* g = new (GroupObjPool.Add(sizeof(GroupObj), "GroupObj")) GroupObj();
+  g->GrowParts(1);
+  g->SetPart(0, Vec4{-10, -10, -5, 0}, Vec4{10, 10, 5, 0}, 2, 0, 0, 0, -1, 0, -1, 0, 0, 1);
+  g->SetInstance(0, 0, Vec4{1, 0, 0, 1}, 0);
+  g->SetInstance(0, 1, Vec4{4, 0, 0, 1}, 0);
+  commands.Run(kEvDestroyObj, {0.0f, 0.0f, 0.0f, 2.0f, 0});
+  EXPECT_EQ(g->parts[0].instances[0].alive, 0);
+  EXPECT_EQ(g->parts[0].instances[1].alive, 1) << "outside the radius";
+  g->Release();
+  GroupObjPool.Remove(g);
+  GroupObjPool.Clear();
 }
 
 }  // namespace
