@@ -21,15 +21,18 @@
 #include "ui/window_game.h"
 #include "ui/window_tick.h"
 
-int32_t DiaryLastPage = 0;
-int32_t DiaryLastStory = -1;
-
-void ResetDiaryPlace() {
-  DiaryLastPage = 0;
-  DiaryLastStory = -1;
-}
-
 namespace {
+
+// Where the diary reopens, kept in the game scene; without one it opens on
+// the tab row's current page and the last story.
+int32_t LastPage() {
+  const GameMain* scene = GetGameMain();
+  return scene != nullptr ? scene->diaryLastPage : 0;
+}
+int32_t LastStory() {
+  const GameMain* scene = GetGameMain();
+  return scene != nullptr ? scene->diaryLastStory : -1;
+}
 
 constexpr int32_t kDecide = 3;
 constexpr int32_t kSoundBack = 1;
@@ -395,11 +398,11 @@ void CKrQuiStoryMenu::BindParts() {
     listed.push_back(entry);
   }
   if (list != nullptr && !listed.empty()) list->SetList(listed.data(), static_cast<int32_t>(listed.size()));
-  SelectStory(DiaryLastStory);
+  SelectStory(LastStory());
   if (list == nullptr || list->entryCount < 1) return;
   int32_t at = 0;
   for (int32_t i = 0; i < list->entryCount; ++i) {
-    if (list->entries[i].id == DiaryLastStory) {
+    if (list->entries[i].id == LastStory()) {
       at = i;
       break;
     }
@@ -410,7 +413,7 @@ void CKrQuiStoryMenu::BindParts() {
 void CKrQuiStoryMenu::SelectStory(int32_t index) {
   if (index < 0) index = std::max(0, list != nullptr ? list->entryCount - 1 : 0);
   currentStory = index;
-  DiaryLastStory = index;
+  if (GameMain* scene = GetGameMain()) scene->diaryLastStory = index;
   // A table without stories shows an empty page.
   const bool any = index < static_cast<int32_t>(view.entries.size());
   const StoryEntry* story = any ? view.entries[static_cast<size_t>(index)].story : nullptr;
@@ -566,7 +569,8 @@ void CKrQuiDiaryTopMenu::DisableTab(int32_t id) {
 
 void CKrQuiDiaryTopMenu::Refresh() {
   CKrQuiWindowBase::Refresh();
-  ShowDiaryPage(std::max(0, DiaryLastPage), DiaryLastPage == kDiaryStory ? DiaryLastStory : -1);
+  const int32_t lastPage = LastPage();
+  ShowDiaryPage(std::max(0, lastPage), lastPage == kDiaryStory ? LastStory() : -1);
   // The quest and library tabs of empty lists are disabled, and the tabs
   // of missing pages.
   const auto empty = [](const CKrQuiDiaryListMenu* list) { return list == nullptr || list->entryCount < 1; };
@@ -624,8 +628,8 @@ int32_t CKrQuiDiaryTopMenu::Update(float originX, float originY, CKrQuiWindowBas
     const int32_t id = tab->tabIds[tab->currentTab];
     if (id != shownPage) {
       shownPage = id;
-      DiaryLastPage = id;
-      ShowDiaryPage(id, id == kDiaryStory ? DiaryLastStory : -1);
+      if (GameMain* scene = GetGameMain()) scene->diaryLastPage = id;
+      ShowDiaryPage(id, id == kDiaryStory ? LastStory() : -1);
     }
   }
   if (pressState == kExitPart) {

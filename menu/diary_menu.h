@@ -17,11 +17,6 @@ struct QuestEntry;
 class CKrQuiDiaryListMenu;
 class CKrQuiTab;
 
-// Where the diary reopens: the tab id and the story index last shown. A new
-// game sets them to 0 and -1.
-extern int32_t DiaryLastPage;
-extern int32_t DiaryLastStory;
-void ResetDiaryPlace();
 
 // The game flag's value; 0 without a game or for a negative id.
 int32_t DiaryFlag(int32_t id);

@@ -45,17 +45,28 @@
 #include "ui/menu_widgets.h"
 #include "ui/window_game.h"
 
-int32_t MemoryLastTab = 0;
-int32_t MemoryLastEntry = 0;
 int32_t MemoryGuestMember = -1;
 uint32_t MemoryGuestMask = 0;
 
-void ResetMemoryPlace() {
-  MemoryLastTab = 0;
-  MemoryLastEntry = 0;
-}
-
 namespace {
+
+// Where the gallery reopens, kept in the game scene: 0 memory tab, 1 boss
+// tab; the entry id last under the cursor (-1 a row without entry). Without
+// a scene the gallery opens on its first tab and entry.
+int32_t LastTab() {
+  const GameMain* scene = GetGameMain();
+  return scene != nullptr ? scene->memoryLastTab : 0;
+}
+int32_t LastEntry() {
+  const GameMain* scene = GetGameMain();
+  return scene != nullptr ? scene->memoryLastEntry : 0;
+}
+void SetLastTab(int32_t tab) {
+  if (GameMain* scene = GetGameMain()) scene->memoryLastTab = tab;
+}
+void SetLastEntry(int32_t entry) {
+  if (GameMain* scene = GetGameMain()) scene->memoryLastEntry = entry;
+}
 
 constexpr int32_t kDecide = 3;
 constexpr int32_t kExitPart = 1;
@@ -254,8 +265,8 @@ CKrQuiMemoryMenu::CKrQuiMemoryMenu() {
     }
     MemoryGuestMask = 0;
     MemoryGuestMember = -1;
-    if (game != nullptr && MemoryLastEntry >= 0 && MemoryLastEntry < memoryCount &&
-        memories[MemoryLastEntry].fadeIn != 0) {
+    const int32_t last = LastEntry();
+    if (game != nullptr && last >= 0 && last < memoryCount && memories[last].fadeIn != 0) {
       SceneFadeInit(&game->sceneFade);
       SceneFadeIn(&game->sceneFade, 1, 30);
     }
@@ -342,8 +353,8 @@ void CKrQuiMemoryMenu::BindParts() {
 int32_t CKrQuiMemoryMenu::CurrentTabId() const {
   return tab != nullptr && tab->tabCount > 0 ? tab->tabIds[tab->currentTab] : kMemoryTab;
 }
-CKrQuiDiaryListMenu* CKrQuiMemoryMenu::CurrentList() const { return lists[MemoryLastTab != 0 ? 1 : 0]; }
-CKrQuiMemoryContents* CKrQuiMemoryMenu::CurrentPanel() const { return panels[MemoryLastTab != 0 ? 1 : 0]; }
+CKrQuiDiaryListMenu* CKrQuiMemoryMenu::CurrentList() const { return lists[LastTab() != 0 ? 1 : 0]; }
+CKrQuiMemoryContents* CKrQuiMemoryMenu::CurrentPanel() const { return panels[LastTab() != 0 ? 1 : 0]; }
 bool CKrQuiMemoryMenu::IsBossTab() const { return CurrentTabId() == kBossTab; }
 
 void CKrQuiMemoryMenu::Refresh() {
@@ -351,11 +362,11 @@ void CKrQuiMemoryMenu::Refresh() {
   inputDelay = 0.0f;
   if (tab != nullptr) {
     if (tab->IsVisible() != 0) tab->Show(1, 0, 1);
-    tab->WindowTabSelect(MemoryLastTab != 0 ? kBossTab : kMemoryTab);
+    tab->WindowTabSelect(LastTab() != 0 ? kBossTab : kMemoryTab);
     const int32_t index = CurrentTabId() != kMemoryTab ? 1 : 0;
-    if (index != MemoryLastTab) {
-      MemoryLastTab = index;
-      MemoryLastEntry = 0;
+    if (index != LastTab()) {
+      SetLastTab(index);
+      SetLastEntry(0);
     }
   }
   SetFlagWord(kFlagNoDamage, 1);
@@ -382,7 +393,7 @@ void CKrQuiMemoryMenu::Refresh() {
       ListOn(lists[k], 1);
     }
   }
-  RestoreCursor(MemoryLastEntry, 1);
+  RestoreCursor(LastEntry(), 1);
   SwitchTab(CurrentTabId());
   CKrQuiWindowBase::Refresh();
 }
@@ -402,8 +413,8 @@ void CKrQuiMemoryMenu::SwitchTab(int32_t tabId) {
   ShowPart(ratio, tabId == kMemoryTab ? 1 : 0, 1);
   SetPartText(caption, "");
   currentEntry = -1;
-  MemoryLastTab = t;
-  RestoreCursor(MemoryLastEntry, 0);
+  SetLastTab(t);
+  RestoreCursor(LastEntry(), 0);
   if (t == 1) {
     ShowPart(diffHelp, 1, 1);
     ShowPart(viewRankHelp, CLeaderboards::IsReady() != 0 ? 1 : 0, 1);
@@ -504,7 +515,7 @@ int32_t CKrQuiMemoryMenu::UpdateListMode() {
         difficultyChanged = true;
       }
     } else if (IsActionTrigger("Information1", 0) && IsBossTab() && CLeaderboards::IsReady() != 0 &&
-               MemoryLastTab == 1) {
+               LastTab() == 1) {
       CKrQuiDiaryListMenu* bosses = lists[1];
       battleNumber = (bosses != nullptr ? bosses->GetCursorIndex() : -1) + 1;
       for (CKrQuiWindowBase* w : {static_cast<CKrQuiWindowBase*>(panels[0]), static_cast<CKrQuiWindowBase*>(panels[1]),
@@ -530,13 +541,13 @@ int32_t CKrQuiMemoryMenu::UpdateListMode() {
       return 0;
     }
   }
-  if (CurrentTabId() != (MemoryLastTab != 0 ? kBossTab : kMemoryTab) || difficultyChanged) SwitchTab(CurrentTabId());
+  if (CurrentTabId() != (LastTab() != 0 ? kBossTab : kMemoryTab) || difficultyChanged) SwitchTab(CurrentTabId());
 
   CKrQuiDiaryListMenu* list = CurrentList();
   const int32_t cursor = list != nullptr ? list->GetCursorIndex() : -1;
   if (cursor != currentEntry) {
     const int32_t id = list != nullptr && cursor >= 0 && cursor < kListEntries ? list->entries[cursor].id : -1;
-    MemoryLastEntry = id;
+    SetLastEntry(id);
     currentEntry = cursor;
     SetPartText(caption, id >= 0 && id < memoryCount ? memories[id].caption : GetText(kTextLocked));
   }
@@ -570,7 +581,7 @@ int32_t CKrQuiMemoryMenu::UpdateListMode() {
     } else {
       PlayWindowSound(kSoundDecide);
       currentEntry = decided;
-      MemoryLastEntry = decided;
+      SetLastEntry(decided);
       char question[512];
       StrFormat(question, GetText(IsBossTab() ? kTextAskBoss : kTextAskMemory), memories[decided].name);
       GameMain* scene = Scene();
@@ -643,8 +654,8 @@ void CKrQuiMemoryMenu::SetScriptEntry(int32_t flag) {
   requiredFlag = flag;
   if (tab != nullptr) tab->WindowTabEnable(kBossTab, 0);
   if (CKrQuiWindowBase* exit = FindByName("EXITBTN", 0)) exit->SetEnabled(0, 0, 1);
-  MemoryLastTab = 0;
-  MemoryLastEntry = 0;
+  SetLastTab(0);
+  SetLastEntry(0);
   if (tab != nullptr) {
     if (tab->IsVisible() != 0) tab->Show(1, 0, 1);
     tab->WindowTabSelect(kMemoryTab);
@@ -794,7 +805,7 @@ void CKrQuiMemoryMenu::LeaveRanking(int32_t eventKind, int32_t cancel) {
   ListOn(rankingList, 0);
   SwitchTab(CurrentTabId());
   inputDelay = 2.0f;
-  RestoreCursor(MemoryLastEntry, 1);
+  RestoreCursor(LastEntry(), 1);
   PlayWindowSound(kSoundBack);
 }
 

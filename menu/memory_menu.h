@@ -17,12 +17,6 @@ struct Mat44;
 struct MemoryEntry;
 struct ModelNode;
 
-// Where the gallery reopens: 0 memory tab, 1 boss tab; the entry id last
-// under the cursor (-1 a row without entry). A new game scene sets them to 0.
-extern int32_t MemoryLastTab;
-extern int32_t MemoryLastEntry;
-void ResetMemoryPlace();
-
 // The last guest member taken out of the party for a run, -1 none; every
 // guest taken out is kept in the mask (bit = member id) so that all of them
 // rejoin after the run.

@@ -778,6 +778,14 @@ public:
   char scriptEffectNames[kScriptEffectSlots][kEffectSetNameBytes] = {};
   // The quest board the board menu shows ("QuestBoard").
   int32_t questBoardNumber = 0;
+  // Where the diary and the memory gallery reopen while this scene lives:
+  // the diary's tab id and story index last shown, the gallery's tab (0
+  // memories, 1 bosses) and entry id last under the cursor. A new game sets
+  // them to 0, -1, 0 and 0.
+  int32_t diaryLastPage = 0;
+  int32_t diaryLastStory = 0;
+  int32_t memoryLastTab = 0;
+  int32_t memoryLastEntry = 0;
 
   // Player control's state of the controlled character; events clear it.
   float controlTimer = 0.0f;

@@ -234,9 +234,11 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
     }
   }
 
-  // The diary reopens on its first page.
-  ResetDiaryPlace();
-  ResetMemoryPlace();
+  // The diary and the memory gallery reopen on their first pages.
+  diaryLastPage = 0;
+  diaryLastStory = -1;
+  memoryLastTab = 0;
+  memoryLastEntry = 0;
 
   // 18. Nothing worn, no shortcuts.
   for (int32_t m = 0; m < kPartyMemberCount; ++m) {

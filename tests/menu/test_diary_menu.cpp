@@ -44,7 +44,8 @@ class DiaryTest : public CampTest {
 protected:
   void SetUp() override {
     CampTest::SetUp();
-    ResetDiaryPlace();
+    main.diaryLastPage = 0;
+    main.diaryLastStory = -1;
     main.questBoardNumber = 0;
     DiaryWheelByPointer = 0;
     rowItems_ = {TextItem("LINE")};
@@ -77,7 +78,8 @@ protected:
     game.diary.storyCount = 0;
     game.diary.quests = nullptr;
     game.diary.questCount = 0;
-    ResetDiaryPlace();
+    main.diaryLastPage = 0;
+    main.diaryLastStory = -1;
     main.questBoardNumber = 0;
     DiaryWheelByPointer = 0;
     CampTest::TearDown();
@@ -309,7 +311,7 @@ TEST_F(DiaryTest, TheStoryPageListsStoriesByTheirFirstFileLineAndOpensOnTheLastR
   story->SelectStory(2);
   EXPECT_EQ(story->contents->rows, 12);
   EXPECT_EQ(story->contents->scroll, -72.0f) << "opens on its last rows";
-  EXPECT_EQ(DiaryLastStory, 2);
+  EXPECT_EQ(main.diaryLastStory, 2);
 }
 
 TEST_F(DiaryTest, AnEmptyStoryTableShowsAnEmptyPage) {
@@ -417,7 +419,7 @@ TEST_F(DiaryTest, PageRWrapsOverDisabledTabsAndBackCloses) {
     PressAction(s.action);
     Tick(6);
     EXPECT_EQ(diary->shownPage, s.page) << s.action;
-    EXPECT_EQ(DiaryLastPage, s.page);
+    EXPECT_EQ(main.diaryLastPage, s.page);
   }
   EXPECT_EQ(diary->pages[1]->visible, 1);
   EXPECT_EQ(diary->pages[0]->visible, 0);
@@ -489,8 +491,8 @@ TEST_F(DiaryTest, ReopeningShowsTheLastPageAndStory) {
   SetFlag(10, 1);
   SetFlag(11, 2);
   SetStories({{"one", {{10, "a"}}}, {"two", {{11, "b"}}}});
-  DiaryLastPage = 146;
-  DiaryLastStory = 1;
+  main.diaryLastPage = 146;
+  main.diaryLastStory = 1;
   CKrQuiDiaryTopMenu* diary = OpenDiary();
   ASSERT_NE(diary, nullptr);
   auto* story = static_cast<CKrQuiStoryMenu*>(diary->pages[0]);
@@ -560,7 +562,7 @@ protected:
     std::vector<QuestLine> log;
     for (int32_t i = 0; i < 8; ++i) log.push_back({70 + i, "log"});
     SetQuests({{50, 0, 1, {"d0", "d1"}, log}});
-    DiaryLastPage = 147;
+    main.diaryLastPage = 147;
     CKrQuiDiaryTopMenu* diary = OpenDiary();
     if (diary == nullptr) return nullptr;
     Tick(8);

@@ -50,7 +50,8 @@ class MemoryTest : public CampTest {
 protected:
   void SetUp() override {
     CampTest::SetUp();
-    ResetMemoryPlace();
+    main.memoryLastTab = 0;
+    main.memoryLastEntry = 0;
     MemoryGuestMember = -1;
     MemoryGuestMask = 0;
     ClearMemoryBattle();
@@ -90,7 +91,8 @@ protected:
     WindowDestroyAll();
     game.diary.memoryEntries = nullptr;
     game.diary.memoryCount = 0;
-    ResetMemoryPlace();
+    main.memoryLastTab = 0;
+    main.memoryLastEntry = 0;
     ClearMemoryBattle();
     ClearRankingNotice();
     FreeTextDbs();
@@ -284,13 +286,13 @@ TEST_F(MemoryTest, ReopeningReturnsToTheLastTabAndEntryWithTheBlendFinished) {
   SetFlag(1302, 1);
   SetFlag(1303, 1);
   UnlockBossTab();
-  MemoryLastEntry = -1;
+  main.memoryLastEntry = -1;
   auto* g = static_cast<CKrQuiMemoryMenu*>(Open("MEMORYMENU"));
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->blendTime, 0.0f) << "no remembered entry: the blend is shown";
   Tick(6);
   Down(2);
-  EXPECT_EQ(MemoryLastEntry, 2);
+  EXPECT_EQ(main.memoryLastEntry, 2);
   EXPECT_STREQ(Text(g, "MSG"), "The ruin");
   PressAction("PageR");
   Tick(2);
@@ -522,7 +524,8 @@ TEST_F(RankingTest, MessagesOfTheDownloadStates) {
     bool listShown;
   };
   for (const Case c : {Case{0, false, "No entries", false}, Case{5, true, "Failed", false}}) {
-    ResetMemoryPlace();
+    main.memoryLastTab = 0;
+    main.memoryLastEntry = 0;
     Board("R2_TYPE01", c.entries, 0);
     if (c.fail) achievements::FailHeadlessCall(1, achievements::CallFailure::kIoFailure);
     CKrQuiMemoryMenu* g = EnterRanking();
@@ -584,7 +587,8 @@ TEST_F(RankingTest, TheOwnEntryBlockShowsTheLargestTimeForNoScore) {
     const char* time;
   };
   for (const Case c : {Case{0, "999:59:99"}, Case{1830, "1:01:00"}}) {
-    ResetMemoryPlace();
+    main.memoryLastTab = 0;
+    main.memoryLastEntry = 0;
     achievements::SetHeadlessBoard("R2_TYPE01", {{1000u, 0, 3}, {achievements::UserId(), c.score, 5}});
     CKrQuiMemoryMenu* g = EnterRanking();
     ASSERT_NE(g, nullptr);
@@ -602,7 +606,7 @@ TEST_F(RankingTest, TheOwnEntryBlockShowsTheLargestTimeForNoScore) {
 TEST_F(MemoryTest, AfterARunTheGalleryFadesInAndThenReportsTheNewRank) {
   game.flags.words[521] = 1;
   game.flags.words[522] = 1;
-  MemoryLastEntry = 1;  // "Storm" fades in
+  main.memoryLastEntry = 1;  // "Storm" fades in
   SetRankingNoticeFlag(1);
   SetRankingNoticeRank(3);
   SetRankingNoticeScore(1830);
@@ -657,8 +661,8 @@ TEST_F(RankingTest, FromTheCampToABoardAndBackThenARunThatEndsInTheGalleryAgain)
   ASSERT_NE(again, nullptr) << Dump();
   EXPECT_EQ(IsMemoryBattle(), 0);
   EXPECT_EQ(game.flags.words[521], 0u);
-  EXPECT_EQ(MemoryLastTab, 1);
-  EXPECT_EQ(MemoryLastEntry, kFirstBoss);
+  EXPECT_EQ(main.memoryLastTab, 1);
+  EXPECT_EQ(main.memoryLastEntry, kFirstBoss);
 }
 
 TEST_F(RankingTest, RankingRowsMarkThePlayersOwnEntry) {

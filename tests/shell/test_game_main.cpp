@@ -159,6 +159,9 @@ TEST_F(GameMainTest, TheStartFillsTheWorkAreaListsAndSceneState) {
   for (const LevelRecord& other : s.levelRecords) EXPECT_EQ(other.level, 1);
   EXPECT_EQ(s.workVersion, 0x900u);
   EXPECT_EQ(s.heldItem, -1);
+  // The diary opens on the tab row's current page and on the last story.
+  EXPECT_EQ(s.diaryLastPage, 0);
+  EXPECT_EQ(s.diaryLastStory, -1);
   EXPECT_EQ(s.mapScreen[2], -2);
   EXPECT_FLOAT_EQ(s.mapZoom, 2.0f);
 
