@@ -9,22 +9,10 @@
 #   cmake -DGENERATOR=<quilmarion-sample-data> -DPROGRAM=<quilmarion> -DWORK=<folder> -P run_camp_option_save.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/sample_run.cmake)
-file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}")
-write_sample_data("${GENERATOR}" "${WORK}/data")
-execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${WORK}"
-          "${PROGRAM}" --headless --data "${WORK}/data" --input "${WORK}/data/camp_option_save.input" --frames 1200 nlc
-  RESULT_VARIABLE result
-  ERROR_VARIABLE errors)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "quilmarion ended with ${result}: ${errors}")
+run_sample_input("${GENERATOR}" "${PROGRAM}" "${WORK}" camp_option_save.input 1200 errors)
+if(NOT errors MATCHES "quilmarion: frame [0-9]+: quit from the menu, poll [0-9]+\n")
+  message(FATAL_ERROR "the run did not quit from the title's menu: ${errors}")
 endif()
-foreach(line "quilmarion: frame [0-9]+: scene game\n" "quilmarion: frame [0-9]+: quit from the menu, poll [0-9]+\n")
-  if(NOT errors MATCHES "${line}")
-    message(FATAL_ERROR "the run did not say '${line}': ${errors}")
-  endif()
-endforeach()
 if(errors MATCHES "quit after --frames")
   message(FATAL_ERROR "the run reached the frame limit: ${errors}")
 endif()

@@ -14,20 +14,8 @@ endif()
 if(NOT DEFINED FRAMES)
   set(FRAMES 900)
 endif()
-file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}")
-write_sample_data("${GENERATOR}" "${WORK}/data")
-execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${WORK}" KESTROVA_MOVIE=ffmpeg
-          "${PROGRAM}" --headless --data "${WORK}/data" --input "${WORK}/data/${INPUT}" --frames ${FRAMES} nlc
-  RESULT_VARIABLE result
-  ERROR_VARIABLE errors)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "quilmarion ended with ${result}: ${errors}")
+run_sample_input("${GENERATOR}" "${PROGRAM}" "${WORK}" "${INPUT}" ${FRAMES} errors KESTROVA_MOVIE=ffmpeg)
+if(NOT errors MATCHES "quilmarion: frame ${FRAMES}: quit after --frames ${FRAMES}")
+  message(FATAL_ERROR "the run did not end at the frame limit: ${errors}")
 endif()
-foreach(line "quilmarion: frame [0-9]+: scene game\n" "quilmarion: frame ${FRAMES}: quit after --frames ${FRAMES}")
-  if(NOT errors MATCHES "${line}")
-    message(FATAL_ERROR "the run did not say '${line}': ${errors}")
-  endif()
-endforeach()
 file(REMOVE_RECURSE "${WORK}")

@@ -18,3 +18,25 @@ macro(skip_without_gl errors work)
     return()
   endif()
 endmacro()
+
+# Writes the sample data into WORK/data afresh and runs the program headless
+# on the sample's input for at most the frames given, with XDG_DATA_HOME in
+# WORK and any further environment words; the run must end with 0 having
+# reached the game scene. Its error output goes to the variable named.
+function(run_sample_input generator program work input frames out_errors)
+  file(REMOVE_RECURSE "${work}")
+  file(MAKE_DIRECTORY "${work}")
+  write_sample_data("${generator}" "${work}/data")
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${work}" ${ARGN}
+            "${program}" --headless --data "${work}/data" --input "${work}/data/${input}" --frames ${frames} nlc
+    RESULT_VARIABLE result
+    ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "quilmarion ended with ${result}: ${errors}")
+  endif()
+  if(NOT errors MATCHES "quilmarion: frame [0-9]+: scene game\n")
+    message(FATAL_ERROR "the run did not reach the game scene: ${errors}")
+  endif()
+  set(${out_errors} "${errors}" PARENT_SCOPE)
+endfunction()
