@@ -118,10 +118,13 @@ int StrFormatArgs(char* dst, size_t capacity, const char* format, const FormatAr
         c += 2;  // size prefix, not a width
         continue;
       }
+      if (std::strchr("-+ #0123456789.", *c) == nullptr) continue;
+      // Digits count as one run across dropped letters: "%99l99d" is a
+      // width of four digits in the rebuilt conversion.
       const bool digit = *c >= '0' && *c <= '9';
       digits = digit ? digits + 1 : 0;
       if (digit && digits > kMaxFieldDigits) continue;
-      if (std::strchr("-+ #0123456789.", *c) != nullptr) spec[n++] = *c;
+      spec[n++] = *c;
     }
 
     const FormatArg* arg = next_arg < count ? &args[next_arg] : nullptr;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/sys/str_format.h"
 
@@ -63,6 +64,10 @@ TEST(StrFormat, MalformedAndUnsafeFormats) {
   EXPECT_EQ(Format("%99999999999d|", 7), std::string(255, ' '));
   EXPECT_EQ(Format("%099999999999d", 7), std::string(255, '0'));
   EXPECT_EQ(Format("%.99999999999f", 0.5).substr(0, 4), "0.50");
+  // Dropped size letters do not split a run of digits into two counts.
+  std::vector<char> roomy(40000);
+  for (const char* split : {"%1l2345d", "%12h34I5d", "%1ll23h45u", "%.1l2345f"})
+    EXPECT_EQ(StrFormat(roomy.data(), roomy.size(), split, 7), split[1] == '.' ? 1236 : 1234) << split;
 }
 
 TEST(StrFormat, DestinationIsBounded) {
