@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class CGame;
-class TouchGesture;
+struct TouchGesture;
 
 constexpr uint32_t kWindowStateInputLock = 0x8;  // windows take no input
 constexpr uint32_t kWindowStateFrozen = 0x200;   // the system dialog runs: windows stand still
