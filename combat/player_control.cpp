@@ -19,6 +19,9 @@
 #include "combat/skills.h"
 #include "field/interaction_point.h"
 #include "core/math/math_constants.h"
+#include "core/sys/str_format.h"
+#include "core/table/text_db.h"
+#include "effect/notice_popup.h"
 #include "model/model_node.h"
 #include "input/input_mgr.h"
 #include "input/touch_gesture.h"
@@ -68,6 +71,12 @@ constexpr uint32_t kBodyNode = 0x80;
 constexpr float kFlashMoveHeadless = 1.5f;
 constexpr int32_t kMessageLeaderChange = 33;
 constexpr int32_t kFlashGlowEffect = 110570;
+constexpr int32_t kDashGlowEffect = 100060;
+// The under-water tool's two hint lines while swimming: the system text,
+// the number it shows and the popup line.
+constexpr int32_t kSwimTextA = 236, kSwimValueA = 112, kSwimSlotA = 4;
+constexpr int32_t kSwimTextB = 237, kSwimValueB = 116, kSwimSlotB = 3;
+constexpr int32_t kDashTrailEffect = 100065;
 constexpr int32_t kTouchFirst = 6501;
 constexpr int32_t kTouchLast = 6506;
 
@@ -75,6 +84,12 @@ float Step() { return static_cast<float>(GetFrameStep()); }
 
 void CountDown(float& t) {
   if (t > 0.0f) t = std::max(0.0f, t - Step());
+}
+
+// The hit dispatch's recent hits on the character lose their frames, so the
+// same attacks may reach it again at once.
+void ClearRecentHits(CCharMgr& c) {
+  for (CCharMgr::HitInterval& h : c.hitIntervals) h.frames = 0;
 }
 
 float Wrap(float a) {
@@ -114,6 +129,10 @@ void ReleaseDash(CPlayer& p, GameMain& scene, const char* a1) {
   EndDash(p, scene);
 }
 
+void DashEffect(CPlayer& p, GameMain& scene, int32_t id) {
+  scene.RequestEffect(id, nullptr, nullptr, nullptr, &p.motion.worldCopy, &p, nullptr, nullptr, &p, nullptr, &p);
+}
+
 // 9. The tools in use: the spawner, the dash and the dash's scales.
 void ControlTools(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick) {
   const int16_t tool = scene.heldItem;
@@ -140,6 +159,11 @@ void ControlTools(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick) {
       if (scene.dashPower >= kDashFull) {
         scene.dashPower = kDashFull;
         scene.SetScreenFade(0, 0.5f, 3);
+        // At full power the dash shines on its model every 4 and 8 ticks.
+        if (game.time.flag_a != 0) {
+          if (game.time.count_a % 8 == 0) DashEffect(p, scene, kDashGlowEffect);
+          if (game.time.count_a % 4 == 0) DashEffect(p, scene, kDashTrailEffect);
+        }
       }
       if (!IsAny(a1, "ANI_DASH_S", "ANI_DASH_L")) p.RequestAnimationByName("ANI_DASH_S", -1, 1);
     } else {
@@ -284,6 +308,16 @@ void Dodge(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick, int32_t 
   p.dodgeYaw = dir;
 }
 
+// A line of the under-water tool's hints; a line queued already is not
+// queued twice.
+void SwimPopup(int32_t textId, int32_t value, int32_t slot) {
+  char text[kNoticeTextBytes];
+  // The text comes from data: the formatter takes the argument by type and
+  // stays within the buffer.
+  StrFormat(text, GetText(textId), value);
+  PopupQueueAddText(slot, text);
+}
+
 // 13 to 17: steering, the stick's state, the selected target, locomotion
 // and the presses.
 void ControlActions(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick, float x, float y, int32_t rawX,
@@ -323,6 +357,10 @@ void ControlActions(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick,
   const char* anim = p.GetAnimationName(-1);
   const bool swimming = (p.motion.stateBits & kStateSwimming) != 0;
   if (swimming) {
+    if (scene.heldItem == kFieldItemUnderWater) {
+      SwimPopup(kSwimTextA, kSwimValueA, kSwimSlotA);
+      SwimPopup(kSwimTextB, kSwimValueB, kSwimSlotB);
+    }
     if (!IsAny(anim, "ANI_SWIM_STEP", "ANI_SWIMATK", "ANI_SWIMTAMEATK")) {
       const char* want = centred ? "ANI_SWIM_S" : "ANI_SWIM_L";
       if (!Is(anim, want)) p.ChangeAnimationByName(want, -1, 1);
@@ -407,6 +445,8 @@ void ControlActions(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick,
     }
     // e. Attack.
     if (p.attackRequest > 0 && --p.attackRequest == 0 && !acted && !touch) {
+      // The tap that made this attack draws no touch ripple.
+      scene.tapSuppress = 1;
       attackStarted = true;
       if (!flag(kFlagEventHold)) {
         SetKeyPrompt(scene.keyPrompts, 4, 10, 20.0f);
@@ -453,7 +493,11 @@ void ControlActions(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick,
         ClearSlowMotion();
         RequestTimeScale(0.05f, 1);
       }
-      p.guardWindow = p.dodgeCooldown <= 0.0f ? 7.0f : 0.0f;
+      p.guardWindow = 0.0f;
+      if (p.dodgeCooldown <= 0.0f) {
+        p.guardWindow = 7.0f;
+        ClearRecentHits(p);
+      }
       p.guardSlowTimer = 0.0f;
     }
     p.avoidRequest = p.attackRequest = 0;
@@ -598,7 +642,8 @@ void ControlTouchButtons(CGame& game, GameMain& scene) {
   rect(6501, 179.0f, 235.0f, 220.0f, 272.0f, true);
   rect(6502, 428.0f, 223.0f, 480.0f, 272.0f, true);
   rect(6503, 448.0f, 200.0f, 480.0f, 235.0f, true);
-  const bool minimap = scene.mapRecord.models[2] != nullptr && game.flags.GetFlag(kFlagLeaderChangeAnyway) == 0 &&
+  const bool minimap = scene.mapRecord.models[2] != nullptr && scene.timerMode == 0 &&
+                       game.flags.GetFlag(kFlagLeaderChangeAnyway) == 0 &&
                        game.currentBoss == nullptr && (game.stateBits & 0x10) == 0;
   g.SetTouchRegionCircle(6504, 438.0f, 41.0f, 45.0f);
   if (TouchRegion* r = g.FindTouchRegion(6504)) r->param = 1;
@@ -652,6 +697,8 @@ int CPlayer::Control(int32_t) {
   scene->UpdateExploration();
   // 4. A target that left play is forgotten.
   if (motion.target != nullptr && motion.target->kind == 0) motion.target = nullptr;
+  // The leader is not engaged the way an AI-driven character is.
+  engagementTimer = 0.0f;
 
   // 5. Timers.
   CountDown(guardWindow);
@@ -661,7 +708,10 @@ int CPlayer::Control(int32_t) {
     dodgeCooldown = std::max(0.0f, dodgeCooldown - Step());
   else if (dodgeCooldown < 0.0f)
     dodgeCooldown = std::min(0.0f, dodgeCooldown + Step());
-  if (motion.propWord3 == 0) CountDown(guardSlowTimer);
+  if (motion.propWord3 == 0 && guardSlowTimer > 0.0f) {
+    CountDown(guardSlowTimer);
+    if (guardSlowTimer <= 0.0f) ClearRecentHits(*this);
+  }
 
   // 6. Stick.
   const int32_t rawX = GetMoveAxisX(0);

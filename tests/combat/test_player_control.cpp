@@ -13,6 +13,7 @@
 #include "actor/move_common.h"
 #include "actor/player.h"
 #include "core/math/math_constants.h"
+#include "effect/notice_popup.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
 #include "platform/input/input.h"
@@ -22,6 +23,7 @@
 #include "shell/global.h"
 #include "tests/actor/contact_bodies.h"
 #include "tests/support/action_char.h"
+#include "tests/support/defined_effects.h"
 #include "tests/support/effect_pools.h"
 #include "tests/support/model_tree_builder.h"
 #include "tests/support/played_sounds.h"
@@ -185,6 +187,68 @@ TEST_F(ControlTest, HoldingAvoidDashesOnlyWithTheDashToolAndEndsItFrom120Power) 
   }
 }
 
+// At full power the dash starts its glow on ticks of pulse A whose count is
+// a multiple of 8 and its trail on multiples of 4.
+TEST_F(ControlTest, AFullDashShinesOnThePulseEvery8And4Ticks) {
+  DefinedEffects effects(game.efx, {100060, 100065});
+  main.heldItem = kFieldItemDash;
+  Hold("Right", true);
+  Hold("Avoid", true);
+  struct Row {
+    uint32_t pulse;
+    uint32_t count;
+    float power;
+    int32_t glows, trails;
+  } const rows[] = {
+      {1, 8, 150.0f, 1, 1}, {1, 4, 150.0f, 0, 1}, {1, 6, 150.0f, 0, 0},
+      {0, 8, 150.0f, 0, 0}, {1, 8, 100.0f, 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "pulse " << r.pulse << ", count " << r.count << ", power " << r.power);
+    EfxResetAll(&game.efx);
+    leader.ChangeAnimationByName("ANI_DASH_S", -1, 1);
+    main.dashPower = r.power;
+    Poll();
+    game.time.flag_a = r.pulse;
+    game.time.count_a = r.count;
+    leader.Control(0);
+    const std::vector<int32_t> live = effects.Live();
+    EXPECT_EQ(std::count(live.begin(), live.end(), 100060), r.glows);
+    EXPECT_EQ(std::count(live.begin(), live.end(), 100065), r.trails);
+    if (r.glows > 0) {
+      EXPECT_EQ(effects.OwnerOf(100060), &leader);
+    }
+  }
+  EfxResetAll(&game.efx);
+}
+
+// Swimming with the under-water tool shows its two hint lines, each once
+// however many ticks it swims.
+TEST_F(ControlTest, SwimmingWithTheUnderWaterToolShowsItsTwoHintLines) {
+  struct Row {
+    const char* what;
+    int16_t tool;
+    bool swimming;
+    std::vector<uint32_t> kinds;
+  } const rows[] = {
+      {"swimming with the tool", 738, true, {4, 3}},
+      {"on land with it", 738, false, {}},
+      {"swimming without it", 740, true, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    PopupQueueFreeAll();
+    main.heldItem = r.tool;
+    leader.motion.stateBits = r.swimming ? move::kStateSwimming : 0;
+    Tick(3);
+    std::vector<uint32_t> kinds;
+    for (int32_t i = 0; i < GetNoticeCount(); ++i) kinds.push_back(GetNotice(i)->kind);
+    EXPECT_EQ(kinds, r.kinds);
+  }
+  PopupQueueFreeAll();
+  leader.motion.stateBits = 0;
+}
+
 TEST_F(ControlTest, AChargeAttackNeedsMoreThan24TicksAndIsClearedByFlag409OrABomb) {
   struct Row {
     const char* what;
@@ -239,14 +303,48 @@ TEST_F(ControlTest, GuardRightAfterARecordedDodgeGivesNoWindowAndLaterSeven) {
     SCOPED_TRACE(r.what);
     leader.dodgeCooldown = r.cooldown;
     Tick(r.wait);
+    leader.hitIntervals[3] = {77, 20};
     InjectActionPress("Guard", 0);
     leader.Control(0);
     // The guard window counts down from the press on the next tick.
     EXPECT_EQ(leader.guardWindow, r.window);
+    EXPECT_EQ(leader.hitIntervals[3].frames, r.window > 0.0f ? 0 : 20) << "a clean guard forgets the recent hits";
+    EXPECT_EQ(leader.hitIntervals[3].group, 77u);
     EXPECT_EQ(leader.dodgeCooldown, -30.0f);
     EXPECT_EQ(Playing(), "ANI_GUARD");
     leader.ChangeAnimationByName("ANI_WAIT", -1, 1);
     leader.dodgeCooldown = 0.0f;
+  }
+}
+
+// The flash guard's slow motion runs out while the character's property 3
+// is 0; its end forgets the recent hits. The engagement a hit gave is
+// dropped on the leader every tick.
+TEST_F(ControlTest, TheEndOfTheGuardSlowMotionForgetsTheRecentHits) {
+  struct Row {
+    const char* what;
+    float slow;
+    int32_t property3;
+    float slowAfter;
+    bool forgets;
+  } const rows[] = {
+      {"one tick left: runs out", 1.0f, 0, 0.0f, true},
+      {"two left: still running", 2.0f, 0, 1.0f, false},
+      {"held by property 3", 1.0f, 1, 1.0f, false},
+      {"not running", 0.0f, 0, 0.0f, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    leader.guardSlowTimer = r.slow;
+    leader.motion.propWord3 = r.property3;
+    leader.hitIntervals[0] = {5, 30};
+    leader.hitIntervals[31] = {6, 255};
+    leader.engagementTimer = 90.0f;
+    leader.Control(0);
+    EXPECT_EQ(leader.guardSlowTimer, r.slowAfter);
+    EXPECT_EQ(leader.hitIntervals[0].frames, r.forgets ? 0 : 30);
+    EXPECT_EQ(leader.hitIntervals[31].frames, r.forgets ? 0 : 255);
+    EXPECT_EQ(leader.engagementTimer, 0.0f);
   }
 }
 
@@ -396,9 +494,11 @@ TEST_F(ControlTest, APressThatTalksStartsNoAttack) {
     std::strcpy(partner.talkLabel, r.label);
     leader.talkAllowed = r.talkAllowed;
     leader.attacks = 0;
+    main.tapSuppress = 0;
     InjectActionPress("Attack", 0);
     leader.Control(0);
     EXPECT_EQ(leader.attacks, r.talks ? 0 : 1);
+    EXPECT_EQ(main.tapSuppress, r.talks ? 0 : 1) << "an attack's tap draws no ripple";
     char name[kEventNameBytes] = {};
     CArrangeBase* caller = nullptr;
     EXPECT_EQ(game.TakeEvent(name, &caller), r.talks);
@@ -477,15 +577,17 @@ TEST_F(ControlTest, TheMinimapAndZoomButtonsFollowTheirConditions) {
     uint32_t flag446;
     bool boss;
     uint32_t stateBits;
+    uint8_t hidden;      // a timed event hides the minimap
     uint32_t sinceZoom;  // ms
     bool minimap;
     bool zoom;
   } const rows[] = {
-      {"minimap drawn, a zoom just now", true, 0, false, 0, 0, true, true},
-      {"no map node, zoom 2499 ms ago", false, 0, false, 0, 2499, false, true},
-      {"flag 446, zoom 2500 ms ago", true, 1, false, 0, 2500, false, false},
-      {"a boss fight", true, 0, true, 0, 2500, false, false},
-      {"state bit 0x10", true, 0, false, 0x10, 2500, false, false},
+      {"minimap drawn, a zoom just now", true, 0, false, 0, 0, 0, true, true},
+      {"no map node, zoom 2499 ms ago", false, 0, false, 0, 0, 2499, false, true},
+      {"flag 446, zoom 2500 ms ago", true, 1, false, 0, 0, 2500, false, false},
+      {"a boss fight", true, 0, true, 0, 0, 2500, false, false},
+      {"state bit 0x10", true, 0, false, 0x10, 0, 2500, false, false},
+      {"the minimap hidden", true, 0, false, 0, 2, 2500, false, false},
   };
   TouchGesture& g = game.global->gesture;
   // A still clock, so that 2499 ms stays 2499 ms by the time Control reads it.
@@ -499,6 +601,7 @@ TEST_F(ControlTest, TheMinimapAndZoomButtonsFollowTheirConditions) {
     game.flags.words[446] = r.flag446;
     game.currentBoss = r.boss ? &monster : nullptr;
     game.stateBits = r.stateBits;
+    main.timerMode = r.hidden;
     g.lastZoomTime = platform::TickMs() - r.sinceZoom;
     leader.Control(0);
     for (int32_t id : {6501, 6502, 6503}) {
@@ -510,6 +613,7 @@ TEST_F(ControlTest, TheMinimapAndZoomButtonsFollowTheirConditions) {
     EXPECT_EQ(g.FindTouchRegion(6506)->enabled, r.zoom ? 1 : 0);
   }
   main.mapRecord.models[2] = nullptr;
+  main.timerMode = 0;
   game.currentBoss = nullptr;
   game.stateBits = 0;
   g.ClearTouchRegions();

@@ -4,7 +4,7 @@
 // at the end, a saved game continued from the title, the camp's system menu
 // changing the settings and saving, the last line a run says about itself,
 // replays that record the same frames, and a fight with the first sample
-// map's monster.
+// map's monster, and the leader's run and dodge.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -929,12 +929,6 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
 }
 
 
-// The sample's "fight_one_monster.input": smp01's monster ("slime", display
-// number 7) wakes on the new game's leader and runs its rule table: it
-// comes near and attacks by "ANI_ATK1", which starts the rule's cool-down
-// and chains into the retreat. The leader's attacks fell it once: the
-// defeated-monster counter (flag 528) goes up by one, coins drop, the
-// party gains experience, and it lies dead at the end.
 // The sample's "camp.input": the second member joins on smp02; the camp
 // opens from play on the CampMenu key, the cursor reaches its party
 // button, the party menu swaps the two members (the second now leads),
@@ -994,6 +988,12 @@ TEST_F(SampleRunTest, TheCampOpensFromPlayAndItsPartyMenuSwapsTheTwoMembers) {
   }
 }
 
+// The sample's "fight_one_monster.input": smp01's monster ("slime", display
+// number 7) wakes on the new game's leader and runs its rule table: it
+// comes near and attacks by "ANI_ATK1", which starts the rule's cool-down
+// and chains into the retreat. The leader's attacks fell it once: the
+// defeated-monster counter (flag 528) goes up by one, coins drop, the
+// party gains experience, and it lies dead at the end.
 TEST_F(SampleRunTest, TheLeaderFellsTheMonsterOfTheFirstSampleMap) {
   struct Frame {
     bool monster = false;
@@ -1046,6 +1046,47 @@ TEST_F(SampleRunTest, TheLeaderFellsTheMonsterOfTheFirstSampleMap) {
   EXPECT_GT(last.deathTimer, 0.0f) << "lies dead at the end";
   EXPECT_GT(last.experience, first.experience);
   EXPECT_TRUE(any([](const Frame& f) { return f.coins > 0; })) << "its money dropped";
+}
+
+// The sample's "leader_moves.input": the new game's leader stands in
+// "ANI_WAIT" on layer 0, runs east ("ANI_RUN") while "Right" is held and,
+// once "Avoid" is pressed with the stick centred, steps forward
+// ("ANI_STEP_F"), which holds the layer for its 30 frames.
+TEST_F(SampleRunTest, TheLeaderWaitsRunsAndStepsForward) {
+  struct Frame {
+    std::string anim;  // layer 0's animation
+    float x = 0.0f;
+  };
+  std::vector<Frame> frames;
+  At("FrameEnd", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    if (g.game == nullptr || g.game->gameMain == nullptr || g.game->controlledChar == nullptr) return;
+    CCharMgr& leader = *g.game->controlledChar;
+    const char* anim = leader.GetAnimationName(0);
+    frames.push_back({anim != nullptr ? anim : "", leader.motion.position.x});
+  });
+  EXPECT_EQ(RunScript(Sample(kLeaderMovesInput), kMovesAvoidPoll + 60), 0);
+  SetQuitRequest(0);
+
+  // Layer 0's animations in turn, each with the frames it played.
+  std::vector<std::pair<std::string, size_t>> runs;
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (frames[i].anim.empty()) continue;  // before the first tick
+    if (runs.empty() || runs.back().first != frames[i].anim) {
+      runs.emplace_back(frames[i].anim, 0);
+      starts.push_back(i);
+    }
+    ++runs.back().second;
+  }
+  ASSERT_GE(runs.size(), 3u);
+  EXPECT_EQ(runs[0].first, "ANI_WAIT");
+  EXPECT_EQ(runs[1].first, "ANI_RUN");
+  EXPECT_EQ(runs[2].first, "ANI_STEP_F");
+  EXPECT_EQ(runs[1].second, 30u) << "it ran while the key was held";
+  EXPECT_GE(runs[2].second, 29u) << "the step held its layer";
+  for (size_t r = 3; r < runs.size(); ++r) EXPECT_EQ(runs[r].first, "ANI_WAIT") << "and stood after it";
+  EXPECT_GT(frames[starts[2]].x, frames[starts[1]].x + 0.5f) << "east";
 }
 
 

@@ -396,6 +396,7 @@ bool WriteSampleCharacters(const std::string& folder) {
   constexpr uint16_t kProcessWord = 0xC03A;
   constexpr uint16_t kSetActFlagWord = 0xC03E;
   constexpr uint16_t kResetActFlagWord = 0xC03F;
+  constexpr uint16_t kAttackFlagWord = 0xC03D;
   constexpr int16_t kFrames = 30;
   const auto file = [&](const std::string& kind) {
     std::vector<CharDefMotion> motions;
@@ -420,8 +421,12 @@ bool WriteSampleCharacters(const std::string& folder) {
       }
       // The leader's attack starts the spark's hit sphere where it stands.
       if (kind == "pc01" && std::string_view(name) == "ANI_ATK0") SampleAttackEffect(script);
+      // A step holds its layer against the walk and run until it is over.
+      const bool step = std::string_view(name) == "ANI_STEP_F" || std::string_view(name) == "ANI_STEP_B";
+      if (step) script.Word(kAttackFlagWord).Int(1);
       script.Word(kWaitWord).Int(kFrames);
       if (waiting) script.Word(kResetActFlagWord).Int(-1).Int(static_cast<int32_t>(kSampleWaitActFlag));
+      if (step) script.Word(kAttackFlagWord).Int(0);
       // The monster's hit reactions end by changing back to waiting.
       if (kind == "e0101" && (std::string_view(name) == "ANI_DAMAGE" || std::string_view(name) == "ANI_KNOCKDOWN"))
         script.Word(kChangeWord).Text("ANI_WAIT");
@@ -552,6 +557,16 @@ bool WriteSampleInput(const std::string& folder) {
   for (int poll = kFightFirstClick; poll < kFightLastPoll; poll += 20)
     fight.Mouse(poll, 1, true).Mouse(poll + 2, 1, false);
   if (!WriteText(folder, kFightInput, fight.Text())) return false;
+
+  // New game; the leader runs east for 30 polls and, once the key is up,
+  // dodges with "Avoid".
+  InputScript moves;
+  moves.Line("# A new game on smp01; the leader runs east, then dodges.");
+  moves.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
+  moves.Key(75, "RETURN", true).Key(76, "RETURN", false);
+  moves.Key(kMovesFirstPoll, "RIGHT", true).Key(kMovesAvoidPoll, "RIGHT", false);
+  moves.Key(kMovesAvoidPoll, "SPACE", true).Key(kMovesAvoidPoll + 1, "SPACE", false);
+  if (!WriteText(folder, kLeaderMovesInput, moves.Text())) return false;
 
   // New game; the camp (V), right past the disabled party button to the
   // system button; down to the sound options; the music two steps down;

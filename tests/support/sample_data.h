@@ -87,14 +87,16 @@ bool WriteSampleTables(const std::string& folder);
 // player characters' motion-script path (the path with its last character
 // replaced by "b") and the monster file "chr/e0101.mtb", each holding one
 // kind named as its file, whose animations "ANI_WAIT", "ANI_WALK",
-// "ANI_RUN", "ANI_ATK0", "ANI_DAMAGE" and "ANI_DEAD" (and for the monster
+// "ANI_RUN", "ANI_ATK0", "ANI_DAMAGE" and "ANI_DEAD" (for the party kind
+// also "ANI_STEP_F", "ANI_STEP_B" and "ANI_GUARD"; for the monster
 // "ANI_ATK1" and "ANI_KNOCKDOWN") each start the motion of their name (its
 // 30 frames, forward at one frame a tick) and wait out 30 frames (the
 // leader's attack first starts the hit sphere of the effect
 // kSampleEfxIds[0] at its feet; the monster's hit reactions then change
 // back to "ANI_WAIT"; "ANI_WAIT" first sets its label to kSampleWaitLabel
 // and the act flag kSampleWaitActFlag on both layers, and takes the flag
-// off again once the wait is over); the monster's model "chr/enemy/e0101/e0101.it3",
+// off again once the wait is over; the steps hold their layer by its
+// attack flag while they wait); the monster's model "chr/enemy/e0101/e0101.it3",
 // whose node "body" is a targetable hit sphere; and the monster's kind face picture
 // "chr/enemy/e0101/f_e0101.itp".
 inline constexpr int kSampleWaitLabel = 1;
@@ -134,6 +136,12 @@ inline constexpr char kFightInput[] = "fight_one_monster.input";
 inline constexpr int kFightFirstPoll = 150;
 inline constexpr int kFightFirstClick = 300;
 inline constexpr int kFightLastPoll = 900;
+// A new game; the leader is held right ("RIGHT") from poll kMovesFirstPoll
+// for 30 polls, to kMovesAvoidPoll, where "Avoid" (the space key) is
+// pressed once: it stands, runs east, then steps forward.
+inline constexpr char kLeaderMovesInput[] = "leader_moves.input";
+inline constexpr int kMovesFirstPoll = 150;
+inline constexpr int kMovesAvoidPoll = kMovesFirstPoll + 30;
 // The camp's system menu on a new game: the music level from 4 to 2 in the
 // sound options, the extra options, a save into the first slot and back to
 // the title.
