@@ -297,7 +297,9 @@ TEST_F(HitEffectsTest, AMembersKillingBlowStartsTheMonstersDeathEffect) {
     EXPECT_FLOAT_EQ(at.x, expected.x) << row.what;
     EXPECT_FLOAT_EQ(at.z, expected.z) << row.what;
     if (row.spawned.empty()) continue;
-    const EfxObject& o = *First(row.spawned[0])->object;
+    const EfxSlot* started = First(row.spawned[0]);
+    ASSERT_NE(started, nullptr) << row.what;
+    const EfxObject& o = *started->object;
     EXPECT_FLOAT_EQ(o.base.m[12], expected.x) << row.what;
     EXPECT_FLOAT_EQ(o.base.m[13], expected.y) << row.what;
     EXPECT_FLOAT_EQ(o.base.m[14], expected.z) << row.what;
