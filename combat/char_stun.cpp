@@ -1,7 +1,6 @@
 // The stun a monster holds, the swoon it leads to, and the full HP restore
-// of a party character. Counting a swoon down and the stun falling over
-// time belong to the monsters' update; the game-speed step keeps a stun
-// gauge of its own beside this.
+// of a party character. The game-speed step counts a swoon down and lets
+// the stun points decay outside one (shell/game_speed.cpp).
 #include <algorithm>
 #include <cstdint>
 #include <limits>

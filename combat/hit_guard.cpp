@@ -52,6 +52,7 @@ constexpr uint32_t kStateNoEvasion = 0x80000;
 constexpr uint32_t kStateProtected = 0x2000;
 constexpr int32_t kGuardBreakerType = 0x100096;
 constexpr int32_t kGuardBreakState = 11;
+constexpr int32_t kBlockArmour = 3;
 
 
 bool Stopped(const CCharMgr& c) {
@@ -192,7 +193,15 @@ void HitParryRolls(HitState& s) {
   CCharMgr* a = s.attacker;
   CCharMgr& d = *s.defender;
   if (a == nullptr || d.GetParam(2) < 1.0f || (s.flags & kHitSupportMask) != 0 || (s.flags & kHitNoParry) != 0) return;
-  if ((d.GetActFlags() & kActGuardCancels) != 0 || s.evasion || !IsMonster(&d)) return;
+  if ((d.GetActFlags() & kActGuardCancels) != 0 || s.evasion) return;
+  if (IsParty(&d)) {
+    // A member's armour parries by its chance in 1000.
+    const CPlayer* member = AsPlayer(&d);
+    const int32_t armour = member != nullptr && member->memberBlock != nullptr ? member->memberBlock->equipIds[1] : -1;
+    if (crt::rand() % 1000 < GetGame()->gameMain->GetCriDefenceBonus(armour)) s.blockKind = kBlockArmour;
+    return;
+  }
+  if (!IsMonster(&d)) return;
   bool parried = s.affinity == kAffinityBlocked;
   if (s.affinity == kAffinityParried) parried = crt::rand() % 1000 < 950;
   if (!parried) return;

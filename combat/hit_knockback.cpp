@@ -19,6 +19,7 @@
 #include "core/table/number.h"
 #include "effect/bounce_text.h"
 #include "effect/efx_library.h"
+#include "model/model_node.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "ui/head_popup.h"
@@ -44,6 +45,7 @@ constexpr uint8_t kCodeBlast = 0xFD;
 constexpr float kHeavyWeight = 500.0f;
 constexpr uint32_t kStateUnshakable = 0x1;
 constexpr uint32_t kStateNoLaunch = 0x80003;
+constexpr uint32_t kStateNoHpChange = 0x40000;
 constexpr int32_t kSoundPlain = 20;
 constexpr int32_t kSoundCritical = 21;
 constexpr int32_t kSoundDull = 22;
@@ -278,6 +280,20 @@ void HitReaction(HitState& s) {
                  s.swooned ? 1 : 0, s.attacker);
   }
   StaggerAndFear(s);
+}
+
+void HitDeathEffect(HitState& s) {
+  CCharMgr& d = *s.defender;
+  const float hp = d.GetParam(2);
+  if (!IsParty(s.attacker) || !IsMonster(&d) || hp < 1.0f || !(hp - s.damage < 1.0f)) return;
+  if ((d.motion.stateBits & kStateNoHpChange) != 0 || d.HasEventAttack() != 0) return;
+  if (d.motion.deathEffectNode != nullptr && s.contactPoint != nullptr)
+    d.motion.deathEffectNode->m_world.GetTranslation(*s.contactPoint);
+  const int32_t id = s.weakPoint ? d.motion.weakPointEffect : d.motion.deathEffect;
+  GameMain* scene = GetGame()->gameMain;
+  if (id < 0 || scene == nullptr) return;
+  const Vec4 at = s.contactPoint != nullptr ? *s.contactPoint : d.motion.position;
+  scene->RequestEffect(id, &at, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void HitDeath(HitState& s) {

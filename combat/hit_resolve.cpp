@@ -1,5 +1,5 @@
 // Hit resolution: the order of the steps of one hit on one character; the
-// steps themselves live beside it (combat/hit_damage.cpp, combat/hit_steps.cpp).
+// steps themselves live beside it (combat/hit_steps.h).
 #include "combat/hit_resolve.h"
 #include "combat/hit_sides.h"
 
@@ -102,7 +102,10 @@ int32_t HitResolve(CCharMgr* attacker, CCharMgr* defender, ModelNode* node, HitS
     HitStopAndSlow(s);
     HitStealing(s);
     HitDamage(s);
-    if (!s.nd) HitAfterDamage(s);
+    if (!s.nd) {
+      HitAfterDamage(s);
+      HitDeathEffect(s);
+    }
     if (IsParty(defender) && (s.guardFlags & kGuardParty) != 0) HitNoDamagePath(s);
   }
   // 15. and 16.

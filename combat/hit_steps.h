@@ -1,5 +1,5 @@
 // The steps of hit resolution that guard, knock-back, reactions, ailments
-// and rewards own. Until they are built each only notes its call.
+// and rewards own.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,9 @@ void HitMisfortuneMoney(HitState& s);
 // Party gains, combo counters, stun, skill finish, chains, learning, HP
 // absorb and aerial combo.
 void HitRewards(HitState& s);
+// A party attacker's blow that will kill a monster starts the monster's
+// death effect, at its death-effect node when it has one.
+void HitDeathEffect(HitState& s);
 // The sound of the hit.
 void HitSound(HitState& s);
 // A party defender's gains when hit and its low-HP voice.

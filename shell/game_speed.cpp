@@ -142,8 +142,9 @@ void Countdowns(CCharMgr& c, float s) {
     w.slowTimer = std::fmax(0.0f, w.slowTimer - s);
     c.timeScale *= kSlowScale;
   }
-  if (w.freezeTimer > 0.0f) {
-    w.freezeTimer = std::fmax(0.0f, w.freezeTimer - s);
+  // The hit stop a hit gives both fighters freezes them while it runs.
+  if (c.hitStopTime > 0.0f) {
+    c.hitStopTime = std::fmax(0.0f, c.hitStopTime - s);
     c.timeScale *= kFreezeScale;
   }
   if (w.plainTimer > 0.0f) w.plainTimer -= s;
@@ -154,32 +155,37 @@ void Countdowns(CCharMgr& c, float s) {
   }
 }
 
-// 6. The stun gauge: a swoon while it lasts, drained by the character's time.
+// 6. The swoon: its time falls by the character's own time, with the stun
+// effect every 15 ticks; outside a swoon the stun points decay.
 void StunGauge(CGame& game, GameMain& scene, CCharMgr& c, float s) {
   SpeedWork& w = c.speed;
-  if (w.stunGauge <= 0.0f) {
-    c.AddStun(-w.stunAmount);
+  CharMotion& m = c.motion;
+  float& swoon = m.stunTimers[0];
+  float& effectTimer = m.stunTimers[1];
+  if (swoon <= 0.0f) {
+    c.AddStun(-m.stunDecrease);
     if (PlaysSwoon(c, kAnimSwoon)) c.ChangeAnimationByName("ANI_SWOON_E", -1, 1);
   } else {
-    const float drain =
-        scene.eventHold != 0 ? 0.0f : static_cast<float>(w.stunDrain / std::max(w.stunDivisor, 1)) * c.timeScale;
-    if (w.stunGauge - drain < 0.0f || c.status.hp < 1.0f) {
-      w.stunGauge = 0.0f;
+    const float drain = scene.eventHold != 0
+                            ? 0.0f
+                            : static_cast<float>(m.stunDecreaseStunned / std::max(w.stunDivisor, 1)) * c.timeScale;
+    if (swoon - drain < 0.0f || c.status.hp < 1.0f) {
+      swoon = 0.0f;
     } else {
-      if (w.stunEffectTimer <= 0.0f) {
+      if (effectTimer <= 0.0f) {
         game.CreateEffectObj(kStunEffect, c.GetPos(), nullptr, nullptr, nullptr, 0.0f, nullptr, 0, -1, 0, nullptr, &c,
                              1.0f);
-        w.stunEffectTimer = kStunEffectTicks;
+        effectTimer = kStunEffectTicks;
       }
-      w.stunGauge -= drain * s;
-      w.stunEffectTimer -= s * c.timeScale;
+      swoon -= drain * s;
+      effectTimer -= s * c.timeScale;
       if (!PlaysSwoon(c, kAnimSwoonS) && !PlaysSwoon(c, kAnimSwoon) && !PlaysSwoon(c, kAnimSwoonE))
         c.ChangeAnimationByName("ANI_SWOON_S", -1, 1);
     }
   }
-  w.stunShown = RoundToInt(w.stunGauge);
+  w.stunShown = RoundToInt(swoon);
   uint32_t* flags = game.flags.words;
-  if (w.stunGauge == 0.0f && PlaysSwoon(c, kAnimSwoon)) {
+  if (swoon == 0.0f && PlaysSwoon(c, kAnimSwoon)) {
     c.ChangeAnimationByName("ANI_SWOON_E", -1, 1);
     // The three door monsters must not fall while they lie stunned.
     if (c.HasEventAttack() != 0) {
@@ -190,7 +196,7 @@ void StunGauge(CGame& game, GameMain& scene, CCharMgr& c, float s) {
       }
     }
   }
-  if (w.stunGauge > 0.0f && flags[kFlagEventAttack] != 0 && c.HasEventAttack() != 0) c.EventAttack();
+  if (swoon > 0.0f && flags[kFlagEventAttack] != 0 && c.HasEventAttack() != 0) c.EventAttack();
 }
 
 // 7. A party character's own timers.

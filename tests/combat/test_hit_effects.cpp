@@ -30,6 +30,8 @@ enum : int32_t {
   kAlways = 105,
   kFirstJump = 106,
   kLastJump = 107,
+  kDeath = 108,
+  kWeakDeath = 109,
 };
 
 const Vec4 kPlace{0.0f, -3.0f, 2.0f, 0.0f};
@@ -46,7 +48,7 @@ protected:
   void Fresh() {
     EfxInit(&game.efx, nullptr, 0);
     InstallEfxHooks(&game.efx);
-    Define({}, {kSource, kAtHit, kBlocked, kFlashGuard, kOnReaction, kAlways, kFirstJump, kLastJump});
+    Define({}, {kSource, kAtHit, kBlocked, kFlashGuard, kOnReaction, kAlways, kFirstJump, kLastJump, kDeath, kWeakDeath});
     Ready(monster, 4, Vec4{});
     Ready(leader, 1, Vec4::Vec4XYZ(60.0f, 60.0f, 0.0f));
     monster.handOverWord = 0;
@@ -247,6 +249,85 @@ TEST_F(HitEffectsTest, AChainedEffectJumpsToTheNextTargetAndHalvesTheMultiplier)
     }
     delete next;
   }
+}
+
+TEST_F(HitEffectsTest, AMembersKillingBlowStartsTheMonstersDeathEffect) {
+  CCharMgr other;
+  Ready(other, 4, Vec4{});
+  const struct {
+    const char* what;
+    CCharMgr* attacker;
+    float hp, damage;
+    bool weakPoint;
+    uint32_t stateBits;
+    bool node;
+    std::vector<int32_t> spawned;
+  } rows[] = {
+      {"a killing blow", &leader, 10.0f, 9.5f, false, 0, false, {kDeath}},
+      {"on a weak point", &leader, 10.0f, 12.0f, true, 0, false, {kWeakDeath}},
+      {"at the death-effect node", &leader, 10.0f, 12.0f, false, 0, true, {kDeath}},
+      {"a blow that leaves 1 HP", &leader, 10.0f, 9.0f, false, 0, false, {}},
+      {"a body already down", &leader, 0.5f, 12.0f, false, 0, false, {}},
+      {"a monster's blow", &other, 10.0f, 12.0f, false, 0, false, {}},
+      {"no attacker", nullptr, 10.0f, 12.0f, false, 0, false, {}},
+      {"HP that cannot change", &leader, 10.0f, 12.0f, false, 0x40000, false, {}},
+  };
+  ModelNode death;
+  std::memset(static_cast<void*>(&death), 0, sizeof(ModelNode));
+  death.m_world.SetIdentity();
+  death.m_world.SetTranslation(Vec4::Vec4XYZ(4.0f, 5.0f, 6.0f));
+  for (const auto& row : rows) {
+    Fresh();
+    monster.status.hp = row.hp;
+    monster.motion.stateBits = row.stateBits;
+    monster.motion.deathEffect = kDeath;
+    monster.motion.weakPointEffect = kWeakDeath;
+    monster.motion.deathEffectNode = row.node ? &death : nullptr;
+    Vec4 at = contact;
+    HitState s{};
+    s.attacker = row.attacker;
+    s.defender = &monster;
+    s.contactPoint = &at;
+    s.damage = row.damage;
+    s.weakPoint = row.weakPoint;
+    HitDeathEffect(s);
+    EXPECT_EQ(Spawned(), row.spawned) << row.what;
+    // The node, when there is one, stands for the contact point from now on.
+    const Vec4 expected = row.node ? Vec4::Vec4XYZ(4.0f, 5.0f, 6.0f) : contact;
+    EXPECT_FLOAT_EQ(at.x, expected.x) << row.what;
+    EXPECT_FLOAT_EQ(at.z, expected.z) << row.what;
+    if (row.spawned.empty()) continue;
+    const EfxSlot* started = First(row.spawned[0]);
+    ASSERT_NE(started, nullptr) << row.what;
+    const EfxObject& o = *started->object;
+    EXPECT_FLOAT_EQ(o.base.m[12], expected.x) << row.what;
+    EXPECT_FLOAT_EQ(o.base.m[13], expected.y) << row.what;
+    EXPECT_FLOAT_EQ(o.base.m[14], expected.z) << row.what;
+  }
+  // Hit resolution starts it on the leader's killing blow.
+  Fresh();
+  monster.status.hp = 1.0f;
+  monster.motion.stateBits = 0;
+  monster.motion.deathEffect = kDeath;
+  monster.motion.deathEffectNode = nullptr;
+  const Vec4 centre = *monster.GetPos();
+  Vec4 struck = contact;
+  EXPECT_EQ(HitResolve(&leader, &monster, &node, source, &centre, &centre, 1.0f, &struck), 1);
+  ASSERT_LT(monster.status.hp, 1.0f);
+  EXPECT_NE(First(kDeath), nullptr);
+  // A monster without a death effect starts none.
+  Fresh();
+  monster.status.hp = 10.0f;
+  monster.motion.deathEffect = -1;
+  monster.motion.deathEffectNode = nullptr;
+  Vec4 at = contact;
+  HitState s{};
+  s.attacker = &leader;
+  s.defender = &monster;
+  s.contactPoint = &at;
+  s.damage = 20.0f;
+  HitDeathEffect(s);
+  EXPECT_TRUE(Spawned().empty());
 }
 
 }  // namespace

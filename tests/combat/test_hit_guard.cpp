@@ -4,28 +4,48 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "actor/char_mgr.h"
 #include "actor/player.h"
 #include "combat/hit_direction.h"
 #include "combat/hit_resolve.h"
 #include "combat/hit_steps.h"
+#include "core/table/item_table.h"
 #include "enemy/core/monster.h"
+#include "effect/bounce_text.h"
 #include "effect/efx_library.h"
 #include "model/model_node.h"
 #include "platform/crt.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/system_data.h"
+#include "tests/support/played_sounds.h"
 #include "tests/combat/hit_fixture.h"
+#include "tests/support/effect_pools.h"
 
 namespace {
+
+// The game flag that counts weak-point kills.
+constexpr uint32_t kFlagExcellentKillCount = 4981;
 
 class HitGuardTest : public HitFixture {
 protected:
   void SetUp() override {
     HitFixture::SetUp();
+    effects = std::make_unique<EffectPools>();
     for (int32_t i = 0; i < kCachedAnimCount; ++i) monster.cachedAnims[i] = -1;
+  }
+  void TearDown() override {
+    effects.reset();
+    HitFixture::TearDown();
+  }
+  // The word shown first, after the words of earlier rows are gone.
+  static std::string FirstWord() { return GetBounceTextCount() > 0 ? GetBounceText(0)->text : ""; }
+  static void ClearWords() {
+    while (GetBounceTextCount() > 0) RemoveBounceText(const_cast<BounceTextPopup*>(GetBounceText(0)));
   }
   HitState StateFor(CCharMgr& defender) {
     HitState s{};
@@ -36,6 +56,7 @@ protected:
     s.hp0 = defender.status.hp;
     return s;
   }
+  std::unique_ptr<EffectPools> effects;
 };
 
 TEST_F(HitGuardTest, AFlashGuardTakesNoDamageAndARepeatGivesTheSmallReward) {
@@ -43,13 +64,24 @@ TEST_F(HitGuardTest, AFlashGuardTakesNoDamageAndARepeatGivesTheSmallReward) {
     const char* what;
     float hitTimer;
     uint8_t flashSetting;
+    int32_t sp, ex;
+    bool word;
+    float flashLevel;  // the screen flash's target, 0 none
   } rows[] = {
-      {"first flash guard, no screen flash", 0.0f, 0},
-      {"within 20 ticks of the last", 5.0f, 1},
-      {"screen flash at 0.87", 0.0f, 2},
+      {"first flash guard, no screen flash", 0.0f, 0, 1500, 3000, true, 0.0f},
+      {"within 20 ticks of the last", 5.0f, 1, 25, 375, false, 0.6f},
+      {"screen flash at 0.87", 0.0f, 2, 1500, 3000, true, 0.87f},
+      {"no flash for other settings", 0.0f, 3, 1500, 3000, true, 0.0f},
   };
+  game.flags.words[440] = 1;  // EX gains on
   for (const auto& row : rows) {
     Ready(leader, 1);
+    ClearWords();
+    main.screenFade.ClearScreenFade();
+    main.screenFade.priority = -1;
+    // Stores this low send no orbs: they keep the whole gain.
+    main.spOrbStore = -100000;
+    main.exOrbStore = -100000;
     GetSystemData().SetByte(11, row.flashSetting);
     leader.guardWindow = 3.0f;
     leader.guardHitTimer = row.hitTimer;
@@ -67,7 +99,12 @@ TEST_F(HitGuardTest, AFlashGuardTakesNoDamageAndARepeatGivesTheSmallReward) {
     EXPECT_FLOAT_EQ(main.stanceTimer, 225.0f) << row.what;
     EXPECT_FLOAT_EQ(main.chargeCounter, 23.0f) << row.what;
     EXPECT_GE(leader.flashGlowTimer, 50.0f) << row.what;
+    EXPECT_EQ(main.spOrbStore, -100000 + row.sp) << row.what;
+    EXPECT_EQ(main.exOrbStore, -100000 + row.ex) << row.what;
+    EXPECT_EQ(FirstWord(), row.word ? "Flash Guard!" : "") << row.what;
+    EXPECT_FLOAT_EQ(main.screenFade.targetLevel, row.flashLevel) << row.what;
   }
+  game.flags.words[440] = 0;
   GetSystemData().SetByte(11, 0);
 }
 
@@ -286,6 +323,139 @@ TEST_F(HitGuardTest, TheGuardBreakingBossClearsTheGuard) {
   EXPECT_EQ(s.guardFlags, 0u);
   EXPECT_TRUE(s.guardBreak);
   EXPECT_EQ(member.GetActFlags() & 0x40000380u, 0u);
+}
+
+TEST_F(HitGuardTest, AMembersArmourParriesByItsChance) {
+  // An armour's critical level b parries 30 x (b + 1) times in 1000.
+  std::vector<ItemRecord> records(kItemRecordCount);
+  records[300].levels[kLevelCri] = 9;
+  records[301].levels[kLevelCri] = 40;
+  game.items.records = records.data();
+  member.memberBlock = &main.members[2];
+  const struct {
+    const char* what;
+    int16_t armour;
+    uint32_t flags;
+    uint32_t act;
+    int32_t low, high;  // parries out of 1000
+  } rows[] = {
+      {"no armour", -1, 0, 0, 0, 0},
+      {"level 0 armour", 302, 0, 0, 0, 0},
+      {"level 9: 300 in 1000", 300, 0, 0, 250, 350},
+      {"above certain", 301, 0, 0, 1000, 1000},
+      {"a hit that cannot be parried", 301, 0x8000000, 0, 0, 0},
+      {"a support hit", 301, 0x4, 0, 0, 0},
+      {"a cancelling guard", 301, 0, 0x40000000, 0, 0},
+  };
+  crt::srand(3);
+  for (const auto& row : rows) {
+    main.members[2].equipIds[1] = row.armour;
+    member.layers[0].actFlags = row.act;
+    int32_t parries = 0;
+    for (int32_t i = 0; i < 1000; ++i) {
+      HitState s = StateFor(member);
+      s.attacker = &monster;
+      s.flags = row.flags;
+      HitParryRolls(s);
+      if (s.blockKind != 0) {
+        EXPECT_EQ(s.blockKind, 3) << row.what;
+        ++parries;
+      }
+    }
+    EXPECT_GE(parries, row.low) << row.what;
+    EXPECT_LE(parries, row.high) << row.what;
+  }
+  member.layers[0].actFlags = 0;
+  member.memberBlock = nullptr;
+  game.items.records = nullptr;
+}
+
+TEST_F(HitGuardTest, AParriedHitThatEndsWithoutDamageIsRefused) {
+  monster.status.attrs[0] = {26, 1};
+  object.hitInfo.attributes = 0x1000000;
+  EXPECT_EQ(Resolve(&member, monster, 0.0f), 0);
+  EXPECT_FLOAT_EQ(monster.status.hp, 100.0f);
+  EXPECT_EQ(Resolve(&member, monster, -1.0f), 0) << "the no-damage path refuses it too";
+  // Without the weakness the same hit is repelled, not refused.
+  monster.status.attrs[0] = {0, 0};
+  EXPECT_EQ(Resolve(&member, monster, 0.0f), 1);
+  object.hitInfo.attributes = 0;
+}
+
+TEST_F(HitGuardTest, TheHitSoundTellsEvasionGuardCriticalAndPlainHits) {
+  PlayedSounds sounds(game.soundTable);
+  const struct {
+    const char* what;
+    uint32_t kind;
+    bool evasion, guarded;
+    float damage;
+    int32_t critical;
+    std::vector<int32_t> played;
+  } rows[] = {
+      {"plain", 4, false, false, 10.0f, 0, {20}},
+      {"critical", 4, false, false, 10.0f, 2, {21}},
+      {"below 1", 4, false, false, 0.9f, 2, {22}},
+      {"guarded", 4, false, true, 10.0f, 1, {22}},
+      {"evaded", 1, true, false, 10.0f, 0, {23}},
+      {"a silent kind", 8, false, false, 10.0f, 0, {}},
+  };
+  for (const auto& row : rows) {
+    sounds.Tick();
+    sounds.Clear();
+    monster.kind = row.kind;
+    HitState s = StateFor(monster);
+    Vec4 contact{};
+    s.contactPoint = &contact;
+    s.evasion = row.evasion;
+    s.guarded = row.guarded;
+    s.damage = row.damage;
+    s.criticalKind = row.critical;
+    HitSound(s);
+    EXPECT_EQ(sounds.Ids(), row.played) << row.what;
+  }
+  monster.kind = 4;
+}
+
+TEST_F(HitGuardTest, AWeakPointKillShowsExcellentKillAndCountsIt) {
+  for (const bool weakPoint : {true, false}) {
+    ClearWords();
+    Ready(monster, 4);
+    monster.status.hp = 0.0f;
+    const uint32_t before = game.flags.words[kFlagExcellentKillCount];
+    HitState s = StateFor(monster);
+    s.attacker = &leader;
+    s.hp0 = 100.0f;
+    s.weakPoint = weakPoint;
+    HitDeath(s);
+    EXPECT_EQ(FirstWord(), weakPoint ? "Excellent Kill!" : "");
+    if (weakPoint) EXPECT_EQ(GetBounceText(0)->owner, &monster);
+    EXPECT_EQ(game.flags.words[kFlagExcellentKillCount], before + (weakPoint ? 1u : 0u));
+  }
+}
+
+// A monster whose event attack waits for a hit.
+class EventMonster : public CCharMgr {
+public:
+  int HasEventAttack() override { return 1; }
+};
+
+TEST_F(HitGuardTest, AnEventMonsterSwoonsOnTheBlowThatWouldKillIt) {
+  EventMonster door;
+  Ready(door, 4);
+  door.motion.stunResistance = 1000;
+  door.status.hp = 0.0f;
+  HitState s = StateFor(door);
+  s.hp0 = 30.0f;
+  HitDeath(s);
+  EXPECT_FLOAT_EQ(door.status.hp, 1.0f);
+  EXPECT_GT(door.motion.stunTimers[0], 0.0f) << "swooning";
+  // A body already down is not brought back.
+  door.status.hp = 0.0f;
+  door.motion.stunTimers[0] = 0.0f;
+  HitState again = StateFor(door);
+  again.hp0 = 0.0f;
+  HitDeath(again);
+  EXPECT_FLOAT_EQ(door.status.hp, 0.0f);
 }
 
 }  // namespace

@@ -443,6 +443,26 @@ TEST_F(HitDamageTest, AffinityCodesScaleTheDamage) {
   }
 }
 
+TEST_F(HitDamageTest, ABlockedHitKeepsAShareByItsKindAndSmallHitsBecomeOne) {
+  // A bare hit is 5 times the multiplier.
+  const struct {
+    int32_t block;
+    int32_t affinity;
+    float multiplier;
+    float damage;
+  } rows[] = {
+      {2, 3, 20.0f, 30.0f},  {1, 1, 20.0f, 40.0f},  {3, 0, 20.0f, 5.0f}, {2, 3, 0.8f, 1.0f},
+      {3, 0, 0.2f, 1.0f},    {2, 3, 0.998f, 1.0f},  {2, 3, 1.0f, 1.5f},  {0, 0, 0.8f, 4.0f},
+  };
+  for (const auto& r : rows) {
+    object.hitInfo.valueB = r.multiplier;
+    HitState s = State(nullptr, monster);
+    s.blockKind = r.block;
+    s.affinity = r.affinity;
+    EXPECT_NEAR(Damage(s), r.damage, 1e-5f) << r.block << " " << r.multiplier;
+  }
+}
+
 TEST_F(HitDamageTest, TheAttackerSetupMatchesTheKindAgainstWeaknessesAndTheLeadersKind) {
   const struct {
     const char* what;

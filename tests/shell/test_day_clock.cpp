@@ -164,17 +164,49 @@ TEST_F(DayClockTest, TheFadeValuesFollowStateBits10And20) {
 
 TEST_F(DayClockTest, TheStunGaugeDrainsByTheCharactersTimeAndIsLostBelowOneHp) {
   TickChar* c = AddChar(0x2);
-  c->speed.stunGauge = 50.0f;
-  c->speed.stunDrain = 7;
+  c->motion.stunTimers[0] = 50.0f;
+  c->motion.stunTimers[1] = -1.0f;  // as a swoon starts: the stun effect at once
+  c->motion.stunDecreaseStunned = 7;
   c->speed.stunDivisor = 2;
   StepGameSpeed();
-  EXPECT_FLOAT_EQ(c->speed.stunGauge, 47.0f) << "7 / 2 whole, at time scale 1";
+  EXPECT_FLOAT_EQ(c->motion.stunTimers[0], 47.0f) << "7 / 2 whole, at time scale 1";
   EXPECT_EQ(c->speed.stunShown, 47);
-  EXPECT_EQ(c->speed.stunEffectTimer, 14.0f);
+  EXPECT_EQ(c->motion.stunTimers[1], 14.0f);
   c->status.hp = 0.5f;
   StepGameSpeed();
-  EXPECT_EQ(c->speed.stunGauge, 0.0f);
+  EXPECT_EQ(c->motion.stunTimers[0], 0.0f);
   EXPECT_EQ(c->speed.stunShown, 0);
+}
+
+TEST_F(DayClockTest, ASwoonRunsOutAndTheStunPointsDecayOutsideIt) {
+  TickChar* m = AddChar(0x4);
+  m->motion.stunResistance = 100;
+  m->motion.stunDecrease = 10;
+  m->motion.stunDecreaseStunned = 40;
+  ASSERT_EQ(m->AddStun(100, 1), 1);
+  ASSERT_FLOAT_EQ(m->motion.stunTimers[0], 100.0f);
+  const float expected[] = {60.0f, 20.0f, 0.0f, 0.0f, 0.0f};
+  for (const float swoon : expected) {
+    StepGameSpeed();
+    EXPECT_FLOAT_EQ(m->motion.stunTimers[0], swoon);
+  }
+  // Two ticks after the swoon ended, each took its decay and none swooned
+  // again.
+  EXPECT_EQ(m->motion.stunPoints, 80);
+}
+
+TEST_F(DayClockTest, AHitStopFreezesTheCharacterUntilItRunsOut) {
+  TickChar* m = AddChar(0x4);
+  m->hitStopTime = 2.0f;
+  const struct {
+    float left;
+    float scale;
+  } ticks[] = {{1.0f, 0.0001f}, {0.0f, 0.0001f}, {0.0f, 1.0f}};
+  for (const auto& t : ticks) {
+    StepGameSpeed();
+    EXPECT_FLOAT_EQ(m->hitStopTime, t.left);
+    EXPECT_FLOAT_EQ(m->timeScale, t.scale);
+  }
 }
 
 TEST_F(DayClockTest, ADoorMonsterLyingStunnedGetsAQuarterOfItsHpAndAsksForItsEventOnce) {
