@@ -508,4 +508,44 @@ TEST_F(HitRewardsTest, TheSceneClosesTheChainSixtyTicksAfterItsLastHit) {
   EXPECT_EQ(scene.chainTally.damageDealt, 0.0f);
 }
 
+TEST_F(HitRewardsTest, KillRewardsGrowWhenTheOtherSideHitLast) {
+  Flag(440) = 1;  // the EX gauge is on
+  const struct {
+    const char* what;
+    CPlayer* attacker;
+    uint32_t flags;
+    int16_t previous;
+    int32_t sp, ex;  // the hit's own gain plus the kill's
+  } rows[] = {
+      {"the leader's plain kill after a member", &leader, 0, 2, 55 + 200, 0},
+      {"the leader's plain kill after the leader", &leader, 0, 0, 35 + 100, 0},
+      {"a member's plain kill after the leader", &member, 0, 0, 9 + 100, 0},
+      {"a member's plain kill after a member", &member, 0, 2, 4 + 50, 0},
+      {"the leader's skill kill after a member", &leader, 0x4000, 2, 0, 110 + 1500},
+      {"the leader's skill kill after the leader", &leader, 0x4000, 0, 0, 120 + 750},
+      {"a member's skill kill after the leader", &member, 0x4000, 0, 0, 200 + 750},
+      {"a member's skill kill after a member", &member, 0x4000, 2, 0, 100 + 375},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    MemberBlock block = WearingBlock(-1, -1, -1, -1);
+    for (SkillSlot& slot : block.skills) slot.id = -1;
+    r.attacker->memberBlock = &block;
+    r.attacker->lastSkillHalfCost = 0;
+    scene.spOrbStore = scene.exOrbStore = 0;
+    monster.status.hp = 5.0f;
+    monster.lastHitKind = r.previous;
+    HitState s = State(r.attacker, monster);
+    s.flags = r.flags;
+    HitRewards(s);
+    ASSERT_TRUE(s.kill);
+    // Each full orb (150 SP, 1000 EX) is thrown from the store.
+    EXPECT_EQ(scene.spOrbStore, r.sp % 150);
+    EXPECT_EQ(scene.exOrbStore, r.ex % 1000);
+    Drops();
+    Unsay();
+    r.attacker->memberBlock = nullptr;
+  }
+}
+
 }  // namespace
