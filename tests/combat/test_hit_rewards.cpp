@@ -548,4 +548,24 @@ TEST_F(HitRewardsTest, KillRewardsGrowWhenTheOtherSideHitLast) {
   }
 }
 
+TEST_F(HitRewardsTest, AbilitiesPaySpAndExWhenHit) {
+  Flag(440) = 1;  // the EX gauge is on
+  const struct {
+    int8_t ability38, ability39;
+    int32_t sp, ex;
+  } rows[] = {{5, 0, 10, 0}, {0, 3, 0, 45}, {-2, 0, 0, 0}, {0, 0, 0, 0}};
+  for (const auto& r : rows) {
+    MemberBlock block = WearingBlock(-1, -1, -1, -1);
+    block.equipEffects[38] = r.ability38;
+    block.equipEffects[39] = r.ability39;
+    member.memberBlock = &block;
+    scene.spOrbStore = scene.exOrbStore = 0;
+    HitState s = State(&monster, member);
+    HitDefenderGains(s);
+    EXPECT_EQ(scene.spOrbStore, r.sp) << int{r.ability38};
+    EXPECT_EQ(scene.exOrbStore, r.ex) << int{r.ability39};
+    member.memberBlock = nullptr;
+  }
+}
+
 }  // namespace
