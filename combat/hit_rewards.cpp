@@ -22,6 +22,7 @@
 #include "platform/crt.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "shell/play_services.h"
 #include "shell/system_data.h"
 
 namespace {
@@ -40,6 +41,8 @@ constexpr int32_t kNoClass = 4;
 constexpr int32_t kMonsterBase = 0x100000;
 constexpr float kRemoveBody = 9999.0f;
 constexpr int32_t kChainCap = 1000;
+constexpr int32_t kChainCountB = 0;
+constexpr int32_t kChainCountA = 1;
 constexpr int32_t kAbilityPickupA = 29;
 constexpr int32_t kAbilityPickupB = 30;
 constexpr int32_t kAbilityDropRate = 32;
@@ -144,7 +147,7 @@ void KillRewards(GameMain& scene, HitState& s, CCharMgr& monster, int32_t c, int
 }
 
 void AerialCombo(GameMain& scene, CMonster& m, CCharMgr* attacker) {
-  ++m.aerialComboCount;
+  ++m.motion.airHitCount;
   if (attacker != nullptr) Word(*attacker, "Aerial Combo!", RandFloat() * 0.5f + 2.0f, kAerialColour, 0.75f);
   scene.SplitMoneyDrop(1, 0, m.GetPos(), 2.0f);
   AddSP(&scene, 100, &m, &m, 0, 1);
@@ -171,6 +174,9 @@ void PartyHitOnMonster(GameMain& scene, CGame& game, HitState& s) {
   CCharMgr& d = *s.defender;
   CCharMgr& body = s.owner != nullptr ? *s.owner : d;
   CMonster* m = (d.IsSubHitArea() != 0 && s.owner == &d) ? nullptr : dynamic_cast<CMonster*>(&body);
+  // The running chain the scene closes 60 ticks after its last hit, and
+  // the member hits and damage kept beside it.
+  HitComboRecord& chain = scene.hitCombo;
   GameMain::ChainTally& tally = scene.chainTally;
   const float hp = d.GetParam(2);
   const bool living = hp >= 1.0f;
@@ -178,9 +184,9 @@ void PartyHitOnMonster(GameMain& scene, CGame& game, HitState& s) {
   const int32_t now = ClockTicks(game);
 
   if (living) {
-    ++tally.hits;
+    ++chain.hitCount;
     tally.damageDealt += dmg;
-    tally.lastHitTick = now;
+    chain.lastHitTime = now;
   } else {
     s.criticalKind = 0;
   }
@@ -228,14 +234,15 @@ void PartyHitOnMonster(GameMain& scene, CGame& game, HitState& s) {
   if (s.kill) KillRewards(scene, s, body, c, p);
 
   if (living) {
-    ++tally.countA;
+    int32_t& countA = chain.running[kChainCountA];
+    ++countA;
     if (a != s.leader) {
       if (m != nullptr) ++m->hitStreak2;
-      if (tally.countA < kChainCap) ++tally.countA;
+      if (countA < kChainCap) ++countA;
       ++tally.memberHits;
       tally.memberDamageDealt += dmg;
     }
-    if (tally.countB < kChainCap) ++tally.countB;
+    if (chain.running[kChainCountB] < kChainCap) ++chain.running[kChainCountB];
   }
 
   if ((body.motion.stateBits & kStateNoKill) == 0 && d.HasEventAttack() == 0 &&

@@ -433,6 +433,8 @@ void HitComboExpiry(const CGame& game, GameMain& scene) {
     const int32_t since = now - combo.lastHitTime;
     if (since > kComboWindow) {
       combo = HitComboRecord{};
+      // The member hits and damage kept beside the chain go with it.
+      scene.chainTally = GameMain::ChainTally{};
       return;
     }
     if (since == kComboWindow) {

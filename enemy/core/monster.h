@@ -172,9 +172,8 @@ public:
   uint16_t hitStreak2 = 0;  // cleared with the streak
   int16_t lastHitKind = 0;
   uint16_t hitRewardCount = 0;  // money-stealing hits taken
-  uint8_t aerialComboCount = 0;  // hits taken in the air; landing clears it
-  // Drop rolls left to the body (nothing sets them at death yet), and the
-  // item-stealing hits that have taken one.
+  // Drop rolls left to the body (drawn at death), and the item-stealing
+  // hits that have taken one.
   int8_t dropRolls = 0;
   int32_t stealCount = 0;
   int32_t killerTypeCode = 0;  // the party character that felled it

@@ -92,6 +92,11 @@ void CMonster::GiveDeathRewards() {
     scene->SplitMoneyDrop(static_cast<int32_t>(std::clamp<int64_t>(amount, 0, INT32_MAX)), 1, GetPos(), 1.0f);
   }
 
+  // The body's drop rolls, which hits on it and item steals then use up,
+  // come from the common drop's count range.
+  const int64_t rolls = DrawCount(drops[0].minimum, drops[0].maximum);
+  dropRolls = static_cast<int8_t>(std::clamp<int64_t>(rolls, 0, INT8_MAX));
+
   if (game == nullptr) return;
   game->soundTable.PlaySEOrVoiceAt(kDefeatSound, &GetPos()->x, 100, 0, 0, 0, 1.0f, 0);
   if (scene == nullptr) return;

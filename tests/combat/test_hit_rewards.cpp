@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "actor/game_state.h"
 #include "actor/player.h"
+#include "actor/prompts.h"
 #include "combat/hit_resolve.h"
 #include "combat/hit_rewards.h"
 #include "combat/hit_steps.h"
+#include "effect/bounce_text.h"
 #include "effect/effect_hit_info.h"
 #include "enemy/core/monster.h"
 #include "platform/crt.h"
@@ -17,7 +20,10 @@
 #include "shell/game_main.h"
 #include "shell/global.h"
 #include "shell/spawn_object.h"
+#include "shell/play_services.h"
+#include "shell/system_data.h"
 #include "tests/support/drop_queue_fixture.h"
+#include "tests/support/effect_pools.h"
 #include "tests/support/test_game.h"
 
 namespace {
@@ -74,6 +80,7 @@ class HitRewardsTest : public DropQueueTest {
 protected:
   void SetUp() override {
     DropQueueTest::SetUp();
+    effects = std::make_unique<EffectPools>();
     leader.kind = member.kind = 1;
     leader.typeCode = 1;
     member.typeCode = 2;
@@ -88,9 +95,29 @@ protected:
   }
   void TearDown() override {
     Drops();
+    Unsay();
+    for (SlowMotionSlot& slot : SlowMotionSlots) slot = SlowMotionSlot{};
+    GetSystemData().SetByte(45, 0);
+    world.game->items.records = nullptr;
     world.game->controlledChar = nullptr;
+    effects.reset();
     DropQueueTest::TearDown();
   }
+  static void Unsay() {
+    while (GetBounceTextCount() > 0) RemoveBounceText(const_cast<BounceTextPopup*>(GetBounceText(0)));
+  }
+  static bool Said(const char* word) {
+    for (int32_t i = 0; i < GetBounceTextCount(); ++i)
+      if (std::strcmp(GetBounceText(i)->text, word) == 0) return true;
+    return false;
+  }
+  // The orb value among dropped kinds: base + 0 is worth 1, base + 1 five.
+  static int32_t Orbs(const std::vector<int32_t>& items, int32_t base) {
+    int32_t sum = 0;
+    for (const int32_t k : items) sum += k == base ? 1 : k == base + 1 ? 5 : 0;
+    return sum;
+  }
+  uint32_t& Flag(uint32_t n) { return world.game->flags.words[n]; }
   HitState State(CCharMgr* attacker, CCharMgr& defender, uint32_t stealFlags = 0) {
     params.flags = stealFlags;
     HitState s{};
@@ -125,6 +152,7 @@ protected:
   }
 
   TestGame world;
+  std::unique_ptr<EffectPools> effects;
   GameMain& scene = *world.main;
   EffectHitInfo params{};
   CPlayer leader, member;
@@ -278,14 +306,16 @@ TEST_F(HitRewardsTest, AWeakPointKillGivesEveryRollAtOnce) {
   EXPECT_TRUE(Drops().items.empty()) << "a living monster gives nothing";
   EXPECT_EQ(monster.dropRolls, 2);
 
-  // A weak-point killing blow's death step gives them, after the death's
-  // own drop.
+  // A weak-point killing blow's death step draws the rolls from the common
+  // drop's count range (2) and gives them at once, after the death's own
+  // drop of 2.
+  monster.drops[0] = ItemDrop{100, 100, 2, 2};
   monster.status.hp = 0.0f;
   monster.motion.deathTimer = 0.0f;
   HitState s = State(&member, monster);
   s.weakPoint = true;
   HitDeath(s);
-  EXPECT_EQ(Drops().items, (std::vector<int32_t>{100, 100, 100}));
+  EXPECT_EQ(Drops().items, (std::vector<int32_t>{100, 100, 100, 100}));
   EXPECT_EQ(monster.dropRolls, 0);
 }
 
@@ -298,9 +328,9 @@ TEST_F(HitRewardsTest, AKillingBlowPaysTheKillAndSetsTheKiller) {
   EXPECT_EQ(monster.killerTypeCode, 1);
   EXPECT_EQ(monster.lastHitKind, 0);
   EXPECT_EQ(monster.hitStreak, 1);
-  EXPECT_EQ(scene.chainTally.hits, 1);
-  EXPECT_EQ(scene.chainTally.countA, 1);
-  EXPECT_EQ(scene.chainTally.countB, 1);
+  EXPECT_EQ(scene.hitCombo.hitCount, 1);
+  EXPECT_EQ(scene.hitCombo.running[1], 1) << "count A";
+  EXPECT_EQ(scene.hitCombo.running[0], 1) << "count B";
   EXPECT_FLOAT_EQ(scene.chainTally.damageDealt, 10.0f);
   EXPECT_TRUE(s.killLock) << "the body stays where it fell";
 
@@ -329,6 +359,212 @@ TEST_F(HitRewardsTest, OnlyAHitOnTheLeaderByANonMemberHoldsItsGuardInputOff) {
     HitState s = State(r.attacker, *r.defender);
     HitRewards(s);
     EXPECT_EQ(r.defender->dodgeCooldown, r.cooldown) << r.what;
+  }
+}
+
+TEST_F(HitRewardsTest, KillsFinishSkillsWithOrbsSpTheWordAndTheZoom) {
+  const struct {
+    const char* what;
+    CPlayer* attacker;
+    uint32_t flags, flags2;
+    int8_t ability29, ability36;
+    bool zoom, finish;
+    int32_t orbBase, sp;  // the finish store of 10 paid as SP
+  } rows[] = {
+      {"the leader's skill kill", &leader, 0x4000, 0, 0, 0, false, true, 668, 10},
+      {"with the doubling ability", &leader, 0x4000, 0, 0, 1, false, true, 668, 20},
+      {"with the pickup ability and the zoom", &leader, 0x4000, 0, 1, 0, true, true, 656, 10},
+      {"the leader's plain kill", &leader, 0, 0, 0, 0, false, false, 0, 0},
+      {"the leader's plain kill marked a finish", &leader, 0, 0x100000, 0, 0, false, true, 668, 10},
+      {"a member's skill kill", &member, 0x4000, 0, 0, 0, false, false, 0, 0},
+      {"a member's skill kill marked a finish", &member, 0x4000, 0x100000, 0, 0, false, true, 668, 10},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    MemberBlock block = WearingBlock(-1, -1, -1, -1);
+    for (SkillSlot& slot : block.skills) slot.id = -1;  // nothing to learn from the kill
+    block.equipEffects[29] = r.ability29;
+    block.equipEffects[36] = r.ability36;
+    r.attacker->memberBlock = &block;
+    r.attacker->lastSkillHalfCost = 10;
+    GetSystemData().SetByte(45, r.zoom ? 1 : 0);
+    scene.camera.fovZoom = {};
+    SlowMotionSlots[0] = SlowMotionSlot{};
+    scene.spOrbStore = 0;
+    Flag(4980) = 0;
+    Unsay();
+    monster.status.hp = 5.0f;  // the hit of 10 kills
+    monster.status.level = 8;
+    monster.status.sizeClass = 1;
+    monster.lastHitKind = r.attacker == &leader ? 0 : 2;  // no turn taken
+    HitState s = State(r.attacker, monster);
+    s.flags = r.flags;
+    params.baseAttributes = r.flags2;
+    HitRewards(s);
+    ASSERT_TRUE(s.kill);
+    EXPECT_EQ(Said("Skill Finish!"), r.finish);
+    EXPECT_EQ(Flag(4980), r.finish ? 1u : 0u);
+    EXPECT_EQ(r.attacker->lastSkillHalfCost, r.finish ? 5 : 10) << "each finish halves the store";
+    // ((level 8 >> 2) + 1) x (size 1 + 1) in orbs of 1 and 5.
+    const Dropped d = Drops();
+    EXPECT_EQ(r.finish ? Orbs(d.items, r.orbBase) : 0, r.finish ? 6 : 0);
+    // The store stays below an orb's 150; a plain hit pays 35 and its kill 100.
+    if (r.finish) {
+      EXPECT_EQ(scene.spOrbStore - (r.flags == 0 ? 135 : 0), r.sp);
+    }
+    EXPECT_EQ(scene.camera.fovZoom.owner, r.zoom ? &monster : nullptr);
+    EXPECT_EQ(SlowMotionSlots[0].scale, r.zoom ? 0.25f : 0.0f);
+    r.attacker->memberBlock = nullptr;
+  }
+}
+
+TEST_F(HitRewardsTest, AnAirborneReactingMonsterGivesAerialCombos) {
+  const struct {
+    const char* what;
+    uint8_t grounded;
+    uint32_t stateBits;
+    int32_t playing;  // the animation playing; 7 is its front damage reaction
+    bool combo;
+  } rows[] = {
+      {"in the air, reacting", 0, 0, 7, true},
+      {"on the ground", 1, 0, 7, false},
+      {"a state bit of 0x84083", 0, 0x4000, 7, false},
+      {"not reacting", 0, 0, 9, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    for (int32_t& a : monster.cachedAnims) a = -1;
+    monster.cachedAnims[kAnimDamageF] = 7;
+    monster.motion.objectSetIndex = 0;
+    monster.layers[0].curAnim = r.playing;
+    monster.motion.grounded = r.grounded;
+    monster.motion.stateBits = r.stateBits;
+    monster.motion.airHitCount = 0;
+    Flag(4979) = 0;
+    Unsay();
+    for (int32_t hit = 1; hit <= 2; ++hit) {
+      HitState s = State(&leader, monster);
+      HitRewards(s);
+      const Dropped d = Drops();
+      EXPECT_EQ(monster.motion.airHitCount, r.combo ? hit : 0);
+      EXPECT_EQ(d.coins, r.combo ? 1 : 0);
+      EXPECT_EQ(Orbs(d.items, 668), r.combo ? 1 : 0);
+    }
+    EXPECT_EQ(Flag(4979), r.combo ? 2u : 0u);
+    EXPECT_EQ(Said("Aerial Combo!"), r.combo);
+  }
+}
+
+TEST_F(HitRewardsTest, AWeaponOfHpDrainHealsALivingAttacker) {
+  std::vector<ItemRecord> items(2016);
+  items[40].levels[kLevelHp] = 3;
+  world.game->items.records = items.data();
+  const struct {
+    const char* what;
+    int16_t weapon;
+    float hp, damage, healed;
+  } rows[] = {
+      {"the level when larger", 40, 50.0f, 10.0f, 3.0f},
+      {"two per cent of a large hit", 40, 50.0f, 400.0f, 8.0f},
+      {"a weapon without the level", 41, 50.0f, 10.0f, 0.0f},
+      {"a fallen attacker", 40, 0.0f, 10.0f, 0.0f},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    MemberBlock block = WearingBlock(r.weapon, -1, -1, -1);
+    leader.memberBlock = &block;
+    leader.status.hp = r.hp;
+    monster.status.hp = 1000.0f;
+    scene.timedMarkers = TimedMarkerTable{};
+    HitState s = State(&leader, monster);
+    s.damage = r.damage;
+    HitRewards(s);
+    EXPECT_FLOAT_EQ(leader.status.hp, r.hp + r.healed);
+    const TimedMarker& marker = scene.timedMarkers.entries[0];
+    EXPECT_EQ(marker.kind, r.healed > 0.0f ? 8 : 0);
+    if (r.healed > 0.0f) {
+      EXPECT_EQ(marker.value, static_cast<int32_t>(r.healed));
+    }
+    leader.memberBlock = nullptr;
+  }
+}
+
+TEST_F(HitRewardsTest, TheSceneClosesTheChainSixtyTicksAfterItsLastHit) {
+  world.game->time.step_sum = 100.0f;
+  HitState first = State(&member, monster);
+  HitRewards(first);
+  EXPECT_EQ(scene.hitCombo.hitCount, 1);
+  EXPECT_EQ(scene.hitCombo.lastHitTime, 100);
+  EXPECT_EQ(scene.hitCombo.running[1], 2) << "a member's hit counts twice in count A";
+  EXPECT_EQ(scene.chainTally.memberHits, 1);
+  world.game->time.step_sum = 160.0f;
+  HitComboExpiry(*world.game, scene);
+  EXPECT_EQ(scene.hitCombo.hitCount, 1) << "60 ticks keep it";
+  world.game->time.step_sum = 161.0f;
+  HitComboExpiry(*world.game, scene);
+  EXPECT_EQ(scene.hitCombo.hitCount, 0);
+  EXPECT_EQ(scene.hitCombo.running[1], 0);
+  EXPECT_EQ(scene.chainTally.memberHits, 0);
+  EXPECT_EQ(scene.chainTally.damageDealt, 0.0f);
+}
+
+TEST_F(HitRewardsTest, KillRewardsGrowWhenTheOtherSideHitLast) {
+  Flag(440) = 1;  // the EX gauge is on
+  const struct {
+    const char* what;
+    CPlayer* attacker;
+    uint32_t flags;
+    int16_t previous;
+    int32_t sp, ex;  // the hit's own gain plus the kill's
+  } rows[] = {
+      {"the leader's plain kill after a member", &leader, 0, 2, 55 + 200, 0},
+      {"the leader's plain kill after the leader", &leader, 0, 0, 35 + 100, 0},
+      {"a member's plain kill after the leader", &member, 0, 0, 9 + 100, 0},
+      {"a member's plain kill after a member", &member, 0, 2, 4 + 50, 0},
+      {"the leader's skill kill after a member", &leader, 0x4000, 2, 0, 110 + 1500},
+      {"the leader's skill kill after the leader", &leader, 0x4000, 0, 0, 120 + 750},
+      {"a member's skill kill after the leader", &member, 0x4000, 0, 0, 200 + 750},
+      {"a member's skill kill after a member", &member, 0x4000, 2, 0, 100 + 375},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    MemberBlock block = WearingBlock(-1, -1, -1, -1);
+    for (SkillSlot& slot : block.skills) slot.id = -1;
+    r.attacker->memberBlock = &block;
+    r.attacker->lastSkillHalfCost = 0;
+    scene.spOrbStore = scene.exOrbStore = 0;
+    monster.status.hp = 5.0f;
+    monster.lastHitKind = r.previous;
+    HitState s = State(r.attacker, monster);
+    s.flags = r.flags;
+    HitRewards(s);
+    ASSERT_TRUE(s.kill);
+    // Each full orb (150 SP, 1000 EX) is thrown from the store.
+    EXPECT_EQ(scene.spOrbStore, r.sp % 150);
+    EXPECT_EQ(scene.exOrbStore, r.ex % 1000);
+    Drops();
+    Unsay();
+    r.attacker->memberBlock = nullptr;
+  }
+}
+
+TEST_F(HitRewardsTest, AbilitiesPaySpAndExWhenHit) {
+  Flag(440) = 1;  // the EX gauge is on
+  const struct {
+    int8_t ability38, ability39;
+    int32_t sp, ex;
+  } rows[] = {{5, 0, 10, 0}, {0, 3, 0, 45}, {-2, 0, 0, 0}, {0, 0, 0, 0}};
+  for (const auto& r : rows) {
+    MemberBlock block = WearingBlock(-1, -1, -1, -1);
+    block.equipEffects[38] = r.ability38;
+    block.equipEffects[39] = r.ability39;
+    member.memberBlock = &block;
+    scene.spOrbStore = scene.exOrbStore = 0;
+    HitState s = State(&monster, member);
+    HitDefenderGains(s);
+    EXPECT_EQ(scene.spOrbStore, r.sp) << int{r.ability38};
+    EXPECT_EQ(scene.exOrbStore, r.ex) << int{r.ability39};
+    member.memberBlock = nullptr;
   }
 }
 

@@ -178,6 +178,35 @@ TEST_F(MonsterDeathTest, TheRewardsComeOnceOnTheFirstDeadTick) {
   EXPECT_EQ(main.killTrigger.remaining, 2);
 }
 
+TEST_F(MonsterDeathTest, TheBodysDropRollsAreDrawnAfterTheMoney) {
+  const struct {
+    const char* what;
+    int16_t minimum, maximum;
+    int32_t money;
+    int32_t drawsBefore;  // the downed hits, five chances, the money's one
+    int32_t low, span;    // rolls = low + the next draw mod span; span 0: low
+  } rows[] = {
+      {"a range of 2 to 7", 2, 7, 0, 6, 2, 6},
+      {"after a money drop", 2, 7, 500, 7, 2, 6},
+      {"one count", 4, 4, 0, 6, 4, 1},
+      {"a minimum above the maximum", 5, 3, 0, 6, 0, 0},
+      {"past a signed byte", 130, 130, 0, 6, 127, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto* m = Dead();
+    m->status.money = r.money;
+    m->drops[0] = ItemDrop{700, 0, r.maximum, r.minimum};  // chance 0: no item at death
+    crt::srand(5);
+    m->ProcessDeath(0);
+    crt::srand(5);
+    for (int32_t d = 0; d < r.drawsBefore; ++d) crt::rand();
+    const int32_t next = crt::rand();
+    EXPECT_EQ(m->dropRolls, r.span == 0 ? r.low : r.low + next % r.span);
+    Drain();
+  }
+}
+
 TEST_F(MonsterDeathTest, MoneyFollowsTheValueWithAFloorOfTwoAndNoBonusForOthers) {
   const struct {
     const char* what;
