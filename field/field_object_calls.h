@@ -31,3 +31,6 @@ void SnapToGround(CCharMgr& c);
 bool FloorBelow(CCharMgr& c, const Vec4& from, float toZ, Vec4* hit);
 // Whether the object's position projects inside the screen's margins.
 bool ObjectOnScreen(CCharMgr* object);
+// What the common update resets on a character while the field is held:
+// its time scale back to 1.0 and its script property 3 to 0.
+void ResetTimingWords(CCharMgr& c);

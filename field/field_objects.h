@@ -149,8 +149,12 @@ public:
 };
 
 // The rare chance in percent of a gathering point: its percent (at most
-// 100) raised by the gatherer's signed rare-find value.
-int32_t GatherRareChance(int32_t percent, int32_t bonus);
+// 100) raised by the gatherer's signed rare-find value, and once more
+// while the scene's rare-find boost is on.
+int32_t GatherRareChance(int32_t percent, int32_t bonus, bool boosted = false);
+// The gatherer's signed rare-find value from its member record; 0 for a
+// character without one.
+int32_t GathererRareFind(GameMain& scene, CCharMgr* gatherer);
 
 // A breakable field object counts while it has pieces left: its own count,
 // or the low byte of the game flag that keeps it.

@@ -61,17 +61,12 @@ bool ObjectOnScreen(CCharMgr* object) {
   return scene != nullptr && OnScreen(*scene->camera.Project(&screen, object->GetPos()));
 }
 
-namespace {
-
-// What the common update resets while the field is held.
 void ResetTimingWords(CCharMgr& c) {
   c.timeScale = 1.0f;
   ScriptValue zero{};
   zero.SetInt(0);
   c.SetInfo(&zero, 3);
 }
-
-}  // namespace
 
 int CEventAtariObj::ProcessDeath(int32_t) {
   if (motion.deathTimer <= 0.0f) {

@@ -11,6 +11,7 @@
 #include "effect/efx_library.h"
 #include "field/field_object_calls.h"
 #include "field/field_objects.h"
+#include "model/model_update.h"
 #include "platform/crt.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
@@ -40,11 +41,18 @@ int32_t Tick(const CGame& game, const CCharMgr& c) {
 
 }  // namespace
 
-int32_t GatherRareChance(int32_t percent, int32_t bonus) {
+int32_t GatherRareChance(int32_t percent, int32_t bonus, bool boosted) {
   int32_t c = percent;
   if (c == 0) return 0;
   c = std::min(c, 100);
-  return c + std::min(bonus * c / 50, bonus * (100 - c) / 100);
+  c += std::min(bonus * c / 50, bonus * (100 - c) / 100);
+  if (boosted) c += std::min((100 - c) / 2, 2 * c);
+  return c;
+}
+
+int32_t GathererRareFind(GameMain& scene, CCharMgr* gatherer) {
+  const MemberBlock* block = gatherer != nullptr ? scene.MemberBlockOfChar(gatherer) : nullptr;
+  return block != nullptr ? block->equipEffects[kRareFindEffect] : 0;
 }
 
 int CHagitoriObj_BreakVer::Init() {
@@ -84,10 +92,7 @@ void CHagitoriObj_BreakVer::AddHP(float delta, int32_t revive, CCharMgr* source)
   if (revive != 0 || hp >= 1.0f || delta < 0.0f) hp = std::max(std::min(hp + delta, status.maxHp), 0.0f);
 
   if (scene != nullptr && source != nullptr && (source->kind & kKindParty) != 0) {
-    const int32_t p = std::min<int32_t>(rarePercent, 100);
-    const MemberBlock* block = scene->MemberBlockOfChar(source);
-    const int32_t bonus = block != nullptr ? block->equipEffects[kRareFindEffect] : 0;
-    const int32_t chance = GatherRareChance(p, bonus);
+    const int32_t chance = GatherRareChance(rarePercent, GathererRareFind(*scene, source), scene->rareFindBoost == 1);
     const bool rare = crt::rand() % 100 < chance;
     const int32_t item = rare ? rareItem : normalItem;
     const uint32_t word = countFlag >= 0 ? scene->GetFlag(static_cast<uint32_t>(countFlag)) : 0;
@@ -220,7 +225,7 @@ int CHagitoriObj_BreakVer::Update(int32_t think, int32_t, int32_t) {
     }
   }
 
-  if ((game->stateBits & kGamePaused) != 0) timeScale = 1.0f;
+  if ((game->stateBits & kGamePaused) != 0) ResetTimingWords(*this);
 
   const bool waiting = PlaysOnTop(this, "ANI_WAIT");
   if ((presence <= 0.0f && waiting) || (status.hp < 1.0f && motion.deathFade <= 0.0f))
@@ -240,9 +245,11 @@ int CHagitoriObj_BreakVer::Update(int32_t think, int32_t, int32_t) {
   const Vec4& p = *GetPos();
   if (waiting && (std::fabs(p.x - look.x) >= kHiddenX || std::fabs(p.y - look.y) >= kHiddenY ||
                   std::fabs(p.z - look.z) >= kHiddenZ)) {
+    motion.outOfView = 1;
     presence = std::max(presence - step, 0.0f);
-  } else if (presence < kPresenceFull) {
-    presence = std::min(presence + step, kPresenceFull);
+  } else {
+    motion.outOfView = std::fabs(p.x - look.x) + std::fabs(p.y - look.y) >= GetObjViewRange() ? 1 : 0;
+    if (presence < kPresenceFull) presence = std::min(presence + step, kPresenceFull);
   }
   return 1;
 }
@@ -253,8 +260,12 @@ int CHagitoriObj_BreakVer::UpdatePose(int32_t force) {
     return 1;
   }
   const bool waiting = PlaysOnTop(this, "ANI_WAIT");
-  if (wasWaiting == 0 || !waiting) {
-    CCharMgr::UpdatePose(force);
+  if (wasWaiting != 0 && waiting) {
+    // Still waiting: the pose stands, only colours and lights move.
+    UpdateModelColourTracks(motion.model, layers[0].animTime);
+    RunLightFlicker();
+  } else {
+    CCharMgr::UpdatePose(force);  // poses, then runs the light flicker
     wasWaiting = waiting ? 1 : 0;
   }
   motion.drawn = 1;

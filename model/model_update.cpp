@@ -328,6 +328,32 @@ int UpdateModel(ModelNode* root, const Mat44* base, const Mat44* view, void* aux
   return FlatWalk(root, base, view, aux, t, bonePass);
 }
 
+namespace {
+
+void ColourTree(ModelNode* node, float t) {
+  NestingGuard guard;
+  if (guard.TooDeep()) return;
+  const float time = node->m_timesrc != nullptr ? *node->m_timesrc : t;
+  TreeColours(node, time);
+  ForEachChild(node, [&](ModelNode* child) { ColourTree(child, time); });
+}
+
+}  // namespace
+
+int UpdateModelColourTracks(ModelNode* root, float t) {
+  if (root == nullptr) return 0;
+  if (root->m_flat == 0) {
+    ColourTree(root, t);
+    return 0;
+  }
+  for (int i = 0; root->m_animnodes != nullptr && i < root->m_numanimnode; ++i) {
+    ModelNode* node = root->m_animnodes[i];
+    if (node == nullptr) continue;
+    FlatColours(node, node->m_timesrc != nullptr ? *node->m_timesrc : t);
+  }
+  return 1;
+}
+
 int UpdateModelInt(ModelNode* root, const Mat44* base, const Mat44* view, void* aux, int t, const Mat44* bonePass,
                    int noReset) {
   return UpdateModel(root, base, view, aux, static_cast<float>(t), bonePass, noReset);

@@ -19,6 +19,11 @@ int UpdateModel(ModelNode* root, const Mat44* base, const Mat44* view, void* aux
                 int noReset);
 int UpdateModelInt(ModelNode* root, const Mat44* base, const Mat44* view, void* aux, int t, const Mat44* bonePass,
                    int noReset);
+// Only the colour tracks of the tree at t (each node at its own time
+// source when it has one), as the full update evaluates them; matrices,
+// skins and node times are left as they are. Returns 1 for a flattened
+// tree, else 0.
+int UpdateModelColourTracks(ModelNode* root, float t);
 // The recursive walk from one node with its parent's world matrix. Inside a
 // skin's bone pass (bonePass set) bones take the bone path; outside it they
 // are left to their skin. Returns 0.

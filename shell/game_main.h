@@ -1435,6 +1435,8 @@ public:
   int32_t extraPartySlots[4] = {};
   // Set with the held item by the item pick-up.
   uint16_t heldItemFlag = 0;
+  // At 1 gathering points turn up rare items more often.
+  int32_t rareFindBoost = 0;
   // The world map's and the warps' state before the last world-map place
   // (lastWorldPos), kept as it stands.
   uint8_t worldMapState[104] = {};

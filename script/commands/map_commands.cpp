@@ -505,9 +505,7 @@ const uint8_t* Hagitori2Handler(const uint8_t* next, int32_t* advance, ScriptFun
   }));
   if (point == nullptr) return CommandDone(next, advance, context);
 
-  // The member block's rare-find byte has no place in the block yet: no
-  // bonus until it has.
-  const int32_t chance = GatherRareChance(point->rarePercent, 0);
+  const int32_t chance = GatherRareChance(point->rarePercent, GathererRareFind(*scene, harvester));
   const bool rare = crt::rand() % 100 < chance;
   const int32_t item = rare ? point->rareItem : point->normalItem;
 

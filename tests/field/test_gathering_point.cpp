@@ -6,11 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "actor/char_light.h"
 #include "actor/map_markers.h"
 #include "actor/player.h"
 #include "core/table/item_table.h"
+#include "model/model_release.h"
+#include "model/node_anim.h"
 #include "platform/crt.h"
+#include "shell/system_data.h"
 #include "tests/field/field_object_scene.h"
+#include "tests/model/track_builder.h"
+#include "tests/support/model_nodes.h"
 
 namespace {
 
@@ -111,16 +117,21 @@ TEST_F(GatheringPointTest, RareFindsFollowThePercentAndTheGatherer) {
   struct Case {
     uint8_t percent;
     int8_t rareFind;
+    int32_t boost;              // the scene's rare-find boost word
     int32_t rareLow, rareHigh;  // rare items out of 1000 hits
   } cases[] = {
-      {0, 50, 0, 0},
-      {100, 0, 1000, 1000},
-      {20, 50, 350, 450},  // 40 per cent
-      {20, 0, 150, 250},
-      {200, -50, 0, 0},  // the percent counts as 100, the bonus takes it all
+      {0, 50, 0, 0, 0},
+      {100, 0, 0, 1000, 1000},
+      {20, 50, 0, 350, 450},  // 40 per cent
+      {20, 0, 0, 150, 250},
+      {200, -50, 0, 0, 0},  // the percent counts as 100, the bonus takes it all
+      {20, 0, 1, 550, 650},  // 20 + min(40, 40)
+      {20, 0, 2, 150, 250},  // only 1 boosts
+      {0, 50, 1, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << int{c.percent} << " " << int{c.rareFind});
+    SCOPED_TRACE(testing::Message() << int{c.percent} << " " << int{c.rareFind} << " " << c.boost);
+    main.rareFindBoost = c.boost;
     auto* gatherer = Gatherer(c.rareFind);
     auto* point = Standing(1, c.percent);
     int32_t rare = 0;
@@ -133,6 +144,109 @@ TEST_F(GatheringPointTest, RareFindsFollowThePercentAndTheGatherer) {
     EXPECT_GE(rare, c.rareLow);
     EXPECT_LE(rare, c.rareHigh);
   }
+}
+
+TEST(GatherRareChance, TheBoostAddsHalfTheRestAtMostTwiceTheChance) {
+  struct Case {
+    int32_t percent, bonus, chance;
+  } cases[] = {
+      {20, 0, 60}, {80, 0, 90}, {5, 0, 15}, {20, 50, 70}, {0, 50, 0}, {100, 0, 100}, {99, 0, 99},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GatherRareChance(c.percent, c.bonus, true), c.chance) << c.percent << " " << c.bonus;
+  EXPECT_EQ(GatherRareChance(20, 0), 20) << "no boost by default";
+}
+
+TEST_F(GatheringPointTest, APausedGameResetsTheTimingWords) {
+  Row(2, -1, 0, 1, 1);
+  auto* point = Loaded(2);
+  for (const bool paused : {false, true}) {
+    SCOPED_TRACE(paused);
+    game.stateBits = paused ? 0x1u : 0u;
+    point->timeScale = 0.5f;
+    point->motion.propWord3 = 7;
+    point->Update(1, 0, 0);
+    EXPECT_EQ(point->timeScale, paused ? 1.0f : 0.5f);
+    EXPECT_EQ(point->motion.propWord3, paused ? 0 : 7);
+  }
+  game.stateBits = 0;
+}
+
+TEST_F(GatheringPointTest, TheViewRangeMarksAPointOutOfView) {
+  struct Case {
+    float x;
+    bool waiting;
+    uint8_t outOfView;
+    float presence;  // after one tick from 5
+  } cases[] = {
+      {0.0f, true, 0, 6.0f},
+      {16.0f, true, 1, 4.0f},  // hidden by the box while waiting
+      {16.0f, false, 0, 6.0f},
+  };
+  Row(2, -1, 0, 1, 1);
+  auto* point = Loaded(2);
+  const float range = GetObjViewRange();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << " " << c.waiting);
+    point->SetPos(c.x, 0.0f, 0.0f);
+    point->ChangeAnimationByName(c.waiting ? "ANI_WAIT" : "ANI_DAMAGE", -1, 1);
+    point->presence = 5.0f;
+    point->Update(1, 0, 0);
+    EXPECT_EQ(point->motion.outOfView, c.outOfView);
+    EXPECT_EQ(point->presence, c.presence);
+  }
+  point->ChangeAnimationByName("ANI_DAMAGE", -1, 1);
+  point->SetPos(range, 0.0f, 0.0f);
+  point->Update(1, 0, 0);
+  EXPECT_EQ(point->motion.outOfView, 1) << "at the view range";
+  point->SetPos(range - 1.0f, 0.0f, 0.0f);
+  point->Update(1, 0, 0);
+  EXPECT_EQ(point->motion.outOfView, 0);
+}
+
+TEST_F(GatheringPointTest, AWaitingPointKeepsItsPoseButMovesItsColoursAndLights) {
+  auto* point = Standing(1);
+  ModelNode* model = NewArenaModel("GP0", "gp");
+  CreateNodeAnim(model);
+  FillTrack(&model->m_anim->colourMul, {{0, V(0, 0, 0, 1)}, {10, V(1, 1, 1, 1)}});
+  model->m_anim->colourMulOn = 1;
+  point->motion.model = model;
+  LightSetCalc light{};
+  light.state = 1;
+  light.dayIndependent = 1;
+  point->motion.lights = &light;
+  point->motion.lightCount = 1;
+  point->ChangeAnimationByName("ANI_WAIT", -1, 1);
+  point->SetPos(1.0f, 2.0f, 3.0f);
+
+  EXPECT_EQ(point->UpdatePose(0), 1);
+  EXPECT_EQ(point->wasWaiting, 1);
+  EXPECT_EQ(model->m_world.m[12], 1.0f);
+  EXPECT_EQ(light.clock, 1.0f);
+
+  point->SetPos(5.0f, 2.0f, 3.0f);
+  point->layers[0].animTime = 5.0f;
+  EXPECT_EQ(point->UpdatePose(0), 1);
+  EXPECT_EQ(model->m_world.m[12], 1.0f) << "the pose stands while it waits";
+  EXPECT_NEAR(model->m_colmul.x, 0.5f, 1e-5f) << "the colour track at the motion time";
+  EXPECT_EQ(light.clock, 2.0f) << "the lights wobble on";
+  EXPECT_EQ(point->motion.drawn, 1);
+
+  point->ChangeAnimationByName("ANI_DAMAGE", -1, 1);
+  point->UpdatePose(0);
+  EXPECT_EQ(model->m_world.m[12], 5.0f) << "posed again once it stops waiting";
+  EXPECT_EQ(point->wasWaiting, 0);
+  EXPECT_EQ(light.clock, 3.0f);
+
+  point->presence = 0.0f;
+  point->UpdatePose(0);
+  EXPECT_EQ(light.clock, 3.0f) << "an absent point is only marked posed";
+
+  point->motion.lights = nullptr;
+  point->motion.lightCount = 0;
+  point->motion.model = nullptr;
+  ReleaseModel(model, 0);
+  MemFree(model);
 }
 
 TEST_F(GatheringPointTest, AGroupNumberOutsideTheTableNeverDrops) {

@@ -335,6 +335,38 @@ TEST_F(ModelUpdateTest, ColourTracksAndTheirInheritance) {
   EXPECT_EQ(child->m_colmul.x, 1.0f) << "a camera's multiplier is not clamped";
 }
 
+TEST_F(ModelUpdateTest, TheColourTracksAloneMoveTheColoursButNoMatrix) {
+  for (const bool flat : {false, true}) {
+    SCOPED_TRACE(flat ? "flat" : "tree");
+    ModelNode* root = NewModel("root");
+    ModelNode* parent = Moving(Node(root, "parent"));
+    ModelNode* child = Node(parent, "child");
+    for (ModelNode* n : {parent, child}) n->m_attr |= kAttrKeepUpdated;
+    CreateNodeAnim(child);
+    NodeAnim* pa = parent->m_anim;
+    NodeAnim* ca = child->m_anim;
+    FillTrack(&pa->colourMul, {{0, V(0, 0, 0, 1)}, {10, V(1, 1, 1, 1)}});
+    FillTrack(&ca->colourMul, {{0, V(1, 1, 1, 1)}, {10, V(1, 1, 1, 1)}});
+    FillTrack(&ca->colourAdd, {{0, V(0, 0, 0, 0)}, {10, V(0.5f, 0, 0, 0)}});
+    pa->colourMulOn = ca->colourMulOn = ca->colourAddOn = 1;
+    pa->colourMulInherit = 1;
+    float own = 10.0f;
+    child->m_timesrc = &own;
+    if (flat) FlattenModelTree(root, nullptr, 0, 0, 0);
+    UpdateModel(root, &identity_, nullptr, nullptr, 0.0f, nullptr, 0);
+    const Mat44 before = parent->m_world;
+    ASSERT_EQ(parent->m_colmul.x, 0.0f);
+
+    EXPECT_EQ(UpdateModelColourTracks(root, 5.0f), flat ? 1 : 0);
+    EXPECT_TRUE(SameMatrix(parent->m_world, before, 0.0f)) << "no pose";
+    EXPECT_TRUE(Near3(parent->m_colmul, {0.5f, 0.5f, 0.5f, 0}));
+    EXPECT_TRUE(Near3(child->m_coladd, {0.5f, 0, 0, 0})) << "the child's own time";
+    EXPECT_TRUE(Near3(child->m_colmul, {0.5f, 0.5f, 0.5f, 0})) << "the parent's multiplier";
+    child->m_timesrc = nullptr;
+  }
+  EXPECT_EQ(UpdateModelColourTracks(nullptr, 1.0f), 0);
+}
+
 TEST_F(ModelUpdateTest, ControllersMapTheTimeAndTheHookTakesTheirPlace) {
   ModelNode* root = NewModel("root");
   ModelNode* node = Moving(Node(root, "node"));

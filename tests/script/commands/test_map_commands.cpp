@@ -249,6 +249,31 @@ TEST_F(MapCommandTest, GatheringTakesTheCountFromTheFlagsLowByte) {
   EXPECT_EQ(main.GetItemCount(7), 1);
 }
 
+TEST_F(MapCommandTest, GatheringReadsTheHarvestersRareFind) {
+  struct Case {
+    int8_t rareFind;
+    int32_t rare;  // of 8 finds at 50 per cent
+  } cases[] = {{100, 8}, {-100, 0}};
+  MakeItems();
+  TickChar* harvester = AddLeader();
+  auto* point = Place<CHagitoriObj_BreakVer>("pt", 264);
+  point->normalItem = 7;
+  point->rareItem = 8;
+  point->rarePercent = 50;
+  crt::srand(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.rareFind});
+    main.members[0].equipEffects[32] = c.rareFind;
+    main.itemCounts[7] = main.itemCounts[8] = 0;
+    for (int32_t i = 0; i < 8; ++i) {
+      point->remaining = 1;
+      commands.Run(kEvHagitori2, {}, harvester);
+    }
+    EXPECT_EQ(main.GetItemCount(8), c.rare);
+    EXPECT_EQ(main.GetItemCount(7), 8 - c.rare);
+  }
+}
+
 TEST_F(MapCommandTest, ADeclinedPortalStaysAsItWas) {
   AddLeader();
   std::strcpy(main.portal.mapName, "old");
