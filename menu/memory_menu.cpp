@@ -47,6 +47,7 @@
 
 int32_t MemoryGuestMember = -1;
 uint32_t MemoryGuestMask = 0;
+uint32_t MemoryGuestTrioMask = 0;
 
 namespace {
 
@@ -89,6 +90,9 @@ constexpr int32_t kTextAskBoss = 207;
 // The game work area's words the gallery writes.
 constexpr uint32_t kFlagRunActive = 521;  // and the word after it
 constexpr uint32_t kFlagNoDamage = 4988;
+// The mask of battles cleared with a new record, and the word before it
+// (the retries counted against a clean run).
+constexpr uint32_t kFlagClearedBattles = 4974;
 
 constexpr float kReadingLine = 190.0f;
 constexpr float kThumbCell = 168.0f;
@@ -111,6 +115,19 @@ constexpr int32_t kClearedItems[] = {673, 674, 675, 681, 725, 726, 727, 728, 729
 constexpr int16_t kStockCount = 3;
 
 CGame* Game() { return GetWindowGame(); }
+
+// The guests taken out for a run join again: the one of the guest slot as
+// the guest, those of trio slots into the trio with their guest state.
+void RejoinGuests(GameMain& scene) {
+  for (int32_t member : kGuestOrder) {
+    const uint32_t bit = 1u << member;
+    if ((MemoryGuestMask & bit) != 0 && (MemoryGuestTrioMask & bit) == 0) scene.JoinGuestMember(member);
+  }
+  for (int32_t member : kGuestOrder) {
+    if ((MemoryGuestTrioMask >> member & 1u) == 0) continue;
+    if (scene.JoinPartyMember(member, 0) == 1) scene.memberStates[member] = kMemberGuest;
+  }
+}
 GameMain* Scene() {
   CGame* game = Game();
   return game != nullptr ? game->gameMain : nullptr;
@@ -259,11 +276,10 @@ CKrQuiMemoryMenu::CKrQuiMemoryMenu() {
   GameMain* scene = Scene();
   if (Flag(kFlagRunActive) != 0) {
     if (scene != nullptr) {
-      for (int32_t member : kGuestOrder) {
-        if ((MemoryGuestMask >> member & 1u) != 0) scene->JoinGuestMember(member);
-      }
+      RejoinGuests(*scene);
     }
     MemoryGuestMask = 0;
+    MemoryGuestTrioMask = 0;
     MemoryGuestMember = -1;
     const int32_t last = LastEntry();
     if (game != nullptr && last >= 0 && last < memoryCount && memories[last].fadeIn != 0) {
@@ -606,8 +622,10 @@ void CKrQuiMemoryMenu::StartRun(int32_t entryId) {
   const bool boss = IsBossTab();
   MemoryGuestMember = -1;
   MemoryGuestMask = 0;
+  MemoryGuestTrioMask = 0;
   for (int32_t member : kGuestOrder) {
     if (!scene->IsGuestInParty(member)) continue;
+    if (scene->activeParty[kGuestSlot] != member) MemoryGuestTrioMask |= 1u << member;
     scene->SeparatePartyMember(member);
     MemoryGuestMember = member;
     MemoryGuestMask |= 1u << member;
@@ -621,6 +639,8 @@ void CKrQuiMemoryMenu::StartRun(int32_t entryId) {
     for (int32_t item : kClearedItems) scene->itemCounts[item] = 0;
     SetMemoryBattle();
     ClearRankingNotice();
+    SetFlagWord(kFlagClearedBattles, 0);
+    SetFlagWord(kFlagClearedBattles - 1, 0);
     ClearRecordFlags();
     SceneFadeOut(&game->sceneFade, 0, 6);
   }

@@ -19,9 +19,12 @@ struct ModelNode;
 
 // The last guest member taken out of the party for a run, -1 none; every
 // guest taken out is kept in the mask (bit = member id) so that all of them
-// rejoin after the run.
+// rejoin after the run. The party holds one guest slot: a guest that stood
+// in a trio slot is kept in the second mask too and rejoins the trio as a
+// guest, so that it does not push the other guest out.
 extern int32_t MemoryGuestMember;
 extern uint32_t MemoryGuestMask;
+extern uint32_t MemoryGuestTrioMask;
 
 // Tab ids.
 constexpr int32_t kMemoryTab = 167;
