@@ -28,7 +28,9 @@
 #include "model/model_tree.h"
 #include "model/model_update.h"
 #include "platform/achievements/achievements.h"
+#include "render/pop_letters.h"
 #include "render/sprite_math.h"
+#include "render/tex_mgr_y.h"
 #include "render/text_renderer.h"
 #include "shell/engine_message.h"
 #include "shell/global.h"
@@ -43,6 +45,7 @@
 #include "ui/menu_factory.h"
 #include "ui/menu_layout.h"
 #include "ui/menu_widgets.h"
+#include "ui/window_draw.h"
 #include "ui/window_game.h"
 
 int32_t MemoryGuestMember = -1;
@@ -261,7 +264,29 @@ void CKrQuiMemoryContents::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRende
 CKrQuiMemoryCollectRatio::CKrQuiMemoryCollectRatio() { value = GetCollectRatio(Scene()) / 10; }
 
 void CKrQuiMemoryCollectRatio::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) {
+  const bool drawn = drawPending != 0;
   CKrQuiWindowBase::Draw(graphics, tex, text);
+  auto* sprites = dynamic_cast<CTexMgr_Y*>(tex);
+  if (!drawn || sprites == nullptr || digitSheet < 0) return;
+  const auto w = static_cast<float>(sprites->GetWidth(digitSheet));
+  const auto h = static_cast<float>(sprites->GetHeight(digitSheet));
+  if (w <= 0.0f || h <= 0.0f) return;
+  const MenuUnitsScope units;
+  const float left = screenX + params.x + params.scrollX;
+  const float top = screenY + params.y + params.scrollY;
+  float rect[4] = {left, top, left + 32.0f, top + 64.0f};
+  float a = alpha;
+  BlendMoveFromRect(*this, rect, &a);
+  char digits[16];
+  const int32_t n = std::snprintf(digits, sizeof digits, "%d", value);
+  for (int32_t k = 0; k < n; ++k) {
+    if (digits[k] < '0' || digits[k] > '9') continue;
+    const auto d = static_cast<float>(digits[k] - '0');
+    const auto dx = static_cast<float>(188 + 24 * (k - n));
+    sprites->DrawSpriteEx(digitSheet, rect[0] + dx, rect[1], rect[2] + dx, rect[3], (512.0f + 32.0f * d + 0.5f) / w,
+                          320.5f / h, (512.0f + 32.0f * d + 31.5f) / w, 383.5f / h, 0.0f, a, params.rotation, colour,
+                          0u);
+  }
 }
 
 // ---- the gallery ---------------------------------------------------------------------
@@ -948,11 +973,27 @@ void DrawRankingCell(CKrQuiDiaryListBtn* row, GraphicSystem*, CTexMgr*, TextRend
 }  // namespace
 
 void DrawPartyIcons(uint32_t mask, float x, float y, float scale, float alpha) {
-  (void)mask;
-  (void)x;
-  (void)y;
-  (void)scale;
-  (void)alpha;
+  CGame* game = Game();
+  if (game == nullptr || game->texMgr == nullptr) return;
+  // The small faces: five columns of 48 x 64 texel cells on a 256 x 128 sheet.
+  const int32_t sheet = game->gameTextures[kGameTexMinFace];
+  if (sheet < 0) return;
+  const MenuUnitsScope units;
+  const auto w = static_cast<int32_t>(48.0f * scale);
+  const auto h = static_cast<int32_t>(64.0f * scale);
+  const auto top = static_cast<float>(static_cast<int32_t>(y));
+  int32_t k = 0;
+  for (int32_t member = 0; member < kPartyMemberCount; ++member) {
+    if ((mask >> member & 1u) == 0) continue;
+    float cx = 0.0f;
+    float cy = 0.0f;
+    GetIconGridPos5(member, &cx, &cy);
+    const auto left = static_cast<float>(static_cast<int32_t>(x) + k * (w + 4));
+    game->texMgr->DrawSpriteEx(sheet, left, top, left + static_cast<float>(w), top + static_cast<float>(h),
+                               cx / 256.0f, cy / 128.0f, (cx + 47.0f) / 256.0f, (cy + 62.0f) / 128.0f, 0.0f, alpha,
+                               0.0f, 0xFFFFFFFFu, 0u);
+    ++k;
+  }
 }
 
 namespace {
