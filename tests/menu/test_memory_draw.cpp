@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "actor/game_state.h"
 #include "menu/memory_menu.h"
+#include "shell/records.h"
 #include "tests/render/draw_world.h"
 #include "tests/support/window_params.h"
 #include "tests/support/window_pool_scope.h"
@@ -151,6 +153,68 @@ TEST_F(MemoryDrawTest, TheRatioDrawsItsDigitsEndingBesideTheWindowAndGlidesWithI
     draw();
     ExpectCells(Cells(digits_, 1024.0f, 512.0f), c.cells, std::to_string(c.value).c_str());
   }
+}
+
+TEST_F(MemoryDrawTest, TheBossPanelShowsEachBattlesBestTimeAndPartyAtTheDifficulty) {
+  SealRecords();
+  SetRecord(1, 1, 6165, 1u << 2 | 1u << 3);
+  SetRecord(4, 1, 1860, 1u << 0);
+  auto* panel = MakeWindow<CKrQuiMemoryContents>(WindowBlock("MCONTENTS2"));
+  ASSERT_NE(panel, nullptr);
+  panel->kind = 1;
+  panel->AllocChildren(2);
+  panel->SetChild(0, MakeWindow(WindowBlock("CELL")));
+  panel->SetChild(1, MakeWindow(WindowBlock("CELL").At(300, 0)));
+  struct Shown {
+    std::string text;
+    uint32_t rgb;
+  };
+  const auto draw = [&] {
+    for (CKrQuiWindowBase* w : {static_cast<CKrQuiWindowBase*>(panel), panel->GetChild(0), panel->GetChild(1)}) {
+      w->alpha = 1.0f;
+      w->drawPending = 1;
+    }
+    Mark();
+    panel->Draw(gs, tex, &global->text);
+    std::vector<Shown> shown;
+    for (const TextQuad& q : TextQuads()) {
+      if (q.rgb != 0) shown.push_back({q.text, q.rgb});  // less the shadows
+    }
+    return shown;
+  };
+  struct Case {
+    int32_t level;
+    uint32_t fresh;  // battles with a new record at the level
+    uint32_t counter;
+    std::vector<Shown> texts;
+    std::vector<Cell> icons;
+  };
+  // Times of 30 frames a second; icons at the cell's place + (84 - 27,
+  // 144 + 10) at scale 0.35; a new record pulses green by the counter.
+  const Case cases[] = {
+      {1,
+       0u,
+       0u,
+       {{"3:25:50", 0xFFFFFF}, {"--:--:--", 0xFFFFFF}},
+       {{57, 154, 73, 176, 96, 0, 143, 62, 255}, {77, 154, 93, 176, 144, 0, 191, 62, 255}}},
+      {4, 0u, 0u, {{"1:02:00", 0xFFFFFF}, {"--:--:--", 0xFFFFFF}}, {{57, 154, 73, 176, 0, 0, 47, 62, 255}}},
+      {4, 1u << 1, 16u, {{"1:02:00", 0x7FFF7F}, {"--:--:--", 0xFFFFFF}}, {{57, 154, 73, 176, 0, 0, 47, 62, 255}}},
+      {4, 1u << 1, 40u, {{"1:02:00", 0xBFFFBF}, {"--:--:--", 0xFFFFFF}}, {{57, 154, 73, 176, 0, 0, 47, 62, 255}}},
+  };
+  for (const Case& c : cases) {
+    SetDifficulty(c.level);
+    ClearRecordFlags();
+    if (c.fresh != 0) SetRecordFlag(c.level, 1, 1);
+    scene->playTimeTicks = c.counter;
+    const std::vector<Shown> shown = draw();
+    ASSERT_EQ(shown.size(), c.texts.size()) << c.level;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_EQ(shown[i].text, c.texts[i].text) << c.level << " " << i;
+      EXPECT_EQ(shown[i].rgb, c.texts[i].rgb) << c.level << " " << i;
+    }
+    ExpectCells(Cells(faces_, 256.0f, 128.0f), c.icons, std::to_string(c.level).c_str());
+  }
+  ClearRecordFlags();
 }
 
 }  // namespace
