@@ -11,9 +11,7 @@
 
 #include "actor/game_state.h"
 #include "core/math/matrix.h"
-#include "core/table/char_table.h"
 #include "core/table/text_db.h"
-#include "field/party_char.h"
 #include "graphics/device/graphic_system.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
@@ -25,7 +23,7 @@
 #include "shell/engine_message.h"
 #include "shell/leaderboards.h"
 #include "shell/records.h"
-#include "tests/actor/status_entries.h"
+#include "tests/actor/party_kinds.h"
 #include "tests/menu/camp_fixture.h"
 #include "tests/support/achievements_fixture.h"
 #include "tests/support/frame_scratch.h"
@@ -442,27 +440,8 @@ TEST_F(MemoryTest, ABossRunSetsTheBattleItemsAndGuestsAndTheNextGalleryClearsThe
   EXPECT_EQ(MemoryGuestMask, 0u);
 }
 
-// Members whose characters can be made: each a definition "pcN" of kind
-// N + 1 and a status record.
-void AddPartyCharacters(CGame& game, std::initializer_list<int32_t> members) {
-  ASSERT_TRUE(game.status.Allocate(kPcCount, "status"));
-  for (int32_t m : members) {
-    StatusRecord& r = game.status.records[m];
-    r.charId = static_cast<uint32_t>(m + 1);
-    r.hpMin = 100.0f;
-    r.hpMax = 1090.0f;
-    r.strMin = r.defMin = 10.0f;
-    r.strMax = r.defMax = 500.0f;
-    r.expMin = 10.0f;
-    r.expMax = 1000.0f;
-    const std::string name = "pc" + std::to_string(m);
-    ASSERT_NE(AddStatusEntry(name.c_str(), static_cast<uint32_t>(m + 1), 100.0f), nullptr);
-    std::memcpy(game.partyChars.entries[m].params + kPcDefinitionOffset, name.c_str(), name.size());
-  }
-}
-
 TEST_F(MemoryTest, BothGuestsTakenOutForABossRunRejoinAfterIt) {
-  AddPartyCharacters(game, {0, 1, 2, 4});
+  ASSERT_NO_FATAL_FAILURE(AddPartyKinds(game, kPcCount, {0, 1, 2, 4}));
   // A guest in a trio slot (as a loaded game may hold) and one in the guest
   // slot.
   main.activeParty[2] = 2;
