@@ -28,7 +28,9 @@
 #include "model/model_tree.h"
 #include "model/model_update.h"
 #include "platform/achievements/achievements.h"
+#include "render/pop_letters.h"
 #include "render/sprite_math.h"
+#include "render/tex_mgr_y.h"
 #include "render/text_renderer.h"
 #include "shell/engine_message.h"
 #include "shell/global.h"
@@ -43,10 +45,12 @@
 #include "ui/menu_factory.h"
 #include "ui/menu_layout.h"
 #include "ui/menu_widgets.h"
+#include "ui/window_draw.h"
 #include "ui/window_game.h"
 
 int32_t MemoryGuestMember = -1;
 uint32_t MemoryGuestMask = 0;
+uint32_t MemoryGuestTrioMask = 0;
 
 namespace {
 
@@ -89,6 +93,9 @@ constexpr int32_t kTextAskBoss = 207;
 // The game work area's words the gallery writes.
 constexpr uint32_t kFlagRunActive = 521;  // and the word after it
 constexpr uint32_t kFlagNoDamage = 4988;
+// The mask of battles cleared with a new record, and the word before it
+// (the retries counted against a clean run).
+constexpr uint32_t kFlagClearedBattles = 4974;
 
 constexpr float kReadingLine = 190.0f;
 constexpr float kThumbCell = 168.0f;
@@ -111,6 +118,19 @@ constexpr int32_t kClearedItems[] = {673, 674, 675, 681, 725, 726, 727, 728, 729
 constexpr int16_t kStockCount = 3;
 
 CGame* Game() { return GetWindowGame(); }
+
+// The guests taken out for a run join again: the one of the guest slot as
+// the guest, those of trio slots into the trio with their guest state.
+void RejoinGuests(GameMain& scene) {
+  for (int32_t member : kGuestOrder) {
+    const uint32_t bit = 1u << member;
+    if ((MemoryGuestMask & bit) != 0 && (MemoryGuestTrioMask & bit) == 0) scene.JoinGuestMember(member);
+  }
+  for (int32_t member : kGuestOrder) {
+    if ((MemoryGuestTrioMask >> member & 1u) == 0) continue;
+    if (scene.JoinPartyMember(member, 0) == 1) scene.memberStates[member] = kMemberGuest;
+  }
+}
 GameMain* Scene() {
   CGame* game = Game();
   return game != nullptr ? game->gameMain : nullptr;
@@ -244,7 +264,29 @@ void CKrQuiMemoryContents::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRende
 CKrQuiMemoryCollectRatio::CKrQuiMemoryCollectRatio() { value = GetCollectRatio(Scene()) / 10; }
 
 void CKrQuiMemoryCollectRatio::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) {
+  const bool drawn = drawPending != 0;
   CKrQuiWindowBase::Draw(graphics, tex, text);
+  auto* sprites = dynamic_cast<CTexMgr_Y*>(tex);
+  if (!drawn || sprites == nullptr || digitSheet < 0) return;
+  const auto w = static_cast<float>(sprites->GetWidth(digitSheet));
+  const auto h = static_cast<float>(sprites->GetHeight(digitSheet));
+  if (w <= 0.0f || h <= 0.0f) return;
+  const MenuUnitsScope units;
+  const float left = screenX + params.x + params.scrollX;
+  const float top = screenY + params.y + params.scrollY;
+  float rect[4] = {left, top, left + 32.0f, top + 64.0f};
+  float a = alpha;
+  BlendMoveFromRect(*this, rect, &a);
+  char digits[16];
+  const int32_t n = std::snprintf(digits, sizeof digits, "%d", value);
+  for (int32_t k = 0; k < n; ++k) {
+    if (digits[k] < '0' || digits[k] > '9') continue;
+    const auto d = static_cast<float>(digits[k] - '0');
+    const auto dx = static_cast<float>(188 + 24 * (k - n));
+    sprites->DrawSpriteEx(digitSheet, rect[0] + dx, rect[1], rect[2] + dx, rect[3], (512.0f + 32.0f * d + 0.5f) / w,
+                          320.5f / h, (512.0f + 32.0f * d + 31.5f) / w, 383.5f / h, 0.0f, a, params.rotation, colour,
+                          0u);
+  }
 }
 
 // ---- the gallery ---------------------------------------------------------------------
@@ -259,11 +301,10 @@ CKrQuiMemoryMenu::CKrQuiMemoryMenu() {
   GameMain* scene = Scene();
   if (Flag(kFlagRunActive) != 0) {
     if (scene != nullptr) {
-      for (int32_t member : kGuestOrder) {
-        if ((MemoryGuestMask >> member & 1u) != 0) scene->JoinGuestMember(member);
-      }
+      RejoinGuests(*scene);
     }
     MemoryGuestMask = 0;
+    MemoryGuestTrioMask = 0;
     MemoryGuestMember = -1;
     const int32_t last = LastEntry();
     if (game != nullptr && last >= 0 && last < memoryCount && memories[last].fadeIn != 0) {
@@ -606,8 +647,10 @@ void CKrQuiMemoryMenu::StartRun(int32_t entryId) {
   const bool boss = IsBossTab();
   MemoryGuestMember = -1;
   MemoryGuestMask = 0;
+  MemoryGuestTrioMask = 0;
   for (int32_t member : kGuestOrder) {
     if (!scene->IsGuestInParty(member)) continue;
+    if (scene->activeParty[kGuestSlot] != member) MemoryGuestTrioMask |= 1u << member;
     scene->SeparatePartyMember(member);
     MemoryGuestMember = member;
     MemoryGuestMask |= 1u << member;
@@ -621,6 +664,8 @@ void CKrQuiMemoryMenu::StartRun(int32_t entryId) {
     for (int32_t item : kClearedItems) scene->itemCounts[item] = 0;
     SetMemoryBattle();
     ClearRankingNotice();
+    SetFlagWord(kFlagClearedBattles, 0);
+    SetFlagWord(kFlagClearedBattles - 1, 0);
     ClearRecordFlags();
     SceneFadeOut(&game->sceneFade, 0, 6);
   }
@@ -928,11 +973,27 @@ void DrawRankingCell(CKrQuiDiaryListBtn* row, GraphicSystem*, CTexMgr*, TextRend
 }  // namespace
 
 void DrawPartyIcons(uint32_t mask, float x, float y, float scale, float alpha) {
-  (void)mask;
-  (void)x;
-  (void)y;
-  (void)scale;
-  (void)alpha;
+  CGame* game = Game();
+  if (game == nullptr || game->texMgr == nullptr) return;
+  // The small faces: five columns of 48 x 64 texel cells on a 256 x 128 sheet.
+  const int32_t sheet = game->gameTextures[kGameTexMinFace];
+  if (sheet < 0) return;
+  const MenuUnitsScope units;
+  const auto w = static_cast<int32_t>(48.0f * scale);
+  const auto h = static_cast<int32_t>(64.0f * scale);
+  const auto top = static_cast<float>(static_cast<int32_t>(y));
+  int32_t k = 0;
+  for (int32_t member = 0; member < kPartyMemberCount; ++member) {
+    if ((mask >> member & 1u) == 0) continue;
+    float cx = 0.0f;
+    float cy = 0.0f;
+    GetIconGridPos5(member, &cx, &cy);
+    const auto left = static_cast<float>(static_cast<int32_t>(x) + k * (w + 4));
+    game->texMgr->DrawSpriteEx(sheet, left, top, left + static_cast<float>(w), top + static_cast<float>(h),
+                               cx / 256.0f, cy / 128.0f, (cx + 47.0f) / 256.0f, (cy + 62.0f) / 128.0f, 0.0f, alpha,
+                               0.0f, 0xFFFFFFFFu, 0u);
+    ++k;
+  }
 }
 
 namespace {

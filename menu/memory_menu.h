@@ -19,9 +19,12 @@ struct ModelNode;
 
 // The last guest member taken out of the party for a run, -1 none; every
 // guest taken out is kept in the mask (bit = member id) so that all of them
-// rejoin after the run.
+// rejoin after the run. The party holds one guest slot: a guest that stood
+// in a trio slot is kept in the second mask too and rejoins the trio as a
+// guest, so that it does not push the other guest out.
 extern int32_t MemoryGuestMember;
 extern uint32_t MemoryGuestMask;
+extern uint32_t MemoryGuestTrioMask;
 
 // Tab ids.
 constexpr int32_t kMemoryTab = 167;
@@ -52,13 +55,18 @@ public:
   int32_t kind = 0;
 };
 
-// The collection ratio in per cent, drawn in sprite digits.
+// The collection ratio in per cent, drawn in sprite digits: digit d is the
+// 32 x 64 texel cell at (512 + 32 d, 320) of the digit sheet; the digits of
+// the value end 188 units right of the window's place, 24 apart.
 class CKrQuiMemoryCollectRatio : public CKrQuiWindowBase {
 public:
   CKrQuiMemoryCollectRatio();
   void Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) override;
 
   int32_t value = 0;
+  // The system texture of the sprite digits. No texture loaded at start-up
+  // is known to hold them, so by default no digits are drawn.
+  int32_t digitSheet = -1;
 };
 
 // The player's own entry beside the ranking list: four lines from y 250,

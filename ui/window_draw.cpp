@@ -136,6 +136,16 @@ void BlendMoveFrom(const CKrQuiWindowBase& w, float* x, float* y, float* a) {
   *a = b.opacity;
 }
 
+void BlendMoveFromRect(const CKrQuiWindowBase& w, float rect[4], float* a) {
+  Box b{rect[0], rect[1], rect[2], rect[3], *a};
+  GlideBox(w, Glide::kSquareRoot, &b);
+  rect[0] = b.left;
+  rect[1] = b.top;
+  rect[2] = b.right;
+  rect[3] = b.bottom;
+  *a = b.opacity;
+}
+
 void BlendMoveFromLinear(const CKrQuiWindowBase& w, float* x, float* y, float* a) {
   Box b{*x, *y, *x, *y, a != nullptr ? *a : w.alpha};
   GlideBox(w, Glide::kLinear, &b);

@@ -19,6 +19,9 @@ void DrawScrollBarAt(GraphicSystem* graphics, CTexMgr* tex, float x, float y, in
 // During a take-over glide: the place and alpha blended from where the
 // window glides from.
 void BlendMoveFrom(const CKrQuiWindowBase& w, float* x, float* y, float* a);
+// During a take-over glide: each edge of the rectangle (left, top, right,
+// bottom) and the alpha blended from where the window glides from.
+void BlendMoveFromRect(const CKrQuiWindowBase& w, float rect[4], float* a);
 // The same with a weight growing evenly over the glide; the alpha only when
 // one is given.
 void BlendMoveFromLinear(const CKrQuiWindowBase& w, float* x, float* y, float* a = nullptr);

@@ -10,12 +10,10 @@
 
 #include "actor/player.h"
 #include "actor/status_mgr.h"
-#include "core/table/char_table.h"
-#include "field/party_char.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "tests/actor/actor_fixture.h"
-#include "tests/actor/status_entries.h"
+#include "tests/actor/party_kinds.h"
 
 namespace {
 
@@ -26,20 +24,7 @@ class PartyTest : public ActorTest {
 protected:
   void SetUp() override {
     ActorTest::SetUp();
-    ASSERT_TRUE(game.status.Allocate(6, "status"));
-    for (int32_t m = 0; m < 6; ++m) {
-      StatusRecord& r = game.status.records[m];
-      r.charId = static_cast<uint32_t>(m + 1);
-      r.hpMin = 100.0f;
-      r.hpMax = 1090.0f;
-      r.strMin = r.defMin = 10.0f;
-      r.strMax = r.defMax = 500.0f;
-      r.expMin = 10.0f;
-      r.expMax = 1000.0f;
-      const std::string name = "pc" + std::to_string(m);
-      ASSERT_NE(AddStatusEntry(name.c_str(), static_cast<uint32_t>(m + 1), 100.0f), nullptr);
-      std::memcpy(game.partyChars.entries[m].params + kPcDefinitionOffset, name.c_str(), name.size());
-    }
+    ASSERT_NO_FATAL_FAILURE(AddPartyKinds(game, 6, {0, 1, 2, 3, 4, 5}));
     main.memberStates[0] = kMemberLeader;
     main.activeParty[0] = 0;
     main.LoadPartyCharacter(0, 0);

@@ -13,6 +13,8 @@
 #include "core/math/matrix.h"
 #include "core/table/text_db.h"
 #include "graphics/device/graphic_system.h"
+#include "input/input_mgr.h"
+#include "input/key_binding.h"
 #include "menu/diary_tables.h"
 #include "menu/memory_battle.h"
 #include "menu/memory_menu.h"
@@ -21,6 +23,7 @@
 #include "shell/engine_message.h"
 #include "shell/leaderboards.h"
 #include "shell/records.h"
+#include "tests/actor/party_kinds.h"
 #include "tests/menu/camp_fixture.h"
 #include "tests/support/achievements_fixture.h"
 #include "tests/support/frame_scratch.h"
@@ -54,6 +57,7 @@ protected:
     main.memoryLastEntry = 0;
     MemoryGuestMember = -1;
     MemoryGuestMask = 0;
+    MemoryGuestTrioMask = 0;
     ClearMemoryBattle();
     ClearRankingNotice();
     std::vector<std::string> texts(220);
@@ -281,6 +285,53 @@ TEST_F(MemoryTest, DifficultyKeysWrapOnTheBossTabAndLeavingRestoresTheCampsDiffi
   EXPECT_EQ(back->focus, back->FindByName("MEMORYBTN", 0)) << "the camp focuses the gallery's button";
 }
 
+TEST_F(MemoryTest, ShoulderAndTriggerButtonsStepTheDifficultyOnTheBossTab) {
+  // An XInput pad at user 0 with the console buttons of that kind.
+  Devices().pads[0].connected = true;
+  Device().kind = kXInputPad;
+  Device().xinputUser = 0;
+  SetDefaultPadAliases(1);
+  // The buttons bound to no action: a page action would switch the tab first.
+  ClearPadBindings(0);
+  namespace pin = platform::input;
+  const auto press = [this](int32_t button) {
+    pin::PadState& pad = Devices().pads[0].state;
+    switch (button) {
+      case 52: pad.buttons = pin::kPadLeftShoulder; break;
+      case 53: pad.left_trigger = 255; break;
+      case 54: pad.buttons = pin::kPadRightShoulder; break;
+      case 55: pad.right_trigger = 255; break;
+      default: break;
+    }
+    Tick(1);
+    pad = pin::PadState{};
+    Tick(1);
+  };
+  UnlockBossTab();
+  CKrQuiMemoryMenu* g = OpenGallery();
+  ASSERT_NE(g, nullptr);
+  struct Case {
+    int32_t button, from, to;
+  };
+  for (const Case c : {Case{55, 4, 1}, Case{55, 2, 3}, Case{54, 4, 1}, Case{53, 1, 4}, Case{53, 3, 2},
+                       Case{52, 1, 4}, Case{52, 2, 1}}) {
+    SetDifficulty(c.from);
+    press(c.button);
+    EXPECT_EQ(main.GetDifficulty(), c.from) << "only on the boss tab: " << c.button;
+  }
+  ToBossTab();
+  ASSERT_TRUE(g->IsBossTab());
+  for (const Case c : {Case{55, 4, 1}, Case{55, 2, 3}, Case{54, 4, 1}, Case{53, 1, 4}, Case{53, 3, 2},
+                       Case{52, 1, 4}, Case{52, 2, 1}}) {
+    SetDifficulty(c.from);
+    ClearLogs();
+    press(c.button);
+    EXPECT_EQ(main.GetDifficulty(), c.to) << c.button << " from " << c.from;
+    EXPECT_EQ(SoundIds(), std::vector<int32_t>{0}) << c.button;
+    EXPECT_EQ(std::string(Text(g, "NOWDIFF")), std::string("Level ") + main.GetDifficultyName()) << c.button;
+  }
+}
+
 TEST_F(MemoryTest, ReopeningReturnsToTheLastTabAndEntryWithTheBlendFinished) {
   SetFlag(1301, 1);
   SetFlag(1302, 1);
@@ -356,6 +407,9 @@ TEST_F(MemoryTest, ABossRunSetsTheBattleItemsAndGuestsAndTheNextGalleryClearsThe
   main.itemCounts[670] = 9;
   main.itemCounts[725] = 9;
   SetRecordFlag(2, 1, 1);
+  // The cleared-battle mask and the word before it, left by an earlier run.
+  SetFlag(4974, 0x5);
+  SetFlag(4973, 2);
   CKrQuiMemoryMenu* g = OpenGallery();
   ASSERT_NE(g, nullptr);
   ToBossTab();
@@ -370,6 +424,7 @@ TEST_F(MemoryTest, ABossRunSetsTheBattleItemsAndGuestsAndTheNextGalleryClearsThe
   EXPECT_EQ(main.itemCounts[725], 0);
   EXPECT_EQ(main.itemCounts[732], 0);
   EXPECT_EQ(GetRecordFlags(2), 0u);
+  EXPECT_EQ((std::vector<uint32_t>{game.flags.words[4973], game.flags.words[4974]}), (std::vector<uint32_t>{0u, 0u}));
   EXPECT_EQ(MemoryGuestMember, 4) << "the last one taken out";
   EXPECT_EQ(MemoryGuestMask, 1u << 2 | 1u << 4) << "every guest taken out is kept";
   EXPECT_FALSE(main.IsGuestInParty(2));
@@ -383,6 +438,39 @@ TEST_F(MemoryTest, ABossRunSetsTheBattleItemsAndGuestsAndTheNextGalleryClearsThe
   EXPECT_EQ(IsMemoryBattle(), 0);
   EXPECT_EQ(game.flags.words[521], 0u);
   EXPECT_EQ(MemoryGuestMask, 0u);
+}
+
+TEST_F(MemoryTest, BothGuestsTakenOutForABossRunRejoinAfterIt) {
+  ASSERT_NO_FATAL_FAILURE(AddPartyKinds(game, kPcCount, {0, 1, 2, 4}));
+  // A guest in a trio slot (as a loaded game may hold) and one in the guest
+  // slot.
+  main.activeParty[2] = 2;
+  main.memberStates[2] = kMemberGuest;
+  main.LoadPartyCharacter(-1, 0);
+  ASSERT_EQ(main.JoinGuestMember(4), 1);
+  ASSERT_TRUE(main.IsGuestInParty(2));
+  ASSERT_TRUE(main.IsGuestInParty(4));
+  UnlockBossTab();
+  CKrQuiMemoryMenu* g = OpenGallery();
+  ASSERT_NE(g, nullptr);
+  ToBossTab();
+  AnswerDialogs({1});
+  Decide();
+  ASSERT_EQ(g->closeRequest, 1);
+  EXPECT_FALSE(main.IsGuestInParty(2));
+  EXPECT_FALSE(main.IsGuestInParty(4));
+
+  // The run ends: the gallery is built again.
+  WindowDestroyAll();
+  main.window = nullptr;
+  main.windowKind = 0;
+  ASSERT_NE(OpenGallery(), nullptr);
+  EXPECT_TRUE(main.IsGuestInParty(2));
+  EXPECT_TRUE(main.IsGuestInParty(4));
+  EXPECT_EQ(main.activeParty[kGuestSlot], 4);
+  EXPECT_EQ(main.activeParty[0], 0) << "the leader stays";
+  EXPECT_EQ((std::vector<uint32_t>{MemoryGuestMask, MemoryGuestTrioMask}), (std::vector<uint32_t>{0u, 0u}));
+  game.status.Release();
 }
 
 TEST_F(MemoryTest, AnsweringNoStartsNothing) {
