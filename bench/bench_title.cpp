@@ -4,13 +4,18 @@
 // reference for the whole program: its frame loop run as a new user runs it
 // headless, through the boot, the logo movie and the title; the summary at
 // the end gives its title frames per second as a ratio to the engine's
-// title frame alone.
+// title frame alone. Both sides are also timed in windows of 240 frames
+// (four of the music stream's one-second refills at 60 frames a second);
+// the median window of each resists the spikes of a shared machine, and
+// the program's best of three runs its slow spells.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "input/input_mgr.h"
 #include "input/key_config.h"
@@ -35,6 +40,7 @@ namespace {
 
 constexpr uint64_t kFrameMicro = 33334;
 constexpr int32_t kProgramFrames = 2000;
+constexpr int32_t kWindowFrames = 240;
 
 // The benchmarks time the processor's work on this thread, which the other
 // programs of a shared machine do not stretch as they stretch the wall clock.
@@ -47,6 +53,16 @@ double ThreadSeconds() {
 // Frames per second of the last measured runs; 0 until measured.
 double g_program_title_fps = 0.0;
 double g_engine_title_fps = 0.0;
+double g_program_median_fps = 0.0;
+double g_engine_median_fps = 0.0;
+
+// Frames per second of the median window; 0 without windows.
+double MedianRate(std::vector<double> window_seconds) {
+  if (window_seconds.empty()) return 0.0;
+  auto middle = window_seconds.begin() + static_cast<std::ptrdiff_t>(window_seconds.size() / 2);
+  std::nth_element(window_seconds.begin(), middle, window_seconds.end());
+  return *middle > 0.0 ? kWindowFrames / *middle : 0.0;
+}
 
 // ---- the whole program ----------------------------------------------------------
 
@@ -83,6 +99,7 @@ public:
   double title_seconds = 0.0;
   int32_t other_frames = 0;
   double other_seconds = 0.0;
+  std::vector<double> title_windows;  // seconds of each whole window
 
 private:
   static void OnStep(const char* step, void* user) {
@@ -96,6 +113,12 @@ private:
       if (global != nullptr && global->game != nullptr && global->game->title != nullptr) {
         ++run.title_frames;
         run.title_seconds += seconds;
+        run.window_seconds_ += seconds;
+        if (++run.window_frames_ == kWindowFrames) {
+          run.title_windows.push_back(run.window_seconds_);
+          run.window_frames_ = 0;
+          run.window_seconds_ = 0.0;
+        }
       } else {
         ++run.other_frames;
         run.other_seconds += seconds;
@@ -105,6 +128,8 @@ private:
   }
 
   double last_ = 0.0;
+  int32_t window_frames_ = 0;
+  double window_seconds_ = 0.0;
 };
 
 // Runs before the title benchmarks start their program, which stays for the
@@ -128,10 +153,12 @@ void BM_ProgramFrames(benchmark::State& state) {
     state.counters["boot_and_logo_frames"] = run.other_frames;
     state.counters["boot_and_logo_frames_per_second"] =
         run.other_seconds > 0.0 ? run.other_frames / run.other_seconds : 0.0;
-    g_program_title_fps = state.counters["title_frames_per_second"];
+    g_program_title_fps = std::max<double>(g_program_title_fps, state.counters["title_frames_per_second"]);
+    g_program_median_fps = std::max(g_program_median_fps, MedianRate(run.title_windows));
+    state.counters["title_median_window_frames_per_second"] = g_program_median_fps;
   }
 }
-BENCHMARK(BM_ProgramFrames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProgramFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // ---- the engine's frames alone ----------------------------------------------------
 
@@ -180,12 +207,24 @@ void Run(benchmark::State& state, bool title) {
   } else {
     game.SetFunction(nullptr, nullptr, nullptr, nullptr);
   }
+  std::vector<double> windows;
   const double start = ThreadSeconds();
-  for (auto _ : state) p.Frame();
+  double window_start = start;
+  int32_t window_frames = 0;
+  for (auto _ : state) {
+    p.Frame();
+    if (++window_frames == kWindowFrames) {
+      const double now = ThreadSeconds();
+      windows.push_back(now - window_start);
+      window_start = now;
+      window_frames = 0;
+    }
+  }
   const double seconds = ThreadSeconds() - start;
   state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                            benchmark::Counter::kIsRate);
   if (title && seconds > 0.0) g_engine_title_fps = static_cast<double>(state.iterations()) / seconds;
+  if (title) g_engine_median_fps = MedianRate(windows);
 }
 
 void BM_TitleFrame(benchmark::State& state) { Run(state, true); }
@@ -204,5 +243,9 @@ int main(int argc, char** argv) {
   if (g_program_title_fps > 0.0 && g_engine_title_fps > 0.0)
     std::printf("title frames per second: the whole program %.0f, the engine's frame alone %.0f, ratio %.2f\n",
                 g_program_title_fps, g_engine_title_fps, g_program_title_fps / g_engine_title_fps);
+  if (g_program_median_fps > 0.0 && g_engine_median_fps > 0.0)
+    std::printf("median windows of %d title frames, per second: the whole program %.0f, the engine's frame alone %.0f, "
+                "ratio %.2f\n",
+                kWindowFrames, g_program_median_fps, g_engine_median_fps, g_program_median_fps / g_engine_median_fps);
   return 0;
 }

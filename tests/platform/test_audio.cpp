@@ -6,6 +6,7 @@
 
 #include "core/sys/byte_order.h"
 #include "platform/audio/audio.h"
+#include "platform/audio/mixer.h"
 #include "tests/platform/audio_buffers.h"
 #include "platform/os.h"
 #include "tests/support/env_var.h"
@@ -117,6 +118,51 @@ TEST_F(AudioTest, CursorsMoveExactlyByTheBufferRate) {
   audio::GetPlayPosition(b, &cursor);
   EXPECT_EQ(cursor, 4u * 10);
   EXPECT_FALSE(audio::SetPlayPosition(b, 4 * 50000));
+}
+
+// A mix that nobody captures only moves the cursors: each case plays a
+// buffer through a row of advances once captured and once not, and the
+// cursors and states after each advance must agree.
+TEST_F(AudioTest, AnUnheardMixMovesCursorsAsAHeardOne) {
+  const struct {
+    const char* what;
+    audio::WaveFormat format;
+    uint32_t frames;
+    uint32_t start;  // frame
+    bool loop;
+  } cases[] = {
+      {"a rate that does not divide the mix rate", Pcm(2, 32000, 16), 50000, 0, true},
+      {"a one-shot that ends inside an advance", Pcm(1, 88200, 16), 9000, 100, false},
+      {"a short loop that goes round many times", Pcm(1, 22050, 16), 3, 2, true},
+      {"a one-shot started on its last frame", Pcm(1, 44100, 8), 40, 39, false},
+      {"a loop faster than the mix", Pcm(2, 96000, 16), 777, 776, true},
+  };
+  const uint32_t advances[] = {1, 441, 4095, 4097, 68906, 1};
+  struct State {
+    uint32_t cursor, phase, status;
+    bool operator==(const State&) const = default;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<State> runs[2];
+    for (bool captured : {true, false}) {
+      audio::HeadlessCapture(captured);
+      audio::Buffer* b = Make(c.format, std::vector<uint8_t>(size_t{c.frames} * c.format.block_align, 0x40));
+      ASSERT_TRUE(audio::SetPlayPosition(b, c.start * c.format.block_align));
+      ASSERT_TRUE(audio::Play(b, c.loop));
+      for (uint32_t frames : advances) {
+        audio::HeadlessAdvance(frames);
+        uint32_t cursor = 0;
+        audio::GetPlayPosition(b, &cursor);
+        runs[captured].push_back({cursor, b->phase, audio::GetStatus(b)});
+      }
+      audio::ReleaseBuffer(b);
+    }
+    EXPECT_EQ(audio::HeadlessTakeCapture().size(), size_t{2} * (1 + 441 + 4095 + 4097 + 68906 + 1));
+    EXPECT_TRUE(runs[0] == runs[1]);
+    // The row reaches an end or a wrap in every case.
+    EXPECT_NE(runs[1].back().cursor, c.start * c.format.block_align + 0u);
+  }
 }
 
 TEST_F(AudioTest, AOneShotStopsAtItsEnd) {
