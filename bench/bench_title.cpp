@@ -3,11 +3,12 @@
 // beside whole frame steps with no scene installed, on the sample data. The
 // reference for the whole program: its frame loop run as a new user runs it
 // headless, through the boot, the logo movie and the title; the summary at
-// the end gives its title frames per second as a ratio to the engine's
-// title frame alone. Both sides are also timed in windows of 240 frames
-// (four of the music stream's one-second refills at 60 frames a second);
-// the median window of each resists the spikes of a shared machine, and
-// the program's best of three runs its slow spells.
+// the end gives its title frames per second (its best of five runs) as a
+// ratio to the engine's title frame alone. Both sides are also timed in
+// windows of 240 frames (four of the music stream's one-second refills at
+// 60 frames a second), the program's over its five runs: the window that a
+// quarter of each side's windows beat stands for a quiet machine, which a
+// shared one is only now and then.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -53,15 +54,16 @@ double ThreadSeconds() {
 // Frames per second of the last measured runs; 0 until measured.
 double g_program_title_fps = 0.0;
 double g_engine_title_fps = 0.0;
-double g_program_median_fps = 0.0;
-double g_engine_median_fps = 0.0;
+std::vector<double> g_program_windows;  // seconds of each window, every run
+double g_engine_quartile_fps = 0.0;
 
-// Frames per second of the median window; 0 without windows.
-double MedianRate(std::vector<double> window_seconds) {
+// Frames per second of the window that a quarter of the windows beat; 0
+// without windows.
+double QuartileRate(std::vector<double> window_seconds) {
   if (window_seconds.empty()) return 0.0;
-  auto middle = window_seconds.begin() + static_cast<std::ptrdiff_t>(window_seconds.size() / 2);
-  std::nth_element(window_seconds.begin(), middle, window_seconds.end());
-  return *middle > 0.0 ? kWindowFrames / *middle : 0.0;
+  auto at = window_seconds.begin() + static_cast<std::ptrdiff_t>(window_seconds.size() / 4);
+  std::nth_element(window_seconds.begin(), at, window_seconds.end());
+  return *at > 0.0 ? kWindowFrames / *at : 0.0;
 }
 
 // ---- the whole program ----------------------------------------------------------
@@ -154,11 +156,11 @@ void BM_ProgramFrames(benchmark::State& state) {
     state.counters["boot_and_logo_frames_per_second"] =
         run.other_seconds > 0.0 ? run.other_frames / run.other_seconds : 0.0;
     g_program_title_fps = std::max<double>(g_program_title_fps, state.counters["title_frames_per_second"]);
-    g_program_median_fps = std::max(g_program_median_fps, MedianRate(run.title_windows));
-    state.counters["title_median_window_frames_per_second"] = g_program_median_fps;
+    g_program_windows.insert(g_program_windows.end(), run.title_windows.begin(), run.title_windows.end());
+    state.counters["title_quartile_window_frames_per_second"] = QuartileRate(g_program_windows);
   }
 }
-BENCHMARK(BM_ProgramFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProgramFrames)->Iterations(5)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // ---- the engine's frames alone ----------------------------------------------------
 
@@ -224,7 +226,7 @@ void Run(benchmark::State& state, bool title) {
   state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                            benchmark::Counter::kIsRate);
   if (title && seconds > 0.0) g_engine_title_fps = static_cast<double>(state.iterations()) / seconds;
-  if (title) g_engine_median_fps = MedianRate(windows);
+  if (title) g_engine_quartile_fps = QuartileRate(windows);
 }
 
 void BM_TitleFrame(benchmark::State& state) { Run(state, true); }
@@ -243,9 +245,10 @@ int main(int argc, char** argv) {
   if (g_program_title_fps > 0.0 && g_engine_title_fps > 0.0)
     std::printf("title frames per second: the whole program %.0f, the engine's frame alone %.0f, ratio %.2f\n",
                 g_program_title_fps, g_engine_title_fps, g_program_title_fps / g_engine_title_fps);
-  if (g_program_median_fps > 0.0 && g_engine_median_fps > 0.0)
-    std::printf("median windows of %d title frames, per second: the whole program %.0f, the engine's frame alone %.0f, "
-                "ratio %.2f\n",
-                kWindowFrames, g_program_median_fps, g_engine_median_fps, g_program_median_fps / g_engine_median_fps);
+  const double program_quartile_fps = QuartileRate(g_program_windows);
+  if (program_quartile_fps > 0.0 && g_engine_quartile_fps > 0.0)
+    std::printf("quartile windows of %d title frames, per second: the whole program %.0f, the engine's frame alone "
+                "%.0f, ratio %.2f\n",
+                kWindowFrames, program_quartile_fps, g_engine_quartile_fps, program_quartile_fps / g_engine_quartile_fps);
   return 0;
 }
