@@ -270,21 +270,27 @@ TEST_F(AudioTest, TheMixGoesToTheCaptureFileNamedByTheEnvironment) {
     mixed = Mix(5000);
     const std::vector<int16_t> more = Mix(3);
     mixed.insert(mixed.end(), more.begin(), more.end());
+    // The file hears the mix also when no test captures it.
+    audio::HeadlessCapture(false);
+    audio::HeadlessAdvance(7);
+    audio::HeadlessCapture(true);
+    const int16_t frames[3][2] = {{100, -200}, {300, -400}, {500, -600}};
+    for (int i = 5003; i < 5010; ++i) mixed.insert(mixed.end(), frames[i % 3], frames[i % 3] + 2);
     audio::CloseDevice(device_);
   }
   device_ = audio::OpenDevice();
   audio::HeadlessAdvance(100);
 
   const std::vector<uint8_t> file = dir.Read("mix.wav");
-  ASSERT_EQ(file.size(), 44u + 4 * 5003);
+  ASSERT_EQ(file.size(), 44u + 4 * 5010);
   EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
-  EXPECT_EQ(LoadLe32(&file[4]), 36u + 4 * 5003);
+  EXPECT_EQ(LoadLe32(&file[4]), 36u + 4 * 5010);
   EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 16), "WAVEfmt ");
   const uint32_t format[] = {16, 1 | 2u << 16, 44100, 176400, 4 | 16u << 16};
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(LoadLe32(&file[16 + 4 * i]), format[i]) << i;
   EXPECT_EQ(std::string(file.begin() + 36, file.begin() + 40), "data");
-  EXPECT_EQ(LoadLe32(&file[40]), 4u * 5003);
-  ASSERT_EQ(mixed.size(), 2u * 5003);
+  EXPECT_EQ(LoadLe32(&file[40]), 4u * 5010);
+  ASSERT_EQ(mixed.size(), 2u * 5010);
   for (size_t i = 0; i < mixed.size(); ++i)
     ASSERT_EQ(static_cast<int16_t>(LoadLe16(&file[44 + 2 * i])), mixed[i]) << i;
 }
