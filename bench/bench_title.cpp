@@ -8,7 +8,10 @@
 // windows of 240 frames (four of the music stream's one-second refills at
 // 60 frames a second), the program's over its five runs: the window that a
 // quarter of each side's windows beat stands for a quiet machine, which a
-// shared one is only now and then.
+// shared one is only now and then. Last, each run's program, its title up,
+// steps as many frames again with its engine's frame alone (no sound pass,
+// no mix): the two sides of one run are timed within a second of each
+// other, and the median of the five runs' ratios is the steadiest figure.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -42,6 +45,8 @@ namespace {
 constexpr uint64_t kFrameMicro = 33334;
 constexpr int32_t kProgramFrames = 2000;
 constexpr int32_t kWindowFrames = 240;
+// A headless run's frame at its 60 frames a second.
+constexpr uint64_t kRunFrameMicro = 16667;
 
 // The benchmarks time the processor's work on this thread, which the other
 // programs of a shared machine do not stretch as they stretch the wall clock.
@@ -56,6 +61,7 @@ double g_program_title_fps = 0.0;
 double g_engine_title_fps = 0.0;
 std::vector<double> g_program_windows;  // seconds of each window, every run
 double g_engine_quartile_fps = 0.0;
+std::vector<double> g_paired_ratios;  // per program run
 
 // Frames per second of the window that a quarter of the windows beat; 0
 // without windows.
@@ -101,13 +107,15 @@ public:
   double title_seconds = 0.0;
   int32_t other_frames = 0;
   double other_seconds = 0.0;
-  std::vector<double> title_windows;  // seconds of each whole window
+  std::vector<double> title_windows;   // seconds of each whole window
+  std::vector<double> engine_windows;  // the same, of the engine's frames after the last frame
 
 private:
   static void OnStep(const char* step, void* user) {
     auto& run = *static_cast<ProgramRun*>(user);
     const std::string_view name = step;
     if (name != "FrameStep" && name != "FrameEnd") return;
+    if (run.engine_only_) return;
     const double now = ThreadSeconds();
     if (name == "FrameEnd") {
       const double seconds = now - run.last_;
@@ -125,11 +133,29 @@ private:
         ++run.other_frames;
         run.other_seconds += seconds;
       }
+      if (run.title_frames > 0 && run.title_frames + run.other_frames == kProgramFrames) run.EngineFrames();
     }
     run.last_ = ThreadSeconds();
   }
 
+  // The engine's title frames alone, in the program as its last frame left
+  // it: the clock moves one frame time a frame, as in the run's own frames.
+  void EngineFrames() {
+    CGLOBAL* global = GetGlobalObject();
+    engine_only_ = true;
+    for (int32_t window = 0; window < title_frames / kWindowFrames; ++window) {
+      const double start = ThreadSeconds();
+      for (int32_t i = 0; i < kWindowFrames; ++i) {
+        platform::AdvanceManualClock(kRunFrameMicro);
+        global->FrameStep();
+      }
+      engine_windows.push_back(ThreadSeconds() - start);
+    }
+    engine_only_ = false;
+  }
+
   double last_ = 0.0;
+  bool engine_only_ = false;
   int32_t window_frames_ = 0;
   double window_seconds_ = 0.0;
 };
@@ -158,6 +184,8 @@ void BM_ProgramFrames(benchmark::State& state) {
     g_program_title_fps = std::max<double>(g_program_title_fps, state.counters["title_frames_per_second"]);
     g_program_windows.insert(g_program_windows.end(), run.title_windows.begin(), run.title_windows.end());
     state.counters["title_quartile_window_frames_per_second"] = QuartileRate(g_program_windows);
+    const double engine = QuartileRate(run.engine_windows);
+    if (engine > 0.0) g_paired_ratios.push_back(QuartileRate(run.title_windows) / engine);
   }
 }
 BENCHMARK(BM_ProgramFrames)->Iterations(5)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -250,5 +278,12 @@ int main(int argc, char** argv) {
     std::printf("quartile windows of %d title frames, per second: the whole program %.0f, the engine's frame alone "
                 "%.0f, ratio %.2f\n",
                 kWindowFrames, program_quartile_fps, g_engine_quartile_fps, program_quartile_fps / g_engine_quartile_fps);
+  if (!g_paired_ratios.empty()) {
+    std::vector<double> ratios = g_paired_ratios;
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("quartile windows, the engine's frames run by each program run after its last frame: ratios");
+    for (double r : ratios) std::printf(" %.2f", r);
+    std::printf(", median %.2f\n", ratios[ratios.size() / 2]);
+  }
   return 0;
 }
