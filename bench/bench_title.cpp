@@ -3,14 +3,23 @@
 // beside whole frame steps with no scene installed, on the sample data. The
 // reference for the whole program: its frame loop run as a new user runs it
 // headless, through the boot, the logo movie and the title; the summary at
-// the end gives its title frames per second as a ratio to the engine's
-// title frame alone.
+// the end gives its title frames per second (its best of five runs) as a
+// ratio to the engine's title frame alone. Both sides are also timed in
+// windows of 240 frames (four of the music stream's one-second refills at
+// 60 frames a second), the program's over its five runs: the window that a
+// quarter of each side's windows beat stands for a quiet machine, which a
+// shared one is only now and then. Last, each run's program, its title up,
+// steps as many frames again with its engine's frame alone (no sound pass,
+// no mix): the two sides of one run are timed within a second of each
+// other, and the median of the five runs' ratios is the steadiest figure.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "input/input_mgr.h"
 #include "input/key_config.h"
@@ -35,6 +44,9 @@ namespace {
 
 constexpr uint64_t kFrameMicro = 33334;
 constexpr int32_t kProgramFrames = 2000;
+constexpr int32_t kWindowFrames = 240;
+// A headless run's frame at its 60 frames a second.
+constexpr uint64_t kRunFrameMicro = 16667;
 
 // The benchmarks time the processor's work on this thread, which the other
 // programs of a shared machine do not stretch as they stretch the wall clock.
@@ -47,6 +59,18 @@ double ThreadSeconds() {
 // Frames per second of the last measured runs; 0 until measured.
 double g_program_title_fps = 0.0;
 double g_engine_title_fps = 0.0;
+std::vector<double> g_program_windows;  // seconds of each window, every run
+double g_engine_quartile_fps = 0.0;
+std::vector<double> g_paired_ratios;  // per program run
+
+// Frames per second of the window that a quarter of the windows beat; 0
+// without windows.
+double QuartileRate(std::vector<double> window_seconds) {
+  if (window_seconds.empty()) return 0.0;
+  auto at = window_seconds.begin() + static_cast<std::ptrdiff_t>(window_seconds.size() / 4);
+  std::nth_element(window_seconds.begin(), at, window_seconds.end());
+  return *at > 0.0 ? kWindowFrames / *at : 0.0;
+}
 
 // ---- the whole program ----------------------------------------------------------
 
@@ -83,12 +107,15 @@ public:
   double title_seconds = 0.0;
   int32_t other_frames = 0;
   double other_seconds = 0.0;
+  std::vector<double> title_windows;   // seconds of each whole window
+  std::vector<double> engine_windows;  // the same, of the engine's frames after the last frame
 
 private:
   static void OnStep(const char* step, void* user) {
     auto& run = *static_cast<ProgramRun*>(user);
     const std::string_view name = step;
     if (name != "FrameStep" && name != "FrameEnd") return;
+    if (run.engine_only_) return;
     const double now = ThreadSeconds();
     if (name == "FrameEnd") {
       const double seconds = now - run.last_;
@@ -96,15 +123,41 @@ private:
       if (global != nullptr && global->game != nullptr && global->game->title != nullptr) {
         ++run.title_frames;
         run.title_seconds += seconds;
+        run.window_seconds_ += seconds;
+        if (++run.window_frames_ == kWindowFrames) {
+          run.title_windows.push_back(run.window_seconds_);
+          run.window_frames_ = 0;
+          run.window_seconds_ = 0.0;
+        }
       } else {
         ++run.other_frames;
         run.other_seconds += seconds;
       }
+      if (run.title_frames > 0 && run.title_frames + run.other_frames == kProgramFrames) run.EngineFrames();
     }
     run.last_ = ThreadSeconds();
   }
 
+  // The engine's title frames alone, in the program as its last frame left
+  // it: the clock moves one frame time a frame, as in the run's own frames.
+  void EngineFrames() {
+    CGLOBAL* global = GetGlobalObject();
+    engine_only_ = true;
+    for (int32_t window = 0; window < title_frames / kWindowFrames; ++window) {
+      const double start = ThreadSeconds();
+      for (int32_t i = 0; i < kWindowFrames; ++i) {
+        platform::AdvanceManualClock(kRunFrameMicro);
+        global->FrameStep();
+      }
+      engine_windows.push_back(ThreadSeconds() - start);
+    }
+    engine_only_ = false;
+  }
+
   double last_ = 0.0;
+  bool engine_only_ = false;
+  int32_t window_frames_ = 0;
+  double window_seconds_ = 0.0;
 };
 
 // Runs before the title benchmarks start their program, which stays for the
@@ -128,10 +181,14 @@ void BM_ProgramFrames(benchmark::State& state) {
     state.counters["boot_and_logo_frames"] = run.other_frames;
     state.counters["boot_and_logo_frames_per_second"] =
         run.other_seconds > 0.0 ? run.other_frames / run.other_seconds : 0.0;
-    g_program_title_fps = state.counters["title_frames_per_second"];
+    g_program_title_fps = std::max<double>(g_program_title_fps, state.counters["title_frames_per_second"]);
+    g_program_windows.insert(g_program_windows.end(), run.title_windows.begin(), run.title_windows.end());
+    state.counters["title_quartile_window_frames_per_second"] = QuartileRate(g_program_windows);
+    const double engine = QuartileRate(run.engine_windows);
+    if (engine > 0.0) g_paired_ratios.push_back(QuartileRate(run.title_windows) / engine);
   }
 }
-BENCHMARK(BM_ProgramFrames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProgramFrames)->Iterations(5)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // ---- the engine's frames alone ----------------------------------------------------
 
@@ -180,12 +237,24 @@ void Run(benchmark::State& state, bool title) {
   } else {
     game.SetFunction(nullptr, nullptr, nullptr, nullptr);
   }
+  std::vector<double> windows;
   const double start = ThreadSeconds();
-  for (auto _ : state) p.Frame();
+  double window_start = start;
+  int32_t window_frames = 0;
+  for (auto _ : state) {
+    p.Frame();
+    if (++window_frames == kWindowFrames) {
+      const double now = ThreadSeconds();
+      windows.push_back(now - window_start);
+      window_start = now;
+      window_frames = 0;
+    }
+  }
   const double seconds = ThreadSeconds() - start;
   state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                            benchmark::Counter::kIsRate);
   if (title && seconds > 0.0) g_engine_title_fps = static_cast<double>(state.iterations()) / seconds;
+  if (title) g_engine_quartile_fps = QuartileRate(windows);
 }
 
 void BM_TitleFrame(benchmark::State& state) { Run(state, true); }
@@ -204,5 +273,17 @@ int main(int argc, char** argv) {
   if (g_program_title_fps > 0.0 && g_engine_title_fps > 0.0)
     std::printf("title frames per second: the whole program %.0f, the engine's frame alone %.0f, ratio %.2f\n",
                 g_program_title_fps, g_engine_title_fps, g_program_title_fps / g_engine_title_fps);
+  const double program_quartile_fps = QuartileRate(g_program_windows);
+  if (program_quartile_fps > 0.0 && g_engine_quartile_fps > 0.0)
+    std::printf("quartile windows of %d title frames, per second: the whole program %.0f, the engine's frame alone "
+                "%.0f, ratio %.2f\n",
+                kWindowFrames, program_quartile_fps, g_engine_quartile_fps, program_quartile_fps / g_engine_quartile_fps);
+  if (!g_paired_ratios.empty()) {
+    std::vector<double> ratios = g_paired_ratios;
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("quartile windows, the engine's frames run by each program run after its last frame: ratios");
+    for (double r : ratios) std::printf(" %.2f", r);
+    std::printf(", median %.2f\n", ratios[ratios.size() / 2]);
+  }
   return 0;
 }

@@ -111,6 +111,17 @@ void HeadlessSetAdpcm(bool available) { g_adpcm.store(available, std::memory_ord
 void HeadlessAdvance(uint32_t frames) {
   Device* device = OpenHeadlessDevice();
   if (!device) return;
+  // With no capture and no capture file the mix goes nowhere: only the
+  // cursors move.
+  bool heard = false;
+  {
+    std::lock_guard<std::mutex> guard(g_capture_lock);
+    heard = g_capturing || g_file.file != nullptr;
+  }
+  if (!heard) {
+    device->mixer.Advance(frames);
+    return;
+  }
   constexpr uint32_t kPiece = 4096;
   int16_t mix[kPiece * 2];
   while (frames > 0) {

@@ -103,6 +103,30 @@ void MixFrames(Buffer& b, float* sum, uint32_t frames, float left_gain, float ri
 
 }  // namespace
 
+// The cursor after `frames` mix frames: the steps MixFrames takes one by one,
+// counted at once.
+void Mixer::Advance(uint32_t frames) {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (Buffer* b : buffers_) {
+    if (b->primary || !b->playing) continue;
+    const uint64_t moved = b->phase + uint64_t{frames} * b->format.samples_per_sec;
+    const uint64_t steps = moved / kMixRate;
+    b->phase = static_cast<uint32_t>(moved % kMixRate);
+    // Steps up to the one that passes the last frame (the first step does
+    // when the cursor stands at or past it).
+    const uint64_t to_end = b->frame < b->frames ? b->frames - b->frame : 1;
+    if (steps < to_end) {
+      b->frame += static_cast<uint32_t>(steps);
+    } else if (b->looping) {
+      b->frame = b->frames > 0 ? static_cast<uint32_t>((steps - to_end) % b->frames) : 0;
+    } else {
+      b->frame = 0;
+      b->phase = 0;
+      b->playing = false;
+    }
+  }
+}
+
 void Mixer::MixBuffer(Buffer& b, float* sum, uint32_t frames) {
   const bool audible = AppActive() || (b.flags & kGlobalFocus);
   const float left = audible ? b.left_gain : 0.0f;

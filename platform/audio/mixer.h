@@ -47,6 +47,9 @@ public:
   // Writes the next frames (left, right interleaved) and moves every playing
   // buffer's cursor by as much of its own audio. Takes the lock.
   void Mix(int16_t* out, uint32_t frames);
+  // Moves every playing buffer's cursor exactly as Mix would, without
+  // summing: for a mix that nobody hears or reads. Takes the lock.
+  void Advance(uint32_t frames);
 
 private:
   void MixBuffer(Buffer& buffer, float* sum, uint32_t frames);

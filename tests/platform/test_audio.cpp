@@ -6,6 +6,7 @@
 
 #include "core/sys/byte_order.h"
 #include "platform/audio/audio.h"
+#include "platform/audio/mixer.h"
 #include "tests/platform/audio_buffers.h"
 #include "platform/os.h"
 #include "tests/support/env_var.h"
@@ -119,6 +120,51 @@ TEST_F(AudioTest, CursorsMoveExactlyByTheBufferRate) {
   EXPECT_FALSE(audio::SetPlayPosition(b, 4 * 50000));
 }
 
+// A mix that nobody captures only moves the cursors: each case plays a
+// buffer through a row of advances once captured and once not, and the
+// cursors and states after each advance must agree.
+TEST_F(AudioTest, AnUnheardMixMovesCursorsAsAHeardOne) {
+  const struct {
+    const char* what;
+    audio::WaveFormat format;
+    uint32_t frames;
+    uint32_t start;  // frame
+    bool loop;
+  } cases[] = {
+      {"a rate that does not divide the mix rate", Pcm(2, 32000, 16), 50000, 0, true},
+      {"a one-shot that ends inside an advance", Pcm(1, 88200, 16), 9000, 100, false},
+      {"a short loop that goes round many times", Pcm(1, 22050, 16), 3, 2, true},
+      {"a one-shot started on its last frame", Pcm(1, 44100, 8), 40, 39, false},
+      {"a loop faster than the mix", Pcm(2, 96000, 16), 777, 776, true},
+  };
+  const uint32_t advances[] = {1, 441, 4095, 4097, 68906, 1};
+  struct State {
+    uint32_t cursor, phase, status;
+    bool operator==(const State&) const = default;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<State> runs[2];
+    for (bool captured : {true, false}) {
+      audio::HeadlessCapture(captured);
+      audio::Buffer* b = Make(c.format, std::vector<uint8_t>(size_t{c.frames} * c.format.block_align, 0x40));
+      ASSERT_TRUE(audio::SetPlayPosition(b, c.start * c.format.block_align));
+      ASSERT_TRUE(audio::Play(b, c.loop));
+      for (uint32_t frames : advances) {
+        audio::HeadlessAdvance(frames);
+        uint32_t cursor = 0;
+        audio::GetPlayPosition(b, &cursor);
+        runs[captured].push_back({cursor, b->phase, audio::GetStatus(b)});
+      }
+      audio::ReleaseBuffer(b);
+    }
+    EXPECT_EQ(audio::HeadlessTakeCapture().size(), size_t{2} * (1 + 441 + 4095 + 4097 + 68906 + 1));
+    EXPECT_TRUE(runs[0] == runs[1]);
+    // The row reaches an end or a wrap in every case.
+    EXPECT_NE(runs[1].back().cursor, c.start * c.format.block_align + 0u);
+  }
+}
+
 TEST_F(AudioTest, AOneShotStopsAtItsEnd) {
   audio::Buffer* b = Make(Pcm(1, 44100, 16), Le16({1, 2, 3}));
   audio::Play(b, false);
@@ -224,21 +270,27 @@ TEST_F(AudioTest, TheMixGoesToTheCaptureFileNamedByTheEnvironment) {
     mixed = Mix(5000);
     const std::vector<int16_t> more = Mix(3);
     mixed.insert(mixed.end(), more.begin(), more.end());
+    // The file hears the mix also when no test captures it.
+    audio::HeadlessCapture(false);
+    audio::HeadlessAdvance(7);
+    audio::HeadlessCapture(true);
+    const int16_t frames[3][2] = {{100, -200}, {300, -400}, {500, -600}};
+    for (int i = 5003; i < 5010; ++i) mixed.insert(mixed.end(), frames[i % 3], frames[i % 3] + 2);
     audio::CloseDevice(device_);
   }
   device_ = audio::OpenDevice();
   audio::HeadlessAdvance(100);
 
   const std::vector<uint8_t> file = dir.Read("mix.wav");
-  ASSERT_EQ(file.size(), 44u + 4 * 5003);
+  ASSERT_EQ(file.size(), 44u + 4 * 5010);
   EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
-  EXPECT_EQ(LoadLe32(&file[4]), 36u + 4 * 5003);
+  EXPECT_EQ(LoadLe32(&file[4]), 36u + 4 * 5010);
   EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 16), "WAVEfmt ");
   const uint32_t format[] = {16, 1 | 2u << 16, 44100, 176400, 4 | 16u << 16};
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(LoadLe32(&file[16 + 4 * i]), format[i]) << i;
   EXPECT_EQ(std::string(file.begin() + 36, file.begin() + 40), "data");
-  EXPECT_EQ(LoadLe32(&file[40]), 4u * 5003);
-  ASSERT_EQ(mixed.size(), 2u * 5003);
+  EXPECT_EQ(LoadLe32(&file[40]), 4u * 5010);
+  ASSERT_EQ(mixed.size(), 2u * 5010);
   for (size_t i = 0; i < mixed.size(); ++i)
     ASSERT_EQ(static_cast<int16_t>(LoadLe16(&file[44 + 2 * i])), mixed[i]) << i;
 }
