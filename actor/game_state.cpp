@@ -14,6 +14,10 @@ namespace {
 
 constexpr int32_t kCheckPoints = 62;
 constexpr int32_t kCheckPointsFirstWord = 31;
+// The check points are the work bits: saved with the flags and read back by
+// `GameMain::TestWorkBit`.
+constexpr uint32_t kCheckPointFlagLow = 401;
+constexpr uint32_t kCheckPointFlagHigh = 402;
 constexpr int32_t kShortcutEntries = 8;
 constexpr int32_t kActionShortcuts = 4;
 constexpr int32_t kSpecialRecordBase = 2000;
@@ -24,8 +28,8 @@ constexpr int32_t kSpecialRecords = 16;
 void SetCheckPointBit(int32_t n, int32_t /*unused*/) {
   CGame* game = GetGame();
   if (game == nullptr || n < 0 || n >= kCheckPoints) return;
-  if (n < kCheckPointsFirstWord) game->checkPoints[0] |= 1u << n;
-  else game->checkPoints[1] |= 1u << (n - kCheckPointsFirstWord);
+  if (n < kCheckPointsFirstWord) game->flags.words[kCheckPointFlagLow] |= 1u << n;
+  else game->flags.words[kCheckPointFlagHigh] |= 1u << (n - kCheckPointsFirstWord);
 }
 
 void SetDifficulty(int32_t level) {

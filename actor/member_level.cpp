@@ -124,6 +124,10 @@ void GameMain::CalcLevelStatus(LevelRecord* status, uint32_t kind, float correct
   status->level = static_cast<int16_t>(level2);
 }
 
+float LevelStrengthFactor(const CCharMgr& character) {
+  return character.kind == 4 ? character.motion.modelScaleH : 1.0f;
+}
+
 void InitCharStatus(CCharMgr* character, int32_t level) {
   CGame* game = GetGame();
   GameMain* scene = game != nullptr ? game->gameMain : nullptr;
@@ -133,7 +137,6 @@ void InitCharStatus(CCharMgr* character, int32_t level) {
   static_assert(sizeof copy <= sizeof s);
   std::memcpy(&copy, &s, sizeof copy);
   copy.level = static_cast<int16_t>(level);
-  const float strength = character->kind == 4 ? character->motion.modelScaleH : 1.0f;
 
   const int32_t difficulty = game->GetDifficulty();
   float& c = character->motion.levelCorrection;
@@ -152,7 +155,7 @@ void InitCharStatus(CCharMgr* character, int32_t level) {
   }
 
   const float oldDef = s.defence;
-  scene->CalcLevelStatus(&copy, static_cast<uint32_t>(character->typeCode), c, strength, 1);
+  scene->CalcLevelStatus(&copy, static_cast<uint32_t>(character->typeCode), c, LevelStrengthFactor(*character), 1);
   float def = copy.defence;
   if (oldDef >= 0.0f && oldDef < 9999.0f) def = def < 0.0f ? 0.0f : (def >= 9999.0f ? 9998.0f : def);
 

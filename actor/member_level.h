@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+class CCharMgr;
+
 struct LevelRecord {
   int16_t level;
   int16_t sizeClass;
@@ -28,3 +30,7 @@ inline LevelRecord BonusRecord(const uint32_t (&words)[10]) {
   std::memcpy(&record, words, sizeof record);
   return record;
 }
+
+// The strength a kind's level scaling weighs its factors with: a monster's
+// horizontal model scale, 1.0 for any other character.
+float LevelStrengthFactor(const CCharMgr& character);

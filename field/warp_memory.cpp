@@ -52,11 +52,6 @@ bool Inside(const Vec4& p, const Vec4& lo, const Vec4& hi) {
   return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
 }
 
-bool CheckPointSet(const CGame& game, int32_t bit) {
-  if (bit < 0 || bit >= 62) return false;
-  return bit < 31 ? (game.checkPoints[0] >> bit & 1u) != 0 : (game.checkPoints[1] >> (bit - 31) & 1u) != 0;
-}
-
 bool SomebodyHurt(GameMain& scene) {
   for (int32_t m = 0; m < kPartyMemberCount; ++m)
     if (scene.GetPartyMemberParam(m, 1) > scene.GetPartyMemberParam(m, 2)) return true;
@@ -137,8 +132,8 @@ int CWarpPt::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
     boxMin = Vec4::Vec4XYZ(boxMin.x + at.x, boxMin.y + at.y, boxMin.z + at.z);
     boxMax = Vec4::Vec4XYZ(boxMax.x + at.x, boxMax.y + at.y, boxMax.z + at.z);
     firstUpdatePending = 0;
-    CGame* game = GetGame();
-    const bool recorded = game != nullptr && CheckPointSet(*game, checkPoint);
+    const GameMain* scene = GetGameMain();
+    const bool recorded = scene != nullptr && scene->TestWorkBit(checkPoint) != 0;
     ChangeAnimationByName(recorded ? "ANI_STOP" : "ANI_FIRST", -1, 1);
   }
   return result;
@@ -168,7 +163,7 @@ void CWarpPt::Activate(int32_t forced) {
   healDelay = kHealDelay;
   for (int32_t m = 0; m < kPartyMemberCount; ++m) HealMember(*game, *scene, m);
   scene->StorePartyMemberState();
-  if (checkPoint >= 0 && !CheckPointSet(*game, checkPoint)) {
+  if (checkPoint >= 0 && scene->TestWorkBit(checkPoint) == 0) {
     SetCheckPointBit(checkPoint);
     ChangeAnimationByName("ANI_START", -1, 1);
   }

@@ -351,6 +351,7 @@ public:
   // The model-draw hooks that were installed before Init replaced them.
   MeshDrawHooks savedMeshHooks{};
   int16_t requestedBgm = 0;      // -1 none; the frame step starts it
+  int32_t bgmHoldWord = 0;       // non-zero: scripts' WORK 1 requests no music
   GameMain* gameMain = nullptr;  // the game scene; null outside play
   TitleState* title = nullptr;   // "tmpCTitle" while the title runs
   uint16_t sceneState = 0;       // the boot and title scenes' state (SceneState)
@@ -527,9 +528,8 @@ public:
   // The items' gathering groups; no table gives them yet, so none has one.
   ItemGatherGroups gatherGroups{};
 
-  // Game state (actor/game_state.h): the 62 check points in two words, and
-  // the clock counter kept beside the field clock's flag word.
-  uint32_t checkPoints[2]{};
+  // Game state (actor/game_state.h): the clock counter kept beside the
+  // field clock's flag word.
   int32_t clockCounter = 0;
   // ---- map markers and exploration ----
   // Set: adding markers queues no achievement.

@@ -77,7 +77,9 @@ const uint8_t* SetWorkHandler(const uint8_t* next, int32_t* advance, ScriptFunc*
     case 0:
       if (scene != nullptr) scene->money = static_cast<uint32_t>(GetArgInt(v));
       break;
-    case 1: game->requestedBgm = static_cast<int16_t>(GetArgInt(v)); break;
+    case 1:
+      if (game->bgmHoldWord == 0) game->requestedBgm = static_cast<int16_t>(GetArgInt(v));
+      break;
     case 3:
       if (scene != nullptr) SetHeldItem(*scene, GetArgInt(v));
       break;

@@ -3,10 +3,13 @@
 // never indexes the member tables: such a command changes nothing.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "actor/char_mgr.h"
 #include "actor/game_state.h"
+#include "actor/member_level.h"
 #include "actor/player.h"
+#include "actor/status_mgr.h"
 #include "combat/gauge_gain.h"
 #include "core/table/item_table.h"
 #include "core/table/number.h"
@@ -83,14 +86,32 @@ void RaiseLiveLevel(GameMain& scene, CCharMgr& c, int32_t level, int32_t which) 
   scene.AwardExp(&noReward, 0, which);
 }
 
-// Only upwards unless the level flag allows any change.
+// A character that is no party member takes its kind's status at the
+// level: without the pull toward the party or the night's raise, so that it
+// keeps the level asked. A kind that is not loaded changes nothing.
+void SetOtherCharLevel(GameMain& scene, CCharMgr& c, int32_t level) {
+  const auto kind = static_cast<uint32_t>(c.typeCode);
+  if (static_cast<float>(level) == c.GetParam(0) || FindStatusMgrEntryByCode(kind) == nullptr) return;
+  LevelRecord block{};
+  static_assert(sizeof block <= sizeof c.status);
+  std::memcpy(&block, &c.status, sizeof block);
+  block.level = static_cast<int16_t>(level);
+  scene.CalcLevelStatus(&block, kind, 0.0f, LevelStrengthFactor(c), 0);
+  std::memcpy(&c.status, &block, sizeof block);
+}
+
+// A party member only goes up unless the level flag allows any change.
 const uint8_t* SetLevelHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
-                               ScriptArg* args, CArrangeBase*) {
+                               ScriptArg* args, CArrangeBase* owner) {
   constexpr uint32_t kAnyLevelFlag = 560;
   GameMain* scene = GetGameMain();
-  const int32_t slot = scene != nullptr ? scene->game->FindPartyCharByName(args[0].text) : -1;
-  if (slot < 0) return CommandDone(next, advance, context);
+  if (scene == nullptr) return CommandDone(next, advance, context);
+  const int32_t slot = scene->game->FindPartyCharByName(args[0].text);
   const int32_t level = Int(args, 1);
+  if (slot < 0) {
+    if (CCharMgr* c = scene->FindCharByName(args[0].text, AsCharMgr(owner))) SetOtherCharLevel(*scene, *c, level);
+    return CommandDone(next, advance, context);
+  }
   const bool anyLevel = scene->game->flags.GetFlag(kAnyLevelFlag) != 0;
   if (CCharMgr* c = scene->game->partyChars.entries[slot].character) {
     if (anyLevel || static_cast<float>(level) > c->GetParam(0)) RaiseLiveLevel(*scene, *c, level, slot);

@@ -37,10 +37,10 @@ TEST_F(SceneServiceTest, FlagsCheckPointsDifficultyAndHour) {
     uint32_t first, second;
   } points[] = {{30, 1u << 30, 0}, {31, 0, 1u}, {61, 0, 1u << 30}, {62, 0, 0}, {-1, 0, 0}};
   for (const auto& p : points) {
-    game.checkPoints[0] = game.checkPoints[1] = 0;
+    game.flags.words[401] = game.flags.words[402] = 0;
     SetCheckPointBit(p.n, 99);
-    EXPECT_EQ(game.checkPoints[0], p.first) << p.n;
-    EXPECT_EQ(game.checkPoints[1], p.second) << p.n;
+    EXPECT_EQ(game.flags.words[401], p.first) << p.n;
+    EXPECT_EQ(game.flags.words[402], p.second) << p.n;
   }
 
   const struct {

@@ -45,7 +45,7 @@ TEST_F(WarpMemoryTest, TheCheckPointDecidesTheFirstMotionAndStartPlaysOnlyWhenNe
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bit);
-    game.checkPoints[0] = game.checkPoints[1] = 0;
+    game.flags.words[401] = game.flags.words[402] = 0;
     if (c.recordedBefore) SetCheckPointBit(c.bit);
     auto* w = Make<CWarpPt>(266, 10.0f, 10.0f, 0.0f);
     w->SetCheckPoint(c.bit);
@@ -58,7 +58,7 @@ TEST_F(WarpMemoryTest, TheCheckPointDecidesTheFirstMotionAndStartPlaysOnlyWhenNe
     w->Activate(1);  // a second heal records nothing new
     EXPECT_EQ(Played(*w, "ANI_START"), c.starts);
     if (c.bit >= 0) {
-      const uint32_t word = c.bit < 31 ? game.checkPoints[0] : game.checkPoints[1];
+      const uint32_t word = game.flags.words[c.bit < 31 ? 401 : 402];
       EXPECT_NE(word & (1u << (c.bit < 31 ? c.bit : c.bit - 31)), 0u);
     }
     EXPECT_EQ(game.flags.words[437], 1u);  // the save snapshot is asked for

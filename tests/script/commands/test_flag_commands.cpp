@@ -70,17 +70,25 @@ TEST_F(FlagCommandTest, DiaryFlagTakesThePlayTimeOrZero) {
   }
 }
 
-TEST_F(FlagCommandTest, CheckPointsAreSetAndCopiedIntoFlags) {
-  commands.Run(kEvSetCheckPoint, {33});
-  EXPECT_EQ(game.checkPoints[1], 1u << 2);
-  // The copy reads the work bits: 33 is bit 2 of flag 402.
-  game.flags.words[402] = 1u << 2;
-  game.flags.words[100] = 9;
-  game.flags.words[101] = 9;
-  commands.Run(kEvGetCheckPoint, {100, 33});
-  commands.Run(kEvGetCheckPoint, {101, 5});  // cleared
-  EXPECT_EQ(Flag(100), 1u);
-  EXPECT_EQ(Flag(101), 0u);
+TEST_F(FlagCommandTest, CheckPointsSetAreTheOnesCopiedIntoFlags) {
+  // The check points are the work bits of flags 401 and 402, so they are
+  // saved with the flags.
+  struct Case {
+    int32_t point;
+    uint32_t low, high;
+  };
+  for (const Case& c : {Case{5, 1u << 5, 0}, Case{30, 1u << 30, 0}, Case{31, 0, 1u}, Case{61, 0, 1u << 30}}) {
+    game.flags.words[401] = game.flags.words[402] = 0;
+    game.flags.words[100] = 9;
+    game.flags.words[101] = 9;
+    commands.Run(kEvSetCheckPoint, {c.point});
+    EXPECT_EQ(Flag(401), c.low) << c.point;
+    EXPECT_EQ(Flag(402), c.high) << c.point;
+    commands.Run(kEvGetCheckPoint, {100, c.point});
+    commands.Run(kEvGetCheckPoint, {101, c.point == 5 ? 6 : 5});  // cleared
+    EXPECT_EQ(Flag(100), 1u) << c.point;
+    EXPECT_EQ(Flag(101), 0u) << c.point;
+  }
 }
 
 TEST_F(FlagCommandTest, SetWorkTable) {
@@ -98,8 +106,14 @@ TEST_F(FlagCommandTest, SetWorkTable) {
   EXPECT_EQ(main.money, 12345u);
   commands.Run(kEvSetWork, {11, 2});
   EXPECT_EQ(main.musicDuck, 2);
-  commands.Run(kEvSetWork, {1, 7});
-  EXPECT_EQ(game.requestedBgm, 7);
+  // Work 1 asks for a music track unless the music is held.
+  for (const auto& [hold, want] : {std::pair{0, 7}, {1, -1}, {-3, -1}}) {
+    game.requestedBgm = -1;
+    game.bgmHoldWord = hold;
+    commands.Run(kEvSetWork, {1, 7});
+    EXPECT_EQ(game.requestedBgm, want) << hold;
+  }
+  game.bgmHoldWord = 0;
   // 26.5 wraps to 2.5, before the clock's 8:00 start.
   commands.Run(kEvSetWork, {15, 26.5f});
   EXPECT_EQ(game.clockCounter, -4950);

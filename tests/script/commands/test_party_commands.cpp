@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "core/table/item_table.h"
 #include "script/event_words.h"
+#include "tests/actor/status_entries.h"
 #include "tests/script/commands/command_call.h"
 #include "tests/script/commands/ordinary_items.h"
 #include "tests/support/game_scene_fixture.h"
@@ -142,3 +144,56 @@ TEST_F(PartyCommandTest, CopyStatusMovesEquipmentAndData) {
 }
 
 }  // namespace
+
+// A character that is no party member takes its kind's status at the level
+// asked, neither pulled toward the party nor raised by the night.
+TEST_F(PartyCommandTest, SetLevelOfAnotherCharacterComputesItsKindsStatus) {
+  ASSERT_TRUE(game.status.Allocate(3, "status"));
+  StatusRecord* records = game.status.records;
+  records[0].charId = 1;  // the reference kind
+  records[1].charId = 500;
+  records[2].charId = 501;
+  for (StatusRecord* r : {&records[1], &records[2]}) {
+    r->hpMin = r->hpMax = r->strMin = r->strMax = r->defMin = r->defMax = r->expMin = r->expMax = 50.0f;
+    r->reactDistance = 10.0f;
+  }
+  records[2].hpMin = 200.0f;
+  records[2].reactDistance = 0.0f;  // fixed stats
+  AddStatusEntry("slime", 500, 1.0f);
+  AddStatusEntry("rock", 501, 1.0f);
+  game.flags.words[514] = static_cast<uint32_t>(12 * 900);  // 20:00
+  AddMember(0, 0)->status.level = 60;
+
+  struct Case {
+    const char* what;
+    int32_t kind;
+    int16_t levelBefore;
+    int32_t asked;
+    int16_t level;
+    float maxHp;
+  };
+  const Case cases[] = {
+      {"scaled at the level asked", 500, 3, 10, 10, std::pow(9.0f / 98.0f, 1.15f) * 1572.0f + 28.0f},
+      {"lower works too", 500, 30, 10, 10, std::pow(9.0f / 98.0f, 1.15f) * 1572.0f + 28.0f},
+      {"fixed stats of the kind", 501, 3, 30, 30, 200.0f},
+      {"the same level: nothing", 500, 10, 10, 10, 77.0f},
+      {"a kind not loaded: nothing", 502, 3, 10, 3, 77.0f},
+  };
+  for (const Case& c : cases) {
+    TickChar* other = AddChar(4);
+    std::strcpy(other->name, "slime1");
+    other->typeCode = c.kind;
+    other->motion.modelScaleH = 1.0f;
+    other->status.level = c.levelBefore;
+    other->status.maxHp = other->status.hp = 77.0f;
+    other->status.bonus[9] = 5;
+    commands.Run(kEvSetLevel, {"slime1", c.asked});
+    EXPECT_EQ(other->status.level, c.level) << c.what;
+    EXPECT_NEAR(other->status.maxHp, c.maxHp, 1e-3f) << c.what;
+    EXPECT_EQ(other->status.hp, other->status.maxHp) << c.what;
+    EXPECT_EQ(other->status.bonus[9], 5u) << c.what;
+    other->kind = 0;
+    std::strcpy(other->name, "gone");
+  }
+  game.status.Release();
+}
