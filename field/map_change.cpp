@@ -92,9 +92,8 @@ CCharMgr* SlotChar(const GameMain& scene, int32_t slot) {
 void ClearMapState(GameMain& scene) {
   CGame& g = *scene.game;
   if (g.kernel != nullptr) g.kernel->FlushCues();
-  g.ReleaseScriptFunc();
-  scene.scriptRequests.ClearEventQueue();
-  g.scriptThreads.StopAll();
+  g.stateBits = 0;
+  StopMapEvents(scene);
   EfxResetAll(&g.efx);
   scene.ClearScreenFade();
   scene.camera.ResetZoom();

@@ -290,7 +290,7 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
   LoadArg(s.argData, langPath, &g);
 
   // 16, 17.
-  s.camera.SetPreset(-1, 0.0f, 0.0f, kEntryPitch, 0.0f, 0, nullptr, nullptr);
+  ResetMapCamera(s);
   s.camera.SetMapLightDistance(baseName);
   if (!sameMap) s.LoadMapEffectSets();
 

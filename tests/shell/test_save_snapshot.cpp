@@ -836,3 +836,20 @@ TEST_F(SaveSnapshotTest, TheAutosaveWritesTheSnapshotToAnAutoSlot) {
 }
 
 }  // namespace
+
+namespace {
+
+// A map change drops the event under way with those queued and clears the
+// mode word before the saved state comes back.
+TEST_F(SaveSnapshotTest, AMapChangeDropsTheEventsAndTheModeWord) {
+  game.stateBits = 0x137;
+  game.eventRead = 1;
+  game.eventWrite = 4;
+  game.eventPending = 3;
+  ASSERT_EQ(main.ChangeMap(0), 1);
+  EXPECT_EQ(game.stateBits, 0u);
+  EXPECT_EQ(game.eventPending, 0u);
+  EXPECT_EQ(game.eventRead, game.eventWrite);
+}
+
+}  // namespace
