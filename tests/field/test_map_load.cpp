@@ -113,8 +113,18 @@ TEST_F(MapLoadTest, ANewMapClearsItsFlagsAndTheSameMapKeepsThem) {
     if (std::strcmp(c.held, "m02") == 0) main.mapRecord.models[0] = nullptr;  // a name but no model
     for (uint32_t id : {0u, 5u, 307u, 308u}) Flag(id) = 1;
     game.materialRestriction = 1;
+    main.postFilter.baseLum = main.postFilter.dofLevel = 0.9f;
+    std::memset(&main.postFilter.transitions[2], 0x11, sizeof main.postFilter.transitions[2]);
+    main.camera.distanceFactor = main.camera.targetDistanceFactor = 2.0f;
     Load("m01");
     EXPECT_EQ(game.materialRestriction, 0) << "every map load lifts the material restriction";
+    // Every map starts with the map's filter values and camera distance.
+    EXPECT_EQ(main.postFilter.baseLum, 0.3f);
+    EXPECT_EQ(main.postFilter.dofLevel, 15.0f);
+    const ParamTransition still{};
+    EXPECT_EQ(std::memcmp(&main.postFilter.transitions[2], &still, sizeof still), 0);
+    EXPECT_EQ(main.camera.distanceFactor, 1.0f);
+    EXPECT_EQ(main.camera.targetDistanceFactor, 1.0f);
     EXPECT_EQ(Flag(0), c.cleared ? 0u : 1u) << c.held;
     EXPECT_EQ(Flag(307), c.cleared ? 0u : 1u) << c.held;
     EXPECT_EQ(Flag(5), c.cleared ? 0u : 1u) << c.held;
