@@ -22,6 +22,7 @@
 #include "shell/game_main.h"
 #include "shell/global.h"
 #include "shell/pad_button_map.h"
+#include "shell/play_services.h"
 #include "shell/paths.h"
 #include "shell/save_requests.h"
 #include "shell/save_snapshot.h"
@@ -92,9 +93,8 @@ CCharMgr* SlotChar(const GameMain& scene, int32_t slot) {
 void ClearMapState(GameMain& scene) {
   CGame& g = *scene.game;
   if (g.kernel != nullptr) g.kernel->FlushCues();
-  g.ReleaseScriptFunc();
-  scene.scriptRequests.ClearEventQueue();
-  g.scriptThreads.StopAll();
+  g.stateBits = 0;
+  StopMapEvents(scene);
   EfxResetAll(&g.efx);
   scene.ClearScreenFade();
   scene.camera.ResetZoom();
@@ -198,6 +198,7 @@ int32_t GameMain::ChangeMap(int32_t source) {
   AilmentRecords ailments;
   for (int32_t m = 0; m < kPartyMemberCount; ++m) std::memcpy(ailments[m], members[m].ailments, kAilmentBytes);
   g.flags.words[kFlagReload] = 1;
+  SettleHeldItemEffects(g, *this);
   RebuildParty(*this);
   // The reload asked for is done.
   g.flags.words[kFlagReload] = 0;

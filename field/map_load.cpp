@@ -6,6 +6,7 @@
 #include "actor/char_mgr.h"
 #include "actor/map_objects.h"
 #include "actor/player.h"
+#include "actor/screen_effects.h"
 #include "actor/status_mgr.h"
 #include "core/file/paths.h"
 #include "core/math/math_constants.h"
@@ -250,6 +251,7 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
   g.popHold = 0;
   g.scriptSoundMute = 0;
   g.materialRestriction = 0;
+  ResetPostFilterParams(&s.postFilter, 0);
   s.CloseMenuWindow();
 
   // 5. The escort, before the old map goes.
@@ -290,7 +292,7 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
   LoadArg(s.argData, langPath, &g);
 
   // 16, 17.
-  s.camera.SetPreset(-1, 0.0f, 0.0f, kEntryPitch, 0.0f, 0, nullptr, nullptr);
+  ResetMapCamera(s);
   s.camera.SetMapLightDistance(baseName);
   if (!sameMap) s.LoadMapEffectSets();
 

@@ -3,8 +3,11 @@
 #include <cstring>
 
 #include "actor/map_objects.h"
+#include "actor/screen_effects.h"
 #include "actor/status_mgr.h"
 #include "core/file/read_request.h"
+#include "core/memory/mem_alloc.h"
+#include "core/sys/sema.h"
 #include "core/sys/time.h"
 #include "effect/bounce_text.h"
 #include "effect/efx_cont.h"
@@ -14,12 +17,13 @@
 #include "effect/emotion_balloon.h"
 #include "effect/orb_sprite.h"
 #include "effect/ripple.h"
-#include "effect/efx_library.h"
 #include "field/arrangement.h"
 #include "field/event_box.h"
 #include "field/group_obj.h"
+#include "field/map_load.h"
 #include "field/map_model.h"
 #include "field/motion_scr.h"
+#include "graphics/device/shader.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/global.h"
@@ -33,7 +37,6 @@
 
 namespace {
 
-constexpr int32_t kLastMapFlag = 307;
 // The requester's tag of a texture read.
 constexpr uint32_t kTextureRequest = 1;
 constexpr uint32_t kTexWaitMicros = 1000;
@@ -96,6 +99,19 @@ void ReleaseMapEffectFiles(GameMain& scene) {
   EfxMarkTextures(library, 1);
 }
 
+void ReleaseCharEffectSets(GameMain& scene) {
+  EfxLibrary* library = &scene.game->efx;
+  EfxUnmarkTextures(library, 1);
+  GameMain::PartyEffectSets& sets = scene.partyEffectSets;
+  for (int32_t i = 0; i < sets.count; ++i) {
+    EfxReleaseFile(library, sets.names[i]);
+    std::memset(sets.names[i], 0, sizeof sets.names[i]);
+    sets.members[i] = -1;
+  }
+  sets.count = 0;
+  EfxMarkTextures(library, 1);
+}
+
 void ReleaseMonsterEffectSets(GameMain& scene) {
   EfxLibrary* library = &scene.game->efx;
   EfxUnmarkTextures(library, 1);
@@ -106,6 +122,53 @@ void ReleaseMonsterEffectSets(GameMain& scene) {
   scene.monsterEffectCount = 0;
   EfxMarkTextures(library, 1);
 }
+
+void StopMapEvents(GameMain& scene) {
+  CGame& game = *scene.game;
+  {
+    SemaGuard lock(game.eventSema);
+    game.eventRead = game.eventWrite;
+    game.eventPending = 0;
+  }
+  game.ReleaseScriptFunc();
+  scene.scriptRequests.ClearEventQueue();
+  game.scriptThreads.StopAll();
+}
+
+void ResetMapCamera(GameMain& scene) {
+  scene.camera.SetPreset(-1, 0.0f, 0.0f, kEntryPitch, 0.0f, 0, nullptr, nullptr);
+  scene.camera.distanceFactor = 1.0f;
+  scene.camera.targetDistanceFactor = 1.0f;
+}
+
+namespace {
+
+// Hands the texture to the deferred-release queue: draws recorded this frame
+// may still use it.
+void ReleaseTextureLater(CGame& game, int32_t& slot) {
+  if (game.global != nullptr) game.global->AtodeReleaseTexture(slot);
+  slot = -1;
+}
+
+// The scene's own effect pictures and filter shaders, and its minimap
+// pictures and buffer; a released shader set holds no shader, so a second
+// release finds nothing.
+void ReleaseSceneDrawing(GameMain& s) {
+  CGame& game = *s.game;
+  ReleaseTextureLater(game, s.zap.textures[0]);
+  ReleaseTextureLater(game, s.zap.textures[1]);
+  if (game.global != nullptr) ReleaseShaderSet(&s.zap.shaders, &game.global->kernel);
+  s.zap.shaders = ShaderSet{-1, -1, -1, -1, -1, 0};
+  ResetPostFilterParams(&s.postFilter, 1);
+}
+
+void ReleaseSceneMinimap(GameMain& s) {
+  for (int32_t& slot : s.minimapTextures) ReleaseTextureLater(*s.game, slot);
+  if (s.minimapBuffer != nullptr) MemFree(s.minimapBuffer);
+  s.minimapBuffer = nullptr;
+}
+
+}  // namespace
 
 void ReleaseMap(GameMain* scene) {
   if (scene == nullptr) return;
@@ -120,9 +183,11 @@ void ReleaseMap(GameMain* scene) {
     if (game->global != nullptr) game->global->AtodeFlush(1);
   };
   if (game->kernel != nullptr) game->kernel->FlushCues();
+  ReleaseSceneDrawing(s);
   EfxResetAll(&game->efx);
   s.ClearScreenFade();
   s.camera.ResetZoom();
+  for (int32_t& slot : s.overlay.textures) ReleaseTextureLater(*game, slot);
 
   // What the map shows, its threads and its pictures; the textures still
   // arriving are taken before any is released.
@@ -142,15 +207,17 @@ void ReleaseMap(GameMain* scene) {
   DeleteMapObjectsKeepParty();
   if (s.argData.loadState >= 0) s.argData.Release();
   flush();
-  for (int32_t id = 0; id <= kLastMapFlag; ++id) game->flags.words[id] = 0;
+  for (uint32_t id = 0; id <= kLastMapFlag; ++id) game->flags.words[id] = 0;
   GroupObjReleaseAll();
   s.camera.ResetFollow();
   s.pointLights.Clear();
+  ReleaseSceneMinimap(s);
+  ResetMapCamera(s);
+  FreeUnusedStatus();
 
-  // The event under way and those queued.
-  game->ReleaseScriptFunc();
-  s.scriptRequests.ClearEventQueue();
-  game->scriptThreads.StopAll();
+  // The event under way and those queued; nobody speaks.
+  MsgWinSetName(&s.messageWindows[0], nullptr);
+  StopMapEvents(s);
 
   // Play ends: the party goes with the other objects, then every kind's
   // status entry, and nobody leads.
@@ -169,5 +236,18 @@ void ReleaseMap(GameMain* scene) {
   PurgeMapMotionScripts();
   FreeAllStatusMgrEntries();
   EfxResetAll(&game->efx);
+
+  // Every effect file the scene listed, then every texture no level keeps.
+  ReleaseCharEffectSets(s);
+  ReleaseMonsterEffectSets(s);
+  ReleaseMapEffectFiles(s);
+  flush();
+  if (game->texMgr != nullptr) game->texMgr->ReleaseLevel(1);
+  flush();
+
+  // Nobody leads; the fade's picture and the marker lock go.
   game->controlledChar = nullptr;
+  flush();
+  s.screenFade.TexRelease();
+  s.markerLock.Destroy();
 }

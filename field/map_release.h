@@ -10,6 +10,8 @@ void ReleaseMap(GameMain* scene);
 // The map's eight effect files released and their names cleared, the other
 // effect textures kept.
 void ReleaseMapEffectFiles(GameMain& scene);
+// The party characters' effect sets released; none listed afterwards.
+void ReleaseCharEffectSets(GameMain& scene);
 // The monster kinds' effect sets released; none listed afterwards.
 void ReleaseMonsterEffectSets(GameMain& scene);
 // What a map shows and points at goes, for a load and a release alike:
@@ -21,3 +23,7 @@ void ClearMapDisplays(GameMain& scene);
 // released. The wait ends when none is pending or a pass finishes none, so
 // a file that never arrives cannot hold it.
 void WaitForTextureLoads(GameMain& scene);
+// The event under way, those queued and the script threads stop.
+void StopMapEvents(GameMain& scene);
+// The camera a map starts with: the entry preset, distance factors 1.0.
+void ResetMapCamera(GameMain& scene);

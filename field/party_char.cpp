@@ -5,11 +5,14 @@
 #include "actor/char_mgr.h"
 #include "actor/player.h"
 #include "actor/status_mgr.h"
+#include "core/sys/str_format.h"
 #include "core/table/char_table.h"
 #include "effect/efx_library.h"
 #include "field/arrangement.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "shell/global.h"
+#include "shell/paths.h"
 
 namespace {
 
@@ -22,6 +25,18 @@ void RecordText(char (&out)[N], const PcEntry& record, uint32_t offset, uint32_t
   out[n] = '\0';
 }
 
+// The member's face picture "chr/pc/f_cNNN.itp", numbered by its type code
+// from 0, held at level 1 so that a map's texture release keeps it.
+void LoadPartyFace(CCharMgr& c) {
+  CPlayer* p = AsPlayer(&c);
+  CGLOBAL* global = GetGlobalObject();
+  if (p == nullptr || global == nullptr || p->faceTexture != -1) return;
+  char path[kPathChars];
+  StrFormat(path, sizeof path, "%s/f_c%03d.itp", GetPathRing().MakeDataPath("chr/pc"), c.typeCode - 1);
+  p->faceTexture = global->tex_mgr.LoadFile(path, 0, 0);
+  if (p->faceTexture >= 0) global->tex_mgr.MarkLevel(p->faceTexture, 1);
+}
+
 }  // namespace
 
 CCharMgr* CreatePartyChar(PcEntry* record, int32_t reuse) {
@@ -31,10 +46,12 @@ CCharMgr* CreatePartyChar(PcEntry* record, int32_t reuse) {
   char definition[kPcDefinitionBytes + 1];
   RecordText(definition, *record, kPcDefinitionOffset, kPcDefinitionBytes);
   if (definition[0] == '\0') return nullptr;
-  CCharMgr* c = reuse == 0 && record->character == nullptr ? FindOrMakeArgObject(definition) : record->character;
+  const bool made = reuse == 0 && record->character == nullptr;
+  CCharMgr* c = made ? FindOrMakeArgObject(definition) : record->character;
   if (c == nullptr) return nullptr;
 
   c->kind = 1;
+  if (made) LoadPartyFace(*c);
   RecordText(c->name, *record, kPcNameOffset, 32);
   RecordText(c->typeName, *record, kPcTypeNameOffset, 32);
   char model[kPcModelBytes + 1];

@@ -88,22 +88,14 @@ void FogGamma(GameMain& scene) {
   ApplyNodeFog(*fog);
 }
 
-// Events and scripts stop with the scene that ran them.
-void StopEvents(CGame& game, GameMain& scene) {
-  SemaGuard lock(game.eventSema);
-  game.eventRead = game.eventWrite;
-  game.eventPending = 0;
-  game.ReleaseScriptFunc();
-  scene.scriptRequests.ClearEventQueue();
-  MsgWinSetName(&scene.messageWindows[0], nullptr);
-  game.scriptThreads.StopAll();
-}
-
 // The return to the title; false while the scene fade still runs.
 bool LeaveToTitle(CGame& game, GameMain& scene) {
   if (game.kernel != nullptr) game.kernel->FlushCues();
   if (scene.gameOverState != kGameOverLeaving && SceneFadeBusy(&game.sceneFade) != 0) return false;
-  if (scene.gameOverState != 0) StopEvents(game, scene);
+  if (scene.gameOverState != 0) {
+    MsgWinSetName(&scene.messageWindows[0], nullptr);
+    StopMapEvents(scene);
+  }
   if (game.global != nullptr) game.global->AtodeFlush(1);
   if (game.texMgr != nullptr) game.texMgr->ReleaseLevel(1);
   ReleaseMap(&scene);

@@ -71,6 +71,7 @@ enum MenuRequest : int32_t { kRequestCamp, kRequestBigMap, kRequestItem, kReques
 float TickStep() { return static_cast<float>(GetFrameStep()); }
 
 uint32_t& Flag(CGame& game, uint32_t id) { return game.flags.words[id]; }
+uint32_t Flag(const CGame& game, uint32_t id) { return game.flags.words[id]; }
 
 CCharMgr* PartyChar(CGame& game, int32_t member) {
   return member >= 0 && member < kPartyMemberCount ? game.partyChars.entries[member].character : nullptr;
@@ -271,12 +272,29 @@ void OpenCampMenu(CGame& game, GameMain& scene, int32_t fromMap) {
   scene.menuOpen = 2;
 }
 
+bool ShrinkItemHolds(const CGame& game, const GameMain& scene) {
+  return Flag(game, kFlagPartyRefresh) == 0 && scene.heldItem == kFieldItemShrink &&
+         (game.stateBits & kStateEffectsOff) == 0;
+}
+
+bool AreaItemHolds(const CGame& game, const GameMain& scene) {
+  return (Flag(game, kFlagPartyRefresh) == 0 || Flag(game, kFlagAreaWithRefresh) != 0) &&
+         scene.heldItem == kFieldItemAltFootsteps &&
+         ((game.stateBits & kStateEffectsOff) == 0 || Flag(game, kFlagAreaWithEffectsOff) != 0);
+}
+
+void SettleHeldItemEffects(const CGame& game, GameMain& scene) {
+  const bool shrunk = ShrinkItemHolds(game, scene);
+  scene.shrinkMark = shrunk ? 1 : 0;
+  scene.shrinkTimer = shrunk ? kShrinkTicks : 0.0f;
+  scene.partyEffectScale = shrunk ? 1.0f - kShrinkDepth : 1.0f;
+  scene.areaItemMark = AreaItemHolds(game, scene) ? 1 : 0;
+}
+
 void HeldItemEffects(CGame& game, GameMain& scene) {
-  const bool refresh = Flag(game, kFlagPartyRefresh) != 0;
-  const bool effectsOff = (game.stateBits & kStateEffectsOff) != 0;
   const float step = TickStep();
 
-  if (!refresh && scene.heldItem == kFieldItemShrink && !effectsOff) {
+  if (ShrinkItemHolds(game, scene)) {
     if (scene.shrinkMark == 0) {
       scene.shrinkMark = 1;
       PlayShrinkAnimation(game, scene, "ANI_SMALL");
@@ -291,8 +309,7 @@ void HeldItemEffects(CGame& game, GameMain& scene) {
   }
   scene.partyEffectScale = 1.0f - (scene.shrinkTimer / kShrinkTicks) * kShrinkDepth;
 
-  const bool areaOn = (!refresh || Flag(game, kFlagAreaWithRefresh) != 0) && scene.heldItem == kFieldItemAltFootsteps &&
-                      (!effectsOff || Flag(game, kFlagAreaWithEffectsOff) != 0);
+  const bool areaOn = AreaItemHolds(game, scene);
   if (areaOn != (scene.areaItemMark != 0)) {
     scene.areaItemMark = areaOn ? 1 : 0;
     Queue(game, kAtodeAreaItem, 0);

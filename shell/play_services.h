@@ -66,6 +66,12 @@ constexpr uint32_t kAtodeBigMap = 45;
 void OpenCampMenu(CGame& game, GameMain& scene, int32_t fromMap);
 // Party shrink and the area item, every tick of play without game over.
 void HeldItemEffects(CGame& game, GameMain& scene);
+// Whether the shrinking item (736) and the area item (735) hold.
+bool ShrinkItemHolds(const CGame& game, const GameMain& scene);
+bool AreaItemHolds(const CGame& game, const GameMain& scene);
+// A restored state takes both at once: a shrunk party at its full depth,
+// the area item's mark set without its command.
+void SettleHeldItemEffects(const CGame& game, GameMain& scene);
 // The retry checkpoint: under the game's lock, a request (flag 437) is
 // served only with no map change, no event running and no event queued.
 void RetryCheckpointRequest(CGame& game, GameMain& scene);

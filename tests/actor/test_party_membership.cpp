@@ -12,6 +12,7 @@
 #include "actor/status_mgr.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "shell/global.h"
 #include "tests/actor/actor_fixture.h"
 #include "tests/actor/party_kinds.h"
 
@@ -182,6 +183,35 @@ TEST_F(PartyTest, PurgingDropsTheSetsOfMembersGoneOrAway) {
   EXPECT_EQ(sets.members[1], 2);
   EXPECT_STREQ(sets.names[1], "efx_pc2");
   EXPECT_STREQ(sets.names[2], "");
+}
+
+}  // namespace
+
+namespace {
+
+// A new party character takes its face picture "f_cNNN", numbered by its
+// type code from 0, held at level 1; a member without a picture has none.
+// The pictures are held by the texture manager already, so that the load
+// finds them by name.
+TEST_F(PartyTest, ANewMemberTakesItsFacePictureByTypeCode) {
+  CTexMgr& tex = game.global->tex_mgr;
+  constexpr int32_t kFace = 30;
+  tex.refs_[kFace] = 1;
+  tex.SetName(kFace, "f_c001");
+  ASSERT_EQ(main.JoinPartyMember(1, 0), 1);
+  ASSERT_EQ(main.JoinPartyMember(2, 0), 1);
+  const struct {
+    int32_t member;
+    int32_t face;
+  } cases[] = {{1, kFace}, {2, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.member);
+    CPlayer* p = AsPlayer(Char(c.member));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->faceTexture, c.face);
+  }
+  EXPECT_EQ(tex.refs_[kFace], 2) << "one more holder";
+  EXPECT_EQ(tex.marks_[kFace], 2) << "kept at level 1";
 }
 
 }  // namespace

@@ -4,17 +4,20 @@
 // exit taken at once by a leader who arrives in it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/file/file_system.h"
 #include "core/file/read_request.h"
+#include "core/memory/mem_alloc.h"
 #include "field/arrangement.h"
 #include "field/event_box.h"
 #include "field/field_objects.h"
 #include "field/group_obj.h"
 #include "field/map_load.h"
+#include "field/map_release.h"
 #include "field/motion_scr.h"
 #include "model/model_node.h"
 #include "shell/game.h"
@@ -110,8 +113,18 @@ TEST_F(MapLoadTest, ANewMapClearsItsFlagsAndTheSameMapKeepsThem) {
     if (std::strcmp(c.held, "m02") == 0) main.mapRecord.models[0] = nullptr;  // a name but no model
     for (uint32_t id : {0u, 5u, 307u, 308u}) Flag(id) = 1;
     game.materialRestriction = 1;
+    main.postFilter.baseLum = main.postFilter.dofLevel = 0.9f;
+    std::memset(&main.postFilter.transitions[2], 0x11, sizeof main.postFilter.transitions[2]);
+    main.camera.distanceFactor = main.camera.targetDistanceFactor = 2.0f;
     Load("m01");
     EXPECT_EQ(game.materialRestriction, 0) << "every map load lifts the material restriction";
+    // Every map starts with the map's filter values and camera distance.
+    EXPECT_EQ(main.postFilter.baseLum, 0.3f);
+    EXPECT_EQ(main.postFilter.dofLevel, 15.0f);
+    const ParamTransition still{};
+    EXPECT_EQ(std::memcmp(&main.postFilter.transitions[2], &still, sizeof still), 0);
+    EXPECT_EQ(main.camera.distanceFactor, 1.0f);
+    EXPECT_EQ(main.camera.targetDistanceFactor, 1.0f);
     EXPECT_EQ(Flag(0), c.cleared ? 0u : 1u) << c.held;
     EXPECT_EQ(Flag(307), c.cleared ? 0u : 1u) << c.held;
     EXPECT_EQ(Flag(5), c.cleared ? 0u : 1u) << c.held;
@@ -313,6 +326,49 @@ TEST_F(MapLoadTest, ALeaderArrivingInsideAnExitTakesItAtOnce) {
     main.entryIndex = -1;
     game.gameState = 0;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The release leaves the scene nothing that a second release (or the
+// scene's own end) could give back twice: no effect set listed, no texture
+// slot, buffer or shader held, the camera and filter as a map starts.
+TEST_F(MapLoadTest, ReleasingTheMapLeavesNothingToReleaseTwice) {
+  main.minimapBuffer = static_cast<uint8_t*>(MemAllocBack(64, "mmpBuf"));
+  ASSERT_NE(main.minimapBuffer, nullptr);
+  int32_t slot = 40;
+  for (int32_t& s : main.minimapTextures) s = slot++;
+  for (int32_t& s : main.overlay.textures) s = slot++;
+  main.zap.textures[0] = slot++;
+  main.zap.textures[1] = slot++;
+  main.zap.textures[2] = -1;
+  main.zap.shaders = ShaderSet{3, 4, -1, -1, -1, 0};
+  GameMain::PartyEffectSets& sets = main.partyEffectSets;
+  sets.count = 2;
+  for (int32_t i = 0; i < 2; ++i) {
+    sets.members[i] = i;
+    std::snprintf(sets.names[i], sizeof sets.names[i], "efx_pc%d", i);
+  }
+  main.camera.distanceFactor = main.camera.targetDistanceFactor = 2.5f;
+  main.postFilter.baseLum = 0.0f;
+
+  ReleaseMap(&main);
+
+  EXPECT_EQ(main.minimapBuffer, nullptr);
+  for (const int32_t s : main.minimapTextures) EXPECT_EQ(s, -1);
+  for (const int32_t s : main.overlay.textures) EXPECT_EQ(s, -1);
+  EXPECT_EQ(main.zap.textures[0], -1);
+  EXPECT_EQ(main.zap.textures[1], -1);
+  for (const int32_t id : {main.zap.shaders.vertex, main.zap.shaders.pixel, main.zap.shaders.hull,
+                           main.zap.shaders.domain, main.zap.shaders.geometry})
+    EXPECT_EQ(id, -1) << "a released set names no shader";
+  EXPECT_EQ(sets.count, 0);
+  EXPECT_STREQ(sets.names[0], "");
+  EXPECT_EQ(main.camera.distanceFactor, 1.0f);
+  EXPECT_EQ(main.camera.targetDistanceFactor, 1.0f);
+  EXPECT_EQ(main.postFilter.baseLum, 0.3f);
 }
 
 }  // namespace

@@ -836,3 +836,54 @@ TEST_F(SaveSnapshotTest, TheAutosaveWritesTheSnapshotToAnAutoSlot) {
 }
 
 }  // namespace
+
+namespace {
+
+// A map change drops the event under way with those queued and clears the
+// mode word before the saved state comes back.
+TEST_F(SaveSnapshotTest, AMapChangeDropsTheEventsAndTheModeWord) {
+  game.stateBits = 0x137;
+  game.eventRead = 1;
+  game.eventWrite = 4;
+  game.eventPending = 3;
+  ASSERT_EQ(main.ChangeMap(0), 1);
+  EXPECT_EQ(game.stateBits, 0u);
+  EXPECT_EQ(game.eventPending, 0u);
+  EXPECT_EQ(game.eventRead, game.eventWrite);
+}
+
+}  // namespace
+
+namespace {
+
+// A restored state takes the held item's effects at once: the shrinking
+// item (736) at its full depth unless flag 409 holds; the area item (735)
+// with flag 409 only when flag 546 is set too.
+TEST_F(SaveSnapshotTest, ARestoredHeldItemTakesItsEffectAtOnce) {
+  const struct {
+    int16_t item;
+    uint32_t flag409, flag546;
+    int32_t shrinkMark;
+    float shrinkTimer, scale;
+    int32_t areaMark;
+  } cases[] = {
+      {736, 0, 0, 1, 10.0f, 0.3f, 0}, {736, 1, 0, 0, 0.0f, 1.0f, 0}, {735, 0, 0, 0, 0.0f, 1.0f, 1},
+      {735, 1, 0, 0, 0.0f, 1.0f, 0},  {735, 1, 1, 0, 0.0f, 1.0f, 1}, {-1, 0, 0, 0, 0.0f, 1.0f, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item * 100 + static_cast<int32_t>(c.flag409 * 10 + c.flag546));
+    main.heldItem = c.item;
+    game.flags.words[409] = c.flag409;
+    game.flags.words[546] = c.flag546;
+    main.shrinkMark = 1 - c.shrinkMark;
+    main.shrinkTimer = 5.0f;
+    main.areaItemMark = 1 - c.areaMark;
+    ASSERT_EQ(main.ChangeMap(0), 1);
+    EXPECT_EQ(main.shrinkMark, c.shrinkMark);
+    EXPECT_FLOAT_EQ(main.shrinkTimer, c.shrinkTimer);
+    EXPECT_FLOAT_EQ(main.partyEffectScale, c.scale);
+    EXPECT_EQ(main.areaItemMark, c.areaMark);
+  }
+}
+
+}  // namespace
