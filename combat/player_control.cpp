@@ -642,9 +642,11 @@ void ControlTouchButtons(CGame& game, GameMain& scene) {
   rect(6501, 179.0f, 235.0f, 220.0f, 272.0f, true);
   rect(6502, 428.0f, 223.0f, 480.0f, 272.0f, true);
   rect(6503, 448.0f, 200.0f, 480.0f, 235.0f, true);
+  // No button while the big map is up (shown mode 2) or the minimap is off (4).
   const bool minimap = scene.mapRecord.models[2] != nullptr && scene.timerMode == 0 &&
                        game.flags.GetFlag(kFlagLeaderChangeAnyway) == 0 &&
-                       game.currentBoss == nullptr && (game.stateBits & 0x10) == 0;
+                       game.currentBoss == nullptr && game.minimapMode != 2 && game.minimapMode != 4 &&
+                       (game.stateBits & 0x10) == 0;
   g.SetTouchRegionCircle(6504, 438.0f, 41.0f, 45.0f);
   if (TouchRegion* r = g.FindTouchRegion(6504)) r->param = 1;
   g.EnableTouchRegion(6504, minimap ? 1 : 0, 0);

@@ -578,16 +578,20 @@ TEST_F(ControlTest, TheMinimapAndZoomButtonsFollowTheirConditions) {
     bool boss;
     uint32_t stateBits;
     uint8_t hidden;      // a timed event hides the minimap
+    int16_t shownMode;   // the game's shown minimap mode
     uint32_t sinceZoom;  // ms
     bool minimap;
     bool zoom;
   } const rows[] = {
-      {"minimap drawn, a zoom just now", true, 0, false, 0, 0, 0, true, true},
-      {"no map node, zoom 2499 ms ago", false, 0, false, 0, 0, 2499, false, true},
-      {"flag 446, zoom 2500 ms ago", true, 1, false, 0, 0, 2500, false, false},
-      {"a boss fight", true, 0, true, 0, 0, 2500, false, false},
-      {"state bit 0x10", true, 0, false, 0x10, 0, 2500, false, false},
-      {"the minimap hidden", true, 0, false, 0, 2, 2500, false, false},
+      {"minimap drawn, a zoom just now", true, 0, false, 0, 0, 1, 0, true, true},
+      {"no map node, zoom 2499 ms ago", false, 0, false, 0, 0, 1, 2499, false, true},
+      {"flag 446, zoom 2500 ms ago", true, 1, false, 0, 0, 1, 2500, false, false},
+      {"a boss fight", true, 0, true, 0, 0, 1, 2500, false, false},
+      {"state bit 0x10", true, 0, false, 0x10, 0, 1, 2500, false, false},
+      {"the minimap hidden", true, 0, false, 0, 2, 1, 2500, false, false},
+      {"the big map shown", true, 0, false, 0, 0, 2, 2500, false, false},
+      {"shown mode 3", true, 0, false, 0, 0, 3, 2500, true, false},
+      {"shown mode 4", true, 0, false, 0, 0, 4, 2500, false, false},
   };
   TouchGesture& g = game.global->gesture;
   // A still clock, so that 2499 ms stays 2499 ms by the time Control reads it.
@@ -602,6 +606,7 @@ TEST_F(ControlTest, TheMinimapAndZoomButtonsFollowTheirConditions) {
     game.currentBoss = r.boss ? &monster : nullptr;
     game.stateBits = r.stateBits;
     main.timerMode = r.hidden;
+    game.minimapMode = r.shownMode;
     g.lastZoomTime = platform::TickMs() - r.sinceZoom;
     leader.Control(0);
     for (int32_t id : {6501, 6502, 6503}) {
@@ -614,6 +619,7 @@ TEST_F(ControlTest, TheMinimapAndZoomButtonsFollowTheirConditions) {
   }
   main.mapRecord.models[2] = nullptr;
   main.timerMode = 0;
+  game.minimapMode = 1;
   game.currentBoss = nullptr;
   game.stateBits = 0;
   g.ClearTouchRegions();
