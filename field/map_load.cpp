@@ -78,13 +78,16 @@ void ClearMovementWords(CCharMgr& c) {
 }
 
 // A party character lets go of what it held on the map left: its point
-// light, its movement, the swimming and two further state bits.
+// light, its movement, the exit areas it stood in, the swimming and two
+// further state bits. With the area check suspended, an area it arrives
+// in does not act until it has been left and entered again.
 void ResetCharForNewMap(GameMain& scene, CCharMgr& c) {
   if (c.motion.pointLightSlot >= 0) {
     scene.pointLights.Remove(c.motion.pointLightSlot);
     c.motion.pointLightSlot = -1;
   }
   ClearMovementWords(c);
+  c.areaCount = -1;
   c.motion.stateBits &= ~kStatesLeftBehind;
   c.ResetMoveState(1);
 }

@@ -67,6 +67,9 @@ void ClearMapDisplays(GameMain& scene) {
   for (GameMain::ActionPrompt& prompt : scene.actionMarkers) prompt = GameMain::ActionPrompt{};
   scene.currentAction = GameMain::CurrentAction{nullptr, 0, -1, nullptr, 0, 0, 0, -1, 0};
   scene.promptedTarget = nullptr;
+  // The current targets: both point at objects of the map being left.
+  scene.selectedTarget = nullptr;
+  scene.focusObject = nullptr;
   EnemyGaugeListReset(&scene.enemyGauges);
   EventStillRelease(&scene.eventStill);
   game.visualName.ReleaseBoundTexture();

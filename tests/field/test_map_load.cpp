@@ -328,6 +328,42 @@ TEST_F(MapLoadTest, ALeaderArrivingInsideAnExitTakesItAtOnce) {
   }
 }
 
+// Leaving a map, or loading it again, drops the selected target and the
+// focus object, and a party member's exit-area check waits until it has
+// left the area it arrives in.
+TEST_F(MapLoadTest, AMapLeftKeepsNoTargetAndSuspendsThePartysAreaCheck) {
+  struct Case {
+    const char* what;
+    const char* held;
+    bool release;
+    bool monsterStays;
+  };
+  for (const Case c : {Case{"a new map", "", false, false}, Case{"the same map", "m01", false, true},
+                       Case{"a release", "", true, false}}) {
+    WriteMap("m01", {});
+    if (c.held[0] != '\0') Hold(c.held);
+    FakeChar* leader = c.release ? nullptr : Member(0, Vec4{0, 0, 0, 1});
+    if (leader != nullptr) leader->areaCount = 2;
+    auto* monster = new FakeChar();
+    monster->kind = 4;
+    main.selectedTarget = monster;
+    main.focusObject = monster;
+    if (c.release) {
+      ReleaseMap(&main);
+    } else {
+      Load("m01");
+    }
+    EXPECT_EQ(main.selectedTarget, nullptr) << c.what;
+    EXPECT_EQ(main.focusObject, nullptr) << c.what;
+    if (leader != nullptr) EXPECT_EQ(leader->areaCount, -1) << c.what;
+    if (c.monsterStays) delete monster;
+    delete leader;
+    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
+    game.controlledChar = nullptr;
+    main.mapRecord = MapRecord{};
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -839,17 +839,24 @@ TEST_F(SaveSnapshotTest, TheAutosaveWritesTheSnapshotToAnAutoSlot) {
 
 namespace {
 
-// A map change drops the event under way with those queued and clears the
-// mode word before the saved state comes back.
-TEST_F(SaveSnapshotTest, AMapChangeDropsTheEventsAndTheModeWord) {
+// A map change drops the event under way with those queued, clears the
+// mode word and lets go of the current targets before the saved state
+// comes back.
+TEST_F(SaveSnapshotTest, AMapChangeDropsTheEventsTheModeWordAndTheTargets) {
   game.stateBits = 0x137;
   game.eventRead = 1;
   game.eventWrite = 4;
   game.eventPending = 3;
+  CCharMgr* monster = new CCharMgr();
+  monster->kind = 4;
+  main.selectedTarget = monster;
+  main.focusObject = monster;
   ASSERT_EQ(main.ChangeMap(0), 1);
   EXPECT_EQ(game.stateBits, 0u);
   EXPECT_EQ(game.eventPending, 0u);
   EXPECT_EQ(game.eventRead, game.eventWrite);
+  EXPECT_EQ(main.selectedTarget, nullptr);
+  EXPECT_EQ(main.focusObject, nullptr);
 }
 
 }  // namespace
