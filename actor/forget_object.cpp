@@ -56,6 +56,8 @@ void DetachObjectEverywhere(CCharMgr* object) {
     PSEContReleaseByOwner(object);
     if (scene->fieldTouch.tapTarget == object) scene->fieldTouch.tapTarget = nullptr;
     if (scene->selectedTarget == object) scene->selectedTarget = nullptr;
+    // The focus is read every tick: it must not outlive its object.
+    if (scene->focusObject == object) scene->focusObject = nullptr;
     // A zoom on the object goes on to its ending without it.
     if (scene->camera.fovZoom.owner == object) scene->camera.fovZoom.owner = nullptr;
     if (scene->zoomTarget == object) {

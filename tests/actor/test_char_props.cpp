@@ -393,6 +393,7 @@ TEST_F(CharPropsTest, DetachingLeavesNoMarkerGaugeTapOrZoomPointingAtIt) {
   EnemyGaugeListReset(&main.enemyGauges);
   main.enemyGauges.entries[3] = {.character = &c, .state = 1, .shownRatio = 1.0f};
   main.fieldTouch.tapTarget = &c;
+  main.focusObject = &c;
   main.zoomTarget = &c;
   main.camera.zoom = 0.7f;
   EmoBalloonInit(&main.balloons, &game);
@@ -412,6 +413,7 @@ TEST_F(CharPropsTest, DetachingLeavesNoMarkerGaugeTapOrZoomPointingAtIt) {
   EXPECT_EQ(main.timedMarkers.entries[1].owner, &keep);
   EXPECT_EQ(main.enemyGauges.entries[3].character, nullptr);
   EXPECT_EQ(main.fieldTouch.tapTarget, nullptr);
+  EXPECT_EQ(main.focusObject, nullptr);
   EXPECT_EQ(main.zoomTarget, nullptr);
   EXPECT_EQ(main.camera.zoom, 0.0f);
 }
