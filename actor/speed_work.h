@@ -1,7 +1,6 @@
 // What the game-speed step keeps for each character beside its time scale:
-// the override that hit-stop leaves alone, the slowing countdowns, the stun
-// gauge with its drain and effect timer, and a party character's hold word
-// and timers.
+// the override that hit-stop leaves alone, the slowing countdowns, the swoon
+// shown and its drain divisor, and a party character's hold word and timers.
 #pragma once
 
 #include <cstdint>
@@ -9,16 +8,11 @@
 struct SpeedWork {
   float timeScaleOverride;  // 0: none; else the hit-stop does not slow the character
   float slowTimer;          // while above 0 the character runs at 0.3
-  float freezeTimer;        // while above 0 at 0.0001
   float plainTimer;         // a countdown the combat code reads
   float parkedTimer;        // cleared once the character is parked far away
   uint8_t counters[3];      // tick counters, down to 0
-  float stunGauge;          // above 0 the character swoons
-  float stunEffectTimer;    // the stun effect is made again when it runs out
   int32_t stunShown;        // the gauge rounded, for the HUD
-  int32_t stunAmount;       // the stun the combat code added, taken back when the gauge ends
-  int32_t stunDrain;        // the gauge falls by drain / divisor a tick
-  int32_t stunDivisor;
+  int32_t stunDivisor;      // the swoon's drain is divided by it
   int32_t holdWord;         // a party character's: set, the monsters hold still
   float partyTimers[2];     // a party character's timers, by its own time
   int32_t partyTimerWord;   // cleared when the first timer ends

@@ -78,7 +78,7 @@ int CCharMgr::AddStun(int32_t amount, int32_t direct) {
     const int32_t added = std::max(1, RoundToInt(scaled));
     m.stunPoints = AddSaturated(m.stunPoints, added);
     if (scene != nullptr) {
-      int32_t* recent = scene->hitCombo.pairs[kRecentStunGain];
+      int32_t* recent = scene->chainTally.recentGains[kRecentStunGain];
       recent[0] = AddSaturated(recent[0], added);
       recent[1] = static_cast<int32_t>(game->GameTickClock());
     }

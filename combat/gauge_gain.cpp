@@ -112,7 +112,7 @@ void AddSP(GameMain* scene, int32_t amount, CCharMgr* attacker, CCharMgr* victim
     return;
   }
   if (attacker == nullptr) {
-    if (silent == 0) AddRecent(scene->hitCombo.pairs[kRecentSpGain], a, *game);
+    if (silent == 0) AddRecent(scene->chainTally.recentGains[kRecentSpGain], a, *game);
     scene->spGauge = Saturate(std::min<int64_t>(int64_t{scene->spGauge} + a, kSpFull));
     return;
   }
@@ -150,7 +150,7 @@ void AddEXGauge(GameMain* scene, int32_t amount, CCharMgr* attacker, CCharMgr* v
                              leader, nullptr, leader);
       game->soundTable.PlaySEOrVoice(kExFullSound, 100, 0, 0, 0, 1);
     }
-    if (silent == 0) AddRecent(scene->hitCombo.pairs[kRecentExGain], a, *game);
+    if (silent == 0) AddRecent(scene->chainTally.recentGains[kRecentExGain], a, *game);
     ex = static_cast<uint32_t>(std::min<int64_t>(before + a, kExFull));
     return;
   }

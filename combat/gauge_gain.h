@@ -9,7 +9,7 @@
 class CCharMgr;
 class GameMain;
 
-// The hit-combo record's pairs keep the last plain gains for the HUD,
+// The hit chain's recent gains keep the last plain gains for the HUD,
 // (amount, whole game clock) each.
 constexpr int32_t kRecentSpGain = 0;
 constexpr int32_t kRecentExGain = 1;

@@ -41,8 +41,6 @@ constexpr int32_t kNoClass = 4;
 constexpr int32_t kMonsterBase = 0x100000;
 constexpr float kRemoveBody = 9999.0f;
 constexpr int32_t kChainCap = 1000;
-constexpr int32_t kChainCountB = 0;
-constexpr int32_t kChainCountA = 1;
 constexpr int32_t kAbilityPickupA = 29;
 constexpr int32_t kAbilityPickupB = 30;
 constexpr int32_t kAbilityDropRate = 32;
@@ -174,19 +172,17 @@ void PartyHitOnMonster(GameMain& scene, CGame& game, HitState& s) {
   CCharMgr& d = *s.defender;
   CCharMgr& body = s.owner != nullptr ? *s.owner : d;
   CMonster* m = (d.IsSubHitArea() != 0 && s.owner == &d) ? nullptr : dynamic_cast<CMonster*>(&body);
-  // The running chain the scene closes 60 ticks after its last hit, and
-  // the member hits and damage kept beside it.
-  HitComboRecord& chain = scene.hitCombo;
-  GameMain::ChainTally& tally = scene.chainTally;
+  // The running chain the scene closes 60 ticks after its last hit.
+  ChainTally& chain = scene.chainTally;
   const float hp = d.GetParam(2);
   const bool living = hp >= 1.0f;
   const float dmg = s.damage;
   const int32_t now = ClockTicks(game);
 
   if (living) {
-    ++chain.hitCount;
-    tally.damageDealt += dmg;
-    chain.lastHitTime = now;
+    ++chain.hits;
+    chain.damageDealt += dmg;
+    chain.lastHitTick = now;
   } else {
     s.criticalKind = 0;
   }
@@ -234,15 +230,14 @@ void PartyHitOnMonster(GameMain& scene, CGame& game, HitState& s) {
   if (s.kill) KillRewards(scene, s, body, c, p);
 
   if (living) {
-    int32_t& countA = chain.running[kChainCountA];
-    ++countA;
+    ++chain.countA;
     if (a != s.leader) {
       if (m != nullptr) ++m->hitStreak2;
-      if (countA < kChainCap) ++countA;
-      ++tally.memberHits;
-      tally.memberDamageDealt += dmg;
+      if (chain.countA < kChainCap) ++chain.countA;
+      ++chain.memberHits;
+      chain.memberDamageDealt += dmg;
     }
-    if (chain.running[kChainCountB] < kChainCap) ++chain.running[kChainCountB];
+    if (chain.countB < kChainCap) ++chain.countB;
   }
 
   if ((body.motion.stateBits & kStateNoKill) == 0 && d.HasEventAttack() == 0 &&

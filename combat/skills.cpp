@@ -163,7 +163,7 @@ int32_t SkillUse(CCharMgr* character, int32_t id, SkillSlot* /*slot*/) {
   const int32_t cost = 100 * record->spCost;
   const bool leader = game->controlledChar == c;
   const int32_t gaugeBefore = scene->spGauge;
-  int32_t* recent = scene->hitCombo.pairs[kRecentSpGain];
+  int32_t* recent = scene->chainTally.recentGains[kRecentSpGain];
   const int32_t recentBefore[2] = {recent[0], recent[1]};
   if (leader) {
     int32_t pay = cost;

@@ -1056,7 +1056,6 @@ public:
   // Non-zero: the controlled character's script key tests roll as a
   // computer-driven character's do.
   int32_t autoPlay = 0;
-  HitComboRecord hitCombo{};
   Vec4 savedLookAt{};
   float bigMapBounds[4] = {};  // the big map's view limits: min x, min y, max x, max y
   int32_t gameSpeedRequest[2] = {};
@@ -1128,21 +1127,7 @@ public:
   int32_t partyList[kPartyListEntries] = {};
   // 0 fewer than three in the trio, 1 three attack types, 2 a repeat.
   int16_t partyVariety = 0;
-  // The running hit chain the HUD shows (the leader's side and the other
-  // members'), and the damage the party dealt and took.
-  struct ChainTally {
-    int32_t lastHitTick;
-    int32_t countB;  // at most 1000
-    int32_t countA;
-    int32_t bestB;
-    int32_t bestA;
-    int32_t hits;
-    int32_t memberHits;
-    float damageDealt;
-    float memberDamageDealt;
-    float partyDamage;
-    float memberPartyDamage;
-  } chainTally{};
+  ChainTally chainTally{};
   int32_t commandModeNotice = 0;  // set when the command mode changes
   // The menu mode: set with the current window's kind when a menu opens (2
   // a window object), 0 once CloseMenuWindow closes it; non-zero while a

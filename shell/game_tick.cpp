@@ -316,7 +316,7 @@ void WorldUpdates(CGame& game, GameMain& scene, CCharMgr* leader, int32_t lastTi
   } else {
     scene.charLightCount = 0;
   }
-  HitComboExpiry(game, scene);
+  ChainTallyExpiry(game, scene);
   scene.messageLog.StepTextLog();
   scene.UpdateTargetFocus();
   FlagCountdowns(game);

@@ -443,25 +443,22 @@ void BuildLightList(CGame& game, GameMain& scene) {
   scene.charLightCount = count;
 }
 
-void HitComboExpiry(const CGame& game, GameMain& scene) {
-  HitComboRecord& combo = scene.hitCombo;
+void ChainTallyExpiry(const CGame& game, GameMain& scene) {
+  ChainTally& chain = scene.chainTally;
   const auto now = static_cast<int32_t>(game.GameTickClock());
-  if (combo.hitCount > 0) {
-    const int32_t since = now - combo.lastHitTime;
+  if (chain.hits > 0) {
+    const int32_t since = now - chain.lastHitTick;
     if (since > kComboWindow) {
-      combo = HitComboRecord{};
-      // The member hits and damage kept beside the chain go with it.
-      scene.chainTally = GameMain::ChainTally{};
+      chain = ChainTally{};
       return;
     }
     if (since == kComboWindow) {
-      for (int32_t i = 0; i < 2; ++i) {
-        combo.runningMax[i] = std::max(combo.runningMax[i], combo.running[i]);
-        combo.running[i] = 0;
-      }
+      chain.bestB = std::max(chain.bestB, chain.countB);
+      chain.bestA = std::max(chain.bestA, chain.countA);
+      chain.countB = chain.countA = 0;
     }
   }
-  for (auto& pair : combo.pairs) {
+  for (auto& pair : chain.recentGains) {
     if (pair[1] > 0 && now - pair[1] >= kComboWindow) pair[0] = pair[1] = 0;
   }
 }

@@ -40,17 +40,23 @@ struct MashGauge {
   float value;
 };
 
-// What the hit code keeps of the current string of hits; the scene expires
-// it 60 ticks after the last hit.
-struct HitComboRecord {
-  int32_t hitCount;
-  int32_t lastHitTime;  // scene ticks, truncated
-  int32_t running[2];
-  int32_t runningMax[2];
-  int32_t pairs[3][2];  // (count, time)
-  int32_t reserved[7];
+// The running hit chain the HUD shows (the leader's side and the other
+// members'), the damage the party dealt and took, and the recent SP, EX and
+// stun gains. The scene closes the chain 60 ticks after its last hit.
+struct ChainTally {
+  int32_t lastHitTick;  // the game clock, whole ticks
+  int32_t countB;       // at most 1000
+  int32_t countA;       // at most 1000
+  int32_t bestB;
+  int32_t bestA;
+  int32_t hits;
+  int32_t memberHits;
+  float damageDealt;
+  float memberDamageDealt;
+  float partyDamage;
+  float memberPartyDamage;
+  int32_t recentGains[3][2];  // (amount, tick); each cleared 60 ticks after its tick
 };
-static_assert(sizeof(HitComboRecord) == 76);
 
 // The effect played at the leader while the leader-blink timer passes a
 // multiple of 15.
@@ -85,7 +91,7 @@ void PartyActionMode(CGame& game, GameMain& scene);
 // The six nearest-in-array point lights for the renderer (settings byte 50).
 void BuildLightList(CGame& game, GameMain& scene);
 // Ends the current string of hits 60 ticks after the last one.
-void HitComboExpiry(const CGame& game, GameMain& scene);
+void ChainTallyExpiry(const CGame& game, GameMain& scene);
 // The event command "EventAttack": mode, duration in ticks, flag, maximum
 // and rate in thousandths.
 void SetEventAttack(GameMain& scene, int32_t mode, int32_t duration, uint32_t flag, int32_t maximum,

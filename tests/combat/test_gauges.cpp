@@ -60,7 +60,7 @@ protected:
       n += static_cast<const OrbSprite*>(OrbSpritePool.items[i])->kind == kind ? 1 : 0;
     return n;
   }
-  int32_t* Recent(int32_t which) { return main.hitCombo.pairs[which]; }
+  int32_t* Recent(int32_t which) { return main.chainTally.recentGains[which]; }
   uint32_t& Ex() { return game.flags.words[435]; }
 
   CCharMgr leader, second, third, monster;

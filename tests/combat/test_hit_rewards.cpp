@@ -328,9 +328,9 @@ TEST_F(HitRewardsTest, AKillingBlowPaysTheKillAndSetsTheKiller) {
   EXPECT_EQ(monster.killerTypeCode, 1);
   EXPECT_EQ(monster.lastHitKind, 0);
   EXPECT_EQ(monster.hitStreak, 1);
-  EXPECT_EQ(scene.hitCombo.hitCount, 1);
-  EXPECT_EQ(scene.hitCombo.running[1], 1) << "count A";
-  EXPECT_EQ(scene.hitCombo.running[0], 1) << "count B";
+  EXPECT_EQ(scene.chainTally.hits, 1);
+  EXPECT_EQ(scene.chainTally.countA, 1) << "count A";
+  EXPECT_EQ(scene.chainTally.countB, 1) << "count B";
   EXPECT_FLOAT_EQ(scene.chainTally.damageDealt, 10.0f);
   EXPECT_TRUE(s.killLock) << "the body stays where it fell";
 
@@ -493,19 +493,40 @@ TEST_F(HitRewardsTest, TheSceneClosesTheChainSixtyTicksAfterItsLastHit) {
   world.game->time.step_sum = 100.0f;
   HitState first = State(&member, monster);
   HitRewards(first);
-  EXPECT_EQ(scene.hitCombo.hitCount, 1);
-  EXPECT_EQ(scene.hitCombo.lastHitTime, 100);
-  EXPECT_EQ(scene.hitCombo.running[1], 2) << "a member's hit counts twice in count A";
+  EXPECT_EQ(scene.chainTally.hits, 1);
+  EXPECT_EQ(scene.chainTally.lastHitTick, 100);
+  EXPECT_EQ(scene.chainTally.countA, 2) << "a member's hit counts twice in count A";
   EXPECT_EQ(scene.chainTally.memberHits, 1);
   world.game->time.step_sum = 160.0f;
-  HitComboExpiry(*world.game, scene);
-  EXPECT_EQ(scene.hitCombo.hitCount, 1) << "60 ticks keep it";
+  ChainTallyExpiry(*world.game, scene);
+  EXPECT_EQ(scene.chainTally.hits, 1) << "60 ticks keep it";
   world.game->time.step_sum = 161.0f;
-  HitComboExpiry(*world.game, scene);
-  EXPECT_EQ(scene.hitCombo.hitCount, 0);
-  EXPECT_EQ(scene.hitCombo.running[1], 0);
+  ChainTallyExpiry(*world.game, scene);
+  EXPECT_EQ(scene.chainTally.hits, 0);
+  EXPECT_EQ(scene.chainTally.countA, 0);
   EXPECT_EQ(scene.chainTally.memberHits, 0);
   EXPECT_EQ(scene.chainTally.damageDealt, 0.0f);
+}
+
+TEST_F(HitRewardsTest, AMembersHitStopsAddingToTheChainCountsAt1000) {
+  struct Row {
+    int32_t countA, countB;
+    int32_t afterA, afterB;
+  } rows[] = {
+      {997, 998, 999, 999},
+      {998, 999, 1000, 1000},
+      {999, 1000, 1000, 1000},  // the member's second count and count B held
+  };
+  for (const Row& r : rows) {
+    scene.chainTally = ChainTally{};
+    scene.chainTally.countA = r.countA;
+    scene.chainTally.countB = r.countB;
+    monster.status.hp = 1000.0f;
+    HitState s = State(&member, monster);
+    HitRewards(s);
+    EXPECT_EQ(scene.chainTally.countA, r.afterA) << r.countA;
+    EXPECT_EQ(scene.chainTally.countB, r.afterB) << r.countB;
+  }
 }
 
 TEST_F(HitRewardsTest, KillRewardsGrowWhenTheOtherSideHitLast) {

@@ -80,7 +80,7 @@ TEST_F(StunTest, AmountsByKindWithinTheBounds) {
     monster.motion.stunPoints = r.points;
     monster.motion.stunTimers[0] = r.swoon;
     game.flags.words[kDifficultyFlag] = r.difficulty;
-    int32_t* recent = main.hitCombo.pairs[kRecentStunGain];
+    int32_t* recent = main.chainTally.recentGains[kRecentStunGain];
     recent[0] = recent[1] = 0;
     // Only the huge direct amount fills the gauge: it ends the swoon and
     // starts a new one.

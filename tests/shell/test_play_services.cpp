@@ -401,35 +401,38 @@ TEST_F(PlayServicesTest, TheLightListTakesSixLightsInArrayOrder) {
   EXPECT_EQ(main.charLightCount, 0);
 }
 
-TEST_F(PlayServicesTest, HitCombosExpireSixtyTicksAfterTheLastHit) {
+TEST_F(PlayServicesTest, HitChainsCloseSixtyTicksAfterTheLastHit) {
   game.time.step_sum = 100.0f;
-  HitComboRecord& combo = main.hitCombo;
+  ChainTally& chain = main.chainTally;
   struct Case {
     int32_t lastHit;
     bool cleared, folded;
   };
   for (const Case c : {Case{41, false, false}, Case{40, false, true}, Case{39, true, false}}) {
-    combo = HitComboRecord{};
-    combo.hitCount = 3;
-    combo.lastHitTime = c.lastHit;
-    combo.running[0] = 5;
-    combo.runningMax[0] = 4;
-    combo.running[1] = 1;
-    combo.runningMax[1] = 9;
-    HitComboExpiry(game, main);
-    EXPECT_EQ(combo.hitCount, c.cleared ? 0 : 3) << c.lastHit;
-    EXPECT_EQ(combo.running[0], c.folded || c.cleared ? 0 : 5) << c.lastHit;
-    EXPECT_EQ(combo.runningMax[0], c.cleared ? 0 : c.folded ? 5 : 4) << c.lastHit;
-    EXPECT_EQ(combo.runningMax[1], c.cleared ? 0 : 9) << c.lastHit;
+    chain = ChainTally{};
+    chain.hits = 3;
+    chain.lastHitTick = c.lastHit;
+    chain.countB = 5;
+    chain.bestB = 4;
+    chain.countA = 12;
+    chain.bestA = 9;
+    chain.partyDamage = 30.0f;
+    ChainTallyExpiry(game, main);
+    EXPECT_EQ(chain.hits, c.cleared ? 0 : 3) << c.lastHit;
+    EXPECT_EQ(chain.countB, c.folded || c.cleared ? 0 : 5) << c.lastHit;
+    EXPECT_EQ(chain.bestB, c.cleared ? 0 : c.folded ? 5 : 4) << c.lastHit;
+    EXPECT_EQ(chain.countA, c.folded || c.cleared ? 0 : 12) << c.lastHit;
+    EXPECT_EQ(chain.bestA, c.cleared ? 0 : c.folded ? 12 : 9) << c.lastHit;
+    EXPECT_EQ(chain.partyDamage, c.cleared ? 0.0f : 30.0f) << c.lastHit;
   }
-  combo = HitComboRecord{};
-  combo.pairs[0][0] = 2;
-  combo.pairs[0][1] = 40;  // 60 ticks ago
-  combo.pairs[1][0] = 2;
-  combo.pairs[1][1] = 41;
-  HitComboExpiry(game, main);
-  EXPECT_EQ(combo.pairs[0][0], 0);
-  EXPECT_EQ(combo.pairs[1][0], 2);
+  chain = ChainTally{};
+  chain.recentGains[0][0] = 2;
+  chain.recentGains[0][1] = 40;  // 60 ticks ago
+  chain.recentGains[1][0] = 2;
+  chain.recentGains[1][1] = 41;
+  ChainTallyExpiry(game, main);
+  EXPECT_EQ(chain.recentGains[0][0], 0);
+  EXPECT_EQ(chain.recentGains[1][0], 2);
 }
 
 TEST_F(PlayServicesTest, TheMashGaugeByMode) {

@@ -13,6 +13,7 @@
 #include "enemy/boss1/mons_b000.h"
 #include "field/field_objects.h"
 #include "shell/game.h"
+#include "shell/game_tick_stand_ins.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/defined_effects.h"
 #include "tests/support/model_tree_builder.h"
@@ -413,6 +414,27 @@ TEST_F(MonsB000Test, TheSwoonDriftsToTheCentreAndDamageDrainsIt) {
   EXPECT_EQ(b->hpMark, 40.0f);
   Tick(*b, kWait);
   EXPECT_EQ(b->motion.stunDecrease, 999999);
+}
+
+TEST_F(MonsB000Test, TheGameSpeedStepKeepsStunPointsOnlyThroughChargesAndSwoons) {
+  struct Row {
+    int32_t playing;
+    int32_t points;  // after the boss's tick and the game-speed step
+  } rows[] = {
+      {kAtk1, 3002},   // the charge's 6000 >> 11 and no decay
+      {kSwoonE, 3000}, // the decay left as the charge set it
+      {kWait, 0},      // any other motion: the points vanish in one step
+      {kAtk4, 0},
+  };
+  for (const Row& row : rows) {
+    Boss* b = Fresh();
+    b->motion.stunResistance = 6000;
+    b->motion.stunPoints = 3000;
+    b->motion.stunDecrease = 0;
+    Tick(*b, row.playing);
+    StepGameSpeed();
+    EXPECT_EQ(b->motion.stunPoints, row.points) << row.playing;
+  }
 }
 
 TEST_F(MonsB000Test, TheHeartIsNearlyInvulnerableWhileClosed) {
