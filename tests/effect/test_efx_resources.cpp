@@ -178,11 +178,12 @@ TEST_F(EfxResourceTest, TheSampleDataLoadsAsItsListSays) {
   int files = 0;
   while (std::getline(lines, line) && !line.empty()) {
     if (line[0] == '#') continue;
-    const size_t a = line.find(','), b = line.find(',', a + 1);
-    ASSERT_NE(b, std::string::npos) << line;
-    host_.paths.SetTexDir((data / line.substr(a + 1, b - a - 1)).c_str());
-    host_.paths.SetObjDir((data / line.substr(b + 1)).c_str());
-    EXPECT_EQ(EfxLoadFile(lib.get(), (data / line.substr(0, a)).c_str()), 1);
+    std::istringstream words(line);
+    std::string file, texDir, objDir;
+    ASSERT_TRUE(words >> file >> texDir >> objDir) << line;
+    host_.paths.SetTexDir((data / texDir).c_str());
+    host_.paths.SetObjDir((data / objDir).c_str());
+    EXPECT_EQ(EfxLoadFile(lib.get(), (data / file).c_str()), 1);
     ++files;
   }
   EXPECT_EQ(files, 1);

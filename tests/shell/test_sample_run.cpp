@@ -25,6 +25,7 @@
 #include "core/save/save_slot.h"
 #include "effect/debris2d.h"
 #include "effect/effect_pools.h"
+#include "effect/efx_file.h"
 #include "enemy/core/monster.h"
 #include "field/ent_base.h"
 #include "field/group_obj.h"
@@ -63,6 +64,7 @@
 #include "tests/support/recorded_draws.h"
 #include "tests/support/input_script_writer.h"
 #include "tests/support/run_fixture.h"
+#include "tests/support/efx_writer.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/sample_folder.h"
 #include "tests/support/saved_slot.h"
@@ -1007,10 +1009,12 @@ TEST_F(SampleRunTest, TheLeaderFellsTheMonsterOfTheFirstSampleMap) {
     int32_t coins = 0;  // dropped coin pieces, items 660 to 667
   };
   std::vector<Frame> frames;
+  int32_t sparkTexture = -1;  // the attack's effect found its texture through the effect list
   At("FrameEnd", [&] {
     const CGLOBAL& g = *GetGlobalObject();
     GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
     if (scene == nullptr || std::string(scene->mapRecord.name) != "smp01") return;
+    if (const EfxDef* spark = EfxFindDef(&g.game->efx, kSampleEfxIds[0])) sparkTexture = spark->textureSlot;
     Frame f;
     if (auto* m = dynamic_cast<CMonster*>(FindObjectByDisplayId(7))) {
       f.monster = std::string(m->name) == "slime";
@@ -1046,6 +1050,7 @@ TEST_F(SampleRunTest, TheLeaderFellsTheMonsterOfTheFirstSampleMap) {
   EXPECT_GT(last.deathTimer, 0.0f) << "lies dead at the end";
   EXPECT_GT(last.experience, first.experience);
   EXPECT_TRUE(any([](const Frame& f) { return f.coins > 0; })) << "its money dropped";
+  EXPECT_GE(sparkTexture, 0);
 }
 
 // The sample's "leader_moves.input": the new game's leader stands in

@@ -192,10 +192,11 @@ bool WriteSampleEffects(const std::string& folder) {
     const auto glow = static_cast<uint8_t>(255 - (i % 32 + i / 32) * 4);
     texture.pixels.insert(texture.pixels.end(), {glow, glow, 255, glow});
   }
-  // Lines end in CR LF, as the list's reader splits them.
+  // Lines end in CR LF, as the list's reader splits them; the fields are
+  // words apart (a comma would be a field of its own).
   return WriteText(folder, "efx/efxlist.txt",
                    "# effect file, texture folder, model folder\r\n"
-                   "efx/sample.ite,efx/tex,efx/obj\r\n") &&
+                   "efx/sample.ite efx/tex efx/obj\r\n") &&
          WriteFile(folder, "efx/sample.ite", SampleEfxFile()) &&
          WriteFile(folder, std::string("efx/tex/") + kSampleEfxTexture + ".itp", WriteItp(texture));
 }
