@@ -37,7 +37,7 @@ CCharMgr* GameMain::RespawnMonster(int32_t number, const Vec4* position, CCharMg
   for (uint32_t i = 0; i < GetArrangeObjectCount() && found == nullptr; ++i) {
     CCharMgr* c = AsCharMgr(GetArrangeObject(i));
     if (c == nullptr || (c != preferred && (c->kind & kMonsterKind) == 0)) continue;
-    if (c->typeCode - kMonsterCodeBase != number) continue;
+    if (static_cast<int32_t>(c->typeCode - kMonsterCodeBase) != number) continue;
     const bool faded = c->GetParam(2) < 1.0f && c->motion.deathFade < 0.1f;
     if (c == preferred || faded || c->GetPos()->x < kParkedBelowX) found = c;
   }
