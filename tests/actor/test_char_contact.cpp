@@ -315,8 +315,8 @@ TEST_F(CharContactTest, AFollowerStepsBackFromAMonsterItKeepsTouching) {
     sounds.Tick();
     const size_t before = hero.started.size();
     ASSERT_EQ(hero.ContactStep(0x30, 0, nullptr, 0xF, 0, nullptr, 0), 1);
-    if (tick == 12) EXPECT_EQ(hero.swayOn, 0);
-    if (tick == 13) EXPECT_EQ(hero.swayOn, 1);
+    if (tick == 12) { EXPECT_EQ(hero.swayOn, 0); }
+    if (tick == 13) { EXPECT_EQ(hero.swayOn, 1); }
     if (hero.started.size() == before) continue;
     stepTicks.push_back(tick);
     EXPECT_EQ(hero.started.back(), "ANI_STEP_B/-1/1");

@@ -757,8 +757,8 @@ TEST_F(CharMoveTest, AFollowerBlockedEveryTickStepsBackAtTheNinthAndAgainLater) 
       EXPECT_EQ(f.started.back(), "ANI_STEP_B");
       stepBacks.push_back(tick);
     }
-    if (tick == 8) EXPECT_FLOAT_EQ(f.swayTime, 136.0f) << "17 a tick: 3 for each of four retries, 5 at the end";
-    if (tick == 9) EXPECT_FLOAT_EQ(f.swayTime, 77.0f);
+    if (tick == 8) { EXPECT_FLOAT_EQ(f.swayTime, 136.0f) << "17 a tick: 3 for each of four retries, 5 at the end"; }
+    if (tick == 9) { EXPECT_FLOAT_EQ(f.swayTime, 77.0f); }
   }
   EXPECT_EQ(stepBacks, (std::vector<int>{9, 14}));
   EXPECT_EQ(f.swayOn, 1);

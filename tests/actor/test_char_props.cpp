@@ -391,7 +391,9 @@ TEST_F(CharPropsTest, DetachingLeavesNoMarkerGaugeTapOrZoomPointingAtIt) {
   main.AddTimedMarker(2, 10, 0.0f, 0.0f, 1.0f, 1.0f, &at, &c, 1.0f, 1.0f, 1.0f, 1.0f);
   main.AddTimedMarker(2, 10, 0.0f, 0.0f, 1.0f, 1.0f, &at, &keep, 1.0f, 1.0f, 1.0f, 1.0f);
   EnemyGaugeListReset(&main.enemyGauges);
-  main.enemyGauges.entries[3] = {.character = &c, .state = 1, .shownRatio = 1.0f};
+  main.enemyGauges.entries[3] = {.character = &c, .state = 1, .shownRatio = 1.0f,
+      .lastRatio = 0.0f, .holdTimer = 0.0f, .removeTimer = 0.0f, .slide = 0.0f, .rowOffset = 0.0f,
+      .order = 0, .isBoss = 0u, .distSq = 0.0f};
   main.fieldTouch.tapTarget = &c;
   main.focusObject = &c;
   main.zoomTarget = &c;

@@ -262,7 +262,7 @@ TEST_F(EntryPointTest, ParameterBoxesReadFramesFadeYawAndPitch) {
     }
     // The default placement: 14 units and 40 degrees, over the frames.
     EXPECT_EQ(main.camera.transitionKind, c.frames != 0 ? 1 : 0);
-    if (c.frames != 0) EXPECT_EQ(main.camera.transitionFrames, c.frames);
+    if (c.frames != 0) { EXPECT_EQ(main.camera.transitionFrames, c.frames); }
     EXPECT_EQ(p.nodeA, nullptr);
     EXPECT_EQ(p.distance, 14.0f);
     EXPECT_FLOAT_EQ(p.fov, 0.69813f);
@@ -343,7 +343,7 @@ TEST_F(EntryPointTest, NodeBoxesAimFromTheirNodeAtItsTarget) {
     EXPECT_EQ(p.nodeA, eye);
     EXPECT_EQ(p.nodeB, target);
     EXPECT_EQ(main.camera.transitionKind, c.kind);
-    if (c.kind != 0) EXPECT_EQ(main.camera.transitionFrames, c.frames);
+    if (c.kind != 0) { EXPECT_EQ(main.camera.transitionFrames, c.frames); }
     EXPECT_FLOAT_EQ(p.distance, 5.0f);
     EXPECT_NEAR(Wrapped(p.direction), Wrapped(3.14159265f - CalcAngle2D(0.0f, -3.0f)), 1e-5f);
     EXPECT_FLOAT_EQ(p.elevation, CalcAngle2D(4.0f, 3.0f));

@@ -104,7 +104,7 @@ TEST_F(LevelTest, NightPullAndFixedStats) {
     LevelRecord s{};
     main.CalcLevelStatus(&s, r.kind, 0.5f, 1.0f, r.night);
     EXPECT_EQ(s.level, r.levelStored) << r.what;
-    if (r.maxHp > 0) EXPECT_FLOAT_EQ(s.maxHp, r.maxHp) << r.what;
+    if (r.maxHp > 0) { EXPECT_FLOAT_EQ(s.maxHp, r.maxHp) << r.what; }
     EXPECT_FLOAT_EQ(s.hp, s.maxHp) << r.what;
   }
   game.partyChars.entries[0].character = nullptr;

@@ -40,7 +40,7 @@ TEST(ActionCommands, RowsOfTheTable) {
     ASSERT_NE(c, nullptr) << std::hex << r.opcode;
     EXPECT_EQ(c->opcode, r.opcode);
     EXPECT_EQ(c->word == nullptr, r.word == nullptr) << std::hex << r.opcode;
-    if (r.word != nullptr && c->word != nullptr) EXPECT_STREQ(c->word, r.word);
+    if (r.word != nullptr && c->word != nullptr) { EXPECT_STREQ(c->word, r.word); }
     EXPECT_EQ(c->form, r.form) << std::hex << r.opcode;
     EXPECT_STREQ(c->args, r.args) << std::hex << r.opcode;
     EXPECT_EQ(c->tokens, r.tokens) << std::hex << r.opcode;

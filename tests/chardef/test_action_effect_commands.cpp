@@ -99,7 +99,7 @@ TEST_F(EffectCommandTest, EachCommandCarriesTheLayersHitValuesAndItsArguments) {
     EXPECT_EQ(info.valueA, k.extra);
     EXPECT_EQ(info.attributes & 0xFF, k.flagsC);
     EXPECT_EQ(o->attachA, k.attached ? &root.m_world : nullptr) << "a missing node falls back to the root";
-    if (k.op == kEffect2 || k.op == kSystemEffect2) EXPECT_EQ(o->attachB, &root.m_world);
+    if (k.op == kEffect2 || k.op == kSystemEffect2) { EXPECT_EQ(o->attachB, &root.m_world); }
   }
 }
 

@@ -23,7 +23,6 @@ constexpr uint16_t kGoOn = 0xC010, kStay = 0xC001, kGate = 0xC002, kPriority = 0
 int32_t goOnRuns = 0, stayRuns = 0;
 bool gateOpen = false;
 float lastWait = -1.0f;
-int32_t swapTo = -1;
 
 int32_t GoOn(CCharMgr*, ActionContext*) {
   ++goOnRuns;

@@ -79,7 +79,7 @@ TEST_F(BlastTest, WhoIsReached) {
     source.BlastPush(Vec4{}, k.group, 3.0f, 0, 2, k.alsoAirborne);
     EXPECT_EQ(v->got.size(), k.reached ? 1u : 0u);
     EXPECT_TRUE(source.got.empty()) << "never the source";
-    if (!v->got.empty()) EXPECT_EQ(v->got[0].attacker, &source);
+    if (!v->got.empty()) { EXPECT_EQ(v->got[0].attacker, &source); }
     delete v;
   }
 }

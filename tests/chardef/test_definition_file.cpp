@@ -299,7 +299,7 @@ TEST_F(DefinitionFileTest, MalformedBinariesAreReadOnlyAsFarAsTheyFit) {
     EXPECT_EQ(kind >= 0, c.created == 1);
     if (kind >= 0) {
       EXPECT_EQ(table.sets[kind].motionCount, c.motions);
-      if (c.motions > 0) EXPECT_LT(std::strlen(table.sets[kind].motions[0].name), 32u);
+      if (c.motions > 0) { EXPECT_LT(std::strlen(table.sets[kind].motions[0].name), 32u); }
     } else {
       EXPECT_EQ(UsedKinds(), 0);
     }

@@ -160,7 +160,7 @@ TEST_F(AilmentsTest, PoisonHurtsEverySixtyTicksAndSparesTheParty) {
     EXPECT_FLOAT_EQ(r.c->status.hp, r.hpAfter) << r.what;
     EXPECT_EQ(Marker().kind, r.shown != 0 ? 10 : 0) << r.what;
     EXPECT_EQ(Marker().value, r.shown) << r.what;
-    if (r.shown != 0) EXPECT_FLOAT_EQ(Marker().scale, r.scale) << r.what;
+    if (r.shown != 0) { EXPECT_FLOAT_EQ(Marker().scale, r.scale) << r.what; }
     EXPECT_FLOAT_EQ(r.c->motion.ailments.timers[kAilmentPoison], 499.0f) << r.what;
   }
   EXPECT_STREQ(monster.GetAnimationName(-1), "ANI_DEAD") << "brought down by the step";
@@ -261,7 +261,7 @@ TEST_F(AilmentsTest, BoonAndCurseEffectsNeverOnMonsters) {
       const bool shown = c == &member || i < 5;
       EXPECT_EQ(effects.Live(), shown ? std::vector<int32_t>{ids[i]} : std::vector<int32_t>{})
           << "timer " << i << (c == &monster ? " on a monster" : "");
-      if (shown) EXPECT_EQ(effects.OwnerOf(ids[i]), c) << "timer " << i;
+      if (shown) { EXPECT_EQ(effects.OwnerOf(ids[i]), c) << "timer " << i; }
     }
   }
 }

@@ -64,7 +64,7 @@ TEST_F(DeathTest, AMonsterFadesAfterItsDeathMotionAndGoes) {
       removedAt = tick;
       break;
     }
-    if (tick == 1) EXPECT_STREQ(monster.GetAnimationName(-1), "ANI_DEAD");
+    if (tick == 1) { EXPECT_STREQ(monster.GetAnimationName(-1), "ANI_DEAD"); }
     if (monster.motion.deathFade == 1.0f) lastOpaque = tick;
     if (firstClear == 0 && monster.motion.deathFade == 0.0f) firstClear = tick;
   }

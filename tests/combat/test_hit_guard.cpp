@@ -122,8 +122,8 @@ TEST_F(HitGuardTest, HitsAreAbsorbedDuringTheGuardSlowUnlessUnguardable) {
     object.hitInfo.attributes = row.flags;
     const int32_t result = Resolve(&monster, leader);
     EXPECT_EQ(result == 1 && leader.receivedHitFlags == 0, row.absorbed) << row.flags;
-    if (row.flags == 0x1000) EXPECT_LT(leader.status.hp, 100.0f);
-    if (row.absorbed) EXPECT_FLOAT_EQ(leader.status.hp, 100.0f) << row.flags;
+    if (row.flags == 0x1000) { EXPECT_LT(leader.status.hp, 100.0f); }
+    if (row.absorbed) { EXPECT_FLOAT_EQ(leader.status.hp, 100.0f) << row.flags; }
   }
 }
 
@@ -428,7 +428,7 @@ TEST_F(HitGuardTest, AWeakPointKillShowsExcellentKillAndCountsIt) {
     s.weakPoint = weakPoint;
     HitDeath(s);
     EXPECT_EQ(FirstWord(), weakPoint ? "Excellent Kill!" : "");
-    if (weakPoint) EXPECT_EQ(GetBounceText(0)->owner, &monster);
+    if (weakPoint) { EXPECT_EQ(GetBounceText(0)->owner, &monster); }
     EXPECT_EQ(game.flags.words[kFlagExcellentKillCount], before + (weakPoint ? 1u : 0u));
   }
 }

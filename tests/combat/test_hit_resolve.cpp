@@ -174,7 +174,9 @@ TEST_F(HitResolveTest, TheLeadersHitFocusesItsTargetAndALandedHitCallsBack) {
   monster.motion.activityLevel = 10.0f;
   const uint32_t readers = game.contactLock.readers;
   EnemyGaugeListReset(&main.enemyGauges);
-  main.enemyGauges.entries[2] = {.character = &monster, .state = 1, .shownRatio = 1.0f};
+  main.enemyGauges.entries[2] = {.character = &monster, .state = 1, .shownRatio = 1.0f,
+      .lastRatio = 0.0f, .holdTimer = 0.0f, .removeTimer = 0.0f, .slide = 0.0f, .rowOffset = 0.0f,
+      .order = 0, .isBoss = 0u, .distSq = 0.0f};
   EXPECT_EQ(Resolve(&leader, monster), 1);
   EXPECT_EQ(game.contactLock.readers, readers) << "the nested read share is given back";
   EXPECT_EQ(leader.motion.target, &monster);

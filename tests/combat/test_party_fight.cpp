@@ -95,7 +95,7 @@ TEST_F(PartyFightTest, AttacksWithinTheBandAndBacksOffInside) {
     EXPECT_EQ(member.AIFight(), 1);
     EXPECT_EQ(member.attacks, r.attacks ? 1 : 0);
     EXPECT_EQ(member.aiState, AI_FIGHT);
-    if (!r.attacks) EXPECT_GT(member.motion.moveVector.y * r.moveY, 0.5f);
+    if (!r.attacks) { EXPECT_GT(member.motion.moveVector.y * r.moveY, 0.5f); }
     EXPECT_NEAR(member.motion.yaw, r.yaw, 1e-5f);
     foe->SetPos(-100000.0f, 0.0f, 0.0f);
   }
@@ -264,7 +264,7 @@ TEST_F(PartyFightTest, ForcedLearningWithFlag551) {
     EXPECT_EQ(game.flags.words[551], 0u);
     EXPECT_GE(main.spGauge, 0);
     EXPECT_LE(main.spGauge, 10000);
-    if (!r.controlled) EXPECT_EQ(main.spGauge, r.gauge) << "another member's learning leaves the gauge";
+    if (!r.controlled) { EXPECT_EQ(main.spGauge, r.gauge) << "another member's learning leaves the gauge"; }
   }
 
   // Without the flag a foe below the skill's level teaches nothing, and

@@ -220,7 +220,7 @@ TEST_F(PartyFollowTest, AppendingFollowPoints) {
     EXPECT_NEAR(head.headPos.y, r.tailAfter.y, 1e-5f);
     EXPECT_NEAR(head.headPos.z, r.tailAfter.z, 1e-5f);
     EXPECT_EQ(head.jumpPoint, r.jump);
-    if (r.nodes == 1) EXPECT_TRUE(SameXYZ(head.next->headPos, r.q));
+    if (r.nodes == 1) { EXPECT_TRUE(SameXYZ(head.next->headPos, r.q)); }
     if (head.next != nullptr) FreeFollowTrailNodes(head.next);
   }
 }
@@ -295,7 +295,7 @@ TEST_F(PartyFollowTest, MembersStopWithinTheStopDistance) {
     member.speedOverride = 0.05f;
     member.AIMove(0);
     EXPECT_EQ(member.idleTimerOn, r.stops ? 1 : 0);
-    if (r.stops) EXPECT_NEAR(member.speedOverride, 0.045f, 1e-6f) << "decays by 0.9 a tick";
+    if (r.stops) { EXPECT_NEAR(member.speedOverride, 0.045f, 1e-6f) << "decays by 0.9 a tick"; }
   }
 }
 

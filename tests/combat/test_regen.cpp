@@ -168,7 +168,7 @@ TEST_F(RegenTest, ArmourRegeneratesEveryNinetyTicks) {
     EXPECT_FLOAT_EQ(member.armourClock, r.clock + 1.0f >= 90.0f ? r.clock + 1.0f - 90.0f : r.clock + 1.0f) << r.what;
     EXPECT_EQ(main.timedMarkers.entries[0].kind, r.shown != 0 ? 8 : 0) << r.what;
     EXPECT_EQ(main.timedMarkers.entries[0].value, r.shown) << r.what;
-    if (r.shown != 0) EXPECT_FLOAT_EQ(main.timedMarkers.entries[0].scale, 1.143f) << r.what;
+    if (r.shown != 0) { EXPECT_FLOAT_EQ(main.timedMarkers.entries[0].scale, 1.143f) << r.what; }
   }
   main.members[1].equipIds[1] = -1;
 }

@@ -261,7 +261,7 @@ TEST_F(ScriptAiTest, MissingAndShortFilesGiveNoSettingsAndNoRules) {
     EXPECT_EQ(c->ai.settings.ruleMode, 0);
     EXPECT_EQ(c->ai.settings.scriptHandle, -1);
     EXPECT_EQ(c->ai.rules != nullptr, k.loaded);
-    if (k.loaded) EXPECT_EQ(Rules(c), std::vector<uint8_t>(whole.begin() + 40, whole.end()));
+    if (k.loaded) { EXPECT_EQ(Rules(c), std::vector<uint8_t>(whole.begin() + 40, whole.end())); }
     EXPECT_EQ(StatusMgrPool.count, 1u) << "cached with or without a file";
     FreeAllStatusMgrEntries();
   }

@@ -302,7 +302,7 @@ TEST_F(SkillTest, AChantWaitsItsTimeTurningToTheTargetThenUsesTheSkill) {
     while (b.chantSkill != 0 && ticks < 10) {
       b.UpdateChant();
       ++ticks;
-      if (b.chantSkill != 0) EXPECT_LE(std::fabs(b.motion.yaw), 0.1f * static_cast<float>(ticks) + 1e-6f);
+      if (b.chantSkill != 0) { EXPECT_LE(std::fabs(b.motion.yaw), 0.1f * static_cast<float>(ticks) + 1e-6f); }
     }
     EXPECT_EQ(ticks, r.time);
     EXPECT_EQ(b.started, std::vector<int32_t>{kSkill});

@@ -279,8 +279,8 @@ TEST_F(ThinkStepTest, WaterBehaviourOneFloatsAtTheSurface) {
     EXPECT_EQ(m->surfaceHeight, 2.0f);
     EXPECT_EQ(m->waterState, r.state);
     EXPECT_FLOAT_EQ(m->motion.position.z, r.zAfter);
-    if (r.state == 0) EXPECT_EQ(m->lastDryPos.z, r.feet);
-    if ((r.state & kWaterSubmerged) != 0) EXPECT_EQ(m->lastSubmergedPos.z, r.feet);
+    if (r.state == 0) { EXPECT_EQ(m->lastDryPos.z, r.feet); }
+    if ((r.state & kWaterSubmerged) != 0) { EXPECT_EQ(m->lastSubmergedPos.z, r.feet); }
   }
   MemFree(head);
 }

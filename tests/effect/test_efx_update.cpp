@@ -175,7 +175,7 @@ TEST_F(EfxUpdateTest, OnceRandomWithExtremeFramesStaysInRange) {
       const int32_t slot = Create(id);
       while (Obj(slot).endCountdown <= 0.0f) Tick();
       EXPECT_LE(LiveOf(kChild), 1);
-      if (id == 1) EXPECT_EQ(LiveOf(kChild), 0) << "its frame lies far past the effect's end";
+      if (id == 1) { EXPECT_EQ(LiveOf(kChild), 0) << "its frame lies far past the effect's end"; }
       EfxResetAll(lib.get());
     }
 }

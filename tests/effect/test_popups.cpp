@@ -86,7 +86,7 @@ TEST_F(PopupTest, ALinePostedEveryTickStaysAtFullAlphaThenFadesAndGoes) {
     PopupQueueAddText(4, "Examine");
     line = GetNotice(0);
     PopupQueueUpdate();
-    if (tick >= 7) EXPECT_FLOAT_EQ(line->alpha, 1.0f) << tick;  // also past its 60-tick turn
+    if (tick >= 7) { EXPECT_FLOAT_EQ(line->alpha, 1.0f) << tick; }  // also past its 60-tick turn
   }
   ASSERT_EQ(GetNoticeCount(), 1);
   // After the last post it holds to timer 10, then fades over 7 ticks.
@@ -95,7 +95,7 @@ TEST_F(PopupTest, ALinePostedEveryTickStaysAtFullAlphaThenFadesAndGoes) {
   while (Queued(kAtodeNotice) == 0 && ticks < 40) {
     PopupQueueUpdate();
     ++ticks;
-    if (ticks > 3 && Queued(kAtodeNotice) == 0) EXPECT_LT(line->alpha, before) << ticks;
+    if (ticks > 3 && Queued(kAtodeNotice) == 0) { EXPECT_LT(line->alpha, before) << ticks; }
     before = line->alpha;
   }
   EXPECT_EQ(ticks, 9) << "a post holds the timer at 7, its update takes it to 8; queued at 17";
@@ -115,7 +115,7 @@ TEST_F(PopupTest, TwoLinesOfOneRowTakeTurnsOf60Ticks) {
     PopupQueueUpdate();
     firstShown += first->phase == 7 ? 1 : 0;
     secondShown += second->phase == 7 ? 1 : 0;
-    if (tick == 30) EXPECT_EQ(second->phase, 0) << "waits for its turn";
+    if (tick == 30) { EXPECT_EQ(second->phase, 0) << "waits for its turn"; }
   }
   EXPECT_GT(firstShown, 60);
   EXPECT_GT(secondShown, 40) << "the second line slid in once the first had its 60 ticks";
@@ -254,13 +254,13 @@ TEST_F(PopupTest, FiveLettersPopInOneATickAndLeaveByStyle) {
         EXPECT_FLOAT_EQ(word.sizeChange[4], -0.75f);
         EXPECT_FLOAT_EQ(word.sizeChange[0], 3 * 0.75f * 0.35f - 0.75f);
       }
-      if (timer == 4) EXPECT_EQ(word.verticalOffset[4], 0.0f);
-      if (timer == 11) EXPECT_FLOAT_EQ(word.sizeChange[4], 0.0f);
+      if (timer == 4) { EXPECT_EQ(word.verticalOffset[4], 0.0f); }
+      if (timer == 11) { EXPECT_FLOAT_EQ(word.sizeChange[4], 0.0f); }
       // The first letter leaves at 18, the fifth at 22.
-      if (timer == 17) EXPECT_EQ(word.verticalOffset[0], 0.0f);
-      if (timer == 18) EXPECT_NE(word.verticalOffset[0], 0.0f);
-      if (timer == 21) EXPECT_EQ(word.verticalOffset[4], 0.0f);
-      if (timer == 22) EXPECT_NE(word.verticalOffset[4], 0.0f);
+      if (timer == 17) { EXPECT_EQ(word.verticalOffset[0], 0.0f); }
+      if (timer == 18) { EXPECT_NE(word.verticalOffset[0], 0.0f); }
+      if (timer == 21) { EXPECT_EQ(word.verticalOffset[4], 0.0f); }
+      if (timer == 22) { EXPECT_NE(word.verticalOffset[4], 0.0f); }
     }
     EXPECT_EQ(ended, c.endTimer) << "style " << c.style;
     EXPECT_EQ(Queued(kAtodeBounceText, &word), 1);

@@ -100,7 +100,7 @@ TEST_F(RippleTest, WaterAndTouchRipplesFadeByTheirOwnRules) {
       RippleUpdate(kRippleGroupTouch);
     }
     EXPECT_NEAR(water.alpha, row.waterAlpha, 1e-5f) << water.age;
-    if (row.tapAlpha >= 0.0f) EXPECT_NEAR(tap.alpha, row.tapAlpha, 1e-5f) << tap.age;
+    if (row.tapAlpha >= 0.0f) { EXPECT_NEAR(tap.alpha, row.tapAlpha, 1e-5f) << tap.age; }
   }
   const float turned = spin + 15 * 0.08727f;  // it turned until it finished
   EXPECT_NEAR(std::fmod(tap.spin - turned + 20.0f * 3.1415927f, 2.0f * 3.1415927f), 0.0f, 1e-3f)

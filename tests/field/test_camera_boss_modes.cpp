@@ -231,7 +231,7 @@ TEST_F(CameraBossModeTest, AZoomRunsAtLeastTwentyTicksAndEndsWithoutItsOwner) {
         DetachObjectEverywhere(&target);
         EXPECT_EQ(cam.fovZoom.owner, nullptr);
       }
-      if (ticks == 5 && c.removeAt == 0) EXPECT_LT(cam.zoomScale, 1.0f) << "zoomed in";
+      if (ticks == 5 && c.removeAt == 0) { EXPECT_LT(cam.zoomScale, 1.0f) << "zoomed in"; }
     }
     EXPECT_EQ(ticks, c.ticks);
     EXPECT_FLOAT_EQ(cam.zoomScale, 1.0f);

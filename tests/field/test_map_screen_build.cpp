@@ -48,7 +48,7 @@ protected:
   }
   void ItemPoints() {
     ownItemPts_ = game.itemPts.records == nullptr;
-    if (ownItemPts_) ASSERT_TRUE(game.itemPts.Allocate(289, "ItemPt"));
+    if (ownItemPts_) { ASSERT_TRUE(game.itemPts.Allocate(289, "ItemPt")); }
     game.itemPts.records[3].firstItem = 120;
     game.itemPts.records[3].secondItem = 121;
   }

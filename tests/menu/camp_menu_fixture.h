@@ -115,6 +115,12 @@ inline CKrQuiWindowBase* SkillRows(float x, float y) {
 
 class CampMenuTest : public MenuHarness {
 protected:
+  // A catalogue record that holds only its id.
+  static ItemRecord CatalogueRecord(int32_t id) {
+    return ItemRecord{.id = id, .name = nullptr, .effectComment = nullptr, .comment = nullptr, .cost = 0,
+                      .strBase = 0, .defBase = 0, .iconNo = 0, .sortKey = 0, .attrs = {}, .kind = 0,
+                      .always = 0, .levels = {}, .reserved = {}, .script = nullptr};
+  }
   void SetUp() override {
     MenuHarness::SetUp();
     std::vector<std::string> texts(220);
@@ -138,7 +144,7 @@ protected:
     ownRecords_ = items.records == nullptr;
     if (ownRecords_) items.records = AllocZeroed<ItemRecord>(kItemRecordCount, "ItemData");
     ASSERT_NE(items.records, nullptr);
-    for (int32_t id = 0; id < kCatalogueItemCount; ++id) items.records[id] = ItemRecord{id};
+    for (int32_t id = 0; id < kCatalogueItemCount; ++id) items.records[id] = CatalogueRecord(id);
     for (int32_t id = kCatalogueItemCount; id < kItemRecordCount; ++id) ClearExtraItemRecord(&items.records[id]);
     Sort();
     for (MemberBlock& m : main.members) {

@@ -116,7 +116,7 @@ TEST_F(EquipMenuTest, AutoEquipTakesTheBestBasesThenTheMoreTemperedCopyAndLeaves
       {"nothing better: nothing changes", {{10, 1, 20, 0, -1, 0}}, 10, 10, -1},
   };
   for (const Case& c : cases) {
-    for (int32_t id = 0; id < kCatalogueItemCount; ++id) game.items.records[id] = ItemRecord{id};
+    for (int32_t id = 0; id < kCatalogueItemCount; ++id) game.items.records[id] = CatalogueRecord(id);
     for (int32_t id = kCatalogueItemCount; id < kItemRecordCount; ++id) ClearExtraItemRecord(&game.items.records[id]);
     for (int16_t& n : main.itemCounts) n = 0;
     for (const Piece& p : c.pieces) Own(p.id, p.kind, p.str, p.def, 1, p.base).levels[0] = p.temper;
@@ -181,8 +181,8 @@ TEST_F(EquipMenuTest, TheCaptionFollowsTheFocusedSlotAndIsClearedWithoutAMark) {
     menu->slotList->focus = menu->slotList->slots[c.slot];
     Tick();
     EXPECT_EQ(menu->caption->mode, c.mode) << c.slot;
-    if (c.mode == CKrQuiItemCaption::kModeItem) EXPECT_EQ(menu->caption->itemId, c.item);
-    if (c.mode == CKrQuiItemCaption::kModeFree) EXPECT_STREQ(menu->caption->title, c.title);
+    if (c.mode == CKrQuiItemCaption::kModeItem) { EXPECT_EQ(menu->caption->itemId, c.item); }
+    if (c.mode == CKrQuiItemCaption::kModeFree) { EXPECT_STREQ(menu->caption->title, c.title); }
     EXPECT_EQ(menu->lastShown, 34 + c.slot);
     menu->slotList->slots[c.slot]->SetFocused(0, 1);
   }

@@ -142,8 +142,8 @@ TEST_F(SkillMenuTest, TheFocusedShortcutWithoutASkillTitlesTheCaption) {
     Tick();
     EXPECT_EQ(menu->lastShown, 108 + c.k);
     EXPECT_EQ(menu->caption->mode, c.mode) << c.k;
-    if (c.mode == CKrQuiItemCaption::kModeFree) EXPECT_STREQ(menu->caption->title, "No skill");
-    if (c.mode == CKrQuiItemCaption::kModeSkill) EXPECT_EQ(TextOf(menu->info->name), "Skill5");
+    if (c.mode == CKrQuiItemCaption::kModeFree) { EXPECT_STREQ(menu->caption->title, "No skill"); }
+    if (c.mode == CKrQuiItemCaption::kModeSkill) { EXPECT_EQ(TextOf(menu->info->name), "Skill5"); }
     menu->shortcuts->slots[c.k]->SetFocused(0, 1);
   }
 }

@@ -263,7 +263,8 @@ TEST_F(GpuTest, KeptClearsAndSharedCopiesReadAsIfCarriedOutAtOnce) {
       case 1: clear_colour(multi_view, m_multi); break;
       case 2: {  // a box of the colour target
         const uint32_t x = rng() % 3, y = rng() % 2;
-        const gpu::Box box{x, y, 0, x + 1 + rng() % (3 - x), y + 1 + rng() % (2 - y), 1};
+        const gpu::Box box{x, y, 0, static_cast<uint32_t>(x + 1 + rng() % (3 - x)),
+                           static_cast<uint32_t>(y + 1 + rng() % (2 - y)), 1};
         std::vector<uint8_t> rows(24);
         for (uint8_t& b : rows) b = byte();
         context->UpdateSubresource(colour, 0, &box, rows.data(), 12, 0);

@@ -81,7 +81,7 @@ TEST_F(HudDrawTest, ListsInTheirOrderBlendsAndCulling) {
   const std::vector<int32_t> slots = {banner, -1, battle, battle, battle, skills, -1, battle, battle};
   ASSERT_GE(draws.size(), slots.size());
   for (size_t i = 0; i < slots.size(); ++i) {
-    if (slots[i] >= 0) EXPECT_EQ(draws[i].slot, slots[i]) << i;
+    if (slots[i] >= 0) { EXPECT_EQ(draws[i].slot, slots[i]) << i; }
   }
   EXPECT_EQ(draws[3].count, 3u);  // one fan triangle
 
@@ -117,7 +117,9 @@ TEST_F(HudDrawTest, GaugesHideWithTheHudBitAndTheBossIsDrawnOnce) {
   boss.motion.position = {0.0f, 0.0f, 0.5f, 1.0f};
   boss.gauge.statusA = 1;  // a status mark shows over the boss too
   const size_t none = DrawCount();
-  scene->enemyGauges.entries[0] = {.character = &boss, .state = 1, .shownRatio = 1.0f};
+  scene->enemyGauges.entries[0] = {.character = &boss, .state = 1, .shownRatio = 1.0f,
+      .lastRatio = 0.0f, .holdTimer = 0.0f, .removeTimer = 0.0f, .slide = 0.0f, .rowOffset = 0.0f,
+      .order = 0, .isBoss = 0u, .distSq = 0.0f};
   const size_t listed = DrawCount();
   ASSERT_GT(listed, none);
   game->currentBoss = &boss;

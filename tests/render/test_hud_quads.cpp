@@ -312,7 +312,9 @@ TEST_F(HudQuadsTest, BossGaugeLayersAndStun) {
   boss.status.maxHp = 1000.0f;
   game.currentBoss = &boss;
   EnemyGaugeListReset(&main.enemyGauges);
-  main.enemyGauges.entries[0] = {.character = &boss, .state = 1, .shownRatio = 1.0f};
+  main.enemyGauges.entries[0] = {.character = &boss, .state = 1, .shownRatio = 1.0f,
+      .lastRatio = 0.0f, .holdTimer = 0.0f, .removeTimer = 0.0f, .slide = 0.0f, .rowOffset = 0.0f,
+      .order = 0, .isBoss = 0u, .distSq = 0.0f};
   game.bossBarCount = 1;
   const struct {
     float hp;
@@ -366,7 +368,9 @@ TEST_F(HudQuadsTest, HiddenHudBuildsOnlyTheBossGaugeAndALeavingMemberClearsTheWo
   boss.status.maxHp = boss.status.hp = 100.0f;
   game.currentBoss = &boss;
   EnemyGaugeListReset(&main.enemyGauges);
-  main.enemyGauges.entries[0] = {.character = &boss, .state = 1, .shownRatio = 1.0f};
+  main.enemyGauges.entries[0] = {.character = &boss, .state = 1, .shownRatio = 1.0f,
+      .lastRatio = 0.0f, .holdTimer = 0.0f, .removeTimer = 0.0f, .slide = 0.0f, .rowOffset = 0.0f,
+      .order = 0, .isBoss = 0u, .distSq = 0.0f};
   game.flags.words[521] = 1;
   const HudQuads& q = Build();
   EXPECT_EQ(main.hudReady, 1);

@@ -116,7 +116,7 @@ TEST_F(TextRendererTest, RuneTextTakesItsCellsFromTheSheetAndAdvancesSevenTenths
     EXPECT_FLOAT_EQ(v[4].u * kRuneSheetW, c.u + 32.0f);
     EXPECT_FLOAT_EQ(v[4].v * kRuneSheetH, c.v + 32.0f);
     // The next cell 0.7 of a cell on, positions cut to whole units.
-    if (v.size() > 6) EXPECT_EQ(PixelX(v[6].x), 2.0f * 21.0f);
+    if (v.size() > 6) { EXPECT_EQ(PixelX(v[6].x), 2.0f * 21.0f); }
   }
   // A slant moves the top edge.
   Mark();

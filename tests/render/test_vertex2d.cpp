@@ -102,7 +102,7 @@ TEST_F(SphereMeshTest, TwelveByTwelveIs312VerticesInTwelveStripsOf26) {
     // The seam closes exactly: the last pair repeats the first one's angle.
     EXPECT_EQ(strip[24].x, strip[0].x);
     EXPECT_EQ(strip[24].y, strip[0].y);
-    if (stack > 0) EXPECT_EQ(strip[0].z, v[(stack - 1) * 26 + 1].z) << "strips share their rings";
+    if (stack > 0) { EXPECT_EQ(strip[0].z, v[(stack - 1) * 26 + 1].z) << "strips share their rings"; }
   }
   // Both poles exactly on the axis.
   EXPECT_EQ(v[0].x, 1.0f);

@@ -72,7 +72,7 @@ TEST_F(EffectEventTest, APullMovesOnlyTheLivingLightCharactersOfItsSideWithinRea
     const Vec4& push = chars[i]->motion.pushVector;
     EXPECT_TRUE(std::isfinite(push.x) && std::isfinite(push.y) && std::isfinite(push.z)) << i;
     EXPECT_NEAR(push.Length3(), rows[i].pulled ? 0.05f : 0.0f, 1e-6f) << i;
-    if (rows[i].pulled) EXPECT_LT(push.x * rows[i].at.x + push.y * rows[i].at.y, 0.0f) << "toward the effect";
+    if (rows[i].pulled) { EXPECT_LT(push.x * rows[i].at.x + push.y * rows[i].at.y, 0.0f) << "toward the effect"; }
     EXPECT_EQ(chars[i]->spinCount, 0) << "the push lock is given back";
   }
 }
@@ -155,7 +155,7 @@ TEST_F(EffectEventTest, AnAttackingCompanionShootsEveryFiveTicksAndNeverGoesNaN)
   const struct {
     float prev, now;
     int32_t shots;
-  } ages[] = {{8, 9}, {9, 10}, {10, 11}, {14.5f, 15.5f}, {-1, 0.5f}};
+  } ages[] = {{8, 9, 0}, {9, 10, 0}, {10, 11, 0}, {14.5f, 15.5f, 0}, {-1, 0.5f, 0}};
   int32_t expected = 0;
   for (const auto& a : ages) {
     s.object->prevTime = a.prev;

@@ -198,8 +198,8 @@ TEST_F(ExplorationTest, LargeGridsStopAtTheEndOfTheBitmap) {
       }
     EXPECT_EQ(main.worldTrail[0][0], 0) << "the field after the bitmap is untouched";
     EXPECT_EQ(main.worldTrailIndex, 0);
-    if (index == 3000) EXPECT_EQ(CountBits(), 0);
-    if (index == 1970) EXPECT_EQ(main.exploredMap[kExploredMapBytes - 1], 0xFF);
+    if (index == 3000) { EXPECT_EQ(CountBits(), 0); }
+    if (index == 1970) { EXPECT_EQ(main.exploredMap[kExploredMapBytes - 1], 0xFF); }
   }
 }
 

@@ -121,7 +121,7 @@ TEST_F(GameRCalcTest, AReloadWaitsForWindowsLeaderboardsAndTheGameOverAndRetries
     EXPECT_EQ(Flag(7), c.reloads ? 0u : 1u) << c.window << c.leaderboard << int(c.gameOver);
     EXPECT_EQ(Flag(405), c.reloads ? 0u : 1u) << "the request is done";
     EXPECT_EQ(Flag(541), 0u) << "no retry";
-    if (c.reloads) EXPECT_EQ(main.gameOverState, 0);
+    if (c.reloads) { EXPECT_EQ(main.gameOverState, 0); }
     if (c.window) main.CloseMenuWindow();
     CLeaderboards::Cancel();
   }

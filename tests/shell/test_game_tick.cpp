@@ -165,7 +165,9 @@ TEST_F(GameTickTest, AMessageWindowFreezesAllButFieldObjectsThatRunAndFrozenUpda
   main.messageWindows[0].active = 1;
   TriggerLatch[0] = 1;
   EnemyGaugeListReset(&main.enemyGauges);
-  main.enemyGauges.entries[0] = {.state = 1, .removeTimer = 100.0f};
+  main.enemyGauges.entries[0] = {.character = nullptr, .state = 1, .shownRatio = 0.0f, .lastRatio = 0.0f,
+                                  .holdTimer = 0.0f, .removeTimer = 100.0f, .slide = 0.0f, .rowOffset = 0.0f,
+                                  .order = 0, .isBoss = 0u, .distSq = 0.0f};
   // The clock runs; a hit-stop shows each game-speed step by its count.
   game.flags.words[537] = 1;
   main.hitStopCount = 100;

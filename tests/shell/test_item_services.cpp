@@ -131,7 +131,7 @@ TEST_F(GatheringTest, NothingChangesWithoutAGroupOrAMapName) {
   }
   for (int32_t g = 0; g < kGatherGroups; ++g) {
     for (int32_t i = 0; i < kGatherMapsKept; ++i) {
-      if (g != 17 || i != 0) EXPECT_EQ(main.gatherMaps[g][i], 0) << g << " " << i;
+      if (g != 17 || i != 0) { EXPECT_EQ(main.gatherMaps[g][i], 0) << g << " " << i; }
     }
   }
   EXPECT_EQ(game.gatherGroups.groups[999], -1) << "no item has a group until one is given";

@@ -70,7 +70,7 @@ TEST_F(MapHitTest, TheSphereQueryVisitsItsGroupsAndKeepsTheNearestContact) {
     EXPECT_EQ(main.MapHitSphere(&centre, 0.5f, c.nearest ? &point : nullptr, c.mask, &model, &normal), c.result);
     EXPECT_EQ(std::string(model != nullptr ? model->m_name : ""), c.ceModel);
     if (c.z == kNone) {
-      if (c.nearest) EXPECT_EQ(normal.LengthSq3(), 0.0f) << "the zero normal when nothing is touched";
+      if (c.nearest) { EXPECT_EQ(normal.LengthSq3(), 0.0f) << "the zero normal when nothing is touched"; }
       continue;
     }
     EXPECT_NEAR(point.z, c.z, 1e-5f);

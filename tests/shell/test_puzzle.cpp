@@ -241,7 +241,7 @@ TEST_F(PuzzleTest, RotationLockTilesSettleOnStepsKeptInFlags) {
     Open(lock);
     const float expected[] = {0, 0, 45, 90, 135, 180, -135, -90, -45, 0};
     EXPECT_NEAR(std::fabs(Piece(0).angle) / kDeg, std::fabs(expected[value]), 0.01f) << value;
-    if (value != 5) EXPECT_NEAR(Piece(0).angle / kDeg, expected[value], 0.01f) << value;
+    if (value != 5) { EXPECT_NEAR(Piece(0).angle / kDeg, expected[value], 0.01f) << value; }
     puzzle->ClosePuzzle();
   }
 

@@ -918,12 +918,12 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
   // draw list of the frame after the change was made before the load, in
   // the black of the fade.
   for (size_t i = 1; i < frames.size(); ++i)
-    if (i != arrived && i != arrived + 1) EXPECT_GT(frames[i].mapDraws, 0u) << frames[i].map << " drawn, frame " << i;
+    if (i != arrived && i != arrived + 1) { EXPECT_GT(frames[i].mapDraws, 0u) << frames[i].map << " drawn, frame " << i; }
   EXPECT_FLOAT_EQ(frames[0].at.y, 0.0f) << "the leader starts at the origin";
   EXPECT_GT(frames[arrived - 1].at.y, 10.0f) << "and ran north toward the exit at y 13";
   for (size_t i = arrived; i < frames.size(); ++i) {
     EXPECT_EQ(frames[i].map, "smp02") << "frame " << i;
-    if (i > arrived) EXPECT_TRUE(frames[i].pillarHidden) << "frame " << i;
+    if (i > arrived) { EXPECT_TRUE(frames[i].pillarHidden) << "frame " << i; }
   }
   // Placed at smp02's entry 0, at the origin, less than two units away.
   EXPECT_LT(std::hypot(frames[arrived].at.x, frames[arrived].at.y), 2.0f);

@@ -73,8 +73,8 @@ TEST_F(SETableTest, TheCountIsCheckedAgainstTheRecordsUnpacked) {
     SCOPED_TRACE(c.count);
     Write("text/setbl.tbb", CountedFile(c.count, c.records));
     ASSERT_EQ(ReadSETable((dir_ / "text/setbl.tbl").c_str(), records), c.read);
-    if (c.read > 0) EXPECT_EQ(std::string(records[c.read - 1].name), "e" + std::to_string(c.read - 1));
-    if (c.read < kSECount) EXPECT_STREQ(records[c.read].name, "");
+    if (c.read > 0) { EXPECT_EQ(std::string(records[c.read - 1].name), "e" + std::to_string(c.read - 1)); }
+    if (c.read < kSECount) { EXPECT_STREQ(records[c.read].name, ""); }
   }
   // A block cut short, a file of only the count, no file.
   std::vector<uint8_t> cut = CountedFile(2, 2);

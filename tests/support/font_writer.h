@@ -19,7 +19,7 @@ struct GlyphDesc {
   int8_t top = 0;
   int8_t bearing = 0;
   uint8_t advance = 0;
-  std::vector<uint8_t> coverage;  // width x rows values 0..15, row by row
+  std::vector<uint8_t> coverage = {};  // width x rows values 0..15, row by row
 };
 
 struct FontDesc {

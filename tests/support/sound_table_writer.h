@@ -24,7 +24,7 @@
 #include "tests/support/table_writer.h"
 
 struct SeEntry {
-  std::string name;
+  std::string name = {};
   int32_t pitchStep = 0;
   int8_t volume = 100;
   uint8_t flat = 0;

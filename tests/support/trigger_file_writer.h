@@ -13,7 +13,7 @@ struct EntrySpec {
   uint32_t enabled = 1;
   float centre[3] = {};
   float halfX = 1.0f, halfY = 1.0f, height = 2.0f, angle = 0.0f;
-  std::string targetMap;
+  std::string targetMap = {};
   int32_t targetEntry = -1;
 };
 

@@ -49,7 +49,7 @@ TEST_F(HeadPopupDrawTest, TheBannersAlphaCarriesTheHudFade) {
       break;
     }
     EXPECT_TRUE(seen || c.hud == 0.0f) << c.hud;
-    if (seen) EXPECT_EQ(strongest, c.bottom) << c.hud;
+    if (seen) { EXPECT_EQ(strongest, c.bottom) << c.hud; }
   }
 }
 

@@ -274,8 +274,8 @@ TEST_F(ExOptionTest, StepsWrapWithinTheRowsValuesAndRunTheirApply) {
     Tick();
     EXPECT_EQ(GetSystemData().Byte(c.byte), c.after);
     EXPECT_EQ(SoundIds(), std::vector<int32_t>{0});
-    if (c.line == 3) EXPECT_EQ(game.global->kernel.vsync, c.after);
-    if (c.line == 2) EXPECT_EQ(FrameRateCode(), c.after == 3 ? 0 : 4);
+    if (c.line == 3) { EXPECT_EQ(game.global->kernel.vsync, c.after); }
+    if (c.line == 2) { EXPECT_EQ(FrameRateCode(), c.after == 3 ? 0 : 4); }
     main.CloseMenuWindow();
     Tick(12);
   }

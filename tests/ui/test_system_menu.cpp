@@ -111,7 +111,7 @@ TEST_F(SystemMenuTest, TheBusyCounterHoldsWhileTheScreenRunsAndInputReturnsFiveT
     if (i == 2) PressAction("Back");
     Tick();
     EXPECT_EQ(menu->busy, expected[i]) << "tick " << i;
-    if (i == 0) EXPECT_EQ(game.sceneFade.mode, 5) << "the fade-in starts at 6";
+    if (i == 0) { EXPECT_EQ(game.sceneFade.mode, 5) << "the fade-in starts at 6"; }
   }
   EXPECT_EQ(menu->closeRequest, 0) << "no input while counting";
   PressAction("Back");

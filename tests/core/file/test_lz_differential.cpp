@@ -18,7 +18,7 @@ void ExpectSameAsReference(const std::vector<uint8_t>& stream, uint32_t dest_siz
   const LzReferenceResult want = LzReferenceUnpack(stream.data(), stream.size(), dest_size);
   const Unpacked got = Unpack(stream, dest_size);
   ASSERT_EQ(got.result, want.result) << what;
-  if (want.result != 0) ASSERT_TRUE(got.bytes == want.bytes) << what;
+  if (want.result != 0) { ASSERT_TRUE(got.bytes == want.bytes) << what; }
 }
 
 // Random codes of every kind: literals, short and long matches of every

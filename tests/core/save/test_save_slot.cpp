@@ -362,8 +362,9 @@ TEST_F(SaveSlotTest, TheResultSaysWhichImageTheSlotHolds) {
 
     const auto file = dir_ / (folder + c.blocked);
     EXPECT_TRUE(std::filesystem::is_directory(file)) << "the folder stays";
-    if (std::string(c.blocked) != "SAVEDATA.DAT")
+    if (std::string(c.blocked) != "SAVEDATA.DAT") {
       EXPECT_EQ(SlotFile("auto0001", "SAVEDATA.DAT"), c.new_image ? image : old_image);
+    }
     if (std::string(c.blocked) != "info.txt") {
       std::vector<uint8_t> info = SlotFile("auto0001", "info.txt");
       EXPECT_EQ(info.size(), 1299u);
@@ -372,7 +373,7 @@ TEST_F(SaveSlotTest, TheResultSaysWhichImageTheSlotHolds) {
       EXPECT_EQ(std::filesystem::last_write_time(dir_ / (folder + "info.txt")) == old_time, !c.new_image);
       EXPECT_EQ(NextAutosaveSlot(), c.new_image ? 2 : 1);
     }
-    if (std::string(c.blocked) != "icon0.png") EXPECT_EQ(SlotFile("auto0001", "icon0.png"), old_icon);
+    if (std::string(c.blocked) != "icon0.png") { EXPECT_EQ(SlotFile("auto0001", "icon0.png"), old_icon); }
     EXPECT_EQ(SlotListing("auto0001"), (std::vector<std::string>{"SAVEDATA.DAT", "icon0.png", "info.txt"}))
         << "no temporary or kept file is left";
   }

@@ -104,7 +104,7 @@ TEST_F(MonsB001Test, BelowHalfHpTheFirstFightEndsWithOneEventAndTheBossHoldsTill
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     ClearEvents();
-    if (row.ringBusy) ASSERT_EQ(game.RequestEvent("mp3312:other", nullptr), 1);
+    if (row.ringBusy) { ASSERT_EQ(game.RequestEvent("mp3312:other", nullptr), 1); }
     Boss* b = Fresh(0, At(kCentre, Vec4::Vec4XYZ(0.0f, -1.0f, 0.0f), 40.1563f));
     b->status.hp = row.hp;
     const int result = b->Update(0, 0, 1);
@@ -159,7 +159,7 @@ TEST_F(MonsB001Test, TheFirstFightRamsANearPlayerAndDashesAfterAFarOne) {
     EXPECT_EQ(b->thinkState.facingMode, kFacingFree);
     EXPECT_EQ(b->thinkState.facingTimer, 999999u);
     EXPECT_EQ(b->thinkState.order.timer, started.empty() ? 5u : 999999u);
-    if (started == "ANI_ATK1") EXPECT_EQ(b->work.countdowns[0], 150.0f);
+    if (started == "ANI_ATK1") { EXPECT_EQ(b->work.countdowns[0], 150.0f); }
   }
 }
 
@@ -796,7 +796,7 @@ TEST_F(HitBoxTest, AHitPartMakesItsNodeFlinchOnce) {
     SeedWhere([&row] { return (crt::rand() & 1) == (row.odd ? 1 : 0); });
     b->PlayPartHitMotion(node, row.asked, "damage01", "damage02");
     EXPECT_EQ(Playing(node), row.clip) << row.asked << " " << row.hit << " " << row.flags;
-    if (row.asked == row.hit) EXPECT_EQ(parts[row.hit].part.layers[0].actFlags & 0x2, 0u) << "the hit is taken";
+    if (row.asked == row.hit) { EXPECT_EQ(parts[row.hit].part.layers[0].actFlags & 0x2, 0u) << "the hit is taken"; }
   }
   b->PlayPartHitMotion(nullptr, 1, "damage01", "damage02");
   b->motion.parts = nullptr;

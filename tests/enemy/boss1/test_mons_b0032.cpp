@@ -261,7 +261,7 @@ TEST_F(MonsB0032Test, AttackStatesStartTheirMotions) {
     EXPECT_EQ(b->railState, row.stateAfter) << row.state;
     EXPECT_EQ(b->GetAnimation(-1), row.playing) << row.state;
     EXPECT_EQ(b->WorkVariable(33), row.var33) << row.state;
-    if (row.state == 1) EXPECT_EQ(b->aimPoint.z, 6.0f);
+    if (row.state == 1) { EXPECT_EQ(b->aimPoint.z, 6.0f); }
   }
 }
 
@@ -379,7 +379,7 @@ TEST_F(MonsB0032Test, TheWingsTrailAnEffectEveryEightTicks) {
   for (const auto& row : rows) {
     for (int32_t i = 0; i < row.ticks; ++i) b->Update(0, 0, 1);
     EXPECT_GE(effects.Live().size(), row.live) << row.ticks;
-    if (row.live == 0) EXPECT_TRUE(effects.Live().empty());
+    if (row.live == 0) { EXPECT_TRUE(effects.Live().empty()); }
   }
   EXPECT_EQ(b->wingClock, 7.0f);
   EXPECT_EQ(effects.OwnerOf(2003380), b);

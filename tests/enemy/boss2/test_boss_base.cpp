@@ -41,8 +41,9 @@ TEST_F(BossBaseTest, TimersFallByTheClockDeltaToExactlyZeroAndABackwardClockStep
     rig->CBossSAI_C::Update(0, 1, 0);
     EXPECT_EQ(rig->bossClockDelta, c.delta) << c.clock;
     for (float t : rig->bossTimer) EXPECT_NEAR(t, c.left, 1e-6f) << c.timer;
-    if (c.left == 0.0f)
+    if (c.left == 0.0f) {
       for (float t : rig->bossTimer) EXPECT_EQ(t, 0.0f);
+    }
     EXPECT_EQ(rig->bossClockLast, c.clock);
   }
 }

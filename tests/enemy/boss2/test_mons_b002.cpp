@@ -358,7 +358,7 @@ TEST_F(B002Test, VentsSmokeWhileTheScriptSaysAndSparkingFeetSparkEveryTenTicks) 
     b->motion.globalTimer = c.clock;
     b->Think();
     EXPECT_EQ(effects.Live(), c.live) << c.smoke << " " << c.clock;
-    if (!c.live.empty()) EXPECT_EQ(effects.OwnerOf(c.live[0]), static_cast<CCharMgr*>(b));
+    if (!c.live.empty()) { EXPECT_EQ(effects.OwnerOf(c.live[0]), static_cast<CCharMgr*>(b)); }
     b->vents[0].node = nullptr;
     b->feet[0].vent = nullptr;
     model_tree::Free(node);

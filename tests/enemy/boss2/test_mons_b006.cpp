@@ -76,7 +76,7 @@ TEST_F(B006Test, RestsFollowTheTierForAttacksStepsAndTheSpecial) {
         r->PlanActions();
         const float rest = c.state == 11 ? static_cast<float>(r->specialRest) : r->work.restAfterQueue;
         EXPECT_EQ(rest, static_cast<float>(c.lowest[tier + 1] + draw)) << c.state << " " << tier;
-        if (c.opcode >= 0) EXPECT_EQ(Opcodes(*r), std::vector<int>{c.opcode}) << c.state;
+        if (c.opcode >= 0) { EXPECT_EQ(Opcodes(*r), std::vector<int>{c.opcode}) << c.state; }
       }
     }
   }
@@ -112,7 +112,7 @@ TEST_F(B006Test, NearFullHpWithStateBit0x100TheRandomComboIsAlways18) {
     CMonsB006* b = Boss(0, 90.0f);
     leader->motion.stateBits |= 0x100;
     b->ruleTargetDistSqXY = 50.0f;
-    SeedWhere([&] { return crt::rand() % 100 < 50 && crt::rand() % 2 == seed % 2; });
+    SeedWhere([&] { return crt::rand() % 100 < 50 && crt::rand() % 2 == static_cast<int>(seed % 2); });
     b->planState = 2;
     b->PlanActions();
     EXPECT_EQ(b->afterActionState, 18) << seed;

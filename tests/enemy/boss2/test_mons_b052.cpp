@@ -518,7 +518,7 @@ TEST_F(B052Test, CombinationsComeBackToThemselvesUntilTheirStepsAreUsed) {
     EXPECT_EQ(e->planState, CMonsB052::kTurnWait);
     EXPECT_EQ(e->stateAfterWait, c.next);
     EXPECT_EQ(e->returnState, CMonsB052::kChoose);
-    if (c.next == CMonsB052::kStrike) EXPECT_EQ(e->strikeChoice, 2);
+    if (c.next == CMonsB052::kStrike) { EXPECT_EQ(e->strikeChoice, 2); }
   }
 }
 

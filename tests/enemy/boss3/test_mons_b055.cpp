@@ -154,7 +154,7 @@ TEST_F(ArenaBossTest, TheCameraBlendRisesAndFallsAtItsPace) {
     b->calm = 120.0f;
     const int32_t up = r.rise != 0 ? r.rise : 40;
     for (int32_t t = 0; t < up; ++t) {
-      if (t == up - 1) EXPECT_LT(b->cameraBlend, 0.98f) << r.number << " one tick short";
+      if (t == up - 1) { EXPECT_LT(b->cameraBlend, 0.98f) << r.number << " one tick short"; }
       b->Think();
     }
     if (r.rise == 0) {

@@ -92,7 +92,7 @@ TEST_F(BufferKeyMapTest, AgreesWithAStandardMapOnRandomKeys) {
     ASSERT_EQ(map.entries[got.slot].value[0], it->second);
     if (i % 1000 == 0) {
       const uint32_t absent = rng();
-      if (reference.count(absent) == 0) ASSERT_EQ(map.Find(absent), map.capacity);
+      if (reference.count(absent) == 0) { ASSERT_EQ(map.Find(absent), map.capacity); }
     }
   }
   EXPECT_EQ(map.count, reference.size());

@@ -75,8 +75,9 @@ TEST_F(StateCommandTest, TheFullPresetHealsRevivesAndClearsAilmentsAndTheKeeping
       EXPECT_EQ(p->actionPhase, 0) << c.command;
     }
     EXPECT_EQ(world.main->fullRecoveryWord, c.recoveryWord) << c.command;
-    if (c.recoveryWord != 0)
+    if (c.recoveryWord != 0) {
       EXPECT_FLOAT_EQ(world.main->storedMemberHp[6], world.main->GetPartyMemberParam(6, 1)) << c.command;
+    }
     world.game->partyChars.entries[0].character = world.game->partyChars.entries[4].character = nullptr;
     world.main->activeParty[0] = -1;
     world.game->controlledChar = nullptr;

@@ -45,7 +45,7 @@ TEST_F(FlagCommandTest, SetFlagStoresBelow5000AndIgnoresTheRest) {
     uint32_t sum = 0;
     for (uint32_t w : words) sum += w;
     EXPECT_EQ(sum, c.stored ? static_cast<uint32_t>(c.value) : 0u) << c.flag;
-    if (c.stored) EXPECT_EQ(words[c.flag], static_cast<uint32_t>(c.value));
+    if (c.stored) { EXPECT_EQ(words[c.flag], static_cast<uint32_t>(c.value)); }
   }
 }
 

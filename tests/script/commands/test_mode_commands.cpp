@@ -38,7 +38,7 @@ protected:
   // The events queued since the test began.
   std::vector<std::string> Events() const {
     std::vector<std::string> names;
-    for (int32_t i = 0; i < game.eventWrite; ++i) names.emplace_back(game.eventNames[i]);
+    for (uint32_t i = 0; i < game.eventWrite; ++i) names.emplace_back(game.eventNames[i]);
     return names;
   }
   // A timed battle just won at difficulty level 2 by members 0 and 3.

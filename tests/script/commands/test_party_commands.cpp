@@ -61,7 +61,7 @@ TEST_F(PartyCommandTest, GetSkillRaisesToTheLevelAtMostTen) {
     slot = SkillSlot{44, 0, c.from, 7};
     commands.Run(kEvGetSkill, {1, 44, c.asked});
     EXPECT_EQ(slot.level, c.level) << c.from << " " << c.asked;
-    if (c.level == c.from) EXPECT_EQ(slot.gathered, 7);
+    if (c.level == c.from) { EXPECT_EQ(slot.gathered, 7); }
   }
 }
 
