@@ -44,7 +44,7 @@ ByteVector Definition(int32_t id, int16_t attachMode) {
   auto keys = [](float scale) {
     std::vector<EfxKeySpec> out;
     for (uint32_t k = 0; k < 8; ++k)
-      out.push_back({.frame = k * 10, .value = {scale * k, scale * (8 - k), scale, 1}, .flags = k == 0 ? kLoop : 0});
+      out.push_back({.frame = k * 10, .value = {scale * k, scale * (8 - k), scale, 1}, .flags = static_cast<uint8_t>(k == 0 ? kLoop : 0)});
     return out;
   };
   def.Track("SIZE", {1}, keys(0.1f)).Track("COL_", {1}, keys(0.05f)).Track("ROTG", {1}, keys(5.0f));

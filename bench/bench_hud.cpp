@@ -56,7 +56,9 @@ struct Setup {
     game.currentBoss = boss.get();
     game.bossBarCount = 1;
     EnemyGaugeListReset(&main.enemyGauges);
-    main.enemyGauges.entries[0] = {.character = boss.get(), .state = 1, .shownRatio = 0.75f};
+    main.enemyGauges.entries[0] = {.character = boss.get(), .state = 1, .shownRatio = 0.75f,
+        .lastRatio = 0.0f, .holdTimer = 0.0f, .removeTimer = 0.0f, .slide = 0.0f, .rowOffset = 0.0f,
+        .order = 0, .isBoss = 0u, .distSq = 0.0f};
   }
   ~Setup() {
     world->game->controlledChar = nullptr;

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kKindParty = 1;
 constexpr uint32_t kKindMonster = 4;
 constexpr uint32_t kKindNoNumbers = 0x8;
 constexpr uint32_t kKindEngages = 0x2 | 0x4 | 0x8;

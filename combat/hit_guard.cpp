@@ -27,8 +27,6 @@
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr uint32_t kKindParty = 1;
-constexpr uint32_t kKindMonster = 4;
 constexpr uint32_t kKindNoRepel = 0x8;
 constexpr float kStanceTicks = 225.0f;
 constexpr float kFlashGuardTicks = 20.0f;

@@ -27,8 +27,6 @@
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr uint32_t kKindParty = 1;
-constexpr uint32_t kKindMonster = 4;
 constexpr uint32_t kKindSilent = 0x8;
 constexpr uint8_t kPushFromNode = 0x20;
 constexpr uint8_t kPushFromAttacker = 0x40;

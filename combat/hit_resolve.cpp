@@ -19,7 +19,6 @@ constexpr float kPopupScale = 1.143f;
 constexpr float kFollowerPopupScale = 0.85725f;
 constexpr uint32_t kActHit = 0x200;  // act flag 2 of a character being hit
 constexpr float kNoDamageDefence = 9999.0f;
-constexpr uint32_t kKindParty = 1;
 constexpr uint32_t kKindMonster = 4;
 
 

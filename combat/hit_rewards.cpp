@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr uint32_t kKindParty = 1;
 constexpr uint32_t kKindMonster = 4;
 constexpr uint32_t kCollectable = 0x10000;
 constexpr uint32_t kStateStaysDead = 0x200;

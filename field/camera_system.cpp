@@ -291,7 +291,7 @@ void CameraSystem::SetPreset(int32_t kind, float distance, float direction, floa
   } else if (mode > 1) {
     mode = 0;
   }
-  const auto clipOf = [this](float value, float fallback) { return value < 1.0f ? fallback : value; };
+  const auto clipOf = [](float value, float fallback) { return value < 1.0f ? fallback : value; };
   // 4. A cross-fade cut keeps the walking direction for a while.
   if (kind == 4) {
     if (owner != nullptr && owner->game != nullptr && owner->game->kernel != nullptr)

@@ -175,7 +175,6 @@ void BuildMarkerGroups(MapScreenState* screen, GameMain* scene) {
 
 namespace {
 
-constexpr int32_t kCellVertices = 12;
 constexpr int32_t kWorldCells = 730;
 
 void OverlaySize(const GameMain* scene, int16_t slot, float* w, float* h) {

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr size_t kSettingsBytes = 16;
 constexpr int32_t kTicks = 64;
 
 CGame* g_game = nullptr;

@@ -8,7 +8,7 @@
 #include "ui/menu_window.h"
 
 class GameMain;
-class ObjectSetTable;
+struct ObjectSetTable;
 struct ReadRequest;
 
 // The portrait ("CHARA2DVIEW"): the member's picture, read on demand and

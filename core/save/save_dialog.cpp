@@ -57,8 +57,8 @@ constexpr uint32_t kShadow = 0xFF000000u;
 
 // Subtitles of a cleared game's save, in Shift-JIS and in UTF-8.
 constexpr const char* kClearDataMarks[] = {"[Clear Data]", "\x81\x75\x83\x4E\x83\x8A\x83\x41\x83\x66\x81\x5B\x83\x5E\x81\x76",
-                                           "\xE3\x80\x8C\xE3\x82\xAF\xE3\x83\xAA\xE3\x82\xA2\xE3\x83\x87\xE3\x83\xBC"
-                                           "\xE3\x82\xBF\xE3\x80\x8D"};
+                                           ("\xE3\x80\x8C\xE3\x82\xAF\xE3\x83\xAA\xE3\x82\xA2\xE3\x83\x87\xE3\x83\xBC"
+                                            "\xE3\x82\xBF\xE3\x80\x8D")};
 
 struct SlotEntry {
   int32_t icon;

@@ -97,6 +97,7 @@ private:
   int32_t AttackRest() const;
   bool Playing(int32_t entry);
   void HoldCaptured();
+  using CBossSAI_C::Release;
   void Release(float push);
   Vec4 JawPoint();
   Vec4 FootPoint();

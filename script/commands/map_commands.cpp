@@ -42,7 +42,6 @@ constexpr uint32_t kDebrisKinds = 0xf0000;
 constexpr int32_t kFumiSwitchCode = 268;
 constexpr int32_t kGatherPointCode = 264;
 constexpr int32_t kFumiDone = 3;
-constexpr uint32_t kLastFlagWritten = 4999;
 constexpr float kNearestLimit = 99999.0f;
 constexpr float kHarvested = 9999.0f;
 constexpr int32_t kHarvestSound = 10;

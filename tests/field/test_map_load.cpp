@@ -355,7 +355,7 @@ TEST_F(MapLoadTest, AMapLeftKeepsNoTargetAndSuspendsThePartysAreaCheck) {
     }
     EXPECT_EQ(main.selectedTarget, nullptr) << c.what;
     EXPECT_EQ(main.focusObject, nullptr) << c.what;
-    if (leader != nullptr) EXPECT_EQ(leader->areaCount, -1) << c.what;
+    if (leader != nullptr) { EXPECT_EQ(leader->areaCount, -1) << c.what; }
     if (c.monsterStays) delete monster;
     delete leader;
     for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
