@@ -311,8 +311,8 @@ void CKrQuiChara2DView::SetChara(int32_t newMember, int32_t newGreyed) {
 void CKrQuiChara2DView::LoadPicture() {
   CTexMgr* tex = PictureTextures();
   if (member < 0 || tex == nullptr) return;
-  char name[16];
-  char relative[32];
+  char name[24];  // room for any int
+  char relative[40];
   std::snprintf(name, sizeof name, "sys_ch%02d", member);
   std::snprintf(relative, sizeof relative, "system/%s.itp", name);
   if (tex->FindByName(name) >= 0) {

@@ -19,8 +19,8 @@ constexpr int32_t kExprCapacity = 4096;
 // A distance word to fill in once its target is known: the word's place
 // and the end of its statement, which the distance counts from.
 struct Patch {
-  size_t at;
-  size_t next;
+  size_t at = 0;
+  size_t next = 0;
 };
 
 class Assembler {
