@@ -3,6 +3,7 @@
 // jigsaw on a started program, whose pictures really load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -115,7 +116,7 @@ TEST_F(PuzzleTest, MalformedTablesAreRefusedAndFreed) {
   const std::vector<uint32_t> before = UsedBlockSizes(GetMemHeap());
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = WritePuzzleTable(c.spec);
-    bytes.resize(bytes.size() - c.cut);
+    bytes.erase(bytes.end() - static_cast<std::ptrdiff_t>(std::min<size_t>(c.cut, bytes.size())), bytes.end());
     EXPECT_EQ(game->puzzleTable.AdoptPuzzleTable(ArenaCopy(bytes), static_cast<uint32_t>(bytes.size())), 0) << c.what;
     EXPECT_EQ(game->puzzleTable.data, nullptr) << c.what;
     EXPECT_EQ(puzzle->OpenPuzzle(1), 0) << c.what;

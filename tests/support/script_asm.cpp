@@ -342,7 +342,8 @@ private:
     Arg('i', value);
     if (!Expect('{')) return;
     breaks_.emplace_back();
-    std::optional<Patch> label;  // the last case's jump to the next label
+    Patch label;  // the last case's jump to the next label, while `haveLabel`
+    bool haveLabel = false;
     bool sawDefault = false;
     bool first = true;
     while (!Fail()) {
@@ -352,13 +353,14 @@ private:
       if (atom == "case" || atom == "default") {
         Atom();
         if (sawDefault) return Error("\"default\" must be the switch's last label");
-        if (label) Resolve(*label, out.size());
-        label.reset();
+        if (haveLabel) Resolve(label, out.size());
+        haveLabel = false;
         if (atom == "case") {
           const std::string number = Atom();
           int32_t v = 0;
           if (!ParseInt(number, &v)) return Error("case label \"" + number + "\" is no integer");
           label = Flow(kEvCase, &number);
+          haveLabel = true;
         } else {
           sawDefault = true;
           Op(kEvDefault);
@@ -374,7 +376,7 @@ private:
     if (!Expect('}')) return;
     const size_t close = out.size();
     Op(kEvCloseBlock);
-    if (label) Resolve(*label, close);
+    if (haveLabel) Resolve(label, close);
     for (const Patch& patch : breaks_.back()) Resolve(patch, close);
     breaks_.pop_back();
   }

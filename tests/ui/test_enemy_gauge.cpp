@@ -155,8 +155,8 @@ TEST_F(EnemyGaugeTest, NoRowReadsAMonsterFreedAfterItsRemoval) {
   EnemyGaugeListFocus(going);
   EnemyGaugeListRemove(&list(), going);
   going->~CCharMgr();
-  ::operator delete(memory);
   EXPECT_EQ(EnemyGaugeListFindNth(&list(), going, 0, 0), nullptr);
+  ::operator delete(memory);
   Steps(130);
   EXPECT_EQ(list().entries[0].state, -1) << "the row went";
   EXPECT_EQ(list().current, -1);
