@@ -26,7 +26,8 @@ constexpr int32_t kPlateMembers = 3;
 // at the first step. Empty or "-" names queue nothing.
 void RequestGroupEvent(char (&name)[kGroupEventBytes], const CArrangeBase& object) {
   if (name[0] == '\0') {
-    std::strncpy(name, object.eventLabel, kGroupEventBytes - 1);
+    static_assert(sizeof(object.eventLabel) >= kGroupEventBytes - 1);
+    std::memcpy(name, object.eventLabel, kGroupEventBytes - 1);
     name[kGroupEventBytes - 1] = '\0';
   }
   CGame* game = GetGame();

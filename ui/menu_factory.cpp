@@ -126,7 +126,7 @@ void FillButton(WindowParams* p, const WndInfoButton& b) {
 
 void CopyText(WindowParams* p, const char* text) {
   std::memset(p->text, 0, sizeof p->text);
-  std::strncpy(p->text, text, kLayoutTextChars);
+  std::memcpy(p->text, text, strnlen(text, kLayoutTextChars));
 }
 
 CKrQuiWindowBase* BuildPart(const MenuLayout* layout, const WndInfoItem* part, TextRenderer* text,

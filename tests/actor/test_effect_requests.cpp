@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <list>
 #include <string>
@@ -291,7 +292,7 @@ TEST_F(EffectRequestTest, AMapLoadsTheEffectSetsOfItsFirstSixtyFourMonsterKinds)
   const auto definition = [&](const char* name) {
     auto* file = static_cast<CMotionScr*>(MotionScrPool.Add(sizeof(CMotionScr), "CMotScr"));
     std::memset(file, 0, sizeof(CMotionScr));
-    std::strncpy(file->name, name, sizeof(file->name) - 1);
+    std::snprintf(file->name, sizeof(file->name), "%s", name);
     return static_cast<int32_t>(MotionScrPool.count - 1);
   };
   const auto monster = [&](int32_t code, int32_t set, uint32_t kind = 4) {

@@ -3,6 +3,7 @@
 // leader-side question whether a move enters a new area.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,7 +86,7 @@ protected:
     b.shape = kEvBoxShapeBox;
     b.sizeX = b.sizeY = 1.0f;
     b.height = 2.0f;
-    std::strncpy(b.label, text, sizeof b.label);
+    std::snprintf(b.label, sizeof b.label, "%s", text);
     boxes.assign(1, b);
     main.evBox.records = boxes.data();
     main.evBox.count = 1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,7 +66,7 @@ protected:
     r.centre[1] = y;
     r.sizeX = r.sizeY = 5.0f;
     r.height = 4.0f;
-    std::strncpy(r.label, label, sizeof r.label);
+    std::snprintf(r.label, sizeof r.label, "%s", label);
     boxes_.push_back(r);
     main.evBox.records = boxes_.data();
     main.evBox.count = static_cast<int32_t>(boxes_.size());

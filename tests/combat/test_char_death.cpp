@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "actor/player.h"
@@ -82,7 +83,7 @@ TEST_F(DeathTest, TheDeathLabelIsQueuedOnceUnlessEmptyOrDash) {
   for (const Row& r : rows) {
     CCharMgr m;
     Ready(m, 4);
-    std::strncpy(m.eventLabel, r.label, sizeof m.eventLabel);
+    std::snprintf(m.eventLabel, sizeof m.eventLabel, "%s", r.label);
     game.eventPending = game.eventRead = game.eventWrite = 0;
     m.status.hp = 0.0f;
     for (int32_t i = 0; i < 5; ++i) m.ProcessDeath(0);

@@ -227,8 +227,8 @@ std::vector<uint8_t> Record(const char* nameA, const char* nameB, int32_t forced
   StoreLeFloat(r.data() + 60, 1.1f);
   StoreLeFloat(r.data() + 64, 0.25f);
   StoreLe32(r.data() + 68, static_cast<uint32_t>(forced));
-  std::strncpy(reinterpret_cast<char*>(r.data() + 72), nameA, 64);
-  std::strncpy(reinterpret_cast<char*>(r.data() + 136), nameB, 64);
+  std::memcpy(r.data() + 72, nameA, strnlen(nameA, 64));
+  std::memcpy(r.data() + 136, nameB, strnlen(nameB, 64));
   return r;
 }
 

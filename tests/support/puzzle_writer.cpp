@@ -40,9 +40,8 @@ std::vector<uint8_t> WritePuzzleTable(const PuzzleTableSpec& spec) {
   const uint32_t pieceAt = 32;
   const auto puzzleAt = static_cast<uint32_t>(pieceAt + pieces.size());
   const auto poolAt = static_cast<uint32_t>(puzzleAt + puzzles.size());
-  std::vector<uint8_t> out;
   const char* magic = spec.wrongMagic ? "KR4PUZZX" : "KR4PUZZH";
-  out.insert(out.end(), magic, magic + 8);
+  std::vector<uint8_t> out(magic, magic + 8);
   PutLe32(out, 0);
   PutLe32(out, 0);
   auto pick = [](int64_t over, uint32_t value) { return over >= 0 ? static_cast<uint32_t>(over) : value; };

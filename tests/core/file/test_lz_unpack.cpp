@@ -134,7 +134,7 @@ TEST(LzUnpack, EdgeCasesOfTheCodes) {
     w.ShortMatch(10, 3);  // reaches back into the first block
     w.EndBlock();
     std::vector<uint8_t> want = Repeat('a', 9);
-    want.insert(want.end(), {'b', 'a', 'a', 'a'});
+    for (const char tail : {'b', 'a', 'a', 'a'}) want.push_back(static_cast<uint8_t>(tail));
     cases.push_back({"end code inside a flag word", w.Finish(13), want});
   }
   for (const Case& c : cases) {
