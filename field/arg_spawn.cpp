@@ -486,6 +486,9 @@ void SpawnScatteredProps(const ArgEntry& e, GameMain* scene) {
   const double nxd = std::ceil(static_cast<double>(bmax.x - bmin.x) / cellW);
   const double nyd = std::ceil(static_cast<double>(bmax.y - bmin.y) / cellD);
   if (!(nxd >= 1.0 && nyd >= 1.0) || nxd * nyd > static_cast<double>(kArgMaxPropCells)) return;
+  const double samples = nxd * std::ceil(static_cast<double>(cellW) / stepX) * nyd *
+                         std::ceil(static_cast<double>(cellD) / stepY);
+  if (!(samples <= kArgMaxPropSamples)) return;
   const auto nx = static_cast<int32_t>(nxd), ny = static_cast<int32_t>(nyd);
 
   auto* group = static_cast<GroupObj*>(GroupObjPoolAdd(sizeof(GroupObj)));

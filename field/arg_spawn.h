@@ -62,3 +62,6 @@ ArgThing ArgThingOf(uint32_t kind);
 // The largest number of cells a scattered-prop area may have: what one
 // block of 64-byte cells can hold.
 constexpr uint64_t kArgMaxPropCells = 0xFFFFFFFFull / 64;
+// Samples from above of one scattered-prop area, over all its cells: a
+// 1024 x 1024 grid. Bad steps or bounds would otherwise take hours of hit tests.
+constexpr double kArgMaxPropSamples = 1024.0 * 1024.0;

@@ -558,8 +558,9 @@ TEST_F(ArgSpawnTest, ScatteredPropsFillTheCellsThatHitTheGround) {
   EXPECT_EQ(drawn, "121221100010210001") << "the models rand draws under seed 7: two floats, then the model";
 }
 
-// Steps or cells of 0 or below, or more cells than a block can hold, make
-// no props (they would sample without end or allocate wildly).
+// Steps or cells of 0 or below, more cells than a block can hold or more
+// samples than a 1024 x 1024 grid make no props (they would sample without
+// end, allocate wildly or hit-test for hours).
 TEST_F(ArgSpawnTest, ScatteredPropsOfBadSizesMakeNothing) {
   GroundMap map(main);
   const struct {
@@ -568,6 +569,7 @@ TEST_F(ArgSpawnTest, ScatteredPropsOfBadSizesMakeNothing) {
   } cases[] = {
       {"step x 0", 0, 1, 10, 10},       {"step y below 0", 1, -1, 10, 10}, {"cell width 0", 1, 1, 0, 10},
       {"cell depth below 0", 1, 1, 10, -2}, {"huge counts", 1, 1, 1e-6f, 1e-6f},
+      {"samples past a 1024 x 1024 grid", 0.05f, 0.05f, 100, 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
