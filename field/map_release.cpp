@@ -144,29 +144,27 @@ void ResetMapCamera(GameMain& scene) {
   scene.camera.targetDistanceFactor = 1.0f;
 }
 
-namespace {
-
-// Hands the texture to the deferred-release queue: draws recorded this frame
-// may still use it.
-void ReleaseTextureLater(CGame& game, int32_t& slot) {
-  if (game.global != nullptr) game.global->AtodeReleaseTexture(slot);
+void ReleaseTextureLater(CGLOBAL* global, int32_t& slot) {
+  if (global != nullptr) global->AtodeReleaseTexture(slot);
   slot = -1;
 }
+
+namespace {
 
 // The scene's own effect pictures and filter shaders, and its minimap
 // pictures and buffer; a released shader set holds no shader, so a second
 // release finds nothing.
 void ReleaseSceneDrawing(GameMain& s) {
   CGame& game = *s.game;
-  ReleaseTextureLater(game, s.zap.textures[0]);
-  ReleaseTextureLater(game, s.zap.textures[1]);
+  ReleaseTextureLater(game.global, s.zap.textures[0]);
+  ReleaseTextureLater(game.global, s.zap.textures[1]);
   if (game.global != nullptr) ReleaseShaderSet(&s.zap.shaders, &game.global->kernel);
   s.zap.shaders = ShaderSet{-1, -1, -1, -1, -1, 0};
   ResetPostFilterParams(&s.postFilter, 1);
 }
 
 void ReleaseSceneMinimap(GameMain& s) {
-  for (int32_t& slot : s.minimapTextures) ReleaseTextureLater(*s.game, slot);
+  for (int32_t& slot : s.minimapTextures) ReleaseTextureLater(s.game->global, slot);
   if (s.minimapBuffer != nullptr) MemFree(s.minimapBuffer);
   s.minimapBuffer = nullptr;
 }
@@ -190,7 +188,7 @@ void ReleaseMap(GameMain* scene) {
   EfxResetAll(&game->efx);
   s.ClearScreenFade();
   s.camera.ResetZoom();
-  for (int32_t& slot : s.overlay.textures) ReleaseTextureLater(*game, slot);
+  for (int32_t& slot : s.overlay.textures) ReleaseTextureLater(game->global, slot);
 
   // What the map shows, its threads and its pictures; the textures still
   // arriving are taken before any is released.

@@ -4,9 +4,16 @@
 // releases too.
 #pragma once
 
+#include <cstdint>
+
 class GameMain;
+class CGLOBAL;
 
 void ReleaseMap(GameMain* scene);
+
+// Hands the texture to the deferred-release queue (draws recorded this frame
+// may still use it) and marks the slot empty.
+void ReleaseTextureLater(CGLOBAL* global, int32_t& slot);
 // The map's eight effect files released and their names cleared, the other
 // effect textures kept.
 void ReleaseMapEffectFiles(GameMain& scene);

@@ -13,6 +13,7 @@
 #include "effect/scene_fade.h"
 #include "enemy/core/monster.h"
 #include "field/event_box.h"
+#include "field/map_release.h"
 #include "field/map_services.h"
 #include "input/touch_region.h"
 #include "menu/diary_menu.h"
@@ -76,13 +77,6 @@ CGLOBAL* Global(const CGame* game) { return game != nullptr && game->global != n
 int32_t LoadTexture(const CGame* game, const char* relative) {
   CGLOBAL* global = Global(game);
   return global != nullptr ? global->tex_mgr.LoadFile(GetPathRing().MakeDataPath(relative), 0, 0) : -1;
-}
-
-// Hands the texture to the deferred-release queue: draws recorded this frame
-// may still use it.
-void ReleaseTextureLater(CGLOBAL* global, int32_t& slot) {
-  if (global != nullptr) global->AtodeReleaseTexture(slot);
-  slot = -1;
 }
 
 }  // namespace
