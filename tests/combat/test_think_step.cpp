@@ -87,7 +87,7 @@ TEST_F(ThinkStepTest, SightNoticesOnlyWhereItsRulesAllow) {
     SCOPED_TRACE(r.what);
     CollisionMap map(main.mapRecord);
     if (r.wall) map.Add("@CA_front", Wall(-10.0f, 5.0f, 10.0f, 5.0f));
-    main.mapIndex = r.map;
+    main.mapNumber = r.map;
     game.currentBoss = nullptr;
     auto* m = Watcher();
     if (r.boss) game.currentBoss = m;
@@ -95,7 +95,7 @@ TEST_F(ThinkStepTest, SightNoticesOnlyWhereItsRulesAllow) {
     m->thinkState.updateCounter += static_cast<uint32_t>(r.counterShift);
     m->AIStep(0);
     EXPECT_EQ(m->thinkState.alertState, r.noticed ? kAlertNoticed : kAlertIdle);
-    main.mapIndex = 0;
+    main.mapNumber = 0;
   }
 }
 
