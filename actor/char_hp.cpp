@@ -1,6 +1,7 @@
 // HP changes and revival. Every change of a character's HP passes here so
 // that undying characters, pauses in which nobody is hurt, the kill count
 // and the automatic revival of a party member hold for every caller.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -75,6 +76,8 @@ const Mat44* WorldMatrixOf(const CCharMgr& c) {
 }  // namespace
 
 void CCharMgr::AddHP(float delta, int32_t revive, CCharMgr* source) {
+  // A change that is no number would leave HP that neither dies nor lives.
+  if (std::isnan(delta)) return;
   CGame* game = GetGame();
   GameMain* scene = game != nullptr ? game->gameMain : nullptr;
   if (scene != nullptr && scene->warpInfo != nullptr && delta < 0.0f) return;

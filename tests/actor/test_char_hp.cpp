@@ -109,6 +109,15 @@ TEST_F(AddHpTest, PartyActionWordHoldsPartyDamage) {
   main.partyActionWord = 0;
 }
 
+TEST_F(AddHpTest, AChangeThatIsNotANumberChangesNothing) {
+  CCharMgr c;
+  Char(c, 4, 50, 100);
+  for (const float delta : {std::nanf(""), -std::nanf("")}) {
+    c.AddHP(delta, 1, nullptr);
+    EXPECT_FLOAT_EQ(c.status.hp, 50) << delta;
+  }
+}
+
 TEST_F(AddHpTest, AutomaticRevivalUsesUpTheItem) {
   PlayedSounds sounds(game.soundTable);
   ItemRecord& amulet = SetItem(62, 56);
