@@ -787,7 +787,9 @@ public:
   uint32_t statementFrameId = 0;
   double statementTicks = 0.0;
   // Set by hit resolution when a hit of this character lands; the executor
-  // reads and clears it. The grounded byte as the executor last saw it.
+  // reads and clears it. The grounded byte as the last tick ended with it
+  // (kept by the update), against which every run of this tick's scripts
+  // tells whether the character left the ground.
   uint8_t hitLanded = 0;
   uint8_t groundedSeen = 1;
   // Even words count down once a whole tick (StepTimers), odd words are
