@@ -104,7 +104,7 @@ void CCharMgr::AddHP(float delta, int32_t revive, CCharMgr* source) {
 
   const float maxHp = GetParam(30);
   if ((kind & kKindParty) != 0 && scene != nullptr) {
-    if (delta < 0.0f && scene->partyActionWord != 0) delta = 0.0f;
+    if (delta < 0.0f && scene->partyActionMode != 0) delta = 0.0f;
     const MemberBlock* block = MemberBlockOf(this, scene);
     if (hp >= 1.0f && hp + delta < 1.0f && kind == kKindParty && block != nullptr &&
         block->equipEffects[kReviveAttr] != 0) {

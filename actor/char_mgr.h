@@ -752,6 +752,9 @@ public:
   char statusName[64]{};  // the death-effect node's name
   uint32_t statusWork[10]{};
   ItemDrop drops[kItemDrops]{};
+  // The count of items already dropped: the drop fields keep it in the
+  // second entry's maximum, which a new monster clears.
+  int16_t& DroppedItemCount() { return drops[1].maximum; }
   CharStatus status{};
   // Each scales its value by (1 + rate): see CharRate.
   float statusRates[6]{};
@@ -898,8 +901,7 @@ public:
   // What the game scene's play services read.
   uint8_t aiMode = 0;     // an AI party member fights its target in mode 2
   uint8_t showSight = 0;  // set: the target gets a lock-on sight
-  int32_t specialAction = 0;  // the special action state; 0 none
-  float actionTimer = 0.0f;
+  float actionTimer = 0.0f;  // 7 while the character's action sets the party-action mode
   // The character's lights (motion.lights) shine at this factor, at this
   // height above their nodes.
   float lightFactor = 0.0f;

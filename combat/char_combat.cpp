@@ -257,7 +257,10 @@ bool AlertStep(CCharMgr& c, CMonster* m, const ThinkGeometry& g, const CGame& ga
   CharMotion& mo = c.motion;
   switch (s.alertState) {
     case kAlertNew:
-      if (m != nullptr) m->homePoint = mo.position;
+      if (m != nullptr) {
+        m->homePoint = mo.position;
+        m->DroppedItemCount() = 0;
+      }
       [[fallthrough]];
     case kAlertReset:
     case kAlertGiveUp:

@@ -898,9 +898,6 @@ public:
   EnemyGaugeList enemyGauges{};
 
   // ---- HP changes (actor/char_hp.cpp) ----
-  // Non-zero while a party member is in a special action: party characters
-  // lose no HP.
-  int32_t partyActionWord = 0;
   TimedMarkerTable timedMarkers{};
   // The battle numbers over characters (shell/timed_markers.cpp): the first
   // free entry takes the marker, a full table drops it. While attached the
@@ -1052,7 +1049,12 @@ public:
   uint8_t ffControlCopy = 0;
   MashGauge mashGauge{};
   int32_t leaderEffectGauge = 0;  // 0..100
-  int32_t partyActionMode = 0;    // 2 while a member is in its special action
+  // 2 while a member of the active party has an action state running, else
+  // 0: bosses beaten meanwhile wait, ailments pause, the scene dims and
+  // party characters lose no HP.
+  int32_t partyActionMode = 0;
+  // The action-lock byte: the fall that cancels a member's action clears it.
+  uint8_t actionLock = 0;
   // Non-zero: the controlled character's script key tests roll as a
   // computer-driven character's do.
   int32_t autoPlay = 0;

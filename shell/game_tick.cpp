@@ -473,6 +473,7 @@ uint8_t CGame::GameCalc(int32_t lastTick, int32_t firstTick) {
   if (leader == nullptr) return 0;
 
   SceneServices(*this, *scene, leader);
+  RestrictedModeStep(*this, *scene);
 
   bool windowClosed = false;
   if (flags.words[kFlagSkipField] != 0) {

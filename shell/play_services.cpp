@@ -8,6 +8,7 @@
 #include "actor/arrange_base.h"
 #include "actor/char_light.h"
 #include "actor/char_mgr.h"
+#include "actor/player.h"
 #include "effect/play_effects.h"
 #include "effect/target_sight.h"
 #include "graphics/texture/mmv3.h"
@@ -82,6 +83,12 @@ CCharMgr* ActiveChar(CGame& game, const GameMain& scene, int32_t slot) {
 }
 
 bool IsPartyKind(const CArrangeBase* object) { return (object->kind & 0xFF) == 1; }
+
+// The party character of the active slot, or null.
+CPlayer* ActivePlayer(CGame& game, const GameMain& scene, int32_t slot) {
+  CCharMgr* character = ActiveChar(game, scene, slot);
+  return character != nullptr && IsPartyKind(character) ? AsPlayer(character) : nullptr;
+}
 
 bool Alive(const CCharMgr* character) { return character != nullptr && character->status.hp >= 1.0f; }
 
@@ -401,10 +408,10 @@ void PartyActionMode(CGame& game, GameMain& scene) {
   scene.partyActionMode = 0;
   if (play) {
     for (int32_t slot = 0; slot < kActivePartySlots; ++slot) {
-      CCharMgr* character = ActiveChar(game, scene, slot);
-      if (character == nullptr || !IsPartyKind(character) || character->specialAction == 0) continue;
+      CPlayer* member = ActivePlayer(game, scene, slot);
+      if (member == nullptr || member->actionState == -1) continue;
       scene.partyActionMode = 2;
-      character->actionTimer = 7.0f;
+      member->actionTimer = 7.0f;
       break;
     }
     return;
@@ -412,9 +419,17 @@ void PartyActionMode(CGame& game, GameMain& scene) {
   scene.gameSpeedRequest[0] = scene.gameSpeedRequest[1] = 0;
   scene.gameSpeedTarget = std::fmax(scene.gameSpeedTarget, 1.0f);
   for (int32_t slot = 0; slot < kActivePartySlots; ++slot) {
-    CCharMgr* character = ActiveChar(game, scene, slot);
-    if (character != nullptr && IsPartyKind(character)) character->specialAction = 0;
+    if (CPlayer* member = ActivePlayer(game, scene, slot)) {
+      member->actionState = -1;
+      member->actionPhase = 0;
+    }
   }
+}
+
+void RestrictedModeStep(const CGame& game, GameMain& scene) {
+  const bool held = Flag(game, kFlagAreaWithRefresh) != 0 && scene.heldItem == kFieldItemAltFootsteps &&
+                    ((game.stateBits & kStateEffectsOff) == 0 || Flag(game, kFlagAreaWithEffectsOff) != 0);
+  scene.restrictedMode = held ? 1 : 0;
 }
 
 void BuildLightList(CGame& game, GameMain& scene) {

@@ -88,6 +88,9 @@ bool LeaderStep(CGame& game, GameMain& scene, int32_t lastTick);
 void EventControlStep(CGame& game, GameMain& scene, int32_t lastTick);
 // The party's special-action mode and the clean-up while play is blocked.
 void PartyActionMode(CGame& game, GameMain& scene);
+// Every tick: restricted mode holds while flag 546 is set with tool 735 and
+// either state bit 0x100 is clear or flag 563 is set.
+void RestrictedModeStep(const CGame& game, GameMain& scene);
 // The six nearest-in-array point lights for the renderer (settings byte 50).
 void BuildLightList(CGame& game, GameMain& scene);
 // Ends the current string of hits 60 ticks after the last one.

@@ -93,6 +93,32 @@ TEST_F(PlayServicesTest, TheAreaItemQueuesCommand41OnEnteringAndOnLeaving) {
   }
 }
 
+// Every tick: set while flag 546 is with tool 735 and either the state bit
+// 0x100 is clear or flag 563 is set.
+TEST_F(PlayServicesTest, RestrictedModeFollowsFlag546AndTool735EveryTick) {
+  AddLeader();
+  const struct {
+    uint32_t flag546;
+    int16_t tool;
+    uint32_t stateBits, flag563;
+    int32_t mode;
+  } rows[] = {
+      {1, 735, 0, 0, 1},     {0, 735, 0, 0, 0},     {2, 735, 0, 0, 1}, {1, 736, 0, 0, 0},
+      {1, -1, 0, 0, 0},      {1, 735, 0x100, 0, 0}, {1, 735, 0x100, 1, 1},
+  };
+  for (const auto& r : rows) {
+    game.flags.words[546] = r.flag546;
+    game.flags.words[563] = r.flag563;
+    game.stateBits = r.stateBits;
+    main.heldItem = r.tool;
+    Frame();
+    EXPECT_EQ(main.restrictedMode, r.mode) << r.flag546 << " " << r.tool << " " << r.stateBits << " " << r.flag563;
+  }
+  game.flags.words[546] = game.flags.words[563] = 0;
+  game.stateBits = 0;
+  main.heldItem = -1;
+}
+
 TEST_F(PlayServicesTest, TheCheckpointIsTakenOnlyInQuietPlay) {
   AddLeader();
   static ScriptFunc* const kRunning = reinterpret_cast<ScriptFunc*>(16);
@@ -511,7 +537,10 @@ TEST_F(PlayServicesTest, TheLeaderEffectGaugeByMode) {
 TEST_F(PlayServicesTest, ThePartyActionModeFollowsTheFirstSpecialMember) {
   TickChar* leader = AddLeader();
   TickChar* second = AddMember(1, 1);
-  second->specialAction = 3;
+  Frame();
+  EXPECT_EQ(main.partyActionMode, 0) << "no member acts";
+  second->actionState = 101;  // a special skill's action
+  second->actionPhase = 1;
   Frame();
   EXPECT_EQ(main.partyActionMode, 2);
   EXPECT_EQ(second->actionTimer, 7.0f);
@@ -523,7 +552,8 @@ TEST_F(PlayServicesTest, ThePartyActionModeFollowsTheFirstSpecialMember) {
   main.gameSpeedTarget = 0.5f;
   PartyActionMode(game, main);
   EXPECT_EQ(main.partyActionMode, 0);
-  EXPECT_EQ(second->specialAction, 0);
+  EXPECT_EQ(second->actionState, -1);
+  EXPECT_EQ(second->actionPhase, 0);
   EXPECT_EQ(main.gameSpeedRequest[0], 0);
   EXPECT_EQ(main.gameSpeedTarget, 1.0f);
 }
