@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "actor/actor_services.h"
+#include "actor/game_state.h"
 #include "core/table/number.h"
 #include "platform/crt.h"
 #include "shell/game.h"
@@ -13,7 +13,7 @@
 namespace {
 
 constexpr uint8_t kKeyItemKind = 127;
-constexpr uint8_t kPickUpKind = 133;  // handed to the pick-up instead of counted
+constexpr uint8_t kPickUpKind = 133;  // used at once instead of counted
 
 // An item whose first attribute is of this kind makes a member speak when
 // gained, unless one of the state bits holds speech back.
@@ -162,7 +162,9 @@ int32_t GameMain::GainItem(int32_t id) {
       if (n > 0) PlayMemberVoice(speakers[crt::rand() % n], kItemVoiceKind);
     }
     if (r->kind == kPickUpKind) {
-      PickUpItem(id, 0);
+      // Used at once for the leader: its script is queued, whether the party
+      // holds the item or not, and nothing is kept.
+      UseItem(*this, id, nullptr);
     } else if (r->kind != 0) {
       const int32_t count = GetItemCount(id);
       if (count < GetItemMax(id)) itemCounts[id] = static_cast<int16_t>(count + 1);

@@ -11,6 +11,7 @@
 #include "platform/crt.h"
 #include "shell/preview_items.h"
 #include "tests/shell/work_area_fixture.h"
+#include "tests/support/script_fake.h"
 
 namespace {
 
@@ -92,6 +93,27 @@ TEST_F(ItemWorkTest, GainingRaisesTheCountUpToTheLimitAndMarksTheItem) {
   EXPECT_EQ(main.GetItemCount(1200), 1);
   EXPECT_EQ(main.IsItemSeen(40), 1);
   EXPECT_EQ(main.obtained.bytes[10], 0x01) << "item 40 is the first pair of byte 10";
+}
+
+// An item of kind 133 is not kept: gaining one uses it at once, queueing
+// its script for the leader whether the party holds it or not.
+TEST_F(ItemWorkTest, GainingAKind133ItemQueuesItsScript) {
+  ScriptFiles scripts;
+  ASSERT_GE(scripts.Add("item", {{"item_031", StatementBytes().End()}, {"map", StatementBytes().End()}}), 0);
+  main.scriptRequests.ClearEventQueue();
+  static const char kMap[] = "map";
+  SetItem(31, 133);
+  SetItem(32, 133).script = kMap;
+  SetItem(33, 133);  // no script of its own
+  EXPECT_EQ(main.GainItem(31), 0);
+  EXPECT_EQ(main.GainItem(32), 0);
+  EXPECT_EQ(main.GainItem(33), 0);
+  for (const int32_t id : {31, 32, 33}) EXPECT_EQ(main.GetItemCount(id), 0) << id;
+  const ScriptRequestQueue& q = main.scriptRequests;
+  ASSERT_EQ(q.writeIndex - q.readIndex, 2);
+  EXPECT_STREQ(q.texts[q.readIndex], "item:item_031");
+  EXPECT_STREQ(q.texts[q.readIndex + 1], "item:map");
+  main.scriptRequests.ClearEventQueue();
 }
 
 TEST_F(ItemWorkTest, IdsOutsideTheTableChangeNothing) {
