@@ -990,13 +990,30 @@ TEST_F(SampleRunTest, TheCampOpensFromPlayAndItsPartyMenuSwapsTheTwoMembers) {
   }
 }
 
+// Hit hooks that give every effect's hits a negative power before the game's
+// own hooks resolve them.
+constexpr float kNegativePower = -500.0f;
+EfxHitHook gameHitA = nullptr;
+EfxHitHook gameHitB = nullptr;
+int32_t NegativeHitA(float x, float y, float z, float radius, EfxSlot* slot, Vec4* hit) {
+  if (slot != nullptr && slot->object != nullptr) slot->object->hitInfo.valueA = kNegativePower;
+  return gameHitA(x, y, z, radius, slot, hit);
+}
+int32_t NegativeHitB(float x, float y, float z, float radius, EfxSlot* slot, Vec4* hit) {
+  if (slot != nullptr && slot->object != nullptr) slot->object->hitInfo.valueA = kNegativePower;
+  return gameHitB(x, y, z, radius, slot, hit);
+}
+
 // The sample's "fight_one_monster.input": smp01's monster ("slime", display
 // number 7) wakes on the new game's leader and runs its rule table: it
 // comes near and attacks by "ANI_ATK1", which starts the rule's cool-down
 // and chains into the retreat. The leader's attacks fell it once: the
 // defeated-monster counter (flag 528) goes up by one, coins drop, the
-// party gains experience, and it lies dead at the end.
+// party gains experience, and it lies dead at the end. With flag 546 and
+// tool 735 the leader's attack presses are refused and the monster lives;
+// hits of negative power make bare hits and leave every HP a number.
 TEST_F(SampleRunTest, TheLeaderFellsTheMonsterOfTheFirstSampleMap) {
+  enum class Run { Plain, Restricted, NegativePower };
   struct Frame {
     bool monster = false;
     bool engaged = false;        // woken and engaged with the leader
@@ -1007,50 +1024,91 @@ TEST_F(SampleRunTest, TheLeaderFellsTheMonsterOfTheFirstSampleMap) {
     uint32_t defeated = 0;  // flag 528
     float experience = 0.0f;
     int32_t coins = 0;  // dropped coin pieces, items 660 to 667
+    int32_t restricted = 0;
+    bool finite = true;  // every character's HP
   };
-  std::vector<Frame> frames;
-  int32_t sparkTexture = -1;  // the attack's effect found its texture through the effect list
-  At("FrameEnd", [&] {
-    const CGLOBAL& g = *GetGlobalObject();
-    GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
-    if (scene == nullptr || std::string(scene->mapRecord.name) != "smp01") return;
-    if (const EfxDef* spark = EfxFindDef(&g.game->efx, kSampleEfxIds[0])) sparkTexture = spark->textureSlot;
-    Frame f;
-    if (auto* m = dynamic_cast<CMonster*>(FindObjectByDisplayId(7))) {
-      f.monster = std::string(m->name) == "slime";
-      f.engaged = m->thinkState.alertState == kAlertEngaged;
-      f.attackCooling = m->work.mainCooldowns[1] > 0.0f;
-      f.chained = m->chainRule != nullptr;
-      f.hp = m->status.hp;
-      f.deathTimer = m->motion.deathTimer;
-    }
-    f.defeated = g.game->flags.words[528];
-    if (const CCharMgr* leader = g.game->controlledChar) f.experience = leader->status.experience;
-    for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i)
-      if (auto* piece = dynamic_cast<CDebris2D*>(GetArrangeObject(i)))
-        f.coins += piece->GetItemId() >= 660 && piece->GetItemId() <= 667 ? 1 : 0;
-    frames.push_back(f);
-  });
-  EXPECT_EQ(RunScript(Sample(kFightInput), 1200), 0);
-  SetQuitRequest(0);
+  const struct {
+    const char* what;
+    Run run;
+  } rows[] = {{"plain", Run::Plain}, {"restricted", Run::Restricted}, {"negative power", Run::NegativePower}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<Frame> frames;
+    int32_t sparkTexture = -1;  // the attack's effect found its texture through the effect list
+    At("FrameEnd", [&] {
+      const CGLOBAL& g = *GetGlobalObject();
+      GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
+      if (scene == nullptr || std::string(scene->mapRecord.name) != "smp01") return;
+      if (const EfxDef* spark = EfxFindDef(&g.game->efx, kSampleEfxIds[0])) sparkTexture = spark->textureSlot;
+      Frame f;
+      if (auto* m = dynamic_cast<CMonster*>(FindObjectByDisplayId(7))) {
+        f.monster = std::string(m->name) == "slime";
+        f.engaged = m->thinkState.alertState == kAlertEngaged;
+        f.attackCooling = m->work.mainCooldowns[1] > 0.0f;
+        f.chained = m->chainRule != nullptr;
+        f.hp = m->status.hp;
+        f.deathTimer = m->motion.deathTimer;
+      }
+      f.defeated = g.game->flags.words[528];
+      if (const CCharMgr* leader = g.game->controlledChar) f.experience = leader->status.experience;
+      for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
+        if (auto* piece = dynamic_cast<CDebris2D*>(GetArrangeObject(i)))
+          f.coins += piece->GetItemId() >= 660 && piece->GetItemId() <= 667 ? 1 : 0;
+        if (const CCharMgr* c = AsCharMgr(GetArrangeObject(i))) f.finite = f.finite && std::isfinite(c->status.hp);
+      }
+      f.restricted = scene->restrictedMode;
+      frames.push_back(f);
+      if (row.run == Run::Restricted) {
+        g.game->flags.words[546] = 1;
+        scene->heldItem = 735;
+      } else if (row.run == Run::NegativePower && g.game->efx.hooks.hit_test_a != &NegativeHitA) {
+        gameHitA = g.game->efx.hooks.hit_test_a;
+        gameHitB = g.game->efx.hooks.hit_test_b;
+        g.game->efx.hooks.hit_test_a = &NegativeHitA;
+        g.game->efx.hooks.hit_test_b = &NegativeHitB;
+      }
+    });
+    EXPECT_EQ(RunScript(Sample(kFightInput), 1200), 0);
+    SetQuitRequest(0);
 
-  ASSERT_FALSE(frames.empty());
-  for (size_t i = 0; i < frames.size(); ++i) ASSERT_TRUE(frames[i].monster) << "frame " << i;
-  const Frame& first = frames.front();
-  const Frame& last = frames.back();
-  EXPECT_GT(first.hp, 0.0f);
-  EXPECT_EQ(first.coins, 0);
-  const auto any = [&frames](auto test) { return std::any_of(frames.begin(), frames.end(), test); };
-  EXPECT_FALSE(first.engaged);
-  EXPECT_TRUE(any([](const Frame& f) { return f.engaged; })) << "the monster woke";
-  EXPECT_TRUE(any([](const Frame& f) { return f.attackCooling; })) << "its attack rule fired";
-  EXPECT_TRUE(any([](const Frame& f) { return f.chained; })) << "and chained into the retreat";
-  EXPECT_EQ(last.defeated, first.defeated + 1) << "felled once";
-  EXPECT_LE(last.hp, 0.0f);
-  EXPECT_GT(last.deathTimer, 0.0f) << "lies dead at the end";
-  EXPECT_GT(last.experience, first.experience);
-  EXPECT_TRUE(any([](const Frame& f) { return f.coins > 0; })) << "its money dropped";
-  EXPECT_GE(sparkTexture, 0);
+    ASSERT_FALSE(frames.empty());
+    for (size_t i = 0; i < frames.size(); ++i) ASSERT_TRUE(frames[i].monster) << "frame " << i;
+    const Frame& first = frames.front();
+    const Frame& last = frames.back();
+    const auto any = [&frames](auto test) { return std::any_of(frames.begin(), frames.end(), test); };
+    const auto all = [&frames](auto test) { return std::all_of(frames.begin() + 1, frames.end(), test); };
+    EXPECT_GT(first.hp, 0.0f);
+    EXPECT_EQ(first.coins, 0);
+    EXPECT_FALSE(first.engaged);
+    EXPECT_TRUE(any([](const Frame& f) { return f.engaged; })) << "the monster woke";
+    EXPECT_TRUE(all([](const Frame& f) { return f.finite; })) << "every HP is a number";
+    EXPECT_GE(sparkTexture, 0);
+    switch (row.run) {
+      case Run::Plain:
+        EXPECT_TRUE(any([](const Frame& f) { return f.attackCooling; })) << "its attack rule fired";
+        EXPECT_TRUE(any([](const Frame& f) { return f.chained; })) << "and chained into the retreat";
+        EXPECT_EQ(last.defeated, first.defeated + 1) << "felled once";
+        EXPECT_LE(last.hp, 0.0f);
+        EXPECT_GT(last.deathTimer, 0.0f) << "lies dead at the end";
+        EXPECT_GT(last.experience, first.experience);
+        EXPECT_TRUE(any([](const Frame& f) { return f.coins > 0; })) << "its money dropped";
+        EXPECT_FALSE(any([](const Frame& f) { return f.restricted != 0; }));
+        break;
+      case Run::Restricted:
+        EXPECT_TRUE(all([](const Frame& f) { return f.restricted == 1; })) << "set on every tick";
+        EXPECT_EQ(last.defeated, first.defeated) << "the leader's attacks were refused";
+        EXPECT_EQ(last.hp, first.hp);
+        break;
+      case Run::NegativePower: {
+        // The bare hit: the first one that lands takes a part of its HP.
+        const auto hit = std::find_if(frames.begin(), frames.end(), [&](const Frame& f) { return f.hp < first.hp; });
+        ASSERT_NE(hit, frames.end()) << "the hits landed";
+        EXPECT_GT(hit->hp, 0.0f);
+        break;
+      }
+    }
+  }
+  At("FrameEnd", [] {});
 }
 
 // The sample's "leader_moves.input": the new game's leader stands in
