@@ -24,6 +24,7 @@
 #include "shell/frame_step.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "shell/play_services.h"
 #include "shell/global.h"
 #include "shell/menu_words.h"
 #include "shell/paths.h"
@@ -320,6 +321,7 @@ void FreeGameMain(CGame* game) {
   GameMain* scene = game->gameMain;
   CGLOBAL* global = Global(game);
   scene->CloseMenuWindow();
+  CloseSceneMovies(*scene);
   for (MsgWindow& w : scene->messageWindows) {
     int32_t slot = w.texture;
     ReleaseTextureLater(global, slot);
