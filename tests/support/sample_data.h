@@ -153,7 +153,7 @@ inline constexpr char kCampOptionSaveInput[] = "camp_option_save.input";
 // of the two members, "Back" twice; the run then goes on to its frame limit.
 inline constexpr char kCampInput[] = "camp.input";
 inline constexpr int kCampJoinFirstPoll = 560;
-inline constexpr int kCampJoinLastPoll = 680;
+inline constexpr int kCampJoinLastPoll = 620;
 inline constexpr int kCampOpenPoll = 760;
 bool WriteSampleInput(const std::string& folder);
 // The slot dialog's picture of an empty slot "system/icon_new.png" and the
