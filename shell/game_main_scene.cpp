@@ -297,8 +297,13 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
   owner->RunEventQueue(0, 0);
 }
 
+// The monsters' think phases count from each game scene's start
+// (enemy/core/monster.cpp).
+void ResetMonsterCreationOrder();
+
 GameMain* CreateGameMain(CGame* game, int32_t testFlag, int32_t difficulty) {
   if (game == nullptr) return nullptr;
+  ResetMonsterCreationOrder();
   void* block = MemAlloc(GameMainBlockBytes(), "GameMain");
   if (block == nullptr) return nullptr;
   std::memset(block, 0, GameMainBlockBytes());
