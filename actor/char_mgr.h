@@ -816,6 +816,9 @@ public:
   int32_t typeWork[4]{};
   uint8_t faceLock = 0;  // non-zero while a forced face holds
   float savedDrawYaw = 0.0f;  // the facing a talk partner turns back to
+  // The node of its own model whose world position the camera leans toward
+  // when the character is the leader's lock-on partner; null: its position.
+  ModelNode* aimNode = nullptr;
   // Nodes the scripts set playing another clip, with the clip each played
   // before; "ResetNodeAnime" gives it back.
   struct NodeAnimeEntry {

@@ -246,8 +246,8 @@ bool ReadRecord(uint32_t tag, ArgData& arg, CGame* game, GameMain* scene, const 
       float far = 0.0f;
       if (!in.U32(ignored) || !in.F32(far)) return false;
       if (scene != nullptr) {
-        scene->camera.nearPlane = 0.5f;
-        scene->camera.farPlane = far;
+        scene->camera.current.nearZ = 0.5f;
+        scene->camera.current.farZ = far;
       }
       return true;
     }

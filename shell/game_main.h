@@ -1196,6 +1196,8 @@ public:
   float lastWorldPos[2]{};                      // the party's last place on the world map
   Mat44 pendingMapMatrix{};  // the next map's world matrix
   float mapScale = 1.0f;
+  // 10.0 on the scaled map, else 0: pulls the camera's tilt terms.
+  float scaledMapValue = 0.0f;
   float fogParams[3]{};
 
   // ---- action markers and target focus (actor/action_prompts.cpp,

@@ -17,6 +17,7 @@
 #include "menu/camp_menu.h"
 #include "menu/memory_battle.h"
 #include "model/model_node.h"
+#include "render/tex_mgr_y.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
@@ -26,6 +27,7 @@
 #include "ui/menu_window.h"
 #include "ui/window_tick.h"
 #include "core/memory/mem_alloc.h"
+#include "core/sys/str_format.h"
 #include "field/map_services.h"
 
 namespace {
@@ -551,15 +553,36 @@ void LeaderEffectGaugeStep(const CGame& game, GameMain& scene) {
   }
 }
 
+void CloseSceneMovie(CGame& game, SceneMoviePlayer& movie) {
+  if (movie.player != nullptr) {
+    Mmv3Close(movie.player);
+    MemFree(movie.player);
+    movie.player = nullptr;
+  }
+  if (movie.texture >= 0) {
+    // Renamed (after its own slot, so no other texture has the name) while
+    // its release waits: the next movie of the slot gets a texture of its
+    // own instead of this one, which the release would then take away.
+    if (game.texMgr != nullptr) {
+      char name[16];
+      StrFormat(name, "_mmvx%d", movie.texture);
+      game.texMgr->SetName(movie.texture, name);
+    }
+    if (game.global != nullptr) game.global->AtodeReleaseTexture(movie.texture);
+  }
+  movie.texture = -1;
+}
+
+void CloseSceneMovies(GameMain& scene) {
+  if (scene.game == nullptr) return;
+  for (SceneMoviePlayer& movie : scene.moviePlayers) CloseSceneMovie(*scene.game, movie);
+}
+
 void StepSceneMovies(CGame& game, GameMain& scene) {
   for (SceneMoviePlayer& movie : scene.moviePlayers) {
     if (movie.player == nullptr) continue;
     movie.phase ^= 1;
     if (movie.phase != 1 || movie.player->IsPlaying() != 0) continue;
-    Mmv3Close(movie.player);
-    MemFree(movie.player);
-    movie.player = nullptr;
-    if (game.global != nullptr) game.global->AtodeReleaseTexture(movie.texture);
-    movie.texture = -1;
+    CloseSceneMovie(game, movie);
   }
 }

@@ -103,3 +103,7 @@ void MashGaugeStep(CGame& game, GameMain& scene);
 void LeaderEffectGaugeStep(const CGame& game, GameMain& scene);
 // The two movie players of the field step.
 void StepSceneMovies(CGame& game, GameMain& scene);
+// Closes the movie's player and hands its texture to the deferred release.
+void CloseSceneMovie(CGame& game, SceneMoviePlayer& movie);
+// Both movies of the scene: a map change or the scene's end stops them.
+void CloseSceneMovies(GameMain& scene);

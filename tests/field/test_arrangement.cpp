@@ -101,8 +101,8 @@ TEST_F(ArrangementTest, RecordsFillTheMapRecordAndTheScene) {
   EXPECT_EQ(map.mapVectors[4].w, 1.0f);
   EXPECT_EQ(map.referenceB.x, 4.0f);
   EXPECT_EQ(map.referenceA.w, 1.0f);
-  EXPECT_EQ(main.camera.nearPlane, 0.5f);
-  EXPECT_EQ(main.camera.farPlane, 900.0f);
+  EXPECT_EQ(main.camera.current.nearZ, 0.5f);
+  EXPECT_EQ(main.camera.current.farZ, 900.0f);
   EXPECT_EQ(map.shadowStart, 16.0f) << "the shadow record's payload is not used";
   EXPECT_EQ(map.shadowEnd, 200.0f);
   EXPECT_EQ(main.camera.shadowEnd, 200.0f);

@@ -337,14 +337,26 @@ TEST_F(SampleRunTest, TheEncodedLogoPlaysBeforeTheTitle) {
 // slot 1 through the save worker, then the sample's "continue.input"
 // (Continue, slot 1, confirm) for a fixed number of frames. The slot dialog
 // showed the slot's thumbnail, the game scene starts with the image's play
-// time and flags, and no file of the slot changed.
+// time and flags, and no file of the slot changed. The leader was saved
+// standing in smp01's grass: the grass it is put back in is cut.
 TEST_F(SampleRunTest, ContinueGoesOnWithTheGameSavedInSlotOne) {
   const std::filesystem::path slot = dir_ / "OSTREL/Quilmarion/game/slot0001";
   std::map<std::string, SavedFile> before;
   int32_t saved = 0;
   At("LoadBlackAndWhite", [&] {
     // The save folder and the dialog's host are in place by now.
-    std::vector<uint8_t> image = MakeGameImage(123456, 1000, 4242, false, "map/smp02/smp02.arg");
+    std::vector<uint8_t> image = MakeGameImage(123456, 1000, 4242, false, "map/smp01/smp01.arg");
+    const auto put = [&image](uint32_t at, uint32_t word) {
+      for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(word >> (8 * i));
+    };
+    put(4164, 2);  // member 0 leads
+    for (uint32_t s = 0; s < 4; ++s) put(4204 + 4 * s, s == 0 ? 0u : 0xFFFFFFFFu);
+    const float at[4] = {4.0f, -4.0f, 0.0f, 1.0f};  // in the grass
+    for (uint32_t k = 0; k < 4; ++k) {
+      uint32_t bits = 0;
+      std::memcpy(&bits, &at[k], 4);
+      put(4100 + 4 * k, bits);
+    }
     std::vector<uint8_t> rgb(256 * 144 * 3, 0x40);
     std::vector<uint8_t> png(147456);
     PngWriter writer;
@@ -359,6 +371,7 @@ TEST_F(SampleRunTest, ContinueGoesOnWithTheGameSavedInSlotOne) {
     uint32_t flag = 0;
     std::string map;
     int32_t frame = -1;
+    int32_t grass = -1;  // live props of the solid (grass) group
   };
   Restored restored;
   const auto note_restored = [&restored] {
@@ -368,6 +381,13 @@ TEST_F(SampleRunTest, ContinueGoesOnWithTheGameSavedInSlotOne) {
     restored = {scene->playTimeTicks, g.game->flags.words[1000],
                 std::string(scene->mapRecord.name, strnlen(scene->mapRecord.name, sizeof scene->mapRecord.name)),
                 g.kernel.display_frames};
+    for (uint32_t i = 0; i < GroupObjPool.count; ++i) {
+      const auto* group = static_cast<const GroupObj*>(GroupObjPool.items[i]);
+      if (group->mode != 1 || group->solid == 0) continue;
+      restored.grass = 0;
+      for (int32_t p = 0; p < group->partCount; ++p)
+        for (int32_t n = 0; n < group->parts[p].instanceCount; ++n) restored.grass += group->parts[p].instances[n].alive;
+    }
   };
   // What each frame recorded, from where the frame before left each cue.
   int32_t marks[2] = {-1, -1};
@@ -401,7 +421,9 @@ TEST_F(SampleRunTest, ContinueGoesOnWithTheGameSavedInSlotOne) {
   EXPECT_TRUE(playing);
   EXPECT_GE(restored.play_time, 123456u) << "the read save";
   EXPECT_LT(restored.play_time, 123456u + 30u) << "counted on from the save";
-  EXPECT_EQ(restored.map, "smp02") << "the saved map is loaded";
+  EXPECT_EQ(restored.map, "smp01") << "the saved map is loaded";
+  EXPECT_GE(restored.grass, 0) << "smp01's grass is there";
+  EXPECT_LT(restored.grass, 9) << "the leader put back in the grass cut some";
   EXPECT_EQ(restored.flag, 4242u);
   EXPECT_LT(restored.frame, 140) << "well before the run's end";
   EXPECT_EQ(SavedFiles(slot), before);
@@ -844,6 +866,10 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
     std::vector<int32_t> groupInstances;  // the live instances of each group object
     int32_t lights = 0;
     std::vector<std::string> placed;  // the names of display numbers 1, 2, 3 ... up to the first gap
+    int32_t popGroups = 0;
+    int32_t popsInPlay = 0;  // pop monsters placed on the map (not parked far away)
+    int32_t popAliveLimit = 0;
+    bool probe = false;  // the texture made while smp01 was shown is there
   };
   std::vector<Frame> frames;
   VertexConstantReader reader;
@@ -884,6 +910,17 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
       f.groupInstances.push_back(live);
     }
     for (int32_t id = 1; const CArrangeBase* o = FindObjectByDisplayId(id); ++id) f.placed.emplace_back(o->name);
+    // A texture made while smp01 is shown and marked for no level, as a
+    // script's picture is: the change to smp02 releases it.
+    if (f.map == "smp01" && g.tex_mgr.FindByName("probe") < 0 && frames.size() == 5)
+      GetGlobalObject()->tex_mgr.Create("probe", 4, 4, nullptr, nullptr, 0, 0);
+    f.probe = g.tex_mgr.FindByName("probe") >= 0;
+    f.popGroups = scene->pops.groupCount;
+    f.popAliveLimit = scene->pops.aliveLimit[0];
+    for (int32_t p = 0; p < scene->pops.groupCount; ++p)
+      for (int32_t k = 0; k < scene->pops.groups[p].size; ++k)
+        if (const CCharMgr* c = scene->pops.groups[p].characters[k]; c != nullptr && c->motion.position.x > -20000.0f)
+          ++f.popsInPlay;
     drawnMap = f.map;
     frames.push_back(f);
     mark();
@@ -927,6 +964,22 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
   }
   // Placed at smp02's entry 0, at the origin, less than two units away.
   EXPECT_LT(std::hypot(frames[arrived].at.x, frames[arrived].at.y), 2.0f);
+  EXPECT_TRUE(frames[arrived - 1].probe) << "made on smp01";
+  EXPECT_FALSE(frames[arrived].probe) << "a new map releases every texture no level keeps";
+  // "UP" is still held: the leader goes on north from the entry.
+  ASSERT_LT(arrived + 30, frames.size());
+  for (size_t i = arrived + 1; i <= arrived + 30; ++i)
+    EXPECT_GE(frames[i].at.y, frames[i - 1].at.y) << "north, as the key says, frame " << i;
+  EXPECT_GT(frames[arrived + 30].at.y, frames[arrived].at.y + 0.5f);
+  // smp02 gives no pop limits of its own: its slimes pop with the default
+  // ones, one in play within a spawn pass or two of the arrival.
+  EXPECT_EQ(frames[arrived].popGroups, 1);
+  EXPECT_EQ(frames[arrived].popAliveLimit, 4);
+  size_t popped = arrived;
+  while (popped < frames.size() && frames[popped].popsInPlay == 0) ++popped;
+  ASSERT_LT(popped, frames.size()) << "a random monster popped on smp02";
+  EXPECT_LT(popped, arrived + 90);
+  for (size_t i = 0; i < arrived; ++i) EXPECT_EQ(frames[i].popsInPlay, 0) << "smp01 has no pops, frame " << i;
   EXPECT_EQ(after, WithTheFont(before)) << "no block of play left after the shut-down";
 }
 

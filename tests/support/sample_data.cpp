@@ -970,6 +970,7 @@ struct SampleObjects {
   std::vector<std::string> motionScripts;  // the definition files its characters bind
   std::vector<std::string> propGroups;
   std::vector<ArbObject> list;
+  std::vector<ArbPopEntry> pops;  // after the objects, whose kinds they take
 };
 
 // A room of the sample maps: a floor over x -6..6 and y -6..18 with walls on
@@ -1014,6 +1015,7 @@ std::vector<uint8_t> SampleArrangement(const std::string& name, uint32_t number,
   if (!objects.motionScripts.empty()) arb.MotionScripts(objects.motionScripts);
   if (!objects.propGroups.empty()) arb.PropGroups(objects.propGroups);
   if (!objects.list.empty()) arb.PointLights(0x808080).Objects(objects.list);
+  if (!objects.pops.empty()) arb.PopEntries(objects.pops);
   arb.Arrival("system:" + name).End();
   return arb.Bytes();
 }
@@ -1048,11 +1050,25 @@ SampleObjects FirstMapObjects() {
 }
 
 // smp02's event box across the way north of the arrival, short of the
-// pillar: the second member joins the party there.
+// pillar: the second member joins the party there. Random monsters of the
+// slime's kind pop near the party (one at a time, every spawn pass), with
+// the limits a map without its own gets; a slime stands in the far corner.
 SampleObjects SecondMapObjects() {
   SampleObjects o;
+  o.motionScripts = {"chr/e0101.mtd"};
   o.list.push_back(ArbEntry(0x100).S(0, "join").S(1, "CEventBox").F(2, -5).F(3, 3).F(4, -1).F(5, 5).F(6, 7)
                        .F(7, 3).I(8, 0).S(9, "system:smp02join"));
+  o.list.push_back(ArbEntry(0x04).S(0, "slime").S(2, "e0101").F(4, kSampleCornerMonsterAt[0])
+                       .F(5, kSampleCornerMonsterAt[1]).F(6, 0).F(7, 180).S(9, "e0101:e0101"));
+  ArbPopEntry pop;
+  pop.names[0] = "e0101";
+  pop.names[2] = "e0101";
+  for (int32_t phase = 0; phase < 4; ++phase) {
+    pop.words[2 + 2 * phase] = 1;     // one alive at once
+    pop.words[3 + 2 * phase] = 1000;  // per mille: every pass
+  }
+  pop.words[10] = 300;  // ticks before a fallen one may pop again
+  o.pops = {pop};
   return o;
 }
 
@@ -1077,8 +1093,10 @@ bool WriteSampleMaps(const std::string& folder) {
   MapNodeSpec sign = MapNode("sign", 0);
   sign.texture = "smp_pillar";
   sign.triangles = StepFaces(5, 16, 6, 17, 0, 1);
-  // smp02: the party arrives at entry 0; a pillar stands north of it.
-  EntrySpec arrive{.name = "arrive"};
+  // smp02: the party arrives at entry 0, which faces north (an arrival
+  // walks out along the entry's angle turned half round); a pillar stands
+  // north of it.
+  EntrySpec arrive{.name = "arrive", .angle = 3.14159265f};
   MapNodeSpec pillar = MapNode("pillar", 0);
   pillar.texture = "smp_pillar";
   pillar.triangles = StepFaces(-1, 8, 1, 10, 0, 3);
