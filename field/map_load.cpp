@@ -18,6 +18,7 @@
 #include "field/group_obj.h"
 #include "field/map_model.h"
 #include "field/map_release.h"
+#include "shell/bad_data_stop.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/paths.h"
@@ -291,8 +292,12 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
   s.pointLights.Clear();
   if (g.global != nullptr) g.global->AtodeFlush(1);
 
-  // 15. The arrangement makes (or refreshes) everything of the map.
-  LoadArg(s.argData, langPath, &g);
+  // 15. The arrangement makes (or refreshes) everything of the map; there is
+  // no map without it.
+  if (LoadArg(s.argData, langPath, &g) == 0) {
+    StopMapChange(s, langPath);
+    return;
+  }
 
   // 16, 17.
   ResetMapCamera(s);

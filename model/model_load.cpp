@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/file/bad_data.h"
 #include "core/file/file_cache.h"
 #include "core/file/paths.h"
 #include "core/file/safe_file.h"
@@ -265,6 +266,11 @@ bool ModelFileSource::Open(const char* name, bool loadIntoMemory, const char* ta
   CopyCut(path_, GetGraphicsHost().GetEnginePaths().JoinObjDir(lowered));
 
   if (file_.Open(path_, "rb") == 0) return false;
+  if (file_.GetSize() == 0) {
+    ReportBadData(path_, "is empty");
+    Close();
+    return false;
+  }
   if (!loadIntoMemory || file_.IsInMemory() != 0) return true;
   // Whole into memory, unless the file would take more than the arena's
   // largest free block or a third of its free bytes.
@@ -306,6 +312,7 @@ int CNL_OnMem(ModelNode* node, const char* name, int32_t, uint32_t meshFlags, in
   textures.count = 0;
   const int result =
       ReadIt3Model(node, &source.File(), meshFlags, bufferOption, textureOption1, textureOption2);
+  if (result == 0) ReportBadData(source.Path(), "cannot be read as a model (damaged, cut short or too large)");
   FreeChildNames(node);
   source.Close();
   LoadModelTextures(node, 0);

@@ -13,6 +13,7 @@
 #include "platform/file.h"
 #include "platform/launcher/launcher.h"
 #include "shell/achieve.h"
+#include "shell/bad_data_stop.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
 #include "shell/global.h"
@@ -143,5 +144,5 @@ int WinMain(void* instance, void* /*previous_instance*/, const char* command_lin
   TraceStartupStep("GameRun");
   global->GameRun();
   ShutDownAchievements();
-  return 0;
+  return BadDataExitCode();
 }
