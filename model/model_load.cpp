@@ -266,11 +266,6 @@ bool ModelFileSource::Open(const char* name, bool loadIntoMemory, const char* ta
   CopyCut(path_, GetGraphicsHost().GetEnginePaths().JoinObjDir(lowered));
 
   if (file_.Open(path_, "rb") == 0) return false;
-  if (file_.GetSize() == 0) {
-    ReportBadData(path_, "is empty");
-    Close();
-    return false;
-  }
   if (!loadIntoMemory || file_.IsInMemory() != 0) return true;
   // Whole into memory, unless the file would take more than the arena's
   // largest free block or a third of its free bytes.
@@ -307,6 +302,7 @@ int CNL_OnMem(ModelNode* node, const char* name, int32_t, uint32_t meshFlags, in
   ReleaseModel(node, 0);
   ModelFileSource source;
   if (!source.Open(name, loadIntoMemory != 0, "CNL_OnMem")) return 0;
+  if (source.File().GetSize() == 0) ReportBadData(source.Path(), "is empty");
 
   LoadedTextureList& textures = GetLoadedTextureList();
   textures.count = 0;

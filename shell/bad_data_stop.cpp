@@ -4,9 +4,11 @@
 
 #include "core/file/bad_data.h"
 #include "core/file/paths.h"
+#include "core/file/safe_file.h"
 #include "core/sys/error_box.h"
 #include "core/sys/str_format.h"
 #include "platform/backend.h"
+#include "platform/file.h"
 #include "shell/frame_step.h"
 #include "shell/game_main.h"
 
@@ -22,8 +24,14 @@ void SayUnlessSaid(const char* path) {
 
 }  // namespace
 
+void StartBadDataRun() {
+  ForgetBadData();
+  g_refused[0] = '\0';
+  g_exit_code = 0;
+}
+
 void NoteStartFile(const char* path, bool loaded) {
-  if (path == nullptr) return;
+  if (path == nullptr || (!loaded && GetFileSize(path) == 0 && !platform::FileExists(path))) return;
   // A file read only in part counts as refused: the game needs all of it.
   char line[8];
   if (loaded && !BadDataLine(path, line, sizeof line)) return;

@@ -12,9 +12,13 @@ class GameMain;
 
 constexpr int32_t kBadDataExitCode = 3;
 
+// A run starts with no file refused, nothing said and no exit code of its own.
+void StartBadDataRun();
+
 // Notes the outcome of loading one of the files a game cannot start without.
-// One its reader refused or said a fault of (core/file/bad_data.h) counts
-// as refused; one refused without a word is said as "cannot be read".
+// One that is there but its reader refused or said a fault of
+// (core/file/bad_data.h) counts as refused; one refused without a word is
+// said as "cannot be read". One that is not there at all is left alone.
 void NoteStartFile(const char* path, bool loaded);
 // The first file noted as refused, or null.
 const char* RefusedStartFile();

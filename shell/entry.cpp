@@ -79,6 +79,7 @@ void EndBeforeTheGame() {
 int WinMain(void* instance, void* /*previous_instance*/, const char* command_line, int /*show_command*/) {
   // What the run says names frame 0 until the frame loop starts.
   SetRunLogFrame(0);
+  StartBadDataRun();
   TraceStartupStep("SteamAPI_Init");
   char save_folder[kSaveFolderBytes];
   if (!platform::achievements::Init(GetSaveFolder(save_folder, sizeof(save_folder)))) return 0;

@@ -35,6 +35,11 @@ void ReportBadDataArgs(const char* path, const char* format, const FormatArg* ar
   DebugPrint("%s", static_cast<const char*>(shown));
 }
 
+void ForgetBadData() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  Said().clear();
+}
+
 bool BadDataLine(const char* path, char* out, size_t size) {
   if (size == 0) return false;
   out[0] = '\0';

@@ -21,6 +21,9 @@ void ReportBadData(const char* path, const char* format, A... args) {
   ReportBadDataArgs(path, format, list, sizeof...(A));
 }
 
+// A run starts with nothing said.
+void ForgetBadData();
+
 // "<path>: <what is wrong>" as said for the file, into out (size bytes,
 // terminated); false and "" when nothing was said of it this run.
 bool BadDataLine(const char* path, char* out, size_t size);

@@ -5,8 +5,9 @@
 # sanitized build fails a run on any leak), and:
 #   EXPECT=stop  with 3, its error output naming the file
 #   EXPECT=said  with 0 at the frame limit, its error output naming the file
-#   EXPECT=plays with 0 at the frame limit (the bytes damaged are none the
-#                game reads)
+#   EXPECT=plays with 0 at the frame limit, the file named or not
+#   EXPECT=title in a window (SDL's offscreen video), 0 at the frame limit,
+#                the file named and the title scene started again after it
 #   cmake -DDATA=<written sample data> -DDAMAGE=<damage_file> -DPROGRAM=<quilmarion>
 #         -DWORK=<folder> -DFILE=<path in the data> -DWAY=<way> -DEXPECT=<outcome>
 #         -DFRAMES=<n> -P run_damaged_data.cmake
@@ -36,9 +37,16 @@ execute_process(COMMAND "${DAMAGE}" "${WORK}/data/${FILE}" "${WAY}" RESULT_VARIA
 if(NOT damaged EQUAL 0)
   message(FATAL_ERROR "${FILE} could not be damaged")
 endif()
+set(window)
+set(switches --headless)
+if(EXPECT STREQUAL "title")
+  set(window SDL_VIDEODRIVER=offscreen KESTROVA_WINDOW=sdl2 KESTROVA_GPU=headless KESTROVA_INPUT=headless
+             KESTROVA_AUDIO=headless)
+  set(switches --verbose)
+endif()
 execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${WORK}" KESTROVA_MOVIE=ffmpeg
-          "${PROGRAM}" --headless --data "${WORK}/data" --input "${WORK}/data/walk.input" --frames ${FRAMES} nlc
+  COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${WORK}" KESTROVA_MOVIE=ffmpeg ${window}
+          "${PROGRAM}" ${switches} --data "${WORK}/data" --input "${WORK}/data/walk.input" --frames ${FRAMES} nlc
   RESULT_VARIABLE result
   OUTPUT_QUIET
   ERROR_VARIABLE errors
@@ -52,5 +60,14 @@ elseif(NOT result EQUAL 0 OR NOT errors MATCHES "quit after --frames ${FRAMES}")
   message(FATAL_ERROR "${FILE} ${WAY}: the run ended with ${result}, not 0 at the frame limit: ${errors}")
 elseif(EXPECT STREQUAL "said" AND named EQUAL -1)
   message(FATAL_ERROR "${FILE} ${WAY}: no line names the file: ${errors}")
+elseif(EXPECT STREQUAL "title")
+  set(title -1)
+  if(NOT named EQUAL -1)
+    string(SUBSTRING "${errors}" ${named} -1 after)
+    string(FIND "${after}" ": scene title\n" title)
+  endif()
+  if(title EQUAL -1)
+    message(FATAL_ERROR "${FILE} ${WAY}: the run did not name the file and go back to the title: ${errors}")
+  endif()
 endif()
 file(REMOVE_RECURSE "${WORK}")
