@@ -20,6 +20,7 @@
 #include "field/map_release.h"
 #include "model/model_tree.h"
 #include "render/tex_mgr_y.h"
+#include "shell/bad_data_stop.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/paths.h"
@@ -336,8 +337,12 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
     s.pops.tickCounter = kPopCycleStart;
   }
 
-  // 15. The arrangement makes (or refreshes) everything of the map.
-  LoadArg(s.argData, langPath, &g);
+  // 15. The arrangement makes (or refreshes) everything of the map; there is
+  // no map without it.
+  if (LoadArg(s.argData, langPath, &g) == 0) {
+    StopMapChange(s, langPath);
+    return;
+  }
 
   // 16, 17. The camera's reset keeps the clip planes the arrangement gave.
   const float mapNear = s.camera.current.nearZ, mapFar = s.camera.current.farZ;

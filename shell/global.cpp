@@ -28,6 +28,7 @@
 #include "platform/os.h"
 #include "platform/timer/timer.h"
 #include "render/text_encoding.h"
+#include "shell/bad_data_stop.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
@@ -130,6 +131,8 @@ void LogQuit(int32_t frames, int32_t frame_limit, bool window_closed) {
   char why[64];
   if (window_closed) {
     StrFormat(why, "because the window was closed");
+  } else if (BadDataExitCode() != 0) {
+    StrFormat(why, "on bad data");
   } else if (frames == frame_limit) {
     StrFormat(why, "after --frames %d", frame_limit);
   } else {
@@ -297,8 +300,13 @@ int CGLOBAL::GameRun() {
   }
 
   TraceStartupStep("Font2Init");
-  Font2Init(&font, &kernel, kGlyphCacheCells, ring.MakeLangPath("system/font.itf"),
-            ring.MakeDataPath("system/fontdat/sjisutf8.dat"), ring.MakeDataPath("system/fontdat/utf8sjis.dat"));
+  {
+    char font_path[kPathChars];
+    StrCopyTrunc(font_path, ring.MakeLangPath("system/font.itf"), sizeof(font_path));
+    Font2Init(&font, &kernel, kGlyphCacheCells, font_path, ring.MakeDataPath("system/fontdat/sjisutf8.dat"),
+              ring.MakeDataPath("system/fontdat/utf8sjis.dat"));
+    NoteStartFile(font_path, font.font_data != nullptr);
+  }
   Font2SetSize(&font, 0);
 
   TraceStartupStep("InitTextRenderer");

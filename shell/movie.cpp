@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/file/bad_data.h"
 #include "core/file/safe_file.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/str_format.h"
@@ -9,6 +10,7 @@
 #include "graphics/cue/gpu_release.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
+#include "platform/file.h"
 #include "render/vertex2d.h"
 #include "shell/display.h"
 #include "shell/game.h"
@@ -95,6 +97,7 @@ int32_t CGLOBAL::PlayMovie(const char* name, int32_t, uint32_t options) {
   char path[kPathChars];
   StrFormat(relative, "movie/%s.wmv", static_cast<const char*>(base));
   StrCopyTrunc(path, ring.MakeDataPath(relative), sizeof(path));
+  if (!FileHasBytes(path) && platform::FileExists(path)) ReportBadData(path, "is empty");
   if (!FileHasBytes(path)) StrCopyTrunc(path, ring.MakeLangPath(relative), sizeof(path));
   if (!FileHasBytes(path)) {
     StrFormat(relative, "movie/%s.mpg", static_cast<const char*>(base));

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "platform/audio/audio.h"
 #include "sound/sound_file.h"
@@ -52,6 +53,7 @@ private:
   platform::audio::WaveFormat format_;
   int32_t bytes_per_frame_ = 0;
   int32_t total_bytes_ = 0;
+  std::string name_;  // named when the stream turns out damaged
 };
 
 enum class SoundKind : int32_t { None, Wav, Ogg };

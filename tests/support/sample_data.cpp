@@ -90,15 +90,15 @@ std::vector<uint8_t> RippleRing() {
   return Itp32(kSide, kSide, pixels);
 }
 
-// 16 x 16: a soft white dot, opaque in the middle and clear at the edge,
-// for the rain, snow and spore particles.
+// 32 x 32 (the smallest side of such a file): a soft white dot, opaque in
+// the middle and clear at the edge, for the rain, snow and spore particles.
 std::vector<uint8_t> WeatherDot() {
-  constexpr int kSide = 16;
+  constexpr int kSide = 32;
   std::vector<Rgba> pixels(kSide * kSide, Rgba{255, 255, 255, 0});
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
       const int dx = 2 * x + 1 - kSide, dy = 2 * y + 1 - kSide;
-      const int d2 = dx * dx + dy * dy;  // in half texels, at most 450
+      const int d2 = (dx * dx + dy * dy) / 4;  // in texels squared
       pixels[static_cast<size_t>(y * kSide + x)].a = static_cast<uint8_t>(d2 >= 256 ? 0 : 255 - d2);
     }
   return Itp32(kSide, kSide, pixels);
