@@ -1304,7 +1304,6 @@ public:
 
   // ---- draw passes (shell/update_passes.cpp, shell/game_draw.cpp) ----
   int32_t drawingCharacters = 0;  // 1 while the character pass draws
-  int32_t drawMark = 0;           // 1 while the scene's models draw lit
   int32_t minimapMark = 0;        // 1 while the minimap model draws
   int32_t exploredImageSlot = -1;  // the explored-area image uploaded this frame
   int32_t headPopupFrames = 0;     // counts down while the head popups animate

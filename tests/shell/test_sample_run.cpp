@@ -194,7 +194,8 @@ TEST_F(SampleRunTest, QuitsFromTheTitleMenuWithNothingLeft) {
     // The scene targets follow the settings file's anti-aliasing setting.
     const SceneTargets& t = g.game->sceneTargets;
     targets_made = t.scene != nullptr && t.final != nullptr && t.lumi[2] != nullptr && t.shadow != nullptr &&
-                   (t.msaaFix != nullptr) == IsMsaaOn() && t.sceneWidth == GetScreenWidth() * SuperSampleFactor;
+                   (t.msaaFix != nullptr) == (IsMsaaOn() && g.kernel.msaa_count > 1) &&
+                   t.sceneWidth == GetScreenWidth() * SuperSampleFactor;
     // The plain black and white pictures loaded from the data folder.
     system_pictures = g.system_textures[kTexBlack] >= 0 && g.system_textures[kTexWhite] >= 0;
     // The diary tables, the monster's code evaluated through their
@@ -1267,7 +1268,7 @@ TEST_F(SampleRunTest, TheNewGamesCharactersRunTheirKindsScripts) {
   const struct {
     const char* who;
     bool flag;  // a model whose node carries the act flag
-  } rows[] = {{"leader", false}, {"slime", true}};
+  } rows[] = {{"leader", true}, {"slime", true}, {"walker", true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.who);
     const Seen& s = seen[row.who];
