@@ -144,6 +144,7 @@ TEST_F(UseItemTest, UsingAnItemMarksTheMembersRunsItsScriptAndConsumesOne) {
 }
 
 TEST_F(UseItemTest, BackReturnsToTheListOnTheSameItemAndThenCloses) {
+  const uint32_t pooled = WindowPoolCount();
   CKrQuiItemMenuTop* menu = OpenItems();
   ASSERT_NE(menu, nullptr);
   CKrQuiUseItemMenu* page = menu->usePage;
@@ -163,6 +164,7 @@ TEST_F(UseItemTest, BackReturnsToTheListOnTheSameItemAndThenCloses) {
   Tick(12);
   EXPECT_EQ(Current(), nullptr);
   EXPECT_EQ(SoundIds(), (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(TickUntilPoolHolds(pooled), pooled) << "the menu goes with its item list" << Dump();
 }
 
 TEST_F(UseItemTest, TheLastTonicLeavesTheListAndAFallenUserIsRefused) {

@@ -832,6 +832,7 @@ TEST_F(MemoryTest, TheBackdropGoesToTheDeferredReleaseWithTheWindow) {
 }
 
 TEST_F(MemoryTest, TheExitButtonTakesATapAndBackToTheCamp) {
+  const uint32_t pooled = WindowPoolCount();
   CKrQuiMemoryMenu* g = OpenGallery();
   ASSERT_NE(g, nullptr);
   CKrQuiWindowBase* exit = g->FindByName("EXITBTN", 0);
@@ -847,4 +848,7 @@ TEST_F(MemoryTest, TheExitButtonTakesATapAndBackToTheCamp) {
   EXPECT_EQ(SoundIds(), (std::vector<int32_t>{1}));
   EXPECT_EQ(CampFocusMemoryRequest, 0) << "the camp opened and took its focus request";
   EXPECT_NE(dynamic_cast<CKrQuiCampMenu*>(Current()), nullptr);
+  // The gallery is gone with its lists, and the camp too once closed.
+  main.CloseMenuWindow();
+  EXPECT_EQ(TickUntilPoolHolds(pooled), pooled) << Dump();
 }

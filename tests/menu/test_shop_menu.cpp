@@ -91,6 +91,7 @@ TEST_F(ShopMenuTest, DecidingAServiceOpensItsScreenAndClosingItRefreshesTheTopMe
   Shops({{5, kShopBuy | kShopSell, {{10}}}}, 5);
   CKrQuiShopTopMenu* menu = OpenTop();
   ASSERT_NE(menu, nullptr);
+  const uint32_t pooled = WindowPoolCount();
   ClearLogs();
   Tap(Button(menu, 0)->TouchRegionId());
   Tick(8);
@@ -102,6 +103,7 @@ TEST_F(ShopMenuTest, DecidingAServiceOpensItsScreenAndClosingItRefreshesTheTopMe
   Tick(8);
   EXPECT_EQ(Current(), menu);
   EXPECT_NE(menu->visible, 0);
+  EXPECT_EQ(TickUntilPoolHolds(pooled), pooled) << "the screen goes with its item list" << Dump();
   Tap(Button(menu, 7)->TouchRegionId());
   Tick();
   EXPECT_EQ(menu->currentService, Button(menu, 7)) << "the touched service's preview";
