@@ -30,6 +30,9 @@
 #include "tests/support/arena_squeeze.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/save_image_layout.h"
+#include "tests/support/window_params.h"
+#include "tests/support/window_pool_scope.h"
+#include "ui/menu_window.h"
 
 namespace {
 
@@ -658,6 +661,8 @@ TEST_F(SaveSnapshotTest, APartyAllDownKeepsItsLeaderUp) {
 // Leaving a memory battle (source 2 with its flag 521 saved set) goes back
 // to the memory gallery's menu; a window that cannot be made leaves none.
 TEST_F(SaveSnapshotTest, LeavingAMemoryBattleReturnsToItsMenu) {
+  WindowPoolScope windows(&game);
+  ScopedPlainMenus plainMenus;
   struct Case {
     int32_t source;
     uint32_t memoryBattle;  // flag 521 in the image
@@ -675,8 +680,20 @@ TEST_F(SaveSnapshotTest, LeavingAMemoryBattleReturnsToItsMenu) {
     main.menuOpen = 0;
     ASSERT_EQ(main.ChangeMap(c.source), 1);
     EXPECT_EQ(main.menuOpen, c.menuOpen) << c.source << " " << c.memoryBattle;
-    EXPECT_EQ(main.window, nullptr) << "no menu table here";
+    const auto* window = static_cast<const CKrQuiWindowBase*>(main.window);
+    EXPECT_STREQ(window != nullptr ? window->params.name : "", c.menuOpen != 0 ? "MEMORYMENU" : "");
+    main.CloseMenuWindow();
+    main.windowKind = 0;
   }
+  // Without the gallery's block nothing opens and play is not held.
+  SetMenuBlockMaker(nullptr, nullptr);
+  std::memset(main.memoryBattleBlock, 0, kBlock);
+  StoreLe32(main.memoryBattleBlock, 0x900);
+  StoreLe32(main.memoryBattleBlock + 4452 + 4 * 521, 1);
+  main.menuOpen = 0;
+  ASSERT_EQ(main.ChangeMap(2), 1);
+  EXPECT_EQ(main.menuOpen, 0);
+  EXPECT_EQ(main.window, nullptr);
 }
 
 // The party comes back as saved, whatever it is when the save is loaded:
