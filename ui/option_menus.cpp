@@ -245,12 +245,14 @@ void CKrQuiSoundOptionMenu::ApplyState(CKrQuiTextState* state) {
     return;
   }
   if (wanted == current) return;
-  if (DifficultyConfirmedWord == 0) {
+  // Asked once a game: the confirmation lasts with the game and its saves.
+  GameMain* scene = game->gameMain;
+  if (scene == nullptr || scene->difficultyConfirmed == 0) {
     if (Ask(kDifficultyQuestionText, 0, 0) == 0) {
       state->stateCurrent = current - 1;
       return;
     }
-    DifficultyConfirmedWord = 1;
+    if (scene != nullptr) scene->difficultyConfirmed = 1;
   }
   SetDifficulty(wanted);
 }

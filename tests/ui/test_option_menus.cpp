@@ -75,7 +75,7 @@ TEST_F(SoundOptionTest, DifficultyTwoOffersOneAndTwoAndAsksOnlyUntilConfirmed) {
     ClearLogs();
     Tick(8);
   }
-  EXPECT_EQ(DifficultyConfirmedWord, 1);
+  EXPECT_EQ(main.difficultyConfirmed, 1) << "kept with the game";
 }
 
 TEST_F(SoundOptionTest, ALockedDifficultyIsRefusedWithItsNotice) {
