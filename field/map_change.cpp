@@ -219,8 +219,7 @@ int32_t GameMain::ChangeMap(int32_t source) {
   // A reloaded scene starts outside the game over.
   gameOverState = 0;
   if (g.flags.words[kFlagMemoryBattle] != 0 && source == 2) {
-    OpenMenuWindow("MEMORYMENU", 0.0f, 0.0f, 0, nullptr, 0);
-    menuOpen = 2;
+    if (OpenMenuWindow("MEMORYMENU", 0.0f, 0.0f, 0, nullptr, 0) != nullptr) menuOpen = 2;
   }
   return 1;
 }

@@ -1423,6 +1423,13 @@ public:
   int32_t extraPartySlots[4] = {};
   // Set with the held item by the item pick-up.
   uint16_t heldItemFlag = 0;
+  // Menu words that last for the whole game and travel in its saves: set
+  // once the player has confirmed a change of difficulty (the sound options
+  // ask only before the first), the item menu's last used item (-1 none)
+  // and its magic-item cursor (0..7). A new game starts them afresh.
+  int32_t difficultyConfirmed = 0;
+  int32_t itemMenuLastItem = -1;
+  int32_t itemMenuMagicCursor = 0;
   // At 1 gathering points turn up rare items more often.
   int32_t rareFindBoost = 0;
   // The world map's and the warps' state before the last world-map place

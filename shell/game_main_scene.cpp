@@ -493,7 +493,7 @@ void CGame::OpenFieldMenu(int32_t quiet) {
     CaptureMenuBack(1, 0);
   }
   const bool system = storyLock == 0 && (systemMenu[0] != 0 || systemMenu[1] != 0);
-  scene->OpenMenuWindow(system ? "SYSTEMMENU" : "CAMPMENU", 0.0f, 0.0f, 0, nullptr, 0);
+  if (scene->OpenMenuWindow(system ? "SYSTEMMENU" : "CAMPMENU", 0.0f, 0.0f, 0, nullptr, 0) == nullptr) return;
   if (quiet == 0) soundTable.PlaySEOrVoice(kFieldMenuSound, 100, 0, 0, 0, 0);
   scene->windowKind = kWindowKindMenu;
   scene->menuOpen = 2;

@@ -201,17 +201,21 @@ void ToggleBigMap(CGame& game, GameMain& scene) {
   for (int32_t& request : scene.menuRequests) request = 0;
 }
 
-void OpenItemMenu(CGame& game, GameMain& scene, int32_t origin) {
-  scene.itemMenuOrigin = origin;
+// True when the menu opened. A menu whose block is missing leaves play as
+// it was (no menu mode, no sound); the requests that asked are used up.
+bool OpenItemMenu(CGame& game, GameMain& scene, int32_t origin) {
   scene.CloseMenuWindow();
   scene.menuByte = 0;
   game.CaptureMenuBack(0, 0);
-  scene.OpenMenuWindow("ITEMMENUTOP", 0.0f, 0.0f, 0, nullptr, 0);
+  const bool opened = scene.OpenMenuWindow("ITEMMENUTOP", 0.0f, 0.0f, 0, nullptr, 0) != nullptr;
+  for (int32_t& request : scene.menuRequests) request = 0;
+  if (!opened) return false;
+  scene.itemMenuOrigin = origin;
   ClearInputEdges();
   PlayMenuSound(game);
-  for (int32_t& request : scene.menuRequests) request = 0;
   scene.windowKind = kWindowKindMenu;
   scene.menuOpen = 2;
+  return true;
 }
 
 // The first menu that asks opens; true when one opened or the big map
@@ -219,11 +223,13 @@ void OpenItemMenu(CGame& game, GameMain& scene, int32_t origin) {
 bool Menus(CGame& game, GameMain& scene) {
   if (PressAllowed("CampMenu") || scene.menuRequests[kRequestCamp] != 0) {
     if (PartyCanOpenMenu(game, scene)) {
-      OpenCampMenu(game, scene, 0);
+      const bool opened = OpenCampMenu(game, scene, 0);
       scene.menuRequests[kRequestCamp] = 0;
-      // The press that opened the camp is not seen again by the camp.
-      ClearInputEdges();
-      return true;
+      if (opened) {
+        // The press that opened the camp is not seen again by the camp.
+        ClearInputEdges();
+        return true;
+      }
     }
   }
   if (IsMemoryBattle() != 0) {
@@ -242,14 +248,9 @@ bool Menus(CGame& game, GameMain& scene) {
   }
   const bool itemsAllowed = (Flag(game, kFlagSystemMenu1) == 0 && Flag(game, kFlagSystemMenu2) == 0) ||
                             Flag(game, kFlagTimeAttack) != 0;
-  if (itemsAllowed && (PressAllowed("ItemMenu") || scene.menuRequests[kRequestItem] != 0)) {
-    OpenItemMenu(game, scene, kItemMenuOrigin);
-    return true;
-  }
-  if (itemsAllowed && scene.menuRequests[kRequestItem2] != 0) {
-    OpenItemMenu(game, scene, kItemMenuOrigin2);
-    return true;
-  }
+  if (itemsAllowed && (PressAllowed("ItemMenu") || scene.menuRequests[kRequestItem] != 0))
+    return OpenItemMenu(game, scene, kItemMenuOrigin);
+  if (itemsAllowed && scene.menuRequests[kRequestItem2] != 0) return OpenItemMenu(game, scene, kItemMenuOrigin2);
   return false;
 }
 
@@ -257,7 +258,7 @@ void SetCameraScales(GameMain& scene) { scene.camera.scales[0] = scene.camera.sc
 
 }  // namespace
 
-void OpenCampMenu(CGame& game, GameMain& scene, int32_t fromMap) {
+bool OpenCampMenu(CGame& game, GameMain& scene, int32_t fromMap) {
   // Layouts 0 to 3 flash their camp button; the HUD has eight timers, so
   // any other layout flashes none.
   if (game.padLayout >= 0 && game.padLayout <= 3) {
@@ -275,10 +276,12 @@ void OpenCampMenu(CGame& game, GameMain& scene, int32_t fromMap) {
     game.CaptureMenuBack(1, 0);
   const bool system =
       Flag(game, kFlagTimeAttack) == 0 && (Flag(game, kFlagSystemMenu1) != 0 || Flag(game, kFlagSystemMenu2) != 0);
-  scene.OpenMenuWindow(system ? "SYSTEMMENU" : "CAMPMENU", 0.0f, 0.0f, 0, nullptr, 0);
+  // A menu whose block is missing leaves play as it was.
+  if (scene.OpenMenuWindow(system ? "SYSTEMMENU" : "CAMPMENU", 0.0f, 0.0f, 0, nullptr, 0) == nullptr) return false;
   if (fromMap == 0) PlayMenuSound(game);
   scene.windowKind = kWindowKindMenu;
   scene.menuOpen = 2;
+  return true;
 }
 
 bool ShrinkItemHolds(const CGame& game, const GameMain& scene) {

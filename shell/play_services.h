@@ -69,7 +69,8 @@ constexpr uint32_t kAtodeBigMap = 45;
 // Opens the camp (or the system menu that replaces it) as the current
 // window, closing what was current. From the map screen the camp focuses
 // its map button, and neither captures the backdrop nor plays the sound.
-void OpenCampMenu(CGame& game, GameMain& scene, int32_t fromMap);
+// False when the layout table lacks the menu's block: no menu mode is set.
+bool OpenCampMenu(CGame& game, GameMain& scene, int32_t fromMap);
 // Party shrink and the area item, every tick of play without game over.
 void HeldItemEffects(CGame& game, GameMain& scene);
 // Whether the shrinking item (736) and the area item (735) hold.

@@ -193,13 +193,17 @@ TEST_F(ItemWorkTest, TotalsCountCopiesAndWhatPartyMembersWear) {
   SetItem(8, 1);
   main.itemCounts[8] = 2;
   SetCopy(1000, 8);
-  SetCopy(1999, 8);
-  SetCopy(2000, 8);  // records from 2000 on are not copies in the inventory
   main.itemCounts[1000] = 1;
+  SetCopy(1600, 8);  // worn by a member of the party: out of stock, still held
+  SetCopy(1601, 8);  // worn by one outside the party
+  SetCopy(1999, 8);  // a record nobody holds, as a shop offers it
+  SetCopy(2000, 8);  // records from 2000 on are not copies in the inventory
   main.members[0].equipIds[0] = 8;
+  main.members[0].equipIds[1] = 1600;
   main.members[3].equipIds[2] = 8;
   main.members[3].equipIds[3] = 8;
   main.members[5].equipIds[0] = 8;  // not in the party
+  main.members[5].equipIds[1] = 1601;
   SetFlag(413, 1);
   SetFlag(416, 1);
 
@@ -207,8 +211,15 @@ TEST_F(ItemWorkTest, TotalsCountCopiesAndWhatPartyMembersWear) {
   EXPECT_EQ(main.GetItemTotal(8, 1), 2 + 2 + 3);
   EXPECT_EQ(main.GetItemTotal(1000, 1), 2 + 2 + 3) << "a copy counts as its base item";
   EXPECT_EQ(main.GetItemTotal(1000, 0), 1);
+  EXPECT_EQ(main.GetItemTotal(1999, 1), 2 + 2 + 3);
   EXPECT_EQ(main.GetItemRoom(8), 9 - 7);
   EXPECT_EQ(main.GetItemRoom(1000), 1 - 7);
+
+  // A record offered of an item nobody holds leaves room for it.
+  SetItem(9, 1);
+  SetCopy(1998, 9);
+  EXPECT_EQ(main.GetItemTotal(1998, 1), 0);
+  EXPECT_EQ(main.GetItemRoom(1998), 1);
 
   // A free record counts nothing, though free records and empty slots hold -1.
   main.itemCounts[1500] = 1;

@@ -14,6 +14,7 @@
 #include "shell/play_services.h"
 #include "shell/system_data.h"
 #include "tests/support/game_scene_fixture.h"
+#include "tests/support/played_sounds.h"
 #include "tests/support/window_params.h"
 #include "ui/menu_window.h"
 
@@ -251,6 +252,41 @@ TEST_F(PlayServicesTest, GuardHeldBlocksMenuPressesButNotTouchRequests) {
     }
   }
   Hold(DIK_F, false);
+}
+
+// The item screen's block is missing from the layout table: its key and
+// touch requests open nothing and leave play as it was, so the camp still
+// opens after them.
+TEST_F(PlayServicesTest, AMenuWhoseBlockIsMissingLeavesPlayGoingOn) {
+  AddLeader();
+  PlayedSounds sounds(game.soundTable);
+  SetMenuBlockMaker(
+      [](const char* name, float x, float y, void*) -> CKrQuiWindowBase* {
+        return std::strcmp(name, "ITEMMENUTOP") == 0 ? nullptr : MakeWindow(WindowBlock(name).At(x, y));
+      },
+      nullptr);
+  for (const int32_t request : {-1, 2, 3}) {
+    if (request < 0) Hold(DIK_I, true);
+    if (request >= 0) main.menuRequests[request] = 1;
+    Frame();
+    EXPECT_EQ(main.window, nullptr) << request;
+    EXPECT_EQ(main.windowKind, 0) << request;
+    EXPECT_EQ(main.menuOpen, 0) << request;
+    EXPECT_EQ(main.itemMenuOrigin, 0) << request;
+    EXPECT_EQ(main.menuRequests[request < 0 ? 2 : request], 0) << "used up " << request;
+    EXPECT_TRUE(sounds.Ids().empty()) << request;
+    Hold(DIK_I, false);
+    Frame();
+    sounds.Tick();
+  }
+  Hold(DIK_V, true);
+  Frame();
+  Hold(DIK_V, false);
+  EXPECT_STREQ(OpenWindowName(), "CAMPMENU");
+  EXPECT_EQ(main.menuOpen, 2);
+  EXPECT_EQ(sounds.Ids(), std::vector<int32_t>{51});
+  CloseWindow();
+  main.menuOpen = 0;
 }
 
 TEST_F(PlayServicesTest, MenusAreRefusedWhileTheTrioOrTheGuestIsDown) {

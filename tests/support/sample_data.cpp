@@ -807,7 +807,28 @@ bool WriteSampleInput(const std::string& folder) {
                {kCampOpenPoll + 125, "RETURN"}, {kCampOpenPoll + 145, "RETURN"},
                {kCampOpenPoll + 180, "X"},     {kCampOpenPoll + 240, "X"}};
   for (const auto& p : steps) camp.Key(p.poll, p.key, true).Key(p.poll + 1, p.key, false);
-  return WriteText(folder, kCampInput, camp.Text());
+  if (!WriteText(folder, kCampInput, camp.Text())) return false;
+
+  // New game; "ItemMenu" (I) opens nothing. The camp (V), right to its
+  // system button, down four to the key-config button, which opens nothing;
+  // back (X) out of the system menu and the camp. The walk north into smp02;
+  // there the camp again, its system menu and a save into the first slot.
+  InputScript missing;
+  missing.Line("# A new game; the item and key-config menus, whose blocks are missing, then a walk and a save.");
+  missing.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
+  missing.Key(75, "RETURN", true).Key(76, "RETURN", false);
+  missing.Key(400, "UP", true).Key(700, "UP", false);
+  constexpr int kSave = kMissingMenusSavePoll;
+  const struct {
+    int poll;
+    const char* key;
+  } missingPresses[] = {{150, "I"},           {170, "V"},          {190, "RIGHT"},      {200, "RIGHT"},
+                        {225, "RETURN"},      {250, "DOWN"},       {260, "DOWN"},       {270, "DOWN"},
+                        {280, "DOWN"},        {300, "RETURN"},     {330, "X"},          {360, "X"},
+                        {kSave - 80, "V"},    {kSave - 60, "RIGHT"}, {kSave - 50, "RIGHT"}, {kSave - 25, "RETURN"},
+                        {kSave, "RETURN"},    {kSave + 35, "RETURN"}, {kSave + 50, "RETURN"}};
+  for (const auto& p : missingPresses) missing.Key(p.poll, p.key, true).Key(p.poll + 1, p.key, false);
+  return WriteText(folder, kMissingMenusInput, missing.Text());
 }
 
 bool WriteSampleSaveIcons(const std::string& folder) {

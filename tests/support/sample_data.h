@@ -155,6 +155,12 @@ inline constexpr char kCampInput[] = "camp.input";
 inline constexpr int kCampJoinFirstPoll = 560;
 inline constexpr int kCampJoinLastPoll = 620;
 inline constexpr int kCampOpenPoll = 760;
+// A new game; "ItemMenu" (I) and, in the camp's system menu, the key-config
+// button, whose blocks the sample menu table lacks; back out of both menus,
+// the walk north to smp02, then the camp's system menu saves into the
+// first slot at poll kMissingMenusSavePoll; the run goes on to its limit.
+inline constexpr char kMissingMenusInput[] = "missing_menus.input";
+inline constexpr int kMissingMenusSavePoll = 840;
 bool WriteSampleInput(const std::string& folder);
 // The slot dialog's picture of an empty slot "system/icon_new.png" and the
 // thumbnails of saves made without one, "system/icon0.png" and
