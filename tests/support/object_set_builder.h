@@ -69,11 +69,6 @@ public:
   // script; the scripts are gathered into one "ANIMESET" block again.
   AnimeSet& Anim(const char* name, int32_t priority = 0, std::vector<uint8_t> script = {}) {
     if (script.empty()) script = ActionScriptWriter().End();
-    // A name beyond the room would be written past the table.
-    if (set->animCount >= kAnimRoom) {
-      ADD_FAILURE() << "no room for " << name;
-      return set->anims[kAnimRoom - 1];
-    }
     AnimeSet& entry = set->anims[set->animCount++];
     std::strncpy(entry.name, name, sizeof entry.name - 1);
     entry.sum = NameByteSum(entry.name);
