@@ -22,6 +22,7 @@
 #include "field/group_obj.h"
 #include "field/map_load.h"
 #include "field/map_model.h"
+#include "field/map_screen.h"
 #include "field/motion_scr.h"
 #include "graphics/device/shader.h"
 #include "shell/game.h"
@@ -79,6 +80,13 @@ void ClearMapDisplays(GameMain& scene) {
   MinimapIconClearAll();
   ArgMarkerClearAll();
   HourZoneClearAll();
+  // Every window goes now: a map screen still open keeps no pointer to its
+  // window, which its closing would otherwise hide after it was freed.
+  if (scene.windowKind == kWindowKindMapScreen && scene.window != nullptr) {
+    auto* screen = static_cast<MapScreenState*>(scene.window);
+    screen->menuWindow = nullptr;
+    screen->window = nullptr;
+  }
   WindowDestroyAll();
 }
 

@@ -26,6 +26,7 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/paths.h"
+#include "shell/run_log.h"
 
 namespace {
 
@@ -269,7 +270,9 @@ int32_t OpenWarpMenu(GameMain* scene, int32_t mode) {
   if (window != nullptr) {
     window->SetActive(1, 0, 1);
     window->Show(1, 0, 1);
+    window->SetEnabled(1, 0, 1);
     window->Refresh();
+    RunLog("menu MAPMENU");
   }
 
   const uint32_t noMapWarp = game != nullptr ? game->flags.GetFlag(kFlagNoMapWarp) : 0;

@@ -27,6 +27,7 @@
 #include "shell/update_passes.h"
 #include "shell/global.h"
 #include "shell/play_services.h"
+#include "shell/run_log.h"
 #include "shell/scene_queries.h"
 #include "shell/system_data.h"
 #include "ui/enemy_gauge.h"
@@ -204,6 +205,7 @@ bool WindowBranch(CGame& game, GameMain& scene, int32_t lastTick) {
     scene.window = nullptr;
     scene.windowKind = 0;
     closed = true;
+    RunLog("back to play");
   }
   UpdateAllWindows();
   StepFade(&game.sceneFade);

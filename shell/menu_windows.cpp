@@ -2,6 +2,7 @@
 #include "core/sys/str_format.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "shell/run_log.h"
 #include "ui/menu_factory.h"
 #include "ui/menu_window.h"
 
@@ -30,6 +31,7 @@ CKrQuiWindowBase* GameMain::OpenMenuWindow(const char* name, float x, float y, i
   window->Show(1, 0, 1);
   window->SetEnabled(1, 0, 1);
   window->Refresh();
+  RunLog("menu %s", name);
   if (previous != nullptr) {
     previous->SetActive(0, 0, 1);
     if (keepShown == 0) previous->Show(0, 0, 1);

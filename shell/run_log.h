@@ -11,6 +11,10 @@
 //   quilmarion: frame 17: scene title
 //   quilmarion: frame 45: quit from the menu, poll 45
 //
+// During play each menu screen that opens says "menu <block>" (the world
+// map's "menu MAPMENU"), and the line "back to play" follows when the last
+// of them has closed.
+//
 // Frame n is the n-th frame the frame loop runs; lines from before the loop
 // say frame 0. A movie that cannot be opened says "movie <path> cannot be
 // opened"; an input file without lines "input <path>, no lines". The quit

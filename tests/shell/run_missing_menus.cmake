@@ -1,9 +1,11 @@
 # Writes the sample data with the generator and runs the program headless on
-# its "missing_menus.input": a new game presses "ItemMenu" and the system
-# menu's key-config button, whose blocks the sample menu table lacks, then
-# walks north into smp02 and saves from the camp's system menu. Play must go
-# on: the run ends with 0 at the frame limit, each missing block named once
-# on the standard output, and the one slot holds a save made on smp02.
+# its "missing_menus.input": a new game presses "ItemMenu", whose menu the
+# sample's layout table once lacked and now holds: the item menu opens and
+# the presses meant for the camp's key-config button work it until "Back"
+# closes it; then the walk north into smp02 and a save from the camp's system
+# menu. Play must go on: the run ends with 0 at the frame limit, the item menu
+# opened once and play came back from it, and the one slot holds a save made
+# on smp02.
 #   cmake -DGENERATOR=<quilmarion-sample-data> -DPROGRAM=<quilmarion> -DWORK=<folder> -P run_missing_menus.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/sample_run.cmake)
@@ -12,13 +14,14 @@ run_sample_input("${GENERATOR}" "${PROGRAM}" "${WORK}" missing_menus.input ${fra
 if(NOT errors MATCHES "quilmarion: frame ${frames}: quit after --frames ${frames}")
   message(FATAL_ERROR "the run did not end at the frame limit: ${errors}")
 endif()
-foreach(block ITEMMENUTOP KEYCONFIGMENU)
-  string(REGEX MATCHALL "menu block ${block} is not in the layout table" named "${errors_output}")
-  list(LENGTH named count)
-  if(NOT count EQUAL 1)
-    message(FATAL_ERROR "${block} was named ${count} times: ${errors_output}")
-  endif()
-endforeach()
+string(REGEX MATCHALL "menu ITEMMENUTOP\n[^\n]*frame [0-9]+: back to play\n" opened "${errors}")
+list(LENGTH opened count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "the item menu opened and closed ${count} times: ${errors}")
+endif()
+if(errors_output MATCHES "is not in the layout table")
+  message(FATAL_ERROR "a menu block is missing: ${errors_output}")
+endif()
 
 file(GLOB saves "${WORK}/OSTREL/Quilmarion/game/*/SAVEDATA.DAT")
 list(LENGTH saves save_count)

@@ -2,13 +2,15 @@
 // project's name and the Japanese system texts in letter shapes, with the
 // fallback square only for characters it lacks; the title's icon sheet
 // carries each menu word in its label strip; the title's model lies inside
-// the title camera's view.
+// the title camera's view; the arena's kinds and every screen opened from
+// play are made as their own classes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,8 +19,21 @@
 #include "graphics/device/mesh_obj.h"
 #include "chardef/object_set.h"
 #include "combat/script_ai.h"
+#include "enemy/boss1/mons_b000.h"
 #include "enemy/core/monster.h"
+#include "enemy/enemies/enemies.h"
 #include "field/motion_scr.h"
+#include "field/map_menu.h"
+#include "menu/diary_menu.h"
+#include "menu/equip_menu.h"
+#include "menu/item_menu.h"
+#include "menu/memory_menu.h"
+#include "menu/quest_board.h"
+#include "menu/shop_buy.h"
+#include "menu/shop_menu.h"
+#include "menu/shop_sell.h"
+#include "menu/shop_temper.h"
+#include "menu/skill_menu.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "render/font2.h"
@@ -33,12 +48,17 @@
 #include "tests/support/font_release.h"
 #include "tests/support/recorded_draws.h"
 #include "tests/support/sample_folder.h"
+#include "tests/support/sample_screens.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/texture_writer.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/test_lang_path.h"
 #include "core/table/text_db.h"
+#include "ui/key_config_menu.h"
+#include "ui/menu_factory.h"
+#include "ui/menu_window.h"
 #include "ui/option_menus.h"
+#include "ui/window_pool.h"
 
 namespace {
 
@@ -337,6 +357,43 @@ TEST_F(SampleCharacterTest, TheMonsterKindIsMadeFromItsStatusRowAndScriptAiFile)
   FreeAllStatusMgrEntries();
 }
 
+// The arena's kinds placed by name: each status row makes the class of its
+// type code with its title and level; the two ordinary kinds read their
+// rule files (the beetle's third rule is its call for help), while the boss
+// plans in code and has none.
+TEST_F(SampleCharacterTest, TheArenaKindsAreMadeAsTheirOwnClasses) {
+  const struct {
+    const char* name;
+    int32_t typeCode;
+    const char* title;
+    int32_t level;
+    int8_t thirdRuleCondition;  // -1: no rule table
+  } cases[] = {{"e0103", 0x10000c, "Horn Beetle", 3, 19},
+               {"e0950", 0x100034, "Blue Wisp", 3, 0},
+               {"b000", 0x100081, "Arena Golem", 5, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CCharMgr* kind = ScriptAiLoad(c.name);
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->typeCode, c.typeCode);
+    EXPECT_STREQ(kind->displayName, c.title);
+    EXPECT_EQ(kind->status.level, c.level);
+    const bool madeAsItsClass = c.typeCode == 0x10000c   ? dynamic_cast<CMonsE0103*>(kind) != nullptr
+                                : c.typeCode == 0x100034 ? dynamic_cast<CMonsE0950*>(kind) != nullptr
+                                                         : dynamic_cast<CMonsB000*>(kind) != nullptr;
+    EXPECT_TRUE(madeAsItsClass);
+    if (c.thirdRuleCondition < 0) {
+      EXPECT_EQ(kind->ai.rules, nullptr);
+    } else {
+      ASSERT_NE(kind->ai.rules, nullptr);
+      EXPECT_EQ(kind->ai.rules[0].opcode, 43);
+      EXPECT_EQ(kind->ai.rules[2].selfCondition, c.thirdRuleCondition);
+    }
+    delete kind;
+  }
+  FreeAllStatusMgrEntries();
+}
+
 // The kind face picture of a monster ("e") or boss ("b") file is
 // "chr/enemy/<name>/f_<name>.itp", else the same file in the folder of the
 // name's first four characters; files of other letters, upper case
@@ -393,6 +450,52 @@ TEST_F(SampleCharacterTest, MonsterAndBossKindsTakeTheirFacePictureFromEitherFol
 }
 
 
+// Every screen the game opens by block name from play is built from the
+// sample's layout table as the class of its own, with the parts its code
+// looks for.
+using SampleScreensTest = SceneTest;
+
+template <class T>
+bool MadeAs(CKrQuiWindowBase* w) {
+  return dynamic_cast<T*>(w) != nullptr;
+}
+
+TEST_F(SampleScreensTest, EachScreenIsMadeAsItsClassWithThePartsItLooksFor) {
+  const struct {
+    const char* block;
+    bool (*madeAs)(CKrQuiWindowBase*);
+    std::vector<const char*> parts;
+  } cases[] = {
+      {"EQUIPMENU", &MadeAs<CKrQuiEquipMenu>,
+       {"WEAPONBTN", "ARMORBTN", "ACC1BTN", "ACC2BTN", "EQUIPITEMLIST", "CHARASTATUS", "HELPBELT"}},
+      {"SKILLMENU", &MadeAs<CKrQuiSkillMenu>, {"SKILLLIST", "EQUIPEDSKILL", "CHARASTATUS", "SKILLINFO"}},
+      {"ITEMMENUTOP", &MadeAs<CKrQuiItemMenuTop>, {"INVENTORY", "ITEMLIST", "TAB", "HELPBELT", "ITEMCAPTION"}},
+      {"DIARYTOPMENU", &MadeAs<CKrQuiDiaryTopMenu>, {"TAB", "STORY", "QUEST", "MONSTER", "MATERIAL", "MANUAL", "RECORD"}},
+      {"MEMORYMENU", &MadeAs<CKrQuiMemoryMenu>, {"TAB", "MEMORYLIST", "BOSSLIST", "EXITBTN"}},
+      {"SHOPTOPMENU", &MadeAs<CKrQuiShopTopMenu>, {"BUYBTN", "SELLBTN", "TEMPERBTN", "ACREATEBTN", "EXCHANGEBTN"}},
+      {"SHOPBUYMENU", &MadeAs<CKrQuiShopBuyMenu>, {"BUYMENU", "MONEY", "ITEMCAPTION"}},
+      {"SHOPSELLMENU", &MadeAs<CKrQuiShopSellMenu>, {"SELLMENU", "MONEY"}},
+      {"SHOPTEMPERMENU", &MadeAs<CKrQuiShopTemperMenu>,
+       {"TEMPERMENU", "SELITEMBTN", "SELMATBTN", "RESULTITEMBTN", "MONEY"}},
+      {"SHOPAMIXMENU", &MadeAs<CKrQuiShopMixMenu>, {"MIXMENU", "MONEY"}},
+      {"BOARDMENU", &MadeAs<CKrQuiBoardMenu>, {"BOARDLIST", "BCONTENTS", "EXITBTN"}},
+      {"KEYCONFIGMENU", &MadeAs<CKrQuiKeyConfigMenu>, {"KEYCONFIGLIST", "DEFAULTBTN", "EXITBTN", "CATEGORYTEXT"}},
+      {"MAPMENU", &MadeAs<CKrQuiMapMenu>, {"TAB", "EXITBTN", "NOWPOSNAME", "WARPHELP"}},
+  };
+  ASSERT_EQ(std::size(cases), std::size(kSampleScreenBlocks));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.block);
+    EXPECT_NE(std::find_if(std::begin(kSampleScreenBlocks), std::end(kSampleScreenBlocks),
+                           [&](const char* b) { return std::strcmp(b, c.block) == 0; }),
+              std::end(kSampleScreenBlocks));
+    CKrQuiWindowBase* screen = CreateMenuWindow(&game->menuLayout, c.block, 0.0f, 0.0f, game->text, nullptr);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(c.madeAs(screen));
+    for (const char* part : c.parts) EXPECT_NE(screen->FindByName(part, 0), nullptr) << part;
+    WindowDestroyAll();
+  }
+}
+
 // Every text the sample's system menu, sound options and extra options show
 // is a word in both languages: the help lines, the questions, each extra
 // option's name, help and values, as the menus' own tables name them.
@@ -411,6 +514,7 @@ TEST_F(SampleTextsTest, TheSystemAndOptionMenusShowWords) {
     }
   }
   ids.push_back(267);  // row 20's second help line
+  for (const auto& [id, text] : SampleScreenTexts()) ids.push_back(id);
   for (const char* language : {"en", "ja"}) {
     TestLangPath lang(SampleDataFolder(), language);
     LoadSystemText(lang);

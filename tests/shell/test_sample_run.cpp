@@ -600,7 +600,8 @@ TEST_F(SampleRunTest, TheSampleMenuOpensFromTheLayoutTableAndClosesWithTheArenaB
   ProfileSink() = nullptr;
   g_on_game_2d = nullptr;
 
-  ASSERT_EQ(textures.size(), 5u);
+  // The test block's five sheets, then the other screens' one.
+  ASSERT_EQ(textures.size(), 6u);
   for (size_t i = 0; i < textures.size(); ++i) EXPECT_GE(textures[i], 0) << "menu texture " << i;
   EXPECT_TRUE(opened);
   ASSERT_EQ(parts.size(), 6u);
@@ -937,7 +938,7 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
   for (size_t i = 0; i < arrived; ++i) {
     EXPECT_TRUE(frames[i].exitOn) << "the arrival event enabled the exit, frame " << i;
     EXPECT_TRUE(frames[i].leader) << "a new game has a leader, frame " << i;
-    EXPECT_EQ(frames[i].placed, (std::vector<std::string>{"chest", "gate", "lever", "warp", "path", "walker", "slime"}))
+    EXPECT_EQ(frames[i].placed, (std::vector<std::string>{"chest", "gate", "lever", "warp", "path", "walker", "slime", "shrine"}))
         << "smp01's objects by display number, frame " << i;
     EXPECT_EQ(frames[i].lights, 1) << "frame " << i;
     // The bush group's one placed part, and the grass cells' props (a

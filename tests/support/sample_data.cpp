@@ -29,7 +29,13 @@
 #include "tests/support/model_writer.h"
 #include "platform/movie/encode.h"
 #include "tests/support/puzzle_writer.h"
+#include "tests/support/sample_arena.h"
+#include "tests/support/sample_files.h"
+#include "tests/support/sample_inputs.h"
+#include "tests/support/sample_items.h"
 #include "tests/support/sample_models.h"
+#include "tests/support/sample_places.h"
+#include "tests/support/sample_screens.h"
 #include "tests/support/script_ai_writer.h"
 #include "platform/input/key_codes.h"
 #include "render/input_icons.h"
@@ -51,12 +57,7 @@ constexpr const char* kLanguages[] = {"en", "ja"};
 constexpr uint32_t kSampleHiddenNode = 0x20;
 
 bool WriteFile(const std::string& folder, const std::string& relative, const std::vector<uint8_t>& bytes) {
-  const std::filesystem::path full = std::filesystem::path(folder) / relative;
-  std::error_code error;
-  std::filesystem::create_directories(full.parent_path(), error);
-  std::ofstream out(full, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return WriteSampleFile(folder, relative, bytes);
 }
 
 bool WriteText(const std::string& folder, const std::string& relative, const std::string& text) {
@@ -64,19 +65,12 @@ bool WriteText(const std::string& folder, const std::string& relative, const std
 }
 
 bool WriteInEachLanguage(const std::string& folder, const std::string& relative, const std::vector<uint8_t>& bytes) {
-  for (const char* language : kLanguages)
-    if (!WriteFile(folder, std::string("lang/") + language + "/" + relative, bytes)) return false;
-  return true;
+  return WriteSampleFileInEachLanguage(folder, relative, bytes);
 }
 
 // A 32-bit linear ITP image of the pixels.
 std::vector<uint8_t> Itp32(int width, int height, const std::vector<Rgba>& pixels) {
-  ItpSpec spec;
-  spec.word = ItpWord(kItpKind32, false, 0);
-  spec.width = width;
-  spec.height = height;
-  for (const Rgba& p : pixels) spec.pixels.insert(spec.pixels.end(), {p.b, p.g, p.r, p.a});
-  return WriteItp(spec);
+  return SampleItp32(width, height, pixels);
 }
 
 // 64 x 64: square stone tiles in two greens with dark joints, so that a
@@ -232,7 +226,7 @@ bool WriteSampleEffects(const std::string& folder) {
   // words apart (a comma would be a field of its own).
   return WriteText(folder, "efx/efxlist.txt",
                    "# effect file, texture folder, model folder\r\n"
-                   "efx/sample.ite efx/tex efx/obj\r\n") &&
+                   "efx/sample.ite efx/tex efx/obj\r\nefx/arena.ite efx/tex efx/obj\r\n") &&
          WriteFile(folder, "efx/sample.ite", SampleEfxFile()) &&
          WriteFile(folder, std::string("efx/tex/") + kSampleEfxTexture + ".itp", WriteItp(texture));
 }
@@ -420,8 +414,9 @@ bool WriteSampleScriptsAndTexts(const std::string& folder) {
       {481, "With skill held"},
   };
   for (std::vector<const char*>* texts : {&english, &japanese}) {
-    texts->resize(482, "");
+    texts->resize(600, "");
     for (const auto& [id, text] : menuTexts) (*texts)[static_cast<size_t>(id)] = text;
+    for (const auto& [id, text] : SampleScreenTexts()) (*texts)[static_cast<size_t>(id)] = text;
   }
   return WriteFile(folder, "lang/en/text/strSystem.dbin", MakeTextDbin(english, true)) &&
          WriteFile(folder, "lang/ja/text/strSystem.dbin", MakeTextDbin(japanese, true));
@@ -510,8 +505,8 @@ bool WriteSampleMovies(const std::string& folder) {
 }
 
 bool WriteSampleTables(const std::string& folder) {
-  const TbbImage items = MakeTbb({ItemHeader(), ItemRow("sword", "1"), ItemRow("potion", "134"), ItemRow("ore", "137")});
-  const std::vector<uint8_t> shops = ShopFile(ShopData({{{1, 0}, {ShopWords(0)}, {}}}));
+  const TbbImage items = SampleItemTable();
+  const std::vector<uint8_t> shops = SampleShopFile();
   // Entries 0 and 1: the status name at 64 (16 bytes), the kind at 80 (32
   // bytes); the second member joins on smp02.
   std::vector<uint8_t> pc = PcBlock(2 * 116);
@@ -537,12 +532,10 @@ bool WriteSampleTables(const std::string& folder) {
   const std::vector<uint8_t> packed = LzPackBlock(records);
   equip.insert(equip.end(), packed.begin(), packed.end());
   // The warp destinations: the two sample maps, one warp network.
-  WarpPointEntry first{.mapX = 368, .mapY = 208, .group = 1, .name = "smp01", .path = "map/smp01/smp01.arg"};
-  WarpPointEntry second{.mapX = 380, .mapY = 200, .group = 1, .name = "smp02", .path = "map/smp02/smp02.arg"};
   return WriteInEachLanguage(folder, "text/item.tbb", items.Bytes()) && WriteFile(folder, "text/shop.tbb", shops) &&
          WriteFile(folder, "text/equip.tbb", equip) &&
          WriteInEachLanguage(folder, "text/pc.tbb", PcFile(2, {"chr/pc01.mtd", "chr/pc02.mtd"}, pc)) &&
-         WriteInEachLanguage(folder, "text/warpdata.tbb", WarpDataTbb({first, second}));
+         WriteInEachLanguage(folder, "text/warpdata.tbb", WarpDataTbb(SampleWarpPoints()));
 }
 
 namespace {
@@ -675,27 +668,12 @@ bool WriteSampleMonsterKind(const std::string& folder) {
     for (size_t k = 0; k < objects.size(); ++k)
       rows[4 + k].push_back(i == 0 ? objects[k].first : i == 1 ? objects[k].second : leader[i]);
   }
+  AddSampleArenaStatusRows(&rows);
   const std::vector<uint8_t> status = MakeTbb(rows).Bytes();
   const std::string header = "#include \"inc/sample.h\"\r\n";
   // Out of reach it approaches; within reach it attacks ("ANI_ATK1"), rests
   // and backs off by the chained rule the attack selects.
-  AiRule approach;
-  approach.minDistance = 2.5f;
-  approach.opcode = 43;
-  approach.parameter = 60;
-  approach.args[0] = ExprCode().Float(2.0f).End().bytes;  // stop this near
-  AiRule attack;
-  attack.maxDistance = 2.5f;
-  attack.opcode = 1;
-  attack.restTime = 30;
-  attack.cooldown = 45;
-  attack.nextOnFire = 1;  // chained rule 0, record 8
-  AiRule retreat;
-  retreat.opcode = 46;
-  retreat.parameter = 20;
-  retreat.args[0] = ExprCode().Float(4.0f).End().bytes;
-  const std::vector<uint8_t> ai =
-      ScriptAiWriter().Targeting(1).Rule(0, approach).Rule(1, attack).Rule(8, retreat).Bytes();
+  const std::vector<uint8_t> ai = SampleRuleTable(30, 45, false);
   for (const char* language : kLanguages) {
     const std::string lang = std::string("lang/") + language + "/";
     if (!WriteFile(folder, lang + "text/status.tbb", status) || !WriteText(folder, lang + "script/inccc.scp", header))
@@ -703,7 +681,7 @@ bool WriteSampleMonsterKind(const std::string& folder) {
   }
   return WriteText(folder, "inc/sample.h",
                    "#define e0101 0x100001\r\n#define pc01 1\r\n#define pc02 2\r\n#define TBOX 269\r\n#define DOOR 270\r\n"
-                   "#define LEVER 257\r\n#define O_WARPPT 266\r\n") &&
+                   "#define LEVER 257\r\n#define O_WARPPT 266\r\n" + SampleArenaDefines()) &&
          WriteFile(folder, "text/e0101.sab", ai);
 }
 
@@ -809,12 +787,12 @@ bool WriteSampleInput(const std::string& folder) {
   for (const auto& p : steps) camp.Key(p.poll, p.key, true).Key(p.poll + 1, p.key, false);
   if (!WriteText(folder, kCampInput, camp.Text())) return false;
 
-  // New game; "ItemMenu" (I) opens nothing. The camp (V), right to its
-  // system button, down four to the key-config button, which opens nothing;
-  // back (X) out of the system menu and the camp. The walk north into smp02;
-  // there the camp again, its system menu and a save into the first slot.
+  // New game; "ItemMenu" (I) opens the item menu, where the presses once
+  // meant for the camp's key-config button work its list and "Back" (X)
+  // closes it. The walk north into smp02; there the camp, its system menu
+  // and a save into the first slot.
   InputScript missing;
-  missing.Line("# A new game; the item and key-config menus, whose blocks are missing, then a walk and a save.");
+  missing.Line("# A new game; the item menu, then a walk and a save.");
   missing.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
   missing.Key(75, "RETURN", true).Key(76, "RETURN", false);
   missing.Key(400, "UP", true).Key(700, "UP", false);
@@ -1184,6 +1162,7 @@ MenuLayoutWriter SampleMenuTable() {
       .End();
   SampleCampBlocks(&w);
   SampleSystemBlocks(&w);
+  SampleScreenBlocks(&w);
   return w;
 }
 
@@ -1346,6 +1325,7 @@ SampleObjects FirstMapObjects() {
           .F(7, 0).S(9, "e0101:e0101"));
   add(ArbEntry(0x600000).S(0, "lamp").S(1, "DLight").F(2, 6).I(5, 1).F(3, 0.5f).F(4, 1).F(6, 1).I(9, 0)
           .I(13, 0).F(15, 1).F(16, 0.8f).F(17, 0.5f).S(18, "MDEN").F(19, 2));
+  AddSampleFirstMapExtras(&o.motionScripts, &o.list);
   return o;
 }
 
@@ -1369,6 +1349,7 @@ SampleObjects SecondMapObjects() {
   }
   pop.words[10] = 300;  // ticks before a fallen one may pop again
   o.pops = {pop};
+  AddSampleSecondMapExtras(&o.motionScripts, &o.list);
   return o;
 }
 
@@ -1405,18 +1386,20 @@ bool WriteSampleMaps(const std::string& folder) {
       !WriteFile(folder, "map/smp01/bush.it3", MapModelFile(MapNode("bush", 0))) ||
       !WriteSampleMap(folder, "smp01", 1, {sign}, {start, exit}, FirstMapObjects(),
                       {HiddenCollision("CA_grass", FloorFaces(3, -5, 5, -3, 0))}) ||
-      !WriteSampleMap(folder, "smp02", 2, {pillar}, {arrive}, SecondMapObjects()))
+      !WriteSampleMap(folder, "smp02", 2, {pillar}, {arrive, SampleBackExit()}, SecondMapObjects()))
     return false;
   // The system script: a new game loads smp01 and hands the field to the
   // player (the start's stop bits 0x137 cleared); smp01's arrival names the
   // place (saves show it) and opens its exit, and its event box on the path
   // north hides its sign; arriving on smp02 names it and hides its pillar.
   const AssembledScript script =
-      AssembleScript(ScriptContext{}, {{"gamestart", "LoadArg(\"map/smp01/smp01.arg\") ResetStopFlag(311)"},
-                                       {"smp01", "SetPlaceName(\"Green Hall\") EntryOn(1, 1)"},
-                                       {"smp01path", "SetFlag(int:300, int:1) MapHide(\"sign\", 0)"},
-                                       {"smp02", "SetPlaceName(\"Pillar Hall\") MapHide(\"pillar\", 0)"},
-                                       {"smp02join", "SetFlag(int:413, int:1) SetFlag(int:414, int:1) JoinParty(1)"}});
+      AssembleScript(ScriptContext{},
+                     WithSampleEvents(
+                         {{"gamestart", SampleStartingKit() + "LoadArg(\"map/smp01/smp01.arg\") ResetStopFlag(311)"},
+                          {"smp01", "SetPlaceName(\"Green Hall\") EntryOn(1, 1)"},
+                          {"smp01path", "SetFlag(int:300, int:1) MapHide(\"sign\", 0)"},
+                          {"smp02", "SetPlaceName(\"Pillar Hall\") MapHide(\"pillar\", 0)"},
+                          {"smp02join", "SetFlag(int:413, int:1) SetFlag(int:414, int:1) JoinParty(1)"}}));
   return script.Ok() && WriteInEachLanguage(folder, "script/system.bin", script.bytes);
 }
 
@@ -1428,5 +1411,6 @@ bool WriteSampleData(const std::string& folder) {
          WriteSampleTables(folder) && WriteSampleCharacters(folder) && WriteSampleMonsterKind(folder) &&
          WriteSampleInput(folder) && WriteSamplePuzzles(folder) && WriteSampleHudSheets(folder) &&
          WriteSampleSaveIcons(folder) && WriteSampleMenus(folder) && WriteSampleDiary(folder) &&
-         WriteSampleMaps(folder);
+         WriteSampleMaps(folder) && WriteSampleItems(folder) && WriteSampleScreenSheets(folder) &&
+         WriteSampleArena(folder) && WriteSamplePlayInputs(folder);
 }

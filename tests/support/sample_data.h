@@ -155,10 +155,11 @@ inline constexpr char kCampInput[] = "camp.input";
 inline constexpr int kCampJoinFirstPoll = 560;
 inline constexpr int kCampJoinLastPoll = 620;
 inline constexpr int kCampOpenPoll = 760;
-// A new game; "ItemMenu" (I) and, in the camp's system menu, the key-config
-// button, whose blocks the sample menu table lacks; back out of both menus,
-// the walk north to smp02, then the camp's system menu saves into the
-// first slot at poll kMissingMenusSavePoll; the run goes on to its limit.
+// A new game; "ItemMenu" (I), whose block the sample menu table once lacked:
+// the item menu opens, the presses once meant for the camp's key-config
+// button work its list, and "Back" closes it; the walk north to smp02,
+// then the camp's system menu saves into the first slot at poll
+// kMissingMenusSavePoll; the run goes on to its limit.
 inline constexpr char kMissingMenusInput[] = "missing_menus.input";
 inline constexpr int kMissingMenusSavePoll = 840;
 bool WriteSampleInput(const std::string& folder);

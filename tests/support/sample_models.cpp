@@ -78,6 +78,40 @@ std::vector<Part> FigureParts(SampleFigure figure) {
           {"leg_r", Role::kLegR, -1, {0.13f, 0, 0.7f}, {-0.1f, -0.1f, 0.1f, 0.1f, -0.7f, 0}, kLegs},
       };
     }
+    case SampleFigure::kBeetle: {
+      constexpr std::array<uint8_t, 3> kShell = {30, 95, 40}, kLeg = {25, 40, 25};
+      std::vector<Part> beetle = {
+          {"shell", Role::kBody, -1, {0, 0, 0.25f}, {-0.45f, -0.6f, 0.45f, 0.55f, 0, 0.45f}, kShell},
+          {"head", Role::kTop, 0, {0, -0.6f, 0.15f}, {-0.25f, -0.3f, 0.25f, 0.05f, 0, 0.25f}, {40, 60, 35}},
+          {"horn", Role::kStill, 1, {0, -0.3f, 0.15f}, {-0.05f, -0.35f, 0.05f, 0, 0, 0.3f}, {127, 120, 90}},
+      };
+      for (int leg = 0; leg < 6; ++leg) {
+        const float side = leg % 2 == 0 ? -1.0f : 1.0f, y = -0.35f + 0.35f * static_cast<float>(leg / 2);
+        beetle.push_back({leg % 2 == 0 ? "leg_l" : "leg_r", leg % 2 == 0 ? Role::kLegL : Role::kLegR, -1,
+                          {side * 0.5f, y, 0.3f}, {-0.05f, -0.05f, 0.05f, 0.05f, -0.3f, 0}, kLeg});
+      }
+      return beetle;
+    }
+    case SampleFigure::kWisp:
+      return {
+          {"orb", Role::kBody, -1, {0, 0, 0.9f}, {-0.35f, -0.35f, 0.35f, 0.35f, 0, 0.7f}, {40, 80, 127}},
+          {"core", Role::kTop, 0, {0, -0.2f, 0.25f}, {-0.15f, -0.2f, 0.15f, 0.05f, 0, 0.25f}, {120, 127, 127}},
+          {"tail", Role::kStill, 0, {0, 0.3f, 0}, {-0.12f, 0, 0.12f, 0.5f, -0.2f, 0.1f}, {30, 60, 110}},
+      };
+    case SampleFigure::kGolem: {
+      constexpr std::array<uint8_t, 3> kStone = {80, 80, 86}, kDark = {50, 50, 56};
+      return {
+          {"hips", Role::kBody, -1, {0, 0, 1.6f}, {-0.8f, -0.5f, 0.8f, 0.5f, 0, 1.5f}, kStone},
+          {"head", Role::kHead, 0, {0, -0.1f, 1.5f}, {-0.35f, -0.35f, 0.35f, 0.35f, 0, 0.55f}, kDark},
+          {"eyes", Role::kStill, 1, {0, -0.36f, 0.25f}, {-0.25f, -0.04f, 0.25f, 0, 0, 0.1f}, {127, 90, 20}},
+          {"arm_l", Role::kArmL, 0, {-1.0f, 0, 1.35f}, {-0.22f, -0.22f, 0.22f, 0.22f, -1.3f, 0}, kStone},
+          {"arm_r", Role::kArmR, 0, {1.0f, 0, 1.35f}, {-0.22f, -0.22f, 0.22f, 0.22f, -1.3f, 0}, kStone},
+          {"fist_l", Role::kStill, 3, {0, 0, -1.3f}, {-0.32f, -0.32f, 0.32f, 0.32f, -0.5f, 0}, kDark},
+          {"fist_r", Role::kStill, 4, {0, 0, -1.3f}, {-0.32f, -0.32f, 0.32f, 0.32f, -0.5f, 0}, kDark},
+          {"leg_l", Role::kLegL, -1, {-0.4f, 0, 1.6f}, {-0.25f, -0.25f, 0.25f, 0.25f, -1.6f, 0}, kDark},
+          {"leg_r", Role::kLegR, -1, {0.4f, 0, 1.6f}, {-0.25f, -0.25f, 0.25f, 0.25f, -1.6f, 0}, kDark},
+      };
+    }
     case SampleFigure::kSlime:
       break;
   }
@@ -104,7 +138,7 @@ Pose WholePose(bool slime, std::string_view motion, float t) {
     p.dz = 0.07f * std::fabs(Wave(t));
     p.rx = slime ? 0.0f : -12.0f;
     if (slime) p.dz = 0.35f * Bump(t * 2.0f - std::floor(t * 2.0f));
-  } else if (motion == "ANI_ATK0" || motion == "ANI_ATK1") {
+  } else if (motion.starts_with("ANI_ATK")) {
     p.dy = -0.35f * Bump(t * 1.5f);
     p.rx = -10.0f * Bump(t * 1.5f);
     if (slime) p.dz = 0.3f * Bump(t * 1.5f);
@@ -142,7 +176,7 @@ Pose PartPose(Role role, std::string_view motion, float t) {
       if (motion == "ANI_WAIT") p.dz = 0.05f * Wave(t);
       if (walk || run) p.dz = -0.08f * std::fabs(Wave(t));
       if (motion == "ANI_DAMAGE") p.rx = 20.0f * Bump(t);
-      if (motion == "ANI_ATK0" || motion == "ANI_ATK1") p.dy = -0.15f * Bump(t * 1.5f);
+      if (motion.starts_with("ANI_ATK")) p.dy = -0.15f * Bump(t * 1.5f);
       break;
     case Role::kHead:
       if (motion == "ANI_WAIT") p.rz = 6.0f * Wave(t);
@@ -163,7 +197,7 @@ Pose PartPose(Role role, std::string_view motion, float t) {
       if (motion == "ANI_DEAD") p.ry = side * 40.0f * std::min(1.0f, t * 1.6f);
       // The attack: the right arm rises overhead, then cuts down and
       // forward; the left arm draws back.
-      if (motion == "ANI_ATK0" || motion == "ANI_ATK1") {
+      if (motion.starts_with("ANI_ATK")) {
         if (role == Role::kArmR)
           p.rx = t < 0.35f ? -160.0f * (t / 0.35f) : -160.0f + 200.0f * std::min(1.0f, (t - 0.35f) / 0.3f);
         else

@@ -17,6 +17,9 @@ enum class SampleFigure {
   kMage,    // the second member: a robed figure in purple with a staff
   kWalker,  // a villager in yellow with a brown hat
   kSlime,   // the monster: a red mound with white eyes
+  kBeetle,  // the arena's beetle: a green shell on six legs with a horn
+  kWisp,    // the arena's wisp: a floating blue orb with a pale core
+  kGolem,   // the arena's boss: a grey stone giant twice a man's height
 };
 
 // The figure's model file: its root named `root` over its parts, animated

@@ -1,0 +1,166 @@
+#include "tests/support/sample_inputs.h"
+
+#include <initializer_list>
+#include <vector>
+
+#include "tests/support/input_script_writer.h"
+#include "tests/support/sample_files.h"
+
+namespace {
+
+// A key pressed at the poll and held for the polls given.
+struct Press {
+  int poll;
+  const char* key;
+  int hold = 1;
+};
+
+class Script {
+public:
+  explicit Script(const char* what) { script_.Line(std::string("# ") + what); }
+
+  Script& Keys(std::initializer_list<Press> presses) {
+    for (const Press& p : presses) {
+      script_.Key(static_cast<uint32_t>(p.poll), p.key, true);
+      script_.Key(static_cast<uint32_t>(p.poll + p.hold), p.key, false);
+    }
+    return *this;
+  }
+  // New Game on the title (up from continue), and the difficulty: smp01 is
+  // there by poll 150.
+  Script& NewGame() { return Keys({{30, "UP"}, {45, "RETURN"}, {75, "RETURN"}}); }
+  // West into smp01's shrine by the wall, which gives the key items on the
+  // way in.
+  Script& Shrine() { return Keys({{150, "LEFT", 125}}); }
+  // Back east from the shrine to near the start.
+  Script& FromShrine() { return Keys({{285, "RIGHT", 118}}); }
+  // North into smp02: the leader stands just north of its arrival.
+  Script& ToSecondMap() { return Keys({{150, "UP", 330}}); }
+  // The left button clicked every `step` polls from `from` to before `to`,
+  // with the cursor over the window (centred on the 1920 x 1080 screen).
+  Script& Attacks(int from, int to, int step) {
+    script_.Cursor(static_cast<uint32_t>(from), 960, 530);
+    for (int poll = from; poll < to; poll += step) {
+      script_.Mouse(static_cast<uint32_t>(poll), 1, true);
+      script_.Mouse(static_cast<uint32_t>(poll + 2), 1, false);
+    }
+    return *this;
+  }
+  // The camp, two steps left to its system button, the save button, a new
+  // slot and the confirmation; back out of the system menu and the camp.
+  Script& SaveFromCamp(int poll) {
+    return Keys({{poll, "V"},
+                 {poll + 30, "LEFT"},
+                 {poll + 40, "LEFT"},
+                 {poll + 55, "RETURN"},
+                 {poll + 90, "RETURN"},
+                 {poll + 125, "RETURN"},
+                 {poll + 140, "RETURN"},
+                 {poll + 210, "X"},
+                 {poll + 240, "X"},
+                 {poll + 270, "X"}});
+  }
+  // The camp's map button (one step down), the world map's warp page (E)
+  // and the destination one step in the direction given, confirmed.
+  Script& WarpFromCamp(int poll, const char* direction) {
+    return Keys({{poll, "V"},
+                 {poll + 30, "DOWN"},
+                 {poll + 45, "RETURN"},
+                 {poll + 90, "E"},
+                 {poll + 110, direction},
+                 {poll + 130, "RETURN"},
+                 {poll + 160, "RETURN"}});
+  }
+
+  bool Write(const std::string& folder, const char* name) const {
+    const std::string& text = script_.Text();
+    return WriteSampleFile(folder, name, std::vector<uint8_t>(text.begin(), text.end()));
+  }
+
+private:
+  InputScript script_;
+};
+
+}  // namespace
+
+bool WriteSamplePlayInputs(const std::string& folder) {
+  // The item menu opens on its use page with the potion under the cursor:
+  // Enter, Enter on the leader uses it; back twice. The camp's first button
+  // is the equipment: down to the armour slot, its list, down to the
+  // leather armour, Enter; back to the camp, right to the skills and back.
+  Script items("A new game: a potion used from the item menu, the leather armour put on, the skills, a save.");
+  items.NewGame()
+      .Keys({{150, "I"}, {190, "RETURN"}, {220, "RETURN"}, {260, "X"}, {290, "X"}})
+      .Keys({{320, "V"}, {350, "RETURN"}, {390, "DOWN"}, {405, "RETURN"}, {440, "DOWN"}, {455, "RETURN"}, {500, "X"}})
+      .Keys({{530, "RIGHT"}, {545, "RETURN"}, {590, "X"}, {620, "X"}})
+      .SaveFromCamp(650);
+
+  // The shop's services stand by their rows: buy first, then mixing,
+  // tempering and selling. Buying: E to the arms tab, the sword, one on the
+  // drum, yes; back past the equip question. Selling: the potion. Tempering:
+  // the sword, the ore, OK, yes. Mixing: the elixir, one, yes.
+  Script shop("A new game: smp02's shop buys a sword, sells a potion, tempers the sword, mixes an elixir; a save.");
+  shop.NewGame()
+      .ToSecondMap()
+      .Keys({{540, "LEFT", 55}})
+      .Keys({{640, "RETURN"}, {680, "E"}, {700, "RETURN"}, {730, "RETURN"}, {760, "RETURN"}, {800, "X"}, {830, "X"}})
+      .Keys({{860, "DOWN"}, {870, "DOWN"}, {880, "DOWN"}, {900, "RETURN"}, {940, "RETURN"}, {970, "RETURN"},
+             {1000, "RETURN"}, {1040, "X"}})
+      .Keys({{1070, "UP"}, {1085, "RETURN"}, {1120, "RETURN"}, {1150, "RETURN"}, {1180, "RETURN"}, {1210, "RETURN"},
+             {1250, "X"}})
+      .Keys({{1270, "UP"}, {1285, "RETURN"}, {1320, "RETURN"}, {1350, "RETURN"}, {1380, "RETURN"}, {1420, "X"},
+             {1450, "X"}})
+      .SaveFromCamp(1490);
+
+  // East to the board; west out of its box, north past the second member's
+  // event box and west to the alchemist, whose services stand in the
+  // order add, compound, refine, exchange.
+  Script alchemist("A new game: smp02's quest board, then the alchemist's four mixing screens; a save.");
+  alchemist.NewGame()
+      .ToSecondMap()
+      .Keys({{540, "RIGHT", 55}, {640, "X"}, {670, "LEFT", 45}, {730, "UP", 200}, {940, "LEFT", 56}})
+      .Keys({{1030, "RETURN"}, {1070, "X"}, {1100, "DOWN"}, {1115, "RETURN"}, {1155, "X"}, {1185, "DOWN"},
+             {1200, "RETURN"}, {1240, "X"}, {1270, "DOWN"}, {1285, "RETURN"}, {1325, "X"}, {1355, "X"}})
+      .SaveFromCamp(1390);
+
+  // The slime comes to the leader, who turns south and attacks until it
+  // falls; then the diary (five steps through its tabs) and the gallery
+  // (its boss tab).
+  Script diary("A new game: the shrine, the slime felled, the diary's six tabs, the memory gallery; a save.");
+  diary.NewGame()
+      .Shrine()
+      .FromShrine()
+      .Keys({{410, "DOWN", 6}})
+      .Attacks(440, 880, 20)
+      .Keys({{920, "V"}, {950, "DOWN"}, {960, "RIGHT"}, {975, "RETURN"}, {1020, "E"}, {1040, "E"}, {1060, "E"},
+             {1080, "E"}, {1100, "E"}, {1130, "X"}, {1160, "RIGHT"}, {1175, "RETURN"}, {1220, "E"}, {1250, "X"},
+             {1290, "X"}})
+      .SaveFromCamp(1320);
+
+  // The key configuration opens on the keyboard column's first slot at its
+  // first line: up wraps to the last line, six more up is "CampMenu".
+  Script keys("A new game: the key configuration binds CampMenu to K and saves the settings; K opens the camp.");
+  keys.NewGame().Keys({{160, "V"}, {190, "LEFT"}, {200, "LEFT"}, {215, "RETURN"}, {240, "DOWN"}, {250, "DOWN"},
+                       {260, "DOWN"}, {270, "DOWN"}, {285, "RETURN"}});
+  keys.Keys({{320, "UP"}, {330, "UP"}, {340, "UP"}, {350, "UP"}, {360, "UP"}, {370, "UP"}, {380, "UP"},
+             {400, "RETURN"}, {430, "K"}, {460, "X"}, {500, "X"}, {530, "X"}, {580, "K"}, {620, "X"}});
+  Script next("A new game on the settings key_config.input left: V opens nothing, K opens the camp.");
+  next.NewGame().Keys({{160, "V"}, {200, "K"}, {240, "X"}});
+
+  // smp02's destination is one step right of the start on the warp page,
+  // the arena one step left; the warp point's box is east of the arrival.
+  Script map("A new game: the world map from the camp to smp02, from its warp point to the arena; a save there.");
+  map.NewGame()
+      .Shrine()
+      .WarpFromCamp(300, "RIGHT")
+      .Keys({{690, "RIGHT", 72}, {800, "LEFT"}, {820, "RETURN"}, {850, "RETURN"}})
+      .SaveFromCamp(1090);
+
+  Script boss("A new game: the world map to the arena, north at the boss attacking until it falls; a save there.");
+  boss.NewGame().Shrine().WarpFromCamp(300, "LEFT").Keys({{740, "UP", 450}}).Attacks(760, 1190, 15).SaveFromCamp(1240);
+
+  return items.Write(folder, kCampItemEquipInput) && shop.Write(folder, kShopInput) &&
+         alchemist.Write(folder, kAlchemistBoardInput) && diary.Write(folder, kDiaryGalleryInput) &&
+         keys.Write(folder, kKeyConfigInput) && next.Write(folder, kKeyConfigNextInput) &&
+         map.Write(folder, kWorldMapInput) && boss.Write(folder, kBossFightInput);
+}

@@ -1,0 +1,83 @@
+#include "tests/support/sample_places.h"
+
+#include <algorithm>
+
+#include "tests/support/sample_arena.h"
+#include "tests/support/sample_items.h"
+
+namespace {
+
+// A standing villager of the walker's kind.
+ArbObject Villager(const std::string& name, const float (&at)[2], float yaw) {
+  return ArbEntry(0x02).S(0, name).S(2, "----").F(4, at[0]).F(5, at[1]).F(6, 0).F(7, yaw).S(9, "n0101:n0101")
+      .S(12, "-");
+}
+
+// An event box on the floor from (x0, y0) to (x1, y1) that runs the event
+// when the leader walks in.
+ArbObject EventBox(const std::string& name, float x0, float y0, float x1, float y1, const std::string& event) {
+  return ArbEntry(0x100).S(0, name).S(1, "CEventBox").F(2, x0).F(3, y0).F(4, -1).F(5, x1).F(6, y1).F(7, 3).I(8, 0)
+      .S(9, "system:" + event);
+}
+
+// The box in front of someone standing by the west (side -1) or east wall
+// (side 1): a step wide, between them and the room.
+ArbObject CounterBox(const std::string& name, const float (&at)[2], float side, const std::string& event) {
+  const float inner = at[0] - side * 1.4f, outer = at[0] - side * 0.8f;
+  return EventBox(name, std::min(inner, outer), at[1] - 1, std::max(inner, outer), at[1] + 1, event);
+}
+
+}  // namespace
+
+void AddSampleFirstMapExtras(std::vector<std::string>*, std::vector<ArbObject>* list) {
+  list->push_back(EventBox("shrine", -6, -1, -4.8f, 1, "smp01shrine"));
+}
+
+void AddSampleSecondMapExtras(std::vector<std::string>* motionScripts, std::vector<ArbObject>* list) {
+  motionScripts->push_back("chr/n0101.mtd");
+  list->push_back(Villager("keeper", kSampleShopkeeperAt, 90));
+  list->push_back(Villager("alchemist", kSampleAlchemistAt, 90));
+  list->push_back(Villager("board", kSampleBoardAt, -90));
+  // Check point 1: smp02's bit of the warp destinations.
+  list->push_back(ArbEntry(0x40).S(0, "warppt").F(2, kSampleWarpPointAt[0]).F(3, kSampleWarpPointAt[1]).F(4, 0)
+                      .F(5, 0).S(7, "-").S(8, "-").I(1, 1));
+  list->push_back(CounterBox("shopcounter", kSampleShopkeeperAt, -1, "shopkeeper"));
+  list->push_back(CounterBox("alchemy", kSampleAlchemistAt, -1, "alchemist"));
+  list->push_back(CounterBox("boardfront", kSampleBoardAt, 1, "board"));
+  list->push_back(CounterBox("warpfront", kSampleWarpPointAt, 1, "smp02warp"));
+}
+
+EntrySpec SampleBackExit() {
+  return EntrySpec{.name = "to_smp01", .centre = {0, kSampleBackExitY, 0}, .halfX = 5, .halfY = 0.6f, .height = 3,
+                   .targetMap = "smp01", .targetEntry = 0};
+}
+
+std::vector<AsmFunction> WithSampleEvents(std::vector<AsmFunction> events) {
+  const auto give = [](int item) { return "GetItem(int:" + std::to_string(item) + ", int:1) "; };
+  // The shrine: the key items, the memory gallery, a story line and a quest
+  // taken (flags 1 and 2001 of the diary's tables), the gallery's first
+  // memory and its first thumbnail.
+  const std::string shrine = give(kSampleWarpStone) + give(kSampleDiary) + give(kSampleWorldMap) +
+                             "SetFlag(int:526, int:1) SetFlag(int:1, int:1) SetFlag(int:2001, int:1) "
+                             "SetFlag(int:1301, int:1)";
+  events.insert(events.end(), {{"smp01shrine", shrine},
+                               {"shopkeeper", "ShopOpen(" + std::to_string(kSampleShop) + ")"},
+                               {"alchemist", "ShopOpen(2)"},
+                               {"board", "QuestBoard(1)"},
+                               {"smp02warp", "WarpMenu(1)"},
+                               {"smp03", "SetPlaceName(\"Arena\")"},
+                               {kSampleBossDeathEvent, SampleBossDeathStatements()}});
+  return events;
+}
+
+std::vector<WarpPointEntry> SampleWarpPoints() {
+  WarpPointEntry first{.mapX = 368, .mapY = 208, .group = 1, .name = "smp01", .path = "map/smp01/smp01.arg"};
+  // The party arrives on smp02 beside its warp point.
+  WarpPointEntry second{.mapX = 380, .mapY = 200, .group = 1, .name = "smp02", .path = "map/smp02/smp02.arg",
+                        .x = 0, .y = kSampleWarpPointAt[1], .z = 0};
+  WarpPointEntry arena{.mapX = 392, .mapY = 214, .group = 1, .name = "Arena", .path = "map/smp03/smp03.arg"};
+  arena.x = kSampleArenaArrival[0];
+  arena.y = kSampleArenaArrival[1];
+  arena.z = kSampleArenaArrival[2];
+  return {first, second, arena};
+}
