@@ -320,8 +320,8 @@ TEST_F(SampleCharacterTest, ThePartyCharacterFindsItsKindInTheDefinitionFile) {
   }
 }
 
-// A map's monster file read from the sample data: its kind holds the eight
-// animations, the monster's face picture and its model, whose "body" is a
+// A map's monster file read from the sample data: its kind holds the nine
+// animations (the fall's end lying still among them), the monster's face picture and its model, whose "body" is a
 // targetable hit sphere of bounding radius 1.2.
 TEST_F(SampleCharacterTest, TheMonsterFileGivesItsKindAndFacePicture) {
   CMotionScr f;
@@ -330,8 +330,8 @@ TEST_F(SampleCharacterTest, TheMonsterFileGivesItsKindAndFacePicture) {
   const int32_t kind = f.CreateObjectSet("e0101");
   ASSERT_GE(kind, 0);
   const ObjectSet& k = Kinds().sets[kind];
-  ASSERT_EQ(k.animCount, 8);
-  for (const char* name : {"ANI_ATK1", "ANI_KNOCKDOWN"}) EXPECT_GE(game->objectSets.FindAnimeSet(kind, name), 0) << name;
+  ASSERT_EQ(k.animCount, 9);
+  for (const char* name : {"ANI_ATK1", "ANI_KNOCKDOWN", "ANI_DEAD2"}) EXPECT_GE(game->objectSets.FindAnimeSet(kind, name), 0) << name;
   ASSERT_NE(k.model, nullptr);
   const ModelNode* body = FindModelNode(k.model, "body", 0);
   ASSERT_NE(body, nullptr);

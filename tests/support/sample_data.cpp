@@ -760,7 +760,10 @@ bool WriteSampleInput(const std::string& folder) {
   // Clicks count only with the cursor over the window, which is centred
   // on the 1920 x 1080 screen.
   fight.Cursor(kFightFirstPoll, 960, 530);
-  for (int poll = kFightFirstClick; poll < kFightLastPoll; poll += 20)
+  // One blow as the monster arrives (its hit is the first thing seen of the
+  // fight), then a pause long enough for the monster's own attack.
+  fight.Mouse(kFightFirstClick, 1, true).Mouse(kFightFirstClick + 2, 1, false);
+  for (int poll = kFightSeriesClick; poll < kFightLastPoll; poll += 20)
     fight.Mouse(poll, 1, true).Mouse(poll + 2, 1, false);
   if (!WriteText(folder, kFightInput, fight.Text())) return false;
 

@@ -133,12 +133,14 @@ inline constexpr char kWalkInput[] = "walk.input";
 inline constexpr int kWalkFirstPoll = 150;
 inline constexpr int kWalkLastPoll = 490;
 // A new game; the leader turns south from poll kFightFirstPoll to the
-// monster on smp01 and, once the monster has come to attack, clicks the
-// attack (the left button) every 20 polls from kFightFirstClick up to
-// kFightLastPoll, then stands.
+// monster on smp01, strikes once (the left button) at kFightFirstClick as
+// the monster comes within reach, lets the monster attack, and from
+// kFightSeriesClick clicks the attack every 20 polls up to kFightLastPoll,
+// then stands.
 inline constexpr char kFightInput[] = "fight_one_monster.input";
 inline constexpr int kFightFirstPoll = 150;
 inline constexpr int kFightFirstClick = 170;
+inline constexpr int kFightSeriesClick = 300;
 inline constexpr int kFightLastPoll = 900;
 // A new game; the leader is held right ("RIGHT") from poll kMovesFirstPoll
 // for 30 polls, to kMovesAvoidPoll, where "Avoid" (the space key) is
