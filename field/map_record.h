@@ -65,7 +65,9 @@ struct MapRecord {
   int32_t frameFlag, frameWord;
   // The minimap's frame: width, height, origin x, origin y.
   int32_t minimapFrame[4];
-  ModelNode* models[3];  // "MAP0", "MAP1" or null, the node "MAP" or null
+  // "MAP0", "MAP1" or null, and the node "MAP" of the first or null: the
+  // minimap's model, hidden from the field's own drawing.
+  ModelNode* models[3];
   // The node sets: a node per entry (null where the name was not found)
   // and four bytes per entry, one array for each of the four words.
   ModelNode** nodeSets;
@@ -77,10 +79,9 @@ struct MapRecord {
   char name[kMapNameBytes];
   char secondName[kMapNameBytes];
   CollisionGroup groups[kCollisionGroupCount];
-  // The minimap's view of the map: its model (null: the map has none), the
-  // map kind (0 a field map), the area pair markers are matched with, and
-  // the height range the full-map gauge spans.
-  ModelNode* minimapModel = nullptr;
+  // The minimap's view of the map (its model is models[2]: null, the map
+  // has none): the map kind (0 a field map), the area pair markers are
+  // matched with, and the height range the full-map gauge spans.
   int32_t mapKind = 0;
   int32_t areaPair[2] = {};
   // The same range bounds the big-map view's eye height (its zoom limits).

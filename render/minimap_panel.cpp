@@ -370,7 +370,7 @@ int32_t DrawMinimapPanel(CGame& game) {
   gs.SetRenderState(kStateDepthTest, 0, 0);
 
   const int16_t mode = game.minimapMode;
-  const bool hidden = scene->mapRecord.minimapModel == nullptr || scene->timerMode != 0 ||
+  const bool hidden = scene->mapRecord.models[2] == nullptr || scene->timerMode != 0 ||
                       game.currentBoss != nullptr ||
                       (mode == kModeRoundSmall && GetSystemData().UByte(kSysMinimapOff) != 0) ||
                       mode == kModeHidden;

@@ -198,7 +198,7 @@ void DrawMapTitle(CGame& game, GameMain& scene) {
 
 void DrawMinimap(CGame& game, GameMain& scene, bool bigMap) {
   GraphicSystem& gs = *game.kernel;
-  ModelNode* model = scene.mapRecord.minimapModel;
+  ModelNode* model = scene.mapRecord.models[2];
   if ((game.stateBits & kStateNoMinimap) != 0 || model == nullptr || scene.timerMode != 0 ||
       game.flags.words[kFlagMinimapOff] != 0)
     return;

@@ -241,7 +241,7 @@ bool Menus(CGame& game, GameMain& scene) {
     return false;
   }
   if ((PressAllowed("Minimap") || scene.menuRequests[kRequestBigMap] != 0) &&
-      scene.mapRecord.minimapModel != nullptr && scene.timerMode == 0 && Flag(game, kFlagTimeAttack) == 0 &&
+      scene.mapRecord.models[2] != nullptr && scene.timerMode == 0 && Flag(game, kFlagTimeAttack) == 0 &&
       game.currentBoss == nullptr) {
     ToggleBigMap(game, scene);
     return true;

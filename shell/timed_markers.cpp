@@ -103,9 +103,12 @@ CTexMgr_Y* HudTexMgr() {
   return game != nullptr ? game->texMgr : nullptr;
 }
 
+// The game object's own sprite sheet, "system/system01.itp": the battle
+// HUD sheet of the global object keeps the minimap's ring where the digit
+// strip lies.
 TexSlot HudSheet() {
   CGame* game = GetGame();
-  return game != nullptr && game->global != nullptr ? game->global->system_textures[kTexBattle] : -1;
+  return game != nullptr ? game->gameTextures[kGameTexSystem01] : -1;
 }
 
 void Sprite(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, float alpha,

@@ -226,6 +226,7 @@ private:
       global->system_textures[m.which] = tex->Create(m.name, m.width, m.height, nullptr, nullptr, 0, 0);
       ASSERT_GE(global->system_textures[m.which], 0) << m.name;
     }
+    game->gameTextures[kGameTexSystem01] = tex->Create("t_sys01", kIconSheet, kIconSheet, nullptr, nullptr, 0, 0);
     game->gameTextures[kGameTexCond1] = tex->Create("t_cond1", kIconSheet, kIconSheet, nullptr, nullptr, 0, 0);
     game->gameTextures[kGameTexCond2] = tex->Create("t_cond2", kIconSheet, kIconSheet, nullptr, nullptr, 0, 0);
   }

@@ -26,7 +26,7 @@ class MinimapPanelTest : public DrawWorldTest {
 protected:
   void SetUp() override {
     DrawWorldTest::SetUp();
-    scene->mapRecord.minimapModel = &minimap_;
+    scene->mapRecord.models[2] = &minimap_;
     scene->hudAlpha = 1.0f;
     game->minimapMode = 1;
     game->gameTextures[kGameTexIfWin] = tex->Create("t_ifwin", 256, 128, nullptr, nullptr, 0, 0);
@@ -89,7 +89,7 @@ TEST_F(MinimapPanelTest, VisibilityAndFade) {
     GetSystemData().SetByte(2, c.off);
     game->stateBits = c.hudHidden != 0 ? 0x10 : 0;
     game->currentBoss = c.boss ? &boss : nullptr;
-    scene->mapRecord.minimapModel = c.noMinimap ? nullptr : &model;
+    scene->mapRecord.models[2] = c.noMinimap ? nullptr : &model;
     scene->hudAlpha = c.hud;
     scene->minimapFade = c.before;
     EXPECT_EQ(DrawRound(), c.result) << c.name;

@@ -1,12 +1,18 @@
 # Runs the program on the generator's sample data, headless but drawn by the
-# OpenGL device on Mesa's llvmpipe (surfaceless EGL), on "walk.input" and
-# "fight_one_monster.input", and keeps the frames named below
-# (KESTROVA_GL_CAPTURE with KESTROVA_GL_CAPTURE_AT). In each kept frame of
-# the field the floor's green tiles cover most of the picture below its
-# middle (above the HUD), and the leader's blue stands at the middle of the
-# screen; in the fight the monster's red is there too. The device must
-# refuse no shader. Where no OpenGL 4.5 context can be had, the run says so
-# and the test is skipped.
+# OpenGL device on Mesa's llvmpipe (surfaceless EGL), and keeps one frame of
+# each run (KESTROVA_GL_CAPTURE with KESTROVA_GL_CAPTURE_AT): "walk.input"
+# twenty polls into the leader's walk, drawn without the HDR pass (the
+# scene straight to the screen), and "fight_one_monster.input" as the
+# leader's first hit lands, drawn through the HDR pass. Each run starts from
+# a first run's settings with a 640 x 480 window (a 640 x 360 picture
+# between two bars), no shadow maps and linear texture filtering (the
+# software renderer's anisotropic filtering costs more than all the rest),
+# which keeps the renderer's work small. In each kept frame the floor's green tiles cover most of the
+# picture below its middle (above the HUD), the leader's blue stands at the
+# middle of the screen and the minimap's green arrow at the middle of its
+# disc; in the fight the monster's red is there too. The device must refuse
+# no shader. Where no OpenGL 4.5 context can be had, the run says so and
+# the test is skipped.
 #   cmake -DGENERATOR=<quilmarion-sample-data> -DPROGRAM=<quilmarion>
 #         -DWORK=<folder> -P run_field_capture.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -15,10 +21,20 @@ file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 write_sample_data("${GENERATOR}" "${WORK}/data")
 
-# Runs the input for the frames, keeping the frame `at` as WORK/<name>-<at>.ppm.
+# Runs the input for the frames, keeping the frame `at` as WORK/<name>-<at>.ppm;
+# the settings bytes given (offset=value) are written over a first run's.
+# Settings byte 15 is the texture filter (2 linear), byte 23 the HDR pass,
+# byte 28 the shadow maps.
 function(capture name input frames at)
+  set(home "${WORK}/${name}")
+  file(MAKE_DIRECTORY "${home}/OSTREL/Quilmarion")
+  execute_process(COMMAND "${GENERATOR}" --settings "${home}/OSTREL/Quilmarion/systemdata.dat" 640 480 ${ARGN}
+                  RESULT_VARIABLE written ERROR_VARIABLE errors)
+  if(NOT written EQUAL 0)
+    message(FATAL_ERROR "the settings were not written: ${errors}")
+  endif()
   execute_process(
-    COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${WORK}" KESTROVA_GPU=gl LIBGL_ALWAYS_SOFTWARE=1
+    COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${home}" KESTROVA_GPU=gl LIBGL_ALWAYS_SOFTWARE=1
             KESTROVA_MOVIE=ffmpeg KESTROVA_GL_DEBUG=1 "KESTROVA_GL_CAPTURE=${WORK}/${name}.ppm"
             KESTROVA_GL_CAPTURE_AT=${at}
             "${PROGRAM}" --headless --data "${WORK}/data" --input "${WORK}/data/${input}" --frames ${frames} nlc
@@ -39,8 +55,9 @@ function(capture name input frames at)
 endfunction()
 
 # How many of the pixels sampled every `step` pixels over the box (shares of
-# the picture's width and height in hundredths) are of the colour kind:
-# "floor" green, "leader" blue or "monster" red.
+# the 16:9 picture's width and height in hundredths, within the bars) are of
+# the colour kind: "floor" green, "leader" blue, "monster" red or "arrow"
+# the minimap's pure green.
 function(count_colour picture kind x0 y0 x1 y1 step out_count out_total)
   file(READ "${picture}" header LIMIT 32)
   if(NOT header MATCHES "^P6\n([0-9]+) ([0-9]+)\n255\n")
@@ -49,8 +66,16 @@ function(count_colour picture kind x0 y0 x1 y1 step out_count out_total)
   set(width ${CMAKE_MATCH_1})
   set(height ${CMAKE_MATCH_2})
   string(LENGTH "P6\n${width} ${height}\n255\n" header_bytes)
-  math(EXPR first_row "${y0} * ${height} / 100")
-  math(EXPR last_row "${y1} * ${height} / 100 - 1")
+  # The picture keeps 16:9 in a taller window, between bars above and below.
+  math(EXPR picture_height "${width} * 9 / 16")
+  set(bar 0)
+  if(picture_height LESS height)
+    math(EXPR bar "(${height} - ${picture_height}) / 2")
+  else()
+    set(picture_height ${height})
+  endif()
+  math(EXPR first_row "${bar} + ${y0} * ${picture_height} / 100")
+  math(EXPR last_row "${bar} + ${y1} * ${picture_height} / 100 - 1")
   math(EXPR first "${x0} * ${width} / 100")
   math(EXPR last "${x1} * ${width} / 100")
   math(EXPR bytes "(${last} - ${first}) * 3")
@@ -79,6 +104,10 @@ function(count_colour picture kind x0 y0 x1 y1 step out_count out_total)
         # still counts.
         math(EXPR a "${b} - ${r} - 40")
         math(EXPR c "${b} - ${g} + 1")
+      elseif(kind STREQUAL "arrow")
+        # Green with hardly any red or blue: no floor tile is so pure.
+        math(EXPR a "${g} - ${r} - 150")
+        math(EXPR c "${g} - ${b} - 150")
       else()
         math(EXPR a "${r} - ${g} - 70")
         math(EXPR c "${r} - ${b} - 70")
@@ -94,31 +123,37 @@ endfunction()
 
 # The field in a kept frame: the floor over most of the lower half (above
 # the HUD), the leader about the middle (the fight's camera frames the
-# leader with its foe, a little off the middle).
+# leader with its foe, a little off the middle), and the leader's arrow on
+# the minimap, whose disc stands round (876, 83) of the 960 x 540 layout.
 function(check_field picture)
-  count_colour("${picture}" floor 0 50 100 78 12 floor total)
+  count_colour("${picture}" floor 0 50 100 78 6 floor total)
   math(EXPR share "${floor} * 100 / ${total}")
   message("${picture}: floor ${share}% of the lower half")
   if(share LESS 55)
     message(FATAL_ERROR "${picture}: the floor covers ${share}% of the lower half, not most of it")
   endif()
-  count_colour("${picture}" leader 30 25 70 75 6 leader total)
+  count_colour("${picture}" leader 30 25 70 75 3 leader total)
   message("${picture}: ${leader} of ${total} pixels of the middle are the leader's")
   if(leader LESS 30)
     message(FATAL_ERROR "${picture}: the leader's colour is not at the middle of the screen (${leader} pixels)")
   endif()
+  count_colour("${picture}" arrow 89 12 94 19 1 arrow total)
+  message("${picture}: ${arrow} of ${total} pixels of the minimap's middle are its arrow's")
+  if(arrow LESS 3)
+    message(FATAL_ERROR "${picture}: the minimap shows no leader's arrow (${arrow} pixels)")
+  endif()
 endfunction()
 
 set(skipped TRUE)
-capture(walk walk.input 211 210)
+capture(walk walk.input 171 170 15=2 23=0 28=0)
 if(skipped)
   return()
 endif()
-check_field("${WORK}/walk-210.ppm")
+check_field("${WORK}/walk-170.ppm")
 
-capture(fight fight_one_monster.input 341 340)
-check_field("${WORK}/fight-340.ppm")
-count_colour("${WORK}/fight-340.ppm" monster 0 5 100 78 6 red total)
+capture(fight fight_one_monster.input 201 200 15=2 28=0)
+check_field("${WORK}/fight-200.ppm")
+count_colour("${WORK}/fight-200.ppm" monster 0 5 100 78 3 red total)
 message("fight: ${red} of ${total} pixels are the monster's")
 if(red LESS 20)
   message(FATAL_ERROR "the monster's colour is not in the fight (${red} pixels)")

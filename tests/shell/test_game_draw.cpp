@@ -115,7 +115,7 @@ TEST_F(GameDrawTest, PlayDrawsTheSceneThenTheMinimapBackBufferGlowAndOverlays) {
   WindowPoolScope windows;
   CKrQuiWindowBase* window = MakeWindow<TracedWindow>(WindowBlock("W"));
   window->drawPending = 1;
-  scene->mapRecord.minimapModel = &minimap_;
+  scene->mapRecord.models[2] = &minimap_;
   game->GameDraw3D();
   EXPECT_EQ(Trace(), (std::vector<std::string>{"DRAW_GAME3D", "RENDER_SHADOWMAP", "DRAW_MAP", "DRAW_CHR",
                                                "DRAW_DELAYGROUP", "DRAW_MINIMAP", "DRAW_BACKBUFF", "DRAW_GLOW",
@@ -165,7 +165,7 @@ TEST_F(GameDrawTest, AKindTwoWindowShowsTheMenuBackOnlyWhenItAsksForIt) {
 }
 
 TEST_F(GameDrawTest, TheBigMapFillsTheFinalTargetWithoutBackBufferGlowOrOverlays) {
-  scene->mapRecord.minimapModel = &minimap_;
+  scene->mapRecord.models[2] = &minimap_;
   game->flags.words[434] = 1;
   game->GameDraw3D();
   const std::vector<std::string> trace = Trace();
@@ -220,7 +220,7 @@ TEST_F(GameDrawTest, TheHudIsDrawnOnlyWhileItsListsAreReady) {
 }
 
 TEST_F(GameDrawTest, TheShownMinimapModeFollowsFlag434TwoPassesLate) {
-  scene->mapRecord.minimapModel = &minimap_;
+  scene->mapRecord.models[2] = &minimap_;
   game->minimapMode = 1;
   struct Step {
     uint32_t flag;
@@ -426,7 +426,7 @@ TEST_F(GameDrawTest, TheOverlayBandIsDrawnAsOneStripOnTheScreen) {
 }
 
 TEST_F(GameDrawTest, TheBigMapShowsTheMapTitleOnAFramedDarkBlueBox) {
-  scene->mapRecord.minimapModel = &minimap_;
+  scene->mapRecord.models[2] = &minimap_;
   game->flags.words[434] = 1;
   std::strcpy(scene->mapTitle, "Vellmoor");
   int32_t width = 0;
@@ -474,7 +474,7 @@ TEST_F(GameDrawTest, TheBigMapShowsTheMapTitleOnAFramedDarkBlueBox) {
 // The big map looks straight down from higher up over a wider field (the
 // screen's aspect) than the minimap's; north stays at the top.
 TEST_F(GameDrawTest, TheBigMapCameraLooksDownFromItsOwnHeight) {
-  scene->mapRecord.minimapModel = &minimap_;
+  scene->mapRecord.models[2] = &minimap_;
   game->flags.words[434] = 1;
   scene->camera.lookAt = Vec4{100.0f, 200.0f, 30.0f, 1.0f};
   game->GameDraw3D();
@@ -528,7 +528,7 @@ TEST_F(GameDrawTest, TheMinimapDrawsThroughTheTopDownViewPannedOnTheBigMap) {
   node->m_group = 0;
   const CpMCObj* mesh = GiveNodeMesh(node);
   FlattenModelTree(root, nullptr, 0, 0, 0);
-  scene->mapRecord.minimapModel = root;
+  scene->mapRecord.models[2] = root;
 
   struct Case {
     uint32_t bigMap;
@@ -564,7 +564,7 @@ TEST_F(GameDrawTest, TheMinimapDrawsThroughTheTopDownViewPannedOnTheBigMap) {
     EXPECT_EQ(view.m[13], topView.m[13] + (c.bigMap != 0 ? -3.0f : 0.0f)) << c.bigMap;
     EXPECT_EQ(view.m[0], topView.m[0]) << c.bigMap;
   }
-  scene->mapRecord.minimapModel = nullptr;
+  scene->mapRecord.models[2] = nullptr;
   ReleaseModel(root, 0);
   MemFree(root);
 }

@@ -212,7 +212,7 @@ TEST_F(PlayServicesTest, TheCountdownFiresItsEventOnceAtExactlyZero) {
 
 TEST_F(PlayServicesTest, GuardHeldBlocksMenuPressesButNotTouchRequests) {
   AddLeader();
-  main.mapRecord.minimapModel = reinterpret_cast<ModelNode*>(&main);  // only tested for null
+  main.mapRecord.models[2] = reinterpret_cast<ModelNode*>(&main);  // only tested for null
   struct Case {
     uint8_t key;
     int32_t request;
@@ -636,7 +636,7 @@ TEST_F(PlayServicesTest, LockOnSightsMarkTheTargetsOfFightingAiMembers) {
 
 TEST_F(PlayServicesTest, AMemoryBattleOpensOnlyItsQuitMenu) {
   TickChar* leader = AddLeader();
-  main.mapRecord.minimapModel = reinterpret_cast<ModelNode*>(&main);  // only tested for null
+  main.mapRecord.models[2] = reinterpret_cast<ModelNode*>(&main);  // only tested for null
   SetMemoryBattle();
   Hold(DIK_M, true);
   Frame();

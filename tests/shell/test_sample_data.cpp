@@ -1,9 +1,10 @@
 // What a person sees of the generated sample data: the font draws the
 // project's name and the Japanese system texts in letter shapes, with the
 // fallback square only for characters it lacks; the title's icon sheet
-// carries each menu word in its label strip; the title's model lies inside
-// the title camera's view; the arena's kinds and every screen opened from
-// play are made as their own classes.
+// carries each menu word in its label strip; each menu button shows its own
+// caption; the title's model lies inside the title camera's view; the
+// arena's kinds and every screen opened from play are made as their own
+// classes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,7 @@
 #include "tests/support/texture_writer.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/test_lang_path.h"
+#include "core/table/csv_table.h"
 #include "core/table/text_db.h"
 #include "ui/key_config_menu.h"
 #include "ui/menu_factory.h"
@@ -164,7 +168,10 @@ TEST_F(SampleTextureTest, TheFontDrawsTheNameAndTheJapaneseTextsInLetterShapes) 
 
 // The label strips of the title's icon sheet, read back through the texture
 // manager: in each (the chosen form left, the other right) the ink falls
-// into one group of columns per letter of its word.
+// into one group of columns per letter of its word, all of it on the part
+// of the label the screen shows. The menus stand at x = 358 of the 480
+// units across, a label 128 units wide over its 256 texels; an entry not
+// chosen stands 8 further right: 244 and 228 texels of it are seen.
 TEST_F(SampleTextureTest, EachTitleLabelCarriesItsWord) {
   const TexSlot sheet = tex->LoadFile(Sample("system/ti_icon.itp").c_str(), 0, 0);
   ASSERT_GE(sheet, 0);
@@ -181,19 +188,62 @@ TEST_F(SampleTextureTest, EachTitleLabelCarriesItsWord) {
       SCOPED_TRACE(std::string(label.word) + (u == 0.0f ? " chosen" : " other"));
       const int x0 = int(u * float(width)), x1 = int((u + 0.5f) * float(width));
       const int y0 = int(label.v * float(height)), y1 = int((label.v + 0.0625f) * float(height));
-      int groups = 0;
+      int groups = 0, last_inked = -1;
       bool in_letter = false;
       for (int x = x0; x < x1; ++x) {
         bool inked = false;
         for (int y = y0; y < y1; ++y) inked = inked || alpha[static_cast<size_t>(y * width + x)] != 0;
         if (inked && !in_letter) ++groups;
+        if (inked) last_inked = x - x0;
         in_letter = inked;
       }
       const std::string word = label.word;
       const auto letters = std::count_if(word.begin(), word.end(), [](char c) { return c != ' '; });
       EXPECT_EQ(groups, letters);
+      EXPECT_LT(last_inked, u == 0.0f ? 244 : 228) << "the word runs off the screen's right edge";
     }
   }
+  tex->Release(sheet, 0);
+}
+
+// Every select button of the sample's camp, party, system and option
+// screens shows a plate of its own with its word on it: the texel rectangle
+// its layout row cuts from "menu_mt2" holds the plate's gold and the word's
+// dark ink, and no two buttons of a screen share it.
+TEST_F(SampleTextureTest, EachMenuButtonShowsItsOwnCaption) {
+  CsvTable table;
+  ASSERT_EQ(table.LoadBinary(Sample("lang/en/text/menudef.tbb").c_str(), kCsvFront), 1);
+  const TexSlot sheet = tex->LoadFile(Sample("lang/en/system/menu_mt2.itp").c_str(), 0, 0);
+  ASSERT_GE(sheet, 0);
+  const int width = Record(sheet).width;
+  const std::vector<uint8_t> rgba = Rgba8(sheet);
+  int32_t columns = 0, rows = 0;
+  table.GetSize(&columns, &rows);
+  std::map<std::string, std::set<std::pair<int32_t, int32_t>>> plates;
+  std::string block;
+  for (int32_t row = 0; row < rows; ++row) {
+    const std::string keyword = table.GetCell(0, row);
+    if (keyword == "[MENU]") block = table.GetCell(1, row);
+    if (keyword != "SELECTBUTTON") continue;
+    SCOPED_TRACE(block + " " + table.GetCell(1, row));
+    EXPECT_STREQ(table.GetCell(2, row), "mt2");
+    const int32_t u = table.GetInt(7, row), v = table.GetInt(8, row);
+    const int32_t w = table.GetInt(9, row), h = table.GetInt(10, row);
+    int gold = 0, ink = 0;
+    for (int32_t y = v; y < v + h; ++y)
+      for (int32_t x = u; x < u + w; ++x) {
+        const uint8_t* p = &rgba[static_cast<size_t>(y * width + x) * 4];
+        if (p[3] != 255) continue;
+        if (p[0] > 180 && p[1] > 150 && p[2] < 120) ++gold;
+        if (p[0] < 80 && p[1] < 60 && p[2] < 40) ++ink;
+      }
+    EXPECT_GT(gold, w * h / 2) << "the plate";
+    EXPECT_GT(ink, 40) << "the word";
+    EXPECT_TRUE(plates[block].insert({u, v}).second) << "a plate another button of the screen shows";
+  }
+  for (const char* screen : {"CAMPMENU", "PARTYCHARAMENU", "SYSTEMMENU", "SOUNDOPTMENU", "EXOPTIONMENU"})
+    EXPECT_FALSE(plates[screen].empty()) << screen;
+  table.Release();
   tex->Release(sheet, 0);
 }
 
@@ -291,8 +341,8 @@ TEST_F(SampleCharacterTest, ThePartyCharacterFindsItsKindInTheDefinitionFile) {
   }
 }
 
-// A map's monster file read from the sample data: its kind holds the eight
-// animations, the monster's face picture and its model, whose "body" is a
+// A map's monster file read from the sample data: its kind holds the nine
+// animations (the fall's end lying still among them), the monster's face picture and its model, whose "body" is a
 // targetable hit sphere of bounding radius 1.2.
 TEST_F(SampleCharacterTest, TheMonsterFileGivesItsKindAndFacePicture) {
   CMotionScr f;
@@ -301,8 +351,8 @@ TEST_F(SampleCharacterTest, TheMonsterFileGivesItsKindAndFacePicture) {
   const int32_t kind = f.CreateObjectSet("e0101");
   ASSERT_GE(kind, 0);
   const ObjectSet& k = Kinds().sets[kind];
-  ASSERT_EQ(k.animCount, 8);
-  for (const char* name : {"ANI_ATK1", "ANI_KNOCKDOWN"}) EXPECT_GE(game->objectSets.FindAnimeSet(kind, name), 0) << name;
+  ASSERT_EQ(k.animCount, 9);
+  for (const char* name : {"ANI_ATK1", "ANI_KNOCKDOWN", "ANI_DEAD2"}) EXPECT_GE(game->objectSets.FindAnimeSet(kind, name), 0) << name;
   ASSERT_NE(k.model, nullptr);
   const ModelNode* body = FindModelNode(k.model, "body", 0);
   ASSERT_NE(body, nullptr);
@@ -497,13 +547,14 @@ TEST_F(SampleScreensTest, EachScreenIsMadeAsItsClassWithThePartsItLooksFor) {
 }
 
 // Every text the sample's system menu, sound options and extra options show
-// is a word in both languages: the help lines, the questions, each extra
-// option's name, help and values, as the menus' own tables name them.
+// is a word in both languages: the help lines, the questions and their
+// default answers, each extra option's name, help and values, as the menus'
+// own tables name them.
 using SampleTextsTest = CoreTest;
 
 TEST_F(SampleTextsTest, TheSystemAndOptionMenusShowWords) {
   ASSERT_FALSE(SampleDataFolder().empty());
-  std::vector<int32_t> ids = {135, 136, 137, 138, 139, 140, 141, 165, 166, 185, 186,
+  std::vector<int32_t> ids = {40, 41, 135, 136, 137, 138, 139, 140, 141, 165, 166, 185, 186,
                               142, 143, 144, 145, 146, 147, 167, 168, 170, 171, 423};
   for (const ExOptionRow& row : ExOptionTable) {
     ids.push_back(row.nameText);

@@ -145,6 +145,8 @@ TEST_F(TimedMarkerTest, KindsThreeAndSixGetABackingAndSomeKindsDrawTwiceAdditive
       EXPECT_NEAR(U(s[0].v1), 0.30859375f, 1e-5f);
     }
     const DrawnRect& digit = s[c.backing ? 1 : 0];
+    for (const DrawnRect& sprite : s)
+      EXPECT_EQ(sprite.slot, game->gameTextures[kGameTexSystem01]) << "the game's sprite sheet";
     EXPECT_NEAR(U(digit.v0), c.v0, 1e-5f) << c.kind;
     EXPECT_EQ(digit.a, 127) << "the entry's alpha";
   }

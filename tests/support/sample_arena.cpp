@@ -156,7 +156,7 @@ std::vector<uint8_t> ArenaStones() {
       pixels.push_back(joint ? Rgba{70, 62, 50, 255}
                              : Rgba{static_cast<uint8_t>(176 + grain), static_cast<uint8_t>(160 + grain), 120, 255});
     }
-  return SampleItp32(kSide, kSide, pixels);
+  return Itp32(kSide, kSide, pixels);
 }
 
 MapNodeSpec Surface(const std::string& name, const std::string& texture, std::vector<CollisionFace> faces,

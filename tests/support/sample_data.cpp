@@ -1,6 +1,7 @@
 #include "tests/support/sample_data.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,7 @@
 #include "tests/support/sample_files.h"
 #include "tests/support/sample_inputs.h"
 #include "tests/support/sample_items.h"
+#include "tests/support/sample_hud_sheets.h"
 #include "tests/support/sample_models.h"
 #include "tests/support/sample_places.h"
 #include "tests/support/sample_screens.h"
@@ -66,11 +68,6 @@ bool WriteText(const std::string& folder, const std::string& relative, const std
 
 bool WriteInEachLanguage(const std::string& folder, const std::string& relative, const std::vector<uint8_t>& bytes) {
   return WriteSampleFileInEachLanguage(folder, relative, bytes);
-}
-
-// A 32-bit linear ITP image of the pixels.
-std::vector<uint8_t> Itp32(int width, int height, const std::vector<Rgba>& pixels) {
-  return SampleItp32(width, height, pixels);
 }
 
 // 64 x 64: square stone tiles in two greens with dark joints, so that a
@@ -142,7 +139,9 @@ void FillRect(std::vector<Rgba>& pixels, int width, int x0, int y0, int x1, int 
 // 512 x 512: the entry plate in the top left (256 x 48), and from row 64
 // on 32-row label strips, the chosen form in the left half and the other
 // in the right, each its word in the bitmap font. The title stretches the
-// sheet to twice its height, so the dots are 4 x 2 texels.
+// sheet to twice its height, so the dots are 4 x 2 texels. The plates run
+// off the screen's right edge (an entry not chosen shows 228 of its 256
+// texels), so each word starts near its label's left end.
 std::vector<uint8_t> IconSheet() {
   constexpr int kSide = 512, kHalf = kSide / 2, kStrip = 32;
   std::vector<Rgba> pixels(kSide * kSide, Rgba{0, 0, 0, 0});
@@ -150,7 +149,7 @@ std::vector<uint8_t> IconSheet() {
   FillRect(pixels, kSide, 4, 4, kHalf - 4, 44, Rgba{70, 100, 170, 220});
   for (const SampleTitleLabel& label : kSampleTitleLabels) {
     const int top = label.strip * kStrip;
-    const int left = (kHalf - TextWidth(label.word, 4)) / 2;
+    constexpr int left = 12;
     PaintText(pixels, kSide, left, top + 7, label.word, 4, 2, Rgba{255, 240, 200, 255});
     PaintText(pixels, kSide, kHalf + left, top + 7, label.word, 4, 2, Rgba{150, 150, 160, 255});
   }
@@ -215,12 +214,17 @@ std::vector<uint8_t> EmblemTexture() {
 }  // namespace
 
 bool WriteSampleEffects(const std::string& folder) {
+  // A round flash: white in the middle, warming to orange, clear at the
+  // rim, so that a hit's spark reads as a burst of light.
   ItpSpec texture;
   texture.word = ItpWord(kItpKind32, false, 0);
   texture.width = texture.height = 32;
   for (int i = 0; i < 32 * 32; ++i) {
-    const auto glow = static_cast<uint8_t>(255 - (i % 32 + i / 32) * 4);
-    texture.pixels.insert(texture.pixels.end(), {glow, glow, 255, glow});
+    const float dx = static_cast<float>(i % 32) - 15.5f, dy = static_cast<float>(i / 32) - 15.5f;
+    const float d = std::min(1.0f, std::sqrt(dx * dx + dy * dy) / 16.0f);
+    const auto fade = [d](float at_rim) { return static_cast<uint8_t>(255.0f * (1.0f - (1.0f - at_rim) * d)); };
+    const auto alpha = static_cast<uint8_t>(255.0f * (1.0f - d) * (1.0f - d));
+    texture.pixels.insert(texture.pixels.end(), {fade(0.2f), fade(0.6f), 255, alpha});
   }
   // Lines end in CR LF, as the list's reader splits them; the fields are
   // words apart (a comma would be a field of its own).
@@ -276,6 +280,9 @@ bool WriteSampleScriptsAndTexts(const std::string& folder) {
     // The camp's and the party screens' texts, in English in both
     // languages.
     texts->resize(186, "");
+    // The questions' default answers, first the one that agrees.
+    (*texts)[40] = "Yes";
+    (*texts)[41] = "No";
     (*texts)[113] = "%d G";
     (*texts)[125] = "No trio bonus";
     (*texts)[126] = "Trio bonus";
@@ -572,9 +579,10 @@ bool WriteSampleCharacters(const std::string& folder) {
     std::vector<std::string> list = {"ANI_WAIT", "ANI_WALK", "ANI_RUN", "ANI_ATK0", "ANI_DAMAGE", "ANI_DEAD"};
     // The party kinds also step aside and guard.
     if (kind == "pc01" || kind == "pc02") list.insert(list.end(), {"ANI_STEP_F", "ANI_STEP_B", "ANI_GUARD"});
-    // The monster attacks by its rule table's first attack and is knocked
-    // down by hits that launch it.
-    if (kind == "e0101") list.insert(list.end(), {"ANI_ATK1", "ANI_KNOCKDOWN"});
+    // The monster attacks by its rule table's first attack, is knocked
+    // down by hits that launch it and, fallen, lies still: its death time
+    // stands while it falls and runs on, fading the body, once it lies.
+    if (kind == "e0101") list.insert(list.end(), {"ANI_ATK1", "ANI_KNOCKDOWN", "ANI_DEAD2"});
     return list;
   };
   const auto file = [&](const std::string& kind, const std::string& model) {
@@ -601,9 +609,11 @@ bool WriteSampleCharacters(const std::string& folder) {
       script.Word(kWaitWord).Int(kFrames);
       if (waiting) script.Word(kResetActFlagWord).Int(-1).Int(static_cast<int32_t>(kSampleWaitActFlag));
       if (step) script.Word(kAttackFlagWord).Int(0);
-      // The monster's hit reactions end by changing back to waiting.
+      // The monster's hit reactions end by changing back to waiting, its
+      // fall by lying still.
       if (kind == "e0101" && (motion == "ANI_DAMAGE" || motion == "ANI_KNOCKDOWN"))
         script.Word(kChangeWord).Text("ANI_WAIT");
+      if (kind == "e0101" && motion == "ANI_DEAD") script.Word(kChangeWord).Text("ANI_DEAD2");
       anims.push_back({name, 1, script.End()});
       first = static_cast<int16_t>(first + kFrames);
     }
@@ -644,12 +654,13 @@ bool WriteSampleMonsterKind(const std::string& folder) {
       // No stun gauge: the kind has no swoon animations to come out of.
       {"STUN耐性", "0"},
       {"ITEM", "134"}, {"ITEM%", "30"}, {"ITEM_MIN", "1"}, {"ITEM_MAX", "2"}, {"金", "12"}, {"SAI", ""},
-      {"EXPMIN", "20"}, {"EXPMAX", "40"}};
+      {"EXPMIN", "20"}, {"EXPMAX", "40"}, {"HPMIN", ""}, {"HPMAX", ""}};
   // The leader's row: type code 1 makes it the first party member's class;
-  // its experience range is the one monsters' experience scales from.
+  // its experience range is the one monsters' experience scales from; its
+  // HP runs from 120 at level 1.
   const std::vector<std::string> leader = {"pc01", "Leader", "1", "0.6", "0.05", "0.1", "0.2", "0.5", "1.0",
                                            "1.0", "1.2", "50", "0", "0", "0", "0", "0", "0", "0",
-                                           "0", "0", "0", "0", "0", "",  "100", "10000"};
+                                           "0", "0", "0", "0", "0", "",  "100", "10000", "120", "9999"};
   // The field objects smp01 places by name: rows like the leader's under
   // their own id texts.
   const std::vector<std::pair<std::string, std::string>> objects = {
@@ -732,7 +743,10 @@ bool WriteSampleInput(const std::string& folder) {
   // Clicks count only with the cursor over the window, which is centred
   // on the 1920 x 1080 screen.
   fight.Cursor(kFightFirstPoll, 960, 530);
-  for (int poll = kFightFirstClick; poll < kFightLastPoll; poll += 20)
+  // One blow as the monster arrives (its hit is the first thing seen of the
+  // fight), then a pause long enough for the monster's own attack.
+  fight.Mouse(kFightFirstClick, 1, true).Mouse(kFightFirstClick + 2, 1, false);
+  for (int poll = kFightSeriesClick; poll < kFightLastPoll; poll += 20)
     fight.Mouse(poll, 1, true).Mouse(poll + 2, 1, false);
   if (!WriteText(folder, kFightInput, fight.Text())) return false;
 
@@ -953,28 +967,46 @@ bool WriteSampleHudSheets(const std::string& folder) {
     FillRect(pixels, width, 0, 0, width, height / 4, plate);
     return Itp32(width, height, pixels);
   };
-  return WriteFile(folder, "system/if_btl.itp", sheet(512, 512, Rgba{30, 40, 70, 200}, Rgba{200, 200, 220, 255})) &&
-         WriteFile(folder, "system/if_mesen.itp", sheet(256, 512, Rgba{40, 40, 40, 180}, Rgba{220, 190, 120, 255})) &&
-         WriteFile(folder, "system/sklicon2.itp", sheet(512, 512, Rgba{60, 60, 90, 220}, Rgba{240, 240, 255, 255})) &&
+  return WriteFile(folder, "system/if_btl.itp", SampleBattleHudSheet()) &&
+         WriteFile(folder, "system/if_mesen.itp", SampleMemberBannerSheet({"Leader", "Mage"})) &&
+         WriteFile(folder, "system/system01.itp", SampleSystemSpriteSheet()) &&
+         WriteFile(folder, "system/sklicon2.itp", SampleSkillIconSheet()) &&
          WriteFile(folder, "system/if_win.itp", sheet(256, 128, Rgba{20, 30, 60, 220}, Rgba{180, 190, 230, 255})) &&
          WriteFile(folder, "system/itmicon1.itp", sheet(256, 256, Rgba{50, 50, 50, 160}, Rgba{230, 210, 150, 255})) &&
-         WriteFile(folder, "system/ascii2l.itp", sheet(256, 64, Rgba{0, 0, 0, 0}, Rgba{255, 255, 255, 255}));
+         WriteFile(folder, "system/ascii2l.itp", SampleAsciiSheet());
 }
 
 namespace {
 
-// 512 x 512: a framed plate in (0, 0)-(96, 96) for nine-piece frames and the
-// four 48 x 48 cursor corners in (384, 0)-(480, 96).
+// A box with a border: the border's colour from (x0, y0) to (x1, y1), the
+// inside `width` in from it.
+void FramedRect(std::vector<Rgba>& pixels, int side, int x0, int y0, int x1, int y1, int width, Rgba border,
+                Rgba inside) {
+  FillRect(pixels, side, x0, y0, x1, y1, border);
+  FillRect(pixels, side, x0 + width, y0 + width, x1 - width, y1 - width, inside);
+}
+
+// 1024 x 1024: a framed plate in (0, 0)-(96, 96) for nine-piece frames; the
+// four 48 x 48 cursor corners in (384, 0)-(480, 96), each a bright bracket
+// in its own corner of the cell, so that the four close round a button of
+// 40 and more; the scroll bar's thumb in (1008, 976)-(1024, 1024).
 std::vector<uint8_t> MenuCommonSheet() {
-  constexpr int kSide = 512;
+  constexpr int kSide = 1024, kArm = 20, kBar = 6;
   std::vector<Rgba> pixels(kSide * kSide, Rgba{0, 0, 0, 0});
-  FillRect(pixels, kSide, 0, 0, 96, 96, Rgba{180, 190, 230, 255});
-  FillRect(pixels, kSide, 4, 4, 92, 92, Rgba{20, 30, 60, 220});
+  FramedRect(pixels, kSide, 0, 0, 96, 96, 4, Rgba{180, 190, 230, 255}, Rgba{20, 30, 60, 220});
+  const Rgba ink{40, 24, 8, 255}, bright{255, 240, 170, 255};
   for (int corner = 0; corner < 4; ++corner) {
+    const bool right = corner % 2 != 0, bottom = corner / 2 != 0;
     const int x = 384 + 48 * (corner % 2), y = 48 * (corner / 2);
-    FillRect(pixels, kSide, x, y, x + 48, y + 48, Rgba{230, 190, 90, 255});
-    FillRect(pixels, kSide, x + 8, y + 8, x + 40, y + 40, Rgba{0, 0, 0, 0});
+    // The bracket's two arms from the cell's outer corner, dark-edged.
+    const int ax = right ? x + 48 - kArm : x, ay = bottom ? y + 48 - kBar : y;
+    const int bx = right ? x + 48 - kBar : x, by = bottom ? y + 48 - kArm : y;
+    FramedRect(pixels, kSide, ax, ay, ax + kArm, ay + kBar, 1, ink, bright);
+    FramedRect(pixels, kSide, bx, by, bx + kBar, by + kArm, 1, ink, bright);
+    // The corner where they meet, without the edges between them.
+    FillRect(pixels, kSide, bx + 1, ay + 1, bx + kBar - 1, ay + kBar - 1, bright);
   }
+  FramedRect(pixels, kSide, 1010, 976, 1022, 1024, 2, Rgba{60, 60, 70, 255}, Rgba{225, 225, 235, 255});
   return Itp32(kSide, kSide, pixels);
 }
 
@@ -985,15 +1017,76 @@ std::vector<uint8_t> MenuPartsSheet(int side, int plateX, int plateY, int plateW
   return Itp32(side, side, pixels);
 }
 
+// The words on the menus' button plates, in the order of their cells.
+enum class Caption {
+  kBack, kEquip, kSkills, kParty, kSystem, kItems, kMap, kDiary, kMemories, kSave, kLoad, kDelete, kSound, kKeys,
+  kTitle, kSkip, kDefaults, kOk
+};
+constexpr const char* kCaptionWords[] = {"Back", "Equip", "Skills", "Party", "System", "Items", "Map",
+                                         "Diary", "Memories", "Save", "Load", "Delete", "Sound", "Keys",
+                                         "To title", "Skip", "Defaults", "OK"};
+constexpr int kPlateWidth = 120, kPlateHeight = 40, kPlatesPerRow = 4;
+
+// The texel corner of a caption's plate in "menu_mt2": below the plain
+// plate of the sheet's first row, four to a row.
+std::pair<int, int> CaptionCell(Caption caption) {
+  const int i = static_cast<int>(caption);
+  return {kPlateWidth * (i % kPlatesPerRow), kPlateHeight * (1 + i / kPlatesPerRow)};
+}
+
+// 512 x 512: the plain gold plate of 120 x 40 in the top left, and under it
+// one plate for each caption with its word in dark ink.
+std::vector<uint8_t> ButtonCaptionSheet() {
+  constexpr int kSide = 512;
+  std::vector<Rgba> pixels(kSide * kSide, Rgba{0, 0, 0, 0});
+  const Rgba rim{150, 115, 45, 255}, gold{200, 170, 90, 255};
+  FillRect(pixels, kSide, 0, 0, kPlateWidth, kPlateHeight, gold);
+  for (size_t i = 0; i < std::size(kCaptionWords); ++i) {
+    const auto [x, y] = CaptionCell(static_cast<Caption>(i));
+    FramedRect(pixels, kSide, x, y, x + kPlateWidth, y + kPlateHeight, 3, rim, gold);
+    const std::string_view word = kCaptionWords[i];
+    PaintText(pixels, kSide, x + (kPlateWidth - TextWidth(word, 2)) / 2, y + 11, word, 2, 2, Rgba{50, 30, 5, 255});
+  }
+  return Itp32(kSide, kSide, pixels);
+}
+
+// Where "menu_mt4" keeps the option screens' pieces, in texels.
+constexpr int kTrackV = 64, kFillV = 80, kTrackWidth = 320, kTrackHeight = 12;
+constexpr int kKnobU = 320, kKnobWidth = 24, kKnobHeight = 40;
+constexpr int kRowPlateV = 112, kRowPlateWidth = 400, kRowPlateHeight = 56;
+constexpr int kListBandV = 176, kListBandWidth = 444, kListBandHeight = 44;
+
+// 512 x 512: the sample's second row plate in (0, 0)-(256, 64); a slider's
+// groove and its gold fill, each 320 x 12; the knob of 24 x 40; a slate
+// plate under each option row; the pale band of an extra option's row.
+std::vector<uint8_t> OptionPartsSheet() {
+  constexpr int kSide = 512;
+  std::vector<Rgba> pixels(kSide * kSide, Rgba{0, 0, 0, 0});
+  FillRect(pixels, kSide, 0, 0, 256, 64, Rgba{70, 40, 60, 220});
+  FramedRect(pixels, kSide, 0, kTrackV, kTrackWidth, kTrackV + kTrackHeight, 2, Rgba{150, 150, 160, 255},
+             Rgba{25, 25, 35, 255});
+  FramedRect(pixels, kSide, 0, kFillV, kTrackWidth, kFillV + kTrackHeight, 2, Rgba{150, 110, 30, 255},
+             Rgba{240, 200, 90, 255});
+  FramedRect(pixels, kSide, kKnobU, kTrackV, kKnobU + kKnobWidth, kTrackV + kKnobHeight, 3, Rgba{40, 40, 50, 255},
+             Rgba{235, 235, 245, 255});
+  FramedRect(pixels, kSide, 0, kRowPlateV, kRowPlateWidth, kRowPlateV + kRowPlateHeight, 2,
+             Rgba{160, 170, 190, 255}, Rgba{85, 95, 115, 230});
+  FramedRect(pixels, kSide, 0, kListBandV, kListBandWidth, kListBandV + kListBandHeight, 2, Rgba{150, 130, 90, 255},
+             Rgba{232, 222, 190, 255});
+  return Itp32(kSide, kSide, pixels);
+}
+
 // A button of the camp's column or the party menu: a select button with its
-// part id, hit over its size.
-void CampButton(MenuLayoutWriter* w, const char* name, int partId, int x, int y) {
+// part id and its caption's plate, hit over its size; it glows while the
+// cursor is on it.
+void CampButton(MenuLayoutWriter* w, const char* name, int partId, Caption caption, int x, int y) {
   namespace L = LayoutCol;
+  const auto [u, v] = CaptionCell(caption);
   w->Part("SELECTBUTTON", name,
           {{L::kTexture, "mt2"}, {L::kX, std::to_string(x)}, {L::kY, std::to_string(y)}, {L::kWidth, "120"},
-           {L::kHeight, "40"}, {L::kTexWidth, "120"}, {L::kTexHeight, "40"}, {L::kFocusEffects, "1"},
-           {L::kRotation, std::to_string(partId)}, {L::kHitRight, "120"}, {L::kHitBottom, "40"},
-           {L::kAnchorX, "60"}, {L::kAnchorY, "20"}});
+           {L::kHeight, "40"}, {L::kU, std::to_string(u)}, {L::kV, std::to_string(v)}, {L::kTexWidth, "120"},
+           {L::kTexHeight, "40"}, {L::kFocusEffects, "1"}, {L::kRotation, std::to_string(partId)},
+           {L::kHitRight, "120"}, {L::kHitBottom, "40"}, {L::kAnchorX, "60"}, {L::kAnchorY, "20"}});
 }
 
 // The camp ("CAMPMENU") and the party menu ("PARTYCHARAMENU") with the
@@ -1048,37 +1141,92 @@ void SampleCampBlocks(MenuLayoutWriter* w) {
   const struct {
     const char* name;
     int partId;
-  } buttons[] = {{"EQUIPBTN", 5}, {"SKILLBTN", 6},  {"PARTYBTN", 7},   {"SYSTEMBTN", 8}, {"ITEMBTN", 9},
-                 {"MAPBTN", 10},  {"DIARYBTN", 11}, {"MEMORYBTN", 12}, {"EXITBTN", 1}};
+    Caption caption;
+  } buttons[] = {{"EQUIPBTN", 5, Caption::kEquip},    {"SKILLBTN", 6, Caption::kSkills},
+                 {"PARTYBTN", 7, Caption::kParty},    {"SYSTEMBTN", 8, Caption::kSystem},
+                 {"ITEMBTN", 9, Caption::kItems},     {"MAPBTN", 10, Caption::kMap},
+                 {"DIARYBTN", 11, Caption::kDiary},   {"MEMORYBTN", 12, Caption::kMemories},
+                 {"EXITBTN", 1, Caption::kBack}};
   int at = 0;
   for (const auto& b : buttons) {
-    CampButton(w, b.name, b.partId, 60 + 140 * (at % 5), 420 + 50 * (at / 5));
+    CampButton(w, b.name, b.partId, b.caption, 60 + 140 * (at % 5), 420 + 50 * (at / 5));
     ++at;
   }
   w->End();
 
   w->Menu("PARTYCHARAMENU", "CPartyChara", 0, 0, 960, 540, 0, 1)
       .Part("SUBMENU", "PARTYLIST", {{L::kTexture, "SAMPLEPARTYLISTMENU"}, {L::kWidth, "960"}, {L::kHeight, "340"}});
-  CampButton(w, "EXITBTN", 1, 800, 470);
+  CampButton(w, "EXITBTN", 1, Caption::kBack, 800, 470);
   w->End();
+}
+
+// A TEXT part: the word at (x, y) in the colour, at the glyph size.
+void Label(MenuLayoutWriter* w, const std::string& name, const std::string& word, int x, int y,
+           const char* colour = "FFFFFFFF", const char* size = "26") {
+  namespace L = LayoutCol;
+  w->Part("TEXT", name,
+          {{L::kTexture, word}, {L::kX, std::to_string(x)}, {L::kY, std::to_string(y)}, {L::kRotation, colour},
+           {L::kHitLeft, size}, {L::kHitTop, "1"}});
+}
+
+// An IMAGE part of "menu_mt4": its texels (u, v) to (u + texWidth, v +
+// texHeight) drawn over (x, y) to (x + width, y + height). A part whose
+// name other windows share takes over from none and is taken over by none
+// (take-over flags 3): each of the sound options' three sliders keeps its
+// own knob.
+void OptionPiece(MenuLayoutWriter* w, const std::string& name, int x, int y, int width, int height, int u, int v,
+                 int texWidth, int texHeight, bool shared = false, const char* partValue = "") {
+  namespace L = LayoutCol;
+  w->Part("IMAGE", name,
+          {{L::kTexture, "mt4"}, {L::kX, std::to_string(x)}, {L::kY, std::to_string(y)},
+           {L::kWidth, std::to_string(width)}, {L::kHeight, std::to_string(height)}, {L::kU, std::to_string(u)},
+           {L::kV, std::to_string(v)}, {L::kTexWidth, std::to_string(texWidth)},
+           {L::kTexHeight, std::to_string(texHeight)}, {L::kTakeOver, shared ? "3" : ""}, {L::kPartValue, partValue}});
 }
 
 // The system menu ("SYSTEMMENU"), the sound options ("SOUNDOPTMENU") and
 // the extra options ("EXOPTIONMENU") with its list and rows; nested blocks
-// come first.
+// come first. The help caption lies along the bottom, wide enough for the
+// longest help line.
 void SampleSystemBlocks(MenuLayoutWriter* w) {
   namespace L = LayoutCol;
-  w->Menu("SAMPLECAPTION", "CItemCaption").End();
-  w->Menu("SAMPLESLIDER", "CSliderMenu").End();
-  w->Menu("SAMPLESTATE", "CTextStateMenu").End();
+  w->Menu("SAMPLECAPTION", "CItemCaption");
+  OptionPiece(w, "CAPTIONPLATE", -16, -10, 912, 84, 0, kRowPlateV, kRowPlateWidth, kRowPlateHeight);
+  w->End();
+  // A slider: the groove, the fill that grows with the value and the knob,
+  // whose track ends where its right edge meets the groove's.
+  w->Menu("SAMPLESLIDER", "CSliderMenu");
+  OptionPiece(w, "SLIDERBACK", 0, 14, kTrackWidth, kTrackHeight, 0, kTrackV, kTrackWidth, kTrackHeight, true);
+  OptionPiece(w, "SLIDERBACK2", 0, 14, 8, kTrackHeight, 0, kFillV, 8, kTrackHeight, true);
+  OptionPiece(w, "SLIDER", 0, 0, kKnobWidth, kKnobHeight, kKnobU, kTrackV, kKnobWidth, kKnobHeight, true, "296");
+  w->End();
+  // The text states: one label for each choice, coloured by the menu.
+  w->Menu("SAMPLEAISTATE", "CTextStateMenu");
+  Label(w, "ATTACK", "Attack", 0, 6);
+  Label(w, "EVADE", "Evade", 150, 6);
+  w->End();
+  w->Menu("SAMPLEDIFFICULTYSTATE", "CTextStateMenu");
+  Label(w, "EASY", "Easy", 0, 6);
+  Label(w, "NORMAL", "Normal", 100, 6);
+  Label(w, "HARD", "Hard", 220, 6);
+  Label(w, "NIGHTMARE", "Nightmare", 310, 6);
+  w->End();
+  // A row of the extra options: its pale band from 48 left of the row (the
+  // row's touch area), where the list writes the option's name, to the
+  // value's end. Its parts glide from no namesake: the ten rows share
+  // their names.
   w->Menu("EXOPTIONLISTBTNMENU", "CDiaryListBtnMenu")
       .Part("IMAGE", "DIARYLISTBTN",
-            {{L::kTexture, "mt1"}, {L::kWidth, "520"}, {L::kHeight, "44"}, {L::kV, "192"}, {L::kTexWidth, "328"},
-             {L::kTexHeight, "40"}})
+            {{L::kTexture, "mt4"}, {L::kX, "-48"}, {L::kY, "2"}, {L::kWidth, std::to_string(kListBandWidth)},
+             {L::kHeight, std::to_string(kListBandHeight)}, {L::kV, std::to_string(kListBandV)},
+             {L::kTexWidth, std::to_string(kListBandWidth)}, {L::kTexHeight, std::to_string(kListBandHeight)},
+             {L::kTakeOver, "3"}})
       .End();
-  w->Menu("SAMPLEEXOPTIONLIST", "CDiaryListMenu", -9999, -9999, 9999, 9999, 0, 1).End();
-  const MenuLayoutWriter::Cells caption = {{L::kTexture, "SAMPLECAPTION"}, {L::kX, "560"}, {L::kY, "60"},
-                                           {L::kWidth, "360"}, {L::kHeight, "120"}};
+  // Rows show within the list's seven lines and fade out above and below
+  // them; the bands reach 48 left of the list.
+  w->Menu("SAMPLEEXOPTIONLIST", "CDiaryListMenu", -80, 0, 520, 336, 0, 1).End();
+  const MenuLayoutWriter::Cells caption = {{L::kTexture, "SAMPLECAPTION"}, {L::kX, "40"}, {L::kY, "450"},
+                                           {L::kWidth, "880"}, {L::kHeight, "70"}};
 
   w->Menu("SYSTEMMENU", "CSystemMenu", 0, 0, 960, 540, 0, 1)
       .Part("IMAGE", "SYSTEMBACK",
@@ -1087,40 +1235,53 @@ void SampleSystemBlocks(MenuLayoutWriter* w) {
   const struct {
     const char* name;
     int partId;
-  } buttons[] = {{"SAVEBTN", 20},   {"LOADBTN", 21},  {"DELETEBTN", 24}, {"SOUNDBTN", 22}, {"CONFIGBTN", 23},
-                 {"TITLEBTN", 25},  {"SKIPBTN", 26},  {"EXITBTN", 1}};
+    Caption caption;
+  } buttons[] = {{"SAVEBTN", 20, Caption::kSave},   {"LOADBTN", 21, Caption::kLoad},
+                 {"DELETEBTN", 24, Caption::kDelete}, {"SOUNDBTN", 22, Caption::kSound},
+                 {"CONFIGBTN", 23, Caption::kKeys}, {"TITLEBTN", 25, Caption::kTitle},
+                 {"SKIPBTN", 26, Caption::kSkip},   {"EXITBTN", 1, Caption::kBack}};
   int at = 0;
-  for (const auto& b : buttons) CampButton(w, b.name, b.partId, 80, 60 + 50 * at++);
+  for (const auto& b : buttons) CampButton(w, b.name, b.partId, b.caption, 80, 40 + 50 * at++);
   w->Part("SUBMENU", "ITEMCAPTION", caption).End();
 
+  // Each row on its plate: the row's name, then its slider or its choices.
   w->Menu("SOUNDOPTMENU", "CSoundOptionMenu", 0, 0, 960, 540, 0, 1);
   const struct {
     const char* name;
+    const char* label;
     const char* block;
     int partId;
-  } rows[] = {{"BGMSLIDER", "SAMPLESLIDER", 118},
-              {"SESLIDER", "SAMPLESLIDER", 119},
-              {"VOICESLIDER", "SAMPLESLIDER", 120},
-              {"AISTATE", "SAMPLESTATE", 121},
-              {"DIFFICULTSTATE", "SAMPLESTATE", 122}};
+    int width;
+  } rows[] = {{"BGMSLIDER", "Music", "SAMPLESLIDER", 118, kTrackWidth},
+              {"SESLIDER", "Sound effects", "SAMPLESLIDER", 119, kTrackWidth},
+              {"VOICESLIDER", "Voices", "SAMPLESLIDER", 120, kTrackWidth},
+              {"AISTATE", "Party orders", "SAMPLEAISTATE", 121, 460},
+              {"DIFFICULTSTATE", "Difficulty", "SAMPLEDIFFICULTYSTATE", 122, 460}};
   at = 0;
   for (const auto& r : rows) {
+    const int y = 40 + 64 * at++;
+    const std::string width = std::to_string(r.width);
+    OptionPiece(w, std::string(r.name) + "PLATE", 60, y - 8, 760, kRowPlateHeight, 0, kRowPlateV, kRowPlateWidth,
+                kRowPlateHeight);
+    Label(w, std::string(r.name) + "NAME", r.label, 80, y + 6);
     w->Part("SUBMENU", r.name,
-            {{L::kTexture, r.block}, {L::kX, "80"}, {L::kY, std::to_string(60 + 60 * at++)}, {L::kWidth, "360"},
-             {L::kHeight, "40"}, {L::kRotation, std::to_string(r.partId)}, {L::kHitRight, "360"},
-             {L::kHitBottom, "40"}, {L::kAnchorX, "180"}, {L::kAnchorY, "20"}});
+            {{L::kTexture, r.block}, {L::kX, "320"}, {L::kY, std::to_string(y)}, {L::kWidth, width},
+             {L::kHeight, "40"}, {L::kRotation, std::to_string(r.partId)}, {L::kHitRight, width},
+             {L::kHitBottom, "40"}, {L::kAnchorX, "20"}, {L::kAnchorY, "20"}});
   }
-  CampButton(w, "DEFAULTBTN", 27, 80, 400);
-  CampButton(w, "EXITBTN", 1, 240, 400);
+  // The cursor's first step finds the top-left row: the music.
+  CampButton(w, "DEFAULTBTN", 27, Caption::kDefaults, 320, 370);
+  CampButton(w, "EXITBTN", 1, Caption::kBack, 480, 370);
   w->Part("SUBMENU", "ITEMCAPTION", caption).End();
 
   // The list keeps the cursor; the menu keeps no focus of its own.
   w->Menu("EXOPTIONMENU", "CExOptionMenu", 0, 0, 960, 540)
       .Part("SUBMENU", "EXOPTIONLIST",
-            {{L::kTexture, "SAMPLEEXOPTIONLIST"}, {L::kX, "40"}, {L::kY, "40"}, {L::kWidth, "520"},
-             {L::kHeight, "480"}, {L::kHitRight, "520"}, {L::kHitBottom, "480"}, {L::kPartValue, "8"}});
-  CampButton(w, "DEFAULTBTN", 27, 600, 420);
-  CampButton(w, "EXITBTN", 1, 760, 420);
+            {{L::kTexture, "SAMPLEEXOPTIONLIST"}, {L::kX, "120"}, {L::kY, "60"}, {L::kWidth, "444"},
+             {L::kHeight, "336"}, {L::kHitLeft, "-48"}, {L::kHitRight, "396"}, {L::kHitBottom, "336"},
+             {L::kPartValue, "8"}});
+  CampButton(w, "DEFAULTBTN", 27, Caption::kDefaults, 600, 60);
+  CampButton(w, "EXITBTN", 1, Caption::kBack, 760, 60);
   w->Part("SUBMENU", "ITEMCAPTION", caption).End();
 }
 
@@ -1146,7 +1307,9 @@ MenuLayoutWriter SampleMenuTable() {
              {L::kU, "8"}, {L::kV, "8"}})
       .Part("BUTTON", "ok",
             {{L::kTexture, "mt2"}, {L::kX, "420"}, {L::kY, "350"}, {L::kWidth, "120"}, {L::kHeight, "40"},
-             {L::kTexWidth, "120"}, {L::kTexHeight, "40"}, {L::kFocusEffects, "1"}, {L::kRotation, "1"},
+             {L::kU, std::to_string(CaptionCell(Caption::kOk).first)},
+             {L::kV, std::to_string(CaptionCell(Caption::kOk).second)}, {L::kTexWidth, "120"},
+             {L::kTexHeight, "40"}, {L::kFocusEffects, "1"}, {L::kRotation, "1"},
              {L::kHitRight, "120"}, {L::kHitBottom, "40"}})
       .Part("BELT", "band",
             {{L::kTexture, "Kestrova"}, {L::kX, "240"}, {L::kY, "410"}, {L::kWidth, "480"}, {L::kHeight, "32"},
@@ -1173,9 +1336,9 @@ bool WriteSampleMenus(const std::string& folder) {
          WriteInEachLanguage(folder, "system/menucom.itp", MenuCommonSheet()) &&
          WriteInEachLanguage(folder, "system/menu_mt1.itp",
                              MenuPartsSheet(512, 0, 192, 328, 40, Rgba{60, 80, 140, 230})) &&
-         WriteInEachLanguage(folder, "system/menu_mt2.itp", MenuPartsSheet(256, 0, 0, 120, 40, Rgba{200, 170, 90, 255})) &&
+         WriteInEachLanguage(folder, "system/menu_mt2.itp", ButtonCaptionSheet()) &&
          WriteInEachLanguage(folder, "system/menu_mt3.itp", MenuPartsSheet(256, 0, 0, 256, 64, Rgba{40, 70, 60, 220})) &&
-         WriteInEachLanguage(folder, "system/menu_mt4.itp", MenuPartsSheet(256, 0, 0, 256, 64, Rgba{70, 40, 60, 220}));
+         WriteInEachLanguage(folder, "system/menu_mt4.itp", OptionPartsSheet());
 }
 
 bool WriteSampleDiary(const std::string& folder) {

@@ -45,9 +45,11 @@ inline constexpr SampleTitleLabel kSampleTitleLabels[] = {{2, "New Game"}, {3, "
 // "system/black.itp" and "system/white.itp".
 bool WriteSampleTitle(const std::string& folder);
 
-// The HUD's sheets: "system/if_btl.itp", "system/if_mesen.itp",
-// "system/sklicon2.itp", "system/if_win.itp", the item icons
-// "system/itmicon1.itp" and the timers' digits "system/ascii2l.itp".
+// The HUD's sheets: "system/if_btl.itp", the member banners
+// "system/if_mesen.itp" (with the party's names), the game's sprite sheet
+// "system/system01.itp", "system/sklicon2.itp", "system/if_win.itp", the
+// item icons "system/itmicon1.itp" and the floating words' and timers'
+// letters "system/ascii2l.itp" (tests/support/sample_hud_sheets.h).
 bool WriteSampleHudSheets(const std::string& folder);
 
 // The menu layout table "text/menudef.tbb" and the menu textures of each
@@ -89,11 +91,12 @@ bool WriteSampleTables(const std::string& folder);
 // kind named as its file, whose animations "ANI_WAIT", "ANI_WALK",
 // "ANI_RUN", "ANI_ATK0", "ANI_DAMAGE" and "ANI_DEAD" (for the party kind
 // also "ANI_STEP_F", "ANI_STEP_B" and "ANI_GUARD"; for the monster
-// "ANI_ATK1" and "ANI_KNOCKDOWN") each start the motion of their name (its
-// 30 frames, forward at one frame a tick) and wait out 30 frames (the
-// leader's attack first starts the hit sphere of the effect
+// "ANI_ATK1", "ANI_KNOCKDOWN" and "ANI_DEAD2") each start the motion of
+// their name (its 30 frames, forward at one frame a tick) and wait out 30
+// frames (the leader's attack first starts the hit sphere of the effect
 // kSampleEfxIds[0] at its feet; the monster's hit reactions then change
-// back to "ANI_WAIT"; "ANI_WAIT" first sets its label to kSampleWaitLabel
+// back to "ANI_WAIT" and its fall to "ANI_DEAD2", lying still; "ANI_WAIT"
+// first sets its label to kSampleWaitLabel
 // and the act flag kSampleWaitActFlag on both layers, and takes the flag
 // off again once the wait is over; the steps hold their layer by its
 // attack flag while they wait); the monster's model "chr/enemy/e0101/e0101.it3",
@@ -130,12 +133,14 @@ inline constexpr char kWalkInput[] = "walk.input";
 inline constexpr int kWalkFirstPoll = 150;
 inline constexpr int kWalkLastPoll = 490;
 // A new game; the leader turns south from poll kFightFirstPoll to the
-// monster on smp01 and, once the monster has come to attack, clicks the
-// attack (the left button) every 20 polls from kFightFirstClick up to
-// kFightLastPoll, then stands.
+// monster on smp01, strikes once (the left button) at kFightFirstClick as
+// the monster comes within reach, lets the monster attack, and from
+// kFightSeriesClick clicks the attack every 20 polls up to kFightLastPoll,
+// then stands.
 inline constexpr char kFightInput[] = "fight_one_monster.input";
 inline constexpr int kFightFirstPoll = 150;
-inline constexpr int kFightFirstClick = 300;
+inline constexpr int kFightFirstClick = 170;
+inline constexpr int kFightSeriesClick = 300;
 inline constexpr int kFightLastPoll = 900;
 // A new game; the leader is held right ("RIGHT") from poll kMovesFirstPoll
 // for 30 polls, to kMovesAvoidPoll, where "Avoid" (the space key) is

@@ -19,13 +19,4 @@ bool WriteSampleFileInEachLanguage(const std::string& folder, const std::string&
   return true;
 }
 
-std::vector<uint8_t> SampleItp32(int width, int height, const std::vector<Rgba>& pixels) {
-  ItpSpec spec;
-  spec.word = ItpWord(kItpKind32, false, 0);
-  spec.width = width;
-  spec.height = height;
-  for (const Rgba& p : pixels) spec.pixels.insert(spec.pixels.end(), {p.b, p.g, p.r, p.a});
-  return WriteItp(spec);
-}
-
-std::vector<uint8_t> SamplePlainPicture(Rgba colour) { return SampleItp32(32, 32, std::vector<Rgba>(32 * 32, colour)); }
+std::vector<uint8_t> SamplePlainPicture(Rgba colour) { return Itp32(32, 32, std::vector<Rgba>(32 * 32, colour)); }

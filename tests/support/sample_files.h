@@ -14,7 +14,5 @@ bool WriteSampleFile(const std::string& folder, const std::string& relative, con
 // The same file below "lang/en/" and "lang/ja/".
 bool WriteSampleFileInEachLanguage(const std::string& folder, const std::string& relative,
                                    const std::vector<uint8_t>& bytes);
-// A 32-bit linear ITP picture of the pixels, row by row.
-std::vector<uint8_t> SampleItp32(int width, int height, const std::vector<Rgba>& pixels);
 // A 32 x 32 picture of one colour.
 std::vector<uint8_t> SamplePlainPicture(Rgba colour);

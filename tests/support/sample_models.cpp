@@ -128,8 +128,16 @@ std::vector<Part> FigureParts(SampleFigure figure) {
 float Wave(float t) { return std::sin(2.0f * kPi * t); }
 float Bump(float t) { return std::sin(kPi * std::clamp(t, 0.0f, 1.0f)); }
 
+// Lying dead ("ANI_DEAD2") holds the end of the fall.
+void HoldDeath(std::string_view* motion, float* t) {
+  if (*motion != "ANI_DEAD2") return;
+  *motion = "ANI_DEAD";
+  *t = 1.0f;
+}
+
 // The whole body's pose at time t (0 to 1) of the motion.
 Pose WholePose(bool slime, std::string_view motion, float t) {
+  HoldDeath(&motion, &t);
   Pose p;
   if (motion == "ANI_WALK") {
     p.dz = 0.04f * std::fabs(Wave(t));
@@ -165,6 +173,7 @@ Pose WholePose(bool slime, std::string_view motion, float t) {
 // A part's own pose at time t of the motion; forward turns about x are
 // negative.
 Pose PartPose(Role role, std::string_view motion, float t) {
+  HoldDeath(&motion, &t);
   Pose p;
   const bool walk = motion == "ANI_WALK", run = motion == "ANI_RUN";
   const float swing = walk ? 28.0f : run ? 50.0f : 0.0f;

@@ -717,12 +717,12 @@ std::vector<uint8_t> WorldMapPicture() {
       if (dx * dx + 2 * dy * dy < 48 * 48) c = Rgba{60, 110, 190, 255};
       pixels[static_cast<size_t>(y * kSide + x)] = c;
     }
-  return SampleItp32(kSide, kSide, pixels);
+  return Itp32(kSide, kSide, pixels);
 }
 
 // Over the explored cells: a faint light wash.
 std::vector<uint8_t> RevealedOverlay() {
-  return SampleItp32(32, 32, std::vector<Rgba>(32 * 32, Rgba{255, 250, 220, 60}));
+  return Itp32(32, 32, std::vector<Rgba>(32 * 32, Rgba{255, 250, 220, 60}));
 }
 
 // The icons: an 8 x 8 sheet of 32-texel cells, each a disc of its own
@@ -742,7 +742,7 @@ std::vector<uint8_t> MapIconSheet() {
           pixels[static_cast<size_t>(y * kSide + x)] = d >= (radius - 2) * (radius - 2) ? Rgba{30, 30, 40, 255} : colour;
       }
   }
-  return SampleItp32(kSide, kSide, pixels);
+  return Itp32(kSide, kSide, pixels);
 }
 
 }  // namespace
@@ -770,7 +770,7 @@ bool WriteSampleScreenSheets(const std::string& folder) {
   Frame(pixels, kSheetSide, kCell, Rgba{54, 64, 96, 230}, Rgba{150, 160, 200, 255}, 3);
   Frame(pixels, kSheetSide, kTab, Rgba{70, 120, 90, 235}, Rgba{190, 230, 200, 255}, 2);
   Frame(pixels, kSheetSide, kPane, Rgba{44, 60, 100, 230}, Rgba{150, 170, 220, 255}, 1);
-  return WriteSampleFile(folder, "system/smp_menu.itp", SampleItp32(kSheetSide, kSheetSide, pixels)) &&
+  return WriteSampleFile(folder, "system/smp_menu.itp", Itp32(kSheetSide, kSheetSide, pixels)) &&
          WriteSampleFile(folder, "system/map_03.itp", WorldMapPicture()) &&
          WriteSampleFile(folder, "system/map_02.itp", RevealedOverlay()) &&
          WriteSampleFile(folder, "system/map_icon.itp", MapIconSheet());

@@ -323,6 +323,15 @@ std::vector<uint8_t> WriteItp(const ItpSpec& spec) {
   return out;
 }
 
+std::vector<uint8_t> Itp32(int width, int height, const std::vector<Rgba>& pixels) {
+  ItpSpec spec;
+  spec.word = ItpWord(kItpKind32, false, 0);
+  spec.width = width;
+  spec.height = height;
+  for (const Rgba& p : pixels) spec.pixels.insert(spec.pixels.end(), {p.b, p.g, p.r, p.a});
+  return WriteItp(spec);
+}
+
 // ---- ".iti" ------------------------------------------------------------------------
 
 std::vector<uint8_t> WriteIti(uint32_t code, uint32_t width, uint32_t height, const std::vector<uint8_t>& colour,

@@ -93,6 +93,8 @@ struct ItpSpec {
 };
 
 std::vector<uint8_t> WriteItp(const ItpSpec& spec);
+// A 32-bit linear ITP picture of the pixels, row after row from the top.
+std::vector<uint8_t> Itp32(int width, int height, const std::vector<Rgba>& pixels);
 // Pixels of width x height at `bits` bits a pixel put into layout 1
 // (swizzled 16-byte x 8-row blocks) or 2 (32 x 32 tiles); other layouts copy.
 std::vector<uint8_t> LayOutPixels(const std::vector<uint8_t>& linear, int layout, int width, int height, int bits);

@@ -1,7 +1,9 @@
 // The system, sound-option and extra-option menus on the game scene through
 // the menu harness: system texts "T<n>" (text 423 a size format), the
 // settings record of the run kept aside and written under a temporary save
-// folder (text 44 a heading format, 320 a pair format), and builders of the three menus' trees with the camp's caption.
+// folder (text 44 a heading format, 320 a pair format), builders of the
+// three menus' trees with the camp's caption, and the sample data's layout
+// table for the menus as a person sees them.
 #pragma once
 
 #include <filesystem>
@@ -14,13 +16,16 @@
 #include "shell/system_data.h"
 #include "tests/support/env_var.h"
 #include "tests/support/menu_harness.h"
+#include "tests/support/sample_folder.h"
 #include "tests/support/table_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_lang_path.h"
 #include "ui/diary_list.h"
+#include "ui/menu_layout.h"
 #include "ui/menu_widgets.h"
 #include "ui/option_menus.h"
 #include "ui/system_menu.h"
+#include "ui/window_classes.h"
 
 class OptionMenuTest : public MenuHarness {
 public:
@@ -58,6 +63,10 @@ protected:
   }
   void TearDown() override {
     WindowDestroyAll();
+    if (sampleLayout_) {
+      game.menuLayout.Release();
+      std::swap(game.menuLayout, heldLayout_);
+    }
     ResetMenuWords();
     MenuOpenedByScript = 0;
     GetSystemData() = savedSettings_;
@@ -116,6 +125,21 @@ protected:
     return menu;
   }
 
+  // The sample data's layout table in place of the test's own menus: the
+  // factory builds each block of its class.
+  void UseSampleLayout() {
+    ASSERT_FALSE(SampleDataFolder().empty());
+    SetMenuBlockMaker(nullptr, nullptr);
+    RegisterWindowClasses();
+    std::swap(game.menuLayout, heldLayout_);
+    sampleLayout_ = true;
+    ASSERT_TRUE(game.menuLayout.Load((SampleDataFolder() + "/lang/en/text/menudef.csv").c_str(), game.global,
+                                     game.texMgr));
+  }
+  // Where a window stands on the 960 x 540 screen after its last update.
+  static float Left(const CKrQuiWindowBase* w) { return w->params.x + w->screenX + w->params.scrollX; }
+  static float Top(const CKrQuiWindowBase* w) { return w->params.y + w->screenY + w->params.scrollY; }
+
   template <class T>
   T* Opened(const char* name) {
     auto* menu = dynamic_cast<T*>(Open(name));
@@ -136,6 +160,8 @@ protected:
   TempDir dir_;
 
 private:
+  MenuLayout heldLayout_{};
+  bool sampleLayout_ = false;
   TestLangPath lang_{dir_.Path()};
   EnvVar dataHome_{"XDG_DATA_HOME", dir_.Path().c_str()};
   SystemData savedSettings_{};

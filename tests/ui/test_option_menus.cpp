@@ -1,8 +1,9 @@
 // The sound-option menu (its difficulty offer and questions, the sliders'
 // levels reaching the channels and the settings record, the samples, its
-// reset and the file written on leaving) and the extra-option menu (its
-// lines' steps and apply operations, the window sizes, its reset, the line
-// it reopens on, its caption and its value cells).
+// reset, the file written on leaving and the sample data's sliders) and the
+// extra-option menu (its lines' steps and apply operations, the window
+// sizes, its reset, the line it reopens on, its caption and its value
+// cells, and the sample data's lines on the screen).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -195,6 +196,42 @@ TEST_F(SoundOptionTest, TheCommandStateSetsByteOne) {
   Tick();
   EXPECT_EQ(GetSystemData().Byte(1), 1);
   EXPECT_EQ(SoundIds(), std::vector<int32_t>{2});
+}
+
+// The sample data's sound options: each of the three sliders shows its own
+// groove, fill and knob, the knob at the channel's level; each choice of the
+// two text states shows its word; and the cursor's first step lands on the
+// music, the top-left row.
+TEST_F(SoundOptionTest, TheSampleLayoutShowsEachSliderWithItsOwnKnob) {
+  UseSampleLayout();
+  CKrQuiSoundOptionMenu* menu = OpenSound();
+  ASSERT_NE(menu, nullptr);
+  const struct {
+    const char* name;
+    int32_t level;
+  } sliders[] = {{"BGMSLIDER", 4}, {"SESLIDER", 7}, {"VOICESLIDER", 8}};
+  for (const auto& s : sliders) {
+    SCOPED_TRACE(s.name);
+    auto* slider = dynamic_cast<CKrQuiSlider*>(menu->FindByName(s.name, 0));
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(slider->knob, nullptr);
+    ASSERT_NE(slider->fill, nullptr);
+    for (int32_t i = 0; i < slider->ChildCount(); ++i) EXPECT_GT(slider->GetChild(i)->alpha, 0.99f) << i;
+    ASSERT_GT(slider->trackEnd, slider->trackStart);
+    const auto span = static_cast<float>(slider->trackEnd - slider->trackStart);
+    EXPECT_FLOAT_EQ(slider->knob->params.x,
+                    static_cast<float>(slider->trackStart) + static_cast<float>(s.level) / 9.0f * span);
+  }
+  for (const char* name : {"AISTATE", "DIFFICULTSTATE"}) {
+    const CKrQuiWindowBase* state = menu->FindByName(name, 0);
+    ASSERT_NE(state, nullptr) << name;
+    EXPECT_GE(state->ChildCount(), 2) << name;
+    for (int32_t i = 0; i < state->ChildCount(); ++i) {
+      EXPECT_GT(state->GetChild(i)->alpha, 0.99f) << name << " " << i;
+      EXPECT_GT(std::strlen(state->GetChild(i)->params.text), 0u) << name << " " << i;
+    }
+  }
+  EXPECT_EQ(menu->GetFocus(), menu->FindByName("BGMSLIDER", 0));
 }
 
 class ExOptionTest : public OptionMenuTest {
@@ -441,6 +478,42 @@ TEST_F(ExOptionTest, TheShadowModeLineReachesTheScenesModels) {
   }
   main.mapRecord.models[0] = nullptr;
   SetGraphicsHost(nullptr);
+}
+
+// The sample data's layout table builds the extra options of their classes:
+// the seven lines in view each show their band at full strength, 48 below
+// the one before, the lines outside the view none; each line's name starts
+// on its band, and the cursor's corners round the first line stay on the
+// 960-unit screen.
+TEST_F(ExOptionTest, TheSampleLayoutShowsTheLinesInViewEachOnItsBand) {
+  UseSampleLayout();
+  CKrQuiExOptionMenu* menu = OpenEx();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(menu->list, nullptr);
+  std::vector<float> tops;
+  for (int32_t slot = 0; slot < 10; ++slot) {
+    SCOPED_TRACE(::testing::Message() << "row slot " << slot);
+    const auto* row = dynamic_cast<const CKrQuiDiaryListBtn*>(menu->list->GetChild(slot));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->button, nullptr);
+    const CKrQuiWindowBase* band = row->button;
+    if (slot < 2 || slot > 8) {
+      EXPECT_LT(band->alpha, 0.01f) << "outside the view";
+      continue;
+    }
+    EXPECT_GT(band->alpha, 0.99f);
+    tops.push_back(Top(band));
+    EXPECT_GE(Left(row) - 32.0f, Left(band)) << "the name starts 32 left of the row";
+    EXPECT_GE(Left(band), 0.0f);
+    EXPECT_LE(Left(band) + band->params.width, 960.0f);
+  }
+  for (size_t i = 1; i < tops.size(); ++i) EXPECT_FLOAT_EQ(tops[i] - tops[i - 1], 48.0f) << i;
+  const CKrQuiWindowBase* focus = menu->list->GetFocus();
+  ASSERT_NE(focus, nullptr);
+  EXPECT_EQ(focus, menu->list->GetChild(2));
+  EXPECT_GE(Left(focus) + focus->params.cursorLeft, 0.0f);
+  EXPECT_LE(Left(focus) + focus->params.width + focus->params.cursorRight, 960.0f);
+  EXPECT_GE(Top(focus) + focus->params.cursorTop, 0.0f);
 }
 
 }  // namespace
