@@ -17,7 +17,7 @@ constexpr int kEntries = 1000;
 constexpr int kHeaders = 20;
 constexpr int kTicks = 60;
 
-CKrQuiWindowBase* MakeRow(const char*, float x, float y, void*) {
+CKrQuiWindowBase* MakeRow(const char*, float x, float y) {
   return MakeMenu<CKrQuiDiaryListBtn>(WindowBlock().At(x, y), {WindowBlock("DIARYLISTBTN")});
 }
 

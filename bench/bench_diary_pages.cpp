@@ -23,7 +23,7 @@ namespace {
 constexpr int32_t kLines = 40;
 constexpr int32_t kFirstFlag = 100;
 
-CKrQuiWindowBase* MakeRow(const char*, float x, float y, void*) {
+CKrQuiWindowBase* MakeRow(const char*, float x, float y) {
   return MakeMenu<CKrQuiDiaryListBtn>(WindowBlock().At(x, y), {WindowBlock("DIARYLISTBTN")});
 }
 

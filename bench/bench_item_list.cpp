@@ -14,7 +14,7 @@ namespace {
 constexpr int kEntries = 2017;
 constexpr int kTicks = 60;
 
-CKrQuiWindowBase* MakeRow(const char*, float x, float y, void*) {
+CKrQuiWindowBase* MakeRow(const char*, float x, float y) {
   return MakeMenu<CKrQuiItemListBtn>(WindowBlock().At(x, y), {WindowBlock("ITEMLISTBTN").Size(400, 82)});
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "core/memory/mem_alloc.h"
 #include "input/input_mgr.h"
@@ -24,13 +26,13 @@
 
 class BenchListWorld {
 public:
-  explicit BenchListWorld(MenuBlockMaker maker) {
+  explicit BenchListWorld(ScopedMenuBlocks::Build rows) {
     CoreSystemInit();
     game_ = std::make_unique<TestGame>();
     WindowPool.Create(kWindowPoolCapacity, "KrCW", kPoolBack);
     SetWindowGame(game_->game.get());
     SetMeasuredFrameRate(30.0f);
-    SetMenuBlockMaker(maker, nullptr);
+    blocks_.emplace(*game_->game, std::move(rows));
     platform::input::ResetHeadless();
     host_ = std::make_unique<InputGraphicsHost>();
     SetGraphicsHost(host_.get());
@@ -45,7 +47,7 @@ public:
     platform::window::HeadlessReset();
     GameWindow() = CWindow();
     SetGraphicsHost(nullptr);
-    SetMenuBlockMaker(nullptr, nullptr);
+    blocks_.reset();
     WindowDestroyAll();
     WindowPool.Clear();
     SetWindowGame(nullptr);
@@ -67,5 +69,6 @@ public:
 
 private:
   std::unique_ptr<TestGame> game_;
+  std::optional<ScopedMenuBlocks> blocks_;
   std::unique_ptr<InputGraphicsHost> host_;
 };

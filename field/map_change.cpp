@@ -27,7 +27,7 @@
 #include "shell/paths.h"
 #include "shell/save_requests.h"
 #include "shell/save_snapshot.h"
-#include "sound/sound_resources.h"
+#include "shell/sound_resources.h"
 #include "ui/portrait.h"
 
 namespace {

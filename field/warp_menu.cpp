@@ -262,9 +262,7 @@ int32_t OpenWarpMenu(GameMain* scene, int32_t mode) {
   scene->markerLock.ReadUnlock();
   AddCandidateRegion(kMapPinRegion);
 
-  CKrQuiWindowBase* window =
-      CreateMenuWindow(game != nullptr ? &game->menuLayout : nullptr, "MAPMENU", 0.0f, 0.0f,
-                       game != nullptr ? game->text : nullptr, nullptr);
+  CKrQuiWindowBase* window = CreateGameMenuWindow(game, "MAPMENU", 0.0f, 0.0f);
   screen->menuWindow = window;
   screen->window = dynamic_cast<CKrQuiMapMenu*>(window);
   if (window != nullptr) {

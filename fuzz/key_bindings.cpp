@@ -101,7 +101,7 @@ void AskEverythingElse() {
 // Each slot the apply accepted comes back as it was stored.
 void CheckExport(const SystemData& stored) {
   SystemData exported = stored;
-  ExportKeyBindings(&exported);
+  ExportKeyBindings(exported.bytes, kSystemDataBytes);
   for (int32_t a = 0; a < kConfigActionCount; ++a) {
     for (int32_t s = 0; s < 3; ++s) {
       const uint32_t key = kSysKeyBindings + static_cast<uint32_t>(6 * a + 2 * s);

@@ -56,7 +56,6 @@ void FuzzSetUp() {
   GetPathRing().SetBaseFolder(std::string(kFuzzFolder, sizeof kFuzzFolder - 2).c_str());
   static TestGame world;
   g_world = &world;
-  SetMsgWinTextureManager(&g_pictures);
 }
 
 void FuzzSeeds(FuzzSeedList& seeds) {
@@ -75,8 +74,8 @@ void FuzzInput(const uint8_t* data, size_t size) {
 
   CGame& game = *g_world->game;
   GameMain& scene = *g_world->main;
-  for (int32_t i = 0; i < kMessageWindows; ++i) MsgWinInit(&scene.messageWindows[i], i);
-  EventStillInit(&scene.eventStill);
+  for (int32_t i = 0; i < kMessageWindows; ++i) MsgWinInit(&scene.messageWindows[i], i, &g_pictures);
+  EventStillInit(&scene.eventStill, &g_pictures);
   for (int32_t i = 0; i < kMessageWindows; ++i)
     MsgWinSetText(&scene.messageWindows[i], name.c_str(), line1.c_str(), line2.c_str(),
                   line3.empty() ? nullptr : line3.c_str(), static_cast<int32_t>(line3.size() & 1));

@@ -149,7 +149,7 @@ void FuzzInput(const uint8_t* data, size_t size) {
   ReadBindingsAsTheGameDoes();
   CheckAccessors();
   SystemData exported = record;
-  ExportKeyBindings(&exported);
+  ExportKeyBindings(exported.bytes, kSystemDataBytes);
   for (int32_t a = 0; a < kStoredActions; ++a) {
     for (int32_t s = 0; s < kBindingSlots; ++s) {
       const uint32_t key = kSysKeyBindings + static_cast<uint32_t>(6 * a + 2 * s);

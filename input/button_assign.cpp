@@ -2,16 +2,13 @@
 
 #include <cmath>
 
+#include "input/input_host.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
-#include "shell/game.h"
 
 namespace {
 
-const ButtonAssign* GameAssign() {
-  const CGame* game = GetGame();
-  return game != nullptr ? &game->buttonAssign : nullptr;
-}
+const ButtonAssign* GameAssign() { return GetInputHost().GetButtonAssignRecord(); }
 
 bool IsLogical(int32_t n) { return n >= 0 && n < kLogicalButtons; }
 

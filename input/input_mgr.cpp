@@ -3,9 +3,8 @@
 #include <cstring>
 
 #include "graphics/device/game_window.h"
+#include "input/input_host.h"
 #include "platform/input/input.h"
-#include "shell/frame_step.h"
-#include "shell/system_data.h"
 
 namespace {
 
@@ -293,7 +292,7 @@ void CInputMgr::InitDevices(void* /*module*/, void* game_window) {
 
 void CInputMgr::Poll() {
   pin::StartPoll();
-  const float step = static_cast<float>(GetFrameStep());
+  const float step = GetInputHost().GetFrameStep();
 
   if (keyboard) {
     anyKeyDown = 0;
@@ -469,11 +468,11 @@ void SetDefaultPadAliases(int32_t flag) {
 }
 
 void DetectPadType() {
-  SystemData& data = GetSystemData();
-  if (data.Byte(kSysPadTypeDetected) != 0) return;
+  InputHost& host = GetInputHost();
+  if (host.GetSettingByte(kSettingPadTypeDetected) != 0) return;
   PollInput();
   uint8_t type = 2;
   if (IsPadPresent()) type = IsXInputPadPresent() ? 0 : 1;
-  data.SetByte(kSysPadType, type);
-  data.SetByte(kSysPadTypeDetected, 1);
+  host.SetSettingByte(kSettingPadType, type);
+  host.SetSettingByte(kSettingPadTypeDetected, 1);
 }

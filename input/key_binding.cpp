@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "input/input_mgr.h"
-#include "shell/system_data.h"
+#include "input/input_host.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ bool Up(const ButtonState& r) { return r.up != 0; }
 int32_t MoveAxis(int32_t prefer_pad, const char* negative, const char* positive, float stick) {
   int32_t value = 0;
   bool decided = false;
-  if (prefer_pad != 0 || GetSystemData().Byte(kSysKeyboardPriority) == 0) {
+  if (prefer_pad != 0 || GetInputHost().GetSettingByte(kSettingKeyboardPriority) == 0) {
     if (IsActionPadHeld(negative, 0)) {
       value = -127;
       decided = true;

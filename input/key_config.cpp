@@ -5,10 +5,10 @@
 
 #include "core/sys/str_format.h"
 #include "core/table/text_db.h"
+#include "input/input_host.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
 #include "platform/input/key_codes.h"
-#include "shell/system_data.h"
 
 namespace {
 
@@ -349,25 +349,28 @@ bool PollBindablePadButton(uint32_t* pad_button) {
   return false;
 }
 
-void ExportKeyBindings(SystemData* data) {
-  if (data == nullptr) return;
+void ExportKeyBindings(uint8_t* settings, size_t size) {
+  if (settings == nullptr) return;
+  const auto set = [settings, size](uint32_t offset, uint8_t value) {
+    if (offset < size) settings[offset] = value;
+  };
   for (int32_t n = 0; n < kStoredBindingEntries && kStoredBindingOrder[n][0] != '\0'; ++n) {
     const char* action = kStoredBindingOrder[n];
     for (int32_t s = 0; s < kBindingSlots; ++s) {
-      const uint32_t key_at = kSysKeyBindings + static_cast<uint32_t>(6 * n + 2 * s);
-      const uint32_t pad_at = kSysPadBindings + static_cast<uint32_t>(6 * n + 2 * s);
+      const uint32_t key_at = kSettingKeyBindings + static_cast<uint32_t>(6 * n + 2 * s);
+      const uint32_t pad_at = kSettingPadBindings + static_cast<uint32_t>(6 * n + 2 * s);
       uint8_t kind = kBindNone;
       uint32_t code = 0;
       // An action without an entry keeps its bytes.
       if (GetKeyBinding(action, s, &kind, &code, 0)) {
         const bool bound = kind == kBindKey || kind == kBindMouse;
-        data->SetByte(key_at, bound ? kind : 0);
-        data->SetByte(key_at + 1, bound ? static_cast<uint8_t>(code) : 0);
+        set(key_at, bound ? kind : 0);
+        set(key_at + 1, bound ? static_cast<uint8_t>(code) : 0);
       }
       uint32_t button = 0;
       const bool pad = GetPadBinding(action, s, &button, 0);
-      data->SetByte(pad_at, pad ? kBindPad : 0);
-      data->SetByte(pad_at + 1, pad ? static_cast<uint8_t>(button) : 0);
+      set(pad_at, pad ? kBindPad : 0);
+      set(pad_at + 1, pad ? static_cast<uint8_t>(button) : 0);
     }
   }
 }

@@ -8,8 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 
-struct SystemData;
-
 constexpr int32_t kConfigActionCount = 34;
 
 // The stored-binding order: 34 action names, then empty names up to 40. A
@@ -60,5 +58,6 @@ bool PollBindableMouse(uint32_t* mouse_code);
 // Pseudo buttons first, so a pad's south face reads as such, not as A.
 bool PollBindablePadButton(uint32_t* pad_button);
 
-// Copies the bindings of device 0 into the record's binding bytes.
-void ExportKeyBindings(SystemData* data);
+// Copies the bindings of device 0 into the binding bytes of a settings
+// record of size bytes; bytes past its end are left unwritten.
+void ExportKeyBindings(uint8_t* settings, size_t size);

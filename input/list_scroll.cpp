@@ -7,9 +7,9 @@
 
 #include "core/memory/mem_alloc.h"
 #include "core/table/number.h"
+#include "input/input_host.h"
 #include "input/key_binding.h"
 #include "input/touch_panel.h"
-#include "shell/display.h"
 
 namespace {
 
@@ -566,7 +566,8 @@ void ListController::TrackListTouch() {
   t.frontTouches = front > 0 ? std::max(t.frontTouches, front) : 0;
   t.singleTouch = t.frontTouches == 1 ? 1 : 0;
 
-  const int32_t rw = GetScreenWidth(), rh = GetScreenHeight();
+  InputHost& host = GetInputHost();
+  const int32_t rw = host.GetScreenWidth(), rh = host.GetScreenHeight();
   if (rw > 0 && rh > 0) {
     const float s = static_cast<float>(rw) / kVirtualWidth;
     t.screenWidth = RoundToInt(static_cast<float>(rw) / s);

@@ -7,12 +7,11 @@
 #include "core/memory/mem_alloc.h"
 #include "graphics/device/game_window.h"
 #include "input/button_assign.h"
+#include "input/input_host.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
 #include "input/touch_panel.h"
 #include "platform/os.h"
-#include "shell/display.h"
-#include "shell/frame_step.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ constexpr float kDragMovedSq = 100.0f;  // 10 units from the drag's start
 // Render pixels to screen units. Before the render size is known every
 // position reads as 0.
 float ToUnits(float pixels) {
-  const float s = static_cast<float>(GetScreenWidth()) / kVirtualWidth;
+  const float s = static_cast<float>(GetInputHost().GetScreenWidth()) / kVirtualWidth;
   return s > 0.0f ? pixels / s : 0.0f;
 }
 
@@ -134,7 +133,7 @@ void TouchGesture::UpdatePinch(bool zoom, float amount, uint32_t now) {
   } else if (zoom) {
     // Scales the distance by f about the screen's centre; the points swap
     // sides, which leaves the distance and the midpoint as they should be.
-    const float f = 1.0f + static_cast<float>(GetFrameStep()) * amount * kPinchZoomRate;
+    const float f = 1.0f + GetInputHost().GetFrameStep() * amount * kPinchZoomRate;
     pinchNow.x1 = (kCentreX - old.x1) * f + kCentreX;
     pinchNow.x2 = (kCentreX - old.x2) * f + kCentreX;
     pinchNow.y1 = (kCentreY - old.y1) * f + kCentreY;

@@ -7,12 +7,9 @@
 #include "core/save/save_dialog.h"
 #include "core/table/number.h"
 #include "graphics/device/game_window.h"
+#include "input/input_host.h"
 #include "input/key_binding.h"
 #include "platform/os.h"
-#include "shell/achieve.h"
-#include "shell/display.h"
-#include "shell/frame_step.h"
-#include "shell/system_data.h"
 
 namespace {
 
@@ -130,10 +127,11 @@ void TouchPanelEmu::InitTouchPanels() {
   // The viewport in render pixels. Until the window and the render area have
   // a size there is nowhere to touch.
   TouchRect active{0, 0, 0, 0};
-  int32_t vx = 0, vy = 0, vr = 0, vb = 0;
-  GetViewportRect(&vx, &vy, &vr, &vb);
-  const int32_t ww = GetWindowWidth(), wh = GetWindowHeight();
-  const int32_t rw = GetScreenWidth(), rh = GetScreenHeight();
+  InputHost& host = GetInputHost();
+  int32_t vx = 0, vy = 0;
+  host.GetViewportOrigin(&vx, &vy);
+  const int32_t ww = host.GetWindowWidth(), wh = host.GetWindowHeight();
+  const int32_t rw = host.GetScreenWidth(), rh = host.GetScreenHeight();
   if (ww > 0 && wh > 0 && rw > 0 && rh > 0) {
     active.x1 = TruncToInt(static_cast<float>(vx) / (static_cast<float>(ww) / static_cast<float>(rw)));
     active.y1 = TruncToInt(static_cast<float>(vy) / (static_cast<float>(wh) / static_cast<float>(rh)));
@@ -165,7 +163,7 @@ void TouchPanelEmu::SetTouchPanelEnable(int32_t panel, int32_t on) {
 }
 
 void TouchPanelEmu::ResetTouchPanelRanges() {
-  const float s = static_cast<float>(GetScreenWidth()) / kVirtualWidth;
+  const float s = static_cast<float>(GetInputHost().GetScreenWidth()) / kVirtualWidth;
   const float y_ranges[kTouchPanels][2] = {{0.0f, 272.0f}, {27.25f, 222.5f}};
   for (int32_t i = 0; i < kTouchPanels; ++i) {
     TouchPanel& p = panels[i];
@@ -215,7 +213,7 @@ void TouchPanelEmu::ClearTouchPanelGestures() {
 void TouchPanelEmu::UpdateTouchPanels() {
   const bool down = IsActionHeld("Touch", 0);
   const bool suspend = TouchSuspended != 0;
-  const bool touch_off = GetSystemData().Byte(kSysTouchOff) != 0;
+  const bool touch_off = GetInputHost().GetSettingByte(kSettingTouchOff) != 0;
   int32_t mouse_x = 0, mouse_y = 0;
   GetMousePosition(&mouse_x, &mouse_y);
   const uint32_t now = platform::TickMs();
@@ -288,7 +286,7 @@ bool TouchPanelEmu::MakeReport(int32_t panel, TouchReport* report) {
   if (kind != kTouchBegan) {
     // Per 1/30 s whatever the frame rate, as the per-tick code expects.
     const Point3 before = Convert(p, q);
-    const float ratio = static_cast<float>(GetFrameRatio());
+    const float ratio = GetInputHost().GetFrameRatio();
     r.dx = (now.x - before.x) * ratio;
     r.dy = (now.y - before.y) * ratio;
     r.dz = now.z - before.z;
@@ -431,6 +429,6 @@ int32_t ScaleToIntRange(int32_t low, int32_t high, float from, float to, float v
 bool TouchPanelStubFalse(int32_t, int32_t) { return false; }
 
 int32_t UnlockTrophy(int32_t achievement) {
-  CAchieve::Unlock(achievement);
+  GetInputHost().UnlockAchievement(achievement);
   return 0;
 }

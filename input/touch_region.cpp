@@ -1,13 +1,10 @@
 #include "input/touch_region.h"
 
-#include "shell/global.h"
+#include "input/input_host.h"
 
 namespace {
 
-TouchGesture* RunGesture() {
-  CGLOBAL* global = GetGlobalObject();
-  return global != nullptr ? &global->gesture : nullptr;
-}
+TouchGesture* RunGesture() { return GetInputHost().GetTouchGesture(); }
 
 }  // namespace
 

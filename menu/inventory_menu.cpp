@@ -102,9 +102,8 @@ void CKrQuiInventoryMenu::BindParts() {
   const auto headers = static_cast<int32_t>(headerRows.size());
   AllocChildren(kInvCellWindows + headers);
   if (childCount != kInvCellWindows + headers) return;
-  const MenuLayout* layout = &game->menuLayout;
   for (int32_t i = 0; i < kInvCellWindows; ++i) {
-    CKrQuiWindowBase* w = CreateMenuWindow(layout, "INVLISTBTNMENU", 0.0f, 0.0f, game->text, nullptr);
+    CKrQuiWindowBase* w = CreateGameMenuWindow(game, "INVLISTBTNMENU", 0.0f, 0.0f);
     auto* cell = dynamic_cast<CKrQuiInventoryListBtnMenu*>(w);
     if (w != nullptr && cell == nullptr) DestroyWindowTree(w, 1);
     if (cell == nullptr) continue;
@@ -128,8 +127,7 @@ void CKrQuiInventoryMenu::BindParts() {
   int32_t g = 0;
   for (int32_t k = 0; k < headers; ++k, ++g) {
     while (g < groups && owned[g] == 0) ++g;
-    CKrQuiWindowBase* header = CreateMenuWindow(layout, "GROUPINVBTNMENU", 0.0f, static_cast<float>(y), game->text,
-                                                nullptr);
+    CKrQuiWindowBase* header = CreateGameMenuWindow(game, "GROUPINVBTNMENU", 0.0f, static_cast<float>(y));
     const int32_t rows = (totals[g] + kInvColumns - 1) / kInvColumns;
     y += static_cast<int32_t>(kInvCellPitch) * (1 + rows);
     if (header == nullptr) continue;

@@ -86,9 +86,8 @@ void CKrQuiItemListMenu::BindParts() {
   if (childCount != kItemListRows) return;
   CGame* game = GetWindowGame();
   for (int32_t i = 0; i < kItemListRows; ++i) {
-    CKrQuiWindowBase* w =
-        CreateMenuWindow(game != nullptr ? &game->menuLayout : nullptr, skills ? "SKILLLISTBTNMENU" : "ITEMLISTBTNMENU",
-                         0.0f, kItemRowHeight * static_cast<float>(i), game != nullptr ? game->text : nullptr, nullptr);
+    CKrQuiWindowBase* w = CreateGameMenuWindow(game, skills ? "SKILLLISTBTNMENU" : "ITEMLISTBTNMENU", 0.0f,
+                                               kItemRowHeight * static_cast<float>(i));
     CKrQuiListBtn* row = AsRow(w);
     if (w != nullptr && row == nullptr) DestroyWindowTree(w, 1);
     if (row == nullptr) continue;

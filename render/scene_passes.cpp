@@ -24,7 +24,6 @@
 #include "shell/global.h"
 #include "shell/profile_mark.h"
 #include "shell/render_states.h"
-#include "shell/stand_in_calls.h"
 #include "shell/system_data.h"
 #include "shell/update_passes.h"
 
@@ -382,8 +381,8 @@ void DrawScreenWarp(int32_t kind, int32_t columns, int32_t rows, float a0, float
                     nullptr, nullptr, 0);
 }
 
-void DrawPartyStatus() { NoteStandInCall("DrawPartyStatus"); }
+// The big map's party status panel is named but never described, so it draws nothing.
+void DrawPartyStatus() {}
 
-void DrawButtonPrompt(float x, float y, float, float, uint32_t tint) {
-  NoteStandInCall("DrawButtonPrompt", x, y, static_cast<float>(tint >> 16));
-}
+// The button prompts are named but never described, so they draw nothing.
+void DrawButtonPrompt(float, float, float, float, uint32_t) {}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/math/lerp.h"
 #include "core/math/matrix.h"
 
 // A combined projection kept for one frame: code that projects many points
@@ -37,8 +38,6 @@ float* WorldToScreen(const float* pos, float* out, const Mat44* proj, const Mat4
 
 // a at t 0, b at t 1, on a half cosine in between.
 float CosineEase(float a, float b, float t);
-// (b - a) x t + a, in single precision: a at t 0, b at t 1.
-inline float LerpF(float a, float b, float t) { return (b - a) * t + a; }
 
 // Where segment AB crosses segment CD: 1 with the point, end points counting
 // as inside; 0 with (0, 0) for parallel segments, a segment shorter than

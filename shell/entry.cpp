@@ -7,6 +7,7 @@
 #include "core/file/paths.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/error_box.h"
+#include "input/input_host.h"
 #include "input/input_mgr.h"
 #include "input/key_config.h"
 #include "platform/achievements/achievements.h"
@@ -21,8 +22,10 @@
 #include "shell/paths.h"
 #include "shell/records.h"
 #include "shell/run_log.h"
+#include "shell/shell_host.h"
 #include "shell/startup_trace.h"
 #include "shell/system_data.h"
+#include "sound/sound_host.h"
 
 namespace {
 
@@ -79,6 +82,8 @@ void EndBeforeTheGame() {
 int WinMain(void* instance, void* /*previous_instance*/, const char* command_line, int /*show_command*/) {
   // What the run says names frame 0 until the frame loop starts.
   SetRunLogFrame(0);
+  SetInputHost(&ShellInputHost());
+  SetSoundHost(&ShellSoundHost());
   StartBadDataRun();
   TraceStartupStep("SteamAPI_Init");
   char save_folder[kSaveFolderBytes];

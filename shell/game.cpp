@@ -34,7 +34,7 @@
 #include "shell/system_data.h"
 #include "shell/title.h"
 #include "shell/engine_message.h"
-#include "sound/sound_resources.h"
+#include "shell/sound_resources.h"
 #include "ui/ui_pools.h"
 #include "field/map_menu.h"
 #include "menu/camp_menu.h"

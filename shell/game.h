@@ -379,6 +379,8 @@ public:
   PuzzleTable puzzleTable{};
   PuzzleState puzzle{};
   MenuLayout menuLayout{};
+  // What opens the menus by block name: the layout table above.
+  MenuBlocks* menuBlocks = &menuLayout;
   DiaryTables diary{};
 
   TimeAccumulators time{};

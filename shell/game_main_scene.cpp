@@ -183,9 +183,11 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
   for (Vec4& c : sceneColours) c = {1.0f, 1.0f, 1.0f, 1.0f};
 
   // 13. One load of the window texture each: a window started twice would
-  // keep a reference of the first load.
-  for (int32_t i = 0; i < kMessageWindows; ++i) MsgWinInit(&messageWindows[i], i);
-  EventStillInit(&eventStill);
+  // keep a reference of the first load. They load through the global
+  // object's texture manager.
+  CTexMgr* textures = global != nullptr ? &global->tex_mgr : nullptr;
+  for (int32_t i = 0; i < kMessageWindows; ++i) MsgWinInit(&messageWindows[i], i, textures);
+  EventStillInit(&eventStill, textures);
 
   // 14, 15.
   for (auto& point : screenPoints) point[0] = point[1] = -32768;

@@ -1,11 +1,6 @@
-// Least bodies of the game scene's services that the tick calls before their
-// own work lands. Each notes its call for the scene's tests.
 #include "shell/game_tick_stand_ins.h"
 
-#include "shell/field_overlay.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
-#include "shell/stand_in_calls.h"
-
-void PuzzleLayerStep(CGame*) { NoteStandInCall("PuzzleLayerStep"); }
-void ArmScreenCapture(uint8_t on) { NoteStandInCall("ArmScreenCapture", static_cast<float>(on)); }
+// The puzzle's picture layer is named but never described, so it does nothing.
+void PuzzleLayerStep(CGame*) {}
+// The periodic capture of the menu's background is named but never described, so it does nothing.
+void ArmScreenCapture(uint8_t) {}

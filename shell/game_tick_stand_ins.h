@@ -1,9 +1,8 @@
 // Services of the game scene that its tick calls, declared here for the
 // tick: the timed sound emitters, the game speed and screen shake, the map
 // transition, game over, the quit menu and the big map's scroll (each built
-// in its own file), and the ones whose own work comes later, with least
-// bodies that note their calls (shell/stand_in_calls.h): the puzzle's
-// picture layer and the screen capture's arming.
+// in its own file), and two that are named but never described and so do
+// nothing: the puzzle's picture layer and the screen capture's arming.
 #pragma once
 
 #include <cstdint>

@@ -10,10 +10,7 @@ CKrQuiWindowBase* GameMain::OpenMenuWindow(const char* name, float x, float y, i
                                            int32_t keepShown) {
   // No name opens nothing: the factory's uncreated stand-in for a nested
   // menu without a block is no menu to make current.
-  CKrQuiWindowBase* window =
-      name == nullptr ? nullptr
-                      : CreateMenuWindow(game != nullptr ? &game->menuLayout : nullptr, name, x, y,
-                                         game != nullptr ? game->text : nullptr, nullptr);
+  CKrQuiWindowBase* window = name == nullptr ? nullptr : CreateGameMenuWindow(game, name, x, y);
   // A block the layout table lacks opens nothing and changes nothing: the
   // current menu and the stack under it stay as they are, so that closing
   // them later gives back exactly what was open.

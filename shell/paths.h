@@ -18,7 +18,7 @@ constexpr uint32_t kPathRingBuffers = 32;
 // result stays valid until 32 further paths have been made; callers that
 // keep one longer copy it. The counter is taken atomically, so two threads
 // never share a buffer within 32 uses.
-class PathRing final : public LangPath {
+class PathRing final : public DataPath {
 public:
   // Written once by the run function before any path is made; stored
   // without a trailing separator. False (and the folder kept) when it does
@@ -29,7 +29,7 @@ public:
   // "<base>/<relative>". The relative path comes from data: one that climbs
   // out of the base folder with "..", or a result longer than 259
   // characters, gives "" (which no open accepts).
-  const char* MakeDataPath(const char* relative);
+  const char* MakeDataPath(const char* relative) override;
   // "<base>/lang/<ja or en>/<relative>" under the same rules.
   const char* MakeLangPath(const char* relative) override;
 

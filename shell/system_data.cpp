@@ -128,7 +128,7 @@ int SaveSystemData(const SystemData& data) {
 
 void SyncKeyBindings() {
   if (g_first_run) {
-    ExportKeyBindings(&g_data);
+    ExportKeyBindings(g_data.bytes, kSystemDataBytes);
     // A settings file that cannot be written leaves the defaults in force.
     SaveSystemData(g_data);
     return;

@@ -5,15 +5,13 @@
 #include <cstring>
 
 #include "core/file/safe_file.h"
+#include "core/math/lerp.h"
 #include "core/sys/byte_order.h"
 #include "core/sys/str_format.h"
+#include "core/table/lang_path.h"
 #include "core/table/table_columns.h"
-#include "render/sprite_math.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
-#include "shell/global.h"
-#include "shell/paths.h"
 #include "sound/sound_channel.h"
+#include "sound/sound_host.h"
 #include "sound/sound_interface.h"
 #include "sound/sound_level.h"
 
@@ -67,15 +65,16 @@ int32_t ReadBGMTable(const char* path, BGMRecord* records) {
 bool IsSilentTrack(const BGMRecord& record) { return std::strncmp(record.name + 2, "6999", 4) == 0; }
 
 void BGMController::LoadBGMTable() {
-  global_ = GetGlobalObject();
-  sound_ = global_ != nullptr ? &global_->sound : nullptr;
+  SoundHost& host = GetSoundHost();
+  musicChannel_ = host.GetMusicChannel();
+  sound_ = musicChannel_ != nullptr ? host.GetSoundInterface() : nullptr;
   for (uint8_t& state : fadeStates_) state = 0;
   current_ = 0;
   tick_count_ = 0;
-  ReadBGMTable(GetPathRing().MakeDataPath(kBGMTablePath), records_);
+  ReadBGMTable(host.GetDataPaths().MakeDataPath(kBGMTablePath), records_);
 }
 
-int32_t BGMController::MusicChannel() const { return global_->music_channel; }
+int32_t BGMController::MusicChannel() const { return *musicChannel_; }
 
 void BGMController::SendLevel(int32_t attenuation) {
   attenuation_ = attenuation;
@@ -92,7 +91,7 @@ void BGMController::StartBGM(int32_t id, int32_t startSample, int32_t immediate,
   if (id == kBGMKeep || id == current_) return;
   StopBGM(fade_ticks);
   // The new track plays on the other channel while the old one fades out.
-  global_->music_channel = global_->music_channel == 0 ? 1 : 0;
+  *musicChannel_ = *musicChannel_ == 0 ? 1 : 0;
 
   const BGMRecord* record = nullptr;
   for (const BGMRecord& r : records_) {
@@ -107,7 +106,7 @@ void BGMController::StartBGM(int32_t id, int32_t startSample, int32_t immediate,
   StrFormat(relative, "%s%s.ogg", "bgm/", record->name);
   {
     CSafeFile probe;
-    if (probe.Open(GetPathRing().MakeDataPath(relative), "rb") == 0) StrFormat(relative, "%s%s.wav", "bgm/", record->name);
+    if (probe.Open(GetSoundHost().GetDataPaths().MakeDataPath(relative), "rb") == 0) StrFormat(relative, "%s%s.wav", "bgm/", record->name);
   }
   if (IsSilentTrack(*record)) {
     current_ = id;
@@ -120,7 +119,7 @@ void BGMController::StartBGM(int32_t id, int32_t startSample, int32_t immediate,
     loop_start = 0;
     loop_end = kWholeTrackEnd;
   }
-  const char* path = GetPathRing().MakeDataPath(relative);
+  const char* path = GetSoundHost().GetDataPaths().MakeDataPath(relative);
   const int32_t channel = MusicChannel();
   const int32_t loop = record->loop;
   if (immediate != 0) {
@@ -177,8 +176,7 @@ int32_t BGMController::UpdateBGM() {
       SendLevel(level);
     }
     if (!fading) {
-      const GameMain* scene = global_->game != nullptr ? global_->game->gameMain : nullptr;
-      const uint8_t duck = scene != nullptr ? scene->musicDuck : 0;
+      const uint8_t duck = GetSoundHost().GetMusicDuck();
       if (duck != kDuckHold) {
         int32_t target = base_;
         int32_t step = 0;

@@ -12,7 +12,6 @@
 
 #include "sound/sound_table.h"
 
-class CGLOBAL;
 class SoundInterface;
 
 constexpr int32_t kBGMCount = 64;
@@ -51,8 +50,9 @@ bool IsSilentTrack(const BGMRecord& record);
 
 class BGMController {
 public:
-  // Takes the global object and its sound interface, clears the fades and
-  // reads the music table; the current id becomes 0.
+  // Takes the global object's music channel byte and sound interface from
+  // the sound host, clears the fades and reads the music table; the current
+  // id becomes 0.
   void LoadBGMTable();
 
   // Id 0 stops the music, 999 changes nothing, the playing id keeps
@@ -76,7 +76,7 @@ public:
   int32_t IsBGMPlaying() const;
 
   BGMRecord records_[kBGMCount]{};
-  CGLOBAL* global_ = nullptr;        // holds the music channel byte
+  uint8_t* musicChannel_ = nullptr;  // the global object's music channel byte
   SoundInterface* sound_ = nullptr;  // null until the table is built
   BGMFadeSlot fades_[kBGMFadeSlots]{};
   uint8_t fadeStates_[kBGMFadeSlots]{};  // 0 free, 1 fading

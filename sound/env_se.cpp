@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "field/event_box.h"
 #include "model/motion_clip.h"
-#include "shell/game_main.h"
-#include "shell/global.h"
+#include "sound/sound_host.h"
 #include "sound/sound_interface.h"
 #include "sound/sound_level.h"
 #include "sound/sound_table.h"
@@ -26,10 +24,7 @@ constexpr int64_t kPlayCheckTicks = 32;
 // v limited to lo..hi, whatever the order of data-given bounds.
 float Limit(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
-int64_t TickClock() {
-  const CGLOBAL* global = GetGlobalObject();
-  return global != nullptr ? static_cast<int64_t>(global->kernel.tick_clock) : 0;
-}
+int64_t TickClock() { return static_cast<int64_t>(GetSoundHost().GetTickClock()); }
 
 }  // namespace
 
@@ -106,17 +101,16 @@ void EnvSEController::Place(EnvSESlot& s, const Vec4& listener) {
     if (s.node == nullptr) return;
     GetNearestPathTime(s.node, &listener, &s.position, nullptr, nullptr);
   } else if (s.kind == kEnvSEBox) {
-    const GameMain* scene = GetGameMain();
-    const EventBoxRecord* box = s.boxIndex >= 0 && scene != nullptr ? scene->evBox.GetBox(s.boxIndex) : nullptr;
-    if (box == nullptr) return;
-    const Vec4 centre = Vec4::Vec4XYZ(box->centre[0], box->centre[1], box->centre[2]);
-    if (box->shape == kEvBoxShapeCylinder) {
-      const float z = Limit(listener.z, centre.z, centre.z + box->height);
+    EnvSEArea area{};
+    if (s.boxIndex < 0 || !GetSoundHost().GetEnvSEArea(s.boxIndex, &area)) return;
+    const Vec4 centre = Vec4::Vec4XYZ(area.centre[0], area.centre[1], area.centre[2]);
+    if (area.cylinder) {
+      const float z = Limit(listener.z, centre.z, centre.z + area.height);
       const float dx = listener.x - centre.x;
       const float dy = listener.y - centre.y;
       const float distance_sq = dx * dx + dy * dy;
       // The table keeps a cylinder's radius squared.
-      const float radius_sq = box->sizeX;
+      const float radius_sq = area.sizeX;
       if (distance_sq > radius_sq) {
         const float k = std::sqrt(std::max(radius_sq, 0.0f)) / std::sqrt(distance_sq);
         s.position = Vec4::Vec4XYZ(centre.x + dx * k, centre.y + dy * k, z);
@@ -125,15 +119,15 @@ void EnvSEController::Place(EnvSESlot& s, const Vec4& listener) {
       }
     } else {
       Vec4 r = Vec4::Vec4XYZ(listener.x - centre.x, listener.y - centre.y, listener.z - centre.z);
-      r.RotateZ(box->angle);
-      const bool inside = r.x >= -box->sizeX && r.x <= box->sizeX && r.y >= -box->sizeY && r.y <= box->sizeY;
-      r.x = Limit(r.x, -box->sizeX, box->sizeX);
-      r.y = Limit(r.y, -box->sizeY, box->sizeY);
-      r.z = Limit(r.z, 0.0f, box->height);
+      r.RotateZ(area.angle);
+      const bool inside = r.x >= -area.sizeX && r.x <= area.sizeX && r.y >= -area.sizeY && r.y <= area.sizeY;
+      r.x = Limit(r.x, -area.sizeX, area.sizeX);
+      r.y = Limit(r.y, -area.sizeY, area.sizeY);
+      r.z = Limit(r.z, 0.0f, area.height);
       if (inside) {
         s.position = Vec4::Vec4XYZ(listener.x, listener.y, centre.z + r.z);
       } else {
-        r.RotateZ(-box->angle);
+        r.RotateZ(-area.angle);
         s.position = r.Add(centre);
       }
     }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/system_data.h"
 #include "sound/sound_engine.h"
+#include "sound/sound_host.h"
 
 namespace audio = platform::audio;
 
@@ -126,7 +126,7 @@ int SoundChannel::StartStream(const char* name, int loop, int start_sample, int 
   }
   const uint32_t part = format.avg_bytes_per_sec;
   if (!buffer_) {
-    const uint32_t flags = audio::kCtrlPan | audio::kCtrlVolume | (IsOption35On() ? audio::kGlobalFocus : 0);
+    const uint32_t flags = audio::kCtrlPan | audio::kCtrlVolume | (GetSoundHost().GetSettingByte(kSettingSoundFocus) != 0 ? audio::kGlobalFocus : 0);
     buffer_ = audio::CreateBuffer(device_, format, 3 * part, flags);
     if (!buffer_) {
       source_.Close();

@@ -4,19 +4,17 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "core/file/safe_file.h"
 #include "core/sys/byte_order.h"
 #include "core/sys/str_format.h"
 #include "core/sys/time.h"
 #include "core/table/csv_table.h"
+#include "core/table/lang_path.h"
 #include "core/table/table_columns.h"
-#include "script/expr/script_base.h"
-#include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/global.h"
-#include "shell/paths.h"
 #include "sound/sound_engine.h"
+#include "sound/sound_host.h"
 #include "sound/sound_interface.h"
 #include "sound/sound_level.h"
 
@@ -77,9 +75,9 @@ void CopySoundName(char (&out)[kSoundNameBytes], const uint8_t* field, size_t fi
 int32_t SoundTable::GetVoiceTable(float factor) {
   std::memset(static_cast<void*>(se), 0, sizeof se);
   std::memset(static_cast<void*>(voices), 0, sizeof voices);
-  CGLOBAL* global = GetGlobalObject();
-  sound = global != nullptr ? &global->sound : nullptr;
-  paths = &GetPathRing();
+  SoundHost& host = GetSoundHost();
+  sound = host.GetSoundInterface();
+  paths = &host.GetDataPaths();
   lockWord = 0;
   for (float& v : listenerOrigin) v = 0.0f;
   listenerFront[0] = 0.0f;
@@ -95,13 +93,12 @@ int32_t SoundTable::GetVoiceTable(float factor) {
 }
 
 void SoundTable::LoadVoiceTable() {
-  CGame* game = GetGame();
-  if (game == nullptr) return;
-  ScriptBase& store = game->scriptText;
-  int32_t set = -1;
-  const bool set_open = store.OpenPuncSet("NORMAL", &set) != 0;
-  const int32_t channel_defs = store.LoadScriptBase(paths->MakeLangPath(kVoiceChannelDefs), set);
-  const int32_t id_defs = store.LoadScriptBase(paths->MakeLangPath(kVoiceIdDefs), set);
+  // Each path stays valid for the load: the ring holds more than two.
+  const char* const files[] = {paths->MakeLangPath(kVoiceChannelDefs), paths->MakeLangPath(kVoiceIdDefs)};
+  enum : int32_t { kChannelDefs, kIdDefs };
+  // The definitions are needed only to read the table.
+  const std::unique_ptr<ScriptSymbols> symbols = GetSoundHost().LoadScriptSymbols(files, 2);
+  if (symbols == nullptr) return;
 
   CsvTable table;
   if (LoadTbb(*paths, &table, kVoiceTablePath) != 0) {
@@ -115,22 +112,18 @@ void SoundTable::LoadVoiceTable() {
     for (int32_t r = 0; r < rows; ++r) {
       const char* key = cell(kVoiceId, r);
       if (key[0] == '\0' || key[0] == '/') continue;
-      const int32_t id = store.EvalDefineInt(id_defs, key, nullptr);
+      const int32_t id = symbols->Eval(kIdDefs, key);
       if (!IsVoiceId(id)) continue;
       VoiceRecord& v = voices[id];
       table.GetString(v.name, kVoiceNameChars + 1, kVoiceFile, r);
       v.value = table.GetInt(kVoiceValue, r);
       v.volume = static_cast<int8_t>(table.GetInt(kVoiceVolume, r));
       v.flat = static_cast<uint8_t>(table.GetInt(kVoiceFlat, r));
-      v.mode = static_cast<int8_t>(store.EvalDefineInt(id_defs, cell(kVoiceMode, r), nullptr));
-      v.channel = static_cast<uint32_t>(store.EvalDefineInt(channel_defs, cell(kVoiceChannel, r), nullptr));
+      v.mode = static_cast<int8_t>(symbols->Eval(kIdDefs, cell(kVoiceMode, r)));
+      v.channel = static_cast<uint32_t>(symbols->Eval(kChannelDefs, cell(kVoiceChannel, r)));
     }
     table.Release();
   }
-  // The definitions were needed only to read the table.
-  if (id_defs >= 0) store.ReleaseScriptBase(id_defs, 0);
-  if (channel_defs >= 0) store.ReleaseScriptBase(channel_defs, 0);
-  if (set_open) store.ReleasePuncSet(set);
 }
 
 // ---- the lock ------------------------------------------------------------------
@@ -304,7 +297,7 @@ void SoundTable::UpdateSE() {
   if (sound != nullptr) {
     for (SEFadeSlot& f : fades) {
       if (f.soundId == 0 || f.length <= 0) continue;
-      f.elapsed += static_cast<float>(GetFrameStep());
+      f.elapsed += GetSoundHost().GetFrameStep();
       const float done = std::trunc(f.elapsed);
       const float t = done / static_cast<float>(f.length);
       const auto level = static_cast<int32_t>(f.from * (1.0f - t) + f.to * t + 0.5f);
@@ -313,7 +306,7 @@ void SoundTable::UpdateSE() {
     }
   }
   // The replay guard counts measured ticks, whatever the frame rate.
-  tickAccumulator += GetFrameStepMeasured();
+  tickAccumulator += GetSoundHost().GetFrameStepMeasured();
   if (tickAccumulator >= 1.0) {
     tickAccumulator -= 1.0;
     for (SEGuardSlot& g : guards) {

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-class PathRing;
+class DataPath;
 class SoundInterface;
 
 constexpr int32_t kSECount = 1000;    // SE ids 0..999
@@ -82,7 +82,8 @@ void CopySoundName(char (&out)[kSoundNameBytes], const uint8_t* field, size_t fi
 class SoundTable {
 public:
   // Clears the table, takes the sound interface and the data paths of the
-  // global object, and reads the SE table and the voice table. The distance
+  // global object from the sound host, and reads the SE table and the voice
+  // table. The distance
   // factor scales the distance scale of placed sounds heard where they are.
   // Returns 1.
   int32_t GetVoiceTable(float distanceFactor);
@@ -150,7 +151,7 @@ public:
   SERecord se[kSECount]{};
   VoiceRecord voices[kVoiceCount]{};
   SEFadeSlot fades[kSEFadeSlots]{};
-  PathRing* paths = nullptr;
+  DataPath* paths = nullptr;
   SoundInterface* sound = nullptr;  // null until the table is built
   int32_t seAttenuation = 0;
   int32_t voiceAttenuation = 0;

@@ -98,7 +98,7 @@ void SetRowValue(CKrQuiConfigBtn* row, int32_t value) {
 
 // Leaving keeps the bindings and the buttons in the settings file.
 void WriteSettings() {
-  ExportKeyBindings(&GetSystemData());
+  ExportKeyBindings(GetSystemData().bytes, kSystemDataBytes);
   SaveSystemData(GetSystemData());
 }
 

@@ -69,8 +69,7 @@ CKrQuiDiaryListBtn* AsRow(CKrQuiWindowBase* w) { return dynamic_cast<CKrQuiDiary
 // another class.
 CKrQuiDiaryListBtn* MakeRow(const char* block, float y) {
   CGame* game = GetWindowGame();
-  CKrQuiWindowBase* w = CreateMenuWindow(game != nullptr ? &game->menuLayout : nullptr, block, 0.0f, y,
-                                         game != nullptr ? game->text : nullptr, nullptr);
+  CKrQuiWindowBase* w = CreateGameMenuWindow(game, block, 0.0f, y);
   CKrQuiDiaryListBtn* row = AsRow(w);
   if (w != nullptr && row == nullptr) DestroyWindowTree(w, 1);
   return row;

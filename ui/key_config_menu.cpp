@@ -203,7 +203,7 @@ void CKrQuiKeyConfigMenu::TryExit() {
   }
   PlayWindowSound(kSoundBack);
   RequestClose();
-  ExportKeyBindings(&GetSystemData());
+  ExportKeyBindings(GetSystemData().bytes, kSystemDataBytes);
   SaveSystemData(GetSystemData());
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "render/text_renderer.h"
+#include "shell/game.h"
 #include "ui/menu_layout.h"
 #include "ui/menu_window.h"
 #include "ui/window_pool.h"
@@ -11,9 +12,6 @@
 namespace {
 
 MenuClassMaker g_makers[kMenuTypeIds] = {};
-
-MenuBlockMaker g_block_maker = nullptr;
-void* g_block_maker_user = nullptr;
 
 constexpr int32_t kPlainTypes[] = {0, 1, 9, 11, 47, 49, 51, 52, 78};
 
@@ -256,15 +254,9 @@ bool RegisterMenuClass(int32_t type, MenuClassMaker make) {
   return true;
 }
 
-void SetMenuBlockMaker(MenuBlockMaker maker, void* user) {
-  g_block_maker = maker;
-  g_block_maker_user = user;
-}
-
 CKrQuiWindowBase* CreateMenuWindow(const MenuLayout* layout, const char* name, float x, float y, TextRenderer* text,
                                    const WndInfoItem* part) {
   if (name == nullptr) return new CKrQuiWindowBase;
-  if (part == nullptr && g_block_maker != nullptr) return g_block_maker(name, x, y, g_block_maker_user);
   const WndInfo* info = FindWndInfo(layout, name);
   if (info == nullptr) return nullptr;
   BuildPath path;
@@ -276,4 +268,13 @@ CKrQuiWindowBase* CreatePartWindow(const MenuLayout* layout, const WndInfoItem* 
   if (part == nullptr) return nullptr;
   BuildPath path;
   return BuildPart(layout, part, text, parent, &path);
+}
+
+CKrQuiWindowBase* MenuLayout::CreateMenuBlock(const char* name, float x, float y, TextRenderer* text) {
+  return CreateMenuWindow(this, name, x, y, text, nullptr);
+}
+
+CKrQuiWindowBase* CreateGameMenuWindow(CGame* game, const char* name, float x, float y) {
+  if (game == nullptr || game->menuBlocks == nullptr) return nullptr;
+  return game->menuBlocks->CreateMenuBlock(name, x, y, game->text);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class CGame;
 class CKrQuiWindowBase;
 struct MenuLayout;
 struct TextRenderer;
@@ -37,6 +38,10 @@ bool RegisterMenuClass(int32_t type, MenuClassMaker make);
 // of a missing block.
 CKrQuiWindowBase* CreateMenuWindow(const MenuLayout* layout, const char* name, float x, float y,
                                    TextRenderer* text, const WndInfoItem* part);
+// The window of a top-level block of the game's menus at (x, y), through
+// the game object's menu blocks (its layout table unless its owner points
+// them elsewhere); null without a game.
+CKrQuiWindowBase* CreateGameMenuWindow(CGame* game, const char* name, float x, float y);
 // The window of one part row, or null (kind 0, or no room in the pool); TEXT
 // parts are measured with the text renderer.
 CKrQuiWindowBase* CreatePartWindow(const MenuLayout* layout, const WndInfoItem* part, TextRenderer* text,

@@ -8,7 +8,9 @@
 #include <cstdint>
 
 class CGLOBAL;
+class CKrQuiWindowBase;
 class CTexMgr;
+struct TextRenderer;
 
 constexpr int32_t kLayoutNameChars = 31;  // block and part names
 constexpr int32_t kLayoutTextChars = 95;  // TEXT and BELT texts
@@ -128,7 +130,23 @@ struct WndInfo {
   int32_t itemCount;
 };
 
-struct MenuLayout {
+// What opens the top-level window of a menu block by its name. The game
+// object points at its layout table; whoever owns a game object may point
+// it at other blocks.
+class MenuBlocks {
+public:
+  // The window of the block at (x, y), with its parts, bound but neither
+  // shown nor refreshed; null when there is no such block or no room.
+  virtual CKrQuiWindowBase* CreateMenuBlock(const char* name, float x, float y, TextRenderer* text) = 0;
+
+protected:
+  ~MenuBlocks() = default;
+};
+
+struct MenuLayout final : public MenuBlocks {
+  // The factory's window of the table's block (CreateMenuWindow).
+  CKrQuiWindowBase* CreateMenuBlock(const char* name, float x, float y, TextRenderer* text) override;
+
   CGLOBAL* owner;  // for path making
   CTexMgr* tex;
   WndInfo* windows;  // "wndinfo", in file order

@@ -30,14 +30,11 @@ constexpr float kPictureRight = 728.0f;
 constexpr float kPictureBottom = 475.0f;
 constexpr float kHiddenAlpha = 0.0001f;
 
-CTexMgr* g_picture_textures = nullptr;
-
 }  // namespace
 
 CTexMgr* PictureTextures() {
-  if (g_picture_textures != nullptr) return g_picture_textures;
   CGame* game = GetWindowGame();
-  return game != nullptr ? game->texMgr : nullptr;
+  return game != nullptr ? game->menuLayout.tex : nullptr;
 }
 
 void ReleasePicture(int32_t slot) {
@@ -253,7 +250,6 @@ int32_t CKrQuiListBtn::GetState() const { return 0; }
 
 // ---- the picture ---------------------------------------------------------------------------
 
-void SetPictureTextureManager(CTexMgr* tex) { g_picture_textures = tex; }
 
 ReadRequest* TakePictureRequest() {
   CAsyncMgr* requests = GetAsyncMgr();

@@ -130,8 +130,8 @@ private:
   void TakeRead(CTexMgr* tex);
 };
 
-// The texture manager the pictures load through; null: the game's.
-void SetPictureTextureManager(CTexMgr* tex);
+// The texture manager the pictures load through: the one the game's menu
+// layout loads its textures with (null before the layout is loaded).
 CTexMgr* PictureTextures();
 // Hands a picture's texture slot (none below 0) to the deferred release.
 void ReleasePicture(int32_t slot);

@@ -275,8 +275,3 @@ constexpr int32_t kWindowRegionBase = 20000;
 constexpr int32_t kWindowRegionStride = 338;
 constexpr int32_t kWindowRegionLast = 920169;
 
-// Tests may build the windows of menu names themselves (tests/support/
-// menu_harness.h): a maker set here answers the factory's top-level requests
-// (null: no such menu); null gives them back to the layout table.
-using MenuBlockMaker = CKrQuiWindowBase* (*)(const char* name, float x, float y, void* user);
-void SetMenuBlockMaker(MenuBlockMaker maker, void* user);

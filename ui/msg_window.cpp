@@ -41,16 +41,7 @@ constexpr uint32_t kKeepPause = 0x10;
 constexpr int32_t kSpeakerHalfWidth = 338;
 constexpr int32_t kSpeakerMaxX = 284;
 
-CTexMgr* g_textures = nullptr;
-
-CTexMgr* Textures() {
-  if (g_textures != nullptr) return g_textures;
-  CGLOBAL* global = GetGlobalObject();
-  return global != nullptr ? &global->tex_mgr : nullptr;
-}
-
-int16_t LoadSlot(const char* path) {
-  CTexMgr* tex = Textures();
+int16_t LoadSlot(CTexMgr* tex, const char* path) {
   if (tex == nullptr || path == nullptr || path[0] == '\0') return -1;
   const int32_t slot = tex->LoadFile(path, 0, 0);
   return slot >= 0 && slot <= INT16_MAX ? static_cast<int16_t>(slot) : -1;
@@ -238,12 +229,12 @@ uint32_t Pulse32(float ticks) {
 
 // ---- message windows ---------------------------------------------------------------
 
-void MsgWinInit(MsgWindow* window, int32_t kind) {
+void MsgWinInit(MsgWindow* window, int32_t kind, CTexMgr* tex) {
   if (window == nullptr) return;
   *window = MsgWindow{};
   window->kind = static_cast<uint8_t>(kind);
   window->voiceId = -1;
-  window->texture = LoadSlot(GetPathRing().MakeDataPath("system/message.itp"));
+  window->texture = LoadSlot(tex, GetPathRing().MakeDataPath("system/message.itp"));
 }
 
 void MsgWinSetText(MsgWindow* window, const char* name, const char* line1, const char* line2, const char* line3,
@@ -527,16 +518,17 @@ void MsgWinDraw(MsgWindow* window) {
 
 // ---- the event picture ---------------------------------------------------------------
 
-void EventStillInit(EventStill* still) {
+void EventStillInit(EventStill* still, CTexMgr* tex) {
   if (still == nullptr) return;
   *still = EventStill{};
+  still->textures = tex;
   still->texture = -1;
 }
 
 void EventStillShow(EventStill* still, int32_t number) {
   if (still == nullptr) return;
   if (still->texture >= 0 && still->number == number) return;
-  CTexMgr* tex = Textures();
+  CTexMgr* tex = still->textures;
   EventStillRelease(still);
   // The folder's path comes first; no folder, no picture (never a path from
   // the root).
@@ -579,4 +571,3 @@ void EventStillDraw(EventStill* still) {
   game->kernel->SetRenderState(11, 1, 0);
 }
 
-void SetMsgWinTextureManager(CTexMgr* tex) { g_textures = tex; }

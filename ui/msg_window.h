@@ -44,6 +44,7 @@ struct MsgWindow {
 
 // The picture that an F tag of a talk text shows beside the talk window.
 struct EventStill {
+  CTexMgr* textures;  // what its pictures load through (not owned); null loads none
   int32_t texture;  // -1 none
   int32_t halfWidth, halfHeight;
   uint32_t tint;  // multiply colour
@@ -57,7 +58,9 @@ struct MsgWinRect {
 
 // ---- message windows ----
 
-void MsgWinInit(MsgWindow* window, int32_t kind);
+// Loads the window's texture through the texture manager its owner gives
+// (null loads none).
+void MsgWinInit(MsgWindow* window, int32_t kind, CTexMgr* tex);
 // A text without a speaking character. Null lines are left out; a talk
 // window without keep gets three lines whatever is given. Everything is cut
 // to fit, never inside a double-byte character.
@@ -99,7 +102,8 @@ void MsgWinDraw(MsgWindow* window);
 
 // ---- the event picture ----
 
-void EventStillInit(EventStill* still);
+// Its pictures load through the texture manager its owner gives.
+void EventStillInit(EventStill* still, CTexMgr* tex);
 // Shows picture number; the one shown before is released.
 void EventStillShow(EventStill* still, int32_t number);
 // Hands the picture to the deferred-release queue.
@@ -107,6 +111,3 @@ void EventStillRelease(EventStill* still);
 // Beside the talk window of the game scene.
 void EventStillDraw(EventStill* still);
 
-// The texture manager that loads the windows' pictures: the global object's
-// unless one is set (null goes back to it).
-void SetMsgWinTextureManager(CTexMgr* tex);

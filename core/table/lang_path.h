@@ -1,6 +1,8 @@
-// The language-path operation through which the text database and the data
-// tables name their files: "<base folder>/lang/<ja or en>/<relative path>".
-// The program shell's global object provides it; the core only calls it.
+// The path operations through which the text database, the data tables and
+// the engine layers name their files: "<base folder>/lang/<ja or en>/
+// <relative path>" and "<base folder>/<relative path>". The program shell's
+// global object provides them; the core and the engine layers only call
+// them.
 #pragma once
 
 class LangPath {
@@ -11,4 +13,13 @@ public:
 
 protected:
   ~LangPath() = default;
+};
+
+class DataPath : public LangPath {
+public:
+  // The path under the base folder, in a buffer as above.
+  virtual const char* MakeDataPath(const char* relative) = 0;
+
+protected:
+  ~DataPath() = default;
 };

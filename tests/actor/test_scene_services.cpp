@@ -18,7 +18,6 @@
 #include "field/system_dialog.h"
 #include "shell/frame_step.h"
 #include "shell/global.h"
-#include "shell/stand_in_calls.h"
 #include "tests/actor/actor_fixture.h"
 
 namespace {

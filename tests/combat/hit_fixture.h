@@ -11,7 +11,6 @@
 #include "effect/efx_library.h"
 #include "model/model_node.h"
 #include "shell/game.h"
-#include "shell/stand_in_calls.h"
 #include "tests/actor/actor_fixture.h"
 
 class HitFixture : public ActorTest {
@@ -26,7 +25,6 @@ protected:
     Ready(leader, 1);
     Ready(member, 1);
     game.controlledChar = &leader;
-    ResetStandInCalls();
   }
   void TearDown() override {
     game.controlledChar = nullptr;

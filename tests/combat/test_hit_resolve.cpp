@@ -17,7 +17,6 @@
 #include "script/expr/script_value.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
-#include "shell/stand_in_calls.h"
 #include "tests/actor/actor_fixture.h"
 #include "tests/combat/hit_fixture.h"
 #include "tests/support/hit_seed.h"
@@ -30,11 +29,6 @@ protected:
     HitFixture::SetUp();
     // The member does not step away from the hits these tests measure.
     member.motion.stateBits = 0x80000;
-  }
-  static std::vector<std::string> Calls() {
-    std::vector<std::string> calls;
-    for (int32_t i = 0; i < StandInCallCount(); ++i) calls.emplace_back(StandInCallAt(i));
-    return calls;
   }
 };
 
@@ -57,7 +51,6 @@ TEST_F(HitResolveTest, TheStepsRunInTheirOrder) {
   object.time = 3.0f;
   object.handOver = 9;
   EXPECT_EQ(Resolve(nullptr, monster), 1);
-  EXPECT_EQ(Calls(), std::vector<std::string>{});
   // The time window is open, but the defender plays no reaction.
   EXPECT_EQ(monster.handOverWord, 0);
   EXPECT_EQ(monster.receivedHitFlags, 0x40u);
@@ -80,7 +73,6 @@ TEST_F(HitResolveTest, GatesAndSpecialNodesRefuseTheHitAndChangeNothing) {
   for (const auto& row : rows) {
     Ready(monster, 4);
     monster.hitCount = 0;
-    ResetStandInCalls();
     node.m_specialtarget = row.special;
     main.gameOverState = row.gameOver;
     CPlayer& attacker = row.byLeader ? leader : member;
@@ -89,7 +81,6 @@ TEST_F(HitResolveTest, GatesAndSpecialNodesRefuseTheHitAndChangeNothing) {
     EXPECT_EQ(Resolve(&attacker, monster), row.result) << row.what;
     if (row.result == 0) {
       EXPECT_FLOAT_EQ(monster.status.hp, 100.0f) << row.what;
-      EXPECT_EQ(StandInCallCount(), 0) << row.what;
       EXPECT_EQ(attacker.hitLanded, 0) << row.what;
       EXPECT_EQ(leader.motion.target, nullptr) << row.what;
     } else {
@@ -122,7 +113,6 @@ TEST_F(HitResolveTest, ScaleZeroRepelsAndNoDamageHitsTakeTheNoDamagePath) {
     Ready(monster, 4);
     monster.status.defence = row.baseDefence;
     monster.motion.stateBits = row.state;
-    ResetStandInCalls();
     EXPECT_EQ(Resolve(nullptr, monster, row.scale), 1) << row.what;
     EXPECT_FLOAT_EQ(monster.status.hp, 100.0f) << row.what;
     // No reaction: the hit only recoils, and a recoil halves the multiplier

@@ -18,7 +18,6 @@
 #include "effect/notice_popup.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
-#include "shell/stand_in_calls.h"
 #include "shell/system_data.h"
 #include "tests/support/action_char.h"
 #include "tests/support/effect_pools.h"
@@ -64,7 +63,6 @@ protected:
     pools_ = std::make_unique<EffectPools>();
     popups = std::make_unique<HeadPopups>();
     sounds = std::make_unique<PlayedSounds>(game.soundTable);
-    ResetStandInCalls();
     for (const char* name : {"ANI_WAIT", "ANI_CHANT"}) Anim(name, {});
     for (int32_t id = 0; id < kSkillCount; ++id) {
       SkillRecord& s = game.skills.records[id];

@@ -223,7 +223,7 @@ TEST_F(MapScreenCalcTest, WithNothingExploredTheCursorStaysInItsStartBox) {
 }
 
 TEST_F(MapScreenCalcTest, BackClosesOrReturnsToTheCampItCameFrom) {
-  ScopedPlainMenus menus;  // the camp opens as a plain window
+  ScopedPlainMenus menus(game);  // the camp opens as a plain window
   const struct {
     const char* what;
     int32_t fromCamp;

@@ -223,7 +223,7 @@ TEST_F(KeyConfigTest, ExportWritesTheBindingBytes) {
   Start();
   SystemData data;
   std::memset(data.bytes, 0xAA, sizeof(data.bytes));
-  ExportKeyBindings(&data);
+  ExportKeyBindings(data.bytes, kSystemDataBytes);
   const SettingsImage first_run = FirstRunImage();
   for (uint32_t at = 492; at < 936; ++at) {
     const bool no_key_entry = (at >= KeyAt(kStoredSkillTrg, 0) && at < KeyAt(kStoredSkillTrg, 3)) ||
@@ -247,13 +247,19 @@ TEST_F(KeyConfigTest, ExportWritesTheBindingBytes) {
   SetKeyBinding("SkillTrg", 1, pin::DIK_G, 0);
   ClearKeyBinding("SkillTrg", 1, 0);
   SetMouseBinding("Attack", 2, 200, 0);
-  ExportKeyBindings(&data);
+  ExportKeyBindings(data.bytes, kSystemDataBytes);
   for (int s = 0; s < 3; ++s) {
     EXPECT_EQ(data.bytes[KeyAt(kStoredSkillTrg, s)], 0);
     EXPECT_EQ(data.bytes[KeyAt(kStoredSkillTrg, s) + 1], 0);
   }
   EXPECT_EQ(data.bytes[KeyAt(kStoredAttack, 2)], 2);
   EXPECT_EQ(data.bytes[KeyAt(kStoredAttack, 2) + 1], 200);
+
+  // A record that ends inside the bindings takes only the bytes it has.
+  std::memset(data.bytes, 0xAA, sizeof(data.bytes));
+  ExportKeyBindings(data.bytes, PadAt(0, 1));
+  EXPECT_EQ(data.bytes[PadAt(0, 0)], 3);
+  for (uint32_t at = PadAt(0, 1); at < kSystemDataBytes; ++at) EXPECT_EQ(data.bytes[at], 0xAA) << "offset " << at;
 }
 
 TEST_F(KeyConfigTest, ExportedBindingsReadBackTheSame) {
@@ -265,7 +271,7 @@ TEST_F(KeyConfigTest, ExportedBindingsReadBackTheSame) {
   SetPadBinding("Walk", 1, 23, 0);
   ClearPadBinding("Enter", 0, 0);
   SetMouseBinding("Attack", 1, 200, 0);
-  ExportKeyBindings(&GetSystemData());
+  ExportKeyBindings(GetSystemData().bytes, kSystemDataBytes);
 
   const auto bindings = [] {
     std::vector<std::pair<int, uint32_t>> out;

@@ -296,7 +296,7 @@ namespace {
 // their classes, with the party list's columns and views.
 TEST_F(PartyMenuTest, TheSampleLayoutBuildsTheCampAndThePartyMenu) {
   ASSERT_FALSE(SampleDataFolder().empty());
-  SetMenuBlockMaker(nullptr, nullptr);
+  game.menuBlocks = &game.menuLayout;
   RegisterCampClasses();
   MenuLayout layout{};
   std::swap(game.menuLayout, layout);

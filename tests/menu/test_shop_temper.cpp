@@ -388,7 +388,7 @@ namespace L = LayoutCol;
 
 // The layout's class keys build the temper screen and its list part.
 TEST_F(ShopTemperTest, TheLayoutBuildsTheTemperScreenOfItsClasses) {
-  SetMenuBlockMaker(nullptr, nullptr);
+  game.menuBlocks = &game.menuLayout;
   RegisterShopClasses();
   MenuLayout layout{};
   std::swap(game.menuLayout, layout);

@@ -10,7 +10,6 @@
 #include "graphics/texture/render_target.h"
 #include "render/scene_passes.h"
 #include "render/scene_targets.h"
-#include "shell/stand_in_calls.h"
 #include "tests/render/draw_world.h"
 
 namespace {
@@ -20,7 +19,6 @@ protected:
   void SetUp() override {
     DrawWorldTest::SetUp();
     scene->camera.owner = scene.get();
-    ResetStandInCalls();
     Mark();
     from_ = gs->cues.cue[0].write;
   }
@@ -54,11 +52,6 @@ protected:
         out.emplace_back("bias " + std::to_string(b.slope_scaled) + " " + std::to_string(b.bias));
       }
     }
-    return out;
-  }
-  static std::vector<std::string> Calls() {
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < StandInCallCount(); ++i) out.emplace_back(StandInCallAt(i));
     return out;
   }
 

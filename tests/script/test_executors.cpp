@@ -11,7 +11,6 @@
 
 #include "script/commands/flow_commands.h"
 #include "script/script_release.h"
-#include "shell/stand_in_calls.h"
 #include "tests/script/script_run_fixture.h"
 #include "tests/support/fake_char.h"
 #include "tests/support/test_game.h"

@@ -101,7 +101,7 @@ protected:
   int32_t file = -1;
 
   // Menus opened by name are plain windows.
-  ScopedPlainMenus plainMenus_;
+  ScopedPlainMenus plainMenus_{game};
 };
 
 // ---- the event runner ---------------------------------------------------------------
@@ -209,7 +209,7 @@ TEST_F(EventRunnerTest, ThreadsRunUntilTheyRestAndAreFreedAtTheirEnd) {
 class CountingWindow : public CKrQuiWindowBase {
 public:
   void Refresh() override { ++refreshes; }
-  static CKrQuiWindowBase* Make(const char* name, float x, float y, void*) {
+  static CKrQuiWindowBase* Make(const char* name, float x, float y) {
     return MakeWindow<CountingWindow>(WindowBlock(name).At(x, y));
   }
   int32_t refreshes = 0;
@@ -217,8 +217,8 @@ public:
 
 TEST_F(EventRunnerTest, WindowsStackUpToSixteenPrevious) {
   WindowPoolScope windows(&game);
-  SetMenuBlockMaker(&CountingWindow::Make, nullptr);
   std::vector<CountingWindow*> opened;
+  ScopedMenuBlocks counting(game, &CountingWindow::Make);
   for (int32_t i = 0; i < 18; ++i) {
     auto* w = static_cast<CountingWindow*>(scene.OpenMenuWindow("CAMPMENU", 1.0f, 2.0f, 0, nullptr, 0));
     ASSERT_NE(w, nullptr);
@@ -233,7 +233,6 @@ TEST_F(EventRunnerTest, WindowsStackUpToSixteenPrevious) {
     EXPECT_EQ(w->refreshes, 1);
     opened.push_back(w);
   }
-  SetMenuBlockMaker(nullptr, nullptr);
   EXPECT_EQ(scene.windowStackCount, 16);
   EXPECT_EQ(scene.windowStack[15], opened[15]);
   // The seventeenth previous window is left out, inactive and hidden.
@@ -258,7 +257,7 @@ TEST_F(EventRunnerTest, AReplacedWindowIsMarkedAndAKeptOneStaysShown) {
 
   // No window, by no name or a block the (empty) layout table lacks:
   // nothing changes.
-  SetMenuBlockMaker(nullptr, nullptr);
+  game.menuBlocks = &game.menuLayout;
   for (const char* name : {static_cast<const char*>(nullptr), "NOSUCHMENU"}) {
     EXPECT_EQ(scene.OpenMenuWindow(name, 0, 0, 1, nullptr, 0), nullptr);
     EXPECT_EQ(scene.window, third);

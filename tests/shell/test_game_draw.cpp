@@ -14,7 +14,6 @@
 #include "graphics/texture/render_target.h"
 #include "model/model_node.h"
 #include "shell/profile_mark.h"
-#include "shell/stand_in_calls.h"
 #include "model/model_load.h"
 #include "model/model_release.h"
 #include "model/model_tree.h"
@@ -32,11 +31,18 @@
 
 namespace {
 
+// The profile marks and the marked windows' draws, in order.
+std::vector<std::string>& TraceLog() {
+  static std::vector<std::string> log;
+  return log;
+}
+void NoteInTrace(const char* label) { TraceLog().emplace_back(label); }
+
 // A window whose draw leaves its mark in the trace.
 class TracedWindow : public CKrQuiWindowBase {
 public:
   void Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) override {
-    NoteStandInCall("window draw");
+    NoteInTrace("window draw");
     CKrQuiWindowBase::Draw(graphics, tex, text);
   }
 };
@@ -48,8 +54,8 @@ protected:
     scene->game = game;
     game->controlledChar = &leader_;
     global->last_update_result = 1;
-    ProfileSink() = [](const char* label) { NoteStandInCall(label); };
-    ResetStandInCalls();
+    ProfileSink() = &NoteInTrace;
+    TraceLog().clear();
     Mark();
     targetsFrom_ = gs->cues.cue[0].write;
   }
@@ -61,16 +67,12 @@ protected:
   }
 
   void Restart() {
-    ResetStandInCalls();
+    TraceLog().clear();
     Mark();
     targetsFrom_ = gs->cues.cue[0].write;
   }
-  // The marks and the neighbours' draws since the last restart, in order.
-  static std::vector<std::string> Trace() {
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < StandInCallCount(); ++i) out.emplace_back(StandInCallAt(i));
-    return out;
-  }
+  // The marks and the windows' draws since the last restart, in order.
+  static std::vector<std::string> Trace() { return TraceLog(); }
   // The targets bound since the last restart by name ("back" the back
   // buffer).
   std::vector<std::string> Targets() const {
@@ -190,6 +192,8 @@ TEST_F(GameDrawTest, StateBit0x1000DrawsOnlyTheBaseStates) {
 TEST_F(GameDrawTest, AFalseLastUpdateLeavesTheTwoDPassEmpty) {
   global->last_update_result = 0;
   scene->mashGauge.duration = 5;
+  scene->mashGauge.maximum = 10;
+  scene->mashGauge.value = 5.0f;
   game->GameDraw2D();
   EXPECT_EQ(Trace(), std::vector<std::string>{"DRAW_GAME2D"});
   EXPECT_TRUE(Draws().empty());
@@ -198,11 +202,20 @@ TEST_F(GameDrawTest, AFalseLastUpdateLeavesTheTwoDPassEmpty) {
   Restart();
   game->GameDraw2D();
   const std::vector<std::string> trace = Trace();
-  ASSERT_GE(trace.size(), 3u);
+  ASSERT_GE(trace.size(), 2u);
   EXPECT_EQ(trace[1], "DRAW_OTHER2D");
-  // The mash gauge's button prompt is the last of the pass that still notes
-  // its call.
-  EXPECT_EQ(trace.back(), "DrawButtonPrompt");
+  // The mash gauge closes the pass's rectangles: its black well, then the
+  // yellow bar half across it.
+  const std::vector<DrawnRect> filled = Filled();
+  ASSERT_GE(filled.size(), 2u);
+  const DrawnRect& well = filled[filled.size() - 2];
+  const DrawnRect& bar = filled.back();
+  EXPECT_EQ(well.r + well.g + well.b, 0);
+  EXPECT_EQ(bar.r, 255);
+  EXPECT_EQ(bar.g, 255);
+  EXPECT_EQ(bar.b, 0);
+  EXPECT_EQ(bar.x0, well.x0);
+  EXPECT_NEAR(bar.x1 - bar.x0, (well.x1 - well.x0) / 2.0f, 1.0f);
 }
 
 TEST_F(GameDrawTest, TheHudIsDrawnOnlyWhileItsListsAreReady) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,11 @@ protected:
   void SetUp() override {
     GlobalTest::SetUp();
     InitRecords();
+    if (game != nullptr) plainMenus_.emplace(*game);
   }
 
   void TearDown() override {
+    plainMenus_.reset();
     FreeGameMain(game);
     game->status.Release();
     GlobalTest::TearDown();
@@ -53,7 +56,7 @@ protected:
   }
 
   // Menus opened by name are plain windows.
-  ScopedPlainMenus plainMenus_;
+  std::optional<ScopedPlainMenus> plainMenus_;
 };
 
 TEST_F(GameMainTest, ANewGameTakesItsValuesFromTheDifficultyChoice) {

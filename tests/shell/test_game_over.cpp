@@ -258,12 +258,12 @@ TEST_F(GameOverTest, TheQuitMenusReloadsFadeForThreeTicksFirst) {
 }
 
 TEST_F(GameOverTest, TheQuitMenuIsSteppedOnlyInAMemoryBattle) {
-  AddLeader();
+  TickChar* leader = AddLeader();
   main.holdBits = 0x8;
   main.quitMenuState = 1;
   Frame();
   EXPECT_EQ(main.quitMenuState, 1) << "outside a memory battle the field just stays frozen";
-  EXPECT_EQ(Calls("UpdatePassA"), 0);
+  EXPECT_EQ(leader->updates, 0) << "no update pass";
   SetMemoryBattle();
   Frame();
   EXPECT_EQ(main.quitMenuState, 3);

@@ -62,13 +62,13 @@ TEST_F(GameTickTest, BranchesByFlag408TheWindowAndTheBigMap) {
       {0, false, 1, 0, true, 0},
       {0, false, 0, 0, false, 1},
   };
-  AddLeader();
+  TickChar* leader = AddLeader();
   EffectPools effects;
   // The current window is one the pool leaves alone, so that its updates are
   // the scene's; the pool's pass updates the other once a tick.
   TickWindow* bystander = TickWindow::Make(nullptr);
   for (const Case& c : cases) {
-    ResetStandInCalls();
+    leader->poses = 0;
     PopupQueueFreeAll();
     PopupQueueAddText(3, "line");
     game.flags.words[408] = c.flag408;
@@ -106,7 +106,7 @@ TEST_F(GameTickTest, BranchesByFlag408TheWindowAndTheBigMap) {
       EXPECT_EQ(current->updateCount, c.windowUpdates);
     }
     EXPECT_EQ(main.camera.lookAt.x == 10.0f && main.camera.lookAt.y == 10.0f, c.scrolls);
-    EXPECT_EQ(Calls("ObjectPostUpdate"), c.fieldSteps) << "the second update pass";
+    EXPECT_EQ(leader->poses, c.fieldSteps) << "the second update pass";
     for (const MsgWindow& w : main.messageWindows) EXPECT_EQ(w.openProgress, 4.0f) << "each message window stepped";
     EXPECT_EQ(bystander->updateCount, bystanderUpdates + 1) << "the window pool's pass";
     EXPECT_EQ(GetNotice(0)->timer, 1.0f) << "the notice queue ran once";
@@ -179,12 +179,13 @@ TEST_F(GameTickTest, AMessageWindowFreezesAllButFieldObjectsThatRunAndFrozenUpda
   EXPECT_EQ(main.enemyGauges.entries[0].removeTimer, 1.0f) << "the frozen field's gauges hold: removal starts over";
   EXPECT_EQ(leader->updates, 0) << "no first update pass";
   // The second pass: every object but the parked one with a model.
-  EXPECT_EQ(Calls("ObjectPostUpdate"), 8);
+  int32_t poses = leader->poses;
+  for (const TickChar* o : objects) poses += o->poses;
+  EXPECT_EQ(poses, 8);
   // Held now, and at entry of the next tick: the game-speed timers wait.
   EXPECT_EQ(main.hitStopCount, 100);
 
   main.messageWindows[0].active = 0;
-  ResetStandInCalls();
   Frame();
   EXPECT_EQ(main.holdBits, 0u);
   EXPECT_EQ(game.flags.words[514], 1u) << "the field's step runs the clock";
@@ -333,7 +334,7 @@ TEST_F(GameTickTest, AWindowWithUpdatesOffIsLeftAlone) {
 TEST_F(GameTickTest, TheBigMapScrollsByTheDragOrZoomsByTheTouchHeight) {
   // The eye height runs from 100 to 300, so one zoom step is 200 / 40 = 5;
   // the view limits leave the scroll free.
-  AddLeader();
+  TickChar* leader = AddLeader();
   game.flags.words[434] = 1;
   main.mapRecord.heightMin = 100;
   main.mapRecord.heightMax = 300;
@@ -362,12 +363,12 @@ TEST_F(GameTickTest, TheBigMapScrollsByTheDragOrZoomsByTheTouchHeight) {
     g.dragDY = c.dy;
     g.touchY = c.touchY;
     main.camera.lookAt = Vec4{0.0f, 0.0f, 150.0f, 1.0f};
-    ResetStandInCalls();
+    leader->poses = 0;
     Frame();
     EXPECT_FLOAT_EQ(main.camera.lookAt.x, c.x) << c.startX;
     EXPECT_FLOAT_EQ(main.camera.lookAt.y, c.y) << c.startX;
     EXPECT_FLOAT_EQ(main.camera.lookAt.z, c.z) << c.startX;
-    EXPECT_EQ(Calls("ObjectPostUpdate"), 0);
+    EXPECT_EQ(leader->poses, 0) << "the field does not step";
   }
   g.dragState = kGestureIdle;
 }

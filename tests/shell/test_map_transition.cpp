@@ -308,7 +308,6 @@ TEST_F(MapTransitionTest, TheLandingTakesTheGroundWithinReachElseKeepsItsHeight)
   for (const auto& d : destinations) {
     leader->motion.yaw = leader->motion.pendingYaw = 1.0f;
     StartWarp(102, "x", Vec4{4.0f, 5.0f, d[0], 1.0f});
-    ResetStandInCalls();
     Step();
     // The camera's settling after the landing runs the leader's vertical
     // motion twice, which moves it by less than 0.1.

@@ -35,7 +35,7 @@ protected:
   void ClearQueue() { game.global->atode_kinds[kAtodeImmediateSlot][0] = 0; }
 
   // Menus opened by name are plain windows.
-  ScopedPlainMenus plainMenus_;
+  ScopedPlainMenus plainMenus_{game};
 };
 
 TEST_F(PlayServicesTest, TheShrinkItemTakesTenTicksOfStepsAlsoAtSixtyFramesASecond) {
@@ -134,7 +134,6 @@ TEST_F(PlayServicesTest, TheCheckpointIsTakenOnlyInQuietPlay) {
       {1, 0, true, 0, false}, {1, 0, false, 1, false},
   };
   for (const Case& c : cases) {
-    ResetStandInCalls();
     game.flags.words[437] = c.flag437;
     game.flags.words[438] = 0;
     game.flags.words[406] = c.flag406;
@@ -155,7 +154,6 @@ TEST_F(PlayServicesTest, TheCheckpointIsTakenOnlyInQuietPlay) {
   // Game over: the field step asks for no checkpoint.
   game.flags.words[437] = 1;
   main.gameOverState = 1;
-  ResetStandInCalls();
   std::memset(main.checkpointImage, 0, 4);
   Frame();
   EXPECT_EQ(main.checkpointImage[1], 0x00);
@@ -260,11 +258,9 @@ TEST_F(PlayServicesTest, GuardHeldBlocksMenuPressesButNotTouchRequests) {
 TEST_F(PlayServicesTest, AMenuWhoseBlockIsMissingLeavesPlayGoingOn) {
   AddLeader();
   PlayedSounds sounds(game.soundTable);
-  SetMenuBlockMaker(
-      [](const char* name, float x, float y, void*) -> CKrQuiWindowBase* {
-        return std::strcmp(name, "ITEMMENUTOP") == 0 ? nullptr : MakeWindow(WindowBlock(name).At(x, y));
-      },
-      nullptr);
+  ScopedMenuBlocks blocks(game, [](const char* name, float x, float y) -> CKrQuiWindowBase* {
+    return std::strcmp(name, "ITEMMENUTOP") == 0 ? nullptr : MakeWindow(WindowBlock(name).At(x, y));
+  });
   for (const int32_t request : {-1, 2, 3}) {
     if (request < 0) Hold(DIK_I, true);
     if (request >= 0) main.menuRequests[request] = 1;
@@ -645,7 +641,6 @@ TEST_F(PlayServicesTest, AMemoryBattleOpensOnlyItsQuitMenu) {
   EXPECT_EQ(game.flags.words[434], 0u) << "no big map in a memory battle";
   // The quit menu now holds the field and takes its steps.
   Hold(DIK_M, false);
-  ResetStandInCalls();
   Frame();
   EXPECT_EQ(main.quitMenuState, 3) << "the quit menu's list is open";
   EXPECT_EQ(leader->updates, 0) << "no update pass";

@@ -686,7 +686,7 @@ TEST_F(SaveSnapshotTest, APartyAllDownKeepsItsLeaderUp) {
 // to the memory gallery's menu; a window that cannot be made leaves none.
 TEST_F(SaveSnapshotTest, LeavingAMemoryBattleReturnsToItsMenu) {
   WindowPoolScope windows(&game);
-  ScopedPlainMenus plainMenus;
+  ScopedPlainMenus plainMenus(game);
   struct Case {
     int32_t source;
     uint32_t memoryBattle;  // flag 521 in the image
@@ -710,7 +710,7 @@ TEST_F(SaveSnapshotTest, LeavingAMemoryBattleReturnsToItsMenu) {
     main.windowKind = 0;
   }
   // Without the gallery's block nothing opens and play is not held.
-  SetMenuBlockMaker(nullptr, nullptr);
+  game.menuBlocks = &game.menuLayout;
   std::memset(main.memoryBattleBlock, 0, kBlock);
   StoreLe32(main.memoryBattleBlock, 0x900);
   StoreLe32(main.memoryBattleBlock + 4452 + 4 * 521, 1);

@@ -47,10 +47,8 @@ TEST_F(SceneTintTest, TheTrackedPointClosesFivePercentATickAndHoldBitsStopTheSte
   EXPECT_FLOAT_EQ(main.trackedPoint.x, 5.0f) << "a point of its own stays";
   main.holdBits = 0x1;
   main.timeAccum = 0.0f;
-  ResetStandInCalls();
   EXPECT_EQ(main.GameFieldStep(1), 0);
   EXPECT_EQ(main.timeAccum, 0.0f);
-  EXPECT_EQ(Calls("UpdateDayPhaseLight"), 0);
 }
 
 TEST_F(SceneTintTest, TheLowHpPulseRunsBelowAQuarterOfTheWholeMaximumWithPeriodThirtyTwo) {

@@ -126,7 +126,6 @@ TEST_F(UpdatePassTest, AChildBeforeItsParentRunsAfterItInBothPasses) {
   EXPECT_EQ(grandchild->updateDepth, parent->updateDepth);
   EXPECT_EQ(child->updated, 1);
   EXPECT_EQ(child->orderByte, 0);
-  EXPECT_EQ(StandInCalls("ObjectPostUpdate"), 3);
 }
 
 TEST_F(UpdatePassTest, ParkedObjectsRunOnlyWhenTheyHaveNoModelOrAreSubHitParts) {

@@ -23,7 +23,6 @@
 #include "shell/frame_step.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
-#include "shell/stand_in_calls.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/arena_check.h"
 #include "tests/support/camera_at_origin.h"
@@ -106,7 +105,6 @@ protected:
     freeAtStart_ = GetMemHeap().FreeBytes();
     pools_ = std::make_unique<ActorPools>(1);
     ASSERT_TRUE(pools_->Made());
-    ResetStandInCalls();
     SetMeasuredFrameRate(30.0f);
     InitCameraAtOrigin(main);
     TriggerLatchClear();
@@ -173,8 +171,6 @@ protected:
   }
   // Holds the key for the next polls (a first poll makes it a new press).
   static void Hold(uint8_t code, bool down) { SetKey(code, down); }
-
-  static int32_t Calls(const char* name) { return StandInCalls(name); }
 
   // The deferred entries of the immediate slot, as (kind, value) pairs.
   std::vector<std::pair<uint32_t, uintptr_t>> Queued() const {

@@ -79,12 +79,12 @@ protected:
     crt::srand(kSeed);
     AddLeader();
     sounds_.emplace(game.soundTable);
-    SetMenuBlockMaker(&MakeBlock, this);
+    blocks_.emplace(game, [this](const char* name, float x, float y) { return MakeBlock(name, x, y); });
     SystemDialogLastText[0] = '\0';
   }
 
   void TearDown() override {
-    SetMenuBlockMaker(nullptr, nullptr);
+    blocks_.reset();
     StopDialogAnswers();
     sounds_.reset();
     for (uint8_t code : KeysDown()) SetKey(code, false);
@@ -242,10 +242,9 @@ private:
     float x, y, dx, dy;
   };
 
-  static CKrQuiWindowBase* MakeBlock(const char* name, float x, float y, void* user) {
-    auto* self = static_cast<MenuHarness*>(user);
-    const auto found = self->menus_.find(name);
-    if (found != self->menus_.end()) return found->second(x, y);
+  CKrQuiWindowBase* MakeBlock(const char* name, float x, float y) {
+    const auto found = menus_.find(name);
+    if (found != menus_.end()) return found->second(x, y);
     return MakeWindow(WindowBlock(name).At(x, y));
   }
 
@@ -358,6 +357,7 @@ private:
   std::deque<int32_t> answers_;
   int32_t tick_ = 0;
   std::optional<PlayedSounds> sounds_;
+  std::optional<ScopedMenuBlocks> blocks_;
   std::vector<Sound> soundLog_;
   std::vector<Deferred> deferredLog_;
   std::vector<Dialog> dialogLog_;

@@ -17,6 +17,7 @@
 #include "core/file/read_request.h"
 #include "core/file/safe_file.h"
 #include "graphics/texture/tex_mgr.h"
+#include "shell/game.h"
 #include "shell/global.h"
 #include "shell/paths.h"
 #include "tests/support/frame_scratch.h"
@@ -56,18 +57,20 @@ inline std::vector<int32_t> QueuedTextureReleases(const CGLOBAL& g) {
 
 class PictureScope {
 public:
-  // The data folder becomes `folder`.
-  PictureScope(CGLOBAL& global, const std::string& folder) {
+  // The data folder becomes `folder`; the game's menu layout loads through
+  // the fake textures.
+  PictureScope(CGLOBAL& global, const std::string& folder) : game_(*global.game) {
     FileSystemInit();
     previousBase_ = GetPathRing().BaseFolder();
     EXPECT_TRUE(GetPathRing().SetBaseFolder(folder.c_str()));
     scratch_.emplace(global);
     EXPECT_TRUE(scratch_->Made());
     EXPECT_NE(CreateAsyncMgr(8), nullptr);
-    SetPictureTextureManager(&textures);
+    previousTextures_ = game_.menuLayout.tex;
+    game_.menuLayout.tex = &textures;
   }
   ~PictureScope() {
-    SetPictureTextureManager(nullptr);
+    game_.menuLayout.tex = previousTextures_;
     FreeAsyncMgr();
     scratch_.reset();
     GetPathRing().SetBaseFolder(previousBase_.c_str());
@@ -79,6 +82,8 @@ public:
   FakePictureTextures textures;
 
 private:
+  CGame& game_;
+  CTexMgr* previousTextures_ = nullptr;
   std::optional<FrameScratchScope> scratch_;
   std::string previousBase_;
 };

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 #include <vector>
 
+#include "shell/game.h"
+#include "ui/menu_layout.h"
 #include "ui/menu_window.h"
 
 class WindowBlock {
@@ -126,18 +129,37 @@ T* MakeMenu(const WindowBlock& menu, std::initializer_list<WindowBlock> parts) {
   return MakeMenu<T>(menu, std::vector<WindowBlock>(parts));
 }
 
-// While it lives, every menu opened by name is a plain created window of that
-// name at the given place, with no layout table needed: for tests of the code
-// that opens menus rather than of the menus themselves.
-class ScopedPlainMenus {
+// While it lives, the game's menus opened by name are what the function
+// builds (null: no such menu) in place of its layout table; then the game
+// opens them as before.
+class ScopedMenuBlocks final : public MenuBlocks {
 public:
-  ScopedPlainMenus() { SetMenuBlockMaker(&Make, nullptr); }
-  ~ScopedPlainMenus() { SetMenuBlockMaker(nullptr, nullptr); }
-  ScopedPlainMenus(const ScopedPlainMenus&) = delete;
-  ScopedPlainMenus& operator=(const ScopedPlainMenus&) = delete;
+  using Build = std::function<CKrQuiWindowBase*(const char* name, float x, float y)>;
+  ScopedMenuBlocks(CGame& game, Build build) : game_(game), previous_(game.menuBlocks), build_(std::move(build)) {
+    game.menuBlocks = this;
+  }
+  ~ScopedMenuBlocks() { game_.menuBlocks = previous_; }
+  ScopedMenuBlocks(const ScopedMenuBlocks&) = delete;
+  ScopedMenuBlocks& operator=(const ScopedMenuBlocks&) = delete;
+
+  CKrQuiWindowBase* CreateMenuBlock(const char* name, float x, float y, TextRenderer*) override {
+    return build_(name, x, y);
+  }
 
 private:
-  static CKrQuiWindowBase* Make(const char* name, float x, float y, void*) {
-    return MakeWindow(WindowBlock(name).At(x, y));
-  }
+  CGame& game_;
+  MenuBlocks* previous_;
+  Build build_;
+};
+
+// While it lives, every menu the game opens by name is a plain created
+// window of that name at the given place, with no layout table needed: for
+// tests of the code that opens menus rather than of the menus themselves.
+class ScopedPlainMenus {
+public:
+  explicit ScopedPlainMenus(CGame& game)
+      : blocks_(game, [](const char* name, float x, float y) { return MakeWindow(WindowBlock(name).At(x, y)); }) {}
+
+private:
+  ScopedMenuBlocks blocks_;
 };

@@ -47,16 +47,14 @@ protected:
     ASSERT_TRUE(GetPathRing().SetBaseFolder(dir_.Path().c_str()));
     scratch_.emplace(*game.global);
     ASSERT_TRUE(scratch_->Made());
-    SetMsgWinTextureManager(&textures);
     sounds_.emplace(game.soundTable);
-    for (int32_t i = 0; i < kMessageWindows; ++i) MsgWinInit(&main.messageWindows[i], i);
-    EventStillInit(&main.eventStill);
+    for (int32_t i = 0; i < kMessageWindows; ++i) MsgWinInit(&main.messageWindows[i], i, &textures);
+    EventStillInit(&main.eventStill, &textures);
     textures.next = 200;  // the pictures' slots from here
   }
   void TearDown() override {
     for (uint8_t code : held_) SetKey(code, false);
     sounds_.reset();
-    SetMsgWinTextureManager(nullptr);
     scratch_.reset();
     GetPathRing().SetBaseFolder(previousBase_.c_str());
     platform::UseManualClock(false);

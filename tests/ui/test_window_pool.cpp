@@ -101,7 +101,6 @@ TEST_F(WindowPoolTest, WhileTheSystemDialogRunsNoWindowMovesYetEveryOneIsDrawn) 
   gone->Show(0, 1, 0);
   gone->MarkForDelete();
   Game().stateBits = 0x200;
-  ResetStandInCalls();
   UpdateAllWindows();
   EXPECT_EQ(fading->visibleFade, 7.0f);
   EXPECT_EQ(fading->updateCount, 0);

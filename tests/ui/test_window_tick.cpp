@@ -271,7 +271,6 @@ TEST_F(WindowTickTest, TheTouchRegionFollowsAWindowThatTakesInputAndIsOffOtherwi
     const int32_t id = button->TouchRegionId();
     EnableTouchRegion(id, 1, 0);
     Game().stateBits = c.state;
-    ResetStandInCalls();
     Step(menu);
     const TouchRegion* r = FindTouchRegion(id);
     ASSERT_NE(r, nullptr);

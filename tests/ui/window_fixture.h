@@ -13,7 +13,6 @@
 
 #include "input/touch_region.h"
 #include "shell/frame_step.h"
-#include "shell/stand_in_calls.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/test_game.h"
 #include "tests/support/window_params.h"
@@ -56,7 +55,6 @@ protected:
     windows_.emplace(world_->game.get());
     ASSERT_TRUE(windows_->Made());
     SetMeasuredFrameRate(30.0f);
-    ResetStandInCalls();
   }
   void TearDown() override {
     windows_.reset();

@@ -52,7 +52,7 @@ protected:
   CommandTable commands{&InstallModeCommands};
   TempDir dir_;
   EnvVar dataHome_{"XDG_DATA_HOME", dir_.Path().c_str()};
-  ScopedPlainMenus plainMenus_;
+  ScopedPlainMenus plainMenus_{game};
 };
 
 TEST_F(ModeCommandTest, GameOverStartsTheSequenceOnceAndHoldsUntilItHasFinished) {

@@ -16,11 +16,11 @@ protected:
     GameSceneTest::SetUp();
     played.emplace(game.soundTable);
     game.bgm.sound_ = &music;
-    game.bgm.global_ = game.global;
+    game.bgm.musicChannel_ = &game.global->music_channel;
   }
   void TearDown() override {
     game.bgm.sound_ = nullptr;
-    game.bgm.global_ = nullptr;
+    game.bgm.musicChannel_ = nullptr;
     played.reset();
     GameSceneTest::TearDown();
   }

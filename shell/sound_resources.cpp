@@ -1,4 +1,4 @@
-#include "sound/sound_resources.h"
+#include "shell/sound_resources.h"
 
 #include "shell/system_data.h"
 #include "sound/bgm_controller.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "sound/sound_resources.h"
+#include "shell/sound_resources.h"
 #include "tests/sound/sound_table_fixture.h"
 
 namespace {
