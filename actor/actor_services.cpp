@@ -8,5 +8,3 @@ void SetFlag(int32_t id, uint32_t value) {
   const auto index = static_cast<uint32_t>(id);
   if (game != nullptr && index < kGameFlagCount) game->flags.words[index] = value;
 }
-
-void PickUpItem(int32_t /*itemId*/, int32_t /*count*/) {}

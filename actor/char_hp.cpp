@@ -1,6 +1,7 @@
 // HP changes and revival. Every change of a character's HP passes here so
 // that undying characters, pauses in which nobody is hurt, the kill count
 // and the automatic revival of a party member hold for every caller.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -75,6 +76,8 @@ const Mat44* WorldMatrixOf(const CCharMgr& c) {
 }  // namespace
 
 void CCharMgr::AddHP(float delta, int32_t revive, CCharMgr* source) {
+  // A change that is no number would leave HP that neither dies nor lives.
+  if (std::isnan(delta)) return;
   CGame* game = GetGame();
   GameMain* scene = game != nullptr ? game->gameMain : nullptr;
   if (scene != nullptr && scene->warpInfo != nullptr && delta < 0.0f) return;
@@ -101,7 +104,7 @@ void CCharMgr::AddHP(float delta, int32_t revive, CCharMgr* source) {
 
   const float maxHp = GetParam(30);
   if ((kind & kKindParty) != 0 && scene != nullptr) {
-    if (delta < 0.0f && scene->partyActionWord != 0) delta = 0.0f;
+    if (delta < 0.0f && scene->partyActionMode != 0) delta = 0.0f;
     const MemberBlock* block = MemberBlockOf(this, scene);
     if (hp >= 1.0f && hp + delta < 1.0f && kind == kKindParty && block != nullptr &&
         block->equipEffects[kReviveAttr] != 0) {

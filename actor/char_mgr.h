@@ -752,6 +752,9 @@ public:
   char statusName[64]{};  // the death-effect node's name
   uint32_t statusWork[10]{};
   ItemDrop drops[kItemDrops]{};
+  // The count of items already dropped: the drop fields keep it in the
+  // second entry's maximum, which a new monster clears.
+  int16_t& DroppedItemCount() { return drops[1].maximum; }
   CharStatus status{};
   // Each scales its value by (1 + rate): see CharRate.
   float statusRates[6]{};
@@ -787,7 +790,9 @@ public:
   uint32_t statementFrameId = 0;
   double statementTicks = 0.0;
   // Set by hit resolution when a hit of this character lands; the executor
-  // reads and clears it. The grounded byte as the executor last saw it.
+  // reads and clears it. The grounded byte as the last tick ended with it
+  // (kept by the update), against which every run of this tick's scripts
+  // tells whether the character left the ground.
   uint8_t hitLanded = 0;
   uint8_t groundedSeen = 1;
   // Even words count down once a whole tick (StepTimers), odd words are
@@ -811,6 +816,9 @@ public:
   int32_t typeWork[4]{};
   uint8_t faceLock = 0;  // non-zero while a forced face holds
   float savedDrawYaw = 0.0f;  // the facing a talk partner turns back to
+  // The node of its own model whose world position the camera leans toward
+  // when the character is the leader's lock-on partner; null: its position.
+  ModelNode* aimNode = nullptr;
   // Nodes the scripts set playing another clip, with the clip each played
   // before; "ResetNodeAnime" gives it back.
   struct NodeAnimeEntry {
@@ -896,8 +904,7 @@ public:
   // What the game scene's play services read.
   uint8_t aiMode = 0;     // an AI party member fights its target in mode 2
   uint8_t showSight = 0;  // set: the target gets a lock-on sight
-  int32_t specialAction = 0;  // the special action state; 0 none
-  float actionTimer = 0.0f;
+  float actionTimer = 0.0f;  // 7 while the character's action sets the party-action mode
   // The character's lights (motion.lights) shine at this factor, at this
   // height above their nodes.
   float lightFactor = 0.0f;

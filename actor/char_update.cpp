@@ -463,6 +463,9 @@ int CCharMgr::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
     }
   }
 
+  // The grounded byte this tick ends with, for the next tick's scripts.
+  groundedSeen = motion.grounded;
+
   // 25. The guard lets the lock go.
   return 1;
 }

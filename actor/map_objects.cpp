@@ -72,7 +72,7 @@ int DeleteMapObjectsKeepParty() {
   return 1;
 }
 
-int ForgetMapObjectsKeepParty() {
+int ResetObjectsForSameMap() {
   WalkMapObjects(true, ForgetObjectEverywhere);
   return 1;
 }

@@ -11,9 +11,10 @@ class CArrangeBase;
 int DeleteAllMapObjects();
 // The same, but party characters that a party slot holds stay. Returns 1.
 int DeleteMapObjectsKeepParty();
-// Before that deletion: every active object forgets each object that is
-// about to go. Returns 1.
-int ForgetMapObjectsKeepParty();
+// A reload of the same map: every active object forgets each active object
+// but the party's (the arrangement puts them back as placed), and a member off the
+// field is parked for good. Returns 1.
+int ResetObjectsForSameMap();
 // Runs Init on the first object with the arrangement id and, when it is
 // active, makes it the parent of its parts again; null when none has the id.
 CArrangeBase* ReinitObjectById(int32_t id);

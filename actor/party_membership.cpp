@@ -202,8 +202,9 @@ void StandAtLeader(const CGame& game, CCharMgr& c) {
   c.ChangeAnimationByName("ANI_WAIT", -1, 1);
 }
 
+// No action running: -1.
 void ClearActionState(CCharMgr& c) {
-  if (CPlayer* p = AsPlayer(&c)) p->actionState = 0;
+  if (CPlayer* p = AsPlayer(&c)) p->actionState = -1;
 }
 
 Vec4 TurnZ(const Vec4& v, float a) {

@@ -375,6 +375,5 @@ int CCharMgr::RunActionScript(float rate, float rate2, int32_t layer) {
       }
     }
   }
-  groundedSeen = motion.grounded;
   return 1;
 }

@@ -8,6 +8,7 @@
 
 #include "chardef/definition_text.h"
 #include "chardef/object_set.h"
+#include "core/file/bad_data.h"
 #include "core/file/paths.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/byte_order.h"
@@ -73,16 +74,32 @@ struct ByteCursor {
 
 // ---- the binary form ----
 
+// The directory of named sections after the header: where its count lies,
+// where its entries start and how many there are.
+struct BinaryDirectory {
+  uint64_t countAt = 0;
+  uint64_t at = 0;
+  uint64_t count = 0;
+};
+
+// False when the header or the directory does not fit the file.
+bool FindDirectory(const uint8_t* b, uint64_t size, BinaryDirectory* d) {
+  if (b == nullptr || size < 12) return false;
+  const bool shortHeader = LoadLe32(b + 8) < 0x2000000;
+  d->countAt = shortHeader ? 12 : 20;
+  d->at = shortHeader ? 16 : 24;
+  if (size < d->at) return false;
+  d->count = LoadLe32(b + d->countAt);
+  return d->count >= 1 && d->count * kDirectoryEntryBytes <= size - d->at;
+}
+
 bool FindBinarySection(CMotionScr& file, const char* kindName) {
   const uint8_t* b = file.buffer;
   const uint64_t size = file.bufferLength;
-  if (b == nullptr || size < 12) return false;
-  const bool shortHeader = LoadLe32(b + 8) < 0x2000000;
-  const uint64_t countAt = shortHeader ? 12 : 20;
-  const uint64_t directory = shortHeader ? 16 : 24;
-  if (size < directory) return false;
-  const uint64_t count = LoadLe32(b + countAt);
-  if (count < 1 || count * kDirectoryEntryBytes > size - directory) return false;
+  BinaryDirectory d;
+  if (!FindDirectory(b, size, &d)) return false;
+  const uint64_t directory = d.at;
+  const uint64_t count = d.count;
   const size_t nameLength = std::strlen(kindName);
   for (uint64_t i = 0; i < count; ++i) {
     const uint8_t* entry = b + directory + i * kDirectoryEntryBytes;
@@ -552,6 +569,30 @@ int32_t ClassifyDefinitionKey(const char* token) {
   for (const auto& key : kKeys)
     if (std::strcmp(token, key.word) == 0) return key.code;
   return 0;
+}
+
+bool CheckDefinitionBinary(const uint8_t* bytes, uint64_t size, const char* path) {
+  BinaryDirectory d;
+  if (!FindDirectory(bytes, size, &d)) {
+    if (size < 12 || size < d.at) {
+      ReportBadData(path, "%u bytes, shorter than its header", static_cast<uint32_t>(size));
+    } else {
+      ReportBadData(path, "%u sections at byte %u do not fit the file", static_cast<uint32_t>(d.count),
+                    static_cast<uint32_t>(d.countAt));
+    }
+    return false;
+  }
+  for (uint64_t i = 0; i < d.count; ++i) {
+    const uint8_t* entry = bytes + d.at + i * kDirectoryEntryBytes;
+    const uint64_t offset = LoadLe32(entry + 16);
+    const uint64_t length = LoadLe32(entry + 20);
+    if (offset > size || length > size - offset) {
+      ReportBadData(path, "section %u at byte %u lies outside the file", static_cast<uint32_t>(i),
+                    static_cast<uint32_t>(d.at + i * kDirectoryEntryBytes));
+      return false;
+    }
+  }
+  return true;
 }
 
 int32_t FindMotionSetSection(CMotionScr* file, const char* kindName) {

@@ -30,6 +30,10 @@ enum DefinitionKey : int32_t {
 // starts with a bracket, or 0.
 int32_t ClassifyDefinitionKey(const char* token);
 
+// Whether the binary form's header, directory and sections lie inside its
+// bytes; what does not is said as a fault of the file at path.
+bool CheckDefinitionBinary(const uint8_t* bytes, uint64_t size, const char* path);
+
 // Sets the file's current section to the kind's section and gives 1; 0
 // when the file has none of that name. In a binary file a directory or
 // section that does not lie inside the file counts as none; in a text the

@@ -4,7 +4,6 @@
 // and drowning, bubbles, the swimming lift) and a fall out of the world.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "actor/player.h"
 #include "combat/cached_anims.h"
@@ -17,6 +16,7 @@
 #include "field/event_node.h"
 #include "menu/memory_battle.h"
 #include "model/model_node.h"
+#include "platform/crt.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
@@ -45,8 +45,8 @@ constexpr uint32_t kPlayHeld = 0x1;
 constexpr uint32_t kPlayDashing = 0x20;
 constexpr uint32_t kPlayFraming = 0x400;
 
-// With this field item in use there is no poison and no drowning.
-constexpr int16_t kItemUnderWater = 738;
+// No poison ground and no drowning on this map.
+constexpr int32_t kMapNoPoison = 738;
 
 constexpr float kPartyHpCap = 9999.0f;
 constexpr float kNumberScale = 1.143f;
@@ -141,7 +141,7 @@ void CPlayer::ApplyAreaEffects(int32_t flag) {
   const bool allowed = game->gameState == 0 && ((play & kPlayHeld) == 0 || flag == 1) &&
                        !((play & kPlayFraming) != 0 && kind == 1);
   if (!allowed && motion.drawColour.w < 0.5f) return;
-  const bool underWaterItem = scene->heldItem == kItemUnderWater;
+  const bool safeMap = scene->mapNumber == kMapNoPoison;
   const bool wholeTick = game->time.flag_a != 0;
   const float step = static_cast<float>(GetFrameStep());
   const int32_t tick = TruncToInt(game->GameTickClock());
@@ -160,9 +160,9 @@ void CPlayer::ApplyAreaEffects(int32_t flag) {
     const Vec4 centre = Vec4::Vec4XYZ(box->centre[0], box->centre[1], box->centre[2]);
     switch (box->kind) {
       case kAreaPoison:
-        if (!underWaterItem && !busy && allowed && wholeTick) {
+        if (!safeMap && !busy && allowed && wholeTick) {
           Drain(*this, *game, *scene, 0.5f, kPoisonMarker);
-          motion.ailments.timers[kAilmentPoison] = static_cast<float>(1800 + rand() % 900);
+          motion.ailments.timers[kAilmentPoison] = static_cast<float>(1800 + crt::rand() % 900);
         }
         break;
       case kAreaFloor:
@@ -271,7 +271,7 @@ void CPlayer::ApplyAreaEffects(int32_t flag) {
       } else {
         Vec4 off = Vec4::Vec4XYZ(-3.0f - 3.0f * RandFloat(), 0.0f, 0.0f);
         off.RotateZ((RandFloat() - 0.5f) * kPi * 0.5f);
-        if ((rand() & 4) != 0) off.x = -off.x;
+        if ((crt::rand() & 4) != 0) off.x = -off.x;
         at = Vec4::Vec4XYZ(p.x + off.x, p.y + off.y, p.z);
       }
       scene->RequestEffect(kLightningEffect, &at, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -305,7 +305,7 @@ void CPlayer::ApplyAreaEffects(int32_t flag) {
       }
     } else {
       if (!busy && allowed) {
-        if (underWaterItem) {
+        if (safeMap) {
           recover();
         } else if (breathTicks >= kDrownAt) {
           if (controlled && wholeTick) Drain(*this, *game, *scene, 0.1f, kDrownMarker);
@@ -314,11 +314,11 @@ void CPlayer::ApplyAreaEffects(int32_t flag) {
         }
       }
       motion.stateBits |= kStateSubmerged;
-      if (allowed && !underWaterItem) {
+      if (allowed && !safeMap) {
         const int32_t phase = tick % 64;
         const bool due = breathTicks >= kBubblesFastAt ? (phase < 24 ? tick % 2 == 0 : tick % 8 == 0) : tick % 8 == 0;
-        if (due && rand() % 1000 < 750) SpawnRipple(head, rand() % 1000 < 300 ? 6 : 5);
-      } else if (tick % 16 == 0 && rand() % 1000 < 250) {
+        if (due && crt::rand() % 1000 < 750) SpawnRipple(head, crt::rand() % 1000 < 300 ? 6 : 5);
+      } else if (tick % 16 == 0 && crt::rand() % 1000 < 250) {
         SpawnRipple(head, 5);
       }
     }

@@ -176,7 +176,7 @@ void Wander(CMonster& m) {
 
 void SightTest(CMonster& m, const ThinkGeometry& g, const CGame& game, const GameMain& scene) {
   if (m.thinkState.updateCounter % kSightEvery != m.thinkPhase % kSightEvery) return;
-  if (scene.mapIndex == kBlindMap || g.target == nullptr) return;
+  if (scene.mapNumber == kBlindMap || g.target == nullptr) return;
   const CharMotion& mo = m.motion;
   if (std::fabs(g.relAngle) > mo.viewAngle) return;
   if (!(g.distSq3 < mo.reactionDistance * mo.reactionDistance)) return;
@@ -257,7 +257,10 @@ bool AlertStep(CCharMgr& c, CMonster* m, const ThinkGeometry& g, const CGame& ga
   CharMotion& mo = c.motion;
   switch (s.alertState) {
     case kAlertNew:
-      if (m != nullptr) m->homePoint = mo.position;
+      if (m != nullptr) {
+        m->homePoint = mo.position;
+        m->DroppedItemCount() = 0;
+      }
       [[fallthrough]];
     case kAlertReset:
     case kAlertGiveUp:

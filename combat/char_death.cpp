@@ -175,6 +175,7 @@ int CPlayer::ProcessDeath(int32_t /*think*/) {
   if (actionPhase == kActionCancelled) {
     actionPhase = 0;
     actionState = -1;
+    scene->actionLock = 0;
   }
   // 2. The lying body shrinks out of the target searches.
   if (PlaysOneOf(*this, GetAnimation(-1), kAnimDead2, 1))

@@ -251,7 +251,9 @@ void HitDamage(HitState& s) {
   const bool partyDefender = IsParty(&d);
   const int32_t difficulty = scene.GetDifficulty();
 
-  const float attack = std::max(0.0f, s.spread + s.attack) + p.valueA;
+  // A negative power (from a script or a hit definition) would raise a
+  // negative number to a fractional power: the attack stays at 0 or more.
+  const float attack = std::max(0.0f, std::max(0.0f, s.spread + s.attack) + p.valueA);
   float def = s.defence;
   if (s.swooned) def = std::max(1.0f, static_cast<float>(s.owner->motion.stunDefence) * def * 0.01f);
   const float q = def * 0.4f + 20.0f;

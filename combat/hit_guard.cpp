@@ -235,7 +235,8 @@ void HitGuardByFacing(HitState& s) {
   }
   const uint32_t act = d.GetActFlags();
   if ((act & kActGuardAny) != 0) {
-    const float facing = d.motion.yaw;
+    // A flagged pending yaw is where the defender faces.
+    const float facing = d.motion.pendingYawFlag != 0 ? d.motion.pendingYaw : d.motion.yaw;
     const float dot = -std::sin(facing) * s.knockBack.x - std::cos(facing) * s.knockBack.y;
     const bool holds = ((act & kActGuardFront) != 0 && dot < -0.25f) ||
                        ((act & kActGuardSide) != 0 && dot > -0.55f && dot < 0.55f) ||
@@ -252,14 +253,15 @@ void HitGuardByFacing(HitState& s) {
   if (s.guardBreak) s.guardFlags &= ~(kGuardParty | kGuardNoDamage);
 }
 
-void HitNoDamagePath(HitState& s) {
+bool HitNoDamagePath(HitState& s) {
+  if (s.blockKind != 0) return false;
   CCharMgr& d = *s.defender;
   const bool partyGuard = IsParty(&d) && (s.guardFlags & kGuardParty) != 0 && (s.guardFlags & kGuardNoDamage) == 0;
   s.guarded = true;
   if (!partyGuard) s.damage = 0.0f;
   if ((d.kind & kKindNoRepel) != 0) {
     s.repelDirection = Vec4{};
-    return;
+    return true;
   }
   s.repelDirection = Vec4{};
   if (s.attacker != nullptr && s.contactPoint != nullptr) {
@@ -268,6 +270,7 @@ void HitNoDamagePath(HitState& s) {
   }
   if (d.motion.noReaction == 0 && d.GetParam(2) >= 1.0f && (s.guardFlags & kGuardFlash) == 0)
     ContactMarker(*GetGame()->gameMain, kGuardMarker, s.contactPoint);
+  return true;
 }
 
 void RepelHit(CCharMgr* attacker, int32_t mode, CCharMgr* defender, HitSource* source, HitParams* params,

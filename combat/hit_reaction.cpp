@@ -119,6 +119,10 @@ void CCharMgr::ReactToHit(const HitParams* hit, int32_t damageAnim, int32_t knoc
     }
   }
 
+  // A reaction's act flags go with its animation: when the animation was
+  // asked for and did not start (the kind lacks it), nothing would ever
+  // clear them. A death animation keeps playing and takes them.
+  const bool dying = PlaysDeath(*this, cur);
   bool blend = false;  // on to the push blend (step 9), else to the vertical speed
   if (keepAnim != 0) {
     SetActFlag(-1, 0x6);
@@ -134,11 +138,11 @@ void CCharMgr::ReactToHit(const HitParams* hit, int32_t damageAnim, int32_t knoc
   } else if ((reaction & kReactKnockDown) != 0) {
     if (!noFlinch) {
       m.moveVector = Vec4{};
-      if (!PlaysDeath(*this, cur)) started = ChangeAnimation(knockDownAnim, -1, 1) > 0 || started;
+      if (!dying) started = ChangeAnimation(knockDownAnim, -1, 1) > 0;
     }
     if (k == 0.0f) {
       m.grounded = 0;
-      if (!noFlinch) SetActFlag(-1, 0xe);
+      if (!noFlinch && (started || dying)) SetActFlag(-1, 0xe);
       v = KnockDown(*this, launchKind, p, false, push);
       blend = true;
     }
@@ -146,18 +150,18 @@ void CCharMgr::ReactToHit(const HitParams* hit, int32_t damageAnim, int32_t knoc
     if ((reaction & kReactLaunch) != 0) {
       if (!noFlinch) {
         m.moveVector = Vec4{};
-        if (!PlaysDeath(*this, cur)) started = ChangeAnimation(knockDownAnim, -1, 1) > 0;
-        SetActFlag(-1, 0x6);
+        if (!dying) started = ChangeAnimation(knockDownAnim, -1, 1) > 0;
+        if (started || dying) SetActFlag(-1, 0x6);
       }
     } else if (flinchResist == 0.0f) {
       m.moveVector = Vec4{};
-      if (!PlaysDeath(*this, cur)) {
+      if (!dying) {
         // A stagger in the middle of one starts it over.
         const int32_t layer0 = GetAnimation(0);
         started = PlaysOneOf(*this, layer0, kAnimDamageF, 4) ? ChangeAnimation(damageAnim, -1, 1) > 0
                                                                : RequestAnimation(damageAnim, -1, 1) > 0;
       }
-      SetActFlag(-1, 0x2);
+      if (started || dying) SetActFlag(-1, 0x2);
     }
     blend = k == 0.0f;
   }

@@ -70,6 +70,9 @@ int32_t HitResolve(CCharMgr* attacker, CCharMgr* defender, ModelNode* node, HitS
   // 3. HP at entry, the defender's preparation, the spread, the swoon.
   s.difficultyOffset = 2 - scene->GetDifficulty();
   s.hp0 = defender->GetParam(2);
+  // Who struck last (character information 59): a party character's
+  // playable kind, 0 for anyone else; an invulnerable defender keeps it.
+  if (defender->GetMutekiTime() == 0.0f) defender->lastStrikerKind = IsParty(attacker) ? attacker->typeCode : 0;
   defender->PrepareForHit();
   s.spread = RandFloat() * 6.0f - 3.0f;
   s.swooned = defender->motion.stunTimers[0] != 0.0f || s.owner->motion.stunTimers[0] != 0.0f;
@@ -93,10 +96,11 @@ int32_t HitResolve(CCharMgr* attacker, CCharMgr* defender, ModelNode* node, HitS
   // 13.
   defender->SetActFlag2(-1, kActHit);
   if (!s.nd && (defender->kind & kKindMonster) != 0 && defender->HasEventAttack() != 0) game->eventAttackHit = 1;
-  // 14. The decision.
+  // 14. The decision. A blocked hit that takes the path without damage is
+  // refused there: nothing after it happens.
   if ((s.guardFlags & kGuardNoDamage) != 0 || defender->status.defence >= kNoDamageDefence || s.defence < 0.0f ||
       scale < 0.0f) {
-    HitNoDamagePath(s);
+    if (!HitNoDamagePath(s)) return 0;
   } else {
     HitStopAndSlow(s);
     HitStealing(s);
@@ -105,7 +109,7 @@ int32_t HitResolve(CCharMgr* attacker, CCharMgr* defender, ModelNode* node, HitS
       HitAfterDamage(s);
       HitDeathEffect(s);
     }
-    if (IsParty(defender) && (s.guardFlags & kGuardParty) != 0) HitNoDamagePath(s);
+    if (IsParty(defender) && (s.guardFlags & kGuardParty) != 0 && !HitNoDamagePath(s)) return 0;
   }
   // 15. and 16.
   HitSound(s);
@@ -117,7 +121,9 @@ int32_t HitResolve(CCharMgr* attacker, CCharMgr* defender, ModelNode* node, HitS
     }
     if (s.damage > 0.0f) RecordDamage(*defender, s.damage);
   }
-  // 17.
+  // 17. A parried hit that ends without damage is refused instead of being
+  // repelled; an evasion is refused once the knock-back is known.
+  if (s.blockKind != 0 && !(s.damage > 0.0f)) return 0;
   HitKnockBackStrength(s);
   if (s.evasion) return 0;
   // 18. to 21.
@@ -134,6 +140,5 @@ int32_t HitResolve(CCharMgr* attacker, CCharMgr* defender, ModelNode* node, HitS
     attacker->hitLanded = 1;
     if (attacker->hitCallback != nullptr) attacker->hitCallback(attacker, defender);
   }
-  // A parried hit that ends without damage is refused.
-  return s.blockKind != 0 && !(s.damage > 0.0f) ? 0 : 1;
+  return 1;
 }

@@ -23,8 +23,9 @@ void HitKnockBackDirection(HitState& s);
 void HitReactionResistances(HitState& s);
 // The guard-break attack and the guard by facing (sets the guard flags).
 void HitGuardByFacing(HitState& s);
-// What a hit that deals no damage does instead.
-void HitNoDamagePath(HitState& s);
+// What a hit that deals no damage does instead; false when the hit is
+// refused there (a blocked hit), which ends it at once.
+bool HitNoDamagePath(HitState& s);
 // Hit stop and hit slow of attacker and defender.
 void HitStopAndSlow(HitState& s);
 // Money and item stealing.

@@ -3,7 +3,6 @@
 // its tool, the charge, the struggle, gimmicks, talk and the world map.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -27,6 +26,7 @@
 #include "input/touch_gesture.h"
 #include "platform/os.h"
 #include "input/key_binding.h"
+#include "platform/crt.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
@@ -138,11 +138,11 @@ void ControlTools(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick) {
   const int16_t tool = scene.heldItem;
   const char* a1 = p.GetAnimationName(1);
   if (tool == kToolSpawner && scene.heldItemFlag != 0) {
-    if (game.time.flag_b != 0 && game.time.count_b % 32 == 0 && std::rand() % 1000 < 850) {
+    if (game.time.flag_b != 0 && game.time.count_b % 32 == 0 && crt::rand() % 1000 < 850) {
       int32_t kind = 661;
-      if (std::rand() % 1000 >= 500)
+      if (crt::rand() % 1000 >= 500)
         kind = 660;
-      else if (std::rand() % 1000 < 200)
+      else if (crt::rand() % 1000 < 200)
         kind = 662;
       scene.RequestSpawnObject(kind, p.GetPos(), 0x10000, 1.0f);
     }

@@ -6,6 +6,7 @@
 #include "actor/actor_pools.h"
 #include "actor/object_factory.h"
 #include "actor/status_mgr.h"
+#include "core/file/bad_data.h"
 #include "core/file/safe_file.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/byte_order.h"
@@ -102,10 +103,14 @@ void ReadScriptAiFile(const char* stem, CCharMgr* c) {
   if (std::strlen(stem) + sizeof "text/.sab" > sizeof relative) return;
   StrFormat(relative, "text/%s.sab", stem);
   CSafeFile file;
-  if (file.Open(GetPathRing().MakeDataPath(relative), "rb") == 0) return;
+  char path[kPathChars];
+  StrFormat(path, "%s", GetPathRing().MakeDataPath(relative));
+  if (file.Open(path, "rb") == 0) return;
   auto* rules = static_cast<MonsterAIRule*>(MemAlloc(sizeof(MonsterAIRule) * kRuleTableRecords, "AIACT_CUE"));
   auto* bytes = static_cast<uint8_t*>(MemAllocBack(ScriptAiFile::kSize, "tmp"));
-  if (rules != nullptr && bytes != nullptr && file.Read(bytes, ScriptAiFile::kSize, 1) == ScriptAiFile::kSize) {
+  const bool whole = file.GetSize() >= ScriptAiFile::kSize;
+  if (!whole) ReportBadData(path, "%u bytes, shorter than the %u a rule file holds", file.GetSize(), ScriptAiFile::kSize);
+  if (whole && rules != nullptr && bytes != nullptr && file.Read(bytes, ScriptAiFile::kSize, 1) == ScriptAiFile::kSize) {
     c->ai.settings = ScriptAiFile::ReadSettings(bytes);
     // Only mode 0 reads the rules; any other keeps an empty table, so that
     // no mode ever runs what the file holds there.

@@ -41,10 +41,8 @@ constexpr int32_t kGaugeFull = 10000;
 constexpr int32_t kStickDeadZone = 33;
 constexpr uint8_t kBannerTicks = 30;
 constexpr int32_t kBannerPopupTicks = 60;
-// Member-block values this reads: the equipment ability of the extra
-// uses a skill use counts, the shortcut entries of the extra skill and of
-// its upgraded form, the accessory that upgrades it.
-constexpr int32_t kEffectSkillPractice = 46;
+// Member-block values this reads: the shortcut entries of the extra skill
+// and of its upgraded form, the accessory that upgrades it.
 constexpr int32_t kShortcutExtra = 4;
 constexpr int32_t kShortcutExtraUpgraded = 5;
 constexpr int16_t kExtraUpgradeAccessory = 197;
@@ -107,10 +105,11 @@ void FaceForSkill(GameMain& scene, CCharMgr* c) {
 
 // Counts a use of the member's slot and raises its level at the threshold.
 void CountUse(GameMain& scene, CPlayer* c, int32_t member, int32_t slot) {
-  MemberBlock& block = scene.members[member];
-  SkillSlot& s = block.skills[slot];
+  SkillSlot& s = scene.members[member].skills[slot];
   const int32_t next = scene.GetSlotSkillNextExp(member, slot);
-  s.gathered = std::min(s.gathered + block.equipEffects[kEffectSkillPractice] + 1, kMaxUses);
+  // No equipment ability gives the member a practice bonus: every use
+  // counts one.
+  s.gathered = std::min(s.gathered + 1, kMaxUses);
   if (next >= 0 && s.gathered >= next) {
     ++s.level;
     const Vec4 above = Vec4::Vec4XYZ(0.0f, 0.0f, 2.0f);

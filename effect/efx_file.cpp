@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/file/bad_data.h"
 #include "core/file/file_cache.h"
 #include "core/file/lz_unpack.h"
 #include "core/file/paths.h"
@@ -308,24 +309,32 @@ uint8_t* LendWholeFile(CSafeFile& file, const char* path) {
 
 // The chunks after the header, until the count is reached, the file ends,
 // a chunk is not 'DATA' or the parser stops.
-void ReadChunks(EfxLibrary* library, CSafeFile& file, const uint8_t* header, const char* baseName) {
+void ReadChunks(EfxLibrary* library, CSafeFile& file, const uint8_t* header, const char* baseName, const char* path) {
   const auto count = static_cast<int32_t>(LoadLe32(header + 24));
   for (int32_t parsed = 0; parsed < count; ++parsed) {
+    const int32_t at = file.Tell();
     uint8_t chunk[kEfxChunkHeaderBytes];
-    if (file.Read(chunk, 1, kEfxChunkHeaderBytes) != kEfxChunkHeaderBytes || std::memcmp(chunk, "DATA", 4) != 0)
+    if (file.Read(chunk, 1, kEfxChunkHeaderBytes) != kEfxChunkHeaderBytes || std::memcmp(chunk, "DATA", 4) != 0) {
+      ReportBadData(path, "chunk %d of %d at byte %d is no data chunk", parsed, count, at);
       return;
+    }
     // No packed stream unpacks to more than the LZ format's limit: a larger
     // size is damage, not a reason to take the room.
     const uint32_t unpacked = LoadLe32(chunk + 4);
-    if (unpacked == 0 || unpacked > kLzMaxTotal) return;
+    if (unpacked == 0 || unpacked > kLzMaxTotal) {
+      ReportBadData(path, "chunk %d at byte %d unpacks to %u bytes", parsed, at, unpacked);
+      return;
+    }
     auto* body = static_cast<uint8_t*>(MemAllocBack(unpacked, "efxtmp"));
     if (body == nullptr) {
       file.SkipBlock(0);  // no room for this one: the next may fit
       continue;
     }
     const uint32_t got = file.ReadPacked(body, unpacked);
+    if (got == 0) ReportBadData(path, "chunk %d at byte %d does not unpack", parsed, at);
     const int result = got != 0 ? EfxParseDefChunk(library, body, got, header, baseName) : kEfxChunkStop;
     MemFree(body);
+    if (result == kEfxChunkRefused) ReportBadData(path, "chunk %d at byte %d is no effect it can read", parsed, at);
     if (result == kEfxChunkStop) return;
   }
 }
@@ -370,7 +379,9 @@ int EfxLoadFile(EfxLibrary* library, const char* path) {
   if (matched) {
     char base[kEfxNameBytes] = {};
     GetBaseName(base, path);
-    ReadChunks(library, file, header, base);
+    ReadChunks(library, file, header, base, path);
+  } else {
+    ReportBadData(path, "no effect file header at byte 0");
   }
   file.Close();
   if (matched) EfxRebuildDefTable(library);

@@ -11,6 +11,7 @@
 #include "actor/char_mgr.h"
 #include "actor/status_mgr.h"
 #include "combat/script_ai.h"
+#include "core/file/bad_data.h"
 #include "core/file/paths.h"
 #include "core/file/safe_file.h"
 #include "core/memory/mem_alloc.h"
@@ -246,8 +247,8 @@ bool ReadRecord(uint32_t tag, ArgData& arg, CGame* game, GameMain* scene, const 
       float far = 0.0f;
       if (!in.U32(ignored) || !in.F32(far)) return false;
       if (scene != nullptr) {
-        scene->camera.nearPlane = 0.5f;
-        scene->camera.farPlane = far;
+        scene->camera.current.nearZ = 0.5f;
+        scene->camera.current.farZ = far;
       }
       return true;
     }
@@ -379,22 +380,33 @@ int32_t ReadArb(ArgData& arg, const char* path, CGame* game) {
   const bool newMap = std::strncmp(base, held, sizeof base) != 0;
   const uint32_t size = GetFileSize(path);
   if (size == 0) {
+    ReportBadData(path, "is missing or empty");
     arg.loadState = -1;
     return 0;
   }
   uint32_t read = 0;
   uint8_t* block = ReadWholeFile(path, 0, "argtmp", kMemBack, &read);
-  if (block == nullptr) return 0;
+  if (block == nullptr) {
+    ReportBadData(path, "cannot be read");
+    return 0;
+  }
   arg.loadState = kArgLoaded;
   ArbReader in{block, read, 20};
-  for (;;) {
+  // What was made before a record that does not fit stays for the release.
+  bool whole = true;
+  for (int32_t record = 0;; ++record) {
+    const uint32_t at = in.pos;
     uint32_t tag = 0;
     if (!in.U16(tag) || tag == 0x7FFC) break;
-    if (!ReadRecord(tag, arg, game, scene, base, in, newMap)) break;
+    if (!ReadRecord(tag, arg, game, scene, base, in, newMap)) {
+      ReportBadData(path, "record %d (tag 0x%04X) at byte %u does not fit the file", record, tag, at);
+      whole = false;
+      break;
+    }
   }
   MemFree(block);
   if (newMap && scene != nullptr) scene->SetupMapRecord();
-  return 1;
+  return whole ? 1 : 0;
 }
 
 int32_t LoadArg(ArgData& arg, const char* path, CGame* game) {

@@ -95,7 +95,8 @@ int32_t LoadArg(ArgData& arg, const char* path, CGame* game);
 // handler; a record that does not fit the file ends the walk. A map whose
 // base name is not the held model's is new: its model, tables and objects
 // are made, and the map record is set up once after the walk. 1 when read
-// and walked; 0 when the file is missing (load state -1) or cannot be read.
+// and walked to its end; 0, said as bad data, when the file is missing (load
+// state -1), cannot be read or ends inside a record (what was made stays).
 int32_t ReadArb(ArgData& arg, const char* path, CGame* game);
 
 // The handlers of the records that take the map's base name and the

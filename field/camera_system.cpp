@@ -62,8 +62,6 @@ void CameraSystem::Init(GameMain* scene) {
   zoomScale = 1.0f;
   tiltViewScale = 1.0f;
   scales[0] = scales[1] = 1.0f;
-  nearPlane = 0.5f;
-  farPlane = 600.0f;
   owner = scene;
   Calc(0, 0);
 }

@@ -204,15 +204,13 @@ struct CameraSystem {
   // distance offsets, the frames of the blend into a new framing, the two
   // words a map change clears, the resets counted for the map entry's
   // checks, the two scale words play sets back to 1.0, the clip planes the
-  // arrangement sets and the HDR pass reads.
+  // HDR pass reads.
   float pitchOffset;
   float distanceOffset;
   float transitionTimer;
   int32_t transitionWords[2];
   int32_t observerResets;
   float scales[2];
-  float nearPlane = 0.5f;
-  float farPlane = 600.0f;
   float nearClip = 0.0f;
   float farClip = 0.0f;
   int32_t cullKind = 0;

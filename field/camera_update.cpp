@@ -13,6 +13,7 @@
 #include "model/hit_test.h"
 #include "model/key_track.h"
 #include "model/model_node.h"
+#include "model/node_anim.h"
 #include "render/sprite_math.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
@@ -217,7 +218,10 @@ void CameraSystem::PartnerLeadStep(int32_t reset) {
     const Vec4 pp = *partner->GetPos();
     bool counts = true;
     if ((partner->kind & 0x1u) != 0 && followChar != nullptr) counts = followChar->GetPos()->DistSq3(pp) <= 225.0f;
-    if (counts) t = pp;
+    if (counts) {
+      t = pp;
+      if (const ModelNode* aim = partner->aimNode) aim->m_world.GetTranslation(t);
+    }
   }
   // 3, 4.
   partnerHistory[historyWrite] =
@@ -265,10 +269,12 @@ void CameraSystem::NodeCameras(int32_t reset) {
   const float t = GetRailTime(nodeA, nodeB);
   const float k = reset != 0 ? 0.0f : mode == 2 ? 0.4f : 0.9f;
   const Vec4 a = NodePositionAt(nodeA, t);
+  // The node camera's height rides in the first channel of node A's fourth
+  // key track.
   float v = 1.0f;
-  if (nodeA->m_camheighttrack != nullptr && nodeA->m_camheighttrack->count > 0) {
+  if (nodeA->m_anim != nullptr && nodeA->m_anim->colourMul.count > 0) {
     Vec4 value{};
-    EvalKeyTrack(nodeA->m_camheighttrack, t, &value, false, false);
+    EvalKeyTrack(&nodeA->m_anim->colourMul, t, &value, false, false);
     v = value.x;
   }
   // Small changes are taken almost whole; large jumps are held back by k.
@@ -434,10 +440,14 @@ void CameraSystem::ApplyTilt() {
   } else {
     const float c = 1.0f - (tilt - 0.2f) / 0.1f;
     viewScale = c > 1.0f ? 1.0f : 0.7f + 0.3f * c;
-    // The scaled map pulls the tilt terms in camera modes 0 and 3; this
-    // scene keeps no scaled-map value, so the pull is nil.
-    const float offsetA = tiltOffset;
-    const float factorB = tiltFactor;
+    // The scaled map pulls the tilt terms in camera modes 0 and 3.
+    float offsetA = tiltOffset;
+    float factorB = tiltFactor;
+    if ((mode == 0 || mode == 3) && owner != nullptr) {
+      const float g = owner->scaledMapValue / 10.0f;
+      offsetA -= 0.25f * g;
+      factorB -= 0.75f * g;
+    }
     const float dist = GetDistance();
     const float fov = GetFOV();
     const float q = std::min(1.0f, dist / kCameraDefaultDistance) / std::max(1.0f, fov / kCameraDefaultFov);

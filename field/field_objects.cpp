@@ -17,6 +17,7 @@
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "model/motion_clip.h"
+#include "platform/crt.h"
 #include "platform/os.h"
 #include "shell/frame_step.h"
 #include "ui/msg_window.h"
@@ -135,13 +136,13 @@ void FormatSystemText(char* out, size_t capacity, int32_t textId, const char* ki
 
 // Upgrade byte chosen by one roll of the extra item's upgrades.
 int32_t RollUpgradeByte() {
-  const int32_t r = std::rand() % 1000;
+  const int32_t r = crt::rand() % 1000;
   if (r < 500) {
-    const int32_t s = std::rand() % 1000;
+    const int32_t s = crt::rand() % 1000;
     return s < 300 ? 4 : s < 500 ? 3 : 0;
   }
-  if (r < 750) return std::rand() % 1000 >= 350 ? 2 : 1;
-  if (r < 900) return std::rand() % 1000 >= 400 ? 7 : 6;
+  if (r < 750) return crt::rand() % 1000 >= 350 ? 2 : 1;
+  if (r < 900) return crt::rand() % 1000 >= 400 ? 7 : 6;
   return 5;
 }
 

@@ -22,6 +22,7 @@
 #include "model/model_node.h"
 #include "model/model_update.h"
 #include "model/shadow_flags.h"
+#include "platform/crt.h"
 #include "render/model_bounds.h"
 #include "shell/engine_message.h"
 #include "shell/game.h"
@@ -95,7 +96,7 @@ void SoundAt(int32_t id, const Vec4& at) {
 // the minimum.
 int32_t DropCount(const GroupPart& p) {
   const int32_t span = p.maxDrops - p.minDrops;
-  return span > 0 ? p.minDrops + std::rand() % span : p.maxDrops;
+  return span > 0 ? p.minDrops + crt::rand() % span : p.maxDrops;
 }
 
 void CutInstance(GroupObj& g, GroupPart& p, GroupInstance& inst, uint32_t dropKind) {
@@ -107,9 +108,9 @@ void CutInstance(GroupObj& g, GroupPart& p, GroupInstance& inst, uint32_t dropKi
   const int32_t n = DropCount(p);
   for (int32_t i = 0; i < n; ++i) {
     int32_t item = -1;
-    if (p.rareItem >= 0 && std::rand() % 1000 < p.rareChance)
+    if (p.rareItem >= 0 && crt::rand() % 1000 < p.rareChance)
       item = p.rareItem;
-    else if (p.normalItem >= 0 && std::rand() % 1000 < p.normalChance)
+    else if (p.normalItem >= 0 && crt::rand() % 1000 < p.normalChance)
       item = p.normalItem;
     if (item >= 0 && scene != nullptr) scene->RequestSpawnObject(item, &inst.position, dropKind, 1.0f);
   }
@@ -180,7 +181,7 @@ GroupObj::GroupObj()
       viewRange(0),
       models{},
       modelTimes{} {
-  for (float& t : modelTimes) t = static_cast<float>(std::rand() % 1000);
+  for (float& t : modelTimes) t = static_cast<float>(crt::rand() % 1000);
 }
 
 int32_t GroupObj::Build(const GroupBuildParams& params, int32_t gain) {
@@ -412,7 +413,7 @@ void GroupObjRepel(EfxSlot* slot) {
         }
         if (--p.hitsToCut <= 0) {
           CutInstance(g, p, inst, kAttackDropKind);
-          if (std::rand() % 1000 < kOrbChance) {
+          if (crt::rand() % 1000 < kOrbChance) {
             CGLOBAL* global = GetGlobalObject();
             GameMain* scene = GetGameMain();
             if (scene != nullptr)

@@ -14,6 +14,7 @@
 #include "effect/notice_popup.h"
 #include "effect/scene_fade.h"
 #include "field/event_box.h"
+#include "field/group_obj.h"
 #include "field/map_load.h"
 #include "field/map_model.h"
 #include "field/map_release.h"
@@ -98,8 +99,8 @@ void ClearMapState(GameMain& scene) {
   EfxResetAll(&g.efx);
   scene.ClearScreenFade();
   scene.camera.ResetZoom();
-  scene.camera.nearPlane = 0.5f;
-  scene.camera.farPlane = 600.0f;
+  scene.camera.current.nearZ = 0.5f;
+  scene.camera.current.farZ = 600.0f;
   scene.camera.SetPreset(-1, 0.0f, 0.0f, kEntryPitch, 0.0f, 0, nullptr, nullptr);
   PopupQueueFreeAll();
   // No window, balloon, prompt or gauge survives a map change.
@@ -128,6 +129,9 @@ void Settle(GameMain& scene, const SaveImageHeld& held, const int32_t slotsBefor
     const Vec4 position{at[0], at[1], at[2], at[3]};
     c->SetPosV(&position);
     if (CPlayer* p = AsPlayer(c)) p->ResetFollowPoint();
+    // Solid props standing where the member is put back are cut, without
+    // effects; the facing angle serves as the widening.
+    GroupObjDamage(c->GetPos(), c->motion.yaw, 0, 1, 1);
   }
   scene.ResetPartyPositions(0);
   scene.ApplyPartyStatus(1);
@@ -190,8 +194,8 @@ int32_t GameMain::ChangeMap(int32_t source) {
     MemFree(g.loadBuffer);
     g.loadBuffer = nullptr;
   }
-  camera.nearPlane = 0.5f;
-  camera.farPlane = 600.0f;
+  camera.current.nearZ = 0.5f;
+  camera.current.farZ = 600.0f;
   camera.Calc(1, 0);
   // The ailment records as restored: rebuilding the party stores the new
   // characters' own over them.
@@ -215,8 +219,7 @@ int32_t GameMain::ChangeMap(int32_t source) {
   // A reloaded scene starts outside the game over.
   gameOverState = 0;
   if (g.flags.words[kFlagMemoryBattle] != 0 && source == 2) {
-    OpenMenuWindow("MEMORYMENU", 0.0f, 0.0f, 0, nullptr, 0);
-    menuOpen = 2;
+    if (OpenMenuWindow("MEMORYMENU", 0.0f, 0.0f, 0, nullptr, 0) != nullptr) menuOpen = 2;
   }
   return 1;
 }

@@ -18,6 +18,9 @@
 #include "field/group_obj.h"
 #include "field/map_model.h"
 #include "field/map_release.h"
+#include "model/model_tree.h"
+#include "render/tex_mgr_y.h"
+#include "shell/bad_data_stop.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/paths.h"
@@ -52,6 +55,8 @@ enum : uint32_t {
 };
 
 constexpr uint32_t kTenOClock = 1800;
+// The pop update's tick count on a new map: a spawn pass every 30 ticks.
+constexpr int32_t kPopCycleStart = 60;
 
 uint32_t& Flag(CGame& game, uint32_t id) { return game.flags.words[id]; }
 
@@ -92,6 +97,22 @@ void ResetCharForNewMap(GameMain& scene, CCharMgr& c) {
   c.ResetMoveState(1);
 }
 
+// The character drawing's ambient and tint back to white.
+void ResetLeaderDrawing(GameMain& scene) {
+  scene.charAmbient = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
+  scene.fieldTint = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
+}
+
+// The party characters' model textures survive the release of every other
+// texture a new map makes.
+void ReleaseTexturesButParty(CGame& game) {
+  if (game.texMgr == nullptr) return;
+  for (PcEntry& entry : game.partyChars.entries)
+    if (entry.character != nullptr && entry.character->motion.model != nullptr)
+      MarkModelTextures(entry.character->motion.model, 1);
+  game.texMgr->ReleaseLevel(1);
+}
+
 void KeepEscortHere(GameMain& scene, CCharMgr& escort, const char* mapName) {
   StrCopyTrunc(scene.EscortMapName, mapName, sizeof scene.EscortMapName);
   const Vec4* at = escort.GetPos();
@@ -108,15 +129,22 @@ int32_t DecideEscort(CGame& game, GameMain& scene, bool keep, bool followFlag) {
   int32_t state = kEscortPresent;
   if (keep) {
     state = kEscortKept;
+    ResetLeaderDrawing(scene);
   } else if (NameEquals(scene.EscortMapName, scene.mapRecord.name)) {
+    // Left behind on this map: near the leader it follows, farther away
+    // it stays where it stands now.
+    bool near = false;
     if (CCharMgr* leader = game.controlledChar) {
       const Vec4* a = leader->GetPos();
       const Vec4* b = escort->GetPos();
       const float dx = a->x - b->x, dy = a->y - b->y, dz = a->z - b->z;
-      if (dx * dx + dy * dy + dz * dz < kEscortFollow) state = kEscortFollows;
+      near = dx * dx + dy * dy + dz * dz < kEscortFollow;
     }
-  } else {
-    KeepEscortHere(scene, *escort, scene.mapRecord.name);
+    if (near) {
+      state = kEscortFollows;
+    } else {
+      KeepEscortHere(scene, *escort, scene.mapRecord.name);
+    }
   }
   if (followFlag) state = kEscortFollows;
   return state;
@@ -245,11 +273,12 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
   EfxResetAll(&g.efx);
   s.ClearScreenFade();
   s.camera.ResetZoom();
-  s.camera.nearPlane = 0.5f;
-  s.camera.farPlane = 600.0f;
+  s.camera.current.nearZ = 0.5f;
+  s.camera.current.farZ = 600.0f;
   s.camera.SetPreset(-1, 0.0f, 0.0f, kEntryPitch, 0.0f, 0, nullptr, nullptr);
   Particle3DStop(0);
   PopupQueueFreeAll();
+  s.zapping = ZappingRecord{};
   s.pops.FreeRandomPops();
   g.popHold = 0;
   g.scriptSoundMute = 0;
@@ -274,14 +303,24 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
   ReleaseMapEffectFiles(s);
 
   // 11, 12. The same map keeps its objects; a new one releases the old.
+  const auto flush = [&g] {
+    if (g.global != nullptr) g.global->AtodeFlush(1);
+  };
   const bool sameMap = s.mapRecord.models[0] != nullptr && NameEquals(s.mapRecord.name, baseName);
-  if (!sameMap) {
+  if (sameMap) {
+    ResetObjectsForSameMap();
+    flush();
+  } else {
     if (Flag(g, kFlagKeepEnvSound) == 0) g.envSe.StopEnvSE(15);
     Flag(g, kFlagKeepEnvSound) = 0;
     ReleaseMapModel(scene, s.mapRecord.name);
     ReleaseMonsterEffectSets(s);
+    flush();
     DeleteMapObjectsKeepParty();
     if (s.argData.loadState >= 0) s.argData.Release();
+    flush();
+    // A script's textures go with the map that loaded them.
+    ReleaseTexturesButParty(g);
     for (uint32_t id = 0; id <= kLastMapFlag; ++id) Flag(g, id) = 0;
     GroupObjReleaseAll();
   }
@@ -289,13 +328,27 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
   s.camera.ResetFollow();
   if (s.entryIndex >= 0) Flag(g, kFlagEntryDone) = 0;
   s.pointLights.Clear();
-  if (g.global != nullptr) g.global->AtodeFlush(1);
+  flush();
+  // 14. A new map's random monsters pop with these limits unless its
+  // arrangement gives its own.
+  if (!sameMap) {
+    static constexpr int32_t kPopDefaults[12] = {4, 8, 1800, 4, 8, 1800, 4, 8, 1800, 4, 8, 1800};
+    s.pops.SetPopPeriods(kPopDefaults);
+    s.pops.tickCounter = kPopCycleStart;
+  }
 
-  // 15. The arrangement makes (or refreshes) everything of the map.
-  LoadArg(s.argData, langPath, &g);
+  // 15. The arrangement makes (or refreshes) everything of the map; there is
+  // no map without it.
+  if (LoadArg(s.argData, langPath, &g) == 0) {
+    StopMapChange(s, langPath);
+    return;
+  }
 
-  // 16, 17.
+  // 16, 17. The camera's reset keeps the clip planes the arrangement gave.
+  const float mapNear = s.camera.current.nearZ, mapFar = s.camera.current.farZ;
   ResetMapCamera(s);
+  s.camera.current.nearZ = mapNear;
+  s.camera.current.farZ = mapFar;
   s.camera.SetMapLightDistance(baseName);
   if (!sameMap) s.LoadMapEffectSets();
 
@@ -304,6 +357,7 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
     Flag(g, kFlagEntryIndex) = static_cast<uint32_t>(-1);
   } else {
     Flag(g, kFlagKeptLoad) = 1;
+    ResetLeaderDrawing(s);
   }
   s.PlacePartyAtEntry(s.EscortState, baseName);
 

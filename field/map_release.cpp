@@ -27,6 +27,7 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/global.h"
+#include "shell/play_services.h"
 #include "ui/arg_marker.h"
 #include "ui/enemy_gauge.h"
 #include "ui/hour_zone.h"
@@ -72,6 +73,8 @@ void ClearMapDisplays(GameMain& scene) {
   scene.focusObject = nullptr;
   EnemyGaugeListReset(&scene.enemyGauges);
   EventStillRelease(&scene.eventStill);
+  // The movies an event started over the field end with it.
+  CloseSceneMovies(scene);
   game.visualName.ReleaseBoundTexture();
   MinimapIconClearAll();
   ArgMarkerClearAll();

@@ -23,8 +23,8 @@ void ReleaseCharEffectSets(GameMain& scene);
 void ReleaseMonsterEffectSets(GameMain& scene);
 // What a map shows and points at goes, for a load and a release alike:
 // balloons, orbs, ripples, effect and sound emitters, bounce texts, the
-// action prompts, the selected target and the focus object, the enemy gauges, the event still and the
-// event picture, minimap icons, markers, hour zones and every window.
+// action prompts, the selected target and the focus object, the enemy gauges, the event still, the
+// event's movies, the event picture, minimap icons, markers, hour zones and every window.
 void ClearMapDisplays(GameMain& scene);
 // Texture loads still pending are finished before their textures are
 // released. The wait ends when none is pending or a pass finishes none, so

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "chardef/definition_file.h"
 #include "core/file/paths.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/str_format.h"
@@ -76,6 +77,8 @@ int32_t CMotionScr::ReadScript(const char* path) {
     return state = -1;
   }
   bufferLength = size;
+  // A kind whose section is damaged is not made; the file is said once here.
+  CheckDefinitionBinary(buffer, size, binary);
   return state = kMotionScrBinary;
 }
 

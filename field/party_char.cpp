@@ -9,6 +9,7 @@
 #include "core/table/char_table.h"
 #include "effect/efx_library.h"
 #include "field/arrangement.h"
+#include "model/motion_clip.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/global.h"
@@ -62,6 +63,8 @@ CCharMgr* CreatePartyChar(PcEntry* record, int32_t reuse) {
     std::strcpy(c->talkLabel, "--------");
     std::strcpy(c->eventLabel, "--------");
   }
+  c->motion.baseColour = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
+  c->motion.thirdColour = Vec4{};
 
   const auto slot = static_cast<int32_t>(record - game->partyChars.entries);
   const int32_t member = GetPartyMemberIndex(static_cast<uint32_t>(c->typeCode));
@@ -78,8 +81,13 @@ CCharMgr* CreatePartyChar(PcEntry* record, int32_t reuse) {
   c->FreeAtariList();
   c->BuildAtariList(0x11);
   if (c->motion.model != nullptr) {
+    SetModelAtkMask(c->motion.model, 1, 0xFFFFFFFFu);
+    SetModelDefMask(c->motion.model, 14, 0xFFFFFFFFu);
     c->motion.grounded = 1;
     c->ChangeAnimationByName("ANI_WAIT", -1, 1);
+    // One run of its action script, so that the first animation statement
+    // takes effect before the first frame.
+    c->RunActionScript(1.0f, 1.0f, -1);
   }
   scene->RefreshPartyOrder();
   return c;

@@ -2,6 +2,7 @@
 // release of the tables.
 #include <cstring>
 
+#include "core/file/bad_data.h"
 #include "core/file/lz_unpack.h"
 #include "core/file/safe_file.h"
 #include "core/memory/mem_alloc.h"
@@ -36,6 +37,15 @@ bool BlockHolds(CSafeFile& file, uint32_t count, uint32_t recordBytes) {
 }
 
 void RefusedAllocation(const char* text) { platform::ShowMessageBox("Error", text, platform::MessageIcon::Error); }
+
+// Says why the file's records at byte `at` are refused.
+void RefusedBlock(const char* path, uint32_t at, uint32_t count, bool declared) {
+  if (declared) {
+    ReportBadData(path, "the packed block at byte %u does not unpack to its %u records", at, count);
+  } else {
+    ReportBadData(path, "the packed block at byte %u does not hold the %u records counted", at, count);
+  }
+}
 
 // Unpacks the block into records the holder receives; false, holder null,
 // when the block does not give exactly their bytes.
@@ -81,15 +91,22 @@ int32_t EntBase::Load(const char* path) {
   if (path == nullptr || file.Open(path, "rb") == 0) return 0;
   FileCloser closer{file};
   uint32_t n = 0;
-  if (!ReadWord(file, &n)) return 0;
+  if (!ReadWord(file, &n)) {
+    ReportBadData(path, "no record count at byte 0");
+    return 0;
+  }
   if (n == 0) return 1;
-  if (!BlockHolds(file, n, kEntryPointBytes)) return 0;
+  if (!BlockHolds(file, n, kEntryPointBytes)) {
+    RefusedBlock(path, 4, n, false);
+    return 0;
+  }
   const uint32_t bytes = n * kEntryPointBytes;
   if (MemAllocRef(&records, bytes, "EntBase") == nullptr) {
     RefusedAllocation("CEBMemory Allocation Failed.");
     return 0;
   }
   if (!UnpackInto(file, records, bytes)) {
+    RefusedBlock(path, 4, n, true);
     ReleaseCountedTable(*this);
     return 0;
   }
@@ -106,11 +123,18 @@ int32_t EvBox::Load(const char* path) {
   const bool current = file.Read(header, 1, sizeof header) == sizeof header &&
                        std::memcmp(header, kMagic, kMagicBytes) == 0 && LoadLe32(header + 12) == kEventBoxVersion;
   if (!current) file.Seek(0, 0);
+  const uint32_t countAt = current ? sizeof header : 0;
   uint32_t n = 0;
-  if (!ReadWord(file, &n)) return 0;
+  if (!ReadWord(file, &n)) {
+    ReportBadData(path, "no record count at byte %u", countAt);
+    return 0;
+  }
   if (n == 0) return 1;
   const uint32_t recordBytes = current ? kEventBoxBytes : kOldEventBoxBytes;
-  if (!BlockHolds(file, n, recordBytes)) return 0;
+  if (!BlockHolds(file, n, recordBytes)) {
+    RefusedBlock(path, countAt + 4, n, false);
+    return 0;
+  }
   const uint32_t bytes = n * kEventBoxBytes;
 
   if (current) {
@@ -119,6 +143,7 @@ int32_t EvBox::Load(const char* path) {
       return 0;
     }
     if (!UnpackInto(file, records, bytes)) {
+      RefusedBlock(path, countAt + 4, n, true);
       ReleaseCountedTable(*this);
       return 0;
     }
@@ -137,6 +162,7 @@ int32_t EvBox::Load(const char* path) {
     }
     MemFree(scratch);
     if (!read) {
+      RefusedBlock(path, countAt + 4, n, true);
       ReleaseCountedTable(*this);
       return 0;
     }

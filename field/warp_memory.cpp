@@ -12,6 +12,7 @@
 #include "field/field_object_calls.h"
 #include "field/field_objects.h"
 #include "graphics/texture/tex_mgr.h"
+#include "platform/crt.h"
 #include "render/tex_mgr_y.h"
 #include "shell/char_effect.h"
 #include "shell/game.h"
@@ -262,7 +263,7 @@ int CMemoryPt::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
       std::clamp(1.0f - std::sqrt(d2) / radius + RandFloat() * 0.05f - 0.025f, 0.01f, 1.0f);
   if (pictureDelay == 0) {
     if (inRange == 0) {
-      const int32_t picture = pictureCount > 0 ? pictures[std::rand() % pictureCount] : -1;
+      const int32_t picture = pictureCount > 0 ? pictures[crt::rand() % pictureCount] : -1;
       StartScreenNoise(&scene->screenNoise, 1.0f, kPictureTicks, static_cast<uint32_t>(picture));
       pictureDelay = kPictureTicks;
     } else {

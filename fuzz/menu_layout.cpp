@@ -46,10 +46,14 @@ void FuzzSeeds(FuzzSeedList& seeds) {
   seeds.Add(FuzzJoin({AsText(bare.Image().Bytes()), ""}));
 }
 
+// FuzzFile names its file below kFuzzFolder, where the ring's paths already
+// lie.
+std::string BelowFuzzFolder(const char* path) { return std::string(path).substr(sizeof kFuzzFolder - 1); }
+
 void FuzzInput(const uint8_t* data, size_t size) {
   const std::vector<std::string_view> parts = FuzzParts(data, size, 2);
-  const FuzzFile table(GetPathRing().MakeLangPath("text/menudef.tbb"), parts[0]);
-  const FuzzFile header(GetPathRing().MakeLangPath("script/inccc.scp"), parts[1]);
+  const FuzzFile table(BelowFuzzFolder(GetPathRing().MakeLangPath("text/menudef.tbb")), parts[0]);
+  const FuzzFile header(BelowFuzzFolder(GetPathRing().MakeLangPath("script/inccc.scp")), parts[1]);
   MenuLayout layout{};
   layout.Load(GetPathRing().MakeLangPath("text/menudef.csv"), nullptr, nullptr);
   for (int32_t i = 0; i < layout.windowCount; ++i) {

@@ -177,7 +177,7 @@ void CKrQuiCampMenu::OpenScreen(const char* name, bool keepFrame) {
   GameMain* scene = Scene();
   if (scene == nullptr) return;
   CKrQuiWindowBase* opened = scene->OpenMenuWindow(name, 0.0f, 0.0f, 0, nullptr, 0);
-  // A screen that did not open leaves no current window: nothing to keep.
+  // A screen that did not open leaves the camp current as it was.
   if (opened == nullptr || !keepFrame) return;
   Show(1, 0, 0);
   if (CKrQuiWindowBase* back = FindByName("BACKIMAGE", 0)) back->Show(1, 0, 0);

@@ -482,6 +482,12 @@ float EquipWaitFrame(ObjectSetTable& sets, int32_t kind, float time) {
   return static_cast<float>(first) + wrapped;
 }
 
+CKrQuiCharaPreview::CKrQuiCharaPreview() {
+  CGame* game = GetWindowGame();
+  if (game != nullptr && game->gameMain != nullptr)
+    game->gameMain->currentLightDirection = Vec4{0.0f, 0.5f, 0.0f, 0.0f};
+}
+
 void CKrQuiCharaPreview::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) {
   const bool pending = drawPending != 0;
   CKrQuiWindowBase::Draw(graphics, tex, text);

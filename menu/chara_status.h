@@ -110,6 +110,9 @@ public:
   static constexpr float kPitchMin = -0.3f;
   static constexpr float kPitchMax = 0.75f;
 
+  // Lights the models from above: the game scene's model light, the scene
+  // light direction the model drawing reads, becomes (0, 0.5, 0, 0).
+  CKrQuiCharaPreview();
   int32_t Update(float originX, float originY, CKrQuiWindowBase* byParent, float clipLeft, float clipTop,
                  float clipRight, float clipBottom, int32_t extra) override;
   // A new member, or force, restarts the blink and asks for the model to

@@ -208,7 +208,12 @@ bool InsideHitRect(const CKrQuiWindowBase& w, float x, float y) {
 
 int32_t CKrQuiItemListMenu::Update(float originX, float originY, CKrQuiWindowBase* byParent, float clipLeft,
                                    float clipTop, float clipRight, float clipBottom, int32_t extra) {
-  if (deleteMark != 0) return 0;
+  // A closing list takes no input and does not scroll, but fades out like
+  // any window, so that the pool can release it.
+  if (deleteMark != 0) {
+    CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop, clipRight, clipBottom, extra);
+    return 0;
+  }
   if (drawPending != 0) return 0;
   const int32_t first = RefreshRows();
   if (CanAcceptInput()) {

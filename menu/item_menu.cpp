@@ -23,8 +23,6 @@
 #include "ui/menu_widgets.h"
 #include "ui/window_game.h"
 
-int32_t ItemMenuLastItem = -1;
-int32_t ItemMenuMagicCursor = 0;
 int32_t InventoryLockWord = 0;
 
 namespace {
@@ -214,7 +212,8 @@ void CKrQuiUseItemMenu::Show(int32_t on, int32_t immediate, int32_t recursive) {
   ShowPart(itemList, 0, 0);
   ShowPart(itemButton, 0, 0);
   if (helpBelt != nullptr) helpBelt->Show(0, 0, 0);
-  currentItem = ItemMenuLastItem;
+  const GameMain* scene = MenuGameMain();
+  currentItem = scene != nullptr ? scene->itemMenuLastItem : -1;
   step = -1;
   ReturnToList();
   step = 0;
@@ -241,7 +240,7 @@ void CKrQuiUseItemMenu::ReturnToList() {
     }
     itemList->SetList(ids, nullptr, count, nullptr, 0);
     if (ids != nullptr) MemFree(ids);
-    itemList->SetCursorToItem(ItemMenuLastItem, 1);
+    itemList->SetCursorToItem(scene != nullptr ? scene->itemMenuLastItem : -1, 1);
   }
   if (charaList != nullptr) {
     charaList->Show(1, 0, 1);
@@ -318,8 +317,8 @@ int32_t CKrQuiUseItemMenu::Update(float originX, float originY, CKrQuiWindowBase
       if (item != currentItem) {
         if (itemList->focus == nullptr || itemList->focus->GetFocusCount() == 0) {
           item = -1;
-        } else {
-          ItemMenuLastItem = item;
+        } else if (scene != nullptr) {
+          scene->itemMenuLastItem = item;
         }
         currentItem = item;
         ShowCaptionItem(caption, item);
@@ -374,13 +373,14 @@ void CKrQuiMagicItemMenu::BindParts() {
 
 void CKrQuiMagicItemMenu::Refresh() {
   CKrQuiWindowBase::Refresh();
+  GameMain* scene = MenuGameMain();
   // A cursor word from outside the eight buttons starts at the first.
-  cursor = ItemMenuMagicCursor >= 0 && ItemMenuMagicCursor < kMagicButtons ? ItemMenuMagicCursor : 0;
+  const int32_t kept = scene != nullptr ? scene->itemMenuMagicCursor : 0;
+  cursor = kept >= 0 && kept < kMagicButtons ? kept : 0;
   std::fill(std::begin(ids), std::end(ids), -1);
   for (CKrQuiMagicItemBtnMenu* b : buttons) {
     if (b != nullptr) b->itemId = -1;
   }
-  GameMain* scene = MenuGameMain();
   if (scene == nullptr) return;
   int32_t filled = 0;
   for (int32_t pos = 0; pos < kCatalogueItemCount && filled < kMagicButtons; ++pos) {
@@ -434,7 +434,7 @@ int32_t CKrQuiMagicItemMenu::Update(float originX, float originY, CKrQuiWindowBa
     if (focusedPart >= 0 && focusedPart < kMagicButtons && focus->CanAcceptInput()) {
       ShowCaptionItem(caption, ids[focusedPart]);
       cursor = focusedPart;
-      ItemMenuMagicCursor = cursor;
+      scene->itemMenuMagicCursor = cursor;
     } else {
       int32_t active = -1;
       // The button of the active group, marked as the mark drawing marks it.
@@ -459,7 +459,7 @@ int32_t CKrQuiMagicItemMenu::Update(float originX, float originY, CKrQuiWindowBa
         UseItem(*scene, ids[k], scene->game != nullptr ? scene->game->controlledChar : nullptr);
       }
       cursor = k;
-      ItemMenuMagicCursor = cursor;
+      scene->itemMenuMagicCursor = cursor;
     }
   }
   pendingPart = -1;

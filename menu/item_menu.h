@@ -13,12 +13,10 @@ class CKrQuiItemListMenu;
 class CKrQuiTab;
 class GameMain;
 
-// Words of the game work area the item menu keeps between openings beside
-// the remembered page (GameMain::itemMenuOrigin): the last used item (-1
-// none), the magic-item cursor (0..7) and the inventory lock (non-zero: the
-// inventory page cannot be reached).
-extern int32_t ItemMenuLastItem;
-extern int32_t ItemMenuMagicCursor;
+// The item menu keeps its page (GameMain::itemMenuOrigin), last used item
+// and magic-item cursor (GameMain::itemMenuLastItem, itemMenuMagicCursor)
+// in the game scene between openings. The inventory lock: non-zero, the
+// inventory page cannot be reached.
 extern int32_t InventoryLockWord;
 
 // Page ids: the ids of the tab strip's tabs.

@@ -34,8 +34,8 @@ constexpr int32_t kBossTab = 168;
 constexpr int32_t kMemoryThumbFlag = 1301;
 constexpr int32_t kMemoryThumbs = 36;
 
-// The backdrop camera's view: the eye below the target looking up along
-// the up vector, which leaves no sideways axis.
+// The backdrop camera's view: from (0, -2073.92, 0) along +Y to (0, 4, 0),
+// with +Z up.
 void MemoryBackdropView(Mat44* view);
 
 // Party icons of the members in the mask (bit i = member id i, 0..9), left

@@ -492,6 +492,10 @@ void CKrQuiShopDrumMenu::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRendere
 
 // ---- the character list ---------------------------------------------------------------------
 
+CKrQuiShopCharaList::CKrQuiShopCharaList() {
+  if (GameMain* main = MenuGameMain()) main->RefreshPartyOrder();
+}
+
 int32_t CKrQuiShopCharaList::SlotMember(int32_t slot) {
   const GameMain* main = MenuGameMain();
   if (main == nullptr || slot < 0 || slot >= kSlots) return -1;

@@ -165,6 +165,9 @@ public:
   static constexpr int32_t kSlots = 6;
   static constexpr int32_t kFirstStatusPart = 112;  // CHARASTATUS1 .. 6: 112 .. 117
 
+  // Brings the party order up to date first, so that the slots show the
+  // party as it stands.
+  CKrQuiShopCharaList();
   void BindParts() override;
   void Show(int32_t on, int32_t immediate, int32_t recursive) override;
   void SetEnabled(int32_t on, int32_t immediate, int32_t recursive) override;

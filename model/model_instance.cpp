@@ -110,7 +110,6 @@ int DuplicateModel(ModelNode* target, const ModelNode* source) {
   target->m_camvalue = source->m_camvalue;
   target->m_camnear = source->m_camnear;
   target->m_camfar = source->m_camfar;
-  target->m_camheighttrack = source->m_camheighttrack;
   target->m_lightkind = source->m_lightkind;
   target->m_lightcolor = source->m_lightcolor;
   target->m_lightpower = source->m_lightpower;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/file/bad_data.h"
 #include "core/file/file_cache.h"
 #include "core/file/paths.h"
 #include "core/file/safe_file.h"
@@ -301,11 +302,13 @@ int CNL_OnMem(ModelNode* node, const char* name, int32_t, uint32_t meshFlags, in
   ReleaseModel(node, 0);
   ModelFileSource source;
   if (!source.Open(name, loadIntoMemory != 0, "CNL_OnMem")) return 0;
+  if (source.File().GetSize() == 0) ReportBadData(source.Path(), "is empty");
 
   LoadedTextureList& textures = GetLoadedTextureList();
   textures.count = 0;
   const int result =
       ReadIt3Model(node, &source.File(), meshFlags, bufferOption, textureOption1, textureOption2);
+  if (result == 0) ReportBadData(source.Path(), "cannot be read as a model (damaged, cut short or too large)");
   FreeChildNames(node);
   source.Close();
   LoadModelTextures(node, 0);

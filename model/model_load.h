@@ -29,6 +29,7 @@ public:
   bool Open(const char* name, bool loadIntoMemory, const char* tag);
   void Close();
   CSafeFile& File() { return file_; }
+  const char* Path() const { return path_; }
 
 private:
   CSafeFile file_;

@@ -60,7 +60,6 @@ void InitModelNode(ModelNode* node) {
   node->m_camheight = 0.0f;
   node->m_camnear = 0.0f;
   node->m_camfar = 0.0f;
-  node->m_camheighttrack = nullptr;
   node->m_nummaterial = 0;
   node->m_numvpack = 0;
   node->m_numanimnode = 0;

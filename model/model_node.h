@@ -170,14 +170,14 @@ struct ModelNode {
   // Camera nodes (m_camparam: flags byte, field of view in whole degrees,
   // frames byte): the second flags word that forces the camera type, the
   // value parameter of "@CH_" and "@CHS_" nodes, the height value the camera
-  // writes back, the near and far planes (below 1.0: the camera's default)
-  // and the one-channel height track (not owned; null none).
+  // writes back, the near and far planes (below 1.0: the camera's default).
+  // The model file carries none of them: they stay 0 unless code sets them.
+  // A node camera's height track is the fourth track of its key animation.
   uint32_t m_camflags2;
   float m_camvalue;
   float m_camheight;
   float m_camnear;
   float m_camfar;
-  KeyTrack* m_camheighttrack;
 };
 
 // Every field but the kept ones to its default.

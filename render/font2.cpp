@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/file/bad_data.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/byte_order.h"
 #include "core/table/number.h"
@@ -481,8 +482,16 @@ void LoadFont(Font2& font, const char* path) {
   if (path == nullptr) return;
   uint32_t bytes = 0;
   uint8_t* data = ReadWholeFile(path, 0, "FontData", kMemFront, &bytes);
-  if (data == nullptr) return;
+  if (data == nullptr) {
+    ReportBadData(path, "cannot be read");
+    return;
+  }
   if (bytes < kHeaderBytes || data[0] == 0) {
+    if (bytes < kHeaderBytes) {
+      ReportBadData(path, "%u bytes, shorter than the %u-byte header", bytes, kHeaderBytes);
+    } else {
+      ReportBadData(path, "base size 0 at byte 0");
+    }
     MemFree(data);
     return;
   }
@@ -490,7 +499,19 @@ void LoadFont(Font2& font, const char* path) {
   font.font_bytes = bytes;
   font.header = data;
   font.glyph_offsets = data + kHeaderBytes;
-  font.glyph_count = std::min<uint32_t>(LoadLe16(data + 2), (bytes - kHeaderBytes) / 4);
+  const uint32_t count = LoadLe16(data + 2);
+  font.glyph_count = std::min<uint32_t>(count, (bytes - kHeaderBytes) / 4);
+  if (font.glyph_count < count) {
+    ReportBadData(path, "%u glyphs at byte 2, room for the offsets of %u", count, font.glyph_count);
+    return;
+  }
+  // Such glyphs are passed over when drawn; the file is said once here.
+  Glyph glyph;
+  for (uint32_t code = 0; code < font.glyph_count; ++code) {
+    if (FindGlyph(font, static_cast<uint16_t>(code), &glyph)) continue;
+    ReportBadData(path, "glyph %u at byte %u runs past the end", code, LoadLe32(font.glyph_offsets + size_t{code} * 4));
+    return;
+  }
 }
 
 // Power of two of the cache textures' height: the base size's, 16 at least.

@@ -255,7 +255,9 @@ void DrawZoomSlider(Painter& p, CGame& game, GameMain& scene) {
   for (int32_t i = 0; i < 8; ++i) SetColorVertex(&outline[i], lines[i][0], lines[i][1], 0, 0, 0, 0, full);
   if (ColorVertex* v = p.Copy(outline, 8)) p.tex.DrawColorSpritesTinted(v, 4, kPrimLineList, 0xFFFFFFFFu);
 
-  const auto kx = static_cast<int16_t>(ZoomKnobX(scene.camera.zoom));
+  // The knob shows the player's zoom, the tilt that the zoom input moves
+  // over -0.2 .. 0.3, not the framing zoom of the leader.
+  const auto kx = static_cast<int16_t>(ZoomKnobX(scene.camera.tilt));
   ColorVertex knob[2];
   SetColorVertex(&knob[0], kx, 444, 0, 255, 255, 255, full);
   SetColorVertex(&knob[1], kx, 452, 0, 255, 255, 255, full);

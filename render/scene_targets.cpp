@@ -36,7 +36,9 @@ void Drop(GraphicSystem* gs, UserRenderTarget*& target) {
 void CreateSceneTargets(GraphicSystem* gs, SceneTargets* t) {
   PixelCoords pixels;
   const int8_t aa = GetSystemData().Byte(kSysAntiAlias);
-  const bool msaa = aa >= 1 && aa <= 3;
+  // A device that gives one sample only draws "rt_3d_0" single-sampled:
+  // then there is nothing to resolve, and no "msaa_fix" stands in for it.
+  const bool msaa = aa >= 1 && aa <= 3 && gs != nullptr && gs->msaa_count > 1;
   SuperSampleFactor = aa == 4 ? 2 : 1;
   t->sceneWidth = GetScreenWidth() * SuperSampleFactor;
   t->sceneHeight = GetScreenHeight() * SuperSampleFactor;

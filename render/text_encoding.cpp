@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/file/bad_data.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/byte_order.h"
 #include "core/table/whole_file.h"
@@ -378,13 +379,25 @@ bool LoadSjisToUtf8Table(const char* path) {
   uint32_t size = 0;
   if (!LoadBlock(path, "SJIStoUTF8Dic", &g_tables.sjis_block, &size)) return false;
   g_tables.sjis = SjisToUtf8Table(g_tables.sjis_block, size);
+  if (size % 4 != 0) ReportBadData(path, "ends inside its entry %u", size / 4);
   return true;
 }
 
 bool LoadUtf8ToSjisTable(const char* path) {
   uint32_t size = 0;
   if (!LoadBlock(path, "UTF8toSJISDic", &g_tables.utf8_block, &size)) return false;
-  g_tables.utf8 = Utf8ToSjisTable(g_tables.utf8_block, size);
+  const Utf8ToSjisTable& table = g_tables.utf8 = Utf8ToSjisTable(g_tables.utf8_block, size);
+  // Looked up by search: a count beyond the entries or keys out of order
+  // lose characters.
+  if (size < 4 || LoadLe32(g_tables.utf8_block) != table.count) {
+    ReportBadData(path, "%u entries at byte 0, room for %u", size < 4 ? 0 : LoadLe32(g_tables.utf8_block), table.count);
+  } else {
+    for (uint32_t i = 1; i < table.count; ++i) {
+      if (table.Key(i - 1) <= table.Key(i)) continue;
+      ReportBadData(path, "entry %u at byte %u is out of order", i, 4 + i * 8);
+      break;
+    }
+  }
   return true;
 }
 

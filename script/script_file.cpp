@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/file/bad_data.h"
 #include "core/file/safe_file.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/byte_order.h"
@@ -53,26 +54,39 @@ struct BinLayout {
   uint32_t blob;  // offset of the body blob
 };
 
-bool CheckLayout(const uint8_t* bytes, uint32_t size, BinLayout* layout) {
-  if (size < kScriptShortHeaderBytes || std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return false;
+// Says what is wrong with the file at path when it is refused.
+bool CheckLayout(const uint8_t* bytes, uint32_t size, BinLayout* layout, const char* path) {
+  if (size < kScriptShortHeaderBytes || std::memcmp(bytes, kMagic, sizeof kMagic) != 0) {
+    ReportBadData(path, "no event script header at byte 0");
+    return false;
+  }
   const bool shortHeader = static_cast<int32_t>(bytes[11]) < kShortHeaderBelow;
   layout->header = shortHeader ? kScriptShortHeaderBytes : kScriptLongHeaderBytes;
-  if (size < layout->header) return false;
-  const uint32_t count = LoadLe32(bytes + (shortHeader ? 12 : 20));
-  if (count == 0 || count > INT32_MAX) return false;
+  const uint32_t countAt = shortHeader ? 12 : 20;
+  if (size < layout->header) {
+    ReportBadData(path, "%u bytes, shorter than the %u-byte header", size, layout->header);
+    return false;
+  }
+  const uint32_t count = LoadLe32(bytes + countAt);
   const uint64_t blob = layout->header + uint64_t{kScriptFuncEntryBytes} * count;
   // The blob holds at least the first function's closing statement.
-  if (blob >= size) return false;
+  if (count == 0 || count > INT32_MAX || blob >= size) {
+    ReportBadData(path, "%u functions at byte %u do not fit its %u bytes", count, countAt, size);
+    return false;
+  }
   layout->count = static_cast<int32_t>(count);
   layout->blob = static_cast<uint32_t>(blob);
   const uint32_t blobSize = size - layout->blob;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* entry = bytes + layout->header + kScriptFuncEntryBytes * i;
+    const uint32_t at = layout->header + kScriptFuncEntryBytes * i;
+    const uint8_t* entry = bytes + at;
     const uint32_t length = LoadLe32(entry + kScriptFuncNameBytes);
     const uint32_t offset = LoadLe32(entry + kScriptFuncNameBytes + 4);
     const uint32_t start = i == 0 ? 0 : offset - layout->blob;
-    if (i > 0 && (offset < layout->blob || start > blobSize)) return false;
-    if (length > blobSize - start) return false;
+    if ((i > 0 && (offset < layout->blob || start > blobSize)) || length > blobSize - start) {
+      ReportBadData(path, "function %u at byte %u runs past the end", i, at);
+      return false;
+    }
   }
   return true;
 }
@@ -85,9 +99,16 @@ int32_t ReadScriptBin(ScriptFile* record, const char* name) {
   char relative[kPathChars];
   const int written = std::snprintf(relative, sizeof relative, "script/%s.bin", name);
   if (written < 0 || static_cast<size_t>(written) >= sizeof relative) return -1;
+  char path[kPathChars];
+  StrCopyTrunc(path, GetPathRing().MakeLangPath(relative), sizeof path);
   CSafeFile file;
-  if (file.Open(GetPathRing().MakeLangPath(relative), "rb") == 0) return -1;
+  if (file.Open(path, "rb") == 0) return -1;
   const uint32_t size = file.GetSize();
+  if (size < kScriptShortHeaderBytes) {
+    file.Close();
+    ReportBadData(path, "%u bytes, shorter than the %u-byte header", size, kScriptShortHeaderBytes);
+    return -1;
+  }
   auto* bytes = static_cast<uint8_t*>(MemAllocBack(size, "tmpscrbin"));
   if (bytes == nullptr) {
     file.Close();
@@ -97,7 +118,7 @@ int32_t ReadScriptBin(ScriptFile* record, const char* name) {
   file.Close();
   BinLayout layout{};
   // The id counter never wraps: ids are not reused.
-  if (read != size || !CheckLayout(bytes, size, &layout) || ScriptFileTable.nextId == INT32_MAX) {
+  if (read != size || !CheckLayout(bytes, size, &layout, path) || ScriptFileTable.nextId == INT32_MAX) {
     MemFree(bytes);
     return -1;
   }

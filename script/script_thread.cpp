@@ -115,9 +115,7 @@ int32_t ScriptThreadSet::StepAll(int32_t restricted) {
   for (ScriptThread& thread : slots) {
     if (thread.age < 0) continue;
     if (thread.type == kThreadFunction) {
-      do {
-        thread.position = ExecStatement(thread.position, thread.function, &thread.context, thread.owner, restricted);
-      } while (thread.position != nullptr && thread.context.continueFlag == 1);
+      thread.position = RunStatements(thread.position, thread.function, &thread.context, thread.owner, restricted);
     } else {
       thread.position = ExecStatement(thread.position, &thread.block, &thread.context, thread.owner, restricted);
     }

@@ -5,6 +5,7 @@
 #include "actor/char_mgr.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/byte_order.h"
+#include "core/sys/str_format.h"
 #include "core/table/number.h"
 #include "script/event_words.h"
 #include "script/expr/expr_compile.h"
@@ -121,6 +122,18 @@ const uint8_t* ExecStatement(const uint8_t* position, ScriptFunc* function, Stat
   if (file == nullptr || file->textId == kCompiledScript)
     return ExecCompiledStatement(position, function, context, owner, restricted);
   return ExecTextStatement(position, function, context, owner, restricted);
+}
+
+const uint8_t* RunStatements(const uint8_t* position, ScriptFunc* function, StatementContext* context,
+                             CArrangeBase* owner, int32_t restricted) {
+  for (int32_t n = 0; n < kStatementsPerFrame; ++n) {
+    position = ExecStatement(position, function, context, owner, restricted);
+    if (position == nullptr || context->continueFlag != 1) return position;
+  }
+  const ScriptFile* file = function != nullptr ? function->owner : nullptr;
+  DebugPrint("script %s:%s ran %d statements without waiting; it goes on next frame\n",
+             file != nullptr ? file->name : "", function != nullptr ? function->name : "", kStatementsPerFrame);
+  return position;
 }
 
 ScriptValue EvalEventExpr(ScriptFile* file, ScriptValue* out, const char* text, CArrangeBase* owner) {

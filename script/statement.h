@@ -72,6 +72,15 @@ extern ScriptCommandHandler EventCommandTable[kEventCommandCount];
 // functions without a file), the text executor the rest.
 const uint8_t* ExecStatement(const uint8_t* position, ScriptFunc* function, StatementContext* context,
                              CArrangeBase* owner, int32_t restricted);
+// Statements one function may run in one frame without waiting.
+constexpr int32_t kStatementsPerFrame = 10000;
+// Runs statements from position for as long as each lets the next one run
+// in the same frame, at most kStatementsPerFrame of them: a loop that never
+// waits goes on in the next frame instead of holding the game, and a debug
+// line names its script and function. Returns where the function goes on,
+// 0 when it has ended.
+const uint8_t* RunStatements(const uint8_t* position, ScriptFunc* function, StatementContext* context,
+                             CArrangeBase* owner, int32_t restricted);
 const uint8_t* ExecCompiledStatement(const uint8_t* position, ScriptFunc* function, StatementContext* context,
                                      CArrangeBase* owner, int32_t restricted);
 const uint8_t* ExecTextStatement(const uint8_t* position, ScriptFunc* function, StatementContext* context,

@@ -13,6 +13,7 @@
 #include "platform/file.h"
 #include "platform/launcher/launcher.h"
 #include "shell/achieve.h"
+#include "shell/bad_data_stop.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
 #include "shell/global.h"
@@ -78,6 +79,7 @@ void EndBeforeTheGame() {
 int WinMain(void* instance, void* /*previous_instance*/, const char* command_line, int /*show_command*/) {
   // What the run says names frame 0 until the frame loop starts.
   SetRunLogFrame(0);
+  StartBadDataRun();
   TraceStartupStep("SteamAPI_Init");
   char save_folder[kSaveFolderBytes];
   if (!platform::achievements::Init(GetSaveFolder(save_folder, sizeof(save_folder)))) return 0;
@@ -143,5 +145,5 @@ int WinMain(void* instance, void* /*previous_instance*/, const char* command_lin
   TraceStartupStep("GameRun");
   global->GameRun();
   ShutDownAchievements();
-  return 0;
+  return BadDataExitCode();
 }

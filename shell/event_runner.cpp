@@ -43,9 +43,7 @@ int32_t CGame::RunEventQueue(int32_t refreshLeader, int32_t noStart) {
                       (stateBits & kStateWindowUpdateOff) != 0 || bigMap;
     if (!hold) {
       // A waiting statement, or one that asks for no more this frame, ends the step.
-      do {
-        scriptBody = ExecStatement(scriptBody, scriptFunc, &eventContext, scriptCaller, noStart);
-      } while (scriptBody != nullptr && eventContext.continueFlag == 1);
+      scriptBody = RunStatements(scriptBody, scriptFunc, &eventContext, scriptCaller, noStart);
     }
     if (scriptId < 0 || scriptBody != nullptr) break;
     // The event has ended: the next may start in this same call.

@@ -5,6 +5,8 @@
 
 #include "actor/actor_pools.h"
 #include "actor/contact_table.h"
+#include "core/file/bad_data.h"
+#include "core/file/safe_file.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/str_format.h"
 #include "core/sys/text_field.h"
@@ -21,6 +23,7 @@
 #include "script/expr/definitions.h"
 #include "script/expr/table_symbols.h"
 #include "script/script_file.h"
+#include "shell/bad_data_stop.h"
 #include "shell/display.h"
 #include "effect/efx_file.h"
 #include "shell/efx_hooks.h"
@@ -196,6 +199,16 @@ void* CGame::Init(CGLOBAL* owner) {
   return saveTemp;
 }
 
+namespace {
+
+// A language path kept beyond the join ring's turn.
+struct LangFile {
+  char path[kPathChars];
+  LangFile(PathRing& ring, const char* relative) { StrCopyTrunc(path, ring.MakeLangPath(relative), sizeof path); }
+};
+
+}  // namespace
+
 void CGame::LoadResources() {
   PathRing& ring = GetPathRing();
 
@@ -245,11 +258,11 @@ void CGame::LoadResources() {
   LoadEquipTable(ring.MakeDataPath("text/equip.tbl"), &equipment);
   LoadSkillTable(ring, &skills);
   PcTableHost host(*this);
-  LoadPcTable(ring, &partyChars, &host);
+  NoteStartFile(LangFile(ring, "text/pc.tbb").path, LoadPcTable(ring, &partyChars, &host) != 0);
   LoadItemTable(ring, &items);
   LoadMixItemTable(ring, &mixes);
   LoadShopTable(ring.MakeDataPath("text/shop.tbb"), &shops);
-  LoadStatusTable(ring, &status);
+  NoteStartFile(LangFile(ring, "text/status.tbb").path, LoadStatusTable(ring, &status) != 0);
   LoadMapNameTable(ring, &mapNames);
   LoadItemPtTable(ring, &itemPts);
   LoadMap3DConTable(ring, &map3DCon, nullptr);
@@ -268,7 +281,8 @@ void CGame::LoadResources() {
   RegisterDiaryClasses();
   RegisterMemoryClasses();
   RegisterMapMenuClasses();
-  menuLayout.Load(ring.MakeLangPath("text/menudef.csv"), global, texMgr);
+  NoteStartFile(LangFile(ring, "text/menudef.tbb").path,
+                menuLayout.Load(ring.MakeLangPath("text/menudef.csv"), global, texMgr));
   visualName.InitVisualName(global, texMgr);
   diary.Init();
   diary.Load(ring, &status, &items);
@@ -288,7 +302,10 @@ void CGame::LoadResources() {
   puzzle.LinkDrawing(kernel, texMgr);
   LoadScriptPuncSets();
   InstallEventCommands();
-  for (const char* name : {"item", "system", "npc"}) LoadScript(name);
+  for (const char* name : {"item", "system", "npc"}) {
+    const int32_t id = LoadScript(name);
+    if (std::strcmp(name, "system") == 0) NoteStartFile(LangFile(ring, "script/system.bin").path, id >= 0);
+  }
 }
 
 void CGame::LoadEffectList() {
@@ -302,7 +319,9 @@ void CGame::LoadEffectList() {
   // The list goes into the store as it stands: a loaded text would lose its
   // blank lines, and the first blank line ends the list.
   uint32_t size = 0;
-  uint8_t* raw = ReadWholeFile(ring.MakeDataPath("efx/efxlist.txt"), 1, "tmpefxls", kMemBack, &size);
+  char listPath[kPathChars];
+  StrCopyTrunc(listPath, ring.MakeDataPath("efx/efxlist.txt"), sizeof listPath);
+  uint8_t* raw = ReadWholeFile(listPath, 1, "tmpefxls", kMemBack, &size);
   int32_t normal = -1;
   scriptText.OpenPuncSet("NORMAL", &normal);
   const int32_t list = raw != nullptr ? scriptText.AddScriptBaseText(reinterpret_cast<char*>(raw), size + 1, normal) : 0;
@@ -312,6 +331,7 @@ void CGame::LoadEffectList() {
     char line[kEfxLineChars];
     char fields[3][kEfxFieldChars];
     char* const slots[3] = {fields[0], fields[1], fields[2]};
+    int32_t named = 0;
     // A line is there while the one after it starts: only whole lines count.
     for (int32_t n = 0; scriptText.GetScriptBaseLinePos(list, n + 1) != nullptr; ++n) {
       line[0] = '\0';
@@ -329,8 +349,12 @@ void CGame::LoadEffectList() {
       if (texDir[0] == '\0' || objDir[0] == '\0' || file[0] == '\0') continue;
       paths.SetTexDir(texDir);
       paths.SetObjDir(objDir);
-      EfxLoadFile(&efx, file);
+      ++named;
+      // A damaged effect file says so itself; a missing one is the list's fault.
+      if (EfxLoadFile(&efx, file) == 0 && GetFileSize(file) == 0)
+        ReportBadData(listPath, "line %d names %s, which is missing or empty", n + 1, static_cast<const char*>(fields[0]));
     }
+    if (named == 0) ReportBadData(listPath, "names no effect file");
     EfxLoadDefResources(&efx, 0, 0);
     scriptText.ReleaseScriptBase(list, 1);
   }

@@ -110,7 +110,7 @@ bool Parked(CArrangeBase* o) { return o->GetPos()->x < kParkedX; }
 // The character shadows of settings byte 47: every object of kind 0 or in
 // play.
 void DrawGroundShadows(GraphicSystem& gs, GameMain& scene, const Mat44* view, const Mat44* projection) {
-  scene.drawMark = 0;
+  scene.sceneLit = 0;
   gs.SetRenderState(kRsBlend, 0, 0);
   gs.SetRenderState(kRsDepthWrite, 0, 0);
   gs.SetRenderState(kRsAlphaTest, 7, 0);
@@ -122,7 +122,7 @@ void DrawGroundShadows(GraphicSystem& gs, GameMain& scene, const Mat44* view, co
   }
   AlphaRef(gs, 31);
   gs.SetRenderState(kRsDepthWrite, 1, 0);
-  scene.drawMark = 1;
+  scene.sceneLit = 1;
 }
 
 // The overlay's band as one strip. Its vertices are screen pixels (y down)
@@ -343,7 +343,7 @@ void DrawScene(CGame& game, GameMain& scene, bool bigMap) {
   ClearConstantCache();
   DrawShadowMapPass();
   ClearConstantCache();
-  scene.drawMark = 1;
+  scene.sceneLit = 1;
   BaseStates(gs);
   EfxDraw(&game.efx, 1, view, projection, 0);
   AlphaRef(gs, 63);
@@ -374,12 +374,12 @@ void DrawScene(CGame& game, GameMain& scene, bool bigMap) {
   DrawScrollOverlay(gs, *game.texMgr, scene);
 
   EfxDraw(&game.efx, 2, view, projection, 0);
-  scene.drawMark = 0;
+  scene.sceneLit = 0;
   ResetDrawListTint();
-  scene.drawMark = 1;
+  scene.sceneLit = 1;
   AlphaRef(gs, 15);
   FlushModelDrawList(nullptr, view, projection, nullptr, 4);
-  scene.drawMark = 0;
+  scene.sceneLit = 0;
   gs.SetRenderState(kRsAlphaTest, 0, 0);
   Depth(gs, 0);
   gs.SetRenderState(kRsBlend, 0, 0);

@@ -898,9 +898,6 @@ public:
   EnemyGaugeList enemyGauges{};
 
   // ---- HP changes (actor/char_hp.cpp) ----
-  // Non-zero while a party member is in a special action: party characters
-  // lose no HP.
-  int32_t partyActionWord = 0;
   TimedMarkerTable timedMarkers{};
   // The battle numbers over characters (shell/timed_markers.cpp): the first
   // free entry takes the marker, a full table drops it. While attached the
@@ -1052,7 +1049,12 @@ public:
   uint8_t ffControlCopy = 0;
   MashGauge mashGauge{};
   int32_t leaderEffectGauge = 0;  // 0..100
-  int32_t partyActionMode = 0;    // 2 while a member is in its special action
+  // 2 while a member of the active party has an action state running, else
+  // 0: bosses beaten meanwhile wait, ailments pause, the scene dims and
+  // party characters lose no HP.
+  int32_t partyActionMode = 0;
+  // The action-lock byte: the fall that cancels a member's action clears it.
+  uint8_t actionLock = 0;
   // Non-zero: the controlled character's script key tests roll as a
   // computer-driven character's do.
   int32_t autoPlay = 0;
@@ -1194,6 +1196,8 @@ public:
   float lastWorldPos[2]{};                      // the party's last place on the world map
   Mat44 pendingMapMatrix{};  // the next map's world matrix
   float mapScale = 1.0f;
+  // 10.0 on the scaled map, else 0: pulls the camera's tilt terms.
+  float scaledMapValue = 0.0f;
   float fogParams[3]{};
 
   // ---- action markers and target focus (actor/action_prompts.cpp,
@@ -1300,7 +1304,6 @@ public:
 
   // ---- draw passes (shell/update_passes.cpp, shell/game_draw.cpp) ----
   int32_t drawingCharacters = 0;  // 1 while the character pass draws
-  int32_t drawMark = 0;           // 1 while the scene's models draw lit
   int32_t minimapMark = 0;        // 1 while the minimap model draws
   int32_t exploredImageSlot = -1;  // the explored-area image uploaded this frame
   int32_t headPopupFrames = 0;     // counts down while the head popups animate
@@ -1420,6 +1423,13 @@ public:
   int32_t extraPartySlots[4] = {};
   // Set with the held item by the item pick-up.
   uint16_t heldItemFlag = 0;
+  // Menu words that last for the whole game and travel in its saves: set
+  // once the player has confirmed a change of difficulty (the sound options
+  // ask only before the first), the item menu's last used item (-1 none)
+  // and its magic-item cursor (0..7). A new game starts them afresh.
+  int32_t difficultyConfirmed = 0;
+  int32_t itemMenuLastItem = -1;
+  int32_t itemMenuMagicCursor = 0;
   // At 1 gathering points turn up rare items more often.
   int32_t rareFindBoost = 0;
   // The world map's and the warps' state before the last world-map place

@@ -24,6 +24,7 @@
 #include "shell/frame_step.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
+#include "shell/play_services.h"
 #include "shell/global.h"
 #include "shell/menu_words.h"
 #include "shell/paths.h"
@@ -296,8 +297,13 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
   owner->RunEventQueue(0, 0);
 }
 
+// The monsters' think phases count from each game scene's start
+// (enemy/core/monster.cpp).
+void ResetMonsterCreationOrder();
+
 GameMain* CreateGameMain(CGame* game, int32_t testFlag, int32_t difficulty) {
   if (game == nullptr) return nullptr;
+  ResetMonsterCreationOrder();
   void* block = MemAlloc(GameMainBlockBytes(), "GameMain");
   if (block == nullptr) return nullptr;
   std::memset(block, 0, GameMainBlockBytes());
@@ -320,6 +326,7 @@ void FreeGameMain(CGame* game) {
   GameMain* scene = game->gameMain;
   CGLOBAL* global = Global(game);
   scene->CloseMenuWindow();
+  CloseSceneMovies(*scene);
   for (MsgWindow& w : scene->messageWindows) {
     int32_t slot = w.texture;
     ReleaseTextureLater(global, slot);
@@ -486,7 +493,7 @@ void CGame::OpenFieldMenu(int32_t quiet) {
     CaptureMenuBack(1, 0);
   }
   const bool system = storyLock == 0 && (systemMenu[0] != 0 || systemMenu[1] != 0);
-  scene->OpenMenuWindow(system ? "SYSTEMMENU" : "CAMPMENU", 0.0f, 0.0f, 0, nullptr, 0);
+  if (scene->OpenMenuWindow(system ? "SYSTEMMENU" : "CAMPMENU", 0.0f, 0.0f, 0, nullptr, 0) == nullptr) return;
   if (quiet == 0) soundTable.PlaySEOrVoice(kFieldMenuSound, 100, 0, 0, 0, 0);
   scene->windowKind = kWindowKindMenu;
   scene->menuOpen = 2;

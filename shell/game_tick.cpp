@@ -150,8 +150,8 @@ int32_t WindowObjectStep(CGame& game, GameMain& scene) {
   int32_t result = window->Update(0.0f, 0.0f, nullptr, -kWindowNoClip, -kWindowNoClip, kWindowNoClip,
                                   kWindowNoClip, 0);
   // The update may have opened the next screen, which is then the one whose
-  // close is tested, or a map screen that takes over, or failed and left no
-  // window at all.
+  // close is tested, or a map screen that takes over, or closed the window
+  // kind altogether.
   if (scene.window == nullptr) return 1;
   if (scene.windowKind != kWindowKindMenu) return 0;
   window = static_cast<CKrQuiWindowBase*>(scene.window);
@@ -473,6 +473,7 @@ uint8_t CGame::GameCalc(int32_t lastTick, int32_t firstTick) {
   if (leader == nullptr) return 0;
 
   SceneServices(*this, *scene, leader);
+  RestrictedModeStep(*this, *scene);
 
   bool windowClosed = false;
   if (flags.words[kFlagSkipField] != 0) {

@@ -28,6 +28,7 @@
 #include "platform/os.h"
 #include "platform/timer/timer.h"
 #include "render/text_encoding.h"
+#include "shell/bad_data_stop.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
@@ -107,8 +108,13 @@ struct RunFrames {
   uint64_t frameEnd;
   int32_t frames;
   int32_t limit;
+  bool inputEnded;  // the run quits because its scripted input is over
 };
 RunFrames g_runFrames{};
+
+// Polls a run without "--frames" goes on after its scripted input's last
+// line, so that what the last line started can finish, before it quits.
+constexpr uint32_t kInputEndPolls = 120;
 
 // The game window as the services that take a window handle see it.
 void* GameWindowHandle() { return reinterpret_cast<void*>(static_cast<uintptr_t>(GameWindow().handle)); }
@@ -130,8 +136,12 @@ void LogQuit(int32_t frames, int32_t frame_limit, bool window_closed) {
   char why[64];
   if (window_closed) {
     StrFormat(why, "because the window was closed");
+  } else if (BadDataExitCode() != 0) {
+    StrFormat(why, "on bad data");
   } else if (frames == frame_limit) {
     StrFormat(why, "after --frames %d", frame_limit);
+  } else if (g_runFrames.inputEnded) {
+    StrFormat(why, "at the end of the input");
   } else {
     StrFormat(why, "from the menu");
   }
@@ -297,8 +307,13 @@ int CGLOBAL::GameRun() {
   }
 
   TraceStartupStep("Font2Init");
-  Font2Init(&font, &kernel, kGlyphCacheCells, ring.MakeLangPath("system/font.itf"),
-            ring.MakeDataPath("system/fontdat/sjisutf8.dat"), ring.MakeDataPath("system/fontdat/utf8sjis.dat"));
+  {
+    char font_path[kPathChars];
+    StrCopyTrunc(font_path, ring.MakeLangPath("system/font.itf"), sizeof(font_path));
+    Font2Init(&font, &kernel, kGlyphCacheCells, font_path, ring.MakeDataPath("system/fontdat/sjisutf8.dat"),
+              ring.MakeDataPath("system/fontdat/utf8sjis.dat"));
+    NoteStartFile(font_path, font.font_data != nullptr);
+  }
   Font2SetSize(&font, 0);
 
   TraceStartupStep("InitTextRenderer");
@@ -451,7 +466,7 @@ void CGLOBAL::ShutDown() {
 }
 
 void StartRunFrames() {
-  g_runFrames = RunFrames{GetTimeMicro(), 0, GetRunOptions().frames};
+  g_runFrames = RunFrames{GetTimeMicro(), 0, GetRunOptions().frames, false};
   if (g_runFrames.limit == 0) SetQuitRequest(1);
 }
 
@@ -469,6 +484,14 @@ void BeginRunFrame() {
 
 void EndRunFrame() {
   if (++g_runFrames.frames == g_runFrames.limit) SetQuitRequest(1);
+  // Without "--frames" a scripted run ends a little after its last line:
+  // a replay never stays running on its own.
+  uint32_t last = 0;
+  if (g_runFrames.limit < 0 && !g_runFrames.inputEnded && platform::input::ScriptLastPoll(&last) &&
+      platform::input::HeadlessPollCount() > last + kInputEndPolls) {
+    g_runFrames.inputEnded = true;
+    SetQuitRequest(1);
+  }
 }
 
 int32_t RunFrameCount() { return g_runFrames.frames; }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "actor/actor_services.h"
+#include "actor/game_state.h"
 #include "core/table/number.h"
 #include "platform/crt.h"
 #include "shell/game.h"
@@ -13,7 +13,7 @@
 namespace {
 
 constexpr uint8_t kKeyItemKind = 127;
-constexpr uint8_t kPickUpKind = 133;  // handed to the pick-up instead of counted
+constexpr uint8_t kPickUpKind = 133;  // used at once instead of counted
 
 // An item whose first attribute is of this kind makes a member speak when
 // gained, unless one of the state bits holds speech back.
@@ -57,16 +57,17 @@ int32_t LevelSum(const ItemRecord& r) {
   return sum;
 }
 
-// The extra records 1000 to 1999 made from the base item. Menus ask this for
-// every listed item; two running counts keep the compiler's vector form of
-// the loop in registers.
-int32_t CountCopies(const ItemRecord* records, int32_t base) {
+// The extra records 1000 to 1999 made from the base item that the party
+// holds in stock. A record nobody holds, such as the one a shop offers, is
+// no copy of anyone's. Menus ask this for every listed item; two running
+// counts keep the compiler's vector form of the loop in registers.
+int32_t CountCopies(const ItemRecord* records, const int16_t* counts, int32_t base) {
   static_assert((kExtraItemLimit - kCatalogueItemCount) % 2 == 0);
   int32_t even = 0;
   int32_t odd = 0;
   for (int32_t i = kCatalogueItemCount; i < kExtraItemLimit; i += 2) {
-    even += records[i].id == base ? 1 : 0;
-    odd += records[i + 1].id == base ? 1 : 0;
+    even += records[i].id == base && counts[i] > 0 ? 1 : 0;
+    odd += records[i + 1].id == base && counts[i + 1] > 0 ? 1 : 0;
   }
   return even + odd;
 }
@@ -135,12 +136,16 @@ int32_t GameMain::GetItemTotal(int32_t id, int32_t withCopies) const {
   if (base < 0 || base >= kItemRecordCount) return 0;
   int32_t total = GetItemCount(base);
   const ItemRecord* records = game->items.records;
-  if (withCopies != 0 && records != nullptr) {
-    total += CountCopies(records, base);
-  }
+  const bool copies = withCopies != 0 && records != nullptr;
+  if (copies) total += CountCopies(records, itemCounts, base);
   for (int32_t m = 0; m < kPartyMemberCount; ++m) {
     if (GetFlag(kPartyFlagBase + static_cast<uint32_t>(m)) == 0) continue;
-    for (int16_t worn : members[m].equipIds) total += worn == base ? 1 : 0;
+    for (int16_t worn : members[m].equipIds) {
+      // A worn copy has left the stock but is still the party's.
+      const bool wornCopy = copies && worn >= kCatalogueItemCount && worn < kExtraItemLimit &&
+                            records[worn].id == base && itemCounts[worn] <= 0;
+      total += worn == base || wornCopy ? 1 : 0;
+    }
   }
   return total;
 }
@@ -162,7 +167,9 @@ int32_t GameMain::GainItem(int32_t id) {
       if (n > 0) PlayMemberVoice(speakers[crt::rand() % n], kItemVoiceKind);
     }
     if (r->kind == kPickUpKind) {
-      PickUpItem(id, 0);
+      // Used at once for the leader: its script is queued, whether the party
+      // holds the item or not, and nothing is kept.
+      UseItem(*this, id, nullptr);
     } else if (r->kind != 0) {
       const int32_t count = GetItemCount(id);
       if (count < GetItemMax(id)) itemCounts[id] = static_cast<int16_t>(count + 1);

@@ -1,4 +1,5 @@
 // Opening menu windows from play, keeping the previous ones on a stack.
+#include "core/sys/str_format.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "ui/menu_factory.h"
@@ -12,8 +13,11 @@ CKrQuiWindowBase* GameMain::OpenMenuWindow(const char* name, float x, float y, i
       name == nullptr ? nullptr
                       : CreateMenuWindow(game != nullptr ? &game->menuLayout : nullptr, name, x, y,
                                          game != nullptr ? game->text : nullptr, nullptr);
+  // A block the layout table lacks opens nothing and changes nothing: the
+  // current menu and the stack under it stay as they are, so that closing
+  // them later gives back exactly what was open.
   if (window == nullptr) {
-    CloseMenuWindow();
+    if (name != nullptr) DebugPrint("menu block %s is not in the layout table\n", name);
     return nullptr;
   }
   // Only a window object can wait on the stack: the map screen or a puzzle

@@ -16,8 +16,6 @@ extern int32_t SavingDisabledWord;
 extern int32_t SaveWarningWord;
 // Non-zero: the sound-option menu refuses difficulty changes.
 extern int32_t DifficultyLockWord;
-// Set once the player has confirmed a difficulty change.
-extern int32_t DifficultyConfirmedWord;
 // The extra-option line the cursor was on when that menu last updated.
 extern int32_t ExOptionLastLine;
 

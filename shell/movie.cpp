@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/file/bad_data.h"
 #include "core/file/safe_file.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/str_format.h"
@@ -9,6 +10,7 @@
 #include "graphics/cue/gpu_release.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
+#include "platform/file.h"
 #include "render/vertex2d.h"
 #include "shell/display.h"
 #include "shell/game.h"
@@ -53,20 +55,18 @@ bool FileHasBytes(const char* path) { return path[0] != '\0' && GetFileSize(path
 
 void NormaliseMovieName(char* out, uint32_t size, const char* name) {
   if (size == 0) return;
-  StrCopyTrunc(out, name != nullptr ? name : "", size);
-  const char* start = out;
-  for (size_t i = std::strlen(out); i-- > 0;) {
-    char& c = out[i];
-    if (c == '.') {
-      c = '\0';
-    } else if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    } else if (c == '\\' || c == '/') {
-      start = out + i + 1;
-      break;
-    }
+  // The base is taken from the whole name before anything is cut, so that a
+  // name longer than the output still gives its base, never its folder.
+  const char* start = name != nullptr ? name : "";
+  for (const char* p = start; *p != '\0'; ++p) {
+    if (*p == '\\' || *p == '/') start = p + 1;
   }
-  std::memmove(out, start, std::strlen(start) + 1);
+  size_t length = 0;
+  while (length + 1 < size && start[length] != '\0' && start[length] != '.') {
+    const char c = start[length];
+    out[length++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  out[length] = '\0';
 }
 
 int32_t CGLOBAL::PlayMovie(const char* name, int32_t, uint32_t options) {
@@ -95,6 +95,7 @@ int32_t CGLOBAL::PlayMovie(const char* name, int32_t, uint32_t options) {
   char path[kPathChars];
   StrFormat(relative, "movie/%s.wmv", static_cast<const char*>(base));
   StrCopyTrunc(path, ring.MakeDataPath(relative), sizeof(path));
+  if (!FileHasBytes(path) && platform::FileExists(path)) ReportBadData(path, "is empty");
   if (!FileHasBytes(path)) StrCopyTrunc(path, ring.MakeLangPath(relative), sizeof(path));
   if (!FileHasBytes(path)) {
     StrFormat(relative, "movie/%s.mpg", static_cast<const char*>(base));

@@ -8,6 +8,7 @@
 #include "actor/arrange_base.h"
 #include "actor/char_light.h"
 #include "actor/char_mgr.h"
+#include "actor/player.h"
 #include "effect/play_effects.h"
 #include "effect/target_sight.h"
 #include "graphics/texture/mmv3.h"
@@ -16,6 +17,7 @@
 #include "menu/camp_menu.h"
 #include "menu/memory_battle.h"
 #include "model/model_node.h"
+#include "render/tex_mgr_y.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
@@ -25,6 +27,7 @@
 #include "ui/menu_window.h"
 #include "ui/window_tick.h"
 #include "core/memory/mem_alloc.h"
+#include "core/sys/str_format.h"
 #include "field/map_services.h"
 
 namespace {
@@ -82,6 +85,12 @@ CCharMgr* ActiveChar(CGame& game, const GameMain& scene, int32_t slot) {
 }
 
 bool IsPartyKind(const CArrangeBase* object) { return (object->kind & 0xFF) == 1; }
+
+// The party character of the active slot, or null.
+CPlayer* ActivePlayer(CGame& game, const GameMain& scene, int32_t slot) {
+  CCharMgr* character = ActiveChar(game, scene, slot);
+  return character != nullptr && IsPartyKind(character) ? AsPlayer(character) : nullptr;
+}
 
 bool Alive(const CCharMgr* character) { return character != nullptr && character->status.hp >= 1.0f; }
 
@@ -192,17 +201,21 @@ void ToggleBigMap(CGame& game, GameMain& scene) {
   for (int32_t& request : scene.menuRequests) request = 0;
 }
 
-void OpenItemMenu(CGame& game, GameMain& scene, int32_t origin) {
-  scene.itemMenuOrigin = origin;
+// True when the menu opened. A menu whose block is missing leaves play as
+// it was (no menu mode, no sound); the requests that asked are used up.
+bool OpenItemMenu(CGame& game, GameMain& scene, int32_t origin) {
   scene.CloseMenuWindow();
   scene.menuByte = 0;
   game.CaptureMenuBack(0, 0);
-  scene.OpenMenuWindow("ITEMMENUTOP", 0.0f, 0.0f, 0, nullptr, 0);
+  const bool opened = scene.OpenMenuWindow("ITEMMENUTOP", 0.0f, 0.0f, 0, nullptr, 0) != nullptr;
+  for (int32_t& request : scene.menuRequests) request = 0;
+  if (!opened) return false;
+  scene.itemMenuOrigin = origin;
   ClearInputEdges();
   PlayMenuSound(game);
-  for (int32_t& request : scene.menuRequests) request = 0;
   scene.windowKind = kWindowKindMenu;
   scene.menuOpen = 2;
+  return true;
 }
 
 // The first menu that asks opens; true when one opened or the big map
@@ -210,11 +223,13 @@ void OpenItemMenu(CGame& game, GameMain& scene, int32_t origin) {
 bool Menus(CGame& game, GameMain& scene) {
   if (PressAllowed("CampMenu") || scene.menuRequests[kRequestCamp] != 0) {
     if (PartyCanOpenMenu(game, scene)) {
-      OpenCampMenu(game, scene, 0);
+      const bool opened = OpenCampMenu(game, scene, 0);
       scene.menuRequests[kRequestCamp] = 0;
-      // The press that opened the camp is not seen again by the camp.
-      ClearInputEdges();
-      return true;
+      if (opened) {
+        // The press that opened the camp is not seen again by the camp.
+        ClearInputEdges();
+        return true;
+      }
     }
   }
   if (IsMemoryBattle() != 0) {
@@ -233,14 +248,9 @@ bool Menus(CGame& game, GameMain& scene) {
   }
   const bool itemsAllowed = (Flag(game, kFlagSystemMenu1) == 0 && Flag(game, kFlagSystemMenu2) == 0) ||
                             Flag(game, kFlagTimeAttack) != 0;
-  if (itemsAllowed && (PressAllowed("ItemMenu") || scene.menuRequests[kRequestItem] != 0)) {
-    OpenItemMenu(game, scene, kItemMenuOrigin);
-    return true;
-  }
-  if (itemsAllowed && scene.menuRequests[kRequestItem2] != 0) {
-    OpenItemMenu(game, scene, kItemMenuOrigin2);
-    return true;
-  }
+  if (itemsAllowed && (PressAllowed("ItemMenu") || scene.menuRequests[kRequestItem] != 0))
+    return OpenItemMenu(game, scene, kItemMenuOrigin);
+  if (itemsAllowed && scene.menuRequests[kRequestItem2] != 0) return OpenItemMenu(game, scene, kItemMenuOrigin2);
   return false;
 }
 
@@ -248,7 +258,7 @@ void SetCameraScales(GameMain& scene) { scene.camera.scales[0] = scene.camera.sc
 
 }  // namespace
 
-void OpenCampMenu(CGame& game, GameMain& scene, int32_t fromMap) {
+bool OpenCampMenu(CGame& game, GameMain& scene, int32_t fromMap) {
   // Layouts 0 to 3 flash their camp button; the HUD has eight timers, so
   // any other layout flashes none.
   if (game.padLayout >= 0 && game.padLayout <= 3) {
@@ -266,10 +276,12 @@ void OpenCampMenu(CGame& game, GameMain& scene, int32_t fromMap) {
     game.CaptureMenuBack(1, 0);
   const bool system =
       Flag(game, kFlagTimeAttack) == 0 && (Flag(game, kFlagSystemMenu1) != 0 || Flag(game, kFlagSystemMenu2) != 0);
-  scene.OpenMenuWindow(system ? "SYSTEMMENU" : "CAMPMENU", 0.0f, 0.0f, 0, nullptr, 0);
+  // A menu whose block is missing leaves play as it was.
+  if (scene.OpenMenuWindow(system ? "SYSTEMMENU" : "CAMPMENU", 0.0f, 0.0f, 0, nullptr, 0) == nullptr) return false;
   if (fromMap == 0) PlayMenuSound(game);
   scene.windowKind = kWindowKindMenu;
   scene.menuOpen = 2;
+  return true;
 }
 
 bool ShrinkItemHolds(const CGame& game, const GameMain& scene) {
@@ -401,10 +413,10 @@ void PartyActionMode(CGame& game, GameMain& scene) {
   scene.partyActionMode = 0;
   if (play) {
     for (int32_t slot = 0; slot < kActivePartySlots; ++slot) {
-      CCharMgr* character = ActiveChar(game, scene, slot);
-      if (character == nullptr || !IsPartyKind(character) || character->specialAction == 0) continue;
+      CPlayer* member = ActivePlayer(game, scene, slot);
+      if (member == nullptr || member->actionState == -1) continue;
       scene.partyActionMode = 2;
-      character->actionTimer = 7.0f;
+      member->actionTimer = 7.0f;
       break;
     }
     return;
@@ -412,9 +424,17 @@ void PartyActionMode(CGame& game, GameMain& scene) {
   scene.gameSpeedRequest[0] = scene.gameSpeedRequest[1] = 0;
   scene.gameSpeedTarget = std::fmax(scene.gameSpeedTarget, 1.0f);
   for (int32_t slot = 0; slot < kActivePartySlots; ++slot) {
-    CCharMgr* character = ActiveChar(game, scene, slot);
-    if (character != nullptr && IsPartyKind(character)) character->specialAction = 0;
+    if (CPlayer* member = ActivePlayer(game, scene, slot)) {
+      member->actionState = -1;
+      member->actionPhase = 0;
+    }
   }
+}
+
+void RestrictedModeStep(const CGame& game, GameMain& scene) {
+  const bool held = Flag(game, kFlagAreaWithRefresh) != 0 && scene.heldItem == kFieldItemAltFootsteps &&
+                    ((game.stateBits & kStateEffectsOff) == 0 || Flag(game, kFlagAreaWithEffectsOff) != 0);
+  scene.restrictedMode = held ? 1 : 0;
 }
 
 void BuildLightList(CGame& game, GameMain& scene) {
@@ -536,15 +556,36 @@ void LeaderEffectGaugeStep(const CGame& game, GameMain& scene) {
   }
 }
 
+void CloseSceneMovie(CGame& game, SceneMoviePlayer& movie) {
+  if (movie.player != nullptr) {
+    Mmv3Close(movie.player);
+    MemFree(movie.player);
+    movie.player = nullptr;
+  }
+  if (movie.texture >= 0) {
+    // Renamed (after its own slot, so no other texture has the name) while
+    // its release waits: the next movie of the slot gets a texture of its
+    // own instead of this one, which the release would then take away.
+    if (game.texMgr != nullptr) {
+      char name[16];
+      StrFormat(name, "_mmvx%d", movie.texture);
+      game.texMgr->SetName(movie.texture, name);
+    }
+    if (game.global != nullptr) game.global->AtodeReleaseTexture(movie.texture);
+  }
+  movie.texture = -1;
+}
+
+void CloseSceneMovies(GameMain& scene) {
+  if (scene.game == nullptr) return;
+  for (SceneMoviePlayer& movie : scene.moviePlayers) CloseSceneMovie(*scene.game, movie);
+}
+
 void StepSceneMovies(CGame& game, GameMain& scene) {
   for (SceneMoviePlayer& movie : scene.moviePlayers) {
     if (movie.player == nullptr) continue;
     movie.phase ^= 1;
     if (movie.phase != 1 || movie.player->IsPlaying() != 0) continue;
-    Mmv3Close(movie.player);
-    MemFree(movie.player);
-    movie.player = nullptr;
-    if (game.global != nullptr) game.global->AtodeReleaseTexture(movie.texture);
-    movie.texture = -1;
+    CloseSceneMovie(game, movie);
   }
 }

@@ -69,7 +69,8 @@ constexpr uint32_t kAtodeBigMap = 45;
 // Opens the camp (or the system menu that replaces it) as the current
 // window, closing what was current. From the map screen the camp focuses
 // its map button, and neither captures the backdrop nor plays the sound.
-void OpenCampMenu(CGame& game, GameMain& scene, int32_t fromMap);
+// False when the layout table lacks the menu's block: no menu mode is set.
+bool OpenCampMenu(CGame& game, GameMain& scene, int32_t fromMap);
 // Party shrink and the area item, every tick of play without game over.
 void HeldItemEffects(CGame& game, GameMain& scene);
 // Whether the shrinking item (736) and the area item (735) hold.
@@ -88,6 +89,9 @@ bool LeaderStep(CGame& game, GameMain& scene, int32_t lastTick);
 void EventControlStep(CGame& game, GameMain& scene, int32_t lastTick);
 // The party's special-action mode and the clean-up while play is blocked.
 void PartyActionMode(CGame& game, GameMain& scene);
+// Every tick: restricted mode holds while flag 546 is set with tool 735 and
+// either state bit 0x100 is clear or flag 563 is set.
+void RestrictedModeStep(const CGame& game, GameMain& scene);
 // The six nearest-in-array point lights for the renderer (settings byte 50).
 void BuildLightList(CGame& game, GameMain& scene);
 // Ends the current string of hits 60 ticks after the last one.
@@ -100,3 +104,7 @@ void MashGaugeStep(CGame& game, GameMain& scene);
 void LeaderEffectGaugeStep(const CGame& game, GameMain& scene);
 // The two movie players of the field step.
 void StepSceneMovies(CGame& game, GameMain& scene);
+// Closes the movie's player and hands its texture to the deferred release.
+void CloseSceneMovie(CGame& game, SceneMoviePlayer& movie);
+// Both movies of the scene: a map change or the scene's end stops them.
+void CloseSceneMovies(GameMain& scene);

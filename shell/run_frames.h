@@ -12,7 +12,8 @@ void StartRunFrames();
 // exactly one frame time; the headless mix follows and due timers run.
 void BeginRunFrame();
 // After a frame: counts it, raising the quit request when the count reaches
-// the limit of "--frames".
+// the limit of "--frames", or, without it, once the scripted input's last
+// line lies 120 polls back.
 void EndRunFrame();
 // Frames ended since the start.
 int32_t RunFrameCount();

@@ -25,6 +25,7 @@ constexpr uint32_t kMarkerBytes = 36;
 constexpr int32_t kFirstSavedRecord = kCatalogueItemCount;  // 1000
 constexpr int32_t kLastSavedRecord = kExtraItemLimit - 1;   // 1999
 constexpr float kNoSlotCharacter = -200000.0f;
+constexpr int32_t kMagicItemButtons = 8;  // the item menu's magic-item cursor runs over them
 constexpr uint32_t kWorldMapStateHead = sizeof(GameMain::worldMapState);
 static_assert(kWorldMapStateHead + 8 == kWorldMapStateBytes);
 static_assert(sizeof(LevelRecord) == kStatusBytes && sizeof(GameMain::statusBonus[0]) == kStatusBytes);
@@ -185,6 +186,15 @@ void GetParty(GameMain& scene, const uint8_t* image) {
   }
 }
 
+// Words out of their ranges read as a game that has not set them.
+void GetMenuWords(GameMain& scene, const uint8_t* image) {
+  scene.difficultyConfirmed = GetI32(image + kMenuWords) != 0 ? 1 : 0;
+  const int32_t lastItem = GetI32(image + kMenuWords + 4) - 1;
+  scene.itemMenuLastItem = lastItem >= 0 && lastItem < kItemRecordCount ? lastItem : -1;
+  const int32_t cursor = GetI32(image + kMenuWords + 8);
+  scene.itemMenuMagicCursor = cursor >= 0 && cursor < kMagicItemButtons ? cursor : 0;
+}
+
 void GetItemRecords(GameMain& scene, const uint8_t* image) {
   ItemRecord* records = scene.game->items.records;
   if (records == nullptr) return;
@@ -325,6 +335,9 @@ void WriteSaveImage(GameMain& scene, uint8_t* image, uint32_t retryMark) {
   StoreLeFloat(image + kWorldMapState + kWorldMapStateHead, scene.lastWorldPos[0]);
   StoreLeFloat(image + kWorldMapState + kWorldMapStateHead + 4, scene.lastWorldPos[1]);
   StoreLe16(image + kPartyVariety, static_cast<uint16_t>(scene.partyVariety));
+  StoreLe32(image + kMenuWords, static_cast<uint32_t>(scene.difficultyConfirmed));
+  StoreLe32(image + kMenuWords + 4, static_cast<uint32_t>(scene.itemMenuLastItem + 1));
+  StoreLe32(image + kMenuWords + 8, static_cast<uint32_t>(scene.itemMenuMagicCursor));
   if (const ItemRecord* records = game.items.records; records != nullptr) {
     for (int32_t id = kFirstSavedRecord; id <= kLastSavedRecord; ++id)
       WriteItemRecord(records[id], image + kItemRecords + kItemRecordBytes * (id - kFirstSavedRecord));
@@ -380,6 +393,7 @@ int32_t ReadSaveImage(GameMain& scene, const uint8_t* image, const uint8_t* chec
     scene.lastWorldPos[1] = LoadLeFloat(image + kWorldMapState + kWorldMapStateHead + 4);
     scene.partyVariety = GetI16(image + kPartyVariety);
     scene.heldItemFlag = static_cast<uint16_t>(LoadLe16(image + kHeldItemFlag));
+    GetMenuWords(scene, image);
     GetItemRecords(scene, image);
     std::memcpy(scene.gatherMaps, image + kGatherMaps, sizeof scene.gatherMaps);
     GetKillTrigger(image + kKillTrigger, &scene.killTrigger);

@@ -52,6 +52,10 @@ constexpr uint32_t kWorldTrailIndex = 314628;
 constexpr uint32_t kWorldMapState = 314632;  // 112 bytes, the last world-map place at its end
 constexpr uint32_t kPartyVariety = 314744;
 constexpr uint32_t kHeldItemFlag = 314746;
+// Three words of the menus: the difficulty-confirmed word, the item menu's
+// last used item plus one (0 none, as images written without them read)
+// and its magic-item cursor.
+constexpr uint32_t kMenuWords = 314748;
 constexpr uint32_t kItemRecords = 314772;  // records 1000 to 1999, 68 bytes each
 constexpr uint32_t kGatherMaps = 382772;   // 100 x 3
 constexpr uint32_t kKillTrigger = 383072;  // 76 bytes

@@ -66,10 +66,11 @@ void ScriptRequestQueue::RunScriptRequests(uint32_t pauseBits) {
       while (!started && Waiting() > 0 && (pauseBits & kPauseBit) == 0) started = StartNext();
       if (!started) break;
     }
-    while (position != nullptr && runOn != 0) {
-      position = ExecStatement(position, function, &context, object, 0);
-      // A statement that waits holds the request until the next call.
-      if (position != nullptr && context.continueFlag == 0) runOn = 0;
+    if (position != nullptr && runOn != 0) {
+      position = RunStatements(position, function, &context, object, 0);
+      // A statement that waits, or a loop over its budget, holds the request
+      // until the next call.
+      if (position != nullptr) runOn = 0;
     }
     if (position != nullptr) break;
     ReleaseRunning();

@@ -16,6 +16,7 @@
 #include "model/model_release.h"
 #include "model/model_update.h"
 #include "render/sprite_math.h"
+#include "shell/bad_data_stop.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
 #include "shell/game.h"
@@ -222,7 +223,11 @@ uint8_t CGame::TitleCalc(int32_t lastTick, int32_t) {
       MoveCursor(*this, &t.menuCursor, kMenuEntries);
       if (ConfirmPressed(t) && t.time > kConfirmAfter) {
         t.confirmLatch = 2;
-        if (t.menuCursor == kTitleNewGame) {
+        const bool play = t.menuCursor == kTitleNewGame || t.menuCursor == kTitleContinue;
+        if (play && RefusedStartFile() != nullptr) {
+          // No game starts without it: the title stays.
+          StopForBadData(RefusedStartFile());
+        } else if (t.menuCursor == kTitleNewGame) {
           sceneState = kTitleSlideOut;
         } else if (t.menuCursor == kTitleContinue) {
           sceneState = kTitleToLoad;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/file/bad_data.h"
 #include "core/sys/byte_order.h"
 #include "platform/audio/vorbis.h"
+#include "platform/file.h"
 
 using platform::audio::WaveFormat;
 
@@ -52,6 +54,7 @@ int OggSource::Open(const char* name) {
     Close();
     return 0;
   }
+  name_ = name;
   bytes_per_frame_ = channels * 2;
   chained_ = platform::vorbis::Links(stream_) > 1;
   format_ = WaveFormat{platform::audio::kFormatPcm, static_cast<uint16_t>(channels), static_cast<uint32_t>(rate),
@@ -76,6 +79,7 @@ int32_t OggSource::Read(void* buffer, int32_t size) {
       done += static_cast<int32_t>(got);
       failed = 0;
     } else {
+      if (got < 0) ReportBadData(name_.c_str(), "its sound cannot be decoded at byte %lld", static_cast<long long>(Tell()));
       ++failed;
     }
   }
@@ -136,7 +140,10 @@ int SoundSource::Open(const char* name) {
   const size_t length = name ? std::strlen(name) : 0;
   const char last = length ? name[length - 1] : '\0';
   if (last == 'g' || last == 'G') {
-    if (!ogg_.Open(name)) return 0;
+    if (!ogg_.Open(name)) {
+      if (platform::FileExists(name)) ReportBadData(name, "cannot be read as Ogg Vorbis sound");
+      return 0;
+    }
     kind_ = SoundKind::Ogg;
     total_length_ = ogg_.TotalBytes();
     position_ = kSoundHeaderBytes;
@@ -163,6 +170,11 @@ int SoundSource::OpenWav(const char* name) {
     }
   }
   if (tag < 0 || got < static_cast<uint32_t>(kSoundHeaderBytes) || static_cast<uint32_t>(tag) + 8 > got) {
+    if (got < static_cast<uint32_t>(kSoundHeaderBytes)) {
+      ReportBadData(name, "%u bytes, shorter than a sound header", got);
+    } else {
+      ReportBadData(name, "no \"data\" chunk whole in its first %u bytes", got);
+    }
     file_.Close();
     return 0;
   }

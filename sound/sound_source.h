@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "platform/audio/audio.h"
 #include "sound/sound_file.h"
@@ -60,6 +61,7 @@ private:
   bool chained_ = false;
   // The position skipped to while the decoder has not followed.
   int64_t skipped_to_ = -1;
+  std::string name_;  // named when the stream turns out damaged
 };
 
 enum class SoundKind : int32_t { None, Wav, Ogg };

@@ -328,7 +328,8 @@ bool MenuLayout::Load(const char* path, CGLOBAL* global, CTexMgr* texMgr) {
   owner = global;
   tex = texMgr;
   CsvTable table;
-  if (LoadTbbAt(&table, path) == 0) return true;
+  // The table reader says what it refused; the game cannot start without it.
+  if (LoadTbbAt(&table, path) == 0) return false;
   const int32_t header = LoadTableHeader(GetPathRing().MakeLangPath("script/inccc.scp"));
 
   int32_t columns = 0;

@@ -138,7 +138,8 @@ struct MenuLayout {
 
   // Reads the ".tbb" form of the table at the path (its extension replaced)
   // with the evaluated cells read against "script/inccc.scp" of the language
-  // folder. A table that cannot be read leaves the layout empty. Always true.
+  // folder. A table that cannot be read leaves the layout empty and gives
+  // false.
   bool Load(const char* path, CGLOBAL* global, CTexMgr* texMgr);
   // Hands every menu texture to the deferred-release queue and frees the
   // records.

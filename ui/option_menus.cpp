@@ -245,12 +245,14 @@ void CKrQuiSoundOptionMenu::ApplyState(CKrQuiTextState* state) {
     return;
   }
   if (wanted == current) return;
-  if (DifficultyConfirmedWord == 0) {
+  // Asked once a game: the confirmation lasts with the game and its saves.
+  GameMain* scene = game->gameMain;
+  if (scene == nullptr || scene->difficultyConfirmed == 0) {
     if (Ask(kDifficultyQuestionText, 0, 0) == 0) {
       state->stateCurrent = current - 1;
       return;
     }
-    DifficultyConfirmedWord = 1;
+    if (scene != nullptr) scene->difficultyConfirmed = 1;
   }
   SetDifficulty(wanted);
 }
@@ -575,17 +577,14 @@ CKrQuiWindowBase* CKrQuiExOptionMenu::OnPointer(int32_t regionId, int32_t event,
 
 namespace {
 
-// The value cell of an extra-option row, right of its name.
+// The value cell of an extra-option row, right of its name: black, at a
+// fixed place and size whatever the row's own scale.
 void DrawExOptionCell(CKrQuiDiaryListBtn* row, GraphicSystem*, CTexMgr*, TextRenderer* text, float x, float y,
-                      float alpha, float scale) {
+                      float alpha, float) {
   if (text == nullptr || row->entryId < 0) return;
   char value[128];
   ExOptionValueText(row->entryId, value, sizeof value);
-  const float w = row->params.width * 0.5f;
-  const float h = row->params.height * 0.5f;
-  const auto tx = static_cast<int32_t>(x + w + (240.0f - w) * scale);
-  const auto ty = static_cast<int32_t>(y + h + (9.0f - h) * scale);
-  DrawTaggedText(text, tx, ty, value, static_cast<int32_t>(28.0f * scale), alpha, 1.0f, -1, 0, 0, 0);
+  DrawPlainText(text, x + 194.0f, y + 8.0f, value, 0x000000u, 0.0f, alpha, 1.75f, 1.0f, 0.0f);
 }
 
 template <class T>

@@ -305,6 +305,9 @@ int SaveRequestSelect(int32_t id) {
 }
 
 int32_t SaveDataRequest(int32_t id, uint8_t* buffer, uint32_t size, int32_t slot) {
+  // The player's request in the slot dialog is never replaced: this one
+  // waits until the dialog's request is done.
+  if (g_save.request.operation != kSaveOpNone && g_save.request.mode == kSaveModeDialog) return kSaveRunning;
   if (SaveRequestSave(id, buffer, size, kSaveModeAutosave, slot, true) == 0) return kSaveFailed;
   const int32_t result = SaveWorker(0);
   return result < 0 ? result : 1;

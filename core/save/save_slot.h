@@ -77,7 +77,8 @@ int SaveRequestSave(int32_t id, uint8_t* buffer, uint32_t size, int32_t mode, in
 // Opens the dialog for deleting a slot.
 int SaveRequestSelect(int32_t id);
 // The autosave: saves the image to the autosave folder of the number at once. The worker's
-// result when it is negative, else 1.
+// result when it is negative, else 1; kSaveRunning, with nothing asked, while
+// a request of the slot dialog is pending.
 int32_t SaveDataRequest(int32_t id, uint8_t* buffer, uint32_t size, int32_t slot);
 
 // Carries out the pending request; the ticks go to the dialog. Every result

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/file/bad_data.h"
+#include "core/file/paths.h"
 #include "core/file/safe_file.h"
 #include "core/memory/mem_alloc.h"
 #include "core/table/lang_path.h"
@@ -50,15 +52,26 @@ void NameOfPath(const char* path, char* out, size_t size) {
 
 constexpr int32_t kMaxPcPathLength = 127;
 
-void ReadMotionScripts(CSafeFile& file, MotionScriptHost* host) {
+void ReadMotionScripts(CSafeFile& file, MotionScriptHost* host, const char* tbb) {
   int8_t count = 0;
-  if (file.Read(&count, 1, 1) != 1) return;
+  if (file.Read(&count, 1, 1) != 1) {
+    ReportBadData(tbb, "no motion script count at byte 0");
+    return;
+  }
   for (int32_t i = 0; i < count; ++i) {
     uint8_t length = 0;
     char path[256];
-    if (file.Read(&length, 1, 1) != 1 || file.Read(path, 1, length) != length) return;
+    const int32_t at = file.Tell();
+    if (file.Read(&length, 1, 1) != 1 || file.Read(path, 1, length) != length) {
+      ReportBadData(tbb, "motion script %d at byte %d runs past the end", i, at);
+      return;
+    }
     path[length] = '\0';
-    if (length > kMaxPcPathLength || !IsInsideDataFolder(path) || host == nullptr) continue;
+    if (length > kMaxPcPathLength || !IsInsideDataFolder(path)) {
+      ReportBadData(tbb, "motion script %d at byte %d names no file in the data folder", i, at);
+      continue;
+    }
+    if (host == nullptr) continue;
     char name[64];
     NameOfPath(path, name, sizeof name);
     if (!host->IsCharSetLoaded(name)) host->AddMotionScript(path);
@@ -214,10 +227,11 @@ int LoadPcTable(LangPath& lang, PcTable* table, MotionScriptHost* host) {
   table->current = -1;
   CSafeFile file;
   int read = 0;
-  if (OpenTblAsTbb(file, lang.MakeLangPath("text/pc.tbl")) != 0) {
-    ReadMotionScripts(file, host);
+  char tbb[kPathChars];
+  if (OpenTblAsTbb(file, lang.MakeLangPath("text/pc.tbl"), tbb) != 0) {
+    ReadMotionScripts(file, host, tbb);
     uint8_t block[kPcTableBytes];
-    if (ReadPackedArea(file, block, sizeof block) != 0) {
+    if (ReadPackedArea(file, block, sizeof block, tbb) != 0) {
       for (int32_t i = 0; i < kPcCount; ++i) std::memcpy(table->entries[i].params, block + i * kPcEntryBytes, kPcParamBytes);
       read = 1;
     }
@@ -231,8 +245,9 @@ int LoadSkillTable(LangPath& lang, SkillArea* area) {
   std::memset(static_cast<void*>(area), 0, sizeof *area);
   CSafeFile file;
   uint32_t unused = 0;
-  if (OpenTblAsTbb(file, lang.MakeLangPath("text/skill.tbl")) == 0 || file.Read(&unused, 1, 4) != 4 ||
-      ReadPackedArea(file, area->records, sizeof area->records) == 0) {
+  char tbb[kPathChars];
+  if (OpenTblAsTbb(file, lang.MakeLangPath("text/skill.tbl"), tbb) == 0 || !ReadTableCount(file, tbb, &unused) ||
+      ReadPackedArea(file, area->records, sizeof area->records, tbb) == 0) {
     return 0;
   }
   // The menus read the name and the description as texts: a damaged file
@@ -259,8 +274,9 @@ int LoadEquipTable(const char* path, EquipArea* area) {
   std::memset(static_cast<void*>(area), 0, sizeof *area);
   CSafeFile file;
   uint32_t count = 0;
-  if (OpenTblAsTbb(file, path) == 0 || file.Read(&count, 1, 4) != 4) return 0;
-  return ReadPackedArea(file, area->records, sizeof area->records) != 0 ? 1 : 0;
+  char tbb[kPathChars];
+  if (OpenTblAsTbb(file, path, tbb) == 0 || !ReadTableCount(file, tbb, &count)) return 0;
+  return ReadPackedArea(file, area->records, sizeof area->records, tbb) != 0 ? 1 : 0;
 }
 
 int LoadStatusTable(LangPath& lang, StatusTable* table) {

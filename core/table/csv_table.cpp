@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/file/bad_data.h"
 #include "core/file/paths.h"
 #include "core/file/safe_file.h"
 #include "core/memory/mem_alloc.h"
@@ -202,13 +203,18 @@ int CsvTable::LoadBinary(const char* path, int mode) {
   CSafeFile file;
   if (file.Open(path, "rb") == 0) return 0;
   uint8_t header[kTbbHeaderBytes];
-  if (file.Read(header, 1, kTbbHeaderBytes) != kTbbHeaderBytes) return 0;
+  if (file.Read(header, 1, kTbbHeaderBytes) != kTbbHeaderBytes) {
+    ReportBadData(path, "%u bytes, shorter than the %u-byte header", file.GetSize(), kTbbHeaderBytes);
+    return 0;
+  }
   const uint32_t width = LoadLe32(header);
   const uint32_t height = LoadLe32(header + 4);
   const uint32_t size = LoadLe32(header + 8);
   const uint64_t count = uint64_t{width} * height;
   if (size == 0 || size > MemHeap::kMaxRequest || width > kMaxSide || height > kMaxSide || count > kMaxCells ||
       kTbbHeaderBytes + size + 4 * count > file.GetSize()) {
+    ReportBadData(path, "%u columns, %u rows and %u bytes of text at byte 0 do not fit its %u bytes", width, height,
+                  size, file.GetSize());
     return 0;
   }
   const auto offset_bytes = static_cast<uint32_t>(4 * count);
@@ -218,15 +224,21 @@ int CsvTable::LoadBinary(const char* path, int mode) {
     cells = static_cast<const char**>(Allocate(static_cast<uint32_t>(count * sizeof(char*)), mode, kTag));
     offsets = static_cast<uint8_t*>(Allocate(offset_bytes, OtherEnd(mode), kTempTag));
   }
-  const bool read = text != nullptr && (count == 0 || (cells != nullptr && offsets != nullptr)) &&
-                    file.Read(text, 1, size) == size &&
-                    (count == 0 || file.Read(offsets, 1, offset_bytes) == offset_bytes) &&
-                    text[size - 1] == '\0';
+  const bool got = text != nullptr && (count == 0 || (cells != nullptr && offsets != nullptr)) &&
+                   file.Read(text, 1, size) == size &&
+                   (count == 0 || file.Read(offsets, 1, offset_bytes) == offset_bytes);
+  const bool read = got && text[size - 1] == '\0';
+  if (got && !read) ReportBadData(path, "the text at byte %u does not end in its terminator", kTbbHeaderBytes);
   if (read) {
+    uint64_t outside = count;
     for (uint64_t i = 0; i < count; ++i) {
       const uint32_t at = LoadLe32(offsets + 4 * i);
+      if (at >= size && outside == count) outside = i;
       cells[i] = text + (at < size ? at : size - 1);
     }
+    if (outside != count)
+      ReportBadData(path, "cell %u at byte %u lies outside the text", static_cast<uint32_t>(outside),
+                    static_cast<uint32_t>(kTbbHeaderBytes + size + 4 * outside));
     text_size = size;
     columns = width;
     // Rows without a column hold no cell, and take no bytes of the file:

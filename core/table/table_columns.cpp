@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/file/bad_data.h"
 #include "core/file/lz_unpack.h"
 #include "core/file/paths.h"
 #include "core/file/safe_file.h"
@@ -50,8 +51,9 @@ int32_t LoadLangTableHeader(LangPath& lang, const char* relative) {
   return LoadTableHeader(lang.MakeLangPath(relative));
 }
 
-uint32_t ReadPackedArea(CSafeFile& file, void* area, uint32_t area_size) {
+uint32_t ReadPackedArea(CSafeFile& file, void* area, uint32_t area_size, const char* path) {
   std::memset(area, 0, area_size);
+  const int32_t at = file.Tell();
   const uint32_t total = file.PeekWord2();
   uint32_t placed = 0;
   if (total != 0 && total <= area_size) {
@@ -65,25 +67,42 @@ uint32_t ReadPackedArea(CSafeFile& file, void* area, uint32_t area_size) {
     }
     MemFree(whole);
   }
-  if (placed == 0) std::memset(area, 0, area_size);
+  if (placed == 0) {
+    std::memset(area, 0, area_size);
+    ReportBadData(path, "the packed block at byte %d does not unpack", at);
+  }
   return placed;
 }
 
-int OpenTblAsTbb(CSafeFile& file, const char* path) {
+bool ReadTableCount(CSafeFile& file, const char* path, uint32_t* count) {
+  uint8_t bytes[4];
+  if (file.Read(bytes, 1, 4) != 4) {
+    ReportBadData(path, "no record count at byte 0");
+    return false;
+  }
+  *count = LoadLe32(bytes);
+  return true;
+}
+
+int OpenTblAsTbb(CSafeFile& file, const char* path, char* opened) {
   char name[kPathChars];
   const size_t length = path != nullptr ? std::strlen(path) : 0;
   if (length == 0 || length >= sizeof name) return 0;
   std::memcpy(name, path, length + 1);
   name[length - 1] = 'b';
+  if (opened != nullptr) std::memcpy(opened, name, length + 1);
   return file.Open(name, "rb");
 }
 
 uint32_t ReadCountedRecords(const char* path, void* area, uint32_t area_size, uint32_t record_size) {
   std::memset(area, 0, area_size);
   CSafeFile file;
-  uint8_t count[4] = {};
-  if (record_size == 0 || OpenTblAsTbb(file, path) == 0 || file.Read(count, 1, 4) != 4) return 0;
+  char opened[kPathChars];
+  uint32_t count = 0;
+  if (record_size == 0 || OpenTblAsTbb(file, path, opened) == 0 || !ReadTableCount(file, opened, &count)) return 0;
   // The count is trusted no further than the records the block holds.
-  const uint32_t placed = ReadPackedArea(file, area, area_size);
-  return std::min(LoadLe32(count), placed / record_size);
+  const uint32_t placed = ReadPackedArea(file, area, area_size, opened);
+  if (count > placed / record_size)
+    ReportBadData(opened, "%u records at byte 0, the block holds %u", count, placed / record_size);
+  return std::min(count, placed / record_size);
 }

@@ -47,13 +47,18 @@ int32_t LoadLangTableHeader(LangPath& lang, const char* relative);
 
 // Zeroes an area of a fixed size and unpacks the packed block at the file's
 // position into it. A block that unpacks to more than the area fills the
-// area with its first bytes; a bad one leaves the area zeroed. The bytes
-// placed, 0 for a bad block.
-uint32_t ReadPackedArea(CSafeFile& file, void* area, uint32_t area_size);
+// area with its first bytes; a bad one leaves the area zeroed and is said
+// (core/file/bad_data.h) as a fault of the file at path. The bytes placed,
+// 0 for a bad block.
+uint32_t ReadPackedArea(CSafeFile& file, void* area, uint32_t area_size, const char* path);
+
+// Reads the u32 record count that starts a compiled table; a file too short
+// for it is said as a fault of the file at path. False then.
+bool ReadTableCount(CSafeFile& file, const char* path, uint32_t* count);
 
 // Opens a ".tbl" name under its compiled name: the last character becomes
-// "b". 1 or 0.
-int OpenTblAsTbb(CSafeFile& file, const char* path);
+// "b"; that name goes into opened (kPathChars bytes) when given. 1 or 0.
+int OpenTblAsTbb(CSafeFile& file, const char* path, char* opened = nullptr);
 
 // A table of fixed-size records in its compiled form: a u32 record count,
 // then one packed block of the records. Reads it into the area (as

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/file/bad_data.h"
+#include "core/file/paths.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/byte_order.h"
 #include "core/table/lang_path.h"
@@ -198,11 +200,17 @@ DbinTable* LoadImage(LangPath& lang, const char* name, bool bin, uint8_t** image
   char relative[64];
   StrFormat(relative, "text/%s.dbin", name);
   uint32_t size = 0;
-  uint8_t* image = ReadWholeFile(lang.MakeLangPath(relative), 0, "TextDb", kMemFront, &size);
+  char path[kPathChars];
+  StrFormat(path, "%s", lang.MakeLangPath(relative));
+  uint8_t* image = ReadWholeFile(path, 0, "TextDb", kMemFront, &size);
   if (image == nullptr) return nullptr;
   int32_t status = 0;
   DbinTable* table = bin ? DbinTable::OpenBin(image, size, &status) : DbinTable::Open(image, size, &status);
   if (table == nullptr) {
+    ReportBadData(path, status == kDbinWrongType  ? "is a table of another type"
+                        : status == kDbinDamaged ? "a part of the table lies outside its %u bytes"
+                                                 : "is no text table",
+                  size);
     MemFree(image);
     return nullptr;
   }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/file/bad_data.h"
 #include "core/file/safe_file.h"
 #include "core/memory/mem_alloc.h"
 
@@ -9,6 +10,11 @@ uint8_t* ReadWholeFile(const char* path, uint32_t extra, const char* tag, int mo
   CSafeFile file;
   if (file.Open(path, "rb") == 0) return nullptr;
   const uint32_t bytes = file.GetSize();
+  // No reader of a binary form takes an empty file.
+  if (bytes == 0 && extra == 0) {
+    ReportBadData(path, "is empty");
+    return nullptr;
+  }
   if (bytes > MemHeap::kMaxRequest - extra) return nullptr;
   auto* block = static_cast<uint8_t*>(MemAlloc(bytes + extra, tag, mode));
   if (block == nullptr) return nullptr;

@@ -17,6 +17,10 @@ constexpr uint32_t kStunGuardActFlag = 0x1;
 
 }  // namespace
 
+int32_t RestOrDraw(int32_t restOverride, int32_t mask, int32_t base) {
+  return restOverride >= 0 ? restOverride : (crt::rand() & mask) + base;
+}
+
 bool RunTurnWait(CBossSAI_C* boss, uint32_t& deadline, int32_t& ticks, float speed, float limitA, float limitB) {
   const uint32_t now = boss->thinkState.updateCounter;
   if (ticks != 0) {
@@ -107,7 +111,7 @@ void EngageStunGuard(CBossSAI_C* boss) {
 
 void ShovePartyBehind(const CCharMgr* boss, const Vec4& add) {
   CCharMgr* party[4];
-  GetActiveParty(party);
+  GetEngagedParty(party);
   for (CCharMgr* c : party)
     if (c != nullptr && c->GetPos()->y > boss->motion.position.y) AddPendingDisplacement(c, add);
 }

@@ -32,6 +32,10 @@ void PullLookWithin(Vec4& look, const Vec4& from, float reach);
 void StepCombination(int32_t& planMode, int32_t& restOverride, int32_t& comboStep, int32_t& sequenceStep,
                      int32_t first, int32_t second);
 
+// The rest set for the next action when there is one (0 or more); else
+// (rand() & mask) + base, drawn only then.
+int32_t RestOrDraw(int32_t restOverride, int32_t mask, int32_t base);
+
 // One frame of a value eased by a smooth step (3t^2 - 2t^3) as its
 // position runs 0..1 at `rate` per tick; a new goal starts again from the
 // current value. The new value.

@@ -26,6 +26,8 @@ constexpr float kParkedBelowX = -50000.0f;
 constexpr float kParkX = -100000.0f;
 constexpr int32_t kPoseWord = 33;
 constexpr int32_t kLookAheadSteps = 256;
+// The damage kind monster code kills its minions with.
+constexpr int32_t kKillDamageKind = 0x100;
 // Cached animations a pose change restarts beside the wait.
 constexpr int32_t kCachedRun = 4;
 constexpr int32_t kCachedWalk = 7;
@@ -182,7 +184,7 @@ int32_t CBossC_Summon::Update() {
         r = SummonRecord{};
       } else if (r.monster->GetParam(2) >= 1.0f) {
         const Vec4 at = *r.monster->GetPos();
-        r.monster->ApplyDamage(at, at, r.monster->GetParam(1), 0, 0);
+        r.monster->ApplyDamage(at, at, r.monster->GetParam(1), kKillDamageKind, 0);
       }
     }
   }
@@ -212,7 +214,7 @@ int32_t CBossC_Summon::Update() {
                                nullptr, nullptr, nullptr);
         if (appearSound >= 0) {
           const Vec4* at = boss->GetPos();
-          GetGame()->soundTable.PlaySEOrVoiceAt(appearSound, &at->x, 100, 0, -1, 0, 1.0f, 0);
+          GetGame()->soundTable.PlaySEOrVoiceAt(appearSound, &at->x, 100, 0, 0, 0, 1.0f, 0);
         }
       }
       r.state = kSummonWaiting;
@@ -276,7 +278,8 @@ void CBossC_Zanzo::Update() {
   const int32_t i = next;
   UpdateModelSubs(&views[i]);
   initialLife[i] = ticksLeft[i] = life;
-  opacities[i] = owner->motion.easedValue;
+  // The owner's opacity: whole while it lives, its death fade once it dies.
+  opacities[i] = owner->motion.deathTimer > 0.0f ? owner->motion.deathFade : 1.0f;
   next = static_cast<int8_t>((next + 1) % kZanzoImages);
 }
 

@@ -563,7 +563,7 @@ void CMonsB002::OnMotionChanged(int32_t newIndex, int32_t oldIndex) {
   if (newIndex == change) {
     game->stateBits |= kModeChangeStateBit;
     CCharMgr* party[4];
-    GetActiveParty(party);
+    GetEngagedParty(party);
     for (CCharMgr* c : party) {
       if (c == nullptr) continue;
       const char* name = c->GetAnimationName(-1);

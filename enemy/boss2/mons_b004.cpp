@@ -185,7 +185,6 @@ void CMonsB004::Queue(int32_t entry, int32_t rest) {
 
 bool CMonsB004::RunMode() {
   const int32_t tier = difficultyTier;
-  auto rest = [this](int32_t drawn) { return restOverride >= 0 ? restOverride : drawn; };
   switch (planMode) {
     case 0:
     case 4:
@@ -211,18 +210,18 @@ bool CMonsB004::RunMode() {
         return false;
       }
       const bool first = sideChoice == 2 ? ruleTargetBearing > 0.0f : sideChoice == 0;
-      Queue(first ? kAtk1 : kAtk2, rest((crt::rand() & 3) + 20 - 8 * tier));
+      Queue(first ? kAtk1 : kAtk2, RestOrDraw(restOverride, 3, 20 - 8 * tier));
       return false;
     }
     case 7:
-      Queue(kAtk3, rest((crt::rand() & 7) + 25 - 10 * tier));
+      Queue(kAtk3, RestOrDraw(restOverride, 7, 25 - 10 * tier));
       return false;
     case 8:
-      Queue(kAtk4, rest((crt::rand() & 3) + 8 * (2 - tier)));
+      Queue(kAtk4, RestOrDraw(restOverride, 3, 8 * (2 - tier)));
       return false;
     case 9:
       if (bossWork[1] < 10) {
-        atk5Rest = rest((crt::rand() & 7) + 25 - 10 * tier);
+        atk5Rest = RestOrDraw(restOverride, 7, 25 - 10 * tier);
         bossWork[1] = 10;
       }
       lastMode = 9;
@@ -233,14 +232,14 @@ bool CMonsB004::RunMode() {
         return false;
       }
       if (bossWork[1] < 10) {
-        atk6Rest = rest((crt::rand() & 7) + 10 * (3 - tier));
+        atk6Rest = RestOrDraw(restOverride, 7, 10 * (3 - tier));
         bossWork[1] = 10;
       }
       lastMode = 10;
       return false;
     case 11:
       if (bossWork[1] < 10) {
-        repositionRest = rest((crt::rand() & 3) + 10 - 4 * tier);
+        repositionRest = RestOrDraw(restOverride, 3, 10 - 4 * tier);
         bossWork[1] = 10;
       }
       return false;
@@ -249,13 +248,13 @@ bool CMonsB004::RunMode() {
         TurnFirst();
         return false;
       }
-      Queue(kAtk14, rest((crt::rand() & 3) + 20 - 9 * tier));
+      Queue(kAtk14, RestOrDraw(restOverride, 3, 20 - 9 * tier));
       return false;
     case 13:
-      Queue(kStepB, rest((crt::rand() & 3) + 10 - 4 * tier));
+      Queue(kStepB, RestOrDraw(restOverride, 3, 10 - 4 * tier));
       return false;
     case 14:
-      Queue(kAtk13, rest((crt::rand() & 3) + 10 - 4 * tier));
+      Queue(kAtk13, RestOrDraw(restOverride, 3, 10 - 4 * tier));
       return false;
     case 15:
       returnMode = 15;
@@ -309,7 +308,8 @@ void CMonsB004::Decide() {
       if (d < 150.0f && crt::rand() % 100 < 50) planMode = 7;
       else if (crt::rand() % 100 < 25) planMode = 8;
     }
-    if (planMode == 0 && lastMode != 13) {
+    // A wall close behind wins over the attack just chosen.
+    if (lastMode != 13) {
       // 100 units straight behind the boss.
       const Vec4 behind = Turned(0.0f, 100.0f, -motion.yaw);
       GameMain* scene = GetGameMain();

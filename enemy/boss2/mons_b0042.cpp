@@ -70,7 +70,7 @@ void CMonsB0042::AISetup() {
   EngageStunGuard(this);
   // The party's highest level raises the boss.
   CCharMgr* party[4];
-  GetActiveParty(party);
+  GetEngagedParty(party);
   int32_t level = 0;
   for (CCharMgr* c : party)
     if (c != nullptr) level = std::max(level, static_cast<int32_t>(c->GetParam(0)));
@@ -119,7 +119,7 @@ void CMonsB0042::PlanActions() {
   }
 }
 
-bool CMonsB0042::Attack(int32_t entry, int32_t rest, float speed) {
+bool CMonsB0042::Attack(int32_t entry, int32_t restBase, float speed) {
   if (bossWork[1] == 0) {
     turnTicks = 0;
     turnNextMode = planMode;
@@ -128,6 +128,8 @@ bool CMonsB0042::Attack(int32_t entry, int32_t rest, float speed) {
     planMode = 3;
     return false;
   }
+  // The rest is drawn only once the turn is done.
+  const int32_t rest = RestOrDraw(restOverride, 3, restBase);
   PushAction(static_cast<uint8_t>(motionTable[entry].opcode), 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0);
   work.restAfterQueue = static_cast<float>(static_cast<int16_t>(rest));
   ++bossWork[2];
@@ -139,7 +141,6 @@ bool CMonsB0042::Attack(int32_t entry, int32_t rest, float speed) {
 
 bool CMonsB0042::RunMode() {
   const int32_t tier = difficultyTier;
-  auto rest = [this](int32_t drawn) { return restOverride >= 0 ? restOverride : drawn; };
   switch (planMode) {
     case 0:
     case 4:
@@ -158,19 +159,19 @@ bool CMonsB0042::RunMode() {
       if (RunTurnWait(this, turnDeadline, turnTicks, turnSpeed, -45.0f, 45.0f)) planMode = turnNextMode;
       return false;
     case 5:
-      return Attack(kAtk10, rest((crt::rand() & 3) + 25 - 10 * tier), 1.0f);
+      return Attack(kAtk10, 25 - 10 * tier, 1.0f);
     case 6:
       if (bossWork[1] == 0) motion.target = Controlled();
-      return Attack(kAtk12, rest((crt::rand() & 3) + 25 - 8 * tier), 1.5f);
+      return Attack(kAtk12, 25 - 8 * tier, 1.5f);
     case 7:
       if (bossWork[1] != 0) {
         ClearPartDamage(0);
         ClearPartDamage(1);
       }
-      return Attack(kAtk13, rest((crt::rand() & 3) + 10 - 4 * tier), 1.0f);
+      return Attack(kAtk13, 10 - 4 * tier, 1.0f);
     case 8:
       if (bossWork[1] == 0) motion.target = Controlled();
-      return Attack(kAtk14, rest((crt::rand() & 3) + 25 - 8 * tier), 1.0f);
+      return Attack(kAtk14, 25 - 8 * tier, 1.0f);
     case 9: {
       returnMode = 9;
       StepCombination(planMode, restOverride, bossWork[0], bossWork[1], comboFirst, comboSecond);
@@ -294,7 +295,7 @@ void CMonsB0042::UpdateVoices() {
   const float most = status.maxHp;
   const int32_t p = most < 1.0f ? 0 : std::clamp(static_cast<int32_t>(status.hp * 100.0f / most), 0, 100);
   CCharMgr* party[4];
-  GetActiveParty(party);
+  GetEngagedParty(party);
   bool acting = false;
   for (CCharMgr* c : party) {
     auto* member = dynamic_cast<CPlayer*>(c);

@@ -48,9 +48,10 @@ public:
 private:
   // One pass of the mode loop; false when the plan ends for this call.
   bool RunMode();
-  // Turns first, then queues the entry with the rest: false once it left
-  // the plan for the turn or the queue.
-  bool Attack(int32_t entry, int32_t rest, float speed);
+  // Turns first, then queues the entry with the rest set for it, else
+  // (rand() & 3) + restBase: false once it left the plan for the turn or
+  // the queue.
+  bool Attack(int32_t entry, int32_t restBase, float speed);
   void Decide();
   void ClearWorkVariables();
   bool Playing(int32_t entry);

@@ -202,7 +202,7 @@ int32_t CMonsB005::ApproachOrTurn(int32_t ticks, float distance) {
 
 bool CMonsB005::RunMode() {
   const int32_t tier = difficultyTier;
-  auto usualRest = [this, tier] { return Rest((crt::rand() & 3) + 30 - 7 * tier); };
+  auto usualRest = [this, tier] { return RestOrDraw(restOverride, 3, 30 - 7 * tier); };
   const float d = ruleTargetDistSqXY;
   const float a = ruleTargetBearing;
   auto combo = [this](int32_t mode) {
@@ -241,7 +241,7 @@ bool CMonsB005::RunMode() {
       return false;
     case 7:
       if (TurnFirst()) return false;
-      Queue(kAtk3, Rest((crt::rand() & 3) + 10 - 3 * tier));
+      Queue(kAtk3, RestOrDraw(restOverride, 3, 10 - 3 * tier));
       return false;
     case 9: {
       const bool first = GetScriptInt(0) == 0;
@@ -327,8 +327,9 @@ bool CMonsB005::RunMode() {
       returnMode = 18;
       const int32_t s = bossWork[0];
       if (s == 0) {
+        // A far target skips the step: the minion move follows in this call.
         restOverride = 0;
-        return combo(d <= 80.0f ? step(4) : 0);
+        return combo(d <= 80.0f ? step(4) : 18);
       }
       if (s == 1) {
         if (summon.CountFree() < summon.capacity) {
@@ -738,7 +739,7 @@ void CMonsB005::UpdateMinions() {
         scene->RequestEffect(100200, &above, nullptr, nullptr, &motion.worldCopy, nullptr, nullptr, nullptr, this,
                              nullptr, this);
       }
-      if (CGame* game = GetGame()) game->soundTable.PlaySEOrVoiceAt(7, &motion.position.x, 100, 0, -1, 0, 1.0f, 0);
+      if (CGame* game = GetGame()) game->soundTable.PlaySEOrVoiceAt(7, &motion.position.x, 100, 0, 0, 0, 1.0f, 0);
       m->layers[0].label = kMinionAttackStep + 1;
     }
   }

@@ -85,7 +85,6 @@ private:
   bool TurnFirst();
   void Queue(int32_t entry, int32_t rest);
   bool Playing(int32_t entry);
-  int32_t Rest(int32_t drawn) const { return restOverride >= 0 ? restOverride : drawn; }
   void WalkToMinion();
   // The effect of the swiping arm at the step value 2 or 4.
   void ArmEffect(int32_t step);

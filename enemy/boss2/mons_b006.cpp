@@ -147,7 +147,6 @@ void CMonsB006::AttackTail() {
 
 bool CMonsB006::RunState() {
   const int32_t tier = difficultyTier;
-  auto rest = [this](int32_t drawn) { return restOverride >= 0 ? restOverride : drawn; };
   switch (planState) {
     case 0:
     case 4:
@@ -181,8 +180,8 @@ bool CMonsB006::RunState() {
         planState = 3;
         return false;
       }
-      if (planState == 5) QueueEntry(kAtk1, rest((crt::rand() & 3) - 7 * tier + 20));
-      else QueueEntry(kAtk2, rest((crt::rand() & 3) - 8 * tier + 25));
+      if (planState == 5) QueueEntry(kAtk1, RestOrDraw(restOverride, 3, 20 - 7 * tier));
+      else QueueEntry(kAtk2, RestOrDraw(restOverride, 3, 25 - 8 * tier));
       AttackTail();
       return false;
     case 8: {
@@ -192,7 +191,7 @@ bool CMonsB006::RunState() {
         AttackTail();
         return false;
       }
-      QueueEntry(kAtk4, rest((crt::rand() & 7) + (3 - tier) * 10));
+      QueueEntry(kAtk4, RestOrDraw(restOverride, 7, (3 - tier) * 10));
       AttackTail();
       return false;
     }
@@ -200,13 +199,13 @@ bool CMonsB006::RunState() {
     case 9:
     case 10: {
       const int32_t entry = planState == 7 ? kAtk3 : planState == 9 ? kAtk5 : kAtk6;
-      QueueEntry(entry, rest((crt::rand() & 7) + (3 - tier) * 10));
+      QueueEntry(entry, RestOrDraw(restOverride, 7, (3 - tier) * 10));
       AttackTail();
       return false;
     }
     case 11:
       if (bossWork[1] != 0) return false;
-      specialRest = rest((crt::rand() & 3) - 5 * tier + 11);
+      specialRest = RestOrDraw(restOverride, 3, 11 - 5 * tier);
       bossWork[1] = 1;
       return false;
     case 12:

@@ -299,8 +299,7 @@ bool CMonsB008::IsHazardEffectNear(float radiusSq) {
 int32_t CMonsB008::GetAggressionLevel() const { return aggression >= 500 ? 2 : aggression >= 100 ? 1 : 0; }
 
 int32_t CMonsB008::AttackRest(bool suction) {
-  if (restOverride >= 0) return restOverride;
-  return (crt::rand() & 3) - 7 * difficultyTier + (suction ? 20 : 15);
+  return RestOrDraw(restOverride, 3, (suction ? 20 : 15) - 7 * difficultyTier);
 }
 
 void CMonsB008::Issued() {

@@ -177,7 +177,7 @@ int CMonsB052::Think() {
 
 // ---- plan ----------------------------------------------------------------
 
-int32_t CMonsB052::AttackRest() const { return (crt::rand() & 7) + (3 - difficultyTier) * 10; }
+int32_t CMonsB052::AttackRest() const { return RestOrDraw(restOverride, 7, (3 - difficultyTier) * 10); }
 
 bool CMonsB052::Playing(int32_t entry) {
   const int32_t index = motionTable[entry].index;
@@ -233,7 +233,7 @@ void CMonsB052::PlanActions() {
       case kSwallow: {
         if (TurnFirst()) return;
         if (mouth == kMouthEmpty) {
-          const int32_t r = Rest(AttackRest());
+          const int32_t r = AttackRest();
           mouthRest = r;
           ChangeAnimation(motionTable[kAtk1].index, -1, 1);
           mouth = kMouthOpen;
@@ -243,7 +243,7 @@ void CMonsB052::PlanActions() {
         return;
       }
       case kSpit: {
-        const int32_t r = Rest((crt::rand() & 3) + (3 - difficultyTier) * 5);
+        const int32_t r = RestOrDraw(restOverride, 3, (3 - difficultyTier) * 5);
         mouthRest = r;
         ChangeAnimation(motionTable[kUni1].index, -1, 1);
         mouth = kMouthReleasing;
@@ -259,7 +259,7 @@ void CMonsB052::PlanActions() {
           const bool nearOne = strikeChoice == 1 || (strikeChoice == 2 && ruleTargetDistSqXY <= kNearSq);
           entry = nearOne ? kAtk3 : kAtk2;
         }
-        const int32_t r = Rest(AttackRest());
+        const int32_t r = AttackRest();
         // A full queue drops the attack; the plan goes on as if queued.
         PushAction(static_cast<uint8_t>(motionTable[entry].opcode), 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0);
         work.restAfterQueue = static_cast<float>(r);
@@ -269,7 +269,7 @@ void CMonsB052::PlanActions() {
       case kEatHelper:
         if (TurnFirst()) return;
         if (bossWork[1] >= 10) return;
-        eatRest = Rest(AttackRest());
+        eatRest = AttackRest();
         bossWork[1] = 10;
         return;
       case kEatCombo: {

@@ -93,7 +93,7 @@ private:
   // The first visit of an attack state turns toward the target; true then.
   bool TurnFirst();
   void Finish();
-  int32_t Rest(int32_t drawn) const { return restOverride >= 0 ? restOverride : drawn; }
+  // The rest set for the next action, else (rand() & 7) + (3 - tier) x 10.
   int32_t AttackRest() const;
   bool Playing(int32_t entry);
   void HoldCaptured();

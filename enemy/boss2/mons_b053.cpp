@@ -98,8 +98,6 @@ bool CMonsB053::Playing(int32_t entry) {
   return index >= 0 && GetAnimation(-1) == index;
 }
 
-void CMonsB053::SetMoveSpeed(float speed) { motion.maxSpeed = motion.baseMaxSpeed = speed; }
-
 void CMonsB053::SetPartDefence(float defence) {
   if (CCharMgr* part = GetPart(0)) part->status.defence = defence;
 }
@@ -150,7 +148,7 @@ void CMonsB053::AISetup() {
   hold = 60;
   state = 0;
   summon.Setup(this, kMinionCode, 5, 2053360, 318, 30.0f);
-  savedMoveSpeed = motion.baseMaxSpeed;
+  savedMoveSpeed = motion.runMul;
   ModelNode* model = motion.model;
   ModelNode* left = model != nullptr ? FindModelNode(model, "Mesh_Lfoot", 0) : nullptr;
   ModelNode* right = model != nullptr ? FindModelNode(model, "Mesh_Rfoot", 0) : nullptr;
@@ -207,7 +205,7 @@ int CMonsB053::Think() {
 
 void CMonsB053::Issue(int32_t entry, int32_t rest) {
   PushAction(static_cast<uint8_t>(motionTable[entry].opcode), 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0);
-  work.restAfterQueue = static_cast<float>(static_cast<int16_t>(restOverride >= 0 ? restOverride : rest));
+  work.restAfterQueue = static_cast<float>(static_cast<int16_t>(rest));
 }
 
 void CMonsB053::PlanActions() {
@@ -250,11 +248,11 @@ bool CMonsB053::RunState() {
     }
     case 10:
     case 11:
-      Issue(s == 10 ? kAtk1 : kAtk2, (crt::rand() & 7) - 7 * tier + 15);
+      Issue(s == 10 ? kAtk1 : kAtk2, RestOrDraw(restOverride, 7, 15 - 7 * tier));
       issued();
       return false;
     case 14: {
-      const int32_t rest = (crt::rand() & 7) - 8 * tier + 20;
+      const int32_t rest = RestOrDraw(restOverride, 7, 20 - 8 * tier);
       diveHeight = 12.0f;
       SetWorkVariable(35, 1);
       diveVector = Turned(0.0f, 1.7f, kPi - motion.yaw);
@@ -264,14 +262,14 @@ bool CMonsB053::RunState() {
       return false;
     }
     case 15: {
-      const int32_t rest = (crt::rand() & 7) - 8 * tier + 20;
+      const int32_t rest = RestOrDraw(restOverride, 7, 20 - 8 * tier);
       riseHeight = std::max(5.5f, targetHeight);
       Issue(kAtk4, rest);
       issued();
       return false;
     }
     case 16: {
-      const int32_t rest = (crt::rand() & 3) + 5 * (2 - tier);
+      const int32_t rest = RestOrDraw(restOverride, 3, 5 * (2 - tier));
       const int32_t free = summon.CountFree();
       if (free >= 1) {
         summonsLeft = std::min(free, 3);
@@ -447,7 +445,7 @@ int32_t CMonsB053::UpdateDive() {
       p = 22;
       const Vec4 at{0.0f, 0.0f, motion.groundPoint.z - motion.position.z, 0.0f};
       StartEffect(2053250, 4, 0x10000, 1.0f, 0, &at);
-      if (CGame* game = GetGame()) game->soundTable.PlaySEOrVoiceAt(316, &motion.position.x, 100, 0, -1, 0, 1.0f, 0);
+      if (CGame* game = GetGame()) game->soundTable.PlaySEOrVoiceAt(316, &motion.position.x, 100, 0, 0, 0, 1.0f, 0);
       Shake(0.4f, 0.1f, 10);
       velocity = 0.0f;
       Start(4, 2.0f, 0.22f, 0.005f);
@@ -464,7 +462,7 @@ int32_t CMonsB053::UpdateDive() {
 void CMonsB053::EndGrab(bool completed) {
   work.queueRestTimer = static_cast<float>(completed ? grabRestHit : grabRestMiss);
   Start(1, 0.0f, completed ? 0.2f : 0.1f, 0.005f);
-  SetMoveSpeed(savedMoveSpeed);
+  motion.runMul = savedMoveSpeed;
   EnablePartAtari(2, 0);
   planState = afterActionState;
 }
@@ -479,7 +477,7 @@ int32_t CMonsB053::UpdateGrab() {
     thinkState.facingTimer = 1;
   };
   auto sound = [this](int32_t id) {
-    if (CGame* game = GetGame()) game->soundTable.PlaySEOrVoiceAt(id, &motion.position.x, 100, 0, -1, 0, 1.0f, 0);
+    if (CGame* game = GetGame()) game->soundTable.PlaySEOrVoiceAt(id, &motion.position.x, 100, 0, 0, 0, 1.0f, 0);
   };
   CCharMgr* members[kActivePartySlots] = {};
   switch (w) {
@@ -502,14 +500,13 @@ int32_t CMonsB053::UpdateGrab() {
       break;
     }
     case 2: {
+      // An interrupted reach ends the grab whatever the process value.
       if (p < 10) {
         faceTarget();
-        break;
-      }
-      if (p == 10) {
+      } else if (p == 10) {
         Start(1, 0.5f, 0.25f, 0.03f);
         life = 10;
-        SetMoveSpeed((1.5f + 0.25f * static_cast<float>(difficultyTier)) * savedMoveSpeed);
+        motion.runMul = (1.5f + 0.25f * static_cast<float>(difficultyTier)) * savedMoveSpeed;
         p = 11;
       } else if (p == 20) {
         trackedEffects[0] = StartNodeEffect(2053380, 0x100, 0x40000, 1.0f, kGrabHitFlags, rightFootMatrix);

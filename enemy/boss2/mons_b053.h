@@ -85,8 +85,6 @@ private:
   void Decide();
   void Issue(int32_t entry, int32_t rest);
   bool Playing(int32_t entry);
-  // The second movement speed.
-  void SetMoveSpeed(float speed);
   void SetPartDefence(float defence);
   void ReleaseHeld();
   void EndGrab(bool completed);

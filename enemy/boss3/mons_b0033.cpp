@@ -405,7 +405,7 @@ void CMonsB0033::PlanCore() {
       move = false;
       break;
   }
-  if (move) SetMoveVector(offset.x, offset.y, offset.z);
+  if (move) SetPushVector(offset.x, offset.y, offset.z);
 }
 
 void CMonsB0033::PlanActions() {
@@ -475,7 +475,7 @@ void CMonsB0033::PlanActions() {
       motion.maxSpeed = 0.0f;
       Vec4 offset = Vec4::Vec4XYZ(0.0f, 18.0f, 0.0f);
       offset.RotateZ(0.4f * RandFloat() - 0.2f - motion.pendingYaw);
-      SetMoveVector(offset.x, offset.y, offset.z);
+      SetPushVector(offset.x, offset.y, offset.z);
       break;
     }
     default:

@@ -41,10 +41,19 @@ bool InSight(const Vec4& s) {
 
 }  // namespace
 
+namespace {
+
+// Monsters made since the game scene started.
+uint32_t monstersMade = 0;
+
+}  // namespace
+
+void ResetMonsterCreationOrder() { monstersMade = 0; }
+
 CMonster::CMonster() {
-  // Creation order is the same in every run of the same input.
-  static uint32_t created = 0;
-  thinkPhase = created++;
+  // Creation order is the same in every run of the same input: it counts
+  // from the game scene's start.
+  thinkPhase = monstersMade++;
   ClearWork();
 }
 

@@ -172,6 +172,8 @@ public:
   uint16_t hitStreak2 = 0;  // cleared with the streak
   int16_t lastHitKind = 0;
   uint16_t hitRewardCount = 0;  // money-stealing hits taken
+  // The hit streak when the downed body last counted its hits.
+  uint16_t downedHitsSeen = 0;
   // Drop rolls left to the body (drawn at death), and the item-stealing
   // hits that have taken one.
   int8_t dropRolls = 0;

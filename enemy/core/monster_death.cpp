@@ -70,6 +70,7 @@ void CMonster::GiveDeathRewards() {
   }
   const int64_t hits = DrawCount(work32(kDownedHitsMin), work32(kDownedHitsMax));
   downedHits = static_cast<int8_t>(std::clamp<int64_t>(hits, 0, INT8_MAX));
+  downedHitsSeen = hitStreak;
 
   for (const ItemDrop& drop : drops) {
     if (crt::rand() % 100 >= drop.chance) continue;
@@ -127,7 +128,12 @@ int CMonster::ProcessDeath(int32_t think) {
 
   float& downed = motion.corpseHold;
   if (downed != 0.0f) {
-    bool over = liesStill && staysDead;
+    // Hit resolution raises the streak for every hit the body takes; each
+    // uses one of its hits, and a hit that leaves none ends the downed time.
+    const auto taken = static_cast<uint16_t>(hitStreak - downedHitsSeen);
+    downedHitsSeen = hitStreak;
+    if (taken != 0) downedHits = static_cast<int8_t>(std::max<int32_t>(downedHits - taken, 0));
+    bool over = (liesStill && staysDead) || (taken != 0 && downedHits == 0);
     if (!over && t < kFadeInFrom) {
       downed += step * ts;
       if (downed > kDownedLongest) {

@@ -95,7 +95,8 @@ int CMonsE5321::Think() {
     at.z = std::min(at.z + kRiseRate, kFloatHeight);
     SetPosV(&at);
   }
-  const float ts = timeScale;
+  // The glow runs on while monsters are frozen.
+  const float ts = timeScale2;
   const float glowBefore = glow, phaseBefore = glowPhase;
   if (Is(GetAnimationName(0), "ANI_ATK1") && layers[0].label == 1) {
     glowPhase += ts;

@@ -186,7 +186,7 @@ int CMonsE5302::Think() {
   if (work.activated == 0) return 1;
   const int32_t mode = thinkState.order.code;
   if (mode != lastOrder && mode == kWarpOrder) {
-    if (CGame* game = GetGame()) game->soundTable.PlaySEOrVoiceAt(kWarpSound, &motion.position.x, 100, 0, -1, 0, 1.0f, 0);
+    if (CGame* game = GetGame()) game->soundTable.PlaySEOrVoiceAt(kWarpSound, &motion.position.x, 100, 0, 0, 0, 1.0f, 0);
   }
   lastOrder = mode;
   return 1;

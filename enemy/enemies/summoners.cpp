@@ -77,8 +77,9 @@ int CMonsE0114::CustomBehaviour1() {
     watchedMotion = current != before ? current : -10000;
   }
   if (current != watchedMotion) return 0;
-  const bool due = stanceTicks == 30 || ((stanceTicks & 7) == 0 && crt::rand() % 1000 < 100);
-  if (stanceTicks >= 30 && nearHelpers < kMaxSummons && due) {
+  // Draws only once the stance may summon.
+  if (stanceTicks >= 30 && nearHelpers < kMaxSummons &&
+      (stanceTicks == 30 || ((stanceTicks & 7) == 0 && crt::rand() % 1000 < 100))) {
     const Vec4 at = motion.position.Add(Vec4::Vec4XYZ(0.0f, 0.0f, 10.0f));
     CCharMgr* m = ReviveHelper(kE0114Helper, at, nullptr, typeCode == 0x100015 ? 1 : 0, motion.position,
                                "ANI_UNI2");

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/file/bad_data.h"
 #include "core/file/paths.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/sema.h"
@@ -151,7 +152,10 @@ int32_t ShaderCache::ShaderId(int32_t stage, const char* path, uint32_t layout_f
 
   if (gs != nullptr && gs->device != nullptr) {
     SemaGuard lock(gs->device_sema);
-    if (gpu::Failed(gs->device->CreateShader(device_stage, code, size, &e.shader))) e.shader = nullptr;
+    if (gpu::Failed(gs->device->CreateShader(device_stage, code, size, &e.shader))) {
+      e.shader = nullptr;
+      ReportBadData(path, "the device takes no shader from its %u bytes", size);
+    }
     if (stage == kStageVertex) e.layout = VertexDecl(path, code, size, layout_flags);
   }
   return id;

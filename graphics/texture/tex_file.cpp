@@ -8,6 +8,7 @@
 // 3 bytes a pixel.
 #include <cstring>
 
+#include "core/file/bad_data.h"
 #include "core/file/file_system.h"
 #include "core/file/paths.h"
 #include "core/file/safe_file.h"
@@ -17,6 +18,7 @@
 #include "graphics/texture/tex_blocks.h"
 #include "graphics/texture/tex_io.h"
 #include "graphics/texture/tex_mgr.h"
+#include "platform/file.h"
 #include "platform/image/image.h"
 
 namespace {
@@ -102,14 +104,15 @@ TexSlot CTexMgr::LoadFile(const char* path, int32_t format, int32_t reload) {
   }
   if (opened == nullptr) return -1;
   const char last = opened[std::strlen(opened) - 1];
+  TexSlot result = -1;
   if (last == 'p' || last == 'P') {
     refs_[slot] = 0;
-    const TexSlot result = ReadItp(name, slot, &file, 0, 0);
-    file.Close();
-    return result;
+    result = ReadItp(name, slot, &file, 0, 0);
+  } else {
+    result = LoadIti(slot, name, file, format);
   }
-  const TexSlot result = LoadIti(slot, name, file, format);
   file.Close();
+  if (result < 0) ReportBadData(opened, "cannot be read as a texture");
   return result;
 }
 
@@ -142,13 +145,23 @@ TexSlot CTexMgr::LoadPng(TexSlot slot, const char* name, int32_t format) {
   // PNG files come from the disk's texture folder, never from packs.
   char path[kPathChars];
   platform::image::PngImage png;
-  if (!TextureFolderPath(name, ".png", path) || !png.Open(path)) return -1;
+  if (!TextureFolderPath(name, ".png", path)) return -1;
+  if (!png.Open(path)) {
+    if (platform::FileExists(path)) ReportBadData(path, "cannot be read as a PNG picture");
+    return -1;
+  }
   const uint32_t w = png.Width(), h = png.Height();
-  if (w < 1 || h < 1 || w > uint32_t(kPngMaxSide) || h > uint32_t(kPngMaxSide)) return -1;
+  if (w < 1 || h < 1 || w > uint32_t(kPngMaxSide) || h > uint32_t(kPngMaxSide)) {
+    ReportBadData(path, "a picture of %u x %u pixels", w, h);
+    return -1;
+  }
   TexWorkBlock argb(size_t(w) * h * 4, kPlaneTag);
   if (argb.Data() == nullptr) return -1;
   auto* words = reinterpret_cast<uint32_t*>(argb.Data());
-  if (!png.DecodeArgb(words, w)) return -1;
+  if (!png.DecodeArgb(words, w)) {
+    ReportBadData(path, "its pixels cannot be decoded");
+    return -1;
+  }
 
   // The picture lies in the top-left corner of a texture of rounded sides;
   // the rest is transparent black.

@@ -16,11 +16,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/gpu/context_state.h"
 #include "platform/gpu/device_rules.h"
@@ -1434,7 +1437,7 @@ class GSwapChain final : public GImpl<SwapChain> {
 public:
   GSwapChain(GDevice* device, const SwapChainDesc& desc) : GImpl(device), desc_(desc) { MakeBuffer(); }
   ~GSwapChain() override {
-    WriteCapture();
+    if (capture_at_.empty()) WriteCapture(capture_path_);
     DropBuffer();
     Use(device_);
     if (read_fbo_ != 0) glDeleteFramebuffers(1, &read_fbo_);
@@ -1500,7 +1503,10 @@ public:
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
     glBlitNamedFramebuffer(read_fbo_, target, 0, 0, sw, sh, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
                            sw == dw && sh == dh ? GL_NEAREST : GL_LINEAR);
-    if (!capture_path_.empty()) Capture(target, dw, dh);
+    if (!capture_path_.empty() && (capture_at_.empty() || CapturesFrame(presents_))) {
+      Capture(target, dw, dh);
+      if (!capture_at_.empty()) WriteCapture(FramePath(presents_));
+    }
     if (gl.ShowsWindows()) {
       gl.SetSwapInterval(sync_interval);
       gl.SwapWindow(desc_.window);
@@ -1528,7 +1534,9 @@ private:
   // KESTROVA_GL_CAPTURE=FILE keeps what the window showed at each present
   // and writes the last one into FILE when the swap chain goes, as a binary
   // PPM picture, top row first: tests and users see what a run under a
-  // virtual display drew.
+  // virtual display drew. With KESTROVA_GL_CAPTURE_AT=N,M,... (present
+  // numbers from 0) only those presents are kept, each written at once into
+  // FILE with "-N" before its extension.
   void Capture(GLuint target, int width, int height) {
     captured_.resize(size_t(width) * size_t(height) * 4);
     captured_width_ = width;
@@ -1539,11 +1547,22 @@ private:
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, captured_.data());
   }
 
-  void WriteCapture() const {
-    if (capture_path_.empty() || captured_.empty()) return;
-    std::FILE* file = std::fopen(capture_path_.c_str(), "wb");
+  bool CapturesFrame(uint32_t frame) const {
+    return std::find(capture_at_.begin(), capture_at_.end(), frame) != capture_at_.end();
+  }
+
+  std::string FramePath(uint32_t frame) const {
+    const size_t slash = capture_path_.find_last_of('/');
+    size_t dot = capture_path_.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = capture_path_.size();
+    return capture_path_.substr(0, dot) + "-" + std::to_string(frame) + capture_path_.substr(dot);
+  }
+
+  void WriteCapture(const std::string& path) const {
+    if (path.empty() || captured_.empty()) return;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
-      std::fprintf(stderr, "gl: cannot write the capture %s\n", capture_path_.c_str());
+      std::fprintf(stderr, "gl: cannot write the capture %s\n", path.c_str());
       return;
     }
     std::fprintf(file, "P6\n%d %d\n255\n", captured_width_, captured_height_);
@@ -1553,12 +1572,30 @@ private:
       for (int x = 0; x < captured_width_; ++x) std::memcpy(&row[size_t(x) * 3], rgba + size_t(x) * 4, 3);
       std::fwrite(row.data(), 1, row.size(), file);
     }
-    if (std::fclose(file) != 0) std::fprintf(stderr, "gl: cannot write the capture %s\n", capture_path_.c_str());
+    if (std::fclose(file) != 0) std::fprintf(stderr, "gl: cannot write the capture %s\n", path.c_str());
   }
 
   const std::string capture_path_ = [] {
     const char* path = std::getenv("KESTROVA_GL_CAPTURE");
     return std::string(path != nullptr ? path : "");
+  }();
+  // The present numbers to keep; a list that names none keeps none.
+  const std::vector<uint32_t> capture_at_ = [] {
+    std::vector<uint32_t> frames;
+    const char* list = std::getenv("KESTROVA_GL_CAPTURE_AT");
+    if (list == nullptr) return frames;
+    for (const char* at = list; *at != '\0';) {
+      char* end = nullptr;
+      const unsigned long frame = std::strtoul(at, &end, 10);
+      if (end == at) {
+        ++at;
+        continue;
+      }
+      if (frame <= UINT32_MAX) frames.push_back(static_cast<uint32_t>(frame));
+      at = end;
+    }
+    if (frames.empty()) frames.push_back(UINT32_MAX);
+    return frames;
   }();
   std::vector<uint8_t> captured_;
   int captured_width_ = 0, captured_height_ = 0;

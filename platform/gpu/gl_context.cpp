@@ -6,17 +6,31 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/backend.h"
 #include "platform/sdl2.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTROVA_GL_LEAK_CHECKS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTROVA_GL_LEAK_CHECKS 1
+#endif
 
 namespace platform::gpu::gl {
 namespace {
 
 // EGL's display stays initialised for the rest of the process: terminating
 // it unloads the driver while its allocations are still reachable, and a
-// later device would open it again anyway.
+// later device would open it again anyway. So the software rasteriser's
+// worker threads would live on to the exit, where the leak checker of a
+// sanitized build walks every thread: threads of a library loaded at run
+// time can crash that walk. A sanitized process has the rasteriser draw on
+// the calling thread instead, unless told otherwise.
 EGLDisplay SurfacelessDisplay(std::string* error) {
   static EGLDisplay display = EGL_NO_DISPLAY;
   static bool tried = false;
@@ -25,6 +39,9 @@ EGLDisplay SurfacelessDisplay(std::string* error) {
     return display;
   }
   tried = true;
+#ifdef KESTROVA_GL_LEAK_CHECKS
+  setenv("LP_NUM_THREADS", "0", 0);
+#endif
   EGLDisplay candidate = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   EGLint major = 0, minor = 0;
   if (candidate == EGL_NO_DISPLAY || eglInitialize(candidate, &major, &minor) != EGL_TRUE) {

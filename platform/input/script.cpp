@@ -254,7 +254,10 @@ bool ParseScript(const std::string& text, const char* name, std::vector<ScriptEv
     Line line(Words(text_line));
     if (line.Count() == 0) continue;
     ScriptEvent e{};
-    if (!ParseLine(line, &e)) {
+    // A NUL byte would end a word early for the name look-ups ("UP\0XYZ"
+    // reading as "UP"): no line may carry one before its comment.
+    const bool clean = text_line.substr(0, text_line.find('#')).find('\0') == std::string::npos;
+    if (!(clean ? ParseLine(line, &e) : line.Fail("a NUL byte in the line"))) {
       if (error != nullptr) *error = std::string(name) + ":" + std::to_string(number) + ": " + line.Error();
       return false;
     }

@@ -171,6 +171,10 @@ struct State {
   bool mouse = false;
   uint8_t keys[kKeyCount] = {};
   uint8_t buttons[kMouseButtonCount] = {};
+  // Pressed since the last read: a key or button pressed and released
+  // between two reads still reads down once, so that a tap counts.
+  uint8_t tapped_keys[kKeyCount] = {};
+  uint8_t tapped_buttons[kMouseButtonCount] = {};
   int32_t wheel = 0;
   PadSlot pads[kPadUserCount];
   // The joystick-style controller that OpenJoystick found; once lost, one of
@@ -239,6 +243,8 @@ void RemoveDevice(SDL_JoystickID id) {
 void ClearKeysAndButtons() {
   std::memset(g.keys, 0, sizeof(g.keys));
   std::memset(g.buttons, 0, sizeof(g.buttons));
+  std::memset(g.tapped_keys, 0, sizeof(g.tapped_keys));
+  std::memset(g.tapped_buttons, 0, sizeof(g.tapped_buttons));
   g.wheel = 0;
 }
 
@@ -301,7 +307,8 @@ bool Sdl2OpenJoystick() {
 
 bool Sdl2ReadKeyboard(uint8_t state[kKeyCount]) {
   if (!g.keyboard) return false;
-  std::memcpy(state, g.keys, kKeyCount);
+  for (int i = 0; i < kKeyCount; ++i) state[i] = g.keys[i] | g.tapped_keys[i];
+  std::memset(g.tapped_keys, 0, sizeof(g.tapped_keys));
   return true;
 }
 
@@ -310,7 +317,8 @@ bool Sdl2ReadMouse(MouseState* state) {
   if (!g.mouse) return false;
   state->wheel = g.wheel;
   g.wheel = 0;
-  std::memcpy(state->buttons, g.buttons, kMouseButtonCount);
+  for (int i = 0; i < kMouseButtonCount; ++i) state->buttons[i] = g.buttons[i] | g.tapped_buttons[i];
+  std::memset(g.tapped_buttons, 0, sizeof(g.tapped_buttons));
   return true;
 }
 
@@ -419,13 +427,18 @@ void Sdl2TakeEvent(const SDL_Event& event) {
     {
       const auto scancode = static_cast<uint32_t>(event.key.keysym.scancode);
       const uint8_t code = scancode < SDL_NUM_SCANCODES ? kKeyTable.code[scancode] : 0;
-      if (code != 0) g.keys[code] = event.type == SDL_KEYDOWN ? 0x80 : 0;
+      if (code != 0) {
+        g.keys[code] = event.type == SDL_KEYDOWN ? 0x80 : 0;
+        if (event.type == SDL_KEYDOWN) g.tapped_keys[code] = 0x80;
+      }
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (const int i = MouseButtonIndex(event.button.button); i >= 0)
+      if (const int i = MouseButtonIndex(event.button.button); i >= 0) {
         g.buttons[i] = event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+        if (event.type == SDL_MOUSEBUTTONDOWN) g.tapped_buttons[i] = 0x80;
+      }
       break;
     case SDL_MOUSEWHEEL: {
       const int64_t notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -int64_t{event.wheel.y} : event.wheel.y;

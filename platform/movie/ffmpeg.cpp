@@ -15,6 +15,7 @@ extern "C" {
 #include <cstring>
 #include <algorithm>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/audio/audio.h"
@@ -108,6 +109,7 @@ private:
   void ReportOnce(const char* what, int error);
 
   File* file_;
+  std::string path_;  // named when the file turns out damaged
   AVIOContext* io_ = nullptr;
   AVFormatContext* format_ = nullptr;
   AVCodecContext* video_ = nullptr;
@@ -169,7 +171,8 @@ void FfmpegMovie::ReportOnce(const char* what, int error) {
   reported_ = true;
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(error, text, sizeof text);
-  std::fprintf(stderr, "movie: %s: %s\n", what, text);
+  // As the game says of any damaged data file.
+  std::fprintf(stderr, "quilmarion: %s: %s: %s\n", path_.c_str(), what, text);
 }
 
 bool FfmpegMovie::OpenDecoder(int index, AVCodecContext** context) {
@@ -183,6 +186,7 @@ bool FfmpegMovie::OpenDecoder(int index, AVCodecContext** context) {
 }
 
 bool FfmpegMovie::Init(const char* path, bool with_sound) {
+  path_ = path;
   uint8_t* io_buffer = static_cast<uint8_t*>(av_malloc(kIoBytes));
   if (io_buffer == nullptr) return false;
   io_ = avio_alloc_context(io_buffer, kIoBytes, 0, file_, ReadPacket, nullptr, SeekPacket);
@@ -494,6 +498,8 @@ Stream* OpenFfmpegMovie(const char* path, bool with_sound) {
   auto* movie = new FfmpegMovie(file);
   if (!movie->Init(path, with_sound)) {
     delete movie;
+    // As the game says of any damaged data file.
+    std::fprintf(stderr, "quilmarion: %s: cannot be read as a movie\n", path);
     return nullptr;
   }
   return movie;

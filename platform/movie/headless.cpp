@@ -93,7 +93,13 @@ Stream* OpenRawMovie(const char* path) {
     return nullptr;
   }
   const uint32_t width = Le32(header + 4), height = Le32(header + 8), bits = Le32(header + 12);
-  if (width > kRawMovieMaxSide || height > kRawMovieMaxSide || (bits != 16 && bits != 24 && bits != 32)) {
+  // A movie whose first frame is larger than the file holds no frame: it is
+  // refused before a buffer of the frame's size is made.
+  const uint64_t frame_bytes = uint64_t{width} * height * (bits / 8);
+  const bool sized = FileSeek(file, 0, SeekOrigin::End);
+  const int64_t size = sized ? FileTell(file) : -1;
+  if (width > kRawMovieMaxSide || height > kRawMovieMaxSide || (bits != 16 && bits != 24 && bits != 32) ||
+      size < int64_t{kRawMovieHeaderBytes} || uint64_t(size) - kRawMovieHeaderBytes < frame_bytes) {
     FileClose(file);
     return nullptr;
   }

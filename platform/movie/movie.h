@@ -64,7 +64,8 @@ void Close(Stream* stream);
 // u32 bits per pixel (16, 24 or 32), u32 frame count, u32 microseconds per
 // frame; then the frames, each height rows of width pixels with no padding:
 // 5-6-5 words, blue-green-red triples, or blue-green-red-unused quads. A
-// file cut short ends after its last whole frame.
+// file cut short ends after its last whole frame; one too short for its
+// first frame is not opened.
 constexpr char kRawMovieMagic[4] = {'K', 'R', 'M', 'V'};
 constexpr uint32_t kRawMovieHeaderBytes = 24;
 // The largest frame side a decoded movie may have.

@@ -34,6 +34,10 @@ constexpr int32_t kNoticeWindow = 2;
 constexpr int32_t kPromptSound = 4;
 constexpr int32_t kItemGetSound = 37;
 constexpr float kItemGetLock = 140.0f;
+// The item-get sound is waited for before it plays: its state polled at
+// most this many times, this many microseconds apart.
+constexpr int32_t kSoundPolls = 500;
+constexpr uint32_t kSoundPollMicros = 2000;
 constexpr int32_t kPopupTicks = 90;
 constexpr int32_t kMoneyItem = 660;
 constexpr int32_t kMoneyItemLast = 667;
@@ -282,13 +286,28 @@ void ComposeItemNotice(int32_t item, int32_t count, const char* text, char* out,
   if (written < 0) SjisCopyCut(out, capacity, text);
 }
 
+namespace {
+
+// Queues the sound's load and waits until its state is loaded (1) or
+// ready (2), or the polls run out.
+void WaitForSound(SoundTable& sounds, int32_t id) {
+  sounds.PreloadSE(id, 0);
+  for (int32_t poll = 0; poll < kSoundPolls; ++poll) {
+    const int32_t state = sounds.CheckSEFile(id);
+    if (state == 1 || state == 2) return;
+    SleepMicro(kSoundPollMicros, 1);
+  }
+}
+
+}  // namespace
+
 void ShowItemNotice(int32_t item, int32_t count, int32_t kind, const char* text, int32_t noLock, int32_t keepMusic) {
   CGame* game = GetGame();
   GameMain* scene = GetGameMain();
   float lock = 0.0f;
   switch (kind) {
     case 0:
-      if (game != nullptr) game->soundTable.PreloadSE(kItemGetSound, 0);
+      if (game != nullptr) WaitForSound(game->soundTable, kItemGetSound);
       PlaySE(kItemGetSound);
       if (scene != nullptr && scene->musicDuck != kDuckUntouched && scene->musicDuck != kDuckHeld)
         scene->musicDuck = kDuckMessage;

@@ -51,6 +51,8 @@ bool FirstRun(StatementContext* context) {
 // A menu opened as the scene's current window.
 CKrQuiWindowBase* OpenMenu(GameMain& scene, const char* name, int32_t factoryFlag) {
   CKrQuiWindowBase* window = scene.OpenMenuWindow(name, 0.0f, 0.0f, factoryFlag, nullptr, 0);
+  // A missing block opens nothing: play must not wait on a menu.
+  if (window == nullptr) return nullptr;
   scene.windowKind = kWindowKindMenu;
   scene.menuOpen = 2;
   return window;

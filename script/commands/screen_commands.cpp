@@ -24,6 +24,7 @@
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/paths.h"
+#include "shell/play_services.h"
 
 int32_t CrossFadeFrames(int32_t frames, int32_t skipHold) {
   if (skipHold > 0) {
@@ -354,29 +355,8 @@ const uint8_t* MovieHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, 
   return CommandFinished(next, advance, context);
 }
 
-// Closes the slot's player and hands its texture to the deferred release.
-void DropMovie(CGame& game, SceneMoviePlayer& movie) {
-  if (movie.player != nullptr) {
-    Mmv3Close(movie.player);
-    MemFree(movie.player);
-    movie.player = nullptr;
-  }
-  if (movie.texture >= 0) {
-    // Renamed (after its own slot, so no other texture has the name) while
-    // its release waits: the next movie of the slot gets a texture of its
-    // own instead of this one, which the release would then take away.
-    if (game.texMgr != nullptr) {
-      char name[16];
-      StrFormat(name, "_mmvx%d", movie.texture);
-      game.texMgr->SetName(movie.texture, name);
-    }
-    if (game.global != nullptr) game.global->AtodeReleaseTexture(movie.texture);
-  }
-  movie.texture = -1;
-}
-
 void OpenMovie(CGame& game, SceneMoviePlayer& movie, int32_t slot, const char* path) {
-  DropMovie(game, movie);
+  CloseSceneMovie(game, movie);
   auto* player = static_cast<Mmv3Player*>(MemAllocBack(sizeof(Mmv3Player), "Mmv3Player"));
   if (player == nullptr) return;
   player->Init();

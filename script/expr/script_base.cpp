@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/file/bad_data.h"
 #include "core/file/paths.h"
 #include "core/memory/mem_alloc.h"
 #include "core/table/whole_file.h"
@@ -163,6 +164,7 @@ int32_t ScriptBase::LoadScriptBase(const char* path, int32_t set) {
   uint32_t size = 0;
   auto* raw = reinterpret_cast<char*>(ReadWholeFile(path, 1, "tmpCSOB", kMemBack, &size));
   if (raw == nullptr) return -1;
+  if (size == 0) ReportBadData(path, "is empty");
   const int32_t rsz = sets.Find("RSZ_PUNC");
   const uint32_t length = CompactText(sets.Get(rsz), raw, size, raw);
   char tag[6] = {};
@@ -414,6 +416,17 @@ int32_t ScriptBase::LoadPuncSet(const char* path, const char* name) {
     }
   }
   auto lineCount = [&](int32_t k) { return first[k] > 0 && last[k] > first[k] ? last[k] - first[k] : 0; };
+  // A section cut off or without its marker is read as none.
+  bool any = false;
+  for (int32_t k = 0; k < kSectionCount; ++k) {
+    any = any || first[k] > 0 || last[k] > 0;
+    if ((first[k] > 0) != (last[k] > 0) || (first[k] > 0 && last[k] < first[k])) {
+      ReportBadData(path, "%s has no matching %s", first[k] > 0 ? kMarkers[k] : kEndMarkers[k],
+                    first[k] > 0 ? kEndMarkers[k] : kMarkers[k]);
+      break;
+    }
+  }
+  if (!any) ReportBadData(path, "holds no section of a punctuation set");
 
   // Entries of a list section, each the line without its delimiters.
   auto install = [&](int32_t k, int32_t (PuncSetTable::*setter)(int32_t, const char*, uint32_t, uint32_t)) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -95,18 +94,27 @@ TEST_F(AddHpTest, KillCountedOnceAndSourceKept) {
   EXPECT_EQ(main.MonsterKillCount[5], 1) << "an undying monster does not fall";
 }
 
-TEST_F(AddHpTest, PartyActionWordHoldsPartyDamage) {
+TEST_F(AddHpTest, ThePartyActionModeHoldsPartyDamage) {
   CCharMgr member;
   Char(member, 1, 50, 100);
   member.typeCode = 3;
-  main.partyActionWord = 1;
+  main.partyActionMode = 2;
   member.AddHP(-20, 0, nullptr);
   EXPECT_FLOAT_EQ(member.status.hp, 50);
   CCharMgr other;
   Char(other, 2, 50, 100);
   other.AddHP(-20, 0, nullptr);
   EXPECT_FLOAT_EQ(other.status.hp, 30) << "only party characters are spared";
-  main.partyActionWord = 0;
+  main.partyActionMode = 0;
+}
+
+TEST_F(AddHpTest, AChangeThatIsNotANumberChangesNothing) {
+  CCharMgr c;
+  Char(c, 4, 50, 100);
+  for (const float delta : {std::nanf(""), -std::nanf("")}) {
+    c.AddHP(delta, 1, nullptr);
+    EXPECT_FLOAT_EQ(c.status.hp, 50) << delta;
+  }
 }
 
 TEST_F(AddHpTest, AutomaticRevivalUsesUpTheItem) {

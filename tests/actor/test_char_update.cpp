@@ -175,6 +175,21 @@ TEST_F(CharUpdateTest, AnActiveCharacterRunsItsStepsInOrderUnderItsLock) {
   EXPECT_EQ(c.spinOwner, kNoSpinOwner);
 }
 
+// The tick ends with the grounded byte it leaves behind, which the next
+// tick's scripts compare with, also when the object stood frozen.
+TEST_F(CharUpdateTest, TheTickKeepsTheGroundedByteItEndsWith) {
+  for (const bool active : {true, false}) {
+    for (const uint8_t grounded : {0, 1}) {
+      RecordingChar c;
+      Place(c, 4, active ? Vec4{0.5f, 0, 0, 1} : Vec4{500.0f, 0, 0, 1});
+      c.motion.grounded = grounded;
+      c.groundedSeen = grounded == 0 ? 1 : 0;
+      Tick(c);
+      EXPECT_EQ(c.groundedSeen, grounded) << (active ? "active" : "frozen");
+    }
+  }
+}
+
 // Activity 0 and off screen: only the near range makes the object active.
 TEST_F(CharUpdateTest, TheNearRangeByKindSizeAndMap) {
   struct Row {

@@ -90,7 +90,7 @@ TEST_F(MapObjectsTest, AMemberOffTheFieldIsParkedAndTheExaminedCharacterRests) {
 
   main.memberStates[5] = kMemberOffField;
   hero->status.hp = 30.0f;
-  EXPECT_EQ(ForgetMapObjectsKeepParty(), 1);
+  EXPECT_EQ(ResetObjectsForSameMap(), 1);
   EXPECT_EQ(main.memberStates[5], kMemberParked);
   EXPECT_EQ(away->motions.size(), 2u);
   EXPECT_EQ(away->motions.back(), "ANI_DEAD2 -1 1");
@@ -112,7 +112,7 @@ TEST_F(MapObjectsTest, ForgettingClearsEveryPointerToTheObjectsThatGo) {
   part->motion.parentNode = reinterpret_cast<ModelNode*>(monster);
   sleeper->motion.target = monster;
 
-  EXPECT_EQ(ForgetMapObjectsKeepParty(), 1);
+  EXPECT_EQ(ResetObjectsForSameMap(), 1);
   EXPECT_EQ(hero->motion.target, nullptr);
   EXPECT_EQ(hero->lastAttacker, nullptr);
   EXPECT_EQ(hero->aiTarget, nullptr);

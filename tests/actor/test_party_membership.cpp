@@ -114,6 +114,17 @@ TEST_F(PartyTest, SeparatingTheLeaderHandsOverFirst) {
   EXPECT_EQ(main.hudReady, 0);
 }
 
+// A member that leaves ends its action: its action state is none again.
+TEST_F(PartyTest, ASeparatedMemberEndsItsAction) {
+  ASSERT_EQ(main.JoinPartyMember(1, 0), 1);
+  ASSERT_EQ(main.JoinPartyMember(2, 0), 1);
+  CPlayer* member = AsPlayer(Char(2));
+  ASSERT_NE(member, nullptr);
+  member->actionState = 101;
+  EXPECT_EQ(main.SeparatePartyMember(2), 1);
+  EXPECT_EQ(member->actionState, -1);
+}
+
 TEST_F(PartyTest, AFailedGuestJoinPutsEverythingBack) {
   ASSERT_EQ(main.JoinGuestMember(2), 1);
   EXPECT_EQ(main.activeParty[kGuestSlot], 2);

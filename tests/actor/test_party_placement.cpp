@@ -47,6 +47,20 @@ protected:
   CollisionMap map{main.mapRecord};
 };
 
+// A party character made again from its record draws in its own colours:
+// the base colour white and the third colour nil.
+TEST_F(PlacementTest, APartyCharacterMadeFromItsRecordDrawsInItsOwnColours) {
+  for (const int32_t reuse : {0, 1}) {
+    Char(0)->motion.baseColour = Vec4{0.1f, 0.2f, 0.3f, 0.4f};
+    Char(0)->motion.thirdColour = Vec4{0.5f, 0.6f, 0.7f, 0.8f};
+    ASSERT_EQ(CreatePartyChar(&game.partyChars.entries[0], reuse), Char(0));
+    EXPECT_EQ(Char(0)->motion.baseColour.x, 1.0f) << reuse;
+    EXPECT_EQ(Char(0)->motion.baseColour.w, 1.0f) << reuse;
+    EXPECT_EQ(Char(0)->motion.thirdColour.y, 0.0f) << reuse;
+    EXPECT_EQ(Char(0)->motion.thirdColour.w, 0.0f) << reuse;
+  }
+}
+
 TEST_F(PlacementTest, AWallHalvesTheSpotDownToTheTarget) {
   struct Case {
     float wallX;

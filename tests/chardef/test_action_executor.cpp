@@ -238,6 +238,38 @@ TEST_F(ExecutorTest, AnAttackEntrySwitchesTheLeaderAtOnceWithItsPrompt) {
   EXPECT_EQ(shown, 10.0f) << "a prompt shows for 10";
 }
 
+// Kind 10 fires when the grounded byte differs from where the last tick
+// left it and is now clear: a second run in the same tick sees the same
+// change.
+TEST_F(ExecutorTest, ALeftTheGroundEntryComparesWithTheLastTick) {
+  const int32_t a = Anim("ANI_A", W().Word(kStay).End());
+  const int32_t b = Anim("ANI_B", W().Word(kStay).End());
+  CCharMgr c;
+  Bind(c);
+  c.kind = kParty;
+  game.controlledChar = &c;
+  const auto arm = [&](int32_t next) {
+    c.layers[0].eventKind[0] = 10;
+    c.layers[0].eventAnim[0] = static_cast<int16_t>(next);
+  };
+  c.ChangeAnimation(a, 0, 1);
+  c.motion.grounded = 1;
+  c.groundedSeen = 1;  // the last tick ended on the ground
+  arm(b);
+  c.RunActionScript(1.0f, 1.0f, 0);
+  EXPECT_EQ(c.layers[0].curAnim, a) << "still on the ground";
+  c.motion.grounded = 0;
+  c.RunActionScript(1.0f, 1.0f, 0);
+  EXPECT_EQ(c.layers[0].curAnim, b) << "left the ground";
+  arm(a);
+  c.RunActionScript(1.0f, 1.0f, 0);
+  EXPECT_EQ(c.layers[0].curAnim, a) << "a second run of the same tick";
+  c.groundedSeen = 0;  // the tick ended in the air
+  arm(b);
+  c.RunActionScript(1.0f, 1.0f, 0);
+  EXPECT_EQ(c.layers[0].curAnim, a) << "the next tick: no change";
+}
+
 TEST_F(ExecutorTest, AMonsterEntryFiresOnEveryFourthTickByItsRoll) {
   const int32_t a = Anim("ANI_A", W().Word(kStay).End());
   const int32_t b = Anim("ANI_B", W().Word(kStay).End());

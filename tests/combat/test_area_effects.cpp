@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "effect/ripple.h"
 #include "field/event_box.h"
 #include "model/model_release.h"
+#include "platform/crt.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "tests/actor/actor_fixture.h"
@@ -90,6 +92,7 @@ TEST_F(AreaEffectsTest, PoisonHurtsOncePerPassOnlyWhenFree) {
     uint32_t wholeTick;
     int32_t damageHold;
     int32_t gameState;
+    int32_t map;
     int16_t heldItem;
     uint32_t playBits;
     int32_t flag;
@@ -97,14 +100,15 @@ TEST_F(AreaEffectsTest, PoisonHurtsOncePerPassOnlyWhenFree) {
   };
   // A cap of 1000 loses 1000 x 0.5 / 30 a tick.
   const Row rows[] = {
-      {"two areas, one loss", 1, 0, 0, -1, 0, 1, 1000.0f - 50.0f / 3.0f},
-      {"no whole tick", 0, 0, 0, -1, 0, 1, 1000.0f},
-      {"damage held", 1, 2, 0, -1, 0, 1, 1000.0f},
-      {"map change under way", 1, 0, 1, -1, 0, 1, 1000.0f},
-      {"under-water item", 1, 0, 0, 738, 0, 1, 1000.0f},
-      {"play held without override", 1, 0, 0, -1, 0x1, 0, 1000.0f},
-      {"play held with override", 1, 0, 0, -1, 0x1, 1, 1000.0f - 50.0f / 3.0f},
-      {"framed scene", 1, 0, 0, -1, 0x400, 1, 1000.0f},
+      {"two areas, one loss", 1, 0, 0, 1, -1, 0, 1, 1000.0f - 50.0f / 3.0f},
+      {"no whole tick", 0, 0, 0, 1, -1, 0, 1, 1000.0f},
+      {"damage held", 1, 2, 0, 1, -1, 0, 1, 1000.0f},
+      {"map change under way", 1, 0, 1, 1, -1, 0, 1, 1000.0f},
+      {"map 738", 1, 0, 0, 738, -1, 0, 1, 1000.0f},
+      {"item 738 on another map", 1, 0, 0, 1, 738, 0, 1, 1000.0f - 50.0f / 3.0f},
+      {"play held without override", 1, 0, 0, 1, -1, 0x1, 0, 1000.0f},
+      {"play held with override", 1, 0, 0, 1, -1, 0x1, 1, 1000.0f - 50.0f / 3.0f},
+      {"framed scene", 1, 0, 0, 1, -1, 0x400, 1, 1000.0f},
   };
   Area(5, "");
   Area(5, "");
@@ -114,6 +118,7 @@ TEST_F(AreaEffectsTest, PoisonHurtsOncePerPassOnlyWhenFree) {
     game.time.flag_a = r.wholeTick;
     main.damageHold = r.damageHold;
     game.gameState = r.gameState;
+    main.mapNumber = r.map;
     main.heldItem = r.heldItem;
     game.stateBits = r.playBits;
     leader.ApplyAreaEffects(r.flag);
@@ -129,7 +134,25 @@ TEST_F(AreaEffectsTest, PoisonHurtsOncePerPassOnlyWhenFree) {
   game.stateBits = 0;
   game.gameState = 0;
   main.damageHold = 0;
+  main.mapNumber = 0;
   main.heldItem = -1;
+}
+
+// The poison's duration comes from the game's own generator: one seed, one
+// duration, whatever the host's generator holds.
+TEST_F(AreaEffectsTest, PoisonGroundDrawsItsDurationFromTheGamesGenerator) {
+  Area(5, "");
+  float durations[2] = {};
+  for (const unsigned hostSeed : {1u, 2u}) {
+    std::srand(hostSeed);
+    crt::srand(9);
+    leader.status.hp = 1000.0f;
+    leader.motion.ailments.timers[0] = 0.0f;
+    leader.ApplyAreaEffects(1);
+    durations[hostSeed - 1] = leader.motion.ailments.timers[0];
+  }
+  EXPECT_GE(durations[0], 1800.0f);
+  EXPECT_EQ(durations[1], durations[0]);
 }
 
 TEST_F(AreaEffectsTest, PoisonTakesAtLeastOneAndCutsHpToTheCap) {
@@ -448,12 +471,12 @@ TEST_F(AreaEffectsTest, BreathRunsOutBeforeDrowningAndComesBackBy3) {
     follower.motion.position = Vec4{};
     follower.ApplyAreaEffects(1);
     EXPECT_EQ(follower.status.hp, 1000.0f);
-    // The under-water item gives the breath back even while submerged.
-    main.heldItem = 738;
+    // Map 738 gives the breath back even while submerged.
+    main.mapNumber = 738;
     leader.ApplyAreaEffects(1);
     EXPECT_FLOAT_EQ(leader.breathTicks, 237.0f);
     EXPECT_FLOAT_EQ(leader.status.hp, 1000.0f - 10.0f / 3.0f);
-    main.heldItem = -1;
+    main.mapNumber = 0;
   }
   leader.ApplyAreaEffects(1);
   EXPECT_FLOAT_EQ(leader.breathTicks, 234.0f);

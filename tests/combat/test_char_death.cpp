@@ -165,6 +165,7 @@ TEST_F(DeathTest, ADownedGuestStartsItAloneAndNoSlotsNothing) {
 TEST_F(DeathTest, FallingGreysTheMemberAndAHealGetsItUp) {
   b.actionPhase = 3;
   b.actionState = 7;
+  main.actionLock = 1;
   b.gauge.skillCharge = 5.0f;
   b.motion.baseColour = Vec4{0.2f, 0.3f, 0.4f, 1.0f};
   b.motion.thirdColour = Vec4{0.5f, 0.5f, 0.5f, 0.0f};
@@ -175,6 +176,7 @@ TEST_F(DeathTest, FallingGreysTheMemberAndAHealGetsItUp) {
   EXPECT_STREQ(b.GetAnimationName(-1), "ANI_DEAD");
   EXPECT_EQ(b.actionPhase, 0);
   EXPECT_EQ(b.actionState, -1);
+  EXPECT_EQ(main.actionLock, 0) << "the cancelled action lets its lock go";
   EXPECT_EQ(b.gauge.skillCharge, 0.0f);
   EXPECT_EQ(b.motion.baseColour.x, 1.0f);
   EXPECT_EQ(b.motion.thirdColour.x, 0.0f);

@@ -149,6 +149,27 @@ TEST_F(HitGuardTest, TheGuardByFacingHoldsByTheCosineOfThePush) {
   monster.layers[0].actFlags = 0;
 }
 
+// A flagged pending yaw is the facing the guard is held by.
+TEST_F(HitGuardTest, TheGuardFacesThePendingYawWhileItIsFlagged) {
+  const struct {
+    uint32_t guard;
+    uint8_t flagged;
+    bool holds;
+  } rows[] = {{0x80, 0, true}, {0x80, 1, false}, {0x200, 0, false}, {0x200, 1, true}};
+  for (const auto& row : rows) {
+    monster.layers[0].actFlags = row.guard | 0x40000000;
+    monster.motion.yaw = 0.0f;  // along -y: a push along +y comes from the front
+    monster.motion.pendingYaw = 3.14159265f;
+    monster.motion.pendingYawFlag = row.flagged;
+    HitState s = StateFor(monster);
+    s.knockBack = Vec4::Vec4XYZ(0.0f, 1.0f, 0.0f);
+    HitGuardByFacing(s);
+    EXPECT_EQ((s.guardFlags & kGuardNoDamage) != 0, row.holds) << row.guard << " flagged " << int{row.flagged};
+  }
+  monster.layers[0].actFlags = 0;
+  monster.motion.pendingYawFlag = 0;
+}
+
 TEST_F(HitGuardTest, APartyGuardWithoutHalvingOrCancellingTakesTheShare) {
   member.layers[0].actFlags = 0x80;
   HitState s = StateFor(member);
@@ -380,6 +401,53 @@ TEST_F(HitGuardTest, AParriedHitThatEndsWithoutDamageIsRefused) {
   monster.status.attrs[0] = {0, 0};
   EXPECT_EQ(Resolve(&member, monster, 0.0f), 1);
   object.hitInfo.attributes = 0;
+}
+
+int32_t hitCallbacks = 0;
+void CountHitCallback(CCharMgr*, CCharMgr*) { ++hitCallbacks; }
+
+// A refused hit changes nothing after its refusal: no HP, no received
+// flags, no landed hit and no callback for the attacker.
+TEST_F(HitGuardTest, ARefusedHitLeavesBothSidesAsTheyWere) {
+  std::vector<ItemRecord> records(kItemRecordCount);
+  records[301].levels[kLevelCri] = 40;  // parries every hit
+  game.items.records = records.data();
+  main.members[2].equipIds[1] = 301;
+  const struct {
+    const char* what;
+    bool memberDefends;  // else the monster weak to kind 26 parries a kind-25 hit
+    float scale;
+  } rows[] = {
+      {"a member's armour parries under its side guard", true, 1.0f},
+      {"a parried hit of scale 0", false, 0.0f},
+      {"a parried hit of negative scale", false, -1.0f},
+  };
+  for (const auto& row : rows) {
+    Ready(monster, 4);
+    Ready(member, 1);
+    CCharMgr& attacker = row.memberDefends ? static_cast<CCharMgr&>(monster) : member;
+    CCharMgr& defender = row.memberDefends ? static_cast<CCharMgr&>(member) : monster;
+    member.memberBlock = row.memberDefends ? &main.members[2] : nullptr;
+    // Side guard; 0x40 keeps the member from stepping away.
+    member.layers[0].actFlags = row.memberDefends ? 0x140 : 0;
+    monster.status.attrs[0] = row.memberDefends ? AttributePair{0, 0} : AttributePair{26, 1};
+    object.hitInfo.attributes = row.memberDefends ? 0 : 0x1000000;
+    defender.receivedHitFlags = 0;
+    attacker.hitLanded = 0;
+    attacker.hitCallback = &CountHitCallback;
+    hitCallbacks = 0;
+    EXPECT_EQ(Resolve(&attacker, defender, row.scale), 0) << row.what;
+    EXPECT_FLOAT_EQ(defender.status.hp, 100.0f) << row.what;
+    EXPECT_EQ(defender.receivedHitFlags, 0u) << row.what;
+    EXPECT_EQ(attacker.hitLanded, 0) << row.what;
+    EXPECT_EQ(hitCallbacks, 0) << row.what;
+    attacker.hitCallback = nullptr;
+  }
+  member.layers[0].actFlags = 0;
+  member.memberBlock = nullptr;
+  monster.status.attrs[0] = {0, 0};
+  object.hitInfo.attributes = 0;
+  game.items.records = nullptr;
 }
 
 TEST_F(HitGuardTest, TheHitSoundTellsEvasionGuardCriticalAndPlainHits) {

@@ -347,6 +347,29 @@ TEST_F(HitReactionTest, AStaggerInTheMiddleOfOneStartsItOver) {
   EXPECT_EQ(leader.animChanged, 0) << "a request for the timed animation changes nothing";
 }
 
+// A reaction whose animation the kind lacks starts nothing and leaves no
+// act flags behind, which no later animation change would clear.
+TEST_F(HitReactionTest, AMissingReactionAnimationSetsNoActFlags) {
+  const struct {
+    const char* what;
+    uint32_t bits;
+    uint32_t flags;
+  } rows[] = {{"stagger", 0, 0x2}, {"launch", kLaunch, 0x6}, {"knock-down", kKnockDown, 0xe}};
+  for (const auto& r : rows) {
+    for (const bool missing : {false, true}) {
+      victim.ChangeAnimationByName("ANI_WAIT", -1, 1);
+      victim.motion.grounded = 1;
+      victim.motion.position = Vec4{};
+      const int32_t present = r.bits == 0 ? victim.cachedAnims[kAnimDamageF] : victim.cachedAnims[kAnimKnockDownF];
+      const int32_t anim = missing ? -1 : present;
+      Vec4 push = Vec4::Vec4XYZ(1.0f, 0.0f, 0.0f);
+      victim.ReactToHit(nullptr, anim, anim, r.bits, &push, 0, 0.0f, 0.0f, 0, nullptr);
+      EXPECT_EQ(victim.GetActFlags() & r.flags, missing ? 0u : r.flags) << r.what << (missing ? ", missing" : "");
+      EXPECT_EQ(Playing(victim) == "ANI_WAIT", missing) << r.what;
+    }
+  }
+}
+
 TEST_F(HitReactionTest, AnAirborneFallingCharacterLosesItsResistance) {
   struct Row {
     const char* what;

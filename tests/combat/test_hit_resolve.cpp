@@ -2,6 +2,7 @@
 // the support hits and the damage with its multipliers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "effect/efx_library.h"
 #include "model/model_node.h"
 #include "platform/crt.h"
+#include "script/expr/script_value.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/stand_in_calls.h"
@@ -200,6 +202,37 @@ TEST_F(HitResolveTest, TheLeadersHitFocusesItsTargetAndALandedHitCallsBack) {
   EXPECT_EQ(leader.motion.target, &other);
 }
 
+// Character information 59: the playable kind of whoever struck last, kept
+// while the struck character is not invulnerable.
+TEST_F(HitResolveTest, AHitRecordsThePlayableKindOfItsStriker) {
+  leader.typeCode = 1;
+  member.typeCode = 3;
+  monster.typeCode = 0x100007;
+  const struct {
+    const char* what;
+    CCharMgr* attacker;
+    CCharMgr* defender;
+    float invulnerable;
+    int32_t kind;
+  } rows[] = {
+      {"the leader", &leader, &monster, 0.0f, 1},
+      {"another member", &member, &monster, 0.0f, 3},
+      {"an invulnerable defender keeps the last", &leader, &monster, 10.0f, 5},
+      {"a monster is no playable character", &monster, &member, 0.0f, 0},
+      {"an effect without owner", nullptr, &monster, 0.0f, 0},
+  };
+  for (const auto& r : rows) {
+    Ready(*r.defender, r.defender == &monster ? 4 : 1);
+    r.defender->lastStrikerKind = 5;
+    r.defender->layers[0].mutekiTime = r.invulnerable;
+    Resolve(r.attacker, *r.defender);
+    ScriptValue v{};
+    r.defender->GetInfo(&v, 59);
+    EXPECT_EQ(v.i, r.kind) << r.what;
+    r.defender->layers[0].mutekiTime = 0.0f;
+  }
+}
+
 TEST_F(HitResolveTest, NumbersShrinkWhenAMemberOtherThanTheLeaderTakesPart) {
   const struct {
     const char* what;
@@ -339,6 +372,20 @@ TEST_F(HitDamageTest, ABareHitIsFiveAndTheLevelFactorScalesIt) {
   EXPECT_NEAR(Damage(s), 5.0f * 1.158f, 0.005f);
   s.levelFactor = LevelFactor(-10, true);
   EXPECT_NEAR(Damage(s), 5.0f * 0.874f, 0.005f);
+}
+
+// The attack value never drops below 0: a negative power (from a script or
+// a hit definition) makes the bare hit, never a number that is not one.
+TEST_F(HitDamageTest, ANegativePowerMakesTheBareHit) {
+  for (const float power : {-0.5f, -10.0f, -1.0e6f}) {
+    object.hitInfo.valueA = power;
+    EXPECT_FLOAT_EQ(Damage(State(nullptr, monster)), 5.0f) << power;
+    Ready(monster, 4);
+    EXPECT_EQ(Resolve(&leader, monster), 1) << power;
+    EXPECT_TRUE(std::isfinite(monster.status.hp)) << power;
+    EXPECT_LT(monster.status.hp, 100.0f) << power;
+  }
+  object.hitInfo.valueA = 0.0f;
 }
 
 TEST_F(HitDamageTest, MembersOtherThanTheLeaderDealAndTakeHalf) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,14 +14,17 @@
 #include "actor/move_common.h"
 #include "actor/player.h"
 #include "core/math/math_constants.h"
+#include "core/memory/mem_alloc.h"
 #include "effect/notice_popup.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
 #include "platform/input/input.h"
+#include "platform/crt.h"
 #include "platform/os.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "shell/global.h"
+#include "shell/spawn_object.h"
 #include "tests/actor/contact_bodies.h"
 #include "tests/support/action_char.h"
 #include "tests/support/defined_effects.h"
@@ -220,6 +224,43 @@ TEST_F(ControlTest, AFullDashShinesOnThePulseEvery8And4Ticks) {
     }
   }
   EfxResetAll(&game.efx);
+}
+
+// The upgraded spawner draws from the game's own generator: one seed gives
+// the same pieces on the same ticks whatever the host's generator holds.
+TEST_F(ControlTest, TheSpawnerToolDrawsFromTheGamesGenerator) {
+  CGLOBAL& global = *GetGlobalObject();
+  VFMemory& scratch = global.scratch[kAtodeImmediateSlot];
+  scratch.Init(kAtodeImmediateScratchBytes, nullptr);
+  main.heldItem = 744;
+  main.heldItemFlag = 1;
+  const auto run = [&](unsigned hostSeed) {
+    std::srand(hostSeed);
+    crt::srand(21);
+    std::vector<int32_t> pieces;  // each tick's piece, 0 none
+    for (int32_t t = 0; t < 30; ++t) {
+      game.time.flag_b = 1;
+      game.time.count_b = 32;
+      Tick();
+      int32_t item = 0;
+      for (int32_t i = 0; global.atode_kinds[kAtodeImmediateSlot][i] != 0; ++i) {
+        item = reinterpret_cast<const DropBlock*>(global.atode_values[kAtodeImmediateSlot][i])->itemId;
+        global.atode_kinds[kAtodeImmediateSlot][i] = 0;
+      }
+      scratch.Reset();
+      main.LiveDebrisCount = 0;
+      pieces.push_back(item);
+    }
+    return pieces;
+  };
+  const std::vector<int32_t> first = run(1);
+  EXPECT_LT(std::count(first.begin(), first.end(), 0), 30) << "pieces came";
+  EXPECT_EQ(run(2), first);
+  main.heldItem = -1;
+  main.heldItemFlag = 0;
+  MemFree(scratch.buffer);
+  scratch.lock.Delete();
+  scratch = VFMemory{};
 }
 
 // Swimming with the under-water tool shows its two hint lines, each once

@@ -237,13 +237,17 @@ TEST_F(SkillTest, UsesRaiseTheLevelWithTextsNoticesAndTheSound) {
   EXPECT_EQ(GetBounceTextCount(), 0);
 }
 
-TEST_F(SkillTest, ThePracticeBonusAddsToEveryUseUpToTheLimit) {
-  Slot(0, 0) = {kSkill, 0, 3, 99990};
+// Ability 46 is the low-HP attack bonus: it adds nothing to the uses.
+TEST_F(SkillTest, EveryUseCountsOneUpToTheLimit) {
+  Slot(0, 0) = {kSkill, 0, 3, 99997};
   main.members[0].equipEffects[46] = 4;
   ASSERT_EQ(SkillUse(&a, kSkill, nullptr), 1);
-  EXPECT_EQ(Slot(0, 0).gathered, 99995);
+  EXPECT_EQ(Slot(0, 0).gathered, 99998);
   ASSERT_EQ(SkillUse(&a, kSkill, nullptr), 1);
   EXPECT_EQ(Slot(0, 0).gathered, 99999);
+  ASSERT_EQ(SkillUse(&a, kSkill, nullptr), 1);
+  EXPECT_EQ(Slot(0, 0).gathered, 99999);
+  main.members[0].equipEffects[46] = 0;
 }
 
 TEST_F(SkillTest, AFailedClassStartGivesTheSpBackButKeepsTheUse) {

@@ -87,7 +87,7 @@ TEST_F(ThinkStepTest, SightNoticesOnlyWhereItsRulesAllow) {
     SCOPED_TRACE(r.what);
     CollisionMap map(main.mapRecord);
     if (r.wall) map.Add("@CA_front", Wall(-10.0f, 5.0f, 10.0f, 5.0f));
-    main.mapIndex = r.map;
+    main.mapNumber = r.map;
     game.currentBoss = nullptr;
     auto* m = Watcher();
     if (r.boss) game.currentBoss = m;
@@ -95,8 +95,30 @@ TEST_F(ThinkStepTest, SightNoticesOnlyWhereItsRulesAllow) {
     m->thinkState.updateCounter += static_cast<uint32_t>(r.counterShift);
     m->AIStep(0);
     EXPECT_EQ(m->thinkState.alertState, r.noticed ? kAlertNoticed : kAlertIdle);
-    main.mapIndex = 0;
+    main.mapNumber = 0;
   }
+}
+
+// A new monster takes its position as home and starts with no items
+// dropped; a new plain character has no drops to count.
+TEST_F(ThinkStepTest, ANewMonsterClearsItsCountOfDroppedItems) {
+  auto* m = Watcher(Vec4{3.0f, 4.0f, 0.0f, 1.0f});
+  m->homePoint = Vec4{};
+  m->thinkState.alertState = kAlertNew;
+  m->DroppedItemCount() = 3;
+  m->AIStep(0);
+  EXPECT_EQ(m->DroppedItemCount(), 0);
+  EXPECT_EQ(m->homePoint.x, 3.0f);
+  EXPECT_EQ(m->homePoint.y, 4.0f);
+  EXPECT_NE(m->thinkState.alertState, kAlertNew);
+
+  auto* npc = new CCharMgr();
+  npc->kind = 2;
+  npc->thinkState.alertState = kAlertNew;
+  npc->DroppedItemCount() = 3;
+  npc->AIStep(0);
+  EXPECT_EQ(npc->DroppedItemCount(), 3);
+  EXPECT_EQ(npc->thinkState.alertState, kAlertIdle);
 }
 
 TEST_F(ThinkStepTest, ATargetLostForLongerThanTheLoseTimeSendsTheMonsterBackToWanderNearHome) {

@@ -555,7 +555,8 @@ TEST_F(ArgSpawnTest, ScatteredPropsFillTheCellsThatHitTheGround) {
 
   std::string drawn;
   for (int32_t n = 0; n < part.instanceCount; ++n) drawn += static_cast<char>('0' + part.instances[n].variant);
-  EXPECT_EQ(drawn, "121221100010210001") << "the models rand draws under seed 7: two floats, then the model";
+  EXPECT_EQ(drawn, "010102112202020121")
+      << "the models rand draws under seed 7 after the object's model clocks: two floats, then the model";
 }
 
 // Steps or cells of 0 or below, more cells than a block can hold or more

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file/bad_data.h"
 #include "core/file/file_system.h"
 #include "field/arrangement.h"
 #include "field/event_box.h"
@@ -101,8 +102,8 @@ TEST_F(ArrangementTest, RecordsFillTheMapRecordAndTheScene) {
   EXPECT_EQ(map.mapVectors[4].w, 1.0f);
   EXPECT_EQ(map.referenceB.x, 4.0f);
   EXPECT_EQ(map.referenceA.w, 1.0f);
-  EXPECT_EQ(main.camera.nearPlane, 0.5f);
-  EXPECT_EQ(main.camera.farPlane, 900.0f);
+  EXPECT_EQ(main.camera.current.nearZ, 0.5f);
+  EXPECT_EQ(main.camera.current.farZ, 900.0f);
   EXPECT_EQ(map.shadowStart, 16.0f) << "the shadow record's payload is not used";
   EXPECT_EQ(map.shadowEnd, 200.0f);
   EXPECT_EQ(main.camera.shadowEnd, 200.0f);
@@ -301,7 +302,8 @@ TEST_F(ArrangementTest, AMissingFileReadsNothing) {
 }
 
 // Damaged files: every cut of a full file, and counts and lengths that
-// the bytes cannot hold, end the walk with nothing left behind.
+// the bytes cannot hold, end the walk with nothing left behind; a file that
+// ends inside a record is refused and said once, naming the record.
 TEST_F(ArrangementTest, DamagedFilesEndTheWalkCleanly) {
   ArbMapInfo info;
   ArbPopEntry pop;
@@ -329,10 +331,16 @@ TEST_F(ArrangementTest, DamagedFilesEndTheWalkCleanly) {
       .End();
   for (size_t n = 20; n < full.Size(); ++n) {
     SCOPED_TRACE(n);
-    ASSERT_EQ(Read(full.Cut(n)), 1);
+    Read(full.Cut(n));
     Release();
     game.eventPending = 0;
   }
+  // The map information record (tag 0x4002) cut after its first 4 bytes.
+  ASSERT_EQ(Read(ArbWriter().MapInfo(info).Cut(26), "cut"), 0);
+  char line[256];
+  ASSERT_TRUE(BadDataLine((dir / "map/cut/cut.arb").c_str(), line, sizeof line));
+  EXPECT_TRUE(std::string(line).ends_with("cut.arb: record 0 (tag 0x4002) at byte 20 does not fit the file")) << line;
+  Release();
 
   const std::vector<std::pair<const char*, ArbWriter>> cases = {
       {"node sets beyond the file", ArbWriter().U16(0x4007).U32(0x10000000).Str("n")},
@@ -348,7 +356,7 @@ TEST_F(ArrangementTest, DamagedFilesEndTheWalkCleanly) {
   for (const auto& [what, file] : cases) {
     SCOPED_TRACE(what);
     main.defaultGroundKind = 1;
-    ASSERT_EQ(Read(file), 1);
+    ASSERT_EQ(Read(file), 0);
     EXPECT_EQ(main.defaultGroundKind, 1) << "the walk ended at the damaged record";
     EXPECT_TRUE(QueuedEvents(game).empty());
     Release();

@@ -10,12 +10,15 @@
 #include "actor/char_mgr.h"
 #include "field/camera_system.h"
 #include "graphics/device/graphic_system.h"
+#include "model/model_node.h"
 #include "model/model_release.h"
+#include "shell/frame_step.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
 #include "tests/actor/actor_fixture.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/model_nodes.h"
+#include "tests/support/rail_map.h"
 
 namespace {
 
@@ -64,6 +67,25 @@ TEST_F(CameraUpdateTest, APartnerLeadsTheLookAtHalfWayWhenItCounts) {
     EXPECT_EQ(cam.partner, &partner);
     leader.motion.target = nullptr;
   }
+  // A counted partner's aim node, when it has one, is what the lead leans
+  // toward: half way to the node's world position.
+  {
+    CCharMgr partner;
+    partner.kind = 4;
+    partner.motion.position = Vec4{100.0f, 0.0f, 0.0f, 0.0f};
+    auto aim = std::make_unique<ModelNode>();
+    aim->m_world.SetIdentity();
+    aim->m_world.m[12] = 40.0f;
+    aim->m_world.m[13] = 6.0f;
+    partner.aimNode = aim.get();
+    leader.motion.target = &partner;
+    cam.partnerLead = Vec4{};
+    cam.Calc(0, 1);
+    cam.Calc(0, 0);
+    EXPECT_FLOAT_EQ(cam.partnerLead.x, 20.0f);
+    EXPECT_FLOAT_EQ(cam.partnerLead.y, 3.0f);
+    leader.motion.target = nullptr;
+  }
   // With an empty history the lead decays by 5 % a tick.
   cam.partnerLead = Vec4{1.0f, -2.0f, 0.0f, 0.0f};
   cam.Calc(0, 1);
@@ -109,6 +131,26 @@ TEST_F(CameraUpdateTest, ANodeCameraWithoutItsTargetNodeFallsBackToTheDefaultPla
   EXPECT_EQ(cam.mode, 0);
   ReleaseModel(map, 0);
   MemFree(map);
+}
+
+// A node camera's height comes from the first value of its eye node's
+// fourth key track, 1.0 when that track has no keys; a reset takes it whole.
+TEST_F(CameraUpdateTest, ANodeCamerasHeightComesFromItsFourthKeyTrack) {
+  for (const bool keyed : {true, false}) {
+    RailMap rail(false, true);
+    RailMap::Keys(rail.camera, 0, {{0, {0, -10, 4, 1}}, {20, {0, -10, 4, 1}}});
+    if (keyed) RailMap::Keys(rail.camera, 3, {{0, {2.5f, 0, 0, 0}}, {20, {2.5f, 0, 0, 0}}});
+    RailMap::Keys(rail.cameraPath, 0, {{0, {0, 0, 0, 1}}, {20, {0, 0, 0, 1}}});
+    cam.mode = 2;
+    cam.transitionKind = 0;
+    cam.current.nodeA = rail.camera;
+    cam.current.nodeB = rail.cameraPath;
+    cam.Calc(0, 1);
+    EXPECT_FLOAT_EQ(rail.camera->m_camheight, keyed ? 2.5f : 1.0f) << keyed;
+    EXPECT_FLOAT_EQ(cam.current.nodeHeight, keyed ? 2.5f : 1.0f) << keyed;
+    cam.current.nodeA = cam.current.nodeB = nullptr;
+    cam.mode = 0;
+  }
 }
 
 TEST_F(CameraUpdateTest, TransitionsBlendLinearlyOnACosineOrCutAtHalfTime) {
@@ -233,6 +275,32 @@ TEST_F(CameraUpdateTest, HeightNodesRaiseTheEyeAndShiftNodesTurnIt) {
   cam.Calc(0, 1);
   EXPECT_NEAR(cam.autoYawTarget, -0.075f * 10.0f * 0.0174533f, 1e-6f);
   EXPECT_EQ(cam.autoYaw, cam.autoYawTarget) << "a reset snaps";
+}
+
+// On the scaled map (value 10) the tilt terms are pulled in camera modes 0
+// and 3: the field-of-view add by 0.25 and the height add by 0.75, each
+// eased a fifth of the way per tick.
+TEST_F(CameraUpdateTest, TheScaledMapPullsTheTiltTermsInModesZeroAndThree) {
+  const struct {
+    float scaled;
+    int32_t mode;
+    float fovAdd, heightAdd;
+  } cases[] = {{10.0f, 0, -0.05f, -0.15f}, {10.0f, 3, -0.05f, -0.15f}, {10.0f, 1, 0.0f, 0.0f},
+               {0.0f, 0, 0.0f, 0.0f}};
+  SetMeasuredFrameRate(30.0f);
+  for (const auto& c : cases) {
+    main.scaledMapValue = c.scaled;
+    cam.mode = c.mode;
+    cam.tilt = cam.tiltOffset = cam.tiltFactor = 0.0f;
+    cam.tiltFovAdd = cam.tiltHeightAdd = 0.0f;
+    cam.current.distance = 14.0f;
+    cam.current.fov = 0.69813f;
+    cam.ApplyTilt();
+    EXPECT_NEAR(cam.tiltFovAdd, c.fovAdd, 1e-6f) << c.scaled << " " << c.mode;
+    EXPECT_NEAR(cam.tiltHeightAdd, c.heightAdd, 1e-6f) << c.scaled << " " << c.mode;
+  }
+  main.scaledMapValue = 0.0f;
+  cam.mode = 0;
 }
 
 TEST_F(CameraUpdateTest, TheStickLeadRunsAheadAndDecaysWhenReleased) {

@@ -14,6 +14,7 @@
 #include "effect/efx_library.h"
 #include "field/group_obj.h"
 #include "field/map_services.h"
+#include "platform/crt.h"
 #include "shell/global.h"
 #include "shell/spawn_object.h"
 #include "shell/system_data.h"
@@ -30,7 +31,7 @@ protected:
     ASSERT_TRUE(GroupObjPool.Create(4, "GroupObj", kPoolBack));
     OpenDropQueue();
     kind_->Anim("ANI_HAJIKARE");
-    std::srand(7);
+    crt::srand(7);
   }
   void TearDown() override {
     Drops();

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "field/map_load.h"
 #include "field/map_release.h"
 #include "field/motion_scr.h"
+#include "graphics/texture/mmv3.h"
 #include "model/model_node.h"
 #include "shell/game.h"
 #include "shell/game_main.h"
@@ -66,9 +68,10 @@ protected:
 
   // The map's arrangement (its model record naming no file) and entries.
   void WriteMap(const std::string& name, const std::vector<EntrySpec>& entries,
-                const std::vector<ArbObject>& objects = {}) {
+                const std::vector<ArbObject>& objects = {}, const std::function<void(ArbWriter&)>& more = nullptr) {
     ArbWriter arb;
     arb.Model("map/" + name + "/" + name + ".it3", "-", 0, 0, 0);
+    if (more) more(arb);
     if (!objects.empty()) arb.Objects(objects);
     arb.End();
     for (const char* language : {"en", "ja"}) dir.Write(std::string("lang/") + language + "/map/" + name + "/" + name + ".arb", arb.Bytes());
@@ -325,6 +328,123 @@ TEST_F(MapLoadTest, ALeaderArrivingInsideAnExitTakesItAtOnce) {
     game.controlledChar = nullptr;
     main.entryIndex = -1;
     game.gameState = 0;
+  }
+}
+
+// A new map starts its random monsters with the limits a map gets that
+// gives none (4 alive, 8 deaths, 1800 ticks of cool-down in every phase)
+// and the pop update's count at 60; its own record replaces them. A reload
+// of the same map keeps what it had.
+TEST_F(MapLoadTest, ANewMapTakesTheDefaultPopLimitsUnlessItGivesItsOwn) {
+  struct Case {
+    const char* what;
+    const char* held;
+    bool ownLimits;
+    int32_t alive, deaths, coolDown, tick;
+  };
+  for (const Case c : {Case{"a new map", "", false, 4, 8, 1800, 60},
+                       Case{"a new map with its own", "", true, 2, 3, 90, 60},
+                       Case{"the same map again", "m01", false, 7, 7, 7, 5}}) {
+    const uint32_t own[12] = {2, 3, 90, 2, 3, 90, 2, 3, 90, 2, 3, 90};
+    WriteMap("m01", {}, {}, [&](ArbWriter& arb) {
+      if (c.ownLimits) arb.PopParams(own);
+    });
+    if (c.held[0] != '\0') Hold(c.held);
+    // The map left behind its own limits.
+    const int32_t left[12] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+    main.pops.SetPopPeriods(left);
+    main.pops.tickCounter = 5;
+    Load("m01");
+    for (int32_t phase = 0; phase < 4; ++phase) {
+      EXPECT_EQ(main.pops.aliveLimit[phase], c.alive) << c.what << ", phase " << phase;
+      EXPECT_EQ(main.pops.deathLimit[phase], c.deaths) << c.what << ", phase " << phase;
+      EXPECT_EQ(main.pops.coolDownLength[phase], c.coolDown) << c.what << ", phase " << phase;
+    }
+    EXPECT_EQ(main.pops.tickCounter, c.tick) << c.what;
+    main.mapRecord = MapRecord{};
+  }
+}
+
+// A reload of the same map parks a member who is off the field and makes
+// every object forget the map's objects; a new map deletes them instead.
+TEST_F(MapLoadTest, TheSameMapAgainParksTheMemberOffTheFieldAndForgetsTheMapsObjects) {
+  WriteMap("m01", {});
+  Hold("m01");
+  FakeChar* leader = Member(0, Vec4{0, 0, 0, 1});
+  auto* monster = new FakeChar();
+  monster->kind = 4;
+  leader->motion.target = monster;
+  main.memberStates[0] = kMemberOffField;
+  Load("m01");
+  EXPECT_EQ(main.memberStates[0], kMemberParked);
+  EXPECT_EQ(leader->motion.target, nullptr) << "the monster is put back as placed";
+  delete monster;
+  delete leader;
+  for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
+  game.controlledChar = nullptr;
+  main.memberStates[0] = 0;
+  main.mapRecord = MapRecord{};
+}
+
+// Every load stops the zapping picture noise; a saved state's load also
+// gives the character drawing its white ambient and tint back.
+TEST_F(MapLoadTest, ALoadStopsTheZappingAndASavedStateWhitensTheCharacterDrawing) {
+  for (const int32_t keep : {0, 1}) {
+    WriteMap("m01", {});
+    main.zapping = ZappingRecord{1, 3.0f, 40, 0.5f};
+    main.charAmbient = Vec4{0.2f, 0.3f, 0.4f, 0.5f};
+    main.fieldTint = Vec4{0.6f, 0.7f, 0.8f, 0.9f};
+    Load("m01", keep);
+    EXPECT_EQ(main.zapping.active, 0u) << keep;
+    EXPECT_EQ(main.zapping.frames, 0) << keep;
+    EXPECT_EQ(main.zapping.strength, 0.0f) << keep;
+    EXPECT_EQ(main.charAmbient.x, keep != 0 ? 1.0f : 0.2f) << keep;
+    EXPECT_EQ(main.charAmbient.w, keep != 0 ? 1.0f : 0.5f) << keep;
+    EXPECT_EQ(main.fieldTint.y, keep != 0 ? 1.0f : 0.7f) << keep;
+    EXPECT_EQ(main.fieldTint.w, keep != 0 ? 1.0f : 0.9f) << keep;
+  }
+}
+
+// The far plane an arrangement gives is the one the camera projects with
+// once the map is loaded; a map that gives none has the camera's default.
+TEST_F(MapLoadTest, TheArrangementsFarPlaneReachesTheCamerasProjection) {
+  struct Case {
+    float far;  // 0: no clip record
+    float nearAfter, farAfter;
+  };
+  main.camera.defaultNear = 0.9f;  // as the camera's start sets them
+  main.camera.defaultFar = 600.0f;
+  for (const Case c : {Case{900.0f, 0.5f, 900.0f}, Case{0.0f, 0.9f, 600.0f}}) {
+    WriteMap("m01", {}, {}, [&](ArbWriter& arb) {
+      if (c.far > 0.0f) arb.ClipFar(c.far);
+    });
+    main.camera.current.farZ = 77.0f;
+    Load("m01");
+    EXPECT_EQ(main.camera.current.nearZ, c.nearAfter) << c.far;
+    EXPECT_EQ(main.camera.current.farZ, c.farAfter) << c.far;
+  }
+}
+
+// The movies an event started over the field end with the map: a load
+// and a release close both players and give their blocks and textures back
+// (the fixture checks the arena).
+TEST_F(MapLoadTest, TheEventsMoviesEndWithTheMap) {
+  for (const bool release : {false, true}) {
+    WriteMap("m01", {});
+    for (SceneMoviePlayer& movie : main.moviePlayers) {
+      movie.player = static_cast<Mmv3Player*>(MemAllocBack(sizeof(Mmv3Player), "Mmv3Player"));
+      ASSERT_NE(movie.player, nullptr);
+      movie.player->Init();
+    }
+    if (release) {
+      ReleaseMap(&main);
+    } else {
+      Load("m01");
+    }
+    for (const SceneMoviePlayer& movie : main.moviePlayers) {
+      EXPECT_EQ(movie.player, nullptr) << release;
+      EXPECT_EQ(movie.texture, -1) << release;
+    }
   }
 }
 

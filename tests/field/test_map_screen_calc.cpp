@@ -13,6 +13,7 @@
 #include "tests/support/game_scene_fixture.h"
 #include "tests/support/played_sounds.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_params.h"
 
 namespace {
 
@@ -222,6 +223,7 @@ TEST_F(MapScreenCalcTest, WithNothingExploredTheCursorStaysInItsStartBox) {
 }
 
 TEST_F(MapScreenCalcTest, BackClosesOrReturnsToTheCampItCameFrom) {
+  ScopedPlainMenus menus;  // the camp opens as a plain window
   const struct {
     const char* what;
     int32_t fromCamp;
@@ -242,6 +244,7 @@ TEST_F(MapScreenCalcTest, BackClosesOrReturnsToTheCampItCameFrom) {
     EXPECT_EQ(Tick(s), c.result) << c.what;
     EXPECT_EQ(sounds.Ids(), std::vector<int32_t>{1}) << c.what;
     EXPECT_EQ(main.windowKind, c.kindAfter) << c.what;
+    EXPECT_NE(main.window, nullptr) << c.what;
     EXPECT_EQ(MapOpenedFromCamp, 0) << c.what;
     if (main.windowKind == kWindowKindMapScreen) {
       s->window = nullptr;

@@ -96,8 +96,6 @@ protected:
     DefineMenu("ITEMMENUTOP", &item_screens::ItemMenu);
     DefineMenu("INVLISTBTNMENU", &item_screens::Cells);
     DefineMenu("GROUPINVBTNMENU", &item_screens::Header);
-    ItemMenuLastItem = -1;
-    ItemMenuMagicCursor = 0;
     InventoryLockWord = 0;
     main.itemMenuOrigin = kItemPageUse;
     main.heldItem = -1;

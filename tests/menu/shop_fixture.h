@@ -224,7 +224,11 @@ protected:
     ownRecipes_ = game.mixes.recipes == nullptr;
     if (ownRecipes_) game.mixes.recipes = AllocZeroed<MixRecipe>(kMixRecipeCount, "mixitbl");
     ASSERT_NE(game.mixes.recipes, nullptr);
-    for (int32_t i = 0; i < 6; ++i) main.partyList[i] = i < 3 ? i + 1 : 0;
+    // VARO, BRASK and SIVEL have joined and stand in the party list.
+    for (int32_t i = 0; i < 6; ++i) {
+      main.partyList[i] = i < 3 ? i + 1 : 0;
+      game.flags.words[413 + i] = i < 3 ? 1 : 0;
+    }
     main.money = 0;
     DefineMenu("SHOPTOPMENU", shop_screens::TopMenu(&rows_));
     DefineMenu("SHOPBUYMENU", &shop_screens::BuyScreen);

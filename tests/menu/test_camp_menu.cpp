@@ -189,7 +189,7 @@ TEST_F(CampTest, TheEquipmentScreenOpensOverTheFrameAndBackImageAndReturnsToARef
   EXPECT_EQ(camp->GetFocus(), Part(camp, "EQUIPBTN")) << "it keeps the button it was left from";
 }
 
-TEST_F(CampTest, ItemAndDiaryScreensHideTheCampAndAMissingScreenLeavesNothingCurrent) {
+TEST_F(CampTest, ItemAndDiaryScreensHideTheCampAndAMissingScreenLeavesTheCampAsItWas) {
   struct Case {
     const char* button;
     const char* screen;
@@ -215,8 +215,10 @@ TEST_F(CampTest, ItemAndDiaryScreensHideTheCampAndAMissingScreenLeavesNothingCur
   camp->focus = Part(camp, "SKILLBTN");
   PressAction("Enter");
   Tick();
-  EXPECT_EQ(main.window, nullptr) << "no skill screen: nothing current";
-  EXPECT_EQ(camp->visible, 0) << "and the camp's frame is not shown again";
+  EXPECT_EQ(Current(), camp) << "no skill screen: the camp stays current";
+  EXPECT_EQ(camp->visible, 1);
+  EXPECT_EQ(camp->active, 1);
+  EXPECT_EQ(main.windowStackCount, 0);
 }
 
 TEST_F(CampTest, TheGalleryReplacesTheCampAndKeepsTheDifficulty) {

@@ -2,6 +2,8 @@
 // keys: a weapon decided for the first member, then a skill shortcut.
 #include <vector>
 
+#include "menu/chara_status.h"
+#include "menu/shop_parts.h"
 #include "tests/menu/camp_fixture.h"
 #include "tests/menu/camp_menu_fixture.h"
 
@@ -74,6 +76,21 @@ TEST_F(CampScreensTest, AWeaponAndAShortcutChosenFromTheCamp) {
   // Camp button, slot, cursor, equip, exit; camp button, shortcut, cursor,
   // assign, exit.
   EXPECT_EQ(SoundIds(), (std::vector<int32_t>{0, 0, 2, 13, 1, 0, 0, 2, 13, 1}));
+}
+
+// Two parts act as they are made: the character preview lights the models
+// from above, and the shop's member list brings the party order up to date.
+TEST_F(CampScreensTest, ThePreviewAndTheShopsMemberListActAsTheyAreMade) {
+  main.currentLightDirection = Vec4{0.541674f, -0.454519f, -0.707106f, 0.0f};
+  ASSERT_NE(MakeWindow<CKrQuiCharaPreview>(WindowBlock("CHARAPREVIEW")), nullptr);
+  const Vec4& light = main.currentLightDirection;
+  EXPECT_EQ((std::vector<float>{light.x, light.y, light.z, light.w}), (std::vector<float>{0.0f, 0.5f, 0.0f, 0.0f}));
+
+  SetParty({{0, 100.0f}, {1, 100.0f}});
+  for (int32_t& word : main.partyList) word = 0;  // behind the party
+  ASSERT_NE(MakeWindow<CKrQuiShopCharaList>(WindowBlock("CHARALIST")), nullptr);
+  EXPECT_EQ((std::vector<int32_t>(std::begin(main.partyList), std::end(main.partyList))),
+            (std::vector<int32_t>{1, 2, 0, 0, 0, 0}));
 }
 
 }  // namespace

@@ -534,6 +534,7 @@ TEST_F(DiaryTest, FromTheCampToAQuestAndBack) {
   SetFlag(51, 1);
   CKrQuiWindowBase* camp = OpenCamp();
   ASSERT_NE(camp, nullptr);
+  const uint32_t pooled = WindowPoolCount();
   camp->focus = Part(camp, "DIARYBTN");
   PressAction("Enter");
   Tick(8);
@@ -549,6 +550,7 @@ TEST_F(DiaryTest, FromTheCampToAQuestAndBack) {
   PressAction("Back");
   Tick(10);
   EXPECT_EQ(Current(), camp) << Dump();
+  EXPECT_EQ(TickUntilPoolHolds(pooled), pooled) << "the diary goes with its lists" << Dump();
 }
 
 // ---- the contents panes ----

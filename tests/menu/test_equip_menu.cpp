@@ -306,6 +306,7 @@ TEST_F(EquipMenuTest, UsingAnItemFollowsItsRuleAndTheMembersCharacter) {
 }
 
 TEST_F(EquipMenuTest, BackInItemModeReturnsAndInSlotModeCloses) {
+  const uint32_t pooled = WindowPoolCount();
   CKrQuiEquipMenu* menu = OpenEquip();
   ASSERT_NE(menu, nullptr);
   DecideSlot(menu, 35);
@@ -322,6 +323,7 @@ TEST_F(EquipMenuTest, BackInItemModeReturnsAndInSlotModeCloses) {
   Tick();
   EXPECT_NE(menu->closeRequest, 0);
   EXPECT_EQ(SoundIds(), (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(TickUntilPoolHolds(pooled), pooled) << "the screen goes with its item list" << Dump();
 }
 
 TEST_F(EquipMenuTest, EnterOnTheFocusedSlotOpensItsChoiceAndTheInformationKeyHoldsTheCursor) {

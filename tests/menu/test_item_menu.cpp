@@ -135,7 +135,7 @@ TEST_F(UseItemTest, UsingAnItemMarksTheMembersRunsItsScriptAndConsumesOne) {
   EXPECT_EQ(main.itemCounts[10], 1);
   EXPECT_EQ(page->targetMember, 1);
   EXPECT_EQ(SoundIds(), (std::vector<int32_t>{0}));
-  EXPECT_EQ(ItemMenuLastItem, 10);
+  EXPECT_EQ(main.itemMenuLastItem, 10);
   EXPECT_EQ(page->itemList->GetCursorItem(), 10) << "the cursor stays on the used item";
 
   // The next time the member list opens on the last target.
@@ -144,6 +144,7 @@ TEST_F(UseItemTest, UsingAnItemMarksTheMembersRunsItsScriptAndConsumesOne) {
 }
 
 TEST_F(UseItemTest, BackReturnsToTheListOnTheSameItemAndThenCloses) {
+  const uint32_t pooled = WindowPoolCount();
   CKrQuiItemMenuTop* menu = OpenItems();
   ASSERT_NE(menu, nullptr);
   CKrQuiUseItemMenu* page = menu->usePage;
@@ -163,6 +164,7 @@ TEST_F(UseItemTest, BackReturnsToTheListOnTheSameItemAndThenCloses) {
   Tick(12);
   EXPECT_EQ(Current(), nullptr);
   EXPECT_EQ(SoundIds(), (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(TickUntilPoolHolds(pooled), pooled) << "the menu goes with its item list" << Dump();
 }
 
 TEST_F(UseItemTest, TheLastTonicLeavesTheListAndAFallenUserIsRefused) {
@@ -271,7 +273,7 @@ TEST_F(MagicItemTest, ChoosingTheActiveItemAgainTurnsItOffAndTheCursorIsRemember
   Key(20, 700, 1);
   Key(24, 703, 1);
   Sort();
-  ItemMenuMagicCursor = 9;  // from outside the buttons: the first
+  main.itemMenuMagicCursor = 9;  // from outside the buttons: the first
   CKrQuiMagicItemMenu* page = OpenMagic();
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->cursor, 0);
@@ -281,7 +283,7 @@ TEST_F(MagicItemTest, ChoosingTheActiveItemAgainTurnsItOffAndTheCursorIsRemember
   PressAction("Enter");
   Tick(8);
   EXPECT_EQ(main.heldItem, 703);
-  EXPECT_EQ(ItemMenuMagicCursor, 1);
+  EXPECT_EQ(main.itemMenuMagicCursor, 1);
   MagicItemLook look;
   LookMagicItem(main, 24, &look);
   EXPECT_TRUE(look.marked);

@@ -18,6 +18,7 @@
 #include "menu/diary_tables.h"
 #include "menu/memory_battle.h"
 #include "menu/memory_menu.h"
+#include "render/sprite_math.h"
 #include "platform/achievements/achievements.h"
 #include "shell/display.h"
 #include "shell/engine_message.h"
@@ -802,14 +803,31 @@ TEST_F(MemoryTest, TheSelectedThumbnailGlowsWithAPeriodOf40Ticks) {
   }
 }
 
-TEST(MemoryBackdropTest, TheViewAlongTheUpVectorStaysFinite) {
+// Points of the backdrop model through the gallery's camera and lens: the
+// target at the screen's centre, a step along X across it and a step along Z
+// up it, each as far on the screen as the lens's aspect makes it.
+TEST(MemoryBackdropTest, ModelPointsSpreadOverTheScreen) {
   Mat44 view;
+  Mat44 projection;
   MemoryBackdropView(&view);
-  for (const float v : view.m) EXPECT_TRUE(std::isfinite(v));
-  // The eye stands 2077.92 below the target: the target lies that far along
-  // the view direction.
-  const float depth = 0.0f * view.m[2] + 4.0f * view.m[6] + 0.0f * view.m[10] + view.m[14];
-  EXPECT_NEAR(depth, 2077.92f, 0.01f);
+  MakePerspective(&projection, 0.001745f, 1.7647099f, 10.0f, 5000.0f);
+  const auto screen = [&](float x, float y, float z) {
+    Vec4 seen;
+    Vec4 out;
+    Vec3Transform(seen, Vec4{x, y, z, 1.0f}, view);
+    EXPECT_NEAR(seen.z, 2077.92f + y - 4.0f, 0.01f) << "depth along the view";
+    return Vec3TransformCoord(out, seen, projection);
+  };
+  const Vec4 centre = screen(0.0f, 4.0f, 0.0f);
+  EXPECT_NEAR(centre.x, 0.0f, 1e-5f);
+  EXPECT_NEAR(centre.y, 0.0f, 1e-5f);
+  const Vec4 across = screen(1.0f, 4.0f, 0.0f);
+  const Vec4 up = screen(0.0f, 4.0f, 1.0f);
+  EXPECT_GT(std::fabs(across.x), 0.1f);
+  EXPECT_NEAR(across.y, 0.0f, 1e-5f);
+  EXPECT_GT(up.y, 0.1f) << "+Z is up on the screen";
+  EXPECT_NEAR(up.x, 0.0f, 1e-5f);
+  EXPECT_NEAR(std::fabs(across.x) * 1.7647099f, up.y, 1e-3f);
 }
 
 TEST_F(MemoryTest, TheBackdropGoesToTheDeferredReleaseWithTheWindow) {
@@ -832,6 +850,7 @@ TEST_F(MemoryTest, TheBackdropGoesToTheDeferredReleaseWithTheWindow) {
 }
 
 TEST_F(MemoryTest, TheExitButtonTakesATapAndBackToTheCamp) {
+  const uint32_t pooled = WindowPoolCount();
   CKrQuiMemoryMenu* g = OpenGallery();
   ASSERT_NE(g, nullptr);
   CKrQuiWindowBase* exit = g->FindByName("EXITBTN", 0);
@@ -847,4 +866,7 @@ TEST_F(MemoryTest, TheExitButtonTakesATapAndBackToTheCamp) {
   EXPECT_EQ(SoundIds(), (std::vector<int32_t>{1}));
   EXPECT_EQ(CampFocusMemoryRequest, 0) << "the camp opened and took its focus request";
   EXPECT_NE(dynamic_cast<CKrQuiCampMenu*>(Current()), nullptr);
+  // The gallery is gone with its lists, and the camp too once closed.
+  main.CloseMenuWindow();
+  EXPECT_EQ(TickUntilPoolHolds(pooled), pooled) << Dump();
 }

@@ -89,9 +89,8 @@ TEST_F(ShopBuyTest, RefusalsPlaySixShowTheirNoticeAndKeepBrowsing) {
       ClearExtraItemRecord(&game.items.records[id]);
       if (c.extraFull) game.items.records[id].id = 10;
     }
-    // A prepared item whose base lies past the table has room for one.
+    // A prepared copy of item 10, which is not held.
     game.items.records[1000] = game.items.records[10];
-    game.items.records[1000].id = 3000;
     Sort();
     Shops({{5, kShopBuy, {{static_cast<uint32_t>(c.item)}}}}, 5);
     main.money = c.money;
@@ -140,25 +139,35 @@ TEST_F(ShopBuyTest, BuyingThreeAsksWithTheTotalPaysItAndGivesThree) {
   EXPECT_EQ(screen->money->money, 290);
 }
 
-TEST_F(ShopBuyTest, APreparedItemBecomesANewCopyWhenBought) {
-  Item(10, 1, 30);
-  // Its base lies past the table: nothing counts against its room.
+TEST_F(ShopBuyTest, APreparedCopyCanBeBoughtOnceAndBecomesANewCopy) {
+  Item(10, 7, 30);  // a weapon nobody in the party wields: no equip step
+  // A tempered copy of catalogue item 10, which nobody holds: the offered
+  // record itself is no copy of the party's.
   game.items.records[1000] = game.items.records[10];
-  game.items.records[1000].id = 3000;
   game.items.records[1000].levels[0] = 4;
+  Sort();
   Shops({{5, kShopBuy, {{1000}}}}, 5);
   main.money = 100;
   CKrQuiShopBuyMenu* screen = OpenBuy();
   ASSERT_NE(screen, nullptr);
   ASSERT_EQ(Listed(screen->itemList), std::vector<int32_t>{1000});
   Pick(screen, 0);
-  ASSERT_EQ(screen->step, kShopQuantity);
+  ASSERT_EQ(screen->step, kShopQuantity) << "refused with nothing held";
   EXPECT_EQ(screen->drum->maximum, 1);
   Confirm();
+  EXPECT_EQ(screen->step, kShopBrowsing);
   EXPECT_EQ(main.money, 70u);
-  EXPECT_EQ(game.items.records[1001].id, 3000);
+  EXPECT_EQ(game.items.records[1001].id, 10);
   EXPECT_EQ(game.items.records[1001].levels[0], 4);
   EXPECT_EQ(main.itemCounts[1001], 1);
+
+  // Held now, it has no more room.
+  ClearLogs();
+  Pick(screen, 0);
+  EXPECT_EQ(screen->step, kShopBrowsing);
+  EXPECT_EQ(SoundIds(), std::vector<int32_t>{6});
+  ASSERT_EQ(Dialogs().size(), 1u);
+  EXPECT_EQ(Dialogs()[0].message, "No room");
 }
 
 TEST_F(ShopBuyTest, WhoCanWearTheBuyDecidesTheEquipStep) {

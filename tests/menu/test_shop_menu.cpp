@@ -91,6 +91,7 @@ TEST_F(ShopMenuTest, DecidingAServiceOpensItsScreenAndClosingItRefreshesTheTopMe
   Shops({{5, kShopBuy | kShopSell, {{10}}}}, 5);
   CKrQuiShopTopMenu* menu = OpenTop();
   ASSERT_NE(menu, nullptr);
+  const uint32_t pooled = WindowPoolCount();
   ClearLogs();
   Tap(Button(menu, 0)->TouchRegionId());
   Tick(8);
@@ -102,6 +103,7 @@ TEST_F(ShopMenuTest, DecidingAServiceOpensItsScreenAndClosingItRefreshesTheTopMe
   Tick(8);
   EXPECT_EQ(Current(), menu);
   EXPECT_NE(menu->visible, 0);
+  EXPECT_EQ(TickUntilPoolHolds(pooled), pooled) << "the screen goes with its item list" << Dump();
   Tap(Button(menu, 7)->TouchRegionId());
   Tick();
   EXPECT_EQ(menu->currentService, Button(menu, 7)) << "the touched service's preview";
@@ -292,25 +294,31 @@ TEST_F(ShopTest, ADrumOfNoHeightIgnoresDrags) {
 
 // ---- the character list ----
 
+// The list is made with the party order brought up to date: BRASK, who left
+// the party, leaves no gap, and LUDMERRA, who joined, follows SIVEL.
 TEST_F(ShopTest, EmptyPartySlotsStayHiddenAndAWornAccessorysIconDarkensTheMember) {
-  main.partyList[1] = 0;  // BRASK's slot is empty
-  main.partyList[3] = 5;  // LUDMERRA
+  main.partyList[1] = 0;  // BRASK has left
+  game.flags.words[414] = 0;
+  main.partyList[3] = 5;  // LUDMERRA has joined
+  game.flags.words[417] = 1;
   Item(60, 56, 10, 1, 7);  // any member's accessory, icon 7
   Item(61, 56, 10, 0, 7);
   main.members[2].equipIds[kEquipSlotAccessory2] = 61;
   CKrQuiShopCharaList* list = shop_screens::CharaList();
+  EXPECT_EQ((std::vector<int32_t>(std::begin(main.partyList), std::end(main.partyList))),
+            (std::vector<int32_t>{1, 3, 5, 0, 0, 0}));
   list->Show(1, 1, 1);
-  for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(list->parts[i]->visible != 0, i == 0 || i == 2 || i == 3) << i;
+  for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(list->parts[i]->visible != 0, i < 3) << i;
   list->Show(0, 1, 1);
   list->Show(1, 0, 1);
-  EXPECT_EQ(list->parts[1]->visible, 0) << "hidden whenever the list shows";
+  EXPECT_EQ(list->parts[3]->visible, 0) << "hidden whenever the list shows";
   list->SetItem(60, 4, 0);
   list->SetEnabled(1, 1, 1);
   struct Expect {
     int32_t slot;
     bool enabled;
   };
-  for (const Expect& e : {Expect{0, true}, Expect{1, false}, Expect{2, false}, Expect{3, true}}) {
+  for (const Expect& e : {Expect{0, true}, Expect{1, false}, Expect{2, true}, Expect{3, false}}) {
     EXPECT_EQ(list->parts[e.slot]->enabled != 0, e.enabled) << e.slot;
     EXPECT_EQ(list->parts[e.slot]->params.readyEffects, 1u) << "darkened while it cannot be chosen";
   }

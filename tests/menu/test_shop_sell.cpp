@@ -64,8 +64,9 @@ TEST_F(ShopSellTest, OnlyOwnedItemsWithACostAndNotMagicItemsAreListedAtAQuarterO
 
 TEST_F(ShopSellTest, TheOwnedCountAndTheDrumLeaveExtraCopiesOut) {
   Item(10, 2, 100, 2);  // BRASK's weapon kind
-  // An extra copy counts in the total with copies, not here.
+  // An extra copy that BRASK wears counts in the total with copies, not here.
   game.items.records[1000] = game.items.records[10];
+  main.members[1].equipIds[kEquipSlotWeapon] = 1000;
   Sort();
   ASSERT_EQ(main.GetItemTotal(10, 1), 3);
   CKrQuiShopSellMenu* screen = OpenSell();

@@ -96,6 +96,7 @@ TEST_F(SkillMenuTest, AMemberWithoutLearnedSkillsGetsTheRemoveEntryOnly) {
 
 TEST_F(SkillMenuTest, BackInTheSkillListChangesNothingAndBackAtTheShortcutsCloses) {
   main.members[0].shortcuts[2] = 0;
+  const uint32_t pooled = WindowPoolCount();
   CKrQuiSkillMenu* menu = OpenSkills();
   ASSERT_NE(menu, nullptr);
   DecideShortcut(menu, 2);
@@ -112,6 +113,7 @@ TEST_F(SkillMenuTest, BackInTheSkillListChangesNothingAndBackAtTheShortcutsClose
   Tick();
   EXPECT_NE(menu->closeRequest, 0);
   EXPECT_EQ(SoundIds(), (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(TickUntilPoolHolds(pooled), pooled) << "the screen goes with its item list" << Dump();
 }
 
 TEST_F(SkillMenuTest, APageKeyHeldOnEntrySwitchesNobodyUntilReleased) {

@@ -199,6 +199,8 @@ TEST_F(PlatformInput, BadLinesNameTheFileAndLine) {
       {"0 joystick w 5", "s.txt:1: 'w' is no joystick axis, button, hat, attach or detach"},
       {"0 focus maybe", "s.txt:1: 'maybe' is not on or off"},
       {"0 focus on off", "s.txt:1: 'off' is one word too many for <poll> focus on|off"},
+      {std::string("0 UP down\n10 UP\0XYZ down\n", 25), "s.txt:2: a NUL byte in the line"},
+      {std::string("0 RETURN down \0", 15), "s.txt:1: a NUL byte in the line"},
   };
   for (const auto& c : cases) {
     pin::ResetHeadless();

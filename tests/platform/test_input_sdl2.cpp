@@ -98,6 +98,30 @@ TEST_F(InputSdl2, ScanCodesBecomeKeyCodes) {
   EXPECT_TRUE(seen_.empty()) << "keys are no window events";
 }
 
+// A key or button pressed and released between two reads reads down once,
+// then up: a tap within one frame is not lost.
+TEST_F(InputSdl2, TapsBetweenReadsCountOnce) {
+  Key(SDL_SCANCODE_RETURN, true);
+  Key(SDL_SCANCODE_RETURN, false);
+  Button(SDL_BUTTON_LEFT, true);
+  Button(SDL_BUTTON_LEFT, false);
+  Pump();
+  EXPECT_EQ(Keys()[28], 0x80);
+  EXPECT_EQ(Mouse().buttons[0], 0x80);
+  EXPECT_EQ(Keys()[28], 0);
+  EXPECT_EQ(Mouse().buttons[0], 0);
+  // Held across reads it stays down; losing the focus forgets a tap.
+  Key(SDL_SCANCODE_X, true);
+  Pump();
+  EXPECT_EQ(Keys()[45], 0x80);
+  EXPECT_EQ(Keys()[45], 0x80);
+  Key(SDL_SCANCODE_C, true);
+  Key(SDL_SCANCODE_C, false);
+  WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  Pump();
+  EXPECT_EQ(Keys(), std::vector<uint8_t>(pin::kKeyCount, 0));
+}
+
 TEST_F(InputSdl2, KeysWithoutACounterpartAreNeverDown) {
   for (SDL_Scancode scancode : {SDL_SCANCODE_AUDIONEXT, SDL_SCANCODE_LANG1, SDL_SCANCODE_F24,
                                 static_cast<SDL_Scancode>(SDL_NUM_SCANCODES + 40)}) {

@@ -102,10 +102,12 @@ TEST(PlatformMovie, OnlyRawMoviesOpen) {
   other[0] = 'R';
   std::vector<uint8_t> bits8 = WriteRawMovie(1, 1, 8, {{0}});
   std::vector<uint8_t> wide = WriteRawMovie(8193, 1, 16, {});
+  std::vector<uint8_t> no_frame = WriteRawMovie(8192, 8192, 32, {});
   const MountedMovie files[] = {{"/m/other.wmv", other},
                                 {"/m/short.wmv", std::vector<uint8_t>(raw.begin(), raw.begin() + 23)},
                                 {"/m/bits8.wmv", bits8},
-                                {"/m/wide.wmv", wide}};
+                                {"/m/wide.wmv", wide},
+                                {"/m/no_frame.wmv", no_frame}};
   for (const MountedMovie& file : files) EXPECT_EQ(file.Open(), nullptr);
   EXPECT_EQ(movie::Open("/m/missing.wmv", true), nullptr);
 

@@ -141,7 +141,9 @@ TEST(ShaderAsmTest, TheSampleProgramsAreSoundForTheirStages) {
   gpu::Device* device = nullptr;
   ASSERT_EQ(gpu::CreateDevice(&level, 1, &device, nullptr, nullptr), gpu::kOk);
   for (const char* file : {"ntex2dv.shd", "ntex2dp.shd", "basic_v.shd", "basic_p.shd", "basic3v.shd", "basic3p.shd",
-                           "meshbv.shd", "meshv.shd", "gamemeshbv.shd", "gamemeshv.shd", "meshp.shd"}) {
+                           "meshbv.shd", "meshv.shd", "gamemeshbv.shd", "gamemeshv.shd", "meshp.shd",
+                           "gamemeshp.shd", "downs_p.shd", "tone_vv.shd", "tone_p.shd", "lumi1_vv.shd", "lumi1_p.shd",
+                           "lumi2_vv.shd", "lumi2_p.shd"}) {
     const std::vector<uint8_t> code = SampleShader(file);
     ASSERT_FALSE(code.empty()) << file;
     gpu::ProgramInfo program;

@@ -199,10 +199,14 @@ TEST_F(HudDrawTest, ZoomSliderFadesAfterTheLastZoomAndPlacesItsKnob) {
     ASSERT_NE(body, nullptr) << r.ago;
     EXPECT_NEAR(body->vertices[0].a, r.alpha, 1) << r.ago;
   }
-  // The knob's white line as drawn: on the centre tick at zoom 0, at the
-  // red part's end at 0.3.
-  for (const auto& [zoom, x] : {std::pair{0.0f, 480.0f}, std::pair{0.3f, 672.0f}}) {
-    scene->camera.zoom = zoom;
+  // The knob's white line as drawn follows the zoom input, which moves the
+  // camera's tilt: on the centre tick at 0, at the red part's end at its
+  // top of 0.3 and at the track's start at its bottom of -0.2, whatever the
+  // leader's framing zoom.
+  scene->camera.zoom = 0.9f;
+  for (const auto& [zoom, x] : {std::pair{0.0f, 480.0f}, std::pair{1000.0f, 672.0f}, std::pair{-1000.0f, 368.0f}}) {
+    scene->camera.ResetTilt();
+    scene->camera.AdjustTilt(zoom, 0);
     gesture.lastZoomTime = platform::TickMs();
     Mark();
     DrawHud(game, 0, scene.get());
@@ -213,6 +217,7 @@ TEST_F(HudDrawTest, ZoomSliderFadesAfterTheLastZoomAndPlacesItsKnob) {
     EXPECT_EQ(knob, (std::vector<float>{x, x})) << zoom;
   }
   scene->camera.zoom = 0.0f;
+  scene->camera.ResetTilt();
 }
 
 TEST_F(HudDrawTest, CommandNoticeSlidesAndSitsAboveThePartyRows) {

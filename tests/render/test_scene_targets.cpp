@@ -65,17 +65,22 @@ private:
 };
 
 // Sizes are pixels whatever the coordinate mode, which is clear afterwards.
+// A device that gives one sample draws the scene single-sampled, with
+// nothing to resolve.
 TEST_F(SceneTargetsTest, TargetsPerAntiAliasingSetting) {
   struct Case {
     int8_t setting;
+    uint32_t samples;  // what the device gives
     bool msaa;
     int32_t factor;
   };
-  const Case cases[] = {{0, false, 1}, {-1, false, 1}, {1, true, 1}, {2, true, 1}, {3, true, 1},
-                        {4, false, 2}, {5, false, 1},  {7, false, 1}};
+  const Case cases[] = {{0, 4, false, 1}, {-1, 4, false, 1}, {1, 2, true, 1},  {2, 4, true, 1},
+                        {3, 8, true, 1},  {4, 4, false, 2},  {5, 4, false, 1}, {7, 4, false, 1},
+                        {1, 1, false, 1}, {3, 1, false, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "setting " << int(c.setting));
+    SCOPED_TRACE(::testing::Message() << "setting " << int(c.setting) << ", " << c.samples << " samples");
     GetSystemData().SetByte(kSysAntiAlias, static_cast<uint8_t>(c.setting));
+    gs->msaa_count = c.samples;
     targets_.lumiIndex = 2;
     SuperSampleFactor = 7;
     host.pixel_coord = false;

@@ -252,6 +252,34 @@ TEST_F(ScriptThreadTest, AJumpOutOfTheBodyEndsTheFunction) {
   }
 }
 
+// A loop that never waits runs its budget of statements in a frame and goes
+// on in the next: the step returns, the threads after it run in the same
+// frame, and so does the main event's step.
+TEST_F(ScriptThreadTest, ALoopThatNeverWaitsGoesOnInTheNextFrame) {
+  ASSERT_GE(Load("spin", {{"empty", "while (1) { }"},
+                          {"count", "while (1) { SetFlag(10, FLAG[10]+1) }"},
+                          {"after", "PlayBGM(5)"}}),
+            0);
+  CGame& game = *world.game;
+  for (const char* name : {"spin:empty", "spin:count", "spin:after"})
+    ASSERT_EQ(threads.Start(name, -1, kThreadFunction, nullptr, 0, nullptr), 1) << name;
+  Frames(1);
+  const uint32_t first = game.flags.words[10];
+  EXPECT_GT(first, 0u);
+  EXPECT_LT(first, static_cast<uint32_t>(kStatementsPerFrame));
+  EXPECT_NE(std::find(Log().begin(), Log().end(), 5), Log().end()) << "the thread after the loops ran";
+  EXPECT_TRUE(threads.IsRunningByName("spin:empty"));
+  EXPECT_TRUE(threads.IsRunningByName("spin:count"));
+  Frames(1);
+  EXPECT_GT(game.flags.words[10], first) << "the loop went on where it stopped";
+  threads.StopAll();
+
+  ASSERT_EQ(game.RequestEvent("spin:empty", nullptr), 1);
+  EXPECT_EQ(game.RunEventQueue(0, 0), 1);
+  EXPECT_GE(game.scriptId, 0) << "the event still runs";
+  game.ReleaseScriptFunc();
+}
+
 // ---- waits and thread commands -----------------------------------------------------
 
 TEST_F(ScriptThreadTest, WaitCountsFrameSteps) {

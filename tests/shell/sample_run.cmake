@@ -22,7 +22,8 @@ endmacro()
 # Writes the sample data into WORK/data afresh and runs the program headless
 # on the sample's input for at most the frames given, with XDG_DATA_HOME in
 # WORK and any further environment words; the run must end with 0 having
-# reached the game scene. Its error output goes to the variable named.
+# reached the game scene. Its error output goes to the variable named, its
+# standard output to that name with "_output" added.
 function(run_sample_input generator program work input frames out_errors)
   file(REMOVE_RECURSE "${work}")
   file(MAKE_DIRECTORY "${work}")
@@ -31,7 +32,9 @@ function(run_sample_input generator program work input frames out_errors)
     COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${work}" ${ARGN}
             "${program}" --headless --data "${work}/data" --input "${work}/data/${input}" --frames ${frames} nlc
     RESULT_VARIABLE result
+    OUTPUT_VARIABLE output
     ERROR_VARIABLE errors)
+  set(${out_errors}_output "${output}" PARENT_SCOPE)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "quilmarion ended with ${result}: ${errors}")
   endif()

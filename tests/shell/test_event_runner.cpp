@@ -256,10 +256,19 @@ TEST_F(EventRunnerTest, AReplacedWindowIsMarkedAndAKeptOneStaysShown) {
   EXPECT_EQ(scene.windowStackCount, 1) << "a replaced window is not stacked";
   EXPECT_STREQ(third->params.name, "C");
 
-  // No window: the current one is closed.
-  EXPECT_EQ(scene.OpenMenuWindow(nullptr, 0, 0, 0, nullptr, 0), nullptr);
-  EXPECT_EQ(scene.window, nullptr);
-  EXPECT_EQ(third->deleteMark, 1);
+  // No window, by no name or a block the (empty) layout table lacks:
+  // nothing changes.
+  SetMenuBlockMaker(nullptr, nullptr);
+  for (const char* name : {static_cast<const char*>(nullptr), "NOSUCHMENU"}) {
+    EXPECT_EQ(scene.OpenMenuWindow(name, 0, 0, 1, nullptr, 0), nullptr);
+    EXPECT_EQ(scene.window, third);
+    EXPECT_EQ(scene.windowKind, kWindowKindMenu);
+    EXPECT_EQ(third->deleteMark, 0);
+    EXPECT_EQ(third->active, 1);
+    EXPECT_EQ(scene.windowStackCount, 1);
+    EXPECT_EQ(scene.windowStack[0], first);
+  }
+  scene.CloseMenuWindow();
   scene.windowStackCount = 0;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/crt.h"
 #include "shell/preview_items.h"
 #include "tests/shell/work_area_fixture.h"
+#include "tests/support/script_fake.h"
 
 namespace {
 
@@ -94,6 +95,27 @@ TEST_F(ItemWorkTest, GainingRaisesTheCountUpToTheLimitAndMarksTheItem) {
   EXPECT_EQ(main.obtained.bytes[10], 0x01) << "item 40 is the first pair of byte 10";
 }
 
+// An item of kind 133 is not kept: gaining one uses it at once, queueing
+// its script for the leader whether the party holds it or not.
+TEST_F(ItemWorkTest, GainingAKind133ItemQueuesItsScript) {
+  ScriptFiles scripts;
+  ASSERT_GE(scripts.Add("item", {{"item_031", StatementBytes().End()}, {"map", StatementBytes().End()}}), 0);
+  main.scriptRequests.ClearEventQueue();
+  static const char kMap[] = "map";
+  SetItem(31, 133);
+  SetItem(32, 133).script = kMap;
+  SetItem(33, 133);  // no script of its own
+  EXPECT_EQ(main.GainItem(31), 0);
+  EXPECT_EQ(main.GainItem(32), 0);
+  EXPECT_EQ(main.GainItem(33), 0);
+  for (const int32_t id : {31, 32, 33}) EXPECT_EQ(main.GetItemCount(id), 0) << id;
+  const ScriptRequestQueue& q = main.scriptRequests;
+  ASSERT_EQ(q.writeIndex - q.readIndex, 2);
+  EXPECT_STREQ(q.texts[q.readIndex], "item:item_031");
+  EXPECT_STREQ(q.texts[q.readIndex + 1], "item:map");
+  main.scriptRequests.ClearEventQueue();
+}
+
 TEST_F(ItemWorkTest, IdsOutsideTheTableChangeNothing) {
   const GameMain before = main;
   for (int32_t id : {-1, -1000, 2016, 0x7FFFFFFF}) {
@@ -171,13 +193,17 @@ TEST_F(ItemWorkTest, TotalsCountCopiesAndWhatPartyMembersWear) {
   SetItem(8, 1);
   main.itemCounts[8] = 2;
   SetCopy(1000, 8);
-  SetCopy(1999, 8);
-  SetCopy(2000, 8);  // records from 2000 on are not copies in the inventory
   main.itemCounts[1000] = 1;
+  SetCopy(1600, 8);  // worn by a member of the party: out of stock, still held
+  SetCopy(1601, 8);  // worn by one outside the party
+  SetCopy(1999, 8);  // a record nobody holds, as a shop offers it
+  SetCopy(2000, 8);  // records from 2000 on are not copies in the inventory
   main.members[0].equipIds[0] = 8;
+  main.members[0].equipIds[1] = 1600;
   main.members[3].equipIds[2] = 8;
   main.members[3].equipIds[3] = 8;
   main.members[5].equipIds[0] = 8;  // not in the party
+  main.members[5].equipIds[1] = 1601;
   SetFlag(413, 1);
   SetFlag(416, 1);
 
@@ -185,8 +211,15 @@ TEST_F(ItemWorkTest, TotalsCountCopiesAndWhatPartyMembersWear) {
   EXPECT_EQ(main.GetItemTotal(8, 1), 2 + 2 + 3);
   EXPECT_EQ(main.GetItemTotal(1000, 1), 2 + 2 + 3) << "a copy counts as its base item";
   EXPECT_EQ(main.GetItemTotal(1000, 0), 1);
+  EXPECT_EQ(main.GetItemTotal(1999, 1), 2 + 2 + 3);
   EXPECT_EQ(main.GetItemRoom(8), 9 - 7);
   EXPECT_EQ(main.GetItemRoom(1000), 1 - 7);
+
+  // A record offered of an item nobody holds leaves room for it.
+  SetItem(9, 1);
+  SetCopy(1998, 9);
+  EXPECT_EQ(main.GetItemTotal(1998, 1), 0);
+  EXPECT_EQ(main.GetItemRoom(1998), 1);
 
   // A free record counts nothing, though free records and empty slots hold -1.
   main.itemCounts[1500] = 1;

@@ -119,7 +119,15 @@ TEST(MovieName, FolderAndExtensionGoLettersBecomeSmall) {
   }
   char small[4];
   NormaliseMovieName(small, sizeof(small), "Movie\\LOGO.WMV");
-  EXPECT_STREQ(small, "mov") << "cut to the output first";
+  EXPECT_STREQ(small, "log") << "the base, cut to the output";
+  // A name longer than a path still gives its base, so that the logo's own
+  // skip keys apply to it.
+  const std::string folder(300, 'f');
+  char base[260];
+  NormaliseMovieName(base, sizeof(base), (folder + "/LOGO.wmv").c_str());
+  EXPECT_STREQ(base, "logo");
+  NormaliseMovieName(base, sizeof(base), (folder + "\\" + std::string(400, 'B') + ".wmv").c_str());
+  EXPECT_EQ(std::string(base), std::string(259, 'b'));
 }
 
 // Byte 31 keeps the logo movie back, 32 names with "op", 33 every other one;
@@ -222,6 +230,16 @@ TEST_F(MovieTest, ASecondMovieIsRefusedWhileOnePlays) {
   EXPECT_EQ(std::string(first->player.file_name), movies_ / "movie/ev01.wmv");
   EXPECT_EQ(first->player.playing, 1);
   EXPECT_EQ(GetMemHeap().FreeBytes(), free_before);
+  Drop();
+}
+
+// A name longer than a path is played by its base: here the logo, which
+// keeps the logo's skip keys.
+TEST_F(MovieTest, ALongNameIsPlayedByItsBase) {
+  SAviMgr* movie = Play((std::string(300, 'f') + "/Logo.wmv").c_str(), 1000);
+  ASSERT_NE(movie, nullptr);
+  EXPECT_EQ(std::string(movie->player.file_name), movies_ / "movie/logo.wmv");
+  EXPECT_EQ(movie->logo, 1);
   Drop();
 }
 

@@ -14,6 +14,7 @@
 #include "shell/play_services.h"
 #include "shell/system_data.h"
 #include "tests/support/game_scene_fixture.h"
+#include "tests/support/played_sounds.h"
 #include "tests/support/window_params.h"
 #include "ui/menu_window.h"
 
@@ -91,6 +92,32 @@ TEST_F(PlayServicesTest, TheAreaItemQueuesCommand41OnEnteringAndOnLeaving) {
     EXPECT_EQ(main.areaItemMark, 0);
     EXPECT_EQ(Queued(), toggled);
   }
+}
+
+// Every tick: set while flag 546 is with tool 735 and either the state bit
+// 0x100 is clear or flag 563 is set.
+TEST_F(PlayServicesTest, RestrictedModeFollowsFlag546AndTool735EveryTick) {
+  AddLeader();
+  const struct {
+    uint32_t flag546;
+    int16_t tool;
+    uint32_t stateBits, flag563;
+    int32_t mode;
+  } rows[] = {
+      {1, 735, 0, 0, 1},     {0, 735, 0, 0, 0},     {2, 735, 0, 0, 1}, {1, 736, 0, 0, 0},
+      {1, -1, 0, 0, 0},      {1, 735, 0x100, 0, 0}, {1, 735, 0x100, 1, 1},
+  };
+  for (const auto& r : rows) {
+    game.flags.words[546] = r.flag546;
+    game.flags.words[563] = r.flag563;
+    game.stateBits = r.stateBits;
+    main.heldItem = r.tool;
+    Frame();
+    EXPECT_EQ(main.restrictedMode, r.mode) << r.flag546 << " " << r.tool << " " << r.stateBits << " " << r.flag563;
+  }
+  game.flags.words[546] = game.flags.words[563] = 0;
+  game.stateBits = 0;
+  main.heldItem = -1;
 }
 
 TEST_F(PlayServicesTest, TheCheckpointIsTakenOnlyInQuietPlay) {
@@ -225,6 +252,41 @@ TEST_F(PlayServicesTest, GuardHeldBlocksMenuPressesButNotTouchRequests) {
     }
   }
   Hold(DIK_F, false);
+}
+
+// The item screen's block is missing from the layout table: its key and
+// touch requests open nothing and leave play as it was, so the camp still
+// opens after them.
+TEST_F(PlayServicesTest, AMenuWhoseBlockIsMissingLeavesPlayGoingOn) {
+  AddLeader();
+  PlayedSounds sounds(game.soundTable);
+  SetMenuBlockMaker(
+      [](const char* name, float x, float y, void*) -> CKrQuiWindowBase* {
+        return std::strcmp(name, "ITEMMENUTOP") == 0 ? nullptr : MakeWindow(WindowBlock(name).At(x, y));
+      },
+      nullptr);
+  for (const int32_t request : {-1, 2, 3}) {
+    if (request < 0) Hold(DIK_I, true);
+    if (request >= 0) main.menuRequests[request] = 1;
+    Frame();
+    EXPECT_EQ(main.window, nullptr) << request;
+    EXPECT_EQ(main.windowKind, 0) << request;
+    EXPECT_EQ(main.menuOpen, 0) << request;
+    EXPECT_EQ(main.itemMenuOrigin, 0) << request;
+    EXPECT_EQ(main.menuRequests[request < 0 ? 2 : request], 0) << "used up " << request;
+    EXPECT_TRUE(sounds.Ids().empty()) << request;
+    Hold(DIK_I, false);
+    Frame();
+    sounds.Tick();
+  }
+  Hold(DIK_V, true);
+  Frame();
+  Hold(DIK_V, false);
+  EXPECT_STREQ(OpenWindowName(), "CAMPMENU");
+  EXPECT_EQ(main.menuOpen, 2);
+  EXPECT_EQ(sounds.Ids(), std::vector<int32_t>{51});
+  CloseWindow();
+  main.menuOpen = 0;
 }
 
 TEST_F(PlayServicesTest, MenusAreRefusedWhileTheTrioOrTheGuestIsDown) {
@@ -511,7 +573,10 @@ TEST_F(PlayServicesTest, TheLeaderEffectGaugeByMode) {
 TEST_F(PlayServicesTest, ThePartyActionModeFollowsTheFirstSpecialMember) {
   TickChar* leader = AddLeader();
   TickChar* second = AddMember(1, 1);
-  second->specialAction = 3;
+  Frame();
+  EXPECT_EQ(main.partyActionMode, 0) << "no member acts";
+  second->actionState = 101;  // a special skill's action
+  second->actionPhase = 1;
   Frame();
   EXPECT_EQ(main.partyActionMode, 2);
   EXPECT_EQ(second->actionTimer, 7.0f);
@@ -523,7 +588,8 @@ TEST_F(PlayServicesTest, ThePartyActionModeFollowsTheFirstSpecialMember) {
   main.gameSpeedTarget = 0.5f;
   PartyActionMode(game, main);
   EXPECT_EQ(main.partyActionMode, 0);
-  EXPECT_EQ(second->specialAction, 0);
+  EXPECT_EQ(second->actionState, -1);
+  EXPECT_EQ(second->actionPhase, 0);
   EXPECT_EQ(main.gameSpeedRequest[0], 0);
   EXPECT_EQ(main.gameSpeedTarget, 1.0f);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cstring>
 #include <string>
@@ -34,6 +35,10 @@
 #include "tests/support/sample_folder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/texture_writer.h"
+#include "tests/support/core_fixture.h"
+#include "tests/support/test_lang_path.h"
+#include "core/table/text_db.h"
+#include "ui/option_menus.h"
 
 namespace {
 
@@ -385,6 +390,40 @@ TEST_F(SampleCharacterTest, MonsterAndBossKindsTakeTheirFacePictureFromEitherFol
     game->objectSets.FreeAll();
   }
   GetPathRing().SetBaseFolder(Data().c_str());
+}
+
+
+// Every text the sample's system menu, sound options and extra options show
+// is a word in both languages: the help lines, the questions, each extra
+// option's name, help and values, as the menus' own tables name them.
+using SampleTextsTest = CoreTest;
+
+TEST_F(SampleTextsTest, TheSystemAndOptionMenusShowWords) {
+  ASSERT_FALSE(SampleDataFolder().empty());
+  std::vector<int32_t> ids = {135, 136, 137, 138, 139, 140, 141, 165, 166, 185, 186,
+                              142, 143, 144, 145, 146, 147, 167, 168, 170, 171, 423};
+  for (const ExOptionRow& row : ExOptionTable) {
+    ids.push_back(row.nameText);
+    ids.push_back(row.helpText);
+    for (int32_t value : row.values) {
+      if (value < 0) break;  // the list's end
+      ids.push_back(value);
+    }
+  }
+  ids.push_back(267);  // row 20's second help line
+  for (const char* language : {"en", "ja"}) {
+    TestLangPath lang(SampleDataFolder(), language);
+    LoadSystemText(lang);
+    for (int32_t id : ids) {
+      SCOPED_TRACE(::testing::Message() << language << " text " << id);
+      const std::string text = GetText(id);
+      EXPECT_GE(text.size(), 2u);
+      EXPECT_NE(text, "???");
+      EXPECT_EQ(text.find("Option text"), std::string::npos);
+      EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }));
+    }
+  }
+  FreeTextDbs();
 }
 
 }  // namespace

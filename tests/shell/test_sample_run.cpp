@@ -194,7 +194,8 @@ TEST_F(SampleRunTest, QuitsFromTheTitleMenuWithNothingLeft) {
     // The scene targets follow the settings file's anti-aliasing setting.
     const SceneTargets& t = g.game->sceneTargets;
     targets_made = t.scene != nullptr && t.final != nullptr && t.lumi[2] != nullptr && t.shadow != nullptr &&
-                   (t.msaaFix != nullptr) == IsMsaaOn() && t.sceneWidth == GetScreenWidth() * SuperSampleFactor;
+                   (t.msaaFix != nullptr) == (IsMsaaOn() && g.kernel.msaa_count > 1) &&
+                   t.sceneWidth == GetScreenWidth() * SuperSampleFactor;
     // The plain black and white pictures loaded from the data folder.
     system_pictures = g.system_textures[kTexBlack] >= 0 && g.system_textures[kTexWhite] >= 0;
     // The diary tables, the monster's code evaluated through their
@@ -337,14 +338,26 @@ TEST_F(SampleRunTest, TheEncodedLogoPlaysBeforeTheTitle) {
 // slot 1 through the save worker, then the sample's "continue.input"
 // (Continue, slot 1, confirm) for a fixed number of frames. The slot dialog
 // showed the slot's thumbnail, the game scene starts with the image's play
-// time and flags, and no file of the slot changed.
+// time and flags, and no file of the slot changed. The leader was saved
+// standing in smp01's grass: the grass it is put back in is cut.
 TEST_F(SampleRunTest, ContinueGoesOnWithTheGameSavedInSlotOne) {
   const std::filesystem::path slot = dir_ / "OSTREL/Quilmarion/game/slot0001";
   std::map<std::string, SavedFile> before;
   int32_t saved = 0;
   At("LoadBlackAndWhite", [&] {
     // The save folder and the dialog's host are in place by now.
-    std::vector<uint8_t> image = MakeGameImage(123456, 1000, 4242, false, "map/smp02/smp02.arg");
+    std::vector<uint8_t> image = MakeGameImage(123456, 1000, 4242, false, "map/smp01/smp01.arg");
+    const auto put = [&image](uint32_t at, uint32_t word) {
+      for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(word >> (8 * i));
+    };
+    put(4164, 2);  // member 0 leads
+    for (uint32_t s = 0; s < 4; ++s) put(4204 + 4 * s, s == 0 ? 0u : 0xFFFFFFFFu);
+    const float at[4] = {4.0f, -4.0f, 0.0f, 1.0f};  // in the grass
+    for (uint32_t k = 0; k < 4; ++k) {
+      uint32_t bits = 0;
+      std::memcpy(&bits, &at[k], 4);
+      put(4100 + 4 * k, bits);
+    }
     std::vector<uint8_t> rgb(256 * 144 * 3, 0x40);
     std::vector<uint8_t> png(147456);
     PngWriter writer;
@@ -359,6 +372,7 @@ TEST_F(SampleRunTest, ContinueGoesOnWithTheGameSavedInSlotOne) {
     uint32_t flag = 0;
     std::string map;
     int32_t frame = -1;
+    int32_t grass = -1;  // live props of the solid (grass) group
   };
   Restored restored;
   const auto note_restored = [&restored] {
@@ -368,6 +382,13 @@ TEST_F(SampleRunTest, ContinueGoesOnWithTheGameSavedInSlotOne) {
     restored = {scene->playTimeTicks, g.game->flags.words[1000],
                 std::string(scene->mapRecord.name, strnlen(scene->mapRecord.name, sizeof scene->mapRecord.name)),
                 g.kernel.display_frames};
+    for (uint32_t i = 0; i < GroupObjPool.count; ++i) {
+      const auto* group = static_cast<const GroupObj*>(GroupObjPool.items[i]);
+      if (group->mode != 1 || group->solid == 0) continue;
+      restored.grass = 0;
+      for (int32_t p = 0; p < group->partCount; ++p)
+        for (int32_t n = 0; n < group->parts[p].instanceCount; ++n) restored.grass += group->parts[p].instances[n].alive;
+    }
   };
   // What each frame recorded, from where the frame before left each cue.
   int32_t marks[2] = {-1, -1};
@@ -401,7 +422,9 @@ TEST_F(SampleRunTest, ContinueGoesOnWithTheGameSavedInSlotOne) {
   EXPECT_TRUE(playing);
   EXPECT_GE(restored.play_time, 123456u) << "the read save";
   EXPECT_LT(restored.play_time, 123456u + 30u) << "counted on from the save";
-  EXPECT_EQ(restored.map, "smp02") << "the saved map is loaded";
+  EXPECT_EQ(restored.map, "smp01") << "the saved map is loaded";
+  EXPECT_GE(restored.grass, 0) << "smp01's grass is there";
+  EXPECT_LT(restored.grass, 9) << "the leader put back in the grass cut some";
   EXPECT_EQ(restored.flag, 4242u);
   EXPECT_LT(restored.frame, 140) << "well before the run's end";
   EXPECT_EQ(SavedFiles(slot), before);
@@ -844,6 +867,10 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
     std::vector<int32_t> groupInstances;  // the live instances of each group object
     int32_t lights = 0;
     std::vector<std::string> placed;  // the names of display numbers 1, 2, 3 ... up to the first gap
+    int32_t popGroups = 0;
+    int32_t popsInPlay = 0;  // pop monsters placed on the map (not parked far away)
+    int32_t popAliveLimit = 0;
+    bool probe = false;  // the texture made while smp01 was shown is there
   };
   std::vector<Frame> frames;
   VertexConstantReader reader;
@@ -884,6 +911,17 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
       f.groupInstances.push_back(live);
     }
     for (int32_t id = 1; const CArrangeBase* o = FindObjectByDisplayId(id); ++id) f.placed.emplace_back(o->name);
+    // A texture made while smp01 is shown and marked for no level, as a
+    // script's picture is: the change to smp02 releases it.
+    if (f.map == "smp01" && g.tex_mgr.FindByName("probe") < 0 && frames.size() == 5)
+      GetGlobalObject()->tex_mgr.Create("probe", 4, 4, nullptr, nullptr, 0, 0);
+    f.probe = g.tex_mgr.FindByName("probe") >= 0;
+    f.popGroups = scene->pops.groupCount;
+    f.popAliveLimit = scene->pops.aliveLimit[0];
+    for (int32_t p = 0; p < scene->pops.groupCount; ++p)
+      for (int32_t k = 0; k < scene->pops.groups[p].size; ++k)
+        if (const CCharMgr* c = scene->pops.groups[p].characters[k]; c != nullptr && c->motion.position.x > -20000.0f)
+          ++f.popsInPlay;
     drawnMap = f.map;
     frames.push_back(f);
     mark();
@@ -927,6 +965,22 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
   }
   // Placed at smp02's entry 0, at the origin, less than two units away.
   EXPECT_LT(std::hypot(frames[arrived].at.x, frames[arrived].at.y), 2.0f);
+  EXPECT_TRUE(frames[arrived - 1].probe) << "made on smp01";
+  EXPECT_FALSE(frames[arrived].probe) << "a new map releases every texture no level keeps";
+  // "UP" is still held: the leader goes on north from the entry.
+  ASSERT_LT(arrived + 30, frames.size());
+  for (size_t i = arrived + 1; i <= arrived + 30; ++i)
+    EXPECT_GE(frames[i].at.y, frames[i - 1].at.y) << "north, as the key says, frame " << i;
+  EXPECT_GT(frames[arrived + 30].at.y, frames[arrived].at.y + 0.5f);
+  // smp02 gives no pop limits of its own: its slimes pop with the default
+  // ones, one in play within a spawn pass or two of the arrival.
+  EXPECT_EQ(frames[arrived].popGroups, 1);
+  EXPECT_EQ(frames[arrived].popAliveLimit, 4);
+  size_t popped = arrived;
+  while (popped < frames.size() && frames[popped].popsInPlay == 0) ++popped;
+  ASSERT_LT(popped, frames.size()) << "a random monster popped on smp02";
+  EXPECT_LT(popped, arrived + 90);
+  for (size_t i = 0; i < arrived; ++i) EXPECT_EQ(frames[i].popsInPlay, 0) << "smp01 has no pops, frame " << i;
   EXPECT_EQ(after, WithTheFont(before)) << "no block of play left after the shut-down";
 }
 
@@ -990,13 +1044,30 @@ TEST_F(SampleRunTest, TheCampOpensFromPlayAndItsPartyMenuSwapsTheTwoMembers) {
   }
 }
 
+// Hit hooks that give every effect's hits a negative power before the game's
+// own hooks resolve them.
+constexpr float kNegativePower = -500.0f;
+EfxHitHook gameHitA = nullptr;
+EfxHitHook gameHitB = nullptr;
+int32_t NegativeHitA(float x, float y, float z, float radius, EfxSlot* slot, Vec4* hit) {
+  if (slot != nullptr && slot->object != nullptr) slot->object->hitInfo.valueA = kNegativePower;
+  return gameHitA(x, y, z, radius, slot, hit);
+}
+int32_t NegativeHitB(float x, float y, float z, float radius, EfxSlot* slot, Vec4* hit) {
+  if (slot != nullptr && slot->object != nullptr) slot->object->hitInfo.valueA = kNegativePower;
+  return gameHitB(x, y, z, radius, slot, hit);
+}
+
 // The sample's "fight_one_monster.input": smp01's monster ("slime", display
 // number 7) wakes on the new game's leader and runs its rule table: it
 // comes near and attacks by "ANI_ATK1", which starts the rule's cool-down
 // and chains into the retreat. The leader's attacks fell it once: the
 // defeated-monster counter (flag 528) goes up by one, coins drop, the
-// party gains experience, and it lies dead at the end.
+// party gains experience, and it lies dead at the end. With flag 546 and
+// tool 735 the leader's attack presses are refused and the monster lives;
+// hits of negative power make bare hits and leave every HP a number.
 TEST_F(SampleRunTest, TheLeaderFellsTheMonsterOfTheFirstSampleMap) {
+  enum class Run { Plain, Restricted, NegativePower };
   struct Frame {
     bool monster = false;
     bool engaged = false;        // woken and engaged with the leader
@@ -1007,50 +1078,91 @@ TEST_F(SampleRunTest, TheLeaderFellsTheMonsterOfTheFirstSampleMap) {
     uint32_t defeated = 0;  // flag 528
     float experience = 0.0f;
     int32_t coins = 0;  // dropped coin pieces, items 660 to 667
+    int32_t restricted = 0;
+    bool finite = true;  // every character's HP
   };
-  std::vector<Frame> frames;
-  int32_t sparkTexture = -1;  // the attack's effect found its texture through the effect list
-  At("FrameEnd", [&] {
-    const CGLOBAL& g = *GetGlobalObject();
-    GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
-    if (scene == nullptr || std::string(scene->mapRecord.name) != "smp01") return;
-    if (const EfxDef* spark = EfxFindDef(&g.game->efx, kSampleEfxIds[0])) sparkTexture = spark->textureSlot;
-    Frame f;
-    if (auto* m = dynamic_cast<CMonster*>(FindObjectByDisplayId(7))) {
-      f.monster = std::string(m->name) == "slime";
-      f.engaged = m->thinkState.alertState == kAlertEngaged;
-      f.attackCooling = m->work.mainCooldowns[1] > 0.0f;
-      f.chained = m->chainRule != nullptr;
-      f.hp = m->status.hp;
-      f.deathTimer = m->motion.deathTimer;
-    }
-    f.defeated = g.game->flags.words[528];
-    if (const CCharMgr* leader = g.game->controlledChar) f.experience = leader->status.experience;
-    for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i)
-      if (auto* piece = dynamic_cast<CDebris2D*>(GetArrangeObject(i)))
-        f.coins += piece->GetItemId() >= 660 && piece->GetItemId() <= 667 ? 1 : 0;
-    frames.push_back(f);
-  });
-  EXPECT_EQ(RunScript(Sample(kFightInput), 1200), 0);
-  SetQuitRequest(0);
+  const struct {
+    const char* what;
+    Run run;
+  } rows[] = {{"plain", Run::Plain}, {"restricted", Run::Restricted}, {"negative power", Run::NegativePower}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<Frame> frames;
+    int32_t sparkTexture = -1;  // the attack's effect found its texture through the effect list
+    At("FrameEnd", [&] {
+      const CGLOBAL& g = *GetGlobalObject();
+      GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
+      if (scene == nullptr || std::string(scene->mapRecord.name) != "smp01") return;
+      if (const EfxDef* spark = EfxFindDef(&g.game->efx, kSampleEfxIds[0])) sparkTexture = spark->textureSlot;
+      Frame f;
+      if (auto* m = dynamic_cast<CMonster*>(FindObjectByDisplayId(7))) {
+        f.monster = std::string(m->name) == "slime";
+        f.engaged = m->thinkState.alertState == kAlertEngaged;
+        f.attackCooling = m->work.mainCooldowns[1] > 0.0f;
+        f.chained = m->chainRule != nullptr;
+        f.hp = m->status.hp;
+        f.deathTimer = m->motion.deathTimer;
+      }
+      f.defeated = g.game->flags.words[528];
+      if (const CCharMgr* leader = g.game->controlledChar) f.experience = leader->status.experience;
+      for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
+        if (auto* piece = dynamic_cast<CDebris2D*>(GetArrangeObject(i)))
+          f.coins += piece->GetItemId() >= 660 && piece->GetItemId() <= 667 ? 1 : 0;
+        if (const CCharMgr* c = AsCharMgr(GetArrangeObject(i))) f.finite = f.finite && std::isfinite(c->status.hp);
+      }
+      f.restricted = scene->restrictedMode;
+      frames.push_back(f);
+      if (row.run == Run::Restricted) {
+        g.game->flags.words[546] = 1;
+        scene->heldItem = 735;
+      } else if (row.run == Run::NegativePower && g.game->efx.hooks.hit_test_a != &NegativeHitA) {
+        gameHitA = g.game->efx.hooks.hit_test_a;
+        gameHitB = g.game->efx.hooks.hit_test_b;
+        g.game->efx.hooks.hit_test_a = &NegativeHitA;
+        g.game->efx.hooks.hit_test_b = &NegativeHitB;
+      }
+    });
+    EXPECT_EQ(RunScript(Sample(kFightInput), 1200), 0);
+    SetQuitRequest(0);
 
-  ASSERT_FALSE(frames.empty());
-  for (size_t i = 0; i < frames.size(); ++i) ASSERT_TRUE(frames[i].monster) << "frame " << i;
-  const Frame& first = frames.front();
-  const Frame& last = frames.back();
-  EXPECT_GT(first.hp, 0.0f);
-  EXPECT_EQ(first.coins, 0);
-  const auto any = [&frames](auto test) { return std::any_of(frames.begin(), frames.end(), test); };
-  EXPECT_FALSE(first.engaged);
-  EXPECT_TRUE(any([](const Frame& f) { return f.engaged; })) << "the monster woke";
-  EXPECT_TRUE(any([](const Frame& f) { return f.attackCooling; })) << "its attack rule fired";
-  EXPECT_TRUE(any([](const Frame& f) { return f.chained; })) << "and chained into the retreat";
-  EXPECT_EQ(last.defeated, first.defeated + 1) << "felled once";
-  EXPECT_LE(last.hp, 0.0f);
-  EXPECT_GT(last.deathTimer, 0.0f) << "lies dead at the end";
-  EXPECT_GT(last.experience, first.experience);
-  EXPECT_TRUE(any([](const Frame& f) { return f.coins > 0; })) << "its money dropped";
-  EXPECT_GE(sparkTexture, 0);
+    ASSERT_FALSE(frames.empty());
+    for (size_t i = 0; i < frames.size(); ++i) ASSERT_TRUE(frames[i].monster) << "frame " << i;
+    const Frame& first = frames.front();
+    const Frame& last = frames.back();
+    const auto any = [&frames](auto test) { return std::any_of(frames.begin(), frames.end(), test); };
+    const auto all = [&frames](auto test) { return std::all_of(frames.begin() + 1, frames.end(), test); };
+    EXPECT_GT(first.hp, 0.0f);
+    EXPECT_EQ(first.coins, 0);
+    EXPECT_FALSE(first.engaged);
+    EXPECT_TRUE(any([](const Frame& f) { return f.engaged; })) << "the monster woke";
+    EXPECT_TRUE(all([](const Frame& f) { return f.finite; })) << "every HP is a number";
+    EXPECT_GE(sparkTexture, 0);
+    switch (row.run) {
+      case Run::Plain:
+        EXPECT_TRUE(any([](const Frame& f) { return f.attackCooling; })) << "its attack rule fired";
+        EXPECT_TRUE(any([](const Frame& f) { return f.chained; })) << "and chained into the retreat";
+        EXPECT_EQ(last.defeated, first.defeated + 1) << "felled once";
+        EXPECT_LE(last.hp, 0.0f);
+        EXPECT_GT(last.deathTimer, 0.0f) << "lies dead at the end";
+        EXPECT_GT(last.experience, first.experience);
+        EXPECT_TRUE(any([](const Frame& f) { return f.coins > 0; })) << "its money dropped";
+        EXPECT_FALSE(any([](const Frame& f) { return f.restricted != 0; }));
+        break;
+      case Run::Restricted:
+        EXPECT_TRUE(all([](const Frame& f) { return f.restricted == 1; })) << "set on every tick";
+        EXPECT_EQ(last.defeated, first.defeated) << "the leader's attacks were refused";
+        EXPECT_EQ(last.hp, first.hp);
+        break;
+      case Run::NegativePower: {
+        // The bare hit: the first one that lands takes a part of its HP.
+        const auto hit = std::find_if(frames.begin(), frames.end(), [&](const Frame& f) { return f.hp < first.hp; });
+        ASSERT_NE(hit, frames.end()) << "the hits landed";
+        EXPECT_GT(hit->hp, 0.0f);
+        break;
+      }
+    }
+  }
+  At("FrameEnd", [] {});
 }
 
 // The sample's "leader_moves.input": the new game's leader stands in
@@ -1156,7 +1268,7 @@ TEST_F(SampleRunTest, TheNewGamesCharactersRunTheirKindsScripts) {
   const struct {
     const char* who;
     bool flag;  // a model whose node carries the act flag
-  } rows[] = {{"leader", false}, {"slime", true}};
+  } rows[] = {{"leader", true}, {"slime", true}, {"walker", true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.who);
     const Seen& s = seen[row.who];

@@ -30,6 +30,9 @@
 #include "tests/support/arena_squeeze.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/save_image_layout.h"
+#include "tests/support/window_params.h"
+#include "tests/support/window_pool_scope.h"
+#include "ui/menu_window.h"
 
 namespace {
 
@@ -160,6 +163,9 @@ protected:
     bytes(main.worldMapState, sizeof main.worldMapState);
     bytes(main.lastWorldPos, sizeof main.lastWorldPos);
     main.partyVariety = static_cast<int16_t>(rng() % 3);
+    main.difficultyConfirmed = static_cast<int32_t>(rng() % 2);
+    main.itemMenuLastItem = static_cast<int32_t>(rng() % 2017) - 1;
+    main.itemMenuMagicCursor = static_cast<int32_t>(rng() % 8);
     bytes(main.gatherMaps, sizeof main.gatherMaps);
     main.killTrigger.weapon = static_cast<int32_t>(rng());
     main.killTrigger.monster = static_cast<int32_t>(rng());
@@ -244,6 +250,9 @@ TEST_F(SaveSnapshotTest, EveryFieldLandsAtItsPlaceLittleEndian) {
   main.lastWorldPos[0] = 10.0f;
   main.lastWorldPos[1] = -20.0f;
   main.partyVariety = 2;
+  main.difficultyConfirmed = 1;
+  main.itemMenuLastItem = 700;
+  main.itemMenuMagicCursor = 5;
   Item(1999).cost = 4321;
   main.gatherMaps[99][2] = 42;
   main.SetKillTrigger(12, 0x100005, 3, "mp6321:EV_Door_not_broken");
@@ -295,6 +304,9 @@ TEST_F(SaveSnapshotTest, EveryFieldLandsAtItsPlaceLittleEndian) {
   EXPECT_EQ(r.F32("world map", 104), 10.0f) << "image offset 314,736";
   EXPECT_EQ(r.F32("world map", 108), -20.0f) << "image offset 314,740";
   EXPECT_EQ(r.I16("party variety"), 2);
+  EXPECT_EQ(r.I32("menu words"), 1);
+  EXPECT_EQ(r.I32("menu words", 4), 701) << "the last used item plus one";
+  EXPECT_EQ(r.I32("menu words", 8), 5);
   EXPECT_EQ(r.I32("item records", 999 * 68 + 16), 4321) << "record 1999's cost";
   EXPECT_EQ(r.I32("item records"), -1) << "a free record";
   EXPECT_EQ(r.At("gathering maps")[299], 42);
@@ -315,7 +327,7 @@ TEST_F(SaveSnapshotTest, TheZeroRangesStayZeroAndImageOneIsTheCheckpoint) {
   const SaveImageReader r(block.data());
   for (const char* zero : {"zero 1", "zero 2", "zero 3"}) EXPECT_TRUE(r.AllZero(zero)) << zero;
   EXPECT_EQ(SaveImageReader::Row("zero 1").offset, 29587u);
-  EXPECT_EQ(SaveImageReader::Row("zero 2").offset, 314748u);
+  EXPECT_EQ(SaveImageReader::Row("zero 2").offset, 314760u);
   EXPECT_EQ(SaveImageReader::Row("zero 3").offset, 383148u);
   EXPECT_EQ(std::memcmp(block.data() + kHalf, main.checkpointImage, kHalf), 0);
   // The test table covers the image without gaps.
@@ -598,6 +610,21 @@ TEST_F(SaveSnapshotTest, ADamagedImageIsTakenWithinItsFields) {
   EXPECT_EQ(std::string(main.EscortMapName), std::string(15, 'n'));
   EXPECT_EQ(std::strlen(main.killTrigger.event), 63u);
   EXPECT_EQ(main.worldTrailIndex, 0);
+  // Menu words out of their ranges read as a game that never set them; an
+  // image written without them holds zeros, which read the same.
+  struct WordsCase {
+    uint32_t words[3];
+    int32_t confirmed, lastItem, cursor;
+  };
+  for (const WordsCase& c : {WordsCase{{0, 0, 0}, 0, -1, 0}, WordsCase{{7, 2017, 8}, 1, -1, 0},
+                             WordsCase{{1, 2016, 7}, 1, 2015, 7}, WordsCase{{0, 0xFFFFFFFF, 0xFFFFFFFF}, 0, -1, 0},
+                             WordsCase{{0, 1, 0}, 0, 0, 0}}) {
+    for (int32_t i = 0; i < 3; ++i) StoreLe32(block.data() + 314748 + 4 * i, c.words[i]);
+    ASSERT_EQ(ReadSaveImage(main, block.data(), nullptr, nullptr), 1);
+    EXPECT_EQ(main.difficultyConfirmed, c.confirmed) << c.words[0];
+    EXPECT_EQ(main.itemMenuLastItem, c.lastItem) << c.words[1];
+    EXPECT_EQ(main.itemMenuMagicCursor, c.cursor) << c.words[2];
+  }
   // The image's own field holds the path within its 260 bytes.
   ASSERT_EQ(ReadSaveImage(main, block.data(), nullptr, nullptr), 1);
   const int32_t want[8] = {-1, -1, 9, -1, -1, 0, -1, 3};
@@ -658,6 +685,8 @@ TEST_F(SaveSnapshotTest, APartyAllDownKeepsItsLeaderUp) {
 // Leaving a memory battle (source 2 with its flag 521 saved set) goes back
 // to the memory gallery's menu; a window that cannot be made leaves none.
 TEST_F(SaveSnapshotTest, LeavingAMemoryBattleReturnsToItsMenu) {
+  WindowPoolScope windows(&game);
+  ScopedPlainMenus plainMenus;
   struct Case {
     int32_t source;
     uint32_t memoryBattle;  // flag 521 in the image
@@ -675,8 +704,20 @@ TEST_F(SaveSnapshotTest, LeavingAMemoryBattleReturnsToItsMenu) {
     main.menuOpen = 0;
     ASSERT_EQ(main.ChangeMap(c.source), 1);
     EXPECT_EQ(main.menuOpen, c.menuOpen) << c.source << " " << c.memoryBattle;
-    EXPECT_EQ(main.window, nullptr) << "no menu table here";
+    const auto* window = static_cast<const CKrQuiWindowBase*>(main.window);
+    EXPECT_STREQ(window != nullptr ? window->params.name : "", c.menuOpen != 0 ? "MEMORYMENU" : "");
+    main.CloseMenuWindow();
+    main.windowKind = 0;
   }
+  // Without the gallery's block nothing opens and play is not held.
+  SetMenuBlockMaker(nullptr, nullptr);
+  std::memset(main.memoryBattleBlock, 0, kBlock);
+  StoreLe32(main.memoryBattleBlock, 0x900);
+  StoreLe32(main.memoryBattleBlock + 4452 + 4 * 521, 1);
+  main.menuOpen = 0;
+  ASSERT_EQ(main.ChangeMap(2), 1);
+  EXPECT_EQ(main.menuOpen, 0);
+  EXPECT_EQ(main.window, nullptr);
 }
 
 // The party comes back as saved, whatever it is when the save is loaded:
@@ -741,6 +782,9 @@ TEST_F(SaveSnapshotTest, ACarryOverTakesOnlyWhatLasts) {
   const int16_t kinds16[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 42, 43, 44, 0};
   constexpr int32_t kMarkerCases = static_cast<int32_t>(std::size(kinds16));
   for (int32_t i = 0; i < kMarkerCases; ++i) main.mapMarkers[i].kind = kinds16[i];
+  main.difficultyConfirmed = 1;
+  main.itemMenuLastItem = 5;
+  main.itemMenuMagicCursor = 3;
   const std::vector<uint8_t> image = AutoSave();
 
   // A new game in the state its start leaves.
@@ -750,6 +794,10 @@ TEST_F(SaveSnapshotTest, ACarryOverTakesOnlyWhatLasts) {
   SetItem(16, 1);
   const std::vector<uint32_t> liveFlags(game.flags.words, game.flags.words + 5000);
   const int32_t liveScreen[3] = {main.mapScreen[0], main.mapScreen[1], main.mapScreen[2]};
+  main.difficultyConfirmed = 0;
+  main.itemMenuLastItem = -1;
+  main.itemMenuMagicCursor = 0;
+  const int32_t liveWords[3] = {0, -1, 0};
   game.carryOver = Arena(image);
   ASSERT_EQ(main.ApplySaveSnapshot(), 1);
   EXPECT_EQ(game.carryOver, nullptr);
@@ -781,6 +829,10 @@ TEST_F(SaveSnapshotTest, ACarryOverTakesOnlyWhatLasts) {
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(main.mapScreen[i], liveScreen[i]) << "only the zoom is taken";
   EXPECT_EQ(std::memcmp(main.exploredMap, r.At("explored"), 262144), 0);
   EXPECT_EQ(std::memcmp(main.gatherMaps, r.At("gathering maps"), 300), 0);
+  // The menu words belong to the game that was cleared, not the new one.
+  EXPECT_EQ(main.difficultyConfirmed, liveWords[0]);
+  EXPECT_EQ(main.itemMenuLastItem, liveWords[1]);
+  EXPECT_EQ(main.itemMenuMagicCursor, liveWords[2]);
 }
 
 TEST_F(SaveSnapshotTest, AnInvalidCarryOverIsStillGivenBack) {

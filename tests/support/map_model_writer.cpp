@@ -24,7 +24,8 @@ void WriteNode(It3Writer& w, const MapNodeSpec& node) {
       for (int c = 0; c < 3; ++c) t[c] = {f.v[c].x, f.v[c].y, f.v[c].z};
       soup.push_back(t);
     }
-    w.Chunk("VPA5", VertexPackBody("VPA5", {TrianglePack(soup)}));
+    const PackSpec pack = node.texture.empty() ? TrianglePack(soup) : SurfacePack(soup, node.colour, node.tile);
+    w.Chunk("VPA5", VertexPackBody("VPA5", {pack}));
   }
   if (node.keys) w.Chunk(node.keyTag, KeyAnimBody(node.keyTag, *node.keys));
   if (!node.children.empty()) {

@@ -26,8 +26,12 @@ struct MapNodeSpec {
   // Triangles in one vertex pack of the node; with attribute 0x04 they are
   // the node's collision triangles.
   std::vector<CollisionFace> triangles;
-  // A material naming this texture, written before the triangles.
+  // A material naming this texture, written before the triangles, which
+  // are then drawn as a surface of this vertex colour, the texture
+  // repeating every `tile` units.
   std::string texture;
+  std::array<uint8_t, 3> colour = {127, 127, 127};  // 127 is full strength
+  float tile = 2.0f;
   // The node's given bounds ("BBOX"): the box's low and high corners and
   // the bounding sphere (centre, radius), each four floats.
   std::optional<std::array<float, 12>> bounds;

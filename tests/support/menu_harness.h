@@ -166,6 +166,12 @@ protected:
   void Tick(int32_t n = 1) {
     for (int32_t i = 0; i < n; ++i) OneTick();
   }
+  // Ticks until the pool holds `count` windows, at most `limit` ticks (the
+  // fades, releases and deletions of a closed tree); the count reached.
+  uint32_t TickUntilPoolHolds(uint32_t count, int32_t limit = 40) {
+    for (int32_t i = 0; i < limit && WindowPoolCount() != count; ++i) OneTick();
+    return WindowPoolCount();
+  }
   int32_t TickCount() const { return tick_; }
 
   // ---- what happened ----

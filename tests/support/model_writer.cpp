@@ -503,6 +503,46 @@ PackSpec TrianglePack(const std::vector<SoupTriangle>& triangles) {
   return pack;
 }
 
+PackSpec SurfacePack(const std::vector<SoupTriangle>& triangles, std::array<uint8_t, 3> colour, float tile) {
+  PackSpec pack;
+  std::array<float, 3> lo = {1e30f, 1e30f, 1e30f}, hi = {-1e30f, -1e30f, -1e30f};
+  for (const SoupTriangle& t : triangles) {
+    const std::array<float, 3> e1 = {t[1][0] - t[0][0], t[1][1] - t[0][1], t[1][2] - t[0][2]};
+    const std::array<float, 3> e2 = {t[2][0] - t[0][0], t[2][1] - t[0][1], t[2][2] - t[0][2]};
+    // Clockwise seen from the front: the normal is e2 x e1.
+    std::array<float, 3> n = {e2[1] * e1[2] - e2[2] * e1[1], e2[2] * e1[0] - e2[0] * e1[2],
+                              e2[0] * e1[1] - e2[1] * e1[0]};
+    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (float& c : n) c = length > 0.0f ? c / length : 0.0f;
+    // Texels run along the two axes the face spreads over most.
+    int main = 0;
+    for (int a = 1; a < 3; ++a)
+      if (std::fabs(n[a]) > std::fabs(n[main])) main = a;
+    const int u = main == 0 ? 1 : 0, v = main == 2 ? 1 : 2;
+    // Drawn, the front is the side the vertices wind anticlockwise round.
+    for (const int corner : {0, 2, 1}) {
+      const std::array<float, 3>& p = t[static_cast<size_t>(corner)];
+      CompactVertex vertex{.pos = p, .uv = {p[u] / tile, -p[v] / tile}};
+      for (int c = 0; c < 3; ++c) {
+        vertex.colour[c] = static_cast<int8_t>(colour[c]);
+        vertex.normal[c] = static_cast<int8_t>(std::lround(n[c] * 127.0f));
+        lo[c] = std::min(lo[c], p[c]);
+        hi[c] = std::max(hi[c], p[c]);
+      }
+      pack.indices.push_back(static_cast<uint32_t>(pack.compact.size()));
+      pack.compact.push_back(vertex);
+    }
+  }
+  if (!triangles.empty()) {
+    pack.boxMin = {lo[0], lo[1], lo[2], 1};
+    pack.boxMax = {hi[0], hi[1], hi[2], 1};
+    const float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+    pack.sphere = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2,
+                   std::sqrt(dx * dx + dy * dy + dz * dz) / 2};
+  }
+  return pack;
+}
+
 namespace {
 
 struct SoupItem {

@@ -328,6 +328,11 @@ ByteVector CdlBody(const std::vector<CdlCellSpec>& cells);
 using SoupTriangle = std::array<std::array<float, 3>, 3>;
 // One pack of three compact vertices per triangle, indices in order.
 PackSpec TrianglePack(const std::vector<SoupTriangle>& triangles);
+// The triangles as a drawable surface: each vertex in the colour (full
+// alpha), with its face's normal (faces wound clockwise seen from their
+// front) and texels laid flat along the face's main axis, one texture
+// repeat per `tile` units; the pack's sphere and box hold them.
+PackSpec SurfacePack(const std::vector<SoupTriangle>& triangles, std::array<uint8_t, 3> colour, float tile);
 // The same triangles as an ATRE body: items with the face planes the
 // engine computes, a tree by median split on the longest axis of the
 // centroids (leaves of at most leafItems items).

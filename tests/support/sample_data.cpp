@@ -23,12 +23,16 @@
 #include "tests/support/font_writer.h"
 #include "tests/support/game_table_writer.h"
 #include "tests/support/input_script_writer.h"
+#include "tests/support/lz_writer.h"
 #include "tests/support/menu_layout_writer.h"
 #include "tests/support/map_model_writer.h"
 #include "tests/support/model_writer.h"
 #include "platform/movie/encode.h"
 #include "tests/support/puzzle_writer.h"
+#include "tests/support/sample_models.h"
 #include "tests/support/script_ai_writer.h"
+#include "platform/input/key_codes.h"
+#include "render/input_icons.h"
 #include "script/expr/expr_compile.h"
 #include "tests/support/script_asm.h"
 #include "tests/support/movie_writer.h"
@@ -43,6 +47,8 @@
 namespace {
 
 constexpr const char* kLanguages[] = {"en", "ja"};
+// A model node attribute: the node's geometry is not drawn.
+constexpr uint32_t kSampleHiddenNode = 0x20;
 
 bool WriteFile(const std::string& folder, const std::string& relative, const std::vector<uint8_t>& bytes) {
   const std::filesystem::path full = std::filesystem::path(folder) / relative;
@@ -73,6 +79,36 @@ std::vector<uint8_t> Itp32(int width, int height, const std::vector<Rgba>& pixel
   return WriteItp(spec);
 }
 
+// 64 x 64: square stone tiles in two greens with dark joints, so that a
+// walk over the floor is seen.
+std::vector<uint8_t> FloorTiles() {
+  constexpr int kSide = 64, kTile = 32;
+  std::vector<Rgba> pixels;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const bool joint = x % kTile < 2 || y % kTile < 2;
+      const bool odd = (x / kTile + y / kTile) % 2 != 0;
+      const int grain = (x * 7 + y * 13) % 9;  // a faint pattern in the stone
+      pixels.push_back(joint ? Rgba{40, 55, 35, 255}
+                       : odd ? Rgba{static_cast<uint8_t>(96 + grain), static_cast<uint8_t>(150 + grain), 80, 255}
+                             : Rgba{static_cast<uint8_t>(80 + grain), static_cast<uint8_t>(132 + grain), 70, 255});
+    }
+  return Itp32(kSide, kSide, pixels);
+}
+
+// 64 x 32: bricks in a warm grey, each row shifted by half a brick.
+std::vector<uint8_t> WallBricks() {
+  constexpr int kWidth = 64, kHeight = 32, kRow = 8, kBrick = 16;
+  std::vector<Rgba> pixels;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const int shifted = x + (y / kRow % 2) * (kBrick / 2);
+      const bool joint = y % kRow == 0 || shifted % kBrick == 0;
+      pixels.push_back(joint ? Rgba{70, 62, 55, 255} : Rgba{168, 150, 128, 255});
+    }
+  return Itp32(kWidth, kHeight, pixels);
+}
+
 // 32 x 32: the smallest side a texture file of this kind may have.
 std::vector<uint8_t> PlainItp(Rgba colour) { return Itp32(32, 32, std::vector<Rgba>(32 * 32, colour)); }
 
@@ -90,15 +126,15 @@ std::vector<uint8_t> RippleRing() {
   return Itp32(kSide, kSide, pixels);
 }
 
-// 16 x 16: a soft white dot, opaque in the middle and clear at the edge,
-// for the rain, snow and spore particles.
+// 32 x 32 (the smallest side of such a file): a soft white dot, opaque in
+// the middle and clear at the edge, for the rain, snow and spore particles.
 std::vector<uint8_t> WeatherDot() {
-  constexpr int kSide = 16;
+  constexpr int kSide = 32;
   std::vector<Rgba> pixels(kSide * kSide, Rgba{255, 255, 255, 0});
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
       const int dx = 2 * x + 1 - kSide, dy = 2 * y + 1 - kSide;
-      const int d2 = dx * dx + dy * dy;  // in half texels, at most 450
+      const int d2 = (dx * dx + dy * dy) / 4;  // in texels squared
       pixels[static_cast<size_t>(y * kSide + x)].a = static_cast<uint8_t>(d2 >= 256 ? 0 : 255 - d2);
     }
   return Itp32(kSide, kSide, pixels);
@@ -253,17 +289,139 @@ bool WriteSampleScriptsAndTexts(const std::string& folder) {
     (*texts)[164] = "Someone in front must be standing.";
     (*texts)[185] = "Leave the camp?";
   }
-  // The system and option menus' help, questions, option names and values,
-  // in English in both languages: a plain label per row.
-  static std::vector<std::string> optionTexts;
-  optionTexts.clear();
-  for (int i = 135; i < 482; ++i) optionTexts.push_back("Option text " + std::to_string(i));
+  // The system and option menus' help lines, questions, option names and
+  // values, in English in both languages. Rows no sample screen shows stay
+  // empty.
+  const std::pair<int, const char*> menuTexts[] = {
+      // The system menu's help lines and questions.
+      {135, "Save the game in a slot."},
+      {136, "Load a saved game."},
+      {137, "Delete a saved game."},
+      {138, "Volumes, the party's orders and the difficulty."},
+      {139, "Assign keys and pad buttons to the actions."},
+      {140, "Leave the game and return to the title."},
+      {141, "End this memory and return."},
+      {165, "Return to the title? Progress since the last save is lost."},
+      {166, "End this memory?"},
+      {186, "The game cannot be saved here."},
+      // The sound options' rows and questions.
+      {142, "Music volume."},
+      {143, "Sound effect volume. Enter plays a sample."},
+      {144, "Voice volume. Enter plays a sample."},
+      {145, "What the party does: attack, or keep clear of danger."},
+      {146, "How hard the game is."},
+      {147, "Only the current difficulty and easier ones can be chosen."},
+      {167, "Put the volumes back to their defaults?"},
+      {168, "Put the extra options back to their defaults?"},
+      {170, "Change the difficulty?"},
+      {171, "The difficulty cannot be changed now."},
+      // The extra options: help lines, names and values, by row.
+      {256, "The size of the game's window."},
+      {257, "A window, the full screen, or a window without a border."},
+      {258, "Wait for the screen's refresh before showing a frame."},
+      {260, "How textures are smoothed."},
+      {262, "Smoothing of the edges of shapes."},
+      {263, "How many frames a second are drawn."},
+      {264, "How the screen flashes on a strong hit."},
+      {265, "Zoom in and slow down on a skill finish."},
+      {266, "The extra skill goes off by its own button."},
+      {267, "The extra skill needs the skill button held."},
+      {270, "Which button pictures the hints show."},
+      {271, "Textures at full size, or smaller to save memory."},
+      {272, "Bright light glows and the picture is toned."},
+      {273, "How bright the picture is."},
+      {274, "How strong the picture's contrast is."},
+      {275, "How much detail the characters show."},
+      {276, "The detail of the shadows."},
+      {277, "How far away things are still drawn."},
+      {278, "Shadows cast by the scene and the characters."},
+      {279, "Extra shading on the characters."},
+      {280, "Lights that the characters carry."},
+      {281, "A shadow on the ground under each character."},
+      {377, "Button pictures"},
+      {378, "Window size"},
+      {379, "Window mode"},
+      {380, "Vertical sync"},
+      {382, "Texture filter"},
+      {384, "Anti-aliasing"},
+      {385, "Frame rate"},
+      {386, "Hit flash"},
+      {387, "Finish zoom"},
+      {388, "Extra skill button"},
+      {389, "Texture size"},
+      {390, "Glow and tone"},
+      {391, "Brightness"},
+      {392, "Contrast"},
+      {393, "Lowest"},
+      {394, "Low"},
+      {395, "Middle"},
+      {396, "High"},
+      {397, "Highest"},
+      {398, "Lowest"},
+      {399, "Low"},
+      {400, "Middle"},
+      {401, "High"},
+      {402, "Highest"},
+      {403, "Character detail"},
+      {404, "Shadow detail"},
+      {405, "View range"},
+      {406, "Shadows"},
+      {407, "Extra shading"},
+      {408, "Character lights"},
+      {409, "Ground shadows"},
+      {423, "%d x %d"},
+      {424, "Window"},
+      {425, "Full screen"},
+      {426, "Borderless"},
+      {427, "Off"},
+      {428, "On"},
+      {432, "Point"},
+      {433, "Linear, near mips"},
+      {434, "Linear"},
+      {435, "Anisotropic 2x"},
+      {436, "Anisotropic 4x"},
+      {437, "Anisotropic 8x"},
+      {438, "Anisotropic 16x"},
+      {443, "Off"},
+      {444, "2x"},
+      {445, "4x"},
+      {446, "8x"},
+      {447, "Supersampling 2x"},
+      {451, "Unlimited"},
+      {452, "120 a second"},
+      {453, "60 a second"},
+      {454, "30 a second"},
+      {455, "Off"},
+      {456, "Soft"},
+      {457, "Strong"},
+      {458, "Xbox pad"},
+      {459, "Other pad"},
+      {460, "Keyboard"},
+      {461, "Pad, second style"},
+      {462, "Full"},
+      {463, "Half"},
+      {464, "Quarter"},
+      {465, "1024"},
+      {466, "2048"},
+      {467, "4096"},
+      {468, "8192"},
+      {469, "Near"},
+      {470, "Middle"},
+      {471, "Far"},
+      {472, "Unlimited"},
+      {473, "Off"},
+      {474, "On"},
+      {475, "Full"},
+      {476, "Low"},
+      {477, "Middle"},
+      {478, "High"},
+      {479, "Highest"},
+      {480, "Own button"},
+      {481, "With skill held"},
+  };
   for (std::vector<const char*>* texts : {&english, &japanese}) {
     texts->resize(482, "");
-    for (int i = 135; i < 482; ++i) {
-      if ((*texts)[i][0] == '\0') (*texts)[i] = optionTexts[static_cast<size_t>(i - 135)].c_str();
-    }
-    (*texts)[423] = "%d x %d";
+    for (const auto& [id, text] : menuTexts) (*texts)[static_cast<size_t>(id)] = text;
   }
   return WriteFile(folder, "lang/en/text/strSystem.dbin", MakeTextDbin(english, true)) &&
          WriteFile(folder, "lang/ja/text/strSystem.dbin", MakeTextDbin(japanese, true));
@@ -355,18 +513,35 @@ bool WriteSampleTables(const std::string& folder) {
   const TbbImage items = MakeTbb({ItemHeader(), ItemRow("sword", "1"), ItemRow("potion", "134"), ItemRow("ore", "137")});
   const std::vector<uint8_t> shops = ShopFile(ShopData({{{1, 0}, {ShopWords(0)}, {}}}));
   // Entries 0 and 1: the status name at 64 (16 bytes), the kind at 80 (32
-  // bytes); the second member, who joins on smp02, is of the leader's kind.
+  // bytes); the second member joins on smp02.
   std::vector<uint8_t> pc = PcBlock(2 * 116);
   for (size_t entry = 0; entry < 2 * 116; entry += 116) {
     std::fill(pc.begin() + static_cast<std::ptrdiff_t>(entry + 64), pc.begin() + static_cast<std::ptrdiff_t>(entry + 112), 0);
-    for (const auto& [at, text] : {std::pair<size_t, std::string>{64, "pc01"}, {80, "pc01:pc01"}})
+    const std::string status = entry == 0 ? "pc01" : "pc02";
+    const std::string kind = status + ":" + status;
+    for (const auto& [at, text] : {std::pair<size_t, std::string>{64, status}, {80, kind}})
       std::copy(text.begin(), text.end(), pc.begin() + static_cast<std::ptrdiff_t>(entry + at));
   }
+  // The equipment table: each member's default armour record names the
+  // model it wears (type code 1 the leader, 2 the second member); the
+  // rest of the 320 records are empty.
+  std::vector<uint8_t> equip = {2, 0, 0, 0};
+  std::vector<uint8_t> records(320 * 48, 0);
+  for (const auto& [owner, model] : {std::pair<int, std::string>{1, "chr/pc/pc01.it3"}, {2, "chr/pc/pc02.it3"}}) {
+    uint8_t* record = records.data() + static_cast<size_t>(owner - 1) * 48;
+    record[0] = record[1] = 0xFF;  // the owner's default
+    record[2] = static_cast<uint8_t>(owner);
+    record[3] = 0;  // armour
+    std::copy(model.begin(), model.end(), record + 24);
+  }
+  const std::vector<uint8_t> packed = LzPackBlock(records);
+  equip.insert(equip.end(), packed.begin(), packed.end());
   // The warp destinations: the two sample maps, one warp network.
   WarpPointEntry first{.mapX = 368, .mapY = 208, .group = 1, .name = "smp01", .path = "map/smp01/smp01.arg"};
   WarpPointEntry second{.mapX = 380, .mapY = 200, .group = 1, .name = "smp02", .path = "map/smp02/smp02.arg"};
   return WriteInEachLanguage(folder, "text/item.tbb", items.Bytes()) && WriteFile(folder, "text/shop.tbb", shops) &&
-         WriteInEachLanguage(folder, "text/pc.tbb", PcFile(1, {"chr/pc01.mtd"}, pc)) &&
+         WriteFile(folder, "text/equip.tbb", equip) &&
+         WriteInEachLanguage(folder, "text/pc.tbb", PcFile(2, {"chr/pc01.mtd", "chr/pc02.mtd"}, pc)) &&
          WriteInEachLanguage(folder, "text/warpdata.tbb", WarpDataTbb({first, second}));
 }
 
@@ -399,51 +574,69 @@ bool WriteSampleCharacters(const std::string& folder) {
   constexpr uint16_t kResetActFlagWord = 0xC03F;
   constexpr uint16_t kAttackFlagWord = 0xC03D;
   constexpr int16_t kFrames = 30;
-  const auto file = [&](const std::string& kind) {
+  // The motions of each kind, in the order of their frames.
+  const auto names = [](const std::string& kind) {
+    std::vector<std::string> list = {"ANI_WAIT", "ANI_WALK", "ANI_RUN", "ANI_ATK0", "ANI_DAMAGE", "ANI_DEAD"};
+    // The party kinds also step aside and guard.
+    if (kind == "pc01" || kind == "pc02") list.insert(list.end(), {"ANI_STEP_F", "ANI_STEP_B", "ANI_GUARD"});
+    // The monster attacks by its rule table's first attack and is knocked
+    // down by hits that launch it.
+    if (kind == "e0101") list.insert(list.end(), {"ANI_ATK1", "ANI_KNOCKDOWN"});
+    return list;
+  };
+  const auto file = [&](const std::string& kind, const std::string& model) {
     std::vector<CharDefMotion> motions;
     std::vector<CharDefAnime> anims;
     int16_t first = 0;
-    std::vector<const char*> names = {"ANI_WAIT", "ANI_WALK", "ANI_RUN", "ANI_ATK0", "ANI_DAMAGE", "ANI_DEAD"};
-    // The party kind also steps aside and guards.
-    if (kind == "pc01") names.insert(names.end(), {"ANI_STEP_F", "ANI_STEP_B", "ANI_GUARD"});
-    // The monster attacks by its rule table's first attack and is knocked
-    // down by hits that launch it.
-    if (kind == "e0101") names.insert(names.end(), {"ANI_ATK1", "ANI_KNOCKDOWN"});
-    for (const char* name : names) {
+    for (const std::string& motion : names(kind)) {
+      const char* name = motion.c_str();
       motions.push_back({name, first, static_cast<int16_t>(first + kFrames - 1)});
       ActionScriptWriter script;
       SampleMotionStart(script, name);
       // Waiting marks its label and holds the sample's act flag while it
       // waits out its frames.
-      const bool waiting = std::string_view(name) == "ANI_WAIT";
+      const bool waiting = motion == "ANI_WAIT";
       if (waiting) {
         script.Word(kProcessWord).Int(kSampleWaitLabel);
         script.Word(kSetActFlagWord).Int(-1).Int(static_cast<int32_t>(kSampleWaitActFlag));
       }
       // The leader's attack starts the spark's hit sphere where it stands.
-      if (kind == "pc01" && std::string_view(name) == "ANI_ATK0") SampleAttackEffect(script);
+      if (kind == "pc01" && motion == "ANI_ATK0") SampleAttackEffect(script);
       // A step holds its layer against the walk and run until it is over.
-      const bool step = std::string_view(name) == "ANI_STEP_F" || std::string_view(name) == "ANI_STEP_B";
+      const bool step = motion == "ANI_STEP_F" || motion == "ANI_STEP_B";
       if (step) script.Word(kAttackFlagWord).Int(1);
       script.Word(kWaitWord).Int(kFrames);
       if (waiting) script.Word(kResetActFlagWord).Int(-1).Int(static_cast<int32_t>(kSampleWaitActFlag));
       if (step) script.Word(kAttackFlagWord).Int(0);
       // The monster's hit reactions end by changing back to waiting.
-      if (kind == "e0101" && (std::string_view(name) == "ANI_DAMAGE" || std::string_view(name) == "ANI_KNOCKDOWN"))
+      if (kind == "e0101" && (motion == "ANI_DAMAGE" || motion == "ANI_KNOCKDOWN"))
         script.Word(kChangeWord).Text("ANI_WAIT");
       anims.push_back({name, 1, script.End()});
       first = static_cast<int16_t>(first + kFrames);
     }
     CharDefBinarySection section(kind);
-    section.Code(259).Set(motions).Animation(anims);
-    // The monster's body is a hit sphere that attacks reach.
-    if (kind == "e0101") section.Object("chr/enemy/e0101/e0101.it3");
+    section.Code(259).Set(motions).Animation(anims).Object(model);
     return CharDefBinary({section});
   };
+  // The monster's body is a hit sphere that attacks reach.
   MapNodeSpec body = MapNode("body", kSampleHitSphereAttr);
   body.bounds = {-0.6f, -0.6f, 0.0f, 1.0f, 0.6f, 0.6f, 1.2f, 1.0f, 0.0f, 0.0f, 0.6f, 1.2f};
-  return WriteFile(folder, "chr/pc01.mtb", file("pc01")) && WriteFile(folder, "chr/e0101.mtb", file("e0101")) &&
-         WriteFile(folder, "chr/enemy/e0101/e0101.it3", MapModelFile(MapNode("e0101", 0, {body}))) &&
+  const struct {
+    const char* kind;
+    const char* model;
+    SampleFigure figure;
+  } kinds[] = {{"pc01", "chr/pc/pc01.it3", SampleFigure::kLeader},
+               {"pc02", "chr/pc/pc02.it3", SampleFigure::kMage},
+               {"n0101", "chr/npc/n0101.it3", SampleFigure::kWalker},
+               {"e0101", "chr/enemy/e0101/e0101.it3", SampleFigure::kSlime}};
+  for (const auto& k : kinds) {
+    std::vector<MapNodeSpec> extra;
+    if (k.figure == SampleFigure::kSlime) extra.push_back(body);
+    if (!WriteFile(folder, std::string("chr/") + k.kind + ".mtb", file(k.kind, k.model)) ||
+        !WriteFile(folder, k.model, SampleFigureModel(k.figure, k.kind, names(k.kind), kFrames, std::move(extra))))
+      return false;
+  }
+  return WriteFile(folder, std::string(kSampleFigureTexture) + ".itp", PlainItp(Rgba{255, 255, 255, 255})) &&
          WriteFile(folder, "chr/enemy/e0101/f_e0101.itp", PlainItp(Rgba{200, 60, 60, 255}));
 }
 
@@ -468,13 +661,19 @@ bool WriteSampleMonsterKind(const std::string& folder) {
   // their own id texts.
   const std::vector<std::pair<std::string, std::string>> objects = {
       {"TBOX", "Chest"}, {"DOOR", "Gate"}, {"LEVER", "Lever"}, {"O_WARPPT", "Warp Point"}};
-  TableRows rows(3 + objects.size());
+  // The second member's row: the leader's under its own id text (type
+  // code 2) and name.
+  std::vector<std::string> second = leader;
+  second[0] = "pc02";
+  second[1] = "Mage";
+  TableRows rows(4 + objects.size());
   for (size_t i = 0; i < cells.size(); ++i) {
     rows[0].push_back(Sjis(cells[i].first));
     rows[1].push_back(cells[i].second);
     rows[2].push_back(leader[i]);
+    rows[3].push_back(second[i]);
     for (size_t k = 0; k < objects.size(); ++k)
-      rows[3 + k].push_back(i == 0 ? objects[k].first : i == 1 ? objects[k].second : leader[i]);
+      rows[4 + k].push_back(i == 0 ? objects[k].first : i == 1 ? objects[k].second : leader[i]);
   }
   const std::vector<uint8_t> status = MakeTbb(rows).Bytes();
   const std::string header = "#include \"inc/sample.h\"\r\n";
@@ -503,7 +702,7 @@ bool WriteSampleMonsterKind(const std::string& folder) {
       return false;
   }
   return WriteText(folder, "inc/sample.h",
-                   "#define e0101 0x100001\r\n#define pc01 1\r\n#define TBOX 269\r\n#define DOOR 270\r\n"
+                   "#define e0101 0x100001\r\n#define pc01 1\r\n#define pc02 2\r\n#define TBOX 269\r\n#define DOOR 270\r\n"
                    "#define LEVER 257\r\n#define O_WARPPT 266\r\n") &&
          WriteFile(folder, "text/e0101.sab", ai);
 }
@@ -608,7 +807,28 @@ bool WriteSampleInput(const std::string& folder) {
                {kCampOpenPoll + 125, "RETURN"}, {kCampOpenPoll + 145, "RETURN"},
                {kCampOpenPoll + 180, "X"},     {kCampOpenPoll + 240, "X"}};
   for (const auto& p : steps) camp.Key(p.poll, p.key, true).Key(p.poll + 1, p.key, false);
-  return WriteText(folder, kCampInput, camp.Text());
+  if (!WriteText(folder, kCampInput, camp.Text())) return false;
+
+  // New game; "ItemMenu" (I) opens nothing. The camp (V), right to its
+  // system button, down four to the key-config button, which opens nothing;
+  // back (X) out of the system menu and the camp. The walk north into smp02;
+  // there the camp again, its system menu and a save into the first slot.
+  InputScript missing;
+  missing.Line("# A new game; the item and key-config menus, whose blocks are missing, then a walk and a save.");
+  missing.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
+  missing.Key(75, "RETURN", true).Key(76, "RETURN", false);
+  missing.Key(400, "UP", true).Key(700, "UP", false);
+  constexpr int kSave = kMissingMenusSavePoll;
+  const struct {
+    int poll;
+    const char* key;
+  } missingPresses[] = {{150, "I"},           {170, "V"},          {190, "RIGHT"},      {200, "RIGHT"},
+                        {225, "RETURN"},      {250, "DOWN"},       {260, "DOWN"},       {270, "DOWN"},
+                        {280, "DOWN"},        {300, "RETURN"},     {330, "X"},          {360, "X"},
+                        {kSave - 80, "V"},    {kSave - 60, "RIGHT"}, {kSave - 50, "RIGHT"}, {kSave - 25, "RETURN"},
+                        {kSave, "RETURN"},    {kSave + 35, "RETURN"}, {kSave + 50, "RETURN"}};
+  for (const auto& p : missingPresses) missing.Key(p.poll, p.key, true).Key(p.poll + 1, p.key, false);
+  return WriteText(folder, kMissingMenusInput, missing.Text());
 }
 
 bool WriteSampleSaveIcons(const std::string& folder) {
@@ -695,7 +915,60 @@ bool WriteSamplePuzzles(const std::string& folder) {
   return true;
 }
 
+namespace {
+
+// 2048 x 2048 in the sheet's own units, 512 x 512 here: 16 x 16 cells of
+// 32 x 32, each key's cell a light key cap with the start of its name, each
+// pad button's a dark round button with its letter. The hints of the
+// menus and the HUD draw from it.
+std::vector<uint8_t> ButtonSheet() {
+  constexpr int kSide = 512, kCell = 32;
+  std::vector<Rgba> pixels(kSide * kSide, Rgba{0, 0, 0, 0});
+  const auto cap = [&pixels](float u, float v, const std::string& word, Rgba ground, Rgba ink) {
+    const int x = static_cast<int>(u * kSide + 0.5f), y = static_cast<int>(v * kSide + 0.5f);
+    FillRect(pixels, kSide, x + 1, y + 3, x + kCell - 1, y + kCell - 3, Rgba{40, 40, 48, 255});
+    FillRect(pixels, kSide, x + 2, y + 4, x + kCell - 2, y + kCell - 4, ground);
+    const std::string shown = word.substr(0, 4);
+    const int scale = shown.size() <= 2 ? 2 : 1;
+    PaintText(pixels, kSide, x + (kCell - TextWidth(shown, scale)) / 2, y + (kCell - 9 * scale) / 2 + 1, shown, scale,
+              scale, ink);
+  };
+  struct Named {
+    const char* name;
+    int code;
+  };
+  static const Named kKeys[] = {
+#define KESTROVA_SAMPLE_KEY(name, code) {#name, code},
+      KESTROVA_KEY_CODES(KESTROVA_SAMPLE_KEY)
+#undef KESTROVA_SAMPLE_KEY
+  };
+  // Short names where the key's own would not fit.
+  const std::pair<const char*, const char*> shorter[] = {
+      {"RETURN", "ENT"}, {"ESCAPE", "ESC"}, {"SPACE", "SPC"}, {"LSHIFT", "SHF"}, {"RSHIFT", "SHF"},
+      {"LCONTROL", "CTL"}, {"RCONTROL", "CTL"}, {"UP", "UP"}, {"DOWN", "DN"}, {"LEFT", "LT"}, {"RIGHT", "RT"},
+      {"BACK", "BS"}, {"PRIOR", "PGUP"}, {"NEXT", "PGDN"}};
+  for (const Named& k : kKeys) {
+    float u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+    if (!KeyGlyphCell(k.code, &u0, &u1, &v0, &v1)) continue;
+    std::string name = k.name;
+    for (const auto& [from, to] : shorter)
+      if (name == from) name = to;
+    cap(u0, v0, name, Rgba{225, 225, 230, 255}, Rgba{20, 20, 30, 255});
+  }
+  // The pad's buttons in their first style.
+  const char* pad[] = {"A", "B", "X", "Y", "LB", "RB", "LT", "RT", "BK", "ST", "LS", "RS"};
+  for (int button = 0; button < 60; ++button) {
+    float u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+    if (!PadGlyphCell0(button, &u0, &u1, &v0, &v1)) continue;
+    cap(u0, v0, button < 12 ? pad[button] : std::to_string(button), Rgba{50, 50, 60, 255}, Rgba{240, 240, 240, 255});
+  }
+  return Itp32(kSide, kSide, pixels);
+}
+
+}  // namespace
+
 bool WriteSampleHudSheets(const std::string& folder) {
+  if (!WriteFile(folder, "system/button.itp", ButtonSheet())) return false;
   // Plates in soft colours, the texel rectangles the HUD reads lying inside.
   auto sheet = [](int width, int height, Rgba ground, Rgba plate) {
     std::vector<Rgba> pixels(static_cast<size_t>(width * height), ground);
@@ -970,19 +1243,46 @@ struct SampleObjects {
   std::vector<std::string> motionScripts;  // the definition files its characters bind
   std::vector<std::string> propGroups;
   std::vector<ArbObject> list;
+  std::vector<ArbPopEntry> pops;  // after the objects, whose kinds they take
 };
 
-// A room of the sample maps: a floor over x -6..6 and y -6..18 with walls on
-// its four sides, seen as the map node's floor and collided with through
-// "@CA_" nodes; "@CL_" bounds the camera's look-at point, "@DLight" lights
-// it (the file names the nodes without the "@"). The extra nodes stand on the floor under the map node.
+// The surface of faces: drawn with the texture in the vertex colour.
+MapNodeSpec Surface(const std::string& name, const std::string& texture, std::vector<CollisionFace> faces,
+                    std::array<uint8_t, 3> colour = {127, 127, 127}) {
+  MapNodeSpec node = MapNode(name, 0);
+  node.texture = texture;
+  node.triangles = std::move(faces);
+  node.colour = colour;
+  return node;
+}
+
+// A node the field collides with but never shows: collision and hidden.
+MapNodeSpec HiddenCollision(const std::string& name, std::vector<CollisionFace> faces) {
+  return MapCollision(name, std::move(faces), kSampleHiddenNode);
+}
+
+// A room of the sample maps: a textured floor over x -6..6 and y -6..18
+// ringed by a low wall, with the extra nodes standing on it. Collision is
+// the hidden "@CA_" nodes (walls 4 high, above the low wall one sees);
+// "@CL_" bounds the camera's look-at point, "@DLight" lights it and the
+// "MAP" node is the minimap's picture of the room, seen only from above in
+// the minimap (the file names the nodes without the "@").
 ByteVector SampleRoom(const std::string& name, std::vector<MapNodeSpec> extra, std::vector<MapNodeSpec> grounds) {
-  constexpr float kX0 = -6, kX1 = 6, kY0 = -6, kY1 = 18, kTop = 4;
-  MapNodeSpec floor = MapNode("floor", 0);
-  floor.texture = "smp_floor";
-  floor.triangles = FloorFaces(kX0, kY0, kX1, kY1, 0);
-  extra.insert(extra.begin(), floor);
-  MapNodeSpec base = MapNode("MAP", 0, std::move(extra));
+  constexpr float kX0 = -6, kX1 = 6, kY0 = -6, kY1 = 18, kTop = 4, kLow = 0.8f, kThick = 0.4f;
+  std::vector<MapNodeSpec> nodes = {Surface("floor", "smp_floor", FloorFaces(kX0, kY0, kX1, kY1, 0))};
+  std::vector<CollisionFace> low;
+  for (const std::array<float, 4>& w : {std::array<float, 4>{kX0 - kThick, kY0 - kThick, kX0, kY1 + kThick},
+                                        std::array<float, 4>{kX1, kY0 - kThick, kX1 + kThick, kY1 + kThick},
+                                        std::array<float, 4>{kX0, kY0 - kThick, kX1, kY0},
+                                        std::array<float, 4>{kX0, kY1, kX1, kY1 + kThick}})
+    for (const CollisionFace& f : StepFaces(w[0], w[1], w[2], w[3], 0, kLow)) low.push_back(f);
+  nodes.push_back(Surface("wall", "smp_wall", low));
+  for (MapNodeSpec& node : extra) nodes.push_back(std::move(node));
+  // The minimap: the floor in a pale colour inside a dark rim.
+  nodes.push_back(MapNode("MAP", 0,
+                          {Surface("mm_rim", "smp_pillar", FloorFaces(kX0 - 1, kY0 - 1, kX1 + 1, kY1 + 1, -0.1f),
+                                   {30, 30, 40}),
+                           Surface("mm_floor", "smp_pillar", FloorFaces(kX0, kY0, kX1, kY1, 0), {110, 120, 100})}));
   std::vector<CollisionFace> walls = WallFaces(kX0, kY0, kY1, 0, kTop);
   for (const CollisionFace& f : WallFaces(kX1, kY0, kY1, 0, kTop)) walls.push_back(f);
   // The walls across y: the x walls turned a quarter about z.
@@ -994,9 +1294,10 @@ ByteVector SampleRoom(const std::string& name, std::vector<MapNodeSpec> extra, s
     }
   MapNodeSpec light = MapNode("DLight", 0);
   light.light = std::array<float, 4>{0.8f, 0.8f, 0.75f, 1.0f};
-  std::vector<MapNodeSpec> nodes = {base, MapCollision("CA_floor", FloorFaces(kX0, kY0, kX1, kY1, 0)),
-                                    MapCollision("CA_wall", walls),
-                                    MapCollision("CL_room", AreaBoxFaces(kX0, kY0, kX1, kY1, 0, kTop)), light};
+  for (MapNodeSpec node : {HiddenCollision("CA_floor", FloorFaces(kX0, kY0, kX1, kY1, 0)),
+                           HiddenCollision("CA_wall", walls),
+                           HiddenCollision("CL_room", AreaBoxFaces(kX0, kY0, kX1, kY1, 0, kTop)), light})
+    nodes.push_back(std::move(node));
   for (MapNodeSpec& ground : grounds) nodes.push_back(std::move(ground));
   return MapModelFile(MapNode(name, 0, std::move(nodes)));
 }
@@ -1014,6 +1315,7 @@ std::vector<uint8_t> SampleArrangement(const std::string& name, uint32_t number,
   if (!objects.motionScripts.empty()) arb.MotionScripts(objects.motionScripts);
   if (!objects.propGroups.empty()) arb.PropGroups(objects.propGroups);
   if (!objects.list.empty()) arb.PointLights(0x808080).Objects(objects.list);
+  if (!objects.pops.empty()) arb.PopEntries(objects.pops);
   arb.Arrival("system:" + name).End();
   return arb.Bytes();
 }
@@ -1023,7 +1325,7 @@ std::vector<uint8_t> SampleArrangement(const std::string& name, uint32_t number,
 // numbers 1 to 7 in this order.
 SampleObjects FirstMapObjects() {
   SampleObjects o;
-  o.motionScripts = {"chr/e0101.mtd"};
+  o.motionScripts = {"chr/e0101.mtd", "chr/n0101.mtd"};
   o.propGroups = {"map/smp01/bush.it3"};
   const auto add = [&o](const ArbObject& e) { o.list.push_back(e); };
   add(ArbEntry(0x10).S(0, "chest").F(6, 4).F(7, 3).F(8, 0).F(9, 90).S(11, "-").S(12, "-").I(1, 134).I(2, 1)
@@ -1034,7 +1336,7 @@ SampleObjects FirstMapObjects() {
   add(ArbEntry(0x40).S(0, "warp").F(2, -4).F(3, 9).F(4, 0).F(5, 0).S(7, "-").I(1, 0));
   add(ArbEntry(0x100).S(0, "path").S(1, "CEventBox").F(2, -5).F(3, 5).F(4, -1).F(5, 5).F(6, 7).F(7, 3).I(8, 0)
           .S(9, "system:smp01path"));
-  add(ArbEntry(0x02).S(0, "walker").S(2, "----").F(4, -4).F(5, -3).F(6, 0).F(7, 180).S(9, "-"));
+  add(ArbEntry(0x02).S(0, "walker").S(2, "----").F(4, -4).F(5, -3).F(6, 0).F(7, 180).S(9, "n0101:n0101"));
   add(ArbEntry(0x300000).S(0, "bush").F(1, -5).F(2, 16).F(3, 0).I(4, 1).I(5, 0).I(6, 0).I(7, 0).I(8, -1)
           .I(9, 0).I(10, -1).I(11, 0));
   add(ArbEntry(0x200000).S(0, "CA_grass").S(1, "smp01/bush.it3").S(2, "smp01/bush.it3").S(3, "smp01/bush.it3")
@@ -1048,11 +1350,25 @@ SampleObjects FirstMapObjects() {
 }
 
 // smp02's event box across the way north of the arrival, short of the
-// pillar: the second member joins the party there.
+// pillar: the second member joins the party there. Random monsters of the
+// slime's kind pop near the party (one at a time, every spawn pass), with
+// the limits a map without its own gets; a slime stands in the far corner.
 SampleObjects SecondMapObjects() {
   SampleObjects o;
+  o.motionScripts = {"chr/e0101.mtd"};
   o.list.push_back(ArbEntry(0x100).S(0, "join").S(1, "CEventBox").F(2, -5).F(3, 3).F(4, -1).F(5, 5).F(6, 7)
                        .F(7, 3).I(8, 0).S(9, "system:smp02join"));
+  o.list.push_back(ArbEntry(0x04).S(0, "slime").S(2, "e0101").F(4, kSampleCornerMonsterAt[0])
+                       .F(5, kSampleCornerMonsterAt[1]).F(6, 0).F(7, 180).S(9, "e0101:e0101"));
+  ArbPopEntry pop;
+  pop.names[0] = "e0101";
+  pop.names[2] = "e0101";
+  for (int32_t phase = 0; phase < 4; ++phase) {
+    pop.words[2 + 2 * phase] = 1;     // one alive at once
+    pop.words[3 + 2 * phase] = 1000;  // per mille: every pass
+  }
+  pop.words[10] = 300;  // ticks before a fallen one may pop again
+  o.pops = {pop};
   return o;
 }
 
@@ -1077,27 +1393,29 @@ bool WriteSampleMaps(const std::string& folder) {
   MapNodeSpec sign = MapNode("sign", 0);
   sign.texture = "smp_pillar";
   sign.triangles = StepFaces(5, 16, 6, 17, 0, 1);
-  // smp02: the party arrives at entry 0; a pillar stands north of it.
-  EntrySpec arrive{.name = "arrive"};
+  // smp02: the party arrives at entry 0, which faces north (an arrival
+  // walks out along the entry's angle turned half round); a pillar stands
+  // north of it.
+  EntrySpec arrive{.name = "arrive", .angle = 3.14159265f};
   MapNodeSpec pillar = MapNode("pillar", 0);
   pillar.texture = "smp_pillar";
   pillar.triangles = StepFaces(-1, 8, 1, 10, 0, 3);
-  if (!WriteFile(folder, "smp_floor.itp", PlainItp(Rgba{90, 120, 80, 255})) ||
+  if (!WriteFile(folder, "smp_floor.itp", FloorTiles()) || !WriteFile(folder, "smp_wall.itp", WallBricks()) ||
       !WriteFile(folder, "smp_pillar.itp", PlainItp(Rgba{150, 140, 120, 255})) ||
       !WriteFile(folder, "map/smp01/bush.it3", MapModelFile(MapNode("bush", 0))) ||
       !WriteSampleMap(folder, "smp01", 1, {sign}, {start, exit}, FirstMapObjects(),
-                      {MapCollision("CA_grass", FloorFaces(3, -5, 5, -3, 0))}) ||
+                      {HiddenCollision("CA_grass", FloorFaces(3, -5, 5, -3, 0))}) ||
       !WriteSampleMap(folder, "smp02", 2, {pillar}, {arrive}, SecondMapObjects()))
     return false;
   // The system script: a new game loads smp01 and hands the field to the
-  // player (the start's stop bits 0x137 cleared); smp01's arrival opens its
-  // exit and its event box on the path north hides its sign; arriving on
-  // smp02 hides its pillar.
+  // player (the start's stop bits 0x137 cleared); smp01's arrival names the
+  // place (saves show it) and opens its exit, and its event box on the path
+  // north hides its sign; arriving on smp02 names it and hides its pillar.
   const AssembledScript script =
       AssembleScript(ScriptContext{}, {{"gamestart", "LoadArg(\"map/smp01/smp01.arg\") ResetStopFlag(311)"},
-                                       {"smp01", "EntryOn(1, 1)"},
+                                       {"smp01", "SetPlaceName(\"Green Hall\") EntryOn(1, 1)"},
                                        {"smp01path", "SetFlag(int:300, int:1) MapHide(\"sign\", 0)"},
-                                       {"smp02", "MapHide(\"pillar\", 0)"},
+                                       {"smp02", "SetPlaceName(\"Pillar Hall\") MapHide(\"pillar\", 0)"},
                                        {"smp02join", "SetFlag(int:413, int:1) SetFlag(int:414, int:1) JoinParty(1)"}});
   return script.Ok() && WriteInEachLanguage(folder, "script/system.bin", script.bytes);
 }

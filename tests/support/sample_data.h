@@ -124,10 +124,11 @@ inline constexpr char kTitleContinueInput[] = "title_continue.input";
 inline constexpr char kContinueInput[] = "continue.input";
 // A new game from the title; smp01 is loaded when the leader is held to
 // walk north ("UP") from poll kWalkFirstPoll to kWalkLastPoll, into the
-// exit to smp02, and then stands.
+// exit to smp02 and on a little there (the key held across the change),
+// and then stands.
 inline constexpr char kWalkInput[] = "walk.input";
 inline constexpr int kWalkFirstPoll = 150;
-inline constexpr int kWalkLastPoll = 450;
+inline constexpr int kWalkLastPoll = 490;
 // A new game; the leader turns south from poll kFightFirstPoll to the
 // monster on smp01 and, once the monster has come to attack, clicks the
 // attack (the left button) every 20 polls from kFightFirstClick up to
@@ -152,8 +153,14 @@ inline constexpr char kCampOptionSaveInput[] = "camp_option_save.input";
 // of the two members, "Back" twice; the run then goes on to its frame limit.
 inline constexpr char kCampInput[] = "camp.input";
 inline constexpr int kCampJoinFirstPoll = 560;
-inline constexpr int kCampJoinLastPoll = 680;
+inline constexpr int kCampJoinLastPoll = 620;
 inline constexpr int kCampOpenPoll = 760;
+// A new game; "ItemMenu" (I) and, in the camp's system menu, the key-config
+// button, whose blocks the sample menu table lacks; back out of both menus,
+// the walk north to smp02, then the camp's system menu saves into the
+// first slot at poll kMissingMenusSavePoll; the run goes on to its limit.
+inline constexpr char kMissingMenusInput[] = "missing_menus.input";
+inline constexpr int kMissingMenusSavePoll = 840;
 bool WriteSampleInput(const std::string& folder);
 // The slot dialog's picture of an empty slot "system/icon_new.png" and the
 // thumbnails of saves made without one, "system/icon0.png" and
@@ -175,3 +182,7 @@ bool WriteSampleMaps(const std::string& folder);
 // on the floor at x, y; its arrangement lists the definition file
 // "chr/e0101.mtd" that the monster binds.
 inline constexpr float kSampleMonsterAt[2] = {0.0f, -4.0f};
+// smp02's slime, in the corner farthest from the arrival; random monsters
+// of its kind pop near the party there, one at a time, with the limits a
+// map without its own gets.
+inline constexpr float kSampleCornerMonsterAt[2] = {5.0f, 17.0f};

@@ -169,7 +169,6 @@ struct SampleFile {
   const char* file;
   const char* source;  // in tools/shaders, without ".asm"
   std::vector<SsfElement> declaration;  // vertex programs
-  bool cascades = false;  // read as the game's mesh callbacks feed it (WithCascades)
 };
 
 std::vector<SampleFile> SampleFiles() {
@@ -188,26 +187,14 @@ std::vector<SampleFile> SampleFiles() {
       {"basic_v.shd", "basic_v", textured}, {"basic_p.shd", "basic_p", {}},
       {"basic3v.shd", "basic3v", textured}, {"basic3p.shd", "basic3p", {}},
       {"meshbv.shd", "meshbv", skinned},    {"meshv.shd", "meshv", mesh},
-      {"gamemeshbv.shd", "meshbv", skinned, true}, {"gamemeshv.shd", "meshv", mesh, true},
-      // The meshes' pixels are the textured lists' own.
-      {"meshp.shd", "basic_p", {}},
+      {"gamemeshbv.shd", "litmeshbv", skinned}, {"gamemeshv.shd", "litmeshv", mesh},
+      // The meshes' pixels are the textured lists' own; the game's are lit.
+      {"meshp.shd", "basic_p", {}},         {"gamemeshp.shd", "litmeshp", {}},
+      // The HDR pass's programs, drawn as 2D lists.
+      {"downs_p.shd", "downs_p", {}},       {"tone_vv.shd", "basic_v", textured}, {"tone_p.shd", "tone_p", {}},
+      {"lumi1_vv.shd", "basic_v", textured}, {"lumi1_p.shd", "lumi1_p", {}},     {"lumi2_vv.shd", "lumi2_vv", textured},
+      {"lumi2_p.shd", "lumi2_p", {}},
   };
-}
-
-// The game's mesh callbacks send the shadow cascades' matrices in cb1, so
-// the colours and bones come one register later than the graphics layer
-// sends them: the same program with every constant buffer from cb1 on moved
-// up by one, behind a cascade buffer that it does not read.
-std::string WithCascades(std::string text) {
-  const auto replace_all = [&text](const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-      text.replace(at, from.size(), to);
-  };
-  for (int n = 14; n >= 1; --n) replace_all("cb" + std::to_string(n) + "[", "cb" + std::to_string(n + 1) + "[");
-  const size_t first = text.find(".cbuffer ");
-  const size_t after = first != std::string::npos ? text.find('\n', first) : std::string::npos;
-  if (after != std::string::npos) text.insert(after + 1, ".cbuffer Cascades, 256\n");
-  return text;
 }
 
 bool WriteFile(const std::filesystem::path& path, const void* data, size_t size) {
@@ -223,10 +210,9 @@ std::vector<uint8_t> SampleShader(const std::string& file) {
     if (file != f.file) continue;
     const char* source = SampleShaderSource(f.source);
     if (source == nullptr) return {};
-    const std::string text = f.cascades ? WithCascades(source) : std::string(source);
     AssembledShader shader;
     std::string error;
-    if (!AssembleShader(text.c_str(), &shader, &error)) return {};
+    if (!AssembleShader(source, &shader, &error)) return {};
     return BuildShaderContainer(shader);
   }
   return {};
@@ -251,9 +237,10 @@ bool WriteSampleShaders(const std::string& folder, MeshConstants mesh) {
     if (!WriteFile((dir / f.file).replace_extension(".ssf"), ssf.data(), ssf.size())) return false;
   }
   const bool game = mesh == MeshConstants::kGame;
-  ShaderListRow skinned{0, game ? "gamemeshbv.shd" : "meshbv.shd", "", "", "", "meshp.shd"};
+  const char* pixel = game ? "gamemeshp.shd" : "meshp.shd";
+  ShaderListRow skinned{0, game ? "gamemeshbv.shd" : "meshbv.shd", "", "", "", pixel};
   skinned.flag_a = 1;
-  const ShaderListRow plain{8, game ? "gamemeshv.shd" : "meshv.shd", "", "", "", "meshp.shd"};
+  const ShaderListRow plain{8, game ? "gamemeshv.shd" : "meshv.shd", "", "", "", pixel};
   const std::string list = ShaderListText({skinned, plain});
   return WriteFile(dir / "shdlist.csv", list.data(), list.size());
 }

@@ -100,17 +100,18 @@ struct ShaderListRow {
 // The list with its header (which holds commas), lines ended by CR LF.
 std::string ShaderListText(const std::vector<ShaderListRow>& rows);
 
-// Whose constants the mesh sets' vertex programs read: the graphics layer's
-// own, which it sends when no mesh callbacks are installed (cb1 the colours,
-// cb2 the bones: "meshv.shd", "meshbv.shd"), or the game's mesh callbacks',
-// which the program installs (cb1 the shadow cascades, cb2 the colours, cb3
-// the bones: "gamemeshv.shd", "gamemeshbv.shd", the same programs with their
-// buffers moved).
+// Whose constants the mesh sets' programs read: the graphics layer's own,
+// which it sends when no mesh callbacks are installed (cb1 the colours, cb2
+// the bones: "meshv.shd", "meshbv.shd", "meshp.shd"), or the game's mesh
+// callbacks', which the program installs (cb1 the shadow cascades, cb2 the
+// colours, then the bones and the light direction; the pixels' render flags
+// and light colour: "gamemeshv.shd", "gamemeshbv.shd", "gamemeshp.shd",
+// lit by the scene's light).
 enum class MeshConstants { kGraphics, kGame };
 
 // Writes "pcshader/" under the folder: the shader list and the files of the
-// built-in sets 1, 3 and 4 and of the mesh sets 9 and 17 (list indices 0 and
-// 8), assembled from the sample programs of tools/shaders, each vertex
+// built-in sets 1, 3 and 4, of the mesh sets 9 and 17 (list indices 0 and
+// 8) and of the HDR pass, assembled from the sample programs of tools/shaders, each vertex
 // program with its ".ssf" declaration; the list names the mesh programs of
 // the constants given. False when a file cannot be written (or a sample
 // program does not assemble).

@@ -16,6 +16,8 @@
 #include "ui/config_menu.h"
 #include "ui/diary_list.h"
 #include "ui/key_config_menu.h"
+#include "ui/option_menus.h"
+#include "ui/window_draw.h"
 
 namespace {
 
@@ -274,6 +276,36 @@ TEST_F(KeyConfigCellDrawTest, DuringACaptureOnlyTheCapturedRowIsDrawn) {
   EXPECT_EQ(DrawCell(5), Shown{});
   KeyConfig.capturing = 0;
   EXPECT_EQ(DrawCell(5), (Shown{0, 8, ""}));
+}
+
+// ---- the extra-option menu's value cell ----
+
+// The value stands at (194, 8) from the row, black, at 1.75 times the glyph
+// size, whatever the row's own scale.
+TEST_F(ConfigCellDrawTest, TheExtraOptionValueSitsAtItsPlaceInBlackAtOneAndThreeQuarters) {
+  RegisterOptionMenuClasses();
+  WindowBlock lines("EXOPTIONLIST");
+  lines.Params().partValue = 8;
+  auto* list = MakeWindow<CKrQuiDiaryListMenu>(lines);
+  auto* row = MakeWindow<CKrQuiDiaryListBtn>(WindowBlock("DIARYLISTBTN").Size(520, 44));
+  list->AllocChildren(1);
+  list->SetChild(0, row);
+  row->entryId = 0;  // the window size
+  row->entryText = "";
+  for (const float scale : {1.0f, 1.25f}) {
+    SCOPED_TRACE(scale);
+    Mark();
+    {
+      const MenuUnitsScope units;
+      row->DrawItem(gs, tex, &global->text, 30.0f, 40.0f, 1.0f, scale);
+    }
+    const std::vector<TextQuad> texts = TextQuads();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0].x, 30.0f + 194.0f);
+    EXPECT_EQ(texts[0].y, 40.0f + 8.0f);
+    EXPECT_EQ(texts[0].size, 1.75f * 16.0f);
+    EXPECT_EQ(texts[0].rgb, 0u);
+  }
 }
 
 }  // namespace

@@ -285,6 +285,7 @@ TEST_F(KeyConfigTest, TheDefaultsQuestionAnsweredBothWays) {
 
 TEST_F(KeyConfigTest, ABindingReachesTheRunningGameTheSettingsFileAndTheNextStart) {
   constexpr uint8_t kNewKey = 0x4B;  // bound to nothing by default
+  const uint32_t pooled = WindowPoolCount();
   GetSystemData().SetByte(kSysPadType, 2);
   CKrQuiKeyConfigMenu* menu = OpenKeys();
   ASSERT_NE(menu, nullptr);
@@ -303,7 +304,7 @@ TEST_F(KeyConfigTest, ABindingReachesTheRunningGameTheSettingsFileAndTheNextStar
   ASSERT_GT(file.size(), 519u);
   EXPECT_EQ(file[492 + 6 * 4 + 2], 1);
   EXPECT_EQ(file[492 + 6 * 4 + 3], kNewKey);
-  Tick(12);
+  EXPECT_EQ(TickUntilPoolHolds(pooled), pooled) << "the menu goes with its list" << Dump();
 
   // The same run: the key decides in the system menu.
   CKrQuiSystemMenu* system = Opened<CKrQuiSystemMenu>("SYSTEMMENU");

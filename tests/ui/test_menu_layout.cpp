@@ -97,7 +97,8 @@ TEST_F(MenuLayoutTest, AnEmptyOrMissingTableGivesNothing) {
   EXPECT_EQ(layout.windows, nullptr);
   layout.Release();
 
-  EXPECT_TRUE(layout.Load(GetPathRing().MakeLangPath("text/nothing.csv"), game.global, tex.get()));
+  EXPECT_FALSE(layout.Load(GetPathRing().MakeLangPath("text/nothing.csv"), game.global, tex.get()))
+      << "a table that cannot be read is no layout";
   EXPECT_EQ(layout.windowCount, 0);
   EXPECT_EQ(FindWndInfo(&layout, "M"), nullptr);
   EXPECT_TRUE(symbols.loaded.size() == 1) << "no definitions file without a table";

@@ -75,7 +75,7 @@ TEST_F(SoundOptionTest, DifficultyTwoOffersOneAndTwoAndAsksOnlyUntilConfirmed) {
     ClearLogs();
     Tick(8);
   }
-  EXPECT_EQ(DifficultyConfirmedWord, 1);
+  EXPECT_EQ(main.difficultyConfirmed, 1) << "kept with the game";
 }
 
 TEST_F(SoundOptionTest, ALockedDifficultyIsRefusedWithItsNotice) {
@@ -355,7 +355,8 @@ TEST_F(ExOptionTest, TheResetRestoresDefaultsButKeepsThePadTypeAndWindowMode) {
   EXPECT_EQ(GetPendingModeCode(), 4);
 }
 
-TEST_F(ExOptionTest, ReopensOnTheLineItWasLeftOn) {
+TEST_F(ExOptionTest, ReopensOnTheLineItWasLeftOnAndItsListLeavesThePool) {
+  const uint32_t pooled = WindowPoolCount();
   CKrQuiExOptionMenu* menu = OpenEx();
   ASSERT_NE(menu, nullptr);
   CursorTo(menu, 4);
@@ -363,7 +364,7 @@ TEST_F(ExOptionTest, ReopensOnTheLineItWasLeftOn) {
   Tick();
   EXPECT_NE(menu->closeRequest, 0);
   main.CloseMenuWindow();
-  Tick(12);
+  EXPECT_EQ(TickUntilPoolHolds(pooled), pooled) << Dump();
   menu = OpenEx();
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->list->GetCursorId(), 4);

@@ -173,6 +173,33 @@ TEST_F(SystemMenuTest, DeclinedQuestionsLeaveEverythingAsItWas) {
   }
 }
 
+// The key-config screen's block is missing: its button opens nothing, the
+// system menu stays over the camp, and leaving both ends the menus for good.
+TEST_F(SystemMenuTest, TheConfigButtonWithoutItsBlockLeavesTheMenusAsTheyWere) {
+  DefineMenu("KEYCONFIGMENU", [](float, float) -> CKrQuiWindowBase* { return nullptr; });
+  CKrQuiWindowBase* camp = Opened<CKrQuiWindowBase>("CAMPMENU");
+  ASSERT_NE(camp, nullptr);
+  CKrQuiSystemMenu* menu = OpenSystem();
+  ASSERT_NE(menu, nullptr);
+  ClearLogs();
+  DecideButton(menu, "CONFIGBTN");
+  EXPECT_EQ(SoundIds(), std::vector<int32_t>{0});
+  EXPECT_EQ(Current(), menu) << Dump();
+  EXPECT_EQ(main.windowStackCount, 1);
+  EXPECT_EQ(main.windowStack[0], camp);
+  EXPECT_EQ(menu->active, 1);
+  EXPECT_EQ(menu->deleteMark, 0);
+  Tick(8);
+  PressAction("Back");
+  Tick(8);
+  EXPECT_EQ(Current(), camp) << Dump();
+  camp->RequestClose();
+  Tick(12);
+  EXPECT_EQ(Current(), nullptr) << Dump();
+  EXPECT_EQ(main.windowStackCount, 0);
+  EXPECT_EQ(main.menuOpen, 0);
+}
+
 TEST_F(SystemMenuTest, AnsweredYesTheTitleReturnsAndTheSkipEndsTheRunNextUpdate) {
   game.flags.words[kMemoryRunFlag] = 1;
   CKrQuiSystemMenu* menu = OpenSystem();

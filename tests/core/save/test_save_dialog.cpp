@@ -5,6 +5,7 @@
 // and where things are drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -189,9 +190,12 @@ TEST_F(SaveDialogTest, APartialPageCountsAndHoldsNoSlotPastTheCount) {
   EXPECT_TRUE(host.sounds.empty());
 }
 
+// The autosave arriving meanwhile waits: the dialog's image is the one saved.
 TEST_F(SaveDialogTest, ASaveConfirmedClosesWithTheSlot) {
   std::vector<uint8_t> image(kImage, 0x22);
   ASSERT_EQ(SaveRequestSave(0, image.data(), kImage, kSaveModeDialog, -1, false), 1);
+  std::vector<uint8_t> autosave(kImage, 0x33);
+  EXPECT_EQ(SaveDataRequest(0, autosave.data(), kImage, 1), kSaveRunning);
   host.ClearInput();
   SaveWorker(1);
   host.sounds.clear();
@@ -208,7 +212,9 @@ TEST_F(SaveDialogTest, ASaveConfirmedClosesWithTheSlot) {
   EXPECT_EQ(SaveWorker(1), kSaveRunning);
   EXPECT_EQ(SaveWorker(1), kSaveDone) << "after three closing frames";
   EXPECT_EQ(host.sounds, (std::vector<int32_t>{2, 0, 56}));
-  EXPECT_EQ(dir_.Read("saves/game/slot0002/SAVEDATA.DAT").size(), kImage);
+  const std::vector<uint8_t> saved = dir_.Read("saves/game/slot0002/SAVEDATA.DAT");
+  ASSERT_EQ(saved.size(), kImage);
+  EXPECT_TRUE(std::equal(saved.begin(), saved.end() - 8, image.begin())) << "the dialog's image, its sums added";
   EXPECT_EQ(GetLastSaveSlot(), 1);
 }
 

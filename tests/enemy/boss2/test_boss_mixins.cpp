@@ -8,6 +8,7 @@
 #include "core/memory/mem_alloc.h"
 #include "shell/game.h"
 #include "tests/support/boss_rig_fixture.h"
+#include "tests/support/queued_sounds.h"
 
 namespace {
 
@@ -113,6 +114,16 @@ TEST_F(BossCameraTest, AFrozenGameOrADyingBossPushesNothing) {
   EXPECT_EQ(main.camera.specialMode, 0);
 }
 
+// A minion that counts the hit reactions it is made to play.
+class ReactingMinion : public CMonsSAI {
+public:
+  void ReactToHit(const HitParams*, int32_t, int32_t, uint32_t, Vec4*, int32_t, float, float, int32_t,
+                  CCharMgr*) override {
+    ++reactions;
+  }
+  int32_t reactions = 0;
+};
+
 class BossSummonTest : public BossRigFixture {
 protected:
   static constexpr uint32_t kMinion = 0x01;
@@ -162,11 +173,14 @@ TEST_F(BossSummonTest, SetupAdoptsThePlacedLivingMinionsUpToCapacity) {
 
 TEST_F(BossSummonTest, AFailedRevivalFreesItsRecord) {
   BossRig* rig = Rig();
-  rig->summon.Setup(rig, kMinionCode, 3, -1, -1, 0.0f);
+  rig->summon.Setup(rig, kMinionCode, 3, -1, 318, 0.0f);
   EXPECT_EQ(rig->summon.Reserve(Vec4{1.0f, 2.0f, 0.0f, 1.0f}), 0);
   EXPECT_EQ(rig->summon.CountFree(), 2);
+  const QueuedSounds queued;
   EXPECT_EQ(rig->summon.Update(), -1);
   EXPECT_EQ(rig->summon.CountFree(), 3);
+  EXPECT_EQ(sounds.Ids(), std::vector<int32_t>{318}) << "the appear sound all the same";
+  EXPECT_EQ(queued.EffectSoundIds(), std::vector<int32_t>{0}) << "on channel 0";
 }
 
 TEST_F(BossSummonTest, TwoRecordsDueTogetherReviveOverTwoUpdates) {
@@ -191,7 +205,8 @@ TEST_F(BossSummonTest, TwoRecordsDueTogetherReviveOverTwoUpdates) {
 }
 
 TEST_F(BossSummonTest, TheBossesDeathKillsItsMinionsAndFadedOnesAreParkedAndFreed) {
-  CMonster* alive = Spawn(kMinion, Vec4{3.0f, 0.0f, 0.0f, 1.0f});
+  auto* alive = new ReactingMinion();
+  Place(*alive, kMinion, Vec4{3.0f, 0.0f, 0.0f, 1.0f});
   CMonster* faded = Spawn(kMinion, Vec4{4.0f, 0.0f, 0.0f, 1.0f});
   BossRig* rig = Rig();
   rig->summon.Setup(rig, kMinionCode, 3, -1, -1, 0.0f);
@@ -202,6 +217,7 @@ TEST_F(BossSummonTest, TheBossesDeathKillsItsMinionsAndFadedOnesAreParkedAndFree
   rig->status.hp = 0.0f;
   EXPECT_EQ(rig->summon.Update(), -1);
   EXPECT_LT(alive->GetParam(2), 1.0f);
+  EXPECT_EQ(alive->reactions, 0) << "killed without a hit reaction";
   EXPECT_EQ(faded->GetPos()->x, -100000.0f);
   EXPECT_EQ(faded->homePoint.x, -100000.0f);
   EXPECT_EQ(faded->objFlags.revivePos.x, -100000.0f);
@@ -219,14 +235,17 @@ TEST_F(BossZanzoTest, ImagesAreTakenEveryFourthTickAndDrawnNewestFirst) {
   BossRig* rig = Rig();
   rig->Attach(rig);
   rig->life = 10;
-  rig->motion.easedValue = 0.8f;
+  // Dying, so that its opacity fades.
+  rig->motion.deathTimer = 12.0f;
+  rig->motion.deathFade = 0.8f;
+  rig->motion.easedValue = 0.3f;  // the warp fade is not the opacity
   std::vector<int32_t> taken;
   for (int32_t tick = 0; tick < 9; ++tick) {
     game.time.step_sum = static_cast<float>(tick) + 0.5f;
     const int8_t before = rig->next;
     rig->CBossC_Zanzo::Update();
     if (rig->next != before) taken.push_back(tick);
-    if (tick == 4) rig->motion.easedValue = 0.5f;
+    if (tick == 4) rig->motion.deathFade = 0.5f;
   }
   EXPECT_EQ(taken, (std::vector<int32_t>{0, 4, 8}));
   // Ages now: 10 - 8 = 2, 10 - 4 = 6, 10.
@@ -244,6 +263,7 @@ TEST_F(BossZanzoTest, ALifeAboveAByteStillDraws) {
   BossRig* rig = Rig();
   rig->Attach(rig);
   rig->life = 200;
+  rig->motion.easedValue = 0.3f;  // a warp fade leaves a living owner whole
   game.time.step_sum = 8.0f;
   rig->CBossC_Zanzo::Update();
   const std::vector<ZanzoImage> images = rig->Images();

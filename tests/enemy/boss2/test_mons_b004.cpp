@@ -128,7 +128,9 @@ TEST_F(B004Test, TheOpenSideTriesTheTwoAttacksThenTheWallBehindThenTheMove) {
   for (const Case& c : {Case{0, 100.0f, {50, 24}, false, 0.0f, 8}, Case{0, 150.0f, {0, 25}, false, 0.0f, 11},
                         Case{7, 100.0f, {0, 0}, false, 0.0f, 11}, Case{8, 100.0f, {0, 0}, true, 0.0f, 13},
                         Case{13, 100.0f, {60, 60}, true, 0.0f, 11}, Case{0, 100.0f, {60, 60}, true, 0.0f, 13},
-                        Case{8, 100.0f, {0, 0}, true, -6.4f, 13}, Case{8, 100.0f, {0, 0}, true, -6.6f, 11}}) {
+                        Case{8, 100.0f, {0, 0}, true, -6.4f, 13}, Case{8, 100.0f, {0, 0}, true, -6.6f, 11},
+                        // The wall wins over an attack already picked.
+                        Case{0, 100.0f, {10, 0}, true, 0.0f, 13}, Case{0, 100.0f, {60, 24}, true, 0.0f, 13}}) {
     CollisionMap map(main.mapRecord);
     // A wall 30 units behind the boss, which faces -y.
     if (c.wall) map.Add("@CA_wall", WallAcrossY(c.y + 30.0f));
@@ -742,15 +744,23 @@ TEST_F(B004Test, TheBlastPullsMembersBehindTheBossHalfAUnitDownYAtStepOne) {
   };
   TickChar* ahead = AddMember(1, 1);
   ahead->SetPos(0.0f, -5.0f, 0.0f);
+  // A guest in an active slot is no member in the fight.
+  TickChar* guest = AddMember(2, 2);
+  guest->SetPos(0.0f, 5.0f, 0.0f);
+  main.memberStates[0] = kMemberLeader;
+  main.memberStates[1] = kMemberInParty;
+  main.memberStates[2] = kMemberGuest;
   for (const Case c : {Case{"ANI_ATK13", 1, -0.5f}, Case{"ANI_ATK13", 2, 0.0f}, Case{"ANI_ATK14", 1, 0.0f}}) {
     CMonsB004* b = Boss(0);
     Play(*b, c.motion);
     b->layers[0].label = c.step;
     leader->motion.pendingDisplacement = ahead->motion.pendingDisplacement = Vec4{0.0f, 0.25f, 0.0f, 0.0f};
+    guest->motion.pendingDisplacement = Vec4{};
     b->Think();
     EXPECT_FLOAT_EQ(leader->motion.pendingDisplacement.y, 0.25f + c.behind) << c.motion << " " << c.step;
     EXPECT_EQ(leader->motion.displacementLock, 0u);
     EXPECT_EQ(ahead->motion.pendingDisplacement.y, 0.25f) << "a member ahead of the boss stays";
+    EXPECT_EQ(guest->motion.pendingDisplacement.y, 0.0f) << "the guest behind the boss stays";
   }
 }
 

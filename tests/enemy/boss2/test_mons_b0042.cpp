@@ -210,6 +210,12 @@ TEST_F(B0042Test, TheBlastShovesOnlyMembersBehindTheBossAtProcessValueOne) {
   };
   TickChar* ahead = AddMember(1, 1);
   ahead->SetPos(0.0f, -5.0f, 0.0f);
+  // A guest in an active slot is no member in the fight.
+  TickChar* guest = AddMember(2, 2);
+  guest->SetPos(0.0f, 5.0f, 0.0f);
+  main.memberStates[0] = kMemberLeader;
+  main.memberStates[1] = kMemberInParty;
+  main.memberStates[2] = kMemberGuest;
   for (const Case c : {Case{"ANI_ATK13", 1, -0.5f}, Case{"ANI_ATK13", 0, 0.0f}, Case{"ANI_ATK13", 2, 0.0f},
                        Case{"ANI_ATK12", 1, 0.0f}}) {
     CMonsB0042* b = Boss(0);
@@ -217,13 +223,14 @@ TEST_F(B0042Test, TheBlastShovesOnlyMembersBehindTheBossAtProcessValueOne) {
     b->AISetup();
     b->layers[0].curAnim = 1;
     b->layers[0].label = c.process;
-    leader->motion.pendingDisplacement = ahead->motion.pendingDisplacement = Vec4{};
+    leader->motion.pendingDisplacement = ahead->motion.pendingDisplacement = guest->motion.pendingDisplacement = Vec4{};
     b->Think();
     b->Think();
     EXPECT_FLOAT_EQ(leader->motion.pendingDisplacement.y, 2.0f * c.behind) << c.motion << " " << c.process;
     EXPECT_EQ(leader->motion.pendingDisplacement.x, 0.0f);
     EXPECT_EQ(leader->motion.displacementLock, 0u);
     EXPECT_EQ(ahead->motion.pendingDisplacement.y, 0.0f) << "a member ahead of the boss stays";
+    EXPECT_EQ(guest->motion.pendingDisplacement.y, 0.0f) << "the guest behind the boss stays";
   }
 }
 

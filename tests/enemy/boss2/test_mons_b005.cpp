@@ -15,6 +15,7 @@
 #include "shell/game_main.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/monster_fixture.h"
+#include "tests/support/queued_sounds.h"
 #include "tests/support/seeded_draws.h"
 
 namespace {
@@ -168,11 +169,12 @@ TEST_F(B005PlaceTest, ATakenPlaceMovesTheSearchOnAndAllTakenEndsWithinTheCycle) 
 
 TEST_F(B005Test, TheMinionPlanCallsWhenNoneLivesAndWalksToTheNearestElse) {
   // Mode 18 twice with every record free: the call, then a longer block.
+  // The target is too far for the opening step, which the plan passes over.
   CMonsB005* b = Boss(0);
   b->ruleTargetDistSqXY = 200.0f;
   for (float expected : {150.0f, 450.0f}) {
     b->planMode = 18;
-    b->bossWork[0] = 1;
+    b->bossWork[0] = 0;
     b->bossWork[1] = 0;
     b->bossTimer[4] = 0.0f;
     b->PlanActions();
@@ -407,7 +409,11 @@ TEST_F(B005Test, AMinionAtTheBossAttacksOnceAndItsHitHeals) {
   EXPECT_EQ(b->status.hp, 500.0f);
   // Its attack's hit: within (2 + 4) units it heals 3 % at tier 1.
   m->attackFlagAny = 1;
-  b->UpdateMinions();
+  {
+    const QueuedSounds queued;
+    b->UpdateMinions();
+    EXPECT_EQ(queued.EffectSoundIds(), std::vector<int32_t>{0}) << "its sound on channel 0";
+  }
   EXPECT_EQ(b->status.hp, 530.0f);
   EXPECT_EQ(m->layers[0].label, 112);
   const TimedMarker& marker = main.timedMarkers.entries[0];

@@ -11,6 +11,7 @@
 #include "shell/game_main.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/monster_fixture.h"
+#include "tests/support/queued_sounds.h"
 #include "tests/support/seeded_draws.h"
 
 namespace {
@@ -40,6 +41,9 @@ protected:
                      "ANI_ATK5C", "ANI_ATK6", "ANI_STEP_F", "ANI_STEP_B", "ANI_STEP_R", "ANI_STEP_L", "ANI_ATK7",
                      "ANI_SWOON"});
     b->status.maxHp = b->status.hp = 100.0f;
+    // The move speed and the second movement speed the set-up finds.
+    b->motion.maxSpeed = b->motion.baseMaxSpeed = 0.2f;
+    b->motion.runMul = 1.25f;
     b->work.activated = 1;
     b->AISetup();
     b->difficultyTier = tier;
@@ -206,7 +210,11 @@ TEST_F(B053Test, TheDiveAimsBelowTheGroundAndStrikesAtAFourteenthOfItsClimb) {
   b->Think();
   EXPECT_EQ(b->layers[0].label, 21);
   b->height = -1.645f;
-  b->Think();
+  {
+    const QueuedSounds queued;
+    b->Think();
+    EXPECT_EQ(queued.EffectSoundIds(), std::vector<int32_t>{0}) << "its sound on channel 0";
+  }
   EXPECT_EQ(b->layers[0].label, 22);
   EXPECT_EQ(b->targetHeight, 2.0f);
   EXPECT_EQ(b->flightMode, 4);
@@ -261,6 +269,28 @@ TEST_F(B053Test, TheCarriedMemberEscapesWhenTheBossLosesEnoughHpOnTheClimb) {
     b->UpdateGrab();
     EXPECT_EQ(b->bossWork[1] == 998, c.escapes) << c.tier << " " << c.lost;
     EXPECT_EQ(b->GetPoseCode(0xf0), c.escapes ? 0 : 0x10);
+  }
+}
+
+TEST_F(B053Test, TheReachRaisesTheSecondSpeedAndEndsWheneverItsMotionStops) {
+  for (const int32_t step : {0, 9, 10, 21}) {
+    CMonsB053* b = Boss(2);
+    b->planState = 17;
+    b->bossWork[1] = 2;
+    Play(*b, 5);
+    b->layers[0].label = 10;
+    b->UpdateGrab();
+    EXPECT_FLOAT_EQ(b->motion.runMul, 2.0f * 1.25f) << "(1.5 + 0.25 x tier) x the speed at set-up";
+    EXPECT_EQ(b->motion.maxSpeed, 0.2f) << "the move speed is not the one";
+    // The reach stops playing at this process value.
+    Play(*b, 0);
+    b->layers[0].label = step;
+    b->UpdateGrab();
+    EXPECT_EQ(b->bossWork[1], 998) << step;
+    b->UpdateGrab();
+    EXPECT_EQ(b->planState, b->afterActionState) << step;
+    EXPECT_EQ(b->work.queueRestTimer, static_cast<float>(b->grabRestMiss));
+    EXPECT_EQ(b->motion.runMul, 1.25f);
   }
 }
 

@@ -3,6 +3,7 @@
 // refill of the core phase, and the core attacks' turn rates.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -195,6 +196,26 @@ TEST_F(MonsB0033Test, TheRefillGivesTwentyOnItsFirstTickThenTwentyTimesTheStep) 
   EXPECT_FLOAT_EQ(b->status.hp, 30.0f) << "20 x 0.5";
   EXPECT_FLOAT_EQ(list_[3]->status.hp, 30.0f) << "the core follows";
   EXPECT_FLOAT_EQ(b->refill, 70.0f);
+}
+
+TEST_F(MonsB0033Test, CorePlansHopByThePushVector) {
+  struct Case {
+    int32_t counter;
+    float length;  // of the hop, 0 for none
+  };
+  for (const Case c : {Case{0, 16.0f}, Case{2, 21.0f}, Case{4, 21.0f}, Case{7, 10.0f}, Case{15, 10.0f},
+                       Case{1, 0.0f}}) {
+    Boss* b = Fresh();
+    b->coreFlag = 1;
+    b->coreCounter = c.counter;
+    b->motion.pushVector = b->motion.moveVector = Vec4{};
+    b->CMonsB0033::PlanActions();
+    const Vec4& v = b->motion.pushVector;
+    EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y), c.length, 1e-4f) << c.counter;
+    EXPECT_EQ(v.z, 0.0f);
+    EXPECT_EQ(b->motion.moveVector.x, 0.0f) << "the move vector is not the hop's";
+    EXPECT_EQ(b->motion.moveVector.y, 0.0f);
+  }
 }
 
 TEST_F(MonsB0033Test, CoreAttacksTurnAtTheRateOfTheirTenthCharacter) {

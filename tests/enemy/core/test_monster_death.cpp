@@ -300,6 +300,30 @@ TEST_F(MonsterDeathTest, ADownedBodyStaysHittableAndSeenForUpTo1200Ticks) {
   EXPECT_EQ(m->motion.deathFade, 0.0f);
 }
 
+TEST_F(MonsterDeathTest, AHitThatUsesTheBodysLastHitEndsTheDownedTime) {
+  struct Case {
+    int32_t hits;           // the body's hit range, one value
+    int32_t first, second;  // hits landing on the two ticks after its death
+    bool downed;            // still downed after them
+  };
+  for (const Case c : {Case{3, 1, 1, true}, Case{3, 1, 2, false}, Case{3, 5, 0, false}, Case{0, 0, 0, true},
+                       Case{0, 0, 1, false}, Case{1, 0, 1, false}}) {
+    auto* m = Dead();
+    m->statusWork[0] = 1;
+    m->statusWork[3] = m->statusWork[4] = static_cast<uint32_t>(c.hits);
+    m->hitStreak = 65534;  // the hits before its death count for nothing
+    m->ProcessDeath(0);
+    ASSERT_TRUE(Hittable(m));
+    m->hitStreak = static_cast<uint16_t>(m->hitStreak + c.first);
+    m->ProcessDeath(0);
+    m->hitStreak = static_cast<uint16_t>(m->hitStreak + c.second);
+    m->ProcessDeath(0);
+    EXPECT_EQ(Hittable(m), c.downed) << c.hits << " " << c.first << " " << c.second;
+    EXPECT_EQ(m->motion.corpseHold != 0.0f, c.downed);
+    EXPECT_EQ(m->motion.deathFade, 1.0f);
+  }
+}
+
 TEST_F(MonsterDeathTest, BitTwoHundredHexHoldsTheTimerAndReportsTheBodyGoneOnceFaded) {
   auto* m = Dead();
   m->cachedAnims[kAnimDead2] = 3;

@@ -235,6 +235,9 @@ TEST_F(BossMinionsTest, TheFloaterRisesToItsHeightAndGlowsWhileCharging) {
   EXPECT_FLOAT_EQ(f->GetPos()->z, 103.5f);
   f->layers[0].curAnim = 1;
   f->layers[0].label = 1;
+  // Monsters frozen: the glow keeps the time scale from before the freeze.
+  f->timeScale = 0.0f;
+  f->timeScale2 = 1.0f;
   for (int32_t i = 0; i < 8; ++i) f->CMonsE5321::Think();
   EXPECT_EQ(f->glow, 6.0f);
   EXPECT_EQ(f->glowPhase, 8.0f);

@@ -11,6 +11,7 @@
 #include "shell/game_main.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/monster_fixture.h"
+#include "tests/support/queued_sounds.h"
 
 namespace {
 
@@ -142,8 +143,10 @@ TEST_F(OrdinaryEnemyTest, TheWarpSoundPlaysOnEnteringAWarpOnly) {
   m->Think();
   EXPECT_TRUE(sounds.Ids().empty());
   m->thinkState.order.code = 8;
+  const QueuedSounds queued;
   m->Think();
   EXPECT_EQ(sounds.Ids(), std::vector<int32_t>{276});
+  EXPECT_EQ(queued.EffectSoundIds(), std::vector<int32_t>{0}) << "on channel 0";
   sounds.Clear();
   m->Think();  // still warping
   EXPECT_TRUE(sounds.Ids().empty());

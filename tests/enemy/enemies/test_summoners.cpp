@@ -45,7 +45,11 @@ TEST_F(SummonerTest, OneStanceCountsOneSummon) {
   ASSERT_EQ(m->RuleCondition19(), 1);
   m->stanceTicks = 1;  // past the motion request
   m->watchedMotion = m->GetAnimation(-1);
+  crt::srand(9);
+  const int32_t next = crt::rand();
+  crt::srand(9);
   for (int32_t t = 1; t < 30; ++t) EXPECT_EQ(m->CustomBehaviour1(), 1);
+  EXPECT_EQ(crt::rand(), next) << "nothing drawn before the stance may summon";
   EXPECT_LT(helpers[0]->motion.position.x, -50000.0f);
   for (int32_t t = 30; t < 200; ++t) m->CustomBehaviour1();
   EXPECT_GT(helpers[0]->motion.position.x, -50000.0f);  // revived at tick 30

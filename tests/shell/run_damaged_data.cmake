@@ -1,0 +1,73 @@
+# Damages one file of the sample data one way (damage_file: empty, half,
+# header, middle) and runs the program headless on the damaged copy with
+# "walk.input" for FRAMES frames (movies played by FFmpeg, as the sample's
+# logo needs). The run must end by itself, without a sanitizer report (a
+# sanitized build fails a run on any leak), and:
+#   EXPECT=stop  with 3, its error output naming the file
+#   EXPECT=said  with 0 at the frame limit, its error output naming the file
+#   EXPECT=plays with 0 at the frame limit, the file named or not
+#   EXPECT=title in a window (SDL's offscreen video), 0 at the frame limit,
+#                the file named and the title scene started again after it
+#   cmake -DDATA=<written sample data> -DDAMAGE=<damage_file> -DPROGRAM=<quilmarion>
+#         -DWORK=<folder> -DFILE=<path in the data> -DWAY=<way> -DEXPECT=<outcome>
+#         -DFRAMES=<n> -P run_damaged_data.cmake
+# Without FILE it writes the sample data into DATA for the runs:
+#   cmake -DGENERATOR=<quilmarion-sample-data> -DDATA=<folder> -P run_damaged_data.cmake
+cmake_minimum_required(VERSION 3.25)
+if(NOT DEFINED FILE)
+  include(${CMAKE_CURRENT_LIST_DIR}/sample_run.cmake)
+  file(REMOVE_RECURSE "${DATA}")
+  write_sample_data("${GENERATOR}" "${DATA}")
+  return()
+endif()
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+# Links to the written data, the file to damage a copy of its own.
+file(GLOB_RECURSE files RELATIVE "${DATA}" "${DATA}/*")
+foreach(name IN LISTS files)
+  get_filename_component(folder "${WORK}/data/${name}" DIRECTORY)
+  file(MAKE_DIRECTORY "${folder}")
+  if(name STREQUAL FILE)
+    file(COPY_FILE "${DATA}/${name}" "${WORK}/data/${name}")
+  else()
+    file(CREATE_LINK "${DATA}/${name}" "${WORK}/data/${name}" COPY_ON_ERROR)
+  endif()
+endforeach()
+execute_process(COMMAND "${DAMAGE}" "${WORK}/data/${FILE}" "${WAY}" RESULT_VARIABLE damaged)
+if(NOT damaged EQUAL 0)
+  message(FATAL_ERROR "${FILE} could not be damaged")
+endif()
+set(window)
+set(switches --headless)
+if(EXPECT STREQUAL "title")
+  set(window SDL_VIDEODRIVER=offscreen KESTROVA_WINDOW=sdl2 KESTROVA_GPU=headless KESTROVA_INPUT=headless
+             KESTROVA_AUDIO=headless)
+  set(switches --verbose)
+endif()
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${WORK}" KESTROVA_MOVIE=ffmpeg ${window}
+          "${PROGRAM}" ${switches} --data "${WORK}/data" --input "${WORK}/data/walk.input" --frames ${FRAMES} nlc
+  RESULT_VARIABLE result
+  OUTPUT_QUIET
+  ERROR_VARIABLE errors
+  TIMEOUT 300)
+string(FIND "${errors}" "quilmarion: ${WORK}/data/${FILE}: " named)
+if(EXPECT STREQUAL "stop")
+  if(NOT result EQUAL 3 OR named EQUAL -1)
+    message(FATAL_ERROR "${FILE} ${WAY}: the run ended with ${result}, not 3 with a line naming the file: ${errors}")
+  endif()
+elseif(NOT result EQUAL 0 OR NOT errors MATCHES "quit after --frames ${FRAMES}")
+  message(FATAL_ERROR "${FILE} ${WAY}: the run ended with ${result}, not 0 at the frame limit: ${errors}")
+elseif(EXPECT STREQUAL "said" AND named EQUAL -1)
+  message(FATAL_ERROR "${FILE} ${WAY}: no line names the file: ${errors}")
+elseif(EXPECT STREQUAL "title")
+  set(title -1)
+  if(NOT named EQUAL -1)
+    string(SUBSTRING "${errors}" ${named} -1 after)
+    string(FIND "${after}" ": scene title\n" title)
+  endif()
+  if(title EQUAL -1)
+    message(FATAL_ERROR "${FILE} ${WAY}: the run did not name the file and go back to the title: ${errors}")
+  endif()
+endif()
+file(REMOVE_RECURSE "${WORK}")

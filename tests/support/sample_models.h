@@ -1,0 +1,30 @@
+// The sample data's character models: small figures of coloured boxes, each
+// part a key-animated node, whose key tracks hold one stretch of frames per
+// motion (the motion's index times the frames per motion on), so that the
+// definition file's motions play them: waiting, walking, running,
+// attacking, being hit, dying and the rest.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/support/byte_writer.h"
+#include "tests/support/map_model_writer.h"
+
+// The figures the sample draws.
+enum class SampleFigure {
+  kLeader,  // a swordsman in blue
+  kMage,    // the second member: a robed figure in purple with a staff
+  kWalker,  // a villager in yellow with a brown hat
+  kSlime,   // the monster: a red mound with white eyes
+};
+
+// The figure's model file: its root named `root` over its parts, animated
+// through the motions in this order, `frames` frames each. The extra
+// nodes (hit spheres, for one) hang from the root as they are.
+ByteVector SampleFigureModel(SampleFigure figure, const std::string& root, const std::vector<std::string>& motions,
+                             int frames, std::vector<MapNodeSpec> extra = {});
+
+// The texture the figures' parts are drawn with: plain white, coloured by
+// their vertices.
+constexpr const char* kSampleFigureTexture = "smp_white";
