@@ -400,13 +400,11 @@ struct ItemDrop {
 };
 constexpr int32_t kItemDrops = 5;
 // The kind's downed-body values among its status work words: two enable
-// values (both 0: the body cannot be hit once dead), a word the return
-// from death clears, and the range of hits the downed body takes.
+// values (both 0: the body cannot be hit once dead) and a word the return
+// from death clears. The hits a downed body takes are its drop rolls.
 constexpr int32_t kDownedEnableA = 0;
 constexpr int32_t kDownedEnableB = 1;
 constexpr int32_t kDownedStateWord = 2;
-constexpr int32_t kDownedHitsMin = 3;
-constexpr int32_t kDownedHitsMax = 4;
 
 class CCharMgr : public CArrangeBase, public CCalc {
 public:
@@ -864,7 +862,9 @@ public:
   void (*hitCallback)(CCharMgr* attacker, CCharMgr* defender) = nullptr;
   // One bit per ailment slot: a hit's ailment of a set bit is resisted.
   uint16_t ailmentImmunity = 0;
-  // Hits a downed monster's body still takes; hit resolution counts them.
+  // Hits a dead monster's body still takes, each a drop roll: drawn at its
+  // death from its common drop's count range; hit resolution (and item
+  // steals) count them down.
   int8_t downedHits = 0;
   // Seconds a monster has been led home (1 to 120), 0 while it is not.
   uint8_t returnHomeCounter = 0;

@@ -38,7 +38,6 @@ constexpr uint32_t kStealItems = 0x400;
 constexpr uint32_t kActNoStun = 0x1;
 constexpr int32_t kNoClass = 4;
 constexpr int32_t kMonsterBase = 0x100000;
-constexpr float kRemoveBody = 9999.0f;
 constexpr int32_t kChainCap = 1000;
 constexpr int32_t kAbilityPickupA = 29;
 constexpr int32_t kAbilityPickupB = 30;
@@ -303,8 +302,8 @@ void RollMonsterDrop(CCharMgr* character, CCharMgr* attacker, int32_t steal) {
   const ItemDrop& common = m->drops[0];
   const ItemDrop& rare = m->drops[1];
   const ItemDrop& rare2 = m->drops[2];
-  if (m->dropRolls <= 0 && common.minimum - m->stealCount < 1) {
-    m->dropRolls = 0;
+  if (m->downedHits <= 0 && common.minimum - m->stealCount < 1) {
+    m->downedHits = 0;
     if (steal != 0) scene->SplitMoneyDrop(crt::rand() % 5 + 3, 9, m->GetPos(), 2.0f);
     return;
   }
@@ -344,7 +343,7 @@ void RollMonsterDrop(CCharMgr* character, CCharMgr* attacker, int32_t steal) {
     }
   }
   if (steal != 0 && crt::rand() % 1000 < 900) ++m->stealCount;
-  --m->dropRolls;
+  --m->downedHits;
 }
 
 void DropWeakPointKill(CCharMgr* monster, CCharMgr* attacker) {
@@ -352,15 +351,15 @@ void DropWeakPointKill(CCharMgr* monster, CCharMgr* attacker) {
   auto* m = dynamic_cast<CMonster*>(monster);
   if (scene == nullptr || m == nullptr || m->IsSubHitArea() != 0) return;
   if (m->GetParam(2) >= 1.0f || (m->motion.stateBits & kStateStaysDead) != 0 || m->motion.deathTimer <= 0.0f) return;
-  if (m->dropRolls <= 0) return;
-  while (m->dropRolls > 0) {
+  if (m->downedHits <= 0) return;
+  while (m->downedHits > 0) {
     CorpseMoney(*scene, *m, attacker);
-    const int8_t before = m->dropRolls;
+    const int8_t before = m->downedHits;
     RollMonsterDrop(m, attacker, 1);
     // A roll that changed nothing would never end the loop.
-    if (m->dropRolls >= before) break;
+    if (m->downedHits >= before) break;
   }
-  m->motion.deathTimer = kRemoveBody;
+  m->EndDownedTime();
 }
 
 void HitStealing(HitState& s) {
@@ -409,7 +408,7 @@ void HitCorpseDrop(HitState& s) {
   if (scene == nullptr || m == nullptr || !IsParty(s.attacker) || d.IsSubHitArea() != 0) return;
   if (d.GetParam(2) >= 1.0f || (d.motion.stateBits & kStateStaysDead) != 0 || d.motion.deathTimer <= 0.0f) return;
   RollMonsterDrop(&d, s.attacker, 0);
-  if (m->dropRolls <= 0) d.motion.deathTimer = kRemoveBody;
+  if (m->downedHits <= 0) m->EndDownedTime();
   CorpseMoney(*scene, d, s.attacker);
 }
 

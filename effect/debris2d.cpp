@@ -143,7 +143,7 @@ int CDebris2D::Update(int32_t, int32_t, int32_t) {
       break;
     }
     case DebrisMotion::Resting:
-      if (scene != nullptr && scene->mapIndex == kFloatingMap) {
+      if (scene != nullptr && scene->mapNumber == kFloatingMap) {
         verticalSpeed = 0.0f;
         vertical = false;
         break;

@@ -84,6 +84,7 @@ CCharMgr* CreatePartyChar(PcEntry* record, int32_t reuse) {
     SetModelAtkMask(c->motion.model, 1, 0xFFFFFFFFu);
     SetModelDefMask(c->motion.model, 14, 0xFFFFFFFFu);
     c->motion.grounded = 1;
+    c->motion.falling = 0;
     c->ChangeAnimationByName("ANI_WAIT", -1, 1);
     // One run of its action script, so that the first animation statement
     // takes effect before the first frame.

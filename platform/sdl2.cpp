@@ -77,4 +77,11 @@ bool WindowPumps() { return g_window_pumps.load(std::memory_order_relaxed); }
 // The installed libvorbisfile loses a few bytes of serial numbers when it
 // opens some damaged chained streams, whatever its caller does.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libvorbisfile.so\n"; }
+
+// The leak checker walks every thread's dynamically loaded thread storage
+// through the blocks it saw handed out; once the OpenGL driver has been
+// loaded and unloaded, one of those records names freed storage and the
+// walk itself crashes at exit. The program's own thread storage is static
+// and still searched.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 #endif

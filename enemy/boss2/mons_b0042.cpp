@@ -299,7 +299,7 @@ void CMonsB0042::UpdateVoices() {
   bool acting = false;
   for (CCharMgr* c : party) {
     auto* member = dynamic_cast<CPlayer*>(c);
-    if (member != nullptr && member->actionState != 0) acting = true;
+    if (member != nullptr && member->actionState != -1) acting = true;
   }
   if (acting) {
     ++partyActionTicks;

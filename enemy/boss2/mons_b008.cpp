@@ -573,7 +573,7 @@ void CMonsB008::UpdateGuard() {
       ResetActFlag2(0, kGuardReleasedFlag2);
       work.queueRestTimer = static_cast<float>(static_cast<int16_t>(guardRest));
     }
-  } else if (auto* leader = dynamic_cast<CPlayer*>(Controlled()); leader != nullptr && leader->actionState != 0) {
+  } else if (auto* leader = dynamic_cast<CPlayer*>(Controlled()); leader != nullptr && leader->actionState != -1) {
     bossTimer[2] = 0.0f;
   }
   CGame* game = GetGame();

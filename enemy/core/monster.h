@@ -172,11 +172,7 @@ public:
   uint16_t hitStreak2 = 0;  // cleared with the streak
   int16_t lastHitKind = 0;
   uint16_t hitRewardCount = 0;  // money-stealing hits taken
-  // The hit streak when the downed body last counted its hits.
-  uint16_t downedHitsSeen = 0;
-  // Drop rolls left to the body (drawn at death), and the item-stealing
-  // hits that have taken one.
-  int8_t dropRolls = 0;
+  // The item-stealing hits that have taken a drop.
   int32_t stealCount = 0;
   int32_t killerTypeCode = 0;  // the party character that felled it
   uint8_t keepReacting = 0;    // set: a killing blow takes no kill lock
@@ -223,6 +219,10 @@ public:
     int32_t counters[2];
   } combatMemory{};
   void ClearCombatMemory();
+  // The body's downed time is over: it can no longer be hit and goes as
+  // every body does, fading out from the death timer's 10. Hit resolution
+  // calls it when the body's last hit is used.
+  void EndDownedTime();
 
 protected:
   // Activation, the think gate and, for a queue-driven AI, the queue; then

@@ -68,9 +68,10 @@ void CMonster::GiveDeathRewards() {
   } else {
     motion.corpseHold = 1.0f;
   }
-  const int64_t hits = DrawCount(work32(kDownedHitsMin), work32(kDownedHitsMax));
+  // The hits the body takes are its drop rolls, from the common drop's
+  // count range.
+  const int64_t hits = DrawCount(drops[0].minimum, drops[0].maximum);
   downedHits = static_cast<int8_t>(std::clamp<int64_t>(hits, 0, INT8_MAX));
-  downedHitsSeen = hitStreak;
 
   for (const ItemDrop& drop : drops) {
     if (crt::rand() % 100 >= drop.chance) continue;
@@ -92,11 +93,6 @@ void CMonster::GiveDeathRewards() {
     }
     scene->SplitMoneyDrop(static_cast<int32_t>(std::clamp<int64_t>(amount, 0, INT32_MAX)), 1, GetPos(), 1.0f);
   }
-
-  // The body's drop rolls, which hits on it and item steals then use up,
-  // come from the common drop's count range.
-  const int64_t rolls = DrawCount(drops[0].minimum, drops[0].maximum);
-  dropRolls = static_cast<int8_t>(std::clamp<int64_t>(rolls, 0, INT8_MAX));
 
   if (game == nullptr) return;
   game->soundTable.PlaySEOrVoiceAt(kDefeatSound, &GetPos()->x, 100, 0, 0, 0, 1.0f, 0);
@@ -126,14 +122,10 @@ int CMonster::ProcessDeath(int32_t think) {
     GiveDeathRewards();
   }
 
+  // Hit resolution ends the downed time when the body's last hit is used.
   float& downed = motion.corpseHold;
   if (downed != 0.0f) {
-    // Hit resolution raises the streak for every hit the body takes; each
-    // uses one of its hits, and a hit that leaves none ends the downed time.
-    const auto taken = static_cast<uint16_t>(hitStreak - downedHitsSeen);
-    downedHitsSeen = hitStreak;
-    if (taken != 0) downedHits = static_cast<int8_t>(std::max<int32_t>(downedHits - taken, 0));
-    bool over = (liesStill && staysDead) || (taken != 0 && downedHits == 0);
+    bool over = liesStill && staysDead;
     if (!over && t < kFadeInFrom) {
       downed += step * ts;
       if (downed > kDownedLongest) {
@@ -145,12 +137,7 @@ int CMonster::ProcessDeath(int32_t think) {
                      kDownedPulse, kDownedPulse);
       }
     }
-    if (over) {
-      downed = 0.0f;
-      t = kRewardedTimer;
-      motion.deathFade = 1.0f;
-      ClearCharAtariFlags(this, kAtariHittable);
-    }
+    if (over) EndDownedTime();
   }
 
   if (staysDead) {
@@ -181,6 +168,13 @@ int CMonster::ProcessDeath(int32_t think) {
       t += step * ts;
   }
   return staysDead && liesStill && motion.deathFade <= 0.0f && done == 1 ? 1 : 0;
+}
+
+void CMonster::EndDownedTime() {
+  motion.corpseHold = 0.0f;
+  motion.deathTimer = kRewardedTimer;
+  motion.deathFade = 1.0f;
+  ClearCharAtariFlags(this, kAtariHittable);
 }
 
 void CBossSAI::LetGoAsCurrentBoss() {

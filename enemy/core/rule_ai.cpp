@@ -29,7 +29,7 @@ constexpr uint8_t kRuleModeOff = 1;
 constexpr uint8_t kNextRuleStop = 255;
 constexpr int32_t kChainCodes = 64;
 
-constexpr int32_t kPartyActionSpecialCode = 739;
+constexpr int32_t kConditionMap = 739;  // the map condition 13 asks for
 constexpr float kGaugeCondition = 75.0f;
 
 int32_t sharedVariables[kSharedAiVariables];
@@ -103,7 +103,7 @@ int CMonsSAI::TestCondition(int32_t code, CCharMgr* subject) {
     case 10: return Bit(s.GetActFlags(), 19) ? 1 : 0;
     case 11: return scene != nullptr && scene->partyActionMode != 0 ? 1 : 0;
     case 12: return Bit(s.GetActFlags(), 18) ? 1 : 0;
-    case 13: return scene != nullptr && scene->mapIndex == kPartyActionSpecialCode ? 1 : 0;
+    case 13: return scene != nullptr && scene->mapNumber == kConditionMap ? 1 : 0;
     case 14: return (s.kind & 1) != 0 && scene != nullptr && scene->combatGauge >= kGaugeCondition ? 1 : 0;
     case 15:
       if (thinkState.onceFlag2 != 0) return 0;

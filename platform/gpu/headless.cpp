@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_set>
 
 #include "platform/gpu/context_state.h"
 #include "platform/gpu/device_rules.h"
@@ -49,6 +50,9 @@ struct HeadlessState {
   std::map<std::string, FailRule, std::less<>> failures;
   std::map<uint32_t, uint32_t> msaa_levels;
   std::set<Tracked*> live;
+  // The same objects as the program sees them, so that a pointer that may
+  // be gone is looked up without reading it.
+  std::unordered_set<const Object*> live_objects;
   std::map<window::WindowId, uint32_t> associations;
   uint32_t next_id = 1;
 
@@ -88,7 +92,11 @@ public:
 template <class I>
 class Impl : public Counting<I, Tracked> {
 public:
-  using Counting<I, Tracked>::Counting;
+  template <class... A>
+  explicit Impl(A&&... args) : Counting<I, Tracked>(std::forward<A>(args)...) {
+    S().live_objects.insert(static_cast<const Object*>(this));
+  }
+  ~Impl() override { S().live_objects.erase(static_cast<const Object*>(this)); }
 };
 
 Tracked* T(const Object* o) { return static_cast<Tracked*>(RecordOf(o)); }
@@ -1128,12 +1136,7 @@ uint32_t ObjectId(const Object* object) {
 }
 
 bool IsLive(const Object* object) {
-  if (object == nullptr) return false;
-  // Found among the live records without reading the object itself: it may
-  // be gone.
-  for (Tracked* t : S().live)
-    if (dynamic_cast<const Object*>(t) == object) return true;
-  return false;
+  return object != nullptr && S().live_objects.count(object) != 0;
 }
 
 bool IsLiveObject(uint32_t id) {

@@ -14,6 +14,7 @@
 #include "tests/actor/actor_fixture.h"
 #include "tests/actor/status_entries.h"
 #include "tests/support/collision_map.h"
+#include "tests/support/model_tree_builder.h"
 
 namespace {
 
@@ -48,12 +49,22 @@ protected:
 };
 
 // A party character made again from its record draws in its own colours:
-// the base colour white and the third colour nil.
+// the base colour white and the third colour nil; it stands on the ground,
+// not falling.
 TEST_F(PlacementTest, APartyCharacterMadeFromItsRecordDrawsInItsOwnColours) {
   for (const int32_t reuse : {0, 1}) {
     Char(0)->motion.baseColour = Vec4{0.1f, 0.2f, 0.3f, 0.4f};
     Char(0)->motion.thirdColour = Vec4{0.5f, 0.6f, 0.7f, 0.8f};
+    // A model of one node: its character stands.
+    ModelNode* model = model_tree::Root("pc");
+    Char(0)->motion.model = model;
+    Char(0)->motion.grounded = 0;
+    Char(0)->motion.falling = 1;
     ASSERT_EQ(CreatePartyChar(&game.partyChars.entries[0], reuse), Char(0));
+    EXPECT_EQ(Char(0)->motion.grounded, 1) << reuse;
+    EXPECT_EQ(Char(0)->motion.falling, 0) << reuse;
+    Char(0)->motion.model = nullptr;
+    model_tree::Free(model);
     EXPECT_EQ(Char(0)->motion.baseColour.x, 1.0f) << reuse;
     EXPECT_EQ(Char(0)->motion.baseColour.w, 1.0f) << reuse;
     EXPECT_EQ(Char(0)->motion.thirdColour.y, 0.0f) << reuse;

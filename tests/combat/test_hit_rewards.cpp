@@ -184,7 +184,7 @@ TEST_F(HitRewardsTest, MoneyStealOnTheLeaderTakesAnEighth) {
 TEST_F(HitRewardsTest, ItemStealsPastItemMinDropThreeToSevenCoins) {
   monster.drops[0] = ItemDrop{100, 50, 3, 2};
   monster.stealCount = 2;
-  monster.dropRolls = 0;
+  monster.downedHits = 0;
   for (uint32_t seed = 1; seed <= 20; ++seed) {
     crt::srand(seed);
     HitState s = State(&member, monster, 0x400);
@@ -193,7 +193,7 @@ TEST_F(HitRewardsTest, ItemStealsPastItemMinDropThreeToSevenCoins) {
     EXPECT_GE(d.coins, 3);
     EXPECT_LE(d.coins, 7);
     EXPECT_TRUE(d.items.empty());
-    EXPECT_EQ(monster.dropRolls, 0);
+    EXPECT_EQ(monster.downedHits, 0);
   }
 }
 
@@ -239,7 +239,7 @@ TEST_F(HitRewardsTest, DropWeightsFollowTrioHourAndSteal) {
     crt::srand(11);
     int32_t rare = 0, rare2 = 0;
     for (int32_t i = 0; i < kRolls; ++i) {
-      monster.dropRolls = 5;
+      monster.downedHits = 5;
       RollMonsterDrop(&monster, &member, c.steal);
       const Dropped d = Drops();
       ASSERT_EQ(d.items.size(), 1u);
@@ -255,7 +255,7 @@ TEST_F(HitRewardsTest, DropWeightsFollowTrioHourAndSteal) {
 TEST_F(HitRewardsTest, DropWordsOutsideTheLibraryAreUntouched) {
   monster.typeCode = 0x1000C0;
   monster.drops[0] = ItemDrop{100, 100, 1, 1};
-  monster.dropRolls = 1;
+  monster.downedHits = 1;
   // The bytes right after the library's last word must stay as they are.
   const auto* past = reinterpret_cast<const unsigned char*>(scene.MonsterInfoBits + kMonsterKinds);
   unsigned char before[2];
@@ -268,43 +268,64 @@ TEST_F(HitRewardsTest, DropWordsOutsideTheLibraryAreUntouched) {
 
 TEST_F(HitRewardsTest, NoDropWithoutAPartyAttacker) {
   monster.drops[0] = ItemDrop{100, 100, 1, 1};
-  monster.dropRolls = 1;
+  monster.downedHits = 1;
   RollMonsterDrop(&monster, &monster, 0);
   EXPECT_TRUE(Drops().items.empty());
-  EXPECT_EQ(monster.dropRolls, 1);
+  EXPECT_EQ(monster.downedHits, 1);
 }
 
-TEST_F(HitRewardsTest, ABodyWhoseRollsAreUsedUpIsRemoved) {
-  monster.drops[0] = ItemDrop{100, 100, 1, 1};
-  monster.status.hp = 0.0f;
-  monster.motion.deathTimer = 1.0f;
-  monster.dropRolls = 2;
-  HitState s = State(&member, monster);
-  HitCorpseDrop(s);
-  EXPECT_EQ(monster.dropRolls, 1);
-  EXPECT_EQ(monster.motion.deathTimer, 1.0f);
-  HitCorpseDrop(s);
-  EXPECT_EQ(monster.dropRolls, 0);
-  EXPECT_EQ(monster.motion.deathTimer, 9999.0f);
-  EXPECT_EQ(Drops().items, (std::vector<int32_t>{100, 100}));
+// A downed body's hits are its drop rolls: each party hit on it rolls one,
+// and the hit that uses the last ends its downed time. The body then goes
+// as every body does, and the monster comes back only on its timeline.
+TEST_F(HitRewardsTest, TheHitThatUsesADownedBodysLastRollEndsItsDownedTime) {
+  struct Case {
+    int8_t rolls;
+    int32_t hits;
+    bool downed;  // still downed after the hits
+  };
+  for (const Case c : {Case{3, 2, true}, Case{3, 3, false}, Case{1, 1, false}, Case{0, 1, false}}) {
+    SCOPED_TRACE(testing::Message() << int{c.rolls} << " rolls, " << c.hits << " hits");
+    monster.drops[0] = ItemDrop{100, 100, 1, 1};
+    monster.stealCount = 0;
+    monster.status.hp = 0.0f;
+    monster.motion.deathTimer = 5.0f;
+    monster.motion.corpseHold = 30.0f;
+    monster.motion.deathFade = 1.0f;
+    monster.downedHits = c.rolls;
+    for (int32_t i = 0; i < c.hits; ++i) {
+      HitState s = State(&member, monster);
+      HitCorpseDrop(s);
+    }
+    EXPECT_EQ(Drops().items.size(), static_cast<size_t>(c.hits));
+    EXPECT_EQ(monster.motion.corpseHold != 0.0f, c.downed);
+    EXPECT_EQ(monster.motion.deathTimer, 5.0f);
+    for (int32_t tick = 0; tick < 60; ++tick) monster.ProcessDeath(0);
+    EXPECT_LT(monster.status.hp, 1.0f) << "not back at once";
+    Drops();
+  }
 }
 
 TEST_F(HitRewardsTest, AWeakPointKillGivesEveryRollAtOnce) {
   monster.drops[0] = ItemDrop{100, 100, 1, 1};
   monster.status.hp = 0.0f;
   monster.motion.deathTimer = 1.0f;
-  monster.dropRolls = 3;
+  monster.downedHits = 3;
   DropWeakPointKill(&monster, &member);
   EXPECT_EQ(Drops().items, (std::vector<int32_t>{100, 100, 100}));
-  EXPECT_EQ(monster.dropRolls, 0);
-  EXPECT_EQ(monster.motion.deathTimer, 9999.0f);
+  EXPECT_EQ(monster.downedHits, 0);
+  // The body goes as every body does: the monster does not come back at
+  // once, with full HP and no return.
+  EXPECT_LT(monster.motion.deathTimer, 20.0f);
+  for (int32_t tick = 0; tick < 60; ++tick) monster.ProcessDeath(0);
+  EXPECT_LT(monster.status.hp, 1.0f);
+  Drops();
 
-  monster.dropRolls = 2;
+  monster.downedHits = 2;
   monster.motion.deathTimer = 1.0f;
   monster.status.hp = 1.0f;
   DropWeakPointKill(&monster, &member);
   EXPECT_TRUE(Drops().items.empty()) << "a living monster gives nothing";
-  EXPECT_EQ(monster.dropRolls, 2);
+  EXPECT_EQ(monster.downedHits, 2);
 
   // A weak-point killing blow's death step draws the rolls from the common
   // drop's count range (2) and gives them at once, after the death's own
@@ -316,7 +337,7 @@ TEST_F(HitRewardsTest, AWeakPointKillGivesEveryRollAtOnce) {
   s.weakPoint = true;
   HitDeath(s);
   EXPECT_EQ(Drops().items, (std::vector<int32_t>{100, 100, 100, 100}));
-  EXPECT_EQ(monster.dropRolls, 0);
+  EXPECT_EQ(monster.downedHits, 0);
 }
 
 TEST_F(HitRewardsTest, AKillingBlowPaysTheKillAndSetsTheKiller) {

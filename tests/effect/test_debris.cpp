@@ -167,7 +167,7 @@ TEST_F(DebrisTest, RestingFollowsARisingFloorExceptOnMap738) {
   EXPECT_GT(p->GetPos()->z, 1.0f - 0.3f);
   EXPECT_LT(p->GetPos()->z, 1.0f);
 
-  main.mapIndex = 738;
+  main.mapNumber = 738;
   p->SetPos(0, 0, 0);
   p->motionState = DebrisMotion::Resting;
   p->verticalSpeed = 0.05f;

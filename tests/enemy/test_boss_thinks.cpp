@@ -1,17 +1,24 @@
 // Every boss driven through whole ticks against a target far off, close by
 // and circling it: each acts and none is caught in one state. The bosses'
-// motions have no scripts here; a stand-in starts requested motions, lets
-// each play a while with its process value counting the first frames, and
-// then ends it, so that a boss that waits on its motions sees them run and
-// end. A motion interrupted before its process value reaches 10 is one a
-// boss must get over too.
+// motions have no scripts here; a stand-in plays their part: action motions
+// outrank standing and moving about, as the kinds' definitions rank them; a
+// motion plays a while with its process value counting the first frames and
+// then gives way to one asked for meanwhile, or to standing; turning in
+// place turns the boss as the turning motions do. A motion interrupted
+// before its process value reaches 10 is one a boss must get over too. Each
+// boss stands where its fight takes place: on its circle or ring, in its
+// arena, or beside a rail laid out in the map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <tuple>
 
+#include "actor/move_common.h"
 #include "enemy/boss2/mons_b004.h"
 #include "enemy/boss2/mons_b0042.h"
 #include "enemy/boss2/mons_b005.h"
@@ -23,52 +30,48 @@
 #include "shell/game_main.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/monster_fixture.h"
+#include "tests/support/rail_map.h"
 
 namespace {
 
 enum class Target { kFar, kNear, kCircling };
 const char* TargetName(Target t) { return t == Target::kFar ? "far" : t == Target::kNear ? "near" : "circling"; }
 
-// The targets against which a boss's progress is judged. The others run
-// all the same, so that the boss is driven without a fault, but there it
-// shows no progress in this scene: it waits on map, part or script data
-// the scene lacks, or stalls in a way not yet looked into.
-constexpr uint8_t kFar = 1u << static_cast<int>(Target::kFar);
-constexpr uint8_t kNear = 1u << static_cast<int>(Target::kNear);
-constexpr uint8_t kCircling = 1u << static_cast<int>(Target::kCircling);
-constexpr uint8_t kAll = kFar | kNear | kCircling;
-
 struct BossRow {
   uint32_t number;
   const char* name;
-  uint8_t judged;
+  Vec4 at;     // where its fight takes place; a floor lies just below
+  bool rail;   // the map carries a boss rail
 };
-constexpr BossRow kBosses[] = {
-    {0x81, "B000", kAll},
-    {0x82, "B001", 0},
-    {0x83, "B002", kAll},
-    {0x84, "B003", 0},
-    {0x85, "B0032", 0},
-    {0x86, "B0033", 0},
-    {0x88, "B004", kAll},
-    {0x89, "B0042", kAll},
-    {0x8a, "B005", kAll},
-    {0x8b, "B006", kAll},
-    {0x8c, "B007", kAll},
-    {0x8d, "B008", kNear | kCircling},
-    {0x8e, "B050", 0},
-    {0x94, "B052", kAll},
-    {0x95, "B053", kAll},
-    {0x96, "B054", kNear | kCircling},
-    {0x97, "B055", kFar | kCircling},
-    {0x98, "B056", kAll},
-    {0x99, "B057", kAll},
-    {0x9b, "B900", kAll},
-    {0x9c, "B901", 0},
+constexpr Vec4 kOrigin{0.0f, 0.0f, 0.0f, 1.0f};
+const BossRow kBosses[] = {
+    {0x81, "B000", kOrigin, false},
+    // On its swimming circle round (-350.927, 530.033), deep in the water.
+    {0x82, "B001", {-350.927f, 489.877f, -58.925f, 1.0f}, false},
+    {0x83, "B002", kOrigin, false},
+    {0x84, "B003", kOrigin, false},
+    {0x85, "B0032", {55.0f, 5.0f, 0.0f, 1.0f}, true},
+    {0x86, "B0033", kOrigin, false},
+    {0x88, "B004", kOrigin, false},
+    {0x89, "B0042", kOrigin, false},
+    {0x8a, "B005", kOrigin, false},
+    {0x8b, "B006", kOrigin, false},
+    {0x8c, "B007", kOrigin, false},
+    {0x8d, "B008", kOrigin, false},
+    // On its ring round (20.9, 109.21).
+    {0x8e, "B050", {20.9f, 94.71f, -19.45f, 1.0f}, false},
+    {0x94, "B052", kOrigin, false},
+    {0x95, "B053", kOrigin, false},
+    // In its arena round (0, 192).
+    {0x96, "B054", {0.0f, 192.0f, 0.0f, 1.0f}, false},
+    {0x97, "B055", kOrigin, false},
+    {0x98, "B056", kOrigin, false},
+    {0x99, "B057", kOrigin, false},
+    {0x9b, "B900", kOrigin, false},
+    {0x9c, "B901", kOrigin, false},
 };
 
-// The motions the bosses judged below ask for by name (a test kind holds
-// 48).
+// The motions the bosses ask for by name.
 const char* const kMotions[] = {
     "ANI_WAIT", "ANI_WALK", "ANI_RUN", "ANI_JUMP", "ANI_DEAD", "ANI_SWOON",
     "ANI_SWOON_S", "ANI_SWOON_E", "ANI_SWOON_CONTINUE", "ANI_KNOCKDOWN", "ANI_STEP_F", "ANI_STEP_B",
@@ -78,6 +81,9 @@ const char* const kMotions[] = {
     "ANI_ATK8", "ANI_ATK9", "ANI_ATK9B", "ANI_ATK10", "ANI_ATK11", "ANI_ATK12",
     "ANI_ATK13", "ANI_ATK14", "ANI_UNI1", "ANI_UNI2", "ANI_UNI3", "ANI_UNI3C",
     "ANI_UNI3_2", "ANI_UNI3_3", "ANI_UNI4", "ANI_UNI4C", "ANI_MODECHANGE", "ANI_JUMP_1",
+    "ANI_SWIM_DASH", "ANI_ATK1_C", "ANI_ATK3B", "ANI_ATK3C", "ANI_ATK3D", "ANI_ATK4B",
+    "ANI_ATK1_R", "ANI_ATK1_L", "ANI_ATK2_R", "ANI_ATK2_L", "ANI_DISTANCE", "ANI_C_ATK1",
+    "ANI_C_ATK2", "ANI_C_ATK3",
 };
 
 constexpr int32_t kTicks = 600;
@@ -88,11 +94,16 @@ constexpr int32_t kMotionFrames = 40;
 
 class EveryBossTest : public MonsterFixture {
 protected:
-  CMonster* Boss(uint32_t number) {
-    CMonster* b = Spawn(number);
+  void TearDown() override {
+    main.mapRecord.models[0] = nullptr;
+    rail_.reset();
+    MonsterFixture::TearDown();
+  }
+  CMonster* Boss(uint32_t number, Vec4 at = kOrigin) {
+    CMonster* b = Spawn(number, at);
     if (b == nullptr) return nullptr;
     TestKind& kind = GiveMotions(*b, {});
-    for (const char* name : kMotions) kind.Anim(name);
+    for (const char* name : kMotions) kind.Anim(name, Locomotion(name) ? 0 : 1);
     wait_ = kind.set->FindAnimeSet("ANI_WAIT");
     walk_ = kind.set->FindAnimeSet("ANI_WALK");
     run_ = kind.set->FindAnimeSet("ANI_RUN");
@@ -101,34 +112,54 @@ protected:
     // Hurt a little, as bosses are once a fight is under way.
     b->status.maxHp = 1000.0f;
     b->status.hp = 850.0f;
-    b->motion.maxSpeed = b->motion.baseMaxSpeed = 0.2f;
-    b->motion.acceleration = b->motion.deceleration = 0.05f;
+    // A kind's speeds as the sample data's monster has them.
+    b->motion.maxSpeed = b->motion.baseMaxSpeed = 1.5f;
+    b->motion.acceleration = 0.1f;
+    b->motion.deceleration = 0.2f;
     b->motion.walkMul = 0.5f;
     b->motion.runMul = 1.0f;
-    b->motion.turnSpeed = b->motion.baseTurnSpeed = 0.1f;
+    b->motion.turnSpeed = b->motion.baseTurnSpeed = 0.15f;
     return b;
   }
-  // The leader where the target kind puts it at the tick.
-  void PlaceTarget(const CMonster& b, Target t, int32_t tick) {
+  static bool Locomotion(const char* name) {
+    return std::strcmp(name, "ANI_WAIT") == 0 || std::strcmp(name, "ANI_WALK") == 0 || std::strcmp(name, "ANI_RUN") == 0;
+  }
+  // A straight rail along x with the boss's place 5 units beside it, and
+  // every 10 frames an attack flag (the aimed shot, the held strike, the
+  // summons in turn) or a key without flags that moves the attack on.
+  void LayRail() {
+    rail_ = std::make_unique<RailMap>(true, false);
+    rail_->Straight(200);
+    const Vec4 flags[] = {{0, 0, 1, 0}, {0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}};
+    for (int32_t frame = 10, i = 0; frame < 200; frame += 10, ++i)
+      RailMap::Keys(rail_->bossPos, 1, {{frame, flags[i % 6]}});
+    main.mapRecord.models[0] = rail_->root;
+  }
+  // The leader where the target kind puts it at the tick: far off where
+  // the fight began, 3 units from the boss and fidgeting, or circling it
+  // 8 units away.
+  void PlaceTarget(const CMonster& b, const Vec4& start, Target t, int32_t tick) {
     const Vec4& at = b.motion.position;
+    const float a = 0.05f * static_cast<float>(tick);
     if (t == Target::kFar) {
-      leader->SetPos(at.x, at.y + 60.0f, at.z);
+      leader->SetPos(start.x, start.y + 40.0f, start.z);
     } else if (t == Target::kNear) {
-      leader->SetPos(at.x, at.y + 3.0f, at.z);
+      const float sway = 0.5f * std::sin(4.0f * a);
+      leader->SetPos(at.x + 3.0f * std::sin(sway), at.y + 3.0f * std::cos(sway), at.z);
     } else {
-      const float a = 0.05f * static_cast<float>(tick);
       leader->SetPos(at.x + 8.0f * std::cos(a), at.y + 8.0f * std::sin(a), at.z);
     }
   }
   // The stand-in for the motion's script, once a tick after the update.
   void RunMotion(CMonster& b) {
-    // Its scripts would let it move at full speed.
+    // Its scripts would let it move at full speed, and the turning motions'
+    // scripts turn it in place toward the yaw it is asked to face.
     for (auto& layer : b.layers) layer.spdMul = layer.spdGain = layer.rSpd = 1.0f;
-    // A motion asked for by request starts as the one playing gives way.
-    const int32_t requested = b.layers[0].requestAnim;
-    if (requested >= 0 && requested != b.GetAnimation(-1)) {
-      b.layers[0].requestAnim = -1;
-      b.ChangeAnimation(requested, -1, 1);
+    CharMotion& mo = b.motion;
+    if ((mo.locomotion & kLocoTurn) != 0) {
+      const float turn = move::WrapAngle(mo.targetYaw - mo.yaw);
+      mo.yaw = mo.drawnYaw = move::WrapAngle(mo.yaw + std::clamp(turn, -mo.turnSpeed, mo.turnSpeed));
+      if (mo.pendingYawFlag == 0) mo.pendingYaw = mo.yaw;
     }
     const int32_t now = b.GetAnimation(-1);
     if (now != playing_) {
@@ -139,7 +170,14 @@ protected:
     ++frame_;
     int32_t& process = b.layers[0].label;
     if (frame_ <= kLastCountedFrame && process < frame_) process = frame_;
-    if (frame_ >= kMotionFrames && now != wait_) b.ChangeAnimation(wait_, -1, 1);
+    // At its end an action motion gives way to one asked for meanwhile,
+    // else to standing; standing and moving about go on.
+    if (frame_ >= kMotionFrames && Action(b) >= 0) {
+      const int32_t requested = b.layers[0].requestAnim;
+      b.ChangeAnimation(requested >= 0 && requested != now ? requested : wait_, -1, 1);
+      playing_ = b.GetAnimation(-1);
+      frame_ = 0;
+    }
   }
 
   // An action's motion: none of standing and moving about.
@@ -151,19 +189,23 @@ protected:
   int32_t wait_ = -1, walk_ = -1, run_ = -1;
   int32_t playing_ = -1;
   int32_t frame_ = 0;
+
+private:
+  std::unique_ptr<RailMap> rail_;
 };
 
 TEST_F(EveryBossTest, EachBossQueuesActionsAndMovesOnAgainstAFarANearAndACirclingTarget) {
-  // A wide floor just below the bosses, which monsters without ground
-  // under them leave the scene.
   FrameRate(30.0f);
-  CollisionMap map(main.mapRecord);
-  map.Add("@CA_floor", FloorFaces(-2000.0f, -2000.0f, 2000.0f, 2000.0f, -0.05f));
   for (const BossRow& row : kBosses) {
+    // A wide floor just below the boss, which monsters without ground
+    // under them leave the scene.
+    CollisionMap map(main.mapRecord);
+    map.Add("@CA_floor", FloorFaces(-2000.0f, -2000.0f, 2000.0f, 2000.0f, row.at.z - 0.05f));
+    if (row.rail) LayRail();
     for (const Target t : {Target::kFar, Target::kNear, Target::kCircling}) {
       SCOPED_TRACE(testing::Message() << row.name << " " << TargetName(t));
       crt::srand(kSeed);
-      CMonster* b = Boss(row.number);
+      CMonster* b = Boss(row.number, row.at);
       ASSERT_NE(b, nullptr);
       playing_ = -1;
       int32_t queued = 0, started = 0;
@@ -171,30 +213,38 @@ TEST_F(EveryBossTest, EachBossQueuesActionsAndMovesOnAgainstAFarANearAndACirclin
       std::set<std::tuple<uint32_t, uint32_t, int32_t>> late;
       int32_t lastStart = -1;
       for (int32_t tick = 0; tick < kTicks; ++tick) {
-        PlaceTarget(*b, t, tick);
+        PlaceTarget(*b, row.at, t, tick);
         game.time.step_sum += 1.0f;
+        // A queue made afresh may hold as many entries as the one before:
+        // its cursor starts again.
         const uint32_t before = b->work.queueCount;
-        const int32_t action = Action(*b);
+        const uint32_t cursorBefore = b->work.queueCursor;
+        // An action motion starts in the update, or at the end of the
+        // motion it waited for.
+        int32_t action = Action(*b);
+        const auto saw = [&](int32_t now) {
+          if (now != action && now >= 0) {
+            ++started;
+            lastStart = tick;
+          }
+          action = now;
+        };
         b->Update(1, 1, 1);
-        if (b->work.queueCount > before) ++queued;
-        const int32_t after = Action(*b);
-        if (after != action && after >= 0) {
-          ++started;
-          lastStart = tick;
-        }
+        if (b->work.queueCount > before || (b->work.queueCount != 0 && b->work.queueCursor < cursorBefore)) ++queued;
+        saw(Action(*b));
         RunMotion(*b);
+        saw(Action(*b));
         if (tick >= kTicks / 2) late.emplace(b->work.queueCount, b->work.queueCursor, Action(*b));
       }
-      if ((row.judged & (1u << static_cast<int>(t))) != 0) {
-        EXPECT_GT(queued + started, 0) << "never acted";
-        EXPECT_GE(lastStart, kTicks / 2) << "no action started in the second half";
-        EXPECT_GT(late.size(), 1u) << "one state throughout the second half";
-      }
+      EXPECT_GT(queued + started, 0) << "never acted";
+      EXPECT_GE(lastStart, kTicks / 2) << "no action started in the second half";
+      EXPECT_GT(late.size(), 1u) << "one state throughout the second half";
       // The next boss has the scene to itself.
       b->SetPos(-100000.0f, 0.0f, 0.0f);
       b->status.hp = 0.0f;
       if (game.currentBoss == b) game.currentBoss = nullptr;
     }
+    main.mapRecord.models[0] = nullptr;
   }
 }
 

@@ -23,7 +23,7 @@
 
 class TestKind {
 public:
-  static constexpr int32_t kAnimRoom = 48;
+  static constexpr int32_t kAnimRoom = 64;
   static constexpr int32_t kMotionRoom = 16;
   static constexpr int32_t kSubHitRoom = 12;
   static constexpr int32_t kTimerNodeRoom = 4;

@@ -134,6 +134,27 @@ TEST_F(B0042Test, TheDamageLineNeedsADropOfTenPerCentMorePerLineSpoken) {
   }
 }
 
+TEST_F(B0042Test, OnlyAnEngagedMemberWithAnActionRunningCountsActionTicks) {
+  struct Case {
+    int32_t actionState;
+    int32_t memberState;  // 2 leader, 0 not engaged
+    int32_t ticks;
+  };
+  // "No action" is -1; any other action state is an action running.
+  for (const Case c : {Case{-1, 2, 0}, Case{0, 2, 1}, Case{5, 2, 1}, Case{5, 0, 0}}) {
+    CMonsB0042* b = Boss(0);
+    b->voiceFlags = 0x2 | 0x10 | 0x8;
+    b->lastHp = b->status.hp;
+    leader->actionState = c.actionState;
+    main.memberStates[0] = c.memberState;  // the leader is member 0 in active slot 0
+    b->UpdateVoices();
+    main.memberStates[0] = 0;
+    EXPECT_EQ(b->partyActionTicks, c.ticks) << c.actionState << " " << c.memberState;
+    EXPECT_EQ((b->voiceFlags & 0x8) != 0, c.ticks != 0) << c.actionState;
+  }
+  leader->actionState = -1;
+}
+
 TEST_F(B0042Test, TheGlobalFlagBitsOneAndTwoHoldBackTheLines) {
   CGLOBAL* global = GetGlobalObject();
   ASSERT_NE(global, nullptr);

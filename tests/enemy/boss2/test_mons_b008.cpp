@@ -218,6 +218,20 @@ TEST_F(B008Test, AHitOnTheGuardCountersWithFiftyTicksOfSureHits) {
   }
 }
 
+TEST_F(B008Test, TheCounterWindowEndsOnlyWhileTheLeaderRunsAnAction) {
+  // "No action" is -1; any other action state is an action running.
+  for (const auto& [actionState, left] : {std::pair{-1, 20.0f}, {0, 0.0f}, {3, 0.0f}}) {
+    CMonsB008* b = Boss(0);
+    game.controlledChar = leader;
+    b->guardState = 0;
+    b->bossTimer[2] = 20.0f;
+    leader->actionState = actionState;
+    b->UpdateGuard();
+    EXPECT_EQ(b->bossTimer[2], left) << actionState;
+  }
+  leader->actionState = -1;
+}
+
 TEST_F(B008Test, AComboRunsItsEntriesWithoutRestUntilTheLast) {
   CMonsB008* b = Boss(0);
   b->ruleTargetDistSqXY = 10.0f;

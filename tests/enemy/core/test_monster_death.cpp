@@ -137,8 +137,7 @@ TEST_F(MonsterDeathTest, TheRewardsComeOnceOnTheFirstDeadTick) {
   m->lastHpSource = leader;
   m->status.money = 1000;
   m->status.experience = 40.0f;
-  m->statusWork[3] = m->statusWork[4] = 2;  // two downed hits, one draw
-  m->drops[0] = ItemDrop{700, 100, 3, 3};
+  m->drops[0] = ItemDrop{700, 100, 3, 3};    // three for the body to take, one draw
   m->drops[1] = ItemDrop{701, 0, 5, 5};     // chance 0: never
   m->drops[2] = ItemDrop{702, 100, 1, 2};   // minimum above maximum: nothing, no draw
   m->drops[3] = ItemDrop{703, 100, -1, -3}; // a negative count: nothing
@@ -158,7 +157,7 @@ TEST_F(MonsterDeathTest, TheRewardsComeOnceOnTheFirstDeadTick) {
   const auto pieces = Drain();
   EXPECT_EQ(Items(pieces), (std::map<int32_t, int32_t>{{700, 3}, {704, 1}}));
   EXPECT_EQ(Money(pieces), amount);
-  EXPECT_EQ(m->downedHits, 2);
+  EXPECT_EQ(m->downedHits, 3);
   EXPECT_EQ(m->motion.deathTimer, 5.0f);
   EXPECT_EQ(Played(170), 1);
   EXPECT_GT(leader->status.experience, 0.0f);
@@ -178,31 +177,32 @@ TEST_F(MonsterDeathTest, TheRewardsComeOnceOnTheFirstDeadTick) {
   EXPECT_EQ(main.killTrigger.remaining, 2);
 }
 
-TEST_F(MonsterDeathTest, TheBodysDropRollsAreDrawnAfterTheMoney) {
+// The hits the body takes are its drop rolls: one draw, first of all, from
+// the common drop's count range.
+TEST_F(MonsterDeathTest, TheBodysHitsAreDrawnFirstFromTheCommonDropsCountRange) {
   const struct {
     const char* what;
     int16_t minimum, maximum;
     int32_t money;
-    int32_t drawsBefore;  // the downed hits, five chances, the money's one
-    int32_t low, span;    // rolls = low + the next draw mod span; span 0: low
+    int32_t low, span;  // hits = low + the first draw mod span; span 0: low, no draw
   } rows[] = {
-      {"a range of 2 to 7", 2, 7, 0, 6, 2, 6},
-      {"after a money drop", 2, 7, 500, 7, 2, 6},
-      {"one count", 4, 4, 0, 6, 4, 1},
-      {"a minimum above the maximum", 5, 3, 0, 6, 0, 0},
-      {"past a signed byte", 130, 130, 0, 6, 127, 0},
+      {"a range of 2 to 7", 2, 7, 0, 2, 6},
+      {"before a money drop", 2, 7, 500, 2, 6},
+      {"one count", 4, 4, 0, 4, 1},
+      {"a minimum above the maximum", 5, 3, 0, 0, 0},
+      {"past a signed byte", 130, 130, 0, 127, 0},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     auto* m = Dead();
     m->status.money = r.money;
     m->drops[0] = ItemDrop{700, 0, r.maximum, r.minimum};  // chance 0: no item at death
+    m->statusWork[3] = m->statusWork[4] = 9;  // status words the hits are not taken from
     crt::srand(5);
     m->ProcessDeath(0);
     crt::srand(5);
-    for (int32_t d = 0; d < r.drawsBefore; ++d) crt::rand();
-    const int32_t next = crt::rand();
-    EXPECT_EQ(m->dropRolls, r.span == 0 ? r.low : r.low + next % r.span);
+    const int32_t first = crt::rand();
+    EXPECT_EQ(m->downedHits, r.span == 0 ? r.low : r.low + first % r.span);
     Drain();
   }
 }
@@ -270,8 +270,7 @@ TEST_F(MonsterDeathTest, TheDownedBodyAndItsHitsComeFromTheKindsValues) {
     auto* m = Dead();
     m->statusWork[0] = r.enableA;
     m->statusWork[1] = r.enableB;
-    m->statusWork[3] = static_cast<uint32_t>(r.minimum);
-    m->statusWork[4] = static_cast<uint32_t>(r.maximum);
+    m->drops[0] = ItemDrop{700, 0, static_cast<int16_t>(r.maximum), static_cast<int16_t>(r.minimum)};
     m->ProcessDeath(0);
     EXPECT_EQ(Hittable(m), r.downed);
     EXPECT_EQ(m->motion.corpseHold != 0.0f, r.downed);
@@ -283,7 +282,7 @@ TEST_F(MonsterDeathTest, TheDownedBodyAndItsHitsComeFromTheKindsValues) {
 TEST_F(MonsterDeathTest, ADownedBodyStaysHittableAndSeenForUpTo1200Ticks) {
   auto* m = Dead();
   m->statusWork[0] = 1;
-  m->statusWork[3] = m->statusWork[4] = 3;
+  m->drops[0] = ItemDrop{700, 0, 3, 3};
   for (int32_t tick = 1; tick <= 1199; ++tick) m->ProcessDeath(0);
   EXPECT_TRUE(Hittable(m));
   EXPECT_EQ(m->motion.deathFade, 1.0f) << "it blinks instead of fading";
@@ -298,30 +297,6 @@ TEST_F(MonsterDeathTest, ADownedBodyStaysHittableAndSeenForUpTo1200Ticks) {
   EXPECT_EQ(m->motion.deathTimer, 6.0f);
   for (int32_t tick = 0; tick < 14; ++tick) m->ProcessDeath(0);
   EXPECT_EQ(m->motion.deathFade, 0.0f);
-}
-
-TEST_F(MonsterDeathTest, AHitThatUsesTheBodysLastHitEndsTheDownedTime) {
-  struct Case {
-    int32_t hits;           // the body's hit range, one value
-    int32_t first, second;  // hits landing on the two ticks after its death
-    bool downed;            // still downed after them
-  };
-  for (const Case c : {Case{3, 1, 1, true}, Case{3, 1, 2, false}, Case{3, 5, 0, false}, Case{0, 0, 0, true},
-                       Case{0, 0, 1, false}, Case{1, 0, 1, false}}) {
-    auto* m = Dead();
-    m->statusWork[0] = 1;
-    m->statusWork[3] = m->statusWork[4] = static_cast<uint32_t>(c.hits);
-    m->hitStreak = 65534;  // the hits before its death count for nothing
-    m->ProcessDeath(0);
-    ASSERT_TRUE(Hittable(m));
-    m->hitStreak = static_cast<uint16_t>(m->hitStreak + c.first);
-    m->ProcessDeath(0);
-    m->hitStreak = static_cast<uint16_t>(m->hitStreak + c.second);
-    m->ProcessDeath(0);
-    EXPECT_EQ(Hittable(m), c.downed) << c.hits << " " << c.first << " " << c.second;
-    EXPECT_EQ(m->motion.corpseHold != 0.0f, c.downed);
-    EXPECT_EQ(m->motion.deathFade, 1.0f);
-  }
 }
 
 TEST_F(MonsterDeathTest, BitTwoHundredHexHoldsTheTimerAndReportsTheBodyGoneOnceFaded) {

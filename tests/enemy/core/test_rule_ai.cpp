@@ -216,8 +216,8 @@ TEST_F(RuleAiTest, ConditionCodesTestTheSubjectAndTheScene) {
       {11, nullptr, false, false},
       {12, [](RuleAiTest& t, Answering&) { t.leader->layers[0].actFlags = kBit18; }, false, true},
       {12, [](RuleAiTest& t, Answering&) { t.leader->layers[0].actFlags = kBit17; }, false, false},
-      {13, [](RuleAiTest& t, Answering&) { t.main.mapIndex = 739; }, false, true},
-      {13, [](RuleAiTest& t, Answering&) { t.main.mapIndex = 735; }, false, false},
+      {13, [](RuleAiTest& t, Answering&) { t.main.mapNumber = 739; }, false, true},
+      {13, [](RuleAiTest& t, Answering&) { t.main.mapNumber = 735; }, false, false},
       {14, [](RuleAiTest& t, Answering&) { t.main.combatGauge = 75.0f; }, false, true},
       {14, [](RuleAiTest& t, Answering&) { t.main.combatGauge = 74.9f; }, false, false},
       {14, [](RuleAiTest& t, Answering&) { t.main.combatGauge = 150.0f; }, true, false},
@@ -238,7 +238,7 @@ TEST_F(RuleAiTest, ConditionCodesTestTheSubjectAndTheScene) {
       {-1, nullptr, false, false},
       {23, [](RuleAiTest& t, Answering& o) {
          o.answer = 23;
-         t.main.mapIndex = 739;
+         t.main.mapNumber = 739;
        }, false, false},
   };
   for (const auto& row : rows) {
@@ -247,7 +247,7 @@ TEST_F(RuleAiTest, ConditionCodesTestTheSubjectAndTheScene) {
     leader->layers[0].actFlags = leader->layers[1].actFlags = m->layers[0].actFlags = 0;
     leader->motion.stateBits = 0;
     main.partyActionMode = 0;
-    main.mapIndex = 0;
+    main.mapNumber = 0;
     main.combatGauge = 0.0f;
     m->work.onceFlag = 0;
     m->thinkState.onceFlag2 = 0;
