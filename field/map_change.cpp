@@ -112,9 +112,14 @@ void ClearMapState(GameMain& scene) {
   // restored state.
   DeleteAllMapObjects();
   if (scene.argData.loadState >= 0) scene.argData.Release();
+  // What the objects gave back goes, then every texture no level keeps: the
+  // party's too, which is made again.
+  if (g.global != nullptr) g.global->AtodeFlush(1);
+  if (g.texMgr != nullptr) g.texMgr->ReleaseLevel(1);
   for (uint32_t id = 0; id <= kLastMapFlag; ++id) g.flags.words[id] = 0;
   ReleaseCountedTable(scene.entryPoints);
   ReleaseCountedTable(scene.evBox);
+  if (g.global != nullptr) g.global->AtodeFlush(1);
 }
 
 // After the saved map is there: each slot's character where it stood, a

@@ -31,10 +31,11 @@ void StartBadDataRun() {
 }
 
 void NoteStartFile(const char* path, bool loaded) {
-  if (path == nullptr || (!loaded && GetFileSize(path) == 0 && !platform::FileExists(path))) return;
+  if (path == nullptr) return;
   // A file read only in part counts as refused: the game needs all of it.
   char line[8];
   if (loaded && !BadDataLine(path, line, sizeof line)) return;
+  if (!loaded && GetFileSize(path) == 0 && !platform::FileExists(path)) ReportBadData(path, "missing");
   SayUnlessSaid(path);
   if (g_refused[0] == '\0') StrFormat(g_refused, "%s", path);
 }

@@ -16,9 +16,9 @@ constexpr int32_t kBadDataExitCode = 3;
 void StartBadDataRun();
 
 // Notes the outcome of loading one of the files a game cannot start without.
-// One that is there but its reader refused or said a fault of
-// (core/file/bad_data.h) counts as refused; one refused without a word is
-// said as "cannot be read". One that is not there at all is left alone.
+// One that is missing, or is there but its reader refused or said a fault of
+// (core/file/bad_data.h), counts as refused; a missing one is said as
+// "missing", one refused without a word as "cannot be read".
 void NoteStartFile(const char* path, bool loaded);
 // The first file noted as refused, or null.
 const char* RefusedStartFile();

@@ -218,6 +218,9 @@ bool FfmpegMovie::Init(const char* path, bool with_sound) {
   frame_us_ = av_rescale(1000000, rate.den, rate.num);
   if (frame_us_ <= 0) frame_us_ = 33333;
 
+  // A picture format nobody could tell, or one the converter does not take,
+  // cannot be shown: the converter would abort on it.
+  if (video_->pix_fmt == AV_PIX_FMT_NONE || sws_isSupportedInput(video_->pix_fmt) <= 0) return false;
   sws_ = sws_getContext(width_, height_, video_->pix_fmt, width_, height_, AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr,
                         nullptr, nullptr);
   if (sws_ == nullptr) return false;

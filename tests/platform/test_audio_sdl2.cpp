@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/audio.h"
@@ -58,24 +60,52 @@ uintmax_t SizeOf(const std::string& path) {
   return error ? 0 : size;
 }
 
+// Follows a file as it grows, reading only what was appended, and counts
+// the stereo 16-bit frames from the first that is not silent.
+class MixWatch {
+public:
+  MixWatch(std::string path, uintmax_t from) : path_(std::move(path)), offset_(from) {}
+  // The mixed frames written so far.
+  size_t Mixed() {
+    std::FILE* f = std::fopen(path_.c_str(), "rb");
+    if (f == nullptr) return mixed_;
+    if (std::fseek(f, static_cast<long>(offset_), SEEK_SET) == 0) {
+      uint8_t frame[4];
+      while (std::fread(frame, 1, sizeof frame, f) == sizeof frame) {
+        offset_ += sizeof frame;
+        if (mixed_ > 0 || frame[0] != 0 || frame[1] != 0 || frame[2] != 0 || frame[3] != 0) ++mixed_;
+      }
+    }
+    std::fclose(f);
+    return mixed_;
+  }
+
+private:
+  std::string path_;
+  uintmax_t offset_;
+  size_t mixed_ = 0;
+};
+
 TEST(AudioSdl2, TheDiskDriversFileIsTheHeadlessMixBitForBit) {
   TempDir dir;
   const std::string file = dir / "mix.raw";
   std::vector<int16_t> written;
   {
     EnvVar backend("KESTROVA_AUDIO", "sdl2"), driver("SDL_AUDIODRIVER", "disk"), path("SDL_DISKAUDIOFILE", file.c_str());
-    // Unthrottled: the file grows as fast as the callback mixes.
-    EnvVar delay("SDL_DISKAUDIODELAY", "0");
+    // A millisecond a callback, some ninety times as fast as the sound
+    // plays: the file stays small enough to follow.
+    EnvVar delay("SDL_DISKAUDIODELAY", "1");
     audio::Device* device = audio::OpenDevice();
     ASSERT_NE(device, nullptr);
     EXPECT_TRUE(audio::CanSuggestAdpcm());
     audio::Buffer* primary = StartSounds(device);
     // The output writes silence until the primary buffer plays, then the mix
-    // until it stops again.
-    const uintmax_t before = SizeOf(file);
+    // until it stops again. How much silence comes first depends on when the
+    // output thread sees the primary play: the wait is for the mix itself.
+    MixWatch watch(file, SizeOf(file));
     ASSERT_TRUE(audio::Play(primary, true));
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (SizeOf(file) < before + 256 * 1024 && std::chrono::steady_clock::now() < give_up)
+    while (watch.Mixed() < 32 * 1024 && std::chrono::steady_clock::now() < give_up)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     audio::Stop(primary);
     audio::CloseDevice(device);

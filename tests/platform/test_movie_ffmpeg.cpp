@@ -268,6 +268,8 @@ TEST_F(FfmpegMovieTest, DamagedMoviesFailToOpenOrEndCleanly) {
       {"scribbled", scribbled, true},
       {"mpeg scribbled", mpeg_scribbled, true},
       {"no video", dir_.Read("sound.wmv"), false},
+      // A video sequence header and nothing after it: no picture format.
+      {"no picture format", {0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0xb3, 2, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, false},
       {"wider than 4096", dir_.Read("wide.avi"), false},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 # Damages one file of the sample data one way (damage_file: empty, half,
-# header, middle) and runs the program headless on the damaged copy with
+# header, middle; or missing: the file left out) and runs the program
+# headless on the damaged copy with
 # "walk.input" for FRAMES frames (movies played by FFmpeg, as the sample's
 # logo needs). The run must end by itself, without a sanitizer report (a
 # sanitized build fails a run on any leak), and:
@@ -27,15 +28,19 @@ file(GLOB_RECURSE files RELATIVE "${DATA}" "${DATA}/*")
 foreach(name IN LISTS files)
   get_filename_component(folder "${WORK}/data/${name}" DIRECTORY)
   file(MAKE_DIRECTORY "${folder}")
-  if(name STREQUAL FILE)
+  if(name STREQUAL FILE AND WAY STREQUAL "missing")
+    continue()
+  elseif(name STREQUAL FILE)
     file(COPY_FILE "${DATA}/${name}" "${WORK}/data/${name}")
   else()
     file(CREATE_LINK "${DATA}/${name}" "${WORK}/data/${name}" COPY_ON_ERROR)
   endif()
 endforeach()
-execute_process(COMMAND "${DAMAGE}" "${WORK}/data/${FILE}" "${WAY}" RESULT_VARIABLE damaged)
-if(NOT damaged EQUAL 0)
-  message(FATAL_ERROR "${FILE} could not be damaged")
+if(NOT WAY STREQUAL "missing")
+  execute_process(COMMAND "${DAMAGE}" "${WORK}/data/${FILE}" "${WAY}" RESULT_VARIABLE damaged)
+  if(NOT damaged EQUAL 0)
+    message(FATAL_ERROR "${FILE} could not be damaged")
+  endif()
 endif()
 set(window)
 set(switches --headless)
