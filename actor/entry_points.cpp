@@ -1,11 +1,13 @@
 // What ties a character to the places around it: the map's trigger
 // volumes, exit areas and camera boxes at its position each tick, and the
 // question whether a move would take it into an exit area it was not in.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "actor/actor_pools.h"
 #include "actor/char_mgr.h"
 #include "core/math/vector.h"
 #include "effect/scene_fade.h"
@@ -148,6 +150,34 @@ void NodeCameraBox(GameMain& scene, CGame& game, const EventBoxRecord& box) {
   camera.SetPreset(mode, distance, yaw, pitch, fifth, frames, cameraNode, targetNode);
 }
 
+// The object array's trigger volumes by index, in array order: every
+// character's every move asks for them, and the array changes seldom. Made
+// again after any change of the array.
+struct TriggerVolumes {
+  bool made = false;
+  uint32_t changes = 0;
+  uint32_t count = 0;
+  uint16_t index[kObjectArrayCapacity] = {};
+};
+TriggerVolumes g_volumes;
+
+void RefreshTriggerVolumes() {
+  TriggerVolumes& v = g_volumes;
+  if (v.made && v.changes == ObjectArray.changes) return;
+  v.count = 0;
+  const uint32_t objects = std::min(GetArrangeObjectCount(), kObjectArrayCapacity);
+  for (uint32_t i = 0; i < objects; ++i)
+    if (dynamic_cast<CEventChrMgr*>(GetArrangeObject(i)) != nullptr) v.index[v.count++] = static_cast<uint16_t>(i);
+  v.changes = ObjectArray.changes;
+  v.made = true;
+}
+
+// The place in the list of the first volume after the object index.
+uint32_t VolumeAfter(uint32_t object) {
+  const TriggerVolumes& v = g_volumes;
+  return static_cast<uint32_t>(std::upper_bound(v.index, v.index + v.count, object) - v.index);
+}
+
 // Appends the id; true when the list is full (or there is none).
 bool List(int32_t id, int32_t* list, int32_t capacity, int32_t* count) {
   if (list == nullptr) {
@@ -171,16 +201,25 @@ int32_t CCharMgr::CheckEntryPoints(int32_t peek, int32_t camerasOnly, int32_t* l
 
   // 1. Trigger volumes.
   if (game->gameState != static_cast<int32_t>(kStateMapChange) && camerasOnly == 0) {
-    for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
-      CArrangeBase* object = GetArrangeObject(i);
-      if ((object->kind & kTriggerVolumeKinds) == 0) continue;
-      auto* volume = dynamic_cast<CEventChrMgr*>(object);
-      if (volume == nullptr) continue;
-      if (volume->Check(&p, r, peek, this == game->controlledChar ? 1 : 0) == 0) continue;
-      if (peek == 0) {
-        result = 1;
-      } else if (volume->param == 0 && List(static_cast<int32_t>(i), list, capacity, &count)) {
-        return count;
+    RefreshTriggerVolumes();
+    for (uint32_t n = 0; n < g_volumes.count;) {
+      const uint32_t i = g_volumes.index[n];
+      auto* volume = static_cast<CEventChrMgr*>(GetArrangeObject(i));
+      if ((volume->kind & kTriggerVolumeKinds) != 0 &&
+          volume->Check(&p, r, peek, this == game->controlledChar ? 1 : 0) != 0) {
+        if (peek == 0) {
+          result = 1;
+        } else if (volume->param == 0 && List(static_cast<int32_t>(i), list, capacity, &count)) {
+          return count;
+        }
+      }
+      // A check that added or removed objects goes on after the same index
+      // of the array as it now stands.
+      if (g_volumes.changes != ObjectArray.changes) {
+        RefreshTriggerVolumes();
+        n = VolumeAfter(i);
+      } else {
+        ++n;
       }
     }
   }

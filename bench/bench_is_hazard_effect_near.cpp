@@ -2,7 +2,10 @@
 // 64 and 256 live effects far from it (so every effect is looked at), set
 // so that the decision asks for the hazard test each time. The reference in
 // the same run is the bare walk over the same live-effect list: the ratio
-// shows what the think and the plan add to the walk as the list grows.
+// shows what the think and the plan add to the walk as the list grows. The
+// walk itself (EfxEnumLive over the list, effect after effect) has its own
+// reference: a plain walk along the draw lists' links with the same test,
+// the least any walk can do.
 #include <benchmark/benchmark.h>
 
 #include "actor/object_factory.h"
@@ -49,6 +52,8 @@ public:
     return n;
   }
 
+  EfxLibrary& Efx() { return game_->game->efx; }
+
   CMonsB008* boss = nullptr;
 };
 
@@ -70,6 +75,22 @@ void IsHazardEffectNear_WalkOnly(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(world.Walk());
 }
 BENCHMARK(IsHazardEffectNear_WalkOnly)->Arg(0)->Arg(64)->Arg(256);
+
+void IsHazardEffectNear_PlainListWalk(benchmark::State& state) {
+  World world(static_cast<int32_t>(state.range(0)));
+  EfxLibrary& efx = world.Efx();
+  const EfxLiveLists& lists = GetEfxLiveLists();
+  for (auto _ : state) {
+    int32_t n = 0;
+    for (int32_t list = 0; list < kEfxDrawLists; ++list)
+      for (int32_t at = lists.head[list]; at >= 0; at = efx.slots[at].next) {
+        const EfxObject* o = efx.slots[at].object;
+        n += o->updated != 0 && o->hitSphere[0] > 0.0f && !EfxIsEnding(o) ? 1 : 0;
+      }
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(IsHazardEffectNear_PlainListWalk)->Arg(0)->Arg(64)->Arg(256);
 
 }  // namespace
 

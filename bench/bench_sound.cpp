@@ -4,7 +4,8 @@
 // else). Each figure is the time per one-second part and its ratio to the
 // reference; the two-stream case is the worst a timer pass of 10 ms meets.
 //
-// Mixing one second with every channel busy: 24 effects at mixed rates,
+// Mixing one second with every channel busy, with a capture taking the mix
+// (a mix that nobody hears is not summed): 24 effects at mixed rates,
 // depths, channel counts, pans and volumes, and two 48 kHz music streams.
 // Reference in the same run: summing the same 26 voices already converted
 // to 44.1 kHz stereo. Figures: the share of real time the mix takes, and
@@ -112,9 +113,23 @@ void Report(benchmark::State& state, Clock::time_point start, int parts_per_iter
   state.counters["per_pass"] = per_part * parts_per_iteration / 0.010;  // share of a 10 ms pass
 }
 
+// A capture takes the mix while it lives: the channels decode and the mixer
+// sums only what someone hears.
+class Heard {
+public:
+  Heard() { platform::audio::HeadlessCapture(true); }
+  ~Heard() {
+    platform::audio::HeadlessCapture(false);
+    platform::audio::HeadlessTakeCapture();
+  }
+  Heard(const Heard&) = delete;
+  Heard& operator=(const Heard&) = delete;
+};
+
 // Starts looping streams on the channels and refills part 0 of each per
 // iteration, as a timer pass does when the cursor has moved on.
 void Refill(benchmark::State& state, std::vector<std::string> names) {
+  const Heard heard;
   for (size_t c = 0; c < names.size(); ++c)
     if (SndStreamPlay(static_cast<int>(c), names[c].c_str(), 0, 0, kRate * kSeconds, 1) != 1)
       state.SkipWithError("the stream does not start");
@@ -307,9 +322,11 @@ void ReportMix(benchmark::State& state, Clock::time_point start) {
 void BM_MixSecond_26Voices(benchmark::State& state) {
   if (!Scene().ready) state.SkipWithError("the voices do not start");
   SumSeconds();
+  const Heard heard;
   const auto start = Clock::now();
   for (auto _ : state) {
     for (uint32_t at = 0; at < platform::audio::kMixRate; at += kPassFrames) platform::audio::HeadlessAdvance(kPassFrames);
+    benchmark::DoNotOptimize(platform::audio::HeadlessTakeCapture());
   }
   ReportMix(state, start);
 }

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/program_run.h"
 #include "input/input_mgr.h"
 #include "input/key_config.h"
 #include "platform/input/input.h"
@@ -48,14 +49,6 @@ constexpr int32_t kWindowFrames = 240;
 // A headless run's frame at its 60 frames a second.
 constexpr uint64_t kRunFrameMicro = 16667;
 
-// The benchmarks time the processor's work on this thread, which the other
-// programs of a shared machine do not stretch as they stretch the wall clock.
-double ThreadSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // Frames per second of the last measured runs; 0 until measured.
 double g_program_title_fps = 0.0;
 double g_engine_title_fps = 0.0;
@@ -81,27 +74,7 @@ double QuartileRate(std::vector<double> window_seconds) {
 // before it and counted by whether the title was up when it ended.
 class ProgramRun {
 public:
-  explicit ProgramRun(const std::string& data) {
-    platform::window::HeadlessReset();
-    platform::input::ResetHeadless();
-    platform::UseManualClock(true, 1000000);
-    RunOptions& options = GetRunOptions();
-    options = RunOptions{};
-    options.data_folder = data;
-    options.frames = kProgramFrames;
-    SetStartupStepHook(&OnStep, this);
-    WinMain(nullptr, nullptr, "nlc", 1);
-    SetStartupStepHook(nullptr, nullptr);
-    // What the run leaves behind must not steer the program the title
-    // benchmarks start next: the quit that the frame limit asked for, the
-    // closed window's quit message and the measured frame times.
-    SetQuitRequest(0);
-    platform::window::HeadlessReset();
-    platform::input::ResetHeadless();
-    ResetFrameStepValues();
-    options = RunOptions{};
-    platform::UseManualClock(false);
-  }
+  explicit ProgramRun(const std::string& data) { RunWholeProgram(data, "", kProgramFrames, &OnStep, this); }
 
   int32_t title_frames = 0;
   double title_seconds = 0.0;

@@ -25,12 +25,24 @@ constexpr int32_t kReleaseFileSteps = 5;       // quick updates per definition o
 
 constexpr Mat44 kIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 
-EfxLiveLists g_lists = {{-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}, -1, -1, 0, 0};
+EfxLiveLists g_lists = {{-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}, -1, -1, 0, 0, 0};
+
+// Where the last EfxEnumLive stopped: the slot it returned, that slot's
+// list and walk number, and the lists' change count then.
+struct EnumCursor {
+  const EfxLibrary* library = nullptr;
+  uint32_t changes = 0;
+  int32_t list = 0;
+  int32_t at = -1;
+  int32_t walked = -1;
+};
+EnumCursor g_cursor;
 
 void EmptyLists() {
   std::fill(std::begin(g_lists.head), std::end(g_lists.head), -1);
   std::fill(std::begin(g_lists.tail), std::end(g_lists.tail), -1);
   g_lists.createdHead = g_lists.createdTail = -1;
+  ++g_lists.changes;
 }
 
 // Every slot empty, slot i with object i.
@@ -69,6 +81,7 @@ void LinkSlot(EfxLibrary* library, int32_t index, int32_t list) {
   else
     g_lists.createdHead = index;
   g_lists.createdTail = index;
+  ++g_lists.changes;
 }
 
 // Walks the draw lists 0 to 4 in order, each from its head.
@@ -434,26 +447,44 @@ int32_t EfxStopByGroup(EfxLibrary* library, int32_t group, int32_t immediate) {
   return count;
 }
 
+bool EfxIsEnding(const EfxObject* object) { return object->endCountdown > 0.0f || object->endTime > 0.0f; }
+
 EfxSlot* EfxFindBySerial(EfxLibrary* library, int32_t serial) {
   EfxSlot* found = nullptr;
   ForEachListed(library, [&](EfxSlot& slot) {
     const EfxObject* o = slot.object;
-    if (found == nullptr && o->serial == serial && o->time >= 0.0f && o->delay == 0.0f && o->endCountdown <= 0.0f)
+    if (found == nullptr && o->serial == serial && o->time >= 0.0f && o->delay == 0.0f && !EfxIsEnding(o))
       found = &slot;
   });
   return found;
 }
 
 EfxSlot* EfxEnumLive(EfxLibrary* library, int32_t start, int32_t* index) {
+  EnumCursor& cursor = g_cursor;
+  int32_t list = 0;
+  int32_t at = g_lists.head[0];
   int32_t walked = 0;
-  for (int32_t list = 0; list < kEfxDrawLists; ++list)
-    for (int32_t at = g_lists.head[list]; at >= 0; at = library->slots[at].next, ++walked) {
+  // Callers walk on from the last effect found: the walk resumes after it
+  // rather than counting its way there again, unless a link or unlink has
+  // moved the effects since.
+  if (cursor.library == library && cursor.changes == g_lists.changes && cursor.walked >= 0 &&
+      cursor.walked < start) {
+    list = cursor.list;
+    at = library->slots[cursor.at].next;
+    walked = cursor.walked + 1;
+  }
+  for (;;) {
+    for (; at >= 0; at = library->slots[at].next, ++walked) {
       const EfxObject* o = library->slots[at].object;
-      if (walked >= start && o->updated != 0 && o->hitSphere[0] > 0.0f) {
+      if (walked >= start && o->updated != 0 && o->hitSphere[0] > 0.0f && !EfxIsEnding(o)) {
+        cursor = EnumCursor{library, g_lists.changes, list, at, walked};
         if (index != nullptr) *index = walked;
         return &library->slots[at];
       }
     }
+    if (++list >= kEfxDrawLists) break;
+    at = g_lists.head[list];
+  }
   if (index != nullptr) *index = -1;
   return nullptr;
 }

@@ -142,6 +142,7 @@ struct EfxLiveLists {
   int32_t createdTail;
   int32_t nextGroup;
   int32_t nextSerial;
+  uint32_t changes;  // counts every link and unlink: a walk's place stays good while it stands
 };
 EfxLiveLists& GetEfxLiveLists();
 
@@ -241,12 +242,17 @@ int32_t EfxStopById(EfxLibrary* library, int32_t id, int32_t immediate, int32_t 
 int32_t EfxStopByOwner(EfxLibrary* library, const void* owner, int32_t immediate, int32_t onlyOwnerBound);
 int32_t EfxStopByGroup(EfxLibrary* library, int32_t group, int32_t immediate);
 
+// Whether the effect is in its ending phase (counting down, or over and
+// waiting to go): such an effect is live to neither look-up below.
+bool EfxIsEnding(const EfxObject* object);
 // The effect with the serial that has started, waits for no delay and is not
 // ending; null when none.
 EfxSlot* EfxFindBySerial(EfxLibrary* library, int32_t serial);
 // Walks the draw lists in order, numbering the effects passed from 0: the
-// first at or after start that was updated this tick and has a hit sphere.
-// Its number goes to *index (-1 with none found) when index is given.
+// first at or after start that was updated this tick, has a hit sphere and
+// is not ending. Its number goes to *index (-1 with none found) when index
+// is given. A walk that asks for the effects after the last one found goes
+// on from there while the lists stand as they were.
 EfxSlot* EfxEnumLive(EfxLibrary* library, int32_t start, int32_t* index);
 
 // Whether any effect object is live. Definitions' resources stay while one

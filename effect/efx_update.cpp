@@ -103,8 +103,6 @@ bool Crosses(float before, float now, int32_t param) {
   return before < at && at <= now;
 }
 
-bool Ending(const EfxObject* o) { return o->endCountdown > 0.0f || o->endTime > 0.0f; }
-
 void BeginOwnEnding(EfxObject* o, const EfxDef* def) {
   o->endCountdown = EfxEndingLength(def) + 1.0f;
   o->endTime = 0.0f;
@@ -134,6 +132,7 @@ void Unlink(EfxLibrary* library, int32_t index) {
   if (slot.prevCreated >= 0) library->slots[slot.prevCreated].nextCreated = slot.nextCreated;
   if (slot.nextCreated >= 0) library->slots[slot.nextCreated].prevCreated = slot.prevCreated;
   slot.next = slot.prev = slot.nextCreated = slot.prevCreated = -1;
+  ++lists.changes;
 }
 
 void Destroy(EfxLibrary* library, int32_t index) {
@@ -398,7 +397,7 @@ int32_t EfxUpdateNode(EfxLibrary* library, int32_t index, float step, const Mat4
     advancing = true;
   } else if (o->delay > 0.0f) {
     o->delay = std::max(o->delay - s, 0.0f);
-  } else if (Ending(o)) {
+  } else if (EfxIsEnding(o)) {
     o->endCountdown -= s;
     o->endTime += s;
     bool over = false;
@@ -482,7 +481,7 @@ int32_t EfxUpdateNode(EfxLibrary* library, int32_t index, float step, const Mat4
       EfxSlot& parent = library->slots[o->parentSlot];
       EfxObject* po = parent.object;
       ++po->childRefs;
-      if (Ending(po) || parent.def == nullptr || po->time >= static_cast<float>(parent.def->length)) {
+      if (EfxIsEnding(po) || parent.def == nullptr || po->time >= static_cast<float>(parent.def->length)) {
         o->parentSlot = kEfxDetached;
         if ((behaviour & kEfxEndWithParent) != 0) EfxBeginEnding(library, &slot);
       }
@@ -660,7 +659,7 @@ void EfxLinkEnding(EfxLibrary* library, const EfxDef* def, EfxSlot* slot) {
   if ((def->behaviourFlags & kEfxEndParent) != 0) {
     EfxSlot& parent = library->slots[parentIndex];
     EfxObject* po = parent.object;
-    if (parent.def != nullptr && po->time < static_cast<float>(parent.def->length) && !Ending(po)) {
+    if (parent.def != nullptr && po->time < static_cast<float>(parent.def->length) && !EfxIsEnding(po)) {
       BeginOwnEnding(po, parent.def);
       EfxLinkEnding(library, parent.def, &parent);
     }
@@ -672,7 +671,7 @@ void EfxLinkEnding(EfxLibrary* library, const EfxDef* def, EfxSlot* slot) {
       EfxSlot& sibling = library->slots[at];
       EfxObject* so = sibling.object;
       if (at == self || sibling.def == nullptr || so->parentSlot != parentIndex) continue;
-      if (so->time < static_cast<float>(sibling.def->length) && !Ending(so)) BeginOwnEnding(so, sibling.def);
+      if (so->time < static_cast<float>(sibling.def->length) && !EfxIsEnding(so)) BeginOwnEnding(so, sibling.def);
     }
   }
   o->parentSlot = kEfxDetached;

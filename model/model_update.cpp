@@ -39,6 +39,61 @@ struct NestingGuard {
 };
 
 bool Updated(const ModelNode* node) { return (node->m_state & kStateUpdated) != 0; }
+
+// Nodes whose whole subtree the update under way has placed: the tree walk
+// goes down an updated node's children to reach those not placed yet, and
+// a skin's skeleton list brings it back to the same subtrees again and
+// again. Walking such a subtree once more changes nothing, so it is passed
+// over. Entries count for one update only (its generation).
+class PlacedSubtrees {
+public:
+  void NewUpdate() {
+    ++generation_;
+    count_ = 0;
+  }
+  bool Has(const ModelNode* node) const {
+    for (uint32_t at = SlotOf(node);; at = (at + 1) & (kSlots - 1)) {
+      const Slot& s = slots_[at];
+      if (s.generation != generation_) return false;
+      if (s.node == node) return true;
+    }
+  }
+  // A full table keeps what it has; the walk then goes down as before.
+  void Add(const ModelNode* node) {
+    if (count_ >= kSlots / 2) return;
+    for (uint32_t at = SlotOf(node);; at = (at + 1) & (kSlots - 1)) {
+      Slot& s = slots_[at];
+      if (s.generation == generation_ && s.node != node) continue;
+      if (s.generation != generation_) ++count_;
+      s = Slot{node, generation_};
+      return;
+    }
+  }
+  // Placed, and so is everything below it.
+  bool Done(const ModelNode* node) const {
+    return Updated(node) && (node->m_child == nullptr || node->m_numchild <= 0 || Has(node));
+  }
+  void MarkIfDone(const ModelNode* node) {
+    if (!Updated(node)) return;
+    for (int i = 0; node->m_child != nullptr && i < node->m_numchild; ++i)
+      if (node->m_child[i] != nullptr && !Done(node->m_child[i])) return;
+    Add(node);
+  }
+
+private:
+  static constexpr uint32_t kSlots = 4096;
+  struct Slot {
+    const ModelNode* node;
+    uint32_t generation;
+  };
+  static uint32_t SlotOf(const ModelNode* node) {
+    return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(node) >> 4) * 0x9E3779B1u) & (kSlots - 1);
+  }
+  Slot slots_[kSlots] = {};
+  uint32_t generation_ = 1;  // the slots start at 0: empty
+  uint32_t count_ = 0;
+};
+PlacedSubtrees g_placed;
 bool KeyAnimated(const ModelNode* node) { return (node->m_attr & kAttrKeyAnimated) != 0 && node->m_anim != nullptr; }
 
 template <class F>
@@ -323,6 +378,7 @@ int UpdateModel(ModelNode* root, const Mat44* base, const Mat44* view, void* aux
   Mat44 identity;
   if (base == nullptr) base = &identity.SetIdentity();
   if (noReset == 0) ResetModelNodeState(root);
+  g_placed.NewUpdate();
   if (GraphicSystem* gs = ModelGraphics()) gs->model_time = t;
   if (root->m_flat == 0) return UpdateNodeTree(root, base, view, aux, t, bonePass, 0);
   return FlatWalk(root, base, view, aux, t, bonePass);
@@ -368,7 +424,9 @@ int UpdateNodeTree(ModelNode* node, const Mat44* parentWorld, const Mat44* view,
   // Bones are placed by their skin's pass only.
   if (bonePass == nullptr && node->m_isbone != 0) return 0;
   if (Updated(node)) {
+    if (g_placed.Has(node)) return 0;
     WalkChildren(node, view, aux, time, bonePass, 0);
+    g_placed.MarkIfDone(node);
     return 0;
   }
   const Mat44 pw = *parentWorld;
@@ -387,6 +445,7 @@ int UpdateNodeTree(ModelNode* node, const Mat44* parentWorld, const Mat44* view,
     if ((node->m_bone == nullptr || node->m_bone->bindOwner == nullptr) && fromBone == 0) return 0;
     ApplyOverride(node);
     WalkChildren(node, view, aux, node_time, bonePass, 0);
+    g_placed.MarkIfDone(node);
     return 0;
   }
 
@@ -414,6 +473,7 @@ int UpdateNodeTree(ModelNode* node, const Mat44* parentWorld, const Mat44* view,
   WalkChildren(node, view, aux, node_time, nullptr, fromBone);
   if (collided == 0 && (node->m_attr & kAttrChained) != 0 && SwingReady(node))
     SwingPostStep(node, (node->m_attr & kAttrSpringFast) != 0);
+  g_placed.MarkIfDone(node);
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "model/motion_clip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -180,6 +181,50 @@ int PlayModelMotion(ModelNode* node, const char* name, int baseFrame, int positi
 int SetModelAtkMask(ModelNode* node, int mask, uint32_t kinds) { return SetMask(node, mask, kinds, &ModelNode::m_atkmask); }
 int SetModelDefMask(ModelNode* node, int mask, uint32_t kinds) { return SetMask(node, mask, kinds, &ModelNode::m_defmask); }
 
+namespace {
+
+// The distance a nearest segment must beat at first: a path all further
+// away than this answers its first segment.
+constexpr float kNoSegment = 9999999.0f;
+
+// The first segment (keys i and i + 1) of least squared distance from the
+// point; 0 when none is nearer than kNoSegment.
+int NearestSegment(const Key* keys, int count, const Vec4& point) {
+  float best = kNoSegment;
+  int found = -1;
+  for (int i = 0; i + 1 < count; ++i) {
+    const float d = DistSqPointSegment3(point, keys[i].value, keys[i + 1].value);
+    if (d < best) {
+      best = d;
+      found = i;
+    }
+  }
+  return found > 0 ? found : 0;
+}
+
+// The time on segment i nearest to the point: its start or end frame, or
+// between them by the point's projection.
+float SegmentTime(const Key* keys, int i, const Vec4& point) {
+  const Vec4& a = keys[i].value;
+  const Vec4 d = keys[i + 1].value.Sub(a);
+  const Vec4 p = point.Sub(a);
+  const float len = d.Length3();
+  float time = static_cast<float>(keys[i].frame);
+  if (len > 0.001f) {
+    const float s = Vec3Dot(p.Div(len), d.Div(len));
+    if (s > 0.0f && s < 1.0f)
+      time = static_cast<float>(keys[i].frame + (static_cast<double>(keys[i + 1].frame) - keys[i].frame) * s);
+    else if (s >= 1.0f)
+      time = static_cast<float>(keys[i + 1].frame);
+  }
+  return time;
+}
+
+// Segments per run of the search's boxes.
+constexpr int kRunSegments = 16;
+
+}  // namespace
+
 float GetNearestPathTime(ModelNode* node, const Vec4* point, Vec4* position, Vec4* rotation, Vec4* scale) {
   const NodeAnim* anim = node->m_anim;
   const KeyTrack* path = anim != nullptr ? &anim->translation : nullptr;
@@ -207,36 +252,72 @@ float GetNearestPathTime(ModelNode* node, const Vec4* point, Vec4* position, Vec
     return 0.0f;
   }
 
-  const Key* keys = path->keys;
-  float time = static_cast<float>(keys[0].frame);
-  if (path->count >= 2) {
-    float best = 9999999.0f;
-    int found = -1;
-    for (int i = 0; i + 1 < path->count; ++i) {
-      const float d = DistSqPointSegment3(*point, keys[i].value, keys[i + 1].value);
-      if (d < best) {
-        best = d;
-        found = i;
-      }
-    }
-    const int i = found > 0 ? found : 0;
-    const Vec4& a = keys[i].value;
-    const Vec4 d = keys[i + 1].value.Sub(a);
-    const Vec4 p = point->Sub(a);
-    const float len = d.Length3();
-    time = static_cast<float>(keys[i].frame);
-    if (len > 0.001f) {
-      const float s = Vec3Dot(p.Div(len), d.Div(len));
-      if (s > 0.0f && s < 1.0f)
-        time = static_cast<float>(keys[i].frame + (static_cast<double>(keys[i + 1].frame) - keys[i].frame) * s);
-      else if (s >= 1.0f)
-        time = static_cast<float>(keys[i + 1].frame);
-    }
-  }
+  const float time = path->count >= 2 ? SegmentTime(path->keys, NearestSegment(path->keys, path->count, *point), *point)
+                                      : static_cast<float>(path->keys[0].frame);
   if (position != nullptr) EvalKeyTrack(path, time, position, false, false);
   if (rotation != nullptr) EvalKeyTrack(&anim->rotation, time, rotation, false, false);
   if (scale != nullptr) EvalKeyTrack(&anim->scale, time, scale, false, false);
   return time;
+}
+
+float NearestPathSearch::Time(ModelNode* node, const Vec4* point) {
+  const NodeAnim* anim = node->m_anim;
+  const KeyTrack* path = anim != nullptr ? &anim->translation : nullptr;
+  if (path == nullptr || path->count < 2 || path->keys == nullptr)
+    return GetNearestPathTime(node, point, nullptr, nullptr, nullptr);
+  const Key* keys = path->keys;
+  const int count = path->count;
+  if (keys != keys_ || count != count_) {
+    keys_ = keys;
+    count_ = count;
+    last_ = -1;
+    runs_.clear();
+    for (int first = 0; first + 1 < count; first += kRunSegments) {
+      const int end = std::min(first + kRunSegments, count - 1);  // the run's last key
+      Run run{keys[first].value, keys[first].value, true};
+      for (int k = first; k <= end; ++k) {
+        const Vec4& v = keys[k].value;
+        run.finite = run.finite && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+        run.low = Vec4::Vec4XYZ(std::min(run.low.x, v.x), std::min(run.low.y, v.y), std::min(run.low.z, v.z));
+        run.high = Vec4::Vec4XYZ(std::max(run.high.x, v.x), std::max(run.high.y, v.y), std::max(run.high.z, v.z));
+      }
+      runs_.push_back(run);
+    }
+  }
+
+  // The least distance wins, and of equal ones the first segment, as in the
+  // plain walk; the segment found last starts the search off near.
+  float best = kNoSegment;
+  int found = -1;
+  const auto measure = [&](int i) {
+    const float d = DistSqPointSegment3(*point, keys[i].value, keys[i + 1].value);
+    if (d < best || (d == best && i < found)) {
+      best = d;
+      found = i;
+    }
+  };
+  if (last_ >= 0 && last_ + 1 < count) measure(last_);
+  const Vec4& p = *point;
+  const float scale = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z), 1.0f});
+  for (size_t r = 0; r < runs_.size(); ++r) {
+    const Run& run = runs_[r];
+    if (run.finite && found >= 0) {
+      // The box is no further than any segment in it; a margin far above
+      // the rounding of both measures keeps every run that might tie.
+      const float dx = std::max({run.low.x - p.x, p.x - run.high.x, 0.0f});
+      const float dy = std::max({run.low.y - p.y, p.y - run.high.y, 0.0f});
+      const float dz = std::max({run.low.z - p.z, p.z - run.high.z, 0.0f});
+      const float margin = 1e-4f * std::max({scale, std::fabs(run.low.x), std::fabs(run.low.y), std::fabs(run.low.z),
+                                            std::fabs(run.high.x), std::fabs(run.high.y), std::fabs(run.high.z)});
+      const float reach = std::sqrt(best) + margin;
+      if (dx * dx + dy * dy + dz * dz > reach * reach) continue;
+    }
+    const int first = static_cast<int>(r) * kRunSegments;
+    const int end = std::min(first + kRunSegments, count - 1);
+    for (int i = first; i < end; ++i) measure(i);
+  }
+  last_ = found;
+  return SegmentTime(keys, found > 0 ? found : 0, *point);
 }
 
 const char* MotionClipName(const uint8_t* controller, int clip) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/math/vector.h"
 
@@ -70,3 +71,24 @@ int SetModelDefMask(ModelNode* node, int mask, uint32_t kinds);
 // The time of the node's translation path nearest to the point, and the
 // node's translation, rotation and scale then (each when asked for).
 float GetNearestPathTime(ModelNode* node, const Vec4* point, Vec4* position, Vec4* rotation, Vec4* scale);
+
+// GetNearestPathTime without outputs, for a caller that asks about one long
+// path every tick: the path's segments are kept in runs with a box around
+// each, and only runs whose box can hold a segment as near as the best one
+// so far are measured, starting from the segment found last. The answer is
+// GetNearestPathTime's to the bit. The runs are made again when the node's
+// translation keys change (their block or their count).
+class NearestPathSearch {
+public:
+  float Time(ModelNode* node, const Vec4* point);
+
+private:
+  struct Run {
+    Vec4 low, high;
+    bool finite;  // a run with a key off the finite range is always measured
+  };
+  const void* keys_ = nullptr;
+  int32_t count_ = 0;
+  int32_t last_ = -1;
+  std::vector<Run> runs_;
+};

@@ -32,6 +32,9 @@ uint32_t TickMs();
 void UseManualClock(bool on, uint64_t start_micro = 0);
 void AdvanceManualClock(uint64_t micro);
 bool IsManualClock();
+// Microseconds of the real clock, which the manual clock never steers: for
+// telling how fast a run went.
+uint64_t RealMicro();
 // One step of a wait for a moment of the microsecond clock: yields the rest
 // of the time slice. Under the manual clock nothing else would move time, so
 // the step also moves the clock on to the moment when it stands before it;

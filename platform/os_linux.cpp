@@ -115,6 +115,8 @@ void YieldUntil(uint64_t target_micro) {
 
 bool IsManualClock() { return g_manual_clock.load(std::memory_order_relaxed); }
 
+uint64_t RealMicro() { return MonotonicNanos() / 1000; }
+
 // ---- locks -----------------------------------------------------------------
 
 void CriticalSection::Init() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "core/math/vector.h"
 #include "graphics/device/graphic_system.h"
@@ -57,25 +58,55 @@ float TableSin(float angle) {
 
 }  // namespace
 
+namespace {
+
+// Each channel's share of the luminance by byte value, the products the
+// sum would make.
+struct ChannelShares {
+  float red[256], green[256], blue[256];
+  ChannelShares() {
+    for (int32_t v = 0; v < 256; ++v) {
+      red[v] = kLumRed * static_cast<float>(v);
+      green[v] = kLumGreen * static_cast<float>(v);
+      blue[v] = kLumBlue * static_cast<float>(v);
+    }
+  }
+};
+
+}  // namespace
+
+// The weights' edge factors of the columns are worked out once a call, not
+// once a pixel, and the channel products come from a table: the sums run
+// in the same order over the same values, so the result is the same to the
+// bit.
 LumMeasure MeasureLuminance(const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch) {
   LumMeasure m;
   if (pixels == nullptr || width <= 0 || height <= 0) return m;
+  static const ChannelShares shares;
+  static std::vector<float> columns;
+  if (columns.size() < static_cast<size_t>(width)) columns.resize(static_cast<size_t>(width));
   const float cx = static_cast<float>(width - 1) * 0.5f;
   const float cy = static_cast<float>(height - 1) * 0.5f;
+  for (int32_t x = 0; x < width; ++x) columns[static_cast<size_t>(x)] = EdgeFactor(x, cx);
+  const float* edge = columns.data();
+  float weightSum = m.weightSum, weightedLum = m.weightedLum, lo = m.min, hi = m.max;
   for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * pitch;
+    const uint8_t* p = pixels + static_cast<ptrdiff_t>(y) * pitch;
     const float fy = EdgeFactor(y, cy);
-    for (int32_t x = 0; x < width; ++x) {
-      const uint8_t* p = row + x * 4;
-      const float lum = std::min(1.0f, Luminance(p[2], p[1], p[0]) * kByteScale);
-      const float base = 1.0f - EdgeFactor(x, cx) * fy;
+    for (int32_t x = 0; x < width; ++x, p += 4) {
+      const float lum = std::min(1.0f, (shares.red[p[2]] + shares.green[p[1]] + shares.blue[p[0]]) * kByteScale);
+      const float base = 1.0f - edge[x] * fy;
       const float weight = base * base * base;
-      m.weightSum += weight;
-      m.weightedLum += weight * lum;
-      m.min = std::min(m.min, lum);
-      m.max = std::max(m.max, lum);
+      weightSum += weight;
+      weightedLum += weight * lum;
+      lo = std::min(lo, lum);
+      hi = std::max(hi, lum);
     }
   }
+  m.weightSum = weightSum;
+  m.weightedLum = weightedLum;
+  m.min = lo;
+  m.max = hi;
   return m;
 }
 

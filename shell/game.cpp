@@ -451,13 +451,17 @@ void CGame::Shutdown() {
 }
 
 void CGame::SetFunction(SceneCalc calc, SceneRCalc rcalc, SceneDraw draw3d, SceneDraw draw2d) {
+  RunLogScene counted = RunLogScene::Other;
   if (calc == &CGame::BootCalc) {
     RunLog("scene boot");
   } else if (calc == &CGame::TitleCalc) {
     RunLog("scene title");
+    counted = RunLogScene::Title;
   } else if (calc == &CGame::GameCalc) {
     RunLog("scene game");
+    counted = RunLogScene::Game;
   }
+  SetRunLogScene(counted);
   SceneCallbacks& scene = global->scene;
   scene.calc = calc;
   scene.rcalc = rcalc;

@@ -109,6 +109,7 @@ struct RunFrames {
   int32_t frames;
   int32_t limit;
   bool inputEnded;  // the run quits because its scripted input is over
+  uint64_t realEnd;  // the real clock at the end of the last frame
 };
 RunFrames g_runFrames{};
 
@@ -146,6 +147,7 @@ void LogQuit(int32_t frames, int32_t frame_limit, bool window_closed) {
     StrFormat(why, "from the menu");
   }
   SetRunLogFrame(frames);
+  LogFrameRates();
   uint32_t last_poll = 0;
   const uint32_t polls = platform::input::HeadlessPollCount();
   if (platform::input::ScriptLastPoll(&last_poll) && polls > 0) {
@@ -466,7 +468,7 @@ void CGLOBAL::ShutDown() {
 }
 
 void StartRunFrames() {
-  g_runFrames = RunFrames{GetTimeMicro(), 0, GetRunOptions().frames, false};
+  g_runFrames = RunFrames{GetTimeMicro(), 0, GetRunOptions().frames, false, platform::RealMicro()};
   if (g_runFrames.limit == 0) SetQuitRequest(1);
 }
 
@@ -483,6 +485,9 @@ void BeginRunFrame() {
 }
 
 void EndRunFrame() {
+  const uint64_t now = platform::RealMicro();
+  CountRunLogFrame(now - g_runFrames.realEnd);
+  g_runFrames.realEnd = now;
   if (++g_runFrames.frames == g_runFrames.limit) SetQuitRequest(1);
   // Without "--frames" a scripted run ends a little after its last line:
   // a replay never stays running on its own.

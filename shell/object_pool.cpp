@@ -17,6 +17,7 @@ void FreeByMode(uint32_t mode, void* item) {
 
 bool ObjectPool::Create(uint32_t new_capacity, const char* tag, uint32_t new_mode) {
   if (items != nullptr) Clear();
+  ++changes;
   mode = new_mode;
   count = 0;
   capacity = 0;
@@ -39,6 +40,7 @@ void* ObjectPool::Add(uint32_t size, const char* tag) {
   }
   if (item == nullptr) return nullptr;
   items[count++] = item;
+  ++changes;
   return item;
 }
 
@@ -59,6 +61,7 @@ bool ObjectPool::Remove(void* item) {
   }
   --count;
   items[count] = nullptr;
+  ++changes;
   return true;
 }
 
@@ -74,5 +77,6 @@ int ObjectPool::Clear() {
   items = nullptr;
   capacity = 0;
   count = 0;
+  ++changes;
   return 1;
 }

@@ -18,6 +18,9 @@ struct ObjectPool {
   void** items;
   uint32_t count;
   uint32_t mode;
+  // Counts every change of the array (an element added or removed, the
+  // array made or cleared), for lists kept over its elements.
+  uint32_t changes;
 
   // Takes a zero-filled element array from the arena; a pool that already has
   // one is cleared first. False when the array cannot be had.

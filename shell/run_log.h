@@ -20,9 +20,17 @@
 // opened"; an input file without lines "input <path>, no lines". The quit
 // line says "from the menu", "after --frames N" or "because the window was
 // closed", and the scripted input's poll when a script drives the run.
+// Just before it a line gives the real frame rates of the title and the
+// game scene, each from the median time of the frames that ended in it
+// (with "-" for a scene the run did not reach):
+//
+//   quilmarion: frame 45: frame rates: title 48.2 frames/s (28 frames), game - (0 frames)
 #pragma once
 
 #include <cstdint>
+
+// The scenes whose frame rates the run log gives.
+enum class RunLogScene : int32_t { Other, Title, Game };
 
 void SetRunLog(bool on);
 bool RunLogOn();
@@ -31,3 +39,10 @@ void SetRunLogFrame(int32_t frame);
 
 // "quilmarion: frame <n>: " and the formatted text, when on.
 void RunLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The scene the frames that end from now on count for.
+void SetRunLogScene(RunLogScene scene);
+// A frame ended after the real microseconds given (counted while on).
+void CountRunLogFrame(uint64_t micro);
+// The frame-rate line; the counted frames are forgotten.
+void LogFrameRates();

@@ -211,8 +211,11 @@ int SoundChannel::FillStreamPart(uint32_t size, uint32_t offset) {
 // A short read (a stream that decodes less than it promised) ends the data
 // where it stopped; so does a loop whose source cannot go back before the
 // end (a damaged stream whose seek fails or lands past it), which would
-// otherwise seek for ever.
+// otherwise seek for ever. Audio that nobody hears is passed over instead
+// of decoded, and silence takes its place: the positions, loops and ends
+// come out the same.
 void SoundChannel::FillRegion(uint8_t* out, uint32_t bytes, uint32_t offset) {
+  const bool heard = audio::IsHeard(device_);
   uint32_t done = 0;
   while (done < bytes) {
     const int32_t at = source_.Tell();
@@ -225,7 +228,13 @@ void SoundChannel::FillRegion(uint8_t* out, uint32_t bytes, uint32_t offset) {
       return;
     }
     const uint32_t want = std::min<uint32_t>(bytes - done, static_cast<uint32_t>(end_position_ - at));
-    const int32_t got = std::max(source_.Read(out + done, static_cast<int32_t>(want)), 0);
+    int32_t got = 0;
+    if (heard) {
+      got = std::max(source_.Read(out + done, static_cast<int32_t>(want)), 0);
+    } else {
+      got = std::max(source_.Skip(static_cast<int32_t>(want)), 0);
+      std::memset(out + done, 0, want);
+    }
     done += static_cast<uint32_t>(got);
     if (static_cast<uint32_t>(got) < want) end_position_ = source_.Tell();
     if (source_.Tell() >= end_position_ && !(loop_ && loop_start_ + kSoundHeaderBytes < end_position_))

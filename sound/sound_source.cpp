@@ -56,6 +56,7 @@ int OggSource::Open(const char* name) {
   }
   name_ = name;
   bytes_per_frame_ = channels * 2;
+  chained_ = platform::vorbis::Links(stream_) > 1;
   format_ = WaveFormat{platform::audio::kFormatPcm, static_cast<uint16_t>(channels), static_cast<uint32_t>(rate),
                        static_cast<uint32_t>(rate) * static_cast<uint32_t>(bytes_per_frame_),
                        static_cast<uint16_t>(bytes_per_frame_), 16};
@@ -67,6 +68,7 @@ int OggSource::Open(const char* name) {
 
 int32_t OggSource::Read(void* buffer, int32_t size) {
   if (!stream_ || size <= 0) return 0;
+  if (skipped_to_ >= 0) Seek(skipped_to_);
   auto* out = static_cast<char*>(buffer);
   int32_t done = 0;
   int failed = 0;
@@ -87,12 +89,34 @@ int32_t OggSource::Read(void* buffer, int32_t size) {
 
 int OggSource::Seek(int64_t bytes) {
   if (!stream_) return 0;
+  skipped_to_ = -1;
   const int64_t frame = std::clamp<int64_t>(bytes / bytes_per_frame_, 0, total_bytes_ / bytes_per_frame_);
   return platform::vorbis::PcmSeek(stream_, frame) == 0 ? 1 : 0;
 }
 
+int32_t OggSource::Skip(int32_t size) {
+  if (!stream_ || size <= 0) return 0;
+  if (chained_) {
+    char scratch[4096];
+    int32_t done = 0;
+    while (done < size) {
+      const int32_t want = std::min<int32_t>(size - done, sizeof scratch);
+      const int32_t got = Read(scratch, want);
+      done += got;
+      if (got < want) break;
+    }
+    return done;
+  }
+  const int64_t at = Tell();
+  const int64_t to = std::min<int64_t>(at + size, total_bytes_);
+  if (to <= at) return 0;
+  skipped_to_ = to;
+  return static_cast<int32_t>(to - at);
+}
+
 int64_t OggSource::Tell() {
   if (!stream_) return 0;
+  if (skipped_to_ >= 0) return skipped_to_;
   // A damaged stream is wherever its pages say, up to 2^63 frames: only
   // positions an int can address are told.
   const int64_t frame = std::clamp<int64_t>(platform::vorbis::PcmTell(stream_), 0, INT32_MAX);
@@ -105,6 +129,8 @@ void OggSource::Close() {
   format_ = WaveFormat{};
   bytes_per_frame_ = 0;
   total_bytes_ = 0;
+  chained_ = false;
+  skipped_to_ = -1;
 }
 
 // ---- sources -------------------------------------------------------------------
@@ -204,6 +230,22 @@ int32_t SoundSource::Read(void* buffer, int32_t size) {
   done += static_cast<int32_t>(file_.Read(out + done, 1, static_cast<uint32_t>(size - done)));
   position_ = WavPosition();
   return done;
+}
+
+int32_t SoundSource::Skip(int32_t size) {
+  if (!open_ || size <= 0) return 0;
+  if (kind_ == SoundKind::Ogg) {
+    const int32_t passed = ogg_.Skip(size);
+    position_ = OggPosition();
+    return passed;
+  }
+  // A WAV entry ends with its data: the header-inclusive end is its
+  // length past the header.
+  const int32_t at = Tell();
+  const int64_t to = std::min<int64_t>(int64_t{at} + size, int64_t{total_length_} + kSoundHeaderBytes);
+  if (to <= at) return 0;
+  Seek(static_cast<int32_t>(to));
+  return Tell() - at;
 }
 
 int SoundSource::Seek(int32_t position) {

@@ -40,6 +40,11 @@ public:
   int32_t Read(void* buffer, int32_t size);
   // Moves to PCM byte position `bytes` (whole frames; clamped to the stream).
   int Seek(int64_t bytes);
+  // Passes over up to size bytes, as far as the stream's length reaches,
+  // without decoding them: the decoder seeks to the position at the next
+  // read. A chained stream is decoded all the same, since only its decoding
+  // tells how far its bytes go. The bytes passed over.
+  int32_t Skip(int32_t size);
   int64_t Tell();
   void Close();
 
@@ -53,6 +58,9 @@ private:
   platform::audio::WaveFormat format_;
   int32_t bytes_per_frame_ = 0;
   int32_t total_bytes_ = 0;
+  bool chained_ = false;
+  // The position skipped to while the decoder has not followed.
+  int64_t skipped_to_ = -1;
   std::string name_;  // named when the stream turns out damaged
 };
 
@@ -74,6 +82,9 @@ public:
   int GetFormat(uint8_t header[kSoundHeaderBytes]) const;
   // Bytes delivered; 0 when not open.
   int32_t Read(void* buffer, int32_t size);
+  // Moves on as Read would, up to the source's length, without reading or
+  // decoding: for audio that nobody will hear. The bytes passed over.
+  int32_t Skip(int32_t size);
   int Seek(int32_t position);
   // The header-inclusive position just after the last byte delivered.
   int32_t Tell() const { return position_.load(std::memory_order_relaxed); }

@@ -10,6 +10,10 @@ namespace {
 std::atomic_ref<int32_t> StateOf(Sema& s) { return std::atomic_ref<int32_t>(s.state); }
 std::atomic_ref<uint32_t> OwnerOf(Sema& s) { return std::atomic_ref<uint32_t>(s.owner); }
 
+// Threads asleep on a lock's state word, over every lock: a release wakes
+// no one, without a call into the waiting machinery, while there are none.
+std::atomic<int32_t> g_sleepers{0};
+
 // Creation only marks the record usable: racing first uses both see 1.
 void EnsureCreated(Sema& s) {
   int32_t zero = 0;
@@ -50,12 +54,18 @@ int Sema::LockContended(uint32_t me) {
     }
     // Held by another thread: sleep until the word changes. Nesting by the
     // holder changes it without a wake-up; its last release wakes a sleeper.
-    state.wait(seen, std::memory_order_acquire);
+    // Counted as a sleeper before the word is looked at again: a release
+    // either comes after that look, or sees the count and wakes.
+    g_sleepers.fetch_add(1, std::memory_order_seq_cst);
+    if (state.load(std::memory_order_seq_cst) == seen) state.wait(seen, std::memory_order_acquire);
+    g_sleepers.fetch_sub(1, std::memory_order_seq_cst);
     seen = state.load(std::memory_order_acquire);
   }
 }
 
-void Sema::WakeWaiter() { StateOf(*this).notify_one(); }
+void Sema::WakeWaiter() {
+  if (g_sleepers.load(std::memory_order_seq_cst) != 0) StateOf(*this).notify_one();
+}
 
 int Sema::DoUnlock(int) {
   auto state = StateOf(*this);

@@ -31,10 +31,15 @@ struct Sema {
   // The time-outs and flags are accepted and ignored; callers pass -1, -1, 0.
   int Lock(int /*timeout*/ = -1, int /*timeout2*/ = -1, int /*flags*/ = 0) {
     const uint32_t me = SemaThread();
-    int32_t free_state = 1;
-    if (__builtin_expect(
-            __atomic_compare_exchange_n(&state, &free_state, 2, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED), 1)) {
+    int32_t seen = 1;
+    if (__builtin_expect(__atomic_compare_exchange_n(&state, &seen, 2, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED),
+                         1)) {
       __atomic_store_n(&owner, me, __ATOMIC_RELAXED);
+      return 1;
+    }
+    // Nesting by the holder: only this thread writes its own id.
+    if (seen >= 2 && __atomic_load_n(&owner, __ATOMIC_RELAXED) == me) {
+      __atomic_store_n(&state, seen + 1, __ATOMIC_RELAXED);
       return 1;
     }
     return LockContended(me);
@@ -42,7 +47,12 @@ struct Sema {
   // 2 when the caller does not hold the lock (nothing changes), 1 after a release.
   int DoUnlock(int timeout);
   int Unlock(int timeout = -1) {
-    if (__atomic_load_n(&state, __ATOMIC_RELAXED) == 2 && __atomic_load_n(&owner, __ATOMIC_RELAXED) == SemaThread()) {
+    const int32_t held = __atomic_load_n(&state, __ATOMIC_RELAXED);
+    if (held > 2 && __atomic_load_n(&owner, __ATOMIC_RELAXED) == SemaThread()) {
+      __atomic_store_n(&state, held - 1, __ATOMIC_RELAXED);
+      return 1;
+    }
+    if (held == 2 && __atomic_load_n(&owner, __ATOMIC_RELAXED) == SemaThread()) {
       __atomic_store_n(&owner, 0, __ATOMIC_RELAXED);
       // Sequentially consistent, so that a thread about to sleep on the
       // word either sees the release or is seen as waiting by the wake-up.

@@ -124,7 +124,7 @@ void CMonsB0032::RailCamera(const Vec4& leader) {
   const Vec4 predicted = leader.Add(leaderDelta.Scale(5.0f));
   const bool moving = leaderDelta.LengthSq3() > 0.25f;
 
-  const float tC = GetNearestPathTime(cameraPathNode, &leader, nullptr, nullptr, nullptr);
+  const float tC = cameraPathSearch.Time(cameraPathNode, &leader);
   Vec4 offset{}, lift{};
   if (const NodeAnim* anim = cameraNode->m_anim) {
     offset = EvalTrack(anim->translation, tC);
@@ -234,7 +234,7 @@ void CMonsB0032::FollowRail(Vec4* target) {
   CCharMgr* leaderChar = Leader();
   if (leaderChar == nullptr) return;
   const Vec4 leader = leaderChar->motion.position;
-  const float tL = GetNearestPathTime(railNode, &leader, nullptr, nullptr, nullptr);
+  const float tL = railSearch.Time(railNode, &leader);
   const auto prev = static_cast<int32_t>(railTime);
   const auto cur = static_cast<int32_t>(tL);
 

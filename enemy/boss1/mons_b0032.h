@@ -11,6 +11,7 @@
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "enemy/core/monster.h"
+#include "model/motion_clip.h"
 
 struct ModelNode;
 
@@ -47,6 +48,8 @@ public:
   ModelNode* bossPosNode = nullptr;
   ModelNode* cameraPathNode = nullptr;
   ModelNode* cameraNode = nullptr;
+  NearestPathSearch railSearch;  // of railNode and cameraPathNode, searched every tick
+  NearestPathSearch cameraPathSearch;
   ModelNode* armRootR = nullptr;
   ModelNode* handR = nullptr;
   ModelNode* armRootL = nullptr;

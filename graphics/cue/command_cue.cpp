@@ -65,7 +65,7 @@ void* CueSet::CueCommand(int32_t index, uint32_t code, uint32_t size, CueReserve
   if (c.commands == nullptr) return nullptr;
   // Entries between the read and the write index are still to be run; one
   // entry always stays empty, so that a full ring is not read as empty.
-  const int32_t used = (c.write - c.read + kCueCommands) % kCueCommands;
+  const int32_t used = c.write >= c.read ? c.write - c.read : c.write - c.read + kCueCommands;
   const int32_t room = kCueCommands - 1 - used;
   if (room <= kCueReserveEnd - reserve) {
     ++c.refused;
@@ -86,7 +86,7 @@ void* CueSet::CueCommand(int32_t index, uint32_t code, uint32_t size, CueReserve
   entry.size = size;
   entry.code = code;
   entry.payload = payload;
-  c.write = (c.write + 1) % kCueCommands;
+  c.write = c.write + 1 == kCueCommands ? 0 : c.write + 1;
   return payload;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/memory/mem_alloc.h"
+#include "graphics/cue/state_objects.h"
 #include "graphics/device/graphic_system.h"
 #include "graphics/device/graphics_host.h"
 #include "graphics/texture/render_target.h"
@@ -117,31 +118,54 @@ gpu::DepthStencilDesc GraphicSystem::BoundDepthDesc() const {
   return desc;
 }
 
-// State objects are never changed in place: a new one is made and bound,
-// and its reference goes to the release ring while the context keeps it.
+// State objects are never changed in place: the object of the new
+// description is bound instead. Each distinct description is made once and
+// kept while the device lives; one made beyond what is kept (or with no
+// keeper) serves its bind alone: *owned is set, and once bound it goes to
+// the release ring, which frees it when the device is done with it.
+template <class State, class Desc>
+State* GraphicSystem::StateObjectFor(const Desc& desc,
+                                     State* (StateObjects::*kept_object)(gpu::Device*, const Desc&, bool*),
+                                     gpu::Result (gpu::Device::*make)(const Desc&, State**), bool* owned) {
+  bool kept = false;
+  State* state = nullptr;
+  if (state_objects != nullptr) {
+    state = (state_objects->*kept_object)(device, desc, &kept);
+  } else if (gpu::Failed((device->*make)(desc, &state))) {
+    state = nullptr;
+  }
+  *owned = state != nullptr && !kept;
+  return state;
+}
+
 void GraphicSystem::BindRasterizer(const gpu::RasterizerDesc& desc) {
-  gpu::RasterizerState* state = nullptr;
-  if (gpu::Failed(device->CreateRasterizerState(desc, &state))) return;
+  bool owned = false;
+  gpu::RasterizerState* state =
+      StateObjectFor(desc, &StateObjects::Rasterizer, &gpu::Device::CreateRasterizerState, &owned);
+  if (state == nullptr) return;
   context->RSSetState(state);
   bound_rasterizer = state;
-  PushGpuRelease(state);
+  if (owned) PushGpuRelease(state);
 }
 
 void GraphicSystem::BindDepthState(const gpu::DepthStencilDesc& desc, uint32_t stencil_ref) {
-  gpu::DepthStencilState* state = nullptr;
-  if (gpu::Failed(device->CreateDepthStencilState(desc, &state))) return;
+  bool owned = false;
+  gpu::DepthStencilState* state =
+      StateObjectFor(desc, &StateObjects::DepthStencil, &gpu::Device::CreateDepthStencilState, &owned);
+  if (state == nullptr) return;
   context->OMSetDepthStencilState(state, stencil_ref);
   bound_depth_state = state;
   bound_stencil_ref = stencil_ref;
-  PushGpuRelease(state);
+  if (owned) PushGpuRelease(state);
 }
 
 void GraphicSystem::BindBlend(const gpu::BlendDesc& desc) {
-  gpu::BlendState* state = nullptr;
-  if (gpu::Failed(device->CreateBlendState(desc, &state))) return;
+  bool owned = false;
+  gpu::BlendState* state = StateObjectFor(desc, &StateObjects::Blend, &gpu::Device::CreateBlendState, &owned);
+  if (state == nullptr) return;
   const float factor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   context->OMSetBlendState(state, factor, 0xFFFFFFFFu);
-  PushGpuRelease(state);
+  if (owned) PushGpuRelease(state);
 }
 
 // ---- running the cues ----------------------------------------------------------------
@@ -160,7 +184,7 @@ void GraphicSystem::ExecuteCues() {
       SemaGuard device_lock(device_sema);
       while (cue.commands != nullptr && cue.read != cue.write) {
         const ::CueCommand command = cue.commands[cue.read];
-        cue.read = (cue.read + 1) % kCueCommands;
+        cue.read = cue.read + 1 == kCueCommands ? 0 : cue.read + 1;
         if (pending.pending != 0 && NeedsTarget(command)) ApplyPendingTarget();
         if (command.code == kCueEnd) break;
         ExecuteCommand(command);
@@ -275,10 +299,12 @@ void GraphicSystem::ExecuteTextureBind(const CueTextureBind& c) {
   const int32_t stage = ExecStageOf(c.stage);
   if (stage < 0) return;
   const gpu::SamplerDesc desc = SamplerFor(c, GetGraphicsHost().GetSettingByte(kSettingTextureFilter));
-  gpu::SamplerState* sampler = nullptr;
-  if (!gpu::Failed(device->CreateSamplerState(desc, &sampler))) {
+  bool owned = false;
+  gpu::SamplerState* sampler =
+      StateObjectFor(desc, &StateObjects::Sampler, &gpu::Device::CreateSamplerState, &owned);
+  if (sampler != nullptr) {
     context->SetSamplers(kGpuStages[stage], c.reg, 1, &sampler);
-    PushGpuRelease(sampler);
+    if (owned) PushGpuRelease(sampler);
   }
   context->SetShaderResources(kGpuStages[stage], c.reg, 1, &c.view);
 }

@@ -51,8 +51,7 @@ int VramBuf::Init(uint32_t slot_total, uint32_t entries, uint32_t frames) {
   cue_lock.Create("vramcue");
   slot_count = cue_entries = mark_capacity = 0;
   slots = static_cast<gpu::Buffer**>(MemAlloc(slot_total * sizeof(gpu::Buffer*), "VramBuf"));
-  const size_t entry_bytes = sizeof(gpu::Buffer*) + 4 * sizeof(uint32_t);
-  void* ring = MemAlloc(static_cast<uint32_t>(entries * entry_bytes), "VramBufCue");
+  void* ring = MemAlloc(static_cast<uint32_t>(entries * sizeof(VramCueEntry)), "VramBufCue");
   marks = static_cast<VramMark*>(MemAlloc((frames + kSpareMarks) * sizeof(VramMark), "VramBufCueMk"));
   if (slots == nullptr || ring == nullptr || marks == nullptr) {
     MemFree(slots);
@@ -60,17 +59,13 @@ int VramBuf::Init(uint32_t slot_total, uint32_t entries, uint32_t frames) {
     MemFree(marks);
     slots = nullptr;
     marks = nullptr;
-    cue_buffers = nullptr;
+    cue = nullptr;
     return 0;
   }
   std::memset(slots, 0, slot_total * sizeof(gpu::Buffer*));
-  std::memset(ring, 0, entries * entry_bytes);
+  std::memset(ring, 0, entries * sizeof(VramCueEntry));
   slot_count = slot_total;
-  cue_buffers = static_cast<gpu::Buffer**>(ring);
-  cue_sizes = reinterpret_cast<uint32_t*>(cue_buffers + entries);
-  cue_kinds = reinterpret_cast<int32_t*>(cue_sizes + entries);
-  cue_strides = reinterpret_cast<uint32_t*>(cue_kinds + entries);
-  cue_next = cue_strides + entries;
+  cue = static_cast<VramCueEntry*>(ring);
   cue_entries = entries;
   cue_write = 0;
   mark_capacity = frames + kSpareMarks;
@@ -112,7 +107,9 @@ bool VramBuf::Release(gpu::Buffer* buffer) {
 
 // ---- per-frame buffers ------------------------------------------------------------
 
-uint32_t VramBuf::MarkCount() const { return (mark_write + mark_capacity - mark_read) % mark_capacity; }
+uint32_t VramBuf::MarkCount() const {
+  return mark_write >= mark_read ? mark_write - mark_read : mark_write + mark_capacity - mark_read;
+}
 
 // Where the oldest frame still kept begins; before the first frame ends,
 // the start of the ring.
@@ -122,8 +119,9 @@ uint32_t VramBuf::OldestIndex() const { return MarkCount() > 0 ? marks[mark_read
 bool VramBuf::InEndedFrames(uint32_t entry) const {
   if (MarkCount() == 0) return false;
   const uint32_t oldest = marks[mark_read].index;
-  const uint32_t newest = marks[(mark_write + mark_capacity - 1) % mark_capacity].index;
-  return (entry + cue_entries - oldest) % cue_entries < (newest + cue_entries - oldest) % cue_entries;
+  const uint32_t newest = marks[PreviousMark(mark_write)].index;
+  const auto from_oldest = [&](uint32_t e) { return e >= oldest ? e - oldest : e + cue_entries - oldest; };
+  return from_oldest(entry) < from_oldest(newest);
 }
 
 gpu::Buffer* VramBuf::AllocCue(uint32_t size, int32_t kind, uint32_t stride) {
@@ -149,7 +147,7 @@ gpu::Buffer* VramBuf::AllocCue(uint32_t size, int32_t kind, uint32_t stride) {
 
   // Entries between the write index and the oldest frame kept are free; the
   // write index never enters the oldest frame.
-  if ((cue_write + 1) % cue_entries == OldestIndex() || cue_buffers[cue_write] != nullptr) {
+  if (NextEntry(cue_write) == OldestIndex() || cue[cue_write].buffer != nullptr) {
     ShowErrorBox("VBCMemory Allocation Failed.");
     return nullptr;
   }
@@ -158,43 +156,42 @@ gpu::Buffer* VramBuf::AllocCue(uint32_t size, int32_t kind, uint32_t stride) {
   // equal request is taken, the first one queued.
   uint32_t before = kNone;
   uint32_t entry = queue[0];
-  while (entry != kNone &&
-         (cue_sizes[entry] != size || cue_kinds[entry] != kind || cue_strides[entry] != stride)) {
+  while (entry != kNone && (cue[entry].size != size || cue[entry].kind != kind || cue[entry].stride != stride)) {
     before = entry;
-    entry = cue_next[entry];
+    entry = cue[entry].next;
   }
-  if (entry != kNone && InEndedFrames(entry) && cue_buffers[entry] != nullptr) {
-    if (before == kNone) queue[0] = cue_next[entry];
-    else cue_next[before] = cue_next[entry];
+  VramCueEntry& taken = cue[cue_write];
+  if (entry != kNone && InEndedFrames(entry) && cue[entry].buffer != nullptr) {
+    if (before == kNone) queue[0] = cue[entry].next;
+    else cue[before].next = cue[entry].next;
     if (queue[1] == entry) queue[1] = before;
-    cue_buffers[cue_write] = cue_buffers[entry];
-    cue_buffers[entry] = nullptr;
-  } else if (gpu::Failed(gs->device->CreateBuffer(desc, nullptr, &cue_buffers[cue_write]))) {
-    cue_buffers[cue_write] = nullptr;
+    taken.buffer = cue[entry].buffer;
+    cue[entry].buffer = nullptr;
+  } else if (gpu::Failed(gs->device->CreateBuffer(desc, nullptr, &taken.buffer))) {
+    taken.buffer = nullptr;
     return nullptr;
   }
-  gpu::Buffer* buffer = cue_buffers[cue_write];
-  cue_sizes[cue_write] = size;
-  cue_kinds[cue_write] = kind;
-  cue_strides[cue_write] = stride;
-  cue_next[cue_write] = kNone;
-  cue_write = (cue_write + 1) % cue_entries;
-  return buffer;
+  taken.size = size;
+  taken.kind = kind;
+  taken.stride = stride;
+  taken.next = kNone;
+  cue_write = NextEntry(cue_write);
+  return taken.buffer;
 }
 
 void VramBuf::ReleaseEntry(uint32_t entry) {
-  if (cue_buffers[entry] == nullptr) return;
-  cue_buffers[entry]->Release();
-  cue_buffers[entry] = nullptr;
+  if (cue[entry].buffer == nullptr) return;
+  cue[entry].buffer->Release();
+  cue[entry].buffer = nullptr;
 }
 
 // The entries of the oldest frame kept were not reused in time. Its queue
 // links need no care: the queues are rebuilt right after.
 void VramBuf::RetireOldestFrame() {
   const uint32_t from = marks[mark_read].index;
-  const uint32_t to = marks[(mark_read + 1) % mark_capacity].index;
-  for (uint32_t entry = from; entry != to; entry = (entry + 1) % cue_entries) ReleaseEntry(entry);
-  mark_read = (mark_read + 1) % mark_capacity;
+  const uint32_t to = marks[NextMark(mark_read)].index;
+  for (uint32_t entry = from; entry != to; entry = NextEntry(entry)) ReleaseEntry(entry);
+  mark_read = NextMark(mark_read);
   ++frames_retired;
 }
 
@@ -206,15 +203,23 @@ void VramBuf::RebuildQueues() {
     keys.entries[i].value[0] = keys.entries[i].value[1] = kNone;
   }
   if (MarkCount() == 0) return;
-  const uint32_t to = marks[(mark_write + mark_capacity - 1) % mark_capacity].index;
-  for (uint32_t entry = marks[mark_read].index; entry != to; entry = (entry + 1) % cue_entries) {
-    if (cue_buffers[entry] == nullptr) continue;
-    const uint32_t slot = keys.Find(VramKey(cue_sizes[entry], cue_kinds[entry], cue_strides[entry]));
+  const uint32_t to = marks[PreviousMark(mark_write)].index;
+  // Runs of entries share their key: the last one found is tried first.
+  uint32_t last_key = 0;
+  uint32_t slot = keys.capacity;
+  for (uint32_t entry = marks[mark_read].index; entry != to; entry = NextEntry(entry)) {
+    VramCueEntry& e = cue[entry];
+    if (e.buffer == nullptr) continue;
+    const uint32_t key = VramKey(e.size, e.kind, e.stride);
+    if (slot >= keys.capacity || key != last_key) {
+      slot = keys.Find(key);
+      last_key = key;
+    }
     if (slot >= keys.capacity) continue;
     uint32_t* queue = keys.entries[slot].value;
-    cue_next[entry] = kNone;
+    e.next = kNone;
     if (queue[1] == kNone) queue[0] = entry;
-    else cue_next[queue[1]] = entry;
+    else cue[queue[1]].next = entry;
     queue[1] = entry;
   }
 }
@@ -229,16 +234,16 @@ void VramBuf::FrameEnd() {
   ++frames_ended;
   if (MarkCount() < mark_capacity - 1) {
     marks[mark_write] = VramMark{cue_write, frames_ended};
-    mark_write = (mark_write + 1) % mark_capacity;
+    mark_write = NextMark(mark_write);
   }
   RebuildQueues();
 }
 
 void VramBuf::Exit() {
   for (uint32_t entry = 0; entry < cue_entries; ++entry) ReleaseEntry(entry);
-  MemFree(cue_buffers);
+  MemFree(cue);
   MemFree(marks);
-  cue_buffers = nullptr;
+  cue = nullptr;
   marks = nullptr;
   cue_entries = mark_capacity = 0;
   keys.Free();

@@ -24,6 +24,17 @@ struct VramMark {
   uint32_t frame;
 };
 
+// One entry of the per-frame ring: its buffer, the request it was made
+// for, and the next entry of its key's reuse queue. What a reuse reads
+// lies together.
+struct VramCueEntry {
+  platform::gpu::Buffer* buffer;
+  uint32_t size;
+  int32_t kind;
+  uint32_t stride;
+  uint32_t next;
+};
+
 struct VramBuf {
   // ---- persistent buffers ----
   platform::gpu::Buffer** slots;  // "VramBuf", null where free
@@ -31,11 +42,7 @@ struct VramBuf {
   Sema lock;  // "vrambuffer"
 
   // ---- per-frame buffers: a ring of entries ----
-  platform::gpu::Buffer** cue_buffers;  // "VramBufCue": buffer, size, kind, stride per entry
-  uint32_t* cue_sizes;
-  int32_t* cue_kinds;
-  uint32_t* cue_strides;
-  uint32_t* cue_next;  // next entry in its key's reuse queue
+  VramCueEntry* cue;  // "VramBufCue"
   uint32_t cue_entries;
   uint32_t cue_write;
   VramMark* marks;  // "VramBufCueMk": frames + 2 marks
@@ -69,6 +76,10 @@ struct VramBuf {
 private:
   uint32_t MarkCount() const;
   uint32_t OldestIndex() const;
+  // The entry or mark after the given one, round the ring.
+  uint32_t NextEntry(uint32_t entry) const { return entry + 1 == cue_entries ? 0 : entry + 1; }
+  uint32_t NextMark(uint32_t mark) const { return mark + 1 == mark_capacity ? 0 : mark + 1; }
+  uint32_t PreviousMark(uint32_t mark) const { return (mark == 0 ? mark_capacity : mark) - 1; }
   bool InEndedFrames(uint32_t entry) const;
   void RetireOldestFrame();
   void RebuildQueues();

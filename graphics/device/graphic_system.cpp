@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/math/vector.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/byte_order.h"
 #include "core/sys/time.h"
+#include "graphics/cue/state_objects.h"
 #include "graphics/device/fog.h"
 #include "graphics/device/game_window.h"
 #include "graphics/device/graphics_host.h"
@@ -93,6 +95,8 @@ int32_t GraphicSystem::Init(CTexMgr* tex, int32_t) {
     ReleaseEverything();
     return kGraphicsFail;
   }
+  // Without room for the kept state objects every bind makes its own.
+  state_objects = new (std::nothrow) StateObjects();
 
   bool ok = vram.Init(kVramSlots, kVramCueEntries, kVramFrames) != 0;
   for (int i = 0; i < 2 && ok; ++i) {
@@ -269,6 +273,10 @@ int32_t GraphicSystem::Shutdown() {
     swap_chain->GetFullscreenState(&full);
     if (full) swap_chain->SetFullscreenState(false);
   }
+  // The kept state objects belong to this device: a device made later
+  // starts with none.
+  delete state_objects;
+  state_objects = nullptr;
   gpu::ReleaseAndClear(back_buffer_view);
   gpu::ReleaseAndClear(swap_chain);
   gpu::ReleaseAndClear(context);

@@ -21,6 +21,7 @@
 #include "platform/window/window.h"
 
 class CTexMgr;
+class StateObjects;
 struct TexRecord;
 struct UserRenderTarget;
 
@@ -111,6 +112,9 @@ struct GraphicSystem {
   platform::gpu::DepthStencilView* bound_depth;
   platform::gpu::RasterizerState* bound_rasterizer;
   platform::gpu::DepthStencilState* bound_depth_state;
+  // The state objects of every description bound so far, made on first
+  // use and kept while the device lives; null before start-up.
+  StateObjects* state_objects;
   uint32_t bound_stencil_ref;
   uint8_t alpha_write;  // the bound target's colour-write byte
   int32_t blend_mode;   // the blend mode last applied
@@ -374,6 +378,10 @@ private:
   void BindRasterizer(const platform::gpu::RasterizerDesc& desc);
   void BindDepthState(const platform::gpu::DepthStencilDesc& desc, uint32_t stencil_ref);
   void BindBlend(const platform::gpu::BlendDesc& desc);
+  template <class State, class Desc>
+  State* StateObjectFor(const Desc& desc,
+                        State* (StateObjects::*kept_object)(platform::gpu::Device*, const Desc&, bool*),
+                        platform::gpu::Result (platform::gpu::Device::*make)(const Desc&, State**), bool* owned);
   void BuildBlend();
   void BuildStencil();
   void PacePresent();

@@ -84,6 +84,11 @@ bool CanSuggestAdpcm() {
   return !g_device || !g_device->headless || HeadlessAdpcm();
 }
 
+bool IsHeard(Device* device) {
+  if (!device) return false;
+  return device->headless ? HeadlessHeard() : device->output != nullptr;
+}
+
 Device* CurrentDevice() {
   std::lock_guard<std::mutex> guard(g_device_lock);
   return g_device;

@@ -112,6 +112,12 @@ bool CanSuggestAdpcm();
 // The program's window became active or inactive.
 void SetAppActive(bool active);
 
+// Whether anyone hears or reads what the device mixes: an output plays it,
+// or a headless capture or capture file takes it. The bytes of a mix that
+// nobody hears matter to no one, only the play cursors do; a capture turned
+// on later hears what was written since.
+bool IsHeard(Device* device);
+
 // ---- headless backend --------------------------------------------------------
 
 // Mixes the next frames of the open headless device (nothing without one).

@@ -108,17 +108,17 @@ void HeadlessFollowClock() {
 bool HeadlessAdpcm() { return g_adpcm.load(std::memory_order_relaxed); }
 void HeadlessSetAdpcm(bool available) { g_adpcm.store(available, std::memory_order_relaxed); }
 
+bool HeadlessHeard() {
+  std::lock_guard<std::mutex> guard(g_capture_lock);
+  return g_capturing || g_file.file != nullptr;
+}
+
 void HeadlessAdvance(uint32_t frames) {
   Device* device = OpenHeadlessDevice();
   if (!device) return;
   // With no capture and no capture file the mix goes nowhere: only the
   // cursors move.
-  bool heard = false;
-  {
-    std::lock_guard<std::mutex> guard(g_capture_lock);
-    heard = g_capturing || g_file.file != nullptr;
-  }
-  if (!heard) {
+  if (!HeadlessHeard()) {
     device->mixer.Advance(frames);
     return;
   }

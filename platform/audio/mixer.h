@@ -94,6 +94,8 @@ Device* CurrentDevice();
 Device* OpenHeadlessDevice();
 // The headless answer of CanSuggestAdpcm.
 bool HeadlessAdpcm();
+// Whether a headless capture or capture file takes the mix.
+bool HeadlessHeard();
 // The headless device opened or is closing: the clock HeadlessFollowClock
 // counts from, and the capture file named by KESTROVA_AUDIO_CAPTURE.
 void HeadlessDeviceOpened();

@@ -57,6 +57,8 @@ bool Info(Stream* stream, int* channels, long* rate) {
   return true;
 }
 
+long Links(Stream* stream) { return ov_streams(&stream->vf); }
+
 int64_t PcmTotal(Stream* stream) { return ov_pcm_total(&stream->vf, -1); }
 
 long Read(Stream* stream, char* buffer, int bytes, int* section) {

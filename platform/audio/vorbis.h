@@ -19,6 +19,8 @@ void Close(Stream* stream);
 
 // Channels and sample rate of the whole stream; false when unknown.
 bool Info(Stream* stream, int* channels, long* rate);
+// Logical streams chained one after another in the file (1 for most).
+long Links(Stream* stream);
 // Length in frames; negative on an error.
 int64_t PcmTotal(Stream* stream);
 // Decodes up to `bytes` bytes of 16-bit signed little-endian interleaved

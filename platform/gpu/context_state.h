@@ -1,7 +1,7 @@
 // What an immediate context has bound, kept alike by every gpu backend: a
 // binding holds its object (Hold) until it is replaced or cleared (Drop),
-// the new object held before the old one is dropped, so that binding the
-// same object again never ends it.
+// the new object held before the old one is dropped; binding the object a
+// slot holds already leaves it as it is.
 #pragma once
 
 #include <algorithm>
@@ -22,6 +22,9 @@ class ContextState {
 public:
   template <class P>
   static void Bind(P*& slot, P* value) {
+    // Binding what is bound changes nothing: a draw loop rebinds its
+    // buffers before every draw.
+    if (slot == value) return;
     Hold(value);
     P* old = slot;
     slot = value;

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,49 @@ TEST_F(EntryPointTest, PeekingListsVolumesAndExitAreasWithinTheCapacity) {
   EXPECT_EQ(Events().size(), 2u) << "only on entering";
   volume->disabled = 1;
   EXPECT_EQ(leader->CheckEntryPoints(0, 1, nullptr, 0), 0) << "camera boxes only";
+}
+
+// A volume whose hit test runs an action the first time.
+class ActingVolume : public CEventCircle {
+public:
+  int32_t HitTest(const Vec4* position, float margin, int32_t controlled) override {
+    if (action) std::exchange(action, nullptr)();
+    return CEventCircle::HitTest(position, margin, controlled);
+  }
+  std::function<void()> action;
+};
+
+// Volumes made or deleted between two checks, or by a check itself, count
+// as the object array stands: the check goes on after the place of the
+// volume it checked.
+TEST_F(EntryPointTest, VolumesMadeOrDeletedOnTheWayAreSeenAsTheArrayStands) {
+  const float shape[kShapeArgs] = {0, 0, 0, 1, 2};
+  const auto volume = [&](CEventCircle* v) {
+    v->kind = 0x200;
+    v->SetShape(shape);
+    return v;
+  };
+  CEventCircle* a = volume(new CEventCircle());
+  auto* acting = static_cast<ActingVolume*>(volume(new ActingVolume()));
+  volume(new CEventCircle());
+  int32_t ids[8];
+  ASSERT_EQ(leader->CheckEntryPoints(1, 0, ids, 8), 3);
+  EXPECT_EQ(std::vector<int32_t>(ids, ids + 3), (std::vector<int32_t>{1, 2, 3}));
+
+  // Its check deletes the volume before it and makes two at the end: the
+  // one after it moves into its place and is passed over, the new ones are
+  // checked.
+  acting->action = [&] {
+    delete a;
+    volume(new CEventCircle());
+    volume(new CEventCircle());
+  };
+  ASSERT_EQ(leader->CheckEntryPoints(1, 0, ids, 8), 4);
+  EXPECT_EQ(std::vector<int32_t>(ids, ids + 4), (std::vector<int32_t>{1, 2, 3, 4}));
+  // Between checks: every volume of the array as it now stands.
+  volume(new CEventCircle());
+  ASSERT_EQ(leader->CheckEntryPoints(1, 0, ids, 8), 5);
+  EXPECT_EQ(std::vector<int32_t>(ids, ids + 5), (std::vector<int32_t>{1, 2, 3, 4, 5}));
 }
 
 TEST_F(EntryPointTest, AMoveIntoANewAreaStopsAPartyMemberWith4AndAMonsterWith1) {

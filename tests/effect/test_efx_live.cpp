@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "model/model_node.h"
 #include "tests/effect/live_fixture.h"
@@ -241,6 +244,69 @@ TEST_F(EfxLiveTest, EnumLiveWalksTheDrawListsForHitSpheres) {
   EXPECT_EQ(EfxEnumLive(lib.get(), 2, nullptr), &Slot(hit));
   EXPECT_EQ(EfxEnumLive(lib.get(), 3, &index), nullptr);
   EXPECT_EQ(index, -1);
+}
+
+// An ending effect still hits, but it is live to neither look-up: what one
+// binds by enumeration the other finds for as long as it lasts.
+TEST_F(EfxLiveTest, AnEndingEffectIsLiveToNeitherLookUp) {
+  EfxDefWriter hitting = Def(3, {.length = 100, .events = {{{2, 20, 0, 0}}}});
+  hitting.Track("COLL", {1, 0, 0}, {{.frame = 0, .value = {2, 0, 0, 0}}});
+  Define({hitting});
+  const int32_t natural = Create(3);
+  const int32_t immediate = Create(3);
+  Tick();
+  EfxStopByGroup(lib.get(), Obj(natural).groupId, 0);
+  Tick();  // its ending phase starts; it still has its hit sphere
+  ASSERT_TRUE(EfxIsEnding(&Obj(natural)));
+  EXPECT_GT(Obj(natural).hitSphere[0], 0.0f);
+  EfxStopByGroup(lib.get(), Obj(immediate).groupId, 1);
+  int32_t index = 7;
+  EXPECT_EQ(EfxEnumLive(lib.get(), 0, &index), nullptr);
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(EfxFindBySerial(lib.get(), Obj(natural).serial), nullptr);
+  EXPECT_EQ(EfxFindBySerial(lib.get(), Obj(immediate).serial), nullptr) << "stopped at once";
+}
+
+// A walk that goes on from its last find gives what a walk from the heads
+// gives, also when effects start or go between two of its steps.
+TEST_F(EfxLiveTest, EnumLiveGoesOnFromItsLastFindAsAWalkFromTheHeads) {
+  std::vector<EfxDefWriter> defs;
+  for (uint8_t list = 0; list < 3; ++list) {
+    EfxDefWriter d = Def(10 + list, {.drawList = list, .length = 100});
+    d.Track("COLL", {1, 0, 0}, {{.frame = 0, .value = {2, 0, 0, 0}}});
+    defs.push_back(d);
+  }
+  defs.push_back(Def(20, {.drawList = 0, .length = 100}));  // no hit sphere
+  Define(defs);
+  for (int32_t id : {10, 20, 11, 12, 10, 11, 20, 12, 11}) Create(id);
+  const auto fromHeads = [&](int32_t start) -> std::pair<EfxSlot*, int32_t> {
+    int32_t walked = 0;
+    for (int32_t list = 0; list < kEfxDrawLists; ++list)
+      for (int32_t at = GetEfxLiveLists().head[list]; at >= 0; at = Slot(at).next, ++walked)
+        if (walked >= start && Obj(at).updated != 0 && Obj(at).hitSphere[0] > 0.0f && !EfxIsEnding(&Obj(at)))
+          return {&Slot(at), walked};
+    return {nullptr, -1};
+  };
+  DrawFrame();
+  // Between the steps: nothing, a new effect in the first list, the first
+  // list's effects gone at once, one of the last list's ending.
+  const std::function<void()> between[] = {
+      [] {}, [&] { Create(10); }, [&] { EfxStopById(lib.get(), 10, 1, -1); },
+      [&] { EfxStopById(lib.get(), 12, 0, 1); }, [] {}, [] {}, [] {}, [] {}};
+  int32_t index = -1;
+  int steps = 0;
+  for (EfxSlot* slot = EfxEnumLive(lib.get(), 0, &index); slot != nullptr;
+       slot = EfxEnumLive(lib.get(), index + 1, &index)) {
+    ASSERT_LT(steps, 8);
+    const int32_t found = index;
+    between[steps++]();
+    const auto expected = fromHeads(found + 1);
+    int32_t next = -2;
+    EXPECT_EQ(EfxEnumLive(lib.get(), found + 1, &next), expected.first) << "after step " << steps;
+    EXPECT_EQ(next, expected.second);
+    index = found;
+  }
+  EXPECT_GE(steps, 4);
 }
 
 TEST_F(EfxLiveTest, ResettingAndReleasingAFileEndEveryEffect) {

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <functional>
 #include <vector>
 
 #include "core/sys/byte_order.h"
+#include "model/key_storage.h"
 #include "model/motion_clip.h"
 #include "tests/model/model_fixture.h"
 #include "tests/model/track_builder.h"
@@ -310,4 +313,43 @@ TEST_F(MotionClipTest, NearestPathTime) {
   EXPECT_FLOAT_EQ(scale.y, 2.0f);
   EXPECT_EQ(position.z, 6.0f);
   EXPECT_NEAR(std::fabs(rotation.z), 0.70710678f, 1e-5f);
+}
+
+// The kept search answers as the plain walk does, to the bit, while the
+// point wanders about a long winding path: equal segments that tie, a key
+// off the finite range, points far away, and keys that change.
+TEST_F(MotionClipTest, NearestPathSearchAnswersAsThePlainWalk) {
+  ModelNode* node = NewModel("rail");
+  CreateNodeAnim(node);
+  KeyTrack* path = &node->m_anim->translation;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  const auto fill = [&](int count, const std::function<Vec4(int)>& at) {
+    FreeRecord20(path);
+    for (int k = 0; k < count; ++k) {
+      KeyData data;
+      InitKeyData(&data);
+      data.value = at(k);
+      ASSERT_TRUE(SetTrackKey(path, 3 * k, &data));
+    }
+  };
+  NearestPathSearch search;
+  int checked = 0;
+  const auto walk = [&](Vec4 p, float stride, int steps) {
+    for (int i = 0; i < steps; ++i, ++checked) {
+      p = p.Add(V(u(rng) * stride, u(rng) * stride, u(rng) * stride * 0.2f));
+      const float plain = GetNearestPathTime(node, &p, nullptr, nullptr, nullptr);
+      const float kept = search.Time(node, &p);
+      ASSERT_EQ(std::memcmp(&plain, &kept, sizeof plain), 0) << checked << ": " << plain << " " << kept;
+    }
+  };
+  fill(600, [&](int k) { return V(0.5f * k + 3.0f * std::sin(0.1f * k), 20.0f * std::sin(0.05f * k), u(rng)); });
+  walk(V(0, 0, 0), 6.0f, 1500);
+  walk(V(1e8f, -1e8f, 0), 1e6f, 20);
+  // Back and forth over one line: most segments tie.
+  fill(300, [](int k) { return V(k % 2 == 0 ? 0.0f : 50.0f, 0, 0); });
+  walk(V(25, 3, 0), 4.0f, 300);
+  // A key at infinity and one not a number.
+  fill(200, [](int k) { return V(static_cast<float>(k), k == 90 ? INFINITY : 0.0f, k == 150 ? NAN : 0.0f); });
+  walk(V(100, 1, 0), 3.0f, 300);
 }

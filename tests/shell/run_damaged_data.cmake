@@ -49,8 +49,11 @@ if(EXPECT STREQUAL "title")
              KESTROVA_AUDIO=headless)
   set(switches --verbose)
 endif()
+# The mix goes to a file, so that the sound is heard and decoded as a
+# player's would be: sound that nobody hears is passed over unread.
 execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${WORK}" KESTROVA_MOVIE=ffmpeg ${window}
+  COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${WORK}" KESTROVA_MOVIE=ffmpeg
+          "KESTROVA_AUDIO_CAPTURE=${WORK}/mix.wav" ${window}
           "${PROGRAM}" ${switches} --data "${WORK}/data" --input "${WORK}/data/walk.input" --frames ${FRAMES} nlc
   RESULT_VARIABLE result
   OUTPUT_QUIET

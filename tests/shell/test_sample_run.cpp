@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,8 @@ protected:
 
 // The last line a run says names the frame it quit at and why: the frame
 // limit, the closed window, or the title's menu with the scripted input's
-// poll that chose it.
+// poll that chose it. The line before gives the frame rates of the scenes,
+// here the title's alone.
 TEST_F(SampleRunLogTest, TheLastLineSaysWhyTheRunEnded) {
   const struct {
     const char* name;
@@ -158,6 +160,11 @@ TEST_F(SampleRunLogTest, TheLastLineSaysWhyTheRunEnded) {
     SetQuitRequest(0);
     ASSERT_GE(said.size(), c.ending.size()) << said;
     EXPECT_EQ(said.substr(said.size() - c.ending.size()), c.ending) << said;
+    const std::regex rates(R"(: frame rates: title [0-9]+\.[0-9] frames/s \(([0-9]+) frames\), game - \(0 frames\)\n)"
+                           R"(quilmarion: frame [0-9]+: quit [^\n]*\n$)");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(said, found, rates)) << said;
+    EXPECT_GE(std::stoi(found[1]), 3) << "the frames since the title came up at frame 17";
     EXPECT_NE(said.find("quilmarion: frame 0: scene boot\n"), std::string::npos) << said;
   }
 }

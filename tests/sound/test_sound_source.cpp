@@ -254,3 +254,32 @@ TEST(SoundSource, AnOggReadPastTheEndReportsWhatItDecodedAndPadsWithSilence) {
   MemoryFile damaged("/sound-test/bad.ogg", bad);
   EXPECT_EQ(s.Open(damaged.Path()), 0);
 }
+
+// A skip moves a source on as a read of the same size would, up to its end,
+// and the next read goes on from there with the same bytes.
+TEST(SoundSource, ASkipMovesOnAsAReadWould) {
+  MemoryFile ogg("/sound-test/skip.ogg", MakeOggTone(9000, 22050, 2));
+  MemoryFile wav("/sound-test/skip.wav", MakeWav({.channels = 2, .rate = 22050, .data = Ramp(36000)}));
+  for (const char* path : {ogg.Path(), wav.Path()}) {
+    SCOPED_TRACE(path);
+    SoundSource read;
+    SoundSource skipped;
+    ASSERT_EQ(read.Open(path), 1);
+    ASSERT_EQ(skipped.Open(path), 1);
+    const std::vector<uint8_t> all = ReadAll(read);
+    ASSERT_EQ(all.size(), 36000u);
+    skipped.Seek(kSoundHeaderBytes);
+    for (const int32_t step : {4000, 1200, 20000}) {
+      ASSERT_EQ(skipped.Skip(step), step);
+      const int32_t at = skipped.Tell();
+      std::vector<uint8_t> got(400);
+      ASSERT_EQ(skipped.Read(got.data(), 400), 400);
+      const size_t from = static_cast<size_t>(at - kSoundHeaderBytes);
+      EXPECT_EQ(got, std::vector<uint8_t>(all.begin() + from, all.begin() + from + 400)) << "at " << at;
+    }
+    // 9,600 bytes are left: the skip stops at the end, and then passes none.
+    EXPECT_EQ(skipped.Skip(20000), 9600);
+    EXPECT_EQ(skipped.Tell(), kSoundHeaderBytes + 36000);
+    EXPECT_EQ(skipped.Skip(4), 0);
+  }
+}

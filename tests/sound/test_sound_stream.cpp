@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -266,4 +268,67 @@ TEST_F(SoundStreamTest, ALoopThatCannotGoBackEndsTheStream) {
   ASSERT_EQ(SndStreamPlay(0, path.c_str(), 512, 1024, 99999999, 1), 1);
   Run(3000);
   EXPECT_EQ(SndStreamIsPlaying(0), 0);
+}
+
+// Music that nobody hears is passed over, not decoded: its positions, laps
+// and end come out as when it is heard, and a capture turned on later hears
+// it from the next part refilled. A damaged stream (the spliced one, whose
+// decoding does not deliver what its pages state) may stand elsewhere while
+// it plays, but it ends at the same pass.
+TEST_F(SoundStreamTest, MusicNobodyHearsKeepsItsPlaceWithoutBeingDecoded) {
+  const auto stereo = OggPages(MakeOggTone(3000, 44100, 2));
+  const auto other = OggPages(MakeOggTone(1500, 11025, 3));
+  std::vector<uint8_t> spliced;
+  for (const auto* page : {&stereo[0], &other[1], &other[2], &stereo[2]})
+    spliced.insert(spliced.end(), page->begin(), page->end());
+  const struct {
+    std::string path;
+    int start, loop_start, end, loop;
+    bool damaged = false;
+  } cases[] = {
+      {Write("bgm/loop.wav", CountingWav(100000)), 0, 44100, 88200, 1},
+      {Write("bgm/tone.ogg", MakeOggTone(60000, 44100, 2)), 500, 7000, 51000, 1},
+      {Write("bgm/once.ogg", MakeOggTone(70000, 22050, 1)), 100, 0, 99999999, 0},
+      {Write("bgm/spliced.ogg", spliced), 512, 1024, 99999999, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::vector<int> positions[2];
+    for (const bool heard : {true, false}) {
+      platform::audio::HeadlessCapture(heard);
+      ASSERT_EQ(SndStreamPlay(0, c.path.c_str(), c.start, c.loop_start, c.end, c.loop), 1);
+      for (int pass = 0; pass < 700; ++pass) {
+        Run(10);
+        positions[heard].push_back(SndStreamIsPlaying(0));
+      }
+      SndStreamStop(0);
+      Captured();
+    }
+    if (!c.damaged) {
+      EXPECT_EQ(positions[0], positions[1]);
+      continue;
+    }
+    // The pass after the last one that found it playing.
+    const auto end = [](const std::vector<int>& p) {
+      return p.rend() - std::find_if(p.rbegin(), p.rend(), [](int at) { return at != 0; });
+    };
+    EXPECT_LT(end(positions[1]), 300);
+    EXPECT_EQ(end(positions[0]), end(positions[1]));
+  }
+
+  // Heard from the third second on: the three parts filled before (the
+  // last as the cursor came to the third second) are silent; the next one
+  // holds the music where it has come to.
+  const std::string path = Write("bgm/count.wav", CountingWav(400000));
+  platform::audio::HeadlessCapture(false);
+  ASSERT_EQ(SndStreamPlay(0, path.c_str(), 0, 0, 400000, 0), 1);
+  Run(2000);
+  platform::audio::HeadlessCapture(true);
+  Run(5000);
+  const std::vector<int16_t> mix = Captured();
+  ASSERT_EQ(mix.size(), 2u * 220500);
+  for (size_t f = 0; f < mix.size() / 2; ++f) {
+    const uint32_t frame = 88200 + static_cast<uint32_t>(f);
+    ASSERT_EQ(FrameNumber(mix, f), frame < 5 * 44100 ? 0 : frame) << "frame " << frame;
+  }
 }

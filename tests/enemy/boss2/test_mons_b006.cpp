@@ -260,11 +260,14 @@ TEST_F(B006Test, AStruckEffectPartEndsItsEffectOnceAndStaysFree) {
   EXPECT_EQ(std::count(played.begin(), played.end(), 322), 1);
   EXPECT_EQ(o->time, EfxEndFrame(game.efx.slots[slot].def)) << "the effect is stopped";
   sounds.Clear();
-  // The effects' tick ends it; the slot stays free and nothing sounds again.
+  // The effects' tick ends it, still updated with its hit sphere: the slot
+  // stays free, the part down, and nothing sounds again.
   o->endCountdown = 1.0f;
-  o->updated = 0;
-  b->UpdateEffectParts();
-  EXPECT_EQ(b->effectPartSerials[0], -1);
+  for (int i = 0; i < 2; ++i) {
+    b->UpdateEffectParts();
+    EXPECT_EQ(b->effectPartSerials[0], -1);
+    EXPECT_EQ(part->status.hp, 0.0f);
+  }
   EXPECT_TRUE(sounds.Ids().empty());
 }
 

@@ -101,9 +101,10 @@ TEST_F(ExecutorTest, EachCommandMakesItsDeviceCalls) {
          Draw(3);
        },
        {"IASetIndexBuffer", "IASetVertexBuffers", "IASetIndexBuffer", "IASetVertexBuffers"}},
+      // The state the draw goes back to was made before: its object is kept.
       {"wireframe draw", [&] { Draw(4, 1); },
        {"IASetIndexBuffer", "IASetVertexBuffers", "IASetPrimitiveTopology", "CreateRasterizerState", "RSSetState",
-        "DrawIndexed", "CreateRasterizerState", "RSSetState"}},
+        "DrawIndexed", "RSSetState"}},
       {"texture bind",
        [&] {
          *Record<CueTextureBind>(kCueTextureBind) = CueTextureBind{tex->records_[copy].view, 2, 0, -1, 1, 6, 0};
@@ -130,9 +131,10 @@ TEST_F(ExecutorTest, EachCommandMakesItsDeviceCalls) {
          *Record<CueShaderBind>(kCueShaderBind) = CueShaderBind{-1, 7};
        },
        {"SetShader", "IASetInputLayout", "SetShader"}},
+      // The depth state's description was bound before: its object is kept.
       {"back-buffer target, bound by the end command",
        [&] { *Record<CueTarget>(kCueTarget) = CueTarget{nullptr, 0}; },
-       {"SetShaderResources", "OMSetRenderTargets", "RSSetViewports", "RSSetScissorRects", "CreateDepthStencilState",
+       {"SetShaderResources", "OMSetRenderTargets", "RSSetViewports", "RSSetScissorRects",
         "OMSetDepthStencilState"}},
       {"target of an unknown kind", [&] { *Record<CueTarget>(kCueTarget) = CueTarget{nullptr, 2}; }, {}},
       {"screen copy", [&] { *Record<CueCopy>(kCueCopy) = CueCopy{nullptr, copy, 1, 0}; }, {"CopyResource"}},
@@ -274,7 +276,7 @@ TEST_F(ExecutorTest, SamplersFollowTheFilterKindTheSettingAndTheAddressModes) {
   EXPECT_EQ(d.comparison, gpu::Comparison::LessEqual);
   EXPECT_EQ(d.border_color[3], 1.0f);
   EXPECT_EQ(d.min_lod, -FLT_MAX);
-  // The sampler went to the release ring; the binding keeps it.
+  // The kept sampler's one reference is the executor's.
   EXPECT_EQ(hl::RefCount(hl::ContextBindings(gs->context).samplers[static_cast<int>(gpu::Stage::Hull)][1]), 1u);
 }
 
@@ -369,7 +371,7 @@ TEST_F(ExecutorTest, APendingTargetIsBoundOnceBeforeTheFirstCommandThatNeedsIt) 
     Draw(0);
   });
   EXPECT_EQ(calls, (Calls{"SetShaderResources", "OMSetRenderTargets", "RSSetViewports", "RSSetScissorRects",
-                          "CreateDepthStencilState", "OMSetDepthStencilState", "IASetIndexBuffer",
+                          "OMSetDepthStencilState", "IASetIndexBuffer",
                           "IASetVertexBuffers", "IASetPrimitiveTopology", "DrawIndexed", "IASetIndexBuffer",
                           "IASetVertexBuffers", "DrawIndexed"}));
   EXPECT_EQ(Detail("SetShaderResources"), "PS slot=0 null null null null");
@@ -413,6 +415,80 @@ TEST_F(ExecutorTest, AScreenCopyTakesTheBackBufferOfTheFrameAsked) {
     Run([&] { *Record<CueCopy>(kCueCopy) = CueCopy{c.source, copy, c.current_frame, c.back}; });
     EXPECT_EQ(Detail("CopyResource"), into + c.from);
   }
+}
+
+// State objects are made once per description and kept, across frames,
+// until the device goes: a graphics system started again on a new device
+// makes its own.
+TEST_F(ExecutorTest, EachStateDescriptionIsMadeOnceAndKeptWhileTheDeviceLives) {
+  // The white texture of the device started last.
+  const auto bind = [&](uint32_t filter) {
+    *Record<CueTextureBind>(kCueTextureBind) =
+        CueTextureBind{tex->records_[gs->white_texture].view, filter, 1, -1, 0, 6, 0};
+  };
+  const auto bound = [&] { return hl::ContextBindings(gs->context).samplers[static_cast<int>(gpu::Stage::Pixel)][0]; };
+  Run([&] {
+    bind(2);
+    bind(0);
+    bind(2);
+    *Record<CueRenderState>(kCueRenderState) = CueRenderState{6, 1, 0};
+    *Record<CueRenderState>(kCueRenderState) = CueRenderState{6, 0, 0};
+    *Record<CueRenderState>(kCueRenderState) = CueRenderState{6, 1, 0};
+  });
+  EXPECT_EQ(Count("CreateSamplerState"), 2);
+  EXPECT_EQ(Count("SetSamplers"), 3);
+  EXPECT_EQ(Count("CreateRasterizerState"), 1) << "culling on was made at start-up";
+  gpu::SamplerState* const linear = bound();
+  const uint32_t id = hl::ObjectId(linear);
+
+  // Frames later the same description binds the same object, made no more.
+  for (int i = 0; i < 4; ++i) gs->FlushCues();
+  gs->FlushGpuReleases();
+  Run([&] {
+    bind(0);
+    bind(2);
+  });
+  EXPECT_EQ(Count("CreateSamplerState"), 0);
+  EXPECT_EQ(bound(), linear);
+  EXPECT_EQ(hl::RefCount(linear), 1u);
+
+  Stop();
+  EXPECT_FALSE(hl::IsLiveObject(id)) << "shut-down gives the kept objects up";
+  ASSERT_EQ(Start(), 1);
+  OpenBoundPass();
+  Run([&] { bind(2); });
+  EXPECT_EQ(Count("CreateSamplerState"), 1) << "a new device keeps nothing of the old one";
+  EXPECT_TRUE(hl::IsLive(bound()));
+}
+
+// A description the device refuses keeps the bound object and is asked for
+// again at its next bind; one beyond the most kept serves its bind alone and
+// is released once the device is done with it.
+TEST_F(ExecutorTest, RefusedAndUnkeptStateObjectsLeaveNothingBehind) {
+  gpu::ShaderResourceView* view = tex->records_[gs->white_texture].view;
+  const auto bound = [&] { return hl::ContextBindings(gs->context).samplers[static_cast<int>(gpu::Stage::Pixel)][0]; };
+  Run([&] { *Record<CueTextureBind>(kCueTextureBind) = CueTextureBind{view, 0, 1, -1, 0, 6, 0}; });
+  gpu::SamplerState* const before = bound();
+  hl::FailCall("CreateSamplerState");
+  const auto linear = [&] { *Record<CueTextureBind>(kCueTextureBind) = CueTextureBind{view, 2, 1, -1, 0, 6, 0}; };
+  Run(linear);
+  EXPECT_EQ(bound(), before);
+  Run(linear);
+  EXPECT_EQ(Count("CreateSamplerState"), 1);
+  ASSERT_NE(bound(), before);
+  gpu::SamplerState* const made = bound();
+  Run(linear);
+  EXPECT_EQ(bound(), made);
+
+  const size_t live = hl::LiveObjectCount();
+  const int32_t kMostKept = 4096;
+  Run([&] {
+    for (int32_t bias = 1; bias <= kMostKept + 10; ++bias)
+      *Record<CueDepthBias>(kCueDepthBias) = CueDepthBias{bias, 0};
+  });
+  for (int i = 0; i < 4; ++i) gs->FlushCues();
+  gs->FlushGpuReleases();
+  EXPECT_LE(hl::LiveObjectCount(), live + kMostKept + 1) << "the kept ones and the one still bound";
 }
 
 }  // namespace

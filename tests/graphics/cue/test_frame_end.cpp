@@ -3,7 +3,6 @@
 // state objects are all released in time.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <set>
 #include <string>
 
@@ -190,56 +189,30 @@ TEST_F(FrameEndTest, AScreenCaptureRunsAtOnceUnlessACueIsOpen) {
 }
 
 // A thousand frames with changing states: presents at the paced times, and
-// every state object the executor made goes within three counter steps of
-// being replaced.
-TEST_F(FrameEndTest, AThousandFramesPresentOnTimeAndReleaseTheirStates) {
+// one state object per distinct description, made the first time it is
+// bound and kept: after the first cycle of states nothing more is made, and
+// what was made lives on whether bound or not.
+TEST_F(FrameEndTest, AThousandFramesPresentOnTimeAndMakeEachStateOnce) {
   gs->frame_rate_code = 2;
   gs->pace_started = 0;
   gs->pace_phase = 0;
   std::set<uint32_t> made;
-  std::map<std::string, uint32_t> bound;     // binding point -> object
-  std::map<uint32_t, uint32_t> replaced_at;  // object -> counter when it stopped being bound
+  int made_late = 0;
   const std::set<std::string> creations = {"CreateBlendState", "CreateDepthStencilState", "CreateRasterizerState",
                                            "CreateSamplerState"};
-  auto take_trace = [&](uint32_t counter) {
+  auto take_trace = [&](int frame) {
     for (const hl::TraceEntry& e : hl::Trace()) {
-      const size_t hash = e.detail.find('#');
-      if (creations.count(e.call) != 0) {
-        made.insert(static_cast<uint32_t>(std::stoul(e.detail.substr(e.detail.rfind('#') + 1))));
-        continue;
-      }
-      std::string point;
-      if (e.call == "OMSetBlendState" || e.call == "OMSetDepthStencilState" || e.call == "RSSetState")
-        point = e.call;
-      else if (e.call == "SetSamplers")
-        point = e.detail.substr(0, hash);
-      else
-        continue;
-      const uint32_t id = hash == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(e.detail.substr(hash + 1)));
-      const uint32_t old = bound[point];
-      if (old != id && old != 0) replaced_at.emplace(old, counter);
-      bound[point] = id;
+      if (creations.count(e.call) == 0) continue;
+      made.insert(static_cast<uint32_t>(std::stoul(e.detail.substr(e.detail.rfind('#') + 1))));
+      if (frame >= 12) ++made_late;  // every state below repeats within 12 frames
     }
     hl::ClearTrace();
   };
   gpu::ShaderResourceView* white = tex->records_[gs->white_texture].view;
   uint64_t cycle_start = Now();
-  size_t released = 0;
   for (int i = 0; i < 1000; ++i) {
     DrawMask = 0;
     gs->PumpMessages();
-    // Whatever was replaced three counter steps ago is gone by now.
-    for (auto it = replaced_at.begin(); it != replaced_at.end();) {
-      if (gs->frame_counter - it->second < 3) {
-        ++it;
-        continue;
-      }
-      if (made.count(it->first) != 0) {
-        ASSERT_FALSE(hl::IsLiveObject(it->first)) << it->first << " " << i;
-      }
-      ++released;
-      it = replaced_at.erase(it);
-    }
     gs->SetRenderState(24, 0, 0);
     gs->SetRenderState(0, i % 3, 0);
     gs->SetRenderState(7, 1, 0);
@@ -251,28 +224,21 @@ TEST_F(FrameEndTest, AThousandFramesPresentOnTimeAndReleaseTheirStates) {
     *bind = CueTextureBind{white, static_cast<uint32_t>(i % 3), i % 2, -1, 1, 6, 0};
     gs->SetRenderState(29, 0, 0);
     gs->SetRenderState(33, 0, 0);
-    const uint32_t counter = gs->frame_counter;
     gs->EndFrame(0);
-    take_trace(counter + 1);
+    take_trace(i);
     if (i % 3 == 2) {
       ASSERT_EQ(Now() - cycle_start, 50008u) << i;  // 16,668 + 16,670 + 16,670
       cycle_start = Now();
     }
   }
   EXPECT_EQ(hl::SwapChainInfo(gs->swap_chain).presents, 1001u);
-  EXPECT_GT(made.size(), 3000u);
-  EXPECT_GT(released, 3000u);
-  // Three counter steps after the last frame only what is bound is left.
+  EXPECT_EQ(made_late, 0);
+  EXPECT_GT(made.size(), 10u);
+  EXPECT_LT(made.size(), 60u);
   Frame();
-  take_trace(gs->frame_counter);
   gs->FlushCues();
   gs->PumpMessages();
-  std::set<uint32_t> still_bound;
-  for (const auto& [point, id] : bound) still_bound.insert(id);
-  for (uint32_t id : made)
-    if (still_bound.count(id) == 0) {
-      EXPECT_FALSE(hl::IsLiveObject(id)) << id;
-    }
+  for (uint32_t id : made) EXPECT_TRUE(hl::IsLiveObject(id)) << id;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/cue/render_state.h"
+#include "graphics/cue/state_objects.h"
 #include "tests/graphics/cue/cue_fixture.h"
 
 namespace gpu = platform::gpu;
@@ -277,11 +278,11 @@ TEST_F(StateExecutorTest, BlendModesMakeTheirDescriptions) {
   Run({{19, 0, 0}});
   EXPECT_EQ(Blend().target[0].src, F::SrcAlpha);
   EXPECT_EQ(Blend().target[0].dest, F::One);
-  // The blend object went to the release ring; the binding keeps it.
+  // The blend object is kept past the frames of the release ring.
   EXPECT_EQ(hl::RefCount(Bound().blend), 1u);
   gs->frame_counter += 3;
   gs->FlushGpuReleases();
-  EXPECT_EQ(hl::RefCount(Bound().blend), 0u);
+  EXPECT_EQ(hl::RefCount(Bound().blend), 1u);
   EXPECT_EQ(Blend().target[0].dest, F::One);
 }
 
@@ -377,8 +378,9 @@ TEST_F(StateExecutorTest, StatesWaitForAPendingTarget) {
                                   "CreateBlendState", "OMSetBlendState", "CreateDepthStencilState",
                                   "OMSetDepthStencilState", "CreateDepthStencilState", "OMSetDepthStencilState",
                                   // the cull state binds the target
+                                  // (with the depth state's copy, made before and kept)
                                   "SetShaderResources", "OMSetRenderTargets", "RSSetViewports", "RSSetScissorRects",
-                                  "CreateDepthStencilState", "OMSetDepthStencilState",
+                                  "OMSetDepthStencilState",
                                   // what waited: compare, write, blend
                                   "CreateDepthStencilState", "OMSetDepthStencilState", "CreateDepthStencilState",
                                   "OMSetDepthStencilState", "CreateBlendState", "OMSetBlendState",
@@ -394,12 +396,15 @@ TEST_F(StateExecutorTest, StatesWaitForAPendingTarget) {
     if (e.call == "CreateDepthStencilState") made.push_back(static_cast<uint32_t>(std::stoul(e.detail.substr(4))));
   ASSERT_GE(made.size(), 2u);
   const uint32_t compare_id = made[made.size() - 2];
-  gpu::DepthStencilDesc compare;
-  for (gpu::Object* object : gs->gpu_release.objects)
-    if (object != nullptr && hl::ObjectId(object) == compare_id)
-      static_cast<gpu::DepthStencilState*>(object)->GetDesc(&compare);
-  EXPECT_EQ(compare.depth_func, gpu::Comparison::Greater);
-  EXPECT_TRUE(compare.depth_write);
+  // The kept object of that description is the one the compare made.
+  gpu::DepthStencilDesc compare = Depth();
+  compare.depth_write = true;
+  bool kept = false;
+  hl::ClearTrace();
+  gpu::DepthStencilState* state = gs->state_objects->DepthStencil(gs->device, compare, &kept);
+  EXPECT_TRUE(kept);
+  EXPECT_TRUE(hl::TraceCalls().empty());
+  EXPECT_EQ(hl::ObjectId(state), compare_id);
 }
 
 }  // namespace

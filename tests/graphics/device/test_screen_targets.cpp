@@ -192,12 +192,13 @@ TEST_F(ScreenTargetTest, ReleaseRingWaitsThreeFrameCounterSteps) {
   EXPECT_EQ(hl::RefCount(sampler), 1u);
   sampler->Release();
 
-  // The depth and rasterizer states went the same way and stay bound.
+  // The bound depth and rasterizer states are kept while the device lives:
+  // their one reference is the keeper's.
   const hl::Bindings b = hl::ContextBindings(gs->context);
   ASSERT_NE(b.depth_state, nullptr);
   ASSERT_NE(b.rasterizer, nullptr);
-  EXPECT_EQ(hl::RefCount(b.depth_state), 0u);
-  EXPECT_EQ(hl::RefCount(b.rasterizer), 0u);
+  EXPECT_EQ(hl::RefCount(b.depth_state), 1u);
+  EXPECT_EQ(hl::RefCount(b.rasterizer), 1u);
   EXPECT_EQ(b.stencil_ref, 1u);
   gpu::DepthStencilDesc ds;
   b.depth_state->GetDesc(&ds);

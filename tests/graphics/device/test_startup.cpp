@@ -45,10 +45,11 @@ TEST_F(StartupTest, DeviceCallsComeInOrder) {
       // the "white" texture
       "CreateTexture2D", "CreateShaderResourceView",
       // the start-up's pass binds the screen target with a copy of the depth
-      // state, then the depth states deferred for it: compare always, no writes
+      // state, then the depth states deferred for it: compare always, and no
+      // writes, which describes the same state again and binds its object
       "SetShaderResources", "OMSetRenderTargets", "RSSetViewports", "RSSetScissorRects",
       "CreateDepthStencilState", "OMSetDepthStencilState", "CreateDepthStencilState", "OMSetDepthStencilState",
-      "CreateDepthStencilState", "OMSetDepthStencilState",
+      "OMSetDepthStencilState",
       // back faces culled, and the target cleared to black
       "CreateRasterizerState", "RSSetState", "ClearRenderTargetView", "ClearDepthStencilView",
       // the first frame's end: the final blit and the present
