@@ -83,6 +83,9 @@ protected:
     SystemDialogLastText[0] = '\0';
   }
 
+  // The game's menus come from its layout table again, not the harness's.
+  void UseLayoutTable() { blocks_.reset(); }
+
   void TearDown() override {
     blocks_.reset();
     StopDialogAnswers();

@@ -129,7 +129,7 @@ protected:
   // factory builds each block of its class.
   void UseSampleLayout() {
     ASSERT_FALSE(SampleDataFolder().empty());
-    SetMenuBlockMaker(nullptr, nullptr);
+    UseLayoutTable();
     RegisterWindowClasses();
     std::swap(game.menuLayout, heldLayout_);
     sampleLayout_ = true;
