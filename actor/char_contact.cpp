@@ -13,6 +13,7 @@
 #include "actor/char_atari.h"
 #include "actor/char_mgr.h"
 #include "actor/contact_table.h"
+#include "actor/move_common.h"
 #include "actor/player.h"
 #include "core/table/number.h"
 #include "field/field_objects.h"
@@ -51,10 +52,6 @@ constexpr float kStandFraction = 0.25f;
 
 // The follower's step-back from a monster it keeps touching.
 constexpr float kContactTimerRate = 5.0f;
-constexpr float kStuckAt = 60.0f;
-constexpr float kStepBackAt = 145.0f;
-constexpr float kStepBackRestart = 72.0f;
-constexpr int32_t kStepBackSound = 23;
 
 constexpr float kNeverBelow = -99999.0f;
 constexpr float kNoHitYet = 9999999.0f;
@@ -171,29 +168,11 @@ void StepBackFromMonster(CPlayer* p, float step) {
   CGame* game = GetGame();
   GameMain* scene = game != nullptr ? game->gameMain : nullptr;
   if (scene == nullptr) return;
-  p->swayTime += kContactTimerRate * step;
-  if (p->swayTime > kStuckAt) p->swayOn = 1;
-  if (!(p->swayTime > kStepBackAt)) return;
-  p->swayTime = kStepBackAt;
+  if (!move::HeldLongEnough(*p, kContactTimerRate * step)) return;
   const int32_t guest = scene->activeParty[kGuestSlot];
   if (guest >= 0 && scene->GetMemberIdOfChar(p) == guest) return;
   if ((p->motion.stateBits & 0x80000) != 0 || (p->motion.actFlagsAll & 0x40) != 0) return;
-  p->swayTime = kStepBackRestart;
-  const int32_t n = crt::rand() % 4;
-  game->soundTable.PlaySEOrVoiceAt(kStepBackSound, &p->GetPos()->x, 100, 0, 0, 0, 1.0f, 0);
-  p->ChangeAnimationByName("ANI_STEP_B", -1, 1);
-  float turn;
-  if (n != 0) {
-    turn = p->sideWord != 0 ? 2.2415928f - 0.3f * RandFloat() : 0.3f * RandFloat() + 4.041593f;
-    p->avoidTimer = static_cast<float>(crt::rand() % 60 + 60);
-  } else {
-    turn = 0.8f * RandFloat() + 3.1415929f - 0.4f;
-  }
-  p->motion.actFlagsAll |= 0x400;
-  p->layers[0].actFlags |= 0x400;
-  p->layers[1].actFlags |= 0x400;
-  p->motion.drawnYaw = p->motion.yaw;
-  p->turnTargetYaw = p->motion.yaw + turn;
+  move::StepBackAndTurn(*p);
 }
 
 // The map groups a pushed character must stay clear of.

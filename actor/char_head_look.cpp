@@ -23,12 +23,6 @@ constexpr float kCombined = 0.610865f;  // 35 degrees
 constexpr float kNodDip = 0.34907f;
 constexpr float kShakeSwing = 0.69813f;
 
-float WrapAngle(float a) {
-  while (a > kPi) a -= 2.0f * kPi;
-  while (a < -kPi) a += 2.0f * kPi;
-  return a;
-}
-
 }  // namespace
 
 void HeadLookTargets(const Vec4& dir, float refYaw, float* pitch, float* yaw) {

@@ -117,10 +117,6 @@ float FarThreshold(const CGame& game) {
 bool OnScreen(const Vec4& p) {
   return std::fabs(p.x) < 1.2f && p.y > -5.2f && p.y < 1.2f && p.z >= -0.2f && p.z <= 1.1f;
 }
-// The tighter box in which a sighting is announced.
-bool InSightBox(const Vec4& p) {
-  return std::fabs(p.x) < 1.2f && std::fabs(p.y) < 1.2f && p.z >= -0.1f && p.z <= 1.1f;
-}
 
 bool IsUnderWaterState(int16_t state) { return state == kScreenUnderWaterItem || state == kScreenUnderWater; }
 
@@ -254,8 +250,7 @@ int CCharMgr::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
   }
   if (near) {
     if (game->sightingSuppression == 0 && WantsSightNotice() != 0) {
-      Vec4 screen;
-      if (InSightBox(*scene->camera.Project(&screen, &start))) OnSighted();
+      if (scene->camera.InSight(start)) OnSighted();
     }
     active = true;
   }

@@ -48,12 +48,13 @@ constexpr int32_t kGameStateWarp = 101;
 constexpr uint32_t kMoveMaskBase = 0x45F;
 constexpr uint32_t kLandMaskBase = 0x457;
 
-// Into (-pi, pi]; a value that is not finite becomes 0.
-inline float WrapAngle(float a) {
-  if (!std::isfinite(a)) return 0.0f;
-  a = std::remainder(a, 2.0f * kPi);
-  return a <= -kPi ? a + 2.0f * kPi : a;
-}
+// A follower held against a wall or a monster: its hold count grows by
+// `add`, it sways past 60, and at 145 (where the count waits) it is due to
+// step back. True when due.
+bool HeldLongEnough(CPlayer& p, float add);
+// The follower steps back and turns away from what holds it; the count
+// starts again at 72.
+void StepBackAndTurn(CPlayer& p);
 
 // The slide tilt that leans the up axis onto the unit normal: the identity
 // when the two (nearly) agree.

@@ -44,12 +44,24 @@ Vec4 Raised(const Vec4& v, float dz) { return Vec4::Vec4XYZ(v.x, v.y, v.z + dz);
 
 // A follower that keeps running into walls steps back and turns away.
 void StepBack(CPlayer& p, int32_t guest, float increment) {
-  const auto step = static_cast<float>(GetFrameStep());
-  p.swayTime += step * increment;
-  if (p.swayTime > kStuckFlagAt) p.swayOn = 1;
-  if (p.swayTime <= kStuckCap) return;
-  p.swayTime = kStuckCap;
+  if (!HeldLongEnough(p, static_cast<float>(GetFrameStep()) * increment)) return;
   if (guest == 0 || (p.motion.stateBits & kStateSwimming) != 0 || (p.GetActFlags() & kActKeepsPlace) != 0) return;
+  StepBackAndTurn(p);
+}
+
+}  // namespace
+
+namespace move {
+
+bool HeldLongEnough(CPlayer& p, float add) {
+  p.swayTime += add;
+  if (p.swayTime > kStuckFlagAt) p.swayOn = 1;
+  if (!(p.swayTime > kStuckCap)) return false;
+  p.swayTime = kStuckCap;
+  return true;
+}
+
+void StepBackAndTurn(CPlayer& p) {
   p.swayTime = kStuckAfterStep;
   const int32_t pick = crt::rand() % 4;
   if (CGame* game = GetGame()) game->soundTable.PlaySEOrVoiceAt(kStepBackSound, &p.GetPos()->x, 100, 0, 0, 0, 1.0f, 0);
@@ -68,7 +80,7 @@ void StepBack(CPlayer& p, int32_t guest, float increment) {
   p.turnTargetYaw = p.motion.yaw + turn;
 }
 
-}  // namespace
+}  // namespace move
 
 void CCharMgr::MoveSweep(const Vec4& displacement, int32_t index, int32_t guest, int32_t retries,
                          SweepResults* results) {

@@ -74,7 +74,7 @@ bool TurnToward(const CCharMgr* c, const Vec4& at, float* d) {
   const Vec4& p = c->motion.position;
   const float dx = at.x - p.x, dy = at.y - p.y;
   if (!(dx * dx + dy * dy > 0.0f)) return false;
-  *d = move::WrapAngle(CalcAngle2D(dx, dy) + kPi - c->motion.targetYaw);
+  *d = WrapAngle(CalcAngle2D(dx, dy) + kPi - c->motion.targetYaw);
   return true;
 }
 
@@ -180,7 +180,7 @@ int32_t LookNearChar(CCharMgr* c, ActionContext* x) {
 int32_t ForceTurn(CCharMgr* c, ActionContext* x) {
   if (!ActsOnLayer(ActionArgInt(x, 0), x)) return kActionGoOn;
   CharMotion& m = c->motion;
-  m.yaw = move::WrapAngle(m.yaw + Radians(x, 1));
+  m.yaw = WrapAngle(m.yaw + Radians(x, 1));
   m.targetYaw = m.yaw;
   return kActionGoOn;
 }

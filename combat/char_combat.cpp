@@ -207,9 +207,9 @@ void RunHook(CCharMgr& c) {
 void TurnPendingToward(CCharMgr& c, float heading) {
   CharMotion& mo = c.motion;
   const float limit = static_cast<float>(GetFrameStep()) * mo.speedScale * mo.turnSpeed * c.timeScale;
-  float d = move::WrapAngle(heading - mo.pendingYaw);
+  float d = WrapAngle(heading - mo.pendingYaw);
   if (std::fabs(d) > limit) d = std::copysign(limit, d);
-  mo.pendingYaw = move::WrapAngle(mo.pendingYaw + d);
+  mo.pendingYaw = WrapAngle(mo.pendingYaw + d);
 }
 
 void Face(CMonster& m, const ThinkGeometry& g) {
@@ -313,7 +313,7 @@ void PlayLocomotion(CCharMgr& c) {
     anim = c.cachedAnims[mo.run != 0 ? kRun : kWalk];
   } else if ((mo.locomotion & kLocoTurn) != 0) {
     const float inUse = mo.pendingYawFlag != 0 ? mo.pendingYaw : mo.yaw;
-    const float d = move::WrapAngle(mo.targetYaw - inUse);
+    const float d = WrapAngle(mo.targetYaw - inUse);
     anim = c.cachedAnims[d > 0.0f ? kAnimRotateR : (d < 0.0f ? kAnimRotateL : kRun)];
   }
   // A kind without the animation plays nothing new.
@@ -342,12 +342,12 @@ void RunOwnRoutine(CCharMgr& c) {
 
 }  // namespace
 
-float HeadingOf(float dx, float dy) { return move::WrapAngle(CalcAngle2D(dx, dy) + kPi); }
+float HeadingOf(float dx, float dy) { return WrapAngle(CalcAngle2D(dx, dy) + kPi); }
 
 Vec4 FacingDirection(float heading) { return Vec4::Vec4XYZ(-std::sin(heading), -std::cos(heading), 0.0f); }
 
 float WrapHalfOpen(float a) {
-  const float w = move::WrapAngle(a);
+  const float w = WrapAngle(a);
   return w >= kPi ? w - kTwoPi : w;
 }
 

@@ -75,8 +75,8 @@ bool SlowForArrival(CCharMgr& c, const Vec4& point) {
 
 void Steer(CCharMgr& c) {
   CharMotion& mo = c.motion;
-  float m = mo.yaw + 0.5f * move::WrapAngle(mo.targetYaw - mo.yaw);
-  if (std::fabs(move::WrapAngle(mo.targetYaw - m)) < kSteerSnap) m = mo.targetYaw;
+  float m = mo.yaw + 0.5f * WrapAngle(mo.targetYaw - mo.yaw);
+  if (std::fabs(WrapAngle(mo.targetYaw - m)) < kSteerSnap) m = mo.targetYaw;
   mo.moveVector = FacingDirection(m);
   c.TurnMoveVector();
 }
@@ -107,7 +107,7 @@ void Face(CMonster& m, const ThinkGeometry& g) {
   mo.targetYaw = HeadingOf(g.toTarget.x, g.toTarget.y);
   const AnimLayer& l = m.layers[0];
   const bool settled = l.curAnim == m.cachedAnims[kAnimWait] || l.animTime > 30.0f || l.animTime == 0.0f;
-  if (std::fabs(move::WrapAngle(mo.targetYaw - g.yawInUse)) < kFaceDoneAngle && settled)
+  if (std::fabs(WrapAngle(mo.targetYaw - g.yawInUse)) < kFaceDoneAngle && settled)
     mo.locomotion &= ~(kLocoMove | kLocoTurn);
   if (m.thinkState.order.timer == 0) m.thinkState.order.code = 0;
 }
@@ -117,13 +117,13 @@ void BackAway(CMonster& m, const ThinkGeometry& g) {
   MovementOrder& o = m.thinkState.order;
   MoveForward(m);
   ClearChaseTrail(m, g);
-  mo.targetYaw = move::WrapAngle(HeadingOf(g.toTarget.x, g.toTarget.y) + kPi);
+  mo.targetYaw = WrapAngle(HeadingOf(g.toTarget.x, g.toTarget.y) + kPi);
   uint32_t& aux = m.objFlags.turnCounter;
   if (mo.wallCounter > 30) {
     o.turnRate = kTwoPi * RandFloat();
     aux = 30 + static_cast<uint32_t>(crt::rand() % 60);
   }
-  if (aux != 0) mo.targetYaw = move::WrapAngle(mo.targetYaw + Step() * o.turnRate);
+  if (aux != 0) mo.targetYaw = WrapAngle(mo.targetYaw + Step() * o.turnRate);
   if (o.p[0] > 0.0f && g.distSq3 > o.p[0] * o.p[0]) o.timer = 0;
   if (o.timer == 0) EndMovementOrder(m);
 }
@@ -198,7 +198,7 @@ bool TurnTo(CMonster& m, const ThinkGeometry& g) {
   RunFromWalkFlag(m);
   mo.locomotion = (mo.locomotion | kLocoTurn) & ~kLocoMove;
   mo.targetYaw = o.facingHeading;
-  if (std::fabs(move::WrapAngle(o.facingHeading - g.yawInUse)) < kTurnDoneAngle) o.timer = 0;
+  if (std::fabs(WrapAngle(o.facingHeading - g.yawInUse)) < kTurnDoneAngle) o.timer = 0;
   if (mo.yaw != o.facingHeading && o.timer != 0) return false;
   o.code = 0;
   mo.locomotion &= ~(kLocoMove | kLocoTurn);
@@ -253,8 +253,8 @@ void KeepBand(CMonster& m, const ThinkGeometry& g) {
   }
   // Backing off while the facing is held: walk backwards rather than turn
   // the back to the target.
-  if (mo.pendingYawFlag != 0 && backing && std::fabs(move::WrapAngle(mo.targetYaw + kPi - mo.yaw)) < kPi / 2.0f)
-    mo.yaw = move::WrapAngle(mo.yaw + kPi);
+  if (mo.pendingYawFlag != 0 && backing && std::fabs(WrapAngle(mo.targetYaw + kPi - mo.yaw)) < kPi / 2.0f)
+    mo.yaw = WrapAngle(mo.yaw + kPi);
 }
 
 void Roam(CMonster& m, const ThinkGeometry& g) {
@@ -262,7 +262,7 @@ void Roam(CMonster& m, const ThinkGeometry& g) {
   MovementOrder& o = m.thinkState.order;
   MoveForward(m);
   ClearChaseTrail(m, g);
-  if (mo.wallCounter > 2) mo.targetYaw = move::WrapAngle(mo.targetYaw + Step() * (o.turnRate + 0.5f));
+  if (mo.wallCounter > 2) mo.targetYaw = WrapAngle(mo.targetYaw + Step() * (o.turnRate + 0.5f));
   uint32_t& aux = m.objFlags.turnCounter;
   if (aux == 0 || (o.turnRate != 1.0f && o.turnRate != -1.0f)) {
     o.turnRate = (crt::rand() & 1) != 0 ? 1.0f : -1.0f;
@@ -274,7 +274,7 @@ void Roam(CMonster& m, const ThinkGeometry& g) {
   Vec4 probe = FacingDirection(mo.targetYaw).Scale(8.0f);
   probe.z = 16.0f;
   if (SegmentHits(mo.position.Add(Up(0.5f)), probe, kRoamProbeMask) != 0)
-    mo.targetYaw = move::WrapAngle(mo.targetYaw + Step() * mo.turnSpeed * o.turnRate);
+    mo.targetYaw = WrapAngle(mo.targetYaw + Step() * mo.turnSpeed * o.turnRate);
   if (mo.activityLevel <= 0.0f) m.SetPos(kParkX, 0.0f, 0.0f);
   if (o.timer == 0) {
     EndMovementOrder(m);

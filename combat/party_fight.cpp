@@ -126,11 +126,11 @@ bool Aim(CPlayer& p, bool needSize, float far, float near, float mid, float* d) 
   }
   dir.Normalize3();
   p.motion.moveVector = dir;
-  p.motion.targetYaw = move::WrapAngle(Heading(dir.x, dir.y) + kPi);
+  p.motion.targetYaw = WrapAngle(Heading(dir.x, dir.y) + kPi);
   const float limit = TurnLimit(p);
   const float share = *d >= mid ? far : near;
-  const float turn = std::clamp(move::WrapAngle(p.motion.targetYaw - p.motion.yaw), -limit, limit) * share;
-  p.motion.yaw = move::WrapAngle(p.motion.yaw + turn);
+  const float turn = std::clamp(WrapAngle(p.motion.targetYaw - p.motion.yaw), -limit, limit) * share;
+  p.motion.yaw = WrapAngle(p.motion.yaw + turn);
   p.TurnMoveVector();
   return true;
 }
@@ -191,7 +191,7 @@ int CPlayer::AIFight() {
   const float heading = motion.targetYaw;
   if (d < nearSq) motion.moveVector = motion.moveVector.Scale(-1.0f);
   if (d < farSq && d >= mid) {
-    motion.yaw = move::WrapAngle(motion.yaw + move::WrapAngle(motion.targetYaw - motion.yaw) * 0.5f);
+    motion.yaw = WrapAngle(motion.yaw + WrapAngle(motion.targetYaw - motion.yaw) * 0.5f);
     motion.targetYaw = motion.yaw;
   }
 
@@ -306,8 +306,8 @@ void CPlayer::AISkillUse() {
         pendingAISkill = 0;
       }
     } else {
-      const float left = move::WrapAngle(motion.targetYaw - motion.yaw);
-      motion.yaw = move::WrapAngle(motion.yaw + left * 0.5f);
+      const float left = WrapAngle(motion.targetYaw - motion.yaw);
+      motion.yaw = WrapAngle(motion.yaw + left * 0.5f);
       motion.targetYaw = motion.yaw;
       if (std::fabs(left) < kSkillTurn) {
         FaceAlong(*this, heading);
@@ -349,10 +349,10 @@ int32_t CPlayer::IsEffectAhead(float range, float margin) {
 
 int32_t CPlayer::AvoidEffectAhead(float range, float margin) {
   if (IsEffectAhead(range, margin) == 0) return 0;
-  motion.targetYaw = move::WrapAngle(motion.targetYaw + (weaveSide != 0 ? -kAvoidTurn : kAvoidTurn));
+  motion.targetYaw = WrapAngle(motion.targetYaw + (weaveSide != 0 ? -kAvoidTurn : kAvoidTurn));
   const float limit = TurnLimit(*this);
-  const float turn = std::clamp(move::WrapAngle(motion.targetYaw - motion.yaw), -limit, limit) * 0.5f;
-  motion.yaw = move::WrapAngle(motion.yaw + turn);
+  const float turn = std::clamp(WrapAngle(motion.targetYaw - motion.yaw), -limit, limit) * 0.5f;
+  motion.yaw = WrapAngle(motion.yaw + turn);
   TurnMoveVector();
   return IsEffectAhead(range, margin);
 }

@@ -497,7 +497,7 @@ void CPlayer::ChooseLocomotion() {
   const int32_t slideR = playerAnims[kPlayerAnimSlideR];
   if (slideMode != 0) {
     const float a = moving ? Heading(motion.moveVector) + kPi : motion.yaw;
-    const float d = move::WrapAngle(a - motion.yaw);
+    const float d = WrapAngle(a - motion.yaw);
     RequestAnimation(d > kWeaveTurn ? slideR : d < -kWeaveTurn ? slideL : slide, -1, 1);
     return;
   }

@@ -47,7 +47,7 @@ Sight Look(const CCharMgr& self, const CCharMgr& c) {
   return {dot, d.x * d.x + d.y * d.y + z * z};
 }
 
-float Ease(float toward, float current) { return move::WrapAngle(kEase * toward + kDecay * current); }
+float Ease(float toward, float current) { return WrapAngle(kEase * toward + kDecay * current); }
 
 }  // namespace
 
@@ -97,7 +97,7 @@ int CMiren::UpdateAim(int32_t think) {
   }
 
   const Vec4 d = aimTarget->motion.position.Sub(motion.position);
-  float a = move::WrapAngle(CalcAngle2D(d.x, d.y) + kPi - motion.yaw);
+  float a = WrapAngle(CalcAngle2D(d.x, d.y) + kPi - motion.yaw);
   if (std::fabs(a) > kDropYaw) {
     a = 0.0f;
     aimTarget = nullptr;
@@ -143,7 +143,7 @@ int CMiren::GetInfo(ScriptValue* out, int32_t index) {
     const Vec4 d = GetInteractionPoint(*scene->gimmick.object).Sub(motion.position);
     const float angle = index == kInfoAimYaw ? CalcAngle2D(d.x, d.y) + kPi - motion.yaw
                                              : CalcAngle2D(d.z - kEyeDrop, std::sqrt(d.x * d.x + d.y * d.y));
-    out->SetFloat(move::WrapAngle(angle) * kToDegrees);
+    out->SetFloat(WrapAngle(angle) * kToDegrees);
   } else if (aimTarget != nullptr) {
     out->SetFloat((index == kInfoAimYaw ? aimYaw : aimPitch) * kToDegrees);
   } else {

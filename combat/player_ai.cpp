@@ -219,7 +219,7 @@ int CPlayer::AIStep(int32_t think) {
     leaderVector = leader->GetPos()->Sub(*GetPos());
     leaderDistSqXY = leaderVector.x * leaderVector.x + leaderVector.y * leaderVector.y;
     leaderDistSq = leaderDistSqXY + leaderVector.z * leaderVector.z;
-    leaderBearing = move::WrapAngle(CalcAngle2D(leaderVector.x, leaderVector.y) + kPi - motion.yaw);
+    leaderBearing = WrapAngle(CalcAngle2D(leaderVector.x, leaderVector.y) + kPi - motion.yaw);
   }
 
   // 10. Stuck detection, and a detour when stuck too long.
@@ -315,8 +315,8 @@ void CPlayer::PointMove() {
     dir.Normalize3();
     motion.moveVector = dir;
     const float limit = std::fabs(TickStep() * motion.turnSpeed * GetSpeedScale() * timeScale) * 0.5f;
-    const float turn = move::WrapAngle(CalcAngle2D(dir.x, dir.y) + kPi - motion.yaw);
-    motion.yaw = move::WrapAngle(motion.yaw + std::clamp(turn, -limit, limit));
+    const float turn = WrapAngle(CalcAngle2D(dir.x, dir.y) + kPi - motion.yaw);
+    motion.yaw = WrapAngle(motion.yaw + std::clamp(turn, -limit, limit));
     TurnMoveVector();
     const float leaderMax = leader != nullptr ? leader->motion.maxSpeed : 0.0f;
     speedOverride = s <= 10.0f ? std::max(s, 3.0f) * motion.maxSpeed * motion.speedFactor * 0.1f
@@ -514,7 +514,7 @@ void CPlayer::BreakObject() {
   }
   StartAttack();
   const Vec4& mv = motion.moveVector;
-  motion.yaw = motion.targetYaw = move::WrapAngle(CalcAngle2D(mv.x, mv.y) + kPi);
+  motion.yaw = motion.targetYaw = WrapAngle(CalcAngle2D(mv.x, mv.y) + kPi);
   Vec4 facing = Vec4::Vec4XYZ(-std::sin(motion.yaw), -std::cos(motion.yaw), 0.0f);
   motion.moveVector = facing;
   const float speed = std::sqrt(motion.lastVelocity.x * motion.lastVelocity.x +

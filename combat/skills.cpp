@@ -242,7 +242,7 @@ void CCharMgr::UpdateChant() {
         const Vec4 to = target->motion.position.Sub(motion.position);
         d = CalcAngle2D(to.x, to.y) + kPi - motion.yaw;
       }
-      d = move::WrapAngle(d);
+      d = WrapAngle(d);
     }
     chantProgress += static_cast<float>(GetFrameStep()) * timeScale;
     if (chantProgress >= static_cast<float>(chantTime)) {

@@ -169,8 +169,8 @@ void CameraSystem::SetSpecialParam(const SpecialCameraBlock* block) {
   p[8].i = std::max(p[8].i, 0);
   p[0].f = std::max(p[0].f, 1.0f);
   p[1].f = std::max(p[1].f, 0.01745f);
-  p[24].f = move::WrapAngle(p[24].f);
-  p[25].f = move::WrapAngle(p[25].f);
+  p[24].f = WrapAngle(p[24].f);
+  p[25].f = WrapAngle(p[25].f);
   if (p[24].f > p[25].f) p[25].f += kTwoPi;
   if (previousCamera != nullptr && static_cast<float>(p[8].i) > previousCamera->remaining) {
     previousCamera->remaining = static_cast<float>(p[8].i);
@@ -237,9 +237,9 @@ void CameraSystem::CalcSpecial() {
       float x = std::fmod(yaw - lo, kTwoPi);
       if (x < 0.0f) x += kTwoPi;
       if (x > span) {
-        const float d = move::WrapAngle(yaw - baseYaw);
-        const float bl = move::WrapAngle(baseYaw - lo);
-        const float bh = move::WrapAngle(baseYaw - hi);
+        const float d = WrapAngle(yaw - baseYaw);
+        const float bl = WrapAngle(baseYaw - lo);
+        const float bh = WrapAngle(baseYaw - hi);
         int32_t c;
         if ((bl >= 0.0f && bl <= span) || (bh >= -span && bh <= 0.0f))
           c = 0;
@@ -255,11 +255,11 @@ void CameraSystem::CalcSpecial() {
           yaw = baseYaw;
         } else {
           const float r = std::clamp(h / p[26].f, 0.0f, 1.0f);
-          float d = move::WrapAngle(yaw - baseYaw);
+          float d = WrapAngle(yaw - baseYaw);
           if (p[23].u != 0) {
             const float m = (lo + hi) / 2.0f;
-            const float a = move::WrapAngle(baseYaw - m);
-            const float b = move::WrapAngle(yaw - m);
+            const float a = WrapAngle(baseYaw - m);
+            const float b = WrapAngle(yaw - m);
             if (a * b < 0.0f) {
               if (d > 0.0f && b < 0.0f)
                 d -= kTwoPi;
@@ -362,7 +362,7 @@ void CameraSystem::CalcSpecial() {
     const float prevH = std::sqrt(prevDx * prevDx + prevDy * prevDy);
     const float newH = std::sqrt(newDx * newDx + newDy * newDy);
     const float prevHead = std::atan2(prevDy, prevDx);
-    const float head = prevHead + move::WrapAngle(std::atan2(newDy, newDx) - prevHead) * t;
+    const float head = prevHead + WrapAngle(std::atan2(newDy, newDx) - prevHead) * t;
     const float hd = prevH + (newH - prevH) * t;
     const float z = pc->eye.z + (eyeAt.z - pc->eye.z) * t;
     target = Lerp(pc->target, target, t);

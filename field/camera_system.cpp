@@ -84,6 +84,12 @@ Vec4* CameraSystem::Project(Vec4* out, const Vec4* point) const {
   return out;
 }
 
+bool CameraSystem::InSight(const Vec4& point) const {
+  Vec4 s;
+  Project(&s, &point);
+  return std::fabs(s.x) < 1.2f && std::fabs(s.y) < 1.2f && s.z >= -0.1f && s.z <= 1.1f;
+}
+
 // The up vector (0, 1, 0) keeps north at the top of a view looking
 // straight down; the main view's (0, 0, 1) would leave it without a side
 // direction.
@@ -285,7 +291,7 @@ void CameraSystem::SetPreset(int32_t kind, float distance, float direction, floa
     mode = 3;
     const float t = GetRailTime(nodeA, nodeB);
     const Vec4 p = NodePositionAt(nodeA, t);
-    direction = move::WrapAngle(kPi - CalcAngle2D(p.x, p.y));
+    direction = WrapAngle(kPi - CalcAngle2D(p.x, p.y));
   } else if (mode > 1) {
     mode = 0;
   }
@@ -326,10 +332,10 @@ void CameraSystem::SetPreset(int32_t kind, float distance, float direction, floa
     if (frames != 0) {
       from = current;
       from.height = WorldScale(owner) * tiltViewScale * tiltViewScale * from.height;
-      const float delta = move::WrapAngle(direction - from.direction);
+      const float delta = WrapAngle(direction - from.direction);
       transitionElapsed = 0.0f;
       transitionFrames = frames;
-      from.direction = move::WrapAngle(from.direction);
+      from.direction = WrapAngle(from.direction);
       placed.direction = from.direction + delta;
       to = placed;
       transitionKind = 1;
@@ -365,7 +371,7 @@ void CameraSystem::SetPreset(int32_t kind, float distance, float direction, floa
         current.distance = a.Length3();
         current.elevation = CalcAngle2D(a.z, HorizontalLength(a));
         current.fov = static_cast<float>(nodeA->m_camparam[1]) * kDegree;
-        current.direction = move::WrapAngle(kPi - CalcAngle2D(a.x, a.y));
+        current.direction = WrapAngle(kPi - CalcAngle2D(a.x, a.y));
       } else {
         targetPoint = b;
       }
@@ -387,11 +393,11 @@ void CameraSystem::SetPreset(int32_t kind, float distance, float direction, floa
   } else if (TransitionRunning()) {
     start.height = WorldScale(owner) * current.height * tiltViewScale * tiltViewScale;
   }
-  const float delta = move::WrapAngle(direction - start.direction);
+  const float delta = WrapAngle(direction - start.direction);
   transitionElapsed = 0.0f;
   transitionFrames = frames;
   transitionKind = kind;
-  start.direction = move::WrapAngle(start.direction);
+  start.direction = WrapAngle(start.direction);
   from = start;
   PresetRecord end{};
   end.distance = distance;

@@ -315,6 +315,9 @@ struct CameraSystem {
   // The point through the view-projection; x, y and z divided by w when w
   // is above 0.001 and not 1.0 (w then 1.0). Returns out.
   Vec4* Project(Vec4* out, const Vec4* point) const;
+  // The point projects inside the box where a character counts as seen:
+  // x and y within +-1.2, depth -0.1 .. 1.1.
+  bool InSight(const Vec4& point) const;
   // The top-down projection and view over the look-at point: higher and
   // wider (the screen's 480 x 272 aspect) while the big map (flag 434) is
   // open.

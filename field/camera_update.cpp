@@ -304,8 +304,8 @@ void CameraSystem::NodeCameras(int32_t reset) {
   current.distance = distance * (1.0f - k) + current.distance * k;
   current.elevation = elevation * (1.0f - k) + current.elevation * k;
   current.fov = fov * (1.0f - k) + current.fov * k;
-  current.direction = move::WrapAngle(current.direction);
-  current.direction += move::WrapAngle(direction - current.direction) * (1.0f - k) * s;
+  current.direction = WrapAngle(current.direction);
+  current.direction += WrapAngle(direction - current.direction) * (1.0f - k) * s;
 }
 
 void CameraSystem::ApplyPresetTransition(float* height) {
@@ -335,7 +335,7 @@ void CameraSystem::ApplyPresetTransition(float* height) {
   current.nearZ = mix(from.nearZ, to.nearZ);
   current.farZ = mix(from.farZ, to.farZ);
   current.fov = mix(from.fov, to.fov);
-  current.direction = move::WrapAngle(from.direction + move::WrapAngle(to.direction - from.direction) * q);
+  current.direction = WrapAngle(from.direction + WrapAngle(to.direction - from.direction) * q);
   const float g = to.nodeA != nullptr ? to.nodeA->m_camheight - 1.0f : 0.0f;
   const float scale = w * tiltViewScale * tiltViewScale;
   const float e = from.nodeA != nullptr ? from.nodeHeight - 1.0f : scale != 0.0f ? from.height / scale : 0.0f;

@@ -48,12 +48,6 @@ CCharMgr* BoundChar(const EfxObject& o) {
   return nullptr;
 }
 
-float WrapAngle(float a) {
-  a = std::fmod(a + kPi, 2.0f * kPi);
-  if (a < 0.0f) a += 2.0f * kPi;
-  return a - kPi;
-}
-
 Vec4 Place(const EfxObject& o) { return Vec4::Vec4XYZ(o.world.m[12], o.world.m[13], o.world.m[14]); }
 
 // The effect stands at the place facing the yaw, from this tick on.

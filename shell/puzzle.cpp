@@ -76,14 +76,6 @@ constexpr int32_t kSeSettle = 701;
 constexpr int32_t kSePan = 702;
 constexpr int32_t kSeLockStep = 703;
 
-float WrapAngle(float a) {
-  if (!std::isfinite(a)) return 0.0f;
-  a = std::fmod(a, 2.0f * kPi);
-  if (a > kPi) a -= 2.0f * kPi;
-  if (a < -kPi) a += 2.0f * kPi;
-  return a;
-}
-
 int32_t ReadI32(const uint8_t* p) { return static_cast<int32_t>(LoadLe32(p)); }
 
 // Where the table at `at` ends: the nearest of the other two that begins

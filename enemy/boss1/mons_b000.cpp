@@ -213,7 +213,7 @@ void CMonsB000::PlanActions() {
   const Vec4 toLeader = Unit(p.Sub(s));
   const float dot = out.x * toLeader.x + out.y * toLeader.y + out.z * toLeader.z;
   const float facing = CalcAngle2D(p.x - s.x, p.y - s.y) + kPi;
-  const float absRel = std::fabs(move::WrapAngle(motion.pendingYaw - facing));
+  const float absRel = std::fabs(WrapAngle(motion.pendingYaw - facing));
   const float d = ruleTargetDistSqXY;
 
   motion.maxSpeed = motion.baseMaxSpeed = savedMoveSpeed;

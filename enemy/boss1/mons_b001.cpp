@@ -590,7 +590,7 @@ bool CMonsB001::UpdateFirstFight(int32_t playing) {
     if (x == nullptr) continue;
     const Vec4 d = Vec4::Vec4XYZ(x->motion.position.x - kSwimCentre.x, x->motion.position.y - kSwimCentre.y, 0.0f);
     const float r = d.Length2();
-    float g = move::WrapAngle((kPi - CalcAngle2D(d.x, d.y)) - th);
+    float g = WrapAngle((kPi - CalcAngle2D(d.x, d.y)) - th);
     if (r > 15.0f) g -= 0.2f * std::min(1.0f, (r - 15.0f) * 0.125f);
     if (g >= -0.41154f && g <= 1.27409f) AddPendingDisplacement(x, Rotated(0.0f, -0.15f, th - 1.91637f));
   }
@@ -633,7 +633,7 @@ void CMonsB001::UpdateSecondFight(int32_t playing) {
   block.p[0].f = 18.0f;
   block.p[1].f = 0.69813f;
   block.p[2].f = elevation;
-  block.p[4].f = c + 0.3f * move::WrapAngle(y - c);
+  block.p[4].f = c + 0.3f * WrapAngle(y - c);
   block.p[8].i = 3;
   block.p31 = &cameraTarget;
   PushCamera(block);

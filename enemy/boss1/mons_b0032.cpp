@@ -143,9 +143,9 @@ void CMonsB0032::RailCamera(const Vec4& leader) {
   } else {
     camDistance = StepTowards(camDistance, 0.9f, goalDistance);
     camElevation = StepTowards(camElevation, 0.9f, goalElevation);
-    camYaw += Step() * 0.1f * move::WrapAngle(goalYaw - camYaw);
+    camYaw += Step() * 0.1f * WrapAngle(goalYaw - camYaw);
   }
-  camYaw = move::WrapAngle(camYaw);
+  camYaw = WrapAngle(camYaw);
 
   cameraFocus = leader;
   cameraFocus.z += lift.w;
@@ -170,7 +170,7 @@ void CMonsB0032::RailCamera(const Vec4& leader) {
     const float b = camBlendClock / kBlendTicks;
     distance = savedCamDistance * (1.0f - b) + distance * b;
     camExtraDistance = distance - camDistance;
-    camYaw = savedCamYaw + b * move::WrapAngle(camYaw - savedCamYaw);
+    camYaw = savedCamYaw + b * WrapAngle(camYaw - savedCamYaw);
     camElevation = savedCamPitch * (1.0f - b) + camElevation * b;
     cameraFocus = savedCamLookAt.Scale(1.0f - b).Add(cameraFocus.Scale(b));
     camBlendClock += Step();
@@ -278,7 +278,7 @@ void CMonsB0032::MoveAndAim(const Vec4& target) {
   dir.Normalize3();
   const float h = CalcAngle2D(dir.x, dir.y) + kPi;
   const float rate = railState == 2 ? 0.75f : 0.15f;
-  bossYaw = move::WrapAngle(bossYaw + rate * move::WrapAngle(h - bossYaw));
+  bossYaw = WrapAngle(bossYaw + rate * WrapAngle(h - bossYaw));
   if (railState == 0 || railState == 2) motion.yaw = motion.pendingYaw = motion.targetYaw = bossYaw;
 
   if (armRootR == nullptr || handR == nullptr || armRootL == nullptr || handL == nullptr) return;

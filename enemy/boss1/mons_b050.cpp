@@ -133,16 +133,16 @@ void CMonsB050::RepositionWalk() {
   CCharMgr* who = motion.target != nullptr ? motion.target : Leader();
   const Vec4 t = who != nullptr ? who->motion.position : s;
   const float toCentre = Bearing(kRingCentre.Sub(s));
-  const float d = std::clamp(move::WrapAngle(Bearing(t.Sub(s)) - toCentre), -kLimit30, kLimit30);
-  float f = move::WrapAngle(toCentre + 2.0f * d);
+  const float d = std::clamp(WrapAngle(Bearing(t.Sub(s)) - toCentre), -kLimit30, kLimit30);
+  float f = WrapAngle(toCentre + 2.0f * d);
   if (kFirstLow < f && f < kFirstHigh) f = f + kSideSplit >= 0.0f ? kFirstHigh : kFirstLow;
   const Vec4 p1 = RingPoint(f);
-  const float g1 = move::WrapAngle(Bearing(p1.Sub(s)));
+  const float g1 = WrapAngle(Bearing(p1.Sub(s)));
 
   float e = kLimit30 + kSpread * RandFloat();
   if ((crt::rand() & 0x7ff) >= 1024) e = -e;
   const float h = f + e;
-  float result = move::WrapAngle(h);
+  float result = WrapAngle(h);
   const bool crossesLow = result <= kSecondLow && kSecondLow < result + e;
   const bool crossesHigh = result + e < kSecondHigh && kSecondHigh <= result;
   const bool inside = kSecondLow < result && result < kSecondHigh;
@@ -355,7 +355,7 @@ void CMonsB050::UpdateHeadLook() {
     const float l = d.Length2();
     float z = d.z;
     if (mode == 2) z -= (0.75f + 0.25f * static_cast<float>(lastLiveSlot) / 7.0f) * (std::min(10.0f, l) / 10.0f * 4.0f);
-    goal = move::WrapAngle(CalcAngle2D(z, l));
+    goal = WrapAngle(CalcAngle2D(z, l));
   }
   headPitchGoal = 0.5f * headPitchGoal + 0.5f * goal;
   MatRotationZ(headTransform, headPitch - headPitchGoal);

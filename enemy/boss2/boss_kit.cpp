@@ -90,10 +90,7 @@ bool CameraPresetRecord::Change(int32_t newPreset, int32_t newZone, int32_t newA
 }
 
 int32_t StartNodeEffect(CCharMgr* owner, int32_t id, ModelNode* node) {
-  GameMain* scene = GetGameMain();
-  if (scene == nullptr || node == nullptr) return -1;
-  return scene->RequestEffect(id, nullptr, nullptr, nullptr, &node->m_world, nullptr, nullptr, nullptr, owner, nullptr,
-                              owner);
+  return node != nullptr ? RequestEffectOn(*owner, id, &node->m_world) : -1;
 }
 
 const char* PlayingClipName(ModelNode* node) {

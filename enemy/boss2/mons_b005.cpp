@@ -5,6 +5,7 @@
 
 #include "actor/char_atari.h"
 #include "chardef/object_set.h"
+#include "core/math/math_constants.h"
 #include "enemy/boss2/boss_kit.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kDeg = 0.0174533f;
 constexpr uint32_t kProtectedBit = 0x2000;
 constexpr uint32_t kHitGuardBit = 0x1000;
@@ -52,12 +52,6 @@ float SqXY(const Vec4& a, const Vec4& b) {
 }
 
 }  // namespace
-
-float WrapAnglePi(float angle) {
-  while (angle > kPi) angle -= 2.0f * kPi;
-  while (angle < -kPi) angle += 2.0f * kPi;
-  return angle;
-}
 
 bool CMonsB005::Playing(int32_t entry) {
   const int32_t index = motionTable[entry].index;
@@ -654,9 +648,9 @@ int32_t CMonsB005::RunCircle() {
     case 20:
     case 30: {
       const float t = CalcAngle2D(motion.position.x - kArenaCentre.x, motion.position.y - kArenaCentre.y);
-      const float goal = WrapAnglePi(st == 20 ? t - 1.5393806f : t + 1.5393806f);
-      const float diff = std::clamp(WrapAnglePi(goal - circleYaw), -turnStep, turnStep);
-      circleYaw = WrapAnglePi(circleYaw + diff);
+      const float goal = WrapAngle(st == 20 ? t - 1.5393806f : t + 1.5393806f);
+      const float diff = std::clamp(WrapAngle(goal - circleYaw), -turnStep, turnStep);
+      circleYaw = WrapAngle(circleYaw + diff);
       motion.yaw = circleYaw;
       if (bossTimer[3] == 0.0f) {
         bossTimer[3] = static_cast<float>(10 * tier + 45 + crt::rand() % 10);

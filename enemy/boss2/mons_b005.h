@@ -19,9 +19,6 @@ constexpr int32_t kB005Minions = 12;
 // The minions' factory code.
 constexpr int32_t kB005MinionCode = 0x100000 + 0x7c;
 
-// The angle brought into [-pi, pi] by whole turns.
-float WrapAnglePi(float angle);
-
 class CMonsB005 : public CBossSAI_C, public CBossC_Camera {
 public:
   int Update(int32_t think, int32_t lastTick, int32_t alwaysActive) override;

@@ -35,10 +35,6 @@ bool WithinHours(float hour, float start, float end) {
   return span > since;
 }
 
-bool InSight(const Vec4& s) {
-  return std::fabs(s.x) < 1.2f && std::fabs(s.y) < 1.2f && s.z >= -0.1f && s.z <= 1.1f;
-}
-
 }  // namespace
 
 namespace {
@@ -139,8 +135,7 @@ void CMonster::StepActivityHours() {
     }
     return;
   }
-  Vec4 screen;
-  present = InSight(*scene->camera.Project(&screen, GetPos())) ? 1 : 0;
+  present = scene->camera.InSight(*GetPos()) ? 1 : 0;
 }
 
 void CMonster::Reappear() {

@@ -250,6 +250,10 @@ private:
   void StartWarp(const Vec4& point, int32_t parameter);
 };
 
+// The effect with the character as its owner, on the world matrix given,
+// else at the character's position; the slot, or -1 without a scene.
+int32_t RequestEffectOn(CCharMgr& owner, int32_t id, const Mat44* matrix);
+
 // The party member (of the ten) with the lowest, else the highest, current
 // HP; ties keep the lower slot; null when no slot holds a character.
 CCharMgr* PartyMemberByHp(CGame& game, bool lowest);

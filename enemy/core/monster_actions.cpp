@@ -100,6 +100,13 @@ float RuleWordOf(const uint8_t* expr, CCharMgr* monster) {
 
 }  // namespace
 
+int32_t RequestEffectOn(CCharMgr& owner, int32_t id, const Mat44* matrix) {
+  GameMain* scene = GetGameMain();
+  if (scene == nullptr) return -1;
+  const Vec4* at = matrix == nullptr ? &owner.motion.position : nullptr;
+  return scene->RequestEffect(id, at, nullptr, nullptr, matrix, nullptr, nullptr, nullptr, &owner, nullptr, &owner);
+}
+
 CCharMgr* PartyMemberByHp(CGame& game, bool lowest) {
   CCharMgr* best = nullptr;
   float bound = lowest ? kNoHp : 0.0f;
@@ -216,11 +223,11 @@ void CMonster::ExecAction(const MonsterAIRule* rule, int32_t useGivenWords, floa
       order.p[0] = w1;
       break;
     case 47:
-      order.facingHeading = move::WrapAngle(w1 * kDegree);
+      order.facingHeading = WrapAngle(w1 * kDegree);
       give(kOrderTurn);
       break;
     case 48:
-      order.facingHeading = move::WrapAngle(motion.yaw + w1 * kDegree);
+      order.facingHeading = WrapAngle(motion.yaw + w1 * kDegree);
       give(kOrderTurn);
       break;
     case 49:

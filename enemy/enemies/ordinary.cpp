@@ -59,13 +59,6 @@ int32_t Difficulty() {
   return game != nullptr ? game->GetDifficulty() : 2;
 }
 
-int32_t RequestEffectOn(CCharMgr& owner, int32_t id, const Mat44* matrix) {
-  GameMain* scene = GetGameMain();
-  if (scene == nullptr) return -1;
-  const Vec4* at = matrix == nullptr ? &owner.motion.position : nullptr;
-  return scene->RequestEffect(id, at, nullptr, nullptr, matrix, nullptr, nullptr, nullptr, &owner, nullptr, &owner);
-}
-
 }  // namespace
 
 int CMonsE0103::RuleCondition19() {

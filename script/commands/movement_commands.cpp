@@ -241,7 +241,7 @@ const uint8_t* MoveRotateHandler(const uint8_t* next, int32_t* advance, ScriptFu
   }
   const float speed = GetArgFloat(args[7].value);
   const float a = ScriptHeading(rel.x, rel.y);
-  const float diff = move::WrapAngle(end - a);
+  const float diff = WrapAngle(end - a);
   // A character on the centre has no circle to walk: it steps nowhere
   // rather than by an angle divided by zero.
   float step = 0.0f;
@@ -302,7 +302,7 @@ const uint8_t* FreeMoveHandler(const uint8_t* next, int32_t* advance, ScriptFunc
   d.Normalize3();
   const float heading = ScriptHeading(d.x, d.y);
   m.drawnYaw = heading;
-  const float diff = move::WrapAngle(m.yaw - heading);
+  const float diff = WrapAngle(m.yaw - heading);
   const float factor = GetArgFloat(args[5].value);
   if (std::fabs(diff) < kFacingTolerance) {
     c->SetMoveVector(d.x, d.y, d.z);

@@ -60,7 +60,7 @@ void LookAtSlot(CCharMgr& c, const Vec4* slot) {
 const uint8_t* TurnToward(CCharMgr* c, float t, float stepDegrees, bool animates, const uint8_t* next,
                           int32_t* advance, StatementContext* context) {
   const float m = stepDegrees * kScriptDegrees;
-  const float diff = move::WrapAngle(t - (c != nullptr ? c->motion.yaw : 0.0f));
+  const float diff = WrapAngle(t - (c != nullptr ? c->motion.yaw : 0.0f));
   if (c == nullptr) return CommandFinished(next, advance, context);
   CharMotion& motion = c->motion;
   if (std::fabs(diff) > m) {

@@ -157,8 +157,8 @@ protected:
     for (auto& layer : b.layers) layer.spdMul = layer.spdGain = layer.rSpd = 1.0f;
     CharMotion& mo = b.motion;
     if ((mo.locomotion & kLocoTurn) != 0) {
-      const float turn = move::WrapAngle(mo.targetYaw - mo.yaw);
-      mo.yaw = mo.drawnYaw = move::WrapAngle(mo.yaw + std::clamp(turn, -mo.turnSpeed, mo.turnSpeed));
+      const float turn = WrapAngle(mo.targetYaw - mo.yaw);
+      mo.yaw = mo.drawnYaw = WrapAngle(mo.yaw + std::clamp(turn, -mo.turnSpeed, mo.turnSpeed));
       if (mo.pendingYawFlag == 0) mo.pendingYaw = mo.yaw;
     }
     const int32_t now = b.GetAnimation(-1);

@@ -282,3 +282,20 @@ TEST(SinCosTable, EntriesAndIndex) {
   };
   for (const Case& c : cases) EXPECT_EQ(SinTableIndex(c.angle), c.index) << c.angle;
 }
+
+// Whole turns bring an angle into (-pi, pi]; what is not finite becomes 0,
+// and a huge angle still ends in range.
+TEST(WrapAngle, WholeTurnsBringTheAngleIntoRange) {
+  struct Case {
+    float in, out;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const Case c : {Case{3.14159265f, 3.14159265f}, Case{-3.14159265f, 3.14159265f}, Case{4.0f, -2.2831853f},
+                       Case{-4.0f, 2.2831853f}, Case{13.0f, 0.4336293f}, Case{0.5f, 0.5f}, Case{-0.5f, -0.5f},
+                       Case{inf, 0.0f}, Case{-inf, 0.0f}, Case{std::numeric_limits<float>::quiet_NaN(), 0.0f}}) {
+    EXPECT_NEAR(WrapAngle(c.in), c.out, 1e-5f) << c.in;
+  }
+  const float huge = WrapAngle(1.0e30f);
+  EXPECT_GT(huge, -3.14159265f);
+  EXPECT_LE(huge, 3.14159265f);
+}

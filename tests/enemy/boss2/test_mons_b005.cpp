@@ -74,16 +74,6 @@ protected:
   CCharMgr* parts_[kParts]{};
 };
 
-TEST(WrapAnglePiTest, WholeTurnsBringTheAngleIntoRange) {
-  struct Case {
-    float in, out;
-  };
-  for (const Case c : {Case{3.14159265f, 3.14159265f}, Case{-3.14159265f, -3.14159265f}, Case{4.0f, -2.2831853f},
-                       Case{-4.0f, 2.2831853f}, Case{13.0f, 0.4336293f}, Case{0.5f, 0.5f}}) {
-    EXPECT_NEAR(WrapAnglePi(c.in), c.out, 1e-5f) << c.in;
-  }
-}
-
 TEST_F(B005Test, TheLeapSpeedFollowsTheDistanceUpToTheTiersCap) {
   struct Case {
     int32_t tier;

@@ -122,10 +122,10 @@ TEST_F(StateCommandTest, TalkFacingTurnsThePartyAndTheReleaseTurnsThePartnerBack
   lead->motion.stateBits = 0x0E080000 | 0x100;
   second->motion.stateBits = 0x1000;
   RunAll("SetStopFlag(192)");
-  EXPECT_NEAR(move::WrapAngle(partner->motion.drawnYaw - ScriptHeading(-10.0f, 0.0f)), 0.0f, 1e-5f);
+  EXPECT_NEAR(WrapAngle(partner->motion.drawnYaw - ScriptHeading(-10.0f, 0.0f)), 0.0f, 1e-5f);
   EXPECT_EQ(partner->motions, std::vector<std::string>{"change ANI_WAIT"});
-  EXPECT_NEAR(move::WrapAngle(lead->motion.drawnYaw - ScriptHeading(10.0f, 0.0f)), 0.0f, 1e-5f);
-  EXPECT_NEAR(move::WrapAngle(second->motion.drawnYaw - ScriptHeading(0.0f, -10.0f)), 0.0f, 1e-5f);
+  EXPECT_NEAR(WrapAngle(lead->motion.drawnYaw - ScriptHeading(10.0f, 0.0f)), 0.0f, 1e-5f);
+  EXPECT_NEAR(WrapAngle(second->motion.drawnYaw - ScriptHeading(0.0f, -10.0f)), 0.0f, 1e-5f);
   EXPECT_TRUE(lead->motions.empty()) << "0x80 keeps the party's animations";
   EXPECT_TRUE(second->motions.empty());
   Vec4 point{};
