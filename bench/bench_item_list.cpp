@@ -80,7 +80,7 @@ void ItemList_60UpdatesOfAPlainWindowWithEightRows(benchmark::State& state) {
   ItemListWorld world;
   CKrQuiWindowBase* plain = MakeWindow(WindowBlock("PLAIN"));
   plain->AllocChildren(8);
-  for (int i = 0; i < 8; ++i) plain->SetChild(i, MakeRow("", 0.0f, 82.0f * static_cast<float>(i), nullptr));
+  for (int i = 0; i < 8; ++i) plain->SetChild(i, MakeRow("", 0.0f, 82.0f * static_cast<float>(i)));
   plain->Show(1, 1, 1);
   plain->SetActive(1, 1, 1);
   plain->SetEnabled(1, 1, 1);
