@@ -186,9 +186,12 @@ TEST_F(EfxResourceTest, TheSampleDataLoadsAsItsListSays) {
     EXPECT_EQ(EfxLoadFile(lib.get(), (data / file).c_str()), 1);
     ++files;
   }
-  EXPECT_EQ(files, 1);
+  // The sample file and the arena's, with its spark and its boss's aura.
+  EXPECT_EQ(files, 2);
   EfxLoadDefResources(lib.get(), 0, 0);
-  EXPECT_EQ(Ids(), std::vector<int32_t>(kSampleEfxIds.begin(), kSampleEfxIds.end()));
+  std::vector<int32_t> ids(kSampleEfxIds.begin(), kSampleEfxIds.end());
+  ids.insert(ids.end(), {100101, 1095010});
+  EXPECT_EQ(Ids(), ids);
   const EfxDef* spark = Def(kSampleEfxIds[0]);
   ASSERT_NE(spark, nullptr);
   EXPECT_GE(spark->textureSlot, 0);

@@ -38,6 +38,15 @@ void WriteNode(It3Writer& w, const MapNodeSpec& node) {
 
 }  // namespace
 
+MapNodeSpec MapSurface(const std::string& name, const std::string& texture, std::vector<CollisionFace> faces,
+                       std::array<uint8_t, 3> colour) {
+  MapNodeSpec node = MapNode(name, 0);
+  node.texture = texture;
+  node.triangles = std::move(faces);
+  node.colour = colour;
+  return node;
+}
+
 MapNodeSpec MapNode(std::string name, uint32_t attr, std::vector<MapNodeSpec> children) {
   MapNodeSpec n;
   n.name = std::move(name);

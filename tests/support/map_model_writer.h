@@ -39,6 +39,9 @@ struct MapNodeSpec {
 
 // A node of the name and attribute word over the children.
 MapNodeSpec MapNode(std::string name, uint32_t attr, std::vector<MapNodeSpec> children = {});
+// A surface node of the faces: drawn with the texture in the vertex colour.
+MapNodeSpec MapSurface(const std::string& name, const std::string& texture, std::vector<CollisionFace> faces,
+                       std::array<uint8_t, 3> colour = {127, 127, 127});
 // A camera node moved by its key tracks (attribute 0x100000).
 MapNodeSpec MapCamera(std::string name, KeyAnimSpec keys, std::array<uint8_t, 4> params = {0, 45, 0, 0});
 // A node of collision triangles (attribute 0x04 with `attr`).

@@ -159,15 +159,6 @@ std::vector<uint8_t> ArenaStones() {
   return Itp32(kSide, kSide, pixels);
 }
 
-MapNodeSpec Surface(const std::string& name, const std::string& texture, std::vector<CollisionFace> faces,
-                    std::array<uint8_t, 3> colour = {127, 127, 127}) {
-  MapNodeSpec node = MapNode(name, 0);
-  node.texture = texture;
-  node.triangles = std::move(faces);
-  node.colour = colour;
-  return node;
-}
-
 void Append(std::vector<CollisionFace>* to, const std::vector<CollisionFace>& faces) {
   to->insert(to->end(), faces.begin(), faces.end());
 }
@@ -177,22 +168,22 @@ void Append(std::vector<CollisionFace>* to, const std::vector<CollisionFace>& fa
 // the minimap's picture.
 ByteVector ArenaModel() {
   constexpr float kRim = 0.6f, kThick = 0.5f, kTop = 4.0f, kPillar = 1.2f;
-  std::vector<MapNodeSpec> nodes = {Surface("floor", "smp_arena", FloorFaces(kX0, kY0, kX1, kY1, kCz))};
+  std::vector<MapNodeSpec> nodes = {MapSurface("floor", "smp_arena", FloorFaces(kX0, kY0, kX1, kY1, kCz))};
   std::vector<CollisionFace> rim;
   Append(&rim, StepFaces(kX0 - kThick, kY0 - kThick, kX0, kY1 + kThick, kCz, kCz + kRim));
   Append(&rim, StepFaces(kX1, kY0 - kThick, kX1 + kThick, kY1 + kThick, kCz, kCz + kRim));
   Append(&rim, StepFaces(kX0, kY0 - kThick, kX1, kY0, kCz, kCz + kRim));
   Append(&rim, StepFaces(kX0, kY1, kX1, kY1 + kThick, kCz, kCz + kRim));
-  nodes.push_back(Surface("rim", "smp_wall", rim, {110, 100, 95}));
+  nodes.push_back(MapSurface("rim", "smp_wall", rim, {110, 100, 95}));
   std::vector<CollisionFace> pillars;
   for (const float x : {kX0 + 1.0f, kX1 - 1.0f - kPillar})
     for (const float y : {kY0 + 1.0f, kY1 - 1.0f - kPillar})
       Append(&pillars, StepFaces(x, y, x + kPillar, y + kPillar, kCz, kCz + 3.0f));
-  nodes.push_back(Surface("pillars", "smp_pillar", pillars, {120, 110, 100}));
+  nodes.push_back(MapSurface("pillars", "smp_pillar", pillars, {120, 110, 100}));
   nodes.push_back(MapNode("MAP", 0,
-                          {Surface("mm_rim", "smp_pillar", FloorFaces(kX0 - 1, kY0 - 1, kX1 + 1, kY1 + 1, kCz - 0.1f),
+                          {MapSurface("mm_rim", "smp_pillar", FloorFaces(kX0 - 1, kY0 - 1, kX1 + 1, kY1 + 1, kCz - 0.1f),
                                    {30, 30, 40}),
-                           Surface("mm_floor", "smp_pillar", FloorFaces(kX0, kY0, kX1, kY1, kCz), {120, 110, 80})}));
+                           MapSurface("mm_floor", "smp_pillar", FloorFaces(kX0, kY0, kX1, kY1, kCz), {120, 110, 80})}));
   std::vector<CollisionFace> walls = WallFaces(kX0, kY0, kY1, kCz, kCz + kTop);
   Append(&walls, WallFaces(kX1, kY0, kY1, kCz, kCz + kTop));
   for (const float y : {kY0, kY1})

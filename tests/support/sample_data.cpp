@@ -1388,16 +1388,6 @@ struct SampleObjects {
   std::vector<ArbPopEntry> pops;  // after the objects, whose kinds they take
 };
 
-// The surface of faces: drawn with the texture in the vertex colour.
-MapNodeSpec Surface(const std::string& name, const std::string& texture, std::vector<CollisionFace> faces,
-                    std::array<uint8_t, 3> colour = {127, 127, 127}) {
-  MapNodeSpec node = MapNode(name, 0);
-  node.texture = texture;
-  node.triangles = std::move(faces);
-  node.colour = colour;
-  return node;
-}
-
 // A node the field collides with but never shows: collision and hidden.
 MapNodeSpec HiddenCollision(const std::string& name, std::vector<CollisionFace> faces) {
   return MapCollision(name, std::move(faces), kSampleHiddenNode);
@@ -1411,20 +1401,20 @@ MapNodeSpec HiddenCollision(const std::string& name, std::vector<CollisionFace> 
 // the minimap (the file names the nodes without the "@").
 ByteVector SampleRoom(const std::string& name, std::vector<MapNodeSpec> extra, std::vector<MapNodeSpec> grounds) {
   constexpr float kX0 = -6, kX1 = 6, kY0 = -6, kY1 = 18, kTop = 4, kLow = 0.8f, kThick = 0.4f;
-  std::vector<MapNodeSpec> nodes = {Surface("floor", "smp_floor", FloorFaces(kX0, kY0, kX1, kY1, 0))};
+  std::vector<MapNodeSpec> nodes = {MapSurface("floor", "smp_floor", FloorFaces(kX0, kY0, kX1, kY1, 0))};
   std::vector<CollisionFace> low;
   for (const std::array<float, 4>& w : {std::array<float, 4>{kX0 - kThick, kY0 - kThick, kX0, kY1 + kThick},
                                         std::array<float, 4>{kX1, kY0 - kThick, kX1 + kThick, kY1 + kThick},
                                         std::array<float, 4>{kX0, kY0 - kThick, kX1, kY0},
                                         std::array<float, 4>{kX0, kY1, kX1, kY1 + kThick}})
     for (const CollisionFace& f : StepFaces(w[0], w[1], w[2], w[3], 0, kLow)) low.push_back(f);
-  nodes.push_back(Surface("wall", "smp_wall", low));
+  nodes.push_back(MapSurface("wall", "smp_wall", low));
   for (MapNodeSpec& node : extra) nodes.push_back(std::move(node));
   // The minimap: the floor in a pale colour inside a dark rim.
   nodes.push_back(MapNode("MAP", 0,
-                          {Surface("mm_rim", "smp_pillar", FloorFaces(kX0 - 1, kY0 - 1, kX1 + 1, kY1 + 1, -0.1f),
+                          {MapSurface("mm_rim", "smp_pillar", FloorFaces(kX0 - 1, kY0 - 1, kX1 + 1, kY1 + 1, -0.1f),
                                    {30, 30, 40}),
-                           Surface("mm_floor", "smp_pillar", FloorFaces(kX0, kY0, kX1, kY1, 0), {110, 120, 100})}));
+                           MapSurface("mm_floor", "smp_pillar", FloorFaces(kX0, kY0, kX1, kY1, 0), {110, 120, 100})}));
   std::vector<CollisionFace> walls = WallFaces(kX0, kY0, kY1, 0, kTop);
   for (const CollisionFace& f : WallFaces(kX1, kY0, kY1, 0, kTop)) walls.push_back(f);
   // The walls across y: the x walls turned a quarter about z.
