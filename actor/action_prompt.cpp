@@ -13,11 +13,11 @@
 #include "effect/emotion_balloon.h"
 #include "effect/notice_popup.h"
 #include "field/field_objects.h"
+#include "game/items/message_log.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
-#include "shell/message_log.h"
 
 namespace {
 

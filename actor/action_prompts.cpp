@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "actor/char_mgr.h"
-#include "shell/game_main.h"
+#include "game/scene/game_main.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "shell/object_pool.h"
+#include "game/scene/object_pool.h"
 
 constexpr uint32_t kObjectArrayCapacity = 512;
 constexpr uint32_t kStatusMgrCapacity = 128;

@@ -1,7 +1,7 @@
 #include "actor/actor_services.h"
 
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 
 void SetFlag(int32_t id, uint32_t value) {
   CGame* game = GetGame();

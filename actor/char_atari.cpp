@@ -3,8 +3,8 @@
 #include "actor/actor_pools.h"
 #include "actor/char_mgr.h"
 #include "core/memory/mem_alloc.h"
+#include "game/scene/game.h"
 #include "model/model_node.h"
-#include "shell/game.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include "core/memory/mem_alloc.h"
 #include "core/table/number.h"
 #include "field/field_objects.h"
+#include "game/scene/game.h"
 #include "model/model_node.h"
 #include "model/model_release.h"
 #include "model/model_tree.h"
 #include "model/motion_clip.h"
-#include "shell/game.h"
 
 namespace {
 

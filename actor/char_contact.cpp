@@ -17,11 +17,11 @@
 #include "actor/player.h"
 #include "core/table/number.h"
 #include "field/field_objects.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "platform/crt.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include "actor/char_light.h"
 #include "actor/char_mgr.h"
 #include "actor/player.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "graphics/device/graphic_system.h"
 #include "graphics/device/shader.h"
 #include "graphics/texture/tex_mgr.h"
@@ -16,8 +18,6 @@
 #include "model/model_node.h"
 #include "render/model_view.h"
 #include "render/vertex2d.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include "actor/char_mgr.h"
 #include "actor/player.h"
 #include "combat/player_ai.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
+#include "game/scene/scene_queries.h"
 #include "model/model_node.h"
 #include "render/sprite_math.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
-#include "shell/scene_queries.h"
 
 namespace {
 

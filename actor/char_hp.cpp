@@ -14,10 +14,10 @@
 #include "actor/player.h"
 #include "field/collision_mask.h"
 #include "field/map_record.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/hit_test.h"
 #include "model/model_node.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

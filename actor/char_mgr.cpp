@@ -6,11 +6,11 @@
 #include "actor/player.h"
 #include "core/math/point_light.h"
 #include "core/memory/mem_alloc.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_release.h"
 #include "model/model_tree.h"
 #include "script/script_release.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -874,7 +874,7 @@ public:
   // The character's hit-stop time in ticks; a paralysis twitch waits for it
   // to run out.
   float hitStopTime = 0.0f;
-  // The game-speed step's work (shell/game_speed.cpp); AddStun changes the
+  // The game-speed step's work (game/timers/game_speed.cpp); AddStun changes the
   // stun the combat code holds on the character.
   SpeedWork speed{};
   // Adds stun points to a monster (a sub-hit area's positive amounts go to

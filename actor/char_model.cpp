@@ -11,6 +11,8 @@
 #include "core/memory/mem_alloc.h"
 #include "core/table/char_table.h"
 #include "effect/efx_library.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/bone_setup.h"
 #include "model/mesh_prep.h"
 #include "model/model_instance.h"
@@ -18,8 +20,6 @@
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "render/model_view.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "model/hit_test.h"
 #include "model/model_node.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
-#include "shell/move_services.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
+#include "game/items/move_services.h"
 
 using namespace move;
 

@@ -6,10 +6,10 @@
 #include "actor/char_mgr.h"
 #include "chardef/object_set.h"
 #include "field/field_objects.h"
+#include "game/scene/game.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "model/motion_clip.h"
-#include "shell/game.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "actor/player.h"
 #include "model/model_node.h"
 #include "model/model_update.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
 #include "shell/global.h"
-#include "shell/game_main.h"
+#include "game/scene/game_main.h"
 #include "shell/system_data.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include "core/math/math_constants.h"
 #include "core/sys/byte_order.h"
 #include "core/table/number.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "script/expr/script_base.h"
 #include "script/expr/script_value.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "actor/char_mgr.h"
 #include "actor/move_common.h"
 #include "actor/player.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "input/key_binding.h"
 #include "model/model_node.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 using namespace move;
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "actor/char_mgr.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
-#include "shell/game_main.h"
 
 namespace {
 

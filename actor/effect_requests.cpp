@@ -12,8 +12,8 @@
 #include "effect/efx_file.h"
 #include "effect/efx_library.h"
 #include "field/motion_scr.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "shell/global.h"
 #include "shell/paths.h"
 

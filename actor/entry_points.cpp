@@ -12,11 +12,11 @@
 #include "core/math/vector.h"
 #include "effect/scene_fade.h"
 #include "field/event_chr.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "graphics/device/graphic_system.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

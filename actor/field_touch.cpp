@@ -5,8 +5,8 @@
 #include "actor/char_mgr.h"
 #include "actor/player.h"
 #include "combat/player_ai.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "effect/bounce_text.h"
 #include "effect/efx_cont.h"
 #include "effect/emotion_balloon.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "ui/enemy_gauge.h"
 #include "ui/head_popup.h"
 

@@ -7,8 +7,8 @@
 #include "actor/char_mgr.h"
 #include "core/table/number.h"
 #include "core/table/text_db.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The point the camera framing looks at.
 #include "actor/char_mgr.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 
 // Only the party leader is asked; a character that is no player answers
 // with the leader's position.

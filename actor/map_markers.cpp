@@ -2,8 +2,8 @@
 #include "actor/map_markers.h"
 
 #include "core/table/number.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 
 namespace {
 

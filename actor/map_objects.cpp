@@ -2,9 +2,9 @@
 
 #include "actor/char_mgr.h"
 #include "actor/player.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "shell/atode_revoke.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "field/collision_mask.h"
 #include "field/map_record.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/hit_test.h"
 #include "model/model_node.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Handing the minimap image to its three rotating textures.
 #include "actor/minimap_upload.h"
 
-#include "shell/game_main.h"
+#include "game/scene/game_main.h"
 
 void UploadRotatingTexture(GameMain* scene, CTexMgr* /*texMgr*/) {
   if (scene == nullptr || scene->minimapBuffer == nullptr) return;

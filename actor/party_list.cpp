@@ -4,8 +4,8 @@
 
 #include "actor/char_mgr.h"
 #include "actor/player.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 
 void GameMain::SetPartyListEntry(int32_t oldCode, int32_t newCode) {
   int32_t target = -1;

@@ -13,9 +13,9 @@
 #include "effect/efx_file.h"
 #include "effect/efx_library.h"
 #include "field/party_char.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "shell/atode_revoke.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
 #include "shell/paths.h"
 

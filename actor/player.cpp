@@ -6,8 +6,8 @@
 #include "core/memory/mem_alloc.h"
 #include "core/table/char_table.h"
 #include "core/table/item_table.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 
 CPlayer::CPlayer() {
   motion.turnSpeed = 0.75f;

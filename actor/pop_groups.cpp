@@ -1,6 +1,6 @@
 // Pop groups: the pool of each group's monsters made at once when the map
 // is read, parked far away and set up for the difficulty, and the map's
-// phase limits. The pop update (shell/random_pops.cpp) places them.
+// phase limits. The pop update (game/maps/random_pops.cpp) places them.
 #include <algorithm>
 #include <cstring>
 
@@ -12,12 +12,12 @@
 #include "core/memory/mem_alloc.h"
 #include "core/sys/text_field.h"
 #include "core/table/number.h"
+#include "game/maps/random_pops.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "input/touch_region.h"
 #include "model/motion_clip.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
-#include "shell/random_pops.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "actor/prompts.h"
 
+#include "game/scene/game_main.h"
 #include "input/button_assign.h"
-#include "shell/game_main.h"
 
 void SetKeyPrompt(KeyPrompts& keys, int32_t index, int32_t time, float size) {
   // The face-button requests and the button of request 10, by logical button.

@@ -7,7 +7,7 @@
 #include "actor/object_factory.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/text_field.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "combat/attackable.h"
 #include "enemy/core/monster.h"
 #include "field/field_objects.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/system_data.h"
 #include "ui/enemy_gauge.h"
 

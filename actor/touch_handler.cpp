@@ -3,8 +3,8 @@
 #include "actor/field_touch.h"
 #include "field/map_screen.h"
 #include "field/system_dialog.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "shell/title.h"
 #include "ui/menu_window.h"
 

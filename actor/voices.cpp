@@ -1,9 +1,9 @@
 #include "actor/voices.h"
 
 #include "actor/char_mgr.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "platform/crt.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

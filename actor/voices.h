@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/play_services.h"
+#include "game/scene/play_services.h"
 
 class CCharMgr;
 class GameMain;

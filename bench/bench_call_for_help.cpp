@@ -11,7 +11,7 @@
 #include "actor/object_factory.h"
 #include "bench/actor_bench_world.h"
 #include "enemy/monster_classes.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "tests/support/place_monster.h"
 
 namespace {

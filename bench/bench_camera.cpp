@@ -13,10 +13,10 @@
 #include "core/math/matrix.h"
 #include "core/memory/mem_alloc.h"
 #include "field/camera_system.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "render/sprite_math.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/test_game.h"
 

@@ -17,10 +17,10 @@
 #include "actor/contact_table.h"
 #include "bench/actor_bench_world.h"
 #include "core/memory/mem_alloc.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "tests/support/model_tree_builder.h"
 #include "tests/support/test_game.h"
 

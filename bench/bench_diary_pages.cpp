@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bench/bench_list_world.h"
+#include "game/scene/game.h"
 #include "menu/diary_menu.h"
 #include "menu/diary_tables.h"
-#include "shell/game.h"
 #include "shell/global.h"
 #include "ui/diary_list.h"
 #include "ui/menu_layout.h"

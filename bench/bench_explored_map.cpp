@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "shell/explored_map_image.h"
+#include "game/maps/explored_map_image.h"
 #include "tests/support/explored_image_reference.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "actor/object_factory.h"
 #include "bench/actor_bench_world.h"
 #include "enemy/boss1/mons_b0032.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "tests/support/place_monster.h"
 #include "tests/support/rail_map.h"
 

@@ -9,10 +9,10 @@
 #include "actor/actor_pools.h"
 #include "actor/player.h"
 #include "core/memory/mem_alloc.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "render/hud_quads.h"
 #include "render/vertex2d.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "tests/support/test_game.h"
 #include "ui/enemy_gauge.h"
 

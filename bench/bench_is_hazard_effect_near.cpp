@@ -13,8 +13,8 @@
 #include "bench/bench_live_effects.h"
 #include "effect/efx_library.h"
 #include "enemy/boss2/mons_b008.h"
+#include "game/scene/game.h"
 #include "platform/crt.h"
-#include "shell/game.h"
 #include "tests/support/place_monster.h"
 
 namespace {

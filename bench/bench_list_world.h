@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "core/memory/mem_alloc.h"
+#include "game/scene/object_pool.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
 #include "input/key_config.h"
 #include "platform/input/input.h"
 #include "shell/frame_step.h"
-#include "shell/object_pool.h"
 #include "tests/support/input_window.h"
 #include "tests/support/test_game.h"
 #include "tests/support/window_params.h"

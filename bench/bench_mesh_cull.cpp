@@ -9,8 +9,8 @@
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "game/scene/mesh_hooks.h"
 #include "platform/crt.h"
-#include "shell/mesh_hooks.h"
 #include "tests/support/cull_view.h"
 
 namespace {

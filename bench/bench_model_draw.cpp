@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/graphics_bench.h"
+#include "game/scene/game_main.h"
 #include "graphics/device/mesh_hooks.h"
 #include "graphics/device/mesh_obj.h"
 #include "model/model_draw.h"
@@ -18,7 +19,6 @@
 #include "model/model_release.h"
 #include "model/model_tree.h"
 #include "render/mesh_shader.h"
-#include "shell/game_main.h"
 #include "tests/support/mesh_builder.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "actor/char_mgr.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
-#include "shell/random_pops.h"
+#include "game/maps/random_pops.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "tests/support/test_game.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include "bench/actor_bench_world.h"
 #include "enemy/core/monster.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "platform/crt.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "tests/support/expr_code.h"
 #include "tests/support/script_ai_writer.h"
 

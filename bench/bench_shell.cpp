@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/memory/mem_alloc.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "platform/os.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
 #include "tests/support/started_program.h"
 

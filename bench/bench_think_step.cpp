@@ -15,8 +15,8 @@
 #include "combat/think_step.h"
 #include "core/memory/mem_alloc.h"
 #include "enemy/core/monster.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/test_game.h"
 

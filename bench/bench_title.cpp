@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/program_run.h"
+#include "game/scene/game.h"
 #include "input/input_mgr.h"
 #include "input/key_config.h"
 #include "platform/input/input.h"
@@ -29,7 +30,6 @@
 #include "platform/window/window.h"
 #include "shell/entry.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
 #include "shell/global.h"
 #include "shell/paths.h"
 #include "shell/run_options.h"

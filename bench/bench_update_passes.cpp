@@ -13,10 +13,10 @@
 #include "actor/object_post_update.h"
 #include "bench/actor_bench_world.h"
 #include "core/memory/mem_alloc.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
+#include "game/scene/update_passes.h"
 #include "model/model_node.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
-#include "shell/update_passes.h"
 #include "tests/support/model_tree_builder.h"
 #include "tests/support/test_game.h"
 

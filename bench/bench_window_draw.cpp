@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "bench/graphics_bench.h"
+#include "game/scene/object_pool.h"
 #include "render/tex_mgr_y.h"
 #include "shell/frame_step.h"
-#include "shell/object_pool.h"
 #include "tests/support/test_game.h"
 #include "tests/support/window_params.h"
 #include "ui/menu_window.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/memory/mem_alloc.h"
+#include "game/scene/object_pool.h"
 #include "shell/frame_step.h"
-#include "shell/object_pool.h"
 #include "tests/support/test_game.h"
 #include "tests/support/window_params.h"
 #include "ui/menu_window.h"

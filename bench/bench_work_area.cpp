@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "tests/support/test_game.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "actor/char_mgr.h"
 #include "chardef/action_installers.h"
+#include "game/scene/game.h"
 #include "script/expr/expr_compile.h"
-#include "shell/game.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "effect/efx_cont.h"
 #include "effect/efx_library.h"
 #include "effect/emotion_balloon.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
 
 namespace {

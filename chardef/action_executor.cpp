@@ -20,8 +20,8 @@
 #include "platform/crt.h"
 #include "core/table/number.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 
 ActionCommandHandler ActionCommandTable[kActionCommandCount] = {};
 

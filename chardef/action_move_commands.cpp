@@ -11,9 +11,9 @@
 #include "chardef/action_installers.h"
 #include "core/math/math_constants.h"
 #include "enemy/core/monster.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "input/key_binding.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "actor/prompts.h"
 #include "chardef/action_installers.h"
 #include "chardef/object_set.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "model/motion_clip.h"
-#include "shell/game_main.h"
 
 namespace {
 

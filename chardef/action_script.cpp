@@ -13,12 +13,12 @@
 #include "chardef/action_installers.h"
 #include "chardef/object_set.h"
 #include "field/motion_scr.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "input/key_binding.h"
 #include "platform/crt.h"
 #include "script/expr/expr_eval.h"
 #include "script/expr/script_base.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

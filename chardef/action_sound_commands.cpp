@@ -7,9 +7,9 @@
 #include "actor/voices.h"
 #include "chardef/action_installers.h"
 #include "effect/efx_cont.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "platform/crt.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "actor/char_mgr.h"
 #include "actor/player.h"
 #include "chardef/action_installers.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "platform/crt.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "chardef/object_set.h"
 #include "core/table/number.h"
 #include "field/motion_scr.h"
+#include "game/scene/game.h"
 #include "script/expr/expr_compile.h"
-#include "shell/game.h"
 
 namespace {
 

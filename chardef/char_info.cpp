@@ -5,9 +5,9 @@
 #include "actor/char_mgr.h"
 #include "actor/player.h"
 #include "core/sys/byte_order.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "script/expr/script_value.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "core/sys/byte_order.h"
 #include "core/sys/str_format.h"
 #include "field/motion_scr.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "shell/paths.h"
 
 namespace {

@@ -6,6 +6,6 @@
 // the game scene's character effect request under the scripts' name.
 #pragma once
 
-#include "shell/char_effect.h"
+#include "game/effects/char_effect.h"
 
 using EffectRequest = CharEffectRequest;

@@ -5,7 +5,7 @@
 
 #include "core/memory/mem_alloc.h"
 #include "field/motion_scr.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "shell/paths.h"
 
 namespace {

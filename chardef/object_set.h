@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
+#include "game/scene/object_pool.h"
 #include "script/expr/script_value.h"
-#include "shell/object_pool.h"
 
 class CGame;
 class CMotionScr;

@@ -6,6 +6,7 @@
 #include "chardef/object_set.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/str_format.h"
+#include "game/scene/game.h"
 #include "model/bone_setup.h"
 #include "model/mesh_prep.h"
 #include "model/model_load.h"
@@ -14,7 +15,6 @@
 #include "model/model_tree.h"
 #include "model/motion_file.h"
 #include "render/model_view.h"
-#include "shell/game.h"
 #include "shell/global.h"
 #include "shell/paths.h"
 

@@ -13,9 +13,9 @@
 #include "core/table/number.h"
 #include "effect/efx_library.h"
 #include "field/field_objects.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "ui/head_popup.h"
 
 const ConditionEntry kConditionTable[kConditionKinds] = {

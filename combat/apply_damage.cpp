@@ -11,8 +11,8 @@
 #include "combat/hit_sector.h"
 #include "core/table/number.h"
 #include "effect/efx_library.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "ui/head_popup.h"
 
 namespace {

@@ -23,8 +23,8 @@
 #include "platform/crt.h"
 #include "script/statement.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 
 namespace {
 

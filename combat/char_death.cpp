@@ -11,9 +11,9 @@
 #include "combat/cached_anims.h"
 #include "core/table/number.h"
 #include "effect/efx_library.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "ui/head_popup.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The stun a monster holds, the swoon it leads to, and the full HP restore
 // of a party character. The game-speed step counts a swoon down and lets
-// the stun points decay outside one (shell/game_speed.cpp).
+// the stun points decay outside one (game/timers/game_speed.cpp).
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -8,8 +8,8 @@
 #include "actor/char_mgr.h"
 #include "core/table/number.h"
 #include "effect/efx_library.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "combat/gauge_gain.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "actor/char_mgr.h"
 #include "core/math/vector.h"
 #include "effect/orb_sprite.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "shell/global.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "combat/hit_steps.h"
 #include "core/table/number.h"
 #include "effect/bounce_text.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "platform/crt.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

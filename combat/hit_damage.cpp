@@ -13,8 +13,8 @@
 #include "core/table/number.h"
 #include "effect/bounce_text.h"
 #include "field/field_objects.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "ui/enemy_gauge.h"
 
 namespace {

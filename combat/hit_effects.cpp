@@ -8,8 +8,8 @@
 #include "combat/hit_sides.h"
 #include "core/table/number.h"
 #include "effect/efx_library.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "core/table/number.h"
 #include "effect/bounce_text.h"
 #include "enemy/core/monster.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "platform/crt.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/system_data.h"
 
 namespace {

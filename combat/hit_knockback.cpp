@@ -20,8 +20,8 @@
 #include "effect/bounce_text.h"
 #include "effect/efx_library.h"
 #include "model/model_node.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "ui/head_popup.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "combat/hit_steps.h"
 #include "core/table/number.h"
 #include "effect/efx_library.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

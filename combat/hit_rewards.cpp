@@ -19,10 +19,10 @@
 #include "core/table/number.h"
 #include "effect/bounce_text.h"
 #include "enemy/core/monster.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
+#include "game/scene/play_services.h"
 #include "platform/crt.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
-#include "shell/play_services.h"
 #include "shell/system_data.h"
 
 namespace {

@@ -20,14 +20,14 @@
 #include "core/table/number.h"
 #include "core/table/text_db.h"
 #include "effect/bounce_text.h"
-#include "shell/char_effect.h"
+#include "game/effects/char_effect.h"
 #include "effect/efx_library.h"
 #include "effect/notice_popup.h"
 #include "model/model_node.h"
 #include "platform/crt.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 
 namespace {
 

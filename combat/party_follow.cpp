@@ -13,10 +13,10 @@
 #include "core/math/math_constants.h"
 #include "core/memory/mem_alloc.h"
 #include "core/table/number.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "platform/crt.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/system_data.h"
 
 namespace {

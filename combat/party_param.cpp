@@ -3,8 +3,8 @@
 // memory-battle rule; every value but the level and the experience within
 // 9999.
 #include "actor/char_mgr.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 
 namespace {
 

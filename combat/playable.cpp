@@ -5,7 +5,7 @@
 
 #include "actor/move_common.h"
 #include "core/table/char_table.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "combat/playable.h"
 #include "core/math/math_constants.h"
 #include "field/interaction_point.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "script/expr/script_value.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

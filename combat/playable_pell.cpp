@@ -6,10 +6,10 @@
 #include "chardef/object_set.h"
 #include "combat/playable.h"
 #include "combat/skills.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "platform/crt.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include "core/math/math_constants.h"
 #include "core/table/number.h"
 #include "field/field_objects.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "platform/crt.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/system_data.h"
 
 namespace {

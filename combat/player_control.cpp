@@ -28,8 +28,8 @@
 #include "input/key_binding.h"
 #include "platform/crt.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "shell/global.h"
 
 namespace {

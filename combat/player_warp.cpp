@@ -2,8 +2,8 @@
 #include "actor/move_common.h"
 #include "actor/player.h"
 #include "field/group_obj.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include "actor/player.h"
 #include "core/table/number.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "script/expr/script_value.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

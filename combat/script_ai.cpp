@@ -14,7 +14,7 @@
 #include "core/sys/text_field.h"
 #include "core/table/char_table.h"
 #include "enemy/core/monster_ai_rule.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "shell/paths.h"
 
 // The settings keep the file's order, so that the file's bytes 20 to 35

@@ -16,11 +16,11 @@
 #include "core/table/text_db.h"
 #include "effect/bounce_text.h"
 #include "effect/notice_popup.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "input/button_assign.h"
 #include "input/key_binding.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/system_data.h"
 #include "ui/head_popup.h"
 

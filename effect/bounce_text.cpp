@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "effect/effect_pools.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "render/pop_letters.h"
 #include "render/sprite_math.h"
 #include "shell/atode_revoke.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
 
 namespace {

@@ -6,16 +6,16 @@
 
 #include "actor/char_mgr.h"
 #include "core/table/number.h"
+#include "game/maps/spawn_object.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
+#include "game/scene/render_states.h"
 #include "graphics/device/graphic_system.h"
 #include "graphics/texture/draw_2d.h"
 #include "graphics/texture/tex_mgr.h"
 #include "platform/crt.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
-#include "shell/render_states.h"
-#include "shell/spawn_object.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // that are launched, fall, bounce on the map's floor, rest and show their
 // item's icon with a round shadow, until their lifetime ends or the camera
 // moves far away. Pieces are only made by deferred kind 39 from a request
-// (shell/spawn_object.h); picking them up is the pick-up step's work.
+// (game/maps/spawn_object.h); picking them up is the pick-up step's work.
 #pragma once
 
 #include <cstdint>

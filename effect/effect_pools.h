@@ -2,7 +2,7 @@
 // object's resource load and emptied at its shut-down.
 #pragma once
 
-#include "shell/object_pool.h"
+#include "game/scene/object_pool.h"
 
 extern ObjectPool TargetSightPool;  // "CTargetSight": target-sight markers
 extern ObjectPool RipplePool;       // "CRipple": water and touch ripples

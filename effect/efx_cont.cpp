@@ -6,11 +6,11 @@
 #include "core/memory/mem_alloc.h"
 #include "core/sys/sema.h"
 #include "effect/effect_pools.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "platform/crt.h"
 #include "shell/atode_revoke.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include "core/math/vector.h"
 #include "effect/efx_library.h"
 #include "effect/efx_trail.h"
+#include "game/scene/profile_mark.h"
 #include "graphics/cue/command_cue.h"
 #include "graphics/device/graphic_system.h"
 #include "graphics/texture/draw_2d.h"
 #include "graphics/texture/tex_mgr.h"
 #include "model/model_draw.h"
 #include "shell/display.h"
-#include "shell/profile_mark.h"
 
 namespace {
 

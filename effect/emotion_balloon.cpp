@@ -6,13 +6,13 @@
 
 #include "actor/char_mgr.h"
 #include "core/math/math_constants.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
+#include "game/scene/render_states.h"
 #include "graphics/device/graphic_system.h"
 #include "graphics/texture/draw_2d.h"
 #include "graphics/texture/tex_mgr.h"
 #include "model/model_node.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
-#include "shell/render_states.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "core/table/char_table.h"
 #include "core/table/text_db.h"
 #include "effect/effect_pools.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "render/frame_panel.h"
 #include "render/pop_letters.h"
 #include "render/tex_mgr_y.h"
@@ -15,8 +17,6 @@
 #include "shell/atode_revoke.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
 
 namespace {

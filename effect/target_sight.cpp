@@ -7,14 +7,14 @@
 
 #include "core/math/math_constants.h"
 #include "effect/effect_pools.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "graphics/device/graphic_system.h"
 #include "graphics/texture/draw_2d.h"
 #include "graphics/texture/tex_mgr.h"
 #include "render/tex_mgr_y.h"
 #include "shell/atode_revoke.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
 
 namespace {

@@ -21,9 +21,9 @@
 #include "field/map_model.h"
 #include "field/map_record.h"
 #include "field/motion_scr.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_tree.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/paths.h"
 
 void ArgData::Init() {

@@ -5,8 +5,8 @@
 #include "effect/efx_library.h"
 #include "field/field_object_calls.h"
 #include "field/field_objects.h"
+#include "game/scene/game.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "actor/move_common.h"
 #include "core/memory/mem_alloc.h"
 #include "field/camera_system.h"
+#include "game/scene/game_main.h"
 #include "render/sprite_math.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "field/camera_system.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "render/sprite_math.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/system_data.h"
 
 namespace {

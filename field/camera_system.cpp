@@ -7,6 +7,8 @@
 
 #include "actor/char_mgr.h"
 #include "actor/move_common.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "graphics/device/graphic_system.h"
 #include "input/button_assign.h"
 #include "model/hit_test.h"
@@ -14,8 +16,6 @@
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "render/sprite_math.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

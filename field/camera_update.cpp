@@ -16,9 +16,9 @@
 #include "model/node_anim.h"
 #include "render/sprite_math.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
-#include "shell/scene_queries.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
+#include "game/scene/scene_queries.h"
 #include "core/table/number.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "core/table/number.h"
 #include "effect/emotion_balloon.h"
 #include "field/event_node.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

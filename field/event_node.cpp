@@ -7,12 +7,12 @@
 #include "field/event_chr.h"
 #include "field/group_obj.h"
 #include "field/motion_scr.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "script/script_file.h"
 #include "script/script_release.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 CEventChrMgr* CreateEventChr(uint32_t typeCode) {
   switch (typeCode) {

@@ -21,8 +21,8 @@
 #include "platform/os.h"
 #include "shell/frame_step.h"
 #include "ui/msg_window.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 
 void RequestOwnEvent(CArrangeBase* object) {
   CGame* game = GetGame();

@@ -12,11 +12,11 @@
 #include "field/camera_system.h"
 #include "field/field_object_calls.h"
 #include "field/field_objects.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "script/expr/script_value.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
 
 namespace {

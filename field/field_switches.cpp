@@ -5,9 +5,9 @@
 #include "actor/char_atari.h"
 #include "field/field_object_calls.h"
 #include "field/field_objects.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/math/vector.h"
-#include "shell/object_pool.h"
+#include "game/scene/object_pool.h"
 
 class CCharMgr;
 class GameMain;

@@ -2,11 +2,11 @@
 // reuses its variant's model, moved onto the instance.
 #include "field/group_obj.h"
 #include "field/map_services.h"
+#include "game/scene/game_main.h"
 #include "model/model_draw.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "model/shadow_flags.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "core/table/number.h"
 #include "graphics/texture/tex_mgr.h"
 #include "menu/diary_tables.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
-#include "shell/explored_map_image.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
+#include "game/maps/explored_map_image.h"
 
 namespace {
 

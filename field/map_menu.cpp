@@ -4,10 +4,10 @@
 
 #include "core/table/number.h"
 
+#include "game/scene/game.h"
 #include "input/key_binding.h"
 #include "input/touch_gesture.h"
 #include "render/text_renderer.h"
-#include "shell/game.h"
 #include "ui/menu_factory.h"
 #include "ui/menu_widgets.h"
 #include "ui/window_game.h"

@@ -10,6 +10,7 @@
 #include "core/memory/mem_alloc.h"
 #include "field/arrangement.h"
 #include "field/map_record.h"
+#include "game/scene/game_main.h"
 #include "graphics/texture/tex_mgr.h"
 #include "model/bone_setup.h"
 #include "model/mesh_prep.h"
@@ -18,7 +19,6 @@
 #include "model/model_release.h"
 #include "model/model_tree.h"
 #include "render/model_bounds.h"
-#include "shell/game_main.h"
 
 namespace {
 

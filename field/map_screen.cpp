@@ -2,9 +2,9 @@
 
 #include "field/map_explore.h"
 #include "field/map_menu.h"
+#include "game/scene/game.h"
 #include "input/touch_gesture.h"
 #include "input/touch_panel.h"
-#include "shell/game.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "field/map_explore.h"
 #include "field/map_screen.h"
 #include "graphics/texture/draw_2d.h"
-#include "shell/game_main.h"
+#include "game/scene/game_main.h"
 #include "graphics/texture/tex_mgr.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 
 namespace {
 

@@ -11,6 +11,9 @@
 #include "field/map_screen.h"
 #include "field/map_services.h"
 #include "field/system_dialog.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
+#include "game/scene/play_services.h"
 #include "graphics/device/graphic_system.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
@@ -20,10 +23,7 @@
 #include "render/sprite_math.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
-#include "shell/play_services.h"
 #include "ui/window_tick.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "core/memory/mem_alloc.h"
 #include "core/table/char_table.h"
 #include "field/map_screen.h"
+#include "game/scene/game_main.h"
 #include "graphics/cue/command_cue.h"
 #include "model/bone_setup.h"
 #include "model/mesh_prep.h"
@@ -19,7 +20,6 @@
 #include "model/model_update.h"
 #include "render/model_bounds.h"
 #include "shell/frame_step.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "field/map_menu.h"
 #include "field/map_screen.h"
 #include "input/touch_region.h"
-#include "shell/game_main.h"
+#include "game/scene/game_main.h"
 #include "graphics/texture/tex_mgr.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 
 void CloseMapScreen(GameMain* scene) {
   if (scene == nullptr) return;

@@ -10,7 +10,7 @@
 #include "core/table/whole_file.h"
 #include "field/arrangement.h"
 #include "field/event_node.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "shell/paths.h"
 
 ObjectPool MotionScrPool{};

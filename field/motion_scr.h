@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "shell/object_pool.h"
+#include "game/scene/object_pool.h"
 
 class CGame;
 class ScriptBase;

@@ -9,9 +9,9 @@
 #include "core/table/char_table.h"
 #include "effect/efx_library.h"
 #include "field/arrangement.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/motion_clip.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
 #include "shell/paths.h"
 

@@ -5,8 +5,8 @@
 
 #include "core/math/math_constants.h"
 #include "field/field_objects.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 
 namespace {
 

@@ -10,6 +10,9 @@
 #include "core/memory/mem_alloc.h"
 #include "core/table/text_db.h"
 #include "effect/ripple.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
+#include "game/scene/render_states.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
 #include "input/touch_gesture.h"
@@ -20,10 +23,7 @@
 #include "render/text_renderer.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
-#include "shell/render_states.h"
 #include "shell/run_frames.h"
 
 char SystemDialogLastText[256] = {};

@@ -11,12 +11,12 @@
 #include "core/table/number.h"
 #include "field/field_object_calls.h"
 #include "field/field_objects.h"
+#include "game/effects/char_effect.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "graphics/texture/tex_mgr.h"
 #include "platform/crt.h"
 #include "render/tex_mgr_y.h"
-#include "shell/char_effect.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/paths.h"
 
 namespace {

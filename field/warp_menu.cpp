@@ -23,8 +23,8 @@
 #include "field/map_explore.h"
 #include "field/map_screen.h"
 #include "field/warp_info.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "shell/paths.h"
 #include "shell/run_log.h"
 

@@ -19,7 +19,7 @@
 #include "fuzz/harness.h"
 #include "fuzz/sound_world.h"
 #include "fuzz/table_files.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "shell/global.h"
 #include "shell/paths.h"
 #include "sound/bgm_controller.h"

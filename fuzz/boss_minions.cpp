@@ -18,8 +18,8 @@
 #include "enemy/monster_classes.h"
 #include "fuzz/harness.h"
 #include "fuzz/monster_world.h"
+#include "game/scene/game.h"
 #include "platform/crt.h"
-#include "shell/game.h"
 
 namespace {
 

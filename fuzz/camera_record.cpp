@@ -15,10 +15,10 @@
 #include "core/sys/byte_order.h"
 #include "fuzz/harness.h"
 #include "fuzz/model_root.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_release.h"
 #include "model/model_tree.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

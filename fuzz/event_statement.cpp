@@ -11,10 +11,10 @@
 #include "fuzz/harness.h"
 #include "fuzz/script_samples.h"
 #include "fuzz/script_world.h"
+#include "game/scene/game.h"
 #include "script/script_file.h"
 #include "script/statement.h"
 #include "script/statement_reader.h"
-#include "shell/game.h"
 
 namespace {
 

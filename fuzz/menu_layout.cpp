@@ -8,7 +8,7 @@
 
 #include "fuzz/harness.h"
 #include "fuzz/table_world.h"
-#include "shell/object_pool.h"
+#include "game/scene/object_pool.h"
 #include "shell/paths.h"
 #include "tests/support/menu_layout_writer.h"
 #include "ui/menu_factory.h"

@@ -20,12 +20,12 @@
 #include "enemy/core/monster.h"
 #include "fuzz/harness.h"
 #include "fuzz/monster_world.h"
+#include "game/maps/spawn_object.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "platform/crt.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
-#include "shell/spawn_object.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "actor/actor_pools.h"
 #include "core/memory/mem_alloc.h"
 #include "fuzz/harness.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
 
 struct FuzzMonsterWorld {

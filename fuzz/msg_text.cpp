@@ -13,9 +13,9 @@
 
 #include "fuzz/harness.h"
 #include "fuzz/input_world.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "platform/input/key_codes.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
 #include "shell/paths.h"
 #include "tests/support/test_game.h"

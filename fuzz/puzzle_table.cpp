@@ -10,8 +10,8 @@
 
 #include "core/memory/mem_alloc.h"
 #include "fuzz/harness.h"
-#include "shell/game.h"
-#include "shell/puzzle.h"
+#include "game/events/puzzle.h"
+#include "game/scene/game.h"
 #include "tests/support/puzzle_writer.h"
 
 namespace {

@@ -12,9 +12,9 @@
 
 #include "fuzz/harness.h"
 #include "fuzz/save_folder.h"
+#include "game/records/records.h"
 #include "platform/file.h"
 #include "shell/paths.h"
-#include "shell/records.h"
 #include "tests/support/records_writer.h"
 
 namespace {

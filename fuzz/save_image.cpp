@@ -15,10 +15,10 @@
 #include "core/memory/mem_alloc.h"
 #include "core/table/item_table.h"
 #include "fuzz/harness.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
-#include "shell/save_requests.h"
-#include "shell/save_snapshot.h"
+#include "game/saves/save_requests.h"
+#include "game/saves/save_snapshot.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 
 namespace {
 

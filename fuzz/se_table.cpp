@@ -17,7 +17,7 @@
 #include "fuzz/harness.h"
 #include "fuzz/sound_world.h"
 #include "fuzz/table_files.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "shell/paths.h"
 #include "sound/sound_table.h"
 #include "tests/support/game_table_writer.h"

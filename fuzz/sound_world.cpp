@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "game/scene/game.h"
 #include "platform/audio/audio.h"
 #include "platform/os.h"
 #include "platform/timer/timer.h"
 #include "script/expr/definitions.h"
-#include "shell/game.h"
 #include "shell/global.h"
 #include "shell/paths.h"
 #include "shell/system_data.h"

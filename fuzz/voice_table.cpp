@@ -16,7 +16,7 @@
 #include "fuzz/harness.h"
 #include "fuzz/sound_world.h"
 #include "fuzz/table_files.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "sound/sound_interface.h"
 #include "sound/sound_table.h"
 #include "tests/support/sound_table_writer.h"

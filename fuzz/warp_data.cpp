@@ -13,7 +13,7 @@
 #include "fuzz/harness.h"
 #include "fuzz/sound_world.h"
 #include "fuzz/table_files.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "tests/support/byte_writer.h"
 #include "tests/support/warp_data_writer.h"
 

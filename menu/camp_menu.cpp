@@ -5,11 +5,11 @@
 
 #include "actor/game_state.h"
 #include "core/table/text_db.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "input/key_binding.h"
 #include "menu/party_menu.h"
 #include "shell/display.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "ui/diary_list.h"
 #include "ui/menu_factory.h"
 #include "ui/system_menu.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "shell/menu_words.h"
+#include "game/scene/menu_words.h"
 #include "ui/menu_window.h"
 
 class CGame;

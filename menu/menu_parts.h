@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "ui/menu_window.h"
 #include "ui/window_game.h"
 

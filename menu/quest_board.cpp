@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "field/map_explore.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "input/key_binding.h"
 #include "menu/diary_menu.h"
 #include "menu/diary_tables.h"
 #include "menu/menu_parts.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "ui/diary_list.h"
 #include "ui/menu_factory.h"
 #include "ui/window_game.h"

@@ -7,11 +7,11 @@
 #include "core/sys/str_format.h"
 #include "core/table/item_table.h"
 #include "core/table/text_db.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "menu/chara_status.h"
 #include "menu/item_list.h"
 #include "menu/menu_parts.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "ui/menu_factory.h"
 #include "ui/window_game.h"
 

@@ -5,13 +5,13 @@
 
 #include "core/table/item_table.h"
 #include "core/table/text_db.h"
+#include "game/scene/game_main.h"
 #include "input/key_binding.h"
 #include "menu/item_list.h"
 #include "menu/menu_parts.h"
 #include "menu/shop_buy.h"
 #include "menu/shop_sell.h"
 #include "menu/shop_temper.h"
-#include "shell/game_main.h"
 #include "ui/menu_factory.h"
 #include "ui/window_game.h"
 

@@ -11,12 +11,12 @@
 #include "core/math/vector.h"
 #include "core/table/number.h"
 #include "field/icon_grid.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "graphics/device/graphic_system.h"
 #include "render/scratch_vertices.h"
 #include "render/sprite_math.h"
 #include "render/tex_mgr_y.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/input/key_codes.h"
 #include "render/text_renderer.h"
 #include "render/tex_mgr_y.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "shell/global.h"
 #include "shell/system_data.h"
 

@@ -1,13 +1,13 @@
 // Item icons standing in the world as flat pictures that face the camera:
 // the dropped pieces show theirs.
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
+#include "game/scene/render_states.h"
 #include "graphics/device/graphic_system.h"
 #include "graphics/texture/draw_2d.h"
 #include "graphics/texture/tex_mgr.h"
 #include "render/tex_mgr_y.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
-#include "shell/render_states.h"
 
 namespace {
 

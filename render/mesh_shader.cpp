@@ -5,6 +5,7 @@
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "game/scene/game_main.h"
 #include "graphics/device/binding.h"
 #include "graphics/device/graphic_system.h"
 #include "graphics/device/mesh_obj.h"
@@ -13,7 +14,6 @@
 #include "model/mesh_data/mesh_part.h"
 #include "model/model_draw.h"
 #include "render/scene_targets.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
 #include "shell/system_data.h"
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/items/message_log.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "graphics/device/graphics_host.h"
 #include "render/hud_rect.h"
 #include "render/tex_mgr_y.h"
 #include "render/text_renderer.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
-#include "shell/message_log.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include "actor/char_mgr.h"
 #include "core/table/number.h"
 #include "field/field_objects.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "graphics/device/graphic_system.h"
 #include "graphics/device/graphics_host.h"
 #include "model/model_node.h"
@@ -14,8 +16,6 @@
 #include "render/hud_rect.h"
 #include "render/sprite_math.h"
 #include "render/tex_mgr_y.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "graphics/texture/render_target.h"
 #include "graphics/texture/tex_mgr.h"
 #include "shell/display.h"
-#include "shell/render_states.h"
+#include "game/scene/render_states.h"
 #include "core/table/number.h"
 #include "render/vertex2d.h"
 #include "shell/frame_step.h"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "game/scene/render_states.h"
 #include "graphics/device/graphic_system.h"
 #include "render/tex_mgr_y.h"
 #include "render/vertex2d.h"
-#include "shell/render_states.h"
 
 namespace {
 

@@ -8,6 +8,11 @@
 
 #include "core/math/matrix.h"
 #include "field/group_obj.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
+#include "game/scene/profile_mark.h"
+#include "game/scene/render_states.h"
+#include "game/scene/update_passes.h"
 #include "graphics/device/graphic_system.h"
 #include "graphics/device/graphics_host.h"
 #include "graphics/texture/draw_2d.h"
@@ -19,13 +24,8 @@
 #include "render/post_filter.h"
 #include "render/scene_targets.h"
 #include "shell/display.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
-#include "shell/profile_mark.h"
-#include "shell/render_states.h"
 #include "shell/system_data.h"
-#include "shell/update_passes.h"
 
 namespace {
 

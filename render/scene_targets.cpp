@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "game/scene/game.h"
 #include "graphics/device/graphics_host.h"
 #include "graphics/texture/render_target.h"
 #include "shell/display.h"
-#include "shell/game.h"
 #include "shell/system_data.h"
 
 int32_t SuperSampleFactor = 1;

@@ -6,12 +6,12 @@
 #include <iterator>
 
 #include "core/table/number.h"
+#include "game/scene/game.h"
+#include "game/scene/render_states.h"
 #include "render/vertex2d.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
 #include "shell/global.h"
-#include "shell/render_states.h"
 
 namespace {
 

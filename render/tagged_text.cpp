@@ -27,6 +27,7 @@
 #include <cstring>
 
 #include "core/table/number.h"
+#include "game/scene/game.h"
 #include "graphics/device/graphics_host.h"
 #include "input/input_mgr.h"
 #include "render/font2.h"
@@ -34,7 +35,6 @@
 #include "render/text_encoding.h"
 #include "render/text_renderer.h"
 #include "shell/display.h"
-#include "shell/game.h"
 #include "shell/global.h"
 #include "shell/system_data.h"
 

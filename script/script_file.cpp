@@ -8,9 +8,9 @@
 #include "core/file/safe_file.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/byte_order.h"
+#include "game/scene/game.h"
 #include "script/expr/script_base.h"
 #include "script/script_release.h"
-#include "shell/game.h"
 #include "shell/paths.h"
 
 ScriptFileRegistry ScriptFileTable{};

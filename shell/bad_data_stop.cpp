@@ -7,10 +7,10 @@
 #include "core/file/safe_file.h"
 #include "core/sys/error_box.h"
 #include "core/sys/str_format.h"
+#include "game/scene/game_main.h"
 #include "platform/backend.h"
 #include "platform/file.h"
 #include "shell/frame_step.h"
-#include "shell/game_main.h"
 
 namespace {
 

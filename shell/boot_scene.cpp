@@ -4,8 +4,8 @@
 
 #include "core/memory/mem_alloc.h"
 #include "effect/scene_fade.h"
-#include "shell/game.h"
-#include "shell/render_states.h"
+#include "game/scene/game.h"
+#include "game/scene/render_states.h"
 #include "shell/title.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "game/records/leaderboards.h"
 #include "platform/window/window.h"
-#include "shell/leaderboards.h"
 #include "shell/system_data.h"
 
 namespace {

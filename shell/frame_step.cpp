@@ -13,11 +13,11 @@
 #include "platform/achievements/achievements.h"
 #include "platform/crt.h"
 #include "platform/window/window.h"
-#include "shell/achieve.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/records/achieve.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "shell/global.h"
-#include "shell/render_states.h"
+#include "game/scene/render_states.h"
 #include "shell/system_data.h"
 
 namespace {

@@ -31,7 +31,7 @@
 #include "shell/bad_data_stop.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "shell/movie.h"
 #include "shell/pad_button_map.h"
 #include "shell/paths.h"

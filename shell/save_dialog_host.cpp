@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "core/save/save_dialog.h"
+#include "game/scene/game.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
 #include "render/font2.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
 #include "shell/global.h"
 #include "shell/paths.h"
 

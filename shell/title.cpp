@@ -6,6 +6,10 @@
 #include "core/memory/mem_alloc.h"
 #include "core/save/save_slot.h"
 #include "field/map_services.h"
+#include "game/saves/save_requests.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
+#include "game/scene/render_states.h"
 #include "input/key_binding.h"
 #include "input/touch_panel.h"
 #include "input/touch_region.h"
@@ -19,11 +23,7 @@
 #include "shell/bad_data_stop.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/paths.h"
-#include "shell/render_states.h"
-#include "shell/save_requests.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "actor/char_mgr.h"
 #include "field/map_explore.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "ui/ui_pools.h"
 
 namespace {

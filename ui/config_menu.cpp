@@ -6,14 +6,14 @@
 #include <cstring>
 
 #include "core/table/text_db.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "graphics/texture/tex_mgr.h"
 #include "input/button_assign.h"
 #include "input/input_mgr.h"
 #include "input/key_config.h"
 #include "render/tex_mgr_y.h"
 #include "render/text_renderer.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
 #include "shell/pad_button_map.h"
 #include "shell/system_data.h"

@@ -7,9 +7,9 @@
 #include "actor/char_mgr.h"
 #include "chardef/object_set.h"
 #include "field/field_objects.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

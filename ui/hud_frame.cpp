@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "render/frame_panel.h"
 #include "render/tex_mgr_y.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 void DrawHudFrame(GameMain* scene, int32_t kind, int32_t x0, int32_t y0, int32_t x1, int32_t y1, float alpha,
                   uint32_t colour) {

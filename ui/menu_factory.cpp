@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/scene/game.h"
 #include "render/text_renderer.h"
-#include "shell/game.h"
 #include "ui/menu_layout.h"
 #include "ui/menu_window.h"
 #include "ui/window_pool.h"

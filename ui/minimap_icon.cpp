@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "field/camera_system.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "render/sjis_cut.h"
 #include "render/sprite_math.h"
 #include "render/tex_mgr_y.h"
 #include "render/text_renderer.h"
 #include "render/vertex2d.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
 #include "shell/system_data.h"
 #include "ui/ui_pools.h"

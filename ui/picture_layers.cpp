@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/scene/game.h"
 #include "graphics/device/graphic_system.h"
 #include "render/tex_mgr_y.h"
 #include "render/vertex2d.h"
-#include "shell/game.h"
 #include "shell/global.h"
 #include "ui/hi_res_scope.h"
 #include "ui/portrait.h"

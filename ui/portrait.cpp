@@ -6,10 +6,10 @@
 #include <cstring>
 #include <numbers>
 
+#include "game/scene/game.h"
 #include "graphics/device/graphic_system.h"
 #include "platform/crt.h"
 #include "render/tex_mgr_y.h"
-#include "shell/game.h"
 #include "shell/global.h"
 #include "ui/hi_res_scope.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/scene/game.h"
 #include "input/button_assign.h"
 #include "input/key_binding.h"
 #include "render/sjis_cut.h"
@@ -10,7 +11,6 @@
 #include "render/text_renderer.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
 #include "shell/global.h"
 #include "ui/window_draw.h"
 

@@ -7,13 +7,13 @@
 #include <cmath>
 
 #include "actor/screen_effects.h"
+#include "game/scene/game.h"
 #include "graphics/device/graphic_system.h"
 #include "render/frame_panel.h"
 #include "render/tex_mgr_y.h"
 #include "render/text_renderer.h"
 #include "render/vertex2d.h"
 #include "shell/display.h"
-#include "shell/game.h"
 #include "shell/global.h"
 #include "ui/menu_window.h"
 #include "ui/window_game.h"

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "game/scene/game.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
 #include "shell/global.h"
 #include "ui/menu_window.h"
 #include "ui/window_game.h"

@@ -1,6 +1,6 @@
 #include "ui/window_game.h"
 
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "shell/global.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "ui/window_pool.h"
 
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "input/touch_region.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "ui/menu_window.h"
 #include "ui/ui_pools.h"
 #include "ui/window_game.h"

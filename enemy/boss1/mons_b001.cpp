@@ -16,13 +16,13 @@
 #include "enemy/boss2/boss_base.h"
 #include "enemy/boss2/boss_kit.h"
 #include "field/camera_system.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "model/motion_clip.h"
 #include "platform/crt.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

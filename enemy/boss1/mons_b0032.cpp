@@ -11,14 +11,14 @@
 #include "enemy/boss2/boss_kit.h"
 #include "field/camera_system.h"
 #include "field/map_record.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/key_track.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "model/motion_clip.h"
 #include "model/node_anim.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include "core/table/number.h"
 #include "field/camera_system.h"
 #include "field/field_objects.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/bone_setup.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "model/model_update.h"
 #include "platform/crt.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

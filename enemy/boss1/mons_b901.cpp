@@ -9,8 +9,8 @@
 #include "chardef/object_set.h"
 #include "core/math/math_constants.h"
 #include "core/table/number.h"
+#include "game/scene/game.h"
 #include "platform/crt.h"
-#include "shell/game.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include "core/table/number.h"
 #include "effect/scene_fade.h"
 #include "field/camera_system.h"
+#include "game/effects/char_effect.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "model/motion_clip.h"
 #include "platform/crt.h"
 #include "script/expr/script_value.h"
-#include "shell/char_effect.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/crt.h"
 #include "shell/frame_step.h"
 #include "shell/global.h"
-#include "shell/game_main.h"
+#include "game/scene/game_main.h"
 
 namespace {
 

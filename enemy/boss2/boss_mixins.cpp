@@ -12,10 +12,10 @@
 #include "core/table/number.h"
 #include "enemy/boss2/boss_base.h"
 #include "field/camera_system.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "script/expr/script_value.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "sound/sound_table.h"
 
 namespace {

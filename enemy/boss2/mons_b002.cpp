@@ -7,13 +7,13 @@
 #include "actor/char_atari.h"
 #include "chardef/object_set.h"
 #include "enemy/boss2/boss_kit.h"
+#include "game/scene/game.h"
 #include "graphics/device/graphic_system.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "model/motion_clip.h"
 #include "platform/crt.h"
 #include "script/expr/script_value.h"
-#include "shell/game.h"
 
 namespace {
 

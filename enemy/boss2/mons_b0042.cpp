@@ -7,10 +7,10 @@
 #include "actor/voices.h"
 #include "chardef/object_set.h"
 #include "enemy/boss2/boss_kit.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "platform/crt.h"
 #include "script/expr/script_value.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "effect/efx_library.h"
 #include "enemy/boss2/boss_kit.h"
 #include "field/camera_system.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "platform/crt.h"
 #include "script/expr/script_value.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 const int32_t ComboTableMain[] = {8, 5, 7, 12, 6, 8, 0, 12, 7, 5, 0, 5, 7, 8, 12, 6, 5, 0, 7, 8, 12, 6, 0, 6, 12, 0, 0};
 const int32_t ComboTableSteps[] = {12, 14, 15, 0, 14, 12, 0, 15, 12, 0, 0};

@@ -11,12 +11,12 @@
 #include "enemy/boss2/boss_kit.h"
 #include "enemy/boss2/mons_b008.h"
 #include "field/camera_system.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "platform/crt.h"
 #include "script/expr/script_value.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

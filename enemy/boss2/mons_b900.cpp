@@ -6,10 +6,10 @@
 #include "chardef/object_set.h"
 #include "enemy/boss2/boss_kit.h"
 #include "field/camera_system.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "platform/crt.h"
 #include "script/expr/script_value.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

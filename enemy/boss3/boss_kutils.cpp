@@ -5,11 +5,11 @@
 
 #include "core/math/math_constants.h"
 #include "core/math/vector.h"
+#include "game/scene/game.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "script/expr/script_value.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "core/table/number.h"
 #include "effect/efx_library.h"
 #include "enemy/enemies/boss_minions.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "platform/crt.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

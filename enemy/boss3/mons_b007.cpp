@@ -11,9 +11,9 @@
 #include "core/math/vector.h"
 #include "core/table/number.h"
 #include "enemy/enemies/boss_minions.h"
+#include "game/scene/game.h"
 #include "platform/crt.h"
 #include "script/expr/script_value.h"
-#include "shell/game.h"
 
 namespace {
 

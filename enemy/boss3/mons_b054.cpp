@@ -13,13 +13,13 @@
 #include "core/math/vector.h"
 #include "core/table/number.h"
 #include "effect/efx_library.h"
+#include "game/effects/char_effect.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "platform/crt.h"
-#include "shell/char_effect.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "core/math/math_constants.h"
 #include "core/math/vector.h"
+#include "game/scene/game.h"
 #include "platform/crt.h"
-#include "shell/game.h"
 
 namespace {
 

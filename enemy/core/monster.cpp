@@ -9,9 +9,9 @@
 #include "chardef/object_set.h"
 #include "core/table/number.h"
 #include "field/camera_system.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "script/expr/script_value.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "core/table/number.h"
 #include "enemy/core/monster.h"
 #include "field/camera_system.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "platform/crt.h"
 #include "script/expr/expr_eval.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

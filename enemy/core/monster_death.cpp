@@ -14,10 +14,10 @@
 #include "effect/scene_fade.h"
 #include "effect/target_sight.h"
 #include "enemy/core/monster.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "platform/crt.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

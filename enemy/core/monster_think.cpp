@@ -6,8 +6,8 @@
 
 #include "actor/char_mgr.h"
 #include "enemy/core/monster.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "core/math/vector.h"
 #include "core/sys/byte_order.h"
 #include "enemy/core/monster.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "platform/crt.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

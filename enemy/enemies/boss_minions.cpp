@@ -8,11 +8,11 @@
 #include "chardef/object_set.h"
 #include "enemy/boss3/mons_b003.h"
 #include "enemy/boss3/mons_b007.h"
+#include "game/scene/game.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "model/motion_clip.h"
 #include "platform/crt.h"
-#include "shell/game.h"
 
 namespace {
 

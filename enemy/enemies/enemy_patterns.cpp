@@ -6,8 +6,8 @@
 #include "chardef/object_set.h"
 #include "core/table/number.h"
 #include "enemy/enemies/enemies.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include "core/math/vector.h"
 #include "core/memory/mem_alloc.h"
 #include "enemy/enemies/enemies.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "platform/crt.h"
 #include "script/expr/script_value.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

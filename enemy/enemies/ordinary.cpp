@@ -6,12 +6,12 @@
 #include "actor/char_atari.h"
 #include "actor/char_light.h"
 #include "enemy/enemies/enemies.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "platform/crt.h"
 #include "script/expr/script_value.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "sound/sound_table.h"
 
 namespace {

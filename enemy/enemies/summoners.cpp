@@ -6,8 +6,8 @@
 #include "core/math/vector.h"
 #include "core/table/number.h"
 #include "enemy/enemies/enemies.h"
+#include "game/scene/game_main.h"
 #include "platform/crt.h"
-#include "shell/game_main.h"
 
 namespace {
 

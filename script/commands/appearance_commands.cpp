@@ -8,14 +8,14 @@
 #include "actor/char_light.h"
 #include "actor/char_mgr.h"
 #include "effect/emotion_balloon.h"
+#include "game/effects/char_effect.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "script/commands/char_command_rules.h"
 #include "script/commands/command_installers.h"
 #include "script/event_words.h"
-#include "shell/char_effect.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

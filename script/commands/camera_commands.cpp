@@ -8,14 +8,14 @@
 #include "actor/move_common.h"
 #include "field/camera_system.h"
 #include "field/map_screen.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "render/sprite_math.h"
 #include "script/commands/char_command_rules.h"
 #include "script/commands/command_installers.h"
 #include "script/event_words.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

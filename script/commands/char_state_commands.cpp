@@ -13,13 +13,13 @@
 #include "actor/player.h"
 #include "core/math/math_constants.h"
 #include "effect/emotion_balloon.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "script/commands/char_command_rules.h"
 #include "script/commands/command_installers.h"
 #include "script/event_words.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "ui/head_popup.h"
 
 namespace {

@@ -2,11 +2,11 @@
 // by scripts, and yes/no questions asked through the system dialog.
 #include "actor/actor_services.h"
 #include "field/system_dialog.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "script/commands/char_command_rules.h"
 #include "script/commands/command_installers.h"
 #include "script/event_words.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "ui/script_menu.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include "actor/char_mgr.h"
 #include "actor/player.h"
 #include "field/event_chr.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
+#include "game/scene/play_services.h"
 #include "script/commands/command_installers.h"
 #include "script/event_words.h"
 #include "shell/atode_revoke.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
-#include "shell/play_services.h"
 
 namespace {
 

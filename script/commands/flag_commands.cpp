@@ -10,11 +10,11 @@
 #include "actor/game_state.h"
 #include "core/table/item_table.h"
 #include "field/field_objects.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "script/commands/command_installers.h"
 #include "script/commands/party_command_rules.h"
 #include "script/event_words.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

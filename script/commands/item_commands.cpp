@@ -12,12 +12,12 @@
 #include "core/table/item_table.h"
 #include "core/table/number.h"
 #include "effect/bounce_text.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "platform/crt.h"
 #include "script/commands/command_installers.h"
 #include "script/commands/party_command_rules.h"
 #include "script/event_words.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include "actor/char_mgr.h"
 #include "core/math/point_light.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "script/commands/char_command_rules.h"
 #include "script/commands/command_installers.h"
 #include "script/event_words.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "core/sys/byte_order.h"
 #include "core/table/char_table.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 
 // A member outside 0 to 9 never indexes the member tables.
 inline bool IsMemberNumber(int32_t m) { return m >= 0 && m < kPartyMemberCount; }

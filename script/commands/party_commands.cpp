@@ -13,13 +13,13 @@
 #include "combat/gauge_gain.h"
 #include "core/table/item_table.h"
 #include "core/table/number.h"
+#include "game/items/equipment_looks.h"
+#include "game/maps/engine_message.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "script/commands/command_installers.h"
 #include "script/commands/party_command_rules.h"
 #include "script/event_words.h"
-#include "shell/engine_message.h"
-#include "shell/equipment_looks.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/scene/game.h"
 #include "script/commands/char_command_rules.h"
 #include "script/commands/command_installers.h"
 #include "script/event_words.h"
-#include "shell/game.h"
 #include "shell/paths.h"
 #include "ui/picture_layers.h"
 #include "ui/portrait.h"

@@ -15,16 +15,16 @@
 #include "effect/efx_library.h"
 #include "effect/scene_fade.h"
 #include "effect/weather.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
+#include "game/scene/play_services.h"
 #include "graphics/texture/mmv3.h"
 #include "model/model_node.h"
 #include "render/tex_mgr_y.h"
 #include "script/commands/char_command_rules.h"
 #include "script/commands/command_installers.h"
 #include "script/event_words.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/paths.h"
-#include "shell/play_services.h"
 
 int32_t CrossFadeFrames(int32_t frames, int32_t skipHold) {
   if (skipHold > 0) {

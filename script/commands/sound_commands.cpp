@@ -4,10 +4,10 @@
 // refused request is dropped by the sound side.
 #include <algorithm>
 
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "script/commands/command_installers.h"
 #include "script/event_words.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
 
 namespace {

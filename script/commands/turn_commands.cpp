@@ -8,14 +8,14 @@
 #include "actor/char_mgr.h"
 #include "actor/move_common.h"
 #include "core/file/paths.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "graphics/texture/tex_mgr.h"
 #include "model/model_node.h"
 #include "script/commands/char_command_rules.h"
 #include "script/commands/command_installers.h"
 #include "script/event_words.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

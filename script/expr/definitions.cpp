@@ -6,9 +6,9 @@
 #include "core/memory/mem_alloc.h"
 #include "core/sys/str_format.h"
 #include "core/table/number.h"
+#include "game/scene/game.h"
 #include "script/expr/script_base.h"
 #include "script/expr/script_value.h"
-#include "shell/game.h"
 #include "shell/global.h"
 
 ObjectPool DefListPool;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "shell/object_pool.h"
+#include "game/scene/object_pool.h"
 
 class ScriptBase;
 

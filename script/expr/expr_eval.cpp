@@ -7,9 +7,9 @@
 #include "actor/char_mgr.h"
 #include "actor/player.h"
 #include "core/table/number.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "platform/crt.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "core/table/char_table.h"
 #include "field/party_char.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "tests/actor/status_entries.h"
 
 inline void AddPartyKinds(CGame& game, int32_t records, std::initializer_list<int32_t> members) {

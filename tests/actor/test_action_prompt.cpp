@@ -8,9 +8,9 @@
 
 #include "effect/debris2d.h"
 #include "field/field_objects.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
 #include "tests/actor/actor_fixture.h"
 #include "tests/support/fake_char.h"

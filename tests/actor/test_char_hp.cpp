@@ -12,7 +12,7 @@
 #include "field/warp_info.h"
 #include "model/model_node.h"
 #include "tests/actor/actor_fixture.h"
-#include "tests/shell/work_area_fixture.h"
+#include "tests/game/scene/work_area_fixture.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/model_tree_builder.h"
 #include "tests/support/played_sounds.h"

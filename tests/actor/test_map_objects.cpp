@@ -8,8 +8,8 @@
 #include "actor/map_objects.h"
 #include "actor/player.h"
 #include "core/memory/mem_alloc.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "tests/actor/actor_fixture.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "tests/actor/actor_fixture.h"
 #include "tests/support/collision_map.h"
 

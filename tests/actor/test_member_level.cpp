@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "actor/char_mgr.h"
-#include "tests/shell/work_area_fixture.h"
+#include "tests/game/scene/work_area_fixture.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "actor/player.h"
 #include "actor/status_mgr.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "shell/global.h"
 #include "tests/actor/actor_fixture.h"
 #include "tests/actor/party_kinds.h"

@@ -7,10 +7,10 @@
 
 #include "actor/char_mgr.h"
 #include "actor/status_mgr.h"
+#include "game/maps/random_pops.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "input/touch_region.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
-#include "shell/random_pops.h"
 #include "tests/actor/actor_fixture.h"
 #include "tests/actor/status_entries.h"
 

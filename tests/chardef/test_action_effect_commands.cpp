@@ -5,7 +5,7 @@
 
 #include "actor/char_mgr.h"
 #include "model/model_node.h"
-#include "tests/shell/effect_scene_fixture.h"
+#include "tests/game/effects/effect_scene_fixture.h"
 #include "tests/support/action_call.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include "actor/char_mgr.h"
 #include "chardef/action_script.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "platform/crt.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "tests/support/action_char.h"
 #include "tests/support/action_script_writer.h"
 

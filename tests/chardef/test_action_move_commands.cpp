@@ -7,8 +7,8 @@
 #include "actor/char_mgr.h"
 #include "actor/player.h"
 #include "enemy/core/monster.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "tests/support/action_call.h"
 #include "tests/support/action_char.h"
 

@@ -7,11 +7,11 @@
 
 #include "actor/char_light.h"
 #include "actor/char_mgr.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "model/model_release.h"
 #include "model/model_tree.h"
 #include "model/motion_clip.h"
-#include "shell/game_main.h"
 #include "tests/support/action_call.h"
 #include "tests/support/action_char.h"
 #include "tests/support/action_script_writer.h"

@@ -8,8 +8,8 @@
 
 #include "actor/char_mgr.h"
 #include "actor/player.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "sound/sound_engine.h"
 #include "tests/actor/actor_fixture.h"
 #include "tests/support/action_call.h"

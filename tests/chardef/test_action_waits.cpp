@@ -7,8 +7,8 @@
 
 #include "actor/char_mgr.h"
 #include "chardef/action_script.h"
+#include "game/scene/game.h"
 #include "input/input_mgr.h"
-#include "shell/game.h"
 #include "tests/support/action_call.h"
 #include "tests/support/action_char.h"
 #include "tests/support/action_marks.h"

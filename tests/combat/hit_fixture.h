@@ -9,8 +9,8 @@
 #include "actor/player.h"
 #include "combat/hit_resolve.h"
 #include "effect/efx_library.h"
+#include "game/scene/game.h"
 #include "model/model_node.h"
-#include "shell/game.h"
 #include "tests/actor/actor_fixture.h"
 
 class HitFixture : public ActorTest {

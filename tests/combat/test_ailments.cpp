@@ -10,9 +10,9 @@
 
 #include "actor/player.h"
 #include "combat/ailments.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "platform/crt.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "tests/support/action_char.h"
 #include "tests/support/defined_effects.h"
 

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "actor/player.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "tests/support/action_char.h"
 #include "tests/support/collision_map.h"
 

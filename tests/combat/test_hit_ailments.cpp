@@ -13,8 +13,8 @@
 #include "combat/hit_steps.h"
 #include "effect/bounce_text.h"
 #include "effect/effect_hit_info.h"
+#include "game/scene/game.h"
 #include "platform/crt.h"
-#include "shell/game.h"
 #include "tests/actor/actor_fixture.h"
 #include "tests/support/effect_pools.h"
 

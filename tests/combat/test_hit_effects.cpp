@@ -14,10 +14,10 @@
 #include "combat/hit_steps.h"
 #include "effect/efx_library.h"
 #include "model/model_node.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
-#include "shell/efx_hooks.h"
-#include "tests/shell/effect_scene_fixture.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
+#include "game/effects/efx_hooks.h"
+#include "tests/game/effects/effect_scene_fixture.h"
 
 namespace {
 

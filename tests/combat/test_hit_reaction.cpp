@@ -11,8 +11,8 @@
 #include "actor/char_mgr.h"
 #include "combat/hit_params.h"
 #include "combat/hit_sector.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "tests/support/action_char.h"
 #include "tests/support/played_sounds.h"
 

@@ -8,8 +8,8 @@
 
 #include "actor/player.h"
 #include "core/table/item_table.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "tests/support/action_char.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "actor/char_mgr.h"
 #include "field/field_objects.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "combat/gauge_gain.h"
 #include "tests/support/action_char.h"
 #include "tests/support/defined_effects.h"

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "game/maps/engine_message.h"
 #include "platform/crt.h"
-#include "shell/engine_message.h"
 #include "shell/frame_step.h"
 #include "shell/global.h"
 #include "tests/support/core_fixture.h"

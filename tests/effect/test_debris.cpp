@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "effect/debris2d.h"
+#include "game/maps/spawn_object.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "platform/crt.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
-#include "shell/spawn_object.h"
 #include "tests/actor/actor_fixture.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/played_sounds.h"

@@ -5,11 +5,11 @@
 
 #include "effect/effect_pools.h"
 #include "effect/ripple.h"
+#include "game/maps/engine_message.h"
+#include "game/scene/game.h"
 #include "input/touch_gesture.h"
 #include "platform/crt.h"
-#include "shell/engine_message.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/test_game.h"
 

@@ -6,9 +6,9 @@
 
 #include "effect/effect_pools.h"
 #include "effect/target_sight.h"
-#include "shell/engine_message.h"
+#include "game/maps/engine_message.h"
+#include "game/scene/game.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
 #include "shell/global.h"
 #include "tests/support/model_draw_fixture.h"
 #include "tests/support/recorded_draws.h"

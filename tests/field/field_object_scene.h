@@ -9,8 +9,8 @@
 
 #include "core/memory/mem_alloc.h"
 #include "field/field_objects.h"
+#include "game/maps/spawn_object.h"
 #include "shell/global.h"
-#include "shell/spawn_object.h"
 #include "tests/field/recording_object.h"
 #include "tests/support/game_scene_fixture.h"
 #include "tests/support/object_set_builder.h"

@@ -8,9 +8,9 @@
 #include "actor/char_mgr.h"
 #include "core/memory/mem_alloc.h"
 #include "field/camera_system.h"
+#include "game/scene/game_main.h"
 #include "render/sprite_math.h"
 #include "shell/display.h"
-#include "shell/game_main.h"
 #include "tests/actor/actor_fixture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "core/sys/byte_order.h"
 #include "field/camera_system.h"
+#include "game/scene/game_main.h"
 #include "model/model_release.h"
-#include "shell/game_main.h"
 #include "tests/actor/actor_fixture.h"
 #include "tests/support/model_nodes.h"
 

@@ -14,9 +14,9 @@
 #include "effect/efx_library.h"
 #include "field/group_obj.h"
 #include "field/map_services.h"
+#include "game/maps/spawn_object.h"
 #include "platform/crt.h"
 #include "shell/global.h"
-#include "shell/spawn_object.h"
 #include "shell/system_data.h"
 #include "tests/field/field_object_scene.h"
 

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "shell/game.h"
-#include "shell/play_services.h"
+#include "game/scene/game.h"
+#include "game/scene/play_services.h"
 #include "tests/menu/camp_fixture.h"
 
 namespace {

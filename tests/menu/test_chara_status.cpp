@@ -7,10 +7,10 @@
 #include <string>
 
 #include "actor/player.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "menu/chara_status.h"
 #include "platform/crt.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "tests/menu/camp_menu_fixture.h"
 #include "tests/support/object_set_builder.h"
 #include "tests/support/picture_textures.h"

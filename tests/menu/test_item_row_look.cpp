@@ -7,7 +7,7 @@
 #include <string>
 
 #include "menu/item_list.h"
-#include "tests/shell/work_area_fixture.h"
+#include "tests/game/scene/work_area_fixture.h"
 #include "tests/support/table_writer.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "actor/game_state.h"
+#include "game/records/records.h"
 #include "menu/memory_menu.h"
-#include "shell/records.h"
 #include "tests/render/draw_world.h"
 #include "tests/support/window_params.h"
 #include "tests/support/window_pool_scope.h"

@@ -3,7 +3,7 @@
 // trio and leader; the play time text.
 #include <string>
 
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "tests/support/sample_folder.h"
 #include "ui/menu_factory.h"
 #include "ui/menu_layout.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "actor/player.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "menu/chara_status.h"
 #include "render/sprite_math.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "tests/support/model_draw_fixture.h"
 #include "tests/support/object_set_builder.h"
 #include "tests/support/test_game.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/preview_items.h"
+#include "game/items/preview_items.h"
 #include "tests/menu/shop_fixture.h"
 #include "tests/support/menu_layout_writer.h"
 #include "ui/menu_factory.h"

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "core/table/text_db.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "graphics/cue/command_cue.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"
@@ -25,8 +27,6 @@
 #include "render/text_encoding.h"
 #include "render/text_renderer.h"
 #include "shell/display.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
 #include "shell/system_data.h"
 #include "tests/support/font_release.h"

@@ -7,10 +7,10 @@
 
 #include "actor/player.h"
 #include "core/memory/mem_alloc.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "render/hud_icons.h"
 #include "render/hud_quads.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "tests/actor/actor_fixture.h"
 #include "ui/enemy_gauge.h"
 

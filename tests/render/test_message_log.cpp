@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "game/items/message_log.h"
 #include "graphics/device/graphics_host.h"
 #include "render/message_log.h"
 #include "shell/display.h"
-#include "shell/message_log.h"
 #include "tests/render/draw_world.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "game/events/visual_name.h"
 #include "shell/frame_step.h"
-#include "shell/visual_name.h"
 #include "tests/render/draw_world.h"
 #include "tests/support/texture_writer.h"
 

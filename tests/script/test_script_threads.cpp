@@ -11,7 +11,7 @@
 #include "actor/actor_pools.h"
 #include "field/system_dialog.h"
 #include "shell/frame_step.h"
-#include "shell/object_pool.h"
+#include "game/scene/object_pool.h"
 #include "script/commands/command_installers.h"
 #include "script/script_thread.h"
 #include "tests/script/script_run_fixture.h"

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "core/memory/mem_heap.h"
+#include "game/scene/game.h"
 #include "input/input_mgr.h"
 #include "input/key_config.h"
 #include "platform/gpu/gpu.h"
 #include "platform/input/input.h"
 #include "platform/input/key_codes.h"
 #include "platform/os.h"
-#include "shell/game.h"
 #include "shell/global.h"
 #include "shell/paths.h"
 #include "sound/sound_engine.h"

@@ -40,7 +40,7 @@
 #include "model/model_node.h"
 #include "model/model_tree.h"
 #include "render/font2.h"
-#include "shell/game_main.h"
+#include "game/scene/game_main.h"
 #include "shell/paths.h"
 #include "shell/title.h"
 #include "tests/actor/status_entries.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "field/system_dialog.h"
+#include "game/scene/game_main.h"
 #include "platform/gpu/gpu.h"
-#include "shell/game_main.h"
 #include "shell/run_frames.h"
 #include "shell/run_options.h"
 #include "tests/shell/scene_fixture.h"

@@ -4,9 +4,9 @@
 // achievements can be set at once; the calls made up to then are forgotten.
 #pragma once
 
+#include "game/records/achieve.h"
+#include "game/records/leaderboards.h"
 #include "platform/achievements/achievements.h"
-#include "shell/achieve.h"
-#include "shell/leaderboards.h"
 
 class HeadlessAchievements {
 public:

@@ -11,7 +11,7 @@
 #include "enemy/boss2/boss_base.h"
 #include "enemy/boss2/boss_mixins.h"
 #include "field/camera_system.h"
-#include "shell/game_main.h"
+#include "game/scene/game_main.h"
 #include "tests/support/motion_recorder.h"
 
 class BossRig : public MotionRecorder<CBossSAI_C>, public CBossC_Camera, public CBossC_Zanzo, public CBossC_Flying {

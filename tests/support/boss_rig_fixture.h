@@ -2,7 +2,7 @@
 // the first think leaves a boss, and to choose the difficulty.
 #pragma once
 
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "tests/support/boss_rig.h"
 #include "tests/support/monster_fixture.h"
 

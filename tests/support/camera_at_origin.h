@@ -5,7 +5,7 @@
 #pragma once
 
 #include "field/camera_system.h"
-#include "shell/game_main.h"
+#include "game/scene/game_main.h"
 
 inline void InitCameraAtOrigin(GameMain& main) {
   CameraSystem& cam = main.camera;

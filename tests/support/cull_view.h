@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "shell/mesh_hooks.h"
+#include "game/scene/mesh_hooks.h"
 
 inline MeshCullView FrustumCullView(int32_t mode, float nearZ, float farZ) {
   MeshCullView v{};

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/table/number.h"
-#include "shell/explored_map_image.h"
+#include "game/maps/explored_map_image.h"
 
 inline void BuildExploredMapImagePlain(uint8_t* image, const uint8_t* bits, const ExploreRegion* grid,
                                        const ExploredImageRequest& r) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "graphics/device/graphic_system.h"
 #include "input/input_mgr.h"
 #include "platform/gpu/gpu.h"
@@ -20,8 +22,6 @@
 #include "platform/os.h"
 #include "platform/window/window.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/support/started_program.h"

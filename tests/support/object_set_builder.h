@@ -17,7 +17,7 @@
 #include "chardef/object_set.h"
 #include "core/memory/mem_alloc.h"
 #include "field/motion_scr.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "tests/support/action_script_writer.h"
 #include "tests/support/model_tree_builder.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "shell/global.h"
 
 // Entries of kind 10 naming the object in the frame slots, run three frames

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/game.h"
+#include "game/scene/game.h"
 
 inline std::vector<std::string> QueuedEvents(const CGame& game) {
   std::vector<std::string> names;

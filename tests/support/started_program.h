@@ -8,10 +8,10 @@
 
 #include "core/file/file_system.h"
 #include "core/memory/mem_alloc.h"
+#include "game/scene/game.h"
 #include "input/input_mgr.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
 #include "shell/global.h"
 #include "shell/system_data.h"
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "shell/global.h"
 
 class TestGame {

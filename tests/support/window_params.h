@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "ui/menu_layout.h"
 #include "ui/menu_window.h"
 

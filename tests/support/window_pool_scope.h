@@ -4,7 +4,7 @@
 // freed, which must happen while the engine core still runs.
 #pragma once
 
-#include "shell/object_pool.h"
+#include "game/scene/object_pool.h"
 #include "ui/menu_window.h"
 #include "ui/ui_pools.h"
 #include "ui/window_game.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/table/text_db.h"
+#include "game/scene/menu_words.h"
 #include "menu/item_list.h"
-#include "shell/menu_words.h"
 #include "shell/system_data.h"
 #include "tests/support/env_var.h"
 #include "tests/support/menu_harness.h"

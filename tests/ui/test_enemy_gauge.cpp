@@ -7,8 +7,8 @@
 
 #include "actor/char_atari.h"
 #include "field/field_objects.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "tests/support/game_scene_fixture.h"
 #include "ui/enemy_gauge.h"
 

@@ -5,8 +5,8 @@
 #include "field/camera_system.h"
 #include "render/sprite_math.h"
 
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "field/map_explore.h"
 #include "tests/support/game_scene_fixture.h"
 #include "ui/arg_marker.h"

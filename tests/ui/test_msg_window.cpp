@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/sys/time.h"
+#include "game/scene/game.h"
 #include "render/sjis_cut.h"
-#include "shell/game.h"
 #include "tests/ui/msg_window_fixture.h"
 
 namespace {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "graphics/device/game_window.h"
 #include "graphics/device/graphics_host.h"
 #include "model/model_node.h"
@@ -15,8 +17,6 @@
 #include "platform/crt.h"
 #include "shell/display.h"
 #include "shell/frame_step.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "shell/global.h"
 #include "shell/shell_host.h"
 #include "tests/ui/option_menus_fixture.h"

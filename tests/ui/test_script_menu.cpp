@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "tests/ui/msg_window_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "core/save/save_slot.h"
 #include "effect/scene_fade.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "tests/support/arena_squeeze.h"
 #include "tests/ui/option_menus_fixture.h"
 

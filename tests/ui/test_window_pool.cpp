@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "tests/ui/window_fixture.h"
 
 namespace {

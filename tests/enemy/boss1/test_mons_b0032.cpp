@@ -9,7 +9,7 @@
 #include <string>
 
 #include "enemy/boss1/mons_b0032.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/defined_effects.h"
 #include "tests/support/model_tree_builder.h"

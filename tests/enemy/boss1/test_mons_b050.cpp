@@ -11,7 +11,7 @@
 #include "core/math/math_constants.h"
 #include "enemy/boss1/mons_b050.h"
 #include "field/field_objects.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/defined_effects.h"
 #include "tests/support/model_tree_builder.h"

@@ -10,7 +10,7 @@
 
 #include "core/math/math_constants.h"
 #include "enemy/boss1/mons_b901.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "tests/actor/contact_bodies.h"
 #include "tests/support/monster_fixture.h"
 #include "tests/support/seeded_draws.h"

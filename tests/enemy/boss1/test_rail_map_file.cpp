@@ -7,8 +7,8 @@
 
 #include "enemy/boss1/mons_b0032.h"
 #include "field/map_model.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "tests/model/model_file_fixture.h"
 #include "tests/support/place_monster.h"
 #include "tests/support/rail_map_file.h"

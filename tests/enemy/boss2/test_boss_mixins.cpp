@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/memory/mem_alloc.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "tests/support/boss_rig_fixture.h"
 #include "tests/support/queued_sounds.h"
 

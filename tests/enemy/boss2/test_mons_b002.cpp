@@ -8,7 +8,7 @@
 
 #include "core/memory/mem_alloc.h"
 #include "enemy/boss2/mons_b002.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "model/model_node.h"
 #include "tests/support/defined_effects.h"
 #include "tests/support/model_tree_builder.h"

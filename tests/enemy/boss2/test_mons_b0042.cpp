@@ -6,7 +6,7 @@
 
 #include "core/memory/mem_alloc.h"
 #include "enemy/boss2/mons_b0042.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "shell/global.h"
 #include "tests/support/monster_fixture.h"
 #include "tests/support/seeded_draws.h"

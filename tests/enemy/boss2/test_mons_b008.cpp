@@ -11,7 +11,7 @@
 #include "model/model_node.h"
 #include "enemy/boss2/mons_b008.h"
 #include "script/expr/script_value.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/defined_effects.h"
 #include "tests/support/monster_fixture.h"

@@ -9,10 +9,10 @@
 
 #include "enemy/boss2/mons_b052.h"
 #include "enemy/enemies/mons_e0211.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "model/model_node.h"
 #include "model/motion_clip.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
 #include "tests/support/model_tree_builder.h"
 #include "tests/support/model_writer.h"
 #include "tests/support/monster_fixture.h"

@@ -7,8 +7,8 @@
 
 #include "actor/player.h"
 #include "enemy/boss2/mons_b053.h"
-#include "shell/game.h"
-#include "shell/game_main.h"
+#include "game/scene/game.h"
+#include "game/scene/game_main.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/monster_fixture.h"
 #include "tests/support/queued_sounds.h"

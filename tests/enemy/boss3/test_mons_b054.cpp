@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "enemy/boss3/mons_b054.h"
-#include "shell/game_main.h"
+#include "game/scene/game_main.h"
 #include "tests/support/boss_rig_fixture.h"
 #include "tests/support/seeded_draws.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "enemy/monster_classes.h"
-#include "shell/game.h"
+#include "game/scene/game.h"
 #include "tests/support/arena_squeeze.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/monster_fixture.h"

@@ -6,11 +6,11 @@
 
 #include "actor/char_light.h"
 #include "effect/emotion_balloon.h"
+#include "game/effects/char_effect.h"
 #include "model/model_node.h"
-#include "shell/char_effect.h"
+#include "tests/game/effects/effect_scene_fixture.h"
 #include "tests/script/commands/char_command_fixture.h"
 #include "tests/script/commands/command_call.h"
-#include "tests/shell/effect_scene_fixture.h"
 #include "tests/support/model_tree_builder.h"
 #include "tests/support/played_sounds.h"
 

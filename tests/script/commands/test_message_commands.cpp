@@ -12,7 +12,7 @@
 
 #include "core/table/text_db.h"
 #include "field/system_dialog.h"
-#include "shell/object_pool.h"
+#include "game/scene/object_pool.h"
 #include "script/commands/command_installers.h"
 #include "script/commands/message_commands.h"
 #include "script/event_words.h"

@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "game/scene/game.h"
 #include "script/commands/portrait_commands.h"
 #include "script/event_words.h"
 #include "shell/display.h"
-#include "shell/game.h"
 #include "shell/paths.h"
 #include "tests/script/commands/command_call.h"
 #include "tests/support/test_game.h"

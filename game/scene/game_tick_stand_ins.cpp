@@ -1,0 +1,6 @@
+#include "game/scene/game_tick_stand_ins.h"
+
+// The puzzle's picture layer is named but never described, so it does nothing.
+void PuzzleLayerStep(CGame*) {}
+// The periodic capture of the menu's background is named but never described, so it does nothing.
+void ArmScreenCapture(uint8_t) {}
