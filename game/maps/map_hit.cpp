@@ -11,7 +11,7 @@
 #include "field/map_record.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
-#include "game/scene/game_tick_stand_ins.h"
+#include "game/scene/tick_services.h"
 #include "model/hit_test.h"
 #include "model/model_node.h"
 #include "shell/frame_step.h"

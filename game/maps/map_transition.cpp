@@ -24,7 +24,7 @@
 #include "game/maps/engine_message.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
-#include "game/scene/game_tick_stand_ins.h"
+#include "game/scene/tick_services.h"
 #include "shell/frame_step.h"
 #include "shell/global.h"
 

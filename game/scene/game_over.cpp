@@ -7,7 +7,7 @@
 #include "effect/scene_fade.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
-#include "game/scene/game_tick_stand_ins.h"
+#include "game/scene/tick_services.h"
 #include "game/scene/play_services.h"
 #include "input/input_mgr.h"
 #include "input/key_binding.h"

@@ -23,7 +23,7 @@
 #include "shell/frame_step.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
-#include "game/scene/game_tick_stand_ins.h"
+#include "game/scene/tick_services.h"
 #include "game/scene/update_passes.h"
 #include "shell/global.h"
 #include "game/scene/play_services.h"

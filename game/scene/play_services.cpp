@@ -21,7 +21,7 @@
 #include "shell/frame_step.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
-#include "game/scene/game_tick_stand_ins.h"
+#include "game/scene/tick_services.h"
 #include "shell/global.h"
 #include "shell/system_data.h"
 #include "ui/menu_window.h"

@@ -13,7 +13,7 @@
 #include "effect/scene_fade.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
-#include "game/scene/game_tick_stand_ins.h"
+#include "game/scene/tick_services.h"
 #include "shell/frame_step.h"
 
 namespace {

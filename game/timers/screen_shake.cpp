@@ -4,7 +4,7 @@
 
 #include "core/table/number.h"
 #include "game/scene/game_main.h"
-#include "game/scene/game_tick_stand_ins.h"
+#include "game/scene/tick_services.h"
 #include "platform/crt.h"
 
 namespace {

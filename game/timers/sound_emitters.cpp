@@ -15,7 +15,7 @@
 #include "effect/efx_cont.h"
 #include "game/maps/engine_message.h"
 #include "game/scene/game.h"
-#include "game/scene/game_tick_stand_ins.h"
+#include "game/scene/tick_services.h"
 #include "shell/global.h"
 
 namespace {

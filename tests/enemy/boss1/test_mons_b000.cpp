@@ -13,7 +13,7 @@
 #include "enemy/boss1/mons_b000.h"
 #include "field/field_objects.h"
 #include "game/scene/game.h"
-#include "game/scene/game_tick_stand_ins.h"
+#include "game/scene/tick_services.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/defined_effects.h"
 #include "tests/support/model_tree_builder.h"

@@ -8,7 +8,7 @@
 #include "core/memory/mem_alloc.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
-#include "game/scene/game_tick_stand_ins.h"
+#include "game/scene/tick_services.h"
 #include "model/model_node.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/test_game.h"

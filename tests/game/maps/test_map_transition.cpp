@@ -12,7 +12,7 @@
 #include "field/field_objects.h"
 #include "field/warp_info.h"
 #include "game/maps/engine_message.h"
-#include "game/scene/game_tick_stand_ins.h"
+#include "game/scene/tick_services.h"
 #include "tests/support/collision_map.h"
 #include "tests/support/game_scene_fixture.h"
 

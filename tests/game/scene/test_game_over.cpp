@@ -7,7 +7,7 @@
 
 #include "effect/scene_fade.h"
 #include "field/system_dialog.h"
-#include "game/scene/game_tick_stand_ins.h"
+#include "game/scene/tick_services.h"
 #include "input/key_binding.h"
 #include "menu/memory_battle.h"
 #include "tests/support/dialog_answer.h"

@@ -8,7 +8,7 @@
 
 #include "effect/scene_fade.h"
 #include "enemy/monster_classes.h"
-#include "game/scene/game_tick_stand_ins.h"
+#include "game/scene/tick_services.h"
 #include "game/timers/screen_shake.h"
 #include "platform/crt.h"
 #include "tests/support/game_scene_fixture.h"

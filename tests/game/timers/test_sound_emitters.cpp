@@ -7,7 +7,7 @@
 
 #include "effect/effect_pools.h"
 #include "effect/efx_cont.h"
-#include "game/scene/game_tick_stand_ins.h"
+#include "game/scene/tick_services.h"
 #include "game/timers/sound_emitters.h"
 #include "tests/support/game_scene_fixture.h"
 

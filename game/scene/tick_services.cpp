@@ -1,4 +1,4 @@
-#include "game/scene/game_tick_stand_ins.h"
+#include "game/scene/tick_services.h"
 
 // The puzzle's picture layer is named but never described, so it does nothing.
 void PuzzleLayerStep(CGame*) {}
