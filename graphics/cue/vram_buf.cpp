@@ -14,10 +14,11 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 // Marks beyond the frames kept: one for the frame being recorded and one
 // that keeps a full ring apart from an empty one.
 constexpr uint32_t kSpareMarks = 2;
-// The key-map slot of the last per-frame request: requests come in runs of
-// one kind, so it is tried before the map is searched. Only a hint: it is
-// checked against the map before use.
-thread_local uint32_t t_key_slot = 0;
+// The key-map slot of the last per-frame request of each kind: a kind's
+// requests come in runs of one size (a 2D draw's vertices and constants
+// take turns), so it is tried before the map is searched. Only a hint: it
+// is checked against the map before use.
+thread_local uint32_t t_key_slot[3] = {};
 
 }  // namespace
 
@@ -136,7 +137,8 @@ gpu::Buffer* VramBuf::AllocCue(uint32_t size, int32_t kind, uint32_t stride) {
   SemaGuard ring_lock(cue_lock);
 
   const uint32_t key = VramKey(size, kind, stride);
-  uint32_t found = t_key_slot;
+  uint32_t& hint = t_key_slot[kind];
+  uint32_t found = hint;
   if (found >= keys.capacity || keys.states[found] == 0 || keys.entries[found].key != key) {
     found = keys.Find(key);
     if (found >= keys.capacity) {
@@ -148,7 +150,7 @@ gpu::Buffer* VramBuf::AllocCue(uint32_t size, int32_t kind, uint32_t stride) {
         return nullptr;
       }
     }
-    t_key_slot = found;
+    hint = found;
   }
   uint32_t* queue = keys.entries[found].value;
 
