@@ -1,5 +1,7 @@
 #include "core/memory/sub_alloc.h"
 
+#include <bit>
+
 #include "core/memory/mem_alloc.h"
 #include "core/sys/error_box.h"
 
@@ -18,16 +20,11 @@ void* Alloc16(uint32_t size, const char* tag) {
   return block;
 }
 
-uint32_t ShiftOf(uint32_t alignment) {
-  uint32_t shift = 0;
-  while ((1u << shift) < alignment) ++shift;
-  return shift;
-}
-
+// A power of two of at least 16 becomes the alignment; any other is ignored.
 uint32_t SetShift(uint32_t& shift, uint32_t alignment) {
   const uint32_t previous = 1u << shift;
   if (alignment < 16) alignment = 16;
-  if ((alignment & (alignment - 1)) == 0) shift = ShiftOf(alignment);
+  if ((alignment & (alignment - 1)) == 0) shift = static_cast<uint32_t>(std::countr_zero(alignment));
   return previous;
 }
 

@@ -14,6 +14,11 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 // Marks beyond the frames kept: one for the frame being recorded and one
 // that keeps a full ring apart from an empty one.
 constexpr uint32_t kSpareMarks = 2;
+// The key-map slot of the last per-frame request of each kind: a kind's
+// requests come in runs of one size (a 2D draw's vertices and constants
+// take turns), so it is tried before the map is searched. Only a hint: it
+// is checked against the map before use.
+thread_local uint32_t t_key_slot[3] = {};
 
 }  // namespace
 
@@ -125,23 +130,27 @@ bool VramBuf::InEndedFrames(uint32_t entry) const {
 }
 
 gpu::Buffer* VramBuf::AllocCue(uint32_t size, int32_t kind, uint32_t stride) {
-  gpu::BufferDesc desc;
-  if (!MakeBufferDesc(size, kind, stride, &desc)) return nullptr;
+  if (kind != kVramVertexIndex && kind != kVramConstant && kind != kVramStructured) return nullptr;
   GraphicSystem* gs = GetGraphicSystem();
   if (gs == nullptr || gs->device == nullptr || cue_entries == 0) return nullptr;
   SemaGuard device_lock(gs->device_sema);
   SemaGuard ring_lock(cue_lock);
 
   const uint32_t key = VramKey(size, kind, stride);
-  uint32_t found = keys.Find(key);
-  if (found >= keys.capacity) {
-    const uint32_t empty[2] = {kNone, kNone};
-    found = keys.Insert(key, empty).slot;
-    // Without room for the key nothing can be kept track of: as for a full ring.
+  uint32_t& hint = t_key_slot[kind];
+  uint32_t found = hint;
+  if (found >= keys.capacity || keys.states[found] == 0 || keys.entries[found].key != key) {
+    found = keys.Find(key);
     if (found >= keys.capacity) {
-      ShowErrorBox("VBCMemory Allocation Failed.");
-      return nullptr;
+      const uint32_t empty[2] = {kNone, kNone};
+      found = keys.Insert(key, empty).slot;
+      // Without room for the key nothing can be kept track of: as for a full ring.
+      if (found >= keys.capacity) {
+        ShowErrorBox("VBCMemory Allocation Failed.");
+        return nullptr;
+      }
     }
+    hint = found;
   }
   uint32_t* queue = keys.entries[found].value;
 
@@ -167,9 +176,13 @@ gpu::Buffer* VramBuf::AllocCue(uint32_t size, int32_t kind, uint32_t stride) {
     if (queue[1] == entry) queue[1] = before;
     taken.buffer = cue[entry].buffer;
     cue[entry].buffer = nullptr;
-  } else if (gpu::Failed(gs->device->CreateBuffer(desc, nullptr, &taken.buffer))) {
-    taken.buffer = nullptr;
-    return nullptr;
+  } else {
+    gpu::BufferDesc desc;
+    MakeBufferDesc(size, kind, stride, &desc);
+    if (gpu::Failed(gs->device->CreateBuffer(desc, nullptr, &taken.buffer))) {
+      taken.buffer = nullptr;
+      return nullptr;
+    }
   }
   taken.size = size;
   taken.kind = kind;

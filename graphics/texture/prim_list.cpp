@@ -147,6 +147,9 @@ int32_t RecordDraw(GraphicSystem& gs, const void* vertices, int32_t vertex_count
   draw->wireframe = wireframe;
   draw->stride = stride;
   draw->index_buffer = gs.index_buffer;
+  // Taking the buffer and filling it both lock the device: once here, they
+  // only nest.
+  SemaGuard device_lock(gs.device_sema);
   draw->vertex_buffer = gs.vram.AllocCue(bytes, kVramVertexIndex, 0);
   if (draw->vertex_buffer == nullptr) return 0;
   UpdateBufferNow(draw->vertex_buffer, vertices, bytes);

@@ -44,8 +44,11 @@ struct FailRule {
   uint32_t failed = 0;
 };
 
+// Whether calls are traced: read by every call, so kept apart from the
+// state, whose look-up is a call of its own.
+bool g_tracing = false;
+
 struct HeadlessState {
-  bool tracing = false;
   std::vector<headless::TraceEntry> trace;
   std::map<std::string, FailRule, std::less<>> failures;
   std::map<uint32_t, uint32_t> msaa_levels;
@@ -109,13 +112,13 @@ std::string Name(const Object* o) {
 }
 
 void Rec(const char* call, const std::string& detail) {
-  if (S().tracing) S().trace.push_back(headless::TraceEntry{call, detail});
+  if (g_tracing) S().trace.push_back(headless::TraceEntry{call, detail});
 }
 
 // The hot calls build their detail only while the trace is on.
 template <class F>
 void RecLazy(const char* call, F&& detail) {
-  if (S().tracing) S().trace.push_back(headless::TraceEntry{call, detail()});
+  if (g_tracing) S().trace.push_back(headless::TraceEntry{call, detail()});
 }
 
 std::string Hex(Result r) {
@@ -214,9 +217,12 @@ public:
   size_t SubBytes(uint32_t sub) const { return size_t{RowPitch(sub)} * Rows(sub); }
 
   // The bytes, the resource's own, with any pending fill written out.
-  std::vector<uint8_t>& Bytes(uint32_t sub) {
-    Sub& s = At(sub);
-    Settle(s, SubBytes(sub));
+  std::vector<uint8_t>& Bytes(uint32_t sub) { return Bytes(sub, SubCount(), SubBytes(sub)); }
+  // The same, for a caller that knows the counts without asking.
+  std::vector<uint8_t>& Bytes(uint32_t sub, uint32_t sub_count, size_t sub_bytes) {
+    if (subs_.size() < sub_count) subs_.resize(sub_count);
+    Sub& s = subs_[sub];
+    Settle(s, sub_bytes);
     s.written = true;
     return *s.bytes;
   }
@@ -575,6 +581,12 @@ public:
 
   void UpdateSubresource(Resource* resource, uint32_t sub, const Box* box, const void* data, uint32_t row_pitch,
                          uint32_t) override {
+    // Buffers take most updates (constants and vertices at every draw):
+    // their record is reached without the look-ups a texture needs.
+    if (resource != nullptr && resource->Kind() == ResourceKind::Buffer) {
+      UpdateBuffer(static_cast<HBuffer*>(static_cast<Buffer*>(resource)), sub, box, data);
+      return;
+    }
     Storage* store = StorageOf(resource);
     auto detail = [&] { return Name(resource) + " sub=" + std::to_string(sub); };
     if (store == nullptr || data == nullptr || sub >= store->SubCount() || store->GetUsage() == Usage::Immutable ||
@@ -584,23 +596,6 @@ public:
     }
     std::vector<uint8_t>& bytes = store->Bytes(sub);
     const auto* src = static_cast<const uint8_t*>(data);
-    if (resource->Kind() == ResourceKind::Buffer) {
-      BufferDesc desc;
-      static_cast<Buffer*>(resource)->GetDesc(&desc);
-      // A box may name part of any buffer, a constant buffer too, as
-      // devices with partial constant updates allow.
-      uint32_t left = 0, right = 0;
-      if (!rules::BufferUpdateRange(desc.byte_width, box, &left, &right)) {
-        RecLazy("UpdateSubresource", [&] { return detail() + " refused"; });
-        return;
-      }
-      std::memcpy(bytes.data() + left, src, right - left);
-      RecLazy("UpdateSubresource", [&] {
-        return detail() + (box != nullptr ? " box=" + std::to_string(left) + ".." + std::to_string(right)
-                                          : " bytes=" + std::to_string(right - left));
-      });
-      return;
-    }
     auto* tex = static_cast<HTexture*>(resource);
     const Format format = tex->desc_.format;
     Box area;
@@ -616,6 +611,28 @@ public:
     for (uint32_t y = 0; y < rows; ++y)
       std::memcpy(bytes.data() + size_t{first + y} * pitch + skip, src + size_t{y} * row_pitch, row_bytes);
     RecLazy("UpdateSubresource", [&] { return detail() + " rows=" + std::to_string(rows); });
+  }
+
+  void UpdateBuffer(HBuffer* buffer, uint32_t sub, const Box* box, const void* data) {
+    const BufferDesc& desc = buffer->desc_;
+    auto detail = [&] { return Name(static_cast<Buffer*>(buffer)) + " sub=" + std::to_string(sub); };
+    if (data == nullptr || sub >= 1 || desc.usage == Usage::Immutable || desc.usage == Usage::Dynamic) {
+      RecLazy("UpdateSubresource", [&] { return detail() + " refused"; });
+      return;
+    }
+    std::vector<uint8_t>& bytes = buffer->Bytes(0, 1, desc.byte_width);
+    // A box may name part of any buffer, a constant buffer too, as devices
+    // with partial constant updates allow.
+    uint32_t left = 0, right = 0;
+    if (!rules::BufferUpdateRange(desc.byte_width, box, &left, &right)) {
+      RecLazy("UpdateSubresource", [&] { return detail() + " refused"; });
+      return;
+    }
+    std::memcpy(bytes.data() + left, data, right - left);
+    RecLazy("UpdateSubresource", [&] {
+      return detail() + (box != nullptr ? " box=" + std::to_string(left) + ".." + std::to_string(right)
+                                        : " bytes=" + std::to_string(right - left));
+    });
   }
 
   void CopyResource(Resource* destination, Resource* source) override {
@@ -1098,7 +1115,7 @@ Result HeadlessCreateDevice(const FeatureLevel* levels, uint32_t level_count, De
 namespace headless {
 
 void Reset() { S().ResetControls(); }
-void SetTracing(bool on) { S().tracing = on; }
+void SetTracing(bool on) { g_tracing = on; }
 const std::vector<TraceEntry>& Trace() { return S().trace; }
 void ClearTrace() { S().trace.clear(); }
 

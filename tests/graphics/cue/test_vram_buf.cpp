@@ -3,6 +3,8 @@
 // both kinds of exhaustion.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "tests/graphics/cue/cue_fixture.h"
 #include "tests/support/message_box_log.h"
 
@@ -56,6 +58,23 @@ TEST_F(VramBufTest, OnlyAnEqualRequestReusesABuffer) {
   EXPECT_NE(PerFrame(100, kVramConstant), buffer);
   EXPECT_EQ(Count("CreateBuffer"), 2);
   EXPECT_EQ(PerFrame(100), buffer);
+}
+
+// Requests of several kinds in turn, as a frame's vertices and constants
+// come: each takes back its own buffers, in their order.
+TEST_F(VramBufTest, InterleavedRequestsReuseTheirOwnBuffers) {
+  const struct {
+    uint32_t size;
+    int32_t kind;
+  } requests[] = {{144, kVramVertexIndex}, {64, kVramConstant}, {144, kVramVertexIndex},
+                  {96, kVramVertexIndex},  {64, kVramConstant}, {144, kVramVertexIndex}};
+  gpu::Buffer* made[std::size(requests)] = {};
+  for (size_t i = 0; i < std::size(requests); ++i) made[i] = PerFrame(requests[i].size, requests[i].kind);
+  Present();
+  hl::ClearTrace();
+  for (size_t i = 0; i < std::size(requests); ++i)
+    EXPECT_EQ(PerFrame(requests[i].size, requests[i].kind), made[i]) << "request " << i;
+  EXPECT_EQ(Count("CreateBuffer"), 0);
 }
 
 // The key folds size, kind and stride in 32-bit arithmetic, so different
