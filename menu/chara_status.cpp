@@ -515,7 +515,7 @@ void CKrQuiCharaPreview::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRendere
   Vec4 eye;
   Vec3Transform(eye, Vec4{0.0f, -kPreviewEyeBack, -(zoom * 15.0f - 4.0f), 1.0f}, tilt);
   Mat44 view;
-  MatLookAt(view, eye, Vec4{0.0f, 0.0f, 0.0f, 1.0f}, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0.0f);
+  MatLookAt(view, eye, Vec4{0.0f, 0.0f, 0.0f, 1.0f}, Vec4{0.0f, 1.0f, 0.0f, 0.0f}, 0.0f);
   Mat44 projection;
   MakePerspective(&projection, kPreviewFieldOfView, kPreviewAspect, 1.0f, 300.0f);
 

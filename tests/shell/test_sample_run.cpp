@@ -879,6 +879,10 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
     int32_t popsInPlay = 0;  // pop monsters placed on the map (not parked far away)
     int32_t popAliveLimit = 0;
     bool probe = false;  // the texture made while smp01 was shown is there
+    // Where the sign in the north-east corner and the leader land across
+    // the screen (clip x) by the matrices the sign's draw was recorded with.
+    bool signDrawn = false;
+    float signX = 0.0f, leaderX = 0.0f;
   };
   std::vector<Frame> frames;
   VertexConstantReader reader;
@@ -906,7 +910,18 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
       f.at = leader->motion.position;
     }
     if (ModelNode* map = scene->mapRecord.models[0]; map != nullptr && drawnMap == f.map) {
-      for (int c = 0; c < 2; ++c) f.mapDraws += ModelDraws(*map, reader.Read(g.kernel, c, marks[c])).size();
+      const auto nodes = NodesByVertexBuffer(*map);
+      for (int c = 0; c < 2; ++c) {
+        const std::vector<VertexConstantReader::Draw> draws = reader.Read(g.kernel, c, marks[c]);
+        f.mapDraws += ModelDraws(*map, draws).size();
+        for (const VertexConstantReader::Draw& d : draws) {
+          const auto node = nodes.find(d.vertex_buffer);
+          if (node == nodes.end() || std::strcmp(node->second->m_name, "sign") != 0 || d.reg[0].size() != 48) continue;
+          f.signDrawn = true;
+          f.signX = ClipX(d.reg[0], {5.5f, 16.5f, 0.5f, 1.0f});
+          f.leaderX = ClipX(d.reg[0], f.at);
+        }
+      }
       if (const ModelNode* pillar = FindModelNode(map, "pillar", 0)) f.pillarHidden = (pillar->m_attr & 0x20) != 0;
     }
     f.pathEvent = g.game->flags.GetFlag(300) != 0;
@@ -960,6 +975,16 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
   EXPECT_GT(frames[walkedIn].at.y, 4.0f) << "once the leader reached the box at y 5, frame " << walkedIn;
   EXPECT_LT(frames[walkedIn].at.y, 8.0f) << "frame " << walkedIn;
   for (size_t i = walkedIn; i < arrived; ++i) EXPECT_TRUE(frames[i].pathEvent) << "frame " << i;
+  // Looking north the sign, east of the leader's way, stands right of the
+  // middle, and the leader at it: the view is no mirror image.
+  size_t signFrames = 0;
+  for (size_t i = 1; i < walkedIn; ++i) {
+    if (!frames[i].signDrawn) continue;
+    ++signFrames;
+    EXPECT_GT(frames[i].signX, 0.2f) << "frame " << i;
+    EXPECT_NEAR(frames[i].leaderX, 0.0f, 0.1f) << "frame " << i;
+  }
+  EXPECT_GT(signFrames, 0u) << "the sign is drawn until the event hides it";
   // From the second frame on each frame draws the map it had loaded; the
   // draw list of the frame after the change was made before the load, in
   // the black of the fade.
