@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,7 @@
 #include "tests/shell/model_draws.h"
 #include "tests/support/arena_check.h"
 #include "tests/support/env_var.h"
+#include "tests/support/glyph_cell_text.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/recorded_draws.h"
 #include "tests/support/input_script_writer.h"
@@ -795,6 +797,59 @@ TEST_F(SampleRunTest, TheSystemMenuChangesTheSettingsSavesAndReturnsToTheTitle) 
   const std::vector<uint8_t> save = dir_.Read("OSTREL/Quilmarion/game/slot0001/SAVEDATA.DAT");
   ASSERT_EQ(save.size(), 819200u);
   EXPECT_TRUE(SaveSumsMatch(save.data(), static_cast<uint32_t>(save.size())));
+}
+
+// The texts the camp's system menu and its extra options drew, read from the
+// frames' commands (each glyph-cache run bound as a texture) while the
+// screen was fully shown: in both languages, words, and none a placeholder
+// "Option text N".
+TEST_F(SampleRunTest, TheCampsSystemMenuAndExtraOptionsDrawWordsInBothLanguages) {
+  for (const uint8_t language : {0, 1}) {
+    SCOPED_TRACE(language == 1 ? "ja" : "en");
+    std::map<std::string, std::set<std::string>> drawn;  // by screen block
+    int32_t marks[2] = {-1, -1};
+    const auto mark = [&marks] {
+      for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
+    };
+    At("FrameStep", mark);
+    At("FrameEnd", [&] {
+      const CGLOBAL& g = *GetGlobalObject();
+      std::string screen;
+      for (uint32_t i = 0; g.game->gameMain != nullptr && i < WindowPoolCount(); ++i) {
+        const CKrQuiWindowBase* w = WindowPoolAt(i);
+        const std::string name = w->params.name;
+        if ((name == "SYSTEMMENU" || name == "EXOPTIONMENU") && w->IsFullyShown() &&
+            (screen.empty() || name == "EXOPTIONMENU"))
+          screen = name;
+      }
+      for (int c = 0; !screen.empty() && c < 2; ++c) {
+        for (const ::CueCommand& command : WaitingCommands(g.kernel, c, marks[c])) {
+          if (command.code != kCueTextureBind || command.payload == nullptr) continue;
+          const auto* view = static_cast<const CueTextureBind*>(command.payload)->view;
+          for (int32_t k = 0; k < g.font.capacity; ++k) {
+            const Font2Cell& cell = g.font.cells[k];
+            if (cell.texture >= 0 && view != nullptr && g.tex_mgr.records_[cell.texture].view == view)
+              drawn[screen].insert(GlyphCellText(cell));
+          }
+        }
+      }
+      mark();
+    });
+    settings_[kSysLanguage] = language;
+    EXPECT_EQ(RunScript(Sample(kCampOptionSaveInput), 1200), 0);
+    SetQuitRequest(0);
+    for (const char* screen : {"SYSTEMMENU", "EXOPTIONMENU"}) {
+      SCOPED_TRACE(screen);
+      const std::set<std::string>& texts = drawn[screen];
+      // The help line at least, and on the extra options their names and
+      // values.
+      EXPECT_GE(texts.size(), std::string(screen) == "SYSTEMMENU" ? 1u : 8u);
+      for (const std::string& text : texts) {
+        EXPECT_EQ(text.find("Option text"), std::string::npos) << text;
+        EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](char c) { return c != ' '; })) << "[" << text << "]";
+      }
+    }
+  }
 }
 
 // Two runs of "walk.input" on one seed, through the map load and the map
