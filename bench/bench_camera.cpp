@@ -75,7 +75,7 @@ void BM_ViewMatricesAndPlanes(benchmark::State& state) {
   for (auto _ : state) {
     t += 0.01f;
     const Vec4 eye{10.0f * std::sin(t), -10.0f, 5.0f, 1.0f}, at{0.0f, 0.0f, 1.0f, 1.0f};
-    MatLookAt(view, eye, at, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0.0f);
+    MatLookAt(view, eye, at, Vec4{0.0f, 1.0f, 0.0f, 0.0f}, 0.0f);
     MakePerspective(&projection, 0.69813f + t * 1e-6f, 1.777f, 0.9f, 600.0f);
     cam.SetCullFrustum(0, 0);
     benchmark::DoNotOptimize(view);

@@ -20,8 +20,8 @@ constexpr float kFramingThreshold = 0.64f;
 constexpr float kTiltStep = 0.002f;
 constexpr float kTiltDetent = 0.2f;
 constexpr int32_t kZoomRamp = 10;
-// MatLookAt takes the world's up direction; the field's world is z-up.
-constexpr Vec4 kWorldUp{0.0f, 0.0f, 1.0f, 0.0f};
+// MatLookAt's up for the world's vertical.
+constexpr Vec4 kWorldUp{0.0f, 1.0f, 0.0f, 0.0f};
 
 float Step() { return static_cast<float>(GetFrameStep()); }
 

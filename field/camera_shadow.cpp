@@ -104,7 +104,7 @@ void CameraSystem::SetupShadowCascades(int32_t count) {
   MakePerspective(&lightPerspective, 0.0f, 1.0f, 10.0f * shadowScale, 10000.0f * shadowScale);
   const bool vertical = std::fabs(lightEye.x - lookAt.x) + std::fabs(lightEye.y - lookAt.y) < 0.001f;
   // A light straight above has no horizontal side; north is up then.
-  const Vec4 lightUp = vertical ? Vec4{0.0f, 1.0f, 0.0f, 0.0f} : Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+  const Vec4 lightUp = vertical ? Vec4{0.0f, 0.0f, 1.0f, 0.0f} : Vec4{0.0f, 1.0f, 0.0f, 0.0f};
   const int32_t n = std::clamp(count, 0, 4);
   for (int32_t i = 0; i < n; ++i) {
     // 5. The slice's corners seen from the light.

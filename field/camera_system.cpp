@@ -99,7 +99,7 @@ void CameraSystem::RefreshTopDownView() {
   MakePerspective(&blocks[kCameraTopDownProjection], 0.01745f, bigMap ? 1.76471f : 1.0f, 30.0f,
                   bigMap ? 15000.0f : 13000.0f);
   const Vec4 eyeAbove{lookAt.x, lookAt.y, lookAt.z + (bigMap ? 10309.1f : 6872.7f), 1.0f};
-  MatLookAt(blocks[kCameraTopDownView], eyeAbove, lookAt, Vec4{0.0f, 1.0f, 0.0f, 0.0f}, 0.0f);
+  MatLookAt(blocks[kCameraTopDownView], eyeAbove, lookAt, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0.0f);
 }
 
 void CameraSystem::SetFollowPoint(const Vec4* point, CCharMgr* character) {
@@ -481,8 +481,7 @@ Mat44* CameraSystem::BuildViewMatrix(Mat44* out, const Vec4* point, float scale)
   const float reach = scale != 0.0f ? current.distance / scale : current.distance;
   Vec4 eyeAt = point->Add(PolarOffset(reach, current.elevation, current.direction));
   eyeAt.z += heightRaise;
-  // MatLookAt takes the world's up direction: z.
-  MatLookAt(*out, eyeAt, *point, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0.0f);
+  MatLookAt(*out, eyeAt, *point, Vec4{0.0f, 1.0f, 0.0f, 0.0f}, 0.0f);
   return out;
 }
 

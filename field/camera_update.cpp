@@ -25,8 +25,8 @@ namespace {
 
 constexpr float kDegree = 0.0174533f;
 constexpr int32_t kMinSlides = 16;
-// MatLookAt takes the world's up direction; the field's world is z-up.
-constexpr Vec4 kWorldUp{0.0f, 0.0f, 1.0f, 0.0f};
+// MatLookAt's up for the world's vertical.
+constexpr Vec4 kWorldUp{0.0f, 1.0f, 0.0f, 0.0f};
 
 float Step() { return static_cast<float>(GetFrameStep()); }
 

@@ -238,7 +238,9 @@ void Camera(MapScreenState* s, float step) {
   s->centre[1] += step * 0.3f * (s->cursor[1] - s->centre[1]);
   const Vec4 at{s->centre[0], s->centre[1], 0.0f, 1.0f};
   const float h = 300.0f / s->zoom;
-  const Vec4 eye{at.x, at.y + h * std::cos(s->tilt), h * std::sin(s->tilt), 1.0f};
+  // (0, h, 0) turned about the x axis by the tilt: the map faces the viewer
+  // on its -z side, where the standing icons lean.
+  const Vec4 eye{at.x, at.y + h * std::cos(s->tilt), -h * std::sin(s->tilt), 1.0f};
   MatLookAt(s->view, eye, at, Vec4{0.0f, -1.0f, 0.0f, 1.0f}, 0.0f);
   const float w = static_cast<float>(std::max(GetScreenWidth(), 1));
   const float hgt = static_cast<float>(std::max(GetScreenHeight(), 1));

@@ -44,6 +44,9 @@ constexpr uint8_t kUseAlways = 2;
 constexpr uint8_t kUseWhileAlive = 1;
 constexpr float kHiddenAlpha = 0.001f;
 constexpr float kPortraitSide = 512.0f;
+// The shared menu sheet is 1024 texels square: the scroll bar's thumb is cut
+// from its far corner.
+constexpr float kMenuCommonSide = 1024.0f;
 constexpr uint32_t kTintFallen = 0xFF7F3F3Fu;
 constexpr uint32_t kTintGreyed = 0xFF7F7F7Fu;
 constexpr int32_t kLastLevel = 60;
@@ -232,8 +235,9 @@ void CKrQuiCharaStatus::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer
   const int32_t attribute = GetMemberWeaponAttribute(member);
   if (attribute >= 24 && attribute <= 26) {
     const float u = static_cast<float>((attribute - 24) * 32 + 32);
-    tex->DrawSpriteSnapped(sheet[kTexMenuCommon], left + 100.0f, top, left + 132.0f, top + 32.0f, u / 512.0f,
-                           128.0f / 512.0f, (u + 32.0f) / 512.0f, 160.0f / 512.0f, 0.0f, a, 0.0f, tint);
+    tex->DrawSpriteSnapped(sheet[kTexMenuCommon], left + 100.0f, top, left + 132.0f, top + 32.0f,
+                           u / kMenuCommonSide, 128.0f / kMenuCommonSide, (u + 32.0f) / kMenuCommonSide,
+                           160.0f / kMenuCommonSide, 0.0f, a, 0.0f, tint);
   }
   if (const StatusRecord* record = game->FindStatusRecord(static_cast<uint32_t>(member + 1)))
     DrawShadowText(text, left + 136.0f, top + 4.0f, record->name, rgb, 0.0f, a, 1.5f, 1.0f, 0.0f);
@@ -241,10 +245,12 @@ void CKrQuiCharaStatus::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer
   const float body = top + 44.0f;
   switch (look.mode) {
     case CharaStatusLook::kPlain: {
-      tex->DrawSpriteSnapped(sheet[kTexMenuCommon], left, body, left + 16.0f, body + 32.0f, 496.0f / 512.0f, 0.0f,
-                             1.0f, 32.0f / 512.0f, 0.0f, a, 0.0f, tint);
+      tex->DrawSpriteSnapped(sheet[kTexMenuCommon], left, body, left + 16.0f, body + 32.0f,
+                             496.0f / kMenuCommonSide, 0.0f, 512.0f / kMenuCommonSide, 32.0f / kMenuCommonSide, 0.0f,
+                             a, 0.0f, tint);
       tex->DrawSpriteSnapped(sheet[kTexMenuCommon], left + 120.0f, body, left + 136.0f, body + 32.0f,
-                             496.0f / 512.0f, 32.0f / 512.0f, 1.0f, 64.0f / 512.0f, 0.0f, a, 0.0f, tint);
+                             496.0f / kMenuCommonSide, 32.0f / kMenuCommonSide, 512.0f / kMenuCommonSide,
+                             64.0f / kMenuCommonSide, 0.0f, a, 0.0f, tint);
       DrawShadowText(text, left + 20.0f, body + 4.0f, look.strength, rgb, 0.0f, a, 1.5f, 1.0f, 0.0f);
       DrawShadowText(text, left + 140.0f, body + 4.0f, look.defence, rgb, 0.0f, a, 1.5f, 1.0f, 0.0f);
       const float gy = body + 44.0f;
@@ -433,8 +439,9 @@ void CKrQuiLargeCharaStatusWnd::Draw(GraphicSystem* graphics, CTexMgr* tex, Text
   const int32_t* sheet = game->global->system_textures;
   if (look.weaponAttribute >= 24) {
     const float u = static_cast<float>((look.weaponAttribute - 24) * 32 + 32);
-    tex->DrawSpriteSnapped(sheet[kTexMenuCommon], left + 8.0f, top + 40.0f, left + 40.0f, top + 72.0f, u / 512.0f,
-                           128.0f / 512.0f, (u + 32.0f) / 512.0f, 160.0f / 512.0f, 0.0f, alpha, 0.0f, colour);
+    tex->DrawSpriteSnapped(sheet[kTexMenuCommon], left + 8.0f, top + 40.0f, left + 40.0f, top + 72.0f,
+                           u / kMenuCommonSide, 128.0f / kMenuCommonSide, (u + 32.0f) / kMenuCommonSide,
+                           160.0f / kMenuCommonSide, 0.0f, alpha, 0.0f, colour);
   }
   for (int32_t i = 0; i < look.ailmentCount; ++i)
     DrawSheetIcon(*main, look.ailmentIcons[i], static_cast<int32_t>(left) + 160 + 32 * (i % 4),
@@ -515,7 +522,7 @@ void CKrQuiCharaPreview::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRendere
   Vec4 eye;
   Vec3Transform(eye, Vec4{0.0f, -kPreviewEyeBack, -(zoom * 15.0f - 4.0f), 1.0f}, tilt);
   Mat44 view;
-  MatLookAt(view, eye, Vec4{0.0f, 0.0f, 0.0f, 1.0f}, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0.0f);
+  MatLookAt(view, eye, Vec4{0.0f, 0.0f, 0.0f, 1.0f}, Vec4{0.0f, 1.0f, 0.0f, 0.0f}, 0.0f);
   Mat44 projection;
   MakePerspective(&projection, kPreviewFieldOfView, kPreviewAspect, 1.0f, 300.0f);
 

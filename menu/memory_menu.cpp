@@ -869,10 +869,7 @@ void CKrQuiMemoryMenu::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer*
 void MemoryBackdropView(Mat44* view) {
   const Vec4 eye{0.0f, -2073.92f, 0.0f, 1.0f};
   const Vec4 target{0.0f, 4.0f, 0.0f, 1.0f};
-  // It looks along +Y, so its up is the engine's up axis, +Z: an up along
-  // the view leaves the look-at without a side axis and puts every vertex on
-  // the screen's centre.
-  MatLookAt(*view, eye, target, Vec4{0.0f, 0.0f, 1.0f, 0.0f}, 0.0f);
+  MatLookAt(*view, eye, target, Vec4{0.0f, 1.0f, 0.0f, 0.0f}, 0.0f);
 }
 
 void CKrQuiMemoryMenu::DrawBackdrop() {

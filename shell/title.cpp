@@ -356,7 +356,7 @@ void CGame::TitleDraw() {
   // The model, lit by the fade.
   const auto level = static_cast<int32_t>(t.fade);
   Mat44 view, projection, world;
-  MatLookAt(view, Vec4{0.0f, kEyeY, 0.0f, 1.0f}, Vec4{0.0f, kTargetY, 0.0f, 1.0f}, Vec4{0.0f, 0.0f, 1.0f, 0.0f},
+  MatLookAt(view, Vec4{0.0f, kEyeY, 0.0f, 1.0f}, Vec4{0.0f, kTargetY, 0.0f, 1.0f}, Vec4{0.0f, 1.0f, 0.0f, 0.0f},
             0.0f);
   MakePerspective(&projection, kFieldOfView, kAspect, kNearZ, kFarZ);
   world.SetIdentity();

@@ -173,16 +173,23 @@ Mat44& MatInverse(Mat44& out, const Mat44& m) {
 
 Mat44& MatLookAt(Mat44& out, const Vec4& eye, const Vec4& target, const Vec4& up, float roll) {
   if (target.x == eye.x && target.y == eye.y && target.z == eye.z) return out.SetIdentity();
-  Vec4 f = target.Sub(eye);
+  // The look-at is built in the frame where y is vertical: the world's y and
+  // z change places, so the z-up, right-handed world becomes the y-up,
+  // left-handed frame the projection expects (east stays on the right), and
+  // up is given in that frame ((0, 1, 0) is the world's vertical).
+  const auto swap_yz = [](const Vec4& v) { return Vec4{v.x, v.z, v.y, 0.0f}; };
+  const Vec4 e = swap_yz(eye);
+  Vec4 f = swap_yz(target).Sub(e);
   f.w = 0.0f;
   f.Normalize3();
   Vec4 r, u;
   Vec3Cross(r, up, f).Normalize3();
   Vec3Cross(u, f, r).Normalize3();
+  // Rows by world axis: x, then the world's y (the frame's z), then its z.
   Mat44 view = {{r.x, u.x, f.x, 0.0f,  //
-                 r.y, u.y, f.y, 0.0f,  //
                  r.z, u.z, f.z, 0.0f,  //
-                 -Vec3Dot(r, eye), -Vec3Dot(u, eye), -Vec3Dot(f, eye), 1.0f}};
+                 r.y, u.y, f.y, 0.0f,  //
+                 -Vec3Dot(r, e), -Vec3Dot(u, e), -Vec3Dot(f, e), 1.0f}};
   if (roll == 0.0f) return out = view;
   Mat44 turn;
   return view.Mul(out, MatRotationZ(turn, -roll));

@@ -305,7 +305,7 @@ TEST_F(CameraBossModeTest, AShakeMovesOnlyTheViewedLookAtPoint) {
 float ScreenX(const CameraSystem& cam, const Vec4& boss, const Vec4& point, float fov) {
   const Vec4 eye = boss.Add(CameraSystem::PolarOffset(14.0f, 0.3f, 0.0f));
   Mat44 view, proj;
-  MatLookAt(view, Vec4{eye.x, eye.y, eye.z, 1.0f}, Vec4{boss.x, boss.y, boss.z, 1.0f}, Vec4{0, 0, 1, 0}, 0.0f);
+  MatLookAt(view, Vec4{eye.x, eye.y, eye.z, 1.0f}, Vec4{boss.x, boss.y, boss.z, 1.0f}, Vec4{0, 1, 0, 0}, 0.0f);
   MakePerspective(&proj, fov, cam.aspect, cam.current.nearZ, cam.current.farZ);
   const float rect[4] = {0.0f, 0.0f, 480.0f, 272.0f};
   const float pos[3] = {point.x, point.y, point.z};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/table/item_table.h"
+#include "menu/chara_status.h"
 #include "menu/item_list.h"
 #include "menu/skill_menu.h"
 #include "game/scene/game.h"
@@ -311,6 +312,34 @@ TEST_F(RowDrawTest, TheCaptionFramesTheItemIconAndDrawsOnlyWhenDue) {
   caption->Draw(gs, tex, &global->text);
   EXPECT_TRUE(ListRects(frames_).empty());
   EXPECT_TRUE(TextQuads().empty());
+}
+
+TEST_F(RowDrawTest, TheStatusPanelCutsItsStrengthAndDefenceIconsFromTheSharedSheetByItsSize) {
+  // The shared menu sheet is 1024 texels square (the scroll bar's thumb lies
+  // at its far corner); the icons stand at texels 496..512 of it.
+  const TexSlot menucom = tex->Create("t_menucom", 1024, 1024, nullptr, nullptr, 0, 0);
+  ASSERT_GE(menucom, 0);
+  global->system_textures[kTexMenuCommon] = menucom;
+  auto* panel = MakeWindow<CKrQuiCharaStatus>(WindowBlock("STATUS").At(100, 50).Size(400, 160));
+  ASSERT_NE(panel, nullptr);
+  panel->SetMemberPlain(0);
+  panel->alpha = 1.0f;
+  panel->colour = 0xFFFFFFFFu;
+  panel->drawPending = 1;
+  Mark();
+  panel->Draw(gs, tex, &global->text);
+  const std::vector<DrawnRect> icons = ListRects(menucom);
+  const float texels[2][4] = {{496, 0, 512, 32}, {496, 32, 512, 64}};
+  ASSERT_EQ(icons.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const DrawnRect& r = icons[i];
+    EXPECT_NEAR(r.u0 * 1024.0f, texels[i][0], 0.6f) << i;
+    EXPECT_NEAR(r.v0 * 1024.0f, texels[i][1], 0.6f) << i;
+    EXPECT_NEAR(r.u1 * 1024.0f, texels[i][2], 0.6f) << i;
+    EXPECT_NEAR(r.v1 * 1024.0f, texels[i][3], 0.6f) << i;
+    EXPECT_NEAR(r.x1 - r.x0, 16.0f, 0.6f) << i;
+    EXPECT_NEAR(r.y1 - r.y0, 32.0f, 0.6f) << i;
+  }
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "shell/display.h"
 #include "shell/global.h"
 #include "shell/system_data.h"
+#include "tests/support/glyph_cell_text.h"
 #include "tests/support/font_release.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/recorded_draws.h"
@@ -191,20 +192,7 @@ private:
     return nullptr;
   }
   // The Shift-JIS text of a cell's glyph codes.
-  static std::string CellText(const Font2Cell& cell) {
-    std::string text;
-    for (int32_t i = 0; i < kFont2KeyCodes && cell.key[i] != kGlyphCodeEnd; ++i) {
-      const int32_t code = cell.key[i];
-      if (code < kGlyphCodeFullWidth) {
-        text.push_back(static_cast<char>(code < 95 ? code + 0x20 : code + 66));
-        continue;
-      }
-      const int32_t row = (code - kGlyphCodeFullWidth) / 188, column = (code - kGlyphCodeFullWidth) % 188;
-      text.push_back(static_cast<char>(row < 31 ? 0x81 + row : 0xC1 + row));
-      text.push_back(static_cast<char>(column < 0x3F ? 0x40 + column : 0x41 + column));
-    }
-    return text;
-  }
+  static std::string CellText(const Font2Cell& cell) { return GlyphCellText(cell); }
 
   void MakeSheets() {
     struct Made {

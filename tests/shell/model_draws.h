@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/math/vector.h"
 #include "graphics/device/mesh_obj.h"
 #include "model/model_node.h"
 #include "tests/support/recorded_draws.h"
@@ -39,6 +40,19 @@ inline std::map<const platform::gpu::Buffer*, const ModelNode*> NodesByVertexBuf
       if (mesh->vertexBuffers[part] != nullptr) nodes[mesh->vertexBuffers[part]] = node;
   }
   return nodes;
+}
+
+// The screen's x (clip x over w) of a world point through a mesh draw's
+// vertex register 0: world, view and projection, row vectors.
+inline float ClipX(const std::vector<float>& reg0, const Vec4& point) {
+  float v[4] = {point.x, point.y, point.z, 1.0f};
+  for (int m = 0; m < 3; ++m) {
+    const float* k = reg0.data() + 16 * m;
+    float out[4];
+    for (int c = 0; c < 4; ++c) out[c] = v[0] * k[c] + v[1] * k[4 + c] + v[2] * k[8 + c] + v[3] * k[12 + c];
+    for (int c = 0; c < 4; ++c) v[c] = out[c];
+  }
+  return v[3] != 0.0f ? v[0] / v[3] : 0.0f;
 }
 
 inline std::vector<ModelDraw> ModelDraws(const ModelNode& root, const std::vector<VertexConstantReader::Draw>& draws) {

@@ -10,7 +10,9 @@
 # which keeps the renderer's work small. In each kept frame the floor's green tiles cover most of the
 # picture below its middle (above the HUD), the leader's blue stands at the
 # middle of the screen and the minimap's green arrow at the middle of its
-# disc; in the fight the monster's red is there too. The device must refuse
+# disc; the villager's yellow, west of the leader's way north, stands left of
+# the middle (a mirror image would put it right); in the fight the monster's
+# red is there too. The device must refuse
 # no shader. Where no OpenGL 4.5 context can be had, the run says so and
 # the test is skipped.
 #   cmake -DGENERATOR=<quilmarion-sample-data> -DPROGRAM=<quilmarion>
@@ -56,8 +58,8 @@ endfunction()
 
 # How many of the pixels sampled every `step` pixels over the box (shares of
 # the 16:9 picture's width and height in hundredths, within the bars) are of
-# the colour kind: "floor" green, "leader" blue, "monster" red or "arrow"
-# the minimap's pure green.
+# the colour kind: "floor" green, "leader" blue, "monster" red, "arrow"
+# the minimap's pure green or "villager" the walker's yellow coat.
 function(count_colour picture kind x0 y0 x1 y1 step out_count out_total)
   file(READ "${picture}" header LIMIT 32)
   if(NOT header MATCHES "^P6\n([0-9]+) ([0-9]+)\n255\n")
@@ -104,6 +106,14 @@ function(count_colour picture kind x0 y0 x1 y1 step out_count out_total)
         # still counts.
         math(EXPR a "${b} - ${r} - 40")
         math(EXPR c "${b} - ${g} + 1")
+      elseif(kind STREQUAL "villager")
+        # Red and green both bright and near each other, hardly any blue:
+        # neither the floor, the bricks nor the skin.
+        math(EXPR a "${g} - ${r} + 80")
+        set(c 0)
+        if(r GREATER 150 AND g GREATER 150 AND b LESS 90)
+          set(c 1)
+        endif()
       elseif(kind STREQUAL "arrow")
         # Green with hardly any red or blue: no floor tile is so pure.
         math(EXPR a "${g} - ${r} - 150")
@@ -136,6 +146,14 @@ function(check_field picture)
   message("${picture}: ${leader} of ${total} pixels of the middle are the leader's")
   if(leader LESS 30)
     message(FATAL_ERROR "${picture}: the leader's colour is not at the middle of the screen (${leader} pixels)")
+  endif()
+  # The camera looks north along the leader's way; the villager stands
+  # west of it.
+  count_colour("${picture}" villager 0 5 48 78 3 west total)
+  count_colour("${picture}" villager 52 5 100 78 3 east total)
+  message("${picture}: the villager's colour ${west} pixels left of the middle, ${east} right of it")
+  if(west LESS 30 OR east GREATER 20)
+    message(FATAL_ERROR "${picture}: the villager west of the leader is not left of the middle (${west} left, ${east} right): a mirrored view?")
   endif()
   count_colour("${picture}" arrow 89 12 94 19 1 arrow total)
   message("${picture}: ${arrow} of ${total} pixels of the minimap's middle are its arrow's")

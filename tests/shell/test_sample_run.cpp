@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,7 @@
 #include "tests/shell/model_draws.h"
 #include "tests/support/arena_check.h"
 #include "tests/support/env_var.h"
+#include "tests/support/glyph_cell_text.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/recorded_draws.h"
 #include "tests/support/input_script_writer.h"
@@ -797,6 +799,59 @@ TEST_F(SampleRunTest, TheSystemMenuChangesTheSettingsSavesAndReturnsToTheTitle) 
   EXPECT_TRUE(SaveSumsMatch(save.data(), static_cast<uint32_t>(save.size())));
 }
 
+// The texts the camp's system menu and its extra options drew, read from the
+// frames' commands (each glyph-cache run bound as a texture) while the
+// screen was fully shown: in both languages, words, and none a placeholder
+// "Option text N".
+TEST_F(SampleRunTest, TheCampsSystemMenuAndExtraOptionsDrawWordsInBothLanguages) {
+  for (const uint8_t language : {0, 1}) {
+    SCOPED_TRACE(language == 1 ? "ja" : "en");
+    std::map<std::string, std::set<std::string>> drawn;  // by screen block
+    int32_t marks[2] = {-1, -1};
+    const auto mark = [&marks] {
+      for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
+    };
+    At("FrameStep", mark);
+    At("FrameEnd", [&] {
+      const CGLOBAL& g = *GetGlobalObject();
+      std::string screen;
+      for (uint32_t i = 0; g.game->gameMain != nullptr && i < WindowPoolCount(); ++i) {
+        const CKrQuiWindowBase* w = WindowPoolAt(i);
+        const std::string name = w->params.name;
+        if ((name == "SYSTEMMENU" || name == "EXOPTIONMENU") && w->IsFullyShown() &&
+            (screen.empty() || name == "EXOPTIONMENU"))
+          screen = name;
+      }
+      for (int c = 0; !screen.empty() && c < 2; ++c) {
+        for (const ::CueCommand& command : WaitingCommands(g.kernel, c, marks[c])) {
+          if (command.code != kCueTextureBind || command.payload == nullptr) continue;
+          const auto* view = static_cast<const CueTextureBind*>(command.payload)->view;
+          for (int32_t k = 0; k < g.font.capacity; ++k) {
+            const Font2Cell& cell = g.font.cells[k];
+            if (cell.texture >= 0 && view != nullptr && g.tex_mgr.records_[cell.texture].view == view)
+              drawn[screen].insert(GlyphCellText(cell));
+          }
+        }
+      }
+      mark();
+    });
+    settings_[kSysLanguage] = language;
+    EXPECT_EQ(RunScript(Sample(kCampOptionSaveInput), 1200), 0);
+    SetQuitRequest(0);
+    for (const char* screen : {"SYSTEMMENU", "EXOPTIONMENU"}) {
+      SCOPED_TRACE(screen);
+      const std::set<std::string>& texts = drawn[screen];
+      // The help line at least, and on the extra options their names and
+      // values.
+      EXPECT_GE(texts.size(), std::string(screen) == "SYSTEMMENU" ? 1u : 8u);
+      for (const std::string& text : texts) {
+        EXPECT_EQ(text.find("Option text"), std::string::npos) << text;
+        EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](char c) { return c != ' '; })) << "[" << text << "]";
+      }
+    }
+  }
+}
+
 // Two runs of "walk.input" on one seed, through the map load and the map
 // change, record the same frames and end alike.
 TEST_F(ReplayTest, TwoWalkRunsRecordTheSameFrames) {
@@ -879,6 +934,10 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
     int32_t popsInPlay = 0;  // pop monsters placed on the map (not parked far away)
     int32_t popAliveLimit = 0;
     bool probe = false;  // the texture made while smp01 was shown is there
+    // Where the sign in the north-east corner and the leader land across
+    // the screen (clip x) by the matrices the sign's draw was recorded with.
+    bool signDrawn = false;
+    float signX = 0.0f, leaderX = 0.0f;
   };
   std::vector<Frame> frames;
   VertexConstantReader reader;
@@ -906,7 +965,18 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
       f.at = leader->motion.position;
     }
     if (ModelNode* map = scene->mapRecord.models[0]; map != nullptr && drawnMap == f.map) {
-      for (int c = 0; c < 2; ++c) f.mapDraws += ModelDraws(*map, reader.Read(g.kernel, c, marks[c])).size();
+      const auto nodes = NodesByVertexBuffer(*map);
+      for (int c = 0; c < 2; ++c) {
+        const std::vector<VertexConstantReader::Draw> draws = reader.Read(g.kernel, c, marks[c]);
+        f.mapDraws += ModelDraws(*map, draws).size();
+        for (const VertexConstantReader::Draw& d : draws) {
+          const auto node = nodes.find(d.vertex_buffer);
+          if (node == nodes.end() || std::strcmp(node->second->m_name, "sign") != 0 || d.reg[0].size() != 48) continue;
+          f.signDrawn = true;
+          f.signX = ClipX(d.reg[0], {5.5f, 16.5f, 0.5f, 1.0f});
+          f.leaderX = ClipX(d.reg[0], f.at);
+        }
+      }
       if (const ModelNode* pillar = FindModelNode(map, "pillar", 0)) f.pillarHidden = (pillar->m_attr & 0x20) != 0;
     }
     f.pathEvent = g.game->flags.GetFlag(300) != 0;
@@ -960,6 +1030,16 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
   EXPECT_GT(frames[walkedIn].at.y, 4.0f) << "once the leader reached the box at y 5, frame " << walkedIn;
   EXPECT_LT(frames[walkedIn].at.y, 8.0f) << "frame " << walkedIn;
   for (size_t i = walkedIn; i < arrived; ++i) EXPECT_TRUE(frames[i].pathEvent) << "frame " << i;
+  // Looking north the sign, east of the leader's way, stands right of the
+  // middle, and the leader at it: the view is no mirror image.
+  size_t signFrames = 0;
+  for (size_t i = 1; i < walkedIn; ++i) {
+    if (!frames[i].signDrawn) continue;
+    ++signFrames;
+    EXPECT_GT(frames[i].signX, 0.2f) << "frame " << i;
+    EXPECT_NEAR(frames[i].leaderX, 0.0f, 0.1f) << "frame " << i;
+  }
+  EXPECT_GT(signFrames, 0u) << "the sign is drawn until the event hides it";
   // From the second frame on each frame draws the map it had loaded; the
   // draw list of the frame after the change was made before the load, in
   // the black of the fade.

@@ -519,8 +519,8 @@ PackSpec SurfacePack(const std::vector<SoupTriangle>& triangles, std::array<uint
     for (int a = 1; a < 3; ++a)
       if (std::fabs(n[a]) > std::fabs(n[main])) main = a;
     const int u = main == 0 ? 1 : 0, v = main == 2 ? 1 : 2;
-    // Drawn, the front is the side the vertices wind anticlockwise round.
-    for (const int corner : {0, 2, 1}) {
+    // Drawn, the front faces wind clockwise on the screen.
+    for (const int corner : {0, 1, 2}) {
       const std::array<float, 3>& p = t[static_cast<size_t>(corner)];
       CompactVertex vertex{.pos = p, .uv = {p[u] / tile, -p[v] / tile}};
       for (int c = 0; c < 3; ++c) {
@@ -630,7 +630,7 @@ ByteVector TriangleBoundsBody(const std::vector<SoupTriangle>& triangles) {
 
 ByteVector SampleTitleModel() {
   // The title camera looks along +Y from far away with +Z up, so that +X
-  // runs to the left of the screen; the view is about 4.8 units wide and
+  // runs to the right of the screen; the view is about 4.8 units wide and
   // 2.7 high around the origin. Each quad stands upright in the XZ plane
   // facing the camera, its texture the right way round: (x, z) is its
   // lower left corner as seen.
@@ -638,7 +638,7 @@ ByteVector SampleTitleModel() {
     PackSpec pack;
     for (int i = 0; i < 4; ++i) {
       const float right = static_cast<float>(i & 1), up = static_cast<float>(i >> 1);
-      pack.compact.push_back({.pos = {x - width * right, 0, z + height * up},
+      pack.compact.push_back({.pos = {x + width * right, 0, z + height * up},
                               .uv = {right, 1.0f - up},
                               .colour = {127, 127, 127},
                               .indices = {1, 0, 0, 0},
@@ -647,10 +647,10 @@ ByteVector SampleTitleModel() {
     }
     // Clockwise as seen, the front faces' winding.
     pack.indices = {0, 2, 1, 1, 2, 3};
-    const float cx = x - width / 2, cz = z + height / 2;
+    const float cx = x + width / 2, cz = z + height / 2;
     pack.sphere = {cx, 0, cz, std::sqrt(width * width + height * height) / 2};
-    pack.boxMin = {x - width, 0, z, 1};
-    pack.boxMax = {x, 0, z + height, 1};
+    pack.boxMin = {x, 0, z, 1};
+    pack.boxMax = {x + width, 0, z + height, 1};
     return pack;
   };
   It3Writer w;
@@ -658,30 +658,30 @@ ByteVector SampleTitleModel() {
   // The logo: the project's name, left of the menus in the upper half.
   w.Chunk("INFO", InfoBody({.name = "logo"}));
   w.Chunk("MAT3", MaterialBody("MAT3", {{.name = "logo", .textures = {"t_logo"}, .flags0 = 0x02}}));
-  w.Chunk("VPA5", VertexPackBody("VPA5", {quad(1.6f, 0.25f, 3.2f, 0.8f)}));
+  w.Chunk("VPA5", VertexPackBody("VPA5", {quad(-1.6f, 0.25f, 3.2f, 0.8f)}));
   // The emblem turns in the screen's plane (about +Y, the view's axis) below
   // the logo, rising a little.
   KeyAnimSpec spin;
-  spin.tracks[0] = {{.frame = 0, .value = {0.4f, 0, -0.45f, 0}, .kind = 0x84},
-                    {.frame = 60, .value = {0.4f, 0, -0.3f, 0}, .kind = 0x04}};
+  spin.tracks[0] = {{.frame = 0, .value = {-0.4f, 0, -0.45f, 0}, .kind = 0x84},
+                    {.frame = 60, .value = {-0.4f, 0, -0.3f, 0}, .kind = 0x04}};
   spin.tracks[1] = {{.frame = 0, .value = {0, 0, 0, 1}, .kind = 0x80}, {.frame = 60, .value = {0, 1, 0, 0}}};
   InfoSpec emblem{.name = "emblem", .attr = 0x100000};
-  emblem.local[12] = 0.4f;
+  emblem.local[12] = -0.4f;
   emblem.local[14] = -0.45f;
   w.Chunk("INFO", InfoBody(emblem));
   w.Chunk("MAT3", MaterialBody("MAT3", {{.name = "emblem", .textures = {"t_emblem"}}}));
-  w.Chunk("VPA5", VertexPackBody("VPA5", {quad(0.3f, -0.3f, 0.6f, 0.6f)})).Chunk("KAN5", KeyAnimBody("KAN5", spin));
+  w.Chunk("VPA5", VertexPackBody("VPA5", {quad(-0.3f, -0.3f, 0.6f, 0.6f)})).Chunk("KAN5", KeyAnimBody("KAN5", spin));
   // A figure skinned to the spine, at the lower left, bending a little.
   w.Chunk("INFO", InfoBody({.name = "figure"}));
   w.Chunk("MAT3", MaterialBody("MAT3", {{.name = "cloth", .textures = {"t_cloth"}}}));
-  PackSpec skin = quad(2.0f, -1.0f, 0.5f, 1.0f);
+  PackSpec skin = quad(-2.0f, -1.0f, 0.5f, 1.0f);
   skin.paletteCount = 1;
   skin.palette = {3};
   w.Chunk("VPA5", VertexPackBody("VPA5", {skin}));
   w.Chunk("BON3", BoneBody("BON3", {.owner = "Bip01", .bones = {"Bip01 Spine"}, .skeleton = {"Bip01", "Bip01 Spine"},
                                     .capacity = 2}));
   InfoSpec hips{.name = "Bip01"};
-  hips.local[12] = 1.75f;
+  hips.local[12] = -1.75f;
   hips.local[14] = -1.0f;
   w.Chunk("INFO", InfoBody(hips)).Chunk("CHID", ChildBody({"Bip01 Spine"}));
   InfoSpec spine{.name = "Bip01 Spine", .attr = 0x100000};

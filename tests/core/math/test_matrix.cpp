@@ -472,14 +472,34 @@ TEST(Mat44, DecomposeRefusesOutOfRangeElements) {
 
 TEST(Mat44, LookAt) {
   Mat44 view;
-  // Level view along +y with z up: the target lies ahead on view z and a
-  // point above it is up on view y.
-  const Vec4 eye = {0, -10, 2, 0}, target = {0, 0, 2, 0}, up = {0, 0, 1, 0};
+  // Level view north (+y) in the z-up world, up given as the frame's y: the
+  // target lies ahead on view z, a point above it is up on view y, and a
+  // point east of it is right on view x (the picture is not mirrored).
+  const Vec4 eye = {0, -10, 2, 0}, target = {0, 0, 2, 0}, up = {0, 1, 0, 0};
   MatLookAt(view, eye, target, up, 0);
   EXPECT_TRUE(VecNear(Transform(eye, view), {0, 0, 0, 1}, 1e-6f));
   EXPECT_TRUE(VecNear(Transform(target, view), {0, 0, 10, 1}, 1e-6f));
   EXPECT_TRUE(VecNear(Transform({0, 0, 3, 0}, view), {0, 1, 10, 1}, 1e-6f));
-  EXPECT_TRUE(VecNear(Transform({-1, 0, 2, 0}, view), {1, 0, 10, 1}, 1e-6f));
+  EXPECT_TRUE(VecNear(Transform({1, 0, 2, 0}, view), {1, 0, 10, 1}, 1e-6f));
+
+  // Other directions keep east-north-up a right-handed picture: looking
+  // east, north is on the left; from straight above with up (0, 0, 1),
+  // north is up and east right.
+  struct Case {
+    Vec4 eye, target, up, point, expected;
+  };
+  const Case cases[] = {
+      {{-10, 0, 2, 0}, {0, 0, 2, 0}, {0, 1, 0, 0}, {0, 1, 2, 0}, {-1, 0, 10, 1}},
+      {{-10, 0, 2, 0}, {0, 0, 2, 0}, {0, 1, 0, 0}, {0, 0, 3, 0}, {0, 1, 10, 1}},
+      {{0, 0, 10, 0}, {0, 0, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}, {1, 0, 10, 1}},
+      {{0, 0, 10, 0}, {0, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 0, 0}, {0, 1, 10, 1}},
+  };
+  for (const Case& c : cases) {
+    Mat44 v;
+    MatLookAt(v, c.eye, c.target, c.up, 0);
+    EXPECT_TRUE(VecNear(Transform(c.point, v), c.expected, 1e-5f))
+        << c.eye.x << "," << c.eye.y << "," << c.eye.z << " -> " << c.point.x << "," << c.point.y << "," << c.point.z;
+  }
 
   // A roll is the view times MatRotationZ(-roll).
   Mat44 rolled, turn;
