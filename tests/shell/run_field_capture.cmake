@@ -3,12 +3,12 @@
 # each run (KESTROVA_GL_CAPTURE with KESTROVA_GL_CAPTURE_AT): "walk.input"
 # twenty polls into the leader's walk, drawn without the HDR pass (the
 # scene straight to the screen), and "fight_one_monster.input" as the
-# leader's first hit lands, drawn through the HDR pass. Each run starts from
+# leader closes on the monster, drawn through the HDR pass. Each run starts from
 # a first run's settings with a 640 x 480 window (a 640 x 360 picture
 # between two bars), no shadow maps and linear texture filtering (the
 # software renderer's anisotropic filtering costs more than all the rest),
-# which keeps the renderer's work small. In each kept frame the floor's green tiles cover most of the
-# picture below its middle (above the HUD), the leader's blue stands at the
+# which keeps the renderer's work small. In each kept frame the floor's
+# green tiles cover most of the picture below its middle (above the HUD), the leader's blue stands at the
 # middle of the screen and the minimap's green arrow at the middle of its
 # disc; the villager's yellow, west of the leader's way north, stands left of
 # the middle (a mirror image would put it right); in the fight the monster's
