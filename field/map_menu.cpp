@@ -14,11 +14,6 @@
 
 namespace {
 
-template <class T>
-CKrQuiWindowBase* Make() {
-  return new T;
-}
-
 void ShowPart(CKrQuiWindowBase* part, int32_t visible, int32_t atOnce) {
   if (part != nullptr) part->Show(visible, atOnce, 1);
 }
@@ -170,8 +165,8 @@ void CKrQuiMapMenu::ShowExitButtons(int32_t visible, int32_t atOnce) {
 }
 
 void RegisterMapMenuClasses() {
-  RegisterMenuClass(70, &Make<CKrQuiMapMenu>);
-  RegisterMenuClass(71, &Make<CKrQuiMapMatWnd>);
-  RegisterMenuClass(72, &Make<CKrQuiMapMatList>);
-  RegisterMenuClass(73, &Make<CKrQuiMapSetObjPtBtn>);
+  RegisterMenuClass(70, &MakeMenuClass<CKrQuiMapMenu>);
+  RegisterMenuClass(71, &MakeMenuClass<CKrQuiMapMatWnd>);
+  RegisterMenuClass(72, &MakeMenuClass<CKrQuiMapMatList>);
+  RegisterMenuClass(73, &MakeMenuClass<CKrQuiMapSetObjPtBtn>);
 }

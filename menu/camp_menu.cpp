@@ -305,17 +305,8 @@ void CKrQuiCampCharaSelect::SelectPrev() {
   if (count > 0) Select(position - 1 < 0 ? count - 1 : position - 1);
 }
 
-namespace {
-
-template <class T>
-CKrQuiWindowBase* Make() {
-  return new T;
-}
-
-}  // namespace
-
 void RegisterCampClasses() {
-  RegisterMenuClass(5, &Make<CKrQuiCampMenu>);
-  RegisterMenuClass(18, &Make<CKrQuiCampCharaSelect>);
+  RegisterMenuClass(5, &MakeMenuClass<CKrQuiCampMenu>);
+  RegisterMenuClass(18, &MakeMenuClass<CKrQuiCampCharaSelect>);
   RegisterPartyClasses();
 }

@@ -687,18 +687,9 @@ int32_t CKrQuiCharaPreview::Update(float originX, float originY, CKrQuiWindowBas
   return r;
 }
 
-namespace {
-
-template <class T>
-CKrQuiWindowBase* Make() {
-  return new T;
-}
-
-}  // namespace
-
 void RegisterCharaStatusClasses() {
-  RegisterMenuClass(10, &Make<CKrQuiChara2DView>);
-  RegisterMenuClass(12, &Make<CKrQuiLargeCharaStatusWnd>);
-  RegisterMenuClass(14, &Make<CKrQuiCharaPreview>);
-  RegisterMenuClass(16, &Make<CKrQuiCharaStatus>);
+  RegisterMenuClass(10, &MakeMenuClass<CKrQuiChara2DView>);
+  RegisterMenuClass(12, &MakeMenuClass<CKrQuiLargeCharaStatusWnd>);
+  RegisterMenuClass(14, &MakeMenuClass<CKrQuiCharaPreview>);
+  RegisterMenuClass(16, &MakeMenuClass<CKrQuiCharaStatus>);
 }

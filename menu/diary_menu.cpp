@@ -660,21 +660,12 @@ CKrQuiWindowBase* CKrQuiDiaryTopMenu::OnPointer(int32_t regionId, int32_t event,
   return hit;
 }
 
-namespace {
-
-template <class T>
-CKrQuiWindowBase* Make() {
-  return new T;
-}
-
-}  // namespace
-
 void RegisterDiaryClasses() {
-  RegisterMenuClass(53, &Make<CKrQuiDiaryTopMenu>);
-  RegisterMenuClass(55, &Make<CKrQuiStoryMenu>);
-  RegisterMenuClass(56, &Make<CKrQuiStoryContents>);
-  RegisterMenuClass(60, &Make<CKrQuiQuestContents>);
-  RegisterMenuClass(59, &Make<CKrQuiQuestMenu>);
+  RegisterMenuClass(53, &MakeMenuClass<CKrQuiDiaryTopMenu>);
+  RegisterMenuClass(55, &MakeMenuClass<CKrQuiStoryMenu>);
+  RegisterMenuClass(56, &MakeMenuClass<CKrQuiStoryContents>);
+  RegisterMenuClass(60, &MakeMenuClass<CKrQuiQuestContents>);
+  RegisterMenuClass(59, &MakeMenuClass<CKrQuiQuestMenu>);
   RegisterDiaryLibraryClasses();
   RegisterDiaryRecordClasses();
   RegisterQuestBoardClasses();

@@ -771,15 +771,6 @@ void CKrQuiItemInfo::SetItemInfo(int32_t item, int32_t compared) {
 
 namespace {
 
-template <class T>
-CKrQuiWindowBase* Make() {
-  return new T;
-}
-
-}  // namespace
-
-namespace {
-
 void CaptionLines(CKrQuiWindowBase* window, const char* title, const char* body) {
   if (auto* caption = dynamic_cast<CKrQuiItemCaption*>(window)) caption->SetText(title, body);
 }
@@ -795,8 +786,8 @@ constexpr MenuCaptionCalls kCaptionCalls = {&CaptionLines, &CaptionItem};
 
 void RegisterItemListClasses() {
   InstallMenuCaption(&kCaptionCalls);
-  RegisterMenuClass(15, &Make<CKrQuiItemCaption>);
-  RegisterMenuClass(17, &Make<CKrQuiItemInfo>);
-  RegisterMenuClass(20, &Make<CKrQuiItemListBtn>);
-  RegisterMenuClass(21, &Make<CKrQuiItemListMenu>);
+  RegisterMenuClass(15, &MakeMenuClass<CKrQuiItemCaption>);
+  RegisterMenuClass(17, &MakeMenuClass<CKrQuiItemInfo>);
+  RegisterMenuClass(20, &MakeMenuClass<CKrQuiItemListBtn>);
+  RegisterMenuClass(21, &MakeMenuClass<CKrQuiItemListMenu>);
 }

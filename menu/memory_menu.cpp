@@ -995,18 +995,9 @@ void DrawPartyIcons(uint32_t mask, float x, float y, float scale, float alpha) {
   }
 }
 
-namespace {
-
-template <class T>
-CKrQuiWindowBase* Make() {
-  return new T;
-}
-
-}  // namespace
-
 void RegisterMemoryClasses() {
-  RegisterMenuClass(83, &Make<CKrQuiMemoryMenu>);
-  RegisterMenuClass(84, &Make<CKrQuiMemoryContents>);
-  RegisterMenuClass(85, &Make<CKrQuiMemoryCollectRatio>);
+  RegisterMenuClass(83, &MakeMenuClass<CKrQuiMemoryMenu>);
+  RegisterMenuClass(84, &MakeMenuClass<CKrQuiMemoryContents>);
+  RegisterMenuClass(85, &MakeMenuClass<CKrQuiMemoryCollectRatio>);
   SetListCellDrawer(9, &DrawRankingCell);
 }

@@ -496,21 +496,12 @@ int32_t CKrQuiMoney::Update(float originX, float originY, CKrQuiWindowBase* byPa
   return CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop, clipRight, clipBottom, extra);
 }
 
-namespace {
-
-template <class T>
-CKrQuiWindowBase* Make() {
-  return new T;
-}
-
-}  // namespace
-
 void RegisterPartyClasses() {
-  RegisterMenuClass(2, &Make<CKrQuiPartyAbility>);
-  RegisterMenuClass(3, &Make<CKrQuiPlayTime>);
-  RegisterMenuClass(4, &Make<CKrQuiMoney>);
-  RegisterMenuClass(6, &Make<CKrQuiPartyMenu>);
-  RegisterMenuClass(7, &Make<CKrQuiPartyList>);
-  RegisterMenuClass(8, &Make<CKrQuiPartyMiniList>);
+  RegisterMenuClass(2, &MakeMenuClass<CKrQuiPartyAbility>);
+  RegisterMenuClass(3, &MakeMenuClass<CKrQuiPlayTime>);
+  RegisterMenuClass(4, &MakeMenuClass<CKrQuiMoney>);
+  RegisterMenuClass(6, &MakeMenuClass<CKrQuiPartyMenu>);
+  RegisterMenuClass(7, &MakeMenuClass<CKrQuiPartyList>);
+  RegisterMenuClass(8, &MakeMenuClass<CKrQuiPartyMiniList>);
   RegisterCharaStatusClasses();
 }

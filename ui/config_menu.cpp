@@ -395,11 +395,6 @@ CKrQuiWindowBase* CKrQuiConfigKeyMenu::OnPointer(int32_t regionId, int32_t event
 
 namespace {
 
-template <class T>
-CKrQuiWindowBase* Make() {
-  return new T;
-}
-
 template <int32_t Variant>
 CKrQuiWindowBase* MakeButton() {
   auto* button = new CKrQuiConfigBtn;
@@ -410,8 +405,8 @@ CKrQuiWindowBase* MakeButton() {
 }  // namespace
 
 void RegisterConfigMenuClasses() {
-  RegisterMenuClass(30, &Make<CKrQuiConfigMenu>);
+  RegisterMenuClass(30, &MakeMenuClass<CKrQuiConfigMenu>);
   RegisterMenuClass(31, &MakeButton<0>);
   RegisterMenuClass(32, &MakeButton<1>);
-  RegisterMenuClass(33, &Make<CKrQuiConfigKeyMenu>);
+  RegisterMenuClass(33, &MakeMenuClass<CKrQuiConfigKeyMenu>);
 }

@@ -28,6 +28,11 @@ using MenuClassMaker = CKrQuiWindowBase* (*)();
 // The ids that are plain by definition (0, 1, 9, 11, 47, 49, 51, 52, 78) and
 // ids outside 0..87 are refused: false.
 bool RegisterMenuClass(int32_t type, MenuClassMaker make);
+// The maker of a class built by its default constructor.
+template <class T>
+CKrQuiWindowBase* MakeMenuClass() {
+  return new T;
+}
 
 // The window of the block at (x, y), with its parts, bound but neither shown
 // nor refreshed. A null name gives an uncreated plain window; a name that is

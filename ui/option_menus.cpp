@@ -587,15 +587,10 @@ void DrawExOptionCell(CKrQuiDiaryListBtn* row, GraphicSystem*, CTexMgr*, TextRen
   DrawPlainText(text, x + 194.0f, y + 8.0f, value, 0x000000u, 0.0f, alpha, 1.75f, 1.0f, 0.0f);
 }
 
-template <class T>
-CKrQuiWindowBase* Make() {
-  return new T;
-}
-
 }  // namespace
 
 void RegisterOptionMenuClasses() {
-  RegisterMenuClass(27, &Make<CKrQuiSoundOptionMenu>);
-  RegisterMenuClass(87, &Make<CKrQuiExOptionMenu>);
+  RegisterMenuClass(27, &MakeMenuClass<CKrQuiSoundOptionMenu>);
+  RegisterMenuClass(87, &MakeMenuClass<CKrQuiExOptionMenu>);
   SetListCellDrawer(8, &DrawExOptionCell);
 }

@@ -301,13 +301,4 @@ void CKrQuiSystemMenu::OnSkipBtn(int32_t state) {
   DropBackdrop();
 }
 
-namespace {
-
-template <class T>
-CKrQuiWindowBase* Make() {
-  return new T;
-}
-
-}  // namespace
-
-void RegisterSystemMenuClasses() { RegisterMenuClass(26, &Make<CKrQuiSystemMenu>); }
+void RegisterSystemMenuClasses() { RegisterMenuClass(26, &MakeMenuClass<CKrQuiSystemMenu>); }

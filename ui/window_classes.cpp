@@ -8,22 +8,13 @@
 #include "ui/option_menus.h"
 #include "ui/system_menu.h"
 
-namespace {
-
-template <class T>
-CKrQuiWindowBase* Make() {
-  return new T;
-}
-
-}  // namespace
-
 void RegisterWindowClasses() {
-  RegisterMenuClass(28, &Make<CKrQuiSlider>);
-  RegisterMenuClass(29, &Make<CKrQuiTextState>);
-  RegisterMenuClass(54, &Make<CKrQuiTab>);
-  RegisterMenuClass(57, &Make<CKrQuiDiaryListMenu>);
-  RegisterMenuClass(58, &Make<CKrQuiDiaryListBtn>);
-  RegisterMenuClass(67, &Make<CKrQuiAsyncLoadDraw>);
+  RegisterMenuClass(28, &MakeMenuClass<CKrQuiSlider>);
+  RegisterMenuClass(29, &MakeMenuClass<CKrQuiTextState>);
+  RegisterMenuClass(54, &MakeMenuClass<CKrQuiTab>);
+  RegisterMenuClass(57, &MakeMenuClass<CKrQuiDiaryListMenu>);
+  RegisterMenuClass(58, &MakeMenuClass<CKrQuiDiaryListBtn>);
+  RegisterMenuClass(67, &MakeMenuClass<CKrQuiAsyncLoadDraw>);
   RegisterSystemMenuClasses();
   RegisterOptionMenuClasses();
   RegisterKeyConfigMenuClasses();

@@ -18,6 +18,51 @@ struct ModelNode;
 // True once the frame counter has reached the deadline.
 bool RunTurnWait(CBossSAI_C* boss, uint32_t& deadline, int32_t& ticks, float speed, float limitA, float limitB);
 
+// The turn of plan mode 3 in the bosses that plan by modes, over their
+// words `planMode`, `turnTicks`, `turnDeadline`, `turnNextMode` and
+// `turnSpeed`.
+//
+// No turn pending, as the set-up leaves it.
+template <class Boss>
+void ResetTurn(Boss& boss) {
+  boss.turnTicks = 0;
+  boss.turnDeadline = 0;
+  boss.turnNextMode = 2;
+  boss.turnSpeed = 1.0f;
+}
+
+// Leaves for mode 3: a turn of `ticks` (0 keeps the old deadline, which
+// has passed: one turn order) at `speed`, then `nextMode`.
+template <class Boss>
+void StartTurn(Boss& boss, int32_t ticks, int32_t nextMode, float speed = 1.0f) {
+  boss.turnTicks = ticks;
+  boss.turnNextMode = nextMode;
+  boss.turnSpeed = speed;
+  boss.planMode = 3;
+}
+
+// What the decision of mode 2 starts from: nothing queued, the
+// combination and sequence steps (`bossWork` 0 and 1) at 0, a turn back to
+// mode 2 and no rest set.
+template <class Boss>
+void BeginDecision(Boss& boss) {
+  boss.ClearActions();
+  boss.planMode = 0;
+  boss.bossWork[0] = 0;
+  boss.bossWork[1] = 0;
+  boss.turnNextMode = 2;
+  boss.returnMode = 2;
+  boss.restOverride = -1;
+}
+
+// Mode 3 itself: the turn within the yaw window at the turn speed times
+// `speedScale`, then the next mode once the deadline is reached.
+template <class Boss>
+void StepTurn(Boss& boss, float limitA, float limitB, float speedScale = 1.0f) {
+  if (RunTurnWait(&boss, boss.turnDeadline, boss.turnTicks, boss.turnSpeed * speedScale, limitA, limitB))
+    boss.planMode = boss.turnNextMode;
+}
+
 // Stores the raw look-at point in the next slot of the four-entry ring and
 // gives the mean of the filled slots.
 Vec4 PushLookRing(Vec4 (&ring)[4], int32_t& index, int32_t& count, const Vec4& point);

@@ -115,10 +115,7 @@ void CMonsB004::AISetup() {
   lastMode = 0;
   restOverride = -1;
   sideChoice = 2;
-  turnTicks = 0;
-  turnDeadline = 0;
-  turnNextMode = 2;
-  turnSpeed = 1.0f;
+  ResetTurn(*this);
   for (int32_t n = 33; n <= 36; ++n) SetWorkVariable(n, 0);
   for (int32_t n = 29; n <= 32; ++n) SetWorkFloat(n, 0.0f);
   for (int32_t i = 0; i < kB004Cores; ++i) ClearPartDamage(i);
@@ -166,11 +163,8 @@ void CMonsB004::PlanActions() {
 }
 
 void CMonsB004::TurnFirst() {
-  turnTicks = 0;
-  turnNextMode = planMode;
   bossWork[1] = 1;
-  planMode = 3;
-  turnSpeed = 1.0f;
+  StartTurn(*this, 0, planMode);
 }
 
 void CMonsB004::Queue(int32_t entry, int32_t rest) {
@@ -191,16 +185,13 @@ bool CMonsB004::RunMode() {
       planMode = 2;
       return false;
     case 1:
-      turnTicks = 90;
-      turnNextMode = 2;
-      planMode = 3;
-      turnSpeed = 1.0f;
+      StartTurn(*this, 90, 2);
       return false;
     case 2:
       Decide();
       return true;
     case 3:
-      if (RunTurnWait(this, turnDeadline, turnTicks, turnSpeed, -180.0f, 180.0f)) planMode = turnNextMode;
+      StepTurn(*this, -180.0f, 180.0f);
       return false;
     case 5:
       return false;
@@ -261,22 +252,13 @@ bool CMonsB004::RunMode() {
       StepCombination(planMode, restOverride, bossWork[0], bossWork[1], comboFirst, comboSecond);
       return true;
     default:
-      turnTicks = 0;
-      turnNextMode = 2;
-      planMode = 3;
-      turnSpeed = 1.0f;
+      StartTurn(*this, 0, 2);
       return false;
   }
 }
 
 void CMonsB004::Decide() {
-  ClearActions();
-  planMode = 0;
-  bossWork[1] = 0;
-  bossWork[0] = 0;
-  turnNextMode = 2;
-  returnMode = 2;
-  restOverride = -1;
+  BeginDecision(*this);
   motion.speedFactor = 1.0f;
   SetWorkVariable(35, 0);
   SetWorkVariable(36, 0);

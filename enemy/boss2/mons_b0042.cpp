@@ -60,10 +60,7 @@ void CMonsB0042::AISetup() {
   planMode = 1;
   returnMode = 2;
   restOverride = -1;
-  turnTicks = 0;
-  turnDeadline = 0;
-  turnNextMode = 2;
-  turnSpeed = 1.0f;
+  ResetTurn(*this);
   ClearWorkVariables();
   comboSecond = 2;
   comboFirst = 2;
@@ -121,11 +118,8 @@ void CMonsB0042::PlanActions() {
 
 bool CMonsB0042::Attack(int32_t entry, int32_t restBase, float speed) {
   if (bossWork[1] == 0) {
-    turnTicks = 0;
-    turnNextMode = planMode;
     bossWork[1] = 1;
-    turnSpeed = speed;
-    planMode = 3;
+    StartTurn(*this, 0, planMode, speed);
     return false;
   }
   // The rest is drawn only once the turn is done.
@@ -147,16 +141,13 @@ bool CMonsB0042::RunMode() {
       planMode = 2;
       return false;
     case 1:
-      turnTicks = 90;
-      turnNextMode = 2;
-      turnSpeed = 1.0f;
-      planMode = 3;
+      StartTurn(*this, 90, 2);
       return false;
     case 2:
       Decide();
       return true;
     case 3:
-      if (RunTurnWait(this, turnDeadline, turnTicks, turnSpeed, -45.0f, 45.0f)) planMode = turnNextMode;
+      StepTurn(*this, -45.0f, 45.0f);
       return false;
     case 5:
       return Attack(kAtk10, 25 - 10 * tier, 1.0f);
@@ -178,22 +169,13 @@ bool CMonsB0042::RunMode() {
       return true;
     }
     default:
-      turnTicks = 0;
-      turnNextMode = 2;
-      turnSpeed = 1.0f;
-      planMode = 3;
+      StartTurn(*this, 0, 2);
       return false;
   }
 }
 
 void CMonsB0042::Decide() {
-  ClearActions();
-  planMode = 0;
-  bossWork[0] = 0;
-  bossWork[1] = 0;
-  turnNextMode = 2;
-  returnMode = 2;
-  restOverride = -1;
+  BeginDecision(*this);
   ClearWorkVariables();
   const int32_t h = GetHpPercent();
   const float damage = std::max(GetPartTotalDamage(0), 0.0f) + std::max(GetPartTotalDamage(1), 0.0f);

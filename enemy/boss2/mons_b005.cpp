@@ -74,10 +74,7 @@ void CMonsB005::AISetup() {
   planMode = 1;
   returnMode = 2;
   restOverride = -1;
-  turnTicks = 0;
-  turnDeadline = 0;
-  turnNextMode = 2;
-  turnSpeed = 1.0f;
+  ResetTurn(*this);
   for (int32_t n = 33; n <= 36; ++n) SetWorkVariable(n, 0);
   for (int32_t n = 29; n <= 32; ++n) SetWorkFloat(n, 0.0f);
   lastTailHits = 0;
@@ -167,11 +164,8 @@ void CMonsB005::PlanActions() {
 
 bool CMonsB005::TurnFirst() {
   if (bossWork[1] != 0) return false;
-  turnTicks = 0;
-  turnNextMode = planMode;
   bossWork[1] = 1;
-  turnSpeed = 1.0f;
-  planMode = 3;
+  StartTurn(*this, 0, planMode);
   return true;
 }
 
@@ -215,17 +209,13 @@ bool CMonsB005::RunMode() {
       planMode = 2;
       return false;
     case 1:
-      turnTicks = 90;
-      turnNextMode = 2;
-      turnSpeed = 1.0f;
-      planMode = 3;
+      StartTurn(*this, 90, 2);
       return false;
     case 2:
       Decide();
       return true;
     case 3:
-      if (RunTurnWait(this, turnDeadline, turnTicks, turnSpeed * baseSpeedFactor, -180.0f, 180.0f))
-        planMode = turnNextMode;
+      StepTurn(*this, -180.0f, 180.0f, baseSpeedFactor);
       return false;
     case 5:
     case 6:
@@ -409,22 +399,13 @@ bool CMonsB005::RunMode() {
       return combo(s == 2 ? 12 : 0);
     }
     default:
-      turnTicks = 0;
-      turnNextMode = 2;
-      turnSpeed = 1.0f;
-      planMode = 3;
+      StartTurn(*this, 0, 2);
       return false;
   }
 }
 
 void CMonsB005::Decide() {
-  ClearActions();
-  planMode = 0;
-  bossWork[1] = 0;
-  bossWork[0] = 0;
-  turnNextMode = 2;
-  returnMode = 2;
-  restOverride = -1;
+  BeginDecision(*this);
   for (int32_t n = 34; n <= 36; ++n) SetWorkVariable(n, 0);
   for (int32_t n = 29; n <= 32; ++n) SetWorkFloat(n, 0.0f);
   const int32_t hp = GetHpPercent();

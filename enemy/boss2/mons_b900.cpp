@@ -89,10 +89,7 @@ void CMonsB900::AISetup() {
   CBossSAI_C::AISetup();
   cameraMode = 0;
   planMode = 1;
-  turnTicks = 0;
-  turnDeadline = 0;
-  turnNextMode = 2;
-  turnSpeed = 1.0f;
+  ResetTurn(*this);
   if (CGame* game = GetGame()) game->bossBarCount = 0;
   SetCamera(1);
   SetCharAtariFlags(this, kAtariMask);
@@ -179,12 +176,7 @@ void CMonsB900::PlanActions() {
   }
 }
 
-void CMonsB900::EndCase(int32_t ticks) {
-  turnTicks = ticks;
-  turnNextMode = 2;
-  turnSpeed = 1.0f;
-  planMode = 3;
-}
+void CMonsB900::EndCase(int32_t ticks) { StartTurn(*this, ticks, 2); }
 
 bool CMonsB900::RunMode() {
   const int32_t tier = difficultyTier;
@@ -201,7 +193,7 @@ bool CMonsB900::RunMode() {
       Decide();
       return true;
     case 3:
-      if (RunTurnWait(this, turnDeadline, turnTicks, turnSpeed, -45.0f, 45.0f)) planMode = turnNextMode;
+      StepTurn(*this, -45.0f, 45.0f);
       return false;
     case 4:
       queued();
@@ -276,10 +268,7 @@ bool CMonsB900::RunSeries() {
   if (far) QueueFarAttack(stand, 0, 0);
   else QueueNearAttack(stand, 0);
   --bossWork[1];
-  turnTicks = 0;
-  turnSpeed = speed;
-  turnNextMode = planMode;
-  planMode = 3;
+  StartTurn(*this, 0, planMode, speed);
   return false;
 }
 
@@ -298,10 +287,7 @@ void CMonsB900::Decide() {
     } else if (h < 90 + 4 * tier) {
       planMode = RollPercent(75 - e) ? 5 : 6;
     } else {
-      turnTicks = (crt::rand() & 3) + 6;
-      turnSpeed = 1.0f;
-      turnNextMode = 2;
-      planMode = 3;
+      StartTurn(*this, (crt::rand() & 3) + 6, 2);
     }
   } else {
     const int32_t e = 2 * (50 - h);

@@ -71,7 +71,6 @@ uint32_t DifficultyWordOf(int32_t choice) {
 }
 
 constexpr uint32_t kGameStartStateBits = 0x137;
-constexpr int32_t kFieldMenuSound = 51;
 
 CGLOBAL* Global(const CGame* game) { return game != nullptr && game->global != nullptr ? game->global : GetGlobalObject(); }
 
@@ -485,20 +484,10 @@ void GameMain::CloseMenuWindow() {
 }
 
 void CGame::OpenFieldMenu(int32_t quiet) {
-  GameMain* scene = gameMain;
-  if (scene == nullptr) return;
-  scene->CloseMenuWindow();
-  scene->menuByte = 0;
-  if (quiet != 0) {
-    PendingMenuWord() = 1;
-  } else {
-    CaptureMenuBack(1, 0);
-  }
-  const bool system = storyLock == 0 && (systemMenu[0] != 0 || systemMenu[1] != 0);
-  if (scene->OpenMenuWindow(system ? "SYSTEMMENU" : "CAMPMENU", 0.0f, 0.0f, 0, nullptr, 0) == nullptr) return;
-  if (quiet == 0) soundTable.PlaySEOrVoice(kFieldMenuSound, 100, 0, 0, 0, 0);
-  scene->windowKind = kWindowKindMenu;
-  scene->menuOpen = 2;
+  if (gameMain == nullptr) return;
+  OpenCampWindow(*this, *gameMain,
+                 {.systemMenu = storyLock == 0 && (systemMenu[0] != 0 || systemMenu[1] != 0),
+                  .quietMark = quiet != 0 ? &PendingMenuWord() : nullptr});
 }
 
 void GameMain::RefreshShadowFlags() {

@@ -223,6 +223,12 @@ bool OpenItemMenu(CGame& game, GameMain& scene, int32_t origin) {
 bool Menus(CGame& game, GameMain& scene) {
   if (PressAllowed("CampMenu") || scene.menuRequests[kRequestCamp] != 0) {
     if (PartyCanOpenMenu(game, scene)) {
+      // Layouts 0 to 3 flash their camp button; the HUD has eight timers,
+      // so any other layout flashes none.
+      if (game.padLayout >= 0 && game.padLayout <= 3) {
+        scene.hudFlash[0][game.padLayout + 4] = 10.0f;
+        scene.hudFlash[1][game.padLayout + 4] = 20.0f;
+      }
       const bool opened = OpenCampMenu(game, scene, 0);
       scene.menuRequests[kRequestCamp] = 0;
       if (opened) {
@@ -258,30 +264,32 @@ void SetCameraScales(GameMain& scene) { scene.camera.scales[0] = scene.camera.sc
 
 }  // namespace
 
-bool OpenCampMenu(CGame& game, GameMain& scene, int32_t fromMap) {
-  // Layouts 0 to 3 flash their camp button; the HUD has eight timers, so
-  // any other layout flashes none.
-  if (game.padLayout >= 0 && game.padLayout <= 3) {
-    scene.hudFlash[0][game.padLayout + 4] = 10.0f;
-    scene.hudFlash[1][game.padLayout + 4] = 20.0f;
-  }
+bool OpenCampWindow(CGame& game, GameMain& scene, const CampOpening& how) {
   scene.CloseMenuWindow();
   scene.menuByte = 0;
-  scene.colourReturn.on = 0;
-  // Back from the map screen: the camp focuses its map button, and the
-  // backdrop captured when the camp first opened still serves.
-  if (fromMap != 0)
-    CampFocusMapRequest = 1;
+  if (how.endColourReturn) scene.colourReturn.on = 0;
+  if (how.quietMark != nullptr)
+    *how.quietMark = 1;
   else
     game.CaptureMenuBack(1, 0);
-  const bool system =
-      Flag(game, kFlagTimeAttack) == 0 && (Flag(game, kFlagSystemMenu1) != 0 || Flag(game, kFlagSystemMenu2) != 0);
   // A menu whose block is missing leaves play as it was.
-  if (scene.OpenMenuWindow(system ? "SYSTEMMENU" : "CAMPMENU", 0.0f, 0.0f, 0, nullptr, 0) == nullptr) return false;
-  if (fromMap == 0) PlayMenuSound(game);
+  if (scene.OpenMenuWindow(how.systemMenu ? "SYSTEMMENU" : "CAMPMENU", 0.0f, 0.0f, 0, nullptr, 0) == nullptr)
+    return false;
+  if (how.quietMark == nullptr) PlayMenuSound(game);
   scene.windowKind = kWindowKindMenu;
   scene.menuOpen = 2;
   return true;
+}
+
+bool OpenCampMenu(CGame& game, GameMain& scene, int32_t fromMap) {
+  // Back from the map screen the camp focuses its map button, and the
+  // backdrop captured when the camp first opened still serves.
+  return OpenCampWindow(
+      game, scene,
+      {.systemMenu = Flag(game, kFlagTimeAttack) == 0 &&
+                     (Flag(game, kFlagSystemMenu1) != 0 || Flag(game, kFlagSystemMenu2) != 0),
+       .quietMark = fromMap != 0 ? &CampFocusMapRequest : nullptr,
+       .endColourReturn = true});
 }
 
 bool ShrinkItemHolds(const CGame& game, const GameMain& scene) {

@@ -66,10 +66,20 @@ constexpr uint32_t kAtodeAreaItem = 41;
 constexpr uint32_t kAtodeLeaderSwitch = 33;
 constexpr uint32_t kAtodeBigMap = 45;
 
-// Opens the camp (or the system menu that replaces it) as the current
-// window, closing what was current. From the map screen the camp focuses
-// its map button, and neither captures the backdrop nor plays the sound.
-// False when the layout table lacks the menu's block: no menu mode is set.
+// How a field menu opens: the camp, or the system menu in its place.
+struct CampOpening {
+  bool systemMenu = false;  // "SYSTEMMENU" in place of "CAMPMENU"
+  // Given: the backdrop captured before still serves; the word is set to 1
+  // in place of a capture and no sound plays.
+  int32_t* quietMark = nullptr;
+  bool endColourReturn = false;  // the colour return stops too
+};
+// Closes what was current and opens the menu as the current window. False
+// when the layout table lacks the menu's block: no menu mode is set.
+bool OpenCampWindow(CGame& game, GameMain& scene, const CampOpening& how);
+// The camp (or the system menu outside time attack), which also ends the
+// colour return. From the map screen the camp focuses its map button, and
+// neither captures the backdrop nor plays the sound.
 bool OpenCampMenu(CGame& game, GameMain& scene, int32_t fromMap);
 // Party shrink and the area item, every tick of play without game over.
 void HeldItemEffects(CGame& game, GameMain& scene);

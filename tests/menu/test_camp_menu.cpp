@@ -265,9 +265,12 @@ TEST_F(CampTest, ThePlayStepOpensTheCampWithSoundAndTheMapScreenReopensItOnItsBu
   Tick(12);
   ClearLogs();
   main.colourReturn.on = 1;
+  std::memset(main.hudFlash, 0, sizeof(main.hudFlash));
   OpenCampMenu(game, main, 1);
   ASSERT_NE(Current(), nullptr);
   EXPECT_EQ(main.colourReturn.on, 0);
+  for (const auto& timers : main.hudFlash)
+    for (float t : timers) EXPECT_EQ(t, 0.0f) << "only the play step flashes the camp button";
   EXPECT_EQ(CampFocusMapRequest, 0) << "consumed by the camp";
   ASSERT_NE(Current()->GetFocus(), nullptr);
   EXPECT_STREQ(Current()->GetFocus()->params.name, "MAPBTN");

@@ -11,7 +11,49 @@ namespace {
 
 constexpr Vec4 kParked{-100000.0f, 0.0f, 0.0f, 1.0f};
 
-class SummonerTest : public MonsterFixture {};
+class SummonerTest : public MonsterFixture {
+protected:
+  // A gathering leader at the origin with two members of its kind in
+  // reach, and the monster they merge into parked as its reserve.
+  struct Gathering {
+    CMonster* reserve;
+    CMonsE5650* leader;
+    CMonsE5650* a;  // at (3, 0)
+    CMonsE5650* b;  // at (0, 3)
+  };
+  Gathering Gather() {
+    CMonster* reserve = Spawn(0x66, kParked);
+    auto* leader = dynamic_cast<CMonsE5650*>(Spawn(0x6b, Vec4{0, 0, 0, 1}));
+    auto* a = dynamic_cast<CMonsE5650*>(Spawn(0x6b, Vec4{3, 0, 0, 1}));
+    auto* b = dynamic_cast<CMonsE5650*>(Spawn(0x6b, Vec4{0, 3, 0, 1}));
+    return {reserve, leader, a, b};
+  }
+  static void Free(const Gathering& g) {
+    delete g.b;
+    delete g.a;
+    delete g.leader;
+    delete g.reserve;
+  }
+
+  // A merger at the origin with its partner on the x axis and the monster
+  // the pair turns into parked as its reserve.
+  struct Merging {
+    CMonster* reserve;
+    CMonsE5600* merger;
+    CMonster* partner;
+  };
+  Merging Merge(float partnerX) {
+    CMonster* reserve = Spawn(0x69, kParked);
+    auto* merger = dynamic_cast<CMonsE5600*>(Spawn(0x64, Vec4{0, 0, 0, 1}));
+    CMonster* partner = Spawn(0x68, Vec4{partnerX, 0, 0, 1});
+    return {reserve, merger, partner};
+  }
+  static void Free(const Merging& m) {
+    delete m.partner;
+    delete m.merger;
+    delete m.reserve;
+  }
+};
 
 TEST_F(SummonerTest, TheSummonerMaySummonMoreAsItsHpFallsButNeverAFifthTime) {
   auto* m = dynamic_cast<CMonsE0114*>(Spawn(0x10, Vec4{0, 0, 0, 1}));
@@ -146,9 +188,8 @@ TEST_F(SummonerTest, AGathererWithOneMemberInReachLetsGoAndCoolsDown) {
 }
 
 TEST_F(SummonerTest, AMergeIsAbortedWhenThePartnerDies) {
-  CMonster* reserve = Spawn(0x69, kParked);
-  auto* m = dynamic_cast<CMonsE5600*>(Spawn(0x64, Vec4{0, 0, 0, 1}));
-  CMonster* partner = Spawn(0x68, Vec4{3, 0, 0, 1});
+  const Merging pair = Merge(3.0f);
+  auto [reserve, m, partner] = pair;
   m->work.activated = 1;
   m->AISetup();
   ASSERT_EQ(m->RuleCondition19(), 1);
@@ -165,9 +206,7 @@ TEST_F(SummonerTest, AMergeIsAbortedWhenThePartnerDies) {
   EXPECT_EQ(reserve->motion.parent, nullptr);
   EXPECT_EQ(m->CustomBehaviour1(), 0);
   EXPECT_GT(m->motion.position.x, -50000.0f);
-  delete partner;
-  delete m;
-  delete reserve;
+  Free(pair);
 }
 
 TEST_F(SummonerTest, AfterAFailedTryTheGathererWaitsOutItsCoolDownBeforeTryingAgain) {
@@ -274,10 +313,8 @@ TEST_F(SummonerTest, TheCallerSummonsFromItsMotionAfterARandomWait) {
 }
 
 TEST_F(SummonerTest, AGatheredGroupMeetsAtItsPointAndMergesAtTheLeadersProcessValue) {
-  CMonster* reserve = Spawn(0x66, kParked);
-  auto* l = dynamic_cast<CMonsE5650*>(Spawn(0x6b, Vec4{0, 0, 0, 1}));
-  auto* a = dynamic_cast<CMonsE5650*>(Spawn(0x6b, Vec4{3, 0, 0, 1}));
-  auto* b = dynamic_cast<CMonsE5650*>(Spawn(0x6b, Vec4{0, 3, 0, 1}));
+  const Gathering group = Gather();
+  auto [reserve, l, a, b] = group;
   for (CMonsE5650* m : {l, a, b}) {
     m->work.activated = 1;
     m->AISetup();
@@ -309,17 +346,12 @@ TEST_F(SummonerTest, AGatheredGroupMeetsAtItsPointAndMergesAtTheLeadersProcessVa
   EXPECT_EQ(a->motion.parent, nullptr);
   EXPECT_EQ(reserve->motion.parent, nullptr);
   EXPECT_EQ(l->leaderFlag, 0);
-  delete b;
-  delete a;
-  delete l;
-  delete reserve;
+  Free(group);
 }
 
 TEST_F(SummonerTest, AMemberWhoseLeaderDiedLetsTheWholeGroupGo) {
-  CMonster* reserve = Spawn(0x66, kParked);
-  auto* l = dynamic_cast<CMonsE5650*>(Spawn(0x6b, Vec4{0, 0, 0, 1}));
-  auto* a = dynamic_cast<CMonsE5650*>(Spawn(0x6b, Vec4{3, 0, 0, 1}));
-  auto* b = dynamic_cast<CMonsE5650*>(Spawn(0x6b, Vec4{0, 3, 0, 1}));
+  const Gathering group = Gather();
+  auto [reserve, l, a, b] = group;
   for (CMonsE5650* m : {l, a, b}) m->AISetup();
   ASSERT_EQ(l->RuleCondition19(), 1);
   l->status.hp = 0.0f;
@@ -329,16 +361,12 @@ TEST_F(SummonerTest, AMemberWhoseLeaderDiedLetsTheWholeGroupGo) {
   EXPECT_EQ(b->motion.parent, nullptr);
   EXPECT_EQ(reserve->motion.parent, nullptr);
   EXPECT_EQ(l->leaderFlag, 0);
-  delete b;
-  delete a;
-  delete l;
-  delete reserve;
+  Free(group);
 }
 
 TEST_F(SummonerTest, AMergeTurnsThePairIntoTheReserveAtTheProcessValue) {
-  CMonster* reserve = Spawn(0x69, kParked);
-  auto* m = dynamic_cast<CMonsE5600*>(Spawn(0x64, Vec4{0, 0, 0, 1}));
-  CMonster* partner = Spawn(0x68, Vec4{4, 0, 0, 1});
+  const Merging pair = Merge(4.0f);
+  auto [reserve, m, partner] = pair;
   m->work.activated = 1;
   m->AISetup();
   ASSERT_EQ(m->RuleCondition19(), 1);
@@ -356,16 +384,11 @@ TEST_F(SummonerTest, AMergeTurnsThePairIntoTheReserveAtTheProcessValue) {
   EXPECT_LT(m->motion.position.x, -50000.0f);
   EXPECT_EQ(partner->motion.parent, nullptr);
   EXPECT_EQ(reserve->motion.parent, nullptr);
-  delete partner;
-  delete m;
-  delete reserve;
+  Free(pair);
 }
 
 TEST_F(SummonerTest, AGroupMemberOrPartnerThatGoesIsForgotten) {
-  CMonster* reserve = Spawn(0x66, kParked);
-  auto* l = dynamic_cast<CMonsE5650*>(Spawn(0x6b, Vec4{0, 0, 0, 1}));
-  CMonster* a = Spawn(0x6b, Vec4{3, 0, 0, 1});
-  CMonster* b = Spawn(0x6b, Vec4{0, 3, 0, 1});
+  auto [reserve, l, a, b] = Gather();
   l->AISetup();
   ASSERT_EQ(l->RuleCondition19(), 1);
   ASSERT_EQ(l->CountLiving(), 2);
@@ -378,9 +401,7 @@ TEST_F(SummonerTest, AGroupMemberOrPartnerThatGoesIsForgotten) {
   EXPECT_EQ(b->motion.parent, nullptr);  // its leader went
   delete b;
 
-  CMonster* merged = Spawn(0x69, kParked);
-  auto* m = dynamic_cast<CMonsE5600*>(Spawn(0x64, Vec4{0, 0, 0, 1}));
-  CMonster* partner = Spawn(0x68, Vec4{3, 0, 0, 1});
+  auto [merged, m, partner] = Merge(3.0f);
   m->AISetup();
   ASSERT_EQ(m->RuleCondition19(), 1);
   delete partner;

@@ -22,6 +22,7 @@
 #include "tests/support/global_fixture.h"
 #include "tests/support/test_game.h"
 #include "tests/support/window_pool_scope.h"
+#include "tests/support/played_sounds.h"
 #include "tests/support/window_params.h"
 
 namespace {
@@ -282,6 +283,8 @@ TEST_F(GameMainTest, WithoutRoomForTheMinimapTheSceneStartsWithoutIt) {
 TEST_F(GameMainTest, TheFieldMenuIsTheSystemMenuWhenTheStoryAllows) {
   WindowPoolScope windows(game);
   GameMain& s = Start(1);
+  PlayedSounds sounds(game->soundTable);
+  s.colourReturn.on = 1;
   const struct {
     int32_t storyLock, system0, system1;
     const char* window;
@@ -298,12 +301,15 @@ TEST_F(GameMainTest, TheFieldMenuIsTheSystemMenuWhenTheStoryAllows) {
   }
   EXPECT_EQ(PendingMenuWord(), 1) << "a quiet menu waits for the screen";
   EXPECT_EQ(game->thumbnailTexture, -1) << "and captures nothing";
+  EXPECT_TRUE(sounds.Ids().empty()) << "and plays nothing";
   PendingMenuWord() = 0;
 
   game->OpenFieldMenu(0);
   EXPECT_NE(game->thumbnailTexture, -1);
   EXPECT_EQ(game->thumbnailTexture, global->tex_mgr.FindByName("mencap"));
   EXPECT_EQ(PendingMenuWord(), 0);
+  EXPECT_EQ(sounds.Ids(), std::vector<int32_t>{51});
+  EXPECT_EQ(s.colourReturn.on, 1) << "the colour return is the camp's to end";
 }
 
 TEST_F(GameMainTest, ASecondCaptureGivesTheFirstBack) {
