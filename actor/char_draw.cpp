@@ -67,7 +67,7 @@ void ApplyTint(float* channel, float factor) {
 bool IsHidden(const CCharMgr& c, bool modelPass) {
   const CGame* game = GetGame();
   const GameMain* scene = GetGameMain();
-  const uint32_t gameBits = game != nullptr ? game->stateBits : 0;
+  const uint32_t gameBits = game != nullptr ? game->EventStateBits : 0;
   if (c.motion.inactive != 0) {
     const bool shown = (gameBits & kStateEvent) != 0 || (c.motion.stateBits & 0x400u) != 0 ||
                        (c.kind == 1 && (gameBits & kStateSceneFraming) != 0);
@@ -113,7 +113,7 @@ int CCharMgr::Draw(void* /*renderContext*/, CTexMgr* /*texMgr*/, int32_t /*flags
   }
   // The leader blinks in spans of eight whole ticks after a switch.
   const float flash = scene->leaderBlink;
-  if (game != nullptr && game->controlledChar == this && flash > 0.0f && (static_cast<int32_t>(flash) & 15) >= 8) {
+  if (game != nullptr && game->ControlledCharacter == this && flash > 0.0f && (static_cast<int32_t>(flash) & 15) >= 8) {
     e.x += 0.3f;
     e.y += 0.3f;
     e.z += 0.3f;

@@ -196,7 +196,7 @@ struct ScriptHandle {
   StatementContext context = FreshStatementContext();  // the running statement's state across ticks
 };
 
-// Cleared with the transform work: partner, cached model nodes, the node
+// Cleared with the transform work: look target, cached model nodes, the node
 // matrices of the pose update and the head-look state.
 struct TransformWork {
   Vec4 work;

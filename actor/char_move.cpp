@@ -83,8 +83,8 @@ void Slide(CPlayer& p, GameMain& scene, SlideState& out) {
   if ((bits & kStateSliding) != 0) CapXY(slide, kSlideCap);
 
   const bool grounded = p.motion.grounded != 0;
-  const bool skip = p.actionPhase != 0 || (scene.heldItem == kFieldItemDash && scene.dashPower >= 150.0f) ||
-                    (scene.game->stateBits & 0x1) != 0;
+  const bool skip = p.actionPhase != 0 || (scene.ActiveFieldItem == kFieldItemDash && scene.dashPower >= 150.0f) ||
+                    (scene.game->EventStateBits & 0x1) != 0;
   ModelHit hit{};
   bool found = false;
   if (!skip) {
@@ -172,7 +172,7 @@ int CCharMgr::Move(int32_t guest, int32_t /*lastTick*/) {
   CPlayer* player = AsPlayer(this);
   const auto step = static_cast<float>(GetFrameStep());
   const float ts = timeScale;
-  const bool controlled = this == game->controlledChar;
+  const bool controlled = this == game->ControlledCharacter;
   const bool monster = (kind & kKindMonster) != 0;
   CharMotion& m = motion;
   float* ailment = m.ailments.timers;
@@ -183,7 +183,7 @@ int CCharMgr::Move(int32_t guest, int32_t /*lastTick*/) {
   if (player != nullptr) Slide(*player, *scene, slide);
 
   // 2. Magnet fields pull toward "@MNA_" and push away from "@MSA_".
-  if (player != nullptr && scene->heldItem == kFieldItemMagnet) {
+  if (player != nullptr && scene->ActiveFieldItem == kFieldItemMagnet) {
     const Vec4 c = Vec4::Vec4XYZ(GetPos()->x, GetPos()->y, GetPos()->z + 1.0f);
     Vec4 sum{};
     const struct {
@@ -258,8 +258,8 @@ int CCharMgr::Move(int32_t guest, int32_t /*lastTick*/) {
 
     // 9. Speed.
     v = s * GetSpdMul();
-    if ((game->stateBits & kStateEvent) != 0) v = target > 0.0f ? m.maxSpeed : 0.0f;
-    if (player != nullptr && (game->stateBits & 0x401) == 0) {
+    if ((game->EventStateBits & kStateEvent) != 0) v = target > 0.0f ? m.maxSpeed : 0.0f;
+    if (player != nullptr && (game->EventStateBits & 0x401) == 0) {
       if (player->memberBlock != nullptr) {
         const float armour = scene->GetItemSpeedFactor(player->memberBlock->equipIds[1]);
         if (armour > 1.0f) v *= armour;
@@ -268,7 +268,7 @@ int CCharMgr::Move(int32_t guest, int32_t /*lastTick*/) {
     }
     Vec4 dir = m.moveVector;
     if (controlled && (m.stateBits & kStateDashing) != 0) {
-      v *= scene->dashSpeedFactor;
+      v *= scene->dashMoveScale;
       dir = Vec4::Vec4XYZ(0.0f, -1.0f, 0.0f);
       dir.RotateZ(-m.yaw);
       m.drawnYaw = m.yaw;
@@ -416,7 +416,7 @@ int CCharMgr::Move(int32_t guest, int32_t /*lastTick*/) {
   // 14. Scaling.
   if (player != nullptr) {
     bool partyPresent = false;
-    for (const int32_t member : scene->activeParty)
+    for (const int32_t member : scene->ActiveParty)
       if (member >= 0 && member < kPartyMemberCount && game->partyChars.entries[member].character != nullptr)
         partyPresent = true;
     if (partyPresent) {
@@ -478,7 +478,7 @@ int CCharMgr::Move(int32_t guest, int32_t /*lastTick*/) {
     float rate = step * GetSpeedScale() * m.turnSpeed * ts;
     if (player != nullptr && (m.stateBits & kStateSliding) != 0) {
       target = CalcAngle2D(velocity.x, velocity.y) + kPi;
-    } else if ((game->stateBits & 0x40) != 0) {
+    } else if ((game->EventStateBits & 0x40) != 0) {
       rate = step * kFixedTurnRate;
     } else if (controlled && (m.stateBits & kStateDashing) != 0) {
       rate *= 1.0f - scene->dashPower / 150.0f * 0.95f;
@@ -497,7 +497,7 @@ int CPlayer::Move(int32_t guest, int32_t lastTick) {
   const auto step = static_cast<float>(GetFrameStep());
 
   // 1. A detour round an obstacle turns toward its heading.
-  if (detourTicks > 0 && game->gameState == 0 && (game->stateBits & 0x401) == 0) {
+  if (detourTicks > 0 && game->GameStateWord == 0 && (game->EventStateBits & 0x401) == 0) {
     const float limit = std::fabs(step * GetSpeedScale() * motion.turnSpeed * timeScale);
     const float d = std::clamp(WrapAngle(dodgeYaw - motion.yaw), -limit, limit);
     if (motion.currentSpeed < 0.001f) {
@@ -516,7 +516,7 @@ int CPlayer::Move(int32_t guest, int32_t lastTick) {
   const Vec4 before = *GetPos();
   const int result = CCharMgr::Move(guest, lastTick);
   // 5. The leader's walked distance, in hundredths of a unit.
-  if (this == game->controlledChar && (game->stateBits & 0x401) == 0) {
+  if (this == game->ControlledCharacter && (game->EventStateBits & 0x401) == 0) {
     const float moved = before.Dist2(*GetPos()) * 100.0f;
     uint32_t& walked = game->flags.words[kWalkedDistanceFlag];
     const double total = static_cast<double>(walked) + std::nearbyint(static_cast<double>(moved));

@@ -82,7 +82,7 @@ int CCharMgr::SetInfo(const ScriptValue* value, int32_t index) {
     case 9:
       // The member's word before its weapon attribute (block offset 172).
       if (auto* player = AsPlayer(this); IsPartyChar(*this) && player != nullptr && player->memberBlock != nullptr)
-        StoreLe32(player->memberBlock->reserved170 + 2, static_cast<uint32_t>(n - 1));
+        player->memberBlock->MemberLevelWord = static_cast<uint32_t>(n - 1);
       return 0;
     case 10: case 11: case 12:
       // Three combat floats after the level bonus.

@@ -90,7 +90,7 @@ void CCharMgr::MoveSweep(const Vec4& displacement, int32_t index, int32_t guest,
   if (scene == nullptr || scene->game == nullptr) return;
   CGame* game = scene->game;
   CPlayer* player = AsPlayer(this);
-  const bool controlled = this == game->controlledChar;
+  const bool controlled = this == game->ControlledCharacter;
   CPlayer* follower = player != nullptr && !controlled && GetParam(2) >= 1.0f ? player : nullptr;
   const Vec4 pos0 = *GetPos();
   const float len = d.Length3();

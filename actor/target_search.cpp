@@ -294,7 +294,7 @@ CArrangeBase* GameMain::FindVisibleGaugeEnemy(CCharMgr* searcher, float range, u
     if (TestMapCollision(&eye, &sight, nullptr, nullptr, kSightGroups, nullptr) == 0) result = t;
   });
   if (result != nullptr) return result;
-  CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
+  CCharMgr* leader = game != nullptr ? game->ControlledCharacter : nullptr;
   CCharMgr* target = leader != nullptr ? leader->motion.target : nullptr;
   return target != nullptr && target->kind == kKindMonster ? target : nullptr;
 }

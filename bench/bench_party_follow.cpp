@@ -46,11 +46,11 @@ public:
       p->SetPos(-4.0f, -4.0f - 1.5f * static_cast<float>(m), 0.5f);
       p->motion.prevPos = *p->GetPos();
       game_->game->partyChars.entries[m].character = p;
-      main.activeParty[m] = m;
-      main.memberStates[m] = m == 0 ? kMemberLeader : kMemberInParty;
+      main.ActiveParty[m] = m;
+      main.MemberState[m] = m == 0 ? kMemberLeader : kMemberInParty;
       party_[m] = p;
     }
-    game_->game->controlledChar = party_[0];
+    game_->game->ControlledCharacter = party_[0];
     for (int32_t m = 1; m < 3; ++m) {
       party_[m]->followed = party_[0];
       party_[m]->ResetFollowPoint();

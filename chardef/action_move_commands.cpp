@@ -30,7 +30,7 @@ float Radians(const ActionContext* x, int32_t index) { return ActionArgFloat(x, 
 
 uint32_t GameState() {
   const CGame* game = GetGame();
-  return game != nullptr ? game->stateBits : 0;
+  return game != nullptr ? game->EventStateBits : 0;
 }
 
 // Forward at the yaw: (0, -speed, 0) turned by -yaw.
@@ -254,7 +254,7 @@ int32_t AddJump(CCharMgr* c, ActionContext* x) {
   float power = ActionArgFloat(x, 1);
   if (m.grounded == 0) {
     const GameMain* scene = GetGameMain();
-    if (scene == nullptr || scene->heldItem != kToolNoLiftCut) {
+    if (scene == nullptr || scene->ActiveFieldItem != kToolNoLiftCut) {
       if ((m.stateBits & kStateLiftHigh) != 0)
         power *= 0.75f;
       else if ((m.stateBits & kStateLiftLow) != 0)

@@ -92,7 +92,7 @@ int CCharMgr::ChangeAnimation(int32_t index, int32_t layer, int32_t replace) {
     // every effect it starts.
     player->flashGuardLatch = player->flashGuardBonus > 0.0f ? 1 : 0;
     CGame* game = GetGame();
-    if (GameMain* scene = GetGameMain(); game != nullptr && scene != nullptr && this == game->controlledChar &&
+    if (GameMain* scene = GetGameMain(); game != nullptr && scene != nullptr && this == game->ControlledCharacter &&
                                          scene->flashMoveTime < kFlashMoveKeep)
       scene->flashMoveTime = 0.0f;
     player->attrOverride = 0;

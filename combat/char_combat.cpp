@@ -373,7 +373,7 @@ int32_t SegmentHits(const Vec4& start, const Vec4& move, uint32_t mask) {
 ThinkGeometry MeasureTarget(CCharMgr& c) {
   ThinkGeometry g;
   CGame* game = GetGame();
-  CCharMgr* controlled = game != nullptr ? game->controlledChar : nullptr;
+  CCharMgr* controlled = game != nullptr ? game->ControlledCharacter : nullptr;
   g.target = c.kind == kKindMonster && c.motion.target != nullptr ? c.motion.target : controlled;
   const CharMotion& mo = c.motion;
   g.yawInUse = mo.pendingYawFlag != 0 ? mo.pendingYaw : mo.yaw;
@@ -392,7 +392,7 @@ int CCharMgr::AIStep(int32_t /*think*/) {
   if (game == nullptr || scene == nullptr) return 1;
   ShowBalloonCue(*this, *game, *scene);
   if ((kind & kKindSkipped) != 0) return 1;
-  if (game->controlledChar == this) return 1;
+  if (game->ControlledCharacter == this) return 1;
 
   const ThinkGeometry g = MeasureTarget(*this);
   CMonster* monster = kind == kKindMonster ? dynamic_cast<CMonster*>(this) : nullptr;
@@ -405,7 +405,7 @@ int CCharMgr::AIStep(int32_t /*think*/) {
   if (AlertStep(*this, monster, g, *game, *scene)) return 1;
 
   const bool ownRoutine = script.entryId >= 0 && script.func != nullptr;
-  if (!ownRoutine && (game->stateBits & kPlaySuspendsLocomotion) == 0) PlayLocomotion(*this);
+  if (!ownRoutine && (game->EventStateBits & kPlaySuspendsLocomotion) == 0) PlayLocomotion(*this);
   RunOwnRoutine(*this);
   return 1;
 }

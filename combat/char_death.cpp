@@ -55,14 +55,14 @@ bool PartyWiped(const CGame& game, const GameMain& scene) {
   bool any = false;
   bool allDown = true;
   for (int32_t slot = 0; slot < 3; ++slot) {
-    const int32_t member = scene.activeParty[slot];
+    const int32_t member = scene.ActiveParty[slot];
     if (member < 0 || member >= kPartyMemberCount) continue;
     const CCharMgr* c = game.partyChars.entries[member].character;
     if (c == nullptr) continue;
     any = true;
     if (!Down(*c)) allDown = false;
   }
-  const int32_t guest = scene.activeParty[3];
+  const int32_t guest = scene.ActiveParty[3];
   const CCharMgr* g =
       guest >= 0 && guest < kPartyMemberCount ? game.partyChars.entries[guest].character : nullptr;
   return (any && allDown) || (g != nullptr && g->GetParam(2) < 1.0f);
@@ -77,7 +77,7 @@ void TestGameOver(CGame& game, GameMain& scene, bool checkQueue) {
 // third on its left, raised onto the floor or lowered under a ceiling.
 // False when the member is not carried or the spot is closed off.
 bool FindCarrySpot(CPlayer& c, GameMain& scene, Vec4* spot) {
-  CCharMgr* leader = scene.game != nullptr ? scene.game->controlledChar : nullptr;
+  CCharMgr* leader = scene.game != nullptr ? scene.game->ControlledCharacter : nullptr;
   if (leader == nullptr || leader == &c) return false;
   const int32_t slot = scene.GetPartySlotOfChar(&c);
   if (slot != 1 && slot != 2) return false;
@@ -181,7 +181,7 @@ int CPlayer::ProcessDeath(int32_t /*think*/) {
   if (PlaysOneOf(*this, GetAnimation(-1), kAnimDead2, 1))
     motion.activityLevel = std::max(0.0f, motion.activityLevel - step);
   // 3.
-  const bool visible = (game->stateBits & kStateHidesBody) == 0 && motion.activityLevel != 0.0f;
+  const bool visible = (game->EventStateBits & kStateHidesBody) == 0 && motion.activityLevel != 0.0f;
   // 4. The tint drifts toward grey.
   ColorFade& tint = motion.tintPulse;
   // Without the record's flag both colours are taken at 0.75: the grey

@@ -121,7 +121,7 @@ void HitAilments(HitState& s) {
   GameMain* scene = game != nullptr ? game->gameMain : nullptr;
   CCharMgr& d = *s.defender;
   CCharMgr& owner = s.owner != nullptr ? *s.owner : d;
-  if (scene == nullptr || (game->stateBits & kGameNoAilments) != 0) return;
+  if (scene == nullptr || (game->EventStateBits & kGameNoAilments) != 0) return;
   if ((d.kind & (kKindParty | kKindMonster)) == 0 || s.evasion || s.damage < 1.0f || d.GetParam(2) < 1.0f) return;
 
   const bool partyDefender = IsParty(&d);

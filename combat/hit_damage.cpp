@@ -263,9 +263,9 @@ void HitDamage(HitState& s) {
 
   if (partyAttacker) {
     if (scene.partyVariety == 2) dmg *= 1.1f;
-    if ((a->motion.stateBits & kStateToolDouble) != 0 && scene.heldItem == kToolDouble && scene.heldItemDiffers > 0)
+    if ((a->motion.stateBits & kStateToolDouble) != 0 && scene.ActiveFieldItem == kToolDouble && scene.ActiveItemFlag > 0)
       dmg *= 2.0f;
-    if ((s.flags & kHitToolTriple) != 0 && scene.heldItem == kToolTriple && scene.heldItemDiffers > 0) dmg *= 3.0f;
+    if ((s.flags & kHitToolTriple) != 0 && scene.ActiveFieldItem == kToolTriple && scene.ActiveItemFlag > 0) dmg *= 3.0f;
   }
   // DEFENSE UP wins over STRENGTH UP.
   if (d.motion.ailments.timers[kAilmentDefenseUp] != 0.0f) {
@@ -273,7 +273,7 @@ void HitDamage(HitState& s) {
   } else if (a != nullptr && a->motion.ailments.timers[kAilmentStrengthUp] != 0.0f) {
     dmg *= 1.1f;
   }
-  if (scene.heldItem == kToolShrink && scene.heldItemDiffers == 0) {
+  if (scene.ActiveFieldItem == kToolShrink && scene.ActiveItemFlag == 0) {
     if (partyAttacker) {
       dmg *= 0.25f;
     } else if (partyDefender) {
@@ -292,7 +292,7 @@ void HitDamage(HitState& s) {
     if (bonus > 0) dmg += static_cast<float>(bonus) * (1.0f - HpRatio(a->GetParam(2), a->GetParam(1))) * dmg * 0.01f;
   } else if (partyDefender) {
     const MemberBlock* block = BlockOf(&d);
-    if (block != nullptr) dmg *= scene.GetItemPowerScale(block->equipIds[1]);
+    if (block != nullptr) dmg *= scene.GetParamScale(block->equipIds[1]);
     dmg *= scene.GetDifficultyHitScale();
     if ((d.GetActFlags() & kActSkill) != 0) {
       const CPlayer* player = AsPlayer(&d);

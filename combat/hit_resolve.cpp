@@ -47,7 +47,7 @@ int32_t HitResolve(CCharMgr* attacker, CCharMgr* defender, ModelNode* node, HitS
   s.attacker = attacker;
   s.defender = defender;
   s.owner = defender->IsSubHitArea() != 0 && defender->motion.parent != nullptr ? defender->motion.parent : defender;
-  s.leader = game->controlledChar;
+  s.leader = game->ControlledCharacter;
   s.node = node;
   s.source = source;
   s.params = &source->object->hitInfo;

@@ -370,10 +370,10 @@ void HitStealing(HitState& s) {
   const bool monster = (d.kind & kKindMonster) != 0;
   if ((steal & kStealMoney) != 0) {
     if (&d == s.leader) {
-      const uint32_t amount = scene->money >> 3;
+      const uint32_t amount = scene->PartyMoney >> 3;
       if (amount != 0) {
         scene->SplitMoneyDrop(static_cast<int32_t>(std::min<uint32_t>(amount, INT32_MAX)), 9, d.GetPos(), 2.0f);
-        scene->money -= amount;
+        scene->PartyMoney -= amount;
       }
     } else if (monster) {
       auto* m = dynamic_cast<CMonster*>(s.owner);
@@ -420,7 +420,7 @@ void HitMisfortuneMoney(HitState& s) {
   const float maxHp = d.GetParam(1);
   const float r = maxHp > 0.0f ? std::min(1.0f, s.damage / maxHp) : 1.0f;
   if (r < 0.001f) return;
-  const uint64_t money = scene->money;
+  const uint64_t money = scene->PartyMoney;
   uint64_t lost = 0;
   uint64_t dropped = 0;
   if (&d == s.leader) {
@@ -433,7 +433,7 @@ void HitMisfortuneMoney(HitState& s) {
     if (lost < 200) lost = crt::rand() % 100 + 100;
   }
   const uint64_t taken = std::min(lost, money);
-  scene->money -= static_cast<uint32_t>(taken);
+  scene->PartyMoney -= static_cast<uint32_t>(taken);
   // Only money actually lost may lie on the ground to be picked up again.
   const uint64_t scatter = std::min(std::max<uint64_t>(static_cast<uint64_t>(pieces), dropped), taken);
   if (scatter == 0) return;

@@ -42,7 +42,7 @@ float Heading(const Vec4& v) { return (v.x == 0.0f && v.y == 0.0f) ? 0.0f : Calc
 // The map mask of a party character's tests.
 uint32_t FollowMask(CPlayer& p, const GameMain* scene) {
   uint32_t mask = ((p.motion.stateBits & 0x1000) != 0 || (p.GetActFlags() & 0x800000) != 0) ? 0x455u : 0x457u;
-  if (p.status.sizeClass < 0 || (p.kind == 1 && scene != nullptr && scene->heldItem == kFieldItemShrink))
+  if (p.status.sizeClass < 0 || (p.kind == 1 && scene != nullptr && scene->ActiveFieldItem == kFieldItemShrink))
     mask &= ~0x400u;
   return mask;
 }
@@ -62,7 +62,7 @@ bool ContactToward(CPlayer& p, const Vec4& q) {
 
 CCharMgr* Leader(CPlayer& p, CGame* game) {
   if (p.followed != nullptr) return p.followed;
-  return game != nullptr ? game->controlledChar : nullptr;
+  return game != nullptr ? game->ControlledCharacter : nullptr;
 }
 
 Vec4 Raised(const Vec4& v, float by) { return Vec4::Vec4XYZ(v.x, v.y, v.z + by); }
@@ -403,7 +403,7 @@ void CPlayer::FollowLeader(bool guest, float k, float m) {
       WarpBehindLeader();
       return;
     }
-    CCharMgr* controlled = game->controlledChar;
+    CCharMgr* controlled = game->ControlledCharacter;
     const bool air = motion.grounded == 0 && controlled != nullptr && pos.z <= controlled->GetPos()->z + 0.1f;
     const bool wading = controlled != nullptr && (motion.stateBits & 0x8000000) != 0 &&
                         (controlled->motion.stateBits & 0x8000000) != 0;
@@ -451,7 +451,7 @@ void CPlayer::FollowUpkeep(float step, bool guest) {
     weaveTimer = 60.0f + static_cast<float>(crt::rand() % 60);
   }
   // The bump sway runs down, faster while it is large.
-  if (status.hp >= 1.0f && game->controlledChar != this && GetAttackFlag() == 0 && swayTime > 0.0f) {
+  if (status.hp >= 1.0f && game->ControlledCharacter != this && GetAttackFlag() == 0 && swayTime > 0.0f) {
     swayTime -= step;
     for (float threshold : {100.0f, 85.0f, 70.0f})
       if (swayTime > threshold) swayTime -= step;
@@ -550,7 +550,7 @@ void CPlayer::ChooseLocomotion() {
 bool CPlayer::DashTool(bool moving) {
   GameMain* scene = GetGameMain();
   CGame* game = scene->game;
-  if (scene->heldItem != kFieldItemDash) return false;
+  if (scene->ActiveFieldItem != kFieldItemDash) return false;
   const int32_t dashS = playerAnims[kPlayerAnimDashS];
   const int32_t dashL = playerAnims[kPlayerAnimDashL];
   const int32_t dashE = playerAnims[kPlayerAnimDashE];

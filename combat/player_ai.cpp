@@ -126,7 +126,7 @@ int CPlayer::AIStep(int32_t think) {
   const float step = TickStep();
 
   // 1. A member's dodge chain is held ready.
-  if (game->controlledChar != this) {
+  if (game->ControlledCharacter != this) {
     dodgeCount = 2;
     dodgeWindow = 1.0f;
   }
@@ -204,8 +204,8 @@ int CPlayer::AIStep(int32_t think) {
   int32_t state = 0;
   for (int32_t m = 0; m < kPartyMemberCount; ++m) {
     if (game->partyChars.entries[m].character != this) continue;
-    if (scene->memberStates[m] == kMemberInParty || scene->memberStates[m] == kMemberGuest) {
-      state = scene->memberStates[m];
+    if (scene->MemberState[m] == kMemberInParty || scene->MemberState[m] == kMemberGuest) {
+      state = scene->MemberState[m];
       break;
     }
   }
@@ -214,7 +214,7 @@ int CPlayer::AIStep(int32_t think) {
   if (guest) motion.weaponDrawn = 0;
 
   // 9. Leader geometry.
-  CCharMgr* leader = followed != nullptr ? followed : game->controlledChar;
+  CCharMgr* leader = followed != nullptr ? followed : game->ControlledCharacter;
   if (leader != nullptr) {
     leaderVector = leader->GetPos()->Sub(*GetPos());
     leaderDistSqXY = leaderVector.x * leaderVector.x + leaderVector.y * leaderVector.y;
@@ -299,7 +299,7 @@ void CPlayer::StartPointMove() {
 void CPlayer::PointMove() {
   GameMain* scene = GetGameMain();
   CGame* game = scene != nullptr ? scene->game : nullptr;
-  CCharMgr* leader = followed != nullptr ? followed : game != nullptr ? game->controlledChar : nullptr;
+  CCharMgr* leader = followed != nullptr ? followed : game != nullptr ? game->ControlledCharacter : nullptr;
   if (leader != nullptr) {
     const Vec4 d = leader->GetPos()->Sub(pointMoveCentre);
     if (d.x * d.x + d.y * d.y > pointMoveRadiusSq) pointMoveOn = 0;
@@ -382,7 +382,7 @@ namespace {
 // nearest the leader and the line to it.
 CArrangeBase* SeekNear(CPlayer& self, GameMain& scene, bool (*counts)(CArrangeBase*, const GameMain&)) {
   const CGame& game = *scene.game;
-  CCharMgr* leader = self.followed != nullptr ? self.followed : game.controlledChar;
+  CCharMgr* leader = self.followed != nullptr ? self.followed : game.ControlledCharacter;
   if (leader == nullptr) return nullptr;
   const auto tick = static_cast<int32_t>(game.GameTickClock());
   if (tick % 4 != 0) return nullptr;

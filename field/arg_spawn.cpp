@@ -255,7 +255,7 @@ void FinishCharacter(CCharMgr* c, uint32_t kind, SpawnContext& ctx) {
   ModelNode* model = c->motion.model;
   int32_t attack = 0;
   if (kind == kKindParty) {
-    if (ctx.game != nullptr) ctx.game->controlledChar = c;
+    if (ctx.game != nullptr) ctx.game->ControlledCharacter = c;
     attack = 1;
   } else if (kind == kKindMonster) {
     attack = 4;

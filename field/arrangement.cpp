@@ -273,7 +273,7 @@ bool ReadRecord(uint32_t tag, ArgData& arg, CGame* game, GameMain* scene, const 
     case 0x4009: {
       uint32_t track = 0;
       if (!in.U32(track)) return false;
-      if (game != nullptr && game->flags.GetFlag(kMusicLockFlag) == 0) game->requestedBgm = static_cast<int16_t>(track);
+      if (game != nullptr && game->flags.GetFlag(kMusicLockFlag) == 0) game->PendingBgm = static_cast<int16_t>(track);
       return true;
     }
     case 0x400A: return ReadArgMotionScripts(arg, game, scene, mapName, in, newMap);
@@ -282,7 +282,7 @@ bool ReadRecord(uint32_t tag, ArgData& arg, CGame* game, GameMain* scene, const 
     case 0x400E: {
       uint32_t kind = 0;
       if (!in.U32(kind)) return false;
-      if (scene != nullptr) scene->defaultGroundKind = static_cast<int32_t>(kind);
+      if (scene != nullptr) scene->ArbDefaultGroundKind = static_cast<int32_t>(kind);
       return true;
     }
     case 0x400F: {

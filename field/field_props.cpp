@@ -47,7 +47,7 @@ constexpr float kNearHeightWeight = 0.75f;
 constexpr float kNearHeight = 15.0f;
 constexpr float kFarManhattan = 100.0f;
 
-bool FieldHeld(const CGame& game) { return (game.stateBits & kStateEvent) != 0 || game.gameState != 0; }
+bool FieldHeld(const CGame& game) { return (game.EventStateBits & kStateEvent) != 0 || game.GameStateWord != 0; }
 
 bool OnScreen(const Vec4& p) {
   return std::fabs(p.x) <= 1.2f && std::fabs(p.y) <= 1.2f && p.z >= -0.1f && p.z <= 1.1f;

@@ -126,7 +126,7 @@ int CHagitoriObj_BreakVer::ProcessDeath(int32_t) {
   CGame* game = GetGame();
   float& t = motion.deathTimer;
   if (t > 0.0f) {
-    if (game != nullptr && (game->stateBits & kStateEvent) == 0 && PlaysOnTop(this, "ANI_DEAD2"))
+    if (game != nullptr && (game->EventStateBits & kStateEvent) == 0 && PlaysOnTop(this, "ANI_DEAD2"))
       t += static_cast<float>(GetFrameStep()) * timeScale;
   } else {
     if (game != nullptr) EfxStopByOwner(&game->efx, this, 1, 0);
@@ -163,8 +163,8 @@ int CHagitoriObj_BreakVer::Update(int32_t think, int32_t, int32_t) {
   if (scene == nullptr) return 1;
   const float step = static_cast<float>(GetFrameStep());
 
-  if (status.hp >= 1.0f && (Tick(*game, *this) & 63) == 0 && game->controlledChar != nullptr) {
-    const Vec4& l = *game->controlledChar->GetPos();
+  if (status.hp >= 1.0f && (Tick(*game, *this) & 63) == 0 && game->ControlledCharacter != nullptr) {
+    const Vec4& l = *game->ControlledCharacter->GetPos();
     const Vec4& p = *GetPos();
     const float dx = l.x - p.x, dy = l.y - p.y, dz = l.z - p.z;
     if (dx * dx + dy * dy + dz * dz < kGlintReachSq)
@@ -225,7 +225,7 @@ int CHagitoriObj_BreakVer::Update(int32_t think, int32_t, int32_t) {
     }
   }
 
-  if ((game->stateBits & kGamePaused) != 0) ResetTimingWords(*this);
+  if ((game->EventStateBits & kGamePaused) != 0) ResetTimingWords(*this);
 
   const bool waiting = PlaysOnTop(this, "ANI_WAIT");
   if ((presence <= 0.0f && waiting) || (status.hp < 1.0f && motion.deathFade <= 0.0f))

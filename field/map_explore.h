@@ -3,7 +3,7 @@
 // map's part of the image; the bounds the minimap centre may scroll in; the
 // conversion of world positions to world-map image pixels; the map icon
 // sheet's cells; the collection ratios of the memory menu; and the removal
-// of markers. The image itself is the game scene's (GameMain::exploredMap),
+// of markers. The image itself is the game scene's (GameMain::ExploreMask),
 // marked as the party walks (GameMain::UpdateExploration) and by area
 // markers.
 #pragma once

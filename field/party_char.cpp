@@ -75,7 +75,7 @@ CCharMgr* CreatePartyChar(PcEntry* record, int32_t reuse) {
     LevelRecord level{};
     std::memcpy(&level, &c->status, sizeof level);
     level.level = 0;
-    scene->SetMemberLevel(&level, member, scene->levelRecords[member].level);
+    scene->SetMemberLevel(&level, member, scene->MemberStatusStore.levelRecords[member].level);
     std::memcpy(&c->status, &level, sizeof level);
   }
   c->FreeAtariList();
@@ -107,7 +107,7 @@ void PurgeEffectSets(GameMain& scene, bool offFieldToo) {
     const int32_t member = sets.members[i];
     const bool valid = member >= 0 && member < kPartyMemberCount;
     const bool offField =
-        valid && (scene.memberStates[member] == kMemberOffField || scene.memberStates[member] == kMemberParked);
+        valid && (scene.MemberState[member] == kMemberOffField || scene.MemberState[member] == kMemberParked);
     const bool gone =
         !valid || scene.game->partyChars.entries[member].character == nullptr || (offFieldToo && offField);
     if (!gone) {

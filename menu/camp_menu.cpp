@@ -242,7 +242,7 @@ void CKrQuiCampMenu::OnExitBtn(int32_t state) {
 CKrQuiCampCharaSelect::CKrQuiCampCharaSelect() {
   scene = Scene();
   if (scene == nullptr) return;
-  for (int32_t word : scene->partyList) {
+  for (int32_t word : scene->PartyOrder) {
     if (word > 0 && count < kMembers) members[count++] = word - 1;
   }
 }

@@ -109,13 +109,13 @@ struct Build {
 
 void Build::PartyPanel(CCharMgr& c) {
   const CGLOBAL* global = game.global;
-  const int32_t message = global != nullptr ? global->system_textures[kTexMessage] : -1;
-  const int32_t battle = global != nullptr ? global->system_textures[kTexBattle] : -1;
+  const int32_t message = global != nullptr ? global->system_textures[kMessageHudSheet] : -1;
+  const int32_t battle = global != nullptr ? global->system_textures[kBattleHudSheet] : -1;
   const auto alpha = static_cast<uint8_t>(a);
 
   // Member banners with their attack-kind marks, one batch each.
   for (int32_t i = 0; i < 3; ++i) {
-    const int32_t member = scene.activeParty[i];
+    const int32_t member = scene.ActiveParty[i];
     if (member < 0 || member >= kPcCount) continue;
     CCharMgr* m = game.partyChars.entries[member].character;
     if (m == nullptr) continue;
@@ -140,12 +140,12 @@ void Build::PartyPanel(CCharMgr& c) {
          160.0f},
     };
     for (const auto& part : parts) {
-      if (q.batchCount >= HudQuads::kBatchRoom) break;
-      const int32_t first = q.spriteCount;
-      RectI(Into(q.sprites, q.spriteCount), part.x0, y, part.x1, bottom, part.u0, part.v0, part.u1, part.v1, colour,
-            alpha);
-      if (q.spriteCount == first) break;
-      q.batches[q.batchCount++] = {part.slot, 2, first};
+      if (q.HudSpriteBatches.batchCount >= HudQuads::kBatchRoom) break;
+      const int32_t first = q.HudSpriteBatches.spriteCount;
+      RectI(Into(q.HudSpriteBatches.sprites, q.HudSpriteBatches.spriteCount), part.x0, y, part.x1, bottom, part.u0,
+            part.v0, part.u1, part.v1, colour, alpha);
+      if (q.HudSpriteBatches.spriteCount == first) break;
+      q.HudSpriteBatches.batches[q.HudSpriteBatches.batchCount++] = {part.slot, 2, first};
     }
   }
 
@@ -153,7 +153,7 @@ void Build::PartyPanel(CCharMgr& c) {
   auto sheet = Into(q.sheetRects, q.sheetRectCount);
   RectF(sheet, 137, 501, 361, 533, 0, 95, 224, 127, kWhite, alpha);
   RectF(sheet, 260, 518, 276, 534, 64, 0, 79.5f, 16, kWhite, alpha);
-  DigitRow(static_cast<int32_t>(std::min<uint32_t>(scene.money, 9999999u)), 332.0f, 8.0f, 8, [&](float x, int32_t d) {
+  DigitRow(static_cast<int32_t>(std::min<uint32_t>(scene.PartyMoney, 9999999u)), 332.0f, 8.0f, 8, [&](float x, int32_t d) {
     RectF(sheet, x, 517, x + 8, 533, static_cast<float>(80 + 8 * d), 0, static_cast<float>(88 + 8 * d), 16, kWhite,
           alpha);
   });
@@ -361,7 +361,8 @@ void BuildHudQuads(GameMain* scene) {
   if (scene == nullptr || scene->game == nullptr) return;
   CGame& game = *scene->game;
   HudQuads& q = scene->hud;
-  q.spriteCount = q.batchCount = q.colorRectCount = q.glowColorRectCount = q.sheetRectCount = 0;
+  q.HudSpriteBatches.spriteCount = q.HudSpriteBatches.batchCount = 0;
+  q.colorRectCount = q.glowColorRectCount = q.sheetRectCount = 0;
   q.glowSheetRectCount = q.skillIconRectCount = q.glowSkillIconRectCount = q.colorRect2Count = 0;
   q.sheetRect2Count = q.glowSheetRect2Count = q.glowColorRect2Count = 0;
   q.sheetStripCounts[0] = q.sheetStripCounts[1] = q.sheetStripTotal = 0;
@@ -378,7 +379,7 @@ void BuildHudQuads(GameMain* scene) {
               std::abs((t & 63) - 31)};
   const bool shown = (game.flags.GetFlag(kFlagMemoryBattle) == 0 && game.flags.GetFlag(kFlagMemoryBattle2) == 0) ||
                      game.flags.GetFlag(kFlagTimeAttack) != 0;
-  if (shown && game.controlledChar != nullptr) build.PartyPanel(*game.controlledChar);
+  if (shown && game.ControlledCharacter != nullptr) build.PartyPanel(*game.ControlledCharacter);
   build.BossGauge();
   scene->hudReady = 1;
 }

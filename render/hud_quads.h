@@ -34,10 +34,14 @@ struct HudQuads {
   static constexpr int32_t kSheet2Room = 24;
   static constexpr int32_t kEmptyRoom = 2;  // lists the build leaves empty
 
-  SpriteVertex sprites[kSpriteRoom];  // member banners and attack-kind marks
-  int32_t spriteCount;
-  HudBatch batches[kBatchRoom];
-  int32_t batchCount;
+  // Member banners and attack-kind marks, drawn batch by batch.
+  struct SpriteBatches {
+    SpriteVertex sprites[kSpriteRoom];
+    int32_t spriteCount;
+    HudBatch batches[kBatchRoom];
+    int32_t batchCount;
+  };
+  SpriteBatches HudSpriteBatches;
   ColorVertex colorRects[kEmptyRoom];
   int32_t colorRectCount;
   ColorVertex glowColorRects[kGlowColorRoom];  // the low-HP warning band

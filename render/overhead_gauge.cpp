@@ -101,7 +101,7 @@ void DrawCharge(CTexMgr_Y& tex, const CGame& game, float sx, float sy, float q) 
   ColorVertex rects[6];
   if (q >= kChargeFull) {
     // Ready: a box blinking green on a triangle wave of 16 frames.
-    const int32_t phase = TruncSaturated(game.time.step_sum) % kBlinkPeriod;
+    const int32_t phase = TruncSaturated(game.time.GameTicks) % kBlinkPeriod;
     const auto blink = static_cast<uint8_t>((8 - std::abs(phase - 8)) * 127 / 8);
     ColourRect(rects, left - 1, top - 1, left + 25, top + 4, 0, 255);
     ColourRect(rects + 2, left - 1, top - 1, left + 25, top + 4, kGreen, blink);
@@ -220,5 +220,5 @@ void DrawOverheadGauge(GameMain& scene, CCharMgr* character, const Mat44* camera
   const float maxHp = character->GetParam(1);
   if (hpBar && TruncSaturated(maxHp) > 0) DrawHpBar(tex, *character, hp, maxHp, sx, sy);
   if (statusShown)
-    DrawStatus(tex, game->global->kernel, game->global->system_textures[kTexBattle], g, sx, sy, scene.hudTint);
+    DrawStatus(tex, game->global->kernel, game->global->system_textures[kBattleHudSheet], g, sx, sy, scene.hudTint);
 }

@@ -178,7 +178,7 @@ public:
   }
   uint8_t GetMusicDuck() override {
     const GameMain* scene = GetGameMain();
-    return scene != nullptr ? scene->musicDuck : 0;
+    return scene != nullptr ? scene->BgmDuckState : 0;
   }
   bool GetEnvSEArea(int32_t box, EnvSEArea* area) override {
     const GameMain* scene = GetGameMain();

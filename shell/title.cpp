@@ -163,7 +163,7 @@ void TitleState::TitleInit(CGame* game) {
   fade = 0.0f;
 
   std::memset(game->flags.words, 0, sizeof(game->flags.words));
-  game->stateBits = 0;
+  game->EventStateBits = 0;
   game->soundTable.StopAllSE();
   game->bgm.StartBGM(kTitleMusic, 0, 0, 0);
 

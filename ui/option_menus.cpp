@@ -290,8 +290,8 @@ void CKrQuiSoundOptionMenu::PlayOptionSample(int32_t partId) {
   CGame* game = Game();
   if (game == nullptr) return;
   const int32_t voice = (crt::rand() & 1) != 0 ? kVoiceSampleOdd : kVoiceSampleEven;
-  if (game->controlledChar != nullptr) {
-    game->soundTable.PlaySEOrVoiceAt(voice, &game->controlledChar->GetPos()->x, 100, 0, 0, 0, 1.0f, 1);
+  if (game->ControlledCharacter != nullptr) {
+    game->soundTable.PlaySEOrVoiceAt(voice, &game->ControlledCharacter->GetPos()->x, 100, 0, 0, 0, 1.0f, 1);
   } else {
     game->soundTable.PlaySEOrVoice(voice, 100, 0, 0, 1, 1);
   }

@@ -205,7 +205,7 @@ void CMonsB000::PlanActions() {
   const int32_t r = crt::rand() % 10000;
   const Vec4& s = motion.position;
   CGame* game = GetGame();
-  const CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
+  const CCharMgr* leader = game != nullptr ? game->ControlledCharacter : nullptr;
   const Vec4 p = leader != nullptr ? leader->motion.position : s;
   const float dx = s.x - kArenaCentre.x, dy = s.y - kArenaCentre.y;
   const float dC = dx * dx + dy * dy;

@@ -69,7 +69,7 @@ CCharMgr* SlotChar(int32_t slot) {
   CGame* game = GetGame();
   GameMain* scene = GetGameMain();
   if (game == nullptr || scene == nullptr) return nullptr;
-  const int32_t member = scene->activeParty[slot];
+  const int32_t member = scene->ActiveParty[slot];
   if (member < 0 || member >= kPartyMemberCount) return nullptr;
   return game->partyChars.entries[member].character;
 }
@@ -85,7 +85,7 @@ Vec4 NodeWorldPosition(const ModelNode* node) {
 
 Vec4 LeaderLook(const Vec4& fallback) {
   CGame* game = GetGame();
-  CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
+  CCharMgr* leader = game != nullptr ? game->ControlledCharacter : nullptr;
   const Vec4* look = leader != nullptr ? leader->GetLookAtPoint() : nullptr;
   return look != nullptr ? *look : fallback;
 }
@@ -271,7 +271,7 @@ void CMonsB001::PlanFirstFight(int32_t r) {
   MovementOrder& order = thinkState.order;
   order.defaultCode = 7;
   CGame* game = GetGame();
-  const CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
+  const CCharMgr* leader = game != nullptr ? game->ControlledCharacter : nullptr;
   const Vec4& s = motion.position;
   const Vec4 p = leader != nullptr ? leader->motion.position : s;
   const float a1 = kPi - CalcAngle2D(s.x - kSwimCentre.x, s.y - kSwimCentre.y);
@@ -624,7 +624,7 @@ void CMonsB001::UpdateSecondFight(int32_t playing) {
   }
   float y = anchorIndex == 0 ? -1.09083f : 2.05076f;
   if (diveFlag != 0) {
-    const CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
+    const CCharMgr* leader = game != nullptr ? game->ControlledCharacter : nullptr;
     const Vec4 p = leader != nullptr ? leader->motion.position : s;
     y = kPi - CalcAngle2D(p.x - s.x, p.y - s.y);
   }
@@ -637,7 +637,7 @@ void CMonsB001::UpdateSecondFight(int32_t playing) {
   block.p[8].i = 3;
   block.p31 = &cameraTarget;
   PushCamera(block);
-  const CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
+  const CCharMgr* leader = game != nullptr ? game->ControlledCharacter : nullptr;
   if (scene != nullptr && (leader == nullptr || (leader->motion.stateBits & 0x4000000u) == 0))
     scene->camera.groundLatch = 0;
 
@@ -686,7 +686,7 @@ int CMonsB001::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
   const int32_t playing = GetAnimation(-1);
   if (work.activated == 0) return CMonster::Update(think, lastTick, alwaysActive);
   CGame* game = GetGame();
-  if (game != nullptr && (game->stateBits & kStateEvent) != 0) {
+  if (game != nullptr && (game->EventStateBits & kStateEvent) != 0) {
     motion.stunTimers[0] = 0.0f;
     motion.stunPoints = 0;
     anchorIndex = 0;

@@ -53,7 +53,7 @@ Vec4 EvalTrack(const KeyTrack& track, float t) {
 
 CCharMgr* Leader() {
   CGame* game = GetGame();
-  return game != nullptr ? game->controlledChar : nullptr;
+  return game != nullptr ? game->ControlledCharacter : nullptr;
 }
 
 }  // namespace

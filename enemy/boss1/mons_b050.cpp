@@ -50,7 +50,7 @@ const Mat44& SharedIdentity() {
 
 CCharMgr* Leader() {
   CGame* game = GetGame();
-  return game != nullptr ? game->controlledChar : nullptr;
+  return game != nullptr ? game->ControlledCharacter : nullptr;
 }
 
 }  // namespace
@@ -303,7 +303,7 @@ int CMonsB050::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
     return CMonster::Update(think, lastTick, alwaysActive);
   }
   CGame* game = GetGame();
-  if (game == nullptr || (game->stateBits & 0x4) == 0) UpdateCamera();
+  if (game == nullptr || (game->EventStateBits & 0x4) == 0) UpdateCamera();
   BreakParts();
 
   const float rate = Step() * timeScale;

@@ -87,7 +87,7 @@ bool CBossC_Camera::Update(CBossSAI_C* who, float extra, float limitA, float lim
   CGame* game = GetGame();
   GameMain* scene = GetGameMain();
   if (game == nullptr || scene == nullptr || who == nullptr) return false;
-  if ((game->stateBits & kFrozenBit) != 0 || who->motion.deathTimer > 0.0f || state == 3) return false;
+  if ((game->EventStateBits & kFrozenBit) != 0 || who->motion.deathTimer > 0.0f || state == 3) return false;
   SpecialCameraBlock block{};
   block.p[0].f = tween[0].output;
   block.p[1].f = tween[1].output;

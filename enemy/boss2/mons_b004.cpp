@@ -54,7 +54,7 @@ constexpr Combo kFar[8] = {{6, 6}, {6, 8}, {6, 9}, {9, 9}, {12, 6}, {12, 12}, {1
 
 CCharMgr* Controlled() {
   CGame* game = GetGame();
-  return game != nullptr ? game->controlledChar : nullptr;
+  return game != nullptr ? game->ControlledCharacter : nullptr;
 }
 
 // (x, y) turned about the vertical axis by a.

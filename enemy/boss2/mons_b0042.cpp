@@ -34,7 +34,7 @@ constexpr Combo kFar[4] = {{5, 5}, {5, 6}, {8, 5}, {8, 6}};
 
 CCharMgr* Controlled() {
   CGame* game = GetGame();
-  return game != nullptr ? game->controlledChar : nullptr;
+  return game != nullptr ? game->ControlledCharacter : nullptr;
 }
 
 }  // namespace

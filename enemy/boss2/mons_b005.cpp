@@ -798,7 +798,7 @@ void CMonsB005::UpdateSpine() {
 
 void CMonsB005::UpdateCamera() {
   CGame* game = GetGame();
-  CCharMgr* player = game != nullptr ? game->controlledChar : nullptr;
+  CCharMgr* player = game != nullptr ? game->ControlledCharacter : nullptr;
   const Vec4 b = motion.position;
   const Vec4 p = player != nullptr ? *player->GetPos() : b;
   const float e = SqXY(p, b);

@@ -55,7 +55,7 @@ constexpr int32_t kComboStrikes[6][2] = {{7, 7}, {8, 8}, {10, 10}, {9, 9}, {8, 1
 
 CCharMgr* Controlled() {
   CGame* game = GetGame();
-  return game != nullptr ? game->controlledChar : nullptr;
+  return game != nullptr ? game->ControlledCharacter : nullptr;
 }
 
 int32_t Roll() { return crt::rand() % 100; }
@@ -296,7 +296,7 @@ void CMonsB006::Decide() {
   } else {
     GameMain* scene = GetGameMain();
     const char* name = player != nullptr ? player->GetAnimationName(-1) : nullptr;
-    if (scene != nullptr && scene->heldItem == kStepItem && name != nullptr && std::strcmp(name, "ANI_STEP_F") == 0 &&
+    if (scene != nullptr && scene->ActiveFieldItem == kStepItem && name != nullptr && std::strcmp(name, "ANI_STEP_F") == 0 &&
         d < kNearSq) {
       if (Roll() < 50) {
         planState = 9;

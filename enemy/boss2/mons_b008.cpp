@@ -55,7 +55,7 @@ constexpr int32_t kAtk4State = 8;
 
 CCharMgr* Controlled() {
   CGame* game = GetGame();
-  return game != nullptr ? game->controlledChar : nullptr;
+  return game != nullptr ? game->ControlledCharacter : nullptr;
 }
 
 bool NameHas(const char* name, const char* word) { return name != nullptr && std::strstr(name, word) != nullptr; }
@@ -620,7 +620,7 @@ void CMonsB008::UpdateAggression() {
   const int32_t toward = dot > 0.0f ? 1 : dot < 0.0f ? -1 : 0;
   GameMain* scene = GetGameMain();
   const bool stepping = name != nullptr && std::strcmp(name, "ANI_STEP_F") == 0;
-  if (scene != nullptr && scene->heldItem == kStepItem && stepping) {
+  if (scene != nullptr && scene->ActiveFieldItem == kStepItem && stepping) {
     aggression += ruleTargetDistSqXY < 40.0f ? 1 : -1;
   } else if ((leader->motion.stateBits & 0x100) != 0) {
     aggression += toward > 0 ? 2 : toward < 0 ? -2 : 0;

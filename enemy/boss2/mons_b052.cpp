@@ -43,7 +43,7 @@ constexpr Vec4 kHoldOffsets[kB052Captured] = {
 
 CCharMgr* Controlled() {
   CGame* game = GetGame();
-  return game != nullptr ? game->controlledChar : nullptr;
+  return game != nullptr ? game->ControlledCharacter : nullptr;
 }
 
 bool NameContains(CCharMgr* c, std::initializer_list<const char*> words) {

@@ -48,7 +48,7 @@ constexpr Pair kFarPairs[] = {{11, 11}, {0, 0}, {6, 6}};
 
 CCharMgr* Controlled() {
   CGame* game = GetGame();
-  return game != nullptr ? game->controlledChar : nullptr;
+  return game != nullptr ? game->ControlledCharacter : nullptr;
 }
 
 Vec4 Turned(float x, float y, float a) { return Vec4{x, y, 0.0f, 0.0f}.RotateZ(a); }

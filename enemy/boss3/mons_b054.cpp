@@ -65,7 +65,7 @@ void StopEffect(int32_t id, int32_t immediate, int32_t steps) {
 
 CCharMgr* ControlledChar() {
   CGame* game = GetGame();
-  return game != nullptr ? game->controlledChar : nullptr;
+  return game != nullptr ? game->ControlledCharacter : nullptr;
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ void CMonster::ExecAction(const MonsterAIRule* rule, int32_t useGivenWords, floa
   work.ruleRestTimer = static_cast<float>(rule->restTime);
   CGame* game = GetGame();
   GameMain* scene = game != nullptr ? game->gameMain : nullptr;
-  CCharMgr* subject = motion.target != nullptr ? motion.target : (game != nullptr ? game->controlledChar : nullptr);
+  CCharMgr* subject = motion.target != nullptr ? motion.target : (game != nullptr ? game->ControlledCharacter : nullptr);
   if (useGivenWords == 0) {
     w1 = RuleWordOf(rule->args[0], this);
     w2 = RuleWordOf(rule->args[1], this);
@@ -191,7 +191,7 @@ void CMonster::ExecAction(const MonsterAIRule* rule, int32_t useGivenWords, floa
   if (op >= kSlotOpcodeFirst && op <= kSlotOpcodeLast && op != 63) {
     if (game == nullptr) return;
     CCharMgr* member = game->partyChars.entries[op - kSlotOpcodeFirst].character;
-    aim(member != nullptr ? member : game->controlledChar);
+    aim(member != nullptr ? member : game->ControlledCharacter);
     return;
   }
 

@@ -90,7 +90,7 @@ void CMonster::UpdateTarget(int32_t /*unused*/) {
       }
       break;
   }
-  if (target == nullptr) target = game->controlledChar;
+  if (target == nullptr) target = game->ControlledCharacter;
 }
 
 void CMonster::TickReturnHome(int32_t /*unused*/) {

@@ -126,7 +126,7 @@ int32_t GameMain::PlayCharEffect(CharEffectRequest* request, float* speedSource)
   CCharMgr* const leader = GetLeaderChar();
   if (owner != nullptr && owner->kind == 1) {
     scale = partyEffectScale;
-    if (CPlayer* player = AsPlayer(owner)) attributes = PartyOwner(*player, leader, heldItem, r, info, attributes);
+    if (CPlayer* player = AsPlayer(owner)) attributes = PartyOwner(*player, leader, ActiveFieldItem, r, info, attributes);
   } else if (owner != nullptr) {
     for (const ElementCode& e : kElements)
       for (const AttributePair& pair : owner->status.attrs)

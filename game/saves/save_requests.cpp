@@ -249,7 +249,7 @@ void CGame::AutosaveTimerTick() {
     case kAutosaveIdle: {
       autosaveTimer += step;
       const bool event_locked = gameMain != nullptr && gameMain->eventLock != 0;
-      const bool due = autosaveTimer >= AutosaveInterval(setting) && gameState == 0 &&
+      const bool due = autosaveTimer >= AutosaveInterval(setting) && GameStateWord == 0 &&
                        sceneChangeRequest == 0 && saveBusy == 0 && !event_locked;
       if (autosaveAllowed == 0 || !due) break;
       autosaveDelay += step;
@@ -318,8 +318,8 @@ void CGame::CountPlayTime(int32_t ticks) {
   };
   if (GameMain* scene = gameMain) {
     const bool pulse = time.measured_pulse != 0;
-    if (pulse) scene->playTimeTicks = capped(scene->playTimeTicks);
-    const CCharMgr* leader = controlledChar;
+    if (pulse) scene->PlayTimeTicks = capped(scene->PlayTimeTicks);
+    const CCharMgr* leader = ControlledCharacter;
     const int32_t kind = leader != nullptr ? leader->typeCode : 0;
     if (kind >= 1 && kind <= 6) {
       if (pulse) {

@@ -355,7 +355,7 @@ const uint8_t* SetPortalHandler(const uint8_t* next, int32_t* advance, ScriptFun
   portal = GameMain::PortalRecord{};
   StrFormat(portal.mapName, sizeof portal.mapName, "%s", scene->mapRecord.name);
   StrFormat(portal.placeName, sizeof portal.placeName, "%s", scene->placeName);
-  if (CCharMgr* leader = game->controlledChar) {
+  if (CCharMgr* leader = game->ControlledCharacter) {
     portal.position = *leader->GetPos();
     portal.position.z += kPortalRaise;
   }
@@ -383,10 +383,10 @@ const uint8_t* EventDamageHandler(const uint8_t* next, int32_t* advance, ScriptF
   if (c != nullptr && game != nullptr) {
     const Vec4 from = *c->GetPos();
     const Vec4 at = from;
-    const uint32_t before = game->stateBits & kStateEvent;
-    game->stateBits &= ~kStateEvent;
+    const uint32_t before = game->EventStateBits & kStateEvent;
+    game->EventStateBits &= ~kStateEvent;
     c->ApplyDamage(from, at, GetArgFloat(args[1].value), -1, 0);
-    game->stateBits = (game->stateBits & ~kStateEvent) | before;
+    game->EventStateBits = (game->EventStateBits & ~kStateEvent) | before;
   }
   return CommandDone(next, advance, context);
 }
@@ -440,7 +440,7 @@ void ShowItemPopup(GameMain& scene, int32_t item, int32_t rare) {
   char text[96];
   StrFormat(text, sizeof text, "#%dI%s", static_cast<int32_t>(record->iconNo), record->name != nullptr ? record->name : "");
   // A non-null second line marks the item rare.
-  HeadPopupShow(kHarvestPopupKind, scene.game->controlledChar, text, rare != 0 ? "1" : nullptr, nullptr,
+  HeadPopupShow(kHarvestPopupKind, scene.game->ControlledCharacter, text, rare != 0 ? "1" : nullptr, nullptr,
                 kHarvestPopupFrames);
 }
 
@@ -497,7 +497,7 @@ const uint8_t* Hagitori2Handler(const uint8_t* next, int32_t* advance, ScriptFun
   GameMain* scene = Scene();
   CGame* game = GetGame();
   CCharMgr* harvester = AsCharMgr(owner);
-  if (harvester == nullptr && game != nullptr) harvester = game->controlledChar;
+  if (harvester == nullptr && game != nullptr) harvester = game->ControlledCharacter;
   if (scene == nullptr || game == nullptr || harvester == nullptr) return CommandDone(next, advance, context);
   auto* point = dynamic_cast<CHagitoriObj_BreakVer*>(Nearest(harvester, [](CCharMgr& c) {
     return (c.kind & kFieldObjectKind) != 0 && c.status.hp >= 1.0f && c.typeCode == kGatherPointCode;

@@ -309,8 +309,8 @@ void ShowItemNotice(int32_t item, int32_t count, int32_t kind, const char* text,
     case 0:
       if (game != nullptr) WaitForSound(game->soundTable, kItemGetSound);
       PlaySE(kItemGetSound);
-      if (scene != nullptr && scene->musicDuck != kDuckUntouched && scene->musicDuck != kDuckHeld)
-        scene->musicDuck = kDuckMessage;
+      if (scene != nullptr && scene->BgmDuckState != kDuckUntouched && scene->BgmDuckState != kDuckHeld)
+        scene->BgmDuckState = kDuckMessage;
       lock = kItemGetLock;
       break;
     case 1: PlaySE(36); break;

@@ -250,7 +250,7 @@ const uint8_t* ResetMotionHandler(const uint8_t* next, int32_t* advance, ScriptF
 const uint8_t* ResetTracksHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                   ScriptArg*, CArrangeBase*) {
   if (GameMain* scene = GetGameMain()) {
-    for (int16_t(&point)[2] : scene->worldTrail) point[0] = point[1] = kTrailEmpty;
+    for (int16_t(&point)[2] : scene->LeaderTrail) point[0] = point[1] = kTrailEmpty;
   }
   return CommandFinished(next, advance, context);
 }

@@ -306,7 +306,7 @@ TEST_F(CharContactTest, AFollowerStepsBackFromAMonsterItKeepsTouching) {
   RecordingPlayer leader;
   CMonster monster;
   monster.kind = 4;
-  game.controlledChar = &leader;
+  game.ControlledCharacter = &leader;
   GiveVolume(hero, kSphere, At(0, 0), kPartyClasses, 0x11);
   GiveVolume(monster, kSphere, At(1, 0), kMonsterClasses, 0x11);
   hero.motion.yaw = 0.5f;
@@ -345,12 +345,12 @@ TEST_F(CharContactTest, AFollowerStepsBackFromAMonsterItKeepsTouching) {
     hero.swayTime = 140.0f;
     hero.motion.stateBits = c.state;
     hero.motion.actFlagsAll = c.acts;
-    game.controlledChar = c.controlled ? static_cast<CCharMgr*>(&hero) : &leader;
+    game.ControlledCharacter = c.controlled ? static_cast<CCharMgr*>(&hero) : &leader;
     for (int i = 0; i < 3; ++i) hero.ContactStep(0x30, 0, nullptr, 0xF, 0, nullptr, 0);
     EXPECT_TRUE(hero.started.empty());
     EXPECT_EQ(hero.swayTime, c.controlled ? 140.0f : 145.0f);
   }
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
 }
 
 TEST_F(CharContactTest, TestContactLandsOnAStandableVolumeAndNeverBelowTheFloorOfHeights) {

@@ -108,14 +108,14 @@ TEST_F(CharDrawTest, VisibilityRule) {
     c.motion.stateBits = r.ownBits;
     c.motion.drawn = r.drawn;
     c.motion.outOfView = r.outOfView;
-    game.stateBits = r.gameBits;
+    game.EventStateBits = r.gameBits;
     main.altView = r.altView;
     EXPECT_EQ(c.Draw(nullptr, nullptr, 0), 1);
     EXPECT_EQ(Draws().size(), r.shown ? 1u : 0u) << "kind " << r.kind << " inactive " << int{r.inactive} << " bits "
                                                   << r.ownBits << "/" << r.gameBits << " drawn " << int{r.drawn};
     ReleaseRoots();
   }
-  game.stateBits = 0;
+  game.EventStateBits = 0;
   main.altView = 0;
 }
 
@@ -200,7 +200,7 @@ TEST_F(CharDrawTest, ActivityFadesTheAlphaAndZeroDrawsNothingButKeepsTheColour) 
 TEST_F(CharDrawTest, LeaderFlashesInSpansOfEightTicks) {
   DrawnChar c;
   Visible(c);
-  game.controlledChar = &c;
+  game.ControlledCharacter = &c;
   const struct {
     float timer;
     float add;
@@ -212,7 +212,7 @@ TEST_F(CharDrawTest, LeaderFlashesInSpansOfEightTicks) {
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_FLOAT_EQ(draws[0].add.x, r.add) << r.timer;
   }
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
   main.leaderBlink = 0.0f;
 }
 

@@ -28,17 +28,17 @@ protected:
       const std::string name = "pc" + std::to_string(m);
       ASSERT_NE(AddStatusEntry(name.c_str(), static_cast<uint32_t>(m + 1), 100.0f), nullptr);
       std::memcpy(game.partyChars.entries[m].params + kPcDefinitionOffset, name.c_str(), name.size());
-      main.activeParty[m] = m;
-      main.memberStates[m] = m == 0 ? kMemberLeader : kMemberInParty;
+      main.ActiveParty[m] = m;
+      main.MemberState[m] = m == 0 ? kMemberLeader : kMemberInParty;
     }
     main.LoadPartyCharacter(-1, 0);
     ASSERT_NE(Member(), nullptr);
-    ASSERT_EQ(game.controlledChar, Char(0));
+    ASSERT_EQ(game.ControlledCharacter, Char(0));
     Char(0)->SetPos(0, 0, 0);
     map.Add("@CA_floor", FloorFaces(-20, -20, 20, 20, 0));
   }
   void TearDown() override {
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     ActorTest::TearDown();
   }
 

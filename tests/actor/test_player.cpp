@@ -138,7 +138,7 @@ TEST_F(PlayerTest, SkillCostAgainstTheGauge) {
   skill.spCost = 101;
   EXPECT_EQ(p.CanPaySkill(&skill), 0);
 
-  game.controlledChar = &p;
+  game.ControlledCharacter = &p;
   main.members[0].equipEffects[kEffectSpCostCut] = 10;
   skill.spCost = 30;  // 3000 less 3 x 100
   main.spGauge = 2700;
@@ -148,7 +148,7 @@ TEST_F(PlayerTest, SkillCostAgainstTheGauge) {
   main.members[0].equipEffects[kEffectSpCostCut] = -10;  // only a cut counts
   main.spGauge = 2999;
   EXPECT_EQ(p.CanPaySkill(&skill), 0);
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
 }
 
 TEST_F(PlayerTest, PlayerVersionsOfTheBaseOperations) {
@@ -185,16 +185,16 @@ TEST_F(PlayerTest, PlayerVersionsOfTheBaseOperations) {
   main.chargeReady = 1;
   p.ClearCharge();
   EXPECT_EQ(main.chargeCounter, 5.0f) << "not the leader";
-  game.controlledChar = &p;
+  game.ControlledCharacter = &p;
   p.ClearCharge();
   EXPECT_EQ(main.chargeCounter, 0.0f);
   EXPECT_EQ(main.chargeReady, 0);
 
   other.SetPos(4.0f, 5.0f, 6.0f);
-  game.controlledChar = &other;
+  game.ControlledCharacter = &other;
   p.ResetFollowPoint();
   EXPECT_EQ(p.followTrail.headPos.y, 5.0f);
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
 }
 
 TEST_F(PlayerTest, CachedAnimationFallbacks) {

@@ -328,7 +328,7 @@ TEST_F(AnimLayerTest, APartyCharacterStaggersAndSettlesItsFlashMarks) {
   p.kind = 1;
   Bind(p);
   p.CacheAnimations(table.GetObjectSet(kind));
-  game.controlledChar = &p;
+  game.ControlledCharacter = &p;
   p.motion.ailments.timers[13] = 5.0f;
   p.flashGuardBonus = 3.0f;
   p.attrOverride = 2;
@@ -349,7 +349,7 @@ TEST_F(AnimLayerTest, APartyCharacterStaggersAndSettlesItsFlashMarks) {
   EXPECT_EQ(p.GetAnimation(0), kAtk);
   EXPECT_EQ(p.flashGuardLatch, 0);
   EXPECT_EQ(main.flashMoveTime, 2.0f);
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
 }
 
 TEST_F(AnimLayerTest, AChangeInsideTheUpdateDoesNotWaitOnItsOwnLock) {

@@ -29,14 +29,14 @@ protected:
       party[i]->motion.activityLevel = 10.0f;
       party[i]->motion.mapCollisionSize = 0.5f;
       game.partyChars.entries[i].character = party[i];
-      main.activeParty[i] = i;
+      main.ActiveParty[i] = i;
     }
-    game.controlledChar = &a;
-    game.time.step_sum = 0.0f;
+    game.ControlledCharacter = &a;
+    game.time.GameTicks = 0.0f;
   }
   void TearDown() override {
     for (int32_t i = 0; i < 4; ++i) game.partyChars.entries[i].character = nullptr;
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     game.currentBoss = nullptr;
     ActionCharTest::TearDown();
   }
@@ -157,7 +157,7 @@ TEST_F(DeathTest, ADownedGuestStartsItAloneAndNoSlotsNothing) {
   EXPECT_NE(main.gameOverState, 0);
   main.gameOverState = 0;
   // A member outside every slot falling: no party is not a wiped one.
-  for (int32_t& slot : main.activeParty) slot = -1;
+  for (int32_t& slot : main.ActiveParty) slot = -1;
   Fall(b);
   EXPECT_EQ(main.gameOverState, 0);
 }
@@ -239,7 +239,7 @@ TEST_F(DeathTest, ADownedMemberIsCarriedBesideTheLeader) {
     r.member->motion.activityLevel = 0.0f;
     r.member->motion.ailments.timers[kAilmentHalt] = r.hidden ? 100.0f : 0.0f;
     r.member->SetPos(5.0f, 5.0f, 5.0f);
-    game.time.step_sum = r.clock;
+    game.time.GameTicks = r.clock;
     r.member->ProcessDeath(0);
     const Vec4& at = *r.member->GetPos();
     EXPECT_NEAR(at.x, r.expect.x, 1e-4f) << r.what;
@@ -248,7 +248,7 @@ TEST_F(DeathTest, ADownedMemberIsCarriedBesideTheLeader) {
     r.member->status.hp = 100.0f;
     r.member->motion.reviveCounter = 0;
   }
-  game.time.step_sum = 0.0f;
+  game.time.GameTicks = 0.0f;
 }
 
 }  // namespace

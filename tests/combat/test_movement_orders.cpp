@@ -311,11 +311,11 @@ TEST_F(MovementOrderTest, SkippedCharactersOnlyShowTheirBalloons) {
     SCOPED_TRACE(r.what);
     auto* m = Engaged(Vec4{0.0f, 0.0f, 0.0f, 1.0f}, 2, 0);
     m->kind = r.kind;
-    if (r.controlled) game.controlledChar = m;
+    if (r.controlled) game.ControlledCharacter = m;
     m->AIStep(0);
     EXPECT_EQ(m->thinkState.order.code, 2) << "no order carried out";
     EXPECT_TRUE(m->motions.empty());
-    game.controlledChar = leader;
+    game.ControlledCharacter = leader;
   }
 }
 

@@ -488,11 +488,11 @@ TEST_F(PartyFollowTest, TheBumpSway) {
     tick(member, 50.0f, 1);
     member.status.hp = s.hp;
     member.layers[0].attackFlag = s.attacking ? 1 : 0;
-    if (s.controlled) game.controlledChar = &member;
+    if (s.controlled) game.ControlledCharacter = &member;
     member.AIMove(0);
     EXPECT_EQ(member.swayOn, 0);
     EXPECT_EQ(member.swayTime, 0.0f);
-    game.controlledChar = &leader;
+    game.ControlledCharacter = &leader;
     member.status.hp = 100.0f;
     member.layers[0].attackFlag = 0;
   }
@@ -620,7 +620,7 @@ TEST_F(PartyFollowTest, TheDashTool) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    main.heldItem = r.tool;
+    main.ActiveFieldItem = r.tool;
     main.dashPower = r.power;
     member.motion.moveVector = At(1.0f, 0.0f);
     member.speedOverride = r.moving ? 0.1f : 0.0f;
@@ -642,7 +642,7 @@ TEST_F(PartyFollowTest, TheDashTool) {
       EXPECT_EQ(member.requests.back(), r.anim * 10 - 1);
     }
   }
-  main.heldItem = -1;
+  main.ActiveFieldItem = -1;
   main.dashPower = 0.0f;
   member.layers[0].actFlags = 0;
 }

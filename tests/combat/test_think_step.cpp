@@ -20,7 +20,7 @@ TEST_F(ThinkStepTest, OneCueShowsItsBalloonEveryStepUntilItsBlockingFlagIsSet) {
   npc->BalloonCues[0] = {100, 101, 0};
   game.flags.words[100] = 1;
   for (float clock : {0.0f, 7.0f, 13.0f}) {
-    game.time.step_sum = clock;
+    game.time.GameTicks = clock;
     EmoBalloonRemove(&main.balloons, npc);
     npc->AIStep(0);
     const EmoBalloon* b = BalloonOf(npc);
@@ -49,7 +49,7 @@ TEST_F(ThinkStepTest, SeveralCuesTakeTurnsEveryFiftyTicksSkippingOneThatFails) {
   const Row rows[] = {{0.0f, 62}, {25.0f, -1}, {50.0f, 52}, {100.0f, 60}, {150.0f, 62}, {199.0f, -1}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.clock);
-    game.time.step_sum = r.clock;
+    game.time.GameTicks = r.clock;
     EmoBalloonRemove(&main.balloons, npc);
     npc->AIStep(0);
     const EmoBalloon* b = BalloonOf(npc);

@@ -214,7 +214,7 @@ TEST_F(EveryBossTest, EachBossQueuesActionsAndMovesOnAgainstAFarANearAndACirclin
       int32_t lastStart = -1;
       for (int32_t tick = 0; tick < kTicks; ++tick) {
         PlaceTarget(*b, row.at, t, tick);
-        game.time.step_sum += 1.0f;
+        game.time.GameTicks += 1.0f;
         // A queue made afresh may hold as many entries as the one before:
         // its cursor starts again.
         const uint32_t before = b->work.queueCount;

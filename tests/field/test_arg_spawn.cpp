@@ -418,8 +418,8 @@ TEST_F(ArgSpawnTest, MasksGoByKind) {
     EXPECT_FLOAT_EQ(c->status.maxHp, ((cases[k].finalKind & 4) != 0 ? 0.8f : 1.0f) * others);
     EXPECT_EQ(c->motion.baseColour.w, 1.0f);
   }
-  EXPECT_EQ(game.controlledChar, ById(9)) << "the last party character leads";
-  game.controlledChar = nullptr;
+  EXPECT_EQ(game.ControlledCharacter, ById(9)) << "the last party character leads";
+  game.ControlledCharacter = nullptr;
   for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) AsCharMgr(GetArrangeObject(i))->motion.model = nullptr;
   for (ModelNode* m : models) {
     ReleaseModel(m, 0);

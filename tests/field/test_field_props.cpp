@@ -28,7 +28,7 @@ TEST_F(PropTest, ACheckObjectRequestsItsEventEveryThirtyTicksAndNotWhenStruck) {
   auto* check = Make<CEventCheckObj>(277);
   std::vector<int> at;
   for (int t = 0; t <= 61; ++t) {
-    game.time.step_sum = static_cast<double>(t) + 0.5;  // whole ticks count
+    game.time.GameTicks = static_cast<double>(t) + 0.5;  // whole ticks count
     const size_t before = Events().size();
     check->AIStep(1);
     if (Events().size() != before) at.push_back(t);

@@ -12,7 +12,7 @@ namespace {
 
 class MapExploreTest : public GameSceneTest {
 protected:
-  void Mark(int64_t bit) { main.exploredMap[bit >> 3] |= static_cast<uint8_t>(1u << (bit & 7)); }
+  void Mark(int64_t bit) { main.ExploreMask[bit >> 3] |= static_cast<uint8_t>(1u << (bit & 7)); }
   // A marker written straight into entry i.
   void Put(int32_t i, int16_t kind, int16_t subId, uint32_t id, int32_t x, int32_t y, uint32_t key0, uint32_t key1) {
     main.mapMarkers[i] = MakeMapMarker(kind, subId, x, y, id, key0, key1);
@@ -99,7 +99,7 @@ TEST_F(MapExploreTest, BoundsOfAnAreaPastTheImageEndReadNoFurther) {
   map.width = 6250;         // 1000 x 1000 pixels
   map.height = 6250;
   main.minimapCentre[0] = main.minimapCentre[1] = 0.0f;
-  for (uint8_t& byte : main.exploredMap) byte = 0;
+  for (uint8_t& byte : main.ExploreMask) byte = 0;
   float b[4] = {};
   ComputeBigMapBounds(&main, b);
   EXPECT_EQ((std::vector<float>{b[0], b[1], b[2], b[3]}), (std::vector<float>{-100, -100, 100, 100}));

@@ -52,11 +52,11 @@ protected:
     leader->typeCode = 1;  // member 0
     leader->status.level = 60;  // no experience line unless a test asks
     leader->status.maxHp = leader->status.hp = 100.0f;
-    game.controlledChar = leader;
+    game.ControlledCharacter = leader;
     for (int32_t i = 0; i < kSkillCount; ++i) game.skills.records[i].id = i;
   }
   void TearDown() override {
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     leaderObject.reset();
     world.ReleaseTables();
     ActorTest::TearDown();
@@ -84,7 +84,7 @@ TEST_F(HudQuadsTest, MoneyAndLevelDigitRows) {
       {12, {332, 324}, -3, {187}, {0}},  // a negative level shows 0
   };
   for (const Row_& r : rows) {
-    main.money = r.money;
+    main.PartyMoney = r.money;
     leader->status.level = r.level;
     Build();
     const std::vector<Rect> money = Row(Sheet(), 517);
@@ -392,14 +392,14 @@ TEST_F(HudQuadsTest, MemberBanners) {
   second.kind = 1;
   second.typeCode = 3;
   second.status.hp = 0.0f;
-  main.activeParty[0] = 0;
-  main.activeParty[1] = -1;
-  main.activeParty[2] = 2;
+  main.ActiveParty[0] = 0;
+  main.ActiveParty[1] = -1;
+  main.ActiveParty[2] = 2;
   game.partyChars.entries[0].character = leader;
   game.partyChars.entries[2].character = &second;
   const HudQuads& q = Build();
-  ASSERT_EQ(q.batchCount, 4);
-  const std::vector<Rect> s = Rects(q.sprites, q.spriteCount);
+  ASSERT_EQ(q.HudSpriteBatches.batchCount, 4);
+  const std::vector<Rect> s = Rects(q.HudSpriteBatches.sprites, q.HudSpriteBatches.spriteCount);
   EXPECT_EQ(s[0].y0, 501);
   EXPECT_EQ(s[0].x1, 128);
   EXPECT_EQ(s[2].y0, 441);  // row 2 keeps its place
@@ -407,7 +407,7 @@ TEST_F(HudQuadsTest, MemberBanners) {
   EXPECT_EQ(s[2].v0, 128.0f);  // kind 3's row
   EXPECT_EQ(s[2].r, 127);
   EXPECT_EQ(s[2].g, 63);  // fallen
-  EXPECT_EQ(q.batches[1].first, 2);
+  EXPECT_EQ(q.HudSpriteBatches.batches[1].first, 2);
   game.partyChars.entries[0].character = nullptr;
   game.partyChars.entries[2].character = nullptr;
 }

@@ -75,7 +75,7 @@ TEST_F(SystemMenuTest, RefreshLeavesButtonsWorkingByTheSavingWordTheMemoryRunAnd
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SavingDisabledWord = c.savingDisabled;
-    game.flags.words[kMemoryRunFlag] = c.run;
+    game.flags.words[kMemoryRunActive] = c.run;
     game.flags.words[kMemoryRunBackFlag] = c.runBack;
     MenuOpenedByScript = c.script;
     CKrQuiSystemMenu* menu = OpenSystem();
@@ -156,7 +156,7 @@ TEST_F(SystemMenuTest, DeclinedQuestionsLeaveEverythingAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
     MenuOpenedByScript = c.script;
-    game.flags.words[kMemoryRunFlag] = c.run;
+    game.flags.words[kMemoryRunActive] = c.run;
     game.thumbnailTexture = -1;
     CKrQuiSystemMenu* menu = OpenSystem();
     ASSERT_NE(menu, nullptr);
@@ -201,7 +201,7 @@ TEST_F(SystemMenuTest, TheConfigButtonWithoutItsBlockLeavesTheMenusAsTheyWere) {
 }
 
 TEST_F(SystemMenuTest, AnsweredYesTheTitleReturnsAndTheSkipEndsTheRunNextUpdate) {
-  game.flags.words[kMemoryRunFlag] = 1;
+  game.flags.words[kMemoryRunActive] = 1;
   CKrQuiSystemMenu* menu = OpenSystem();
   ASSERT_NE(menu, nullptr);
   DecideButton(menu, "SKIPBTN");
@@ -210,7 +210,7 @@ TEST_F(SystemMenuTest, AnsweredYesTheTitleReturnsAndTheSkipEndsTheRunNextUpdate)
   Tick();
   EXPECT_NE(Current(), menu);
   game.flags.words[kMenuLeaveFlag] = 0;
-  game.flags.words[kMemoryRunFlag] = 0;
+  game.flags.words[kMemoryRunActive] = 0;
   Tick(12);
 
   menu = OpenSystem();

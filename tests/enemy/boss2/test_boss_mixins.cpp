@@ -105,9 +105,9 @@ TEST_F(BossCameraTest, TheHoldWordsByState) {
 TEST_F(BossCameraTest, AFrozenGameOrADyingBossPushesNothing) {
   BossRig* rig = Rig();
   rig->CBossC_Camera::Reset();
-  game.stateBits |= 0x4;
+  game.EventStateBits |= 0x4;
   EXPECT_FALSE(rig->PushCamera());
-  game.stateBits &= ~0x4u;
+  game.EventStateBits &= ~0x4u;
   rig->motion.deathTimer = 0.5f;
   EXPECT_FALSE(rig->PushCamera());
   EXPECT_TRUE(rig->cameraBlocks.empty());
@@ -241,7 +241,7 @@ TEST_F(BossZanzoTest, ImagesAreTakenEveryFourthTickAndDrawnNewestFirst) {
   rig->motion.easedValue = 0.3f;  // the warp fade is not the opacity
   std::vector<int32_t> taken;
   for (int32_t tick = 0; tick < 9; ++tick) {
-    game.time.step_sum = static_cast<float>(tick) + 0.5f;
+    game.time.GameTicks = static_cast<float>(tick) + 0.5f;
     const int8_t before = rig->next;
     rig->CBossC_Zanzo::Update();
     if (rig->next != before) taken.push_back(tick);
@@ -264,7 +264,7 @@ TEST_F(BossZanzoTest, ALifeAboveAByteStillDraws) {
   rig->Attach(rig);
   rig->life = 200;
   rig->motion.easedValue = 0.3f;  // a warp fade leaves a living owner whole
-  game.time.step_sum = 8.0f;
+  game.time.GameTicks = 8.0f;
   rig->CBossC_Zanzo::Update();
   const std::vector<ZanzoImage> images = rig->Images();
   ASSERT_EQ(images.size(), 1u);

@@ -31,7 +31,7 @@ protected:
     b->status.hp = 1000.0f;
     b->work.activated = 1;
     b->motion.model = model;
-    main.memberStates[0] = kMemberLeader;
+    main.MemberState[0] = kMemberLeader;
     b->AISetup();
     b->difficultyTier = tier;
     b->motion.target = leader;
@@ -41,7 +41,7 @@ protected:
   TickChar* Active(int32_t member, int32_t slot) {
     TickChar* c = AddMember(member, slot);
     c->status.maxHp = c->status.hp = 100.0f;
-    main.memberStates[member] = kMemberInParty;
+    main.MemberState[member] = kMemberInParty;
     return c;
   }
   static void Hold(CMonsB052* b, std::initializer_list<CCharMgr*> members) {
@@ -176,8 +176,8 @@ TEST_F(B052Test, AMemberSwappedOutWhileHeldIsPutAwayAndTheNewOneHeldInItsPlace) 
   Hold(b, {leader});
   // The player brings member 1 in for the leader.
   TickChar* in = Active(1, 0);
-  main.memberStates[0] = 0;
-  main.memberStates[1] = kMemberLeader;
+  main.MemberState[0] = 0;
+  main.MemberState[1] = kMemberLeader;
   b->UpdateMouth();
   EXPECT_EQ(leader->motion.position.x, -100000.0f);
   EXPECT_EQ(leader->motion.ailments.timers[kAilmentHalt], 0.0f);

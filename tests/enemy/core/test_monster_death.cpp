@@ -375,7 +375,7 @@ TEST_F(MonsterDeathTest, AMonsterComesBackHomeAtThirtyEightFiftyUnlessTheStateBi
   EXPECT_EQ(m->GetPos()->x, 4.0f);
 
   // With the game's state bit 0 set it stays dead where it fell.
-  game.stateBits |= 0x1;
+  game.EventStateBits |= 0x1;
   auto* d = Dead();
   for (int32_t tick = 0; tick < 5000; ++tick) d->ProcessDeath(0);
   EXPECT_EQ(d->motion.deathTimer, 20.0f);
@@ -405,7 +405,7 @@ TEST_F(MonsterDeathTest, ABossLetsGoOfTheCurrentBossAfterTwentyTicksUnderAFinish
     SCOPED_TRACE(r.what);
     auto* boss = Dead<CBossSAI>();
     game.currentBoss = boss;
-    game.stateBits = r.bits;
+    game.EventStateBits = r.bits;
     game.sceneFade.mode = r.fade.mode;
     game.sceneFade.count = r.fade.count;
     game.sceneFade.total = r.fade.total;

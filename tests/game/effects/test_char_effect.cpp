@@ -40,7 +40,7 @@ protected:
 TEST_F(CharEffectTest, TheSideComesFromTheOwnerOrTheAllSidesAttribute) {
   CPlayer* member = Make<CPlayer>(1, {});
   CCharMgr* monster = Make(4, {});
-  game.controlledChar = member;
+  game.ControlledCharacter = member;
   const struct {
     CCharMgr* owner;
     uint32_t flags, attributes;
@@ -64,7 +64,7 @@ TEST_F(CharEffectTest, TheSideComesFromTheOwnerOrTheAllSidesAttribute) {
 TEST_F(CharEffectTest, AMemberWhoDoesNotLeadStrikesLightlyUnlessTheAttackIsHeavy) {
   CPlayer* leader = Make<CPlayer>(1, {});
   CPlayer* member = Make<CPlayer>(1, {});
-  game.controlledChar = leader;
+  game.ControlledCharacter = leader;
   const struct {
     CCharMgr* owner;
     uint32_t flags, attributes;
@@ -81,7 +81,7 @@ TEST_F(CharEffectTest, AMemberWhoDoesNotLeadStrikesLightlyUnlessTheAttackIsHeavy
       {leader, 0x2, 0x100000, 736, 0x8, 9, 5, 10},  // shrunk, a finishing blow: 0x8
   };
   for (const auto& row : rows) {
-    main.heldItem = row.heldItem;
+    main.ActiveFieldItem = row.heldItem;
     CharEffectRequest r = Request(row.owner, row.flags, row.attributes);
     r.valueE = 9;
     const EffectHitInfo& info = Play(r);
@@ -154,7 +154,7 @@ TEST_F(CharEffectTest, HitClassParameterAndGradeTakeTheLastFlagPresent) {
 
 TEST_F(CharEffectTest, APartyOwnersAttackKindStateAndSpeedReachTheBlock) {
   CPlayer* leader = Make<CPlayer>(1, {});
-  game.controlledChar = leader;
+  game.ControlledCharacter = leader;
   const struct {
     uint8_t override;
     uint32_t bits;
@@ -208,7 +208,7 @@ TEST_F(CharEffectTest, ClearingFlagsNeedsAnOwnerAndNoOwnerPlacesAtTheLeader) {
 
   CPlayer* leader = Make<CPlayer>(1, {3, 4, 0, 1});
   leader->motion.yaw = 0.0f;
-  game.controlledChar = leader;
+  game.ControlledCharacter = leader;
   CharEffectRequest r = Request(nullptr, 0x10000 | 0x81);
   const EffectHitInfo& info = Play(r);
   EXPECT_EQ(r.owner, leader);

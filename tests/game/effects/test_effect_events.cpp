@@ -80,7 +80,7 @@ TEST_F(EffectEventTest, APullMovesOnlyTheLivingLightCharactersOfItsSideWithinRea
 TEST_F(EffectEventTest, AProximitySoundDecidesOnceWhereTheLeaderStands) {
   PlayedSounds sounds(game.soundTable);
   CCharMgr* leader = Make(1, {20, 0, 0, 1});
-  game.controlledChar = leader;
+  game.ControlledCharacter = leader;
   EfxSlot& far = Effect(kFx, 1);
   EfxHookEvent(&far, 8, 5, 12);
   sounds.Tick();

@@ -139,7 +139,7 @@ TEST_F(SaveRequestsTest, AnythingUnderWayHoldsTheAutosave) {
   };
   const Holder holders[] = {
       {"a busy save worker", [&](int32_t on) { game->saveBusy = on; }},
-      {"a game state", [&](int32_t on) { game->gameState = on; }},
+      {"a game state", [&](int32_t on) { game->GameStateWord = on; }},
       {"a pending scene change", [&](int32_t on) { game->sceneChangeRequest = on; }},
       {"the event lock", [&](int32_t on) { scene->eventLock = static_cast<uint8_t>(on); }},
   };
@@ -165,7 +165,7 @@ TEST_F(SaveRequestsTest, TheAutosaveWalksItsStatesThroughTheFrames) {
     seen.push_back(game->autosaveState);
     game->AllowAutosave(1);
   };
-  scene->playTimeTicks = 4321;
+  scene->PlayTimeTicks = 4321;
   game->autosaveTimer = 1800.0f;
   for (int32_t frame = 0; frame < 10; ++frame) ASSERT_TRUE(Frame());
   EXPECT_EQ(game->autosaveState, kAutosaveIdle);
@@ -176,8 +176,8 @@ TEST_F(SaveRequestsTest, TheAutosaveWalksItsStatesThroughTheFrames) {
   EXPECT_EQ(game->autosaveState, kAutosaveThumbnail);
   EXPECT_NE(game->thumbnailTexture, -1) << "the menu background was captured";
   EXPECT_EQ(LoadLe32(game->autosaveBuffer), 0x900u);
-  EXPECT_GT(scene->playTimeTicks, 4321u);
-  EXPECT_EQ(LoadLe32(game->autosaveBuffer + 4444), scene->playTimeTicks) << "the play time at the snapshot";
+  EXPECT_GT(scene->PlayTimeTicks, 4321u);
+  EXPECT_EQ(LoadLe32(game->autosaveBuffer + 4444), scene->PlayTimeTicks) << "the play time at the snapshot";
   EXPECT_FALSE(std::filesystem::exists(dir_ / "game/auto0001"));
 
   // The next tick encodes the thumbnail, the next frame's end saves.
@@ -280,7 +280,7 @@ TEST_F(SaveRequestsTest, TheAutosaveWaitsForTheSaveUnderWay) {
   EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.end() - 8), std::vector<uint8_t>(819192, 0x11));
 
   // The player's texts replaced the autosave's in the worker: they are made again.
-  scene->playTimeTicks = (2 * 60 + 5) * 30;
+  scene->PlayTimeTicks = (2 * 60 + 5) * 30;
   game->AutosaveStep();
   EXPECT_EQ(game->autosaveState, kAutosaveIdle);
   EXPECT_EQ(game->autosaveTimer, 0.0f);
@@ -298,7 +298,7 @@ TEST_F(SaveRequestsTest, TheAutosaveWaitsForTheSaveUnderWay) {
 TEST_F(SaveRequestsTest, PlayTimeCountsOnThePulseUpToItsLimit) {
   CCharMgr leader;
   leader.typeCode = 3;
-  game->controlledChar = &leader;
+  game->ControlledCharacter = &leader;
   const struct {
     uint32_t start;
     uint32_t pulse;
@@ -306,12 +306,12 @@ TEST_F(SaveRequestsTest, PlayTimeCountsOnThePulseUpToItsLimit) {
     uint32_t after;
   } cases[] = {{0, 1, 2, 2}, {0, 0, 2, 0}, {kLimit - 1, 1, 4, kLimit}, {kLimit, 1, 1, kLimit}, {100, 1, 32, 132}};
   for (const auto& c : cases) {
-    scene->playTimeTicks = c.start;
+    scene->PlayTimeTicks = c.start;
     game->charTime[2] = c.start;
     game->flags.words[4984] = c.start;
     game->time.measured_pulse = c.pulse;
     game->CountPlayTime(c.ticks);
-    EXPECT_EQ(scene->playTimeTicks, c.after) << c.start << " + " << c.ticks;
+    EXPECT_EQ(scene->PlayTimeTicks, c.after) << c.start << " + " << c.ticks;
     EXPECT_EQ(game->charTime[2], c.after) << "the leader's kind counts alike";
     EXPECT_EQ(game->flags.words[4984], c.after) << "and its statistics word";
   }
@@ -323,7 +323,7 @@ TEST_F(SaveRequestsTest, PlayTimeCountsOnThePulseUpToItsLimit) {
   game->CountPlayTime(1);
   EXPECT_EQ(game->charTime[2], 0u) << "kinds above 6 keep no time";
   EXPECT_EQ(scene->generalFrames, 6u);
-  game->controlledChar = nullptr;
+  game->ControlledCharacter = nullptr;
 }
 
 TEST_F(SaveRequestsTest, AFinishedRequestGivesBackItsBuffersUnlessALoadIsToBeApplied) {
@@ -368,7 +368,7 @@ TEST_F(SaveRequestsTest, AFinishedRequestGivesBackItsBuffersUnlessALoadIsToBeApp
 TEST_F(SaveRequestsTest, TheSlotTextHasTheHeadingThePlayTimeAndALinePerMember) {
   SystemTexts("%d:%02d:%02d");
   std::strcpy(scene->mapName, "Port");
-  scene->playTimeTicks = (3600 + 2 * 60 + 3) * 30;
+  scene->PlayTimeTicks = (3600 + 2 * 60 + 3) * 30;
   CCharMgr a, b, c, away, gone;
   PartyMember(0, a, "Ana", 3);
   PartyMember(1, b, "Bo", 12);
@@ -394,7 +394,7 @@ TEST_F(SaveRequestsTest, TheSlotTextHasTheHeadingThePlayTimeAndALinePerMember) {
 }
 
 TEST_F(SaveRequestsTest, ThePlayTimeTextMustBeAFormatOfThreeNumbers) {
-  scene->playTimeTicks = (3600 + 2 * 60 + 3) * 30;
+  scene->PlayTimeTicks = (3600 + 2 * 60 + 3) * 30;
   const struct {
     const char* text;
     const char* line;

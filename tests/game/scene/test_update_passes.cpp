@@ -208,7 +208,7 @@ TEST_F(UpdatePassTest, ThePoseFlagIsSetOnceInFourByTickAndIndex) {
   };
   const Case cases[] = {{0.0f, {1, 0, 0, 0, 1, 0}}, {5.7f, {0, 1, 0, 0, 0, 1}}, {3.0f, {0, 0, 0, 1, 0, 0}}};
   for (const Case& c : cases) {
-    game.time.step_sum = c.clock;
+    game.time.GameTicks = c.clock;
     Tick();
     for (int i = 0; i < 6; ++i) EXPECT_EQ(objects[i]->quarterArg, c.flags[i]) << c.clock << " " << i;
   }

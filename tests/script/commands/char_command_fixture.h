@@ -90,7 +90,7 @@ protected:
 
   // A party character in active slot `slot` as member `member`.
   void JoinParty(CCharMgr* c, int32_t slot, int32_t member) {
-    world.main->activeParty[slot] = member;
+    world.main->ActiveParty[slot] = member;
     world.game->partyChars.entries[member].character = c;
   }
 

@@ -268,7 +268,7 @@ TEST_F(AppearanceEffectTest, TheFallenAndMembersWithTheLastBlockWordSetGetNoEffe
   };
   for (const Case& c : cases) {
     CCharMgr* hero = Named(c.name, c.kind, c.hp);
-    main.activeParty[0] = 2;
+    main.ActiveParty[0] = 2;
     game.partyChars.entries[2].character = hero;
     main.members[2].hidden = c.hidden;
     const int32_t before = Live();

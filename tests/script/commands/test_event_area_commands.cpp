@@ -83,14 +83,14 @@ TEST_F(EventAreaCommandTest, EntryStampsTheExitTwelveTicksBackAndEmptiesTheEvent
   entries.resize(2);
   main.entryPoints.records = entries.data();
   main.entryPoints.count = 2;
-  game.time.step_sum = 500.0f;
+  game.time.GameTicks = 500.0f;
   game.eventWrite = 5;
   game.eventRead = 2;
   game.eventPending = 3;
   commands.Run(kEvEntry, {9});
-  EXPECT_EQ(main.entryIndex, 9);
-  EXPECT_EQ(main.entryPoints.GetEntry(main.entryIndex), nullptr);
-  EXPECT_EQ(main.enteringTime, 488.0f);
+  EXPECT_EQ(main.ExitEntry, 9);
+  EXPECT_EQ(main.entryPoints.GetEntry(main.ExitEntry), nullptr);
+  EXPECT_EQ(main.ExitTime, 488.0f);
   EXPECT_EQ(game.flags.words[406], 1u);
   EXPECT_EQ(game.eventRead, 5u);
   EXPECT_EQ(game.eventPending, 0u);
@@ -167,19 +167,19 @@ TEST_F(EventAreaCommandTest, EventCharactersAreReleasedOrSentAwayByTheirState) {
   NameMember(3, "Cael");
   NameMember(4, "Dara");
   commands.Run(kEvSetEventPartyChr, {"Cael"});
-  EXPECT_EQ(main.memberStates[3], 4);
-  main.memberStates[4] = 2;
+  EXPECT_EQ(main.MemberState[3], 4);
+  main.MemberState[4] = 2;
   commands.Run(kEvSetEventPartyChr, {"Dara"});
-  EXPECT_EQ(main.memberStates[4], 2) << "only a member in state 0 is marked";
+  EXPECT_EQ(main.MemberState[4], 2) << "only a member in state 0 is marked";
 
   AddMember(3, -1);
   TickChar* kept = AddMember(4, -1);
-  main.memberStates[4] = 5;
+  main.MemberState[4] = 5;
   const auto answer = commands.Run(kEvReleaseEventPartyChr, {});
   EXPECT_EQ(answer.advance, 1);
   EXPECT_EQ(answer.goOn, 0u) << "goes on next frame";
   EXPECT_EQ(game.partyChars.entries[3].character, nullptr);
-  EXPECT_EQ(main.memberStates[3], 0);
+  EXPECT_EQ(main.MemberState[3], 0);
   EXPECT_EQ(game.partyChars.entries[4].character, kept);
   EXPECT_EQ(kept->GetPos()->x, -100000.0f);
 }

@@ -219,15 +219,15 @@ TEST_F(TurnCommandTest, ResetMotionSparesTheFallenUnlessTheWholePartyIsNamed) {
 
 TEST_F(TurnCommandTest, ResetTracksEmptiesTheWholeTrail) {
   GameMain& scene = *world.main;
-  for (auto& point : scene.worldTrail) point[0] = point[1] = 5;
-  scene.worldTrailIndex = 17;
+  for (auto& point : scene.LeaderTrail) point[0] = point[1] = 5;
+  scene.LeaderTrailIndex = 17;
   Run("ResetTracks()");
   Frames(1);
-  for (const auto& point : scene.worldTrail) {
+  for (const auto& point : scene.LeaderTrail) {
     EXPECT_EQ(point[0], -32768);
     EXPECT_EQ(point[1], -32768);
   }
-  EXPECT_EQ(scene.worldTrailIndex, 17);
+  EXPECT_EQ(scene.LeaderTrailIndex, 17);
 }
 
 TEST_F(TurnCommandTest, ChangeFaceNeedsALoadedTextureAndAnEmptyNameReleases) {
