@@ -199,7 +199,7 @@ void PushOther(CCharMgr* other, const Vec4& push) {
   if (Vec3Dot(other->motion.extraVelocity, push) < 0.0f) other->motion.extraVelocity.Clear();
   const uint32_t mask = PushMapMask(other, scene);
   if (scene != nullptr && scene->MapHitSphere(&p, other->motion.mapCollisionSize, nullptr, mask, nullptr, nullptr) != 0) {
-    other->SetPosV(&other->motion.prevPos);
+    other->SetPosV(&other->motion.previousPosition);
     return;
   }
   const Vec4* at = other->GetPos();

@@ -84,7 +84,7 @@ constexpr int32_t kSlideFirst = 19;
 
 }  // namespace
 
-void CCharMgr::CacheAnimations(const ObjectSet* set) {
+void CCharMgr::CacheAnimIndices(const ObjectSet* set) {
   std::fill(std::begin(guardedAnims), std::end(guardedAnims), -1);
   if (set == nullptr) {
     std::fill(std::begin(cachedAnims), std::end(cachedAnims), -1);

@@ -95,7 +95,7 @@ int CCharMgr::UpdatePose(int32_t force) {
   if (motion.parent != nullptr && motion.parentNode != nullptr) {
     world = motion.parentNode->m_world;
   } else {
-    const float yaw = motion.pendingYawFlag != 0 ? motion.pendingYaw : motion.yaw;
+    const float yaw = motion.savedYawSet != 0 ? motion.savedYaw : motion.yaw;
     MatRotationZ(world, yaw);
     if (kind == 1) {
       if (auto* player = dynamic_cast<CPlayer*>(this)) {

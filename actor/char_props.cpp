@@ -132,11 +132,11 @@ void CCharMgr::ResetMoveState(int32_t /*flag*/) {
   motion.driveVector = Vec4{};
   motion.lastMoveVector = Vec4{};
   motion.currentSpeed = 0.0f;
-  if (motion.pendingYawFlag != 0) {
-    motion.yaw = motion.pendingYaw;
-    motion.pendingYawFlag = 0;
+  if (motion.savedYawSet != 0) {
+    motion.yaw = motion.savedYaw;
+    motion.savedYawSet = 0;
   }
-  motion.drawnYaw = motion.pendingYaw = motion.yaw;
+  motion.drawYaw = motion.savedYaw = motion.yaw;
   motion.verticalSpeed = 0.0f;
 }
 
@@ -168,7 +168,7 @@ int CCharMgr::Jump(float verticalSpeed) {
 void CCharMgr::TurnToDir(float dx, float dy, float rate) {
   const float d = WrapPi(FacingOf(dx, dy) - motion.yaw);
   motion.yaw += d * rate;
-  motion.drawnYaw = motion.yaw;
+  motion.drawYaw = motion.yaw;
 }
 
 void CCharMgr::TurnMoveVector() {

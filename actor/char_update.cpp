@@ -84,7 +84,7 @@ NearRange NearRangeOf(CCharMgr& c, const CGame& game, const GameMain& scene) {
       // Maps "m?8..." keep their idle monsters awake further out.
       const char* map = scene.mapRecord.name;
       const bool wideMap = map[0] == 'm' && map[1] != '\0' && map[2] == '8';
-      if (!(wideMap && c.GetAttackFlag() == 0)) {
+      if (!(wideMap && c.GetActValue() == 0)) {
         switch (c.status.sizeClass) {
           case 1: r = {22.0f, 484.0f}; break;
           case 2: r = {30.0f, 900.0f}; break;
@@ -310,7 +310,7 @@ int CCharMgr::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
     UpdateAilments();
     Vec4& at = *GetPos();
     if ((kind & kKindMonster) != 0 && motion.grounded == 0 && at.x >= kInPlayX && at.z < kFallOutZ &&
-        at.z - motion.groundPoint.z > kFallOutDepth && (staggerClock & 15) == 0)
+        at.z - motion.lastGroundPoint.z > kFallOutDepth && (staggerClock & 15) == 0)
       at.x = kParkedX;
   } else {
     // 11. A frozen object keeps only its halts running.
@@ -375,14 +375,14 @@ int CCharMgr::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
   if (motion.inactive != 0) active = false;
 
   // 15. The eased value.
-  if (motion.easedValue != motion.easedTarget) {
-    const float rate = std::fabs(motion.easedRate);
+  if (motion.easedValue != motion.alphaTarget) {
+    const float rate = std::fabs(motion.alphaStep);
     if (rate < kEaseSnap) {
-      motion.easedValue = motion.easedTarget;
-    } else if (motion.easedValue < motion.easedTarget) {
-      motion.easedValue = std::min(motion.easedValue + step * rate, motion.easedTarget);
+      motion.easedValue = motion.alphaTarget;
+    } else if (motion.easedValue < motion.alphaTarget) {
+      motion.easedValue = std::min(motion.easedValue + step * rate, motion.alphaTarget);
     } else {
-      motion.easedValue = std::max(motion.easedValue - step * rate, motion.easedTarget);
+      motion.easedValue = std::max(motion.easedValue - step * rate, motion.alphaTarget);
     }
   }
 
@@ -394,10 +394,10 @@ int CCharMgr::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
     }
 
     // 18. Movement.
-    motion.prevPos = *GetPos();
+    motion.previousPosition = *GetPos();
     Move(guest, lastTick);
     MoveVertical();
-    motion.lastDisplacement = GetPos()->Sub(motion.prevPos);
+    motion.lastDisplacement = GetPos()->Sub(motion.previousPosition);
 
     // 19. A party character's look-at point follows it, but keeps its height
     // through a step while it stays close.

@@ -254,7 +254,7 @@ int CCharMgr::MoveVertical() {
   if ((bits & kStateHeld) != 0) {
     motion.grounded = 1;
     speed = 0.0f;
-    motion.airHitCount = 0;
+    motion.downHitCount = 0;
     return 1;
   }
 
@@ -264,7 +264,7 @@ int CCharMgr::MoveVertical() {
   const auto land = [&] {
     if (!floats) motion.grounded = 1;
     speed = 0.0f;
-    motion.airHitCount = 0;
+    motion.downHitCount = 0;
   };
   const auto markStepModel = [&](ModelNode* model) {
     if (model != nullptr)
@@ -353,7 +353,7 @@ int CCharMgr::MoveVertical() {
     }
     if (wading && speed < 0.0f && motion.grounded == 0) {
       motion.grounded = 1;
-      motion.airHitCount = 0;
+      motion.downHitCount = 0;
       speed = 0.0f;
     }
     if (wading && motion.grounded != 0 && z0 > z) {
@@ -385,7 +385,7 @@ void CCharMgr::UpdateGroundPoint(int32_t snap) {
   const Vec4 pos = *GetPos();
   const uint32_t bits = motion.stateBits;
   const bool wading = (bits & kStateWading) != 0;
-  Vec4& ground = motion.groundPoint;
+  Vec4& ground = motion.lastGroundPoint;
   if (motion.grounded != 0 && (bits & (kStateFlying | kStateWading)) == 0) {
     ground = Vec4::Vec4XYZW(pos.x, pos.y, pos.z + kGroundPointLift, ground.w);
   } else {

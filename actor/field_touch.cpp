@@ -70,18 +70,18 @@ void HandleFieldTouch(GameMain& scene, int32_t regionId, uintptr_t object, int32
   switch (regionId) {
     case kTouchAttack:
     case kTouchSkill:
-      if ((Began(state) || dragMoved != 0) && dragMoved == 0) words.pressed[regionId - kTouchAttack] = 1;
+      if ((Began(state) || dragMoved != 0) && dragMoved == 0) words.hudTouchAction[regionId - kTouchAttack] = 1;
       break;
     case kTouchGuard:
       if (!Began(state) && dragMoved == 0) {
         words.held = 1;
       } else {
         words.held = 0;
-        if (dragMoved == 0) words.pressed[1] = 1;
+        if (dragMoved == 0) words.hudTouchAction[1] = 1;
       }
       break;
     case kTouchMenu:
-      if (state == 1) words.pressed[3] = 1;
+      if (state == 1) words.hudTouchAction[3] = 1;
       break;
     case kTouchTiltReset:
       scene.camera.ResetTilt();

@@ -352,8 +352,8 @@ void GameMain::SetActiveTrio(const int32_t trio[3], int32_t full) {
       if (CCharMgr* leader = CharOf(*game, ActiveParty[0])) {
         leader->SetPosV(c->GetPos());
         leader->motion.yaw = c->motion.yaw;
-        leader->motion.drawnYaw = c->motion.drawnYaw;
-        leader->motion.pendingYaw = c->motion.pendingYaw;
+        leader->motion.drawYaw = c->motion.drawYaw;
+        leader->motion.savedYaw = c->motion.savedYaw;
         PlayStanding(*leader);
         ClearActionState(*leader);
       }

@@ -107,7 +107,7 @@ void GameMain::PlacePartyMember(int32_t standUp, CCharMgr* character, int32_t /*
   }
   spot.w = 1.0f;
   c.SetPosV(&spot);
-  if (leader != nullptr) c.motion.yaw = c.motion.drawnYaw = leader->motion.yaw;
+  if (leader != nullptr) c.motion.yaw = c.motion.drawYaw = leader->motion.yaw;
   if (standUp != 0) c.ChangeAnimationByName("ANI_OKIAGARI", -1, 1);
   if (out != nullptr) *out = spot;
 }
@@ -129,7 +129,7 @@ void GameMain::ResetPartyPositions(int32_t skipBusy) {
   }
   for (PcEntry& entry : game->partyChars.entries) {
     if (CCharMgr* c = entry.character) {
-      c->xform.partner = nullptr;
+      c->xform.lookTarget = nullptr;
       c->xform.partnerNode = nullptr;
     }
   }

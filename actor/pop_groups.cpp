@@ -109,7 +109,7 @@ void PopManager::CreatePopGroup(const char* objectName, const char* stateLetters
     c->SetPos(kParkX, 0.0f, 0.0f);
     c->position = Vec4{};
     const float yaw = kTwoPi * RandFloat();
-    c->motion.yaw = c->motion.drawnYaw = yaw;
+    c->motion.yaw = c->motion.drawYaw = yaw;
     c->motion.stateBits = StateBitsFromLetters(stateLetters);
     c->SetScriptFunc("-");
     c->SetEventName("-");
@@ -125,8 +125,8 @@ void PopManager::CreatePopGroup(const char* objectName, const char* stateLetters
     }
     c->kind = 4;
     InitCharStatus(c, s.level);
-    c->motion.baseColour = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
-    c->motion.thirdColour = Vec4{};
+    c->motion.tintColor = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
+    c->motion.tintOffset = Vec4{};
     c->FreeAtariList();
     c->BuildAtariList(0x11);
     if (c->motion.model != nullptr) {

@@ -44,7 +44,7 @@ public:
       for (int32_t& a : p->playerAnims) a = -1;
       p->memberBlock = &main.members[m];
       p->SetPos(-4.0f, -4.0f - 1.5f * static_cast<float>(m), 0.5f);
-      p->motion.prevPos = *p->GetPos();
+      p->motion.previousPosition = *p->GetPos();
       game_->game->partyChars.entries[m].character = p;
       main.ActiveParty[m] = m;
       main.MemberState[m] = m == 0 ? kMemberLeader : kMemberInParty;
@@ -71,7 +71,7 @@ public:
       p.leaderDistSq = d.x * d.x + d.y * d.y + d.z * d.z;
       p.UpdateFollowTrail();
       p.AIMove(0);
-      p.motion.prevPos = *p.GetPos();
+      p.motion.previousPosition = *p.GetPos();
       const Vec4& mv = p.motion.moveVector;
       p.SetPos(p.GetPos()->x + mv.x * p.speedOverride, p.GetPos()->y + mv.y * p.speedOverride, 0.5f);
     }

@@ -124,7 +124,7 @@ int CCharMgr::ProcessDeath(int32_t /*think*/) {
       HeadPopupExpire(0, this);
       ChangeAnimationByName("ANI_DEAD", -1, 1);
       motion.deathFade = 1.0f;
-      motion.pendingYawFlag = 0;
+      motion.savedYawSet = 0;
       QueueDeathLabel();
       if (scene != nullptr) {
         scene->AwardExp(&status, 1, -1);
@@ -149,7 +149,7 @@ int CCharMgr::ProcessDeath(int32_t /*think*/) {
       HeadPopupExpire(0, this);
       ChangeAnimationByName("ANI_DEAD", -1, 1);
     }
-    motion.pendingYawFlag = 0;
+    motion.savedYawSet = 0;
     t = 1.0f;
     QueueDeathLabel();
   }
@@ -194,8 +194,8 @@ int CPlayer::ProcessDeath(int32_t /*think*/) {
   if (down == kDownStanding) {
     // 5. Just fallen.
     down = kDownLying;
-    motion.baseColour.x = motion.baseColour.y = motion.baseColour.z = 1.0f;
-    motion.thirdColour = Vec4{};
+    motion.tintColor.x = motion.tintColor.y = motion.tintColor.z = 1.0f;
+    motion.tintOffset = Vec4{};
     gauge.skillCharge = 0.0f;
     EfxStopByOwner(&game->efx, this, 0, 1);
     if (!PlaysDeath(*this, GetAnimation(-1))) {
@@ -212,7 +212,7 @@ int CPlayer::ProcessDeath(int32_t /*think*/) {
     motion.activityLevel = kStandingSize;
     SetCharAtariFlags(this, 1);
     ChangeAnimationByName("ANI_OKIAGARI", -1, 1);
-    motion.baseColour.x = motion.baseColour.y = motion.baseColour.z = 1.0f;
+    motion.tintColor.x = motion.tintColor.y = motion.tintColor.z = 1.0f;
     const Vec4 grey = tint.current;
     SetColorFade(&tint, 1.0f, 1.0f, 1.0f, grey.x, grey.y, grey.z, 0.0f, 0.0f, kGetUpTicks);
     return 0;

@@ -154,7 +154,7 @@ void HitAilments(HitState& s) {
     const AilmentRow& row = kRows[i];
     const int32_t r = crt::rand() % 100;
     if (r < s.resistances[kAbilityResistFirst + i] || r < s.resistances[kAbilityResistAll] ||
-        (owner.ailmentImmunity & (1u << i)) != 0) {
+        (owner.ailmentImmuneMask & (1u << i)) != 0) {
       Word(owner, row.resistWord, kResistColour, 0);
       continue;
     }

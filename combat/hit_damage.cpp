@@ -87,7 +87,7 @@ void AffinityAndWeakPoint(HitState& s) {
   if (s.swooned && s.affinity >= kAffinityParried && s.affinity <= kAffinityWeak03) s.affinity = kAffinitySwooned;
   CPlayer* leader = s.leader != nullptr ? AsPlayer(s.leader) : nullptr;
   if (leader == nullptr) return;
-  switch (leader->GetAttackKind()) {
+  switch (leader->GetAttackAttribute()) {
     case 24: s.weakPoint = (weak & 1) != 0; break;
     case 25: s.weakPoint = (weak & 2) != 0; break;
     case 26: s.weakPoint = (weak & 4) != 0; break;
@@ -340,7 +340,7 @@ void HitAfterDamage(HitState& s) {
   }
   if (partyDefender && (s.guardFlags & kGuardParty) != 0) s.damage *= PartyGuardShare(scene.GetDifficulty());
   if ((d.kind & kKindEngages) != 0) {
-    CSubAtari* area = d.IsSubHitArea() != 0 ? dynamic_cast<CSubAtari*>(&d) : nullptr;
+    CSubAtari* area = d.IsSubPart() != 0 ? dynamic_cast<CSubAtari*>(&d) : nullptr;
     CCharMgr& engaged = area != nullptr && area->follow == 1 && s.owner != nullptr ? *s.owner : d;
     engaged.engagementTimer = kEngageTicks;
   }

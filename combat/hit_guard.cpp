@@ -236,7 +236,7 @@ void HitGuardByFacing(HitState& s) {
   const uint32_t act = d.GetActFlags();
   if ((act & kActGuardAny) != 0) {
     // A flagged pending yaw is where the defender faces.
-    const float facing = d.motion.pendingYawFlag != 0 ? d.motion.pendingYaw : d.motion.yaw;
+    const float facing = d.motion.savedYawSet != 0 ? d.motion.savedYaw : d.motion.yaw;
     const float dot = -std::sin(facing) * s.knockBack.x - std::cos(facing) * s.knockBack.y;
     const bool holds = ((act & kActGuardFront) != 0 && dot < -0.25f) ||
                        ((act & kActGuardSide) != 0 && dot > -0.55f && dot < 0.55f) ||

@@ -184,7 +184,7 @@ int CPlayer::AIFight() {
   idleTimerOn = 0;
   speedOverride = motion.maxSpeed;
   const float mid = (nearSq + farSq) * 0.5f;
-  if (GetAttackFlag() != 0) return 1;
+  if (GetActValue() != 0) return 1;
 
   float d = 0.0f;
   if (!Aim(*this, false, 0.5f, 0.1f, mid, &d)) return 0;
@@ -294,7 +294,7 @@ void CPlayer::AISkillUse() {
     motion.target = nullptr;
   } else {
     speedOverride = motion.maxSpeed;
-    if (GetAttackFlag() != 0) return;
+    if (GetActValue() != 0) return;
     float d = 0.0f;
     if (!Aim(*this, true, 0.5f, 0.5f, 0.0f, &d)) return;
     const float heading = motion.targetYaw;
@@ -317,7 +317,7 @@ void CPlayer::AISkillUse() {
       motion.moveVector = Vec4{};
     }
   }
-  if (GetAttackFlag() == 0) {
+  if (GetActValue() == 0) {
     aiSkillWait += TickStep() * timeScale;
     if (aiSkillWait > static_cast<float>(aiSkillWaitLimit)) pendingAISkill = 0;
   }

@@ -199,7 +199,7 @@ void CPlayer::UpdateFollowTrail() {
 
   // 1. Back off to where the member stood before its last move.
   if (SegmentBlocked(*scene, p, followTrail.headPos, mask) && ContactToward(*this, followTrail.headPos))
-    PushFollowTrail(&followTrail, Raised(motion.prevPos, lift), 0);
+    PushFollowTrail(&followTrail, Raised(motion.previousPosition, lift), 0);
 
   // 2. The tail.
   Vec4 f;
@@ -311,8 +311,8 @@ void CPlayer::FollowLeader(bool guest, float k, float m) {
   // 3. A reached waypoint gives way to the next.
   FollowTrail& head = followTrail;
   if (head.next != nullptr) {
-    const Vec4 a = head.headPos.Sub(motion.prevPos);
-    const Vec4 b = pos.Sub(motion.prevPos);
+    const Vec4 a = head.headPos.Sub(motion.previousPosition);
+    const Vec4 b = pos.Sub(motion.previousPosition);
     const float dx = head.headPos.x - pos.x, dy = head.headPos.y - pos.y;
     const float d = dx * dx + dy * dy;
     if (a.x * b.x + a.y * b.y + a.z * b.z <= 0.0f && d < 1.0f) {
@@ -433,7 +433,7 @@ void CPlayer::FollowUpkeep(float step, bool guest) {
   CGame* game = scene->game;
   // 10. Cooldown, engagement and the pending skill.
   if (aiState != AI_FIGHT) {
-    if (GetAttackFlag() == 0 && game->flags.GetFlag(409) == 0) aiSkillCooldown -= step * timeScale;
+    if (GetActValue() == 0 && game->flags.GetFlag(409) == 0) aiSkillCooldown -= step * timeScale;
     if (aiState != AI_SKILL) engageCount = 0;
   }
   if (motion.target == nullptr) {
@@ -451,7 +451,7 @@ void CPlayer::FollowUpkeep(float step, bool guest) {
     weaveTimer = 60.0f + static_cast<float>(crt::rand() % 60);
   }
   // The bump sway runs down, faster while it is large.
-  if (status.hp >= 1.0f && game->ControlledCharacter != this && GetAttackFlag() == 0 && swayTime > 0.0f) {
+  if (status.hp >= 1.0f && game->ControlledCharacter != this && GetActValue() == 0 && swayTime > 0.0f) {
     swayTime -= step;
     for (float threshold : {100.0f, 85.0f, 70.0f})
       if (swayTime > threshold) swayTime -= step;
@@ -470,7 +470,7 @@ void CPlayer::FollowUpkeep(float step, bool guest) {
 
 void CPlayer::ChooseLocomotion() {
   // 11. The animation.
-  if (aiState == AI_FIGHT && GetAttackFlag() != 0) return;
+  if (aiState == AI_FIGHT && GetActValue() != 0) return;
   const int32_t wait = cachedAnims[kAnimWait];
   const bool known = objectSetTable != nullptr &&
                      objectSetTable->GetAnimeSetEntry(motion.objectSetIndex, layers[0].curAnim) != nullptr;
@@ -509,7 +509,7 @@ void CPlayer::ChooseLocomotion() {
   if (motion.grounded == 0) {
     const int32_t jump = cachedAnims[kAnimJump];
     bool a = false;
-    if (GetAttackFlag() == 0 && jump >= 0) {
+    if (GetActValue() == 0 && jump >= 0) {
       const int switched = RequestAnimation(jump, 1, 1);
       a = switched == 0 && layers[1].curAnim != jump;
       const int switched0 = RequestAnimation(jump, 0, 1);

@@ -269,7 +269,7 @@ int CPlayer::AIStep(int32_t think) {
   UpdateRegen();
 
   // 16. Layer 0 follows layer 1 while attacking.
-  const int32_t flag = GetAttackFlag();
+  const int32_t flag = GetActValue();
   if (layers[0].animTime > 1.0f && (flag > 1 || (flag == 1 && wait >= 0 && layers[0].curAnim == wait)))
     RequestAnimation(layers[1].curAnim, 0, 1);
 
@@ -286,7 +286,7 @@ int CPlayer::AIStep(int32_t think) {
 }
 
 void CPlayer::PreThink(int32_t) {
-  if (actionPhase != 3 || GetAttackFlag() != 0) return;
+  if (actionPhase != 3 || GetActValue() != 0) return;
   actionState = -1;
   actionPhase = 0;
   if (GameMain* scene = GetGameMain()) scene->skillChant = 0;
@@ -373,7 +373,7 @@ void CPlayer::PullBackOnLeash() {
   if (aiState == AI_FOLLOW || aiState == AI_POINT_MOVE) return;
   const CGame* game = GetGame();
   const bool boss = game != nullptr && game->currentBoss != nullptr;
-  if (leaderDistSq > (boss ? kBossReach : kLeashSq) && GetAttackFlag() == 0) aiState = AI_FOLLOW;
+  if (leaderDistSq > (boss ? kBossReach : kLeashSq) && GetActValue() == 0) aiState = AI_FOLLOW;
 }
 
 namespace {

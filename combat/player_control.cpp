@@ -335,7 +335,7 @@ void ControlActions(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick,
   // 14. Stick state.
   const bool centred = std::fabs(x) / 127.0f + std::fabs(y) / 127.0f < 0.00001f;
   const float rx = static_cast<float>(rawX), ry = static_cast<float>(rawY);
-  p.motion.run = ((x * x + y * y) / (127.0f * 127.0f) >= 0.5f ||
+  p.motion.runFlag = ((x * x + y * y) / (127.0f * 127.0f) >= 0.5f ||
                   (slowStick && (rx * rx + ry * ry) / (127.0f * 127.0f) >= 0.5f))
                      ? 1
                      : 0;
@@ -379,7 +379,7 @@ void ControlActions(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick,
       p.motion.targetYaw = p.motion.yaw;
       p.ChangeAnimationByName("ANI_SLIDE_END", -1, 1);
     }
-    const char* loco = centred ? "ANI_WAIT" : p.motion.run != 0 ? "ANI_RUN" : "ANI_WALK";
+    const char* loco = centred ? "ANI_WAIT" : p.motion.runFlag != 0 ? "ANI_RUN" : "ANI_WALK";
     if (p.attackFlagAny == 0) {
       for (int32_t layer : {1, 0}) {
         if (layer == 1 && p.motion.layerNode[1] == nullptr) continue;
@@ -670,7 +670,7 @@ void ControlEveryTick(CPlayer& p, CGame& game, GameMain& scene, bool controlled)
       scene.leaderChangeRequest = request;
     }
   }
-  if (controlled) scene.camera.SetFollowPoint(&p.motion.groundPoint, &p);
+  if (controlled) scene.camera.SetFollowPoint(&p.motion.lastGroundPoint, &p);
   p.UpdateCameraFraming(0);
   CountDown(scene.stanceTimer);
   CountDown(scene.stanceTimer2);

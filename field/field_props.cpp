@@ -154,14 +154,14 @@ int CLightObj::Update(int32_t, int32_t, int32_t alwaysActive) {
   if (!active) motion.inactive = 1;
 
   // The opacity eases by its rate each tick, whatever the tick step.
-  if (motion.easedValue != motion.easedTarget) {
-    const float rate = std::fabs(motion.easedRate);
-    motion.easedValue = motion.easedValue < motion.easedTarget ? std::min(motion.easedValue + rate, motion.easedTarget)
-                                                               : std::max(motion.easedValue - rate, motion.easedTarget);
+  if (motion.easedValue != motion.alphaTarget) {
+    const float rate = std::fabs(motion.alphaStep);
+    motion.easedValue = motion.easedValue < motion.alphaTarget ? std::min(motion.easedValue + rate, motion.alphaTarget)
+                                                               : std::max(motion.easedValue - rate, motion.alphaTarget);
   }
 
   if (active) {
-    motion.prevPos = motion.position;
+    motion.previousPosition = motion.position;
     for (ColorFade* fade : {&motion.tintPulse, &motion.colourPulse, &motion.colourPulse2, &motion.specularPulse})
       UpdateColorFade(fade, 1.0f);
     RunActionScriptNow();

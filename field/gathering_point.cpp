@@ -178,8 +178,8 @@ int CHagitoriObj_BreakVer::Update(int32_t think, int32_t, int32_t) {
     motion.stateBits = (motion.stateBits & ~kStateAlwaysNear) | kStatePlaced;
     ChangeAnimationByName("ANI_WAIT", -1, 1);
     motion.activityLevel = kActivity;
-    motion.groundPoint = motion.position;
-    motion.prevPos = motion.position;
+    motion.lastGroundPoint = motion.position;
+    motion.previousPosition = motion.position;
     // Only a group number naming a record copies one: a point without one
     // keeps flag -1 and an empty record, and never drops anything.
     if (groupNo >= 0 && groupNo < game->itemPts.count) {

@@ -218,7 +218,7 @@ void GameMain::PlacePartyAtEntry(int32_t escortState, const char* mapName) {
     const float scale = 0.5f * static_cast<float>(s) - (reversed ? 2.0f : 0.0f);
     const Vec4 target{start.x - d.x * scale, start.y - d.y * scale, start.z - d.z * scale, 1.0f};
     c->SetPosV(&target);
-    c->motion.prevPos = Vec4{target.x, target.y, target.z, 0.0f};
+    c->motion.previousPosition = Vec4{target.x, target.y, target.z, 0.0f};
     ClearMovementWords(*c);
     if (c->kind == 1)
       if (CPlayer* p = AsPlayer(c)) p->ResetFollowPoint();

@@ -63,8 +63,8 @@ CCharMgr* CreatePartyChar(PcEntry* record, int32_t reuse) {
     std::strcpy(c->talkLabel, "--------");
     std::strcpy(c->eventLabel, "--------");
   }
-  c->motion.baseColour = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
-  c->motion.thirdColour = Vec4{};
+  c->motion.tintColor = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
+  c->motion.tintOffset = Vec4{};
 
   const auto slot = static_cast<int32_t>(record - game->partyChars.entries);
   const int32_t member = GetPartyMemberIndex(static_cast<uint32_t>(c->typeCode));

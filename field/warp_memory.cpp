@@ -195,8 +195,8 @@ void CMemoryPt::ResetState() {
   pictureDelay = 0;
   waveDelay = 0;
   motion.easedValue = 0.0f;
-  motion.easedTarget = 0.0f;
-  motion.easedRate = kFadeRate;
+  motion.alphaTarget = 0.0f;
+  motion.alphaStep = kFadeRate;
 }
 
 int CMemoryPt::Init() {
@@ -230,8 +230,8 @@ void CMemoryPt::LoadTextures(const char* path, CTexMgr* textures) {
 
 void CMemoryPt::Discover() {
   revealed = 1;
-  motion.easedTarget = 1.0f;
-  motion.easedRate = kFadeRate;
+  motion.alphaTarget = 1.0f;
+  motion.alphaStep = kFadeRate;
 }
 
 void CMemoryPt::SetPos(float x, float y, float z) {
@@ -248,10 +248,10 @@ int CMemoryPt::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
   const Vec4& a = *leader->GetPos();
   const Vec4& b = *GetPos();
   const float d2 = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
-  motion.easedRate = kFadeRate;
+  motion.alphaStep = kFadeRate;
   const float reveal = std::min(radius, kRevealReach);
   if (d2 < reveal * reveal) revealed = 1;
-  motion.easedTarget = revealed != 0 ? 1.0f : 0.0f;
+  motion.alphaTarget = revealed != 0 ? 1.0f : 0.0f;
   if (pictureDelay > 0) --pictureDelay;
   if (waveDelay > 0) --waveDelay;
   if (IsMemoryEffectHeld() != 0) return result;

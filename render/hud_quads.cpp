@@ -130,7 +130,7 @@ void Build::PartyPanel(CCharMgr& c) {
       bottom = y + 28;
     }
     const auto row = static_cast<float>(64 * (m->typeCode - 1));
-    const int32_t kindMark = m->GetAttackKind() - 24;
+    const int32_t kindMark = m->GetAttackAttribute() - 24;
     const struct {
       int32_t slot, x0, x1;
       float u0, v0, u1, v1;

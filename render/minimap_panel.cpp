@@ -198,7 +198,7 @@ void DrawMonsterDots(CGame& game, GameMain& scene, const Layout& l, float a) {
   const Vec4& c = *scene.camera.GetLookAtPtr();
   for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
     CCharMgr* ch = AsCharMgr(GetArrangeObject(i));
-    if (ch == nullptr || (ch->kind & 0x2) == 0 || (ch->kind & 0x8) != 0 || ch->IsSubHitArea() != 0) continue;
+    if (ch == nullptr || (ch->kind & 0x2) == 0 || (ch->kind & 0x8) != 0 || ch->IsSubPart() != 0) continue;
     const CharStatus* status = ch->GetStatus();
     if (status == nullptr || !(status->hp >= 1.0f) || ch == game.currentBoss || !Appears(game, *ch)) continue;
     const Vec4& p = *ch->GetPos();

@@ -191,7 +191,7 @@ void DrawOverheadGauge(GameMain& scene, CCharMgr* character, const Mat44* camera
   bool hpBar = TruncSaturated(g.hpBarTimer) != 0 && character != game->currentBoss;
   const bool statusShown = g.statusA != 0 || g.statusB != 0 || g.statusC != 0;
 
-  auto* part = character->IsSubHitArea() != 0 ? static_cast<CSubAtari*>(character) : nullptr;
+  auto* part = character->IsSubPart() != 0 ? static_cast<CSubAtari*>(character) : nullptr;
   bool icons[kConditionIcons] = {};
   int32_t iconCount = 0;
   if (part != nullptr && part->follow == 1)

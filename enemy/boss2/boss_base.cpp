@@ -81,7 +81,7 @@ void CBossSAI_C::AISetup() {
   const int32_t difficulty = scene != nullptr ? scene->GetDifficulty() : 2;
   difficultyTier = std::clamp(difficulty - 2, -1, 2);
   motion.modelScaleH = motion.modelScaleV = 1.0f;
-  ailmentImmunity = 0xFFFF;
+  ailmentImmuneMask = 0xFFFF;
   for (int32_t& w : bossWork) w = 0;
   lastHpPercent = GetHpPercent();
   swoonFlag = 0;

@@ -339,7 +339,7 @@ int32_t CBossC_Flying::GetPoseCode(int32_t mask) const {
 void CBossC_Flying::Update() {
   CBossSAI_C* b = boss;
   if (b == nullptr) return;
-  Vec4& ground = b->motion.groundPoint;
+  Vec4& ground = b->motion.lastGroundPoint;
   // A floor that drops away by more than 100 is taken as a gap.
   if (floor - 100.0f > ground.z)
     ground.z = floor;

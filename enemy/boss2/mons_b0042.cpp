@@ -258,7 +258,7 @@ void CMonsB0042::UpdateCamera() {
   Vec4 q = p;
   q.y = std::min(q.y, b.y - 1.5f);
   Vec4 look{(b.x + q.x) * 0.5f, (b.y + q.y) * 0.5f, (b.z + q.z) * 0.5f, 1.0f};
-  const float ground = player != nullptr ? player->motion.groundPoint.z : b.z;
+  const float ground = player != nullptr ? player->motion.lastGroundPoint.z : b.z;
   look.z = std::min(b.z, ground + 2.0f);
   PullLookWithin(look, q, preset == 4 ? 8.0f : 3.0f);
   lookAt = PushLookRing(lookRing, lookRingIndex, lookRingCount, look);

@@ -69,7 +69,7 @@ void CMonsB005::AISetup() {
   CBossC_Camera::Reset();
   if (CGame* game = GetGame()) game->bossBarCount = 1;
   // Every ailment but the one of bit 0x80 is blocked.
-  ailmentImmunity = static_cast<uint16_t>(0xFFFFFF7Fu);
+  ailmentImmuneMask = static_cast<uint16_t>(0xFFFFFF7Fu);
   cameraPreset = 0;
   planMode = 1;
   returnMode = 2;
@@ -745,7 +745,7 @@ void CMonsB005::ArmEffect(int32_t step) {
   GameMain* scene = GetGameMain();
   if (arm == nullptr || scene == nullptr) return;
   Vec4 grounded = *arm;
-  grounded.z = motion.groundPoint.z;
+  grounded.z = motion.lastGroundPoint.z;
   CharEffectRequest r{};
   r.owner = this;
   r.side = static_cast<uint8_t>((kind & 0x3) != 0 ? 12 : 3);
@@ -818,7 +818,7 @@ void CMonsB005::UpdateCamera() {
     preset = 4;
   } else if (Playing(kAtk9)) {
     preset = 3;
-    arg = motion.position.z - motion.groundPoint.z <= 8.0f && motion.verticalSpeed <= 0.0f ? 1 : 0;
+    arg = motion.position.z - motion.lastGroundPoint.z <= 8.0f && motion.verticalSpeed <= 0.0f ? 1 : 0;
   } else if (planMode == 11) {
     preset = 2;
   }

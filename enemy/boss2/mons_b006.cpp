@@ -87,7 +87,7 @@ void CMonsB006::AISetup() {
   if (CGame* game = GetGame()) game->bossBarCount = 1;
   lastHp = status.hp;
   // Every ailment but the one of bit 0x80 is resisted.
-  ailmentImmunity = 0xFF7F;
+  ailmentImmuneMask = 0xFF7F;
   cameraMode = 0;
   planState = 1;
   afterActionState = 2;
@@ -585,7 +585,7 @@ void CMonsB006::UpdateCamera() {
     else if (far == 1 && q > -1.0f) far = 0;
   }
   Vec4 p{(own.x + look.x) * 0.5f, (own.y + look.y) * 0.5f, look.z, 1.0f};
-  if (player != nullptr) p.z = std::min(look.z, player->motion.groundPoint.z + 2.0f);
+  if (player != nullptr) p.z = std::min(look.z, player->motion.lastGroundPoint.z + 2.0f);
   const float dx = p.x - look.x, dy = p.y - look.y;
   if (dx * dx + dy * dy > 9.0f) PullLookWithin(p, look, 3.0f);
   p.x = std::clamp(p.x, -lookAtLimitValue, lookAtLimitValue);

@@ -189,7 +189,7 @@ int CMonsSAI::RunRules() {
   CGame* game = GetGame();
   for (int32_t pass = 0; pass < kRulePasses; ++pass) {
     MovementOrder& order = thinkState.order;
-    if (order.code != 0 || GetAttackFlag() != 0 || thinkState.hookSelector != 0 || work.ruleRestTimer > 0.0f)
+    if (order.code != 0 || GetActValue() != 0 || thinkState.hookSelector != 0 || work.ruleRestTimer > 0.0f)
       return 0;
 
     const Vec4& own = motion.position;

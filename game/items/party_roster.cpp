@@ -169,7 +169,7 @@ void GameMain::CheckPartyVariety() {
     const int32_t member = ActiveParty[s];
     if (member < 0 || member >= kPartyMemberCount) continue;
     if (MemberState[member] != kMemberInParty && MemberState[member] != kMemberLeader) continue;
-    if (CCharMgr* c = game->partyChars.entries[member].character) types[count++] = c->GetAttackKind();
+    if (CCharMgr* c = game->partyChars.entries[member].character) types[count++] = c->GetAttackAttribute();
   }
   if (count < kTrio) {
     partyVariety = 0;

@@ -184,7 +184,7 @@ void WalkParty(CGame& game, GameMain& scene, uint32_t state, const Vec4& directi
       member->SetMoveVector(direction.x, direction.y, direction.z);
       const float yaw = CalcAngle2D(direction.x, direction.y) + kPi;
       member->motion.yaw = yaw;
-      member->motion.pendingYaw = yaw;
+      member->motion.savedYaw = yaw;
       member->TurnMoveVector();
       member->SetSpeedFactor(leaderSpeed);
       if (!refresh && slot != kGuestSlot) {
@@ -331,7 +331,7 @@ void Land(CGame& game, GameMain& scene, const WarpInfo& warp) {
   }
   leader->SetPosV(&landing);
   leader->motion.yaw = 0.0f;
-  leader->motion.pendingYaw = 0.0f;
+  leader->motion.savedYaw = 0.0f;
   scene.ResetPartyPositions(0);
   scene.ResetCharPosition(kWarpResetMask);
   scene.camera.SetFollowPoint(leader->GetPos(), leader);

@@ -83,7 +83,7 @@ void GameMain::StepDayClock(int32_t advance) {
         const CCharMgr* leader = g.ControlledCharacter;
         float moved = 0.0f;
         if (leader != nullptr) {
-          const Vec4& a = leader->motion.prevPos;
+          const Vec4& a = leader->motion.previousPosition;
           const Vec4& b = leader->motion.position;
           moved = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
         }

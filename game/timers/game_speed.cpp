@@ -233,7 +233,7 @@ void StepGameSpeed() {
     if (c == nullptr || !object->IsActive()) continue;
     if (timersRun) {
       Countdowns(*c, s);
-      if (c->IsSubHitArea() == 0) StunGauge(*game, *scene, *c, s);
+      if (c->IsSubPart() == 0) StunGauge(*game, *scene, *c, s);
     }
     if ((object->kind & 0x1) != 0) PartyTimers(*c, s);
   }

@@ -56,14 +56,14 @@ void ForEachActiveMember(GameMain& scene, Visit&& visit) {
 }
 
 void ClearLook(CCharMgr& c) {
-  c.xform.headLookPoint = nullptr;
-  c.xform.partner = nullptr;
+  c.xform.lookPoint = nullptr;
+  c.xform.lookTarget = nullptr;
 }
 
 // Follows the other's head node as it moves.
 void LookAtHead(CCharMgr& c, CCharMgr& other) {
-  c.xform.partner = &other;
-  c.xform.headLookPoint = reinterpret_cast<const Vec4*>(other.xform.headNode->m_world.GetTranslationPtr());
+  c.xform.lookTarget = &other;
+  c.xform.lookPoint = reinterpret_cast<const Vec4*>(other.xform.headNode->m_world.GetTranslationPtr());
 }
 
 float HeadingFromTo(CCharMgr& from, CCharMgr& to) {
@@ -81,8 +81,8 @@ void ResetBattleView(GameMain& scene) {
 
 void RestoreStance(CCharMgr& c) {
   c.ResetMoveState(0);
-  c.motion.baseColour = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
-  c.motion.thirdColour = Vec4{};
+  c.motion.tintColor = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
+  c.motion.tintOffset = Vec4{};
   ResetColorFade(&c.motion.colourPulse, 1);
   ResetColorFade(&c.motion.colourPulse2, 0);
   ResetColorFade(&c.motion.specularPulse, 0);
@@ -115,8 +115,8 @@ void TalkFacing(GameMain& scene, CCharMgr* owner) {
   CCharMgr* p = partner != nullptr ? partner : owner;
   if (partner != nullptr && (partner->kind & kKindNpc) != 0) {
     CharMotion& m = partner->motion;
-    partner->savedDrawYaw = m.drawnYaw;
-    if ((m.stateBits & kStateNoTurn) == 0) m.drawnYaw = HeadingFromTo(*partner, *leader);
+    partner->savedDrawYaw = m.drawYaw;
+    if ((m.stateBits & kStateNoTurn) == 0) m.drawYaw = HeadingFromTo(*partner, *leader);
     m.driveVector = m.pushVector = m.moveVector = Vec4{};
     m.currentSpeed = 0.0f;
     if (leader->xform.headNode != nullptr && (m.stateBits & kStateNoTurn) == 0) LookAtHead(*partner, *leader);
@@ -125,7 +125,7 @@ void TalkFacing(GameMain& scene, CCharMgr* owner) {
   }
   if (p != nullptr) {
     ForEachActiveMember(scene, [&](CCharMgr& member) {
-      member.motion.drawnYaw = HeadingFromTo(member, *p);
+      member.motion.drawYaw = HeadingFromTo(member, *p);
       member.motion.currentSpeed = 0.0f;
       if (p->xform.headNode != nullptr && (p->kind & kKindNpc) == 0 && p != owner) LookAtHead(member, *p);
     });
@@ -195,7 +195,7 @@ const uint8_t* ResetStopFlagHandler(const uint8_t* next, int32_t* advance, Scrip
       ClearLook(c);
     });
     if (talkEnds) {
-      if (p != nullptr && (p->kind & kKindNpc) != 0) p->motion.drawnYaw = p->savedDrawYaw;
+      if (p != nullptr && (p->kind & kKindNpc) != 0) p->motion.drawYaw = p->savedDrawYaw;
       scene->camera.fovScaleTarget = 1.0f;
     }
   }
@@ -267,7 +267,7 @@ const uint8_t* CheckChrAngleHandler(const uint8_t* next, int32_t* advance, Scrip
   uint32_t answer = 0;
   if (a != nullptr && b != nullptr) {
     const CharMotion& m = a->motion;
-    const float facing = m.pendingYawFlag == 1 ? m.pendingYaw : m.yaw;
+    const float facing = m.savedYawSet == 1 ? m.savedYaw : m.yaw;
     float angle = WrapHalfTurn(HeadingFromTo(*a, *b) - facing);
     const float low = WrapHalfTurn(GetArgFloat(args[3].value) * kScriptDegrees);
     float high = WrapHalfTurn(GetArgFloat(args[4].value) * kScriptDegrees);

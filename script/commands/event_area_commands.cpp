@@ -130,7 +130,7 @@ const uint8_t* SetArgInitPosHandler(const uint8_t* next, int32_t* advance, Scrip
   const Vec4 at{GetArgFloat(args[1].value), GetArgFloat(args[2].value), GetArgFloat(args[3].value), 0.0f};
   for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
     CCharMgr* c = AsCharMgr(GetArrangeObject(i));
-    if (c != nullptr && std::strcmp(c->name, args[0].text) == 0) c->argInitPos = at;
+    if (c != nullptr && std::strcmp(c->name, args[0].text) == 0) c->placedPosition = at;
   }
   return CommandDone(next, advance, context);
 }
@@ -161,13 +161,13 @@ void PlacePartyOutsideEntry(GameMain& scene) {
     Vec4 hit{};
     if (scene.TestMapCollision(&point, &drop, &hit, nullptr, kDropMask, nullptr) != 0) point = hit;
     c->SetPosV(&point);
-    c->motion.groundPoint = point;
-    c->motion.yaw = c->motion.pendingYaw = c->motion.drawnYaw = e->angle;
-    c->xform.headLookPoint = nullptr;
-    c->xform.partner = nullptr;
-    c->xform.nodTimer = 0.0f;
-    c->xform.nodDuration = 0;
-    c->xform.nodCount = 0;
+    c->motion.lastGroundPoint = point;
+    c->motion.yaw = c->motion.savedYaw = c->motion.drawYaw = e->angle;
+    c->xform.lookPoint = nullptr;
+    c->xform.lookTarget = nullptr;
+    c->xform.gestureTime = 0.0f;
+    c->xform.gestureCycle = 0;
+    c->xform.gestureRepeats = 0;
     if (c->kind == 1) {
       if (CPlayer* player = AsPlayer(c)) player->ResetFollowPoint();
     }

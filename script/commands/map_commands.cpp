@@ -464,12 +464,12 @@ const uint8_t* HagitoriHandler(const uint8_t* next, int32_t* advance, ScriptFunc
 
   const Vec4 from = *harvester->GetPos();
   const Vec4 to = *monster->GetPos();
-  float d = std::atan2(to.x - from.x, to.y - from.y) + kPi - harvester->motion.drawnYaw;
+  float d = std::atan2(to.x - from.x, to.y - from.y) + kPi - harvester->motion.drawYaw;
   d = std::remainder(d, 2.0f * kPi);
   if (d <= -kPi) d += 2.0f * kPi;
   const float limit = harvester->motion.turnSpeed * 10.0f;
   if (std::fabs(d) > limit) d = std::copysign(limit, d);
-  harvester->motion.drawnYaw += d;
+  harvester->motion.drawYaw += d;
   harvester->ChangeAnimationByName("ANI_HAGIHAGI", -1, 1);
 
   int32_t item = -1;

@@ -61,7 +61,7 @@ protected:
     c.kind = kind;
     c.motion.model = root;
     c.motion.drawn = 1;
-    c.motion.baseColour = c.motion.tintPulse.current = {1.0f, 1.0f, 1.0f, 1.0f};
+    c.motion.tintColor = c.motion.tintPulse.current = {1.0f, 1.0f, 1.0f, 1.0f};
     c.motion.activityLevel = 10.0f;
     c.motion.easedValue = 1.0f;
     return root;
@@ -135,7 +135,7 @@ TEST_F(CharDrawTest, AilmentTintsFirstRunningTimerOnly) {
   for (const Row& r : rows) {
     DrawnChar c;
     Visible(c);
-    c.motion.thirdColour = {0.1f, 0.1f, 0.1f, 0.0f};  // a tint row's 0 clears it
+    c.motion.tintOffset = {0.1f, 0.1f, 0.1f, 0.0f};  // a tint row's 0 clears it
     for (int t : r.timers) c.motion.ailments.timers[t] = 5.0f;
     c.Draw(nullptr, nullptr, 0);
     const std::vector<SeenDraw> draws = Draws();
@@ -179,7 +179,7 @@ TEST_F(CharDrawTest, ActivityFadesTheAlphaAndZeroDrawsNothingButKeepsTheColour) 
   EXPECT_FLOAT_EQ(draws[0].mul.w, 0.5f);
 
   c.motion.activityLevel = 0.0f;
-  c.motion.baseColour = {0.5f, 0.25f, 1.0f, 1.0f};
+  c.motion.tintColor = {0.5f, 0.25f, 1.0f, 1.0f};
   c.Draw(nullptr, nullptr, 0);
   EXPECT_TRUE(Draws().empty());
   ExpectRgb(c.motion.drawColour, 0.5f, 0.25f, 1.0f, "stored");
@@ -221,7 +221,7 @@ TEST_F(CharDrawTest, ShadowBlobFadesAndGrowsWithHeight) {
   c.motion.drawn = 1;
   c.motion.drawColour = {1.0f, 1.0f, 1.0f, 1.0f};
   c.motion.shadowSize = 2.0f;
-  c.motion.groundPoint = {10.0f, 20.0f, 1.0f, 1.0f};
+  c.motion.lastGroundPoint = {10.0f, 20.0f, 1.0f, 1.0f};
   const struct {
     float z;
     uint8_t alpha;

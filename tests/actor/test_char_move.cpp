@@ -70,18 +70,18 @@ protected:
   void Place(C& c, uint32_t kind, Vec4 at) {
     c.kind = kind;
     c.SetPos(at.x, at.y, at.z);
-    c.motion.prevPos = at;
+    c.motion.previousPosition = at;
   }
   // The vertical move with the update's bookkeeping around it.
   static void Fall(CCharMgr& c) {
-    c.motion.prevPos = *c.GetPos();
+    c.motion.previousPosition = *c.GetPos();
     c.MoveVertical();
-    c.motion.lastDisplacement = c.GetPos()->Sub(c.motion.prevPos);
+    c.motion.lastDisplacement = c.GetPos()->Sub(c.motion.previousPosition);
   }
   static void Walk(CCharMgr& c) {
-    c.motion.prevPos = *c.GetPos();
+    c.motion.previousPosition = *c.GetPos();
     c.Move(1, 1);
-    c.motion.lastDisplacement = c.GetPos()->Sub(c.motion.prevPos);
+    c.motion.lastDisplacement = c.GetPos()->Sub(c.motion.previousPosition);
   }
   // Makes the player the party's first member, as a party on the field is.
   void JoinParty(CPlayer& p) {
@@ -225,12 +225,12 @@ TEST_F(CharMoveTest, LandingAndStandingStillNeverJitter) {
   Place(c, 2, {1, 1, 3, 1});
   int ticks = 0;
   while (c.motion.grounded == 0 && ticks < 100) {
-    c.motion.airHitCount = 3;
+    c.motion.downHitCount = 3;
     Fall(c);
     ++ticks;
   }
   ASSERT_EQ(c.motion.grounded, 1);
-  EXPECT_EQ(c.motion.airHitCount, 0);
+  EXPECT_EQ(c.motion.downHitCount, 0);
   EXPECT_FLOAT_EQ(c.motion.verticalSpeed, 0.0f);
   const float rest = c.GetPos()->z;
   EXPECT_NEAR(rest, 0.035f, 1e-5f);
@@ -323,8 +323,8 @@ TEST_F(CharMoveTest, TheGroundPointLiesUnderTheFeetOnTheFloorBelowOrFarDown) {
     c.boxTop = -1.0f;
     c.motion.shadowPoint.z = -5000.0f;  // below: the shadow goes to the ground
     c.UpdateGroundPoint(1);
-    EXPECT_NEAR(c.motion.groundPoint.z, k.ground, 1e-3f);
-    EXPECT_FLOAT_EQ(c.motion.shadowPoint.z, c.motion.groundPoint.z) << "snapped";
+    EXPECT_NEAR(c.motion.lastGroundPoint.z, k.ground, 1e-3f);
+    EXPECT_FLOAT_EQ(c.motion.shadowPoint.z, c.motion.lastGroundPoint.z) << "snapped";
   }
   // Without snapping the shadow eases a fifth of the way a tick.
   MoverChar c;
@@ -355,7 +355,7 @@ TEST_F(CharMoveTest, LandingOnAStepEffectModelMarksTheCharacter) {
 TEST_F(CharMoveTest, TenTicksToFullSpeedThenTheLastDirectionCarriesOn) {
   MoverChar c;
   Place(c, 2, {0, 0, 0, 1});
-  c.motion.walkMul = 1.0f;
+  c.motion.runThreshold = 1.0f;
   c.motion.maxSpeed = 1.0f;
   c.motion.acceleration = 0.1f;
   c.motion.deceleration = 0.25f;
@@ -385,7 +385,7 @@ TEST_F(CharMoveTest, HeavySlowsMovementExtraVelocityAndDrive) {
     for (const bool heavy : {false, true}) {
       MoverChar c;
       Place(c, 2, {0, 0, 0, 1});
-      c.motion.walkMul = 1.0f;
+      c.motion.runThreshold = 1.0f;
       c.motion.maxSpeed = 1.0f;
       c.motion.acceleration = 0.1f;
       c.motion.moveVector = k.move;
@@ -542,7 +542,7 @@ TEST_F(CharMoveTest, TheFacingTurnsNoFasterThanItsRate) {
     game.EventStateBits = k.gameBits;
     MoverChar c;
     Place(c, 2, {0, 0, 0, 1});
-    c.motion.walkMul = 1.0f;
+    c.motion.runThreshold = 1.0f;
     c.motion.maxSpeed = 1.0f;
     c.motion.acceleration = 1.0f;
     c.motion.turnSpeed = k.turnSpeed;
@@ -553,7 +553,7 @@ TEST_F(CharMoveTest, TheFacingTurnsNoFasterThanItsRate) {
       Walk(c);
       EXPECT_NEAR(std::fabs(c.motion.yaw), k.perTick * static_cast<float>(tick), 1e-5f);
     }
-    EXPECT_NEAR(std::fabs(c.motion.drawnYaw), kPi, 1e-5f);
+    EXPECT_NEAR(std::fabs(c.motion.drawYaw), kPi, 1e-5f);
   }
   game.EventStateBits = 0;
 }
@@ -607,7 +607,7 @@ TEST_F(CharMoveTest, NoValueFromDataPutsANanIntoPositionSpeedOrYaw) {
   EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));
   EXPECT_TRUE(std::isfinite(p.motion.currentSpeed));
   EXPECT_TRUE(std::isfinite(p.motion.verticalSpeed));
-  EXPECT_TRUE(std::isfinite(p.motion.yaw) && std::isfinite(p.motion.drawnYaw));
+  EXPECT_TRUE(std::isfinite(p.motion.yaw) && std::isfinite(p.motion.drawYaw));
 }
 
 TEST_F(CharMoveTest, TheLeadersWalkQueuesAchievement18OnceAtTwoHundredThousandUnits) {

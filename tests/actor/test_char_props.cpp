@@ -172,7 +172,7 @@ TEST_F(CharPropsTest, TurnToDirTakesTheShorterWay) {
   c.TurnToDir(0.0f, -1.0f, 1.0f);
   EXPECT_NEAR(std::sin(c.motion.yaw), 0.0f, 1e-5f);
   EXPECT_NEAR(std::cos(c.motion.yaw), 1.0f, 1e-5f);
-  EXPECT_EQ(c.motion.drawnYaw, c.motion.yaw);
+  EXPECT_EQ(c.motion.drawYaw, c.motion.yaw);
   c.motion.yaw = 1.0f;
   c.TurnToDir(0.0f, -1.0f, 0.5f);
   EXPECT_NEAR(c.motion.yaw, 0.5f, 1e-5f);
@@ -222,16 +222,16 @@ TEST_F(CharPropsTest, ResetMoveStateTakesThePendingYaw) {
   c.motion.currentSpeed = 4.0f;
   c.motion.verticalSpeed = 2.0f;
   c.motion.yaw = 1.0f;
-  c.motion.pendingYaw = 2.0f;
-  c.motion.pendingYawFlag = 1;
+  c.motion.savedYaw = 2.0f;
+  c.motion.savedYawSet = 1;
   c.ResetMoveState(0);
   EXPECT_EQ(c.motion.moveVector.y, 0.0f);
   EXPECT_EQ(c.motion.pushVector.x, 0.0f);
   EXPECT_EQ(c.motion.currentSpeed, 0.0f);
   EXPECT_EQ(c.motion.verticalSpeed, 0.0f);
   EXPECT_EQ(c.motion.yaw, 2.0f);
-  EXPECT_EQ(c.motion.drawnYaw, 2.0f);
-  EXPECT_EQ(c.motion.pendingYawFlag, 0);
+  EXPECT_EQ(c.motion.drawYaw, 2.0f);
+  EXPECT_EQ(c.motion.savedYawSet, 0);
 }
 
 LightSetCalc SteadyLight(float brightness) {
@@ -357,7 +357,7 @@ TEST_F(CharPropsTest, ForgettingClearsEveryPointerToTheObject) {
   other.motion.target = other.motion.linked = other.motion.parent = &gone;
   other.motion.parentNode = reinterpret_cast<ModelNode*>(&gone);
   other.lastAttacker = other.aiTarget = &gone;
-  other.xform.partner = &gone;
+  other.xform.lookTarget = &gone;
   other.xform.partnerNode = reinterpret_cast<ModelNode*>(&gone);
   other.ForgetObject(&gone);
   EXPECT_EQ(other.motion.target, nullptr);
@@ -366,7 +366,7 @@ TEST_F(CharPropsTest, ForgettingClearsEveryPointerToTheObject) {
   EXPECT_EQ(other.motion.parentNode, nullptr);
   EXPECT_EQ(other.lastAttacker, nullptr);
   EXPECT_EQ(other.aiTarget, nullptr);
-  EXPECT_EQ(other.xform.partner, nullptr);
+  EXPECT_EQ(other.xform.lookTarget, nullptr);
   EXPECT_EQ(other.xform.partnerNode, nullptr);
 }
 

@@ -63,11 +63,11 @@ public:
   void UpdateLightPos() override { calls.push_back("light"); }
   int ChangeAnimation(int32_t index, int32_t layer, int32_t blend) override {
     calls.push_back("change " + std::to_string(index) + " " + std::to_string(layer) + " " + std::to_string(blend));
-    heldDuringChange.push_back(this->spinCount);
-    ownerDuringChange.push_back(this->spinOwner);
+    heldDuringChange.push_back(this->lockHeld);
+    ownerDuringChange.push_back(this->lockOwner);
     // The animation change takes the character's lock again.
     const int result = Base::ChangeAnimation(index, layer, blend);
-    heldDuringChange.push_back(this->spinCount);
+    heldDuringChange.push_back(this->lockHeld);
     return result;
   }
   int ChangeAnimationByName(const char* name, int32_t, int32_t) override {
@@ -171,8 +171,8 @@ TEST_F(CharUpdateTest, AnActiveCharacterRunsItsStepsInOrderUnderItsLock) {
   // go again; afterwards nobody holds it.
   EXPECT_EQ(c.heldDuringChange, (std::vector<int32_t>{1, 1, 1, 1}));
   EXPECT_EQ(c.ownerDuringChange[0], platform::CurrentThreadId());
-  EXPECT_EQ(c.spinCount, 0);
-  EXPECT_EQ(c.spinOwner, kNoSpinOwner);
+  EXPECT_EQ(c.lockHeld, 0);
+  EXPECT_EQ(c.lockOwner, kNoSpinOwner);
 }
 
 // The tick ends with the grounded byte it leaves behind, which the next
@@ -573,15 +573,15 @@ TEST_F(CharUpdateTest, TheEasedValueMovesByItsRateWithoutPassingTheTarget) {
   RecordingChar c;
   Place(c, 4, {1, 0, 0, 1});
   c.motion.easedValue = 0.0f;
-  c.motion.easedTarget = 1.0f;
-  c.motion.easedRate = -0.375f;
+  c.motion.alphaTarget = 1.0f;
+  c.motion.alphaStep = -0.375f;
   const float values[] = {0.375f, 0.75f, 1.0f};
   for (float v : values) {
     Tick(c);
     EXPECT_EQ(c.motion.easedValue, v);
   }
-  c.motion.easedTarget = 0.25f;
-  c.motion.easedRate = 0.000001f;
+  c.motion.alphaTarget = 0.25f;
+  c.motion.alphaStep = 0.000001f;
   Tick(c);
   EXPECT_EQ(c.motion.easedValue, 0.25f) << "a rate too small to move takes the target";
 }

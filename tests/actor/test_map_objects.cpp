@@ -106,7 +106,7 @@ TEST_F(MapObjectsTest, ForgettingClearsEveryPointerToTheObjectsThatGo) {
   hero->lastAttacker = monster;
   hero->aiTarget = monster;
   hero->motion.linked = sleeper;
-  hero->xform.partner = monster;
+  hero->xform.lookTarget = monster;
   hero->xform.partnerNode = reinterpret_cast<ModelNode*>(monster);
   part->motion.parent = monster;
   part->motion.parentNode = reinterpret_cast<ModelNode*>(monster);
@@ -116,7 +116,7 @@ TEST_F(MapObjectsTest, ForgettingClearsEveryPointerToTheObjectsThatGo) {
   EXPECT_EQ(hero->motion.target, nullptr);
   EXPECT_EQ(hero->lastAttacker, nullptr);
   EXPECT_EQ(hero->aiTarget, nullptr);
-  EXPECT_EQ(hero->xform.partner, nullptr);
+  EXPECT_EQ(hero->xform.lookTarget, nullptr);
   EXPECT_EQ(hero->xform.partnerNode, nullptr);
   EXPECT_EQ(part->motion.parent, nullptr);
   EXPECT_EQ(part->motion.parentNode, nullptr);

@@ -120,7 +120,7 @@ TEST_F(PlayerTest, AttackAttributeFromOverrideBitsElseTheWeapon) {
   } cases[] = {{0, 42}, {1, 24}, {3, 24}, {2, 25}, {6, 25}, {4, 26}, {7, 60}};
   for (const auto& c : cases) {
     p.attrOverride = c.bits;
-    EXPECT_EQ(p.GetAttackKind(), c.attr) << int(c.bits);
+    EXPECT_EQ(p.GetAttackAttribute(), c.attr) << int(c.bits);
   }
   EXPECT_EQ(GetMemberWeaponAttribute(10), 0);
   EXPECT_EQ(GetMemberWeaponAttribute(-1), 0);
@@ -210,7 +210,7 @@ TEST_F(PlayerTest, CachedAnimationFallbacks) {
 
   CPlayer p;
   p.kind = 1;
-  p.CacheAnimations(&set);
+  p.CacheAnimIndices(&set);
   const struct {
     int32_t slot;
     int32_t index;
@@ -226,12 +226,12 @@ TEST_F(PlayerTest, CachedAnimationFallbacks) {
   set.animCount = 1;
   p.kind = 2;
   p.playerAnims[19] = 77;
-  p.CacheAnimations(&set);
+  p.CacheAnimIndices(&set);
   EXPECT_EQ(p.cachedAnims[17], -1);
   EXPECT_EQ(p.cachedAnims[6], 0);
   EXPECT_EQ(p.playerAnims[19], 77);
 
-  p.CacheAnimations(nullptr);
+  p.CacheAnimIndices(nullptr);
   for (int32_t index : p.cachedAnims) EXPECT_EQ(index, -1);
 }
 

@@ -281,18 +281,18 @@ TEST_F(SceneServiceTest, TouchButtonsPressAndTheTiltBarTilts) {
   EXPECT_EQ(main.camera.tilt, 0.0f);
 
   DispatchTouch(6501, 0, 2, 1, 1);
-  EXPECT_EQ(main.fieldTouch.pressed[0], 0) << "a moved drag presses nothing";
+  EXPECT_EQ(main.fieldTouch.hudTouchAction[0], 0) << "a moved drag presses nothing";
   DispatchTouch(6503, 0, 2, 3, 0);
-  EXPECT_EQ(main.fieldTouch.pressed[2], 1);
+  EXPECT_EQ(main.fieldTouch.hudTouchAction[2], 1);
   DispatchTouch(6502, 0, 4, 2, 0);
   EXPECT_EQ(main.fieldTouch.held, 1);
   DispatchTouch(6502, 0, 4, 3, 0);
   EXPECT_EQ(main.fieldTouch.held, 0);
-  EXPECT_EQ(main.fieldTouch.pressed[1], 1);
+  EXPECT_EQ(main.fieldTouch.hudTouchAction[1], 1);
   DispatchTouch(6504, 0, 2, 2, 0);
-  EXPECT_EQ(main.fieldTouch.pressed[3], 0);
+  EXPECT_EQ(main.fieldTouch.hudTouchAction[3], 0);
   DispatchTouch(6504, 0, 2, 1, 0);
-  EXPECT_EQ(main.fieldTouch.pressed[3], 1);
+  EXPECT_EQ(main.fieldTouch.hudTouchAction[3], 1);
 }
 
 TEST_F(SceneServiceTest, UsingItemsChecksTheUserAndSwitchesKeyItems) {

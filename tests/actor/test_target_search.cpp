@@ -23,7 +23,7 @@ Vec4 At(float x, float y, float z = 0.0f) { return Vec4::Vec4XYZ(x, y, z); }
 // A searcher whose attack element the test sets.
 class Searcher : public CCharMgr {
 public:
-  int32_t GetAttackKind() override { return attack; }
+  int32_t GetAttackAttribute() override { return attack; }
   int32_t attack = 0;
 };
 

@@ -128,8 +128,8 @@ TEST_F(MoveCommandTest, Dash2GoesAtTheAngleFromTheHeldYaw) {
   EXPECT_EQ(c.motion.yaw, kHalfPi);
   EXPECT_EQ(c.motion.targetYaw, 0.3f);
   c.motion.extraVelocity = Vec4{};
-  c.motion.pendingYawFlag = 1;
-  c.motion.pendingYaw = 0.0f;
+  c.motion.savedYawSet = 1;
+  c.motion.savedYaw = 0.0f;
   call(kDash2, c, 0, {-1, 2.0f, 90.0f});
   ExpectVec(c.motion.extraVelocity, 2.0f, 0.0f);
   c.motion.extraVelocity = Vec4{};
@@ -268,12 +268,12 @@ TEST_F(MoveCommandTest, JumpOnlyFromTheGroundAndForceJumpAlways) {
     c.SetPos(0.0f, 0.0f, 1.0f);
     c.motion.grounded = k.grounded;
     c.motion.verticalSpeed = -0.3f;
-    c.motion.airHitCount = 4;
+    c.motion.downHitCount = 4;
     call(k.op, c, 0, {-1, 0.8f});
     EXPECT_EQ(c.motion.verticalSpeed, k.jumps ? 0.8f : -0.3f);
     EXPECT_EQ(c.motion.grounded, 0);
     EXPECT_NEAR(c.motion.position.z, k.jumps ? 1.2f : 1.0f, kNear);
-    EXPECT_EQ(c.motion.airHitCount, k.op == kForceJump ? 0 : 4);
+    EXPECT_EQ(c.motion.downHitCount, k.op == kForceJump ? 0 : 4);
   }
 }
 

@@ -52,7 +52,7 @@ protected:
   void Ready(CCharMgr& c, uint32_t k) {
     Bind(c, true);
     c.kind = k;
-    c.CacheAnimations(kind->set);
+    c.CacheAnimIndices(kind->set);
     c.status.level = 1;
     c.status.maxHp = c.status.hp = 100.0f;
     c.ChangeAnimationByName("ANI_WAIT", -1, 1);

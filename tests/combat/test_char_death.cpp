@@ -43,7 +43,7 @@ protected:
   void Ready(CCharMgr& ch, uint32_t k) {
     Bind(ch);
     ch.kind = k;
-    ch.CacheAnimations(kind->set);
+    ch.CacheAnimIndices(kind->set);
     ch.status.maxHp = ch.status.hp = 100.0f;
     ch.ChangeAnimationByName("ANI_WAIT", -1, 1);
   }
@@ -167,8 +167,8 @@ TEST_F(DeathTest, FallingGreysTheMemberAndAHealGetsItUp) {
   b.actionState = 7;
   main.actionLock = 1;
   b.gauge.skillCharge = 5.0f;
-  b.motion.baseColour = Vec4{0.2f, 0.3f, 0.4f, 1.0f};
-  b.motion.thirdColour = Vec4{0.5f, 0.5f, 0.5f, 0.0f};
+  b.motion.tintColor = Vec4{0.2f, 0.3f, 0.4f, 1.0f};
+  b.motion.tintOffset = Vec4{0.5f, 0.5f, 0.5f, 0.0f};
   b.motion.tintPulse.current = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
   b.motion.tintPulse.flag = 0;  // colours taken at 0.75
   Fall(b);
@@ -178,8 +178,8 @@ TEST_F(DeathTest, FallingGreysTheMemberAndAHealGetsItUp) {
   EXPECT_EQ(b.actionState, -1);
   EXPECT_EQ(main.actionLock, 0) << "the cancelled action lets its lock go";
   EXPECT_EQ(b.gauge.skillCharge, 0.0f);
-  EXPECT_EQ(b.motion.baseColour.x, 1.0f);
-  EXPECT_EQ(b.motion.thirdColour.x, 0.0f);
+  EXPECT_EQ(b.motion.tintColor.x, 1.0f);
+  EXPECT_EQ(b.motion.tintOffset.x, 0.0f);
   const ColorFade& tint = b.motion.tintPulse;
   EXPECT_FLOAT_EQ(tint.colourB.x, 0.3f) << "grey 0.4 taken at 0.75";
   EXPECT_FLOAT_EQ(tint.colourA.x, 0.75f);

@@ -40,7 +40,7 @@ protected:
   }
   void Ready(CCharMgr& c, uint32_t kind) {
     Bind(c);
-    c.CacheAnimations(this->kind->set);
+    c.CacheAnimIndices(this->kind->set);
     c.kind = kind;
     c.status.maxHp = c.status.hp = 100.0f;
     c.motion.grounded = 1;

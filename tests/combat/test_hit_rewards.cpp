@@ -460,14 +460,14 @@ TEST_F(HitRewardsTest, AnAirborneReactingMonsterGivesAerialCombos) {
     monster.layers[0].curAnim = r.playing;
     monster.motion.grounded = r.grounded;
     monster.motion.stateBits = r.stateBits;
-    monster.motion.airHitCount = 0;
+    monster.motion.downHitCount = 0;
     Flag(4979) = 0;
     Unsay();
     for (int32_t hit = 1; hit <= 2; ++hit) {
       HitState s = State(&leader, monster);
       HitRewards(s);
       const Dropped d = Drops();
-      EXPECT_EQ(monster.motion.airHitCount, r.combo ? hit : 0);
+      EXPECT_EQ(monster.motion.downHitCount, r.combo ? hit : 0);
       EXPECT_EQ(d.coins, r.combo ? 1 : 0);
       EXPECT_EQ(Orbs(d.items, 668), r.combo ? 1 : 0);
     }

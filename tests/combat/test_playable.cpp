@@ -504,7 +504,7 @@ TEST_F(HealerTest, AStartedHealPlaysItsAttackAndCoolsDown) {
   ASSERT_LT(tries, 1000);
   EXPECT_EQ(guest.changes.back(), "request ANI_ATK0/-1");
   EXPECT_EQ(guest.healCooldown, 150.0f);
-  EXPECT_EQ(guest.GetAttackFlag(), 1);
+  EXPECT_EQ(guest.GetActValue(), 1);
   guest.healCooldown = 0.0f;
   EXPECT_EQ(guest.IsAttacking(), 1) << "the attack flag answers first";
 }
@@ -542,7 +542,7 @@ TEST_F(HealerTest, SheRegeneratesEveryThirtyTwoTicksWhenHurtAndResistsEveryAilme
     guest.AIStep(1);
   }
   EXPECT_EQ(guest.status.hp, 800.0f) << "at ticks 32, 64 and 96";
-  for (int32_t ailment = 0; ailment < 7; ++ailment) EXPECT_NE(guest.ailmentImmunity & (1u << ailment), 0u);
+  for (int32_t ailment = 0; ailment < 7; ++ailment) EXPECT_NE(guest.ailmentImmuneMask & (1u << ailment), 0u);
   guest.status.hp = 1000.0f;
   Tick(128.0f);
   guest.AIStep(1);

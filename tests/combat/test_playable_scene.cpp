@@ -90,7 +90,7 @@ protected:
     c->objectSetTable = &game.objectSets;
     c->motion.objectSetIndex = kind_->kind;
     c->motion.layerNode[0] = &node_[slot];
-    c->CacheAnimations(kind_->set);
+    c->CacheAnimIndices(kind_->set);
     c->memberBlock = &main.members[member];
     c->SetPos(x, y, 0.0f);
     c->ResetFollowPoint();

@@ -22,7 +22,7 @@ protected:
     for (CPlayer* c : {&leader, &other}) {
       Bind(*c);
       c->kind = 1;
-      c->CacheAnimations(kind->set);
+      c->CacheAnimIndices(kind->set);
       c->status.hp = c->status.maxHp = 100.0f;
       c->ChangeAnimationByName("ANI_WAIT", -1, 1);
     }

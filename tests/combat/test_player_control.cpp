@@ -69,7 +69,7 @@ protected:
     Bind(leader);
     leader.kind = 1;
     leader.typeCode = 1;
-    leader.CacheAnimations(kind->set);
+    leader.CacheAnimIndices(kind->set);
     leader.status.hp = leader.status.maxHp = 100.0f;
     leader.motion.grounded = 1;
     leader.ChangeAnimationByName("ANI_WAIT", -1, 1);
@@ -152,7 +152,7 @@ TEST_F(ControlTest, TheStickPicksWaitOrRunAndFlag519SlowsTheMoveButStillRuns) {
     if (r.right) Hold("Right", true);
     Tick();
     EXPECT_EQ(Playing(), r.anim);
-    EXPECT_EQ(leader.motion.run, r.right ? 1 : 0);
+    EXPECT_EQ(leader.motion.runFlag, r.right ? 1 : 0);
     EXPECT_NEAR(std::fabs(leader.motion.moveVector.x) + std::fabs(leader.motion.moveVector.y), r.moveX, 1e-4f);
   }
 }
@@ -573,7 +573,7 @@ TEST_F(ControlTest, AControlLockIgnoresTheStickAndPressesWithoutALeaderChange) {
   Hold("Attack", true);
   Tick(2);
   EXPECT_EQ(Playing(), "ANI_WAIT");
-  EXPECT_EQ(leader.motion.run, 0);
+  EXPECT_EQ(leader.motion.runFlag, 0);
   EXPECT_EQ(leader.attacks, 0);
   EXPECT_EQ(game.global->atode_kinds[kAtodeImmediateSlot][0], 0u);
 
@@ -581,7 +581,7 @@ TEST_F(ControlTest, AControlLockIgnoresTheStickAndPressesWithoutALeaderChange) {
   Hold("Attack", false);
   Tick();
   EXPECT_EQ(Playing(), "ANI_RUN");
-  EXPECT_EQ(leader.motion.run, 1);
+  EXPECT_EQ(leader.motion.runFlag, 1);
 }
 
 TEST_F(ControlTest, ALeaderThatCannotActAsksForALeaderChange) {

@@ -21,7 +21,7 @@ protected:
     for (const char* name : {"ANI_WAIT", "ANI_RUN"}) Anim(name, {});
     Bind(member, true);
     member.kind = 1;
-    member.CacheAnimations(kind->set);
+    member.CacheAnimIndices(kind->set);
     member.status.maxHp = 1000.0f;
     member.status.hp = 100.0f;
     member.ChangeAnimationByName("ANI_WAIT", -1, 1);

@@ -76,7 +76,7 @@ protected:
       Bind(*party[i]);
       party[i]->kind = 1;
       party[i]->typeCode = i + 1;
-      party[i]->CacheAnimations(kind->set);
+      party[i]->CacheAnimIndices(kind->set);
       party[i]->status.hp = party[i]->status.maxHp = 100.0f;
       game.partyChars.entries[i].character = party[i];
       main.ActiveParty[i] = i;

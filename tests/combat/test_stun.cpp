@@ -38,7 +38,7 @@ protected:
   }
   void Monster(CCharMgr& c) {
     Bind(c);
-    c.CacheAnimations(kind->set);
+    c.CacheAnimIndices(kind->set);
     c.kind = 4;
     c.status.maxHp = c.status.hp = 50.0f;
     c.motion.stunResistance = 100;

@@ -165,7 +165,7 @@ TEST_F(ThinkStepTest, AWanderingMonsterThatMakesNoHeadwayGivesUpItsPoint) {
     m->thinkState.order.timer = 100;
     m->motion.currentSpeed = 0.2f;
     m->motion.lastVelocity = Vec4{0.2f, 0.0f, 0.0f, 0.0f};
-    m->motion.prevPos = Vec4{-r.movedX, 0.0f, 0.0f, 1.0f};
+    m->motion.previousPosition = Vec4{-r.movedX, 0.0f, 0.0f, 1.0f};
     m->AIStep(0);
     if (r.stuck) {
       EXPECT_EQ(m->targetPoint.x, 0.0f) << "the point becomes where it stands";
@@ -222,7 +222,7 @@ TEST_F(ThinkStepTest, OnlyAttacksAndLocomotionKeepTheMoveVector) {
     m->kind = 4;
     m->status.hp = 100.0f;
     TestKind& kind = GiveMotions(*m, {"ANI_ATK1", "ANI_WALK", "ANI_DAMAGE"});
-    m->CacheAnimations(game.objectSets.GetObjectSet(kind.kind));
+    m->CacheAnimIndices(game.objectSets.GetObjectSet(kind.kind));
     m->keeps = r.keepsMoving;
     m->layers[0].curAnim = game.objectSets.GetObjectSet(kind.kind)->FindAnimeSet(r.playing);
     m->thinkState.alertState = kAlertOff;

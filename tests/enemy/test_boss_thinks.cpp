@@ -107,7 +107,7 @@ protected:
     wait_ = kind.set->FindAnimeSet("ANI_WAIT");
     walk_ = kind.set->FindAnimeSet("ANI_WALK");
     run_ = kind.set->FindAnimeSet("ANI_RUN");
-    b->CacheAnimations(kind.set);
+    b->CacheAnimIndices(kind.set);
     b->ai.settings.ruleMode = 1;  // thinks by its action queue
     // Hurt a little, as bosses are once a fight is under way.
     b->status.maxHp = 1000.0f;
@@ -116,7 +116,7 @@ protected:
     b->motion.maxSpeed = b->motion.baseMaxSpeed = 1.5f;
     b->motion.acceleration = 0.1f;
     b->motion.deceleration = 0.2f;
-    b->motion.walkMul = 0.5f;
+    b->motion.runThreshold = 0.5f;
     b->motion.runMul = 1.0f;
     b->motion.turnSpeed = b->motion.baseTurnSpeed = 0.15f;
     return b;
@@ -158,8 +158,8 @@ protected:
     CharMotion& mo = b.motion;
     if ((mo.locomotion & kLocoTurn) != 0) {
       const float turn = WrapAngle(mo.targetYaw - mo.yaw);
-      mo.yaw = mo.drawnYaw = WrapAngle(mo.yaw + std::clamp(turn, -mo.turnSpeed, mo.turnSpeed));
-      if (mo.pendingYawFlag == 0) mo.pendingYaw = mo.yaw;
+      mo.yaw = mo.drawYaw = WrapAngle(mo.yaw + std::clamp(turn, -mo.turnSpeed, mo.turnSpeed));
+      if (mo.savedYawSet == 0) mo.savedYaw = mo.yaw;
     }
     const int32_t now = b.GetAnimation(-1);
     if (now != playing_) {

@@ -107,7 +107,7 @@ TEST_F(FieldObjectTest, EachTypeQueryAnswersInItsOwnClassOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(typeid(*c.object).name());
     EXPECT_EQ(c.object->IsHarvestObject(), c.harvest);
-    EXPECT_EQ(c.object->IsSubHitArea(), c.subPart);
+    EXPECT_EQ(c.object->IsSubPart(), c.subPart);
     EXPECT_EQ(c.object->IsWarpPoint(), c.warp);
     EXPECT_EQ(c.object->IsTreasureBox(), c.box);
     EXPECT_EQ(c.object->IsDoor(), c.door);

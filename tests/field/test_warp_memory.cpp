@@ -153,7 +153,7 @@ TEST_F(WarpMemoryTest, ARadiusOfEightRevealsWithinFiveButDrivesTheEffectFromEigh
     main.screenRoll = ScreenRoll{};
     m->Update(1, 1, 0);
     EXPECT_EQ(m->revealed, c.revealed);
-    EXPECT_EQ(m->motion.easedTarget, c.revealed != 0 ? 1.0f : 0.0f);
+    EXPECT_EQ(m->motion.alphaTarget, c.revealed != 0 ? 1.0f : 0.0f);
     EXPECT_EQ(m->inRange, c.inRange);
     // Entering range starts the picture at full strength for 10 ticks.
     EXPECT_EQ(main.screenNoise.frames, c.inRange != 0 ? 10 : 0);

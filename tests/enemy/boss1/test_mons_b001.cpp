@@ -228,7 +228,7 @@ TEST_F(MonsB001Test, OffItsAnchorTheBossWalksBackInsteadOfAttacking) {
   for (const Row& row : rows) {
     Boss* b = Fresh(1, At(kAnchor0, Vec4::Vec4XYZ(1.0f, 0.0f, 0.0f), row.off));
     Lead(*b, kInward, 12.0f);
-    b->motion.pendingYaw = row.pendingYaw;
+    b->motion.savedYaw = row.pendingYaw;
     b->motions.clear();
     b->CMonsB001::PlanActions();
     EXPECT_NEAR(b->motion.yaw, row.yaw, 1e-5f) << row.off << " " << row.pendingYaw;
@@ -518,8 +518,8 @@ TEST_F(SeizeTest, AHeldMemberStaysAtOneHpAndIsThrownOutWithATenthOfItsMaximum) {
   EXPECT_EQ(m->GetPos()->z, eye.z + 0.5f) << "slot 1 is held above the eye";
   EXPECT_EQ(b->holding, 1);
 
-  b->motion.pendingYawFlag = 1;
-  b->motion.pendingYaw = 0.0f;  // faces -y
+  b->motion.savedYawSet = 1;
+  b->motion.savedYaw = 0.0f;  // faces -y
   b->layers[0].curAnim = kUni2;
   b->layers[0].label = 100;
   b->CMonsB001::Think();
@@ -836,8 +836,8 @@ TEST_F(HitBoxTest, AStunDrawsTheBossOntoItsAnchorAndOpensTheWeakPart) {
   GiveMap();
   Boss* b = Fresh(1, At(kAnchor0, Vec4::Vec4XYZ(1.0f, 0.0f, 0.0f), 10.0f));
   b->motion.stunTimers[0] = 50.0f;
-  b->motion.pendingYawFlag = 1;
-  b->motion.pendingYaw = 0.0f;
+  b->motion.savedYawSet = 1;
+  b->motion.savedYaw = 0.0f;
   b->layers[0].curAnim = kWait;
   b->Update(0, 0, 1);
   EXPECT_EQ(b->hitBoxesOpen, 1);

@@ -222,7 +222,7 @@ TEST_F(BossSummonTest, TheBossesDeathKillsItsMinionsAndFadedOnesAreParkedAndFree
   EXPECT_EQ(faded->homePoint.x, -100000.0f);
   EXPECT_EQ(faded->objFlags.revivePos.x, -100000.0f);
   EXPECT_EQ(faded->motion.drawColour.w, 0.0f);
-  EXPECT_EQ(faded->spinCount, 0);
+  EXPECT_EQ(faded->lockHeld, 0);
   EXPECT_EQ(rig->summon.records[1].state, 0);
   EXPECT_EQ(rig->summon.records[1].monster, nullptr);
   EXPECT_EQ(rig->summon.records[0].monster, alive);
@@ -290,7 +290,7 @@ TEST_F(BossFlyingTest, AStartWithinAHundredthOfTheTargetChangesNothing) {
 
 TEST_F(BossFlyingTest, AFullSpeedDescentEndsExactlyOnTheTargetAtRest) {
   BossRig* rig = Rig();
-  rig->motion.groundPoint.z = 2.0f;
+  rig->motion.lastGroundPoint.z = 2.0f;
   rig->height = 10.0f;
   rig->targetHeight = 10.0f;
   rig->motion.propWordB[0] = 0x130;
@@ -338,9 +338,9 @@ TEST_F(BossFlyingTest, AFloorDropOfOverAHundredKeepsTheRememberedFloor) {
   for (const Case c : {Case{150.0f, 20.0f, 150.0f}, Case{150.0f, 60.0f, 60.0f}, Case{0.0f, 30.0f, 30.0f}}) {
     BossRig* rig = Rig();
     rig->floor = c.floor;
-    rig->motion.groundPoint.z = c.ground;
+    rig->motion.lastGroundPoint.z = c.ground;
     rig->CBossC_Flying::Update();
-    EXPECT_EQ(rig->motion.groundPoint.z, c.kept) << c.ground;
+    EXPECT_EQ(rig->motion.lastGroundPoint.z, c.kept) << c.ground;
     EXPECT_EQ(rig->floor, c.kept);
     EXPECT_EQ(rig->motion.position.z, c.kept - 0.05f);
   }

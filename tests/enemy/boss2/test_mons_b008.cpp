@@ -379,8 +379,8 @@ TEST_F(B008Test, ASuctionHitOnAGuardFinishingTargetGivesNoFollowUp) {
     b->layers[0].label = 10;
     b->UpdateSuction();
     EXPECT_EQ(b->layers[0].label, 11);
-    ASSERT_NE(b->hitCallback, nullptr);
-    b->hitCallback(b, victim);
+    ASSERT_NE(b->onHitHook, nullptr);
+    b->onHitHook(b, victim);
     EXPECT_EQ(b->hitLanded, guardFin ? 0 : 1);
     b->UpdateSuction();
     EXPECT_EQ(b->layers[0].label, guardFin ? 11 : 12);

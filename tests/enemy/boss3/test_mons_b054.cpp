@@ -417,7 +417,7 @@ TEST_F(MonsB054Test, TheGrabCatchesOneVictimAndDropsOthersOutOfTheirCarriage) {
   EXPECT_EQ(first->motion.ailments.timers[kAilmentHalt2], 999.0f);
   EXPECT_EQ(first->motions.back(), "ANI_JUMP_1");
   second->motion.ridingIndex = 2;
-  second->motion.prevPos = Vec4{4.0f, 185.0f, 1.0f, 1.0f};
+  second->motion.previousPosition = Vec4{4.0f, 185.0f, 1.0f, 1.0f};
   CMonsB054::OnHitVictim(b, second);
   EXPECT_EQ(b->held, first);
   EXPECT_EQ(second->motion.ridingIndex, -1);

@@ -580,7 +580,7 @@ TEST_F(MonsterRemovalTest, AMonsterBelowOneHPLeavesTheArrayAfterItsFade) {
   // The death motion's script: 50 ticks, then its lying pose.
   constexpr uint16_t kWait = 0xC001, kChange = 0xC027;
   kind.Anim("ANI_DEAD", 0, ActionScriptWriter().Word(kWait).Int(50).Word(kChange).Text("ANI_DEAD2").End());
-  m->CacheAnimations(kind.set);
+  m->CacheAnimIndices(kind.set);
   m->ChangeAnimationByName("ANI_WAIT", -1, 1);
   const auto inArray = [&] {
     for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i)

@@ -223,8 +223,8 @@ TEST_F(CharEffectTest, ClearingFlagsNeedsAnOwnerAndNoOwnerPlacesAtTheLeader) {
 TEST_F(CharEffectTest, TheMatrixFollowsTheAttachModeTiltOffsetAndPlace) {
   CCharMgr* owner = Make(4, {5, 6, 7, 1});
   owner->motion.yaw = 0.5f;
-  owner->motion.pendingYaw = 1.0f;
-  owner->motion.drawnYaw = 1.5f;
+  owner->motion.savedYaw = 1.0f;
+  owner->motion.drawYaw = 1.5f;
   Mat44 node;
   node.SetIdentity();
   node.SetTranslation({40, 40, 40, 1});
@@ -244,7 +244,7 @@ TEST_F(CharEffectTest, TheMatrixFollowsTheAttachModeTiltOffsetAndPlace) {
       {0, &node, 0, 0.0f, {0, 0, 0, 0}},
   };
   for (const auto& row : rows) {
-    owner->motion.pendingYawFlag = row.alternate;
+    owner->motion.savedYawSet = row.alternate;
     CharEffectRequest r = Request(owner);
     r.attachMode = row.mode;
     r.node = row.node;

@@ -473,7 +473,7 @@ TEST_F(PartyAttackTest, AnAttackScriptsHitValuesReachItsEffectWhichHitsInTheLive
   kind.Anim("ANI_ATTACK", 0, script.End());
   leader->objectSetTable = &game.objectSets;
   leader->motion.objectSetIndex = kind.kind;
-  leader->CacheAnimations(kind.set);
+  leader->CacheAnimIndices(kind.set);
   ASSERT_NE(leader->ChangeAnimationByName("ANI_ATTACK", -1, 1), 0);
   leader->RunActionScript(1.0f, 1.0f, -1);
 

@@ -306,7 +306,7 @@ TEST_F(MapTransitionTest, TheLandingTakesTheGroundWithinReachElseKeepsItsHeight)
   const float destinations[][2] = {{3.0f, 2.0f}, {5.0f, 5.0f}};  // height, landed height
   TickChar* leader = AddLeader();
   for (const auto& d : destinations) {
-    leader->motion.yaw = leader->motion.pendingYaw = 1.0f;
+    leader->motion.yaw = leader->motion.savedYaw = 1.0f;
     StartWarp(102, "x", Vec4{4.0f, 5.0f, d[0], 1.0f});
     Step();
     // The camera's settling after the landing runs the leader's vertical
@@ -314,7 +314,7 @@ TEST_F(MapTransitionTest, TheLandingTakesTheGroundWithinReachElseKeepsItsHeight)
     EXPECT_NEAR(leader->motion.position.z, d[1], 0.1f) << d[0];
     EXPECT_EQ(leader->motion.position.x, 4.0f);
     EXPECT_EQ(leader->motion.yaw, 0.0f);
-    EXPECT_EQ(leader->motion.pendingYaw, 0.0f);
+    EXPECT_EQ(leader->motion.savedYaw, 0.0f);
     EXPECT_EQ(main.camera.followChar, leader);
     MemFree(main.warpInfo);
     main.warpInfo = nullptr;

@@ -70,7 +70,7 @@ TEST_F(DayClockTest, AnHourZoneSteersTheClockByTheLeadersWalk) {
   for (const Case& c : cases) {
     SetClock(c.clock);
     HourZoneFound = HourZoneResult{1, c.target, c.distance * c.distance};
-    leader->motion.prevPos = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    leader->motion.previousPosition = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
     leader->motion.position = Vec4{c.moved, 0.0f, 0.0f, 1.0f};
     Tick();
     EXPECT_EQ(Clock(), c.after) << c.clock << " to " << c.target;

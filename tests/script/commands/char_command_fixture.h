@@ -37,7 +37,7 @@ public:
   }
   void Place(float x, float y, float z) {
     this->motion.position = Vec4{x, y, z, 1.0f};
-    this->motion.prevPos = this->motion.position;
+    this->motion.previousPosition = this->motion.position;
   }
 };
 

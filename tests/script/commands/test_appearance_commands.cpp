@@ -62,12 +62,12 @@ TEST_F(AppearanceCommandTest, ChrAlphaStepsTowardTheTargetOrSetsItAtOnce) {
   };
   for (const Case& c : cases) {
     auto* hero = new MovingChar("hero", 2);
-    hero->motion.easedValue = hero->motion.easedTarget = 1.0f;
-    hero->motion.easedRate = 0.5f;
+    hero->motion.easedValue = hero->motion.alphaTarget = 1.0f;
+    hero->motion.alphaStep = 0.5f;
     RunAll(c.command, hero);
     EXPECT_FLOAT_EQ(hero->motion.easedValue, c.alpha) << c.command;
-    EXPECT_FLOAT_EQ(hero->motion.easedTarget, c.target) << c.command;
-    EXPECT_FLOAT_EQ(hero->motion.easedRate, c.step) << c.command;
+    EXPECT_FLOAT_EQ(hero->motion.alphaTarget, c.target) << c.command;
+    EXPECT_FLOAT_EQ(hero->motion.alphaStep, c.step) << c.command;
     delete hero;
   }
 }

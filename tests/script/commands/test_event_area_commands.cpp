@@ -120,7 +120,7 @@ TEST_F(EventAreaCommandTest, PartyStandsOutsideTheEntryTheLeaderIsIn) {
   TickChar* third = AddMember(2, 2);
   leader->motion.position = Vec4{10.0f, 20.0f, 1.0f, 1.0f};
   leader->motion.mapCollisionSize = 0.5f;
-  leader->motion.drawnYaw = 2.0f;
+  leader->motion.drawYaw = 2.0f;
   // Ground only under the second member, within the 8 units below.
   CollisionMap ground(main.mapRecord);
   ground.Add("@CA_floor", FloorFaces(5.0f, 18.25f, 15.0f, 18.75f, 2.0f));
@@ -138,8 +138,8 @@ TEST_F(EventAreaCommandTest, PartyStandsOutsideTheEntryTheLeaderIsIn) {
     EXPECT_NEAR(p.x, 10.0f, 1e-4f) << k;
     EXPECT_NEAR(p.y, ys[k], 1e-4f) << k;
     EXPECT_NEAR(p.z, zs[k], 1e-3f) << k;
-    EXPECT_NEAR(placed[k]->motion.groundPoint.z, zs[k], 1e-3f) << k;
-    EXPECT_EQ(placed[k]->motion.drawnYaw, 0.0f) << k;
+    EXPECT_NEAR(placed[k]->motion.lastGroundPoint.z, zs[k], 1e-3f) << k;
+    EXPECT_EQ(placed[k]->motion.drawYaw, 0.0f) << k;
   }
   EXPECT_NEAR(main.camera.lookAt.y, 19.0f, 1e-4f);
 

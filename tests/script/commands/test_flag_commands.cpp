@@ -165,8 +165,8 @@ TEST_F(FlagCommandTest, DiscoverMemoryRevealsOnlyAMemoryPoint) {
   EXPECT_EQ(point->revealed, 0u);
   commands.Run(kEvDiscoverMemory, {"mem1"});
   EXPECT_EQ(point->revealed, 1u);
-  EXPECT_EQ(point->motion.easedTarget, 1.0f);
-  EXPECT_EQ(point->motion.easedRate, 0.1f);
+  EXPECT_EQ(point->motion.alphaTarget, 1.0f);
+  EXPECT_EQ(point->motion.alphaStep, 0.1f);
 }
 
 }  // namespace
