@@ -1068,7 +1068,7 @@ void DetachObjectEverywhere(CCharMgr* object);
 int EvalCharSymbol(const char* text, int32_t length, ScriptValue* out, CCharMgr* character);
 // The state bits an arrangement's letters give ("F" 0x1, "H" 0x2 ... "D"
 // 0x40000000); letters of no bit are passed over.
-uint32_t StateBitsFromLetters(const char* letters);
+uint32_t SetStateLetters(const char* letters);
 // The name of the definition file the character was made from, or null.
 const char* DefinitionName(const CCharMgr& character);
 // Sets the character's status up for its level.

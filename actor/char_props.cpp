@@ -154,7 +154,7 @@ void CCharMgr::RunLightFlicker() {
   const float hour = game != nullptr ? GetDayHour(*game) : 12.0f;
   const int32_t lightsOn = scene != nullptr ? scene->lightsOn : 0;
   for (int32_t i = 0; motion.lights != nullptr && i < motion.lightCount; ++i)
-    UpdateLightFlicker(&motion.lights[i], timeScale, hour, lightsOn);
+    UpdateLightWobble(&motion.lights[i], timeScale, hour, lightsOn);
 }
 
 int CCharMgr::Jump(float verticalSpeed) {

@@ -60,7 +60,7 @@ int DeleteAllMapObjects() {
     if (i < GetArrangeObjectCount()) DeleteObject(GetArrangeObject(i));
   }
   if (CGame* game = GetGame()) {
-    for (PcEntry& entry : game->partyChars.entries) entry.character = nullptr;
+    for (PartyCharacterSlot& entry : game->partyChars.entries) entry.character = nullptr;
     // The leader went with the others.
     game->ControlledCharacter = nullptr;
   }

@@ -127,7 +127,7 @@ void GameMain::ResetPartyPositions(int32_t skipBusy) {
       PlacePartyMember(skipBusy, c, 0, s, &target, &offset, nullptr);
     }
   }
-  for (PcEntry& entry : game->partyChars.entries) {
+  for (PartyCharacterSlot& entry : game->partyChars.entries) {
     if (CCharMgr* c = entry.character) {
       c->xform.lookTarget = nullptr;
       c->xform.partnerNode = nullptr;

@@ -45,7 +45,7 @@ void AddMonsterRegion(CCharMgr* c, int32_t id) {
 
 }  // namespace
 
-uint32_t StateBitsFromLetters(const char* letters) {
+uint32_t SetStateLetters(const char* letters) {
   static constexpr struct {
     char letter;
     uint32_t bit;
@@ -110,7 +110,7 @@ void PopManager::CreatePopGroup(const char* objectName, const char* stateLetters
     c->position = Vec4{};
     const float yaw = kTwoPi * RandFloat();
     c->motion.yaw = c->motion.drawYaw = yaw;
-    c->motion.stateBits = StateBitsFromLetters(stateLetters);
+    c->motion.stateBits = SetStateLetters(stateLetters);
     c->SetScriptFunc("-");
     c->SetEventName("-");
     c->SetTalkEventName("-");

@@ -81,7 +81,7 @@ void BM_BuildHudQuads(benchmark::State& state) {
   int32_t vertices = 0;
   for (auto _ : state) {
     BuildHudQuads(main);
-    benchmark::DoNotOptimize(main->hud.sheetRects[0]);
+    benchmark::DoNotOptimize(main->hud.HudSheetRects[0]);
   }
   const HudQuads& q = main->hud;
   vertices = q.HudSpriteBatches.spriteCount + q.sheetRectCount + q.glowSheetRectCount + q.sheetStripTotal + q.glowSheetStripTotal +

@@ -63,7 +63,7 @@ CCharMgr* FoeOf(const CCharMgr& attacker) {
 // adds the rate of the amount so far and the step.
 int64_t ChainBonus(const CGame& game, const CCharMgr& attacker, const CCharMgr* foe, int64_t amount,
                    const Chain& chain) {
-  for (const PcEntry& slot : game.partyChars.entries) {
+  for (const PartyCharacterSlot& slot : game.partyChars.entries) {
     const CCharMgr* member = slot.character;
     if (member == nullptr || member == &attacker) continue;
     if (member->motion.target != foe && member->aiTarget != foe) continue;

@@ -167,7 +167,7 @@ void PlaceObject(CCharMgr* c, ArgThing thing, const Layout& l, const ArgEntry& e
     const float yaw = l.yaw >= 0 ? e.f[l.yaw] * kDegreesToRadians : 0.0f;
     c->motion.yaw = c->motion.drawYaw = c->motion.targetYaw = yaw;
   }
-  c->motion.stateBits = StateBitsFromLetters(thing == ArgThing::kLightObject ? "FHZGSNPCM" : e.s[l.letters]);
+  c->motion.stateBits = SetStateLetters(thing == ArgThing::kLightObject ? "FHZGSNPCM" : e.s[l.letters]);
 }
 
 void DoorLabels(CCharMgr* c, const ArgEntry& e) {

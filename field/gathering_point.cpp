@@ -104,7 +104,7 @@ void CHagitoriObj_BreakVer::AddHP(float delta, int32_t revive, CCharMgr* source)
         remaining = static_cast<int8_t>(stock - 1);
       scene->NoteGatheringMap(item);
       scene->RequestSpawnObject(item, GetPos(), kDropKind, 1.0f);
-      MarkMarkerGathered(static_cast<uint32_t>(groupNo), rare ? 0 : 1, rare ? 1 : 0);
+      MarkMapMarker(static_cast<uint32_t>(groupNo), rare ? 0 : 1, rare ? 1 : 0);
     }
   }
   if (hit) ChangeAnimationByName(hp < 1.0f ? "ANI_DEAD" : "ANI_DAMAGE", -1, 1);

@@ -195,7 +195,7 @@ int32_t GameMain::ChangeMap(int32_t source) {
 
   // The loaded block has served; one a request still reads into stays for
   // the per-frame step to give back.
-  if (g.loadBuffer != nullptr && GetSaveOperation() == kSaveOpNone) {
+  if (g.loadBuffer != nullptr && SaveWorkerState() == kSaveOpNone) {
     MemFree(g.loadBuffer);
     g.loadBuffer = nullptr;
   }

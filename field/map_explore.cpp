@@ -102,7 +102,7 @@ int32_t GetMapExploreRatio(const GameMain* scene) {
   return std::min(explored * kFullRatio / kWholeWorldCells, kFullRatio);
 }
 
-void ComputeBigMapBounds(GameMain* scene, float bounds[4]) {
+void GetExploredViewBounds(GameMain* scene, float bounds[4]) {
   if (scene == nullptr) return;
   const MapRecord& map = scene->mapRecord;
   ExploreRegion region{};

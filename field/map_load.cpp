@@ -107,7 +107,7 @@ void ResetLeaderDrawing(GameMain& scene) {
 // texture a new map makes.
 void ReleaseTexturesButParty(CGame& game) {
   if (game.texMgr == nullptr) return;
-  for (PcEntry& entry : game.partyChars.entries)
+  for (PartyCharacterSlot& entry : game.partyChars.entries)
     if (entry.character != nullptr && entry.character->motion.model != nullptr)
       MarkModelTextures(entry.character->motion.model, 1);
   game.texMgr->ReleaseLevel(1);
@@ -293,7 +293,7 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
   // threads and portraits; textures still arriving are taken first.
   ClearMapDisplays(s);
   HeadPopupExpireAll();
-  for (PcEntry& entry : g.partyChars.entries)
+  for (PartyCharacterSlot& entry : g.partyChars.entries)
     if (CCharMgr* c = entry.character) ResetCharForNewMap(s, *c);
   g.scriptThreads.StopAll();
   PortraitReleaseAll(&g.portraits);
@@ -362,7 +362,7 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
   s.PlacePartyAtEntry(s.EscortState, baseName);
 
   // 20.
-  for (PcEntry& entry : g.partyChars.entries) {
+  for (PartyCharacterSlot& entry : g.partyChars.entries) {
     CCharMgr* c = entry.character;
     if (c == nullptr) continue;
     ClearMovementWords(*c);

@@ -19,7 +19,7 @@ namespace {
 
 // A record field as a terminated text, cut at its width.
 template <size_t N>
-void RecordText(char (&out)[N], const PcEntry& record, uint32_t offset, uint32_t width) {
+void RecordText(char (&out)[N], const PartyCharacterSlot& record, uint32_t offset, uint32_t width) {
   const auto* src = reinterpret_cast<const char*>(record.params + offset);
   const size_t n = strnlen(src, width < N - 1 ? width : N - 1);
   std::memcpy(out, src, n);
@@ -40,7 +40,7 @@ void LoadPartyFace(CCharMgr& c) {
 
 }  // namespace
 
-CCharMgr* CreatePartyChar(PcEntry* record, int32_t reuse) {
+CCharMgr* CreatePartyChar(PartyCharacterSlot* record, int32_t reuse) {
   CGame* game = GetGame();
   GameMain* scene = game != nullptr ? game->gameMain : nullptr;
   if (record == nullptr || scene == nullptr) return nullptr;

@@ -107,7 +107,7 @@ void DrawGauges(CGame& game, GameMain& scene) {
   }
   if (!bossDrawn && game.currentBoss != nullptr) DrawOverheadGauge(scene, game.currentBoss, camera, view);
   if (HudShown(game)) {
-    for (const PcEntry& entry : game.partyChars.entries) {
+    for (const PartyCharacterSlot& entry : game.partyChars.entries) {
       CCharMgr* c = entry.character;
       if (c == nullptr || c->motion.position.x < -20000.0f) continue;
       const int32_t member = GetPartyMemberIndex(static_cast<uint32_t>(c->typeCode));
@@ -127,22 +127,22 @@ void DrawLists(Painter& p, const HudQuads& q, const CGLOBAL& global) {
     if (batch.first >= 0 && batch.first + batch.count <= q.HudSpriteBatches.spriteCount)
       p.Rects(batch.slot, q.HudSpriteBatches.sprites + batch.first, batch.count);
   }
-  p.ColourRects(q.colorRects, q.colorRectCount);
-  p.Glow([&] { p.ColourRects(q.glowColorRects, q.glowColorRectCount); });
-  p.Rects(battle, q.sheetRects, q.sheetRectCount);
-  p.Fans(battle, q.sheetStrips, q.sheetStripCounts, q.sheetStripTotal);
+  p.ColourRects(q.HudColorRects, q.colorRectCount);
+  p.Glow([&] { p.ColourRects(q.HudGlowColorRects, q.glowColorRectCount); });
+  p.Rects(battle, q.HudSheetRects, q.sheetRectCount);
+  p.Fans(battle, q.HudSheetStrips, q.sheetStripCounts, q.sheetStripTotal);
   p.Glow([&] {
-    p.Rects(battle, q.glowSheetRects, q.glowSheetRectCount);
-    p.Fans(battle, q.glowSheetStrips, q.glowSheetStripCounts, q.glowSheetStripTotal);
+    p.Rects(battle, q.HudGlowSheetRects, q.glowSheetRectCount);
+    p.Fans(battle, q.HudGlowSheetStrips, q.glowSheetStripCounts, q.glowSheetStripTotal);
   });
-  p.Rects(skills, q.skillIconRects, q.skillIconRectCount);
+  p.Rects(skills, q.HudSkillIconRects, q.skillIconRectCount);
   p.gs.SetRenderState(kRsBlend, 1, 0);
-  p.Rects(skills, q.glowSkillIconRects, q.glowSkillIconRectCount);
+  p.Rects(skills, q.HudGlowSkillIconRects, q.glowSkillIconRectCount);
   p.gs.SetRenderState(kRsBlend, 0, 0);
-  p.ColourRects(q.colorRects2, q.colorRect2Count);
-  p.Rects(battle, q.sheetRects2, q.sheetRect2Count);
-  p.Glow([&] { p.Rects(battle, q.glowSheetRects2, q.glowSheetRect2Count); });
-  p.Glow([&] { p.ColourRects(q.glowColorRects2, q.glowColorRect2Count); });
+  p.ColourRects(q.HudColorRects2, q.colorRect2Count);
+  p.Rects(battle, q.HudSheetRects2, q.sheetRect2Count);
+  p.Glow([&] { p.Rects(battle, q.HudGlowSheetRects2, q.glowSheetRect2Count); });
+  p.Glow([&] { p.ColourRects(q.HudGlowColorRects2, q.glowColorRect2Count); });
 }
 
 // A textured rectangle of the battle sheet in texels.

@@ -167,7 +167,7 @@ void DrawStatus(CTexMgr_Y& tex, const GraphicSystem& gs, TexSlot sheet, const Ga
     SheetRect(mark, x, y, x + 33, y + 8, kMarkA, kMarkA[2], static_cast<uint8_t>(std::min<int32_t>(g.statusA, 15) * 17));
     tex.DrawSpritesTinted(sheet, mark, 1, kPrimRectangles, tint);
   } else if (g.statusB >= 1) {
-    if (TruncSaturated(gs.tick_clock) % kBlinkPeriod >= 8) return;
+    if (TruncSaturated(gs.AnimationClock) % kBlinkPeriod >= 8) return;
     SheetRect(mark, x, y, x + 33, y + 8, kMarkB, kMarkB[2], 255);
     tex.DrawSpritesTinted(sheet, mark, 1, kPrimRectangles, tint);
   } else if (g.statusC >= 1) {

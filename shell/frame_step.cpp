@@ -270,7 +270,7 @@ bool CGLOBAL::FrameStep() {
 
     // While the scene holds input back, the tick's new input is removed; the
     // save dialog alone sees it (it restores the latched copy).
-    const bool saving = GetSaveOperation() != kSaveOpNone;
+    const bool saving = SaveWorkerState() != kSaveOpNone;
     const bool held_back = (game->gameMain != nullptr && game->gameMain->inputLock != 0) ||
                            game->sceneChangeRequest != 0 || game->inputSettle > 0;
     if (saving) {

@@ -174,7 +174,7 @@ public:
   double GetFrameStepMeasured() override { return ::GetFrameStepMeasured(); }
   float GetTickClock() override {
     const CGLOBAL* global = GetGlobalObject();
-    return global != nullptr ? global->kernel.tick_clock : 0.0f;
+    return global != nullptr ? global->kernel.AnimationClock : 0.0f;
   }
   uint8_t GetMusicDuck() override {
     const GameMain* scene = GetGameMain();

@@ -107,7 +107,7 @@ void ApplyMultisample() {
   RequestModeChange(kModeMultisample);
 }
 // The shadow mode: the scene's models and every character's take it again.
-void ApplyModelSettings() {
+void ReapplyModelSettings() {
   if (GameMain* scene = Scene()) scene->RefreshShadowFlags();
 }
 void ApplyShadowSize() {
@@ -355,7 +355,7 @@ ExOptionRow ExOptionTable[kExOptionRows] = {
     {391, 273, 48, nullptr, {393, 394, 395, 396, 397, -1}, 0},
     {392, 274, 49, nullptr, {398, 399, 400, 401, 402, -1}, 0},
     {403, 275, 24, nullptr, {476, 477, 478, 479, -1}, 0},
-    {406, 278, 28, &ApplyModelSettings, {473, 474, 475, -1}, 0},
+    {406, 278, 28, &ReapplyModelSettings, {473, 474, 475, -1}, 0},
     {404, 276, 26, &ApplyShadowSize, {465, 466, 467, 468, -1}, 0},
     {405, 277, 27, &ApplyViewRange, {469, 470, 471, 472, -1}, 0},
     {407, 279, 29, nullptr, {427, 428, -1}, 0},

@@ -62,7 +62,7 @@ bool TitleReturning() {
   const GameMain* scene = Scene();
   return scene != nullptr && scene->leaveMark != 0;
 }
-bool SaveScreenRunning() { return GetSaveOperation() != kSaveOpNone; }
+bool SaveScreenRunning() { return SaveWorkerState() != kSaveOpNone; }
 
 void FadeOut(int32_t mode, int32_t frames) {
   if (CGame* game = Game()) SceneFadeOut(&game->sceneFade, mode, frames);

@@ -247,7 +247,7 @@ const ItemPtRecord* GameMain::GetItemPtRecord(uint32_t index) const { return ::G
 
 int32_t GameMain::GetItemCollectionCount(int32_t* totals, int32_t* owned, int32_t* shownCount, int32_t* ids,
                                          int32_t idCapacity, int32_t* idCount) const {
-  const InvTable& categories = game->invTable;
+  const InvGroup& categories = game->invTable;
   const int32_t n = categories.count;
   std::memset(totals, 0, sizeof(int32_t) * static_cast<size_t>(n + 1));
   std::memset(owned, 0, sizeof(int32_t) * static_cast<size_t>(n + 1));

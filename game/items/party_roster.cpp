@@ -134,7 +134,7 @@ int32_t GameMain::ChangePartyLeader(int32_t target, int32_t skipHpCheck, int32_t
     slots[2] = -1;
   }
 
-  for (PcEntry& entry : game->partyChars.entries) {
+  for (PartyCharacterSlot& entry : game->partyChars.entries) {
     if (CPlayer* player = AsPlayer(entry.character)) player->ClearAiCommands();
   }
   return 1;

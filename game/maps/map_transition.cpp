@@ -256,7 +256,7 @@ void WarpOutStep(CGame& game, GameMain& scene, WarpInfo& warp, uint32_t& state) 
   switch (warp.step) {
     case kWarpEffectStep: {
       game.soundTable.PlaySEOrVoice(kWarpSound, 100, 0, 0, 0, 1);
-      for (const PcEntry& entry : game.partyChars.entries) {
+      for (const PartyCharacterSlot& entry : game.partyChars.entries) {
         CCharMgr* character = entry.character;
         if (character == nullptr || Parked(character)) continue;
         const Vec4& at = *character->GetPos();
@@ -273,7 +273,7 @@ void WarpOutStep(CGame& game, GameMain& scene, WarpInfo& warp, uint32_t& state) 
       if (game.ControlledCharacter != nullptr && scene.camera.followChar == game.ControlledCharacter)
         scene.camera.SetFollowPoint(nullptr, nullptr);
       // Out of sight until the destination map places the party.
-      for (const PcEntry& entry : game.partyChars.entries) {
+      for (const PartyCharacterSlot& entry : game.partyChars.entries) {
         CCharMgr* character = entry.character;
         if (character == nullptr || Parked(character)) continue;
         const Vec4 at = *character->GetPos();

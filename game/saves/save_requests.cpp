@@ -292,7 +292,7 @@ void CGame::AutosaveStep() {
   if (autosaveState != kAutosaveSave) return;
   // One request at a time: a save the player has under way is written
   // first, and this one follows once the worker is idle.
-  if (GetSaveOperation() != kSaveOpNone) {
+  if (SaveWorkerState() != kSaveOpNone) {
     autosaveHeld = 1;
     return;
   }
@@ -334,7 +334,7 @@ void CGame::CountPlayTime(int32_t ticks) {
     scene->CountCharacterTime(0);
   }
 
-  const int32_t operation = GetSaveOperation();
+  const int32_t operation = SaveWorkerState();
   const int32_t result = SaveWorker(ticks);
   if (result < 0 && !IsKnownSaveError(result)) DebugPrintNull("Save - SaveUtilityError : %d\n", result);
   if (result > 1 && operation == kSaveOpLoad) {
@@ -348,7 +348,7 @@ void CGame::CountPlayTime(int32_t ticks) {
     }
   }
 
-  if (GetSaveOperation() != kSaveOpNone) {
+  if (SaveWorkerState() != kSaveOpNone) {
     saveBusy = 1;
     flags.words[kSaveBusyFlag] = 1;
     return;

@@ -456,7 +456,7 @@ namespace {
 // per-frame step gives it back). False while it stays.
 bool ReleaseSaveBlock(CGame& game) {
   if (game.loadBuffer == nullptr) return true;
-  if (GetSaveOperation() != kSaveOpNone) return false;
+  if (SaveWorkerState() != kSaveOpNone) return false;
   MemFree(game.loadBuffer);
   game.loadBuffer = nullptr;
   return true;

@@ -425,7 +425,7 @@ public:
   MixTable mixes;
   SkillArea skills{};
   EquipArea equipment{};
-  InvTable invTable;
+  InvGroup invTable;
   ItemPtTable itemPts;
   ShopTable shops;
   // While non-zero the tempering material tabs offer minerals only; every

@@ -195,7 +195,7 @@ void ToggleBigMap(CGame& game, GameMain& scene) {
   if (view == 1) {
     if (game.global != nullptr) game.global->kernel.ScreenCrossfadeStart(kCrossfadeFrames);
     scene.savedLookAt = *scene.camera.GetLookAtPtr();
-    ComputeBigMapBounds(&scene, scene.bigMapBounds);
+    GetExploredViewBounds(&scene, scene.bigMapBounds);
     ScrollBigMap(0.0f, 0.0f, 0.0f, 0.0f);
   }
   for (int32_t& request : scene.menuRequests) request = 0;

@@ -138,7 +138,7 @@ const uint8_t* HPRecoverHandler(const uint8_t* next, int32_t* advance, ScriptFun
 const uint8_t* HPMaxRecoverHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                    ScriptArg*, CArrangeBase*) {
   if (GameMain* scene = GetGameMain()) {
-    for (PcEntry& entry : scene->game->partyChars.entries)
+    for (PartyCharacterSlot& entry : scene->game->partyChars.entries)
       if (entry.character != nullptr) entry.character->RestoreFullHP();
   }
   return CommandDone(next, advance, context);

@@ -238,7 +238,7 @@ const uint8_t* ResetMotionHandler(const uint8_t* next, int32_t* advance, ScriptF
     }
   } else if (std::strcmp(name, "PARTYALL") == 0) {
     if (CGame* game = GetGame()) {
-      for (PcEntry& entry : game->partyChars.entries)
+      for (PartyCharacterSlot& entry : game->partyChars.entries)
         if (entry.character != nullptr) entry.character->ResetMotion(force);
     }
   } else if (CCharMgr* c = FindScriptChar(name, owner); c != nullptr && Standing(*c)) {

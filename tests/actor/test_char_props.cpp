@@ -258,7 +258,7 @@ TEST_F(CharPropsTest, LightsFollowTheHour) {
     LightSetCalc l = SteadyLight(1.0f);
     l.node = someNode;
     SetCharLightState(&l, r.state, r.dayIndependent);
-    UpdateLightFlicker(&l, 1.0f, r.hour, r.lightsOn);
+    UpdateLightWobble(&l, 1.0f, r.hour, r.lightsOn);
     EXPECT_FLOAT_EQ(l.brightness, r.brightness) << "hour " << r.hour;
     EXPECT_EQ(l.clock, 1.0f);
   }
@@ -272,7 +272,7 @@ TEST_F(CharPropsTest, FlickerSwingsAboutTheBaseOnTheTable) {
   SetCharLightRadius(&l, 2.0f, 1.0f, kPi / 2.0f);
   SetCharLightAttenuation(&l, 3.0f, 0.5f, kPi);
   SetCharLightBrightness(&l, 1.0f, 0.25f, kPi / 2.0f);
-  UpdateLightFlicker(&l, 1.0f, 12.0f, 0);
+  UpdateLightWobble(&l, 1.0f, 12.0f, 0);
   EXPECT_NEAR(l.radius, 3.0f, 1e-3f);       // sin(pi / 2) = 1
   EXPECT_NEAR(l.attenuation, 3.0f, 2e-2f);  // sin(pi) = 0 (to the table's step)
   EXPECT_NEAR(l.brightness, 1.25f, 1e-3f);
@@ -280,7 +280,7 @@ TEST_F(CharPropsTest, FlickerSwingsAboutTheBaseOnTheTable) {
   LightSetCalc bare = SteadyLight(0.7f);
   bare.dayIndependent = 1;
   SetCharLightBrightness(&bare, 1.0f, 0.25f, kPi / 2.0f);
-  UpdateLightFlicker(&bare, 1.0f, 12.0f, 0);
+  UpdateLightWobble(&bare, 1.0f, 12.0f, 0);
   EXPECT_EQ(bare.brightness, 0.7f);
 }
 

@@ -50,7 +50,7 @@ TEST_F(MapObjectsTest, DeleteAllEmptiesTheArrayAndThePartySlots) {
   Place(0);
   EXPECT_EQ(DeleteAllMapObjects(), 1);
   EXPECT_EQ(GetArrangeObjectCount(), 0u);
-  for (const PcEntry& entry : game.partyChars.entries) EXPECT_EQ(entry.character, nullptr);
+  for (const PartyCharacterSlot& entry : game.partyChars.entries) EXPECT_EQ(entry.character, nullptr);
 }
 
 TEST_F(MapObjectsTest, KeepingThePartyKeepsOnlyTheSlotsCharacters) {

@@ -98,7 +98,7 @@ protected:
     game.ControlledCharacter = nullptr;
     game.currentBoss = nullptr;
     EnemyGaugeListReset(&main.enemyGauges);
-    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
+    for (PartyCharacterSlot& e : game.partyChars.entries) e.character = nullptr;
     ActorTest::TearDown();
   }
 

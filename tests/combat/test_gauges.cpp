@@ -47,7 +47,7 @@ protected:
   }
   void TearDown() override {
     game.ControlledCharacter = nullptr;
-    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
+    for (PartyCharacterSlot& e : game.partyChars.entries) e.character = nullptr;
     sounds.reset();
     effects.reset();
     orbs_.reset();

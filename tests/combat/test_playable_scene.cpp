@@ -118,7 +118,7 @@ protected:
   }
   void Clear() {
     game.ControlledCharacter = nullptr;
-    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
+    for (PartyCharacterSlot& e : game.partyChars.entries) e.character = nullptr;
     EnemyGaugeListReset(&main.enemyGauges);
     rows_ = 0;
     for (CCharMgr* c : chars_) {

@@ -83,7 +83,7 @@ protected:
   }
   void TearDown() override {
     ReleaseAll();
-    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
+    for (PartyCharacterSlot& e : game.partyChars.entries) e.character = nullptr;
     game.ControlledCharacter = nullptr;
     sounds.reset();
     pools_.reset();

@@ -92,7 +92,7 @@ protected:
     main.spGauge = 10000;
   }
   void TearDown() override {
-    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
+    for (PartyCharacterSlot& e : game.partyChars.entries) e.character = nullptr;
     game.ControlledCharacter = nullptr;
     game.currentBoss = nullptr;
     GetSystemData().SetByte(52, 0);

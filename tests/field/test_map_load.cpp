@@ -58,7 +58,7 @@ protected:
     ReleaseCountedTable(main.evBox);
     main.pops.FreeRandomPops();
     game.ControlledCharacter = nullptr;
-    for (PcEntry& entry : game.partyChars.entries) entry.character = nullptr;
+    for (PartyCharacterSlot& entry : game.partyChars.entries) entry.character = nullptr;
     GroupObjPool.Clear();
     MotionScrPool.Clear();
     GetPathRing().SetBaseFolder(previousBase_.c_str());
@@ -243,7 +243,7 @@ TEST_F(MapLoadTest, ThePartyLinesUpInFrontOfTheEntryAndAParkedMemberStays) {
     EXPECT_EQ(parked->GetPos()->x, -100000.0f) << c.name;
     EXPECT_EQ(Flag(432), 0u) << "the entry index is kept in its flag";
     for (FakeChar* m : {leader, second, parked}) delete m;
-    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
+    for (PartyCharacterSlot& e : game.partyChars.entries) e.character = nullptr;
     game.ControlledCharacter = nullptr;
     main.ExitEntry = -1;
   }
@@ -270,7 +270,7 @@ TEST_F(MapLoadTest, ASavedStateParksAnEscortLeftOnAnotherMap) {
     EXPECT_EQ(escort->GetPos()->z, c.expected.z) << c.escortMap;
     delete leader;
     delete escort;
-    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
+    for (PartyCharacterSlot& e : game.partyChars.entries) e.character = nullptr;
     game.ControlledCharacter = nullptr;
   }
 }
@@ -380,7 +380,7 @@ TEST_F(MapLoadTest, TheSameMapAgainParksTheMemberOffTheFieldAndForgetsTheMapsObj
   EXPECT_EQ(leader->motion.target, nullptr) << "the monster is put back as placed";
   delete monster;
   delete leader;
-  for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
+  for (PartyCharacterSlot& e : game.partyChars.entries) e.character = nullptr;
   game.ControlledCharacter = nullptr;
   main.MemberState[0] = 0;
   main.mapRecord = MapRecord{};
@@ -478,7 +478,7 @@ TEST_F(MapLoadTest, AMapLeftKeepsNoTargetAndSuspendsThePartysAreaCheck) {
     if (leader != nullptr) { EXPECT_EQ(leader->areaCount, -1) << c.what; }
     if (c.monsterStays) delete monster;
     delete leader;
-    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
+    for (PartyCharacterSlot& e : game.partyChars.entries) e.character = nullptr;
     game.ControlledCharacter = nullptr;
     main.mapRecord = MapRecord{};
   }

@@ -61,14 +61,14 @@ TEST_F(HudDrawTest, ListsInTheirOrderBlendsAndCulling) {
   Rect(q.HudSpriteBatches.sprites, q.HudSpriteBatches.spriteCount, 0);
   q.HudSpriteBatches.batches[0] = {banner, 2, 0};
   q.HudSpriteBatches.batchCount = 1;
-  Rect(q.glowColorRects, q.glowColorRectCount, 10);
-  Rect(q.sheetRects, q.sheetRectCount, 20);
-  for (int32_t i = 0; i < 3; ++i) SetSpriteVertex(&q.sheetStrips[i], static_cast<int16_t>(30 + i), 5, 0, 255, 255, 255, 255, 0, 0);
+  Rect(q.HudGlowColorRects, q.glowColorRectCount, 10);
+  Rect(q.HudSheetRects, q.sheetRectCount, 20);
+  for (int32_t i = 0; i < 3; ++i) SetSpriteVertex(&q.HudSheetStrips[i], static_cast<int16_t>(30 + i), 5, 0, 255, 255, 255, 255, 0, 0);
   q.sheetStripCounts[0] = q.sheetStripTotal = 3;
-  Rect(q.glowSheetRects, q.glowSheetRectCount, 40);
-  Rect(q.skillIconRects, q.skillIconRectCount, 50);
-  Rect(q.colorRects2, q.colorRect2Count, 60);
-  Rect(q.sheetRects2, q.sheetRect2Count, 70);
+  Rect(q.HudGlowSheetRects, q.glowSheetRectCount, 40);
+  Rect(q.HudSkillIconRects, q.skillIconRectCount, 50);
+  Rect(q.HudColorRects2, q.colorRect2Count, 60);
+  Rect(q.HudSheetRects2, q.sheetRect2Count, 70);
   gs->SetRenderState(2, 1, 15);  // an alpha test in force before
   states.sent.clear();
   Mark();
@@ -103,11 +103,11 @@ TEST_F(HudDrawTest, ListsInTheirOrderBlendsAndCulling) {
     EXPECT_EQ(states.sent[i].value2, expected[i].value2) << i;
   }
   // Drawn twice (two frames of one tick), the lists keep their own colours.
-  const uint8_t before = q.sheetRects[0].r;
+  const uint8_t before = q.HudSheetRects[0].r;
   scene->hudTint = 0xFF7F7F7Fu;
   DrawHud(game, 0, scene.get());
   DrawHud(game, 0, scene.get());
-  EXPECT_EQ(q.sheetRects[0].r, before);
+  EXPECT_EQ(q.HudSheetRects[0].r, before);
 }
 
 TEST_F(HudDrawTest, GaugesHideWithTheHudBitAndTheBossIsDrawnOnce) {

@@ -350,7 +350,7 @@ TEST_F(OverheadGaugeTest, StatusMarksTakeTheFirstThatApplies) {
   enemy->gauge.statusB = 1;
   for (float clock : {3.5f, 8.0f, 23.9f}) {
     Mark();
-    gs->tick_clock = clock;
+    gs->AnimationClock = clock;
     Draw(enemy);
     rects = HudRects();
     const bool on = static_cast<int32_t>(clock) % 16 < 8;

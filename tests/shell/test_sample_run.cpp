@@ -1123,11 +1123,11 @@ TEST_F(SampleRunTest, TheLeaderFellsTheMonsterOfTheFirstSampleMap) {
       if (row.run == Run::Restricted) {
         g.game->flags.words[546] = 1;
         scene->ActiveFieldItem = 735;
-      } else if (row.run == Run::NegativePower && g.game->efx.hooks.hit_test_a != &NegativeHitA) {
-        gameHitA = g.game->efx.hooks.hit_test_a;
-        gameHitB = g.game->efx.hooks.hit_test_b;
-        g.game->efx.hooks.hit_test_a = &NegativeHitA;
-        g.game->efx.hooks.hit_test_b = &NegativeHitB;
+      } else if (row.run == Run::NegativePower && g.game->efx.hooks.HitTestHookA != &NegativeHitA) {
+        gameHitA = g.game->efx.hooks.HitTestHookA;
+        gameHitB = g.game->efx.hooks.HitTestHookB;
+        g.game->efx.hooks.HitTestHookA = &NegativeHitA;
+        g.game->efx.hooks.HitTestHookB = &NegativeHitB;
       }
     });
     EXPECT_EQ(RunScript(Sample(kFightInput), 1200), 0);

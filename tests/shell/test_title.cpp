@@ -275,7 +275,7 @@ TEST_F(TitleTest, ContinueLoadsThroughTheSlotDialog) {
     EXPECT_TRUE(FramesUntilState(kTitleLoadOpen, 8));
     EXPECT_LE(t.fade, 96.0f);
     EXPECT_GT(t.fade, 66.0f) << "it stops lowering at 96";
-    EXPECT_EQ(GetSaveOperation(), kSaveOpLoad);
+    EXPECT_EQ(SaveWorkerState(), kSaveOpLoad);
     EXPECT_EQ(GetSaveDialogView().kind, kSaveDialogLoad);
 
     // Frames with the dialog up draw the saved slot's thumbnail and the
@@ -309,7 +309,7 @@ TEST_F(TitleTest, ContinueLoadsThroughTheSlotDialog) {
       Press(pin::DIK_ESCAPE);
     }
     for (int i = 0; i < 8 && game->sceneState == kTitleLoadOpen; ++i) Frame();
-    EXPECT_EQ(GetSaveOperation(), kSaveOpNone);
+    EXPECT_EQ(SaveWorkerState(), kSaveOpNone);
     EXPECT_FALSE(IsSaveDialogOpen());
     EXPECT_TRUE(FramesUntilState(c.state, 10));
     if (!c.choose) {

@@ -40,7 +40,7 @@ protected:
     game.ControlledCharacter = &party_[0];
   }
   void TearDown() override {
-    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
+    for (PartyCharacterSlot& e : game.partyChars.entries) e.character = nullptr;
     game.ControlledCharacter = nullptr;
     WorkAreaTest::TearDown();
   }

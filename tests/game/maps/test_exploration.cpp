@@ -28,7 +28,7 @@ protected:
   }
   void TearDown() override {
     game.ControlledCharacter = nullptr;
-    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
+    for (PartyCharacterSlot& e : game.partyChars.entries) e.character = nullptr;
     WorkAreaTest::TearDown();
   }
 

@@ -69,7 +69,7 @@ protected:
 
   // A character of the party member with its name and level.
   void PartyMember(int32_t member, CCharMgr& character, const char* name, int16_t level, bool inParty = true) {
-    PcEntry& entry = game->partyChars.entries[member];
+    PartyCharacterSlot& entry = game->partyChars.entries[member];
     std::strncpy(reinterpret_cast<char*>(entry.params), name, sizeof(entry.params) - 1);
     entry.character = &character;
     character.GetStatus()->level = level;
@@ -254,7 +254,7 @@ TEST_F(SaveRequestsTest, TheAutosaveWaitsForTheSaveUnderWay) {
   GetSystemData().SetByte(kSysAutosave, 1);
   std::vector<uint8_t> snapshot(819200, 0x11);
   game->SaveToSlot(snapshot.data(), 819200);
-  ASSERT_EQ(GetSaveOperation(), kSaveOpSave);
+  ASSERT_EQ(SaveWorkerState(), kSaveOpSave);
   std::memset(game->autosaveBuffer, 0x22, 819200);
   game->autosaveState = kAutosaveSave;
   game->autosaveTimer = 1800.0f;
@@ -262,7 +262,7 @@ TEST_F(SaveRequestsTest, TheAutosaveWaitsForTheSaveUnderWay) {
   for (int frame = 0; frame < 3; ++frame) {
     game->AutosaveStep();
     EXPECT_EQ(game->autosaveState, kAutosaveSave) << "waits " << frame;
-    EXPECT_EQ(GetSaveOperation(), kSaveOpSave) << "the player's save stays pending";
+    EXPECT_EQ(SaveWorkerState(), kSaveOpSave) << "the player's save stays pending";
     EXPECT_TRUE(IsSaveDialogOpen());
     game->CountPlayTime(1);  // the dialog opens, then waits for a choice
   }
@@ -270,9 +270,9 @@ TEST_F(SaveRequestsTest, TheAutosaveWaitsForTheSaveUnderWay) {
 
   // Enter on slot 1, Enter to confirm, and the dialog's closing frames.
   host.Press("Enter");
-  for (int frame = 0; frame < 8 && GetSaveOperation() != kSaveOpNone; ++frame) game->CountPlayTime(1);
+  for (int frame = 0; frame < 8 && SaveWorkerState() != kSaveOpNone; ++frame) game->CountPlayTime(1);
   host.ClearInput();
-  ASSERT_EQ(GetSaveOperation(), kSaveOpNone);
+  ASSERT_EQ(SaveWorkerState(), kSaveOpNone);
   EXPECT_FALSE(IsSaveDialogOpen());
   EXPECT_TRUE(host.textures.empty()) << "the dialog gave back its textures";
   const std::vector<uint8_t> saved = dir_.Read("game/slot0001/SAVEDATA.DAT");
@@ -330,9 +330,9 @@ TEST_F(SaveRequestsTest, AFinishedRequestGivesBackItsBuffersUnlessALoadIsToBeApp
   // A dialog load that closes without a choice: the buffer goes.
   game->LoadFromSlot(3);
   ASSERT_NE(game->loadBuffer, nullptr);
-  EXPECT_EQ(GetSaveOperation(), kSaveOpLoad);
+  EXPECT_EQ(SaveWorkerState(), kSaveOpLoad);
   game->CountPlayTime(1);
-  EXPECT_EQ(GetSaveOperation(), kSaveOpNone);
+  EXPECT_EQ(SaveWorkerState(), kSaveOpNone);
   EXPECT_EQ(game->saveBusy, 0);
   EXPECT_EQ(game->sceneChangeRequest, 0);
   EXPECT_EQ(game->loadBuffer, nullptr);
@@ -356,7 +356,7 @@ TEST_F(SaveRequestsTest, AFinishedRequestGivesBackItsBuffersUnlessALoadIsToBeApp
   game->OpenSaveSlotList();
   ASSERT_NE(game->loadBuffer, nullptr);
   EXPECT_EQ(MemBlockBytes(game->loadBuffer), 819200u);
-  EXPECT_EQ(GetSaveOperation(), kSaveOpLoad);
+  EXPECT_EQ(SaveWorkerState(), kSaveOpLoad);
   game->CountPlayTime(1);
   EXPECT_EQ(game->sceneChangeRequest, 0);
   EXPECT_EQ(game->loadRequest, 0);
@@ -390,7 +390,7 @@ TEST_F(SaveRequestsTest, TheSlotTextHasTheHeadingThePlayTimeAndALinePerMember) {
   game->flags.words[404] = 0x2;
   game->BuildSaveInfo(1);
   EXPECT_EQ(SavedTexts().first, "Special");
-  for (PcEntry& e : game->partyChars.entries) e = PcEntry{};
+  for (PartyCharacterSlot& e : game->partyChars.entries) e = PartyCharacterSlot{};
 }
 
 TEST_F(SaveRequestsTest, ThePlayTimeTextMustBeAFormatOfThreeNumbers) {

@@ -492,7 +492,7 @@ TEST_F(SaveSnapshotTest, APlayerSaveWithoutItsBlockWritesNothing) {
   EXPECT_EQ(game.flags.words[kRetryMarkFlag], 1u) << "nothing was built";
   // The system menu hands the missing block on: no slot list opens.
   game.SaveToSlot(game.loadBuffer, kBlock);
-  EXPECT_EQ(GetSaveOperation(), kSaveOpNone);
+  EXPECT_EQ(SaveWorkerState(), kSaveOpNone);
 }
 
 // ---- the restore ------------------------------------------------------------
