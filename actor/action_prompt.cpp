@@ -70,7 +70,7 @@ bool Idle(CCharMgr& c) {
 }
 
 void Unlink(CCharMgr& c, const CGame& game) {
-  if ((game.stateBits & kStateKeepLinked) == 0) c.motion.linked = nullptr;
+  if ((game.EventStateBits & kStateKeepLinked) == 0) c.motion.linked = nullptr;
 }
 
 // System text id formatted with the number, within the popup's bounds.
@@ -97,7 +97,7 @@ int32_t UpdateActionPrompt(CCharMgr* c) {
     --c->promptCooldown;
     return 0;
   }
-  if ((game->stateBits & kStateNoPrompts) != 0 || !Idle(*c)) {
+  if ((game->EventStateBits & kStateNoPrompts) != 0 || !Idle(*c)) {
     Unlink(*c, *game);
     return 0;
   }
@@ -147,8 +147,8 @@ int32_t UpdateActionPrompt(CCharMgr* c) {
   if (best->IsTreasureBox() != 0 && static_cast<CObjTBox*>(best)->GetKeyItem() == kEventBox) {
     char label[sizeof best->name + 4];
     std::snprintf(label, sizeof label, "PA_%.*s", static_cast<int>(sizeof best->name), best->name);
-    scene->SetAreaActionPrompt(2, best->GetPos(), best->name, label, best, game->controlledChar);
-    if (scene->GetMemberIdOfChar(game->controlledChar) == kMemberSilentBox) return 0;
+    scene->SetAreaActionPrompt(2, best->GetPos(), best->name, label, best, game->ControlledCharacter);
+    if (scene->GetMemberIdOfChar(game->ControlledCharacter) == kMemberSilentBox) return 0;
   }
   EmoBalloonSetPrompt(&scene->balloons, c, best, kActFirst, kActLast, kPromptFrameTicks, alert, 1.0f, 0);
   PromptText(kTextAct);
@@ -175,14 +175,14 @@ void UpdateItemDrops(CArrangeBase* object) {
       endCheck();
     return;
   }
-  const bool magnet = scene->heldItem == kMagnetItem;
-  const CCharMgr* leader = game->controlledChar;
+  const bool magnet = scene->ActiveFieldItem == kMagnetItem;
+  const CCharMgr* leader = game->ControlledCharacter;
   const float range = magnet ? kMagnetRange : leader != nullptr ? leader->pickupRange : 0.0f;
   const Vec4 at = *d->GetPos();
 
   CCharMgr* nearest = nullptr;
   float best = kFarthest;
-  for (const int32_t member : scene->activeParty) {
+  for (const int32_t member : scene->ActiveParty) {
     CCharMgr* c = member >= 0 && member < kPartyMemberCount ? game->partyChars.entries[member].character : nullptr;
     if (c == nullptr || c->kind != 1) continue;
     const Vec4 q = *c->GetPos();

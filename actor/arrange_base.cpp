@@ -31,8 +31,8 @@ void CArrangeBase::InitBase() {
   clearedWord2 = 0;
   frameFlag = 0;
   for (Vec4& corner : corners) corner = Vec4{kAbsentCorner, 0.0f, 0.0f, 0.0f};
-  spinCount = 0;
-  spinOwner = kNoSpinOwner;
+  lockHeld = 0;
+  lockOwner = kNoSpinOwner;
   DropTouchRegion();
 }
 
@@ -54,8 +54,8 @@ void CArrangeBase::SetTalkEventName(const char* text) { CopyText(talkLabel, text
 void CArrangeBase::SetEventName(const char* text) { CopyText(eventLabel, text); }
 
 void CArrangeBase::SpinLock() {
-  std::atomic_ref<int32_t> count(spinCount);
-  std::atomic_ref<uint32_t> owner(spinOwner);
+  std::atomic_ref<int32_t> count(lockHeld);
+  std::atomic_ref<uint32_t> owner(lockOwner);
   const uint32_t me = platform::CurrentThreadId();
   // Only this thread can have stored its own id: the holder nests.
   if (owner.load(std::memory_order_acquire) == me) {
@@ -71,8 +71,8 @@ void CArrangeBase::SpinLock() {
 }
 
 void CArrangeBase::SpinUnlock() {
-  std::atomic_ref<int32_t> count(spinCount);
-  std::atomic_ref<uint32_t> owner(spinOwner);
+  std::atomic_ref<int32_t> count(lockHeld);
+  std::atomic_ref<uint32_t> owner(lockOwner);
   const int32_t held = count.load(std::memory_order_relaxed);
   if (held <= 0) return;  // never below 0
   // The owner goes before the last release, so a waiter that wins the lock

@@ -88,8 +88,8 @@ public:
   uint8_t orderByte = 0;
   int8_t updateDepth = 0;
   uint8_t updated = 0;
-  int32_t spinCount = 0;
-  uint32_t spinOwner = kNoSpinOwner;
+  int32_t lockHeld = 0;
+  uint32_t lockOwner = kNoSpinOwner;
   // 0x2 after the first update, 0x4 after the second (counting kinds).
   uint8_t firstUpdates = 0;
   // Pushes gathered during the tick under the spin lock; the tick's start

@@ -99,10 +99,10 @@ int CCharMgr::BindModel(const char* name, int32_t buildModel) {
 
   ObjectSet* set = BoundObjectSet();
   if (set == nullptr || result == 0) {
-    CacheAnimations(nullptr);
+    CacheAnimIndices(nullptr);
     return 0;
   }
-  CacheAnimations(set);
+  CacheAnimIndices(set);
   if (buildModel != 0) SetupCharacterModel(set->model);
   BindLayerNodes(set);
   BuildLights(set);
@@ -113,7 +113,7 @@ int CCharMgr::BindModel(const char* name, int32_t buildModel) {
 int CCharMgr::ApplyKindData() {
   ApplyStatusMgrEntryByCode(static_cast<uint32_t>(typeCode), this);
   const ObjectSet* set = BoundObjectSet();
-  CacheAnimations(set);
+  CacheAnimIndices(set);
   CacheModelNodes();
   BuildLights(set);
   return 1;

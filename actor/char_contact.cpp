@@ -169,7 +169,7 @@ void StepBackFromMonster(CPlayer* p, float step) {
   GameMain* scene = game != nullptr ? game->gameMain : nullptr;
   if (scene == nullptr) return;
   if (!move::HeldLongEnough(*p, kContactTimerRate * step)) return;
-  const int32_t guest = scene->activeParty[kGuestSlot];
+  const int32_t guest = scene->ActiveParty[kGuestSlot];
   if (guest >= 0 && scene->GetMemberIdOfChar(p) == guest) return;
   if ((p->motion.stateBits & 0x80000) != 0 || (p->motion.actFlagsAll & 0x40) != 0) return;
   move::StepBackAndTurn(*p);
@@ -178,7 +178,7 @@ void StepBackFromMonster(CPlayer* p, float step) {
 // The map groups a pushed character must stay clear of.
 uint32_t PushMapMask(CCharMgr* other, const GameMain* scene) {
   const bool party = other->kind == kKindParty;
-  const int32_t item = scene != nullptr ? scene->heldItem : -1;
+  const int32_t item = scene != nullptr ? scene->ActiveFieldItem : -1;
   uint32_t mask =
       ((other->motion.stateBits & 0x1000) != 0 || (other->GetActFlags() & 0x800000) != 0) ? 0x45Du : 0x45Fu;
   if (other->status.sizeClass < 0 || (party && item == kFieldItemShrink)) mask &= ~0x400u;
@@ -199,7 +199,7 @@ void PushOther(CCharMgr* other, const Vec4& push) {
   if (Vec3Dot(other->motion.extraVelocity, push) < 0.0f) other->motion.extraVelocity.Clear();
   const uint32_t mask = PushMapMask(other, scene);
   if (scene != nullptr && scene->MapHitSphere(&p, other->motion.mapCollisionSize, nullptr, mask, nullptr, nullptr) != 0) {
-    other->SetPosV(&other->motion.prevPos);
+    other->SetPosV(&other->motion.previousPosition);
     return;
   }
   const Vec4* at = other->GetPos();
@@ -319,7 +319,7 @@ int CCharMgr::ContactStep(uint32_t entryMask, int32_t testOnly, const Vec4* offs
           amount = std::fmin(timeScale, (1.0f - w) * reach);
         }
         motion.pushVector.AddAssign(pushSelf.Scale(amount));
-        if (kind == kKindParty && other->kind == kKindMonster && game != nullptr && this != game->controlledChar &&
+        if (kind == kKindParty && other->kind == kKindMonster && game != nullptr && this != game->ControlledCharacter &&
             GetParam(2) >= 1.0f) {
           if (auto* player = dynamic_cast<CPlayer*>(this)) StepBackFromMonster(player, step);
         }

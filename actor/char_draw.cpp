@@ -67,7 +67,7 @@ void ApplyTint(float* channel, float factor) {
 bool IsHidden(const CCharMgr& c, bool modelPass) {
   const CGame* game = GetGame();
   const GameMain* scene = GetGameMain();
-  const uint32_t gameBits = game != nullptr ? game->stateBits : 0;
+  const uint32_t gameBits = game != nullptr ? game->EventStateBits : 0;
   if (c.motion.inactive != 0) {
     const bool shown = (gameBits & kStateEvent) != 0 || (c.motion.stateBits & 0x400u) != 0 ||
                        (c.kind == 1 && (gameBits & kStateSceneFraming) != 0);
@@ -84,7 +84,7 @@ int CCharMgr::Draw(void* /*renderContext*/, CTexMgr* /*texMgr*/, int32_t /*flags
   const CGame* game = GetGame();
   if (scene == nullptr || IsHidden(*this, true)) return 1;
 
-  Vec4 d = Mul(motion.baseColour, motion.tintPulse.current);
+  Vec4 d = Mul(motion.tintColor, motion.tintPulse.current);
   if ((kind & 0xF0007u) != 0) {
     d = Mul(d, Mul(scene->charAmbient, scene->fieldTint));
   } else {
@@ -94,7 +94,7 @@ int CCharMgr::Draw(void* /*renderContext*/, CTexMgr* /*texMgr*/, int32_t /*flags
     d.z *= static_cast<float>(c & 0xFFu) / 255.0f;
     d.w *= static_cast<float>(c >> 24) / 255.0f;
   }
-  Vec4 e = motion.thirdColour;
+  Vec4 e = motion.tintOffset;
   for (const ColorFade* pulse : {&motion.colourPulse, &motion.colourPulse2, &motion.specularPulse}) {
     e.x += pulse->current.x;
     e.y += pulse->current.y;
@@ -113,7 +113,7 @@ int CCharMgr::Draw(void* /*renderContext*/, CTexMgr* /*texMgr*/, int32_t /*flags
   }
   // The leader blinks in spans of eight whole ticks after a switch.
   const float flash = scene->leaderBlink;
-  if (game != nullptr && game->controlledChar == this && flash > 0.0f && (static_cast<int32_t>(flash) & 15) >= 8) {
+  if (game != nullptr && game->ControlledCharacter == this && flash > 0.0f && (static_cast<int32_t>(flash) & 15) >= 8) {
     e.x += 0.3f;
     e.y += 0.3f;
     e.z += 0.3f;
@@ -163,7 +163,7 @@ void CCharMgr::DrawShadow(const Mat44* a, const Mat44* b, const Mat44* c, float 
   CGame* game = GetGame();
   if (game == nullptr || game->kernel == nullptr || game->texMgr == nullptr) return;
 
-  const Vec4& ground = motion.groundPoint;
+  const Vec4& ground = motion.lastGroundPoint;
   const float h = std::max(0.0f, motion.position.z - ground.z);
   const float t = std::max(0.0f, 6.0f - h);  // 6 on the ground, 0 from six units up
   const auto alphaByte =

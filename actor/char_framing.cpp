@@ -75,7 +75,7 @@ void CCharMgr::UpdateCameraFraming(int32_t snap) {
   }
 
   const CGame* game = GetGame();
-  if (game == nullptr || game->controlledChar != this) return;
+  if (game == nullptr || game->ControlledCharacter != this) return;
   FrameLeaderCamera(GetCameraMode());
 }
 

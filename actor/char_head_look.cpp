@@ -51,19 +51,19 @@ void CCharMgr::UpdateHeadLook() {
 
   float targetPitch = 0.0f, targetYaw = 0.0f;
   bool settled = false;
-  const bool looking = xform.headLookPoint != nullptr;
+  const bool looking = xform.lookPoint != nullptr;
   if (looking) {
     Vec4 from;
     head->m_world.GetTranslation(from);
-    Vec4 d = Vec4::Vec4XYZ(xform.headLookPoint->x - from.x, xform.headLookPoint->y - from.y,
-                           xform.headLookPoint->z - from.z);
+    Vec4 d = Vec4::Vec4XYZ(xform.lookPoint->x - from.x, xform.lookPoint->y - from.y,
+                           xform.lookPoint->z - from.z);
     d.Normalize3();
-    const float ref = motion.pendingYawFlag != 0 ? motion.pendingYaw : motion.yaw;
+    const float ref = motion.savedYawSet != 0 ? motion.savedYaw : motion.yaw;
     HeadLookTargets(d, ref, &targetPitch, &targetYaw);
     // A partner standing still that the head already faces needs no new
     // rotation: the head holds instead of trembling on rounding.
-    if (xform.partner != nullptr) {
-      const Vec4& mv = xform.partner->motion.lastMoveVector;
+    if (xform.lookTarget != nullptr) {
+      const Vec4& mv = xform.lookTarget->motion.lastMoveVector;
       if (std::fabs(mv.x) + std::fabs(mv.y) + std::fabs(mv.z) < 0.001f &&
           std::fabs(targetPitch - xform.headPitch) + std::fabs(targetYaw - xform.headYaw) < 0.01f)
         settled = true;
@@ -75,22 +75,22 @@ void CCharMgr::UpdateHeadLook() {
   float outPitch = xform.headPitch;
   float outYaw = xform.headYaw;
 
-  if (static_cast<float>(xform.nodDuration) > xform.nodTimer) {
-    xform.nodTimer += static_cast<float>(GetFrameStep());
-    if (xform.nodTimer >= static_cast<float>(xform.nodDuration)) {
-      xform.nodTimer = 0.0f;
-      if (xform.nodCount > 1) {
-        --xform.nodCount;
+  if (static_cast<float>(xform.gestureCycle) > xform.gestureTime) {
+    xform.gestureTime += static_cast<float>(GetFrameStep());
+    if (xform.gestureTime >= static_cast<float>(xform.gestureCycle)) {
+      xform.gestureTime = 0.0f;
+      if (xform.gestureRepeats > 1) {
+        --xform.gestureRepeats;
       } else {
-        xform.nodCount = 0;
-        xform.nodDuration = 0;
+        xform.gestureRepeats = 0;
+        xform.gestureCycle = 0;
       }
     }
   }
-  const bool nodding = xform.nodDuration != 0;
+  const bool nodding = xform.gestureCycle != 0;
   if (nodding) {
-    const float t = xform.nodTimer / static_cast<float>(xform.nodDuration);
-    if (xform.nodMode == 0) {
+    const float t = xform.gestureTime / static_cast<float>(xform.gestureCycle);
+    if (xform.gestureKind == 0) {
       outPitch = xform.headPitch - kNodDip * 2.0f * (0.5f - std::fabs(0.5f - t));
     } else {
       const float u = 2.0f * t - 1.0f;

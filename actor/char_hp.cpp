@@ -114,7 +114,7 @@ void CCharMgr::AddHP(float delta, int32_t revive, CCharMgr* source) {
       scene->RequestEffect(kReviveEffect, nullptr, nullptr, nullptr, WorldMatrixOf(*this), this, nullptr, nullptr, this,
                            &timeScale2, this);
       game->soundTable.PlaySEOrVoiceAt(kReviveSound, &pos->x, 100, 0, 0, 0, 1.0f, 0);
-      const float size = game->controlledChar == this ? kLeaderMarkerSize : kMemberMarkerSize;
+      const float size = game->ControlledCharacter == this ? kLeaderMarkerSize : kMemberMarkerSize;
       scene->AddTimedMarker(kRecoveryMarker, static_cast<int32_t>(maxHp), 0.0f, 0.0f, 0.5f, size, pos, this,
                             motion.shadowSize, 1.0f, 1.0f, 1.0f);
       UseUpReviveItems(*scene, typeCode);
@@ -185,7 +185,7 @@ bool VolumeSphere(const ModelNode* node, Vec4* centre, float* radius) {
 void CCharMgr::CheckDamageModels() {
   CGame* game = GetGame();
   GameMain* scene = game != nullptr ? game->gameMain : nullptr;
-  if (damageCooldown > 0.0f || scene == nullptr || game->controlledChar != this) return;
+  if (damageCooldown > 0.0f || scene == nullptr || game->ControlledCharacter != this) return;
   const CollisionGroup& group = scene->mapRecord.Group(kGroupDM);
   for (int32_t i = 0; i < atariCount; ++i) {
     const CharAtari* entry = atariList[i];

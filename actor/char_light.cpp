@@ -15,7 +15,7 @@ float FlickerSine(float phase) {
 
 }  // namespace
 
-void UpdateLightFlicker(LightSetCalc* light, float timeScale, float hour, int32_t lightsOn) {
+void UpdateLightWobble(LightSetCalc* light, float timeScale, float hour, int32_t lightsOn) {
   light->clock += timeScale;
   if (light->node != nullptr) {
     light->radius = FlickerSine(light->rate[0] * light->clock) * light->amplitude[0] + light->baseRadius;

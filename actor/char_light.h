@@ -39,7 +39,7 @@ struct ColorFade;
 // One step of a light's flicker: the clock moves by the time scale, the
 // three current values swing about their bases, and the light dims with
 // the hour unless it ignores the time of day or the scene forces lights on.
-void UpdateLightFlicker(LightSetCalc* light, float timeScale, float hour, int32_t lightsOn);
+void UpdateLightWobble(LightSetCalc* light, float timeScale, float hour, int32_t lightsOn);
 
 // 0.3 at night (hour below 4 or above 18), else 0.
 float GetNightFactor(float hour);

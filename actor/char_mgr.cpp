@@ -142,13 +142,13 @@ void CCharMgr::SetMotionDefaults() {
   motion.worldRows[1] = Vec4{0.0f, 1.0f, 0.0f, 0.0f};
   motion.worldRows[2] = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
   motion.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
-  motion.baseColour = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
-  motion.drawColour = motion.baseColour;
+  motion.tintColor = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
+  motion.drawColour = motion.tintColor;
   motion.pointLightSlot = -1;
   motion.ridingIndex = -1;
   motion.activityLevel = 10.0f;
   motion.easedValue = 1.0f;
-  motion.easedTarget = 1.0f;
+  motion.alphaTarget = 1.0f;
   motion.modelScaleH = 1.0f;
   motion.modelScaleV = 1.0f;
   motion.mapCollisionSize = 0.5f;
@@ -207,13 +207,13 @@ void CCharMgr::SetMoveVector(float x, float y, float z) { motion.moveVector = Ve
 void CCharMgr::SetPushVector(float x, float y, float z) { motion.pushVector = Vec4{x, y, z, 0.0f}; }
 void CCharMgr::SetExtraVelocity(float x, float y, float z) { motion.extraVelocity = Vec4{x, y, z, 0.0f}; }
 
-int32_t CCharMgr::GetAttackFlag() { return std::max(layers[0].attackFlag, layers[1].attackFlag); }
-int32_t CCharMgr::GetTurnEnabled() { return std::max(layers[0].turnEnabled, layers[1].turnEnabled); }
+int32_t CCharMgr::GetActValue() { return std::max(layers[0].attackFlag, layers[1].attackFlag); }
+int32_t CCharMgr::GetLayerValueB() { return std::max(layers[0].turnEnabled, layers[1].turnEnabled); }
 uint32_t CCharMgr::GetActFlags() { return layers[0].actFlags | layers[1].actFlags; }
 uint32_t CCharMgr::GetActFlags2() { return layers[0].actFlags2 | layers[1].actFlags2; }
 float CCharMgr::GetMoveSpeedFactor() { return std::max(layers[0].moveSpeed, layers[1].moveSpeed); }
-float CCharMgr::GetSpdMul() { return std::min(layers[0].spdMul, layers[1].spdMul); }
-float CCharMgr::GetSpdGain() { return std::min(layers[0].spdGain, layers[1].spdGain); }
+float CCharMgr::GetLayerSpeedRate() { return std::min(layers[0].spdMul, layers[1].spdMul); }
+float CCharMgr::GetLayerSpeedCap() { return std::min(layers[0].spdGain, layers[1].spdGain); }
 
 float CCharMgr::GetSpeedScale() {
   const float second = motion.layerNode[1] != nullptr ? layers[1].rSpd : 1.0f;

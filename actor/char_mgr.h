@@ -196,12 +196,12 @@ struct ScriptHandle {
   StatementContext context = FreshStatementContext();  // the running statement's state across ticks
 };
 
-// Cleared with the transform work: partner, cached model nodes, the node
+// Cleared with the transform work: look target, cached model nodes, the node
 // matrices of the pose update and the head-look state.
 struct TransformWork {
   Vec4 work;
   ModelNode* partnerNode;
-  CCharMgr* partner;
+  CCharMgr* lookTarget;
   ModelNode* emotionNode;  // "@Null_Emotion"
   ModelNode* headNode;     // "@Bone_head" or "@Null_head"
   ModelNode* piyoNode;     // "@Null_piyo"
@@ -215,13 +215,13 @@ struct TransformWork {
   float headPitch;
   float headYaw;
   // The world point the head turns toward (for another character, its head
-  // node's world translation); null: the head eases back to rest. `partner`
+  // node's world translation); null: the head eases back to rest. `lookTarget`
   // is the character looked at.
-  const Vec4* headLookPoint;
-  float nodTimer;     // ticks into the current nod or shake
-  int32_t nodDuration;  // ticks of one nod or shake; 0 none running
-  int32_t nodCount;     // nods or shakes still to do
-  int32_t nodMode;      // 0 nod (pitch), else shake (yaw)
+  const Vec4* lookPoint;
+  float gestureTime;     // ticks into the current nod or shake
+  int32_t gestureCycle;  // ticks of one nod or shake; 0 none running
+  int32_t gestureRepeats;     // nods or shakes still to do
+  int32_t gestureKind;      // 0 nod (pitch), else shake (yaw)
 };
 
 // The motion block: what Reset clears and Init clears except the fields
@@ -230,7 +230,7 @@ struct CharMotion {
   Vec4 worldRows[3];  // rotation and scale of the model-to-world transform
   Vec4 position;      // the world transform's translation row; w = 1
   Mat44 worldCopy;
-  Vec4 prevPos;
+  Vec4 previousPosition;
   Vec4 lastDisplacement;
   Vec4 controlVector;
   Vec4 moveVector;
@@ -243,12 +243,12 @@ struct CharMotion {
   // `displacementLock`.
   Vec4 pendingDisplacement;
   uint32_t displacementLock;
-  Vec4 groundPoint;
+  Vec4 lastGroundPoint;
   float cameraHeight;
   float cameraSpeed;
   Vec4 drawColour;
-  Vec4 baseColour;
-  Vec4 thirdColour;
+  Vec4 tintColor;
+  Vec4 tintOffset;
   ColorFade colourPulse;
   ColorFade colourPulse2;
   ColorFade specularPulse;
@@ -268,14 +268,14 @@ struct CharMotion {
   float shadowSize;
   float weight;
   float yaw;
-  float pendingYaw;
-  float drawnYaw;
+  float savedYaw;
+  float drawYaw;
   float targetYaw;  // the heading the think step steers the movement to
   float turnSpeed;
   float baseTurnSpeed;  // what ending an order gives the turn speed back
   float speedFactor;
   float speedScale;
-  float walkMul;
+  float runThreshold;
   float runMul;
   float currentSpeed;
   float acceleration;
@@ -300,8 +300,8 @@ struct CharMotion {
   Vec4 lookAt;
   int32_t propWord3;
   float easedValue;
-  float easedTarget;
-  float easedRate;
+  float alphaTarget;
+  float alphaStep;
   float propFloat[4];     // 29 to 32
   int32_t propWordB[4];   // 33 to 36
   float globalTimer;
@@ -325,7 +325,7 @@ struct CharMotion {
   uint16_t stunDefence;
   uint8_t grounded;
   uint8_t falling;
-  uint8_t run;
+  uint8_t runFlag;
   uint8_t drawn;  // 1 posed this frame, 2 skipped; 0 after ClearFrameFlags
   uint8_t weaponDrawn;
   uint8_t propByte;
@@ -334,7 +334,7 @@ struct CharMotion {
   // while it is not. It is also the presence and the target size: at 0 the
   // character has vanished, is not drawn, hit or targeted.
   float activityLevel;
-  uint8_t pendingYawFlag;
+  uint8_t savedYawSet;
   uint8_t inactive;
   uint8_t outOfView;
   uint8_t partTimers[3];
@@ -344,7 +344,7 @@ struct CharMotion {
   // held in infoDistances; ClearFrameFlags clears them.
   uint8_t frameFlag2;
   float infoDistances[3];
-  uint8_t airHitCount;
+  uint8_t downHitCount;
   // Movement's own (actor/char_move.cpp): the grounded flag of the previous
   // tick, the facing lock (while set the drawn yaw does not follow the
   // movement) and the count of ticks blocked by walls, 0 to 120.
@@ -471,14 +471,14 @@ public:
   virtual void ResetMoveState(int32_t flag);
   // The combined words of the two layers: the larger attack flag and turn
   // value, the ORs of the act words, the smaller speed multiplier and gain.
-  virtual int32_t GetAttackFlag();
-  virtual int32_t GetTurnEnabled();
+  virtual int32_t GetActValue();
+  virtual int32_t GetLayerValueB();
   virtual uint32_t GetActFlags();
   virtual uint32_t GetActFlags2();
   virtual int IsBusy() { return (motion.stateBits & 0x801) != 0 ? 1 : 0; }
   virtual float GetSpeedScale();
-  virtual float GetSpdMul();
-  virtual float GetSpdGain();
+  virtual float GetLayerSpeedRate();
+  virtual float GetLayerSpeedCap();
   virtual void SetSpeedFactor(float factor);
   virtual int ContactStep(uint32_t entryMask, int32_t testOnly, const Vec4* offset, uint32_t classMask,
                           int32_t predict, CCharMgr** owners, int32_t capacity);
@@ -507,7 +507,7 @@ public:
   // parent's state.
   virtual void PrepareForHit() {}
   virtual int IsHarvestObject() { return 0; }
-  virtual int IsSubHitArea() { return 0; }
+  virtual int IsSubPart() { return 0; }
   virtual int IsWarpPoint() { return 0; }
   virtual int IsTreasureBox() { return 0; }
   virtual int IsDoor() { return 0; }
@@ -532,7 +532,7 @@ public:
   // index, and an index outside 0..68 writes nothing and gives 0.
   virtual int GetInfo(ScriptValue* out, int32_t index);
   virtual int SetInfo(const ScriptValue* value, int32_t index);
-  virtual int32_t GetAttackKind() { return 0; }
+  virtual int32_t GetAttackAttribute() { return 0; }
   // Whether a field object keeps animating while a message window or a
   // menu freezes the field.
   virtual int RunsWhileFrozen() { return 0; }
@@ -681,7 +681,7 @@ public:
   // (all -1 without a set); turns fall back to "ANI_RUN", directed damage
   // and knock-downs to "ANI_DAMAGE" and "ANI_KNOCKDOWN"; a party character
   // also caches its own, slides falling back to "ANI_WAIT".
-  void CacheAnimations(const ObjectSet* set);
+  void CacheAnimIndices(const ObjectSet* set);
 
   // Binding a definition. The name is "set:sub": the loaded character set
   // before the first ':' and the kind inside it after it, each cut at 15
@@ -859,9 +859,9 @@ public:
   uint32_t receivedHitFlags = 0;
   float engagementTimer = 0.0f;
   float damageTakenFactor = 1.0f;
-  void (*hitCallback)(CCharMgr* attacker, CCharMgr* defender) = nullptr;
+  void (*onHitHook)(CCharMgr* attacker, CCharMgr* defender) = nullptr;
   // One bit per ailment slot: a hit's ailment of a set bit is resisted.
-  uint16_t ailmentImmunity = 0;
+  uint16_t ailmentImmuneMask = 0;
   // Hits a dead monster's body still takes, each a drop roll: drawn at its
   // death from its common drop's count range; hit resolution (and item
   // steals) count them down.
@@ -979,7 +979,7 @@ public:
   };
   static constexpr int32_t kBalloonCues = 8;
   BalloonCue BalloonCues[kBalloonCues]{};
-  Vec4 argInitPos{};  // the arrangement start position
+  Vec4 placedPosition{};  // the arrangement start position
   // A defeated monster's harvest: harvests left (needs above 0), the timer
   // (0 while it can be harvested, 9999 after) and the item ids with their
   // chances in thousandths.
@@ -1068,7 +1068,7 @@ void DetachObjectEverywhere(CCharMgr* object);
 int EvalCharSymbol(const char* text, int32_t length, ScriptValue* out, CCharMgr* character);
 // The state bits an arrangement's letters give ("F" 0x1, "H" 0x2 ... "D"
 // 0x40000000); letters of no bit are passed over.
-uint32_t StateBitsFromLetters(const char* letters);
+uint32_t SetStateLetters(const char* letters);
 // The name of the definition file the character was made from, or null.
 const char* DefinitionName(const CCharMgr& character);
 // Sets the character's status up for its level.

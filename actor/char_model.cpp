@@ -84,7 +84,7 @@ constexpr int32_t kSlideFirst = 19;
 
 }  // namespace
 
-void CCharMgr::CacheAnimations(const ObjectSet* set) {
+void CCharMgr::CacheAnimIndices(const ObjectSet* set) {
   std::fill(std::begin(guardedAnims), std::end(guardedAnims), -1);
   if (set == nullptr) {
     std::fill(std::begin(cachedAnims), std::end(cachedAnims), -1);
@@ -233,7 +233,7 @@ void CCharMgr::SetupCharacterModel(ModelNode* source) {
     if (CCharMgr* character = game->partyChars.entries[member].character)
       EfxStopByOwner(&game->efx, character, 0, 0);
     const MemberBlock& block = scene->members[member];
-    const bool areaItem = scene->heldItem == kAreaItem && scene->areaItemMark != 0;
+    const bool areaItem = scene->ActiveFieldItem == kAreaItem && scene->areaItemMark != 0;
     const EquipRecord* armour = nullptr;
     const EquipRecord* fallback = nullptr;
     for (const EquipRecord& record : game->equipment.records) {

@@ -83,12 +83,12 @@ void Slide(CPlayer& p, GameMain& scene, SlideState& out) {
   if ((bits & kStateSliding) != 0) CapXY(slide, kSlideCap);
 
   const bool grounded = p.motion.grounded != 0;
-  const bool skip = p.actionPhase != 0 || (scene.heldItem == kFieldItemDash && scene.dashPower >= 150.0f) ||
-                    (scene.game->stateBits & 0x1) != 0;
+  const bool skip = p.actionPhase != 0 || (scene.ActiveFieldItem == kFieldItemDash && scene.dashPower >= 150.0f) ||
+                    (scene.game->EventStateBits & 0x1) != 0;
   ModelHit hit{};
   bool found = false;
   if (!skip) {
-    const Vec4& g = p.motion.groundPoint;
+    const Vec4& g = p.motion.lastGroundPoint;
     const Vec4 top = Vec4::Vec4XYZ(g.x, g.y, g.z + 2.0f);
     const Vec4 bottom = Vec4::Vec4XYZ(g.x, g.y, g.z - 2.0f);
     for (int32_t i = 0; i < slopes.count && !found; ++i)
@@ -113,7 +113,7 @@ void Slide(CPlayer& p, GameMain& scene, SlideState& out) {
     if (n.z > 0.975f && slide.LengthSq3() < 0.2f) {
       p.slideStarted = 0;
     } else if (n.z > 0.0f && Vec3Dot(last, n) > 0.1f && p.slideStarted == 0) {
-      p.motion.yaw = p.motion.drawnYaw = WrapAngle(kPi - CalcAngle2D(out.pushX, out.pushY));
+      p.motion.yaw = p.motion.drawYaw = WrapAngle(kPi - CalcAngle2D(out.pushX, out.pushY));
       p.slideStarted = 1;
     }
     p.slideTilt = TiltTo(n);
@@ -172,7 +172,7 @@ int CCharMgr::Move(int32_t guest, int32_t /*lastTick*/) {
   CPlayer* player = AsPlayer(this);
   const auto step = static_cast<float>(GetFrameStep());
   const float ts = timeScale;
-  const bool controlled = this == game->controlledChar;
+  const bool controlled = this == game->ControlledCharacter;
   const bool monster = (kind & kKindMonster) != 0;
   CharMotion& m = motion;
   float* ailment = m.ailments.timers;
@@ -183,7 +183,7 @@ int CCharMgr::Move(int32_t guest, int32_t /*lastTick*/) {
   if (player != nullptr) Slide(*player, *scene, slide);
 
   // 2. Magnet fields pull toward "@MNA_" and push away from "@MSA_".
-  if (player != nullptr && scene->heldItem == kFieldItemMagnet) {
+  if (player != nullptr && scene->ActiveFieldItem == kFieldItemMagnet) {
     const Vec4 c = Vec4::Vec4XYZ(GetPos()->x, GetPos()->y, GetPos()->z + 1.0f);
     Vec4 sum{};
     const struct {
@@ -236,7 +236,7 @@ int CCharMgr::Move(int32_t guest, int32_t /*lastTick*/) {
     m.extraVelocity = m.driveVector = m.pushVector = m.moveVector = Vec4{};
   } else {
     // 6. Target speed.
-    float target = player != nullptr ? 1.0f : (m.run != 0 ? m.runMul : m.walkMul);
+    float target = player != nullptr ? 1.0f : (m.runFlag != 0 ? m.runMul : m.runThreshold);
     if ((GetActFlags() & 0x1E) != 0 || (monster && m.stunTimers[0] != 0)) m.moveVector = Vec4{};
     // 7.
     const Vec4& mv = m.moveVector;
@@ -252,14 +252,14 @@ int CCharMgr::Move(int32_t guest, int32_t /*lastTick*/) {
       s = std::min(s + step * m.acceleration, target);
     else if (target < s)
       s = std::max(s - step * m.deceleration, target);
-    s = std::min(s, GetSpdGain());
+    s = std::min(s, GetLayerSpeedCap());
     if (!std::isfinite(s)) s = 0.0f;
     m.currentSpeed = s;
 
     // 9. Speed.
-    v = s * GetSpdMul();
-    if ((game->stateBits & kStateEvent) != 0) v = target > 0.0f ? m.maxSpeed : 0.0f;
-    if (player != nullptr && (game->stateBits & 0x401) == 0) {
+    v = s * GetLayerSpeedRate();
+    if ((game->EventStateBits & kStateEvent) != 0) v = target > 0.0f ? m.maxSpeed : 0.0f;
+    if (player != nullptr && (game->EventStateBits & 0x401) == 0) {
       if (player->memberBlock != nullptr) {
         const float armour = scene->GetItemSpeedFactor(player->memberBlock->equipIds[1]);
         if (armour > 1.0f) v *= armour;
@@ -268,10 +268,10 @@ int CCharMgr::Move(int32_t guest, int32_t /*lastTick*/) {
     }
     Vec4 dir = m.moveVector;
     if (controlled && (m.stateBits & kStateDashing) != 0) {
-      v *= scene->dashSpeedFactor;
+      v *= scene->dashMoveScale;
       dir = Vec4::Vec4XYZ(0.0f, -1.0f, 0.0f);
       dir.RotateZ(-m.yaw);
-      m.drawnYaw = m.yaw;
+      m.drawYaw = m.yaw;
     }
     if (!std::isfinite(v)) v = 0.0f;
 
@@ -416,7 +416,7 @@ int CCharMgr::Move(int32_t guest, int32_t /*lastTick*/) {
   // 14. Scaling.
   if (player != nullptr) {
     bool partyPresent = false;
-    for (const int32_t member : scene->activeParty)
+    for (const int32_t member : scene->ActiveParty)
       if (member >= 0 && member < kPartyMemberCount && game->partyChars.entries[member].character != nullptr)
         partyPresent = true;
     if (partyPresent) {
@@ -427,8 +427,8 @@ int CCharMgr::Move(int32_t guest, int32_t /*lastTick*/) {
     }
   }
   m.yaw = WrapAngle(m.yaw);
-  m.drawnYaw = WrapAngle(m.drawnYaw);
-  m.pendingYaw = WrapAngle(m.pendingYaw);
+  m.drawYaw = WrapAngle(m.drawYaw);
+  m.savedYaw = WrapAngle(m.savedYaw);
   if ((m.stateBits & kStateWading) != 0) {
     moveDisp = moveDisp.Scale(0.7f);
     pushDisp = pushDisp.Scale(0.7f);
@@ -462,23 +462,23 @@ int CCharMgr::Move(int32_t guest, int32_t /*lastTick*/) {
   const Vec4& mv = m.moveVector;
   if (m.facingLock == 0) {
     if (std::fabs(drive.x) + std::fabs(drive.y) > 0.001f && drive.LengthSq2() > mv.LengthSq2() * 0.5f * v * v)
-      m.drawnYaw = WrapAngle(CalcAngle2D(drive.x, drive.y) + kPi);
+      m.drawYaw = WrapAngle(CalcAngle2D(drive.x, drive.y) + kPi);
     else if (v > 0.0001f && std::fabs(mv.x) + std::fabs(mv.y) > 0.001f)
-      m.drawnYaw = WrapAngle(CalcAngle2D(mv.x, mv.y) + kPi);
+      m.drawYaw = WrapAngle(CalcAngle2D(mv.x, mv.y) + kPi);
   }
 
   // 17.
   m.lastMoveVector = m.moveVector.Scale(std::max(0.0f, 1.0f - ts * (m.grounded != 0 ? 0.15f : 0.01f)));
   m.moveVector = Vec4{};
-  if ((GetActFlags() & 0xE) != 0) m.drawnYaw = m.yaw;
+  if ((GetActFlags() & 0xE) != 0) m.drawYaw = m.yaw;
 
   // 18. Turning.
   if (!frozen && !halted) {
-    float target = m.drawnYaw;
+    float target = m.drawYaw;
     float rate = step * GetSpeedScale() * m.turnSpeed * ts;
     if (player != nullptr && (m.stateBits & kStateSliding) != 0) {
       target = CalcAngle2D(velocity.x, velocity.y) + kPi;
-    } else if ((game->stateBits & 0x40) != 0) {
+    } else if ((game->EventStateBits & 0x40) != 0) {
       rate = step * kFixedTurnRate;
     } else if (controlled && (m.stateBits & kStateDashing) != 0) {
       rate *= 1.0f - scene->dashPower / 150.0f * 0.95f;
@@ -497,7 +497,7 @@ int CPlayer::Move(int32_t guest, int32_t lastTick) {
   const auto step = static_cast<float>(GetFrameStep());
 
   // 1. A detour round an obstacle turns toward its heading.
-  if (detourTicks > 0 && game->gameState == 0 && (game->stateBits & 0x401) == 0) {
+  if (detourTicks > 0 && game->GameStateWord == 0 && (game->EventStateBits & 0x401) == 0) {
     const float limit = std::fabs(step * GetSpeedScale() * motion.turnSpeed * timeScale);
     const float d = std::clamp(WrapAngle(dodgeYaw - motion.yaw), -limit, limit);
     if (motion.currentSpeed < 0.001f) {
@@ -516,7 +516,7 @@ int CPlayer::Move(int32_t guest, int32_t lastTick) {
   const Vec4 before = *GetPos();
   const int result = CCharMgr::Move(guest, lastTick);
   // 5. The leader's walked distance, in hundredths of a unit.
-  if (this == game->controlledChar && (game->stateBits & 0x401) == 0) {
+  if (this == game->ControlledCharacter && (game->EventStateBits & 0x401) == 0) {
     const float moved = before.Dist2(*GetPos()) * 100.0f;
     uint32_t& walked = game->flags.words[kWalkedDistanceFlag];
     const double total = static_cast<double>(walked) + std::nearbyint(static_cast<double>(moved));

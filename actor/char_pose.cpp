@@ -45,7 +45,7 @@ float PartyDrawScale() {
   const GameMain* scene = GetGameMain();
   const CGame* game = GetGame();
   if (scene == nullptr || game == nullptr) return 1.0f;
-  for (const int32_t member : scene->activeParty)
+  for (const int32_t member : scene->ActiveParty)
     if (member >= 0 && member < kPcCount && game->partyChars.entries[member].character != nullptr)
       return scene->partyScale;
   return 1.0f;
@@ -95,7 +95,7 @@ int CCharMgr::UpdatePose(int32_t force) {
   if (motion.parent != nullptr && motion.parentNode != nullptr) {
     world = motion.parentNode->m_world;
   } else {
-    const float yaw = motion.pendingYawFlag != 0 ? motion.pendingYaw : motion.yaw;
+    const float yaw = motion.savedYawSet != 0 ? motion.savedYaw : motion.yaw;
     MatRotationZ(world, yaw);
     if (kind == 1) {
       if (auto* player = dynamic_cast<CPlayer*>(this)) {
@@ -143,7 +143,7 @@ int CCharMgr::UpdatePose(int32_t force) {
       const auto step = static_cast<float>(GetFrameStep());
       for (float& life : player->afterimageLife) life = std::max(0.0f, life - step);
       player->afterimageTimer = std::max(0.0f, player->afterimageTimer - step);
-      const bool speeding = game != nullptr && game->controlledChar == this && scene != nullptr &&
+      const bool speeding = game != nullptr && game->ControlledCharacter == this && scene != nullptr &&
                             scene->speedOverride > 0.0f;
       if ((player->afterimageRequest >= 1 || speeding) && player->afterimageTimer <= 0.0f) {
         player->afterimageTimer = 3.0f;
@@ -171,7 +171,7 @@ void UpdateTouchRegion(CArrangeBase* object) {
   GameMain* scene = GetGameMain();
   CGLOBAL* global = GetGlobalObject();
   if (game == nullptr || scene == nullptr || global == nullptr) return;
-  if (game->EventRunning() || (game->stateBits & (kStateEvent | kStateSceneFraming)) != 0) return;
+  if (game->EventRunning() || (game->EventStateBits & (kStateEvent | kStateSceneFraming)) != 0) return;
   if (scene->window != nullptr || scene->holdBits != 0 || scene->menuOpen != 0) return;
 
   // Onto the 480-wide virtual screen.

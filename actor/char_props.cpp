@@ -82,7 +82,7 @@ int CCharMgr::SetInfo(const ScriptValue* value, int32_t index) {
     case 9:
       // The member's word before its weapon attribute (block offset 172).
       if (auto* player = AsPlayer(this); IsPartyChar(*this) && player != nullptr && player->memberBlock != nullptr)
-        StoreLe32(player->memberBlock->reserved170 + 2, static_cast<uint32_t>(n - 1));
+        player->memberBlock->MemberLevelWord = static_cast<uint32_t>(n - 1);
       return 0;
     case 10: case 11: case 12:
       // Three combat floats after the level bonus.
@@ -132,11 +132,11 @@ void CCharMgr::ResetMoveState(int32_t /*flag*/) {
   motion.driveVector = Vec4{};
   motion.lastMoveVector = Vec4{};
   motion.currentSpeed = 0.0f;
-  if (motion.pendingYawFlag != 0) {
-    motion.yaw = motion.pendingYaw;
-    motion.pendingYawFlag = 0;
+  if (motion.savedYawSet != 0) {
+    motion.yaw = motion.savedYaw;
+    motion.savedYawSet = 0;
   }
-  motion.drawnYaw = motion.pendingYaw = motion.yaw;
+  motion.drawYaw = motion.savedYaw = motion.yaw;
   motion.verticalSpeed = 0.0f;
 }
 
@@ -154,7 +154,7 @@ void CCharMgr::RunLightFlicker() {
   const float hour = game != nullptr ? GetDayHour(*game) : 12.0f;
   const int32_t lightsOn = scene != nullptr ? scene->lightsOn : 0;
   for (int32_t i = 0; motion.lights != nullptr && i < motion.lightCount; ++i)
-    UpdateLightFlicker(&motion.lights[i], timeScale, hour, lightsOn);
+    UpdateLightWobble(&motion.lights[i], timeScale, hour, lightsOn);
 }
 
 int CCharMgr::Jump(float verticalSpeed) {
@@ -168,7 +168,7 @@ int CCharMgr::Jump(float verticalSpeed) {
 void CCharMgr::TurnToDir(float dx, float dy, float rate) {
   const float d = WrapPi(FacingOf(dx, dy) - motion.yaw);
   motion.yaw += d * rate;
-  motion.drawnYaw = motion.yaw;
+  motion.drawYaw = motion.yaw;
 }
 
 void CCharMgr::TurnMoveVector() {

@@ -79,12 +79,12 @@ constexpr NearRange kDefaultRange = {30.0f, 900.0f};
 NearRange NearRangeOf(CCharMgr& c, const CGame& game, const GameMain& scene) {
   NearRange r = kDefaultRange;
   // Outside free play every object uses the default range.
-  if (game.stateBits == 0) {
+  if (game.EventStateBits == 0) {
     if (c.kind == kKindMonster) {
       // Maps "m?8..." keep their idle monsters awake further out.
       const char* map = scene.mapRecord.name;
       const bool wideMap = map[0] == 'm' && map[1] != '\0' && map[2] == '8';
-      if (!(wideMap && c.GetAttackFlag() == 0)) {
+      if (!(wideMap && c.GetActValue() == 0)) {
         switch (c.status.sizeClass) {
           case 1: r = {22.0f, 484.0f}; break;
           case 2: r = {30.0f, 900.0f}; break;
@@ -105,7 +105,7 @@ NearRange NearRangeOf(CCharMgr& c, const CGame& game, const GameMain& scene) {
 // The Manhattan distance within which an object out of the near range is
 // still looked at.
 float FarThreshold(const CGame& game) {
-  if (game.stateBits != 0) return 100.0f;
+  if (game.EventStateBits != 0) return 100.0f;
   switch (GetSystemData().Byte(kSysActivityRange)) {
     case 0: return 40.0f;
     case 2: return 80.0f;
@@ -134,8 +134,8 @@ int CCharMgr::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
   const float ts = timeScale;
   const bool party = kind == kKindParty;
   CPlayer* player = party ? dynamic_cast<CPlayer*>(this) : nullptr;
-  const bool controlled = this == game->controlledChar;
-  const uint32_t gameBits = game->stateBits;
+  const bool controlled = this == game->ControlledCharacter;
+  const uint32_t gameBits = game->EventStateBits;
   const bool partyHeld = party && (gameBits & kStateSceneFraming) != 0;
   const int32_t staggerClock = TruncToInt(game->GameTickClock()) ^ arrangeId;
 
@@ -143,7 +143,7 @@ int CCharMgr::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
   if (!controlled) motion.stateBits &= ~kStateDashing;
 
   // 3. An event resets what play has set.
-  if (game->gameState != 0 || (gameBits & kStateEvent) != 0 || partyHeld) {
+  if (game->GameStateWord != 0 || (gameBits & kStateEvent) != 0 || partyHeld) {
     timeScale = 1.0f;
     ScriptValue zero{};
     zero.SetInt(0);
@@ -186,7 +186,7 @@ int CCharMgr::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
       }
     }
 
-    const int32_t guestMember = scene->activeParty[kGuestSlot];
+    const int32_t guestMember = scene->ActiveParty[kGuestSlot];
     const CCharMgr* guestChar = guestMember >= 0 && guestMember < kPartyMemberCount
                                     ? game->partyChars.entries[guestMember].character
                                     : nullptr;
@@ -294,7 +294,7 @@ int CCharMgr::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
     RunActionScript(rate, rate, -1);
   }
 
-  const bool holdsField = game->gameState != 0 || (gameBits & kStateEvent) != 0 || partyHeld;
+  const bool holdsField = game->GameStateWord != 0 || (gameBits & kStateEvent) != 0 || partyHeld;
   if (active) {
     // 10. The AI counters, the ground point, the ailments, falling out.
     if (!holdsField) {
@@ -310,7 +310,7 @@ int CCharMgr::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
     UpdateAilments();
     Vec4& at = *GetPos();
     if ((kind & kKindMonster) != 0 && motion.grounded == 0 && at.x >= kInPlayX && at.z < kFallOutZ &&
-        at.z - motion.groundPoint.z > kFallOutDepth && (staggerClock & 15) == 0)
+        at.z - motion.lastGroundPoint.z > kFallOutDepth && (staggerClock & 15) == 0)
       at.x = kParkedX;
   } else {
     // 11. A frozen object keeps only its halts running.
@@ -340,7 +340,7 @@ int CCharMgr::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
       if (CGLOBAL* global = GetGlobalObject())
         global->AtodePush(kAtodeDeleteObject, reinterpret_cast<uintptr_t>(static_cast<CArrangeBase*>(this)),
                           kAtodeFrame);
-  } else if (game->gameState == 0 && ((gameBits & kStateEvent) == 0 || alwaysActive != 0) && !partyHeld) {
+  } else if (game->GameStateWord == 0 && ((gameBits & kStateEvent) == 0 || alwaysActive != 0) && !partyHeld) {
     if (active && (GetActFlags() & kActNoThinking) == 0)
       AIStep(think);
     else if (player != nullptr)
@@ -359,7 +359,7 @@ int CCharMgr::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
     const int16_t previous = player->screenState;
     int16_t state = kScreenNormal;
     if (scene->camera.underWater != 0)
-      state = scene->heldItem == kFieldItemUnderWater ? kScreenUnderWaterItem : kScreenUnderWater;
+      state = scene->ActiveFieldItem == kFieldItemUnderWater ? kScreenUnderWaterItem : kScreenUnderWater;
     GraphicSystem* kernel = game->kernel;
     if (kernel != nullptr) {
       if (IsUnderWaterState(state) && !IsUnderWaterState(previous) && kernel->crossfade_remaining <= 0.0f)
@@ -375,14 +375,14 @@ int CCharMgr::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
   if (motion.inactive != 0) active = false;
 
   // 15. The eased value.
-  if (motion.easedValue != motion.easedTarget) {
-    const float rate = std::fabs(motion.easedRate);
+  if (motion.easedValue != motion.alphaTarget) {
+    const float rate = std::fabs(motion.alphaStep);
     if (rate < kEaseSnap) {
-      motion.easedValue = motion.easedTarget;
-    } else if (motion.easedValue < motion.easedTarget) {
-      motion.easedValue = std::min(motion.easedValue + step * rate, motion.easedTarget);
+      motion.easedValue = motion.alphaTarget;
+    } else if (motion.easedValue < motion.alphaTarget) {
+      motion.easedValue = std::min(motion.easedValue + step * rate, motion.alphaTarget);
     } else {
-      motion.easedValue = std::max(motion.easedValue - step * rate, motion.easedTarget);
+      motion.easedValue = std::max(motion.easedValue - step * rate, motion.alphaTarget);
     }
   }
 
@@ -394,10 +394,10 @@ int CCharMgr::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
     }
 
     // 18. Movement.
-    motion.prevPos = *GetPos();
+    motion.previousPosition = *GetPos();
     Move(guest, lastTick);
     MoveVertical();
-    motion.lastDisplacement = GetPos()->Sub(motion.prevPos);
+    motion.lastDisplacement = GetPos()->Sub(motion.previousPosition);
 
     // 19. A party character's look-at point follows it, but keeps its height
     // through a step while it stays close.

@@ -33,14 +33,14 @@ bool IsMonsterKind(const CCharMgr& c) { return (c.kind & kKindMonster) != 0; }
 uint32_t CCharMgr::MoveCollisionMask(uint32_t base, bool keepsMonsterWalls, bool dashWalls) {
   uint32_t mask = base;
   GameMain* scene = GetGameMain();
-  const int16_t item = scene != nullptr ? scene->heldItem : -1;
+  const int16_t item = scene != nullptr ? scene->ActiveFieldItem : -1;
   if ((motion.stateBits & kStatePassCT) != 0 || (GetActFlags() & kActPassCT) != 0) mask &= ~0x02u;
   if (status.sizeClass < 0 || (kind == kKindParty && item == kFieldItemShrink)) mask &= ~0x400u;
   if (keepsMonsterWalls && (kind & 0xC) == 0) mask &= ~0x08u;
   if (dashWalls && (kind & kKindParty) != 0 && item == kFieldItemDash && scene != nullptr) {
     bool dashing = scene->dashPower >= 150.0f;
     if (!dashing && scene->game != nullptr)
-      if (auto* leader = dynamic_cast<CPlayer*>(scene->game->controlledChar))
+      if (auto* leader = dynamic_cast<CPlayer*>(scene->game->ControlledCharacter))
         dashing = leader->layers[0].curAnim == leader->playerAnims[kPlayerAnimDashE];
     if (dashing) mask |= 0x80;
   }
@@ -111,7 +111,7 @@ int32_t CCharMgr::ProbeFloor(Vec4* from, Vec4* to, ModelNode** hitModel) {
 
   // A follower falling into a fall-out area joins the leader again.
   if (player != nullptr && speed < 0.0f && motion.grounded == 0 && game != nullptr &&
-      !(this == game->controlledChar && GetParam(2) >= 1.0f) && CheckEntryPointsLeader(to) != 0) {
+      !(this == game->ControlledCharacter && GetParam(2) >= 1.0f) && CheckEntryPointsLeader(to) != 0) {
     const Vec4 down = Vec4::Vec4XYZ(0.0f, 0.0f, kRescueDepth);
     if (scene->TestMapCollision(GetPos(), &down, nullptr, nullptr, mask, nullptr) == 0) {
       motion.verticalSpeed = 0.0f;
@@ -168,10 +168,10 @@ int CCharMgr::MoveVertical() {
       if (player != nullptr) {
         float f = 0.3f;
         bool busy = false;
-        const bool diving = scene->heldItem == kFieldItemUnderWater;
-        const bool held = (game->stateBits & 0x401) != 0;
+        const bool diving = scene->ActiveFieldItem == kFieldItemUnderWater;
+        const bool held = (game->EventStateBits & 0x401) != 0;
         if (diving) {
-          CCharMgr* lead = game->controlledChar;
+          CCharMgr* lead = game->ControlledCharacter;
           if ((lead != nullptr && (lead->IsMoving() != 0 || lead->IsBusy() != 0)) || held) {
             f = 0.15f;
             scene->diveIdleTimer = 0.0f;
@@ -254,17 +254,17 @@ int CCharMgr::MoveVertical() {
   if ((bits & kStateHeld) != 0) {
     motion.grounded = 1;
     speed = 0.0f;
-    motion.airHitCount = 0;
+    motion.downHitCount = 0;
     return 1;
   }
 
   const bool flying = (bits & kStateFlying) != 0 || (act & kActNoGravity) != 0 ||
-                      (player != nullptr && warp && game->gameState == kGameStateWarp);
+                      (player != nullptr && warp && game->GameStateWord == kGameStateWarp);
   const bool floats = player != nullptr && (bits & kStateFloat) != 0;
   const auto land = [&] {
     if (!floats) motion.grounded = 1;
     speed = 0.0f;
-    motion.airHitCount = 0;
+    motion.downHitCount = 0;
   };
   const auto markStepModel = [&](ModelNode* model) {
     if (model != nullptr)
@@ -338,7 +338,7 @@ int CCharMgr::MoveVertical() {
     if (motion.grounded == 0 && (bits & kStateFlying) == 0 && (act & kActNoGravity) == 0) {
       const float height = p.z - r;
       bool warped = false;
-      if (player != nullptr && speed < 0.0f && !(this == game->controlledChar && GetParam(2) >= 1.0f)) {
+      if (player != nullptr && speed < 0.0f && !(this == game->ControlledCharacter && GetParam(2) >= 1.0f)) {
         const Vec4 at = Vec4::Vec4XYZ(GetPos()->x, GetPos()->y, height);
         const Vec4 down = Vec4::Vec4XYZ(0.0f, 0.0f, kRescueDepth);
         if (CheckEntryPointsLeader(&at) != 0 &&
@@ -353,7 +353,7 @@ int CCharMgr::MoveVertical() {
     }
     if (wading && speed < 0.0f && motion.grounded == 0) {
       motion.grounded = 1;
-      motion.airHitCount = 0;
+      motion.downHitCount = 0;
       speed = 0.0f;
     }
     if (wading && motion.grounded != 0 && z0 > z) {
@@ -385,7 +385,7 @@ void CCharMgr::UpdateGroundPoint(int32_t snap) {
   const Vec4 pos = *GetPos();
   const uint32_t bits = motion.stateBits;
   const bool wading = (bits & kStateWading) != 0;
-  Vec4& ground = motion.groundPoint;
+  Vec4& ground = motion.lastGroundPoint;
   if (motion.grounded != 0 && (bits & (kStateFlying | kStateWading)) == 0) {
     ground = Vec4::Vec4XYZW(pos.x, pos.y, pos.z + kGroundPointLift, ground.w);
   } else {
@@ -404,7 +404,7 @@ void CCharMgr::UpdateGroundPoint(int32_t snap) {
   shadow.x = ground.x;
   shadow.y = ground.y;
   // The leader's shadow height is kept by the camera framing in play.
-  if (this == scene->game->controlledChar && snap == 0 && (scene->game->stateBits & 0x1) == 0) return;
+  if (this == scene->game->ControlledCharacter && snap == 0 && (scene->game->EventStateBits & 0x1) == 0) return;
   float target = shadow.z;
   if (shadow.z <= ground.z) {
     const bool swimmer = kind == kKindParty && (bits & kStateSwimming) != 0 && (bits & kStateInWater) != 0;

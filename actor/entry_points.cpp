@@ -200,13 +200,13 @@ int32_t CCharMgr::CheckEntryPoints(int32_t peek, int32_t camerasOnly, int32_t* l
   int32_t count = 0;
 
   // 1. Trigger volumes.
-  if (game->gameState != static_cast<int32_t>(kStateMapChange) && camerasOnly == 0) {
+  if (game->GameStateWord != static_cast<int32_t>(kStateMapChange) && camerasOnly == 0) {
     RefreshTriggerVolumes();
     for (uint32_t n = 0; n < g_volumes.count;) {
       const uint32_t i = g_volumes.index[n];
       auto* volume = static_cast<CEventChrMgr*>(GetArrangeObject(i));
       if ((volume->kind & kTriggerVolumeKinds) != 0 &&
-          volume->Check(&p, r, peek, this == game->controlledChar ? 1 : 0) != 0) {
+          volume->Check(&p, r, peek, this == game->ControlledCharacter ? 1 : 0) != 0) {
         if (peek == 0) {
           result = 1;
         } else if (volume->param == 0 && List(static_cast<int32_t>(i), list, capacity, &count)) {
@@ -224,12 +224,12 @@ int32_t CCharMgr::CheckEntryPoints(int32_t peek, int32_t camerasOnly, int32_t* l
     }
   }
   // 2.
-  if (peek == 0 && camerasOnly == 0) scene->itemBoxQueryFlag = scene->itemBoxTouched = 0;
+  if (peek == 0 && camerasOnly == 0) scene->ItemBoxQueryFlag = scene->ItemBoxTouched = 0;
 
   // 3. Exit areas.
-  CCharMgr* leader = game->controlledChar;
+  CCharMgr* leader = game->ControlledCharacter;
   const bool leaderDown = peek == 0 && (leader == nullptr || !Alive(*leader));
-  if (game->gameState == 0 && camerasOnly == 0 && !leaderDown) {
+  if (game->GameStateWord == 0 && camerasOnly == 0 && !leaderDown) {
     for (int32_t idx = scene->entryPoints.HitTest(&p, r, 0); idx != -1;
          idx = scene->entryPoints.HitTest(&p, r, idx + 1)) {
       if (peek != 0) {
@@ -237,8 +237,8 @@ int32_t CCharMgr::CheckEntryPoints(int32_t peek, int32_t camerasOnly, int32_t* l
         continue;
       }
       const EntryPoint* entry = scene->entryPoints.GetEntry(idx);
-      if (entry->targetEntry != kNoWhere && scene->entryIndex == -1) {
-        const int32_t guestMember = scene->activeParty[kGuestSlot];
+      if (entry->targetEntry != kNoWhere && scene->ExitEntry == -1) {
+        const int32_t guestMember = scene->ActiveParty[kGuestSlot];
         const CCharMgr* guest = guestMember >= 0 && guestMember < kPartyMemberCount
                                     ? game->partyChars.entries[guestMember].character
                                     : nullptr;
@@ -249,19 +249,19 @@ int32_t CCharMgr::CheckEntryPoints(int32_t peek, int32_t camerasOnly, int32_t* l
         }
         if (!mayGo) {
           game->RequestEvent("system:pell_lost", this);
-          game->gameState = 0;
+          game->GameStateWord = 0;
           SceneFadeInit(&game->sceneFade);
           break;
         }
-        game->gameState = kStateMapChange;
+        game->GameStateWord = kStateMapChange;
         SceneFadeOut(&game->sceneFade, 0, kExitFadeFrames);
         {
           SemaGuard hold(game->eventSema);
           game->eventRead = game->eventWrite;
           game->eventPending = 0;
         }
-        scene->entryIndex = idx;
-        scene->enteringTime = game->GameTickClock();
+        scene->ExitEntry = idx;
+        scene->ExitTime = game->GameTickClock();
       }
       scene->pendingPartyRequest = 0;
     }
@@ -299,8 +299,8 @@ int32_t CCharMgr::CheckEntryPointsLeader(const Vec4* position) {
   CGame* game = GetGame();
   const bool party = (kind & kKindParty) != 0;
   const bool monster = (kind & kKindMonster) != 0;
-  const bool held = game == nullptr || game->gameState != 0 || (game->stateBits & kStateEvent) != 0;
-  if ((!party && !monster) || (game != nullptr && this == game->controlledChar && !Alive(*this)) || held) {
+  const bool held = game == nullptr || game->GameStateWord != 0 || (game->EventStateBits & kStateEvent) != 0;
+  if ((!party && !monster) || (game != nullptr && this == game->ControlledCharacter && !Alive(*this)) || held) {
     areaCount = held ? -1 : 0;
     return 0;
   }
@@ -321,7 +321,7 @@ int32_t CCharMgr::CheckEntryPointsLeader(const Vec4* position) {
   // A follower is kept out of every new area; the leader only out of a
   // second one: from outside every area it walks in, which is how it
   // reaches an exit.
-  const bool leads = game != nullptr && this == game->controlledChar;
+  const bool leads = game != nullptr && this == game->ControlledCharacter;
   for (int32_t i = 0; i < n; ++i) {
     bool known = false;
     for (int32_t k = 0; k < areaCount; ++k) known = known || areaIds[k] == ids[i];

@@ -39,10 +39,10 @@ void TouchObject(GameMain& scene, CArrangeBase* object) {
   if ((object->kind & kDroppedItemBit) == 0 || scene.game == nullptr) return;
   CGame& game = *scene.game;
   for (int32_t slot = 0; slot < kActivePartySlots; ++slot) {
-    const int32_t member = scene.activeParty[slot];
+    const int32_t member = scene.ActiveParty[slot];
     if (member < 0 || member >= kPartyMemberCount) continue;
     CCharMgr* character = game.partyChars.entries[member].character;
-    if (character == nullptr || character == game.controlledChar || character->kind != 1) continue;
+    if (character == nullptr || character == game.ControlledCharacter || character->kind != 1) continue;
     // Party characters (kind 1) are players.
     auto* member_char = static_cast<CPlayer*>(character);
     // In the fetch state the target names the item to walk to, not a
@@ -61,7 +61,7 @@ bool IsTargetableMonster(const CCharMgr* c) {
 
 void HandleFieldTouch(GameMain& scene, int32_t regionId, uintptr_t object, int32_t /*kind*/, uint32_t state,
                       uint32_t dragMoved) {
-  if (scene.game != nullptr && (scene.game->stateBits & kFieldHoldBits) != 0) return;
+  if (scene.game != nullptr && (scene.game->EventStateBits & kFieldHoldBits) != 0) return;
   FieldTouchWords& words = scene.fieldTouch;
   if (regionId >= kObjectRegionFirst && regionId <= kObjectRegionLast) {
     TouchObject(scene, reinterpret_cast<CArrangeBase*>(object));
@@ -70,18 +70,18 @@ void HandleFieldTouch(GameMain& scene, int32_t regionId, uintptr_t object, int32
   switch (regionId) {
     case kTouchAttack:
     case kTouchSkill:
-      if ((Began(state) || dragMoved != 0) && dragMoved == 0) words.pressed[regionId - kTouchAttack] = 1;
+      if ((Began(state) || dragMoved != 0) && dragMoved == 0) words.hudTouchAction[regionId - kTouchAttack] = 1;
       break;
     case kTouchGuard:
       if (!Began(state) && dragMoved == 0) {
         words.held = 1;
       } else {
         words.held = 0;
-        if (dragMoved == 0) words.pressed[1] = 1;
+        if (dragMoved == 0) words.hudTouchAction[1] = 1;
       }
       break;
     case kTouchMenu:
-      if (state == 1) words.pressed[3] = 1;
+      if (state == 1) words.hudTouchAction[3] = 1;
       break;
     case kTouchTiltReset:
       scene.camera.ResetTilt();

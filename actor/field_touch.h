@@ -13,7 +13,7 @@ class GameMain;
 struct FieldTouchWords {
   CArrangeBase* tapTarget;  // null none
   int32_t held;             // touch button 6502 held
-  uint8_t pressed[4];       // touch buttons 6501 to 6504
+  uint8_t hudTouchAction[4];       // touch buttons 6501 to 6504
 };
 
 // A monster the player may target: alive, active, not a part.

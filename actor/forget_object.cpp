@@ -19,11 +19,11 @@ void CCharMgr::ForgetObject(CArrangeBase* object) {
   }
   if (lastAttacker == object) lastAttacker = nullptr;
   if (aiTarget == object) aiTarget = nullptr;
-  if (xform.partner == object) {
+  if (xform.lookTarget == object) {
     // The look point lies in the partner's head node.
-    xform.partner = nullptr;
+    xform.lookTarget = nullptr;
     xform.partnerNode = nullptr;
-    xform.headLookPoint = nullptr;
+    xform.lookPoint = nullptr;
   }
 }
 

@@ -121,7 +121,7 @@ int32_t UseScriptedItem(GameMain& scene, CGame& game, int32_t item, const ItemRe
 // While the shrinking item is in effect it cannot be switched off with a
 // member inside a low passage (event boxes of kind 12).
 bool PartyInLowPassage(GameMain& scene, CGame& game) {
-  for (const int32_t member : scene.activeParty) {
+  for (const int32_t member : scene.ActiveParty) {
     if (member < 0 || member >= kPartyMemberCount) continue;
     CCharMgr* character = game.partyChars.entries[member].character;
     if (character != nullptr && scene.evBox.HitTest(12, 0, character->GetPos(), 0.0f) >= 0) return true;
@@ -145,7 +145,7 @@ int32_t UseItem(GameMain& scene, int32_t item, CCharMgr* user) {
     return UseScriptedItem(scene, game, item, *record, user);
 
   if (record->kind == kKindKeyItem && count >= 1) {
-    if (scene.heldItem == kFieldItemShrink && PartyInLowPassage(scene, game)) {
+    if (scene.ActiveFieldItem == kFieldItemShrink && PartyInLowPassage(scene, game)) {
       game.soundTable.PlaySEOrVoice(6, 100, 0, 0, 0, 0);
       scene.ShowSystemDialog(GetText(kTextStillTooLow), nullptr, nullptr, 1, 0, 5, 1, 0, 10, -1, -1, 0);
       return 0;
@@ -156,12 +156,12 @@ int32_t UseItem(GameMain& scene, int32_t item, CCharMgr* user) {
       v = attr.value >= 0 && attr.value < kFieldItemLimit ? attr.value : -1;
       break;
     }
-    if (v == scene.heldItem) {
-      scene.heldItem = -1;
-      scene.heldItemDiffers = 0;
+    if (v == scene.ActiveFieldItem) {
+      scene.ActiveFieldItem = -1;
+      scene.ActiveItemFlag = 0;
     } else {
-      scene.heldItem = static_cast<int16_t>(v);
-      scene.heldItemDiffers = v != item ? 1 : 0;
+      scene.ActiveFieldItem = static_cast<int16_t>(v);
+      scene.ActiveItemFlag = v != item ? 1 : 0;
     }
   }
   return 0;

@@ -90,12 +90,12 @@ int32_t GameMain::AddMapMarker(int32_t kind, uint32_t id, int32_t subId, int32_t
     return 1;
   }
   const ExploreRegion world{0, kWorldMapPixelsWide, kWorldMapPixelsHigh, true};
-  PaintExploredDisc(exploredMap, world, kWorldMapPixelsWide / 2 + RoundToInt(value1 / kExploreCell),
+  PaintExploredDisc(ExploreMask, world, kWorldMapPixelsWide / 2 + RoundToInt(value1 / kExploreCell),
                     kWorldMapPixelsHigh / 2 - RoundToInt(value2 / kExploreCell), kAreaMarkRadius);
   return 1;
 }
 
-void MarkMarkerGathered(uint32_t id, int32_t normal, int32_t rare) {
+void MarkMapMarker(uint32_t id, int32_t normal, int32_t rare) {
   GameMain* scene = GetGameMain();
   if (scene == nullptr) return;
   const uint32_t marks = (normal != 0 ? kMarkerGatheredNormal : 0u) | (rare != 0 ? kMarkerGatheredRare : 0u);

@@ -28,7 +28,7 @@ static_assert(offsetof(MapMarker, id) == 12 && offsetof(MapMarker, mapKey) == 24
 // Marks the gathering point markers (kinds 2 and 3) of the current map
 // whose value names the point: bit 24 for its normal item gathered, bit 25
 // for its rare one.
-void MarkMarkerGathered(uint32_t id, int32_t normal, int32_t rare);
+void MarkMapMarker(uint32_t id, int32_t normal, int32_t rare);
 
 // The first eight characters of the name packed into two words, character i
 // into byte i mod 4 of word i / 4; the rest 0.

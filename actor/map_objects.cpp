@@ -26,8 +26,8 @@ bool HeldByPartySlot(CCharMgr* character) {
   if (game == nullptr) return false;
   bool held = false;
   for (int32_t slot = 0; slot < kPartyMemberCount; ++slot) {
-    if (main != nullptr && main->memberStates[slot] == kMemberOffField) {
-      main->memberStates[slot] = kMemberParked;
+    if (main != nullptr && main->MemberState[slot] == kMemberOffField) {
+      main->MemberState[slot] = kMemberParked;
       character->ChangeAnimationByName(character->status.hp < 1.0f ? "ANI_DEAD2" : "ANI_WAIT", -1, 1);
       if (auto* player = dynamic_cast<CPlayer*>(character)) player->actionPhase = 0;
     }
@@ -60,9 +60,9 @@ int DeleteAllMapObjects() {
     if (i < GetArrangeObjectCount()) DeleteObject(GetArrangeObject(i));
   }
   if (CGame* game = GetGame()) {
-    for (PcEntry& entry : game->partyChars.entries) entry.character = nullptr;
+    for (PartyCharacterSlot& entry : game->partyChars.entries) entry.character = nullptr;
     // The leader went with the others.
-    game->controlledChar = nullptr;
+    game->ControlledCharacter = nullptr;
   }
   return 1;
 }

@@ -67,14 +67,14 @@ int32_t GameMain::TestMapCollision(const Vec4* start, const Vec4* move, Vec4* hi
   int32_t result = 0;
   for (const MaskGroup& g : kMaskGroups) {
     if ((mask & g.bit) == 0) continue;
-    if (g.bit == 0x400 && heldItem == kFieldItemShrink) continue;
+    if (g.bit == 0x400 && ActiveFieldItem == kFieldItemShrink) continue;
     const bool conditional = g.bit == 0x10;
     const int selector = conditional ? kAttributedNodes : kPlainNodes;
     for (int32_t l = 0; l < g.listCount; ++l) {
       const CollisionGroup& group = mapRecord.Group(g.lists[l]);
       for (int32_t i = 0; i < group.count; ++i) {
         ModelNode* model = group.models[i];
-        if (model == nullptr || (conditional && !CollisionConditionHolds(model, heldItem))) continue;
+        if (model == nullptr || (conditional && !CollisionConditionHolds(model, ActiveFieldItem))) continue;
         if (firstHit) {
           if (HitTestModelSegment(model, kCollisionNodes, &end, start, nullptr, selector, 1) == 0) continue;
           if (conditional && hitModel != nullptr) *hitModel = model;
@@ -101,13 +101,13 @@ int32_t GameMain::TestMapCollision(const Vec4* start, const Vec4* move, Vec4* hi
   return result;
 }
 
-int32_t GameMain::TestCameraHeightNodes(const Vec4* a, const Vec4* b, ModelNode** node) {
-  if ((game->stateBits & kStateCameraNoCollide) != 0) return 0;
+int32_t GameMain::TestCameraHit(const Vec4* a, const Vec4* b, ModelNode** node) {
+  if ((game->EventStateBits & kStateCameraNoCollide) != 0) return 0;
   return FirstHitInGroup(mapRecord.Group(kGroupCH), *b, *a, kAttributedNodes, node);
 }
 
-int32_t GameMain::TestCameraShiftNodes(const Vec4* offset, const Vec4* origin, ModelNode** node) {
-  if ((game->stateBits & kStateCameraNoCollide) != 0) return 0;
+int32_t GameMain::TestCameraHitOffset(const Vec4* offset, const Vec4* origin, ModelNode** node) {
+  if ((game->EventStateBits & kStateCameraNoCollide) != 0) return 0;
   return FirstHitInGroup(mapRecord.Group(kGroupCHS), *origin, origin->Add(*offset), kAttributedNodes, node);
 }
 

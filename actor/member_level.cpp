@@ -43,7 +43,7 @@ float RoundUpMaxHp(float maxHp) {
 int32_t GameMain::SetMemberLevel(LevelRecord* status, int32_t member, int32_t level) {
   if (status == nullptr || member < 0 || status->level == level) return 0;
   status->level = static_cast<int16_t>(level);
-  LevelRecord* stored = member < kPartyMemberCount ? &levelRecords[member] : nullptr;
+  LevelRecord* stored = member < kPartyMemberCount ? &MemberStatusStore.levelRecords[member] : nullptr;
   // Without the member's record only the level changes.
   if (const StatusRecord* record = game->FindStatusRecord(static_cast<uint32_t>(member + 1))) {
     const float t = static_cast<float>(level - 1) / 98.0f;
@@ -81,7 +81,7 @@ void GameMain::CalcLevelStatus(LevelRecord* status, uint32_t kind, float correct
   float sum = 0.0f;
   int32_t count = 0;
   for (int32_t slot = 0; slot < kActivePartySlots - 1; ++slot) {
-    const int32_t member = activeParty[slot];
+    const int32_t member = ActiveParty[slot];
     if (member < 0 || member >= kPartyMemberCount) continue;
     if (const CCharMgr* c = game->partyChars.entries[member].character) {
       sum += c->GetParam(0);

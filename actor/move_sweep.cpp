@@ -76,7 +76,7 @@ void StepBackAndTurn(CPlayer& p) {
   p.motion.actFlagsAll |= kActStepBack;
   p.layers[0].actFlags |= kActStepBack;
   p.layers[1].actFlags |= kActStepBack;
-  p.motion.drawnYaw = p.motion.yaw;
+  p.motion.drawYaw = p.motion.yaw;
   p.turnTargetYaw = p.motion.yaw + turn;
 }
 
@@ -90,7 +90,7 @@ void CCharMgr::MoveSweep(const Vec4& displacement, int32_t index, int32_t guest,
   if (scene == nullptr || scene->game == nullptr) return;
   CGame* game = scene->game;
   CPlayer* player = AsPlayer(this);
-  const bool controlled = this == game->controlledChar;
+  const bool controlled = this == game->ControlledCharacter;
   CPlayer* follower = player != nullptr && !controlled && GetParam(2) >= 1.0f ? player : nullptr;
   const Vec4 pos0 = *GetPos();
   const float len = d.Length3();
@@ -227,7 +227,7 @@ void CCharMgr::MoveSweep(const Vec4& displacement, int32_t index, int32_t guest,
 
     motion.wallCounter = firstAccepted ? 0 : static_cast<uint8_t>(std::min<int32_t>(motion.wallCounter + 1, kWallCounterCap));
     if (player != nullptr && motion.wallCounter >= 5 && player->slideStarted != 0 &&
-        GetPos()->DistSq3(motion.prevPos) < 0.0001f) {
+        GetPos()->DistSq3(motion.previousPosition) < 0.0001f) {
       Vec4 nudge = Vec4::Vec4XYZ(player->slideVelocity.x, player->slideVelocity.y, player->slideVelocity.z);
       nudge.Normalize3();
       SetPos(GetPos()->x + nudge.x * 0.001f, GetPos()->y + nudge.y * 0.001f, GetPos()->z + nudge.z * 0.001f);

@@ -11,15 +11,15 @@ void GameMain::SetPartyListEntry(int32_t oldCode, int32_t newCode) {
   int32_t target = -1;
   int32_t source = -1;
   for (int32_t i = 0; i < kPartyListEntries; ++i) {
-    const int32_t code = partyList[i];
+    const int32_t code = PartyOrder[i];
     if (target < 0 && (oldCode < 1 ? code < 1 : code == oldCode)) target = i;
     if (source < 0 && newCode >= 1 && code == newCode) source = i;
   }
   if (target < 0) return;
   // A code that stands already swaps places, so the list never holds one
   // twice.
-  if (source >= 0) partyList[source] = partyList[target];
-  partyList[target] = newCode;
+  if (source >= 0) PartyOrder[source] = PartyOrder[target];
+  PartyOrder[target] = newCode;
 }
 
 void GameMain::StorePartyMemberState() {

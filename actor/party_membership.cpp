@@ -34,13 +34,13 @@ bool IsOffField(int32_t state) { return state == kMemberOffField || state == kMe
 // The first 40 bytes of the status block are the stored block A, the next
 // 40 block B.
 void StoreStatus(GameMain& scene, int32_t member, const CCharMgr& c) {
-  static_assert(sizeof(LevelRecord) + sizeof scene.statusBonus[0] == sizeof(CharStatus));
-  std::memcpy(&scene.levelRecords[member], &c.status, sizeof(LevelRecord));
-  std::memcpy(scene.statusBonus[member], c.status.bonus, sizeof scene.statusBonus[member]);
+  static_assert(sizeof(LevelRecord) + sizeof scene.MemberStatusStore.statusBonus[0] == sizeof(CharStatus));
+  std::memcpy(&scene.MemberStatusStore.levelRecords[member], &c.status, sizeof(LevelRecord));
+  std::memcpy(scene.MemberStatusStore.statusBonus[member], c.status.bonus, sizeof scene.MemberStatusStore.statusBonus[member]);
 }
 void RestoreStatus(const GameMain& scene, int32_t member, CCharMgr& c) {
-  std::memcpy(&c.status, &scene.levelRecords[member], sizeof(LevelRecord));
-  std::memcpy(c.status.bonus, scene.statusBonus[member], sizeof c.status.bonus);
+  std::memcpy(&c.status, &scene.MemberStatusStore.levelRecords[member], sizeof(LevelRecord));
+  std::memcpy(c.status.bonus, scene.MemberStatusStore.statusBonus[member], sizeof c.status.bonus);
 }
 
 void PlayStanding(CCharMgr& c) { c.ChangeAnimationByName(c.GetParam(2) >= 1.0f ? "ANI_WAIT" : "ANI_DEAD2", -1, 1); }
@@ -52,9 +52,9 @@ void GameMain::CompactActiveSlots() {
   for (bool moved = true; moved;) {
     moved = false;
     for (int32_t s = 0; s < kTrio - 1; ++s) {
-      if (activeParty[s] >= 0 || activeParty[s + 1] < 0) continue;
-      activeParty[s] = activeParty[s + 1];
-      activeParty[s + 1] = -1;
+      if (ActiveParty[s] >= 0 || ActiveParty[s + 1] < 0) continue;
+      ActiveParty[s] = ActiveParty[s + 1];
+      ActiveParty[s + 1] = -1;
       moved = true;
     }
   }
@@ -62,7 +62,7 @@ void GameMain::CompactActiveSlots() {
 
 int32_t GameMain::LoadPartyCharacter(int32_t member, int32_t mode) {
   if (member < -1 || member >= kPartyMemberCount) return 1;
-  CCharMgr* const leaderBefore = game->controlledChar;
+  CCharMgr* const leaderBefore = game->ControlledCharacter;
   // Nothing still being drawn may be freed.
   if (game->global != nullptr) game->global->kernel.FlushCues();
   StorePartyMemberState();
@@ -79,7 +79,7 @@ int32_t GameMain::LoadPartyCharacter(int32_t member, int32_t mode) {
       EfxStopByOwner(library, c, 1, 0);
       AtodeRevoke(static_cast<int32_t>(kAtodeDeleteObject), reinterpret_cast<uintptr_t>(c));
       DetachObjectEverywhere(c);
-      if (game->controlledChar == c) game->controlledChar = nullptr;
+      if (game->ControlledCharacter == c) game->ControlledCharacter = nullptr;
       // The destructor gives back the contact entries and the character set.
       delete c;
       slot = nullptr;
@@ -96,19 +96,19 @@ int32_t GameMain::LoadPartyCharacter(int32_t member, int32_t mode) {
 
   for (int32_t m = first; m <= last; ++m) {
     CCharMgr*& slot = game->partyChars.entries[m].character;
-    const auto state = static_cast<uint32_t>(memberStates[m]);
+    const auto state = static_cast<uint32_t>(MemberState[m]);
     if (mode != 0 && slot != nullptr) {
-      if (state == kMemberLeader) game->controlledChar = slot;
+      if (state == kMemberLeader) game->ControlledCharacter = slot;
       continue;
     }
     if (state < kMemberInParty || state > kMemberParked) continue;
-    const LevelRecord stored = levelRecords[m];
+    const LevelRecord stored = MemberStatusStore.levelRecords[m];
     CCharMgr* c = CreatePartyChar(&game->partyChars.entries[m], 0);
-    if (stored.level > 0) levelRecords[m] = stored;
+    if (stored.level > 0) MemberStatusStore.levelRecords[m] = stored;
     slot = c;
     if (c == nullptr) continue;
     c->SetPos(IsOffField(static_cast<int32_t>(state)) ? kParkX : 0.0f, 0.0f, 0.0f);
-    if (state == kMemberLeader) game->controlledChar = c;
+    if (state == kMemberLeader) game->ControlledCharacter = c;
 
     c->UpdatePose(1);
     c->UpdateGroundPoint(1);
@@ -138,10 +138,10 @@ int32_t GameMain::LoadPartyCharacter(int32_t member, int32_t mode) {
     }
   }
 
-  CCharMgr* leader = IsMember(activeParty[0]) ? game->partyChars.entries[activeParty[0]].character : nullptr;
+  CCharMgr* leader = IsMember(ActiveParty[0]) ? game->partyChars.entries[ActiveParty[0]].character : nullptr;
   for (int32_t s = 1; s < kActivePartySlots; ++s) {
-    if (!IsMember(activeParty[s])) continue;
-    if (CPlayer* p = AsPlayer(game->partyChars.entries[activeParty[s]].character)) p->followed = leader;
+    if (!IsMember(ActiveParty[s])) continue;
+    if (CPlayer* p = AsPlayer(game->partyChars.entries[ActiveParty[s]].character)) p->followed = leader;
   }
 
   if (mode != 1) PurgeCharEffectSets();
@@ -153,7 +153,7 @@ int32_t GameMain::LoadPartyCharacter(int32_t member, int32_t mode) {
     PartyEffectSets& sets = partyEffectSets;
     for (int32_t m = 0; m < kPartyMemberCount && sets.count < kPartyMemberCount; ++m) {
       const CCharMgr* c = game->partyChars.entries[m].character;
-      if (c == nullptr || IsOffField(memberStates[m])) continue;
+      if (c == nullptr || IsOffField(MemberState[m])) continue;
       if (std::find(sets.members, sets.members + sets.count, m) != sets.members + sets.count) continue;
       const char* definition = DefinitionName(*c);
       if (definition == nullptr) continue;
@@ -176,7 +176,7 @@ int32_t GameMain::LoadPartyCharacter(int32_t member, int32_t mode) {
   }
 
   ApplyPartyStatus(0);
-  if (game->controlledChar != leaderBefore) camera.ResetObserver(0);
+  if (game->ControlledCharacter != leaderBefore) camera.ResetObserver(0);
   RefreshPartyOrder();
   return 1;
 }
@@ -198,7 +198,7 @@ void SetLiveLevel(GameMain& scene, CCharMgr& c, int32_t member, int32_t level) {
 
 // A new member stands where the leader stands, waiting.
 void StandAtLeader(const CGame& game, CCharMgr& c) {
-  if (game.controlledChar != nullptr && game.controlledChar != &c) c.SetPosV(game.controlledChar->GetPos());
+  if (game.ControlledCharacter != nullptr && game.ControlledCharacter != &c) c.SetPosV(game.ControlledCharacter->GetPos());
   c.ChangeAnimationByName("ANI_WAIT", -1, 1);
 }
 
@@ -223,23 +223,23 @@ int32_t GameMain::JoinPartyMember(int32_t member, int32_t makeLeader) {
   int32_t slot = -1;
   bool present = false;
   for (int32_t s = 0; s < kActivePartySlots && !present; ++s) {
-    if (activeParty[s] == member) {
+    if (ActiveParty[s] == member) {
       slot = s;
       present = true;
     }
   }
   if (!present) {
     for (int32_t s = 0; s < kActivePartySlots && slot < 0; ++s) {
-      if (activeParty[s] < 0) slot = s;
+      if (ActiveParty[s] < 0) slot = s;
     }
     if (slot < 0) return 0;
-    activeParty[slot] = member;
+    ActiveParty[slot] = member;
     // A parked character is separated first, so it leaves cleanly.
     if (CharOf(*game, member) != nullptr) {
       SeparatePartyMember(member);
-      activeParty[slot] = member;
+      ActiveParty[slot] = member;
     }
-    memberStates[member] = kMemberInParty;
+    MemberState[member] = kMemberInParty;
     LoadPartyCharacter(member, 0);
   }
   if (CCharMgr* c = CharOf(*game, member)) {
@@ -255,19 +255,19 @@ int32_t GameMain::JoinPartyMember(int32_t member, int32_t makeLeader) {
 }
 
 int32_t GameMain::JoinGuestMember(int32_t member) {
-  if (!IsMember(member) || activeParty[kGuestSlot] == member) return 0;
-  const int32_t previous = activeParty[kGuestSlot];
+  if (!IsMember(member) || ActiveParty[kGuestSlot] == member) return 0;
+  const int32_t previous = ActiveParty[kGuestSlot];
   if (CharOf(*game, previous) != nullptr) SeparatePartyMember(previous);
-  const int32_t slotBefore = activeParty[kGuestSlot];
-  const int32_t stateBefore = memberStates[member];
-  activeParty[kGuestSlot] = member;
-  memberStates[member] = kMemberGuest;
+  const int32_t slotBefore = ActiveParty[kGuestSlot];
+  const int32_t stateBefore = MemberState[member];
+  ActiveParty[kGuestSlot] = member;
+  MemberState[member] = kMemberGuest;
   LoadPartyCharacter(member, 0);
   CCharMgr* c = CharOf(*game, member);
   if (c == nullptr) {
     // Without a character the guest never joined.
-    activeParty[kGuestSlot] = slotBefore;
-    memberStates[member] = stateBefore;
+    ActiveParty[kGuestSlot] = slotBefore;
+    MemberState[member] = stateBefore;
     return 0;
   }
   if (c->GetParam(0) < 1.0f || c->GetParam(1) < 1.0f) SetLiveLevel(*this, *c, member, 1);
@@ -284,15 +284,15 @@ int32_t GameMain::SeparatePartyMember(int32_t member) {
   for (int32_t attempt = 0; attempt < 2; ++attempt) {
     slot = -1;
     for (int32_t s = 0; s < kActivePartySlots && slot < 0; ++s) {
-      if (activeParty[s] == member) slot = s;
+      if (ActiveParty[s] == member) slot = s;
     }
     if (slot < 0) return 0;
-    if (memberStates[member] != kMemberLeader) break;
+    if (MemberState[member] != kMemberLeader) break;
     if (attempt == 1) return 0;
     ChangePartyLeader(-1, 1, 0);
   }
 
-  memberStates[member] = kMemberParked;
+  MemberState[member] = kMemberParked;
   if (CCharMgr* c = CharOf(*game, member)) {
     PlayStanding(*c);
     ClearActionState(*c);
@@ -300,12 +300,12 @@ int32_t GameMain::SeparatePartyMember(int32_t member) {
     EfxStopByOwner(&game->efx, c, 1, 0);
     c->SetPos(kParkX, 0.0f, 0.0f);
   }
-  activeParty[slot] = -1;
+  ActiveParty[slot] = -1;
   if (slot <= 1) {
     for (int32_t s = slot; s < kTrio - 1; ++s) {
-      if (activeParty[s] >= 0) continue;
-      activeParty[s] = activeParty[s + 1];
-      activeParty[s + 1] = -1;
+      if (ActiveParty[s] >= 0) continue;
+      ActiveParty[s] = ActiveParty[s + 1];
+      ActiveParty[s + 1] = -1;
     }
   }
   CompactActiveSlots();
@@ -319,26 +319,26 @@ int32_t GameMain::SeparatePartyMember(int32_t member) {
 void GameMain::SetActiveTrio(const int32_t trio[3], int32_t full) {
   int32_t old[kTrio];
   for (int32_t s = 0; s < kTrio; ++s) {
-    old[s] = activeParty[s];
-    activeParty[s] = IsMember(trio[s]) ? trio[s] : -1;
+    old[s] = ActiveParty[s];
+    ActiveParty[s] = IsMember(trio[s]) ? trio[s] : -1;
   }
   // Members who never joined stay out.
-  for (int32_t& state : memberStates) {
+  for (int32_t& state : MemberState) {
     if (state != 0) state = kMemberParked;
   }
   for (int32_t s = 0; s < kActivePartySlots; ++s) {
-    if (IsMember(activeParty[s])) memberStates[activeParty[s]] = s == 0 ? kMemberLeader : (s == kGuestSlot ? kMemberGuest : kMemberInParty);
+    if (IsMember(ActiveParty[s])) MemberState[ActiveParty[s]] = s == 0 ? kMemberLeader : (s == kGuestSlot ? kMemberGuest : kMemberInParty);
   }
 
-  CCharMgr* const oldLeader = game->controlledChar;
+  CCharMgr* const oldLeader = game->ControlledCharacter;
   Vec4 places[kTrio]{};
   if (oldLeader != nullptr) places[0] = *oldLeader->GetPos();
   bool kept[kTrio] = {};
   for (int32_t s = 0; s < kTrio; ++s) {
-    CCharMgr* c = CharOf(*game, activeParty[s]);
+    CCharMgr* c = CharOf(*game, ActiveParty[s]);
     if (c == nullptr) continue;
     for (int32_t& o : old) {
-      if (o != activeParty[s]) continue;
+      if (o != ActiveParty[s]) continue;
       kept[s] = true;
       places[s] = *c->GetPos();
       o = -1;
@@ -347,13 +347,13 @@ void GameMain::SetActiveTrio(const int32_t trio[3], int32_t full) {
   }
   for (int32_t s = 0; s < kTrio; ++s) {
     CCharMgr* c = CharOf(*game, old[s]);
-    if (c == nullptr || memberStates[old[s]] != kMemberParked) continue;
+    if (c == nullptr || MemberState[old[s]] != kMemberParked) continue;
     if (s == 0) {
-      if (CCharMgr* leader = CharOf(*game, activeParty[0])) {
+      if (CCharMgr* leader = CharOf(*game, ActiveParty[0])) {
         leader->SetPosV(c->GetPos());
         leader->motion.yaw = c->motion.yaw;
-        leader->motion.drawnYaw = c->motion.drawnYaw;
-        leader->motion.pendingYaw = c->motion.pendingYaw;
+        leader->motion.drawYaw = c->motion.drawYaw;
+        leader->motion.savedYaw = c->motion.savedYaw;
         PlayStanding(*leader);
         ClearActionState(*leader);
       }
@@ -362,14 +362,14 @@ void GameMain::SetActiveTrio(const int32_t trio[3], int32_t full) {
   }
 
   LoadPartyCharacter(-1, full != 0 ? 0 : 2);
-  CCharMgr* leader = game->controlledChar;
+  CCharMgr* leader = game->ControlledCharacter;
   if (leader != nullptr) leader->SetPosV(&places[0]);
 
   for (int32_t m = 0; m < kPartyMemberCount; ++m) {
     CCharMgr* c = CharOf(*game, m);
     if (c == nullptr) continue;
     bool skip = false;
-    for (int32_t s = 0; s < kTrio && full == 0; ++s) skip = skip || (kept[s] && activeParty[s] == m);
+    for (int32_t s = 0; s < kTrio && full == 0; ++s) skip = skip || (kept[s] && ActiveParty[s] == m);
     if (skip) continue;
     c->motion.grounded = 1;
     c->MoveVertical();
@@ -387,7 +387,7 @@ void GameMain::SetActiveTrio(const int32_t trio[3], int32_t full) {
   }
   if (leader == nullptr) return;
   for (int32_t s = 1; s < kTrio; ++s) {
-    CCharMgr* c = CharOf(*game, activeParty[s]);
+    CCharMgr* c = CharOf(*game, ActiveParty[s]);
     if (c == nullptr) continue;
     if (kept[s]) {
       c->SetPosV(&places[s]);

@@ -43,7 +43,7 @@ void ClearMotionVectors(CCharMgr& c) {
 uint32_t PlacementMask(CCharMgr& c, const GameMain& scene) {
   uint32_t mask = kPlaceMask;
   if ((c.motion.stateBits & kStatePassCT) != 0 || (c.GetActFlags() & kActPassCT) != 0) mask &= ~kGroupCT;
-  if (c.status.sizeClass < 0 || (c.kind == 1 && scene.heldItem == kFieldItemShrink)) mask &= ~kGroupLA;
+  if (c.status.sizeClass < 0 || (c.kind == 1 && scene.ActiveFieldItem == kFieldItemShrink)) mask &= ~kGroupLA;
   return mask;
 }
 
@@ -65,7 +65,7 @@ void GameMain::PlacePartyMember(int32_t standUp, CCharMgr* character, int32_t /*
   if (CPlayer* p = AsPlayer(&c)) p->ResetFollowPoint();
   ClearMotionVectors(c);
   const uint32_t mask = PlacementMask(c, *this);
-  CCharMgr* leader = game->controlledChar;
+  CCharMgr* leader = game->ControlledCharacter;
   if (&c == leader) {
     if (out != nullptr) *out = *target;
     return;
@@ -107,19 +107,19 @@ void GameMain::PlacePartyMember(int32_t standUp, CCharMgr* character, int32_t /*
   }
   spot.w = 1.0f;
   c.SetPosV(&spot);
-  if (leader != nullptr) c.motion.yaw = c.motion.drawnYaw = leader->motion.yaw;
+  if (leader != nullptr) c.motion.yaw = c.motion.drawYaw = leader->motion.yaw;
   if (standUp != 0) c.ChangeAnimationByName("ANI_OKIAGARI", -1, 1);
   if (out != nullptr) *out = spot;
 }
 
 void GameMain::ResetPartyPositions(int32_t skipBusy) {
-  CCharMgr* leader = game->controlledChar;
+  CCharMgr* leader = game->ControlledCharacter;
   if (leader != nullptr) {
     Vec4 target = *leader->GetPos();
     target.z += 1.0f;
     const float yaw = leader->motion.yaw;
     for (int32_t s = 0; s < kActivePartySlots; ++s) {
-      const int32_t member = activeParty[s];
+      const int32_t member = ActiveParty[s];
       CCharMgr* c = member >= 0 && member < kPartyMemberCount ? game->partyChars.entries[member].character : nullptr;
       if (c == nullptr || (skipBusy != 0 && (c->GetActFlags() & kActBusy) != 0)) continue;
       const float turn = s == 1 ? kQuarterTurn : (s == 2 ? -kQuarterTurn : 0.0f);
@@ -127,9 +127,9 @@ void GameMain::ResetPartyPositions(int32_t skipBusy) {
       PlacePartyMember(skipBusy, c, 0, s, &target, &offset, nullptr);
     }
   }
-  for (PcEntry& entry : game->partyChars.entries) {
+  for (PartyCharacterSlot& entry : game->partyChars.entries) {
     if (CCharMgr* c = entry.character) {
-      c->xform.partner = nullptr;
+      c->xform.lookTarget = nullptr;
       c->xform.partnerNode = nullptr;
     }
   }

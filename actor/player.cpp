@@ -92,7 +92,7 @@ float CPlayer::GetMoveSpeedFactor() {
   return CCharMgr::GetMoveSpeedFactor();
 }
 
-int32_t CPlayer::GetAttackKind() {
+int32_t CPlayer::GetAttackAttribute() {
   if (attrOverride == 7) return 60;
   if ((attrOverride & 1) != 0) return 24;
   if ((attrOverride & 2) != 0) return 25;

@@ -88,7 +88,7 @@ public:
   void ForgetObject(CArrangeBase* object) override;
   Vec4* GetLookAtPoint() override;
   float GetMoveSpeedFactor() override;
-  int32_t GetAttackKind() override;
+  int32_t GetAttackAttribute() override;
   // The scene's flash-move time while it runs, else the layers' own.
   float GetMutekiTime() override;
   // A fallen party member is down, never removed: 0.

@@ -45,7 +45,7 @@ void AddMonsterRegion(CCharMgr* c, int32_t id) {
 
 }  // namespace
 
-uint32_t StateBitsFromLetters(const char* letters) {
+uint32_t SetStateLetters(const char* letters) {
   static constexpr struct {
     char letter;
     uint32_t bit;
@@ -109,8 +109,8 @@ void PopManager::CreatePopGroup(const char* objectName, const char* stateLetters
     c->SetPos(kParkX, 0.0f, 0.0f);
     c->position = Vec4{};
     const float yaw = kTwoPi * RandFloat();
-    c->motion.yaw = c->motion.drawnYaw = yaw;
-    c->motion.stateBits = StateBitsFromLetters(stateLetters);
+    c->motion.yaw = c->motion.drawYaw = yaw;
+    c->motion.stateBits = SetStateLetters(stateLetters);
     c->SetScriptFunc("-");
     c->SetEventName("-");
     c->SetTalkEventName("-");
@@ -125,8 +125,8 @@ void PopManager::CreatePopGroup(const char* objectName, const char* stateLetters
     }
     c->kind = 4;
     InitCharStatus(c, s.level);
-    c->motion.baseColour = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
-    c->motion.thirdColour = Vec4{};
+    c->motion.tintColor = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
+    c->motion.tintOffset = Vec4{};
     c->FreeAtariList();
     c->BuildAtariList(0x11);
     if (c->motion.model != nullptr) {

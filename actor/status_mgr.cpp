@@ -59,7 +59,7 @@ void ApplyStatusMgrEntry(const StatusMgrEntry* e, uint32_t /*code*/, CCharMgr* c
   m.deceleration = e->deceleration;
   m.maxSpeed = m.baseMaxSpeed = e->maxSpeed;
   m.turnSpeed = e->turnSpeed;
-  m.walkMul = e->walkMul;
+  m.runThreshold = e->walkMul;
   m.runMul = e->runMul;
   m.mapCollisionSize = e->mapCollisionSize;
   m.shadowSize = e->shadowSize;

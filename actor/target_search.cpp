@@ -265,7 +265,7 @@ CArrangeBase* GameMain::FindVisibleGaugeEnemy(CCharMgr* searcher, float range, u
   if ((kindMask & kNearKinds) == 0 || searcher == nullptr) return nullptr;
   const Vec4 from = *searcher->GetPos();
   const bool nearest = GetSystemData().Byte(kSysNearestTarget) != 0;
-  const uint32_t attack = AttackElement(searcher->GetAttackKind());
+  const uint32_t attack = AttackElement(searcher->GetAttackAttribute());
   float bound = range * range;
   bool preferredTaken = false;
   CArrangeBase* result = nullptr;
@@ -274,7 +274,7 @@ CArrangeBase* GameMain::FindVisibleGaugeEnemy(CCharMgr* searcher, float range, u
     if (c == nullptr || e.slide == 0.0f) return;
     CCharMgr* t = c;
     if (IsAttackableMonster(searcher, c) == 0) {
-      if (c->IsSubHitArea() != 0) return;
+      if (c->IsSubPart() != 0) return;
       t = FirstTargetablePart(c);
       if (t == nullptr) return;
     }
@@ -294,7 +294,7 @@ CArrangeBase* GameMain::FindVisibleGaugeEnemy(CCharMgr* searcher, float range, u
     if (TestMapCollision(&eye, &sight, nullptr, nullptr, kSightGroups, nullptr) == 0) result = t;
   });
   if (result != nullptr) return result;
-  CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
+  CCharMgr* leader = game != nullptr ? game->ControlledCharacter : nullptr;
   CCharMgr* target = leader != nullptr ? leader->motion.target : nullptr;
   return target != nullptr && target->kind == kKindMonster ? target : nullptr;
 }

@@ -56,7 +56,7 @@ public:
   // One tick of the monster: its update, then the game clock on by one.
   void Tick(CMonster* m) {
     m->Update(0, 1, 0);
-    game_->game->time.step_sum += 1.0f;
+    game_->game->time.GameTicks += 1.0f;
   }
 
   BossRig* boss = nullptr;
@@ -122,7 +122,7 @@ public:
   }
   void Tick() {
     boss->Update(0, 1, 0);
-    game_->game->time.step_sum += 1.0f;
+    game_->game->time.GameTicks += 1.0f;
   }
 
   CMonsB006* boss = nullptr;

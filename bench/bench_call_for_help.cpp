@@ -26,7 +26,7 @@ public:
     leader_ = new CCharMgr();
     leader_->kind = 1;
     leader_->SetPos(0.0f, 0.0f, 0.0f);
-    game_->game->controlledChar = leader_;
+    game_->game->ControlledCharacter = leader_;
     for (int32_t i = 0; i < kMonsters; ++i) {
       auto* m = dynamic_cast<CMonster*>(ObjectFactory(kMonsterCodeBase + number));
       const float x = static_cast<float>(i % 20) * 4.0f - 38.0f;

@@ -53,7 +53,7 @@ public:
     character_ = new CCharMgr();  // into the object array, which the pools empty
     character_->kind = 2;
     character_->status.hp = 10.0f;
-    character_->motion.walkMul = 1.0f;
+    character_->motion.runThreshold = 1.0f;
     character_->motion.maxSpeed = 1.0f;
     character_->motion.acceleration = 0.1f;
     character_->motion.deceleration = 0.1f;
@@ -66,10 +66,10 @@ public:
   void Tick() {
     const float a = 0.05f * static_cast<float>(tick_++);
     character_->SetMoveVector(-std::sin(a), std::cos(a), 0.0f);
-    character_->motion.prevPos = *character_->GetPos();
+    character_->motion.previousPosition = *character_->GetPos();
     character_->Move(1, 1);
     character_->MoveVertical();
-    character_->motion.lastDisplacement = character_->GetPos()->Sub(character_->motion.prevPos);
+    character_->motion.lastDisplacement = character_->GetPos()->Sub(character_->motion.previousPosition);
   }
 
   // One segment from high above to far below the origin against every

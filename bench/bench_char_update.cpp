@@ -60,7 +60,7 @@ public:
   }
   void Tick() {
     UpdateObjects(1);
-    game_->game->time.step_sum += 1.0f;
+    game_->game->time.GameTicks += 1.0f;
   }
 
 private:

@@ -69,8 +69,8 @@ struct World {
     }
     EfxRebuildDefTable(lib.get());
     EfxHookTable& hooks = lib->hooks;
-    hooks.hit_test_a = CountHit;
-    hooks.owner_tick_a = hooks.ground_check = hooks.first_ground_check = CountEvent;
+    hooks.HitTestHookA = CountHit;
+    hooks.OwnerTickHookA = hooks.GroundCheckHook = hooks.FirstGroundCheckHook = CountEvent;
     view.SetIdentity();
     view.m[14] = 20.0f;
     projection.SetIdentity();

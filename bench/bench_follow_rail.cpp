@@ -39,7 +39,7 @@ public:
 
     leader = new CMonsSAI();
     PlaceMonster(*leader, kPlainCode, Vec4{1000.5f, 0.0f, 0.0f, 1.0f});
-    game_->game->controlledChar = leader;
+    game_->game->ControlledCharacter = leader;
     plain = new CMonsSAI();
     PlaceMonster(*plain, kPlainCode, Vec4{-3.0f, 0.0f, 0.0f, 1.0f});
     boss = new CMonsB0032();
@@ -51,7 +51,7 @@ public:
 
   void Tick(CMonster* m) {
     m->Update(0, 1, 0);
-    game_->game->time.step_sum += 1.0f;
+    game_->game->time.GameTicks += 1.0f;
   }
 
   RailMap map;

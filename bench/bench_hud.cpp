@@ -34,10 +34,10 @@ struct Setup {
       p.status.level = 30;
       p.status.maxHp = 500.0f;
       p.status.hp = 400.0f;
-      main.activeParty[m] = m;
+      main.ActiveParty[m] = m;
       game.partyChars.entries[m].character = &p;
     }
-    game.controlledChar = members[0].get();
+    game.ControlledCharacter = members[0].get();
     MemberBlock& block = main.members[0];
     for (int32_t k = 0; k < 4; ++k) {
       block.skills[k].id = static_cast<int16_t>(10 + k);
@@ -47,7 +47,7 @@ struct Setup {
     }
     boss = std::make_unique<CCharMgr>();
     main.spGauge = 5500;
-    main.money = 123456;
+    main.PartyMoney = 123456;
     game.flags.words[435] = 50000;
     boss->status.maxHp = 1000.0f;
     boss->status.hp = 750.0f;
@@ -61,7 +61,7 @@ struct Setup {
         .order = 0, .isBoss = 0u, .distSq = 0.0f};
   }
   ~Setup() {
-    world->game->controlledChar = nullptr;
+    world->game->ControlledCharacter = nullptr;
     world->game->currentBoss = nullptr;
     for (auto& m : members) m.reset();
     boss.reset();
@@ -81,10 +81,10 @@ void BM_BuildHudQuads(benchmark::State& state) {
   int32_t vertices = 0;
   for (auto _ : state) {
     BuildHudQuads(main);
-    benchmark::DoNotOptimize(main->hud.sheetRects[0]);
+    benchmark::DoNotOptimize(main->hud.HudSheetRects[0]);
   }
   const HudQuads& q = main->hud;
-  vertices = q.spriteCount + q.sheetRectCount + q.glowSheetRectCount + q.sheetStripTotal + q.glowSheetStripTotal +
+  vertices = q.HudSpriteBatches.spriteCount + q.sheetRectCount + q.glowSheetRectCount + q.sheetStripTotal + q.glowSheetStripTotal +
              q.skillIconRectCount + q.colorRect2Count + q.sheetRect2Count + q.glowColorRectCount;
   state.counters["vertices"] = vertices;
 }
@@ -95,7 +95,7 @@ void BM_PlainVertexFill(benchmark::State& state) {
   Setup setup;
   BuildHudQuads(setup.world->main.get());
   const HudQuads& q = setup.world->main->hud;
-  const int32_t n = q.spriteCount + q.sheetRectCount + q.glowSheetRectCount + q.sheetStripTotal +
+  const int32_t n = q.HudSpriteBatches.spriteCount + q.sheetRectCount + q.glowSheetRectCount + q.sheetStripTotal +
                     q.glowSheetStripTotal + q.skillIconRectCount + q.colorRect2Count + q.sheetRect2Count +
                     q.glowColorRectCount;
   SpriteVertex out[128];

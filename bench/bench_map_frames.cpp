@@ -68,7 +68,7 @@ const Data& GetData() {
 bool InMap() {
   const CGLOBAL* global = GetGlobalObject();
   const CGame* game = global != nullptr ? global->game : nullptr;
-  return game != nullptr && game->gameMain != nullptr && game->gameState == 0 && GetArrangeObjectCount() > 0;
+  return game != nullptr && game->gameMain != nullptr && game->GameStateWord == 0 && GetArrangeObjectCount() > 0;
 }
 
 // Places slimes of the sample's kind on a ring round smp01's middle, as its

@@ -212,7 +212,7 @@ void BM_ReadArbWithObjects(benchmark::State& state) {
         game.main->mapRecord.models[0] == nullptr)
       state.SkipWithError("the map did not load");
     placed = GetArrangeObjectCount();
-    game.game->controlledChar = nullptr;
+    game.game->ControlledCharacter = nullptr;
     DeleteAllMapObjects();
     while (GroupObjPool.count > 0) {
       static_cast<GroupObj*>(GroupObjPool.items[0])->Release();
@@ -252,7 +252,7 @@ struct TickWorld {
       boxes.push_back(Vec4{x, 0.0f, 0.0f, 0.0f});
       boxes.push_back(Vec4{x + 2.0f, 2.0f, 2.0f, 0.0f});
     }
-    game.game->controlledChar = movers.empty() ? nullptr : movers[0];
+    game.game->ControlledCharacter = movers.empty() ? nullptr : movers[0];
     game.main->camera.Init(game.main.get());
     if (!movers.empty()) {
       game.main->camera.followChar = movers[0];

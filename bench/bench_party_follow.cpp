@@ -44,13 +44,13 @@ public:
       for (int32_t& a : p->playerAnims) a = -1;
       p->memberBlock = &main.members[m];
       p->SetPos(-4.0f, -4.0f - 1.5f * static_cast<float>(m), 0.5f);
-      p->motion.prevPos = *p->GetPos();
+      p->motion.previousPosition = *p->GetPos();
       game_->game->partyChars.entries[m].character = p;
-      main.activeParty[m] = m;
-      main.memberStates[m] = m == 0 ? kMemberLeader : kMemberInParty;
+      main.ActiveParty[m] = m;
+      main.MemberState[m] = m == 0 ? kMemberLeader : kMemberInParty;
       party_[m] = p;
     }
-    game_->game->controlledChar = party_[0];
+    game_->game->ControlledCharacter = party_[0];
     for (int32_t m = 1; m < 3; ++m) {
       party_[m]->followed = party_[0];
       party_[m]->ResetFollowPoint();
@@ -71,7 +71,7 @@ public:
       p.leaderDistSq = d.x * d.x + d.y * d.y + d.z * d.z;
       p.UpdateFollowTrail();
       p.AIMove(0);
-      p.motion.prevPos = *p.GetPos();
+      p.motion.previousPosition = *p.GetPos();
       const Vec4& mv = p.motion.moveVector;
       p.SetPos(p.GetPos()->x + mv.x * p.speedOverride, p.GetPos()->y + mv.y * p.speedOverride, 0.5f);
     }

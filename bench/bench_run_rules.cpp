@@ -56,7 +56,7 @@ public:
     leader_ = new CCharMgr();
     leader_->kind = 1;
     leader_->status.hp = leader_->status.maxHp = 100.0f;
-    game_->game->controlledChar = leader_;
+    game_->game->ControlledCharacter = leader_;
     game_->game->partyChars.entries[0].character = leader_;
     for (int i = 0; i < count; ++i) {
       auto* m = new CMonsSAI();

@@ -45,7 +45,7 @@ struct Program {
     game = AdoptGame<BenchGame>(global);
     game->SetFunction(static_cast<SceneCalc>(&BenchGame::Calc), nullptr, nullptr, nullptr);
     game->gameMain = &scene;
-    game->stateBits = kFastForwardBits;
+    game->EventStateBits = kFastForwardBits;
   }
 
   bool Frame() {

@@ -41,7 +41,7 @@ public:
     }
     leader_ = new CCharMgr();
     leader_->kind = 1;
-    game_->game->controlledChar = leader_;
+    game_->game->ControlledCharacter = leader_;
     for (int i = 0; i < kMonsters; ++i) {
       auto* m = new CMonster();
       m->kind = 4;

@@ -70,7 +70,7 @@ public:
     PreUpdatePass();
     UpdatePassA(1, 0);
     UpdatePassB();
-    game_->game->time.step_sum += 1.0f;
+    game_->game->time.GameTicks += 1.0f;
   }
 
   // The same calls in array order.

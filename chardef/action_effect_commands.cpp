@@ -156,7 +156,7 @@ int32_t StopEffectId(CCharMgr* c, ActionContext* x) {
 int32_t Emotion(CCharMgr* c, ActionContext* x) {
   GameMain* scene = GetGameMain();
   if (scene == nullptr) return kActionGoOn;
-  CCharMgr* subject = c->IsSubHitArea() != 0 && c->motion.parent != nullptr ? c->motion.parent : c;
+  CCharMgr* subject = c->IsSubPart() != 0 && c->motion.parent != nullptr ? c->motion.parent : c;
   EmoBalloonSet(&scene->balloons, subject, ActionArgFloat(x, 0), ActionArgFloat(x, 1), ActionArgInt(x, 2),
                 ActionArgInt(x, 3), ActionArgInt(x, 4), ActionArgInt(x, 5), 0, ActionArgFloat(x, 6), 1, 0);
   return kActionGoOn;

@@ -69,7 +69,7 @@ uint8_t ActionBlendTicks(float blendLeft) {
 
 bool IsControlledChar(const CCharMgr* c) {
   const CGame* game = GetGame();
-  return game != nullptr && game->controlledChar == c;
+  return game != nullptr && game->ControlledCharacter == c;
 }
 
 bool IsAutoPlay() {
@@ -84,7 +84,7 @@ void ShowActionPrompt(int32_t button) {
 bool AttackInputPressed(const CCharMgr* c) {
   const CGame* game = GetGame();
   return IsControlledChar(c) && !IsActionHeld("SkillTrg", 0) && IsActionTrigger("Attack", 0) &&
-         game->flags.GetFlag(409) == 0 && !IsAutoPlay() && (game->stateBits & 0x401) == 0;
+         game->flags.GetFlag(409) == 0 && !IsAutoPlay() && (game->EventStateBits & 0x401) == 0;
 }
 
 bool RefusesAttackInput(CCharMgr* c) {

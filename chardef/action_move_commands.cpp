@@ -30,7 +30,7 @@ float Radians(const ActionContext* x, int32_t index) { return ActionArgFloat(x, 
 
 uint32_t GameState() {
   const CGame* game = GetGame();
-  return game != nullptr ? game->stateBits : 0;
+  return game != nullptr ? game->EventStateBits : 0;
 }
 
 // Forward at the yaw: (0, -speed, 0) turned by -yaw.
@@ -41,7 +41,7 @@ Vec4 Forward(float speed, float yaw) {
 }
 
 // The yaw a velocity of "Dash2" is taken against.
-float HeldYaw(const CharMotion& m) { return m.pendingYawFlag != 0 ? m.pendingYaw : m.yaw; }
+float HeldYaw(const CharMotion& m) { return m.savedYawSet != 0 ? m.savedYaw : m.yaw; }
 
 // The stick as (x, -y), or false when it rests.
 bool Stick(float* x, float* y) {
@@ -200,7 +200,7 @@ int32_t SetTurn(CCharMgr* c, ActionContext* x, bool resetTarget) {
     c->layers[x->layer].turnEnabled = ActionArgInt(x, 1) == 0 ? 1 : 0;
     if (resetTarget) c->motion.targetYaw = c->motion.yaw;
   }
-  c->turnEnabledAny = static_cast<uint8_t>(c->GetTurnEnabled());
+  c->turnEnabledAny = static_cast<uint8_t>(c->GetLayerValueB());
   return kActionGoOn;
 }
 
@@ -240,7 +240,7 @@ int32_t Jump(CCharMgr* c, ActionContext* x) {
 int32_t ForceJump(CCharMgr* c, ActionContext* x) {
   if (!ActsOnLayer(ActionArgInt(x, 0), x)) return kActionGoOn;
   c->motion.grounded = 1;
-  c->motion.airHitCount = 0;
+  c->motion.downHitCount = 0;
   c->Jump(ActionArgFloat(x, 1));
   return kActionGoOn;
 }
@@ -254,7 +254,7 @@ int32_t AddJump(CCharMgr* c, ActionContext* x) {
   float power = ActionArgFloat(x, 1);
   if (m.grounded == 0) {
     const GameMain* scene = GetGameMain();
-    if (scene == nullptr || scene->heldItem != kToolNoLiftCut) {
+    if (scene == nullptr || scene->ActiveFieldItem != kToolNoLiftCut) {
       if ((m.stateBits & kStateLiftHigh) != 0)
         power *= 0.75f;
       else if ((m.stateBits & kStateLiftLow) != 0)

@@ -243,7 +243,7 @@ int32_t CCharMgr::IsKey(int32_t layer) {
   const CGame* game = GetGame();
   const GameMain* scene = GetGameMain();
   AnimLayer& l = layers[layer == 1 ? 1 : 0];
-  if (game != nullptr && this == game->controlledChar && (scene == nullptr || scene->autoPlay == 0)) {
+  if (game != nullptr && this == game->ControlledCharacter && (scene == nullptr || scene->autoPlay == 0)) {
     if (l.attackInput != 0 && kind == 1)
       if (auto* player = dynamic_cast<CPlayer*>(this); player != nullptr) player->OnAttackInput();
     return l.attackInput;

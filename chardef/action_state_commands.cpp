@@ -44,7 +44,7 @@ int32_t SetHitFloatPow(CCharMgr* c, ActionContext* x) {
 
 int32_t AttackFlag(CCharMgr* c, ActionContext* x) {
   Running(c, x).attackFlag = I(x, 0);
-  c->attackFlagAny = static_cast<uint8_t>(c->GetAttackFlag());
+  c->attackFlagAny = static_cast<uint8_t>(c->GetActValue());
   return kActionGoOn;
 }
 
@@ -148,7 +148,7 @@ int32_t Roar(CCharMgr* c, ActionContext* x) {
   for (uint32_t i = 0; i < count; ++i) {
     CCharMgr* m = AsCharMgr(GetArrangeObject(i));
     if (m == nullptr || m->kind != 1) continue;
-    if (!(m->motion.activityLevel > 0.0f) || m->GetParam(2) < 1.0f || m->IsSubHitArea() != 0) continue;
+    if (!(m->motion.activityLevel > 0.0f) || m->GetParam(2) < 1.0f || m->IsSubPart() != 0) continue;
     const Vec4& p = *m->GetPos();
     const float dx = p.x - at.x, dy = p.y - at.y, dz = p.z - at.z;
     if (!(std::fabs(dx) < range && std::fabs(dy) < range && std::fabs(dz) < range)) continue;

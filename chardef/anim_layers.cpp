@@ -77,7 +77,7 @@ int CCharMgr::RequestAnimationByName(const char* name, int32_t layer, int32_t fo
 }
 
 int CCharMgr::ChangeAnimation(int32_t index, int32_t layer, int32_t replace) {
-  if (IsSubHitArea() != 0) return -1;  // a secondary hit area plays no animations
+  if (IsSubPart() != 0) return -1;  // a secondary hit area plays no animations
   if (!IsLayerArg(layer) || IsGuarded(index)) return 0;
   // The lock nests: a change made from inside the character's own update
   // goes on at once, other threads wait.
@@ -92,7 +92,7 @@ int CCharMgr::ChangeAnimation(int32_t index, int32_t layer, int32_t replace) {
     // every effect it starts.
     player->flashGuardLatch = player->flashGuardBonus > 0.0f ? 1 : 0;
     CGame* game = GetGame();
-    if (GameMain* scene = GetGameMain(); game != nullptr && scene != nullptr && this == game->controlledChar &&
+    if (GameMain* scene = GetGameMain(); game != nullptr && scene != nullptr && this == game->ControlledCharacter &&
                                          scene->flashMoveTime < kFlashMoveKeep)
       scene->flashMoveTime = 0.0f;
     player->attrOverride = 0;
@@ -173,8 +173,8 @@ int CCharMgr::ChangeAnimationByName(const char* name, int32_t layer, int32_t rep
 }
 
 void CCharMgr::StoreCombinedWords() {
-  turnEnabledAny = static_cast<uint8_t>(GetTurnEnabled());
-  attackFlagAny = static_cast<uint8_t>(GetAttackFlag());
+  turnEnabledAny = static_cast<uint8_t>(GetLayerValueB());
+  attackFlagAny = static_cast<uint8_t>(GetActValue());
   motion.actFlagsAll = GetActFlags();
   motion.actFlags2All = GetActFlags2();
   motion.speedScale = GetSpeedScale();

@@ -35,7 +35,7 @@ void CCharMgr::BlastPush(const Vec4& centre, int32_t group, float radius, uint32
     if (!(std::fabs(dx) < radius && std::fabs(dy) < radius && std::fabs(dz) < radius)) continue;
     const float d2 = dx * dx + dy * dy + dz * dz;
     if (!(d2 < radius * radius)) continue;
-    if (!(c->motion.activityLevel > 0.0f) || c->GetParam(2) < 1.0f || c->IsSubHitArea() != 0) continue;
+    if (!(c->motion.activityLevel > 0.0f) || c->GetParam(2) < 1.0f || c->IsSubPart() != 0) continue;
 
     // A character on the centre has no direction: no push, the reaction
     // still runs.

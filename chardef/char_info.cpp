@@ -43,7 +43,7 @@ float CCharMgr::InfoDistance(int32_t which) {
   float d = 0.0f;
   const CGame* game = GetGame();
   if (which == 0) {
-    CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
+    CCharMgr* leader = game != nullptr ? game->ControlledCharacter : nullptr;
     d = leader != nullptr && leader != this ? Distance(*GetPos(), *leader->GetPos()) : 0.0f;
   } else if (which == 1) {
     d = motion.target != nullptr ? Distance(*GetPos(), *motion.target->GetPos()) : kNoTarget;
@@ -88,7 +88,7 @@ int CCharMgr::GetInfo(ScriptValue* out, int32_t index) {
     case 8: out->SetInt(0); return 0;
     case 9: {
       const MemberBlock* block = party ? BlockOf(this) : nullptr;
-      out->SetInt(block != nullptr ? static_cast<int32_t>(LoadLe32(block->reserved170 + 2)) + 1 : 0);
+      out->SetInt(block != nullptr ? static_cast<int32_t>(block->MemberLevelWord) + 1 : 0);
       return 0;
     }
     case 10: case 11: case 12:

@@ -95,7 +95,7 @@ void CCharMgr::UpdateAilments() {
   if (scene == nullptr) return;
   const bool party = kind == kKindParty;
   CPlayer* player = party ? AsPlayer(this) : nullptr;
-  const bool leader = game->controlledChar == this;
+  const bool leader = game->ControlledCharacter == this;
 
   // 1. A special action holds every timer.
   if (scene->partyActionMode != 0) return;
@@ -109,8 +109,8 @@ void CCharMgr::UpdateAilments() {
   }
 
   // 3. Pauses.
-  if (scene->GetFlag(kFlagNoAilments) != 0 || (game->stateBits & kStateHeld) != 0 ||
-      (party && (game->stateBits & kStateSceneFramed) != 0))
+  if (scene->GetFlag(kFlagNoAilments) != 0 || (game->EventStateBits & kStateHeld) != 0 ||
+      (party && (game->EventStateBits & kStateSceneFramed) != 0))
     return;
 
   float* t = motion.ailments.timers;
@@ -126,9 +126,9 @@ void CCharMgr::UpdateAilments() {
   }
 
   // 5. Every timer in order.
-  const bool whole = game->time.flag_a != 0;
+  const bool whole = game->time.WholeTickFlag != 0;
   if (!whole) return;
-  const uint32_t ticks = game->time.count_a;
+  const uint32_t ticks = game->time.WholeTickCount;
   const float s = std::max(0.0001f, static_cast<float>(GetFrameStep()) * timeScale);
   const bool monster = IsMonsterKind(*this);
   const bool bigMarker = leader || monster || (kind & 0x8) != 0;

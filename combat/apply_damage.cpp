@@ -60,11 +60,11 @@ void CCharMgr::ApplyDamage(const Vec4& source, const Vec4& soundPoint, float amo
   CGame* game = GetGame();
   GameMain* scene = game != nullptr ? game->gameMain : nullptr;
   if (scene == nullptr) return;
-  if ((game->stateBits & kStateEvent) != 0 || scene->gameOverState != 0 || scene->GetFlag(kFlagNoDamage) != 0 ||
+  if ((game->EventStateBits & kStateEvent) != 0 || scene->gameOverState != 0 || scene->GetFlag(kFlagNoDamage) != 0 ||
       (scene->window != nullptr && scene->windowKind == kWindowKindMapScreen))
     return;
   const bool party = kind == 1;
-  const float scale = party && game->controlledChar != this ? kFollowerNumberScale : kNumberScale;
+  const float scale = party && game->ControlledCharacter != this ? kFollowerNumberScale : kNumberScale;
   if (party) {
     if (mode == 0) amount *= scene->GetDifficultyHitScale();
     amount = std::max(amount, 1.0f);

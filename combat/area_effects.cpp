@@ -94,11 +94,11 @@ void StartDeathIfDown(CPlayer& c, CGame& game) {
 
 // A loss of HP over time with its number every 10 whole ticks.
 void Drain(CPlayer& c, CGame& game, GameMain& scene, float share, int32_t marker) {
-  const float dmg = std::max(1.0f, HpCap(c) * share / 30.0f * scene.fieldTimeStep);
+  const float dmg = std::max(1.0f, HpCap(c) * share / 30.0f * scene.FieldTimeStep);
   c.AddHP(-dmg, 1, nullptr);
   StartDeathIfDown(c, game);
-  if (game.time.count_a % 10 == 0) {
-    const float scale = game.controlledChar == &c ? kNumberScale : kFollowerNumberScale;
+  if (game.time.WholeTickCount % 10 == 0) {
+    const float scale = game.ControlledCharacter == &c ? kNumberScale : kFollowerNumberScale;
     scene.AddTimedMarker(marker, std::max(1, RoundToInt(dmg * 10.0f)), 0.0f, 0.0f, 0.5f, scale, c.GetPos(), &c,
                          c.motion.shadowSize, 1.0f, 1.0f, 1.0f);
   }
@@ -135,14 +135,14 @@ void CPlayer::ApplyAreaEffects(int32_t flag) {
   const Vec4 p = *GetPos();
   const Vec4 testPoint = Vec4::Vec4XYZ(p.x, p.y, p.z + motion.mapCollisionSize);
   surroundings = 0;
-  const bool controlled = game->controlledChar == this;
-  const bool busy = scene->damageHold != 0 || (controlled && actionPhase != 0);
-  const uint32_t play = game->stateBits;
-  const bool allowed = game->gameState == 0 && ((play & kPlayHeld) == 0 || flag == 1) &&
+  const bool controlled = game->ControlledCharacter == this;
+  const bool busy = scene->DamageHold != 0 || (controlled && actionPhase != 0);
+  const uint32_t play = game->EventStateBits;
+  const bool allowed = game->GameStateWord == 0 && ((play & kPlayHeld) == 0 || flag == 1) &&
                        !((play & kPlayFraming) != 0 && kind == 1);
   if (!allowed && motion.drawColour.w < 0.5f) return;
   const bool safeMap = scene->mapNumber == kMapNoPoison;
-  const bool wholeTick = game->time.flag_a != 0;
+  const bool wholeTick = game->time.WholeTickFlag != 0;
   const float step = static_cast<float>(GetFrameStep());
   const int32_t tick = TruncToInt(game->GameTickClock());
 
@@ -253,7 +253,7 @@ void CPlayer::ApplyAreaEffects(int32_t flag) {
   // 10. Lightning.
   if (controlled && tick % kLightningPeriod == 0) {
     if (zone == -1) {
-      for (const int32_t member : scene->activeParty) {
+      for (const int32_t member : scene->ActiveParty) {
         if (member < 0 || member >= kPcCount) continue;
         CCharMgr* c = game->partyChars.entries[member].character;
         if (c == nullptr) continue;
@@ -332,7 +332,7 @@ void CPlayer::ApplyAreaEffects(int32_t flag) {
     if (surface > level) {
       if (!swimming) {
         float k = 0.7f * step;
-        if (controlled && scene->liftBoost > 0.0f) k *= scene->liftBoostFactor;
+        if (controlled && scene->LeaderLiftBoost > 0.0f) k *= scene->LeaderLiftBoostFactor;
         motion.extraVelocity = motion.extraVelocity.Add(velocity.Scale(k));
       } else {
         motion.driveVector = motion.driveVector.Add(velocity.Scale(driftShare * step));

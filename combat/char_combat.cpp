@@ -151,7 +151,7 @@ void Wander(CMonster& m) {
   mo.moveVector = Vec4::Vec4XYZ(dx, dy, 0.0f);
   const Vec4& v = mo.lastVelocity;
   const bool moving = !(mo.currentSpeed < 0.001f || std::fabs(v.x) + std::fabs(v.y) < 0.01f);
-  const bool moved = std::fabs(at.x - mo.prevPos.x) + std::fabs(at.y - mo.prevPos.y) > 0.0001f;
+  const bool moved = std::fabs(at.x - mo.previousPosition.x) + std::fabs(at.y - mo.previousPosition.y) > 0.0001f;
   if (moving && !moved) {
     // Pushing against something: give up this point and rest.
     mo.moveVector = Vec4::Vec4XYZ(v.x * -0.001f, v.y * -0.001f, v.z * -0.001f);
@@ -159,8 +159,8 @@ void Wander(CMonster& m) {
     t = 1015 + static_cast<uint32_t>(crt::rand() % 60);
     ClearMoveTurn(m);
   } else {
-    const float px = m.targetPoint.x - mo.prevPos.x;
-    const float py = m.targetPoint.y - mo.prevPos.y;
+    const float px = m.targetPoint.x - mo.previousPosition.x;
+    const float py = m.targetPoint.y - mo.previousPosition.y;
     if (px * mo.moveVector.x + py * mo.moveVector.y < 0.75f) {
       ClearMoveTurn(m);
       t = 0;
@@ -171,7 +171,7 @@ void Wander(CMonster& m) {
   }
   mo.targetYaw = HeadingOf(mo.moveVector.x, mo.moveVector.y);
   m.TurnMoveVector();
-  mo.run = 0;
+  mo.runFlag = 0;
 }
 
 void SightTest(CMonster& m, const ThinkGeometry& g, const CGame& game, const GameMain& scene) {
@@ -207,15 +207,15 @@ void RunHook(CCharMgr& c) {
 void TurnPendingToward(CCharMgr& c, float heading) {
   CharMotion& mo = c.motion;
   const float limit = static_cast<float>(GetFrameStep()) * mo.speedScale * mo.turnSpeed * c.timeScale;
-  float d = WrapAngle(heading - mo.pendingYaw);
+  float d = WrapAngle(heading - mo.savedYaw);
   if (std::fabs(d) > limit) d = std::copysign(limit, d);
-  mo.pendingYaw = WrapAngle(mo.pendingYaw + d);
+  mo.savedYaw = WrapAngle(mo.savedYaw + d);
 }
 
 void Face(CMonster& m, const ThinkGeometry& g) {
   CharMotion& mo = m.motion;
   ThinkBlock& s = m.thinkState;
-  mo.pendingYawFlag = 1;
+  mo.savedYawSet = 1;
   switch (s.facingMode) {
     case kFacingHold: break;
     case kFacingTarget:
@@ -224,10 +224,10 @@ void Face(CMonster& m, const ThinkGeometry& g) {
     case kFacingPoint:
       TurnPendingToward(m, HeadingOf(m.facingDirection.x, m.facingDirection.y));
       break;
-    default: mo.pendingYaw = mo.yaw; break;
+    default: mo.savedYaw = mo.yaw; break;
   }
   if (s.facingTimer == 0) {
-    if (s.facingMode == kFacingHold || s.facingMode == kFacingTarget) mo.yaw = mo.pendingYaw;
+    if (s.facingMode == kFacingHold || s.facingMode == kFacingTarget) mo.yaw = mo.savedYaw;
     s.facingMode = kFacingFree;
     s.facingTimer = kFacingRelease;
   } else if (s.facingTimer < kHoldForever) {
@@ -267,9 +267,9 @@ bool AlertStep(CCharMgr& c, CMonster* m, const ThinkGeometry& g, const CGame& ga
       s.alertState = kAlertIdle;
       s.facingMode = kFacingFree;
       s.facingTimer = 0;
-      if (mo.pendingYawFlag != 0) {
-        mo.yaw = mo.pendingYaw;
-        mo.pendingYawFlag = 0;
+      if (mo.savedYawSet != 0) {
+        mo.yaw = mo.savedYaw;
+        mo.savedYawSet = 0;
       }
       s.hookSelector = 0;
       if ((c.kind & kKindsWithOrders) != 0) {
@@ -305,14 +305,14 @@ bool AlertStep(CCharMgr& c, CMonster* m, const ThinkGeometry& g, const CGame& ga
 
 void PlayLocomotion(CCharMgr& c) {
   CharMotion& mo = c.motion;
-  mo.run = static_cast<uint8_t>(mo.locomotion & kLocoRun);
+  mo.runFlag = static_cast<uint8_t>(mo.locomotion & kLocoRun);
   int32_t anim = c.cachedAnims[kAnimWait];
   constexpr int32_t kRun = 4;
   constexpr int32_t kWalk = 7;
   if ((mo.locomotion & kLocoMove) != 0) {
-    anim = c.cachedAnims[mo.run != 0 ? kRun : kWalk];
+    anim = c.cachedAnims[mo.runFlag != 0 ? kRun : kWalk];
   } else if ((mo.locomotion & kLocoTurn) != 0) {
-    const float inUse = mo.pendingYawFlag != 0 ? mo.pendingYaw : mo.yaw;
+    const float inUse = mo.savedYawSet != 0 ? mo.savedYaw : mo.yaw;
     const float d = WrapAngle(mo.targetYaw - inUse);
     anim = c.cachedAnims[d > 0.0f ? kAnimRotateR : (d < 0.0f ? kAnimRotateL : kRun)];
   }
@@ -373,10 +373,10 @@ int32_t SegmentHits(const Vec4& start, const Vec4& move, uint32_t mask) {
 ThinkGeometry MeasureTarget(CCharMgr& c) {
   ThinkGeometry g;
   CGame* game = GetGame();
-  CCharMgr* controlled = game != nullptr ? game->controlledChar : nullptr;
+  CCharMgr* controlled = game != nullptr ? game->ControlledCharacter : nullptr;
   g.target = c.kind == kKindMonster && c.motion.target != nullptr ? c.motion.target : controlled;
   const CharMotion& mo = c.motion;
-  g.yawInUse = mo.pendingYawFlag != 0 ? mo.pendingYaw : mo.yaw;
+  g.yawInUse = mo.savedYawSet != 0 ? mo.savedYaw : mo.yaw;
   if (g.target == nullptr) return g;
   g.toTarget = g.target->GetPos()->Sub(mo.position);
   g.toTarget.w = 0.0f;
@@ -392,7 +392,7 @@ int CCharMgr::AIStep(int32_t /*think*/) {
   if (game == nullptr || scene == nullptr) return 1;
   ShowBalloonCue(*this, *game, *scene);
   if ((kind & kKindSkipped) != 0) return 1;
-  if (game->controlledChar == this) return 1;
+  if (game->ControlledCharacter == this) return 1;
 
   const ThinkGeometry g = MeasureTarget(*this);
   CMonster* monster = kind == kKindMonster ? dynamic_cast<CMonster*>(this) : nullptr;
@@ -405,7 +405,7 @@ int CCharMgr::AIStep(int32_t /*think*/) {
   if (AlertStep(*this, monster, g, *game, *scene)) return 1;
 
   const bool ownRoutine = script.entryId >= 0 && script.func != nullptr;
-  if (!ownRoutine && (game->stateBits & kPlaySuspendsLocomotion) == 0) PlayLocomotion(*this);
+  if (!ownRoutine && (game->EventStateBits & kPlaySuspendsLocomotion) == 0) PlayLocomotion(*this);
   RunOwnRoutine(*this);
   return 1;
 }

@@ -55,14 +55,14 @@ bool PartyWiped(const CGame& game, const GameMain& scene) {
   bool any = false;
   bool allDown = true;
   for (int32_t slot = 0; slot < 3; ++slot) {
-    const int32_t member = scene.activeParty[slot];
+    const int32_t member = scene.ActiveParty[slot];
     if (member < 0 || member >= kPartyMemberCount) continue;
     const CCharMgr* c = game.partyChars.entries[member].character;
     if (c == nullptr) continue;
     any = true;
     if (!Down(*c)) allDown = false;
   }
-  const int32_t guest = scene.activeParty[3];
+  const int32_t guest = scene.ActiveParty[3];
   const CCharMgr* g =
       guest >= 0 && guest < kPartyMemberCount ? game.partyChars.entries[guest].character : nullptr;
   return (any && allDown) || (g != nullptr && g->GetParam(2) < 1.0f);
@@ -77,7 +77,7 @@ void TestGameOver(CGame& game, GameMain& scene, bool checkQueue) {
 // third on its left, raised onto the floor or lowered under a ceiling.
 // False when the member is not carried or the spot is closed off.
 bool FindCarrySpot(CPlayer& c, GameMain& scene, Vec4* spot) {
-  CCharMgr* leader = scene.game != nullptr ? scene.game->controlledChar : nullptr;
+  CCharMgr* leader = scene.game != nullptr ? scene.game->ControlledCharacter : nullptr;
   if (leader == nullptr || leader == &c) return false;
   const int32_t slot = scene.GetPartySlotOfChar(&c);
   if (slot != 1 && slot != 2) return false;
@@ -124,7 +124,7 @@ int CCharMgr::ProcessDeath(int32_t /*think*/) {
       HeadPopupExpire(0, this);
       ChangeAnimationByName("ANI_DEAD", -1, 1);
       motion.deathFade = 1.0f;
-      motion.pendingYawFlag = 0;
+      motion.savedYawSet = 0;
       QueueDeathLabel();
       if (scene != nullptr) {
         scene->AwardExp(&status, 1, -1);
@@ -149,7 +149,7 @@ int CCharMgr::ProcessDeath(int32_t /*think*/) {
       HeadPopupExpire(0, this);
       ChangeAnimationByName("ANI_DEAD", -1, 1);
     }
-    motion.pendingYawFlag = 0;
+    motion.savedYawSet = 0;
     t = 1.0f;
     QueueDeathLabel();
   }
@@ -181,7 +181,7 @@ int CPlayer::ProcessDeath(int32_t /*think*/) {
   if (PlaysOneOf(*this, GetAnimation(-1), kAnimDead2, 1))
     motion.activityLevel = std::max(0.0f, motion.activityLevel - step);
   // 3.
-  const bool visible = (game->stateBits & kStateHidesBody) == 0 && motion.activityLevel != 0.0f;
+  const bool visible = (game->EventStateBits & kStateHidesBody) == 0 && motion.activityLevel != 0.0f;
   // 4. The tint drifts toward grey.
   ColorFade& tint = motion.tintPulse;
   // Without the record's flag both colours are taken at 0.75: the grey
@@ -194,8 +194,8 @@ int CPlayer::ProcessDeath(int32_t /*think*/) {
   if (down == kDownStanding) {
     // 5. Just fallen.
     down = kDownLying;
-    motion.baseColour.x = motion.baseColour.y = motion.baseColour.z = 1.0f;
-    motion.thirdColour = Vec4{};
+    motion.tintColor.x = motion.tintColor.y = motion.tintColor.z = 1.0f;
+    motion.tintOffset = Vec4{};
     gauge.skillCharge = 0.0f;
     EfxStopByOwner(&game->efx, this, 0, 1);
     if (!PlaysDeath(*this, GetAnimation(-1))) {
@@ -212,7 +212,7 @@ int CPlayer::ProcessDeath(int32_t /*think*/) {
     motion.activityLevel = kStandingSize;
     SetCharAtariFlags(this, 1);
     ChangeAnimationByName("ANI_OKIAGARI", -1, 1);
-    motion.baseColour.x = motion.baseColour.y = motion.baseColour.z = 1.0f;
+    motion.tintColor.x = motion.tintColor.y = motion.tintColor.z = 1.0f;
     const Vec4 grey = tint.current;
     SetColorFade(&tint, 1.0f, 1.0f, 1.0f, grey.x, grey.y, grey.z, 0.0f, 0.0f, kGetUpTicks);
     return 0;

@@ -43,7 +43,7 @@ void StartSwoon(CCharMgr& c, CGame* game) {
   if (!PlaysSwoon(c)) c.ChangeAnimationByName("ANI_SWOON_S", -1, 1);
   GameMain* scene = game != nullptr ? game->gameMain : nullptr;
   if (scene != nullptr) {
-    const Vec4 turn = Vec4::Vec4XYZ(0.0f, 0.0f, m.pendingYawFlag != 0 ? m.pendingYaw : m.yaw);
+    const Vec4 turn = Vec4::Vec4XYZ(0.0f, 0.0f, m.savedYawSet != 0 ? m.savedYaw : m.yaw);
     scene->RequestEffect(kSwoonEffect, c.GetPos(), &turn, nullptr, nullptr, nullptr, nullptr, nullptr, &c, nullptr, &c);
   }
   if (c.HasEventAttack() != 0 && game != nullptr && game->flags.words[kFlagEventAttack] != 0) c.EventAttack();
@@ -56,7 +56,7 @@ int CCharMgr::AddStun(int32_t amount, int32_t direct) {
   CCharMgr* c = this;
   for (int32_t level = 0;; ++level) {
     if (c == nullptr || c->kind != kKindMonster || level > kMostPartLevels) return 0;
-    if (c->IsSubHitArea() == 0) break;
+    if (c->IsSubPart() == 0) break;
     if (amount < 0) return 0;
     c = c->motion.parent;
   }

@@ -63,7 +63,7 @@ CCharMgr* FoeOf(const CCharMgr& attacker) {
 // adds the rate of the amount so far and the step.
 int64_t ChainBonus(const CGame& game, const CCharMgr& attacker, const CCharMgr* foe, int64_t amount,
                    const Chain& chain) {
-  for (const PcEntry& slot : game.partyChars.entries) {
+  for (const PartyCharacterSlot& slot : game.partyChars.entries) {
     const CCharMgr* member = slot.character;
     if (member == nullptr || member == &attacker) continue;
     if (member->motion.target != foe && member->aiTarget != foe) continue;
@@ -117,7 +117,7 @@ void AddSP(GameMain* scene, int32_t amount, CCharMgr* attacker, CCharMgr* victim
     return;
   }
   const CCharMgr* foe = FoeOf(*attacker);
-  const Chain& chain = game->controlledChar == attacker ? kSpLeaderChain : kSpMemberChain;
+  const Chain& chain = game->ControlledCharacter == attacker ? kSpLeaderChain : kSpMemberChain;
   if (flat == 0 && foe != nullptr && foe == victim) a = ChainBonus(*game, *attacker, foe, a, chain);
   a = RoundSaturated(static_cast<double>(a) * scene->GetDifficultySpScale());
   if (flat == 0 && attacker->kind == 1) {
@@ -143,8 +143,8 @@ void AddEXGauge(GameMain* scene, int32_t amount, CCharMgr* attacker, CCharMgr* v
   }
   if (attacker == nullptr) {
     const int64_t before = ex;
-    CCharMgr* leader = game->controlledChar;
-    if ((game->stateBits & kStateEvent) == 0 && before < kExFull && before + a >= kExFull) {
+    CCharMgr* leader = game->ControlledCharacter;
+    if ((game->EventStateBits & kStateEvent) == 0 && before < kExFull && before + a >= kExFull) {
       if (leader != nullptr)
         scene->RequestEffect(kExFullEffect, leader->GetPos(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                              leader, nullptr, leader);
@@ -155,7 +155,7 @@ void AddEXGauge(GameMain* scene, int32_t amount, CCharMgr* attacker, CCharMgr* v
     return;
   }
   const CCharMgr* foe = FoeOf(*attacker);
-  const Chain& chain = game->controlledChar == attacker ? kExLeaderChain : kExMemberChain;
+  const Chain& chain = game->ControlledCharacter == attacker ? kExLeaderChain : kExMemberChain;
   if (flat == 0) {
     if (foe != nullptr && foe == victim) a = ChainBonus(*game, *attacker, foe, a, chain);
     a = RoundSaturated(static_cast<double>(a) * scene->GetDifficultyExGaugeScale());

@@ -121,7 +121,7 @@ void HitAilments(HitState& s) {
   GameMain* scene = game != nullptr ? game->gameMain : nullptr;
   CCharMgr& d = *s.defender;
   CCharMgr& owner = s.owner != nullptr ? *s.owner : d;
-  if (scene == nullptr || (game->stateBits & kGameNoAilments) != 0) return;
+  if (scene == nullptr || (game->EventStateBits & kGameNoAilments) != 0) return;
   if ((d.kind & (kKindParty | kKindMonster)) == 0 || s.evasion || s.damage < 1.0f || d.GetParam(2) < 1.0f) return;
 
   const bool partyDefender = IsParty(&d);
@@ -154,7 +154,7 @@ void HitAilments(HitState& s) {
     const AilmentRow& row = kRows[i];
     const int32_t r = crt::rand() % 100;
     if (r < s.resistances[kAbilityResistFirst + i] || r < s.resistances[kAbilityResistAll] ||
-        (owner.ailmentImmunity & (1u << i)) != 0) {
+        (owner.ailmentImmuneMask & (1u << i)) != 0) {
       Word(owner, row.resistWord, kResistColour, 0);
       continue;
     }

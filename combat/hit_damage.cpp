@@ -87,7 +87,7 @@ void AffinityAndWeakPoint(HitState& s) {
   if (s.swooned && s.affinity >= kAffinityParried && s.affinity <= kAffinityWeak03) s.affinity = kAffinitySwooned;
   CPlayer* leader = s.leader != nullptr ? AsPlayer(s.leader) : nullptr;
   if (leader == nullptr) return;
-  switch (leader->GetAttackKind()) {
+  switch (leader->GetAttackAttribute()) {
     case 24: s.weakPoint = (weak & 1) != 0; break;
     case 25: s.weakPoint = (weak & 2) != 0; break;
     case 26: s.weakPoint = (weak & 4) != 0; break;
@@ -263,9 +263,9 @@ void HitDamage(HitState& s) {
 
   if (partyAttacker) {
     if (scene.partyVariety == 2) dmg *= 1.1f;
-    if ((a->motion.stateBits & kStateToolDouble) != 0 && scene.heldItem == kToolDouble && scene.heldItemDiffers > 0)
+    if ((a->motion.stateBits & kStateToolDouble) != 0 && scene.ActiveFieldItem == kToolDouble && scene.ActiveItemFlag > 0)
       dmg *= 2.0f;
-    if ((s.flags & kHitToolTriple) != 0 && scene.heldItem == kToolTriple && scene.heldItemDiffers > 0) dmg *= 3.0f;
+    if ((s.flags & kHitToolTriple) != 0 && scene.ActiveFieldItem == kToolTriple && scene.ActiveItemFlag > 0) dmg *= 3.0f;
   }
   // DEFENSE UP wins over STRENGTH UP.
   if (d.motion.ailments.timers[kAilmentDefenseUp] != 0.0f) {
@@ -273,7 +273,7 @@ void HitDamage(HitState& s) {
   } else if (a != nullptr && a->motion.ailments.timers[kAilmentStrengthUp] != 0.0f) {
     dmg *= 1.1f;
   }
-  if (scene.heldItem == kToolShrink && scene.heldItemDiffers == 0) {
+  if (scene.ActiveFieldItem == kToolShrink && scene.ActiveItemFlag == 0) {
     if (partyAttacker) {
       dmg *= 0.25f;
     } else if (partyDefender) {
@@ -292,7 +292,7 @@ void HitDamage(HitState& s) {
     if (bonus > 0) dmg += static_cast<float>(bonus) * (1.0f - HpRatio(a->GetParam(2), a->GetParam(1))) * dmg * 0.01f;
   } else if (partyDefender) {
     const MemberBlock* block = BlockOf(&d);
-    if (block != nullptr) dmg *= scene.GetItemPowerScale(block->equipIds[1]);
+    if (block != nullptr) dmg *= scene.GetParamScale(block->equipIds[1]);
     dmg *= scene.GetDifficultyHitScale();
     if ((d.GetActFlags() & kActSkill) != 0) {
       const CPlayer* player = AsPlayer(&d);
@@ -340,7 +340,7 @@ void HitAfterDamage(HitState& s) {
   }
   if (partyDefender && (s.guardFlags & kGuardParty) != 0) s.damage *= PartyGuardShare(scene.GetDifficulty());
   if ((d.kind & kKindEngages) != 0) {
-    CSubAtari* area = d.IsSubHitArea() != 0 ? dynamic_cast<CSubAtari*>(&d) : nullptr;
+    CSubAtari* area = d.IsSubPart() != 0 ? dynamic_cast<CSubAtari*>(&d) : nullptr;
     CCharMgr& engaged = area != nullptr && area->follow == 1 && s.owner != nullptr ? *s.owner : d;
     engaged.engagementTimer = kEngageTicks;
   }

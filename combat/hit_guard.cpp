@@ -116,9 +116,9 @@ bool EvasionRolls(const HitState& s) {
 
 bool EvasionAllowed(const HitState& s, const CGame& game, const GameMain& scene) {
   CCharMgr& d = *s.defender;
-  const int32_t guest = scene.activeParty[kActivePartySlots - 1];
+  const int32_t guest = scene.ActiveParty[kActivePartySlots - 1];
   if (guest >= 0 && scene.GetMemberIdOfChar(&d) == guest) return false;
-  if (game.gameState != 0 || s.attacker == nullptr || (s.flags & kHitSupportMask) != 0) return false;
+  if (game.GameStateWord != 0 || s.attacker == nullptr || (s.flags & kHitSupportMask) != 0) return false;
   if ((d.GetActFlags() & kActDamageOnly) != 0) {
     const char* name = d.GetAnimationName(-1);
     if (!StartsWith(name, "ANI_DAMAGE") && !StartsWith(name, "ANI_KNOCKDOWN")) return false;
@@ -156,7 +156,7 @@ void HitAiEvasion(HitState& s) {
   CGame& game = *GetGame();
   const GameMain& scene = *game.gameMain;
   if (!IsParty(&d) || &d == s.leader) return;
-  if ((game.stateBits & (kStateEvent | kStateSceneFraming)) != 0 || (s.flags & kHitNoAiEvasionMask) != 0) return;
+  if ((game.EventStateBits & (kStateEvent | kStateSceneFraming)) != 0 || (s.flags & kHitNoAiEvasionMask) != 0) return;
   if (!EvasionAllowed(s, game, scene) || !EvasionRolls(s)) return;
   if ((d.motion.stateBits & kStateNoEvasion) != 0 || Stopped(d)) return;
   s.evasion = true;
@@ -214,10 +214,10 @@ void HitParryRolls(HitState& s) {
 void HitProtection(HitState& s) {
   const CGame& game = *GetGame();
   const CCharMgr& d = *s.defender;
-  s.protectedHit = (d.motion.stateBits & kStateProtected) != 0 || game.gameState != 0 ||
+  s.protectedHit = (d.motion.stateBits & kStateProtected) != 0 || game.GameStateWord != 0 ||
                    d.motion.ailments.timers[kAilmentHalt] > 0.0f ||
-                   ((game.stateBits & kStateEvent) != 0 && !s.specialNode) ||
-                   (IsParty(&d) && (game.stateBits & kStateSceneFraming) != 0);
+                   ((game.EventStateBits & kStateEvent) != 0 && !s.specialNode) ||
+                   (IsParty(&d) && (game.EventStateBits & kStateSceneFraming) != 0);
   const bool support = (s.flags & kHitSupportMask) != 0;
   s.nd = support || s.protectedHit;
   if ((s.flags & kHitStagger) != 0 && support) s.nd = s.protectedHit;
@@ -236,7 +236,7 @@ void HitGuardByFacing(HitState& s) {
   const uint32_t act = d.GetActFlags();
   if ((act & kActGuardAny) != 0) {
     // A flagged pending yaw is where the defender faces.
-    const float facing = d.motion.pendingYawFlag != 0 ? d.motion.pendingYaw : d.motion.yaw;
+    const float facing = d.motion.savedYawSet != 0 ? d.motion.savedYaw : d.motion.yaw;
     const float dot = -std::sin(facing) * s.knockBack.x - std::cos(facing) * s.knockBack.y;
     const bool holds = ((act & kActGuardFront) != 0 && dot < -0.25f) ||
                        ((act & kActGuardSide) != 0 && dot > -0.55f && dot < 0.55f) ||

@@ -46,8 +46,8 @@ int32_t HitResolve(CCharMgr* attacker, CCharMgr* defender, ModelNode* node, HitS
   HitState s{};
   s.attacker = attacker;
   s.defender = defender;
-  s.owner = defender->IsSubHitArea() != 0 && defender->motion.parent != nullptr ? defender->motion.parent : defender;
-  s.leader = game->controlledChar;
+  s.owner = defender->IsSubPart() != 0 && defender->motion.parent != nullptr ? defender->motion.parent : defender;
+  s.leader = game->ControlledCharacter;
   s.node = node;
   s.source = source;
   s.params = &source->object->hitInfo;
@@ -138,7 +138,7 @@ int32_t HitResolve(CCharMgr* attacker, CCharMgr* defender, ModelNode* node, HitS
   defender->receivedHitFlags |= s.flags;
   if (attacker != nullptr) {
     attacker->hitLanded = 1;
-    if (attacker->hitCallback != nullptr) attacker->hitCallback(attacker, defender);
+    if (attacker->onHitHook != nullptr) attacker->onHitHook(attacker, defender);
   }
   return 1;
 }

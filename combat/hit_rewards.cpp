@@ -143,7 +143,7 @@ void KillRewards(GameMain& scene, HitState& s, CCharMgr& monster, int32_t c, int
 }
 
 void AerialCombo(GameMain& scene, CMonster& m, CCharMgr* attacker) {
-  ++m.motion.airHitCount;
+  ++m.motion.downHitCount;
   if (attacker != nullptr) Word(*attacker, "Aerial Combo!", RandFloat() * 0.5f + 2.0f, kAerialColour, 0.75f);
   scene.SplitMoneyDrop(1, 0, m.GetPos(), 2.0f);
   AddSP(&scene, 100, &m, &m, 0, 1);
@@ -169,7 +169,7 @@ void PartyHitOnMonster(GameMain& scene, CGame& game, HitState& s) {
   CCharMgr* a = s.attacker;
   CCharMgr& d = *s.defender;
   CCharMgr& body = s.owner != nullptr ? *s.owner : d;
-  CMonster* m = (d.IsSubHitArea() != 0 && s.owner == &d) ? nullptr : dynamic_cast<CMonster*>(&body);
+  CMonster* m = (d.IsSubPart() != 0 && s.owner == &d) ? nullptr : dynamic_cast<CMonster*>(&body);
   // The running chain the scene closes 60 ticks after its last hit.
   ChainTally& chain = scene.chainTally;
   const float hp = d.GetParam(2);
@@ -294,7 +294,7 @@ int32_t HitStunGain(int32_t c, int32_t p, bool swooning, float stunFactor, int32
 
 void RollMonsterDrop(CCharMgr* character, CCharMgr* attacker, int32_t steal) {
   CCharMgr* c = character;
-  while (c != nullptr && c->IsSubHitArea() != 0) c = c->motion.parent;
+  while (c != nullptr && c->IsSubPart() != 0) c = c->motion.parent;
   GameMain* scene = Scene();
   auto* m = dynamic_cast<CMonster*>(c);
   if (scene == nullptr || m == nullptr || !IsParty(attacker) || (m->kind & kKindMonster) == 0) return;
@@ -349,7 +349,7 @@ void RollMonsterDrop(CCharMgr* character, CCharMgr* attacker, int32_t steal) {
 void DropWeakPointKill(CCharMgr* monster, CCharMgr* attacker) {
   GameMain* scene = Scene();
   auto* m = dynamic_cast<CMonster*>(monster);
-  if (scene == nullptr || m == nullptr || m->IsSubHitArea() != 0) return;
+  if (scene == nullptr || m == nullptr || m->IsSubPart() != 0) return;
   if (m->GetParam(2) >= 1.0f || (m->motion.stateBits & kStateStaysDead) != 0 || m->motion.deathTimer <= 0.0f) return;
   if (m->downedHits <= 0) return;
   while (m->downedHits > 0) {
@@ -370,10 +370,10 @@ void HitStealing(HitState& s) {
   const bool monster = (d.kind & kKindMonster) != 0;
   if ((steal & kStealMoney) != 0) {
     if (&d == s.leader) {
-      const uint32_t amount = scene->money >> 3;
+      const uint32_t amount = scene->PartyMoney >> 3;
       if (amount != 0) {
         scene->SplitMoneyDrop(static_cast<int32_t>(std::min<uint32_t>(amount, INT32_MAX)), 9, d.GetPos(), 2.0f);
-        scene->money -= amount;
+        scene->PartyMoney -= amount;
       }
     } else if (monster) {
       auto* m = dynamic_cast<CMonster*>(s.owner);
@@ -405,7 +405,7 @@ void HitCorpseDrop(HitState& s) {
   GameMain* scene = Scene();
   CCharMgr& d = *s.defender;
   auto* m = dynamic_cast<CMonster*>(&d);
-  if (scene == nullptr || m == nullptr || !IsParty(s.attacker) || d.IsSubHitArea() != 0) return;
+  if (scene == nullptr || m == nullptr || !IsParty(s.attacker) || d.IsSubPart() != 0) return;
   if (d.GetParam(2) >= 1.0f || (d.motion.stateBits & kStateStaysDead) != 0 || d.motion.deathTimer <= 0.0f) return;
   RollMonsterDrop(&d, s.attacker, 0);
   if (m->downedHits <= 0) m->EndDownedTime();
@@ -420,7 +420,7 @@ void HitMisfortuneMoney(HitState& s) {
   const float maxHp = d.GetParam(1);
   const float r = maxHp > 0.0f ? std::min(1.0f, s.damage / maxHp) : 1.0f;
   if (r < 0.001f) return;
-  const uint64_t money = scene->money;
+  const uint64_t money = scene->PartyMoney;
   uint64_t lost = 0;
   uint64_t dropped = 0;
   if (&d == s.leader) {
@@ -433,7 +433,7 @@ void HitMisfortuneMoney(HitState& s) {
     if (lost < 200) lost = crt::rand() % 100 + 100;
   }
   const uint64_t taken = std::min(lost, money);
-  scene->money -= static_cast<uint32_t>(taken);
+  scene->PartyMoney -= static_cast<uint32_t>(taken);
   // Only money actually lost may lie on the ground to be picked up again.
   const uint64_t scatter = std::min(std::max<uint64_t>(static_cast<uint64_t>(pieces), dropped), taken);
   if (scatter == 0) return;

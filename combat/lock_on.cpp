@@ -125,8 +125,8 @@ bool CompareTargetDistance(const TargetListEntry& a, const TargetListEntry& b) {
 void CycleSelectedTarget(int32_t direction) {
   CGame* game = GetGame();
   GameMain* scene = GetGameMain();
-  if (game == nullptr || scene == nullptr || game->controlledChar == nullptr) return;
-  const Vec4& from = game->controlledChar->motion.position;
+  if (game == nullptr || scene == nullptr || game->ControlledCharacter == nullptr) return;
+  const Vec4& from = game->ControlledCharacter->motion.position;
   // One entry at most for each object of the array.
   TargetListEntry list[kObjectArrayCapacity];
   int32_t count = 0;

@@ -67,7 +67,7 @@ bool SlowForArrival(CCharMgr& c, const Vec4& point) {
   const float distSq2 = to.LengthSq2();
   to.Normalize3();
   if (to.x * mo.moveVector.x + to.y * mo.moveVector.y + to.z * mo.moveVector.z < 0.9f) return false;
-  const float s = c.GetSpdMul() * 0.15f;
+  const float s = c.GetLayerSpeedRate() * 0.15f;
   if (!(distSq2 < s * mo.currentSpeed)) return false;
   if (s >= 0.001f) mo.maxSpeed = distSq2 / s;
   return true;
@@ -176,17 +176,17 @@ bool Reappear(CMonster& m) {
   mo.locomotion &= ~(kLocoMove | kLocoTurn);
   if (mo.easedValue <= 0.0f) {
     m.SetPosV(&o.destination);
-    mo.easedTarget = 1.0f;
+    mo.alphaTarget = 1.0f;
     // A timer of 0 would divide by zero: the fade completes at once.
-    mo.easedRate = o.timer == 0 ? 1.0f : 1.0f / static_cast<float>(o.timer);
+    mo.alphaStep = o.timer == 0 ? 1.0f : 1.0f / static_cast<float>(o.timer);
     if (o.p[0] != 0.0f) {
       const ThinkGeometry g = MeasureTarget(m);
-      mo.yaw = mo.pendingYaw = mo.targetYaw = HeadingOf(g.toTarget.x, g.toTarget.y);
+      mo.yaw = mo.savedYaw = mo.targetYaw = HeadingOf(g.toTarget.x, g.toTarget.y);
     }
   }
   if (o.timer != 0) return false;
   std::fill(o.p, o.p + 4, 0.0f);
-  mo.baseColour = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
+  mo.tintColor = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
   o.code = 0;
   return true;
 }
@@ -253,7 +253,7 @@ void KeepBand(CMonster& m, const ThinkGeometry& g) {
   }
   // Backing off while the facing is held: walk backwards rather than turn
   // the back to the target.
-  if (mo.pendingYawFlag != 0 && backing && std::fabs(WrapAngle(mo.targetYaw + kPi - mo.yaw)) < kPi / 2.0f)
+  if (mo.savedYawSet != 0 && backing && std::fabs(WrapAngle(mo.targetYaw + kPi - mo.yaw)) < kPi / 2.0f)
     mo.yaw = WrapAngle(mo.yaw + kPi);
 }
 

@@ -95,7 +95,7 @@ Body BodyVolume(CCharMgr& t, bool needSize, Vec4* aim, float* radius) {
 // *d; false when the member gave up.
 bool Aim(CPlayer& p, bool needSize, float far, float near, float mid, float* d) {
   CGame* game = GetGame();
-  CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
+  CCharMgr* leader = game != nullptr ? game->ControlledCharacter : nullptr;
   Vec4 aim{};
   float r = 0.0f;
   for (int32_t round = 0; round < 2; ++round) {
@@ -184,7 +184,7 @@ int CPlayer::AIFight() {
   idleTimerOn = 0;
   speedOverride = motion.maxSpeed;
   const float mid = (nearSq + farSq) * 0.5f;
-  if (GetAttackFlag() != 0) return 1;
+  if (GetActValue() != 0) return 1;
 
   float d = 0.0f;
   if (!Aim(*this, false, 0.5f, 0.1f, mid, &d)) return 0;
@@ -220,7 +220,7 @@ int CPlayer::AIFight() {
   // Out of range: lost sight or an effect in the way ends the fight.
   const bool end = TickOfFour() ? SightBlocked(*this) : AvoidEffectAhead(10.0f, 2.0f) != 0;
   if (end) {
-    CCharMgr* leader = game->controlledChar;
+    CCharMgr* leader = game->ControlledCharacter;
     if (!(leader != nullptr && leader->motion.target == motion.target)) GiveUpFight(*this);
   }
   return 1;
@@ -230,7 +230,7 @@ int32_t CPlayer::TryAISkill(int32_t flags, int32_t ceiling) {
   GameMain* scene = GetGameMain();
   CGame* game = scene != nullptr ? scene->game : nullptr;
   if (game == nullptr || status.hp < kLeastHp) return 0;
-  CCharMgr* leader = game->controlledChar;
+  CCharMgr* leader = game->ControlledCharacter;
   int32_t mode = 2;
   if ((flags & 2) == 0) {
     mode = leader != nullptr && (leader->GetActFlags() & 0x80000) != 0 && ::IsMonster(leader->motion.target) ? 1 : 0;
@@ -294,12 +294,12 @@ void CPlayer::AISkillUse() {
     motion.target = nullptr;
   } else {
     speedOverride = motion.maxSpeed;
-    if (GetAttackFlag() != 0) return;
+    if (GetActValue() != 0) return;
     float d = 0.0f;
     if (!Aim(*this, true, 0.5f, 0.5f, 0.0f, &d)) return;
     const float heading = motion.targetYaw;
     if (d >= aiSkillRangeSq) {
-      CCharMgr* leader = game->controlledChar;
+      CCharMgr* leader = game->ControlledCharacter;
       const bool leaders = leader != nullptr && leader->motion.target == motion.target;
       if ((TickOfFour() && SightBlocked(*this) && !leaders) || AvoidEffectAhead(10.0f, 2.0f) != 0) {
         GiveUpFight(*this);
@@ -317,7 +317,7 @@ void CPlayer::AISkillUse() {
       motion.moveVector = Vec4{};
     }
   }
-  if (GetAttackFlag() == 0) {
+  if (GetActValue() == 0) {
     aiSkillWait += TickStep() * timeScale;
     if (aiSkillWait > static_cast<float>(aiSkillWaitLimit)) pendingAISkill = 0;
   }
@@ -367,7 +367,7 @@ void CPlayer::GainSkillExp(int32_t foeLevel, int32_t forced) {
   learnTime = 0.0f;
   const int32_t member = scene->GetMemberIdOfChar(this);
   if (member < 0 || memberBlock == nullptr) return;
-  const bool controlled = game->controlledChar == this;
+  const bool controlled = game->ControlledCharacter == this;
   for (int32_t i = 0; i < kSkillSlotCount; ++i) {
     SkillSlot& s = memberBlock->skills[i];
     if (s.level > 0 || s.id < 0) continue;

@@ -42,7 +42,7 @@ float Heading(const Vec4& v) { return (v.x == 0.0f && v.y == 0.0f) ? 0.0f : Calc
 // The map mask of a party character's tests.
 uint32_t FollowMask(CPlayer& p, const GameMain* scene) {
   uint32_t mask = ((p.motion.stateBits & 0x1000) != 0 || (p.GetActFlags() & 0x800000) != 0) ? 0x455u : 0x457u;
-  if (p.status.sizeClass < 0 || (p.kind == 1 && scene != nullptr && scene->heldItem == kFieldItemShrink))
+  if (p.status.sizeClass < 0 || (p.kind == 1 && scene != nullptr && scene->ActiveFieldItem == kFieldItemShrink))
     mask &= ~0x400u;
   return mask;
 }
@@ -62,7 +62,7 @@ bool ContactToward(CPlayer& p, const Vec4& q) {
 
 CCharMgr* Leader(CPlayer& p, CGame* game) {
   if (p.followed != nullptr) return p.followed;
-  return game != nullptr ? game->controlledChar : nullptr;
+  return game != nullptr ? game->ControlledCharacter : nullptr;
 }
 
 Vec4 Raised(const Vec4& v, float by) { return Vec4::Vec4XYZ(v.x, v.y, v.z + by); }
@@ -199,7 +199,7 @@ void CPlayer::UpdateFollowTrail() {
 
   // 1. Back off to where the member stood before its last move.
   if (SegmentBlocked(*scene, p, followTrail.headPos, mask) && ContactToward(*this, followTrail.headPos))
-    PushFollowTrail(&followTrail, Raised(motion.prevPos, lift), 0);
+    PushFollowTrail(&followTrail, Raised(motion.previousPosition, lift), 0);
 
   // 2. The tail.
   Vec4 f;
@@ -311,8 +311,8 @@ void CPlayer::FollowLeader(bool guest, float k, float m) {
   // 3. A reached waypoint gives way to the next.
   FollowTrail& head = followTrail;
   if (head.next != nullptr) {
-    const Vec4 a = head.headPos.Sub(motion.prevPos);
-    const Vec4 b = pos.Sub(motion.prevPos);
+    const Vec4 a = head.headPos.Sub(motion.previousPosition);
+    const Vec4 b = pos.Sub(motion.previousPosition);
     const float dx = head.headPos.x - pos.x, dy = head.headPos.y - pos.y;
     const float d = dx * dx + dy * dy;
     if (a.x * b.x + a.y * b.y + a.z * b.z <= 0.0f && d < 1.0f) {
@@ -403,7 +403,7 @@ void CPlayer::FollowLeader(bool guest, float k, float m) {
       WarpBehindLeader();
       return;
     }
-    CCharMgr* controlled = game->controlledChar;
+    CCharMgr* controlled = game->ControlledCharacter;
     const bool air = motion.grounded == 0 && controlled != nullptr && pos.z <= controlled->GetPos()->z + 0.1f;
     const bool wading = controlled != nullptr && (motion.stateBits & 0x8000000) != 0 &&
                         (controlled->motion.stateBits & 0x8000000) != 0;
@@ -433,7 +433,7 @@ void CPlayer::FollowUpkeep(float step, bool guest) {
   CGame* game = scene->game;
   // 10. Cooldown, engagement and the pending skill.
   if (aiState != AI_FIGHT) {
-    if (GetAttackFlag() == 0 && game->flags.GetFlag(409) == 0) aiSkillCooldown -= step * timeScale;
+    if (GetActValue() == 0 && game->flags.GetFlag(409) == 0) aiSkillCooldown -= step * timeScale;
     if (aiState != AI_SKILL) engageCount = 0;
   }
   if (motion.target == nullptr) {
@@ -451,7 +451,7 @@ void CPlayer::FollowUpkeep(float step, bool guest) {
     weaveTimer = 60.0f + static_cast<float>(crt::rand() % 60);
   }
   // The bump sway runs down, faster while it is large.
-  if (status.hp >= 1.0f && game->controlledChar != this && GetAttackFlag() == 0 && swayTime > 0.0f) {
+  if (status.hp >= 1.0f && game->ControlledCharacter != this && GetActValue() == 0 && swayTime > 0.0f) {
     swayTime -= step;
     for (float threshold : {100.0f, 85.0f, 70.0f})
       if (swayTime > threshold) swayTime -= step;
@@ -470,7 +470,7 @@ void CPlayer::FollowUpkeep(float step, bool guest) {
 
 void CPlayer::ChooseLocomotion() {
   // 11. The animation.
-  if (aiState == AI_FIGHT && GetAttackFlag() != 0) return;
+  if (aiState == AI_FIGHT && GetActValue() != 0) return;
   const int32_t wait = cachedAnims[kAnimWait];
   const bool known = objectSetTable != nullptr &&
                      objectSetTable->GetAnimeSetEntry(motion.objectSetIndex, layers[0].curAnim) != nullptr;
@@ -509,7 +509,7 @@ void CPlayer::ChooseLocomotion() {
   if (motion.grounded == 0) {
     const int32_t jump = cachedAnims[kAnimJump];
     bool a = false;
-    if (GetAttackFlag() == 0 && jump >= 0) {
+    if (GetActValue() == 0 && jump >= 0) {
       const int switched = RequestAnimation(jump, 1, 1);
       a = switched == 0 && layers[1].curAnim != jump;
       const int switched0 = RequestAnimation(jump, 0, 1);
@@ -550,7 +550,7 @@ void CPlayer::ChooseLocomotion() {
 bool CPlayer::DashTool(bool moving) {
   GameMain* scene = GetGameMain();
   CGame* game = scene->game;
-  if (scene->heldItem != kFieldItemDash) return false;
+  if (scene->ActiveFieldItem != kFieldItemDash) return false;
   const int32_t dashS = playerAnims[kPlayerAnimDashS];
   const int32_t dashL = playerAnims[kPlayerAnimDashL];
   const int32_t dashE = playerAnims[kPlayerAnimDashE];

@@ -18,8 +18,8 @@ float Capped(float value) { return value > kPartyParamCap ? kPartyParamCap : val
 float GameMain::GetPartyMemberParam(int32_t member, int32_t index) {
   if (member < 0 || member >= kPartyMemberCount) return 0.0f;
   if (const CCharMgr* character = game->partyChars.entries[member].character) return character->GetParam(index);
-  LevelRecord& stored = levelRecords[member];
-  const LevelRecord bonus = BonusRecord(statusBonus[member]);
+  LevelRecord& stored = MemberStatusStore.levelRecords[member];
+  const LevelRecord bonus = BonusRecord(MemberStatusStore.statusBonus[member]);
   const int32_t steps = members[member].equipEffects[kEffectMaxHpSteps];
   const float maxHp = Capped(stored.maxHp + bonus.maxHp + (steps != 0 ? 10.0f * static_cast<float>(steps) : 0.0f));
   switch (index) {

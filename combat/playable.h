@@ -14,7 +14,7 @@ public:
   CVaro();
   void CheckLeash() override { PullBackOnLeash(); }
   void PreThink(int32_t arg) override;
-  int IsAttacking() override { return GetAttackFlag() != 0 ? 1 : 0; }
+  int IsAttacking() override { return GetActValue() != 0 ? 1 : 0; }
   // The attack of CVaro, CBrum and CHuld: "ANI_ATK0" on all layers,
   // "ANI_SWIMATK" while swimming.
   void StartAttack() override;
@@ -27,7 +27,7 @@ public:
   CBrum();
   void CheckLeash() override { PullBackOnLeash(); }
   void PreThink(int32_t arg) override;
-  int IsAttacking() override { return GetAttackFlag() != 0 ? 1 : 0; }
+  int IsAttacking() override { return GetActValue() != 0 ? 1 : 0; }
   void StartAttack() override;
   int32_t StartSkillAction(const SkillRecord* skill) override;
 };
@@ -38,7 +38,7 @@ public:
   CMiren();
   void CheckLeash() override { PullBackOnLeash(); }
   void PreThink(int32_t arg) override;
-  int IsAttacking() override { return GetAttackFlag() != 0 ? 1 : 0; }
+  int IsAttacking() override { return GetActValue() != 0 ? 1 : 0; }
   void StartAttack() override;
   int32_t StartSkillAction(const SkillRecord* skill) override;
   // The aim step, then the party AI's.
@@ -62,7 +62,7 @@ public:
   CHuld();
   void CheckLeash() override { PullBackOnLeash(); }
   void PreThink(int32_t arg) override;
-  int IsAttacking() override { return GetAttackFlag() != 0 ? 1 : 0; }
+  int IsAttacking() override { return GetActValue() != 0 ? 1 : 0; }
   void StartAttack() override;
   int32_t StartSkillAction(const SkillRecord* skill) override;
 };
@@ -75,7 +75,7 @@ public:
   CLudmerra();
   void CheckLeash() override { PullBackOnLeash(); }
   void PreThink(int32_t arg) override;
-  int IsAttacking() override { return GetAttackFlag() != 0 ? 1 : 0; }
+  int IsAttacking() override { return GetActValue() != 0 ? 1 : 0; }
   void StartAttack() override;
   int32_t StartSkillAction(const SkillRecord* skill) override;
   int Update(int32_t think, int32_t lastTick, int32_t alwaysActive) override;
@@ -94,7 +94,7 @@ public:
   CVantile();
   void CheckLeash() override { PullBackOnLeash(); }
   void PreThink(int32_t arg) override;
-  int IsAttacking() override { return GetAttackFlag() != 0 ? 1 : 0; }
+  int IsAttacking() override { return GetActValue() != 0 ? 1 : 0; }
   void StartAttack() override;
   int32_t StartSkillAction(const SkillRecord* skill) override;
 };

@@ -37,7 +37,7 @@ float HpRatio(const CCharMgr& c) { return c.GetParam(2) / c.GetParam(1); }
 }  // namespace
 
 int CPell::IsAttacking() {
-  if (GetAttackFlag() != 0) return 1;
+  if (GetActValue() != 0) return 1;
   CGame* game = GetGame();
   const GameMain* scene = GetGameMain();
   if (game == nullptr || scene == nullptr) return 0;
@@ -62,7 +62,7 @@ int CPell::IsAttacking() {
 }
 
 int CPell::AIStep(int32_t think) {
-  ailmentImmunity = 0xFFFF;
+  ailmentImmuneMask = 0xFFFF;
   if (healAnim < 0) {
     const ObjectSet* set = objectSetTable != nullptr ? objectSetTable->GetObjectSet(motion.objectSetIndex) : nullptr;
     if (set != nullptr) healAnim = set->FindAnimeSet("ANI_ATK0");

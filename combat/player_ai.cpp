@@ -126,7 +126,7 @@ int CPlayer::AIStep(int32_t think) {
   const float step = TickStep();
 
   // 1. A member's dodge chain is held ready.
-  if (game->controlledChar != this) {
+  if (game->ControlledCharacter != this) {
     dodgeCount = 2;
     dodgeWindow = 1.0f;
   }
@@ -204,8 +204,8 @@ int CPlayer::AIStep(int32_t think) {
   int32_t state = 0;
   for (int32_t m = 0; m < kPartyMemberCount; ++m) {
     if (game->partyChars.entries[m].character != this) continue;
-    if (scene->memberStates[m] == kMemberInParty || scene->memberStates[m] == kMemberGuest) {
-      state = scene->memberStates[m];
+    if (scene->MemberState[m] == kMemberInParty || scene->MemberState[m] == kMemberGuest) {
+      state = scene->MemberState[m];
       break;
     }
   }
@@ -214,7 +214,7 @@ int CPlayer::AIStep(int32_t think) {
   if (guest) motion.weaponDrawn = 0;
 
   // 9. Leader geometry.
-  CCharMgr* leader = followed != nullptr ? followed : game->controlledChar;
+  CCharMgr* leader = followed != nullptr ? followed : game->ControlledCharacter;
   if (leader != nullptr) {
     leaderVector = leader->GetPos()->Sub(*GetPos());
     leaderDistSqXY = leaderVector.x * leaderVector.x + leaderVector.y * leaderVector.y;
@@ -269,7 +269,7 @@ int CPlayer::AIStep(int32_t think) {
   UpdateRegen();
 
   // 16. Layer 0 follows layer 1 while attacking.
-  const int32_t flag = GetAttackFlag();
+  const int32_t flag = GetActValue();
   if (layers[0].animTime > 1.0f && (flag > 1 || (flag == 1 && wait >= 0 && layers[0].curAnim == wait)))
     RequestAnimation(layers[1].curAnim, 0, 1);
 
@@ -286,7 +286,7 @@ int CPlayer::AIStep(int32_t think) {
 }
 
 void CPlayer::PreThink(int32_t) {
-  if (actionPhase != 3 || GetAttackFlag() != 0) return;
+  if (actionPhase != 3 || GetActValue() != 0) return;
   actionState = -1;
   actionPhase = 0;
   if (GameMain* scene = GetGameMain()) scene->skillChant = 0;
@@ -299,7 +299,7 @@ void CPlayer::StartPointMove() {
 void CPlayer::PointMove() {
   GameMain* scene = GetGameMain();
   CGame* game = scene != nullptr ? scene->game : nullptr;
-  CCharMgr* leader = followed != nullptr ? followed : game != nullptr ? game->controlledChar : nullptr;
+  CCharMgr* leader = followed != nullptr ? followed : game != nullptr ? game->ControlledCharacter : nullptr;
   if (leader != nullptr) {
     const Vec4 d = leader->GetPos()->Sub(pointMoveCentre);
     if (d.x * d.x + d.y * d.y > pointMoveRadiusSq) pointMoveOn = 0;
@@ -373,7 +373,7 @@ void CPlayer::PullBackOnLeash() {
   if (aiState == AI_FOLLOW || aiState == AI_POINT_MOVE) return;
   const CGame* game = GetGame();
   const bool boss = game != nullptr && game->currentBoss != nullptr;
-  if (leaderDistSq > (boss ? kBossReach : kLeashSq) && GetAttackFlag() == 0) aiState = AI_FOLLOW;
+  if (leaderDistSq > (boss ? kBossReach : kLeashSq) && GetActValue() == 0) aiState = AI_FOLLOW;
 }
 
 namespace {
@@ -382,7 +382,7 @@ namespace {
 // nearest the leader and the line to it.
 CArrangeBase* SeekNear(CPlayer& self, GameMain& scene, bool (*counts)(CArrangeBase*, const GameMain&)) {
   const CGame& game = *scene.game;
-  CCharMgr* leader = self.followed != nullptr ? self.followed : game.controlledChar;
+  CCharMgr* leader = self.followed != nullptr ? self.followed : game.ControlledCharacter;
   if (leader == nullptr) return nullptr;
   const auto tick = static_cast<int32_t>(game.GameTickClock());
   if (tick % 4 != 0) return nullptr;

@@ -28,9 +28,9 @@ int CPlayer::RunActionScript(float rate, float rate2, int32_t layer) {
   GetInfo(&unused, 1);
   CGame* game = GetGame();
   GameMain* scene = GetGameMain();
-  const bool leader = game != nullptr && game->controlledChar == this;
+  const bool leader = game != nullptr && game->ControlledCharacter == this;
   if (game != nullptr &&
-      (!leader || (game->stateBits & (kStateEvent | kStateSceneFraming)) != 0 || game->flags.GetFlag(kFlagNoCharge) != 0))
+      (!leader || (game->EventStateBits & (kStateEvent | kStateSceneFraming)) != 0 || game->flags.GetFlag(kFlagNoCharge) != 0))
     ClearCharge();
 
   float t = 0.0f;

@@ -135,7 +135,7 @@ void DashEffect(CPlayer& p, GameMain& scene, int32_t id) {
 
 // 9. The tools in use: the spawner, the dash and the dash's scales.
 void ControlTools(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick) {
-  const int16_t tool = scene.heldItem;
+  const int16_t tool = scene.ActiveFieldItem;
   const char* a1 = p.GetAnimationName(1);
   if (tool == kToolSpawner && scene.heldItemFlag != 0) {
     if (game.time.flag_b != 0 && game.time.count_b % 32 == 0 && crt::rand() % 1000 < 850) {
@@ -160,9 +160,9 @@ void ControlTools(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick) {
         scene.dashPower = kDashFull;
         scene.SetScreenFade(0, 0.5f, 3);
         // At full power the dash shines on its model every 4 and 8 ticks.
-        if (game.time.flag_a != 0) {
-          if (game.time.count_a % 8 == 0) DashEffect(p, scene, kDashGlowEffect);
-          if (game.time.count_a % 4 == 0) DashEffect(p, scene, kDashTrailEffect);
+        if (game.time.WholeTickFlag != 0) {
+          if (game.time.WholeTickCount % 8 == 0) DashEffect(p, scene, kDashGlowEffect);
+          if (game.time.WholeTickCount % 4 == 0) DashEffect(p, scene, kDashTrailEffect);
         }
       }
       if (!IsAny(a1, "ANI_DASH_S", "ANI_DASH_L")) p.RequestAnimationByName("ANI_DASH_S", -1, 1);
@@ -174,7 +174,7 @@ void ControlTools(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick) {
   float f = scene.dashPower / kDashFull;
   if (tool != kFieldItemDash) f *= 0.75f;
   scene.dashAnimScale = 1.0f + 0.6f * f * f;
-  scene.dashSpeedFactor = 1.0f + f * f;
+  scene.dashMoveScale = 1.0f + f * f;
 }
 
 // The gimmick the leader stands at; false when its type code is another
@@ -204,7 +204,7 @@ bool UseGimmick(CPlayer& p, CGame& game, GameMain& scene) {
     p.motion.yaw = p.motion.targetYaw = Wrap(CalcAngle2D(d.x, d.y) + kPi);
     g.busy = 1;
     g.second = 0;
-    game.stateBits |= 0x400;
+    game.EventStateBits |= 0x400;
     return true;
   }
   if (g.typeCode == -1) {
@@ -223,7 +223,7 @@ bool WorldMapPress(CPlayer& p, CGame& game, GameMain& scene) {
       flag(kFlagNoLeaderChangeA) || flag(kFlagNoLeaderChangeB))
     return false;
   if (UseItem(scene, kWorldMapItem, &p) != 0) {
-    game.stateBits |= 0x1;
+    game.EventStateBits |= 0x1;
     for (int32_t slot = 0; slot < kActivePartySlots; ++slot)
       if (CCharMgr* c = PartySlotChar(game, scene, slot); c != nullptr) c->ResetMoveState(0);
   }
@@ -335,12 +335,12 @@ void ControlActions(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick,
   // 14. Stick state.
   const bool centred = std::fabs(x) / 127.0f + std::fabs(y) / 127.0f < 0.00001f;
   const float rx = static_cast<float>(rawX), ry = static_cast<float>(rawY);
-  p.motion.run = ((x * x + y * y) / (127.0f * 127.0f) >= 0.5f ||
+  p.motion.runFlag = ((x * x + y * y) / (127.0f * 127.0f) >= 0.5f ||
                   (slowStick && (rx * rx + ry * ry) / (127.0f * 127.0f) >= 0.5f))
                      ? 1
                      : 0;
   // 15. Selected target.
-  if (game.controlledChar == &p) {
+  if (game.ControlledCharacter == &p) {
     if (Triggered("TargetChange")) {
       CycleSelectedTarget(-1);
     } else if (Triggered("TargetChangeRev")) {
@@ -357,7 +357,7 @@ void ControlActions(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick,
   const char* anim = p.GetAnimationName(-1);
   const bool swimming = (p.motion.stateBits & kStateSwimming) != 0;
   if (swimming) {
-    if (scene.heldItem == kFieldItemUnderWater) {
+    if (scene.ActiveFieldItem == kFieldItemUnderWater) {
       SwimPopup(kSwimTextA, kSwimValueA, kSwimSlotA);
       SwimPopup(kSwimTextB, kSwimValueB, kSwimSlotB);
     }
@@ -379,7 +379,7 @@ void ControlActions(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick,
       p.motion.targetYaw = p.motion.yaw;
       p.ChangeAnimationByName("ANI_SLIDE_END", -1, 1);
     }
-    const char* loco = centred ? "ANI_WAIT" : p.motion.run != 0 ? "ANI_RUN" : "ANI_WALK";
+    const char* loco = centred ? "ANI_WAIT" : p.motion.runFlag != 0 ? "ANI_RUN" : "ANI_WALK";
     if (p.attackFlagAny == 0) {
       for (int32_t layer : {1, 0}) {
         if (layer == 1 && p.motion.layerNode[1] == nullptr) continue;
@@ -510,7 +510,7 @@ void ControlActions(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick,
 void ControlCharge(CPlayer& p, CGame& game, GameMain& scene, const std::string& anim, bool attackStarted) {
   const bool swimming = (p.motion.stateBits & kStateSwimming) != 0;
   if (!attackStarted) {
-    const uint32_t act = game.controlledChar != nullptr ? game.controlledChar->GetActFlags() : 0;
+    const uint32_t act = game.ControlledCharacter != nullptr ? game.ControlledCharacter->GetActFlags() : 0;
     if (game.flags.GetFlag(kFlagEventHold) == 0 && (act & (kActChargeStopA | kActChargeStopB)) == 0 &&
         !IsAny(anim.c_str(), "ANI_BOM1", "ANI_BOM2", "ANI_BOM3")) {
       scene.chargeCounter += Step();
@@ -598,7 +598,7 @@ void ControlAftercare(CPlayer& p, CGame& game) {
     p.RequestAnimation(p.layers[1].curAnim, 0, 1);
   // The flash-guard glow: every other whole tick at the next glow node.
   if (p.flashGlowTimer > 0.0f || p.flashGlowOn != 0) {
-    const auto tick = static_cast<int32_t>(game.time.step_sum);
+    const auto tick = static_cast<int32_t>(game.time.GameTicks);
     if (p.flashGlowTick != tick) {
       if ((tick & 1) != 0) {
         ModelNode* nodes[4];
@@ -646,7 +646,7 @@ void ControlTouchButtons(CGame& game, GameMain& scene) {
   const bool minimap = scene.mapRecord.models[2] != nullptr && scene.timerMode == 0 &&
                        game.flags.GetFlag(kFlagLeaderChangeAnyway) == 0 &&
                        game.currentBoss == nullptr && game.minimapMode != 2 && game.minimapMode != 4 &&
-                       (game.stateBits & 0x10) == 0;
+                       (game.EventStateBits & 0x10) == 0;
   g.SetTouchRegionCircle(6504, 438.0f, 41.0f, 45.0f);
   if (TouchRegion* r = g.FindTouchRegion(6504)) r->param = 1;
   g.EnableTouchRegion(6504, minimap ? 1 : 0, 0);
@@ -667,10 +667,10 @@ void ControlEveryTick(CPlayer& p, CGame& game, GameMain& scene, bool controlled)
     const int32_t request = Triggered("PartyChange") ? 1 : Triggered("PartyChangeRev") ? 2 : 0;
     if (request != 0) {
       SetKeyPrompt(scene.keyPrompts, 6, 10, 20.0f);
-      scene.partyChangeMark = request;
+      scene.leaderChangeRequest = request;
     }
   }
-  if (controlled) scene.camera.SetFollowPoint(&p.motion.groundPoint, &p);
+  if (controlled) scene.camera.SetFollowPoint(&p.motion.lastGroundPoint, &p);
   p.UpdateCameraFraming(0);
   CountDown(scene.stanceTimer);
   CountDown(scene.stanceTimer2);
@@ -684,7 +684,7 @@ int CPlayer::Control(int32_t) {
   GameMain* scene = GetGameMain();
   if (game == nullptr || scene == nullptr) return 1;
   const auto flag = [game](uint32_t id) { return game->flags.GetFlag(id) != 0; };
-  const bool controlled = game->controlledChar == this;
+  const bool controlled = game->ControlledCharacter == this;
   AilmentState& ail = motion.ailments;
 
   // 1. Can act.
@@ -765,7 +765,7 @@ int CPlayer::Control(int32_t) {
       while (scene->exTrickle >= 1.0f) {
         scene->exTrickle -= 1.0f;
         AddEXGauge(scene, 4, nullptr, nullptr, 1, 0);
-        if (scene->heldItem == kToolExBoost) AddEXGauge(scene, scene->heldItemFlag != 0 ? 24 : 10, nullptr, nullptr, 1, 0);
+        if (scene->ActiveFieldItem == kToolExBoost) AddEXGauge(scene, scene->heldItemFlag != 0 ? 24 : 10, nullptr, nullptr, 1, 0);
       }
     }
     // 11. Lock-on.

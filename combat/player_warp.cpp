@@ -20,7 +20,7 @@ constexpr int32_t kWarpEffect = 110240;
 void CPlayer::WarpBehindLeader() {
   GameMain* scene = GetGameMain();
   if (scene == nullptr || scene->game == nullptr) return;
-  CCharMgr* leader = scene->game->controlledChar;
+  CCharMgr* leader = scene->game->ControlledCharacter;
   if (leader == nullptr || leader == this || GetParam(2) < 1.0f) return;
   speedOverride = 0.0f;
   const Vec4 old = *GetPos();

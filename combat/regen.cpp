@@ -44,7 +44,7 @@ void CCharMgr::UpdateRegen() {
   const auto k = static_cast<float>(std::min(extra / kCalmSteps, kMaxCalmSteps));
   bool regen = true;
 
-  if (scene->holdBits == 0 && (game->stateBits & kStateEventHold) == 0) {
+  if (scene->holdBits == 0 && (game->EventStateBits & kStateEventHold) == 0) {
     // The character's combat variable: the weapon drawn.
     ScriptValue drawn{};
     GetInfo(&drawn, 1);
@@ -54,8 +54,8 @@ void CCharMgr::UpdateRegen() {
         AddHP(step * (0.1f + 0.1f * k), 1, nullptr);
         applied = true;
       }
-      if (scene->heldItem == kRegenTool) {
-        const float b = scene->heldItemDiffers != 0 ? 0.8f : 0.1f;
+      if (scene->ActiveFieldItem == kRegenTool) {
+        const float b = scene->ActiveItemFlag != 0 ? 0.8f : 0.1f;
         AddHP(step * (0.1f * k + b), 1, nullptr);
         applied = true;
       }
@@ -82,8 +82,8 @@ void CCharMgr::UpdateRegen() {
 
   const int32_t wait = cachedAnims[kAnimWait];
   const bool waiting = wait >= 0 && GetAnimation(0) == wait && GetAnimation(1) == wait;
-  if (regen && (game->stateBits & kStateEventHold) == 0 && TimersQuiet(motion.ailments) && waiting &&
-      game->currentBoss == nullptr && (game->stateBits & kStateCalmBreak) == 0)
+  if (regen && (game->EventStateBits & kStateEventHold) == 0 && TimersQuiet(motion.ailments) && waiting &&
+      game->currentBoss == nullptr && (game->EventStateBits & kStateCalmBreak) == 0)
     calm += step;
   else
     calm = 0.0f;

@@ -60,7 +60,7 @@ void ApplyStatusRow(const StatusRecord& r, CCharMgr* c) {
   m.deceleration = r.deceleration;
   m.maxSpeed = m.baseMaxSpeed = r.topSpeed;
   m.turnSpeed = r.turnSpeed;
-  m.walkMul = r.walkMul;
+  m.runThreshold = r.walkMul;
   m.runMul = r.runMul;
   m.mapCollisionSize = r.mapSize;
   m.shadowSize = r.shadowSize;
@@ -177,7 +177,7 @@ bool AddStatusMgrEntry(const char* name, uint32_t typeCode, const CCharMgr* c) {
   e->deceleration = m.deceleration;
   e->maxSpeed = m.maxSpeed;
   e->turnSpeed = m.turnSpeed;
-  e->walkMul = m.walkMul;
+  e->walkMul = m.runThreshold;
   e->runMul = m.runMul;
   e->mapCollisionSize = m.mapCollisionSize;
   e->shadowSize = m.shadowSize;

@@ -128,7 +128,7 @@ void CountUse(GameMain& scene, CPlayer* c, int32_t member, int32_t slot) {
 }  // namespace
 
 CCharMgr* PartySlotChar(const CGame& game, const GameMain& scene, int32_t slot) {
-  const int32_t member = scene.activeParty[slot];
+  const int32_t member = scene.ActiveParty[slot];
   if (member < 0 || member >= kPartyMemberCount) return nullptr;
   return game.partyChars.entries[member].character;
 }
@@ -160,7 +160,7 @@ int32_t SkillUse(CCharMgr* character, int32_t id, SkillSlot* /*slot*/) {
     c->attackSpeed = 1.0f;
 
   const int32_t cost = 100 * record->spCost;
-  const bool leader = game->controlledChar == c;
+  const bool leader = game->ControlledCharacter == c;
   const int32_t gaugeBefore = scene->spGauge;
   int32_t* recent = scene->chainTally.recentGains[kRecentSpGain];
   const int32_t recentBefore[2] = {recent[0], recent[1]};
@@ -235,7 +235,7 @@ void CCharMgr::UpdateChant() {
     if (chantTime != 1 && chantTime != 2) RequestAnimationByName("ANI_CHANT", -1, 1);
     float d = 0.0f;
     if (target != this) {
-      if (game->controlledChar == this && (GetStickAxisX() != 0 || GetStickAxisY() != 0)) {
+      if (game->ControlledCharacter == this && (GetStickAxisX() != 0 || GetStickAxisY() != 0)) {
         d = CalcAngle2D(static_cast<float>(-GetDirAxisX()), static_cast<float>(GetDirAxisY())) -
             scene->camera.GetYaw() - motion.yaw;
       } else {

@@ -70,7 +70,7 @@ Vec4 NodePosition(const ModelNode* node) {
 }
 
 float Heading(const CCharMgr& owner) {
-  return owner.motion.pendingYawFlag != 0 ? owner.motion.pendingYaw : owner.motion.yaw;
+  return owner.motion.savedYawSet != 0 ? owner.motion.savedYaw : owner.motion.yaw;
 }
 
 const float* SpeedSourceOf(CCharMgr* owner, int32_t source) {

@@ -613,7 +613,7 @@ int32_t EfxForgetReference(EfxLibrary* library, void* reference) {
       o->owner = nullptr;
       if (slot.def != nullptr && (slot.def->behaviourFlags & kEfxOwnerBound) != 0) EfxBeginEnding(library, &slot);
     }
-    if (library->hooks.forget_reference != nullptr) library->hooks.forget_reference(&slot, reference);
+    if (library->hooks.ForgetReferenceHook != nullptr) library->hooks.ForgetReferenceHook(&slot, reference);
   });
   return 1;
 }

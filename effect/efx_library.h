@@ -33,17 +33,17 @@ using EfxEventHook = int32_t (*)(EfxSlot* slot, int32_t param, int32_t id, int32
 using EfxForgetHook = int32_t (*)(EfxSlot* slot, void* reference);
 
 struct EfxHookTable {
-  EfxHitHook hit_test_a;            // 0: hit flag 0x1
-  EfxHitHook hit_test_b;            // 1: hit flags 0x2 and 0x4
-  EfxEventHook frame_sound;         // 2: event kind 6 (slot, 0, id, count)
-  EfxEventHook end_sound;           // 3: event kind 7
-  EfxEventHook tick_event_a;        // 4: event kind 8 (slot, param, id, count)
-  EfxEventHook tick_event_b;        // 5: event kind 9
-  EfxEventHook owner_tick_a;        // 6: behaviour flag 0x4 (slot, 0, 0, 0)
-  EfxEventHook owner_tick_b;        // 7: behaviour flag 0x8
-  EfxEventHook ground_check;        // 8: the end of every later update (slot, 1, 0, 0)
-  EfxEventHook first_ground_check;  // 9: the end of the first update (slot, 0, 0, 0)
-  EfxForgetHook forget_reference;   // 10: EfxForgetReference
+  EfxHitHook HitTestHookA;            // 0: hit flag 0x1
+  EfxHitHook HitTestHookB;            // 1: hit flags 0x2 and 0x4
+  EfxEventHook FrameSoundHook;         // 2: event kind 6 (slot, 0, id, count)
+  EfxEventHook EndSoundHook;           // 3: event kind 7
+  EfxEventHook TickEventHookA;        // 4: event kind 8 (slot, param, id, count)
+  EfxEventHook TickEventHookB;        // 5: event kind 9
+  EfxEventHook OwnerTickHookA;        // 6: behaviour flag 0x4 (slot, 0, 0, 0)
+  EfxEventHook OwnerTickHookB;        // 7: behaviour flag 0x8
+  EfxEventHook GroundCheckHook;        // 8: the end of every later update (slot, 1, 0, 0)
+  EfxEventHook FirstGroundCheckHook;  // 9: the end of the first update (slot, 0, 0, 0)
+  EfxForgetHook ForgetReferenceHook;   // 10: EfxForgetReference
 };
 
 constexpr int32_t kEfxSlotCount = 600;

@@ -520,8 +520,8 @@ int32_t EfxUpdateNode(EfxLibrary* library, int32_t index, float step, const Mat4
     o->hitSphere[2] = sphere.z;
 
     if (!screen) {
-      if ((behaviour & kEfxTickHook6) != 0 && hooks.owner_tick_a != nullptr) hooks.owner_tick_a(&slot, 0, 0, 0);
-      if ((behaviour & kEfxTickHook7) != 0 && hooks.owner_tick_b != nullptr) hooks.owner_tick_b(&slot, 0, 0, 0);
+      if ((behaviour & kEfxTickHook6) != 0 && hooks.OwnerTickHookA != nullptr) hooks.OwnerTickHookA(&slot, 0, 0, 0);
+      if ((behaviour & kEfxTickHook7) != 0 && hooks.OwnerTickHookB != nullptr) hooks.OwnerTickHookB(&slot, 0, 0, 0);
       if (watch.Gone()) return 1;
     }
 
@@ -538,11 +538,11 @@ int32_t EfxUpdateNode(EfxLibrary* library, int32_t index, float step, const Mat4
       const float radius = o->hitSphere[0];
       hitPointA = hitPointB = o->position;
       if (!first) {
-        if ((d->hitFlags & 0x1) != 0 && hooks.hit_test_a != nullptr)
-          hitA = hooks.hit_test_a(o->position.x, o->position.y, o->position.z, radius, &slot, &hitPointA) != 0;
+        if ((d->hitFlags & 0x1) != 0 && hooks.HitTestHookA != nullptr)
+          hitA = hooks.HitTestHookA(o->position.x, o->position.y, o->position.z, radius, &slot, &hitPointA) != 0;
         if (watch.Gone()) return 1;
-        if ((d->hitFlags & 0x6) != 0 && hooks.hit_test_b != nullptr)
-          hitB = hooks.hit_test_b(o->position.x, o->position.y, o->position.z, radius, &slot, &hitPointB) != 0;
+        if ((d->hitFlags & 0x6) != 0 && hooks.HitTestHookB != nullptr)
+          hitB = hooks.HitTestHookB(o->position.x, o->position.y, o->position.z, radius, &slot, &hitPointB) != 0;
         if (watch.Gone()) return 1;
       }
       if (((behaviour & kEfxEndOnHitA) != 0 && hitA) || ((behaviour & kEfxEndOnHitB) != 0 && hitB))
@@ -591,18 +591,18 @@ int32_t EfxUpdateNode(EfxLibrary* library, int32_t index, float step, const Mat4
         if (hitB) SpawnOnHit(library, watch, entry, o->hitBTimeScale, hitPointB);
         break;
       case kSoundAtFrame:
-        if (advancing && Crosses(timeBefore, o->time, entry.param) && hooks.frame_sound != nullptr)
-          hooks.frame_sound(&slot, 0, entry.id, entry.count);
+        if (advancing && Crosses(timeBefore, o->time, entry.param) && hooks.FrameSoundHook != nullptr)
+          hooks.FrameSoundHook(&slot, 0, entry.id, entry.count);
         break;
       case kSoundAtEndFrame:
-        if (Crosses(endBefore, o->endTime, entry.param) && hooks.end_sound != nullptr)
-          hooks.end_sound(&slot, 0, entry.id, entry.count);
+        if (Crosses(endBefore, o->endTime, entry.param) && hooks.EndSoundHook != nullptr)
+          hooks.EndSoundHook(&slot, 0, entry.id, entry.count);
         break;
       case kTickHookA:
-        if (advancing && hooks.tick_event_a != nullptr) hooks.tick_event_a(&slot, entry.param, entry.id, entry.count);
+        if (advancing && hooks.TickEventHookA != nullptr) hooks.TickEventHookA(&slot, entry.param, entry.id, entry.count);
         break;
       case kTickHookB:
-        if (advancing && hooks.tick_event_b != nullptr) hooks.tick_event_b(&slot, entry.param, entry.id, entry.count);
+        if (advancing && hooks.TickEventHookB != nullptr) hooks.TickEventHookB(&slot, entry.param, entry.id, entry.count);
         break;
       case kSpawnEveryLimited:
       case kSpawnEveryRandom: {
@@ -641,12 +641,12 @@ int32_t EfxUpdateNode(EfxLibrary* library, int32_t index, float step, const Mat4
 
   // 7. Ground check.
   if (o->drawPass == 255) {
-    if (hooks.first_ground_check != nullptr)
-      hooks.first_ground_check(&slot, 0, 0, 0);
+    if (hooks.FirstGroundCheckHook != nullptr)
+      hooks.FirstGroundCheckHook(&slot, 0, 0, 0);
     else
       o->drawPass = 0;
-  } else if (hooks.ground_check != nullptr) {
-    hooks.ground_check(&slot, 1, 0, 0);
+  } else if (hooks.GroundCheckHook != nullptr) {
+    hooks.GroundCheckHook(&slot, 1, 0, 0);
   }
   return 0;
 }

@@ -74,7 +74,7 @@ bool ShowsPanels() {
   if (game == nullptr || game->gameMain == nullptr) return false;
   const GameMain& scene = *game->gameMain;
   return scene.windowStackCount == 0 && (scene.holdBits & kNoticeHoldBit) == 0 &&
-         (game->stateBits & kNoticePauseBits) == 0;
+         (game->EventStateBits & kNoticePauseBits) == 0;
 }
 
 // A line that starts (again): waiting lines slide in, sliding-out ones turn
@@ -251,7 +251,7 @@ void DrawFace(NoticeDraw& dr, int32_t member, int32_t x, int32_t y, float alpha,
 
 void DrawFrame(NoticeDraw& dr, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
                float alpha) {
-  const int32_t slot = dr.game.gameTextures[kGameTexIfWin];
+  const int32_t slot = dr.game.gameTextures[kWindowFrameSheet];
   // Corners of 16 pixels, shrunk evenly when the panel is smaller than two.
   const float cx = std::min(16.0f, (x1 - x0) * 0.5f), cy = std::min(16.0f, (y1 - y0) * 0.5f);
   FrameRecord frame{};

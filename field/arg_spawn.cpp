@@ -165,9 +165,9 @@ void PlaceObject(CCharMgr* c, ArgThing thing, const Layout& l, const ArgEntry& e
   if (thing != ArgThing::kLightObject) {
     c->position = *c->GetPos();
     const float yaw = l.yaw >= 0 ? e.f[l.yaw] * kDegreesToRadians : 0.0f;
-    c->motion.yaw = c->motion.drawnYaw = c->motion.targetYaw = yaw;
+    c->motion.yaw = c->motion.drawYaw = c->motion.targetYaw = yaw;
   }
-  c->motion.stateBits = StateBitsFromLetters(thing == ArgThing::kLightObject ? "FHZGSNPCM" : e.s[l.letters]);
+  c->motion.stateBits = SetStateLetters(thing == ArgThing::kLightObject ? "FHZGSNPCM" : e.s[l.letters]);
 }
 
 void DoorLabels(CCharMgr* c, const ArgEntry& e) {
@@ -226,7 +226,7 @@ void RefreshStatus(CCharMgr* c, const CGame* game) {
 }
 
 void FinishCharacter(CCharMgr* c, uint32_t kind, SpawnContext& ctx) {
-  c->CacheAnimations(AnimSetOf(c));
+  c->CacheAnimIndices(AnimSetOf(c));
   c->kind = kind;
   if ((kind & kKindMonster) != 0) {
     CharStatus& s = c->status;
@@ -246,8 +246,8 @@ void FinishCharacter(CCharMgr* c, uint32_t kind, SpawnContext& ctx) {
       break;
     }
   }
-  c->motion.baseColour = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
-  c->motion.thirdColour = Vec4{};
+  c->motion.tintColor = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
+  c->motion.tintOffset = Vec4{};
   BindObjectScript(c);
   c->FreeAtariList();
   c->BuildAtariList(0x11);
@@ -255,7 +255,7 @@ void FinishCharacter(CCharMgr* c, uint32_t kind, SpawnContext& ctx) {
   ModelNode* model = c->motion.model;
   int32_t attack = 0;
   if (kind == kKindParty) {
-    if (ctx.game != nullptr) ctx.game->controlledChar = c;
+    if (ctx.game != nullptr) ctx.game->ControlledCharacter = c;
     attack = 1;
   } else if (kind == kKindMonster) {
     attack = 4;
@@ -284,7 +284,7 @@ CArrangeBase* SpawnCharacter(ArgThing thing, const ArgEntry& e, SpawnContext& ct
   } else {
     c = AsCharMgr(FindObjectByDisplayId(ctx.counter));
     if (c == nullptr) return nullptr;
-    c->CacheAnimations(AnimSetOf(c));
+    c->CacheAnimIndices(AnimSetOf(c));
     PlaceObject(c, thing, l, e);
     SetupObject(c, thing, l, e, false);
     if (thing == ArgThing::kCharacter) RefreshStatus(c, ctx.game);

@@ -153,7 +153,7 @@ bool ReadNodeSets(MapRecord& map, ArbReader& in, bool newMap) {
   for (uint32_t i = 0; i < n; ++i) {
     const char* name = nullptr;
     uint32_t words[4];
-    if (!in.String(name) || !ReadWords(in, words, 4)) return false;
+    if (!in.ArgString(name) || !ReadWords(in, words, 4)) return false;
     if (i >= held) continue;
     char cut[kNodeSetNameChars + 1];
     CopyCut(cut, name);
@@ -180,7 +180,7 @@ bool ReadPropGroups(ArbReader& in, bool newMap) {
   if (!in.U32(n) || !in.Has(uint64_t{n} * (kLeastString + 32))) return false;
   for (uint32_t i = 0; i < n; ++i) {
     const char* name = nullptr;
-    if (!in.String(name) || !in.Skip(32)) return false;
+    if (!in.ArgString(name) || !in.Skip(32)) return false;
     if (!newMap) continue;
     auto* group = static_cast<GroupObj*>(GroupObjPoolAdd(sizeof(GroupObj)));
     if (group == nullptr) continue;  // the pool is full
@@ -212,7 +212,7 @@ bool ReadPopEntries(GameMain* scene, ArbReader& in, bool newMap) {
   for (uint32_t i = 0; i < n; ++i) {
     const char* names[3] = {};
     uint32_t words[11];
-    if (!in.String(names[0]) || !in.String(names[1]) || !in.String(names[2]) || !ReadWords(in, words, 11))
+    if (!in.ArgString(names[0]) || !in.ArgString(names[1]) || !in.ArgString(names[2]) || !ReadWords(in, words, 11))
       return false;
     char cut[3][kPopNameChars + 1];
     for (int32_t k = 0; k < 3; ++k) CopyCut(cut[k], names[k]);
@@ -226,7 +226,7 @@ bool ReadPopEntries(GameMain* scene, ArbReader& in, bool newMap) {
 
 bool ReadArrival(CGame* game, GameMain* scene, ArbReader& in) {
   const char* event = nullptr;
-  if (!in.String(event)) return false;
+  if (!in.ArgString(event)) return false;
   char cut[kArrivalChars + 1];
   CopyCut(cut, event);
   if (game != nullptr && std::strchr(cut, ':') != nullptr)
@@ -273,7 +273,7 @@ bool ReadRecord(uint32_t tag, ArgData& arg, CGame* game, GameMain* scene, const 
     case 0x4009: {
       uint32_t track = 0;
       if (!in.U32(track)) return false;
-      if (game != nullptr && game->flags.GetFlag(kMusicLockFlag) == 0) game->requestedBgm = static_cast<int16_t>(track);
+      if (game != nullptr && game->flags.GetFlag(kMusicLockFlag) == 0) game->PendingBgm = static_cast<int16_t>(track);
       return true;
     }
     case 0x400A: return ReadArgMotionScripts(arg, game, scene, mapName, in, newMap);
@@ -282,7 +282,7 @@ bool ReadRecord(uint32_t tag, ArgData& arg, CGame* game, GameMain* scene, const 
     case 0x400E: {
       uint32_t kind = 0;
       if (!in.U32(kind)) return false;
-      if (scene != nullptr) scene->defaultGroundKind = static_cast<int32_t>(kind);
+      if (scene != nullptr) scene->ArbDefaultGroundKind = static_cast<int32_t>(kind);
       return true;
     }
     case 0x400F: {
@@ -306,7 +306,7 @@ bool LoadEntryAndEventBox(CGame* /*game*/, GameMain* scene, const char* mapName,
   const char* model = nullptr;
   const char* second = nullptr;
   float v[3];
-  if (!in.String(model) || !in.String(second) || !ReadFloats(in, v, 3)) return false;
+  if (!in.ArgString(model) || !in.ArgString(second) || !ReadFloats(in, v, 3)) return false;
   if (scene == nullptr) return true;
   char entryPath[kPathChars];
   char boxPath[kPathChars];

@@ -70,7 +70,7 @@ struct ArbReader {
   // A string field: a u16 not read, a u32 length counting the closing zero,
   // then the bytes. Taken only when the bytes lie in the file and end with
   // their zero (length 0 has none); `text` then points at them in place.
-  bool String(const char*& text) {
+  bool ArgString(const char*& text) {
     uint32_t skipped = 0, length = 0;
     const uint32_t start = pos;
     if (!U16(skipped) || !U32(length) || length == 0 || !Has(length) || data[pos + length - 1] != 0) {

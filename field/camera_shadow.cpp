@@ -98,7 +98,7 @@ void CameraSystem::SetupShadowCascades(int32_t count) {
   Vec3Cross(up, right, v).Normalize3();
   const float halfTan = std::tan(current.fov / 2.0f);
   // 4. The light.
-  const Vec4 light = owner != nullptr ? owner->currentLightDirection : Vec4{0.0f, 0.0f, -1.0f, 0.0f};
+  const Vec4 light = owner != nullptr ? owner->ModelLightVector : Vec4{0.0f, 0.0f, -1.0f, 0.0f};
   const Vec4 lightEye = lookAt.Sub(light.Scale(lightDistance * shadowScale));
   Mat44 lightPerspective;
   MakePerspective(&lightPerspective, 0.0f, 1.0f, 10.0f * shadowScale, 10000.0f * shadowScale);

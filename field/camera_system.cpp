@@ -121,7 +121,7 @@ void CameraSystem::ClearLeads() {
 // once, and the camera follows it.
 void CameraSystem::TakeLeader() {
   CGame* game = GetGame();
-  CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
+  CCharMgr* leader = game != nullptr ? game->ControlledCharacter : nullptr;
   if (leader == nullptr) return;
   leader->motion.grounded = 1;
   leader->UpdateGroundPoint(1);
@@ -140,7 +140,7 @@ void CameraSystem::SettleSequence() {
     fovScale = fovScaleTarget;
     distanceFactor = targetDistanceFactor;
     CGame* game = GetGame();
-    if (CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr) {
+    if (CCharMgr* leader = game != nullptr ? game->ControlledCharacter : nullptr) {
       leader->MoveVertical();
       leader->UpdateGroundPoint(1);
       leader->UpdateCameraFraming(1);
@@ -168,8 +168,8 @@ void CameraSystem::ResetObserver(int32_t keep) {
   ++observerResets;
   ResetFollow();
   CGame* game = GetGame();
-  const bool hadBit = game != nullptr && (game->stateBits & 0x4u) != 0;
-  if (game != nullptr) game->stateBits &= ~0x4u;
+  const bool hadBit = game != nullptr && (game->EventStateBits & 0x4u) != 0;
+  if (game != nullptr) game->EventStateBits &= ~0x4u;
   TakeLeader();
   if (followPoint != nullptr && keep == 0) {
     const Vec4& f = *followPoint;
@@ -185,7 +185,7 @@ void CameraSystem::ResetObserver(int32_t keep) {
   }
   FindGroundUnderAim();
   acceptedLookAt = aimPoint;
-  if (hadBit && game != nullptr) game->stateBits |= 0x4u;
+  if (hadBit && game != nullptr) game->EventStateBits |= 0x4u;
 }
 
 void CameraSystem::FindGroundUnderAim() {

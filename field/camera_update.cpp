@@ -32,7 +32,7 @@ float Step() { return static_cast<float>(GetFrameStep()); }
 
 uint32_t StateBits() {
   const CGame* game = GetGame();
-  return game != nullptr ? game->stateBits : 0u;
+  return game != nullptr ? game->EventStateBits : 0u;
 }
 
 // A component below limit in size becomes 0.
@@ -352,7 +352,7 @@ void CameraSystem::AutoYawStep(const Vec4& aim, Vec4* offset, int32_t reset) {
     const auto blocked = [&](float turn, ModelNode** node) {
       Vec4 line = *offset;
       line.RotateZ(-turn);
-      return owner->TestCameraShiftNodes(&line, &aim, node) != 0;
+      return owner->TestCameraHitOffset(&line, &aim, node) != 0;
     };
     ModelNode* node = nullptr;
     if (blocked(autoYawTarget, &node) && node != nullptr) {
@@ -383,7 +383,7 @@ void CameraSystem::HeightRaiseStep(Vec4* eyeAt, int32_t reset) {
   } else {
     const auto blocked = [&](float raise, ModelNode** node) {
       const Vec4 from{eyeAt->x, eyeAt->y, eyeAt->z + raise, 0.0f};
-      return owner->TestCameraHeightNodes(&from, &targetPoint, node) != 0;
+      return owner->TestCameraHit(&from, &targetPoint, node) != 0;
     };
     ModelNode* node = nullptr;
     if (blocked(heightRaiseTarget, &node) && node != nullptr) {

@@ -32,7 +32,7 @@ GameMain* Scene() {
 
 CCharMgr* Controlled() {
   CGame* game = GetGame();
-  return game != nullptr ? game->controlledChar : nullptr;
+  return game != nullptr ? game->ControlledCharacter : nullptr;
 }
 
 }  // namespace
@@ -123,12 +123,12 @@ int32_t CEventItemBox::HitTest(const Vec4* position, float margin, int32_t contr
   CGame* game = GetGame();
   GameMain* scene = Scene();
   if (scene == nullptr) return 0;
-  if ((scene->itemBoxQueryFlag & 1) != 0) {
-    scene->itemBoxTouched = 1;
+  if ((scene->ItemBoxQueryFlag & 1) != 0) {
+    scene->ItemBoxTouched = 1;
     return 1;
   }
-  CCharMgr* leader = game->controlledChar;
-  if ((game->stateBits & kStateEvent) != 0 || promptParam == 0 || leader == nullptr || leader->motion.linked != nullptr)
+  CCharMgr* leader = game->ControlledCharacter;
+  if ((game->EventStateBits & kStateEvent) != 0 || promptParam == 0 || leader == nullptr || leader->motion.linked != nullptr)
     return 0;
   EmoBalloonSetPrompt(&scene->balloons, leader, nullptr, 0, 1, 5, 0, 1.0f, 0);
   return 0;

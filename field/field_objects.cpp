@@ -111,7 +111,7 @@ void SoundAt(CCharMgr* object, int32_t id) {
 // The message in the scene's notice window with no speaker, pausing the
 // field while it shows; displayTicks keeps it from being closed at once.
 void ShowFieldMessage(const char* text, float displayTicks) {
-  if (CGame* game = GetGame()) game->stateBits |= kStateMessagePause;
+  if (CGame* game = GetGame()) game->EventStateBits |= kStateMessagePause;
   GameMain* scene = GetGameMain();
   if (scene == nullptr) return;
   MsgWindow* window = &scene->messageWindows[kNoticeWindow];
@@ -396,7 +396,7 @@ void CObjTBox::Open() {
           for (int32_t check = 0; check < 500 && game->soundTable.CheckSEFile(kSoundFanfare) == 0; ++check) platform::SleepMs(2);
           game->soundTable.PlaySEOrVoice(kSoundFanfare, 100, 0, 0, 0, 1);
           displayTicks = kFanfareDisplayTicks;
-          if (scene != nullptr && scene->musicDuck != 2 && scene->musicDuck != 0xff) scene->musicDuck = 1;
+          if (scene != nullptr && scene->BgmDuckState != 2 && scene->BgmDuckState != 0xff) scene->BgmDuckState = 1;
         }
         OpenContent(item, count, &opened, message, sizeof message);
       }
@@ -414,7 +414,7 @@ void CObjTBox::OpenContent(int32_t item, int32_t count, int32_t* opened, char* m
     static constexpr int32_t kValues[] = {1, 5, 10, 50, 100, 500, 1000, 5000};
     const int32_t amount = count * kValues[item - kMoneyFirst];
     FormatSystemText(message, capacity, kTextMoney, "d", "", amount, amount);
-    scene->money += static_cast<uint32_t>(amount);
+    scene->PartyMoney += static_cast<uint32_t>(amount);
     WriteFlag(item, 0, 1, 1);
     return;
   }
@@ -535,7 +535,7 @@ int CObjTBox::AIStep(int32_t) {
   }
   if (recloseTimer > 0.0f) {
     CGame* game = GetGame();
-    if (game == nullptr || (game->stateBits & kStateMessagePause) == 0)
+    if (game == nullptr || (game->EventStateBits & kStateMessagePause) == 0)
       recloseTimer = std::max(recloseTimer - static_cast<float>(GetFrameStep()), 0.0f);
     if (static_cast<int32_t>(recloseTimer) == 0) state = 6;
   }

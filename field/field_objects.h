@@ -358,7 +358,7 @@ private:
 // hits it takes.
 class CSubAtari : public CCharMgr {
 public:
-  int IsSubHitArea() override { return 1; }
+  int IsSubPart() override { return 1; }
   // Takes the parent's act flags, yaw, weight and grounded byte.
   void PrepareForHit() override;
   // Follows its parent; without one it hands itself to the deferred

@@ -47,7 +47,7 @@ constexpr float kNearHeightWeight = 0.75f;
 constexpr float kNearHeight = 15.0f;
 constexpr float kFarManhattan = 100.0f;
 
-bool FieldHeld(const CGame& game) { return (game.stateBits & kStateEvent) != 0 || game.gameState != 0; }
+bool FieldHeld(const CGame& game) { return (game.EventStateBits & kStateEvent) != 0 || game.GameStateWord != 0; }
 
 bool OnScreen(const Vec4& p) {
   return std::fabs(p.x) <= 1.2f && std::fabs(p.y) <= 1.2f && p.z >= -0.1f && p.z <= 1.1f;
@@ -154,14 +154,14 @@ int CLightObj::Update(int32_t, int32_t, int32_t alwaysActive) {
   if (!active) motion.inactive = 1;
 
   // The opacity eases by its rate each tick, whatever the tick step.
-  if (motion.easedValue != motion.easedTarget) {
-    const float rate = std::fabs(motion.easedRate);
-    motion.easedValue = motion.easedValue < motion.easedTarget ? std::min(motion.easedValue + rate, motion.easedTarget)
-                                                               : std::max(motion.easedValue - rate, motion.easedTarget);
+  if (motion.easedValue != motion.alphaTarget) {
+    const float rate = std::fabs(motion.alphaStep);
+    motion.easedValue = motion.easedValue < motion.alphaTarget ? std::min(motion.easedValue + rate, motion.alphaTarget)
+                                                               : std::max(motion.easedValue - rate, motion.alphaTarget);
   }
 
   if (active) {
-    motion.prevPos = motion.position;
+    motion.previousPosition = motion.position;
     for (ColorFade* fade : {&motion.tintPulse, &motion.colourPulse, &motion.colourPulse2, &motion.specularPulse})
       UpdateColorFade(fade, 1.0f);
     RunActionScriptNow();

@@ -168,11 +168,11 @@ bool PlatePressed(CObjFSwitch& plate) {
   CGame* game = GetGame();
   GameMain* scene = GetGameMain();
   if (game == nullptr || scene == nullptr) return false;
-  if (plate.groupNo == 0) return game->controlledChar != nullptr && box.Holds(*game->controlledChar);
+  if (plate.groupNo == 0) return game->ControlledCharacter != nullptr && box.Holds(*game->ControlledCharacter);
   if (plate.groupNo != 1) return false;
   int32_t on = 0;
   for (int32_t slot = 0; slot < kActivePartySlots; ++slot) {
-    const int32_t member = scene->activeParty[slot];
+    const int32_t member = scene->ActiveParty[slot];
     if (member < 0 || member >= kPartyMemberCount) continue;
     const CCharMgr* c = game->partyChars.entries[member].character;
     if (c != nullptr && box.Holds(*c)) ++on;

@@ -104,7 +104,7 @@ void CHagitoriObj_BreakVer::AddHP(float delta, int32_t revive, CCharMgr* source)
         remaining = static_cast<int8_t>(stock - 1);
       scene->NoteGatheringMap(item);
       scene->RequestSpawnObject(item, GetPos(), kDropKind, 1.0f);
-      MarkMarkerGathered(static_cast<uint32_t>(groupNo), rare ? 0 : 1, rare ? 1 : 0);
+      MarkMapMarker(static_cast<uint32_t>(groupNo), rare ? 0 : 1, rare ? 1 : 0);
     }
   }
   if (hit) ChangeAnimationByName(hp < 1.0f ? "ANI_DEAD" : "ANI_DAMAGE", -1, 1);
@@ -126,7 +126,7 @@ int CHagitoriObj_BreakVer::ProcessDeath(int32_t) {
   CGame* game = GetGame();
   float& t = motion.deathTimer;
   if (t > 0.0f) {
-    if (game != nullptr && (game->stateBits & kStateEvent) == 0 && PlaysOnTop(this, "ANI_DEAD2"))
+    if (game != nullptr && (game->EventStateBits & kStateEvent) == 0 && PlaysOnTop(this, "ANI_DEAD2"))
       t += static_cast<float>(GetFrameStep()) * timeScale;
   } else {
     if (game != nullptr) EfxStopByOwner(&game->efx, this, 1, 0);
@@ -163,8 +163,8 @@ int CHagitoriObj_BreakVer::Update(int32_t think, int32_t, int32_t) {
   if (scene == nullptr) return 1;
   const float step = static_cast<float>(GetFrameStep());
 
-  if (status.hp >= 1.0f && (Tick(*game, *this) & 63) == 0 && game->controlledChar != nullptr) {
-    const Vec4& l = *game->controlledChar->GetPos();
+  if (status.hp >= 1.0f && (Tick(*game, *this) & 63) == 0 && game->ControlledCharacter != nullptr) {
+    const Vec4& l = *game->ControlledCharacter->GetPos();
     const Vec4& p = *GetPos();
     const float dx = l.x - p.x, dy = l.y - p.y, dz = l.z - p.z;
     if (dx * dx + dy * dy + dz * dz < kGlintReachSq)
@@ -178,8 +178,8 @@ int CHagitoriObj_BreakVer::Update(int32_t think, int32_t, int32_t) {
     motion.stateBits = (motion.stateBits & ~kStateAlwaysNear) | kStatePlaced;
     ChangeAnimationByName("ANI_WAIT", -1, 1);
     motion.activityLevel = kActivity;
-    motion.groundPoint = motion.position;
-    motion.prevPos = motion.position;
+    motion.lastGroundPoint = motion.position;
+    motion.previousPosition = motion.position;
     // Only a group number naming a record copies one: a point without one
     // keeps flag -1 and an empty record, and never drops anything.
     if (groupNo >= 0 && groupNo < game->itemPts.count) {
@@ -225,7 +225,7 @@ int CHagitoriObj_BreakVer::Update(int32_t think, int32_t, int32_t) {
     }
   }
 
-  if ((game->stateBits & kGamePaused) != 0) ResetTimingWords(*this);
+  if ((game->EventStateBits & kGamePaused) != 0) ResetTimingWords(*this);
 
   const bool waiting = PlaysOnTop(this, "ANI_WAIT");
   if ((presence <= 0.0f && waiting) || (status.hp < 1.0f && motion.deathFade <= 0.0f))

@@ -53,7 +53,7 @@ GroupObj* GroupAt(uint32_t i) { return static_cast<GroupObj*>(GroupObjPool.items
 
 int16_t HeldItem() {
   GameMain* scene = GetGameMain();
-  return scene != nullptr ? scene->heldItem : static_cast<int16_t>(-1);
+  return scene != nullptr ? scene->ActiveFieldItem : static_cast<int16_t>(-1);
 }
 
 bool Cuttable(const GroupObj& g) { return g.mode == 0 || g.mode == 2; }
@@ -353,7 +353,7 @@ int32_t GroupObjContact(CCharMgr* character) {
   const float r = character->motion.mapCollisionSize * 0.55f;
   const Vec4 at = *character->GetPos();
   float maxHp = character->status.maxHp, hp = character->status.hp;
-  if (IsParty(character) && (game == nullptr || game->controlledChar != character)) maxHp = hp = 0.0f;
+  if (IsParty(character) && (game == nullptr || game->ControlledCharacter != character)) maxHp = hp = 0.0f;
   for (uint32_t i = 0; i < GroupObjPool.count; ++i) {
     GroupObj& g = *GroupAt(i);
     if (g.parts == nullptr || (g.mode == -1 && g.contactDamage < 0.0f)) continue;

@@ -48,8 +48,8 @@ void ApplyStoredStatus(GameMain& scene, const AilmentRecords* ailments) {
   for (int32_t m = 0; m < kPartyMemberCount; ++m) {
     CCharMgr* c = scene.game->partyChars.entries[m].character;
     if (c == nullptr) continue;
-    std::memcpy(&c->status, &scene.levelRecords[m], sizeof scene.levelRecords[m]);
-    std::memcpy(c->status.bonus, scene.statusBonus[m], sizeof scene.statusBonus[m]);
+    std::memcpy(&c->status, &scene.MemberStatusStore.levelRecords[m], sizeof scene.MemberStatusStore.levelRecords[m]);
+    std::memcpy(c->status.bonus, scene.MemberStatusStore.statusBonus[m], sizeof scene.MemberStatusStore.statusBonus[m]);
     if (ailments != nullptr) {
       static_assert(sizeof c->motion.ailments == kAilmentBytes);
       std::memcpy(&c->motion.ailments, (*ailments)[m], kAilmentBytes);
@@ -65,11 +65,11 @@ void ApplyStoredStatus(GameMain& scene, const AilmentRecords* ailments) {
 // with its HP and EXP as restored.
 void RebuildParty(GameMain& scene) {
   LevelRecord kept[kPartyMemberCount];
-  std::memcpy(kept, scene.levelRecords, sizeof kept);
+  std::memcpy(kept, scene.MemberStatusStore.levelRecords, sizeof kept);
   scene.LoadPartyCharacter(-1, 0);
-  std::memcpy(scene.levelRecords, kept, sizeof kept);
+  std::memcpy(scene.MemberStatusStore.levelRecords, kept, sizeof kept);
   for (int32_t m = 0; m < kPartyMemberCount; ++m) {
-    LevelRecord& record = scene.levelRecords[m];
+    LevelRecord& record = scene.MemberStatusStore.levelRecords[m];
     const int32_t level = record.level;
     record.level = 0;  // the same level would change nothing
     scene.SetMemberLevel(&record, m, level);
@@ -85,7 +85,7 @@ void ApplyButtonSettings(CGame& game) {
 }
 
 CCharMgr* SlotChar(const GameMain& scene, int32_t slot) {
-  const int32_t member = scene.activeParty[slot];
+  const int32_t member = scene.ActiveParty[slot];
   if (member < 0 || member >= kPartyMemberCount) return nullptr;
   return scene.game->partyChars.entries[member].character;
 }
@@ -94,7 +94,7 @@ CCharMgr* SlotChar(const GameMain& scene, int32_t slot) {
 void ClearMapState(GameMain& scene) {
   CGame& g = *scene.game;
   if (g.kernel != nullptr) g.kernel->FlushCues();
-  g.stateBits = 0;
+  g.EventStateBits = 0;
   StopMapEvents(scene);
   EfxResetAll(&g.efx);
   scene.ClearScreenFade();
@@ -144,12 +144,12 @@ void Settle(GameMain& scene, const SaveImageHeld& held, const int32_t slotsBefor
   bool standing = false;
   for (int32_t s = 0; s < kActivePartySlots; ++s)
     if (const CCharMgr* c = SlotChar(scene, s); c != nullptr && c->status.hp >= 1.0f) standing = true;
-  CCharMgr* leader = g.controlledChar;
+  CCharMgr* leader = g.ControlledCharacter;
   if (!standing && leader != nullptr) {
     leader->status.hp = 1.0f;
     leader->ChangeAnimationByName("ANI_WAIT", -1, 1);
   }
-  if (std::memcmp(slotsBefore, scene.activeParty, sizeof scene.activeParty) != 0) scene.ResetPartyPositions(0);
+  if (std::memcmp(slotsBefore, scene.ActiveParty, sizeof scene.ActiveParty) != 0) scene.ResetPartyPositions(0);
   if (leader != nullptr) {
     leader->CheckEntryPoints(0, 0, nullptr, 0);
     Vec4 start = *leader->GetPos();
@@ -185,7 +185,7 @@ int32_t GameMain::ChangeMap(int32_t source) {
   // The slots as they were, to line the party up again when the save
   // changed them.
   int32_t slotsBefore[kActivePartySlots];
-  std::memcpy(slotsBefore, activeParty, sizeof slotsBefore);
+  std::memcpy(slotsBefore, ActiveParty, sizeof slotsBefore);
   SaveImageHeld held{};
   const int32_t restored = ReadSaveImage(*this, image, checkpoint, &held);
   if (restored != 0 && IsMemoryBattle() == 0) ApplySoundVolumes(g.bgm, g.soundTable, g.envSe);
@@ -195,7 +195,7 @@ int32_t GameMain::ChangeMap(int32_t source) {
 
   // The loaded block has served; one a request still reads into stays for
   // the per-frame step to give back.
-  if (g.loadBuffer != nullptr && GetSaveOperation() == kSaveOpNone) {
+  if (g.loadBuffer != nullptr && SaveWorkerState() == kSaveOpNone) {
     MemFree(g.loadBuffer);
     g.loadBuffer = nullptr;
   }

@@ -75,7 +75,7 @@ int32_t MapOffset(const GameMain& scene, uint32_t flag) {
 void BuildExploreGrid(const GameMain* scene, ExploreGrid* grid) {
   std::memset(grid->cells, 0, kExploreGridBytes);
   if (scene == nullptr) return;
-  const uint8_t* image = scene->exploredMap;
+  const uint8_t* image = scene->ExploreMask;
   for (int32_t r = 0; r < kExploreGridRows; ++r) {
     for (int32_t c = 0; c < kExploreGridColumns; ++c) {
       uint8_t& cell = grid->cells[r * kExploreGridColumns + c];
@@ -102,7 +102,7 @@ int32_t GetMapExploreRatio(const GameMain* scene) {
   return std::min(explored * kFullRatio / kWholeWorldCells, kFullRatio);
 }
 
-void ComputeBigMapBounds(GameMain* scene, float bounds[4]) {
+void GetExploredViewBounds(GameMain* scene, float bounds[4]) {
   if (scene == nullptr) return;
   const MapRecord& map = scene->mapRecord;
   ExploreRegion region{};
@@ -110,7 +110,7 @@ void ComputeBigMapBounds(GameMain* scene, float bounds[4]) {
   if (GetExploreRegion(map, &region)) {
     for (int32_t y = 0; y < region.height; ++y) {
       for (int32_t x = 0; x < region.width; ++x) {
-        if (!ExploredBit(scene->exploredMap, region.start + int64_t{y} * region.width + x)) continue;
+        if (!ExploredBit(scene->ExploreMask, region.start + int64_t{y} * region.width + x)) continue;
         minColumn = std::min(minColumn, x);
         maxColumn = std::max(maxColumn, x);
         minRow = std::min(minRow, y);

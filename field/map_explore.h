@@ -3,7 +3,7 @@
 // map's part of the image; the bounds the minimap centre may scroll in; the
 // conversion of world positions to world-map image pixels; the map icon
 // sheet's cells; the collection ratios of the memory menu; and the removal
-// of markers. The image itself is the game scene's (GameMain::exploredMap),
+// of markers. The image itself is the game scene's (GameMain::ExploreMask),
 // marked as the party walks (GameMain::UpdateExploration) and by area
 // markers.
 #pragma once
@@ -37,7 +37,7 @@ int32_t GetMapExploreRatio(const GameMain* scene);
 // minimap centre may take them (min x, min y, max x, max y); with nothing
 // explored a 200 x 200 square round the scene's stored minimap centre.
 // Bits past the image's end read as unexplored.
-void ComputeBigMapBounds(GameMain* scene, float bounds[4]);
+void GetExploredViewBounds(GameMain* scene, float bounds[4]);
 
 // World field position (x, z) to world-map image pixels (736 x 416). With
 // clamp a position just outside the field (less than a tenth of it) has

@@ -61,7 +61,7 @@ constexpr int32_t kPopCycleStart = 60;
 uint32_t& Flag(CGame& game, uint32_t id) { return game.flags.words[id]; }
 
 CCharMgr* SlotChar(const CGame& game, const GameMain& scene, int32_t slot) {
-  const int32_t member = scene.activeParty[slot];
+  const int32_t member = scene.ActiveParty[slot];
   if (member < 0 || member >= kPartyMemberCount) return nullptr;
   return game.partyChars.entries[member].character;
 }
@@ -107,7 +107,7 @@ void ResetLeaderDrawing(GameMain& scene) {
 // texture a new map makes.
 void ReleaseTexturesButParty(CGame& game) {
   if (game.texMgr == nullptr) return;
-  for (PcEntry& entry : game.partyChars.entries)
+  for (PartyCharacterSlot& entry : game.partyChars.entries)
     if (entry.character != nullptr && entry.character->motion.model != nullptr)
       MarkModelTextures(entry.character->motion.model, 1);
   game.texMgr->ReleaseLevel(1);
@@ -134,7 +134,7 @@ int32_t DecideEscort(CGame& game, GameMain& scene, bool keep, bool followFlag) {
     // Left behind on this map: near the leader it follows, farther away
     // it stays where it stands now.
     bool near = false;
-    if (CCharMgr* leader = game.controlledChar) {
+    if (CCharMgr* leader = game.ControlledCharacter) {
       const Vec4* a = leader->GetPos();
       const Vec4* b = escort->GetPos();
       const float dx = a->x - b->x, dy = a->y - b->y, dz = a->z - b->z;
@@ -187,10 +187,10 @@ void GameMain::PlacePartyAtEntry(int32_t escortState, const char* mapName) {
   CGame& g = *game;
   CCharMgr* escort = SlotChar(g, *this, kEscortSlot);
   const EntryPoint* entry = nullptr;
-  if (entryIndex >= 0) {
+  if (ExitEntry >= 0) {
     if (escortState != kEscortNone) escortState = kEscortFollows;
-    Flag(g, kFlagEntryIndex) = static_cast<uint32_t>(entryIndex);
-    entry = entryPoints.GetEntry(entryIndex);
+    Flag(g, kFlagEntryIndex) = static_cast<uint32_t>(ExitEntry);
+    entry = entryPoints.GetEntry(ExitEntry);
   }
   if (entry == nullptr) {
     if (escort != nullptr && (escortState == kEscortPresent || escortState == kEscortFollows))
@@ -218,12 +218,12 @@ void GameMain::PlacePartyAtEntry(int32_t escortState, const char* mapName) {
     const float scale = 0.5f * static_cast<float>(s) - (reversed ? 2.0f : 0.0f);
     const Vec4 target{start.x - d.x * scale, start.y - d.y * scale, start.z - d.z * scale, 1.0f};
     c->SetPosV(&target);
-    c->motion.prevPos = Vec4{target.x, target.y, target.z, 0.0f};
+    c->motion.previousPosition = Vec4{target.x, target.y, target.z, 0.0f};
     ClearMovementWords(*c);
     if (c->kind == 1)
       if (CPlayer* p = AsPlayer(c)) p->ResetFollowPoint();
   }
-  if (CCharMgr* leader = g.controlledChar) OpenDoorsNearLeader(*this, *leader);
+  if (CCharMgr* leader = g.ControlledCharacter) OpenDoorsNearLeader(*this, *leader);
   if (escort != nullptr) {
     if (escortState == kEscortFollows) KeepEscortHere(*this, *escort, mapName);
     if (escortState == kEscortPresent) PutBackOrPark(*this, *escort, mapName);
@@ -238,7 +238,7 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
   GameMain& s = *scene;
 
   // 1, 2. The countdown of an arrival, the kept relative path and the name.
-  s.arrivalCountdown = (g.stateBits & kModeArrival) != 0 ? 10.0f : 0.0f;
+  s.arrivalCountdown = (g.EventStateBits & kModeArrival) != 0 ? 10.0f : 0.0f;
   // The data folder's prefix is what a data path of the empty text holds.
   const char* prefix = GetPathRing().MakeDataPath("");
   const size_t prefixLength = std::strlen(prefix);
@@ -293,7 +293,7 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
   // threads and portraits; textures still arriving are taken first.
   ClearMapDisplays(s);
   HeadPopupExpireAll();
-  for (PcEntry& entry : g.partyChars.entries)
+  for (PartyCharacterSlot& entry : g.partyChars.entries)
     if (CCharMgr* c = entry.character) ResetCharForNewMap(s, *c);
   g.scriptThreads.StopAll();
   PortraitReleaseAll(&g.portraits);
@@ -326,7 +326,7 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
   }
   // 13. The arrangement makes the point lights again.
   s.camera.ResetFollow();
-  if (s.entryIndex >= 0) Flag(g, kFlagEntryDone) = 0;
+  if (s.ExitEntry >= 0) Flag(g, kFlagEntryDone) = 0;
   s.pointLights.Clear();
   flush();
   // 14. A new map's random monsters pop with these limits unless its
@@ -362,7 +362,7 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
   s.PlacePartyAtEntry(s.EscortState, baseName);
 
   // 20.
-  for (PcEntry& entry : g.partyChars.entries) {
+  for (PartyCharacterSlot& entry : g.partyChars.entries) {
     CCharMgr* c = entry.character;
     if (c == nullptr) continue;
     ClearMovementWords(*c);
@@ -374,8 +374,8 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
   Flag(g, kFlagMusicLock) = 0;
 
   // 22. A leader placed inside an exit takes it at once.
-  if ((g.stateBits & kModeNoEntryCheck) == 0 && g.controlledChar != nullptr && keep == 0)
-    g.controlledChar->CheckEntryPoints(0, 0, nullptr, 0);
+  if ((g.EventStateBits & kModeNoEntryCheck) == 0 && g.ControlledCharacter != nullptr && keep == 0)
+    g.ControlledCharacter->CheckEntryPoints(0, 0, nullptr, 0);
   if (s.mapNumber == kSpecialMapB) Flag(g, 15) = 1;
   FreeUnusedStatus();
 

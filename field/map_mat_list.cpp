@@ -126,7 +126,7 @@ void CKrQuiMapMatList::DrawMatListIcon(float x, float rowY, int32_t icon) {
   if (game == nullptr || game->global == nullptr) return;
   const float left = x + static_cast<float>(RoundToInt(params.x + screenX));
   const float y = static_cast<float>(RoundToInt(params.y + screenY)) + fp;
-  game->DrawGridCell(game->global->system_textures[kTexMapIcons], icon, left, y, left + 24.0f, y + 24.0f, a);
+  game->DrawGridCell(game->global->system_textures[kMapIconSheet], icon, left, y, left + 24.0f, y + 24.0f, a);
 }
 
 void CKrQuiMapMatList::DrawMatListText(float x, float rowY, const char* text) {

@@ -150,12 +150,12 @@ int32_t BindMapModel(GameMain* scene, const Vec4& position, const char* modelNam
 
   if (ModelNode* light = FindModelNode(model, "@DLight", 0)) {
     scene->currentLightColour = Vec4{light->m_lightcolor.x, light->m_lightcolor.y, light->m_lightcolor.z, 1.0f};
-    scene->currentLightDirection = NodeLightDirection(light);
+    scene->ModelLightVector = NodeLightDirection(light);
   } else {
-    scene->currentLightDirection = Vec4{0.541674f, -0.454519f, -0.707106f, 0.0f};
+    scene->ModelLightVector = Vec4{0.541674f, -0.454519f, -0.707106f, 0.0f};
     scene->currentLightColour = Vec4{0.5f, 0.5f, 0.5f, 1.0f};
   }
-  scene->lightDirection = scene->currentLightDirection;
+  scene->lightDirection = scene->ModelLightVector;
   scene->lightColour = scene->currentLightColour;
 
   for (int32_t g = 0; g < kCollisionGroupCount; ++g) {

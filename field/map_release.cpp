@@ -258,7 +258,7 @@ void ReleaseMap(GameMain* scene) {
   flush();
 
   // Nobody leads; the fade's picture and the marker lock go.
-  game->controlledChar = nullptr;
+  game->ControlledCharacter = nullptr;
   flush();
   s.screenFade.TexRelease();
   s.markerLock.Destroy();

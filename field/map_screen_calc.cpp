@@ -447,7 +447,7 @@ void MoveMapCursor(MapScreenState* s, GameMain* scene) {
 int32_t MapScreenCalc(MapScreenState* s, GameMain* scene) {
   if (s == nullptr || scene == nullptr) return 1;
   CGame* game = scene->game;
-  if (game != nullptr && (game->stateBits & kStateSystemDialog) != 0) return 0;
+  if (game != nullptr && (game->EventStateBits & kStateSystemDialog) != 0) return 0;
   const float step = Step();
   TouchGesture* gesture = Gesture(scene);
   const uint32_t drag = gesture != nullptr ? gesture->GetDragState() : kGestureIdle;
@@ -464,7 +464,7 @@ int32_t MapScreenCalc(MapScreenState* s, GameMain* scene) {
   for (int32_t i = kMapScreenPin; i < kMapLandmarks; ++i)
     if (s->landmarks[i] == nullptr) CreateMarkerObject(s, scene, i);
 
-  const bool noInterface = game != nullptr && (game->stateBits & kNoInterfaceBit) != 0;
+  const bool noInterface = game != nullptr && (game->EventStateBits & kNoInterfaceBit) != 0;
   ShowWindowParts(s, noInterface);
   if (!noInterface) {
     s->dragVelocity[0] = StepScale(s->dragVelocity[0], 0.8f);

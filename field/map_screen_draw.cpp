@@ -354,7 +354,7 @@ void MapScreenDraw(GameMain* scene) {
   CTexMgr* tex = Tex(scene);
   if (tex == nullptr) return;
   const CGame* game = scene->game;
-  const bool noInterface = game != nullptr && (game->stateBits & kStateSceneFraming) != 0;
+  const bool noInterface = game != nullptr && (game->EventStateBits & kStateSceneFraming) != 0;
   const float f = 1.0f - static_cast<float>(screen->tabFade) / 7.0f;
   DrawWorldMap(screen, tex, f * 0.5f + 0.5f, 1.0f - 0.5f * static_cast<float>(screen->tabFade) / 7.0f);
   DrawMarkerObject(screen, kMapScreenPin + 1, 384.0f, 224.0f);

@@ -133,7 +133,7 @@ bool ReadArgMotionScripts(ArgData& arg, CGame* game, GameMain* /*scene*/, const 
   }
   for (uint32_t i = 0; i < n; ++i) {
     const char* path = nullptr;
-    if (!in.String(path)) {
+    if (!in.ArgString(path)) {
       arg.motionCount = static_cast<int32_t>(newMap ? n : (room < n ? room : n));
       return false;
     }

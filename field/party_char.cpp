@@ -19,7 +19,7 @@ namespace {
 
 // A record field as a terminated text, cut at its width.
 template <size_t N>
-void RecordText(char (&out)[N], const PcEntry& record, uint32_t offset, uint32_t width) {
+void RecordText(char (&out)[N], const PartyCharacterSlot& record, uint32_t offset, uint32_t width) {
   const auto* src = reinterpret_cast<const char*>(record.params + offset);
   const size_t n = strnlen(src, width < N - 1 ? width : N - 1);
   std::memcpy(out, src, n);
@@ -40,7 +40,7 @@ void LoadPartyFace(CCharMgr& c) {
 
 }  // namespace
 
-CCharMgr* CreatePartyChar(PcEntry* record, int32_t reuse) {
+CCharMgr* CreatePartyChar(PartyCharacterSlot* record, int32_t reuse) {
   CGame* game = GetGame();
   GameMain* scene = game != nullptr ? game->gameMain : nullptr;
   if (record == nullptr || scene == nullptr) return nullptr;
@@ -63,8 +63,8 @@ CCharMgr* CreatePartyChar(PcEntry* record, int32_t reuse) {
     std::strcpy(c->talkLabel, "--------");
     std::strcpy(c->eventLabel, "--------");
   }
-  c->motion.baseColour = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
-  c->motion.thirdColour = Vec4{};
+  c->motion.tintColor = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
+  c->motion.tintOffset = Vec4{};
 
   const auto slot = static_cast<int32_t>(record - game->partyChars.entries);
   const int32_t member = GetPartyMemberIndex(static_cast<uint32_t>(c->typeCode));
@@ -75,7 +75,7 @@ CCharMgr* CreatePartyChar(PcEntry* record, int32_t reuse) {
     LevelRecord level{};
     std::memcpy(&level, &c->status, sizeof level);
     level.level = 0;
-    scene->SetMemberLevel(&level, member, scene->levelRecords[member].level);
+    scene->SetMemberLevel(&level, member, scene->MemberStatusStore.levelRecords[member].level);
     std::memcpy(&c->status, &level, sizeof level);
   }
   c->FreeAtariList();
@@ -107,7 +107,7 @@ void PurgeEffectSets(GameMain& scene, bool offFieldToo) {
     const int32_t member = sets.members[i];
     const bool valid = member >= 0 && member < kPartyMemberCount;
     const bool offField =
-        valid && (scene.memberStates[member] == kMemberOffField || scene.memberStates[member] == kMemberParked);
+        valid && (scene.MemberState[member] == kMemberOffField || scene.MemberState[member] == kMemberParked);
     const bool gone =
         !valid || scene.game->partyChars.entries[member].character == nullptr || (offFieldToo && offField);
     if (!gone) {

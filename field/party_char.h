@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class CCharMgr;
-struct PcEntry;
+struct PartyCharacterSlot;
 
 // Field widths of a party record's parameter bytes: the character's name,
 // its type name, the definition its object is made from (empty: the record
@@ -22,4 +22,4 @@ constexpr uint32_t kPcModelBytes = 32;
 // the record, its member block and the stored level, its contact list. The
 // party list is refreshed. Null without a definition, a game scene or an
 // object. The record's character field is left to the caller.
-CCharMgr* CreatePartyChar(PcEntry* record, int32_t reuse);
+CCharMgr* CreatePartyChar(PartyCharacterSlot* record, int32_t reuse);

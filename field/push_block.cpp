@@ -178,7 +178,7 @@ void CBoxP::Slide(CCharMgr* leader) {
 
 int CBoxP::AIStep(int32_t) {
   CGame* game = GetGame();
-  CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
+  CCharMgr* leader = game != nullptr ? game->ControlledCharacter : nullptr;
   if (state == 0) {
     CCharMgr* touching = nullptr;
     ContactStep(0x30, 1, nullptr, 0xF, 0, &touching, 1);

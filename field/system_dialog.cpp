@@ -136,7 +136,7 @@ int32_t GameMain::ShowSystemDialog(const char* message, const char* first, const
   CGLOBAL* global = GetGlobalObject();
   // One dialog at a time: the scene's callbacks run inside the loop, and a
   // second dialog from them would nest loops.
-  if (global == nullptr || game == nullptr || (game->stateBits & kStateSystemDialog) != 0) return abandoned;
+  if (global == nullptr || game == nullptr || (game->EventStateBits & kStateSystemDialog) != 0) return abandoned;
   auto* dialog = static_cast<SystemDialogState*>(MemAllocBack(sizeof(SystemDialogState), "yesno"));
   if (dialog == nullptr) return abandoned;
   InitSystemDialog(dialog, message, first, second, mode, hold, fade, tall);
@@ -147,7 +147,7 @@ int32_t GameMain::ShowSystemDialog(const char* message, const char* first, const
   const bool display = global->kernel.device != nullptr;
   const bool drawOpen = display && global->kernel.CanDraw();
   if (drawOpen) PresentFrame(*global);
-  game->stateBits |= kStateSystemDialog;
+  game->EventStateBits |= kStateSystemDialog;
   systemDialog = dialog;
 
   bool done = false;
@@ -161,7 +161,7 @@ int32_t GameMain::ShowSystemDialog(const char* message, const char* first, const
     }
     if (display && !firstPass) DrawFrame(*global, *dialog, dim);
     game->soundTable.UpdateSE();
-    game->time.step_sum += TickStep();
+    game->time.GameTicks += TickStep();
     PollInput();
     global->gesture.UpdateTouchGesture();
     TouchRippleUpdate(&global->gesture);
@@ -185,7 +185,7 @@ int32_t GameMain::ShowSystemDialog(const char* message, const char* first, const
   }
 
   RemoveRegions();
-  if (!quit) game->stateBits &= ~kStateSystemDialog;
+  if (!quit) game->EventStateBits &= ~kStateSystemDialog;
   systemDialog = nullptr;
   MemFree(dialog);
   return quit ? abandoned : answer;
@@ -314,7 +314,7 @@ void DrawSystemDialog(const SystemDialogState* dialog, int32_t dim) {
     FrameRecord record{};
     SetFrameRect9(&record, f(p.left), f(p.left + 80), f(p.right - 80), f(p.right), f(p.top), f(p.top + 88),
                   f(p.bottom - 68), f(p.bottom), 0.0f, 0.0f, 256.0f, 160.0f);
-    DrawFramePanel(tex, game->gameTextures[kGameTexMessage], record, fade, 0xFFFFFFFFu);
+    DrawFramePanel(tex, game->gameTextures[kMessageFrameTexture], record, fade, 0xFFFFFFFFu);
     DrawTaggedText(game->text, 2 * p.textX, 2 * p.textY, dialog->message, 28, fade, 1.0f, -1, 0, 0xFFFFFFu, 0);
   }
 

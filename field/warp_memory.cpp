@@ -47,7 +47,7 @@ constexpr float kMarkerOpacity = 0.8f;
 constexpr int32_t kPictureTicks = 10;
 constexpr int32_t kWaveTicks = 10;
 
-bool Paused(const CGame* game) { return game != nullptr && (game->stateBits & kGamePaused) != 0; }
+bool Paused(const CGame* game) { return game != nullptr && (game->EventStateBits & kGamePaused) != 0; }
 
 bool Inside(const Vec4& p, const Vec4& lo, const Vec4& hi) {
   return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
@@ -65,7 +65,7 @@ void HealMember(CGame& game, GameMain& scene, int32_t m) {
     // The stored hit points, both as the member's record and as its
     // block keeps them for the character's return.
     const float full = scene.GetPartyMemberParam(m, 1);
-    scene.levelRecords[m].hp = full;
+    scene.MemberStatusStore.levelRecords[m].hp = full;
     MemberBlock& block = scene.members[m];
     block.storedValue = !(full > 0.0f) ? 0 : (full >= 65535.0f ? 65535 : static_cast<uint16_t>(full));
     std::memset(block.ailments, 0, sizeof block.ailments);
@@ -75,7 +75,7 @@ void HealMember(CGame& game, GameMain& scene, int32_t m) {
   c->AddHP(kHealAmount, 1, nullptr);
   c->ClearAilments();
   c->damageCooldown = 0.0f;
-  if (scene.memberStates[m] == kMemberParked) c->SetPos(kParkedX, 0.0f, 0.0f);
+  if (scene.MemberState[m] == kMemberParked) c->SetPos(kParkedX, 0.0f, 0.0f);
   if (c->GetPos()->x >= kInPlayX && !Paused(&game)) {
     CharEffectRequest r{};
     r.owner = c;
@@ -150,7 +150,7 @@ void CWarpPt::Activate(int32_t forced) {
   GameMain* scene = GetGameMain();
   if (game == nullptr || scene == nullptr) return;
   if (forced == 0) {
-    CCharMgr* leader = game->controlledChar;
+    CCharMgr* leader = game->ControlledCharacter;
     if (firstUpdatePending != 0 || Paused(game) || leader == nullptr || !Inside(*leader->GetPos(), boxMin, boxMax)) {
       if (healDelay > 0) --healDelay;
       return;
@@ -195,8 +195,8 @@ void CMemoryPt::ResetState() {
   pictureDelay = 0;
   waveDelay = 0;
   motion.easedValue = 0.0f;
-  motion.easedTarget = 0.0f;
-  motion.easedRate = kFadeRate;
+  motion.alphaTarget = 0.0f;
+  motion.alphaStep = kFadeRate;
 }
 
 int CMemoryPt::Init() {
@@ -230,8 +230,8 @@ void CMemoryPt::LoadTextures(const char* path, CTexMgr* textures) {
 
 void CMemoryPt::Discover() {
   revealed = 1;
-  motion.easedTarget = 1.0f;
-  motion.easedRate = kFadeRate;
+  motion.alphaTarget = 1.0f;
+  motion.alphaStep = kFadeRate;
 }
 
 void CMemoryPt::SetPos(float x, float y, float z) {
@@ -243,15 +243,15 @@ int CMemoryPt::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
   const int result = CObjCharMgr::Update(think, lastTick, alwaysActive);
   CGame* game = GetGame();
   GameMain* scene = GetGameMain();
-  CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
+  CCharMgr* leader = game != nullptr ? game->ControlledCharacter : nullptr;
   if (scene == nullptr || leader == nullptr) return result;
   const Vec4& a = *leader->GetPos();
   const Vec4& b = *GetPos();
   const float d2 = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
-  motion.easedRate = kFadeRate;
+  motion.alphaStep = kFadeRate;
   const float reveal = std::min(radius, kRevealReach);
   if (d2 < reveal * reveal) revealed = 1;
-  motion.easedTarget = revealed != 0 ? 1.0f : 0.0f;
+  motion.alphaTarget = revealed != 0 ? 1.0f : 0.0f;
   if (pictureDelay > 0) --pictureDelay;
   if (waveDelay > 0) --waveDelay;
   if (IsMemoryEffectHeld() != 0) return result;

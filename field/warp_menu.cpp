@@ -185,11 +185,11 @@ void MapScreenInitialCursor(MapScreenState* screen, const GameMain* scene) {
 
 void MapScreenReadTrail(MapScreenState* screen, const GameMain* scene) {
   screen->trailCount = 0;
-  int32_t entry = scene->worldTrailIndex;
+  int32_t entry = scene->LeaderTrailIndex;
   for (int32_t k = 0; k < kMapTrailPoints; ++k) {
     entry = entry == 0 ? GameMain::kWorldTrailEntries - 1 : entry - 1;
     if (entry < 0 || entry >= GameMain::kWorldTrailEntries) break;
-    const int16_t* point = scene->worldTrail[entry];
+    const int16_t* point = scene->LeaderTrail[entry];
     if (point[0] == kTrailEnd) break;
     int32_t* out = screen->trail[screen->trailCount++];
     WorldToMapPos(point[0], point[1], &out[0], &out[1], 1);

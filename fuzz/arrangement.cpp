@@ -154,7 +154,7 @@ void FuzzInput(const uint8_t* data, size_t size) {
   ArgMarkerClearAll();
   HourZoneClearAll();
   main.pointLights.Clear();
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
   main.argData.Release();
   ReleaseMapModel(&main, map.name);
   FreeNodeSets(main.mapRecord);

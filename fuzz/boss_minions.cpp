@@ -77,7 +77,7 @@ void FuzzInput(const uint8_t* data, size_t size) {
   leader->kind = 1;
   leader->motion.position = Vec4{3.0f, 11.0f, 0.0f, 1.0f};
   leader->status.hp = leader->status.maxHp = 100.0f;
-  g_world.game->controlledChar = leader;
+  g_world.game->ControlledCharacter = leader;
 
   CMonster* objects[kObjects] = {};
   for (int32_t i = 0; i < kObjects; ++i) {
@@ -122,7 +122,7 @@ void FuzzInput(const uint8_t* data, size_t size) {
   // The bosses' special camera ends with the input.
   g_world.scene->camera.ClearSpecialMode();
   g_world.game->currentBoss = nullptr;
-  g_world.game->controlledChar = nullptr;
+  g_world.game->ControlledCharacter = nullptr;
   for (CMonster* m : objects) delete m;
   delete leader;
 }

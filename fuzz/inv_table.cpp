@@ -23,7 +23,7 @@ void FuzzSeeds(FuzzSeedList& seeds) {
 
 void FuzzInput(const uint8_t* data, size_t size) {
   const FuzzGameTable files("text/invtable.csv", data, size);
-  InvTable table;
+  InvGroup table;
   LoadInvTable(FuzzLang(), &table);
   FuzzCheck(table.count >= 0 && (table.count == 0) == (table.records == nullptr), "a count without its records");
   uint32_t sum = 0;

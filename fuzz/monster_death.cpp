@@ -129,7 +129,7 @@ void FuzzInput(const uint8_t* data, size_t size) {
   const uint8_t bits = in.U8();
   block.equipEffects[kEffectMoneyBonus] = static_cast<int8_t>(in.U8());
   if ((bits & 1) != 0) m->motion.stateBits |= 0x200;
-  g_game->stateBits = (bits & 2) != 0 ? 0x1 : 0;
+  g_game->EventStateBits = (bits & 2) != 0 ? 0x1 : 0;
 
   for (int32_t tick = 0; tick < kTicks && m->status.hp < 1.0f; ++tick) {
     m->ProcessDeath(0);

@@ -29,7 +29,7 @@ struct FuzzMonsterWorld {
     w.scene->game = w.game;
     w.global->game = w.game;
     w.game->global = w.global;
-    for (int32_t& slot : w.scene->activeParty) slot = -1;
+    for (int32_t& slot : w.scene->ActiveParty) slot = -1;
     FuzzCheck(CreateActorPools(1), "no actor pools");
     w.Scratch().Init(kAtodeImmediateScratchBytes, nullptr);
     FuzzCheck(w.Scratch().base != nullptr, "no scratch block");

@@ -88,7 +88,7 @@ void FuzzInput(const uint8_t* data, size_t size) {
     const uint8_t bits = keys.empty() ? 0 : static_cast<uint8_t>(keys[static_cast<size_t>(tick) % keys.size()]);
     for (size_t k = 0; k < std::size(kKeys); ++k) pin::Headless().keys[kKeys[k]] = (bits >> k) & 1 ? 0x80 : 0;
     PollInputWorld();
-    game.stateBits = (bits & 0x10) != 0 ? 0x9u : 0u;
+    game.EventStateBits = (bits & 0x10) != 0 ? 0x9u : 0u;
     for (MsgWindow& w : scene.messageWindows) {
       MsgWinUpdate(&w);
       CheckWindow(w);

@@ -56,7 +56,7 @@ void FuzzInput(const uint8_t* data, size_t size) {
   const int read = LoadPcTable(FuzzLang(), &table, &host);
   FuzzCheck(host.rebuilt == 1 && table.current == -1, "the host is not told once, or a current character is set");
   if (read == 0) {
-    for (const PcEntry& e : table.entries) {
+    for (const PartyCharacterSlot& e : table.entries) {
       for (uint8_t b : e.params) FuzzCheck(b == 0, "a table not read is not left zeroed");
     }
   }

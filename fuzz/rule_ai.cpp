@@ -55,7 +55,7 @@ void FuzzSetUp() {
   g_scene->game = g_game;
   global->game = g_game;
   g_game->global = global;
-  for (int32_t& slot : g_scene->activeParty) slot = -1;
+  for (int32_t& slot : g_scene->ActiveParty) slot = -1;
   FuzzCheck(CreateActorPools(1), "no actor pools");
   SetMeasuredFrameRate(30.0f);
 }
@@ -93,7 +93,7 @@ void FuzzInput(const uint8_t* data, size_t size) {
   leader->kind = 1;
   leader->motion.position = Vec4{0.0f, 2.0f, 0.0f, 1.0f};
   leader->status.hp = leader->status.maxHp = 100.0f;
-  g_game->controlledChar = leader;
+  g_game->ControlledCharacter = leader;
 
   auto* m = new CMonsSAI;
   m->Init();
@@ -119,7 +119,7 @@ void FuzzInput(const uint8_t* data, size_t size) {
     m->motion.target = nullptr;
   }
 
-  g_game->controlledChar = nullptr;
+  g_game->ControlledCharacter = nullptr;
   delete m;
   delete leader;
 }

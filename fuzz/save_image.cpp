@@ -78,19 +78,19 @@ void FuzzSetUp() {
 }
 
 void FuzzSeeds(FuzzSeedList& seeds) {
-  for (int32_t& slot : g_scene->activeParty) slot = -1;
+  for (int32_t& slot : g_scene->ActiveParty) slot = -1;
   seeds.Add(Snapshot());
   std::mt19937 rng(5);
-  g_scene->activeParty[0] = 0;
-  g_scene->activeParty[3] = 4;
-  g_scene->money = 123456;
-  g_scene->heldItem = 740;
+  g_scene->ActiveParty[0] = 0;
+  g_scene->ActiveParty[3] = 4;
+  g_scene->PartyMoney = 123456;
+  g_scene->ActiveFieldItem = 740;
   std::strcpy(g_scene->argPath, "map/mp1000/mp1000.arg");
   std::strcpy(g_scene->EscortMapName, "mp1000");
   for (uint32_t& word : g_game->flags.words) word = rng() % 4;
   for (int32_t i = 0; i < 40; ++i) g_scene->mapMarkers[i] = {static_cast<int16_t>(i + 1), -1, i, -i, 7u, 0, 0, {}, 0};
   for (int32_t id = 1000; id < 1010; ++id) g_game->items.records[id] = g_game->items.records[id - 990];
-  g_scene->worldTrailIndex = 17;
+  g_scene->LeaderTrailIndex = 17;
   std::memset(g_scene->checkpointImage, 0x21, kSaveImageUsedBytes);
   seeds.Add(Snapshot());
 }
@@ -98,10 +98,10 @@ void FuzzSeeds(FuzzSeedList& seeds) {
 void FuzzInput(const uint8_t* data, size_t size) {
   Restore(data, size);
   GameMain& s = *g_scene;
-  for (int32_t slot : s.activeParty) FuzzCheck(slot >= -1 && slot <= 9, "a party slot outside the members");
+  for (int32_t slot : s.ActiveParty) FuzzCheck(slot >= -1 && slot <= 9, "a party slot outside the members");
   for (int32_t slot : s.extraPartySlots) FuzzCheck(slot >= -1 && slot <= 9, "a slot word outside the members");
-  FuzzCheck(s.heldItem >= -1 && s.heldItem < kItemRecordCount, "a held item outside the items");
-  FuzzCheck(s.worldTrailIndex >= 0 && s.worldTrailIndex < GameMain::kWorldTrailEntries, "a trail index outside");
+  FuzzCheck(s.ActiveFieldItem >= -1 && s.ActiveFieldItem < kItemRecordCount, "a held item outside the items");
+  FuzzCheck(s.LeaderTrailIndex >= 0 && s.LeaderTrailIndex < GameMain::kWorldTrailEntries, "a trail index outside");
   FuzzCheck(std::memchr(s.argPath, 0, sizeof s.argPath) != nullptr, "an unterminated map path");
   FuzzCheck(InsideDataFolder(s.argPath), "a map path that leaves the data folder");
   FuzzCheck(std::memchr(s.EscortMapName, 0, sizeof s.EscortMapName) != nullptr, "an unterminated map name");

@@ -51,9 +51,9 @@ inline ScriptWorld& SetUpScriptWorld(bool gameSets) {
   w.npc = new FakeChar("npc");
   FuzzCheck(w.npc != nullptr, "the object array has no room");
   w.npc->kind = 4;
-  w.game.game->controlledChar = &w.hero;
-  w.game.main->activeParty[0] = 0;
-  w.game.main->activeParty[kGuestSlot] = 1;
+  w.game.game->ControlledCharacter = &w.hero;
+  w.game.main->ActiveParty[0] = 0;
+  w.game.main->ActiveParty[kGuestSlot] = 1;
   w.game.game->partyChars.entries[0].character = &w.hero;
   w.game.game->partyChars.entries[1].character = w.npc;
   w.game.game->flags.words[7] = 3;

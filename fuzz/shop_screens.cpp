@@ -124,9 +124,9 @@ void FuzzSetUp() {
   g_world = &world;
   SetWindowGame(world.game.get());
   // Notices and questions answer at once: a dialog is already up.
-  world.game->stateBits |= kStateSystemDialog;
-  world.main->partyList[0] = 1;
-  world.main->partyList[1] = 3;
+  world.game->EventStateBits |= kStateSystemDialog;
+  world.main->PartyOrder[0] = 1;
+  world.main->PartyOrder[1] = 3;
 }
 
 void FuzzSeeds(FuzzSeedList& seeds) {
@@ -174,7 +174,7 @@ void FuzzInput(const uint8_t* data, size_t size) {
     main.itemCounts[i / 3] = static_cast<int16_t>(static_cast<uint8_t>(items[i + 1]));
   }
   game.items.records[1000] = game.items.records[1];
-  main.money = items.size() * 97;
+  main.PartyMoney = items.size() * 97;
   game.materialRestriction = static_cast<int32_t>(items.size() & 1);
 
   LoadShopTable(shopFile.Path(), &game.shops);

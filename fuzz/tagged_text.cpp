@@ -66,7 +66,7 @@ void FuzzSetUp() {
     const char* name;
     int32_t width, height;
   } sheets[] = {{kTexRuneFont, "f_rune", 512, 256}, {kTexFaceNames, "f_tiny", 64, 128},
-                {kTexButtonSheet, "f_button", 256, 256}, {kTexItemIcons0, "f_item", 256, 256}};
+                {kButtonGlyphSheet, "f_button", 256, 256}, {kItemIconSheet, "f_item", 256, 256}};
   for (const auto& sheet : sheets)
     g_global->system_textures[sheet.which] = tex.Create(sheet.name, sheet.width, sheet.height, nullptr, nullptr, 0, 0);
   const std::vector<uint8_t> font = WriteFont(SampleFont());

@@ -21,7 +21,7 @@ int32_t MapOpenedFromCamp = 0;
 
 namespace {
 
-int32_t SavedDifficultyWord = 0;
+int32_t SavedDifficulty = 0;
 
 constexpr int32_t kDecide = 3;
 constexpr int32_t kSoundDecide = 0;
@@ -66,8 +66,8 @@ const char* const kMemberButtons[CKrQuiCampCharaSelect::kMembers] = {"VAROBTN", 
 
 }  // namespace
 
-void SetSavedDifficulty(int32_t level) { SavedDifficultyWord = level; }
-int32_t GetSavedDifficulty() { return SavedDifficultyWord; }
+void SetSavedDifficulty(int32_t level) { SavedDifficulty = level; }
+int32_t GetSavedDifficulty() { return SavedDifficulty; }
 
 int32_t TouchedPartId(const CKrQuiWindowBase* hit, int32_t regionId, uint32_t value) {
   if (hit == nullptr) return -1;
@@ -242,7 +242,7 @@ void CKrQuiCampMenu::OnExitBtn(int32_t state) {
 CKrQuiCampCharaSelect::CKrQuiCampCharaSelect() {
   scene = Scene();
   if (scene == nullptr) return;
-  for (int32_t word : scene->partyList) {
+  for (int32_t word : scene->PartyOrder) {
     if (word > 0 && count < kMembers) members[count++] = word - 1;
   }
 }

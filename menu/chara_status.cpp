@@ -492,7 +492,7 @@ float EquipWaitFrame(ObjectSetTable& sets, int32_t kind, float time) {
 CKrQuiCharaPreview::CKrQuiCharaPreview() {
   CGame* game = GetWindowGame();
   if (game != nullptr && game->gameMain != nullptr)
-    game->gameMain->currentLightDirection = Vec4{0.0f, 0.5f, 0.0f, 0.0f};
+    game->gameMain->ModelLightVector = Vec4{0.0f, 0.5f, 0.0f, 0.0f};
 }
 
 void CKrQuiCharaPreview::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) {

@@ -210,7 +210,7 @@ void CKrQuiMonsterContents::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRend
     const CGame* game = GetWindowGame();
     if (tex == nullptr || game == nullptr || game->global == nullptr) return;
     const float u = 32.0f + 32.0f * static_cast<float>(weakness - kWeakFirst);
-    tex->DrawSpriteSnapped(game->global->system_textures[kTexBattle], x - 4.0f, y - 2.0f, x + 22.0f, y + 24.0f,
+    tex->DrawSpriteSnapped(game->global->system_textures[kBattleHudSheet], x - 4.0f, y - 2.0f, x + 22.0f, y + 24.0f,
                            u / 512.0f, 128.0f / 512.0f, (u + 32.0f) / 512.0f, 160.0f / 512.0f, 0.0f, alpha, 0.0f,
                            colour);
   } else if (weakness == -1) {

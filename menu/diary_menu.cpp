@@ -27,11 +27,11 @@ namespace {
 // the tab row's current page and the last story.
 int32_t LastPage() {
   const GameMain* scene = GetGameMain();
-  return scene != nullptr ? scene->diaryLastPage : 0;
+  return scene != nullptr ? scene->DiaryLastPage : 0;
 }
 int32_t LastStory() {
   const GameMain* scene = GetGameMain();
-  return scene != nullptr ? scene->diaryLastStory : -1;
+  return scene != nullptr ? scene->DiaryLastStory : -1;
 }
 
 constexpr int32_t kDecide = 3;
@@ -327,7 +327,7 @@ void FillQuestContents(CKrQuiQuestContents* contents, int32_t index, const Diary
   }
   int32_t shownLog = 0;
   const GameMain* scene = GetGameMain();
-  const bool boardOpen = scene != nullptr && scene->questBoardNumber != 0;
+  const bool boardOpen = scene != nullptr && scene->QuestBoardNumber != 0;
   if (!boardOpen && quest->logLines != nullptr) {
     for (int32_t l = 0; l < quest->logCount; ++l) shownLog += Flag(quest->logLines[l].flag) >= 1 ? 1 : 0;
   }
@@ -413,7 +413,7 @@ void CKrQuiStoryMenu::BindParts() {
 void CKrQuiStoryMenu::SelectStory(int32_t index) {
   if (index < 0) index = std::max(0, list != nullptr ? list->entryCount - 1 : 0);
   currentStory = index;
-  if (GameMain* scene = GetGameMain()) scene->diaryLastStory = index;
+  if (GameMain* scene = GetGameMain()) scene->DiaryLastStory = index;
   // A table without stories shows an empty page.
   const bool any = index < static_cast<int32_t>(view.entries.size());
   const StoryEntry* story = any ? view.entries[static_cast<size_t>(index)].story : nullptr;
@@ -628,7 +628,7 @@ int32_t CKrQuiDiaryTopMenu::Update(float originX, float originY, CKrQuiWindowBas
     const int32_t id = tab->tabIds[tab->currentTab];
     if (id != shownPage) {
       shownPage = id;
-      if (GameMain* scene = GetGameMain()) scene->diaryLastPage = id;
+      if (GameMain* scene = GetGameMain()) scene->DiaryLastPage = id;
       ShowDiaryPage(id, id == kDiaryStory ? LastStory() : -1);
     }
   }

@@ -502,7 +502,7 @@ void LookItemRow(const GameMain& main, int32_t id, int32_t rowKind, int32_t refe
   if (rowKind == kItemRowBuy || rowKind == kItemRowSell || rowKind == kItemRowUpgrade || rowKind == kItemRowMix) {
     look->price = main.GetItemPrice(id, rowKind);
     look->priceShown = rowKind != kItemRowMix || look->price > 0;
-    if (rowKind != kItemRowSell && static_cast<int64_t>(look->price) > static_cast<int64_t>(main.money))
+    if (rowKind != kItemRowSell && static_cast<int64_t>(look->price) > static_cast<int64_t>(main.PartyMoney))
       look->priceColour = kRed;
   }
 }

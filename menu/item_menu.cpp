@@ -202,7 +202,7 @@ void CKrQuiUseItemMenu::BindParts() {
 
 int32_t CKrQuiUseItemMenu::MemberAt(const GameMain* scene, int32_t place) {
   if (scene == nullptr || place < 0 || place >= kUseMembers) return -1;
-  return scene->partyList[place] - 1;
+  return scene->PartyOrder[place] - 1;
 }
 
 void CKrQuiUseItemMenu::Show(int32_t on, int32_t immediate, int32_t recursive) {
@@ -346,7 +346,7 @@ int32_t CKrQuiUseItemMenu::Update(float originX, float originY, CKrQuiWindowBase
       if (scene != nullptr && scene->game != nullptr) {
         CGame& game = *scene->game;
         UseItem(*scene, currentItem, game.partyChars.entries[member].character);
-        scene->scriptRequests.RunScriptRequests(game.stateBits);
+        scene->scriptRequests.RunScriptRequests(game.EventStateBits);
       }
       SetStep(0);
     }
@@ -438,8 +438,8 @@ int32_t CKrQuiMagicItemMenu::Update(float originX, float originY, CKrQuiWindowBa
     } else {
       int32_t active = -1;
       // The button of the active group, marked as the mark drawing marks it.
-      for (int32_t i = 0; i < kMagicButtons && scene->heldItem >= 0; ++i) {
-        if (ids[i] >= 0 && MagicGroup(*scene, ids[i]) == scene->heldItem) {
+      for (int32_t i = 0; i < kMagicButtons && scene->ActiveFieldItem >= 0; ++i) {
+        if (ids[i] >= 0 && MagicGroup(*scene, ids[i]) == scene->ActiveFieldItem) {
           active = i;
           break;
         }
@@ -456,7 +456,7 @@ int32_t CKrQuiMagicItemMenu::Update(float originX, float originY, CKrQuiWindowBa
       buttons[k]->SetFocused(1, 0);
       if (pendingCode == kDecide) {
         PlayWindowSound(kSoundMagicItem);
-        UseItem(*scene, ids[k], scene->game != nullptr ? scene->game->controlledChar : nullptr);
+        UseItem(*scene, ids[k], scene->game != nullptr ? scene->game->ControlledCharacter : nullptr);
       }
       cursor = k;
       scene->itemMenuMagicCursor = cursor;
@@ -479,7 +479,7 @@ void LookMagicItem(const GameMain& scene, int32_t id, MagicItemLook* look) {
   look->shown = true;
   look->colour = scene.GetItemCount(id) > 0 ? 0xFFFFFFFFu : kGrey;
   const int32_t group = MagicGroup(scene, id);
-  look->marked = group >= 0 && group == scene.heldItem;
+  look->marked = group >= 0 && group == scene.ActiveFieldItem;
 }
 
 void CKrQuiMagicItemBtnMenu::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRenderer* text) {

@@ -45,6 +45,7 @@
 #include "ui/menu_factory.h"
 #include "ui/menu_layout.h"
 #include "ui/menu_widgets.h"
+#include "ui/system_menu.h"
 #include "ui/window_draw.h"
 #include "ui/window_game.h"
 
@@ -59,17 +60,17 @@ namespace {
 // a scene the gallery opens on its first tab and entry.
 int32_t LastTab() {
   const GameMain* scene = GetGameMain();
-  return scene != nullptr ? scene->memoryLastTab : 0;
+  return scene != nullptr ? scene->MemoryLastTab : 0;
 }
 int32_t LastEntry() {
   const GameMain* scene = GetGameMain();
-  return scene != nullptr ? scene->memoryLastEntry : 0;
+  return scene != nullptr ? scene->MemoryLastEntry : 0;
 }
 void SetLastTab(int32_t tab) {
-  if (GameMain* scene = GetGameMain()) scene->memoryLastTab = tab;
+  if (GameMain* scene = GetGameMain()) scene->MemoryLastTab = tab;
 }
 void SetLastEntry(int32_t entry) {
-  if (GameMain* scene = GetGameMain()) scene->memoryLastEntry = entry;
+  if (GameMain* scene = GetGameMain()) scene->MemoryLastEntry = entry;
 }
 
 constexpr int32_t kDecide = 3;
@@ -91,7 +92,6 @@ constexpr int32_t kTextAskMemory = 206;
 constexpr int32_t kTextAskBoss = 207;
 
 // The game work area's words the gallery writes.
-constexpr uint32_t kFlagRunActive = 521;  // and the word after it
 constexpr uint32_t kFlagNoDamage = 4988;
 // The mask of battles cleared with a new record, and the word before it
 // (the retries counted against a clean run).
@@ -128,7 +128,7 @@ void RejoinGuests(GameMain& scene) {
   }
   for (int32_t member : kGuestOrder) {
     if ((MemoryGuestTrioMask >> member & 1u) == 0) continue;
-    if (scene.JoinPartyMember(member, 0) == 1) scene.memberStates[member] = kMemberGuest;
+    if (scene.JoinPartyMember(member, 0) == 1) scene.MemberState[member] = kMemberGuest;
   }
 }
 GameMain* Scene() {
@@ -236,7 +236,7 @@ void CKrQuiMemoryContents::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRende
   const CGame* game = Game();
   // The running time counter: the play time in ticks.
   const int32_t counter =
-      game != nullptr && game->gameMain != nullptr ? static_cast<int32_t>(game->gameMain->playTimeTicks) : 0;
+      game != nullptr && game->gameMain != nullptr ? static_cast<int32_t>(game->gameMain->PlayTimeTicks) : 0;
   for (int32_t n = 1; n <= ChildCount(); ++n) {
     const CKrQuiWindowBase* cell = GetChild(n - 1);
     if (cell == nullptr) continue;
@@ -299,7 +299,7 @@ CKrQuiMemoryMenu::CKrQuiMemoryMenu() {
   }
   ClearMemoryBattle();
   GameMain* scene = Scene();
-  if (Flag(kFlagRunActive) != 0) {
+  if (Flag(kMemoryRunActive) != 0) {
     if (scene != nullptr) {
       RejoinGuests(*scene);
     }
@@ -318,8 +318,8 @@ CKrQuiMemoryMenu::CKrQuiMemoryMenu() {
       ClearRankingNotice();
     }
   }
-  SetFlagWord(kFlagRunActive, 0);
-  SetFlagWord(kFlagRunActive + 1, 0);
+  SetFlagWord(kMemoryRunActive, 0);
+  SetFlagWord(kMemoryRunBackFlag, 0);
   LoadBackdrop();
 }
 
@@ -650,12 +650,12 @@ void CKrQuiMemoryMenu::StartRun(int32_t entryId) {
   MemoryGuestTrioMask = 0;
   for (int32_t member : kGuestOrder) {
     if (!scene->IsGuestInParty(member)) continue;
-    if (scene->activeParty[kGuestSlot] != member) MemoryGuestTrioMask |= 1u << member;
+    if (scene->ActiveParty[kGuestSlot] != member) MemoryGuestTrioMask |= 1u << member;
     scene->SeparatePartyMember(member);
     MemoryGuestMember = member;
     MemoryGuestMask |= 1u << member;
   }
-  SetFlagWord(kFlagRunActive, 1);
+  SetFlagWord(kMemoryRunActive, 1);
   scene->MakeSaveTemp(2);
   game->RequestEvent(entry.event, nullptr);
   if (entry.fadeOut != 0) SceneFadeOut(&game->sceneFade, 1, 10);

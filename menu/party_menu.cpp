@@ -67,7 +67,7 @@ float Hp(GameMain* scene, int32_t member) {
 
 bool InPartyState(const GameMain* scene, int32_t member) {
   if (scene == nullptr || member < 0 || member >= kPartyMemberCount) return false;
-  const int32_t state = scene->memberStates[member];
+  const int32_t state = scene->MemberState[member];
   return state == kMemberInParty || state == kMemberLeader;
 }
 
@@ -117,7 +117,7 @@ void CKrQuiPartyList::BuildPartyList(int32_t newMode, CKrQuiWindowBase* from) {
   std::fill(std::begin(inParty), std::end(inParty), 0);
   std::fill(std::begin(views), std::end(views), nullptr);
   if (scene != nullptr) {
-    for (int32_t word : scene->partyList) {
+    for (int32_t word : scene->PartyOrder) {
       if (word - 1 < 0 || count >= kPartyColumns) continue;
       members[count] = word - 1;
       inParty[count] = InPartyState(scene, word - 1) ? 1 : 0;
@@ -181,7 +181,7 @@ void CKrQuiPartyList::GetMembers(int32_t out[kPartyColumns]) const {
 CKrQuiPartyMiniList::CKrQuiPartyMiniList() {
   scene = Scene();
   if (scene == nullptr) return;
-  for (int32_t word : scene->partyList) {
+  for (int32_t word : scene->PartyOrder) {
     if (word <= 0) continue;
     ++count;
     if (word - 1 < kPartyColumns) present[word - 1] = 1;
@@ -224,7 +224,7 @@ int32_t CKrQuiPartyMiniList::Update(float originX, float originY, CKrQuiWindowBa
     for (const char* dot : kDots) HideNow(FindByName(dot, 0));
   } else if (scene != nullptr) {
     float x = x0;
-    for (int32_t word : scene->partyList) {
+    for (int32_t word : scene->PartyOrder) {
       if (word <= 0 || word > kPartyColumns) continue;
       if (CKrQuiWindowBase* dot = FindByName(kDots[word - 1], 0)) dot->params.x = x;
       x += 20.0f;
@@ -413,11 +413,11 @@ void CKrQuiPartyMenu::PickColumn(int32_t partId) {
   picked = nullptr;
 
   list->GetMembers(order);
-  const int32_t oldLeader = scene->activeParty[0];
+  const int32_t oldLeader = scene->ActiveParty[0];
   const int32_t trio[kTrio] = {order[0], order[1], order[2]};
   scene->SetActiveTrio(trio, 0);
-  if (scene->activeParty[0] != oldLeader) ChangeLeader();
-  for (int32_t i = 0; i < kPartyColumns; ++i) scene->partyList[i] = order[i] + 1;
+  if (scene->ActiveParty[0] != oldLeader) ChangeLeader();
+  for (int32_t i = 0; i < kPartyColumns; ++i) scene->PartyOrder[i] = order[i] + 1;
   if (st1 != nullptr) SetBelt(st1, scene, st1->member);
   if (st2 != nullptr) SetBelt(st2, scene, st2->member);
   PlayWindowSound(kSoundOrderChanged);
@@ -490,7 +490,7 @@ int32_t CKrQuiMoney::Update(float originX, float originY, CKrQuiWindowBase* byPa
   if (scene != nullptr && text != nullptr) {
     // The format is data: the bounded formatter takes the one number only.
     char line[64];
-    StrFormat(line, GetText(kMoneyFormatText), scene->money);
+    StrFormat(line, GetText(kMoneyFormatText), scene->PartyMoney);
     text->SetText(line);
   }
   return CKrQuiWindowBase::Update(originX, originY, byParent, clipLeft, clipTop, clipRight, clipBottom, extra);

@@ -33,14 +33,14 @@ void ShowPart(CKrQuiWindowBase* window, bool on) {
 
 bool Offered(const QuestEntry& quest) {
   const GameMain* scene = GetGameMain();
-  return scene != nullptr && quest.group == scene->questBoardNumber && (quest.openFlag == 0 || DiaryFlag(quest.openFlag) != 0) &&
+  return scene != nullptr && quest.group == scene->QuestBoardNumber && (quest.openFlag == 0 || DiaryFlag(quest.openFlag) != 0) &&
          (quest.requiredFlag <= 0 || DiaryFlag(quest.requiredFlag) >= kQuestDone);
 }
 
 }  // namespace
 
 CKrQuiBoardMenu::~CKrQuiBoardMenu() {
-  if (GameMain* scene = GetGameMain()) scene->questBoardNumber = 0;
+  if (GameMain* scene = GetGameMain()) scene->QuestBoardNumber = 0;
 }
 
 void CKrQuiBoardMenu::BindParts() {

@@ -50,7 +50,7 @@ GameMain* Main() { return MenuGameMain(); }
 
 int32_t Money() {
   const GameMain* main = Main();
-  return main != nullptr ? static_cast<int32_t>(main->money) : 0;
+  return main != nullptr ? static_cast<int32_t>(main->PartyMoney) : 0;
 }
 
 // The service bit of a mixing kind; 0 outside 0..4.
@@ -371,11 +371,11 @@ void CKrQuiShopBuyMenu::Deliver(GameMain* main, int32_t item, int32_t count) {
   }
   if (const ItemRecord* record = main->GetItemRecord(item)) {
     for (const ItemAttr& a : record->attrs) {
-      if (a.kind == kBoostAttr && a.value == main->heldItem) main->heldItemFlag = 1;
+      if (a.kind == kBoostAttr && a.value == main->ActiveFieldItem) main->heldItemFlag = 1;
     }
   }
   for (int32_t slot = 0; slot < CKrQuiShopCharaList::kSlots; ++slot) {
-    const int32_t member = main->partyList[slot] - 1;
+    const int32_t member = main->PartyOrder[slot] - 1;
     if (member >= 0 && main->CanEquip(member, item, UINT32_MAX) == 1) {
       EnterEquipChoice();
       return;
@@ -449,9 +449,9 @@ void CKrQuiShopBuyMenu::EnterEquipChoice() {
 void CKrQuiShopBuyMenu::SetMoney(int64_t amount) {
   GameMain* main = Main();
   if (main == nullptr) return;
-  main->money = static_cast<uint32_t>(std::clamp<int64_t>(amount, 0, kShopMoneyLimit));
+  main->PartyMoney = static_cast<uint32_t>(std::clamp<int64_t>(amount, 0, kShopMoneyLimit));
   if (money != nullptr) {
-    money->money = static_cast<int32_t>(main->money);
+    money->money = static_cast<int32_t>(main->PartyMoney);
     money->UpdateTexts();
   }
 }

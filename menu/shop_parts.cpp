@@ -292,7 +292,7 @@ void CKrQuiShopMoney::BindParts() {
 
 void CKrQuiShopMoney::Refresh() {
   CKrQuiWindowBase::Refresh();
-  if (const GameMain* main = MenuGameMain()) money = static_cast<int32_t>(main->money);
+  if (const GameMain* main = MenuGameMain()) money = static_cast<int32_t>(main->PartyMoney);
   UpdateTexts();
 }
 
@@ -499,7 +499,7 @@ CKrQuiShopCharaList::CKrQuiShopCharaList() {
 int32_t CKrQuiShopCharaList::SlotMember(int32_t slot) {
   const GameMain* main = MenuGameMain();
   if (main == nullptr || slot < 0 || slot >= kSlots) return -1;
-  return main->partyList[slot] - 1;
+  return main->PartyOrder[slot] - 1;
 }
 
 void CKrQuiShopCharaList::BindParts() {

@@ -102,7 +102,7 @@ void CKrQuiShopSellMenu::PriceCaption(char* text, int32_t bytes, int32_t item, i
 void CKrQuiShopSellMenu::Pay(int32_t item, int32_t count) {
   GameMain* main = Main();
   if (main == nullptr) return;
-  SetMoney(int64_t{main->money} + int64_t{SalePrice(item)} * count);
+  SetMoney(int64_t{main->PartyMoney} + int64_t{SalePrice(item)} * count);
   main->CheckAchievement13();
   main->ConsumeItem(item, count);
 }

@@ -287,7 +287,7 @@ void CKrQuiShopTemperMenu::OnItemDecided(int32_t) {
   GameMain* main = Main();
   if (main == nullptr) return;
   if (step == kTemperEquipment) {
-    if (static_cast<int64_t>(main->money) < TemperCost(equipment)) {
+    if (static_cast<int64_t>(main->PartyMoney) < TemperCost(equipment)) {
       ShopRefuse(kNoMoneyText);
       return;
     }
@@ -367,9 +367,9 @@ void CKrQuiShopTemperMenu::Temper(GameMain* main) {
   if (materialMark != 0) TakeOff(main, material, &member, &armour);
   PlayWindowSound(kTemperSound);
   const int32_t cost = TemperCost(equipment);
-  main->money = static_cast<uint32_t>(std::max<int64_t>(int64_t{main->money} - cost, 0));
+  main->PartyMoney = static_cast<uint32_t>(std::max<int64_t>(int64_t{main->PartyMoney} - cost, 0));
   if (money != nullptr) {
-    money->money = static_cast<int32_t>(main->money);
+    money->money = static_cast<int32_t>(main->PartyMoney);
     money->UpdateTexts();
   }
   main->ConsumeItem(material, 1);

@@ -107,7 +107,7 @@ void DrawGauges(CGame& game, GameMain& scene) {
   }
   if (!bossDrawn && game.currentBoss != nullptr) DrawOverheadGauge(scene, game.currentBoss, camera, view);
   if (HudShown(game)) {
-    for (const PcEntry& entry : game.partyChars.entries) {
+    for (const PartyCharacterSlot& entry : game.partyChars.entries) {
       CCharMgr* c = entry.character;
       if (c == nullptr || c->motion.position.x < -20000.0f) continue;
       const int32_t member = GetPartyMemberIndex(static_cast<uint32_t>(c->typeCode));
@@ -120,29 +120,29 @@ void DrawGauges(CGame& game, GameMain& scene) {
 }
 
 void DrawLists(Painter& p, const HudQuads& q, const CGLOBAL& global) {
-  const int32_t battle = global.system_textures[kTexBattle];
-  const int32_t skills = global.system_textures[kTexSkillIcons];
-  for (int32_t b = 0; b < q.batchCount; ++b) {
-    const HudBatch& batch = q.batches[b];
-    if (batch.first >= 0 && batch.first + batch.count <= q.spriteCount)
-      p.Rects(batch.slot, q.sprites + batch.first, batch.count);
+  const int32_t battle = global.system_textures[kBattleHudSheet];
+  const int32_t skills = global.system_textures[kSkillIconSheet];
+  for (int32_t b = 0; b < q.HudSpriteBatches.batchCount; ++b) {
+    const HudBatch& batch = q.HudSpriteBatches.batches[b];
+    if (batch.first >= 0 && batch.first + batch.count <= q.HudSpriteBatches.spriteCount)
+      p.Rects(batch.slot, q.HudSpriteBatches.sprites + batch.first, batch.count);
   }
-  p.ColourRects(q.colorRects, q.colorRectCount);
-  p.Glow([&] { p.ColourRects(q.glowColorRects, q.glowColorRectCount); });
-  p.Rects(battle, q.sheetRects, q.sheetRectCount);
-  p.Fans(battle, q.sheetStrips, q.sheetStripCounts, q.sheetStripTotal);
+  p.ColourRects(q.HudColorRects, q.colorRectCount);
+  p.Glow([&] { p.ColourRects(q.HudGlowColorRects, q.glowColorRectCount); });
+  p.Rects(battle, q.HudSheetRects, q.sheetRectCount);
+  p.Fans(battle, q.HudSheetStrips, q.sheetStripCounts, q.sheetStripTotal);
   p.Glow([&] {
-    p.Rects(battle, q.glowSheetRects, q.glowSheetRectCount);
-    p.Fans(battle, q.glowSheetStrips, q.glowSheetStripCounts, q.glowSheetStripTotal);
+    p.Rects(battle, q.HudGlowSheetRects, q.glowSheetRectCount);
+    p.Fans(battle, q.HudGlowSheetStrips, q.glowSheetStripCounts, q.glowSheetStripTotal);
   });
-  p.Rects(skills, q.skillIconRects, q.skillIconRectCount);
+  p.Rects(skills, q.HudSkillIconRects, q.skillIconRectCount);
   p.gs.SetRenderState(kRsBlend, 1, 0);
-  p.Rects(skills, q.glowSkillIconRects, q.glowSkillIconRectCount);
+  p.Rects(skills, q.HudGlowSkillIconRects, q.glowSkillIconRectCount);
   p.gs.SetRenderState(kRsBlend, 0, 0);
-  p.ColourRects(q.colorRects2, q.colorRect2Count);
-  p.Rects(battle, q.sheetRects2, q.sheetRect2Count);
-  p.Glow([&] { p.Rects(battle, q.glowSheetRects2, q.glowSheetRect2Count); });
-  p.Glow([&] { p.ColourRects(q.glowColorRects2, q.glowColorRect2Count); });
+  p.ColourRects(q.HudColorRects2, q.colorRect2Count);
+  p.Rects(battle, q.HudSheetRects2, q.sheetRect2Count);
+  p.Glow([&] { p.Rects(battle, q.HudGlowSheetRects2, q.glowSheetRect2Count); });
+  p.Glow([&] { p.ColourRects(q.HudGlowColorRects2, q.glowColorRect2Count); });
 }
 
 // A textured rectangle of the battle sheet in texels.
@@ -180,16 +180,16 @@ void DrawCinema(Painter& p, GameMain& scene) {
 // The quick-item slot: its plate, and the held item's icon when the item
 // has been obtained and its icon lies on one of the two item sheets.
 void DrawQuickItem(Painter& p, CGame& game, GameMain& scene) {
-  const int32_t battle = game.global->system_textures[kTexBattle];
+  const int32_t battle = game.global->system_textures[kBattleHudSheet];
   const auto alpha = static_cast<uint8_t>(std::clamp(static_cast<int32_t>(scene.hudAlpha * 255.0f), 0, 255));
   SheetRect(p, battle, 374, 486, 430, 542, 56, 161, 112, 217, alpha);
-  const int32_t id = scene.heldItem;
+  const int32_t id = scene.ActiveFieldItem;
   if (id < 0 || id > 999 || !scene.obtained.IsSet(id) || game.items.records == nullptr) return;
   const auto icon = static_cast<int16_t>(game.items.records[id].iconNo);
   if (icon < 0 || icon / 256 > 1) return;
   float u = 0.0f, v = 0.0f;
   GetIconUV16(icon % 256, &u, &v);
-  const int32_t sheet = game.global->system_textures[icon / 256 == 0 ? kTexItemIcons0 : kTexItemIcons1];
+  const int32_t sheet = game.global->system_textures[icon / 256 == 0 ? kItemIconSheet : kItemIconSheet2];
   // Twice the side while positions are pixels of the 960-wide layout.
   const float side = 16.0f * 1.5f * (IsPixelCoordMode() ? 2.0f : 1.0f);
   const uint32_t colour = (scene.hudTint & 0x00FFFFFFu) | ((scene.hudTint & (uint32_t{alpha} << 24)));
@@ -207,7 +207,7 @@ void DrawNotice(Painter& p, CGame& game, GameMain& scene) {
   const float a = std::min(f1, f2) * scene.hudAlpha;
   int32_t rows = 0;
   for (int32_t slot = 0; slot < 3; ++slot)
-    if (scene.activeParty[slot] >= 0) ++rows;
+    if (scene.ActiveParty[slot] >= 0) ++rows;
   const int32_t y = 499 - 30 * rows;
   const auto dark = static_cast<uint8_t>(std::clamp(static_cast<int32_t>(a * 127.0f), 0, 255));
   ColorVertex band[6];
@@ -301,7 +301,7 @@ void DrawTargetPanel(Painter& p, CGame& game, GameMain& scene) {
     SetSpriteVertex(&divider[2 * i + 1], xs[i], 84, 0, r, g, b, dividerAlpha, u, 0.0f);
   }
   if (SpriteVertex* v = p.Copy(divider, 8))
-    p.tex.DrawSpritesTinted(game.gameTextures[kGameTexIfWin], v, 6, kPrimTriangleStrip, 0xFFFFFFFFu);
+    p.tex.DrawSpritesTinted(game.gameTextures[kWindowFrameSheet], v, 6, kPrimTriangleStrip, 0xFFFFFFFFu);
 
   // Attack kinds: codes 24, 25 and 26 mark one kind each, 60 all three.
   bool marks[3] = {};
@@ -311,7 +311,7 @@ void DrawTargetPanel(Painter& p, CGame& game, GameMain& scene) {
   }
   const bool any = marks[0] || marks[1] || marks[2];
   DrawShadowText(text, 28.0f, 90.0f, GetText(any ? 75 : 76), tint & 0xFFFFFFu, 0.0f, alpha, 1.0f, 1.0f, 0.0f);
-  const int32_t battle = game.global->system_textures[kTexBattle];
+  const int32_t battle = game.global->system_textures[kBattleHudSheet];
   const auto a = static_cast<uint8_t>(std::clamp(static_cast<int32_t>(alpha * 255.0f), 0, 255));
   int32_t x = 80;
   for (int32_t i = 0; i < 3; ++i) {
@@ -364,7 +364,7 @@ int32_t DrawHud(CGame* game, int32_t /*unused*/, GameMain* scene) {
   GraphicSystem& gs = *game->kernel;
   Painter p{gs, *game->texMgr, scene->hudTint};
   gs.SetRenderState(kRsFilter, 1, 0);
-  if ((game->stateBits & kStateHudHidden) == 0) DrawGauges(*game, *scene);
+  if ((game->EventStateBits & kStateHudHidden) == 0) DrawGauges(*game, *scene);
 
   // The HUD proper in the 960-wide layout.
   GraphicsHost& host = GetGraphicsHost();
@@ -377,7 +377,7 @@ int32_t DrawHud(CGame* game, int32_t /*unused*/, GameMain* scene) {
   if (HudShown(*game)) DrawQuickItem(p, *game, *scene);
   gs.SetRenderState(kRsFilter, 1, 0);
   DrawNotice(p, *game, *scene);
-  const int32_t battle = game->global->system_textures[kTexBattle];
+  const int32_t battle = game->global->system_textures[kBattleHudSheet];
   const auto alpha = static_cast<uint8_t>(std::clamp(static_cast<int32_t>(scene->hudAlpha * 255.0f), 0, 255));
   SheetRect(p, battle, 873, 458, 953, 538, 0, 320, 80, 400, alpha);
   if (HudShown(*game)) SheetRect(p, battle, 909, 416, 957, 464, 80, 320, 128, 368, alpha);

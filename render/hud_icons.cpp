@@ -260,7 +260,7 @@ int32_t DrawSheetAsciiText(int32_t x, int16_t y, float scale, uint32_t colour, c
     sum = static_cast<int32_t>(std::clamp<int64_t>(int64_t{sum} + advance, INT32_MIN, INT32_MAX));
   }
   if (glyphs > 0)
-    global->tex_mgr.DrawSprites20Tinted(global->system_textures[kTexAsciiLarge], records, glyphs, kPrimRectangles,
+    global->tex_mgr.DrawSprites20Tinted(global->system_textures[kAsciiDigitSheet], records, glyphs, kPrimRectangles,
                                         kNoTint);
   return sum;
 }
@@ -270,7 +270,7 @@ void DrawSheetIcon(GameMain& scene, int32_t icon, int32_t x, int32_t y, float al
   // Two sheets: any other number has none.
   CTexMgr_Y* tex = TexMgr(scene);
   if (tex == nullptr || icon < 0 || icon >= kCondsPerSheet * kCondSheets) return;
-  const TexSlot slot = scene.game->gameTextures[kGameTexCond1 + icon / kCondsPerSheet];
+  const TexSlot slot = scene.game->gameTextures[kCondIconSheet + icon / kCondsPerSheet];
   const float side = kIconUnits * scale;
   // The second sheet's rows lie below 1.0 and wrap around to its top.
   const float u = static_cast<float>(icon % 4) * kCondCell, v = static_cast<float>(icon / 4) * kCondCell;
@@ -287,7 +287,7 @@ void DrawItemIcon(GameMain& scene, int32_t icon, int32_t x, int32_t y, float alp
   GetIconUV16(icon % kItemsPerSheet, &u, &v);
   const auto a = static_cast<uint32_t>(std::clamp(TruncSaturated(alpha * 255.0f), 0, 255));
   const float side = kIconUnits * scale;
-  tex->DrawSpriteExI(SheetSlot(scene, kTexItemIcons0 + icon / kItemsPerSheet), x, y,
+  tex->DrawSpriteExI(SheetSlot(scene, kItemIconSheet + icon / kItemsPerSheet), x, y,
                      TruncSaturated(static_cast<float>(x) + side), TruncSaturated(static_cast<float>(y) + side), u, v,
                      u + kItemCell, v + kItemCell, 0.0f, 1.0f, 0.0f, colour & ((a << 24) | 0x00FFFFFFu), add);
 }
@@ -299,7 +299,7 @@ void DrawSkillIcon(GameMain& scene, int32_t icon, int32_t x, int32_t y, float al
   float px = 0.0f, py = 0.0f;
   GetIconGridPos10(icon, &px, &py);
   const float side = kSkillUnits * scale;
-  DrawIcon(*tex, SheetSlot(scene, kTexSkillIcons), x, y, side, side, px / kSkillSheet, py / kSkillSheet,
+  DrawIcon(*tex, SheetSlot(scene, kSkillIconSheet), x, y, side, side, px / kSkillSheet, py / kSkillSheet,
            kSkillCell, kSkillCell, alpha, colour, add);
 }
 
@@ -314,7 +314,7 @@ void DrawHudSymbol(GameMain& scene, int32_t kind, int32_t x, int32_t y, float al
   // The wide symbols are centred on the left half of their width.
   const int32_t left = wide ? TruncSaturated(static_cast<float>(x) - static_cast<float>(TruncSaturated(side / 2)))
                             : x;
-  DrawIcon(*tex, SheetSlot(scene, kTexBattle), left, y, wide ? 2.0f * side : side, side,
+  DrawIcon(*tex, SheetSlot(scene, kBattleHudSheet), left, y, wide ? 2.0f * side : side, side,
            static_cast<float>(cell.u) * kSixteenth, static_cast<float>(cell.v) * kSixteenth,
            wide ? 2.0f * kSixteenth : kSixteenth, kSixteenth, alpha, colour, add);
 }
@@ -352,7 +352,7 @@ void DrawItemBillboard(GameMain& scene, int32_t icon, const float* position, int
   const Vec4 mul = floats(mul_colour), add = floats(add_colour);
   GraphicSystem* kernel = scene.game->kernel;
   const int32_t previous = kernel != nullptr ? kernel->SetRenderState(kAlphaTestState, 1, kBillboardAlphaRef) : 0;
-  tex->DrawPolygon3D(SheetSlot(scene, kTexItemIcons0 + icon / kItemsPerSheet), &world, &scene.camera.blocks[1],
+  tex->DrawPolygon3D(SheetSlot(scene, kItemIconSheet + icon / kItemsPerSheet), &world, &scene.camera.blocks[1],
                      &scene.camera.blocks[0], kBillboardQuad, 4, kPrimTriangleStrip, &mul, &add, offset, 1);
   if (kernel != nullptr) kernel->SetRenderState(kAlphaTestState, 1, previous);
 }
@@ -383,7 +383,7 @@ void DrawHudNumber(GameMain& scene, int32_t kind, int16_t x, int16_t y, int32_t 
     GlyphCorners(corners + 2 * i, static_cast<float>(pen), static_cast<float>(y), row->width, rect, colour, a);
     pen += row->step;
   }
-  if (length > 0) tex->DrawSpritesTinted(SheetSlot(scene, kTexBattle), corners, length, kPrimRectangles, kNoTint);
+  if (length > 0) tex->DrawSpritesTinted(SheetSlot(scene, kBattleHudSheet), corners, length, kPrimRectangles, kNoTint);
 }
 
 void DrawHudString(GameMain& scene, int32_t kind, int16_t x, int16_t y, const char* text, float alpha,
@@ -419,7 +419,7 @@ void DrawHudString(GameMain& scene, int32_t kind, int16_t x, int16_t y, const ch
                  visible ? a : uint8_t{0});
     pen += static_cast<float>(row->step);
   }
-  tex->DrawSprites20Tinted(SheetSlot(scene, kTexBattle), v, static_cast<int32_t>(length), kPrimRectangles, kNoTint);
+  tex->DrawSprites20Tinted(SheetSlot(scene, kBattleHudSheet), v, static_cast<int32_t>(length), kPrimRectangles, kNoTint);
 }
 
 int32_t BuildSectorFan(SectorFanParams& p) {

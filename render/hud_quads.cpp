@@ -109,13 +109,13 @@ struct Build {
 
 void Build::PartyPanel(CCharMgr& c) {
   const CGLOBAL* global = game.global;
-  const int32_t message = global != nullptr ? global->system_textures[kTexMessage] : -1;
-  const int32_t battle = global != nullptr ? global->system_textures[kTexBattle] : -1;
+  const int32_t message = global != nullptr ? global->system_textures[kMessageHudSheet] : -1;
+  const int32_t battle = global != nullptr ? global->system_textures[kBattleHudSheet] : -1;
   const auto alpha = static_cast<uint8_t>(a);
 
   // Member banners with their attack-kind marks, one batch each.
   for (int32_t i = 0; i < 3; ++i) {
-    const int32_t member = scene.activeParty[i];
+    const int32_t member = scene.ActiveParty[i];
     if (member < 0 || member >= kPcCount) continue;
     CCharMgr* m = game.partyChars.entries[member].character;
     if (m == nullptr) continue;
@@ -130,7 +130,7 @@ void Build::PartyPanel(CCharMgr& c) {
       bottom = y + 28;
     }
     const auto row = static_cast<float>(64 * (m->typeCode - 1));
-    const int32_t kindMark = m->GetAttackKind() - 24;
+    const int32_t kindMark = m->GetAttackAttribute() - 24;
     const struct {
       int32_t slot, x0, x1;
       float u0, v0, u1, v1;
@@ -140,20 +140,20 @@ void Build::PartyPanel(CCharMgr& c) {
          160.0f},
     };
     for (const auto& part : parts) {
-      if (q.batchCount >= HudQuads::kBatchRoom) break;
-      const int32_t first = q.spriteCount;
-      RectI(Into(q.sprites, q.spriteCount), part.x0, y, part.x1, bottom, part.u0, part.v0, part.u1, part.v1, colour,
-            alpha);
-      if (q.spriteCount == first) break;
-      q.batches[q.batchCount++] = {part.slot, 2, first};
+      if (q.HudSpriteBatches.batchCount >= HudQuads::kBatchRoom) break;
+      const int32_t first = q.HudSpriteBatches.spriteCount;
+      RectI(Into(q.HudSpriteBatches.sprites, q.HudSpriteBatches.spriteCount), part.x0, y, part.x1, bottom, part.u0,
+            part.v0, part.u1, part.v1, colour, alpha);
+      if (q.HudSpriteBatches.spriteCount == first) break;
+      q.HudSpriteBatches.batches[q.HudSpriteBatches.batchCount++] = {part.slot, 2, first};
     }
   }
 
   // The status plate: money and level.
-  auto sheet = Into(q.sheetRects, q.sheetRectCount);
+  auto sheet = Into(q.HudSheetRects, q.sheetRectCount);
   RectF(sheet, 137, 501, 361, 533, 0, 95, 224, 127, kWhite, alpha);
   RectF(sheet, 260, 518, 276, 534, 64, 0, 79.5f, 16, kWhite, alpha);
-  DigitRow(static_cast<int32_t>(std::min<uint32_t>(scene.money, 9999999u)), 332.0f, 8.0f, 8, [&](float x, int32_t d) {
+  DigitRow(static_cast<int32_t>(std::min<uint32_t>(scene.PartyMoney, 9999999u)), 332.0f, 8.0f, 8, [&](float x, int32_t d) {
     RectF(sheet, x, 517, x + 8, 533, static_cast<float>(80 + 8 * d), 0, static_cast<float>(88 + 8 * d), 16, kWhite,
           alpha);
   });
@@ -184,10 +184,10 @@ void Build::PartyPanel(CCharMgr& c) {
     if (h >= 1) w = std::max(w, 0.5f);
     RectF(sheet, 154, 501, 154 + w, 517, 240, 96, 254, 112, kWhite, alpha);
     if (h == mx) {
-      RectF(Into(q.glowSheetRects, q.glowSheetRectCount), 154, 501, static_cast<float>(154 + static_cast<int32_t>(w)),
+      RectF(Into(q.HudGlowSheetRects, q.glowSheetRectCount), 154, 501, static_cast<float>(154 + static_cast<int32_t>(w)),
             517, 240, 96, 254, 112, kWhite, Scaled(p64, a, 0.03125f * 0.75f));
     } else if (h <= (mx >> 2)) {
-      ColourRect(Into(q.glowColorRects, q.glowColorRectCount), 154, 501, 347, 516, kRed, Scaled(p16, a, 0.125f));
+      ColourRect(Into(q.HudGlowColorRects, q.glowColorRectCount), 154, 501, 347, 516, kRed, Scaled(p16, a, 0.125f));
     }
   }
 
@@ -198,7 +198,7 @@ void Build::PartyPanel(CCharMgr& c) {
     const int32_t e = RoundToInt(c.GetStatus()->experience) - lo;
     float f = hi - lo > 0 ? static_cast<float>(static_cast<int64_t>(e) * 206) / static_cast<float>(hi - lo) : 0.0f;
     if (e != 0) f = std::max(f, 0.5f);
-    ColourRect(Into(q.colorRects2, q.colorRect2Count), 150, 499, 150 + static_cast<int32_t>(f), 501, kRed, alpha);
+    ColourRect(Into(q.HudColorRects2, q.colorRect2Count), 150, 499, 150 + static_cast<int32_t>(f), 501, kRed, alpha);
   }
 
   // The skill panel's plates, the SP fans and the EX gauge.
@@ -211,10 +211,10 @@ void Build::PartyPanel(CCharMgr& c) {
     float sweep;
     uint8_t alpha;
   } fans[2] = {
-      {q.sheetStrips, q.sheetStripCounts, &q.sheetStripTotal, 3.4208503f * static_cast<float>(scene.spGauge) * 0.0001f,
+      {q.HudSheetStrips, q.sheetStripCounts, &q.sheetStripTotal, 3.4208503f * static_cast<float>(scene.spGauge) * 0.0001f,
        alpha},
       // The glow covers whole tenths of the gauge only.
-      {q.glowSheetStrips, q.glowSheetStripCounts, &q.glowSheetStripTotal,
+      {q.HudGlowSheetStrips, q.glowSheetStripCounts, &q.glowSheetStripTotal,
        3.4208503f * static_cast<float>(scene.spGauge / 1000) * 0.1f, Scaled(p32, a, 0.0625f * 0.5f)},
   };
   for (const auto& fan : fans) {
@@ -249,7 +249,7 @@ void Build::PartyPanel(CCharMgr& c) {
   }
   RectF(sheet, 857, top, 889, 457, 256, texelTop, 288, 352, kWhite, alpha);
   if (ex >= 100000)
-    RectF(Into(q.glowSheetRects, q.glowSheetRectCount), 857, top, 889, 457, 256, texelTop, 288, 352, kWhite,
+    RectF(Into(q.HudGlowSheetRects, q.glowSheetRectCount), 857, top, 889, 457, 256, texelTop, 288, 352, kWhite,
           Scaled(p16, a, 0.125f));
 
   SkillSlots(c);
@@ -262,7 +262,7 @@ void Build::SkillSlots(CCharMgr& c) {
   const auto alpha = static_cast<uint8_t>(a);
   const int32_t member = GetPartyMemberIndex(static_cast<uint32_t>(c.typeCode));
   const MemberBlock* own = member >= 0 && member < kPartyMemberCount ? &scene.members[member] : nullptr;
-  auto icons = Into(q.skillIconRects, q.skillIconRectCount);
+  auto icons = Into(q.HudSkillIconRects, q.skillIconRectCount);
   auto slotPair = [&](auto list, int32_t x, int32_t y, int32_t grow, float u, float v, Rgb colour, uint8_t al) {
     // The backdrop: 1.6 times the slot, about its centre.
     const float side = 1.6f * static_cast<float>(48 + 2 * grow);
@@ -293,10 +293,10 @@ void Build::SkillSlots(CCharMgr& c) {
       GetIconGridPos10(iconNo, &u, &v);
       slotPair(icons, x, y, 0, u, v, colour, alpha);
       const bool wide = cost > 99;
-      ColourRect(Into(q.colorRects2, q.colorRect2Count), x + (wide ? 12 : 16), y + 32, x + (wide ? 36 : 32), y + 46,
+      ColourRect(Into(q.HudColorRects2, q.colorRect2Count), x + (wide ? 12 : 16), y + 32, x + (wide ? 36 : 32), y + 46,
                  Rgb{0, 0, 0}, static_cast<uint8_t>(a / 2));
       const Rgb digits = pay ? kWhite : kRed;
-      auto costs = Into(q.sheetRects2, q.sheetRect2Count);
+      auto costs = Into(q.HudSheetRects2, q.sheetRect2Count);
       DigitRow(cost, static_cast<float>(x + (wide ? 28 : 24)), 8.0f, wide ? 3 : 2, [&](float dx, int32_t d) {
         RectI(costs, static_cast<int32_t>(dx), y + 32, static_cast<int32_t>(dx) + 8, y + 48,
               static_cast<float>(80 + 8 * d), 0, static_cast<float>(88 + 8 * d), 16, digits, alpha);
@@ -310,7 +310,7 @@ void Build::SkillSlots(CCharMgr& c) {
       float u, v;
       GetIconGridPos10(iconNo, &u, &v);
       const auto flashAlpha = static_cast<uint8_t>(std::clamp(RoundToInt(timer * 0.1f * static_cast<float>(a)), 0, 255));
-      slotPair(Into(q.glowSkillIconRects, q.glowSkillIconRectCount), x, y, grow, u, v, kWhite, flashAlpha);
+      slotPair(Into(q.HudGlowSkillIconRects, q.glowSkillIconRectCount), x, y, grow, u, v, kWhite, flashAlpha);
     }
   }
 }
@@ -321,7 +321,7 @@ void Build::BossGauge() {
   const EnemyGaugeEntry* e = EnemyGaugeListFindNth(&scene.enemyGauges, boss, 0, 1);
   if (e == nullptr) return;
   const auto alpha = static_cast<uint8_t>(a);
-  auto sheet = Into(q.sheetRects, q.sheetRectCount);
+  auto sheet = Into(q.HudSheetRects, q.sheetRectCount);
   RectF(sheet, 16, 16, 40, 48, 0, 64, 24, 95.4f, kWhite, alpha);
   RectF(sheet, 40, 16, 563, 48, 24, 64, 64, 95.4f, kWhite, alpha);
   RectF(sheet, 563, 16, 579, 48, 64, 64, 80, 95.4f, kWhite, alpha);
@@ -361,13 +361,14 @@ void BuildHudQuads(GameMain* scene) {
   if (scene == nullptr || scene->game == nullptr) return;
   CGame& game = *scene->game;
   HudQuads& q = scene->hud;
-  q.spriteCount = q.batchCount = q.colorRectCount = q.glowColorRectCount = q.sheetRectCount = 0;
+  q.HudSpriteBatches.spriteCount = q.HudSpriteBatches.batchCount = 0;
+  q.colorRectCount = q.glowColorRectCount = q.sheetRectCount = 0;
   q.glowSheetRectCount = q.skillIconRectCount = q.glowSkillIconRectCount = q.colorRect2Count = 0;
   q.sheetRect2Count = q.glowSheetRect2Count = q.glowColorRect2Count = 0;
   q.sheetStripCounts[0] = q.sheetStripCounts[1] = q.sheetStripTotal = 0;
   q.glowSheetStripCounts[0] = q.glowSheetStripCounts[1] = q.glowSheetStripTotal = 0;
 
-  const float clock = game.kernel != nullptr ? game.kernel->tick_clock : 0.0f;
+  const float clock = game.kernel != nullptr ? game.kernel->AnimationClock : 0.0f;
   const auto t = static_cast<int32_t>(clock);
   Build build{*scene,
               game,
@@ -378,7 +379,7 @@ void BuildHudQuads(GameMain* scene) {
               std::abs((t & 63) - 31)};
   const bool shown = (game.flags.GetFlag(kFlagMemoryBattle) == 0 && game.flags.GetFlag(kFlagMemoryBattle2) == 0) ||
                      game.flags.GetFlag(kFlagTimeAttack) != 0;
-  if (shown && game.controlledChar != nullptr) build.PartyPanel(*game.controlledChar);
+  if (shown && game.ControlledCharacter != nullptr) build.PartyPanel(*game.ControlledCharacter);
   build.BossGauge();
   scene->hudReady = 1;
 }

@@ -34,35 +34,39 @@ struct HudQuads {
   static constexpr int32_t kSheet2Room = 24;
   static constexpr int32_t kEmptyRoom = 2;  // lists the build leaves empty
 
-  SpriteVertex sprites[kSpriteRoom];  // member banners and attack-kind marks
-  int32_t spriteCount;
-  HudBatch batches[kBatchRoom];
-  int32_t batchCount;
-  ColorVertex colorRects[kEmptyRoom];
+  // Member banners and attack-kind marks, drawn batch by batch.
+  struct SpriteBatches {
+    SpriteVertex sprites[kSpriteRoom];
+    int32_t spriteCount;
+    HudBatch batches[kBatchRoom];
+    int32_t batchCount;
+  };
+  SpriteBatches HudSpriteBatches;
+  ColorVertex HudColorRects[kEmptyRoom];
   int32_t colorRectCount;
-  ColorVertex glowColorRects[kGlowColorRoom];  // the low-HP warning band
+  ColorVertex HudGlowColorRects[kGlowColorRoom];  // the low-HP warning band
   int32_t glowColorRectCount;
-  SpriteVertex sheetRects[kSheetRoom];  // the battle sheet's plates, digits and bars
+  SpriteVertex HudSheetRects[kSheetRoom];  // the battle sheet's plates, digits and bars
   int32_t sheetRectCount;
-  SpriteVertex glowSheetRects[kGlowSheetRoom];  // the full-HP shimmer and full-EX pulse
+  SpriteVertex HudGlowSheetRects[kGlowSheetRoom];  // the full-HP shimmer and full-EX pulse
   int32_t glowSheetRectCount;
-  SpriteVertex sheetStrips[kStripRoom];  // the SP fan
+  SpriteVertex HudSheetStrips[kStripRoom];  // the SP fan
   int32_t sheetStripCounts[2];
   int32_t sheetStripTotal;
-  SpriteVertex glowSheetStrips[kStripRoom];  // the SP glow fan
+  SpriteVertex HudGlowSheetStrips[kStripRoom];  // the SP glow fan
   int32_t glowSheetStripCounts[2];
   int32_t glowSheetStripTotal;
-  SpriteVertex skillIconRects[kSkillIconRoom];  // slot backdrops and icons
+  SpriteVertex HudSkillIconRects[kSkillIconRoom];  // slot backdrops and icons
   int32_t skillIconRectCount;
-  SpriteVertex glowSkillIconRects[kSkillIconRoom];  // the slots' flashes
+  SpriteVertex HudGlowSkillIconRects[kSkillIconRoom];  // the slots' flashes
   int32_t glowSkillIconRectCount;
-  ColorVertex colorRects2[kColor2Room];  // the experience line and cost backdrops
+  ColorVertex HudColorRects2[kColor2Room];  // the experience line and cost backdrops
   int32_t colorRect2Count;
-  SpriteVertex sheetRects2[kSheet2Room];  // cost digits
+  SpriteVertex HudSheetRects2[kSheet2Room];  // cost digits
   int32_t sheetRect2Count;
-  SpriteVertex glowSheetRects2[kEmptyRoom];
+  SpriteVertex HudGlowSheetRects2[kEmptyRoom];
   int32_t glowSheetRect2Count;
-  ColorVertex glowColorRects2[kEmptyRoom];
+  ColorVertex HudGlowColorRects2[kEmptyRoom];
   int32_t glowColorRect2Count;
 };
 

@@ -152,7 +152,7 @@ void DrawCell(CGame& game, Cell cell, int32_t x, int32_t y, float alpha, float s
   float u0 = 0, u1 = 0, v0 = 0, v1 = 0;
   if (game.texMgr == nullptr || game.global == nullptr || !CellCoordinates(cell, &u0, &u1, &v0, &v1)) return;
   const float side = kIconUnits * scale;
-  game.texMgr->DrawSpriteExI(game.global->system_textures[kTexButtonSheet], x, y,
+  game.texMgr->DrawSpriteExI(game.global->system_textures[kButtonGlyphSheet], x, y,
                              TruncSaturated(static_cast<float>(x) + side),
                              TruncSaturated(static_cast<float>(y) + side), u0, v0, u1, v1, 0.0f, alpha, 0.0f, colour,
                              flags);

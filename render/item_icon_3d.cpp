@@ -44,7 +44,7 @@ void GameMain::DrawItemIcon3D(int32_t icon, const Vec4* position, float /*alpha*
   world.SetTranslation(*position);
   const Vec4 multiply = Colour(colour), additive = Colour(add);
   gs->SetRenderState(kRsAlphaTest, 1, kAlphaReference);
-  game->texMgr->DrawPolygon3D(global->system_textures[kTexItemIcons0 + sheet], &world, &camera.blocks[1],
+  game->texMgr->DrawPolygon3D(global->system_textures[kItemIconSheet + sheet], &world, &camera.blocks[1],
                               &camera.blocks[0], v, 4, kPrimTriangleStrip, &multiply, &additive, nullptr, 0);
   gs->SetRenderState(kRsAlphaTest, 0, 0);
 }

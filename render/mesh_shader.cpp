@@ -256,7 +256,7 @@ void MeshShaderSetupAlt(GameMain* scene, const MeshDrawContext* d) {
   }
 
   if (!HasLightDirection(k)) return;
-  const Vec4 direction = scene != nullptr ? scene->currentLightDirection.Scale(-1.0f) : Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+  const Vec4 direction = scene != nullptr ? scene->ModelLightVector.Scale(-1.0f) : Vec4{1.0f, 0.0f, 0.0f, 0.0f};
   Upload(vs, r, mesh, kBlockLightDirection, &direction, sizeof(direction));
   const int32_t own = PartStageTexture(mesh, 0, 2);
   // Clamped in both directions for this bind only.

@@ -91,7 +91,7 @@ void DrawKeyItemMark(GameMain& scene, int32_t y0, float hudAlpha) {
   SetHudRect(corners, kKeyMarkX, static_cast<float>(y0), kKeyMarkX + kKeyMarkSize,
              static_cast<float>(y0 + kKeyMarkSize), kKeyMark[0], kKeyMark[1], kKeyMark[2], kKeyMark[3], 0xFFFFFF,
              AlphaByte(hudAlpha));
-  game->texMgr->DrawSpritesTinted(game->global->system_textures[kTexBattle], corners, 1, kPrimRectangles,
+  game->texMgr->DrawSpritesTinted(game->global->system_textures[kBattleHudSheet], corners, 1, kPrimRectangles,
                                   scene.hudTint);
 }
 
@@ -107,7 +107,7 @@ void DrawMessageLog(MessageLog& log, float hudAlpha) {
   // The column stands above the party rows: one row for each member slot
   // filled after the leader's, as far as they are filled without a gap.
   int32_t y0 = kBaseLine;
-  for (int32_t slot = 1; slot <= 2 && scene.activeParty[slot] >= 0; ++slot) y0 -= kPartyRowRise;
+  for (int32_t slot = 1; slot <= 2 && scene.ActiveParty[slot] >= 0; ++slot) y0 -= kPartyRowRise;
 
   DrawLines(log, scene, y0, hudAlpha);
   DrawKeyItemMark(scene, y0, hudAlpha);

@@ -97,7 +97,7 @@ void DrawHalfDayFan(CTexMgr_Y& tex, TexSlot sheet, float t, float row, uint8_t a
 void DrawFrameAndClock(CGame& game, GameMain& scene, float a) {
   CTexMgr_Y& tex = *game.texMgr;
   GraphicSystem& gs = game.global->kernel;
-  const TexSlot sheet = game.global->system_textures[kTexBattle];
+  const TexSlot sheet = game.global->system_textures[kBattleHudSheet];
   const uint32_t tint = scene.hudTint;
   SheetRect(tex, sheet, {804, 0, 969, 176}, {288, 0, 464, 176}, AlphaByte(a), tint, 0.0f);
 
@@ -198,7 +198,7 @@ void DrawMonsterDots(CGame& game, GameMain& scene, const Layout& l, float a) {
   const Vec4& c = *scene.camera.GetLookAtPtr();
   for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
     CCharMgr* ch = AsCharMgr(GetArrangeObject(i));
-    if (ch == nullptr || (ch->kind & 0x2) == 0 || (ch->kind & 0x8) != 0 || ch->IsSubHitArea() != 0) continue;
+    if (ch == nullptr || (ch->kind & 0x2) == 0 || (ch->kind & 0x8) != 0 || ch->IsSubPart() != 0) continue;
     const CharStatus* status = ch->GetStatus();
     if (status == nullptr || !(status->hp >= 1.0f) || ch == game.currentBoss || !Appears(game, *ch)) continue;
     const Vec4& p = *ch->GetPos();
@@ -228,7 +228,7 @@ void DrawDestination(CGame& game, GameMain& scene, const Layout& l, float a) {
   const float fx = sx - (l.left + 3 + hx), fy = sy - (l.y + 10 + hy);
   const bool inside = l.full ? std::fabs(fx) < hx && std::fabs(fy) < hy : fx * fx + fy * fy < hx * hx;
   CTexMgr_Y& tex = *game.texMgr;
-  const TexSlot sheet = game.global->system_textures[kTexBattle];
+  const TexSlot sheet = game.global->system_textures[kBattleHudSheet];
   if (inside) {
     tex.DrawSpriteEx(sheet, ix - 12, iy - 12, ix + 20, iy + 20, kDestIcon[0], kDestIcon[1], kDestIcon[2],
                      kDestIcon[3], 0.0f, a, 0.0f, scene.hudTint, 0);
@@ -256,7 +256,7 @@ void DrawDestination(CGame& game, GameMain& scene, const Layout& l, float a) {
 // where it stands on every kind of map, so it needs no conversion; its key
 // ties it to its map (0, 0 to every map).
 void DrawMapMarkers(CGame& game, GameMain& scene, const Layout& l, float a) {
-  const TexSlot sheet = game.global->system_textures[kTexMapIcons];
+  const TexSlot sheet = game.global->system_textures[kMapIconSheet];
   if (sheet < 0) return;
   CTexMgr_Y& tex = *game.texMgr;
   const auto tw = static_cast<float>(tex.GetWidth(sheet)), th = static_cast<float>(tex.GetHeight(sheet));
@@ -300,7 +300,7 @@ void DrawMapMarkers(CGame& game, GameMain& scene, const Layout& l, float a) {
 void DrawPartyMembers(CGame& game, GameMain& scene, const Layout& l, float a) {
   const Vec4& c = *scene.camera.GetLookAtPtr();
   for (int32_t slot = 0; slot < kActivePartySlots; ++slot) {
-    const int32_t member = scene.activeParty[slot];
+    const int32_t member = scene.ActiveParty[slot];
     if (member < 0 || member >= kPcCount) continue;
     CCharMgr* ch = game.partyChars.entries[member].character;
     if (ch == nullptr) continue;
@@ -311,7 +311,7 @@ void DrawPartyMembers(CGame& game, GameMain& scene, const Layout& l, float a) {
     const float f = HeightFade(p, c);
     int32_t ix = 0, iy = 0;
     PanelPoint(l, p, c, &ix, &iy);
-    if (ch == game.controlledChar) {
+    if (ch == game.ControlledCharacter) {
       if (ix < l.left + 2 || ix > l.left + l.w - 4 || iy < l.y + 2 || iy > l.y + l.h - 4) continue;
       const float angle = ch->motion.yaw + 3.14159265f;
       const float cs = std::cos(angle), sn = std::sin(angle);
@@ -337,7 +337,7 @@ void DrawHeightGauge(CGame& game, GameMain& scene, float a) {
   tex.FillRect(463, 32, 465, 240, 0, 0.0f, a * 0.5f, 0.0f);
   const MapRecord& map = scene.mapRecord;
   // A map without a height range has nowhere to put the marker.
-  const TexSlot frame = game.gameTextures[kGameTexIfWin];
+  const TexSlot frame = game.gameTextures[kWindowFrameSheet];
   if (map.heightMax > map.heightMin && frame >= 0) {
     const float z = scene.camera.GetLookAtPtr()->z;
     const float span = static_cast<float>(map.heightMax) - static_cast<float>(map.heightMin);
@@ -379,7 +379,7 @@ int32_t DrawMinimapPanel(CGame& game) {
     fade = std::max(fade - kFadeStep, 0.0f);
     return 0;
   }
-  if (mode == kModeFullMap && (game.stateBits & kStateHudHidden) != 0) return 0;
+  if (mode == kModeFullMap && (game.EventStateBits & kStateHudHidden) != 0) return 0;
   if (scene->hudAlpha > kHudShown)
     fade = std::min(fade + (fade < kFadeCreepBelow ? kFadeCreep : kFadeStep), 1.0f);
   else

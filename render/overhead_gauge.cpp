@@ -101,7 +101,7 @@ void DrawCharge(CTexMgr_Y& tex, const CGame& game, float sx, float sy, float q) 
   ColorVertex rects[6];
   if (q >= kChargeFull) {
     // Ready: a box blinking green on a triangle wave of 16 frames.
-    const int32_t phase = TruncSaturated(game.time.step_sum) % kBlinkPeriod;
+    const int32_t phase = TruncSaturated(game.time.GameTicks) % kBlinkPeriod;
     const auto blink = static_cast<uint8_t>((8 - std::abs(phase - 8)) * 127 / 8);
     ColourRect(rects, left - 1, top - 1, left + 25, top + 4, 0, 255);
     ColourRect(rects + 2, left - 1, top - 1, left + 25, top + 4, kGreen, blink);
@@ -167,7 +167,7 @@ void DrawStatus(CTexMgr_Y& tex, const GraphicSystem& gs, TexSlot sheet, const Ga
     SheetRect(mark, x, y, x + 33, y + 8, kMarkA, kMarkA[2], static_cast<uint8_t>(std::min<int32_t>(g.statusA, 15) * 17));
     tex.DrawSpritesTinted(sheet, mark, 1, kPrimRectangles, tint);
   } else if (g.statusB >= 1) {
-    if (TruncSaturated(gs.tick_clock) % kBlinkPeriod >= 8) return;
+    if (TruncSaturated(gs.AnimationClock) % kBlinkPeriod >= 8) return;
     SheetRect(mark, x, y, x + 33, y + 8, kMarkB, kMarkB[2], 255);
     tex.DrawSpritesTinted(sheet, mark, 1, kPrimRectangles, tint);
   } else if (g.statusC >= 1) {
@@ -191,7 +191,7 @@ void DrawOverheadGauge(GameMain& scene, CCharMgr* character, const Mat44* camera
   bool hpBar = TruncSaturated(g.hpBarTimer) != 0 && character != game->currentBoss;
   const bool statusShown = g.statusA != 0 || g.statusB != 0 || g.statusC != 0;
 
-  auto* part = character->IsSubHitArea() != 0 ? static_cast<CSubAtari*>(character) : nullptr;
+  auto* part = character->IsSubPart() != 0 ? static_cast<CSubAtari*>(character) : nullptr;
   bool icons[kConditionIcons] = {};
   int32_t iconCount = 0;
   if (part != nullptr && part->follow == 1)
@@ -220,5 +220,5 @@ void DrawOverheadGauge(GameMain& scene, CCharMgr* character, const Mat44* camera
   const float maxHp = character->GetParam(1);
   if (hpBar && TruncSaturated(maxHp) > 0) DrawHpBar(tex, *character, hp, maxHp, sx, sy);
   if (statusShown)
-    DrawStatus(tex, game->global->kernel, game->global->system_textures[kTexBattle], g, sx, sy, scene.hudTint);
+    DrawStatus(tex, game->global->kernel, game->global->system_textures[kBattleHudSheet], g, sx, sy, scene.hudTint);
 }

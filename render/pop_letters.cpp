@@ -19,7 +19,7 @@ void DrawPopLetters(GameMain*, int32_t x, int32_t y, float scale, uint32_t colou
   CGLOBAL* global = GetGlobalObject();
   if (global == nullptr || text == nullptr || text[0] == '\0') return;
   CTexMgr_Y& tex = global->tex_mgr;
-  const int32_t slot = global->system_textures[kTexAsciiLarge];
+  const int32_t slot = global->system_textures[kAsciiDigitSheet];
   const int32_t tw = slot >= 0 ? tex.GetWidth(slot) : 0, th = slot >= 0 ? tex.GetHeight(slot) : 0;
   if (tw <= 0 || th <= 0) return;
   const float du = kCell / static_cast<float>(tw), dv = kCell / static_cast<float>(th);

@@ -351,7 +351,7 @@ void ScreenFadeLayer::ScreenBlur() {
 
   if (flashed && texture != -1) {
     const float g = kind == kKindBuildUp ? framesLeft : (framesLeft < 0.0f ? framesLeft : totalFrames - framesLeft);
-    DrawWave(f, texture, g, totalFrames, game->time.step_sum);
+    DrawWave(f, texture, g, totalFrames, game->time.GameTicks);
   }
 }
 

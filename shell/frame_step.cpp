@@ -134,7 +134,7 @@ float& KeepAwakeTimer() { return g_frame.keep_awake; }
 
 void AdvanceTimeAccumulators(TimeAccumulators& time) {
   const float step = static_cast<float>(GetFrameStep());
-  time.step_sum += step;
+  time.GameTicks += step;
   ++time.tick_count;
   time.measured += GetFrameStepMeasured();
   time.measured_pulse = 0;
@@ -149,7 +149,7 @@ void AdvanceTimeAccumulators(TimeAccumulators& time) {
     if (count != nullptr) ++*count;
     return true;
   };
-  time.flag_a = pulse(time.pulse_a, &time.count_a) ? 1 : 0;
+  time.WholeTickFlag = pulse(time.pulse_a, &time.WholeTickCount) ? 1 : 0;
   time.flag_b = pulse(time.pulse_b, &time.count_b) ? 1 : 0;
   time.flag_c = pulse(time.pulse_c, nullptr) ? 1.0f : 0.0f;
   time.flag_d = pulse(time.pulse_d, nullptr) ? 1.0f : 0.0f;
@@ -189,7 +189,7 @@ bool CGLOBAL::FrameStep() {
       scene_object->ffHold = 0;
       scene_object->ffTurbo = 0;
     }
-    if ((game->stateBits & kFastForwardBits) == kFastForwardBits) {
+    if ((game->EventStateBits & kFastForwardBits) == kFastForwardBits) {
       if (scene_object->ffTurbo != 0) {
         ticks = kTurboTicks;
       } else if (scene_object->ffHold >= kQuadrupleHold) {
@@ -270,7 +270,7 @@ bool CGLOBAL::FrameStep() {
 
     // While the scene holds input back, the tick's new input is removed; the
     // save dialog alone sees it (it restores the latched copy).
-    const bool saving = GetSaveOperation() != kSaveOpNone;
+    const bool saving = SaveWorkerState() != kSaveOpNone;
     const bool held_back = (game->gameMain != nullptr && game->gameMain->inputLock != 0) ||
                            game->sceneChangeRequest != 0 || game->inputSettle > 0;
     if (saving) {
@@ -322,9 +322,9 @@ bool CGLOBAL::FrameStep() {
   EndFrameAndDrawRandom(kernel);
   if (kernel.quit != 0) return false;
 
-  if (game->requestedBgm >= 0) {
-    game->bgm.StartBGM(game->requestedBgm, 0, 0, 0);
-    game->requestedBgm = -1;
+  if (game->PendingBgm >= 0) {
+    game->bgm.StartBGM(game->PendingBgm, 0, 0, 0);
+    game->PendingBgm = -1;
   }
   if (scene.rcalc != nullptr) (game->*scene.rcalc)(1);
   AtodeFlush(0);

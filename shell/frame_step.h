@@ -62,13 +62,13 @@ float& KeepAwakeTimer();
 
 // The game object's clocks, advanced once a tick in this order.
 struct TimeAccumulators {
-  float step_sum;          // adds GetFrameStep
+  float GameTicks;          // adds GetFrameStep
   uint32_t tick_count;     // adds 1
   double measured;         // adds GetFrameStepMeasured, minus 1.0 when it reaches 1.0
   uint32_t measured_pulse; // 1 on a tick where measured reached 1.0
   float pulse_a, pulse_b;  // add GetFrameStep, minus 1.0 when they reach 1.0
-  uint32_t count_a, count_b;
-  uint32_t flag_a, flag_b;
+  uint32_t WholeTickCount, count_b;
+  uint32_t WholeTickFlag, flag_b;
   float pulse_c, pulse_d;
   float flag_c, flag_d;    // 1.0 on a tick where they reached 1.0, else 0.0
 };

@@ -72,23 +72,23 @@ struct SystemTextureFile {
 constexpr SystemTextureFile kSystemTextureFiles[] = {
     {kTexSmallFont, "system/sfont.itp", false},       {kTexRuneFont, "system/runefont.itp", false},
     {kTexFaceNames, "system/facename.itp", false},    {kTexConsoleButtons, "system/pspbtn.itp", false},
-    {kTexButtonSheet, "system/button.itp", false},    {kTexItemIcons0, "system/itmicon1.itp", false},
-    {kTexItemIcons1, "system/itmicon1.itp", false},   {kTexAsciiLarge, "system/ascii2l.itp", false},
-    {kTexSkillIcons, "system/sklicon2.itp", false},   {kTexBattle, "system/if_btl.itp", false},
-    {kTexMessage, "system/if_mesen.itp", false},      {kTexMenuCommon, "system/menucom.itp", true},
+    {kButtonGlyphSheet, "system/button.itp", false},    {kItemIconSheet, "system/itmicon1.itp", false},
+    {kItemIconSheet2, "system/itmicon1.itp", false},   {kAsciiDigitSheet, "system/ascii2l.itp", false},
+    {kSkillIconSheet, "system/sklicon2.itp", false},   {kBattleHudSheet, "system/if_btl.itp", false},
+    {kMessageHudSheet, "system/if_mesen.itp", false},      {kTexMenuCommon, "system/menucom.itp", true},
     {kTexMenuParts1, "system/menu_mt1.itp", true},    {kTexMenuParts2, "system/menu_mt2.itp", true},
     {kTexEffectGlow, "efx/tex/ef_kona1.itp", false},  {kTexCloud, "system/kumo01.itp", false},
     {kTexEffectSheet, "system/ef_00_18.itp", false},  {kTexBubble, "efx/tex/awa001.itp", false},
-    {kTexMapIcons, "system/map_icon.itp", false},     {kTexFieldIcons, "system/ficon.itp", false},
+    {kMapIconSheet, "system/map_icon.itp", false},     {kTexFieldIcons, "system/ficon.itp", false},
 };
 
 // The order of the shut-down's release: white and black first, then the rest
 // as they were loaded.
 constexpr SystemTexture kReleaseOrder[] = {
     kTexWhite,     kTexBlack,      kTexSmallFont,   kTexRuneFont,   kTexFaceNames,  kTexConsoleButtons,
-    kTexButtonSheet, kTexItemIcons0, kTexItemIcons1, kTexAsciiLarge, kTexSkillIcons, kTexBattle,
-    kTexMessage,   kTexMenuCommon, kTexMenuParts1,  kTexMenuParts2, kTexEffectGlow, kTexCloud,
-    kTexEffectSheet, kTexBubble,   kTexMapIcons,    kTexFieldIcons,
+    kButtonGlyphSheet, kItemIconSheet, kItemIconSheet2, kAsciiDigitSheet, kSkillIconSheet, kBattleHudSheet,
+    kMessageHudSheet,   kTexMenuCommon, kTexMenuParts1,  kTexMenuParts2, kTexEffectGlow, kTexCloud,
+    kTexEffectSheet, kTexBubble,   kMapIconSheet,    kTexFieldIcons,
 };
 static_assert(sizeof(kReleaseOrder) / sizeof(kReleaseOrder[0]) == kSystemTextureCount);
 

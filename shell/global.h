@@ -34,7 +34,7 @@ using SceneCalc = uint8_t (CGame::*)(int32_t last_tick, int32_t first_tick);
 using SceneRCalc = void (CGame::*)(int32_t flag);
 using SceneDraw = void (CGame::*)();
 
-struct SceneCallbacks {
+struct SceneFuncs {
   SceneDraw draw3d;
   SceneDraw draw2d;
   SceneCalc calc;
@@ -80,13 +80,13 @@ enum SystemTexture : int32_t {
   kTexRuneFont,
   kTexFaceNames,
   kTexConsoleButtons,
-  kTexButtonSheet,
-  kTexItemIcons0,
-  kTexItemIcons1,
-  kTexAsciiLarge,
-  kTexSkillIcons,
-  kTexBattle,
-  kTexMessage,
+  kButtonGlyphSheet,
+  kItemIconSheet,
+  kItemIconSheet2,
+  kAsciiDigitSheet,
+  kSkillIconSheet,
+  kBattleHudSheet,
+  kMessageHudSheet,
   kTexMenuCommon,
   kTexMenuParts1,
   kTexMenuParts2,
@@ -94,7 +94,7 @@ enum SystemTexture : int32_t {
   kTexCloud,
   kTexEffectSheet,
   kTexBubble,
-  kTexMapIcons,
+  kMapIconSheet,
   kTexFieldIcons,
   kSystemTextureCount,
 };
@@ -187,7 +187,7 @@ public:
   uint32_t atode_kinds[kAtodeSlots][kAtodeEntries];
   uintptr_t atode_values[kAtodeSlots][kAtodeEntries];
   uint32_t slot_frames[kAtodeSlots];  // frame counter when the slot was last used; 0 free
-  SceneCallbacks scene;
+  SceneFuncs scene;
   CGame* game;  // the game object; null while there is none
   uint32_t first_load_pack_slot;
   int32_t system_textures[kSystemTextureCount];

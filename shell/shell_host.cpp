@@ -174,11 +174,11 @@ public:
   double GetFrameStepMeasured() override { return ::GetFrameStepMeasured(); }
   float GetTickClock() override {
     const CGLOBAL* global = GetGlobalObject();
-    return global != nullptr ? global->kernel.tick_clock : 0.0f;
+    return global != nullptr ? global->kernel.AnimationClock : 0.0f;
   }
   uint8_t GetMusicDuck() override {
     const GameMain* scene = GetGameMain();
-    return scene != nullptr ? scene->musicDuck : 0;
+    return scene != nullptr ? scene->BgmDuckState : 0;
   }
   bool GetEnvSEArea(int32_t box, EnvSEArea* area) override {
     const GameMain* scene = GetGameMain();

@@ -163,7 +163,7 @@ void TitleState::TitleInit(CGame* game) {
   fade = 0.0f;
 
   std::memset(game->flags.words, 0, sizeof(game->flags.words));
-  game->stateBits = 0;
+  game->EventStateBits = 0;
   game->soundTable.StopAllSE();
   game->bgm.StartBGM(kTitleMusic, 0, 0, 0);
 
@@ -283,7 +283,7 @@ uint8_t CGame::TitleCalc(int32_t lastTick, int32_t) {
     case kTitleLoadOpen: {
       // The dialog runs with the save worker; a load that arrives sets the
       // load request word and keeps its image in the load buffer.
-      if (GetSaveOperation() != kSaveOpNone) break;
+      if (SaveWorkerState() != kSaveOpNone) break;
       if (loadRequest == 0) {
         sceneState = kTitleMenu;
         break;

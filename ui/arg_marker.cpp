@@ -38,8 +38,8 @@ void ArgMarkerDelete(int32_t argId) {
 
 void ArgMarkerUpdate() {
   GameMain* scene = GetGameMain();
-  if (scene == nullptr || scene->game->controlledChar == nullptr) return;
-  const Vec4 p = *scene->game->controlledChar->GetPos();
+  if (scene == nullptr || scene->game->ControlledCharacter == nullptr) return;
+  const Vec4 p = *scene->game->ControlledCharacter->GetPos();
   for (uint32_t i = ArgMarkerPool.count; i > 0; --i) {
     ArgMarker* m = At(i - 1);
     const float dx = m->point.x - p.x, dy = m->point.y - p.y, dz = m->point.z - p.z;

@@ -77,7 +77,7 @@ int32_t Targetable(const EnemyGaugeEntry& e, float ratio) {
 template <class Fn>
 void ForEachPartyChar(const GameMain& scene, int32_t slots, Fn&& fn) {
   for (int32_t slot = 0; slot < slots; ++slot) {
-    const int32_t member = scene.activeParty[slot];
+    const int32_t member = scene.ActiveParty[slot];
     if (member < 0 || member >= kPartyMemberCount) continue;
     if (CCharMgr* c = scene.game->partyChars.entries[member].character; c != nullptr) fn(*c);
   }

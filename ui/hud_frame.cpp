@@ -11,7 +11,7 @@
 void DrawHudFrame(GameMain* scene, int32_t kind, int32_t x0, int32_t y0, int32_t x1, int32_t y1, float alpha,
                   uint32_t colour) {
   if (scene == nullptr || scene->game == nullptr || scene->game->texMgr == nullptr) return;
-  const int32_t sheet = scene->game->gameTextures[kGameTexIfWin];
+  const int32_t sheet = scene->game->gameTextures[kWindowFrameSheet];
   if (sheet < 0) return;
   const bool mirrorX = x1 < x0;
   const bool mirrorY = y1 < y0;

@@ -172,11 +172,11 @@ void Closed(MsgWindow* w) {
   w->prompt = 0;
   w->revealWait = 0;
   CGame* game = GetGame();
-  if (game != nullptr && (game->stateBits & kPauseLock) != 0 && (game->stateBits & kKeepPause) == 0)
-    game->stateBits &= ~kPauseLock;
+  if (game != nullptr && (game->EventStateBits & kPauseLock) != 0 && (game->EventStateBits & kKeepPause) == 0)
+    game->EventStateBits &= ~kPauseLock;
   GameMain* scene = GetGameMain();
-  if (w->kind == kMsgWinNotice && scene != nullptr && scene->musicDuck == 1 && w->keepMusicDucked == 0)
-    scene->musicDuck = 0;
+  if (w->kind == kMsgWinNotice && scene != nullptr && scene->BgmDuckState == 1 && w->keepMusicDucked == 0)
+    scene->BgmDuckState = 0;
   if (w->kind == kMsgWinTalk) {
     w->voiceId = -1;
     if (scene != nullptr) EventStillRelease(&scene->eventStill);
@@ -201,7 +201,7 @@ void Keys(MsgWindow* w, bool allRevealed) {
     if (tap || IsActionTrigger("Enter", 0) || IsActionTrigger("Attack", 0) || IsActionTrigger("Back", 0) ||
         backRepeat) {
       const CGame* game = GetGame();
-      const bool stopped = game != nullptr && (game->stateBits & kStopField) != 0;
+      const bool stopped = game != nullptr && (game->EventStateBits & kStopField) != 0;
       if ((!stopped || w->prompt != 0) && w->active != 0) {
         w->active = 0;
         w->prompt = 0;
@@ -453,7 +453,7 @@ void MsgWinPromptRect(const MsgWindow* window, const MsgWinRect& r, int32_t out[
 
 bool MsgWinShowsPrompt(const MsgWindow* window) {
   const CGame* game = GetGame();
-  const bool stopped = game != nullptr && (game->stateBits & kStopField) != 0;
+  const bool stopped = game != nullptr && (game->EventStateBits & kStopField) != 0;
   return window->inputLock == 0.0f && window->cursor >= TextLength(*window) && window->active != 0 &&
          (!stopped || window->prompt != 0);
 }
@@ -483,7 +483,7 @@ void MsgWinDraw(MsgWindow* window) {
   if (window->kind == kMsgWinTalk && still && window->stillRight == 0) nameX += 168;
 
   CTexMgr_Y& tex = *game->texMgr;
-  const TexSlot frame = game->gameTextures[kGameTexMessage];
+  const TexSlot frame = game->gameTextures[kMessageFrameTexture];
   FrameRecord record{};
   if (window->frameless == 0) {
     const auto f = [](int32_t v) { return static_cast<float>(v); };

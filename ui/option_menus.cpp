@@ -107,7 +107,7 @@ void ApplyMultisample() {
   RequestModeChange(kModeMultisample);
 }
 // The shadow mode: the scene's models and every character's take it again.
-void ApplyModelSettings() {
+void ReapplyModelSettings() {
   if (GameMain* scene = Scene()) scene->RefreshShadowFlags();
 }
 void ApplyShadowSize() {
@@ -290,8 +290,8 @@ void CKrQuiSoundOptionMenu::PlayOptionSample(int32_t partId) {
   CGame* game = Game();
   if (game == nullptr) return;
   const int32_t voice = (crt::rand() & 1) != 0 ? kVoiceSampleOdd : kVoiceSampleEven;
-  if (game->controlledChar != nullptr) {
-    game->soundTable.PlaySEOrVoiceAt(voice, &game->controlledChar->GetPos()->x, 100, 0, 0, 0, 1.0f, 1);
+  if (game->ControlledCharacter != nullptr) {
+    game->soundTable.PlaySEOrVoiceAt(voice, &game->ControlledCharacter->GetPos()->x, 100, 0, 0, 0, 1.0f, 1);
   } else {
     game->soundTable.PlaySEOrVoice(voice, 100, 0, 0, 1, 1);
   }
@@ -355,7 +355,7 @@ ExOptionRow ExOptionTable[kExOptionRows] = {
     {391, 273, 48, nullptr, {393, 394, 395, 396, 397, -1}, 0},
     {392, 274, 49, nullptr, {398, 399, 400, 401, 402, -1}, 0},
     {403, 275, 24, nullptr, {476, 477, 478, 479, -1}, 0},
-    {406, 278, 28, &ApplyModelSettings, {473, 474, 475, -1}, 0},
+    {406, 278, 28, &ReapplyModelSettings, {473, 474, 475, -1}, 0},
     {404, 276, 26, &ApplyShadowSize, {465, 466, 467, 468, -1}, 0},
     {405, 277, 27, &ApplyViewRange, {469, 470, 471, 472, -1}, 0},
     {407, 279, 29, nullptr, {427, 428, -1}, 0},

@@ -62,7 +62,7 @@ bool TitleReturning() {
   const GameMain* scene = Scene();
   return scene != nullptr && scene->leaveMark != 0;
 }
-bool SaveScreenRunning() { return GetSaveOperation() != kSaveOpNone; }
+bool SaveScreenRunning() { return SaveWorkerState() != kSaveOpNone; }
 
 void FadeOut(int32_t mode, int32_t frames) {
   if (CGame* game = Game()) SceneFadeOut(&game->sceneFade, mode, frames);
@@ -128,7 +128,7 @@ void CKrQuiSystemMenu::Refresh() {
   CKrQuiWindowBase::Refresh();
   SetCaptionLines(caption, nullptr, nullptr);
   if (SavingDisabledWord != 0) Set(this, "SAVEBTN", &CKrQuiWindowBase::SetEnabled, 0, 1);
-  if (FlagOf(kMemoryRunFlag) != 0) {
+  if (FlagOf(kMemoryRunActive) != 0) {
     Set(this, "SAVEBTN", &CKrQuiWindowBase::SetEnabled, 0, 1);
     Set(this, "TITLEBTN", &CKrQuiWindowBase::SetEnabled, 0, 1);
     Set(this, "TITLEBTN", &CKrQuiWindowBase::Show, 0, 1);
@@ -294,7 +294,7 @@ void CKrQuiSystemMenu::OnSkipBtn(int32_t state) {
   PlayWindowSound(kSoundDecide);
   if (Ask(kSkipQuestionText, 0, 7, 0) == 0) return;
   CGame* game = Game();
-  if (game != nullptr && Word(*game, kMemoryRunFlag) != 0) {
+  if (game != nullptr && Word(*game, kMemoryRunActive) != 0) {
     Word(*game, kMenuLeaveFlag) = kLeaveEndRun;
     FadeOut(0, 1);
   }

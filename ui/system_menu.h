@@ -23,7 +23,7 @@ enum SystemMenuPart : int32_t {
 // 100 close after a load, 300 end a memory run) and the memory run's two
 // words.
 constexpr uint32_t kMenuLeaveFlag = 405;
-constexpr uint32_t kMemoryRunFlag = 521;
+constexpr uint32_t kMemoryRunActive = 521;
 constexpr uint32_t kMemoryRunBackFlag = 522;
 
 class CKrQuiSystemMenu : public CKrQuiWindowBase {

@@ -11,7 +11,7 @@ void SetWindowGame(CGame* game) { g_window_game = game; }
 
 CGame* GetWindowGame() { return g_window_game; }
 
-uint32_t WindowGameState() { return g_window_game != nullptr ? g_window_game->stateBits : 0; }
+uint32_t WindowGameState() { return g_window_game != nullptr ? g_window_game->EventStateBits : 0; }
 
 const TouchGesture* WindowGesture() {
   return g_window_game != nullptr && g_window_game->global != nullptr ? &g_window_game->global->gesture : nullptr;

@@ -333,7 +333,7 @@ int32_t SaveWorker(int32_t ticks) {
   return result;
 }
 
-int32_t GetSaveOperation() { return g_save.request.operation; }
+int32_t SaveWorkerState() { return g_save.request.operation; }
 
 int SaveCheckSum(int32_t index) {
   const uint32_t size = g_save.request.size;

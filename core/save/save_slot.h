@@ -85,7 +85,7 @@ int32_t SaveDataRequest(int32_t id, uint8_t* buffer, uint32_t size, int32_t slot
 // but 0 ends the request.
 int32_t SaveWorker(int32_t ticks);
 // The pending request's operation; kSaveOpNone when idle.
-int32_t GetSaveOperation();
+int32_t SaveWorkerState();
 
 // 1 when the image of the dialog's slot has the pending request's size and
 // its sums match.

@@ -20,7 +20,7 @@ constexpr uint32_t kPcEntryBytes = 116;  // in the file: the parameters, then a 
 constexpr uint32_t kPcParamBytes = 112;
 constexpr uint32_t kPcTableBytes = kPcCount * kPcEntryBytes;
 
-struct PcEntry {
+struct PartyCharacterSlot {
   // The character's name (NUL-terminated, compared within these bytes) and
   // the parameters the player code reads, as the file has them.
   uint8_t params[kPcParamBytes];
@@ -28,7 +28,7 @@ struct PcEntry {
 };
 
 struct PcTable {
-  PcEntry entries[kPcCount];
+  PartyCharacterSlot entries[kPcCount];
   int32_t current;  // the current player character; -1 none
 };
 

@@ -272,12 +272,12 @@ int LoadItemTable(LangPath& lang, ItemTable* table) {
   return found;
 }
 
-void InvTable::Release() {
+void InvGroup::Release() {
   for (int32_t i = 0; i < count; ++i) MemFree(records[i].values);
   Free();
 }
 
-int LoadInvTable(LangPath& lang, InvTable* table) {
+int LoadInvTable(LangPath& lang, InvGroup* table) {
   table->Release();
   // The header stays loaded for the run.
   const int32_t header = LoadLangTableHeader(lang, kTableHeader);

@@ -106,13 +106,13 @@ struct InvListEntry {
 };
 
 // Tag "invlist".
-struct InvTable : RecordBlock<InvListEntry> {
+struct InvGroup : RecordBlock<InvListEntry> {
   void Release();
 };
 
 // Reads "text/invtable.csv": one entry per data row, its values the cells
 // from column 1 up to the first empty one. 1 or 0.
-int LoadInvTable(LangPath& lang, InvTable* table);
+int LoadInvTable(LangPath& lang, InvGroup* table);
 
 struct ItemPtRecord {
   uint32_t valueA;

@@ -62,7 +62,7 @@ void CMonsB000::AISetup() {
   thinkState.order.defaultCode = 3;
   motion.noReaction = 1;
   for (int32_t part : {0, 2, 5}) SetPartNoReaction(part, 1);
-  ailmentImmunity = 0xFFFF;
+  ailmentImmuneMask = 0xFFFF;
   motion.modelScaleH = motion.modelScaleV = 1.0f;
   savedMoveSpeed = motion.maxSpeed;
   chargeMotion = objectSetTable != nullptr ? objectSetTable->FindAnimeSet(motion.objectSetIndex, "ANI_ATK1") : -1;
@@ -108,7 +108,7 @@ int CMonsB000::Think() {
 void CMonsB000::SetMoveDirection(bool backwards) {
   thinkState.order.timer = 10;
   thinkState.order.defaultCode = backwards ? 4 : 1;
-  motion.yaw = motion.targetYaw = motion.pendingYaw + (backwards ? kPi : 0.0f);
+  motion.yaw = motion.targetYaw = motion.savedYaw + (backwards ? kPi : 0.0f);
 }
 
 void CMonsB000::StartSingle(int32_t opcode) {
@@ -194,7 +194,7 @@ bool CMonsB000::SingleByPlace(int32_t r, float absRel, float d, float dot) {
     SetMoveDirection(dot >= 0.0f);
   } else {
     thinkState.order.defaultCode = 1;
-    motion.yaw = motion.targetYaw = motion.pendingYaw;
+    motion.yaw = motion.targetYaw = motion.savedYaw;
     thinkState.order.timer = 10;
   }
   StartSingle(4);
@@ -205,7 +205,7 @@ void CMonsB000::PlanActions() {
   const int32_t r = crt::rand() % 10000;
   const Vec4& s = motion.position;
   CGame* game = GetGame();
-  const CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
+  const CCharMgr* leader = game != nullptr ? game->ControlledCharacter : nullptr;
   const Vec4 p = leader != nullptr ? leader->motion.position : s;
   const float dx = s.x - kArenaCentre.x, dy = s.y - kArenaCentre.y;
   const float dC = dx * dx + dy * dy;
@@ -213,7 +213,7 @@ void CMonsB000::PlanActions() {
   const Vec4 toLeader = Unit(p.Sub(s));
   const float dot = out.x * toLeader.x + out.y * toLeader.y + out.z * toLeader.z;
   const float facing = CalcAngle2D(p.x - s.x, p.y - s.y) + kPi;
-  const float absRel = std::fabs(WrapAngle(motion.pendingYaw - facing));
+  const float absRel = std::fabs(WrapAngle(motion.savedYaw - facing));
   const float d = ruleTargetDistSqXY;
 
   motion.maxSpeed = motion.baseMaxSpeed = savedMoveSpeed;

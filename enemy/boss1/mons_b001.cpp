@@ -69,12 +69,12 @@ CCharMgr* SlotChar(int32_t slot) {
   CGame* game = GetGame();
   GameMain* scene = GetGameMain();
   if (game == nullptr || scene == nullptr) return nullptr;
-  const int32_t member = scene->activeParty[slot];
+  const int32_t member = scene->ActiveParty[slot];
   if (member < 0 || member >= kPartyMemberCount) return nullptr;
   return game->partyChars.entries[member].character;
 }
 
-float FacingOf(const CCharMgr& c) { return c.motion.pendingYawFlag != 0 ? c.motion.pendingYaw : c.motion.yaw; }
+float FacingOf(const CCharMgr& c) { return c.motion.savedYawSet != 0 ? c.motion.savedYaw : c.motion.yaw; }
 
 Vec4 NodeWorldPosition(const ModelNode* node) {
   Vec4 at{};
@@ -85,7 +85,7 @@ Vec4 NodeWorldPosition(const ModelNode* node) {
 
 Vec4 LeaderLook(const Vec4& fallback) {
   CGame* game = GetGame();
-  CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
+  CCharMgr* leader = game != nullptr ? game->ControlledCharacter : nullptr;
   const Vec4* look = leader != nullptr ? leader->GetLookAtPoint() : nullptr;
   return look != nullptr ? *look : fallback;
 }
@@ -150,7 +150,7 @@ void CMonsB001::AISetup() {
   for (int32_t i = 0; i < kMotions; ++i)
     motionIndex[i] =
         objectSetTable != nullptr ? objectSetTable->FindAnimeSet(motion.objectSetIndex, kMotionNames[i]) : -1;
-  ailmentImmunity = 0xFFFF;
+  ailmentImmuneMask = 0xFFFF;
   motion.modelScaleH = motion.modelScaleV = 1.0f;
   guardPart = feelerPart = weakPart = 0;
   guardFound = feelerFound = weakFound = false;
@@ -214,7 +214,7 @@ int CMonsB001::Think() {
       held->SetPosV(&e);
       held->controlLockTime = 0.0f;
       held->motion.activityLevel = 0.0f;
-      held->motion.yaw = held->motion.pendingYaw = t + kPi;
+      held->motion.yaw = held->motion.savedYaw = t + kPi;
       held->ApplyDamage(e, e, 0.1f * held->GetParam(1), 2, 0);
       held->motion.pushVector.AddAssign(ahead);
       held = nullptr;
@@ -271,7 +271,7 @@ void CMonsB001::PlanFirstFight(int32_t r) {
   MovementOrder& order = thinkState.order;
   order.defaultCode = 7;
   CGame* game = GetGame();
-  const CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
+  const CCharMgr* leader = game != nullptr ? game->ControlledCharacter : nullptr;
   const Vec4& s = motion.position;
   const Vec4 p = leader != nullptr ? leader->motion.position : s;
   const float a1 = kPi - CalcAngle2D(s.x - kSwimCentre.x, s.y - kSwimCentre.y);
@@ -295,7 +295,7 @@ void CMonsB001::PlanSecondFight() {
   SetWorkVariable(34, 1);
   order.defaultCode = 2;
   order.walkFlag = 0;
-  motion.yaw = motion.targetYaw = motion.pendingYaw;
+  motion.yaw = motion.targetYaw = motion.savedYaw;
 
   int32_t w[kEntries];
   for (int32_t i = 0; i < kEntries; ++i) w[i] = kTable[i].weight;
@@ -340,7 +340,7 @@ void CMonsB001::PlanSecondFight() {
   // Away from the anchor point the boss walks back onto it first, facing
   // the midpoint once there.
   if (motion.position.DistSq2(anchor) > 1.0f) {
-    const float p = motion.pendingYaw;
+    const float p = motion.savedYaw;
     const Vec4 v = anchor.Sub(motion.position);
     const bool behind = v.x * -std::sin(p) + v.y * -std::cos(p) < 0.0f;
     motion.yaw = motion.targetYaw = behind ? p + kPi : p;
@@ -387,7 +387,7 @@ void CMonsB001::PlanSecondFight() {
       thinkState.facingTimer = 99999;
       break;
     case 7:
-      motion.yaw = motion.targetYaw = motion.pendingYaw + kPi;
+      motion.yaw = motion.targetYaw = motion.savedYaw + kPi;
       order.defaultCode = 1;
       order.code = 0;
       thinkState.facingMode = kFacingHold;
@@ -468,7 +468,7 @@ int CMonsB001::ProcessDeath(int32_t think) {
       if (held == nullptr) continue;
       held->controlLockTime = 0.0f;
       held->ChangeAnimationByName("ANI_WAIT", -1, 1);
-      held->motion.easedValue = held->motion.easedTarget = 1.0f;
+      held->motion.easedValue = held->motion.alphaTarget = 1.0f;
     }
   }
   if (hitBoxesOpen == 1) SetHitBoxesOpen(0);
@@ -514,7 +514,7 @@ void CMonsB001::FollowDepth(int32_t playing, float lookZ) {
   const Vec4 s = motion.position;
   const bool dashing = Playing(playing, kSwimDash);
   const bool ramming = Playing(playing, kAtk1);
-  if (GetAttackFlag() == 0 || dashing || ramming) {
+  if (GetActValue() == 0 || dashing || ramming) {
     float v = swimRiseSpeed;
     const float k = ramming ? 0.01f : 0.025f;
     const float e = lookZ - (s.z + 2.5f);
@@ -624,7 +624,7 @@ void CMonsB001::UpdateSecondFight(int32_t playing) {
   }
   float y = anchorIndex == 0 ? -1.09083f : 2.05076f;
   if (diveFlag != 0) {
-    const CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
+    const CCharMgr* leader = game != nullptr ? game->ControlledCharacter : nullptr;
     const Vec4 p = leader != nullptr ? leader->motion.position : s;
     y = kPi - CalcAngle2D(p.x - s.x, p.y - s.y);
   }
@@ -637,7 +637,7 @@ void CMonsB001::UpdateSecondFight(int32_t playing) {
   block.p[8].i = 3;
   block.p31 = &cameraTarget;
   PushCamera(block);
-  const CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
+  const CCharMgr* leader = game != nullptr ? game->ControlledCharacter : nullptr;
   if (scene != nullptr && (leader == nullptr || (leader->motion.stateBits & 0x4000000u) == 0))
     scene->camera.groundLatch = 0;
 
@@ -649,7 +649,7 @@ void CMonsB001::UpdateSecondFight(int32_t playing) {
     if (held->status.hp < 1.0f) held->status.hp = 1.0f;
     held->controlLockTime = kHeld;
     held->ChangeAnimationByName("ANI_WAIT", -1, 1);
-    held->motion.easedValue = held->motion.easedTarget = 1.0f;
+    held->motion.easedValue = held->motion.alphaTarget = 1.0f;
     if (eyeNode == nullptr) continue;
     Vec4 e = NodeWorldPosition(eyeNode);
     e.z += (i & 1) != 0 ? 0.5f : -0.5f;
@@ -664,7 +664,7 @@ void CMonsB001::UpdateSecondFight(int32_t playing) {
     float w = goal - t;
     while (w > kPi) w -= kTwoPi;
     while (w <= -kPi) w += kTwoPi;
-    motion.pendingYaw = motion.yaw = motion.targetYaw = t + 0.1f * w;
+    motion.savedYaw = motion.yaw = motion.targetYaw = t + 0.1f * w;
     const int32_t swoon = cachedAnims[kAnimSwoonS];
     if (playing != swoon) {
       if (hitBoxesOpen != 1) SetHitBoxesOpen(1);
@@ -686,7 +686,7 @@ int CMonsB001::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
   const int32_t playing = GetAnimation(-1);
   if (work.activated == 0) return CMonster::Update(think, lastTick, alwaysActive);
   CGame* game = GetGame();
-  if (game != nullptr && (game->stateBits & kStateEvent) != 0) {
+  if (game != nullptr && (game->EventStateBits & kStateEvent) != 0) {
     motion.stunTimers[0] = 0.0f;
     motion.stunPoints = 0;
     anchorIndex = 0;

@@ -53,7 +53,7 @@ Vec4 EvalTrack(const KeyTrack& track, float t) {
 
 CCharMgr* Leader() {
   CGame* game = GetGame();
-  return game != nullptr ? game->controlledChar : nullptr;
+  return game != nullptr ? game->ControlledCharacter : nullptr;
 }
 
 }  // namespace
@@ -257,7 +257,7 @@ void CMonsB0032::FollowRail(Vec4* target) {
   if (cur > prev || cur < kIdleFirstFrame || cur > kIdleLastFrame) {
     work.queueRestTimer = kIdleTicks;
   } else if (work.queueRestTimer <= 0.0f && (railState == 0 || railState == 5 || railState == 7) &&
-             GetAttackFlag() == 0) {
+             GetActValue() == 0) {
     railState = 1;
     work.queueRestTimer = kIdleTicks;
   }
@@ -279,7 +279,7 @@ void CMonsB0032::MoveAndAim(const Vec4& target) {
   const float h = CalcAngle2D(dir.x, dir.y) + kPi;
   const float rate = railState == 2 ? 0.75f : 0.15f;
   bossYaw = WrapAngle(bossYaw + rate * WrapAngle(h - bossYaw));
-  if (railState == 0 || railState == 2) motion.yaw = motion.pendingYaw = motion.targetYaw = bossYaw;
+  if (railState == 0 || railState == 2) motion.yaw = motion.savedYaw = motion.targetYaw = bossYaw;
 
   if (armRootR == nullptr || handR == nullptr || armRootL == nullptr || handL == nullptr) return;
   const int32_t process = layers[0].label;
@@ -301,9 +301,9 @@ void CMonsB0032::StartMotion(const char* name) {
 }
 
 void CMonsB0032::CommonTail() {
-  if (GetAttackFlag() != 0) return;
+  if (GetActValue() != 0) return;
   railState = 0;
-  const float moved = motion.position.DistSq2(motion.prevPos);
+  const float moved = motion.position.DistSq2(motion.previousPosition);
   RequestAnimationByName(moved >= 1.0f ? "ANI_RUN" : moved >= 0.1f ? "ANI_WALK" : "ANI_WAIT", -1, 1);
 }
 

@@ -50,7 +50,7 @@ const Mat44& SharedIdentity() {
 
 CCharMgr* Leader() {
   CGame* game = GetGame();
-  return game != nullptr ? game->controlledChar : nullptr;
+  return game != nullptr ? game->ControlledCharacter : nullptr;
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ void CMonsB050::AISetup() {
     if (slotParts[s] < 0) from = motion.partCount;
   }
 
-  ailmentImmunity = 0xFFFF;
+  ailmentImmuneMask = 0xFFFF;
   motion.modelScaleH = motion.modelScaleV = 1.0f;
   lastEntry = -1;
   static constexpr const char* kMotions[4] = {"ANI_ATK2", "ANI_ATK3", "ANI_ATK4", "ANI_UNI1"};
@@ -244,7 +244,7 @@ void CMonsB050::OnActionStart() {
   if (cursor == 0 || cursor > static_cast<uint32_t>(kActionQueueSize)) return;
   if (work.queue[cursor - 1].rule.opcode != 50) return;
   const Vec4& s = motion.position;
-  motion.yaw = motion.pendingYaw = motion.targetYaw = CalcAngle2D(kRingCentre.x - s.x, kRingCentre.y - s.y) - kPi;
+  motion.yaw = motion.savedYaw = motion.targetYaw = CalcAngle2D(kRingCentre.x - s.x, kRingCentre.y - s.y) - kPi;
 }
 
 void CMonsB050::UpdateCamera() {
@@ -303,7 +303,7 @@ int CMonsB050::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
     return CMonster::Update(think, lastTick, alwaysActive);
   }
   CGame* game = GetGame();
-  if (game == nullptr || (game->stateBits & 0x4) == 0) UpdateCamera();
+  if (game == nullptr || (game->EventStateBits & 0x4) == 0) UpdateCamera();
   BreakParts();
 
   const float rate = Step() * timeScale;

@@ -55,7 +55,7 @@ void CMonsB901::AISetup() {
   thinkState.order.defaultCode = 3;
   SetBossCamera(12.75f, 0.6981f, 0.1798f, 2.15f, 0.0f, 1, 1, 1.25f, 10, &motion.position, 1, 2.0f, 300.0f, 0.0f, 1,
                 0, 0, 0, 0.0f, 0.0f, 30.0f, 1.5f);
-  ailmentImmunity = 0xFFFF;
+  ailmentImmuneMask = 0xFFFF;
   savedStunThreshold = motion.stunResistance;
   for (int32_t i = 0; i < 4; ++i)
     stepMotions[i] = objectSetTable != nullptr ? objectSetTable->FindAnimeSet(motion.objectSetIndex, kStepNames[i]) : -1;
@@ -101,14 +101,14 @@ void CMonsB901::Step(float d, int32_t phase) {
     t = Vec4::Vec4XYZ(0.0f, 5.0f, 0.0f);
     KeepDistance(order, 30.0f, 5.0f, 5.0f, 0.1f);
   }
-  t.RotateZ(RandFloat() * 0.5f - 0.25f - motion.pendingYaw);
+  t.RotateZ(RandFloat() * 0.5f - 0.25f - motion.savedYaw);
   if (phase == 0) {
     const Vec4& push = motion.pushVector;
     SetPushVector(push.x + t.x, push.y + t.y, push.z + t.z);
   } else {
     stepVector = t;
   }
-  ChangeAnimationByName(StepMotionName(motion.pendingYaw, t), -1, 1);
+  ChangeAnimationByName(StepMotionName(motion.savedYaw, t), -1, 1);
   thinkState.facingMode = kFacingTarget;
   thinkState.facingTimer = std::max<uint32_t>(order.timer, 10);
 }
@@ -206,7 +206,7 @@ void CMonsB901::PlanActions() {
     cooldown = static_cast<float>(crt::rand() % kTable[chosen].span + kTable[chosen].least);
     if (chosen == kReviveAction) Revive();
   }
-  motion.yaw = motion.targetYaw = motion.pendingYaw;
+  motion.yaw = motion.targetYaw = motion.savedYaw;
   SetMoveVector(-std::sin(motion.yaw) * 0.1f, -std::cos(motion.yaw) * 0.1f, 0.0f);
   work.countdowns[chosen] = cooldown;
   work.queueRestTimer = 10.0f;

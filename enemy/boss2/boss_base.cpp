@@ -81,7 +81,7 @@ void CBossSAI_C::AISetup() {
   const int32_t difficulty = scene != nullptr ? scene->GetDifficulty() : 2;
   difficultyTier = std::clamp(difficulty - 2, -1, 2);
   motion.modelScaleH = motion.modelScaleV = 1.0f;
-  ailmentImmunity = 0xFFFF;
+  ailmentImmuneMask = 0xFFFF;
   for (int32_t& w : bossWork) w = 0;
   lastHpPercent = GetHpPercent();
   swoonFlag = 0;
@@ -167,11 +167,11 @@ int32_t GetActiveParty(CCharMgr* out[4]) {
   int32_t count = 0;
   int32_t next = 1;
   for (int32_t slot = 0; slot < kActivePartySlots; ++slot) {
-    const int32_t member = scene->activeParty[slot];
+    const int32_t member = scene->ActiveParty[slot];
     if (member < 0 || member >= kPartyMemberCount) continue;
     CCharMgr* c = game->partyChars.entries[member].character;
     if (c == nullptr) continue;
-    if (scene->memberStates[member] == kMemberLeader) {
+    if (scene->MemberState[member] == kMemberLeader) {
       out[0] = c;
     } else if (next < 4) {
       out[next++] = c;
@@ -190,9 +190,9 @@ int32_t GetEngagedParty(CCharMgr* out[4]) {
   if (game == nullptr || scene == nullptr) return 0;
   int32_t count = 0;
   for (int32_t slot = 0; slot < kActivePartySlots && count < 4; ++slot) {
-    const int32_t member = scene->activeParty[slot];
+    const int32_t member = scene->ActiveParty[slot];
     if (member < 0 || member >= kPartyMemberCount) continue;
-    const int32_t st = scene->memberStates[member];
+    const int32_t st = scene->MemberState[member];
     if (st != kMemberInParty && st != kMemberLeader) continue;
     if (CCharMgr* c = game->partyChars.entries[member].character) out[count++] = c;
   }

@@ -87,7 +87,7 @@ bool CBossC_Camera::Update(CBossSAI_C* who, float extra, float limitA, float lim
   CGame* game = GetGame();
   GameMain* scene = GetGameMain();
   if (game == nullptr || scene == nullptr || who == nullptr) return false;
-  if ((game->stateBits & kFrozenBit) != 0 || who->motion.deathTimer > 0.0f || state == 3) return false;
+  if ((game->EventStateBits & kFrozenBit) != 0 || who->motion.deathTimer > 0.0f || state == 3) return false;
   SpecialCameraBlock block{};
   block.p[0].f = tween[0].output;
   block.p[1].f = tween[1].output;
@@ -339,7 +339,7 @@ int32_t CBossC_Flying::GetPoseCode(int32_t mask) const {
 void CBossC_Flying::Update() {
   CBossSAI_C* b = boss;
   if (b == nullptr) return;
-  Vec4& ground = b->motion.groundPoint;
+  Vec4& ground = b->motion.lastGroundPoint;
   // A floor that drops away by more than 100 is taken as a gap.
   if (floor - 100.0f > ground.z)
     ground.z = floor;

@@ -460,7 +460,7 @@ void CMonsB002::UpdateLid(bool force) {
 
 void CMonsB002::UpdateCamera() {
   CGame* game = GetGame();
-  CCharMgr* player = game != nullptr ? game->controlledChar : nullptr;
+  CCharMgr* player = game != nullptr ? game->ControlledCharacter : nullptr;
   float c2 = 0.0f;
   if (player != nullptr) {
     const Vec4* p = player->GetPos();
@@ -561,7 +561,7 @@ void CMonsB002::OnMotionChanged(int32_t newIndex, int32_t oldIndex) {
   CGame* game = GetGame();
   if (game == nullptr || change < 0) return;
   if (newIndex == change) {
-    game->stateBits |= kModeChangeStateBit;
+    game->EventStateBits |= kModeChangeStateBit;
     CCharMgr* party[4];
     GetEngagedParty(party);
     for (CCharMgr* c : party) {
@@ -571,7 +571,7 @@ void CMonsB002::OnMotionChanged(int32_t newIndex, int32_t oldIndex) {
         c->ChangeAnimationByName("ANI_WAIT", -1, 1);
     }
   } else if (oldIndex == change) {
-    game->stateBits &= ~kModeChangeStateBit;
+    game->EventStateBits &= ~kModeChangeStateBit;
   }
 }
 

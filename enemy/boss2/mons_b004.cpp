@@ -54,7 +54,7 @@ constexpr Combo kFar[8] = {{6, 6}, {6, 8}, {6, 9}, {9, 9}, {12, 6}, {12, 12}, {1
 
 CCharMgr* Controlled() {
   CGame* game = GetGame();
-  return game != nullptr ? game->controlledChar : nullptr;
+  return game != nullptr ? game->ControlledCharacter : nullptr;
 }
 
 // (x, y) turned about the vertical axis by a.
@@ -370,7 +370,7 @@ int CMonsB004::Think() {
         }
       }
       if (step == 2 && bossWork[1] == 20) {
-        const Vec4 offset{0.0f, 0.0f, motion.groundPoint.z - motion.position.z, 0.0f};
+        const Vec4 offset{0.0f, 0.0f, motion.lastGroundPoint.z - motion.position.z, 0.0f};
         StartEffect(2004020, 36, 0x40000, 1.3f, 0, &offset);
         step = 3;
         bossWork[1] = 21;
@@ -506,7 +506,7 @@ void CMonsB004::UpdateCamera() {
   }
   Vec4 look{(moved.x + b.x) * 0.5f, (moved.y + b.y) * 0.5f, 0.0f, 1.0f};
   if (player != nullptr) {
-    const float ground = player->motion.groundPoint.z;
+    const float ground = player->motion.lastGroundPoint.z;
     const char* name = player->GetAnimationName(-1);
     const bool down = name != nullptr && std::strstr(name, "KNOCKDOWN") != nullptr;
     look.z = std::min(down ? p.z : ground, ground + 2.0f);

@@ -34,7 +34,7 @@ constexpr Combo kFar[4] = {{5, 5}, {5, 6}, {8, 5}, {8, 6}};
 
 CCharMgr* Controlled() {
   CGame* game = GetGame();
-  return game != nullptr ? game->controlledChar : nullptr;
+  return game != nullptr ? game->ControlledCharacter : nullptr;
 }
 
 }  // namespace
@@ -240,7 +240,7 @@ void CMonsB0042::UpdateCamera() {
   Vec4 q = p;
   q.y = std::min(q.y, b.y - 1.5f);
   Vec4 look{(b.x + q.x) * 0.5f, (b.y + q.y) * 0.5f, (b.z + q.z) * 0.5f, 1.0f};
-  const float ground = player != nullptr ? player->motion.groundPoint.z : b.z;
+  const float ground = player != nullptr ? player->motion.lastGroundPoint.z : b.z;
   look.z = std::min(b.z, ground + 2.0f);
   PullLookWithin(look, q, preset == 4 ? 8.0f : 3.0f);
   lookAt = PushLookRing(lookRing, lookRingIndex, lookRingCount, look);

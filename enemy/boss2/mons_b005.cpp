@@ -69,7 +69,7 @@ void CMonsB005::AISetup() {
   CBossC_Camera::Reset();
   if (CGame* game = GetGame()) game->bossBarCount = 1;
   // Every ailment but the one of bit 0x80 is blocked.
-  ailmentImmunity = static_cast<uint16_t>(0xFFFFFF7Fu);
+  ailmentImmuneMask = static_cast<uint16_t>(0xFFFFFF7Fu);
   cameraPreset = 0;
   planMode = 1;
   returnMode = 2;
@@ -726,7 +726,7 @@ void CMonsB005::ArmEffect(int32_t step) {
   GameMain* scene = GetGameMain();
   if (arm == nullptr || scene == nullptr) return;
   Vec4 grounded = *arm;
-  grounded.z = motion.groundPoint.z;
+  grounded.z = motion.lastGroundPoint.z;
   CharEffectRequest r{};
   r.owner = this;
   r.side = static_cast<uint8_t>((kind & 0x3) != 0 ? 12 : 3);
@@ -779,7 +779,7 @@ void CMonsB005::UpdateSpine() {
 
 void CMonsB005::UpdateCamera() {
   CGame* game = GetGame();
-  CCharMgr* player = game != nullptr ? game->controlledChar : nullptr;
+  CCharMgr* player = game != nullptr ? game->ControlledCharacter : nullptr;
   const Vec4 b = motion.position;
   const Vec4 p = player != nullptr ? *player->GetPos() : b;
   const float e = SqXY(p, b);
@@ -799,7 +799,7 @@ void CMonsB005::UpdateCamera() {
     preset = 4;
   } else if (Playing(kAtk9)) {
     preset = 3;
-    arg = motion.position.z - motion.groundPoint.z <= 8.0f && motion.verticalSpeed <= 0.0f ? 1 : 0;
+    arg = motion.position.z - motion.lastGroundPoint.z <= 8.0f && motion.verticalSpeed <= 0.0f ? 1 : 0;
   } else if (planMode == 11) {
     preset = 2;
   }

@@ -55,7 +55,7 @@ constexpr int32_t kComboStrikes[6][2] = {{7, 7}, {8, 8}, {10, 10}, {9, 9}, {8, 1
 
 CCharMgr* Controlled() {
   CGame* game = GetGame();
-  return game != nullptr ? game->controlledChar : nullptr;
+  return game != nullptr ? game->ControlledCharacter : nullptr;
 }
 
 int32_t Roll() { return crt::rand() % 100; }
@@ -87,7 +87,7 @@ void CMonsB006::AISetup() {
   if (CGame* game = GetGame()) game->bossBarCount = 1;
   lastHp = status.hp;
   // Every ailment but the one of bit 0x80 is resisted.
-  ailmentImmunity = 0xFF7F;
+  ailmentImmuneMask = 0xFF7F;
   cameraMode = 0;
   planState = 1;
   afterActionState = 2;
@@ -296,7 +296,7 @@ void CMonsB006::Decide() {
   } else {
     GameMain* scene = GetGameMain();
     const char* name = player != nullptr ? player->GetAnimationName(-1) : nullptr;
-    if (scene != nullptr && scene->heldItem == kStepItem && name != nullptr && std::strcmp(name, "ANI_STEP_F") == 0 &&
+    if (scene != nullptr && scene->ActiveFieldItem == kStepItem && name != nullptr && std::strcmp(name, "ANI_STEP_F") == 0 &&
         d < kNearSq) {
       if (Roll() < 50) {
         planState = 9;
@@ -585,7 +585,7 @@ void CMonsB006::UpdateCamera() {
     else if (far == 1 && q > -1.0f) far = 0;
   }
   Vec4 p{(own.x + look.x) * 0.5f, (own.y + look.y) * 0.5f, look.z, 1.0f};
-  if (player != nullptr) p.z = std::min(look.z, player->motion.groundPoint.z + 2.0f);
+  if (player != nullptr) p.z = std::min(look.z, player->motion.lastGroundPoint.z + 2.0f);
   const float dx = p.x - look.x, dy = p.y - look.y;
   if (dx * dx + dy * dy > 9.0f) PullLookWithin(p, look, 3.0f);
   p.x = std::clamp(p.x, -lookAtLimitValue, lookAtLimitValue);

@@ -55,7 +55,7 @@ constexpr int32_t kAtk4State = 8;
 
 CCharMgr* Controlled() {
   CGame* game = GetGame();
-  return game != nullptr ? game->controlledChar : nullptr;
+  return game != nullptr ? game->ControlledCharacter : nullptr;
 }
 
 bool NameHas(const char* name, const char* word) { return name != nullptr && std::strstr(name, word) != nullptr; }
@@ -91,7 +91,7 @@ void CMonsB008::AISetup() {
   CBossSAI_C::AISetup();
   CBossC_Camera::Reset();
   if (CGame* game = GetGame()) game->bossBarCount = 1;
-  ailmentImmunity = static_cast<uint16_t>(0xffffff7fu);
+  ailmentImmuneMask = static_cast<uint16_t>(0xffffff7fu);
   planState = 1;
   lastPlanState = 0;
   afterActionState = 2;
@@ -109,7 +109,7 @@ void CMonsB008::AISetup() {
   lastHitCount = 0;
   ClearPartDamage(0);
   atk4Variant = 0;
-  hitCallback = &CMonsB008::OnHitCheckGuard;
+  onHitHook = &CMonsB008::OnHitCheckGuard;
   speedBoost = 1.0f;
   baseMoveSpeed = motion.baseMaxSpeed;
   turnExtraTime = 0;
@@ -535,7 +535,7 @@ void CMonsB008::UpdateGuard() {
   const bool guardMotion = Playing(kGuard) || Playing(kGuardEnd);
   if (guardState == 1) {
     if ((GetActFlags() & kGuardFlags) == kGuardFlags) {
-      if (GetTurnEnabled() == 0) {  // the motion's script has not blocked turning
+      if (GetLayerValueB() == 0) {  // the motion's script has not blocked turning
         thinkState.order.code = 3;
         thinkState.order.timer = 1;
         thinkState.facingMode = kFacingTarget;
@@ -620,7 +620,7 @@ void CMonsB008::UpdateAggression() {
   const int32_t toward = dot > 0.0f ? 1 : dot < 0.0f ? -1 : 0;
   GameMain* scene = GetGameMain();
   const bool stepping = name != nullptr && std::strcmp(name, "ANI_STEP_F") == 0;
-  if (scene != nullptr && scene->heldItem == kStepItem && stepping) {
+  if (scene != nullptr && scene->ActiveFieldItem == kStepItem && stepping) {
     aggression += ruleTargetDistSqXY < 40.0f ? 1 : -1;
   } else if ((leader->motion.stateBits & 0x100) != 0) {
     aggression += toward > 0 ? 2 : toward < 0 ? -2 : 0;
@@ -678,7 +678,7 @@ void CMonsB008::UpdateCamera() {
   else if (d.y > -5.0f && dd < 50.0f) far = 0;
   Vec4 look{(b.x + p.x) * 0.5f, (b.y + p.y) * 0.5f, 0.0f, 1.0f};
   if (player != nullptr) {
-    const float ground = player->motion.groundPoint.z;
+    const float ground = player->motion.lastGroundPoint.z;
     const float top = ground + (newMode == 3 ? 0.5f : 2.0f);
     look.z = std::min(NameHas(player->GetAnimationName(-1), "KNOCKDOWN") ? p.z : ground, top);
   } else {

@@ -43,7 +43,7 @@ constexpr Vec4 kHoldOffsets[kB052Captured] = {
 
 CCharMgr* Controlled() {
   CGame* game = GetGame();
-  return game != nullptr ? game->controlledChar : nullptr;
+  return game != nullptr ? game->ControlledCharacter : nullptr;
 }
 
 bool NameContains(CCharMgr* c, std::initializer_list<const char*> words) {
@@ -86,14 +86,14 @@ void CMonsB052::AISetup() {
   mainBoss = static_cast<uint32_t>(typeCode) == kMainBossCode ? 1 : 0;
   const float scaleH = motion.modelScaleH;
   const float scaleV = motion.modelScaleV;
-  const uint16_t immunity = ailmentImmunity;
+  const uint16_t immunity = ailmentImmuneMask;
   CBossSAI_C::AISetup();
   if (mainBoss) {
     CBossC_Camera::Reset();
   } else {
     motion.modelScaleH = scaleH;
     motion.modelScaleV = scaleV;
-    ailmentImmunity = immunity;
+    ailmentImmuneMask = immunity;
   }
   CGame* game = GetGame();
   if (mainBoss && game != nullptr) game->bossBarCount = 0;
@@ -121,8 +121,8 @@ void CMonsB052::AISetup() {
   }
   hold = 60;
   state = 0;
-  hitCallback = &CMonsB052::OnHitHook;
-  if (CCharMgr* leader = Controlled()) referenceGround = leader->motion.groundPoint;
+  onHitHook = &CMonsB052::OnHitHook;
+  if (CCharMgr* leader = Controlled()) referenceGround = leader->motion.lastGroundPoint;
   for (B052Helper& h : helpers) h = {nullptr, -1, -1, -1};
   if (mainBoss) {
     summon.Setup(this, kB052HelperCode, kB052Helpers, -1, -1, 0.0f);
@@ -532,7 +532,7 @@ void CMonsB052::Release(float push) {
   for (int32_t i = 0; i < capturedCount; ++i) {
     CCharMgr* c = captured[i];
     HoldTimer(c) = 0.0f;
-    if ((c->ailmentImmunity & kPoisonImmuneBit) == 0) {
+    if ((c->ailmentImmuneMask & kPoisonImmuneBit) == 0) {
       // The member's armour lessens the poison as it does a hit's.
       const MemberBlock* block = scene != nullptr ? scene->MemberBlockOfChar(c) : nullptr;
       const float scale = block != nullptr ? scene->GetPoisonScale(block->equipIds[1]) : 1.0f;
@@ -673,8 +673,8 @@ void CMonsB052::UpdateCameraTarget() {
   int32_t variant = std::clamp(cameraVariant, 0, 1);
   if (variant == 1 && viewY > 1.0f) variant = 0;
   else if (variant == 0 && viewY < -3.0f) variant = 1;
-  if (leader != nullptr && leader->motion.groundPoint.z - referenceGround.z >= -100.0f)
-    referenceGround = leader->motion.groundPoint;
+  if (leader != nullptr && leader->motion.lastGroundPoint.z - referenceGround.z >= -100.0f)
+    referenceGround = leader->motion.lastGroundPoint;
   const float h = referenceGround.z;
   Vec4 look{(b.x + l.x) * 0.5f, (b.y + l.y) * 0.5f, h, 1.0f};
   if (leader != nullptr && NameContains(leader, {"KNOCKDOWN"}) && l.z > h) look.z = l.z;

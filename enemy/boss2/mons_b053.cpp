@@ -48,7 +48,7 @@ constexpr Pair kFarPairs[] = {{11, 11}, {0, 0}, {6, 6}};
 
 CCharMgr* Controlled() {
   CGame* game = GetGame();
-  return game != nullptr ? game->controlledChar : nullptr;
+  return game != nullptr ? game->ControlledCharacter : nullptr;
 }
 
 Vec4 Turned(float x, float y, float a) { return Vec4{x, y, 0.0f, 0.0f}.RotateZ(a); }
@@ -114,7 +114,7 @@ void CMonsB053::AISetup() {
   CBossSAI_C::AISetup();
   CBossC_Camera::Reset();
   if (CGame* game = GetGame()) game->bossBarCount = 1;
-  ailmentImmunity = static_cast<uint16_t>(0xffffff7fu);
+  ailmentImmuneMask = static_cast<uint16_t>(0xffffff7fu);
   cameraMode = 0;
   planState = 1;
   afterActionState = 2;
@@ -131,7 +131,7 @@ void CMonsB053::AISetup() {
   EngageStunGuard(this);
   static_cast<CBossC_Flying&>(*this) = CBossC_Flying{};
   boss = this;
-  floor = motion.groundPoint.z;
+  floor = motion.lastGroundPoint.z;
   motion.stateBits |= 0x80;
   CBossC_Zanzo::Attach(this);
   ObjectSet* set = objectSetTable != nullptr ? objectSetTable->GetObjectSet(motion.objectSetIndex) : nullptr;
@@ -443,7 +443,7 @@ int32_t CMonsB053::UpdateDive() {
   } else if (p == 21) {
     if (height <= diveHeight / 14.0f - 2.5f) {
       p = 22;
-      const Vec4 at{0.0f, 0.0f, motion.groundPoint.z - motion.position.z, 0.0f};
+      const Vec4 at{0.0f, 0.0f, motion.lastGroundPoint.z - motion.position.z, 0.0f};
       StartEffect(2053250, 4, 0x10000, 1.0f, 0, &at);
       if (CGame* game = GetGame()) game->soundTable.PlaySEOrVoiceAt(316, &motion.position.x, 100, 0, 0, 0, 1.0f, 0);
       Shake(0.4f, 0.1f, 10);
@@ -576,7 +576,7 @@ int32_t CMonsB053::UpdateGrab() {
       const int32_t n = GetEngagedParty(members);
       for (int32_t i = 0; i < n; ++i) {
         if (members[i] == h || members[i]->motion.ridingIndex < 0) continue;
-        members[i]->motion.position = members[i]->motion.prevPos;
+        members[i]->motion.position = members[i]->motion.previousPosition;
         members[i]->motion.ridingIndex = -1;
       }
       SetHoldTime(h, 3.0f);
@@ -615,10 +615,10 @@ int32_t CMonsB053::UpdateGrab() {
         w = kGrabDone;
         break;
       }
-      if (h->motion.position.z > h->motion.groundPoint.z + 1.5f) break;
+      if (h->motion.position.z > h->motion.lastGroundPoint.z + 1.5f) break;
       StopTrackedEffects(1);
       const Vec4 at{h->motion.position.x - motion.position.x, h->motion.position.y - motion.position.y,
-                    h->motion.groundPoint.z - motion.position.z, 0.0f};
+                    h->motion.lastGroundPoint.z - motion.position.z, 0.0f};
       StartEffect(2053400, 0x44, 0x10000, 1.5f, 0x18000000, &at);
       Shake(0.4f, 0.1f, 10);
       w = kGrabDone;
@@ -812,7 +812,7 @@ void CMonsB053::UpdateCamera() {
   }
   Vec4 look{(b.x + c.x) * 0.5f, (b.y + c.y) * 0.5f, b.z, 1.0f};
   if (player != nullptr) {
-    const float ground = player->motion.groundPoint.z;
+    const float ground = player->motion.lastGroundPoint.z;
     const char* name = player->GetAnimationName(-1);
     const bool down = name != nullptr && std::strstr(name, "KNOCKDOWN") != nullptr;
     look.z = std::min(down ? player->motion.position.z : ground, ground + 2.0f);

@@ -67,7 +67,7 @@ void CMonsB003::AISetup() {
   if (status.hp >= 1.0f)
     SetBossCamera(15.0f, 0.6981317f, 0.1047198f, 2.5f, 0.0f, 1, 1, 1.25f, 2, &motion.position, 1, 1.0f, 1600.0f,
                   0.0f, 1, 0, 0, 0, 0.0f, 0.0f, 10.0f, 1.5f);
-  ailmentImmunity = 0xFFFF;
+  ailmentImmuneMask = 0xFFFF;
   CGame* game = GetGame();
   if (game != nullptr) game->currentBoss = this;
   for (int32_t i = 0; i < 5; ++i)
@@ -259,8 +259,8 @@ void CMonsB003::ReviveE5321() {
     m->glow = m->glowPhase = 0.0f;
     m->deadFlag = 0;
     m->ChangeAnimationByName("ANI_WAIT", -1, 1);
-    m->motion.baseColour = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
-    m->motion.thirdColour = Vec4{};
+    m->motion.tintColor = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
+    m->motion.tintOffset = Vec4{};
     m->boss = this;
     ++revivedCount;
     return;

@@ -107,7 +107,7 @@ void CMonsB0033::AISetup() {
   if (status.hp >= 1.0f)
     SetBossCamera(15.0f, 0.6981317f, 0.0872665f, 3.5f, 0.0f, 1, 1, 1.25f, 2, &motion.position, 1, 1.0f, 1600.0f,
                   0.0f, 1, 0, 0, 0, 0.0f, 0.0f, 10.0f, 1.5f);
-  ailmentImmunity = 0xFFFF;
+  ailmentImmuneMask = 0xFFFF;
   if (CGame* game = GetGame()) {
     game->currentBoss = this;
     game->bossBarCount = 1;
@@ -474,7 +474,7 @@ void CMonsB0033::PlanActions() {
       thinkState.order.defaultCode = 3;
       motion.maxSpeed = 0.0f;
       Vec4 offset = Vec4::Vec4XYZ(0.0f, 18.0f, 0.0f);
-      offset.RotateZ(0.4f * RandFloat() - 0.2f - motion.pendingYaw);
+      offset.RotateZ(0.4f * RandFloat() - 0.2f - motion.savedYaw);
       SetPushVector(offset.x, offset.y, offset.z);
       break;
     }

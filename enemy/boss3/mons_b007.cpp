@@ -55,7 +55,7 @@ const CMonsB007::Tuning& CMonsB007::TuningFor(int32_t difficulty) {
 void CMonsB007::AISetup() {
   currentAttack = attackRunning = previousAttack = nextAttack = 0;
   work.queueRestTimer = 90.0f;
-  ailmentImmunity = 0xFFFF;
+  ailmentImmuneMask = 0xFFFF;
   if (CGame* game = GetGame()) {
     game->currentBoss = this;
     game->bossBarCount = 2;
@@ -328,8 +328,8 @@ void CMonsB007::ReviveE7009() {
     m->EnablePartAtari(-1, 1);
     SetCharAtariFlags(m, 1);
     m->ChangeAnimationByName("ANI_UNI1", -1, 0);
-    m->motion.baseColour = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
-    m->motion.thirdColour = Vec4{};
+    m->motion.tintColor = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
+    m->motion.tintOffset = Vec4{};
     m->motion.stateBits |= kStateHidden;
     PlaceNearLeader(*m, InPhase2() ? 1 : 0);
     ++e7009Count;

@@ -65,7 +65,7 @@ void StopEffect(int32_t id, int32_t immediate, int32_t steps) {
 
 CCharMgr* ControlledChar() {
   CGame* game = GetGame();
-  return game != nullptr ? game->controlledChar : nullptr;
+  return game != nullptr ? game->ControlledCharacter : nullptr;
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ void CMonsB054::ClampToArena(float* point, float radius) {
 bool CMonsB054::Playing(int32_t m) const { return layers[0].curAnim == motions[m]; }
 
 void CMonsB054::AISetup() {
-  ailmentImmunity = static_cast<uint16_t>(0xffffff7fu);
+  ailmentImmuneMask = static_cast<uint16_t>(0xffffff7fu);
   currentAttack = attackStep = 0;
   cameraClock = 0.0f;
   work.queueRestTimer = 90.0f;
@@ -117,7 +117,7 @@ void CMonsB054::AISetup() {
     if (ModelNode* hand = FindModelNode(motion.model, "Bone_hand", 0))
       handPoint = reinterpret_cast<const Vec4*>(&hand->m_world.m[12]);
   handEffectFlag = 0;
-  hitCallback = &CMonsB054::OnHitVictim;
+  onHitHook = &CMonsB054::OnHitVictim;
   pounceStart[0] = pounceStart[1] = pounceEnd[0] = pounceEnd[1] = 0.0f;
   pounceClock = voiceTimer = 0.0f;
   std::fill(std::begin(voiceDeck), std::end(voiceDeck), 0);
@@ -383,7 +383,7 @@ void CMonsB054::TickMinions() {
 
 void CMonsB054::PlanActions() {
   if (currentAttack == 7) {
-    motion.yaw = motion.targetYaw = motion.pendingYaw;
+    motion.yaw = motion.targetYaw = motion.savedYaw;
     thinkState.facingMode = kFacingFree;
     thinkState.facingTimer = kHoldForever;
   } else if (currentAttack == 8) {
@@ -475,7 +475,7 @@ int32_t CMonsB054::TickAttack8() {
     StopEffect(kLowHpEffect, 0, 0);
     if (CGame* game = GetGame()) game->soundTable.StopSEOrVoice(kLowHpSound, 1, 0);
     attackStep = 100;
-    motion.yaw = motion.targetYaw = motion.pendingYaw;
+    motion.yaw = motion.targetYaw = motion.savedYaw;
   }
   const int32_t process = layers[0].label;
   if (attackStep == 1) {
@@ -484,7 +484,7 @@ int32_t CMonsB054::TickAttack8() {
     if (process > 9) {
       LockStun();
       attackStep = 2;
-      motion.yaw = motion.targetYaw = motion.pendingYaw;
+      motion.yaw = motion.targetYaw = motion.savedYaw;
       thinkState.facingMode = kFacingFree;
       thinkState.facingTimer = kHoldForever;
     }
@@ -524,7 +524,7 @@ void CMonsB054::CallMinions() {
     m.motion.modelScaleH = m.motion.modelScaleV = 1.0f;
     m.homePoint = e->point;
     m.SetPosV(&e->point);
-    m.motion.yaw = m.motion.pendingYaw = m.motion.targetYaw = motion.yaw;
+    m.motion.yaw = m.motion.savedYaw = m.motion.targetYaw = motion.yaw;
     m.ClearAilments();
     m.motion.deathTimer = 0.0f;
     m.motion.deathFade = 1.0f;
@@ -724,7 +724,7 @@ void CMonsB054::OnHitVictim(CCharMgr* boss, CCharMgr* victim) {
   } else if (victim != self->held && victim->motion.ridingIndex >= 0) {
     // A second victim drops out of the carrying effect where it stood.
     victim->motion.ridingIndex = -1;
-    const Vec4 back = victim->motion.prevPos;
+    const Vec4 back = victim->motion.previousPosition;
     victim->SetPosV(&back);
   }
 }

@@ -59,7 +59,7 @@ int CBossKArena::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
 void CBossKArena::SetupArena(const char* const* motionNames, int32_t motionCount) {
   currentAttack = attackStep = 0;
   work.queueRestTimer = kFirstPlanTicks;
-  ailmentImmunity = 0xFFFF;
+  ailmentImmuneMask = 0xFFFF;
   if (CGame* game = GetGame()) game->currentBoss = this;
   for (int32_t i = 0; i < motionCount; ++i)
     motions[i] = objectSetTable != nullptr ? objectSetTable->FindAnimeSet(motion.objectSetIndex, motionNames[i]) : -1;

@@ -128,7 +128,7 @@ void CMonster::ExecAction(const MonsterAIRule* rule, int32_t useGivenWords, floa
   work.ruleRestTimer = static_cast<float>(rule->restTime);
   CGame* game = GetGame();
   GameMain* scene = game != nullptr ? game->gameMain : nullptr;
-  CCharMgr* subject = motion.target != nullptr ? motion.target : (game != nullptr ? game->controlledChar : nullptr);
+  CCharMgr* subject = motion.target != nullptr ? motion.target : (game != nullptr ? game->ControlledCharacter : nullptr);
   if (useGivenWords == 0) {
     w1 = RuleWordOf(rule->args[0], this);
     w2 = RuleWordOf(rule->args[1], this);
@@ -191,7 +191,7 @@ void CMonster::ExecAction(const MonsterAIRule* rule, int32_t useGivenWords, floa
   if (op >= kSlotOpcodeFirst && op <= kSlotOpcodeLast && op != 63) {
     if (game == nullptr) return;
     CCharMgr* member = game->partyChars.entries[op - kSlotOpcodeFirst].character;
-    aim(member != nullptr ? member : game->controlledChar);
+    aim(member != nullptr ? member : game->ControlledCharacter);
     return;
   }
 
@@ -294,7 +294,7 @@ void CMonster::ExecAction(const MonsterAIRule* rule, int32_t useGivenWords, floa
     case 72:
       thinkState.facingMode = kFacingFree;
       thinkState.facingTimer = kReleaseFacingTicks;
-      motion.yaw = motion.targetYaw = motion.pendingYaw;
+      motion.yaw = motion.targetYaw = motion.savedYaw;
       break;
     case 73:
       if (motion.target != nullptr) chantSkill = 0;
@@ -359,8 +359,8 @@ void CMonster::StartWarp(const Vec4& point, int32_t parameter) {
   order.destination = point;
   order.code = kOrderWarp;
   motion.easedValue = 1.0f;
-  motion.easedTarget = 0.0f;
-  motion.easedRate = 2.0f / static_cast<float>(parameter);
+  motion.alphaTarget = 0.0f;
+  motion.alphaStep = 2.0f / static_cast<float>(parameter);
 }
 
 int32_t CMonster::PushAction(uint8_t opcode, uint16_t parameter, float w1, float w2, float w3, float w4, float w5,
@@ -396,7 +396,7 @@ int32_t CMonster::RunActionQueue() {
   const float step = ToTicks(GetFrameStep());
   for (float& t : work.countdowns)
     if (t > 0.0f) t = std::max(t - step, 0.0f);
-  if (thinkState.order.code != 0 || GetAttackFlag() != 0) return 1;
+  if (thinkState.order.code != 0 || GetActValue() != 0) return 1;
 
   if (work.queueCount != 0) {
     MovementOrder& order = thinkState.order;

@@ -160,7 +160,7 @@ int CMonster::ProcessDeath(int32_t think) {
     statusWork[kDownedStateWord] = 0;
   }
 
-  const bool mayReturn = game == nullptr || (game->stateBits & kGameNoReturn) == 0;
+  const bool mayReturn = game == nullptr || (game->EventStateBits & kGameNoReturn) == 0;
   if (done != 0 && (motion.deathFade > 0.0f || mayReturn)) {
     if (t < 0.0f && std::fabs(ts + t) < 0.01f)
       t = 0.0f;
@@ -181,7 +181,7 @@ void CBossSAI::LetGoAsCurrentBoss() {
   CGame* game = GetGame();
   GameMain* scene = game != nullptr ? game->gameMain : nullptr;
   if (game != nullptr && game->currentBoss != nullptr && motion.deathTimer >= kRemovedAt &&
-      (game->stateBits & kGameBossReleaseBits) != 0 && SceneFadeBusy(&game->sceneFade) == 0 &&
+      (game->EventStateBits & kGameBossReleaseBits) != 0 && SceneFadeBusy(&game->sceneFade) == 0 &&
       SceneFadeCovering(&game->sceneFade) != 0)
     game->currentBoss = nullptr;
   if (game != nullptr && game->currentBoss == nullptr && scene != nullptr && scene->camera.specialMode != 0)

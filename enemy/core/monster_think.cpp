@@ -70,7 +70,7 @@ void CMonster::UpdateTarget(int32_t /*unused*/) {
   const int32_t mode = ai.settings.targeting;
   switch (mode) {
     case 0:
-      if (GetAttackFlag() == 0 && work.queueCount == 0 && thinkState.updateCounter % kNearestEvery == 0) {
+      if (GetActValue() == 0 && work.queueCount == 0 && thinkState.updateCounter % kNearestEvery == 0) {
         GameMain* scene = game->gameMain;
         // Monsters look for party characters, others for monsters.
         const uint32_t mask = (kind & kKindMonster) != 0 ? kKindParty : kKindMonster;
@@ -90,7 +90,7 @@ void CMonster::UpdateTarget(int32_t /*unused*/) {
       }
       break;
   }
-  if (target == nullptr) target = game->controlledChar;
+  if (target == nullptr) target = game->ControlledCharacter;
 }
 
 void CMonster::TickReturnHome(int32_t /*unused*/) {

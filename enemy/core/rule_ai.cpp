@@ -104,7 +104,7 @@ int CMonsSAI::TestCondition(int32_t code, CCharMgr* subject) {
     case 11: return scene != nullptr && scene->partyActionMode != 0 ? 1 : 0;
     case 12: return Bit(s.GetActFlags(), 18) ? 1 : 0;
     case 13: return scene != nullptr && scene->mapNumber == kConditionMap ? 1 : 0;
-    case 14: return (s.kind & 1) != 0 && scene != nullptr && scene->combatGauge >= kGaugeCondition ? 1 : 0;
+    case 14: return (s.kind & 1) != 0 && scene != nullptr && scene->CombatGauge >= kGaugeCondition ? 1 : 0;
     case 15:
       if (thinkState.onceFlag2 != 0) return 0;
       thinkState.onceFlag2 = 1;
@@ -189,11 +189,11 @@ int CMonsSAI::RunRules() {
   CGame* game = GetGame();
   for (int32_t pass = 0; pass < kRulePasses; ++pass) {
     MovementOrder& order = thinkState.order;
-    if (order.code != 0 || GetAttackFlag() != 0 || thinkState.hookSelector != 0 || work.ruleRestTimer > 0.0f)
+    if (order.code != 0 || GetActValue() != 0 || thinkState.hookSelector != 0 || work.ruleRestTimer > 0.0f)
       return 0;
 
     const Vec4& own = motion.position;
-    const bool leashOn = game == nullptr || (game->currentBoss == nullptr && (game->stateBits & kStateLeashOff) == 0);
+    const bool leashOn = game == nullptr || (game->currentBoss == nullptr && (game->EventStateBits & kStateLeashOff) == 0);
     if (leashOn && homePoint.DistSq3(own) > motion.actionRange * motion.actionRange) {
       // Order 5 runs along its destination as a direction: towards home.
       order.code = kLeashOrder;
@@ -206,7 +206,7 @@ int CMonsSAI::RunRules() {
     const auto* rules = ai.rules;
     if (rules == nullptr) return 0;
 
-    const CCharMgr* target = motion.target != nullptr ? motion.target : (game != nullptr ? game->controlledChar : nullptr);
+    const CCharMgr* target = motion.target != nullptr ? motion.target : (game != nullptr ? game->ControlledCharacter : nullptr);
     float angle = 0.0f;
     if (target != nullptr) {
       const Vec4& t = target->motion.position;

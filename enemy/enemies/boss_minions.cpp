@@ -54,7 +54,7 @@ void HurtBoss(CCharMgr& boss, float amount) {
 // ---- CMonsE5320 ----
 
 void CMonsE5320::AISetup() {
-  ailmentImmunity = 0xFFFF;
+  ailmentImmuneMask = 0xFFFF;
   boss = dynamic_cast<CMonsB003*>(CBossKUtils::FindBoss("b003"));
   deadFlag = 0;
 }
@@ -80,7 +80,7 @@ int CMonsE5320::ProcessDeath(int32_t think) {
 // ---- CMonsE5321 ----
 
 void CMonsE5321::AISetup() {
-  ailmentImmunity = 0xFFFF;
+  ailmentImmuneMask = 0xFFFF;
   boss = dynamic_cast<CMonsB003*>(CBossKUtils::FindBoss("b003"));
   motion.modelScaleH = motion.modelScaleV = 1.0f;
   homePoint = motion.position;
@@ -109,7 +109,7 @@ int CMonsE5321::Think() {
     const float s = std::sin(glowPhase * 1.25f);
     const float l = glow / kGlowMost;
     const float up = std::max(s, 0.0f) * l;
-    motion.thirdColour = Vec4{0.5f * up, 0.7f * up, std::max(-s, 0.0f) * l, 0.0f};
+    motion.tintOffset = Vec4{0.5f * up, 0.7f * up, std::max(-s, 0.0f) * l, 0.0f};
   }
   return 1;
 }
@@ -122,7 +122,7 @@ int CMonsE5321::ProcessDeath(int32_t think) {
     Vec4 at = motion.position;
     at.x = kParkX;
     SetPosV(&at);
-    motion.thirdColour = Vec4{};
+    motion.tintOffset = Vec4{};
   }
   return CMonster::ProcessDeath(think);
 }
@@ -130,7 +130,7 @@ int CMonsE5321::ProcessDeath(int32_t think) {
 // ---- CMonsE700X ----
 
 void CMonsE700X::AISetup() {
-  ailmentImmunity = 0xFFFF;
+  ailmentImmuneMask = 0xFFFF;
   boss = dynamic_cast<CMonsB007*>(CBossKUtils::FindBoss("b007"));
   deadFlag = 0;
   if (boss != nullptr) CBossKUtils::RegisterMinion(boss->e700xMinions, 3, *this, kGuardDigitAt);
@@ -161,7 +161,7 @@ void CMonsE7009::FindMotions() {
 }
 
 void CMonsE7009::AISetup() {
-  ailmentImmunity = 0xFFFF;
+  ailmentImmuneMask = 0xFFFF;
   boss = dynamic_cast<CMonsB007*>(FindBoss("b007"));
   thinkState.alertState = kAlertEngaged;
   // Digits 1..3 take entries 0..2; digit 0 would share the live count.

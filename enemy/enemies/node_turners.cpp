@@ -26,7 +26,7 @@ constexpr uint32_t kGameHoldBit = 0x1;
 
 bool GameHeld() {
   const CGame* game = GetGame();
-  return game != nullptr && (game->stateBits & kGameHoldBit) != 0;
+  return game != nullptr && (game->EventStateBits & kGameHoldBit) != 0;
 }
 
 // 0: nothing under the point.
@@ -126,7 +126,7 @@ int CMonsE5300::Think() {
   if (work.activated == 0) return 1;
   if (attack3 >= 0 && GetAnimation(-1) == attack3) {
     const CGame* game = GetGame();
-    const CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
+    const CCharMgr* leader = game != nullptr ? game->ControlledCharacter : nullptr;
     if (leader != nullptr && layers[0].label == 1) {
       const float h = 2.6f * motion.modelScaleV;
       Vec4 p = leader->motion.position;

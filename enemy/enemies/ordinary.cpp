@@ -238,7 +238,7 @@ void CMonsEventAttack::EventAttack() {
   if (scene == nullptr || game == nullptr) return;
   ModelNode* node = PromptNode();
   const Vec4 at = node != nullptr ? NodeTranslation(*node) : motion.position;
-  scene->SetActionPrompt(1, &at, name, "PA_EvAtk", this, "", node, 1, 2.5f, game->controlledChar);
+  scene->SetActionPrompt(1, &at, name, "PA_EvAtk", this, "", node, 1, 2.5f, game->ControlledCharacter);
 }
 
 int CMonsB051::ProcessDeath(int32_t think) {
@@ -255,7 +255,7 @@ int CMonsB099::RuleCondition19() {
   int32_t limit = difficulty == 1 ? 3 : 4;
   if (NameHas(*this, "KNOCKDOWN")) --limit;
   CGame* game = GetGame();
-  CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
+  CCharMgr* leader = game != nullptr ? game->ControlledCharacter : nullptr;
   if (leader == nullptr) return 1;
   int32_t attackers = 0;
   const Vec4& near = leader->motion.position;

@@ -77,7 +77,7 @@ uint32_t PartyOwner(CPlayer& player, const CCharMgr* leader, int16_t heldItem, C
   } else if (heldItem == kShrinkHeldItem) {
     r.flags = (r.flags & kRoleFlagsKept) | (heavy ? kCharFxClass5 : kCharFxMinor);
   }
-  attributes |= AttackKindBits(player.GetAttackKind());
+  attributes |= AttackKindBits(player.GetAttackAttribute());
   info.valueB *= player.attackSpeed;
   if (player.forceCritical != 0) attributes |= kAttrCritical;
   return attributes;
@@ -126,7 +126,7 @@ int32_t GameMain::PlayCharEffect(CharEffectRequest* request, float* speedSource)
   CCharMgr* const leader = GetLeaderChar();
   if (owner != nullptr && owner->kind == 1) {
     scale = partyEffectScale;
-    if (CPlayer* player = AsPlayer(owner)) attributes = PartyOwner(*player, leader, heldItem, r, info, attributes);
+    if (CPlayer* player = AsPlayer(owner)) attributes = PartyOwner(*player, leader, ActiveFieldItem, r, info, attributes);
   } else if (owner != nullptr) {
     for (const ElementCode& e : kElements)
       for (const AttributePair& pair : owner->status.attrs)
@@ -156,9 +156,9 @@ int32_t GameMain::PlayCharEffect(CharEffectRequest* request, float* speedSource)
     if (placer != nullptr) {
       const CharMotion& m = placer->motion;
       if (r.attachMode == 1)
-        angle += m.drawnYaw;
+        angle += m.drawYaw;
       else if (r.attachMode == 3)
-        angle += m.pendingYawFlag != 0 ? m.pendingYaw : m.drawnYaw;
+        angle += m.savedYawSet != 0 ? m.savedYaw : m.drawYaw;
       else
         angle += m.yaw;
     }

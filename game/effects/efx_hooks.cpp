@@ -97,15 +97,15 @@ int32_t EfxHookForget(EfxSlot* slot, void* object) {
 
 void InstallEfxHooks(EfxLibrary* library) {
   EfxHookTable& hooks = library->hooks;
-  hooks.hit_test_a = EfxHookHitChars;
-  hooks.hit_test_b = EfxHookHitMap;
-  hooks.frame_sound = EfxHookSound;
-  hooks.end_sound = EfxHookSound;
-  hooks.tick_event_a = EfxHookEvent;
-  hooks.tick_event_b = nullptr;
-  hooks.owner_tick_a = EfxHookHoming;
-  hooks.owner_tick_b = EfxHookHomingFlat;
-  hooks.ground_check = EfxHookGroundCheck;
-  hooks.first_ground_check = EfxHookGroundCheck;
-  hooks.forget_reference = EfxHookForget;
+  hooks.HitTestHookA = EfxHookHitChars;
+  hooks.HitTestHookB = EfxHookHitMap;
+  hooks.FrameSoundHook = EfxHookSound;
+  hooks.EndSoundHook = EfxHookSound;
+  hooks.TickEventHookA = EfxHookEvent;
+  hooks.TickEventHookB = nullptr;
+  hooks.OwnerTickHookA = EfxHookHoming;
+  hooks.OwnerTickHookB = EfxHookHomingFlat;
+  hooks.GroundCheckHook = EfxHookGroundCheck;
+  hooks.FirstGroundCheckHook = EfxHookGroundCheck;
+  hooks.ForgetReferenceHook = EfxHookForget;
 }

@@ -31,7 +31,7 @@ int32_t CGame::RunEventQueue(int32_t refreshLeader, int32_t noStart) {
   const bool bigMap = flags.words[kFlagBigMap] == 1;
   for (;;) {
     const bool running = scriptId >= 0 && scriptBody != nullptr;
-    if (noStart == 0 && !running && eventPending > 0 && (stateBits & kStatePause) == 0 && !bigMap) {
+    if (noStart == 0 && !running && eventPending > 0 && (EventStateBits & kStatePause) == 0 && !bigMap) {
       ClearSpeakerName(gameMain);
       char name[kEventNameBytes];
       CArrangeBase* caller = nullptr;
@@ -40,7 +40,7 @@ int32_t CGame::RunEventQueue(int32_t refreshLeader, int32_t noStart) {
       eventContext = FreshStatementContext();
     }
     const bool hold = MenuHoldsEvents(gameMain) || scriptId < 0 || scriptBody == nullptr || eventStepAllowed == 0 ||
-                      (stateBits & kStateWindowUpdateOff) != 0 || bigMap;
+                      (EventStateBits & kStateWindowUpdateOff) != 0 || bigMap;
     if (!hold) {
       // A waiting statement, or one that asks for no more this frame, ends the step.
       scriptBody = RunStatements(scriptBody, scriptFunc, &eventContext, scriptCaller, noStart);
@@ -53,8 +53,8 @@ int32_t CGame::RunEventQueue(int32_t refreshLeader, int32_t noStart) {
   }
   eventStepAllowed = 1;
   if (!bigMap) scriptThreads.StepAll(noStart);
-  if (scriptId < 0 && eventPending == 0) stateBits &= ~kStateEventCleared;
-  if (refreshLeader != 0 && controlledChar != nullptr) controlledChar->CheckEntryPoints(0, 1, 0, 0);
+  if (scriptId < 0 && eventPending == 0) EventStateBits &= ~kStateEventCleared;
+  if (refreshLeader != 0 && ControlledCharacter != nullptr) ControlledCharacter->CheckEntryPoints(0, 1, 0, 0);
   return 1;
 }
 

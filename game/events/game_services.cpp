@@ -60,7 +60,7 @@ int32_t PickRandom(const int32_t* candidates, int32_t count) {
 // ---- events and scripts -------------------------------------------------------
 
 int32_t CGame::RequestEvent(const char* name, CArrangeBase* caller) {
-  if (gameState == kGameStateMapChange || gameState == kGameStateMapChangeEnd || name == nullptr) return 0;
+  if (GameStateWord == kGameStateMapChange || GameStateWord == kGameStateMapChangeEnd || name == nullptr) return 0;
   const bool box = std::strcmp(name, "TBOX") == 0;
   if (box || std::strcmp(name, "DOOR") == 0) {
     CCharMgr* self = caller != nullptr ? AsCharMgr(caller) : nullptr;
@@ -177,7 +177,7 @@ CCharMgr* CGame::FindChar(const char* name, CCharMgr* self, int32_t n) {
     if (std::strcmp(name, "this") == 0) return self;
     if (std::strncmp(name, "PLAYER", 6) == 0 && name[6] >= '1' && name[6] <= '4') {
       if (gameMain == nullptr) return nullptr;
-      const int32_t member = gameMain->activeParty[name[6] - '1'];
+      const int32_t member = gameMain->ActiveParty[name[6] - '1'];
       return member >= 0 && member < kPcCount ? partyChars.entries[member].character : nullptr;
     }
   }
@@ -242,11 +242,11 @@ void CGame::GetScriptSystemValue(int32_t index, ScriptValue* out) {
   if (out == nullptr || index < 0 || index > kSystemValueLast) return;
   const GameMain* scene = gameMain;
   switch (index) {
-    case 0: out->SetInt(scene != nullptr ? static_cast<int32_t>(scene->money) : 0); return;
+    case 0: out->SetInt(scene != nullptr ? static_cast<int32_t>(scene->PartyMoney) : 0); return;
     case 1: out->SetInt(bgm.GetCurrentBGM()); return;
     case 2: out->SetInt(scene != nullptr ? scene->scriptValue2 : 0); return;
     case 3: {
-      int32_t item = scene != nullptr ? scene->heldItem : 0;
+      int32_t item = scene != nullptr ? scene->ActiveFieldItem : 0;
       if ((item == kAreaItem && scene->areaItemMark == 0) || (item == kShrinkItem && scene->shrinkMark == 0)) item = 0;
       out->SetInt(item);
       return;
@@ -262,7 +262,7 @@ void CGame::GetScriptSystemValue(int32_t index, ScriptValue* out) {
       return;
     }
     case 15: out->SetFloat(GetDayHour(*this)); return;
-    case 16: out->SetInt(static_cast<int32_t>(stateBits & 0x1)); return;
+    case 16: out->SetInt(static_cast<int32_t>(EventStateBits & 0x1)); return;
     case 32: out->SetInt(scene != nullptr && scene->scriptFlag32 != 0 ? 2 : 1); return;
     default: break;
   }
@@ -272,7 +272,7 @@ void CGame::GetScriptSystemValue(int32_t index, ScriptValue* out) {
   }
   if (index >= 18 && index <= 23) {
     int32_t found = 0;
-    for (int32_t slot = 0; scene != nullptr && slot < 3; ++slot) found |= scene->activeParty[slot] == index - 18 ? 1 : 0;
+    for (int32_t slot = 0; scene != nullptr && slot < 3; ++slot) found |= scene->ActiveParty[slot] == index - 18 ? 1 : 0;
     out->SetInt(found);
     return;
   }
@@ -280,7 +280,7 @@ void CGame::GetScriptSystemValue(int32_t index, ScriptValue* out) {
   int32_t count = 0;
   if (index == 24 || index == 26) {
     for (int32_t slot = 0; scene != nullptr && slot < 3; ++slot) {
-      const int32_t member = scene->activeParty[slot];
+      const int32_t member = scene->ActiveParty[slot];
       if (member > 0 || (member == 0 && index == 24)) candidates[count++] = member;
     }
     out->SetInt(PickRandom(candidates, count));
@@ -294,7 +294,7 @@ void CGame::GetScriptSystemValue(int32_t index, ScriptValue* out) {
     return;
   }
   // 28 to 31: the active party slot's character is there and alive.
-  const int32_t member = scene != nullptr ? scene->activeParty[index - 28] : -1;
+  const int32_t member = scene != nullptr ? scene->ActiveParty[index - 28] : -1;
   const CCharMgr* character = member >= 0 && member < kPcCount ? partyChars.entries[member].character : nullptr;
   out->SetInt(character != nullptr && character->GetParam(2) >= 1.0f ? 1 : 0);
 }
@@ -326,7 +326,7 @@ void DrawTextIcon(int32_t id, float x, float y, float alpha, float size, uint32_
 
 CCharMgr* GetLeaderChar() {
   const CGame* game = GetGame();
-  return game != nullptr ? game->controlledChar : nullptr;
+  return game != nullptr ? game->ControlledCharacter : nullptr;
 }
 
 CCharMgr* FindChar(const char* name, CCharMgr* self, int32_t n) {

@@ -327,7 +327,7 @@ int32_t PuzzleState::OpenPuzzle(int32_t id) {
   balanceSolved = 0;
   last = PuzzleInput{};
   savedMusic = game->bgm.GetCurrentBGM();
-  savedRequest = game->requestedBgm;
+  savedRequest = game->PendingBgm;
   musicSwitched = record.music != 0 ? 1 : 0;
   if (musicSwitched != 0) {
     game->bgm.StopBGM(kMusicFade);
@@ -341,7 +341,7 @@ void PuzzleState::ReleaseAll() {
   if (musicSwitched != 0 && game != nullptr) {
     game->bgm.StopBGM(kMusicFade);
     if (savedMusic > 0) game->bgm.StartBGM(savedMusic, 0, 0, 0);
-    game->requestedBgm = static_cast<int16_t>(savedRequest);
+    game->PendingBgm = static_cast<int16_t>(savedRequest);
   }
   musicSwitched = 0;
   for (int32_t i = 0; i < pieceCount && pieces != nullptr; ++i) ReleasePicture(tex, pieces[i].picture);

@@ -184,7 +184,7 @@ int32_t GameMain::PreviewEquipItem(int32_t member, int32_t id, int32_t slotKind,
   // Reading a lower maximum settled the HP under it: the preview gives it back.
   const float maxHpChange = maxHpTried - maxHp;
   if (maxHpChange != 0.0f || std::isnan(maxHpChange)) {
-    levelRecords[member].hp = hp;
+    MemberStatusStore.levelRecords[member].hp = hp;
     if (CCharMgr* character = game->partyChars.entries[member].character) character->status.hp = hp;
   }
   result[0] = 1;

@@ -115,7 +115,7 @@ void GameMain::AwardMemberExp(const CharStatus& record, float base, int32_t from
 
   float e = ByLevelDifference(base, level - record.level, kFieldUpBase);
   // A member off the field takes half and levels without a show.
-  const bool halved = memberStates[member] != kMemberInParty && memberStates[member] != kMemberLeader;
+  const bool halved = MemberState[member] != kMemberInParty && MemberState[member] != kMemberLeader;
   if (halved) e *= kAwayShare;
   const int32_t bonus = LiveMemberBlock(member)->equipEffects[kEffectExpBonus];
   if (fromKill != 0 && bonus != 0) e += e * static_cast<float>(bonus) / 100.0f;
@@ -147,7 +147,7 @@ void GameMain::AwardMemberExp(const CharStatus& record, float base, int32_t from
 }
 
 void GameMain::AwardStoredMemberExp(const CharStatus& record, float base, int32_t fromKill, int32_t member) {
-  LevelRecord& stored = levelRecords[member];
+  LevelRecord& stored = MemberStatusStore.levelRecords[member];
   if (GetFlag(kPartyFlagBase + static_cast<uint32_t>(member)) == 0 || stored.hp < 1.0f) return;
   if (stored.level <= 0 && fromKill != 0) return;
 
@@ -219,7 +219,7 @@ void GameMain::CheckKillTrigger(int32_t code, CCharMgr* killer) {
     const MemberBlock* block = MemberBlockOfChar(c);
     return block != nullptr && block->equipIds[0] == t.weapon;
   };
-  if (!wields(game->controlledChar) && !wields(killer)) return;
+  if (!wields(game->ControlledCharacter) && !wields(killer)) return;
   if (t.monster <= 0 || t.monster != code || t.remaining <= 0) return;
   if (--t.remaining > 0) return;
   // A record that came back from a save image may lack its terminator.

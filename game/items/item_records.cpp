@@ -156,11 +156,11 @@ int32_t GameMain::GainItem(int32_t id) {
   int32_t result = 0;
   if (const ItemRecord* r = GetItemRecord(id)) {
     obtained.Set(r->id);
-    if (r->attrs[0].kind == kVoiceAttrKind && (game->stateBits & kQuietStateBits) == 0) {
+    if (r->attrs[0].kind == kVoiceAttrKind && (game->EventStateBits & kQuietStateBits) == 0) {
       int32_t speakers[3];
       int32_t n = 0;
       for (int32_t slot = 0; slot < 3; ++slot) {
-        const int32_t member = activeParty[slot];
+        const int32_t member = ActiveParty[slot];
         if (member >= 0 && member < kPartyMemberCount) speakers[n++] = member;
       }
       // With nobody in the party, nobody speaks.
@@ -247,7 +247,7 @@ const ItemPtRecord* GameMain::GetItemPtRecord(uint32_t index) const { return ::G
 
 int32_t GameMain::GetItemCollectionCount(int32_t* totals, int32_t* owned, int32_t* shownCount, int32_t* ids,
                                          int32_t idCapacity, int32_t* idCount) const {
-  const InvTable& categories = game->invTable;
+  const InvGroup& categories = game->invTable;
   const int32_t n = categories.count;
   std::memset(totals, 0, sizeof(int32_t) * static_cast<size_t>(n + 1));
   std::memset(owned, 0, sizeof(int32_t) * static_cast<size_t>(n + 1));
@@ -342,7 +342,7 @@ float GameMain::AilmentScale(int32_t id, ItemLevel level) const {
   return b < 1 ? 1.0f : 1.0f - 0.1f * static_cast<float>(b);
 }
 
-float GameMain::GetItemPowerScale(int32_t id) const {
+float GameMain::GetParamScale(int32_t id) const {
   const int32_t b = UpgradeLevel(id, kLevelParam);
   return b < 1 ? 1.0f : 1.0f - (0.02f * static_cast<float>(b) + 0.02f);
 }

@@ -31,7 +31,7 @@ int CompareSkillKeys(const SkillRecord& a, const SkillRecord& b) {
 }
 
 bool GameMain::InParty(int32_t member) const {
-  for (int32_t slotMember : activeParty) {
+  for (int32_t slotMember : ActiveParty) {
     if (slotMember == member) return true;
   }
   return false;
@@ -39,7 +39,7 @@ bool GameMain::InParty(int32_t member) const {
 
 int32_t GameMain::GetMemberIdOfChar(const CCharMgr* character) const {
   if (character == nullptr) return -1;
-  for (int32_t member : activeParty) {
+  for (int32_t member : ActiveParty) {
     if (IsMember(member) && game->partyChars.entries[member].character == character) return member;
   }
   return character->kind == 1 ? character->typeCode - 1 : -1;
@@ -48,14 +48,14 @@ int32_t GameMain::GetMemberIdOfChar(const CCharMgr* character) const {
 int32_t GameMain::GetPartySlotOfChar(const CCharMgr* character) const {
   if (character == nullptr) return -1;
   for (int32_t slot = 0; slot < kActivePartySlots; ++slot) {
-    const int32_t member = activeParty[slot];
+    const int32_t member = ActiveParty[slot];
     if (IsMember(member) && game->partyChars.entries[member].character == character) return slot;
   }
   return -1;
 }
 
 bool GameMain::IsGuestInParty(int32_t member) const {
-  return IsMember(member) && InParty(member) && memberStates[member] == kMemberGuest;
+  return IsMember(member) && InParty(member) && MemberState[member] == kMemberGuest;
 }
 
 void GameMain::ApplyPartyStatus(int32_t withHp) {

@@ -24,7 +24,7 @@ constexpr int32_t kVoiceAvoidMode = 11;
 
 int32_t GameMain::ChangePartyLeader(int32_t target, int32_t skipHpCheck, int32_t noEffects) {
   if (target < -2 || target >= kPartyMemberCount) return 0;
-  int32_t* slots = activeParty;
+  int32_t* slots = ActiveParty;
   auto charOf = [&](int32_t member) -> CCharMgr* {
     return member >= 0 && member < kPartyMemberCount ? game->partyChars.entries[member].character : nullptr;
   };
@@ -32,10 +32,10 @@ int32_t GameMain::ChangePartyLeader(int32_t target, int32_t skipHpCheck, int32_t
     const CCharMgr* c = charOf(member);
     return c != nullptr && c->GetParam(2) >= 1.0f;
   };
-  auto setLeaderChar = [&] { game->controlledChar = charOf(slots[0]); };
+  auto setLeaderChar = [&] { game->ControlledCharacter = charOf(slots[0]); };
   auto setStates = [&](int32_t oldLeader, int32_t newLeader) {
-    if (oldLeader >= 0 && oldLeader < kPartyMemberCount) memberStates[oldLeader] = kMemberInParty;
-    if (newLeader >= 0 && newLeader < kPartyMemberCount) memberStates[newLeader] = kMemberLeader;
+    if (oldLeader >= 0 && oldLeader < kPartyMemberCount) MemberState[oldLeader] = kMemberInParty;
+    if (newLeader >= 0 && newLeader < kPartyMemberCount) MemberState[newLeader] = kMemberLeader;
   };
 
   const int32_t before[kTrio] = {slots[0], slots[1], slots[2]};
@@ -86,14 +86,14 @@ int32_t GameMain::ChangePartyLeader(int32_t target, int32_t skipHpCheck, int32_t
     const int32_t leader = slots[run - 1];
     for (int32_t s = run - 1; s > 0; --s) slots[s] = slots[s - 1];
     slots[0] = leader;
-    memberStates[leader] = kMemberLeader;
-    if (slots[1] >= 0) memberStates[slots[1]] = kMemberInParty;
+    MemberState[leader] = kMemberLeader;
+    if (slots[1] >= 0) MemberState[slots[1]] = kMemberInParty;
     movedTo = 1;
     paired = 2;
   }
 
   CCharMgr* leaderChar = charOf(slots[0]);
-  game->controlledChar = leaderChar;
+  game->ControlledCharacter = leaderChar;
   controlTimer = 0.0f;
   controlFlag = 0;
   if (CPlayer* newLeader = AsPlayer(leaderChar)) newLeader->forceCritical = 0;
@@ -111,7 +111,7 @@ int32_t GameMain::ChangePartyLeader(int32_t target, int32_t skipHpCheck, int32_t
     if (i == 0) camera.SetFollowPoint(leaderChar->GetPos(), leaderChar);
   }
 
-  const bool quiet = noEffects != 0 || (game->stateBits & kStateEvent) != 0;
+  const bool quiet = noEffects != 0 || (game->EventStateBits & kStateEvent) != 0;
   if (slots[0] != before[0] && !quiet && menuOpen == 0 && window == nullptr)
     game->soundTable.PlaySEOrVoice(kLeaderChangeSound, 100, 0, 0, 0, 1);
 
@@ -134,7 +134,7 @@ int32_t GameMain::ChangePartyLeader(int32_t target, int32_t skipHpCheck, int32_t
     slots[2] = -1;
   }
 
-  for (PcEntry& entry : game->partyChars.entries) {
+  for (PartyCharacterSlot& entry : game->partyChars.entries) {
     if (CPlayer* player = AsPlayer(entry.character)) player->ClearAiCommands();
   }
   return 1;
@@ -142,12 +142,12 @@ int32_t GameMain::ChangePartyLeader(int32_t target, int32_t skipHpCheck, int32_t
 
 void GameMain::RefreshPartyOrder() {
   for (int32_t s = 0; s < kTrio; ++s) {
-    const int32_t member = activeParty[s];
-    if (member >= 0 && partyList[s] != member + 1) SetPartyListEntry(partyList[s], member + 1);
+    const int32_t member = ActiveParty[s];
+    if (member >= 0 && PartyOrder[s] != member + 1) SetPartyListEntry(PartyOrder[s], member + 1);
   }
   for (int32_t c = 1; c <= kJoinableCharacters; ++c) {
     bool listed = false;
-    for (int32_t code : partyList) listed = listed || code == c;
+    for (int32_t code : PartyOrder) listed = listed || code == c;
     if (GetFlag(static_cast<uint32_t>(kFirstJoinedFlag + c - 1)) != 0) {
       if (!listed) SetPartyListEntry(0, c);
     } else {
@@ -156,9 +156,9 @@ void GameMain::RefreshPartyOrder() {
   }
   int32_t kept = 0;
   for (int32_t i = 0; i < kPartyListEntries; ++i) {
-    if (partyList[i] != 0) partyList[kept++] = partyList[i];
+    if (PartyOrder[i] != 0) PartyOrder[kept++] = PartyOrder[i];
   }
-  while (kept < kPartyListEntries) partyList[kept++] = 0;
+  while (kept < kPartyListEntries) PartyOrder[kept++] = 0;
   StorePartyMemberState();
 }
 
@@ -166,10 +166,10 @@ void GameMain::CheckPartyVariety() {
   int32_t types[kTrio];
   int32_t count = 0;
   for (int32_t s = 0; s < kTrio; ++s) {
-    const int32_t member = activeParty[s];
+    const int32_t member = ActiveParty[s];
     if (member < 0 || member >= kPartyMemberCount) continue;
-    if (memberStates[member] != kMemberInParty && memberStates[member] != kMemberLeader) continue;
-    if (CCharMgr* c = game->partyChars.entries[member].character) types[count++] = c->GetAttackKind();
+    if (MemberState[member] != kMemberInParty && MemberState[member] != kMemberLeader) continue;
+    if (CCharMgr* c = game->partyChars.entries[member].character) types[count++] = c->GetAttackAttribute();
   }
   if (count < kTrio) {
     partyVariety = 0;
@@ -191,6 +191,6 @@ void GameMain::UpdateCommandMode() {
   SystemData& settings = GetSystemData();
   if (settings.UByte(kSysCommandMode) == wanted) return;
   settings.SetByte(kSysCommandMode, wanted);
-  if (activeParty[0] >= 0) PlayMemberVoice(activeParty[0], wanted == 0 ? kVoiceAttackMode : kVoiceAvoidMode);
+  if (ActiveParty[0] >= 0) PlayMemberVoice(ActiveParty[0], wanted == 0 ? kVoiceAttackMode : kVoiceAvoidMode);
   commandModeNotice = 1;
 }

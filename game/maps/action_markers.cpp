@@ -117,13 +117,13 @@ struct Gimmick {
 }  // namespace
 
 void GameMain::UpdateActionMarkers() {
-  CCharMgr* leader = game->controlledChar;
-  if ((game->stateBits & kStateHeld) != 0) {
+  CCharMgr* leader = game->ControlledCharacter;
+  if ((game->EventStateBits & kStateHeld) != 0) {
     if (currentAction.started == 0 || leader == nullptr || currentAction.target == nullptr) return;
     CCharMgr* target = currentAction.target;
     const Vec4 at = *target->GetPos();
     // The party turns to the target.
-    for (int32_t slot : activeParty) {
+    for (int32_t slot : ActiveParty) {
       if (slot < 0 || slot >= kPcCount) continue;
       CCharMgr* member = game->partyChars.entries[slot].character;
       if (member == nullptr || member == leader) continue;
@@ -152,7 +152,7 @@ void GameMain::UpdateActionMarkers() {
                     target);
     } else if (currentAction.wait <= 0) {
       if (std::strcmp(leader->GetAnimationName(-1), "ANI_GIMMICK") != 0) {
-        game->stateBits &= ~kStateSceneFraming;
+        game->EventStateBits &= ~kStateSceneFraming;
         currentAction.started = 0;
         currentAction.target = nullptr;
       }
@@ -307,7 +307,7 @@ void GameMain::UpdateTargetFocus() {
   }
   CCharMgr* focus = focusObject;
   const bool shown = focus != nullptr && (focus->kind & kKindMonster) != 0 && focus->motion.activityLevel != 0.0f &&
-                     (focus->status.hp >= 1.0f || focus->motion.deathFade > 0.0f) && (game->stateBits & kStateHeld) == 0;
+                     (focus->status.hp >= 1.0f || focus->motion.deathFade > 0.0f) && (game->EventStateBits & kStateHeld) == 0;
   if (!shown) {
     focusObject = nullptr;
     return;

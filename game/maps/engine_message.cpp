@@ -55,8 +55,8 @@ CCharMgr* MemberChar(const CGame* game, int32_t member) {
 // rebuild would lose.
 void StoreMemberStatus(GameMain* scene, int32_t member, const CCharMgr* character) {
   static_assert(sizeof(LevelRecord) == offsetof(CharStatus, bonus));
-  std::memcpy(&scene->levelRecords[member], &character->status, sizeof(LevelRecord));
-  std::memcpy(scene->statusBonus[member], character->status.bonus, sizeof scene->statusBonus[member]);
+  std::memcpy(&scene->MemberStatusStore.levelRecords[member], &character->status, sizeof(LevelRecord));
+  std::memcpy(scene->MemberStatusStore.statusBonus[member], character->status.bonus, sizeof scene->MemberStatusStore.statusBonus[member]);
 }
 
 void StoreEveryMemberStatus(GameMain* scene) {
@@ -91,7 +91,7 @@ void RefreshParty(GameMain* scene) {
     StoreMemberStatus(scene, m, character);
     SetUpMemberAgain(scene, character);
   }
-  for (const int32_t member : scene->activeParty) {
+  for (const int32_t member : scene->ActiveParty) {
     CCharMgr* character = MemberChar(scene->game, member);
     if (character == nullptr || character->GetParam(2) < kAlive || scene->game->flags.words[kFlagNoAreaMotion] != 0)
       continue;
@@ -101,7 +101,7 @@ void RefreshParty(GameMain* scene) {
 
 void GiveExperience(GameMain* scene, uint32_t amount) {
   CharStatus reward{};
-  const CCharMgr* leader = scene->game->controlledChar;
+  const CCharMgr* leader = scene->game->ControlledCharacter;
   reward.level = static_cast<int16_t>(leader != nullptr ? leader->GetParam(0) : 0.0f);
   reward.experience = static_cast<float>(amount);
   scene->AwardExp(&reward, 1, -1);
@@ -145,16 +145,16 @@ LeaderSwitchResult SwitchPartyLeader(GameMain* scene, int32_t value) {
   int32_t n = 0;
   int32_t c = -1;
   for (int32_t place = 0; place < kActiveTrio; ++place) {
-    const int32_t member = scene->activeParty[place];
+    const int32_t member = scene->ActiveParty[place];
     if (member < 0) continue;
-    if (MemberChar(game, member) == game->controlledChar && game->controlledChar != nullptr) c = n;
+    if (MemberChar(game, member) == game->ControlledCharacter && game->ControlledCharacter != nullptr) c = n;
     list[n++] = member;
   }
   if (n == 0) return result;
   const int32_t leaderMember = c >= 0 ? list[c] : -1;
   const bool quiet = value == kLeaderQuiet;
   const bool noEffects = (leaderMember >= 0 && scene->members[leaderMember].hidden != 0) ||
-                         (game->stateBits & kStateNoEffects) != 0;
+                         (game->EventStateBits & kStateNoEffects) != 0;
   bool relaxed = false;
   if (value != kLeaderForward && value != kLeaderQuiet && value != kLeaderBackward) {
     relaxed = true;
@@ -178,9 +178,9 @@ LeaderSwitchResult SwitchPartyLeader(GameMain* scene, int32_t value) {
     chosen = value == kLeaderBackward ? next : previous;
     if (!canLead(list[chosen])) return result;
   }
-  CCharMgr* old = game->controlledChar;
+  CCharMgr* old = game->ControlledCharacter;
   scene->ChangePartyLeader(list[chosen], 0, noEffects ? 1 : 0);
-  CCharMgr* leader = game->controlledChar;
+  CCharMgr* leader = game->ControlledCharacter;
   if (leader == old || leader == nullptr) return result;
   result.changed = 1;
 
@@ -297,8 +297,8 @@ int32_t EngineMessageProc(uint32_t code, uintptr_t value) {
       if (scene != nullptr) RefreshParty(scene);
       break;
     case kMsgUseSkill:
-      if (scene != nullptr && scene->activeParty[0] >= 0 && scene->activeParty[0] < kPartyMemberCount)
-        SkillUse(game->partyChars.entries[scene->activeParty[0]].character, static_cast<int32_t>(value), nullptr);
+      if (scene != nullptr && scene->ActiveParty[0] >= 0 && scene->ActiveParty[0] < kPartyMemberCount)
+        SkillUse(game->partyChars.entries[scene->ActiveParty[0]].character, static_cast<int32_t>(value), nullptr);
       break;
     case kMsgAwardExp:
       if (scene != nullptr) GiveExperience(scene, static_cast<uint32_t>(value));

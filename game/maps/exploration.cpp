@@ -87,7 +87,7 @@ int32_t GameMain::FindMapMarker(int32_t kind, uint32_t id, int32_t subId, int32_
 
 void GameMain::UpdateExploration() {
   if (game->flags.GetFlag(kExploreOffFlag) != 0 || mapRecord.name[0] == '\0') return;
-  CCharMgr* leader = game->controlledChar;
+  CCharMgr* leader = game->ControlledCharacter;
   ExploreRegion grid{};
   if (leader == nullptr || !GetExploreRegion(mapRecord, &grid)) return;
   const Vec4& p = *leader->GetPos();
@@ -108,17 +108,17 @@ void GameMain::UpdateExploration() {
     row = grid.height - cy + RoundToInt(static_cast<float>(mapRecord.topEdge) / kExploreCell);
   }
   if (column >= 0 && column < grid.width && row >= 0 && row < grid.height)
-    PaintExploredDisc(exploredMap, grid, column, row, heldItem == kWideExploreItem ? kWideExploreRadius : kExploreRadius);
+    PaintExploredDisc(ExploreMask, grid, column, row, ActiveFieldItem == kWideExploreItem ? kWideExploreRadius : kExploreRadius);
 
   if (!grid.worldMap) return;
-  const int16_t* q = worldTrail[(worldTrailIndex + kWorldTrailEntries - 1) % kWorldTrailEntries];
+  const int16_t* q = LeaderTrail[(LeaderTrailIndex + kWorldTrailEntries - 1) % kWorldTrailEntries];
   const float dx = ox + p.x - q[0] + ox;
   const float dy = oy + p.y - q[1] + oy;
   if (dx * dx + dy * dy <= kTrailSpacingSquared) return;
-  int16_t* entry = worldTrail[worldTrailIndex];
+  int16_t* entry = LeaderTrail[LeaderTrailIndex];
   entry[0] = TrailCoordinate(ox + p.x + 0.5f + ox);
   entry[1] = TrailCoordinate(oy + p.y + 0.5f + oy);
-  worldTrailIndex = (worldTrailIndex + 1) % kWorldTrailEntries;
+  LeaderTrailIndex = (LeaderTrailIndex + 1) % kWorldTrailEntries;
 }
 
 int32_t GameMain::SetupMapRecord() {
@@ -163,7 +163,7 @@ int32_t GameMain::SetupMapRecord() {
 
   // 3. The party at the entry, or where the leader stands.
   Vec4 start = map.entryPos;
-  CCharMgr* leader = game->controlledChar;
+  CCharMgr* leader = game->ControlledCharacter;
   if (leader != nullptr && (game->flags.GetFlag(kGameStateFlag) == kStateEnteredAtLeader ||
                             game->flags.GetFlag(kAreaItemFlag) != 0))
     start = *leader->GetPos();

@@ -170,5 +170,5 @@ void GameMain::BuildExploredMapImage(int32_t x, int32_t y, int32_t a, int32_t b)
                                      static_cast<int32_t>(game->flags.GetFlag(kMapOffsetYFlag)),
                                      mapRecord.leftEdge,
                                      mapRecord.topEdge};
-  ::BuildExploredMapImage(minimapBuffer, exploredMap, explored ? &grid : nullptr, request);
+  ::BuildExploredMapImage(minimapBuffer, ExploreMask, explored ? &grid : nullptr, request);
 }

@@ -58,13 +58,13 @@ int32_t GameMain::MapHitSphere(const Vec4* centre, float radius, Vec4* hitPoint,
   int32_t result = 0;
   for (const MaskGroup& g : kSphereGroups) {
     if ((mask & g.bit) == 0) continue;
-    if (g.bit == 0x400 && heldItem == kFieldItemShrink) continue;
+    if (g.bit == 0x400 && ActiveFieldItem == kFieldItemShrink) continue;
     const bool conditional = g.bit == 0x10;
     for (int32_t l = 0; l < g.listCount; ++l) {
       const CollisionGroup& group = mapRecord.Group(g.lists[l]);
       for (int32_t i = 0; i < group.count; ++i) {
         ModelNode* model = group.models[i];
-        if (model == nullptr || (conditional && !CollisionConditionHolds(model, heldItem))) continue;
+        if (model == nullptr || (conditional && !CollisionConditionHolds(model, ActiveFieldItem))) continue;
         const int includeClassed = conditional ? 1 : 0;
         if (!nearest) {
           if (HitTestModelSphere(model, kCollisionNodes, centre, radius, nullptr, nullptr, 0, includeClassed, 0, 0) ==
@@ -117,7 +117,7 @@ int32_t GameMain::MapHitCapsule(const Vec4* from, const Vec4* to, float radius, 
   }
   for (const MaskGroup& g : kSweepWalls) {
     if ((mask & g.bit) == 0) continue;
-    if (g.bit == 0x400 && heldItem == kFieldItemShrink) continue;
+    if (g.bit == 0x400 && ActiveFieldItem == kFieldItemShrink) continue;
     for (int32_t l = 0; l < g.listCount; ++l) {
       const CollisionGroup& group = mapRecord.Group(g.lists[l]);
       for (int32_t i = 0; i < group.count; ++i) {
@@ -131,7 +131,7 @@ int32_t GameMain::MapHitCapsule(const Vec4* from, const Vec4* to, float radius, 
     const CollisionGroup& group = mapRecord.Group(kGroupCE);
     for (int32_t i = 0; i < group.count; ++i) {
       ModelNode* model = group.models[i];
-      if (model == nullptr || !CollisionConditionHolds(model, heldItem)) continue;
+      if (model == nullptr || !CollisionConditionHolds(model, ActiveFieldItem)) continue;
       if (HitTestModelCapsule(model, kCollisionNodes, from, to, radius, wallsOnly, nullptr) == 0) continue;
       if (hitModel != nullptr) *hitModel = model;
       return 2;

@@ -88,7 +88,7 @@ float TickStep() { return static_cast<float>(GetFrameStep()); }
 bool Parked(CCharMgr* character) { return character->GetPos()->x < kParkedX; }
 
 CCharMgr* ActiveChar(const CGame& game, const GameMain& scene, int32_t slot) {
-  const int32_t member = scene.activeParty[slot];
+  const int32_t member = scene.ActiveParty[slot];
   if (member < 0 || member >= kPartyMemberCount) return nullptr;
   return game.partyChars.entries[member].character;
 }
@@ -151,7 +151,7 @@ void ArrivalReadyParty(CGame& game, GameMain& scene) {
       character->ClearAilments();
     }
   }
-  if (game.controlledChar != nullptr) game.controlledChar->actionWait = 0.0f;
+  if (game.ControlledCharacter != nullptr) game.ControlledCharacter->actionWait = 0.0f;
 }
 
 // A party character's swimming forms of its idle and moving animations.
@@ -167,7 +167,7 @@ int32_t SwimmingAnimation(CCharMgr* character, int32_t animation) {
 // The active members walk along the direction (or stand, or lie), or when
 // the transition has ended take the leader's speed again.
 void WalkParty(CGame& game, GameMain& scene, uint32_t state, const Vec4& direction, bool marked) {
-  CCharMgr* leader = game.controlledChar;
+  CCharMgr* leader = game.ControlledCharacter;
   const float leaderSpeed = leader != nullptr ? leader->motion.speedFactor : 1.0f;
   const bool refresh = game.flags.words[kFlagPartyRefresh] != 0;
   for (int32_t slot = 0; slot < kActivePartySlots; ++slot) {
@@ -184,7 +184,7 @@ void WalkParty(CGame& game, GameMain& scene, uint32_t state, const Vec4& directi
       member->SetMoveVector(direction.x, direction.y, direction.z);
       const float yaw = CalcAngle2D(direction.x, direction.y) + kPi;
       member->motion.yaw = yaw;
-      member->motion.pendingYaw = yaw;
+      member->motion.savedYaw = yaw;
       member->TurnMoveVector();
       member->SetSpeedFactor(leaderSpeed);
       if (!refresh && slot != kGuestSlot) {
@@ -206,7 +206,7 @@ void WalkParty(CGame& game, GameMain& scene, uint32_t state, const Vec4& directi
 
 // Flag 406 from 1 to 99. 1 when this tick queued the map change.
 int32_t EntryPath(CGame& game, GameMain& scene, uint32_t& state) {
-  const EntryPoint* entry = scene.entryIndex == -1 ? nullptr : scene.entryPoints.GetEntry(scene.entryIndex);
+  const EntryPoint* entry = scene.ExitEntry == -1 ? nullptr : scene.entryPoints.GetEntry(scene.ExitEntry);
   if (entry == nullptr) {
     EndEntryTransition(game, state);
     return 0;
@@ -219,13 +219,13 @@ int32_t EntryPath(CGame& game, GameMain& scene, uint32_t& state) {
   int32_t queued = 0;
 
   if (state == kStateLeaving) {
-    if (now - scene.enteringTime > kLeaveTicks) {
+    if (now - scene.ExitTime > kLeaveTicks) {
       if (!FormatArgPath(scene, entry->targetMap)) {
         EndEntryTransition(game, state);
         return 0;
       }
-      scene.enteringTime = now;
-      scene.entryIndex = entry->targetEntry;
+      scene.ExitTime = now;
+      scene.ExitEntry = entry->targetEntry;
       QueueMapLoad(game, scene);
       state = kStateQueued;
       queued = 1;
@@ -234,11 +234,11 @@ int32_t EntryPath(CGame& game, GameMain& scene, uint32_t& state) {
     direction.RotateZ(-entry->angle);
   } else {
     if (state == kStateQueued) ArrivalReadyParty(game, scene);
-    const float elapsed = now - scene.enteringTime;
-    if (elapsed > kArriveTicks || (game.stateBits & kStateEventHolds) != 0 ||
+    const float elapsed = now - scene.ExitTime;
+    if (elapsed > kArriveTicks || (game.EventStateBits & kStateEventHolds) != 0 ||
         (marked && elapsed > kArriveTicksMarked)) {
       state = kStateNone;
-      scene.entryIndex = -1;
+      scene.ExitEntry = -1;
     }
     if (state == kStateQueued) {
       StepFade(&game.sceneFade);
@@ -256,7 +256,7 @@ void WarpOutStep(CGame& game, GameMain& scene, WarpInfo& warp, uint32_t& state) 
   switch (warp.step) {
     case kWarpEffectStep: {
       game.soundTable.PlaySEOrVoice(kWarpSound, 100, 0, 0, 0, 1);
-      for (const PcEntry& entry : game.partyChars.entries) {
+      for (const PartyCharacterSlot& entry : game.partyChars.entries) {
         CCharMgr* character = entry.character;
         if (character == nullptr || Parked(character)) continue;
         const Vec4& at = *character->GetPos();
@@ -270,10 +270,10 @@ void WarpOutStep(CGame& game, GameMain& scene, WarpInfo& warp, uint32_t& state) 
       break;
     }
     case kWarpLiftStep:
-      if (game.controlledChar != nullptr && scene.camera.followChar == game.controlledChar)
+      if (game.ControlledCharacter != nullptr && scene.camera.followChar == game.ControlledCharacter)
         scene.camera.SetFollowPoint(nullptr, nullptr);
       // Out of sight until the destination map places the party.
-      for (const PcEntry& entry : game.partyChars.entries) {
+      for (const PartyCharacterSlot& entry : game.partyChars.entries) {
         CCharMgr* character = entry.character;
         if (character == nullptr || Parked(character)) continue;
         const Vec4 at = *character->GetPos();
@@ -291,7 +291,7 @@ void WarpOutStep(CGame& game, GameMain& scene, WarpInfo& warp, uint32_t& state) 
         break;
       }
       std::memcpy(scene.argPath, warp.path, length + 1);
-      scene.entryIndex = kWarpEntryIndex;
+      scene.ExitEntry = kWarpEntryIndex;
       QueueMapLoad(game, scene);
       state = kStateWarpIn;
       EntryCameraPreset(scene);
@@ -319,7 +319,7 @@ CWarpPt* WarpPointNear(const Vec4& leader) {
 }
 
 void Land(CGame& game, GameMain& scene, const WarpInfo& warp) {
-  CCharMgr* leader = game.controlledChar;
+  CCharMgr* leader = game.ControlledCharacter;
   if (leader == nullptr) return;
   Vec4 landing = warp.arrivalPos;
   const Vec4 down{0.0f, 0.0f, -kGroundProbe, 0.0f};
@@ -331,7 +331,7 @@ void Land(CGame& game, GameMain& scene, const WarpInfo& warp) {
   }
   leader->SetPosV(&landing);
   leader->motion.yaw = 0.0f;
-  leader->motion.pendingYaw = 0.0f;
+  leader->motion.savedYaw = 0.0f;
   scene.ResetPartyPositions(0);
   scene.ResetCharPosition(kWarpResetMask);
   scene.camera.SetFollowPoint(leader->GetPos(), leader);
@@ -340,7 +340,7 @@ void Land(CGame& game, GameMain& scene, const WarpInfo& warp) {
   for (int32_t slot = 0; slot < kActivePartySlots; ++slot) {
     CCharMgr* member = ActiveChar(game, scene, slot);
     if (member != nullptr && scene.evBox.HitTest(-1, 0, member->GetPos(), 0.0f) >= 0) {
-      scene.heldItem = kFieldItemShrink;
+      scene.ActiveFieldItem = kFieldItemShrink;
       break;
     }
   }
@@ -360,10 +360,10 @@ void WarpInStep(CGame& game, GameMain& scene, WarpInfo& warp) {
       Land(game, scene, warp);
       break;
     case kLandFadeStep:
-      if ((game.stateBits & kStateEventHolds) == 0) SceneFadeIn(&game.sceneFade, 0, kWarpFadeFrames);
+      if ((game.EventStateBits & kStateEventHolds) == 0) SceneFadeIn(&game.sceneFade, 0, kWarpFadeFrames);
       break;
     case kLandEndStep:
-      scene.entryIndex = -1;
+      scene.ExitEntry = -1;
       MemFree(scene.warpInfo);
       scene.warpInfo = nullptr;
       break;

@@ -53,7 +53,7 @@ void PopManager::FreeRandomPops() {
 
 void PopManager::StepRandomPops() {
   CGame* game = owner != nullptr ? owner->game : nullptr;
-  if (game == nullptr || (game->stateBits & kHoldBits) != 0) return;
+  if (game == nullptr || (game->EventStateBits & kHoldBits) != 0) return;
 
   for (int32_t g = 0; g < groupCount; ++g) {
     PopGroup& group = groups[g];
@@ -86,7 +86,7 @@ void PopManager::StepRandomPops() {
     deathCount = 0;
   }
 
-  if (game->popHold != 0 || game->gameState != 0 || tickCounter % kSpawnPeriod != 0) return;
+  if (game->popHold != 0 || game->GameStateWord != 0 || tickCounter % kSpawnPeriod != 0) return;
   const int32_t phase = DayPhaseOfHour(owner->GetDayHour());
   if (deathCount >= deathLimit[phase]) {
     coolDown = coolDownLength[phase];

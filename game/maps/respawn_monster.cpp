@@ -86,7 +86,7 @@ bool MaterialUnder(const MapRecord* map, int32_t material, const Vec4& top, cons
 int32_t PlaceNearLeader(CCharMgr* character, int32_t placement, MapRecord* map, const Vec4* centreArg) {
   GameMain* scene = GetGameMain();
   CGame* game = GetGame();
-  CCharMgr* leader = game != nullptr ? game->controlledChar : nullptr;
+  CCharMgr* leader = game != nullptr ? game->ControlledCharacter : nullptr;
   if (character == nullptr || scene == nullptr || (centreArg == nullptr && leader == nullptr)) return 0;
   const Vec4 centre = centreArg != nullptr ? *centreArg : *leader->GetPos();
   const float yaw = leader != nullptr ? leader->motion.yaw : 0.0f;

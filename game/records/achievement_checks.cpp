@@ -90,7 +90,7 @@ void GameMain::CountFeat(uint32_t flag, uint32_t mark, int32_t number) {
 
 void GameMain::CheckAchievement13() {
   uint32_t& most = game->flags.words[kFlagMostMoney];
-  if (money > most) most = money;
+  if (PartyMoney > most) most = PartyMoney;
   QueueWhen(most >= kGoldMark, kAchieveGold);
 }
 

@@ -27,7 +27,7 @@ void CGame::QueueAchievement(int32_t number) {
 // earned is lost. The numbers left keep their order at the front, so that
 // the walk up to the first free entry always reaches them.
 void CGame::FlushAchievementQueue() {
-  if (gameMain != nullptr && (stateBits & kAchievementHoldBits) != 0) return;
+  if (gameMain != nullptr && (EventStateBits & kAchievementHoldBits) != 0) return;
   int32_t kept = 0;
   for (int32_t i = 0; i < kAchievementQueue; ++i) {
     const uint8_t number = achievementQueue[i];

@@ -249,7 +249,7 @@ void CGame::AutosaveTimerTick() {
     case kAutosaveIdle: {
       autosaveTimer += step;
       const bool event_locked = gameMain != nullptr && gameMain->eventLock != 0;
-      const bool due = autosaveTimer >= AutosaveInterval(setting) && gameState == 0 &&
+      const bool due = autosaveTimer >= AutosaveInterval(setting) && GameStateWord == 0 &&
                        sceneChangeRequest == 0 && saveBusy == 0 && !event_locked;
       if (autosaveAllowed == 0 || !due) break;
       autosaveDelay += step;
@@ -292,7 +292,7 @@ void CGame::AutosaveStep() {
   if (autosaveState != kAutosaveSave) return;
   // One request at a time: a save the player has under way is written
   // first, and this one follows once the worker is idle.
-  if (GetSaveOperation() != kSaveOpNone) {
+  if (SaveWorkerState() != kSaveOpNone) {
     autosaveHeld = 1;
     return;
   }
@@ -318,8 +318,8 @@ void CGame::CountPlayTime(int32_t ticks) {
   };
   if (GameMain* scene = gameMain) {
     const bool pulse = time.measured_pulse != 0;
-    if (pulse) scene->playTimeTicks = capped(scene->playTimeTicks);
-    const CCharMgr* leader = controlledChar;
+    if (pulse) scene->PlayTimeTicks = capped(scene->PlayTimeTicks);
+    const CCharMgr* leader = ControlledCharacter;
     const int32_t kind = leader != nullptr ? leader->typeCode : 0;
     if (kind >= 1 && kind <= 6) {
       if (pulse) {
@@ -334,7 +334,7 @@ void CGame::CountPlayTime(int32_t ticks) {
     scene->CountCharacterTime(0);
   }
 
-  const int32_t operation = GetSaveOperation();
+  const int32_t operation = SaveWorkerState();
   const int32_t result = SaveWorker(ticks);
   if (result < 0 && !IsKnownSaveError(result)) DebugPrintNull("Save - SaveUtilityError : %d\n", result);
   if (result > 1 && operation == kSaveOpLoad) {
@@ -348,7 +348,7 @@ void CGame::CountPlayTime(int32_t ticks) {
     }
   }
 
-  if (GetSaveOperation() != kSaveOpNone) {
+  if (SaveWorkerState() != kSaveOpNone) {
     saveBusy = 1;
     flags.words[kSaveBusyFlag] = 1;
     return;

@@ -31,7 +31,7 @@ class CGame;
 
 // The save screens the system menu opens over play: each runs the slot
 // dialog through the save worker's per-frame step, and a save-data
-// operation stays pending (GetSaveOperation) while it is open.
+// operation stays pending (SaveWorkerState) while it is open.
 // A manual save of the snapshot of `size` bytes, sealed with its sums; no
 // screen without a snapshot.
 void StartSaveScreen(CGame& game, uint8_t* snapshot, uint32_t size);

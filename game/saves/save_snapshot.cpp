@@ -28,7 +28,7 @@ constexpr float kNoSlotCharacter = -200000.0f;
 constexpr int32_t kMagicItemButtons = 8;  // the item menu's magic-item cursor runs over them
 constexpr uint32_t kWorldMapStateHead = sizeof(GameMain::worldMapState);
 static_assert(kWorldMapStateHead + 8 == kWorldMapStateBytes);
-static_assert(sizeof(LevelRecord) == kStatusBytes && sizeof(GameMain::statusBonus[0]) == kStatusBytes);
+static_assert(sizeof(LevelRecord) == kStatusBytes && sizeof(GameMain::MemberStatusStore.statusBonus[0]) == kStatusBytes);
 static_assert(offsetof(CharStatus, bonus) == kStatusBytes);
 static_assert(sizeof(MapMarker) == kMarkerBytes);
 
@@ -77,6 +77,7 @@ void PutMemberBlock(uint8_t* p, const MemberBlock& b) {
   }
   for (int32_t i = 0; i < kSkillShortcutCount; ++i) StoreLe16(p + 156 + 2 * i, static_cast<uint16_t>(b.shortcuts[i]));
   std::memcpy(p + 170, b.reserved170, sizeof b.reserved170);
+  StoreLe32(p + 172, b.MemberLevelWord);
   StoreLe32(p + 176, static_cast<uint32_t>(b.attackType));
   std::memcpy(p + 180, b.equipEffects, sizeof b.equipEffects);
   for (int32_t i = 0; i < 4; ++i) StoreLe16(p + 248 + 2 * i, static_cast<uint16_t>(b.equipIds[i]));
@@ -97,6 +98,7 @@ void GetMemberBlock(const uint8_t* p, MemberBlock* b) {
   }
   for (int32_t i = 0; i < kSkillShortcutCount; ++i) b->shortcuts[i] = GetI16(p + 156 + 2 * i);
   std::memcpy(b->reserved170, p + 170, sizeof b->reserved170);
+  b->MemberLevelWord = LoadLe32(p + 172);
   b->attackType = GetI32(p + 176);
   std::memcpy(b->equipEffects, p + 180, sizeof b->equipEffects);
   for (int32_t i = 0; i < 4; ++i) b->equipIds[i] = GetI16(p + 248 + 2 * i);
@@ -180,8 +182,8 @@ CCharMgr* MemberChar(const CGame& game, int32_t member) {
 // The members' status and bonus blocks and their member blocks.
 void GetParty(GameMain& scene, const uint8_t* image) {
   for (int32_t m = 0; m < kPartyMemberCount; ++m) {
-    GetStatus(image + kStatus + kStatusBytes * m, &scene.levelRecords[m]);
-    GetBonus(image + kBonus + kStatusBytes * m, scene.statusBonus[m]);
+    GetStatus(image + kStatus + kStatusBytes * m, &scene.MemberStatusStore.levelRecords[m]);
+    GetBonus(image + kBonus + kStatusBytes * m, scene.MemberStatusStore.statusBonus[m]);
     GetMemberBlock(image + kMembers + sizeof(MemberBlock) * m, &scene.members[m]);
   }
 }
@@ -211,7 +213,7 @@ void GetMarkers(GameMain& scene, const uint8_t* image) {
 }
 
 void GetExplored(GameMain& scene, const uint8_t* image) {
-  std::memcpy(scene.exploredMap, image + kExplored, kExploredMapBytes);
+  std::memcpy(scene.ExploreMask, image + kExplored, kExploredMapBytes);
 }
 
 // What both restores end with: the extra records take their catalogue
@@ -242,7 +244,7 @@ void WriteSaveImage(GameMain& scene, uint8_t* image, uint32_t retryMark) {
   // 1. Where each party slot's character stands.
   float slots[kActivePartySlots][4];
   for (int32_t s = 0; s < kActivePartySlots; ++s) {
-    const CCharMgr* c = MemberChar(game, scene.activeParty[s]);
+    const CCharMgr* c = MemberChar(game, scene.ActiveParty[s]);
     if (c != nullptr) {
       const Vec4& at = *const_cast<CCharMgr*>(c)->GetPos();
       slots[s][0] = at.x, slots[s][1] = at.y, slots[s][2] = at.z, slots[s][3] = at.w;
@@ -255,19 +257,19 @@ void WriteSaveImage(GameMain& scene, uint8_t* image, uint32_t retryMark) {
   for (int32_t m = 0; m < kPartyMemberCount; ++m) {
     const CCharMgr* c = MemberChar(game, m);
     if (c == nullptr) continue;
-    std::memcpy(&scene.levelRecords[m], &c->status, kStatusBytes);
-    std::memcpy(scene.statusBonus[m], c->status.bonus, kStatusBytes);
+    std::memcpy(&scene.MemberStatusStore.levelRecords[m], &c->status, kStatusBytes);
+    std::memcpy(scene.MemberStatusStore.statusBonus[m], c->status.bonus, kStatusBytes);
   }
 
   // 3. The resume place follows the guest while it stays on the map it
   // was taken on.
-  const int32_t guest = scene.activeParty[kGuestSlot];
+  const int32_t guest = scene.ActiveParty[kGuestSlot];
   if (guest < 0) {
     std::memset(scene.EscortMapName, 0, sizeof scene.EscortMapName);
     std::fill(std::begin(scene.escortPosition), std::end(scene.escortPosition), 0.0f);
   } else {
     CCharMgr* c = MemberChar(game, guest);
-    if (c == nullptr) c = game.controlledChar;
+    if (c == nullptr) c = game.ControlledCharacter;
     if (std::strncmp(scene.EscortMapName, scene.mapRecord.name, kMapNameBytes) == 0) {
       std::memcpy(scene.EscortMapName, scene.mapRecord.name, kMapNameBytes);
       scene.EscortMapName[kMapNameBytes - 1] = '\0';
@@ -282,8 +284,8 @@ void WriteSaveImage(GameMain& scene, uint8_t* image, uint32_t retryMark) {
   // 4, 5.
   StoreLe32(image + kVersion, kSaveImageVersion);
   for (int32_t m = 0; m < kPartyMemberCount; ++m) {
-    PutStatus(image + kStatus + kStatusBytes * m, scene.levelRecords[m]);
-    PutBonus(image + kBonus + kStatusBytes * m, scene.statusBonus[m]);
+    PutStatus(image + kStatus + kStatusBytes * m, scene.MemberStatusStore.levelRecords[m]);
+    PutBonus(image + kBonus + kStatusBytes * m, scene.MemberStatusStore.statusBonus[m]);
   }
   scene.StorePartyMemberState();
   for (int32_t m = 0; m < kPartyMemberCount; ++m)
@@ -293,19 +295,19 @@ void WriteSaveImage(GameMain& scene, uint8_t* image, uint32_t retryMark) {
   for (int32_t s = 0; s < kActivePartySlots; ++s)
     for (int32_t i = 0; i < 4; ++i) StoreLeFloat(image + kSlotPositions + 16 * s + 4 * i, slots[s][i]);
   for (int32_t m = 0; m < kPartyMemberCount; ++m)
-    StoreLe32(image + kMemberStates + 4 * m, static_cast<uint32_t>(scene.memberStates[m]));
+    StoreLe32(image + kMemberStates + 4 * m, static_cast<uint32_t>(scene.MemberState[m]));
   for (int32_t s = 0; s < 8; ++s) {
-    const int32_t member = s < kActivePartySlots ? scene.activeParty[s] : scene.extraPartySlots[s - kActivePartySlots];
+    const int32_t member = s < kActivePartySlots ? scene.ActiveParty[s] : scene.extraPartySlots[s - kActivePartySlots];
     StoreLe32(image + kPartySlots + 4 * s, static_cast<uint32_t>(member));
   }
   for (int32_t i = 0; i < 4; ++i) StoreLeFloat(image + kEscortPosition + 4 * i, scene.escortPosition[i]);
-  StoreLe32(image + kMoney, scene.money);
+  StoreLe32(image + kMoney, scene.PartyMoney);
   StoreLe32(image + kSpGauge, static_cast<uint32_t>(scene.spGauge));
   for (int32_t id = 0; id < kItemRecordCount; ++id)
     StoreLe16(image + kItemCounts + 2 * id, static_cast<uint16_t>(scene.itemCounts[id]));
   scene.camera.StoreSave(image + kCamera);
-  StoreLe32(image + kPlayTime, scene.playTimeTicks);
-  StoreLe32(image + kHeldItem, static_cast<uint32_t>(int32_t{scene.heldItem}));
+  StoreLe32(image + kPlayTime, scene.PlayTimeTicks);
+  StoreLe32(image + kHeldItem, static_cast<uint32_t>(int32_t{scene.ActiveFieldItem}));
   StoreLe16(image + kHeldItemFlag, scene.heldItemFlag);
   for (uint32_t id = 0; id < kGameFlagCount; ++id)
     StoreLe32(image + kFlags + 4 * id, id == kRetryMarkFlag ? retryMark : game.flags.words[id]);
@@ -325,12 +327,12 @@ void WriteSaveImage(GameMain& scene, uint8_t* image, uint32_t retryMark) {
   // 9.
   for (int32_t i = 0; i < 3; ++i) StoreLe32(image + kMapScreen + 4 * i, static_cast<uint32_t>(scene.mapScreen[i]));
   StoreLeFloat(image + kMapScreen + 12, scene.mapZoom);
-  std::memcpy(image + kExplored, scene.exploredMap, kExploredMapBytes);
+  std::memcpy(image + kExplored, scene.ExploreMask, kExploredMapBytes);
   for (int32_t i = 0; i < GameMain::kWorldTrailEntries; ++i) {
-    StoreLe16(image + kWorldTrail + 4 * i, static_cast<uint16_t>(scene.worldTrail[i][0]));
-    StoreLe16(image + kWorldTrail + 4 * i + 2, static_cast<uint16_t>(scene.worldTrail[i][1]));
+    StoreLe16(image + kWorldTrail + 4 * i, static_cast<uint16_t>(scene.LeaderTrail[i][0]));
+    StoreLe16(image + kWorldTrail + 4 * i + 2, static_cast<uint16_t>(scene.LeaderTrail[i][1]));
   }
-  StoreLe32(image + kWorldTrailIndex, static_cast<uint32_t>(scene.worldTrailIndex));
+  StoreLe32(image + kWorldTrailIndex, static_cast<uint32_t>(scene.LeaderTrailIndex));
   std::memcpy(image + kWorldMapState, scene.worldMapState, kWorldMapStateHead);
   StoreLeFloat(image + kWorldMapState + kWorldMapStateHead, scene.lastWorldPos[0]);
   StoreLeFloat(image + kWorldMapState + kWorldMapStateHead + 4, scene.lastWorldPos[1]);
@@ -355,18 +357,18 @@ int32_t ReadSaveImage(GameMain& scene, const uint8_t* image, const uint8_t* chec
     for (int32_t i = 0; i < 4; ++i) scene.escortPosition[i] = LoadLeFloat(image + kEscortPosition + 4 * i);
     for (int32_t s = 0; s < kActivePartySlots && held != nullptr; ++s)
       for (int32_t i = 0; i < 4; ++i) held->slotPositions[s][i] = LoadLeFloat(image + kSlotPositions + 16 * s + 4 * i);
-    for (int32_t m = 0; m < kPartyMemberCount; ++m) scene.memberStates[m] = GetI32(image + kMemberStates + 4 * m);
+    for (int32_t m = 0; m < kPartyMemberCount; ++m) scene.MemberState[m] = GetI32(image + kMemberStates + 4 * m);
     for (int32_t s = 0; s < 8; ++s) {
       int32_t member = GetI32(image + kPartySlots + 4 * s);
       if (member < -1 || member >= kPartyMemberCount) member = -1;
-      (s < kActivePartySlots ? scene.activeParty[s] : scene.extraPartySlots[s - kActivePartySlots]) = member;
+      (s < kActivePartySlots ? scene.ActiveParty[s] : scene.extraPartySlots[s - kActivePartySlots]) = member;
     }
-    scene.money = LoadLe32(image + kMoney);
+    scene.PartyMoney = LoadLe32(image + kMoney);
     scene.spGauge = GetI32(image + kSpGauge);
     if (held != nullptr) std::memcpy(held->camera, image + kCamera, kCameraSaveBytes);
-    scene.playTimeTicks = LoadLe32(image + kPlayTime);
+    scene.PlayTimeTicks = LoadLe32(image + kPlayTime);
     const int16_t heldItem = GetI16(image + kHeldItem);
-    scene.heldItem = heldItem >= -1 && heldItem < kItemRecordCount ? heldItem : int16_t{-1};
+    scene.ActiveFieldItem = heldItem >= -1 && heldItem < kItemRecordCount ? heldItem : int16_t{-1};
     for (uint32_t id = 0; id < kGameFlagCount; ++id) game.flags.words[id] = LoadLe32(image + kFlags + 4 * id);
     for (int32_t id = 0; id < kItemRecordCount; ++id) scene.itemCounts[id] = GetI16(image + kItemCounts + 2 * id);
     GetText(scene.argPath, image + kMapPath, kMapPathBytes);
@@ -381,13 +383,13 @@ int32_t ReadSaveImage(GameMain& scene, const uint8_t* image, const uint8_t* chec
     scene.mapZoom = LoadLeFloat(image + kMapScreen + 12);
     GetExplored(scene, image);
     for (int32_t i = 0; i < GameMain::kWorldTrailEntries; ++i) {
-      scene.worldTrail[i][0] = GetI16(image + kWorldTrail + 4 * i);
-      scene.worldTrail[i][1] = GetI16(image + kWorldTrail + 4 * i + 2);
+      scene.LeaderTrail[i][0] = GetI16(image + kWorldTrail + 4 * i);
+      scene.LeaderTrail[i][1] = GetI16(image + kWorldTrail + 4 * i + 2);
     }
     // The next trail entry is written at this index: one outside the trail
     // starts it over.
     const int32_t trailIndex = GetI32(image + kWorldTrailIndex);
-    scene.worldTrailIndex = trailIndex >= 0 && trailIndex < GameMain::kWorldTrailEntries ? trailIndex : 0;
+    scene.LeaderTrailIndex = trailIndex >= 0 && trailIndex < GameMain::kWorldTrailEntries ? trailIndex : 0;
     std::memcpy(scene.worldMapState, image + kWorldMapState, kWorldMapStateHead);
     scene.lastWorldPos[0] = LoadLeFloat(image + kWorldMapState + kWorldMapStateHead);
     scene.lastWorldPos[1] = LoadLeFloat(image + kWorldMapState + kWorldMapStateHead + 4);
@@ -413,9 +415,9 @@ int32_t ReadCarryOverImage(GameMain& scene, const uint8_t* image) {
   const bool valid = image != nullptr && LoadLe32(image + kVersion) == kSaveImageVersion;
   if (valid) {
     GetParty(scene, image);
-    scene.money = LoadLe32(image + kMoney);
+    scene.PartyMoney = LoadLe32(image + kMoney);
     scene.spGauge = GetI32(image + kSpGauge);
-    scene.playTimeTicks = LoadLe32(image + kPlayTime);
+    scene.PlayTimeTicks = LoadLe32(image + kPlayTime);
     for (const FlagRange& range : kCarriedFlags)
       for (uint32_t id = range.first; id <= range.last; ++id) game.flags.words[id] = LoadLe32(image + kFlags + 4 * id);
     for (uint32_t id : kCarriedSetFlags) game.flags.words[id] = 1;
@@ -454,7 +456,7 @@ namespace {
 // per-frame step gives it back). False while it stays.
 bool ReleaseSaveBlock(CGame& game) {
   if (game.loadBuffer == nullptr) return true;
-  if (GetSaveOperation() != kSaveOpNone) return false;
+  if (SaveWorkerState() != kSaveOpNone) return false;
   MemFree(game.loadBuffer);
   game.loadBuffer = nullptr;
   return true;

@@ -164,7 +164,7 @@ void* CGame::Init(CGLOBAL* owner) {
   scriptFunc = nullptr;
   scriptBody = nullptr;
   scriptCaller = nullptr;
-  requestedBgm = -1;
+  PendingBgm = -1;
   bgm.current_ = -1;
 
   // 6. The minimap target, and the icon target in pixels.
@@ -234,7 +234,7 @@ void CGame::LoadResources() {
 
   // 6. Sound tables and levels; no music asked for.
   LoadSoundResources(bgm, soundTable, envSe);
-  requestedBgm = -1;
+  PendingBgm = -1;
 
   // 7. The game's textures.
   const char* const files[kGameTextureCount - 1] = {
@@ -462,7 +462,7 @@ void CGame::SetFunction(SceneCalc calc, SceneRCalc rcalc, SceneDraw draw3d, Scen
     counted = RunLogScene::Game;
   }
   SetRunLogScene(counted);
-  SceneCallbacks& scene = global->scene;
+  SceneFuncs& scene = global->scene;
   scene.calc = calc;
   scene.rcalc = rcalc;
   scene.draw3d = draw3d;

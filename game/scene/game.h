@@ -59,7 +59,7 @@ constexpr uint32_t kClockFlag = 514;
 // event holds the controls (0x01) and two bits of the running event.
 constexpr uint32_t kFastForwardBits = 0x01 | 0x10 | 0x20;
 
-// Game control bits (stateBits).
+// Game control bits (EventStateBits).
 constexpr uint32_t kStateEvent = 0x1;           // an event holds the field
 constexpr uint32_t kStateCameraNoCollide = 0x4;  // the camera's line tests are off
 constexpr uint32_t kStateSceneFraming = 0x400;  // an event frames the scene; the party holds
@@ -102,11 +102,11 @@ enum GameShaderSet : int32_t {
 enum GameTexture : int32_t {
   kGameTexSystem01,
   kGameTexEmotion,
-  kGameTexCond1,
-  kGameTexCond2,
+  kCondIconSheet,
+  kCondIconSheet2,
   kGameTexMinFace,
-  kGameTexMessage,
-  kGameTexIfWin,
+  kMessageFrameTexture,
+  kWindowFrameSheet,
   kGameTexCharFace0,  // "system/sys_ch00.itp" to "sys_ch05.itp"
   kGameTexSpare = kGameTexCharFace0 + 6,
   kGameTextureCount,
@@ -323,7 +323,7 @@ public:
   uint32_t DifficultyWord() const { return flags.words[kDifficultyFlag]; }
   // Ticks of play as a float: the frame step adds the tick step every tick.
   // Its whole part staggers periodic work between objects.
-  float GameTickClock() const { return time.step_sum; }
+  float GameTickClock() const { return time.GameTicks; }
 
   // ---- members, in memory order ----
 
@@ -350,8 +350,8 @@ public:
   UnitSphereMesh sphere{};
   // The model-draw hooks that were installed before Init replaced them.
   MeshDrawHooks savedMeshHooks{};
-  int16_t requestedBgm = 0;      // -1 none; the frame step starts it
-  int32_t bgmHoldWord = 0;       // non-zero: scripts' WORK 1 requests no music
+  int16_t PendingBgm = 0;      // -1 none; the frame step starts it
+  int32_t BgmHoldWord = 0;       // non-zero: scripts' WORK 1 requests no music
   GameMain* gameMain = nullptr;  // the game scene; null outside play
   TitleState* title = nullptr;   // "tmpCTitle" while the title runs
   uint16_t sceneState = 0;       // the boot and title scenes' state (SceneState)
@@ -390,7 +390,7 @@ public:
   int32_t sceneChangeRequest = 0;  // a scene change is pending
   // The game state is work flag 406 (the map-transition state that event
   // scripts read), under the name the actor code reads it by.
-  int32_t& gameState = reinterpret_cast<int32_t&>(flags.words[kGameStateFlag]);
+  int32_t& GameStateWord = reinterpret_cast<int32_t&>(flags.words[kGameStateFlag]);
   // Non-zero holds the random pops' spawn passes; each map load clears it.
   int32_t popHold = 0;
   // The title card of the "VisualName" command.
@@ -425,7 +425,7 @@ public:
   MixTable mixes;
   SkillArea skills{};
   EquipArea equipment{};
-  InvTable invTable;
+  InvGroup invTable;
   ItemPtTable itemPts;
   ShopTable shops;
   // While non-zero the tempering material tabs offer minerals only; every
@@ -439,7 +439,7 @@ public:
   void** objectArray = nullptr;
   void** hitShapeArray = nullptr;
 
-  CCharMgr* controlledChar = nullptr;  // the party leader
+  CCharMgr* ControlledCharacter = nullptr;  // the party leader
   // Set: characters whose level correction is 0 take one by the difficulty.
   uint8_t defaultCorrection = 0;
   CCharMgr* currentBoss = nullptr;     // registered by monster activation
@@ -477,7 +477,7 @@ public:
   uint32_t eventRead = 0;
   uint32_t eventPending = 0;
 
-  uint32_t stateBits = 0;  // game control bits (kStateEvent ...)
+  uint32_t EventStateBits = 0;  // game control bits (kStateEvent ...)
   // Set for the frame of a map load: camera boxes then take effect at once.
   int32_t mapLoaded = 0;
   // While set, characters coming into view are not announced.

@@ -101,7 +101,7 @@ void States2D(GraphicSystem& gs) {
 
 void ClampMoney(GameMain* scene) {
   if (scene == nullptr) return;
-  scene->money = std::min(scene->money, kMoneyCap);
+  scene->PartyMoney = std::min(scene->PartyMoney, kMoneyCap);
   scene->CheckAchievement13();
 }
 
@@ -199,7 +199,7 @@ void DrawMapTitle(CGame& game, GameMain& scene) {
 void DrawMinimap(CGame& game, GameMain& scene, bool bigMap) {
   GraphicSystem& gs = *game.kernel;
   ModelNode* model = scene.mapRecord.models[2];
-  if ((game.stateBits & kStateNoMinimap) != 0 || model == nullptr || scene.timerMode != 0 ||
+  if ((game.EventStateBits & kStateNoMinimap) != 0 || model == nullptr || scene.timerMode != 0 ||
       game.flags.words[kFlagMinimapOff] != 0)
     return;
   ProfileMark("DRAW_MINIMAP");
@@ -294,7 +294,7 @@ void DrawOverlays(CGame& game, GameMain& scene) {
   AlphaRef(gs, 15);
   const auto g = static_cast<float>(scene.leaderEffectGauge);
   if (g > 0.0f) {
-    const int32_t kind = game.controlledChar != nullptr ? game.controlledChar->screenEffectMode : 0;
+    const int32_t kind = game.ControlledCharacter != nullptr ? game.ControlledCharacter->screenEffectMode : 0;
     if (kind == 3 || kind == 4) {
       DrawScreenWarp(kind, 5, 5, 5.0f, 3.0f, 0.04f * g, 6.0f, 0.85f);
     } else {
@@ -519,14 +519,14 @@ void DrawGameOver(CGame& game, GameMain& scene) {
 void CGame::GameDraw3D() {
   ProfileMark("DRAW_GAME3D");
   ClampMoney(gameMain);
-  if (gameMain == nullptr || controlledChar == nullptr || kernel == nullptr || global == nullptr) return;
+  if (gameMain == nullptr || ControlledCharacter == nullptr || kernel == nullptr || global == nullptr) return;
   GameMain& scene = *gameMain;
   GraphicSystem& gs = *kernel;
   // The white texture stays alive for the 2D layers recorded this frame.
   if (texMgr != nullptr) texMgr->TouchSlot(global->system_textures[kTexWhite], 0, 0, 0);
   const bool bigMap = flags.words[kFlagBigMap] == 1;
   const bool windowOpen = scene.window != nullptr;
-  if ((stateBits & kStateNo3D) != 0) {
+  if ((EventStateBits & kStateNo3D) != 0) {
     BaseStates(gs);
   } else if (!windowOpen) {
     DrawScene(*this, scene, bigMap);
@@ -545,7 +545,7 @@ void CGame::GameDraw3D() {
 void CGame::GameDraw2D() {
   ProfileMark("DRAW_GAME2D");
   ClampMoney(gameMain);
-  if (gameMain == nullptr || controlledChar == nullptr || kernel == nullptr || global == nullptr ||
+  if (gameMain == nullptr || ControlledCharacter == nullptr || kernel == nullptr || global == nullptr ||
       global->last_update_result == 0)
     return;
   GameMain& scene = *gameMain;

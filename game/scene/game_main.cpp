@@ -89,7 +89,7 @@ int32_t GameMain::GetExpForLevel(int32_t level, const CCharMgr* character) const
 }
 
 void GameMain::GetPlayTimeHMS(uint32_t* hours, uint32_t* minutes, uint32_t* seconds) const {
-  const uint32_t ticks = playTimeTicks;
+  const uint32_t ticks = PlayTimeTicks;
   *hours = ticks / 108000;
   *minutes = ticks / 1800 % 60;
   *seconds = ticks / 30 % 60;

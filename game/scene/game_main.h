@@ -108,7 +108,8 @@ struct MemberBlock {
   // "SkillTrgLeft" and "SkillTrgUp"; 4 to 6: skill ids (4 is the extra
   // skill). -1 none.
   int16_t shortcuts[kSkillShortcutCount];
-  uint8_t reserved170[6];
+  uint8_t reserved170[2];
+  uint32_t MemberLevelWord;  // the level, less one
   int32_t attackType;  // 24, 25 or 26 for members 0 to 5 in a new game
   int8_t equipEffects[68];
   int16_t equipIds[4];  // weapon, armour, accessory 1 and 2; -1 none
@@ -119,7 +120,8 @@ struct MemberBlock {
   int32_t hidden;
 };
 static_assert(sizeof(MemberBlock) == 328);
-static_assert(offsetof(MemberBlock, shortcuts) == 156 && offsetof(MemberBlock, attackType) == 176);
+static_assert(offsetof(MemberBlock, shortcuts) == 156 && offsetof(MemberBlock, MemberLevelWord) == 172);
+static_assert(offsetof(MemberBlock, attackType) == 176);
 static_assert(offsetof(MemberBlock, equipEffects) + kEffectHitChance == 222);
 static_assert(offsetof(MemberBlock, equipEffects) + kEffectHitBonus == 226);
 static_assert(offsetof(MemberBlock, equipEffects) + kEffectSpCostCut == 227);
@@ -222,6 +224,13 @@ void FormatBattleTime(char* out, size_t outSize, int32_t frames, int wide, int s
 // strength (the third largest and everything above it, 0 the floor), every
 // other one -1.
 void ApplyMaterialTransfer(int8_t levels[kItemLevelCount]);
+
+// Each member's stored status in two halves: the level record and the
+// bonus words beside it.
+struct MemberStatusRecords {
+  LevelRecord levelRecords[kPartyMemberCount]{};
+  uint32_t statusBonus[kPartyMemberCount][10] = {};
+};
 
 class GameMain {
 public:
@@ -380,8 +389,8 @@ public:
   // The camera's lines: A to B against "@CH_", origin to origin + offset
   // against "@CHS_". 1 at the first hit (its node to node when given); 0
   // without one or while the game's camera collision is off.
-  int32_t TestCameraHeightNodes(const Vec4* a, const Vec4* b, ModelNode** node);
-  int32_t TestCameraShiftNodes(const Vec4* offset, const Vec4* origin, ModelNode** node);
+  int32_t TestCameraHit(const Vec4* a, const Vec4* b, ModelNode** node);
+  int32_t TestCameraHitOffset(const Vec4* offset, const Vec4* origin, ModelNode** node);
   // The height of the first "@WL_" face in model order below (x, y) from
   // 30000 down to -300000; -100000.0 with none.
   float GetGroundHeight(const Vec4* point);
@@ -507,7 +516,7 @@ public:
   void BuildTemperPreview(ItemRecord* out, int32_t itemId, int32_t materialId) const;
 
   // Upgrade bonuses and factors of an item: 0 or 1.0 without a level.
-  float GetItemPowerScale(int32_t id) const;
+  float GetParamScale(int32_t id) const;
   int32_t GetBurnBonus(int32_t id) const;
   float GetBurnScale(int32_t id) const;
   int32_t GetFreezeBonus(int32_t id) const;
@@ -703,15 +712,15 @@ public:
 
   // The work area of a game in play.
   MemberBlock members[kPartyMemberCount]{};
-  int32_t memberStates[kPartyMemberCount]{};  // kMemberInParty, kMemberLeader, kMemberGuest
-  int32_t activeParty[kActivePartySlots]{};   // member indices, -1 empty; slot 0 leads
-  uint32_t playTimeTicks = 0;                 // 1/30 s
+  int32_t MemberState[kPartyMemberCount]{};  // kMemberInParty, kMemberLeader, kMemberGuest
+  int32_t ActiveParty[kActivePartySlots]{};   // member indices, -1 empty; slot 0 leads
+  uint32_t PlayTimeTicks = 0;                 // 1/30 s
   int16_t itemCounts[kItemRecordCount]{};     // by item id; negative reads as 0
   ItemObtainedBits obtained{};
   PointLightTable pointLights{};
 
   // What the game object's services read.
-  uint32_t money = 0;
+  uint32_t PartyMoney = 0;
   int32_t areaItemMark = 0;  // the area item (735) is in effect
   int32_t spGauge = 0;       // the party's SP, 0 to 10000: skill costs x 100
   // Gains from hits not yet thrown as orbs (150 SP, 1000 EX each).
@@ -777,15 +786,15 @@ public:
   static constexpr int32_t kScriptEffectSlots = 8;
   char scriptEffectNames[kScriptEffectSlots][kEffectSetNameBytes] = {};
   // The quest board the board menu shows ("QuestBoard").
-  int32_t questBoardNumber = 0;
+  int32_t QuestBoardNumber = 0;
   // Where the diary and the memory gallery reopen while this scene lives:
   // the diary's tab id and story index last shown, the gallery's tab (0
   // memories, 1 bosses) and entry id last under the cursor. A new game sets
   // them to 0, -1, 0 and 0.
-  int32_t diaryLastPage = 0;
-  int32_t diaryLastStory = 0;
-  int32_t memoryLastTab = 0;
-  int32_t memoryLastEntry = 0;
+  int32_t DiaryLastPage = 0;
+  int32_t DiaryLastStory = 0;
+  int32_t MemoryLastTab = 0;
+  int32_t MemoryLastEntry = 0;
 
   // Player control's state of the controlled character; events clear it.
   float controlTimer = 0.0f;
@@ -827,15 +836,15 @@ public:
   EvBox evBox{};
   // 0 normal; 1 or 2 duck the music to a quarter of its level; 3 the event
   // script holds the music level. 0 at map load.
-  uint8_t musicDuck = 0;
+  uint8_t BgmDuckState = 0;
 
   // The event state the stop-flag commands reset: the combat gauge (0 to
   // 150) and its two factors, the five battle-state values (the third is
   // the extra-skill timer), two flag bytes, the full-recovery word and each
   // member's HP kept while it has no character.
-  float combatGauge = 0.0f;
+  float CombatGauge = 0.0f;
   float combatGaugeFactors[2] = {1.0f, 1.0f};
-  float battleStateValues[5] = {};
+  float BattleStateValues[5] = {};
   uint8_t stopFlagByte = 0;
   uint8_t presetFlagByte = 0;
   uint32_t fullRecoveryWord = 0;
@@ -850,7 +859,7 @@ public:
   int32_t mapIndex = 0;
   int32_t mapWord = 0;
   char mapName[64] = {};  // the map's display name, for the save header
-  int32_t defaultGroundKind = 0;
+  int32_t ArbDefaultGroundKind = 0;
 
   RwLock markerLock{};  // "rwlockMapMarker": the map markers
   uint32_t markerColours[6] = {};
@@ -873,8 +882,8 @@ public:
 
   // The rest of the work area that a save image holds.
   uint32_t workVersion = 0;
-  LevelRecord levelRecords[kPartyMemberCount]{};
-  int16_t heldItem = -1;  // the field item in use, -1 none
+  MemberStatusRecords MemberStatusStore{};
+  int16_t ActiveFieldItem = -1;  // the field item in use, -1 none
   int32_t mapScreen[3] = {};
   float mapZoom = 0.0f;
   // Each member's status range (HP, STR, DEF and EXP minimum and maximum).
@@ -912,13 +921,13 @@ public:
   int32_t gaugeSlot = 0;
   EmotionBalloonMgr balloons{};
   FieldOverlay overlay{};
-  int32_t entryIndex = 0;  // the current entry point; -1 none
+  int32_t ExitEntry = 0;  // the current entry point; -1 none
   int32_t evBoxIndex = 0;  // the current event box; -1 none
 
   // The scene light: the default and the current direction and colour.
   Vec4 lightDirection{};
   Vec4 lightColour{};
-  Vec4 currentLightDirection{};
+  Vec4 ModelLightVector{};
   Vec4 currentLightColour{};
   ZapEffect zap{};
   PostFilterParams postFilter{};
@@ -971,8 +980,8 @@ public:
   // The dash: its power (150 at a dash start) and the speed factor it gives
   // the controlled character.
   float dashPower = 0.0f;
-  float dashSpeedFactor = 1.0f;
-  // The dash's animation speed factor (the move factor is dashSpeedFactor).
+  float dashMoveScale = 1.0f;
+  // The dash's animation speed factor (the move factor is dashMoveScale).
   float dashAnimScale = 1.0f;
   // Player control's: the EX gain's tick accumulator, the guard latches a
   // pad release clears, the stick of the last tick and the mashing power
@@ -1025,13 +1034,13 @@ public:
   uint8_t quitMenuState = 0;
   float timeScale = 1.0f;     // the game clock's amount a tick
   // Non-zero: party characters take no poison, trap or drowning damage.
-  int32_t damageHold = 0;
+  int32_t DamageHold = 0;
   // While the value is positive the leader's entry into deep water lifts
   // it by the factor.
-  float liftBoost = 0.0f;
-  float liftBoostFactor = 1.0f;
+  float LeaderLiftBoost = 0.0f;
+  float LeaderLiftBoostFactor = 1.0f;
   // The tick step by the field's time scale, set by the field step.
-  float fieldTimeStep = 1.0f;
+  float FieldTimeStep = 1.0f;
   // The scene tint eases toward the target (blue in the low byte).
   float sceneTint[4] = {};
   uint32_t sceneTintTarget = 0;
@@ -1039,7 +1048,7 @@ public:
   int32_t voiceCooldowns[kPartyMemberCount][kVoiceKinds] = {};
   int32_t cameraModeMark = 0;
   SceneMoviePlayer moviePlayers[2] = {};
-  int32_t partyChangeMark = 0;  // 1 "PartyChange", 2 "PartyChangeRev" pressed
+  int32_t leaderChangeRequest = 0;  // 1 "PartyChange", 2 "PartyChangeRev" pressed
   // Set by the touch buttons: camp, big map and the two item menus.
   int32_t menuRequests[4] = {};
   int32_t itemMenuOrigin = 0;
@@ -1102,9 +1111,6 @@ public:
   // The arrangement path of the map loaded last, relative to the data
   // folder; saved with the game.
   char argPath[260] = {};
-  // The second half of each member's stored status; levelRecords holds the
-  // first.
-  uint32_t statusBonus[kPartyMemberCount][10] = {};
   // Drop pieces alive or on their way: the drop senders raise it, the
   // pieces lower it when they go; changed only atomically.
   int32_t LiveDebrisCount = 0;
@@ -1126,7 +1132,7 @@ public:
   // recent first; 0 empty. Saved with the work area.
   uint8_t gatherMaps[kGatherGroups][kGatherMapsKept] = {};
   // The joined characters 1 to 6 (and the trio's) in joining order; 0 empty.
-  int32_t partyList[kPartyListEntries] = {};
+  int32_t PartyOrder[kPartyListEntries] = {};
   // 0 fewer than three in the trio, 1 three attack types, 2 a repeat.
   int16_t partyVariety = 0;
   ChainTally chainTally{};
@@ -1171,7 +1177,7 @@ public:
   void BuildExploredMapImage(int32_t x, int32_t y, int32_t a, int32_t b);
 
   static constexpr int32_t kWorldTrailEntries = 64;
-  MapMarker mapMarkers[kMapMarkerCount]{};  // under markerLock; the explored area is exploredMap
+  MapMarker mapMarkers[kMapMarkerCount]{};  // under markerLock; the explored area is ExploreMask
   // The world-map pin: the marker it stands on (-2 none, -1 a free point)
   // and its world position.
   int32_t mapPinIndex = -2;
@@ -1191,8 +1197,8 @@ public:
   char placeName[16] = {};
   // The map models' animation clock that scripts start motions at.
   float mapAnimTime = 0.0f;
-  int16_t worldTrail[kWorldTrailEntries][2]{};  // x, y in world units with the map offset
-  int32_t worldTrailIndex = 0;                  // the next entry written
+  int16_t LeaderTrail[kWorldTrailEntries][2]{};  // x, y in world units with the map offset
+  int32_t LeaderTrailIndex = 0;                  // the next entry written
   float lastWorldPos[2]{};                      // the party's last place on the world map
   Mat44 pendingMapMatrix{};  // the next map's world matrix
   float mapScale = 1.0f;
@@ -1259,7 +1265,7 @@ public:
   uint16_t MonsterInfoBits[kMonsterKinds] = {};
   KillTrigger killTrigger{};
   // The explored-area image of every map (field/map_explore.h).
-  uint8_t exploredMap[kExploredMapBytes] = {};
+  uint8_t ExploreMask[kExploredMapBytes] = {};
 
   // ---- prompts, voices and screen-effect requests (actor/prompts.h,
   // actor/voices.h, actor/screen_effects.h) ----
@@ -1275,7 +1281,7 @@ public:
   // Bit 0x1: an item had no script to run; the scene clears it each tick.
   uint32_t noticeWord = 0;
   // Set when the field item in effect is not the used item's own number.
-  int32_t heldItemDiffers = 0;
+  int32_t ActiveItemFlag = 0;
   // ---- character lights and pose ----
   // Non-zero: character lights shine whatever the hour.
   int32_t lightsOn = 0;
@@ -1378,15 +1384,15 @@ public:
   void DrawItemIcon3D(int32_t icon, const Vec4* position, float alpha, float scale, uint32_t colour, uint32_t add);
 
   // ---- exit areas, camera boxes and item boxes (actor/entry_points.cpp) ----
-  // The map's entry points; entryIndex above is the exit entered, pending
+  // The map's entry points; ExitEntry above is the exit entered, pending
   // for the map loader, and evBoxIndex the camera box the leader is in.
   EntBase entryPoints{};
-  float enteringTime = 0.0f;  // the game clock when the exit was entered
+  float ExitTime = 0.0f;  // the game clock when the exit was entered
   // The item boxes' two words, cleared by each exit check: bit 0 of the
   // query flag is the item pick-up asking, and an item box touched then
   // sets the other.
-  uint32_t itemBoxQueryFlag = 0;
-  uint32_t itemBoxTouched = 0;
+  uint32_t ItemBoxQueryFlag = 0;
+  uint32_t ItemBoxTouched = 0;
   // The party request the scene turns into deferred kind 33; an exit area
   // entered clears it.
   uint8_t pendingPartyRequest = 0;

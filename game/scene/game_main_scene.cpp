@@ -98,7 +98,7 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
   // 2. No map, nobody controlled.
   mapRecord = MapRecord{};
   mapIdentity.SetIdentity();
-  owner->controlledChar = nullptr;
+  owner->ControlledCharacter = nullptr;
   owner->currentBoss = nullptr;
   owner->thirdChar = nullptr;
   // The rule AI's shared variables start from zero in every game.
@@ -107,7 +107,7 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
   // 3.
   for (int32_t i = 0; i < 6; ++i) sceneScales[i] = 1.0f;
   mapIndex = 0;
-  defaultGroundKind = 1;
+  ArbDefaultGroundKind = 1;
   characterIndices[0] = characterIndices[1] = -1;
   camera.Init(this);
 
@@ -136,7 +136,7 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
   if (colour != nullptr) MemFree(colour);
 
   // 6, 7.
-  for (int32_t& slot : activeParty) slot = -1;
+  for (int32_t& slot : ActiveParty) slot = -1;
   SkillRecord* skills = owner->skills.records;
   std::sort(skills, skills + kSkillCount,
             [](const SkillRecord& a, const SkillRecord& b) { return CompareSkillKeys(a, b) < 0; });
@@ -167,14 +167,14 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
 
   // 10, 11. The work area, every member at level 1 with full HP.
   workVersion = kWorkAreaVersion;
-  heldItem = -1;
+  ActiveFieldItem = -1;
   mapScreen[0] = mapScreen[1] = 0;
   mapScreen[2] = -2;
   mapZoom = 2.0f;
   for (int32_t m = 0; m < kPartyMemberCount; ++m) {
-    levelRecords[m] = LevelRecord{};
-    SetMemberLevel(&levelRecords[m], m, 1);
-    levelRecords[m].hp = levelRecords[m].maxHp;
+    MemberStatusStore.levelRecords[m] = LevelRecord{};
+    SetMemberLevel(&MemberStatusStore.levelRecords[m], m, 1);
+    MemberStatusStore.levelRecords[m].hp = MemberStatusStore.levelRecords[m].maxHp;
   }
 
   // 12.
@@ -202,7 +202,7 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
   pops.owner = this;
   ClearCountedTable(entryPoints);
   ClearCountedTable(evBox);
-  entryIndex = -1;
+  ExitEntry = -1;
   evBoxIndex = -1;
 
   // 17. The key items and the usable items of the sorted item list.
@@ -231,10 +231,10 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
   }
 
   // The diary and the memory gallery reopen on their first pages.
-  diaryLastPage = 0;
-  diaryLastStory = -1;
-  memoryLastTab = 0;
-  memoryLastEntry = 0;
+  DiaryLastPage = 0;
+  DiaryLastStory = -1;
+  MemoryLastTab = 0;
+  MemoryLastEntry = 0;
 
   // 18. Nothing worn, no shortcuts.
   for (int32_t m = 0; m < kPartyMemberCount; ++m) {
@@ -248,7 +248,7 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
   // loaded, and the fade-in.
   lightDirection = {0.541674f, -0.454519f, -0.707106f, 0.0f};
   lightColour = {0.5f, 0.5f, 0.5f, 1.0f};
-  currentLightDirection = lightDirection;
+  ModelLightVector = lightDirection;
   currentLightColour = lightColour;
   mapWord = 0;
   zap = ZapEffect{};
@@ -279,8 +279,8 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
     }
     for (int32_t i = 0; i < 3; ++i) members[m].shortcuts[4 + i] = plan.shortcuts[i];
   }
-  memberStates[0] = kMemberLeader;
-  activeParty[0] = 0;
+  MemberState[0] = kMemberLeader;
+  ActiveParty[0] = 0;
   LoadPartyCharacter(-1, 0);
   if (owner->carryOver != nullptr) {
     // A cleared game carried into this one.
@@ -293,7 +293,7 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
     owner->RequestEvent("test:test", nullptr);
   } else {
     owner->RequestEvent("system:gamestart", nullptr);
-    owner->stateBits |= kGameStartStateBits;
+    owner->EventStateBits |= kGameStartStateBits;
   }
   owner->RunEventQueue(0, 0);
 }
@@ -362,7 +362,7 @@ Mat44* GameMain::GetCurCamera() { return altView != 0 ? &altCamera.blocks[0] : &
 Mat44* GameMain::GetCurCameraView() { return altView != 0 ? &altCamera.blocks[1] : &camera.blocks[1]; }
 Mat44* GameMain::GetCurCameraAux() { return altView != 0 ? &altCamera.blocks[2] : &camera.blocks[2]; }
 
-CCharMgr* GameMain::GetLeaderChar() const { return game->controlledChar; }
+CCharMgr* GameMain::GetLeaderChar() const { return game->ControlledCharacter; }
 
 float GetTimeScale() {
   float scale = 1.0f;
@@ -394,7 +394,7 @@ GroundMaterial GameMain::GetGroundKind(CCharMgr* character) const {
     if (HitTestModelSegment(model, 0x4, &above, &below, &hit, 1, 1) != 0 && hit.node != nullptr)
       return static_cast<int32_t>(hit.node->m_pass);
   }
-  return defaultGroundKind;
+  return ArbDefaultGroundKind;
 }
 
 int32_t WorldMapToWorld(int32_t x, int32_t y, float* worldX, float* worldZ) {

@@ -104,7 +104,7 @@ void ChoosingStep(CGame& game, GameMain& scene) {
   }
   ReleaseMenuCapture(game);
   if (scene.gameOverChoice == kChoiceLoad) {
-    game.stateBits = 0;
+    game.EventStateBits = 0;
     game.LoadFromSlot(0);
   }
   scene.gameOverState = kOverActing;
@@ -123,7 +123,7 @@ void ActingStep(CGame& game, GameMain& scene) {
   }
   if (scene.gameOverFade > 0) --scene.gameOverFade;
   if (scene.gameOverFade > 0) return;
-  game.stateBits = 0;
+  game.EventStateBits = 0;
   if (scene.gameOverPicture >= 0 && game.global != nullptr) game.global->AtodeReleaseTexture(scene.gameOverPicture);
   scene.gameOverPicture = -1;
   switch (scene.gameOverChoice) {
@@ -270,7 +270,7 @@ void QuitMenuStep(CGame& game, GameMain& scene) {
       if (scene.quitTimer < 0.0f) scene.quitMenuState = kQuitActing;
       break;
     case kQuitActing:
-      game.stateBits = 0;
+      game.EventStateBits = 0;
       if (scene.quitResult == 2) {
         scene.quitMenuState = kQuitNone;
         scene.holdBits &= ~kHoldQuitMenu;

@@ -169,7 +169,7 @@ void CGame::GameRCalc(int32_t flag) {
   FogGamma(*scene);
   UploadRotatingTexture(scene, texMgr);
   RunEventQueue(0, 0);
-  scene->scriptRequests.RunScriptRequests(stateBits);
+  scene->scriptRequests.RunScriptRequests(EventStateBits);
   if (flag != 0) {
     for (SceneMoviePlayer& movie : scene->moviePlayers) {
       if (movie.player != nullptr && movie.texture >= 0) Mmv3CopyToTexture(movie.player, movie.texture);

@@ -94,7 +94,7 @@ void SceneServices(CGame& game, GameMain& scene, CCharMgr* leader) {
   }
 
   if (scene.leaderBlink > 0.0f) {
-    if ((game.stateBits & kStateBlocked) == 0 && static_cast<int32_t>(Flag(game, kFlagMapState)) <= 0 &&
+    if ((game.EventStateBits & kStateBlocked) == 0 && static_cast<int32_t>(Flag(game, kFlagMapState)) <= 0 &&
         scene.gameOverState == 0) {
       scene.leaderBlink -= step;
       if (static_cast<int32_t>(scene.leaderBlink) % 15 == 0) {
@@ -145,7 +145,7 @@ int32_t WindowObjectStep(CGame& game, GameMain& scene) {
   scene.UpdateDayPhaseLight();
   DisableWindowTouchRegions();
   ClearWindowDrawFlags();
-  if ((game.stateBits & kStateWindowsOff) != 0) return 0;
+  if ((game.EventStateBits & kStateWindowsOff) != 0) return 0;
 
   auto* window = static_cast<CKrQuiWindowBase*>(scene.window);
   int32_t result = window->Update(0.0f, 0.0f, nullptr, -kWindowNoClip, -kWindowNoClip, kWindowNoClip,
@@ -215,7 +215,7 @@ bool WindowBranch(CGame& game, GameMain& scene, int32_t lastTick) {
 void BigMapBranch(CGame& game, GameMain& scene) {
   ClearTriggerLatch();
   CGLOBAL* global = game.global;
-  if (IsActionTrigger("CampMenu", 0) || IsActionTrigger("Back", 0) || (game.stateBits & kStateBlocked) != 0) {
+  if (IsActionTrigger("CampMenu", 0) || IsActionTrigger("Back", 0) || (game.EventStateBits & kStateBlocked) != 0) {
     if (global != nullptr) global->kernel.ScreenCrossfadeStart(kCrossfadeFrames);
     Flag(game, kFlagBigMap) = Flag(game, kFlagBigMap) == 1 ? 0 : 1;
     if (global != nullptr) global->AtodePush(kAtodeBigMap, 0, 0);
@@ -295,9 +295,9 @@ void FlagCountdowns(CGame& game) {
 }
 
 void PendingLeaderSwitch(CGame& game, GameMain& scene) {
-  if (scene.partyChangeMark != 1 && scene.partyChangeMark != 2) return;
-  if (game.global != nullptr) game.global->AtodePush(kAtodeLeaderSwitch, scene.partyChangeMark == 1 ? 0 : 4, 0);
-  scene.partyChangeMark = 0;
+  if (scene.leaderChangeRequest != 1 && scene.leaderChangeRequest != 2) return;
+  if (game.global != nullptr) game.global->AtodePush(kAtodeLeaderSwitch, scene.leaderChangeRequest == 1 ? 0 : 4, 0);
+  scene.leaderChangeRequest = 0;
 }
 
 // Step 10.10: the world's updates after the leader.
@@ -322,8 +322,8 @@ void WorldUpdates(CGame& game, GameMain& scene, CCharMgr* leader, int32_t lastTi
   scene.messageLog.StepTextLog();
   scene.UpdateTargetFocus();
   FlagCountdowns(game);
-  leader = game.controlledChar;
-  if (scene.gameOverState == 0 && leader != nullptr && (game.stateBits & kStateBlocked) == 0)
+  leader = game.ControlledCharacter;
+  if (scene.gameOverState == 0 && leader != nullptr && (game.EventStateBits & kStateBlocked) == 0)
     leader->CheckEntryPoints(0, 0, 0, 0);
   PendingLeaderSwitch(game, scene);
   scene.UpdateTimedMarkers(1, view, projection);
@@ -350,7 +350,7 @@ bool FieldStep(CGame& game, GameMain& scene, int32_t lastTick, bool* mapChange) 
   StepSceneMovies(game, scene);
   if (scene.gameOverState == 0) RetryCheckpointRequest(game, scene);
   if (scene.warpInfo == nullptr || static_cast<int32_t>(Flag(game, kFlagMapState)) != kMapStateWarpOut)
-    scene.camera.Calc(game.stateBits & kStateCameraArgument, 0);
+    scene.camera.Calc(game.EventStateBits & kStateCameraArgument, 0);
   const bool over = scene.gameOverState != 0;
   scene.camera.UpdateStickLead(over ? 0.0f : static_cast<float>(GetMoveAxisX(0)),
                      over ? 0.0f : -static_cast<float>(GetMoveAxisY(0)), scene.cameraModeMark);
@@ -362,8 +362,8 @@ bool FieldStep(CGame& game, GameMain& scene, int32_t lastTick, bool* mapChange) 
     if (CCharMgr* character = AsCharMgr(object); character != nullptr) character->RunActionScriptNow();
   }
   if (!over) {
-    CCharMgr* leader = game.controlledChar;
-    if (leader != nullptr && (game.stateBits & kStateEvent) == 0) {
+    CCharMgr* leader = game.ControlledCharacter;
+    if (leader != nullptr && (game.EventStateBits & kStateEvent) == 0) {
       if (!LeaderStep(game, scene, lastTick)) return false;
     } else {
       EventControlStep(game, scene, lastTick);
@@ -375,7 +375,7 @@ bool FieldStep(CGame& game, GameMain& scene, int32_t lastTick, bool* mapChange) 
   if (scene.leaveMark == 0 && !over && Flag(game, kFlagMapState) != 0) {
     if (MapTransitionStep(game, scene) != 0) *mapChange = true;
   }
-  WorldUpdates(game, scene, game.controlledChar, lastTick);
+  WorldUpdates(game, scene, game.ControlledCharacter, lastTick);
   return true;
 }
 
@@ -400,7 +400,7 @@ void EndOfPlayStep(CGame& game, GameMain& scene) {
   UpdatePassB();
   {
     SemaGuard lock(game.eventSema);
-    if (!game.EventRunning() && game.eventPending != 0 && (game.stateBits & kStatePause) == 0) {
+    if (!game.EventRunning() && game.eventPending != 0 && (game.EventStateBits & kStatePause) == 0) {
       char name[kEventNameBytes];
       CArrangeBase* caller = nullptr;
       if (game.TakeEvent(name, &caller)) {
@@ -415,10 +415,10 @@ void EndOfPlayStep(CGame& game, GameMain& scene) {
 
 void PlayBranch(CGame& game, GameMain& scene, int32_t lastTick, bool* mapChange) {
   PreUpdatePass();
-  if (game.controlledChar != nullptr) UpdateActionPrompt(game.controlledChar);
+  if (game.ControlledCharacter != nullptr) UpdateActionPrompt(game.ControlledCharacter);
   if (scene.gameOverState == 0) HeldItemEffects(game, scene);
   const bool free = scene.holdBits == 0 && scene.menuOpen == 0 &&
-                    (game.stateBits & (kStateWindowsOff | kStatePause)) == 0;
+                    (game.EventStateBits & (kStateWindowsOff | kStatePause)) == 0;
   if (!free || !FieldStep(game, scene, lastTick, mapChange)) FrozenStep(game, scene);
   EndOfPlayStep(game, scene);
 }
@@ -462,16 +462,16 @@ uint8_t CGame::GameCalc(int32_t lastTick, int32_t firstTick) {
   bool mapChange = false;
   const bool heldAtEntry = scene == nullptr || scene->holdBits == 0;
 
-  if ((stateBits & kStateCleared) != 0 && (stateBits & kStateEvent) == 0) stateBits &= ~kStateCleared;
+  if ((EventStateBits & kStateCleared) != 0 && (EventStateBits & kStateEvent) == 0) EventStateBits &= ~kStateCleared;
   if (firstTick == 0 && scene != nullptr) RunEventQueue(0, 1);
   if (global != nullptr) {
     global->gesture.EnableTouchRegionRange(2000, 2999, 0, 0);
     global->gesture.EnableTouchRegionRange(6500, 6508, 0, 0);
   }
   if (scene == nullptr) return 0;
-  if (scene->money > kMoneyCap) scene->money = kMoneyCap;
+  if (scene->PartyMoney > kMoneyCap) scene->PartyMoney = kMoneyCap;
   scene->CheckAchievement13();
-  CCharMgr* leader = controlledChar;
+  CCharMgr* leader = ControlledCharacter;
   if (leader == nullptr) return 0;
 
   SceneServices(*this, *scene, leader);

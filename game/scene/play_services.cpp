@@ -81,7 +81,7 @@ CCharMgr* PartyChar(CGame& game, int32_t member) {
 }
 
 CCharMgr* ActiveChar(CGame& game, const GameMain& scene, int32_t slot) {
-  return PartyChar(game, scene.activeParty[slot]);
+  return PartyChar(game, scene.ActiveParty[slot]);
 }
 
 bool IsPartyKind(const CArrangeBase* object) { return (object->kind & 0xFF) == 1; }
@@ -139,7 +139,7 @@ void PartyRefresh(CGame& game, GameMain& scene) {
   for (int32_t m = 0; m < kPartyMemberCount; ++m) {
     CCharMgr* character = PartyChar(game, m);
     if (character == nullptr) {
-      scene.levelRecords[m].hp = scene.GetPartyMemberParam(m, 1);
+      scene.MemberStatusStore.levelRecords[m].hp = scene.GetPartyMemberParam(m, 1);
       std::memset(scene.members[m].ailments, 0, sizeof(scene.members[m].ailments));
     } else {
       character->AddHP(1.0f, 1, nullptr);
@@ -149,7 +149,7 @@ void PartyRefresh(CGame& game, GameMain& scene) {
 }
 
 void LockOnSights(CGame& game) {
-  CCharMgr* leader = game.controlledChar;
+  CCharMgr* leader = game.ControlledCharacter;
   for (int32_t m = 0; m < kActivePartySlots; ++m) {
     CCharMgr* character = PartyChar(game, m);
     if (character == nullptr || character == leader || !IsPartyKind(character) || character->aiMode != 2 ||
@@ -195,7 +195,7 @@ void ToggleBigMap(CGame& game, GameMain& scene) {
   if (view == 1) {
     if (game.global != nullptr) game.global->kernel.ScreenCrossfadeStart(kCrossfadeFrames);
     scene.savedLookAt = *scene.camera.GetLookAtPtr();
-    ComputeBigMapBounds(&scene, scene.bigMapBounds);
+    GetExploredViewBounds(&scene, scene.bigMapBounds);
     ScrollBigMap(0.0f, 0.0f, 0.0f, 0.0f);
   }
   for (int32_t& request : scene.menuRequests) request = 0;
@@ -293,14 +293,14 @@ bool OpenCampMenu(CGame& game, GameMain& scene, int32_t fromMap) {
 }
 
 bool ShrinkItemHolds(const CGame& game, const GameMain& scene) {
-  return Flag(game, kFlagPartyRefresh) == 0 && scene.heldItem == kFieldItemShrink &&
-         (game.stateBits & kStateEffectsOff) == 0;
+  return Flag(game, kFlagPartyRefresh) == 0 && scene.ActiveFieldItem == kFieldItemShrink &&
+         (game.EventStateBits & kStateEffectsOff) == 0;
 }
 
 bool AreaItemHolds(const CGame& game, const GameMain& scene) {
   return (Flag(game, kFlagPartyRefresh) == 0 || Flag(game, kFlagAreaWithRefresh) != 0) &&
-         scene.heldItem == kFieldItemAltFootsteps &&
-         ((game.stateBits & kStateEffectsOff) == 0 || Flag(game, kFlagAreaWithEffectsOff) != 0);
+         scene.ActiveFieldItem == kFieldItemAltFootsteps &&
+         ((game.EventStateBits & kStateEffectsOff) == 0 || Flag(game, kFlagAreaWithEffectsOff) != 0);
 }
 
 void SettleHeldItemEffects(const CGame& game, GameMain& scene) {
@@ -347,15 +347,15 @@ void RetryCheckpointRequest(CGame& game, GameMain& scene) {
 }
 
 bool LeaderStep(CGame& game, GameMain& scene, int32_t) {
-  CCharMgr* leader = game.controlledChar;
+  CCharMgr* leader = game.ControlledCharacter;
   scene.ffHold = 0;
   scene.ffTurbo = 0;
-  game.stateBits &= ~kStateCleared;
+  game.EventStateBits &= ~kStateCleared;
   if (scene.leaveMark != 0) return true;
-  if (Flag(game, kFlagMapState) != 0 || (game.stateBits & kStateBlocked) != 0) {
+  if (Flag(game, kFlagMapState) != 0 || (game.EventStateBits & kStateBlocked) != 0) {
     scene.menuRequests[kRequestCamp] = 0;
     SetCameraScales(scene);
-    if ((game.stateBits & kStateSceneFraming) != 0) leader->UpdateCameraFraming(0);
+    if ((game.EventStateBits & kStateSceneFraming) != 0) leader->UpdateCameraFraming(0);
     return true;
   }
 
@@ -380,12 +380,12 @@ bool LeaderStep(CGame& game, GameMain& scene, int32_t) {
   }
   scene.menuRequests[kRequestCamp] = 0;
   scene.menuRequests[kRequestBigMap] = 0;
-  if ((game.stateBits & kStateSceneFraming) != 0) leader->UpdateCameraFraming(0);
+  if ((game.EventStateBits & kStateSceneFraming) != 0) leader->UpdateCameraFraming(0);
   return true;
 }
 
 void EventControlStep(CGame& game, GameMain& scene, int32_t lastTick) {
-  if ((game.stateBits & (kStateEvent | kStateFastForward)) == (kStateEvent | kStateFastForward)) {
+  if ((game.EventStateBits & (kStateEvent | kStateFastForward)) == (kStateEvent | kStateFastForward)) {
     const bool back = IsActionHeld("Back", 0);
     if (GetSystemData().UByte(51) != 0 && !back) {
       const bool control = IsPadButtonHeld(kTurboPadButton, 0) || IsKeyHeld(kTurboKey);
@@ -409,15 +409,15 @@ void EventControlStep(CGame& game, GameMain& scene, int32_t lastTick) {
     scene.ffHold = 0;
     scene.ffTurbo = 0;
   }
-  const CCharMgr* leader = game.controlledChar;
-  const bool kept = (game.stateBits & kStateCameraKept) != 0 && leader != nullptr && leader->motion.linked != nullptr;
+  const CCharMgr* leader = game.ControlledCharacter;
+  const bool kept = (game.EventStateBits & kStateCameraKept) != 0 && leader != nullptr && leader->motion.linked != nullptr;
   if (!kept) SetCameraScales(scene);
   TriggerLatch[0] = TriggerLatch[1] = 0;
 }
 
 void PartyActionMode(CGame& game, GameMain& scene) {
   const bool play = scene.gameOverState == 0 && Flag(game, kFlagMapState) == 0 &&
-                    (game.stateBits & kStateBlocked) == 0;
+                    (game.EventStateBits & kStateBlocked) == 0;
   scene.partyActionMode = 0;
   if (play) {
     for (int32_t slot = 0; slot < kActivePartySlots; ++slot) {
@@ -440,8 +440,8 @@ void PartyActionMode(CGame& game, GameMain& scene) {
 }
 
 void RestrictedModeStep(const CGame& game, GameMain& scene) {
-  const bool held = Flag(game, kFlagAreaWithRefresh) != 0 && scene.heldItem == kFieldItemAltFootsteps &&
-                    ((game.stateBits & kStateEffectsOff) == 0 || Flag(game, kFlagAreaWithEffectsOff) != 0);
+  const bool held = Flag(game, kFlagAreaWithRefresh) != 0 && scene.ActiveFieldItem == kFieldItemAltFootsteps &&
+                    ((game.EventStateBits & kStateEffectsOff) == 0 || Flag(game, kFlagAreaWithEffectsOff) != 0);
   scene.restrictedMode = held ? 1 : 0;
 }
 
@@ -531,7 +531,7 @@ void MashGaugeStep(CGame& game, GameMain& scene) {
 }
 
 void LeaderEffectGaugeStep(const CGame& game, GameMain& scene) {
-  const CCharMgr* leader = game.controlledChar;
+  const CCharMgr* leader = game.ControlledCharacter;
   if (leader == nullptr || !IsPartyKind(leader)) return;
   int32_t& gauge = scene.leaderEffectGauge;
   const auto towards = [&gauge](int32_t target, int32_t up, int32_t down) {

@@ -66,7 +66,7 @@ int32_t Gather() {
     p.index = static_cast<uint32_t>(i);
     p.enabled = o->IsActive();
     p.parked = IsParked(o);
-    p.subPart = p.character != nullptr && p.character->IsSubHitArea() != 0;
+    p.subPart = p.character != nullptr && p.character->IsSubPart() != 0;
   }
   return n;
 }

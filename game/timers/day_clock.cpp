@@ -74,16 +74,16 @@ void GameMain::StepDayClock(int32_t advance) {
   const bool nearZone = hourZone >= 0;
   if (flags[kFlagClockOn] != 0 || nearZone) {
     clockAccum += static_cast<float>(GetFrameStep());
-    if (advance != 0 && (g.stateBits & kStateEventHolds) == 0 && clockAccum >= 1.0f) {
+    if (advance != 0 && (g.EventStateBits & kStateEventHolds) == 0 && clockAccum >= 1.0f) {
       clockAccum -= 1.0f;
       auto clock = static_cast<int32_t>(flags[kClockFlag]);
       if (!nearZone) {
         ++clock;
       } else {
-        const CCharMgr* leader = g.controlledChar;
+        const CCharMgr* leader = g.ControlledCharacter;
         float moved = 0.0f;
         if (leader != nullptr) {
-          const Vec4& a = leader->motion.prevPos;
+          const Vec4& a = leader->motion.previousPosition;
           const Vec4& b = leader->motion.position;
           moved = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
         }
@@ -98,7 +98,7 @@ void GameMain::StepDayClock(int32_t advance) {
   if (flags[kFlagDaylightOff] != 0) {
     sunColour = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
     currentLightColour = lightColour;
-    currentLightDirection = lightDirection;
+    ModelLightVector = lightDirection;
   } else {
     const float h = HourOf(static_cast<int32_t>(flags[kClockFlag]));
     const Vec4* phases = mapRecord.fogColours;
@@ -134,7 +134,7 @@ void GameMain::StepDayClock(int32_t advance) {
     Vec4 direction{0.0f, 1.0f, 0.0f, 0.0f};
     direction.RotateX(0.2618f + 0.87266f * std::sin(kPi * sweep));
     direction.RotateZ(-(2.44346f * sweep - 1.22173f));
-    currentLightDirection = direction;
+    ModelLightVector = direction;
   }
   // The shadow cascades follow the light just set.
   camera.SetupShadowCascades(4);

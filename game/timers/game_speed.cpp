@@ -57,14 +57,14 @@ void DisplayValues(CGame& game, GameMain& scene, float s) {
   scene.slowedDisplay = std::fmax(0.0f, scene.slowedDisplay - kDisplayFall * s);
   const bool fadeCovers = SceneFadeBusy(&game.sceneFade) == 0 && SceneFadeCovering(&game.sceneFade) == 3;
   float& a = scene.fadeValues[0];
-  if ((game.stateBits & kStateFadeA) == 0) {
+  if ((game.EventStateBits & kStateFadeA) == 0) {
     a = std::fmin(1.0f, a + kFadeRate * s);
   } else {
     if (fadeCovers) a = 0.0f;
     a = std::fmax(0.0f, a - kFadeRate * s);
   }
   float& b = scene.fadeValues[1];
-  if ((game.stateBits & kStateFadeB) == 0) {
+  if ((game.EventStateBits & kStateFadeB) == 0) {
     b = std::fmax(0.0f, b - kFadeRate * s);
   } else {
     if (fadeCovers) b = 1.0f;
@@ -88,7 +88,7 @@ void SceneSpeeds(CGame& game, GameMain& scene, float s) {
   } else {
     scene.flashMoveTime -= s;
     if (scene.flashMoveTime <= 0.0f) {
-      if (CCharMgr* leader = game.controlledChar; leader != nullptr) {
+      if (CCharMgr* leader = game.ControlledCharacter; leader != nullptr) {
         leader->speed.partyTimers[0] += kFlashMoveTimerBonus;
         leader->speed.flashMoveWord = kFlashMoveWord;
       }
@@ -114,7 +114,7 @@ void ObjectTimeScales(CGame& game, GameMain& scene, bool* partyHolds) {
     const float override = c != nullptr ? c->speed.timeScaleOverride : 0.0f;
     float scale = 1.0f;
     if ((object->kind & 0x1) != 0) {
-      if (c == game.controlledChar && scene.flashMoveTime > 0.0f) scale = kFlashMoveLeaderScale;
+      if (c == game.ControlledCharacter && scene.flashMoveTime > 0.0f) scale = kFlashMoveLeaderScale;
       if (override == 0.0f) scale *= scene.hitStopScale;
       if (c != nullptr && c->speed.holdWord != 0) {
         *partyHolds = true;
@@ -226,14 +226,14 @@ void StepGameSpeed() {
   ObjectTimeScales(*game, *scene, &partyHolds);
 
   const bool timersRun = scene->menuByte == 0 && scene->menuOpen == 0 && scene->window == nullptr &&
-                         game->flags.words[kFlagBigMap] != 1 && (game->stateBits & kStateHoldsTimers) == 0;
+                         game->flags.words[kFlagBigMap] != 1 && (game->EventStateBits & kStateHoldsTimers) == 0;
   for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
     CArrangeBase* object = GetArrangeObject(i);
     CCharMgr* c = object != nullptr ? AsCharMgr(object) : nullptr;
     if (c == nullptr || !object->IsActive()) continue;
     if (timersRun) {
       Countdowns(*c, s);
-      if (c->IsSubHitArea() == 0) StunGauge(*game, *scene, *c, s);
+      if (c->IsSubPart() == 0) StunGauge(*game, *scene, *c, s);
     }
     if ((object->kind & 0x1) != 0) PartyTimers(*c, s);
   }

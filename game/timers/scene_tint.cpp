@@ -58,11 +58,11 @@ int32_t GameMain::GameFieldStep(int32_t running) {
     trackedPoint.w = trackedPoint.w * (1.0f - kTrackShare) + point.w * kTrackShare;
   }
   const float step = static_cast<float>(GetFrameStep());
-  fieldTimeStep = step * timeScale;
+  FieldTimeStep = step * timeScale;
   for (int32_t i = 0; i < kPcCount; ++i)
     if (CPlayer* p = AsPlayer(game->partyChars.entries[i].character); p != nullptr && p->trapCooldown > 0.0f)
       p->trapCooldown -= step;
-  if ((game->stateBits & kStatePause) == 0) {
+  if ((game->EventStateBits & kStatePause) == 0) {
     timeAccum += timeScale;
     // At normal speed the field's time is kept on whole ticks.
     if (std::fabs(timeScale - 1.0f) < 0.01f) timeAccum = (std::round(timeAccum) + timeAccum) * 0.5f;
@@ -78,8 +78,8 @@ void GameMain::StepSceneTint() {
   float fx = 1.0f;
   float fy = 1.0f;
   float fz = 1.0f;
-  const CCharMgr* leader = g.controlledChar;
-  if ((g.stateBits & kStateNoPulse) == 0 && holdBits == 0 && menuOpen == 0 && leader != nullptr &&
+  const CCharMgr* leader = g.ControlledCharacter;
+  if ((g.EventStateBits & kStateNoPulse) == 0 && holdBits == 0 && menuOpen == 0 && leader != nullptr &&
       leader->status.hp < static_cast<float>(TruncToInt(leader->status.maxHp) / 4)) {
     const int32_t s = std::abs(TruncToInt(g.GameTickClock()) % kPulsePeriod - 15);
     const float f = static_cast<float>(s) * 0.0625f * 0.8f + 0.2f;

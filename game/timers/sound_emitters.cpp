@@ -43,7 +43,7 @@ int32_t EmitterVolume(const CPSECont& e) {
 
 Vec4 EmitterPlace(const CPSECont& e) {
   const CharMotion& motion = e.owner->motion;
-  const float facing = motion.pendingYawFlag != 0 ? motion.pendingYaw : motion.yaw;
+  const float facing = motion.savedYawSet != 0 ? motion.savedYaw : motion.yaw;
   Vec4 offset{e.position[0], e.position[1], e.position[2], 0.0f};
   offset.RotateZ(-facing);
   const Vec4& at = *e.owner->GetPos();

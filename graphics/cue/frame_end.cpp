@@ -65,7 +65,7 @@ int32_t GraphicSystem::EndFrame(int32_t) {
   prev_back_index = back_index;
   back_index = (back_index + 1) % 2;
   ++display_frames;
-  tick_clock += host.GetFrameStep();
+  AnimationClock += host.GetFrameStep();
 
   // Time the window spent in the system's move or size loop is not frame time.
   if (modal_stamp_us != 0) {

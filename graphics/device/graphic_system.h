@@ -144,7 +144,7 @@ struct GraphicSystem {
   int32_t display_frames;  // +1 per EndFrame; ages the payload rings
   uint64_t last_frame_us;
   uint64_t modal_stamp_us;  // start of a window move or size loop, 0 when none
-  float tick_clock;
+  float AnimationClock;
   // Present pacing: the last present time and the phase of the 1/120 s steps.
   uint64_t pace_last_us;
   uint8_t pace_started;

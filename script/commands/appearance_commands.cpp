@@ -30,9 +30,9 @@ const uint8_t* ChrAlphaHandler(const uint8_t* next, int32_t* advance, ScriptFunc
     const float target = ArgF(args, 1);
     const int32_t ticks = ArgI(args, 2);
     const float d = std::fabs(c->motion.easedValue - target);
-    c->motion.easedTarget = target;
+    c->motion.alphaTarget = target;
     if (d >= kAlphaAtOnce && ticks > 0)
-      c->motion.easedRate = d / static_cast<float>(ticks);
+      c->motion.alphaStep = d / static_cast<float>(ticks);
     else
       c->motion.easedValue = target;
   }

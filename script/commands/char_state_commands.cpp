@@ -51,19 +51,19 @@ void ForEachPartySlot(Visit&& visit) {
 template <class Visit>
 void ForEachActiveMember(GameMain& scene, Visit&& visit) {
   for (int32_t k = 0; k < kActivePartySlots; ++k)
-    if (scene.activeParty[k] >= 0)
-      if (CCharMgr* c = PartySlotChar(scene.activeParty[k])) visit(*c);
+    if (scene.ActiveParty[k] >= 0)
+      if (CCharMgr* c = PartySlotChar(scene.ActiveParty[k])) visit(*c);
 }
 
 void ClearLook(CCharMgr& c) {
-  c.xform.headLookPoint = nullptr;
-  c.xform.partner = nullptr;
+  c.xform.lookPoint = nullptr;
+  c.xform.lookTarget = nullptr;
 }
 
 // Follows the other's head node as it moves.
 void LookAtHead(CCharMgr& c, CCharMgr& other) {
-  c.xform.partner = &other;
-  c.xform.headLookPoint = reinterpret_cast<const Vec4*>(other.xform.headNode->m_world.GetTranslationPtr());
+  c.xform.lookTarget = &other;
+  c.xform.lookPoint = reinterpret_cast<const Vec4*>(other.xform.headNode->m_world.GetTranslationPtr());
 }
 
 float HeadingFromTo(CCharMgr& from, CCharMgr& to) {
@@ -74,15 +74,15 @@ float HeadingFromTo(CCharMgr& from, CCharMgr& to) {
 
 // The first four battle-state values and the camera's distance target.
 void ResetBattleView(GameMain& scene) {
-  scene.battleStateValues[0] = -1.0f;
-  scene.battleStateValues[1] = scene.battleStateValues[2] = scene.battleStateValues[3] = 0.0f;
+  scene.BattleStateValues[0] = -1.0f;
+  scene.BattleStateValues[1] = scene.BattleStateValues[2] = scene.BattleStateValues[3] = 0.0f;
   scene.camera.targetDistanceFactor = 1.0f;
 }
 
 void RestoreStance(CCharMgr& c) {
   c.ResetMoveState(0);
-  c.motion.baseColour = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
-  c.motion.thirdColour = Vec4{};
+  c.motion.tintColor = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
+  c.motion.tintOffset = Vec4{};
   ResetColorFade(&c.motion.colourPulse, 1);
   ResetColorFade(&c.motion.colourPulse2, 0);
   ResetColorFade(&c.motion.specularPulse, 0);
@@ -110,13 +110,13 @@ void FullRecovery(GameMain& scene) {
 
 // The leader's partner and the party face each other.
 void TalkFacing(GameMain& scene, CCharMgr* owner) {
-  CCharMgr* leader = scene.game->controlledChar;
+  CCharMgr* leader = scene.game->ControlledCharacter;
   CCharMgr* partner = leader != nullptr ? leader->motion.target : nullptr;
   CCharMgr* p = partner != nullptr ? partner : owner;
   if (partner != nullptr && (partner->kind & kKindNpc) != 0) {
     CharMotion& m = partner->motion;
-    partner->savedDrawYaw = m.drawnYaw;
-    if ((m.stateBits & kStateNoTurn) == 0) m.drawnYaw = HeadingFromTo(*partner, *leader);
+    partner->savedDrawYaw = m.drawYaw;
+    if ((m.stateBits & kStateNoTurn) == 0) m.drawYaw = HeadingFromTo(*partner, *leader);
     m.driveVector = m.pushVector = m.moveVector = Vec4{};
     m.currentSpeed = 0.0f;
     if (leader->xform.headNode != nullptr && (m.stateBits & kStateNoTurn) == 0) LookAtHead(*partner, *leader);
@@ -125,7 +125,7 @@ void TalkFacing(GameMain& scene, CCharMgr* owner) {
   }
   if (p != nullptr) {
     ForEachActiveMember(scene, [&](CCharMgr& member) {
-      member.motion.drawnYaw = HeadingFromTo(member, *p);
+      member.motion.drawYaw = HeadingFromTo(member, *p);
       member.motion.currentSpeed = 0.0f;
       if (p->xform.headNode != nullptr && (p->kind & kKindNpc) == 0 && p != owner) LookAtHead(member, *p);
     });
@@ -138,17 +138,17 @@ const uint8_t* SetStopFlagHandler(const uint8_t* next, int32_t* advance, ScriptF
   GameMain* scene = GetGameMain();
   if (scene == nullptr || scene->game == nullptr) return CommandFinished(next, advance, context);
   const uint32_t m = static_cast<uint32_t>(GetArgInt(args[0].value));
-  uint32_t& bits = scene->game->stateBits;
+  uint32_t& bits = scene->game->EventStateBits;
   bits |= m;
   if (scene->stopFlagByte != 0) scene->stopFlagByte = 0;
   if ((m & kEventBits) != 0) {
-    scene->combatGauge = 0.0f;
+    scene->CombatGauge = 0.0f;
     scene->combatGaugeFactors[0] = scene->combatGaugeFactors[1] = 1.0f;
   }
   if (IsPreset(m)) {
     EmoBalloonClose(&scene->balloons, nullptr);
     HeadPopupExpire(0, nullptr);
-    scene->battleStateValues[4] = 0.0f;
+    scene->BattleStateValues[4] = 0.0f;
     scene->presetFlagByte = 0;
     const bool keepsAilments = m == kPresetKeepA || m == kPresetKeepB;
     for (int32_t slot = 0; slot < kPartySlotCount; ++slot) {
@@ -181,13 +181,13 @@ const uint8_t* ResetStopFlagHandler(const uint8_t* next, int32_t* advance, Scrip
   GameMain* scene = GetGameMain();
   if (scene == nullptr || scene->game == nullptr) return CommandFinished(next, advance, context);
   const uint32_t m = static_cast<uint32_t>(GetArgInt(args[0].value));
-  uint32_t& bits = scene->game->stateBits;
+  uint32_t& bits = scene->game->EventStateBits;
   const uint32_t old = bits;
   bits &= ~m;
   const uint32_t now = bits;
   const bool talkEnds = (old & kTalkBit) != 0 && (now & kTalkBit) == 0;
   if (IsPreset(m) || (old == kPresetFull && (now & 0x1) == 0) || talkEnds) {
-    CCharMgr* leader = scene->game->controlledChar;
+    CCharMgr* leader = scene->game->ControlledCharacter;
     CCharMgr* p = leader != nullptr && leader->motion.target != nullptr ? leader->motion.target : AsCharMgr(owner);
     if (p != nullptr) ClearLook(*p);
     ForEachPartySlot([](CCharMgr& c) {
@@ -195,11 +195,11 @@ const uint8_t* ResetStopFlagHandler(const uint8_t* next, int32_t* advance, Scrip
       ClearLook(c);
     });
     if (talkEnds) {
-      if (p != nullptr && (p->kind & kKindNpc) != 0) p->motion.drawnYaw = p->savedDrawYaw;
+      if (p != nullptr && (p->kind & kKindNpc) != 0) p->motion.drawYaw = p->savedDrawYaw;
       scene->camera.fovScaleTarget = 1.0f;
     }
   }
-  if ((now & kEventBits) == 0 && scene->musicDuck == kDuckScript) scene->musicDuck = 0;
+  if ((now & kEventBits) == 0 && scene->BgmDuckState == kDuckScript) scene->BgmDuckState = 0;
   return CommandFinished(next, advance, context);
 }
 
@@ -267,7 +267,7 @@ const uint8_t* CheckChrAngleHandler(const uint8_t* next, int32_t* advance, Scrip
   uint32_t answer = 0;
   if (a != nullptr && b != nullptr) {
     const CharMotion& m = a->motion;
-    const float facing = m.pendingYawFlag == 1 ? m.pendingYaw : m.yaw;
+    const float facing = m.savedYawSet == 1 ? m.savedYaw : m.yaw;
     float angle = WrapHalfTurn(HeadingFromTo(*a, *b) - facing);
     const float low = WrapHalfTurn(GetArgFloat(args[3].value) * kScriptDegrees);
     float high = WrapHalfTurn(GetArgFloat(args[4].value) * kScriptDegrees);

@@ -63,7 +63,7 @@ void AskYesNo(ScriptArg* args, int32_t passed) {
 // own, or another thread's) waits for that dialog to end.
 bool DialogRunning() {
   const CGame* game = GetGame();
-  return game != nullptr && (game->stateBits & kStateSystemDialog) != 0;
+  return game != nullptr && (game->EventStateBits & kStateSystemDialog) != 0;
 }
 
 const uint8_t* YesNoMenuHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,

@@ -85,9 +85,9 @@ const uint8_t* EntryHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, 
   GameMain* scene = Scene();
   CGame* game = GetGame();
   if (scene != nullptr && game != nullptr) {
-    scene->entryIndex = GetArgInt(args[0].value);
+    scene->ExitEntry = GetArgInt(args[0].value);
     SetFlag(static_cast<int32_t>(kGameStateFlag), kStateMapChange);
-    scene->enteringTime = game->GameTickClock() - kExitDelayTicks;
+    scene->ExitTime = game->GameTickClock() - kExitDelayTicks;
     SemaGuard hold(game->eventSema);
     game->eventRead = game->eventWrite;
     game->eventPending = 0;
@@ -130,7 +130,7 @@ const uint8_t* SetArgInitPosHandler(const uint8_t* next, int32_t* advance, Scrip
   const Vec4 at{GetArgFloat(args[1].value), GetArgFloat(args[2].value), GetArgFloat(args[3].value), 0.0f};
   for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
     CCharMgr* c = AsCharMgr(GetArrangeObject(i));
-    if (c != nullptr && std::strcmp(c->name, args[0].text) == 0) c->argInitPos = at;
+    if (c != nullptr && std::strcmp(c->name, args[0].text) == 0) c->placedPosition = at;
   }
   return CommandDone(next, advance, context);
 }
@@ -139,7 +139,7 @@ const uint8_t* SetArgInitPosHandler(const uint8_t* next, int32_t* advance, Scrip
 // members 2.0, 1.5 and 1.0 back along it, each dropped to the ground.
 void PlacePartyOutsideEntry(GameMain& scene) {
   CGame& game = *scene.game;
-  CCharMgr* leader = game.controlledChar;
+  CCharMgr* leader = game.ControlledCharacter;
   if (leader == nullptr) return;
   const Vec4 p = *leader->GetPos();
   const float r = leader->motion.mapCollisionSize;
@@ -151,7 +151,7 @@ void PlacePartyOutsideEntry(GameMain& scene) {
   const float length = std::sqrt(along.x * along.x + along.y * along.y);
   const Vec4 dir = length > 0.0f ? Vec4{along.x / length, along.y / length, 0.0f, 0.0f} : Vec4{};
   for (int32_t k = 0; k < kPlacedMembers; ++k) {
-    const int32_t member = scene.activeParty[k];
+    const int32_t member = scene.ActiveParty[k];
     if (member < 0 || member >= kPcCount) continue;
     CCharMgr* c = game.partyChars.entries[member].character;
     if (c == nullptr || c->GetPos()->x < kParkedX) continue;
@@ -161,13 +161,13 @@ void PlacePartyOutsideEntry(GameMain& scene) {
     Vec4 hit{};
     if (scene.TestMapCollision(&point, &drop, &hit, nullptr, kDropMask, nullptr) != 0) point = hit;
     c->SetPosV(&point);
-    c->motion.groundPoint = point;
-    c->motion.yaw = c->motion.pendingYaw = c->motion.drawnYaw = e->angle;
-    c->xform.headLookPoint = nullptr;
-    c->xform.partner = nullptr;
-    c->xform.nodTimer = 0.0f;
-    c->xform.nodDuration = 0;
-    c->xform.nodCount = 0;
+    c->motion.lastGroundPoint = point;
+    c->motion.yaw = c->motion.savedYaw = c->motion.drawYaw = e->angle;
+    c->xform.lookPoint = nullptr;
+    c->xform.lookTarget = nullptr;
+    c->xform.gestureTime = 0.0f;
+    c->xform.gestureCycle = 0;
+    c->xform.gestureRepeats = 0;
     if (c->kind == 1) {
       if (CPlayer* player = AsPlayer(c)) player->ResetFollowPoint();
     }
@@ -186,7 +186,7 @@ const uint8_t* ResetFollowPointHandler(const uint8_t* next, int32_t* advance, Sc
                                        ScriptArg*, CArrangeBase*) {
   GameMain* scene = Scene();
   for (int32_t s = 0; scene != nullptr && s < kActivePartySlots; ++s) {
-    const int32_t member = scene->activeParty[s];
+    const int32_t member = scene->ActiveParty[s];
     if (member < 0 || member >= kPcCount) continue;
     if (CPlayer* player = AsPlayer(scene->game->partyChars.entries[member].character)) player->ResetFollowPoint();
   }
@@ -208,7 +208,7 @@ const uint8_t* PartyChrHideHandler(const uint8_t* next, int32_t* advance, Script
     if (i >= 0 && i < kPcCount) {
       scene->members[i].hidden = 1;
       CCharMgr* c = game->partyChars.entries[i].character;
-      if (c != nullptr && c == game->controlledChar && game->global != nullptr)
+      if (c != nullptr && c == game->ControlledCharacter && game->global != nullptr)
         game->global->AtodePush(kAtodeLeaderSwitch, kHideLeaderValue, kAtodeNow);
     }
   }
@@ -221,7 +221,7 @@ const uint8_t* SetEventPartyChrHandler(const uint8_t* next, int32_t* advance, Sc
   CGame* game = GetGame();
   if (scene != nullptr && game != nullptr) {
     const int32_t i = game->FindPartyCharByName(args[0].text);
-    if (i >= 0 && i < kPcCount && scene->memberStates[i] == 0) scene->memberStates[i] = kLoadedForEvent;
+    if (i >= 0 && i < kPcCount && scene->MemberState[i] == 0) scene->MemberState[i] = kLoadedForEvent;
   }
   return CommandDone(next, advance, context);
 }
@@ -240,15 +240,15 @@ const uint8_t* ReleaseEventPartyChrHandler(const uint8_t* next, int32_t* advance
     for (int32_t m = 0; m < kPcCount; ++m) {
       CCharMgr*& slot = game->partyChars.entries[m].character;
       if (slot == nullptr) continue;
-      if (scene->memberStates[m] == kLoadedForEvent) {
-        scene->memberStates[m] = 0;
+      if (scene->MemberState[m] == kLoadedForEvent) {
+        scene->MemberState[m] = 0;
         CCharMgr* c = slot;
         AtodeRevoke(static_cast<int32_t>(kAtodeDeleteObject), reinterpret_cast<uintptr_t>(c));
         DetachObjectEverywhere(c);
-        if (game->controlledChar == c) game->controlledChar = nullptr;
+        if (game->ControlledCharacter == c) game->ControlledCharacter = nullptr;
         delete c;
         slot = nullptr;
-      } else if (scene->memberStates[m] == kKeptAway) {
+      } else if (scene->MemberState[m] == kKeptAway) {
         slot->SetPos(kAwayX, 0.0f, 0.0f);
       }
     }

@@ -52,13 +52,13 @@ const uint8_t* SetChrWorkHandler(const uint8_t* next, int32_t* advance, ScriptFu
 void SetHeldItem(GameMain& scene, int32_t n) {
   const ItemRecord* record = scene.GetItemRecord(n);
   if (record == nullptr || record->kind != kKindKeyItem) {
-    scene.heldItem = -1;
+    scene.ActiveFieldItem = -1;
     return;
   }
   int32_t value = -1;
   if (scene.GetItemAttr(n, kAttrFieldItem, &value) == 0) value = -1;
-  scene.heldItem = static_cast<int16_t>(value);
-  scene.heldItemDiffers = value >= 0 && value != n ? 1 : 0;
+  scene.ActiveFieldItem = static_cast<int16_t>(value);
+  scene.ActiveItemFlag = value >= 0 && value != n ? 1 : 0;
 }
 
 // WORK 10: the difficulty flag's value for each setting; 0 changes nothing.
@@ -75,17 +75,17 @@ const uint8_t* SetWorkHandler(const uint8_t* next, int32_t* advance, ScriptFunc*
   const ScriptValue& v = args[1].value;
   switch (Int(args, 0)) {
     case 0:
-      if (scene != nullptr) scene->money = static_cast<uint32_t>(GetArgInt(v));
+      if (scene != nullptr) scene->PartyMoney = static_cast<uint32_t>(GetArgInt(v));
       break;
     case 1:
-      if (game->bgmHoldWord == 0) game->requestedBgm = static_cast<int16_t>(GetArgInt(v));
+      if (game->BgmHoldWord == 0) game->PendingBgm = static_cast<int16_t>(GetArgInt(v));
       break;
     case 3:
       if (scene != nullptr) SetHeldItem(*scene, GetArgInt(v));
       break;
     case 10: SetDifficultyWork(GetArgInt(v)); break;
     case 11:
-      if (scene != nullptr) scene->musicDuck = static_cast<uint8_t>(GetArgInt(v));
+      if (scene != nullptr) scene->BgmDuckState = static_cast<uint8_t>(GetArgInt(v));
       break;
     case 15: SetGameHour(GetArgFloat(v)); break;
     default: break;
@@ -113,7 +113,7 @@ const uint8_t* SetDiaryFlagHandler(const uint8_t* next, int32_t* advance, Script
   constexpr uint32_t kLongest = 2147483647u;
   uint32_t value = 0;
   const GameMain* scene = GetGameMain();
-  if (Int(args, 1) != 0 && scene != nullptr) value = std::min(scene->playTimeTicks, kLongest);
+  if (Int(args, 1) != 0 && scene != nullptr) value = std::min(scene->PlayTimeTicks, kLongest);
   GetGame()->exprContext.SetFlagValue(Int(args, 0), value);
   return CommandDone(next, advance, context);
 }

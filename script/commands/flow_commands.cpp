@@ -178,13 +178,13 @@ const uint8_t* WaitMenuHandler(const uint8_t* next, int32_t* advance, ScriptFunc
                                ScriptArg* args, CArrangeBase*) {
   CGame* game = GetGame();
   if (game == nullptr) return Done(next, advance, context);
-  game->stateBits |= kStateWaitMenu;
+  game->EventStateBits |= kStateWaitMenu;
   const GameMain* scene = game->gameMain;
   const bool busy = ScriptMenuIsBusy(&game->scriptMenu) != 0 ||
                     (scene != nullptr && scene->window != nullptr && scene->windowKind == kWindowKindMapScreen);
   const int32_t timeout = GetArgInt(args[0].value);
   if (busy && (timeout < 1 || static_cast<float>(timeout) - context->elapsed > 0.0f)) return Waiting(next, advance);
-  game->stateBits &= ~kStateWaitMenu;
+  game->EventStateBits &= ~kStateWaitMenu;
   return Done(next, advance, context);
 }
 

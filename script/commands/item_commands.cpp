@@ -53,19 +53,19 @@ const uint8_t* DeleteItemHandler(const uint8_t* next, int32_t* advance, ScriptFu
 // already held; the flag tells whether a key item other than n holds it.
 void ChangeHeldItem(GameMain& scene, int32_t n) {
   constexpr int32_t kSearched = 1000;
-  if (n < 0 || n == scene.heldItem) {
-    scene.heldItem = -1;
-    scene.heldItemDiffers = 0;
+  if (n < 0 || n == scene.ActiveFieldItem) {
+    scene.ActiveFieldItem = -1;
+    scene.ActiveItemFlag = 0;
     return;
   }
-  scene.heldItem = static_cast<int16_t>(n);
-  scene.heldItemDiffers = 0;
+  scene.ActiveFieldItem = static_cast<int16_t>(n);
+  scene.ActiveItemFlag = 0;
   for (int32_t k = 0; k < kSearched; ++k) {
     const ItemSortEntry* entry = scene.GetItemSortEntry(k);
     if (entry == nullptr || entry->record == nullptr || entry->record->kind != kKindKeyItem || entry->id == n) continue;
     int32_t value = -1;
     if (scene.GetItemAttr(entry->id, kAttrFieldItem, &value) != 0 && value == n) {
-      scene.heldItemDiffers = 1;
+      scene.ActiveItemFlag = 1;
       return;
     }
   }
@@ -80,7 +80,7 @@ const uint8_t* ChangeItemStateHandler(const uint8_t* next, int32_t* advance, Scr
 // The heal number over a character, unless the game hides them or the
 // character is a party member whose block is marked hidden.
 void ShowHealMarker(GameMain& scene, CCharMgr& c, float amount) {
-  if ((scene.game->stateBits & kQuietMarkers) != 0) return;
+  if ((scene.game->EventStateBits & kQuietMarkers) != 0) return;
   if (c.kind == move::kKindParty) {
     const CPlayer* player = AsPlayer(&c);
     if (player != nullptr && player->memberBlock != nullptr && player->memberBlock->hidden != 0) return;
@@ -91,7 +91,7 @@ void ShowHealMarker(GameMain& scene, CCharMgr& c, float amount) {
 
 // The member's stored HP raised by the amount, within its maximum.
 void RaiseStoredHp(GameMain& scene, int32_t member, float amount) {
-  LevelRecord& stored = scene.levelRecords[member];
+  LevelRecord& stored = scene.MemberStatusStore.levelRecords[member];
   stored.hp += amount;
   const float most = scene.GetPartyMemberParam(member, 1);
   if (stored.hp > most) stored.hp = most;
@@ -110,7 +110,7 @@ const uint8_t* HealHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, S
   if (c == nullptr) {
     for (int32_t slot = 0; slot < kPcCount; ++slot) {
       if (!PartySlotNamed(*scene->game, slot, args[0].text)) continue;
-      if (revive != 0 || scene->levelRecords[slot].hp >= 1.0f) RaiseStoredHp(*scene, slot, amount);
+      if (revive != 0 || scene->MemberStatusStore.levelRecords[slot].hp >= 1.0f) RaiseStoredHp(*scene, slot, amount);
     }
     return CommandDone(next, advance, context);
   }
@@ -138,7 +138,7 @@ const uint8_t* HPRecoverHandler(const uint8_t* next, int32_t* advance, ScriptFun
 const uint8_t* HPMaxRecoverHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                    ScriptArg*, CArrangeBase*) {
   if (GameMain* scene = GetGameMain()) {
-    for (PcEntry& entry : scene->game->partyChars.entries)
+    for (PartyCharacterSlot& entry : scene->game->partyChars.entries)
       if (entry.character != nullptr) entry.character->RestoreFullHP();
   }
   return CommandDone(next, advance, context);
@@ -186,7 +186,7 @@ const uint8_t* CureAllHandler(const uint8_t* next, int32_t* advance, ScriptFunc*
 const uint8_t* CurePoisonHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                  ScriptArg*, CArrangeBase*) {
   if (GameMain* scene = GetGameMain()) {
-    for (int32_t m : scene->activeParty) {
+    for (int32_t m : scene->ActiveParty) {
       if (!IsMemberNumber(m)) continue;
       if (CCharMgr* c = scene->game->partyChars.entries[m].character) c->motion.ailments.timers[kAilmentPoison] = 0.0f;
     }
@@ -213,7 +213,7 @@ const uint8_t* AddStatusHandler(const uint8_t* next, int32_t* advance, ScriptFun
   if (CCharMgr* c = scene->game->partyChars.entries[member].character)
     AddToFloatWord(c->GetStatus()->bonus[kind - 9], amount);
   else
-    AddToFloatWord(scene->statusBonus[member][kind - 9], amount);
+    AddToFloatWord(scene->MemberStatusStore.statusBonus[member][kind - 9], amount);
   return CommandDone(next, advance, context);
 }
 
@@ -256,7 +256,7 @@ const uint8_t* SetConditionHandler(const uint8_t* next, int32_t* advance, Script
     return CommandDone(next, advance, context);
   }
   for (int32_t slot = 0; slot < kPcCount; ++slot) {
-    if (!PartySlotNamed(*scene->game, slot, args[0].text) || scene->levelRecords[slot].hp < 1.0f) continue;
+    if (!PartySlotNamed(*scene->game, slot, args[0].text) || scene->MemberStatusStore.levelRecords[slot].hp < 1.0f) continue;
     const float ticks = ConditionTicks(k);
     std::memcpy(scene->members[slot].ailments + k.word * sizeof(float), &ticks, sizeof ticks);
   }

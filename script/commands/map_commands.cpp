@@ -355,7 +355,7 @@ const uint8_t* SetPortalHandler(const uint8_t* next, int32_t* advance, ScriptFun
   portal = GameMain::PortalRecord{};
   StrFormat(portal.mapName, sizeof portal.mapName, "%s", scene->mapRecord.name);
   StrFormat(portal.placeName, sizeof portal.placeName, "%s", scene->placeName);
-  if (CCharMgr* leader = game->controlledChar) {
+  if (CCharMgr* leader = game->ControlledCharacter) {
     portal.position = *leader->GetPos();
     portal.position.z += kPortalRaise;
   }
@@ -383,10 +383,10 @@ const uint8_t* EventDamageHandler(const uint8_t* next, int32_t* advance, ScriptF
   if (c != nullptr && game != nullptr) {
     const Vec4 from = *c->GetPos();
     const Vec4 at = from;
-    const uint32_t before = game->stateBits & kStateEvent;
-    game->stateBits &= ~kStateEvent;
+    const uint32_t before = game->EventStateBits & kStateEvent;
+    game->EventStateBits &= ~kStateEvent;
     c->ApplyDamage(from, at, GetArgFloat(args[1].value), -1, 0);
-    game->stateBits = (game->stateBits & ~kStateEvent) | before;
+    game->EventStateBits = (game->EventStateBits & ~kStateEvent) | before;
   }
   return CommandDone(next, advance, context);
 }
@@ -440,7 +440,7 @@ void ShowItemPopup(GameMain& scene, int32_t item, int32_t rare) {
   char text[96];
   StrFormat(text, sizeof text, "#%dI%s", static_cast<int32_t>(record->iconNo), record->name != nullptr ? record->name : "");
   // A non-null second line marks the item rare.
-  HeadPopupShow(kHarvestPopupKind, scene.game->controlledChar, text, rare != 0 ? "1" : nullptr, nullptr,
+  HeadPopupShow(kHarvestPopupKind, scene.game->ControlledCharacter, text, rare != 0 ? "1" : nullptr, nullptr,
                 kHarvestPopupFrames);
 }
 
@@ -464,12 +464,12 @@ const uint8_t* HagitoriHandler(const uint8_t* next, int32_t* advance, ScriptFunc
 
   const Vec4 from = *harvester->GetPos();
   const Vec4 to = *monster->GetPos();
-  float d = std::atan2(to.x - from.x, to.y - from.y) + kPi - harvester->motion.drawnYaw;
+  float d = std::atan2(to.x - from.x, to.y - from.y) + kPi - harvester->motion.drawYaw;
   d = std::remainder(d, 2.0f * kPi);
   if (d <= -kPi) d += 2.0f * kPi;
   const float limit = harvester->motion.turnSpeed * 10.0f;
   if (std::fabs(d) > limit) d = std::copysign(limit, d);
-  harvester->motion.drawnYaw += d;
+  harvester->motion.drawYaw += d;
   harvester->ChangeAnimationByName("ANI_HAGIHAGI", -1, 1);
 
   int32_t item = -1;
@@ -497,7 +497,7 @@ const uint8_t* Hagitori2Handler(const uint8_t* next, int32_t* advance, ScriptFun
   GameMain* scene = Scene();
   CGame* game = GetGame();
   CCharMgr* harvester = AsCharMgr(owner);
-  if (harvester == nullptr && game != nullptr) harvester = game->controlledChar;
+  if (harvester == nullptr && game != nullptr) harvester = game->ControlledCharacter;
   if (scene == nullptr || game == nullptr || harvester == nullptr) return CommandDone(next, advance, context);
   auto* point = dynamic_cast<CHagitoriObj_BreakVer*>(Nearest(harvester, [](CCharMgr& c) {
     return (c.kind & kFieldObjectKind) != 0 && c.status.hp >= 1.0f && c.typeCode == kGatherPointCode;

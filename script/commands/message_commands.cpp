@@ -79,10 +79,10 @@ void WindowName(const void* field, char (&out)[kMsgNameBytes]) {
 }
 
 // The party slot whose name is the text, or null.
-const PcEntry* PartySlotNamed(const char* name) {
+const PartyCharacterSlot* PartySlotNamed(const char* name) {
   CGame* game = GetGame();
   if (game == nullptr || name == nullptr) return nullptr;
-  for (const PcEntry& slot : game->partyChars.entries) {
+  for (const PartyCharacterSlot& slot : game->partyChars.entries) {
     const auto* text = reinterpret_cast<const char*>(slot.params + kPcNameOffset);
     if (strnlen(text, 32) < 32 && std::strcmp(text, name) == 0) return &slot;
   }
@@ -125,7 +125,7 @@ const uint8_t* TalkMesHandler(const uint8_t* next, int32_t* advance, ScriptFunc*
   GameMain* scene = GetGameMain();
   if (scene == nullptr) return CommandFinished(next, advance, context);
   CCharMgr* c = FindScriptChar(args[0].text, owner);
-  const PcEntry* slot = c == nullptr ? PartySlotNamed(args[0].text) : nullptr;
+  const PartyCharacterSlot* slot = c == nullptr ? PartySlotNamed(args[0].text) : nullptr;
   // A party slot's display name is its type name.
   char speaker[kMsgNameBytes] = {};
   if (c != nullptr) WindowName(c->typeName, speaker);
@@ -228,7 +228,7 @@ const uint8_t* SetPlaceNameHandler(const uint8_t* next, int32_t* advance, Script
   return CommandFinished(next, advance, context);
 }
 
-const uint8_t* VisualNameHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
+const uint8_t* CmdVisualName(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                  ScriptArg* args, CArrangeBase*) {
   if (CGame* game = GetGame())
     game->visualName.ShowVisualName(GetPathRing().MakeLangPath(args[0].text), GetArgInt(args[1].value));
@@ -309,8 +309,8 @@ void ShowItemNotice(int32_t item, int32_t count, int32_t kind, const char* text,
     case 0:
       if (game != nullptr) WaitForSound(game->soundTable, kItemGetSound);
       PlaySE(kItemGetSound);
-      if (scene != nullptr && scene->musicDuck != kDuckUntouched && scene->musicDuck != kDuckHeld)
-        scene->musicDuck = kDuckMessage;
+      if (scene != nullptr && scene->BgmDuckState != kDuckUntouched && scene->BgmDuckState != kDuckHeld)
+        scene->BgmDuckState = kDuckMessage;
       lock = kItemGetLock;
       break;
     case 1: PlaySE(36); break;
@@ -340,5 +340,5 @@ void InstallMessageCommands(ScriptCommandHandler* table) {
   InstallHandler(table, &CommonNoOpHandler, {kEvAddItemLog});
   InstallHandler(table, &BtlPopupHandler, {kEvBtlPopup});
   InstallHandler(table, &SetPlaceNameHandler, {kEvSetPlaceName});
-  InstallHandler(table, &VisualNameHandler, {kEvVisualName});
+  InstallHandler(table, &CmdVisualName, {kEvVisualName});
 }

@@ -100,7 +100,7 @@ const uint8_t* CampMenuHandler(const uint8_t* next, int32_t* advance, ScriptFunc
 const uint8_t* QuestBoardHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                  ScriptArg* args, CArrangeBase*) {
   if (GameMain* scene = GetGameMain()) {
-    scene->questBoardNumber = ArgI(args, 0);
+    scene->QuestBoardNumber = ArgI(args, 0);
     OpenMenu(*scene, "BOARDMENU", 0);
   }
   return CommandDone(next, advance, context, 0);
@@ -220,7 +220,7 @@ const uint8_t* CmdEndTimeAtk(const uint8_t* next, int32_t* advance, ScriptFunc* 
   scene->CheckAchievement48();
   uint32_t party = 0;
   for (int32_t s = 0; s < 4; ++s) {
-    const int32_t id = scene->activeParty[s];
+    const int32_t id = scene->ActiveParty[s];
     if (id >= 0 && id < 32) party |= 1u << id;
   }
   const uint32_t time = Flag(*game, kFlagBattleTime);

@@ -71,7 +71,7 @@ void SetScratchVec(StatementContext* context, size_t word, const Vec4& v) {
 bool FirstRun(const StatementContext* context) { return context->elapsed == 0.0f; }
 
 // The speed above which a character runs: its walking speed.
-float RunThreshold(const CCharMgr& c) { return c.motion.walkMul; }
+float RunThreshold(const CCharMgr& c) { return c.motion.runThreshold; }
 
 // Only monsters walk back to a home point.
 void SetHomePoint(CCharMgr& c) {
@@ -88,10 +88,10 @@ void MoveStep(CCharMgr& c, Vec4 d, float speed, const MoveOptions& o, StatementC
   c.TurnMoveVector();
   m.maxSpeed = speed * kScriptSpeedFactor;
   context->scratch[moverWord] = reinterpret_cast<uintptr_t>(&c);
-  if (o.faceTravel && m.pendingYawFlag == 0) {
-    m.pendingYaw = m.yaw;
-    m.pendingYawFlag = 1;
-    m.yaw = m.drawnYaw = ScriptHeading(d.x, d.y);
+  if (o.faceTravel && m.savedYawSet == 0) {
+    m.savedYaw = m.yaw;
+    m.savedYawSet = 1;
+    m.yaw = m.drawYaw = ScriptHeading(d.x, d.y);
   }
   if (o.animates) RequestScriptWalk(c, speed);
 }
@@ -106,9 +106,9 @@ const uint8_t* Arrive(CCharMgr* c, const MoveOptions& o, const uint8_t* next, in
   if (o.animates) RequestScriptStand(*c, "ANI_WAIT");
   SetHomePoint(*c);
   if (o.faceTravel) {
-    if (m.pendingYawFlag == 1) {
-      m.yaw = m.drawnYaw = m.pendingYaw;
-      m.pendingYawFlag = 0;
+    if (m.savedYawSet == 1) {
+      m.yaw = m.drawYaw = m.savedYaw;
+      m.savedYawSet = 0;
     }
     // The decaying copy of the move vector would carry the character on.
     m.lastMoveVector = m.moveVector = m.extraVelocity = Vec4{};
@@ -296,12 +296,12 @@ const uint8_t* FreeMoveHandler(const uint8_t* next, int32_t* advance, ScriptFunc
   }
   const Vec4 point = ScratchVec(context, kStartWord).Add(offset);
   const Vec4 fromHere = point.Sub(p);
-  const Vec4 fromBefore = point.Sub(m.prevPos);
+  const Vec4 fromBefore = point.Sub(m.previousPosition);
   if (Vec3Dot(fromBefore, fromHere) < 0.0f) return EndFreeMove(*c, next, advance, context);
   Vec4 d = Vec4::Vec4XYZ(fromHere.x, fromHere.y, 0.0f);
   d.Normalize3();
   const float heading = ScriptHeading(d.x, d.y);
-  m.drawnYaw = heading;
+  m.drawYaw = heading;
   const float diff = WrapAngle(m.yaw - heading);
   const float factor = GetArgFloat(args[5].value);
   if (std::fabs(diff) < kFacingTolerance) {
@@ -363,7 +363,7 @@ const uint8_t* JumpHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, S
                            ScriptArg* args, CArrangeBase* owner) {
   if (CCharMgr* c = FindScriptChar(args[0].text, owner)) {
     c->motion.grounded = 1;
-    c->motion.airHitCount = 0;
+    c->motion.downHitCount = 0;
     c->Jump(GetArgFloat(args[1].value));
   }
   return CommandFinished(next, advance, context);

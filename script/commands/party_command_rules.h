@@ -22,5 +22,5 @@ inline bool PartySlotNamed(const CGame& game, int32_t slot, const char* name) {
 
 // The member's level word as the member block keeps it (the level less 1).
 inline void SetMemberLevelWord(MemberBlock& block, int32_t value) {
-  StoreLe32(block.reserved170 + 2, static_cast<uint32_t>(value));
+  block.MemberLevelWord = static_cast<uint32_t>(value);
 }

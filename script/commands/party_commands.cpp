@@ -65,7 +65,7 @@ const uint8_t* SetPartyMemberHandler(const uint8_t* next, int32_t* advance, Scri
 // The saved trio is kept in the scene's further party slot words.
 const uint8_t* SavePartyMemberHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                       ScriptArg*, CArrangeBase*) {
-  if (GameMain* scene = GetGameMain()) std::copy_n(scene->activeParty, kTrio, scene->extraPartySlots);
+  if (GameMain* scene = GetGameMain()) std::copy_n(scene->ActiveParty, kTrio, scene->extraPartySlots);
   return CommandDone(next, advance, context);
 }
 
@@ -116,8 +116,8 @@ const uint8_t* SetLevelHandler(const uint8_t* next, int32_t* advance, ScriptFunc
   if (CCharMgr* c = scene->game->partyChars.entries[slot].character) {
     if (anyLevel || static_cast<float>(level) > c->GetParam(0)) RaiseLiveLevel(*scene, *c, level, slot);
   } else if (anyLevel || static_cast<float>(level) > scene->GetPartyMemberParam(slot, 0)) {
-    scene->levelRecords[slot].level = 0;
-    scene->SetMemberLevel(&scene->levelRecords[slot], slot, level);
+    scene->MemberStatusStore.levelRecords[slot].level = 0;
+    scene->SetMemberLevel(&scene->MemberStatusStore.levelRecords[slot], slot, level);
   }
   return CommandDone(next, advance, context);
 }
@@ -131,15 +131,15 @@ void CopyMemberStatus(GameMain& scene, int32_t t, int32_t s) {
   CPlayer* looks = target != nullptr ? AsPlayer(target) : nullptr;
   const EquipLooks before = looks != nullptr ? ReadEquipLooks(looks) : EquipLooks{};
   const auto level = static_cast<int32_t>(scene.GetPartyMemberParam(s, 0));
-  const uint32_t* bonus = source != nullptr ? source->GetStatus()->bonus : scene.statusBonus[s];
+  const uint32_t* bonus = source != nullptr ? source->GetStatus()->bonus : scene.MemberStatusStore.statusBonus[s];
   uint32_t copied[10];
   std::copy_n(bonus, 10, copied);
   if (target != nullptr) {
     RaiseLiveLevel(scene, *target, level, -1);
     std::copy_n(copied, 10, target->GetStatus()->bonus);
   } else {
-    scene.SetMemberLevel(&scene.levelRecords[t], t, level);
-    std::copy_n(copied, 10, scene.statusBonus[t]);
+    scene.SetMemberLevel(&scene.MemberStatusStore.levelRecords[t], t, level);
+    std::copy_n(copied, 10, scene.MemberStatusStore.statusBonus[t]);
   }
   MemberBlock& to = scene.members[t];
   MemberBlock& from = scene.members[s];
@@ -194,7 +194,7 @@ const uint8_t* RemovePartyEquipHandler(const uint8_t* next, int32_t* advance, Sc
   const int32_t item = Int(args, 0);
   int32_t count = Int(args, 1);
   for (int32_t m = 0; scene != nullptr && m < kPartyMemberCount && count > 0; ++m) {
-    if (scene->memberStates[m] == 0) continue;
+    if (scene->MemberState[m] == 0) continue;
     for (int32_t piece = 0; piece < 4 && count > 0; ++piece) {
       if (scene->members[m].equipIds[piece] != item) continue;
       if (piece == 0) scene->SetEquipWeapon(m, -1, 1, 0);

@@ -40,7 +40,7 @@ const uint8_t* StopBGMHandler(const uint8_t* next, int32_t* advance, ScriptFunc*
 
 const uint8_t* FadeBGMHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                               ScriptArg* args, CArrangeBase*) {
-  if (GameMain* scene = GetGameMain(); scene != nullptr) scene->musicDuck = kDuckScriptFade;
+  if (GameMain* scene = GetGameMain(); scene != nullptr) scene->BgmDuckState = kDuckScriptFade;
   GetGame()->bgm.StartBGMFade(Int(args, 0), std::max(Int(args, 1), 1));
   return CommandDone(next, advance, context);
 }

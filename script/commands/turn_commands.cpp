@@ -51,8 +51,8 @@ Vec4 HeadPosition(ModelNode* head) {
 }
 
 void LookAtSlot(CCharMgr& c, const Vec4* slot) {
-  c.xform.headLookPoint = slot;
-  c.xform.partner = nullptr;
+  c.xform.lookPoint = slot;
+  c.xform.lookTarget = nullptr;
 }
 
 // Turns by at most the step per tick toward the yaw t; finishes once the
@@ -65,13 +65,13 @@ const uint8_t* TurnToward(CCharMgr* c, float t, float stepDegrees, bool animates
   CharMotion& motion = c->motion;
   if (std::fabs(diff) > m) {
     const float s = diff < 0.0f ? -m : m;
-    const float from = motion.pendingYawFlag == 1 ? motion.pendingYaw : motion.yaw;
-    motion.pendingYaw = motion.yaw = motion.drawnYaw = static_cast<float>(GetFrameStep()) * s + from;
+    const float from = motion.savedYawSet == 1 ? motion.savedYaw : motion.yaw;
+    motion.savedYaw = motion.yaw = motion.drawYaw = static_cast<float>(GetFrameStep()) * s + from;
     if (animates) RequestScriptStand(*c, "ANI_WALK");
     return CommandHolds(next, advance);
   }
   if (animates) RequestScriptStand(*c, "ANI_WAIT");
-  motion.pendingYaw = motion.yaw = motion.drawnYaw = t;
+  motion.savedYaw = motion.yaw = motion.drawYaw = t;
   return CommandFinished(next, advance, context);
 }
 
@@ -144,8 +144,8 @@ const uint8_t* LookChrHandler(const uint8_t* next, int32_t* advance, ScriptFunc*
   CCharMgr* c = FindScriptChar(args[0].text, owner);
   CCharMgr* other = FindScriptChar(args[1].text, owner);
   if (c != nullptr && other != nullptr && other->xform.headNode != nullptr) {
-    c->xform.partner = other;
-    c->xform.headLookPoint = HeadPoint(other->xform.headNode);
+    c->xform.lookTarget = other;
+    c->xform.lookPoint = HeadPoint(other->xform.headNode);
   }
   return CommandFinished(next, advance, context);
 }
@@ -191,10 +191,10 @@ const uint8_t* LookResetHandler(const uint8_t* next, int32_t* advance, ScriptFun
 const uint8_t* Gesture(int32_t kind, const uint8_t* next, int32_t* advance, StatementContext* context,
                        ScriptArg* args, CArrangeBase* owner) {
   if (CCharMgr* c = FindScriptChar(args[0].text, owner)) {
-    c->xform.nodCount = GetArgInt(args[1].value);
-    c->xform.nodMode = kind;
-    c->xform.nodTimer = 0.0f;
-    c->xform.nodDuration = GetArgInt(args[2].value);
+    c->xform.gestureRepeats = GetArgInt(args[1].value);
+    c->xform.gestureKind = kind;
+    c->xform.gestureTime = 0.0f;
+    c->xform.gestureCycle = GetArgInt(args[2].value);
   }
   return CommandFinished(next, advance, context);
 }
@@ -238,7 +238,7 @@ const uint8_t* ResetMotionHandler(const uint8_t* next, int32_t* advance, ScriptF
     }
   } else if (std::strcmp(name, "PARTYALL") == 0) {
     if (CGame* game = GetGame()) {
-      for (PcEntry& entry : game->partyChars.entries)
+      for (PartyCharacterSlot& entry : game->partyChars.entries)
         if (entry.character != nullptr) entry.character->ResetMotion(force);
     }
   } else if (CCharMgr* c = FindScriptChar(name, owner); c != nullptr && Standing(*c)) {
@@ -250,7 +250,7 @@ const uint8_t* ResetMotionHandler(const uint8_t* next, int32_t* advance, ScriptF
 const uint8_t* ResetTracksHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                   ScriptArg*, CArrangeBase*) {
   if (GameMain* scene = GetGameMain()) {
-    for (int16_t(&point)[2] : scene->worldTrail) point[0] = point[1] = kTrailEmpty;
+    for (int16_t(&point)[2] : scene->LeaderTrail) point[0] = point[1] = kTrailEmpty;
   }
   return CommandFinished(next, advance, context);
 }

@@ -60,14 +60,14 @@ const AnimLayer& RunningLayer(const CCharMgr* c) { return c->layers[c->condLayer
 bool HoldsPartyMember(int32_t member) {
   const GameMain* main = GetGameMain();
   if (main == nullptr || member < 0 || member >= kPartyMemberCount) return false;
-  for (int32_t slot : main->activeParty)
+  for (int32_t slot : main->ActiveParty)
     if (slot == member) return true;
   return false;
 }
 
 int32_t IsGuestOK() {
   const GameMain* main = GetGameMain();
-  const int32_t guest = main != nullptr ? main->activeParty[kGuestSlot] : -1;
+  const int32_t guest = main != nullptr ? main->ActiveParty[kGuestSlot] : -1;
   if (guest < 0 || guest >= kPartyMemberCount) return 1;
   CCharMgr* guestChar = main->game->partyChars.entries[guest].character;
   CCharMgr* leader = GetLeaderChar();
@@ -304,7 +304,7 @@ ScriptValue EvalExpr(ScriptValue* out, const void* codeBytes, CCharMgr* chr, Exp
           case kOpRandF: e->SetFloat(RandFloat()); break;
           case kOpSetFlagTime: {
             const CGame* game = GetGame();
-            e->SetInt(game != nullptr ? TruncToInt(game->time.step_sum) : 0);
+            e->SetInt(game != nullptr ? TruncToInt(game->time.GameTicks) : 0);
             break;
           }
           case kOpGetPlayerType: {

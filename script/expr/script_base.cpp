@@ -25,7 +25,7 @@ int32_t NextId(int32_t id) { return id >= 1 && id < INT32_MAX ? id + 1 : 1; }
 // Writes the kept bytes of the text to dst (which may be the text itself:
 // nothing is ever written ahead of what has been read) and returns their
 // number. Without a set only comments and blank lines go.
-uint32_t CompactText(const PuncSet* set, const char* text, uint32_t length, char* dst) {
+uint32_t CompactScriptText(const PuncSet* set, const char* text, uint32_t length, char* dst) {
   const char* p = text;
   const char* const end = text + length;
   uint32_t out = 0;
@@ -166,7 +166,7 @@ int32_t ScriptBase::LoadScriptBase(const char* path, int32_t set) {
   if (raw == nullptr) return -1;
   if (size == 0) ReportBadData(path, "is empty");
   const int32_t rsz = sets.Find("RSZ_PUNC");
-  const uint32_t length = CompactText(sets.Get(rsz), raw, size, raw);
+  const uint32_t length = CompactScriptText(sets.Get(rsz), raw, size, raw);
   char tag[6] = {};
   std::memcpy(tag, key, 5);
   char* text = static_cast<char*>(MemAlloc(length + 1, tag));

@@ -46,7 +46,7 @@ inline ModelNode* GiveVolume(CCharMgr& c, Shape shape, Vec4 at, Classes classes,
   v->m_defmask = classes.filter;
   c.BuildAtariList(entryFlags);
   c.SetPos(at.x, at.y, at.z);
-  c.motion.prevPos = *c.GetPos();
+  c.motion.previousPosition = *c.GetPos();
   c.motion.activityLevel = 1.0f;
   c.status.hp = 10.0f;
   return v;

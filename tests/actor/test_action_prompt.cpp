@@ -33,8 +33,8 @@ protected:
     leader = Char<FakeChar>(1, Vec4::Vec4XYZ(0, 0, 0));
     leader->pickupRange = 5.0f;
     leader->cachedAnims[8] = leader->GetAnimation(-1);  // standing: its "ANI_WAIT"
-    game.controlledChar = leader;
-    main.activeParty[0] = 0;
+    game.ControlledCharacter = leader;
+    main.ActiveParty[0] = 0;
     game.partyChars.entries[0].character = leader;
   }
   void TearDown() override {
@@ -106,7 +106,7 @@ TEST_F(ActionPromptTest, AnOpenedBoxIsPassedOverAndAClosedOneGetsTheActPrompt) {
   leader->promptCooldown = 2;
   UpdateActionPrompt(leader);
   EXPECT_EQ(leader->promptCooldown, 1);
-  game.stateBits = kStateEvent;
+  game.EventStateBits = kStateEvent;
   leader->promptCooldown = 0;
   UpdateActionPrompt(leader);
   EXPECT_EQ(leader->motion.linked, nullptr) << "events clear the link";
@@ -179,7 +179,7 @@ TEST_F(ActionPromptTest, AnEventBoxRegistersItsAreaPrompt) {
   box->keyItem = -2;
   box->flagId = 3001;
   box->WriteFlag(5, 1, 0, 0);
-  main.activeParty[0] = 2;  // member 2 leads
+  main.ActiveParty[0] = 2;  // member 2 leads
   game.partyChars.entries[2].character = leader;
   UpdateActionPrompt(leader);
   bool found = false;
@@ -192,7 +192,7 @@ TEST_F(ActionPromptTest, AnEventBoxRegistersItsAreaPrompt) {
   }
   EXPECT_TRUE(found);
   EXPECT_EQ(main.balloons.promptOwnerB, nullptr) << "member 2 gets no balloon";
-  main.activeParty[0] = 0;
+  main.ActiveParty[0] = 0;
   UpdateActionPrompt(leader);
   EXPECT_EQ(main.balloons.promptOwnerB, box);
 }

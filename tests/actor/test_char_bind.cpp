@@ -586,7 +586,7 @@ TEST_F(PartyModelTest, AMemberWearsItsArmourWeaponAccessoriesAndAttachments) {
   EXPECT_STREQ(p.motion.model->m_name, "bodydef");
   // With the area item in effect its armour record is worn whatever the member wears.
   Record(9, 735, 0, "", "armour20.it3");
-  main.heldItem = 735;
+  main.ActiveFieldItem = 735;
   main.areaItemMark = 1;
   p.SetupCharacterModel(source);
   EXPECT_STREQ(p.motion.model->m_name, "body20");

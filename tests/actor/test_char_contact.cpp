@@ -217,7 +217,7 @@ TEST_F(CharContactTest, ASolidEntryPushesTheOtherAsTheMapAllows) {
   // A wall just beyond: the other goes back to its previous position.
   map.Add("@CA_wall", WallFaces(1.15f, -5.0f, 5.0f, -5.0f, 5.0f));
   other.SetPos(1.0f, 0.0f, 0.0f);
-  other.motion.prevPos = At(0.9f, 0);
+  other.motion.previousPosition = At(0.9f, 0);
   EXPECT_EQ(self.ContactStep(0x30, 0, nullptr, 0xF, 0, nullptr, 0), 1);
   EXPECT_TRUE(SameXYZ(*other.GetPos(), At(0.9f, 0)));
 
@@ -306,7 +306,7 @@ TEST_F(CharContactTest, AFollowerStepsBackFromAMonsterItKeepsTouching) {
   RecordingPlayer leader;
   CMonster monster;
   monster.kind = 4;
-  game.controlledChar = &leader;
+  game.ControlledCharacter = &leader;
   GiveVolume(hero, kSphere, At(0, 0), kPartyClasses, 0x11);
   GiveVolume(monster, kSphere, At(1, 0), kMonsterClasses, 0x11);
   hero.motion.yaw = 0.5f;
@@ -323,7 +323,7 @@ TEST_F(CharContactTest, AFollowerStepsBackFromAMonsterItKeepsTouching) {
     EXPECT_EQ(hero.swayTime, 72.0f);
     EXPECT_EQ(hero.motion.actFlagsAll & 0x400, 0x400u);
     EXPECT_EQ(hero.layers[0].actFlags & hero.layers[1].actFlags & 0x400, 0x400u);
-    EXPECT_EQ(hero.motion.drawnYaw, 0.5f);
+    EXPECT_EQ(hero.motion.drawYaw, 0.5f);
     // About half a turn: between pi - 0.9 - 0.3 and pi + 0.9 + 0.3.
     const float turn = hero.turnTargetYaw - 0.5f;
     EXPECT_GE(turn, 1.94f);
@@ -345,12 +345,12 @@ TEST_F(CharContactTest, AFollowerStepsBackFromAMonsterItKeepsTouching) {
     hero.swayTime = 140.0f;
     hero.motion.stateBits = c.state;
     hero.motion.actFlagsAll = c.acts;
-    game.controlledChar = c.controlled ? static_cast<CCharMgr*>(&hero) : &leader;
+    game.ControlledCharacter = c.controlled ? static_cast<CCharMgr*>(&hero) : &leader;
     for (int i = 0; i < 3; ++i) hero.ContactStep(0x30, 0, nullptr, 0xF, 0, nullptr, 0);
     EXPECT_TRUE(hero.started.empty());
     EXPECT_EQ(hero.swayTime, c.controlled ? 140.0f : 145.0f);
   }
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
 }
 
 TEST_F(CharContactTest, TestContactLandsOnAStandableVolumeAndNeverBelowTheFloorOfHeights) {

@@ -61,7 +61,7 @@ protected:
     c.kind = kind;
     c.motion.model = root;
     c.motion.drawn = 1;
-    c.motion.baseColour = c.motion.tintPulse.current = {1.0f, 1.0f, 1.0f, 1.0f};
+    c.motion.tintColor = c.motion.tintPulse.current = {1.0f, 1.0f, 1.0f, 1.0f};
     c.motion.activityLevel = 10.0f;
     c.motion.easedValue = 1.0f;
     return root;
@@ -108,14 +108,14 @@ TEST_F(CharDrawTest, VisibilityRule) {
     c.motion.stateBits = r.ownBits;
     c.motion.drawn = r.drawn;
     c.motion.outOfView = r.outOfView;
-    game.stateBits = r.gameBits;
+    game.EventStateBits = r.gameBits;
     main.altView = r.altView;
     EXPECT_EQ(c.Draw(nullptr, nullptr, 0), 1);
     EXPECT_EQ(Draws().size(), r.shown ? 1u : 0u) << "kind " << r.kind << " inactive " << int{r.inactive} << " bits "
                                                   << r.ownBits << "/" << r.gameBits << " drawn " << int{r.drawn};
     ReleaseRoots();
   }
-  game.stateBits = 0;
+  game.EventStateBits = 0;
   main.altView = 0;
 }
 
@@ -135,7 +135,7 @@ TEST_F(CharDrawTest, AilmentTintsFirstRunningTimerOnly) {
   for (const Row& r : rows) {
     DrawnChar c;
     Visible(c);
-    c.motion.thirdColour = {0.1f, 0.1f, 0.1f, 0.0f};  // a tint row's 0 clears it
+    c.motion.tintOffset = {0.1f, 0.1f, 0.1f, 0.0f};  // a tint row's 0 clears it
     for (int t : r.timers) c.motion.ailments.timers[t] = 5.0f;
     c.Draw(nullptr, nullptr, 0);
     const std::vector<SeenDraw> draws = Draws();
@@ -179,7 +179,7 @@ TEST_F(CharDrawTest, ActivityFadesTheAlphaAndZeroDrawsNothingButKeepsTheColour) 
   EXPECT_FLOAT_EQ(draws[0].mul.w, 0.5f);
 
   c.motion.activityLevel = 0.0f;
-  c.motion.baseColour = {0.5f, 0.25f, 1.0f, 1.0f};
+  c.motion.tintColor = {0.5f, 0.25f, 1.0f, 1.0f};
   c.Draw(nullptr, nullptr, 0);
   EXPECT_TRUE(Draws().empty());
   ExpectRgb(c.motion.drawColour, 0.5f, 0.25f, 1.0f, "stored");
@@ -200,7 +200,7 @@ TEST_F(CharDrawTest, ActivityFadesTheAlphaAndZeroDrawsNothingButKeepsTheColour) 
 TEST_F(CharDrawTest, LeaderFlashesInSpansOfEightTicks) {
   DrawnChar c;
   Visible(c);
-  game.controlledChar = &c;
+  game.ControlledCharacter = &c;
   const struct {
     float timer;
     float add;
@@ -212,7 +212,7 @@ TEST_F(CharDrawTest, LeaderFlashesInSpansOfEightTicks) {
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_FLOAT_EQ(draws[0].add.x, r.add) << r.timer;
   }
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
   main.leaderBlink = 0.0f;
 }
 
@@ -221,7 +221,7 @@ TEST_F(CharDrawTest, ShadowBlobFadesAndGrowsWithHeight) {
   c.motion.drawn = 1;
   c.motion.drawColour = {1.0f, 1.0f, 1.0f, 1.0f};
   c.motion.shadowSize = 2.0f;
-  c.motion.groundPoint = {10.0f, 20.0f, 1.0f, 1.0f};
+  c.motion.lastGroundPoint = {10.0f, 20.0f, 1.0f, 1.0f};
   const struct {
     float z;
     uint8_t alpha;

@@ -130,7 +130,7 @@ TEST_F(AddHpTest, AutomaticRevivalUsesUpTheItem) {
   Char(p, 1, 40, 300);
   p.typeCode = member + 1;
   p.memberBlock = &main.members[member];
-  game.controlledChar = &p;
+  game.ControlledCharacter = &p;
   p.AddHP(-100, 0, nullptr);
 
   EXPECT_FLOAT_EQ(p.status.hp, 300);
@@ -147,7 +147,7 @@ TEST_F(AddHpTest, AutomaticRevivalUsesUpTheItem) {
   // The next fall is final.
   p.AddHP(-1000, 0, nullptr);
   EXPECT_FLOAT_EQ(p.status.hp, 0);
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
 }
 
 TEST_F(AddHpTest, KindWithOtherBitsIsNotRevived) {
@@ -218,10 +218,10 @@ protected:
     body.kind = 2;
     body.status.hp = 100.0f;
     body.status.maxHp = 100.0f;
-    game.controlledChar = &body;
+    game.ControlledCharacter = &body;
   }
   void TearDown() override {
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     body_.reset();  // with its model, before the arena is checked
     ActorTest::TearDown();
   }
@@ -253,10 +253,10 @@ TEST_F(DamageModelWalkTest, EachTouchingVolumeDealsItsDamage) {
 
 TEST_F(DamageModelWalkTest, OnlyTheControlledCharactersEnabledBodies) {
   Spike("@DM_fire", 0, 30, 1);
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
   body_->CheckDamageModels();
   EXPECT_FLOAT_EQ(body_->status.hp, 100.0f);
-  game.controlledChar = body_.get();
+  game.ControlledCharacter = body_.get();
   body_->ClearAtariFlags(0x1);
   body_->CheckDamageModels();
   EXPECT_FLOAT_EQ(body_->status.hp, 100.0f) << "disabled entries";
@@ -297,11 +297,11 @@ TEST_F(DamageModelWalkTest, PartyDamageScalesByDifficulty) {
   body_->CheckDamageModels();
   EXPECT_FLOAT_EQ(body_->status.hp, 95.5f) << "x 3.5 at difficulty 4";
   game.flags.words[kDifficultyFlag] = 0;
-  main.game->stateBits = 0x1;
+  main.game->EventStateBits = 0x1;
   body_->damageCooldown = 0.0f;
   body_->CheckDamageModels();
   EXPECT_FLOAT_EQ(body_->status.hp, 95.5f) << "an event holds damage";
-  main.game->stateBits = 0;
+  main.game->EventStateBits = 0;
 }
 
 }  // namespace

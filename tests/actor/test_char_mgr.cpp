@@ -68,8 +68,8 @@ TEST_F(CharMgrTest, ANewCharacterRestsInItsResetState) {
   EXPECT_EQ(c.motion.colourPulse.current.x, 0.0f);
   EXPECT_EQ(c.arrangeId, -99999);
   EXPECT_EQ(c.timeScale, 1.0f);
-  EXPECT_EQ(c.spinCount, 0);
-  EXPECT_EQ(c.spinOwner, 0xFFFFFFFFu);
+  EXPECT_EQ(c.lockHeld, 0);
+  EXPECT_EQ(c.lockOwner, 0xFFFFFFFFu);
   for (const Vec4& corner : c.corners) EXPECT_EQ(corner.x, -100000.0f);
   EXPECT_EQ(c.GetStatus(), &c.status);
 }
@@ -265,12 +265,12 @@ TEST_F(CharMgrTest, LayerAccessorsCombineBothLayers) {
   c.layers[1].spdGain = 2.0f;
   c.layers[0].moveSpeed = -1.0f;
   c.layers[1].moveSpeed = 0.5f;
-  EXPECT_EQ(c.GetAttackFlag(), 5);
-  EXPECT_EQ(c.GetTurnEnabled(), -1) << "signed";
+  EXPECT_EQ(c.GetActValue(), 5);
+  EXPECT_EQ(c.GetLayerValueB(), -1) << "signed";
   EXPECT_EQ(c.GetActFlags(), 0x811u);
   EXPECT_EQ(c.GetActFlags2(), 0x200002u);
-  EXPECT_EQ(c.GetSpdMul(), 0.25f);
-  EXPECT_EQ(c.GetSpdGain(), 2.0f);
+  EXPECT_EQ(c.GetLayerSpeedRate(), 0.25f);
+  EXPECT_EQ(c.GetLayerSpeedCap(), 2.0f);
   EXPECT_EQ(c.GetMoveSpeedFactor(), 0.5f);
 
   c.motion.stateBits = 0x800;
@@ -383,33 +383,33 @@ TEST_F(CharMgrTest, TheSpinLockNestsOnItsThreadAndMakesOthersWait) {
   CCharMgr c;
   c.SpinLock();
   c.SpinLock();
-  EXPECT_EQ(c.spinCount, 2);
-  const uint32_t owner = c.spinOwner;
+  EXPECT_EQ(c.lockHeld, 2);
+  const uint32_t owner = c.lockOwner;
   EXPECT_NE(owner, 0xFFFFFFFFu);
   // A change of animation inside the update takes the lock once more.
   c.ChangeAnimation(3, -1, 1);
-  EXPECT_EQ(c.spinCount, 2);
+  EXPECT_EQ(c.lockHeld, 2);
 
   std::atomic<bool> taken{false};
   std::atomic<uint32_t> otherOwner{0};
   std::thread other([&] {
     c.SpinLock();
     taken = true;
-    otherOwner = c.spinOwner;
+    otherOwner = c.lockOwner;
     c.SpinUnlock();
   });
   c.SpinUnlock();
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_FALSE(taken) << "one level is still held";
-  EXPECT_EQ(c.spinOwner, owner);
+  EXPECT_EQ(c.lockOwner, owner);
   c.SpinUnlock();
   other.join();
   EXPECT_TRUE(taken);
   EXPECT_NE(otherOwner.load(), owner);
-  EXPECT_EQ(c.spinCount, 0);
-  EXPECT_EQ(c.spinOwner, 0xFFFFFFFFu);
+  EXPECT_EQ(c.lockHeld, 0);
+  EXPECT_EQ(c.lockOwner, 0xFFFFFFFFu);
   c.SpinUnlock();
-  EXPECT_EQ(c.spinCount, 0) << "never below 0";
+  EXPECT_EQ(c.lockHeld, 0) << "never below 0";
 }
 
 }  // namespace

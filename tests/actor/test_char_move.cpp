@@ -70,22 +70,22 @@ protected:
   void Place(C& c, uint32_t kind, Vec4 at) {
     c.kind = kind;
     c.SetPos(at.x, at.y, at.z);
-    c.motion.prevPos = at;
+    c.motion.previousPosition = at;
   }
   // The vertical move with the update's bookkeeping around it.
   static void Fall(CCharMgr& c) {
-    c.motion.prevPos = *c.GetPos();
+    c.motion.previousPosition = *c.GetPos();
     c.MoveVertical();
-    c.motion.lastDisplacement = c.GetPos()->Sub(c.motion.prevPos);
+    c.motion.lastDisplacement = c.GetPos()->Sub(c.motion.previousPosition);
   }
   static void Walk(CCharMgr& c) {
-    c.motion.prevPos = *c.GetPos();
+    c.motion.previousPosition = *c.GetPos();
     c.Move(1, 1);
-    c.motion.lastDisplacement = c.GetPos()->Sub(c.motion.prevPos);
+    c.motion.lastDisplacement = c.GetPos()->Sub(c.motion.previousPosition);
   }
   // Makes the player the party's first member, as a party on the field is.
   void JoinParty(CPlayer& p) {
-    main.activeParty[0] = 0;
+    main.ActiveParty[0] = 0;
     game.partyChars.entries[0].character = &p;
   }
 
@@ -167,8 +167,8 @@ TEST_F(CharMoveTest, UnderWaterWithTheDivingItemGuardRisesAtHalfTheRateWhileBusy
   Place(p, 1, {0, 0, -50, 1});
   p.motion.stateBits = move::kStateInWater | move::kStateSwimming;
   p.waterSurface = 100.0f;
-  main.heldItem = kFieldItemUnderWater;
-  game.controlledChar = &p;
+  main.ActiveFieldItem = kFieldItemUnderWater;
+  game.ControlledCharacter = &p;
   p.actionPhase = 1;  // busy
   for (int i = 0; i < 150; ++i) {
     InjectActionPress("Guard", 0);
@@ -225,12 +225,12 @@ TEST_F(CharMoveTest, LandingAndStandingStillNeverJitter) {
   Place(c, 2, {1, 1, 3, 1});
   int ticks = 0;
   while (c.motion.grounded == 0 && ticks < 100) {
-    c.motion.airHitCount = 3;
+    c.motion.downHitCount = 3;
     Fall(c);
     ++ticks;
   }
   ASSERT_EQ(c.motion.grounded, 1);
-  EXPECT_EQ(c.motion.airHitCount, 0);
+  EXPECT_EQ(c.motion.downHitCount, 0);
   EXPECT_FLOAT_EQ(c.motion.verticalSpeed, 0.0f);
   const float rest = c.GetPos()->z;
   EXPECT_NEAR(rest, 0.035f, 1e-5f);
@@ -280,7 +280,7 @@ TEST_F(CharMoveTest, TheFloorProbeTellsMapFloorsOtherCharactersAndTheDashGroup) 
     if (k.floor[0] != '\0') floors.Add(k.floor, FloorFaces(-10, -10, 10, 10, 0));
     MoverPlayer p;
     Place(p, 1, {0, 0, 2, 1});
-    main.heldItem = kFieldItemDash;  // the dashing party tests "@CD_"
+    main.ActiveFieldItem = kFieldItemDash;  // the dashing party tests "@CD_"
     main.dashPower = 150.0f;
     p.motion.stateBits = k.bits;
     p.motion.verticalSpeed = -1.0f;
@@ -323,8 +323,8 @@ TEST_F(CharMoveTest, TheGroundPointLiesUnderTheFeetOnTheFloorBelowOrFarDown) {
     c.boxTop = -1.0f;
     c.motion.shadowPoint.z = -5000.0f;  // below: the shadow goes to the ground
     c.UpdateGroundPoint(1);
-    EXPECT_NEAR(c.motion.groundPoint.z, k.ground, 1e-3f);
-    EXPECT_FLOAT_EQ(c.motion.shadowPoint.z, c.motion.groundPoint.z) << "snapped";
+    EXPECT_NEAR(c.motion.lastGroundPoint.z, k.ground, 1e-3f);
+    EXPECT_FLOAT_EQ(c.motion.shadowPoint.z, c.motion.lastGroundPoint.z) << "snapped";
   }
   // Without snapping the shadow eases a fifth of the way a tick.
   MoverChar c;
@@ -344,7 +344,7 @@ TEST_F(CharMoveTest, LandingOnAStepEffectModelMarksTheCharacter) {
   for (int i = 0; i < 5; ++i) Fall(c);
   EXPECT_EQ(c.motion.grounded, 1);
   EXPECT_NE(c.motion.stateBits & move::kStateOnStepModel, 0u);
-  main.heldItem = 7;  // the grate is not there under item 7: down to the floor below
+  main.ActiveFieldItem = 7;  // the grate is not there under item 7: down to the floor below
   for (int i = 0; i < 20; ++i) Fall(c);
   EXPECT_NEAR(c.GetPos()->z, -1.0f + 0.035f, 1e-5f);
   EXPECT_EQ(c.motion.stateBits & move::kStateOnStepModel, 0u);
@@ -355,7 +355,7 @@ TEST_F(CharMoveTest, LandingOnAStepEffectModelMarksTheCharacter) {
 TEST_F(CharMoveTest, TenTicksToFullSpeedThenTheLastDirectionCarriesOn) {
   MoverChar c;
   Place(c, 2, {0, 0, 0, 1});
-  c.motion.walkMul = 1.0f;
+  c.motion.runThreshold = 1.0f;
   c.motion.maxSpeed = 1.0f;
   c.motion.acceleration = 0.1f;
   c.motion.deceleration = 0.25f;
@@ -385,7 +385,7 @@ TEST_F(CharMoveTest, HeavySlowsMovementExtraVelocityAndDrive) {
     for (const bool heavy : {false, true}) {
       MoverChar c;
       Place(c, 2, {0, 0, 0, 1});
-      c.motion.walkMul = 1.0f;
+      c.motion.runThreshold = 1.0f;
       c.motion.maxSpeed = 1.0f;
       c.motion.acceleration = 0.1f;
       c.motion.moveVector = k.move;
@@ -461,12 +461,12 @@ TEST_F(CharMoveTest, ArmourAndTheSpeedModifierScaleAPlayersSpeed) {
     p.motion.acceleration = 1.0f;
     main.speedModifierFlag = k.modifier;
     main.speedModifierCount = k.count;
-    game.stateBits = k.gameBits;
+    game.EventStateBits = k.gameBits;
     p.SetMoveVector(0, -1, 0);
     Walk(p);
     EXPECT_NEAR(-p.motion.lastDisplacement.y, 0.15f * k.factor, 1e-6f);
   }
-  game.stateBits = 0;
+  game.EventStateBits = 0;
   game.items.records = nullptr;
 }
 
@@ -511,14 +511,14 @@ TEST_F(CharMoveTest, MagnetModelsPullAndRepelAPlayerUnderTheMagnetItem) {
     magnets.Add(names[i], WallFaces(3, -10, 10, -10, 10));
     MoverPlayer p;
     Place(p, 1, {0, 0, 0, 1});
-    main.heldItem = move::kFieldItemMagnet;
+    main.ActiveFieldItem = move::kFieldItemMagnet;
     Walk(p);
     moved[i] = p.motion.lastDisplacement.x;
     EXPECT_NEAR(std::fabs(moved[i]), 1.82f * 0.85f, 1e-4f) << names[i];
     EXPECT_FLOAT_EQ(p.motion.verticalSpeed, 0.0f) << "a level pull";
   }
   EXPECT_FLOAT_EQ(moved[0], -moved[1]) << "the two kinds push opposite ways";
-  main.heldItem = -1;
+  main.ActiveFieldItem = -1;
   CollisionMap magnets(main.mapRecord);
   magnets.Add(names[0], WallFaces(3, -10, 10, -10, 10));
   MoverPlayer p;
@@ -539,10 +539,10 @@ TEST_F(CharMoveTest, TheFacingTurnsNoFasterThanItsRate) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.why);
-    game.stateBits = k.gameBits;
+    game.EventStateBits = k.gameBits;
     MoverChar c;
     Place(c, 2, {0, 0, 0, 1});
-    c.motion.walkMul = 1.0f;
+    c.motion.runThreshold = 1.0f;
     c.motion.maxSpeed = 1.0f;
     c.motion.acceleration = 1.0f;
     c.motion.turnSpeed = k.turnSpeed;
@@ -553,9 +553,9 @@ TEST_F(CharMoveTest, TheFacingTurnsNoFasterThanItsRate) {
       Walk(c);
       EXPECT_NEAR(std::fabs(c.motion.yaw), k.perTick * static_cast<float>(tick), 1e-5f);
     }
-    EXPECT_NEAR(std::fabs(c.motion.drawnYaw), kPi, 1e-5f);
+    EXPECT_NEAR(std::fabs(c.motion.drawYaw), kPi, 1e-5f);
   }
-  game.stateBits = 0;
+  game.EventStateBits = 0;
 }
 
 TEST_F(CharMoveTest, ALayerPushWhoseRampOutIsItsWholeLengthIsSpentNotInfinite) {
@@ -607,13 +607,13 @@ TEST_F(CharMoveTest, NoValueFromDataPutsANanIntoPositionSpeedOrYaw) {
   EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));
   EXPECT_TRUE(std::isfinite(p.motion.currentSpeed));
   EXPECT_TRUE(std::isfinite(p.motion.verticalSpeed));
-  EXPECT_TRUE(std::isfinite(p.motion.yaw) && std::isfinite(p.motion.drawnYaw));
+  EXPECT_TRUE(std::isfinite(p.motion.yaw) && std::isfinite(p.motion.drawYaw));
 }
 
 TEST_F(CharMoveTest, TheLeadersWalkQueuesAchievement18OnceAtTwoHundredThousandUnits) {
   MoverPlayer p;
   Place(p, 1, {0, 0, 0, 1});
-  game.controlledChar = &p;
+  game.ControlledCharacter = &p;
   game.flags.words[kWalkedDistanceFlag] = 19999990;
   p.motion.extraVelocity = {0.05f / 0.65f, 0, 0, 0};  // 0.05 this tick: 5 hundredths
   Walk(p);
@@ -727,7 +727,7 @@ TEST_F(CharMoveTest, BlockedMovesAreRetriedTurnedByGrowingAngles) {
     c.motion.model = &body;
     c.blockVelocity = 1;
     c.layers[0].actFlags = k.act;
-    game.controlledChar = k.controlled ? &c : nullptr;
+    game.ControlledCharacter = k.controlled ? &c : nullptr;
     SweepResults results;
     c.MoveSweep({1, 0, 0, 0}, 1, 1, k.retries, &results);
     ASSERT_EQ(c.tried.size(), k.degrees.size());
@@ -737,7 +737,7 @@ TEST_F(CharMoveTest, BlockedMovesAreRetriedTurnedByGrowingAngles) {
     EXPECT_EQ(c.motion.wallCounter, 1);
     c.motion.model = nullptr;
   }
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
 }
 
 TEST_F(CharMoveTest, AFollowerBlockedEveryTickStepsBackAtTheNinthAndAgainLater) {
@@ -797,7 +797,7 @@ TEST_F(CharMoveTest, ADashingPartyRunsAlongDashWallsAndLeansToThem) {
   map.Add("@CD_wall", WallFaces(1.0f, -10, 10, -5, 5));
   MoverPlayer p;
   Place(p, 1, {0, 0, 0, 1});
-  main.heldItem = kFieldItemDash;
+  main.ActiveFieldItem = kFieldItemDash;
   main.dashPower = 150.0f;
   SweepResults results;
   p.MoveSweep({0.8f, 0.8f, 0, 0}, 1, 1, 1, &results);

@@ -172,7 +172,7 @@ TEST_F(CharPropsTest, TurnToDirTakesTheShorterWay) {
   c.TurnToDir(0.0f, -1.0f, 1.0f);
   EXPECT_NEAR(std::sin(c.motion.yaw), 0.0f, 1e-5f);
   EXPECT_NEAR(std::cos(c.motion.yaw), 1.0f, 1e-5f);
-  EXPECT_EQ(c.motion.drawnYaw, c.motion.yaw);
+  EXPECT_EQ(c.motion.drawYaw, c.motion.yaw);
   c.motion.yaw = 1.0f;
   c.TurnToDir(0.0f, -1.0f, 0.5f);
   EXPECT_NEAR(c.motion.yaw, 0.5f, 1e-5f);
@@ -222,16 +222,16 @@ TEST_F(CharPropsTest, ResetMoveStateTakesThePendingYaw) {
   c.motion.currentSpeed = 4.0f;
   c.motion.verticalSpeed = 2.0f;
   c.motion.yaw = 1.0f;
-  c.motion.pendingYaw = 2.0f;
-  c.motion.pendingYawFlag = 1;
+  c.motion.savedYaw = 2.0f;
+  c.motion.savedYawSet = 1;
   c.ResetMoveState(0);
   EXPECT_EQ(c.motion.moveVector.y, 0.0f);
   EXPECT_EQ(c.motion.pushVector.x, 0.0f);
   EXPECT_EQ(c.motion.currentSpeed, 0.0f);
   EXPECT_EQ(c.motion.verticalSpeed, 0.0f);
   EXPECT_EQ(c.motion.yaw, 2.0f);
-  EXPECT_EQ(c.motion.drawnYaw, 2.0f);
-  EXPECT_EQ(c.motion.pendingYawFlag, 0);
+  EXPECT_EQ(c.motion.drawYaw, 2.0f);
+  EXPECT_EQ(c.motion.savedYawSet, 0);
 }
 
 LightSetCalc SteadyLight(float brightness) {
@@ -258,7 +258,7 @@ TEST_F(CharPropsTest, LightsFollowTheHour) {
     LightSetCalc l = SteadyLight(1.0f);
     l.node = someNode;
     SetCharLightState(&l, r.state, r.dayIndependent);
-    UpdateLightFlicker(&l, 1.0f, r.hour, r.lightsOn);
+    UpdateLightWobble(&l, 1.0f, r.hour, r.lightsOn);
     EXPECT_FLOAT_EQ(l.brightness, r.brightness) << "hour " << r.hour;
     EXPECT_EQ(l.clock, 1.0f);
   }
@@ -272,7 +272,7 @@ TEST_F(CharPropsTest, FlickerSwingsAboutTheBaseOnTheTable) {
   SetCharLightRadius(&l, 2.0f, 1.0f, kPi / 2.0f);
   SetCharLightAttenuation(&l, 3.0f, 0.5f, kPi);
   SetCharLightBrightness(&l, 1.0f, 0.25f, kPi / 2.0f);
-  UpdateLightFlicker(&l, 1.0f, 12.0f, 0);
+  UpdateLightWobble(&l, 1.0f, 12.0f, 0);
   EXPECT_NEAR(l.radius, 3.0f, 1e-3f);       // sin(pi / 2) = 1
   EXPECT_NEAR(l.attenuation, 3.0f, 2e-2f);  // sin(pi) = 0 (to the table's step)
   EXPECT_NEAR(l.brightness, 1.25f, 1e-3f);
@@ -280,7 +280,7 @@ TEST_F(CharPropsTest, FlickerSwingsAboutTheBaseOnTheTable) {
   LightSetCalc bare = SteadyLight(0.7f);
   bare.dayIndependent = 1;
   SetCharLightBrightness(&bare, 1.0f, 0.25f, kPi / 2.0f);
-  UpdateLightFlicker(&bare, 1.0f, 12.0f, 0);
+  UpdateLightWobble(&bare, 1.0f, 12.0f, 0);
   EXPECT_EQ(bare.brightness, 0.7f);
 }
 
@@ -357,7 +357,7 @@ TEST_F(CharPropsTest, ForgettingClearsEveryPointerToTheObject) {
   other.motion.target = other.motion.linked = other.motion.parent = &gone;
   other.motion.parentNode = reinterpret_cast<ModelNode*>(&gone);
   other.lastAttacker = other.aiTarget = &gone;
-  other.xform.partner = &gone;
+  other.xform.lookTarget = &gone;
   other.xform.partnerNode = reinterpret_cast<ModelNode*>(&gone);
   other.ForgetObject(&gone);
   EXPECT_EQ(other.motion.target, nullptr);
@@ -366,7 +366,7 @@ TEST_F(CharPropsTest, ForgettingClearsEveryPointerToTheObject) {
   EXPECT_EQ(other.motion.parentNode, nullptr);
   EXPECT_EQ(other.lastAttacker, nullptr);
   EXPECT_EQ(other.aiTarget, nullptr);
-  EXPECT_EQ(other.xform.partner, nullptr);
+  EXPECT_EQ(other.xform.lookTarget, nullptr);
   EXPECT_EQ(other.xform.partnerNode, nullptr);
 }
 
@@ -453,7 +453,7 @@ TEST_F(PoseTest, DistantCharactersAreAnimatedOnTheirFrames) {
     c.arrangeId = r.id;
     c.motion.position = {r.distance, 0.0f, 0.0f, 1.0f};
     main.camera.lookAt = {};
-    game.time.step_sum = static_cast<float>(r.frame) + 0.5f;  // the tick clock's whole part
+    game.time.GameTicks = static_cast<float>(r.frame) + 0.5f;  // the tick clock's whole part
     EXPECT_EQ(c.UpdatePose(0), 1);
     EXPECT_EQ(c.motion.drawn, r.drawn) << r.distance << " id " << r.id << " frame " << r.frame;
     c.motion.model = c.motion.boundsSource = nullptr;
@@ -567,7 +567,7 @@ TEST_F(FramingTest, TrackedHeightEasesOnTheGroundAndWaitsInTheAir) {
 TEST_F(FramingTest, FixedModesRelaxTheFactorAndClearTheZoom) {
   CCharMgr c;
   c.motion.grounded = 1;
-  game.controlledChar = &c;
+  game.ControlledCharacter = &c;
   for (uint8_t mode : {0, 1}) {
     main.camera.forcedType = static_cast<int8_t>(mode);
     main.camera.distanceFactor = 0.6f;
@@ -580,7 +580,7 @@ TEST_F(FramingTest, FixedModesRelaxTheFactorAndClearTheZoom) {
   // A zoom change below 0.0001 is not taken.
   main.camera.FilterValue(0.00005f);
   EXPECT_EQ(main.camera.zoom, 0.0f);
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
 }
 
 TEST_F(FramingTest, AFarTargetWidensTheViewAndMayBeLetGo) {
@@ -672,10 +672,10 @@ TEST_F(TouchRegionTest, RegionFollowsTheBoxOnScreen) {
 
   // No arrangement id, or an event holding the field: left alone.
   for (Vec4& corner : c.corners) corner.z = 0.5f;
-  game.stateBits = kStateEvent;
+  game.EventStateBits = kStateEvent;
   UpdateTouchRegion(&c);
   EXPECT_EQ(r->x1, -100.0f);
-  game.stateBits = 0;
+  game.EventStateBits = 0;
   c.arrangeId = kNoArrangeId;
   UpdateTouchRegion(&c);
   EXPECT_EQ(r->x1, -100.0f);
@@ -689,7 +689,7 @@ TEST_F(CharPropsTest, SetInfoMemberFieldsOnlyForParty) {
   p.memberBlock = &block;
   const ScriptValue five = Int(5), f = Float(1.5f);
   EXPECT_EQ(p.SetInfo(&five, 9), 0);
-  EXPECT_EQ(LoadLe32(block.reserved170 + 2), 4u);
+  EXPECT_EQ(block.MemberLevelWord, 4u);
   EXPECT_EQ(p.SetInfo(&f, 11), 0);
   float combat = 0.0f;
   std::memcpy(&combat, &p.status.bonus[2], sizeof combat);
@@ -708,7 +708,7 @@ TEST_F(PoseTest, PartyScaleShakeAndAfterimages) {
   main.partyScale = 0.3f;
   ASSERT_EQ(p.UpdatePose(0), 1);
   EXPECT_FLOAT_EQ(p.motion.worldRows[0].x, 1.0f);
-  main.activeParty[0] = 2;
+  main.ActiveParty[0] = 2;
   game.partyChars.entries[2].character = &p;
   p.UpdatePose(0);
   EXPECT_FLOAT_EQ(p.motion.worldRows[0].x, 0.3f);
@@ -742,13 +742,13 @@ TEST_F(PoseTest, PartyScaleShakeAndAfterimages) {
   EXPECT_EQ(p.nextAfterimage, 2);
   // The leader under a speed override leaves ten-tick images.
   p.afterimageRequest = 0;
-  game.controlledChar = &p;
+  game.ControlledCharacter = &p;
   main.speedOverride = 1.5f;
   for (int i = 0; i < 3; ++i) p.UpdatePose(0);
   EXPECT_EQ(p.afterimageLife[2], 10.0f);
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
   main.speedOverride = 0.0f;
-  main.activeParty[0] = -1;
+  main.ActiveParty[0] = -1;
   game.partyChars.entries[2].character = nullptr;
   p.motion.model = p.motion.boundsSource = nullptr;
   MemFree(model);
@@ -763,7 +763,7 @@ TEST_F(PoseTest, WidestActivityRangeKeepsFarCharactersAtFullRate) {
   c.arrangeId = 1;
   c.motion.position = {5000.0f, 0.0f, 0.0f, 1.0f};
   main.camera.lookAt = {};
-  game.time.step_sum = 0.0f;  // even: id 1 is skipped at rates 2 and 4
+  game.time.GameTicks = 0.0f;  // even: id 1 is skipped at rates 2 and 4
   GetSystemData().SetByte(kSysActivityRange, 1);
   c.UpdatePose(0);
   EXPECT_EQ(c.motion.drawn, 2);

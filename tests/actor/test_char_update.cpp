@@ -63,11 +63,11 @@ public:
   void UpdateLightPos() override { calls.push_back("light"); }
   int ChangeAnimation(int32_t index, int32_t layer, int32_t blend) override {
     calls.push_back("change " + std::to_string(index) + " " + std::to_string(layer) + " " + std::to_string(blend));
-    heldDuringChange.push_back(this->spinCount);
-    ownerDuringChange.push_back(this->spinOwner);
+    heldDuringChange.push_back(this->lockHeld);
+    ownerDuringChange.push_back(this->lockOwner);
     // The animation change takes the character's lock again.
     const int result = Base::ChangeAnimation(index, layer, blend);
-    heldDuringChange.push_back(this->spinCount);
+    heldDuringChange.push_back(this->lockHeld);
     return result;
   }
   int ChangeAnimationByName(const char* name, int32_t, int32_t) override {
@@ -119,7 +119,7 @@ protected:
   // One tick: the update, then the game's tick clock moves on.
   static int Tick(CCharMgr& c, int32_t alwaysActive = 0) {
     const int result = c.Update(0, 1, alwaysActive);
-    GetGame()->time.step_sum += 1.0f;
+    GetGame()->time.GameTicks += 1.0f;
     return result;
   }
   // A monster of the size class at the point, wound down (activity 0).
@@ -171,8 +171,8 @@ TEST_F(CharUpdateTest, AnActiveCharacterRunsItsStepsInOrderUnderItsLock) {
   // go again; afterwards nobody holds it.
   EXPECT_EQ(c.heldDuringChange, (std::vector<int32_t>{1, 1, 1, 1}));
   EXPECT_EQ(c.ownerDuringChange[0], platform::CurrentThreadId());
-  EXPECT_EQ(c.spinCount, 0);
-  EXPECT_EQ(c.spinOwner, kNoSpinOwner);
+  EXPECT_EQ(c.lockHeld, 0);
+  EXPECT_EQ(c.lockOwner, kNoSpinOwner);
 }
 
 // The tick ends with the grounded byte it leaves behind, which the next
@@ -238,14 +238,14 @@ TEST_F(CharUpdateTest, TheNearRangeByKindSizeAndMap) {
     c.layers[0].attackFlag = row.actValue;
     c.motion.stateBits = row.state;
     std::strncpy(main.mapRecord.name, row.map, sizeof(main.mapRecord.name) - 1);
-    game.stateBits = row.gameBits;
+    game.EventStateBits = row.gameBits;
     GetSystemData().SetByte(24, row.setting);
     c.Update(0, 1, row.alwaysActive);
     EXPECT_EQ(c.motion.inactive, row.active ? 0 : 1);
     EXPECT_EQ(c.Called("script -1"), row.active);
     EXPECT_EQ(c.motion.activityLevel, row.active ? 1.0f : 0.0f) << "a tick's worth up, or nothing";
   }
-  game.stateBits = 0;
+  game.EventStateBits = 0;
 }
 
 TEST_F(CharUpdateTest, AFarMonsterWindsDownForTenTicksUnlessEverythingIsNear) {
@@ -302,7 +302,7 @@ TEST_F(CharUpdateTest, SightingsOnScreenAndNear) {
     Place(c, 4, {0, 0, 0, 1});  // 20 away, at the screen's centre
     c.arrangeId = row.id;
     game.sightingSuppression = row.suppress;
-    game.time.step_sum = 0.0f;
+    game.time.GameTicks = 0.0f;
     c.Update(0, 1, 0);
     EXPECT_EQ(c.motion.inactive, row.active ? 0 : 1);
     EXPECT_EQ(c.Called("sighted"), row.sighted);
@@ -392,7 +392,7 @@ TEST_F(CharUpdateTest, MonstersWithoutAFloorAreParkedOnTheTickTheirIdPicks) {
     Place(c, 4, row.at);
     c.arrangeId = 13;  // 13 XOR the tick: a multiple of 16 first at tick 13
     main.camera.lookAt = row.nearCamera ? row.at : Vec4{0, 0, 0, 0};
-    game.time.step_sum = 0.0f;
+    game.time.GameTicks = 0.0f;
     int32_t parked = -1;
     for (int32_t t = 0; t < 16 && parked < 0; ++t) {
       Tick(c);
@@ -426,7 +426,7 @@ TEST_F(CharUpdateTest, ADeadCharacterIsQueuedForDeletionAndTheUpdateStillAnswers
 TEST_F(CharUpdateTest, EventsResetTimeScaleControlAndFear) {
   RecordingPlayer hero;
   Place(hero, 1, {1, 0, 0, 1});
-  game.controlledChar = &hero;
+  game.ControlledCharacter = &hero;
   hero.timeScale = 0.5f;
   hero.actionState = 3;
   hero.swayOn = 1;
@@ -439,7 +439,7 @@ TEST_F(CharUpdateTest, EventsResetTimeScaleControlAndFear) {
   Place(follower, 1, {2, 0, 0, 1});
   follower.motion.stateBits = 0x100;
 
-  game.stateBits = 0x400;  // the scene's framing holds the party
+  game.EventStateBits = 0x400;  // the scene's framing holds the party
   Tick(hero);
   Tick(follower);
   EXPECT_EQ(hero.timeScale, 1.0f);
@@ -461,13 +461,13 @@ TEST_F(CharUpdateTest, EventsResetTimeScaleControlAndFear) {
   Tick(monster);
   EXPECT_EQ(monster.timeScale, 0.5f);
   EXPECT_TRUE(monster.Called("think"));
-  game.stateBits = 0;
-  game.gameState = 1;
+  game.EventStateBits = 0;
+  game.GameStateWord = 1;
   Tick(monster);
   EXPECT_EQ(monster.timeScale, 1.0f);
   EXPECT_EQ(monster.Count("think"), 1) << "no thinking during a map change";
-  game.gameState = 0;
-  game.controlledChar = nullptr;
+  game.GameStateWord = 0;
+  game.ControlledCharacter = nullptr;
 }
 
 TEST_F(CharUpdateTest, UnderWaterTheScreenCrossFadesOnlyOnItsEdges) {
@@ -475,7 +475,7 @@ TEST_F(CharUpdateTest, UnderWaterTheScreenCrossFadesOnlyOnItsEdges) {
   game.kernel = &kernel;
   RecordingPlayer hero;
   Place(hero, 1, {1, 0, 0, 1});
-  game.controlledChar = &hero;
+  game.ControlledCharacter = &hero;
   const struct {
     uint8_t underWater;
     int16_t item;
@@ -491,7 +491,7 @@ TEST_F(CharUpdateTest, UnderWaterTheScreenCrossFadesOnlyOnItsEdges) {
   };
   for (const auto& s : steps) {
     main.camera.underWater = s.underWater;
-    main.heldItem = s.item;
+    main.ActiveFieldItem = s.item;
     kernel.crossfade_remaining = s.remaining;
     const int16_t before = hero.screenState;
     Tick(hero);
@@ -499,9 +499,9 @@ TEST_F(CharUpdateTest, UnderWaterTheScreenCrossFadesOnlyOnItsEdges) {
     EXPECT_EQ(hero.prevScreenState, before);
     EXPECT_EQ(kernel.crossfade_remaining, s.after);
   }
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
   game.kernel = nullptr;
-  main.heldItem = -1;
+  main.ActiveFieldItem = -1;
 }
 
 TEST_F(CharUpdateTest, APlayersClocksWeaponsFearAndLookAt) {
@@ -573,15 +573,15 @@ TEST_F(CharUpdateTest, TheEasedValueMovesByItsRateWithoutPassingTheTarget) {
   RecordingChar c;
   Place(c, 4, {1, 0, 0, 1});
   c.motion.easedValue = 0.0f;
-  c.motion.easedTarget = 1.0f;
-  c.motion.easedRate = -0.375f;
+  c.motion.alphaTarget = 1.0f;
+  c.motion.alphaStep = -0.375f;
   const float values[] = {0.375f, 0.75f, 1.0f};
   for (float v : values) {
     Tick(c);
     EXPECT_EQ(c.motion.easedValue, v);
   }
-  c.motion.easedTarget = 0.25f;
-  c.motion.easedRate = 0.000001f;
+  c.motion.alphaTarget = 0.25f;
+  c.motion.alphaStep = 0.000001f;
   Tick(c);
   EXPECT_EQ(c.motion.easedValue, 0.25f) << "a rate too small to move takes the target";
 }

@@ -187,7 +187,7 @@ TEST_F(EffectRequestTest, FootstepSoundsCycleThroughTheGroundsFourSounds) {
   PlayedSounds sounds(game.soundTable);
   CollisionMap map(main.mapRecord);
   map.Add("@FA_gravel", FloorFaces(20, -10, 40, 10, 0), 3);
-  main.defaultGroundKind = 1;
+  main.ArbDefaultGroundKind = 1;
   CCharMgr walker;
 
   const auto steps = [&](int n) {
@@ -220,7 +220,7 @@ TEST_F(EffectRequestTest, TheAlternateFootstepsReplaceEveryGroundButWater) {
   PlayedSounds sounds(game.soundTable);
   CollisionMap map(main.mapRecord);
   map.Add("@FA_moss", FloorFaces(50, -10, 70, 10, 0), 11);
-  main.defaultGroundKind = 1;
+  main.ArbDefaultGroundKind = 1;
   main.altFootsteps = 1;
   const struct {
     Vec4 at;
@@ -245,7 +245,7 @@ TEST_F(EffectRequestTest, TheAlternateFootstepsReplaceEveryGroundButWater) {
 
 TEST_F(EffectRequestTest, StepEffectsByGroundWithTheShallowsAtTheWaterSurface) {
   Define({103000, 103035, 103055});
-  main.defaultGroundKind = 1;
+  main.ArbDefaultGroundKind = 1;
   const struct {
     uint32_t kind;
     uint32_t state;

@@ -50,10 +50,10 @@ protected:
   void SetUp() override {
     ActorTest::SetUp();
     main.camera.Init(&main);
-    main.entryIndex = -1;
+    main.ExitEntry = -1;
     main.evBoxIndex = -1;
     leader = Char(1, Vec4::Vec4XYZ(0, 0, 0));
-    game.controlledChar = leader;
+    game.ControlledCharacter = leader;
   }
   void TearDown() override {
     main.entryPoints = EntBase{};
@@ -94,7 +94,7 @@ protected:
     main.evBox.count = 1;
   }
   void Guest(Vec4 at) {
-    main.activeParty[kGuestSlot] = 6;
+    main.ActiveParty[kGuestSlot] = 6;
     game.partyChars.entries[6].character = Char(1, at);
   }
   std::vector<std::string> Events() { return QueuedEvents(game); }
@@ -111,22 +111,22 @@ TEST_F(EntryPointTest, AnExitWaitsForAGuestWithin20UnitsThenStartsTheMapChange) 
   game.sceneFade.count = game.sceneFade.total = 4.0f;
   EXPECT_EQ(leader->CheckEntryPoints(0, 0, nullptr, 0), 0);
   EXPECT_EQ(Events(), std::vector<std::string>{"system:pell_lost"});
-  EXPECT_EQ(game.gameState, 0);
+  EXPECT_EQ(game.GameStateWord, 0);
   EXPECT_EQ(game.sceneFade.mode, 0) << "the fade starts over";
   EXPECT_EQ(game.sceneFade.total, 0.0f);
-  EXPECT_EQ(main.entryIndex, -1);
+  EXPECT_EQ(main.ExitEntry, -1);
 
   game.partyChars.entries[6].character->SetPos(19.9f, 0, 0);
   main.pendingPartyRequest = 1;
-  game.time.step_sum = 321.0f;
+  game.time.GameTicks = 321.0f;
   EXPECT_EQ(leader->CheckEntryPoints(0, 0, nullptr, 0), 0);
-  EXPECT_EQ(game.gameState, 1);
+  EXPECT_EQ(game.GameStateWord, 1);
   EXPECT_EQ(game.sceneFade.mode, 2);
   EXPECT_EQ(game.sceneFade.count, 0.0f);
   EXPECT_EQ(game.sceneFade.total, 10.0f) << "a fade-out of 10 frames";
   EXPECT_TRUE(Events().empty()) << "pending events are dropped";
-  EXPECT_EQ(main.entryIndex, 0);
-  EXPECT_EQ(main.enteringTime, 321.0f);
+  EXPECT_EQ(main.ExitEntry, 0);
+  EXPECT_EQ(main.ExitTime, 321.0f);
   EXPECT_EQ(main.pendingPartyRequest, 0);
 }
 
@@ -135,15 +135,15 @@ TEST_F(EntryPointTest, NoGuestOrAnEventLockLetsTheLeaderGoAndADeadLeaderNever) {
   Exit(0.0f, 2);
   leader->status.hp = 0.5f;
   leader->CheckEntryPoints(0, 0, nullptr, 0);
-  EXPECT_EQ(game.gameState, 0) << "a dead leader takes no exit";
-  EXPECT_EQ(main.entryIndex, -1);
+  EXPECT_EQ(game.GameStateWord, 0) << "a dead leader takes no exit";
+  EXPECT_EQ(main.ExitEntry, -1);
 
   leader->status.hp = 10.0f;
   Guest(Vec4::Vec4XYZ(100, 0, 0));
   main.eventLock = 1;
   leader->CheckEntryPoints(0, 0, nullptr, 0);
-  EXPECT_EQ(game.gameState, 1);
-  EXPECT_EQ(main.entryIndex, 1);
+  EXPECT_EQ(game.GameStateWord, 1);
+  EXPECT_EQ(main.ExitEntry, 1);
 }
 
 TEST_F(EntryPointTest, PeekingListsVolumesAndExitAreasWithinTheCapacity) {
@@ -167,7 +167,7 @@ TEST_F(EntryPointTest, PeekingListsVolumesAndExitAreasWithinTheCapacity) {
   EXPECT_EQ(ids[2], 1001);
   EXPECT_EQ(ids[3], -7);
   EXPECT_TRUE(Events().empty()) << "a peek requests nothing";
-  EXPECT_EQ(main.entryIndex, -1) << "nor starts a map change";
+  EXPECT_EQ(main.ExitEntry, -1) << "nor starts a map change";
   EXPECT_EQ(leader->CheckEntryPoints(1, 0, ids, 2), 2) << "full";
   EXPECT_EQ(leader->CheckEntryPoints(1, 0, nullptr, 0), 1);
 
@@ -256,7 +256,7 @@ TEST_F(EntryPointTest, AMoveIntoANewAreaStopsAPartyMemberWith4AndAMonsterWith1) 
 
   // The leader walks from outside every area into one (an exit is reached
   // that way) and is stopped only at a second one.
-  ASSERT_EQ(game.controlledChar, leader);
+  ASSERT_EQ(game.ControlledCharacter, leader);
   leader->SetPos(0, 0, 0);
   leader->lastFreePos = Vec4::Vec4XYZ(-1, 0, 0);
   to = Vec4::Vec4XYZ(3, 0, 0);
@@ -267,7 +267,7 @@ TEST_F(EntryPointTest, AMoveIntoANewAreaStopsAPartyMemberWith4AndAMonsterWith1) 
   EXPECT_EQ(leader->CheckEntryPointsLeader(&to), 4);
   EXPECT_EQ(leader->GetPos()->x, 0.0f) << "back where it last stood free";
 
-  game.stateBits = kStateEvent;
+  game.EventStateBits = kStateEvent;
   EXPECT_EQ(member->CheckEntryPointsLeader(&to), 0) << "suspended during events";
   EXPECT_EQ(member->areaCount, -1);
 }

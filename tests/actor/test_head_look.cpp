@@ -66,7 +66,7 @@ struct Head {
 TEST_F(HeadLookTest, LookingEasesInAndBackToRest) {
   Head h;
   const Vec4 point{0.0f, 1.0f, 1.0f, 1.0f};
-  h.c.xform.headLookPoint = &point;
+  h.c.xform.lookPoint = &point;
   h.Ticks(1);
   EXPECT_NEAR(h.c.xform.headPitch, 0.7854f * 0.2f, 1e-4f) << "a fifth of the gap a tick";
   EXPECT_EQ(h.head->m_override, &h.c.xform.headMatrix);
@@ -74,7 +74,7 @@ TEST_F(HeadLookTest, LookingEasesInAndBackToRest) {
   EXPECT_NEAR(h.c.xform.headPitch, 0.7854f, 1e-4f);
   EXPECT_NEAR(h.c.xform.headRotation.x, std::sin(0.7854f / 2.0f), 1e-4f);
 
-  h.c.xform.headLookPoint = nullptr;
+  h.c.xform.lookPoint = nullptr;
   h.Ticks(60);
   EXPECT_EQ(h.head->m_override, nullptr);
   EXPECT_EQ(h.c.xform.headRotation.x, 0.0f);
@@ -83,27 +83,27 @@ TEST_F(HeadLookTest, LookingEasesInAndBackToRest) {
 
 TEST_F(HeadLookTest, TwoNodsOverTwentyTicks) {
   Head h;
-  h.c.xform.nodCount = 2;
-  h.c.xform.nodDuration = 10;
+  h.c.xform.gestureRepeats = 2;
+  h.c.xform.gestureCycle = 10;
   h.Ticks(5);
   // Mid-nod: the full 20-degree dip.
   EXPECT_NEAR(h.c.xform.headRotation.x, std::sin(-0.34907f / 2.0f), 1e-4f);
   h.Ticks(10);
-  EXPECT_EQ(h.c.xform.nodCount, 1);
+  EXPECT_EQ(h.c.xform.gestureRepeats, 1);
   EXPECT_NEAR(h.c.xform.headRotation.x, std::sin(-0.34907f / 2.0f), 1e-4f) << "second dip";
   h.Ticks(4);
-  EXPECT_EQ(h.c.xform.nodDuration, 10);
+  EXPECT_EQ(h.c.xform.gestureCycle, 10);
   h.Ticks(1);
-  EXPECT_EQ(h.c.xform.nodDuration, 0);
-  EXPECT_EQ(h.c.xform.nodCount, 0);
+  EXPECT_EQ(h.c.xform.gestureCycle, 0);
+  EXPECT_EQ(h.c.xform.gestureRepeats, 0);
   EXPECT_EQ(h.head->m_override, nullptr);
 }
 
 TEST_F(HeadLookTest, AShakeTurnsNegativeFirst) {
   Head h;
-  h.c.xform.nodCount = 1;
-  h.c.xform.nodDuration = 8;
-  h.c.xform.nodMode = 1;
+  h.c.xform.gestureRepeats = 1;
+  h.c.xform.gestureCycle = 8;
+  h.c.xform.gestureKind = 1;
   h.Ticks(2);  // t = 0.25
   EXPECT_NEAR(h.c.xform.headRotation.y, std::sin(-0.69813f * 0.5f / 2.0f), 1e-4f);
   h.Ticks(4);  // t = 0.75
@@ -113,10 +113,10 @@ TEST_F(HeadLookTest, AShakeTurnsNegativeFirst) {
 TEST_F(HeadLookTest, ForgettingThePartnerDropsTheLookPoint) {
   Head h;
   CCharMgr partner;
-  h.c.xform.partner = &partner;
-  h.c.xform.headLookPoint = partner.GetPos();
+  h.c.xform.lookTarget = &partner;
+  h.c.xform.lookPoint = partner.GetPos();
   h.c.ForgetObject(&partner);
-  EXPECT_EQ(h.c.xform.headLookPoint, nullptr);
+  EXPECT_EQ(h.c.xform.lookPoint, nullptr);
 }
 
 TEST_F(HeadLookTest, FaceLock) {

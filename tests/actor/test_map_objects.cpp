@@ -50,7 +50,7 @@ TEST_F(MapObjectsTest, DeleteAllEmptiesTheArrayAndThePartySlots) {
   Place(0);
   EXPECT_EQ(DeleteAllMapObjects(), 1);
   EXPECT_EQ(GetArrangeObjectCount(), 0u);
-  for (const PcEntry& entry : game.partyChars.entries) EXPECT_EQ(entry.character, nullptr);
+  for (const PartyCharacterSlot& entry : game.partyChars.entries) EXPECT_EQ(entry.character, nullptr);
 }
 
 TEST_F(MapObjectsTest, KeepingThePartyKeepsOnlyTheSlotsCharacters) {
@@ -72,14 +72,14 @@ TEST_F(MapObjectsTest, KeepingThePartyKeepsOnlyTheSlotsCharacters) {
 TEST_F(MapObjectsTest, AMemberOffTheFieldIsParkedAndTheExaminedCharacterRests) {
   RecordingPlayer* hero = Member(0);
   RecordingPlayer* away = Member(5);  // member 5 is off the field
-  main.memberStates[0] = kMemberLeader;
-  main.memberStates[5] = kMemberOffField;
+  main.MemberState[0] = kMemberLeader;
+  main.MemberState[5] = kMemberOffField;
   away->status.hp = 0.5f;
   away->actionPhase = 3;
   hero->actionPhase = 3;
 
   EXPECT_EQ(DeleteMapObjectsKeepParty(), 1);
-  EXPECT_EQ(main.memberStates[5], kMemberParked);
+  EXPECT_EQ(main.MemberState[5], kMemberParked);
   // The walk goes last first: the first character examined takes the motion,
   // whichever slot it fills; it lies down, having fallen.
   EXPECT_EQ(away->motions, std::vector<std::string>{"ANI_DEAD2 -1 1"});
@@ -88,10 +88,10 @@ TEST_F(MapObjectsTest, AMemberOffTheFieldIsParkedAndTheExaminedCharacterRests) {
   EXPECT_EQ(hero->actionPhase, 3);
   EXPECT_EQ(Objects(), (std::vector<CArrangeBase*>{hero, away})) << "the parked member's character stays";
 
-  main.memberStates[5] = kMemberOffField;
+  main.MemberState[5] = kMemberOffField;
   hero->status.hp = 30.0f;
   EXPECT_EQ(ResetObjectsForSameMap(), 1);
-  EXPECT_EQ(main.memberStates[5], kMemberParked);
+  EXPECT_EQ(main.MemberState[5], kMemberParked);
   EXPECT_EQ(away->motions.size(), 2u);
   EXPECT_EQ(away->motions.back(), "ANI_DEAD2 -1 1");
   DeleteAllMapObjects();
@@ -106,7 +106,7 @@ TEST_F(MapObjectsTest, ForgettingClearsEveryPointerToTheObjectsThatGo) {
   hero->lastAttacker = monster;
   hero->aiTarget = monster;
   hero->motion.linked = sleeper;
-  hero->xform.partner = monster;
+  hero->xform.lookTarget = monster;
   hero->xform.partnerNode = reinterpret_cast<ModelNode*>(monster);
   part->motion.parent = monster;
   part->motion.parentNode = reinterpret_cast<ModelNode*>(monster);
@@ -116,7 +116,7 @@ TEST_F(MapObjectsTest, ForgettingClearsEveryPointerToTheObjectsThatGo) {
   EXPECT_EQ(hero->motion.target, nullptr);
   EXPECT_EQ(hero->lastAttacker, nullptr);
   EXPECT_EQ(hero->aiTarget, nullptr);
-  EXPECT_EQ(hero->xform.partner, nullptr);
+  EXPECT_EQ(hero->xform.lookTarget, nullptr);
   EXPECT_EQ(hero->xform.partnerNode, nullptr);
   EXPECT_EQ(part->motion.parent, nullptr);
   EXPECT_EQ(part->motion.parentNode, nullptr);

@@ -68,7 +68,7 @@ TEST_F(MapQueryTest, TheSegmentTestVisitsTheGroupsOfTheMaskInOrder) {
     SCOPED_TRACE(c.why);
     CollisionMap map(main.mapRecord);
     for (const Floor& f : c.floors) map.Add(f.name, FloorFaces(-10, -10, 10, 10, f.z), f.attribute);
-    main.heldItem = c.item;
+    main.ActiveFieldItem = c.item;
     const Vec4 start = {0.5f, 0.25f, 20, 0};
     const Vec4 move = {0, 0, -40, 0};
     Vec4 point = {kUntouched, kUntouched, kUntouched, kUntouched};
@@ -94,7 +94,7 @@ TEST_F(MapQueryTest, ConditionalModelsTestTheirAttributedNodes) {
   CollisionMap map(main.mapRecord);
   map.Add({.name = "@CE_gate",
            .nodes = {{FloorFaces(-10, -10, 10, 10, 12), 12}, {FloorFaces(-10, -10, 10, 10, 18), 0}}});
-  main.heldItem = 12;
+  main.ActiveFieldItem = 12;
   const Vec4 start = {0, 0, 20, 0}, move = {0, 0, -40, 0};
   Vec4 point{};
   EXPECT_EQ(main.TestMapCollision(&start, &move, &point, nullptr, 0x10, nullptr), 2);
@@ -149,9 +149,9 @@ TEST_F(MapQueryTest, TheGroundHeightIsTheFirstWaterFaceInModelOrder) {
   const Vec4 centre = {0, 0, 0, 0};
   EXPECT_EQ(main.GetGroundHeight(&centre), 3.0f);
 
-  game.stateBits |= kStateCameraNoCollide;
+  game.EventStateBits |= kStateCameraNoCollide;
   EXPECT_EQ(main.GetGroundHeight(&centre), 3.0f) << "the camera's switch does not reach the ground";
-  game.stateBits = 0;
+  game.EventStateBits = 0;
 }
 
 TEST_F(MapQueryTest, TheCameraLinesTestAttributedNodesUntilCollisionIsOff) {
@@ -162,23 +162,23 @@ TEST_F(MapQueryTest, TheCameraLinesTestAttributedNodesUntilCollisionIsOff) {
 
   const Vec4 eye = {0, 0, 0, 0}, far = {10, 0, 0, 0}, near = {4, 0, 0, 0};
   ModelNode* node = nullptr;
-  EXPECT_EQ(main.TestCameraHeightNodes(&eye, &far, &node), 1);
+  EXPECT_EQ(main.TestCameraHit(&eye, &far, &node), 1);
   EXPECT_EQ(node, wall) << "the plain wall nearer the eye is passed by";
-  EXPECT_EQ(main.TestCameraHeightNodes(&eye, &near, nullptr), 0);
-  EXPECT_EQ(main.TestCameraHeightNodes(&far, &eye, nullptr), 1) << "either way along the line";
+  EXPECT_EQ(main.TestCameraHit(&eye, &near, nullptr), 0);
+  EXPECT_EQ(main.TestCameraHit(&far, &eye, nullptr), 1) << "either way along the line";
 
   const Vec4 back = {-10, 0, 0, 0};
   node = nullptr;
-  EXPECT_EQ(main.TestCameraShiftNodes(&back, &eye, &node), 1);
+  EXPECT_EQ(main.TestCameraHitOffset(&back, &eye, &node), 1);
   EXPECT_EQ(node, corner);
-  EXPECT_EQ(main.TestCameraShiftNodes(&far, &eye, nullptr), 0) << "\"@CH_\" is not the offset line's group";
+  EXPECT_EQ(main.TestCameraHitOffset(&far, &eye, nullptr), 0) << "\"@CH_\" is not the offset line's group";
 
-  game.stateBits |= kStateCameraNoCollide;
+  game.EventStateBits |= kStateCameraNoCollide;
   node = nullptr;
-  EXPECT_EQ(main.TestCameraHeightNodes(&eye, &far, &node), 0);
-  EXPECT_EQ(main.TestCameraShiftNodes(&back, &eye, &node), 0);
+  EXPECT_EQ(main.TestCameraHit(&eye, &far, &node), 0);
+  EXPECT_EQ(main.TestCameraHitOffset(&back, &eye, &node), 0);
   EXPECT_EQ(node, nullptr);
-  game.stateBits = 0;
+  game.EventStateBits = 0;
 }
 
 TEST(CollisionGroupNames, EachPrefixNamesItsGroup) {

@@ -38,7 +38,7 @@ protected:
       r.level = 10;
     }
     game.status.records[3].reactDistance = 0;
-    for (int32_t& slot : main.activeParty) slot = -1;
+    for (int32_t& slot : main.ActiveParty) slot = -1;
     SetHour(12.0f);
   }
   void SetHour(float hour) {
@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(LevelTest, MemberLevelEndsAndExperience) {
-  LevelRecord& stored = main.levelRecords[0];
+  LevelRecord& stored = main.MemberStatusStore.levelRecords[0];
   LevelRecord live{};
   ASSERT_EQ(main.SetMemberLevel(&live, 0, 1), 1);
   EXPECT_FLOAT_EQ(live.maxHp, 100);
@@ -93,12 +93,12 @@ TEST_F(LevelTest, NightPullAndFixedStats) {
   CCharMgr member;
   for (const Row& r : rows) {
     SetHour(r.hour);
-    main.activeParty[0] = -1;
+    main.ActiveParty[0] = -1;
     game.partyChars.entries[0].character = nullptr;
     if (r.partyLevel > 0) {
       member.kind = 2;
       member.status.level = static_cast<int16_t>(r.partyLevel);
-      main.activeParty[0] = 0;
+      main.ActiveParty[0] = 0;
       game.partyChars.entries[0].character = &member;
     }
     LevelRecord s{};

@@ -176,7 +176,7 @@ TEST_F(FactoryTest, TypeQueriesAnswerForTheirClasses) {
     delete plain;
   }
   CSubAtari part;
-  EXPECT_EQ(part.IsSubHitArea(), 1);
+  EXPECT_EQ(part.IsSubPart(), 1);
 }
 
 TEST_F(FactoryTest, FieldPropsPoseInFullOnceAndTheLeverIsInitialised) {

@@ -26,29 +26,29 @@ protected:
   void SetUp() override {
     ActorTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(AddPartyKinds(game, 6, {0, 1, 2, 3, 4, 5}));
-    main.memberStates[0] = kMemberLeader;
-    main.activeParty[0] = 0;
+    main.MemberState[0] = kMemberLeader;
+    main.ActiveParty[0] = 0;
     main.LoadPartyCharacter(0, 0);
     ASSERT_NE(Char(0), nullptr);
-    ASSERT_EQ(game.controlledChar, Char(0));
+    ASSERT_EQ(game.ControlledCharacter, Char(0));
     Char(0)->SetPos(5, 5, 0);
   }
   void TearDown() override {
     game.status.Release();
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     ActorTest::TearDown();
   }
 
   CCharMgr* Char(int32_t m) const { return game.partyChars.entries[m].character; }
   std::vector<int32_t> Slots() const {
-    return {main.activeParty[0], main.activeParty[1], main.activeParty[2], main.activeParty[3]};
+    return {main.ActiveParty[0], main.ActiveParty[1], main.ActiveParty[2], main.ActiveParty[3]};
   }
 };
 
 TEST_F(PartyTest, JoiningFillsTheTrioThenTheGuestSlotThenRefuses) {
   for (int32_t m = 1; m <= 3; ++m) ASSERT_EQ(main.JoinPartyMember(m, 0), 1) << m;
   EXPECT_EQ(Slots(), (std::vector<int32_t>{0, 1, 2, 3}));
-  EXPECT_EQ(main.memberStates[3], kMemberInParty);
+  EXPECT_EQ(main.MemberState[3], kMemberInParty);
   for (int32_t m = 1; m <= 3; ++m) {
     ASSERT_NE(Char(m), nullptr);
     EXPECT_EQ(Char(m)->kind, 1u);
@@ -57,7 +57,7 @@ TEST_F(PartyTest, JoiningFillsTheTrioThenTheGuestSlotThenRefuses) {
   }
   EXPECT_EQ(main.JoinPartyMember(4, 0), 0) << "a full party";
   EXPECT_EQ(Char(4), nullptr);
-  EXPECT_EQ(main.memberStates[4], 0);
+  EXPECT_EQ(main.MemberState[4], 0);
   EXPECT_EQ(Slots(), (std::vector<int32_t>{0, 1, 2, 3}));
 }
 
@@ -67,7 +67,7 @@ TEST_F(PartyTest, ALevelZeroMemberJoinsAtLevelOneWithFullHp) {
   EXPECT_EQ(c->status.level, 1);
   EXPECT_FLOAT_EQ(c->status.maxHp, 100.0f);
   EXPECT_FLOAT_EQ(c->status.hp, 100.0f);
-  EXPECT_EQ(main.levelRecords[1].level, 1) << "the store follows";
+  EXPECT_EQ(main.MemberStatusStore.levelRecords[1].level, 1) << "the store follows";
 }
 
 TEST_F(PartyTest, JoiningAMemberInTheTrioOnlyRefreshes) {
@@ -78,27 +78,27 @@ TEST_F(PartyTest, JoiningAMemberInTheTrioOnlyRefreshes) {
   ASSERT_EQ(main.JoinPartyMember(2, 1), 1);
   EXPECT_EQ(Char(2), before) << "not rebuilt";
   EXPECT_FLOAT_EQ(before->GetPos()->x, 5.0f) << "back at the leader";
-  EXPECT_EQ(main.activeParty[0], 2) << "made the leader";
-  EXPECT_EQ(game.controlledChar, before);
+  EXPECT_EQ(main.ActiveParty[0], 2) << "made the leader";
+  EXPECT_EQ(game.ControlledCharacter, before);
 }
 
 TEST_F(PartyTest, CompactionMovesMembersForwardAndLeavesTheGuest) {
-  main.activeParty[0] = -1;
-  main.activeParty[1] = 4;
-  main.activeParty[2] = -1;
-  main.activeParty[3] = 6;
+  main.ActiveParty[0] = -1;
+  main.ActiveParty[1] = 4;
+  main.ActiveParty[2] = -1;
+  main.ActiveParty[3] = 6;
   main.CompactActiveSlots();
   EXPECT_EQ(Slots(), (std::vector<int32_t>{4, -1, -1, 6}));
-  main.activeParty[0] = -1;
-  main.activeParty[1] = -1;
-  main.activeParty[2] = 5;
+  main.ActiveParty[0] = -1;
+  main.ActiveParty[1] = -1;
+  main.ActiveParty[2] = 5;
   main.CompactActiveSlots();
   EXPECT_EQ(Slots(), (std::vector<int32_t>{5, -1, -1, 6}));
 }
 
 TEST_F(PartyTest, SeparatingTheLeaderHandsOverFirst) {
   EXPECT_EQ(main.SeparatePartyMember(0), 0) << "a lone leader stays";
-  EXPECT_EQ(main.memberStates[0], kMemberLeader);
+  EXPECT_EQ(main.MemberState[0], kMemberLeader);
   EXPECT_EQ(main.SeparatePartyMember(-1), 0);
   EXPECT_EQ(main.SeparatePartyMember(3), 0) << "in no slot";
 
@@ -107,9 +107,9 @@ TEST_F(PartyTest, SeparatingTheLeaderHandsOverFirst) {
   main.hudReady = 1;
   EXPECT_EQ(main.SeparatePartyMember(0), 1);
   EXPECT_EQ(Slots(), (std::vector<int32_t>{1, 2, -1, -1}));
-  EXPECT_EQ(main.memberStates[0], kMemberParked);
-  EXPECT_EQ(main.memberStates[1], kMemberLeader);
-  EXPECT_EQ(game.controlledChar, Char(1));
+  EXPECT_EQ(main.MemberState[0], kMemberParked);
+  EXPECT_EQ(main.MemberState[1], kMemberLeader);
+  EXPECT_EQ(game.ControlledCharacter, Char(1));
   EXPECT_FLOAT_EQ(Char(0)->GetPos()->x, -100000.0f);
   EXPECT_EQ(main.hudReady, 0);
 }
@@ -127,16 +127,16 @@ TEST_F(PartyTest, ASeparatedMemberEndsItsAction) {
 
 TEST_F(PartyTest, AFailedGuestJoinPutsEverythingBack) {
   ASSERT_EQ(main.JoinGuestMember(2), 1);
-  EXPECT_EQ(main.activeParty[kGuestSlot], 2);
-  EXPECT_EQ(main.memberStates[2], kMemberGuest);
+  EXPECT_EQ(main.ActiveParty[kGuestSlot], 2);
+  EXPECT_EQ(main.MemberState[2], kMemberGuest);
   EXPECT_FLOAT_EQ(Char(2)->status.hp, Char(2)->status.maxHp);
   EXPECT_EQ(main.JoinGuestMember(2), 0) << "the guest already";
 
   // Member 6 has no definition: no character can be made.
   EXPECT_EQ(main.JoinGuestMember(6), 0);
-  EXPECT_EQ(main.activeParty[kGuestSlot], -1) << "the previous guest was separated";
-  EXPECT_EQ(main.memberStates[6], 0);
-  EXPECT_EQ(main.memberStates[2], kMemberParked);
+  EXPECT_EQ(main.ActiveParty[kGuestSlot], -1) << "the previous guest was separated";
+  EXPECT_EQ(main.MemberState[6], 0);
+  EXPECT_EQ(main.MemberState[2], kMemberParked);
 }
 
 TEST_F(PartyTest, TheSameTrioReorderedKeepsEveryoneInPlace) {
@@ -148,9 +148,9 @@ TEST_F(PartyTest, TheSameTrioReorderedKeepsEveryoneInPlace) {
   const int32_t trio[3] = {2, 0, 1};
   main.SetActiveTrio(trio, 0);
   EXPECT_EQ(Slots(), (std::vector<int32_t>{2, 0, 1, -1}));
-  EXPECT_EQ(game.controlledChar, chars[2]);
-  EXPECT_EQ(main.memberStates[2], kMemberLeader);
-  EXPECT_EQ(main.memberStates[0], kMemberInParty);
+  EXPECT_EQ(game.ControlledCharacter, chars[2]);
+  EXPECT_EQ(main.MemberState[2], kMemberLeader);
+  EXPECT_EQ(main.MemberState[0], kMemberInParty);
   for (int32_t m = 0; m < 3; ++m) {
     EXPECT_EQ(Char(m), chars[m]) << "kept, not rebuilt";
     EXPECT_FLOAT_EQ(Char(m)->GetPos()->x, xs[m]) << m;
@@ -170,7 +170,7 @@ TEST_F(PartyTest, ARebuildKeepsTheStoredLevelAndRaisesTheExperience) {
   EXPECT_EQ(Char(1)->status.level, 10);
   // Levels 1 to 9 of 10 + 990 x ((l - 1) / 98)^2.5.
   EXPECT_GE(Char(1)->status.experience, static_cast<float>(CalcLevelCurve(9, 10.0f, 1000.0f)));
-  EXPECT_EQ(main.levelRecords[1].level, 10);
+  EXPECT_EQ(main.MemberStatusStore.levelRecords[1].level, 10);
 }
 
 }  // namespace

@@ -28,17 +28,17 @@ protected:
       const std::string name = "pc" + std::to_string(m);
       ASSERT_NE(AddStatusEntry(name.c_str(), static_cast<uint32_t>(m + 1), 100.0f), nullptr);
       std::memcpy(game.partyChars.entries[m].params + kPcDefinitionOffset, name.c_str(), name.size());
-      main.activeParty[m] = m;
-      main.memberStates[m] = m == 0 ? kMemberLeader : kMemberInParty;
+      main.ActiveParty[m] = m;
+      main.MemberState[m] = m == 0 ? kMemberLeader : kMemberInParty;
     }
     main.LoadPartyCharacter(-1, 0);
     ASSERT_NE(Member(), nullptr);
-    ASSERT_EQ(game.controlledChar, Char(0));
+    ASSERT_EQ(game.ControlledCharacter, Char(0));
     Char(0)->SetPos(0, 0, 0);
     map.Add("@CA_floor", FloorFaces(-20, -20, 20, 20, 0));
   }
   void TearDown() override {
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     ActorTest::TearDown();
   }
 
@@ -53,8 +53,8 @@ protected:
 // not falling.
 TEST_F(PlacementTest, APartyCharacterMadeFromItsRecordDrawsInItsOwnColours) {
   for (const int32_t reuse : {0, 1}) {
-    Char(0)->motion.baseColour = Vec4{0.1f, 0.2f, 0.3f, 0.4f};
-    Char(0)->motion.thirdColour = Vec4{0.5f, 0.6f, 0.7f, 0.8f};
+    Char(0)->motion.tintColor = Vec4{0.1f, 0.2f, 0.3f, 0.4f};
+    Char(0)->motion.tintOffset = Vec4{0.5f, 0.6f, 0.7f, 0.8f};
     // A model of one node: its character stands.
     ModelNode* model = model_tree::Root("pc");
     Char(0)->motion.model = model;
@@ -65,10 +65,10 @@ TEST_F(PlacementTest, APartyCharacterMadeFromItsRecordDrawsInItsOwnColours) {
     EXPECT_EQ(Char(0)->motion.falling, 0) << reuse;
     Char(0)->motion.model = nullptr;
     model_tree::Free(model);
-    EXPECT_EQ(Char(0)->motion.baseColour.x, 1.0f) << reuse;
-    EXPECT_EQ(Char(0)->motion.baseColour.w, 1.0f) << reuse;
-    EXPECT_EQ(Char(0)->motion.thirdColour.y, 0.0f) << reuse;
-    EXPECT_EQ(Char(0)->motion.thirdColour.w, 0.0f) << reuse;
+    EXPECT_EQ(Char(0)->motion.tintColor.x, 1.0f) << reuse;
+    EXPECT_EQ(Char(0)->motion.tintColor.w, 1.0f) << reuse;
+    EXPECT_EQ(Char(0)->motion.tintOffset.y, 0.0f) << reuse;
+    EXPECT_EQ(Char(0)->motion.tintOffset.w, 0.0f) << reuse;
   }
 }
 

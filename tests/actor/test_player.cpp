@@ -120,7 +120,7 @@ TEST_F(PlayerTest, AttackAttributeFromOverrideBitsElseTheWeapon) {
   } cases[] = {{0, 42}, {1, 24}, {3, 24}, {2, 25}, {6, 25}, {4, 26}, {7, 60}};
   for (const auto& c : cases) {
     p.attrOverride = c.bits;
-    EXPECT_EQ(p.GetAttackKind(), c.attr) << int(c.bits);
+    EXPECT_EQ(p.GetAttackAttribute(), c.attr) << int(c.bits);
   }
   EXPECT_EQ(GetMemberWeaponAttribute(10), 0);
   EXPECT_EQ(GetMemberWeaponAttribute(-1), 0);
@@ -138,7 +138,7 @@ TEST_F(PlayerTest, SkillCostAgainstTheGauge) {
   skill.spCost = 101;
   EXPECT_EQ(p.CanPaySkill(&skill), 0);
 
-  game.controlledChar = &p;
+  game.ControlledCharacter = &p;
   main.members[0].equipEffects[kEffectSpCostCut] = 10;
   skill.spCost = 30;  // 3000 less 3 x 100
   main.spGauge = 2700;
@@ -148,7 +148,7 @@ TEST_F(PlayerTest, SkillCostAgainstTheGauge) {
   main.members[0].equipEffects[kEffectSpCostCut] = -10;  // only a cut counts
   main.spGauge = 2999;
   EXPECT_EQ(p.CanPaySkill(&skill), 0);
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
 }
 
 TEST_F(PlayerTest, PlayerVersionsOfTheBaseOperations) {
@@ -185,16 +185,16 @@ TEST_F(PlayerTest, PlayerVersionsOfTheBaseOperations) {
   main.chargeReady = 1;
   p.ClearCharge();
   EXPECT_EQ(main.chargeCounter, 5.0f) << "not the leader";
-  game.controlledChar = &p;
+  game.ControlledCharacter = &p;
   p.ClearCharge();
   EXPECT_EQ(main.chargeCounter, 0.0f);
   EXPECT_EQ(main.chargeReady, 0);
 
   other.SetPos(4.0f, 5.0f, 6.0f);
-  game.controlledChar = &other;
+  game.ControlledCharacter = &other;
   p.ResetFollowPoint();
   EXPECT_EQ(p.followTrail.headPos.y, 5.0f);
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
 }
 
 TEST_F(PlayerTest, CachedAnimationFallbacks) {
@@ -210,7 +210,7 @@ TEST_F(PlayerTest, CachedAnimationFallbacks) {
 
   CPlayer p;
   p.kind = 1;
-  p.CacheAnimations(&set);
+  p.CacheAnimIndices(&set);
   const struct {
     int32_t slot;
     int32_t index;
@@ -226,12 +226,12 @@ TEST_F(PlayerTest, CachedAnimationFallbacks) {
   set.animCount = 1;
   p.kind = 2;
   p.playerAnims[19] = 77;
-  p.CacheAnimations(&set);
+  p.CacheAnimIndices(&set);
   EXPECT_EQ(p.cachedAnims[17], -1);
   EXPECT_EQ(p.cachedAnims[6], 0);
   EXPECT_EQ(p.playerAnims[19], 77);
 
-  p.CacheAnimations(nullptr);
+  p.CacheAnimIndices(nullptr);
   for (int32_t index : p.cachedAnims) EXPECT_EQ(index, -1);
 }
 

@@ -238,10 +238,10 @@ TEST_F(SceneServiceTest, TapsTargetLiveMonstersAndSendThePartyToDroppedItems) {
   DispatchTouch(2005, monsterParam, 2, 1, 0);
   EXPECT_EQ(main.fieldTouch.tapTarget, nullptr) << "a dead monster";
   monster.status.hp = 1.0f;
-  game.stateBits = 0x400;
+  game.EventStateBits = 0x400;
   DispatchTouch(2005, monsterParam, 2, 1, 0);
   EXPECT_EQ(main.fieldTouch.tapTarget, nullptr) << "an event holds the field";
-  game.stateBits = 0;
+  game.EventStateBits = 0;
   DispatchTouch(2005, monsterParam, 2, 1, 0);
   EXPECT_EQ(main.fieldTouch.tapTarget, &monster);
   DispatchTouch(6507, 0, 2, 3, 0);
@@ -252,9 +252,9 @@ TEST_F(SceneServiceTest, TapsTargetLiveMonstersAndSendThePartyToDroppedItems) {
   for (int32_t m = 0; m < 3; ++m) {
     members[m]->kind = 1;
     game.partyChars.entries[m].character = members[m];
-    main.activeParty[m] = m;
+    main.ActiveParty[m] = m;
   }
-  game.controlledChar = &leader;
+  game.ControlledCharacter = &leader;
   CArrangeBase item;
   item.kind = 0x10000;
   DispatchTouch(2400, reinterpret_cast<uintptr_t>(&item), 2, 1, 0);
@@ -265,7 +265,7 @@ TEST_F(SceneServiceTest, TapsTargetLiveMonstersAndSendThePartyToDroppedItems) {
     EXPECT_EQ(static_cast<void*>(p->motion.target), static_cast<void*>(&item));
   }
   for (int32_t m = 0; m < 3; ++m) game.partyChars.entries[m].character = nullptr;
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
 }
 
 TEST_F(SceneServiceTest, TouchButtonsPressAndTheTiltBarTilts) {
@@ -281,18 +281,18 @@ TEST_F(SceneServiceTest, TouchButtonsPressAndTheTiltBarTilts) {
   EXPECT_EQ(main.camera.tilt, 0.0f);
 
   DispatchTouch(6501, 0, 2, 1, 1);
-  EXPECT_EQ(main.fieldTouch.pressed[0], 0) << "a moved drag presses nothing";
+  EXPECT_EQ(main.fieldTouch.hudTouchAction[0], 0) << "a moved drag presses nothing";
   DispatchTouch(6503, 0, 2, 3, 0);
-  EXPECT_EQ(main.fieldTouch.pressed[2], 1);
+  EXPECT_EQ(main.fieldTouch.hudTouchAction[2], 1);
   DispatchTouch(6502, 0, 4, 2, 0);
   EXPECT_EQ(main.fieldTouch.held, 1);
   DispatchTouch(6502, 0, 4, 3, 0);
   EXPECT_EQ(main.fieldTouch.held, 0);
-  EXPECT_EQ(main.fieldTouch.pressed[1], 1);
+  EXPECT_EQ(main.fieldTouch.hudTouchAction[1], 1);
   DispatchTouch(6504, 0, 2, 2, 0);
-  EXPECT_EQ(main.fieldTouch.pressed[3], 0);
+  EXPECT_EQ(main.fieldTouch.hudTouchAction[3], 0);
   DispatchTouch(6504, 0, 2, 1, 0);
-  EXPECT_EQ(main.fieldTouch.pressed[3], 1);
+  EXPECT_EQ(main.fieldTouch.hudTouchAction[3], 1);
 }
 
 TEST_F(SceneServiceTest, UsingItemsChecksTheUserAndSwitchesKeyItems) {
@@ -307,7 +307,7 @@ TEST_F(SceneServiceTest, UsingItemsChecksTheUserAndSwitchesKeyItems) {
   for (const int32_t id : {10, 678, 20, 21}) main.itemCounts[id] = 1;
   CCharMgr leader;
   leader.status.hp = 0.0f;
-  game.controlledChar = &leader;
+  game.ControlledCharacter = &leader;
 
   EXPECT_EQ(UseItem(main, 10, nullptr), 0);
   EXPECT_EQ(main.noticeWord, 0u) << "a fallen leader uses nothing";
@@ -319,13 +319,13 @@ TEST_F(SceneServiceTest, UsingItemsChecksTheUserAndSwitchesKeyItems) {
 
   leader.status.hp = 10.0f;
   EXPECT_EQ(UseItem(main, 20, nullptr), 0);
-  EXPECT_EQ(main.heldItem, 740);
-  EXPECT_EQ(main.heldItemDiffers, 1);
+  EXPECT_EQ(main.ActiveFieldItem, 740);
+  EXPECT_EQ(main.ActiveItemFlag, 1);
   EXPECT_EQ(UseItem(main, 20, nullptr), 0);
-  EXPECT_EQ(main.heldItem, -1);
-  EXPECT_EQ(main.heldItemDiffers, 0);
+  EXPECT_EQ(main.ActiveFieldItem, -1);
+  EXPECT_EQ(main.ActiveItemFlag, 0);
   EXPECT_EQ(UseItem(main, 21, nullptr), 0);
-  EXPECT_EQ(main.heldItemDiffers, 0) << "the item's own number";
+  EXPECT_EQ(main.ActiveItemFlag, 0) << "the item's own number";
 
   // The shrinking item stays on while a member stands in a low passage.
   EventBoxRecord passage{};
@@ -336,8 +336,8 @@ TEST_F(SceneServiceTest, UsingItemsChecksTheUserAndSwitchesKeyItems) {
   main.evBox.records = &passage;
   main.evBox.count = 1;
   game.partyChars.entries[0].character = &leader;
-  main.activeParty[0] = 0;
-  main.heldItem = 736;
+  main.ActiveParty[0] = 0;
+  main.ActiveFieldItem = 736;
   records[22].kind = 127;
   records[22].attrs[0] = {45, 736};
   main.itemCounts[22] = 1;
@@ -345,20 +345,20 @@ TEST_F(SceneServiceTest, UsingItemsChecksTheUserAndSwitchesKeyItems) {
   SetQuitRequest(1);
   SystemDialogLastText[0] = '\0';
   EXPECT_EQ(UseItem(main, 22, nullptr), 0);
-  EXPECT_EQ(main.heldItem, 736);
+  EXPECT_EQ(main.ActiveFieldItem, 736);
   EXPECT_STREQ(SystemDialogLastText, GetText(221)) << "the system dialog says why";
   EXPECT_EQ(main.lastDialogMessage, GetText(221));
   leader.GetPos()->x = 50.0f;
   SystemDialogLastText[0] = '\0';
   EXPECT_EQ(UseItem(main, 22, nullptr), 0);
-  EXPECT_EQ(main.heldItem, -1);
+  EXPECT_EQ(main.ActiveFieldItem, -1);
   EXPECT_STREQ(SystemDialogLastText, "");
   SetQuitRequest(0);
 
   main.evBox.records = nullptr;
   main.evBox.count = 0;
   game.partyChars.entries[0].character = nullptr;
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
   game.items.records = nullptr;
 }
 

@@ -23,7 +23,7 @@ Vec4 At(float x, float y, float z = 0.0f) { return Vec4::Vec4XYZ(x, y, z); }
 // A searcher whose attack element the test sets.
 class Searcher : public CCharMgr {
 public:
-  int32_t GetAttackKind() override { return attack; }
+  int32_t GetAttackAttribute() override { return attack; }
   int32_t attack = 0;
 };
 
@@ -285,13 +285,13 @@ TEST_F(TargetSearchTest, VisibleGaugeEnemyByTheSettingBehindWallsAndTheFallback)
   // Nothing qualifies: the controlled character's target when it is a
   // monster, even out of range.
   CCharMgr leader;
-  game.controlledChar = &leader;
+  game.ControlledCharacter = &leader;
   CMonster* distant = Monster(At(500, 0));
   leader.motion.target = distant;
   EXPECT_EQ(main.FindVisibleGaugeEnemy(&s, 14.0f, 4, 0, 1), distant);
   distant->kind = 4 | 0x100;
   EXPECT_EQ(main.FindVisibleGaugeEnemy(&s, 14.0f, 4, 0, 1), nullptr) << "kind bits not exactly 4";
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
 }
 
 // Monsters weak to the searcher's attack element are preferred while the
@@ -324,10 +324,10 @@ TEST_F(TargetSearchTest, VisibleGaugeEnemyPrefersMonstersWeakToTheAttack) {
   GetSystemData().SetByte(1, 1);
   s.attack = 24;
   CCharMgr leader;
-  game.controlledChar = &leader;
+  game.ControlledCharacter = &leader;
   leader.motion.target = allWeak;
   EXPECT_EQ(main.FindVisibleGaugeEnemy(&s, 14.0f, 4, 0, 1), plain);
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
 }
 
 TEST_F(TargetSearchTest, VisibleGaugeEnemyAimsAtTheFirstTargetablePartOfAnUnattackableCharacter) {

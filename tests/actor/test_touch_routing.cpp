@@ -80,7 +80,7 @@ TEST_F(TouchRoutingTest, EachTouchReachesOneReceiver) {
     if (dialog.selection != -1 || dialog.decided != 0) reached.push_back("dialog");
     if (!mapMenu.offered.empty()) reached.push_back("map screen");
     if (!window.offered.empty()) reached.push_back("window");
-    if (main.fieldTouch.pressed[3] != 0) reached.push_back("field");
+    if (main.fieldTouch.hudTouchAction[3] != 0) reached.push_back("field");
     if (title.menuCursor != 0 || title.confirmLatch != 0) reached.push_back("title");
     const std::vector<std::string> expected =
         c.receiver[0] == '\0' ? std::vector<std::string>{} : std::vector<std::string>{c.receiver};

@@ -222,7 +222,7 @@ TEST_F(ExecutorTest, AnAttackEntrySwitchesTheLeaderAtOnceWithItsPrompt) {
   CCharMgr c;
   Bind(c);
   c.kind = kParty;
-  game.controlledChar = &c;
+  game.ControlledCharacter = &c;
   c.ChangeAnimation(a, 0, 1);
   c.layers[0].eventKind[0] = 1;
   c.layers[0].eventAnim[0] = static_cast<int16_t>(b);
@@ -247,7 +247,7 @@ TEST_F(ExecutorTest, ALeftTheGroundEntryComparesWithTheLastTick) {
   CCharMgr c;
   Bind(c);
   c.kind = kParty;
-  game.controlledChar = &c;
+  game.ControlledCharacter = &c;
   const auto arm = [&](int32_t next) {
     c.layers[0].eventKind[0] = 10;
     c.layers[0].eventAnim[0] = static_cast<int16_t>(next);
@@ -275,7 +275,7 @@ TEST_F(ExecutorTest, AMonsterEntryFiresOnEveryFourthTickByItsRoll) {
   const int32_t b = Anim("ANI_B", W().Word(kStay).End());
   CCharMgr target;
   auto fires = [&](float clock, bool withTarget) {
-    game.time.step_sum = clock;
+    game.time.GameTicks = clock;
     crt::srand(99);
     int32_t n = 0;
     for (int i = 0; i < 1000; ++i) {

@@ -30,8 +30,8 @@ protected:
     main.camera.autoYaw = 0.0f;
   }
   void TearDown() override {
-    game.controlledChar = nullptr;
-    game.stateBits = 0;
+    game.ControlledCharacter = nullptr;
+    game.EventStateBits = 0;
     ActionCharTest::TearDown();
   }
   // A character in the object array, active and alive.
@@ -85,8 +85,8 @@ TEST_F(MoveCommandTest, DashHomesOnTheTargetAndScalesTheTurnByTheStick) {
     CCharMgr c;
     c.kind = 1;
     c.motion.target = target;
-    game.controlledChar = k.controlled ? &c : nullptr;
-    game.stateBits = k.gameState;
+    game.ControlledCharacter = k.controlled ? &c : nullptr;
+    game.EventStateBits = k.gameState;
     if (k.stick != nullptr) Press(k.stick);
     EXPECT_EQ(call(k.op, c, 0, {k.layerArg, 2.0f}), 2);
     EXPECT_NEAR(c.motion.yaw, k.yaw, kNear);
@@ -101,7 +101,7 @@ TEST_F(MoveCommandTest, DashHomesOnTheTargetAndScalesTheTurnByTheStick) {
 TEST_F(MoveCommandTest, TheControlledCharacterSearchesATargetWithinFiveUnits) {
   CCharMgr c;
   c.kind = 1;
-  game.controlledChar = &c;
+  game.ControlledCharacter = &c;
   CCharMgr* party = Place(1, 0.0f, 3.0f);  // not of the searched kind
   CCharMgr* far = Place(4, 5.5f, 0.0f);
   call(kDash, c, 0, {-1, 1.0f});
@@ -128,8 +128,8 @@ TEST_F(MoveCommandTest, Dash2GoesAtTheAngleFromTheHeldYaw) {
   EXPECT_EQ(c.motion.yaw, kHalfPi);
   EXPECT_EQ(c.motion.targetYaw, 0.3f);
   c.motion.extraVelocity = Vec4{};
-  c.motion.pendingYawFlag = 1;
-  c.motion.pendingYaw = 0.0f;
+  c.motion.savedYawSet = 1;
+  c.motion.savedYaw = 0.0f;
   call(kDash2, c, 0, {-1, 2.0f, 90.0f});
   ExpectVec(c.motion.extraVelocity, 2.0f, 0.0f);
   c.motion.extraVelocity = Vec4{};
@@ -159,7 +159,7 @@ TEST_F(MoveCommandTest, KeyDashesFollowTheStickOfTheCharactersItSteers) {
     SCOPED_TRACE(k.name);
     CCharMgr c;
     c.kind = k.kind;
-    game.controlledChar = k.controlled ? &c : nullptr;
+    game.ControlledCharacter = k.controlled ? &c : nullptr;
     Press("Right");
     call(k.op, c, 0, {-1, 3.0f, 90.0f});
     ExpectVec(c.motion.extraVelocity, k.dashX, k.dashY);
@@ -193,7 +193,7 @@ TEST_F(MoveCommandTest, LookNearCharTurnsAtMostTheClampedTurn) {
     c.kind = 1;
     c.motion.turnSpeed = 0.1f;
     c.motion.speedScale = 0.5f;
-    game.stateBits = k.gameState;
+    game.EventStateBits = k.gameState;
     call(kLookNearChar, c, 0, {k.layerArg, k.range});
     EXPECT_NEAR(c.motion.targetYaw, k.targetYaw, kNear);
     EXPECT_EQ(c.motion.yaw, 0.0f);
@@ -243,11 +243,11 @@ TEST_F(MoveCommandTest, AddJumpLiftsByTheRisingAndFallingRules) {
     c.motion.verticalSpeed = k.speed;
     c.motion.grounded = k.grounded;
     c.motion.stateBits = k.state;
-    main.heldItem = k.tool;
+    main.ActiveFieldItem = k.tool;
     call(kAddJump, c, 0, {k.layerArg, k.power});
     EXPECT_NEAR(c.motion.verticalSpeed, k.after, kNear);
   }
-  main.heldItem = -1;
+  main.ActiveFieldItem = -1;
 }
 
 TEST_F(MoveCommandTest, JumpOnlyFromTheGroundAndForceJumpAlways) {
@@ -268,12 +268,12 @@ TEST_F(MoveCommandTest, JumpOnlyFromTheGroundAndForceJumpAlways) {
     c.SetPos(0.0f, 0.0f, 1.0f);
     c.motion.grounded = k.grounded;
     c.motion.verticalSpeed = -0.3f;
-    c.motion.airHitCount = 4;
+    c.motion.downHitCount = 4;
     call(k.op, c, 0, {-1, 0.8f});
     EXPECT_EQ(c.motion.verticalSpeed, k.jumps ? 0.8f : -0.3f);
     EXPECT_EQ(c.motion.grounded, 0);
     EXPECT_NEAR(c.motion.position.z, k.jumps ? 1.2f : 1.0f, kNear);
-    EXPECT_EQ(c.motion.airHitCount, k.op == kForceJump ? 0 : 4);
+    EXPECT_EQ(c.motion.downHitCount, k.op == kForceJump ? 0 : 4);
   }
 }
 
@@ -338,7 +338,7 @@ TEST_F(MoveCommandTest, DodgeYawPushesAndTheMonstersMoveMode) {
   p.motion.targetYaw = 0.25f;
   call(kSetObjR2, p, 0, {-1, 90.0f});
   EXPECT_EQ(p.dodgeYaw, 0.0f) << "only while game state 0x001 or 0x400";
-  game.stateBits = 0x400;
+  game.EventStateBits = 0x400;
   call(kSetObjR2, p, 0, {-1, 90.0f});
   EXPECT_NEAR(p.dodgeYaw, 0.5f + kHalfPi, kNear);
   p.dodgeYaw = kHalfPi;

@@ -186,7 +186,7 @@ TEST_F(ScriptNameTest, NamesGiveAnimationsMotionsThenDefines) {
 
 TEST_F(ReaderTest, IsKeyRollsForComputerCharactersOnly) {
   CCharMgr leader, monster, target;
-  game.controlledChar = &leader;
+  game.ControlledCharacter = &leader;
   leader.layers[1].attackInput = 1;
   EXPECT_EQ(leader.IsKey(1), 1);
   EXPECT_EQ(leader.IsKey(0), 0);
@@ -228,7 +228,7 @@ TEST_F(ReaderTest, MovingAndWalkingFollowSpeedAndInput) {
     EXPECT_EQ(c.IsWalking(), r.walking) << r.vx << " " << r.speed;
   }
   // The leader answers from the move input: none is at rest.
-  game.controlledChar = &c;
+  game.ControlledCharacter = &c;
   EXPECT_EQ(c.IsMoving(), 0);
   EXPECT_EQ(c.IsWalking(), 1);
 }

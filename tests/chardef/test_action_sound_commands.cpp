@@ -51,7 +51,7 @@ private:
 class SoundCommandTest : public ActorTest {
 protected:
   void TearDown() override {
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     game.scriptSoundMute = 0;
     ActorTest::TearDown();
   }
@@ -111,7 +111,7 @@ TEST_F(SoundCommandTest, TheMuteWordHiddenMembersAndOtherLayersSilenceTheSounds)
 }
 
 TEST_F(SoundCommandTest, FootstepsOfAnotherKindWaitForTheTimer) {
-  main.defaultGroundKind = kGroundWithSteps;
+  main.ArbDefaultGroundKind = kGroundWithSteps;
   CCharMgr a, b;
   a.kind = b.kind = 4;
   a.typeCode = 3;
@@ -142,10 +142,10 @@ TEST_F(SoundCommandTest, FootstepsOfAnotherKindWaitForTheTimer) {
   EXPECT_EQ(step(a), 1u) << "the same kind steps on";
   EXPECT_EQ(main.footstepTimer, 30.0f);
 
-  game.controlledChar = &b;
+  game.ControlledCharacter = &b;
   EXPECT_EQ(step(b), 1u) << "the controlled character always steps";
   EXPECT_EQ(main.footstepType, 5);
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
   main.footstepTimer = 0.0f;
   EXPECT_EQ(step(a), 1u) << "the timer ran out";
   EXPECT_LT(main.footstepVariant, 3);

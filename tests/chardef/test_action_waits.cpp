@@ -149,7 +149,7 @@ TEST_F(WaitTest, WaitKeyTakesOnlyTheLeadersPress) {
   for (const auto& r : cases) {
     CCharMgr c;
     Start(c, W().End());
-    game.controlledChar = r.controlled ? &c : nullptr;
+    game.ControlledCharacter = r.controlled ? &c : nullptr;
     AnimLayer& l = c.layers[0];
     l.motionIndex = 0;
     l.motionSpeed = 1.0f;
@@ -159,19 +159,19 @@ TEST_F(WaitTest, WaitKeyTakesOnlyTheLeadersPress) {
     if (r.press) Press("Attack");
     EXPECT_EQ(call(kWaitKey, c, 0, {r.layerArg}), r.result) << r.name;
     EXPECT_EQ(l.attackInput, r.input) << r.name;
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
   }
   {
     // With flag 409 set the leader's press is not taken either.
     CCharMgr c;
     Start(c, W().End());
-    game.controlledChar = &c;
+    game.ControlledCharacter = &c;
     game.flags.words[409] = 1;
     Press("Attack");
     EXPECT_EQ(call(kWaitKey, c, 0, {-1}), 1) << "no motion: done";
     EXPECT_EQ(c.layers[0].attackInput, 0);
     game.flags.words[409] = 0;
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
   }
 }
 
@@ -273,14 +273,14 @@ TEST_F(WaitTest, LabelsPrioritiesAndInputWindows) {
 TEST_F(WaitTest, AnOpenWindowTakesTheLeadersPressEachTick) {
   CCharMgr c;
   Start(c, W().Word(kInputStart).Int(-1).Word(kWait).Int(99).End());
-  game.controlledChar = &c;
+  game.ControlledCharacter = &c;
   c.RunActionScript(1.0f, 1.0f, 0);
   EXPECT_EQ(c.layers[0].inputWindow, 1);
   EXPECT_EQ(c.layers[0].attackInput, 0);
   Press("Attack");
   c.RunActionScript(1.0f, 1.0f, 0);
   EXPECT_EQ(c.layers[0].attackInput, 1);
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
 }
 
 TEST_F(WaitTest, AFollowerFindingTheSoughtLabelRunsOnFromThere) {

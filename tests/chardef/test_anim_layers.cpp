@@ -145,7 +145,7 @@ TEST_F(AnimLayerTest, GuardedAnimationsAreRefusedFor120TicksAfterTheHold) {
   CPlayer p;
   p.kind = 1;
   Bind(p);
-  p.CacheAnimations(table.GetObjectSet(kind));
+  p.CacheAnimIndices(table.GetObjectSet(kind));
   EXPECT_EQ(p.guardedAnims[0], kBom1);
   EXPECT_EQ(p.guardedAnims[2], kBom3);
   p.ChangeAnimation(kWait, 0, 1);
@@ -164,7 +164,7 @@ TEST_F(AnimLayerTest, GuardedAnimationsAreRefusedFor120TicksAfterTheHold) {
   // Characters that are not party characters guard nothing.
   CCharMgr monster;
   Bind(monster);
-  monster.CacheAnimations(table.GetObjectSet(kind));
+  monster.CacheAnimIndices(table.GetObjectSet(kind));
   monster.HoldMoveAnims();
   EXPECT_EQ(monster.ChangeAnimation(kBom1, 0, 1), 1);
 }
@@ -327,8 +327,8 @@ TEST_F(AnimLayerTest, APartyCharacterStaggersAndSettlesItsFlashMarks) {
   CPlayer p;
   p.kind = 1;
   Bind(p);
-  p.CacheAnimations(table.GetObjectSet(kind));
-  game.controlledChar = &p;
+  p.CacheAnimIndices(table.GetObjectSet(kind));
+  game.ControlledCharacter = &p;
   p.motion.ailments.timers[13] = 5.0f;
   p.flashGuardBonus = 3.0f;
   p.attrOverride = 2;
@@ -349,7 +349,7 @@ TEST_F(AnimLayerTest, APartyCharacterStaggersAndSettlesItsFlashMarks) {
   EXPECT_EQ(p.GetAnimation(0), kAtk);
   EXPECT_EQ(p.flashGuardLatch, 0);
   EXPECT_EQ(main.flashMoveTime, 2.0f);
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
 }
 
 TEST_F(AnimLayerTest, AChangeInsideTheUpdateDoesNotWaitOnItsOwnLock) {
@@ -363,13 +363,13 @@ TEST_F(AnimLayerTest, AChangeInsideTheUpdateDoesNotWaitOnItsOwnLock) {
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(c.ChangeAnimation(kAtk, 0, 1), 1) << "the holder goes on at once";
-  EXPECT_EQ(c.spinCount, 1);
+  EXPECT_EQ(c.lockHeld, 1);
   EXPECT_FALSE(otherDone) << "another thread waits";
   c.SpinUnlock();
   other.join();
   EXPECT_TRUE(otherDone);
   EXPECT_EQ(c.GetAnimation(0), kRun);
-  EXPECT_EQ(c.spinCount, 0);
+  EXPECT_EQ(c.lockHeld, 0);
 }
 
 TEST_F(AnimLayerTest, TimersFallOncePerWholeTickOfMeasuredTime) {

@@ -17,7 +17,7 @@ namespace {
 class CharInfoTest : public ActorTest {
 protected:
   void TearDown() override {
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     game.flags.words[409] = 0;
     ActorTest::TearDown();
   }
@@ -169,7 +169,7 @@ TEST_F(CharInfoTest, RisingAndFallingFollowAJump) {
 TEST_F(CharInfoTest, DistancesAreMeasuredOncePerTick) {
   CCharMgr leader, c, target;
   leader.SetPos(3.0f, 4.0f, 0.0f);
-  game.controlledChar = &leader;
+  game.ControlledCharacter = &leader;
   ExpectFloat(Read(leader, 53), 0.0f);
   ExpectFloat(Read(c, 53), 5.0f);
   leader.SetPos(0.0f, 0.0f, 12.0f);

@@ -24,10 +24,10 @@ protected:
     Ready(monster, 4);
     Ready(leader, 1);
     Ready(member, 1);
-    game.controlledChar = &leader;
+    game.ControlledCharacter = &leader;
   }
   void TearDown() override {
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     ActorTest::TearDown();
   }
   static void Ready(CCharMgr& c, uint32_t kind, float hp = 100.0f) {

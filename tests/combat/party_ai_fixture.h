@@ -84,21 +84,21 @@ protected:
       c->memberBlock = &main.members[m];
       c->followed = &leader;
       game.partyChars.entries[m].character = c;
-      main.activeParty[m] = m;
-      main.memberStates[m] = m == 0 ? kMemberLeader : m == 3 ? kMemberGuest : kMemberInParty;
+      main.ActiveParty[m] = m;
+      main.MemberState[m] = m == 0 ? kMemberLeader : m == 3 ? kMemberGuest : kMemberInParty;
       ++m;
     }
-    game.controlledChar = &leader;
+    game.ControlledCharacter = &leader;
     main.camera.current.distance = 14.0f;  // seeking reaches 18 units
-    game.time.step_sum = 1.0f;
+    game.time.GameTicks = 1.0f;
     crt::srand(7);
   }
   void TearDown() override {
     GetSystemData().SetByte(kSysCommandMode, 0);
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     game.currentBoss = nullptr;
     EnemyGaugeListReset(&main.enemyGauges);
-    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
+    for (PartyCharacterSlot& e : game.partyChars.entries) e.character = nullptr;
     ActorTest::TearDown();
   }
 
@@ -137,7 +137,7 @@ protected:
     return o;
   }
   void Place(CPlayer& c, float x, float y) { c.SetPos(x, y, 0.0f); }
-  void Tick(float clock) { game.time.step_sum = clock; }
+  void Tick(float clock) { game.time.GameTicks = clock; }
 
   Member<CVaro> leader;
   Member<CBrum> member;

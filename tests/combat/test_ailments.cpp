@@ -33,18 +33,18 @@ protected:
     for (CCharMgr* c : {static_cast<CCharMgr*>(&leader), static_cast<CCharMgr*>(&member)}) Ready(*c, 1);
     Ready(monster, 4);
     Ready(eventMonster, 4);
-    game.controlledChar = &leader;
+    game.ControlledCharacter = &leader;
     game.partyChars.entries[0].character = &leader;
     game.partyChars.entries[1].character = &member;
-    main.activeParty[0] = 0;
-    main.activeParty[1] = 1;
-    main.activeParty[2] = -1;
-    main.activeParty[3] = -1;
+    main.ActiveParty[0] = 0;
+    main.ActiveParty[1] = 1;
+    main.ActiveParty[2] = -1;
+    main.ActiveParty[3] = -1;
     WholeTick(1);
     crt::srand(kSeed);
   }
   void TearDown() override {
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     game.partyChars.entries[0].character = nullptr;
     game.partyChars.entries[1].character = nullptr;
     ActionCharTest::TearDown();
@@ -52,14 +52,14 @@ protected:
   void Ready(CCharMgr& c, uint32_t k) {
     Bind(c, true);
     c.kind = k;
-    c.CacheAnimations(kind->set);
+    c.CacheAnimIndices(kind->set);
     c.status.level = 1;
     c.status.maxHp = c.status.hp = 100.0f;
     c.ChangeAnimationByName("ANI_WAIT", -1, 1);
   }
   void WholeTick(uint32_t count) {
-    game.time.count_a = count;
-    game.time.flag_a = 1;
+    game.time.WholeTickCount = count;
+    game.time.WholeTickFlag = 1;
   }
   const TimedMarker& Marker() const { return main.timedMarkers.entries[0]; }
 
@@ -219,10 +219,10 @@ TEST_F(AilmentsTest, FlameBurnsByTheMaximumHpEveryTickAndShowsItEveryThirty) {
 TEST_F(AilmentsTest, TimersCountDownByTheOwnStepOnlyOnWholeTicks) {
   FrameRate(60);
   monster.motion.ailments.timers[kAilmentHeavy] = 1.2f;
-  game.time.flag_a = 0;
+  game.time.WholeTickFlag = 0;
   monster.UpdateAilments();
   EXPECT_FLOAT_EQ(monster.motion.ailments.timers[kAilmentHeavy], 1.2f) << "no whole tick";
-  game.time.flag_a = 1;
+  game.time.WholeTickFlag = 1;
   monster.UpdateAilments();
   EXPECT_FLOAT_EQ(monster.motion.ailments.timers[kAilmentHeavy], 0.7f);
   monster.timeScale = 0.5f;
@@ -365,7 +365,7 @@ TEST_F(AilmentsTest, TheFallenLoseEveryTimerAndPausesHoldThem) {
   };
   for (const Row& r : rows) {
     game.flags.words[406] = r.flag406;
-    game.stateBits = r.stateBits;
+    game.EventStateBits = r.stateBits;
     main.partyActionMode = r.partyAction;
     leader.actionState = r.leaderAction;
     r.c->status.hp = 100.0f;
@@ -374,14 +374,14 @@ TEST_F(AilmentsTest, TheFallenLoseEveryTimerAndPausesHoldThem) {
     EXPECT_EQ(r.c->motion.ailments.timers[kAilmentHeavy], 50.0f) << r.what;
   }
   game.flags.words[406] = 0;
-  game.stateBits = 0;
+  game.EventStateBits = 0;
   main.partyActionMode = 0;
   leader.actionState = -1;
   // A framed scene does not hold a monster.
-  game.stateBits = 0x400;
+  game.EventStateBits = 0x400;
   monster.UpdateAilments();
   EXPECT_EQ(monster.motion.ailments.timers[kAilmentHeavy], 49.0f);
-  game.stateBits = 0;
+  game.EventStateBits = 0;
 }
 
 TEST_F(AilmentsTest, HealingHiddenAndStagger) {

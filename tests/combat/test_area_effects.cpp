@@ -39,20 +39,20 @@ protected:
       for (int32_t& a : c->playerAnims) a = -1;
     }
     follower.motion.position = Vec4::Vec4XYZ(40.0f, 0.0f, 0.0f);
-    game.controlledChar = &leader;
+    game.ControlledCharacter = &leader;
     game.partyChars.entries[0].character = &leader;
     game.partyChars.entries[1].character = &follower;
-    main.activeParty[0] = 0;
-    main.activeParty[1] = 1;
-    main.activeParty[2] = -1;
-    main.activeParty[3] = -1;
-    game.time.flag_a = 1;
-    game.time.count_a = 1;
-    game.time.step_sum = 1.0f;
+    main.ActiveParty[0] = 0;
+    main.ActiveParty[1] = 1;
+    main.ActiveParty[2] = -1;
+    main.ActiveParty[3] = -1;
+    game.time.WholeTickFlag = 1;
+    game.time.WholeTickCount = 1;
+    game.time.GameTicks = 1.0f;
   }
   void TearDown() override {
     main.evBox = EvBox{};
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     game.partyChars.entries[0].character = nullptr;
     game.partyChars.entries[1].character = nullptr;
     ActorTest::TearDown();
@@ -90,7 +90,7 @@ TEST_F(AreaEffectsTest, PoisonHurtsOncePerPassOnlyWhenFree) {
   struct Row {
     const char* what;
     uint32_t wholeTick;
-    int32_t damageHold;
+    int32_t DamageHold;
     int32_t gameState;
     int32_t map;
     int16_t heldItem;
@@ -115,12 +115,12 @@ TEST_F(AreaEffectsTest, PoisonHurtsOncePerPassOnlyWhenFree) {
   for (const Row& r : rows) {
     leader.status.hp = 1000.0f;
     leader.motion.ailments.timers[0] = 0.0f;
-    game.time.flag_a = r.wholeTick;
-    main.damageHold = r.damageHold;
-    game.gameState = r.gameState;
+    game.time.WholeTickFlag = r.wholeTick;
+    main.DamageHold = r.DamageHold;
+    game.GameStateWord = r.gameState;
     main.mapNumber = r.map;
-    main.heldItem = r.heldItem;
-    game.stateBits = r.playBits;
+    main.ActiveFieldItem = r.heldItem;
+    game.EventStateBits = r.playBits;
     leader.ApplyAreaEffects(r.flag);
     EXPECT_FLOAT_EQ(leader.status.hp, r.hpAfter) << r.what;
     const float poison = leader.motion.ailments.timers[0];
@@ -131,11 +131,11 @@ TEST_F(AreaEffectsTest, PoisonHurtsOncePerPassOnlyWhenFree) {
       EXPECT_EQ(poison, 0.0f) << r.what;
     }
   }
-  game.stateBits = 0;
-  game.gameState = 0;
-  main.damageHold = 0;
+  game.EventStateBits = 0;
+  game.GameStateWord = 0;
+  main.DamageHold = 0;
   main.mapNumber = 0;
-  main.heldItem = -1;
+  main.ActiveFieldItem = -1;
 }
 
 // The poison's duration comes from the game's own generator: one seed, one
@@ -184,7 +184,7 @@ TEST_F(AreaEffectsTest, PoisonShowsTenfoldNumbersEveryTenWholeTicks) {
     main.timedMarkers = TimedMarkerTable{};
     r.who->motion.position = Vec4{};
     r.who->status.hp = 1000.0f;
-    game.time.count_a = r.count;
+    game.time.WholeTickCount = r.count;
     r.who->ApplyAreaEffects(1);
     const TimedMarker* shown = nullptr;
     for (const TimedMarker& m : main.timedMarkers.entries)
@@ -357,7 +357,7 @@ TEST_F(AreaEffectsTest, LightningStrikesThePartyEvery64TicksUnlessShown) {
     Area(13, "");
     if (r.shown) Area(14, "");
     leader.status.hp = follower.status.hp = 1000.0f;
-    game.time.step_sum = r.clock;
+    game.time.GameTicks = r.clock;
     leader.ApplyAreaEffects(1);
     // 99999 to every active member, wherever it stands.
     const float hpAfter = r.struck ? 0.0f : 1000.0f;
@@ -365,7 +365,7 @@ TEST_F(AreaEffectsTest, LightningStrikesThePartyEvery64TicksUnlessShown) {
     EXPECT_EQ(follower.status.hp, hpAfter) << r.what;
   }
   // A member other than the leader in the zone calls no strike.
-  game.time.step_sum = 64.0f;
+  game.time.GameTicks = 64.0f;
   follower.motion.position = Vec4{};
   follower.ApplyAreaEffects(1);
   EXPECT_EQ(leader.status.hp, 1000.0f);
@@ -417,7 +417,7 @@ TEST_F(AreaEffectsTest, WadingSplashesOnWholeTicksByItsPace) {
   for (const Row& r : rows) {
     RipplePool.Clear();
     ASSERT_TRUE(RipplePool.Create(kRippleCapacity, "CRipple", kPoolBack));
-    game.stateBits = r.playBits;
+    game.EventStateBits = r.playBits;
     leader.wholeTicks = r.wholeTicks;
     leader.wholeTickFlag = r.wholeTickFlag;
     leader.motion.position = Vec4::Vec4XYZ(1.0f, 2.0f, 0.0f);
@@ -429,7 +429,7 @@ TEST_F(AreaEffectsTest, WadingSplashesOnWholeTicksByItsPace) {
     EXPECT_EQ(ring.position.x, 1.0f) << r.what;
     EXPECT_EQ(ring.position.z, 0.25f) << r.what;
   }
-  game.stateBits = 0;
+  game.EventStateBits = 0;
   RipplePool.Clear();
 }
 
@@ -444,7 +444,7 @@ TEST_F(AreaEffectsTest, HeldPlayPassesOverAFadedCharacter) {
   };
   const Row rows[] = {{0x1, 0, 0.4f, false}, {0x1, 0, 0.5f, true}, {0x1, 1, 0.4f, true}, {0, 0, 0.4f, true}};
   for (const Row& r : rows) {
-    game.stateBits = r.playBits;
+    game.EventStateBits = r.playBits;
     leader.motion.drawColour.w = r.alpha;
     leader.motion.stateBits = 0;
     leader.waterSurface = -100000.0f;
@@ -452,7 +452,7 @@ TEST_F(AreaEffectsTest, HeldPlayPassesOverAFadedCharacter) {
     EXPECT_EQ(leader.waterSurface, r.touched ? 2.0f : -100000.0f) << r.playBits << " " << r.flag << " " << r.alpha;
     EXPECT_EQ(leader.motion.stateBits & 0x02000000u, r.touched ? 0x02000000u : 0u) << r.flag << " " << r.alpha;
   }
-  game.stateBits = 0;
+  game.EventStateBits = 0;
 }
 
 TEST_F(AreaEffectsTest, BreathRunsOutBeforeDrowningAndComesBackBy3) {
@@ -495,8 +495,8 @@ TEST_F(AreaEffectsTest, EnteringDeepWaterCarriesTheVelocityBoostedForTheLeader) 
   };
   const Row rows[] = {{&leader, 0.0f, 0.7f}, {&leader, 1.0f, 1.4f}, {&follower, 1.0f, 0.7f}};
   for (const Row& r : rows) {
-    main.liftBoost = r.boost;
-    main.liftBoostFactor = 2.0f;
+    main.LeaderLiftBoost = r.boost;
+    main.LeaderLiftBoostFactor = 2.0f;
     r.who->motion.position = Vec4{};
     r.who->motion.stateBits = 0;
     r.who->motion.extraVelocity = Vec4{};
@@ -509,7 +509,7 @@ TEST_F(AreaEffectsTest, EnteringDeepWaterCarriesTheVelocityBoostedForTheLeader) 
     EXPECT_FLOAT_EQ(r.who->motion.extraVelocity.x, r.impulse) << r.boost;
     EXPECT_FLOAT_EQ(r.who->motion.driveVector.x, 0.02f) << r.boost;
   }
-  main.liftBoost = 0.0f;
+  main.LeaderLiftBoost = 0.0f;
 }
 
 TEST_F(AreaEffectsTest, FallingBelowMinus200Kills) {
@@ -522,11 +522,11 @@ TEST_F(AreaEffectsTest, FallingBelowMinus200Kills) {
   for (const Row& r : rows) {
     leader.status.hp = 1000.0f;
     leader.motion.position = Vec4::Vec4XYZ(0.0f, 0.0f, r.z);
-    game.stateBits = r.playBits;
+    game.EventStateBits = r.playBits;
     leader.ApplyAreaEffects(1);
     EXPECT_EQ(leader.status.hp, r.hpAfter) << r.z << " " << r.playBits;
   }
-  game.stateBits = 0;
+  game.EventStateBits = 0;
 }
 
 }  // namespace

@@ -29,21 +29,21 @@ protected:
       party[i]->motion.activityLevel = 10.0f;
       party[i]->motion.mapCollisionSize = 0.5f;
       game.partyChars.entries[i].character = party[i];
-      main.activeParty[i] = i;
+      main.ActiveParty[i] = i;
     }
-    game.controlledChar = &a;
-    game.time.step_sum = 0.0f;
+    game.ControlledCharacter = &a;
+    game.time.GameTicks = 0.0f;
   }
   void TearDown() override {
     for (int32_t i = 0; i < 4; ++i) game.partyChars.entries[i].character = nullptr;
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     game.currentBoss = nullptr;
     ActionCharTest::TearDown();
   }
   void Ready(CCharMgr& ch, uint32_t k) {
     Bind(ch);
     ch.kind = k;
-    ch.CacheAnimations(kind->set);
+    ch.CacheAnimIndices(kind->set);
     ch.status.maxHp = ch.status.hp = 100.0f;
     ch.ChangeAnimationByName("ANI_WAIT", -1, 1);
   }
@@ -157,7 +157,7 @@ TEST_F(DeathTest, ADownedGuestStartsItAloneAndNoSlotsNothing) {
   EXPECT_NE(main.gameOverState, 0);
   main.gameOverState = 0;
   // A member outside every slot falling: no party is not a wiped one.
-  for (int32_t& slot : main.activeParty) slot = -1;
+  for (int32_t& slot : main.ActiveParty) slot = -1;
   Fall(b);
   EXPECT_EQ(main.gameOverState, 0);
 }
@@ -167,8 +167,8 @@ TEST_F(DeathTest, FallingGreysTheMemberAndAHealGetsItUp) {
   b.actionState = 7;
   main.actionLock = 1;
   b.gauge.skillCharge = 5.0f;
-  b.motion.baseColour = Vec4{0.2f, 0.3f, 0.4f, 1.0f};
-  b.motion.thirdColour = Vec4{0.5f, 0.5f, 0.5f, 0.0f};
+  b.motion.tintColor = Vec4{0.2f, 0.3f, 0.4f, 1.0f};
+  b.motion.tintOffset = Vec4{0.5f, 0.5f, 0.5f, 0.0f};
   b.motion.tintPulse.current = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
   b.motion.tintPulse.flag = 0;  // colours taken at 0.75
   Fall(b);
@@ -178,8 +178,8 @@ TEST_F(DeathTest, FallingGreysTheMemberAndAHealGetsItUp) {
   EXPECT_EQ(b.actionState, -1);
   EXPECT_EQ(main.actionLock, 0) << "the cancelled action lets its lock go";
   EXPECT_EQ(b.gauge.skillCharge, 0.0f);
-  EXPECT_EQ(b.motion.baseColour.x, 1.0f);
-  EXPECT_EQ(b.motion.thirdColour.x, 0.0f);
+  EXPECT_EQ(b.motion.tintColor.x, 1.0f);
+  EXPECT_EQ(b.motion.tintOffset.x, 0.0f);
   const ColorFade& tint = b.motion.tintPulse;
   EXPECT_FLOAT_EQ(tint.colourB.x, 0.3f) << "grey 0.4 taken at 0.75";
   EXPECT_FLOAT_EQ(tint.colourA.x, 0.75f);
@@ -239,7 +239,7 @@ TEST_F(DeathTest, ADownedMemberIsCarriedBesideTheLeader) {
     r.member->motion.activityLevel = 0.0f;
     r.member->motion.ailments.timers[kAilmentHalt] = r.hidden ? 100.0f : 0.0f;
     r.member->SetPos(5.0f, 5.0f, 5.0f);
-    game.time.step_sum = r.clock;
+    game.time.GameTicks = r.clock;
     r.member->ProcessDeath(0);
     const Vec4& at = *r.member->GetPos();
     EXPECT_NEAR(at.x, r.expect.x, 1e-4f) << r.what;
@@ -248,7 +248,7 @@ TEST_F(DeathTest, ADownedMemberIsCarriedBesideTheLeader) {
     r.member->status.hp = 100.0f;
     r.member->motion.reviveCounter = 0;
   }
-  game.time.step_sum = 0.0f;
+  game.time.GameTicks = 0.0f;
 }
 
 }  // namespace

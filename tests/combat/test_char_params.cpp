@@ -124,7 +124,7 @@ TEST_F(CharParamTest, MaxHpStepsOfTheMemberAddTenEach) {
   SetStatus(p, 10, 500.0f, 500.0f, 0, 0);
   main.members[2].equipEffects[kEffectMaxHpSteps] = 4;
   game.partyChars.entries[2].character = &p;
-  main.activeParty[0] = 2;
+  main.ActiveParty[0] = 2;
   EXPECT_EQ(p.GetParam(30), 540.0f);
   EXPECT_EQ(p.GetParam(1), 540.0f);
   EXPECT_EQ(main.GetPartyMemberParam(2, 1), 540.0f) << "on the field the character answers";
@@ -134,12 +134,12 @@ TEST_F(CharParamTest, MaxHpStepsOfTheMemberAddTenEach) {
   other.status.maxHp = 500.0f;
   EXPECT_EQ(other.GetParam(30), 500.0f);
   game.partyChars.entries[2].character = nullptr;
-  main.activeParty[0] = -1;
+  main.ActiveParty[0] = -1;
 }
 
 TEST_F(CharParamTest, AMemberOffTheFieldAnswersFromItsStoredRecords) {
-  main.levelRecords[4] = {95, 0, 500.0f, 700.0f, 30.0f, 20.0f, 1234.0f, 77.0f, {}};
-  SetBonus(main.statusBonus[4], 10, 100.0f, 50.0f, 6.0f, 4.0f);
+  main.MemberStatusStore.levelRecords[4] = {95, 0, 500.0f, 700.0f, 30.0f, 20.0f, 1234.0f, 77.0f, {}};
+  SetBonus(main.MemberStatusStore.statusBonus[4], 10, 100.0f, 50.0f, 6.0f, 4.0f);
   main.members[4].equipEffects[kEffectMaxHpSteps] = 2;
   struct Row {
     int32_t member;
@@ -161,7 +161,7 @@ TEST_F(CharParamTest, AMemberOffTheFieldAnswersFromItsStoredRecords) {
   for (const Row& row : rows)
     EXPECT_EQ(main.GetPartyMemberParam(row.member, row.index), row.expected) << row.member << " " << row.index;
   EXPECT_EQ(main.GetPartyMemberParam(4, 1), 620.0f);
-  EXPECT_EQ(main.levelRecords[4].hp, 620.0f) << "settled under the maximum";
+  EXPECT_EQ(main.MemberStatusStore.levelRecords[4].hp, 620.0f) << "settled under the maximum";
   EXPECT_EQ(main.GetPartyMemberParam(4, 2), 670.0f) << "the bonus HP adds";
 
   CCharMgr c;

@@ -37,17 +37,17 @@ protected:
       party[i]->kind = 1;
       party[i]->SetPos(static_cast<float>(i), 0.0f, 0.0f);
       game.partyChars.entries[i].character = party[i];
-      main.activeParty[i] = i;
+      main.ActiveParty[i] = i;
     }
     monster.kind = 4;
     monster.SetPos(0.0f, 5.0f, 0.0f);
-    game.controlledChar = &leader;
+    game.ControlledCharacter = &leader;
     leader.motion.target = &monster;
-    game.time.step_sum = 321.5f;
+    game.time.GameTicks = 321.5f;
   }
   void TearDown() override {
-    game.controlledChar = nullptr;
-    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
+    game.ControlledCharacter = nullptr;
+    for (PartyCharacterSlot& e : game.partyChars.entries) e.character = nullptr;
     sounds.reset();
     effects.reset();
     orbs_.reset();
@@ -211,11 +211,11 @@ TEST_F(GaugeTest, FillingTheExGaugeNoticesOnce) {
   EXPECT_EQ(Recent(kRecentExGain)[0], 1000) << "silent";
 
   Ex() = 0;
-  game.stateBits = kStateEvent;
+  game.EventStateBits = kStateEvent;
   AddEXGauge(&main, kMax, nullptr, nullptr, 0, 0);
   EXPECT_EQ(Ex(), 100000u) << "a huge gain stops at the top";
   EXPECT_EQ(effects->Live().size(), 1u) << "not while an event holds the field";
-  game.stateBits = 0;
+  game.EventStateBits = 0;
 }
 
 TEST_F(GaugeTest, ExHitGainsChainScaleAndSkipAllWhenFlat) {

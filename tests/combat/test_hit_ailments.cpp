@@ -106,7 +106,7 @@ TEST_F(HitAilmentsTest, ResistancesAndImmunitiesRefuseWithTheResistWord) {
   };
   for (const Case& c : cases) {
     monster.status.attrs[0] = AttributePair{c.attr, c.value};
-    monster.ailmentImmunity = c.immunity;
+    monster.ailmentImmuneMask = c.immunity;
     for (uint32_t seed = 1; seed <= 10; ++seed) {
       crt::srand(seed);
       ClearBounceText();

@@ -41,7 +41,7 @@ protected:
   void SetUp() override {
     EffectSceneTest::SetUp();
     std::memset(static_cast<void*>(&node), 0, sizeof(ModelNode));
-    game.controlledChar = &leader;
+    game.ControlledCharacter = &leader;
     Fresh();
   }
   // A new table row: no live effects but the hitting one, characters whole.
@@ -60,7 +60,7 @@ protected:
     source = &Create(kSource, info, kPlace, &leader);
   }
   void TearDown() override {
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     EffectSceneTest::TearDown();
   }
   static void Ready(CCharMgr& c, uint32_t kind, Vec4 at) {

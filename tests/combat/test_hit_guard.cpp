@@ -159,15 +159,15 @@ TEST_F(HitGuardTest, TheGuardFacesThePendingYawWhileItIsFlagged) {
   for (const auto& row : rows) {
     monster.layers[0].actFlags = row.guard | 0x40000000;
     monster.motion.yaw = 0.0f;  // along -y: a push along +y comes from the front
-    monster.motion.pendingYaw = 3.14159265f;
-    monster.motion.pendingYawFlag = row.flagged;
+    monster.motion.savedYaw = 3.14159265f;
+    monster.motion.savedYawSet = row.flagged;
     HitState s = StateFor(monster);
     s.knockBack = Vec4::Vec4XYZ(0.0f, 1.0f, 0.0f);
     HitGuardByFacing(s);
     EXPECT_EQ((s.guardFlags & kGuardNoDamage) != 0, row.holds) << row.guard << " flagged " << int{row.flagged};
   }
   monster.layers[0].actFlags = 0;
-  monster.motion.pendingYawFlag = 0;
+  monster.motion.savedYawSet = 0;
 }
 
 TEST_F(HitGuardTest, APartyGuardWithoutHalvingOrCancellingTakesTheShare) {
@@ -434,14 +434,14 @@ TEST_F(HitGuardTest, ARefusedHitLeavesBothSidesAsTheyWere) {
     object.hitInfo.attributes = row.memberDefends ? 0 : 0x1000000;
     defender.receivedHitFlags = 0;
     attacker.hitLanded = 0;
-    attacker.hitCallback = &CountHitCallback;
+    attacker.onHitHook = &CountHitCallback;
     hitCallbacks = 0;
     EXPECT_EQ(Resolve(&attacker, defender, row.scale), 0) << row.what;
     EXPECT_FLOAT_EQ(defender.status.hp, 100.0f) << row.what;
     EXPECT_EQ(defender.receivedHitFlags, 0u) << row.what;
     EXPECT_EQ(attacker.hitLanded, 0) << row.what;
     EXPECT_EQ(hitCallbacks, 0) << row.what;
-    attacker.hitCallback = nullptr;
+    attacker.onHitHook = nullptr;
   }
   member.layers[0].actFlags = 0;
   member.memberBlock = nullptr;

@@ -30,17 +30,17 @@ protected:
       Anim(name, {});
     sounds = std::make_unique<PlayedSounds>(game.soundTable);
     Ready(victim, 4);
-    game.controlledChar = &leader;
+    game.ControlledCharacter = &leader;
     Ready(leader, 1);
   }
   void TearDown() override {
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     sounds.reset();
     ActionCharTest::TearDown();
   }
   void Ready(CCharMgr& c, uint32_t kind) {
     Bind(c);
-    c.CacheAnimations(this->kind->set);
+    c.CacheAnimIndices(this->kind->set);
     c.kind = kind;
     c.status.maxHp = c.status.hp = 100.0f;
     c.motion.grounded = 1;
@@ -134,14 +134,14 @@ TEST_F(HitReactionTest, HeldGameTakesNoDamage) {
   };
   const Row rows[] = {{"an event", kStateEvent, 0, 0}, {"a map transition", 0, 1, 0}, {"the game over", 0, 0, 1}};
   for (const Row& r : rows) {
-    game.stateBits = r.stateBits;
+    game.EventStateBits = r.stateBits;
     game.flags.words[406] = r.flag406;
     main.gameOverState = r.gameOver;
     victim.ApplyDamage(Vec4{}, Vec4{}, 10.0f, 0, 0);
     EXPECT_EQ(victim.status.hp, 100.0f) << r.what;
     EXPECT_EQ(victim.animChanged, 0) << r.what;
   }
-  game.stateBits = 0;
+  game.EventStateBits = 0;
   game.flags.words[406] = 0;
   main.gameOverState = 0;
 }

@@ -159,7 +159,7 @@ TEST_F(HitResolveTest, SupportHitsHealStrengthenOrAreRefused) {
 
 TEST_F(HitResolveTest, TheLeadersHitFocusesItsTargetAndALandedHitCallsBack) {
   static CCharMgr* calledWith[2];
-  leader.hitCallback = [](CCharMgr* a, CCharMgr* d) {
+  leader.onHitHook = [](CCharMgr* a, CCharMgr* d) {
     calledWith[0] = a;
     calledWith[1] = d;
   };

@@ -90,7 +90,7 @@ protected:
       c->status.level = 1;
       c->status.maxHp = c->status.hp = 100.0f;
     }
-    world.game->controlledChar = &leader;
+    world.game->ControlledCharacter = &leader;
     SetGameHour(5.0f);
   }
   void TearDown() override {
@@ -99,7 +99,7 @@ protected:
     for (SlowMotionSlot& slot : SlowMotionSlots) slot = SlowMotionSlot{};
     GetSystemData().SetByte(45, 0);
     world.game->items.records = nullptr;
-    world.game->controlledChar = nullptr;
+    world.game->ControlledCharacter = nullptr;
     effects.reset();
     DropQueueTest::TearDown();
   }
@@ -174,10 +174,10 @@ TEST_F(HitRewardsTest, MoneyStealsFromAMonsterShrinkToOneCoin) {
 }
 
 TEST_F(HitRewardsTest, MoneyStealOnTheLeaderTakesAnEighth) {
-  scene.money = 1000;
+  scene.PartyMoney = 1000;
   HitState s = State(&monster, leader, 0x200);
   HitStealing(s);
-  EXPECT_EQ(scene.money, 875u);
+  EXPECT_EQ(scene.PartyMoney, 875u);
   EXPECT_EQ(Drops().coins, 125);
 }
 
@@ -201,18 +201,18 @@ TEST_F(HitRewardsTest, MisfortuneOnTheLeaderLosesMoneyAndScattersHalf) {
   leader.motion.ailments.timers[kAilmentMisfortune] = 100.0f;
   for (uint32_t seed = 1; seed <= 20; ++seed) {
     crt::srand(seed);
-    scene.money = 1000;
+    scene.PartyMoney = 1000;
     HitState s = State(&monster, leader);
     HitMisfortuneMoney(s);
-    const uint32_t lost = 1000 - scene.money;
+    const uint32_t lost = 1000 - scene.PartyMoney;
     EXPECT_GE(lost, 50u);
     EXPECT_LE(lost, 99u);
     EXPECT_EQ(Drops().coins, static_cast<int32_t>(lost / 2));
   }
-  scene.money = 0;
+  scene.PartyMoney = 0;
   HitState s = State(&monster, leader);
   HitMisfortuneMoney(s);
-  EXPECT_EQ(scene.money, 0u);
+  EXPECT_EQ(scene.PartyMoney, 0u);
   EXPECT_EQ(Drops().coins, 0) << "no money lost, none scattered";
 }
 
@@ -460,14 +460,14 @@ TEST_F(HitRewardsTest, AnAirborneReactingMonsterGivesAerialCombos) {
     monster.layers[0].curAnim = r.playing;
     monster.motion.grounded = r.grounded;
     monster.motion.stateBits = r.stateBits;
-    monster.motion.airHitCount = 0;
+    monster.motion.downHitCount = 0;
     Flag(4979) = 0;
     Unsay();
     for (int32_t hit = 1; hit <= 2; ++hit) {
       HitState s = State(&leader, monster);
       HitRewards(s);
       const Dropped d = Drops();
-      EXPECT_EQ(monster.motion.airHitCount, r.combo ? hit : 0);
+      EXPECT_EQ(monster.motion.downHitCount, r.combo ? hit : 0);
       EXPECT_EQ(d.coins, r.combo ? 1 : 0);
       EXPECT_EQ(Orbs(d.items, 668), r.combo ? 1 : 0);
     }
@@ -511,17 +511,17 @@ TEST_F(HitRewardsTest, AWeaponOfHpDrainHealsALivingAttacker) {
 }
 
 TEST_F(HitRewardsTest, TheSceneClosesTheChainSixtyTicksAfterItsLastHit) {
-  world.game->time.step_sum = 100.0f;
+  world.game->time.GameTicks = 100.0f;
   HitState first = State(&member, monster);
   HitRewards(first);
   EXPECT_EQ(scene.chainTally.hits, 1);
   EXPECT_EQ(scene.chainTally.lastHitTick, 100);
   EXPECT_EQ(scene.chainTally.countA, 2) << "a member's hit counts twice in count A";
   EXPECT_EQ(scene.chainTally.memberHits, 1);
-  world.game->time.step_sum = 160.0f;
+  world.game->time.GameTicks = 160.0f;
   ChainTallyExpiry(*world.game, scene);
   EXPECT_EQ(scene.chainTally.hits, 1) << "60 ticks keep it";
-  world.game->time.step_sum = 161.0f;
+  world.game->time.GameTicks = 161.0f;
   ChainTallyExpiry(*world.game, scene);
   EXPECT_EQ(scene.chainTally.hits, 0);
   EXPECT_EQ(scene.chainTally.countA, 0);

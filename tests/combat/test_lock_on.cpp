@@ -45,10 +45,10 @@ protected:
     leader.kind = 1;
     leader.status.hp = leader.status.maxHp = 100.0f;
     leader.SetPos(0.0f, 0.0f, 0.0f);
-    game.controlledChar = &leader;
+    game.ControlledCharacter = &leader;
   }
   void TearDown() override {
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     game.currentBoss = nullptr;
     main.selectedTarget = nullptr;
     EnemyGaugeListReset(&main.enemyGauges);
@@ -76,7 +76,7 @@ protected:
     e.slide = -54.0f;
   }
   void Step(int32_t tick) {
-    game.time.step_sum = static_cast<float>(tick);
+    game.time.GameTicks = static_cast<float>(tick);
     LockOnStep(&leader);
   }
   CCharMgr*& Target() { return leader.motion.target; }
@@ -321,7 +321,7 @@ TEST_F(CycleTest, OneMonsterStaysSelectedAndNoneChangesNothing) {
   EXPECT_EQ(main.selectedTarget, m3) << "an empty list changes nothing";
   EXPECT_FALSE(Sounded());
 
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
   m9->kind = 4;
   CycleSelectedTarget(1);
   EXPECT_EQ(main.selectedTarget, m3) << "no controlled character";

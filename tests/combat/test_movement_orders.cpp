@@ -195,8 +195,8 @@ TEST_F(MovementOrderTest, AReappearanceWithNoTimeLeftFadesInAtOnce) {
     m->motion.easedValue = 0.0f;
     m->AIStep(0);
     EXPECT_EQ(m->motion.position.x, 3.0f);
-    EXPECT_EQ(m->motion.easedTarget, 1.0f);
-    EXPECT_EQ(m->motion.easedRate, r.rate);
+    EXPECT_EQ(m->motion.alphaTarget, 1.0f);
+    EXPECT_EQ(m->motion.alphaStep, r.rate);
     EXPECT_EQ(m->thinkState.order.code, r.codeAfter);
   }
 }
@@ -257,13 +257,13 @@ TEST_F(MovementOrderTest, TheFacingFollowsItsModeAndItsTimerReleasesIt) {
     SCOPED_TRACE(r.what);
     auto* m = Engaged(Vec4{0.0f, 0.0f, 0.0f, 1.0f}, 0);
     m->motion.yaw = 0.0f;
-    m->motion.pendingYaw = 0.5f;
+    m->motion.savedYaw = 0.5f;
     m->thinkState.facingMode = r.mode;
     m->thinkState.facingTimer = r.timer;
     m->facingDirection = Vec4::Vec4XYZ(0.0f, -1.0f, 0.0f);  // heading 0, away from the leader
     m->AIStep(0);
-    EXPECT_EQ(m->motion.pendingYawFlag, 1);
-    EXPECT_NEAR(m->motion.pendingYaw, r.pendingAfter, 1e-5f);
+    EXPECT_EQ(m->motion.savedYawSet, 1);
+    EXPECT_NEAR(m->motion.savedYaw, r.pendingAfter, 1e-5f);
     EXPECT_NEAR(m->motion.yaw, r.yawAfter, 1e-5f);
     EXPECT_EQ(m->thinkState.facingMode, r.modeAfter);
     EXPECT_EQ(m->thinkState.facingTimer, r.timerAfter);
@@ -311,11 +311,11 @@ TEST_F(MovementOrderTest, SkippedCharactersOnlyShowTheirBalloons) {
     SCOPED_TRACE(r.what);
     auto* m = Engaged(Vec4{0.0f, 0.0f, 0.0f, 1.0f}, 2, 0);
     m->kind = r.kind;
-    if (r.controlled) game.controlledChar = m;
+    if (r.controlled) game.ControlledCharacter = m;
     m->AIStep(0);
     EXPECT_EQ(m->thinkState.order.code, 2) << "no order carried out";
     EXPECT_TRUE(m->motions.empty());
-    game.controlledChar = leader;
+    game.ControlledCharacter = leader;
   }
 }
 

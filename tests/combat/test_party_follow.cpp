@@ -47,7 +47,7 @@ protected:
     PlayerAITest::SetUp();
     for (CPlayer* c : {static_cast<CPlayer*>(&leader), static_cast<CPlayer*>(&member)}) {
       c->motion.mapCollisionSize = 0.4f;
-      c->motion.prevPos = *c->GetPos();
+      c->motion.previousPosition = *c->GetPos();
     }
   }
   void TearDown() override {
@@ -178,7 +178,7 @@ TEST_F(PartyFollowTest, ReachingAWaypoint) {
     if (r.wall) map.Add("@CA_wall", WallFaces(1.5f, -10.0f, 10.0f, -5.0f, 10.0f));
     leader.SetPos(3.0f, -5.0f, 0.0f);
     Place(member, 0.0f, 0.0f);
-    member.motion.prevPos = At(0.0f, r.fromY);
+    member.motion.previousPosition = At(0.0f, r.fromY);
     PushFollowTrail(&member.followTrail, At(3.0f, -5.0f, 0.44f), 1);
     PushFollowTrail(&member.followTrail, At(0.0f, r.headY, 0.44f), 0);
     member.aiState = AI_FOLLOW;
@@ -288,7 +288,7 @@ TEST_F(PartyFollowTest, MembersStopWithinTheStopDistance) {
     GetSystemData().SetByte(kSysCommandMode, r.mode);
     leader.SetPos(0.0f, 0.0f, r.z);
     member.SetPos(r.x, 0.0f, 0.0f);
-    member.motion.prevPos = *member.GetPos();
+    member.motion.previousPosition = *member.GetPos();
     PushFollowTrail(&member.followTrail, *leader.GetPos(), 1);
     member.aiState = AI_FOLLOW;
     member.idleTimerOn = 0;
@@ -319,7 +319,7 @@ TEST_F(PartyFollowTest, CatchUpIsAtMostThreeTimesTheLeadersMaximum) {
     member.leaderDistSq = r.d;
     member.speedOverride = 0.0f;
     for (int32_t i = 0; i < 200; ++i) {
-      member.motion.prevPos = *member.GetPos();
+      member.motion.previousPosition = *member.GetPos();
       PushFollowTrail(&member.followTrail, *leader.GetPos(), 1);
       member.AIMove(0);
       ASSERT_LE(member.speedOverride, r.speed + 1e-6f);
@@ -338,7 +338,7 @@ TEST_F(PartyFollowTest, TheGuestWaitsAndAFarMemberWarps) {
   for (const GuestRow& r : guests) {
     SCOPED_TRACE(r.distSq);
     guest.SetPos(0.0f, std::sqrt(r.distSq), 0.0f);
-    guest.motion.prevPos = *guest.GetPos();
+    guest.motion.previousPosition = *guest.GetPos();
     PushFollowTrail(&guest.followTrail, *leader.GetPos(), 1);
     guest.leaderDistSq = r.distSq;
     guest.speedOverride = 0.5f;
@@ -353,7 +353,7 @@ TEST_F(PartyFollowTest, TheGuestWaitsAndAFarMemberWarps) {
   for (const WarpRow& r : warps) {
     SCOPED_TRACE(testing::Message() << r.away << " " << r.distSq);
     member.SetPos(0.0f, std::sqrt(r.distSq), 0.0f);
-    member.motion.prevPos = *member.GetPos();
+    member.motion.previousPosition = *member.GetPos();
     PushFollowTrail(&member.followTrail, *leader.GetPos(), 1);
     member.leaderDistSq = r.distSq;
     member.awayTime = r.away;
@@ -384,7 +384,7 @@ TEST_F(PartyFollowTest, TheHopUpAStep) {
     SCOPED_TRACE(r.what);
     leader.SetPos(0.0f, 0.0f, 0.0f);
     member.SetPos(0.0f, 5.0f, r.z);
-    member.motion.prevPos = *member.GetPos();
+    member.motion.previousPosition = *member.GetPos();
     PushFollowTrail(&member.followTrail, *leader.GetPos(), 1);
     member.motion.grounded = 0;
     member.motion.verticalSpeed = r.verticalSpeed;
@@ -437,7 +437,7 @@ TEST_F(PartyFollowTest, Weaving) {
     PushFollowTrail(&member.followTrail, *leader.GetPos(), 1);
     if (r.offHead) leader.SetPos(3.0f, 0.0f, 0.0f);
     member.SetPos(0.0f, 5.0f, 0.0f);
-    member.motion.prevPos = *member.GetPos();
+    member.motion.previousPosition = *member.GetPos();
     member.status.sizeClass = r.word1;
     member.aiState = AI_FOLLOW;
     member.weaveSide = r.side;
@@ -458,7 +458,7 @@ TEST_F(PartyFollowTest, TheBumpSway) {
     leader.SetPos(0.0f, 0.0f, 0.0f);
     PushFollowTrail(&who.followTrail, *leader.GetPos(), 1);
     who.SetPos(0.0f, 2.0f, 0.0f);  // within the stop distance: the way is kept
-    who.motion.prevPos = *who.GetPos();
+    who.motion.previousPosition = *who.GetPos();
     who.aiState = AI_FOLLOW;
     who.speedOverride = 0.5f;
     who.motion.moveVector = At(0.0f, -1.0f);
@@ -488,11 +488,11 @@ TEST_F(PartyFollowTest, TheBumpSway) {
     tick(member, 50.0f, 1);
     member.status.hp = s.hp;
     member.layers[0].attackFlag = s.attacking ? 1 : 0;
-    if (s.controlled) game.controlledChar = &member;
+    if (s.controlled) game.ControlledCharacter = &member;
     member.AIMove(0);
     EXPECT_EQ(member.swayOn, 0);
     EXPECT_EQ(member.swayTime, 0.0f);
-    game.controlledChar = &leader;
+    game.ControlledCharacter = &leader;
     member.status.hp = 100.0f;
     member.layers[0].attackFlag = 0;
   }
@@ -620,7 +620,7 @@ TEST_F(PartyFollowTest, TheDashTool) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    main.heldItem = r.tool;
+    main.ActiveFieldItem = r.tool;
     main.dashPower = r.power;
     member.motion.moveVector = At(1.0f, 0.0f);
     member.speedOverride = r.moving ? 0.1f : 0.0f;
@@ -642,7 +642,7 @@ TEST_F(PartyFollowTest, TheDashTool) {
       EXPECT_EQ(member.requests.back(), r.anim * 10 - 1);
     }
   }
-  main.heldItem = -1;
+  main.ActiveFieldItem = -1;
   main.dashPower = 0.0f;
   member.layers[0].actFlags = 0;
 }
@@ -688,7 +688,7 @@ TEST_F(PartyFollowTest, TwentyThousandTicksRoundABlock) {
     leader.SetPos(-4.5f, -4.5f, 0.0f);
     for (CPlayer* m : {static_cast<CPlayer*>(&member), static_cast<CPlayer*>(&second)}) {
       m->SetPos(-4.5f, -6.5f, 0.0f);
-      m->motion.prevPos = *m->GetPos();
+      m->motion.previousPosition = *m->GetPos();
       m->ResetFollowPoint();
     }
     float along = 0.0f;  // distance walked round the course, 36 a lap
@@ -707,7 +707,7 @@ TEST_F(PartyFollowTest, TwentyThousandTicksRoundABlock) {
         m->AIMove(0);
         // The movement step's part: along the move vector at the AI's
         // speed, facing where it goes.
-        m->motion.prevPos = *m->GetPos();
+        m->motion.previousPosition = *m->GetPos();
         const Vec4& mv = m->motion.moveVector;
         if (std::fabs(mv.x) + std::fabs(mv.y) > 0.001f) m->motion.yaw = CalcAngle2D(mv.x, mv.y) + kPi;
         m->SetPos(m->GetPos()->x + mv.x * m->speedOverride, m->GetPos()->y + mv.y * m->speedOverride, 0.0f);

@@ -110,7 +110,7 @@ TEST_F(PlayableTest, SpecialSkillsRunWhileTheBomAnimationsPlay) {
 
 TEST_F(PlayableTest, MirensSpecialSkillDropsTheChargeAndCallsHookSix) {
   Recorder<CMiren> c;
-  game.controlledChar = &c;
+  game.ControlledCharacter = &c;
   main.chargeCounter = 40.0f;
   main.chargeReady = 1;
   const SkillRecord s = Skill(101, "ANI_SP");
@@ -136,10 +136,10 @@ template <class C>
 std::vector<std::string> AttackOf(bool swimming, bool controlled, float* speed, int32_t* window = nullptr) {
   Recorder<C> c;
   if (swimming) c.motion.stateBits |= 0x80000;
-  if (controlled) GetGame()->controlledChar = &c;
+  if (controlled) GetGame()->ControlledCharacter = &c;
   c.attackSpeed = 2.0f;
   c.StartAttack();
-  GetGame()->controlledChar = nullptr;
+  GetGame()->ControlledCharacter = nullptr;
   *speed = c.attackSpeed;
   if constexpr (std::is_same_v<C, CLudmerra>) *window = c.shotWindow;
   return c.changes;
@@ -196,7 +196,7 @@ class MirenAimTest : public PlayableTest {
 protected:
   void SetUp() override {
     PlayableTest::SetUp();
-    game.controlledChar = &second;
+    game.ControlledCharacter = &second;
     Place(second, 0.0f, 0.0f);
     second.motion.yaw = 0.0f;  // facing -y
   }
@@ -391,7 +391,7 @@ TEST_F(PlayableTest, AnAIShooterOpensItsWindowOnAboutOneCountedTickInTen) {
   EXPECT_NEAR(opened, ticks / 10, ticks / 50);
   // Never while it leads, nor outside a fight.
   for (bool lead : {true, false}) {
-    game.controlledChar = lead ? &c : nullptr;
+    game.ControlledCharacter = lead ? &c : nullptr;
     c.aiState = lead ? AI_FIGHT : AI_FOLLOW;
     for (int32_t i = 0; i < 200; ++i) {
       c.shotWindow = 0;
@@ -399,7 +399,7 @@ TEST_F(PlayableTest, AnAIShooterOpensItsWindowOnAboutOneCountedTickInTen) {
       ASSERT_EQ(c.shotWindow, 0);
     }
   }
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
 }
 
 TEST_F(PlayableTest, TheWindowCountsDownAndASteeredShotClosesIt) {
@@ -422,7 +422,7 @@ TEST_F(PlayableTest, TheControlledShooterOpensItsWindowOnEveryAttackOutsideRestr
   Recorder<CLudmerra> c;
   c.kind = 1;
   c.typeCode = 5;
-  game.controlledChar = &c;
+  game.ControlledCharacter = &c;
   CreateInput();
   ResetKeyConfig();
   for (int32_t restricted : {0, 1}) {
@@ -440,7 +440,7 @@ TEST_F(PlayableTest, TheControlledShooterOpensItsWindowOnEveryAttackOutsideRestr
   }
   DestroyInput();
   main.restrictedMode = 0;
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
 }
 
 // ---- CPell ----
@@ -504,7 +504,7 @@ TEST_F(HealerTest, AStartedHealPlaysItsAttackAndCoolsDown) {
   ASSERT_LT(tries, 1000);
   EXPECT_EQ(guest.changes.back(), "request ANI_ATK0/-1");
   EXPECT_EQ(guest.healCooldown, 150.0f);
-  EXPECT_EQ(guest.GetAttackFlag(), 1);
+  EXPECT_EQ(guest.GetActValue(), 1);
   guest.healCooldown = 0.0f;
   EXPECT_EQ(guest.IsAttacking(), 1) << "the attack flag answers first";
 }
@@ -542,7 +542,7 @@ TEST_F(HealerTest, SheRegeneratesEveryThirtyTwoTicksWhenHurtAndResistsEveryAilme
     guest.AIStep(1);
   }
   EXPECT_EQ(guest.status.hp, 800.0f) << "at ticks 32, 64 and 96";
-  for (int32_t ailment = 0; ailment < 7; ++ailment) EXPECT_NE(guest.ailmentImmunity & (1u << ailment), 0u);
+  for (int32_t ailment = 0; ailment < 7; ++ailment) EXPECT_NE(guest.ailmentImmuneMask & (1u << ailment), 0u);
   guest.status.hp = 1000.0f;
   Tick(128.0f);
   guest.AIStep(1);

@@ -90,13 +90,13 @@ protected:
     c->objectSetTable = &game.objectSets;
     c->motion.objectSetIndex = kind_->kind;
     c->motion.layerNode[0] = &node_[slot];
-    c->CacheAnimations(kind_->set);
+    c->CacheAnimIndices(kind_->set);
     c->memberBlock = &main.members[member];
     c->SetPos(x, y, 0.0f);
     c->ResetFollowPoint();
     game.partyChars.entries[member].character = c;
-    main.activeParty[slot] = member;
-    main.memberStates[member] = slot == 0 ? kMemberLeader : kMemberInParty;
+    main.ActiveParty[slot] = member;
+    main.MemberState[member] = slot == 0 ? kMemberLeader : kMemberInParty;
     c->ChangeAnimationByName("ANI_WAIT", -1, 1);
     chars_.push_back(c);
     return c;
@@ -117,8 +117,8 @@ protected:
     return m;
   }
   void Clear() {
-    game.controlledChar = nullptr;
-    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
+    game.ControlledCharacter = nullptr;
+    for (PartyCharacterSlot& e : game.partyChars.entries) e.character = nullptr;
     EnemyGaugeListReset(&main.enemyGauges);
     rows_ = 0;
     for (CCharMgr* c : chars_) {
@@ -136,12 +136,12 @@ protected:
   };
   Run Play(uint32_t seed) {
     crt::srand(seed);
-    game.time.step_sum = 0.0f;
+    game.time.GameTicks = 0.0f;
     auto* varo = Member<CVaro>(0, 0, 0.0f, 0.0f);
     auto* miren = Member<CMiren>(2, 1, 1.5f, 1.5f);
     auto* pell = Member<CPell>(6, 2, -1.5f, 1.5f);
     for (CPlayer* c : {static_cast<CPlayer*>(miren), static_cast<CPlayer*>(pell)}) c->followed = varo;
-    game.controlledChar = varo;
+    game.ControlledCharacter = varo;
     Foe(0.0f, -6.0f);
     Foe(3.0f, -8.0f);
     Run run;
@@ -156,7 +156,7 @@ protected:
       }
       SetMouseButton(0, tick == 250);
       Frame();
-      game.time.step_sum += 1.0f;  // the tick clock, as the frame loop moves it
+      game.time.GameTicks += 1.0f;  // the tick clock, as the frame loop moves it
       if (miren->status.hp > before) ++run.heals;
     }
     for (CCharMgr* c : chars_) {

@@ -352,7 +352,7 @@ TEST_F(PlayerAITest, BreakingAnObjectWithinItsReach) {
     member.layers[0].attackFlag = 0;
     member.BreakObject();
     EXPECT_EQ(member.attacks, r.strikes ? 1 : 0);
-    EXPECT_EQ(member.GetAttackFlag(), r.strikes ? 1 : 0);
+    EXPECT_EQ(member.GetActValue(), r.strikes ? 1 : 0);
     if (r.strikes) {
       EXPECT_NEAR(member.motion.yaw, -kPi / 2.0f, 1e-5f) << "facing +x";
       EXPECT_EQ(member.speedOverride, 0.0f);
@@ -470,7 +470,7 @@ TEST_F(PlayerAITest, AStuckMemberDetours) {
   for (const auto& [ticks, x] : {std::pair{int8_t{3}, -std::sin(0.75f)}, std::pair{int8_t{0}, 0.0f}}) {
     member.detourTicks = ticks;
     member.dodgeYaw = 2.0f;
-    member.motion.yaw = member.motion.targetYaw = member.motion.drawnYaw = 0.0f;
+    member.motion.yaw = member.motion.targetYaw = member.motion.drawYaw = 0.0f;
     member.motion.currentSpeed = 0.01f;
     member.motion.moveVector = member.motion.lastMoveVector = Vec4{};
     member.Move(0, 1);

@@ -22,15 +22,15 @@ protected:
     for (CPlayer* c : {&leader, &other}) {
       Bind(*c);
       c->kind = 1;
-      c->CacheAnimations(kind->set);
+      c->CacheAnimIndices(kind->set);
       c->status.hp = c->status.maxHp = 100.0f;
       c->ChangeAnimationByName("ANI_WAIT", -1, 1);
     }
-    game.controlledChar = &leader;
+    game.ControlledCharacter = &leader;
   }
   void TearDown() override {
-    game.controlledChar = nullptr;
-    game.stateBits = 0;
+    game.ControlledCharacter = nullptr;
+    game.EventStateBits = 0;
     effects.reset();
     ActionCharTest::TearDown();
   }
@@ -63,7 +63,7 @@ TEST_F(ChargeTest, TheGlowRisesFrom11To24TicksOfChargeAndGoesWhenReady) {
     SCOPED_TRACE(r.what);
     main.chargeCounter = r.counter;
     main.chargeReady = r.ready;
-    game.stateBits = r.stateBits;
+    game.EventStateBits = r.stateBits;
     CPlayer& c = r.leads ? leader : other;
     c.motion.colourPulse2.flag = r.flag;
     c.motion.colourPulse2.clock = 3.0f;

@@ -69,22 +69,22 @@ protected:
     Bind(leader);
     leader.kind = 1;
     leader.typeCode = 1;
-    leader.CacheAnimations(kind->set);
+    leader.CacheAnimIndices(kind->set);
     leader.status.hp = leader.status.maxHp = 100.0f;
     leader.motion.grounded = 1;
     leader.ChangeAnimationByName("ANI_WAIT", -1, 1);
     leader.asked.clear();
     game.partyChars.entries[0].character = &leader;
-    main.activeParty[0] = 0;
-    for (int32_t s = 1; s < kActivePartySlots; ++s) main.activeParty[s] = -1;
-    game.controlledChar = &leader;
+    main.ActiveParty[0] = 0;
+    for (int32_t s = 1; s < kActivePartySlots; ++s) main.ActiveParty[s] = -1;
+    game.ControlledCharacter = &leader;
     monster.kind = 4;
     monster.status.hp = 100.0f;
   }
   void TearDown() override {
     ReleaseAll();
-    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
-    game.controlledChar = nullptr;
+    for (PartyCharacterSlot& e : game.partyChars.entries) e.character = nullptr;
+    game.ControlledCharacter = nullptr;
     sounds.reset();
     pools_.reset();
     ActionCharTest::TearDown();
@@ -152,7 +152,7 @@ TEST_F(ControlTest, TheStickPicksWaitOrRunAndFlag519SlowsTheMoveButStillRuns) {
     if (r.right) Hold("Right", true);
     Tick();
     EXPECT_EQ(Playing(), r.anim);
-    EXPECT_EQ(leader.motion.run, r.right ? 1 : 0);
+    EXPECT_EQ(leader.motion.runFlag, r.right ? 1 : 0);
     EXPECT_NEAR(std::fabs(leader.motion.moveVector.x) + std::fabs(leader.motion.moveVector.y), r.moveX, 1e-4f);
   }
 }
@@ -164,7 +164,7 @@ TEST_F(ControlTest, HoldingAvoidDashesOnlyWithTheDashToolAndEndsItFrom120Power) 
   EXPECT_EQ(leader.motion.stateBits & move::kStateDashing, 0u);
   EXPECT_FALSE(leader.Asked("ANI_DASH_S"));
 
-  main.heldItem = kFieldItemDash;
+  main.ActiveFieldItem = kFieldItemDash;
   leader.ChangeAnimationByName("ANI_RUN", -1, 1);
   Tick();
   EXPECT_NE(leader.motion.stateBits & move::kStateDashing, 0u);
@@ -195,7 +195,7 @@ TEST_F(ControlTest, HoldingAvoidDashesOnlyWithTheDashToolAndEndsItFrom120Power) 
 // a multiple of 8 and its trail on multiples of 4.
 TEST_F(ControlTest, AFullDashShinesOnThePulseEvery8And4Ticks) {
   DefinedEffects effects(game.efx, {100060, 100065});
-  main.heldItem = kFieldItemDash;
+  main.ActiveFieldItem = kFieldItemDash;
   Hold("Right", true);
   Hold("Avoid", true);
   struct Row {
@@ -213,8 +213,8 @@ TEST_F(ControlTest, AFullDashShinesOnThePulseEvery8And4Ticks) {
     leader.ChangeAnimationByName("ANI_DASH_S", -1, 1);
     main.dashPower = r.power;
     Poll();
-    game.time.flag_a = r.pulse;
-    game.time.count_a = r.count;
+    game.time.WholeTickFlag = r.pulse;
+    game.time.WholeTickCount = r.count;
     leader.Control(0);
     const std::vector<int32_t> live = effects.Live();
     EXPECT_EQ(std::count(live.begin(), live.end(), 100060), r.glows);
@@ -232,7 +232,7 @@ TEST_F(ControlTest, TheSpawnerToolDrawsFromTheGamesGenerator) {
   CGLOBAL& global = *GetGlobalObject();
   VFMemory& scratch = global.scratch[kAtodeImmediateSlot];
   scratch.Init(kAtodeImmediateScratchBytes, nullptr);
-  main.heldItem = 744;
+  main.ActiveFieldItem = 744;
   main.heldItemFlag = 1;
   const auto run = [&](unsigned hostSeed) {
     std::srand(hostSeed);
@@ -256,7 +256,7 @@ TEST_F(ControlTest, TheSpawnerToolDrawsFromTheGamesGenerator) {
   const std::vector<int32_t> first = run(1);
   EXPECT_LT(std::count(first.begin(), first.end(), 0), 30) << "pieces came";
   EXPECT_EQ(run(2), first);
-  main.heldItem = -1;
+  main.ActiveFieldItem = -1;
   main.heldItemFlag = 0;
   MemFree(scratch.buffer);
   scratch.lock.Delete();
@@ -279,7 +279,7 @@ TEST_F(ControlTest, SwimmingWithTheUnderWaterToolShowsItsTwoHintLines) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     PopupQueueFreeAll();
-    main.heldItem = r.tool;
+    main.ActiveFieldItem = r.tool;
     leader.motion.stateBits = r.swimming ? move::kStateSwimming : 0;
     Tick(3);
     std::vector<uint32_t> kinds;
@@ -573,7 +573,7 @@ TEST_F(ControlTest, AControlLockIgnoresTheStickAndPressesWithoutALeaderChange) {
   Hold("Attack", true);
   Tick(2);
   EXPECT_EQ(Playing(), "ANI_WAIT");
-  EXPECT_EQ(leader.motion.run, 0);
+  EXPECT_EQ(leader.motion.runFlag, 0);
   EXPECT_EQ(leader.attacks, 0);
   EXPECT_EQ(game.global->atode_kinds[kAtodeImmediateSlot][0], 0u);
 
@@ -581,7 +581,7 @@ TEST_F(ControlTest, AControlLockIgnoresTheStickAndPressesWithoutALeaderChange) {
   Hold("Attack", false);
   Tick();
   EXPECT_EQ(Playing(), "ANI_RUN");
-  EXPECT_EQ(leader.motion.run, 1);
+  EXPECT_EQ(leader.motion.runFlag, 1);
 }
 
 TEST_F(ControlTest, ALeaderThatCannotActAsksForALeaderChange) {
@@ -645,7 +645,7 @@ TEST_F(ControlTest, TheMinimapAndZoomButtonsFollowTheirConditions) {
     main.mapRecord.models[2] = r.mapNode ? &node1 : nullptr;
     game.flags.words[446] = r.flag446;
     game.currentBoss = r.boss ? &monster : nullptr;
-    game.stateBits = r.stateBits;
+    game.EventStateBits = r.stateBits;
     main.timerMode = r.hidden;
     game.minimapMode = r.shownMode;
     g.lastZoomTime = platform::TickMs() - r.sinceZoom;
@@ -662,7 +662,7 @@ TEST_F(ControlTest, TheMinimapAndZoomButtonsFollowTheirConditions) {
   main.timerMode = 0;
   game.minimapMode = 1;
   game.currentBoss = nullptr;
-  game.stateBits = 0;
+  game.EventStateBits = 0;
   g.ClearTouchRegions();
 }
 
@@ -684,21 +684,21 @@ TEST_F(ControlTest, AGimmickAnswersItsOwnTypeCodeOrAnyoneAndElseFallsThrough) {
     main.gimmick.object = &object;
     main.gimmick.typeCode = r.typeCode;
     std::strcpy(main.gimmick.event, "gim:open");
-    game.stateBits = 0;
+    game.EventStateBits = 0;
     leader.asked.clear();
     leader.attacks = 0;
     InjectActionPress("Action", 0);
     leader.Control(0);
     EXPECT_EQ(leader.Asked("ANI_GIMMICK"), r.used);
     EXPECT_EQ(main.gimmick.busy, r.used ? 1 : 0);
-    EXPECT_EQ((game.stateBits & 0x400) != 0, r.used);
+    EXPECT_EQ((game.EventStateBits & 0x400) != 0, r.used);
     char name[kEventNameBytes] = {};
     CArrangeBase* caller = nullptr;
     EXPECT_EQ(game.TakeEvent(name, &caller), r.event);
     PollInput();
   }
   main.gimmick = GameMain::GimmickSlot{};
-  game.stateBits = 0;
+  game.EventStateBits = 0;
 }
 
 TEST_F(ControlTest, TheWorldMapPressIsBlockedByAnyOfItsFourFlags) {

@@ -44,10 +44,10 @@ protected:
     follower.motion.verticalSpeed = -3.0f;
     follower.speedOverride = 1.0f;
     follower.awayTime = 40.0f;
-    game.controlledChar = &leader;
+    game.ControlledCharacter = &leader;
   }
   void TearDown() override {
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     main.entryPoints = EntBase{};
     effects.reset();
     ActorTest::TearDown();

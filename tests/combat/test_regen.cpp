@@ -21,13 +21,13 @@ protected:
     for (const char* name : {"ANI_WAIT", "ANI_RUN"}) Anim(name, {});
     Bind(member, true);
     member.kind = 1;
-    member.CacheAnimations(kind->set);
+    member.CacheAnimIndices(kind->set);
     member.status.maxHp = 1000.0f;
     member.status.hp = 100.0f;
     member.ChangeAnimationByName("ANI_WAIT", -1, 1);
     game.partyChars.entries[1].character = &member;
-    main.activeParty[0] = 1;
-    main.activeParty[1] = main.activeParty[2] = main.activeParty[3] = -1;
+    main.ActiveParty[0] = 1;
+    main.ActiveParty[1] = main.ActiveParty[2] = main.ActiveParty[3] = -1;
     for (int16_t& id : main.members[1].equipIds) id = -1;
   }
   void TearDown() override {
@@ -63,16 +63,16 @@ TEST_F(RegenTest, IdleGainGrowsWithTheIdleTime) {
   };
   for (const Row& r : rows) {
     game.flags.words[410] = r.flag410;
-    main.heldItem = r.tool;
-    main.heldItemDiffers = r.toolVariant;
+    main.ActiveFieldItem = r.tool;
+    main.ActiveItemFlag = r.toolVariant;
     member.status.hp = 100.0f;
     member.calmTime = r.calm;
     member.UpdateRegen();
     EXPECT_NEAR(member.status.hp, 100.0f + r.gain, 1e-4f) << r.what;
     EXPECT_FLOAT_EQ(member.calmTime, r.calmAfter) << r.what;
   }
-  main.heldItem = -1;
-  main.heldItemDiffers = 0;
+  main.ActiveFieldItem = -1;
+  main.ActiveItemFlag = 0;
   game.flags.words[410] = 0;
 }
 
@@ -103,7 +103,7 @@ TEST_F(RegenTest, PausesTimersAndMotionHoldIt) {
   };
   for (const Row& r : rows) {
     main.holdBits = r.holdBits;
-    game.stateBits = r.stateBits;
+    game.EventStateBits = r.stateBits;
     member.motion.ailments = AilmentState{};
     if (r.timer >= 0) member.motion.ailments.timers[r.timer] = 100.0f;
     member.ChangeAnimationByName(r.playing, -1, 1);
@@ -115,7 +115,7 @@ TEST_F(RegenTest, PausesTimersAndMotionHoldIt) {
     EXPECT_FLOAT_EQ(member.calmTime, r.calmGrows ? 11.0f : 0.0f) << r.what;
   }
   main.holdBits = 0;
-  game.stateBits = 0;
+  game.EventStateBits = 0;
   game.currentBoss = nullptr;
   game.flags.words[410] = 0;
 }

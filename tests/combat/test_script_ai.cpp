@@ -126,7 +126,7 @@ TEST_F(ScriptAiTest, AKindIsMadeFromItsStatusRowAndScriptAiFileAndCached) {
   const CharMotion& m = c->motion;
   const std::pair<float, float> floats[] = {
       {m.currentSpeed, 0.0f},     {m.acceleration, 0.25f},      {m.deceleration, 0.5f},  {m.maxSpeed, 6.5f},
-      {m.baseMaxSpeed, 6.5f},     {m.turnSpeed, 0.125f},        {m.walkMul, 0.75f},      {m.runMul, 1.25f},
+      {m.baseMaxSpeed, 6.5f},     {m.turnSpeed, 0.125f},        {m.runThreshold, 0.75f},      {m.runMul, 1.25f},
       {m.mapCollisionSize, 12.0f}, {m.shadowSize, 14.0f},       {m.weight, 80.0f},       {m.reactionDistance, 300.0f},
       {m.viewAngle, 60.0f},       {m.loseSightDistance, 500.0f}, {m.blindAngle, 30.0f},  {m.actionRange, 1000.0f},
       {m.levelCorrection, 1.125f}, {c->objFlags.activeStartHour, 6.5f}, {c->objFlags.activeEndHour, 18.25f}};
@@ -189,7 +189,7 @@ TEST_F(ScriptAiTest, TheCacheServesFurtherCharactersOfTheKindInAnyCase) {
   EXPECT_STREQ(second->displayName, first->displayName);
   EXPECT_EQ(second->typeCode, first->typeCode);
   EXPECT_EQ(second->motion.maxSpeed, 6.5f);
-  EXPECT_EQ(second->motion.walkMul, first->motion.walkMul);
+  EXPECT_EQ(second->motion.runThreshold, first->motion.runThreshold);
   EXPECT_EQ(second->status.level, first->status.level);
   EXPECT_EQ(second->status.sizeClass, first->status.sizeClass);
   EXPECT_EQ(second->status.hp, first->status.hp);

@@ -76,24 +76,24 @@ protected:
       Bind(*party[i]);
       party[i]->kind = 1;
       party[i]->typeCode = i + 1;
-      party[i]->CacheAnimations(kind->set);
+      party[i]->CacheAnimIndices(kind->set);
       party[i]->status.hp = party[i]->status.maxHp = 100.0f;
       game.partyChars.entries[i].character = party[i];
-      main.activeParty[i] = i;
+      main.ActiveParty[i] = i;
       for (SkillSlot& s : main.members[i].skills) s = {-1, 0, 0, -1};
       for (int16_t& s : main.members[i].shortcuts) s = -1;
       for (int16_t& e : main.members[i].equipIds) e = -1;
     }
-    main.activeParty[3] = -1;
+    main.ActiveParty[3] = -1;
     monster.kind = 4;
     monster.status.hp = 100.0f;
     monster.SetPos(5.0f, 0.0f, 0.0f);
-    game.controlledChar = &a;
+    game.ControlledCharacter = &a;
     main.spGauge = 10000;
   }
   void TearDown() override {
-    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
-    game.controlledChar = nullptr;
+    for (PartyCharacterSlot& e : game.partyChars.entries) e.character = nullptr;
+    game.ControlledCharacter = nullptr;
     game.currentBoss = nullptr;
     GetSystemData().SetByte(52, 0);
     GetSystemData().SetByte(1, 0);

@@ -30,7 +30,7 @@ protected:
     for (const char* name : {"ANI_WAIT", "ANI_SWOON_S", "ANI_SWOON", "ANI_SWOON_E"}) Anim(name, {});
     effects = std::make_unique<DefinedEffects>(game.efx, std::initializer_list<int32_t>{110440});
     Monster(monster);
-    game.time.step_sum = 77.25f;
+    game.time.GameTicks = 77.25f;
   }
   void TearDown() override {
     effects.reset();
@@ -38,7 +38,7 @@ protected:
   }
   void Monster(CCharMgr& c) {
     Bind(c);
-    c.CacheAnimations(kind->set);
+    c.CacheAnimIndices(kind->set);
     c.kind = 4;
     c.status.maxHp = c.status.hp = 50.0f;
     c.motion.stunResistance = 100;

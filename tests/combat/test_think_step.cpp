@@ -20,7 +20,7 @@ TEST_F(ThinkStepTest, OneCueShowsItsBalloonEveryStepUntilItsBlockingFlagIsSet) {
   npc->BalloonCues[0] = {100, 101, 0};
   game.flags.words[100] = 1;
   for (float clock : {0.0f, 7.0f, 13.0f}) {
-    game.time.step_sum = clock;
+    game.time.GameTicks = clock;
     EmoBalloonRemove(&main.balloons, npc);
     npc->AIStep(0);
     const EmoBalloon* b = BalloonOf(npc);
@@ -49,7 +49,7 @@ TEST_F(ThinkStepTest, SeveralCuesTakeTurnsEveryFiftyTicksSkippingOneThatFails) {
   const Row rows[] = {{0.0f, 62}, {25.0f, -1}, {50.0f, 52}, {100.0f, 60}, {150.0f, 62}, {199.0f, -1}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.clock);
-    game.time.step_sum = r.clock;
+    game.time.GameTicks = r.clock;
     EmoBalloonRemove(&main.balloons, npc);
     npc->AIStep(0);
     const EmoBalloon* b = BalloonOf(npc);
@@ -165,7 +165,7 @@ TEST_F(ThinkStepTest, AWanderingMonsterThatMakesNoHeadwayGivesUpItsPoint) {
     m->thinkState.order.timer = 100;
     m->motion.currentSpeed = 0.2f;
     m->motion.lastVelocity = Vec4{0.2f, 0.0f, 0.0f, 0.0f};
-    m->motion.prevPos = Vec4{-r.movedX, 0.0f, 0.0f, 1.0f};
+    m->motion.previousPosition = Vec4{-r.movedX, 0.0f, 0.0f, 1.0f};
     m->AIStep(0);
     if (r.stuck) {
       EXPECT_EQ(m->targetPoint.x, 0.0f) << "the point becomes where it stands";
@@ -222,7 +222,7 @@ TEST_F(ThinkStepTest, OnlyAttacksAndLocomotionKeepTheMoveVector) {
     m->kind = 4;
     m->status.hp = 100.0f;
     TestKind& kind = GiveMotions(*m, {"ANI_ATK1", "ANI_WALK", "ANI_DAMAGE"});
-    m->CacheAnimations(game.objectSets.GetObjectSet(kind.kind));
+    m->CacheAnimIndices(game.objectSets.GetObjectSet(kind.kind));
     m->keeps = r.keepsMoving;
     m->layers[0].curAnim = game.objectSets.GetObjectSet(kind.kind)->FindAnimeSet(r.playing);
     m->thinkState.alertState = kAlertOff;

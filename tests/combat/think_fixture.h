@@ -42,7 +42,7 @@ protected:
   void GiveLocomotion(CMonster& m) {
     TestKind& kind = GiveMotions(m, {"ANI_DEAD", "ANI_DEAD2", "ANI_DEAD_WEAK", "ANI_DEAD_KNOCK", "ANI_RUN",
                                      "ANI_ROTATE_R", "ANI_ROTATE_L", "ANI_WALK", "ANI_WAIT"});
-    m.CacheAnimations(game.objectSets.GetObjectSet(kind.kind));
+    m.CacheAnimIndices(game.objectSets.GetObjectSet(kind.kind));
     m.layers[0].curAnim = m.cachedAnims[4];
   }
   // The balloon the owner shows, or null.

@@ -31,20 +31,20 @@ protected:
     EfxInit(lib.get(), gs_.get(), 0);
     current_ = this;
     EfxHookTable& h = lib->hooks;
-    h.hit_test_a = [](float, float, float, float r, EfxSlot* s, Vec4* p) { return current_->Hit(0, r, s, p); };
-    h.hit_test_b = [](float, float, float, float r, EfxSlot* s, Vec4* p) { return current_->Hit(1, r, s, p); };
-    h.frame_sound = [](EfxSlot* s, int32_t a, int32_t b, int32_t c) { return current_->Event(2, s, a, b, c); };
-    h.end_sound = [](EfxSlot* s, int32_t a, int32_t b, int32_t c) { return current_->Event(3, s, a, b, c); };
-    h.tick_event_a = [](EfxSlot* s, int32_t a, int32_t b, int32_t c) { return current_->Event(4, s, a, b, c); };
-    h.tick_event_b = [](EfxSlot* s, int32_t a, int32_t b, int32_t c) { return current_->Event(5, s, a, b, c); };
-    h.owner_tick_a = [](EfxSlot* s, int32_t a, int32_t b, int32_t c) { return current_->Event(6, s, a, b, c); };
-    h.owner_tick_b = [](EfxSlot* s, int32_t a, int32_t b, int32_t c) { return current_->Event(7, s, a, b, c); };
-    h.ground_check = [](EfxSlot* s, int32_t a, int32_t b, int32_t c) { return current_->Event(8, s, a, b, c); };
-    h.first_ground_check = [](EfxSlot* s, int32_t a, int32_t b, int32_t c) {
+    h.HitTestHookA = [](float, float, float, float r, EfxSlot* s, Vec4* p) { return current_->Hit(0, r, s, p); };
+    h.HitTestHookB = [](float, float, float, float r, EfxSlot* s, Vec4* p) { return current_->Hit(1, r, s, p); };
+    h.FrameSoundHook = [](EfxSlot* s, int32_t a, int32_t b, int32_t c) { return current_->Event(2, s, a, b, c); };
+    h.EndSoundHook = [](EfxSlot* s, int32_t a, int32_t b, int32_t c) { return current_->Event(3, s, a, b, c); };
+    h.TickEventHookA = [](EfxSlot* s, int32_t a, int32_t b, int32_t c) { return current_->Event(4, s, a, b, c); };
+    h.TickEventHookB = [](EfxSlot* s, int32_t a, int32_t b, int32_t c) { return current_->Event(5, s, a, b, c); };
+    h.OwnerTickHookA = [](EfxSlot* s, int32_t a, int32_t b, int32_t c) { return current_->Event(6, s, a, b, c); };
+    h.OwnerTickHookB = [](EfxSlot* s, int32_t a, int32_t b, int32_t c) { return current_->Event(7, s, a, b, c); };
+    h.GroundCheckHook = [](EfxSlot* s, int32_t a, int32_t b, int32_t c) { return current_->Event(8, s, a, b, c); };
+    h.FirstGroundCheckHook = [](EfxSlot* s, int32_t a, int32_t b, int32_t c) {
       s->object->drawPass = 1;
       return current_->Event(9, s, a, b, c);
     };
-    h.forget_reference = [](EfxSlot* s, void* r) {
+    h.ForgetReferenceHook = [](EfxSlot* s, void* r) {
       return current_->Event(10, s, static_cast<int32_t>(reinterpret_cast<intptr_t>(r) & 0x7fffffff), 0, 0);
     };
     crt::srand(1);

@@ -52,7 +52,7 @@ protected:
   void Tick(CDebris2D* p, int n = 1) {
     for (int i = 0; i < n; ++i) {
       p->Update(0, 1, 0);
-      game.time.step_sum += 1.0f;
+      game.time.GameTicks += 1.0f;
     }
   }
   static int32_t QueuedDeletes(const CArrangeBase* p) {
@@ -153,7 +153,7 @@ TEST_F(DebrisTest, RestingFollowsARisingFloorExceptOnMap738) {
   p = Piece(kDebrisCollectable, Vec4::Vec4XYZ(0, 0, 0.0f));
   p->motionState = DebrisMotion::Settled;
   p->arrangeId = 3;
-  game.time.step_sum = 0.0f;
+  game.time.GameTicks = 0.0f;
   Tick(p, 3);
   EXPECT_EQ(p->motionState, DebrisMotion::Settled) << "not its tick yet";
   Tick(p);

@@ -284,7 +284,7 @@ TEST_F(EfxUpdateTest, AStandingStillEffectStillChecksTheGround) {
   EXPECT_EQ(CallsOf(9).size(), 1u);
 
   // Without hook 9 the first update puts the effect in pass 0.
-  lib->hooks.first_ground_check = nullptr;
+  lib->hooks.FirstGroundCheckHook = nullptr;
   EXPECT_EQ(Obj(Create(1)).drawPass, 0);
 }
 

@@ -55,7 +55,7 @@ protected:
   }
   // One tick of the clock, then a frame's draw.
   void Frame() {
-    game.time.step_sum += 1.0f;
+    game.time.GameTicks += 1.0f;
     EmoBalloonDrawIn(&mgr, View());
   }
   // The quads drawn since the last read.
@@ -200,7 +200,7 @@ TEST_F(BalloonTest, ABalloonFadesUnderItsOwnersPromptAndReappearsAsItCloses) {
   EmoBalloonClose(&mgr, owner);
   EXPECT_EQ(First().state, kEmoClosing);
   EmoBalloonSet(&mgr, owner, 0.0f, 0.0f, 2, 3, 5, 0, 0, 1.0f, 1, 0);
-  game.time.step_sum += 2.0f;
+  game.time.GameTicks += 2.0f;
   Frame();
   quads = Quads();
   ASSERT_EQ(quads.size(), 3u);

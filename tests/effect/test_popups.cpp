@@ -143,7 +143,7 @@ TEST_F(PopupTest, PanelTimersStandWhileTheShowLevelIsZero) {
   for (const Case c : {Case{0x1, 0, 6.0f}, Case{0x200, 0, 6.0f}, Case{0x400, 0, 6.0f}, Case{0x2, 0, 7.0f},
                        Case{0, 0x8, 6.0f}}) {
     SetNoticeShowLevel(7.0f);
-    game().stateBits = c.stateBits;
+    game().EventStateBits = c.stateBits;
     scene().holdBits = c.holdBits;
     PopupQueueUpdate();
     EXPECT_EQ(GetNoticeShowLevel(), c.level) << c.stateBits << " " << c.holdBits;

@@ -107,7 +107,7 @@ protected:
     wait_ = kind.set->FindAnimeSet("ANI_WAIT");
     walk_ = kind.set->FindAnimeSet("ANI_WALK");
     run_ = kind.set->FindAnimeSet("ANI_RUN");
-    b->CacheAnimations(kind.set);
+    b->CacheAnimIndices(kind.set);
     b->ai.settings.ruleMode = 1;  // thinks by its action queue
     // Hurt a little, as bosses are once a fight is under way.
     b->status.maxHp = 1000.0f;
@@ -116,7 +116,7 @@ protected:
     b->motion.maxSpeed = b->motion.baseMaxSpeed = 1.5f;
     b->motion.acceleration = 0.1f;
     b->motion.deceleration = 0.2f;
-    b->motion.walkMul = 0.5f;
+    b->motion.runThreshold = 0.5f;
     b->motion.runMul = 1.0f;
     b->motion.turnSpeed = b->motion.baseTurnSpeed = 0.15f;
     return b;
@@ -158,8 +158,8 @@ protected:
     CharMotion& mo = b.motion;
     if ((mo.locomotion & kLocoTurn) != 0) {
       const float turn = WrapAngle(mo.targetYaw - mo.yaw);
-      mo.yaw = mo.drawnYaw = WrapAngle(mo.yaw + std::clamp(turn, -mo.turnSpeed, mo.turnSpeed));
-      if (mo.pendingYawFlag == 0) mo.pendingYaw = mo.yaw;
+      mo.yaw = mo.drawYaw = WrapAngle(mo.yaw + std::clamp(turn, -mo.turnSpeed, mo.turnSpeed));
+      if (mo.savedYawSet == 0) mo.savedYaw = mo.yaw;
     }
     const int32_t now = b.GetAnimation(-1);
     if (now != playing_) {
@@ -214,7 +214,7 @@ TEST_F(EveryBossTest, EachBossQueuesActionsAndMovesOnAgainstAFarANearAndACirclin
       int32_t lastStart = -1;
       for (int32_t tick = 0; tick < kTicks; ++tick) {
         PlaceTarget(*b, row.at, t, tick);
-        game.time.step_sum += 1.0f;
+        game.time.GameTicks += 1.0f;
         // A queue made afresh may hold as many entries as the one before:
         // its cursor starts again.
         const uint32_t before = b->work.queueCount;

@@ -416,10 +416,10 @@ TEST_F(ArgSpawnTest, MasksGoByKind) {
     // the party keeps its status as it was.
     const float others = cases[k].finalKind == 1 ? 100.0f : ById(3)->status.maxHp;
     EXPECT_FLOAT_EQ(c->status.maxHp, ((cases[k].finalKind & 4) != 0 ? 0.8f : 1.0f) * others);
-    EXPECT_EQ(c->motion.baseColour.w, 1.0f);
+    EXPECT_EQ(c->motion.tintColor.w, 1.0f);
   }
-  EXPECT_EQ(game.controlledChar, ById(9)) << "the last party character leads";
-  game.controlledChar = nullptr;
+  EXPECT_EQ(game.ControlledCharacter, ById(9)) << "the last party character leads";
+  game.ControlledCharacter = nullptr;
   for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) AsCharMgr(GetArrangeObject(i))->motion.model = nullptr;
   for (ModelNode* m : models) {
     ReleaseModel(m, 0);

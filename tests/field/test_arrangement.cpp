@@ -76,8 +76,8 @@ TEST_F(ArrangementTest, RecordsFillTheMapRecordAndTheScene) {
   info.worldY = -7;
   info.frameWord = 9;
   info.vectors[4][2] = 2.5f;
-  game.requestedBgm = -1;
-  main.defaultGroundKind = 1;
+  game.PendingBgm = -1;
+  main.ArbDefaultGroundKind = 1;
   ArbWriter file;
   file.MapInfo(info)
       .ReferencePoints(1, 2, 3, 4, 5, 6)
@@ -115,8 +115,8 @@ TEST_F(ArrangementTest, RecordsFillTheMapRecordAndTheScene) {
   EXPECT_EQ(map.fogFar[0], 100.0f);
   EXPECT_EQ(game.flags.GetFlag(5), 1u);
   EXPECT_EQ(game.flags.GetFlag(7), 1u);
-  EXPECT_EQ(game.requestedBgm, 0x12);
-  EXPECT_EQ(main.defaultGroundKind, 3);
+  EXPECT_EQ(game.PendingBgm, 0x12);
+  EXPECT_EQ(main.ArbDefaultGroundKind, 3);
   EXPECT_EQ(QueuedEvents(game), (std::vector<std::string>{"ev01:start"}));
 }
 
@@ -161,27 +161,27 @@ TEST_F(ArrangementTest, RecordEdges) {
       {"fog of mode 0 is the mode word alone", [](ArbWriter& f) { f.Fog(0, {}).GroundKind(5); }, nullptr,
        [&] {
          EXPECT_EQ(main.mapRecord.fogMode, 0);
-         EXPECT_EQ(main.defaultGroundKind, 5);
+         EXPECT_EQ(main.ArbDefaultGroundKind, 5);
        }},
       {"fog of any other mode has four phases",
        [](ArbWriter& f) { f.Fog(7, {{}, {}, {0, 0, 0, 3, 4}, {}}).GroundKind(5); }, nullptr,
        [&] {
          EXPECT_EQ(main.mapRecord.fogMode, 7);
          EXPECT_EQ(main.mapRecord.fogFar[2], 4.0f);
-         EXPECT_EQ(main.defaultGroundKind, 5);
+         EXPECT_EQ(main.ArbDefaultGroundKind, 5);
        }},
       {"music under the music lock", [](ArbWriter& f) { f.Music(33); },
        [&] {
-         game.requestedBgm = -1;
+         game.PendingBgm = -1;
          game.flags.words[451] = 1;
        },
-       [&] { EXPECT_EQ(game.requestedBgm, -1); }},
+       [&] { EXPECT_EQ(game.PendingBgm, -1); }},
       {"music without the lock", [](ArbWriter& f) { f.Music(33); },
        [&] {
-         game.requestedBgm = -1;
+         game.PendingBgm = -1;
          game.flags.words[451] = 0;
        },
-       [&] { EXPECT_EQ(game.requestedBgm, 33); }},
+       [&] { EXPECT_EQ(game.PendingBgm, 33); }},
       {"an arrival event without ':' queues nothing", [](ArbWriter& f) { f.Arrival("ev01start"); }, nullptr,
        [&] { EXPECT_TRUE(QueuedEvents(game).empty()); }},
       {"the light record removes lights made before it", [](ArbWriter& f) { f.PointLights(0x00FF3300); },
@@ -191,13 +191,13 @@ TEST_F(ArrangementTest, RecordEdges) {
          EXPECT_EQ(main.pointLights.Count(), 0);
        }},
       {"a file without its end record stops at its end", [](ArbWriter& f) { f.GroundKind(9); }, nullptr,
-       [&] { EXPECT_EQ(main.defaultGroundKind, 9); }},
+       [&] { EXPECT_EQ(main.ArbDefaultGroundKind, 9); }},
       {"records after the end record are not read", [](ArbWriter& f) { f.End().GroundKind(9); }, nullptr,
-       [&] { EXPECT_EQ(main.defaultGroundKind, 1); }},
+       [&] { EXPECT_EQ(main.ArbDefaultGroundKind, 1); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    main.defaultGroundKind = 1;
+    main.ArbDefaultGroundKind = 1;
     if (c.before) c.before();
     ArbWriter file;
     c.write(file);
@@ -298,7 +298,7 @@ TEST_F(ArrangementTest, AMissingFileReadsNothing) {
   EXPECT_EQ(main.argData.loadState, -1);
   dir.Write("map/m02/m02.arb", ArbWriter().GroundKind(4).Bytes());
   EXPECT_EQ(LoadArg(main.argData, (dir / "map/m02/m02.arg").c_str(), &game), 1) << "the binary twin is read";
-  EXPECT_EQ(main.defaultGroundKind, 4);
+  EXPECT_EQ(main.ArbDefaultGroundKind, 4);
 }
 
 // Damaged files: every cut of a full file, and counts and lengths that
@@ -355,9 +355,9 @@ TEST_F(ArrangementTest, DamagedFilesEndTheWalkCleanly) {
   };
   for (const auto& [what, file] : cases) {
     SCOPED_TRACE(what);
-    main.defaultGroundKind = 1;
+    main.ArbDefaultGroundKind = 1;
     ASSERT_EQ(Read(file), 0);
-    EXPECT_EQ(main.defaultGroundKind, 1) << "the walk ended at the damaged record";
+    EXPECT_EQ(main.ArbDefaultGroundKind, 1) << "the walk ended at the damaged record";
     EXPECT_TRUE(QueuedEvents(game).empty());
     Release();
   }

@@ -357,7 +357,7 @@ TEST_F(CameraUpdateTest, TheShadowSplitsAndTheMapsLightDistance) {
   cam.current.nearZ = 0.9f;
   cam.lookAt = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
   cam.publishedEye = Vec4{0.0f, -10.0f, 5.0f, 0.0f};
-  main.currentLightDirection = Vec4{0.3f, 0.2f, -0.9f, 0.0f};
+  main.ModelLightVector = Vec4{0.3f, 0.2f, -0.9f, 0.0f};
   cam.SetupShadowCascades(4);
   EXPECT_FLOAT_EQ(cam.nearBound, 1.0f);
   const float splits[3] = {16.0f, 52.8f, 108.0f}, widened[3] = {16.08f, 53.064f, 108.54f};

@@ -55,10 +55,10 @@ protected:
     TestLangPath lang(textDir_.Path());
     textDir_.Write(lang.Relative("text/strSystem.dbin"), MakeTextDbin(rows, true));
     LoadSystemText(lang);
-    game.controlledChar = &leader;
+    game.ControlledCharacter = &leader;
   }
   void TearDown() override {
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     game.items.records = nullptr;
     FreeTextDbs();
     kind_.reset();
@@ -76,7 +76,7 @@ protected:
   int32_t Events() const { return static_cast<int32_t>(game.eventPending); }
   void ForgetShown() {
     Notice().text[0] = '\0';
-    game.stateBits &= ~0x8u;
+    game.EventStateBits &= ~0x8u;
   }
 
   std::optional<TestKind> kind_;
@@ -107,7 +107,7 @@ TEST_F(FieldObjectTest, EachTypeQueryAnswersInItsOwnClassOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(typeid(*c.object).name());
     EXPECT_EQ(c.object->IsHarvestObject(), c.harvest);
-    EXPECT_EQ(c.object->IsSubHitArea(), c.subPart);
+    EXPECT_EQ(c.object->IsSubPart(), c.subPart);
     EXPECT_EQ(c.object->IsWarpPoint(), c.warp);
     EXPECT_EQ(c.object->IsTreasureBox(), c.box);
     EXPECT_EQ(c.object->IsDoor(), c.door);
@@ -188,7 +188,7 @@ TEST_F(FieldObjectTest, OpeningABoxByItsContent) {
     game.flags.words[3001] = 0;
     main.itemCounts[c.item] = static_cast<int16_t>(c.owned);
     main.itemCounts[40] = static_cast<int16_t>(c.ownedKey);
-    main.money = 0;
+    main.PartyMoney = 0;
     game.eventPending = 0;
     ForgetShown();
     Rec<CObjTBox> box;
@@ -198,12 +198,12 @@ TEST_F(FieldObjectTest, OpeningABoxByItsContent) {
     LeaderAt(c.distance, 0.0f);
     box.Open();
     EXPECT_EQ(Shown(), c.shown);
-    EXPECT_NE(game.stateBits & 0x8u, 0u) << "the message pauses the field";
+    EXPECT_NE(game.EventStateBits & 0x8u, 0u) << "the message pauses the field";
     EXPECT_EQ(game.flags.words[3001], c.flagAfter);
     if (c.item < 660) {
       EXPECT_EQ(main.itemCounts[c.item], c.countAfter);
     }
-    EXPECT_EQ(main.money, c.moneyAfter);
+    EXPECT_EQ(main.PartyMoney, c.moneyAfter);
     EXPECT_EQ(box.state, c.stateAfter);
     EXPECT_EQ(Events(), c.events);
   }
@@ -223,7 +223,7 @@ TEST_F(FieldObjectTest, ABoxThatKeepsPartClosesAgainAfterTheMessage) {
   EXPECT_EQ(sounds, std::vector<int32_t>{32}) << "the kind's sound";
   for (int32_t t = 0; t < 100; ++t) box.AIStep(1);
   EXPECT_EQ(box.state, 3u) << "waits while the message pauses";
-  game.stateBits &= ~0x8u;
+  game.EventStateBits &= ~0x8u;
   for (int32_t t = 0; t < 44; ++t) box.AIStep(1);
   EXPECT_EQ(box.state, 3u);
   box.AIStep(1);

@@ -28,7 +28,7 @@ TEST_F(PropTest, ACheckObjectRequestsItsEventEveryThirtyTicksAndNotWhenStruck) {
   auto* check = Make<CEventCheckObj>(277);
   std::vector<int> at;
   for (int t = 0; t <= 61; ++t) {
-    game.time.step_sum = static_cast<double>(t) + 0.5;  // whole ticks count
+    game.time.GameTicks = static_cast<double>(t) + 0.5;  // whole ticks count
     const size_t before = Events().size();
     check->AIStep(1);
     if (Events().size() != before) at.push_back(t);
@@ -78,8 +78,8 @@ TEST_F(PropTest, ALightIsActiveNearTheLookAtPointAndSleepsOtherwise) {
     light->motion.activityLevel = 3.0f;
     light->motion.ailments.timers[kAilmentHalt] = c.hold;
     light->motion.easedValue = 0.0f;
-    light->motion.easedTarget = 1.0f;
-    light->motion.easedRate = 0.25f;
+    light->motion.alphaTarget = 1.0f;
+    light->motion.alphaStep = 0.25f;
     EXPECT_EQ(light->Update(1, 1, c.forced), 1);
     EXPECT_EQ(light->motion.inactive, c.inactive);
     EXPECT_EQ(light->motion.activityLevel, c.activity);

@@ -239,7 +239,7 @@ TEST_F(PlateTest, APlateIsPressedByItsModesStandersInsideItsBox) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    for (int32_t slot = 0; slot < kActivePartySlots; ++slot) main.activeParty[slot] = -1;
+    for (int32_t slot = 0; slot < kActivePartySlots; ++slot) main.ActiveParty[slot] = -1;
     std::vector<TickChar*> members;
     for (int m = 0; m < 3; ++m) {
       TickChar* ch = AddMember(m, m);
@@ -247,13 +247,13 @@ TEST_F(PlateTest, APlateIsPressedByItsModesStandersInsideItsBox) {
       ch->SetPos(m < c.members ? 4.0f + static_cast<float>(m) : 50.0f, 6.0f, c.z);
       members.push_back(ch);
     }
-    game.controlledChar = members[0];
+    game.ControlledCharacter = members[0];
     auto* plate = MakePlate(c.mode, c.withEntry);
     plate->AIStep(1);
     EXPECT_EQ(plate->state, c.pressed ? 2u : 1u);
     EXPECT_EQ(plate->played, c.pressed ? (Strings{"ANI_STOP1", "ANI_PATA1"}) : Strings{"ANI_STOP1"});
     EXPECT_TRUE(Events().empty());
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     for (int m = 0; m < 3; ++m) game.partyChars.entries[m].character = nullptr;
     for (TickChar* ch : members) delete ch;
     Release(plate);

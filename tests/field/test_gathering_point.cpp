@@ -162,14 +162,14 @@ TEST_F(GatheringPointTest, APausedGameResetsTheTimingWords) {
   auto* point = Loaded(2);
   for (const bool paused : {false, true}) {
     SCOPED_TRACE(paused);
-    game.stateBits = paused ? 0x1u : 0u;
+    game.EventStateBits = paused ? 0x1u : 0u;
     point->timeScale = 0.5f;
     point->motion.propWord3 = 7;
     point->Update(1, 0, 0);
     EXPECT_EQ(point->timeScale, paused ? 1.0f : 0.5f);
     EXPECT_EQ(point->motion.propWord3, paused ? 0 : 7);
   }
-  game.stateBits = 0;
+  game.EventStateBits = 0;
 }
 
 TEST_F(GatheringPointTest, TheViewRangeMarksAPointOutOfView) {

@@ -74,7 +74,7 @@ protected:
     auto* c = Make<CPlayer>(1, x, y, 0.0f);
     c->kind = 1;
     c->motion.mapCollisionSize = 1.0f;
-    game.controlledChar = c;
+    game.ControlledCharacter = c;
     return c;
   }
 
@@ -207,7 +207,7 @@ TEST_F(GroupObjTest, OnlyHardSolidGroupsBlock) {
     SCOPED_TRACE(testing::Message() << k.mode << " " << k.solid << " " << k.passItem << " " << k.held);
     auto* g = Group(k.mode, k.solid, 1, 0.8f);
     g->passItem = k.passItem;
-    main.heldItem = k.held;
+    main.ActiveFieldItem = k.held;
     Vec4 at{0, 0, 0, 1};
     EXPECT_EQ(GroupObjHitTest(c, &at), k.blocks);
     g->parts[0].instances[0].alive = 0;
@@ -215,7 +215,7 @@ TEST_F(GroupObjTest, OnlyHardSolidGroupsBlock) {
     g->Release();
     GroupObjPool.Remove(g);
   }
-  main.heldItem = -1;
+  main.ActiveFieldItem = -1;
 }
 
 TEST_F(GroupObjTest, CuttableGroupsBlockInANarrowerBox) {
@@ -496,13 +496,13 @@ TEST_F(GroupRepelTest, AttacksCutOnlyWithThePassItemInUse) {
     SCOPED_TRACE(testing::Message() << k.mode << " " << k.passItem << " " << k.held);
     auto* g = Group(k.mode, 1, 1, 0.5f);
     g->passItem = k.passItem;
-    main.heldItem = k.held;
+    main.ActiveFieldItem = k.held;
     GroupObjRepel(&slot_);
     EXPECT_EQ(Alive(*g), k.alive);
     g->Release();
     GroupObjPool.Remove(g);
   }
-  main.heldItem = -1;
+  main.ActiveFieldItem = -1;
 }
 
 TEST_F(GroupObjTest, TheDrawColourTakesTheScenesBytesRedGreenBlueAlpha) {

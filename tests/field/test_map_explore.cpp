@@ -12,7 +12,7 @@ namespace {
 
 class MapExploreTest : public GameSceneTest {
 protected:
-  void Mark(int64_t bit) { main.exploredMap[bit >> 3] |= static_cast<uint8_t>(1u << (bit & 7)); }
+  void Mark(int64_t bit) { main.ExploreMask[bit >> 3] |= static_cast<uint8_t>(1u << (bit & 7)); }
   // A marker written straight into entry i.
   void Put(int32_t i, int16_t kind, int16_t subId, uint32_t id, int32_t x, int32_t y, uint32_t key0, uint32_t key1) {
     main.mapMarkers[i] = MakeMapMarker(kind, subId, x, y, id, key0, key1);
@@ -67,14 +67,14 @@ TEST_F(MapExploreTest, BoundsCoverTheExploredPixelsOrTheStoredCentre) {
   main.minimapCentre[0] = 10.7f;
   main.minimapCentre[1] = -20.9f;
   float b[4] = {};
-  ComputeBigMapBounds(&main, b);
+  GetExploredViewBounds(&main, b);
   EXPECT_EQ((std::vector<float>{b[0], b[1], b[2], b[3]}), (std::vector<float>{-90, -120, 110, 80}))
       << "nothing explored: 200 x 200 round the centre, truncated";
 
   const int64_t start = 76544 + 3 * 1024;
   Mark(start + 2 * 32 + 1);   // column 1, row 2
   Mark(start + 10 * 32 + 30);  // column 30, row 10
-  ComputeBigMapBounds(&main, b);
+  GetExploredViewBounds(&main, b);
   // left floor(6.25 - 100) + 115 = 21, right ceil(187.5 - 100) - 96 = -8:
   // crossed, both (21 - 8) >> 1 = 6. near floor(100 - 68.75 - 50) + 63 = 44,
   // far ceil(100 - 18.75 - 50) - 56 = -24: crossed, (44 - 24) >> 1 = 10.
@@ -87,7 +87,7 @@ TEST_F(MapExploreTest, BoundsCoverTheExploredPixelsOrTheStoredCentre) {
   map.height = 1300;
   Mark(0);
   Mark(207 * 368 + 367);
-  ComputeBigMapBounds(&main, b);
+  GetExploredViewBounds(&main, b);
   EXPECT_EQ((std::vector<float>{b[0], b[1], b[2], b[3]}), (std::vector<float>{-1035, -587, 1048, 588}));
 }
 
@@ -99,13 +99,13 @@ TEST_F(MapExploreTest, BoundsOfAnAreaPastTheImageEndReadNoFurther) {
   map.width = 6250;         // 1000 x 1000 pixels
   map.height = 6250;
   main.minimapCentre[0] = main.minimapCentre[1] = 0.0f;
-  for (uint8_t& byte : main.exploredMap) byte = 0;
+  for (uint8_t& byte : main.ExploreMask) byte = 0;
   float b[4] = {};
-  ComputeBigMapBounds(&main, b);
+  GetExploredViewBounds(&main, b);
   EXPECT_EQ((std::vector<float>{b[0], b[1], b[2], b[3]}), (std::vector<float>{-100, -100, 100, 100}));
   Mark(76544 + 1973 * 1024 + 5);    // row 0, columns 5
   Mark(76544 + 1973 * 1024 + 200);  // and 200
-  ComputeBigMapBounds(&main, b);
+  GetExploredViewBounds(&main, b);
   EXPECT_EQ(b[0], 31 + 115);
   EXPECT_EQ(b[2], 1250 - 96);
 }

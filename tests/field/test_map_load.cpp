@@ -48,8 +48,8 @@ protected:
     ASSERT_TRUE(GroupObjPool.Create(2, "GroupObj", kPoolBack));
     ASSERT_TRUE(MotionScrPool.Create(8, "CMotScrMgr", kPoolBelow));
     std::memset(static_cast<void*>(&heldNode_), 0, sizeof heldNode_);
-    for (int32_t& member : main.activeParty) member = -1;
-    main.entryIndex = -1;
+    for (int32_t& member : main.ActiveParty) member = -1;
+    main.ExitEntry = -1;
   }
   void TearDown() override {
     main.mapRecord.models[0] = nullptr;
@@ -57,8 +57,8 @@ protected:
     ReleaseCountedTable(main.entryPoints);
     ReleaseCountedTable(main.evBox);
     main.pops.FreeRandomPops();
-    game.controlledChar = nullptr;
-    for (PcEntry& entry : game.partyChars.entries) entry.character = nullptr;
+    game.ControlledCharacter = nullptr;
+    for (PartyCharacterSlot& entry : game.partyChars.entries) entry.character = nullptr;
     GroupObjPool.Clear();
     MotionScrPool.Clear();
     GetPathRing().SetBaseFolder(previousBase_.c_str());
@@ -92,8 +92,8 @@ protected:
     c->status.hp = c->status.maxHp = 10.0f;
     c->SetPosV(&at);
     game.partyChars.entries[slot].character = c;
-    main.activeParty[slot] = slot;
-    if (slot == 0) game.controlledChar = c;
+    main.ActiveParty[slot] = slot;
+    if (slot == 0) game.ControlledCharacter = c;
     return c;
   }
   uint32_t& Flag(uint32_t id) { return game.flags.words[id]; }
@@ -233,7 +233,7 @@ TEST_F(MapLoadTest, ThePartyLinesUpInFrontOfTheEntryAndAParkedMemberStays) {
     FakeChar* leader = Member(0, Vec4{0, 0, 0, 1});
     FakeChar* second = Member(1, Vec4{0, 0, 0, 1});
     FakeChar* parked = Member(2, Vec4{-100000.0f, 0, 0, 1});
-    main.entryIndex = 0;
+    main.ExitEntry = 0;
     Load("m01");
     EXPECT_NEAR(leader->GetPos()->x, c.leaderX, 1e-4f) << c.name;
     EXPECT_NEAR(leader->GetPos()->y, c.leaderY, 1e-4f) << c.name;
@@ -243,9 +243,9 @@ TEST_F(MapLoadTest, ThePartyLinesUpInFrontOfTheEntryAndAParkedMemberStays) {
     EXPECT_EQ(parked->GetPos()->x, -100000.0f) << c.name;
     EXPECT_EQ(Flag(432), 0u) << "the entry index is kept in its flag";
     for (FakeChar* m : {leader, second, parked}) delete m;
-    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
-    game.controlledChar = nullptr;
-    main.entryIndex = -1;
+    for (PartyCharacterSlot& e : game.partyChars.entries) e.character = nullptr;
+    game.ControlledCharacter = nullptr;
+    main.ExitEntry = -1;
   }
 }
 
@@ -270,8 +270,8 @@ TEST_F(MapLoadTest, ASavedStateParksAnEscortLeftOnAnotherMap) {
     EXPECT_EQ(escort->GetPos()->z, c.expected.z) << c.escortMap;
     delete leader;
     delete escort;
-    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
-    game.controlledChar = nullptr;
+    for (PartyCharacterSlot& e : game.partyChars.entries) e.character = nullptr;
+    game.ControlledCharacter = nullptr;
   }
 }
 
@@ -295,7 +295,7 @@ TEST_F(MapLoadTest, AContactDoorNextToTheArrivedLeaderOpens) {
     door->mode = c.mode;
     const Vec4 at{10.0f + c.away, 18.05f, 1.0f + c.above, 1};
     door->SetPosV(&at);
-    main.entryIndex = 0;
+    main.ExitEntry = 0;
     Load("m01");
     // n = 1: the line is 2 + 0.45 - 0.5 = 1.95 from the centre.
     ASSERT_NEAR(leader->GetPos()->y, 18.05f, 1e-4f);
@@ -303,8 +303,8 @@ TEST_F(MapLoadTest, AContactDoorNextToTheArrivedLeaderOpens) {
     delete door;
     delete leader;
     game.partyChars.entries[0].character = nullptr;
-    game.controlledChar = nullptr;
-    main.entryIndex = -1;
+    game.ControlledCharacter = nullptr;
+    main.ExitEntry = -1;
     main.mapRecord = MapRecord{};
   }
 }
@@ -319,15 +319,15 @@ TEST_F(MapLoadTest, ALeaderArrivingInsideAnExitTakesItAtOnce) {
                    .targetEntry = 0};
     WriteMap("m01", {exit});
     FakeChar* leader = Member(0, Vec4{0, 0, 0.5f, 1});
-    game.gameState = 0;
+    game.GameStateWord = 0;
     Load("m01", c.keep);
-    EXPECT_EQ(main.entryIndex, c.taken ? 0 : -1) << c.keep;
-    EXPECT_EQ(game.gameState != 0, c.taken) << c.keep;
+    EXPECT_EQ(main.ExitEntry, c.taken ? 0 : -1) << c.keep;
+    EXPECT_EQ(game.GameStateWord != 0, c.taken) << c.keep;
     delete leader;
     game.partyChars.entries[0].character = nullptr;
-    game.controlledChar = nullptr;
-    main.entryIndex = -1;
-    game.gameState = 0;
+    game.ControlledCharacter = nullptr;
+    main.ExitEntry = -1;
+    game.GameStateWord = 0;
   }
 }
 
@@ -374,15 +374,15 @@ TEST_F(MapLoadTest, TheSameMapAgainParksTheMemberOffTheFieldAndForgetsTheMapsObj
   auto* monster = new FakeChar();
   monster->kind = 4;
   leader->motion.target = monster;
-  main.memberStates[0] = kMemberOffField;
+  main.MemberState[0] = kMemberOffField;
   Load("m01");
-  EXPECT_EQ(main.memberStates[0], kMemberParked);
+  EXPECT_EQ(main.MemberState[0], kMemberParked);
   EXPECT_EQ(leader->motion.target, nullptr) << "the monster is put back as placed";
   delete monster;
   delete leader;
-  for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
-  game.controlledChar = nullptr;
-  main.memberStates[0] = 0;
+  for (PartyCharacterSlot& e : game.partyChars.entries) e.character = nullptr;
+  game.ControlledCharacter = nullptr;
+  main.MemberState[0] = 0;
   main.mapRecord = MapRecord{};
 }
 
@@ -478,8 +478,8 @@ TEST_F(MapLoadTest, AMapLeftKeepsNoTargetAndSuspendsThePartysAreaCheck) {
     if (leader != nullptr) { EXPECT_EQ(leader->areaCount, -1) << c.what; }
     if (c.monsterStays) delete monster;
     delete leader;
-    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
-    game.controlledChar = nullptr;
+    for (PartyCharacterSlot& e : game.partyChars.entries) e.character = nullptr;
+    game.ControlledCharacter = nullptr;
     main.mapRecord = MapRecord{};
   }
 }

@@ -22,8 +22,8 @@ protected:
   void SetUp() override {
     DrawWorldTest::SetUp();
     windows_.emplace(game);
-    global->system_textures[kTexMapIcons] = tex->Create("t_mapicon", 256, 256, nullptr, nullptr, 0, 0);
-    ASSERT_GE(Sheet(kTexMapIcons), 0);
+    global->system_textures[kMapIconSheet] = tex->Create("t_mapicon", 256, 256, nullptr, nullptr, 0, 0);
+    ASSERT_GE(Sheet(kMapIconSheet), 0);
     stories_[0] = StoryEntry{5, "Short", nullptr, 0, nullptr};
     stories_[1] = StoryEntry{6, "A story title that runs on far past the width of one row of the list", nullptr, 0,
                              nullptr};
@@ -61,7 +61,7 @@ protected:
     const std::vector<TextQuad> quads = TextQuads();
     std::vector<float> right;  // the right edge of each run, in the same order
     for (const RecordedDraw& d : Draws()) {
-      if (d.vertices.size() == 4 && d.slot != Sheet(kTexMapIcons)) right.push_back(PixelX(d.vertices[1].x));
+      if (d.vertices.size() == 4 && d.slot != Sheet(kMapIconSheet)) right.push_back(PixelX(d.vertices[1].x));
     }
     std::vector<Shown> lines;
     std::vector<float> lefts;
@@ -77,7 +77,7 @@ protected:
     for (size_t i = 1; i < lines.size(); i += 2) out.push_back(lines[i]);
     return out;
   }
-  std::vector<DrawnRect> Icons() const { return ListRects(Sheet(kTexMapIcons)); }
+  std::vector<DrawnRect> Icons() const { return ListRects(Sheet(kMapIconSheet)); }
 
   StoryEntry stories_[2] = {};
   std::optional<WindowPoolScope> windows_;
@@ -196,7 +196,7 @@ TEST_F(MapMatListDrawTest, AListThatScrollsDrawsItsBarAndWithoutTouchTheHint) {
     list->Draw(gs, tex, &global->text);
     std::vector<RecordedDraw> bands;
     for (const RecordedDraw& d : Draws())
-      if (d.vertices.size() == 6 && d.slot != Sheet(kTexMapIcons)) bands.push_back(d);
+      if (d.vertices.size() == 6 && d.slot != Sheet(kMapIconSheet)) bands.push_back(d);
     const std::vector<Shown> texts = Texts();
     if (touch) {
       EXPECT_TRUE(bands.empty());

@@ -89,9 +89,9 @@ TEST_F(MapModelTest, ListsTakeFlaggedOuterNodesInTreeOrder) {
   EXPECT_EQ(map.groups[kGroupWL].models, nullptr);
 
   // Without "@DLight" the default light, base copies alike.
-  EXPECT_EQ(main.currentLightDirection.x, 0.541674f);
-  EXPECT_EQ(main.currentLightDirection.y, -0.454519f);
-  EXPECT_EQ(main.currentLightDirection.z, -0.707106f);
+  EXPECT_EQ(main.ModelLightVector.x, 0.541674f);
+  EXPECT_EQ(main.ModelLightVector.y, -0.454519f);
+  EXPECT_EQ(main.ModelLightVector.z, -0.707106f);
   EXPECT_EQ(main.currentLightColour.x, 0.5f);
   EXPECT_EQ(main.currentLightColour.w, 1.0f);
   EXPECT_EQ(main.lightDirection.z, -0.707106f);
@@ -150,8 +150,8 @@ TEST_F(MapModelTest, TheLightNodeGivesColourAndTurnedDirection) {
   ASSERT_EQ(BindMapModel(&main, Vec4{}, "map/m02.it3", ""), 1);
   EXPECT_EQ(main.currentLightColour.y, 0.5f);
   EXPECT_EQ(main.currentLightColour.w, 1.0f);
-  EXPECT_NEAR(main.currentLightDirection.x, -1.0f, 1e-6f);
-  EXPECT_NEAR(main.currentLightDirection.y, 0.0f, 1e-6f);
+  EXPECT_NEAR(main.ModelLightVector.x, -1.0f, 1e-6f);
+  EXPECT_NEAR(main.ModelLightVector.y, 0.0f, 1e-6f);
   EXPECT_EQ(main.lightColour.z, 0.75f);
 }
 

@@ -120,7 +120,7 @@ TEST_F(MapScreenBuildTest, GroupHoldsAtMostSixtyFourEntries) {
 
 TEST_F(MapScreenBuildTest, MeshCoversExploredCellsAndSetsBoundsAndRatio) {
   // Cell (2, 1): mask pixels 16..23 by 8..15.
-  main.exploredMap[(8 * 368 + 16) >> 3] |= 1u << ((8 * 368 + 16) & 7);
+  main.ExploreMask[(8 * 368 + 16) >> 3] |= 1u << ((8 * 368 + 16) & 7);
   screen.cursor[0] = 200.0f;
   screen.cursor[1] = 100.0f;
   BuildWorldMapMesh(&screen, &main);

@@ -42,11 +42,11 @@ protected:
     leader->status.hp = leader->status.maxHp = 100.0f;
     leader->motion.currentSpeed = 0.3f;
     game.partyChars.entries[0].character = leader;
-    main.activeParty[0] = 0;
-    game.controlledChar = leader;
+    main.ActiveParty[0] = 0;
+    game.ControlledCharacter = leader;
   }
   void TearDown() override {
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     game.partyChars.entries[0].character = nullptr;
     FieldObjectScene::TearDown();
   }

@@ -64,7 +64,7 @@ TEST_F(SystemDialogTest, AnswersAndSoundsByModeKeyAndSoundChoice) {
     Sounds();
     EXPECT_EQ(Show(c.mode, c.confirm, c.cancel), c.answer) << c.mode << " " << c.key << " " << c.confirm;
     EXPECT_EQ(Sounds(), c.sounds) << c.mode << " " << c.key << " " << c.confirm;
-    EXPECT_EQ(game.stateBits & kStateSystemDialog, 0u);
+    EXPECT_EQ(game.EventStateBits & kStateSystemDialog, 0u);
     EXPECT_EQ(main.systemDialog, nullptr);
     EXPECT_EQ(game.global->gesture.FindTouchRegion(kDialogFirstRegion), nullptr) << "regions removed";
     StopDialogAnswers();
@@ -109,7 +109,7 @@ TEST_F(SystemDialogTest, TheQuitRequestAndARunningDialogAnswerTheAbandonedValueA
   EXPECT_EQ(Show(0, 0, 0, 0), 0);
   EXPECT_EQ(main.systemDialog, nullptr);
   SetQuitRequest(0);
-  game.stateBits |= kStateSystemDialog;
+  game.EventStateBits |= kStateSystemDialog;
   ScriptDialogAnswers(1);
   EXPECT_EQ(Show(0, 0, 0, 9), 9) << "no second dialog while one runs";
   EXPECT_EQ(Sounds(), std::vector<int32_t>{});

@@ -231,16 +231,16 @@ TEST_F(TriggerFileTest, TheExitCheckTakesAnExitOfALoadedTable) {
   leader->kind = 1;
   leader->status.hp = leader->status.maxHp = 10.0f;
   leader->motion.mapCollisionSize = 0.5f;
-  game.controlledChar = leader;
-  main.entryIndex = -1;
+  game.ControlledCharacter = leader;
+  main.ExitEntry = -1;
   main.evBoxIndex = -1;
   leader->CheckEntryPoints(0, 0, nullptr, 0);
-  EXPECT_EQ(main.entryIndex, -1) << "a disabled entry point is no exit";
+  EXPECT_EQ(main.ExitEntry, -1) << "a disabled entry point is no exit";
   leader->SetPos(11.2f, 0.5f, 1.0f);
   leader->CheckEntryPoints(0, 0, nullptr, 0);
-  EXPECT_EQ(main.entryIndex, 1);
-  EXPECT_EQ(game.gameState, 1);
-  EXPECT_STREQ(main.entryPoints.GetEntry(main.entryIndex)->targetMap, "t0201");
+  EXPECT_EQ(main.ExitEntry, 1);
+  EXPECT_EQ(game.GameStateWord, 1);
+  EXPECT_STREQ(main.entryPoints.GetEntry(main.ExitEntry)->targetMap, "t0201");
   ReleaseCountedTable(main.entryPoints);
 }
 

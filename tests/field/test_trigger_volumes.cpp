@@ -58,7 +58,7 @@ protected:
     ActorTest::SetUp();
     leader = new FakeChar("leader");
     leader->kind = 1;
-    game.controlledChar = leader;
+    game.ControlledCharacter = leader;
   }
   std::vector<std::string> Events() { return QueuedEvents(game); }
   CCharMgr* leader = nullptr;
@@ -246,20 +246,20 @@ TEST_F(TriggerVolumeTest, AnItemBoxAnswersThePickUpOrShowsTheExaminePrompt) {
   EXPECT_EQ(box->param, 1u) << "item boxes stay off the mover's list";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    main.itemBoxQueryFlag = c.query;
-    main.itemBoxTouched = 0;
-    game.stateBits = c.stop;
+    main.ItemBoxQueryFlag = c.query;
+    main.ItemBoxTouched = 0;
+    game.EventStateBits = c.stop;
     box->SetParam(c.prompt);
     leader->motion.linked = c.linked ? leader : nullptr;
     main.balloons.promptOwnerA = nullptr;
     const Vec4 in = At(1, 1, 1);
     EXPECT_EQ(box->Check(&in, 0, 0, c.controlled), c.hit);
-    EXPECT_EQ(main.itemBoxTouched, c.touched);
+    EXPECT_EQ(main.ItemBoxTouched, c.touched);
     EXPECT_EQ(main.balloons.promptOwnerA, c.balloon ? leader : nullptr);
     EXPECT_EQ(box->param, 1u) << "the parameter goes to the prompt";
   }
   leader->motion.linked = nullptr;
-  game.stateBits = 0;
+  game.EventStateBits = 0;
   EXPECT_EQ(Events(), std::vector<std::string>{"ev:in"}) << "the talk label on the one entering hit";
 }
 

@@ -104,8 +104,8 @@ TEST_F(WarpMemoryTest, AHealRestoresMembersWithAndWithoutTheirCharacter) {
   leader->status.hp = 30.0f;
   leader->motion.ailments.timers[0] = 5.0f;
   leader->damageCooldown = 12.0f;
-  main.levelRecords[4].maxHp = 250.0f;
-  main.levelRecords[4].hp = 20.0f;
+  main.MemberStatusStore.levelRecords[4].maxHp = 250.0f;
+  main.MemberStatusStore.levelRecords[4].hp = 20.0f;
   main.members[4].ailments[0] = 7;
   main.members[4].storedWord = 9;
   auto* w = Make<CWarpPt>(266);
@@ -114,7 +114,7 @@ TEST_F(WarpMemoryTest, AHealRestoresMembersWithAndWithoutTheirCharacter) {
   EXPECT_EQ(leader->heals, 1);
   EXPECT_EQ(leader->motion.ailments.timers[0], 0.0f);
   EXPECT_EQ(leader->damageCooldown, 0.0f);
-  EXPECT_EQ(main.levelRecords[4].hp, 250.0f);
+  EXPECT_EQ(main.MemberStatusStore.levelRecords[4].hp, 250.0f);
   EXPECT_EQ(main.members[4].storedValue, 250);
   EXPECT_EQ(main.members[4].ailments[0], 0);
   EXPECT_EQ(main.members[4].storedWord, 0u);
@@ -153,7 +153,7 @@ TEST_F(WarpMemoryTest, ARadiusOfEightRevealsWithinFiveButDrivesTheEffectFromEigh
     main.screenRoll = ScreenRoll{};
     m->Update(1, 1, 0);
     EXPECT_EQ(m->revealed, c.revealed);
-    EXPECT_EQ(m->motion.easedTarget, c.revealed != 0 ? 1.0f : 0.0f);
+    EXPECT_EQ(m->motion.alphaTarget, c.revealed != 0 ? 1.0f : 0.0f);
     EXPECT_EQ(m->inRange, c.inRange);
     // Entering range starts the picture at full strength for 10 ticks.
     EXPECT_EQ(main.screenNoise.frames, c.inRange != 0 ? 10 : 0);

@@ -211,12 +211,12 @@ TEST_F(WarpMenuTest, TrailWalksBackFromTheNewestToTheEndMark) {
       {"a full ring gives 48", 0, 64, false, 48},
   };
   for (const auto& c : cases) {
-    for (auto& e : main.worldTrail) e[0] = e[1] = -32768;
-    main.worldTrailIndex = c.next;
+    for (auto& e : main.LeaderTrail) e[0] = e[1] = -32768;
+    main.LeaderTrailIndex = c.next;
     for (int32_t k = 0; k < c.filled; ++k) {
       const int32_t at = ((c.next - 1 - k) % 64 + 64) % 64;
-      main.worldTrail[at][0] = static_cast<int16_t>(10 * k);
-      main.worldTrail[at][1] = 0;
+      main.LeaderTrail[at][0] = static_cast<int16_t>(10 * k);
+      main.LeaderTrail[at][1] = 0;
     }
     MapScreenState s;
     MapScreenReadTrail(&s, &main);

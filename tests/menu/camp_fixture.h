@@ -74,18 +74,18 @@ protected:
   // the active trio, all have joined.
   void SetParty(std::initializer_list<std::pair<int32_t, float>> party) {
     for (int32_t f = 413; f <= 418; ++f) SetFlag(static_cast<uint32_t>(f), 0);
-    for (int32_t& word : main.partyList) word = 0;
-    for (int32_t& slot : main.activeParty) slot = -1;
-    for (int32_t& state : main.memberStates) state = 0;
+    for (int32_t& word : main.PartyOrder) word = 0;
+    for (int32_t& slot : main.ActiveParty) slot = -1;
+    for (int32_t& state : main.MemberState) state = 0;
     int32_t place = 0;
     for (const auto& [member, hp] : party) {
       SetFlag(static_cast<uint32_t>(413 + member), 1);
-      main.partyList[place] = member + 1;
+      main.PartyOrder[place] = member + 1;
       if (place < 3) {
-        main.activeParty[place] = member;
-        main.memberStates[member] = place == 0 ? 2 : 1;
+        main.ActiveParty[place] = member;
+        main.MemberState[member] = place == 0 ? 2 : 1;
       } else {
-        main.memberStates[member] = 5;
+        main.MemberState[member] = 5;
       }
       SetHp(member, hp);
       ++place;
@@ -93,8 +93,8 @@ protected:
   }
   void SetHp(int32_t member, float hp) {
     if (CCharMgr* c = game.partyChars.entries[member].character) c->status.hp = hp;
-    main.levelRecords[member].hp = hp;
-    main.levelRecords[member].maxHp = 100.0f;
+    main.MemberStatusStore.levelRecords[member].hp = hp;
+    main.MemberStatusStore.levelRecords[member].maxHp = 100.0f;
   }
 
   CKrQuiCampMenu* OpenCamp() {

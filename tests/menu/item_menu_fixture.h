@@ -98,7 +98,7 @@ protected:
     DefineMenu("GROUPINVBTNMENU", &item_screens::Header);
     InventoryLockWord = 0;
     main.itemMenuOrigin = kItemPageUse;
-    main.heldItem = -1;
+    main.ActiveFieldItem = -1;
     scripts_ = std::make_unique<ScriptFiles>();
     scripts_->Handle(kOpHeal, &Heal);
   }
@@ -134,9 +134,9 @@ protected:
   // The members of the party list, in order, each with a live character of
   // the given HP.
   void Party(const std::vector<std::pair<int32_t, float>>& members) {
-    for (int32_t& p : main.partyList) p = 0;
+    for (int32_t& p : main.PartyOrder) p = 0;
     for (size_t k = 0; k < members.size(); ++k) {
-      main.partyList[k] = members[k].first + 1;
+      main.PartyOrder[k] = members[k].first + 1;
       CCharMgr* c = game.partyChars.entries[members[k].first].character;
       if (c == nullptr) c = AddMember(members[k].first, -1);
       c->status.hp = members[k].second;

@@ -226,10 +226,10 @@ protected:
     ASSERT_NE(game.mixes.recipes, nullptr);
     // VARO, BRASK and SIVEL have joined and stand in the party list.
     for (int32_t i = 0; i < 6; ++i) {
-      main.partyList[i] = i < 3 ? i + 1 : 0;
+      main.PartyOrder[i] = i < 3 ? i + 1 : 0;
       game.flags.words[413 + i] = i < 3 ? 1 : 0;
     }
-    main.money = 0;
+    main.PartyMoney = 0;
     DefineMenu("SHOPTOPMENU", shop_screens::TopMenu(&rows_));
     DefineMenu("SHOPBUYMENU", &shop_screens::BuyScreen);
     DefineMenu("SHOPSELLMENU", &shop_screens::SellScreen);

@@ -248,7 +248,7 @@ TEST_F(CampTest, TheMapButtonHidesTheCampAndUsesTheMapItemWithTheLeader) {
   EXPECT_EQ(MapOpenedFromCamp, 1);
   EXPECT_EQ(camp->visible, 0);
   EXPECT_EQ(SoundIds(), std::vector<int32_t>{0});
-  EXPECT_EQ(main.heldItem, 77) << "the leader used item 686";
+  EXPECT_EQ(main.ActiveFieldItem, 77) << "the leader used item 686";
 }
 
 TEST_F(CampTest, ThePlayStepOpensTheCampWithSoundAndTheMapScreenReopensItOnItsButton) {

@@ -81,15 +81,15 @@ TEST_F(CampScreensTest, AWeaponAndAShortcutChosenFromTheCamp) {
 // Two parts act as they are made: the character preview lights the models
 // from above, and the shop's member list brings the party order up to date.
 TEST_F(CampScreensTest, ThePreviewAndTheShopsMemberListActAsTheyAreMade) {
-  main.currentLightDirection = Vec4{0.541674f, -0.454519f, -0.707106f, 0.0f};
+  main.ModelLightVector = Vec4{0.541674f, -0.454519f, -0.707106f, 0.0f};
   ASSERT_NE(MakeWindow<CKrQuiCharaPreview>(WindowBlock("CHARAPREVIEW")), nullptr);
-  const Vec4& light = main.currentLightDirection;
+  const Vec4& light = main.ModelLightVector;
   EXPECT_EQ((std::vector<float>{light.x, light.y, light.z, light.w}), (std::vector<float>{0.0f, 0.5f, 0.0f, 0.0f}));
 
   SetParty({{0, 100.0f}, {1, 100.0f}});
-  for (int32_t& word : main.partyList) word = 0;  // behind the party
+  for (int32_t& word : main.PartyOrder) word = 0;  // behind the party
   ASSERT_NE(MakeWindow<CKrQuiShopCharaList>(WindowBlock("CHARALIST")), nullptr);
-  EXPECT_EQ((std::vector<int32_t>(std::begin(main.partyList), std::end(main.partyList))),
+  EXPECT_EQ((std::vector<int32_t>(std::begin(main.PartyOrder), std::end(main.PartyOrder))),
             (std::vector<int32_t>{1, 2, 0, 0, 0, 0}));
 }
 

@@ -25,7 +25,7 @@ constexpr int32_t kStored = 4;
 class CharaStatusTest : public CampMenuTest {
 protected:
   void Stored(int16_t level, float exp, float hp, float maxHp, float expMin = 100.0f, float expMax = 100.0f) {
-    LevelRecord& r = main.levelRecords[kStored];
+    LevelRecord& r = main.MemberStatusStore.levelRecords[kStored];
     r.level = level;
     r.experience = exp;
     r.hp = hp;

@@ -31,8 +31,8 @@ class LibraryTest : public CampTest {
 protected:
   void SetUp() override {
     CampTest::SetUp();
-    main.diaryLastPage = 0;
-    main.diaryLastStory = -1;
+    main.DiaryLastPage = 0;
+    main.DiaryLastStory = -1;
     DiaryWheelByPointer = 0;
     ASSERT_TRUE(game.status.Allocate(8, "ItemData"));
     DefineMenu("DIARYTOPMENU", [this](float x, float y) { return MakeDiary(x, y); });
@@ -54,8 +54,8 @@ protected:
     game.diary.materialCount = 0;
     game.status.Free();
     game.mapNames.Free();
-    main.diaryLastPage = 0;
-    main.diaryLastStory = -1;
+    main.DiaryLastPage = 0;
+    main.DiaryLastStory = -1;
     DiaryWheelByPointer = 0;
     CampTest::TearDown();
   }
@@ -177,7 +177,7 @@ protected:
   }
 
   CKrQuiDiaryTopMenu* OpenDiary(int32_t page) {
-    main.diaryLastPage = page;
+    main.DiaryLastPage = page;
     auto* diary = static_cast<CKrQuiDiaryTopMenu*>(Open("DIARYTOPMENU"));
     if (diary != nullptr) Tick(6);
     return diary;
@@ -387,7 +387,7 @@ TEST_F(LibraryTest, ThePictureFadesInAfterAReadAndShowsAtOnceWhenLoaded) {
   Monster(0x100002, "bat", &Status(1, 2, "Bat"));
   Monster(0x100003, "wolf", &Status(2, 3, "Wolf"));
   for (int32_t n = 1; n <= 3; ++n) Kill(n);
-  main.diaryLastPage = 148;
+  main.DiaryLastPage = 148;
   auto* diary = static_cast<CKrQuiDiaryTopMenu*>(Open("DIARYTOPMENU"));
   ASSERT_NE(diary, nullptr);
   CKrQuiMonsterContents* c = Monsters(diary)->contents;

@@ -62,14 +62,14 @@ TEST_F(LibraryDrawTest, TheWeaknessIsItsIconOrTheNoWeaknessTextOrDashes) {
   EXPECT_EQ(quads[0].x, 326.0f) << "WEAK's x plus 126";
   EXPECT_EQ(quads[0].y, 100.0f);
   EXPECT_EQ(quads[0].rgb, 0x000000u);
-  EXPECT_TRUE(ListRects(global->system_textures[kTexBattle]).empty());
+  EXPECT_TRUE(ListRects(global->system_textures[kBattleHudSheet]).empty());
   for (int32_t kind : {24, 25, 26}) {
     pane->weakness = kind;
     ReadyToDraw(pane);
     Mark();
     pane->Draw(gs, tex, &global->text);
     EXPECT_TRUE(TextQuads().empty());
-    const std::vector<DrawnRect> sprites = ListRects(global->system_textures[kTexBattle]);
+    const std::vector<DrawnRect> sprites = ListRects(global->system_textures[kBattleHudSheet]);
     ASSERT_EQ(sprites.size(), 1u) << kind;
     const DrawnRect& s = sprites[0];
     EXPECT_EQ((std::vector<float>{s.x0, s.y0, s.x1, s.y1}), (std::vector<float>{322, 98, 348, 124})) << kind;

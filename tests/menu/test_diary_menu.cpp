@@ -44,9 +44,9 @@ class DiaryTest : public CampTest {
 protected:
   void SetUp() override {
     CampTest::SetUp();
-    main.diaryLastPage = 0;
-    main.diaryLastStory = -1;
-    main.questBoardNumber = 0;
+    main.DiaryLastPage = 0;
+    main.DiaryLastStory = -1;
+    main.QuestBoardNumber = 0;
     DiaryWheelByPointer = 0;
     rowItems_ = {TextItem("LINE")};
     fixedItems_ = {TextItem("CLIENTNAME"), TextItem("REWARDTEXT"), TextItem("SEPARATOR1"), TextItem("SEPARATOR2")};
@@ -78,9 +78,9 @@ protected:
     game.diary.storyCount = 0;
     game.diary.quests = nullptr;
     game.diary.questCount = 0;
-    main.diaryLastPage = 0;
-    main.diaryLastStory = -1;
-    main.questBoardNumber = 0;
+    main.DiaryLastPage = 0;
+    main.DiaryLastStory = -1;
+    main.QuestBoardNumber = 0;
     DiaryWheelByPointer = 0;
     CampTest::TearDown();
   }
@@ -311,7 +311,7 @@ TEST_F(DiaryTest, TheStoryPageListsStoriesByTheirFirstFileLineAndOpensOnTheLastR
   story->SelectStory(2);
   EXPECT_EQ(story->contents->rows, 12);
   EXPECT_EQ(story->contents->scroll, -72.0f) << "opens on its last rows";
-  EXPECT_EQ(main.diaryLastStory, 2);
+  EXPECT_EQ(main.DiaryLastStory, 2);
 }
 
 TEST_F(DiaryTest, AnEmptyStoryTableShowsAnEmptyPage) {
@@ -390,7 +390,7 @@ TEST_F(DiaryTest, QuestContentsRowsAndTheBoardHidingLogLines) {
   quest->SelectQuest(0);
   EXPECT_EQ(quest->contents->rows, 14);
   EXPECT_EQ(quest->scrollMessage->visible, 1);
-  main.questBoardNumber = 1;
+  main.QuestBoardNumber = 1;
   quest->SelectQuest(0);
   EXPECT_EQ(quest->contents->rows, 10);
   EXPECT_EQ(RowTexts(quest->contents, "LINE")[6], "");
@@ -419,7 +419,7 @@ TEST_F(DiaryTest, PageRWrapsOverDisabledTabsAndBackCloses) {
     PressAction(s.action);
     Tick(6);
     EXPECT_EQ(diary->shownPage, s.page) << s.action;
-    EXPECT_EQ(main.diaryLastPage, s.page);
+    EXPECT_EQ(main.DiaryLastPage, s.page);
   }
   EXPECT_EQ(diary->pages[1]->visible, 1);
   EXPECT_EQ(diary->pages[0]->visible, 0);
@@ -491,8 +491,8 @@ TEST_F(DiaryTest, ReopeningShowsTheLastPageAndStory) {
   SetFlag(10, 1);
   SetFlag(11, 2);
   SetStories({{"one", {{10, "a"}}}, {"two", {{11, "b"}}}});
-  main.diaryLastPage = 146;
-  main.diaryLastStory = 1;
+  main.DiaryLastPage = 146;
+  main.DiaryLastStory = 1;
   CKrQuiDiaryTopMenu* diary = OpenDiary();
   ASSERT_NE(diary, nullptr);
   auto* story = static_cast<CKrQuiStoryMenu*>(diary->pages[0]);
@@ -564,7 +564,7 @@ protected:
     std::vector<QuestLine> log;
     for (int32_t i = 0; i < 8; ++i) log.push_back({70 + i, "log"});
     SetQuests({{50, 0, 1, {"d0", "d1"}, log}});
-    main.diaryLastPage = 147;
+    main.DiaryLastPage = 147;
     CKrQuiDiaryTopMenu* diary = OpenDiary();
     if (diary == nullptr) return nullptr;
     Tick(8);

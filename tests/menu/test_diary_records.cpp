@@ -40,7 +40,7 @@ class DiaryRecordsTest : public CampTest {
 protected:
   void SetUp() override {
     CampTest::SetUp();
-    main.questBoardNumber = 0;
+    main.QuestBoardNumber = 0;
     // A record row of 20 parts: the label first, the value second and last.
     recordItems_ = {TextItem("MSG1"), TextItem("MSG2")};
     for (int32_t i = 2; i < 19; ++i) recordItems_.push_back(TextItem(("FILL" + std::to_string(i)).c_str()));
@@ -71,7 +71,7 @@ protected:
     game.diary.questCount = 0;
     game.diary.manualEntries = nullptr;
     game.diary.manualCount = 0;
-    main.questBoardNumber = 0;
+    main.QuestBoardNumber = 0;
     CampTest::TearDown();
   }
 
@@ -150,7 +150,7 @@ protected:
 // ---- record values ----
 
 TEST_F(DiaryRecordsTest, EachKindFormatsItsStatistics) {
-  main.playTimeTicks = 108000 + 1800 * 2 + 30 * 3;
+  main.PlayTimeTicks = 108000 + 1800 * 2 + 30 * 3;
   for (uint32_t f = 4002; f <= 4039; ++f) SetFlag(f, 99);
   SetFlag(1851, 2);
   SetFlag(1852, 3);
@@ -356,7 +356,7 @@ TEST_F(DiaryRecordsTest, BoardOffersQuestsBehindTheirFlags) {
   for (const Case& c : {Case{98, 0, {3}}, Case{99, 0, {0, 3}}, Case{99, 1, {0, 1, 3}}}) {
     SetFlag(60, c.required);
     SetFlag(61, c.open);
-    main.questBoardNumber = 5;
+    main.QuestBoardNumber = 5;
     auto* board = static_cast<CKrQuiBoardMenu*>(Open("BOARDMENU"));
     ASSERT_NE(board, nullptr);
     std::vector<int32_t> ids;
@@ -364,7 +364,7 @@ TEST_F(DiaryRecordsTest, BoardOffersQuestsBehindTheirFlags) {
     EXPECT_EQ(ids, c.ids) << c.required << "/" << c.open;
     EXPECT_EQ(board->list->entries[ids.size() - 1].mark, 0) << "a known quest is not marked new";
     WindowDestroyAll();
-    EXPECT_EQ(main.questBoardNumber, 0) << "closing the board clears its number";
+    EXPECT_EQ(main.QuestBoardNumber, 0) << "closing the board clears its number";
     SetFlag(50, 0);
     SetFlag(51, 0);
   }
@@ -372,7 +372,7 @@ TEST_F(DiaryRecordsTest, BoardOffersQuestsBehindTheirFlags) {
 
 TEST_F(DiaryRecordsTest, TakingABoardQuestSetsItsFlagAndOneMarker) {
   SetQuests({Quest(50, 5, 0, 0, 44), Quest(51, 5, 0, 0, 0)});
-  main.questBoardNumber = 5;
+  main.QuestBoardNumber = 5;
   auto* board = static_cast<CKrQuiBoardMenu*>(Open("BOARDMENU"));
   ASSERT_NE(board, nullptr);
   ASSERT_EQ(board->list->entryCount, 2);
@@ -396,7 +396,7 @@ TEST_F(DiaryRecordsTest, TakingABoardQuestSetsItsFlagAndOneMarker) {
 
 TEST_F(DiaryRecordsTest, ABoardWithoutQuestsShowsTenEmptyRowsAndBackClosesOnce) {
   SetQuests({Quest(50, 5, 0, 0, 0)});
-  main.questBoardNumber = 9;
+  main.QuestBoardNumber = 9;
   auto* board = static_cast<CKrQuiBoardMenu*>(Open("BOARDMENU"));
   ASSERT_NE(board, nullptr);
   Tick(8);
@@ -414,11 +414,11 @@ TEST_F(DiaryRecordsTest, ABoardWithoutQuestsShowsTenEmptyRowsAndBackClosesOnce) 
   EXPECT_NE(board->closeRequest, 0);
   EXPECT_EQ(SoundIds(), (std::vector<int32_t>{1}));
   Tick(20);
-  EXPECT_EQ(main.questBoardNumber, 0) << "the closed board clears its number";
+  EXPECT_EQ(main.QuestBoardNumber, 0) << "the closed board clears its number";
 }
 
 TEST_F(DiaryRecordsTest, AHeldBackClosesTheBoardOnceWithoutRepeating) {
-  main.questBoardNumber = 9;
+  main.QuestBoardNumber = 9;
   // Outside the scene: the pool updates it and nothing closes it.
   auto* board = static_cast<CKrQuiBoardMenu*>(MakeBoard(0.0f, 0.0f));
   board->SetActive(1, 1, 1);
@@ -438,7 +438,7 @@ TEST_F(DiaryRecordsTest, AHeldBackClosesTheBoardOnceWithoutRepeating) {
 
 TEST_F(DiaryRecordsTest, ABoardOpensTakesTheQuestUnderTheCursorAndClosesOnBack) {
   SetQuests({Quest(50, 5, 0, 0, 44)});
-  main.questBoardNumber = 5;
+  main.QuestBoardNumber = 5;
   auto* board = static_cast<CKrQuiBoardMenu*>(Open("BOARDMENU"));
   ASSERT_NE(board, nullptr);
   Tick(8);
@@ -448,12 +448,12 @@ TEST_F(DiaryRecordsTest, ABoardOpensTakesTheQuestUnderTheCursorAndClosesOnBack) 
   EXPECT_STREQ(board->title->params.text, "quest");
   PressAction("Back");
   Tick(20);
-  EXPECT_EQ(main.questBoardNumber, 0);
+  EXPECT_EQ(main.QuestBoardNumber, 0);
   EXPECT_EQ(Current(), nullptr);
 }
 
 TEST_F(DiaryRecordsTest, ATouchOnTheBoardsExitMarksItAndATapCloses) {
-  main.questBoardNumber = 9;
+  main.QuestBoardNumber = 9;
   auto* board = static_cast<CKrQuiBoardMenu*>(Open("BOARDMENU"));
   ASSERT_NE(board, nullptr);
   Tick(8);

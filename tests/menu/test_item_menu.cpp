@@ -282,7 +282,7 @@ TEST_F(MagicItemTest, ChoosingTheActiveItemAgainTurnsItOffAndTheCursorIsRemember
   ClearLogs();
   PressAction("Enter");
   Tick(8);
-  EXPECT_EQ(main.heldItem, 703);
+  EXPECT_EQ(main.ActiveFieldItem, 703);
   EXPECT_EQ(main.itemMenuMagicCursor, 1);
   MagicItemLook look;
   LookMagicItem(main, 24, &look);
@@ -291,7 +291,7 @@ TEST_F(MagicItemTest, ChoosingTheActiveItemAgainTurnsItOffAndTheCursorIsRemember
   EXPECT_FALSE(look.marked);
   PressAction("Enter");
   Tick(8);
-  EXPECT_EQ(main.heldItem, -1);
+  EXPECT_EQ(main.ActiveFieldItem, -1);
   LookMagicItem(main, 24, &look);
   EXPECT_FALSE(look.marked) << "the mark goes with the active item";
   EXPECT_EQ(SoundIds(), (std::vector<int32_t>{13, 13}));

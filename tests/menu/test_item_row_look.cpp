@@ -47,7 +47,7 @@ protected:
 TEST_F(ItemRowLookTest, ABuyRowAtTheCarryLimitIsGreyAndAPriceAboveTheMoneyRed) {
   ItemRecord& sword = SetItem(10, 1, 500);  // a weapon: nine at most
   sword.name = "Sword";
-  main.money = 499;
+  main.PartyMoney = 499;
   main.itemCounts[10] = 9;
   ItemRowLook look = Look(10, kItemRowBuy);
   ASSERT_TRUE(look.shown);
@@ -58,12 +58,12 @@ TEST_F(ItemRowLookTest, ABuyRowAtTheCarryLimitIsGreyAndAPriceAboveTheMoneyRed) {
   EXPECT_EQ(look.priceColour, kRed);
 
   main.itemCounts[10] = 8;
-  main.money = 500;
+  main.PartyMoney = 500;
   look = Look(10, kItemRowBuy);
   EXPECT_EQ(look.iconColour, kWhite);
   EXPECT_EQ(look.priceColour, kWhite) << "exactly the money";
 
-  main.money = 0;
+  main.PartyMoney = 0;
   look = Look(10, kItemRowSell);
   EXPECT_EQ(look.price, 125);
   EXPECT_EQ(look.priceColour, kWhite) << "a sale is never red";
@@ -79,7 +79,7 @@ TEST_F(ItemRowLookTest, AMixRowListsItsMaterialsWithoutGapsAndHidesAZeroPrice) {
   recipes[20] = MixRecipe{{30, -1, 31, 32}, {2, 5, 1, 0}, 0};
   main.itemCounts[30] = 1;
   main.itemCounts[31] = 4;
-  main.money = 0;
+  main.PartyMoney = 0;
   ItemRowLook look = Look(20, kItemRowMix);
   EXPECT_FALSE(look.priceShown);
   ASSERT_EQ(look.materials, 2);

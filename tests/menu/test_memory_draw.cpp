@@ -205,7 +205,7 @@ TEST_F(MemoryDrawTest, TheBossPanelShowsEachBattlesBestTimeAndPartyAtTheDifficul
     SetDifficulty(c.level);
     ClearRecordFlags();
     if (c.fresh != 0) SetRecordFlag(c.level, 1, 1);
-    scene->playTimeTicks = c.counter;
+    scene->PlayTimeTicks = c.counter;
     const std::vector<Shown> shown = draw();
     ASSERT_EQ(shown.size(), c.texts.size()) << c.level;
     for (size_t i = 0; i < shown.size(); ++i) {

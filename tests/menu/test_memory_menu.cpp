@@ -54,8 +54,8 @@ class MemoryTest : public CampTest {
 protected:
   void SetUp() override {
     CampTest::SetUp();
-    main.memoryLastTab = 0;
-    main.memoryLastEntry = 0;
+    main.MemoryLastTab = 0;
+    main.MemoryLastEntry = 0;
     MemoryGuestMember = -1;
     MemoryGuestMask = 0;
     MemoryGuestTrioMask = 0;
@@ -96,8 +96,8 @@ protected:
     WindowDestroyAll();
     game.diary.memoryEntries = nullptr;
     game.diary.memoryCount = 0;
-    main.memoryLastTab = 0;
-    main.memoryLastEntry = 0;
+    main.MemoryLastTab = 0;
+    main.MemoryLastEntry = 0;
     ClearMemoryBattle();
     ClearRankingNotice();
     FreeTextDbs();
@@ -338,13 +338,13 @@ TEST_F(MemoryTest, ReopeningReturnsToTheLastTabAndEntryWithTheBlendFinished) {
   SetFlag(1302, 1);
   SetFlag(1303, 1);
   UnlockBossTab();
-  main.memoryLastEntry = -1;
+  main.MemoryLastEntry = -1;
   auto* g = static_cast<CKrQuiMemoryMenu*>(Open("MEMORYMENU"));
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->blendTime, 0.0f) << "no remembered entry: the blend is shown";
   Tick(6);
   Down(2);
-  EXPECT_EQ(main.memoryLastEntry, 2);
+  EXPECT_EQ(main.MemoryLastEntry, 2);
   EXPECT_STREQ(Text(g, "MSG"), "The ruin");
   PressAction("PageR");
   Tick(2);
@@ -401,10 +401,10 @@ TEST_F(MemoryTest, AFarThumbnailCrossFadesWhileThePanelScrolls) {
 TEST_F(MemoryTest, ABossRunSetsTheBattleItemsAndGuestsAndTheNextGalleryClearsTheFlag) {
   UnlockBossTab();
   // Two guests in the active slots.
-  main.activeParty[2] = 2;
-  main.memberStates[2] = kMemberGuest;
-  main.activeParty[kGuestSlot] = 4;
-  main.memberStates[4] = kMemberGuest;
+  main.ActiveParty[2] = 2;
+  main.MemberState[2] = kMemberGuest;
+  main.ActiveParty[kGuestSlot] = 4;
+  main.MemberState[4] = kMemberGuest;
   main.itemCounts[670] = 9;
   main.itemCounts[725] = 9;
   SetRecordFlag(2, 1, 1);
@@ -445,8 +445,8 @@ TEST_F(MemoryTest, BothGuestsTakenOutForABossRunRejoinAfterIt) {
   ASSERT_NO_FATAL_FAILURE(AddPartyKinds(game, kPcCount, {0, 1, 2, 4}));
   // A guest in a trio slot (as a loaded game may hold) and one in the guest
   // slot.
-  main.activeParty[2] = 2;
-  main.memberStates[2] = kMemberGuest;
+  main.ActiveParty[2] = 2;
+  main.MemberState[2] = kMemberGuest;
   main.LoadPartyCharacter(-1, 0);
   ASSERT_EQ(main.JoinGuestMember(4), 1);
   ASSERT_TRUE(main.IsGuestInParty(2));
@@ -468,8 +468,8 @@ TEST_F(MemoryTest, BothGuestsTakenOutForABossRunRejoinAfterIt) {
   ASSERT_NE(OpenGallery(), nullptr);
   EXPECT_TRUE(main.IsGuestInParty(2));
   EXPECT_TRUE(main.IsGuestInParty(4));
-  EXPECT_EQ(main.activeParty[kGuestSlot], 4);
-  EXPECT_EQ(main.activeParty[0], 0) << "the leader stays";
+  EXPECT_EQ(main.ActiveParty[kGuestSlot], 4);
+  EXPECT_EQ(main.ActiveParty[0], 0) << "the leader stays";
   EXPECT_EQ((std::vector<uint32_t>{MemoryGuestMask, MemoryGuestTrioMask}), (std::vector<uint32_t>{0u, 0u}));
   game.status.Release();
 }
@@ -613,8 +613,8 @@ TEST_F(RankingTest, MessagesOfTheDownloadStates) {
     bool listShown;
   };
   for (const Case c : {Case{0, false, "No entries", false}, Case{5, true, "Failed", false}}) {
-    main.memoryLastTab = 0;
-    main.memoryLastEntry = 0;
+    main.MemoryLastTab = 0;
+    main.MemoryLastEntry = 0;
     Board("R2_TYPE01", c.entries, 0);
     if (c.fail) achievements::FailHeadlessCall(1, achievements::CallFailure::kIoFailure);
     CKrQuiMemoryMenu* g = EnterRanking();
@@ -676,8 +676,8 @@ TEST_F(RankingTest, TheOwnEntryBlockShowsTheLargestTimeForNoScore) {
     const char* time;
   };
   for (const Case c : {Case{0, "999:59:99"}, Case{1830, "1:01:00"}}) {
-    main.memoryLastTab = 0;
-    main.memoryLastEntry = 0;
+    main.MemoryLastTab = 0;
+    main.MemoryLastEntry = 0;
     achievements::SetHeadlessBoard("R2_TYPE01", {{1000u, 0, 3}, {achievements::UserId(), c.score, 5}});
     CKrQuiMemoryMenu* g = EnterRanking();
     ASSERT_NE(g, nullptr);
@@ -695,7 +695,7 @@ TEST_F(RankingTest, TheOwnEntryBlockShowsTheLargestTimeForNoScore) {
 TEST_F(MemoryTest, AfterARunTheGalleryFadesInAndThenReportsTheNewRank) {
   game.flags.words[521] = 1;
   game.flags.words[522] = 1;
-  main.memoryLastEntry = 1;  // "Storm" fades in
+  main.MemoryLastEntry = 1;  // "Storm" fades in
   SetRankingNoticeFlag(1);
   SetRankingNoticeRank(3);
   SetRankingNoticeScore(1830);
@@ -750,8 +750,8 @@ TEST_F(RankingTest, FromTheCampToABoardAndBackThenARunThatEndsInTheGalleryAgain)
   ASSERT_NE(again, nullptr) << Dump();
   EXPECT_EQ(IsMemoryBattle(), 0);
   EXPECT_EQ(game.flags.words[521], 0u);
-  EXPECT_EQ(main.memoryLastTab, 1);
-  EXPECT_EQ(main.memoryLastEntry, kFirstBoss);
+  EXPECT_EQ(main.MemoryLastTab, 1);
+  EXPECT_EQ(main.MemoryLastEntry, kFirstBoss);
 }
 
 TEST_F(RankingTest, RankingRowsMarkThePlayersOwnEntry) {

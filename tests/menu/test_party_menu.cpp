@@ -41,8 +41,8 @@ protected:
   static CKrQuiPartyList* ListOf(CKrQuiWindowBase* menu) {
     return static_cast<CKrQuiPartyList*>(menu->FindByName("PARTYLIST", 0));
   }
-  std::vector<int32_t> Order() const { return {main.partyList, main.partyList + 6}; }
-  std::vector<int32_t> Trio() const { return {main.activeParty, main.activeParty + 3}; }
+  std::vector<int32_t> Order() const { return {main.PartyOrder, main.PartyOrder + 6}; }
+  std::vector<int32_t> Trio() const { return {main.ActiveParty, main.ActiveParty + 3}; }
 };
 
 TEST_F(PartyMenuTest, ColumnsShareTheWidthInTheCampStripAndInTheMenu) {
@@ -102,7 +102,7 @@ TEST_F(PartyMenuTest, AnEmptyPartyHasNoColumnsAndNoMemberWidth) {
 
 TEST_F(PartyMenuTest, BeltsTellFallenMembersThoseInThePartyAndThoseWaiting) {
   SetParty({{0, 100.0f}, {1, 0.0f}, {2, 100.0f}, {3, 0.5f}, {4, 1.0f}});
-  main.memberStates[2] = 5;  // waiting although in the first three
+  main.MemberState[2] = 5;  // waiting although in the first three
   CKrQuiPartyList* list = party_windows::MakePartyList(40.0f, false);
   list->BuildPartyList(1, nullptr);
   const uint32_t expected[] = {0x7F007F7Fu, 0x7F7F0000u, 0x7F3F1F00u, 0x7F7F0000u, 0x7F3F1F00u};
@@ -243,7 +243,7 @@ TEST_F(PartyMenuTest, ASwapSetsTheOrderTheTrioTheLeaderAndTheColumns) {
   menu->PickColumn(116);
   EXPECT_EQ(Order(), (std::vector<int32_t>{1, 2, 3, 5, 4, 0}));
   EXPECT_EQ(Trio(), (std::vector<int32_t>{0, 1, 2}));
-  EXPECT_EQ(game.controlledChar, game.partyChars.entries[0].character);
+  EXPECT_EQ(game.ControlledCharacter, game.partyChars.entries[0].character);
   EXPECT_EQ(Status(list, 3)->member, 4);
   EXPECT_EQ(Status(list, 4)->member, 3);
   EXPECT_EQ(Belt(list, 4), 0x7F7F0000u);
@@ -263,8 +263,8 @@ TEST_F(PartyMenuTest, ASwapSetsTheOrderTheTrioTheLeaderAndTheColumns) {
   EXPECT_EQ(SoundIds().back(), 56);
   EXPECT_EQ(Order(), (std::vector<int32_t>{2, 1, 3, 5, 4, 0}));
   EXPECT_EQ(Trio(), (std::vector<int32_t>{1, 0, 2}));
-  EXPECT_EQ(main.memberStates[1], 2);
-  EXPECT_EQ(game.controlledChar, second);
+  EXPECT_EQ(main.MemberState[1], 2);
+  EXPECT_EQ(game.ControlledCharacter, second);
   EXPECT_NE(second->motion.grounded, 0);
   EXPECT_EQ(View(list, 0)->member, 1);
   EXPECT_EQ(View(list, 1)->member, 0);
@@ -281,7 +281,7 @@ TEST_F(PartyMenuTest, PlayTimeReadsHoursMinutesAndSeconds) {
     FormatPlayTime(line, sizeof line, c.h, c.m, c.s);
     EXPECT_STREQ(line, c.text);
   }
-  main.playTimeTicks = (2 * 3600 + 3 * 60 + 4) * 30;
+  main.PlayTimeTicks = (2 * 3600 + 3 * 60 + 4) * 30;
   auto* time = MakeMenu<CKrQuiPlayTime>(WindowBlock("PLAYTIME"), {WindowBlock("PLAYTIME_TIME")});
   time->Update(0, 0, nullptr, -9999, -9999, 9999, 9999, 0);
   EXPECT_STREQ(time->FindByName("PLAYTIME_TIME", 0)->params.text, "  2:03:04");

@@ -34,7 +34,7 @@ protected:
     ASSERT_GE(marks_, 0);
     ASSERT_GE(frames_, 0);
     global->system_textures[kTexMenuParts1] = marks_;
-    game->gameTextures[kGameTexIfWin] = frames_;
+    game->gameTextures[kWindowFrameSheet] = frames_;
     items_.resize(kItemRecordCount);
     for (int32_t id = 0; id < kCatalogueItemCount; ++id) items_[id].id = id;
     items_[3].name = "Sword";

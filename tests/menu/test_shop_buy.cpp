@@ -51,7 +51,7 @@ TEST_F(ShopBuyTest, TheDrumRunsFromOneToWhatMoneyAndRoomAllow) {
   for (const Case& c : cases) {
     Item(10, 1, c.price, c.owned);
     Shops({{5, kShopBuy, {{10}}}}, 5);
-    main.money = c.money;
+    main.PartyMoney = c.money;
     CKrQuiShopBuyMenu* screen = OpenBuy();
     ASSERT_NE(screen, nullptr) << c.what << Dump();
     ClearLogs();
@@ -93,7 +93,7 @@ TEST_F(ShopBuyTest, RefusalsPlaySixShowTheirNoticeAndKeepBrowsing) {
     game.items.records[1000] = game.items.records[10];
     Sort();
     Shops({{5, kShopBuy, {{static_cast<uint32_t>(c.item)}}}}, 5);
-    main.money = c.money;
+    main.PartyMoney = c.money;
     CKrQuiShopBuyMenu* screen = OpenBuy();
     ASSERT_NE(screen, nullptr) << c.what;
     ASSERT_EQ(Listed(screen->itemList), std::vector<int32_t>{c.item}) << c.what;
@@ -103,7 +103,7 @@ TEST_F(ShopBuyTest, RefusalsPlaySixShowTheirNoticeAndKeepBrowsing) {
     EXPECT_EQ(SoundIds(), std::vector<int32_t>{6}) << c.what;
     ASSERT_EQ(Dialogs().size(), 1u) << c.what;
     EXPECT_EQ(Dialogs()[0].message, c.notice) << c.what;
-    EXPECT_EQ(main.money, c.money) << c.what;
+    EXPECT_EQ(main.PartyMoney, c.money) << c.what;
     WindowDestroyAll();
   }
 }
@@ -111,7 +111,7 @@ TEST_F(ShopBuyTest, RefusalsPlaySixShowTheirNoticeAndKeepBrowsing) {
 TEST_F(ShopBuyTest, BuyingThreeAsksWithTheTotalPaysItAndGivesThree) {
   Item(10, 124, 70);  // a consumable: nobody equips it
   Shops({{5, kShopBuy, {{10}}}}, 5);
-  main.money = 500;
+  main.PartyMoney = 500;
   CKrQuiShopBuyMenu* screen = OpenBuy();
   ASSERT_NE(screen, nullptr);
   Pick(screen, 0);
@@ -127,12 +127,12 @@ TEST_F(ShopBuyTest, BuyingThreeAsksWithTheTotalPaysItAndGivesThree) {
   Confirm();
   EXPECT_EQ(screen->step, kShopQuantity) << "no keeps the quantity step";
   EXPECT_EQ(screen->drum->Value(), 3);
-  EXPECT_EQ(main.money, 500u);
+  EXPECT_EQ(main.PartyMoney, 500u);
   ASSERT_EQ(Dialogs().size(), 1u);
   EXPECT_EQ(Dialogs()[0].message, "Buy Thing x3 for 210G?");
   ClearLogs();
   Confirm();
-  EXPECT_EQ(main.money, 290u);
+  EXPECT_EQ(main.PartyMoney, 290u);
   EXPECT_EQ(main.itemCounts[10], 3);
   EXPECT_EQ(SoundIds(), (std::vector<int32_t>{0, 0, 12})) << "the decision, the dialog's yes, the payment";
   EXPECT_EQ(screen->step, kShopBrowsing);
@@ -147,7 +147,7 @@ TEST_F(ShopBuyTest, APreparedCopyCanBeBoughtOnceAndBecomesANewCopy) {
   game.items.records[1000].levels[0] = 4;
   Sort();
   Shops({{5, kShopBuy, {{1000}}}}, 5);
-  main.money = 100;
+  main.PartyMoney = 100;
   CKrQuiShopBuyMenu* screen = OpenBuy();
   ASSERT_NE(screen, nullptr);
   ASSERT_EQ(Listed(screen->itemList), std::vector<int32_t>{1000});
@@ -156,7 +156,7 @@ TEST_F(ShopBuyTest, APreparedCopyCanBeBoughtOnceAndBecomesANewCopy) {
   EXPECT_EQ(screen->drum->maximum, 1);
   Confirm();
   EXPECT_EQ(screen->step, kShopBrowsing);
-  EXPECT_EQ(main.money, 70u);
+  EXPECT_EQ(main.PartyMoney, 70u);
   EXPECT_EQ(game.items.records[1001].id, 10);
   EXPECT_EQ(game.items.records[1001].levels[0], 4);
   EXPECT_EQ(main.itemCounts[1001], 1);
@@ -174,7 +174,7 @@ TEST_F(ShopBuyTest, WhoCanWearTheBuyDecidesTheEquipStep) {
   Item(10, 7, 10);   // only member 6 wields it: nobody in the party
   Item(11, 48, 10);  // of VARO, BRASK and SIVEL only SIVEL wears it
   Shops({{5, kShopBuy, {{10}, {11}}}}, 5);
-  main.money = 100;
+  main.PartyMoney = 100;
   CKrQuiShopBuyMenu* screen = OpenBuy();
   ASSERT_NE(screen, nullptr);
   Pick(screen, 0);
@@ -214,8 +214,8 @@ TEST_F(ShopBuyTest, BuyingAnItemOfTheHeldFieldItemsAttributeSetsItsBoost) {
   for (const Case& c : {Case{740, 1}, Case{741, 0}}) {
     Item(10, 124, 5).attrs[2] = {45, 740};
     Shops({{5, kShopBuy, {{10}}}}, 5);
-    main.money = 100;
-    main.heldItem = c.held;
+    main.PartyMoney = 100;
+    main.ActiveFieldItem = c.held;
     main.heldItemFlag = 0;
     CKrQuiShopBuyMenu* screen = OpenBuy();
     ASSERT_NE(screen, nullptr);
@@ -259,7 +259,7 @@ protected:
 
 TEST_F(ShopMixTest, MixingTwoOfThreeEachTakesSixOfSeven) {
   Shops({{5, kShopMix1, {}, {{20}}}}, 5);
-  main.money = 1000;
+  main.PartyMoney = 1000;
   auto* screen = OpenService<CKrQuiShopMixMenu>(1);
   ASSERT_NE(screen, nullptr) << Dump();
   Pick(screen, 0);
@@ -276,7 +276,7 @@ TEST_F(ShopMixTest, MixingTwoOfThreeEachTakesSixOfSeven) {
   EXPECT_EQ(SoundIds(), (std::vector<int32_t>{0, 0, 14})) << "the decision, the dialog's yes, the mixing";
   EXPECT_EQ(main.itemCounts[400], 1);
   EXPECT_EQ(main.itemCounts[20], 2);
-  EXPECT_EQ(main.money, 920u);
+  EXPECT_EQ(main.PartyMoney, 920u);
 }
 
 TEST_F(ShopMixTest, MixingRefusesMissingMaterialsAndAFullStack) {
@@ -291,7 +291,7 @@ TEST_F(ShopMixTest, MixingRefusesMissingMaterialsAndAFullStack) {
     main.itemCounts[400] = static_cast<int16_t>(c.owned);
     main.itemCounts[20] = static_cast<int16_t>(c.made);
     Shops({{5, kShopMix1, {}, {{20}}}}, 5);
-    main.money = 1000;
+    main.PartyMoney = 1000;
     auto* screen = OpenService<CKrQuiShopMixMenu>(1);
     ASSERT_NE(screen, nullptr);
     ClearLogs();
@@ -333,7 +333,7 @@ TEST_F(ShopBuyTest, OpenedAsTheScriptOpensItAShopSellsAWeaponAndTheBuyerWieldsIt
   Item(10, 2, 120);  // BRASK's weapon kind
   Item(11, 124, 5);
   Shops({{3, kShopBuy | kShopSell, {{11}}}, {5, kShopBuy | kShopSell, {{11}, {10}}}}, 5);
-  main.money = 400;
+  main.PartyMoney = 400;
   main.members[1].equipIds[kEquipSlotWeapon] = -1;
   auto* top = Opened<CKrQuiShopTopMenu>("SHOPTOPMENU");
   ASSERT_NE(top, nullptr);
@@ -355,7 +355,7 @@ TEST_F(ShopBuyTest, OpenedAsTheScriptOpensItAShopSellsAWeaponAndTheBuyerWieldsIt
   Tick(3);
   Confirm();
   ASSERT_EQ(screen->step, kShopEquipChoice);
-  EXPECT_EQ(main.money, 160u);
+  EXPECT_EQ(main.PartyMoney, 160u);
   EXPECT_EQ(main.itemCounts[10], 2);
   CKrQuiWindowBase* brask = screen->charaList->parts[1];
   Tap(brask->TouchRegionId());

@@ -98,7 +98,7 @@ TEST_F(ShopMenuTest, DecidingAServiceOpensItsScreenAndClosingItRefreshesTheTopMe
   auto* buy = Screen<CKrQuiShopBuyMenu>();
   ASSERT_NE(buy, nullptr) << Dump();
   EXPECT_EQ(SoundIds(), std::vector<int32_t>{0});
-  main.money = 77;
+  main.PartyMoney = 77;
   PressAction("Back");
   Tick(8);
   EXPECT_EQ(Current(), menu);
@@ -297,15 +297,15 @@ TEST_F(ShopTest, ADrumOfNoHeightIgnoresDrags) {
 // The list is made with the party order brought up to date: BRASK, who left
 // the party, leaves no gap, and LUDMERRA, who joined, follows SIVEL.
 TEST_F(ShopTest, EmptyPartySlotsStayHiddenAndAWornAccessorysIconDarkensTheMember) {
-  main.partyList[1] = 0;  // BRASK has left
+  main.PartyOrder[1] = 0;  // BRASK has left
   game.flags.words[414] = 0;
-  main.partyList[3] = 5;  // LUDMERRA has joined
+  main.PartyOrder[3] = 5;  // LUDMERRA has joined
   game.flags.words[417] = 1;
   Item(60, 56, 10, 1, 7);  // any member's accessory, icon 7
   Item(61, 56, 10, 0, 7);
   main.members[2].equipIds[kEquipSlotAccessory2] = 61;
   CKrQuiShopCharaList* list = shop_screens::CharaList();
-  EXPECT_EQ((std::vector<int32_t>(std::begin(main.partyList), std::end(main.partyList))),
+  EXPECT_EQ((std::vector<int32_t>(std::begin(main.PartyOrder), std::end(main.PartyOrder))),
             (std::vector<int32_t>{1, 3, 5, 0, 0, 0}));
   list->Show(1, 1, 1);
   for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(list->parts[i]->visible != 0, i < 3) << i;

@@ -88,7 +88,7 @@ TEST_F(ShopSellTest, TheOwnedCountAndTheDrumLeaveExtraCopiesOut) {
 TEST_F(ShopSellTest, SellingThreeAsksWithTheTotalAndPaysItCappedAtTheMoneyLimit) {
   Item(10, 124, 140, 5);  // 35 each
   Sort();
-  main.money = 9999990;
+  main.PartyMoney = 9999990;
   CKrQuiShopSellMenu* screen = OpenSell();
   ASSERT_NE(screen, nullptr);
   Pick(screen, 0);
@@ -103,12 +103,12 @@ TEST_F(ShopSellTest, SellingThreeAsksWithTheTotalAndPaysItCappedAtTheMoneyLimit)
   Confirm();
   EXPECT_EQ(screen->step, kShopQuantity) << "no keeps the quantity step";
   EXPECT_EQ(screen->drum->Value(), 3);
-  EXPECT_EQ(main.money, 9999990u);
+  EXPECT_EQ(main.PartyMoney, 9999990u);
   ASSERT_EQ(Dialogs().size(), 1u);
   EXPECT_EQ(Dialogs()[0].message, "Sell Thing x3 for 105G?");
   ClearLogs();
   Confirm();
-  EXPECT_EQ(main.money, 9999999u);
+  EXPECT_EQ(main.PartyMoney, 9999999u);
   EXPECT_EQ(screen->money->money, 9999999);
   EXPECT_EQ(main.itemCounts[10], 2);
   EXPECT_EQ(game.flags.words[4975], 9999999u) << "the most money reached";
@@ -126,7 +126,7 @@ TEST_F(ShopSellTest, OneSoldAsksWithItsPrice) {
   Confirm();
   ASSERT_EQ(Dialogs().size(), 1u);
   EXPECT_EQ(Dialogs()[0].message, "Sell Thing for 1G?");
-  EXPECT_EQ(main.money, 1u);
+  EXPECT_EQ(main.PartyMoney, 1u);
   EXPECT_EQ(main.itemCounts[10], 0);
 }
 
@@ -191,7 +191,7 @@ TEST_F(ShopSellTest, FromTheTopMenuThePreviewShowsTheSellListAndASaleIsPaid) {
   Item(10, 124, 40, 3);
   Item(11, 124, 200, 1);
   Sort();
-  main.money = 50;
+  main.PartyMoney = 50;
   auto* top = Opened<CKrQuiShopTopMenu>("SHOPTOPMENU");
   ASSERT_NE(top, nullptr);
   auto* preview = dynamic_cast<CKrQuiShopSellMenuSub*>(top->FindByName("SELLMENU", 0));
@@ -211,7 +211,7 @@ TEST_F(ShopSellTest, FromTheTopMenuThePreviewShowsTheSellListAndASaleIsPaid) {
   Tick(2);
   Pick(screen, 1);
   Confirm();
-  EXPECT_EQ(main.money, 100u);
+  EXPECT_EQ(main.PartyMoney, 100u);
   EXPECT_EQ(main.itemCounts[11], 0);
   EXPECT_EQ(Listed(screen->itemList), (std::vector<int32_t>{10, 12}));
   EXPECT_EQ(SoundIds().back(), 12);

@@ -22,7 +22,7 @@ protected:
     ShopTest::SetUp();
     Shops({{5, kShopBuy | kShopSell | kShopTemper}}, 5);
     std::memset(game.achievementQueue, kAchievementQueueFree, sizeof game.achievementQueue);
-    main.money = 100000;
+    main.PartyMoney = 100000;
     // VARO, BRASK and SIVEL are in the party: what they wear counts as owned.
     for (uint32_t m = 0; m < 3; ++m) game.flags.words[413 + m] = 1;
   }
@@ -170,7 +170,7 @@ TEST_F(ShopTemperTest, AWornWeaponBecomesANewCopyOnTheSameMemberAndSlot) {
   Sort();
   auto* top = Opened<CKrQuiShopTopMenu>("SHOPTOPMENU");
   ASSERT_NE(top, nullptr);
-  main.money = 1000;
+  main.PartyMoney = 1000;
   auto* preview = dynamic_cast<CKrQuiShopTemperMenuSub*>(top->FindByName("TEMPERMENU", 0));
   ASSERT_NE(preview, nullptr);
   top->currentService = top->FindByName("TEMPERBTN", 0);
@@ -191,7 +191,7 @@ TEST_F(ShopTemperTest, AWornWeaponBecomesANewCopyOnTheSameMemberAndSlot) {
   ASSERT_FALSE(sounds.empty());
   EXPECT_EQ(sounds.back(), 14);
   EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 14), 1);
-  EXPECT_EQ(main.money, 940u);
+  EXPECT_EQ(main.PartyMoney, 940u);
   EXPECT_EQ(screen->money->money, 940);
   EXPECT_EQ(main.itemCounts[41], 1);
   EXPECT_EQ(main.members[1].equipIds[0], 1000);
@@ -216,7 +216,7 @@ TEST_F(ShopTemperTest, AWornMaterialIsAskedAboutFirstAndDecliningChangesNothing)
     Piece(50, 2, 100, 1, {}, "Axe");
     Piece(51, 2, 100, c.worn ? 0 : 1, {4}, "Sword");
     Wear(2, 0, c.worn ? 51 : -1);
-    main.money = 500;
+    main.PartyMoney = 500;
     CKrQuiShopTemperMenu* screen = OpenTemper();
     ASSERT_NE(screen, nullptr);
     const int32_t axe = c.worn ? 1 : 0;
@@ -231,7 +231,7 @@ TEST_F(ShopTemperTest, AWornMaterialIsAskedAboutFirstAndDecliningChangesNothing)
     Confirm();
     ASSERT_EQ(Dialogs().size(), 1u) << c.declined;
     EXPECT_EQ(Dialogs()[0].message, c.declined);
-    EXPECT_EQ(main.money, 500u) << c.declined;
+    EXPECT_EQ(main.PartyMoney, 500u) << c.declined;
     EXPECT_EQ(main.members[2].equipIds[0], c.worn ? 51 : -1) << c.declined;
     EXPECT_EQ(main.itemCounts[50], 1) << c.declined;
     EXPECT_EQ(main.itemCounts[51], c.worn ? 0 : 1) << c.declined;
@@ -293,7 +293,7 @@ TEST_F(ShopTemperTest, TooLittleMoneyIsRefusedWhenThePieceIsDecided) {
   for (const Case& c : {Case{199, kTemperEquipment, {6}, 1}, Case{200, kTemperMaterial, {0}, 0}}) {
     Piece(70, 2, 1000, 1, {5});
     Piece(71, 135, 10, 1, {1});
-    main.money = c.money;
+    main.PartyMoney = c.money;
     CKrQuiShopTemperMenu* screen = OpenTemper();
     ASSERT_NE(screen, nullptr);
     Point(screen, 0);
@@ -327,7 +327,7 @@ TEST_F(ShopTemperTest, WithoutAFreeExtraRecordNothingIsTaken) {
   EXPECT_EQ(SoundIds(), std::vector<int32_t>{6});
   ASSERT_EQ(Dialogs().size(), 1u) << "no question";
   EXPECT_EQ(Dialogs()[0].message, "No room");
-  EXPECT_EQ(main.money, 100000u);
+  EXPECT_EQ(main.PartyMoney, 100000u);
   EXPECT_EQ(main.itemCounts[80], 1);
   EXPECT_EQ(main.itemCounts[81], 1);
   EXPECT_EQ(screen->step, kTemperEquipment);

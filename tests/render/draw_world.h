@@ -204,19 +204,19 @@ private:
                            {kTexRuneFont, "t_rune", kRuneSheetW, kRuneSheetH},
                            {kTexFaceNames, "t_tiny", kTinySheet, kTinySheet * 2},
                            {kTexConsoleButtons, "t_console", 256, 256},
-                           {kTexButtonSheet, "t_button", kButtonSheet, kButtonSheet},
-                           {kTexItemIcons0, "t_item0", kIconSheet, kIconSheet},
-                           {kTexItemIcons1, "t_item1", kIconSheet, kIconSheet},
-                           {kTexAsciiLarge, "t_ascii", kAsciiSheetW, kAsciiSheetH},
-                           {kTexSkillIcons, "t_skill", kSkillSheet, kSkillSheet},
-                           {kTexBattle, "t_battle", kIconSheet, kIconSheet}};
+                           {kButtonGlyphSheet, "t_button", kButtonSheet, kButtonSheet},
+                           {kItemIconSheet, "t_item0", kIconSheet, kIconSheet},
+                           {kItemIconSheet2, "t_item1", kIconSheet, kIconSheet},
+                           {kAsciiDigitSheet, "t_ascii", kAsciiSheetW, kAsciiSheetH},
+                           {kSkillIconSheet, "t_skill", kSkillSheet, kSkillSheet},
+                           {kBattleHudSheet, "t_battle", kIconSheet, kIconSheet}};
     for (const Made& m : system) {
       global->system_textures[m.which] = tex->Create(m.name, m.width, m.height, nullptr, nullptr, 0, 0);
       ASSERT_GE(global->system_textures[m.which], 0) << m.name;
     }
     game->gameTextures[kGameTexSystem01] = tex->Create("t_sys01", kIconSheet, kIconSheet, nullptr, nullptr, 0, 0);
-    game->gameTextures[kGameTexCond1] = tex->Create("t_cond1", kIconSheet, kIconSheet, nullptr, nullptr, 0, 0);
-    game->gameTextures[kGameTexCond2] = tex->Create("t_cond2", kIconSheet, kIconSheet, nullptr, nullptr, 0, 0);
+    game->gameTextures[kCondIconSheet] = tex->Create("t_cond1", kIconSheet, kIconSheet, nullptr, nullptr, 0, 0);
+    game->gameTextures[kCondIconSheet2] = tex->Create("t_cond2", kIconSheet, kIconSheet, nullptr, nullptr, 0, 0);
   }
 
 protected:

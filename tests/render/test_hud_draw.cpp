@@ -57,25 +57,25 @@ protected:
 
 TEST_F(HudDrawTest, ListsInTheirOrderBlendsAndCulling) {
   HudQuads& q = scene->hud;
-  const int32_t banner = Sheet(kTexBattle);  // any sheet the fixture made
-  Rect(q.sprites, q.spriteCount, 0);
-  q.batches[0] = {banner, 2, 0};
-  q.batchCount = 1;
-  Rect(q.glowColorRects, q.glowColorRectCount, 10);
-  Rect(q.sheetRects, q.sheetRectCount, 20);
-  for (int32_t i = 0; i < 3; ++i) SetSpriteVertex(&q.sheetStrips[i], static_cast<int16_t>(30 + i), 5, 0, 255, 255, 255, 255, 0, 0);
+  const int32_t banner = Sheet(kBattleHudSheet);  // any sheet the fixture made
+  Rect(q.HudSpriteBatches.sprites, q.HudSpriteBatches.spriteCount, 0);
+  q.HudSpriteBatches.batches[0] = {banner, 2, 0};
+  q.HudSpriteBatches.batchCount = 1;
+  Rect(q.HudGlowColorRects, q.glowColorRectCount, 10);
+  Rect(q.HudSheetRects, q.sheetRectCount, 20);
+  for (int32_t i = 0; i < 3; ++i) SetSpriteVertex(&q.HudSheetStrips[i], static_cast<int16_t>(30 + i), 5, 0, 255, 255, 255, 255, 0, 0);
   q.sheetStripCounts[0] = q.sheetStripTotal = 3;
-  Rect(q.glowSheetRects, q.glowSheetRectCount, 40);
-  Rect(q.skillIconRects, q.skillIconRectCount, 50);
-  Rect(q.colorRects2, q.colorRect2Count, 60);
-  Rect(q.sheetRects2, q.sheetRect2Count, 70);
+  Rect(q.HudGlowSheetRects, q.glowSheetRectCount, 40);
+  Rect(q.HudSkillIconRects, q.skillIconRectCount, 50);
+  Rect(q.HudColorRects2, q.colorRect2Count, 60);
+  Rect(q.HudSheetRects2, q.sheetRect2Count, 70);
   gs->SetRenderState(2, 1, 15);  // an alpha test in force before
   states.sent.clear();
   Mark();
   EXPECT_EQ(DrawHud(game, 0, scene.get()), 1);
 
   const std::vector<RecordedDraw> draws = Draws();
-  const int32_t battle = Sheet(kTexBattle), skills = Sheet(kTexSkillIcons);
+  const int32_t battle = Sheet(kBattleHudSheet), skills = Sheet(kSkillIconSheet);
   // Banner, warning band, sheet, fan, glow sheet, skill icons, colour 2,
   // sheet 2, then the always-drawn plate.
   const std::vector<int32_t> slots = {banner, -1, battle, battle, battle, skills, -1, battle, battle};
@@ -103,11 +103,11 @@ TEST_F(HudDrawTest, ListsInTheirOrderBlendsAndCulling) {
     EXPECT_EQ(states.sent[i].value2, expected[i].value2) << i;
   }
   // Drawn twice (two frames of one tick), the lists keep their own colours.
-  const uint8_t before = q.sheetRects[0].r;
+  const uint8_t before = q.HudSheetRects[0].r;
   scene->hudTint = 0xFF7F7F7Fu;
   DrawHud(game, 0, scene.get());
   DrawHud(game, 0, scene.get());
-  EXPECT_EQ(q.sheetRects[0].r, before);
+  EXPECT_EQ(q.HudSheetRects[0].r, before);
 }
 
 TEST_F(HudDrawTest, GaugesHideWithTheHudBitAndTheBossIsDrawnOnce) {
@@ -126,9 +126,9 @@ TEST_F(HudDrawTest, GaugesHideWithTheHudBitAndTheBossIsDrawnOnce) {
   EXPECT_EQ(DrawCount(), listed);  // in the list: not again as the boss
   EnemyGaugeListReset(&scene->enemyGauges);
   EXPECT_EQ(DrawCount(), listed);  // the boss alone still gets its gauge
-  game->stateBits = 0x10;
+  game->EventStateBits = 0x10;
   EXPECT_EQ(DrawCount(), none);
-  game->stateBits = 0;
+  game->EventStateBits = 0;
   game->currentBoss = nullptr;
 }
 
@@ -238,7 +238,7 @@ TEST_F(HudDrawTest, CommandNoticeSlidesAndSitsAboveThePartyRows) {
   scene->commandModeNotice = 1;
   for (const auto& r : rows) {
     scene->commandModeClock = r.clock;
-    for (int32_t i = 0; i < 3; ++i) scene->activeParty[i] = i < r.members ? i : -1;
+    for (int32_t i = 0; i < 3; ++i) scene->ActiveParty[i] = i < r.members ? i : -1;
     Mark();
     DrawHud(game, 0, scene.get());
     const RecordedDraw* band = nullptr;
@@ -259,7 +259,7 @@ TEST_F(HudDrawTest, CommandNoticeSlidesAndSitsAboveThePartyRows) {
     EXPECT_EQ(text[1].alpha, r.textAlpha) << r.clock;
   }
   scene->commandModeNotice = 0;
-  for (int32_t i = 0; i < 3; ++i) scene->activeParty[i] = -1;
+  for (int32_t i = 0; i < 3; ++i) scene->ActiveParty[i] = -1;
 }
 
 TEST_F(HudDrawTest, TargetPanelSqueezesLongNames) {
@@ -294,7 +294,7 @@ TEST_F(HudDrawTest, RecordTimesAreRightAlignedByTheirMeasuredWidth) {
   // 1.2 (28-unit glyphs) at y 24 ends where the best time at scale 0.75
   // (18-unit glyphs) at y 32 begins with its slash.
   std::vector<DrawnRect> current, best;
-  for (const DrawnRect& r : ListRects(Sheet(kTexAsciiLarge)))
+  for (const DrawnRect& r : ListRects(Sheet(kAsciiDigitSheet)))
     (r.y1 - r.y0 == 56 ? current : best).push_back(r);
   ASSERT_EQ(current.size(), 10u);
   ASSERT_FALSE(best.empty());
@@ -310,7 +310,7 @@ TEST_F(HudDrawTest, RecordTimesAreRightAlignedByTheirMeasuredWidth) {
 
 TEST_F(HudDrawTest, HudFrameMirrorsSwappedCornersAndCapsItsCorners) {
   const int32_t sheet = tex->Create("t_ifwin", 256, 128, nullptr, nullptr, 0, 0);
-  game->gameTextures[kGameTexIfWin] = sheet;
+  game->gameTextures[kWindowFrameSheet] = sheet;
   const struct {
     int32_t kind, x0, y0, x1, y1;
     float left, top, cornerRight, cornerBottom, u0, v0;
@@ -365,12 +365,12 @@ TEST_F(HudDrawTest, QuickItemIconOnlyForAnObtainedItemOnTheTwoSheets) {
   scene->obtained.Set(5);
   scene->obtained.Set(6);
   auto iconDraws = [&](int16_t held) {
-    scene->heldItem = held;
+    scene->ActiveFieldItem = held;
     Mark();
     DrawHud(game, 0, scene.get());
     size_t n = 0;
     for (const RecordedDraw& d : Draws())
-      if (d.slot == Sheet(kTexItemIcons1) || d.slot == Sheet(kTexItemIcons0)) ++n;
+      if (d.slot == Sheet(kItemIconSheet2) || d.slot == Sheet(kItemIconSheet)) ++n;
     return n;
   };
   EXPECT_EQ(iconDraws(5), 1u);
@@ -380,7 +380,7 @@ TEST_F(HudDrawTest, QuickItemIconOnlyForAnObtainedItemOnTheTwoSheets) {
   game->flags.words[521] = 1;  // the memory battle hides the slot
   EXPECT_EQ(iconDraws(5), 0u);
   game->flags.words[521] = 0;
-  scene->heldItem = -1;
+  scene->ActiveFieldItem = -1;
   game->items.records = nullptr;
 }
 

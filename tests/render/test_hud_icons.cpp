@@ -35,7 +35,7 @@ protected:
 
 TEST_F(HudIconTest, SheetTextAdvancesByEachCharactersWidth) {
   EXPECT_EQ(DrawSheetAsciiText(100, 50, 1.0f, 0xFF204060, "AB", nullptr, nullptr, nullptr, nullptr), 29);
-  std::vector<DrawnRect> glyphs = ListRects(Sheet(kTexAsciiLarge));
+  std::vector<DrawnRect> glyphs = ListRects(Sheet(kAsciiDigitSheet));
   ASSERT_EQ(glyphs.size(), 2u);
   // "A" is cell 33: column 12, row 1.
   ExpectPlace(glyphs[0], 100, 50, 124, 74);
@@ -48,7 +48,7 @@ TEST_F(HudIconTest, SheetTextAdvancesByEachCharactersWidth) {
   // "N" starts two texels into its cell (46: column 4, row 2).
   Mark();
   DrawSheetAsciiText(0, 0, 1.0f, 0xFFFFFFFF, "N", nullptr, nullptr, nullptr, nullptr);
-  glyphs = ListRects(Sheet(kTexAsciiLarge));
+  glyphs = ListRects(Sheet(kAsciiDigitSheet));
   ASSERT_EQ(glyphs.size(), 1u);
   ExpectTexels(glyphs[0], kAsciiSheetW, kAsciiSheetH, 194, 96, 239, 143);
 
@@ -69,7 +69,7 @@ TEST_F(HudIconTest, SheetTextTakesOffsetsGrowthAndAlphasPerCharacter) {
   // "0" is 12 units wide, "1" too; the grown glyph spans 6 more on each side
   // across and 12 up and down.
   EXPECT_EQ(DrawSheetAsciiText(100, 50, 1.0f, 0x80FFFFFF, "01\x85", x_offsets, y_offsets, grow, alphas), 24);
-  const std::vector<DrawnRect> glyphs = ListRects(Sheet(kTexAsciiLarge));
+  const std::vector<DrawnRect> glyphs = ListRects(Sheet(kAsciiDigitSheet));
   ASSERT_EQ(glyphs.size(), 2u);
   ExpectPlace(glyphs[0], 94, 38, 130, 86);
   EXPECT_EQ(glyphs[0].a, 0x80);
@@ -89,13 +89,13 @@ TEST_F(HudIconTest, ConditionAndItemIconsPickTheirSheetAndCell) {
   };
   const Case cases[] = {
       {"condition 5", [&] { DrawSheetIcon(*scene, 5, 30, 40, 1.0f, 1.5f, 0xFFFFFFFF, 0); },
-       game->gameTextures[kGameTexCond1], 0.25f, 0.25f, 0.25f},
+       game->gameTextures[kCondIconSheet], 0.25f, 0.25f, 0.25f},
       // The second sheet's rows lie below 1.0 and wrap.
       {"condition 21", [&] { DrawSheetIcon(*scene, 21, 30, 40, 1.0f, 1.5f, 0xFFFFFFFF, 0); },
-       game->gameTextures[kGameTexCond2], 0.25f, 1.25f, 0.25f},
-      {"item 300", [&] { DrawItemIcon(*scene, 300, 30, 40, 0.5f, 1.5f, 0xFFFFFFFF, 0); }, Sheet(kTexItemIcons1),
+       game->gameTextures[kCondIconSheet2], 0.25f, 1.25f, 0.25f},
+      {"item 300", [&] { DrawItemIcon(*scene, 300, 30, 40, 0.5f, 1.5f, 0xFFFFFFFF, 0); }, Sheet(kItemIconSheet2),
        12.0f / 16.0f, 2.0f / 16.0f, 0.0617f},
-      {"item 0", [&] { DrawItemIcon(*scene, 0, 30, 40, 0.5f, 1.5f, 0xFFFFFFFF, 0); }, Sheet(kTexItemIcons0), 0.0f,
+      {"item 0", [&] { DrawItemIcon(*scene, 0, 30, 40, 0.5f, 1.5f, 0xFFFFFFFF, 0); }, Sheet(kItemIconSheet), 0.0f,
        0.0f, 0.0617f},
   };
   for (const Case& c : cases) {
@@ -140,7 +140,7 @@ TEST_F(HudIconTest, ItemIconsFoldTheirAlphaIntoTheColour) {
 TEST_F(HudIconTest, SkillIconsAndSymbolsSnapWithoutAnAddColour) {
   // Skill 23: texels (144, 96) of the 512-texel sheet, 20 units a side.
   DrawSkillIcon(*scene, 23, 30, 40, 1.0f, 1.0f, 0xFFFFFFFF, 0);
-  std::vector<DrawnRect> rects = ListRects(Sheet(kTexSkillIcons));
+  std::vector<DrawnRect> rects = ListRects(Sheet(kSkillIconSheet));
   ASSERT_EQ(rects.size(), 1u);
   ExpectPlace(rects[0], 30, 40, 50, 60);
   ExpectTexels(rects[0], kSkillSheet, kSkillSheet, 144, 96, 192, 144);
@@ -155,7 +155,7 @@ TEST_F(HudIconTest, SkillIconsAndSymbolsSnapWithoutAnAddColour) {
     SCOPED_TRACE(c.kind);
     Mark();
     DrawHudSymbol(*scene, c.kind, 100, 40, 1.0f, 1.0f, 0xFFFFFFFF, 0);
-    rects = ListRects(Sheet(kTexBattle));
+    rects = ListRects(Sheet(kBattleHudSheet));
     ASSERT_EQ(rects.size(), 1u);
     ExpectPlace(rects[0], c.x0, 40, c.x1, 56);
     ExpectTexels(rects[0], 16, 16, c.u0, c.v0, c.u1, c.v0 + 1);
@@ -170,7 +170,7 @@ TEST_F(HudIconTest, SkillIconsAndSymbolsSnapWithoutAnAddColour) {
 }
 
 TEST_F(HudIconTest, GridCellsAreInsetHalfATexel) {
-  const TexSlot slot = Sheet(kTexButtonSheet);  // 256 x 256
+  const TexSlot slot = Sheet(kButtonGlyphSheet);  // 256 x 256
   game->DrawGridCell(slot, 1, 10, 20, 30, 40, 1.0f);
   game->DrawGridCell(slot, 10, 10, 20, 30, 40, 1.0f);
   const std::vector<DrawnRect> rects = ListRects(slot);
@@ -198,7 +198,7 @@ TEST_F(HudIconTest, ItemBillboardsStandAtThePositionFacingTheCamera) {
   EXPECT_EQ(gs->GetRenderStateValue(2), 40) << "the alpha test comes back";
   const std::vector<RecordedDraw> draws = Draws();
   ASSERT_EQ(draws.size(), 1u);
-  EXPECT_EQ(draws[0].slot, Sheet(kTexItemIcons1));
+  EXPECT_EQ(draws[0].slot, Sheet(kItemIconSheet2));
   ASSERT_EQ(draws[0].vertices.size(), 4u);
   const float quad[4][5] = {{-0.25f, 0.0f, 0.0f, 0.0039f, 0.0586f},
                             {-0.25f, 0.5f, 0.0f, 0.0039f, 0.0039f},
@@ -257,7 +257,7 @@ TEST_F(HudIconTest, NumbersAreRightAlignedInTheirField) {
     SCOPED_TRACE(c.what);
     Mark();
     DrawHudNumber(*scene, c.kind, 100, 50, c.value, c.digits, 0.5f, 0x80FF0000);
-    const std::vector<DrawnRect> glyphs = ListRects(Sheet(kTexBattle));
+    const std::vector<DrawnRect> glyphs = ListRects(Sheet(kBattleHudSheet));
     ASSERT_EQ(glyphs.size(), c.glyphs.size());
     const float u0 = c.kind % 4 == 1 ? 80.0f : 0.0f;
     for (size_t i = 0; i < glyphs.size(); ++i) {
@@ -298,7 +298,7 @@ TEST_F(HudIconTest, StringsDrawSignsSlashesAndColonsWhereTheirRowHasThem) {
     SCOPED_TRACE(c.text);
     Mark();
     DrawHudString(*scene, c.kind, 100, 50, c.text, 1.0f, 0xFFFFFFFF);
-    const std::vector<DrawnRect> glyphs = ListRects(Sheet(kTexBattle));
+    const std::vector<DrawnRect> glyphs = ListRects(Sheet(kBattleHudSheet));
     ASSERT_EQ(glyphs.size(), c.glyphs.size());
     const float step = c.kind % 4 == 1 ? 8.0f : c.kind % 4 == 2 ? 12.0f : 10.0f;
     for (size_t i = 0; i < glyphs.size(); ++i) {
@@ -312,7 +312,7 @@ TEST_F(HudIconTest, StringsDrawSignsSlashesAndColonsWhereTheirRowHasThem) {
   Mark();
   const std::string long_text(100, '8');
   DrawHudString(*scene, 0, 0, 50, long_text.c_str(), 1.0f, 0xFFFFFFFF);
-  EXPECT_EQ(ListRects(Sheet(kTexBattle)).size(), 100u) << "more than the stack holds";
+  EXPECT_EQ(ListRects(Sheet(kBattleHudSheet)).size(), 100u) << "more than the stack holds";
   DrawHudString(*scene, 0, 0, 50, nullptr, 1.0f, 0xFFFFFFFF);
 }
 

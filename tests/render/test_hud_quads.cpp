@@ -52,11 +52,11 @@ protected:
     leader->typeCode = 1;  // member 0
     leader->status.level = 60;  // no experience line unless a test asks
     leader->status.maxHp = leader->status.hp = 100.0f;
-    game.controlledChar = leader;
+    game.ControlledCharacter = leader;
     for (int32_t i = 0; i < kSkillCount; ++i) game.skills.records[i].id = i;
   }
   void TearDown() override {
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     leaderObject.reset();
     world.ReleaseTables();
     ActorTest::TearDown();
@@ -65,7 +65,7 @@ protected:
     BuildHudQuads(&main);
     return main.hud;
   }
-  std::vector<Rect> Sheet() { return Rects(main.hud.sheetRects, main.hud.sheetRectCount); }
+  std::vector<Rect> Sheet() { return Rects(main.hud.HudSheetRects, main.hud.sheetRectCount); }
 
   std::unique_ptr<CPlayer> leaderObject;
   CPlayer* leader = nullptr;
@@ -84,7 +84,7 @@ TEST_F(HudQuadsTest, MoneyAndLevelDigitRows) {
       {12, {332, 324}, -3, {187}, {0}},  // a negative level shows 0
   };
   for (const Row_& r : rows) {
-    main.money = r.money;
+    main.PartyMoney = r.money;
     leader->status.level = r.level;
     Build();
     const std::vector<Rect> money = Row(Sheet(), 517);
@@ -168,7 +168,7 @@ TEST_F(HudQuadsTest, ExperienceLineStartsAtTheLevelsLowerBound) {
     leader->status.experience = static_cast<float>(lo + extra);
     const HudQuads& q = Build();
     ASSERT_EQ(q.colorRect2Count, 2);
-    const float width = q.colorRects2[1].x - 150.0f;
+    const float width = q.HudColorRects2[1].x - 150.0f;
     // At the lower bound 0; one point is raised to 0.5 and truncated to 0.
     const float expected = extra <= 1 ? 0.0f : static_cast<float>(extra * 206 / (hi - lo));
     EXPECT_EQ(width, expected) << extra;
@@ -186,7 +186,7 @@ TEST_F(HudQuadsTest, SpFansMatchTheGaugeAndItsWholeTenths) {
   const float ends[2] = {0.65973f + 3.4208503f * 5500 * 0.0001f, 0.65973f + 3.4208503f * 5 * 0.1f};
   EXPECT_NEAR(ends[0], 0.65973f + 1.881468f, 1e-5f);
   EXPECT_NEAR(ends[1], 0.65973f + 1.710425f, 1e-5f);
-  const SpriteVertex* built[2] = {q.sheetStrips, q.glowSheetStrips};
+  const SpriteVertex* built[2] = {q.HudSheetStrips, q.HudGlowSheetStrips};
   const int32_t counts[2] = {q.sheetStripCounts[0], q.glowSheetStripCounts[0]};
   for (int i = 0; i < 2; ++i) {
     SpriteVertex expected[7]{};
@@ -255,7 +255,7 @@ TEST_F(HudQuadsTest, SkillSlotsIconsCostsAndPayment) {
   block.shortcuts[3] = 2;   // icon -1: blank
   main.spGauge = 10000;  // 150 x 100 is more than the gauge holds
   const HudQuads& q = Build();
-  const std::vector<Rect> icons = Rects(q.skillIconRects, q.skillIconRectCount);
+  const std::vector<Rect> icons = Rects(q.HudSkillIconRects, q.skillIconRectCount);
   ASSERT_EQ(icons.size(), 6u);  // three slots of backdrop and icon
   // Slot 0 (811, 440): unpayable, grey backdrop and icon.
   EXPECT_EQ(icons[0].x0, 811 - 14);
@@ -271,14 +271,14 @@ TEST_F(HudQuadsTest, SkillSlotsIconsCostsAndPayment) {
   EXPECT_EQ(icons[5].v0, 9 * 48.0f);
   EXPECT_EQ(icons[5].r, 127);
 
-  const std::vector<Rect> backs = Rects(q.colorRects2, q.colorRect2Count);
+  const std::vector<Rect> backs = Rects(q.HudColorRects2, q.colorRect2Count);
   ASSERT_EQ(backs.size(), 2u);
   EXPECT_EQ(backs[0].x0, 811 + 12);
   EXPECT_EQ(backs[0].x1, 811 + 36);
   EXPECT_EQ(backs[1].x0, 781 + 16);
   EXPECT_EQ(backs[1].x1, 781 + 32);
   EXPECT_EQ(backs[0].a, 127);
-  const std::vector<Rect> digits = Rects(q.sheetRects2, q.sheetRect2Count);
+  const std::vector<Rect> digits = Rects(q.HudSheetRects2, q.sheetRect2Count);
   ASSERT_EQ(digits.size(), 4u);
   EXPECT_EQ(digits[0].x0, 811 + 28);
   EXPECT_EQ(digits[1].x0, 811 + 20);
@@ -295,7 +295,7 @@ TEST_F(HudQuadsTest, ASlotFlashGrowsFromItsPromptTimer) {
   main.keyPrompts.size[0] = 20.0f;
   const HudQuads& q = Build();
   EXPECT_EQ(main.keyPrompts.time[0], 4.0f);  // lowered by the tick step
-  const std::vector<Rect> flash = Rects(q.glowSkillIconRects, q.glowSkillIconRectCount);
+  const std::vector<Rect> flash = Rects(q.HudGlowSkillIconRects, q.glowSkillIconRectCount);
   ASSERT_EQ(flash.size(), 2u);
   // d = round((10 - 4) x 0.1 x 20) = 12: the icon grows by 12 a side.
   EXPECT_EQ(flash[1].x0, 811 - 12);
@@ -392,14 +392,14 @@ TEST_F(HudQuadsTest, MemberBanners) {
   second.kind = 1;
   second.typeCode = 3;
   second.status.hp = 0.0f;
-  main.activeParty[0] = 0;
-  main.activeParty[1] = -1;
-  main.activeParty[2] = 2;
+  main.ActiveParty[0] = 0;
+  main.ActiveParty[1] = -1;
+  main.ActiveParty[2] = 2;
   game.partyChars.entries[0].character = leader;
   game.partyChars.entries[2].character = &second;
   const HudQuads& q = Build();
-  ASSERT_EQ(q.batchCount, 4);
-  const std::vector<Rect> s = Rects(q.sprites, q.spriteCount);
+  ASSERT_EQ(q.HudSpriteBatches.batchCount, 4);
+  const std::vector<Rect> s = Rects(q.HudSpriteBatches.sprites, q.HudSpriteBatches.spriteCount);
   EXPECT_EQ(s[0].y0, 501);
   EXPECT_EQ(s[0].x1, 128);
   EXPECT_EQ(s[2].y0, 441);  // row 2 keeps its place
@@ -407,7 +407,7 @@ TEST_F(HudQuadsTest, MemberBanners) {
   EXPECT_EQ(s[2].v0, 128.0f);  // kind 3's row
   EXPECT_EQ(s[2].r, 127);
   EXPECT_EQ(s[2].g, 63);  // fallen
-  EXPECT_EQ(q.batches[1].first, 2);
+  EXPECT_EQ(q.HudSpriteBatches.batches[1].first, 2);
   game.partyChars.entries[0].character = nullptr;
   game.partyChars.entries[2].character = nullptr;
 }

@@ -51,7 +51,7 @@ protected:
     EXPECT_LE(icons.size() + (texts.empty() ? 0 : 1), 1u) << "one icon or one name";
     if (!icons.empty()) {
       const DrawnRect& icon = icons[0];
-      EXPECT_EQ(icon.slot, Sheet(kTexButtonSheet));
+      EXPECT_EQ(icon.slot, Sheet(kButtonGlyphSheet));
       EXPECT_NEAR(icon.x0, 30.0f, 1e-3);
       EXPECT_NEAR(icon.y0, 40.0f, 1e-3);
       EXPECT_NEAR(icon.x1, 54.0f, 1e-3);

@@ -27,7 +27,7 @@ protected:
     global->kernel.SetRenderState(24, 0, 0);  // cue 0 open
     for (int32_t sheet = 0; sheet < 2; ++sheet) {
       sheets[sheet] = global->tex_mgr.Create(sheet == 0 ? "t_item0" : "t_item1", 256, 256, nullptr, nullptr, 0, 0);
-      global->system_textures[kTexItemIcons0 + sheet] = sheets[sheet];
+      global->system_textures[kItemIconSheet + sheet] = sheets[sheet];
     }
     mark = global->kernel.cues.cue[0].write;
   }

@@ -299,7 +299,7 @@ TEST_F(MeshShaderTest, ConstantsAndTexturesByKindAttributesAndScene) {
 
 TEST_F(MeshShaderTest, VertexRegistersAfterTheColoursByKind) {
   GameMain& scene = *game_.main;
-  scene.currentLightDirection = {0.5f, -0.25f, 1.0f, 0.0f};
+  scene.ModelLightVector = {0.5f, -0.25f, 1.0f, 0.0f};
   scene.camera.lookAt = {1.0f, 2.0f, 9.0f, 0.0f};
   gs->light_values[0] = 3.0f;
   gs->light_count = 2;

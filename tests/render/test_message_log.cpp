@@ -32,8 +32,8 @@ protected:
       std::snprintf(log->text[i], sizeof(log->text[i]), "%s", text.c_str());
       log->colour[i] = 0xFFFFFFFF;
     }
-    scene->activeParty[0] = 0;
-    scene->activeParty[1] = scene->activeParty[2] = scene->activeParty[3] = -1;
+    scene->ActiveParty[0] = 0;
+    scene->ActiveParty[1] = scene->ActiveParty[2] = scene->ActiveParty[3] = -1;
     // Where a line drawn at y = 100 shows its top, to read line positions.
     PushHiResLayout();
     DrawTaggedText(&global->text, 18, 100, "L0", 18, 1.0f, 1.0f, 99999, 0, 0xFFFFFF, 0);
@@ -117,8 +117,8 @@ TEST_F(MessageLogTest, ColumnStandsAboveTheFilledPartyRows) {
   log->writeIndex = 2;
   for (const Case& c : cases) {
     Mark();
-    scene->activeParty[1] = c.second;
-    scene->activeParty[2] = c.third;
+    scene->ActiveParty[1] = c.second;
+    scene->ActiveParty[2] = c.third;
     Draw(1.0f);
     const std::vector<Line> lines = Lines();
     ASSERT_EQ(lines.size(), 2u);
@@ -221,13 +221,13 @@ TEST_F(MessageLogTest, KeyItemMarkNeedsTheItemAndTheDisplayWord) {
   const Case cases[] = {{1, 1, true}, {0, 1, false}, {3, 0, false}};
   // An empty window leaves the mark alone.
   log->readIndex = log->writeIndex = 40;
-  scene->activeParty[1] = 4;
+  scene->ActiveParty[1] = 4;
   for (const Case& c : cases) {
     Mark();
     scene->itemCounts[683] = c.count;
     game->keyItemDisplay = c.display;
     Draw(0.6f);
-    const std::vector<DrawnRect> marks = ListRects(Sheet(kTexBattle));
+    const std::vector<DrawnRect> marks = ListRects(Sheet(kBattleHudSheet));
     EXPECT_TRUE(Lines().empty());
     ASSERT_EQ(marks.size(), c.drawn ? 1u : 0u) << c.count << " " << c.display;
     if (!c.drawn) continue;

@@ -29,7 +29,7 @@ protected:
     scene->mapRecord.models[2] = &minimap_;
     scene->hudAlpha = 1.0f;
     game->minimapMode = 1;
-    game->gameTextures[kGameTexIfWin] = tex->Create("t_ifwin", 256, 128, nullptr, nullptr, 0, 0);
+    game->gameTextures[kWindowFrameSheet] = tex->Create("t_ifwin", 256, 128, nullptr, nullptr, 0, 0);
   }
   void TearDown() override {
     GetSystemData().SetByte(2, 0);
@@ -49,7 +49,7 @@ protected:
   // The battle sheet's rectangles, without the half-day fan (whose triangles
   // all start at the plate's centre).
   std::vector<DrawnRect> BattleRects() const {
-    std::vector<DrawnRect> rects = ListRects(Sheet(kTexBattle));
+    std::vector<DrawnRect> rects = ListRects(Sheet(kBattleHudSheet));
     std::erase_if(rects, [](const DrawnRect& r) { return r.x0 == 780 && r.y0 == 44; });
     return rects;
   }
@@ -87,7 +87,7 @@ TEST_F(MinimapPanelTest, VisibilityAndFade) {
     game->minimapMode = c.mode;
     scene->timerMode = c.timer;
     GetSystemData().SetByte(2, c.off);
-    game->stateBits = c.hudHidden != 0 ? 0x10 : 0;
+    game->EventStateBits = c.hudHidden != 0 ? 0x10 : 0;
     game->currentBoss = c.boss ? &boss : nullptr;
     scene->mapRecord.models[2] = c.noMinimap ? nullptr : &model;
     scene->hudAlpha = c.hud;
@@ -283,7 +283,7 @@ TEST_F(MinimapPanelTest, DestinationInsideOrAsARimArrow) {
   const auto marks = [&] {
     std::vector<std::array<float, 3>> out;
     for (const RecordedDraw& d : Draws()) {
-      if (d.slot != Sheet(kTexBattle) || d.vertices.size() != 4 || d.stride != 24) continue;
+      if (d.slot != Sheet(kBattleHudSheet) || d.vertices.size() != 4 || d.stride != 24) continue;
       float x = 0, y = 0, u = 1;
       for (const RecordedVertex& v : d.vertices) {
         // Sprites keep y growing downwards in their clip positions.
@@ -351,7 +351,7 @@ TEST_F(MinimapPanelTest, FullMapHeightGauge) {
   scene->camera.GetLookAtPtr()->z = 5.0f;  // a quarter up
   ASSERT_EQ(DrawMinimapPanel(*game), 1);
   // In the virtual screen: two render pixels a unit.
-  const std::vector<DrawnRect> markers = ListRects(game->gameTextures[kGameTexIfWin]);
+  const std::vector<DrawnRect> markers = ListRects(game->gameTextures[kWindowFrameSheet]);
   ASSERT_EQ(markers.size(), 1u);
   EXPECT_NEAR(markers[0].x0, 2 * 458, 0.01);
   EXPECT_NEAR(markers[0].y0, 2 * 185, 0.01);  // 0.75 x 204 + 32
@@ -371,7 +371,7 @@ TEST_F(MinimapPanelTest, FullMapHeightGauge) {
     Mark();
     scene->mapRecord.heightMax = top;
     ASSERT_EQ(DrawMinimapPanel(*game), 1);
-    EXPECT_TRUE(ListRects(game->gameTextures[kGameTexIfWin]).empty()) << top;
+    EXPECT_TRUE(ListRects(game->gameTextures[kWindowFrameSheet]).empty()) << top;
     EXPECT_FALSE(TextQuads().empty());
   }
 }
@@ -402,7 +402,7 @@ std::vector<Box> Boxes(const std::vector<RecordedDraw>& draws, int32_t slot, uin
 
 TEST_F(MinimapPanelTest, MapMarkersOfTheArea) {
   const TexSlot icons = tex->Create("t_mapicon", 256, 256, nullptr, nullptr, 0, 0);
-  global->system_textures[kTexMapIcons] = icons;
+  global->system_textures[kMapIconSheet] = icons;
   Map3DConRecord entries[2] = {};
   entries[0].id = 50;
   entries[0].value = 9;
@@ -462,10 +462,10 @@ TEST_F(MinimapPanelTest, PartyMembersAndTheLeadersArrow) {
   member.SetPos(10.0f, 0.0f, 10.0f);  // 10 above the look-at
   game->partyChars.entries[0].character = &leader;
   game->partyChars.entries[3].character = &member;
-  game->controlledChar = &leader;
-  for (int32_t i = 0; i < 4; ++i) scene->activeParty[i] = -1;
-  scene->activeParty[0] = 0;
-  scene->activeParty[1] = 3;
+  game->ControlledCharacter = &leader;
+  for (int32_t i = 0; i < 4; ++i) scene->ActiveParty[i] = -1;
+  scene->ActiveParty[0] = 0;
+  scene->ActiveParty[1] = 3;
 
   Mark();
   DrawRound();
@@ -505,7 +505,7 @@ TEST_F(MinimapPanelTest, PartyMembersAndTheLeadersArrow) {
   EXPECT_EQ(Boxes(Draws(), -1, 16).size(), 1u);
   game->partyChars.entries[0].character = nullptr;
   game->partyChars.entries[3].character = nullptr;
-  game->controlledChar = nullptr;
+  game->ControlledCharacter = nullptr;
 }
 
 TEST_F(MinimapPanelTest, HalfDayProgressFan) {
@@ -529,7 +529,7 @@ TEST_F(MinimapPanelTest, HalfDayProgressFan) {
     const std::vector<RecordedDraw> draws = Draws();
     const RecordedDraw* fan = nullptr;
     for (const RecordedDraw& d : draws)
-      if (d.slot == Sheet(kTexBattle) && d.stride == 24 && PixelX(d.vertices[0].x) == 780 &&
+      if (d.slot == Sheet(kBattleHudSheet) && d.stride == 24 && PixelX(d.vertices[0].x) == 780 &&
           PixelY(d.vertices[0].y) == 44)
         fan = &d;
     ASSERT_NE(fan, nullptr) << c.clock;

@@ -64,7 +64,7 @@ protected:
   }
   // Rectangles of the battle HUD sheet in virtual units, texels in texels.
   std::vector<DrawnRect> HudRects() const {
-    std::vector<DrawnRect> rects = ListRects(Sheet(kTexBattle));
+    std::vector<DrawnRect> rects = ListRects(Sheet(kBattleHudSheet));
     for (DrawnRect& r : rects) {
       r.x0 /= 2, r.y0 /= 2, r.x1 /= 2, r.y1 /= 2;
       r.u0 *= kIconSheet, r.v0 *= kIconSheet, r.u1 *= kIconSheet, r.v1 *= kIconSheet;
@@ -75,7 +75,7 @@ protected:
   std::vector<DrawnRect> Icons() const {
     std::vector<DrawnRect> icons;
     for (const DrawnRect& s : Sprites())
-      if (s.slot == game->gameTextures[kGameTexCond1] || s.slot == game->gameTextures[kGameTexCond2])
+      if (s.slot == game->gameTextures[kCondIconSheet] || s.slot == game->gameTextures[kCondIconSheet2])
         icons.push_back(s);
     return icons;
   }
@@ -260,7 +260,7 @@ TEST_F(OverheadGaugeTest, SkillChargeFillsThenBlinksWhenReady) {
   };
   for (const Blink& b : {Blink{0, 0}, Blink{4.7f, 63}, Blink{8, 127}, Blink{12, 63}, Blink{24, 127}}) {
     Mark();
-    game->time.step_sum = b.clock;
+    game->time.GameTicks = b.clock;
     Draw(enemy);
     boxes = Boxes();
     ASSERT_EQ(boxes.size(), 2u);
@@ -350,7 +350,7 @@ TEST_F(OverheadGaugeTest, StatusMarksTakeTheFirstThatApplies) {
   enemy->gauge.statusB = 1;
   for (float clock : {3.5f, 8.0f, 23.9f}) {
     Mark();
-    gs->tick_clock = clock;
+    gs->AnimationClock = clock;
     Draw(enemy);
     rects = HudRects();
     const bool on = static_cast<int32_t>(clock) % 16 < 8;

@@ -310,7 +310,7 @@ protected:
     layer.InitScreenFade();
     layer.captured = 0;
     layer.totalFrames = 0.0f;
-    game->time.step_sum = 15.7f;  // the wave's clock reads 15
+    game->time.GameTicks = 15.7f;  // the wave's clock reads 15
   }
 
   // A filter of the kind whose previous frame is captured, ready to draw.
@@ -693,7 +693,7 @@ TEST_F(SceneFadeDrawTest, TheGameScenePassesRunTheFilterAndTheFade) {
   GameMain& play = StartPlay(0);
   play.game = game;
   CCharMgr leader;
-  game->controlledChar = &leader;
+  game->ControlledCharacter = &leader;
   global->last_update_result = 1;
   play.screenFade.InitScreenFade();
   play.screenFade.captured = 0;
@@ -718,7 +718,7 @@ TEST_F(SceneFadeDrawTest, TheGameScenePassesRunTheFilterAndTheFade) {
   EXPECT_EQ(global->pixel_coord, 0u);
   EXPECT_FALSE(IsHiResLayout());
   play.screenFade.TexRelease();
-  game->controlledChar = nullptr;
+  game->ControlledCharacter = nullptr;
   ResetFrameStepValues();
 }
 

@@ -291,7 +291,7 @@ TEST_F(TaggedTextTest, InputIconTagsDrawTheBoundInputOnThePadOrTheKeyboard) {
     const std::vector<DrawnRect> icons = Sprites();
     ASSERT_EQ(icons.size(), 1u);
     const DrawnRect& icon = icons[0];
-    EXPECT_EQ(icon.slot, Sheet(kTexButtonSheet));
+    EXPECT_EQ(icon.slot, Sheet(kButtonGlyphSheet));
     EXPECT_NEAR(icon.x0, 10.0f, 1e-3);
     EXPECT_NEAR(icon.y0, 20.0f, 1e-3);
     EXPECT_NEAR(icon.x1, 10.0f + c.side, 1e-3);

@@ -174,7 +174,7 @@ TEST_F(TextRendererTest, TheBuiltInFontDrawsNothingAndItsTablesAreFreed) {
 // ---- frame panels ----
 
 TEST_F(TextRendererTest, NinePartPanelsKeepTheirCornersOneTexelAPixel) {
-  const TexSlot slot = Sheet(kTexButtonSheet);
+  const TexSlot slot = Sheet(kButtonGlyphSheet);
   FrameRecord panel{};
   SetFrameRect9(&panel, 0, 8, 92, 100, 0, 8, 52, 60, 64, 0, 96, 32);
   EXPECT_EQ(DrawFramePanel(*tex, slot, panel, 0.5f, 0x80FFFFFF), 1);
@@ -200,7 +200,7 @@ TEST_F(TextRendererTest, NinePartPanelsKeepTheirCornersOneTexelAPixel) {
 }
 
 TEST_F(TextRendererTest, ThreePartPanelsStretchTheirMiddle) {
-  const TexSlot slot = Sheet(kTexButtonSheet);
+  const TexSlot slot = Sheet(kButtonGlyphSheet);
   struct Case {
     const char* what;
     FrameRecord record;

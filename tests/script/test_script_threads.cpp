@@ -425,11 +425,11 @@ TEST_F(ScriptThreadTest, AYesNoQuestionSteppedBeneathARunningDialogWaitsForIt) {
   CGame& game = *world.game;
   game.flags.words[30] = 7;
   ASSERT_EQ(threads.Start("ev:ask", 1, kThreadFunction, nullptr, 0, nullptr), 1);
-  game.stateBits |= kStateSystemDialog;
+  game.EventStateBits |= kStateSystemDialog;
   Frames(3);
   EXPECT_EQ(Log(), std::vector<int32_t>{});
   EXPECT_EQ(game.flags.words[30], 7u) << "no answer stored from beneath the dialog";
-  game.stateBits &= ~kStateSystemDialog;
+  game.EventStateBits &= ~kStateSystemDialog;
   SetQuitRequest(1);
   Frames(1);
   SetQuitRequest(0);
@@ -459,7 +459,7 @@ TEST_F(ScriptThreadTest, WaitMenuWaitsForTheMenusOrItsTimeOut) {
     ASSERT_EQ(threads.Start("ev:ever", 1, kThreadFunction, nullptr, 0, nullptr), 1);
     Frames(1);
     EXPECT_EQ(Log().empty(), b.waits) << b.menuOpen << " " << b.kind;
-    EXPECT_EQ((game.stateBits & 0x2000u) != 0, b.waits);
+    EXPECT_EQ((game.EventStateBits & 0x2000u) != 0, b.waits);
   }
   // Time-out 0 waits however long; 60 gives up after 60 frame steps.
   threads.StopAll();
@@ -474,11 +474,11 @@ TEST_F(ScriptThreadTest, WaitMenuWaitsForTheMenusOrItsTimeOut) {
   EXPECT_EQ(Log(), (std::vector<int32_t>{2}));
   Frames(200);
   EXPECT_EQ(Log(), (std::vector<int32_t>{2}));
-  EXPECT_NE(game.stateBits & 0x2000u, 0u);
+  EXPECT_NE(game.EventStateBits & 0x2000u, 0u);
   game.scriptMenu.open = 0;
   Frames(1);
   EXPECT_EQ(Log(), (std::vector<int32_t>{2, 1}));
-  EXPECT_EQ(game.stateBits & 0x2000u, 0u) << "cleared when the wait finished";
+  EXPECT_EQ(game.EventStateBits & 0x2000u, 0u) << "cleared when the wait finished";
 }
 
 TEST_F(ScriptThreadTest, WaitAnimationWaitsForTheIndexOfItsKindToChange) {

@@ -81,16 +81,16 @@ TEST(FrameRateHelpers, PulsesFireOnTheTickTheyReachOne) {
   std::vector<float> c;
   for (int i = 0; i < 4; ++i) {
     AdvanceTimeAccumulators(time);
-    a.push_back(time.flag_a);
+    a.push_back(time.WholeTickFlag);
     measured.push_back(time.measured_pulse);
     c.push_back(time.flag_c);
   }
   EXPECT_EQ(a, (std::vector<uint32_t>{0, 1, 0, 1}));
   EXPECT_EQ(c, (std::vector<float>{0.0f, 1.0f, 0.0f, 1.0f}));
   EXPECT_EQ(measured, (std::vector<uint32_t>{0, 1, 0, 1}));
-  EXPECT_EQ(time.count_a, 2u);
+  EXPECT_EQ(time.WholeTickCount, 2u);
   EXPECT_EQ(time.tick_count, 4u);
-  EXPECT_FLOAT_EQ(time.step_sum, 2.0f);
+  EXPECT_FLOAT_EQ(time.GameTicks, 2.0f);
   GetSystemData().SetByte(kSysFrameRate, 0);
   DecodeFrameRate();
   ResetFrameStepValues();
@@ -129,7 +129,7 @@ TEST_F(FrameStepTest, TicksFollowTheFastForwardState) {
   };
   GameMain& play = StartPlay(0);
   for (const Case& c : cases) {
-    game->stateBits = c.bits;
+    game->EventStateBits = c.bits;
     play.ffHold = c.hold;
     play.ffTurbo = c.turbo;
     ASSERT_TRUE(Frame());
@@ -353,11 +353,11 @@ TEST_F(FrameStepTest, RequestedMusicStartsAfterTheTicks) {
   game->bgm.LoadBGMTable();
   game->bgm.records_[0].id = 7;
   std::strcpy(game->bgm.records_[0].name, "t7");
-  game->requestedBgm = 7;
+  game->PendingBgm = 7;
   ASSERT_TRUE(Frame());
   EXPECT_EQ(game->bgm.GetCurrentBGM(), 7);
   EXPECT_EQ(global->music_channel, 1) << "the new track takes the other channel";
-  EXPECT_EQ(game->requestedBgm, -1);
+  EXPECT_EQ(game->PendingBgm, -1);
 }
 
 // A playing movie owns the frame until its player is released: no scene

@@ -54,7 +54,7 @@ TEST_F(RunTest, GlobalInitTakesTheKernelValuesFromTheSettings) {
     }
     ASSERT_NE(g.game, nullptr);
     EXPECT_EQ(g.game->global, &g);
-    EXPECT_EQ(g.game->requestedBgm, -1);
+    EXPECT_EQ(g.game->PendingBgm, -1);
     EXPECT_EQ(MemBlockBytes(g.game), GameObjectBlockBytes());
     EXPECT_EQ(MemBlockBytes(&g), GlobalObjectBlockBytes());
     // Graphics reads the program's values through the installed host.

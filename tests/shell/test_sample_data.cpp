@@ -326,7 +326,7 @@ TEST_F(SampleCharacterTest, ThePartyCharacterFindsItsKindInTheDefinitionFile) {
     scene->LoadPartyCharacter(member, 0);
     const CCharMgr* c = game->partyChars.entries[0].character;
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(game->controlledChar, c);
+    EXPECT_EQ(game->ControlledCharacter, c);
     EXPECT_EQ(c->motion.charSetIndex, file);
     const int32_t kind = c->motion.objectSetIndex;
     ASSERT_GE(kind, 0);

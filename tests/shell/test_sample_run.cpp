@@ -388,7 +388,7 @@ TEST_F(SampleRunTest, ContinueGoesOnWithTheGameSavedInSlotOne) {
     const CGLOBAL& g = *GetGlobalObject();
     const GameMain* scene = g.game->gameMain;
     if (restored.frame >= 0 || scene == nullptr || g.game->flags.words[1000] != 4242) return;
-    restored = {scene->playTimeTicks, g.game->flags.words[1000],
+    restored = {scene->PlayTimeTicks, g.game->flags.words[1000],
                 std::string(scene->mapRecord.name, strnlen(scene->mapRecord.name, sizeof scene->mapRecord.name)),
                 g.kernel.display_frames};
     for (uint32_t i = 0; i < GroupObjPool.count; ++i) {
@@ -483,9 +483,9 @@ TEST_F(SampleRunTest, SixtyHudFramesAfterTheNewGameKeepTheArenasFigures) {
     if (frames == 0) {
       ready_before = scene->hudReady;
       for (const int32_t which :
-           {kTexBattle, kTexMessage, kTexSkillIcons, kTexItemIcons0, kTexItemIcons1, kTexAsciiLarge})
+           {kBattleHudSheet, kMessageHudSheet, kSkillIconSheet, kItemIconSheet, kItemIconSheet2, kAsciiDigitSheet})
         sheets += g.system_textures[which] >= 0 ? 1 : 0;
-      sheets += g.game->gameTextures[kGameTexIfWin] >= 0 ? 1 : 0;
+      sheets += g.game->gameTextures[kWindowFrameSheet] >= 0 ? 1 : 0;
     }
     int32_t marks[2];
     for (int c = 0; c < 2; ++c) marks[c] = g.kernel.cues.cue[c].write;
@@ -496,7 +496,7 @@ TEST_F(SampleRunTest, SixtyHudFramesAfterTheNewGameKeepTheArenasFigures) {
     if (scene->hudReady == 1) ++ready_after;
     // The plate: sheet texels (0, 320)-(80, 400) of 512 at (873, 458)-(953,
     // 538) of the 960 x 540 layout, as two triangles.
-    const int32_t battle = g.system_textures[kTexBattle];
+    const int32_t battle = g.system_textures[kBattleHudSheet];
     bool plate = false;
     for (int c = 0; c < 2; ++c) {
       for (const RecordedDraw& d : RecordedDraws(g.kernel, g.tex_mgr, c, marks[c])) {
@@ -563,7 +563,7 @@ TEST_F(SampleRunTest, TheSampleMenuOpensFromTheLayoutTableAndClosesWithTheArenaB
     GameMain* scene = g.game->gameMain;
     if (scene == nullptr || closed_after >= 0) return;
     // The new game's leader stands on the first map a few frames first.
-    if (frame < 0 && (g.game->controlledChar == nullptr || std::strcmp(scene->mapRecord.name, "smp01") != 0 ||
+    if (frame < 0 && (g.game->ControlledCharacter == nullptr || std::strcmp(scene->mapRecord.name, "smp01") != 0 ||
                       ++settle < 10))
       return;
     ++frame;
@@ -960,7 +960,7 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
     Frame f;
     f.map = scene->mapRecord.name;
     if (const EntryPoint* exit = scene->entryPoints.GetEntry(1)) f.exitOn = exit->enabled != 0;
-    if (const CCharMgr* leader = g.game->controlledChar) {
+    if (const CCharMgr* leader = g.game->ControlledCharacter) {
       f.leader = true;
       f.at = leader->motion.position;
     }
@@ -1096,9 +1096,9 @@ TEST_F(SampleRunTest, TheCampOpensFromPlayAndItsPartyMenuSwapsTheTwoMembers) {
                  : dynamic_cast<const CKrQuiPartyMenu*>(window) != nullptr ? "PARTYCHARAMENU"
                                                                            : "other";
     }
-    f.list[0] = scene->partyList[0];
-    f.list[1] = scene->partyList[1];
-    f.leader = scene->activeParty[0];
+    f.list[0] = scene->PartyOrder[0];
+    f.list[1] = scene->PartyOrder[1];
+    f.leader = scene->ActiveParty[0];
     f.member = g.game->partyChars.entries[1].character != nullptr;
     frames.push_back(f);
   });
@@ -1192,7 +1192,7 @@ TEST_F(SampleRunTest, TheLeaderFellsTheMonsterOfTheFirstSampleMap) {
         f.deathTimer = m->motion.deathTimer;
       }
       f.defeated = g.game->flags.words[528];
-      if (const CCharMgr* leader = g.game->controlledChar) f.experience = leader->status.experience;
+      if (const CCharMgr* leader = g.game->ControlledCharacter) f.experience = leader->status.experience;
       for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
         if (auto* piece = dynamic_cast<CDebris2D*>(GetArrangeObject(i)))
           f.coins += piece->GetItemId() >= 660 && piece->GetItemId() <= 667 ? 1 : 0;
@@ -1202,12 +1202,12 @@ TEST_F(SampleRunTest, TheLeaderFellsTheMonsterOfTheFirstSampleMap) {
       frames.push_back(f);
       if (row.run == Run::Restricted) {
         g.game->flags.words[546] = 1;
-        scene->heldItem = 735;
-      } else if (row.run == Run::NegativePower && g.game->efx.hooks.hit_test_a != &NegativeHitA) {
-        gameHitA = g.game->efx.hooks.hit_test_a;
-        gameHitB = g.game->efx.hooks.hit_test_b;
-        g.game->efx.hooks.hit_test_a = &NegativeHitA;
-        g.game->efx.hooks.hit_test_b = &NegativeHitB;
+        scene->ActiveFieldItem = 735;
+      } else if (row.run == Run::NegativePower && g.game->efx.hooks.HitTestHookA != &NegativeHitA) {
+        gameHitA = g.game->efx.hooks.HitTestHookA;
+        gameHitB = g.game->efx.hooks.HitTestHookB;
+        g.game->efx.hooks.HitTestHookA = &NegativeHitA;
+        g.game->efx.hooks.HitTestHookB = &NegativeHitB;
       }
     });
     EXPECT_EQ(RunScript(Sample(kFightInput), 1200), 0);
@@ -1265,8 +1265,8 @@ TEST_F(SampleRunTest, TheLeaderWaitsRunsAndStepsForward) {
   std::vector<Frame> frames;
   At("FrameEnd", [&] {
     const CGLOBAL& g = *GetGlobalObject();
-    if (g.game == nullptr || g.game->gameMain == nullptr || g.game->controlledChar == nullptr) return;
-    CCharMgr& leader = *g.game->controlledChar;
+    if (g.game == nullptr || g.game->gameMain == nullptr || g.game->ControlledCharacter == nullptr) return;
+    CCharMgr& leader = *g.game->ControlledCharacter;
     const char* anim = leader.GetAnimationName(0);
     frames.push_back({anim != nullptr ? anim : "", leader.motion.position.x});
   });
@@ -1346,7 +1346,7 @@ TEST_F(SampleRunTest, TheNewGamesCharactersRunTheirKindsScripts) {
     const CGLOBAL& g = *GetGlobalObject();
     GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
     if (scene == nullptr || std::string(scene->mapRecord.name) != "smp01") return;
-    if (const CCharMgr* leader = g.game->controlledChar) look("leader", *leader);
+    if (const CCharMgr* leader = g.game->ControlledCharacter) look("leader", *leader);
     for (int32_t id = 1; CArrangeBase* o = FindObjectByDisplayId(id); ++id)
       if (const auto* c = dynamic_cast<const CCharMgr*>(o)) look(o->name, *c);
   });

@@ -29,7 +29,7 @@ protected:
     game->gameMain = scene.get();
     // The dialog alone draws: no scene beneath it.
     savedScene_ = global->scene;
-    global->scene = SceneCallbacks{};
+    global->scene = SceneFuncs{};
     savedFrames_ = GetRunOptions().frames;
     GetRunOptions().frames = -1;
     StartRunFrames();
@@ -70,7 +70,7 @@ protected:
   std::unique_ptr<GameMain> scene;
 
 private:
-  SceneCallbacks savedScene_{};
+  SceneFuncs savedScene_{};
   int32_t savedFrames_ = -1;
 };
 
@@ -84,7 +84,7 @@ TEST_F(SystemDialogRunTest, FramesArePresentedWhileItWaitsAndThePanelIsDrawn) {
   EXPECT_GT(full.draws, buttons.draws) << "the panel and its text";
   // The sample data has no button sheet: the buttons draw nothing there.
   EXPECT_GE(buttons.draws, nothing.draws);
-  EXPECT_EQ(game->stateBits & kStateSystemDialog, 0u);
+  EXPECT_EQ(game->EventStateBits & kStateSystemDialog, 0u);
   EXPECT_EQ(scene->systemDialog, nullptr);
 }
 

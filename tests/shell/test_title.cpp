@@ -55,7 +55,7 @@ protected:
   }
 
   bool SceneIs(SceneCalc calc, SceneDraw draw3d, SceneDraw draw2d) const {
-    const SceneCallbacks& s = global->scene;
+    const SceneFuncs& s = global->scene;
     return s.calc == calc && s.draw3d == draw3d && s.draw2d == draw2d;
   }
 
@@ -102,7 +102,7 @@ TEST_F(TitleTest, BootStatesLeadToTheTitle) {
 // loaded, every flag clear, the main menu's regions on and title music.
 TEST_F(TitleTest, TheTitleStartsOnContinue) {
   game->flags.words[1234] = 5;
-  game->stateBits = 0x10;
+  game->EventStateBits = 0x10;
   const TitleState& t = StartTitle();
   EXPECT_EQ(t.menuCursor, kTitleContinue);
   EXPECT_EQ(t.difficultyCursor, 1);
@@ -111,7 +111,7 @@ TEST_F(TitleTest, TheTitleStartsOnContinue) {
   EXPECT_GE(t.footerSheet, 0);
   EXPECT_GT(t.model.m_numchild, 0) << "system/title.it3";
   EXPECT_EQ(game->flags.words[1234], 0u);
-  EXPECT_EQ(game->stateBits, 0u);
+  EXPECT_EQ(game->EventStateBits, 0u);
   EXPECT_EQ(game->bgm.GetCurrentBGM(), 1);
   for (int32_t id = 6001; id <= 6007; ++id) {
     ASSERT_NE(FindTouchRegion(id), nullptr) << id;
@@ -275,7 +275,7 @@ TEST_F(TitleTest, ContinueLoadsThroughTheSlotDialog) {
     EXPECT_TRUE(FramesUntilState(kTitleLoadOpen, 8));
     EXPECT_LE(t.fade, 96.0f);
     EXPECT_GT(t.fade, 66.0f) << "it stops lowering at 96";
-    EXPECT_EQ(GetSaveOperation(), kSaveOpLoad);
+    EXPECT_EQ(SaveWorkerState(), kSaveOpLoad);
     EXPECT_EQ(GetSaveDialogView().kind, kSaveDialogLoad);
 
     // Frames with the dialog up draw the saved slot's thumbnail and the
@@ -309,7 +309,7 @@ TEST_F(TitleTest, ContinueLoadsThroughTheSlotDialog) {
       Press(pin::DIK_ESCAPE);
     }
     for (int i = 0; i < 8 && game->sceneState == kTitleLoadOpen; ++i) Frame();
-    EXPECT_EQ(GetSaveOperation(), kSaveOpNone);
+    EXPECT_EQ(SaveWorkerState(), kSaveOpNone);
     EXPECT_FALSE(IsSaveDialogOpen());
     EXPECT_TRUE(FramesUntilState(c.state, 10));
     if (!c.choose) {
@@ -329,10 +329,10 @@ TEST_F(TitleTest, ContinueLoadsThroughTheSlotDialog) {
       EXPECT_TRUE(FramesUntilState(kTitleMenu, 6));
     } else {
       EXPECT_EQ(game->loadRequest, kLoadRequestSave);
-      const auto restored = [this] { return game->gameMain != nullptr && game->gameMain->playTimeTicks == 123456u; };
+      const auto restored = [this] { return game->gameMain != nullptr && game->gameMain->PlayTimeTicks == 123456u; };
       for (int i = 0; i < 12 && !restored(); ++i) Frame();
       ASSERT_NE(game->gameMain, nullptr);
-      EXPECT_EQ(game->gameMain->playTimeTicks, 123456u) << "the read save";
+      EXPECT_EQ(game->gameMain->PlayTimeTicks, 123456u) << "the read save";
       EXPECT_EQ(game->flags.words[1000], 4242u);
       EXPECT_EQ(game->sceneChangeRequest, 0);
       EXPECT_EQ(game->loadBuffer, nullptr) << "applied and given back";
@@ -375,15 +375,15 @@ TEST_F(TitleTest, NewGameStartsPlay) {
   // the first map and every tick goes on; with nobody to lead, each tick
   // ends at once.
   for (int frame = 0; frame < 4; ++frame) EXPECT_TRUE(Frame());
-  CCharMgr* leader = game->controlledChar;
+  CCharMgr* leader = game->ControlledCharacter;
   ASSERT_NE(leader, nullptr) << "a new game has a leader";
   EXPECT_EQ(leader->kind, 1);
   EXPECT_STREQ(game->gameMain->mapRecord.name, "smp01");
   EXPECT_EQ(global->last_update_result, 1);
-  game->controlledChar = nullptr;
+  game->ControlledCharacter = nullptr;
   EXPECT_TRUE(Frame());
   EXPECT_EQ(global->last_update_result, 0);
-  game->controlledChar = leader;
+  game->ControlledCharacter = leader;
 }
 
 // Leaving play waits for the scene fade unless the game over is leaving,
@@ -406,8 +406,8 @@ TEST_F(TitleTest, LeavingPlayWaitsForTheFadeThenBuildsTheTitleAgain) {
   ASSERT_EQ(game->title, nullptr);
   // The new game loads its first map, hands the field to its leader and
   // fades in; a fade-out over a fade-in still dark would be done at once.
-  for (int i = 0; i < 60 && (game->controlledChar == nullptr || SceneFadeBusy(&game->sceneFade) != 0); ++i) Frame();
-  ASSERT_NE(game->controlledChar, nullptr);
+  for (int i = 0; i < 60 && (game->ControlledCharacter == nullptr || SceneFadeBusy(&game->sceneFade) != 0); ++i) Frame();
+  ASSERT_NE(game->ControlledCharacter, nullptr);
   ASSERT_EQ(SceneFadeBusy(&game->sceneFade), 0);
   game->gameMain->leaveMark = 1;
   SceneFadeOut(&game->sceneFade, 0, 10);

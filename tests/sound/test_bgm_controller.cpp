@@ -207,10 +207,10 @@ TEST_F(BGMTest, AScriptFadeReachesItsTargetAfterItsTicksPlusOne) {
   EXPECT_EQ(bgm().attenuation_, 5000);
   EXPECT_EQ(GetSoundEngine().stream_attenuation, 5000);
   // The event script holds the level; then it drifts back by quarters.
-  scene().musicDuck = 3;
+  scene().BgmDuckState = 3;
   Ticks(10);
   EXPECT_EQ(bgm().attenuation_, 5000);
-  scene().musicDuck = 0;
+  scene().BgmDuckState = 0;
   const int32_t drift[] = {3750, 2812, 2109};
   for (const int32_t level : drift) {
     Ticks(1);
@@ -235,7 +235,7 @@ TEST_F(BGMTest, AScriptFadeReachesItsTargetAfterItsTicksPlusOne) {
 TEST_F(BGMTest, DuckingSinksTheMusicBySixteenths) {
   TwoTracks();
   bgm().SetBGMVolumeLevel(9);
-  scene().musicDuck = 1;
+  scene().BgmDuckState = 1;
   const int32_t steps[] = {468, 907};
   for (const int32_t level : steps) {
     Ticks(1);
@@ -244,7 +244,7 @@ TEST_F(BGMTest, DuckingSinksTheMusicBySixteenths) {
   Ticks(200);
   EXPECT_EQ(bgm().attenuation_, 7500);
   bgm().SetBGMVolumeLevel(5);
-  scene().musicDuck = 2;
+  scene().BgmDuckState = 2;
   Ticks(300);
   EXPECT_EQ(bgm().attenuation_, 8611);
   EXPECT_EQ(bgm().base_, 4444);

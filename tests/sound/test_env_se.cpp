@@ -26,7 +26,7 @@ protected:
     BuildTable(entries);
     env.InitEnvSE(&table());
     // No slot is at the tick of its play check unless a test says so.
-    global().kernel.tick_clock = 20.0f;
+    global().kernel.AnimationClock = 20.0f;
   }
   void TearDown() override {
     env.StopEnvSE(0);
@@ -217,7 +217,7 @@ TEST_F(EnvSETest, AStoppedSteadySourceIsStartedAgain) {
   SndStopEffect(2);
   Ticks(3);
   EXPECT_EQ(Ramp(1), 0) << "not its tick";
-  global().kernel.tick_clock = 33.7f;  // 33 mod 32 is slot 1
+  global().kernel.AnimationClock = 33.7f;  // 33 mod 32 is slot 1
   Ticks(1);
   EXPECT_EQ(Ramp(0), 0) << "checked on another tick";
   EXPECT_EQ(Ramp(1), -1);

@@ -148,13 +148,13 @@ protected:
   TickChar* AddMember(int32_t member, int32_t slot) {
     TickChar* c = AddChar(1);
     game.partyChars.entries[member].character = c;
-    if (slot >= 0) main.activeParty[slot] = member;
+    if (slot >= 0) main.ActiveParty[slot] = member;
     return c;
   }
   // Member 0 leading from active slot 0.
   TickChar* AddLeader() {
     TickChar* c = AddMember(0, 0);
-    game.controlledChar = c;
+    game.ControlledCharacter = c;
     return c;
   }
 

@@ -121,7 +121,7 @@ protected:
   GameMain& StartPlay(uint32_t state_bits) {
     scene = std::make_unique<GameMain>();
     game->gameMain = scene.get();
-    game->stateBits = state_bits;
+    game->EventStateBits = state_bits;
     return *scene;
   }
 

@@ -60,7 +60,7 @@ struct OrderRecord {
   static OrderRecord Of(const CMonster& m) {
     return {m.thinkState.order, m.motion.locomotion, m.thinkState.facingMode, m.thinkState.facingTimer,
             m.thinkState.hookSelector, m.motion.target, m.work.targetHold, m.motion.position, m.motion.yaw,
-            m.motion.maxSpeed, m.motion.turnSpeed, m.motion.easedValue, m.motion.easedTarget, m.motion.easedRate,
+            m.motion.maxSpeed, m.motion.turnSpeed, m.motion.easedValue, m.motion.alphaTarget, m.motion.alphaStep,
             m.chantSkill};
   }
   bool operator==(const OrderRecord& o) const {

@@ -17,7 +17,7 @@ public:
   TestGame() {
     game->gameMain = main.get();
     main->game = game.get();
-    for (int32_t& slot : main->activeParty) slot = -1;
+    for (int32_t& slot : main->ActiveParty) slot = -1;
     for (MemberBlock& block : main->members) {
       for (int16_t& worn : block.equipIds) worn = -1;
       for (int16_t& shortcut : block.shortcuts) shortcut = -1;

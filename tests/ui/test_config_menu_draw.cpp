@@ -227,7 +227,7 @@ protected:
     Mark();
     DrawKeyConfigCell(row, gs, tex, &global->text, 30, 40, 1.0f, 1.0f);
     for (const DrawnRect& icon : Sprites()) {
-      if (icon.slot != Sheet(kTexButtonSheet)) continue;
+      if (icon.slot != Sheet(kButtonGlyphSheet)) continue;
       const float half = 0.5f / kButtonSheet;
       return {static_cast<int32_t>(std::lround((icon.u0 - half) * 16.0f)),
               static_cast<int32_t>(std::lround((icon.v0 - half) * 16.0f)), ""};

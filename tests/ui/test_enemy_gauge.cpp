@@ -49,7 +49,7 @@ protected:
   }
   // One tick of ordinary play at the tick counter's value.
   void Step(int32_t scan = 1) {
-    game.time.step_sum = static_cast<float>(tick++);
+    game.time.GameTicks = static_cast<float>(tick++);
     EnemyGaugeListStep(&list(), scan);
   }
   void Steps(int32_t n) {

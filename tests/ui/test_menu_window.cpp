@@ -138,10 +138,10 @@ TEST_F(MenuWindowTest, InputNeedsActiveEnabledFullyShownAndNoMessageLock) {
     w->enabled = c.enabled;
     w->visible = c.visible;
     w->visibleFade = c.fade;
-    Game().stateBits = c.state;
+    Game().EventStateBits = c.state;
     EXPECT_EQ(w->CanAcceptInput(), c.accepts) << c.active << c.enabled << c.visible << " " << c.fade << " " << c.state;
   }
-  Game().stateBits = 0;
+  Game().EventStateBits = 0;
 }
 
 // ---- take-over --------------------------------------------------------------------

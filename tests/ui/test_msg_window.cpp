@@ -230,7 +230,7 @@ TEST_F(MsgWindowKeys, ARevealedWindowClosesUnlessTheFieldIsStoppedWithoutAWaitin
       {1, 0, "Enter", false}, {1, 1, "Enter", true},  {0, 0, "PageL", false},
   };
   for (const Case& c : cases) {
-    game.stateBits = c.stateBits;
+    game.EventStateBits = c.stateBits;
     MsgWinSetText(&Talk(), nullptr, "hi", nullptr, nullptr, 1);
     Tick(Talk(), 2);
     ASSERT_GE(Talk().cursor, 2u);
@@ -247,7 +247,7 @@ TEST_F(MsgWindowKeys, ARevealedWindowClosesUnlessTheFieldIsStoppedWithoutAWaitin
     Talk().active = 0;
     TickClosed(Talk());
   }
-  game.stateBits = 0;
+  game.EventStateBits = 0;
 }
 
 TEST_F(MsgWindowKeys, BackShowsTheWholeTextWhileAScriptWaitsUnlessAWaitAboveOne) {
@@ -329,19 +329,19 @@ TEST_F(MsgWindowClosing, PauseBitsAndTheMusicDuckComeBackOnClosing) {
     MsgWinSetText(&w, "Name", "hi", nullptr, nullptr, 1);
     w.keepMusicDucked = c.keepDucked;
     Tick(w, 3);
-    game.stateBits = c.bits;
-    main.musicDuck = c.duck;
+    game.EventStateBits = c.bits;
+    main.BgmDuckState = c.duck;
     w.active = 0;
     Tick(w, 2);
-    EXPECT_EQ(game.stateBits, c.bits) << "nothing happens before the window has faded out";
+    EXPECT_EQ(game.EventStateBits, c.bits) << "nothing happens before the window has faded out";
     TickClosed(w);
-    EXPECT_EQ(game.stateBits, c.bitsAfter) << c.window << " " << c.bits;
-    EXPECT_EQ(main.musicDuck, c.duckAfter) << c.window << " " << int(c.duck);
+    EXPECT_EQ(game.EventStateBits, c.bitsAfter) << c.window << " " << c.bits;
+    EXPECT_EQ(main.BgmDuckState, c.duckAfter) << c.window << " " << int(c.duck);
     EXPECT_STREQ(w.text, "");
     EXPECT_STREQ(w.name, "");
     EXPECT_EQ(w.openProgress, 0.0f);
   }
-  game.stateBits = 0;
+  game.EventStateBits = 0;
 }
 
 TEST_F(MsgWindowClosing, OnlyTheLastPictureOfATalkTextStaysAndGoesWithTheWindow) {

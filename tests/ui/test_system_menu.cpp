@@ -20,7 +20,7 @@ class SystemMenuTest : public OptionMenuTest {
 protected:
   void TearDown() override {
     // A screen a test left open ends without a host to show it.
-    while (GetSaveOperation() != kSaveOpNone) SaveWorker(1);
+    while (SaveWorkerState() != kSaveOpNone) SaveWorker(1);
     if (game.loadBuffer != nullptr) {
       MemFree(game.loadBuffer);
       game.loadBuffer = nullptr;
@@ -75,7 +75,7 @@ TEST_F(SystemMenuTest, RefreshLeavesButtonsWorkingByTheSavingWordTheMemoryRunAnd
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SavingDisabledWord = c.savingDisabled;
-    game.flags.words[kMemoryRunFlag] = c.run;
+    game.flags.words[kMemoryRunActive] = c.run;
     game.flags.words[kMemoryRunBackFlag] = c.runBack;
     MenuOpenedByScript = c.script;
     CKrQuiSystemMenu* menu = OpenSystem();
@@ -92,7 +92,7 @@ TEST_F(SystemMenuTest, TheBusyCounterHoldsWhileTheScreenRunsAndInputReturnsFiveT
   CKrQuiSystemMenu* menu = OpenSystem();
   ASSERT_NE(menu, nullptr);
   TapButton(menu, "LOADBTN");
-  ASSERT_EQ(GetSaveOperation(), kSaveOpLoad);
+  ASSERT_EQ(SaveWorkerState(), kSaveOpLoad);
   EXPECT_EQ(menu->busy, 2);
   Tick(10);
   EXPECT_EQ(menu->busy, CKrQuiSystemMenu::kBusyHold) << "stops at 6 while the screen runs";
@@ -105,7 +105,7 @@ TEST_F(SystemMenuTest, TheBusyCounterHoldsWhileTheScreenRunsAndInputReturnsFiveT
   EXPECT_EQ(menu->closeRequest, 0);
 
   SaveWorker(1);  // the screen closes without a choice
-  ASSERT_EQ(GetSaveOperation(), kSaveOpNone);
+  ASSERT_EQ(SaveWorkerState(), kSaveOpNone);
   const int32_t expected[] = {7, 8, 9, 10, 11};
   for (int32_t i = 0; i < 5; ++i) {
     if (i == 2) PressAction("Back");
@@ -156,7 +156,7 @@ TEST_F(SystemMenuTest, DeclinedQuestionsLeaveEverythingAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
     MenuOpenedByScript = c.script;
-    game.flags.words[kMemoryRunFlag] = c.run;
+    game.flags.words[kMemoryRunActive] = c.run;
     game.thumbnailTexture = -1;
     CKrQuiSystemMenu* menu = OpenSystem();
     ASSERT_NE(menu, nullptr);
@@ -201,7 +201,7 @@ TEST_F(SystemMenuTest, TheConfigButtonWithoutItsBlockLeavesTheMenusAsTheyWere) {
 }
 
 TEST_F(SystemMenuTest, AnsweredYesTheTitleReturnsAndTheSkipEndsTheRunNextUpdate) {
-  game.flags.words[kMemoryRunFlag] = 1;
+  game.flags.words[kMemoryRunActive] = 1;
   CKrQuiSystemMenu* menu = OpenSystem();
   ASSERT_NE(menu, nullptr);
   DecideButton(menu, "SKIPBTN");
@@ -210,7 +210,7 @@ TEST_F(SystemMenuTest, AnsweredYesTheTitleReturnsAndTheSkipEndsTheRunNextUpdate)
   Tick();
   EXPECT_NE(Current(), menu);
   game.flags.words[kMenuLeaveFlag] = 0;
-  game.flags.words[kMemoryRunFlag] = 0;
+  game.flags.words[kMemoryRunActive] = 0;
   Tick(12);
 
   menu = OpenSystem();
@@ -231,7 +231,7 @@ TEST_F(SystemMenuTest, TheSaveWarnsWhenAskedAndStartsTheScreenOnASealedSnapshot)
   EXPECT_EQ(SoundIds(), std::vector<int32_t>{46});
   EXPECT_EQ(DialogTexts(), std::vector<std::string>{"T186"});
   ASSERT_NE(game.loadBuffer, nullptr);
-  EXPECT_EQ(GetSaveOperation(), kSaveOpSave);
+  EXPECT_EQ(SaveWorkerState(), kSaveOpSave);
   EXPECT_TRUE(SaveSumsMatch(game.loadBuffer, 819200));
   EXPECT_GE(menu->busy, 1);
 }
@@ -246,7 +246,7 @@ TEST_F(SystemMenuTest, WithoutASnapshotNoScreenOpensAndTheMenuFadesBackIn) {
   }
   EXPECT_EQ(SoundIds(), std::vector<int32_t>{0});
   EXPECT_EQ(game.loadBuffer, nullptr);
-  EXPECT_EQ(GetSaveOperation(), kSaveOpNone);
+  EXPECT_EQ(SaveWorkerState(), kSaveOpNone);
   EXPECT_EQ(menu->busy, 0);
   EXPECT_EQ(game.sceneFade.mode, 5) << "faded back in";
 }

@@ -188,8 +188,8 @@ TEST_F(WindowSearchTest, APointerHitGoesToTheOwnerOfTheRegionThatTakesInput) {
        [](CKrQuiWindowBase* w, CGame&) { w->SetEnabled(1, 1, 0); }},
       {"still fading in", [](CKrQuiWindowBase* w, CGame&) { w->visibleFade = 4.0f; },
        [](CKrQuiWindowBase* w, CGame&) { w->visibleFade = 5.0f; }},
-      {"a message shown", [](CKrQuiWindowBase*, CGame& g) { g.stateBits = 0x8; },
-       [](CKrQuiWindowBase*, CGame& g) { g.stateBits = 0; }},
+      {"a message shown", [](CKrQuiWindowBase*, CGame& g) { g.EventStateBits = 0x8; },
+       [](CKrQuiWindowBase*, CGame& g) { g.EventStateBits = 0; }},
   };
   for (const auto& r : refusals) {
     r.set(row, Game());

@@ -100,7 +100,7 @@ TEST_F(WindowPoolTest, WhileTheSystemDialogRunsNoWindowMovesYetEveryOneIsDrawn) 
   LoggingWindow* gone = LoggedMenu(&log, "GONE", {});
   gone->Show(0, 1, 0);
   gone->MarkForDelete();
-  Game().stateBits = 0x200;
+  Game().EventStateBits = 0x200;
   UpdateAllWindows();
   EXPECT_EQ(fading->visibleFade, 7.0f);
   EXPECT_EQ(fading->updateCount, 0);
@@ -108,7 +108,7 @@ TEST_F(WindowPoolTest, WhileTheSystemDialogRunsNoWindowMovesYetEveryOneIsDrawn) 
   EXPECT_EQ(log, Log{}) << "nothing is released";
   DrawAllWindows(nullptr, nullptr, nullptr);
   EXPECT_EQ(fading->drawPending + gone->drawPending, 0);
-  Game().stateBits = 0;
+  Game().EventStateBits = 0;
   Pass();
   EXPECT_EQ(fading->visibleFade, 8.0f);
   EXPECT_EQ(log, (Log{"release GONE", "release GONE", "delete GONE"}));

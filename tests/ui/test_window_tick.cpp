@@ -270,7 +270,7 @@ TEST_F(WindowTickTest, TheTouchRegionFollowsAWindowThatTakesInputAndIsOffOtherwi
     button->enabled = c.enabled ? 1 : 0;
     const int32_t id = button->TouchRegionId();
     EnableTouchRegion(id, 1, 0);
-    Game().stateBits = c.state;
+    Game().EventStateBits = c.state;
     Step(menu);
     const TouchRegion* r = FindTouchRegion(id);
     ASSERT_NE(r, nullptr);
@@ -284,7 +284,7 @@ TEST_F(WindowTickTest, TheTouchRegionFollowsAWindowThatTakesInputAndIsOffOtherwi
       EXPECT_EQ(r->y2, 40.0f);
     }
     EXPECT_EQ(button->readyFade, c.regionOn ? 5.0f : 6.0f) << "the ready fade follows the input state";
-    Game().stateBits = 0;
+    Game().EventStateBits = 0;
     delete button;
     delete menu;
   }

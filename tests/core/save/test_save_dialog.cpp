@@ -46,7 +46,7 @@ protected:
 
   void TearDown() override {
     // Whatever is still open closes and gives back what it holds.
-    for (int i = 0; i < 8 && GetSaveOperation() != kSaveOpNone; ++i) {
+    for (int i = 0; i < 8 && SaveWorkerState() != kSaveOpNone; ++i) {
       host.ClearInput();
       host.Press("Back");
       SaveWorker(1);

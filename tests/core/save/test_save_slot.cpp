@@ -129,7 +129,7 @@ TEST(SaveSums, WordsThenTailWithTheFirstByteHighest) {
 TEST_F(SaveSlotTest, SavedSlotReadsBackByteForByte) {
   std::vector<uint8_t> image = Image(kImageBytes, 1);
   EXPECT_EQ(Save(&image, 0, 1), kSaveDone);
-  EXPECT_EQ(GetSaveOperation(), kSaveOpNone);
+  EXPECT_EQ(SaveWorkerState(), kSaveOpNone);
   EXPECT_EQ(SlotFile("slot0001", "SAVEDATA.DAT"), image) << "written whole, sums included";
   EXPECT_TRUE(SaveSumsMatch(image.data(), kImageBytes));
   EXPECT_EQ(SlotListing("slot0001"), std::vector<std::string>{"SAVEDATA.DAT"}) << "a direct save writes the image only";
@@ -185,7 +185,7 @@ TEST_F(SaveSlotTest, DamagedOrMissingImagesFailToLoad) {
   }
   EXPECT_EQ(Load(&loaded, 0, 6), kSaveNoFile);
   EXPECT_EQ(GetLastSaveSlot(), -1);
-  EXPECT_EQ(GetSaveOperation(), kSaveOpNone);
+  EXPECT_EQ(SaveWorkerState(), kSaveOpNone);
 }
 
 // A direct request names the folder number itself; the dialog's slots go
@@ -228,7 +228,7 @@ TEST_F(SaveSlotTest, AutosaveWritesInfoAndThumbnail) {
   const int32_t slot = NextAutosaveSlot();
   EXPECT_EQ(slot, 1);
   EXPECT_EQ(SaveDataRequest(0, image.data(), kImageBytes, slot), 1);
-  EXPECT_EQ(GetSaveOperation(), kSaveOpNone);
+  EXPECT_EQ(SaveWorkerState(), kSaveOpNone);
 
   EXPECT_EQ(SlotFile("auto0001", "SAVEDATA.DAT"), image);
   const std::vector<uint8_t> info = SlotFile("auto0001", "info.txt");
@@ -304,7 +304,7 @@ TEST_F(SaveSlotTest, FailedWriteLeavesThePreviousSlotIntact) {
       ASSERT_TRUE(full_disk.Active());
       EXPECT_EQ(SaveDataRequest(0, new_image.data(), c.image_bytes, 1), kSaveFailed) << c.image_bytes;
     }
-    EXPECT_EQ(GetSaveOperation(), kSaveOpNone);
+    EXPECT_EQ(SaveWorkerState(), kSaveOpNone);
     EXPECT_EQ(SlotFile("auto0001", "SAVEDATA.DAT"), old_image) << c.image_bytes;
     EXPECT_EQ(SlotFile("auto0001", "info.txt"), old_info) << c.image_bytes;
     EXPECT_EQ(SlotFile("auto0001", "icon0.png"), old_png) << c.image_bytes;
@@ -358,7 +358,7 @@ TEST_F(SaveSlotTest, TheResultSaysWhichImageTheSlotHolds) {
     SetSaveIcon(new_png.data(), static_cast<uint32_t>(new_png.size()));
     std::vector<uint8_t> image = Image(64, 12);
     EXPECT_EQ(SaveDataRequest(0, image.data(), 64, 1), c.result < 0 ? c.result : 1);
-    EXPECT_EQ(GetSaveOperation(), kSaveOpNone);
+    EXPECT_EQ(SaveWorkerState(), kSaveOpNone);
 
     const auto file = dir_ / (folder + c.blocked);
     EXPECT_TRUE(std::filesystem::is_directory(file)) << "the folder stays";
@@ -385,15 +385,15 @@ TEST_F(SaveSlotTest, DialogRequestsEndWithoutAChoice) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "Quilmarion/game")) << "nothing written";
   EXPECT_EQ(Load(&image, kSaveModeDialog, -1), kSaveClosed);
   EXPECT_EQ(SaveRequestSelect(0), 1);
-  EXPECT_EQ(GetSaveOperation(), kSaveOpDelete);
+  EXPECT_EQ(SaveWorkerState(), kSaveOpDelete);
   EXPECT_EQ(SaveWorker(1), kSaveClosed);
-  EXPECT_EQ(GetSaveOperation(), kSaveOpNone);
+  EXPECT_EQ(SaveWorkerState(), kSaveOpNone);
   EXPECT_EQ(GetLastSaveSlot(), -1);
 
   uint8_t small[7] = {};
   EXPECT_EQ(SaveRequestSave(0, small, sizeof(small), 0, 0, false), 0);
   EXPECT_EQ(SaveRequestLoad(0, nullptr, 64, 0, 0), 0);
-  EXPECT_EQ(GetSaveOperation(), kSaveOpNone);
+  EXPECT_EQ(SaveWorkerState(), kSaveOpNone);
 }
 
 TEST_F(SaveSlotTest, CheckSumOfADialogSlot) {

@@ -439,7 +439,7 @@ TEST_F(CharTableTest, DegenerateTextTablesLoadSafely) {
     SCOPED_TRACE(shape.name);
     for (const char* t : tables) WriteLang(std::string("text/") + t + ".tbb", shape.tbb);
     ItemTable items;
-    InvTable inv;
+    InvGroup inv;
     ItemPtTable points;
     MixTable mix;
     EXPECT_EQ(LoadItemTable(lang_, &items), 1);

@@ -24,7 +24,7 @@ protected:
   }
 
   ItemTable items_;
-  InvTable inv_;
+  InvGroup inv_;
   ItemPtTable points_;
   MixTable mix_;
   ShopTable shops_;

@@ -66,7 +66,7 @@ protected:
   void Place(Boss& b, float rel, float dist, Vec4 dir = Vec4::Vec4XYZ(0.0f, -1.0f, 0.0f)) {
     const Vec4& s = b.motion.position;
     leader->SetPos(s.x + dir.x * dist, s.y + dir.y * dist, s.z);
-    b.motion.pendingYaw = CalcAngle2D(dir.x, dir.y) + kPi + rel;
+    b.motion.savedYaw = CalcAngle2D(dir.x, dir.y) + kPi + rel;
     b.ruleTargetDistSqXY = dist * dist;
   }
   // One plan whose draw is r.

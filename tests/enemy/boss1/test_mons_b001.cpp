@@ -228,7 +228,7 @@ TEST_F(MonsB001Test, OffItsAnchorTheBossWalksBackInsteadOfAttacking) {
   for (const Row& row : rows) {
     Boss* b = Fresh(1, At(kAnchor0, Vec4::Vec4XYZ(1.0f, 0.0f, 0.0f), row.off));
     Lead(*b, kInward, 12.0f);
-    b->motion.pendingYaw = row.pendingYaw;
+    b->motion.savedYaw = row.pendingYaw;
     b->motions.clear();
     b->CMonsB001::PlanActions();
     EXPECT_NEAR(b->motion.yaw, row.yaw, 1e-5f) << row.off << " " << row.pendingYaw;
@@ -372,7 +372,7 @@ TEST_F(MonsB001Test, TheCurrentDragsMembersInAnArcRoundTheBoss) {
     const float a = row.angle;
     m->SetPos(kCentre.x + row.r * std::sin(a), kCentre.y - row.r * std::cos(a), kCentre.z);
     m->motion.pendingDisplacement = Vec4{};
-    game.time.step_sum = 1.0f;
+    game.time.GameTicks = 1.0f;
     b->Update(0, 0, 1);
     const Vec4 d = m->motion.pendingDisplacement;
     if (!row.dragged) {
@@ -387,7 +387,7 @@ TEST_F(MonsB001Test, TheCurrentDragsMembersInAnArcRoundTheBoss) {
 
 TEST_F(MonsB001Test, BothFightsDriveTheBossCamera) {
   Boss* b = Fresh(0, At(kCentre, Vec4::Vec4XYZ(0.0f, -1.0f, 0.0f), 40.1563f));
-  game.time.step_sum = 1.0f;
+  game.time.GameTicks = 1.0f;
   b->Update(0, 0, 1);
   const SpecialCameraBlock& c = CameraBlock();
   EXPECT_EQ(main.camera.specialMode, 2);
@@ -419,10 +419,10 @@ TEST_F(MonsB001Test, BothFightsDriveTheBossCamera) {
     EXPECT_EQ(CameraBlock().p31, &s->cameraTarget);
   }
   // While an event holds the field the camera is let go.
-  game.stateBits |= 0x1;
+  game.EventStateBits |= 0x1;
   b->Update(0, 0, 1);
   EXPECT_EQ(main.camera.specialMode, 0);
-  game.stateBits &= ~0x1u;
+  game.EventStateBits &= ~0x1u;
 }
 
 TEST_F(MonsB001Test, TheSecondFightClearsTheGroundLatchUnlessTheLeaderIsMarked) {
@@ -506,7 +506,7 @@ TEST_F(SeizeTest, AHeldMemberStaysAtOneHpAndIsThrownOutWithATenthOfItsMaximum) {
   m->kind = 1;
   m->status.hp = m->status.maxHp = 100.0f;
   game.partyChars.entries[1].character = m;
-  main.activeParty[1] = 1;
+  main.ActiveParty[1] = 1;
   m->SetPos(eye.x, eye.y + 1.0f, eye.z);
   Seize();
   ASSERT_EQ(b->heldChars[1], m);
@@ -518,8 +518,8 @@ TEST_F(SeizeTest, AHeldMemberStaysAtOneHpAndIsThrownOutWithATenthOfItsMaximum) {
   EXPECT_EQ(m->GetPos()->z, eye.z + 0.5f) << "slot 1 is held above the eye";
   EXPECT_EQ(b->holding, 1);
 
-  b->motion.pendingYawFlag = 1;
-  b->motion.pendingYaw = 0.0f;  // faces -y
+  b->motion.savedYawSet = 1;
+  b->motion.savedYaw = 0.0f;  // faces -y
   b->layers[0].curAnim = kUni2;
   b->layers[0].label = 100;
   b->CMonsB001::Think();
@@ -612,7 +612,7 @@ TEST_F(MonsB001Test, AtMostOneMinionReturnsPerScanWithAQuarterChance) {
       m->status.hp = 0.0f;
       m->motion.deathFade = 0.0f;
     }
-    game.time.step_sum = row.clock;
+    game.time.GameTicks = row.clock;
     SeedWhere([&row] { return crt::rand() % 1000 == row.draw; });
     b->Update(0, 0, 1);
     int32_t back = 0;
@@ -836,8 +836,8 @@ TEST_F(HitBoxTest, AStunDrawsTheBossOntoItsAnchorAndOpensTheWeakPart) {
   GiveMap();
   Boss* b = Fresh(1, At(kAnchor0, Vec4::Vec4XYZ(1.0f, 0.0f, 0.0f), 10.0f));
   b->motion.stunTimers[0] = 50.0f;
-  b->motion.pendingYawFlag = 1;
-  b->motion.pendingYaw = 0.0f;
+  b->motion.savedYawSet = 1;
+  b->motion.savedYaw = 0.0f;
   b->layers[0].curAnim = kWait;
   b->Update(0, 0, 1);
   EXPECT_EQ(b->hitBoxesOpen, 1);

@@ -273,8 +273,8 @@ TEST_F(MonsB0032Test, TheFreeStateWalksOrRunsByTheDistanceMoved) {
   Map(false, false);
   for (const auto& row : rows) {
     Boss* b = Fresh();
-    b->motion.prevPos = b->motion.position;
-    b->motion.prevPos.x -= row.moved;
+    b->motion.previousPosition = b->motion.position;
+    b->motion.previousPosition.x -= row.moved;
     b->railState = 4;
     b->RunRailState();
     EXPECT_EQ(b->railState, 0);

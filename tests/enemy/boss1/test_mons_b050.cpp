@@ -190,13 +190,13 @@ TEST_F(MonsB050Test, AWarpTurnsTheBossToTheCentreWhenItArrives) {
   EXPECT_EQ(b->motion.position.x, p3.x);
   EXPECT_EQ(b->motion.position.y, p3.y);
   EXPECT_EQ(b->thinkState.order.code, 0);
-  b->motion.yaw = b->motion.pendingYaw = b->motion.targetYaw = 0.0f;
+  b->motion.yaw = b->motion.savedYaw = b->motion.targetYaw = 0.0f;
   b->RunActionQueue();  // "ANI_UNI4": facing the centre
   const float yaw = b->motion.yaw;
   const float dx = kCentre.x - p3.x, dy = kCentre.y - p3.y, len = std::hypot(dx, dy);
   EXPECT_NEAR(-std::sin(yaw), dx / len, 1e-4f);
   EXPECT_NEAR(-std::cos(yaw), dy / len, 1e-4f);
-  EXPECT_EQ(b->motion.pendingYaw, yaw);
+  EXPECT_EQ(b->motion.savedYaw, yaw);
   EXPECT_EQ(b->motion.targetYaw, yaw);
 }
 
@@ -259,7 +259,7 @@ TEST_F(MonsB050Test, TheCameraFollowsUnlessTheGameHoldsIt) {
   for (const auto& row : rows) {
     main.camera.ClearSpecialMode();
     main.camera.specialParams = SpecialCameraBlock{};
-    game.stateBits = row.held ? 0x4u : 0u;
+    game.EventStateBits = row.held ? 0x4u : 0u;
     Boss* b = Fresh(Vec4::Vec4XYZW(l.x + row.off.x, l.y + row.off.y, l.z + row.off.z, 1.0f));
     b->Update(0, 0, 1);
     if (row.held) {
@@ -277,7 +277,7 @@ TEST_F(MonsB050Test, TheCameraFollowsUnlessTheGameHoldsIt) {
     EXPECT_NEAR(b->cameraTarget.y - l.y, row.target.y, 1e-4f);
     EXPECT_NEAR(b->cameraTarget.z - l.z, row.target.z, 1e-4f);
   }
-  game.stateBits = 0;
+  game.EventStateBits = 0;
 }
 
 TEST_F(MonsB050Test, ItDriftsOntoTheRingCountsAtk4HitsAndRisesFromTheGround) {

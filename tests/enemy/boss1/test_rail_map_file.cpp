@@ -55,7 +55,7 @@ TEST_F(RailMapFileTest, TheBossFollowsARailReadFromTheMapFile) {
 
   CMonster leader;
   PlaceMonster(leader, 0x100001, Vec4{30.5f, 0.0f, 0.0f, 1.0f});
-  world.game->controlledChar = &leader;
+  world.game->ControlledCharacter = &leader;
   CMonsB0032 boss;
   PlaceMonster(boss, 0x100085, Vec4{0.0f, 5.0f, 1.0f, 1.0f});
   boss.AISetup();
@@ -73,7 +73,7 @@ TEST_F(RailMapFileTest, TheBossFollowsARailReadFromTheMapFile) {
   EXPECT_EQ(boss.faceLeader, 1);
   EXPECT_NEAR(boss.camDistance, 10.0f, 1e-4f);
   EXPECT_NEAR(main.camera.specialParams.p31->x, 0.0f, 1e-4f) << "the saved look-at point on the first tick";
-  world.game->controlledChar = nullptr;
+  world.game->ControlledCharacter = nullptr;
   main.camera.ClearSpecialMode();
 }
 

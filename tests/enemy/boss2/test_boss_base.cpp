@@ -169,9 +169,9 @@ TEST_F(BossBaseTest, TurningAtDistanceZeroDoesNothingAndFacingTheGoalAsksForTheW
 }
 
 TEST_F(BossBaseTest, TheActivePartyPutsTheLeaderFirst) {
-  for (int32_t slot = 0; slot < kActivePartySlots; ++slot) main.activeParty[slot] = -1;
-  main.activeParty[2] = 0;
-  main.memberStates[0] = kMemberLeader;
+  for (int32_t slot = 0; slot < kActivePartySlots; ++slot) main.ActiveParty[slot] = -1;
+  main.ActiveParty[2] = 0;
+  main.MemberState[0] = kMemberLeader;
   CCharMgr* out[4] = {leader, leader, leader, leader};
   EXPECT_EQ(GetActiveParty(out), 1);
   EXPECT_EQ(out[0], leader);
@@ -179,9 +179,9 @@ TEST_F(BossBaseTest, TheActivePartyPutsTheLeaderFirst) {
 
   TickChar* second = Member(3, 50.0f);
   TickChar* third = Member(5, 50.0f);
-  main.activeParty[0] = 3;
-  main.activeParty[3] = 5;
-  main.memberStates[3] = main.memberStates[5] = kMemberInParty;
+  main.ActiveParty[0] = 3;
+  main.ActiveParty[3] = 5;
+  main.MemberState[3] = main.MemberState[5] = kMemberInParty;
   EXPECT_EQ(GetActiveParty(out), 3);
   EXPECT_EQ(out[0], leader);
   EXPECT_EQ(out[1], second);

@@ -105,9 +105,9 @@ TEST_F(BossCameraTest, TheHoldWordsByState) {
 TEST_F(BossCameraTest, AFrozenGameOrADyingBossPushesNothing) {
   BossRig* rig = Rig();
   rig->CBossC_Camera::Reset();
-  game.stateBits |= 0x4;
+  game.EventStateBits |= 0x4;
   EXPECT_FALSE(rig->PushCamera());
-  game.stateBits &= ~0x4u;
+  game.EventStateBits &= ~0x4u;
   rig->motion.deathTimer = 0.5f;
   EXPECT_FALSE(rig->PushCamera());
   EXPECT_TRUE(rig->cameraBlocks.empty());
@@ -222,7 +222,7 @@ TEST_F(BossSummonTest, TheBossesDeathKillsItsMinionsAndFadedOnesAreParkedAndFree
   EXPECT_EQ(faded->homePoint.x, -100000.0f);
   EXPECT_EQ(faded->objFlags.revivePos.x, -100000.0f);
   EXPECT_EQ(faded->motion.drawColour.w, 0.0f);
-  EXPECT_EQ(faded->spinCount, 0);
+  EXPECT_EQ(faded->lockHeld, 0);
   EXPECT_EQ(rig->summon.records[1].state, 0);
   EXPECT_EQ(rig->summon.records[1].monster, nullptr);
   EXPECT_EQ(rig->summon.records[0].monster, alive);
@@ -241,7 +241,7 @@ TEST_F(BossZanzoTest, ImagesAreTakenEveryFourthTickAndDrawnNewestFirst) {
   rig->motion.easedValue = 0.3f;  // the warp fade is not the opacity
   std::vector<int32_t> taken;
   for (int32_t tick = 0; tick < 9; ++tick) {
-    game.time.step_sum = static_cast<float>(tick) + 0.5f;
+    game.time.GameTicks = static_cast<float>(tick) + 0.5f;
     const int8_t before = rig->next;
     rig->CBossC_Zanzo::Update();
     if (rig->next != before) taken.push_back(tick);
@@ -264,7 +264,7 @@ TEST_F(BossZanzoTest, ALifeAboveAByteStillDraws) {
   rig->Attach(rig);
   rig->life = 200;
   rig->motion.easedValue = 0.3f;  // a warp fade leaves a living owner whole
-  game.time.step_sum = 8.0f;
+  game.time.GameTicks = 8.0f;
   rig->CBossC_Zanzo::Update();
   const std::vector<ZanzoImage> images = rig->Images();
   ASSERT_EQ(images.size(), 1u);
@@ -290,7 +290,7 @@ TEST_F(BossFlyingTest, AStartWithinAHundredthOfTheTargetChangesNothing) {
 
 TEST_F(BossFlyingTest, AFullSpeedDescentEndsExactlyOnTheTargetAtRest) {
   BossRig* rig = Rig();
-  rig->motion.groundPoint.z = 2.0f;
+  rig->motion.lastGroundPoint.z = 2.0f;
   rig->height = 10.0f;
   rig->targetHeight = 10.0f;
   rig->motion.propWordB[0] = 0x130;
@@ -338,9 +338,9 @@ TEST_F(BossFlyingTest, AFloorDropOfOverAHundredKeepsTheRememberedFloor) {
   for (const Case c : {Case{150.0f, 20.0f, 150.0f}, Case{150.0f, 60.0f, 60.0f}, Case{0.0f, 30.0f, 30.0f}}) {
     BossRig* rig = Rig();
     rig->floor = c.floor;
-    rig->motion.groundPoint.z = c.ground;
+    rig->motion.lastGroundPoint.z = c.ground;
     rig->CBossC_Flying::Update();
-    EXPECT_EQ(rig->motion.groundPoint.z, c.kept) << c.ground;
+    EXPECT_EQ(rig->motion.lastGroundPoint.z, c.kept) << c.ground;
     EXPECT_EQ(rig->floor, c.kept);
     EXPECT_EQ(rig->motion.position.z, c.kept - 0.05f);
   }

@@ -249,7 +249,7 @@ TEST_F(B002Test, NearAndFarPresetsHaveADeadBandBetween55And70) {
                        Case{2, 71.0f, 1}, Case{3, 60.0f, 1}, Case{3, 50.0f, 2}}) {
     CMonsB002* b = Boss(0);
     b->cameraPreset = c.from;
-    game.controlledChar = leader;
+    game.ControlledCharacter = leader;
     leader->SetPos(0.0f, std::sqrt(c.distSq), 0.0f);
     b->UpdateCamera();
     EXPECT_EQ(b->cameraPreset, c.to) << c.from << " " << c.distSq;
@@ -262,13 +262,13 @@ TEST_F(B002Test, TheFormChangeMotionHoldsTheGameStateBitOnlyWhilePlaying) {
   b->AISetup();
   ASSERT_EQ(b->motionTable[15].index, 2);
   b->OnMotionChanged(1, 0);
-  EXPECT_EQ(game.stateBits & 0x400u, 0u);
+  EXPECT_EQ(game.EventStateBits & 0x400u, 0u);
   b->OnMotionChanged(2, 1);
-  EXPECT_NE(game.stateBits & 0x400u, 0u);
+  EXPECT_NE(game.EventStateBits & 0x400u, 0u);
   b->OnMotionChanged(0, 1);
-  EXPECT_NE(game.stateBits & 0x400u, 0u);
+  EXPECT_NE(game.EventStateBits & 0x400u, 0u);
   b->OnMotionChanged(1, 2);
-  EXPECT_EQ(game.stateBits & 0x400u, 0u);
+  EXPECT_EQ(game.EventStateBits & 0x400u, 0u);
 }
 
 TEST_F(B002Test, TheThinkPushesTheJumpAndTurnsTheUpperBodyByProcessValue) {

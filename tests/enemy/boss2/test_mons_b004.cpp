@@ -59,7 +59,7 @@ protected:
     b->difficultyTier = tier;
     b->motion.yaw = 0.0f;
     b->bossClockDelta = 1.0f;
-    game.controlledChar = leader;
+    game.ControlledCharacter = leader;
     return b;
   }
   static std::vector<int> Opcodes(const CMonsB004& b) {
@@ -747,9 +747,9 @@ TEST_F(B004Test, TheBlastPullsMembersBehindTheBossHalfAUnitDownYAtStepOne) {
   // A guest in an active slot is no member in the fight.
   TickChar* guest = AddMember(2, 2);
   guest->SetPos(0.0f, 5.0f, 0.0f);
-  main.memberStates[0] = kMemberLeader;
-  main.memberStates[1] = kMemberInParty;
-  main.memberStates[2] = kMemberGuest;
+  main.MemberState[0] = kMemberLeader;
+  main.MemberState[1] = kMemberInParty;
+  main.MemberState[2] = kMemberGuest;
   for (const Case c : {Case{"ANI_ATK13", 1, -0.5f}, Case{"ANI_ATK13", 2, 0.0f}, Case{"ANI_ATK14", 1, 0.0f}}) {
     CMonsB004* b = Boss(0);
     Play(*b, c.motion);

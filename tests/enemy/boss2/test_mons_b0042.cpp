@@ -23,7 +23,7 @@ protected:
     b->work.activated = 1;
     b->AISetup();
     b->difficultyTier = tier;
-    game.controlledChar = leader;
+    game.ControlledCharacter = leader;
     return b;
   }
   static std::vector<int> Opcodes(const CMonsB0042& b) {
@@ -146,9 +146,9 @@ TEST_F(B0042Test, OnlyAnEngagedMemberWithAnActionRunningCountsActionTicks) {
     b->voiceFlags = 0x2 | 0x10 | 0x8;
     b->lastHp = b->status.hp;
     leader->actionState = c.actionState;
-    main.memberStates[0] = c.memberState;  // the leader is member 0 in active slot 0
+    main.MemberState[0] = c.memberState;  // the leader is member 0 in active slot 0
     b->UpdateVoices();
-    main.memberStates[0] = 0;
+    main.MemberState[0] = 0;
     EXPECT_EQ(b->partyActionTicks, c.ticks) << c.actionState << " " << c.memberState;
     EXPECT_EQ((b->voiceFlags & 0x8) != 0, c.ticks != 0) << c.actionState;
   }
@@ -234,9 +234,9 @@ TEST_F(B0042Test, TheBlastShovesOnlyMembersBehindTheBossAtProcessValueOne) {
   // A guest in an active slot is no member in the fight.
   TickChar* guest = AddMember(2, 2);
   guest->SetPos(0.0f, 5.0f, 0.0f);
-  main.memberStates[0] = kMemberLeader;
-  main.memberStates[1] = kMemberInParty;
-  main.memberStates[2] = kMemberGuest;
+  main.MemberState[0] = kMemberLeader;
+  main.MemberState[1] = kMemberInParty;
+  main.MemberState[2] = kMemberGuest;
   for (const Case c : {Case{"ANI_ATK13", 1, -0.5f}, Case{"ANI_ATK13", 0, 0.0f}, Case{"ANI_ATK13", 2, 0.0f},
                        Case{"ANI_ATK12", 1, 0.0f}}) {
     CMonsB0042* b = Boss(0);

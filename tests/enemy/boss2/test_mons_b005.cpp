@@ -45,7 +45,7 @@ protected:
     b->difficultyTier = tier;
     b->motion.yaw = 0.0f;
     b->bossClockDelta = 1.0f;
-    game.controlledChar = leader;
+    game.ControlledCharacter = leader;
     return b;
   }
   // A living minion at the place, held in the record.
@@ -435,7 +435,7 @@ TEST_F(B005Test, ThePhaseChangeCarriesMembersWithinTwelveAheadAlongTheFacing) {
   };
   for (const Case& c : cases) {
     CMonsB005* b = Boss(0);
-    main.memberStates[0] = c.state;
+    main.MemberState[0] = c.state;
     leader->SetPos(0.0f, c.y, 0.0f);
     leader->motion.pendingDisplacement = Vec4{};
     Show(*b, "ANI_UNI1");

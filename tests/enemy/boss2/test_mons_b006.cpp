@@ -45,7 +45,7 @@ protected:
     b->work.activated = 1;
     b->AISetup();
     b->difficultyTier = tier;
-    game.controlledChar = leader;
+    game.ControlledCharacter = leader;
     b->motion.target = leader;
     return b;
   }
@@ -280,7 +280,7 @@ TEST_F(B006Test, TheWalkBackPushesThePartyAwayUntilTheSpecialStrikes) {
   for (const Case c : {Case{2, 45.0f, -0.15f}, Case{2, 28.5f, -0.15f}, Case{2, 27.5f, 0.0f}, Case{12, 45.0f, -0.15f},
                        Case{20, 45.0f, 0.0f}}) {
     CMonsB006* b = Boss(0);
-    main.memberStates[0] = kMemberLeader;
+    main.MemberState[0] = kMemberLeader;
     b->planState = 11;
     b->bossWork[1] = c.step;
     b->motion.position = Vec4{0.0f, 40.0f, 0.0f, 1.0f};

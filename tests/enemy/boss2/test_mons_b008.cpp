@@ -114,7 +114,7 @@ TEST_F(B008Test, SetUpScalesHpByOccupiedSlotsAndMatchesALowerLeader) {
     float hp;
   };
   for (const Case c : {Case{1, 1000.0f}, Case{4, 4000.0f}}) {
-    main.memberStates[0] = kMemberLeader;
+    main.MemberState[0] = kMemberLeader;
     for (int32_t m = 1; m < c.members; ++m) AddMember(m, m);
     auto* b = dynamic_cast<CMonsB008*>(Spawn(0x8d));
     b->status.level = 1;
@@ -222,7 +222,7 @@ TEST_F(B008Test, TheCounterWindowEndsOnlyWhileTheLeaderRunsAnAction) {
   // "No action" is -1; any other action state is an action running.
   for (const auto& [actionState, left] : {std::pair{-1, 20.0f}, {0, 0.0f}, {3, 0.0f}}) {
     CMonsB008* b = Boss(0);
-    game.controlledChar = leader;
+    game.ControlledCharacter = leader;
     b->guardState = 0;
     b->bossTimer[2] = 20.0f;
     leader->actionState = actionState;
@@ -379,8 +379,8 @@ TEST_F(B008Test, ASuctionHitOnAGuardFinishingTargetGivesNoFollowUp) {
     b->layers[0].label = 10;
     b->UpdateSuction();
     EXPECT_EQ(b->layers[0].label, 11);
-    ASSERT_NE(b->hitCallback, nullptr);
-    b->hitCallback(b, victim);
+    ASSERT_NE(b->onHitHook, nullptr);
+    b->onHitHook(b, victim);
     EXPECT_EQ(b->hitLanded, guardFin ? 0 : 1);
     b->UpdateSuction();
     EXPECT_EQ(b->layers[0].label, guardFin ? 11 : 12);
@@ -432,7 +432,7 @@ TEST_F(B008Test, TheSuctionDrawsTheLeaderATenthOfAUnitFromBetween1Point4And10) {
                        Case{0.0f, 1.41f, 5.0f, 0.0f, -0.1f}, Case{0.0f, 1.39f, 5.0f, 0.0f, 0.0f},
                        Case{0.0f, 10.1f, 5.0f, 0.0f, 0.0f}, Case{0.0f, 5.0f, 0.0f, 0.0f, 0.0f}}) {
     CMonsB008* b = Boss(0);
-    game.controlledChar = leader;
+    game.ControlledCharacter = leader;
     Play(*b, 12);
     b->layers[0].label = 0;
     b->bossTimer[6] = c.timer;

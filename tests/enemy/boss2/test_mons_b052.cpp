@@ -31,7 +31,7 @@ protected:
     b->status.hp = 1000.0f;
     b->work.activated = 1;
     b->motion.model = model;
-    main.memberStates[0] = kMemberLeader;
+    main.MemberState[0] = kMemberLeader;
     b->AISetup();
     b->difficultyTier = tier;
     b->motion.target = leader;
@@ -41,7 +41,7 @@ protected:
   TickChar* Active(int32_t member, int32_t slot) {
     TickChar* c = AddMember(member, slot);
     c->status.maxHp = c->status.hp = 100.0f;
-    main.memberStates[member] = kMemberInParty;
+    main.MemberState[member] = kMemberInParty;
     return c;
   }
   static void Hold(CMonsB052* b, std::initializer_list<CCharMgr*> members) {
@@ -176,8 +176,8 @@ TEST_F(B052Test, AMemberSwappedOutWhileHeldIsPutAwayAndTheNewOneHeldInItsPlace) 
   Hold(b, {leader});
   // The player brings member 1 in for the leader.
   TickChar* in = Active(1, 0);
-  main.memberStates[0] = 0;
-  main.memberStates[1] = kMemberLeader;
+  main.MemberState[0] = 0;
+  main.MemberState[1] = kMemberLeader;
   b->UpdateMouth();
   EXPECT_EQ(leader->motion.position.x, -100000.0f);
   EXPECT_EQ(leader->motion.ailments.timers[kAilmentHalt], 0.0f);
@@ -265,7 +265,7 @@ TEST_F(B052Test, TheSpitReleasesAtProcessOneWithTheStrongPushAndPoisonLessenedBy
     CMonsB052* b = Boss(0);
     main.members[0].equipIds[1] = c.armour;
     b->motion.yaw = 1.5707964f;  // facing -x
-    leader->ailmentImmunity = c.immunity;
+    leader->ailmentImmuneMask = c.immunity;
     leader->motion.ailments.timers[kAilmentPoison] = 0.0f;
     Hold(b, {leader});
     b->mouth = CMonsB052::kMouthReleasing;
@@ -286,15 +286,15 @@ TEST_F(B052Test, TheSpitReleasesAtProcessOneWithTheStrongPushAndPoisonLessenedBy
 
 TEST_F(B052Test, ALandedHitOfTheBiteCatchesThroughTheHitCallback) {
   CMonsB052* b = Boss(0);
-  ASSERT_NE(b->hitCallback, nullptr);
+  ASSERT_NE(b->onHitHook, nullptr);
   b->mouth = CMonsB052::kMouthOpen;
   b->layers[0].label = 1;
-  b->hitCallback(b, leader);
+  b->onHitHook(b, leader);
   EXPECT_EQ(b->capturedCount, 1);
   EXPECT_EQ(b->captured[0], leader);
   // Another boss's callback on a plain character does nothing.
   TickChar* other = AddChar(1);
-  b->hitCallback(other, leader);
+  b->onHitHook(other, leader);
   EXPECT_EQ(b->capturedCount, 1);
 }
 
@@ -392,13 +392,13 @@ TEST_F(B052Test, ThePlainEnemyNeverEatsNorSummonsAndKeepsItsSize) {
   e->work.activated = 1;
   e->motion.modelScaleH = 1.5f;
   e->motion.modelScaleV = 0.75f;
-  e->ailmentImmunity = 0x5;
+  e->ailmentImmuneMask = 0x5;
   game.bossBarCount = 7;
   e->AISetup();
   EXPECT_EQ(e->mainBoss, 0);
   EXPECT_EQ(e->motion.modelScaleH, 1.5f);
   EXPECT_EQ(e->motion.modelScaleV, 0.75f);
-  EXPECT_EQ(e->ailmentImmunity, 0x5);
+  EXPECT_EQ(e->ailmentImmuneMask, 0x5);
   EXPECT_EQ(game.bossBarCount, 7);
   EXPECT_EQ(e->summon.capacity, 0);
   EXPECT_EQ(e->footPoint, nullptr);

@@ -59,7 +59,7 @@ protected:
   // yaw 0.
   CMonsB053* BossBeforeLeader(float y) {
     CMonsB053* b = Boss(0);
-    game.controlledChar = leader;
+    game.ControlledCharacter = leader;
     main.camera.current.direction = main.camera.autoYaw = 0.0f;
     main.camera.specialMode = 0;
     leader->SetPos(0.0f, y, 0.0f);
@@ -295,7 +295,7 @@ TEST_F(B053Test, TheReachRaisesTheSecondSpeedAndEndsWheneverItsMotionStops) {
 }
 
 TEST_F(B053Test, ABarrageShotWithAnEmptyPartyAimsAtTheTarget) {
-  for (int32_t& slot : main.activeParty) slot = -1;
+  for (int32_t& slot : main.ActiveParty) slot = -1;
   CMonsB053* b = Boss(0);
   b->planState = 18;
   b->bossWork[1] = 3;
@@ -345,14 +345,14 @@ TEST_F(B053Test, AShotGoesToTheFirstFreeDirectionOrStaysAtTheBoss) {
 }
 
 TEST_F(B053Test, AFlashGuardingMemberIsPassedOverForAnotherHitInTheSameUpdate) {
-  main.memberStates[0] = kMemberLeader;
+  main.MemberState[0] = kMemberLeader;
   CPlayer guarding;
   guarding.guardHitTimer = 5.0f;  // it flash-guarded the reach
   game.partyChars.entries[1].character = &guarding;
-  main.activeParty[1] = 1;
-  main.memberStates[1] = kMemberInParty;
+  main.ActiveParty[1] = 1;
+  main.MemberState[1] = kMemberInParty;
   CCharMgr* other = AddMember(2, 2);
-  main.memberStates[2] = kMemberInParty;
+  main.MemberState[2] = kMemberInParty;
   CMonsB053* b = Boss(0);
   b->planState = 17;
   b->bossWork[1] = 2;
@@ -375,7 +375,7 @@ TEST_F(B053Test, AFlashGuardingMemberIsPassedOverForAnotherHitInTheSameUpdate) {
   EXPECT_EQ(other->motion.parent, nullptr);
   EXPECT_EQ(b->cameraMode, 7);
   game.partyChars.entries[1].character = nullptr;
-  main.activeParty[1] = -1;
+  main.ActiveParty[1] = -1;
 }
 
 TEST_F(B053Test, TheCarriedMemberIsHeldInTheAirFacingAlongTheBossUntilItGetsLoose) {

@@ -154,7 +154,7 @@ TEST_F(BossKUtilsTest, TheFamilysDeathLetsTheCurrentBossGoUnderACoveringFade) {
     boss->status.hp = 0.0f;
     boss->motion.deathTimer = r.deathTimer;
     game.currentBoss = boss;
-    game.stateBits = 0x1;
+    game.EventStateBits = 0x1;
     game.sceneFade.mode = 2;
     game.sceneFade.count = game.sceneFade.total = 10;
     main.camera.specialMode = 2;

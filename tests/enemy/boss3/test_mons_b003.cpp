@@ -131,8 +131,8 @@ TEST_F(MonsB003Test, ARevivalRestoresTheFloater) {
   m->SetPos(-100000.0f, 2.0f, 3.0f);
   m->status.hp = 100.0f;  // parked, not dead: revived too
   m->boss = nullptr;
-  m->motion.baseColour = Vec4{0.5f, 0.5f, 0.5f, 0.5f};
-  m->motion.thirdColour = Vec4{0.3f, 0.3f, 0.3f, 0.0f};
+  m->motion.tintColor = Vec4{0.5f, 0.5f, 0.5f, 0.5f};
+  m->motion.tintOffset = Vec4{0.3f, 0.3f, 0.3f, 0.0f};
   m->motion.deathTimer = 40.0f;
   m->motion.deathFade = 0.0f;
   b->reviveCountdown = 0;
@@ -148,8 +148,8 @@ TEST_F(MonsB003Test, ARevivalRestoresTheFloater) {
   EXPECT_EQ(m->deadFlag, 0);
   EXPECT_EQ(m->glow, 0.0f);
   EXPECT_STREQ(m->GetAnimationName(0), "ANI_WAIT");
-  EXPECT_EQ(m->motion.baseColour.w, 1.0f);
-  EXPECT_EQ(m->motion.thirdColour.x, 0.0f);
+  EXPECT_EQ(m->motion.tintColor.w, 1.0f);
+  EXPECT_EQ(m->motion.tintOffset.x, 0.0f);
   EXPECT_EQ(m->boss, b);
   EXPECT_EQ(b->revivedCount, 1);
 }

@@ -417,7 +417,7 @@ TEST_F(MonsB054Test, TheGrabCatchesOneVictimAndDropsOthersOutOfTheirCarriage) {
   EXPECT_EQ(first->motion.ailments.timers[kAilmentHalt2], 999.0f);
   EXPECT_EQ(first->motions.back(), "ANI_JUMP_1");
   second->motion.ridingIndex = 2;
-  second->motion.prevPos = Vec4{4.0f, 185.0f, 1.0f, 1.0f};
+  second->motion.previousPosition = Vec4{4.0f, 185.0f, 1.0f, 1.0f};
   CMonsB054::OnHitVictim(b, second);
   EXPECT_EQ(b->held, first);
   EXPECT_EQ(second->motion.ridingIndex, -1);
@@ -555,7 +555,7 @@ TEST_F(MonsB054Test, NearTheTargetAPartyMemberInFrontIsGrabbedElseTheBossRuns) {
               {kMemberLeader, 1.9f, 0.0f, true, 2, 43},  {kMemberLeader, 4.5f, 1.0f, true, 2, 43},
               {kMemberLeader, 4.5f, 0.0f, false, 2, 43}, {0, 4.5f, 0.0f, true, 2, 43}};
   for (const auto& r : rows) {
-    main.memberStates[0] = r.memberState;
+    main.MemberState[0] = r.memberState;
     leader->SetPos(0.0f, 192.0f - r.ahead, 0.0f);
     Boss* b = Fresh();
     b->work.countdowns[6] = r.timer6;
@@ -573,7 +573,7 @@ TEST_F(MonsB054Test, NearTheTargetAPartyMemberInFrontIsGrabbedElseTheBossRuns) {
       EXPECT_FLOAT_EQ(b->motion.maxSpeed, 0.3f);
     }
   }
-  main.memberStates[0] = 0;
+  main.MemberState[0] = 0;
 }
 
 TEST_F(MonsB054Test, ARunThatReachesTheTargetEndsInAStepOrStops) {

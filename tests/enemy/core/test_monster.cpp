@@ -258,11 +258,11 @@ TEST_F(MonsterClassTest, AMonsterThatLeftComesBackOnItsOwnTickOnceItsPresenceRan
   EXPECT_EQ(m->motion.activityLevel, 0.0f) << "vanished";
 
   Hour(7);
-  game.time.step_sum = 0.0f;  // 0 ^ 3: not its tick
+  game.time.GameTicks = 0.0f;  // 0 ^ 3: not its tick
   m->Update(0, 1, 0);
   EXPECT_EQ(m->present, 0);
   EXPECT_TRUE(m->motions.empty());
-  game.time.step_sum = 35.0f;  // 35 ^ 3 = 32
+  game.time.GameTicks = 35.0f;  // 35 ^ 3 = 32
   m->Update(0, 1, 0);
   EXPECT_EQ(m->motions, std::vector<std::string>{"change ANI_RESURRECT"});
   EXPECT_EQ(m->present, 1);
@@ -287,7 +287,7 @@ TEST_F(MonsterClassTest, AHitStreakEndsNinetyTicksAfterTheLastHit) {
     m->hitStreak = 4;
     m->hitStreak2 = 2;
     m->lastHitTime = r.lastHit;
-    game.time.step_sum = r.clock;
+    game.time.GameTicks = r.clock;
     m->AIStep(0);
     EXPECT_EQ(m->hitStreak, r.kept ? 4 : 0) << r.clock;
     EXPECT_EQ(m->hitStreak2, r.kept ? 2 : 0) << r.clock;

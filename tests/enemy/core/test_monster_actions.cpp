@@ -30,7 +30,7 @@ protected:
     Monster* m = SpawnRecorded();
     m->motion.maxSpeed = m->motion.baseMaxSpeed = 0.1f;
     m->motion.turnSpeed = m->motion.baseTurnSpeed = 0.2f;
-    m->motion.pendingYaw = 1.0f;
+    m->motion.savedYaw = 1.0f;
     m->hitCount = 5;  // the body's damage record
     return m;
   }
@@ -401,8 +401,8 @@ TEST_F(MonsterActionTest, WarpsFadeOutPlaceAndFadeIn) {
     EXPECT_NEAR(o.destination.y, r.to.y, 1e-4f);
     EXPECT_NEAR(o.destination.z, r.to.z, 1e-4f);
     EXPECT_EQ(m->motion.easedValue, 1.0f);
-    EXPECT_EQ(m->motion.easedTarget, 0.0f);
-    EXPECT_FLOAT_EQ(m->motion.easedRate, 0.1f) << "out in half the time";
+    EXPECT_EQ(m->motion.alphaTarget, 0.0f);
+    EXPECT_FLOAT_EQ(m->motion.alphaStep, 0.1f) << "out in half the time";
     EXPECT_EQ(m->GetPos()->x, 0.0f) << "placed by the order, later";
   }
 
@@ -428,7 +428,7 @@ TEST_F(MonsterActionTest, WarpsFadeOutPlaceAndFadeIn) {
   EXPECT_EQ(m->GetPos()->y, 6.0f);
   EXPECT_EQ(m->thinkState.order.code, 0);
   EXPECT_EQ(m->motion.easedValue, 1.0f);
-  EXPECT_EQ(m->motion.easedRate, 0.0f);
+  EXPECT_EQ(m->motion.alphaStep, 0.0f);
 }
 
 TEST_F(MonsterActionTest, ABlockedWarpChangesNothing) {

@@ -375,7 +375,7 @@ TEST_F(MonsterDeathTest, AMonsterComesBackHomeAtThirtyEightFiftyUnlessTheStateBi
   EXPECT_EQ(m->GetPos()->x, 4.0f);
 
   // With the game's state bit 0 set it stays dead where it fell.
-  game.stateBits |= 0x1;
+  game.EventStateBits |= 0x1;
   auto* d = Dead();
   for (int32_t tick = 0; tick < 5000; ++tick) d->ProcessDeath(0);
   EXPECT_EQ(d->motion.deathTimer, 20.0f);
@@ -405,7 +405,7 @@ TEST_F(MonsterDeathTest, ABossLetsGoOfTheCurrentBossAfterTwentyTicksUnderAFinish
     SCOPED_TRACE(r.what);
     auto* boss = Dead<CBossSAI>();
     game.currentBoss = boss;
-    game.stateBits = r.bits;
+    game.EventStateBits = r.bits;
     game.sceneFade.mode = r.fade.mode;
     game.sceneFade.count = r.fade.count;
     game.sceneFade.total = r.fade.total;
@@ -580,7 +580,7 @@ TEST_F(MonsterRemovalTest, AMonsterBelowOneHPLeavesTheArrayAfterItsFade) {
   // The death motion's script: 50 ticks, then its lying pose.
   constexpr uint16_t kWait = 0xC001, kChange = 0xC027;
   kind.Anim("ANI_DEAD", 0, ActionScriptWriter().Word(kWait).Int(50).Word(kChange).Text("ANI_DEAD2").End());
-  m->CacheAnimations(kind.set);
+  m->CacheAnimIndices(kind.set);
   m->ChangeAnimationByName("ANI_WAIT", -1, 1);
   const auto inArray = [&] {
     for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i)

@@ -218,9 +218,9 @@ TEST_F(RuleAiTest, ConditionCodesTestTheSubjectAndTheScene) {
       {12, [](RuleAiTest& t, Answering&) { t.leader->layers[0].actFlags = kBit17; }, false, false},
       {13, [](RuleAiTest& t, Answering&) { t.main.mapNumber = 739; }, false, true},
       {13, [](RuleAiTest& t, Answering&) { t.main.mapNumber = 735; }, false, false},
-      {14, [](RuleAiTest& t, Answering&) { t.main.combatGauge = 75.0f; }, false, true},
-      {14, [](RuleAiTest& t, Answering&) { t.main.combatGauge = 74.9f; }, false, false},
-      {14, [](RuleAiTest& t, Answering&) { t.main.combatGauge = 150.0f; }, true, false},
+      {14, [](RuleAiTest& t, Answering&) { t.main.CombatGauge = 75.0f; }, false, true},
+      {14, [](RuleAiTest& t, Answering&) { t.main.CombatGauge = 74.9f; }, false, false},
+      {14, [](RuleAiTest& t, Answering&) { t.main.CombatGauge = 150.0f; }, true, false},
       {15, nullptr, false, true},
       {15, [](RuleAiTest& t, Answering&) { t.m->thinkState.onceFlag2 = 1; }, false, false},
       {16, [](RuleAiTest& t, Answering&) { t.leader->motion.stateBits = kBit26; }, false, true},
@@ -248,7 +248,7 @@ TEST_F(RuleAiTest, ConditionCodesTestTheSubjectAndTheScene) {
     leader->motion.stateBits = 0;
     main.partyActionMode = 0;
     main.mapNumber = 0;
-    main.combatGauge = 0.0f;
+    main.CombatGauge = 0.0f;
     m->work.onceFlag = 0;
     m->thinkState.onceFlag2 = 0;
     other->answer = 0;
@@ -460,7 +460,7 @@ TEST_F(RuleAiTest, TheLeashTurnsTheMonsterHomeMidChainUnlessABossIsCurrent) {
   for (int off = 0; off < 2; ++off) {
     m->thinkState.order = MovementOrder{};
     game.currentBoss = off == 0 ? boss : nullptr;
-    game.stateBits = off == 1 ? 0x1u : 0u;
+    game.EventStateBits = off == 1 ? 0x1u : 0u;
     EXPECT_EQ(Run(), Motions{"ANI_ATK2"}) << off;
   }
   game.currentBoss = nullptr;

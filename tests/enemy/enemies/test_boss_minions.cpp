@@ -242,7 +242,7 @@ TEST_F(BossMinionsTest, TheFloaterRisesToItsHeightAndGlowsWhileCharging) {
   EXPECT_EQ(f->glow, 6.0f);
   EXPECT_EQ(f->glowPhase, 8.0f);
   const float s = std::sin(10.0f);
-  EXPECT_NEAR(f->motion.thirdColour.z, s < 0.0f ? -s : 0.0f, 1e-6f);
+  EXPECT_NEAR(f->motion.tintOffset.z, s < 0.0f ? -s : 0.0f, 1e-6f);
   f->layers[0].label = 0;
   for (int32_t i = 0; i < 6; ++i) f->CMonsE5321::Think();
   EXPECT_EQ(f->glow, 0.0f);

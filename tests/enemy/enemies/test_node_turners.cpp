@@ -58,12 +58,12 @@ TEST_F(NodeTurnerTest, TheHeadIsStillWhileSwooningAndStraightUnderTheGameHold) {
   EXPECT_EQ(m->rotator->GetAngleX(), 0.3f);
   m->motion.stunTimers[0] = 0.0f;
 
-  game.stateBits |= 0x1;
+  game.EventStateBits |= 0x1;
   m->motion.ailments.timers[kAilmentPoison] = 50.0f;
   m->Update(1, 1, 1);
   EXPECT_EQ(m->rotator->x.target, 0.0f);
   EXPECT_EQ(m->motion.ailments.timers[kAilmentPoison], 0.0f);
-  game.stateBits &= ~0x1u;
+  game.EventStateBits &= ~0x1u;
   delete m;
 }
 

@@ -40,7 +40,7 @@ protected:
 TEST_F(CharEffectTest, TheSideComesFromTheOwnerOrTheAllSidesAttribute) {
   CPlayer* member = Make<CPlayer>(1, {});
   CCharMgr* monster = Make(4, {});
-  game.controlledChar = member;
+  game.ControlledCharacter = member;
   const struct {
     CCharMgr* owner;
     uint32_t flags, attributes;
@@ -64,7 +64,7 @@ TEST_F(CharEffectTest, TheSideComesFromTheOwnerOrTheAllSidesAttribute) {
 TEST_F(CharEffectTest, AMemberWhoDoesNotLeadStrikesLightlyUnlessTheAttackIsHeavy) {
   CPlayer* leader = Make<CPlayer>(1, {});
   CPlayer* member = Make<CPlayer>(1, {});
-  game.controlledChar = leader;
+  game.ControlledCharacter = leader;
   const struct {
     CCharMgr* owner;
     uint32_t flags, attributes;
@@ -81,7 +81,7 @@ TEST_F(CharEffectTest, AMemberWhoDoesNotLeadStrikesLightlyUnlessTheAttackIsHeavy
       {leader, 0x2, 0x100000, 736, 0x8, 9, 5, 10},  // shrunk, a finishing blow: 0x8
   };
   for (const auto& row : rows) {
-    main.heldItem = row.heldItem;
+    main.ActiveFieldItem = row.heldItem;
     CharEffectRequest r = Request(row.owner, row.flags, row.attributes);
     r.valueE = 9;
     const EffectHitInfo& info = Play(r);
@@ -154,7 +154,7 @@ TEST_F(CharEffectTest, HitClassParameterAndGradeTakeTheLastFlagPresent) {
 
 TEST_F(CharEffectTest, APartyOwnersAttackKindStateAndSpeedReachTheBlock) {
   CPlayer* leader = Make<CPlayer>(1, {});
-  game.controlledChar = leader;
+  game.ControlledCharacter = leader;
   const struct {
     uint8_t override;
     uint32_t bits;
@@ -208,7 +208,7 @@ TEST_F(CharEffectTest, ClearingFlagsNeedsAnOwnerAndNoOwnerPlacesAtTheLeader) {
 
   CPlayer* leader = Make<CPlayer>(1, {3, 4, 0, 1});
   leader->motion.yaw = 0.0f;
-  game.controlledChar = leader;
+  game.ControlledCharacter = leader;
   CharEffectRequest r = Request(nullptr, 0x10000 | 0x81);
   const EffectHitInfo& info = Play(r);
   EXPECT_EQ(r.owner, leader);
@@ -223,8 +223,8 @@ TEST_F(CharEffectTest, ClearingFlagsNeedsAnOwnerAndNoOwnerPlacesAtTheLeader) {
 TEST_F(CharEffectTest, TheMatrixFollowsTheAttachModeTiltOffsetAndPlace) {
   CCharMgr* owner = Make(4, {5, 6, 7, 1});
   owner->motion.yaw = 0.5f;
-  owner->motion.pendingYaw = 1.0f;
-  owner->motion.drawnYaw = 1.5f;
+  owner->motion.savedYaw = 1.0f;
+  owner->motion.drawYaw = 1.5f;
   Mat44 node;
   node.SetIdentity();
   node.SetTranslation({40, 40, 40, 1});
@@ -244,7 +244,7 @@ TEST_F(CharEffectTest, TheMatrixFollowsTheAttachModeTiltOffsetAndPlace) {
       {0, &node, 0, 0.0f, {0, 0, 0, 0}},
   };
   for (const auto& row : rows) {
-    owner->motion.pendingYawFlag = row.alternate;
+    owner->motion.savedYawSet = row.alternate;
     CharEffectRequest r = Request(owner);
     r.attachMode = row.mode;
     r.node = row.node;

@@ -73,14 +73,14 @@ TEST_F(EffectEventTest, APullMovesOnlyTheLivingLightCharactersOfItsSideWithinRea
     EXPECT_TRUE(std::isfinite(push.x) && std::isfinite(push.y) && std::isfinite(push.z)) << i;
     EXPECT_NEAR(push.Length3(), rows[i].pulled ? 0.05f : 0.0f, 1e-6f) << i;
     if (rows[i].pulled) { EXPECT_LT(push.x * rows[i].at.x + push.y * rows[i].at.y, 0.0f) << "toward the effect"; }
-    EXPECT_EQ(chars[i]->spinCount, 0) << "the push lock is given back";
+    EXPECT_EQ(chars[i]->lockHeld, 0) << "the push lock is given back";
   }
 }
 
 TEST_F(EffectEventTest, AProximitySoundDecidesOnceWhereTheLeaderStands) {
   PlayedSounds sounds(game.soundTable);
   CCharMgr* leader = Make(1, {20, 0, 0, 1});
-  game.controlledChar = leader;
+  game.ControlledCharacter = leader;
   EfxSlot& far = Effect(kFx, 1);
   EfxHookEvent(&far, 8, 5, 12);
   sounds.Tick();

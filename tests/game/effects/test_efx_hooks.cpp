@@ -64,7 +64,7 @@ protected:
 TEST_F(EfxHookTest, AnEnemyShotLocksOnToTheLeaderAtItsStartAgeAndTurnsByABoundedStep) {
   Define({Homing({{{3, 50, 5}}})}, {kShot});
   CCharMgr* leader = Make(1, {0, 10, -1, 1});
-  game.controlledChar = leader;
+  game.ControlledCharacter = leader;
   EfxSlot& s = Shot(1);
   EXPECT_FALSE(SteerAt(s, 4.0f, false));
   EXPECT_EQ(s.object->hitInfo.homingTarget, nullptr) << "too young";
@@ -86,7 +86,7 @@ TEST_F(EfxHookTest, AnEnemyShotLocksOnToTheLeaderAtItsStartAgeAndTurnsByABounded
 
 TEST_F(EfxHookTest, WithTheDefaultIntervalTheSpaceSteererSkipsEveryOtherTickTheFlatOneNone) {
   Define({Homing({})}, {kShot});
-  game.controlledChar = Make(1, {0, 50, -1, 1});
+  game.ControlledCharacter = Make(1, {0, 50, -1, 1});
   for (bool flat : {false, true}) {
     EfxSlot& s = Shot(1);
     std::vector<bool> steered;
@@ -100,7 +100,7 @@ TEST_F(EfxHookTest, WithTheDefaultIntervalTheSpaceSteererSkipsEveryOtherTickTheF
 
 TEST_F(EfxHookTest, ATargetStraightBehindIsReachedByFixedTurns) {
   Define({Homing({{{4, 0, 9999}}})}, {kShot});  // interval 0: every call
-  game.controlledChar = Make(1, {-10, 0, -1, 1});
+  game.ControlledCharacter = Make(1, {-10, 0, -1, 1});
   EfxSlot& s = Shot(1);
   ASSERT_TRUE(SteerAt(s, 10.0f, false));
   EXPECT_NEAR(AngleBetween({1, 0, 0, 0}, s.object->velocity), kTurn, 1e-4f);
@@ -119,7 +119,7 @@ TEST_F(EfxHookTest, ATargetStraightBehindIsReachedByFixedTurns) {
 TEST_F(EfxHookTest, ZeroVectorsSkipTheSteeringInsteadOfGivingNaN) {
   Define({Homing({{{4, 0, 9999}}})}, {kShot});
   CCharMgr* leader = Make(1, {2, 3, -1, 1});
-  game.controlledChar = leader;
+  game.ControlledCharacter = leader;
   // The target on the shot itself (its z + 1 is the shot's z).
   EfxSlot& on = Shot(1, {2, 3, 0, 1});
   EXPECT_FALSE(SteerAt(on, 10.0f, false));
@@ -175,7 +175,7 @@ TEST_F(EfxHookTest, TheGroundCheckSkipsOtherDrawListsAndRunsPeriodicallyOnEveryF
     uint8_t pass;
   } rows[] = {{5.0f, 1}, {6.9f, 1}, {8.0f, 0}, {11.5f, 1}, {12.2f, 0}};
   for (const auto& row : rows) {
-    game.time.step_sum = row.clock;
+    game.time.GameTicks = row.clock;
     above.object->drawPass = 1;
     above.object->position.z = 0.5f;  // now below
     EfxHookGroundCheck(&above, 1, 0, 0);
@@ -246,7 +246,7 @@ TEST_F(EfxSoundHookTest, SoundEventsPlayTheHeaderScriptsSymbolForTheNumber) {
 
 TEST_F(EfxHookTest, EveryHookReturnsZeroWithoutAGameScene) {
   Define({Homing({})}, {kShot});
-  game.controlledChar = Make(1, {0, 10, 0, 1});
+  game.ControlledCharacter = Make(1, {0, 10, 0, 1});
   EfxSlot& s = Shot(1);
   s.object->time = 20.0f;
   s.object->drawPass = 255;

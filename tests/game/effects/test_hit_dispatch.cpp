@@ -169,7 +169,7 @@ protected:
     leader->flashMove.position = {0, 0, -1, 1};
     leader->flashMove.size = 1.0f;
     leader->flashMove.height = 2.0f;
-    game.controlledChar = leader;
+    game.ControlledCharacter = leader;
     monster = Make(4, {3, 0, 0, 1});
   }
   MemberBlock block{};
@@ -430,10 +430,10 @@ protected:
     leader = Make<CPlayer>(1, {0, 0, 0, 1});
     leader->motion.model = &root;
     leader->status.strength = -10.0f;
-    game.controlledChar = leader;
+    game.ControlledCharacter = leader;
   }
   void TearDown() override {
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     leader->motion.model = nullptr;
     HitDispatchTest::TearDown();
   }
@@ -473,7 +473,7 @@ TEST_F(PartyAttackTest, AnAttackScriptsHitValuesReachItsEffectWhichHitsInTheLive
   kind.Anim("ANI_ATTACK", 0, script.End());
   leader->objectSetTable = &game.objectSets;
   leader->motion.objectSetIndex = kind.kind;
-  leader->CacheAnimations(kind.set);
+  leader->CacheAnimIndices(kind.set);
   ASSERT_NE(leader->ChangeAnimationByName("ANI_ATTACK", -1, 1), 0);
   leader->RunActionScript(1.0f, 1.0f, -1);
 

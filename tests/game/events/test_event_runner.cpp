@@ -109,18 +109,18 @@ protected:
 TEST_F(EventRunnerTest, AnEventThatEndsInItsFirstStepLetsTheNextStartInTheSameCall) {
   ASSERT_EQ(game.RequestEvent("ev:f", nullptr), 1);
   ASSERT_EQ(game.RequestEvent("ev:g", nullptr), 1);
-  game.stateBits = 0xC0;
+  game.EventStateBits = 0xC0;
   EXPECT_EQ(game.RunEventQueue(0, 0), 1);
   EXPECT_EQ(Log(), (std::vector<int32_t>{1, 2, -9})) << "g waits in its second statement";
   EXPECT_EQ(game.eventPending, 0u);
   EXPECT_EQ(ScriptFiles::Holders(file), 1) << "the running event holds its file";
-  EXPECT_EQ(game.stateBits, 0xC0u) << "an event still runs";
+  EXPECT_EQ(game.EventStateBits, 0xC0u) << "an event still runs";
 
   game.RunEventQueue(0, 0);
   EXPECT_EQ(Log(), (std::vector<int32_t>{1, 2, -9, 3}));
   EXPECT_EQ(game.scriptId, -1);
   EXPECT_EQ(ScriptFiles::Holders(file), 0) << "the ended event gave its file back";
-  EXPECT_EQ(game.stateBits, 0u) << "nothing runs and nothing waits";
+  EXPECT_EQ(game.EventStateBits, 0u) << "nothing runs and nothing waits";
 }
 
 TEST_F(EventRunnerTest, AMissingFunctionIsDroppedAndTheQueueGoesOn) {
@@ -154,7 +154,7 @@ TEST_F(EventRunnerTest, TheBigMapThePauseAndMenusHoldTheEvents) {
     SCOPED_TRACE(c.what);
     Log().clear();
     game.flags.words[434] = c.bigMap;
-    game.stateBits = c.stateBits;
+    game.EventStateBits = c.stateBits;
     scene.menuByte = c.menuByte;
     scene.menuOpen = c.menuOpen;
     scene.windowKind = c.windowKind;
@@ -177,7 +177,7 @@ TEST_F(EventRunnerTest, TheBigMapThePauseAndMenusHoldTheEvents) {
   // The map screen does not hold an event.
   Log().clear();
   game.flags.words[434] = 0;
-  game.stateBits = 0;
+  game.EventStateBits = 0;
   scene.menuOpen = 2;
   scene.windowKind = kWindowKindMapScreen;
   game.RequestEvent("ev:f", nullptr);

@@ -72,7 +72,7 @@ TEST_F(GameServicesTest, NoEventIsTakenDuringAMapChange) {
     int32_t taken;
   } cases[] = {{0, 1}, {1, 0}, {2, 1}, {101, 0}, {102, 1}};
   for (const auto& c : cases) {
-    game.gameState = c.state;
+    game.GameStateWord = c.state;
     EXPECT_EQ(game.RequestEvent("npc:talk", nullptr), c.taken) << "state " << c.state;
   }
   EXPECT_EQ(game.eventPending, 3u);
@@ -165,7 +165,7 @@ TEST_F(GameServicesTest, FindCharByNameAndPartySlot) {
   FakeChar& first = Placed("npc");
   FakeChar& second = Placed("npc");
   FakeChar& member = Placed("member");
-  scene.activeParty[0] = 2;
+  scene.ActiveParty[0] = 2;
   game.partyChars.entries[2].character = &member;
   // With n above 0 "PLAYER" and a digit is a plain name.
   Placed("PLAYER1");
@@ -228,14 +228,14 @@ TEST_F(GameServicesTest, SystemValues) {
   fallen.status.hp = 0.5f;
   game.partyChars.entries[1].character = &alive;
   game.partyChars.entries[3].character = &fallen;
-  scene.activeParty[0] = 1;
-  scene.activeParty[1] = 3;
-  scene.activeParty[2] = 5;  // no character
-  scene.money = 1234;
+  scene.ActiveParty[0] = 1;
+  scene.ActiveParty[1] = 3;
+  scene.ActiveParty[2] = 5;  // no character
+  scene.PartyMoney = 1234;
   scene.scriptValue2 = 22;
   scene.scriptValue11 = -3;
   game.flags.words[404] = 0x2;
-  game.stateBits = 0x3;
+  game.EventStateBits = 0x3;
   game.bgm.current_ = 17;
   const struct {
     int32_t index;
@@ -256,7 +256,7 @@ TEST_F(GameServicesTest, SystemValues) {
     int32_t areaMark, shrinkMark, want;
   } held[] = {{-1, 0, 0, -1}, {735, 0, 1, 0}, {735, 1, 0, 735}, {736, 1, 0, 0}, {736, 0, 1, 736}, {12, 0, 0, 12}};
   for (const auto& h : held) {
-    scene.heldItem = h.item;
+    scene.ActiveFieldItem = h.item;
     scene.areaItemMark = h.areaMark;
     scene.shrinkMark = h.shrinkMark;
     EXPECT_EQ(Value(3).i, h.want) << "item " << h.item;
@@ -281,9 +281,9 @@ TEST_F(GameServicesTest, NightAndTheHour) {
 
 // Random members come from the runtime's generator, among the right ones.
 TEST_F(GameServicesTest, RandomPartyMembers) {
-  scene.activeParty[0] = 0;
-  scene.activeParty[1] = 4;
-  scene.activeParty[2] = -1;
+  scene.ActiveParty[0] = 0;
+  scene.ActiveParty[1] = 4;
+  scene.ActiveParty[2] = -1;
   crt::srand(5);
   for (int32_t k = 0; k < 20; ++k) {
     const int32_t any = Value(24).i;

@@ -263,7 +263,7 @@ TEST_F(PuzzleTest, RotationLockTilesSettleOnStepsKeptInFlags) {
   stick.rightStickX = 1.0f;
   Tick(stick);
   for (int32_t t = 1; t <= 7; ++t) {
-    game->time.step_sum += 1.0f;
+    game->time.GameTicks += 1.0f;
     Tick();
   }
   EXPECT_NEAR(Piece(0).angle, 90.0f * kDeg, 1e-5f);
@@ -390,7 +390,7 @@ TEST_F(PuzzleTest, OpeningPlacesPiecesFromTheSeededGenerator) {
   p.pieces[1].hitTop = -150;
   p.pieces[1].hitBottom = 150;  // 300 tall: no room to vary
   p.music = 1;
-  game->requestedBgm = 4;
+  game->PendingBgm = 4;
   crt::srand(1234);
   std::vector<float> x, y;
   std::vector<int32_t> flipped;
@@ -413,9 +413,9 @@ TEST_F(PuzzleTest, OpeningPlacesPiecesFromTheSeededGenerator) {
   }
   EXPECT_EQ(Piece(1).y, 150.0f);
   EXPECT_EQ(puzzle->musicSwitched, 1);
-  game->requestedBgm = 6;
+  game->PendingBgm = 6;
   puzzle->ClosePuzzle();
-  EXPECT_EQ(game->requestedBgm, 4) << "the music is restored";
+  EXPECT_EQ(game->PendingBgm, 4) << "the music is restored";
 }
 
 TEST_F(PuzzleTest, ClosingWorksFromEveryState) {

@@ -287,18 +287,18 @@ TEST_F(EquipTest, AMembersParametersWithAndWithoutItsCharacter) {
   Piece(111, 32, 0, 12).attrs[0] = {kEffectMaxHpSteps, 4};
   main.members[2] = WearingBlock(110, -1, -1, -1);
   main.SetEquipArmor(2, 111, 0, 1);
-  main.levelRecords[2] = {7, 0, 500.0f, 560.0f, 20.0f, 10.0f, 300.0f, 9.0f, {}};
+  main.MemberStatusStore.levelRecords[2] = {7, 0, 500.0f, 560.0f, 20.0f, 10.0f, 300.0f, 9.0f, {}};
   EXPECT_EQ(main.GetPartyMemberParam(2, 0), 7.0f);
   EXPECT_EQ(main.GetPartyMemberParam(2, 2), 560.0f);
   EXPECT_EQ(main.GetPartyMemberParam(2, 1), 540.0f) << "four steps of 10";
-  EXPECT_EQ(main.levelRecords[2].hp, 540.0f) << "settled under the maximum";
+  EXPECT_EQ(main.MemberStatusStore.levelRecords[2].hp, 540.0f) << "settled under the maximum";
   EXPECT_EQ(main.GetPartyMemberParam(2, 13), 30.0f);
   EXPECT_EQ(main.GetPartyMemberParam(2, 19), 50.0f);
   EXPECT_EQ(main.GetPartyMemberParam(2, 20), 26.0f);
   EXPECT_EQ(main.GetPartyMemberParam(2, 26), 0.0f);
   EXPECT_EQ(main.GetPartyMemberParam(2, 33), 0.0f);
   EXPECT_EQ(main.GetPartyMemberParam(10, 0), 0.0f);
-  main.levelRecords[2].strength = 12000.0f;
+  main.MemberStatusStore.levelRecords[2].strength = 12000.0f;
   EXPECT_EQ(main.GetPartyMemberParam(2, 19), 9999.0f);
 
   // On the field the character answers; a party character's values stop at
@@ -311,7 +311,7 @@ TEST_F(EquipTest, AMembersParametersWithAndWithoutItsCharacter) {
   player.status.strength = 12000.0f;
   player.status.defence = 15.0f;
   game.partyChars.entries[2].character = &player;
-  main.activeParty[0] = 2;
+  main.ActiveParty[0] = 2;
   EXPECT_EQ(main.GetPartyMemberParam(2, 0), 99.0f);
   EXPECT_EQ(main.GetPartyMemberParam(2, 1), 540.0f);
   EXPECT_EQ(main.GetPartyMemberParam(2, 7), 9999.0f);
@@ -333,7 +333,7 @@ TEST_F(EquipTest, APreviewMeasuresTheChangeAndPutsEverythingBack) {
   ItemRecord& cursed = Piece(122, 40, 0, 2);
   cursed.attrs[0] = {kEffectMaxHpSteps, -5};
   main.members[1] = WearingBlock(-1, 120, -1, -1);
-  main.levelRecords[1] = {3, 0, 100.0f, 100.0f, 10.0f, 5.0f, 0.0f, 0.0f, {}};
+  main.MemberStatusStore.levelRecords[1] = {3, 0, 100.0f, 100.0f, 10.0f, 5.0f, 0.0f, 0.0f, {}};
   main.itemCounts[121] = 1;
   const MemberBlock kept = main.members[1];
 
@@ -346,7 +346,7 @@ TEST_F(EquipTest, APreviewMeasuresTheChangeAndPutsEverythingBack) {
 
   EXPECT_EQ(main.PreviewEquipItem(1, 122, 2, r, 0), 1);
   EXPECT_EQ(r[5], -50);
-  EXPECT_EQ(main.levelRecords[1].hp, 100.0f) << "a lower maximum does not cost HP";
+  EXPECT_EQ(main.MemberStatusStore.levelRecords[1].hp, 100.0f) << "a lower maximum does not cost HP";
 
   r[1] = 77;
   EXPECT_EQ(main.PreviewEquipItem(1, -1, 2, r, 0), 1);

@@ -65,13 +65,13 @@ protected:
     c.memberBlock = &main.members[member];
     game.partyChars.entries[member].character = &c;
     game.flags.words[kPartyFlagBase + member] = 1;
-    main.memberStates[member] = state;
+    main.MemberState[member] = state;
     return c;
   }
 
   // A joined member without a character.
   LevelRecord& Away(int32_t member, int16_t level) {
-    LevelRecord& r = main.levelRecords[member];
+    LevelRecord& r = main.MemberStatusStore.levelRecords[member];
     r.level = level;
     r.maxHp = 500.0f;
     r.hp = 500.0f;
@@ -147,7 +147,7 @@ TEST_F(ExperienceTest, JoinedFlagsPartySlotsAndHealthDecideWhoGetsIt) {
   game.flags.words[kPartyFlagBase + 1] = 0;
   CPlayer& inSlot = OnField(2, 10);
   game.flags.words[kPartyFlagBase + 2] = 0;
-  main.activeParty[1] = 2;  // in the party without its joined flag
+  main.ActiveParty[1] = 2;  // in the party without its joined flag
   LevelRecord& away = Away(3, 10);
   LevelRecord& awayNotJoined = Away(4, 10);
   game.flags.words[kPartyFlagBase + 4] = 0;
@@ -231,7 +231,7 @@ TEST_F(ExperienceTest, ALevelUpKeepsTheHpRatioAndIsShownOnlyForAFullShareOfAKill
     p.status.hp = 125.0f;  // a quarter
     Award(1, c.reward, c.fromKill);
     EXPECT_EQ(p.status.level, 3) << c.state;
-    EXPECT_EQ(main.levelRecords[0].level, 3) << "the stored block follows";
+    EXPECT_EQ(main.MemberStatusStore.levelRecords[0].level, 3) << "the stored block follows";
     EXPECT_FLOAT_EQ(p.status.experience, 2500.0f);
     const float maxHp = 100.0f + 900.0f * std::pow(2.0f / 98.0f, 1.15f);
     EXPECT_FLOAT_EQ(p.status.maxHp, maxHp);
@@ -341,7 +341,7 @@ TEST_F(ExperienceTest, TheMonsterLibraryAchievementWaitsForEveryListedMonster) {
 TEST_F(ExperienceTest, TheKillTriggerRequestsItsEventAtZeroAndClearsItself) {
   CPlayer& leader = OnField(0, 10);
   CPlayer& other = OnField(1, 10);
-  game.controlledChar = &leader;
+  game.ControlledCharacter = &leader;
   main.members[0].equipIds[0] = 5;
   main.members[1].equipIds[0] = 9;
   CCharMgr monster;
@@ -377,7 +377,7 @@ TEST_F(ExperienceTest, TheKillTriggerRequestsItsEventAtZeroAndClearsItself) {
     main.CheckKillTrigger(0x100003, &other);
     EXPECT_EQ(game.eventPending, 1u) << c.weapon << " " << c.monster << " " << c.count;
   }
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
 }
 
 TEST_F(ExperienceTest, TheKillTriggerNameIsCutToItsRecord) {
@@ -390,14 +390,14 @@ TEST_F(ExperienceTest, TheKillTriggerNameIsCutToItsRecord) {
   // A record from a save without its terminator is read within its bytes;
   // a name the event ring cannot hold is refused there.
   CPlayer& leader = OnField(0, 10);
-  game.controlledChar = &leader;
+  game.ControlledCharacter = &leader;
   main.members[0].equipIds[0] = 5;
   main.SetKillTrigger(5, 0x100003, 1, "x");
   std::memset(main.killTrigger.event, 'e', sizeof main.killTrigger.event);
   main.CheckKillTrigger(0x100003, &leader);
   EXPECT_EQ(game.eventPending, 0u);
   EXPECT_EQ(main.killTrigger.weapon, 0);
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
 }
 
 // The kill counts, the known facts and the trigger go into the snapshot at

@@ -145,17 +145,17 @@ TEST_F(ItemWorkTest, AnItemVoiceComesFromAMemberOfTheParty) {
   main.GainItem(50);
   EXPECT_EQ(DrawsSinceSeed(), 0) << "nobody in the party: no voice, nothing drawn";
 
-  main.activeParty[1] = 3;
-  main.activeParty[kGuestSlot] = 4;  // the guest does not speak
+  main.ActiveParty[1] = 3;
+  main.ActiveParty[kGuestSlot] = 4;  // the guest does not speak
   crt::srand(1);
   main.GainItem(50);
   EXPECT_EQ(DrawsSinceSeed(), 1);
 
-  game.stateBits = 0x8;
+  game.EventStateBits = 0x8;
   crt::srand(1);
   main.GainItem(50);
   EXPECT_EQ(DrawsSinceSeed(), 0) << "held back by the state bits";
-  game.stateBits = 0;
+  game.EventStateBits = 0;
   Item(50).attrs[0] = {0, 62};
   Item(50).attrs[1] = {62, 1};
   crt::srand(1);
@@ -408,7 +408,7 @@ TEST_F(ItemWorkTest, UpgradeAccessorsByLevel) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
-    EXPECT_FLOAT_EQ(main.GetItemPowerScale(r.id), r.param);
+    EXPECT_FLOAT_EQ(main.GetParamScale(r.id), r.param);
     EXPECT_FLOAT_EQ(main.GetBurnScale(r.id), r.burnScale);
     EXPECT_FLOAT_EQ(main.GetFreezeScale(r.id), r.freezeScale);
     EXPECT_FLOAT_EQ(main.GetParalyzeScale(r.id), r.paralyzeScale);

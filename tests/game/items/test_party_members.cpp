@@ -51,11 +51,11 @@ TEST_F(PartyTest, PartyCharactersAreFoundThroughTheActiveSlots) {
   game.partyChars.entries[0].character = &hero;
   game.partyChars.entries[9].character = &mage;  // a member index other than its kind's
   game.partyChars.entries[7].character = &guest;
-  main.activeParty[0] = 9;
-  main.activeParty[1] = 0;
-  main.activeParty[kGuestSlot] = 7;
-  main.memberStates[7] = kMemberGuest;
-  main.memberStates[0] = kMemberGuest;  // the state alone does not make a guest
+  main.ActiveParty[0] = 9;
+  main.ActiveParty[1] = 0;
+  main.ActiveParty[kGuestSlot] = 7;
+  main.MemberState[7] = kMemberGuest;
+  main.MemberState[0] = kMemberGuest;  // the state alone does not make a guest
 
   EXPECT_EQ(main.GetMemberIdOfChar(&mage), 9);
   EXPECT_EQ(main.GetPartySlotOfChar(&mage), 0);
@@ -69,9 +69,9 @@ TEST_F(PartyTest, PartyCharactersAreFoundThroughTheActiveSlots) {
   EXPECT_EQ(main.GetPartySlotOfChar(nullptr), -1) << "not matched with empty party characters";
 
   EXPECT_TRUE(main.IsGuestInParty(7));
-  main.activeParty[kGuestSlot] = -1;
+  main.ActiveParty[kGuestSlot] = -1;
   EXPECT_FALSE(main.IsGuestInParty(7));
-  main.activeParty[2] = 0;
+  main.ActiveParty[2] = 0;
   EXPECT_TRUE(main.IsGuestInParty(0));
   for (int32_t member : {-1, 10, 1000}) EXPECT_FALSE(main.IsGuestInParty(member)) << member;
 }

@@ -34,18 +34,18 @@ protected:
       p.status.hp = 100.0f;
       p.followTrail.headPos.x = static_cast<float>(m + 1);
       game.partyChars.entries[m].character = &p;
-      main.activeParty[m] = m;
-      main.memberStates[m] = m == 0 ? kMemberLeader : kMemberInParty;
+      main.ActiveParty[m] = m;
+      main.MemberState[m] = m == 0 ? kMemberLeader : kMemberInParty;
     }
-    game.controlledChar = &party_[0];
+    game.ControlledCharacter = &party_[0];
   }
   void TearDown() override {
-    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
-    game.controlledChar = nullptr;
+    for (PartyCharacterSlot& e : game.partyChars.entries) e.character = nullptr;
+    game.ControlledCharacter = nullptr;
     WorkAreaTest::TearDown();
   }
 
-  std::vector<int32_t> Trio() const { return {main.activeParty[0], main.activeParty[1], main.activeParty[2]}; }
+  std::vector<int32_t> Trio() const { return {main.ActiveParty[0], main.ActiveParty[1], main.ActiveParty[2]}; }
   std::vector<float> Trails() const {
     return {party_[0].followTrail.headPos.x, party_[1].followTrail.headPos.x, party_[2].followTrail.headPos.x};
   }
@@ -87,17 +87,17 @@ TEST_F(RosterTest, LeaderChangesByTarget) {
     SCOPED_TRACE(row.what);
     for (int32_t m = 0; m < 3; ++m) {
       party_[m].status.hp = (row.down >> m & 1) != 0 ? 0.0f : 100.0f;
-      main.activeParty[m] = row.start[m];
-      main.memberStates[m] = m == 0 ? kMemberLeader : kMemberInParty;
+      main.ActiveParty[m] = row.start[m];
+      main.MemberState[m] = m == 0 ? kMemberLeader : kMemberInParty;
     }
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     EXPECT_EQ(main.ChangePartyLeader(row.target, row.skipHp, 1), row.result);
     EXPECT_EQ(Trio(), row.trio);
-    const int32_t leader = main.activeParty[0];
-    EXPECT_EQ(game.controlledChar, row.controlled < 0 ? nullptr : &party_[row.controlled]);
+    const int32_t leader = main.ActiveParty[0];
+    EXPECT_EQ(game.ControlledCharacter, row.controlled < 0 ? nullptr : &party_[row.controlled]);
     if (row.result == 1) {
-      EXPECT_EQ(main.memberStates[leader], kMemberLeader);
-      EXPECT_EQ(main.memberStates[row.start[0]], kMemberInParty);
+      EXPECT_EQ(main.MemberState[leader], kMemberLeader);
+      EXPECT_EQ(main.MemberState[row.start[0]], kMemberInParty);
       EXPECT_EQ(main.camera.followChar, &party_[leader]);
       EXPECT_EQ(main.camera.followPoint, party_[leader].GetPos());
     }
@@ -111,7 +111,7 @@ TEST_F(RosterTest, TrailsAreExchangedBetweenLivingPairs) {
   EXPECT_EQ(Trails(), (F{3, 1, 2}));
 
   for (int32_t m = 0; m < 3; ++m) party_[m].followTrail.headPos.x = static_cast<float>(m + 1);
-  main.activeParty[0] = 0, main.activeParty[1] = 1, main.activeParty[2] = 2;
+  main.ActiveParty[0] = 0, main.ActiveParty[1] = 1, main.ActiveParty[2] = 2;
   party_[2].status.hp = 0.0f;
   EXPECT_EQ(main.ChangePartyLeader(-1, 0, 1), 1);
   EXPECT_EQ(Trails(), (F{2, 1, 3})) << "C is down: only B and A";
@@ -121,7 +121,7 @@ TEST_F(RosterTest, FollowersFollowTheNewLeaderAndOrdersAreDropped) {
   CPlayer guest;
   guest.kind = 1;
   game.partyChars.entries[7].character = &guest;
-  main.activeParty[kGuestSlot] = 7;
+  main.ActiveParty[kGuestSlot] = 7;
   for (CPlayer* p : {&party_[0], &party_[1], &party_[2], &guest}) {
     p->fetchOrder = 1;
     p->engageCount = 3;
@@ -168,10 +168,10 @@ TEST_F(RosterTest, TheChangeIsHeardOnlyOutsideMenusAndEvents) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    for (int32_t m = 0; m < 3; ++m) main.activeParty[m] = m;
+    for (int32_t m = 0; m < 3; ++m) main.ActiveParty[m] = m;
     main.menuOpen = row.menuOpen;
     main.window = row.window;
-    game.stateBits = row.stateBits;
+    game.EventStateBits = row.stateBits;
     sounds.Clear();
     main.ChangePartyLeader(row.target, 0, row.noEffects);
     EXPECT_EQ(sounds.Ids(), row.heard ? std::vector<int32_t>{9} : std::vector<int32_t>{});
@@ -191,10 +191,10 @@ TEST_F(RosterTest, VarietyOfTheTriosAttackTypes) {
   party_[2].attrOverride = 7;  // a skill's override: 60
   main.CheckPartyVariety();
   EXPECT_EQ(main.partyVariety, 1);
-  main.memberStates[2] = kMemberGuest;
+  main.MemberState[2] = kMemberGuest;
   main.CheckPartyVariety();
   EXPECT_EQ(main.partyVariety, 0) << "only members in the trio's states count";
-  main.memberStates[2] = kMemberInParty;
+  main.MemberState[2] = kMemberInParty;
   game.partyChars.entries[1].character = nullptr;
   main.CheckPartyVariety();
   EXPECT_EQ(main.partyVariety, 0) << "a member without a character";
@@ -202,11 +202,11 @@ TEST_F(RosterTest, VarietyOfTheTriosAttackTypes) {
 
 TEST_F(RosterTest, ThePartyListFollowsTheTrioAndTheJoinedFlags) {
   using V = std::vector<int32_t>;
-  auto list = [&] { return V(main.partyList, main.partyList + kPartyListEntries); };
+  auto list = [&] { return V(main.PartyOrder, main.PartyOrder + kPartyListEntries); };
   for (uint32_t c : {1u, 2u, 3u, 5u}) game.flags.words[413 + c - 1] = 1;
   const int32_t start[6] = {6, 0, 1, 0, 2, 0};
-  std::copy(start, start + 6, main.partyList);
-  main.activeParty[0] = 2, main.activeParty[1] = 0, main.activeParty[2] = 1;
+  std::copy(start, start + 6, main.PartyOrder);
+  main.ActiveParty[0] = 2, main.ActiveParty[1] = 0, main.ActiveParty[2] = 1;
   party_[0].memberWord = 7;
   party_[0].status.hp = 55.9f;
   party_[0].motion.ailments.timers[3] = 4.5f;
@@ -222,8 +222,8 @@ TEST_F(RosterTest, ThePartyListFollowsTheTrioAndTheJoinedFlags) {
 
   // A character that left is taken out and the rest close up.
   const int32_t stale[6] = {1, 4, 2, 0, 0, 0};
-  std::copy(stale, stale + 6, main.partyList);
-  for (int32_t& s : main.activeParty) s = -1;
+  std::copy(stale, stale + 6, main.PartyOrder);
+  for (int32_t& s : main.ActiveParty) s = -1;
   for (uint32_t c : {3u, 5u}) game.flags.words[413 + c - 1] = 0;
   main.RefreshPartyOrder();
   EXPECT_EQ(list(), (V{1, 2, 0, 0, 0, 0}));
@@ -243,7 +243,7 @@ protected:
   void SetUp() override {
     InputTest::SetUp();
     Start();
-    world_.main->activeParty[0] = 0;
+    world_.main->ActiveParty[0] = 0;
   }
   // Presses the key for one poll.
   void Press(uint8_t key) {

@@ -46,11 +46,11 @@ protected:
     ASSERT_TRUE(pools_->Made());
     leader_.typeCode = 1;
     leader_.SetPos(0, 0, 0);
-    game.controlledChar = &leader_;
+    game.ControlledCharacter = &leader_;
     for (int32_t i = 0; i < 4; ++i) targets_[i].SetPos(0, -5.0f * static_cast<float>(i + 1), 0);
   }
   void TearDown() override {
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     TargetSightPool.Clear();
     effects_.reset();
     pools_.reset();
@@ -216,7 +216,7 @@ protected:
     leader_.actionStep = 100;
     leader_.actionWait = 3.0f;
     targets_[0].SetPos(0, -distance, 0);
-    game.stateBits |= 0x400;
+    game.EventStateBits |= 0x400;
     main.currentAction.started = 1;
     main.currentAction.target = &targets_[0];
     main.currentAction.kind = kind;
@@ -273,7 +273,7 @@ TEST_F(PlayOutTest, EachKindEndsItsOwnWay) {
   main.UpdateActionMarkers();
   EXPECT_EQ(main.currentAction.started, 0);
   EXPECT_EQ(main.currentAction.target, nullptr);
-  EXPECT_EQ(game.stateBits & 0x400, 0u);
+  EXPECT_EQ(game.EventStateBits & 0x400, 0u);
 }
 
 TEST_F(ActionMarkerTest, CommandModeNoticeEndsAtClock70) {

@@ -80,9 +80,9 @@ protected:
       c->status.level = static_cast<int16_t>(10 + m);
       game.partyChars.entries[m].character = c;
       members[m] = c;
-      if (m < 3) scene.activeParty[m] = m;
+      if (m < 3) scene.ActiveParty[m] = m;
     }
-    game.controlledChar = members[leader];
+    game.ControlledCharacter = members[leader];
   }
 
   // The immediate slot's kinds, as pushed.
@@ -258,9 +258,9 @@ TEST_F(EngineMessageTest, RefreshingAMemberStoresEveryStatusAndSetsItUpAgain) {
   members[2]->status.bonus[9] = 0xABCD;
   scene.camera.SetFollowPoint(nullptr, members[1]);
   EngineMessageProc(kMsgRefreshMember, 1);
-  EXPECT_EQ(scene.levelRecords[0].experience, 55.0f) << "every member's status is kept";
-  EXPECT_EQ(scene.levelRecords[2].level, 12);
-  EXPECT_EQ(scene.statusBonus[2][9], 0xABCDu);
+  EXPECT_EQ(scene.MemberStatusStore.levelRecords[0].experience, 55.0f) << "every member's status is kept";
+  EXPECT_EQ(scene.MemberStatusStore.levelRecords[2].level, 12);
+  EXPECT_EQ(scene.MemberStatusStore.statusBonus[2][9], 0xABCDu);
   EXPECT_TRUE(members[0]->setUps.empty());
   EXPECT_EQ(members[1]->setUps, std::vector<int32_t>{1});
   EXPECT_EQ(scene.camera.followPoint, members[1]->GetPos()) << "the camera stays on it";
@@ -269,10 +269,10 @@ TEST_F(EngineMessageTest, RefreshingAMemberStoresEveryStatusAndSetsItUpAgain) {
   members[0]->status.experience = 99.0f;
   for (uintptr_t index : {uintptr_t{10}, uintptr_t{11}, uintptr_t{0x7FFFFFFF}})
     EngineMessageProc(kMsgRefreshMember, index);
-  EXPECT_EQ(scene.levelRecords[0].experience, 55.0f) << "nothing was stored";
+  EXPECT_EQ(scene.MemberStatusStore.levelRecords[0].experience, 55.0f) << "nothing was stored";
   // A member without a character stores the others and sets nothing up.
   EngineMessageProc(kMsgRefreshMember, 5);
-  EXPECT_EQ(scene.levelRecords[0].experience, 99.0f);
+  EXPECT_EQ(scene.MemberStatusStore.levelRecords[0].experience, 99.0f);
   EXPECT_EQ(members[1]->setUps.size(), 1u);
   game.gameMain = nullptr;
   EngineMessageProc(kMsgRefreshMember, 1);
@@ -308,7 +308,7 @@ TEST_F(EngineMessageTest, AnExperienceAmountIsAwardedAsAKillAtTheLeadersLevel) {
   Party(7, 2);
   for (int32_t m = 0; m < 7; ++m) {
     game.flags.words[413 + m] = 1;
-    scene.memberStates[m] = kMemberInParty;
+    scene.MemberState[m] = kMemberInParty;
   }
   members[2]->status.level = 12;
   const uint32_t amount = 3000000000u;  // above the signed range
@@ -335,11 +335,11 @@ TEST_F(EngineMessageTest, ASkillIdIsUsedByTheCharacterOfTheFirstPartyPlace) {
     game.skills.records[id].id = id;
   }
   Party(3, 1);
-  scene.activeParty[0] = 2;
+  scene.ActiveParty[0] = 2;
   EngineMessageProc(kMsgUseSkill, 40);
   EXPECT_EQ(members[2]->skills, std::vector<int32_t>{40});
   EXPECT_TRUE(members[1]->skills.empty()) << "not the leader";
-  scene.activeParty[0] = -1;
+  scene.ActiveParty[0] = -1;
   EngineMessageProc(kMsgUseSkill, 40);
   EXPECT_EQ(members[2]->skills.size(), 1u) << "an empty first place uses nothing";
 }
@@ -398,7 +398,7 @@ TEST_F(EngineMessageTest, TheLeaderPassesToTheNextAbleMemberOrTheOneBefore) {
     }
     scene.leaderBlink = 0.0f;
     const LeaderSwitchResult r = SwitchPartyLeader(&scene, c.value);
-    EXPECT_EQ(game.controlledChar, members[c.newLeader]);
+    EXPECT_EQ(game.ControlledCharacter, members[c.newLeader]);
     EXPECT_EQ(r.changed, c.newLeader != c.leader ? 1 : 0);
     if (r.changed == 0) {
       EXPECT_EQ(r.effect, 0);
@@ -418,7 +418,7 @@ TEST_F(EngineMessageTest, AfterTheLeadersDeathAHaltedMemberMayLead) {
     const LeaderSwitchResult r = SwitchPartyLeader(&scene, value);
     EXPECT_EQ(r.changed, value == 1 ? 1 : 0) << value;
     if (value == 1) {
-      EXPECT_EQ(game.controlledChar, members[1]);
+      EXPECT_EQ(game.ControlledCharacter, members[1]);
     }
     // The first halt timer holds even then.
     Party(3, 0);
@@ -449,7 +449,7 @@ TEST_F(EngineMessageTest, EffectsAndTheVoiceFollowTheSwitchKind) {
     SCOPED_TRACE(c.what);
     Party(3, 0);
     scene.members[0].hidden = c.leaderHidden;
-    game.stateBits = c.stateBits;
+    game.EventStateBits = c.stateBits;
     GetSystemData().bytes[kSysLeaderVoice] = c.voiceSetting;
     scene.menuOpen = c.menuOpen;
     scene.leaderBlink = 0.0f;
@@ -466,7 +466,7 @@ TEST_F(EngineMessageTest, EffectsAndTheVoiceFollowTheSwitchKind) {
     EXPECT_EQ(r.sound, c.sound ? 100 + column : -1);
   }
   scene.camera.transitionTimer = 9.0f;
-  game.stateBits = 0;
+  game.EventStateBits = 0;
   scene.menuOpen = 0;
   GetSystemData().bytes[kSysLeaderVoice] = 0;
   Party(3, 0);
@@ -487,7 +487,7 @@ TEST_F(EngineMessageTest, TheNewLeaderKeepsTheSurroundings) {
   members[0]->screenState = 4;
   members[0]->prevScreenState = 3;
   EngineMessageProc(kMsgSwitchLeader, 0);
-  ASSERT_EQ(game.controlledChar, members[1]);
+  ASSERT_EQ(game.ControlledCharacter, members[1]);
   EXPECT_EQ(members[1]->screenState, 4);
   EXPECT_EQ(members[1]->prevScreenState, 3);
 }

@@ -24,11 +24,11 @@ protected:
     std::memset(game.achievementQueue, 0xFF, sizeof game.achievementQueue);
     std::strcpy(main.mapRecord.name, "abcdefghij");
     PackMapKey("abcdefghij", reinterpret_cast<uint32_t*>(main.mapRecord.areaPair));
-    game.controlledChar = &leader_;
+    game.ControlledCharacter = &leader_;
   }
   void TearDown() override {
-    game.controlledChar = nullptr;
-    for (PcEntry& e : game.partyChars.entries) e.character = nullptr;
+    game.ControlledCharacter = nullptr;
+    for (PartyCharacterSlot& e : game.partyChars.entries) e.character = nullptr;
     WorkAreaTest::TearDown();
   }
 
@@ -37,10 +37,10 @@ protected:
     game.flags.words[kMapOffsetYFlag] = static_cast<uint32_t>(y);
   }
   void StandAt(float x, float y) { leader_.SetPos(x, y, 0.0f); }
-  bool Bit(int64_t bit) const { return ExploredBit(main.exploredMap, bit); }
+  bool Bit(int64_t bit) const { return ExploredBit(main.ExploreMask, bit); }
   int64_t CountBits() const {
     int64_t n = 0;
-    for (uint8_t byte : main.exploredMap) n += __builtin_popcount(byte);
+    for (uint8_t byte : main.ExploreMask) n += __builtin_popcount(byte);
     return n;
   }
   // The set cells of one world-map row.
@@ -132,8 +132,8 @@ TEST_F(ExplorationTest, WorldMapDiscIsNineCellsWideOrThirteenWithTheItem) {
     int64_t cells;
   } cases[] = {{-1, 9, 61}, {12, 9, 61}, {9999, 13, 137}};
   for (const auto& c : cases) {
-    std::memset(main.exploredMap, 0, sizeof main.exploredMap);
-    main.heldItem = c.item;
+    std::memset(main.ExploreMask, 0, sizeof main.ExploreMask);
+    main.ActiveFieldItem = c.item;
     StandAt(0.0f, 0.0f);
     main.UpdateExploration();
     EXPECT_EQ(WorldRowWidth(104), c.widest) << c.item;
@@ -167,7 +167,7 @@ TEST_F(ExplorationTest, FieldMapGridStartsAtItsIndex) {
   const int64_t start = 76544 + 3 * 1024;
   EXPECT_TRUE(Bit(start + 18 * 40 + 8));
   EXPECT_EQ(CountBits(), 3 + 7 + 7 + 9 + 9 + 9);  // rows 14 to 19: the disc is cut at row 20
-  EXPECT_EQ(main.worldTrailIndex, 0) << "no trail off the world map";
+  EXPECT_EQ(main.LeaderTrailIndex, 0) << "no trail off the world map";
 }
 
 TEST_F(ExplorationTest, NothingIsExploredWhileSwitchedOffOrOnAnUnexploredMap) {
@@ -189,48 +189,48 @@ TEST_F(ExplorationTest, LargeGridsStopAtTheEndOfTheBitmap) {
   map.height = 6250;
   // Index 1970 starts 30,464 bits before the end; index 3000 past it.
   for (int32_t index : {1970, 3000}) {
-    std::memset(main.exploredMap, 0, sizeof main.exploredMap);
+    std::memset(main.ExploreMask, 0, sizeof main.ExploreMask);
     map.exploreIndex = index;
     for (float y = 0; y < 6250; y += 25)
       for (float x = 0; x < 6250; x += 25) {
         StandAt(x, y);
         main.UpdateExploration();
       }
-    EXPECT_EQ(main.worldTrail[0][0], 0) << "the field after the bitmap is untouched";
-    EXPECT_EQ(main.worldTrailIndex, 0);
+    EXPECT_EQ(main.LeaderTrail[0][0], 0) << "the field after the bitmap is untouched";
+    EXPECT_EQ(main.LeaderTrailIndex, 0);
     if (index == 3000) { EXPECT_EQ(CountBits(), 0); }
-    if (index == 1970) { EXPECT_EQ(main.exploredMap[kExploredMapBytes - 1], 0xFF); }
+    if (index == 1970) { EXPECT_EQ(main.ExploreMask[kExploredMapBytes - 1], 0xFF); }
   }
 }
 
 TEST_F(ExplorationTest, TrailTakesAnEntryEverySixteenUnits) {
   main.mapRecord.exploreIndex = 0;
   for (int32_t tick = 0; tick < 10; ++tick) main.UpdateExploration();
-  EXPECT_EQ(main.worldTrailIndex, 0) << "standing still";
+  EXPECT_EQ(main.LeaderTrailIndex, 0) << "standing still";
   for (int32_t x = 1; x <= 40; ++x) {
     StandAt(static_cast<float>(x), 0.0f);
     main.UpdateExploration();
   }
   // Entries at 17 (17^2 > 256 from 0) and 34 (17 from 17).
-  EXPECT_EQ(main.worldTrailIndex, 2);
-  EXPECT_EQ(main.worldTrail[0][0], 17);
-  EXPECT_EQ(main.worldTrail[1][0], 34);
+  EXPECT_EQ(main.LeaderTrailIndex, 2);
+  EXPECT_EQ(main.LeaderTrail[0][0], 17);
+  EXPECT_EQ(main.LeaderTrail[1][0], 34);
 }
 
 TEST_F(ExplorationTest, TrailWrapsAfterEntry63AndComparesWithIt) {
   main.mapRecord.exploreIndex = 0;
-  main.worldTrailIndex = 63;
+  main.LeaderTrailIndex = 63;
   StandAt(500.0f, -300.0f);
   main.UpdateExploration();
-  EXPECT_EQ(main.worldTrail[63][0], 500);
-  EXPECT_EQ(main.worldTrail[63][1], -299);  // -299.5 truncated
-  EXPECT_EQ(main.worldTrailIndex, 0);
+  EXPECT_EQ(main.LeaderTrail[63][0], 500);
+  EXPECT_EQ(main.LeaderTrail[63][1], -299);  // -299.5 truncated
+  EXPECT_EQ(main.LeaderTrailIndex, 0);
   main.UpdateExploration();
-  EXPECT_EQ(main.worldTrailIndex, 0) << "entry 0 compares with entry 63";
+  EXPECT_EQ(main.LeaderTrailIndex, 0) << "entry 0 compares with entry 63";
   StandAt(520.0f, -300.0f);
   main.UpdateExploration();
-  EXPECT_EQ(main.worldTrail[0][0], 520);
-  EXPECT_EQ(main.worldTrailIndex, 1);
+  EXPECT_EQ(main.LeaderTrail[0][0], 520);
+  EXPECT_EQ(main.LeaderTrailIndex, 1);
 }
 
 // A bounds model with two boxes below its root.

@@ -150,7 +150,7 @@ TEST_F(SceneImageTest, NoImageFlagClearsOnlyTheUsedSquare) {
 
 TEST_F(SceneImageTest, UnexploredMapGivesAnAllZeroImage) {
   main.mapRecord.exploreIndex = -1;
-  std::memset(main.exploredMap, 0xFF, sizeof main.exploredMap);
+  std::memset(main.ExploreMask, 0xFF, sizeof main.ExploreMask);
   main.BuildExploredMapImage(0, 0, 45, 45);
   EXPECT_EQ(std::count(image_.begin(), image_.end(), 0), kSide * kSide);
   main.mapRecord.exploreIndex = 0;

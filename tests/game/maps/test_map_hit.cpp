@@ -62,7 +62,7 @@ TEST_F(MapHitTest, TheSphereQueryVisitsItsGroupsAndKeepsTheNearestContact) {
     SCOPED_TRACE(c.why);
     CollisionMap map(main.mapRecord);
     for (const Floor& f : c.floors) map.Add(f.name, FloorFaces(-10, -10, 10, 10, f.z), f.attribute);
-    main.heldItem = c.item;
+    main.ActiveFieldItem = c.item;
     const Vec4 centre = {0.25f, 0.5f, 0, 0};
     Vec4 point = {777, 777, 777, 777};
     Vec4 normal = point;
@@ -117,11 +117,11 @@ TEST_F(MapHitTest, TheSweptSphereAnswersWallsDashWallsConditionsAndCharacters) {
 
   const Vec4 from5 = to(5);
   const Vec4 t65 = to(6.5f);
-  main.heldItem = 9;
+  main.ActiveFieldItem = 9;
   EXPECT_EQ(main.MapHitCapsule(&from5, &t65, 0.5f, nullptr, 0x10, &model, nullptr, nullptr, 1), 2);
   ASSERT_NE(model, nullptr);
   EXPECT_STREQ(model->m_name, "@CE_gate");
-  main.heldItem = -1;
+  main.ActiveFieldItem = -1;
   EXPECT_EQ(main.MapHitCapsule(&from5, &t65, 0.5f, nullptr, 0x10, nullptr, nullptr, nullptr, 1), 0);
 
   // Straight down onto a floor: walls only leave it out.

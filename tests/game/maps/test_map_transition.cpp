@@ -60,12 +60,12 @@ protected:
     c->playerAnims[12] = 120;
     c->playerAnims[13] = 130;
     game.partyChars.entries[member].character = c;
-    if (slot >= 0) main.activeParty[slot] = member;
+    if (slot >= 0) main.ActiveParty[slot] = member;
     return c;
   }
 
   uint32_t& State() { return game.flags.words[406]; }
-  void SetClock(float ticks) { game.time.step_sum = ticks; }
+  void SetClock(float ticks) { game.time.GameTicks = ticks; }
   int32_t Step() { return MapTransitionStep(game, main); }
   // The map loads queued in any slot of the deferred queue (they wait for
   // the frame's end).
@@ -96,9 +96,9 @@ protected:
 TEST_F(MapTransitionTest, TheExitQueuesTheMapOnlyAfterTwelveTicksAndThatTickEndsTheFrame) {
   AddLeader();
   // As the exit check starts it: the game state, the entry and the time.
-  main.entryIndex = 0;
-  main.enteringTime = 100.0f;
-  game.gameState = 1;
+  main.ExitEntry = 0;
+  main.ExitTime = 100.0f;
+  game.GameStateWord = 1;
   ASSERT_EQ(State(), 1u) << "the game state is flag 406";
   for (int tick = 1; tick <= 12; ++tick) {
     SetClock(100.0f + static_cast<float>(tick));
@@ -110,8 +110,8 @@ TEST_F(MapTransitionTest, TheExitQueuesTheMapOnlyAfterTwelveTicksAndThatTickEnds
   EXPECT_EQ(Frame(2), std::vector<int>{0}) << "the tick that queues the change ends the frame";
   EXPECT_EQ(State(), 2u);
   EXPECT_STREQ(main.argPath, "map/forest/forest.arg");
-  EXPECT_EQ(main.entryIndex, 1) << "the destination's entry";
-  EXPECT_FLOAT_EQ(main.enteringTime, 112.5f);
+  EXPECT_EQ(main.ExitEntry, 1) << "the destination's entry";
+  EXPECT_FLOAT_EQ(main.ExitTime, 112.5f);
   EXPECT_EQ(QueuedLoads(), std::vector<uintptr_t>{reinterpret_cast<uintptr_t>(main.argPath)});
   // The default placement at once: 14 units at the entry's elevation.
   EXPECT_EQ(main.camera.transitionKind, 0);
@@ -139,8 +139,8 @@ TEST_F(MapTransitionTest, AnUnusableRecordOrMapNameEndsTheTransitionAndClearsThe
     } else {
       std::memset(entries_[0].targetMap, 'a', sizeof entries_[0].targetMap);
     }
-    main.entryIndex = c.entryIndex;
-    main.enteringTime = 0.0f;
+    main.ExitEntry = c.entryIndex;
+    main.ExitTime = 0.0f;
     SetClock(20.0f);
     State() = 1;
     SceneFadeOut(&game.sceneFade, 0, 10);
@@ -162,15 +162,15 @@ TEST_F(MapTransitionTest, ArrivalEndsAfterTenTicksFiveOnAMarkedEntryAndAtOnceFor
   const Case cases[] = {{0, 0, 10}, {1, 0, 5}, {0, 0x1, -1}, {1, 0x1, -1}};
   AddLeader();
   for (const Case& c : cases) {
-    main.entryIndex = c.entry;
-    main.enteringTime = 50.0f;
-    game.stateBits = c.stateBits;
+    main.ExitEntry = c.entry;
+    main.ExitTime = 50.0f;
+    game.EventStateBits = c.stateBits;
     SetClock(50.0f);
     State() = 2;
     Step();
     if (c.ticksInThree < 0) {
       EXPECT_EQ(State(), 0u) << c.entry;
-      EXPECT_EQ(main.entryIndex, -1);
+      EXPECT_EQ(main.ExitEntry, -1);
       continue;
     }
     EXPECT_EQ(State(), 3u) << "the fade-in starts with state 3";
@@ -183,9 +183,9 @@ TEST_F(MapTransitionTest, ArrivalEndsAfterTenTicksFiveOnAMarkedEntryAndAtOnceFor
     SetClock(51.0f + static_cast<float>(c.ticksInThree));
     Step();
     EXPECT_EQ(State(), 0u) << c.entry;
-    EXPECT_EQ(main.entryIndex, -1);
+    EXPECT_EQ(main.ExitEntry, -1);
   }
-  game.stateBits = 0;
+  game.EventStateBits = 0;
 }
 
 TEST_F(MapTransitionTest, FallenMembersAreParkedOrHealedWhenTheNewMapIsIn) {
@@ -209,8 +209,8 @@ TEST_F(MapTransitionTest, FallenMembersAreParkedOrHealedWhenTheNewMapIsIn) {
     fallen->motion.position = Vec4{5.0f, 6.0f, 7.0f, 1.0f};
     fallen->motion.weaponDrawn = 1;
     game.flags.words[409] = c.flag409;
-    main.entryIndex = 1;
-    main.enteringTime = 0.0f;
+    main.ExitEntry = 1;
+    main.ExitTime = 0.0f;
     SetClock(0.0f);
     State() = 2;
     Step();
@@ -221,7 +221,7 @@ TEST_F(MapTransitionTest, FallenMembersAreParkedOrHealedWhenTheNewMapIsIn) {
     EXPECT_EQ(fallen->motion.weaponDrawn, c.flag409 != 0 ? 0 : 1);
     EXPECT_EQ(leader->actionWait, 0.0f);
     game.partyChars.entries[c.slot < 0 ? 5 : 1].character = nullptr;
-    main.activeParty[1] = -1;
+    main.ActiveParty[1] = -1;
     delete fallen;
   }
 }
@@ -255,8 +255,8 @@ TEST_F(MapTransitionTest, TheWalkingAnimationsFollowStateItemsAndWater) {
     member->status.hp = c.hp;
     member->motion.stateBits = c.swimming ? 0x80000u : 0u;
     game.flags.words[409] = c.flag409;
-    main.entryIndex = c.entry;
-    main.enteringTime = 0.0f;
+    main.ExitEntry = c.entry;
+    main.ExitTime = 0.0f;
     SetClock(1.0f);
     State() = c.state;
     Step();
@@ -269,7 +269,7 @@ TEST_F(MapTransitionTest, TheWalkingAnimationsFollowStateItemsAndWater) {
     EXPECT_FLOAT_EQ(member->motion.speedScale, c.walks ? 0.4f * full : (moves ? full : member->motion.speedScale));
     EXPECT_FLOAT_EQ(leader->motion.speedFactor, 2.0f) << "the leader's own word never shrinks";
     game.partyChars.entries[2].character = nullptr;
-    main.activeParty[c.slot] = -1;
+    main.ActiveParty[c.slot] = -1;
     delete member;
   }
 }
@@ -295,7 +295,7 @@ TEST_F(MapTransitionTest, AtSixtyFramesTheWarpStepsComeOncePerWholeTick) {
   EXPECT_FLOAT_EQ(leader->motion.position.z, 10003.0f) << "lifted once";
   EXPECT_EQ(main.camera.followChar, nullptr);
   EXPECT_STREQ(main.argPath, "map/cave/cave.arg");
-  EXPECT_EQ(main.entryIndex, 100);
+  EXPECT_EQ(main.ExitEntry, 100);
   EXPECT_EQ(QueuedLoads(), std::vector<uintptr_t>{reinterpret_cast<uintptr_t>(main.argPath)});
   EXPECT_EQ(main.warpInfo->step, 0);
 }
@@ -306,7 +306,7 @@ TEST_F(MapTransitionTest, TheLandingTakesTheGroundWithinReachElseKeepsItsHeight)
   const float destinations[][2] = {{3.0f, 2.0f}, {5.0f, 5.0f}};  // height, landed height
   TickChar* leader = AddLeader();
   for (const auto& d : destinations) {
-    leader->motion.yaw = leader->motion.pendingYaw = 1.0f;
+    leader->motion.yaw = leader->motion.savedYaw = 1.0f;
     StartWarp(102, "x", Vec4{4.0f, 5.0f, d[0], 1.0f});
     Step();
     // The camera's settling after the landing runs the leader's vertical
@@ -314,7 +314,7 @@ TEST_F(MapTransitionTest, TheLandingTakesTheGroundWithinReachElseKeepsItsHeight)
     EXPECT_NEAR(leader->motion.position.z, d[1], 0.1f) << d[0];
     EXPECT_EQ(leader->motion.position.x, 4.0f);
     EXPECT_EQ(leader->motion.yaw, 0.0f);
-    EXPECT_EQ(leader->motion.pendingYaw, 0.0f);
+    EXPECT_EQ(leader->motion.savedYaw, 0.0f);
     EXPECT_EQ(main.camera.followChar, leader);
     MemFree(main.warpInfo);
     main.warpInfo = nullptr;
@@ -343,11 +343,11 @@ TEST_F(MapTransitionTest, LandingInAnEventBoxShrinksThePartyAndAWarpPointWithinT
     main.evBox.count = 1;
     auto* point = new CWarpPt;
     point->motion.position = Vec4{c.pointX, 0.0f, 0.0f, 1.0f};
-    main.heldItem = -1;
+    main.ActiveFieldItem = -1;
     game.flags.words[437] = 0;
     StartWarp(102, "x", Vec4{0.0f, 0.0f, 0.0f, 1.0f});
     Step();
-    EXPECT_EQ(main.heldItem, c.heldItem) << c.boxX;
+    EXPECT_EQ(main.ActiveFieldItem, c.heldItem) << c.boxX;
     EXPECT_EQ(game.flags.words[437], c.flag437) << c.pointX;
     main.evBox.records = nullptr;
     main.evBox.count = 0;
@@ -366,10 +366,10 @@ TEST_F(MapTransitionTest, TheWarpInFadesAtFiveFreesTheRequestAtFifteenAndEndsNex
   Step();
   EXPECT_EQ(SceneFadeBusy(&game.sceneFade), 1) << "fading in at step 5";
   warp->step = 14;
-  main.entryIndex = 100;
+  main.ExitEntry = 100;
   Step();
   EXPECT_EQ(main.warpInfo, nullptr);
-  EXPECT_EQ(main.entryIndex, -1);
+  EXPECT_EQ(main.ExitEntry, -1);
   EXPECT_EQ(State(), 102u);
   Step();
   EXPECT_EQ(State(), 0u);

@@ -27,7 +27,7 @@ protected:
     leader->motion.mapCollisionSize = 0.5f;
     const Vec4 origin = Vec4::Vec4XYZ(0, 0, 0);
     leader->SetPosV(&origin);
-    game.controlledChar = leader;
+    game.ControlledCharacter = leader;
     monster = new CMonster();
     monster->kind = 4;
     monster->motion.mapCollisionSize = 0.5f;

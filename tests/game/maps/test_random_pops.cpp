@@ -31,7 +31,7 @@ protected:
     floor_ = std::make_unique<CollisionMap>(main.mapRecord);
     floor_->Add("@CA_floor", FloorFaces(-40, -40, 40, 40, 0));
     leader_.SetPos(0, 0, 0);
-    game.controlledChar = &leader_;
+    game.ControlledCharacter = &leader_;
     PopManager& pops = main.pops;
     pops.owner = &main;
     const int32_t limits[12] = {10, 5, 50, 10, 5, 50, 10, 5, 50, 10, 5, 50};
@@ -60,7 +60,7 @@ protected:
   }
   void TearDown() override {
     main.pops.FreeRandomPops();
-    game.controlledChar = nullptr;
+    game.ControlledCharacter = nullptr;
     floor_.reset();
     WorkAreaTest::TearDown();
   }
@@ -137,16 +137,16 @@ TEST_F(PopTest, HoldsStopTheUpkeepOrThePass) {
   };
   for (const Case& c : cases) {
     main.pops.tickCounter = 0;
-    game.stateBits = c.stateBits;
+    game.EventStateBits = c.stateBits;
     game.popHold = c.popHold;
-    game.gameState = c.gameState;
+    game.GameStateWord = c.gameState;
     Frames(30);
     EXPECT_EQ(main.pops.tickCounter, c.ticks) << c.what;
     EXPECT_EQ(Placed(0) + Placed(1), 0) << c.what;
   }
-  game.stateBits = 0;
+  game.EventStateBits = 0;
   game.popHold = 0;
-  game.gameState = 0;
+  game.GameStateWord = 0;
 }
 
 TEST_F(PopTest, IdleMonstersAreParkedAfter150Frames) {

@@ -79,12 +79,12 @@ TEST_F(RespawnMonsterTest, AVanishedMonsterReturnsWithinItsHoursOnItsOwnTick) {
   m->displayId = 5;
   m->present = 0;
   m->homePoint = Vec4{9, 9, 9, 1};
-  game.time.step_sum = 4.0f;
+  game.time.GameTicks = 4.0f;
   m->Update(0, 1, 0);
   EXPECT_EQ(m->present, 0) << "dormant until its tick";
   EXPECT_EQ(m->motion.activityLevel, 0.0f);
 
-  game.time.step_sum = 37.0f;  // 37 ^ 5 = 32
+  game.time.GameTicks = 37.0f;  // 37 ^ 5 = 32
   m->Update(0, 1, 0);
   EXPECT_EQ(m->present, 1);
   EXPECT_GT(m->motion.activityLevel, 0.0f) << "present again";

@@ -72,23 +72,23 @@ TEST_F(AchievementCheckTest, FlagConditionsQueueTheirNumberAtTheirMark) {
 }
 
 TEST_F(AchievementCheckTest, TheHighestMoneyIsKeptForGold) {
-  main.money = 999999;
+  main.PartyMoney = 999999;
   main.CheckAchievement13();
   EXPECT_EQ(Flag(4975), 999999u);
   EXPECT_TRUE(Queue().empty());
-  main.money = 1000000;
+  main.PartyMoney = 1000000;
   main.CheckAchievement13();
   EXPECT_EQ(Queue(), std::vector<int>{13});
 
   ClearQueue();
-  main.money = 10;  // spent again
+  main.PartyMoney = 10;  // spent again
   main.CheckAchievement13();
   EXPECT_EQ(Flag(4975), 1000000u);
   EXPECT_EQ(Queue(), std::vector<int>{13});
 
   ClearQueue();
   game.achievementUnlocked[13] = 1;
-  main.money = 3000000;
+  main.PartyMoney = 3000000;
   main.CheckAchievement13();
   EXPECT_EQ(Flag(4975), 3000000u) << "kept up to date once earned";
   EXPECT_TRUE(Queue().empty());
@@ -132,7 +132,7 @@ TEST_F(AchievementCheckTest, LeaderTimeIsLookedAtOnOneTickInThirtyTwo) {
   for (int kind = 1; kind <= 6; ++kind) {
     for (const Case& c : cases) {
       ClearQueue();
-      game.time.step_sum = c.clock;
+      game.time.GameTicks = c.clock;
       Flag(4981 + kind) = c.time;
       checks[kind - 1](main);
       EXPECT_EQ(Queue(), c.queued ? std::vector<int>{26 + kind} : std::vector<int>{})
@@ -147,7 +147,7 @@ TEST_F(AchievementCheckTest, LeaderTimeIsLookedAtOnOneTickInThirtyTwo) {
   // With nothing explored the exploration check never queues.
   ClearQueue();
   for (const float clock : {29.0f, 93.0f, 30.0f}) {
-    game.time.step_sum = clock;
+    game.time.GameTicks = clock;
     main.CheckAchievement1();
     main.CountCharacterTime(0);
   }
@@ -156,7 +156,7 @@ TEST_F(AchievementCheckTest, LeaderTimeIsLookedAtOnOneTickInThirtyTwo) {
 
 // One explored pixel counts its whole 8 x 8 cell; 730 cells are the world.
 TEST_F(AchievementCheckTest, TheWholeWorldIsExploredAtSevenHundredThirtyCells) {
-  auto mark = [this](int32_t bit) { main.exploredMap[bit >> 3] |= static_cast<uint8_t>(1u << (bit & 7)); };
+  auto mark = [this](int32_t bit) { main.ExploreMask[bit >> 3] |= static_cast<uint8_t>(1u << (bit & 7)); };
   auto pixel = [&](int32_t x, int32_t y) { mark(y * 368 + x); };
   EXPECT_EQ(GetMapExploreRatio(&main), 0);
   EXPECT_EQ(GetMapExploreRatio(nullptr), 0);
@@ -167,17 +167,17 @@ TEST_F(AchievementCheckTest, TheWholeWorldIsExploredAtSevenHundredThirtyCells) {
   for (int32_t cell = 0; cell < 728; ++cell) pixel(cell % 46 * 8 + 3, cell / 46 * 8 + 5);
   EXPECT_EQ(GetMapExploreRatio(&main), 998);
 
-  game.time.step_sum = 29.0f;
+  game.time.GameTicks = 29.0f;
   main.CheckAchievement1();
   EXPECT_TRUE(Queue().empty());
   pixel(0, 200);  // cell (0, 25): the 730th
   EXPECT_EQ(GetMapExploreRatio(&main), 1000);
   for (const float clock : {30.0f, 28.9f, 61.0f}) {
-    game.time.step_sum = clock;
+    game.time.GameTicks = clock;
     main.CheckAchievement1();
   }
   EXPECT_TRUE(Queue().empty()) << "looked at on tick 29 of 64 only";
-  game.time.step_sum = 93.5f;
+  game.time.GameTicks = 93.5f;
   main.CountCharacterTime(0);
   EXPECT_EQ(Queue(), std::vector<int>{1});
   for (int32_t y = 0; y < 208; ++y) {

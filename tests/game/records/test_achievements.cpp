@@ -115,11 +115,11 @@ TEST_F(AchievementTest, EventsAndLeaderFramingHoldTheQueue) {
   int number = 10;
   for (const Case& c : cases) {
     game.gameMain = c.scene ? world.main.get() : nullptr;
-    game.stateBits = c.bits;
+    game.EventStateBits = c.bits;
     Queue({number});
     game.FlushAchievementQueue();
     EXPECT_EQ(Queue().empty(), c.sent) << c.scene << " " << c.bits;
-    game.stateBits = 0;
+    game.EventStateBits = 0;
     game.FlushAchievementQueue();
     EXPECT_TRUE(Queue().empty()) << "sent once the bits clear";
     EXPECT_EQ(game.achievementUnlocked[number], 1);

@@ -69,7 +69,7 @@ protected:
 
   // A character of the party member with its name and level.
   void PartyMember(int32_t member, CCharMgr& character, const char* name, int16_t level, bool inParty = true) {
-    PcEntry& entry = game->partyChars.entries[member];
+    PartyCharacterSlot& entry = game->partyChars.entries[member];
     std::strncpy(reinterpret_cast<char*>(entry.params), name, sizeof(entry.params) - 1);
     entry.character = &character;
     character.GetStatus()->level = level;
@@ -139,7 +139,7 @@ TEST_F(SaveRequestsTest, AnythingUnderWayHoldsTheAutosave) {
   };
   const Holder holders[] = {
       {"a busy save worker", [&](int32_t on) { game->saveBusy = on; }},
-      {"a game state", [&](int32_t on) { game->gameState = on; }},
+      {"a game state", [&](int32_t on) { game->GameStateWord = on; }},
       {"a pending scene change", [&](int32_t on) { game->sceneChangeRequest = on; }},
       {"the event lock", [&](int32_t on) { scene->eventLock = static_cast<uint8_t>(on); }},
   };
@@ -165,7 +165,7 @@ TEST_F(SaveRequestsTest, TheAutosaveWalksItsStatesThroughTheFrames) {
     seen.push_back(game->autosaveState);
     game->AllowAutosave(1);
   };
-  scene->playTimeTicks = 4321;
+  scene->PlayTimeTicks = 4321;
   game->autosaveTimer = 1800.0f;
   for (int32_t frame = 0; frame < 10; ++frame) ASSERT_TRUE(Frame());
   EXPECT_EQ(game->autosaveState, kAutosaveIdle);
@@ -176,8 +176,8 @@ TEST_F(SaveRequestsTest, TheAutosaveWalksItsStatesThroughTheFrames) {
   EXPECT_EQ(game->autosaveState, kAutosaveThumbnail);
   EXPECT_NE(game->thumbnailTexture, -1) << "the menu background was captured";
   EXPECT_EQ(LoadLe32(game->autosaveBuffer), 0x900u);
-  EXPECT_GT(scene->playTimeTicks, 4321u);
-  EXPECT_EQ(LoadLe32(game->autosaveBuffer + 4444), scene->playTimeTicks) << "the play time at the snapshot";
+  EXPECT_GT(scene->PlayTimeTicks, 4321u);
+  EXPECT_EQ(LoadLe32(game->autosaveBuffer + 4444), scene->PlayTimeTicks) << "the play time at the snapshot";
   EXPECT_FALSE(std::filesystem::exists(dir_ / "game/auto0001"));
 
   // The next tick encodes the thumbnail, the next frame's end saves.
@@ -254,7 +254,7 @@ TEST_F(SaveRequestsTest, TheAutosaveWaitsForTheSaveUnderWay) {
   GetSystemData().SetByte(kSysAutosave, 1);
   std::vector<uint8_t> snapshot(819200, 0x11);
   game->SaveToSlot(snapshot.data(), 819200);
-  ASSERT_EQ(GetSaveOperation(), kSaveOpSave);
+  ASSERT_EQ(SaveWorkerState(), kSaveOpSave);
   std::memset(game->autosaveBuffer, 0x22, 819200);
   game->autosaveState = kAutosaveSave;
   game->autosaveTimer = 1800.0f;
@@ -262,7 +262,7 @@ TEST_F(SaveRequestsTest, TheAutosaveWaitsForTheSaveUnderWay) {
   for (int frame = 0; frame < 3; ++frame) {
     game->AutosaveStep();
     EXPECT_EQ(game->autosaveState, kAutosaveSave) << "waits " << frame;
-    EXPECT_EQ(GetSaveOperation(), kSaveOpSave) << "the player's save stays pending";
+    EXPECT_EQ(SaveWorkerState(), kSaveOpSave) << "the player's save stays pending";
     EXPECT_TRUE(IsSaveDialogOpen());
     game->CountPlayTime(1);  // the dialog opens, then waits for a choice
   }
@@ -270,9 +270,9 @@ TEST_F(SaveRequestsTest, TheAutosaveWaitsForTheSaveUnderWay) {
 
   // Enter on slot 1, Enter to confirm, and the dialog's closing frames.
   host.Press("Enter");
-  for (int frame = 0; frame < 8 && GetSaveOperation() != kSaveOpNone; ++frame) game->CountPlayTime(1);
+  for (int frame = 0; frame < 8 && SaveWorkerState() != kSaveOpNone; ++frame) game->CountPlayTime(1);
   host.ClearInput();
-  ASSERT_EQ(GetSaveOperation(), kSaveOpNone);
+  ASSERT_EQ(SaveWorkerState(), kSaveOpNone);
   EXPECT_FALSE(IsSaveDialogOpen());
   EXPECT_TRUE(host.textures.empty()) << "the dialog gave back its textures";
   const std::vector<uint8_t> saved = dir_.Read("game/slot0001/SAVEDATA.DAT");
@@ -280,7 +280,7 @@ TEST_F(SaveRequestsTest, TheAutosaveWaitsForTheSaveUnderWay) {
   EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.end() - 8), std::vector<uint8_t>(819192, 0x11));
 
   // The player's texts replaced the autosave's in the worker: they are made again.
-  scene->playTimeTicks = (2 * 60 + 5) * 30;
+  scene->PlayTimeTicks = (2 * 60 + 5) * 30;
   game->AutosaveStep();
   EXPECT_EQ(game->autosaveState, kAutosaveIdle);
   EXPECT_EQ(game->autosaveTimer, 0.0f);
@@ -298,7 +298,7 @@ TEST_F(SaveRequestsTest, TheAutosaveWaitsForTheSaveUnderWay) {
 TEST_F(SaveRequestsTest, PlayTimeCountsOnThePulseUpToItsLimit) {
   CCharMgr leader;
   leader.typeCode = 3;
-  game->controlledChar = &leader;
+  game->ControlledCharacter = &leader;
   const struct {
     uint32_t start;
     uint32_t pulse;
@@ -306,12 +306,12 @@ TEST_F(SaveRequestsTest, PlayTimeCountsOnThePulseUpToItsLimit) {
     uint32_t after;
   } cases[] = {{0, 1, 2, 2}, {0, 0, 2, 0}, {kLimit - 1, 1, 4, kLimit}, {kLimit, 1, 1, kLimit}, {100, 1, 32, 132}};
   for (const auto& c : cases) {
-    scene->playTimeTicks = c.start;
+    scene->PlayTimeTicks = c.start;
     game->charTime[2] = c.start;
     game->flags.words[4984] = c.start;
     game->time.measured_pulse = c.pulse;
     game->CountPlayTime(c.ticks);
-    EXPECT_EQ(scene->playTimeTicks, c.after) << c.start << " + " << c.ticks;
+    EXPECT_EQ(scene->PlayTimeTicks, c.after) << c.start << " + " << c.ticks;
     EXPECT_EQ(game->charTime[2], c.after) << "the leader's kind counts alike";
     EXPECT_EQ(game->flags.words[4984], c.after) << "and its statistics word";
   }
@@ -323,16 +323,16 @@ TEST_F(SaveRequestsTest, PlayTimeCountsOnThePulseUpToItsLimit) {
   game->CountPlayTime(1);
   EXPECT_EQ(game->charTime[2], 0u) << "kinds above 6 keep no time";
   EXPECT_EQ(scene->generalFrames, 6u);
-  game->controlledChar = nullptr;
+  game->ControlledCharacter = nullptr;
 }
 
 TEST_F(SaveRequestsTest, AFinishedRequestGivesBackItsBuffersUnlessALoadIsToBeApplied) {
   // A dialog load that closes without a choice: the buffer goes.
   game->LoadFromSlot(3);
   ASSERT_NE(game->loadBuffer, nullptr);
-  EXPECT_EQ(GetSaveOperation(), kSaveOpLoad);
+  EXPECT_EQ(SaveWorkerState(), kSaveOpLoad);
   game->CountPlayTime(1);
-  EXPECT_EQ(GetSaveOperation(), kSaveOpNone);
+  EXPECT_EQ(SaveWorkerState(), kSaveOpNone);
   EXPECT_EQ(game->saveBusy, 0);
   EXPECT_EQ(game->sceneChangeRequest, 0);
   EXPECT_EQ(game->loadBuffer, nullptr);
@@ -356,7 +356,7 @@ TEST_F(SaveRequestsTest, AFinishedRequestGivesBackItsBuffersUnlessALoadIsToBeApp
   game->OpenSaveSlotList();
   ASSERT_NE(game->loadBuffer, nullptr);
   EXPECT_EQ(MemBlockBytes(game->loadBuffer), 819200u);
-  EXPECT_EQ(GetSaveOperation(), kSaveOpLoad);
+  EXPECT_EQ(SaveWorkerState(), kSaveOpLoad);
   game->CountPlayTime(1);
   EXPECT_EQ(game->sceneChangeRequest, 0);
   EXPECT_EQ(game->loadRequest, 0);
@@ -368,7 +368,7 @@ TEST_F(SaveRequestsTest, AFinishedRequestGivesBackItsBuffersUnlessALoadIsToBeApp
 TEST_F(SaveRequestsTest, TheSlotTextHasTheHeadingThePlayTimeAndALinePerMember) {
   SystemTexts("%d:%02d:%02d");
   std::strcpy(scene->mapName, "Port");
-  scene->playTimeTicks = (3600 + 2 * 60 + 3) * 30;
+  scene->PlayTimeTicks = (3600 + 2 * 60 + 3) * 30;
   CCharMgr a, b, c, away, gone;
   PartyMember(0, a, "Ana", 3);
   PartyMember(1, b, "Bo", 12);
@@ -390,11 +390,11 @@ TEST_F(SaveRequestsTest, TheSlotTextHasTheHeadingThePlayTimeAndALinePerMember) {
   game->flags.words[404] = 0x2;
   game->BuildSaveInfo(1);
   EXPECT_EQ(SavedTexts().first, "Special");
-  for (PcEntry& e : game->partyChars.entries) e = PcEntry{};
+  for (PartyCharacterSlot& e : game->partyChars.entries) e = PartyCharacterSlot{};
 }
 
 TEST_F(SaveRequestsTest, ThePlayTimeTextMustBeAFormatOfThreeNumbers) {
-  scene->playTimeTicks = (3600 + 2 * 60 + 3) * 30;
+  scene->PlayTimeTicks = (3600 + 2 * 60 + 3) * 30;
   const struct {
     const char* text;
     const char* line;

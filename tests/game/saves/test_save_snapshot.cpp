@@ -135,17 +135,17 @@ protected:
       for (size_t i = 0; i < n; ++i) p[i] = static_cast<char>('a' + rng() % 26);
       std::memset(p + n, 0, field - n);
     };
-    bytes(main.levelRecords, sizeof main.levelRecords);
-    bytes(main.statusBonus, sizeof main.statusBonus);
+    bytes(main.MemberStatusStore.levelRecords, sizeof main.MemberStatusStore.levelRecords);
+    bytes(main.MemberStatusStore.statusBonus, sizeof main.MemberStatusStore.statusBonus);
     bytes(main.members, sizeof main.members);
     bytes(main.escortPosition, sizeof main.escortPosition);
-    bytes(main.memberStates, sizeof main.memberStates);
-    for (int32_t& s : main.activeParty) s = static_cast<int32_t>(rng() % 11) - 1;
+    bytes(main.MemberState, sizeof main.MemberState);
+    for (int32_t& s : main.ActiveParty) s = static_cast<int32_t>(rng() % 11) - 1;
     for (int32_t& s : main.extraPartySlots) s = static_cast<int32_t>(rng() % 11) - 1;
-    main.money = rng();
+    main.PartyMoney = rng();
     main.spGauge = static_cast<int32_t>(rng() % 10001);
-    main.playTimeTicks = rng();
-    main.heldItem = static_cast<int16_t>(static_cast<int32_t>(rng() % 2017) - 1);
+    main.PlayTimeTicks = rng();
+    main.ActiveFieldItem = static_cast<int16_t>(static_cast<int32_t>(rng() % 2017) - 1);
     main.heldItemFlag = static_cast<uint16_t>(rng());
     bytes(game.flags.words, sizeof game.flags.words);
     bytes(main.itemCounts, sizeof main.itemCounts);
@@ -157,9 +157,9 @@ protected:
     bytes(main.mapMarkers, sizeof main.mapMarkers);
     bytes(main.mapScreen, sizeof main.mapScreen);
     bytes(&main.mapZoom, sizeof main.mapZoom);
-    bytes(main.exploredMap, sizeof main.exploredMap);
-    bytes(main.worldTrail, sizeof main.worldTrail);
-    main.worldTrailIndex = static_cast<int32_t>(rng() % 64);
+    bytes(main.ExploreMask, sizeof main.ExploreMask);
+    bytes(main.LeaderTrail, sizeof main.LeaderTrail);
+    main.LeaderTrailIndex = static_cast<int32_t>(rng() % 64);
     bytes(main.worldMapState, sizeof main.worldMapState);
     bytes(main.lastWorldPos, sizeof main.lastWorldPos);
     main.partyVariety = static_cast<int16_t>(rng() % 3);
@@ -188,13 +188,13 @@ protected:
     char* definition = reinterpret_cast<char*>(game.partyChars.entries[m].params + kPcDefinitionOffset);
     std::memset(definition, 0, 16);
     std::memcpy(definition, name.c_str(), name.size());
-    main.memberStates[m] = state;
-    if (slot >= 0) main.activeParty[slot] = m;
-    main.levelRecords[m] = LevelRecord{};
-    main.levelRecords[m].level = 33;
-    main.levelRecords[m].maxHp = 100.0f;
-    main.levelRecords[m].hp = hp;
-    std::memset(main.statusBonus[m], 0, sizeof main.statusBonus[m]);
+    main.MemberState[m] = state;
+    if (slot >= 0) main.ActiveParty[slot] = m;
+    main.MemberStatusStore.levelRecords[m] = LevelRecord{};
+    main.MemberStatusStore.levelRecords[m].level = 33;
+    main.MemberStatusStore.levelRecords[m].maxHp = 100.0f;
+    main.MemberStatusStore.levelRecords[m].hp = hp;
+    std::memset(main.MemberStatusStore.statusBonus[m], 0, sizeof main.MemberStatusStore.statusBonus[m]);
   }
 
   CCharMgr* Char(int32_t m) const { return game.partyChars.entries[m].character; }
@@ -214,23 +214,23 @@ protected:
 // ---- the image's layout ---------------------------------------------------------
 
 TEST_F(SaveSnapshotTest, EveryFieldLandsAtItsPlaceLittleEndian) {
-  main.levelRecords[2].level = 7;
-  main.levelRecords[2].hp = 123.5f;
-  main.statusBonus[9][9] = 0x0A0B0C0D;
+  main.MemberStatusStore.levelRecords[2].level = 7;
+  main.MemberStatusStore.levelRecords[2].hp = 123.5f;
+  main.MemberStatusStore.statusBonus[9][9] = 0x0A0B0C0D;
   main.members[3].attackType = 0x11223344;
   main.members[3].equipIds[0] = 0x0123;
   main.members[9].hidden = 1;
-  main.memberStates[4] = 2;
-  main.activeParty[0] = 4;
-  main.activeParty[1] = -1;
-  main.activeParty[3] = 6;
+  main.MemberState[4] = 2;
+  main.ActiveParty[0] = 4;
+  main.ActiveParty[1] = -1;
+  main.ActiveParty[3] = 6;
   main.extraPartySlots[3] = 9;
   std::strcpy(main.EscortMapName, "mp9999");
   main.escortPosition[1] = 2.5f;
-  main.money = 0x01020304;
+  main.PartyMoney = 0x01020304;
   main.spGauge = 9876;
-  main.playTimeTicks = 0x0A0B0C0D;
-  main.heldItem = -1;
+  main.PlayTimeTicks = 0x0A0B0C0D;
+  main.ActiveFieldItem = -1;
   main.heldItemFlag = 0xBEEF;
   game.flags.words[0] = 0x31323334;
   game.flags.words[4999] = 0x41424344;
@@ -243,9 +243,9 @@ TEST_F(SaveSnapshotTest, EveryFieldLandsAtItsPlaceLittleEndian) {
   main.mapMarkers[599] = {7, -1, -300, 400, 0xCAFE, 1.5f, -2.5f, {0x6D706D70, 0x31}, 77};
   main.mapScreen[2] = -2;
   main.mapZoom = 2.0f;
-  main.exploredMap[262143] = 0x80;
-  main.worldTrail[63][1] = -5;
-  main.worldTrailIndex = 63;
+  main.ExploreMask[262143] = 0x80;
+  main.LeaderTrail[63][1] = -5;
+  main.LeaderTrailIndex = 63;
   main.worldMapState[0] = 0xAB;
   main.lastWorldPos[0] = 10.0f;
   main.lastWorldPos[1] = -20.0f;
@@ -322,7 +322,7 @@ TEST_F(SaveSnapshotTest, EveryFieldLandsAtItsPlaceLittleEndian) {
 
 TEST_F(SaveSnapshotTest, TheZeroRangesStayZeroAndImageOneIsTheCheckpoint) {
   Scramble(7);
-  main.activeParty[kGuestSlot] = -1;
+  main.ActiveParty[kGuestSlot] = -1;
   const std::vector<uint8_t> block = AutoSave();
   const SaveImageReader r(block.data());
   for (const char* zero : {"zero 1", "zero 2", "zero 3"}) EXPECT_TRUE(r.AllZero(zero)) << zero;
@@ -362,11 +362,11 @@ TEST_F(SaveSnapshotTest, TheGuestAndTheSlotsWithoutCharacters) {
       {5, "mp3000", "mp3000", {-4, -4, -4, -4}},  // another map: kept
   };
   for (const Case& c : cases) {
-    main.activeParty[0] = 0;
-    main.activeParty[1] = 2;  // a member without a character
-    main.activeParty[2] = -1;
-    main.activeParty[3] = c.guestMember;
-    game.controlledChar = &leader;
+    main.ActiveParty[0] = 0;
+    main.ActiveParty[1] = 2;  // a member without a character
+    main.ActiveParty[2] = -1;
+    main.ActiveParty[3] = c.guestMember;
+    game.ControlledCharacter = &leader;
     std::strcpy(main.EscortMapName, c.escortName);
     for (float& v : main.escortPosition) v = -4.0f;
     const std::vector<uint8_t> block = AutoSave();
@@ -383,7 +383,7 @@ TEST_F(SaveSnapshotTest, TheGuestAndTheSlotsWithoutCharacters) {
       for (int32_t i = 1; i < 4; ++i) EXPECT_EQ(r.F32("slot positions", 16 * s + 4 * i), 0.0f);
     }
   }
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
   game.partyChars.entries[0].character = nullptr;
   game.partyChars.entries[5].character = nullptr;
 }
@@ -397,8 +397,8 @@ TEST_F(SaveSnapshotTest, TheLiveStatusIsStoredBeforeTheImageIsWritten) {
   game.partyChars.entries[1].character = &member;
   const std::vector<uint8_t> block = AutoSave();
   const SaveImageReader r(block.data());
-  EXPECT_EQ(main.levelRecords[1].level, 12);
-  EXPECT_EQ(main.statusBonus[1][0], 77u);
+  EXPECT_EQ(main.MemberStatusStore.levelRecords[1].level, 12);
+  EXPECT_EQ(main.MemberStatusStore.statusBonus[1][0], 77u);
   EXPECT_EQ(r.I16("status", 40), 12);
   EXPECT_EQ(r.F32("status", 48), 55.0f);
   EXPECT_EQ(r.U32("bonus", 40), 77u);
@@ -492,7 +492,7 @@ TEST_F(SaveSnapshotTest, APlayerSaveWithoutItsBlockWritesNothing) {
   EXPECT_EQ(game.flags.words[kRetryMarkFlag], 1u) << "nothing was built";
   // The system menu hands the missing block on: no slot list opens.
   game.SaveToSlot(game.loadBuffer, kBlock);
-  EXPECT_EQ(GetSaveOperation(), kSaveOpNone);
+  EXPECT_EQ(SaveWorkerState(), kSaveOpNone);
 }
 
 // ---- the restore ------------------------------------------------------------
@@ -603,13 +603,13 @@ TEST_F(SaveSnapshotTest, ADamagedImageIsTakenWithinItsFields) {
     StoreLe32(block.data() + 4448, c.stored);
     game.loadBuffer = Arena(block);
     ASSERT_EQ(main.ChangeMap(0), 1);
-    EXPECT_EQ(main.heldItem, c.want) << c.stored;
+    EXPECT_EQ(main.ActiveFieldItem, c.want) << c.stored;
   }
   EXPECT_STREQ(main.argPath, "") << "too long to name a file in the data folder";
   EXPECT_EQ(main.entryPoints.count, 0) << "the map stays empty";
   EXPECT_EQ(std::string(main.EscortMapName), std::string(15, 'n'));
   EXPECT_EQ(std::strlen(main.killTrigger.event), 63u);
-  EXPECT_EQ(main.worldTrailIndex, 0);
+  EXPECT_EQ(main.LeaderTrailIndex, 0);
   // Menu words out of their ranges read as a game that never set them; an
   // image written without them holds zeros, which read the same.
   struct WordsCase {
@@ -628,7 +628,7 @@ TEST_F(SaveSnapshotTest, ADamagedImageIsTakenWithinItsFields) {
   // The image's own field holds the path within its 260 bytes.
   ASSERT_EQ(ReadSaveImage(main, block.data(), nullptr, nullptr), 1);
   const int32_t want[8] = {-1, -1, 9, -1, -1, 0, -1, 3};
-  for (int32_t s = 0; s < 4; ++s) EXPECT_EQ(main.activeParty[s], want[s]) << s;
+  for (int32_t s = 0; s < 4; ++s) EXPECT_EQ(main.ActiveParty[s], want[s]) << s;
   for (int32_t s = 0; s < 4; ++s) EXPECT_EQ(main.extraPartySlots[s], want[4 + s]) << s;
   EXPECT_EQ(std::strlen(main.argPath), 259u);
 
@@ -663,8 +663,8 @@ TEST_F(SaveSnapshotTest, APartyAllDownKeepsItsLeaderUp) {
   for (const Case& c : {Case{0.0f, 0.0f, 1.0f}, Case{0.5f, 0.0f, 1.0f}, Case{0.0f, 5.0f, 0.0f}, Case{3.0f, 0.0f, 3.0f}}) {
     Scramble(81);
     OnTheSampleMap();
-    std::fill(std::begin(main.activeParty), std::end(main.activeParty), -1);
-    std::fill(std::begin(main.memberStates), std::end(main.memberStates), 0);
+    std::fill(std::begin(main.ActiveParty), std::end(main.ActiveParty), -1);
+    std::fill(std::begin(main.MemberState), std::end(main.MemberState), 0);
     MakeMember(0, kMemberLeader, 0, c.leaderHp);
     MakeMember(4, kMemberInParty, 1, c.otherHp);
     main.LoadPartyCharacter(-1, 0);
@@ -676,7 +676,7 @@ TEST_F(SaveSnapshotTest, APartyAllDownKeepsItsLeaderUp) {
     ASSERT_EQ(main.ChangeMap(0), 1);
     ASSERT_NE(Char(0), nullptr);
     ASSERT_NE(Char(4), nullptr);
-    EXPECT_EQ(game.controlledChar, Char(0));
+    EXPECT_EQ(game.ControlledCharacter, Char(0));
     EXPECT_EQ(Char(0)->status.hp, c.leaderAfter) << c.leaderHp << " " << c.otherHp;
     EXPECT_EQ(Char(4)->status.hp, c.otherHp);
   }
@@ -726,8 +726,8 @@ TEST_F(SaveSnapshotTest, LeavingAMemoryBattleReturnsToItsMenu) {
 TEST_F(SaveSnapshotTest, ThePartyIsMadeAgainAsSaved) {
   Scramble(31);
   OnTheSampleMap();
-  std::fill(std::begin(main.activeParty), std::end(main.activeParty), -1);
-  std::fill(std::begin(main.memberStates), std::end(main.memberStates), 0);
+  std::fill(std::begin(main.ActiveParty), std::end(main.ActiveParty), -1);
+  std::fill(std::begin(main.MemberState), std::end(main.MemberState), 0);
   MakeMember(0, kMemberLeader, 0, 50.0f);
   MakeMember(2, kMemberInParty, 1, 7.0f);
   main.LoadPartyCharacter(-1, 0);
@@ -739,8 +739,8 @@ TEST_F(SaveSnapshotTest, ThePartyIsMadeAgainAsSaved) {
   // image as a stored one.
   saved[804 + 2 * 328 + 256] = 0x3C;
 
-  main.memberStates[2] = 0;
-  main.activeParty[1] = -1;
+  main.MemberState[2] = 0;
+  main.ActiveParty[1] = -1;
   MakeMember(5, kMemberInParty, 1, 9.0f);
   main.LoadPartyCharacter(-1, 0);
   ASSERT_EQ(Char(2), nullptr);
@@ -750,7 +750,7 @@ TEST_F(SaveSnapshotTest, ThePartyIsMadeAgainAsSaved) {
 
   EXPECT_EQ(Char(5), nullptr) << "not in the saved party";
   ASSERT_NE(Char(0), nullptr);
-  EXPECT_EQ(game.controlledChar, Char(0));
+  EXPECT_EQ(game.ControlledCharacter, Char(0));
   CCharMgr* member = Char(2);
   ASSERT_NE(member, nullptr);
   EXPECT_EQ(member->status.level, level);
@@ -822,12 +822,12 @@ TEST_F(SaveSnapshotTest, ACarryOverTakesOnlyWhatLasts) {
   }
   for (const KindCase& k : kinds) EXPECT_EQ(main.itemCounts[k.id], k.kept ? 3 : 0) << int{k.kind};
   EXPECT_EQ(main.itemCounts[16], 0) << "a count below 1 is not taken";
-  EXPECT_EQ(main.money, r.U32("money"));
-  EXPECT_EQ(main.playTimeTicks, r.U32("play time"));
+  EXPECT_EQ(main.PartyMoney, r.U32("money"));
+  EXPECT_EQ(main.PlayTimeTicks, r.U32("play time"));
   EXPECT_EQ(main.members[4].attackType, r.I32("members", 4 * 328 + 176));
   EXPECT_EQ(main.mapZoom, r.F32("map screen", 12));
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(main.mapScreen[i], liveScreen[i]) << "only the zoom is taken";
-  EXPECT_EQ(std::memcmp(main.exploredMap, r.At("explored"), 262144), 0);
+  EXPECT_EQ(std::memcmp(main.ExploreMask, r.At("explored"), 262144), 0);
   EXPECT_EQ(std::memcmp(main.gatherMaps, r.At("gathering maps"), 300), 0);
   // The menu words belong to the game that was cleared, not the new one.
   EXPECT_EQ(main.difficultyConfirmed, liveWords[0]);
@@ -895,7 +895,7 @@ namespace {
 // mode word and lets go of the current targets before the saved state
 // comes back.
 TEST_F(SaveSnapshotTest, AMapChangeDropsTheEventsTheModeWordAndTheTargets) {
-  game.stateBits = 0x137;
+  game.EventStateBits = 0x137;
   game.eventRead = 1;
   game.eventWrite = 4;
   game.eventPending = 3;
@@ -904,7 +904,7 @@ TEST_F(SaveSnapshotTest, AMapChangeDropsTheEventsTheModeWordAndTheTargets) {
   main.selectedTarget = monster;
   main.focusObject = monster;
   ASSERT_EQ(main.ChangeMap(0), 1);
-  EXPECT_EQ(game.stateBits, 0u);
+  EXPECT_EQ(game.EventStateBits, 0u);
   EXPECT_EQ(game.eventPending, 0u);
   EXPECT_EQ(game.eventRead, game.eventWrite);
   EXPECT_EQ(main.selectedTarget, nullptr);
@@ -931,7 +931,7 @@ TEST_F(SaveSnapshotTest, ARestoredHeldItemTakesItsEffectAtOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.item * 100 + static_cast<int32_t>(c.flag409 * 10 + c.flag546));
-    main.heldItem = c.item;
+    main.ActiveFieldItem = c.item;
     game.flags.words[409] = c.flag409;
     game.flags.words[546] = c.flag546;
     main.shrinkMark = 1 - c.shrinkMark;

@@ -52,7 +52,7 @@ protected:
   void SetUp() override {
     DrawWorldTest::SetUp();
     scene->game = game;
-    game->controlledChar = &leader_;
+    game->ControlledCharacter = &leader_;
     global->last_update_result = 1;
     ProfileSink() = &NoteInTrace;
     TraceLog().clear();
@@ -61,7 +61,7 @@ protected:
   }
   void TearDown() override {
     ProfileSink() = nullptr;
-    game->controlledChar = nullptr;
+    game->ControlledCharacter = nullptr;
     game->thumbnailTexture = -1;
     DrawWorldTest::TearDown();
   }
@@ -178,7 +178,7 @@ TEST_F(GameDrawTest, TheBigMapFillsTheFinalTargetWithoutBackBufferGlowOrOverlays
 }
 
 TEST_F(GameDrawTest, StateBit0x1000DrawsOnlyTheBaseStates) {
-  game->stateBits = 0x1000;
+  game->EventStateBits = 0x1000;
   gs->SetRenderState(11, 0, 0);
   gs->SetRenderState(5, 0, 0);
   game->GameDraw3D();
@@ -186,7 +186,7 @@ TEST_F(GameDrawTest, StateBit0x1000DrawsOnlyTheBaseStates) {
   EXPECT_EQ(Targets(), std::vector<std::string>{});
   EXPECT_EQ(gs->GetRenderStateValue(11), 1);
   EXPECT_EQ(gs->GetRenderStateValue(5), 1);
-  game->stateBits = 0;
+  game->EventStateBits = 0;
 }
 
 TEST_F(GameDrawTest, AFalseLastUpdateLeavesTheTwoDPassEmpty) {
@@ -341,7 +341,7 @@ TEST_F(GameDrawTest, GameOverLayersDarkenWithTheFade) {
 
 TEST_F(GameDrawTest, TheCaptureAtSlotZeroIsDrawnIntoTheIconTarget) {
   ASSERT_NE(game->iconTarget, nullptr);
-  game->stateBits = 0x1000;
+  game->EventStateBits = 0x1000;
   game->thumbnailTexture = 0;
   game->captureState[0] = -1;
   game->captureState[1] = 1;
@@ -358,7 +358,7 @@ TEST_F(GameDrawTest, TheCaptureAtSlotZeroIsDrawnIntoTheIconTarget) {
   game->flags.words[412] = 1;
   game->GameDraw3D();
   EXPECT_EQ(Targets(), std::vector<std::string>{});
-  game->stateBits = 0;
+  game->EventStateBits = 0;
 }
 
 // The overlay's band goes to the polygon path as one strip in screen space:

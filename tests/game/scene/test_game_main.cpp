@@ -69,7 +69,7 @@ TEST_F(GameMainTest, ANewGameTakesItsValuesFromTheDifficultyChoice) {
     FreeGameMain(game);
   }
 
-  game->stateBits = 0x400;
+  game->EventStateBits = 0x400;
   GameMain& s = Start(1);
   // Skills: members 0 to 5 hold fixed id ranges, every slot unlearned.
   const struct {
@@ -101,15 +101,15 @@ TEST_F(GameMainTest, ANewGameTakesItsValuesFromTheDifficultyChoice) {
       EXPECT_EQ(b.shortcuts[4], -1);
     }
   }
-  EXPECT_EQ(s.memberStates[0], kMemberLeader);
-  EXPECT_EQ(std::vector<int32_t>(s.activeParty, s.activeParty + 4), (std::vector<int32_t>{0, -1, -1, -1}));
+  EXPECT_EQ(s.MemberState[0], kMemberLeader);
+  EXPECT_EQ(std::vector<int32_t>(s.ActiveParty, s.ActiveParty + 4), (std::vector<int32_t>{0, -1, -1, -1}));
   EXPECT_EQ(LastEvent(), "system:gamestart");
-  EXPECT_EQ(game->stateBits, 0x400u | 0x137u);
+  EXPECT_EQ(game->EventStateBits, 0x400u | 0x137u);
   FreeGameMain(game);
 
   Start(1, 1);
   EXPECT_EQ(LastEvent(), "test:test") << "the test flag's start script";
-  EXPECT_EQ(game->stateBits, 0x400u | 0x137u) << "the test start leaves the state bits";
+  EXPECT_EQ(game->EventStateBits, 0x400u | 0x137u) << "the test start leaves the state bits";
 }
 
 TEST_F(GameMainTest, TheStartFillsTheWorkAreaListsAndSceneState) {
@@ -154,24 +154,24 @@ TEST_F(GameMainTest, TheStartFillsTheWorkAreaListsAndSceneState) {
 
   EXPECT_EQ(std::vector<float>(s.statusRanges[2], s.statusRanges[2] + 8),
             (std::vector<float>{120, 9000, 11, 900, 7, 800, 5, 1000}));
-  const LevelRecord& l = s.levelRecords[2];
+  const LevelRecord& l = s.MemberStatusStore.levelRecords[2];
   EXPECT_EQ(l.level, 1);
   EXPECT_FLOAT_EQ(l.maxHp, 120.0f);
   EXPECT_FLOAT_EQ(l.hp, 120.0f);
   EXPECT_FLOAT_EQ(l.strength, 11.0f);
   EXPECT_FLOAT_EQ(l.defence, 7.0f);
-  for (const LevelRecord& other : s.levelRecords) EXPECT_EQ(other.level, 1);
+  for (const LevelRecord& other : s.MemberStatusStore.levelRecords) EXPECT_EQ(other.level, 1);
   EXPECT_EQ(s.workVersion, 0x900u);
-  EXPECT_EQ(s.heldItem, -1);
+  EXPECT_EQ(s.ActiveFieldItem, -1);
   // The diary opens on the tab row's current page and on the last story.
-  EXPECT_EQ(s.diaryLastPage, 0);
-  EXPECT_EQ(s.diaryLastStory, -1);
+  EXPECT_EQ(s.DiaryLastPage, 0);
+  EXPECT_EQ(s.DiaryLastStory, -1);
   EXPECT_EQ(s.mapScreen[2], -2);
   EXPECT_FLOAT_EQ(s.mapZoom, 2.0f);
 
-  EXPECT_EQ(s.defaultGroundKind, 1);
+  EXPECT_EQ(s.ArbDefaultGroundKind, 1);
   EXPECT_EQ(s.gaugeSlot, -1);
-  EXPECT_EQ(s.entryIndex, -1);
+  EXPECT_EQ(s.ExitEntry, -1);
   EXPECT_EQ(s.enemyGauges.current, -1);
   EXPECT_EQ(s.screenPoints[63][1], -32768);
   EXPECT_EQ(s.markerColours[1], 0x003F0000u);
@@ -214,10 +214,10 @@ TEST_F(GameMainTest, ASavedGameStopsBeforeTheNewGame) {
   EXPECT_EQ(game->flags.words[404], 0x55u);
   EXPECT_EQ(s.members[0].skills[0].id, 0);
   EXPECT_EQ(s.members[0].shortcuts[4], -1);
-  EXPECT_EQ(s.memberStates[0], 0);
-  EXPECT_EQ(s.activeParty[0], -1);
+  EXPECT_EQ(s.MemberState[0], 0);
+  EXPECT_EQ(s.ActiveParty[0], -1);
   EXPECT_EQ(game->eventPending, 0u) << "no start script";
-  EXPECT_EQ(game->stateBits, 0u);
+  EXPECT_EQ(game->EventStateBits, 0u);
   EXPECT_EQ(s.workVersion, 0x900u) << "the start before the new game ran";
   EXPECT_FLOAT_EQ(game->sceneFade.total, 11.0f);
 }
@@ -511,7 +511,7 @@ protected:
 TEST_F(GroundKindTest, TheGroundKindByStateThenByTheFaceUnderfoot) {
   TestGame world;
   GameMain& s = *world.main;
-  s.defaultGroundKind = 1;
+  s.ArbDefaultGroundKind = 1;
   ModelNode* models[] = {Floors()};
   s.mapRecord.groups[kGroupFA] = {models, 1};
 

@@ -219,12 +219,12 @@ TEST_F(GameObjectRunTest, TheEffectListLoadsWholeLinesUpToTheFirstEmptyOne) {
     EXPECT_EQ(std::string(GetGlobalObject()->paths.obj_dir), data);
     // The game's hooks by slot; slot 5 stays empty.
     const EfxHookTable& h = efx.hooks;
-    EXPECT_TRUE(h.hit_test_a == &EfxHookHitChars && h.hit_test_b == &EfxHookHitMap);
-    EXPECT_TRUE(h.frame_sound == &EfxHookSound && h.end_sound == &EfxHookSound);
-    EXPECT_TRUE(h.tick_event_a == &EfxHookEvent && h.tick_event_b == nullptr);
-    EXPECT_TRUE(h.owner_tick_a == &EfxHookHoming && h.owner_tick_b == &EfxHookHomingFlat);
-    EXPECT_TRUE(h.ground_check == &EfxHookGroundCheck && h.first_ground_check == &EfxHookGroundCheck);
-    EXPECT_EQ(h.forget_reference, &EfxHookForget);
+    EXPECT_TRUE(h.HitTestHookA == &EfxHookHitChars && h.HitTestHookB == &EfxHookHitMap);
+    EXPECT_TRUE(h.FrameSoundHook == &EfxHookSound && h.EndSoundHook == &EfxHookSound);
+    EXPECT_TRUE(h.TickEventHookA == &EfxHookEvent && h.TickEventHookB == nullptr);
+    EXPECT_TRUE(h.OwnerTickHookA == &EfxHookHoming && h.OwnerTickHookB == &EfxHookHomingFlat);
+    EXPECT_TRUE(h.GroundCheckHook == &EfxHookGroundCheck && h.FirstGroundCheckHook == &EfxHookGroundCheck);
+    EXPECT_EQ(h.ForgetReferenceHook, &EfxHookForget);
     checked = true;
   });
   EXPECT_EQ(Run(0), 0);

@@ -187,11 +187,11 @@ TEST_F(GameOverTest, RetryReloadsTheSnapshotOnceTheFadeHasFallenAndWaitsHalfwayW
 
 TEST_F(GameOverTest, ASaveThatCannotBeReadGoesBackToTheListThroughStateSix) {
   ShowList();
-  game.stateBits = 0x30;
+  game.EventStateBits = 0x30;
   Choose(1);
   Step();
   EXPECT_EQ(main.gameOverState, 5);
-  EXPECT_EQ(game.stateBits, 0u);
+  EXPECT_EQ(game.EventStateBits, 0u);
   ASSERT_NE(game.loadBuffer, nullptr) << "the read has started";
   // The slot dialog closes without a save: the poll gives the buffer back.
   game.CountPlayTime(1);

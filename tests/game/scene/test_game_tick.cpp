@@ -35,10 +35,10 @@ TEST_F(GameTickTest, WithoutALeaderATickEndsAfterTheMoneyClampWithFalse) {
   EffectPools effects;
   PopupQueueAddText(3, "line");
   TickWindow* bystander = TickWindow::Make(nullptr);
-  main.money = 12345678;
+  main.PartyMoney = 12345678;
   main.overlay.target = 10.0f;  // an overlay fading in would step
   EXPECT_EQ(Frame(4), std::vector<int>{0});  // the frame's ticks end at once
-  EXPECT_EQ(main.money, 9999999u);
+  EXPECT_EQ(main.PartyMoney, 9999999u);
   EXPECT_EQ(game.flags.words[4975], 9999999u) << "the money check sees the clamped amount";
   EXPECT_EQ(main.overlay.current, 0.0f) << "the overlay does not step";
   EXPECT_EQ(bystander->updateCount, 0) << "the window pool's pass did not run";
@@ -320,7 +320,7 @@ TEST_F(GameTickTest, AWindowWithUpdatesOffIsLeftAlone) {
   w->RequestClose();
   main.window = w;
   main.windowKind = kWindowKindMenu;
-  game.stateBits = 0x200;
+  game.EventStateBits = 0x200;
   main.sceneMulState[1][0] = 0.0f;
   Frame();
   EXPECT_EQ(w->updateCount, 0);
@@ -328,7 +328,7 @@ TEST_F(GameTickTest, AWindowWithUpdatesOffIsLeftAlone) {
   EXPECT_EQ(main.window, w);
   EXPECT_EQ(main.sceneMulState[1][0], 30.0f) << "the tint steps under the window";
   main.CloseMenuWindow();
-  game.stateBits = 0;
+  game.EventStateBits = 0;
 }
 
 TEST_F(GameTickTest, TheBigMapScrollsByTheDragOrZoomsByTheTouchHeight) {
@@ -393,13 +393,13 @@ TEST_F(GameTickTest, BackClosesTheBigMapAndPutsTheLookAtPointBack) {
 TEST_F(GameTickTest, SceneServicesEveryTick) {
   TickChar* leader = AddLeader();
   (void)leader;
-  main.money = 10000000;
+  main.PartyMoney = 10000000;
   main.sceneTintTarget = 0x00FF8000;  // red 255, green 128, blue 0
   main.voiceCooldowns[2][5] = 2;
   main.voiceCooldowns[9][11] = 1;
   main.actionCountdown = 1.5f;
   Frame();
-  EXPECT_EQ(main.money, 9999999u);
+  EXPECT_EQ(main.PartyMoney, 9999999u);
   EXPECT_FLOAT_EQ(main.sceneTint[0], 0.05f);
   EXPECT_FLOAT_EQ(main.sceneTint[1], 0.05f * 128.0f / 255.0f);
   EXPECT_FLOAT_EQ(main.sceneTint[2], 0.0f);
@@ -423,7 +423,7 @@ TEST_F(GameTickTest, TheLeaderBlinkCountsDownUnlessPlayIsBlocked) {
   };
   for (const Case c : {Case{0, 0, 0, 13.0f}, Case{0x1, 0, 0, 0.0f}, Case{0x400, 0, 0, 0.0f},
                        Case{0, 1, 0, 0.0f}, Case{0, 0, 2, 0.0f}}) {
-    game.stateBits = c.stateBits;
+    game.EventStateBits = c.stateBits;
     game.flags.words[406] = c.flag406;
     main.gameOverState = c.gameOver;
     main.leaderBlink = 14.0f;
@@ -459,11 +459,11 @@ TEST_F(GameTickTest, PartyChangeQueuesTheLeaderSwitchOnce) {
   // for the next member and 4 for the previous one.
   TickChar* leader = AddLeader();
   for (const auto& [mark, value] : {std::pair{1, 0u}, std::pair{2, 4u}}) {
-    leader->onControl = [this, mark] { main.partyChangeMark = mark; };
+    leader->onControl = [this, mark] { main.leaderChangeRequest = mark; };
     game.global->atode_kinds[kAtodeImmediateSlot][0] = 0;
     Frame();
     EXPECT_EQ(Queued(), (std::vector<std::pair<uint32_t, uintptr_t>>{{33, value}}));
-    EXPECT_EQ(main.partyChangeMark, 0);
+    EXPECT_EQ(main.leaderChangeRequest, 0);
   }
 }
 

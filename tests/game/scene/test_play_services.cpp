@@ -43,7 +43,7 @@ TEST_F(PlayServicesTest, TheShrinkItemTakesTenTicksOfStepsAlsoAtSixtyFramesASeco
   TickChar* down = AddMember(1, 1);
   down->status.hp = 0.5f;  // under 1: no animation
   TickChar* other = AddMember(2, 2);
-  main.heldItem = 736;
+  main.ActiveFieldItem = 736;
   SetMeasuredFrameRate(60.0f);
   for (int i = 0; i < 19; ++i) Frame();
   EXPECT_GT(main.partyEffectScale, 0.3f);
@@ -55,7 +55,7 @@ TEST_F(PlayServicesTest, TheShrinkItemTakesTenTicksOfStepsAlsoAtSixtyFramesASeco
   EXPECT_EQ(other->animations, std::vector<std::string>{"ANI_SMALL"});
   EXPECT_TRUE(down->animations.empty());
 
-  main.heldItem = -1;
+  main.ActiveFieldItem = -1;
   Frame();
   EXPECT_EQ(leader->animations, (std::vector<std::string>{"ANI_SMALL", "ANI_BIG"}));
   EXPECT_FLOAT_EQ(main.partyEffectScale, 1.0f - 0.95f * 0.7f);
@@ -78,15 +78,15 @@ TEST_F(PlayServicesTest, TheAreaItemQueuesCommand41OnEnteringAndOnLeaving) {
     game.flags.words[409] = c.flag409;
     game.flags.words[546] = c.flag546;
     game.flags.words[563] = c.flag563;
-    game.stateBits = c.stateBits;
-    main.heldItem = 735;
+    game.EventStateBits = c.stateBits;
+    main.ActiveFieldItem = 735;
     ClearQueue();
     HeldItemEffects(game, main);
     HeldItemEffects(game, main);  // held on: nothing more
     EXPECT_EQ(main.areaItemMark, c.on ? 1 : 0) << c.flag409 << c.stateBits;
     const Queue toggled = c.on ? Queue{{41, 0}} : Queue{};
     EXPECT_EQ(Queued(), toggled) << c.flag409 << c.stateBits;
-    main.heldItem = -1;
+    main.ActiveFieldItem = -1;
     ClearQueue();
     HeldItemEffects(game, main);
     EXPECT_EQ(main.areaItemMark, 0);
@@ -110,14 +110,14 @@ TEST_F(PlayServicesTest, RestrictedModeFollowsFlag546AndTool735EveryTick) {
   for (const auto& r : rows) {
     game.flags.words[546] = r.flag546;
     game.flags.words[563] = r.flag563;
-    game.stateBits = r.stateBits;
-    main.heldItem = r.tool;
+    game.EventStateBits = r.stateBits;
+    main.ActiveFieldItem = r.tool;
     Frame();
     EXPECT_EQ(main.restrictedMode, r.mode) << r.flag546 << " " << r.tool << " " << r.stateBits << " " << r.flag563;
   }
   game.flags.words[546] = game.flags.words[563] = 0;
-  game.stateBits = 0;
-  main.heldItem = -1;
+  game.EventStateBits = 0;
+  main.ActiveFieldItem = -1;
 }
 
 TEST_F(PlayServicesTest, TheCheckpointIsTakenOnlyInQuietPlay) {
@@ -186,7 +186,7 @@ TEST_F(PlayServicesTest, PlayTimersCountUpWhileABossLivesAndStopAtTheCap) {
 
 TEST_F(PlayServicesTest, TheCountdownFiresItsEventOnceAtExactlyZero) {
   AddLeader();
-  game.stateBits = 0;
+  game.EventStateBits = 0;
   main.timerMode = 2;
   game.flags.words[447] = 2;
   std::strcpy(main.timerEvent, "sys:timeup");
@@ -306,7 +306,7 @@ TEST_F(PlayServicesTest, MenusAreRefusedWhileTheTrioOrTheGuestIsDown) {
     leader->status.hp = c.hp[0];
     second->status.hp = c.hp[1];
     third->status.hp = c.hp[2];
-    main.activeParty[3] = c.guest ? 5 : -1;
+    main.ActiveParty[3] = c.guest ? 5 : -1;
     guest->status.hp = c.guestHp;
     main.menuRequests[0] = 1;
     Frame();
@@ -357,7 +357,7 @@ TEST_F(PlayServicesTest, TheSystemMenuReplacesTheCampMenuOutsideTimeAttack) {
 
 TEST_F(PlayServicesTest, HoldingBackFastForwardsAnEventAndControlLatchesIt) {
   AddLeader();
-  game.stateBits = 0x1 | 0x2;
+  game.EventStateBits = 0x1 | 0x2;
   Hold(DIK_X, true);
   for (int i = 0; i < 45; ++i) Frame(1);
   EXPECT_EQ(main.ffHold, 45);
@@ -382,7 +382,7 @@ TEST_F(PlayServicesTest, HoldingBackFastForwardsAnEventAndControlLatchesIt) {
   // Without both event bits, counter and latch are 0.
   main.ffHold = 50;
   main.ffTurbo = 1;
-  game.stateBits = 0x1;
+  game.EventStateBits = 0x1;
   Frame();
   EXPECT_EQ(main.ffHold, 0);
   EXPECT_EQ(main.ffTurbo, 0);
@@ -393,7 +393,7 @@ TEST_F(PlayServicesTest, TheLatchInjectsBackOnAPad) {
   DestroyInput();
   Start();
   AddLeader();
-  game.stateBits = 0x1 | 0x2;
+  game.EventStateBits = 0x1 | 0x2;
   main.ffTurbo = 1;
   Frame();
   EXPECT_TRUE(IsActionTrigger("Back", 0));
@@ -460,7 +460,7 @@ TEST_F(PlayServicesTest, TheLightListTakesSixLightsInArrayOrder) {
 }
 
 TEST_F(PlayServicesTest, HitChainsCloseSixtyTicksAfterTheLastHit) {
-  game.time.step_sum = 100.0f;
+  game.time.GameTicks = 100.0f;
   ChainTally& chain = main.chainTally;
   struct Case {
     int32_t lastHit;
@@ -592,13 +592,13 @@ TEST_F(PlayServicesTest, ThePartyActionModeFollowsTheFirstSpecialMember) {
 
 TEST_F(PlayServicesTest, PartyRefreshHealsMembersAndTheStoredOnes) {
   TickChar* leader = AddLeader();
-  main.levelRecords[4].maxHp = 80.0f;
-  main.levelRecords[4].hp = 3.0f;
+  main.MemberStatusStore.levelRecords[4].maxHp = 80.0f;
+  main.MemberStatusStore.levelRecords[4].hp = 3.0f;
   main.members[4].ailments[0] = 7;
   game.flags.words[409] = 1;
   Frame();
   EXPECT_EQ(leader->heals, 1);
-  EXPECT_EQ(main.levelRecords[4].hp, 80.0f);
+  EXPECT_EQ(main.MemberStatusStore.levelRecords[4].hp, 80.0f);
   EXPECT_EQ(main.members[4].ailments[0], 0);
 }
 

@@ -38,7 +38,7 @@ public:
     passLog.push_back(tag_ + "6");
     return 1;
   }
-  int IsSubHitArea() override { return subPart; }
+  int IsSubPart() override { return subPart; }
 
   int32_t subPart = 0;
   int32_t lastTickArg = -1;
@@ -208,7 +208,7 @@ TEST_F(UpdatePassTest, ThePoseFlagIsSetOnceInFourByTickAndIndex) {
   };
   const Case cases[] = {{0.0f, {1, 0, 0, 0, 1, 0}}, {5.7f, {0, 1, 0, 0, 0, 1}}, {3.0f, {0, 0, 0, 1, 0, 0}}};
   for (const Case& c : cases) {
-    game.time.step_sum = c.clock;
+    game.time.GameTicks = c.clock;
     Tick();
     for (int i = 0; i < 6; ++i) EXPECT_EQ(objects[i]->quarterArg, c.flags[i]) << c.clock << " " << i;
   }
@@ -258,7 +258,7 @@ TEST_F(UpdatePassTest, PushesMoveIntoTheExternalVelocityUnderTheLock) {
   EXPECT_FLOAT_EQ(a->motion.extraVelocity.z, 3.0f);
   EXPECT_EQ(a->pendingPush.x, 0.0f);
   EXPECT_EQ(a->pendingPush.z, 0.0f);
-  EXPECT_EQ(a->spinCount, 0) << "the lock is given back";
+  EXPECT_EQ(a->lockHeld, 0) << "the lock is given back";
   EXPECT_EQ(inactive->pendingPush.x, 9.0f) << "kind 0 is left alone";
   EXPECT_EQ(inactive->motion.extraVelocity.x, 0.0f);
 }

@@ -116,7 +116,7 @@ TEST_F(WorkAreaTest, PlayTimeInHoursMinutesAndSeconds) {
       {0xFFFFFFFFu, 39768, 12, 56},  // hours are not capped
   };
   for (const Row& r : rows) {
-    main.playTimeTicks = r.ticks;
+    main.PlayTimeTicks = r.ticks;
     uint32_t h = 1, m = 1, s = 1;
     main.GetPlayTimeHMS(&h, &m, &s);
     EXPECT_EQ(h, r.hours) << r.ticks;

@@ -41,10 +41,10 @@ TEST_F(DayClockTest, TheClockWrapsAtMidnightAndRunsOnlyWhenSwitchedOnOrInAZone) 
   EXPECT_EQ(GetDayHour(game), 0.0f);
   // Without the advance flag, or while an event holds, it waits.
   main.StepDayClock(0);
-  game.stateBits = 0x1;
+  game.EventStateBits = 0x1;
   Tick();
   EXPECT_EQ(Clock(), -7200);
-  game.stateBits = 0;
+  game.EventStateBits = 0;
   Tick();
   EXPECT_EQ(Clock(), -7199);
 }
@@ -70,7 +70,7 @@ TEST_F(DayClockTest, AnHourZoneSteersTheClockByTheLeadersWalk) {
   for (const Case& c : cases) {
     SetClock(c.clock);
     HourZoneFound = HourZoneResult{1, c.target, c.distance * c.distance};
-    leader->motion.prevPos = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    leader->motion.previousPosition = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
     leader->motion.position = Vec4{c.moved, 0.0f, 0.0f, 1.0f};
     Tick();
     EXPECT_EQ(Clock(), c.after) << c.clock << " to " << c.target;
@@ -104,19 +104,19 @@ TEST_F(DayClockTest, TheSunFollowsTheMapsPhaseColoursAndDimsAtDusk) {
     EXPECT_NEAR(main.sunColour.y, c.sun.y, 1e-5f) << c.hour;
     EXPECT_NEAR(main.sunColour.z, c.sun.z, 1e-5f) << c.hour;
     EXPECT_NEAR(main.currentLightColour.x, c.second, 1e-5f) << c.hour;
-    EXPECT_NEAR(main.currentLightDirection.Length3(), 1.0f, 1e-5f);
+    EXPECT_NEAR(main.ModelLightVector.Length3(), 1.0f, 1e-5f);
   }
   // At noon (sweep 0.5) the sun stands highest, straight over the y axis.
   SetClock(4 * 900);
   Tick();
-  EXPECT_NEAR(main.currentLightDirection.x, 0.0f, 1e-5f);
+  EXPECT_NEAR(main.ModelLightVector.x, 0.0f, 1e-5f);
   // Daylight off: white sun, the default light.
   game.flags.words[515] = 1;
   main.lightDirection = Vec4{0.0f, 0.0f, -1.0f, 0.0f};
   Tick();
   EXPECT_EQ(main.sunColour.x, 1.0f);
   EXPECT_EQ(main.currentLightColour.x, 0.5f);
-  EXPECT_EQ(main.currentLightDirection.z, -1.0f);
+  EXPECT_EQ(main.ModelLightVector.z, -1.0f);
 }
 
 TEST_F(DayClockTest, AThreeTickHitStopHalvesThreeTimesThenRelaxes) {
@@ -155,11 +155,11 @@ TEST_F(DayClockTest, TheFadeValuesFollowStateBits10And20) {
   SceneFadeOut(&game.sceneFade, 0, 1);
   ASSERT_EQ(SceneFadeBusy(&game.sceneFade), 0);
   ASSERT_EQ(SceneFadeCovering(&game.sceneFade), 3);
-  game.stateBits = 0x10 | 0x20;
+  game.EventStateBits = 0x10 | 0x20;
   StepGameSpeed();
   EXPECT_EQ(main.fadeValues[0], 0.0f);
   EXPECT_EQ(main.fadeValues[1], 1.0f);
-  game.stateBits = 0;
+  game.EventStateBits = 0;
 }
 
 TEST_F(DayClockTest, TheStunGaugeDrainsByTheCharactersTimeAndIsLostBelowOneHp) {

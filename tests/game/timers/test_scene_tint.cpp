@@ -29,10 +29,10 @@ TEST_F(SceneTintTest, TheTimeAccumulatorSettlesOnWholeTicksAtFullSpeedAndStepsIn
     EXPECT_FLOAT_EQ(main.timeAccum, h);
   }
   // Paused, it stands.
-  game.stateBits = 0x8;
+  game.EventStateBits = 0x8;
   main.GameFieldStep(1);
   EXPECT_FLOAT_EQ(main.timeAccum, 1.5f);
-  game.stateBits = 0;
+  game.EventStateBits = 0;
 }
 
 TEST_F(SceneTintTest, TheTrackedPointClosesFivePercentATickAndHoldBitsStopTheStep) {
@@ -67,7 +67,7 @@ TEST_F(SceneTintTest, TheLowHpPulseRunsBelowAQuarterOfTheWholeMaximumWithPeriodT
                               {32.0f, 242.0f, 230.0f}};
     for (const auto& t : ticks) {
       for (float& channel : main.sceneMulState[0]) channel = 255.0f;
-      game.time.step_sum = t[0];
+      game.time.GameTicks = t[0];
       main.StepSceneTint();
       EXPECT_EQ(main.sceneMul[0][2], c.pulses ? t[1] : 255.0f) << c.maxHp << " " << c.hp << " at " << t[0];
       EXPECT_EQ(main.sceneMul[0][1], c.pulses ? t[2] : 255.0f) << c.maxHp << " " << c.hp << " at " << t[0];
@@ -148,14 +148,14 @@ TEST_F(ScrollOverlayTest, APeriodShiftsTheWaveAndANegativeOneTheOtherWay) {
                         {64, 64.0f, 62, 0.0f}};
   for (const Case& c : cases) {
     overlay.period = c.period;
-    game.time.step_sum = c.time;
+    game.time.GameTicks = c.time;
     overlay.StepScrollOverlay(1.0f);
     EXPECT_EQ(overlay.spare, c.count) << c.period << " " << c.time;
     EXPECT_EQ(Vertices()[0].x, c.firstX) << c.period << " " << c.time;
   }
   // One whole period on, the wave has moved on by one column.
   overlay.period = 64;
-  game.time.step_sum = 64.0f;
+  game.time.GameTicks = 64.0f;
   overlay.StepScrollOverlay(1.0f);
   EXPECT_EQ(Vertices()[0].y, 56.0f);
 }

@@ -99,8 +99,8 @@ TEST_F(SoundEmitterTest, AnAttachedSoundFollowsItsTurningOwner) {
   EXPECT_NEAR(at.y, 18.0f, 1e-5f);
   EXPECT_NEAR(at.z, 3.0f, 1e-5f);
   // While the turn flag is set the second facing counts.
-  owner->motion.pendingYawFlag = 1;
-  owner->motion.pendingYaw = 3.14159265f;
+  owner->motion.savedYawSet = 1;
+  owner->motion.savedYaw = 3.14159265f;
   owner->motion.position.x = 0.0f;
   at = EmitterPlace(e);
   EXPECT_NEAR(at.x, -2.0f, 1e-5f);

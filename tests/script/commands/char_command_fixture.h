@@ -37,7 +37,7 @@ public:
   }
   void Place(float x, float y, float z) {
     this->motion.position = Vec4{x, y, z, 1.0f};
-    this->motion.prevPos = this->motion.position;
+    this->motion.previousPosition = this->motion.position;
   }
 };
 
@@ -90,7 +90,7 @@ protected:
 
   // A party character in active slot `slot` as member `member`.
   void JoinParty(CCharMgr* c, int32_t slot, int32_t member) {
-    world.main->activeParty[slot] = member;
+    world.main->ActiveParty[slot] = member;
     world.game->partyChars.entries[member].character = c;
   }
 

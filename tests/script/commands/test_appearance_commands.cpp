@@ -62,12 +62,12 @@ TEST_F(AppearanceCommandTest, ChrAlphaStepsTowardTheTargetOrSetsItAtOnce) {
   };
   for (const Case& c : cases) {
     auto* hero = new MovingChar("hero", 2);
-    hero->motion.easedValue = hero->motion.easedTarget = 1.0f;
-    hero->motion.easedRate = 0.5f;
+    hero->motion.easedValue = hero->motion.alphaTarget = 1.0f;
+    hero->motion.alphaStep = 0.5f;
     RunAll(c.command, hero);
     EXPECT_FLOAT_EQ(hero->motion.easedValue, c.alpha) << c.command;
-    EXPECT_FLOAT_EQ(hero->motion.easedTarget, c.target) << c.command;
-    EXPECT_FLOAT_EQ(hero->motion.easedRate, c.step) << c.command;
+    EXPECT_FLOAT_EQ(hero->motion.alphaTarget, c.target) << c.command;
+    EXPECT_FLOAT_EQ(hero->motion.alphaStep, c.step) << c.command;
     delete hero;
   }
 }
@@ -268,7 +268,7 @@ TEST_F(AppearanceEffectTest, TheFallenAndMembersWithTheLastBlockWordSetGetNoEffe
   };
   for (const Case& c : cases) {
     CCharMgr* hero = Named(c.name, c.kind, c.hp);
-    main.activeParty[0] = 2;
+    main.ActiveParty[0] = 2;
     game.partyChars.entries[2].character = hero;
     main.members[2].hidden = c.hidden;
     const int32_t before = Live();

@@ -39,8 +39,8 @@ protected:
     c->actionState = 7;
     c->actionPhase = 8;
     world.game->partyChars.entries[slot].character = c;
-    if (active >= 0) world.main->activeParty[active] = slot;
-    if (active == 0) world.game->controlledChar = c;
+    if (active >= 0) world.main->ActiveParty[active] = slot;
+    if (active == 0) world.game->ControlledCharacter = c;
     world.main->members[slot].ailments[0] = 9;
     return c;
   }
@@ -58,7 +58,7 @@ TEST_F(StateCommandTest, TheFullPresetHealsRevivesAndClearsAilmentsAndTheKeeping
       {"SetStopFlag(407)", 3.0f, 0.0f, false, 0},
   };
   for (const Case& c : cases) {
-    world.game->stateBits = 0;
+    world.game->EventStateBits = 0;
     world.main->fullRecoveryWord = 0;
     MovingPlayer* a = Member("alto", 0, 3.0f, 20.0f, 0);
     MovingPlayer* b = Member("bass", 4, 0.0f, 15.0f);
@@ -79,8 +79,8 @@ TEST_F(StateCommandTest, TheFullPresetHealsRevivesAndClearsAilmentsAndTheKeeping
       EXPECT_FLOAT_EQ(world.main->storedMemberHp[6], world.main->GetPartyMemberParam(6, 1)) << c.command;
     }
     world.game->partyChars.entries[0].character = world.game->partyChars.entries[4].character = nullptr;
-    world.main->activeParty[0] = -1;
-    world.game->controlledChar = nullptr;
+    world.main->ActiveParty[0] = -1;
+    world.game->ControlledCharacter = nullptr;
     delete a;
     delete b;
   }
@@ -89,22 +89,22 @@ TEST_F(StateCommandTest, TheFullPresetHealsRevivesAndClearsAilmentsAndTheKeeping
 TEST_F(StateCommandTest, TheFullPresetResetsTheActivePartysStanceAndTheBattleView) {
   MovingPlayer* a = Member("alto", 0, 10.0f, 20.0f, 0);
   a->motion.weaponDrawn = 1;
-  a->motion.baseColour = Vec4{0.2f, 0.2f, 0.2f, 0.2f};
+  a->motion.tintColor = Vec4{0.2f, 0.2f, 0.2f, 0.2f};
   MovingPlayer* away = Member("bass", 4, 10.0f, 20.0f);
   world.game->currentBoss = away;
-  world.main->combatGauge = 80.0f;
+  world.main->CombatGauge = 80.0f;
   world.main->camera.targetDistanceFactor = 2.0f;
   RunAll("SetStopFlag(311)");
   EXPECT_EQ(a->motions, std::vector<std::string>{"change ANI_DISARM"});
   EXPECT_TRUE(away->motions.empty()) << "only the active party";
-  EXPECT_FLOAT_EQ(a->motion.baseColour.x, 1.0f);
+  EXPECT_FLOAT_EQ(a->motion.tintColor.x, 1.0f);
   EXPECT_EQ(world.game->currentBoss, nullptr);
-  EXPECT_FLOAT_EQ(world.main->combatGauge, 0.0f);
-  EXPECT_FLOAT_EQ(world.main->battleStateValues[0], -1.0f);
+  EXPECT_FLOAT_EQ(world.main->CombatGauge, 0.0f);
+  EXPECT_FLOAT_EQ(world.main->BattleStateValues[0], -1.0f);
   EXPECT_FLOAT_EQ(world.main->camera.targetDistanceFactor, 1.0f);
-  EXPECT_EQ(world.game->stateBits, 0x137u);
+  EXPECT_EQ(world.game->EventStateBits, 0x137u);
   world.game->partyChars.entries[0].character = world.game->partyChars.entries[4].character = nullptr;
-  world.game->controlledChar = nullptr;
+  world.game->ControlledCharacter = nullptr;
   world.game->currentBoss = nullptr;
   delete a;
   delete away;
@@ -117,31 +117,31 @@ TEST_F(StateCommandTest, TalkFacingTurnsThePartyAndTheReleaseTurnsThePartnerBack
   second->Place(10.0f, 10.0f, 0.0f);
   auto* partner = new MovingChar("clerk", 2);
   partner->Place(10.0f, 0.0f, 0.0f);
-  partner->motion.drawnYaw = 0.5f;
+  partner->motion.drawYaw = 0.5f;
   lead->motion.target = partner;
   lead->motion.stateBits = 0x0E080000 | 0x100;
   second->motion.stateBits = 0x1000;
   RunAll("SetStopFlag(192)");
-  EXPECT_NEAR(WrapAngle(partner->motion.drawnYaw - ScriptHeading(-10.0f, 0.0f)), 0.0f, 1e-5f);
+  EXPECT_NEAR(WrapAngle(partner->motion.drawYaw - ScriptHeading(-10.0f, 0.0f)), 0.0f, 1e-5f);
   EXPECT_EQ(partner->motions, std::vector<std::string>{"change ANI_WAIT"});
-  EXPECT_NEAR(WrapAngle(lead->motion.drawnYaw - ScriptHeading(10.0f, 0.0f)), 0.0f, 1e-5f);
-  EXPECT_NEAR(WrapAngle(second->motion.drawnYaw - ScriptHeading(0.0f, -10.0f)), 0.0f, 1e-5f);
+  EXPECT_NEAR(WrapAngle(lead->motion.drawYaw - ScriptHeading(10.0f, 0.0f)), 0.0f, 1e-5f);
+  EXPECT_NEAR(WrapAngle(second->motion.drawYaw - ScriptHeading(0.0f, -10.0f)), 0.0f, 1e-5f);
   EXPECT_TRUE(lead->motions.empty()) << "0x80 keeps the party's animations";
   EXPECT_TRUE(second->motions.empty());
   Vec4 point{};
-  lead->xform.headLookPoint = second->xform.headLookPoint = partner->xform.headLookPoint = &point;
+  lead->xform.lookPoint = second->xform.lookPoint = partner->xform.lookPoint = &point;
   world.main->camera.fovScaleTarget = 3.0f;
   RunAll("ResetStopFlag(64)");
-  EXPECT_FLOAT_EQ(partner->motion.drawnYaw, 0.5f);
-  EXPECT_EQ(partner->xform.headLookPoint, nullptr);
-  EXPECT_EQ(lead->xform.headLookPoint, nullptr);
-  EXPECT_EQ(second->xform.headLookPoint, nullptr);
+  EXPECT_FLOAT_EQ(partner->motion.drawYaw, 0.5f);
+  EXPECT_EQ(partner->xform.lookPoint, nullptr);
+  EXPECT_EQ(lead->xform.lookPoint, nullptr);
+  EXPECT_EQ(second->xform.lookPoint, nullptr);
   EXPECT_EQ(lead->motion.stateBits, 0x0E080000u);
   EXPECT_EQ(second->motion.stateBits, 0u);
   EXPECT_FLOAT_EQ(world.main->camera.fovScaleTarget, 1.0f);
-  EXPECT_EQ(world.game->stateBits, 0x80u);
+  EXPECT_EQ(world.game->EventStateBits, 0x80u);
   for (int32_t slot : {0, 1}) world.game->partyChars.entries[slot].character = nullptr;
-  world.game->controlledChar = nullptr;
+  world.game->ControlledCharacter = nullptr;
   delete lead;
   delete second;
   delete partner;
@@ -159,15 +159,15 @@ TEST_F(StateCommandTest, MusicHeldByTheScriptComesBackOnceNoEventBitIsLeft) {
       {0x0, "ResetStopFlag(0)", 0},
   };
   for (const Case& c : cases) {
-    world.game->stateBits = c.bits;
-    world.main->musicDuck = 3;
+    world.game->EventStateBits = c.bits;
+    world.main->BgmDuckState = 3;
     RunAll(c.command);
-    EXPECT_EQ(world.main->musicDuck, c.duck) << c.command;
+    EXPECT_EQ(world.main->BgmDuckState, c.duck) << c.command;
   }
-  world.game->stateBits = 0;
-  world.main->musicDuck = 2;
+  world.game->EventStateBits = 0;
+  world.main->BgmDuckState = 2;
   RunAll("ResetStopFlag(1)");
-  EXPECT_EQ(world.main->musicDuck, 2) << "only the script's hold";
+  EXPECT_EQ(world.main->BgmDuckState, 2) << "only the script's hold";
 }
 
 TEST_F(StateCommandTest, AngleWindowsWrapAndDistancesIncludeTheirEnds) {
@@ -196,8 +196,8 @@ TEST_F(StateCommandTest, AngleWindowsWrapAndDistancesIncludeTheirEnds) {
   }
   // Measured from the kept yaw while one is kept: turned half round, ahead
   // becomes behind.
-  a->motion.pendingYaw = kPi;
-  a->motion.pendingYawFlag = 1;
+  a->motion.savedYaw = kPi;
+  a->motion.savedYawSet = 1;
   b->Place(0.0f, -10.0f, 0.0f);
   RunAll("CheckChrAngle(7, \"a\", \"b\", -45.0, 45.0)");
   EXPECT_EQ(world.main->GetFlag(7), 0u);

@@ -83,14 +83,14 @@ TEST_F(EventAreaCommandTest, EntryStampsTheExitTwelveTicksBackAndEmptiesTheEvent
   entries.resize(2);
   main.entryPoints.records = entries.data();
   main.entryPoints.count = 2;
-  game.time.step_sum = 500.0f;
+  game.time.GameTicks = 500.0f;
   game.eventWrite = 5;
   game.eventRead = 2;
   game.eventPending = 3;
   commands.Run(kEvEntry, {9});
-  EXPECT_EQ(main.entryIndex, 9);
-  EXPECT_EQ(main.entryPoints.GetEntry(main.entryIndex), nullptr);
-  EXPECT_EQ(main.enteringTime, 488.0f);
+  EXPECT_EQ(main.ExitEntry, 9);
+  EXPECT_EQ(main.entryPoints.GetEntry(main.ExitEntry), nullptr);
+  EXPECT_EQ(main.ExitTime, 488.0f);
   EXPECT_EQ(game.flags.words[406], 1u);
   EXPECT_EQ(game.eventRead, 5u);
   EXPECT_EQ(game.eventPending, 0u);
@@ -120,7 +120,7 @@ TEST_F(EventAreaCommandTest, PartyStandsOutsideTheEntryTheLeaderIsIn) {
   TickChar* third = AddMember(2, 2);
   leader->motion.position = Vec4{10.0f, 20.0f, 1.0f, 1.0f};
   leader->motion.mapCollisionSize = 0.5f;
-  leader->motion.drawnYaw = 2.0f;
+  leader->motion.drawYaw = 2.0f;
   // Ground only under the second member, within the 8 units below.
   CollisionMap ground(main.mapRecord);
   ground.Add("@CA_floor", FloorFaces(5.0f, 18.25f, 15.0f, 18.75f, 2.0f));
@@ -138,8 +138,8 @@ TEST_F(EventAreaCommandTest, PartyStandsOutsideTheEntryTheLeaderIsIn) {
     EXPECT_NEAR(p.x, 10.0f, 1e-4f) << k;
     EXPECT_NEAR(p.y, ys[k], 1e-4f) << k;
     EXPECT_NEAR(p.z, zs[k], 1e-3f) << k;
-    EXPECT_NEAR(placed[k]->motion.groundPoint.z, zs[k], 1e-3f) << k;
-    EXPECT_EQ(placed[k]->motion.drawnYaw, 0.0f) << k;
+    EXPECT_NEAR(placed[k]->motion.lastGroundPoint.z, zs[k], 1e-3f) << k;
+    EXPECT_EQ(placed[k]->motion.drawYaw, 0.0f) << k;
   }
   EXPECT_NEAR(main.camera.lookAt.y, 19.0f, 1e-4f);
 
@@ -167,19 +167,19 @@ TEST_F(EventAreaCommandTest, EventCharactersAreReleasedOrSentAwayByTheirState) {
   NameMember(3, "Cael");
   NameMember(4, "Dara");
   commands.Run(kEvSetEventPartyChr, {"Cael"});
-  EXPECT_EQ(main.memberStates[3], 4);
-  main.memberStates[4] = 2;
+  EXPECT_EQ(main.MemberState[3], 4);
+  main.MemberState[4] = 2;
   commands.Run(kEvSetEventPartyChr, {"Dara"});
-  EXPECT_EQ(main.memberStates[4], 2) << "only a member in state 0 is marked";
+  EXPECT_EQ(main.MemberState[4], 2) << "only a member in state 0 is marked";
 
   AddMember(3, -1);
   TickChar* kept = AddMember(4, -1);
-  main.memberStates[4] = 5;
+  main.MemberState[4] = 5;
   const auto answer = commands.Run(kEvReleaseEventPartyChr, {});
   EXPECT_EQ(answer.advance, 1);
   EXPECT_EQ(answer.goOn, 0u) << "goes on next frame";
   EXPECT_EQ(game.partyChars.entries[3].character, nullptr);
-  EXPECT_EQ(main.memberStates[3], 0);
+  EXPECT_EQ(main.MemberState[3], 0);
   EXPECT_EQ(game.partyChars.entries[4].character, kept);
   EXPECT_EQ(kept->GetPos()->x, -100000.0f);
 }

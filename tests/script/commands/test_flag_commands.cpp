@@ -64,7 +64,7 @@ TEST_F(FlagCommandTest, DiaryFlagTakesThePlayTimeOrZero) {
   };
   for (const Case& c : {Case{1234, 1, 1234}, Case{1234, 0, 0}, Case{0x90000000u, 1, 2147483647u}}) {
     game.flags.words[20] = 55;
-    main.playTimeTicks = c.playTime;
+    main.PlayTimeTicks = c.playTime;
     commands.Run(kEvSetDiaryFlag, {20, c.on});
     EXPECT_EQ(Flag(20), c.stored) << c.playTime << " " << c.on;
   }
@@ -103,31 +103,31 @@ TEST_F(FlagCommandTest, SetWorkTable) {
     EXPECT_EQ(Flag(404), want) << v;
   }
   commands.Run(kEvSetWork, {0, 12345});
-  EXPECT_EQ(main.money, 12345u);
+  EXPECT_EQ(main.PartyMoney, 12345u);
   commands.Run(kEvSetWork, {11, 2});
-  EXPECT_EQ(main.musicDuck, 2);
+  EXPECT_EQ(main.BgmDuckState, 2);
   // Work 1 asks for a music track unless the music is held.
   for (const auto& [hold, want] : {std::pair{0, 7}, {1, -1}, {-3, -1}}) {
-    game.requestedBgm = -1;
-    game.bgmHoldWord = hold;
+    game.PendingBgm = -1;
+    game.BgmHoldWord = hold;
     commands.Run(kEvSetWork, {1, 7});
-    EXPECT_EQ(game.requestedBgm, want) << hold;
+    EXPECT_EQ(game.PendingBgm, want) << hold;
   }
-  game.bgmHoldWord = 0;
+  game.BgmHoldWord = 0;
   // 26.5 wraps to 2.5, before the clock's 8:00 start.
   commands.Run(kEvSetWork, {15, 26.5f});
   EXPECT_EQ(game.clockCounter, -4950);
   EXPECT_EQ(Flag(514), static_cast<uint32_t>(-4950));
   // An unlisted index changes nothing.
-  const uint32_t money = main.money;
+  const uint32_t money = main.PartyMoney;
   commands.Run(kEvSetWork, {2, 5});
-  EXPECT_EQ(main.money, money);
+  EXPECT_EQ(main.PartyMoney, money);
 }
 
 TEST_F(FlagCommandTest, SetWork3WithoutAKeyItemHoldsNothing) {
-  main.heldItem = 4;
+  main.ActiveFieldItem = 4;
   commands.Run(kEvSetWork, {3, 12});  // no item records at all
-  EXPECT_EQ(main.heldItem, -1);
+  EXPECT_EQ(main.ActiveFieldItem, -1);
 }
 
 TEST_F(FlagCommandTest, SetChrWorkLevelOnAnAbsentMemberWritesItsLevelWord) {
@@ -135,12 +135,12 @@ TEST_F(FlagCommandTest, SetChrWorkLevelOnAnAbsentMemberWritesItsLevelWord) {
   NameSlot(5, "RAGNA");
   NameSlot(6, "OTHER");
   commands.Run(kEvSetChrWork, {"RAGNA", 9, 5});
-  EXPECT_EQ(LoadLe32(main.members[2].reserved170 + 2), 4u);
-  EXPECT_EQ(LoadLe32(main.members[5].reserved170 + 2), 4u);
-  EXPECT_EQ(LoadLe32(main.members[6].reserved170 + 2), 0u);
+  EXPECT_EQ(main.members[2].MemberLevelWord, 4u);
+  EXPECT_EQ(main.members[5].MemberLevelWord, 4u);
+  EXPECT_EQ(main.members[6].MemberLevelWord, 0u);
   // Another index on an absent member changes nothing.
   commands.Run(kEvSetChrWork, {"RAGNA", 10, 8});
-  EXPECT_EQ(LoadLe32(main.members[2].reserved170 + 2), 4u);
+  EXPECT_EQ(main.members[2].MemberLevelWord, 4u);
 }
 
 TEST_F(FlagCommandTest, GetTrophyQueuesTheAchievement) {
@@ -165,8 +165,8 @@ TEST_F(FlagCommandTest, DiscoverMemoryRevealsOnlyAMemoryPoint) {
   EXPECT_EQ(point->revealed, 0u);
   commands.Run(kEvDiscoverMemory, {"mem1"});
   EXPECT_EQ(point->revealed, 1u);
-  EXPECT_EQ(point->motion.easedTarget, 1.0f);
-  EXPECT_EQ(point->motion.easedRate, 0.1f);
+  EXPECT_EQ(point->motion.alphaTarget, 1.0f);
+  EXPECT_EQ(point->motion.alphaStep, 0.1f);
 }
 
 }  // namespace

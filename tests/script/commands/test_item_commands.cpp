@@ -63,15 +63,15 @@ TEST_F(ItemCommandTest, GetAndDeleteItemCounts) {
 
 TEST_F(ItemCommandTest, ChangeItemStateSelectsThenDeselects) {
   MakeItems();
-  main.heldItem = -1;
+  main.ActiveFieldItem = -1;
   commands.Run(kEvChangeItemState, {6});
-  EXPECT_EQ(main.heldItem, 6);
-  EXPECT_EQ(main.heldItemDiffers, 0);
+  EXPECT_EQ(main.ActiveFieldItem, 6);
+  EXPECT_EQ(main.ActiveItemFlag, 0);
   commands.Run(kEvChangeItemState, {6});
-  EXPECT_EQ(main.heldItem, -1);
+  EXPECT_EQ(main.ActiveFieldItem, -1);
   commands.Run(kEvChangeItemState, {6});
   commands.Run(kEvChangeItemState, {-3});
-  EXPECT_EQ(main.heldItem, -1);
+  EXPECT_EQ(main.ActiveFieldItem, -1);
 }
 
 TEST_F(ItemCommandTest, HealLeavesTheFallenWhileORecoverRaisesThem) {
@@ -101,15 +101,15 @@ TEST_F(ItemCommandTest, HealMarkerOnlyFromAWholePointButAlwaysForPartyRecovery) 
 
 TEST_F(ItemCommandTest, StoredHpOfAnAbsentMemberStaysWithinItsMaximum) {
   NameSlot(4, "DOGI");
-  main.levelRecords[4].maxHp = 100.0f;
+  main.MemberStatusStore.levelRecords[4].maxHp = 100.0f;
   for (const auto& [op, before, after] : {std::tuple{kEvHP_Recover, 90.0f, 100.0f},
                                           {kEvHP_Heal, 0.5f, 0.5f}, {kEvHP_ORecover, 0.5f, 50.5f}}) {
-    main.levelRecords[4].hp = before;
+    main.MemberStatusStore.levelRecords[4].hp = before;
     if (op == kEvHP_Recover)
       commands.Run(op, {50.0f});
     else
       commands.Run(op, {"DOGI", 50.0f});
-    EXPECT_FLOAT_EQ(main.levelRecords[4].hp, after) << op;
+    EXPECT_FLOAT_EQ(main.MemberStatusStore.levelRecords[4].hp, after) << op;
   }
 }
 
@@ -155,13 +155,13 @@ TEST_F(ItemCommandTest, CureAllClearsLiveAndStoredAilments) {
 }
 
 TEST_F(ItemCommandTest, AddStatusOutsideTheMembersOrKindsChangesNothing) {
-  const auto before = std::vector<uint32_t>(&main.statusBonus[0][0], &main.statusBonus[0][0] + 100);
+  const auto before = std::vector<uint32_t>(&main.MemberStatusStore.statusBonus[0][0], &main.MemberStatusStore.statusBonus[0][0] + 100);
   for (const auto& [member, kind] : {std::pair{-1, 10}, {10, 10}, {3, 9}, {3, 13}})
     commands.Run(kEvAddStatus, {member, kind, 5});
-  EXPECT_EQ(std::vector<uint32_t>(&main.statusBonus[0][0], &main.statusBonus[0][0] + 100), before);
+  EXPECT_EQ(std::vector<uint32_t>(&main.MemberStatusStore.statusBonus[0][0], &main.MemberStatusStore.statusBonus[0][0] + 100), before);
   commands.Run(kEvAddStatus, {3, 11, 5});
   float f;
-  std::memcpy(&f, &main.statusBonus[3][2], sizeof f);
+  std::memcpy(&f, &main.MemberStatusStore.statusBonus[3][2], sizeof f);
   EXPECT_EQ(f, 5.0f);
 }
 

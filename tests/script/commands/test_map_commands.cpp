@@ -216,7 +216,7 @@ TEST_F(MapCommandTest, AMonsterIsHarvestedOnce) {
   EXPECT_EQ(main.GetItemCount(5), 1);
   ASSERT_EQ(popups.Count(), 1u);
   EXPECT_EQ(popups.At(0).kind, 4) << "the item-get label";
-  EXPECT_EQ(popups.At(0).owner, game.controlledChar);
+  EXPECT_EQ(popups.At(0).owner, game.ControlledCharacter);
   EXPECT_EQ(popups.At(0).duration, 15);
   EXPECT_EQ(monster->harvestCount, 0);
   EXPECT_EQ(monster->harvestTimer, 9999.0f);
@@ -304,9 +304,9 @@ TEST_F(MapCommandTest, EventDamageLeavesTheEventBitAsItWas) {
   TickChar* target = AddChar(2);
   std::strcpy(target->name, "Dummy");
   for (const uint32_t bits : {0x1u, 0x0u}) {
-    game.stateBits = bits | 0x400u;
+    game.EventStateBits = bits | 0x400u;
     commands.Run(kEvEventDamage, {"Dummy", 5.0f});
-    EXPECT_EQ(game.stateBits, bits | 0x400u);
+    EXPECT_EQ(game.EventStateBits, bits | 0x400u);
   }
 }
 

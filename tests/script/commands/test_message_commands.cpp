@@ -225,14 +225,14 @@ TEST_F(MessageCommandTest, ItemNoticesComposeTheirTextsWithSoundAndLock) {
   }
 
   Played();
-  main.musicDuck = 0;
+  main.BgmDuckState = 0;
   EXPECT_EQ(Run(kEvGetItemMessage, {663, 1}), 1);
   EXPECT_EQ(Played(), std::vector<int32_t>{37});
-  EXPECT_EQ(main.musicDuck, 1);
+  EXPECT_EQ(main.BgmDuckState, 1);
   EXPECT_EQ(Notice().inputLock, 140.0f);
-  main.musicDuck = 2;
+  main.BgmDuckState = 2;
   Run(kEvGetItemMessageExPlus, {663, 1, 0, "x", 1, 1});
-  EXPECT_EQ(main.musicDuck, 2);
+  EXPECT_EQ(main.BgmDuckState, 2);
   EXPECT_EQ(Notice().inputLock, 0.0f) << "no lock";
   EXPECT_EQ(Notice().keepMusicDucked, 1);
   for (const auto& [kind, sound] : {std::pair{1, 36}, std::pair{2, 10}}) {
@@ -326,11 +326,11 @@ TEST_F(MessageCommandTest, YesNoMenuStoresTheAnswerAndWaitsBeneathARunningDialog
     EXPECT_STREQ(SystemDialogLastText, "Sure?");
   }
   // Stepped again by the scene beneath the dialog it opened: it waits.
-  game.stateBits |= kStateSystemDialog;
+  game.EventStateBits |= kStateSystemDialog;
   game.flags.words[30] = 7;
   EXPECT_EQ(Run(kEvYesNoMenuEx, {30, "Again?", 1, 5}), 0);
   EXPECT_EQ(game.flags.words[30], 7u);
-  game.stateBits &= ~kStateSystemDialog;
+  game.EventStateBits &= ~kStateSystemDialog;
 }
 
 }  // namespace

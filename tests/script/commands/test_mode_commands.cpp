@@ -45,8 +45,8 @@ protected:
   void WonBattle(uint32_t battle, uint32_t time) {
     Flag(448) = battle;
     Flag(447) = time;
-    main.activeParty[0] = 0;
-    main.activeParty[1] = 3;
+    main.ActiveParty[0] = 0;
+    main.ActiveParty[1] = 3;
   }
 
   CommandTable commands{&InstallModeCommands};
@@ -104,7 +104,7 @@ TEST_F(ModeCommandTest, CampMenuOpensByKindHoldsOnceAndReleasesOnItsNextRun) {
 TEST_F(ModeCommandTest, MenusOpenForScriptsWithTheirWords) {
   CommandAnswer a = commands.Run(kEvQuestBoard, {12});
   EXPECT_STREQ(OpenWindowName(), "BOARDMENU");
-  EXPECT_EQ(main.questBoardNumber, 12);
+  EXPECT_EQ(main.QuestBoardNumber, 12);
   EXPECT_EQ(a.advance, 1);
   EXPECT_EQ(a.goOn, 0u) << "the board stops the thread for the frame";
   a = commands.Run(kEvMemoryMenu, {3});

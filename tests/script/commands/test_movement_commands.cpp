@@ -98,7 +98,7 @@ TEST_F(MovementCommandTest, WalkingAndStandingMotions) {
     auto& motions = c.kind == 1 ? static_cast<MovingPlayer*>(mover)->motions
                                 : static_cast<MovingMonster*>(mover)->motions;
     mover->motion.stateBits = c.stateBits;
-    mover->motion.walkMul = 0.6f;
+    mover->motion.runThreshold = 0.6f;
     mover->motion.position = Vec4{10.0f, 0.0f, 0.0f, 1.0f};
     Run(std::string("MoveTo(\"mover\", 0, 0, 0, 1, ") + c.speed + ")");
     Frames(2);
@@ -112,22 +112,22 @@ TEST_F(MovementCommandTest, WalkingAndStandingMotions) {
 
 TEST_F(MovementCommandTest, MoveToExFacingTravelSnapsAndTurnsBack) {
   auto* hero = new MovingChar("hero", 2);
-  hero->motion.yaw = hero->motion.drawnYaw = 0.5f;
+  hero->motion.yaw = hero->motion.drawYaw = 0.5f;
   Run("MoveToEx(\"hero\", 10, 0, 0, 1, 1, 0, 1) PlayBGM(1)");
   Frames(1);
   EXPECT_NEAR(hero->motion.yaw, 1.5f * kPi, 1e-4f) << "facing +x at once";
-  EXPECT_EQ(hero->motion.drawnYaw, hero->motion.yaw);
-  EXPECT_EQ(hero->motion.pendingYaw, 0.5f);
-  EXPECT_EQ(hero->motion.pendingYawFlag, 1);
+  EXPECT_EQ(hero->motion.drawYaw, hero->motion.yaw);
+  EXPECT_EQ(hero->motion.savedYaw, 0.5f);
+  EXPECT_EQ(hero->motion.savedYawSet, 1);
   Frames(1);
-  EXPECT_EQ(hero->motion.pendingYaw, 0.5f) << "kept while it travels";
+  EXPECT_EQ(hero->motion.savedYaw, 0.5f) << "kept while it travels";
   hero->Place(9.5f, 0.0f, 0.0f);
   hero->motion.lastMoveVector = hero->motion.extraVelocity = Vec4{1.0f, 1.0f, 0.0f, 0.0f};
   Frames(1);
   EXPECT_EQ(CommandLog(), (std::vector<int32_t>{1}));
   EXPECT_EQ(hero->motion.yaw, 0.5f);
-  EXPECT_EQ(hero->motion.drawnYaw, 0.5f);
-  EXPECT_EQ(hero->motion.pendingYawFlag, 0);
+  EXPECT_EQ(hero->motion.drawYaw, 0.5f);
+  EXPECT_EQ(hero->motion.savedYawSet, 0);
   ExpectVec(hero->motion.moveVector, 0, 0, 0, "move");
   ExpectVec(hero->motion.lastMoveVector, 0, 0, 0, "velocity");
   ExpectVec(hero->motion.extraVelocity, 0, 0, 0, "dash");
@@ -241,7 +241,7 @@ TEST_F(MovementCommandTest, MoveRotateCirclesToItsEndAngle) {
     for (; frames < 100 && Running(); ++frames) {
       Frames(1);
       // The character walks 0.3 along its move vector.
-      hero->motion.prevPos = *hero->GetPos();
+      hero->motion.previousPosition = *hero->GetPos();
       hero->GetPos()->AddAssign(hero->motion.moveVector.Scale(0.3f));
       EXPECT_EQ(Context().scratch[11], Running() ? reinterpret_cast<uintptr_t>(hero) : 0u);
     }
@@ -284,10 +284,10 @@ TEST_F(MovementCommandTest, FreeMoveEndsWhenItPassesItsPointOrTurnsAfterWalking)
     const float heading = CalcAngle2D(offset.x, offset.y) + kPi;
     hero->motion.yaw = heading + c.turnFirst;
     Frames(1);
-    EXPECT_NEAR(hero->motion.drawnYaw, heading, 1e-5f) << c.what;
+    EXPECT_NEAR(hero->motion.drawYaw, heading, 1e-5f) << c.what;
     if (c.passThird) {
       hero->Place(point.x + offset.x * 0.1f, point.y + offset.y * 0.1f, 0.0f);
-      hero->motion.prevPos = point.Sub(offset.Scale(0.1f));
+      hero->motion.previousPosition = point.Sub(offset.Scale(0.1f));
     }
     hero->motion.yaw = heading + c.turnThird;
     Frames(1);
@@ -331,13 +331,13 @@ TEST_F(MovementCommandTest, JumpLiftsFromWhereverItIs) {
   auto* hero = new MovingChar("hero", 2);
   hero->Place(0, 0, 1.0f);
   hero->motion.grounded = 0;
-  hero->motion.airHitCount = 3;
+  hero->motion.downHitCount = 3;
   Run("Jump(\"hero\", 0.7) PlayBGM(1)");
   Frames(1);
   EXPECT_EQ(CommandLog(), (std::vector<int32_t>{1}));
   EXPECT_EQ(hero->motion.verticalSpeed, 0.7f);
   EXPECT_EQ(hero->motion.grounded, 0);
-  EXPECT_EQ(hero->motion.airHitCount, 0);
+  EXPECT_EQ(hero->motion.downHitCount, 0);
   EXPECT_NEAR(hero->GetPos()->z, 1.2f, 1e-6f);
 }
 

@@ -32,7 +32,7 @@ protected:
 };
 
 TEST_F(PartyCommandTest, RemovePartyEquipTakesFromTheFirstWearersWeaponFirst) {
-  for (int32_t m : {2, 4}) main.memberStates[m] = 1;
+  for (int32_t m : {2, 4}) main.MemberState[m] = 1;
   // Member 1 wears it too but is not in the party.
   main.members[1].equipIds[0] = 30;
   main.members[2].equipIds[2] = 30;
@@ -67,17 +67,17 @@ TEST_F(PartyCommandTest, GetSkillRaisesToTheLevelAtMostTen) {
 
 TEST_F(PartyCommandTest, SavedTrioComesBack) {
   const int32_t trio[4] = {0, 3, 5, -1};
-  std::memcpy(main.activeParty, trio, sizeof trio);
+  std::memcpy(main.ActiveParty, trio, sizeof trio);
   commands.Run(kEvSavePartyMember, {});
   EXPECT_EQ(main.extraPartySlots[0], 0);
   EXPECT_EQ(main.extraPartySlots[1], 3);
   EXPECT_EQ(main.extraPartySlots[2], 5);
   const CommandAnswer set = commands.Run(kEvSetPartyMember, {1, 2, -1});
   EXPECT_EQ(set.goOn, 0u);
-  EXPECT_EQ(main.activeParty[0], 1);
+  EXPECT_EQ(main.ActiveParty[0], 1);
   const CommandAnswer back = commands.Run(kEvRestorePartyMember, {});
   EXPECT_EQ(back.goOn, 0u);
-  EXPECT_EQ(std::vector<int32_t>(main.activeParty, main.activeParty + 3), (std::vector<int32_t>{0, 3, 5}));
+  EXPECT_EQ(std::vector<int32_t>(main.ActiveParty, main.ActiveParty + 3), (std::vector<int32_t>{0, 3, 5}));
 }
 
 TEST_F(PartyCommandTest, MembersOutsideTheTableChangeNothing) {
@@ -95,8 +95,8 @@ TEST_F(PartyCommandTest, MembersOutsideTheTableChangeNothing) {
   EXPECT_EQ(before, after);
   // In a trio such a number is an empty slot.
   commands.Run(kEvSetPartyMember, {2, -1, 12});
-  EXPECT_EQ(main.activeParty[0], 2);
-  for (int32_t s = 0; s < 3; ++s) EXPECT_LT(main.activeParty[s], kPartyMemberCount);
+  EXPECT_EQ(main.ActiveParty[0], 2);
+  for (int32_t s = 0; s < 3; ++s) EXPECT_LT(main.ActiveParty[s], kPartyMemberCount);
 }
 
 TEST_F(PartyCommandTest, SetLevelOfAnAbsentMemberGoesDownOnlyWithFlag560) {
@@ -107,15 +107,15 @@ TEST_F(PartyCommandTest, SetLevelOfAnAbsentMemberGoesDownOnlyWithFlag560) {
     int16_t level;
   };
   for (const Case& c : {Case{0, 5, 10}, Case{0, 10, 10}, Case{1, 5, 5}, Case{0, 12, 12}}) {
-    main.levelRecords[3].level = 10;
+    main.MemberStatusStore.levelRecords[3].level = 10;
     game.flags.words[560] = c.flag560;
     commands.Run(kEvSetLevel, {"DOGI", c.asked});
-    EXPECT_EQ(main.levelRecords[3].level, c.level) << c.flag560 << " " << c.asked;
+    EXPECT_EQ(main.MemberStatusStore.levelRecords[3].level, c.level) << c.flag560 << " " << c.asked;
   }
   // No member of the name: nothing.
-  main.levelRecords[3].level = 10;
+  main.MemberStatusStore.levelRecords[3].level = 10;
   commands.Run(kEvSetLevel, {"NOBODY", 30});
-  EXPECT_EQ(main.levelRecords[3].level, 10);
+  EXPECT_EQ(main.MemberStatusStore.levelRecords[3].level, 10);
 }
 
 TEST_F(PartyCommandTest, CopyStatusMovesEquipmentAndData) {
@@ -125,7 +125,7 @@ TEST_F(PartyCommandTest, CopyStatusMovesEquipmentAndData) {
   from.skills[0] = SkillSlot{44, 0, 3, 9};
   from.equipEffects[5] = 7;
   from.attackType = 25;
-  main.levelRecords[1].level = 20;
+  main.MemberStatusStore.levelRecords[1].level = 20;
   const CommandAnswer a = commands.Run(kEvCopyStatus, {4, 1});
   EXPECT_EQ(a.goOn, 0u);
   const MemberBlock& to = main.members[4];
@@ -135,7 +135,7 @@ TEST_F(PartyCommandTest, CopyStatusMovesEquipmentAndData) {
   EXPECT_EQ(to.attackType, 25);
   EXPECT_EQ(to.equipEffects[5], 7);
   EXPECT_EQ(from.equipEffects[5], 0);
-  EXPECT_EQ(main.levelRecords[4].level, 20);
+  EXPECT_EQ(main.MemberStatusStore.levelRecords[4].level, 20);
   // Members outside the table: nothing moves.
   main.members[2].equipIds[0] = 30;
   for (const auto& [t, s] : {std::pair{-1, 2}, {2, -1}, {10, 2}})

@@ -58,7 +58,7 @@ TEST_F(SoundCommandTest, SoundEffectsAndVoicesReachTheTable) {
 
 TEST_F(SoundCommandTest, FadesOfZeroFramesRunOverOneFrame) {
   commands.Run(kEvFadeBGM, {40, 0});
-  EXPECT_EQ(main.musicDuck, 3);
+  EXPECT_EQ(main.BgmDuckState, 3);
   EXPECT_EQ(game.bgm.fadeStates_[0], 1);
   EXPECT_EQ(game.bgm.fades_[0].length, 1);
 

@@ -64,8 +64,8 @@ TEST_F(TurnCommandTest, TurnsTheShortWayByAtMostAStepATick) {
     Frames(c.frames);
     EXPECT_EQ(!Running(), c.finished) << c.command << " after " << c.frames;
     EXPECT_NEAR(hero->motion.yaw, c.yaw, 1e-4f) << c.command << " after " << c.frames;
-    EXPECT_EQ(hero->motion.drawnYaw, hero->motion.yaw) << c.command;
-    EXPECT_EQ(hero->motion.pendingYaw, hero->motion.yaw) << c.command;
+    EXPECT_EQ(hero->motion.drawYaw, hero->motion.yaw) << c.command;
+    EXPECT_EQ(hero->motion.savedYaw, hero->motion.yaw) << c.command;
     EXPECT_EQ(hero->motions, c.motions) << c.command;
     threads.StopAll();
     delete hero;
@@ -105,26 +105,26 @@ TEST_F(TurnCommandTest, LooksPointTheHead) {
   };
   for (const Case& c : cases) {
     hero->motion.yaw = c.yaw;
-    hero->xform.partner = cat;
+    hero->xform.lookTarget = cat;
     Run(c.command);
     Frames(1);
-    ASSERT_NE(hero->xform.headLookPoint, nullptr) << c.command;
-    EXPECT_NEAR(hero->xform.headLookPoint->x, c.x, 0.2f) << c.command;
-    EXPECT_NEAR(hero->xform.headLookPoint->y, c.y, 0.2f) << c.command;
-    EXPECT_NEAR(hero->xform.headLookPoint->z, c.z, 0.2f) << c.command;
-    EXPECT_EQ(hero->xform.partner, nullptr) << c.command;
+    ASSERT_NE(hero->xform.lookPoint, nullptr) << c.command;
+    EXPECT_NEAR(hero->xform.lookPoint->x, c.x, 0.2f) << c.command;
+    EXPECT_NEAR(hero->xform.lookPoint->y, c.y, 0.2f) << c.command;
+    EXPECT_NEAR(hero->xform.lookPoint->z, c.z, 0.2f) << c.command;
+    EXPECT_EQ(hero->xform.lookTarget, nullptr) << c.command;
   }
   Run("LookChr(\"hero\", \"cat\") LookChr(\"cat\", \"headless\") Look(\"headless\", 0, 0)");
   Frames(1);
-  EXPECT_EQ(hero->xform.partner, cat);
+  EXPECT_EQ(hero->xform.lookTarget, cat);
   catHead->m_world.m[12] = 7.0f;
-  EXPECT_EQ(hero->xform.headLookPoint->x, 7.0f) << "follows the head as it moves";
-  EXPECT_EQ(cat->xform.headLookPoint, nullptr) << "no head to look at";
-  EXPECT_EQ(headless->xform.headLookPoint, nullptr) << "no head to turn";
+  EXPECT_EQ(hero->xform.lookPoint->x, 7.0f) << "follows the head as it moves";
+  EXPECT_EQ(cat->xform.lookPoint, nullptr) << "no head to look at";
+  EXPECT_EQ(headless->xform.lookPoint, nullptr) << "no head to turn";
   Run("LookReset(\"hero\")");
   Frames(1);
-  EXPECT_EQ(hero->xform.headLookPoint, nullptr);
-  EXPECT_EQ(hero->xform.partner, nullptr);
+  EXPECT_EQ(hero->xform.lookPoint, nullptr);
+  EXPECT_EQ(hero->xform.lookTarget, nullptr);
 }
 
 TEST_F(TurnCommandTest, TheSeventeenthLookTakesTheFirstLooksPoint) {
@@ -136,12 +136,12 @@ TEST_F(TurnCommandTest, TheSeventeenthLookTakesTheFirstLooksPoint) {
   for (int32_t i = 0; i < 15; ++i) looks += " LookTo(\"other\", 0, 0, 0)";
   Run(looks);
   Frames(1);
-  EXPECT_EQ(first->xform.headLookPoint->x, 1.0f) << "sixteen slots hold";
+  EXPECT_EQ(first->xform.lookPoint->x, 1.0f) << "sixteen slots hold";
   Run("LookTo(\"other\", 7, 8, 9)");
   Frames(1);
-  EXPECT_EQ(first->xform.headLookPoint, other->xform.headLookPoint);
-  EXPECT_EQ(first->xform.headLookPoint->x, 7.0f);
-  EXPECT_EQ(first->xform.headLookPoint->z, 9.0f);
+  EXPECT_EQ(first->xform.lookPoint, other->xform.lookPoint);
+  EXPECT_EQ(first->xform.lookPoint->x, 7.0f);
+  EXPECT_EQ(first->xform.lookPoint->z, 9.0f);
 }
 
 TEST_F(TurnCommandTest, NodsAndShakesPlayTheirCycles) {
@@ -156,13 +156,13 @@ TEST_F(TurnCommandTest, NodsAndShakesPlayTheirCycles) {
                {"HeadYes(\"hero\", 3, 4)", 0, 12},
                {"HeadNo(\"hero\", 2, 4)", 1, 8}};
   for (const Case& c : cases) {
-    hero->xform.nodTimer = 2.0f;
+    hero->xform.gestureTime = 2.0f;
     Run(c.command);
     Frames(1);
-    EXPECT_EQ(hero->xform.nodMode, c.kind) << c.command;
-    EXPECT_EQ(hero->xform.nodTimer, 0.0f) << c.command;
+    EXPECT_EQ(hero->xform.gestureKind, c.kind) << c.command;
+    EXPECT_EQ(hero->xform.gestureTime, 0.0f) << c.command;
     int32_t ticks = 0;
-    while (hero->xform.nodDuration != 0 && ticks < 100) {
+    while (hero->xform.gestureCycle != 0 && ticks < 100) {
       hero->UpdateHeadLook();
       ++ticks;
     }
@@ -219,15 +219,15 @@ TEST_F(TurnCommandTest, ResetMotionSparesTheFallenUnlessTheWholePartyIsNamed) {
 
 TEST_F(TurnCommandTest, ResetTracksEmptiesTheWholeTrail) {
   GameMain& scene = *world.main;
-  for (auto& point : scene.worldTrail) point[0] = point[1] = 5;
-  scene.worldTrailIndex = 17;
+  for (auto& point : scene.LeaderTrail) point[0] = point[1] = 5;
+  scene.LeaderTrailIndex = 17;
   Run("ResetTracks()");
   Frames(1);
-  for (const auto& point : scene.worldTrail) {
+  for (const auto& point : scene.LeaderTrail) {
     EXPECT_EQ(point[0], -32768);
     EXPECT_EQ(point[1], -32768);
   }
-  EXPECT_EQ(scene.worldTrailIndex, 17);
+  EXPECT_EQ(scene.LeaderTrailIndex, 17);
 }
 
 TEST_F(TurnCommandTest, ChangeFaceNeedsALoadedTextureAndAnEmptyNameReleases) {

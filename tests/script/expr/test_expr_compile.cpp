@@ -75,9 +75,9 @@ TEST_F(CompileTest, CodeOfOperatorsWordsAndGroups) {
 TEST_F(CompileTest, RoundTrips) {
   world.game->flags.words[1] = 7;
   world.game->flags.words[7] = 9;
-  world.main->heldItem = 4;  // system value 3
+  world.main->ActiveFieldItem = 4;  // system value 3
   world.main->itemCounts[5] = 6;
-  world.main->activeParty[0] = 5;
+  world.main->ActiveParty[0] = 5;
   FakeChar& npc = *new FakeChar("npc");
   npc.kind = 4;
   npc.info[2] = ScriptValue{}.SetInt(5);

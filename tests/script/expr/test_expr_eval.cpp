@@ -137,15 +137,15 @@ TEST_F(EvalTest, UnaryOperations) {
 TEST_F(EvalTest, GameStateQueries) {
   game.flags.words[12] = 77;
   game.flags.words[4999] = 0xFFFFFFFFu;
-  main.heldItem = 9;  // system value 3
+  main.ActiveFieldItem = 9;  // system value 3
   main.itemCounts[5] = 3;
-  main.activeParty[0] = 2;
-  main.activeParty[1] = 5;
-  main.activeParty[2] = -1;
-  main.activeParty[3] = 7;
+  main.ActiveParty[0] = 2;
+  main.ActiveParty[1] = 5;
+  main.ActiveParty[2] = -1;
+  main.ActiveParty[3] = 7;
   main.members[2].equipIds[1] = 5;
   game.flags.words[413 + 2] = 1;  // member 2 belongs to the party: what it wears is held
-  game.time.step_sum = 123.9f;
+  game.time.GameTicks = 123.9f;
 
   struct Row {
     uint16_t op;
@@ -169,7 +169,7 @@ TEST_F(EvalTest, GameStateQueries) {
 TEST_F(EvalTest, OutsidePlayTheGameStateReadsEmpty) {
   game.flags.words[12] = 77;
   main.itemCounts[5] = 3;
-  main.activeParty[0] = 2;
+  main.ActiveParty[0] = 2;
   game.gameMain = nullptr;  // the title: flags, but no items or party
   EXPECT_EQ(Apply(kOpFlag, I(12)).i, 77);
   EXPECT_EQ(Apply(kOpItemWork, I(5)).i, 0);
@@ -210,7 +210,7 @@ TEST_F(EvalTest, CharacterQueriesOnTheRunningLayer) {
   c.info[3] = I(42);
   c.info[4] = F(0.5f);
   c.typeCode = 3;
-  game.controlledChar = &c;
+  game.ControlledCharacter = &c;
 
   auto push = [&](uint16_t op) { return Eval(ExprCode().Op(op).End(), &c); };
   EXPECT_TRUE(Same(push(kOpGetNo), I(1)));
@@ -220,10 +220,10 @@ TEST_F(EvalTest, CharacterQueriesOnTheRunningLayer) {
   EXPECT_TRUE(Same(push(kOpIsKey), I(1)));
   // A computer-driven character moves by its move vector and speed (the
   // controlled one by the move input).
-  game.controlledChar = nullptr;
+  game.ControlledCharacter = nullptr;
   EXPECT_TRUE(Same(push(kOpIsMoving), I(1)));
   EXPECT_TRUE(Same(push(kOpIsWalking), I(0)));
-  game.controlledChar = &c;
+  game.ControlledCharacter = &c;
   EXPECT_TRUE(Same(push(kOpIsPlayer), I(1)));
   EXPECT_TRUE(Same(push(kOpGetPlayerType), I(3)));
   EXPECT_TRUE(Same(push(kOpGetMoveSpd), F(1.0f)));
@@ -270,10 +270,10 @@ TEST_F(EvalTest, IsEquipReadsThePartyMembersBlock) {
 TEST_F(EvalTest, IsGuestOKMeasuresTheGuestFromTheLeader) {
   FakeChar leader("hero");
   FakeChar guest("guest");
-  game.controlledChar = &leader;
+  game.ControlledCharacter = &leader;
   const ExprCode code = ExprCode().Op(kOpIsGuestOK).End();
   EXPECT_EQ(Eval(code).i, 1) << "no guest";
-  main.activeParty[kGuestSlot] = 6;
+  main.ActiveParty[kGuestSlot] = 6;
   EXPECT_EQ(Eval(code).i, 1) << "a guest without a live character";
   game.partyChars.entries[6].character = &guest;
   guest.motion.position = Vec4{19.0f, 0.0f, 0.0f, 0.0f};
@@ -292,7 +292,7 @@ TEST_F(EvalObjectsTest, NamedCharacterServesQueriesUntilCleared) {
   member.info[2] = I(3);
   npc.condLayer = 0;
   self.condLayer = 1;
-  main.activeParty[1] = 4;
+  main.ActiveParty[1] = 4;
   game.partyChars.entries[4].character = &member;
 
   auto chrWork = [&](const char* name) {
