@@ -14,11 +14,6 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 // Marks beyond the frames kept: one for the frame being recorded and one
 // that keeps a full ring apart from an empty one.
 constexpr uint32_t kSpareMarks = 2;
-// The key-map slot of the last per-frame request of each kind: a kind's
-// requests come in runs of one size (a 2D draw's vertices and constants
-// take turns), so it is tried before the map is searched. Only a hint: it
-// is checked against the map before use.
-thread_local uint32_t t_key_slot[3] = {};
 
 }  // namespace
 
@@ -77,6 +72,7 @@ int VramBuf::Init(uint32_t slot_total, uint32_t entries, uint32_t frames) {
   mark_read = mark_write = 0;
   frames_ended = frames_retired = 0;
   keys.Clear();
+  for (uint32_t& hint : key_hints) hint = 0;
   return 1;
 }
 
@@ -137,7 +133,7 @@ gpu::Buffer* VramBuf::AllocCue(uint32_t size, int32_t kind, uint32_t stride) {
   SemaGuard ring_lock(cue_lock);
 
   const uint32_t key = VramKey(size, kind, stride);
-  uint32_t& hint = t_key_slot[kind];
+  uint32_t& hint = key_hints[kind];
   uint32_t found = hint;
   if (found >= keys.capacity || keys.states[found] == 0 || keys.entries[found].key != key) {
     found = keys.Find(key);

@@ -51,6 +51,11 @@ struct VramBuf {
   uint32_t mark_write;
   // Key -> reuse queue: value 0 the first entry, value 1 the last.
   BufferKeyMap keys;
+  // The key-map slot of the last request of each kind: a kind's requests
+  // come in runs of one size (a 2D draw's vertices and constants take
+  // turns), so it is tried before the map is searched. Only a hint: it is
+  // checked against the map before use.
+  uint32_t key_hints[3];
   Sema cue_lock;  // "vramcue"
   uint32_t frames_ended;
   uint32_t frames_retired;
