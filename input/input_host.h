@@ -9,7 +9,7 @@
 #include <cstdint>
 
 struct ButtonAssign;
-class TouchGesture;
+struct TouchGesture;
 
 // Offsets of the settings bytes the input layer reads or writes.
 constexpr uint32_t kSettingPadType = 12;            // 0 fixed-button pad, 1 another pad, 2 none
