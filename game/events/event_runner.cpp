@@ -29,9 +29,14 @@ bool MenuHoldsEvents(const GameMain* scene) {
 int32_t CGame::RunEventQueue(int32_t refreshLeader, int32_t noStart) {
   SemaGuard lock(eventSema);
   const bool bigMap = flags.words[kFlagBigMap] == 1;
+  // An event that queues itself and ends would start again without end: a
+  // call starts at most as many events as the ring holds.
+  int32_t starts = 0;
   for (;;) {
     const bool running = scriptId >= 0 && scriptBody != nullptr;
-    if (noStart == 0 && !running && eventPending > 0 && (EventStateBits & kStatePause) == 0 && !bigMap) {
+    if (noStart == 0 && !running && eventPending > 0 && (EventStateBits & kStatePause) == 0 && !bigMap &&
+        starts < kEventRingEntries) {
+      ++starts;
       ClearSpeakerName(gameMain);
       char name[kEventNameBytes];
       CArrangeBase* caller = nullptr;

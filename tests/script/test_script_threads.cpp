@@ -280,6 +280,25 @@ TEST_F(ScriptThreadTest, ALoopThatNeverWaitsGoesOnInTheNextFrame) {
   game.ReleaseScriptFunc();
 }
 
+// An event that queues itself again and ends lets the frame go on: one
+// call starts at most as many events as the queue holds, and the next call
+// goes on with the one left queued.
+TEST_F(ScriptThreadTest, AnEventThatQueuesItselfAgainLetsTheFrameReturn) {
+  ASSERT_GE(Load("loop", {{"again", "SetFlag(10, FLAG[10]+1) if (FLAG[10] < 1000) { EventCue(\"loop:again\") }"}}), 0);
+  CGame& game = *world.game;
+  game.flags.words[10] = 0;
+  ASSERT_EQ(game.RequestEvent("loop:again", nullptr), 1);
+  EXPECT_EQ(game.RunEventQueue(0, 0), 1);
+  EXPECT_EQ(game.flags.words[10], 64u);
+  EXPECT_EQ(game.eventPending, 1u) << "the last start queued the next";
+  EXPECT_LT(game.scriptId, 0);
+  game.RunEventQueue(0, 0);
+  EXPECT_EQ(game.flags.words[10], 128u);
+  char left[kEventNameBytes];
+  while (game.TakeEvent(left, nullptr)) {
+  }
+}
+
 // ---- waits and thread commands -----------------------------------------------------
 
 TEST_F(ScriptThreadTest, WaitCountsFrameSteps) {
