@@ -207,10 +207,15 @@ bool OpenItemMenu(CGame& game, GameMain& scene, int32_t origin) {
   scene.CloseMenuWindow();
   scene.menuByte = 0;
   game.CaptureMenuBack(0, 0);
+  // The menu reads its page while it opens; no menu, no page change.
+  const int32_t previousPage = scene.itemMenuOrigin;
+  scene.itemMenuOrigin = origin;
   const bool opened = scene.OpenMenuWindow("ITEMMENUTOP", 0.0f, 0.0f, 0, nullptr, 0) != nullptr;
   for (int32_t& request : scene.menuRequests) request = 0;
-  if (!opened) return false;
-  scene.itemMenuOrigin = origin;
+  if (!opened) {
+    scene.itemMenuOrigin = previousPage;
+    return false;
+  }
   ClearInputEdges();
   PlayMenuSound(game);
   scene.windowKind = kWindowKindMenu;

@@ -252,6 +252,47 @@ TEST_F(PlayServicesTest, GuardHeldBlocksMenuPressesButNotTouchRequests) {
   Hold(DIK_F, false);
 }
 
+// The item menu reads its page while it opens: the page each request asks
+// for is there by then, and a menu that does not open leaves the page the
+// player last used.
+class PageReadingWindow : public CKrQuiWindowBase {
+public:
+  void Refresh() override {
+    CKrQuiWindowBase::Refresh();
+    pageSeen = GetGameMain()->itemMenuOrigin;
+  }
+  static inline int32_t pageSeen = -1;
+};
+
+TEST_F(PlayServicesTest, TheItemMenuOpensOnTheAskedPage) {
+  AddLeader();
+  ScopedMenuBlocks blocks(game, [](const char* name, float x, float y) -> CKrQuiWindowBase* {
+    return MakeWindow<PageReadingWindow>(WindowBlock(name).At(x, y));
+  });
+  const struct {
+    int32_t request;
+    int32_t page;
+  } cases[] = {{2, 156}, {3, 157}};
+  for (const auto& c : cases) {
+    main.itemMenuOrigin = 158;  // the inventory page, used last
+    PageReadingWindow::pageSeen = -1;
+    main.menuRequests[c.request] = 1;
+    Frame();
+    EXPECT_STREQ(OpenWindowName(), "ITEMMENUTOP") << c.request;
+    EXPECT_EQ(PageReadingWindow::pageSeen, c.page) << c.request;
+    EXPECT_EQ(main.itemMenuOrigin, c.page) << c.request;
+    CloseWindow();
+    main.menuOpen = 0;
+    Frame();
+  }
+  ScopedMenuBlocks none(game, [](const char*, float, float) -> CKrQuiWindowBase* { return nullptr; });
+  main.itemMenuOrigin = 158;
+  main.menuRequests[3] = 1;
+  Frame();
+  EXPECT_EQ(main.window, nullptr);
+  EXPECT_EQ(main.itemMenuOrigin, 158) << "no menu opened: the page last used stays";
+}
+
 // The item screen's block is missing from the layout table: its key and
 // touch requests open nothing and leave play as it was, so the camp still
 // opens after them.
