@@ -7,6 +7,7 @@
 #include "core/sys/str_format.h"
 #include "effect/orb_sprite.h"
 #include "effect/ripple.h"
+#include "shell/atode_room.h"
 #include "shell/global.h"
 
 namespace {
@@ -19,7 +20,33 @@ constexpr int32_t kNestedLast = 512;
 // waiting. Unsigned, so that in the first three frames nothing is young.
 bool IsYoung(uint32_t slot_frame, uint32_t now) { return slot_frame > now - kYoungFrames; }
 
+// The first free entry of a slot's list, or -1: a push outside a flush takes
+// the entries before the separator, one during a flush those after it.
+int32_t FreeEntry(const uint32_t* kinds, bool nested) {
+  if (!nested) {
+    for (int32_t e = 0; e <= kTopLevelLast; ++e)
+      if (kinds[e] == 0) return e;
+    return -1;
+  }
+  for (int32_t e = kAtodeNestedFirst; e <= kNestedLast; ++e)
+    if (kinds[e] == 0 || kinds[e] == kAtodeRun) return e;
+  return -1;
+}
+
+// During a flush, immediate entries go to the slot being flushed.
+int32_t FlushingSlot(const CGLOBAL& global) {
+  for (int32_t s = 0; s < kAtodeFrameSlots; ++s)
+    if (global.slot_frames[s] == global.flushing_frame) return s;
+  return 0;
+}
+
 }  // namespace
+
+bool AtodeRoomNow(CGLOBAL& global) {
+  SemaGuard lock(global.atode_sema);
+  const bool nested = global.atode_state != 0;
+  return FreeEntry(global.atode_kinds[nested ? FlushingSlot(global) : kAtodeImmediateSlot], nested) >= 0;
+}
 
 void CGLOBAL::AtodePush(uint32_t kind, uintptr_t value, uint32_t mode) {
   // Nothing to release: running it would read or free address 0.
@@ -63,31 +90,13 @@ void CGLOBAL::AtodePush(uint32_t kind, uintptr_t value, uint32_t mode) {
   if (atode_state == 0) {
     kinds = atode_kinds[slot];
     values = atode_values[slot];
-    for (int32_t e = 0; e <= kTopLevelLast; ++e) {
-      if (kinds[e] == 0) {
-        entry = e;
-        break;
-      }
-    }
+    entry = FreeEntry(kinds, false);
     if (entry >= 0) kinds[entry + 1] = 0;  // entry 255 ends on the separator
   } else {
-    if (mode == kAtodeNow) {
-      slot = 0;
-      for (int32_t s = 0; s < kAtodeFrameSlots; ++s) {
-        if (slot_frames[s] == flushing_frame) {
-          slot = s;
-          break;
-        }
-      }
-    }
+    if (mode == kAtodeNow) slot = FlushingSlot(*this);
     kinds = atode_kinds[slot];
     values = atode_values[slot];
-    for (int32_t e = kAtodeNestedFirst; e <= kNestedLast; ++e) {
-      if (kinds[e] == 0 || kinds[e] == kAtodeRun) {
-        entry = e;
-        break;
-      }
-    }
+    entry = FreeEntry(kinds, true);
     if (entry >= 0) kinds[kAtodeSeparator] = 0;
   }
 

@@ -5,6 +5,7 @@
 #include "effect/debris2d.h"
 #include "game/maps/engine_message.h"
 #include "game/scene/game_main.h"
+#include "shell/atode_room.h"
 #include "shell/global.h"
 
 namespace {
@@ -36,6 +37,9 @@ int32_t GameMain::RequestSpawnObject(int32_t itemId, const Vec4* position, uint3
   if (ObjectArrayFull() || ReadLiveDebrisCount(this) >= kLiveDebrisMax) return 0;
   CGLOBAL* global = GetGlobalObject();
   if (global == nullptr || position == nullptr) return 0;
+  // A frame whose queue is full would drop the message and the piece it
+  // counts would never come to count itself down.
+  if (!AtodeRoomNow(*global)) return 0;
   RaiseLiveDebrisCount(this);
   auto* block = static_cast<DropBlock*>(global->AtodeTempAlloc(sizeof(DropBlock), 0));
   if (block == nullptr) {

@@ -9,6 +9,7 @@
 #include "game/maps/engine_message.h"
 #include "game/maps/spawn_object.h"
 #include "game/scene/game_main.h"
+#include "shell/atode_room.h"
 #include "shell/global.h"
 #include "tests/support/drop_queue_fixture.h"
 #include "tests/support/fake_char.h"
@@ -104,6 +105,27 @@ TEST_F(SpawnObjectTest, AFullObjectArrayRefusesAndKind39ThenCountsItsPieceBackDo
   EXPECT_EQ(scene.LiveDebrisCount, 0);
   delete GetArrangeObject(GetArrangeObjectCount() - 1);
   EXPECT_EQ(scene.LiveDebrisCount, 0) << "never below 0";
+}
+
+// A frame that has already queued as many deferred entries as the queue
+// holds refuses the request: no drop message is lost with the piece it
+// counted.
+TEST_F(SpawnObjectTest, AFullFrameQueueRefusesWithoutKeepingTheCount) {
+  CGLOBAL* global = GetGlobalObject();
+  for (int32_t i = 0; i < 255; ++i) global->AtodePush(kAtodeNothing, 0, kAtodeNow);
+  EXPECT_TRUE(AtodeRoomNow(*global));
+  global->AtodePush(kAtodeNothing, 0, kAtodeNow);
+  EXPECT_FALSE(AtodeRoomNow(*global)) << "256 entries fill the frame's list";
+  const Vec4 at{};
+  EXPECT_EQ(scene.RequestSpawnObject(660, &at, 0x10000, 1.0f), 0);
+  EXPECT_EQ(scene.LiveDebrisCount, 0);
+  global->AtodeFlush(0);
+  EXPECT_EQ(QueuedCount(), 0);
+  EXPECT_EQ(scene.RequestSpawnObject(660, &at, 0x10000, 1.0f), 1) << "the next frame has room";
+  EXPECT_EQ(scene.LiveDebrisCount, 1);
+  RunQueued();
+  EXPECT_EQ(GetArrangeObjectCount(), 1u);
+  delete GetArrangeObject(0);
 }
 
 TEST_F(SpawnObjectTest, NoScratchMemoryRefusesWithoutKeepingTheCount) {
