@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/memory/mem_alloc.h"
+#include "core/sys/byte_order.h"
 #include "core/table/item_table.h"
 #include "fuzz/harness.h"
 #include "game/saves/save_requests.h"
@@ -80,6 +81,10 @@ void FuzzSetUp() {
 void FuzzSeeds(FuzzSeedList& seeds) {
   for (int32_t& slot : g_scene->ActiveParty) slot = -1;
   seeds.Add(Snapshot());
+  // The last-used-item word at the bottom of its range, one below item 0.
+  std::vector<uint8_t> lowestWord = Snapshot();
+  StoreLe32(lowestWord.data() + kMenuWords + 4, 0x80000000u);
+  seeds.Add(lowestWord);
   std::mt19937 rng(5);
   g_scene->ActiveParty[0] = 0;
   g_scene->ActiveParty[3] = 4;

@@ -191,8 +191,9 @@ void GetParty(GameMain& scene, const uint8_t* image) {
 // Words out of their ranges read as a game that has not set them.
 void GetMenuWords(GameMain& scene, const uint8_t* image) {
   scene.difficultyConfirmed = GetI32(image + kMenuWords) != 0 ? 1 : 0;
-  const int32_t lastItem = GetI32(image + kMenuWords + 4) - 1;
-  scene.itemMenuLastItem = lastItem >= 0 && lastItem < kItemRecordCount ? lastItem : -1;
+  // The word is the item plus one: checked before anything is taken from it.
+  const int32_t lastWord = GetI32(image + kMenuWords + 4);
+  scene.itemMenuLastItem = lastWord >= 1 && lastWord <= kItemRecordCount ? lastWord - 1 : -1;
   const int32_t cursor = GetI32(image + kMenuWords + 8);
   scene.itemMenuMagicCursor = cursor >= 0 && cursor < kMagicItemButtons ? cursor : 0;
 }

@@ -618,7 +618,8 @@ TEST_F(SaveSnapshotTest, ADamagedImageIsTakenWithinItsFields) {
   };
   for (const WordsCase& c : {WordsCase{{0, 0, 0}, 0, -1, 0}, WordsCase{{7, 2017, 8}, 1, -1, 0},
                              WordsCase{{1, 2016, 7}, 1, 2015, 7}, WordsCase{{0, 0xFFFFFFFF, 0xFFFFFFFF}, 0, -1, 0},
-                             WordsCase{{0, 1, 0}, 0, 0, 0}}) {
+                             WordsCase{{0, 1, 0}, 0, 0, 0}, WordsCase{{0, 0x80000000, 0x80000000}, 0, -1, 0},
+                             WordsCase{{0, 0x7FFFFFFF, 0}, 0, -1, 0}}) {
     for (int32_t i = 0; i < 3; ++i) StoreLe32(block.data() + 314748 + 4 * i, c.words[i]);
     ASSERT_EQ(ReadSaveImage(main, block.data(), nullptr, nullptr), 1);
     EXPECT_EQ(main.difficultyConfirmed, c.confirmed) << c.words[0];
