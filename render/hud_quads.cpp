@@ -195,8 +195,11 @@ void Build::PartyPanel(CCharMgr& c) {
   if (level < 60) {
     const int32_t lo = level < 2 ? 0 : scene.GetExpForLevel(level - 1, &c);
     const int32_t hi = scene.GetExpForLevel(level, &c);
-    const int32_t e = RoundToInt(c.GetStatus()->experience) - lo;
-    float f = hi - lo > 0 ? static_cast<float>(static_cast<int64_t>(e) * 206) / static_cast<float>(hi - lo) : 0.0f;
+    // The experience comes from a save and the bounds from the status table:
+    // their differences are taken in 64 bits, where any of them fits.
+    const int64_t e = int64_t{RoundToInt(c.GetStatus()->experience)} - lo;
+    const int64_t span = int64_t{hi} - lo;
+    float f = span > 0 ? static_cast<float>(e * 206) / static_cast<float>(span) : 0.0f;
     if (e != 0) f = std::max(f, 0.5f);
     ColourRect(Into(q.HudColorRects2, q.colorRect2Count), 150, 499, 150 + static_cast<int32_t>(f), 501, kRed, alpha);
   }

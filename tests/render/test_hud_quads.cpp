@@ -1,6 +1,8 @@
 // The HUD's per-tick quads read back from the scene's lists.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -172,6 +174,14 @@ TEST_F(HudQuadsTest, ExperienceLineStartsAtTheLevelsLowerBound) {
     // At the lower bound 0; one point is raised to 0.5 and truncated to 0.
     const float expected = extra <= 1 ? 0.0f : static_cast<float>(extra * 206 / (hi - lo));
     EXPECT_EQ(width, expected) << extra;
+  }
+  // Experience far outside the bounds, as a save may hold it, draws an empty
+  // or a full-width line.
+  for (const auto& [experience, width] : {std::pair{-1.0e10f, 0.0f}, std::pair{1.0e10f, 206.0f}}) {
+    leader->status.experience = experience;
+    const HudQuads& q = Build();
+    ASSERT_EQ(q.colorRect2Count, 2);
+    EXPECT_LE(q.HudColorRects2[1].x - 150.0f, width) << experience;
   }
   // From level 60 on there is no next level to show.
   for (const int16_t level : {int16_t{59}, int16_t{60}, int16_t{61}}) {
