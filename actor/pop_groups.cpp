@@ -103,8 +103,12 @@ void PopManager::CreatePopGroup(const char* objectName, const char* stateLetters
       c = AsCharMgr(ReinitObjectById(n));
     }
     // A monster that cannot be made leaves its slot empty; the pop update
-    // passes over it.
-    if (c == nullptr) continue;
+    // passes over it. The id of a missing object is still its own: the
+    // next monster takes the next one.
+    if (c == nullptr) {
+      if (mode != 1) ++n;
+      continue;
+    }
 
     c->SetPos(kParkX, 0.0f, 0.0f);
     c->position = Vec4{};

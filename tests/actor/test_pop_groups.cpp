@@ -80,6 +80,26 @@ TEST_F(PopGroupTest, FullManagersAndEmptyGroupsMakeNothing) {
   EXPECT_EQ(main.spawnCounter, 41) << "no free group: ignored";
 }
 
+// A group re-made from the objects already placed takes them by their
+// arrangement ids: an id whose object is gone leaves its slot empty, and the
+// monsters after it keep their own ids.
+TEST_F(PopGroupTest, AGroupOfPlacedObjectsSkipsAMissingIdWithoutShiftingTheRest) {
+  const int32_t three[10] = {0, 0, 3, 0, 0, 0, 0, 0, 0, 0};
+  main.pops.CreatePopGroup("slime", "", "slime", three, 0, 1);
+  CCharMgr* placed[3];
+  for (int32_t j = 0; j < 3; ++j) placed[j] = main.pops.groups[0].characters[j];
+  ASSERT_NE(placed[1], nullptr);
+  placed[1]->arrangeId = 99;  // the arrangement no longer has id 41
+  main.spawnCounter = 40;
+  main.pops.CreatePopGroup("slime", "", "slime", three, 0, 0);
+  const PopGroup& g = main.pops.groups[1];
+  ASSERT_EQ(g.size, 3);
+  EXPECT_EQ(g.characters[0], placed[0]);
+  EXPECT_EQ(g.characters[1], nullptr);
+  EXPECT_EQ(g.characters[2], placed[2]) << "id 42 is the third monster's";
+  EXPECT_EQ(main.spawnCounter, 43);
+}
+
 TEST_F(PopGroupTest, PeriodsGoInRowByRow) {
   const int32_t words[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   main.pops.SetPopPeriods(words);
