@@ -209,7 +209,7 @@ int CCharMgr::MoveVertical() {
         if (z < h - 0.2f)
           speed = StepScale(speed, 0.9f) + 0.02f * step;
         else if (z > h + 0.2f)
-          speed = StepScale(speed, 0.9f) + 0.01f * step;
+          speed = StepScale(speed, 0.9f) - 0.01f * step;  // sinks back to its height
         else
           speed = StepScale(speed, 0.9f);
       }

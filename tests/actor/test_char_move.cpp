@@ -160,6 +160,27 @@ TEST_F(CharMoveTest, ASwimmingPartyCharacterRisesAndIsHeldJustBelowTheSurface) {
   EXPECT_NEAR(p.GetPos()->z, 10.0f - 0.45f - 0.01f, 1e-5f);
 }
 
+// A swimming monster keeps to the height it was placed at: from below it
+// rises, from above it sinks, and either way it settles within 0.2 of it.
+TEST_F(CharMoveTest, ASwimmingMonsterSettlesAtItsHeightFromAboveAndBelow) {
+  for (const float start : {-5.0f, 5.0f}) {
+    MoverChar m;
+    Place(m, 4, {0, 0, start, 1});
+    m.motion.stateBits = move::kStateInWater | move::kStateSwimming;
+    m.objFlags.revivePos = Vec4{0, 0, 0, 1};  // the height it swims at
+    m.ai.settings.floatHeight = 100.0f;
+    Fall(m);
+    if (start > 0.0f) {
+      EXPECT_NEAR(m.motion.verticalSpeed, -0.01f, 1e-6f) << "above it: each tick takes 0.01";
+    } else {
+      EXPECT_NEAR(m.motion.verticalSpeed, 0.02f, 1e-6f) << "below it: each tick adds 0.02";
+    }
+    for (int i = 0; i < 600; ++i) Fall(m);
+    EXPECT_LE(std::fabs(m.GetPos()->z), 0.5f) << "from " << start;
+    EXPECT_EQ(m.motion.grounded, 0);
+  }
+}
+
 TEST_F(CharMoveTest, UnderWaterWithTheDivingItemGuardRisesAtHalfTheRateWhileBusy) {
   CreateInput();
   ResetKeyConfig();
