@@ -501,7 +501,9 @@ int CPlayer::Move(int32_t guest, int32_t lastTick) {
     const float limit = std::fabs(step * GetSpeedScale() * motion.turnSpeed * timeScale);
     const float d = std::clamp(WrapAngle(dodgeYaw - motion.yaw), -limit, limit);
     if (motion.currentSpeed < 0.001f) {
+      // The drawn yaw turns along, or the move would turn it back.
       motion.yaw = WrapAngle(motion.yaw + d);
+      motion.drawYaw = motion.yaw;
     } else {
       Vec4 dir = Vec4::Vec4XYZ(0.0f, -1.0f, 0.0f);
       dir.RotateZ(-(motion.yaw + d));

@@ -485,6 +485,30 @@ TEST_F(PlayerAITest, AStuckMemberDetours) {
   EXPECT_NEAR(member.blockedMoveCounter, 3.0f, 1e-5f);
 }
 
+// A standing member's detour turns it toward the detour's heading by the
+// tick's turn limit, and the turn stays: the move after it does not turn
+// the member back.
+TEST_F(PlayerAITest, AStandingMemberTurnsTowardItsDetourAndStaysTurned) {
+  Place(member, 0.0f, 5.0f);
+  CollisionMap map(main.mapRecord);
+  member.detourTicks = 3;
+  member.dodgeYaw = 2.0f;
+  member.motion.yaw = member.motion.targetYaw = member.motion.drawYaw = 0.0f;
+  member.motion.currentSpeed = 0.0f;
+  member.motion.moveVector = member.motion.lastMoveVector = Vec4{};
+  const float limit = std::fabs(member.GetSpeedScale() * member.motion.turnSpeed * member.timeScale);
+  ASSERT_GT(limit, 0.0f);
+  ASSERT_LT(limit, 1.0f);
+  float yaw = 0.0f;
+  for (int32_t tick = 0; tick < 2; ++tick) {
+    member.Move(0, 1);
+    yaw += limit;
+    EXPECT_NEAR(member.motion.yaw, yaw, 1e-5f) << "tick " << tick;
+    EXPECT_NEAR(member.motion.drawYaw, yaw, 1e-5f) << "tick " << tick;
+  }
+  member.detourTicks = 0;
+}
+
 // What every party character's tick keeps, the leader's included: the foe
 // memory, sheathing after a calm wait, and the end of a player action.
 TEST_F(PlayerAITest, TheLeadersBookkeeping) {
