@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "actor/char_mgr.h"
 #include "actor/player.h"
@@ -25,6 +27,70 @@ namespace {
 
 constexpr uint32_t kSphereMoved = kAttrCollisionSphere | 0x80 | 0x100;
 constexpr uint32_t kOffsetSphere = 0x20;
+
+// A node of a character's model told by what finds it in a rebuilt one: the
+// model itself, or its name.
+struct NodeRef {
+  bool set = false;
+  bool root = false;
+  char name[kNodeNameBytes] = {};
+};
+
+NodeRef RefOf(const ModelNode* node, const ModelNode* model) {
+  NodeRef ref;
+  if (node == nullptr) return ref;
+  ref.set = true;
+  ref.root = node == model;
+  if (!ref.root) std::memcpy(ref.name, node->m_name, sizeof ref.name);
+  ref.name[sizeof ref.name - 1] = '\0';
+  return ref;
+}
+
+ModelNode* Resolve(const NodeRef& ref, ModelNode* model) {
+  if (!ref.set || model == nullptr) return nullptr;
+  return ref.root ? model : FindModelNode(model, ref.name, 0);
+}
+
+// The parts follow nodes of their character's model (the node they hang on
+// and the layers' nodes they were made with). While the model is rebuilt
+// those nodes go: the parts take the same nodes of the new model, or none.
+class PartNodesKept {
+public:
+  explicit PartNodesKept(CCharMgr& owner) : owner_(owner) {
+    const ModelNode* model = owner.motion.model;
+    for (int32_t i = 0; owner.motion.parts != nullptr && i < owner.motion.partCount; ++i) {
+      const CCharMgr* part = owner.motion.parts[i];
+      if (part == nullptr) continue;
+      // A part moved onto another character follows that one's model.
+      const bool hangsHere = part->motion.parent == &owner;
+      refs_.push_back({hangsHere, RefOf(part->motion.parentNode, model), RefOf(part->motion.layerNode[0], model),
+                       RefOf(part->motion.layerNode[1], model)});
+    }
+  }
+  ~PartNodesKept() {
+    ModelNode* model = owner_.motion.model;
+    size_t k = 0;
+    for (int32_t i = 0; owner_.motion.parts != nullptr && i < owner_.motion.partCount; ++i) {
+      CCharMgr* part = owner_.motion.parts[i];
+      if (part == nullptr || k >= refs_.size()) continue;
+      const Kept& r = refs_[k++];
+      if (r.hangsHere) part->motion.parentNode = Resolve(r.parent, model);
+      part->motion.layerNode[0] = Resolve(r.layers[0], model);
+      part->motion.layerNode[1] = Resolve(r.layers[1], model);
+    }
+  }
+  PartNodesKept(const PartNodesKept&) = delete;
+  PartNodesKept& operator=(const PartNodesKept&) = delete;
+
+private:
+  struct Kept {
+    bool hangsHere;
+    NodeRef parent;
+    NodeRef layers[2];
+  };
+  CCharMgr& owner_;
+  std::vector<Kept> refs_;
+};
 
 }  // namespace
 
@@ -208,6 +274,7 @@ void CCharMgr::AttachAccessoryModel(int32_t member, int32_t slot) {
 }
 
 void CCharMgr::SetupCharacterModel(ModelNode* source) {
+  const PartNodesKept partNodes(*this);
   ReleaseCharModel();
   if (source == nullptr) return;
   auto* model = static_cast<ModelNode*>(MemAlloc(sizeof(ModelNode), "chrfrm"));

@@ -328,6 +328,45 @@ TEST_F(BindTest, PartsFromTheSubHitRecords) {
   EXPECT_EQ(ch.GetPartPos(5)->y, 2.0f);
 }
 
+// A part hangs on a node of its character's model and was made with the
+// character's layer nodes. When the model is built again those nodes go:
+// the part takes the same nodes of the new model (or none), and its pose
+// never reads the old one.
+TEST_F(BindTest, PartsFollowTheRebuiltModelsNodes) {
+  Kind kind(game);
+  std::strcpy(kind.SubHit(2).nodeName, "Bone_all");
+  kind.SubHit(2).size[0] = 1.0f;
+  for (const bool bindAgain : {false, true}) {
+    SCOPED_TRACE(bindAgain ? "bound again" : "rebuilt");
+    CCharMgr ch;
+    ch.kind = 4;
+    ASSERT_EQ(ch.BindModel("e0101:body", 1), 1);
+    CCharMgr* part = ch.GetPart(0);
+    ASSERT_NE(part, nullptr);
+    ASSERT_EQ(part->motion.parentNode, Named(ch.motion.model, "Bone_all"));
+    ASSERT_EQ(part->motion.layerNode[0], ch.motion.model);
+    if (bindAgain)
+      ASSERT_EQ(ch.BindModel("e0101:body", 1), 1);
+    else
+      ASSERT_EQ(ch.RebuildModelState(), 1);
+    ModelNode* model = ch.motion.model;
+    // The rebuild lets every object go of the character first, its parts
+    // too: they hang on nothing.
+    EXPECT_EQ(part->motion.parentNode, bindAgain ? Named(model, "Bone_all") : nullptr);
+    EXPECT_EQ(part->motion.layerNode[0], model);
+    EXPECT_EQ(part->motion.layerNode[1], Named(model, "Layer1"));
+    Named(model, "Bone_all")->m_world.m[12] = 7.0f;
+    EXPECT_EQ(part->UpdatePose(1), 1);
+  }
+  // Without a model the parts follow nothing.
+  CCharMgr ch;
+  ch.kind = 4;
+  ASSERT_EQ(ch.BindModel("e0101:body", 1), 1);
+  ch.SetupCharacterModel(nullptr);
+  EXPECT_EQ(ch.GetPart(0)->motion.parentNode, nullptr);
+  EXPECT_EQ(ch.GetPart(0)->motion.layerNode[0], nullptr);
+}
+
 TEST_F(BindTest, AFullObjectArrayLeavesNullParts) {
   Kind kind(game);
   kind.SubHit(2).size[0] = 1.0f;
