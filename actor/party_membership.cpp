@@ -256,6 +256,9 @@ int32_t GameMain::JoinPartyMember(int32_t member, int32_t makeLeader) {
 
 int32_t GameMain::JoinGuestMember(int32_t member) {
   if (!IsMember(member) || ActiveParty[kGuestSlot] == member) return 0;
+  // A member of the trio cannot be the guest too: it would hold two slots.
+  for (int32_t s = 0; s < kGuestSlot; ++s)
+    if (ActiveParty[s] == member) return 0;
   const int32_t previous = ActiveParty[kGuestSlot];
   if (CharOf(*game, previous) != nullptr) SeparatePartyMember(previous);
   const int32_t slotBefore = ActiveParty[kGuestSlot];

@@ -15,6 +15,8 @@
 #include "shell/global.h"
 #include "tests/actor/actor_fixture.h"
 #include "tests/actor/party_kinds.h"
+#include "tests/script/commands/command_call.h"
+#include "script/event_words.h"
 
 namespace {
 
@@ -137,6 +139,21 @@ TEST_F(PartyTest, AFailedGuestJoinPutsEverythingBack) {
   EXPECT_EQ(main.ActiveParty[kGuestSlot], -1) << "the previous guest was separated";
   EXPECT_EQ(main.MemberState[6], 0);
   EXPECT_EQ(main.MemberState[2], kMemberParked);
+}
+
+// "JoinGuest" naming a member of the trio changes nothing: the member would
+// hold two slots.
+TEST_F(PartyTest, JoinGuestRefusesAMemberOfTheTrio) {
+  ASSERT_EQ(main.JoinPartyMember(1, 0), 1);
+  CommandTable commands(&InstallPartyCommands);
+  for (const int32_t member : {0, 1}) {
+    commands.Run(kEvJoinGuest, {member});
+    EXPECT_EQ(Slots(), (std::vector<int32_t>{0, 1, -1, -1})) << member;
+  }
+  EXPECT_EQ(main.MemberState[0], kMemberLeader);
+  EXPECT_EQ(main.MemberState[1], kMemberInParty);
+  commands.Run(kEvJoinGuest, {2});
+  EXPECT_EQ(Slots(), (std::vector<int32_t>{0, 1, -1, 2})) << "a member outside the trio joins";
 }
 
 TEST_F(PartyTest, TheSameTrioReorderedKeepsEveryoneInPlace) {
