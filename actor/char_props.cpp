@@ -12,6 +12,7 @@
 #include "core/table/number.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
+#include "game/scene/member_level_word.h"
 #include "script/expr/script_base.h"
 #include "script/expr/script_value.h"
 #include "shell/frame_step.h"
@@ -82,7 +83,7 @@ int CCharMgr::SetInfo(const ScriptValue* value, int32_t index) {
     case 9:
       // The member's word before its weapon attribute (block offset 172).
       if (auto* player = AsPlayer(this); IsPartyChar(*this) && player != nullptr && player->memberBlock != nullptr)
-        player->memberBlock->MemberLevelWord = static_cast<uint32_t>(n - 1);
+        SetMemberLevelWord(*player->memberBlock, n);
       return 0;
     case 10: case 11: case 12:
       // Three combat floats after the level bonus.

@@ -7,6 +7,7 @@
 #include "core/sys/byte_order.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
+#include "game/scene/member_level_word.h"
 #include "script/expr/script_value.h"
 
 namespace {
@@ -88,7 +89,7 @@ int CCharMgr::GetInfo(ScriptValue* out, int32_t index) {
     case 8: out->SetInt(0); return 0;
     case 9: {
       const MemberBlock* block = party ? BlockOf(this) : nullptr;
-      out->SetInt(block != nullptr ? static_cast<int32_t>(block->MemberLevelWord) + 1 : 0);
+      out->SetInt(block != nullptr ? MemberLevelOfWord(*block) : 0);
       return 0;
     }
     case 10: case 11: case 12:

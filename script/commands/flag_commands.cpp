@@ -12,6 +12,7 @@
 #include "field/field_objects.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
+#include "game/scene/member_level_word.h"
 #include "script/commands/command_installers.h"
 #include "script/commands/party_command_rules.h"
 #include "script/event_words.h"
@@ -42,7 +43,7 @@ const uint8_t* SetChrWorkHandler(const uint8_t* next, int32_t* advance, ScriptFu
   } else if (index == kLevelIndex && game->gameMain != nullptr) {
     for (int32_t slot = 0; slot < kPcCount; ++slot)
       if (PartySlotNamed(*game, slot, args[0].text))
-        SetMemberLevelWord(game->gameMain->members[slot], Int(args, 2) - 1);
+        SetMemberLevelWord(game->gameMain->members[slot], Int(args, 2));
   }
   return CommandDone(next, advance, context);
 }

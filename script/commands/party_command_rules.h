@@ -20,7 +20,3 @@ inline bool PartySlotNamed(const CGame& game, int32_t slot, const char* name) {
   return strnlen(name, kPcParamBytes) < kPcParamBytes && std::strncmp(entry, name, kPcParamBytes) == 0;
 }
 
-// The member's level word as the member block keeps it (the level less 1).
-inline void SetMemberLevelWord(MemberBlock& block, int32_t value) {
-  block.MemberLevelWord = static_cast<uint32_t>(value);
-}

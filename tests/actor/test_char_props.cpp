@@ -697,6 +697,31 @@ TEST_F(CharPropsTest, SetInfoMemberFieldsOnlyForParty) {
   EXPECT_EQ(p.status.bonus[0], 0u);  // the level bonus stays
 }
 
+// A live member's level word takes and gives any 32-bit level, also those
+// at the ends of the range that a script or a save can hold.
+TEST_F(CharPropsTest, TheLevelWordRoundTripsAtTheEndsOfTheRange) {
+  CPlayer p;
+  p.kind = 1;
+  MemberBlock block{};
+  p.memberBlock = &block;
+  const struct {
+    int32_t level;
+    uint32_t word;
+  } cases[] = {{INT32_MIN, 0x7FFFFFFFu}, {0, 0xFFFFFFFFu}, {INT32_MAX, 0x7FFFFFFEu}};
+  for (const auto& c : cases) {
+    const ScriptValue level = Int(c.level);
+    p.SetInfo(&level, 9);
+    EXPECT_EQ(block.MemberLevelWord, c.word) << c.level;
+    ScriptValue back{};
+    p.GetInfo(&back, 9);
+    EXPECT_EQ(GetArgInt(back), c.level);
+  }
+  block.MemberLevelWord = 0x7FFFFFFFu;  // as a save may hold it
+  ScriptValue read{};
+  p.GetInfo(&read, 9);
+  EXPECT_EQ(GetArgInt(read), INT32_MIN);
+}
+
 TEST_F(PoseTest, PartyScaleShakeAndAfterimages) {
   CPlayer p;
   p.kind = 1;

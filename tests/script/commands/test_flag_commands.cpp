@@ -2,6 +2,8 @@
 // work values, check points, diary flags and achievements.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -141,6 +143,20 @@ TEST_F(FlagCommandTest, SetChrWorkLevelOnAnAbsentMemberWritesItsLevelWord) {
   // Another index on an absent member changes nothing.
   commands.Run(kEvSetChrWork, {"RAGNA", 10, 8});
   EXPECT_EQ(main.members[2].MemberLevelWord, 4u);
+}
+
+// The level word is the level less one as a 32-bit word, for any level a
+// script gives.
+TEST_F(FlagCommandTest, SetChrWorkLevelWordsAtTheEndsOfTheRange) {
+  NameSlot(2, "RAGNA");
+  const struct {
+    int32_t level;
+    uint32_t word;
+  } cases[] = {{INT32_MIN, 0x7FFFFFFFu}, {0, 0xFFFFFFFFu}, {1, 0u}, {INT32_MAX, 0x7FFFFFFEu}};
+  for (const auto& c : cases) {
+    commands.Run(kEvSetChrWork, {"RAGNA", 9, c.level});
+    EXPECT_EQ(main.members[2].MemberLevelWord, c.word) << c.level;
+  }
 }
 
 TEST_F(FlagCommandTest, GetTrophyQueuesTheAchievement) {
