@@ -119,10 +119,12 @@ void CCharMgr::ReactToHit(const HitParams* hit, int32_t damageAnim, int32_t knoc
     }
   }
 
-  // A reaction's act flags go with its animation: when the animation was
-  // asked for and did not start (the kind lacks it), nothing would ever
-  // clear them. A death animation keeps playing and takes them.
+  // A reaction's act flags go with its animation: a kind that lacks it
+  // would never clear them. One that has it takes them also when a stronger
+  // animation holds the request back, so that the hit still counts (a
+  // monster wakes). A death animation keeps playing and takes them.
   const bool dying = PlaysDeath(*this, cur);
+  const bool knockDownKnown = dying || AnimEntry(knockDownAnim) != nullptr;
   bool blend = false;  // on to the push blend (step 9), else to the vertical speed
   if (keepAnim != 0) {
     SetActFlag(-1, 0x6);
@@ -142,7 +144,7 @@ void CCharMgr::ReactToHit(const HitParams* hit, int32_t damageAnim, int32_t knoc
     }
     if (k == 0.0f) {
       m.grounded = 0;
-      if (!noFlinch && (started || dying)) SetActFlag(-1, 0xe);
+      if (!noFlinch && knockDownKnown) SetActFlag(-1, 0xe);
       v = KnockDown(*this, launchKind, p, false, push);
       blend = true;
     }
@@ -151,7 +153,7 @@ void CCharMgr::ReactToHit(const HitParams* hit, int32_t damageAnim, int32_t knoc
       if (!noFlinch) {
         m.moveVector = Vec4{};
         if (!dying) started = ChangeAnimation(knockDownAnim, -1, 1) > 0;
-        if (started || dying) SetActFlag(-1, 0x6);
+        if (knockDownKnown) SetActFlag(-1, 0x6);
       }
     } else if (flinchResist == 0.0f) {
       m.moveVector = Vec4{};
@@ -161,7 +163,7 @@ void CCharMgr::ReactToHit(const HitParams* hit, int32_t damageAnim, int32_t knoc
         started = PlaysOneOf(*this, layer0, kAnimDamageF, 4) ? ChangeAnimation(damageAnim, -1, 1) > 0
                                                                : RequestAnimation(damageAnim, -1, 1) > 0;
       }
-      if (started || dying) SetActFlag(-1, 0x2);
+      if (dying || AnimEntry(damageAnim) != nullptr) SetActFlag(-1, 0x2);
     }
     blend = k == 0.0f;
   }

@@ -11,6 +11,7 @@
 #include "actor/char_mgr.h"
 #include "combat/hit_params.h"
 #include "combat/hit_sector.h"
+#include "enemy/core/monster.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
 #include "tests/support/action_char.h"
@@ -368,6 +369,23 @@ TEST_F(HitReactionTest, AMissingReactionAnimationSetsNoActFlags) {
       EXPECT_EQ(Playing(victim) == "ANI_WAIT", missing) << r.what;
     }
   }
+}
+
+// A monster hit while a stronger animation plays keeps that animation (the
+// stagger waits as a request), yet the hit counts: its act flags are set
+// and its next tick wakes it.
+TEST_F(HitReactionTest, AMonsterHitDuringAStrongerAnimationWakes) {
+  Anim("ANI_ATK1", {}, 5);
+  CMonsSAI m;
+  Ready(m, 4);
+  ASSERT_GT(m.ChangeAnimationByName("ANI_ATK1", -1, 1), 0);
+  m.ResetActFlag(-1, 0xE);
+  m.thinkState.alertState = kAlertIdle;
+  m.ApplyDamage(Vec4::Vec4XYZ(0.0f, -1.0f, 0.0f), Vec4{}, 1.0f, 0, 0);
+  EXPECT_EQ(Playing(m), "ANI_ATK1") << "the stronger animation goes on";
+  EXPECT_NE(m.GetActFlags() & 0x2, 0u);
+  m.Update(1, 1, 0);
+  EXPECT_EQ(m.thinkState.alertState, kAlertNoticed);
 }
 
 TEST_F(HitReactionTest, AnAirborneFallingCharacterLosesItsResistance) {
