@@ -8,6 +8,7 @@
 #include "game/scene/game.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
+#include "platform/crt.h"
 #include "script/expr/script_value.h"
 #include "shell/frame_step.h"
 
@@ -75,6 +76,17 @@ float CBossKUtils::StepAngle(float limit, float current, float goal) {
   else
     result = limit >= down ? goal : current - limit;
   return Wrap2Pi(result);
+}
+
+Vec4 CBossKUtils::FarRingPoint(Vec4 (*at)(float angle), const Vec4& from, float minDistSq) {
+  constexpr int32_t kTries = 64;
+  Vec4 p{};
+  for (int32_t t = 0; t < kTries; ++t) {
+    p = at(static_cast<float>(crt::rand()) / 32767.0f * kTwoPi);
+    const float dx = p.x - from.x, dy = p.y - from.y;
+    if (dx * dx + dy * dy > minDistSq) break;
+  }
+  return p;
 }
 
 float CBossKUtils::GetTargetYaw(CCharMgr& monster) {

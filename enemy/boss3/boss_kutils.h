@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/math/matrix.h"
+#include "core/math/vector.h"
 #include "enemy/core/monster.h"
 
 struct ModelNode;
@@ -37,6 +38,11 @@ public:
   // The facing yaw that looks at the monster's target, or at the party
   // leader when it has none.
   static float GetTargetYaw(CCharMgr& monster);
+  // A point on the arena's ring farther than sqrt(minDistSq) from `from`:
+  // each try draws an angle from the generator and `at` turns it into the
+  // point. The tries are bounded: from a position no point can be far from
+  // (one that is not a number) the last point drawn serves.
+  static Vec4 FarRingPoint(Vec4 (*at)(float angle), const Vec4& from, float minDistSq);
   // Forgets what a fallen minion remembered of its fights.
   static void ClearReviveState(CMonster& character);
   // The family's death step: the current boss is let go once its death has

@@ -181,17 +181,11 @@ void CMonsB054::RunAtTarget() {
 }
 
 void CMonsB054::WalkToArenaPoint() {
-  const Vec4& own = motion.position;
-  float x = 0.0f, y = 0.0f;
-  for (;;) {
-    const float a = static_cast<float>(crt::rand()) / 32767.0f * kTwoPi;
-    x = 11.2f * std::cos(a);
-    y = kArenaY + 11.2f * std::sin(a);
-    const float dx = x - own.x, dy = y - own.y;
-    if (dx * dx + dy * dy > 64.0f) break;
-  }
+  const Vec4 p = FarRingPoint(
+      [](float a) { return Vec4::Vec4XYZ(11.2f * std::cos(a), kArenaY + 11.2f * std::sin(a), 0.0f); },
+      motion.position, 64.0f);
   ClearActions();
-  PushAction(kOpWalkToPoint, 300, x, y, 1.0f, 2.5f, 0.8f, 1);
+  PushAction(kOpWalkToPoint, 300, p.x, p.y, 1.0f, 2.5f, 0.8f, 1);
   work.restAfterQueue = 0.0f;
   motion.maxSpeed = motion.baseMaxSpeed * 1.5f;
   currentAttack = 3;

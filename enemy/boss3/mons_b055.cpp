@@ -135,13 +135,8 @@ void CBossKArena::StartWalkToPoint(int32_t kind, const Vec4* point) {
   if (point != nullptr) {
     p = *point;
   } else {
-    const Vec4& own = motion.position;
-    for (;;) {
-      const float a = static_cast<float>(crt::rand()) / 32767.0f * kTwoPi;
-      p = Vec4::Vec4XYZ(kArenaRadius * std::sin(a), kArenaRadius * std::cos(a), 0.0f);
-      const float dx = p.x - own.x, dy = p.y - own.y;
-      if (dx * dx + dy * dy > kWalkMinDistSq) break;
-    }
+    p = FarRingPoint([](float a) { return Vec4::Vec4XYZ(kArenaRadius * std::sin(a), kArenaRadius * std::cos(a), 0.0f); },
+                     motion.position, kWalkMinDistSq);
   }
   ClearActions();
   PushAction(kOpWalkToPoint, kWalkTicks, p.x, p.y, 1.0f, 2.5f, 0.8f, 1);

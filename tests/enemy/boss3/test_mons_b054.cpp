@@ -611,4 +611,15 @@ TEST_F(MonsB054Test, TheRandomWalkIsReplacedByTheStandThatFollowsIt) {
   EXPECT_FLOAT_EQ(b->motion.maxSpeed, 0.3f);
 }
 
+// A boss whose position is not a number finds no ring point far from it:
+// the walk's search ends after its tries and the plan goes on.
+TEST_F(MonsB054Test, TheRandomWalkEndsItsSearchFromAPositionThatIsNoNumber) {
+  const float nan = std::nanf("");
+  Boss* b = Fresh(Vec4{nan, nan, 0.0f, 1.0f});
+  SeedWhere([] { return IntDraw() >= 33 && IntDraw() < 8 && IntDraw() < 30; });
+  b->CMonsB054::PlanActions();
+  EXPECT_EQ(b->currentAttack, 1);
+  EXPECT_FLOAT_EQ(b->motion.maxSpeed, 0.3f) << "the walk ran";
+}
+
 }  // namespace

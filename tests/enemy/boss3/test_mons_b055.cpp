@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -217,6 +218,17 @@ TEST_F(ArenaBossTest, TheThirdBossStrikesATargetBehindItAfterAMove) {
     // Not behind: the run is followed by the deck's first card, "ANI_ATK1".
     EXPECT_EQ(b->currentAttack, r.kind) << r.yaw;
   }
+}
+
+// A boss whose position is not a number finds no ring point far from it:
+// the walk's search ends after its tries and a walk is queued.
+TEST_F(ArenaBossTest, AWalkFromAPositionThatIsNoNumberEndsItsSearch) {
+  auto* b = Boss<CMonsB055>(0x97, 4.0f);
+  const float nan = std::nanf("");
+  b->SetPos(nan, nan, 0.0f);
+  b->StartWalkToPoint(nullptr);
+  EXPECT_EQ(b->work.queueCount, 1u);
+  EXPECT_EQ(b->currentAttack, 2);
 }
 
 }  // namespace
