@@ -1,13 +1,17 @@
 #include "ui/menu_layout.h"
 
+#include <cstdint>
 #include <cstring>
 
+#include "core/file/bad_data.h"
 #include "core/memory/mem_alloc.h"
 #include "core/table/csv_table.h"
+#include "core/table/tbb_path.h"
 #include "core/table/table_symbols.h"
 #include "graphics/texture/tex_mgr.h"
 #include "shell/global.h"
 #include "shell/paths.h"
+#include "ui/menu_window.h"
 
 namespace {
 
@@ -123,10 +127,17 @@ const char* LangOrDataPath(const char* relative) {
   return GetPathRing().MakeDataPath(relative);
 }
 
+// A window's touch region id is its group's base plus its part id: a part
+// id stays below the stride between groups, so that no id overflows and no
+// window's region is another's.
+constexpr int32_t kMostPartId = kWindowRegionStride - 1;
+static_assert(int64_t{kWindowRegionBase} + int64_t{kWindowRegionGroups} * kWindowRegionStride <= INT32_MAX);
+
 // The cells of one part row.
 class PartRow {
 public:
   PartRow(const CsvTable& table, int32_t header, int32_t row) : t_(table), header_(header), row_(row) {}
+  int32_t Row() const { return row_; }
   const char* Text(int32_t c) const {
     const char* cell = t_.GetCell(c, row_);
     return cell != nullptr ? cell : "";
@@ -178,7 +189,17 @@ void ReadHit(const PartRow& p, Body* b) {
   b->anchorY = p.F(22);
 }
 
-void ReadPart(const PartRow& p, const TextureNames& tex, const MenuLayout& layout, WndInfoItem* item) {
+// The part id of column 15; one outside 0 to the largest is said and reads
+// as 0 (no touch region).
+int32_t ReadPartId(const PartRow& p, const char* path) {
+  const int32_t id = p.E(15);
+  if (id >= 0 && id <= kMostPartId) return id;
+  ReportBadData(path, "row %d: part id %d is outside 0 to %d", p.Row(), id, kMostPartId);
+  return 0;
+}
+
+void ReadPart(const PartRow& p, const TextureNames& tex, const MenuLayout& layout, const char* path,
+              WndInfoItem* item) {
   item->kind = PartKindOf(p.Text(0));
   p.Copy(item->name, 1);
   const int32_t appear = p.E(11);
@@ -203,7 +224,7 @@ void ReadPart(const PartRow& p, const TextureNames& tex, const MenuLayout& layou
       ReadTextured(p, tex, &b);
       b.focusEffects = static_cast<uint32_t>(p.E(13));
       b.readyEffects = static_cast<uint32_t>(p.E(14));
-      b.partId = p.E(15);
+      b.partId = ReadPartId(p, path);
       b.buttonNo = item->kind == kPartSelectButton ? 1 : 0;
       ReadHit(p, &b);
       break;
@@ -219,7 +240,7 @@ void ReadPart(const PartRow& p, const TextureNames& tex, const MenuLayout& layou
       b.cursorY = p.F(8);
       b.focusEffects = static_cast<uint32_t>(p.E(13));
       b.readyEffects = static_cast<uint32_t>(p.E(14));
-      b.partId = p.E(15);
+      b.partId = ReadPartId(p, path);
       b.buttonNo = b.partId > 0 ? 1 : 0;
       ReadHit(p, &b);
       break;
@@ -294,7 +315,7 @@ void LoadTextures(const CsvTable& table, const RowLists& lists, MenuLayout* layo
 }
 
 void LoadBlocks(const CsvTable& table, int32_t header, const RowLists& lists, const TextureNames& tex,
-                MenuLayout* layout) {
+                const char* path, MenuLayout* layout) {
   // Every name first, so that a nested menu may name a block further down.
   for (int32_t i = 0; i < layout->windowCount; ++i)
     table.GetString(layout->windows[i].name, 1, lists.blockRows[i]);
@@ -316,7 +337,7 @@ void LoadBlocks(const CsvTable& table, int32_t header, const RowLists& lists, co
     info.itemCount = parts;
     for (int32_t k = 0; k < parts; ++k) {
       const PartRow part(table, header, lists.partRows[lists.blockFirst[i] + k]);
-      ReadPart(part, tex, *layout, &info.items[k]);
+      ReadPart(part, tex, *layout, path, &info.items[k]);
     }
   }
 }
@@ -328,6 +349,9 @@ bool MenuLayout::Load(const char* path, CGLOBAL* global, CTexMgr* texMgr) {
   owner = global;
   tex = texMgr;
   CsvTable table;
+  // The file read, named by the bad rows; kept before more paths are made.
+  char file[kPathChars];
+  if (!MakeTbbPath(path, file, sizeof file)) file[0] = '\0';
   // The table reader says what it refused; the game cannot start without it.
   if (LoadTbbAt(&table, path) == 0) return false;
   const int32_t header = LoadTableHeader(GetPathRing().MakeLangPath("script/inccc.scp"));
@@ -352,7 +376,7 @@ bool MenuLayout::Load(const char* path, CGLOBAL* global, CTexMgr* texMgr) {
     } else {
       LoadTextures(table, lists, this, names);
     }
-    LoadBlocks(table, header, lists, TextureNames{names, textureCount}, this);
+    LoadBlocks(table, header, lists, TextureNames{names, textureCount}, file, this);
     if (names != nullptr) MemFree(names);
     MemFree(rowBlock);
   }

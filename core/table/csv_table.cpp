@@ -1,4 +1,5 @@
 #include "core/table/csv_table.h"
+#include "core/table/tbb_path.h"
 
 #include <algorithm>
 #include <cstring>
@@ -323,30 +324,33 @@ int LoadTbb(LangPath& global, CsvTable* table, const char* path) {
   return LoadTbbAt(table, global.MakeLangPath(path));
 }
 
+bool MakeTbbPath(const char* path, char* out, size_t size) {
+  if (path == nullptr) path = "";
+  const size_t length = std::strlen(path);
+  // The extension starts at the last "." of the file name.
+  size_t stem = length;
+  for (size_t i = length; i > 0 && path[i - 1] != '/' && path[i - 1] != '\\'; --i) {
+    if (path[i - 1] == '.') {
+      stem = i - 1;
+      break;
+    }
+  }
+  if (stem + sizeof ".tbb" > size) return false;
+  std::memcpy(out, path, stem);
+  std::memcpy(out + stem, ".tbb", sizeof ".tbb");
+  return true;
+}
+
 int LoadTbbAt(CsvTable* table, const char* joined) {
   if (joined == nullptr) joined = "";
   char csv[kPathChars];
   char tbb[kPathChars];
   const size_t length = std::strlen(joined);
-  if (length >= sizeof csv) {
+  if (length >= sizeof csv || !MakeTbbPath(joined, tbb, sizeof tbb)) {
     table->Release();
     return 0;
   }
   std::memcpy(csv, joined, length + 1);
-  // The extension starts at the last "." of the file name.
-  size_t stem = length;
-  for (size_t i = length; i > 0 && csv[i - 1] != '/' && csv[i - 1] != '\\'; --i) {
-    if (csv[i - 1] == '.') {
-      stem = i - 1;
-      break;
-    }
-  }
-  if (stem + sizeof ".tbb" > sizeof tbb) {
-    table->Release();
-    return 0;
-  }
-  std::memcpy(tbb, csv, stem);
-  std::memcpy(tbb + stem, ".tbb", sizeof ".tbb");
   const int loaded = table->LoadBinary(tbb, kCsvBack);
   if (loaded != 0) {
     CsvTable source;

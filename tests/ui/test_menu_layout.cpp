@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "core/file/bad_data.h"
 #include "tests/ui/menu_layout_fixture.h"
+#include "ui/menu_window.h"
 
 namespace {
 
@@ -287,6 +289,45 @@ TEST_F(MenuLayoutTest, SubMenuColumns) {
   EXPECT_FLOAT_EQ(s.anchorX, 7.0f);
   EXPECT_FLOAT_EQ(s.anchorY, 8.0f);
   EXPECT_EQ(Item(1).sub.buttonNo, 0) << "no part id, not selectable";
+}
+
+// A part id makes the window's touch region id (its group's base plus the
+// id): one below 0 or not below the stride between groups is said with its
+// row and reads as no id, so no region id overflows or meets another
+// window's, and no menu's part arithmetic overflows.
+TEST_F(MenuLayoutTest, PartIdsOutsideTheGroupStrideAreRefused) {
+  ForgetBadData();
+  struct Case {
+    const char* kind;
+    const char* cell;
+    int32_t partId;
+  };
+  const Case cases[] = {{"BUTTON", "337", 337},        {"BUTTON", "338", 0},   {"SELECTBUTTON", "2147483000", 0},
+                        {"SUBMENU", "2147483647", 0}, {"SUBMENU", "12", 12}, {"BUTTON", "-2147483648", 0}};
+  MenuLayoutWriter w;
+  w.Menu("M");
+  for (const Case& c : cases) w.Part(c.kind, c.cell, {{L::kTexture, "M"}, {L::kRotation, c.cell}});
+  Load(w.End());
+  for (int32_t k = 0; k < 6; ++k) {
+    const WndInfoItem& i = Item(k);
+    const int32_t id = i.kind == kPartSubMenu ? i.sub.partId : i.button.partId;
+    EXPECT_EQ(id, cases[k].partId) << cases[k].cell;
+  }
+  EXPECT_EQ(Item(3).sub.buttonNo, 0) << "a refused id is not selectable";
+  char line[512];
+  ASSERT_TRUE(BadDataLine(GetPathRing().MakeLangPath("text/menudef.tbb"), line, sizeof line));
+  EXPECT_NE(std::string(line).find("menudef.tbb: row 3: part id 338 is outside 0 to 337"), std::string::npos) << line;
+
+  // The window opens; its parts' regions lie within its group.
+  CKrQuiWindowBase* m = Open("M");
+  ASSERT_NE(m, nullptr);
+  for (int32_t k = 0; k < m->childCount; ++k) {
+    const CKrQuiWindowBase* part = m->children[k];
+    if (part == nullptr || part->params.partId <= 0) continue;
+    EXPECT_LT(part->TouchRegionId() - kWindowRegionBase - part->params.regionGroup * kWindowRegionStride,
+              kWindowRegionStride);
+  }
+  WindowDestroyAll();
 }
 
 TEST_F(MenuLayoutTest, WindowColumnsKeepTheCutsInTheirOwnOrder) {
