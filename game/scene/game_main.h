@@ -759,9 +759,6 @@ public:
   // Effects owned by a party character are drawn at this size: 0.3 while
   // the shrinking item is in effect.
   float partyEffectScale = 1.0f;
-  // Ticks the field item in use has been acting; the dash item (740) at 150
-  // or more carries the party through "@CD_" walls.
-  float fieldItemTimer = 0.0f;
 
   // Footsteps: the step counter cycles 0 to 3 and picks one of the four
   // sounds of a ground; no step is heard unless the map-entry quiet timer
