@@ -175,18 +175,6 @@ void StepBackFromMonster(CPlayer* p, float step) {
   move::StepBackAndTurn(*p);
 }
 
-// The map groups a pushed character must stay clear of.
-uint32_t PushMapMask(CCharMgr* other, const GameMain* scene) {
-  const bool party = other->kind == kKindParty;
-  const int32_t item = scene != nullptr ? scene->ActiveFieldItem : -1;
-  uint32_t mask =
-      ((other->motion.stateBits & 0x1000) != 0 || (other->GetActFlags() & 0x800000) != 0) ? 0x45Du : 0x45Fu;
-  if (other->status.sizeClass < 0 || (party && item == kFieldItemShrink)) mask &= ~0x400u;
-  if ((other->kind & 0xC) == 0) mask &= ~0x8u;
-  if (party && item == kFieldItemDash && scene->fieldItemTimer >= 150.0f) mask |= 0x80;
-  return mask;
-}
-
 // The character pushes the other: the other moves by its push unless that
 // puts it into the map, in which case it goes back to where it was.
 void PushOther(CCharMgr* other, const Vec4& push) {
@@ -197,7 +185,8 @@ void PushOther(CCharMgr* other, const Vec4& push) {
   p.z += other->motion.mapCollisionSize + 0.5f;
   if (Vec3Dot(other->motion.pushVector, push) < 0.0f) other->motion.pushVector.Clear();
   if (Vec3Dot(other->motion.extraVelocity, push) < 0.0f) other->motion.extraVelocity.Clear();
-  const uint32_t mask = PushMapMask(other, scene);
+  // The pushed character keeps clear of the map as its own moves do.
+  const uint32_t mask = other->MoveCollisionMask(move::kMoveMaskBase, true, true);
   if (scene != nullptr && scene->MapHitSphere(&p, other->motion.mapCollisionSize, nullptr, mask, nullptr, nullptr) != 0) {
     other->SetPosV(&other->motion.previousPosition);
     return;

@@ -85,7 +85,7 @@ void CCharMgr::FrameLeaderCamera(int32_t mode) {
   if (scene == nullptr || game == nullptr) return;
   CameraSystem& cam = scene->camera;
   const float f = cam.distanceFactor;
-  const bool dashing = (motion.stateBits & 0x100u) != 0 && scene->fieldItemTimer > 75.0f;
+  const bool dashing = (motion.stateBits & 0x100u) != 0 && scene->dashPower > 75.0f;
 
   if (mode == 0 || mode == 1) {
     cam.targetDistanceFactor = Relax(cam.targetDistanceFactor, f, 0.05f, 1.5f, 0.2f);

@@ -39,9 +39,12 @@ uint32_t CCharMgr::MoveCollisionMask(uint32_t base, bool keepsMonsterWalls, bool
   if (keepsMonsterWalls && (kind & 0xC) == 0) mask &= ~0x08u;
   if (dashWalls && (kind & kKindParty) != 0 && item == kFieldItemDash && scene != nullptr) {
     bool dashing = scene->dashPower >= 150.0f;
+    // Or the leader is ending its dash; a kind without that animation never is.
     if (!dashing && scene->game != nullptr)
-      if (auto* leader = dynamic_cast<CPlayer*>(scene->game->ControlledCharacter))
-        dashing = leader->layers[0].curAnim == leader->playerAnims[kPlayerAnimDashE];
+      if (auto* leader = dynamic_cast<CPlayer*>(scene->game->ControlledCharacter)) {
+        const int32_t dashEnd = leader->playerAnims[kPlayerAnimDashE];
+        dashing = dashEnd >= 0 && leader->layers[0].curAnim == dashEnd;
+      }
     if (dashing) mask |= 0x80;
   }
   return mask;

@@ -473,7 +473,7 @@ void CameraSystem::ZoomStep(Vec4* eyeAt, Vec4* lookAtPoint, int32_t reset) {
     Vec4 at = *z.owner->GetPos();
     float scaleTarget = z.targetScale;
     if (z.owner->kind == 1) {
-      const float w = owner != nullptr ? owner->mapScale : 1.0f;
+      const float w = CameraWorldScale(owner);
       at.z += z.height * w;
       scaleTarget = 1.0f - (1.0f - (1.0f - w) * (1.0f - w)) * (1.0f - z.targetScale);
     } else {

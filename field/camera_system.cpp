@@ -25,8 +25,6 @@ float HorizontalLength(const Vec4& v) { return std::sqrt(v.x * v.x + v.y * v.y);
 
 ModelNode* MapRoot(GameMain* scene) { return scene != nullptr ? scene->mapRecord.models[0] : nullptr; }
 
-float WorldScale(GameMain* scene) { return scene != nullptr ? scene->mapScale : 1.0f; }
-
 // Node A's flags byte picks the transition kind when it is derived.
 int32_t KindOfFlags(uint8_t flags) {
   if ((flags & 0x4) != 0) return 2;
@@ -36,6 +34,10 @@ int32_t KindOfFlags(uint8_t flags) {
 }
 
 }  // namespace
+
+float CameraWorldScale(const GameMain* scene) { return scene != nullptr ? scene->partyEffectScale : 1.0f; }
+
+float CameraShrinkProgress(const GameMain* scene) { return scene != nullptr ? scene->shrinkTimer : 0.0f; }
 
 void CameraSystem::Init(GameMain* scene) {
   std::memset(static_cast<void*>(this), 0, sizeof *this);
@@ -331,7 +333,7 @@ void CameraSystem::SetPreset(int32_t kind, float distance, float direction, floa
     placed.farZ = defaultFar;
     if (frames != 0) {
       from = current;
-      from.height = WorldScale(owner) * tiltViewScale * tiltViewScale * from.height;
+      from.height = CameraWorldScale(owner) * tiltViewScale * tiltViewScale * from.height;
       const float delta = WrapAngle(direction - from.direction);
       transitionElapsed = 0.0f;
       transitionFrames = frames;
@@ -391,7 +393,7 @@ void CameraSystem::SetPreset(int32_t kind, float distance, float direction, floa
   } else if (current.nodeA != nullptr && current.nodeB != nullptr && followPoint != nullptr) {
     start.height = followPoint->z < -1000.0f ? lookAt.z - targetPoint.z : lookAt.z - followPoint->z - 1.0f;
   } else if (TransitionRunning()) {
-    start.height = WorldScale(owner) * current.height * tiltViewScale * tiltViewScale;
+    start.height = CameraWorldScale(owner) * current.height * tiltViewScale * tiltViewScale;
   }
   const float delta = WrapAngle(direction - start.direction);
   transitionElapsed = 0.0f;

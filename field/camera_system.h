@@ -371,3 +371,9 @@ struct CameraSystem {
   void ZoomStep(Vec4* eyeAt, Vec4* lookAtPoint, int32_t reset);
   void ScreenBoxPush(PreSCam* pc, const Vec4& eyeAt, const Vec4& target, float fov);
 };
+
+// The camera frames the party at its own size: the world scale is the
+// party's scale (1.0, eased down to 0.3 while the shrinking item holds; 1.0
+// without a scene), and the shrink's progress (0 to 10) pulls the tilt terms.
+float CameraWorldScale(const GameMain* scene);
+float CameraShrinkProgress(const GameMain* scene);

@@ -102,7 +102,7 @@ void CameraSystem::Calc(uint32_t noFollow, int32_t reset) {
   }
   // 9. Target point: H above the followed point (plus the node height) and
   // m towards the camera.
-  const float w = owner != nullptr ? owner->mapScale : 1.0f;
+  const float w = CameraWorldScale(owner);
   const float k2 = tiltViewScale * tiltViewScale;
   const float lookHeight = kCameraLookAtHeight;
   if (mode != 2 && followPoint != nullptr && noFollow == 0) {
@@ -310,7 +310,7 @@ void CameraSystem::NodeCameras(int32_t reset) {
 
 void CameraSystem::ApplyPresetTransition(float* height) {
   const float r = transitionFrames != 0 ? transitionElapsed / static_cast<float>(transitionFrames) : 1.0f;
-  const float w = owner != nullptr ? owner->mapScale : 1.0f;
+  const float w = CameraWorldScale(owner);
   if (transitionKind == 3) {
     current = transitionElapsed < static_cast<float>(transitionFrames / 2) ? from : to;
     if (current.nodeA != nullptr) {
@@ -440,11 +440,11 @@ void CameraSystem::ApplyTilt() {
   } else {
     const float c = 1.0f - (tilt - 0.2f) / 0.1f;
     viewScale = c > 1.0f ? 1.0f : 0.7f + 0.3f * c;
-    // The scaled map pulls the tilt terms in camera modes 0 and 3.
+    // The shrunk party pulls the tilt terms in camera modes 0 and 3.
     float offsetA = tiltOffset;
     float factorB = tiltFactor;
-    if ((mode == 0 || mode == 3) && owner != nullptr) {
-      const float g = owner->scaledMapValue / 10.0f;
+    if (mode == 0 || mode == 3) {
+      const float g = CameraShrinkProgress(owner) / 10.0f;
       offsetA -= 0.25f * g;
       factorB -= 0.75f * g;
     }

@@ -141,6 +141,8 @@ int32_t GameMain::ShowSystemDialog(const char* message, const char* first, const
   if (dialog == nullptr) return abandoned;
   InitSystemDialog(dialog, message, first, second, mode, hold, fade, tall);
   SetRegions(mode);
+  // A touch on the dialog must not also work a list under it.
+  const uint8_t listsLocked = global->touch.lists.SetListTouchLock(1);
 
   // Without a started graphics kernel there are no frames to draw or
   // present: the game's ticks and the dialog still run on the input.
@@ -185,6 +187,7 @@ int32_t GameMain::ShowSystemDialog(const char* message, const char* first, const
   }
 
   RemoveRegions();
+  global->touch.lists.SetListTouchLock(listsLocked);
   if (!quit) game->EventStateBits &= ~kStateSystemDialog;
   systemDialog = nullptr;
   MemFree(dialog);

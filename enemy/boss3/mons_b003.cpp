@@ -87,9 +87,11 @@ float CMonsB003::TargetSpeed() {
   const Vec4& d = t->motion.lastMoveVector;
   float speed = t->motion.currentSpeed;
   if (t == GetLeaderChar()) {
-    // The party moves faster or slower while the modifier's flag is set.
+    // The party moves faster or slower while the modifier's flag is set, and
+    // a dashing leader counts as faster still.
     const GameMain* scene = GetGameMain();
     if (scene != nullptr && scene->speedModifierFlag != 0) speed *= scene->speedModifierCount > 0 ? 1.1f : 0.75f;
+    if (scene != nullptr && scene->dashPower > 0.0f) speed += 1.5f;
   }
   const float v = 0.75f * std::sqrt(d.x * d.x + d.y * d.y) + 0.35f * speed;
   return std::clamp(v, 0.0f, 5.0f);

@@ -756,12 +756,9 @@ public:
   int32_t specialDrawModes[2]{};
   // The default container of effects made without a time-scale source.
   float worldTimeScale = 1.0f;
-  // Effects owned by a party character are drawn at this size: 0.3 while
-  // the shrinking item is in effect.
+  // Effects owned by a party character are drawn at this size, and the
+  // camera frames the party at it: 0.3 while the shrinking item is in effect.
   float partyEffectScale = 1.0f;
-  // Ticks the field item in use has been acting; the dash item (740) at 150
-  // or more carries the party through "@CD_" walls.
-  float fieldItemTimer = 0.0f;
 
   // Footsteps: the step counter cycles 0 to 3 and picks one of the four
   // sounds of a ground; no step is heard unless the map-entry quiet timer
@@ -1202,8 +1199,6 @@ public:
   float lastWorldPos[2]{};                      // the party's last place on the world map
   Mat44 pendingMapMatrix{};  // the next map's world matrix
   float mapScale = 1.0f;
-  // 10.0 on the scaled map, else 0: pulls the camera's tilt terms.
-  float scaledMapValue = 0.0f;
   float fogParams[3]{};
 
   // ---- action markers and target focus (actor/action_prompts.cpp,

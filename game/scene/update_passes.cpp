@@ -265,6 +265,9 @@ int32_t UpdatePassB() {
           CArrangeBase* o = p.object;
           o->UpdatePose(((tick ^ p.index) % 4) == 0 ? 1 : 0);
           if (p.enabled && p.character != nullptr) p.character->UpdateHeadLook();
+          // The object's touch region follows its box on screen, so that a
+          // tap or click finds it where it is drawn.
+          UpdateTouchRegion(o);
           ObjectPostUpdate(o);
           o->updated = 1;
           o->orderByte = 0;

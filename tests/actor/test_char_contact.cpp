@@ -228,6 +228,53 @@ TEST_F(CharContactTest, ASolidEntryPushesTheOtherAsTheMapAllows) {
   EXPECT_TRUE(SameXYZ(*other.GetPos(), At(1, 0)));
 }
 
+// A party member pushed into a dash wall ("@CD_") is stopped by it only
+// while the dash item is in use and the leader's dash has full power (150)
+// or the leader is ending its dash ("ANI_DASH_E"); otherwise it passes.
+TEST_F(CharContactTest, APushedMemberMeetsTheDashWallsOnlyWhileTheLeadersDashIsFull) {
+  CollisionMap map(main.mapRecord);
+  map.Add("@CD_wall", WallFaces(1.15f, -5.0f, 5.0f, -5.0f, 5.0f));
+  CPlayer leader;
+  leader.kind = 1;
+  leader.playerAnims[kPlayerAnimDashE] = 7;
+  game.ControlledCharacter = &leader;
+  const struct {
+    const char* what;
+    int16_t item;
+    float power;
+    int32_t leaderAnim;
+    bool stopped;
+  } rows[] = {
+      {"full power", kFieldItemDash, 150.0f, -1, true},
+      {"short of full", kFieldItemDash, 149.9f, -1, false},
+      {"the leader ends its dash", kFieldItemDash, 0.0f, 7, true},
+      {"full power without the item", -1, 150.0f, -1, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    main.ActiveFieldItem = r.item;
+    main.dashPower = r.power;
+    leader.layers[0].curAnim = r.leaderAnim;
+    CCharMgr self;
+    CPlayer other;
+    self.kind = 4;
+    other.kind = 1;
+    GiveVolume(self, kSphere, At(0, 0), kMonsterClasses, 0x21);
+    GiveVolume(other, kSphere, At(1, 0), kPartyClasses, 0x11);
+    other.motion.mapCollisionSize = 0.1f;
+    other.motion.previousPosition = At(0.9f, 0);
+    EXPECT_EQ(self.ContactStep(0x30, 0, nullptr, 0xF, 0, nullptr, 0), 1);
+    if (r.stopped) {
+      EXPECT_FLOAT_EQ(other.GetPos()->x, 0.9f) << "back where it was";
+    } else {
+      EXPECT_GT(other.GetPos()->x, 1.15f) << "through the wall";
+    }
+  }
+  game.ControlledCharacter = nullptr;
+  main.ActiveFieldItem = -1;
+  main.dashPower = 0.0f;
+}
+
 // A character standing on a standable volume above a quarter of its height
 // is neither pushed by it nor pushes itself off it.
 TEST_F(CharContactTest, OneStandingOnTheOtherIsNotPushed) {

@@ -191,6 +191,28 @@ TEST_F(ControlTest, HoldingAvoidDashesOnlyWithTheDashToolAndEndsItFrom120Power) 
   }
 }
 
+// The follow camera (mode 2) widens its zoom by 0.08 a tick once the dash
+// the leader holds has more than 75 power; until then a run adds 0.04.
+TEST_F(ControlTest, TheFollowCameraZoomsOutOnceTheDashPassesSeventyFivePower) {
+  main.ActiveFieldItem = kFieldItemDash;
+  main.camera.forcedType = 2;
+  leader.ChangeAnimationByName("ANI_RUN", -1, 1);
+  Hold("Right", true);
+  Hold("Avoid", true);
+  bool atSeventyFive = false, past = false;
+  for (int i = 0; i < 20; ++i) {
+    main.camera.zoom = 0.0f;
+    Tick();
+    const float power = main.dashPower;
+    atSeventyFive = atSeventyFive || power == 75.0f;
+    past = past || power > 75.0f;
+    EXPECT_FLOAT_EQ(main.camera.zoom, power > 75.0f ? 0.08f : 0.04f) << "tick " << i + 1 << ", power " << power;
+  }
+  ASSERT_EQ(leader.motion.target, nullptr);
+  EXPECT_TRUE(atSeventyFive && past) << "the power rose 2 a tick through 75";
+  main.camera.forcedType = -1;
+}
+
 // At full power the dash starts its glow on ticks of pulse A whose count is
 // a multiple of 8 and its trail on multiples of 4.
 TEST_F(ControlTest, AFullDashShinesOnThePulseEvery8And4Ticks) {

@@ -277,10 +277,10 @@ TEST_F(CameraUpdateTest, HeightNodesRaiseTheEyeAndShiftNodesTurnIt) {
   EXPECT_EQ(cam.autoYaw, cam.autoYawTarget) << "a reset snaps";
 }
 
-// On the scaled map (value 10) the tilt terms are pulled in camera modes 0
-// and 3: the field-of-view add by 0.25 and the height add by 0.75, each
-// eased a fifth of the way per tick.
-TEST_F(CameraUpdateTest, TheScaledMapPullsTheTiltTermsInModesZeroAndThree) {
+// With the party shrunk all the way (progress 10) the tilt terms are pulled
+// in camera modes 0 and 3: the field-of-view add by 0.25 and the height add
+// by 0.75, each eased a fifth of the way per tick.
+TEST_F(CameraUpdateTest, TheShrunkPartyPullsTheTiltTermsInModesZeroAndThree) {
   const struct {
     float scaled;
     int32_t mode;
@@ -289,7 +289,7 @@ TEST_F(CameraUpdateTest, TheScaledMapPullsTheTiltTermsInModesZeroAndThree) {
                {0.0f, 0, 0.0f, 0.0f}};
   SetMeasuredFrameRate(30.0f);
   for (const auto& c : cases) {
-    main.scaledMapValue = c.scaled;
+    main.shrinkTimer = c.scaled;
     cam.mode = c.mode;
     cam.tilt = cam.tiltOffset = cam.tiltFactor = 0.0f;
     cam.tiltFovAdd = cam.tiltHeightAdd = 0.0f;
@@ -299,7 +299,7 @@ TEST_F(CameraUpdateTest, TheScaledMapPullsTheTiltTermsInModesZeroAndThree) {
     EXPECT_NEAR(cam.tiltFovAdd, c.fovAdd, 1e-6f) << c.scaled << " " << c.mode;
     EXPECT_NEAR(cam.tiltHeightAdd, c.heightAdd, 1e-6f) << c.scaled << " " << c.mode;
   }
-  main.scaledMapValue = 0.0f;
+  main.shrinkTimer = 0.0f;
   cam.mode = 0;
 }
 

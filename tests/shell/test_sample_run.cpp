@@ -33,6 +33,7 @@
 #include "field/group_obj.h"
 #include "field/motion_scr.h"
 #include "graphics/device/game_window.h"
+#include "input/touch_gesture.h"
 #include "menu/camp_menu.h"
 #include "menu/party_menu.h"
 #include "model/model_tree.h"
@@ -1251,6 +1252,64 @@ TEST_F(SampleRunTest, TheLeaderFellsTheMonsterOfTheFirstSampleMap) {
     }
   }
   At("FrameEnd", [] {});
+}
+
+// A click on the monster of the first sample map, where it is drawn, makes
+// it the tap target: its touch region follows its box on screen each tick.
+TEST_F(SampleRunTest, AClickOnTheMonsterOfTheFirstSampleMapMakesItTheTapTarget) {
+  // A new game, and then the leader stands.
+  InputScript input;
+  input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
+  input.Key(75, "RETURN", true).Key(76, "RETURN", false);
+  TempDir dir;
+  dir.Write("stand.input", input.Text());
+
+  enum class Step { Waiting, Pressed, Released } step = Step::Waiting;
+  int32_t inPlay = 0;
+  int32_t released = 0;
+  TouchRegion region{};
+  CArrangeBase* slime = nullptr;
+  CArrangeBase* target = nullptr;
+  At("FrameEnd", [&] {
+    CGLOBAL& g = *GetGlobalObject();
+    GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
+    if (scene == nullptr || std::string(scene->mapRecord.name) != "smp01") return;
+    auto& mouse = platform::input::Headless().mouse_buttons[0];
+    switch (step) {
+      case Step::Waiting: {
+        // Once play has settled, the region over the monster takes the click.
+        slime = FindObjectByDisplayId(7);
+        if (++inPlay < 30 || slime == nullptr) return;
+        const TouchRegion* r = g.gesture.FindTouchRegion(slime->arrangeId + kTouchRegionIdBase);
+        if (r == nullptr || r->enabled == 0 || r->x1 < 0.0f) return;
+        region = *r;
+        const platform::window::Rect client = platform::window::GetClientRect(GameWindow().handle);
+        const float toClient = static_cast<float>(client.Width()) / 480.0f;
+        const platform::window::Point at{static_cast<int32_t>((r->x1 + r->x2) * 0.5f * toClient),
+                                         static_cast<int32_t>((r->y1 + r->y2) * 0.5f * toClient)};
+        platform::window::HeadlessSetCursorPos(platform::window::ClientToScreen(GameWindow().handle, at));
+        mouse = 0x80;
+        step = Step::Pressed;
+        break;
+      }
+      case Step::Pressed:
+        mouse = 0;
+        step = Step::Released;
+        break;
+      case Step::Released:
+        if (++released == 3) target = scene->fieldTouch.tapTarget;
+        break;
+    }
+  });
+  EXPECT_EQ(RunScript(dir.Path() + "/stand.input", 200), 0);
+  SetQuitRequest(0);
+  At("FrameEnd", [] {});
+
+  ASSERT_NE(slime, nullptr);
+  ASSERT_EQ(step, Step::Released) << "the monster's region never came on screen";
+  EXPECT_GT(region.x2 - region.x1, 0.0f);
+  EXPECT_GT(region.y2 - region.y1, 0.0f);
+  EXPECT_EQ(target, slime) << "the click targeted the monster";
 }
 
 // The sample's "leader_moves.input": the new game's leader stands in

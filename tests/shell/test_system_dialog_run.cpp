@@ -4,12 +4,19 @@
 // from inside its own loop.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "field/system_dialog.h"
 #include "game/scene/game_main.h"
+#include "graphics/device/game_window.h"
+#include "input/list_scroll.h"
 #include "platform/gpu/gpu.h"
+#include "platform/input/input.h"
+#include "platform/window/window.h"
+#include "shell/display.h"
 #include "shell/run_frames.h"
 #include "shell/run_options.h"
 #include "tests/shell/scene_fixture.h"
@@ -95,6 +102,55 @@ TEST_F(SystemDialogRunTest, TheFrameLimitEndsTheRunInsideTheDialog) {
   EXPECT_EQ(run.answer, 4) << "abandoned";
   EXPECT_EQ(RunFrameCount(), 5);
   EXPECT_NE(GetQuitRequest(), 0);
+}
+
+// The events a list under the dialog hears.
+std::vector<int32_t>& ListEvents() {
+  static std::vector<int32_t> kinds;
+  return kinds;
+}
+void RecordListEvent(const ListEvent& e) { ListEvents().push_back(e.kind); }
+
+// The screen point of a point of the 480-wide virtual screen in the game
+// window.
+platform::window::Point ScreenPointOf(float x, float y) {
+  const platform::window::Rect client = platform::window::GetClientRect(GameWindow().handle);
+  const float units = 480.0f / static_cast<float>(GetScreenWidth());
+  const float toClient = static_cast<float>(client.Width()) / static_cast<float>(GetScreenWidth());
+  const platform::window::Point p{static_cast<int32_t>(std::lround(x / units * toClient)),
+                                  static_cast<int32_t>(std::lround(y / units * toClient))};
+  return platform::window::ClientToScreen(GameWindow().handle, p);
+}
+
+// A click on the first choice decides the dialog; a list open under that
+// button hears nothing of it, and the lists take touches again afterwards.
+TEST_F(SystemDialogRunTest, AClickOnTheDialogDecidesItAndNeverReachesAListUnderIt) {
+  ListController& lists = global->touch.lists;
+  const int32_t ch = lists.OpenListChannel();
+  ASSERT_GE(ch, 0);
+  const ListItem items[4] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+  // Under the first choice's button (248..480 x 184..232).
+  lists.SetListPosition(ch, 248, 160);
+  lists.SetListSize(ch, 232, 96);
+  lists.SetListItems(ch, items, 4, 48, 48);
+  lists.SetListEventCallback(ch, RecordListEvent);
+  lists.ActivateList(ch, 1);
+  ListEvents().clear();
+
+  // Pressed after the dialog's fade-in and held for a few frames; "Back"
+  // (another answer) only when the click went unheard.
+  const platform::window::Point at = ScreenPointOf(364.0f, 208.0f);
+  const uint32_t from = platform::input::HeadlessPollCount();
+  std::string text = std::to_string(from) + " cursor " + std::to_string(at.x) + " " + std::to_string(at.y) + "\n";
+  text += std::to_string(from + 6) + " mouse 1 down\n" + std::to_string(from + 10) + " mouse 1 up\n";
+  for (uint32_t poll = from + 30; poll < from + 60; poll += 2)
+    text += std::to_string(poll) + " ESCAPE down\n" + std::to_string(poll + 1) + " ESCAPE up\n";
+  std::string error;
+  ASSERT_TRUE(platform::input::LoadScriptText(text, "click", &error)) << error;
+  EXPECT_EQ(Show("Save here?", 0, -1).answer, 1) << "the click chose the first button";
+  EXPECT_EQ(ListEvents(), std::vector<int32_t>{}) << "the list under it heard nothing";
+  EXPECT_EQ(lists.SetListTouchLock(0), 0) << "the lists take touches again";
+  lists.CloseListChannel(-1);
 }
 
 }  // namespace

@@ -190,19 +190,23 @@ TEST_F(MonsB003Test, TheSpinRuns103TicksWithEasedEnds) {
   }
 }
 
+// A dashing leader (any dash power left) counts 1.5 faster.
 TEST_F(MonsB003Test, TheHistoryKeepsTheTargetsSpeedOncePerWholeTick) {
   const struct {
     Vec4 move;
     float speed;
+    float dashPower;
     float entry;
-  } rows[] = {{{3.0f, 4.0f, 9.0f, 0.0f}, 0.0f, 3.75f}, {{0.0f, 0.0f, 0.0f, 0.0f}, 2.0f, 0.7f},
-              {{6.0f, 8.0f, 0.0f, 0.0f}, 1.0f, 5.0f}};
+  } rows[] = {{{3.0f, 4.0f, 9.0f, 0.0f}, 0.0f, 0.0f, 3.75f}, {{0.0f, 0.0f, 0.0f, 0.0f}, 2.0f, 0.0f, 0.7f},
+              {{6.0f, 8.0f, 0.0f, 0.0f}, 1.0f, 0.0f, 5.0f},   {{0.0f, 0.0f, 0.0f, 0.0f}, 2.0f, 47.0f, 1.225f},
+              {{0.0f, 0.0f, 0.0f, 0.0f}, 0.0f, 150.0f, 0.525f}};
   for (const auto& r : rows) {
     Boss* b = Fresh();
     b->speedHistory[0] = 1.5f;
     b->speedHistory[44] = 9.0f;
     leader->motion.lastMoveVector = r.move;
     leader->motion.currentSpeed = r.speed;
+    main.dashPower = r.dashPower;
     FrameRate(60.0f);
     b->CMonsB003::Think();
     EXPECT_EQ(b->speedHistory[0], 1.5f) << "half a tick moves nothing";

@@ -2,9 +2,14 @@
 // the leader's timers and menus, fast-forward, lights, hit combos and gauges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "actor/char_light.h"
+#include "actor/game_state.h"
 #include "effect/effect_pools.h"
 #include "effect/target_sight.h"
 #include "input/key_binding.h"
@@ -62,6 +67,47 @@ TEST_F(PlayServicesTest, TheShrinkItemTakesTenTicksOfStepsAlsoAtSixtyFramesASeco
   for (int i = 0; i < 19; ++i) Frame();
   EXPECT_FLOAT_EQ(main.partyEffectScale, 1.0f);
   EXPECT_EQ(leader->animations.size(), 2u);
+}
+
+// The shrinking key item (field item 736), used as the item menu uses it,
+// brings the camera down to the party's size over the shrink's ten ticks:
+// the look-at point sits 0.3 as far from the followed point towards the
+// eye, and the tilt terms are pulled (0.25 and 0.75 of the distance and
+// field-of-view share, in camera mode 0).
+TEST_F(PlayServicesTest, TheShrinkingItemBringsTheCameraDownToThePartysSize) {
+  TickChar* leader = AddLeader();
+  std::vector<ItemRecord> records(kItemRecordCount);
+  game.items.records = records.data();
+  records[22].kind = 127;  // a key item
+  records[22].attrs[0] = {45, 736};
+  main.itemCounts[22] = 1;
+  Vec4 feet{10.0f, 20.0f, 0.0f, 1.0f};
+  main.camera.SetFollowPoint(&feet, leader);
+  CameraSystem& cam = main.camera;
+  // The look-at point's horizontal offset from the followed point.
+  const auto lead = [&cam, &feet] { return std::hypot(cam.targetPoint.x - feet.x, cam.targetPoint.y - feet.y); };
+  for (int i = 0; i < 40; ++i) Frame();
+  const float full = lead();
+  ASSERT_GT(full, 0.5f);
+  EXPECT_EQ(cam.tiltFovAdd, 0.0f);
+  EXPECT_EQ(cam.tiltHeightAdd, 0.0f);
+
+  EXPECT_EQ(UseItem(main, 22, nullptr), 0);
+  EXPECT_EQ(main.ActiveFieldItem, 736);
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_EQ(leader->animations, std::vector<std::string>{"ANI_SMALL"});
+  // The eye itself moves a little as the tilt terms settle.
+  EXPECT_NEAR(lead() / full, 0.3f, 0.02f);
+  const float q = std::min(1.0f, cam.GetDistance() / 14.0f) / std::max(1.0f, cam.GetFOV() / 0.69813f);
+  EXPECT_NEAR(cam.tiltFovAdd, -0.25f * q, 1e-3f);
+  EXPECT_NEAR(cam.tiltHeightAdd, -0.75f * q, 1e-3f);
+
+  // Put away: back to full size.
+  EXPECT_EQ(UseItem(main, 22, nullptr), 0);
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_NEAR(lead() / full, 1.0f, 0.02f);
+  EXPECT_NEAR(cam.tiltFovAdd, 0.0f, 1e-3f);
+  game.items.records = nullptr;
 }
 
 TEST_F(PlayServicesTest, TheAreaItemQueuesCommand41OnEnteringAndOnLeaving) {

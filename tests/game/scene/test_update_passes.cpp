@@ -11,6 +11,7 @@
 #include "game/maps/engine_message.h"
 #include "game/scene/update_passes.h"
 #include "model/model_node.h"
+#include "shell/display.h"
 #include "tests/support/game_scene_fixture.h"
 
 namespace {
@@ -143,10 +144,17 @@ TEST_F(UpdatePassTest, ParkedObjectsRunOnlyWhenTheyHaveNoModelOrAreSubHitParts) 
       {1, -60000.0f, false, 0, true, true, false},   // without a model it runs
       {0, 0.0f, false, 0, true, true, false},        // an inactive object: updated, never drawn
   };
+  const int32_t width = GetScreenWidth(), height = GetScreenHeight();
+  SetScreenWidth(960);
+  SetScreenHeight(540);
   for (const Case& c : cases) {
     PassChar* o = Add("o", c.kind, c.x, c.withModel);
     o->subPart = c.subPart;
     o->arrangeId = 7;
+    // Its box on screen (the camera's matrices are the identity): from the
+    // middle of the 480-wide screen to three quarters across.
+    for (Vec4& corner : o->corners) corner = Vec4{0.0f, 0.0f, 0.5f, 1.0f};
+    o->corners[1] = Vec4{0.5f, 0.5f, 0.5f, 1.0f};
     ASSERT_EQ(game.global->gesture.AddTouchRegion(2007), 2007);
     game.global->gesture.SetTouchRegionRect(2007, 1.0f, 2.0f, 3.0f, 4.0f);
     game.global->gesture.EnableTouchRegion(2007, 1, 0);
@@ -167,11 +175,16 @@ TEST_F(UpdatePassTest, ParkedObjectsRunOnlyWhenTheyHaveNoModelOrAreSubHitParts) 
       EXPECT_EQ(r->enabled, 0);
       EXPECT_EQ(model.m_state & 0x1, 0u) << "a model not updated loses state flag 1";
     } else {
-      EXPECT_EQ(r->x1, 1.0f);
+      // The region follows the box.
+      EXPECT_EQ(r->x1, 240.0f);
+      EXPECT_EQ(r->x2, 360.0f);
+      EXPECT_EQ(r->enabled, 1);
     }
     game.global->gesture.RemoveTouchRegion(2007);
     Remove(o);
   }
+  SetScreenWidth(width);
+  SetScreenHeight(height);
 }
 
 TEST_F(UpdatePassTest, AParkedChildOfAParkedParentIsSkippedAndASkippedParentsChildToo) {
