@@ -1195,8 +1195,6 @@ public:
   PortalRecord portal{};
   // The place name the event scripts set.
   char placeName[16] = {};
-  // The map models' animation clock that scripts start motions at.
-  float mapAnimTime = 0.0f;
   int16_t LeaderTrail[kWorldTrailEntries][2]{};  // x, y in world units with the map offset
   int32_t LeaderTrailIndex = 0;                  // the next entry written
   float lastWorldPos[2]{};                      // the party's last place on the world map
@@ -1496,7 +1494,10 @@ public:
   // point, approached 5 % a tick.
   Vec4 trackedPoint{};
   int32_t trackMode = -1;
-  float timeAccum = 0.0f;  // the field's time, by the time scale
+  // The scene's animation clock: the field's time by the time scale, held
+  // while the game pauses. The map models animate by it, and scripts and
+  // bosses start map motions at it.
+  float mapAnimTime = 0.0f;
   float specialActionFade = 0.0f;
   // The two scene multiplier colours: their eased channels (red, green,
   // blue, alpha) and bytes (blue, green, red, alpha).
