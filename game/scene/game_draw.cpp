@@ -39,6 +39,7 @@
 #include "shell/display.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
+#include "game/scene/mesh_hooks.h"
 #include "shell/global.h"
 #include "game/scene/profile_mark.h"
 #include "game/scene/render_states.h"
@@ -349,6 +350,7 @@ void DrawScene(CGame& game, GameMain& scene, bool bigMap) {
   AlphaRef(gs, 63);
   gs.SetRenderState(kRsBlend, 0, 0);
   ProfileMark("DRAW_MAP");
+  BeginMeshCullPass(&game, 1);
   DrawMapModels(-1);
   DrawCharactersPass();
   gs.SetRenderState(kRsBlend, 0, 0);
@@ -386,6 +388,7 @@ void DrawScene(CGame& game, GameMain& scene, bool bigMap) {
   AlphaRef(gs, 15);
   FlushModelDrawList(nullptr, view, projection, nullptr, 3);
   EfxDraw(&game.efx, 3, view, projection, 0);
+  EndMeshCullPass(&game);
   ClearConstantCache();
 
   DrawMinimap(game, scene, bigMap);
