@@ -167,7 +167,6 @@ constexpr int32_t kWindowKindMenu = 2;
 constexpr int32_t kWindowKindPuzzle = 3;
 
 constexpr int32_t kMessageWindows = 3;
-constexpr int32_t kMinimapTextures = 3;
 constexpr int32_t kScreenPoints = 64;
 constexpr uint32_t kItemCueBytes = 4700;
 constexpr uint32_t kMarkerTableBytes = 1000;
@@ -865,8 +864,6 @@ public:
   uint32_t markerColours[6] = {};
   uint8_t markerTable[kMarkerTableBytes] = {};
   int32_t markerCounts[2] = {};
-  uint8_t* minimapBuffer = nullptr;  // "mmpBuf"
-  int32_t minimapTextures[kMinimapTextures] = {};  // "_mmptex0" to "_mmptex2"
 
   ScreenFadeLayer screenFade{};
   CameraSystem camera{};
@@ -1116,9 +1113,6 @@ public:
   int32_t LiveDebrisCount = 0;
   // While above 0 the leader blinks: it counts down after a leader switch.
   float leaderBlink = 0.0f;
-  // The minimap texture written next and the one written last.
-  int32_t minimapNext = 0;
-  int32_t minimapLast = 0;
 
   // What a playable character clears: its move-state reset clears the
   // property byte (a character's property 24) and the word beside it; a
@@ -1175,6 +1169,9 @@ public:
   // half-extents a and b, into the top-left n x n bytes of the 512 x 512
   // image: n 512 in the big-map view, else 128.
   void BuildExploredMapImage(int32_t x, int32_t y, int32_t a, int32_t b);
+  // Writes the image into the next of its three textures, which the minimap
+  // and the big map then draw.
+  void UploadExploredImage(CTexMgr* texMgr);
 
   static constexpr int32_t kWorldTrailEntries = 64;
   MapMarker mapMarkers[kMapMarkerCount]{};  // under markerLock; the explored area is ExploreMask
@@ -1273,6 +1270,8 @@ public:
   ZappingRecord zapping{};
   ScreenNoise screenNoise{};
   ScreenRoll screenRoll{};
+  // The explored-area image: "mmpBuf" and the textures "_mmptex0" to
+  // "_mmptex2" it is shown through.
   RotatingTexture rotatingTexture{};
   ColorStepRecord backgroundColour{};
   FieldTouchWords fieldTouch{};
