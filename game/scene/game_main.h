@@ -266,6 +266,14 @@ public:
   const char* FindStoryText(int32_t id) const;
   // Whether the sustained screen distortion is on, 0 or 1.
   int32_t IsZapActive() const;
+  // The screen distortion's two effects: A (strength, duration in ticks, -1
+  // without end) with offset x 0 and a random offset y; B the same with
+  // both offsets random and texture 3 (-1 none) grown over the screen.
+  void StartZapA(float strength, int32_t duration);
+  void StartZapB(float strength, int32_t duration, int32_t texture3);
+  // Each tick: the effects' counters and offsets, and the sustained zap
+  // (the zapping record) restarting both while its level is above 0.
+  void UpdateZapEffect();
   // The screen filter layer's operations (render/screen_fade_layer.h).
   void SetScreenFade(uint32_t kind, float level, int32_t frames) { screenFade.SetScreenFade(kind, level, frames); }
   void SetScreenFadePrio(uint32_t kind, float level, int32_t frames, int32_t priority) {

@@ -452,7 +452,7 @@ const char* GameMain::FindStoryText(int32_t id) const {
   return "";
 }
 
-int32_t GameMain::IsZapActive() const { return zap.sustainedOn != 0 ? 1 : 0; }
+int32_t GameMain::IsZapActive() const { return zapping.active != 0 ? 1 : 0; }
 
 int32_t& PendingMenuWord() {
   static int32_t pending = 0;
