@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "actor/char_atari.h"
+#include "actor/move_common.h"
 #include "actor/player.h"
 #include "core/math/point_light.h"
 #include "core/memory/mem_alloc.h"
@@ -29,6 +30,11 @@ ScriptBase* GameScriptText() {
 }  // namespace
 
 CCharMgr* AsCharMgr(CArrangeBase* object) { return dynamic_cast<CCharMgr*>(object); }
+
+bool NeverLeavesView(const CCharMgr& character) {
+  const int16_t size = character.status.sizeClass;
+  return (character.kind & move::kKindMonster) != 0 && (size == 1 || size == 2);
+}
 
 CCharMgr::CCharMgr() {
   objectSetTable = GameObjectSets();

@@ -1043,6 +1043,10 @@ float PartyDrawScale();
 // The object as a character, or null for a placed object that is none.
 CCharMgr* AsCharMgr(CArrangeBase* object);
 
+// A monster of the large size classes: it never counts as out of view and
+// its models are never culled against the view.
+bool NeverLeavesView(const CCharMgr& character);
+
 // Each tick on the controlled character: links the nearest thing it can
 // talk to, open or examine and shows the prompt balloon and text; a monster
 // close by marks the prompt as alert. Always 0.

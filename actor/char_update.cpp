@@ -279,7 +279,7 @@ int CCharMgr::Update(int32_t think, int32_t lastTick, int32_t alwaysActive) {
     const float viewRange = fieldObject ? GetObjViewRange() : GetObjNearRange();
     motion.outOfView = viewRange <= distance ? 1 : 0;
   }
-  if ((kind & kKindMonster) != 0 && (status.sizeClass == 1 || status.sizeClass == 2)) motion.outOfView = 0;
+  if (NeverLeavesView(*this)) motion.outOfView = 0;
 
   // 9. The action script.
   if (party || (active && (GetParam(2) >= 1.0f || motion.corpseHold != 0.0f || motion.deathFade > 0.0f))) {

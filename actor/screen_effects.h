@@ -87,7 +87,7 @@ void StartScreenRoll(ScreenRoll* record, float intensity, int32_t frames);
 constexpr int32_t kRotatingTextureSide = 512;
 constexpr int32_t kRotatingTextureSlots = 3;
 struct RotatingTexture {
-  const uint8_t* image;  // side x side bytes; null while there is none
+  uint8_t* image;  // side x side bytes; null while there is none
   uint32_t palette[256];
   int32_t lastUploaded;
   int32_t next;

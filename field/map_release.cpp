@@ -175,9 +175,9 @@ void ReleaseSceneDrawing(GameMain& s) {
 }
 
 void ReleaseSceneMinimap(GameMain& s) {
-  for (int32_t& slot : s.minimapTextures) ReleaseTextureLater(s.game->global, slot);
-  if (s.minimapBuffer != nullptr) MemFree(s.minimapBuffer);
-  s.minimapBuffer = nullptr;
+  for (int32_t& slot : s.rotatingTexture.slots) ReleaseTextureLater(s.game->global, slot);
+  if (s.rotatingTexture.image != nullptr) MemFree(s.rotatingTexture.image);
+  s.rotatingTexture.image = nullptr;
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ static_assert(sizeof(PostFilterParams) == 26 * 4);
 // The defaults the game scene starts with.
 void InitPostFilterParams(PostFilterParams* params);
 
-// The screen distortion: two timed effects, a third offset and the
-// sustained zap that drives them.
+// The screen distortion: two timed effects and a third offset. The
+// sustained zap that drives them is the game scene's zapping record.
 struct ZapEffect {
   ShaderSet shaders;     // "pcshader/zap_vv.shd" with "pcshader/zap_p.shd"
   int32_t textures[3];   // "system/m_stripe.itp", "system/m_noise.itp", a picture or -1
@@ -51,10 +51,6 @@ struct ZapEffect {
   float strengthB, offsetXB, offsetYB;
   int32_t counterB, durationB;
   float thirdOffsetX, thirdOffsetY, thirdPhase;
-  int32_t sustainedOn;
-  int32_t sustainedLevel;
-  int32_t sustainedRamp;
-  float sustainedStrength;
 };
 
 // ---- HDR ---------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "field/group_obj.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
+#include "game/scene/mesh_hooks.h"
 #include "game/scene/profile_mark.h"
 #include "game/scene/render_states.h"
 #include "game/scene/update_passes.h"
@@ -92,6 +93,7 @@ void DrawShadowMapPass() {
       host.SetPixelCoordMode(pixels);
       scene.camera.SelectShadowView(c);
       scene.camera.SetCullFrustum(2, c);
+      BeginMeshCullPass(s.game, 2);
       gs.SetDepthBias(2, 1);
       gs.SetRenderState(kRsDepthCompare, 1, 0);
       gs.SetRenderState(kRsDepthTest, 1, 0);
@@ -110,6 +112,7 @@ void DrawShadowMapPass() {
         FlushModelDrawList(nullptr, view, camera, nullptr, pass);
       }
       ResetModelDrawList();
+      EndMeshCullPass(s.game);
     }
   }
   scene.camera.SetCullFrustum(0, 0);
@@ -140,6 +143,7 @@ int32_t DrawMapModels(int32_t /*layer*/) {
     colour.z *= scene.colourOverride[2];
   }
   MapRecord& map = scene.mapRecord;
+  SetMeshCullObject(s.game, 0, 0);
   if (ModelNode* first = map.models[0]) {
     if (!alt) {
       for (int32_t i = 0; i < map.nodeSetCount; ++i)
@@ -157,6 +161,7 @@ int32_t DrawMapModels(int32_t /*layer*/) {
     ResetModelDrawList();
   }
   GroupObjDraw();
+  ClearMeshCullObject(s.game);
   return 1;
 }
 

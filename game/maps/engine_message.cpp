@@ -5,7 +5,6 @@
 
 #include "actor/actor_pools.h"
 #include "actor/char_mgr.h"
-#include "actor/minimap_upload.h"
 #include "actor/player.h"
 #include "combat/skills.h"
 #include "core/file/read_request.h"
@@ -115,8 +114,7 @@ void RebuildMinimap(GameMain* scene) {
   CGLOBAL* global = game->global;
   if (global != nullptr) global->kernel.FlushCues();
   // Every one of the three textures the minimap draws from holds the image.
-  for (int32_t i = 0; i < kMinimapTextures; ++i)
-    UploadRotatingTexture(scene, global != nullptr ? &global->tex_mgr : nullptr);
+  for (int32_t i = 0; i < kRotatingTextureSlots; ++i) scene->UploadExploredImage(global != nullptr ? &global->tex_mgr : nullptr);
 }
 
 }  // namespace

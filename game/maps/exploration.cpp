@@ -127,7 +127,7 @@ int32_t GameMain::SetupMapRecord() {
   map.world = pendingMapMatrix;
   for (int32_t i = 0; i < 2; ++i) {
     if (map.models[i] != nullptr)
-      UpdateModel(map.models[i], &map.world, GetCurCameraView(), &camera, mapScale, nullptr, 0);
+      UpdateModel(map.models[i], &map.world, GetCurCameraView(), &camera, mapAnimTime, nullptr, 0);
   }
 
   // 2. Extents and zoom limits from the bounds model's nodes.

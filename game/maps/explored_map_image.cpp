@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/table/number.h"
 #include "field/map_record.h"
@@ -151,12 +152,20 @@ void BuildExploredMapImage(uint8_t* image, const uint8_t* bits, const ExploreReg
   }
 }
 
+void FillExploredImagePalette(uint32_t palette[256]) {
+  // Unexplored, explored, border; then the same under a grid line.
+  constexpr uint32_t kColours[6] = {0x00000000u, 0x38FFF0E8u, 0xE0FFF0E8u,
+                                    0x40FFFFFFu, 0x60FFFFFFu, 0xFFFFFFFFu};
+  std::fill(palette, palette + 256, 0u);
+  std::copy(std::begin(kColours), std::end(kColours), palette);
+}
+
 void GameMain::BuildExploredMapImage(int32_t x, int32_t y, int32_t a, int32_t b) {
-  if (minimapBuffer == nullptr) return;
+  if (rotatingTexture.image == nullptr) return;
   const int32_t n = game->flags.GetFlag(kBigMapFlag) == 1 ? kBigMapImageUsed : kMinimapImageUsed;
   if (game->flags.GetFlag(kNoExploredImageFlag) != 0) {
     for (int32_t row = 0; row < n; ++row)
-      std::memset(minimapBuffer + static_cast<size_t>(row) * kExploredImageSize, 0, static_cast<size_t>(n));
+      std::memset(rotatingTexture.image + static_cast<size_t>(row) * kExploredImageSize, 0, static_cast<size_t>(n));
     return;
   }
   ExploreRegion grid{};
@@ -170,5 +179,12 @@ void GameMain::BuildExploredMapImage(int32_t x, int32_t y, int32_t a, int32_t b)
                                      static_cast<int32_t>(game->flags.GetFlag(kMapOffsetYFlag)),
                                      mapRecord.leftEdge,
                                      mapRecord.topEdge};
-  ::BuildExploredMapImage(minimapBuffer, ExploreMask, explored ? &grid : nullptr, request);
+  ::BuildExploredMapImage(rotatingTexture.image, ExploreMask, explored ? &grid : nullptr, request);
+}
+
+void GameMain::UploadExploredImage(CTexMgr* texMgr) {
+  RotatingTexture& t = rotatingTexture;
+  if (texMgr == nullptr || t.image == nullptr) return;
+  t.UploadRotatingTexture(*texMgr);
+  exploredImageSlot = t.slots[t.lastUploaded];
 }

@@ -18,6 +18,12 @@ constexpr uint8_t kImageExplored = 1;
 constexpr uint8_t kImageBorder = 2;
 constexpr uint8_t kImageGridLine = 3;
 
+// The colours the image is shown in, by pixel value (texel words: red in
+// the lowest byte, then green, blue and alpha):
+// what is unexplored is left clear, what is explored is washed light and
+// ringed by its border, and the grid lines are light.
+void FillExploredImagePalette(uint32_t palette[256]);
+
 // The current map's grid in the bitmap; false when the map is not explored.
 bool GetExploreRegion(const MapRecord& map, ExploreRegion* grid);
 

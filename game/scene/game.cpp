@@ -99,6 +99,8 @@ constexpr uint32_t kIconWidth = 256;
 constexpr uint32_t kIconHeight = 144;
 constexpr int32_t kSphereSlices = 12;
 constexpr int32_t kSphereStacks = 12;
+constexpr const char* kLightVolumeTexture = "lightvol";
+constexpr int32_t kLightVolumeSide = 4;
 
 // Buffers of one efxlist line: the line and its three fields.
 constexpr uint32_t kEfxLineChars = 256;
@@ -291,8 +293,11 @@ void CGame::LoadResources() {
   for (int32_t i = 0; i < kGameShaderSets; ++i)
     shaderSets[i].Load(kernel, ring.MakeDataPath(kShaderFiles[i].vertex), ring.MakeDataPath(kShaderFiles[i].pixel));
 
-  // 14. The light-volume sphere.
+  // 14. The light-volume sphere, drawn with the sphere-lamp programs over a
+  // plain white texture that its colour tints.
   sphere.count = MakeSphereMesh(&sphere.vertices, kSphereSlices, kSphereStacks, Vec4{}, 1.0f);
+  lightVolumeShader = &shaderSets[kShaderSplmp];
+  lightVolumeTexture = texMgr->Create(kLightVolumeTexture, kLightVolumeSide, kLightVolumeSide, nullptr, nullptr, 0, 0);
 
   // 15, 16. Effect files and hooks.
   LoadEffectList();
@@ -427,6 +432,9 @@ void CGame::Shutdown() {
   RippleTexRelease();
   MemFreeIfSet(sphere.vertices);
   sphere = UnitSphereMesh{};
+  lightVolumeShader = nullptr;
+  texMgr->Release(lightVolumeTexture, 1);
+  lightVolumeTexture = -1;
 
   // 10, 11. Locks, textures.
   contactLock.Destroy();

@@ -39,6 +39,7 @@
 #include "shell/display.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
+#include "game/scene/mesh_hooks.h"
 #include "shell/global.h"
 #include "game/scene/profile_mark.h"
 #include "game/scene/render_states.h"
@@ -62,6 +63,7 @@ constexpr uint32_t kFlagMinimapOff = 446;
 constexpr uint32_t kFlagNoMapImage = 530;
 constexpr uint32_t kFlagBigMapX = 532;
 constexpr uint32_t kFlagBigMapY = 533;
+// The extra pass of the 3D draw: ground shadows and light volumes.
 constexpr uint32_t kSettingCharShadows = 47;
 constexpr uint32_t kMinimapAttr = 0x20;
 constexpr float kParkedX = -50000.0f;
@@ -122,6 +124,30 @@ void DrawGroundShadows(GraphicSystem& gs, GameMain& scene, const Mat44* view, co
   }
   AlphaRef(gs, 31);
   gs.SetRenderState(kRsDepthWrite, 1, 0);
+  scene.sceneLit = 1;
+}
+
+// The characters' lights as volumes over what is drawn so far: each light's
+// sphere marks the scene's surfaces inside it and adds its colour to them.
+// The pass hands the lights the scene's size in pixels (and its
+// reciprocals) for their pixel stage.
+void DrawLightVolumes(CGame& game, GraphicSystem& gs, GameMain& scene) {
+  scene.sceneLit = 0;
+  const SceneTargets& t = game.sceneTargets;
+  const float w = static_cast<float>(std::max(1, t.sceneWidth)), h = static_cast<float>(std::max(1, t.sceneHeight));
+  const Vec4 pixels{w, h, 1.0f / w, 1.0f / h};
+  const uint32_t pair[2] = {0, 0};
+  for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
+    CCharMgr* c = AsCharMgr(GetArrangeObject(i));
+    if (c != nullptr && !Parked(c)) c->DrawExtra(&gs, game.texMgr, &pixels, pair, 0);
+  }
+  // Back to the scene's states: the stencil always passes and keeps.
+  gs.SetRenderState(kRsStencilFunc, kStencilAlways, kStencilAlways);
+  for (int32_t op : {kRsStencilOpA, kRsStencilOpB, kRsStencilOpC}) gs.SetRenderState(op, kStencilKeep, kStencilKeep);
+  gs.SetRenderState(kRsColourWritesOff, 0, 0);
+  gs.SetRenderState(kRsCulling, 0, 0);
+  gs.SetRenderState(kRsDepthFunc, 0, 0);
+  Depth(gs, 1);
   scene.sceneLit = 1;
 }
 
@@ -349,6 +375,7 @@ void DrawScene(CGame& game, GameMain& scene, bool bigMap) {
   AlphaRef(gs, 63);
   gs.SetRenderState(kRsBlend, 0, 0);
   ProfileMark("DRAW_MAP");
+  BeginMeshCullPass(&game, 1);
   DrawMapModels(-1);
   DrawCharactersPass();
   gs.SetRenderState(kRsBlend, 0, 0);
@@ -359,7 +386,10 @@ void DrawScene(CGame& game, GameMain& scene, bool bigMap) {
   ProfileMark("DRAW_DELAYGROUP");
   AlphaRef(gs, 31);
   FlushModelDrawList(nullptr, view, projection, nullptr, 0);
-  if (GetSystemData().UByte(kSettingCharShadows) != 0) DrawGroundShadows(gs, scene, view, projection);
+  if (GetSystemData().UByte(kSettingCharShadows) != 0) {
+    DrawGroundShadows(gs, scene, view, projection);
+    DrawLightVolumes(game, gs, scene);
+  }
   AlphaRef(gs, 7);
   EfxDraw(&game.efx, 0, view, projection, 0);
   AlphaRef(gs, 15);
@@ -386,6 +416,7 @@ void DrawScene(CGame& game, GameMain& scene, bool bigMap) {
   AlphaRef(gs, 15);
   FlushModelDrawList(nullptr, view, projection, nullptr, 3);
   EfxDraw(&game.efx, 3, view, projection, 0);
+  EndMeshCullPass(&game);
   ClearConstantCache();
 
   DrawMinimap(game, scene, bigMap);

@@ -167,7 +167,6 @@ constexpr int32_t kWindowKindMenu = 2;
 constexpr int32_t kWindowKindPuzzle = 3;
 
 constexpr int32_t kMessageWindows = 3;
-constexpr int32_t kMinimapTextures = 3;
 constexpr int32_t kScreenPoints = 64;
 constexpr uint32_t kItemCueBytes = 4700;
 constexpr uint32_t kMarkerTableBytes = 1000;
@@ -267,6 +266,14 @@ public:
   const char* FindStoryText(int32_t id) const;
   // Whether the sustained screen distortion is on, 0 or 1.
   int32_t IsZapActive() const;
+  // The screen distortion's two effects: A (strength, duration in ticks, -1
+  // without end) with offset x 0 and a random offset y; B the same with
+  // both offsets random and texture 3 (-1 none) grown over the screen.
+  void StartZapA(float strength, int32_t duration);
+  void StartZapB(float strength, int32_t duration, int32_t texture3);
+  // Each tick: the effects' counters and offsets, and the sustained zap
+  // (the zapping record) restarting both while its level is above 0.
+  void UpdateZapEffect();
   // The screen filter layer's operations (render/screen_fade_layer.h).
   void SetScreenFade(uint32_t kind, float level, int32_t frames) { screenFade.SetScreenFade(kind, level, frames); }
   void SetScreenFadePrio(uint32_t kind, float level, int32_t frames, int32_t priority) {
@@ -862,8 +869,6 @@ public:
   uint32_t markerColours[6] = {};
   uint8_t markerTable[kMarkerTableBytes] = {};
   int32_t markerCounts[2] = {};
-  uint8_t* minimapBuffer = nullptr;  // "mmpBuf"
-  int32_t minimapTextures[kMinimapTextures] = {};  // "_mmptex0" to "_mmptex2"
 
   ScreenFadeLayer screenFade{};
   CameraSystem camera{};
@@ -1113,9 +1118,6 @@ public:
   int32_t LiveDebrisCount = 0;
   // While above 0 the leader blinks: it counts down after a leader switch.
   float leaderBlink = 0.0f;
-  // The minimap texture written next and the one written last.
-  int32_t minimapNext = 0;
-  int32_t minimapLast = 0;
 
   // What a playable character clears: its move-state reset clears the
   // property byte (a character's property 24) and the word beside it; a
@@ -1172,6 +1174,9 @@ public:
   // half-extents a and b, into the top-left n x n bytes of the 512 x 512
   // image: n 512 in the big-map view, else 128.
   void BuildExploredMapImage(int32_t x, int32_t y, int32_t a, int32_t b);
+  // Writes the image into the next of its three textures, which the minimap
+  // and the big map then draw.
+  void UploadExploredImage(CTexMgr* texMgr);
 
   static constexpr int32_t kWorldTrailEntries = 64;
   MapMarker mapMarkers[kMapMarkerCount]{};  // under markerLock; the explored area is ExploreMask
@@ -1192,8 +1197,6 @@ public:
   PortalRecord portal{};
   // The place name the event scripts set.
   char placeName[16] = {};
-  // The map models' animation clock that scripts start motions at.
-  float mapAnimTime = 0.0f;
   int16_t LeaderTrail[kWorldTrailEntries][2]{};  // x, y in world units with the map offset
   int32_t LeaderTrailIndex = 0;                  // the next entry written
   float lastWorldPos[2]{};                      // the party's last place on the world map
@@ -1270,6 +1273,8 @@ public:
   ZappingRecord zapping{};
   ScreenNoise screenNoise{};
   ScreenRoll screenRoll{};
+  // The explored-area image: "mmpBuf" and the textures "_mmptex0" to
+  // "_mmptex2" it is shown through.
   RotatingTexture rotatingTexture{};
   ColorStepRecord backgroundColour{};
   FieldTouchWords fieldTouch{};
@@ -1491,7 +1496,10 @@ public:
   // point, approached 5 % a tick.
   Vec4 trackedPoint{};
   int32_t trackMode = -1;
-  float timeAccum = 0.0f;  // the field's time, by the time scale
+  // The scene's animation clock: the field's time by the time scale, held
+  // while the game pauses. The map models animate by it, and scripts and
+  // bosses start map motions at it.
+  float mapAnimTime = 0.0f;
   float specialActionFade = 0.0f;
   // The two scene multiplier colours: their eased channels (red, green,
   // blue, alpha) and bytes (blue, green, red, alpha).

@@ -23,6 +23,7 @@
 #include "model/shadow_flags.h"
 #include "shell/frame_step.h"
 #include "game/scene/game.h"
+#include "game/maps/explored_map_image.h"
 #include "game/scene/game_main.h"
 #include "game/scene/play_services.h"
 #include "shell/global.h"
@@ -118,18 +119,19 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
 
   // 5. The minimap's buffer and textures; without them the minimap stays
   // off.
-  for (int32_t& slot : minimapTextures) slot = -1;
-  minimapBuffer = static_cast<uint8_t*>(MemAllocBack(kMinimapBytes, "mmpBuf"));
+  for (int32_t& slot : rotatingTexture.slots) slot = -1;
+  FillExploredImagePalette(rotatingTexture.palette);
+  rotatingTexture.image = static_cast<uint8_t*>(MemAllocBack(kMinimapBytes, "mmpBuf"));
   auto* colour = static_cast<uint8_t*>(MemAllocBack(kMinimapPlaneBytes, "mmpTexBuf"));
   auto* alpha = static_cast<uint8_t*>(MemAllocBack(kMinimapPlaneBytes, "mmpAlphaBuf"));
-  if (minimapBuffer != nullptr) std::memset(minimapBuffer, 0, kMinimapBytes);
+  if (rotatingTexture.image != nullptr) std::memset(rotatingTexture.image, 0, kMinimapBytes);
   if (colour != nullptr && alpha != nullptr && global != nullptr) {
     std::memset(colour, 0, kMinimapPlaneBytes);
     std::memset(alpha, 0, kMinimapPlaneBytes);
-    for (int32_t i = 0; i < kMinimapTextures; ++i) {
+    for (int32_t i = 0; i < kRotatingTextureSlots; ++i) {
       char name[16];
       StrFormat(name, "_mmptex%d", i);
-      minimapTextures[i] = global->tex_mgr.Create(name, kMinimapSize, kMinimapSize, colour, alpha, 0, 0);
+      rotatingTexture.slots[i] = global->tex_mgr.Create(name, kMinimapSize, kMinimapSize, colour, alpha, 0, 0);
     }
   }
   if (alpha != nullptr) MemFree(alpha);
@@ -334,12 +336,12 @@ void FreeGameMain(CGame* game) {
     w.texture = -1;
   }
   EventStillRelease(&scene->eventStill);
-  for (int32_t& slot : scene->minimapTextures) ReleaseTextureLater(global, slot);
+  for (int32_t& slot : scene->rotatingTexture.slots) ReleaseTextureLater(global, slot);
   for (int32_t& slot : scene->zap.textures) ReleaseTextureLater(global, slot);
   for (int32_t& slot : scene->overlay.textures) ReleaseTextureLater(global, slot);
   scene->screenFade.TexRelease();
   if (global != nullptr) ReleaseShaderSet(&scene->zap.shaders, &global->kernel);
-  if (scene->minimapBuffer != nullptr) MemFree(scene->minimapBuffer);
+  if (scene->rotatingTexture.image != nullptr) MemFree(scene->rotatingTexture.image);
   if (scene->attackList != nullptr) MemFreeRefs(scene->attackList);
   if (scene->keyItems != nullptr) MemFree(scene->keyItems);
   if (scene->usableItems != nullptr) MemFree(scene->usableItems);
@@ -450,7 +452,7 @@ const char* GameMain::FindStoryText(int32_t id) const {
   return "";
 }
 
-int32_t GameMain::IsZapActive() const { return zap.sustainedOn != 0 ? 1 : 0; }
+int32_t GameMain::IsZapActive() const { return zapping.active != 0 ? 1 : 0; }
 
 int32_t& PendingMenuWord() {
   static int32_t pending = 0;

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "actor/minimap_upload.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/sema.h"
 #include "core/sys/str_format.h"
@@ -167,7 +166,7 @@ void CGame::GameRCalc(int32_t flag) {
   }
   FogBlendStep(*scene, static_cast<float>(GetFrameStep()));
   FogGamma(*scene);
-  UploadRotatingTexture(scene, texMgr);
+  scene->UploadExploredImage(texMgr);
   RunEventQueue(0, 0);
   scene->scriptRequests.RunScriptRequests(EventStateBits);
   if (flag != 0) {

@@ -75,6 +75,7 @@ uint32_t& Flag(CGame& game, uint32_t id) { return game.flags.words[id]; }
 void SceneServices(CGame& game, GameMain& scene, CCharMgr* leader) {
   const float step = TickStep();
   scene.overlay.StepScrollOverlay(scene.timeScale);
+  scene.UpdateZapEffect();
 
   const uint32_t target = scene.sceneTintTarget;
   for (int32_t c = 0; c < 3; ++c) {

@@ -113,3 +113,39 @@ int32_t MeshHookCullSlot(const Vec4* sphere, const void*, void* context) {
   if (sphere == nullptr || hook == nullptr || hook->object == nullptr || hook->view == nullptr) return 1;
   return MeshHookCull(*sphere, *hook->object, *hook->view, hook->owner != nullptr ? hook->owner->gameMain : nullptr);
 }
+
+void BeginMeshCullPass(CGame* game, int32_t mode) {
+  if (game == nullptr) return;
+  MeshHookContext& hook = game->meshHookContext;
+  const ViewCullBlock& block = game->viewCull;
+  hook.object = nullptr;
+  hook.view = nullptr;
+  if (block.matrix == nullptr || block.eye == nullptr) return;
+  MeshCullView& v = hook.passView;
+  v.mode = mode;
+  v.eye = *block.eye;
+  v.view = *block.matrix;
+  v.nearZ = block.nearZ;
+  v.farZ = block.farZ;
+  // The front and back planes are the near and far distances; the hook
+  // tests the four sides.
+  for (int32_t i = 0; i < 4; ++i) v.planes[i] = block.planes[2 + i];
+  hook.view = &v;
+}
+
+void SetMeshCullObject(CGame* game, int32_t kind, uint32_t alwaysDraw) {
+  if (game == nullptr) return;
+  MeshHookContext& hook = game->meshHookContext;
+  hook.drawnObject = MeshCullObject{kind, alwaysDraw};
+  hook.object = &hook.drawnObject;
+}
+
+void ClearMeshCullObject(CGame* game) {
+  if (game != nullptr) game->meshHookContext.object = nullptr;
+}
+
+void EndMeshCullPass(CGame* game) {
+  if (game == nullptr) return;
+  game->meshHookContext.object = nullptr;
+  game->meshHookContext.view = nullptr;
+}

@@ -43,11 +43,14 @@ struct ViewCullBlock {
 
 // The culling hook's own argument: the game object it belongs to, and what
 // the pass points it at before it draws an object; with the object or the
-// view null everything is drawn.
+// view null everything is drawn. A pass copies its view and each object's
+// record into the two stores.
 struct MeshHookContext {
   const CGame* owner;
   const MeshCullObject* object;
   const MeshCullView* view;
+  MeshCullView passView;
+  MeshCullObject drawnObject;
 };
 
 // Pixel-stage constants of a part, from the game scene.
@@ -65,3 +68,15 @@ int32_t MeshHookCull(const Vec4& sphere, const MeshCullObject& object, const Mes
                      const GameMain* scene);
 // The form mesh drawing calls: the context is a MeshHookContext.
 int32_t MeshHookCullSlot(const Vec4* sphere, const void* query, void* context);
+
+// Culling for a pass of the 3D draw: mode 1 the main view, 2 a shadow
+// cascade, over the view the camera last filled the game's culling block
+// with. Until the pass ends every object drawn is culled against it.
+void BeginMeshCullPass(CGame* game, int32_t mode);
+// The object whose models are drawn next: kind 0 a map piece, 1 a
+// character with its never-cull flag.
+void SetMeshCullObject(CGame* game, int32_t kind, uint32_t alwaysDraw);
+// No object: what is drawn next is not culled (the model draw list's
+// flushes, the effects).
+void ClearMeshCullObject(CGame* game);
+void EndMeshCullPass(CGame* game);

@@ -16,9 +16,18 @@ enum SceneRenderState : int32_t {
   kRsDepthFunc = 8,    // 0 less-or-equal
   kRsDepthCompare = 9,
   kRsState11 = 11,
+  kRsStencilFunc = 13,
+  kRsStencilOpA = 15,
+  kRsStencilOpB = 16,
+  kRsStencilOpC = 17,
+  kRsColourWritesOff = 19,
   kRsClear = 21,       // clears the bound colour target and its depth
   kRsClearDepth = 22,  // clears the bound depth to value / 0xFFFF
 };
+
+// Stencil codes of states 13 and 15 to 17.
+constexpr int32_t kStencilAlways = 4;
+constexpr int32_t kStencilKeep = 16;
 
 // The alpha-test reference every pass draws with.
 constexpr int32_t kPassAlphaReference = 15;

@@ -16,6 +16,7 @@
 #include "game/maps/engine_message.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
+#include "game/scene/mesh_hooks.h"
 #include "game/scene/profile_mark.h"
 #include "model/model_node.h"
 #include "model/model_tree.h"
@@ -295,6 +296,17 @@ int32_t ApplyPendingPushes() {
   return 1;
 }
 
+namespace {
+
+// An object's draw, its models culled as a character's.
+void DrawCulled(CGame* game, CArrangeBase* o, GraphicSystem* kernel, CTexMgr* texMgr) {
+  const CCharMgr* c = AsCharMgr(o);
+  SetMeshCullObject(game, 1, c != nullptr && NeverLeavesView(*c) ? 1u : 0u);
+  o->Draw(kernel, texMgr, 0);
+}
+
+}  // namespace
+
 int32_t DrawCharactersPass() {
   ProfileMark("DRAW_CHR");
   CGame* game = GetGame();
@@ -306,8 +318,9 @@ int32_t DrawCharactersPass() {
     CArrangeBase* o = GetArrangeObject(i);
     if (o == nullptr) continue;
     const bool draws = (o->IsActive() && !IsParked(o)) || (o->kind & kLoosePieceBits) != 0;
-    if (draws) o->Draw(kernel, texMgr, 0);
+    if (draws) DrawCulled(game, o, kernel, texMgr);
   }
+  ClearMeshCullObject(game);
   if (kernel != nullptr) kernel->SetRenderState(0, 0, 0);
   if (scene != nullptr) scene->drawingCharacters = 0;
   return 1;
@@ -319,8 +332,9 @@ void DrawObjects() {
   CTexMgr* texMgr = game != nullptr ? game->texMgr : nullptr;
   for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
     CArrangeBase* o = GetArrangeObject(i);
-    if (o != nullptr && o->IsActive()) o->Draw(kernel, texMgr, 0);
+    if (o != nullptr && o->IsActive()) DrawCulled(game, o, kernel, texMgr);
   }
+  ClearMeshCullObject(game);
 }
 
 void ClearDebris() {

@@ -96,12 +96,12 @@ void GameMain::UpdateDayPhaseLight() {
   // The game camera whatever the alternate view says.
   if (map.models[0] != nullptr) {
     map.world = mapIdentity;
-    UpdateModel(map.models[0], &map.world, &camera.blocks[1], camera.blocks, mapScale, nullptr, 0);
+    UpdateModel(map.models[0], &map.world, &camera.blocks[1], camera.blocks, mapAnimTime, nullptr, 0);
     if (map.models[1] != nullptr)
-      UpdateModel(map.models[1], &map.world, &camera.blocks[1], camera.blocks, mapScale, nullptr, 0);
+      UpdateModel(map.models[1], &map.world, &camera.blocks[1], camera.blocks, mapAnimTime, nullptr, 0);
     if (ModelNode* third = map.models[2]) {
       ClearModelAttrFlags(third, 0x20);
-      UpdateModel(third, &map.world, &camera.blocks[4], &camera.blocks[3], mapScale, nullptr, 0);
+      UpdateModel(third, &map.world, &camera.blocks[4], &camera.blocks[3], mapAnimTime, nullptr, 0);
       SetModelAttrFlags(third, 0x20);
     }
   }

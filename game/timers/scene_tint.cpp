@@ -63,9 +63,9 @@ int32_t GameMain::GameFieldStep(int32_t running) {
     if (CPlayer* p = AsPlayer(game->partyChars.entries[i].character); p != nullptr && p->trapCooldown > 0.0f)
       p->trapCooldown -= step;
   if ((game->EventStateBits & kStatePause) == 0) {
-    timeAccum += timeScale;
+    mapAnimTime += timeScale;
     // At normal speed the field's time is kept on whole ticks.
-    if (std::fabs(timeScale - 1.0f) < 0.01f) timeAccum = (std::round(timeAccum) + timeAccum) * 0.5f;
+    if (std::fabs(timeScale - 1.0f) < 0.01f) mapAnimTime = (std::round(mapAnimTime) + mapAnimTime) * 0.5f;
   }
   UpdateDayPhaseLight();
   StepDayClock(running);

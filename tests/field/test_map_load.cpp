@@ -492,10 +492,10 @@ namespace {
 // scene's own end) could give back twice: no effect set listed, no texture
 // slot, buffer or shader held, the camera and filter as a map starts.
 TEST_F(MapLoadTest, ReleasingTheMapLeavesNothingToReleaseTwice) {
-  main.minimapBuffer = static_cast<uint8_t*>(MemAllocBack(64, "mmpBuf"));
-  ASSERT_NE(main.minimapBuffer, nullptr);
+  main.rotatingTexture.image = static_cast<uint8_t*>(MemAllocBack(64, "mmpBuf"));
+  ASSERT_NE(main.rotatingTexture.image, nullptr);
   int32_t slot = 40;
-  for (int32_t& s : main.minimapTextures) s = slot++;
+  for (int32_t& s : main.rotatingTexture.slots) s = slot++;
   for (int32_t& s : main.overlay.textures) s = slot++;
   main.zap.textures[0] = slot++;
   main.zap.textures[1] = slot++;
@@ -512,8 +512,8 @@ TEST_F(MapLoadTest, ReleasingTheMapLeavesNothingToReleaseTwice) {
 
   ReleaseMap(&main);
 
-  EXPECT_EQ(main.minimapBuffer, nullptr);
-  for (const int32_t s : main.minimapTextures) EXPECT_EQ(s, -1);
+  EXPECT_EQ(main.rotatingTexture.image, nullptr);
+  for (const int32_t s : main.rotatingTexture.slots) EXPECT_EQ(s, -1);
   for (const int32_t s : main.overlay.textures) EXPECT_EQ(s, -1);
   EXPECT_EQ(main.zap.textures[0], -1);
   EXPECT_EQ(main.zap.textures[1], -1);

@@ -4,7 +4,7 @@
 // at the end, a saved game continued from the title, the camp's system menu
 // changing the settings and saving, the last line a run says about itself,
 // replays that record the same frames, and a fight with the first sample
-// map's monster, and the leader's run and dodge.
+// map's monster, the leader's run and dodge, and what play draws.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1430,5 +1430,63 @@ TEST_F(SampleRunTest, TheNewGamesCharactersRunTheirKindsScripts) {
   EXPECT_EQ(after, WithTheFont(before)) << "no block of play left after the shut-down";
 }
 
+// A new game on the sample data, drawn as the run draws it: the minimap
+// draws the explored-area image from its three textures in turn, the walker's
+// light is drawn as a volume, and smp01's models animate by the scene's
+// clock.
+TEST_F(SampleRunTest, PlayShowsTheExploredAreaTheWalkersLightAndTheMapsMotion) {
+  InputScript input;
+  input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
+  input.Key(75, "RETURN", true).Key(76, "RETURN", false);
+  dir_.Write("new_game.input", input.Text());
+
+  struct Frame {
+    int32_t explored = -1;       // the slot the minimap draws
+    int32_t uploaded = -1;       // the texture written last
+    int32_t lightDraws = 0;      // draws of the light-volume texture
+    float mapTime = -1.0f;       // smp01's model time
+  };
+  std::vector<Frame> frames;
+  int32_t marks[2] = {-1, -1};
+  const auto mark = [&marks] {
+    for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
+  };
+  At("FrameStep", mark);
+  At("FrameEnd", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    const CGame& game = *g.game;
+    GameMain* scene = game.gameMain;
+    if (scene != nullptr && std::string(scene->mapRecord.name) == "smp01" && scene->mapRecord.models[0] != nullptr) {
+      Frame f;
+      f.explored = scene->exploredImageSlot;
+      const RotatingTexture& r = scene->rotatingTexture;
+      f.uploaded = r.slots[r.lastUploaded];
+      for (int c = 0; c < 2; ++c)
+        for (const RecordedDraw& d : RecordedDraws(g.kernel, g.tex_mgr, c, marks[c]))
+          if (d.slot >= 0 && d.slot == game.lightVolumeTexture) ++f.lightDraws;
+      f.mapTime = scene->mapRecord.models[0]->m_time;
+      frames.push_back(f);
+    }
+    mark();
+  });
+  EXPECT_EQ(RunScript(dir_ / "new_game.input", 200), 0);
+  SetQuitRequest(0);
+
+  ASSERT_GT(frames.size(), 60u);
+  const Frame& last = frames.back();
+  ASSERT_GE(last.explored, 0) << "the minimap draws the uploaded image";
+  EXPECT_EQ(last.explored, last.uploaded);
+  // The three textures in turn, one a frame.
+  const size_t n = frames.size();
+  EXPECT_NE(frames[n - 2].explored, last.explored);
+  EXPECT_NE(frames[n - 3].explored, last.explored);
+  EXPECT_EQ(frames[n - 4].explored, last.explored);
+
+  // Each light volume is two draws of the sphere; the walker carries one.
+  EXPECT_EQ(last.lightDraws, 2);
+
+  // The map's models follow the scene's clock, a tick a frame.
+  EXPECT_NEAR(last.mapTime - frames[frames.size() - 31].mapTime, 30.0f, 0.01f);
+}
 
 }  // namespace

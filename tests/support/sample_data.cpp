@@ -619,6 +619,10 @@ bool WriteSampleCharacters(const std::string& folder) {
     }
     CharDefBinarySection section(kind);
     section.Code(259).Set(motions).Animation(anims).Object(model);
+    // The walker carries a warm light at its head, whatever the hour: its
+    // volume brightens what stands round it.
+    if (kind == "n0101")
+      section.LightSet({{1, "head", {3.0f, 1.0f, 1.0f}, {255, 170, 80}, 1.0f, {0.15f, 0.0f, 0.1f}, {0.2f, 0.0f, 0.3f}}});
     return CharDefBinary({section});
   };
   // The monster's body is a hit sphere that attacks reach.

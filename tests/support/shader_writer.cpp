@@ -194,6 +194,8 @@ std::vector<SampleFile> SampleFiles() {
       {"downs_p.shd", "downs_p", {}},       {"tone_vv.shd", "basic_v", textured}, {"tone_p.shd", "tone_p", {}},
       {"lumi1_vv.shd", "basic_v", textured}, {"lumi1_p.shd", "lumi1_p", {}},     {"lumi2_vv.shd", "lumi2_vv", textured},
       {"lumi2_p.shd", "lumi2_p", {}},
+      // The characters' light volumes: polygon vertices.
+      {"splmp_vv.shd", "splmp_vv", textured}, {"splmp_p.shd", "splmp_p", {}},
   };
 }
 

@@ -354,7 +354,8 @@ TEST_F(EngineMessageTest, TheMinimapIsDrawnAroundTheLookAtPointAndUploadedThreeT
     int16_t mode;
   } cases[] = {{1, {-90, 70, 120, 130}, 2}, {0, {11, 20, 45, 45}, 1}};
   std::vector<uint8_t> image(512 * 512, 1);
-  scene.minimapBuffer = image.data();
+  scene.rotatingTexture.image = image.data();
+  for (int32_t& slot : scene.rotatingTexture.slots) slot = -1;
   for (const auto& c : cases) {
     game.flags.words[434] = c.bigMap;
     const MinimapArea area = MinimapRebuildArea(&scene);
@@ -362,13 +363,13 @@ TEST_F(EngineMessageTest, TheMinimapIsDrawnAroundTheLookAtPointAndUploadedThreeT
     EXPECT_EQ(area.y, c.area.y);
     EXPECT_EQ(area.a, c.area.a);
     EXPECT_EQ(area.b, c.area.b);
-    scene.minimapNext = 1;
+    scene.rotatingTexture.next = 1;
     EngineMessageProc(kMsgRebuildMinimap, 0);
     EXPECT_EQ(game.minimapMode, c.mode);
-    EXPECT_EQ(scene.minimapNext, 1) << "three uploads go round the three textures";
-    EXPECT_EQ(scene.minimapLast, 0);
+    EXPECT_EQ(scene.rotatingTexture.next, 1) << "three uploads go round the three textures";
+    EXPECT_EQ(scene.rotatingTexture.lastUploaded, 0);
   }
-  scene.minimapBuffer = nullptr;
+  scene.rotatingTexture.image = nullptr;
 }
 
 // ---- leader switches ------------------------------------------------------------------------

@@ -127,11 +127,11 @@ class SceneImageTest : public WorkAreaTest {
 protected:
   void SetUp() override {
     WorkAreaTest::SetUp();
-    main.minimapBuffer = image_.data();
+    main.rotatingTexture.image = image_.data();
     std::strcpy(main.mapRecord.name, "f01");
   }
   void TearDown() override {
-    main.minimapBuffer = nullptr;
+    main.rotatingTexture.image = nullptr;
     WorkAreaTest::TearDown();
   }
   std::vector<uint8_t> image_ = std::vector<uint8_t>(size_t{kSide} * kSide, 0xAA);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "actor/char_mgr.h"
+#include "game/scene/mesh_hooks.h"
+#include "graphics/device/mesh_hooks.h"
 #include "graphics/device/shader.h"
 #include "graphics/texture/draw_2d.h"
 #include "graphics/texture/render_target.h"
@@ -19,7 +21,10 @@
 #include "model/model_tree.h"
 #include "tests/render/draw_world.h"
 #include "tests/shell/model_draws.h"
+#include "tests/support/actor_world.h"
+#include "tests/support/camera_at_origin.h"
 #include "tests/support/mesh_node.h"
+#include "tests/support/model_tree_builder.h"
 #include "tests/support/model_nodes.h"
 #include "tests/support/window_params.h"
 #include "tests/support/window_pool_scope.h"
@@ -580,6 +585,115 @@ TEST_F(GameDrawTest, TheMinimapDrawsThroughTheTopDownViewPannedOnTheBigMap) {
   scene->mapRecord.models[2] = nullptr;
   ReleaseModel(root, 0);
   MemFree(root);
+}
+
+// A character that asks the installed culling hook, as its model's drawing
+// does, about spheres around it, and notes the answers of each pass it is
+// drawn in (true while the shadow view draws).
+class CullProbe : public CCharMgr {
+public:
+  struct Answer {
+    bool shadow;
+    std::vector<int32_t> drawn;
+  };
+  int Draw(void*, CTexMgr*, int32_t) override {
+    const MeshDrawHooks& hooks = GetMeshDrawHooks();
+    Answer a{GetGameMain()->altView != 0, {}};
+    for (Vec4 sphere : spheres) a.drawn.push_back(hooks.cull != nullptr ? hooks.cull(&sphere, nullptr, hooks.cull_user) : -1);
+    answers.push_back(a);
+    return 1;
+  }
+  std::vector<Vec4> spheres;
+  std::vector<Answer> answers;
+};
+
+// A map model's node callback asks the hook the same, for a sphere behind
+// the eye and one far beyond any view.
+std::vector<std::pair<bool, std::vector<int32_t>>>& MapAnswers() {
+  static std::vector<std::pair<bool, std::vector<int32_t>>> answers;
+  return answers;
+}
+void AskForTheMap(const Mat44*, const Mat44*, const Mat44*, void*, uint32_t, const Vec4*, const Vec4*) {
+  const MeshDrawHooks& hooks = GetMeshDrawHooks();
+  std::vector<int32_t> drawn;
+  for (Vec4 sphere : {Vec4{0.0f, 0.0f, -20.0f, 1.0f}, Vec4{0.0f, 0.0f, 1.0e7f, 1.0f}})
+    drawn.push_back(hooks.cull(&sphere, nullptr, hooks.cull_user));
+  MapAnswers().emplace_back(GetGameMain()->altView != 0, drawn);
+}
+
+// The main view culls characters against the camera's frustum and the
+// shadow view never does, while map pieces are culled only in the shadow
+// view; the never-cull flag of a large monster keeps it;
+// in the second special mode settings byte 27 sets how far across a
+// character near the eye is still drawn. Nothing is culled once the pass
+// is over.
+TEST_F(GameDrawTest, TheMainViewCullsCharactersAgainstTheCamerasFrustum) {
+  InitCameraAtOrigin(*scene);
+  scene->camera.current.nearZ = 1.0f;
+  scene->camera.current.farZ = 100.0f;
+  // Wide, so that the sides let through what lies far across but near.
+  scene->camera.current.fov = 2.3f;
+  GetSystemData().SetByte(28, 1);  // the shadow cascades are drawn
+  ActorPools pools;
+  ASSERT_TRUE(pools.Made());
+  auto* made = new CullProbe;
+  ASSERT_NE(made, nullptr);
+  CullProbe& probe = *made;
+  probe.kind = 1;
+  probe.motion.position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+  const Vec4 ahead{0.0f, 0.0f, 20.0f, 1.0f};
+  const Vec4 behind{0.0f, 0.0f, -20.0f, 1.0f};
+  const Vec4 farAhead{0.0f, 0.0f, 200.0f, 1.0f};
+  const Vec4 acrossNear{100.0f, 40.0f, 20.0f, 1.0f};  // |dx| + |dy| = 140, 20 deep
+  probe.spheres = {ahead, behind, farAhead, acrossNear};
+  struct Case {
+    uint32_t kind;
+    int16_t sizeClass;
+    int32_t specialMode;
+    uint8_t drawRange;  // settings byte 27
+    std::vector<int32_t> main;
+  };
+  const Case cases[] = {
+      {1, 0, 0, 0, {1, 0, 0, 1}},
+      {4, 1, 0, 0, {1, 1, 1, 1}},  // a large monster
+      {4, 0, 0, 0, {1, 0, 0, 1}},
+      {1, 0, 1, 0, {1, 0, 0, 0}},  // beyond 135 across
+      {1, 0, 1, 3, {1, 0, 0, 1}},  // no limit
+  };
+  ModelNode* map = model_tree::Root("MAP0");
+  map->m_drawcb = &AskForTheMap;
+  ASSERT_NE(FlattenModelTree(map, nullptr, 0, 0, 0), 0);
+  scene->mapRecord.models[0] = map;
+  for (const Case& c : cases) {
+    MapAnswers().clear();
+    probe.kind = c.kind;
+    probe.status.sizeClass = c.sizeClass;
+    scene->specialDrawModes[1] = c.specialMode;
+    GetSystemData().SetByte(27, c.drawRange);
+    probe.answers.clear();
+    game->GameDraw3D();
+    ASSERT_EQ(probe.answers.size(), 5u) << "four cascades and the main view";
+    for (int32_t i = 0; i < 4; ++i) {
+      EXPECT_TRUE(probe.answers[i].shadow);
+      EXPECT_EQ(probe.answers[i].drawn, (std::vector<int32_t>{1, 1, 1, 1})) << "cascade " << i;
+    }
+    EXPECT_FALSE(probe.answers[4].shadow);
+    EXPECT_EQ(probe.answers[4].drawn, c.main) << "kind " << c.kind << " size " << c.sizeClass << " mode "
+                                             << c.specialMode << " range " << int{c.drawRange};
+    ASSERT_EQ(MapAnswers().size(), 5u);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(MapAnswers()[i].second[1], 0) << "beyond the cascade " << i;
+    EXPECT_EQ(MapAnswers()[4].second, (std::vector<int32_t>{1, 1})) << "the main view keeps map pieces";
+    const MeshDrawHooks& hooks = GetMeshDrawHooks();
+    Vec4 sphere = behind;
+    EXPECT_EQ(hooks.cull(&sphere, nullptr, hooks.cull_user), 1) << "after the pass";
+  }
+  delete made;
+  scene->specialDrawModes[1] = 0;
+  scene->mapRecord.models[0] = nullptr;
+  ReleaseModel(map, 0);
+  MemFree(map);
+  GetSystemData().SetByte(27, 0);
+  GetSystemData().SetByte(28, 0);
 }
 
 }  // namespace

@@ -195,11 +195,11 @@ TEST_F(GameMainTest, TheStartFillsTheWorkAreaListsAndSceneState) {
   EXPECT_EQ(game->windowWork, &s.windowWork);
   EXPECT_EQ(s.windowWork.game, game);
 
-  ASSERT_NE(s.minimapBuffer, nullptr);
+  ASSERT_NE(s.rotatingTexture.image, nullptr);
   for (int32_t i = 0; i < 3; ++i) {
     const std::string name = "_mmptex" + std::to_string(i);
-    EXPECT_EQ(global->tex_mgr.FindByName(name.c_str()), s.minimapTextures[i]);
-    EXPECT_EQ(global->tex_mgr.GetWidth(s.minimapTextures[i]), 512);
+    EXPECT_EQ(global->tex_mgr.FindByName(name.c_str()), s.rotatingTexture.slots[i]);
+    EXPECT_EQ(global->tex_mgr.GetWidth(s.rotatingTexture.slots[i]), 512);
   }
   // A fade-in of mode 0 over 10 frames.
   EXPECT_EQ(game->sceneFade.mode, 0);
@@ -271,8 +271,8 @@ TEST_F(GameMainTest, WithoutRoomForTheMinimapTheSceneStartsWithoutIt) {
   MemFree(hole);
 
   GameMain& s = Start(1);
-  EXPECT_EQ(s.minimapBuffer, nullptr);
-  for (int32_t slot : s.minimapTextures) EXPECT_EQ(slot, -1);
+  EXPECT_EQ(s.rotatingTexture.image, nullptr);
+  for (int32_t slot : s.rotatingTexture.slots) EXPECT_EQ(slot, -1);
   EXPECT_EQ(s.members[0].skills[0].id, 1) << "the rest of the start ran";
   FreeGameMain(game);
   for (void* filler : fillers) MemFree(filler);

@@ -22,6 +22,8 @@
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
 #include "game/scene/mesh_hooks.h"
+#include "graphics/texture/tex_mgr.h"
+#include "platform/gpu/gpu.h"
 #include "tests/support/arena_check.h"
 #include "tests/support/run_fixture.h"
 #include "tests/support/shader_writer.h"
@@ -116,8 +118,9 @@ TEST_F(GameObjectRunTest, TheDrawHooksAreTheGamesWhileItLivesAndPutBackAfter) {
   GetMeshDrawHooks() = MeshDrawHooks{};
 }
 
-// The render targets, the six shader programs and the light-volume sphere
-// are there after the load and gone after the shut-down.
+// The render targets, the six shader programs and the light volumes'
+// sphere, program and white texture are there after the load and gone
+// after the shut-down.
 TEST_F(GameObjectRunTest, TargetsProgramsAndTheSphere) {
   const std::vector<uint8_t> shader = ShaderContainerWriter().Reflection({}).Build();
   for (const char* name : {"tone_vv", "tone_p", "basic_v", "downs_p", "lumi1_vv", "lumi1_p", "lumi2_vv", "lumi2_p",
@@ -165,6 +168,12 @@ TEST_F(GameObjectRunTest, TargetsProgramsAndTheSphere) {
     EXPECT_EQ(GetGlobalObject()->pixel_coord, 0u);
     ASSERT_NE(game.sphere.vertices, nullptr);
     EXPECT_EQ(game.sphere.count, 312);
+    EXPECT_EQ(game.lightVolumeShader, &game.shaderSets[kShaderSplmp]);
+    ASSERT_GE(game.lightVolumeTexture, 0);
+    EXPECT_EQ(tex.GetWidth(game.lightVolumeTexture), 4);
+    EXPECT_EQ(platform::gpu::headless::Contents(tex.records_[game.lightVolumeTexture].texture),
+              std::vector<uint8_t>(4 * 4 * 4, 255))
+        << "white";
     EXPECT_NE(game.saveTemp, nullptr);
     EXPECT_EQ(game.achievementQueue[63], 0xFF);
     loaded = true;
@@ -180,6 +189,7 @@ TEST_F(GameObjectRunTest, TargetsProgramsAndTheSphere) {
     }
     EXPECT_LT(GetGlobalObject()->tex_mgr.FindByName("rt_icon0"), 0);
     EXPECT_LT(GetGlobalObject()->tex_mgr.FindByName("rt_mmp"), 0);
+    EXPECT_LT(GetGlobalObject()->tex_mgr.FindByName("lightvol"), 0);
     released = true;
   });
   EXPECT_EQ(Run(0), 0);

@@ -1,12 +1,14 @@
 // The game scene's tick: its steps' order and branch conditions.
 #include <gtest/gtest.h>
 
+#include "actor/screen_effects.h"
 #include "effect/notice_popup.h"
 #include "graphics/texture/movie_player.h"
 #include "graphics/texture/mmv3.h"
 #include "menu/camp_menu.h"
 #include "model/model_node.h"
 #include "platform/input/key_codes.h"
+#include "render/post_filter.h"
 #include "game/scene/play_services.h"
 #include "tests/support/effect_pools.h"
 #include "tests/support/game_scene_fixture.h"
@@ -510,6 +512,45 @@ TEST_F(GameTickTest, AnEndedSceneMovieIsClosedOnItsPhaseOneTick) {
   EXPECT_EQ(main.moviePlayers[0].texture, -1);
   Frame();
   EXPECT_EQ(main.moviePlayers[0].phase, 1) << "a closed player no longer toggles";
+}
+
+// The sustained zap that "StartZapping" starts climbs to its strength over
+// its ramp and, once "StopZapping" stops it, falls back; each tick it
+// restarts effect B for two ticks at q = level / ramp x strength and
+// effect A for ten at q squared. The zap pass draws while either runs.
+TEST_F(GameTickTest, TheSustainedZapDrivesBothEffectsUpItsRampAndDown) {
+  AddLeader();
+  float a = 0.0f, b = 0.0f;
+  EXPECT_FALSE(ZapStrengths(main.zap, &a, &b)) << "nothing runs before the start";
+  StartZapping(&main.zapping, 4, 0.8f);
+  EXPECT_EQ(main.IsZapActive(), 1);
+  const float qs[] = {0.2f, 0.4f, 0.6f, 0.8f, 0.8f};
+  for (const float q : qs) {
+    Frame();
+    EXPECT_FLOAT_EQ(main.zap.strengthB, q);
+    EXPECT_EQ(main.zap.durationB, 2);
+    EXPECT_EQ(main.zap.counterB, 0);
+    EXPECT_EQ(main.zap.textures[2], -1);
+    EXPECT_FLOAT_EQ(main.zap.strengthA, q * q);
+    EXPECT_EQ(main.zap.durationA, 10);
+    EXPECT_FLOAT_EQ(main.zap.offsetXA, 0.0f);
+    EXPECT_TRUE(ZapStrengths(main.zap, &a, &b));
+  }
+  StopZapping(&main.zapping, 2);
+  Frame();
+  EXPECT_FLOAT_EQ(main.zap.strengthB, 0.4f) << "one of two ticks down";
+  Frame();
+  // Level 0: nothing restarts; B runs out after its two ticks, A after ten.
+  EXPECT_EQ(main.zap.counterB, 1);
+  EXPECT_EQ(main.zap.counterA, 1);
+  Frame();
+  EXPECT_EQ(main.zap.durationB, 0);
+  EXPECT_EQ(main.zap.strengthB, 0.0f);
+  EXPECT_EQ(main.zap.durationA, 10);
+  Frame(8);
+  EXPECT_EQ(main.zap.durationA, 0);
+  EXPECT_EQ(main.zap.counterA, 0);
+  EXPECT_FALSE(ZapStrengths(main.zap, &a, &b)) << "the plain copy takes over";
 }
 
 }  // namespace

@@ -141,4 +141,19 @@ TEST_F(DayLightTest, ModeZeroStillUpdatesModelsAndFadesNodes) {
   EXPECT_FLOAT_EQ(Alpha(1), 1.0f);
 }
 
+// The field step of each tick animates the map's models by the scene's
+// clock, which stands while the game pauses.
+TEST_F(DayLightTest, TheFieldStepAnimatesTheMapModelsByTheScenesClock) {
+  game.flags.words[kClockFlag] = ClockOf(12.0f);
+  main.timeScale = 1.0f;
+  for (int i = 0; i < 3; ++i) main.GameFieldStep(1);
+  EXPECT_FLOAT_EQ(model_->m_time, 3.0f);
+  game.EventStateBits |= 0x8;
+  main.GameFieldStep(1);
+  EXPECT_FLOAT_EQ(model_->m_time, 3.0f) << "paused";
+  game.EventStateBits &= ~0x8u;
+  main.GameFieldStep(1);
+  EXPECT_FLOAT_EQ(model_->m_time, 4.0f);
+}
+
 }  // namespace

@@ -15,23 +15,23 @@ using SceneTintTest = GameSceneTest;
 
 TEST_F(SceneTintTest, TheTimeAccumulatorSettlesOnWholeTicksAtFullSpeedAndStepsInHalvesAtHalf) {
   AddLeader();
-  main.timeAccum = 0.3f;
+  main.mapAnimTime = 0.3f;
   main.timeScale = 1.0f;
   EXPECT_EQ(main.GameFieldStep(1), 1);
-  EXPECT_FLOAT_EQ(main.timeAccum, 1.15f);
+  EXPECT_FLOAT_EQ(main.mapAnimTime, 1.15f);
   for (int i = 0; i < 20; ++i) main.GameFieldStep(1);
-  EXPECT_NEAR(main.timeAccum, 21.0f, 1e-4f);
-  main.timeAccum = 0.0f;
+  EXPECT_NEAR(main.mapAnimTime, 21.0f, 1e-4f);
+  main.mapAnimTime = 0.0f;
   main.timeScale = 0.5f;
   const float halves[] = {0.5f, 1.0f, 1.5f};
   for (const float h : halves) {
     main.GameFieldStep(1);
-    EXPECT_FLOAT_EQ(main.timeAccum, h);
+    EXPECT_FLOAT_EQ(main.mapAnimTime, h);
   }
   // Paused, it stands.
   game.EventStateBits = 0x8;
   main.GameFieldStep(1);
-  EXPECT_FLOAT_EQ(main.timeAccum, 1.5f);
+  EXPECT_FLOAT_EQ(main.mapAnimTime, 1.5f);
   game.EventStateBits = 0;
 }
 
@@ -46,9 +46,9 @@ TEST_F(SceneTintTest, TheTrackedPointClosesFivePercentATickAndHoldBitsStopTheSte
   main.GameFieldStep(1);
   EXPECT_FLOAT_EQ(main.trackedPoint.x, 5.0f) << "a point of its own stays";
   main.holdBits = 0x1;
-  main.timeAccum = 0.0f;
+  main.mapAnimTime = 0.0f;
   EXPECT_EQ(main.GameFieldStep(1), 0);
-  EXPECT_EQ(main.timeAccum, 0.0f);
+  EXPECT_EQ(main.mapAnimTime, 0.0f);
 }
 
 TEST_F(SceneTintTest, TheLowHpPulseRunsBelowAQuarterOfTheWholeMaximumWithPeriodThirtyTwo) {
