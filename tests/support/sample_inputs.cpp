@@ -147,13 +147,14 @@ bool WriteSamplePlayInputs(const std::string& folder) {
   Script next("A new game on the settings key_config.input left: V opens nothing, K opens the camp.");
   next.NewGame().Keys({{160, "V"}, {200, "K"}, {240, "X"}});
 
-  // smp02's destination is one step right of the start on the warp page,
-  // the arena one step left; the warp point's box is east of the arrival.
+  // smp02's destination is one step right of the start on the warp page;
+  // the warp point's box is east of the arrival, and the page it opens
+  // starts on the arena, the point nearest the party's place there.
   Script map("A new game: the world map from the camp to smp02, from its warp point to the arena; a save there.");
   map.NewGame()
       .Shrine()
       .WarpFromCamp(300, "RIGHT")
-      .Keys({{690, "RIGHT", 72}, {800, "LEFT"}, {820, "RETURN"}, {850, "RETURN"}})
+      .Keys({{690, "RIGHT", 72}, {820, "RETURN"}, {850, "RETURN"}})
       .SaveFromCamp(1090);
 
   Script boss("A new game: the world map to the arena, north at the boss attacking until it falls; a save there.");
