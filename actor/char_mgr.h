@@ -262,6 +262,8 @@ struct CharMotion {
   CCharMgr* parent;        // kept; the character a part belongs to
   ModelNode* parentNode;
   CCharMgr* target;
+  // What the action button acts on: the object the prompt search found,
+  // whose talk label talking runs and which "TBOX" and "DOOR" open.
   CCharMgr* linked;
   float verticalSpeed;
   float mapCollisionSize;
@@ -778,10 +780,7 @@ public:
   // The larger attack flag and turn value of the layers, kept by changes.
   uint8_t attackFlagAny = 0;
   uint8_t turnEnabledAny = 0;
-  // The object the character touches (its talk label is what talking to it
-  // runs), whether talking is allowed, and the slide on a steep floor.
-  CArrangeBase* contactPartner = nullptr;
-  uint8_t talkAllowed = 0;
+  // The slide on a steep floor.
   uint8_t slideMode = 0;
   // Statements run at most once per whole tick of measured time.
   uint8_t tickLimited = 0;
@@ -965,7 +964,7 @@ public:
   int16_t areaIds[4]{};
   Vec4 lastFreePos{};
   int32_t promptCooldown = 0;  // ticks before the next prompt search
-  uint8_t monsterFar = 0;      // set: no monster near enough to hold prompts back
+  uint8_t monsterFar = 0;      // set: no monster near enough to hold prompts back, so talking is allowed
   float pickupRange = 0.0f;    // a party character's: how far it draws pieces in
 
   // ---- what event scripts keep on a character ----

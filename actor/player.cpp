@@ -16,6 +16,9 @@ CPlayer::CPlayer() {
   motion.deceleration = 0.01f;
   motion.maxSpeed = 0.05f;
   randomPhase = RandFloat() * 2.0f * std::numbers::pi_v<float>;
+  // Coins and items within three units slide to a party character, at up
+  // to a unit a tick (the pull is a third of the range).
+  pickupRange = 3.0f;
 }
 
 CPlayer::~CPlayer() {

@@ -419,7 +419,8 @@ void ControlActions(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick,
       if (hp && scene.restrictedMode == 0 && !SkillHeld() && Triggered("Attack")) p.attackRequest = 1;
     };
     GameMain::GimmickSlot& g = scene.gimmick;
-    CArrangeBase* partner = p.contactPartner;
+    // The object the prompt search linked, while no monster is near.
+    const CCharMgr* partner = p.motion.linked;
     if (hp && !touch) {
       const bool gimmickPress = (Triggered("Action") || g.pending != 0) && g.busy == 0 && g.object != nullptr;
       if (gimmickPress) {
@@ -428,7 +429,7 @@ void ControlActions(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick,
           acted = true;
         else
           attackPress();
-      } else if ((Triggered("Attack") || Triggered("Enter")) && partner != nullptr && p.talkAllowed != 0 &&
+      } else if ((Triggered("Attack") || Triggered("Enter")) && partner != nullptr && p.monsterFar != 0 &&
                  partner->talkLabel[0] != '\0' && std::strcmp(partner->talkLabel, "-") != 0) {
         SetKeyPrompt(scene.keyPrompts, 4, 10, 20.0f);
         if (!Is(anim, "ANI_HAGIHAGI")) game.RequestEvent(partner->talkLabel, &p);

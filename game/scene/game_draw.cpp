@@ -290,23 +290,27 @@ UserRenderTarget* ResolveScene(CGame& game) {
   return msaa ? t.msaaFix : t.scene;
 }
 
-void DrawBackBuffer(CGame& game) {
-  ProfileMark("DRAW_BACKBUFF");
+// The scene into "rt_final" (not in the big-map view, which drew its map
+// there), then "rt_final" onto the back buffer.
+void DrawBackBuffer(CGame& game, bool bigMap) {
   GraphicSystem& gs = *game.kernel;
-  Depth(gs, 1);
-  gs.SetRenderState(kRsDepthFunc, 4, 0);
-  UserRenderTarget* source = ResolveScene(game);
   UserRenderTarget* final = game.sceneTargets.final;
-  if (final != nullptr) {
-    gs.SetRenderTarget(kUserTarget, final);
-    gs.SetRenderState(kRsClear, 0, 0);
-    game.global->pass2d = 1;
-    // A source that could not be made, or has no texture, leaves the
-    // target cleared.
-    if (source != nullptr && source->color_slot >= 0 && DrawZapPass(source->color_slot) == 0)
-      CopyTargetToScreen(&gs, source);
+  if (!bigMap) {
+    ProfileMark("DRAW_BACKBUFF");
+    Depth(gs, 1);
+    gs.SetRenderState(kRsDepthFunc, 4, 0);
+    UserRenderTarget* source = ResolveScene(game);
+    if (final != nullptr) {
+      gs.SetRenderTarget(kUserTarget, final);
+      gs.SetRenderState(kRsClear, 0, 0);
+      game.global->pass2d = 1;
+      // A source that could not be made, or has no texture, leaves the
+      // target cleared.
+      if (source != nullptr && source->color_slot >= 0 && DrawZapPass(source->color_slot) == 0)
+        CopyTargetToScreen(&gs, source);
+    }
+    Depth(gs, 0);
   }
-  Depth(gs, 0);
   ProfileMark("DRAW_GLOW");
   gs.SetRenderTarget(kBackBufferTarget, nullptr);
   if (final != nullptr) CopyTargetToScreen(&gs, final);
@@ -420,10 +424,8 @@ void DrawScene(CGame& game, GameMain& scene, bool bigMap) {
   ClearConstantCache();
 
   DrawMinimap(game, scene, bigMap);
-  if (!bigMap) {
-    DrawBackBuffer(game);
-    DrawOverlays(game, scene);
-  }
+  DrawBackBuffer(game, bigMap);
+  if (!bigMap) DrawOverlays(game, scene);
   DrawMenuBack(game, scene);
   DrawAllWindows(game.kernel, game.texMgr, game.text);
 }

@@ -216,7 +216,9 @@ bool WindowBranch(CGame& game, GameMain& scene, int32_t lastTick) {
 void BigMapBranch(CGame& game, GameMain& scene) {
   ClearTriggerLatch();
   CGLOBAL* global = game.global;
-  if (IsActionTrigger("CampMenu", 0) || IsActionTrigger("Back", 0) || (game.EventStateBits & kStateBlocked) != 0) {
+  // The key that opened the view closes it too.
+  if (IsActionTrigger("CampMenu", 0) || IsActionTrigger("Back", 0) || IsActionTrigger("Minimap", 0) ||
+      (game.EventStateBits & kStateBlocked) != 0) {
     if (global != nullptr) global->kernel.ScreenCrossfadeStart(kCrossfadeFrames);
     Flag(game, kFlagBigMap) = Flag(game, kFlagBigMap) == 1 ? 0 : 1;
     if (global != nullptr) global->AtodePush(kAtodeBigMap, 0, 0);

@@ -544,18 +544,18 @@ TEST_F(ControlTest, ACentredDodgeTurnsToAMonsterTargetWithin12Units) {
 }
 
 TEST_F(ControlTest, APressThatTalksStartsNoAttack) {
-  CArrangeBase partner;
+  CCharMgr partner;
   std::strcpy(partner.talkLabel, "town:talk");
-  leader.contactPartner = &partner;
+  leader.motion.linked = &partner;
   struct Row {
-    uint8_t talkAllowed;
+    uint8_t monsterFar;
     const char* label;
     bool talks;
   } const rows[] = {{1, "town:talk", true}, {0, "town:talk", false}, {1, "-", false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.label);
     std::strcpy(partner.talkLabel, r.label);
-    leader.talkAllowed = r.talkAllowed;
+    leader.monsterFar = r.monsterFar;
     leader.attacks = 0;
     main.tapSuppress = 0;
     InjectActionPress("Attack", 0);
@@ -571,7 +571,7 @@ TEST_F(ControlTest, APressThatTalksStartsNoAttack) {
     PollInput();
     main.chargeReady = 0;
   }
-  leader.contactPartner = nullptr;
+  leader.motion.linked = nullptr;
 }
 
 TEST_F(ControlTest, MashingShortensTheStruggle) {

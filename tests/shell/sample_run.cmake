@@ -43,3 +43,15 @@ function(run_sample_input generator program work input frames out_errors)
   endif()
   set(${out_errors} "${errors}" PARENT_SCOPE)
 endfunction()
+
+# Ends the script as a skipped test, saying why, when no virtual X display
+# can be started (xvfb-run, Xvfb and xauth); else XVFB_RUN names xvfb-run.
+macro(skip_without_xvfb)
+  find_program(XVFB_RUN xvfb-run)
+  find_program(XVFB Xvfb)
+  find_program(XAUTH xauth)
+  if(NOT XVFB_RUN OR NOT XVFB OR NOT XAUTH)
+    message("SKIPPED: no virtual X display here (xvfb-run, Xvfb and xauth; tools/install-deps --desktop installs them)")
+    return()
+  endif()
+endmacro()

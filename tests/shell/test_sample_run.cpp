@@ -71,6 +71,7 @@
 #include "tests/support/efx_writer.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/sample_folder.h"
+#include "tests/support/sample_inputs.h"
 #include "tests/support/saved_slot.h"
 #include "ui/menu_layout.h"
 #include "ui/menu_window.h"
@@ -939,6 +940,7 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
     // the screen (clip x) by the matrices the sign's draw was recorded with.
     bool signDrawn = false;
     float signX = 0.0f, leaderX = 0.0f;
+    std::string monsterOut;  // a monster in play off the floor or outside the walls
   };
   std::vector<Frame> frames;
   VertexConstantReader reader;
@@ -1001,6 +1003,16 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
       for (int32_t k = 0; k < scene->pops.groups[p].size; ++k)
         if (const CCharMgr* c = scene->pops.groups[p].characters[k]; c != nullptr && c->motion.position.x > -20000.0f)
           ++f.popsInPlay;
+    // The sample's rooms: the floor at height 0 from x -6 to 6 and y -6 to
+    // 18, walled round.
+    for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
+      const CCharMgr* c = AsCharMgr(GetArrangeObject(i));
+      if (c == nullptr || c->kind != 4 || c->motion.position.x < -20000.0f) continue;
+      const Vec4& p = c->motion.position;
+      if (std::fabs(p.x) > 6.0f || p.y < -6.0f || p.y > 18.0f || std::fabs(p.z) > 0.3f)
+        f.monsterOut = std::string(c->name) + " at " + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " +
+                       std::to_string(p.z);
+    }
     drawnMap = f.map;
     frames.push_back(f);
     mark();
@@ -1070,6 +1082,8 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
   ASSERT_LT(popped, frames.size()) << "a random monster popped on smp02";
   EXPECT_LT(popped, arrived + 90);
   for (size_t i = 0; i < arrived; ++i) EXPECT_EQ(frames[i].popsInPlay, 0) << "smp01 has no pops, frame " << i;
+  for (size_t i = 0; i < frames.size(); ++i)
+    ASSERT_EQ(frames[i].monsterOut, "") << "monsters stay on the floor inside the walls, frame " << i;
   EXPECT_EQ(after, WithTheFont(before)) << "no block of play left after the shut-down";
 }
 
@@ -1487,6 +1501,64 @@ TEST_F(SampleRunTest, PlayShowsTheExploredAreaTheWalkersLightAndTheMapsMotion) {
 
   // The map's models follow the scene's clock, a tick a frame.
   EXPECT_NEAR(last.mapTime - frames[frames.size() - 31].mapTime, 30.0f, 0.01f);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample's "chest_and_talk.input" through the program's own path: the
+// slime's attack hurts the standing leader, the slime falls and its coins
+// slide to the leader and add their money; Enter before the chest opens it
+// (the elixir, item 134, gained and flag 600 set) and the attack button
+// before the walker, with no monster left near, shows its words in the
+// talk window, which Enter closes. The walker stands all the while.
+TEST_F(SampleRunTest, TheLeaderIsHurtPicksUpCoinsOpensTheChestAndTalks) {
+  struct Frame {
+    float leaderHp = 0.0f;
+    uint32_t money = 0;
+    int32_t elixirs = 0;
+    uint32_t chestFlag = 0;
+    std::string talk;      // the talk window's text while it is open
+    float walkerHead = 0;  // the height of the walker's head
+  };
+  std::vector<Frame> frames;
+  At("FrameEnd", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
+    if (scene == nullptr || g.game->ControlledCharacter == nullptr || std::string(scene->mapRecord.name) != "smp01")
+      return;
+    Frame f;
+    f.leaderHp = g.game->ControlledCharacter->GetParam(2);
+    f.money = scene->PartyMoney;
+    f.elixirs = scene->GetItemCount(134);
+    f.chestFlag = g.game->flags.words[600];
+    if (scene->messageWindows[0].active != 0) f.talk = scene->messageWindows[0].text;
+    for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i)
+      if (const CCharMgr* c = AsCharMgr(GetArrangeObject(i)); c != nullptr && std::string(c->name) == "walker")
+        if (const ModelNode* head = FindModelNode(c->motion.model, "head", 0)) f.walkerHead = head->m_world.m[14];
+    frames.push_back(f);
+  });
+  EXPECT_EQ(RunScript(Sample(kChestTalkInput), kChestTalkFrames), 0);
+  SetQuitRequest(0);
+  At("FrameEnd", [] {});
+
+  ASSERT_GT(frames.size(), 1000u);
+  const Frame& first = frames.front();
+  const Frame& last = frames.back();
+  const auto any = [&frames](auto test) { return std::any_of(frames.begin(), frames.end(), test); };
+  EXPECT_EQ(first.leaderHp, 120.0f);
+  EXPECT_LT(last.leaderHp, 120.0f) << "the slime's attack hurt the leader";
+  EXPECT_GT(last.leaderHp, 0.0f);
+  EXPECT_EQ(first.money, 500u);
+  EXPECT_GT(last.money, first.money) << "the fallen slime's coins were picked up";
+  EXPECT_EQ(first.elixirs, 0);
+  EXPECT_EQ(last.elixirs, 1) << "the chest gave its elixir";
+  EXPECT_NE(last.chestFlag, first.chestFlag) << "the chest's flag";
+  EXPECT_TRUE(any([](const Frame& f) { return f.talk.find("Welcome to the Green Hall!") != std::string::npos; }))
+      << "the walker's words";
+  EXPECT_TRUE(last.talk.empty()) << "Enter closed them";
+  for (size_t i = 30; i < frames.size(); ++i) ASSERT_GT(frames[i].walkerHead, 1.2f) << "the walker stands, frame " << i;
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ constexpr uint16_t kWaitWord = 0xC001;
 constexpr uint16_t kChangeWord = 0xC027;
 constexpr uint16_t kProcessWord = 0xC03A;
 constexpr uint16_t kAttackFlagWord = 0xC03D;
+constexpr uint16_t kEffectWord = 0xC046;
 
 struct ArenaKind {
   const char* name;
@@ -72,15 +73,20 @@ std::vector<std::string> Motions(const ArenaKind& kind) {
 }
 
 // A motion's action script: it starts the motion of its name. An attack
-// holds its layer's attack flag while it plays (the boss's action queue
-// waits on it) and then waits again; hit reactions, attacks and the
+// starts the spark's hit sphere at the attacker's feet, which hurts the
+// party within its reach, and holds its layer's attack flag while it plays
+// (the boss's action queue waits on it); hit reactions, attacks and the
 // swoon's stages change on to what follows; the start of the swoon sets
 // the process value the boss's code reads to fill its stun time.
 std::vector<uint8_t> MotionScript(const std::string& motion) {
   ActionScriptWriter script;
   script.Word(kMotionWord).Text(motion).Text("-").Float(1.0f).Int(0);
   const bool attack = IsAttack(motion);
-  if (attack) script.Word(kAttackFlagWord).Int(1);
+  if (attack) {
+    script.Word(kEffectWord).Int(kSampleEfxIds[0]).Float(0).Float(0).Float(-1.0f).Float(0).Int(0).Int(0).Int(0);
+    script.Float(1).Float(1).Int(0);
+    script.Word(kAttackFlagWord).Int(1);
+  }
   if (motion == "ANI_SWOON_S") script.Word(kProcessWord).Int(100);
   script.Word(kWaitWord).Int(kFrames);
   if (attack) script.Word(kAttackFlagWord).Int(0);
@@ -104,7 +110,8 @@ bool WriteKind(const std::string& folder, const ArenaKind& kind) {
   const std::vector<std::string> names = Motions(kind);
   for (const std::string& motion : names) {
     motions.push_back({motion.c_str(), first, static_cast<int16_t>(first + kFrames - 1)});
-    anims.push_back({motion.c_str(), 1, MotionScript(motion)});
+    // An attack outranks the walk and the run, which would cut it short.
+    anims.push_back({motion.c_str(), IsAttack(motion) ? 2u : 1u, MotionScript(motion)});
     first = static_cast<int16_t>(first + kFrames);
   }
   CharDefBinarySection section(kind.name);

@@ -601,8 +601,10 @@ bool WriteSampleCharacters(const std::string& folder) {
         script.Word(kProcessWord).Int(kSampleWaitLabel);
         script.Word(kSetActFlagWord).Int(-1).Int(static_cast<int32_t>(kSampleWaitActFlag));
       }
-      // The leader's attack starts the spark's hit sphere where it stands.
-      if (kind == "pc01" && motion == "ANI_ATK0") SampleAttackEffect(script);
+      // The leader's attack and the monster's start the spark's hit sphere
+      // where the attacker stands.
+      if ((kind == "pc01" && motion == "ANI_ATK0") || (kind == "e0101" && motion == "ANI_ATK1"))
+        SampleAttackEffect(script);
       // A step holds its layer against the walk and run until it is over.
       const bool step = motion == "ANI_STEP_F" || motion == "ANI_STEP_B";
       if (step) script.Word(kAttackFlagWord).Int(1);
@@ -611,10 +613,13 @@ bool WriteSampleCharacters(const std::string& folder) {
       if (step) script.Word(kAttackFlagWord).Int(0);
       // The monster's hit reactions end by changing back to waiting, its
       // fall by lying still.
-      if (kind == "e0101" && (motion == "ANI_DAMAGE" || motion == "ANI_KNOCKDOWN"))
+      // The monster's attack, which outranks its walk and run so that they
+      // do not cut it short, likewise.
+      if (kind == "e0101" && (motion == "ANI_DAMAGE" || motion == "ANI_KNOCKDOWN" || motion == "ANI_ATK1"))
         script.Word(kChangeWord).Text("ANI_WAIT");
       if (kind == "e0101" && motion == "ANI_DEAD") script.Word(kChangeWord).Text("ANI_DEAD2");
-      anims.push_back({name, 1, script.End()});
+      const uint32_t priority = kind == "e0101" && motion == "ANI_ATK1" ? 2 : 1;
+      anims.push_back({name, priority, script.End()});
       first = static_cast<int16_t>(first + kFrames);
     }
     CharDefBinarySection section(kind);
@@ -636,9 +641,13 @@ bool WriteSampleCharacters(const std::string& folder) {
                {"pc02", "chr/pc/pc02.it3", SampleFigure::kMage},
                {"n0101", "chr/npc/n0101.it3", SampleFigure::kWalker},
                {"e0101", "chr/enemy/e0101/e0101.it3", SampleFigure::kSlime}};
+  // The party's bodies are hit spheres that the monsters' attacks reach.
+  MapNodeSpec member = MapNode("hitbody", kSampleHitSphereAttr);
+  member.bounds = {-0.5f, -0.5f, 0.3f, 1.0f, 0.5f, 0.5f, 1.3f, 1.0f, 0.0f, 0.0f, 0.8f, 0.5f};
   for (const auto& k : kinds) {
     std::vector<MapNodeSpec> extra;
     if (k.figure == SampleFigure::kSlime) extra.push_back(body);
+    if (k.figure == SampleFigure::kLeader || k.figure == SampleFigure::kMage) extra.push_back(member);
     if (!WriteFile(folder, std::string("chr/") + k.kind + ".mtb", file(k.kind, k.model)) ||
         !WriteFile(folder, k.model, SampleFigureModel(k.figure, k.kind, names(k.kind), kFrames, std::move(extra))))
       return false;
@@ -1472,7 +1481,8 @@ SampleObjects FirstMapObjects() {
   add(ArbEntry(0x40).S(0, "warp").F(2, -4).F(3, 9).F(4, 0).F(5, 0).S(7, "-").I(1, 0));
   add(ArbEntry(0x100).S(0, "path").S(1, "CEventBox").F(2, -5).F(3, 5).F(4, -1).F(5, 5).F(6, 7).F(7, 3).I(8, 0)
           .S(9, "system:smp01path"));
-  add(ArbEntry(0x02).S(0, "walker").S(2, "----").F(4, -4).F(5, -3).F(6, 0).F(7, 180).S(9, "n0101:n0101"));
+  add(ArbEntry(0x02).S(0, "walker").S(2, "----").F(4, -4).F(5, -3).F(6, 0).F(7, 180).S(9, "n0101:n0101")
+          .S(12, "system:walker"));
   add(ArbEntry(0x300000).S(0, "bush").F(1, -5).F(2, 16).F(3, 0).I(4, 1).I(5, 0).I(6, 0).I(7, 0).I(8, -1)
           .I(9, 0).I(10, -1).I(11, 0));
   add(ArbEntry(0x200000).S(0, "CA_grass").S(1, "smp01/bush.it3").S(2, "smp01/bush.it3").S(3, "smp01/bush.it3")

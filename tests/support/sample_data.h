@@ -93,9 +93,12 @@ bool WriteSampleTables(const std::string& folder);
 // also "ANI_STEP_F", "ANI_STEP_B" and "ANI_GUARD"; for the monster
 // "ANI_ATK1", "ANI_KNOCKDOWN" and "ANI_DEAD2") each start the motion of
 // their name (its 30 frames, forward at one frame a tick) and wait out 30
-// frames (the leader's attack first starts the hit sphere of the effect
-// kSampleEfxIds[0] at its feet; the monster's hit reactions then change
-// back to "ANI_WAIT" and its fall to "ANI_DEAD2", lying still; "ANI_WAIT"
+// frames (the leader's "ANI_ATK0" and the monster's "ANI_ATK1" first start
+// the hit sphere of the effect kSampleEfxIds[0] at the attacker's feet; the
+// monster's attack, which outranks its other animations, and its hit
+// reactions then change back to "ANI_WAIT" and its fall to "ANI_DEAD2",
+// lying still; the party kinds' models carry a hit sphere that the
+// monster's attack reaches; "ANI_WAIT"
 // first sets its label to kSampleWaitLabel
 // and the act flag kSampleWaitActFlag on both layers, and takes the flag
 // off again once the wait is over; the steps hold their layer by its
@@ -188,7 +191,8 @@ bool WriteSampleMaps(const std::string& folder);
 // on the floor at x, y; its arrangement lists the definition file
 // "chr/e0101.mtd" that the monster binds.
 inline constexpr float kSampleMonsterAt[2] = {0.0f, -4.0f};
-// smp02's slime, in the corner farthest from the arrival; random monsters
-// of its kind pop near the party there, one at a time, with the limits a
-// map without its own gets.
-inline constexpr float kSampleCornerMonsterAt[2] = {5.0f, 17.0f};
+// smp02's slime, in the corner farthest from the arrival, clear of both
+// walls by more than its size (1.2, up to 1.25 times that as its scale
+// varies); random monsters of its kind pop near the party there, one at a
+// time, with the limits a map without its own gets.
+inline constexpr float kSampleCornerMonsterAt[2] = {3.5f, 15.5f};

@@ -119,9 +119,9 @@ bool WriteSamplePlayInputs(const std::string& folder) {
   alchemist.NewGame()
       .ToSecondMap()
       .Keys({{540, "RIGHT", 55}, {640, "X"}, {670, "LEFT", 45}, {730, "UP", 200}, {940, "LEFT", 56}})
-      .Keys({{1030, "RETURN"}, {1070, "X"}, {1100, "DOWN"}, {1115, "RETURN"}, {1155, "X"}, {1185, "DOWN"},
-             {1200, "RETURN"}, {1240, "X"}, {1270, "DOWN"}, {1285, "RETURN"}, {1325, "X"}, {1355, "X"}})
-      .SaveFromCamp(1390);
+      .Keys({{1050, "RETURN"}, {1090, "X"}, {1120, "DOWN"}, {1135, "RETURN"}, {1175, "X"}, {1205, "DOWN"},
+             {1220, "RETURN"}, {1260, "X"}, {1290, "DOWN"}, {1305, "RETURN"}, {1345, "X"}, {1375, "X"}})
+      .SaveFromCamp(1410);
 
   // The slime comes to the leader, who turns south and attacks until it
   // falls; then the diary (five steps through its tabs) and the gallery
@@ -147,19 +147,34 @@ bool WriteSamplePlayInputs(const std::string& folder) {
   Script next("A new game on the settings key_config.input left: V opens nothing, K opens the camp.");
   next.NewGame().Keys({{160, "V"}, {200, "K"}, {240, "X"}});
 
-  // smp02's destination is one step right of the start on the warp page,
-  // the arena one step left; the warp point's box is east of the arrival.
+  // smp02's destination is one step right of the start on the warp page;
+  // the warp point's box is east of the arrival, and the page it opens
+  // starts on the arena, the point nearest the party's place there.
   Script map("A new game: the world map from the camp to smp02, from its warp point to the arena; a save there.");
   map.NewGame()
       .Shrine()
       .WarpFromCamp(300, "RIGHT")
-      .Keys({{690, "RIGHT", 72}, {800, "LEFT"}, {820, "RETURN"}, {850, "RETURN"}})
+      .Keys({{690, "RIGHT", 72}, {820, "RETURN"}, {850, "RETURN"}})
       .SaveFromCamp(1090);
 
   Script boss("A new game: the world map to the arena, north at the boss attacking until it falls; a save there.");
   boss.NewGame().Shrine().WarpFromCamp(300, "LEFT").Keys({{740, "UP", 450}}).Attacks(760, 1190, 15).SaveFromCamp(1240);
 
-  return items.Write(folder, kCampItemEquipInput) && shop.Write(folder, kShopInput) &&
+  // South at the slime, attacks until it falls; east, then north up to the
+  // chest's west side; the chest; west along the middle, then south to
+  // the walker's east side; its words and their close; a save.
+  Script chest("A new game: smp01's slime felled, its coins picked up, the chest opened, the walker's words; a save.");
+  chest.NewGame()
+      .Keys({{150, "DOWN", 6}})
+      .Attacks(170, 171, 1)
+      .Attacks(300, 900, 12)
+      .Keys({{960, "RIGHT", 60}, {1030, "UP", 40}, {1080, "RETURN"}, {1380, "RETURN"}})
+      .Keys({{1420, "LEFT", 130}, {1560, "DOWN", 110}, {1680, "LEFT", 4}})
+      .Attacks(1700, 1701, 1)
+      .Keys({{1760, "RETURN"}})
+      .SaveFromCamp(1800);
+
+  return chest.Write(folder, kChestTalkInput) && items.Write(folder, kCampItemEquipInput) && shop.Write(folder, kShopInput) &&
          alchemist.Write(folder, kAlchemistBoardInput) && diary.Write(folder, kDiaryGalleryInput) &&
          keys.Write(folder, kKeyConfigInput) && next.Write(folder, kKeyConfigNextInput) &&
          map.Write(folder, kWorldMapInput) && boss.Write(folder, kBossFightInput);

@@ -7,10 +7,16 @@
 
 namespace {
 
-// A standing villager of the walker's kind.
+// A standing villager of the walker's kind, whose talk runs the system
+// script's event of its name.
 ArbObject Villager(const std::string& name, const float (&at)[2], float yaw) {
   return ArbEntry(0x02).S(0, name).S(2, "----").F(4, at[0]).F(5, at[1]).F(6, 0).F(7, yaw).S(9, "n0101:n0101")
-      .S(12, "-");
+      .S(12, "system:" + name);
+}
+
+// A few words from the speaker, shown until confirmed.
+std::string Talk(const std::string& speaker, const std::string& first, const std::string& second) {
+  return "TalkMes(\"" + speaker + "\", \"" + first + "\", \"" + second + "\", \"\") WaitPrompt()";
 }
 
 // An event box on the floor from (x0, y0) to (x1, y1) that runs the event
@@ -66,6 +72,10 @@ std::vector<AsmFunction> WithSampleEvents(std::vector<AsmFunction> events) {
                                {"board", "QuestBoard(1)"},
                                {"smp02warp", "WarpMenu(1)"},
                                {"smp03", "SetPlaceName(\"Arena\")"},
+                               {"walker", Talk("walker", "Welcome to the Green Hall!", "The chest by the east wall is yours.")},
+                               {"keeper", Talk("keeper", "Swords, potions and armour.", "Step up to my counter to trade.")},
+                               {"alchemist", Talk("alchemist", "Herbs and ore make fine brews.", "Come to my table to mix.")},
+                               {"board", Talk("board", "Quests for the brave are posted here.", "Read the board to take one.")},
                                {kSampleBossDeathEvent, SampleBossDeathStatements()}});
   return events;
 }

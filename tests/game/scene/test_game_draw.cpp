@@ -171,15 +171,18 @@ TEST_F(GameDrawTest, AKindTwoWindowShowsTheMenuBackOnlyWhenItAsksForIt) {
   tex->Release(game->thumbnailTexture, 0);
 }
 
-TEST_F(GameDrawTest, TheBigMapFillsTheFinalTargetWithoutBackBufferGlowOrOverlays) {
+// The big map is drawn into "rt_final" in place of the scene, without the
+// overlays, and "rt_final" then reaches the screen.
+TEST_F(GameDrawTest, TheBigMapFillsTheFinalTargetThatTheGlowPassShows) {
   scene->mapRecord.models[2] = &minimap_;
   game->flags.words[434] = 1;
   game->GameDraw3D();
   const std::vector<std::string> trace = Trace();
   EXPECT_NE(std::find(trace.begin(), trace.end(), "DRAW_MINIMAP"), trace.end());
-  for (const char* absent : {"DRAW_BACKBUFF", "DRAW_GLOW", "DRAW_OVERLAYS"})
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "DRAW_GLOW"), trace.end());
+  for (const char* absent : {"DRAW_BACKBUFF", "DRAW_OVERLAYS"})
     EXPECT_EQ(std::find(trace.begin(), trace.end(), absent), trace.end()) << absent;
-  EXPECT_EQ(Targets(), (std::vector<std::string>{"rtshadow", "rt_3d_0", "rt_final"}));
+  EXPECT_EQ(Targets(), (std::vector<std::string>{"rtshadow", "rt_3d_0", "rt_final", "back"}));
 }
 
 TEST_F(GameDrawTest, StateBit0x1000DrawsOnlyTheBaseStates) {

@@ -375,21 +375,27 @@ TEST_F(GameTickTest, TheBigMapScrollsByTheDragOrZoomsByTheTouchHeight) {
   g.dragState = kGestureIdle;
 }
 
-TEST_F(GameTickTest, BackClosesTheBigMapAndPutsTheLookAtPointBack) {
+TEST_F(GameTickTest, BackOrTheMapKeyClosesTheBigMapAndPutsTheLookAtPointBack) {
   AddLeader();
-  game.flags.words[434] = 1;
-  main.savedLookAt = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
-  main.camera.lookAt = Vec4{9.0f, 9.0f, 9.0f, 1.0f};
-  // A scroll would have pulled the point into these limits.
-  main.bigMapBounds[0] = main.bigMapBounds[1] = 5.0f;
-  main.bigMapBounds[2] = main.bigMapBounds[3] = 10.0f;
-  Hold(DIK_X, true);
-  Frame();
-  EXPECT_EQ(game.flags.words[434], 0u);
-  EXPECT_EQ(main.camera.lookAt.x, 1.0f) << "no scroll after the close";
-  EXPECT_EQ(main.camera.lookAt.y, 2.0f);
-  EXPECT_EQ(main.camera.lookAt.z, 3.0f);
-  EXPECT_EQ(Queued(), (std::vector<std::pair<uint32_t, uintptr_t>>{{45, 0}}));
+  for (const uint32_t key : {DIK_X, DIK_M}) {
+    SCOPED_TRACE(key);
+    game.flags.words[434] = 1;
+    main.savedLookAt = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
+    main.camera.lookAt = Vec4{9.0f, 9.0f, 9.0f, 1.0f};
+    // A scroll would have pulled the point into these limits.
+    main.bigMapBounds[0] = main.bigMapBounds[1] = 5.0f;
+    main.bigMapBounds[2] = main.bigMapBounds[3] = 10.0f;
+    Hold(key, true);
+    Frame();
+    EXPECT_EQ(game.flags.words[434], 0u);
+    EXPECT_EQ(main.camera.lookAt.x, 1.0f) << "no scroll after the close";
+    EXPECT_EQ(main.camera.lookAt.y, 2.0f);
+    EXPECT_EQ(main.camera.lookAt.z, 3.0f);
+    ASSERT_FALSE(Queued().empty());
+    EXPECT_EQ(Queued().back(), (std::pair<uint32_t, uintptr_t>{45, 0}));
+    Hold(key, false);
+    Frame();
+  }
 }
 
 TEST_F(GameTickTest, SceneServicesEveryTick) {

@@ -1,0 +1,154 @@
+# Plays the generator's sample data in a window of a virtual X display
+# (Xvfb through xvfb-run), drawn with OpenGL on the software renderer, from a
+# first run's settings with a 640 x 480 window, no shadow maps, linear
+# texture filtering and no HDR pass (the light settings that keep llvmpipe's
+# work small). A window keeps time by the clock, so the checks ask only what
+# every pace of play gives:
+# - "chest_and_talk.input": the frame kept 600 frames into the run shows
+#   the walker (yellow, left of the leader, who fights the slime by the
+#   start) standing: its coat spans less than twice as many columns as
+#   rows. The slime attacks the leader, who fells it; the save the input
+#   ends with holds the leader's HP below its 120 and the kill's reward:
+#   money above the 500 of a new game or experience above 0.
+# - "boss_fight.input": the golem of the arena falls; the save holds the
+#   two flags its death event sets.
+# Where no virtual display or no OpenGL 4.5 context can be had, the run says
+# so and the test is skipped.
+#   cmake -DPROGRAM=<quilmarion> -DGENERATOR=<quilmarion-sample-data>
+#         -DWORK=<folder> -P run_play_window.cmake
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/sample_run.cmake)
+skip_without_xvfb()
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+write_sample_data("${GENERATOR}" "${WORK}/data")
+
+# Runs the input in a window for the frames, keeping the frames `at`
+# (WORK/<name>-<frame>.ppm); its save folder is WORK/<name>.
+function(play name input frames at)
+  set(home "${WORK}/${name}")
+  file(MAKE_DIRECTORY "${home}/OSTREL/Quilmarion")
+  execute_process(COMMAND "${GENERATOR}" --settings "${home}/OSTREL/Quilmarion/systemdata.dat" 640 480 15=2 23=0 28=0
+                  RESULT_VARIABLE written ERROR_VARIABLE errors)
+  if(NOT written EQUAL 0)
+    message(FATAL_ERROR "the settings were not written: ${errors}")
+  endif()
+  execute_process(
+    COMMAND "${XVFB_RUN}" -a -s "-screen 0 1280x720x24"
+            "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${home}" KESTROVA_AUDIO=none LIBGL_ALWAYS_SOFTWARE=1
+            KESTROVA_MOVIE=ffmpeg "KESTROVA_GL_CAPTURE=${WORK}/${name}.ppm" KESTROVA_GL_CAPTURE_AT=${at}
+            "${PROGRAM}" --verbose --data "${WORK}/data" --input "${WORK}/data/${input}" --frames ${frames} nlc
+    RESULT_VARIABLE result
+    ERROR_VARIABLE errors)
+  skip_without_gl("${errors}" "${WORK}")
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "quilmarion in the window ended with ${result}: ${errors}")
+  endif()
+  if(NOT errors MATCHES "quit after --frames ${frames}")
+    message(FATAL_ERROR "the run in the window did not end at the frame limit: ${errors}")
+  endif()
+  file(GLOB saves "${home}/OSTREL/Quilmarion/game/*/SAVEDATA.DAT")
+  set(save "${saves}" PARENT_SCOPE)
+  set(skipped FALSE PARENT_SCOPE)
+endfunction()
+
+# The rows and columns that the walker's yellow coat spans in the box
+# (pixels of the picture), sampled every other pixel.
+function(yellow_span picture x0 y0 x1 y1 out_rows out_columns)
+  file(READ "${picture}" header LIMIT 32)
+  if(NOT header MATCHES "^P6\n([0-9]+) ([0-9]+)\n255\n")
+    message(FATAL_ERROR "${picture} is no binary PPM picture")
+  endif()
+  set(width ${CMAKE_MATCH_1})
+  string(LENGTH "P6\n${width} ${CMAKE_MATCH_2}\n255\n" header_bytes)
+  set(top -1)
+  set(bottom -1)
+  set(left 100000)
+  set(right -1)
+  math(EXPR bytes "(${x1} - ${x0}) * 3")
+  foreach(row RANGE ${y0} ${y1} 2)
+    math(EXPR offset "${header_bytes} + (${row} * ${width} + ${x0}) * 3")
+    file(READ "${picture}" hex OFFSET ${offset} LIMIT ${bytes} HEX)
+    math(EXPR end "${bytes} * 2 - 6")
+    foreach(at RANGE 0 ${end} 12)
+      string(SUBSTRING "${hex}" ${at} 6 rgb)
+      string(SUBSTRING "${rgb}" 0 2 r)
+      string(SUBSTRING "${rgb}" 2 2 g)
+      string(SUBSTRING "${rgb}" 4 2 b)
+      math(EXPR r "0x${r}")
+      math(EXPR g "0x${g}")
+      math(EXPR b "0x${b}")
+      # Red and green both bright and near each other, hardly any blue (the
+      # leader's orange hair has less green).
+      math(EXPR near "${r} - ${g}")
+      if(r GREATER 150 AND g GREATER 170 AND b LESS 90 AND near LESS 80 AND near GREATER -80)
+        math(EXPR column "${x0} + ${at} / 6")
+        if(top EQUAL -1)
+          set(top ${row})
+        endif()
+        set(bottom ${row})
+        if(column LESS left)
+          set(left ${column})
+        endif()
+        if(column GREATER right)
+          set(right ${column})
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  if(top EQUAL -1)
+    set(${out_rows} 0 PARENT_SCOPE)
+    set(${out_columns} 0 PARENT_SCOPE)
+    return()
+  endif()
+  math(EXPR rows "${bottom} - ${top}")
+  math(EXPR columns "${right} - ${left}")
+  set(${out_rows} ${rows} PARENT_SCOPE)
+  set(${out_columns} ${columns} PARENT_SCOPE)
+endfunction()
+
+# The save of the last run, which must be there.
+function(saved_bytes offset size out)
+  if(NOT EXISTS "${save}")
+    message(FATAL_ERROR "the run in the window left no save")
+  endif()
+  file(READ "${save}" held OFFSET ${offset} LIMIT ${size} HEX)
+  set(${out} "${held}" PARENT_SCOPE)
+endfunction()
+
+set(skipped TRUE)
+play(chest chest_and_talk.input 2150 600)
+if(skipped)
+  return()
+endif()
+# The walker stands west of the leader's start: the left three eighths of the
+# picture (the leader, whose hit glows yellow, stands right of it),
+# above the HUD (which starts 380 rows down).
+yellow_span("${WORK}/chest-600.ppm" 0 60 240 360 rows columns)
+message("the walker's yellow spans ${rows} rows and ${columns} columns")
+# Standing, the coat and its sleeves are less than twice as wide as tall;
+# lying on the floor, seen from above, more.
+math(EXPR twice "${rows} * 2")
+if(rows LESS 16 OR NOT columns LESS twice)
+  message(FATAL_ERROR "the walker is not standing 600 frames into the run (${rows} rows, ${columns} columns of yellow)")
+endif()
+# The leader's status: its HP at 12 of the image, its experience at 24; the
+# money at 4236.
+saved_bytes(12 4 hp)
+saved_bytes(24 4 experience)
+saved_bytes(4236 4 money)
+message("chest_and_talk.input: HP ${hp}, experience ${experience}, money ${money}")
+if(hp STREQUAL "0000f042" OR hp STREQUAL "00000000")
+  message(FATAL_ERROR "the leader's HP is ${hp} (120 is 0000f042): the slime's attacks did not hurt it")
+endif()
+if(money STREQUAL "f4010000" AND experience STREQUAL "00000000")
+  message(FATAL_ERROR "the felled slime gave neither money nor experience")
+endif()
+
+play(boss boss_fight.input 1590 1589)
+# The death event's flags 610 and 611.
+saved_bytes(6892 8 death)
+if(NOT death STREQUAL "0100000001000000")
+  message(FATAL_ERROR "the golem did not fall in the window: its death flags are ${death}")
+endif()
+file(REMOVE_RECURSE "${WORK}")
