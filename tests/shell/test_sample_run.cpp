@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -33,8 +35,12 @@
 #include "field/group_obj.h"
 #include "field/motion_scr.h"
 #include "graphics/device/game_window.h"
+#include "core/table/text_db.h"
 #include "menu/camp_menu.h"
+#include "menu/item_list.h"
+#include "menu/item_menu.h"
 #include "menu/party_menu.h"
+#include "menu/skill_menu.h"
 #include "model/model_tree.h"
 #include "platform/audio/audio.h"
 #include "platform/crt.h"
@@ -70,9 +76,11 @@
 #include "tests/support/efx_writer.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/sample_folder.h"
+#include "tests/support/sample_inputs.h"
 #include "tests/support/saved_slot.h"
 #include "ui/menu_layout.h"
 #include "ui/menu_window.h"
+#include "ui/diary_list.h"
 #include "ui/ui_pools.h"
 #include "ui/window_pool.h"
 #include "ui/window_draw.h"
@@ -96,6 +104,11 @@ protected:
   }
 
   static std::string Sample(const std::string& relative) { return SampleDataFolder() + "/" + relative; }
+
+  // At() for helpers outside the fixture.
+  std::function<void(const std::string&, std::function<void()>)> Hook() {
+    return [this](const std::string& step, std::function<void()> action) { At(step, std::move(action)); };
+  }
 
   // The glyph-cache font stays for the whole run and goes with the arena:
   // its file, its 72 cache cells and its palette.
@@ -799,6 +812,105 @@ TEST_F(SampleRunTest, TheSystemMenuChangesTheSettingsSavesAndReturnsToTheTitle) 
   EXPECT_TRUE(SaveSumsMatch(save.data(), static_cast<uint32_t>(save.size())));
 }
 
+// What the menu screens of the given blocks drew while fully shown, by the
+// topmost such screen of each frame: the texts of the glyph-cache runs its
+// commands bound as textures, and the words each row in view holds (item,
+// skill and list rows, magic-item buttons).
+struct ScreenTexts {
+  std::map<std::string, std::set<std::string>> drawn;
+  std::map<std::string, std::set<std::string>> rows;
+
+  // The words of rows that the screen never drew.
+  std::set<std::string> Missing(const std::string& screen) {
+    std::set<std::string> missing;
+    for (const std::string& row : rows[screen])
+      if (drawn[screen].count(row) == 0) missing.insert(row);
+    return missing;
+  }
+};
+
+// The words a row in view shows, when it shows an entry.
+bool RowWords(const CKrQuiWindowBase& w, std::string* words) {
+  const GameMain* scene = GetGlobalObject()->game->gameMain;
+  const auto name = [scene](int32_t item) {
+    const ItemRecord* record = scene->GetItemRecord(item);
+    return std::string(record != nullptr && record->name != nullptr ? record->name : "");
+  };
+  if (const auto* row = dynamic_cast<const CKrQuiItemListBtn*>(&w)) {
+    if (row->rowState != 0 || row->entryId == -1) return false;
+    *words = row->entryId == -2 ? GetText(128) : name(row->entryId);
+    return true;
+  }
+  if (const auto* row = dynamic_cast<const CKrQuiSkillListBtn*>(&w)) {
+    if (row->rowState != 0) return false;
+    const SkillRecord* skill = row->slot >= 0 ? scene->GetSlotSkill(row->member, row->slot) : nullptr;
+    *words = row->slot == -2 ? GetText(129) : skill != nullptr ? skill->name : GetText(130);
+    return true;
+  }
+  if (const auto* row = dynamic_cast<const CKrQuiDiaryListBtn*>(&w)) {
+    if (row->empty != 0 || row->entryId < 0) return false;
+    *words = row->entryText != nullptr ? row->entryText : "";
+    return true;
+  }
+  if (const auto* button = dynamic_cast<const CKrQuiMagicItemBtnMenu*>(&w)) {
+    if (button->itemId < 0) return false;
+    *words = name(button->itemId);
+    return true;
+  }
+  return false;
+}
+
+void CollectRowWords(const CKrQuiWindowBase& w, std::set<std::string>* words) {
+  std::string row;
+  if (w.IsVisible() != 0 && w.alpha >= 0.75f && RowWords(w, &row)) words->insert(row);
+  for (int32_t i = 0; i < w.childCount; ++i)
+    if (w.children[i] != nullptr) CollectRowWords(*w.children[i], words);
+}
+
+// Records into `texts` from the next run on.
+using RunStepHook = std::function<void(const std::string&, std::function<void()>)>;
+void RecordScreenTexts(const RunStepHook& at, const std::set<std::string>& screens, ScreenTexts* texts) {
+  auto marks = std::make_shared<std::array<int32_t, 2>>(std::array<int32_t, 2>{-1, -1});
+  const auto mark = [marks] {
+    for (int c = 0; c < 2; ++c) (*marks)[c] = GetGlobalObject()->kernel.cues.cue[c].write;
+  };
+  at("FrameStep", mark);
+  at("FrameEnd", [marks, mark, screens, texts] {
+    const CGLOBAL& g = *GetGlobalObject();
+    const CKrQuiWindowBase* shown = nullptr;
+    for (uint32_t i = 0; g.game->gameMain != nullptr && i < WindowPoolCount(); ++i) {
+      const CKrQuiWindowBase* w = WindowPoolAt(i);
+      if (screens.count(w->params.name) != 0 && w->IsFullyShown()) shown = w;
+    }
+    if (shown != nullptr) {
+      const std::string screen = shown->params.name;
+      std::set<std::string> frame;
+      for (int c = 0; c < 2; ++c) {
+        for (const ::CueCommand& command : WaitingCommands(g.kernel, c, (*marks)[c])) {
+          if (command.code != kCueTextureBind || command.payload == nullptr) continue;
+          const auto* view = static_cast<const CueTextureBind*>(command.payload)->view;
+          for (int32_t k = 0; k < g.font.capacity; ++k) {
+            const Font2Cell& cell = g.font.cells[k];
+            if (cell.texture >= 0 && view != nullptr && g.tex_mgr.records_[cell.texture].view == view)
+              frame.insert(GlyphCellText(cell));
+          }
+        }
+      }
+      CollectRowWords(*shown, &texts->rows[screen]);
+      texts->drawn[screen].insert(frame.begin(), frame.end());
+    }
+    mark();
+  });
+}
+
+// Every text is words: something besides blanks, and no placeholder.
+void ExpectWords(const std::set<std::string>& texts) {
+  for (const std::string& text : texts) {
+    EXPECT_EQ(text.find("Option text"), std::string::npos) << text;
+    EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](char c) { return c != ' '; })) << "[" << text << "]";
+  }
+}
+
 // The texts the camp's system menu and its extra options drew, read from the
 // frames' commands (each glyph-cache run bound as a texture) while the
 // screen was fully shown: in both languages, words, and none a placeholder
@@ -806,50 +918,72 @@ TEST_F(SampleRunTest, TheSystemMenuChangesTheSettingsSavesAndReturnsToTheTitle) 
 TEST_F(SampleRunTest, TheCampsSystemMenuAndExtraOptionsDrawWordsInBothLanguages) {
   for (const uint8_t language : {0, 1}) {
     SCOPED_TRACE(language == 1 ? "ja" : "en");
-    std::map<std::string, std::set<std::string>> drawn;  // by screen block
-    int32_t marks[2] = {-1, -1};
-    const auto mark = [&marks] {
-      for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
-    };
-    At("FrameStep", mark);
-    At("FrameEnd", [&] {
-      const CGLOBAL& g = *GetGlobalObject();
-      std::string screen;
-      for (uint32_t i = 0; g.game->gameMain != nullptr && i < WindowPoolCount(); ++i) {
-        const CKrQuiWindowBase* w = WindowPoolAt(i);
-        const std::string name = w->params.name;
-        if ((name == "SYSTEMMENU" || name == "EXOPTIONMENU") && w->IsFullyShown() &&
-            (screen.empty() || name == "EXOPTIONMENU"))
-          screen = name;
-      }
-      for (int c = 0; !screen.empty() && c < 2; ++c) {
-        for (const ::CueCommand& command : WaitingCommands(g.kernel, c, marks[c])) {
-          if (command.code != kCueTextureBind || command.payload == nullptr) continue;
-          const auto* view = static_cast<const CueTextureBind*>(command.payload)->view;
-          for (int32_t k = 0; k < g.font.capacity; ++k) {
-            const Font2Cell& cell = g.font.cells[k];
-            if (cell.texture >= 0 && view != nullptr && g.tex_mgr.records_[cell.texture].view == view)
-              drawn[screen].insert(GlyphCellText(cell));
-          }
-        }
-      }
-      mark();
-    });
+    ScreenTexts texts;
+    RecordScreenTexts(Hook(), {"SYSTEMMENU", "EXOPTIONMENU"}, &texts);
     settings_[kSysLanguage] = language;
     EXPECT_EQ(RunScript(Sample(kCampOptionSaveInput), 1200), 0);
     SetQuitRequest(0);
     for (const char* screen : {"SYSTEMMENU", "EXOPTIONMENU"}) {
       SCOPED_TRACE(screen);
-      const std::set<std::string>& texts = drawn[screen];
       // The help line at least, and on the extra options their names and
       // values.
-      EXPECT_GE(texts.size(), std::string(screen) == "SYSTEMMENU" ? 1u : 8u);
-      for (const std::string& text : texts) {
-        EXPECT_EQ(text.find("Option text"), std::string::npos) << text;
-        EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](char c) { return c != ' '; })) << "[" << text << "]";
-      }
+      EXPECT_GE(texts.drawn[screen].size(), std::string(screen) == "SYSTEMMENU" ? 1u : 8u);
+      ExpectWords(texts.drawn[screen]);
+      ExpectWords(texts.rows[screen]);
+      EXPECT_EQ(texts.Missing(screen), std::set<std::string>{});
     }
   }
+}
+
+// The camp's item menu (its use page, magic items and whole inventory), the
+// equipment, the skills and the system menu, on
+// "camp_item_equip.input": each row in view shows words, drawn in the same
+// frame, and each screen its own labels.
+TEST_F(SampleRunTest, TheCampsScreensAndTheItemMenuDrawWordsInEachRow) {
+  ScreenTexts texts;
+  RecordScreenTexts(Hook(), {"CAMPMENU", "ITEMMENUTOP", "EQUIPMENU", "SKILLMENU", "SYSTEMMENU"}, &texts);
+  EXPECT_EQ(RunScript(Sample(kCampItemEquipInput), kCampItemEquipFrames), 0);
+  SetQuitRequest(0);
+  const struct {
+    const char* screen;
+    std::vector<std::string> rows;    // row words seen at least
+    std::vector<std::string> labels;  // other texts drawn at least
+  } cases[] = {
+      {"ITEMMENUTOP", {"Potion", "Lantern"}, {"Heals one member by 60.", "Consumables", "Armour"}},
+      {"EQUIPMENU", {"Leather Armour"}, {"Weapon", "Armour", "Ring 1", "Ring 2"}},
+      {"SKILLMENU", {"(nothing)"}, {"No skill on this button."}},
+      {"SYSTEMMENU", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screen);
+    const std::set<std::string>& drawn = texts.drawn[c.screen];
+    const std::set<std::string>& rows = texts.rows[c.screen];
+    EXPECT_FALSE(drawn.empty());
+    ExpectWords(drawn);
+    ExpectWords(rows);
+    EXPECT_EQ(texts.Missing(c.screen), std::set<std::string>{});
+    for (const std::string& row : c.rows) EXPECT_EQ(rows.count(row), 1u) << row;
+    for (const std::string& label : c.labels) EXPECT_EQ(drawn.count(label), 1u) << label;
+  }
+}
+
+// The key configuration on "key_config.input": its heading names the column
+// and the slot, every row in view names its action, the help line the one
+// under the cursor.
+TEST_F(SampleRunTest, TheKeyConfigurationNamesEveryActionInItsRows) {
+  ScreenTexts texts;
+  RecordScreenTexts(Hook(), {"KEYCONFIGMENU"}, &texts);
+  EXPECT_EQ(RunScript(Sample(kKeyConfigInput), kKeyConfigFrames), 0);
+  SetQuitRequest(0);
+  const std::set<std::string>& rows = texts.rows["KEYCONFIGMENU"];
+  const std::set<std::string>& drawn = texts.drawn["KEYCONFIGMENU"];
+  EXPECT_GE(rows.size(), 7u) << "a screenful of actions";
+  ExpectWords(rows);
+  ExpectWords(drawn);
+  EXPECT_EQ(texts.Missing("KEYCONFIGMENU"), std::set<std::string>{});
+  for (const char* row : {"Up", "Confirm", "Camp menu"}) EXPECT_EQ(rows.count(row), 1u) << row;
+  for (const char* label : {"Keyboard and mouse: binding 1 of 3", "Moves up, and the cursor up.", "Opens the camp."})
+    EXPECT_EQ(drawn.count(label), 1u) << label;
 }
 
 // Two runs of "walk.input" on one seed, through the map load and the map

@@ -972,7 +972,7 @@ bool WriteSampleHudSheets(const std::string& folder) {
          WriteFile(folder, "system/system01.itp", SampleSystemSpriteSheet()) &&
          WriteFile(folder, "system/sklicon2.itp", SampleSkillIconSheet()) &&
          WriteFile(folder, "system/if_win.itp", sheet(256, 128, Rgba{20, 30, 60, 220}, Rgba{180, 190, 230, 255})) &&
-         WriteFile(folder, "system/itmicon1.itp", sheet(256, 256, Rgba{50, 50, 50, 160}, Rgba{230, 210, 150, 255})) &&
+         WriteFile(folder, "system/itmicon1.itp", SampleItemIconSheet()) &&
          WriteFile(folder, "system/ascii2l.itp", SampleAsciiSheet());
 }
 
@@ -989,7 +989,8 @@ void FramedRect(std::vector<Rgba>& pixels, int side, int x0, int y0, int x1, int
 // 1024 x 1024: a framed plate in (0, 0)-(96, 96) for nine-piece frames; the
 // four 48 x 48 cursor corners in (384, 0)-(480, 96), each a bright bracket
 // in its own corner of the cell, so that the four close round a button of
-// 40 and more; the scroll bar's thumb in (1008, 976)-(1024, 1024).
+// 40 and more; the scroll bar's thumb in (1008, 976)-(1024, 1024); the
+// marks of attack and guard.
 std::vector<uint8_t> MenuCommonSheet() {
   constexpr int kSide = 1024, kArm = 20, kBar = 6;
   std::vector<Rgba> pixels(kSide * kSide, Rgba{0, 0, 0, 0});
@@ -1007,6 +1008,13 @@ std::vector<uint8_t> MenuCommonSheet() {
     FillRect(pixels, kSide, bx + 1, ay + 1, bx + kBar - 1, ay + kBar - 1, bright);
   }
   FramedRect(pixels, kSide, 1010, 976, 1022, 1024, 2, Rgba{60, 60, 70, 255}, Rgba{225, 225, 235, 255});
+  // The member status pane's marks before its attack and guard values, in
+  // (496, 0)-(512, 32) and (496, 32)-(512, 64): a letter on a plate each.
+  const Rgba mark{230, 200, 110, 255};
+  FramedRect(pixels, kSide, 496, 2, 512, 30, 1, mark, Rgba{110, 40, 30, 255});
+  FramedRect(pixels, kSide, 496, 34, 512, 62, 1, mark, Rgba{30, 60, 110, 255});
+  PaintText(pixels, kSide, 498, 7, "A", 2, 3, mark);
+  PaintText(pixels, kSide, 498, 39, "D", 2, 3, mark);
   return Itp32(kSide, kSide, pixels);
 }
 

@@ -47,6 +47,9 @@ std::vector<uint8_t> SampleShopFile();
 // "script/item.bin" (each language): the inventory groups, the elixir's
 // recipe and the functions the items run.
 bool WriteSampleItems(const std::string& folder);
+// "system/itmicon1.itp": each item's icon cell, a framed plate coloured by
+// its use (gear, goods, coins) with two letters of its name.
+std::vector<uint8_t> SampleItemIconSheet();
 // The statements a new game starts with: money, potions, herbs, the ore,
 // the armour, the magic item and the quest item, and the flags that open
 // the warp network (smp01's shrine gives the key items).
