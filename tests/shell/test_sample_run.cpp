@@ -77,6 +77,7 @@
 #include "tests/support/sample_data.h"
 #include "tests/support/sample_folder.h"
 #include "tests/support/sample_inputs.h"
+#include "tests/support/sample_items.h"
 #include "tests/support/saved_slot.h"
 #include "ui/menu_layout.h"
 #include "ui/menu_window.h"
@@ -950,7 +951,7 @@ TEST_F(SampleRunTest, TheCampsScreensAndTheItemMenuDrawWordsInEachRow) {
     std::vector<std::string> labels;  // other texts drawn at least
   } cases[] = {
       {"ITEMMENUTOP", {"Potion", "Lantern"}, {"Heals one member by 60.", "Consumables", "Armour"}},
-      {"EQUIPMENU", {"Leather Armour"}, {"Weapon", "Armour", "Ring 1", "Ring 2"}},
+      {"EQUIPMENU", {"Short Sword", "Leather Armour"}, {"Weapon", "Armour", "Ring 1", "Ring 2"}},
       {"SKILLMENU", {"(nothing)"}, {"No skill on this button."}},
       {"SYSTEMMENU", {}, {}},
   };
@@ -965,6 +966,23 @@ TEST_F(SampleRunTest, TheCampsScreensAndTheItemMenuDrawWordsInEachRow) {
     for (const std::string& row : c.rows) EXPECT_EQ(rows.count(row), 1u) << row;
     for (const std::string& label : c.labels) EXPECT_EQ(drawn.count(label), 1u) << label;
   }
+}
+
+// A new game arms the leader: the short sword is worn from the start, so the
+// equipment names it and the shop's sword is a second one.
+TEST_F(SampleRunTest, ANewGameArmsTheLeaderWithTheShortSword) {
+  int16_t worn = -2;
+  int32_t owned = -1;
+  At("FrameEnd", [&] {
+    const GameMain* scene = GetGlobalObject()->game->gameMain;
+    if (scene == nullptr || worn != -2) return;
+    worn = scene->members[0].equipIds[0];
+    owned = scene->GetItemCount(kSampleSword);
+  });
+  EXPECT_EQ(RunScript(Sample(kCampItemEquipInput), 200), 0);
+  SetQuitRequest(0);
+  EXPECT_EQ(worn, 0) << "the short sword, item 0";
+  EXPECT_EQ(owned, 0) << "the one worn is not in the bag";
 }
 
 // The key configuration on "key_config.input": its heading names the column

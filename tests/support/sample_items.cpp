@@ -231,6 +231,10 @@ std::string SampleStartingKit() {
                                        {kSampleLetter, 1}};
   for (const auto& [item, count] : gifts)
     kit += "GetItem(int:" + std::to_string(item) + ", int:" + std::to_string(count) + ") ";
+  // The leader starts with the sword his figure carries: the equipment,
+  // the status panes and the attack count it from the first frame.
+  const std::string sword = std::to_string(kSampleSword);
+  kit += "GetItem(int:" + sword + ", int:1) EquipWeapon(\"" + kSampleLeaderSlotName + "\", int:" + sword + ") ";
   // 413: the leader is in the party (the camp's screens list its
   // members by these flags); 401: warp points 0 to 2 are known; 542: the
   // party stands in warp network 1.
