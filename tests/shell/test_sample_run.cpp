@@ -37,6 +37,7 @@
 #include "graphics/device/game_window.h"
 #include "core/table/text_db.h"
 #include "menu/camp_menu.h"
+#include "menu/inventory_menu.h"
 #include "menu/item_list.h"
 #include "menu/item_menu.h"
 #include "menu/party_menu.h"
@@ -983,6 +984,34 @@ TEST_F(SampleRunTest, ANewGameArmsTheLeaderWithTheShortSword) {
   SetQuitRequest(0);
   EXPECT_EQ(worn, 0) << "the short sword, item 0";
   EXPECT_EQ(owned, 0) << "the one worn is not in the bag";
+}
+
+// "camp_item_equip.input" moves the whole inventory's cursor three rows
+// down, past the grid's first screen: the grid scrolls and the cell that
+// shows the cursor's item holds the focus, marked, while the cursor is
+// drawn on it.
+TEST_F(SampleRunTest, TheInventoryCursorStaysOnItsCellPastTheFirstScreen) {
+  struct Seen {
+    int32_t topRow = 0;
+    bool focusOnCursorCell = false, marked = false;
+  } last;
+  At("FrameEnd", [&] {
+    const GameMain* scene = GetGlobalObject()->game->gameMain;
+    for (uint32_t i = 0; scene != nullptr && i < WindowPoolCount(); ++i) {
+      const auto* grid = dynamic_cast<const CKrQuiInventoryMenu*>(WindowPoolAt(i));
+      if (grid == nullptr || !grid->IsFullyShown() || grid->IsVisible() == 0) continue;
+      const auto* cell = dynamic_cast<const CKrQuiInventoryListBtnMenu*>(grid->focus);
+      last.topRow = grid->topRow;
+      last.focusOnCursorCell = cell != nullptr && grid->cursorCell >= 0 && grid->cursorCell < grid->cellCount &&
+                               cell->value == grid->cells[grid->cursorCell] && cell->value >= 0;
+      last.marked = cell != nullptr && cell->GetFocusCount() > 0;
+    }
+  });
+  EXPECT_EQ(RunScript(Sample(kCampItemEquipInput), 300), 0);
+  SetQuitRequest(0);
+  EXPECT_GT(last.topRow, 0) << "the grid scrolled";
+  EXPECT_TRUE(last.focusOnCursorCell);
+  EXPECT_TRUE(last.marked);
 }
 
 // The key configuration on "key_config.input": its heading names the column

@@ -320,7 +320,9 @@ void ItemScreen(Screens& s) {
   s.Sub("INVENTORYCONT", "SMPINVENTORYGRID", 40, 80, 880, 352);
   s.Close();
 
-  s.Open("ITEMMENUTOP", "CItemMenuTop", 1);
+  // No cursor of its own: the pages move theirs, PageL and PageR the tabs,
+  // Back the exit.
+  s.Open("ITEMMENUTOP", "CItemMenuTop");
   s.Backdrop("Items");
   s.Sub("TAB", "SMPITEMTABS", 380, 26, 540, 40);
   s.Sub("USEITEM", "SMPUSEITEM", 0, 0, 960, 540);
