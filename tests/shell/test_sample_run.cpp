@@ -76,6 +76,7 @@
 #include "tests/support/run_fixture.h"
 #include "tests/support/efx_writer.h"
 #include "tests/support/sample_data.h"
+#include "tests/support/sample_files.h"
 #include "tests/support/sample_folder.h"
 #include "tests/support/sample_inputs.h"
 #include "tests/support/sample_items.h"
@@ -1014,6 +1015,48 @@ TEST_F(SampleRunTest, TheInventoryCursorStaysOnItsCellPastTheFirstScreen) {
   EXPECT_TRUE(last.marked);
 }
 
+// The camp after the shrine, with the leader alone: Party takes no input
+// and looks it, darker than Equip; Right from Skills passes over it to
+// System, along the row, and Right again to Items.
+TEST_F(SampleRunTest, TheCampsCursorGoesAlongItsRowPastTheButtonThatTakesNoInput) {
+  InputScript input;
+  const auto press = [&input](uint32_t poll, const char* key, uint32_t hold = 1) {
+    input.Key(poll, key, true).Key(poll + hold, key, false);
+  };
+  press(30, "UP");
+  press(45, "RETURN");
+  press(75, "RETURN");
+  press(150, "LEFT", 125);  // into the shrine: Map, Diary and Memories
+  press(300, "V");
+  press(340, "RIGHT");
+  press(360, "RIGHT");
+  press(380, "RIGHT");
+  const std::string folder = ::testing::TempDir();
+  ASSERT_TRUE(WriteSampleFile(folder, "camp_row.input", std::vector<uint8_t>(input.Text().begin(), input.Text().end())));
+  const std::string path = folder + "/camp_row.input";
+  std::vector<std::string> focused;
+  uint32_t equip = 0, party = 0;
+  At("FrameEnd", [&] {
+    for (uint32_t i = 0; GetGlobalObject()->game->gameMain != nullptr && i < WindowPoolCount(); ++i) {
+      const CKrQuiWindowBase* camp = WindowPoolAt(i);
+      if (std::string(camp->params.name) != "CAMPMENU" || !camp->IsFullyShown()) continue;
+      const std::string now = camp->focus != nullptr ? camp->focus->params.name : "";
+      if (!now.empty() && (focused.empty() || focused.back() != now)) focused.push_back(now);
+      for (int32_t k = 0; k < camp->childCount; ++k) {
+        const CKrQuiWindowBase* b = camp->children[k];
+        if (b == nullptr) continue;
+        if (std::string(b->params.name) == "EQUIPBTN") equip = b->colour;
+        if (std::string(b->params.name) == "PARTYBTN") party = b->colour;
+      }
+    }
+  });
+  EXPECT_EQ(RunScript(path, 400), 0);
+  SetQuitRequest(0);
+  EXPECT_EQ(focused, (std::vector<std::string>{"EQUIPBTN", "SKILLBTN", "SYSTEMBTN", "ITEMBTN"}));
+  EXPECT_EQ(equip & 0xFFu, 0xFFu);
+  EXPECT_LT(party & 0xFFu, 0xC0u) << "darkened while it takes no input";
+}
+
 // The key configuration on "key_config.input": its heading names the column
 // and the slot, every row in view names its action, the help line the one
 // under the cursor.
@@ -1554,3 +1597,4 @@ TEST_F(SampleRunTest, TheNewGamesCharactersRunTheirKindsScripts) {
 
 
 }  // namespace
+

@@ -1085,17 +1085,18 @@ std::vector<uint8_t> OptionPartsSheet() {
   return Itp32(kSide, kSide, pixels);
 }
 
-// A button of the camp's column or the party menu: a select button with its
+// A button of the camp's rows or the party menu: a select button with its
 // part id and its caption's plate, hit over its size; it glows while the
-// cursor is on it.
+// cursor is on it and is darkened while it takes no input.
 void CampButton(MenuLayoutWriter* w, const char* name, int partId, Caption caption, int x, int y) {
   namespace L = LayoutCol;
   const auto [u, v] = CaptionCell(caption);
   w->Part("SELECTBUTTON", name,
           {{L::kTexture, "mt2"}, {L::kX, std::to_string(x)}, {L::kY, std::to_string(y)}, {L::kWidth, "120"},
            {L::kHeight, "40"}, {L::kU, std::to_string(u)}, {L::kV, std::to_string(v)}, {L::kTexWidth, "120"},
-           {L::kTexHeight, "40"}, {L::kFocusEffects, "1"}, {L::kRotation, std::to_string(partId)},
-           {L::kHitRight, "120"}, {L::kHitBottom, "40"}, {L::kAnchorX, "60"}, {L::kAnchorY, "20"}});
+           {L::kTexHeight, "40"}, {L::kFocusEffects, "1"}, {L::kReadyEffects, "1"},
+           {L::kRotation, std::to_string(partId)}, {L::kHitRight, "120"}, {L::kHitBottom, "40"},
+           {L::kAnchorX, "60"}, {L::kAnchorY, "20"}});
 }
 
 // The camp ("CAMPMENU") and the party menu ("PARTYCHARAMENU") with the
@@ -1156,9 +1157,12 @@ void SampleCampBlocks(MenuLayoutWriter* w) {
                  {"ITEMBTN", 9, Caption::kItems},     {"MAPBTN", 10, Caption::kMap},
                  {"DIARYBTN", 11, Caption::kDiary},   {"MEMORYBTN", 12, Caption::kMemories},
                  {"EXITBTN", 1, Caption::kBack}};
+  // Two rows of five, 110 apart: the cursor's search weighs a row's
+  // sideways offset, so past a button that takes no input (Party alone,
+  // say) it goes on along the row rather than down a row.
   int at = 0;
   for (const auto& b : buttons) {
-    CampButton(w, b.name, b.partId, b.caption, 60 + 140 * (at % 5), 420 + 50 * (at / 5));
+    CampButton(w, b.name, b.partId, b.caption, 60 + 140 * (at % 5), 360 + 110 * (at / 5));
     ++at;
   }
   w->End();
