@@ -1057,6 +1057,55 @@ TEST_F(SampleRunTest, TheCampsCursorGoesAlongItsRowPastTheButtonThatTakesNoInput
   EXPECT_LT(party & 0xFFu, 0xC0u) << "darkened while it takes no input";
 }
 
+// The skills' information pane, open on a button's skill list: its four
+// rating bars (112 to 224 across, 134 down and 24 apart, 8 high) lie on
+// its plate, and the plate lies above the caption and inside the screen.
+TEST_F(SampleRunTest, TheSkillPaneHoldsItsRatingBarsOnItsPlate) {
+  InputScript input;
+  const auto press = [&input](uint32_t poll, const char* key) { input.Key(poll, key, true).Key(poll + 1, key, false); };
+  press(30, "UP");
+  press(45, "RETURN");
+  press(75, "RETURN");
+  press(150, "V");
+  press(180, "RIGHT");
+  press(195, "RETURN");  // the skills
+  press(250, "RETURN");  // the first button's list
+  const std::string folder = ::testing::TempDir();
+  ASSERT_TRUE(WriteSampleFile(folder, "skill_pane.input", std::vector<uint8_t>(input.Text().begin(), input.Text().end())));
+  struct Box {
+    float left = 0, top = 0, right = 0, bottom = 0;
+  } bars, plate, caption;
+  bool seen = false;
+  const auto box = [](const CKrQuiWindowBase& w) {
+    const float left = w.params.x + w.screenX + w.params.scrollX, top = w.params.y + w.screenY + w.params.scrollY;
+    return Box{left, top, left + w.params.width, top + w.params.height};
+  };
+  At("FrameEnd", [&] {
+    for (uint32_t i = 0; GetGlobalObject()->game->gameMain != nullptr && i < WindowPoolCount(); ++i) {
+      CKrQuiWindowBase* menu = WindowPoolAt(i);
+      if (std::string(menu->params.name) != "SKILLMENU" || !menu->IsFullyShown()) continue;
+      CKrQuiWindowBase* info = menu->FindByName("SKILLINFO", 0);
+      const CKrQuiWindowBase* pane = info != nullptr ? info->FindByName("PANE", 0) : nullptr;
+      const CKrQuiWindowBase* below = menu->FindByName("ITEMCAPTION", 0);
+      if (pane == nullptr || below == nullptr || !info->IsFullyShown()) continue;
+      const Box at = box(*info);
+      bars = {at.left + 112, at.top + 134, at.left + 224, at.top + 134 + 3 * 24 + 8};
+      plate = box(*pane);
+      caption = box(*below);
+      seen = true;
+    }
+  });
+  EXPECT_EQ(RunScript(folder + "/skill_pane.input", 300), 0);
+  SetQuitRequest(0);
+  ASSERT_TRUE(seen);
+  EXPECT_GE(bars.left, plate.left);
+  EXPECT_LE(bars.right, plate.right);
+  EXPECT_GE(bars.top, plate.top);
+  EXPECT_LE(bars.bottom, plate.bottom);
+  EXPECT_LE(plate.bottom, caption.top);
+  EXPECT_LE(plate.bottom, 540.0f);
+}
+
 // The key configuration on "key_config.input": its heading names the column
 // and the slot, every row in view names its action, the help line the one
 // under the cursor.
