@@ -989,8 +989,8 @@ TEST_F(SampleRunTest, ANewGameArmsTheLeaderWithTheShortSword) {
 
 // "camp_item_equip.input" moves the whole inventory's cursor three rows
 // down, past the grid's first screen: the grid scrolls and the cell that
-// shows the cursor's item holds the focus, marked, while the cursor is
-// drawn on it.
+// shows the cursor's item holds the focus, marked, so the cursor is drawn
+// on it.
 TEST_F(SampleRunTest, TheInventoryCursorStaysOnItsCellPastTheFirstScreen) {
   struct Seen {
     int32_t topRow = 0;
