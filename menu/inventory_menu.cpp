@@ -160,8 +160,12 @@ void CKrQuiInventoryMenu::BindParts() {
   }
 }
 
+int32_t CKrQuiInventoryMenu::FirstShownRow() const {
+  return -1 - static_cast<int32_t>(std::trunc((position - 82.0f) / kInvCellPitch));
+}
+
 int32_t CKrQuiInventoryMenu::RefreshGrid() {
-  const int32_t first = -1 - static_cast<int32_t>(std::trunc((position - 82.0f) / kInvCellPitch));
+  const int32_t first = FirstShownRow();
   const int32_t rows = cellCount / kInvColumns;
   const auto* focused = dynamic_cast<const CKrQuiInventoryListBtnMenu*>(focus);
   const bool follow = focused != nullptr && focused->value > kInvBlank;
@@ -280,6 +284,17 @@ void CKrQuiInventoryMenu::MoveCursor() {
     topRow = row - 3;
   }
   if (cursorItem != kInvBlank) CaptionOf(caption, cursorItem);
+  // The key cursor stands on the cell window that shows the cursor cell;
+  // while the grid glides to it, the grid's refresh hands the focus on.
+  CKrQuiInventoryListBtnMenu* shown = Cell(cursorCell - FirstShownRow() * kInvColumns);
+  if (shown != nullptr && shown->value != kInvBlank && shown != focus) {
+    if (focus != nullptr) focus->SetFocused(0, 1);
+    focus = shown;
+  }
+  if (focus != nullptr && focus == shown) {
+    cursorShown = 1;
+    focus->SetFocused(1, 0);
+  }
   if (oldFocus != nullptr && (focus != oldFocus || cursorCell != oldCell)) PlayWindowSound(kCursorSound);
 }
 

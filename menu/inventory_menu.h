@@ -47,6 +47,8 @@ public:
   // first row shown.
   int32_t RefreshGrid();
   CKrQuiInventoryListBtnMenu* Cell(int32_t i) const;
+  // The grid row the first cell window shows at the scroll position.
+  int32_t FirstShownRow() const;
 
   int32_t* cells = nullptr;  // "invmlist"
   int32_t cellCount = 0;

@@ -506,7 +506,7 @@ void CKrQuiMagicItemBtnMenu::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRen
     const float squeeze = width > 208 ? 208.0f / static_cast<float>(width) : 1.0f;
     const float shown = static_cast<float>(std::min(width, 208));
     DrawTaggedText(text, static_cast<int32_t>(X(200.0f - shown / 2.0f)), static_cast<int32_t>(Y(32.0f)), record->name,
-                   static_cast<int32_t>(32.0f * scale), a, squeeze, 0, 0, c & 0xFFFFFFu, 0);
+                   static_cast<int32_t>(32.0f * scale), a, squeeze, -1, 0, c & 0xFFFFFFu, 0);
   }
   DrawItemIcon(*scene, record->iconNo, static_cast<int32_t>(X(375.0f)), static_cast<int32_t>(Y(16.0f)), a,
                4.0f * scale, c, 0);

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -34,8 +36,13 @@
 #include "field/motion_scr.h"
 #include "graphics/device/game_window.h"
 #include "input/touch_gesture.h"
+#include "core/table/text_db.h"
 #include "menu/camp_menu.h"
+#include "menu/inventory_menu.h"
+#include "menu/item_list.h"
+#include "menu/item_menu.h"
 #include "menu/party_menu.h"
+#include "menu/skill_menu.h"
 #include "model/model_tree.h"
 #include "platform/audio/audio.h"
 #include "platform/crt.h"
@@ -70,11 +77,14 @@
 #include "tests/support/run_fixture.h"
 #include "tests/support/efx_writer.h"
 #include "tests/support/sample_data.h"
+#include "tests/support/sample_files.h"
 #include "tests/support/sample_folder.h"
 #include "tests/support/sample_inputs.h"
+#include "tests/support/sample_items.h"
 #include "tests/support/saved_slot.h"
 #include "ui/menu_layout.h"
 #include "ui/menu_window.h"
+#include "ui/diary_list.h"
 #include "ui/ui_pools.h"
 #include "ui/window_pool.h"
 #include "ui/window_draw.h"
@@ -98,6 +108,11 @@ protected:
   }
 
   static std::string Sample(const std::string& relative) { return SampleDataFolder() + "/" + relative; }
+
+  // At() for helpers outside the fixture.
+  std::function<void(const std::string&, std::function<void()>)> Hook() {
+    return [this](const std::string& step, std::function<void()> action) { At(step, std::move(action)); };
+  }
 
   // The glyph-cache font stays for the whole run and goes with the arena:
   // its file, its 72 cache cells and its palette.
@@ -801,6 +816,105 @@ TEST_F(SampleRunTest, TheSystemMenuChangesTheSettingsSavesAndReturnsToTheTitle) 
   EXPECT_TRUE(SaveSumsMatch(save.data(), static_cast<uint32_t>(save.size())));
 }
 
+// What the menu screens of the given blocks drew while fully shown, by the
+// topmost such screen of each frame: the texts of the glyph-cache runs its
+// commands bound as textures, and the words each row in view holds (item,
+// skill and list rows, magic-item buttons).
+struct ScreenTexts {
+  std::map<std::string, std::set<std::string>> drawn;
+  std::map<std::string, std::set<std::string>> rows;
+
+  // The words of rows that the screen never drew.
+  std::set<std::string> Missing(const std::string& screen) {
+    std::set<std::string> missing;
+    for (const std::string& row : rows[screen])
+      if (drawn[screen].count(row) == 0) missing.insert(row);
+    return missing;
+  }
+};
+
+// The words a row in view shows, when it shows an entry.
+bool RowWords(const CKrQuiWindowBase& w, std::string* words) {
+  const GameMain* scene = GetGlobalObject()->game->gameMain;
+  const auto name = [scene](int32_t item) {
+    const ItemRecord* record = scene->GetItemRecord(item);
+    return std::string(record != nullptr && record->name != nullptr ? record->name : "");
+  };
+  if (const auto* row = dynamic_cast<const CKrQuiItemListBtn*>(&w)) {
+    if (row->rowState != 0 || row->entryId == -1) return false;
+    *words = row->entryId == -2 ? GetText(128) : name(row->entryId);
+    return true;
+  }
+  if (const auto* row = dynamic_cast<const CKrQuiSkillListBtn*>(&w)) {
+    if (row->rowState != 0) return false;
+    const SkillRecord* skill = row->slot >= 0 ? scene->GetSlotSkill(row->member, row->slot) : nullptr;
+    *words = row->slot == -2 ? GetText(129) : skill != nullptr ? skill->name : GetText(130);
+    return true;
+  }
+  if (const auto* row = dynamic_cast<const CKrQuiDiaryListBtn*>(&w)) {
+    if (row->empty != 0 || row->entryId < 0) return false;
+    *words = row->entryText != nullptr ? row->entryText : "";
+    return true;
+  }
+  if (const auto* button = dynamic_cast<const CKrQuiMagicItemBtnMenu*>(&w)) {
+    if (button->itemId < 0) return false;
+    *words = name(button->itemId);
+    return true;
+  }
+  return false;
+}
+
+void CollectRowWords(const CKrQuiWindowBase& w, std::set<std::string>* words) {
+  std::string row;
+  if (w.IsVisible() != 0 && w.alpha >= 0.75f && RowWords(w, &row)) words->insert(row);
+  for (int32_t i = 0; i < w.childCount; ++i)
+    if (w.children[i] != nullptr) CollectRowWords(*w.children[i], words);
+}
+
+// Records into `texts` from the next run on.
+using RunStepHook = std::function<void(const std::string&, std::function<void()>)>;
+void RecordScreenTexts(const RunStepHook& at, const std::set<std::string>& screens, ScreenTexts* texts) {
+  auto marks = std::make_shared<std::array<int32_t, 2>>(std::array<int32_t, 2>{-1, -1});
+  const auto mark = [marks] {
+    for (int c = 0; c < 2; ++c) (*marks)[c] = GetGlobalObject()->kernel.cues.cue[c].write;
+  };
+  at("FrameStep", mark);
+  at("FrameEnd", [marks, mark, screens, texts] {
+    const CGLOBAL& g = *GetGlobalObject();
+    const CKrQuiWindowBase* shown = nullptr;
+    for (uint32_t i = 0; g.game->gameMain != nullptr && i < WindowPoolCount(); ++i) {
+      const CKrQuiWindowBase* w = WindowPoolAt(i);
+      if (screens.count(w->params.name) != 0 && w->IsFullyShown()) shown = w;
+    }
+    if (shown != nullptr) {
+      const std::string screen = shown->params.name;
+      std::set<std::string> frame;
+      for (int c = 0; c < 2; ++c) {
+        for (const ::CueCommand& command : WaitingCommands(g.kernel, c, (*marks)[c])) {
+          if (command.code != kCueTextureBind || command.payload == nullptr) continue;
+          const auto* view = static_cast<const CueTextureBind*>(command.payload)->view;
+          for (int32_t k = 0; k < g.font.capacity; ++k) {
+            const Font2Cell& cell = g.font.cells[k];
+            if (cell.texture >= 0 && view != nullptr && g.tex_mgr.records_[cell.texture].view == view)
+              frame.insert(GlyphCellText(cell));
+          }
+        }
+      }
+      CollectRowWords(*shown, &texts->rows[screen]);
+      texts->drawn[screen].insert(frame.begin(), frame.end());
+    }
+    mark();
+  });
+}
+
+// Every text is words: something besides blanks, and no placeholder.
+void ExpectWords(const std::set<std::string>& texts) {
+  for (const std::string& text : texts) {
+    EXPECT_EQ(text.find("Option text"), std::string::npos) << text;
+    EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](char c) { return c != ' '; })) << "[" << text << "]";
+  }
+}
+
 // The texts the camp's system menu and its extra options drew, read from the
 // frames' commands (each glyph-cache run bound as a texture) while the
 // screen was fully shown: in both languages, words, and none a placeholder
@@ -808,50 +922,208 @@ TEST_F(SampleRunTest, TheSystemMenuChangesTheSettingsSavesAndReturnsToTheTitle) 
 TEST_F(SampleRunTest, TheCampsSystemMenuAndExtraOptionsDrawWordsInBothLanguages) {
   for (const uint8_t language : {0, 1}) {
     SCOPED_TRACE(language == 1 ? "ja" : "en");
-    std::map<std::string, std::set<std::string>> drawn;  // by screen block
-    int32_t marks[2] = {-1, -1};
-    const auto mark = [&marks] {
-      for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
-    };
-    At("FrameStep", mark);
-    At("FrameEnd", [&] {
-      const CGLOBAL& g = *GetGlobalObject();
-      std::string screen;
-      for (uint32_t i = 0; g.game->gameMain != nullptr && i < WindowPoolCount(); ++i) {
-        const CKrQuiWindowBase* w = WindowPoolAt(i);
-        const std::string name = w->params.name;
-        if ((name == "SYSTEMMENU" || name == "EXOPTIONMENU") && w->IsFullyShown() &&
-            (screen.empty() || name == "EXOPTIONMENU"))
-          screen = name;
-      }
-      for (int c = 0; !screen.empty() && c < 2; ++c) {
-        for (const ::CueCommand& command : WaitingCommands(g.kernel, c, marks[c])) {
-          if (command.code != kCueTextureBind || command.payload == nullptr) continue;
-          const auto* view = static_cast<const CueTextureBind*>(command.payload)->view;
-          for (int32_t k = 0; k < g.font.capacity; ++k) {
-            const Font2Cell& cell = g.font.cells[k];
-            if (cell.texture >= 0 && view != nullptr && g.tex_mgr.records_[cell.texture].view == view)
-              drawn[screen].insert(GlyphCellText(cell));
-          }
-        }
-      }
-      mark();
-    });
+    ScreenTexts texts;
+    RecordScreenTexts(Hook(), {"SYSTEMMENU", "EXOPTIONMENU"}, &texts);
     settings_[kSysLanguage] = language;
     EXPECT_EQ(RunScript(Sample(kCampOptionSaveInput), 1200), 0);
     SetQuitRequest(0);
     for (const char* screen : {"SYSTEMMENU", "EXOPTIONMENU"}) {
       SCOPED_TRACE(screen);
-      const std::set<std::string>& texts = drawn[screen];
       // The help line at least, and on the extra options their names and
       // values.
-      EXPECT_GE(texts.size(), std::string(screen) == "SYSTEMMENU" ? 1u : 8u);
-      for (const std::string& text : texts) {
-        EXPECT_EQ(text.find("Option text"), std::string::npos) << text;
-        EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](char c) { return c != ' '; })) << "[" << text << "]";
-      }
+      EXPECT_GE(texts.drawn[screen].size(), std::string(screen) == "SYSTEMMENU" ? 1u : 8u);
+      ExpectWords(texts.drawn[screen]);
+      ExpectWords(texts.rows[screen]);
+      EXPECT_EQ(texts.Missing(screen), std::set<std::string>{});
     }
   }
+}
+
+// The camp's item menu (its use page, magic items and whole inventory), the
+// equipment, the skills and the system menu, on
+// "camp_item_equip.input": each row in view shows words, drawn in the same
+// frame, and each screen its own labels.
+TEST_F(SampleRunTest, TheCampsScreensAndTheItemMenuDrawWordsInEachRow) {
+  ScreenTexts texts;
+  RecordScreenTexts(Hook(), {"CAMPMENU", "ITEMMENUTOP", "EQUIPMENU", "SKILLMENU", "SYSTEMMENU"}, &texts);
+  EXPECT_EQ(RunScript(Sample(kCampItemEquipInput), kCampItemEquipFrames), 0);
+  SetQuitRequest(0);
+  const struct {
+    const char* screen;
+    std::vector<std::string> rows;    // row words seen at least
+    std::vector<std::string> labels;  // other texts drawn at least
+  } cases[] = {
+      {"ITEMMENUTOP", {"Potion", "Lantern"}, {"Heals one member by 60.", "Consumables", "Armour"}},
+      {"EQUIPMENU", {"Short Sword", "Leather Armour"}, {"Weapon", "Armour", "Ring 1", "Ring 2"}},
+      {"SKILLMENU", {"(nothing)"}, {"No skill on this button."}},
+      {"SYSTEMMENU", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screen);
+    const std::set<std::string>& drawn = texts.drawn[c.screen];
+    const std::set<std::string>& rows = texts.rows[c.screen];
+    EXPECT_FALSE(drawn.empty());
+    ExpectWords(drawn);
+    ExpectWords(rows);
+    EXPECT_EQ(texts.Missing(c.screen), std::set<std::string>{});
+    for (const std::string& row : c.rows) EXPECT_EQ(rows.count(row), 1u) << row;
+    for (const std::string& label : c.labels) EXPECT_EQ(drawn.count(label), 1u) << label;
+  }
+}
+
+// A new game arms the leader: the short sword is worn from the start, so the
+// equipment names it and the shop's sword is a second one.
+TEST_F(SampleRunTest, ANewGameArmsTheLeaderWithTheShortSword) {
+  int16_t worn = -2;
+  int32_t owned = -1;
+  At("FrameEnd", [&] {
+    const GameMain* scene = GetGlobalObject()->game->gameMain;
+    if (scene == nullptr || worn != -2) return;
+    worn = scene->members[0].equipIds[0];
+    owned = scene->GetItemCount(kSampleSword);
+  });
+  EXPECT_EQ(RunScript(Sample(kCampItemEquipInput), 200), 0);
+  SetQuitRequest(0);
+  EXPECT_EQ(worn, 0) << "the short sword, item 0";
+  EXPECT_EQ(owned, 0) << "the one worn is not in the bag";
+}
+
+// "camp_item_equip.input" moves the whole inventory's cursor three rows
+// down, past the grid's first screen: the grid scrolls and the cell that
+// shows the cursor's item holds the focus, marked, so the cursor is drawn
+// on it.
+TEST_F(SampleRunTest, TheInventoryCursorStaysOnItsCellPastTheFirstScreen) {
+  struct Seen {
+    int32_t topRow = 0;
+    bool focusOnCursorCell = false, marked = false;
+  } last;
+  At("FrameEnd", [&] {
+    const GameMain* scene = GetGlobalObject()->game->gameMain;
+    for (uint32_t i = 0; scene != nullptr && i < WindowPoolCount(); ++i) {
+      const auto* grid = dynamic_cast<const CKrQuiInventoryMenu*>(WindowPoolAt(i));
+      if (grid == nullptr || !grid->IsFullyShown() || grid->IsVisible() == 0) continue;
+      const auto* cell = dynamic_cast<const CKrQuiInventoryListBtnMenu*>(grid->focus);
+      last.topRow = grid->topRow;
+      last.focusOnCursorCell = cell != nullptr && grid->cursorCell >= 0 && grid->cursorCell < grid->cellCount &&
+                               cell->value == grid->cells[grid->cursorCell] && cell->value >= 0;
+      last.marked = cell != nullptr && cell->GetFocusCount() > 0;
+    }
+  });
+  EXPECT_EQ(RunScript(Sample(kCampItemEquipInput), 300), 0);
+  SetQuitRequest(0);
+  EXPECT_GT(last.topRow, 0) << "the grid scrolled";
+  EXPECT_TRUE(last.focusOnCursorCell);
+  EXPECT_TRUE(last.marked);
+}
+
+// The camp after the shrine, with the leader alone: Party takes no input
+// and looks it, darker than Equip; Right from Skills passes over it to
+// System, along the row, and Right again to Items.
+TEST_F(SampleRunTest, TheCampsCursorGoesAlongItsRowPastTheButtonThatTakesNoInput) {
+  InputScript input;
+  const auto press = [&input](uint32_t poll, const char* key, uint32_t hold = 1) {
+    input.Key(poll, key, true).Key(poll + hold, key, false);
+  };
+  press(30, "UP");
+  press(45, "RETURN");
+  press(75, "RETURN");
+  press(150, "LEFT", 125);  // into the shrine: Map, Diary and Memories
+  press(300, "V");
+  press(340, "RIGHT");
+  press(360, "RIGHT");
+  press(380, "RIGHT");
+  const std::string folder = ::testing::TempDir();
+  ASSERT_TRUE(WriteSampleFile(folder, "camp_row.input", std::vector<uint8_t>(input.Text().begin(), input.Text().end())));
+  const std::string path = folder + "/camp_row.input";
+  std::vector<std::string> focused;
+  uint32_t equip = 0, party = 0;
+  At("FrameEnd", [&] {
+    for (uint32_t i = 0; GetGlobalObject()->game->gameMain != nullptr && i < WindowPoolCount(); ++i) {
+      const CKrQuiWindowBase* camp = WindowPoolAt(i);
+      if (std::string(camp->params.name) != "CAMPMENU" || !camp->IsFullyShown()) continue;
+      const std::string now = camp->focus != nullptr ? camp->focus->params.name : "";
+      if (!now.empty() && (focused.empty() || focused.back() != now)) focused.push_back(now);
+      for (int32_t k = 0; k < camp->childCount; ++k) {
+        const CKrQuiWindowBase* b = camp->children[k];
+        if (b == nullptr) continue;
+        if (std::string(b->params.name) == "EQUIPBTN") equip = b->colour;
+        if (std::string(b->params.name) == "PARTYBTN") party = b->colour;
+      }
+    }
+  });
+  EXPECT_EQ(RunScript(path, 400), 0);
+  SetQuitRequest(0);
+  EXPECT_EQ(focused, (std::vector<std::string>{"EQUIPBTN", "SKILLBTN", "SYSTEMBTN", "ITEMBTN"}));
+  EXPECT_EQ(equip & 0xFFu, 0xFFu);
+  EXPECT_LT(party & 0xFFu, 0xC0u) << "darkened while it takes no input";
+}
+
+// The skills' information pane, open on a button's skill list: its four
+// rating bars (112 to 224 across, 134 down and 24 apart, 8 high) lie on
+// its plate, and the plate lies above the caption and inside the screen.
+TEST_F(SampleRunTest, TheSkillPaneHoldsItsRatingBarsOnItsPlate) {
+  InputScript input;
+  const auto press = [&input](uint32_t poll, const char* key) { input.Key(poll, key, true).Key(poll + 1, key, false); };
+  press(30, "UP");
+  press(45, "RETURN");
+  press(75, "RETURN");
+  press(150, "V");
+  press(180, "RIGHT");
+  press(195, "RETURN");  // the skills
+  press(250, "RETURN");  // the first button's list
+  const std::string folder = ::testing::TempDir();
+  ASSERT_TRUE(WriteSampleFile(folder, "skill_pane.input", std::vector<uint8_t>(input.Text().begin(), input.Text().end())));
+  struct Box {
+    float left = 0, top = 0, right = 0, bottom = 0;
+  } bars, plate, caption;
+  bool seen = false;
+  const auto box = [](const CKrQuiWindowBase& w) {
+    const float left = w.params.x + w.screenX + w.params.scrollX, top = w.params.y + w.screenY + w.params.scrollY;
+    return Box{left, top, left + w.params.width, top + w.params.height};
+  };
+  At("FrameEnd", [&] {
+    for (uint32_t i = 0; GetGlobalObject()->game->gameMain != nullptr && i < WindowPoolCount(); ++i) {
+      CKrQuiWindowBase* menu = WindowPoolAt(i);
+      if (std::string(menu->params.name) != "SKILLMENU" || !menu->IsFullyShown()) continue;
+      CKrQuiWindowBase* info = menu->FindByName("SKILLINFO", 0);
+      const CKrQuiWindowBase* pane = info != nullptr ? info->FindByName("PANE", 0) : nullptr;
+      const CKrQuiWindowBase* below = menu->FindByName("ITEMCAPTION", 0);
+      if (pane == nullptr || below == nullptr || !info->IsFullyShown()) continue;
+      const Box at = box(*info);
+      bars = {at.left + 112, at.top + 134, at.left + 224, at.top + 134 + 3 * 24 + 8};
+      plate = box(*pane);
+      caption = box(*below);
+      seen = true;
+    }
+  });
+  EXPECT_EQ(RunScript(folder + "/skill_pane.input", 300), 0);
+  SetQuitRequest(0);
+  ASSERT_TRUE(seen);
+  EXPECT_GE(bars.left, plate.left);
+  EXPECT_LE(bars.right, plate.right);
+  EXPECT_GE(bars.top, plate.top);
+  EXPECT_LE(bars.bottom, plate.bottom);
+  EXPECT_LE(plate.bottom, caption.top);
+  EXPECT_LE(plate.bottom, 540.0f);
+}
+
+// The key configuration on "key_config.input": its heading names the column
+// and the slot, every row in view names its action, the help line the one
+// under the cursor.
+TEST_F(SampleRunTest, TheKeyConfigurationNamesEveryActionInItsRows) {
+  ScreenTexts texts;
+  RecordScreenTexts(Hook(), {"KEYCONFIGMENU"}, &texts);
+  EXPECT_EQ(RunScript(Sample(kKeyConfigInput), kKeyConfigFrames), 0);
+  SetQuitRequest(0);
+  const std::set<std::string>& rows = texts.rows["KEYCONFIGMENU"];
+  const std::set<std::string>& drawn = texts.drawn["KEYCONFIGMENU"];
+  EXPECT_GE(rows.size(), 7u) << "a screenful of actions";
+  ExpectWords(rows);
+  ExpectWords(drawn);
+  EXPECT_EQ(texts.Missing("KEYCONFIGMENU"), std::set<std::string>{});
+  for (const char* row : {"Up", "Confirm", "Camp menu"}) EXPECT_EQ(rows.count(row), 1u) << row;
+  for (const char* label : {"Keyboard and mouse: binding 1 of 3", "Moves up, and the cursor up.", "Opens the camp."})
+    EXPECT_EQ(drawn.count(label), 1u) << label;
 }
 
 // Two runs of "walk.input" on one seed, through the map load and the map
@@ -1562,3 +1834,4 @@ TEST_F(SampleRunTest, TheLeaderIsHurtPicksUpCoinsOpensTheChestAndTalks) {
 }
 
 }  // namespace
+

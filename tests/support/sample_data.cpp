@@ -517,6 +517,7 @@ bool WriteSampleTables(const std::string& folder) {
   // Entries 0 and 1: the status name at 64 (16 bytes), the kind at 80 (32
   // bytes); the second member joins on smp02.
   std::vector<uint8_t> pc = PcBlock(2 * 116);
+  std::copy_n(kSampleLeaderSlotName, sizeof kSampleLeaderSlotName, pc.begin());
   for (size_t entry = 0; entry < 2 * 116; entry += 116) {
     std::fill(pc.begin() + static_cast<std::ptrdiff_t>(entry + 64), pc.begin() + static_cast<std::ptrdiff_t>(entry + 112), 0);
     const std::string status = entry == 0 ? "pc01" : "pc02";
@@ -985,7 +986,7 @@ bool WriteSampleHudSheets(const std::string& folder) {
          WriteFile(folder, "system/system01.itp", SampleSystemSpriteSheet()) &&
          WriteFile(folder, "system/sklicon2.itp", SampleSkillIconSheet()) &&
          WriteFile(folder, "system/if_win.itp", sheet(256, 128, Rgba{20, 30, 60, 220}, Rgba{180, 190, 230, 255})) &&
-         WriteFile(folder, "system/itmicon1.itp", sheet(256, 256, Rgba{50, 50, 50, 160}, Rgba{230, 210, 150, 255})) &&
+         WriteFile(folder, "system/itmicon1.itp", SampleItemIconSheet()) &&
          WriteFile(folder, "system/ascii2l.itp", SampleAsciiSheet());
 }
 
@@ -1002,7 +1003,8 @@ void FramedRect(std::vector<Rgba>& pixels, int side, int x0, int y0, int x1, int
 // 1024 x 1024: a framed plate in (0, 0)-(96, 96) for nine-piece frames; the
 // four 48 x 48 cursor corners in (384, 0)-(480, 96), each a bright bracket
 // in its own corner of the cell, so that the four close round a button of
-// 40 and more; the scroll bar's thumb in (1008, 976)-(1024, 1024).
+// 40 and more; the scroll bar's thumb in (1008, 976)-(1024, 1024); the
+// marks of attack and guard.
 std::vector<uint8_t> MenuCommonSheet() {
   constexpr int kSide = 1024, kArm = 20, kBar = 6;
   std::vector<Rgba> pixels(kSide * kSide, Rgba{0, 0, 0, 0});
@@ -1020,6 +1022,13 @@ std::vector<uint8_t> MenuCommonSheet() {
     FillRect(pixels, kSide, bx + 1, ay + 1, bx + kBar - 1, ay + kBar - 1, bright);
   }
   FramedRect(pixels, kSide, 1010, 976, 1022, 1024, 2, Rgba{60, 60, 70, 255}, Rgba{225, 225, 235, 255});
+  // The member status pane's marks before its attack and guard values, in
+  // (496, 0)-(512, 32) and (496, 32)-(512, 64): a letter on a plate each.
+  const Rgba mark{230, 200, 110, 255};
+  FramedRect(pixels, kSide, 496, 2, 512, 30, 1, mark, Rgba{110, 40, 30, 255});
+  FramedRect(pixels, kSide, 496, 34, 512, 62, 1, mark, Rgba{30, 60, 110, 255});
+  PaintText(pixels, kSide, 498, 7, "A", 2, 3, mark);
+  PaintText(pixels, kSide, 498, 39, "D", 2, 3, mark);
   return Itp32(kSide, kSide, pixels);
 }
 
@@ -1089,17 +1098,18 @@ std::vector<uint8_t> OptionPartsSheet() {
   return Itp32(kSide, kSide, pixels);
 }
 
-// A button of the camp's column or the party menu: a select button with its
+// A button of the camp's rows or the party menu: a select button with its
 // part id and its caption's plate, hit over its size; it glows while the
-// cursor is on it.
+// cursor is on it and is darkened while it takes no input.
 void CampButton(MenuLayoutWriter* w, const char* name, int partId, Caption caption, int x, int y) {
   namespace L = LayoutCol;
   const auto [u, v] = CaptionCell(caption);
   w->Part("SELECTBUTTON", name,
           {{L::kTexture, "mt2"}, {L::kX, std::to_string(x)}, {L::kY, std::to_string(y)}, {L::kWidth, "120"},
            {L::kHeight, "40"}, {L::kU, std::to_string(u)}, {L::kV, std::to_string(v)}, {L::kTexWidth, "120"},
-           {L::kTexHeight, "40"}, {L::kFocusEffects, "1"}, {L::kRotation, std::to_string(partId)},
-           {L::kHitRight, "120"}, {L::kHitBottom, "40"}, {L::kAnchorX, "60"}, {L::kAnchorY, "20"}});
+           {L::kTexHeight, "40"}, {L::kFocusEffects, "1"}, {L::kReadyEffects, "1"},
+           {L::kRotation, std::to_string(partId)}, {L::kHitRight, "120"}, {L::kHitBottom, "40"},
+           {L::kAnchorX, "60"}, {L::kAnchorY, "20"}});
 }
 
 // The camp ("CAMPMENU") and the party menu ("PARTYCHARAMENU") with the
@@ -1160,9 +1170,12 @@ void SampleCampBlocks(MenuLayoutWriter* w) {
                  {"ITEMBTN", 9, Caption::kItems},     {"MAPBTN", 10, Caption::kMap},
                  {"DIARYBTN", 11, Caption::kDiary},   {"MEMORYBTN", 12, Caption::kMemories},
                  {"EXITBTN", 1, Caption::kBack}};
+  // Two rows of five, 110 apart: the cursor's search weighs a row's
+  // sideways offset, so past a button that takes no input (Party alone,
+  // say) it goes on along the row rather than down a row.
   int at = 0;
   for (const auto& b : buttons) {
-    CampButton(w, b.name, b.partId, b.caption, 60 + 140 * (at % 5), 420 + 50 * (at / 5));
+    CampButton(w, b.name, b.partId, b.caption, 60 + 140 * (at % 5), 360 + 110 * (at / 5));
     ++at;
   }
   w->End();

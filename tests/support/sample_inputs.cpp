@@ -85,12 +85,16 @@ private:
 
 bool WriteSamplePlayInputs(const std::string& folder) {
   // The item menu opens on its use page with the potion under the cursor:
-  // Enter, Enter on the leader uses it; back twice. The camp's first button
+  // Enter, Enter on the leader uses it; E to the magic items and the whole
+  // inventory, three rows down past its first screen, back. The camp's first button
   // is the equipment: down to the armour slot, its list, down to the
   // leather armour, Enter; back to the camp, right to the skills and back.
-  Script items("A new game: a potion used from the item menu, the leather armour put on, the skills, a save.");
+  Script items(
+      "A new game: a potion used from the item menu, its magic and all pages, the leather armour put on, the skills, a "
+      "save.");
   items.NewGame()
-      .Keys({{150, "I"}, {190, "RETURN"}, {220, "RETURN"}, {260, "X"}, {290, "X"}})
+      .Keys({{150, "I"}, {190, "RETURN"}, {220, "RETURN"}, {245, "E"}, {270, "E"}})
+      .Keys({{276, "DOWN"}, {280, "DOWN"}, {284, "DOWN"}, {295, "X"}})
       .Keys({{320, "V"}, {350, "RETURN"}, {390, "DOWN"}, {405, "RETURN"}, {440, "DOWN"}, {455, "RETURN"}, {500, "X"}})
       .Keys({{530, "RIGHT"}, {545, "RETURN"}, {590, "X"}, {620, "X"}})
       .SaveFromCamp(650);

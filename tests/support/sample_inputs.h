@@ -8,9 +8,10 @@
 
 #include <string>
 
-// Uses a potion from the item menu ("ItemMenu", I) on the leader, puts the
-// leather armour on the leader in the camp's equipment menu, looks at the
-// skills and saves into the first slot from the system menu.
+// Uses a potion from the item menu ("ItemMenu", I) on the leader, pages to
+// the magic items and the whole inventory, puts the leather armour on the
+// leader in the camp's equipment menu, looks at the skills and saves into
+// the first slot from the system menu.
 inline constexpr char kCampItemEquipInput[] = "camp_item_equip.input";
 inline constexpr int kCampItemEquipFrames = 1000;
 // Walks into smp02 and up to the shopkeeper's counter; buys the short

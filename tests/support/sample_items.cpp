@@ -8,11 +8,13 @@
 #include "script/expr/expr_compile.h"
 #include "script/expr/expr_eval.h"
 #include "script/statement.h"
+#include "tests/support/bitmap_font.h"
 #include "tests/support/byte_writer.h"
 #include "tests/support/expr_code.h"
 #include "tests/support/game_table_writer.h"
 #include "tests/support/sample_files.h"
 #include "tests/support/script_asm.h"
+#include "tests/support/texture_writer.h"
 
 namespace {
 
@@ -196,6 +198,29 @@ bool WriteSampleItems(const std::string& folder) {
          WriteSampleFileInEachLanguage(folder, "script/item.bin", script.bytes);
 }
 
+std::vector<uint8_t> SampleItemIconSheet() {
+  // 16 cells of 32 texels to a row, as the icon numbers count them.
+  constexpr int kSide = 512, kCell = 32;
+  std::vector<Rgba> pixels(kSide * kSide, Rgba{0, 0, 0, 0});
+  for (const SampleItem& item : Items()) {
+    const int x = (item.icon % 16) * kCell, y = (item.icon / 16) * kCell;
+    const bool gear = item.kind < kUsedUp, coin = item.kind == kPickedUp;
+    const Rgba rim{230, 220, 180, 255};
+    const Rgba fill = coin ? Rgba{170, 130, 30, 255} : gear ? Rgba{70, 80, 120, 255} : Rgba{40, 110, 80, 255};
+    for (int py = y + 1; py < y + kCell - 1; ++py)
+      for (int px = x + 1; px < x + kCell - 1; ++px) {
+        const bool edge = py < y + 3 || py >= y + kCell - 3 || px < x + 3 || px >= x + kCell - 3;
+        pixels[static_cast<size_t>(py * kSide + px)] = edge ? rim : fill;
+      }
+    // Two letters of the name: its first and the next one it shows.
+    std::string mark;
+    for (const char c : item.name)
+      if (c != ' ' && mark.size() < 2) mark.push_back(c);
+    PaintText(pixels, kSide, x + (kCell - TextWidth(mark, 2)) / 2, y + 9, mark, 2, 2, Rgba{255, 255, 255, 255});
+  }
+  return Itp32(kSide, kSide, pixels);
+}
+
 std::string SampleStartingKit() {
   std::string kit = "SetWork(int:0, int:" + std::to_string(kSampleStartMoney) + ") ";
   const std::pair<int, int> gifts[] = {{kSamplePotion, kSampleStartPotions},
@@ -206,6 +231,10 @@ std::string SampleStartingKit() {
                                        {kSampleLetter, 1}};
   for (const auto& [item, count] : gifts)
     kit += "GetItem(int:" + std::to_string(item) + ", int:" + std::to_string(count) + ") ";
+  // The leader starts with the sword his figure carries: the equipment,
+  // the status panes and the attack count it from the first frame.
+  const std::string sword = std::to_string(kSampleSword);
+  kit += "GetItem(int:" + sword + ", int:1) EquipWeapon(\"" + kSampleLeaderSlotName + "\", int:" + sword + ") ";
   // 413: the leader is in the party (the camp's screens list its
   // members by these flags); 401: warp points 0 to 2 are known; 542: the
   // party stands in warp network 1.

@@ -33,6 +33,9 @@ inline constexpr int kSampleArmourCost = 150;
 // The money and the potions of a new game.
 inline constexpr int kSampleStartMoney = 500;
 inline constexpr int kSampleStartPotions = 3;
+// The leader's name in the party table (its first record), by which event
+// commands find him.
+inline constexpr char kSampleLeaderSlotName[] = "PC0";
 // The shop's number, which smp02's shopkeeper opens.
 inline constexpr int kSampleShop = 1;
 
@@ -47,7 +50,11 @@ std::vector<uint8_t> SampleShopFile();
 // "script/item.bin" (each language): the inventory groups, the elixir's
 // recipe and the functions the items run.
 bool WriteSampleItems(const std::string& folder);
-// The statements a new game starts with: money, potions, herbs, the ore,
-// the armour, the magic item and the quest item, and the flags that open
-// the warp network (smp01's shrine gives the key items).
+// "system/itmicon1.itp": each item's icon cell, a framed plate coloured by
+// its use (gear, goods, coins) with two letters of its name.
+std::vector<uint8_t> SampleItemIconSheet();
+// The statements a new game starts with: money, the short sword in the
+// leader's hand, potions, herbs, the ore, the armour, the magic item and the
+// quest item, and the flags that open the warp network (smp01's shrine
+// gives the key items).
 std::string SampleStartingKit();

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <vector>
@@ -32,6 +33,12 @@ constexpr Region kPanel{0, 144, 256, 256};      // dark blue: panes and backgrou
 constexpr Region kCell{256, 144, 96, 96};       // the inventory's cells
 constexpr Region kTab{352, 144, 96, 40};        // tabs and arrows
 constexpr Region kPane{448, 144, 64, 64};       // lighter blue: panes on a screen
+constexpr Region kDarkRow{0, 400, 400, 72};     // slate: item and skill rows, under white words
+constexpr Region kArrowLeft{352, 240, 24, 40};  // the page arrows
+constexpr Region kArrowRight{384, 240, 24, 40};
+// Item and skill rows: wide enough for the icon at 376 and the count box
+// beside it.
+constexpr float kRowWidth = 456;
 // The member's status pane: its level stands 300 in from the left.
 constexpr float kStatusWidth = 370;
 
@@ -108,10 +115,11 @@ public:
               {L::kFocusEffects, "1"}, {L::kRotation, std::to_string(partId)}, {L::kHitRight, Num(width)},
               {L::kHitBottom, Num(height)}, {L::kAnchorX, Num(width / 2)}, {L::kAnchorY, Num(height / 2)}});
   }
-  // The page arrows of a tab row.
+  // The page arrows of a tab row. The row places the left one's origin 8
+  // left of its first tab: the arrow is drawn left of that origin.
   void Arrows(float y) {
-    Image("LBTN", 0, y, 24, 40, kTab);
-    Image("RBTN", 506, y, 24, 40, kTab);
+    Sub("LBTN", "SMPARROWL", 0, y, 24, 40);
+    Image("RBTN", 506, y, 24, 40, kArrowRight);
   }
 
   // The button blocks, after every screen.
@@ -150,17 +158,20 @@ private:
 // skill rows by its part value), the item pane, the member status pane and
 // preview, the member selector and the shop's and diary's tab rows.
 void SharedBlocks(Screens& s) {
+  s.Open("SMPARROWL", "");
+  s.Image("ARROW", -32, 0, 24, 40, kArrowLeft);
+  s.Close();
   s.Open("SMPCAPTION", "CItemCaption");
   s.Image("PANE", 0, 0, 880, 84, kPane);
   s.Close();
   s.Open("ITEMLISTBTNMENU", "CItemListBtnMenu");
-  s.Image("ITEMLISTBTN", 0, 0, 420, 76, kRowPlate);
+  s.Image("ITEMLISTBTN", 0, 0, kRowWidth, 76, kDarkRow);
   s.Close();
   s.Open("SKILLLISTBTNMENU", "CSkillListBtnMenu");
-  s.Image("SKILLLISTBTN", 0, 0, 420, 76, kRowPlate);
+  s.Image("SKILLLISTBTN", 0, 0, kRowWidth, 76, kDarkRow);
   s.Close();
   // Four rows of 82 show at once.
-  s.Open("SMPITEMLIST", "CItemList", 1, 440, 328, -60, 0);
+  s.Open("SMPITEMLIST", "CItemList", 1, kRowWidth + 4, 328, -60, 0);
   s.Close();
   // The item's name, strength and guard, then its eight attributes in two
   // rows of four.
@@ -199,9 +210,14 @@ void SharedBlocks(Screens& s) {
 
 void EquipScreen(Screens& s) {
   // The slots: four item rows of the member's pieces.
+  // The slots: four item rows of the member's pieces, each named on its left.
   s.Open("SMPEQUIPSLOTS", "CEquipItemListMenu", 1);
   static const char* kSlots[] = {"WEAPONBTN", "ARMORBTN", "ACC1BTN", "ACC2BTN"};
-  for (int i = 0; i < 4; ++i) s.Sub(kSlots[i], "ITEMLISTBTNMENU", 0, 82 * static_cast<float>(i), 420, 76, 34 + i, 0, "21");
+  static const char* kSlotWords[] = {"Weapon", "Armour", "Ring 1", "Ring 2"};
+  for (int i = 0; i < 4; ++i) {
+    s.Text(std::string(kSlots[i]) + "NAME", kSlotWords[i], -64, 82 * static_cast<float>(i) + 28, 14, "FFF0D890");
+    s.Sub(kSlots[i], "ITEMLISTBTNMENU", 0, 82 * static_cast<float>(i), kRowWidth, 76, 34 + i, 0, "21");
+  }
   s.Close();
 
   s.Open("EQUIPMENU", "CEquipMenu", 1);
@@ -212,10 +228,10 @@ void EquipScreen(Screens& s) {
   s.Sub("CHARASTATUS", "SMPCHARASTATUS", 40, 80, kStatusWidth, 150);
   s.Belt("HELPBELT", "Choose the piece to change", 40, 238, kStatusWidth, 36);
   s.Sub("CHARAPREVIEW", "SMPCHARAPREVIEW", 40, 280, kStatusWidth, 150);
-  s.Sub("EQUIPITEMLIST", "SMPEQUIPSLOTS", 480, 84, 420, 328);
-  s.Sub("ITEMLIST", "SMPITEMLIST", 480, 84, 420, 328, 0, 0);
+  s.Sub("EQUIPITEMLIST", "SMPEQUIPSLOTS", 480, 84, kRowWidth, 328);
+  s.Sub("ITEMLIST", "SMPITEMLIST", 480, 84, kRowWidth, 328, 0, 0);
   // While a piece is chosen: the one worn, and below it the one in focus.
-  s.Sub("EQUIPEDITEM", "ITEMLISTBTNMENU", 40, 238, 420, 76);
+  s.Sub("EQUIPEDITEM", "ITEMLISTBTNMENU", 40, 238, kRowWidth, 76);
   s.Sub("ITEMINFO", "SMPITEMINFO", 40, 318, kStatusWidth, 110);
   s.Sub("ITEMCAPTION", "SMPCAPTION", 40, 432, 880, 84);
   s.Button("EXITBTN", 1, "Back", 800, 476, 120, 40);
@@ -225,18 +241,25 @@ void EquipScreen(Screens& s) {
 void SkillScreen(Screens& s) {
   s.Open("SMPSKILLSLOTS", "CEquipSkillListMenu", 1);
   for (int i = 0; i < 4; ++i)
-    s.Sub("EQUIPSKILLBTN" + std::to_string(i + 1), "SKILLLISTBTNMENU", 0, 82 * static_cast<float>(i), 420, 76,
+    s.Sub("EQUIPSKILLBTN" + std::to_string(i + 1), "SKILLLISTBTNMENU", 0, 82 * static_cast<float>(i), kRowWidth, 76,
           108 + i, 0, "21");
   s.Close();
+  // The pane draws its four rating bars from 134 down at x 112: its plate
+  // starts 104 down, below the chosen skill's row, and holds the bars with
+  // their names, the level, the next level and the power beside them.
   s.Open("SMPSKILLINFO", "CSkillInfo");
-  s.Image("PANE", 0, 0, kStatusWidth, 110, kPane);
-  s.Text("SKILLNAME", "", 12, 6, 20, "FFF0D890");
-  s.Text("SKILLLEVELLABEL", "Level", 12, 34, 18, "FFB0C0E0");
-  s.Text("SKILLLEVEL", "", 150, 34, 18);
-  s.Text("SKILLNEXPLABEL", "Next", 12, 58, 18, "FFB0C0E0");
-  s.Text("SKILLNEXP", "", 150, 58, 18);
-  s.Text("SKILLSPLABEL", "Power", 12, 82, 18, "FFB0C0E0");
-  s.Text("SKILLSP", "", 150, 82, 18);
+  s.Image("PANE", 0, 104, kStatusWidth, 114, kPane);
+  s.Text("SKILLNAME", "", 12, 108, 18, "FFF0D890");
+  static const char* kRatings[] = {"Hit", "Stun", "Range", "Area"};
+  for (int k = 0; k < 4; ++k)
+    s.Text(std::string("RATING") + std::to_string(k), kRatings[k], 12, 130 + 24 * static_cast<float>(k), 14,
+           "FFB0C0E0");
+  s.Text("SKILLLEVELLABEL", "Level", 240, 130, 16, "FFB0C0E0");
+  s.Text("SKILLLEVEL", "", 296, 130, 16);
+  s.Text("SKILLNEXPLABEL", "Next", 240, 154, 16, "FFB0C0E0");
+  s.Text("SKILLNEXP", "", 296, 154, 16);
+  s.Text("SKILLSPLABEL", "Power", 240, 178, 16, "FFB0C0E0");
+  s.Text("SKILLSP", "", 296, 178, 16);
   s.Close();
 
   s.Open("SKILLMENU", "CSkillMenu", 1);
@@ -244,10 +267,10 @@ void SkillScreen(Screens& s) {
   s.Sub("CHARASELECT", "SMPCHARASELECT", 360, 26, 540, 40);
   s.Sub("CHARASTATUS", "SMPCHARASTATUS", 40, 80, kStatusWidth, 150);
   s.Sub("CHARA2DVIEW", "SMPCHARAVIEW", 40, 240, kStatusWidth, 180);
-  s.Sub("EQUIPSKILLLIST", "SMPSKILLSLOTS", 480, 84, 420, 328);
-  s.Sub("SKILLLIST", "SMPITEMLIST", 480, 84, 420, 328, 0, 1);
-  s.Sub("EQUIPEDSKILL", "SKILLLISTBTNMENU", 40, 238, 420, 76);
-  s.Sub("SKILLINFO", "SMPSKILLINFO", 40, 318, kStatusWidth, 110);
+  s.Sub("EQUIPSKILLLIST", "SMPSKILLSLOTS", 480, 84, kRowWidth, 328);
+  s.Sub("SKILLLIST", "SMPITEMLIST", 480, 84, kRowWidth, 328, 0, 1);
+  s.Sub("EQUIPEDSKILL", "SKILLLISTBTNMENU", 40, 238, kRowWidth, 76);
+  s.Sub("SKILLINFO", "SMPSKILLINFO", 40, 214, kStatusWidth, 218);
   s.Sub("ITEMCAPTION", "SMPCAPTION", 40, 432, 880, 84);
   s.Button("EXITBTN", 1, "Back", 800, 476, 120, 40);
   s.Close();
@@ -268,19 +291,19 @@ void ItemScreen(Screens& s) {
           112 + i);
   s.Close();
   s.Open("SMPUSEITEM", "CUseItemMenu", 1);
-  s.Sub("ITEMLIST", "SMPITEMLIST", 40, 84, 420, 328, 0, 0);
-  s.Sub("CHARALIST", "SMPUSEMEMBERS", 500, 84, kStatusWidth, 320);
-  s.Sub("ITEMBTN", "ITEMLISTBTNMENU", 40, 84, 420, 76);
+  s.Sub("ITEMLIST", "SMPITEMLIST", 40, 84, kRowWidth, 328, 0, 0);
+  s.Sub("CHARALIST", "SMPUSEMEMBERS", 540, 84, kStatusWidth, 320);
+  s.Sub("ITEMBTN", "ITEMLISTBTNMENU", 40, 84, kRowWidth, 76);
   s.Belt("HELPBELT", "Choose who uses it", 40, 170, 420, 40);
   s.Close();
   // The magic items: eight buttons.
   s.Open("SMPMAGICBTN", "CMagicItemBtnMenu");
-  s.Image("PLATE", 0, 0, 420, 64, kRowPlate);
+  s.Image("PLATE", 0, 0, 440, 64, kDarkRow);
   s.Close();
   s.Open("SMPMAGICITEM", "CMagicItemMenu", 1);
   for (int i = 0; i < 8; ++i)
-    s.Sub("MIBTN" + std::to_string(i + 1), "SMPMAGICBTN", 440 * static_cast<float>(i / 4),
-          80 * static_cast<float>(i % 4), 420, 64, 159 + i);
+    s.Sub("MIBTN" + std::to_string(i + 1), "SMPMAGICBTN", 444 * static_cast<float>(i / 4),
+          80 * static_cast<float>(i % 4), 440, 64, 159 + i);
   s.Close();
   // The inventory: the grid of every item, by group.
   s.Open("INVLISTBTNMENU", "CInventoryListBtnMenu");
@@ -297,7 +320,9 @@ void ItemScreen(Screens& s) {
   s.Sub("INVENTORYCONT", "SMPINVENTORYGRID", 40, 80, 880, 352);
   s.Close();
 
-  s.Open("ITEMMENUTOP", "CItemMenuTop", 1);
+  // No cursor of its own: the pages move theirs, PageL and PageR the tabs,
+  // Back the exit.
+  s.Open("ITEMMENUTOP", "CItemMenuTop");
   s.Backdrop("Items");
   s.Sub("TAB", "SMPITEMTABS", 380, 26, 540, 40);
   s.Sub("USEITEM", "SMPUSEITEM", 0, 0, 960, 540);
@@ -465,11 +490,12 @@ void ShopScreens(Screens& s) {
 // ---- the diary, the quest board and the memory gallery ---------------------------------
 
 // A row block of a generic list: the plate of a known entry, the plate of
-// one not known yet.
-void ListRow(Screens& s, const std::string& block, float width) {
+// one not known yet, from x in the row (rows whose touch area starts left
+// of them start there).
+void ListRow(Screens& s, const std::string& block, float width, float x = 0) {
   s.Open(block, "CDiaryListBtnMenu");
-  s.Image("DIARYLISTBTN", 0, 0, width, 44, kRowPlate);
-  s.Image("UNKNOWN", 0, 0, width, 44, kPane);
+  s.Image("DIARYLISTBTN", x, 0, width, 44, kRowPlate);
+  s.Image("UNKNOWN", x, 0, width, 44, kPane);
   s.Close();
 }
 
@@ -484,7 +510,7 @@ void DiaryScreens(Screens& s) {
                             "MANUALLISTBTNMENU", "BOARDLISTBTNMENU", "GROUPLISTBTNMENU"})
     ListRow(s, block, 208);
   ListRow(s, "MEMORYLISTBTNMENU", 256);
-  ListRow(s, "KEYCONFIGLISTBTNMENU", 364);
+  ListRow(s, "KEYCONFIGLISTBTNMENU", 364, -48);
   ListRow(s, "RANKINGLISTBTNMENU", 550);
   DiaryList(s, "SMPLIST");
   // The contents panes build their rows from these blocks.
@@ -770,6 +796,17 @@ bool WriteSampleScreenSheets(const std::string& folder) {
   Frame(pixels, kSheetSide, kCell, Rgba{54, 64, 96, 230}, Rgba{150, 160, 200, 255}, 3);
   Frame(pixels, kSheetSide, kTab, Rgba{70, 120, 90, 235}, Rgba{190, 230, 200, 255}, 2);
   Frame(pixels, kSheetSide, kPane, Rgba{44, 60, 100, 230}, Rgba{150, 170, 220, 255}, 1);
+  Frame(pixels, kSheetSide, kDarkRow, Rgba{40, 52, 70, 240}, Rgba{170, 150, 100, 255}, 3);
+  // The arrows: a pale triangle pointing out of the tab row.
+  for (const Region& r : {kArrowLeft, kArrowRight}) {
+    for (int y = 0; y < r.height; ++y) {
+      const int reach = (r.height / 2 - std::abs(y - r.height / 2)) * r.width / (r.height / 2);
+      for (int x = 0; x < reach; ++x) {
+        const int px = r.u == kArrowLeft.u ? r.u + r.width - 1 - x : r.u + x;
+        pixels[static_cast<size_t>((r.v + y) * kSheetSide + px)] = Rgba{220, 240, 225, 255};
+      }
+    }
+  }
   return WriteSampleFile(folder, "system/smp_menu.itp", Itp32(kSheetSide, kSheetSide, pixels)) &&
          WriteSampleFile(folder, "system/map_03.itp", WorldMapPicture()) &&
          WriteSampleFile(folder, "system/map_02.itp", RevealedOverlay()) &&
@@ -799,6 +836,37 @@ const std::vector<std::pair<int, const char*>>& SampleScreenTexts() {
       {197, "Sell %s for %d G?"}, {198, "The materials are missing."}, {199, "You cannot carry more."},
       {200, "Not enough money."}, {201, "Temper %s for %d G?"}, {202, "%s is worn. Use it anyway?"},
       {203, "Nothing written yet."}, {204, "Others"},
+      {116, "Power"}, {92, "%s +%d"}, {93, "%s"},
+      // The key configuration: its heading, questions and notes.
+      {44, "%s: binding %d of 3"}, {45, "Pad"}, {46, "Keyboard and mouse"},
+      {241, "Put every key and button back to its default?"}, {242, "The default keys and buttons are set."},
+      {319, "This binding cannot be changed."}, {320, "%s and %s share a binding: change one of them."},
+      // The actions' names, by their display texts.
+      {483, "Up"}, {484, "Down"}, {485, "Left"}, {486, "Right"}, {487, "Confirm"}, {488, "Back"},
+      {489, "Page left"}, {490, "Page right"}, {491, "Zoom in"}, {492, "Zoom out"}, {493, "Attack"},
+      {494, "Dodge"}, {495, "Next leader"}, {496, "Previous leader"}, {497, "Order: attack"},
+      {498, "Order: dodge"}, {499, "Guard"}, {500, "Act"}, {501, "Skill trigger"}, {502, "Skill right"},
+      {503, "Skill down"}, {504, "Skill left"}, {505, "Skill up"}, {506, "Item menu"}, {507, "Extra skill"},
+      {508, "Camp menu"}, {509, "Minimap"}, {510, "Information 1"}, {511, "Information 2"}, {512, "Touch"},
+      {513, "World map"}, {514, "Next target"}, {515, "Previous target"}, {516, "Walk"},
+      // Their help lines (the skill buttons' by column).
+      {282, "Moves up, and the cursor up."}, {283, "Moves down, and the cursor down."},
+      {284, "Moves left, and the cursor left."}, {285, "Moves right, and the cursor right."},
+      {286, "Confirms a choice in the menus."}, {287, "Goes back in the menus."},
+      {288, "The page or tab to the left."}, {289, "The page or tab to the right."},
+      {290, "Brings the camera closer."}, {291, "Takes the camera further away."},
+      {292, "The leader attacks."}, {293, "The leader dodges."}, {294, "The next member leads."},
+      {295, "The member before leads."}, {296, "The party attacks the foes."},
+      {297, "The party keeps clear of danger."}, {298, "The leader guards while it is held."},
+      {299, "Talks, opens and acts on what is in front."},
+      {300, "Held with a face button, uses that skill."}, {301, "With the skill trigger: the upper skill."},
+      {302, "With the skill trigger: the right skill."}, {303, "With the skill trigger: the lower skill."},
+      {304, "With the skill trigger: the left skill."}, {305, "The skills go off by their own keys."},
+      {307, "Uses the skill on this key."}, {308, "Opens the item menu."}, {309, "Uses the extra skill."},
+      {310, "Opens the camp."}, {311, "Shows or hides the minimap."}, {312, "Shows the first information."},
+      {313, "Shows the second information."}, {314, "Touches and points on the screen."},
+      {315, "Walks while it is held."}, {316, "Opens the world map."}, {317, "Aims at the next foe."},
+      {318, "Aims at the foe before."},
   };
   return texts;
 }
