@@ -107,6 +107,8 @@ set(damaged_data_cases
   "system/ripple1.itp 20 said said said plays"
   "system/ripple2.itp 20 said said said plays"
   "system/sklicon2.itp 20 said said said plays"
+  "system/smp_bossmem.itp 20 said said said plays"
+  "system/smp_memory.itp 20 said said said plays"
   "system/smp_menu.itp 20 said said said plays"
   "system/sy_blzrd.itp 100 said said said plays"
   "system/sy_cloud.itp 100 said said said plays"

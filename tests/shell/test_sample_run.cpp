@@ -70,6 +70,7 @@
 #include "tests/support/efx_writer.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/sample_folder.h"
+#include "tests/support/sample_inputs.h"
 #include "tests/support/saved_slot.h"
 #include "ui/menu_layout.h"
 #include "ui/menu_window.h"
@@ -97,12 +98,41 @@ protected:
 
   static std::string Sample(const std::string& relative) { return SampleDataFolder() + "/" + relative; }
 
+  int32_t marks_[2] = {-1, -1};  // the cues' write marks at the frame's start
+
   // The glyph-cache font stays for the whole run and goes with the arena:
   // its file, its 72 cache cells and its palette.
   static std::vector<uint32_t> WithTheFont(std::vector<uint32_t> blocks) {
     const auto file = static_cast<uint32_t>(std::filesystem::file_size(Sample("lang/en/system/font.itf")));
     blocks.insert(blocks.end(), {file, 72 * static_cast<uint32_t>(sizeof(Font2Cell)), 256 * 4});
     return blocks;
+  }
+
+  // Words drawn by screen: after each frame the texts of the glyph-cache
+  // runs bound as textures in the frame's commands, under the screen that
+  // `screenOf` names for the frame ("" for none).
+  using DrawnTexts = std::map<std::string, std::set<std::string>>;
+  void CollectDrawnTexts(std::function<std::string(const CGLOBAL&)> screenOf, DrawnTexts* drawn) {
+    const auto mark = [this] {
+      for (int c = 0; c < 2; ++c) marks_[c] = GetGlobalObject()->kernel.cues.cue[c].write;
+    };
+    At("FrameStep", mark);
+    At("FrameEnd", [this, screenOf, drawn, mark] {
+      const CGLOBAL& g = *GetGlobalObject();
+      const std::string screen = g.game->gameMain != nullptr ? screenOf(g) : "";
+      for (int c = 0; !screen.empty() && c < 2; ++c) {
+        for (const ::CueCommand& command : WaitingCommands(g.kernel, c, marks_[c])) {
+          if (command.code != kCueTextureBind || command.payload == nullptr) continue;
+          const auto* view = static_cast<const CueTextureBind*>(command.payload)->view;
+          for (int32_t k = 0; k < g.font.capacity; ++k) {
+            const Font2Cell& cell = g.font.cells[k];
+            if (cell.texture >= 0 && view != nullptr && g.tex_mgr.records_[cell.texture].view == view)
+              (*drawn)[screen].insert(GlyphCellText(cell));
+          }
+        }
+      }
+      mark();
+    });
   }
 
   // A run of at most `frames` frames replaying the input; 0 or the error.
@@ -806,50 +836,87 @@ TEST_F(SampleRunTest, TheSystemMenuChangesTheSettingsSavesAndReturnsToTheTitle) 
 TEST_F(SampleRunTest, TheCampsSystemMenuAndExtraOptionsDrawWordsInBothLanguages) {
   for (const uint8_t language : {0, 1}) {
     SCOPED_TRACE(language == 1 ? "ja" : "en");
-    std::map<std::string, std::set<std::string>> drawn;  // by screen block
-    int32_t marks[2] = {-1, -1};
-    const auto mark = [&marks] {
-      for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
-    };
-    At("FrameStep", mark);
-    At("FrameEnd", [&] {
-      const CGLOBAL& g = *GetGlobalObject();
-      std::string screen;
-      for (uint32_t i = 0; g.game->gameMain != nullptr && i < WindowPoolCount(); ++i) {
-        const CKrQuiWindowBase* w = WindowPoolAt(i);
-        const std::string name = w->params.name;
-        if ((name == "SYSTEMMENU" || name == "EXOPTIONMENU") && w->IsFullyShown() &&
-            (screen.empty() || name == "EXOPTIONMENU"))
-          screen = name;
-      }
-      for (int c = 0; !screen.empty() && c < 2; ++c) {
-        for (const ::CueCommand& command : WaitingCommands(g.kernel, c, marks[c])) {
-          if (command.code != kCueTextureBind || command.payload == nullptr) continue;
-          const auto* view = static_cast<const CueTextureBind*>(command.payload)->view;
-          for (int32_t k = 0; k < g.font.capacity; ++k) {
-            const Font2Cell& cell = g.font.cells[k];
-            if (cell.texture >= 0 && view != nullptr && g.tex_mgr.records_[cell.texture].view == view)
-              drawn[screen].insert(GlyphCellText(cell));
+    DrawnTexts drawn;  // by screen block
+    CollectDrawnTexts(
+        [](const CGLOBAL&) {
+          // Each opens over the one before it.
+          static const std::vector<std::string> kOrder = {"SYSTEMMENU", "SOUNDOPTMENU", "EXOPTIONMENU"};
+          size_t top = 0;
+          for (uint32_t i = 0; i < WindowPoolCount(); ++i) {
+            const CKrQuiWindowBase* w = WindowPoolAt(i);
+            const size_t rank = std::find(kOrder.begin(), kOrder.end(), w->params.name) - kOrder.begin() + 1;
+            if (rank <= kOrder.size() && w->IsFullyShown()) top = std::max(top, rank);
           }
-        }
-      }
-      mark();
-    });
+          return top == 0 ? std::string() : kOrder[top - 1];
+        },
+        &drawn);
     settings_[kSysLanguage] = language;
     EXPECT_EQ(RunScript(Sample(kCampOptionSaveInput), 1200), 0);
     SetQuitRequest(0);
-    for (const char* screen : {"SYSTEMMENU", "EXOPTIONMENU"}) {
+    for (const char* screen : {"SYSTEMMENU", "SOUNDOPTMENU", "EXOPTIONMENU"}) {
       SCOPED_TRACE(screen);
       const std::set<std::string>& texts = drawn[screen];
       // The help line at least, and on the extra options their names and
       // values.
-      EXPECT_GE(texts.size(), std::string(screen) == "SYSTEMMENU" ? 1u : 8u);
+      EXPECT_GE(texts.size(), std::string(screen) == "EXOPTIONMENU" ? 8u : 1u);
       for (const std::string& text : texts) {
         EXPECT_EQ(text.find("Option text"), std::string::npos) << text;
         EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](char c) { return c != ' '; })) << "[" << text << "]";
       }
     }
+    // The sound options say which key leads on to the extra options.
+    EXPECT_TRUE(drawn["SOUNDOPTMENU"].count("E: display options")) << ::testing::PrintToString(drawn["SOUNDOPTMENU"]);
   }
+}
+
+// The diary's pages through "diary_and_gallery.input", read as the system
+// menu's are: every page draws words, the foes' card names each value once
+// (its own name with the number, no second label before it), and the
+// record page gives the play time in hours, minutes and seconds and the
+// most money held.
+TEST_F(SampleRunTest, TheDiarysPagesDrawTheirWords) {
+  DrawnTexts drawn;  // by page
+  CollectDrawnTexts(
+      [](const CGLOBAL&) {
+        // The one page shown: none while two cross.
+        std::string page;
+        int shown = 0;
+        for (uint32_t i = 0; i < WindowPoolCount(); ++i) {
+          const CKrQuiWindowBase* w = WindowPoolAt(i);
+          const CKrQuiWindowBase* top = w->parent;
+          const std::string name = w->params.name;
+          if (top != nullptr && std::string(top->params.name) == "DIARYTOPMENU" && top->IsFullyShown() &&
+              w->IsVisible() != 0 && w->ChildCount() > 0 && name != "TAB" && name != "EXITBTN") {
+            page = name;
+            ++shown;
+          }
+        }
+        return shown == 1 ? page : std::string();
+      },
+      &drawn);
+  EXPECT_EQ(RunScript(Sample(kDiaryGalleryInput), kDiaryGalleryFrames), 0);
+  SetQuitRequest(0);
+  for (const char* page : {"STORY", "QUEST", "MONSTER", "MATERIAL", "MANUAL", "RECORD"}) {
+    SCOPED_TRACE(page);
+    const std::set<std::string>& texts = drawn[page];
+    EXPECT_FALSE(texts.empty());
+    for (const std::string& text : texts) {
+      EXPECT_NE(text, "???") << "a missing text";
+      EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](char c) { return c != ' '; })) << "[" << text << "]";
+    }
+  }
+  const auto any = [](const std::set<std::string>& texts, const char* pattern) {
+    const std::regex re(pattern);
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return std::regex_match(t, re); });
+  };
+  const std::set<std::string>& foes = drawn["MONSTER"];
+  EXPECT_TRUE(any(foes, "BaseLV +3")) << ::testing::PrintToString(foes);
+  EXPECT_TRUE(any(foes, "GOLD +12")) << ::testing::PrintToString(foes);
+  for (const char* label : {"Level", "Attack", "Guard", "Exp", "Money"})
+    EXPECT_FALSE(foes.count(label)) << label << " stands before a value that names itself";
+  const std::set<std::string>& records = drawn["RECORD"];
+  EXPECT_TRUE(any(records, "[0-9]+:[0-5][0-9]:[0-5][0-9]")) << ::testing::PrintToString(records);
+  EXPECT_TRUE(any(records, "[1-9][0-9]* G")) << ::testing::PrintToString(records);
 }
 
 // Two runs of "walk.input" on one seed, through the map load and the map
