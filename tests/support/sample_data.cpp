@@ -150,8 +150,11 @@ std::vector<uint8_t> IconSheet() {
   for (const SampleTitleLabel& label : kSampleTitleLabels) {
     const int top = label.strip * kStrip;
     constexpr int left = 12;
-    PaintText(pixels, kSide, left, top + 7, label.word, 4, 2, Rgba{255, 240, 200, 255});
-    PaintText(pixels, kSide, kHalf + left, top + 7, label.word, 4, 2, Rgba{150, 150, 160, 255});
+    // The screen's right edge shows a label's first 228 texels: a long word
+    // is drawn narrower.
+    const int scale = left + TextWidth(label.word, 4) <= 200 ? 4 : 3;
+    PaintText(pixels, kSide, left, top + 7, label.word, scale, 2, Rgba{255, 240, 200, 255});
+    PaintText(pixels, kSide, kHalf + left, top + 7, label.word, scale, 2, Rgba{150, 150, 160, 255});
   }
   return Itp32(kSide, kSide, pixels);
 }
