@@ -639,8 +639,9 @@ TEST_F(SampleRunTest, TheSampleMenuOpensFromTheLayoutTableAndClosesWithTheArenaB
   ProfileSink() = nullptr;
   g_on_game_2d = nullptr;
 
-  // The test block's five sheets, then the other screens' one.
-  ASSERT_EQ(textures.size(), 6u);
+  // The test block's five sheets, then the other screens' sheet and the
+  // gallery's two atlases.
+  ASSERT_EQ(textures.size(), 8u);
   for (size_t i = 0; i < textures.size(); ++i) EXPECT_GE(textures[i], 0) << "menu texture " << i;
   EXPECT_TRUE(opened);
   ASSERT_EQ(parts.size(), 6u);
@@ -874,15 +875,24 @@ TEST_F(SampleRunTest, TheCampsSystemMenuAndExtraOptionsDrawWordsInBothLanguages)
 // (its own name with the number, no second label before it), and the
 // record page gives the play time in hours, minutes and seconds and the
 // most money held.
+//
+// The memory gallery that follows shows its open tiles from the atlas of
+// 168-texel tiles (1024 x 512), a whole tile each, not from a menu sheet.
 TEST_F(SampleRunTest, TheDiarysPagesDrawTheirWords) {
   DrawnTexts drawn;  // by page
+  std::set<int32_t> thumbWidths;  // the widths of the gallery tiles' textures
+  std::set<float> thumbSpans;     // the texels across each tile
   CollectDrawnTexts(
-      [](const CGLOBAL&) {
+      [&thumbWidths, &thumbSpans](const CGLOBAL& g) {
         // The one page shown: none while two cross.
         std::string page;
         int shown = 0;
         for (uint32_t i = 0; i < WindowPoolCount(); ++i) {
           const CKrQuiWindowBase* w = WindowPoolAt(i);
+          if (std::string(w->params.name) == "THUMB" && w->IsVisible() != 0 && w->GetTexture() >= 0) {
+            thumbWidths.insert(g.tex_mgr.GetWidth(w->GetTexture()));
+            if (w->params.texRight > w->params.texLeft) thumbSpans.insert(w->params.texRight - w->params.texLeft);
+          }
           const CKrQuiWindowBase* top = w->parent;
           const std::string name = w->params.name;
           if (top != nullptr && std::string(top->params.name) == "DIARYTOPMENU" && top->IsFullyShown() &&
@@ -917,6 +927,10 @@ TEST_F(SampleRunTest, TheDiarysPagesDrawTheirWords) {
   const std::set<std::string>& records = drawn["RECORD"];
   EXPECT_TRUE(any(records, "[0-9]+:[0-5][0-9]:[0-5][0-9]")) << ::testing::PrintToString(records);
   EXPECT_TRUE(any(records, "[1-9][0-9]* G")) << ::testing::PrintToString(records);
+  EXPECT_EQ(thumbWidths, std::set<int32_t>{1024});
+  ASSERT_FALSE(thumbSpans.empty());
+  EXPECT_GE(*thumbSpans.begin(), 160.0f) << "a whole tile, not a corner of a sheet";
+  EXPECT_LE(*thumbSpans.rbegin(), 168.0f);
 }
 
 // Two runs of "walk.input" on one seed, through the map load and the map
