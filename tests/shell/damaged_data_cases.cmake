@@ -51,7 +51,7 @@ set(damaged_data_cases
   "lang/en/text/pc.tbb 100 stop stop stop stop"
   "lang/en/text/puzzle.dat 20 said plays plays plays"
   "lang/en/text/quest.tbb 20 said said said said"
-  "lang/en/text/record.tbb 20 said said said said"
+  "lang/en/text/record.tbb 20 said said said plays"
   "lang/en/text/status.tbb 100 stop stop stop stop"
   "lang/en/text/strSystem.dbin 20 said said plays plays"
   "lang/en/text/voice.tbb 20 said said said plays"
