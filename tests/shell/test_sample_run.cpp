@@ -32,7 +32,9 @@
 #include "field/ent_base.h"
 #include "field/group_obj.h"
 #include "field/motion_scr.h"
+#include "field/system_dialog.h"
 #include "graphics/device/game_window.h"
+#include "graphics/device/shader.h"
 #include "menu/camp_menu.h"
 #include "menu/party_menu.h"
 #include "model/model_tree.h"
@@ -472,8 +474,11 @@ TEST_F(SampleRunTest, ContinueGoesOnWithTheGameSavedInSlotOne) {
 // The game scene's 2D pass names itself to the profiling sink at its start,
 // inside the frame's open scene: a test's own drawing goes there.
 std::function<void()>* g_on_game_2d = nullptr;
+// Every mark, by its label.
+std::function<void(const char*)>* g_on_mark = nullptr;
 void OnProfileMark(const char* label) {
   if (g_on_game_2d != nullptr && std::strcmp(label, "DRAW_GAME2D") == 0) (*g_on_game_2d)();
+  if (g_on_mark != nullptr) (*g_on_mark)(label);
 }
 
 // What the arena tells of itself.
@@ -868,6 +873,59 @@ TEST_F(SampleRunTest, TheCampsSystemMenuAndExtraOptionsDrawWordsInBothLanguages)
     // The sound options say which key leads on to the extra options.
     EXPECT_TRUE(drawn["SOUNDOPTMENU"].count("E: display options")) << ::testing::PrintToString(drawn["SOUNDOPTMENU"]);
   }
+}
+
+// A question shows which key gives each answer: while the system menu's
+// "To title" asks (camp_option_save.input), each frame draws a key's cap
+// from the button sheet in the band of the two answers, one on the left
+// ("No") and one on the right ("Yes"), each tinted so that it is seen, and
+// the message on its framed pane.
+TEST_F(SampleRunTest, AQuestionShowsTheKeyOfEachAnswer) {
+  int32_t marks[2] = {-1, -1};  // at the 2D pass of a frame that asks
+  int32_t frames = 0, seenLeft = 0, seenRight = 0, panes = 0;
+  std::function<void(const char*)> onMark = [&](const char* label) {
+    const CGLOBAL& g = *GetGlobalObject();
+    // The frame drawn after the 2D pass's mark has ended when the next one
+    // starts its 3D pass.
+    if (std::strcmp(label, "DRAW_GAME3D") == 0 && marks[0] >= 0) {
+      ++frames;
+      bool left = false, right = false, pane = false;
+      for (int c = 0; c < 2; ++c) {
+        for (const RecordedDraw& d : RecordedDraws(g.kernel, g.tex_mgr, c, marks[c])) {
+          if (d.slot >= 0 && d.slot == g.game->gameTextures[kMessageFrameTexture]) pane = true;
+          if (d.slot < 0 || d.slot != g.system_textures[kButtonGlyphSheet] || d.vertices.empty()) continue;
+          float tint = 0.0f;  // the alpha of the multiplied colour
+          for (const std::vector<float>& words : d.constants[kStageVertex])
+            if (words.size() == 8) tint = words[3];
+          // The answers' band: y 368 to 464 of the 960 x 540 layout (the
+          // sprites' y runs down, flipped by their view).
+          const bool inBand = std::all_of(d.vertices.begin(), d.vertices.end(), [](const RecordedVertex& v) {
+            return v.y >= 368.0f / 270 - 1 - 1e-4f && v.y <= 464.0f / 270 - 1 + 1e-4f && v.a > 0;
+          });
+          if (!inBand || tint <= 0.0f) continue;
+          (d.vertices[0].x < 0.0f ? left : right) = true;
+        }
+      }
+      seenLeft += left ? 1 : 0;
+      seenRight += right ? 1 : 0;
+      panes += pane ? 1 : 0;
+      marks[0] = marks[1] = -1;
+    }
+    const GameMain* scene = g.game->gameMain;
+    if (std::strcmp(label, "DRAW_GAME2D") == 0 && scene != nullptr && scene->systemDialog != nullptr &&
+        scene->systemDialog->phase == 1 && scene->systemDialog->mode == 0)
+      for (int c = 0; c < 2; ++c) marks[c] = g.kernel.cues.cue[c].write;
+  };
+  g_on_mark = &onMark;
+  ProfileSink() = &OnProfileMark;
+  EXPECT_EQ(RunScript(Sample(kCampOptionSaveInput), 1200), 0);
+  ProfileSink() = nullptr;
+  g_on_mark = nullptr;
+  SetQuitRequest(0);
+  EXPECT_GT(frames, 5) << "the question waited for its answer";
+  EXPECT_EQ(seenLeft, frames);
+  EXPECT_EQ(seenRight, frames);
+  EXPECT_EQ(panes, frames);
 }
 
 // The diary's pages through "diary_and_gallery.input", read as the system

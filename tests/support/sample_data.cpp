@@ -977,6 +977,7 @@ bool WriteSampleHudSheets(const std::string& folder) {
   return WriteFile(folder, "system/if_btl.itp", SampleBattleHudSheet()) &&
          WriteFile(folder, "system/if_mesen.itp", SampleMemberBannerSheet({"Leader", "Mage"})) &&
          WriteFile(folder, "system/system01.itp", SampleSystemSpriteSheet()) &&
+         WriteFile(folder, "system/message.itp", SampleMessageFrameSheet()) &&
          WriteFile(folder, "system/sklicon2.itp", SampleSkillIconSheet()) &&
          WriteFile(folder, "system/if_win.itp", sheet(256, 128, Rgba{20, 30, 60, 220}, Rgba{180, 190, 230, 255})) &&
          WriteFile(folder, "system/itmicon1.itp", sheet(256, 256, Rgba{50, 50, 50, 160}, Rgba{230, 210, 150, 255})) &&

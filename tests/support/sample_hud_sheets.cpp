@@ -167,6 +167,18 @@ std::vector<uint8_t> SampleBattleHudSheet() {
   return c.Itp();
 }
 
+// 256 x 256: the message frame. A framed pane (0, 0)-(256, 160) that
+// stretches in nine parts round its corners (80 left and right, 88 at the
+// top, 68 at the bottom), then the speaker's name plate (0, 160)-(256, 224)
+// in three parts.
+std::vector<uint8_t> SampleMessageFrameSheet() {
+  Canvas c(256, 256);
+  c.Box(0, 0, 256, 160, 6, Rgba{190, 200, 235, 255}, Rgba{18, 26, 56, 230});
+  c.Box(8, 8, 248, 152, 2, Rgba{90, 110, 170, 255}, Rgba{18, 26, 56, 230});
+  c.Box(0, 164, 256, 220, 4, Rgba{200, 170, 90, 255}, Rgba{40, 34, 60, 230});
+  return c.Itp();
+}
+
 // 512 x 512: the skill icons are the data's own; the sample has none. The
 // empty slot's icon and the slots' backdrop (448, 448)-(512, 512) stay
 // clear: the skill panel's plate frames the slots.
