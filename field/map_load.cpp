@@ -1,6 +1,7 @@
 #include "field/map_load.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "actor/char_mgr.h"
@@ -21,6 +22,7 @@
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
 #include "model/model_tree.h"
+#include "platform/input/input.h"
 #include "render/tex_mgr_y.h"
 #include "shell/bad_data_stop.h"
 #include "shell/paths.h"
@@ -388,4 +390,8 @@ void LoadMap(GameMain* scene, const char* fullPath, int32_t keep) {
   }
   Flag(g, 562) = 0;
   s.camera.ResetObserver(0);
+  // A scripted input may wait for the map.
+  char loaded[kMapNameBytes + 8];
+  std::snprintf(loaded, sizeof loaded, "map %s", baseName);
+  platform::input::ScriptReport(loaded);
 }

@@ -40,6 +40,9 @@ constexpr int32_t kStepRunning = 2;
 constexpr int32_t kOpenScene = 24;
 constexpr int32_t kSceneClosed = 33;
 constexpr int32_t kEndScene = 29;
+// Opaque white: the key icons of the labels' "#0P" and "#1P" are tinted
+// with the text's colour, alpha byte and all.
+constexpr uint32_t kTextColour = 0xFFFFFFFFu;
 
 void PlaySE(int32_t id) {
   if (CGame* game = GetGame()) game->soundTable.PlaySEOrVoice(id, 100, 0, 0, 0, 1);
@@ -318,7 +321,7 @@ void DrawSystemDialog(const SystemDialogState* dialog, int32_t dim) {
     SetFrameRect9(&record, f(p.left), f(p.left + 80), f(p.right - 80), f(p.right), f(p.top), f(p.top + 88),
                   f(p.bottom - 68), f(p.bottom), 0.0f, 0.0f, 256.0f, 160.0f);
     DrawFramePanel(tex, game->gameTextures[kMessageFrameTexture], record, fade, 0xFFFFFFFFu);
-    DrawTaggedText(game->text, 2 * p.textX, 2 * p.textY, dialog->message, 28, fade, 1.0f, -1, 0, 0xFFFFFFu, 0);
+    DrawTaggedText(game->text, 2 * p.textX, 2 * p.textY, dialog->message, 28, fade, 1.0f, -1, 0, kTextColour, 0);
   }
 
   if (dialog->mode == 0) {
@@ -333,8 +336,8 @@ void DrawSystemDialog(const SystemDialogState* dialog, int32_t dim) {
                       0xFFFFFFFFu, firstAdd);
     int32_t secondWidth = 0;
     MeasureTaggedText(game->text, dialog->choice2, 40, 1.0f, &secondWidth, nullptr, nullptr);
-    DrawTaggedText(game->text, 400 - secondWidth, 388, dialog->choice2, 40, fade, 1.0f, -1, 0, 0xFFFFFFu, 0);
-    DrawTaggedText(game->text, 560, 388, dialog->choice1, 40, fade, 1.0f, -1, 0, 0xFFFFFFu, 0);
+    DrawTaggedText(game->text, 400 - secondWidth, 388, dialog->choice2, 40, fade, 1.0f, -1, 0, kTextColour, 0);
+    DrawTaggedText(game->text, 560, 388, dialog->choice1, 40, fade, 1.0f, -1, 0, kTextColour, 0);
   }
 }
 

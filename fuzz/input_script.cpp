@@ -44,6 +44,7 @@ bool WithinDevices(const pin::ScriptEvent& e) {
     case Kind::kJoystickAxis: return In(e.a, 0, 5) && In(e.b, 0, pin::kAxisMax);
     case Kind::kJoystickHat: return In(e.a, 0, 35999) || e.a == pin::kHatCentred;
     case Kind::kFocus: return In(e.a, 0, 1);
+    case Kind::kWait: return e.name.rfind("scene ", 0) == 0 || e.name.rfind("map ", 0) == 0;
   }
   return false;
 }

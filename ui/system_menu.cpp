@@ -119,7 +119,10 @@ void StepHelpCaption(const CKrQuiWindowBase* menu, CKrQuiWindowBase* caption, in
   *lastCaptionId = id;
   const char* title = nullptr;
   const char* body = nullptr;
-  if (lines(id, &title, &body)) SetCaptionLines(caption, title, body);
+  // A part without help of its own (the Back button) must not keep the
+  // help of the part the focus left.
+  if (!lines(id, &title, &body)) title = body = nullptr;
+  SetCaptionLines(caption, title, body);
 }
 
 void CKrQuiSystemMenu::BindParts() { caption = FindByName("ITEMCAPTION", 0); }

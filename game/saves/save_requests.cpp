@@ -13,6 +13,7 @@
 #include "core/table/text_db.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
+#include "graphics/texture/render_target.h"
 #include "platform/codepage.h"
 #include "shell/frame_step.h"
 #include "shell/global.h"
@@ -182,8 +183,13 @@ void CGame::BuildSaveInfo(int32_t autosave) {
 }
 
 int32_t CGame::EncodeSaveIcon(uint8_t* out, int32_t size) {
-  const int32_t slot = thumbnailTexture;
-  if (slot < 0 || global == nullptr || out == nullptr) return 0;
+  if (thumbnailTexture < 0 || global == nullptr || out == nullptr) return 0;
+  // The icon the draw made of the whole capture, scaled into the top-left
+  // 256 x 144 of its target; the capture itself only while no icon is made
+  // of it yet (its own top-left is a corner of the screen).
+  const bool iconDrawn =
+      captureState[1] == 0 && iconTarget != nullptr && captureState[0] >= 0 && captureState[0] == iconTarget->color_slot;
+  const int32_t slot = iconDrawn ? captureState[0] : thumbnailTexture;
   void* writer_block = MemAllocBack(kPngWriterBytes, "PngWriter");
   auto* image = static_cast<uint8_t*>(MemAllocBack(kIconImageBytes, "iconimage"));
   if (writer_block == nullptr || image == nullptr) {

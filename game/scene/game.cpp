@@ -18,6 +18,7 @@
 #include "field/map_release.h"
 #include "field/motion_scr.h"
 #include "graphics/texture/render_target.h"
+#include "platform/input/input.h"
 #include "render/scene_targets.h"
 #include "script/commands/command_installers.h"
 #include "script/expr/definitions.h"
@@ -460,14 +461,20 @@ void CGame::Shutdown() {
 
 void CGame::SetFunction(SceneCalc calc, SceneRCalc rcalc, SceneDraw draw3d, SceneDraw draw2d) {
   RunLogScene counted = RunLogScene::Other;
+  const char* name = nullptr;
   if (calc == &CGame::BootCalc) {
-    RunLog("scene boot");
+    name = "scene boot";
   } else if (calc == &CGame::TitleCalc) {
-    RunLog("scene title");
+    name = "scene title";
     counted = RunLogScene::Title;
   } else if (calc == &CGame::GameCalc) {
-    RunLog("scene game");
+    name = "scene game";
     counted = RunLogScene::Game;
+  }
+  if (name != nullptr) {
+    RunLog("%s", name);
+    // A scripted input may wait for the scene.
+    platform::input::ScriptReport(name);
   }
   SetRunLogScene(counted);
   SceneFuncs& scene = global->scene;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -79,13 +80,25 @@ bool HeadlessReadJoystick(JoystickState* state) {
   return true;
 }
 
-void ApplyScriptUpTo(uint32_t poll) {
-  while (g_next_event < g_script.size() && g_script[g_next_event].poll <= poll) ApplyScriptEvent(g_script[g_next_event++]);
+bool g_wait_reported = false;  // the report the next wait line asks for has come
+
+// Applies the lines up to the poll; false when a wait line stops it.
+bool ApplyScriptUpTo(uint32_t poll) {
+  while (g_next_event < g_script.size() && g_script[g_next_event].poll <= poll) {
+    const ScriptEvent& e = g_script[g_next_event];
+    if (e.kind == ScriptEvent::Kind::kWait) {
+      if (!g_wait_reported) return false;
+      g_wait_reported = false;
+    }
+    ApplyScriptEvent(e);
+    ++g_next_event;
+  }
+  return true;
 }
 
+// The clock stands while a wait line holds it.
 void HeadlessStartPoll() {
-  ApplyScriptUpTo(g_poll_count);
-  ++g_poll_count;
+  if (ApplyScriptUpTo(g_poll_count)) ++g_poll_count;
 }
 
 }  // namespace
@@ -104,12 +117,25 @@ HeadlessDevices& Headless() { return g_devices; }
 void ResetHeadless() {
   ResetDevices();
   g_poll_count = 0;
+  g_wait_reported = false;
   g_script.clear();
   g_next_event = 0;
   g_script_loaded = false;
 }
 
 uint32_t HeadlessPollCount() { return g_poll_count; }
+
+void ScriptReport(const char* what) {
+  if (!g_script_loaded || what == nullptr) return;
+  for (size_t i = g_next_event; i < g_script.size(); ++i) {
+    const ScriptEvent& e = g_script[i];
+    if (e.kind != ScriptEvent::Kind::kWait) continue;
+    if (e.name != what || g_wait_reported) return;
+    g_wait_reported = true;
+    g_poll_count = std::max(g_poll_count, e.poll);
+    return;
+  }
+}
 
 bool ScriptLastPoll(uint32_t* poll) {
   if (!g_script_loaded || g_script.empty()) return false;
@@ -123,6 +149,7 @@ bool LoadScriptText(const std::string& text, const char* name, std::string* erro
   g_script = std::move(events);
   g_next_event = 0;
   g_poll_count = 0;
+  g_wait_reported = false;
   g_script_loaded = true;
   ApplyScriptUpTo(0);
   return true;

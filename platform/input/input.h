@@ -34,6 +34,10 @@
 //   <poll> joystick x|y|z|rx|ry|rz <0..65535>       where the axis is physically
 //   <poll> joystick hat <0..35999>|centre           hundredths of a degree
 //   <poll> focus on|off                the program gains or loses the activation
+//   <poll> wait scene|map <name>       the script's clock stands at <poll> when
+//                                      the program reports "scene <name>" (a
+//                                      scene starts: boot, title, game) or
+//                                      "map <name>" (a map has loaded)
 //
 // Polls count the reads of the devices from 0: the game reads them once per
 // tick (and once more when it first looks for a pad). Lines of poll 0 give
@@ -41,6 +45,14 @@
 // connected at poll 0 is found at start; a line of poll n takes effect as
 // the n-th read begins. Lines of one poll apply in file order; a device stays
 // as the last line left it.
+//
+// A wait line ties the script's clock to the program, which may reach a
+// scene or a map after more or fewer polls (a window's frames come as the
+// display allows, a movie plays by the wall clock): when the clock reaches
+// the line before the report, it stands still until the report comes; a
+// report that comes earlier moves the clock on to the line's poll at once,
+// applying the lines before it at the next poll. Only the first wait line
+// not yet passed listens; the lines after it keep their distance from it.
 #pragma once
 
 #include <cstdint>
@@ -160,8 +172,12 @@ struct HeadlessDevices {
 HeadlessDevices& Headless();
 // Every device present and at rest, no pad or joystick, no script, poll 0.
 void ResetHeadless();
-// The number of polls begun since the last reset.
+// The number of polls begun since the last reset, on the script's clock:
+// polls a wait line held do not count, and one a report moved past do.
 uint32_t HeadlessPollCount();
+// What the program has reached ("scene game", "map smp01"), for the wait
+// lines of a loaded script; nothing without one.
+void ScriptReport(const char* what);
 // The poll of the loaded script's last line; false without a script or
 // with one that holds no lines.
 bool ScriptLastPoll(uint32_t* poll);

@@ -227,6 +227,14 @@ bool ParseLine(Line& line, ScriptEvent* e) {
     e->a = off == 0 ? 1 : 0;
     return true;
   }
+  if (Is(what, "wait")) {
+    e->kind = Kind::kWait;
+    if (!line.Expect(4, "<poll> wait scene|map <name>")) return false;
+    int64_t kind = 0;
+    if (!line.Choice(2, {"scene", "map"}, &kind)) return false;
+    e->name = (kind == 0 ? "scene " : "map ") + line.Word(3);
+    return true;
+  }
   if (Is(what, "pad")) return ParsePad(line, e);
   if (Is(what, "joystick")) return ParseJoystick(line, e);
   return ParseKey(line, e);
@@ -299,6 +307,7 @@ void ApplyScriptEvent(const ScriptEvent& e) {
     case Kind::kJoystickAxis: d.joystick.axes[e.a] = static_cast<int32_t>(e.b); break;
     case Kind::kJoystickHat: d.joystick.hats[0] = static_cast<uint32_t>(e.a); break;
     case Kind::kFocus: window::HeadlessSetFocus(e.a != 0); break;
+    case Kind::kWait: break;  // the backend's clock keeps it
   }
 }
 

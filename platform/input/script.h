@@ -23,10 +23,12 @@ struct ScriptEvent {
     kJoystickAxis,     // a: 0 x, 1 y, 2 z, 3 rx, 4 ry, 5 rz, b: position
     kJoystickHat,      // a: hundredths of a degree or the centred value
     kFocus,            // a: active
+    kWait,             // name: what the program must report (ScriptReport)
   };
   uint32_t poll;
   Kind kind;
   int64_t a, b, c;
+  std::string name;
 };
 
 // The events of a script in the order they take effect (by poll, then by

@@ -166,6 +166,52 @@ TEST_F(PlatformInput, ScriptsOutOfOrderApplyByPoll) {
   EXPECT_EQ(pin::Headless().keys[pin::DIK_B], 0);
 }
 
+// A wait line holds the script's clock at its poll until the program
+// reports what it waits for, and a report that comes before the clock gets
+// there moves the clock on to it; the lines after it keep their distance
+// from the report. Reports of anything else, or with no wait ahead, change
+// nothing.
+TEST_F(PlatformInput, AWaitLineTiesTheScriptsClockToTheReport) {
+  const std::string script = "1 A down\n3 wait map smp01\n4 A up\n6 wait scene game\n7 B down\n";
+  const auto pollsUntil = [](uint8_t key, int limit) {
+    for (int n = 1; n <= limit; ++n) {
+      pin::StartPoll();
+      if (pin::Headless().keys[key] == 0x80) return n;
+    }
+    return -1;
+  };
+  std::string error;
+  // Late: the clock stands at 3 until the map comes at the tenth poll.
+  ASSERT_TRUE(pin::LoadScriptText(script, "late.txt", &error)) << error;
+  for (int n = 0; n < 10; ++n) pin::StartPoll();
+  EXPECT_EQ(pin::HeadlessPollCount(), 3u);
+  EXPECT_EQ(pin::Headless().keys[pin::DIK_A], 0x80) << "A is still held";
+  pin::ScriptReport("map smp02");
+  pin::ScriptReport("scene game");
+  pin::StartPoll();
+  EXPECT_EQ(pin::HeadlessPollCount(), 3u) << "other reports do not release it";
+  pin::ScriptReport("map smp01");
+  pin::StartPoll();
+  EXPECT_EQ(pin::HeadlessPollCount(), 4u);
+  pin::StartPoll();
+  EXPECT_EQ(pin::Headless().keys[pin::DIK_A], 0) << "A goes up one poll after the map";
+
+  // Early: both reports come before their lines' polls; each moves the
+  // clock on, and B goes down one poll after the game scene.
+  pin::ResetHeadless();
+  ASSERT_TRUE(pin::LoadScriptText(script, "early.txt", &error)) << error;
+  pin::StartPoll();
+  pin::ScriptReport("map smp01");
+  EXPECT_EQ(pin::HeadlessPollCount(), 3u);
+  pin::StartPoll();
+  EXPECT_EQ(pin::Headless().keys[pin::DIK_A], 0x80);
+  pin::ScriptReport("scene game");
+  EXPECT_EQ(pollsUntil(pin::DIK_B, 5), 2) << "the poll that passes the wait, then the one of B";
+  EXPECT_EQ(pin::Headless().keys[pin::DIK_A], 0);
+  pin::ScriptReport("scene game");  // nothing waits any more
+  EXPECT_EQ(pin::HeadlessPollCount(), 8u);
+}
+
 TEST_F(PlatformInput, BadLinesNameTheFileAndLine) {
   const struct {
     std::string text;
@@ -199,6 +245,8 @@ TEST_F(PlatformInput, BadLinesNameTheFileAndLine) {
       {"0 joystick w 5", "s.txt:1: 'w' is no joystick axis, button, hat, attach or detach"},
       {"0 focus maybe", "s.txt:1: 'maybe' is not on or off"},
       {"0 focus on off", "s.txt:1: 'off' is one word too many for <poll> focus on|off"},
+      {"0 wait scene", "s.txt:1: expected <poll> wait scene|map <name>"},
+      {"0 wait level smp01", "s.txt:1: 'level' is not scene or map"},
       {std::string("0 UP down\n10 UP\0XYZ down\n", 25), "s.txt:2: a NUL byte in the line"},
       {std::string("0 RETURN down \0", 15), "s.txt:1: a NUL byte in the line"},
   };

@@ -4,7 +4,8 @@
 # (1920 x 1080 after the first run's 1600 x 900), a save into the first slot,
 # the title and the quit from its menu. It must end with 0 before the frame
 # limit, with byte 5 of the settings file at 2, its size words those of the
-# mode, and one slot holding an 819,200-byte save; a sanitized build fails
+# mode, and one slot holding an 819,200-byte save whose card names the
+# leader "Leader" with his level; a sanitized build fails
 # the run on any leak or bad access.
 #   cmake -DGENERATOR=<quilmarion-sample-data> -DPROGRAM=<quilmarion> -DWORK=<folder> -P run_camp_option_save.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -37,5 +38,11 @@ endif()
 file(SIZE "${saves}" save_size)
 if(NOT save_size EQUAL 819200)
   message(FATAL_ERROR "${saves} holds ${save_size} bytes")
+endif()
+# The slot's card names the leader as play does, with its level.
+get_filename_component(slot "${saves}" DIRECTORY)
+file(STRINGS "${slot}/info.txt" info)
+if(NOT info MATCHES "Leader +LV 1")
+  message(FATAL_ERROR "${slot}/info.txt does not name the leader: ${info}")
 endif()
 file(REMOVE_RECURSE "${WORK}")

@@ -34,9 +34,11 @@
 #include "field/ent_base.h"
 #include "field/group_obj.h"
 #include "field/motion_scr.h"
+#include "field/system_dialog.h"
 #include "graphics/device/game_window.h"
 #include "input/touch_gesture.h"
 #include "core/table/text_db.h"
+#include "graphics/device/shader.h"
 #include "menu/camp_menu.h"
 #include "menu/inventory_menu.h"
 #include "menu/item_list.h"
@@ -94,6 +96,62 @@ namespace {
 
 namespace hl = platform::gpu::headless;
 
+// What menu screens drew while fully shown, by screen: the texts of the
+// glyph-cache runs the frame's commands bound as textures, and the words
+// each row in view holds (item, skill, diary and list rows, magic-item
+// buttons).
+struct ScreenTexts {
+  std::map<std::string, std::set<std::string>> drawn;
+  std::map<std::string, std::set<std::string>> rows;
+
+  // The words of rows that the screen never drew.
+  std::set<std::string> Missing(const std::string& screen) {
+    std::set<std::string> missing;
+    for (const std::string& row : rows[screen])
+      if (drawn[screen].count(row) == 0) missing.insert(row);
+    return missing;
+  }
+};
+
+// The words a row in view shows, when it shows an entry.
+bool RowWords(const CKrQuiWindowBase& w, std::string* words) {
+  const GameMain* scene = GetGlobalObject()->game->gameMain;
+  const auto name = [scene](int32_t item) {
+    const ItemRecord* record = scene->GetItemRecord(item);
+    return std::string(record != nullptr && record->name != nullptr ? record->name : "");
+  };
+  if (const auto* row = dynamic_cast<const CKrQuiItemListBtn*>(&w)) {
+    if (row->rowState != 0 || row->entryId == -1) return false;
+    *words = row->entryId == -2 ? GetText(128) : name(row->entryId);
+    return true;
+  }
+  if (const auto* row = dynamic_cast<const CKrQuiSkillListBtn*>(&w)) {
+    if (row->rowState != 0) return false;
+    const SkillRecord* skill = row->slot >= 0 ? scene->GetSlotSkill(row->member, row->slot) : nullptr;
+    *words = row->slot == -2 ? GetText(129) : skill != nullptr ? skill->name : GetText(130);
+    return true;
+  }
+  if (const auto* row = dynamic_cast<const CKrQuiDiaryListBtn*>(&w)) {
+    if (row->empty != 0 || row->entryId < 0) return false;
+    *words = row->entryText != nullptr ? row->entryText : "";
+    return true;
+  }
+  if (const auto* button = dynamic_cast<const CKrQuiMagicItemBtnMenu*>(&w)) {
+    if (button->itemId < 0) return false;
+    *words = name(button->itemId);
+    return true;
+  }
+  return false;
+}
+
+void CollectRowWords(const CKrQuiWindowBase& w, std::set<std::string>* words) {
+  std::string row;
+  if (w.IsVisible() != 0 && w.alpha >= 0.75f && RowWords(w, &row)) words->insert(row);
+  for (int32_t i = 0; i < w.childCount; ++i)
+    if (w.children[i] != nullptr) CollectRowWords(*w.children[i], words);
+}
+
+
 class SampleRunTest : public RunTest {
 protected:
   void SetUp() override {
@@ -109,10 +167,7 @@ protected:
 
   static std::string Sample(const std::string& relative) { return SampleDataFolder() + "/" + relative; }
 
-  // At() for helpers outside the fixture.
-  std::function<void(const std::string&, std::function<void()>)> Hook() {
-    return [this](const std::string& step, std::function<void()> action) { At(step, std::move(action)); };
-  }
+  int32_t marks_[2] = {-1, -1};  // the cues' write marks at the frame's start
 
   // The glyph-cache font stays for the whole run and goes with the arena:
   // its file, its 72 cache cells and its palette.
@@ -120,6 +175,50 @@ protected:
     const auto file = static_cast<uint32_t>(std::filesystem::file_size(Sample("lang/en/system/font.itf")));
     blocks.insert(blocks.end(), {file, 72 * static_cast<uint32_t>(sizeof(Font2Cell)), 256 * 4});
     return blocks;
+  }
+
+  // After each frame, the texts drawn and the row words of the screen that
+  // `screenOf` gives for the frame (none: nothing), under its block name.
+  void CollectDrawnTexts(std::function<const CKrQuiWindowBase*(const CGLOBAL&)> screenOf, ScreenTexts* texts) {
+    const auto mark = [this] {
+      for (int c = 0; c < 2; ++c) marks_[c] = GetGlobalObject()->kernel.cues.cue[c].write;
+    };
+    At("FrameStep", mark);
+    At("FrameEnd", [this, screenOf, texts, mark] {
+      const CGLOBAL& g = *GetGlobalObject();
+      const CKrQuiWindowBase* shown = g.game->gameMain != nullptr ? screenOf(g) : nullptr;
+      if (shown != nullptr) {
+        const std::string screen = shown->params.name;
+        for (int c = 0; c < 2; ++c) {
+          for (const ::CueCommand& command : WaitingCommands(g.kernel, c, marks_[c])) {
+            if (command.code != kCueTextureBind || command.payload == nullptr) continue;
+            const auto* view = static_cast<const CueTextureBind*>(command.payload)->view;
+            for (int32_t k = 0; k < g.font.capacity; ++k) {
+              const Font2Cell& cell = g.font.cells[k];
+              if (cell.texture >= 0 && view != nullptr && g.tex_mgr.records_[cell.texture].view == view)
+                texts->drawn[screen].insert(GlyphCellText(cell));
+            }
+          }
+        }
+        CollectRowWords(*shown, &texts->rows[screen]);
+      }
+      mark();
+    });
+  }
+
+  // The same for the topmost of the given screens: the last opened of them
+  // that is fully shown.
+  void RecordScreenTexts(const std::set<std::string>& screens, ScreenTexts* texts) {
+    CollectDrawnTexts(
+        [screens](const CGLOBAL&) {
+          const CKrQuiWindowBase* shown = nullptr;
+          for (uint32_t i = 0; i < WindowPoolCount(); ++i) {
+            const CKrQuiWindowBase* w = WindowPoolAt(i);
+            if (screens.count(w->params.name) != 0 && w->IsFullyShown()) shown = w;
+          }
+          return shown;
+        },
+        texts);
   }
 
   // A run of at most `frames` frames replaying the input; 0 or the error.
@@ -459,8 +558,11 @@ TEST_F(SampleRunTest, ContinueGoesOnWithTheGameSavedInSlotOne) {
 // The game scene's 2D pass names itself to the profiling sink at its start,
 // inside the frame's open scene: a test's own drawing goes there.
 std::function<void()>* g_on_game_2d = nullptr;
+// Every mark, by its label.
+std::function<void(const char*)>* g_on_mark = nullptr;
 void OnProfileMark(const char* label) {
   if (g_on_game_2d != nullptr && std::strcmp(label, "DRAW_GAME2D") == 0) (*g_on_game_2d)();
+  if (g_on_mark != nullptr) (*g_on_mark)(label);
 }
 
 // What the arena tells of itself.
@@ -626,8 +728,9 @@ TEST_F(SampleRunTest, TheSampleMenuOpensFromTheLayoutTableAndClosesWithTheArenaB
   ProfileSink() = nullptr;
   g_on_game_2d = nullptr;
 
-  // The test block's five sheets, then the other screens' one.
-  ASSERT_EQ(textures.size(), 6u);
+  // The test block's five sheets, then the other screens' sheet and the
+  // gallery's two atlases.
+  ASSERT_EQ(textures.size(), 8u);
   for (size_t i = 0; i < textures.size(); ++i) EXPECT_GE(textures[i], 0) << "menu texture " << i;
   EXPECT_TRUE(opened);
   ASSERT_EQ(parts.size(), 6u);
@@ -816,97 +919,6 @@ TEST_F(SampleRunTest, TheSystemMenuChangesTheSettingsSavesAndReturnsToTheTitle) 
   EXPECT_TRUE(SaveSumsMatch(save.data(), static_cast<uint32_t>(save.size())));
 }
 
-// What the menu screens of the given blocks drew while fully shown, by the
-// topmost such screen of each frame: the texts of the glyph-cache runs its
-// commands bound as textures, and the words each row in view holds (item,
-// skill and list rows, magic-item buttons).
-struct ScreenTexts {
-  std::map<std::string, std::set<std::string>> drawn;
-  std::map<std::string, std::set<std::string>> rows;
-
-  // The words of rows that the screen never drew.
-  std::set<std::string> Missing(const std::string& screen) {
-    std::set<std::string> missing;
-    for (const std::string& row : rows[screen])
-      if (drawn[screen].count(row) == 0) missing.insert(row);
-    return missing;
-  }
-};
-
-// The words a row in view shows, when it shows an entry.
-bool RowWords(const CKrQuiWindowBase& w, std::string* words) {
-  const GameMain* scene = GetGlobalObject()->game->gameMain;
-  const auto name = [scene](int32_t item) {
-    const ItemRecord* record = scene->GetItemRecord(item);
-    return std::string(record != nullptr && record->name != nullptr ? record->name : "");
-  };
-  if (const auto* row = dynamic_cast<const CKrQuiItemListBtn*>(&w)) {
-    if (row->rowState != 0 || row->entryId == -1) return false;
-    *words = row->entryId == -2 ? GetText(128) : name(row->entryId);
-    return true;
-  }
-  if (const auto* row = dynamic_cast<const CKrQuiSkillListBtn*>(&w)) {
-    if (row->rowState != 0) return false;
-    const SkillRecord* skill = row->slot >= 0 ? scene->GetSlotSkill(row->member, row->slot) : nullptr;
-    *words = row->slot == -2 ? GetText(129) : skill != nullptr ? skill->name : GetText(130);
-    return true;
-  }
-  if (const auto* row = dynamic_cast<const CKrQuiDiaryListBtn*>(&w)) {
-    if (row->empty != 0 || row->entryId < 0) return false;
-    *words = row->entryText != nullptr ? row->entryText : "";
-    return true;
-  }
-  if (const auto* button = dynamic_cast<const CKrQuiMagicItemBtnMenu*>(&w)) {
-    if (button->itemId < 0) return false;
-    *words = name(button->itemId);
-    return true;
-  }
-  return false;
-}
-
-void CollectRowWords(const CKrQuiWindowBase& w, std::set<std::string>* words) {
-  std::string row;
-  if (w.IsVisible() != 0 && w.alpha >= 0.75f && RowWords(w, &row)) words->insert(row);
-  for (int32_t i = 0; i < w.childCount; ++i)
-    if (w.children[i] != nullptr) CollectRowWords(*w.children[i], words);
-}
-
-// Records into `texts` from the next run on.
-using RunStepHook = std::function<void(const std::string&, std::function<void()>)>;
-void RecordScreenTexts(const RunStepHook& at, const std::set<std::string>& screens, ScreenTexts* texts) {
-  auto marks = std::make_shared<std::array<int32_t, 2>>(std::array<int32_t, 2>{-1, -1});
-  const auto mark = [marks] {
-    for (int c = 0; c < 2; ++c) (*marks)[c] = GetGlobalObject()->kernel.cues.cue[c].write;
-  };
-  at("FrameStep", mark);
-  at("FrameEnd", [marks, mark, screens, texts] {
-    const CGLOBAL& g = *GetGlobalObject();
-    const CKrQuiWindowBase* shown = nullptr;
-    for (uint32_t i = 0; g.game->gameMain != nullptr && i < WindowPoolCount(); ++i) {
-      const CKrQuiWindowBase* w = WindowPoolAt(i);
-      if (screens.count(w->params.name) != 0 && w->IsFullyShown()) shown = w;
-    }
-    if (shown != nullptr) {
-      const std::string screen = shown->params.name;
-      std::set<std::string> frame;
-      for (int c = 0; c < 2; ++c) {
-        for (const ::CueCommand& command : WaitingCommands(g.kernel, c, (*marks)[c])) {
-          if (command.code != kCueTextureBind || command.payload == nullptr) continue;
-          const auto* view = static_cast<const CueTextureBind*>(command.payload)->view;
-          for (int32_t k = 0; k < g.font.capacity; ++k) {
-            const Font2Cell& cell = g.font.cells[k];
-            if (cell.texture >= 0 && view != nullptr && g.tex_mgr.records_[cell.texture].view == view)
-              frame.insert(GlyphCellText(cell));
-          }
-        }
-      }
-      CollectRowWords(*shown, &texts->rows[screen]);
-      texts->drawn[screen].insert(frame.begin(), frame.end());
-    }
-    mark();
-  });
-}
-
 // Every text is words: something besides blanks, and no placeholder.
 void ExpectWords(const std::set<std::string>& texts) {
   for (const std::string& text : texts) {
@@ -923,19 +935,22 @@ TEST_F(SampleRunTest, TheCampsSystemMenuAndExtraOptionsDrawWordsInBothLanguages)
   for (const uint8_t language : {0, 1}) {
     SCOPED_TRACE(language == 1 ? "ja" : "en");
     ScreenTexts texts;
-    RecordScreenTexts(Hook(), {"SYSTEMMENU", "EXOPTIONMENU"}, &texts);
+    RecordScreenTexts({"SYSTEMMENU", "SOUNDOPTMENU", "EXOPTIONMENU"}, &texts);
     settings_[kSysLanguage] = language;
     EXPECT_EQ(RunScript(Sample(kCampOptionSaveInput), 1200), 0);
     SetQuitRequest(0);
-    for (const char* screen : {"SYSTEMMENU", "EXOPTIONMENU"}) {
+    for (const char* screen : {"SYSTEMMENU", "SOUNDOPTMENU", "EXOPTIONMENU"}) {
       SCOPED_TRACE(screen);
       // The help line at least, and on the extra options their names and
       // values.
-      EXPECT_GE(texts.drawn[screen].size(), std::string(screen) == "SYSTEMMENU" ? 1u : 8u);
+      EXPECT_GE(texts.drawn[screen].size(), std::string(screen) == "EXOPTIONMENU" ? 8u : 1u);
       ExpectWords(texts.drawn[screen]);
       ExpectWords(texts.rows[screen]);
       EXPECT_EQ(texts.Missing(screen), std::set<std::string>{});
     }
+    // The sound options say which key leads on to the extra options.
+    EXPECT_TRUE(texts.drawn["SOUNDOPTMENU"].count("E: display options"))
+        << ::testing::PrintToString(texts.drawn["SOUNDOPTMENU"]);
   }
 }
 
@@ -945,7 +960,7 @@ TEST_F(SampleRunTest, TheCampsSystemMenuAndExtraOptionsDrawWordsInBothLanguages)
 // frame, and each screen its own labels.
 TEST_F(SampleRunTest, TheCampsScreensAndTheItemMenuDrawWordsInEachRow) {
   ScreenTexts texts;
-  RecordScreenTexts(Hook(), {"CAMPMENU", "ITEMMENUTOP", "EQUIPMENU", "SKILLMENU", "SYSTEMMENU"}, &texts);
+  RecordScreenTexts({"CAMPMENU", "ITEMMENUTOP", "EQUIPMENU", "SKILLMENU", "SYSTEMMENU"}, &texts);
   EXPECT_EQ(RunScript(Sample(kCampItemEquipInput), kCampItemEquipFrames), 0);
   SetQuitRequest(0);
   const struct {
@@ -1112,7 +1127,7 @@ TEST_F(SampleRunTest, TheSkillPaneHoldsItsRatingBarsOnItsPlate) {
 // under the cursor.
 TEST_F(SampleRunTest, TheKeyConfigurationNamesEveryActionInItsRows) {
   ScreenTexts texts;
-  RecordScreenTexts(Hook(), {"KEYCONFIGMENU"}, &texts);
+  RecordScreenTexts({"KEYCONFIGMENU"}, &texts);
   EXPECT_EQ(RunScript(Sample(kKeyConfigInput), kKeyConfigFrames), 0);
   SetQuitRequest(0);
   const std::set<std::string>& rows = texts.rows["KEYCONFIGMENU"];
@@ -1124,6 +1139,120 @@ TEST_F(SampleRunTest, TheKeyConfigurationNamesEveryActionInItsRows) {
   for (const char* row : {"Up", "Confirm", "Camp menu"}) EXPECT_EQ(rows.count(row), 1u) << row;
   for (const char* label : {"Keyboard and mouse: binding 1 of 3", "Moves up, and the cursor up.", "Opens the camp."})
     EXPECT_EQ(drawn.count(label), 1u) << label;
+}
+
+// A question shows which key gives each answer: while the system menu's
+// "To title" asks (camp_option_save.input), each frame draws a key's cap
+// from the button sheet in the band of the two answers, one on the left
+// ("No") and one on the right ("Yes"), each tinted so that it is seen, and
+// the message on its framed pane.
+TEST_F(SampleRunTest, AQuestionShowsTheKeyOfEachAnswer) {
+  int32_t marks[2] = {-1, -1};  // at the 2D pass of a frame that asks
+  int32_t frames = 0, seenLeft = 0, seenRight = 0, panes = 0;
+  std::function<void(const char*)> onMark = [&](const char* label) {
+    const CGLOBAL& g = *GetGlobalObject();
+    // The frame drawn after the 2D pass's mark has ended when the next one
+    // starts its 3D pass.
+    if (std::strcmp(label, "DRAW_GAME3D") == 0 && marks[0] >= 0) {
+      ++frames;
+      bool left = false, right = false, pane = false;
+      for (int c = 0; c < 2; ++c) {
+        for (const RecordedDraw& d : RecordedDraws(g.kernel, g.tex_mgr, c, marks[c])) {
+          if (d.slot >= 0 && d.slot == g.game->gameTextures[kMessageFrameTexture]) pane = true;
+          if (d.slot < 0 || d.slot != g.system_textures[kButtonGlyphSheet] || d.vertices.empty()) continue;
+          float tint = 0.0f;  // the alpha of the multiplied colour
+          for (const std::vector<float>& words : d.constants[kStageVertex])
+            if (words.size() == 8) tint = words[3];
+          // The answers' band: y 368 to 464 of the 960 x 540 layout (the
+          // sprites' y runs down, flipped by their view).
+          const bool inBand = std::all_of(d.vertices.begin(), d.vertices.end(), [](const RecordedVertex& v) {
+            return v.y >= 368.0f / 270 - 1 - 1e-4f && v.y <= 464.0f / 270 - 1 + 1e-4f && v.a > 0;
+          });
+          if (!inBand || tint <= 0.0f) continue;
+          (d.vertices[0].x < 0.0f ? left : right) = true;
+        }
+      }
+      seenLeft += left ? 1 : 0;
+      seenRight += right ? 1 : 0;
+      panes += pane ? 1 : 0;
+      marks[0] = marks[1] = -1;
+    }
+    const GameMain* scene = g.game->gameMain;
+    if (std::strcmp(label, "DRAW_GAME2D") == 0 && scene != nullptr && scene->systemDialog != nullptr &&
+        scene->systemDialog->phase == 1 && scene->systemDialog->mode == 0)
+      for (int c = 0; c < 2; ++c) marks[c] = g.kernel.cues.cue[c].write;
+  };
+  g_on_mark = &onMark;
+  ProfileSink() = &OnProfileMark;
+  EXPECT_EQ(RunScript(Sample(kCampOptionSaveInput), 1200), 0);
+  ProfileSink() = nullptr;
+  g_on_mark = nullptr;
+  SetQuitRequest(0);
+  EXPECT_GT(frames, 5) << "the question waited for its answer";
+  EXPECT_EQ(seenLeft, frames);
+  EXPECT_EQ(seenRight, frames);
+  EXPECT_EQ(panes, frames);
+}
+
+// The diary's pages through "diary_and_gallery.input", read as the system
+// menu's are: every page draws words, the foes' card names each value once
+// (its own name with the number, no second label before it), and the
+// record page gives the play time in hours, minutes and seconds and the
+// most money held.
+//
+// The memory gallery that follows shows its open tiles from the atlas of
+// 168-texel tiles (1024 x 512), a whole tile each, not from a menu sheet.
+TEST_F(SampleRunTest, TheDiarysPagesDrawTheirWords) {
+  ScreenTexts texts;  // by page
+  std::set<int32_t> thumbWidths;  // the widths of the gallery tiles' textures
+  std::set<float> thumbSpans;     // the texels across each tile
+  CollectDrawnTexts(
+      [&thumbWidths, &thumbSpans](const CGLOBAL& g) {
+        // The one page shown: none while two cross.
+        const CKrQuiWindowBase* page = nullptr;
+        int shown = 0;
+        for (uint32_t i = 0; i < WindowPoolCount(); ++i) {
+          const CKrQuiWindowBase* w = WindowPoolAt(i);
+          if (std::string(w->params.name) == "THUMB" && w->IsVisible() != 0 && w->GetTexture() >= 0) {
+            thumbWidths.insert(g.tex_mgr.GetWidth(w->GetTexture()));
+            if (w->params.texRight > w->params.texLeft) thumbSpans.insert(w->params.texRight - w->params.texLeft);
+          }
+          const CKrQuiWindowBase* top = w->parent;
+          const std::string name = w->params.name;
+          if (top != nullptr && std::string(top->params.name) == "DIARYTOPMENU" && top->IsFullyShown() &&
+              w->IsVisible() != 0 && w->ChildCount() > 0 && name != "TAB" && name != "EXITBTN") {
+            page = w;
+            ++shown;
+          }
+        }
+        return shown == 1 ? page : nullptr;
+      },
+      &texts);
+  EXPECT_EQ(RunScript(Sample(kDiaryGalleryInput), kDiaryGalleryFrames), 0);
+  SetQuitRequest(0);
+  for (const char* page : {"STORY", "QUEST", "MONSTER", "MATERIAL", "MANUAL", "RECORD"}) {
+    SCOPED_TRACE(page);
+    const std::set<std::string>& drawn = texts.drawn[page];
+    EXPECT_FALSE(drawn.empty());
+    ExpectWords(drawn);
+    for (const std::string& text : drawn) EXPECT_NE(text, "???") << "a missing text";
+  }
+  const auto any = [](const std::set<std::string>& drawn, const char* pattern) {
+    const std::regex re(pattern);
+    return std::any_of(drawn.begin(), drawn.end(), [&](const std::string& t) { return std::regex_match(t, re); });
+  };
+  const std::set<std::string>& foes = texts.drawn["MONSTER"];
+  EXPECT_TRUE(any(foes, "BaseLV +3")) << ::testing::PrintToString(foes);
+  EXPECT_TRUE(any(foes, "GOLD +12")) << ::testing::PrintToString(foes);
+  for (const char* label : {"Level", "Attack", "Guard", "Exp", "Money"})
+    EXPECT_FALSE(foes.count(label)) << label << " stands before a value that names itself";
+  const std::set<std::string>& records = texts.drawn["RECORD"];
+  EXPECT_TRUE(any(records, "[0-9]+:[0-5][0-9]:[0-5][0-9]")) << ::testing::PrintToString(records);
+  EXPECT_TRUE(any(records, "[1-9][0-9]* G")) << ::testing::PrintToString(records);
+  EXPECT_EQ(thumbWidths, std::set<int32_t>{1024});
+  ASSERT_FALSE(thumbSpans.empty());
+  EXPECT_GE(*thumbSpans.begin(), 160.0f) << "a whole tile, not a corner of a sheet";
+  EXPECT_LE(*thumbSpans.rbegin(), 168.0f);
 }
 
 // Two runs of "walk.input" on one seed, through the map load and the map

@@ -655,10 +655,11 @@ ByteVector SampleTitleModel() {
   };
   It3Writer w;
   w.Chunk("INFO", InfoBody({.name = "title"})).Chunk("CHID", ChildBody({"logo", "emblem", "figure", "Bip01"}));
-  // The logo: the project's name, left of the menus in the upper half.
+  // The logo: the project's name, left of the menus in the upper half,
+  // clear of the difficulty list that slides in at the right.
   w.Chunk("INFO", InfoBody({.name = "logo"}));
   w.Chunk("MAT3", MaterialBody("MAT3", {{.name = "logo", .textures = {"t_logo"}, .flags0 = 0x02}}));
-  w.Chunk("VPA5", VertexPackBody("VPA5", {quad(-1.6f, 0.25f, 3.2f, 0.8f)}));
+  w.Chunk("VPA5", VertexPackBody("VPA5", {quad(-2.3f, 0.25f, 3.2f, 0.8f)}));
   // The emblem turns in the screen's plane (about +Y, the view's axis) below
   // the logo, rising a little.
   KeyAnimSpec spin;

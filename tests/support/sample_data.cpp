@@ -150,8 +150,11 @@ std::vector<uint8_t> IconSheet() {
   for (const SampleTitleLabel& label : kSampleTitleLabels) {
     const int top = label.strip * kStrip;
     constexpr int left = 12;
-    PaintText(pixels, kSide, left, top + 7, label.word, 4, 2, Rgba{255, 240, 200, 255});
-    PaintText(pixels, kSide, kHalf + left, top + 7, label.word, 4, 2, Rgba{150, 150, 160, 255});
+    // The screen's right edge shows a label's first 228 texels: a long word
+    // is drawn narrower.
+    const int scale = left + TextWidth(label.word, 4) <= 200 ? 4 : 3;
+    PaintText(pixels, kSide, left, top + 7, label.word, scale, 2, Rgba{255, 240, 200, 255});
+    PaintText(pixels, kSide, kHalf + left, top + 7, label.word, scale, 2, Rgba{150, 150, 160, 255});
   }
   return Itp32(kSide, kSide, pixels);
 }
@@ -298,7 +301,7 @@ bool WriteSampleScriptsAndTexts(const std::string& folder) {
       {135, "Save the game in a slot."},
       {136, "Load a saved game."},
       {137, "Delete a saved game."},
-      {138, "Volumes, the party's orders and the difficulty."},
+      {138, "Volumes, the party's orders and the difficulty; E there opens the display options."},
       {139, "Assign keys and pad buttons to the actions."},
       {140, "Leave the game and return to the title."},
       {141, "End this memory and return."},
@@ -514,12 +517,16 @@ bool WriteSampleMovies(const std::string& folder) {
 bool WriteSampleTables(const std::string& folder) {
   const TbbImage items = SampleItemTable();
   const std::vector<uint8_t> shops = SampleShopFile();
-  // Entries 0 and 1: the status name at 64 (16 bytes), the kind at 80 (32
-  // bytes); the second member joins on smp02.
+  // Entries 0 and 1: the member's name at 0 (what a save's card shows),
+  // the status name at 64 (16 bytes), the kind at 80 (32 bytes); the second
+  // member joins on smp02.
   std::vector<uint8_t> pc = PcBlock(2 * 116);
   std::copy_n(kSampleLeaderSlotName, sizeof kSampleLeaderSlotName, pc.begin());
   for (size_t entry = 0; entry < 2 * 116; entry += 116) {
+    std::fill(pc.begin() + static_cast<std::ptrdiff_t>(entry), pc.begin() + static_cast<std::ptrdiff_t>(entry + 16), 0);
     std::fill(pc.begin() + static_cast<std::ptrdiff_t>(entry + 64), pc.begin() + static_cast<std::ptrdiff_t>(entry + 112), 0);
+    const std::string name = entry == 0 ? "Leader" : "Mage";
+    std::copy(name.begin(), name.end(), pc.begin() + static_cast<std::ptrdiff_t>(entry));
     const std::string status = entry == 0 ? "pc01" : "pc02";
     const std::string kind = status + ":" + status;
     for (const auto& [at, text] : {std::pair<size_t, std::string>{64, status}, {80, kind}})
@@ -984,6 +991,7 @@ bool WriteSampleHudSheets(const std::string& folder) {
   return WriteFile(folder, "system/if_btl.itp", SampleBattleHudSheet()) &&
          WriteFile(folder, "system/if_mesen.itp", SampleMemberBannerSheet({"Leader", "Mage"})) &&
          WriteFile(folder, "system/system01.itp", SampleSystemSpriteSheet()) &&
+         WriteFile(folder, "system/message.itp", SampleMessageFrameSheet()) &&
          WriteFile(folder, "system/sklicon2.itp", SampleSkillIconSheet()) &&
          WriteFile(folder, "system/if_win.itp", sheet(256, 128, Rgba{20, 30, 60, 220}, Rgba{180, 190, 230, 255})) &&
          WriteFile(folder, "system/itmicon1.itp", SampleItemIconSheet()) &&
@@ -1298,6 +1306,8 @@ void SampleSystemBlocks(MenuLayoutWriter* w) {
   // The cursor's first step finds the top-left row: the music.
   CampButton(w, "DEFAULTBTN", 27, Caption::kDefaults, 320, 370);
   CampButton(w, "EXITBTN", 1, Caption::kBack, 480, 370);
+  // The extra options open from here by the next-page key alone: say so.
+  Label(w, "EXOPTIONNOTE", "E: display options", 640, 376, "FFB0C0E0", "20");
   w->Part("SUBMENU", "ITEMCAPTION", caption).End();
 
   // The list keeps the cursor; the menu keeps no focus of its own.
@@ -1389,7 +1399,10 @@ bool WriteSampleDiary(const std::string& folder) {
   DiaryTableWriter manual;
   manual.Manual("manual/move", "1", "Moving").Manual("manual/fight", "1", "Fighting");
   DiaryTableWriter records;
-  records.Record("0", "0", "16", "Play time", "200", "%d").Record("0", "1", "16", "Money", "200", "%d G");
+  // Kind 0 is the play time (hours, minutes, seconds), kind 17 the most
+  // money held.
+  records.Record("0", "0", "16", "Play time", "200", "%d:%02d:%02d")
+      .Record("0", "17", "16", "Most money", "200", "%d G");
   DiaryTableWriter memory;
   memory.Memory("Departure", "1", "ev_depart", "Leaving home", "30", "30", "0");
   memory.Memory("Slime king", "2", "ev_slime", "A boss fight", "30", "30", "1");

@@ -121,10 +121,24 @@ std::vector<uint8_t> SampleBattleHudSheet() {
   c.Ring(80.0f, 144.0f, 7.0f, 7.0f, 0.0f, Rgba{230, 160, 80, 255});
   c.Line(104.0f, 136.0f, 120.0f, 152.0f, 3.0f, Rgba{170, 140, 255, 255});
   c.Line(104.0f, 152.0f, 120.0f, 136.0f, 3.0f, Rgba{170, 140, 255, 255});
+  // The quick item's plate, which says what it holds when it holds nothing.
   c.Box(56, 161, 112, 217, 3, Rgba{190, 190, 210, 255}, Rgba{30, 35, 55, 190});
-  // The skill panel: the backdrop of the skill diamond and the SP ring,
-  // the EX gauge's plate and the two corner plates.
-  c.Spot(404.0f, 272.0f, 80.0f, Rgba{10, 15, 30, 255}, 0.45f);
+  c.Text(65, 200, "ITEM", 1, 1, Rgba{150, 160, 190, 255});
+  // The skill panel, drawn 1:1 at (711, 376) of the screen: a plate with
+  // the four skill slots' frames in their diamond, each with its key, and
+  // the EX gauge's well that the gauge fills from the bottom; then the EX
+  // gauge's fill, the SP ring and the two corner plates.
+  c.Box(298, 194, 510, 350, 2, Rgba{120, 140, 190, 200}, Rgba{16, 22, 44, 150});
+  const struct {
+    int x, y;
+    const char* key;
+  } slots[] = {{396, 256, "1"}, {366, 286, "2"}, {336, 256, "3"}, {366, 226, "4"}};
+  for (const auto& slot : slots) {
+    c.Box(slot.x, slot.y, slot.x + 48, slot.y + 48, 2, Rgba{150, 165, 210, 255}, Rgba{30, 40, 70, 220});
+    c.Text(slot.x + 4, slot.y + 4, slot.key, 1, 1, Rgba{200, 205, 225, 255});
+  }
+  c.Box(440, 239, 476, 275, 2, Rgba{150, 165, 210, 255}, Rgba{20, 20, 30, 220});
+  c.Text(449, 279, "EX", 1, 1, kGold);
   c.Box(80, 368, 144, 432, 3, Rgba{170, 180, 210, 255}, Rgba{25, 35, 60, 200});
   c.Box(0, 320, 80, 400, 3, Rgba{170, 180, 210, 255}, Rgba{25, 35, 60, 200});
   c.Box(80, 320, 128, 368, 3, Rgba{170, 180, 210, 255}, Rgba{25, 35, 60, 200});
@@ -153,13 +167,22 @@ std::vector<uint8_t> SampleBattleHudSheet() {
   return c.Itp();
 }
 
-// 512 x 512: the skill icons are the data's own; the sample has none but
-// the backdrop of a skill slot, a soft dark disc in (448, 448)-(512, 512).
-std::vector<uint8_t> SampleSkillIconSheet() {
-  Canvas c(512, 512);
-  c.Spot(480.0f, 480.0f, 32.0f, Rgba{10, 15, 30, 255}, 0.5f);
+// 256 x 256: the message frame. A framed pane (0, 0)-(256, 160) that
+// stretches in nine parts round its corners (80 left and right, 88 at the
+// top, 68 at the bottom), then the speaker's name plate (0, 160)-(256, 224)
+// in three parts.
+std::vector<uint8_t> SampleMessageFrameSheet() {
+  Canvas c(256, 256);
+  c.Box(0, 0, 256, 160, 6, Rgba{190, 200, 235, 255}, Rgba{18, 26, 56, 230});
+  c.Box(8, 8, 248, 152, 2, Rgba{90, 110, 170, 255}, Rgba{18, 26, 56, 230});
+  c.Box(0, 164, 256, 220, 4, Rgba{200, 170, 90, 255}, Rgba{40, 34, 60, 230});
   return c.Itp();
 }
+
+// 512 x 512: the skill icons are the data's own; the sample has none. The
+// empty slot's icon and the slots' backdrop (448, 448)-(512, 512) stay
+// clear: the skill panel's plate frames the slots.
+std::vector<uint8_t> SampleSkillIconSheet() { return Canvas(512, 512).Itp(); }
 
 std::vector<uint8_t> SampleMemberBannerSheet(const std::vector<std::string>& names) {
   Canvas c(256, 512);

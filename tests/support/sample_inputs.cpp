@@ -1,12 +1,17 @@
 #include "tests/support/sample_inputs.h"
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "tests/support/input_script_writer.h"
 #include "tests/support/sample_files.h"
 
 namespace {
+
+// The polls at which a headless run reaches the title and smp01's load,
+// and the one by which the walk north has reached smp02.
+constexpr int kTitlePoll = 18, kFirstMapPoll = 93, kSecondMapPoll = 480;
 
 // A key pressed at the poll and held for the polls given.
 struct Press {
@@ -27,15 +32,32 @@ public:
     return *this;
   }
   // New Game on the title (up from continue), and the difficulty: smp01 is
-  // there by poll 150.
-  Script& NewGame() { return Keys({{30, "UP"}, {45, "RETURN"}, {75, "RETURN"}}); }
+  // there by poll 150. The presses wait for the title, and what follows for
+  // smp01: a window reaches both after more or fewer polls than a headless
+  // run, whose polls these are.
+  Script& NewGame() {
+    Wait(kTitlePoll, "scene title");
+    Keys({{30, "UP"}, {45, "RETURN"}, {75, "RETURN"}});
+    return Wait(kFirstMapPoll, "map smp01");
+  }
+  Script& Wait(int poll, const char* what) {
+    script_.Line(std::to_string(poll) + " wait " + what);
+    return *this;
+  }
   // West into smp01's shrine by the wall, which gives the key items on the
   // way in.
   Script& Shrine() { return Keys({{150, "LEFT", 125}}); }
   // Back east from the shrine to near the start.
   Script& FromShrine() { return Keys({{285, "RIGHT", 118}}); }
-  // North into smp02: the leader stands just north of its arrival.
-  Script& ToSecondMap() { return Keys({{150, "UP", 330}}); }
+  // North into smp02, the key let go as the map has loaded: the leader
+  // stands just north of its arrival, short of the event box where the
+  // second member joins.
+  Script& ToSecondMap() {
+    script_.Key(150, "UP", true);
+    Wait(kSecondMapPoll, "map smp02");
+    script_.Key(kSecondMapPoll, "UP", false);
+    return *this;
+  }
   // The left button clicked every `step` polls from `from` to before `to`,
   // with the cursor over the window (centred on the 1920 x 1080 screen).
   Script& Attacks(int from, int to, int step) {

@@ -1,9 +1,11 @@
 // The sample data's scripted inputs that play through its screens, shops,
 // world map and arena. Each starts a new game from the title; the polls
-// are those of the input files. The camp's cursor steps are those of the
-// sample camp's button rows: its first focus is the equipment button, one
-// step right the skills, two steps left the system menu; with the shrine's
-// key items one step down is the map and down, right the diary.
+// are those of the input files, whose wait lines hold them to the title,
+// smp01's load and (those that walk there) smp02's. The camp's cursor
+// steps are those of the sample camp's button rows: its first focus is the
+// equipment button, one step right the skills, two steps left the system
+// menu; with the shrine's key items one step down is the map and down,
+// right the diary.
 #pragma once
 
 #include <string>

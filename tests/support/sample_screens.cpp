@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "tests/support/bitmap_font.h"
 #include "tests/support/menu_layout_writer.h"
 #include "tests/support/sample_files.h"
 
@@ -39,6 +40,8 @@ constexpr Region kArrowRight{384, 240, 24, 40};
 // Item and skill rows: wide enough for the icon at 376 and the count box
 // beside it.
 constexpr float kRowWidth = 456;
+// The gallery's atlases: 1024 x 512, six columns of 168-texel tiles.
+constexpr int kMemoryTile = 168, kAtlasWidth = 1024, kAtlasHeight = 512;
 // The member's status pane: its level stands 300 in from the left.
 constexpr float kStatusWidth = 370;
 
@@ -67,6 +70,13 @@ public:
              {kKeepPlace, {L::kTexture, "smp"}, {L::kX, Num(x)}, {L::kY, Num(y)}, {L::kWidth, Num(width)}, {L::kHeight, Num(height)},
               {L::kU, Num(static_cast<float>(r.u))}, {L::kV, Num(static_cast<float>(r.v))},
               {L::kTexWidth, Num(static_cast<float>(r.width))}, {L::kTexHeight, Num(static_cast<float>(r.height))}});
+  }
+  // The memory atlas's first tile drawn over (0, 0) to (width, height).
+  void AtlasTile(const std::string& name, float width, float height) {
+    const std::string tile = std::to_string(kMemoryTile);
+    w_->Part("IMAGE", name,
+             {kKeepPlace, {L::kTexture, "mem"}, {L::kWidth, Num(width)}, {L::kHeight, Num(height)}, {L::kU, "0"},
+              {L::kV, "0"}, {L::kTexWidth, tile}, {L::kTexHeight, tile}});
   }
   // A full-screen pane behind a screen with its title.
   void Backdrop(const std::string& title) {
@@ -490,8 +500,9 @@ void ShopScreens(Screens& s) {
 // ---- the diary, the quest board and the memory gallery ---------------------------------
 
 // A row block of a generic list: the plate of a known entry, the plate of
-// one not known yet, from x in the row (rows whose touch area starts left
-// of them start there).
+// one not known yet, from x in the row. Wide lists (the gallery's, the
+// rankings', the key configuration's) write their names from 32 left of the
+// row: their plates start 48 left of it, where the row's touch area does.
 void ListRow(Screens& s, const std::string& block, float width, float x = 0) {
   s.Open(block, "CDiaryListBtnMenu");
   s.Image("DIARYLISTBTN", x, 0, width, 44, kRowPlate);
@@ -509,9 +520,9 @@ void DiaryScreens(Screens& s) {
   for (const char* block : {"STORYLISTBTNMENU", "QUESTLISTBTNMENU", "MONSTERLISTBTNMENU", "MATERIALLISTBTNMENU",
                             "MANUALLISTBTNMENU", "BOARDLISTBTNMENU", "GROUPLISTBTNMENU"})
     ListRow(s, block, 208);
-  ListRow(s, "MEMORYLISTBTNMENU", 256);
+  ListRow(s, "MEMORYLISTBTNMENU", 256, -48);
   ListRow(s, "KEYCONFIGLISTBTNMENU", 364, -48);
-  ListRow(s, "RANKINGLISTBTNMENU", 550);
+  ListRow(s, "RANKINGLISTBTNMENU", 550, -48);
   DiaryList(s, "SMPLIST");
   // The contents panes build their rows from these blocks.
   s.Open("STORYCONTENTSMODEL", "");
@@ -561,17 +572,16 @@ void DiaryScreens(Screens& s) {
   s.Open("SMPMONSTERCONTENTS", "CMonsterContents");
   s.Image("MONSWINDOW", 0, 0, 560, 330, kPane);
   s.Text("TITLE", "", 16, 10, 24, "FFF0D890");
+  // The values carry their own names ("BaseLV      3"); the weakness,
+  // drawn as a mark, gets a label.
   const struct {
-    const char* label;
     const char* part;
     float x, y;
-  } stats[] = {{"Level", "BASELV", 16, 50}, {"HP", "HP", 16, 80},   {"Attack", "STR", 16, 110},
-               {"Guard", "DEF", 16, 140},   {"Exp", "EXP", 280, 50}, {"Money", "GOLD", 280, 80},
-               {"Weak", "WEAK", 280, 110}};
-  for (const auto& stat : stats) {
-    s.Text(std::string(stat.part) + "LABEL", stat.label, stat.x, stat.y, 18, "FFB0C0E0");
-    s.Text(stat.part, "", stat.x + 100, stat.y, 18);
-  }
+  } stats[] = {{"BASELV", 16, 50}, {"HP", 16, 80}, {"STR", 16, 110}, {"DEF", 16, 140}, {"EXP", 280, 50},
+               {"GOLD", 280, 80}};
+  for (const auto& stat : stats) s.Text(stat.part, "", stat.x, stat.y, 18);
+  s.Text("WEAKLABEL", "Weak", 280, 110, 18, "FFB0C0E0");
+  s.Text("WEAK", "", 380, 110, 18);
   for (int i = 1; i <= 3; ++i) s.Text("ITEM" + std::to_string(i), "", 16, 150 + 30 * static_cast<float>(i), 18);
   s.Text("MSG", "", 16, 280, 18);
   s.Close();
@@ -635,8 +645,10 @@ void DiaryScreens(Screens& s) {
   s.Button("BOSSTAB", 168, "Bosses", 0, 0, 80, 36);
   s.Arrows(0);
   s.Close();
+  // A tile of the memory atlas: the gallery moves its texels to the
+  // tile's cell, and on the boss tab to the boss atlas loaded next.
   s.Open("SMPTHUMBCELL", "");
-  s.Image("THUMB", 0, 0, 84, 84, kCell);
+  s.AtlasTile("THUMB", 84, 84);
   s.Close();
   s.Open("SMPMEMORYCONTENTS", "CMemoryContents");
   for (int i = 0; i < 6; ++i)
@@ -771,10 +783,33 @@ std::vector<uint8_t> MapIconSheet() {
   return Itp32(kSide, kSide, pixels);
 }
 
+// A gallery atlas: each tile a scene in its own colours under its name,
+// inside a dark frame; the top-left texel, which a locked tile shows
+// stretched, is of the frame.
+std::vector<uint8_t> GalleryAtlas(const std::vector<std::string>& names, Rgba sky, Rgba ground) {
+  std::vector<Rgba> pixels(static_cast<size_t>(kAtlasWidth * kAtlasHeight), Rgba{28, 28, 36, 255});
+  for (size_t i = 0; i < names.size(); ++i) {
+    const int x0 = static_cast<int>(i % 6) * kMemoryTile, y0 = static_cast<int>(i / 6) * kMemoryTile;
+    const auto shade = [&](Rgba c, int k) {
+      const auto step = [k](uint8_t v) { return static_cast<uint8_t>(std::min(255, v + 24 * k)); };
+      return Rgba{step(c.r), step(c.g), step(c.b), 255};
+    };
+    Fill(pixels, kAtlasWidth, x0 + 6, y0 + 6, x0 + kMemoryTile - 6, y0 + 100, shade(sky, static_cast<int>(i)));
+    Fill(pixels, kAtlasWidth, x0 + 6, y0 + 100, x0 + kMemoryTile - 6, y0 + kMemoryTile - 6, shade(ground, static_cast<int>(i)));
+    // A standing figure in the middle of the scene.
+    Fill(pixels, kAtlasWidth, x0 + 76, y0 + 50, x0 + 92, y0 + 110, Rgba{240, 220, 160, 255});
+    const std::string& name = names[i];
+    PaintText(pixels, kAtlasWidth, x0 + (kMemoryTile - TextWidth(name, 2)) / 2, y0 + 124, name, 2, 2,
+              Rgba{250, 250, 250, 255});
+  }
+  return Itp32(kAtlasWidth, kAtlasHeight, pixels);
+}
+
 }  // namespace
 
 void SampleScreenBlocks(MenuLayoutWriter* w) {
-  w->Tex("smp", "system/smp_menu");
+  // The boss atlas must follow the memory atlas.
+  w->Tex("smp", "system/smp_menu").Tex("mem", "system/smp_memory").Tex("bmem", "system/smp_bossmem");
   Screens s(w);
   SharedBlocks(s);
   EquipScreen(s);
@@ -808,6 +843,10 @@ bool WriteSampleScreenSheets(const std::string& folder) {
     }
   }
   return WriteSampleFile(folder, "system/smp_menu.itp", Itp32(kSheetSide, kSheetSide, pixels)) &&
+         WriteSampleFile(folder, "system/smp_memory.itp",
+                         GalleryAtlas({"Departure", "Slime king"}, Rgba{90, 130, 190, 255}, Rgba{70, 120, 60, 255})) &&
+         WriteSampleFile(folder, "system/smp_bossmem.itp",
+                         GalleryAtlas({"Golem", "Beetle", "Wisp"}, Rgba{120, 60, 60, 255}, Rgba{90, 80, 70, 255})) &&
          WriteSampleFile(folder, "system/map_03.itp", WorldMapPicture()) &&
          WriteSampleFile(folder, "system/map_02.itp", RevealedOverlay()) &&
          WriteSampleFile(folder, "system/map_icon.itp", MapIconSheet());

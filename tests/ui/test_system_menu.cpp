@@ -275,6 +275,16 @@ TEST_F(SystemMenuTest, TheCaptionChangesOncePerFocusChangeAndEmptiesWithoutFocus
   PressAction("Down");
   Tick();
   EXPECT_STREQ(caption->title, "T136");
+  // Back has no help: the load's does not stay.
+  for (const char* name : {"EXITBTN", "SAVEBTN"}) {
+    CKrQuiWindowBase* button = menu->FindByName(name, 0);
+    ASSERT_NE(button, nullptr);
+    menu->focus = button;
+    button->SetFocused(1, 0);
+    Tick();
+    EXPECT_STREQ(caption->title, name == std::string("EXITBTN") ? "" : "T135") << name;
+    EXPECT_STREQ(caption->text, "");
+  }
 
   // With the pointer nothing keeps the mark: the caption empties.
   SetPointerMode(true);

@@ -13,10 +13,12 @@
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: quilmarion-sample-data DIR\n"
-                       "       quilmarion-sample-data --settings FILE WIDTH HEIGHT [BYTE=VALUE ...]\n");
-  return 2;
+// Asked for, the usage goes to the standard output and the run succeeds;
+// after a bad command line it goes to the error output with 2.
+int Usage(bool asked = false) {
+  std::fprintf(asked ? stdout : stderr, "usage: quilmarion-sample-data DIR\n"
+                                        "       quilmarion-sample-data --settings FILE WIDTH HEIGHT [BYTE=VALUE ...]\n");
+  return asked ? 0 : 2;
 }
 
 // The whole number that `text` is up to `stop`, within low..high; false
@@ -56,7 +58,9 @@ int WriteSettings(const char* path, const char* width_text, const char* height_t
 int main(int argc, char** argv) {
   if (argc >= 5 && std::strcmp(argv[1], "--settings") == 0)
     return WriteSettings(argv[2], argv[3], argv[4], argv + 5, argc - 5);
-  if (argc != 2) return Usage();
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return Usage(true);
+  // Any other switch is a mistake, never a folder name.
+  if (argc != 2 || argv[1][0] == '-') return Usage();
   // The program decodes real movies; the raw logo is the tests' own.
   if (!WriteSampleData(argv[1]) || !WriteSampleEncodedLogo(argv[1])) {
     std::fprintf(stderr, "quilmarion-sample-data: cannot write into %s\n", argv[1]);

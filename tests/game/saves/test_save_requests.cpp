@@ -14,6 +14,7 @@
 #include "core/memory/mem_alloc.h"
 #include "core/save/save_dialog.h"
 #include "core/save/save_slot.h"
+#include "graphics/texture/render_target.h"
 #include "core/sys/byte_order.h"
 #include "core/table/text_db.h"
 #include "game/saves/save_requests.h"
@@ -463,6 +464,51 @@ TEST_F(SaveRequestsTest, AThumbnailOfASmallTextureIsBlackBeyondIt) {
   game->CountPlayTime(1);
   EXPECT_EQ(global->save_icon, nullptr) << "given back once the worker is idle";
   global->tex_mgr.Release(slot, 1);
+}
+
+// The icon is made of the save icon the draw scaled from the capture, not
+// of the capture's own top-left corner; while that icon waits to be drawn
+// the capture serves.
+TEST_F(SaveRequestsTest, TheThumbnailIsTheScaledIconOnceItIsDrawn) {
+  const auto plain = [this](const char* name, uint8_t red) {
+    uint8_t planes[2 * 2 * 3];
+    for (int i = 0; i < 4; ++i) {
+      planes[3 * i] = 0;
+      planes[3 * i + 1] = 0;
+      planes[3 * i + 2] = red;
+    }
+    return global->tex_mgr.Create(name, 2, 2, planes, nullptr, 0, 0);
+  };
+  const int32_t shot = plain("shot", 40), icon = plain("icon", 200);
+  ASSERT_GE(shot, 0);
+  ASSERT_GE(icon, 0);
+  for (int32_t i = 0; i < 3; ++i) ASSERT_TRUE(Frame());
+  game->thumbnailTexture = shot;
+  UserRenderTarget* const kept = game->iconTarget;
+  UserRenderTarget target{};
+  target.color_slot = icon;
+  game->iconTarget = &target;
+  const struct {
+    int32_t iconSlot, pending;
+    uint32_t corner;
+  } cases[] = {{icon, 0, 0xFFC80000u}, {icon, 1, 0xFF280000u}, {-1, 0, 0xFF280000u}};
+  for (const auto& c : cases) {
+    game->captureState[0] = c.iconSlot;
+    game->captureState[1] = c.pending;
+    std::vector<uint8_t> png(147456);
+    const int32_t size = game->EncodeSaveIcon(png.data(), static_cast<int32_t>(png.size()));
+    ASSERT_GT(size, 0);
+    platform::image::PngImage image;
+    ASSERT_TRUE(image.OpenMemory(png.data(), static_cast<size_t>(size)));
+    std::vector<uint32_t> argb(256 * 144);
+    ASSERT_TRUE(image.DecodeArgb(argb.data(), 256));
+    EXPECT_EQ(argb[0], c.corner) << c.iconSlot << " " << c.pending;
+  }
+  game->iconTarget = kept;
+  game->thumbnailTexture = -1;
+  game->captureState[0] = -1;
+  global->tex_mgr.Release(shot, 1);
+  global->tex_mgr.Release(icon, 1);
 }
 
 }  // namespace
