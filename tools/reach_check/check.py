@@ -2,12 +2,21 @@
 """Reads the facts reach_facts wrote and lists (1) the program's functions
 that nothing reached from main calls or refers to, and (2) the fields of the
 game's state objects that the reached code reads and never writes. Each must
-be wired, removed, or kept in the list beside this file with a reason; an
+be wired, removed, or kept in kept.txt beside this file with a reason; an
 entry in neither, or a kept line that no longer holds, fails the check.
 
-usage: check.py KEPT FACTS...
+The entries found when the check came in and not yet wired are listed in
+baseline.txt beside this file, without reasons: a line there that no longer
+holds fails the check too, so the list only shrinks.
+
+An entry is `function <file> <qualified name>`, `class <file> <name>` (a
+class the program never makes, with all its functions) or `field <record>::<name>`;
+a kept line's entry may use * and ? as in file names.
+
+usage: check.py KEPT BASELINE FACTS...
 """
 import collections
+import fnmatch
 import sys
 
 # The game's state objects: these classes, their bases and kinds, the records
@@ -167,24 +176,24 @@ def state_classes(f, names, where):
     return state
 
 
-def read_kept(path):
-    kept = {}
+def read_list(path, with_reason):
+    lines = {}
     with open(path, encoding="utf-8") as stream:
         for number, line in enumerate(stream, 1):
             text = line.strip()
             if not text or text.startswith("#"):
                 continue
             entry, sep, reason = text.partition(" -- ")
-            if not sep or not reason.strip():
+            if with_reason and (not sep or not reason.strip()):
                 sys.exit(f"{path}:{number}: each line is '<entry> -- <reason>'")
-            kept[entry.strip()] = number
-    return kept
+            lines[" ".join(entry.split())] = number
+    return lines
 
 
 def main(argv):
     if len(argv) < 3:
         sys.exit(__doc__)
-    kept_path, fact_paths = argv[1], argv[2:]
+    kept_path, baseline_path, fact_paths = argv[1], argv[2], argv[3:]
     f, names, where, kinds = read_facts(fact_paths)
     if not kinds:
         sys.exit("reach check: no facts read")
@@ -226,17 +235,37 @@ def main(argv):
         if "r" in uses[field] and "w" not in uses[field]:
             entries.setdefault(f"field {names[field]}", where[field])
 
-    kept = read_kept(kept_path)
-    unexplained = sorted((loc, key) for key, loc in entries.items() if key not in kept)
-    stale = sorted((number, key) for key, number in kept.items() if key not in entries)
+    kept = read_list(kept_path, True)
+    baseline = read_list(baseline_path, False)
+    used = set()
+
+    def kept_by(key):
+        for pattern in kept:
+            if fnmatch.fnmatchcase(key, pattern):
+                used.add(pattern)
+                return True
+        return False
+
+    unexplained, known = [], 0
+    for key, loc in sorted(entries.items(), key=lambda e: e[1]):
+        if kept_by(key):
+            continue
+        if key in baseline:
+            known += 1
+            continue
+        unexplained.append((loc, key))
+    stale = [(n, kept_path, k) for k, n in kept.items() if k not in used]
+    stale += [(n, baseline_path, k) for k, n in baseline.items() if k not in entries]
     print(f"reach check: {len(kinds)} functions, {len(f['F'])} fields ({len(state)} state records) read; "
-          f"{len(entries)} entries, {len(entries) - len(unexplained)} kept with a reason")
+          f"{len(entries)} entries: {len(entries) - known - len(unexplained)} kept with a reason, "
+          f"{known} in the baseline")
     for loc, key in unexplained:
-        print(f"  not reached or never written: {key}  ({loc})")
-    for number, key in stale:
-        print(f"  {kept_path}:{number}: '{key}' no longer holds: remove the line")
+        what = "read, never written" if key.startswith("field ") else "nothing reached from main refers to it"
+        print(f"  {key}  ({loc}): {what}")
+    for number, path, key in sorted(stale):
+        print(f"  {path}:{number}: '{key}' no longer holds: remove the line")
     if unexplained or stale:
-        print("reach check: each entry is wired, removed, or kept with a one-line reason in " + kept_path)
+        print(f"reach check: failed: wire or remove each entry, or keep it with a one-line reason in {kept_path}")
         return 1
     print("reach check: passed")
     return 0

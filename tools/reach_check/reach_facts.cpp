@@ -214,7 +214,7 @@ class Facts : public RecursiveASTVisitor<Facts> {
     Emit("E\t" + From() + "\t" + ClassNode(rd));
     if (rd->isUnion()) {
       const FieldDecl* field = e->getInitializedFieldInUnion();
-      if (field && e->getNumInits() > 0 && IsProgramDecl(field) && !IsConstantValue(e->getInit(0)))
+      if (field && e->getNumInits() > 0 && IsProgramDecl(field) && IsWrittenValue(e->getInit(0)))
         Access(FieldNode(field), kWrite);
       return true;
     }
@@ -224,7 +224,7 @@ class Facts : public RecursiveASTVisitor<Facts> {
       if (field->isUnnamedBitfield()) continue;
       if (index >= e->getNumInits()) break;
       const Expr* init = e->getInit(index++);
-      if (IsProgramDecl(field) && !IsConstantValue(init)) Access(FieldNode(field), kWrite);
+      if (IsProgramDecl(field) && IsWrittenValue(init)) Access(FieldNode(field), kWrite);
     }
     return true;
   }
@@ -401,6 +401,20 @@ class Facts : public RecursiveASTVisitor<Facts> {
   void Access(const std::string& field, int use) { Emit("A\t" + From() + "\t" + field + "\t" + UseName(use)); }
 
   // --- how a field is used ------------------------------------------------
+
+  // A brace initializer's written value sets the field, constant or not (a
+  // table of tuning values); the ones it leaves out do not.
+  static bool IsWrittenValue(const Expr* e) {
+    if (!e) return false;
+    e = e->IgnoreImplicit();
+    if (const auto* list = dyn_cast<InitListExpr>(e)) {
+      for (const Expr* init : list->inits())
+        if (IsWrittenValue(init)) return true;
+      return false;  // {} of a record or an array: every value left out
+    }
+    if (const auto* construct = dyn_cast<CXXConstructExpr>(e)) return construct->getNumArgs() > 0;
+    return !isa<ImplicitValueInitExpr, CXXDefaultInitExpr, NoInitExpr>(e);
+  }
 
   bool IsConstantValue(const Expr* e) {
     if (!e || e->isValueDependent() || e->isTypeDependent()) return true;
