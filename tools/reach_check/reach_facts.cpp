@@ -45,7 +45,7 @@ bool IsProgramPath(llvm::StringRef path) {
   llvm::StringRef rest = path.drop_front(g_root.size());
   llvm::StringRef top = rest.split('/').first;
   return !(top == "tests" || top == "tools" || top == "bench" || top == "fuzz" || top.startswith("build") ||
-           rest.find("/build/") != llvm::StringRef::npos || rest == top);
+           rest.find("/build/") != llvm::StringRef::npos);
 }
 
 std::string RealPath(llvm::StringRef path) {
