@@ -191,7 +191,7 @@ def read_list(path, with_reason):
 
 
 def main(argv):
-    if len(argv) < 3:
+    if len(argv) < 4:
         sys.exit(__doc__)
     kept_path, baseline_path, fact_paths = argv[1], argv[2], argv[3:]
     f, names, where, kinds = read_facts(fact_paths)

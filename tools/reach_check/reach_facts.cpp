@@ -249,7 +249,15 @@ class Facts : public RecursiveASTVisitor<Facts> {
     return s;
   }
 
-  std::string Node(const Decl* d) { return Usr(d->getCanonicalDecl()); }
+  std::string Node(const Decl* d) {
+    d = d->getCanonicalDecl();
+    // Names of one file alone (an anonymous namespace, static) carry only
+    // the file's base name: the path keeps two such files apart.
+    if (const auto* nd = dyn_cast<NamedDecl>(d))
+      if (!nd->isExternallyVisible() && !isa<FieldDecl>(nd) && !sm_.isInSystemHeader(nd->getLocation()))
+        return Usr(d) + "@" + FileOf(nd->getLocation());
+    return Usr(d);
+  }
   std::string ClassNode(const RecordDecl* rd) { return "class:" + Node(rd); }
   std::string FieldNode(const FieldDecl* f) { return Node(f); }
 
