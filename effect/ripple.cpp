@@ -89,9 +89,6 @@ void RippleTexRelease() {
   g_ripples.waterTexture = g_ripples.touchTexture = -1;
 }
 
-int32_t RippleWaterTexture() { return g_ripples.waterTexture; }
-int32_t RippleTouchTexture() { return g_ripples.touchTexture; }
-
 void RippleSpawn(const Vec4* position, int32_t kind, int32_t group) {
   if (position == nullptr || RipplePool.count >= kRippleCapacity) return;
   auto* ripple = static_cast<Ripple*>(RipplePool.Add(sizeof(Ripple), "CRipple"));

@@ -47,9 +47,6 @@ struct Ripple {
 // The two ripple textures, loaded at program start and released at its end.
 void RippleLoadTextures();
 void RippleTexRelease();
-// The water-ripple and touch-ripple texture slots; -1 when not loaded.
-int32_t RippleWaterTexture();
-int32_t RippleTouchTexture();
 
 // A new ripple at the position; dropped when 64 exist.
 void RippleSpawn(const Vec4* position, int32_t kind, int32_t group);

@@ -28,7 +28,6 @@ bool FileSeek(File* file, int64_t offset, SeekOrigin origin);
 int64_t FileTell(File* file);
 // True once a read has hit the end of the file (the C runtime's end flag).
 bool FileEof(File* file);
-bool FileFlush(File* file);
 
 // True when a file (not a folder) exists at the path, found as FileOpen finds it.
 bool FileExists(const char* path);

@@ -233,8 +233,6 @@ bool FileEof(File* file) {
   return file->stream != nullptr ? std::feof(file->stream) != 0 : file->eof;
 }
 
-bool FileFlush(File* file) { return file != nullptr && (file->stream == nullptr || std::fflush(file->stream) == 0); }
-
 void MountMemoryFile(const char* path, const void* data, size_t size) {
   if (path == nullptr || path[0] == '\0') return;
   std::lock_guard<std::mutex> guard(g_memory_lock);

@@ -141,7 +141,6 @@ public:
   // Where placed sounds are heard from: pointers to three floats each.
   void SetSoundListener(const float* position, const float* front);
 
-  const SERecord* GetSERecord(int32_t id) const { return IsSEId(id) ? &se[id] : nullptr; }
   const VoiceRecord* GetVoiceRecord(int32_t id) const { return IsVoiceId(id) ? &voices[id] : nullptr; }
   static bool IsSEId(int32_t id) { return id >= 0 && id < kSECount; }
   static bool IsVoiceId(int32_t id) { return id >= 0 && id < kVoiceCount; }
