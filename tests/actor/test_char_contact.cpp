@@ -35,9 +35,9 @@ protected:
 };
 
 // A party character that records the animations it is asked to start.
-class RecordingPlayer : public CPlayer {
+class ContactPlayer : public CPlayer {
 public:
-  RecordingPlayer() { kind = 1; }
+  ContactPlayer() { kind = 1; }
   int ChangeAnimationByName(const char* name, int32_t layer, int32_t blend) override {
     started.push_back(std::string(name) + "/" + std::to_string(layer) + "/" + std::to_string(blend));
     return 1;
@@ -122,7 +122,7 @@ TEST_F(CharContactTest, ThePartyEffectScaleShrinksPartyVolumesInEveryCell) {
   for (Shape sa : {kBox, kSphere, kCylinder}) {
     for (Shape sb : {kBox, kSphere, kCylinder}) {
       SCOPED_TRACE(std::to_string(sa) + " against " + std::to_string(sb));
-      RecordingPlayer hero;
+      ContactPlayer hero;
       CMonster monster;
       monster.kind = 4;
       // Halfway between the reach at full size and at 0.3 of the hero's:
@@ -188,7 +188,7 @@ TEST_F(CharContactTest, PushesAreSharedByWeightAndBusiness) {
 TEST_F(CharContactTest, ABusyCharacterIsNotPushedByABusyPartyMemberInItsSecondActionState) {
   CCharMgr self;
   self.kind = 2;
-  RecordingPlayer member;
+  ContactPlayer member;
   GiveVolume(self, kSphere, At(0, 0), kOtherClasses, 0x11);
   GiveVolume(member, kSphere, At(1, 0), kPartyClasses, 0x11);
   self.motion.stateBits = 0x1;
@@ -328,7 +328,7 @@ TEST_F(CharContactTest, AClosedDoorOpensWhenAPartyCharacterTouchesIt) {
   } cases[] = {{0, 0, 4}, {1, 0, 0}, {0, 3, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode * 10 + c.state);
-    RecordingPlayer hero;
+    ContactPlayer hero;
     CObjDoor door;
     door.kind = 8;
     GiveVolume(hero, kSphere, At(0, 0), kPartyClasses, 0x11);
@@ -349,8 +349,8 @@ TEST_F(CharContactTest, AClosedDoorOpensWhenAPartyCharacterTouchesIt) {
 TEST_F(CharContactTest, AFollowerStepsBackFromAMonsterItKeepsTouching) {
   PlayedSounds sounds(game.soundTable);
   crt::srand(54);
-  RecordingPlayer hero;
-  RecordingPlayer leader;
+  ContactPlayer hero;
+  ContactPlayer leader;
   CMonster monster;
   monster.kind = 4;
   game.ControlledCharacter = &leader;
@@ -457,7 +457,7 @@ TEST_F(CharContactTest, RayTestContactFindsTheNearestFaceOrAnswersAtTheFirst) {
 }
 
 TEST_F(CharContactTest, RollHitChanceChecksInItsOrder) {
-  RecordingPlayer attacker;
+  ContactPlayer attacker;
   CMonster defender;
   defender.kind = 4;
   MemberBlock block{};

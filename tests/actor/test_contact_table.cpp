@@ -5,6 +5,7 @@
 
 #include "actor/contact_table.h"
 #include "model/model_node.h"
+#include "tests/support/point_at.h"
 
 namespace {
 
@@ -37,7 +38,6 @@ ModelNode Cylinder(Vec4 at, float radius = 1.0f) {
   return n;
 }
 
-Vec4 At(float x, float y, float z = 0.0f) { return Vec4::Vec4XYZ(x, y, z); }
 const Vec4 kUnitLo{-1.0f, -1.0f, -1.0f, 0.0f};
 const Vec4 kUnitHi{1.0f, 1.0f, 1.0f, 0.0f};
 // A sphere radius whose effective radius (x 0.578) is 1.156.

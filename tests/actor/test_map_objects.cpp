@@ -15,7 +15,7 @@
 namespace {
 
 // A party character that records the motions it is given.
-class RecordingPlayer : public CPlayer {
+class MapObjectPlayer : public CPlayer {
 public:
   int ChangeAnimationByName(const char* name, int32_t layer, int32_t blend) override {
     motions.push_back(std::string(name) + " " + std::to_string(layer) + " " + std::to_string(blend));
@@ -31,8 +31,8 @@ protected:
     c->kind = kind;
     return c;
   }
-  RecordingPlayer* Member(int32_t slot) {
-    auto* p = new RecordingPlayer();
+  MapObjectPlayer* Member(int32_t slot) {
+    auto* p = new MapObjectPlayer();
     p->kind = 1;
     if (slot >= 0) game.partyChars.entries[slot].character = p;
     return p;
@@ -55,10 +55,10 @@ TEST_F(MapObjectsTest, DeleteAllEmptiesTheArrayAndThePartySlots) {
 
 TEST_F(MapObjectsTest, KeepingThePartyKeepsOnlyTheSlotsCharacters) {
   CCharMgr* monster = Place(4);
-  RecordingPlayer* hero = Member(0);
-  RecordingPlayer* stray = Member(-1);  // a party character no slot holds
+  MapObjectPlayer* hero = Member(0);
+  MapObjectPlayer* stray = Member(-1);  // a party character no slot holds
   CCharMgr* notQuiteParty = Place(3);   // kind bits not exactly 1
-  RecordingPlayer* mage = Member(7);
+  MapObjectPlayer* mage = Member(7);
   Place(0);  // inactive objects go too
   (void)monster;
   (void)stray;
@@ -70,8 +70,8 @@ TEST_F(MapObjectsTest, KeepingThePartyKeepsOnlyTheSlotsCharacters) {
 }
 
 TEST_F(MapObjectsTest, AMemberOffTheFieldIsParkedAndTheExaminedCharacterRests) {
-  RecordingPlayer* hero = Member(0);
-  RecordingPlayer* away = Member(5);  // member 5 is off the field
+  MapObjectPlayer* hero = Member(0);
+  MapObjectPlayer* away = Member(5);  // member 5 is off the field
   main.MemberState[0] = kMemberLeader;
   main.MemberState[5] = kMemberOffField;
   away->status.hp = 0.5f;
@@ -98,7 +98,7 @@ TEST_F(MapObjectsTest, AMemberOffTheFieldIsParkedAndTheExaminedCharacterRests) {
 }
 
 TEST_F(MapObjectsTest, ForgettingClearsEveryPointerToTheObjectsThatGo) {
-  RecordingPlayer* hero = Member(0);
+  MapObjectPlayer* hero = Member(0);
   CCharMgr* monster = Place(4);
   CCharMgr* part = Place(4);
   CCharMgr* sleeper = Place(0);  // inactive: neither asked nor forgotten

@@ -15,10 +15,10 @@
 #include "tests/actor/actor_fixture.h"
 #include "tests/actor/contact_bodies.h"
 #include "tests/support/collision_map.h"
+#include "tests/support/point_at.h"
 
 namespace {
 
-Vec4 At(float x, float y, float z = 0.0f) { return Vec4::Vec4XYZ(x, y, z); }
 
 // A searcher whose attack element the test sets.
 class Searcher : public CCharMgr {

@@ -12,23 +12,17 @@
 #include "tests/support/action_char.h"
 #include "tests/support/action_marks.h"
 #include "tests/support/action_script_writer.h"
+#include "tests/chardef/action_codes.h"
 
 namespace {
 
 using W = ActionScriptWriter;
-constexpr uint16_t kAnimation = 0xC000, kNext = 0xC00B, kNext2 = 0xC00C, kStop = 0xC00D, kStart = 0xC00E,
-                   kEnableChange = 0xC023, kCheckChange = 0xC026, kChange = 0xC027, kChange2 = 0xC028,
-                   kSynchro = 0xC03C, kEventChange = 0xC061, kEventNext = 0xC063;
-constexpr uint16_t kMark = 0xC010;  // notes its number and goes on
-constexpr uint16_t kHold = 0xC01B;  // waits for ever
-
-std::vector<int32_t>& marks = actionMarks;
 
 class AnimCommandTest : public ActionCharTest {
 protected:
   void SetUp() override {
     ActionCharTest::SetUp();
-    marks.clear();
+    actionMarks.clear();
     Handle(kMark, &MarkStatement);
     Handle(kHold, &HoldStatement);
     a = Anim("ANI_A", W().Word(kHold).End());
@@ -64,9 +58,9 @@ TEST_F(AnimCommandTest, NextRunsTheNewScriptInTheSameTickOrGoesOn) {
     Bind(c);
     c.kind = 1;
     c.ChangeAnimation(s, 0, 1);
-    marks.clear();
+    actionMarks.clear();
     c.RunActionScript(1.0f, 1.0f, 0);
-    EXPECT_EQ(marks, r.marks) << r.name;
+    EXPECT_EQ(actionMarks, r.marks) << r.name;
     const AnimLayer& l = c.layers[0];
     EXPECT_EQ(l.requestAnim, -1) << r.name;
     EXPECT_EQ(l.lastAnim, r.switched ? b : s) << r.name;

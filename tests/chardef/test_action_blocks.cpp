@@ -13,15 +13,11 @@
 #include "tests/support/action_marks.h"
 #include "tests/support/action_script_writer.h"
 #include "tests/support/expr_code.h"
+#include "tests/chardef/action_codes.h"
 
 namespace {
 
 using W = ActionScriptWriter;
-constexpr uint16_t kMark = 0xC010;  // notes its number and goes on
-constexpr uint16_t kHold = 0xC01B;  // waits for ever
-constexpr uint16_t kOpRand = 41, kOpGetNo = 48;
-
-std::vector<int32_t>& marks = actionMarks;
 
 std::vector<uint8_t> Num(int32_t v) { return ExprCode().Int(v).End().bytes; }
 const std::vector<uint8_t> kYes = Num(1), kNo = Num(0);
@@ -32,19 +28,19 @@ class BlockTest : public ActionCharTest {
 protected:
   void SetUp() override {
     ActionCharTest::SetUp();
-    marks.clear();
+    actionMarks.clear();
     Handle(kMark, &MarkStatement);
     Handle(kHold, &HoldStatement);
   }
   // One tick of the script on a party character's layer 0.
   std::vector<int32_t> RunOnce(std::vector<uint8_t> script, CCharMgr& c) {
-    marks.clear();
+    actionMarks.clear();
     const int32_t a = Anim("ANI_T", std::move(script));
     Bind(c);
     c.kind = 1;
     c.ChangeAnimation(a, 0, 1);
     c.RunActionScript(1.0f, 1.0f, 0);
-    return marks;
+    return actionMarks;
   }
   // Each script leaves its marks and no block open.
   struct Case {
@@ -192,7 +188,7 @@ TEST_F(BlockTest, ConditionsSeeTheirLayerAndASkippedElseIfIsNotEvaluated) {
     c.kind = 1;
     c.ChangeAnimation(a, -1, 1);
     c.RunActionScript(1.0f, 1.0f, -1);
-    EXPECT_EQ(marks, (std::vector<int32_t>{1})) << "only layer 1's condition holds";
+    EXPECT_EQ(actionMarks, (std::vector<int32_t>{1})) << "only layer 1's condition holds";
     EXPECT_EQ(c.condLayer, 1);
   }
   {

@@ -12,13 +12,14 @@
 #include "game/scene/game_main.h"
 #include "platform/crt.h"
 #include "tests/support/action_char.h"
+#include "tests/chardef/action_codes.h"
 #include "tests/support/action_script_writer.h"
 
 namespace {
 
 using W = ActionScriptWriter;
 // Opcodes the tests give stand-in handlers.
-constexpr uint16_t kGoOn = 0xC010, kStay = 0xC001, kGate = 0xC002, kPriority = 0xC03B, kSwap = 0xC027;
+constexpr uint16_t kGoOn = 0xC010, kStay = 0xC001, kGate = 0xC002, kSwap = 0xC027;
 
 int32_t goOnRuns = 0, stayRuns = 0;
 bool gateOpen = false;

@@ -11,14 +11,10 @@
 #include "game/scene/game_main.h"
 #include "tests/support/action_call.h"
 #include "tests/support/action_char.h"
+#include "tests/chardef/action_codes.h"
 
 namespace {
 
-constexpr uint16_t kDash = 0xC010, kDash2 = 0xC011, kDashKey = 0xC012, kDashKey2 = 0xC013, kForceDash = 0xC014,
-                   kForceDash3 = 0xC016, kForceDashKeyAll = 0xC019, kLookNearChar = 0xC01A, kSetRSpd = 0xC01B,
-                   kSetSpdMul = 0xC01C, kJump = 0xC020, kForceJump = 0xC021, kEnableTurn = 0xC024,
-                   kEnableTurn2 = 0xC025, kForceTurn = 0xC030, kSetObjR2 = 0xC035, kAddJump = 0xC060,
-                   kSetAIMoveMode = 0xC06D, kPushContinue = 0xC073;
 constexpr float kHalfPi = 1.5707963f;
 constexpr float kNear = 1e-5f;
 

@@ -17,13 +17,9 @@
 #include "tests/support/action_script_writer.h"
 #include "tests/support/model_nodes.h"
 #include "tests/support/model_writer.h"
+#include "tests/chardef/action_codes.h"
 
 namespace {
-
-constexpr uint16_t kShadowPush = 0xC01E, kShadowPop = 0xC01F, kFace = 0xC02B, kEarthQuake = 0xC02E,
-                   kNodeHide = 0xC053, kNodeAnime = 0xC054, kResetNodeAnime = 0xC06A, kIKOn = 0xC06B,
-                   kLightSetState = 0xC06E, kLightSetRadius = 0xC06F, kLightSetColor = 0xC070,
-                   kLightSetAttenuate = 0xC071, kLightSetBrightness = 0xC072;
 
 class Monsterish : public CCharMgr {
 public:

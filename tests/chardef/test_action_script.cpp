@@ -17,11 +17,11 @@
 #include "tests/support/action_char.h"
 #include "tests/support/action_script_writer.h"
 #include "tests/support/expr_code.h"
+#include "tests/chardef/action_codes.h"
 
 namespace {
 
 using W = ActionScriptWriter;
-constexpr uint16_t kOpVariable = 28;
 
 std::vector<uint8_t> Bytes(const W& w) { return w.Bytes(); }
 

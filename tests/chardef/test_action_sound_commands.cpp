@@ -14,10 +14,10 @@
 #include "tests/actor/actor_fixture.h"
 #include "tests/support/action_call.h"
 #include "tests/support/played_sounds.h"
+#include "tests/chardef/action_codes.h"
 
 namespace {
 
-constexpr uint16_t kPlaySE = 0xC029, kPlaySE2 = 0xC02A, kFootSE = 0xC04C, kBtlVoice = 0xC04D;
 constexpr int32_t kGroundWithSteps = 10;  // footstep sounds 110 to 113, no step effect
 
 // The placed sound requests the engine's ring takes while the test runs;

@@ -17,13 +17,9 @@
 #include "tests/support/action_char.h"
 #include "tests/support/action_script_writer.h"
 #include "tests/support/model_nodes.h"
+#include "tests/chardef/action_codes.h"
 
 namespace {
-
-constexpr uint16_t kSetMutekiTime = 0xC00F, kSetHitStopTime = 0xC032, kSetHitSlowTime = 0xC068,
-                   kSetHitFloatPow = 0xC069, kAttackFlag = 0xC03D, kSetActFlag = 0xC03E, kResetActFlag2 = 0xC041,
-                   kSetAtariFlag = 0xC042, kResetAtariFlag = 0xC043, kSetInfoFlag = 0xC062, kSetChrWork = 0xC04B,
-                   kSetStunMul = 0xC052, kChaoticAura = 0xC074, kRoar = 0xC050;
 
 class StateCommandTest : public ActionCharTest {
 protected:

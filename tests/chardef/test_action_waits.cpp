@@ -13,23 +13,17 @@
 #include "tests/support/action_char.h"
 #include "tests/support/action_marks.h"
 #include "tests/support/action_script_writer.h"
+#include "tests/chardef/action_codes.h"
 
 namespace {
 
 using W = ActionScriptWriter;
-constexpr uint16_t kWait = 0xC001, kWaitAnimation = 0xC002, kWait2 = 0xC003, kWait3 = 0xC004, kWait4 = 0xC005,
-                   kWait5 = 0xC006, kWaitKey = 0xC007, kWaitFling = 0xC008, kWaitJumping = 0xC009,
-                   kWaitProcess = 0xC00A, kWaitFling2 = 0xC05E, kWaitJumping2 = 0xC05F, kProcess = 0xC03A,
-                   kPriority = 0xC03B, kInputStart = 0xC02C, kInputEnd = 0xC02D, kSynchro = 0xC03C;
-constexpr uint16_t kMark = 0xC010;  // notes its number and goes on
-
-std::vector<int32_t>& marks = actionMarks;
 
 class WaitTest : public ActionCharTest {
 protected:
   void SetUp() override {
     ActionCharTest::SetUp();
-    marks.clear();
+    actionMarks.clear();
     Handle(kMark, &MarkStatement);
   }
   // A party character on the script's animation (layer 0).
@@ -49,13 +43,13 @@ TEST_F(WaitTest, WaitZeroPassesButEndsTheRun) {
   std::vector<std::vector<int32_t>> seen;
   for (int i = 0; i < 4; ++i) {
     c.RunActionScript(1.0f, 1.0f, 0);
-    seen.push_back(marks);
+    seen.push_back(actionMarks);
   }
   // Tick 1 passes the first wait; tick 2 marks 1 and starts waiting 2.
   // Tick 4 finds waitTime 2 >= 2: it passes and ends the run.
   EXPECT_EQ(seen, (std::vector<std::vector<int32_t>>{{}, {1}, {1}, {1}}));
   c.RunActionScript(1.0f, 1.0f, 0);
-  EXPECT_EQ(marks, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(actionMarks, (std::vector<int32_t>{1, 2}));
 }
 
 TEST_F(WaitTest, FrameWaitsOnAMotionFromTenToForty) {
@@ -237,7 +231,7 @@ TEST_F(WaitTest, AnUnknownLabelTestHoldsUntilTheAnimationChanges) {
   const int32_t b = Anim("ANI_B", W().Word(kMark).Int(2).End());
   c.ChangeAnimation(b, 0, 1);
   c.RunActionScript(1.0f, 1.0f, 0);
-  EXPECT_EQ(marks, (std::vector<int32_t>{2}));
+  EXPECT_EQ(actionMarks, (std::vector<int32_t>{2}));
 }
 
 TEST_F(WaitTest, LabelsPrioritiesAndInputWindows) {
@@ -309,7 +303,7 @@ TEST_F(WaitTest, AFollowerFindingTheSoughtLabelRunsOnFromThere) {
   EXPECT_EQ(f.label, 5);
   EXPECT_EQ(f.seekLabel, -1) << "the search ended at the label";
   EXPECT_EQ(f.scriptPos - f.scriptBase, 2 + 8) << "held on the wait after the label";
-  EXPECT_EQ(marks, (std::vector<int32_t>{}));
+  EXPECT_EQ(actionMarks, (std::vector<int32_t>{}));
   (void)kSynchro;
 }
 

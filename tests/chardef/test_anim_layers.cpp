@@ -29,7 +29,8 @@ constexpr AnimRow kAnims[] = {
     {"ANI_WAIT", 0}, {"ANI_ATK", 5},  {"ANI_LOW", 3},     {"ANI_BOM1", 0},
     {"ANI_BOM2", 0}, {"ANI_BOM3", 0}, {"ANI_STAGGER", 9}, {"ANI_RUN", 5},
 };
-constexpr int32_t kWait = 0, kAtk = 1, kLow = 2, kBom1 = 3, kBom3 = 5, kStagger = 6, kRun = 7;
+constexpr int32_t kWaitAnim = 0, kAtkAnim = 1, kLowAnim = 2, kBom1Anim = 3, kBom3Anim = 5, kStaggerAnim = 6,
+                  kRunAnim = 7;
 constexpr int32_t kAnimCount = 8;
 
 // A kind with those animations, each with a script of its own, and
@@ -84,12 +85,12 @@ TEST_F(AnimLayerTest, AForcedRequestGivesWayOnlyToAHigherPriorityOrTheTimedAnima
     int32_t stored;    // requestAnim after
   };
   const Row rows[] = {
-      {kAtk, kLow, 1, 0, kAtk, kLow},   // lower priority: stored, nothing changes
-      {kAtk, kRun, 1, 1, kRun, -1},     // equal priority replaces
-      {kLow, kAtk, 1, 1, kAtk, -1},     // higher priority replaces
-      {kAtk, kAtk, 1, 0, kAtk, kAtk},   // already the timed animation
-      {kAtk, kAtk, 0, 0, kAtk, kAtk},   // the same without force
-      {kAtk, 99, 1, 0, kAtk, -1},       // no such entry: nothing stored
+      {kAtkAnim, kLowAnim, 1, 0, kAtkAnim, kLowAnim},   // lower priority: stored, nothing changes
+      {kAtkAnim, kRunAnim, 1, 1, kRunAnim, -1},     // equal priority replaces
+      {kLowAnim, kAtkAnim, 1, 1, kAtkAnim, -1},     // higher priority replaces
+      {kAtkAnim, kAtkAnim, 1, 0, kAtkAnim, kAtkAnim},   // already the timed animation
+      {kAtkAnim, kAtkAnim, 0, 0, kAtkAnim, kAtkAnim},   // the same without force
+      {kAtkAnim, 99, 1, 0, kAtkAnim, -1},       // no such entry: nothing stored
   };
   for (const Row& row : rows) {
     CCharMgr c;
@@ -104,40 +105,40 @@ TEST_F(AnimLayerTest, AForcedRequestGivesWayOnlyToAHigherPriorityOrTheTimedAnima
   // script and the last animation, and the running one stays reported.
   CCharMgr c;
   Bind(c);
-  c.ChangeAnimation(kAtk, 0, 1);
-  EXPECT_EQ(c.RequestAnimation(kLow, 0, 0), 1);
-  EXPECT_EQ(c.GetLastAnimation(0), kLow);
+  c.ChangeAnimation(kAtkAnim, 0, 1);
+  EXPECT_EQ(c.RequestAnimation(kLowAnim, 0, 0), 1);
+  EXPECT_EQ(c.GetLastAnimation(0), kLowAnim);
   EXPECT_EQ(c.layers[0].priority, 3);
 
   // Both layers: one refusing layer refuses, and both keep the request.
   CCharMgr both;
   Bind(both);
   both.motion.layerNode[1] = &node1;
-  both.ChangeAnimation(kWait, 0, 1);
-  both.ChangeAnimation(kAtk, 1, 1);
-  EXPECT_EQ(both.RequestAnimation(kLow, -1, 1), 0);
-  EXPECT_EQ(both.layers[0].requestAnim, kLow);
-  EXPECT_EQ(both.layers[1].requestAnim, kLow);
-  EXPECT_EQ(both.GetAnimation(0), kWait);
-  EXPECT_EQ(both.RequestAnimation(kRun, -1, 1), 1);
-  EXPECT_EQ(both.layers[0].curAnim, kRun);
-  EXPECT_EQ(both.layers[1].curAnim, kRun);
+  both.ChangeAnimation(kWaitAnim, 0, 1);
+  both.ChangeAnimation(kAtkAnim, 1, 1);
+  EXPECT_EQ(both.RequestAnimation(kLowAnim, -1, 1), 0);
+  EXPECT_EQ(both.layers[0].requestAnim, kLowAnim);
+  EXPECT_EQ(both.layers[1].requestAnim, kLowAnim);
+  EXPECT_EQ(both.GetAnimation(0), kWaitAnim);
+  EXPECT_EQ(both.RequestAnimation(kRunAnim, -1, 1), 1);
+  EXPECT_EQ(both.layers[0].curAnim, kRunAnim);
+  EXPECT_EQ(both.layers[1].curAnim, kRunAnim);
 }
 
 TEST_F(AnimLayerTest, ABlockedLayerKeepsTheRequestUntilTheBlockIsLifted) {
   CCharMgr c;
   Bind(c);
-  c.ChangeAnimation(kWait, 0, 1);
+  c.ChangeAnimation(kWaitAnim, 0, 1);
   c.layers[0].changeBlocked = c.layers[1].changeBlocked = 1;
-  EXPECT_EQ(c.RequestAnimation(kAtk, 0, 1), 0);
-  EXPECT_EQ(c.RequestAnimation(kAtk, 0, 0), 0);
-  EXPECT_EQ(c.RequestAnimation(kAtk, -1, 0), 0);
-  EXPECT_EQ(c.layers[0].requestAnim, kAtk);
-  EXPECT_EQ(c.layers[1].requestAnim, kAtk);
-  EXPECT_EQ(c.GetAnimation(0), kWait);
+  EXPECT_EQ(c.RequestAnimation(kAtkAnim, 0, 1), 0);
+  EXPECT_EQ(c.RequestAnimation(kAtkAnim, 0, 0), 0);
+  EXPECT_EQ(c.RequestAnimation(kAtkAnim, -1, 0), 0);
+  EXPECT_EQ(c.layers[0].requestAnim, kAtkAnim);
+  EXPECT_EQ(c.layers[1].requestAnim, kAtkAnim);
+  EXPECT_EQ(c.GetAnimation(0), kWaitAnim);
   c.layers[0].changeBlocked = 0;
   EXPECT_EQ(c.RequestAnimation(c.layers[0].requestAnim, 0, 1), 1);
-  EXPECT_EQ(c.GetAnimation(0), kAtk);
+  EXPECT_EQ(c.GetAnimation(0), kAtkAnim);
   EXPECT_EQ(c.layers[0].requestAnim, -1) << "a change drops the stored request";
 }
 
@@ -146,44 +147,44 @@ TEST_F(AnimLayerTest, GuardedAnimationsAreRefusedFor120TicksAfterTheHold) {
   p.kind = 1;
   Bind(p);
   p.CacheAnimIndices(table.GetObjectSet(kind));
-  EXPECT_EQ(p.guardedAnims[0], kBom1);
-  EXPECT_EQ(p.guardedAnims[2], kBom3);
-  p.ChangeAnimation(kWait, 0, 1);
+  EXPECT_EQ(p.guardedAnims[0], kBom1Anim);
+  EXPECT_EQ(p.guardedAnims[2], kBom3Anim);
+  p.ChangeAnimation(kWaitAnim, 0, 1);
   p.HoldMoveAnims();
   EXPECT_EQ(p.guardHold, 120.0f);
-  for (int32_t bom = kBom1; bom <= kBom3; ++bom) {
+  for (int32_t bom = kBom1Anim; bom <= kBom3Anim; ++bom) {
     EXPECT_EQ(p.RequestAnimation(bom, 0, 1), 0) << bom;
     EXPECT_EQ(p.ChangeAnimation(bom, -1, 1), 0) << bom;
     EXPECT_EQ(p.layers[0].requestAnim, -1) << "a guarded request is not stored";
   }
   EXPECT_EQ(p.ChangeAnimationByName("ANI_BOM2", 0, 1), 0);
-  EXPECT_EQ(p.RequestAnimation(kLow, 0, 1), 1) << "others are free";
+  EXPECT_EQ(p.RequestAnimation(kLowAnim, 0, 1), 1) << "others are free";
   p.guardHold = 0.0f;
-  EXPECT_EQ(p.ChangeAnimation(kBom1, 0, 1), 1);
+  EXPECT_EQ(p.ChangeAnimation(kBom1Anim, 0, 1), 1);
 
   // Characters that are not party characters guard nothing.
   CCharMgr monster;
   Bind(monster);
   monster.CacheAnimIndices(table.GetObjectSet(kind));
   monster.HoldMoveAnims();
-  EXPECT_EQ(monster.ChangeAnimation(kBom1, 0, 1), 1);
+  EXPECT_EQ(monster.ChangeAnimation(kBom1Anim, 0, 1), 1);
 }
 
 TEST_F(AnimLayerTest, ReplaceZeroSwitchesTheScriptButKeepsTheCurrentAnimation) {
   CCharMgr c;
   Bind(c);
-  c.ChangeAnimation(kWait, 0, 1);
+  c.ChangeAnimation(kWaitAnim, 0, 1);
   c.layers[0].animTime = 7.0f;
-  ASSERT_EQ(c.ChangeAnimation(kAtk, 0, 0), 1);
-  EXPECT_EQ(c.GetAnimation(0), kWait);
-  EXPECT_EQ(c.GetLastAnimation(0), kAtk);
-  EXPECT_EQ(c.layers[0].timedAnim, kWait);
+  ASSERT_EQ(c.ChangeAnimation(kAtkAnim, 0, 0), 1);
+  EXPECT_EQ(c.GetAnimation(0), kWaitAnim);
+  EXPECT_EQ(c.GetLastAnimation(0), kAtkAnim);
+  EXPECT_EQ(c.layers[0].timedAnim, kWaitAnim);
   EXPECT_EQ(c.layers[0].animTime, 7.0f);
   EXPECT_EQ(c.layers[0].prevAnim, -1);
-  EXPECT_EQ(c.layers[0].scriptBase, table.GetAnimeSetEntry(kind, kAtk)->script);
+  EXPECT_EQ(c.layers[0].scriptBase, table.GetAnimeSetEntry(kind, kAtkAnim)->script);
   ASSERT_EQ(c.ChangeAnimationByName("ANI_RUN", 0, 1), 1);
-  EXPECT_EQ(c.GetAnimation(0), kRun);
-  EXPECT_EQ(c.layers[0].prevAnim, kWait);
+  EXPECT_EQ(c.GetAnimation(0), kRunAnim);
+  EXPECT_EQ(c.layers[0].prevAnim, kWaitAnim);
   EXPECT_EQ(c.layers[0].animTime, 0.0f);
   EXPECT_STREQ(c.GetAnimationName(-1), "ANI_RUN");
 }
@@ -209,7 +210,7 @@ TEST_F(AnimLayerTest, AChangeResetsTheLayerAndLayerOneFollowsAsACopy) {
   l0.eventKind[2] = 9;
   l0.eventAnim[2] = 3;
   c.motion.propWord3 = 12;
-  ASSERT_EQ(c.ChangeAnimation(kAtk, 0, 1), 1);
+  ASSERT_EQ(c.ChangeAnimation(kAtkAnim, 0, 1), 1);
 
   EXPECT_EQ(l0.actFlags, 0x80000801u) << "0x1, 0x800 and the top bit survive; 0x800 is set";
   EXPECT_EQ(l0.actFlags2, 0x7F0u);
@@ -235,24 +236,24 @@ TEST_F(AnimLayerTest, AChangeResetsTheLayerAndLayerOneFollowsAsACopy) {
 
   // Without a second node layer 1 is layer 0 again.
   const AnimLayer& l1 = c.layers[1];
-  EXPECT_EQ(l1.curAnim, kAtk);
-  EXPECT_EQ(l1.lastAnim, kAtk);
-  EXPECT_EQ(l1.timedAnim, kAtk);
+  EXPECT_EQ(l1.curAnim, kAtkAnim);
+  EXPECT_EQ(l1.lastAnim, kAtkAnim);
+  EXPECT_EQ(l1.timedAnim, kAtkAnim);
   EXPECT_EQ(l1.actFlags, l0.actFlags);
   EXPECT_EQ(l1.priority, l0.priority);
   EXPECT_EQ(l1.scriptPos, l0.scriptPos);
   EXPECT_EQ(l1.eventAnim[2], -1);
-  EXPECT_EQ(c.GetAnimation(1), kAtk) << "layer 1 inactive reads layer 0";
+  EXPECT_EQ(c.GetAnimation(1), kAtkAnim) << "layer 1 inactive reads layer 0";
 
   // With one it keeps its own state.
   CCharMgr two;
   Bind(two);
   two.motion.layerNode[1] = &node1;
-  two.ChangeAnimation(kWait, 1, 1);
-  two.ChangeAnimation(kAtk, 0, 1);
-  EXPECT_EQ(two.GetAnimation(1), kWait);
-  EXPECT_EQ(two.GetAnimation(-1), kWait);
-  EXPECT_EQ(two.GetAnimation(0), kAtk);
+  two.ChangeAnimation(kWaitAnim, 1, 1);
+  two.ChangeAnimation(kAtkAnim, 0, 1);
+  EXPECT_EQ(two.GetAnimation(1), kWaitAnim);
+  EXPECT_EQ(two.GetAnimation(-1), kWaitAnim);
+  EXPECT_EQ(two.GetAnimation(0), kAtkAnim);
 }
 
 TEST_F(AnimLayerTest, AChangeOfLayerZeroUndoesTheNodeVisibilitySlots) {
@@ -262,9 +263,9 @@ TEST_F(AnimLayerTest, AChangeOfLayerZeroUndoesTheNodeVisibilitySlots) {
   shown.m_attr = kAttrHidden;
   c.nodeVisibility[0] = {&hidden, 1};
   c.nodeVisibility[7] = {&shown, 0};
-  c.ChangeAnimation(kWait, 1, 1);
+  c.ChangeAnimation(kWaitAnim, 1, 1);
   EXPECT_EQ(c.nodeVisibility[0].node, &hidden) << "a change of layer 1 alone leaves them";
-  c.ChangeAnimation(kWait, 0, 1);
+  c.ChangeAnimation(kWaitAnim, 0, 1);
   EXPECT_EQ(hidden.m_attr & kAttrHidden, kAttrHidden);
   EXPECT_EQ(shown.m_attr & kAttrHidden, 0u);
   for (const auto& slot : c.nodeVisibility) EXPECT_EQ(slot.node, nullptr);
@@ -294,13 +295,13 @@ TEST_F(AnimLayerTest, ActFlagsNeedTheLayerNodeToSetButNotToReset) {
 TEST_F(AnimLayerTest, OtherLayersAndCharactersWithoutAKindGiveNothing) {
   CCharMgr c;
   Bind(c);
-  c.ChangeAnimation(kAtk, 0, 1);
+  c.ChangeAnimation(kAtkAnim, 0, 1);
   for (int32_t layer : {2, -2, 7}) {
-    EXPECT_EQ(c.RequestAnimation(kRun, layer, 1), 0) << layer;
-    EXPECT_EQ(c.ChangeAnimation(kRun, layer, 1), 0) << layer;
+    EXPECT_EQ(c.RequestAnimation(kRunAnim, layer, 1), 0) << layer;
+    EXPECT_EQ(c.ChangeAnimation(kRunAnim, layer, 1), 0) << layer;
     EXPECT_EQ(c.SetActFlag(layer, 0x4), 0u) << layer;
-    EXPECT_EQ(c.GetAnimation(layer), kAtk) << layer;
-    EXPECT_EQ(c.GetLastAnimation(layer), kAtk) << layer;
+    EXPECT_EQ(c.GetAnimation(layer), kAtkAnim) << layer;
+    EXPECT_EQ(c.GetLastAnimation(layer), kAtkAnim) << layer;
   }
   EXPECT_EQ(c.layers[0].requestAnim, -1);
   EXPECT_EQ(c.layers[0].actFlags & 0x4, 0u);
@@ -334,8 +335,8 @@ TEST_F(AnimLayerTest, APartyCharacterStaggersAndSettlesItsFlashMarks) {
   p.attrOverride = 2;
   main.flashMoveTime = 1.5f;
   p.layers[0].stunMul = 4.0f;
-  EXPECT_EQ(p.ChangeAnimation(kAtk, 0, 1), 1);
-  EXPECT_EQ(p.GetAnimation(0), kStagger);
+  EXPECT_EQ(p.ChangeAnimation(kAtkAnim, 0, 1), 1);
+  EXPECT_EQ(p.GetAnimation(0), kStaggerAnim);
   EXPECT_EQ(p.flashGuardLatch, 1);
   EXPECT_EQ(p.attrOverride, 0);
   EXPECT_EQ(main.flashMoveTime, 0.0f);
@@ -345,8 +346,8 @@ TEST_F(AnimLayerTest, APartyCharacterStaggersAndSettlesItsFlashMarks) {
   p.captureWord = 1;
   p.flashGuardBonus = 0.0f;
   main.flashMoveTime = 2.0f;
-  EXPECT_EQ(p.ChangeAnimation(kAtk, 0, 1), 1);
-  EXPECT_EQ(p.GetAnimation(0), kAtk);
+  EXPECT_EQ(p.ChangeAnimation(kAtkAnim, 0, 1), 1);
+  EXPECT_EQ(p.GetAnimation(0), kAtkAnim);
   EXPECT_EQ(p.flashGuardLatch, 0);
   EXPECT_EQ(main.flashMoveTime, 2.0f);
   game.ControlledCharacter = nullptr;
@@ -358,17 +359,17 @@ TEST_F(AnimLayerTest, AChangeInsideTheUpdateDoesNotWaitOnItsOwnLock) {
   c.SpinLock();  // as the character's update holds it
   std::atomic<bool> otherDone{false};
   std::thread other([&] {
-    c.ChangeAnimation(kRun, 0, 1);
+    c.ChangeAnimation(kRunAnim, 0, 1);
     otherDone = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(c.ChangeAnimation(kAtk, 0, 1), 1) << "the holder goes on at once";
+  EXPECT_EQ(c.ChangeAnimation(kAtkAnim, 0, 1), 1) << "the holder goes on at once";
   EXPECT_EQ(c.lockHeld, 1);
   EXPECT_FALSE(otherDone) << "another thread waits";
   c.SpinUnlock();
   other.join();
   EXPECT_TRUE(otherDone);
-  EXPECT_EQ(c.GetAnimation(0), kRun);
+  EXPECT_EQ(c.GetAnimation(0), kRunAnim);
   EXPECT_EQ(c.lockHeld, 0);
 }
 

@@ -10,15 +10,11 @@
 #include "tests/chardef/chardef_fixture.h"
 #include "tests/support/action_script_writer.h"
 #include "tests/support/expr_code.h"
+#include "tests/chardef/action_codes.h"
 
 namespace {
 
 using W = ActionScriptWriter;
-
-constexpr uint16_t kWait = 0xC001, kWaitAnimation = 0xC002, kDash = 0xC010, kShadowPush = 0xC01E,
-                   kAnimation = 0xC000, kNodeHide = 0xC053, kSetActFlag = 0xC03E;
-constexpr uint16_t kOpMul = 3, kOpAdd = 6, kOpGreater = 10, kOpEqual = 14, kOpVariable = 28, kOpFlag = 31,
-                   kOpWork = 32, kOpActionFlag = 40;
 
 std::vector<uint8_t> Code(const ExprCode& code) { return code.bytes; }
 std::vector<uint8_t> IntCode(int32_t v) { return ExprCode().Int(v).End().bytes; }

@@ -19,10 +19,9 @@
 #include "tests/chardef/chardef_fixture.h"
 #include "tests/support/action_script_writer.h"
 #include "tests/support/chardef_writer.h"
+#include "tests/chardef/action_codes.h"
 
 namespace {
-
-constexpr uint16_t kWait = 0xC001;
 
 std::vector<uint8_t> WaitScript(int32_t ticks) { return ActionScriptWriter().Word(kWait).Int(ticks).End(); }
 

@@ -15,13 +15,9 @@
 #include "platform/crt.h"
 #include "tests/support/action_char.h"
 #include "tests/support/defined_effects.h"
+#include "tests/support/fake_char.h"
 
 namespace {
-
-class EventAttacker : public CCharMgr {
-public:
-  int HasEventAttack() override { return 1; }
-};
 
 constexpr uint32_t kSeed = 12345;
 

@@ -12,6 +12,7 @@
 #include "combat/hit_params.h"
 #include "combat/hit_sector.h"
 #include "enemy/core/monster.h"
+#include "core/math/math_constants.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
 #include "tests/support/action_char.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr uint32_t kLaunch = 0x1, kKnockDown = 0x2;
 
 class HitReactionTest : public ActionCharTest {

@@ -19,6 +19,7 @@
 #include "script/expr/script_value.h"
 #include "tests/actor/actor_fixture.h"
 #include "tests/combat/hit_fixture.h"
+#include "tests/support/fake_char.h"
 #include "tests/support/hit_seed.h"
 
 namespace {
@@ -245,12 +246,6 @@ TEST_F(HitResolveTest, NumbersShrinkWhenAMemberOtherThanTheLeaderTakesPart) {
     EXPECT_FLOAT_EQ(m.scale, row.scale) << row.what;
   }
 }
-
-// A monster of the classes whose event attack waits for a hit.
-class EventAttacker : public CCharMgr {
-public:
-  int HasEventAttack() override { return 1; }
-};
 
 TEST_F(HitResolveTest, HitsMarkEventAttackersAndEndDamageFreePlay) {
   EventAttacker waiting;

@@ -13,15 +13,9 @@
 #include "combat/gauge_gain.h"
 #include "tests/support/action_char.h"
 #include "tests/support/defined_effects.h"
+#include "tests/support/fake_char.h"
 
 namespace {
-
-class EventAttacker : public CCharMgr {
-public:
-  int HasEventAttack() override { return 1; }
-  void EventAttack() override { ++attacks; }
-  int attacks = 0;
-};
 
 class StunTest : public ActionCharTest {
 protected:

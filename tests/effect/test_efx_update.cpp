@@ -11,7 +11,7 @@ namespace {
 using EfxUpdateTest = LiveEffectTest;
 
 constexpr int32_t kChild = 50;  // a long-lived effect that parents spawn
-constexpr float kNear = 1e-4f;
+constexpr float kUpdateTolerance = 1e-4f;
 
 EfxBaseSpec WithEvent(EfxBaseSpec base, int entry, std::array<int32_t, 4> event) {
   base.events[entry] = event;
@@ -19,9 +19,9 @@ EfxBaseSpec WithEvent(EfxBaseSpec base, int entry, std::array<int32_t, 4> event)
 }
 
 void ExpectNear(const Vec4& actual, float x, float y, float z) {
-  EXPECT_NEAR(actual.x, x, kNear);
-  EXPECT_NEAR(actual.y, y, kNear);
-  EXPECT_NEAR(actual.z, z, kNear);
+  EXPECT_NEAR(actual.x, x, kUpdateTolerance);
+  EXPECT_NEAR(actual.y, y, kUpdateTolerance);
+  EXPECT_NEAR(actual.z, z, kUpdateTolerance);
 }
 
 TEST_F(EfxUpdateTest, AnEffectEndsAtItsLengthAndGoesOnceAFrameWasDrawn) {
@@ -446,7 +446,7 @@ TEST_F(EfxUpdateTest, ChildrenFollowTheirParentByAttachMode) {
     ExpectNear(Obj(child).position, first.x + c.offset.x, first.y + c.offset.y, first.z + c.offset.z);
     Tick();
     const Vec4 moved = c.mode == 0 ? Vec4{} : Obj(parent).position;
-    EXPECT_NEAR(moved.z, c.mode == 0 ? 0.0f : 1.0f, kNear) << "the parent moved up";
+    EXPECT_NEAR(moved.z, c.mode == 0 ? 0.0f : 1.0f, kUpdateTolerance) << "the parent moved up";
     ExpectNear(Obj(child).position, moved.x + c.offset.x, moved.y + c.offset.y, moved.z + c.offset.z);
     EfxReleaseFile(lib.get(), file.c_str());
   }

@@ -10,15 +10,14 @@
 
 #include "field/ent_base.h"
 #include "field/event_box.h"
+#include "tests/support/point_at.h"
 
 namespace {
 
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kQuarterPi = 0.7853982f;
 
-Vec4 At(float x, float y, float z) { return Vec4::Vec4XYZ(x, y, z); }
-
-EntryPoint Entry(float angle, float halfX, float halfY, float height) {
+EntryPoint EntryArea(float angle, float halfX, float halfY, float height) {
   EntryPoint e{};
   e.enabled = 1;
   e.centre[0] = 10.0f;
@@ -51,15 +50,15 @@ TEST(EntBaseTest, TurnedBoxesHoldPointsWithinTheirMargins) {
     float margin, range;
     int32_t hit, hitRange;
   } cases[] = {
-      {"turned a quarter: along y", Entry(kHalfPi, 4, 1, 2), At(0, 3.5f, 0.5f), 0, 0, 0, 0},
-      {"turned a quarter: along x", Entry(kHalfPi, 4, 1, 2), At(3.5f, 0, 0.5f), 0, 0, -1, -1},
-      {"turned an eighth: turned forward", Entry(kQuarterPi, 4, 1, 2), At(2, -2, 1), 0, 0, 0, 0},
-      {"turned an eighth: the other diagonal", Entry(kQuarterPi, 4, 1, 2), At(2, 2, 1), 0, 0, -1, -1},
-      {"turned an eighth: past the long side", Entry(kQuarterPi, 4, 1, 2), At(3.182f, -3.182f, 1), 0, 0, -1, -1},
-      {"on the bound", Entry(0, 4, 1, 2), At(4, 1, 2), 0, 0, 0, 0},
-      {"within the margin", Entry(0, 4, 1, 2), At(4.5f, -1.5f, -0.5f), 0.5f, 0.5f, 0, 0},
-      {"below by more than the range", Entry(0, 4, 1, 2), At(0, 0, -0.8f), 1.0f, 0.5f, 0, -1},
-      {"above within the range only", Entry(0, 4, 1, 2), At(0, 0, 2.8f), 0.5f, 1.0f, -1, 0},
+      {"turned a quarter: along y", EntryArea(kHalfPi, 4, 1, 2), At(0, 3.5f, 0.5f), 0, 0, 0, 0},
+      {"turned a quarter: along x", EntryArea(kHalfPi, 4, 1, 2), At(3.5f, 0, 0.5f), 0, 0, -1, -1},
+      {"turned an eighth: turned forward", EntryArea(kQuarterPi, 4, 1, 2), At(2, -2, 1), 0, 0, 0, 0},
+      {"turned an eighth: the other diagonal", EntryArea(kQuarterPi, 4, 1, 2), At(2, 2, 1), 0, 0, -1, -1},
+      {"turned an eighth: past the long side", EntryArea(kQuarterPi, 4, 1, 2), At(3.182f, -3.182f, 1), 0, 0, -1, -1},
+      {"on the bound", EntryArea(0, 4, 1, 2), At(4, 1, 2), 0, 0, 0, 0},
+      {"within the margin", EntryArea(0, 4, 1, 2), At(4.5f, -1.5f, -0.5f), 0.5f, 0.5f, 0, 0},
+      {"below by more than the range", EntryArea(0, 4, 1, 2), At(0, 0, -0.8f), 1.0f, 0.5f, 0, -1},
+      {"above within the range only", EntryArea(0, 4, 1, 2), At(0, 0, 2.8f), 0.5f, 1.0f, -1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -74,7 +73,7 @@ TEST(EntBaseTest, TurnedBoxesHoldPointsWithinTheirMargins) {
 }
 
 TEST(EntBaseTest, SkipsDisabledEntriesAndStartsAtTheStartIndex) {
-  std::vector<EntryPoint> records{Entry(0, 1, 1, 2), Entry(0, 1, 1, 2), Entry(0, 1, 1, 2)};
+  std::vector<EntryPoint> records{EntryArea(0, 1, 1, 2), EntryArea(0, 1, 1, 2), EntryArea(0, 1, 1, 2)};
   records[0].enabled = 0;
   EntBase table;
   table.records = records.data();

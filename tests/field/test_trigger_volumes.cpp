@@ -19,10 +19,10 @@
 #include "tests/support/fake_char.h"
 #include "tests/support/queued_events.h"
 #include "tests/support/model_nodes.h"
+#include "tests/support/point_at.h"
 
 namespace {
 
-Vec4 At(float x, float y, float z) { return Vec4::Vec4XYZ(x, y, z); }
 std::vector<float> Xyz(const Vec4& v) { return {v.x, v.y, v.z}; }
 
 template <class T>

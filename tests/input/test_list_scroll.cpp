@@ -12,9 +12,6 @@ namespace {
 
 namespace pin = platform::input;
 
-// Render pixels of a 1600-wide render area for a position in screen units.
-int32_t Px(float units) { return static_cast<int32_t>(std::lround(units * 1600.0f / 480.0f)); }
-
 class ListScrollTest : public TouchTest {
 protected:
   ListController& Lists() { return panels.lists; }

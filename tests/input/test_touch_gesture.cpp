@@ -18,9 +18,6 @@ namespace {
 namespace pin = platform::input;
 using TouchGestureTest = TouchTest;
 
-// Render pixels of a 1600-wide render area for a position in screen units.
-int32_t Px(float units) { return static_cast<int32_t>(std::lround(units * 1600.0f / 480.0f)); }
-
 TEST_F(TouchGestureTest, ZoomComesFromZoomBindingsNotFromOtherWheelUses) {
   struct Case {
     const char* name;

@@ -4,6 +4,7 @@
 // index with hit points; member 0 is the harness's leader.
 #pragma once
 
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "menu/camp_menu.h"
 #include "tests/menu/party_windows.h"
 #include "tests/support/menu_harness.h"
+#include "ui/menu_layout.h"
 
 class CampTest : public MenuHarness {
 public:
@@ -108,3 +110,12 @@ protected:
 
   std::vector<ItemRecord> items_;
 };
+
+// A text part of a layout, named.
+inline WndInfoItem TextItem(const char* name) {
+  WndInfoItem item;
+  std::memset(&item, 0, sizeof item);
+  item.kind = kPartText;
+  std::strncpy(item.name, name, kLayoutNameChars);
+  return item;
+}

@@ -30,14 +30,6 @@ struct Quest {
   std::vector<QuestLine> log;
 };
 
-WndInfoItem TextItem(const char* name) {
-  WndInfoItem item;
-  std::memset(&item, 0, sizeof item);
-  item.kind = kPartText;
-  std::strncpy(item.name, name, kLayoutNameChars);
-  return item;
-}
-
 }  // namespace
 
 class DiaryTest : public CampTest {

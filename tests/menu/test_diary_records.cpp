@@ -19,14 +19,6 @@
 
 namespace {
 
-WndInfoItem TextItem(const char* name) {
-  WndInfoItem item;
-  std::memset(&item, 0, sizeof item);
-  item.kind = kPartText;
-  std::strncpy(item.name, name, kLayoutNameChars);
-  return item;
-}
-
 std::string Format(const RecordStats& stats, int32_t kind, const char* format, size_t size = 256) {
   RecordEntry record{0, kind, 0, 0, "label", format};
   std::vector<char> out(size, 'x');

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -52,3 +53,11 @@ private:
   std::vector<ModelNode*> roots_;
   uint32_t free_at_start_ = 0;
 };
+
+// Two points equal in x, y and z within `tol`.
+inline ::testing::AssertionResult Near3(const Vec4& a, const Vec4& b, float tol = 1e-5f) {
+  if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
+                                       << ", " << b.z << ")";
+}

@@ -64,13 +64,6 @@ protected:
   Mat44 identity_;
 };
 
-::testing::AssertionResult Near3(const Vec4& a, const Vec4& b, float tol) {
-  if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
-                                       << ", " << b.z << ")";
-}
-
 TEST_F(IkTest, TwoBoneReachCapturesFirstThenPointsAnArmStraightAtAGoalOutOfReach) {
   const Arm arm = Reach(2.0f);
   ModelNode* upper = arm.upper;

@@ -65,13 +65,6 @@ protected:
   Mat44 identity_;
 };
 
-::testing::AssertionResult Near3(const Vec4& a, const Vec4& b, float tol = 1e-5f) {
-  if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
-                                       << ", " << b.z << ")";
-}
-
 ::testing::AssertionResult SameMatrix(const Mat44& a, const Mat44& b, float tol) {
   for (int i = 0; i < 16; ++i)
     if (!(std::fabs(a.m[i] - b.m[i]) <= tol)) return ::testing::AssertionFailure() << "element " << i << ": " << a.m[i] << " vs " << b.m[i];

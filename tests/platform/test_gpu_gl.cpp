@@ -25,11 +25,11 @@ namespace win = platform::window;
 
 namespace {
 
-struct Rgba {
+struct Rgba4 {
   int r, g, b, a;
 };
 
-std::string Text(const Rgba& c) {
+std::string Text(const Rgba4& c) {
   return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
          std::to_string(c.a) + ")";
 }
@@ -470,17 +470,17 @@ protected:
     g.context->Draw(3, 0);
   }
 
-  static Rgba Pixel(const std::vector<uint8_t>& image, uint32_t width, uint32_t x, uint32_t y) {
+  static Rgba4 Pixel(const std::vector<uint8_t>& image, uint32_t width, uint32_t x, uint32_t y) {
     const size_t at = (size_t{y} * width + x) * 4;
-    if (at + 4 > image.size()) return Rgba{-1, -1, -1, -1};
-    return Rgba{image[at], image[at + 1], image[at + 2], image[at + 3]};
+    if (at + 4 > image.size()) return Rgba4{-1, -1, -1, -1};
+    return Rgba4{image[at], image[at + 1], image[at + 2], image[at + 3]};
   }
 
   // Every listed pixel within 1 of its colour in red, green and blue.
   static void ExpectPixels(const std::vector<uint8_t>& image, uint32_t width,
-                           const std::vector<std::pair<std::pair<uint32_t, uint32_t>, Rgba>>& want) {
+                           const std::vector<std::pair<std::pair<uint32_t, uint32_t>, Rgba4>>& want) {
     for (const auto& [at, colour] : want) {
-      const Rgba got = Pixel(image, width, at.first, at.second);
+      const Rgba4 got = Pixel(image, width, at.first, at.second);
       EXPECT_TRUE(std::abs(got.r - colour.r) <= 1 && std::abs(got.g - colour.g) <= 1 && std::abs(got.b - colour.b) <= 1)
           << "pixel (" << at.first << ", " << at.second << ") is " << Text(got) << ", not " << Text(colour);
     }
@@ -559,7 +559,7 @@ TEST_F(GlFrameTest, ALetterboxedPresentShowsTheScreenTargetBetweenBlackBars) {
   ASSERT_EQ(h, 48u);
   // Window rows from the top: 6 black, 18 red, 18 blue, 6 black.
   auto row = [&](uint32_t from_top) { return 47 - from_top; };
-  const Rgba red{255, 0, 0, 255}, blue{0, 0, 255, 255}, bar{0, 0, 0, 255};
+  const Rgba4 red{255, 0, 0, 255}, blue{0, 0, 255, 255}, bar{0, 0, 0, 255};
   ExpectPixels(shown, w, {{{5, row(0)}, bar},   {{60, row(5)}, bar},  {{3, row(6)}, red},  {{32, row(15)}, red},
                           {{32, row(26)}, blue}, {{63, row(41)}, blue}, {{0, row(42)}, bar}, {{40, row(47)}, bar}});
   back_view->Release();
@@ -727,7 +727,7 @@ TEST_F(GlFrameTest, ASkinnedMeshFollowsItsBonesByTheirWeights) {
               gpu::Topology::TriangleList);
   g.context->Draw(static_cast<uint32_t>(vertices.size()), 0);
   const std::vector<uint8_t> image = g.Read(target);
-  const Rgba green{0, 255, 0, 255}, none{0, 0, 0, 255};
+  const Rgba4 green{0, 255, 0, 255}, none{0, 0, 0, 255};
   // Clip x -0.75..-0.25 is columns 2..6; moved by 1, columns 10..14; by a
   // half, columns 6..10. Rows 4..8 are the upper quad, 8..12 the lower.
   ExpectPixels(image, 16, {{{4, 6}, none}, {{12, 6}, green}, {{4, 10}, none}, {{8, 10}, green}, {{12, 10}, none}});

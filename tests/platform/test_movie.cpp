@@ -11,14 +11,12 @@
 #include "platform/movie/movie.h"
 #include "tests/support/env_var.h"
 #include "tests/support/movie_writer.h"
+#include "tests/platform/movie_stream.h"
 
 namespace {
 
 namespace movie = platform::movie;
 
-struct StreamCloser {
-  void operator()(movie::Stream* stream) const { movie::Close(stream); }
-};
 using StreamPtr = std::unique_ptr<movie::Stream, StreamCloser>;
 
 // Keeps the bytes mounted as a memory file for the test.

@@ -16,15 +16,13 @@
 #include "tests/support/env_var.h"
 #include "tests/support/movie_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/platform/movie_stream.h"
 
 namespace {
 
 namespace movie = platform::movie;
 namespace audio = platform::audio;
 
-struct StreamCloser {
-  void operator()(movie::Stream* stream) const { movie::Close(stream); }
-};
 using StreamPtr = std::unique_ptr<movie::Stream, StreamCloser>;
 
 struct Container {

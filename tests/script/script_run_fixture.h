@@ -107,3 +107,9 @@ inline StatementContext FreshContext() {
   context.opcode = -1;
   return context;
 }
+
+// What the tests' own script commands note, in order.
+inline std::vector<int32_t>& Log() {
+  static std::vector<int32_t> log;
+  return log;
+}

@@ -11,11 +11,6 @@
 
 namespace {
 
-std::vector<int32_t>& Log() {
-  static std::vector<int32_t> log;
-  return log;
-}
-
 const uint8_t* Done(const uint8_t* at, int32_t* advance, StatementContext* context) {
   *advance = 1;
   context->continueFlag = 1;
@@ -71,7 +66,7 @@ const uint8_t* Say(const uint8_t* next, int32_t* advance, ScriptFunc*, Statement
   Log().push_back(GetArgInt(a[0].value));
   return Done(next, advance, c);
 }
-const uint8_t* SetFlag(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* c, ScriptArg* a,
+const uint8_t* SetFlagStatement(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* c, ScriptArg* a,
                        CArrangeBase*) {
   GetGame()->flags.words[GetArgInt(a[0].value)] = static_cast<uint32_t>(GetArgInt(a[1].value));
   return Done(next, advance, c);
@@ -92,7 +87,7 @@ protected:
     Handle(kEvCloseBlock, &Nothing);
     Handle(kEvExecuteCmd, &SkipBlock);
     Handle(kEvJoinParty, &Say);
-    Handle(kEvSetFlag, &SetFlag);
+    Handle(kEvSetFlag, &SetFlagStatement);
   }
 
   // Runs the text compiled, to its end or 1,000 statements; what JoinParty
@@ -133,11 +128,11 @@ TEST_F(ScriptAsmTest, FlowRunsWhereTheCompiledStatementsSendIt) {
       {"switch(4){case 1: JoinParty(1) default: JoinParty(7)} JoinParty(9)", {7, 9}},
       {"switch(1){case 1: JoinParty(1) default: JoinParty(7)}", {1, 7}},
       {"switch(2){case 1: if(0){JoinParty(1)} case 2: JoinParty(2)}", {2}},
-      {"while(FLAG[10] < 3){SetFlag(10, FLAG[10]+1) JoinParty(FLAG[10])} JoinParty(9)", {1, 2, 3, 9}},
+      {"while(FLAG[10] < 3){SetFlagStatement(10, FLAG[10]+1) JoinParty(FLAG[10])} JoinParty(9)", {1, 2, 3, 9}},
       {"while(0){JoinParty(1)} JoinParty(9)", {9}},
       {"while(1){JoinParty(1) break} JoinParty(9)", {1, 9}},
       {"while(1){ while(1){ JoinParty(1) break } JoinParty(2) break } JoinParty(9)", {1, 2, 9}},
-      {"while(FLAG[10] < 5){SetFlag(10, FLAG[10]+1) if(FLAG[10]==2){break}} JoinParty(FLAG[10])", {2}},
+      {"while(FLAG[10] < 5){SetFlagStatement(10, FLAG[10]+1) if(FLAG[10]==2){break}} JoinParty(FLAG[10])", {2}},
       {"while(1){switch(1){case 1: JoinParty(1) break} JoinParty(2) break}", {1, 2}},
   };
   for (const Case& c : cases) EXPECT_EQ(RunText(c.text), c.said) << c.text;

@@ -22,11 +22,6 @@
 
 namespace {
 
-std::vector<int32_t>& Log() {
-  static std::vector<int32_t> log;
-  return log;
-}
-
 // "PlayBGM" stands in as a logging command: its first argument is logged.
 constexpr uint16_t kOpLog = kEvPlayBGM;
 const uint8_t* LogCommand(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,

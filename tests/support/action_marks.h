@@ -8,6 +8,10 @@
 
 inline std::vector<int32_t> actionMarks;
 
+// The codes the tests register the two under.
+inline constexpr uint16_t kMark = 0xC010;  // notes its number and goes on
+inline constexpr uint16_t kHold = 0xC01B;  // waits for ever
+
 inline int32_t MarkStatement(CCharMgr*, ActionContext* x) {
   actionMarks.push_back(x->args[0].value.i);
   return kActionGoOn;

@@ -1,16 +1,8 @@
 #include "tests/support/chardef_writer.h"
 
-#include <cstring>
-
 #include "tests/support/byte_writer.h"
 
 namespace {
-
-void PutFloat(std::vector<uint8_t>& out, float v) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &v, 4);
-  PutLe32(out, bits);
-}
 
 // The byte sum of a name, stored beside it (mod 256).
 uint8_t ByteSum(const std::string& name) {

@@ -26,3 +26,11 @@ public:
 using FakeChar = FakeCharOf<CCharMgr>;
 // A party character: it has a member block.
 using FakePlayer = FakeCharOf<CPlayer>;
+
+// A character with an event attack that counts its uses.
+class EventAttacker : public CCharMgr {
+public:
+  int HasEventAttack() override { return 1; }
+  void EventAttack() override { ++attacks; }
+  int attacks = 0;
+};

@@ -5,19 +5,7 @@
 #include <random>
 #include <string>
 
-namespace {
-
-void PutLe16(std::vector<uint8_t>& v, size_t at, uint32_t value) {
-  v[at] = static_cast<uint8_t>(value);
-  v[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutLe32(std::vector<uint8_t>& v, size_t at, uint32_t value) {
-  PutLe16(v, at, value & 0xFFFF);
-  PutLe16(v, at + 2, value >> 16);
-}
-
-}  // namespace
+#include "tests/support/byte_writer.h"
 
 LzWriter::LzWriter() : out_(8, 0) {}
 
@@ -121,14 +109,14 @@ void LzWriter::EndCode() {
 
 void LzWriter::EndBlock() {
   EndCode();
-  PutLe16(out_, block_at_, static_cast<uint32_t>(out_.size() - block_at_) & 0xFFFF);
+  PutLe16At(out_, block_at_, static_cast<uint32_t>(out_.size() - block_at_) & 0xFFFF);
 }
 
 void LzWriter::Continue(uint8_t value) { out_.push_back(value); }
 
 std::vector<uint8_t> LzWriter::Finish(uint32_t total) {
-  PutLe32(out_, 0, total);
-  PutLe32(out_, 4, blocks_);
+  PutLe32At(out_, 0, total);
+  PutLe32At(out_, 4, blocks_);
   return out_;
 }
 

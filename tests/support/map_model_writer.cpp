@@ -2,7 +2,6 @@
 
 namespace {
 
-constexpr uint32_t kKeyAnimated = 0x100000;
 constexpr uint32_t kCollisionTriangles = 0x04;
 
 void WriteNode(It3Writer& w, const MapNodeSpec& node) {

@@ -39,6 +39,8 @@ struct MapNodeSpec {
 
 // A node of the name and attribute word over the children.
 MapNodeSpec MapNode(std::string name, uint32_t attr, std::vector<MapNodeSpec> children = {});
+// The node attribute that marks a node as key-animated.
+inline constexpr uint32_t kKeyAnimated = 0x100000;
 // A surface node of the faces: drawn with the texture in the vertex colour.
 MapNodeSpec MapSurface(const std::string& name, const std::string& texture, std::vector<CollisionFace> faces,
                        std::array<uint8_t, 3> colour = {127, 127, 127});

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr uint32_t kKeyAnimated = 0x100000;
 constexpr uint8_t kLinearKey = 0x04;
 // Keys every few frames of a motion, and on its last frame.
 constexpr int kKeyStep = 5;

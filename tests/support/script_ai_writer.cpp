@@ -5,16 +5,6 @@
 
 #include "tests/support/byte_writer.h"
 
-namespace {
-
-void PutFloat(std::vector<uint8_t>& out, float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  PutLe32(out, bits);
-}
-
-}  // namespace
-
 std::vector<uint8_t> AiRule::Record() const {
   std::vector<uint8_t> out;
   PutFloat(out, facingWindow);

@@ -7,36 +7,26 @@
 #include <string>
 
 #include "core/sys/byte_order.h"
+#include "tests/support/byte_writer.h"
 
 namespace gpu = platform::gpu;
-
-namespace {
-
-void PutLe32(std::vector<uint8_t>& out, size_t at, uint32_t v) { StoreLe32(out.data() + at, v); }
-
-void AppendLe32(std::vector<uint8_t>& out, uint32_t v) {
-  out.resize(out.size() + 4);
-  PutLe32(out, out.size() - 4, v);
-}
-
-}  // namespace
 
 ShaderContainerWriter& ShaderContainerWriter::Reflection(const std::vector<ShaderConstantBuffer>& buffers) {
   const size_t table = kReflectionTableStart;
   std::vector<uint8_t> bytes(table + 24 * buffers.size(), 0);
-  PutLe32(bytes, kReflectionBufferCountAt, static_cast<uint32_t>(buffers.size()));
-  PutLe32(bytes, kReflectionBufferTableAt, static_cast<uint32_t>(table));
+  PutLe32At(bytes, kReflectionBufferCountAt, static_cast<uint32_t>(buffers.size()));
+  PutLe32At(bytes, kReflectionBufferTableAt, static_cast<uint32_t>(table));
   bytes[16] = 0;  // minor version
   bytes[17] = 5;  // major version
   StoreLe16(bytes.data() + 18, 0xFFFF);  // pixel program
   for (size_t i = 0; i < buffers.size(); ++i) {
     const size_t desc = table + 24 * i;
-    PutLe32(bytes, desc, static_cast<uint32_t>(bytes.size()));
-    PutLe32(bytes, desc + kReflectionBufferSizeField, buffers[i].size);
+    PutLe32At(bytes, desc, static_cast<uint32_t>(bytes.size()));
+    PutLe32At(bytes, desc + kReflectionBufferSizeField, buffers[i].size);
     bytes.insert(bytes.end(), buffers[i].name.begin(), buffers[i].name.end());
     bytes.push_back(0);
   }
-  PutLe32(bytes, 24, static_cast<uint32_t>(bytes.size()));
+  PutLe32At(bytes, 24, static_cast<uint32_t>(bytes.size()));
   const char creator[] = "Kestrova test writer";
   bytes.insert(bytes.end(), creator, creator + sizeof(creator));
   while (bytes.size() % 4 != 0) bytes.push_back(0);
@@ -46,16 +36,16 @@ ShaderContainerWriter& ShaderContainerWriter::Reflection(const std::vector<Shade
 ShaderContainerWriter& ShaderContainerWriter::Signature(const char tag[4],
                                                         const std::vector<ShaderSignatureElement>& elements) {
   std::vector<uint8_t> bytes(8 + 24 * elements.size(), 0);
-  PutLe32(bytes, 0, static_cast<uint32_t>(elements.size()));
-  PutLe32(bytes, 4, 8);
+  PutLe32At(bytes, 0, static_cast<uint32_t>(elements.size()));
+  PutLe32At(bytes, 4, 8);
   for (size_t i = 0; i < elements.size(); ++i) {
     const ShaderSignatureElement& e = elements[i];
     const size_t at = 8 + 24 * i;
-    PutLe32(bytes, at, static_cast<uint32_t>(bytes.size()));
-    PutLe32(bytes, at + 4, e.semantic_index);
-    PutLe32(bytes, at + 8, e.system_value);
-    PutLe32(bytes, at + 12, e.component_type);
-    PutLe32(bytes, at + 16, e.reg);
+    PutLe32At(bytes, at, static_cast<uint32_t>(bytes.size()));
+    PutLe32At(bytes, at + 4, e.semantic_index);
+    PutLe32At(bytes, at + 8, e.system_value);
+    PutLe32At(bytes, at + 12, e.component_type);
+    PutLe32At(bytes, at + 16, e.reg);
     bytes[at + 20] = e.mask;
     bytes[at + 21] = e.rw_mask;
     bytes.insert(bytes.end(), e.semantic.begin(), e.semantic.end());
@@ -76,9 +66,9 @@ ShaderContainerWriter& ShaderContainerWriter::OutputSignature(const std::vector<
 ShaderContainerWriter& ShaderContainerWriter::Program(gpu::ProgramType type, uint32_t major, uint32_t minor,
                                                       const std::vector<uint32_t>& tokens) {
   std::vector<uint8_t> bytes;
-  AppendLe32(bytes, static_cast<uint32_t>(type) << 16 | (major & 0xF) << 4 | (minor & 0xF));
-  AppendLe32(bytes, static_cast<uint32_t>(tokens.size() + 2));
-  for (uint32_t token : tokens) AppendLe32(bytes, token);
+  PutLe32(bytes, static_cast<uint32_t>(type) << 16 | (major & 0xF) << 4 | (minor & 0xF));
+  PutLe32(bytes, static_cast<uint32_t>(tokens.size() + 2));
+  for (uint32_t token : tokens) PutLe32(bytes, token);
   return Chunk(major >= 5 ? "SHEX" : "SHDR", bytes);
 }
 
@@ -90,17 +80,17 @@ ShaderContainerWriter& ShaderContainerWriter::Chunk(const char tag[4], const std
 std::vector<uint8_t> ShaderContainerWriter::Build() const {
   std::vector<uint8_t> out(32 + 4 * chunks_.size(), 0);
   std::memcpy(out.data(), "DXBC", 4);
-  PutLe32(out, 20, 1);
-  PutLe32(out, kShaderChunkCountAt, static_cast<uint32_t>(chunks_.size()));
+  PutLe32At(out, 20, 1);
+  PutLe32At(out, kShaderChunkCountAt, static_cast<uint32_t>(chunks_.size()));
   for (size_t i = 0; i < chunks_.size(); ++i) {
-    PutLe32(out, ShaderChunkOffsetAt(i), static_cast<uint32_t>(out.size()));
+    PutLe32At(out, ShaderChunkOffsetAt(i), static_cast<uint32_t>(out.size()));
     const size_t at = out.size();
     out.resize(at + 8 + chunks_[i].bytes.size());
     std::memcpy(out.data() + at, chunks_[i].tag.data(), 4);
-    PutLe32(out, at + 4, static_cast<uint32_t>(chunks_[i].bytes.size()));
+    PutLe32At(out, at + 4, static_cast<uint32_t>(chunks_[i].bytes.size()));
     if (!chunks_[i].bytes.empty()) std::memcpy(out.data() + at + 8, chunks_[i].bytes.data(), chunks_[i].bytes.size());
   }
-  PutLe32(out, kShaderTotalSizeAt, static_cast<uint32_t>(out.size()));
+  PutLe32At(out, kShaderTotalSizeAt, static_cast<uint32_t>(out.size()));
   gpu::ComputeContainerChecksum(out.data(), out.size(), out.data() + gpu::kContainerChecksumAt);
   return out;
 }

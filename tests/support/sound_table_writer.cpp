@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tests/support/byte_writer.h"
 #include "tests/support/game_table_writer.h"
 #include "tests/support/lz_writer.h"
 #include "tests/support/ogg_writer.h"
@@ -16,11 +17,6 @@ constexpr size_t kNameBytes = 12;
 
 void PutName(std::vector<uint8_t>& out, size_t at, const std::string& name) {
   std::memcpy(out.data() + at, name.data(), std::min(name.size(), kNameBytes));
-}
-
-void PutLe16At(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-  out[at] = static_cast<uint8_t>(value);
-  out[at + 1] = static_cast<uint8_t>(value >> 8);
 }
 
 std::vector<uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }

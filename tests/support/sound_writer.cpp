@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/sys/byte_order.h"
+#include "tests/support/byte_writer.h"
 
 namespace {
 
@@ -15,8 +16,6 @@ uint8_t* Grow(std::vector<uint8_t>& out, size_t bytes) {
 }
 
 void PutTag(std::vector<uint8_t>& out, const char* tag) { std::memcpy(Grow(out, 4), tag, 4); }
-void PutLe32(std::vector<uint8_t>& out, uint32_t v) { StoreLe32(Grow(out, 4), v); }
-void PutLe16(std::vector<uint8_t>& out, uint32_t v) { StoreLe16(Grow(out, 2), v); }
 
 void PutFiller(std::vector<uint8_t>& out, const char* tag, size_t bytes) {
   if (bytes == 0) return;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -190,3 +191,6 @@ private:
     return 0;
   }
 };
+
+// Render pixels of a 1600-wide render area for a position in screen units.
+inline int32_t Px(float units) { return static_cast<int32_t>(std::lround(units * 1600.0f / 480.0f)); }

@@ -1,21 +1,9 @@
 #include "tests/support/trigger_file_writer.h"
 
-#include <cstring>
-
 #include "tests/support/byte_writer.h"
 #include "tests/support/lz_writer.h"
 
 namespace {
-
-void PutFloat(std::vector<uint8_t>& out, float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, 4);
-  PutLe32(out, bits);
-}
-
-void PutText(std::vector<uint8_t>& out, const std::string& text, size_t field) {
-  for (size_t i = 0; i < field; ++i) out.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
-}
 
 void PutBox(std::vector<uint8_t>& out, const EventBoxSpec& b) {
   PutLe32(out, static_cast<uint32_t>(b.kind));

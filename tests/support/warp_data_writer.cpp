@@ -1,23 +1,7 @@
 #include "tests/support/warp_data_writer.h"
 
-#include <cstring>
-
 #include "tests/support/byte_writer.h"
 #include "tests/support/lz_writer.h"
-
-namespace {
-
-void PutText(std::vector<uint8_t>& out, const std::string& text, size_t bytes) {
-  for (size_t i = 0; i < bytes; ++i) out.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
-}
-
-void PutFloat(std::vector<uint8_t>& out, float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, 4);
-  PutLe32(out, bits);
-}
-
-}  // namespace
 
 std::vector<uint8_t> WarpPointBytes(const WarpPointEntry& e) {
   std::vector<uint8_t> out;

@@ -13,7 +13,7 @@ namespace {
 using C = MenuLayoutWriter::Cells;
 namespace L = LayoutCol;
 
-std::vector<std::string> Names(const WndInfo& b) {
+std::vector<std::string> PartNames(const WndInfo& b) {
   std::vector<std::string> out;
   for (int32_t i = 0; i < b.itemCount; ++i) out.emplace_back(b.items[i].name);
   return out;
@@ -54,7 +54,7 @@ TEST_F(MenuLayoutTest, RowsFallIntoBlocksPartsAndTextures) {
   EXPECT_EQ(tex->paths.size(), 2u) << "the TEX row inside a block is a part";
 
   const WndInfo& a = layout.windows[0];
-  EXPECT_EQ(Names(a), (std::vector<std::string>{"a0", "inner", "inner block", "lower case"}));
+  EXPECT_EQ(PartNames(a), (std::vector<std::string>{"a0", "inner", "inner block", "lower case"}));
   EXPECT_EQ(a.items[0].kind, kPartImage);
   for (int32_t i = 1; i < 4; ++i) EXPECT_EQ(a.items[i].kind, kPartNone) << i;
   EXPECT_EQ(a.menuWord, 5);
@@ -67,7 +67,7 @@ TEST_F(MenuLayoutTest, RowsFallIntoBlocksPartsAndTextures) {
   EXPECT_EQ(b.items[0].sub.menu, FindWndInfo(&layout, "C")) << "a block further down";
   EXPECT_EQ(b.items[1].sub.menu, nullptr);
 
-  EXPECT_EQ(Names(Block("C")), (std::vector<std::string>{"c0", "c1"})) << "closed at the end of the table";
+  EXPECT_EQ(PartNames(Block("C")), (std::vector<std::string>{"c0", "c1"})) << "closed at the end of the table";
   EXPECT_EQ(FindWndInfo(&layout, "c0"), nullptr);
   EXPECT_EQ(symbols.held, 0) << "the definitions file is released after the load";
   ASSERT_EQ(symbols.loaded.size(), 1u);
@@ -89,7 +89,7 @@ TEST_F(MenuLayoutTest, RowZeroGivesNoTextureAndNoBlock) {
   Load(w);
   ASSERT_EQ(layout.windowCount, 1);
   EXPECT_EQ(FindWndInfo(&layout, "Dropped"), nullptr);
-  EXPECT_EQ(Names(Block("M")), std::vector<std::string>{"kept"});
+  EXPECT_EQ(PartNames(Block("M")), std::vector<std::string>{"kept"});
 }
 
 TEST_F(MenuLayoutTest, AnEmptyOrMissingTableGivesNothing) {

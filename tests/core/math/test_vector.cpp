@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kQuietNaN = std::numeric_limits<float>::quiet_NaN();
 
 }  // namespace
 
@@ -90,7 +90,7 @@ TEST(Vec4, NearlyEqual) {
       {{-10.5f, 0, 0, 0}, {-10, 0, 0, 0}, 0.1f, 1, 1},
       {{1, 2, 3, 4.2f}, {1, 2, 3, 4}, 0.01f, 1, 0},      // w counts
       {{1, 2, 3, 4}, {1, 2, 3, 4}, 0, 0, 1},
-      {{kNaN, 0, 0, 0}, {0, 0, 0, 0}, 1, 1, 0},
+      {{kQuietNaN, 0, 0, 0}, {0, 0, 0, 0}, 1, 1, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.mine.NearlyEqual(c.other, c.factor, c.cap), c.expected) << c.mine << " vs " << c.other;
@@ -198,7 +198,7 @@ TEST(Plane, FromPointsDistancesAndIntersections) {
   EXPECT_EQ(plane.IntersectLine(hit, {1, 1, 3, 0}, {1, 0, 1, 0}), 1);
   EXPECT_TRUE(VecNear(hit, {0, 1, 2, 0}));
   EXPECT_EQ(plane.IntersectLine(hit, {1, 1, 0, 0}, {0, 5, 0, 0}), 0);
-  EXPECT_EQ(plane.IntersectSegment(hit, {kNaN, 1, 0, 0}, {0, 0, 1, 0}), 0);
+  EXPECT_EQ(plane.IntersectSegment(hit, {kQuietNaN, 1, 0, 0}, {0, 0, 1, 0}), 0);
 }
 
 TEST(Plane, DegeneratePlanesHaveNoDistance) {
@@ -278,7 +278,7 @@ TEST(SinCosTable, EntriesAndIndex) {
       {-1.6f, 382},    // -130 & 511
       {1e10f, 0},      // beyond the int range
       {-1e10f, 0},
-      {kNaN, 0},
+      {kQuietNaN, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(SinTableIndex(c.angle), c.index) << c.angle;
 }

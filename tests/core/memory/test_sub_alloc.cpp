@@ -9,7 +9,7 @@
 
 namespace {
 
-uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+uintptr_t AddressOf(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 class SubAlloc : public CoreTest {
 protected:
@@ -82,7 +82,7 @@ TEST_F(SubAlloc, RingMarkersByIdAndOldest) {
   CRMemory ring{};
   ring.Init(4096, nullptr, 3);
   ASSERT_NE(ring.owned, nullptr);
-  EXPECT_EQ(Addr(ring.base) % 16, 0u);
+  EXPECT_EQ(AddressOf(ring.base) % 16, 0u);
 
   // A marker pushed before any piece sits at the tail: freeing it moves nothing.
   EXPECT_EQ(ring.Push(7), 1);

@@ -30,7 +30,7 @@ protected:
   ShopTable shops_;
 };
 
-std::vector<uint8_t> Bytes(const ItemRecord& r) {
+std::vector<uint8_t> RecordBytes(const ItemRecord& r) {
   std::vector<uint8_t> out(68);
   WriteItemRecord(r, out.data());
   return out;
@@ -82,12 +82,12 @@ TEST_F(ItemTableTest, CatalogueRecordsFromNamedColumnsExtrasFreeMaterialsIndexed
   std::vector<uint8_t> id_999(68, 0);
   id_999[0] = 0xE7;
   id_999[1] = 0x03;
-  EXPECT_EQ(Bytes(none), id_999);
+  EXPECT_EQ(RecordBytes(none), id_999);
 
   std::vector<uint8_t> free_record(68, 0xFF);
   for (size_t text : {4, 8, 12, 64}) std::fill_n(free_record.begin() + static_cast<long>(text), 4, 0);
   for (int32_t id = 1000; id < 2016; ++id) {
-    ASSERT_EQ(Bytes(items_.records[id]), free_record) << id;
+    ASSERT_EQ(RecordBytes(items_.records[id]), free_record) << id;
     ASSERT_EQ(items_.records[id].name, nullptr);
   }
 
@@ -158,7 +158,7 @@ TEST(ItemRecordBytes, StoredLayoutRoundTrips) {
   }
   want.insert(want.end(), {56, 1, 0xFC, 0xFD, 0xFE, 0xFF, 0, 1, 2, 3, 0xAA, 0xBB, 0, 0, 0, 0});
   ASSERT_EQ(want.size(), 68);
-  EXPECT_EQ(Bytes(r), want) << "text words are written as 0";
+  EXPECT_EQ(RecordBytes(r), want) << "text words are written as 0";
 
   ItemRecord back{};
   back.name = "stale";
@@ -167,15 +167,15 @@ TEST(ItemRecordBytes, StoredLayoutRoundTrips) {
   EXPECT_EQ(back.script, nullptr);
   EXPECT_EQ(back.id, r.id);
   EXPECT_EQ(back.levels[0], -4);
-  EXPECT_EQ(Bytes(back), want);
+  EXPECT_EQ(RecordBytes(back), want);
 
   ItemRecord free_record{};
   ClearExtraItemRecord(&free_record);
   EXPECT_EQ(free_record.id, -1);
   EXPECT_EQ(free_record.name, nullptr);
   ItemRecord again{};
-  ReadItemRecord(Bytes(free_record).data(), &again);
-  EXPECT_EQ(Bytes(again), Bytes(free_record));
+  ReadItemRecord(RecordBytes(free_record).data(), &again);
+  EXPECT_EQ(RecordBytes(again), RecordBytes(free_record));
 }
 
 ItemRecord Rec(int32_t id, uint8_t kind, uint16_t sort = 0, int8_t level = 0) {

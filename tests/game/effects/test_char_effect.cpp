@@ -8,18 +8,18 @@
 
 namespace {
 
-constexpr int32_t kFx = 500;
+constexpr int32_t kCharFx = 500;
 
 class CharEffectTest : public EffectSceneTest {
 protected:
   void SetUp() override {
     EffectSceneTest::SetUp();
-    Define({{}}, {kFx});
+    Define({{}}, {kCharFx});
   }
   static CharEffectRequest Request(CCharMgr* owner, uint32_t flags = 0, uint32_t attributes = 0) {
     CharEffectRequest r{};
     r.owner = owner;
-    r.effectId = kFx;
+    r.effectId = kCharFx;
     r.side = 4;
     r.flags = flags;
     r.attributes = attributes;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int32_t kFx = 700;
+constexpr int32_t kEventFx = 700;
 constexpr int32_t kEndless = 701;
 constexpr int32_t kCompanionShot = 115219;
 constexpr int32_t kEndlessLength = 0x3FFFFFFF;
@@ -24,7 +24,7 @@ protected:
     normal.events[0] = {8, 3, 100, 0};  // homing: rate 1.0 from age 0
     EfxBaseSpec endless;
     endless.length = kEndlessLength;
-    Define({normal, endless, EfxBaseSpec{}}, {kFx, kEndless, kCompanionShot});
+    Define({normal, endless, EfxBaseSpec{}}, {kEventFx, kEndless, kCompanionShot});
   }
   EfxSlot& Effect(int32_t id, uint8_t side, Vec4 at = {}, void* owner = nullptr) {
     EffectHitInfo info{};
@@ -63,7 +63,7 @@ TEST_F(EffectEventTest, APullMovesOnlyTheLivingLightCharactersOfItsSideWithinRea
     if (row.kind == 1) AsPlayer(c)->actionPhase = row.busy;
     chars.push_back(c);
   }
-  EfxSlot& s = Effect(kFx, 1 | 4);
+  EfxSlot& s = Effect(kEventFx, 1 | 4);
   EXPECT_EQ(main.EffectEventProc(&s, 1, 0, 100), 0);
   for (CCharMgr* c : chars) EXPECT_EQ(c->motion.pushVector.LengthSq3(), 0.0f) << "b = 0 reaches nobody";
 
@@ -81,7 +81,7 @@ TEST_F(EffectEventTest, AProximitySoundDecidesOnceWhereTheLeaderStands) {
   PlayedSounds sounds(game.soundTable);
   CCharMgr* leader = Make(1, {20, 0, 0, 1});
   game.ControlledCharacter = leader;
-  EfxSlot& far = Effect(kFx, 1);
+  EfxSlot& far = Effect(kEventFx, 1);
   EfxHookEvent(&far, 8, 5, 12);
   sounds.Tick();
   leader->SetPos(1, 0, 0);
@@ -89,7 +89,7 @@ TEST_F(EffectEventTest, AProximitySoundDecidesOnceWhereTheLeaderStands) {
   sounds.Tick();
   EXPECT_TRUE(sounds.Ids().empty()) << "started outside: never plays";
 
-  EfxSlot& near = Effect(kFx, 1);
+  EfxSlot& near = Effect(kEventFx, 1);
   EfxHookEvent(&near, 8, 5, 12);
   sounds.Tick();
   EfxHookEvent(&near, 8, 5, 12);
@@ -195,7 +195,7 @@ TEST_F(EffectEventTest, AThrownShotIsCaughtWhenItPassesOverItsThrowerBetweenTwoT
       {{0, 0, 0.5f, 1}, {0, 0, 0.5f, 1}, true},      // right over it: the radius, no NaN
   };
   for (const auto& row : rows) {
-    EfxSlot& s = Effect(kFx, 4, row.now, thrower);
+    EfxSlot& s = Effect(kEventFx, 4, row.now, thrower);
     s.object->prevPosition = row.prev;
     s.object->velocity = {-1, 0, 0, 0};
     s.object->time = 5.0f;
@@ -205,7 +205,7 @@ TEST_F(EffectEventTest, AThrownShotIsCaughtWhenItPassesOverItsThrowerBetweenTwoT
   }
 
   // Steering toward the thrower lifts the shot by the share of the height.
-  EfxSlot& s = Effect(kFx, 4, {10, 0, 2, 1}, thrower);
+  EfxSlot& s = Effect(kEventFx, 4, {10, 0, 2, 1}, thrower);
   s.object->velocity = {0, 1, 0, 0};
   s.object->time = 5.0f;
   const float before = s.object->motionPosition.z;

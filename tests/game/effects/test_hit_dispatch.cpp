@@ -26,15 +26,15 @@
 
 namespace {
 
-constexpr int32_t kFx = 800;
+constexpr int32_t kDispatchFx = 800;
 
 class HitDispatchTest : public EffectSceneTest {
 protected:
   void SetUp() override {
     EffectSceneTest::SetUp();
     effects_ = std::make_unique<EffectPools>();
-    Define({{}}, {kFx});
-    def_ = EfxFindDef(&game.efx, kFx);
+    Define({{}}, {kDispatchFx});
+    def_ = EfxFindDef(&game.efx, kDispatchFx);
     ASSERT_NE(def_, nullptr);
     def_->hitFlags = 0x1;
     def_->hitInterval = 40;
@@ -61,7 +61,7 @@ protected:
     EffectHitInfo info{};
     info.side = side;
     info.attacker = attacker;
-    EfxSlot& s = Create(kFx, info);
+    EfxSlot& s = Create(kDispatchFx, info);
     s.object->timeScale = speed;
     return s;
   }
@@ -152,7 +152,7 @@ TEST_F(HitDispatchTest, TheIntervalRunsByTheEffectsSpeed) {
   thrower->timeScale2 = 0.5f;
   EffectHitInfo info{};
   info.side = 4;
-  EfxSlot& s = Create(kFx, info, {}, thrower);
+  EfxSlot& s = Create(kDispatchFx, info, {}, thrower);
   s.object->timeScale = &thrower->timeScale;
   ASSERT_EQ(Hit(s), 1);
   EXPECT_EQ(monster->hitIntervals[EntryOf(*monster, s)].frames, 80);
@@ -282,7 +282,7 @@ TEST_F(HitDispatchTest, FallenPartyMembersAndGuardsAreSparedUnlessTheAttackOverr
     EffectHitInfo info{};
     info.side = 1 | 4;
     info.attributes = row.attributes;
-    EfxSlot& s = Create(kFx, info);
+    EfxSlot& s = Create(kDispatchFx, info);
     EXPECT_EQ(Hit(s, row.at), row.hit ? 1 : 0) << std::hex << row.attributes;
   }
   // While the party is protected only an override reaches a member.

@@ -12,12 +12,12 @@
 
 namespace {
 
-struct Decoded {
+struct LzwDecoded {
   uint32_t size;
   std::string bytes;
 };
 
-Decoded Decode(const std::vector<uint8_t>& stream, uint32_t room, int bits) {
+LzwDecoded Decode(const std::vector<uint8_t>& stream, uint32_t room, int bits) {
   std::vector<uint8_t> out(room + 1, '#');
   const uint32_t size = LzwDecode(stream.data(), static_cast<uint32_t>(stream.size()), out.data(), room, bits);
   EXPECT_EQ(out[room], '#') << "written past the output";
@@ -30,7 +30,7 @@ TEST(Lzw, CodesDecodeByTheDictionaryTheyBuild) {
     std::vector<uint32_t> codes;
     int bits;
     uint32_t room;
-    Decoded expect;
+    LzwDecoded expect;
   } cases[] = {
       {"257 was made from A and the first byte of B", {65, 66, 257, 256}, 9, 16, {4, "ABAB"}},
       {"a code naming the entry it makes", {65, 257, 256}, 9, 16, {3, "AAA"}},
@@ -49,7 +49,7 @@ TEST(Lzw, CodesDecodeByTheDictionaryTheyBuild) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const int pack_bits = c.bits < 9 ? 9 : c.bits > 15 ? 15 : c.bits;
-    const Decoded d = Decode(PackLzwCodes(c.codes, pack_bits), c.room, c.bits);
+    const LzwDecoded d = Decode(PackLzwCodes(c.codes, pack_bits), c.room, c.bits);
     EXPECT_EQ(d.size, c.expect.size);
     EXPECT_EQ(d.bytes, c.expect.bytes);
   }

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::vector<Rgba> Palette(int n) {
+std::vector<Rgba> StepPalette(int n) {
   std::vector<Rgba> palette;
   for (int i = 0; i < n; ++i) palette.push_back(Rgba{uint8_t(i * 16), uint8_t(255 - i), uint8_t(i * 3), uint8_t(200 + i)});
   return palette;
@@ -29,13 +29,13 @@ std::vector<Mmv3Pattern> Solids(int first, int count) {
 }
 
 // A pattern-tile movie of hand-made frames.
-Mmv3Movie HandMade(int width, int height, int tw_log2, int th_log2, std::vector<std::vector<uint8_t>> frames) {
+Mmv3Movie HandMadeMovie(int width, int height, int tw_log2, int th_log2, std::vector<std::vector<uint8_t>> frames) {
   Mmv3Movie m;
   m.width = static_cast<int16_t>(width);
   m.height = static_cast<int16_t>(height);
   m.tile_width_log2 = static_cast<uint8_t>(tw_log2);
   m.tile_height_log2 = static_cast<uint8_t>(th_log2);
-  m.palette = Palette(4);
+  m.palette = StepPalette(4);
   m.frames = std::move(frames);
   return m;
 }
@@ -76,7 +76,7 @@ TEST_F(Mmv3Test, AMovieShowsOneFrameAnUpdateThenCloses) {
   const std::vector<std::vector<uint8_t>> pictures = MakeMoviePictures(24, 16, 3, 5, 6);
   for (uint8_t coding : {uint8_t{0}, kMmv3LzwCoding}) {
     SCOPED_TRACE(int(coding));
-    ASSERT_EQ(Open(EncodeMmv3(pictures, 24, 16, coding, Palette(6))), 1);
+    ASSERT_EQ(Open(EncodeMmv3(pictures, 24, 16, coding, StepPalette(6))), 1);
     EXPECT_EQ(player.IsPlaying(), 1);
     EXPECT_EQ(player.GetWidth(), 24);
     EXPECT_EQ(player.GetHeight(), 16);
@@ -110,7 +110,7 @@ TEST_F(Mmv3Test, EncodedMoviesDecodeToTheirPictures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " coding " + std::to_string(c.coding));
     const auto pictures = MakeMoviePictures(c.width, c.height, c.frames, uint32_t(c.width * 7 + c.frames), 3);
-    Mmv3Movie movie = EncodeMmv3(pictures, c.width, c.height, c.coding, Palette(3));
+    Mmv3Movie movie = EncodeMmv3(pictures, c.width, c.height, c.coding, StepPalette(3));
     if (c.coding != kMmv3LzwCoding) {
       movie.tile_width_log2 = static_cast<uint8_t>(c.tw_log2);
       movie.tile_height_log2 = static_cast<uint8_t>(c.th_log2);
@@ -129,7 +129,7 @@ TEST_F(Mmv3Test, EncodedMoviesDecodeToTheirPictures) {
 TEST_F(Mmv3Test, FrameZeroReadsATableForEachOfTheFirstFrames) {
   Mmv3Tile left{{Solids(1, 2), Solids(10, 2)}, {63 + 1, 0}};  // pattern 1 of slot 1, then pattern 0 of slot 0
   Mmv3Tile right{{Solids(20, 1), Solids(30, 3)}, {255, 65}};  // the whole tile: pattern 2 of slot 1
-  ASSERT_EQ(Open(HandMade(8, 2, 2, 1, {Mmv3TileFrame({left, right}), {255, 254, 255, 254}})), 1);
+  ASSERT_EQ(Open(HandMadeMovie(8, 2, 2, 1, {Mmv3TileFrame({left, right}), {255, 254, 255, 254}})), 1);
   EXPECT_EQ(Picture(), (std::vector<uint8_t>{11, 11, 1, 1, 32, 32, 32, 32, 11, 11, 1, 1, 32, 32, 32, 32}));
   EXPECT_EQ(player.Update(), 1);
 }
@@ -159,7 +159,7 @@ TEST_F(Mmv3Test, CellCodes) {
     const std::vector<std::vector<Mmv3Pattern>> tables = {Solids(0, 10), Solids(100, 8)};
     const Mmv3Tile fill{tables, {255, 9}};
     const std::vector<uint8_t> frame1 = Mmv3TileFrame({{{}, c.codes}, {{}, {255, 6}}});
-    ASSERT_EQ(Open(HandMade(16, 2, 3, 1, {Mmv3TileFrame({fill, fill}), frame1})), 1);
+    ASSERT_EQ(Open(HandMadeMovie(16, 2, 3, 1, {Mmv3TileFrame({fill, fill}), frame1})), 1);
     ASSERT_EQ(player.Update(), 1);
     std::vector<uint8_t> row;
     for (uint8_t cell : c.cells) row.insert(row.end(), {cell, cell});
@@ -175,13 +175,13 @@ TEST_F(Mmv3Test, CellCodes) {
 // only their pixels inside.
 TEST_F(Mmv3Test, AFirstCodeFillsTheTilesInsidePixelsOverFour) {
   const Mmv3Tile tile{{Solids(0, 4)}, {255, 1, 2, 255, 1, 3}};
-  ASSERT_EQ(Open(HandMade(5, 3, 3, 3, {Mmv3TileFrame({tile})})), 1);
+  ASSERT_EQ(Open(HandMadeMovie(5, 3, 3, 3, {Mmv3TileFrame({tile})})), 1);
   EXPECT_EQ(Picture(), (std::vector<uint8_t>{1, 1, 1, 1, 1,  //
                                              1, 1, 1, 1, 1,  //
                                              2, 2, 2, 2, 3}));
   // A tile of one pixel still fills one cell.
   const Mmv3Tile dot{{Solids(0, 4)}, {255, 3}};
-  ASSERT_EQ(Open(HandMade(1, 1, 0, 0, {Mmv3TileFrame({dot})})), 1);
+  ASSERT_EQ(Open(HandMadeMovie(1, 1, 0, 0, {Mmv3TileFrame({dot})})), 1);
   EXPECT_EQ(Picture(), std::vector<uint8_t>{3});
 }
 
@@ -195,7 +195,7 @@ TEST_F(Mmv3Test, LzwFramesCopyOnlyTheCellsTheirMaskNames) {
   second.picture_bits = 15;
   second.picture = LzwEncode(std::vector<uint8_t>(15, 7), 15);
   second.mask = LzwEncode({0x21}, 9);
-  Mmv3Movie movie = HandMade(5, 3, 3, 3, {Mmv3LzwFrame(first), Mmv3LzwFrame(second)});
+  Mmv3Movie movie = HandMadeMovie(5, 3, 3, 3, {Mmv3LzwFrame(first), Mmv3LzwFrame(second)});
   movie.coding = kMmv3LzwCoding;
   ASSERT_EQ(Open(movie), 1);
   EXPECT_EQ(Picture(), std::vector<uint8_t>(15, 1));
@@ -218,7 +218,7 @@ TEST_F(Mmv3Test, AnUndecodableStreamIsPassedOverBySize) {
   Mmv3LzwStreams good;
   good.picture = LzwEncode({5, 6, 7, 8}, 12);
   good.mask = all;
-  Mmv3Movie movie = HandMade(2, 2, 3, 3, {Mmv3LzwFrame(good), Mmv3LzwFrame(broken), Mmv3LzwFrame(broken_mask)});
+  Mmv3Movie movie = HandMadeMovie(2, 2, 3, 3, {Mmv3LzwFrame(good), Mmv3LzwFrame(broken), Mmv3LzwFrame(broken_mask)});
   movie.frames.push_back(Mmv3LzwFrame(good));
   movie.coding = kMmv3LzwCoding;
   ASSERT_EQ(Open(movie), 1);
@@ -228,8 +228,8 @@ TEST_F(Mmv3Test, AnUndecodableStreamIsPassedOverBySize) {
 // A damaged frame ends the movie there; a damaged frame 0 leaves nothing open.
 TEST_F(Mmv3Test, ADamagedFrameEndsTheMovie) {
   const auto pictures = MakeMoviePictures(16, 8, 6, 9, 3);
-  const Mmv3Movie tiles = EncodeMmv3(pictures, 16, 8, 0, Palette(3));
-  const Mmv3Movie lzw = EncodeMmv3(pictures, 16, 8, kMmv3LzwCoding, Palette(3));
+  const Mmv3Movie tiles = EncodeMmv3(pictures, 16, 8, 0, StepPalette(3));
+  const Mmv3Movie lzw = EncodeMmv3(pictures, 16, 8, kMmv3LzwCoding, StepPalette(3));
   auto with_frame = [](Mmv3Movie m, size_t f, std::vector<uint8_t> bytes) {
     m.frames[f] = std::move(bytes);
     return m;
@@ -270,13 +270,13 @@ TEST_F(Mmv3Test, ADamagedFrameEndsTheMovie) {
 }
 
 TEST_F(Mmv3Test, OpenRefusesFilesThatDoNotHoldTheirHeader) {
-  const std::vector<uint8_t> good = WriteMmv3(EncodeMmv3(MakeMoviePictures(8, 8, 2, 1, 3), 8, 8, 0, Palette(3)));
+  const std::vector<uint8_t> good = WriteMmv3(EncodeMmv3(MakeMoviePictures(8, 8, 2, 1, 3), 8, 8, 0, StepPalette(3)));
   auto edit = [&](size_t at, std::vector<uint8_t> bytes) {
     std::vector<uint8_t> b = good;
     std::copy(bytes.begin(), bytes.end(), b.begin() + at);
     return b;
   };
-  Mmv3Movie empty = HandMade(8, 8, 3, 3, {});
+  Mmv3Movie empty = HandMadeMovie(8, 8, 3, 3, {});
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -306,7 +306,7 @@ TEST_F(Mmv3Test, OpenRefusesFilesThatDoNotHoldTheirHeader) {
 // The picture goes into a linear palettized texture's own index plane,
 // with the movie's palette; into any other texture through 5-6-5 colours.
 TEST_F(Mmv3Test, PicturesAreCopiedIntoTextures) {
-  const std::vector<Rgba> palette = Palette(16);
+  const std::vector<Rgba> palette = StepPalette(16);
   ItpSpec spec;
   spec.word = ItpWord(kItpKindPalette, false, 0);
   spec.width = 128;

@@ -15,7 +15,7 @@ namespace {
 
 namespace mt = model_tree;
 using Motions = std::vector<std::string>;
-constexpr float kDeg = 0.0174533f;
+constexpr float kOneDegree = 0.0174533f;
 
 // Gives the character a head node posed at the point.
 ModelNode* GiveHead(CCharMgr* c, float x, float y, float z) {
@@ -45,13 +45,13 @@ TEST_F(TurnCommandTest, TurnsTheShortWayByAtMostAStepATick) {
       {"Turn(\"hero\", 30, 0)", 0.0f, 3, false, 0.0f, {"ANI_WALK", "ANI_WALK", "ANI_WALK"}},
       {"Turn(\"hero\", 0, 0)", 0.0f, 1, true, 0.0f, {"ANI_WAIT"}},
       // Through 180, not through 0.
-      {"Turn(\"hero\", -170, 6)", 170 * kDeg, 2, false, 182 * kDeg, {"ANI_WALK", "ANI_WALK"}},
-      {"Turn(\"hero\", -170, 6)", 170 * kDeg, 4, true, -170 * kDeg, {"ANI_WALK", "ANI_WALK", "ANI_WALK", "ANI_WAIT"}},
+      {"Turn(\"hero\", -170, 6)", 170 * kOneDegree, 2, false, 182 * kOneDegree, {"ANI_WALK", "ANI_WALK"}},
+      {"Turn(\"hero\", -170, 6)", 170 * kOneDegree, 4, true, -170 * kOneDegree, {"ANI_WALK", "ANI_WALK", "ANI_WALK", "ANI_WAIT"}},
       // Two pi further, at once; quietly.
-      {"Turn2(\"hero\", 360, 10, 0)", 1.0f, 1, true, 1.0f + 360 * kDeg, {}},
+      {"Turn2(\"hero\", 360, 10, 0)", 1.0f, 1, true, 1.0f + 360 * kOneDegree, {}},
       // From the yaw at the start.
-      {"Turn2(\"hero\", 90, 40, 1)", 1.0f, 2, false, 1.0f + 80 * kDeg, {"ANI_WALK", "ANI_WALK"}},
-      {"Turn2(\"hero\", 90, 40, 1)", 1.0f, 3, true, 1.0f + 90 * kDeg, {"ANI_WALK", "ANI_WALK", "ANI_WAIT"}},
+      {"Turn2(\"hero\", 90, 40, 1)", 1.0f, 2, false, 1.0f + 80 * kOneDegree, {"ANI_WALK", "ANI_WALK"}},
+      {"Turn2(\"hero\", 90, 40, 1)", 1.0f, 3, true, 1.0f + 90 * kOneDegree, {"ANI_WALK", "ANI_WALK", "ANI_WAIT"}},
       {"TurnToVec(\"hero\", 1, 0, 0, 180)", 0.0f, 1, true, 1.5f * kPi, {"ANI_WAIT"}},
       // The heading of (0, -5) is two pi; z is not used.
       {"TurnTo(\"hero\", 0, -5, 7, 180)", 1.0f, 1, true, 2.0f * kPi, {"ANI_WAIT"}},
@@ -79,7 +79,7 @@ TEST_F(TurnCommandTest, ASwimmerTurnsToAnotherInItsSwimmingStance) {
   buoy->Place(10.0f, 0.0f, 0.0f);
   Run("TurnToChr(\"swimmer\", \"buoy\", 40) PlayBGM(1)");
   Frames(2);
-  EXPECT_NEAR(swimmer->motion.yaw, -80 * kDeg, 1e-4f) << "the short way to 270 degrees";
+  EXPECT_NEAR(swimmer->motion.yaw, -80 * kOneDegree, 1e-4f) << "the short way to 270 degrees";
   Frames(1);
   EXPECT_EQ(CommandLog(), (std::vector<int32_t>{1}));
   EXPECT_NEAR(swimmer->motion.yaw, 1.5f * kPi, 1e-4f);

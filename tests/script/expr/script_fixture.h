@@ -7,7 +7,9 @@
 
 #include <memory>
 #include <optional>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/memory/mem_alloc.h"
 #include "script/expr/definitions.h"
@@ -89,3 +91,19 @@ protected:
 private:
   std::optional<ScopedBaseFolder> base_;
 };
+
+// The tokens of a text in punctuation set `set`, read one at a time into a
+// slot of `slotSize` bytes.
+inline std::vector<std::string> TokenList(const ScriptBase& store, int32_t set, const char* text, uint32_t flags,
+                                          uint32_t slotSize = 64) {
+  std::vector<std::string> tokens;
+  std::vector<char> slot(slotSize);
+  const char* const end = text + std::strlen(text);
+  for (const char* p = text; p != nullptr;) {
+    const char* start = nullptr;
+    p = store.TokenizeToBuffer(set, p, static_cast<uint32_t>(end - p), flags, slot.data(), slotSize, 1, &start);
+    if (start == nullptr) break;
+    tokens.emplace_back(slot.data());
+  }
+  return tokens;
+}

@@ -12,6 +12,7 @@
 #include "tests/support/expr_code.h"
 #include "tests/support/fake_char.h"
 #include "tests/support/test_game.h"
+#include "tests/script/expr/script_values.h"
 
 namespace {
 
@@ -19,9 +20,6 @@ constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 const float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-ScriptValue I(int32_t v) { return ScriptValue{}.SetInt(v); }
-ScriptValue F(float v) { return ScriptValue{}.SetFloat(v); }
 
 ExprCode& Push(ExprCode& c, const ScriptValue& v) { return v.isFloat ? c.Float(v.f) : c.Int(v.i); }
 

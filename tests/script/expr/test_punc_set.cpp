@@ -11,19 +11,6 @@ namespace {
 
 using V = std::vector<std::string>;
 
-V List(const ScriptBase& store, int32_t set, const char* text, uint32_t flags) {
-  V tokens;
-  char slot[256];
-  const char* const end = text + std::strlen(text);
-  for (const char* p = text; p != nullptr;) {
-    const char* start = nullptr;
-    p = store.TokenizeToBuffer(set, p, static_cast<uint32_t>(end - p), flags, slot, sizeof slot, 1, &start);
-    if (start == nullptr) break;
-    tokens.emplace_back(slot);
-  }
-  return tokens;
-}
-
 V Texts(const PuncList& list) { return V(list.texts, list.texts + list.count); }
 
 using PuncSetTest = ScriptTest;
@@ -32,15 +19,15 @@ using PuncSetTest = ScriptTest;
 
 TEST_F(PuncSetTest, GameSetsHaveWhatTheirReadersNeed) {
   LoadGameSets();
-  EXPECT_EQ(List(*store, ctx.exprSet, "FLAG[3]>=npc.CHRWORK[2]*1.5-rand()", 0),
+  EXPECT_EQ(TokenList(*store, ctx.exprSet, "FLAG[3]>=npc.CHRWORK[2]*1.5-rand()", 0),
             (V{"FLAG", "[3", "]", ">=", "npc.", "CHRWORK", "[2", "]", "*", "1.5", "-", "rand()"}));
-  EXPECT_EQ(List(*store, ctx.exprSet, "(a||b) != ~c\t\x81\x40<<1", 0),
+  EXPECT_EQ(TokenList(*store, ctx.exprSet, "(a||b) != ~c\t\x81\x40<<1", 0),
             (V{"(a||b)", "!=", "~", "c", "<<", "1"}));
 
   const char* script = "Msg(\"a, b\", (1,2), x){Wait(1) {y}} else if(z)";
-  EXPECT_EQ(List(*store, scrSet, script, kStripPlain | kNestBrackets),
+  EXPECT_EQ(TokenList(*store, scrSet, script, kStripPlain | kNestBrackets),
             (V{"Msg", "\"a, b\", (1,2), x", "{Wait(1) {y}}", "else if", "z"}));
-  EXPECT_EQ(List(*store, scrSet, "\"a, b\", (1,2), x", kStripPlain | kNestBrackets), (V{"a, b", "1,2", "x"}));
+  EXPECT_EQ(TokenList(*store, scrSet, "\"a, b\", (1,2), x", kStripPlain | kNestBrackets), (V{"a, b", "1,2", "x"}));
   int32_t pair = -1;
   EXPECT_EQ(store->MatchPuncWord(scrSet, "} tail", &pair), 1u);
   EXPECT_EQ(store->sets.sets[scrSet].plainBracketCount, 2u);

@@ -4,13 +4,7 @@
 #include <limits>
 
 #include "script/expr/script_value.h"
-
-namespace {
-
-ScriptValue I(int32_t v) { return ScriptValue{}.SetInt(v); }
-ScriptValue F(float v) { return ScriptValue{}.SetFloat(v); }
-
-}  // namespace
+#include "tests/script/expr/script_values.h"
 
 TEST(ScriptValue, SettersChangeOnlyTheirFieldAndTheFlag) {
   ScriptValue v{};

@@ -11,20 +11,6 @@ namespace {
 
 using V = std::vector<std::string>;
 
-// Reads the text one token at a time.
-V List(const ScriptBase& store, int32_t set, const char* text, uint32_t flags, uint32_t slotSize = 64) {
-  V tokens;
-  std::vector<char> slot(slotSize);
-  const char* const end = text + std::strlen(text);
-  for (const char* p = text; p != nullptr;) {
-    const char* start = nullptr;
-    p = store.TokenizeToBuffer(set, p, static_cast<uint32_t>(end - p), flags, slot.data(), slotSize, 1, &start);
-    if (start == nullptr) break;
-    tokens.emplace_back(slot.data());
-  }
-  return tokens;
-}
-
 class TokenizerTest : public ScriptTest {
 protected:
   void SetUp() override {
@@ -57,32 +43,32 @@ protected:
 }  // namespace
 
 TEST_F(TokenizerTest, NormalSetSplitsOnBlanksAndDeliversCommasAsWords) {
-  EXPECT_EQ(List(*store, normal, "a b,c", 0), (V{"a", "b", ",", "c"}));
-  EXPECT_EQ(List(*store, normal, "x\t\x81\x40y {z}=", 0), (V{"x", "y", "{", "z", "}", "="}));
-  EXPECT_EQ(List(*store, normal, "\x82\x40q", 0), (V{"\x82\x40q"})) << "only 81 40 is a blank";
+  EXPECT_EQ(TokenList(*store, normal, "a b,c", 0), (V{"a", "b", ",", "c"}));
+  EXPECT_EQ(TokenList(*store, normal, "x\t\x81\x40y {z}=", 0), (V{"x", "y", "{", "z", "}", "="}));
+  EXPECT_EQ(TokenList(*store, normal, "\x82\x40q", 0), (V{"\x82\x40q"})) << "only 81 40 is a blank";
 }
 
 TEST_F(TokenizerTest, PlainBracketsKeepOrLoseTheirQuotes) {
-  EXPECT_EQ(List(*store, normal, "\"x y\" z", kStripPlain), (V{"x y", "z"}));
-  EXPECT_EQ(List(*store, normal, "\"x y\" z", 0), (V{"\"x y\"", "z"}));
-  EXPECT_EQ(List(*store, normal, "ab\"c\"d", 0), (V{"ab", "\"c\"", "d"}));
-  EXPECT_EQ(List(*store, normal, "\"open to the end", kStripPlain), (V{"open to the end"}));
-  EXPECT_EQ(List(*store, normal, "\"\" x", kStripPlain), (V{"", "x"}));
+  EXPECT_EQ(TokenList(*store, normal, "\"x y\" z", kStripPlain), (V{"x y", "z"}));
+  EXPECT_EQ(TokenList(*store, normal, "\"x y\" z", 0), (V{"\"x y\"", "z"}));
+  EXPECT_EQ(TokenList(*store, normal, "ab\"c\"d", 0), (V{"ab", "\"c\"", "d"}));
+  EXPECT_EQ(TokenList(*store, normal, "\"open to the end", kStripPlain), (V{"open to the end"}));
+  EXPECT_EQ(TokenList(*store, normal, "\"\" x", kStripPlain), (V{"", "x"}));
 }
 
 TEST_F(TokenizerTest, EscapesInBracketTokens) {
   const char* text = "\"a\\\"b\\n\\\\\" z";  // "a\"b\n\\" z
-  EXPECT_EQ(List(*store, normal, text, kStripPlain), (V{"a\"b\\n\\", "z"}));
-  EXPECT_EQ(List(*store, normal, text, kStripPlain | kKeepEscapes), (V{"a\\\"b\\n\\\\", "z"}));
+  EXPECT_EQ(TokenList(*store, normal, text, kStripPlain), (V{"a\"b\\n\\", "z"}));
+  EXPECT_EQ(TokenList(*store, normal, text, kStripPlain | kKeepEscapes), (V{"a\\\"b\\n\\\\", "z"}));
   // A Shift-JIS trail byte 0x5C is no backslash.
-  EXPECT_EQ(List(*store, normal, "\"\x83\x5C\" z", kStripPlain), (V{"\x83\x5C", "z"}));
+  EXPECT_EQ(TokenList(*store, normal, "\"\x83\x5C\" z", kStripPlain), (V{"\x83\x5C", "z"}));
 }
 
 TEST_F(TokenizerTest, CommentsEndTokensAndVanish) {
-  EXPECT_EQ(List(*store, normal, "abc//note\r\nd", 0), (V{"abc", "d"}));
-  EXPECT_EQ(List(*store, normal, "ab/*x*/cd /* open", 0), (V{"ab", "cd"}));
+  EXPECT_EQ(TokenList(*store, normal, "abc//note\r\nd", 0), (V{"abc", "d"}));
+  EXPECT_EQ(TokenList(*store, normal, "ab/*x*/cd /* open", 0), (V{"ab", "cd"}));
   // Inside a bracket token a comment is passed over whole.
-  EXPECT_EQ(List(*store, normal, "\"a/*\"*/b\" c", 0), (V{"\"a/*\"*/b\"", "c"}));
+  EXPECT_EQ(TokenList(*store, normal, "\"a/*\"*/b\" c", 0), (V{"\"a/*\"*/b\"", "c"}));
 }
 
 TEST_F(TokenizerTest, LineEndsAndTheTokenLimit) {
@@ -97,9 +83,9 @@ TEST_F(TokenizerTest, LineEndsAndTheTokenLimit) {
   EXPECT_STREQ(slots[2], "\r\n");
   EXPECT_STREQ(slots[3], "") << "the slot after the line end is emptied";
   EXPECT_EQ(first, text);
-  EXPECT_EQ(List(*store, normal, text, 0), (V{"a", "b", "c", "d"}));
-  EXPECT_EQ(List(*store, normal, text, kEmitLineEnds), (V{"a", "b", "\r\n", "c", "d"}));
-  EXPECT_EQ(List(*store, normal, "a\nb", 0), (V{"a\nb"})) << "a lone LF is an ordinary character";
+  EXPECT_EQ(TokenList(*store, normal, text, 0), (V{"a", "b", "c", "d"}));
+  EXPECT_EQ(TokenList(*store, normal, text, kEmitLineEnds), (V{"a", "b", "\r\n", "c", "d"}));
+  EXPECT_EQ(TokenList(*store, normal, "a\nb", 0), (V{"a\nb"})) << "a lone LF is an ordinary character";
 
   // The limit: the position after the last token comes back.
   const char* three = " a b c";
@@ -115,15 +101,15 @@ TEST_F(TokenizerTest, LineEndsAndTheTokenLimit) {
   EXPECT_STREQ(slots[0], "");
   // Without slots the tokens are only counted; the length bounds the text.
   EXPECT_EQ(store->Tokenize(normal, three, 6, 0, nullptr, 0, 2, nullptr), three + 4);
-  EXPECT_EQ(List(*store, normal, "abcdefgh", 0, 4), (V{"abc"})) << "cut to the slot size minus 1";
+  EXPECT_EQ(TokenList(*store, normal, "abcdefgh", 0, 4), (V{"abc"})) << "cut to the slot size minus 1";
   EXPECT_EQ(store->Tokenize(normal, "ab cd", 2, 0, pointers, 8, 4, nullptr), nullptr);
   EXPECT_STREQ(slots[0], "ab");
 }
 
 TEST_F(TokenizerTest, LongestMatchAndFirstPairAmongEqualOpens) {
   const int32_t set = MakeSet("OPS", {"<", "<=", "<<", "="}, {"(", "("}, {")", "]"});
-  EXPECT_EQ(List(*store, set, "a<<=b<c", 0), (V{"a", "<<", "=", "b", "<", "c"}));
-  EXPECT_EQ(List(*store, set, "(x]y) z", 0), (V{"(x]y)", "z"}));
+  EXPECT_EQ(TokenList(*store, set, "a<<=b<c", 0), (V{"a", "<<", "=", "b", "<", "c"}));
+  EXPECT_EQ(TokenList(*store, set, "(x]y) z", 0), (V{"(x]y)", "z"}));
   int32_t pair = -1;
   EXPECT_EQ(store->MatchPuncWord(set, "]tail", &pair), 1u);
   EXPECT_EQ(pair, 1);
@@ -135,17 +121,17 @@ TEST_F(TokenizerTest, LongestMatchAndFirstPairAmongEqualOpens) {
 TEST_F(TokenizerTest, NestedBrackets) {
   // Pair 0 plain, pair 1 a [BRACKET_N] pair.
   const int32_t set = MakeSet("NEST", {}, {"(", "{"}, {")", "}"}, 1);
-  EXPECT_EQ(List(*store, set, "(a{b)c}d) e", kNestBrackets), (V{"(a{b)c}d)", "e"}));
-  EXPECT_EQ(List(*store, set, "(a{b)c}d) e", 0), (V{"(a{b)", "c}d)", "e"}));
-  EXPECT_EQ(List(*store, set, "(a (b) c) {x {y}}", kNestBrackets | kStripPlain),
+  EXPECT_EQ(TokenList(*store, set, "(a{b)c}d) e", kNestBrackets), (V{"(a{b)c}d)", "e"}));
+  EXPECT_EQ(TokenList(*store, set, "(a{b)c}d) e", 0), (V{"(a{b)", "c}d)", "e"}));
+  EXPECT_EQ(TokenList(*store, set, "(a (b) c) {x {y}}", kNestBrackets | kStripPlain),
             (V{"a (b) c", "{x {y}}"}));
   // Nesting deeper than the tokenizer remembers still counts levels.
   const std::string deep = std::string(40, '(') + "x" + std::string(40, ')') + " y";
-  EXPECT_EQ(List(*store, set, deep.c_str(), kNestBrackets, 128),
+  EXPECT_EQ(TokenList(*store, set, deep.c_str(), kNestBrackets, 128),
             (V{std::string(40, '(') + "x" + std::string(40, ')'), "y"}));
 }
 
 TEST_F(TokenizerTest, UnknownSetOnlyCutsLinesAndComments) {
-  EXPECT_EQ(List(*store, 7, "a b//c\r\nd", kEmitLineEnds), (V{"a b", "\r\n", "d"}));
-  EXPECT_EQ(List(*store, -1, "x y", 0), (V{"x y"}));
+  EXPECT_EQ(TokenList(*store, 7, "a b//c\r\nd", kEmitLineEnds), (V{"a b", "\r\n", "d"}));
+  EXPECT_EQ(TokenList(*store, -1, "x y", 0), (V{"x y"}));
 }
