@@ -39,16 +39,6 @@ Mat44 Shaken(const Mat44& world, float globalTimer) {
   return out;
 }
 
-// Where layer 0's motion stands on the model's frames: its frame, held at
-// the motion's last frame once it is over; while a blend runs, a time below
-// 0 whose magnitude less 1 counts the ticks into the blend; without a
-// motion, the time since the animation began.
-float PoseTime(const AnimLayer& l) {
-  if (l.motionIndex < 0) return l.animTime;
-  if (l.blendLeft > 0.0f) return -std::max(0.0f, static_cast<float>(l.blendFrames) - l.blendLeft) - 1.0f;
-  return l.motionFrame;
-}
-
 }  // namespace
 
 float PartyDrawScale() {
@@ -134,7 +124,10 @@ int CCharMgr::UpdatePose(int32_t force) {
   } else {
     const Mat44* view = scene != nullptr ? &scene->camera.blocks[1] : nullptr;
     const Mat44 animated = motion.ailments.timers[1] > 0.0f ? Shaken(world, motion.globalTimer) : world;
-    UpdateModel(motion.model, &animated, view, nullptr, PoseTime(layers[0]), nullptr, 0);
+    // The model takes the frame layer 0's motion stands at (held at the
+    // motion's last frame once it is over), or -1.0 while the layer blends:
+    // the blend's start pose, which the script's executor moves on each tick.
+    UpdateModel(motion.model, &animated, view, nullptr, layers[0].motionFrame, nullptr, 0);
     motion.drawn = 1;
     motion.worldCopy = world;
     const float s = 2.0f * motion.shadowSize;

@@ -461,6 +461,38 @@ TEST_F(PoseTest, DistantCharactersAreAnimatedOnTheirFrames) {
   }
 }
 
+// The model is animated at layer 0's motion frame: the frame its motion
+// stands at, -1.0 (the blend's start pose) while a blend runs, and the
+// first frame before any motion played; never the ticks the animation has
+// run, which would walk the model through every motion of its kind.
+TEST_F(PoseTest, TheModelTakesLayerZerosMotionFrame) {
+  struct Row {
+    int32_t motionIndex;
+    float motionFrame, blendLeft, animTime, expected;
+  } rows[] = {
+      {2, 37.0f, 0.0f, 90.0f, 37.0f},  // a motion, its frame held at its end
+      {2, -1.0f, 3.0f, 4.0f, -1.0f},   // blending, two ticks into five
+      {-1, 0.0f, 0.0f, 40.0f, 0.0f},   // no motion yet
+  };
+  for (const Row& r : rows) {
+    CCharMgr c;
+    c.kind = 4;
+    ModelNode* model = BoxModel();
+    c.motion.model = c.motion.boundsSource = model;
+    main.camera.lookAt = {};
+    AnimLayer& l = c.layers[0];
+    l.motionIndex = r.motionIndex;
+    l.motionFrame = r.motionFrame;
+    l.blendLeft = r.blendLeft;
+    l.blendFrames = 5;
+    l.animTime = r.animTime;
+    ASSERT_EQ(c.UpdatePose(1), 1);
+    EXPECT_EQ(model->m_time, r.expected) << "motion " << r.motionIndex << " frame " << r.motionFrame;
+    c.motion.model = c.motion.boundsSource = nullptr;
+    MemFree(model);
+  }
+}
+
 TEST_F(PoseTest, WorldMatrixCornersAndScales) {
   CCharMgr c;
   c.kind = 4;

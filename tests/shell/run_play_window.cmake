@@ -4,12 +4,11 @@
 # texture filtering and no HDR pass (the light settings that keep llvmpipe's
 # work small). A window keeps time by the clock, so the checks ask only what
 # every pace of play gives:
-# - "chest_and_talk.input": the frame kept 600 frames into the run shows
-#   the walker (yellow, left of the leader, who fights the slime by the
-#   start) standing: its coat spans less than twice as many columns as
-#   rows. The slime attacks the leader, who fells it; the save the input
-#   ends with holds the leader's HP below its 120 and the kill's reward:
-#   money above the 500 of a new game or experience above 0.
+# - "chest_and_talk.input": the run's last frame, 2149, shows
+#   the walker (yellow, beside the leader after their talk) standing: its
+#   coat spans less than twice as many columns as rows. The slime attacks
+#   the leader, who fells it; the save the input ends with holds the
+#   leader's HP below its 120 and the kill's reward: experience above 0.
 # - "boss_fight.input": the golem of the arena falls; the save holds the
 #   two flags its death event sets.
 # Where no virtual display or no OpenGL 4.5 context can be had, the run says
@@ -117,20 +116,20 @@ function(saved_bytes offset size out)
 endfunction()
 
 set(skipped TRUE)
-play(chest chest_and_talk.input 2150 600)
+play(chest chest_and_talk.input 2150 2149)
 if(skipped)
   return()
 endif()
-# The walker stands west of the leader's start: the left three eighths of the
-# picture (the leader, whose hit glows yellow, stands right of it),
-# above the HUD (which starts 380 rows down).
-yellow_span("${WORK}/chest-600.ppm" 0 60 240 360 rows columns)
+# The last frame, long after the fight, with the words closed and the save
+# made: the leader stands beside the walker, whose coat is the yellow above
+# the HUD (which starts 380 rows down).
+yellow_span("${WORK}/chest-2149.ppm" 0 0 640 378 rows columns)
 message("the walker's yellow spans ${rows} rows and ${columns} columns")
 # Standing, the coat and its sleeves are less than twice as wide as tall;
 # lying on the floor, seen from above, more.
 math(EXPR twice "${rows} * 2")
 if(rows LESS 16 OR NOT columns LESS twice)
-  message(FATAL_ERROR "the walker is not standing 600 frames into the run (${rows} rows, ${columns} columns of yellow)")
+  message(FATAL_ERROR "the walker is not standing 2149 frames into the run (${rows} rows, ${columns} columns of yellow)")
 endif()
 # The leader's status: its HP at 12 of the image, its experience at 24; the
 # money at 4236.
@@ -141,8 +140,9 @@ message("chest_and_talk.input: HP ${hp}, experience ${experience}, money ${money
 if(hp STREQUAL "0000f042" OR hp STREQUAL "00000000")
   message(FATAL_ERROR "the leader's HP is ${hp} (120 is 0000f042): the slime's attacks did not hurt it")
 endif()
-if(money STREQUAL "f4010000" AND experience STREQUAL "00000000")
-  message(FATAL_ERROR "the felled slime gave neither money nor experience")
+# Every kill gives the party experience; its coins are a roll of the drop.
+if(experience STREQUAL "00000000")
+  message(FATAL_ERROR "the felled slime gave the leader no experience (money ${money})")
 endif()
 
 play(boss boss_fight.input 1590 1589)

@@ -1954,8 +1954,12 @@ TEST_F(SampleRunTest, TheLeaderIsHurtPicksUpCoinsOpensTheChestAndTalks) {
   EXPECT_EQ(first.money, 500u);
   EXPECT_GT(last.money, first.money) << "the fallen slime's coins were picked up";
   EXPECT_EQ(first.elixirs, 0);
-  EXPECT_EQ(last.elixirs, 1) << "the chest gave its elixir";
   EXPECT_NE(last.chestFlag, first.chestFlag) << "the chest's flag";
+  // The slime may drop elixirs too, picked up before the chest is reached.
+  const auto opened = std::find_if(frames.begin(), frames.end(),
+                                   [&first](const Frame& f) { return f.chestFlag != first.chestFlag; });
+  ASSERT_GT(opened - frames.begin(), 30);
+  EXPECT_EQ(last.elixirs, (opened - 30)->elixirs + 1) << "the chest gave its elixir";
   EXPECT_TRUE(any([](const Frame& f) { return f.talk.find("Welcome to the Green Hall!") != std::string::npos; }))
       << "the walker's words";
   EXPECT_TRUE(last.talk.empty()) << "Enter closed them";

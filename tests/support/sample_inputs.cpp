@@ -186,14 +186,16 @@ bool WriteSamplePlayInputs(const std::string& folder) {
   Script boss("A new game: the world map to the arena, north at the boss attacking until it falls; a save there.");
   boss.NewGame().Shrine().WarpFromCamp(300, "LEFT").Keys({{740, "UP", 450}}).Attacks(760, 1190, 15).SaveFromCamp(1240);
 
-  // South at the slime, attacks until it falls; east, then north up to the
-  // chest's west side; the chest; west along the middle, then south to
-  // the walker's east side; its words and their close; a save.
+  // South at the slime; the leader holds still while the slime comes up and
+  // attacks (its hit reactions would cut its attacks short), then attacks
+  // until it falls; east, then north up to the chest's west side; the
+  // chest; west along the middle, then south to the walker's east side; its
+  // words and their close; a save.
   Script chest("A new game: smp01's slime felled, its coins picked up, the chest opened, the walker's words; a save.");
   chest.NewGame()
       .Keys({{150, "DOWN", 6}})
       .Attacks(170, 171, 1)
-      .Attacks(300, 900, 12)
+      .Attacks(480, 940, 12)
       .Keys({{960, "RIGHT", 60}, {1030, "UP", 40}, {1080, "RETURN"}, {1380, "RETURN"}})
       .Keys({{1420, "LEFT", 130}, {1560, "DOWN", 110}, {1680, "LEFT", 4}})
       .Attacks(1700, 1701, 1)
