@@ -20,10 +20,10 @@
 #include "tests/support/collision_map.h"
 #include "tests/support/model_tree_builder.h"
 #include "tests/support/played_sounds.h"
+#include "tests/support/point_at.h"
 
 namespace {
 
-Vec4 At(float x, float y, float z = 0.0f) { return Vec4::Vec4XYZ(x, y, z); }
 
 class CharContactTest : public ActorTest {
 protected:

@@ -11,7 +11,7 @@ namespace {
 
 using PlayerTest = ActorTest;
 
-Vec4 At(float x) { return Vec4{x, 0.0f, 0.0f, 1.0f}; }
+Vec4 OnX(float x) { return Vec4{x, 0.0f, 0.0f, 1.0f}; }
 
 int32_t TrailLength(const FollowTrail& head) {
   int32_t n = 0;
@@ -21,7 +21,7 @@ int32_t TrailLength(const FollowTrail& head) {
 
 TEST_F(PlayerTest, TrailPushesResetsAndWalks) {
   CPlayer p;
-  for (float x : {1.0f, 2.0f, 3.0f}) PushFollowTrail(&p.followTrail, At(x), 0);
+  for (float x : {1.0f, 2.0f, 3.0f}) PushFollowTrail(&p.followTrail, OnX(x), 0);
   // The newest point is the head; older ones follow, newest first.
   EXPECT_EQ(p.followTrail.headPos.x, 3.0f);
   ASSERT_EQ(TrailLength(p.followTrail), 3);
@@ -33,14 +33,14 @@ TEST_F(PlayerTest, TrailPushesResetsAndWalks) {
   EXPECT_EQ(GetFollowTrailNode(&p.followTrail, 4), nullptr);
   EXPECT_EQ(GetFollowTrailNode(&p.followTrail, 2)->prev, GetFollowTrailNode(&p.followTrail, 1));
 
-  PushFollowTrail(&p.followTrail, At(9.0f), 1);
+  PushFollowTrail(&p.followTrail, OnX(9.0f), 1);
   EXPECT_EQ(p.followTrail.next, nullptr);
   EXPECT_EQ(p.followTrail.headPos.x, 9.0f);
 }
 
 TEST_F(PlayerTest, TrailTrimRemoveAndResetOnANode) {
   CPlayer p;
-  for (float x : {1.0f, 2.0f, 3.0f, 4.0f}) PushFollowTrail(&p.followTrail, At(x), 0);
+  for (float x : {1.0f, 2.0f, 3.0f, 4.0f}) PushFollowTrail(&p.followTrail, OnX(x), 0);
   // Nodes now hold 3, 2, 1, 0.
   FollowTrail* third = GetFollowTrailNode(&p.followTrail, 3);
   TrimFollowTrail(&p.followTrail, third);
@@ -48,7 +48,7 @@ TEST_F(PlayerTest, TrailTrimRemoveAndResetOnANode) {
   EXPECT_EQ(p.followTrail.next, third);
   EXPECT_EQ(third->prev, &p.followTrail);
 
-  PushFollowTrail(&p.followTrail, At(5.0f), 0);  // 4, 1, 0
+  PushFollowTrail(&p.followTrail, OnX(5.0f), 0);  // 4, 1, 0
   RemoveFollowTrailNode(GetFollowTrailNode(&p.followTrail, 2));
   ASSERT_EQ(TrailLength(p.followTrail), 2);
   EXPECT_EQ(GetFollowTrailNode(&p.followTrail, 2)->headPos.x, 0.0f);
@@ -56,7 +56,7 @@ TEST_F(PlayerTest, TrailTrimRemoveAndResetOnANode) {
 
   // A reset on a node hands the position to the node before it and drops
   // the rest.
-  PushFollowTrail(GetFollowTrailNode(&p.followTrail, 2), At(7.0f), 1);
+  PushFollowTrail(GetFollowTrailNode(&p.followTrail, 2), OnX(7.0f), 1);
   ASSERT_EQ(TrailLength(p.followTrail), 1);
   EXPECT_EQ(p.followTrail.next->headPos.x, 7.0f);
 
@@ -66,9 +66,9 @@ TEST_F(PlayerTest, TrailTrimRemoveAndResetOnANode) {
 
 TEST_F(PlayerTest, SwappingATrailWithAnEmptyOne) {
   CPlayer a, b;
-  PushFollowTrail(&a.followTrail, At(1.0f), 0);
-  PushFollowTrail(&a.followTrail, At(2.0f), 0);
-  b.followTrail.headPos = At(8.0f);
+  PushFollowTrail(&a.followTrail, OnX(1.0f), 0);
+  PushFollowTrail(&a.followTrail, OnX(2.0f), 0);
+  b.followTrail.headPos = OnX(8.0f);
   FollowTrail* first = a.followTrail.next;
   SwapFollowTrails(&a.followTrail, &b.followTrail);
   EXPECT_EQ(a.followTrail.next, nullptr);

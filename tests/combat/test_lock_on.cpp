@@ -19,10 +19,10 @@
 #include "tests/actor/contact_bodies.h"
 #include "tests/support/played_sounds.h"
 #include "ui/enemy_gauge.h"
+#include "tests/support/point_at.h"
 
 namespace {
 
-Vec4 At(float x, float y, float z = 0.0f) { return Vec4::Vec4XYZ(x, y, z); }
 
 // The leader at the origin facing -y; the camera 10 units south of the
 // point it looks at, 0.5 radians up, with a 60 degree view of a 960 x 540
