@@ -521,11 +521,10 @@ bool WriteSampleTables(const std::string& folder) {
   // the status name at 64 (16 bytes), the kind at 80 (32 bytes); the second
   // member joins on smp02.
   std::vector<uint8_t> pc = PcBlock(2 * 116);
-  std::copy_n(kSampleLeaderSlotName, sizeof kSampleLeaderSlotName, pc.begin());
   for (size_t entry = 0; entry < 2 * 116; entry += 116) {
     std::fill(pc.begin() + static_cast<std::ptrdiff_t>(entry), pc.begin() + static_cast<std::ptrdiff_t>(entry + 16), 0);
     std::fill(pc.begin() + static_cast<std::ptrdiff_t>(entry + 64), pc.begin() + static_cast<std::ptrdiff_t>(entry + 112), 0);
-    const std::string name = entry == 0 ? "Leader" : "Mage";
+    const std::string name = entry == 0 ? kSampleLeaderSlotName : "Mage";
     std::copy(name.begin(), name.end(), pc.begin() + static_cast<std::ptrdiff_t>(entry));
     const std::string status = entry == 0 ? "pc01" : "pc02";
     const std::string kind = status + ":" + status;
