@@ -97,6 +97,8 @@ set(damaged_data_cases
   "system/ascii2l.itp 20 said said said plays"
   "system/black.itp 20 said said said plays"
   "system/button.itp 20 said said said plays"
+  "system/cond1.itp 20 said said said plays"
+  "system/cond2.itp 20 said said said plays"
   "system/cr.itp 20 said said said plays"
   "system/fontdat/sjisutf8.dat 20 said said plays plays"
   "system/fontdat/utf8sjis.dat 20 said said said said"

@@ -1122,6 +1122,33 @@ TEST_F(SampleRunTest, TheSkillPaneHoldsItsRatingBarsOnItsPlate) {
   EXPECT_LE(plate.bottom, 540.0f);
 }
 
+// "camp_item_equip.input" opens the equipment, whose slot rows show each
+// piece's eight attribute values: each beside its icon, from the second
+// condition sheet ("system/cond2.itp"), which the frames bind.
+TEST_F(SampleRunTest, TheEquipmentMarksTheAttributeValuesWithTheirIcons) {
+  int32_t marks[2] = {-1, -1};
+  bool bound = false;
+  At("FrameStep", [&] {
+    for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
+  });
+  At("FrameEnd", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    if (g.game->gameMain == nullptr) return;
+    bool equipment = false;
+    for (uint32_t i = 0; i < WindowPoolCount(); ++i)
+      equipment = equipment || (std::string(WindowPoolAt(i)->params.name) == "EQUIPMENU" && WindowPoolAt(i)->IsFullyShown());
+    const TexSlot sheet = g.game->gameTextures[kCondIconSheet2];
+    for (int c = 0; equipment && sheet >= 0 && c < 2; ++c)
+      for (const ::CueCommand& command : WaitingCommands(g.kernel, c, marks[c]))
+        if (command.code == kCueTextureBind && command.payload != nullptr &&
+            static_cast<const CueTextureBind*>(command.payload)->view == g.tex_mgr.records_[sheet].view)
+          bound = true;
+  });
+  EXPECT_EQ(RunScript(Sample(kCampItemEquipInput), 520), 0);
+  SetQuitRequest(0);
+  EXPECT_TRUE(bound);
+}
+
 // The key configuration on "key_config.input": its heading names the column
 // and the slot, every row in view names its action, the help line the one
 // under the cursor.
