@@ -1287,8 +1287,13 @@ void SampleSystemBlocks(MenuLayoutWriter* w) {
   const MenuLayoutWriter::Cells caption = {{L::kTexture, "SAMPLECAPTION"}, {L::kX, "40"}, {L::kY, "450"},
                                            {L::kWidth, "880"}, {L::kHeight, "70"}};
 
+  // Its own pane, the camp's back image, lies over the camp's buttons as
+  // they fade out behind it.
   w->Menu("SYSTEMMENU", "CSystemMenu", 0, 0, 960, 540, 0, 1)
       .Part("IMAGE", "SYSTEMBACK",
+            {{L::kTexture, "mt3"}, {L::kWidth, "960"}, {L::kHeight, "540"}, {L::kTexWidth, "256"},
+             {L::kTexHeight, "64"}})
+      .Part("IMAGE", "SYSTEMPANE",
             {{L::kTexture, "mt3"}, {L::kWidth, "960"}, {L::kHeight, "540"}, {L::kTexWidth, "256"},
              {L::kTexHeight, "64"}});
   const struct {
