@@ -5,7 +5,8 @@
 # and its monster, 480 for the second map. Then the outcome of each way
 # of damage (tests/shell/CMakeLists.txt). What "plays" is damage in bytes the
 # game cannot tell from good ones: the pixels of a picture, vertices, texts
-# of a header, the unread head of an arrangement, sound samples.
+# of a header, the unread head of an arrangement, sound samples, the
+# statements inside a script's function (its middle is the new game's).
 set(damaged_data_cases
   "bgm/bgm001.ogg 20 said plays said said"
   "chr/e0101.mtb 100 said said said plays"
@@ -32,7 +33,7 @@ set(damaged_data_cases
   "lang/en/script/inccc2.scp 20 said plays plays plays"
   "lang/en/script/inccc3.scp 20 said plays plays plays"
   "lang/en/script/item.bin 20 said said said plays"
-  "lang/en/script/system.bin 100 stop stop stop stop"
+  "lang/en/script/system.bin 100 stop stop stop plays"
   "lang/en/system/font.itf 100 stop stop stop plays"
   "lang/en/system/menu_mt1.itp 20 said said said plays"
   "lang/en/system/menu_mt2.itp 20 said said said plays"
@@ -96,6 +97,8 @@ set(damaged_data_cases
   "system/ascii2l.itp 20 said said said plays"
   "system/black.itp 20 said said said plays"
   "system/button.itp 20 said said said plays"
+  "system/cond1.itp 20 said said said plays"
+  "system/cond2.itp 20 said said said plays"
   "system/cr.itp 20 said said said plays"
   "system/fontdat/sjisutf8.dat 20 said said plays plays"
   "system/fontdat/utf8sjis.dat 20 said said said said"

@@ -1031,10 +1031,10 @@ TEST_F(SampleRunTest, TheInventoryCursorStaysOnItsCellPastTheFirstScreen) {
   EXPECT_TRUE(last.marked);
 }
 
-// The camp after the shrine, with the leader alone: Party takes no input
-// and looks it, darker than Equip; Right from Skills passes over it to
-// System, along the row, and Right again to Items.
-TEST_F(SampleRunTest, TheCampsCursorGoesAlongItsRowPastTheButtonThatTakesNoInput) {
+// A new game whose leader walks into the shrine (which gives Map, Diary
+// and Memories), opens the camp and presses the keys given (poll, key),
+// written as the input file of the name; its path.
+std::string ShrineCampInput(const std::string& name, const std::vector<std::pair<uint32_t, const char*>>& keys) {
   InputScript input;
   const auto press = [&input](uint32_t poll, const char* key, uint32_t hold = 1) {
     input.Key(poll, key, true).Key(poll + hold, key, false);
@@ -1042,14 +1042,19 @@ TEST_F(SampleRunTest, TheCampsCursorGoesAlongItsRowPastTheButtonThatTakesNoInput
   press(30, "UP");
   press(45, "RETURN");
   press(75, "RETURN");
-  press(150, "LEFT", 125);  // into the shrine: Map, Diary and Memories
+  press(150, "LEFT", 125);
   press(300, "V");
-  press(340, "RIGHT");
-  press(360, "RIGHT");
-  press(380, "RIGHT");
+  for (const auto& [poll, key] : keys) press(poll, key);
   const std::string folder = ::testing::TempDir();
-  ASSERT_TRUE(WriteSampleFile(folder, "camp_row.input", std::vector<uint8_t>(input.Text().begin(), input.Text().end())));
-  const std::string path = folder + "/camp_row.input";
+  EXPECT_TRUE(WriteSampleFile(folder, name, std::vector<uint8_t>(input.Text().begin(), input.Text().end())));
+  return folder + "/" + name;
+}
+
+// The camp after the shrine, with the leader alone: Party takes no input
+// and looks it, darker than Equip; Right from Skills passes over it to
+// System, along the row, and Right again to Items.
+TEST_F(SampleRunTest, TheCampsCursorGoesAlongItsRowPastTheButtonThatTakesNoInput) {
+  const std::string path = ShrineCampInput("camp_row.input", {{340, "RIGHT"}, {360, "RIGHT"}, {380, "RIGHT"}});
   std::vector<std::string> focused;
   uint32_t equip = 0, party = 0;
   At("FrameEnd", [&] {
@@ -1071,6 +1076,53 @@ TEST_F(SampleRunTest, TheCampsCursorGoesAlongItsRowPastTheButtonThatTakesNoInput
   EXPECT_EQ(focused, (std::vector<std::string>{"EQUIPBTN", "SKILLBTN", "SYSTEMBTN", "ITEMBTN"}));
   EXPECT_EQ(equip & 0xFFu, 0xFFu);
   EXPECT_LT(party & 0xFFu, 0xC0u) << "darkened while it takes no input";
+}
+
+// The camp after the shrine, with its two rows, and System: while the
+// camp's buttons fade out behind the system menu, each still shown lies
+// under a pane of the system menu, so the two menus' buttons never stand
+// side by side.
+TEST_F(SampleRunTest, TheSystemMenuCoversTheCampsButtonsAsTheyFade) {
+  const std::string path = ShrineCampInput("camp_system.input", {{330, "LEFT"}, {345, "LEFT"}, {365, "RETURN"}});
+  struct Box {
+    float left, top, right, bottom;
+  };
+  const auto box = [](const CKrQuiWindowBase& w) {
+    const float left = w.params.x + w.screenX + w.params.scrollX, top = w.params.y + w.screenY + w.params.scrollY;
+    return Box{left, top, left + w.params.width, top + w.params.height};
+  };
+  int32_t overlapped = 0, systemFrames = 0;
+  std::set<std::string> uncovered;
+  At("FrameEnd", [&] {
+    if (GetGlobalObject()->game->gameMain == nullptr) return;
+    const CKrQuiWindowBase *camp = nullptr, *system = nullptr;
+    for (uint32_t i = 0; i < WindowPoolCount(); ++i) {
+      const std::string name = WindowPoolAt(i)->params.name;
+      if (name == "CAMPMENU") camp = WindowPoolAt(i);
+      if (name == "SYSTEMMENU") system = WindowPoolAt(i);
+    }
+    if (camp == nullptr || system == nullptr || system->IsVisible() == 0) return;
+    ++systemFrames;
+    for (int32_t k = 0; k < camp->childCount; ++k) {
+      const CKrQuiWindowBase* b = camp->children[k];
+      if (b == nullptr || b->params.partId <= 0 || b->alpha <= 0.01f) continue;
+      ++overlapped;
+      const Box at = box(*b);
+      bool covered = false;
+      for (int32_t j = 0; j < system->childCount; ++j) {
+        const CKrQuiWindowBase* pane = system->children[j];
+        if (pane == nullptr || pane->params.partId > 0 || pane->IsVisible() == 0) continue;
+        const Box p = box(*pane);
+        covered = covered || (p.left <= at.left && p.top <= at.top && p.right >= at.right && p.bottom >= at.bottom);
+      }
+      if (!covered) uncovered.insert(b->params.name);
+    }
+  });
+  EXPECT_EQ(RunScript(path, 420), 0);
+  SetQuitRequest(0);
+  EXPECT_GT(systemFrames, 10);
+  EXPECT_GT(overlapped, 0) << "the camp's buttons fade while the system menu shows";
+  EXPECT_EQ(uncovered, std::set<std::string>{});
 }
 
 // The skills' information pane, open on a button's skill list: its four
@@ -1120,6 +1172,33 @@ TEST_F(SampleRunTest, TheSkillPaneHoldsItsRatingBarsOnItsPlate) {
   EXPECT_LE(bars.bottom, plate.bottom);
   EXPECT_LE(plate.bottom, caption.top);
   EXPECT_LE(plate.bottom, 540.0f);
+}
+
+// "camp_item_equip.input" opens the equipment, whose slot rows show each
+// piece's eight attribute values: each beside its icon, from the second
+// condition sheet ("system/cond2.itp"), which the frames bind.
+TEST_F(SampleRunTest, TheEquipmentMarksTheAttributeValuesWithTheirIcons) {
+  int32_t marks[2] = {-1, -1};
+  bool bound = false;
+  At("FrameStep", [&] {
+    for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
+  });
+  At("FrameEnd", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    if (g.game->gameMain == nullptr) return;
+    bool equipment = false;
+    for (uint32_t i = 0; i < WindowPoolCount(); ++i)
+      equipment = equipment || (std::string(WindowPoolAt(i)->params.name) == "EQUIPMENU" && WindowPoolAt(i)->IsFullyShown());
+    const TexSlot sheet = g.game->gameTextures[kCondIconSheet2];
+    for (int c = 0; equipment && sheet >= 0 && c < 2; ++c)
+      for (const ::CueCommand& command : WaitingCommands(g.kernel, c, marks[c]))
+        if (command.code == kCueTextureBind && command.payload != nullptr &&
+            static_cast<const CueTextureBind*>(command.payload)->view == g.tex_mgr.records_[sheet].view)
+          bound = true;
+  });
+  EXPECT_EQ(RunScript(Sample(kCampItemEquipInput), 520), 0);
+  SetQuitRequest(0);
+  EXPECT_TRUE(bound);
 }
 
 // The key configuration on "key_config.input": its heading names the column

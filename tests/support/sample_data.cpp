@@ -521,11 +521,10 @@ bool WriteSampleTables(const std::string& folder) {
   // the status name at 64 (16 bytes), the kind at 80 (32 bytes); the second
   // member joins on smp02.
   std::vector<uint8_t> pc = PcBlock(2 * 116);
-  std::copy_n(kSampleLeaderSlotName, sizeof kSampleLeaderSlotName, pc.begin());
   for (size_t entry = 0; entry < 2 * 116; entry += 116) {
     std::fill(pc.begin() + static_cast<std::ptrdiff_t>(entry), pc.begin() + static_cast<std::ptrdiff_t>(entry + 16), 0);
     std::fill(pc.begin() + static_cast<std::ptrdiff_t>(entry + 64), pc.begin() + static_cast<std::ptrdiff_t>(entry + 112), 0);
-    const std::string name = entry == 0 ? "Leader" : "Mage";
+    const std::string name = entry == 0 ? kSampleLeaderSlotName : "Mage";
     std::copy(name.begin(), name.end(), pc.begin() + static_cast<std::ptrdiff_t>(entry));
     const std::string status = entry == 0 ? "pc01" : "pc02";
     const std::string kind = status + ":" + status;
@@ -978,6 +977,30 @@ std::vector<uint8_t> ButtonSheet() {
   return Itp32(kSide, kSide, pixels);
 }
 
+// "system/cond1.itp" and "cond2.itp": sixteen icons each in a 4 x 4 grid,
+// two letters on a dark plate. The first sheet holds the conditions (icons
+// 0 to 10: poison, paralysis, heavy, flame, freeze, misfortune, curse and
+// the defence, strength, HP and SP boosts); the second the attributes that
+// item rows mark their values with: 16 to 23 for weapons (attack, drain,
+// critical, SP, poison, paralysis, freeze, flame), 24 to 27 for armour
+// (guard, vigour, critical, SP).
+std::vector<uint8_t> SampleConditionSheet(bool attributes) {
+  constexpr int kSide = 128, kCell = 32;
+  static const char* const kConditions[16] = {"PO", "PA", "HV", "FL", "FR", "MI", "CU", "D+",
+                                              "S+", "H+", "P+", "", "", "", "", ""};
+  static const char* const kAttributes[16] = {"AT", "DR", "CR", "SP", "PO", "PA", "FR", "FL",
+                                              "GD", "VG", "CR", "SP", "", "", "", ""};
+  std::vector<Rgba> pixels(kSide * kSide, Rgba{0, 0, 0, 0});
+  for (int k = 0; k < 16; ++k) {
+    const std::string mark = (attributes ? kAttributes : kConditions)[k];
+    if (mark.empty()) continue;
+    const int x = (k % 4) * kCell, y = (k / 4) * kCell;
+    FillRect(pixels, kSide, x + 1, y + 1, x + kCell - 1, y + kCell - 1, Rgba{40, 40, 56, 230});
+    PaintText(pixels, kSide, x + (kCell - TextWidth(mark, 2)) / 2, y + 9, mark, 2, 2, Rgba{240, 220, 150, 255});
+  }
+  return Itp32(kSide, kSide, pixels);
+}
+
 }  // namespace
 
 bool WriteSampleHudSheets(const std::string& folder) {
@@ -993,6 +1016,8 @@ bool WriteSampleHudSheets(const std::string& folder) {
          WriteFile(folder, "system/system01.itp", SampleSystemSpriteSheet()) &&
          WriteFile(folder, "system/message.itp", SampleMessageFrameSheet()) &&
          WriteFile(folder, "system/sklicon2.itp", SampleSkillIconSheet()) &&
+         WriteFile(folder, "system/cond1.itp", SampleConditionSheet(false)) &&
+         WriteFile(folder, "system/cond2.itp", SampleConditionSheet(true)) &&
          WriteFile(folder, "system/if_win.itp", sheet(256, 128, Rgba{20, 30, 60, 220}, Rgba{180, 190, 230, 255})) &&
          WriteFile(folder, "system/itmicon1.itp", SampleItemIconSheet()) &&
          WriteFile(folder, "system/ascii2l.itp", SampleAsciiSheet());
@@ -1262,8 +1287,13 @@ void SampleSystemBlocks(MenuLayoutWriter* w) {
   const MenuLayoutWriter::Cells caption = {{L::kTexture, "SAMPLECAPTION"}, {L::kX, "40"}, {L::kY, "450"},
                                            {L::kWidth, "880"}, {L::kHeight, "70"}};
 
+  // Its own pane, the camp's back image, lies over the camp's buttons as
+  // they fade out behind it.
   w->Menu("SYSTEMMENU", "CSystemMenu", 0, 0, 960, 540, 0, 1)
       .Part("IMAGE", "SYSTEMBACK",
+            {{L::kTexture, "mt3"}, {L::kWidth, "960"}, {L::kHeight, "540"}, {L::kTexWidth, "256"},
+             {L::kTexHeight, "64"}})
+      .Part("IMAGE", "SYSTEMPANE",
             {{L::kTexture, "mt3"}, {L::kWidth, "960"}, {L::kHeight, "540"}, {L::kTexWidth, "256"},
              {L::kTexHeight, "64"}});
   const struct {

@@ -34,8 +34,8 @@ inline constexpr int kSampleArmourCost = 150;
 inline constexpr int kSampleStartMoney = 500;
 inline constexpr int kSampleStartPotions = 3;
 // The leader's name in the party table (its first record), by which event
-// commands find him.
-inline constexpr char kSampleLeaderSlotName[] = "PC0";
+// commands find him and which a save's card shows.
+inline constexpr char kSampleLeaderSlotName[] = "Leader";
 // The shop's number, which smp02's shopkeeper opens.
 inline constexpr int kSampleShop = 1;
 
