@@ -780,8 +780,6 @@ public:
   // The larger attack flag and turn value of the layers, kept by changes.
   uint8_t attackFlagAny = 0;
   uint8_t turnEnabledAny = 0;
-  // The slide on a steep floor.
-  uint8_t slideMode = 0;
   // Statements run at most once per whole tick of measured time.
   uint8_t tickLimited = 0;
   uint32_t statementFrameId = 0;

@@ -420,7 +420,7 @@ int CCharMgr::Move(int32_t guest, int32_t /*lastTick*/) {
       if (member >= 0 && member < kPartyMemberCount && game->partyChars.entries[member].character != nullptr)
         partyPresent = true;
     if (partyPresent) {
-      const float f = scene->partySizeFactor;
+      const float f = scene->partyEffectScale;
       const float k = (1.0f - (1.0f - f) * (1.0f - f) + f) / 2.0f;
       moveDisp = moveDisp.Scale(k);
       pushDisp = pushDisp.Scale(k);

@@ -47,7 +47,7 @@ float PartyDrawScale() {
   if (scene == nullptr || game == nullptr) return 1.0f;
   for (const int32_t member : scene->ActiveParty)
     if (member >= 0 && member < kPcCount && game->partyChars.entries[member].character != nullptr)
-      return scene->partyScale;
+      return scene->partyEffectScale;
   return 1.0f;
 }
 

@@ -144,7 +144,7 @@ void CCharMgr::ResetMoveState(int32_t /*flag*/) {
 void CCharMgr::UpdateLightPos() {
   GameMain* scene = GetGameMain();
   if (scene == nullptr) return;
-  const float lift = kind == 1 ? scene->partyScale * 0.75f : 0.75f;
+  const float lift = kind == 1 ? scene->partyEffectScale * 0.75f : 0.75f;
   const Vec4* p = GetPos();
   scene->pointLights.SetPos(motion.pointLightSlot, p->x, p->y, p->z + lift);
 }

@@ -236,7 +236,7 @@ int CCharMgr::MoveVertical() {
 
   // 5. Swimmers stay below the surface unless a monster leaps out.
   if (swimming && (player != nullptr || IsMonsterKind(*this))) {
-    const float surface = player != nullptr ? player->waterSurface - scene->partySizeFactor * player->swimDepth
+    const float surface = player != nullptr ? player->waterSurface - scene->partyEffectScale * player->swimDepth
                                             : ai.settings.floatHeight - 0.5f;
     if (p.z >= surface && !(player == nullptr && speed >= 0.2f)) p.z = surface - 0.01f;
     const Vec4 head = Vec4::Vec4XYZ(before.x, before.y, p.z + 1.0f);

@@ -64,7 +64,7 @@ void GameMain::PlayFootstep(CCharMgr* character, int32_t mode) {
   Footstep step = known ? kFootsteps[material] : Footstep{kNone, kNone};
   // A swimmer leaves no splash behind.
   if (material == kMaterialWater && (character->motion.stateBits & kStateSwimming) != 0) step.effect = kNone;
-  if (altFootsteps != 0 && material != kMaterialWater) step.soundBase = kAltFootstepSound;
+  if (areaItemMark != 0 && material != kMaterialWater) step.soundBase = kAltFootstepSound;
 
   const Vec4& at = *character->GetPos();
   if (mode == 0) {

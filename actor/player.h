@@ -299,6 +299,8 @@ public:
   float detourYaw = 0.0f;
   int32_t dodgeCount = 0;
   uint8_t group3Floor = 0;
+  // Set while a slide down a steep floor runs: player control and the
+  // party's following play the slide animations.
   uint8_t slideStarted = 0;
   ModelView afterimages[3]{};
   float afterimageLife[3]{};

@@ -78,7 +78,7 @@ void GameMain::PlayMemberVoice(int32_t member, int32_t kind) { PlayMemberVoiceLi
 int32_t PlayCharVoice(CCharMgr* character, int32_t a, int32_t b, int32_t c, int32_t /*unused*/) {
   CGame* game = GetGame();
   if (character == nullptr || game == nullptr) return -1;
-  if (character->kind == 1 && game->gameMain != nullptr && game->gameMain->altFootsteps != 0) return -1;
+  if (character->kind == 1 && game->gameMain != nullptr && game->gameMain->areaItemMark != 0) return -1;
   int32_t ids[3];
   int32_t count = 0;
   for (const int32_t id : {a, b, c}) {

@@ -94,7 +94,7 @@ int32_t SpawnChainedEffect(HitSource* source, const HitDefinition* definition, c
   }
   m.SetTranslation(origin);
   if (from == ChainFrom::kDamage || p.chainCount < 2) p.valueB *= 0.5f;
-  if (from == ChainFrom::kDamage) m.ScaleRows3(scene->partyScale, scene->partyScale, scene->partyScale);
+  if (from == ChainFrom::kDamage) m.ScaleRows3(scene->partyEffectScale, scene->partyEffectScale, scene->partyEffectScale);
   static const Vec4 kHere{};
   return EfxCreate(&GetGame()->efx, id, &kHere, nullptr, nullptr, &m, 0.0f, &p, static_cast<int32_t>(sizeof(p)),
                    o.parentSlot, 0, nullptr, o.owner, -1, o.drawScale);

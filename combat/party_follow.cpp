@@ -274,7 +274,7 @@ void CPlayer::AIMove(int32_t guestFlag) {
   const int32_t slot = std::max(scene->GetPartySlotOfChar(this), 0);
 
   // 1. Distance scale and near factor.
-  const float c = scene->partySizeFactor;
+  const float c = scene->partyEffectScale;
   float k = 1.0f - (1.0f - c) * (1.0f - c);
   k = k * k * k;
   float m = 2.0f;
@@ -495,7 +495,7 @@ void CPlayer::ChooseLocomotion() {
   const int32_t slide = playerAnims[kPlayerAnimSlide];
   const int32_t slideL = playerAnims[kPlayerAnimSlideL];
   const int32_t slideR = playerAnims[kPlayerAnimSlideR];
-  if (slideMode != 0) {
+  if (slideStarted != 0) {
     const float a = moving ? Heading(motion.moveVector) + kPi : motion.yaw;
     const float d = WrapAngle(a - motion.yaw);
     RequestAnimation(d > kWeaveTurn ? slideR : d < -kWeaveTurn ? slideL : slide, -1, 1);

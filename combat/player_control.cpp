@@ -369,7 +369,7 @@ void ControlActions(CPlayer& p, CGame& game, GameMain& scene, const Vec4& stick,
     p.ChangeAnimationByName("ANI_SWIM_E", -1, 1);
   } else if ((p.motion.stateBits & kStateDashing) != 0) {
     // the dash plays its own animations
-  } else if (p.slideMode != 0 && p.motion.grounded != 0) {
+  } else if (p.slideStarted != 0 && p.motion.grounded != 0) {
     const float heading = centred ? p.motion.yaw
                                   : CalcAngle2D(p.motion.moveVector.x, p.motion.moveVector.y) + kPi;
     const float d = Wrap(heading - p.motion.yaw);

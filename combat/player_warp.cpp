@@ -61,7 +61,7 @@ void CPlayer::WarpBehindLeader() {
   place.z += kLift;
   place.w = 1.0f;
 
-  if ((motion.stateBits & kStateSwimming) != 0 && start.z + swimDepth * scene->charScale >= scene->GetGroundHeight(&start))
+  if ((motion.stateBits & kStateSwimming) != 0 && start.z + swimDepth * scene->partyEffectScale >= scene->GetGroundHeight(&start))
     motion.stateBits &= ~kStateSwimBits;
   SetPosV(&place);
   motion.grounded = 1;

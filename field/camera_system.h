@@ -211,8 +211,6 @@ struct CameraSystem {
   int32_t transitionWords[2];
   int32_t observerResets;
   float scales[2];
-  float nearClip = 0.0f;
-  float farClip = 0.0f;
   int32_t cullKind = 0;
   int32_t cullIndex = 0;
 

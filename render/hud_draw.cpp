@@ -35,6 +35,12 @@ constexpr int32_t kRsBlend = 0, kRsAlphaTest = 2, kRsFilter = 3, kRsDepthWrite =
                   kRsDepthCompare = 9;
 constexpr uint32_t kStateHudHidden = 0x10;
 constexpr uint32_t kFlagTimeAttack = 446;
+// The timed battle's values, which "TimeAtkStart" sets and the tick counts:
+// its time in ticks, its number (1 to 20), the boss rush's word and total.
+constexpr uint32_t kFlagBattleTime = 447;
+constexpr uint32_t kFlagBattleNumber = 448;
+constexpr uint32_t kFlagBossRush = 544;
+constexpr uint32_t kFlagBossRushTime = 545;
 constexpr uint32_t kFlagMemoryBattle = 521;
 constexpr uint32_t kFlagMemoryBattle2 = 522;
 
@@ -327,16 +333,17 @@ void DrawTargetPanel(Painter& p, CGame& game, GameMain& scene) {
 void DrawRecords(CGame& game) {
   constexpr uint32_t kWhite = 0xFFFFFFFFu;
   const int32_t category = game.GetDifficulty();
+  const auto flag = [&game](uint32_t n) { return static_cast<int32_t>(game.flags.GetFlag(n)); };
   char best[32], current[32];
-  FormatBattleTime(best, sizeof best, static_cast<int32_t>(GetRecordTime(category, game.battleNumber)), 0, 1);
-  FormatBattleTime(current, sizeof current, game.battleTimer > 0 ? game.battleTimer : -1, 1, 0);
+  FormatBattleTime(best, sizeof best, static_cast<int32_t>(GetRecordTime(category, flag(kFlagBattleNumber))), 0, 1);
+  FormatBattleTime(current, sizeof current, flag(kFlagBattleTime) > 0 ? flag(kFlagBattleTime) : -1, 1, 0);
   const int32_t w1 = MeasureSheetAsciiText(best, 0.75f);
   const int32_t w2 = MeasureSheetAsciiText(current, 1.2f);
   DrawSheetAsciiText(476 - w1, 32, 0.75f, kWhite, best, nullptr, nullptr, nullptr, nullptr);
   DrawSheetAsciiText(476 - w1 - w2, 24, 1.2f, kWhite, current, nullptr, nullptr, nullptr, nullptr);
-  if (game.bossRushWord == 0) return;
+  if (flag(kFlagBossRush) == 0) return;
   FormatBattleTime(best, sizeof best, static_cast<int32_t>(GetRecordTime(category, 21)), 0, 1);
-  FormatBattleTime(current, sizeof current, game.bossRushTimer > 0 ? game.bossRushTimer : -1, 1, 0);
+  FormatBattleTime(current, sizeof current, flag(kFlagBossRushTime) > 0 ? flag(kFlagBossRushTime) : -1, 1, 0);
   const int32_t w3 = MeasureSheetAsciiText(best, 0.75f);
   const int32_t w4 = MeasureSheetAsciiText(current, 0.9f);
   DrawSheetAsciiText(476 - w3, 52, 0.75f, kWhite, best, nullptr, nullptr, nullptr, nullptr);
@@ -393,7 +400,7 @@ int32_t DrawHud(CGame* game, int32_t /*unused*/, GameMain* scene) {
     DrawRecords(*game);
   } else if (scene->timerMode == 2) {
     char text[16];
-    FormatCountdown(text, game->battleTimer);
+    FormatCountdown(text, static_cast<int32_t>(game->flags.GetFlag(kFlagBattleTime)));
     DrawSheetAsciiText(387, 1, 0.9f, 0xFFFFFFFFu, text, nullptr, nullptr, nullptr, nullptr);
   }
   return 1;

@@ -199,7 +199,7 @@ void DrawHdrPass() {
   const auto scaledW = static_cast<float>(GetScreenWidth() * f), scaledH = static_cast<float>(GetScreenHeight() * f);
   const float srcW = Size(tex, source->color_slot, true), srcH = Size(tex, source->color_slot, false);
   const int32_t depth = source->depth != nullptr ? source->depth->slot : -1;
-  const float nearClip = scene.camera.nearClip, farClip = scene.camera.farClip;
+  const float nearClip = scene.camera.current.nearZ, farClip = scene.camera.current.farZ;
   auto bind = [&gs](const UserRenderTarget* target) {
     gs.SetRenderTarget(kUserTarget, const_cast<UserRenderTarget*>(target));
     gs.SetRenderState(kRsClear, 0, 0);

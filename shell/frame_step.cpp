@@ -331,7 +331,8 @@ bool CGLOBAL::FrameStep() {
   kernel.FlushTextureReleases();
   if (game->gameMain != nullptr) {
     game->AutosaveStep();
-    EfxAttachModels(&game->efx, &game->gameMain->view, &game->gameMain->projection);
+    CameraSystem& camera = game->gameMain->camera;
+    EfxAttachModels(&game->efx, camera.GetViewMatrix(), &camera.blocks[0]);
   }
   return true;
 }

@@ -87,7 +87,7 @@ bool CMonsB054::Playing(int32_t m) const { return layers[0].curAnim == motions[m
 
 void CMonsB054::AISetup() {
   ailmentImmuneMask = static_cast<uint16_t>(0xffffff7fu);
-  currentAttack = attackStep = 0;
+  bossState = attackStep = 0;
   cameraClock = 0.0f;
   work.queueRestTimer = 90.0f;
   thinkState.order.defaultCode = 3;
@@ -160,7 +160,7 @@ void CMonsB054::UpdateCamera(bool immediate) {
 
 void CMonsB054::StartAttack(int32_t attack, uint8_t opcode, int32_t timer, float ticks) {
   QueueSoleAction(opcode);
-  currentAttack = attack;
+  bossState = attack;
   work.countdowns[timer] = ticks;
   if (attack >= 8) attackStep = 1;
 }
@@ -169,7 +169,7 @@ void CMonsB054::QueueIdle(int32_t face, int32_t ticks) {
   ClearActions();
   PushAction(face != 0 ? kOpFace : kOpStand, static_cast<uint16_t>(ticks), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0);
   work.restAfterQueue = 0.0f;
-  currentAttack = 1;
+  bossState = 1;
 }
 
 void CMonsB054::RunAtTarget() {
@@ -177,7 +177,7 @@ void CMonsB054::RunAtTarget() {
   PushAction(kOpApproach, 120, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1);
   work.restAfterQueue = 0.0f;
   motion.maxSpeed = motion.baseMaxSpeed * 1.5f;
-  currentAttack = 2;
+  bossState = 2;
 }
 
 void CMonsB054::WalkToArenaPoint() {
@@ -188,7 +188,7 @@ void CMonsB054::WalkToArenaPoint() {
   PushAction(kOpWalkToPoint, 300, p.x, p.y, 1.0f, 2.5f, 0.8f, 1);
   work.restAfterQueue = 0.0f;
   motion.maxSpeed = motion.baseMaxSpeed * 1.5f;
-  currentAttack = 3;
+  bossState = 3;
 }
 
 void CMonsB054::StartAttack8() {
@@ -197,7 +197,7 @@ void CMonsB054::StartAttack8() {
   PushAction(kOpFace, 999, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0);
   work.restAfterQueue = 0.0f;
   attackStep = 1;
-  currentAttack = 8;
+  bossState = 8;
 }
 
 void CMonsB054::StartAttack12() {
@@ -205,7 +205,7 @@ void CMonsB054::StartAttack12() {
   QueueIdle(1, 30);
   PushAction(5, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0);
   work.restAfterQueue = 0.0f;
-  currentAttack = 12;
+  bossState = 12;
   attackStep = 1;
   work.countdowns[kTimerPounce] = 390.0f;
   pounceClock = 0.0f;
@@ -257,7 +257,7 @@ int32_t CMonsB054::TrySidestep() {
   PushAction(static_cast<uint8_t>(kOpStepB + step), 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 3);
   PushAction(kOpStand, 30, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0);
   work.restAfterQueue = 0.0f;
-  currentAttack = 7;
+  bossState = 7;
   thinkState.facingMode = kFacingTarget;
   thinkState.facingTimer = kHoldForever;
   work.countdowns[kTimerStep] = 60.0f;
@@ -293,7 +293,7 @@ int CMonsB054::Think() {
   UpdateCamera(cameraClock <= 15.0f);
 
   bool toMinions = false;
-  if (currentAttack == 2 && (Playing(kRun) || Playing(kWait))) {
+  if (bossState == 2 && (Playing(kRun) || Playing(kWait))) {
     if (distSq < 49.0f) {
       if (TryFrontAttack(y) == 0) {
         if (!Runs(work.countdowns[kTimerStep])) {
@@ -310,7 +310,7 @@ int CMonsB054::Think() {
   }
   if (!toMinions) {
     int32_t done = 0;
-    switch (currentAttack) {
+    switch (bossState) {
       case 8: done = TickAttack8(); break;
       case 9: done = TickAttack9(); break;
       case 10:
@@ -332,12 +332,12 @@ int CMonsB054::Think() {
     if (done != 0) thinkState.order.code = 0;
   }
   // The height limit holds on every tick outside the pounce's flight.
-  if (!(currentAttack == 12 && layers[0].label < 2) && motion.position.z > kMostHeight) {
+  if (!(bossState == 12 && layers[0].label < 2) && motion.position.z > kMostHeight) {
     Vec4 at = motion.position;
     at.z = kMostHeight;
     SetPosV(&at);
   }
-  if (!toMinions && (currentAttack == 0 || currentAttack == 1 || currentAttack == 2) &&
+  if (!toMinions && (bossState == 0 || bossState == 1 || bossState == 2) &&
       (Playing(kWait) || Playing(kRun)) && distSq < 64.0f && status.maxHp > 0.0f &&
       static_cast<int32_t>(status.hp * 100.0f / status.maxHp) > 50) {
     CCharMgr* controlled = ControlledChar();
@@ -376,16 +376,16 @@ void CMonsB054::TickMinions() {
 // ---- plan ----
 
 void CMonsB054::PlanActions() {
-  if (currentAttack == 7) {
+  if (bossState == 7) {
     motion.yaw = motion.targetYaw = motion.savedYaw;
     thinkState.facingMode = kFacingFree;
     thinkState.facingTimer = kHoldForever;
-  } else if (currentAttack == 8) {
+  } else if (bossState == 8) {
     if (TickAttack8() == 0) return;
-  } else if (currentAttack == 12) {
+  } else if (bossState == 12) {
     if (TickAttack12() == 0) return;
   }
-  currentAttack = attackStep = 0;
+  bossState = attackStep = 0;
   ClearPlanInfo();
 
   const int32_t hp = status.maxHp > 0.0f ? static_cast<int32_t>(status.hp * 100.0f / status.maxHp) : 0;
@@ -410,7 +410,7 @@ void CMonsB054::PlanActions() {
       PushAction(6, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0);
       work.restAfterQueue = 0.0f;
       attackStep = 1;
-      currentAttack = 9;
+      bossState = 9;
       work.countdowns[kTimerMinions] = 540.0f;
       return;
     }

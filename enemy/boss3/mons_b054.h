@@ -56,8 +56,9 @@ public:
   // Minions called at the difficulty 1..4.
   static int32_t MinionsFor(int32_t difficulty);
 
+  // The current attack is the phase word (bossState): hit resolution breaks
+  // guards while it is the grab (11).
   int32_t farFlag = 0;
-  int32_t currentAttack = 0;
   int32_t attackStep = 0;
   int32_t motions[kMotionCount] = {};
   float cameraClock = 0.0f;

@@ -203,7 +203,8 @@ public:
   // Where a placed monster rests, and the status word cleared with the first.
   Vec4 restingPoint{};
   int32_t statusWord2 = 0;
-  // A boss's phase word; the guard-breaking boss breaks guards at 11.
+  // A boss's phase word; boss B054 keeps its current attack in it, and
+  // breaks guards during its grab (11).
   int32_t bossState = 0;
   // What the monster remembers of its fights; a respawn may forget it.
   struct CombatMemory {

@@ -252,7 +252,8 @@ void CGame::GetScriptSystemValue(int32_t index, ScriptValue* out) {
       return;
     }
     case 10: out->SetInt(GetDifficulty()); return;
-    case 11: out->SetInt(scene != nullptr ? scene->scriptValue11 : 0); return;
+    // WORK 11, which "SetWork" 11 writes: the music duck byte, read signed.
+    case 11: out->SetInt(scene != nullptr ? static_cast<int8_t>(scene->BgmDuckState) : 0); return;
     case 12:
     case 17: out->SetInt(GetMapExploreRatio(scene)); return;
     case 13: out->SetInt(-1); return;

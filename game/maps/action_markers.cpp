@@ -216,7 +216,7 @@ void GameMain::UpdateActionMarkers() {
       }
       const float world[3] = {p.x, p.y, p.z};
       float screen[4] = {};
-      WorldToScreen(world, screen, &projection, &view);
+      WorldToScreen(world, screen, &camera.blocks[0], camera.GetViewMatrix());
       if (!(screen[3] >= 1.0f) || !(screen[2] / screen[3] >= -0.35f && screen[2] / screen[3] <= 1.0f)) continue;
       const float sx = screen[0] - touchX, sy = screen[1] - touchY;
       if (sx * sx + sy * sy < bestTouch) {

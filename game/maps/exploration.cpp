@@ -123,8 +123,9 @@ void GameMain::UpdateExploration() {
 
 int32_t GameMain::SetupMapRecord() {
   MapRecord& map = mapRecord;
-  // 1. The map's models in place.
-  map.world = pendingMapMatrix;
+  // 1. The map's models in place, at the origin unturned: no step gives
+  // them another matrix (a zero one would fold them to a point).
+  map.world.SetIdentity();
   for (int32_t i = 0; i < 2; ++i) {
     if (map.models[i] != nullptr)
       UpdateModel(map.models[i], &map.world, GetCurCameraView(), &camera, mapAnimTime, nullptr, 0);

@@ -544,13 +544,6 @@ public:
   // Extra HP bars of the current boss (the bosses set 1); the scene's start
   // and the map release clear it.
   int32_t bossBarCount = 0;
-  // The battle timer in ticks, which the HUD's countdown shows, the battle
-  // number (1 to 20) whose record it is timed against, and the boss rush's
-  // word and total timer.
-  int32_t battleTimer = 0;
-  int32_t battleNumber = 0;
-  int32_t bossRushWord = 0;
-  int32_t bossRushTimer = 0;
 
   // ---- game over (game/scene/game_over.cpp) ----
   // The party is wiped out: events and scripts stop, windows and the big

@@ -728,7 +728,9 @@ public:
 
   // What the game object's services read.
   uint32_t PartyMoney = 0;
-  int32_t areaItemMark = 0;  // the area item (735) is in effect
+  // The area item (735) is in effect: alternate footsteps, party characters
+  // silent.
+  int32_t areaItemMark = 0;
   int32_t spGauge = 0;       // the party's SP, 0 to 10000: skill costs x 100
   // Gains from hits not yet thrown as orbs (150 SP, 1000 EX each).
   int32_t spOrbStore = 0;
@@ -749,31 +751,29 @@ public:
   int32_t restrictedMode = 0;
   // 0x1 a message window is open, 0x4 cleared by skills, 0x8 a map is up.
   uint32_t pauseBits = 0;
-  float charScale = 1.0f;  // the characters' scale
   // The monster the player picked with the target-change actions.
   CCharMgr* selectedTarget = nullptr;
   float speedOverride = 0.0f;   // while positive, every player moves at this factor
   int32_t shrinkMark = 0;    // the party-shrink item (736) is in effect
-  // Scene values that event scripts read as system values 2, 11 and 32.
+  // Scene values that event scripts read as system values 2 and 32.
   int32_t scriptValue2 = 0;
-  int8_t scriptValue11 = 0;
   int16_t scriptFlag32 = 0;
   // Drawing modes for the special passes: the first draws every mesh with
   // one shader, the second with the outline family and near-view culling.
   int32_t specialDrawModes[2]{};
   // The default container of effects made without a time-scale source.
   float worldTimeScale = 1.0f;
-  // Effects owned by a party character are drawn at this size, and the
-  // camera frames the party at it: 0.3 while the shrinking item is in effect.
+  // The party's size: 1.0, down to 0.3 while the shrinking item is in
+  // effect. Party characters are drawn, moved and lifted at it, their
+  // effects drawn at it, and the camera frames the party at it.
   float partyEffectScale = 1.0f;
 
   // Footsteps: the step counter cycles 0 to 3 and picks one of the four
   // sounds of a ground; no step is heard unless the map-entry quiet timer
-  // is exactly 0; while the alternate flag is set (field item 735) the
-  // alternate sounds play.
+  // is exactly 0; while the area item (735) is in effect the alternate
+  // sounds play.
   uint8_t footstepCounter = 0;
   float quietTimer = 0.0f;
-  uint8_t altFootsteps = 0;
   // The action scripts' footsteps: while the timer (ticks, counted down by
   // the tick) runs, a character of another type code than the one that
   // stepped last makes only the step effect; the variant is redrawn
@@ -818,17 +818,15 @@ public:
   // Set by player control when it takes a tap for itself: the touch ripple
   // of that tap is not shown, and the byte is cleared.
   uint8_t tapSuppress = 0;
-  // The camera's view and projection, which the effects made this frame are
-  // attached with after the frame.
-  Mat44 view{};
-  Mat44 projection{};
 
   // ---- what the per-draw mesh constants read ----
   // Per-draw mesh constants of a draw and of a part (render/mesh_shader).
   void MeshShaderSetup(const MeshPartRecord* part);
   void MeshShaderSetupAlt(const MeshDrawContext* context);
   int32_t sceneLit = 0;        // the 3D pass draws the lit scene
-  uint8_t drawingObjects = 0;  // the placed objects are being drawn
+  // Set while the character pass draws the objects: the mesh shader lifts
+  // their light toward white.
+  uint8_t drawingObjects = 0;
   // The characters' point lights the update gathered: positions (x, y, z
   // and a range) and colours.
   static constexpr int32_t kCharLights = 6;
@@ -859,7 +857,6 @@ public:
   MapRecord mapRecord{};
   // The arrangement read for the current map.
   ArgData argData{};
-  Mat44 mapIdentity{};
   int32_t mapIndex = 0;
   int32_t mapWord = 0;
   char mapName[64] = {};  // the map's display name, for the save header
@@ -976,9 +973,6 @@ public:
   // 1.0, or 1.025 + 0.025 x the item's last upgrade level when it is above 0.
   float GetItemSpeedFactor(int32_t id) const;
 
-  // The party's size on the field (0.3 while the shrinking item is in
-  // effect): party characters' moves scale with it.
-  float partySizeFactor = 1.0f;
   // The dash: its power (150 at a dash start) and the speed factor it gives
   // the controlled character.
   float dashPower = 0.0f;
@@ -1200,7 +1194,6 @@ public:
   int16_t LeaderTrail[kWorldTrailEntries][2]{};  // x, y in world units with the map offset
   int32_t LeaderTrailIndex = 0;                  // the next entry written
   float lastWorldPos[2]{};                      // the party's last place on the world map
-  Mat44 pendingMapMatrix{};  // the next map's world matrix
   float mapScale = 1.0f;
   float fogParams[3]{};
 
@@ -1285,8 +1278,6 @@ public:
   // ---- character lights and pose ----
   // Non-zero: character lights shine whatever the hour.
   int32_t lightsOn = 0;
-  // Party characters are drawn at this scale (0.3 while the shrink item holds).
-  float partyScale = 1.0f;
   // What character drawing multiplies in: the eased character ambient and
   // the field tint (characters and other moving kinds), the map's ambient
   // colour as packed bytes blue, green, red, alpha (field objects).
@@ -1309,7 +1300,6 @@ public:
   uint8_t ffMaxByte = 0;
 
   // ---- draw passes (game/scene/update_passes.cpp, game/scene/game_draw.cpp) ----
-  int32_t drawingCharacters = 0;  // 1 while the character pass draws
   int32_t minimapMark = 0;        // 1 while the minimap model draws
   int32_t exploredImageSlot = -1;  // the explored-area image uploaded this frame
   int32_t headPopupFrames = 0;     // counts down while the head popups animate

@@ -98,7 +98,6 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
 
   // 2. No map, nobody controlled.
   mapRecord = MapRecord{};
-  mapIdentity.SetIdentity();
   owner->ControlledCharacter = nullptr;
   owner->currentBoss = nullptr;
   owner->thirdChar = nullptr;

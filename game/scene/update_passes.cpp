@@ -311,7 +311,7 @@ int32_t DrawCharactersPass() {
   ProfileMark("DRAW_CHR");
   CGame* game = GetGame();
   GameMain* scene = game != nullptr ? game->gameMain : nullptr;
-  if (scene != nullptr) scene->drawingCharacters = 1;
+  if (scene != nullptr) scene->drawingObjects = 1;
   GraphicSystem* kernel = game != nullptr ? game->kernel : nullptr;
   CTexMgr* texMgr = game != nullptr ? game->texMgr : nullptr;
   for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
@@ -322,7 +322,7 @@ int32_t DrawCharactersPass() {
   }
   ClearMeshCullObject(game);
   if (kernel != nullptr) kernel->SetRenderState(0, 0, 0);
-  if (scene != nullptr) scene->drawingCharacters = 0;
+  if (scene != nullptr) scene->drawingObjects = 0;
   return 1;
 }
 

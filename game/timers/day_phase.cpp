@@ -95,7 +95,7 @@ void GameMain::UpdateDayPhaseLight() {
 
   // The game camera whatever the alternate view says.
   if (map.models[0] != nullptr) {
-    map.world = mapIdentity;
+    map.world.SetIdentity();
     UpdateModel(map.models[0], &map.world, &camera.blocks[1], camera.blocks, mapAnimTime, nullptr, 0);
     if (map.models[1] != nullptr)
       UpdateModel(map.models[1], &map.world, &camera.blocks[1], camera.blocks, mapAnimTime, nullptr, 0);

@@ -204,9 +204,9 @@ void EffectFileName(const char* text, char (&name)[kEffectSetNameBytes]) {
 
 // Into the first free slot; with none free nothing is loaded.
 void LoadEffectFile(GameMain& scene, CGame& game, const char* name) {
-  for (char* slot : scene.scriptEffectNames) {
+  for (auto& slot : scene.scriptEffectNames) {
     if (slot[0] != '\0') continue;
-    StrCopyTrunc(slot, name, kEffectSetNameBytes);
+    StrCopyTrunc(slot, name, sizeof slot);
     char relative[64];
     StrFormat(relative, "efx/%s.ite", name);
     if (EfxLoadFile(&game.efx, GetPathRing().MakeDataPath(relative)) != 0) scene.LoadEffectSetResources();
@@ -218,7 +218,7 @@ void LoadEffectFile(GameMain& scene, CGame& game, const char* name) {
 // keep their mark.
 void ReleaseEffectFile(GameMain& scene, CGame& game, const char* name) {
   EfxUnmarkTextures(&game.efx, 1);
-  for (char* slot : scene.scriptEffectNames) {
+  for (auto& slot : scene.scriptEffectNames) {
     if (slot[0] == '\0' || std::strcmp(slot, name) != 0) continue;
     EfxReleaseFile(&game.efx, name);
     slot[0] = '\0';

@@ -155,7 +155,7 @@ TEST_F(CharMoveTest, ASwimmingPartyCharacterRisesAndIsHeldJustBelowTheSurface) {
   EXPECT_EQ(main.riseFlag, 1);
 
   // Half the surface when the party is small.
-  main.partySizeFactor = 0.5f;
+  main.partyEffectScale = 0.5f;
   for (int i = 0; i < 3; ++i) Fall(p);
   EXPECT_NEAR(p.GetPos()->z, 10.0f - 0.45f - 0.01f, 1e-5f);
 }
@@ -496,7 +496,7 @@ TEST_F(CharMoveTest, APartyOnAShrinkingMapCoversJustOverTwoFifthsOfTheWay) {
     MoverPlayer p;
     Place(p, 1, {0, 0, 0, 1});
     JoinParty(p);
-    main.partySizeFactor = f;
+    main.partyEffectScale = f;
     p.motion.extraVelocity = {1, 0, 0, 0};
     Walk(p);
     EXPECT_NEAR(p.motion.lastDisplacement.x, 0.65f * (f == 1.0f ? 1.0f : 0.405f), 1e-6f);
@@ -510,7 +510,7 @@ TEST_F(CharMoveTest, APendingDisplacementMovesTheCharacterOnceWholeAndIsCleared)
     MoverPlayer p;
     Place(p, 1, {0, 0, 0, 1});
     JoinParty(p);
-    main.partySizeFactor = f;
+    main.partyEffectScale = f;
     p.motion.pendingDisplacement = {0.3f, -0.5f, 0, 0};
     Walk(p);
     EXPECT_NEAR(p.motion.lastDisplacement.x, 0.3f, 1e-6f) << f;

@@ -762,7 +762,7 @@ TEST_F(PoseTest, PartyScaleShakeAndAfterimages) {
   p.motion.position = {1.0f, 2.0f, 3.0f, 1.0f};
 
   // The party scale needs a filled party slot.
-  main.partyScale = 0.3f;
+  main.partyEffectScale = 0.3f;
   ASSERT_EQ(p.UpdatePose(0), 1);
   EXPECT_FLOAT_EQ(p.motion.worldRows[0].x, 1.0f);
   main.ActiveParty[0] = 2;

@@ -221,7 +221,7 @@ TEST_F(EffectRequestTest, TheAlternateFootstepsReplaceEveryGroundButWater) {
   CollisionMap map(main.mapRecord);
   map.Add("@FA_moss", FloorFaces(50, -10, 70, 10, 0), 11);
   main.ArbDefaultGroundKind = 1;
-  main.altFootsteps = 1;
+  main.areaItemMark = 1;
   const struct {
     Vec4 at;
     uint32_t state;

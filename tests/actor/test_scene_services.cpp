@@ -184,7 +184,7 @@ TEST_F(VoiceTest, SilentSpeakersAndLinesOutsideTheTable) {
   EXPECT_EQ(PlayCharVoice(&speaker, -1, -1, -1), -1);
   EXPECT_EQ(PlayCharVoice(nullptr, 12, -1, -1), -1);
   speaker.kind = 1;
-  main.altFootsteps = 1;
+  main.areaItemMark = 1;
   EXPECT_EQ(PlayCharVoice(&speaker, 12, -1, -1), -1) << "party characters are quiet under item 735";
 }
 

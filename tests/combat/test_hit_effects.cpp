@@ -53,7 +53,7 @@ protected:
     Ready(leader, 1, Vec4::Vec4XYZ(60.0f, 60.0f, 0.0f));
     monster.handOverWord = 0;
     main.members[4].skills[5] = {1, 0, 0, 0};
-    main.partyScale = 1.0f;
+    main.partyEffectScale = 1.0f;
     EffectHitInfo info{};
     info.valueB = 1.0f;
     info.side = 4;
@@ -223,7 +223,7 @@ TEST_F(HitEffectsTest, AChainedEffectJumpsToTheNextTargetAndHalvesTheMultiplier)
     CCharMgr* next = new CCharMgr();
     Ready(*next, row.target ? 4 : 1, Vec4::Vec4XYZ(row.origin.x + 10.0f, row.origin.y, row.origin.z - 1.0f));
     main.members[4].skills[5] = {1, 0, row.level, row.level < 0 ? -1 : 0};
-    main.partyScale = row.partyScale;
+    main.partyEffectScale = row.partyScale;
     source->object->hitInfo.chainCount = static_cast<uint8_t>(row.counter);
     Entries({{8, 14, kFirstJump, kLastJump}}, row.atContact ? static_cast<uint32_t>(kEfxChildrenAtHit) : 0u);
     const int32_t slot =

@@ -560,7 +560,7 @@ TEST_F(PartyFollowTest, Slides) {
     int32_t anim;
   } const rows[] = {{0.5f, true, kSlideR}, {-0.5f, true, kSlideL}, {0.3f, true, kSlide},
                     {-0.3f, true, kSlide}, {0.5f, false, kSlide}};
-  member.slideMode = 1;
+  member.slideStarted = 1;  // as movement on a slope sets it
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.off << " " << r.moving);
     member.motion.moveVector = At(1.0f, 0.0f);
@@ -572,7 +572,7 @@ TEST_F(PartyFollowTest, Slides) {
     EXPECT_EQ(member.requests.back(), r.anim * 10 - 1);
   }
 
-  member.slideMode = 0;
+  member.slideStarted = 0;
   member.layers[0].curAnim = kSlideL;
   member.motion.yaw = 1.0f;
   member.motion.targetYaw = 0.0f;

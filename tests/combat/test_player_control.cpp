@@ -157,6 +157,16 @@ TEST_F(ControlTest, TheStickPicksWaitOrRunAndFlag519SlowsTheMoveButStillRuns) {
   }
 }
 
+// While a slide down a steep floor runs (the slide-started byte that the
+// move on a slope sets) the grounded leader asks for "ANI_SLIDE".
+TEST_F(ControlTest, ASlideDownASteepFloorPlaysTheSlideAnimation) {
+  Tick();
+  EXPECT_FALSE(leader.Asked("ANI_SLIDE"));
+  leader.slideStarted = 1;
+  Tick();
+  EXPECT_TRUE(leader.Asked("ANI_SLIDE"));
+}
+
 TEST_F(ControlTest, HoldingAvoidDashesOnlyWithTheDashToolAndEndsItFrom120Power) {
   Hold("Right", true);
   Hold("Avoid", true);

@@ -169,10 +169,42 @@ TEST_F(HudDrawTest, CountdownText) {
     EXPECT_STREQ(text, r.text) << r.ticks;
   }
   scene->timerMode = 2;
-  game->battleTimer = 1799;
+  game->flags.words[447] = 1799;
   const size_t with = DrawCount();
   scene->timerMode = 0;
   EXPECT_GT(with, DrawCount());
+  game->flags.words[447] = 0;
+}
+
+// The timers show the timed battle's flags that "TimeAtkStart" sets and the
+// tick counts: the countdown flag 447, and with the boss rush (flag 544) its
+// total (flag 545) under the battle's time.
+TEST_F(HudDrawTest, TheTimersShowTheTimedBattlesFlags) {
+  const auto glyphs = [this] {
+    DrawCount();
+    std::vector<float> u;
+    for (const DrawnRect& r : ListRects(Sheet(kAsciiDigitSheet))) u.push_back(r.u0);
+    return u;
+  };
+  scene->timerMode = 2;
+  const std::vector<float> none = glyphs();
+  game->flags.words[447] = 1799;
+  const std::vector<float> shown = glyphs();
+  Mark();
+  DrawSheetAsciiText(387, 1, 0.9f, 0xFFFFFFFFu, "00:59:957", nullptr, nullptr, nullptr, nullptr);
+  std::vector<float> expected;
+  for (const DrawnRect& r : ListRects(Sheet(kAsciiDigitSheet))) expected.push_back(r.u0);
+  EXPECT_EQ(shown, expected);
+  EXPECT_NE(shown, none);
+
+  scene->timerMode = 1;
+  game->flags.words[448] = 3;
+  const size_t battle = glyphs().size();
+  game->flags.words[544] = 1;
+  game->flags.words[545] = 4000;
+  EXPECT_GT(glyphs().size(), battle) << "the rush's best and total";
+  scene->timerMode = 0;
+  for (const uint32_t n : {447u, 448u, 544u, 545u}) game->flags.words[n] = 0;
 }
 
 TEST_F(HudDrawTest, ZoomSliderFadesAfterTheLastZoomAndPlacesItsKnob) {
@@ -287,8 +319,8 @@ TEST_F(HudDrawTest, RecordTimesAreRightAlignedByTheirMeasuredWidth) {
   EXPECT_EQ(MeasureSheetAsciiText(nullptr, 1.0f), 0);
   // Without a current time the records still draw both texts.
   scene->timerMode = 1;
-  game->battleTimer = 0;
-  game->battleNumber = 3;
+  game->flags.words[447] = 0;
+  game->flags.words[448] = 3;
   const size_t records = DrawCount();
   // In render pixels, two a unit: the current time "  --:--:--" at scale
   // 1.2 (28-unit glyphs) at y 24 ends where the best time at scale 0.75

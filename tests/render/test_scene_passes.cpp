@@ -135,8 +135,9 @@ TEST_F(ScenePassTest, TheWarpIsOneStripOfTheGridWithItsColours) {
 
 TEST_F(ScenePassTest, TheHdrPassReducesMeasuresBlursAndTones) {
   SceneTargets& t = game->sceneTargets;
-  scene->camera.nearClip = 1.0f;
-  scene->camera.farClip = 100.0f;
+  // The planes the camera builds its projection with.
+  scene->camera.current.nearZ = 1.0f;
+  scene->camera.current.farZ = 100.0f;
   InitPostFilterParams(&scene->postFilter);
   DrawHdrPass();
   EXPECT_EQ(t.lumiIndex, 1);

@@ -89,7 +89,7 @@ TEST_F(MonsB054Test, TheFirstFallBelow55AlwaysStartsTheLowHpAttackLaterOnesBy50L
       return true;
     });
     b->CMonsB054::PlanActions();
-    EXPECT_EQ(b->currentAttack == 8, r.starts) << int(r.flag) << " " << r.hp << " " << r.timer7;
+    EXPECT_EQ(b->bossState == 8, r.starts) << int(r.flag) << " " << r.hp << " " << r.timer7;
     if (!r.starts) continue;
     EXPECT_EQ(b->lowHpFlag, 1);
     EXPECT_EQ(b->attackStep, 1);
@@ -117,7 +117,7 @@ TEST_F(MonsB054Test, MinionsComeByDifficultyAtTheirAnglesFromTheFacing) {
     }
     Boss* b = Fresh();
     for (int32_t i = 0; i < 4; ++i) ASSERT_EQ(b->minions[i].minion, placed[i]);
-    b->currentAttack = 9;
+    b->bossState = 9;
     b->attackStep = 1;
     b->layers[0].label = 1;
     EXPECT_EQ(b->TickAttack9(), 0);
@@ -167,7 +167,7 @@ TEST_F(MonsB054Test, ThePlanCallsMinionsByTheShareOfFreeEntries) {
       return d >= r.drawFrom && d < r.drawTo;
     });
     b->CMonsB054::PlanActions();
-    EXPECT_EQ(b->currentAttack == 9, r.calls) << r.inUse << " " << r.drawFrom;
+    EXPECT_EQ(b->bossState == 9, r.calls) << r.inUse << " " << r.drawFrom;
     for (Victim* m : placed) m->SetTypeName("gone");
     if (!r.calls) continue;
     EXPECT_EQ(b->work.queueCount, static_cast<uint32_t>(r.queued));
@@ -204,7 +204,7 @@ TEST_F(MonsB054Test, AnEntryWhoseMinionIsNotPlacedIsSkipped) {
   Boss* c = Fresh();
   SeedWhere([] { return IntDraw() < 33 && FloatDraw() < 35.0f; });
   c->CMonsB054::PlanActions();
-  EXPECT_NE(c->currentAttack, 9);
+  EXPECT_NE(c->bossState, 9);
   EXPECT_EQ(c->minions[2].state, 0);
 }
 
@@ -217,7 +217,7 @@ TEST_F(MonsB054Test, AHeldCharacterNoLongerCarriedIsDroppedAtTheHandStep) {
   for (const auto& r : rows) {
     Boss* b = Fresh();
     Victim* v = Prey();
-    b->currentAttack = 11;
+    b->bossState = 11;
     b->attackStep = 20;
     b->held = v;
     if (r.atk7) Play(*b, CMonsB054::kAtk7);
@@ -234,7 +234,7 @@ TEST_F(MonsB054Test, AHeldCharacterNoLongerCarriedIsDroppedAtTheHandStep) {
     } else {
       EXPECT_EQ(v->motion.parent, nullptr);
       EXPECT_EQ(b->motions.back(), "ANI_WAIT");
-      EXPECT_EQ(b->currentAttack, 1);
+      EXPECT_EQ(b->bossState, 1);
       EXPECT_EQ(Queued(*b).rule.opcode, 45);
       EXPECT_EQ(Queued(*b).rule.parameter, 0);
     }
@@ -255,7 +255,7 @@ TEST_F(MonsB054Test, MoreThan450DamageWhileHoldingDropsTheVictimWithoutKnockDown
   for (const auto& r : rows) {
     Boss* b = Fresh();
     Victim* v = Prey(Vec4{0.0f, 220.0f, 3.0f, 1.0f});
-    b->currentAttack = 11;
+    b->bossState = 11;
     b->attackStep = 30;
     Play(*b, CMonsB054::kAtk7);
     b->held = v;
@@ -288,7 +288,7 @@ TEST_F(MonsB054Test, TheHeightStaysAtMost48035OutsideThePouncesFlight) {
               {12, 2, 60.0f, 48.035f}, {11, 1, 60.0f, 48.035f}, {1, -1, 48.0f, 48.0f}};
   for (const auto& r : rows) {
     Boss* b = Fresh();
-    b->currentAttack = r.attack;
+    b->bossState = r.attack;
     b->attackStep = 30;
     b->layers[0].label = r.process;
     b->SetPos(0.0f, 192.0f, r.z);
@@ -358,7 +358,7 @@ TEST_F(MonsB054Test, APartyAttackWithin8UnitsIsCountered) {
     b->work.countdowns[10] = r.timer10;
     SeedWhere([&] { return (IntDraw() < 66) == r.drawPasses; });
     b->CMonsB054::Think();
-    EXPECT_EQ(b->currentAttack, r.attack) << r.attacking << " " << r.distance << " " << r.hp << " " << r.timer4;
+    EXPECT_EQ(b->bossState, r.attack) << r.attacking << " " << r.distance << " " << r.hp << " " << r.timer4;
     if (r.attack == 7) {
       EXPECT_EQ(b->work.countdowns[10], 60.0f);
     }
@@ -390,7 +390,7 @@ TEST_F(MonsB054Test, DrawsAtTheGeneratorsTopValueStayInsideTheirArrays) {
   EXPECT_EQ(Queued(*c, 0).followUp, 3u);
   EXPECT_EQ(Queued(*c, 1).rule.opcode, 44);
   EXPECT_EQ(Queued(*c, 1).rule.parameter, 30);
-  EXPECT_EQ(c->currentAttack, 7);
+  EXPECT_EQ(c->bossState, 7);
   EXPECT_EQ(c->thinkState.facingMode, kFacingTarget);
   EXPECT_EQ(c->work.countdowns[10], 60.0f);
 
@@ -515,7 +515,7 @@ TEST_F(MonsB054Test, TheFrontAttackFollowsTheFacingsGapToTheTarget) {
       return true;
     });
     EXPECT_EQ(b->TryFrontAttack(CBossKUtils::GetTargetYaw(*b)), r.attack != 0 ? 1 : 0) << r.gap << " " << r.distance;
-    EXPECT_EQ(b->currentAttack, r.attack) << r.gap << " " << r.distance;
+    EXPECT_EQ(b->bossState, r.attack) << r.gap << " " << r.distance;
     if (r.attack == 0) {
       EXPECT_EQ(b->work.queueCount, 0u);
       continue;
@@ -562,7 +562,7 @@ TEST_F(MonsB054Test, NearTheTargetAPartyMemberInFrontIsGrabbedElseTheBossRuns) {
     b->damageTaken = 30.0f;
     SeedWhere([&] { return IntDraw() >= 33 && IntDraw() >= 8 && (IntDraw() < 33) == r.drawPasses; });
     b->CMonsB054::PlanActions();
-    EXPECT_EQ(b->currentAttack, r.attack) << r.memberState << " " << r.ahead << " " << r.timer6;
+    EXPECT_EQ(b->bossState, r.attack) << r.memberState << " " << r.ahead << " " << r.timer6;
     EXPECT_EQ(Queued(*b).rule.opcode, r.opcode);
     if (r.attack == 11) {
       EXPECT_EQ(b->damageTaken, 0.0f);
@@ -587,13 +587,13 @@ TEST_F(MonsB054Test, ARunThatReachesTheTargetEndsInAStepOrStops) {
     leader->SetPos(40.0f, 192.0f, 0.0f);  // no front attack: the target is to the side
     Boss* b = Fresh();
     leader->SetPos(r.distance, 192.0f, 0.0f);
-    b->currentAttack = 2;
+    b->bossState = 2;
     Play(*b, CMonsB054::kRun);
     b->thinkState.order.code = 5;
     b->work.countdowns[10] = r.timer10;
     SeedWhere([] { return FloatDraw() >= 6.0f; });
     b->CMonsB054::Think();
-    EXPECT_EQ(b->currentAttack, r.attack) << r.distance << " " << r.timer10;
+    EXPECT_EQ(b->bossState, r.attack) << r.distance << " " << r.timer10;
     EXPECT_EQ(b->thinkState.order.code, r.orderCode) << r.distance << " " << r.timer10;
   }
 }
@@ -604,7 +604,7 @@ TEST_F(MonsB054Test, TheRandomWalkIsReplacedByTheStandThatFollowsIt) {
   Boss* b = Fresh();
   SeedWhere([] { return IntDraw() >= 33 && IntDraw() < 8 && IntDraw() < 30; });
   b->CMonsB054::PlanActions();
-  EXPECT_EQ(b->currentAttack, 1);
+  EXPECT_EQ(b->bossState, 1);
   EXPECT_EQ(b->work.queueCount, 1u);
   EXPECT_EQ(Queued(*b).rule.opcode, 44);
   EXPECT_EQ(Queued(*b).rule.parameter, 45);
@@ -618,7 +618,7 @@ TEST_F(MonsB054Test, TheRandomWalkEndsItsSearchFromAPositionThatIsNoNumber) {
   Boss* b = Fresh(Vec4{nan, nan, 0.0f, 1.0f});
   SeedWhere([] { return IntDraw() >= 33 && IntDraw() < 8 && IntDraw() < 30; });
   b->CMonsB054::PlanActions();
-  EXPECT_EQ(b->currentAttack, 1);
+  EXPECT_EQ(b->bossState, 1);
   EXPECT_FLOAT_EQ(b->motion.maxSpeed, 0.3f) << "the walk ran";
 }
 

@@ -233,7 +233,7 @@ TEST_F(GameServicesTest, SystemValues) {
   scene.ActiveParty[2] = 5;  // no character
   scene.PartyMoney = 1234;
   scene.scriptValue2 = 22;
-  scene.scriptValue11 = -3;
+  scene.BgmDuckState = 253;  // read as a signed byte
   game.flags.words[404] = 0x2;
   game.EventStateBits = 0x3;
   game.bgm.current_ = 17;

@@ -139,12 +139,13 @@ TEST_F(ActionMarkerTest, TouchPicksTheNearestOnScreenWithin32Pixels) {
   gs.ratio_x = gs.ratio_y = 1.0f;
   const int32_t oldWidth = GetScreenWidth();
   SetScreenWidth(480);
-  main.view.SetIdentity();
-  main.projection.SetIdentity();
+  // The markers are projected with the game camera's matrices.
+  main.camera.blocks[0].SetIdentity();
+  main.camera.GetViewMatrix()->SetIdentity();
   const Vec4 a{-0.5f, 0.0f, 0.5f, 1.0f}, b{0.5f, 0.0f, 0.5f, 1.0f};
   float sa[4] = {}, sb[4] = {};
-  WorldToScreen(&a.x, sa, &main.projection, &main.view);
-  WorldToScreen(&b.x, sb, &main.projection, &main.view);
+  WorldToScreen(&a.x, sa, &main.camera.blocks[0], main.camera.GetViewMatrix());
+  WorldToScreen(&b.x, sb, &main.camera.blocks[0], main.camera.GetViewMatrix());
   ASSERT_GT(sb[0] - sa[0], 64.0f);
   TouchGesture& touch = GetGlobalObject()->gesture;
   touch.tapped = 1;

@@ -271,6 +271,8 @@ TEST_F(SetupMapRecordTest, BoundsGiveEdgesInFiftiesAndZoomLimits) {
   map.boundsModel = bounds_;
   map.exploreIndex = 7;
   EXPECT_EQ(main.SetupMapRecord(), 1);
+  // The map stands at the origin unturned.
+  for (int32_t i = 0; i < 16; ++i) EXPECT_EQ(map.world.m[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
   // x from -25 - 10 to 101 + 10, y from 29 - 10 to 99 + 10, z from -4 - 1 to 1.75 + 1.
   EXPECT_EQ(map.bounds[0], -35.0f);
   EXPECT_EQ(map.bounds[1], 19.0f);

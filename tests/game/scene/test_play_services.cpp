@@ -10,6 +10,7 @@
 
 #include "actor/char_light.h"
 #include "actor/game_state.h"
+#include "actor/voices.h"
 #include "effect/effect_pools.h"
 #include "effect/target_sight.h"
 #include "input/key_binding.h"
@@ -56,6 +57,8 @@ TEST_F(PlayServicesTest, TheShrinkItemTakesTenTicksOfStepsAlsoAtSixtyFramesASeco
   EXPECT_FLOAT_EQ(main.partyEffectScale, 0.3f);
   Frame();
   EXPECT_FLOAT_EQ(main.partyEffectScale, 0.3f);
+  // The party is drawn at that size.
+  EXPECT_FLOAT_EQ(PartyDrawScale(), 0.3f);
   EXPECT_EQ(leader->animations, std::vector<std::string>{"ANI_SMALL"});
   EXPECT_EQ(other->animations, std::vector<std::string>{"ANI_SMALL"});
   EXPECT_TRUE(down->animations.empty());
@@ -108,6 +111,18 @@ TEST_F(PlayServicesTest, TheShrinkingItemBringsTheCameraDownToThePartysSize) {
   EXPECT_NEAR(lead() / full, 1.0f, 0.02f);
   EXPECT_NEAR(cam.tiltFovAdd, 0.0f, 1e-3f);
   game.items.records = nullptr;
+}
+
+// While the area item (735) is in effect the party characters say nothing.
+TEST_F(PlayServicesTest, TheAreaItemSilencesThePartysVoices) {
+  TickChar* leader = AddLeader();
+  PlayedSounds sounds(game.soundTable);
+  main.ActiveFieldItem = 735;
+  HeldItemEffects(game, main);
+  EXPECT_EQ(PlayCharVoice(leader, 12, -1, -1), -1);
+  main.ActiveFieldItem = -1;
+  HeldItemEffects(game, main);
+  EXPECT_EQ(PlayCharVoice(leader, 12, -1, -1), 12);
 }
 
 TEST_F(PlayServicesTest, TheAreaItemQueuesCommand41OnEnteringAndOnLeaving) {

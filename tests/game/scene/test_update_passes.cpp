@@ -59,8 +59,12 @@ public:
   }
   int Draw(void*, CTexMgr*, int32_t) override {
     passLog.push_back(tag_ + "6");
+    const GameMain* scene = GetGameMain();
+    drawnLifted = scene != nullptr && scene->drawingObjects != 0;
     return 1;
   }
+
+  bool drawnLifted = false;  // drawn while the drawing-objects byte was set
 
 private:
   std::string tag_;
@@ -241,10 +245,14 @@ TEST_F(UpdatePassTest, LoosePiecesArePickedUpAndDrawnInactiveObjectsAreNot) {
   EXPECT_EQ(debris->dead, 0u);
   EXPECT_EQ(Log(), (std::vector<std::string>{"d5", "b5", "i5"}));
   EXPECT_EQ(idle->countingArg, 0);
-  main.drawingCharacters = 7;
+  main.drawingObjects = 7;
   EXPECT_EQ(DrawCharactersPass(), 1);
   EXPECT_EQ(Log(), (std::vector<std::string>{"d6", "b6"}));
-  EXPECT_EQ(main.drawingCharacters, 0);
+  // The objects draw with the drawing-objects byte set (the mesh shader
+  // lifts their light by it); it is clear afterwards.
+  EXPECT_TRUE(drop->drawnLifted);
+  EXPECT_TRUE(debris->drawnLifted);
+  EXPECT_EQ(main.drawingObjects, 0);
 }
 
 TEST_F(UpdatePassTest, ClearDebrisQueuesDebrisAndDropsOnly) {

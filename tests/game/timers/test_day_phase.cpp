@@ -51,7 +51,6 @@ class DayLightTest : public WorkAreaTest {
 protected:
   void SetUp() override {
     WorkAreaTest::SetUp();
-    main.mapIdentity.SetIdentity();
     MapRecord& map = main.mapRecord;
     model_ = model_tree::Root("MAP0");
     map.models[0] = model_;

@@ -11,6 +11,7 @@
 #include "core/sys/byte_order.h"
 #include "field/field_objects.h"
 #include "script/event_words.h"
+#include "script/expr/script_value.h"
 #include "tests/script/commands/command_call.h"
 #include "tests/support/game_scene_fixture.h"
 
@@ -108,6 +109,13 @@ TEST_F(FlagCommandTest, SetWorkTable) {
   EXPECT_EQ(main.PartyMoney, 12345u);
   commands.Run(kEvSetWork, {11, 2});
   EXPECT_EQ(main.BgmDuckState, 2);
+  // Scripts read WORK 11 back as system value 11, a signed byte.
+  ScriptValue work{};
+  game.GetScriptSystemValue(11, &work);
+  EXPECT_EQ(work.i, 2);
+  commands.Run(kEvSetWork, {11, 255});
+  game.GetScriptSystemValue(11, &work);
+  EXPECT_EQ(work.i, -1);
   // Work 1 asks for a music track unless the music is held.
   for (const auto& [hold, want] : {std::pair{0, 7}, {1, -1}, {-3, -1}}) {
     game.PendingBgm = -1;
