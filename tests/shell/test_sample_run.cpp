@@ -2026,7 +2026,10 @@ TEST_F(SampleRunTest, TheLeaderIsHurtPicksUpCoinsOpensTheChestAndTalks) {
   EXPECT_GT(last.money, first.money) << "the fallen slime's coins were picked up";
   EXPECT_EQ(first.elixirs, 0);
   EXPECT_EQ(last.elixirs, 1) << "the chest gave its elixir";
-  EXPECT_NE(last.chestFlag, first.chestFlag) << "the chest's flag";
+  // The chest's flag: item 134 with its count 1 (bit 10) and bit 30 before;
+  // opened (bit 20), tried (bit 21) and emptied after.
+  EXPECT_EQ(first.chestFlag, 0x40000486u);
+  EXPECT_EQ(last.chestFlag, 0x40300086u) << "the chest's flag as opening it writes";
   EXPECT_TRUE(any([](const Frame& f) { return f.talk.find("Welcome to the Green Hall!") != std::string::npos; }))
       << "the walker's words";
   EXPECT_TRUE(last.talk.empty()) << "Enter closed them";
