@@ -405,7 +405,10 @@ int32_t ReadArb(ArgData& arg, const char* path, CGame* game) {
     }
   }
   MemFree(block);
-  if (newMap && scene != nullptr) scene->SetupMapRecord();
+  if (newMap && scene != nullptr) {
+    scene->SetupMapRecord();
+    scene->SetMapExploreIndex();
+  }
   return whole ? 1 : 0;
 }
 

@@ -90,8 +90,8 @@ struct MapRecord {
   // Exploration and extents. SetupMapRecord fills them after the
   // arrangement is read: the key of the markers (areaPair above) from the
   // short name, the zoom limits (heightMin, heightMax above) and the edges
-  // from the bounds model; the map table sets the exploration index.
-  ModelNode* boundsModel = nullptr;
+  // from the minimap's model (models[2]), which bounds the map; the map's
+  // number then gives the exploration index (SetMapExploreIndex).
   Vec4 entryPos{};   // where the party stands when the map is entered
   float fog[3] = {};  // taken by the scene when the first model is "fogset"
   int32_t exploreIndex = -1;  // -1 not explored, 0 the world map, else a field map

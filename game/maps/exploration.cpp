@@ -131,11 +131,12 @@ int32_t GameMain::SetupMapRecord() {
       UpdateModel(map.models[i], &map.world, GetCurCameraView(), &camera, mapAnimTime, nullptr, 0);
   }
 
-  // 2. Extents and zoom limits from the bounds model's nodes.
-  if (map.boundsModel != nullptr) {
+  // 2. Extents and zoom limits from the nodes of the minimap's model, which
+  // covers the whole map.
+  if (ModelNode* bounds = map.models[2]; bounds != nullptr) {
     float lo[3] = {kBoundsStart, kBoundsStart, kBoundsStart};
     float hi[3] = {-kBoundsStart, -kBoundsStart, -kBoundsStart};
-    ForEachNodeBelow(map.boundsModel, [&](const ModelNode& node) {
+    ForEachNodeBelow(bounds, [&](const ModelNode& node) {
       const float* at = &node.m_local.m[12];
       const float low[3] = {node.m_bbox[0].x, node.m_bbox[0].y, node.m_bbox[0].z};
       const float high[3] = {node.m_bbox[1].x, node.m_bbox[1].y, node.m_bbox[1].z};
@@ -158,8 +159,8 @@ int32_t GameMain::SetupMapRecord() {
     map.heightMax = static_cast<int32_t>(std::ceil(hi[2] + 1.0f));
     map.exploreIndex = -1;
     map.exploreWord = 0;
-    // The bounds model only measures the map; it is never drawn.
-    SetModelAttrFlags(map.boundsModel, kAttrHidden);
+    // The field's own drawing leaves it out; the minimap draws it alone.
+    SetModelAttrFlags(bounds, kAttrHidden);
   }
 
   // 3. The party at the entry, or where the leader stands.
@@ -182,4 +183,13 @@ int32_t GameMain::SetupMapRecord() {
   map.areaPair[0] = static_cast<int32_t>(key[0]);
   map.areaPair[1] = static_cast<int32_t>(key[1]);
   return 1;
+}
+
+void GameMain::SetMapExploreIndex() {
+  MapRecord& map = mapRecord;
+  map.exploreIndex = -1;
+  if (mapNumber < 0 || kFieldGridBase + kFieldGridStride * mapNumber >= static_cast<int64_t>(kExploredBits)) return;
+  // A field map's grid is measured from its minimap model; the world map's
+  // is fixed.
+  if (mapNumber == 0 || map.models[2] != nullptr) map.exploreIndex = mapNumber;
 }

@@ -1164,6 +1164,10 @@ public:
   // After the arrangement is read: the map's models placed, its extents and
   // zoom limits, the party at the entry, the fog and the marker key. 1.
   int32_t SetupMapRecord();
+  // After SetupMapRecord: the map's explored area is kept under its map
+  // number (0 the world map); a field map without a minimap model to
+  // measure, or a number past the bits, keeps none (-1).
+  void SetMapExploreIndex();
   // The explored-area image of the current map round (x, y), with the
   // half-extents a and b, into the top-left n x n bytes of the 512 x 512
   // image: n 512 in the big-map view, else 128.

@@ -63,6 +63,7 @@
 #include "shell/display.h"
 #include "shell/global.h"
 #include "game/scene/game_main.h"
+#include "game/maps/explored_map_image.h"
 #include "shell/movie.h"
 #include "game/scene/profile_mark.h"
 #include "shell/run_log.h"
@@ -1983,9 +1984,79 @@ TEST_F(SampleRunTest, PlayShowsTheExploredAreaTheWalkersLightAndTheMapsMotion) {
   EXPECT_NEAR(last.mapTime - frames[frames.size() - 31].mapTime, 30.0f, 0.01f);
 }
 
-}  // namespace
 
-namespace {
+// A new game on the sample data: smp01 keeps its explored area under its
+// map number, the cells round the leader are explored from the start, the
+// area grows as the leader walks north and the minimap's image shows it;
+// M opens the big map, whose wider image shows it too.
+TEST_F(SampleRunTest, TheMinimapAndTheBigMapShowTheAreaExploredAsTheLeaderWalks) {
+  InputScript input;
+  input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
+  input.Key(75, "RETURN", true).Key(76, "RETURN", false);
+  input.Key(150, "UP", true).Key(330, "UP", false);
+  input.Key(360, "M", true).Key(364, "M", false);
+  dir_.Write("explore.input", input.Text());
+
+  struct Frame {
+    int32_t index = -2;      // the map record's exploration index
+    float y = 0.0f;          // the leader's
+    int64_t bits = 0;        // explored cells of smp01's grid
+    int32_t imageSize = 0;   // the used n x n of the image
+    int32_t pixels = 0;      // explored pixels in it
+    int32_t farPixels = 0;   // of those, outside the minimap's 128 x 128
+    bool drawsUploaded = false;
+  };
+  std::vector<Frame> frames;
+  At("FrameEnd", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
+    if (scene == nullptr || g.game->ControlledCharacter == nullptr || std::string(scene->mapRecord.name) != "smp01")
+      return;
+    Frame f;
+    f.index = scene->mapRecord.exploreIndex;
+    f.y = g.game->ControlledCharacter->motion.position.y;
+    if (ExploreRegion grid{}; GetExploreRegion(scene->mapRecord, &grid))
+      for (int64_t b = 0; b < int64_t{grid.width} * grid.height; ++b) f.bits += ExploredBit(scene->ExploreMask, grid.start + b);
+    f.imageSize = g.game->flags.words[434] == 1 ? 512 : 128;
+    for (int32_t row = 0; row < f.imageSize; ++row)
+      for (int32_t col = 0; col < f.imageSize; ++col)
+        if (scene->rotatingTexture.image[row * 512 + col] == 1) {
+          ++f.pixels;
+          f.farPixels += row >= 128 || col >= 128 ? 1 : 0;
+        }
+    const RotatingTexture& r = scene->rotatingTexture;
+    f.drawsUploaded = scene->exploredImageSlot >= 0 && scene->exploredImageSlot == r.slots[r.lastUploaded];
+    frames.push_back(f);
+  });
+  EXPECT_EQ(RunScript(dir_ / "explore.input", 420), 0);
+  SetQuitRequest(0);
+  At("FrameEnd", [] {});
+
+  ASSERT_GT(frames.size(), 300u);
+  for (size_t i = 0; i < frames.size(); ++i) ASSERT_EQ(frames[i].index, 1) << "smp01 is map 1, frame " << i;
+  // The frame the leader stands still before the walk, and the last one
+  // before the big map.
+  size_t walk = 0;
+  while (walk < frames.size() && frames[walk].y < 0.5f) ++walk;
+  size_t big = walk;
+  while (big < frames.size() && frames[big].imageSize == 128) ++big;
+  ASSERT_GT(walk, 2u);
+  ASSERT_LT(big, frames.size()) << "M opened the big map";
+  const Frame& start = frames[walk - 1];
+  const Frame& walked = frames[big - 1];
+  EXPECT_LT(walked.y, 13.0f) << "short of the exit";
+  EXPECT_GT(walked.y, start.y + 4.0f);
+  EXPECT_GT(start.bits, 0) << "the cells round the start are explored";
+  EXPECT_GT(walked.bits, start.bits) << "walking north explores more";
+  EXPECT_GT(start.pixels, 0) << "the minimap's image shows the explored area";
+  EXPECT_GT(walked.pixels, start.pixels) << "and its growth";
+  EXPECT_TRUE(walked.drawsUploaded);
+  const Frame& bigMap = frames.back();
+  EXPECT_EQ(bigMap.imageSize, 512);
+  EXPECT_GT(bigMap.farPixels, 0) << "the big map's image spreads the explored area wider";
+  EXPECT_TRUE(bigMap.drawsUploaded);
+}
+
 
 // The sample's "chest_and_talk.input" through the program's own path: the
 // slime's attack hurts the standing leader, the slime falls and its coins
@@ -2033,7 +2104,10 @@ TEST_F(SampleRunTest, TheLeaderIsHurtPicksUpCoinsOpensTheChestAndTalks) {
   EXPECT_EQ(first.money, 500u);
   EXPECT_GT(last.money, first.money) << "the fallen slime's coins were picked up";
   EXPECT_EQ(first.elixirs, 0);
-  EXPECT_NE(last.chestFlag, first.chestFlag) << "the chest's flag";
+  // The chest's flag: item 134 with its count 1 (bit 10) and bit 30 before;
+  // opened (bit 20), tried (bit 21) and emptied after.
+  EXPECT_EQ(first.chestFlag, 0x40000486u);
+  EXPECT_EQ(last.chestFlag, 0x40300086u) << "the chest's flag as opening it writes";
   // The slime may drop elixirs too, picked up before the chest is reached.
   const auto opened = std::find_if(frames.begin(), frames.end(),
                                    [&first](const Frame& f) { return f.chestFlag != first.chestFlag; });

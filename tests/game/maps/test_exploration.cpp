@@ -233,7 +233,29 @@ TEST_F(ExplorationTest, TrailWrapsAfterEntry63AndComparesWithIt) {
   EXPECT_EQ(main.LeaderTrailIndex, 1);
 }
 
-// A bounds model with two boxes below its root.
+// The map's number is its exploration index: 0 the world map, with or
+// without a minimap model; a field map needs its minimap model to be
+// measured; a number whose grid would start past the 262,144 bytes keeps
+// no explored area.
+TEST_F(ExplorationTest, TheMapNumberGivesTheExplorationIndex) {
+  ModelNode minimap{};
+  const struct {
+    int32_t number;
+    bool minimap;
+    int32_t index;
+  } rows[] = {{0, false, 0},    {0, true, 0},      {5, true, 5},       {5, false, -1},
+              {1973, true, 1973}, {1974, true, -1}, {-3, true, -1}};
+  for (const auto& row : rows) {
+    main.mapNumber = row.number;
+    main.mapRecord.models[2] = row.minimap ? &minimap : nullptr;
+    main.mapRecord.exploreIndex = 77;
+    main.SetMapExploreIndex();
+    EXPECT_EQ(main.mapRecord.exploreIndex, row.index) << row.number << (row.minimap ? " with" : " without");
+  }
+  main.mapRecord.models[2] = nullptr;
+}
+
+// The minimap's model with two boxes below its root.
 class SetupMapRecordTest : public ExplorationTest {
 protected:
   // No texture manager has published the model tables in this test: the
@@ -268,7 +290,7 @@ TEST_F(SetupMapRecordTest, BoundsGiveEdgesInFiftiesAndZoomLimits) {
   AddBox("a", {-20, 30, 1.5f, 0}, {-5, -1, -0.25f, 0}, {5, 1, 0.25f, 0});
   AddBox("b", {100, 95, -3.0f, 0}, {-1, -1, -1, 0}, {1, 4, 2, 0});
   MapRecord& map = main.mapRecord;
-  map.boundsModel = bounds_;
+  map.models[2] = bounds_;
   map.exploreIndex = 7;
   EXPECT_EQ(main.SetupMapRecord(), 1);
   // The map stands at the origin unturned.
