@@ -1141,6 +1141,51 @@ TEST_F(SampleRunTest, TheKeyConfigurationNamesEveryActionInItsRows) {
     EXPECT_EQ(drawn.count(label), 1u) << label;
 }
 
+// Back from the camp to play, the screen captured when the camp opened
+// fades out over the whole screen: each frame that draws it reads the
+// screen's own texels of the capture, which is as large as the square
+// back buffer (256 texels a side for this run's 256 x 144 screen), not the
+// whole texture that would squeeze the picture into its top-left corner.
+TEST_F(SampleRunTest, TheCapturedBackdropCoversTheScreenAsThePlayComesBack) {
+  InputScript input;
+  input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
+  input.Key(75, "RETURN", true).Key(76, "RETURN", false);
+  input.Key(150, "V", true).Key(151, "V", false).Key(200, "X", true).Key(201, "X", false);
+  dir_.Write("camp_back.input", input.Text());
+  int32_t marks[2] = {-1, -1};
+  std::set<std::pair<float, float>> corners;  // the drawn texels' far corners
+  int32_t screen[2] = {}, side[2] = {};
+  At("FrameStep", [&] {
+    for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
+  });
+  At("FrameEnd", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    const int32_t capture = g.game->thumbnailTexture;
+    if (g.game->gameMain != nullptr && capture >= 0 && g.game->gameMain->window == nullptr) {
+      screen[0] = GetScreenWidth();
+      screen[1] = GetScreenHeight();
+      side[0] = g.tex_mgr.GetWidth(capture);
+      side[1] = g.tex_mgr.GetHeight(capture);
+      for (int c = 0; c < 2; ++c)
+        for (const RecordedDraw& d : RecordedDraws(g.kernel, g.tex_mgr, c, marks[c])) {
+          if (d.slot != capture || d.vertices.empty()) continue;
+          float u = 0.0f, v = 0.0f;
+          for (const RecordedVertex& vertex : d.vertices) u = std::max(u, vertex.u), v = std::max(v, vertex.v);
+          corners.insert({u, v});
+        }
+    }
+    for (int c = 0; c < 2; ++c) marks[c] = g.kernel.cues.cue[c].write;
+  });
+  EXPECT_EQ(RunScript(dir_ / "camp_back.input", 260), 0);
+  SetQuitRequest(0);
+  EXPECT_EQ(screen[0], 256);
+  EXPECT_EQ(screen[1], 144);
+  EXPECT_EQ(side[0], 256);
+  EXPECT_EQ(side[1], 256);
+  // 256 / 256 and 144 / 256, each half a texel on to sample texel centres.
+  EXPECT_EQ(corners, (std::set<std::pair<float, float>>{{1.001953125f, 0.564453125f}}));
+}
+
 // A question shows which key gives each answer: while the system menu's
 // "To title" asks (camp_option_save.input), each frame draws a key's cap
 // from the button sheet in the band of the two answers, one on the left
