@@ -1073,6 +1073,45 @@ TEST_F(SampleRunTest, TheCampsCursorGoesAlongItsRowPastTheButtonThatTakesNoInput
   EXPECT_LT(party & 0xFFu, 0xC0u) << "darkened while it takes no input";
 }
 
+// The item menu fades out as it closes, back to play (I, then X) and back
+// to the camp (its Items button, then X): its Back buttons go with it and
+// never come back over what lies under it.
+TEST_F(SampleRunTest, TheItemMenusBackButtonsLeaveWithTheClosingMenu) {
+  InputScript input;
+  const auto press = [&input](uint32_t poll, const char* key) { input.Key(poll, key, true).Key(poll + 1, key, false); };
+  press(30, "UP");
+  press(45, "RETURN");
+  press(75, "RETURN");
+  press(150, "I");
+  press(200, "X");
+  press(260, "V");
+  press(300, "LEFT");
+  press(320, "RETURN");
+  press(380, "X");
+  const std::string folder = ::testing::TempDir();
+  ASSERT_TRUE(WriteSampleFile(folder, "item_back.input", std::vector<uint8_t>(input.Text().begin(), input.Text().end())));
+  int closingToPlay = 0, closingToCamp = 0;
+  std::set<std::string> shownWhileClosing;
+  At("FrameEnd", [&] {
+    const GameMain* scene = GetGlobalObject()->game->gameMain;
+    for (uint32_t i = 0; scene != nullptr && i < WindowPoolCount(); ++i) {
+      CKrQuiWindowBase* menu = WindowPoolAt(i);
+      if (std::string(menu->params.name) != "ITEMMENUTOP" || menu->deleteMark == 0 || !menu->IsShowing()) continue;
+      const auto* under = static_cast<const CKrQuiWindowBase*>(scene->window);
+      ++(under != nullptr && under != menu && std::string(under->params.name) == "CAMPMENU" ? closingToCamp : closingToPlay);
+      for (const char* name : {"EXITBTN1", "EXITBTN2"}) {
+        const CKrQuiWindowBase* exit = menu->FindByName(name, 0);
+        if (exit != nullptr && exit->IsVisible() != 0) shownWhileClosing.insert(name);
+      }
+    }
+  });
+  EXPECT_EQ(RunScript(folder + "/item_back.input", 440), 0);
+  SetQuitRequest(0);
+  EXPECT_GT(closingToPlay, 0);
+  EXPECT_GT(closingToCamp, 0);
+  EXPECT_EQ(shownWhileClosing, std::set<std::string>{});
+}
+
 // The skills' information pane, open on a button's skill list: its four
 // rating bars (112 to 224 across, 134 down and 24 apart, 8 high) lie on
 // its plate, and the plate lies above the caption and inside the screen.
