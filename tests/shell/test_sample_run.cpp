@@ -40,6 +40,7 @@
 #include "core/table/text_db.h"
 #include "graphics/device/shader.h"
 #include "menu/camp_menu.h"
+#include "menu/diary_library.h"
 #include "menu/inventory_menu.h"
 #include "menu/item_list.h"
 #include "menu/item_menu.h"
@@ -1337,6 +1338,36 @@ TEST_F(SampleRunTest, TheDiarysPagesDrawTheirWords) {
   ASSERT_FALSE(thumbSpans.empty());
   EXPECT_GE(*thumbSpans.begin(), 160.0f) << "a whole tile, not a corner of a sheet";
   EXPECT_LE(*thumbSpans.rbegin(), 168.0f);
+}
+
+// The diary's foes card of a foe weak to no attack kind says so in black
+// words (system text 120) at the weakness's place, 126 right of its part
+// and 40 back in English: the sample's card puts its parchment plate under
+// them, not the card's dark pane, and has the words to say.
+TEST_F(SampleRunTest, TheDiarysFoeCardHasWordsAndAPlateForNoWeakness) {
+  bool cardSeen = false, plateUnderWords = false;
+  std::string words;
+  At("FrameEnd", [&] {
+    if (GetGlobalObject()->game->gameMain == nullptr) return;
+    words = GetText(120);
+    for (uint32_t i = 0; i < WindowPoolCount(); ++i) {
+      CKrQuiWindowBase* card = WindowPoolAt(i);
+      if (std::string(card->params.name) != "MCONTENTS" || dynamic_cast<CKrQuiMonsterContents*>(card) == nullptr)
+        continue;
+      cardSeen = true;
+      const CKrQuiWindowBase* weak = card->FindByName("WEAK", 0);
+      const CKrQuiWindowBase* plate = card->FindByName("WEAKPLATE", 0);
+      if (weak == nullptr || plate == nullptr) continue;
+      const float x = weak->params.x + 126.0f - 40.0f, y = weak->params.y;
+      plateUnderWords = plate->params.x <= x && x + 40.0f <= plate->params.x + plate->params.width &&
+                        plate->params.y <= y && y + 18.0f <= plate->params.y + plate->params.height;
+    }
+  });
+  EXPECT_EQ(RunScript(Sample(kDiaryGalleryInput), 1100), 0);
+  SetQuitRequest(0);
+  EXPECT_TRUE(cardSeen);
+  EXPECT_TRUE(plateUnderWords);
+  EXPECT_EQ(words, "None");
 }
 
 // Two runs of "walk.input" on one seed, through the map load and the map
