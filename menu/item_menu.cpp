@@ -176,9 +176,13 @@ int32_t CKrQuiItemMenuTop::Update(float originX, float originY, CKrQuiWindowBase
       if (current != page) SelectPage(current);
     }
   }
-  const bool member = usePage != nullptr && usePage->step == 1;
-  ShowPart(exit1, member ? 0 : 1, 0);
-  ShowPart(exit2, member ? 1 : 0, 0);
+  // A closing menu's buttons fade out with it: shown again, the pool would
+  // draw them over the screen that comes back.
+  if (deleteMark == 0) {
+    const bool member = usePage != nullptr && usePage->step == 1;
+    ShowPart(exit1, member ? 0 : 1, 0);
+    ShowPart(exit2, member ? 1 : 0, 0);
+  }
   pendingPart = -1;
   pendingCode = 0;
   pendingHit = nullptr;

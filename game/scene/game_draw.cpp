@@ -334,6 +334,15 @@ void DrawOverlays(CGame& game, GameMain& scene) {
   if (scene.IsScreenFadeActive()) scene.ScreenBlur();
 }
 
+// The texels of the screen's picture in a screen capture: the capture is
+// as large as the square screen target, the picture its top-left corner.
+void CapturedScreenUV(const CGame& game, float* right, float* bottom) {
+  const int32_t width = game.texMgr->GetWidth(game.thumbnailTexture);
+  const int32_t height = game.texMgr->GetHeight(game.thumbnailTexture);
+  *right = width > 0 ? std::min(1.0f, static_cast<float>(GetScreenWidth()) / static_cast<float>(width)) : 1.0f;
+  *bottom = height > 0 ? std::min(1.0f, static_cast<float>(GetScreenHeight()) / static_cast<float>(height)) : 1.0f;
+}
+
 // The captured menu back over the whole back buffer, dimmed.
 void DrawMenuBack(CGame& game, GameMain& scene) {
   const auto alpha = static_cast<int32_t>(scene.menuDim.current[3]);
@@ -342,7 +351,9 @@ void DrawMenuBack(CGame& game, GameMain& scene) {
                           static_cast<uint32_t>(scene.menuDim.current[1]) << 8 | static_cast<uint32_t>(scene.menuDim.current[2]);
   const uint32_t pass2d = game.global->pass2d;
   game.global->pass2d = 1;
-  game.texMgr->DrawSpriteEx(game.thumbnailTexture, 0.0f, 0.0f, 480.0f, 272.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f,
+  float right = 1.0f, bottom = 1.0f;
+  CapturedScreenUV(game, &right, &bottom);
+  game.texMgr->DrawSpriteEx(game.thumbnailTexture, 0.0f, 0.0f, 480.0f, 272.0f, 0.0f, 0.0f, right, bottom, 0.0f,
                             static_cast<float>(alpha) / 255.0f, 0.0f, colour, 0);
   game.global->pass2d = pass2d;
 }
@@ -357,7 +368,9 @@ void DrawSaveIcon(CGame& game) {
   const uint32_t pass2d = game.global->pass2d;
   game.global->pass2d = 1;
   gs.SetRenderTarget(kUserTarget, game.iconTarget);
-  game.texMgr->DrawSpriteEx(game.thumbnailTexture, 0.0f, 0.0f, 480.0f, 272.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f,
+  float right = 1.0f, bottom = 1.0f;
+  CapturedScreenUV(game, &right, &bottom);
+  game.texMgr->DrawSpriteEx(game.thumbnailTexture, 0.0f, 0.0f, 480.0f, 272.0f, 0.0f, 0.0f, right, bottom, 0.0f, 1.0f,
                             0.0f, 0xFFFFFFFFu, 0);
   gs.SetRenderTarget(kBackBufferTarget, nullptr);
   game.global->pass2d = pass2d;

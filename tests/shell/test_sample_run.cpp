@@ -40,6 +40,7 @@
 #include "core/table/text_db.h"
 #include "graphics/device/shader.h"
 #include "menu/camp_menu.h"
+#include "menu/diary_library.h"
 #include "menu/inventory_menu.h"
 #include "menu/item_list.h"
 #include "menu/item_menu.h"
@@ -1126,6 +1127,45 @@ TEST_F(SampleRunTest, TheSystemMenuCoversTheCampsButtonsAsTheyFade) {
   EXPECT_EQ(uncovered, std::set<std::string>{});
 }
 
+// The item menu fades out as it closes, back to play (I, then X) and back
+// to the camp (its Items button, then X): its Back buttons go with it and
+// never come back over what lies under it.
+TEST_F(SampleRunTest, TheItemMenusBackButtonsLeaveWithTheClosingMenu) {
+  InputScript input;
+  const auto press = [&input](uint32_t poll, const char* key) { input.Key(poll, key, true).Key(poll + 1, key, false); };
+  press(30, "UP");
+  press(45, "RETURN");
+  press(75, "RETURN");
+  press(150, "I");
+  press(200, "X");
+  press(260, "V");
+  press(300, "LEFT");
+  press(320, "RETURN");
+  press(380, "X");
+  const std::string folder = ::testing::TempDir();
+  ASSERT_TRUE(WriteSampleFile(folder, "item_back.input", std::vector<uint8_t>(input.Text().begin(), input.Text().end())));
+  int closingToPlay = 0, closingToCamp = 0;
+  std::set<std::string> shownWhileClosing;
+  At("FrameEnd", [&] {
+    const GameMain* scene = GetGlobalObject()->game->gameMain;
+    for (uint32_t i = 0; scene != nullptr && i < WindowPoolCount(); ++i) {
+      CKrQuiWindowBase* menu = WindowPoolAt(i);
+      if (std::string(menu->params.name) != "ITEMMENUTOP" || menu->deleteMark == 0 || !menu->IsShowing()) continue;
+      const auto* under = static_cast<const CKrQuiWindowBase*>(scene->window);
+      ++(under != nullptr && under != menu && std::string(under->params.name) == "CAMPMENU" ? closingToCamp : closingToPlay);
+      for (const char* name : {"EXITBTN1", "EXITBTN2"}) {
+        const CKrQuiWindowBase* exit = menu->FindByName(name, 0);
+        if (exit != nullptr && exit->IsVisible() != 0) shownWhileClosing.insert(name);
+      }
+    }
+  });
+  EXPECT_EQ(RunScript(folder + "/item_back.input", 440), 0);
+  SetQuitRequest(0);
+  EXPECT_GT(closingToPlay, 0);
+  EXPECT_GT(closingToCamp, 0);
+  EXPECT_EQ(shownWhileClosing, std::set<std::string>{});
+}
+
 // The skills' information pane, open on a button's skill list: its four
 // rating bars (112 to 224 across, 134 down and 24 apart, 8 high) lie on
 // its plate, and the plate lies above the caption and inside the screen.
@@ -1219,6 +1259,51 @@ TEST_F(SampleRunTest, TheKeyConfigurationNamesEveryActionInItsRows) {
   for (const char* row : {"Up", "Confirm", "Camp menu"}) EXPECT_EQ(rows.count(row), 1u) << row;
   for (const char* label : {"Keyboard and mouse: binding 1 of 3", "Moves up, and the cursor up.", "Opens the camp."})
     EXPECT_EQ(drawn.count(label), 1u) << label;
+}
+
+// Back from the camp to play, the screen captured when the camp opened
+// fades out over the whole screen: each frame that draws it reads the
+// screen's own texels of the capture, which is as large as the square
+// back buffer (256 texels a side for this run's 256 x 144 screen), not the
+// whole texture that would squeeze the picture into its top-left corner.
+TEST_F(SampleRunTest, TheCapturedBackdropCoversTheScreenAsThePlayComesBack) {
+  InputScript input;
+  input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
+  input.Key(75, "RETURN", true).Key(76, "RETURN", false);
+  input.Key(150, "V", true).Key(151, "V", false).Key(200, "X", true).Key(201, "X", false);
+  dir_.Write("camp_back.input", input.Text());
+  int32_t marks[2] = {-1, -1};
+  std::set<std::pair<float, float>> corners;  // the drawn texels' far corners
+  int32_t screen[2] = {}, side[2] = {};
+  At("FrameStep", [&] {
+    for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
+  });
+  At("FrameEnd", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    const int32_t capture = g.game->thumbnailTexture;
+    if (g.game->gameMain != nullptr && capture >= 0 && g.game->gameMain->window == nullptr) {
+      screen[0] = GetScreenWidth();
+      screen[1] = GetScreenHeight();
+      side[0] = g.tex_mgr.GetWidth(capture);
+      side[1] = g.tex_mgr.GetHeight(capture);
+      for (int c = 0; c < 2; ++c)
+        for (const RecordedDraw& d : RecordedDraws(g.kernel, g.tex_mgr, c, marks[c])) {
+          if (d.slot != capture || d.vertices.empty()) continue;
+          float u = 0.0f, v = 0.0f;
+          for (const RecordedVertex& vertex : d.vertices) u = std::max(u, vertex.u), v = std::max(v, vertex.v);
+          corners.insert({u, v});
+        }
+    }
+    for (int c = 0; c < 2; ++c) marks[c] = g.kernel.cues.cue[c].write;
+  });
+  EXPECT_EQ(RunScript(dir_ / "camp_back.input", 260), 0);
+  SetQuitRequest(0);
+  EXPECT_EQ(screen[0], 256);
+  EXPECT_EQ(screen[1], 144);
+  EXPECT_EQ(side[0], 256);
+  EXPECT_EQ(side[1], 256);
+  // 256 / 256 and 144 / 256, each half a texel on to sample texel centres.
+  EXPECT_EQ(corners, (std::set<std::pair<float, float>>{{1.001953125f, 0.564453125f}}));
 }
 
 // A question shows which key gives each answer: while the system menu's
@@ -1333,6 +1418,36 @@ TEST_F(SampleRunTest, TheDiarysPagesDrawTheirWords) {
   ASSERT_FALSE(thumbSpans.empty());
   EXPECT_GE(*thumbSpans.begin(), 160.0f) << "a whole tile, not a corner of a sheet";
   EXPECT_LE(*thumbSpans.rbegin(), 168.0f);
+}
+
+// The diary's foes card of a foe weak to no attack kind says so in black
+// words (system text 120) at the weakness's place, 126 right of its part
+// and 40 back in English: the sample's card puts its parchment plate under
+// them, not the card's dark pane, and has the words to say.
+TEST_F(SampleRunTest, TheDiarysFoeCardHasWordsAndAPlateForNoWeakness) {
+  bool cardSeen = false, plateUnderWords = false;
+  std::string words;
+  At("FrameEnd", [&] {
+    if (GetGlobalObject()->game->gameMain == nullptr) return;
+    words = GetText(120);
+    for (uint32_t i = 0; i < WindowPoolCount(); ++i) {
+      CKrQuiWindowBase* card = WindowPoolAt(i);
+      if (std::string(card->params.name) != "MCONTENTS" || dynamic_cast<CKrQuiMonsterContents*>(card) == nullptr)
+        continue;
+      cardSeen = true;
+      const CKrQuiWindowBase* weak = card->FindByName("WEAK", 0);
+      const CKrQuiWindowBase* plate = card->FindByName("WEAKPLATE", 0);
+      if (weak == nullptr || plate == nullptr) continue;
+      const float x = weak->params.x + 126.0f - 40.0f, y = weak->params.y;
+      plateUnderWords = plate->params.x <= x && x + 40.0f <= plate->params.x + plate->params.width &&
+                        plate->params.y <= y && y + 18.0f <= plate->params.y + plate->params.height;
+    }
+  });
+  EXPECT_EQ(RunScript(Sample(kDiaryGalleryInput), 1100), 0);
+  SetQuitRequest(0);
+  EXPECT_TRUE(cardSeen);
+  EXPECT_TRUE(plateUnderWords);
+  EXPECT_EQ(words, "None");
 }
 
 // Two runs of "walk.input" on one seed, through the map load and the map

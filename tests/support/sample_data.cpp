@@ -286,7 +286,12 @@ bool WriteSampleScriptsAndTexts(const std::string& folder) {
     // The questions' default answers, first the one that agrees.
     (*texts)[40] = "Yes";
     (*texts)[41] = "No";
+    // The target panel's attack-kind line, and the diary's foe with no
+    // weakness.
+    (*texts)[75] = "Weak to";
+    (*texts)[76] = "No weakness";
     (*texts)[113] = "%d G";
+    (*texts)[120] = "None";
     (*texts)[125] = "No trio bonus";
     (*texts)[126] = "Trio bonus";
     (*texts)[127] = "Half trio bonus";

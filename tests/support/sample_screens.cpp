@@ -581,6 +581,9 @@ void DiaryScreens(Screens& s) {
                {"GOLD", 280, 80}};
   for (const auto& stat : stats) s.Text(stat.part, "", stat.x, stat.y, 18);
   s.Text("WEAKLABEL", "Weak", 280, 110, 18, "FFB0C0E0");
+  // The weakness is drawn 126 right of its part: a mark, or black words
+  // ("None" 40 further left) that need the parchment under them.
+  s.Image("WEAKPLATE", 458, 104, 96, 32, kRowPlate);
   s.Text("WEAK", "", 380, 110, 18);
   for (int i = 1; i <= 3; ++i) s.Text("ITEM" + std::to_string(i), "", 16, 150 + 30 * static_cast<float>(i), 18);
   s.Text("MSG", "", 16, 280, 18);
