@@ -623,10 +623,6 @@ public:
   // time it reaches a whole tick the countdown timer words above 0 fall by
   // one (at most once a call).
   void StepTimers();
-  // The name of the motion clip the model shows at the character's frame
-  // (layer 0's, or the frame its parent node or timer node carries): 1 and
-  // the name, else 0.
-  int32_t GetModelClipName(ModelNode* model, const char** name);
   // Information 53 to 55 (which 0 to 2): the distance to the controlled
   // character, the target and the camera's aim, measured once a tick.
   float InfoDistance(int32_t which);

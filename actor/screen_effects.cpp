@@ -45,17 +45,6 @@ void OverlayController::StopOverlay(int32_t frames) {
   fadeTime = f;
 }
 
-void SetEventAttack(EventAttack* record, int32_t mode, int32_t count, uint32_t valueC, int32_t valueD,
-                    int32_t milliseconds) {
-  record->count = count < 1 ? 1 : count;
-  record->mode = mode;
-  record->valueC = valueC;
-  record->valueD = valueD;
-  record->timeFactor = static_cast<float>(milliseconds) * 0.001f;
-  record->cleared = 0;
-  record->halfD = mode == 2 ? static_cast<float>(valueD) * 0.5f : 0.0f;
-}
-
 void StartZapping(ZappingRecord* record, int32_t frames, float strength) {
   record->active = 1;
   record->timer = 0.0f;

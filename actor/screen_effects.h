@@ -39,18 +39,6 @@ struct OverlayController {
   void StopOverlay(int32_t frames);
 };
 
-struct EventAttack {
-  int32_t count;  // at least 1
-  int32_t mode;
-  uint32_t valueC;
-  int32_t valueD;
-  float timeFactor;  // seconds
-  int32_t cleared;
-  float halfD;  // value D / 2 in mode 2, else 0
-};
-void SetEventAttack(EventAttack* record, int32_t mode, int32_t count, uint32_t valueC, int32_t valueD,
-                    int32_t milliseconds);
-
 struct ZappingRecord {
   uint32_t active;
   float timer;

@@ -51,8 +51,6 @@ void PlayVoiceAt(CGame& game, CCharMgr& speaker, int32_t id) {
 
 }  // namespace
 
-const VoiceTable& GetVoiceTable() { return kVoices; }
-
 int32_t PlayMemberVoiceLine(GameMain& scene, int32_t member, int32_t kind) {
   // Members and kinds outside the tables have no lines.
   if (member < 0 || member >= kVoiceMembers || kind < 0 || kind >= kVoiceKinds || scene.game == nullptr) return -1;

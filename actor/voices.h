@@ -26,7 +26,6 @@ struct VoiceTable {
   Lines lines[kVoiceMembers][kVoiceKinds];
   Kind kinds[kVoiceKinds];
 };
-const VoiceTable& GetVoiceTable();
 
 // GameMain::PlayMemberVoice with the line it played, -1 when silent.
 int32_t PlayMemberVoiceLine(GameMain& scene, int32_t member, int32_t kind);

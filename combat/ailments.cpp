@@ -18,39 +18,6 @@
 #include "shell/frame_step.h"
 #include "ui/head_popup.h"
 
-const ConditionEntry kConditionTable[kConditionKinds] = {
-    {1800, 900, 0xffff3fffu},   // POISON
-    {900, 900, 0xffffff3fu},    // PARALYZE
-    {300, 300, 0xff7fafffu},    // HEAVY
-    {90, 0, 0xffff7f00u},       // FLAME
-    {45, 45, 0xffafafffu},      // FREEZE
-    {1800, 1800, 0xff7f3fffu},  // MISFORTUNE
-    {1800, 1800, 0xff3fff3fu},  // CURSE
-    {900, 0, 0xffffffafu},      // DEFENSE UP!
-    {900, 0, 0xffffafafu},      // STRENGTH UP!
-    {900, 0, 0xffafffafu},      // HP HEALING!
-    {900, 0, 0xffafafffu},      // SP HEALING!
-};
-
-namespace {
-
-const char* const kConditionNames[kConditionKinds] = {
-    "POISON", "PARALYZE", "HEAVY", "FLAME", "FREEZE", "MISFORTUNE", "CURSE",
-    "DEFENSE UP!", "STRENGTH UP!", "HP HEALING!", "SP HEALING!",
-};
-
-}  // namespace
-
-int32_t ConditionDuration(int32_t index) {
-  if (index < 0 || index >= kConditionKinds) return -1;
-  const ConditionEntry& e = kConditionTable[index];
-  return e.spread > 0 ? e.base + crt::rand() % e.spread : e.base;
-}
-
-const char* ConditionName(int32_t index) {
-  return index >= 0 && index < kConditionKinds ? kConditionNames[index] : nullptr;
-}
-
 const AilmentEffect kAilmentEffectTable[kAilmentEffects] = {
     {100120, kAnchorHead, 0}, {100250, kAnchorBody, 6}, {100230, kAnchorBase, 1}, {100110, kAnchorBase, 2},
     {100245, kAnchorBody, 6}, {100215, kAnchorHead, 3}, {100220, kAnchorBody, 3}, {100260, kAnchorBase, 3},

@@ -1,29 +1,10 @@
-// The status timers' shared tables: the durations and status-word colours
-// that the event command "SetCondition" gives, and the periodic effects of
-// the running timers.
+// The status timers' shared table: the periodic effects of the running
+// timers.
 #pragma once
 
 #include <cstdint>
 
 #include "actor/char_mgr.h"
-
-// A duration of base + random(spread) ticks (spread 0: exactly base) and
-// the ARGB colour of the status word shown when it is set.
-struct ConditionEntry {
-  int32_t base;
-  int32_t spread;
-  uint32_t colour;
-};
-// The eleven timers the event command sets: the seven ailments and the four
-// boons, in AilmentKind order.
-constexpr int32_t kConditionKinds = 11;
-extern const ConditionEntry kConditionTable[kConditionKinds];
-// A new duration for the timer from the table, drawing from rand() once
-// when the entry has a spread; -1 for an index outside the table.
-int32_t ConditionDuration(int32_t index);
-// The status word shown when the timer is set ("POISON" ... "SP HEALING!"),
-// or null outside the table.
-const char* ConditionName(int32_t index);
 
 // Where a timer's periodic effect sits on the character.
 enum AilmentAnchor : int32_t { kAnchorHead = 0, kAnchorBase = 1, kAnchorBody = 2 };

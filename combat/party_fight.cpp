@@ -388,9 +388,12 @@ void CPlayer::GainSkillExp(int32_t foeLevel, int32_t forced) {
     scene->PlayMemberVoice(typeCode - 1, 5);
     if (member <= 9) PopupQueueAdd(1, member, i, 0);
     // Used at once for free: the leader's gauge gets the cost back first.
-    // Another member pays nothing, so the gauge is left as it is.
+    // Another member's budget is its own 10000 and SkillUse takes nothing
+    // from it, so the party's gauge is left as it is.
     const int32_t id = scene->GetSlotSkillId(member, i);
-    if (controlled) scene->spGauge += skill->spCost * 100;
+    int32_t cost = 0, budget = 0;
+    GetSkillPayment(&cost, &budget, 0, skill->spCost, 0);
+    if (controlled) scene->spGauge = budget + cost;
     actionState = s.id;
     actionPhase = 3;
     SkillUse(this, id, &s);

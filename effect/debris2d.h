@@ -96,8 +96,3 @@ public:
   uint32_t visible = 0;
 };
 
-// Whether the placed object is a piece: kind low byte 0 with one of the
-// bits 0xF0000.
-inline bool IsDebris(const CArrangeBase* object) {
-  return (object->kind & 0xFF) == 0 && (object->kind & kDebrisKindBits) != 0;
-}

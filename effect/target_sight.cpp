@@ -253,8 +253,3 @@ void TargetSightDrawIn(const TargetSightView& in, int32_t filter) {
   in.gs->SetRenderState(0, 0, 0);
 }
 
-void TargetSightRemove(TargetSight* sight) {
-  if (sight == nullptr) return;
-  AtodeRevoke(static_cast<int32_t>(kAtodeTargetSight), reinterpret_cast<uintptr_t>(sight));
-  TargetSightPool.Remove(sight);
-}

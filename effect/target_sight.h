@@ -56,10 +56,6 @@ struct TargetSightView {
 void TargetSightDraw(int32_t filter);
 void TargetSightDrawIn(const TargetSightView& view, int32_t filter);
 
-// Deferred kind 22: the marker leaves the pool and its other queued
-// removals are revoked. Nothing for a record the pool does not hold.
-void TargetSightRemove(TargetSight* sight);
-
 // The number a marker's name carries from its fourth character on: leading
 // blanks, a sign, then digits up to the first other character; 0 without
 // digits.

@@ -27,7 +27,6 @@ struct ArgData {
   int32_t loadState = -1;  // -1 nothing read (or missing), kArgLoaded after a read
   int32_t partyWord = 0;
 
-  void Init();
   // Gives back the map's motion scripts and the map record's node sets.
   // Returns 1.
   int32_t Release();

@@ -383,8 +383,7 @@ void CKrQuiShopDrumMenu::SetRange(int32_t lo, int32_t hi) {
 }
 
 void CKrQuiShopDrumMenu::Start(int32_t lo, int32_t hi, float start) {
-  minimum = lo;
-  maximum = hi;
+  SetRange(lo, hi);
   value = std::max(static_cast<float>(lo), std::min(start, static_cast<float>(hi)));
   shown = value;
   announced = value;

@@ -44,7 +44,6 @@ public:
   bool F32(float* v);
   bool Floats(float* v, int n);
   bool Vec(Vec4* v) { return Floats(&v->x, 4); }
-  bool Matrix(Mat44* m) { return Floats(m->m, 16); }
   // A packed block that unpacks to exactly `bytes` bytes.
   bool Packed(void* dest, uint64_t bytes);
   bool SkipPacked();

@@ -369,6 +369,3 @@ void ResetDrawListTint() {
     e.colourMul.x = e.colourMul.y = e.colourMul.z = 1.0f;
   }
 }
-
-void GameMain::MeshShaderSetup(const MeshPartRecord* part) { ::MeshShaderSetup(this, part); }
-void GameMain::MeshShaderSetupAlt(const MeshDrawContext* context) { ::MeshShaderSetupAlt(this, context); }

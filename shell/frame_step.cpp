@@ -90,7 +90,6 @@ int32_t ApplySysFlag18() {
 void SetMeasuredFrameRate(float rate) { g_frame.measured_rate = rate; }
 void SetMeasuredFrameTime(uint64_t micro) { g_frame.measured_time = micro; }
 float GetMeasuredFrameRate() { return g_frame.measured_rate; }
-uint64_t GetMeasuredFrameTime() { return g_frame.measured_time; }
 
 double GetFrameStep() {
   return g_frame.measured_rate <= 30.0f ? 1.0 : 30.0 / static_cast<double>(g_frame.measured_rate);
@@ -162,8 +161,6 @@ void ResetFrameStepValues() {
 }
 
 // ---- the frame -------------------------------------------------------------------
-
-int32_t CGLOBAL::PumpFrameMessages() { return kernel.PumpMessages(); }
 
 // Ends the scene pass: a pass still open is marked closed and opened again,
 // then the pass ends; the scene stays marked open until it is closed.

@@ -27,7 +27,6 @@ int32_t ApplySysFlag18();
 void SetMeasuredFrameRate(float rate);
 void SetMeasuredFrameTime(uint64_t micro);
 float GetMeasuredFrameRate();
-uint64_t GetMeasuredFrameTime();
 
 // The share of a 30 Hz tick that one displayed frame takes: 1.0 at 30
 // frames per second or fewer, else 30 / measured rate. Amounts given per

@@ -25,19 +25,6 @@ LZ_INLINE void Refill(LzContext& c) {
   c.bit_count = 16;
 }
 
-LZ_INLINE uint32_t Bit(LzContext& c) {
-  if (c.bit_count == 0) Refill(c);
-  const uint32_t bit = c.bits & 1;
-  c.bits >>= 1;
-  --c.bit_count;
-  return bit;
-}
-
-LZ_INLINE uint32_t Field(LzContext& c, uint32_t n) {
-  uint32_t value = 0;
-  for (uint32_t i = 0; i < n; ++i) value = value << 1 | Bit(c);
-  return value;
-}
 
 LZ_INLINE uint32_t Byte(LzContext& c) {
   if (c.in < c.in_end) return *c.in++;
@@ -512,10 +499,6 @@ LZ_INLINE int CarefulCode(LzContext& c, uint8_t* block_start) {
 }
 
 }  // namespace
-
-uint32_t LzReadBit(LzContext* ctx) { return Bit(*ctx); }
-
-uint32_t LzReadBits(LzContext* ctx, uint32_t n) { return Field(*ctx, n); }
 
 int LzUnpackBlock(LzContext* ctx) {
   LzContext c = *ctx;

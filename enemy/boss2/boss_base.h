@@ -53,12 +53,6 @@ public:
                       const Vec4* position, const Mat44* node = nullptr);
   // Integer script work variable n (0..3).
   int32_t GetScriptInt(int32_t n);
-  // The entry of a table kept per tier: tier -1 reads entry 0.
-  template <class T>
-  const T& ByTier(const T (&table)[4]) const {
-    return table[difficultyTier + 1];
-  }
-
   // Entry 0 becomes the wait motion; entries 1 .. count - 1 the named
   // motions of the character's object set (-1 where it has none).
   void FillMotionTable(BossMotionEntry* table, const BossMotionName* names, int32_t count) const;

@@ -251,16 +251,10 @@ public:
   // screen capture or a sound. Nothing outside play.
   void OpenFieldMenu(int32_t quiet);
 
-  // ---- the HUD's minimap panel (render/minimap_panel.h): 1 when drawn ----
-  int32_t DrawMinimapPanel();
-
   // ---- drawers of input icons and grid cells (render/input_icons.h,
   // render/hud_icons.h: this object's texture manager) ----
   void DrawActionIcon(const char* action, int32_t x, int32_t y, float alpha, float scale, uint32_t colour,
                       uint32_t flags);
-  int32_t DrawBindingIcon(int32_t usePad, int32_t slot, const char* action, int32_t x, int32_t y, float alpha,
-                          float scale, uint32_t colour, uint32_t flags);
-  void DrawPadIcon(int32_t kind, int32_t x, int32_t y, float alpha, float scale, uint32_t colour, uint32_t flags);
   bool DrawPadButtonIcon(int32_t button, int32_t x, int32_t y, float alpha, float scale, uint32_t colour,
                          uint32_t flags);
   bool DrawKeyIcon(int32_t keyCode, int32_t x, int32_t y, float alpha, float scale, uint32_t colour, uint32_t flags);

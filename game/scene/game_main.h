@@ -57,8 +57,6 @@ class CPlayer;
 struct CharEffectRequest;
 struct CharStatus;
 struct EfxSlot;
-struct MeshDrawContext;
-struct MeshPartRecord;
 struct ModelNode;
 struct WarpInfo;
 struct SystemDialogState;
@@ -444,24 +442,7 @@ public:
                                       int32_t step);
 
   // ---- icon, digit and sheet-text drawers (render/hud_icons.h) ----
-  int32_t DrawSheetAsciiText(int32_t x, int16_t y, float scale, uint32_t colour, const char* text,
-                             const int32_t* xOffsets, const int32_t* yOffsets, const float* growFactors,
-                             const uint8_t* alphas);
-  void DrawSheetIcon(int32_t icon, int32_t x, int32_t y, float alpha, float scale, uint32_t colour, uint32_t add);
   void DrawItemIcon(int32_t icon, int32_t x, int32_t y, float alpha, float scale, uint32_t colour, uint32_t add);
-  void DrawSkillIcon(int32_t icon, int32_t x, int32_t y, float alpha, float scale, uint32_t colour, uint32_t add);
-  void DrawHudSymbol(int32_t kind, int32_t x, int32_t y, float alpha, float scale, uint32_t colour, uint32_t add);
-  void DrawItemBillboard(int32_t icon, const float* position, int32_t unused, float scale, uint32_t mulColour,
-                         uint32_t addColour);
-  void DrawHudNumber(int32_t kind, int16_t x, int16_t y, int32_t value, int32_t digits, float alpha,
-                     uint32_t colour);
-  void DrawHudString(int32_t kind, int16_t x, int16_t y, const char* text, float alpha, uint32_t colour);
-
-  // ---- overhead gauges and the pick-up log (render/overhead_gauge.h,
-  // render/message_log.h) ----
-  void DrawOverheadGauge(CCharMgr* character, const Mat44* camera, const Mat44* view);
-  // The pick-up log at the scene's HUD alpha.
-  void DrawMessageLog();
 
   // ---- flags, difficulty, levels and play time ----
   uint32_t GetFlag(uint32_t id) const;
@@ -565,14 +546,6 @@ public:
   void CheckAchievement2();
   // 1: the whole world explored; looked at on one tick in 64.
   void CheckAchievement1();
-  // 27 to 32: five hours (540,000 ticks) led by character kind 1 to 6
-  // (flags 4982 to 4987); looked at on one tick in 32.
-  void CheckAchievement27();
-  void CheckAchievement28();
-  void CheckAchievement29();
-  void CheckAchievement30();
-  void CheckAchievement31();
-  void CheckAchievement32();
   // 11: every learned skill of members 0 to 5 at level 3 or more.
   void CheckAchievement11();
   // 3: every treasure box (flags 3001 to 3224) opened.
@@ -819,10 +792,7 @@ public:
   // of that tap is not shown, and the byte is cleared.
   uint8_t tapSuppress = 0;
 
-  // ---- what the per-draw mesh constants read ----
-  // Per-draw mesh constants of a draw and of a part (render/mesh_shader).
-  void MeshShaderSetup(const MeshPartRecord* part);
-  void MeshShaderSetupAlt(const MeshDrawContext* context);
+  // ---- what the per-draw mesh constants read (render/mesh_shader) ----
   int32_t sceneLit = 0;        // the 3D pass draws the lit scene
   // Set while the character pass draws the objects: the mesh shader lifts
   // their light toward white.
@@ -1266,7 +1236,6 @@ public:
   // actor/voices.h, actor/screen_effects.h) ----
   KeyPrompts keyPrompts{};
   OverlayController screenOverlay{};
-  EventAttack eventAttack{};
   ZappingRecord zapping{};
   ScreenNoise screenNoise{};
   ScreenRoll screenRoll{};

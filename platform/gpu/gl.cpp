@@ -337,7 +337,6 @@ public:
         code_(static_cast<const uint8_t*>(code), static_cast<const uint8_t*>(code) + size),
         translated_(std::move(translated)) {}
   ~GShader() override;
-  Stage GetStage() const override { return translated_.stage; }
   std::vector<uint8_t> code_;
   gl::TranslatedShader translated_;
 };
@@ -495,7 +494,6 @@ public:
     if (std::getenv("KESTROVA_GL_DEBUG") != nullptr) std::fprintf(stderr, "gl: error: %s\n", message);
   }
 
-  FeatureLevel GetFeatureLevel() const override { return FeatureLevel::Level11_0; }
   void GetImmediateContext(Context** context) override {
     context_->AddRef();
     *context = context_;

@@ -375,10 +375,7 @@ public:
   virtual void GetDesc(RasterizerDesc* desc) const = 0;
 };
 
-class Shader : public Object {
-public:
-  virtual Stage GetStage() const = 0;
-};
+class Shader : public Object {};
 class InputLayout : public Object {};
 
 class SwapChain : public Object {
@@ -448,7 +445,6 @@ public:
 
 class Device : public Object {
 public:
-  virtual FeatureLevel GetFeatureLevel() const = 0;
   virtual void GetImmediateContext(Context** context) = 0;
   // The factory of the device's adapter, which makes swap chains.
   virtual Result GetFactory(Factory** factory) = 0;

@@ -387,9 +387,7 @@ public:
 
 class HShader final : public Impl<Shader>, public HasCode {
 public:
-  HShader(Stage stage, const void* code, size_t size) : Impl("Shader"), HasCode(code, size), stage_(stage) {}
-  Stage GetStage() const override { return stage_; }
-  Stage stage_;
+  HShader(const void* code, size_t size) : Impl("Shader"), HasCode(code, size) {}
 };
 
 class HInputLayout final : public Impl<InputLayout>, public HasCode {
@@ -915,7 +913,6 @@ public:
     delete this;
   }
 
-  FeatureLevel GetFeatureLevel() const override { return FeatureLevel::Level11_0; }
 
   void GetImmediateContext(Context** context) override {
     context_->AddRef();
@@ -1058,7 +1055,7 @@ public:
     if (Fails("CreateShader", &code)) return Refuse("CreateShader", detail, code);
     const char* why = rules::CheckProgram(stage, bytecode, size);
     if (*why != '\0' || shader == nullptr) return Refuse("CreateShader", detail + " (" + why + ")", kInvalidArg);
-    return Made("CreateShader", detail, new HShader(stage, bytecode, size), shader);
+    return Made("CreateShader", detail, new HShader(bytecode, size), shader);
   }
 
   Result CreateInputLayout(const InputElement* elements, uint32_t count, const void* bytecode, size_t size,

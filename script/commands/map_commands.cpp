@@ -28,6 +28,8 @@
 #include "game/maps/engine_message.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
+#include "game/scene/play_services.h"
+#include "game/scene/update_passes.h"
 #include "shell/global.h"
 #include "shell/paths.h"
 #include "ui/arg_marker.h"
@@ -38,7 +40,6 @@ namespace {
 constexpr uint32_t kAttrHiddenNode = 0x20;
 constexpr uint32_t kFieldObjectKind = 0x8;
 constexpr uint32_t kMonsterKind = 0x4;
-constexpr uint32_t kDebrisKinds = 0xf0000;
 constexpr int32_t kFumiSwitchCode = 268;
 constexpr int32_t kGatherPointCode = 264;
 constexpr int32_t kFumiDone = 3;
@@ -166,14 +167,7 @@ const uint8_t* ReleaseTexHandler(const uint8_t* next, int32_t* advance, ScriptFu
 
 const uint8_t* ClearDebrisHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                   ScriptArg*, CArrangeBase*) {
-  CGame* game = GetGame();
-  if (Scene() != nullptr && game != nullptr && game->global != nullptr) {
-    for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
-      CArrangeBase* object = GetArrangeObject(i);
-      if (object != nullptr && (object->kind & kDebrisKinds) != 0)
-        game->global->AtodePush(kMsgDeleteObject, reinterpret_cast<uintptr_t>(object), kAtodeDrainCues);
-    }
-  }
+  if (Scene() != nullptr) ClearDebris();
   return CommandDone(next, advance, context);
 }
 
@@ -370,7 +364,7 @@ const uint8_t* EventAttackHandler(const uint8_t* next, int32_t* advance, ScriptF
                                   ScriptArg* args, CArrangeBase*) {
   if (GameMain* scene = Scene()) {
     const auto a = [&](int32_t k) { return GetArgInt(args[k].value); };
-    SetEventAttack(&scene->eventAttack, a(1), a(0), static_cast<uint32_t>(a(2)), a(3), a(4));
+    SetEventAttack(*scene, a(1), a(0), static_cast<uint32_t>(a(2)), a(3), a(4));
   }
   return CommandDone(next, advance, context);
 }
@@ -402,14 +396,9 @@ const uint8_t* DestroyObjHandler(const uint8_t* next, int32_t* advance, ScriptFu
 
 const uint8_t* SetWeaponKillScriptHandler(const uint8_t* next, int32_t* advance, ScriptFunc*,
                                           StatementContext* context, ScriptArg* args, CArrangeBase*) {
-  if (GameMain* scene = Scene()) {
-    KillTrigger& trigger = scene->killTrigger;
-    std::memset(trigger.event, 0, sizeof trigger.event);
-    trigger.weapon = GetArgInt(args[0].value);
-    trigger.monster = GetArgInt(args[1].value);
-    trigger.remaining = GetArgInt(args[2].value);
-    StrFormat(trigger.event, sizeof trigger.event, "%s", args[3].text);
-  }
+  if (GameMain* scene = Scene())
+    scene->SetKillTrigger(GetArgInt(args[0].value), GetArgInt(args[1].value), GetArgInt(args[2].value),
+                          args[3].text);
   return CommandDone(next, advance, context);
 }
 

@@ -20,6 +20,7 @@
 #include "game/scene/play_services.h"
 #include "graphics/texture/mmv3.h"
 #include "model/model_node.h"
+#include "render/scene_fade_draw.h"
 #include "render/tex_mgr_y.h"
 #include "script/commands/char_command_rules.h"
 #include "script/commands/command_installers.h"
@@ -62,17 +63,15 @@ const uint8_t* FadeHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, S
   return CommandFinished(next, advance, context);
 }
 
-// Mode 4 shows the frame captured before the cut fading out; the thread goes
-// on next frame, once the capture exists.
+// Mode 4 shows the frame captured before the cut fading out: the graphics
+// kernel captures it and blends it away. The thread goes on next frame, once
+// the capture exists.
 const uint8_t* CrossFadeHandler(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
                                 ScriptArg* args, CArrangeBase*) {
   SceneFade* fade = Fade();
   GameMain* scene = GetGameMain();
   if (fade != nullptr) {
-    const int32_t frames = CrossFadeFrames(ArgI(args, 0), scene != nullptr ? scene->ffHold : 0);
-    fade->mode = 4;
-    fade->count = static_cast<float>(frames);
-    fade->total = static_cast<float>(frames + 1);
+    SceneFadeCrossfade(fade, CrossFadeFrames(ArgI(args, 0), scene != nullptr ? scene->ffHold : 0));
     StepFade(fade);
   }
   return CommandDone(next, advance, context, 0);

@@ -55,16 +55,7 @@ TEST(ScreenEffects, OverlayKeepsItsOpacityWhenRetimed) {
   EXPECT_EQ(o.fadeCounter, 10.0f) << "half shown";
 }
 
-TEST(ScreenEffects, EventAttackZappingNoiseAndRoll) {
-  EventAttack a{};
-  SetEventAttack(&a, 2, 0, 5, 7, 1500);
-  EXPECT_EQ(a.count, 1);
-  EXPECT_EQ(a.halfD, 3.5f);
-  EXPECT_FLOAT_EQ(a.timeFactor, 1.5f);
-  SetEventAttack(&a, 1, 3, 5, 7, 0);
-  EXPECT_EQ(a.count, 3);
-  EXPECT_EQ(a.halfD, 0.0f);
-
+TEST(ScreenEffects, ZappingNoiseAndRoll) {
   ZappingRecord z{0, 9.0f, 0, 0};
   StartZapping(&z, 40, 0.5f);
   EXPECT_EQ(z.active, 1u);

@@ -64,40 +64,6 @@ protected:
   EventAttacker eventMonster;
 };
 
-TEST(ConditionTableTest, DurationsAndColoursOfTheElevenTimers) {
-  struct Row {
-    int32_t index;
-    const char* name;
-    int32_t lowest, highest;
-    uint32_t colour;
-  };
-  const Row rows[] = {
-      {0, "POISON", 1800, 2699, 0xffff3fff},     {1, "PARALYZE", 900, 1799, 0xffffff3f},
-      {2, "HEAVY", 300, 599, 0xff7fafff},        {3, "FLAME", 90, 90, 0xffff7f00},
-      {4, "FREEZE", 45, 89, 0xffafafff},         {5, "MISFORTUNE", 1800, 3599, 0xff7f3fff},
-      {6, "CURSE", 1800, 3599, 0xff3fff3f},      {7, "DEFENSE UP!", 900, 900, 0xffffffaf},
-      {8, "STRENGTH UP!", 900, 900, 0xffffafaf}, {9, "HP HEALING!", 900, 900, 0xffafffaf},
-      {10, "SP HEALING!", 900, 900, 0xffafafff},
-  };
-  crt::srand(kSeed);
-  for (const Row& r : rows) {
-    EXPECT_STREQ(ConditionName(r.index), r.name);
-    EXPECT_EQ(kConditionTable[r.index].colour, r.colour) << r.name;
-    int32_t low = 1 << 30, high = -1;
-    for (int32_t i = 0; i < 4000; ++i) {
-      const int32_t d = ConditionDuration(r.index);
-      low = std::min(low, d);
-      high = std::max(high, d);
-    }
-    EXPECT_EQ(low, r.lowest) << r.name;
-    EXPECT_EQ(high, r.highest) << r.name;
-  }
-  for (int32_t outside : {-1, 11, 14}) {
-    EXPECT_EQ(ConditionDuration(outside), -1) << outside;
-    EXPECT_EQ(ConditionName(outside), nullptr) << outside;
-  }
-}
-
 TEST(AilmentCadenceTest, PeriodIsTheTickCountOverTheOwnStep) {
   struct Row {
     const char* what;

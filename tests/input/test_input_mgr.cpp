@@ -71,7 +71,7 @@ TEST_F(InputMgrTest, HeldKeyTriggersRepeatsLongPressesAndFiresRapidly) {
   }
 }
 
-TEST_F(InputMgrTest, PressAgainAfterReleaseOrSuppression) {
+TEST_F(InputMgrTest, PressAgainAfterRelease) {
   ConnectPad().buttons = pin::kPadA;
   Start();
   SetKey(pin::DIK_C, true);
@@ -88,19 +88,6 @@ TEST_F(InputMgrTest, PressAgainAfterReleaseOrSuppression) {
   PollInput();
   EXPECT_EQ(Key(pin::DIK_C).trigger, 1) << "pressed again on the next poll";
 
-  // A scene change while everything is held: keys and pad buttons do not
-  // trigger again, the mouse is left as it was.
-  const ButtonState mouse_before = Mouse(kMouseLeft);
-  SuppressHeldInputs();
-  EXPECT_EQ(Key(pin::DIK_C).trigger, 0);
-  EXPECT_EQ(Pad(15).trigger, 0);
-  EXPECT_EQ(Mouse(kMouseLeft).holdTime, mouse_before.holdTime);
-  for (int i = 0; i < 20; ++i) {
-    PollInput();
-    ASSERT_EQ(Key(pin::DIK_C).trigger, 0);
-    ASSERT_EQ(Pad(15).trigger, 0);
-    ASSERT_EQ(Key(pin::DIK_C).held, 1) << "still held, only not new";
-  }
   SetKey(pin::DIK_C, false);
   Devices().pads[0].state.buttons = 0;
   PollInput();

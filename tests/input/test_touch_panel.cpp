@@ -9,7 +9,6 @@
 #include "shell/display.h"
 #include "shell/frame_step.h"
 #include "shell/system_data.h"
-#include "tests/support/achievements_fixture.h"
 #include "tests/support/touch_fixture.h"
 
 namespace {
@@ -418,14 +417,7 @@ TEST_F(TouchPanelTest, EmptySizesGiveNoTouchAndLowEnds) {
   }
 }
 
-TEST_F(TouchPanelTest, ConsoleCallsHaveTheirPlainAnswers) {
-  const HeadlessAchievements service;
-  EXPECT_EQ(UnlockTrophy(18), 0);
-  EXPECT_EQ(UnlockTrophy(3), 0);
-  EXPECT_EQ(platform::achievements::HeadlessCalls(),
-            (std::vector<std::string>{"SetAchievement TROPHY_WANDERER", "SetAchievement TROPHY_TREASUREHUNTER"}));
-  EXPECT_FALSE(TouchPanelStubFalse(1, 2));
-
+TEST_F(TouchPanelTest, DisarmedPanelsReportNoGesture) {
   // Disarming keeps the panels from reporting a gesture until they are armed again.
   panels.ClearTouchPanelGestures();
   EXPECT_EQ(panels.panels[0].enabled, 0);

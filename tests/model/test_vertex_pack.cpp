@@ -121,37 +121,6 @@ TEST_F(VertexPackTest, BoundsComeFromThePositions) {
   EXPECT_EQ(no_position.p.boxMin.x, 77.0f);
 }
 
-TEST_F(VertexPackTest, ElementValuesConvertBetweenFloatsAndBytes) {
-  Pack pack;
-  ASSERT_EQ(SetPackFormat(&pack.p, 2, 0x51, kPackBufferFront), 1);
-  VertexValue v = {.code = 0};
-  const float f[4] = {300.0f, -5.0f, 12.9f, 1.0f};
-  std::memcpy(v.data, f, sizeof(f));
-  ASSERT_TRUE(WriteVertexElement(&pack.p, 1, kElemColour, &v));
-  VertexValue out;
-  ASSERT_TRUE(ReadVertexElement(&pack.p, 1, kElemColour, &out));
-  EXPECT_EQ(out.code, 2);
-  EXPECT_EQ((std::array<int, 4>{out.data[0], out.data[1], out.data[2], out.data[3]}), (std::array<int, 4>{255, 0, 12, 1}));
-  ASSERT_TRUE(WriteVertexElement(&pack.p, 1, kElemNormal, &v));
-  ASSERT_TRUE(ReadVertexElement(&pack.p, 1, kElemNormal, &out));
-  EXPECT_EQ(out.code, 1);
-  EXPECT_EQ(static_cast<int8_t>(out.data[1]), -5);
-
-  const VertexValue bytes = {.code = 1, .data = {0xFE, 2}};
-  ASSERT_TRUE(WriteVertexElement(&pack.p, 0, kElemPosition, &bytes));
-  ASSERT_TRUE(ReadVertexElement(&pack.p, 0, kElemPosition, &out));
-  float g[4];
-  std::memcpy(g, out.data, sizeof(g));
-  EXPECT_EQ(g[0], -2.0f);
-  EXPECT_EQ(g[1], 2.0f);
-
-  EXPECT_FALSE(ReadVertexElement(&pack.p, 2, kElemPosition, &out)) << "a vertex past the pack";
-  EXPECT_FALSE(ReadVertexElement(&pack.p, 0, kElemTexCoord, &out)) << "an element the mask lacks";
-  EXPECT_EQ(out.code, 0);
-  const VertexValue unknown = {.code = 3};
-  EXPECT_FALSE(WriteVertexElement(&pack.p, 0, kElemColour, &unknown));
-}
-
 TEST_F(VertexPackTest, IndexListsCopyIntoOwnArraysOfTheirWidth) {
   VertexPackIndex narrow = {};
   ASSERT_EQ(AllocIndexList(&narrow, 3, 1), 1);

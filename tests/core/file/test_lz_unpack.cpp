@@ -144,27 +144,6 @@ TEST(LzUnpack, EdgeCasesOfTheCodes) {
   }
 }
 
-TEST(LzUnpack, ReadBitsTakesWordsWhereTheBitsRunOut) {
-  LzWriter w;
-  w.BeginBlock();
-  w.Bits(0b10110, 5);
-  w.Bits(0b1011, 4);  // three bits in the first byte, one from the next word
-  std::vector<uint8_t> s = w.Finish(0);
-  LzContext ctx{};
-  ctx.in = s.data() + 10;  // past the header and the length field
-  ctx.in_end = s.data() + s.size();
-  ctx.bits = ctx.in[1];
-  ctx.bit_count = 8;
-  ctx.in += 2;
-  EXPECT_EQ(LzReadBits(&ctx, 5), 0b10110u);
-  EXPECT_EQ(LzReadBits(&ctx, 4), 0b1011u);
-  EXPECT_EQ(ctx.bit_count, 15u);
-  EXPECT_EQ(ctx.overrun, 0u);
-  EXPECT_EQ(LzReadBits(&ctx, 15), 0u);
-  EXPECT_EQ(LzReadBit(&ctx), 0u);  // no word left: reads 0 and says so
-  EXPECT_EQ(ctx.overrun, 1u);
-}
-
 TEST(LzUnpack, TotalSizeLimitAndDestinationBound) {
   // A stream may declare up to 4,120,832 bytes; one that really holds
   // 4,120,833 is refused.

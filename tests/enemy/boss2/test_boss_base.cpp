@@ -15,16 +15,14 @@ namespace {
 
 using BossBaseTest = BossRigFixture;
 
-TEST_F(BossBaseTest, TheTierFollowsTheDifficultyAndTablesReadItFromMinusOne) {
+TEST_F(BossBaseTest, TheTierFollowsTheDifficulty) {
   struct Case {
-    int32_t difficulty, tier, entry;
+    int32_t difficulty, tier;
   };
-  static constexpr int32_t kTable[4] = {10, 20, 30, 40};
-  for (const Case c : {Case{1, -1, 10}, Case{2, 0, 20}, Case{3, 1, 30}, Case{4, 2, 40}}) {
+  for (const Case c : {Case{1, -1}, Case{2, 0}, Case{3, 1}, Case{4, 2}}) {
     Difficulty(c.difficulty);
     BossRig* rig = Rig();
     EXPECT_EQ(rig->difficultyTier, c.tier) << c.difficulty;
-    EXPECT_EQ(rig->ByTier(kTable), c.entry) << c.difficulty;
   }
 }
 

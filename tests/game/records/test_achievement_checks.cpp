@@ -120,9 +120,6 @@ TEST_F(AchievementCheckTest, EveryTreasureBoxMustBeOpened) {
 // The leader-time checks look on ticks 7 of every 32, the exploration check
 // on ticks 29 of every 64.
 TEST_F(AchievementCheckTest, LeaderTimeIsLookedAtOnOneTickInThirtyTwo) {
-  const Checker checks[] = {CHECKER(CheckAchievement27), CHECKER(CheckAchievement28),
-                            CHECKER(CheckAchievement29), CHECKER(CheckAchievement30),
-                            CHECKER(CheckAchievement31), CHECKER(CheckAchievement32)};
   struct Case {
     float clock;
     uint32_t time;
@@ -134,13 +131,10 @@ TEST_F(AchievementCheckTest, LeaderTimeIsLookedAtOnOneTickInThirtyTwo) {
       ClearQueue();
       game.time.GameTicks = c.clock;
       Flag(4981 + kind) = c.time;
-      checks[kind - 1](main);
+      // The per-frame counter of the leader's kind runs the check.
+      main.CountCharacterTime(kind);
       EXPECT_EQ(Queue(), c.queued ? std::vector<int>{26 + kind} : std::vector<int>{})
           << "kind " << kind << " at " << c.clock;
-      // The per-frame counter of the leader's kind runs the same check.
-      ClearQueue();
-      main.CountCharacterTime(kind);
-      EXPECT_EQ(Queue().size(), c.queued ? 1u : 0u) << "kind " << kind << " at " << c.clock;
       Flag(4981 + kind) = 0;
     }
   }

@@ -300,6 +300,21 @@ TEST_F(MapCommandTest, TheWeaponKillLabelIsCutToItsField) {
   EXPECT_EQ(std::string(main.killTrigger.event, 4), std::string("ev\0\0", 4)) << "cleared first";
 }
 
+// "EventAttack" (duration, kind, result flag, target, decay) starts the
+// attack-mash gauge that the tick runs and the HUD draws.
+TEST_F(MapCommandTest, EventAttackStartsTheMashGauge) {
+  commands.Run(kEvEventAttack, {90, 2, 100, 8, 1500});
+  EXPECT_EQ(main.mashGauge.duration, 90);
+  EXPECT_EQ(main.mashGauge.mode, 2);
+  EXPECT_EQ(main.mashGauge.flag, 100u);
+  EXPECT_EQ(main.mashGauge.maximum, 8);
+  EXPECT_FLOAT_EQ(main.mashGauge.rate, 1.5f);
+  EXPECT_FLOAT_EQ(main.mashGauge.value, 4.0f) << "kind 2 starts half full";
+  commands.Run(kEvEventAttack, {0, 0, 100, 8, 0});
+  EXPECT_EQ(main.mashGauge.duration, 1) << "at least one tick";
+  EXPECT_FLOAT_EQ(main.mashGauge.value, 0.0f);
+}
+
 TEST_F(MapCommandTest, EventDamageLeavesTheEventBitAsItWas) {
   TickChar* target = AddChar(2);
   std::strcpy(target->name, "Dummy");

@@ -9,7 +9,9 @@
 
 #include "core/memory/mem_alloc.h"
 #include "effect/efx_library.h"
+#include "effect/scene_fade.h"
 #include "effect/weather.h"
+#include "graphics/device/graphic_system.h"
 #include "graphics/texture/mmv3.h"
 #include "render/tex_mgr_y.h"
 #include "shell/paths.h"
@@ -48,6 +50,23 @@ TEST_F(ScreenCommandTest, CrossFadeShortensUnderAHeldSkipAndGoesOnNextFrame) {
     EXPECT_EQ(a.advance, 1);
     EXPECT_EQ(a.goOn, 0u);
   }
+}
+
+// The cut itself is the graphics kernel's: it captures the frame before and
+// blends it away over the fade's frames.
+TEST_F(ScreenCommandTest, CrossFadeStartsTheKernelsScreenCrossFade) {
+  SceneFadeInit(&game.sceneFade);
+  GraphicSystem& kernel = game.global->kernel;
+  ASSERT_EQ(game.sceneFade.kernel, &kernel);
+  kernel.crossfade_total = kernel.crossfade_remaining = 0.0f;
+  kernel.crossfade_capture = 0;
+  main.ffHold = 0;
+  commands.Run(kEvCrossFade, {30});
+  EXPECT_EQ(kernel.crossfade_total, 30.0f);
+  EXPECT_EQ(kernel.crossfade_remaining, 30.0f);
+  EXPECT_EQ(kernel.crossfade_capture, 1);
+  kernel.crossfade_total = kernel.crossfade_remaining = 0.0f;
+  kernel.crossfade_capture = 0;
 }
 
 // A fade of one frame is over after its first step, so the floor shows
