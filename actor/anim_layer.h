@@ -20,7 +20,7 @@ struct PushRecord {
 
 struct AnimLayer {
   PushRecord pushRecord{};
-  float motionFrame = 0.0f;  // -1.0 while a blend runs
+  float motionFrame = 0.0f;  // -1.0 while a blend runs; the layer node reads it
   int32_t motionIndex = -1;  // the motion-set entry the layer plays
   int32_t lastAnim = -1;     // the animation most recently switched to
   int32_t curAnim = -1;      // the animation playing
@@ -29,7 +29,7 @@ struct AnimLayer {
   int32_t changeBlocked = 0;  // non-zero: requests are stored, not carried out
   int32_t priority = 0;       // of the running animation
   float motionSpeed = 0.0f;   // motion frames per tick; negative plays backwards
-  float animTime = 0.0f;      // ticks since timedAnim began; the layer node reads it
+  float animTime = 0.0f;      // ticks since timedAnim began
   float blendLeft = 0.0f;     // ticks of blend still to run
   int32_t blendFrames = 0;
   float blendFrame = 0.0f;    // the frame the blend moves toward
@@ -50,7 +50,7 @@ struct AnimLayer {
   const uint8_t* blockStack[4] = {};  // after each open block's close word, innermost last
   int32_t pendingAnim[2] = {-1, -1};
   // While pendingTime is not 0, a model rebuild puts restoreTime back into
-  // the animation time and clears pendingTime.
+  // the motion frame and clears pendingTime.
   float pendingTime = 0.0f;
   float restoreTime = 0.0f;
   int32_t attackFlag = 0;

@@ -120,7 +120,7 @@ int CCharMgr::ApplyKindData() {
 }
 
 void CCharMgr::UnbindLayerNodes() {
-  const float* const own[] = {&layers[0].animTime, &layers[1].animTime, &motion.globalTimer};
+  const float* const own[] = {&layers[0].motionFrame, &layers[1].motionFrame, &motion.globalTimer};
   ForgetTimeSources(motion.model, own);
   motion.layerNode[0] = nullptr;
   motion.layerNode[1] = nullptr;
@@ -137,7 +137,8 @@ void CCharMgr::BindLayerNodes(const ObjectSet* set) {
     if (named == nullptr || motion.model == nullptr) continue;
     ModelNode* node = FindModelNode(motion.model, named->m_name, 0);
     motion.layerNode[l] = node;
-    if (node != nullptr) node->m_timesrc = &layers[l].animTime;
+    // The node is posed at the frame the layer's motion stands at.
+    if (node != nullptr) node->m_timesrc = &layers[l].motionFrame;
   }
   if (motion.model == nullptr || objectSetTable == nullptr) return;
   const int32_t timers = objectSetTable->GetGTSet(motion.objectSetIndex, -1, nullptr);
@@ -258,7 +259,7 @@ int CCharMgr::RebuildModelState() {
 
   for (AnimLayer& layer : layers) {
     if (layer.pendingTime == 0.0f) continue;
-    layer.animTime = layer.restoreTime;
+    layer.motionFrame = layer.restoreTime;
     layer.pendingTime = 0.0f;
   }
   return 1;

@@ -161,7 +161,7 @@ TEST_F(BindTest, BindingBuildsTheModelLayersTimersAndLights) {
   ASSERT_NE(model, kind.model) << "the character has its own copy";
   EXPECT_EQ(ch.motion.layerNode[0], model);
   ASSERT_EQ(ch.motion.layerNode[1], Named(model, "Layer1"));
-  EXPECT_EQ(ch.motion.layerNode[1]->m_timesrc, &ch.layers[1].animTime);
+  EXPECT_EQ(ch.motion.layerNode[1]->m_timesrc, &ch.layers[1].motionFrame);
   EXPECT_EQ(Named(model, "Spin")->m_timesrc, &ch.motion.globalTimer);
   EXPECT_EQ(Named(model, "Lamp")->m_timesrc, nullptr);
 
@@ -217,7 +217,7 @@ TEST_F(BindTest, RebindsAndReleasesLeaveNoLayerOrTimerNodeBehind) {
   mt::Child(plain.model, "Layer1");  // named alike, but no layer node of its kind
   CCharMgr ch;
   ch.kind = 2;
-  const float* const times[] = {&ch.layers[0].animTime, &ch.layers[1].animTime, &ch.motion.globalTimer};
+  const float* const times[] = {&ch.layers[0].motionFrame, &ch.layers[1].motionFrame, &ch.motion.globalTimer};
   // Layer nodes and the nodes that follow the character's times, with
   // whether each lies in the character's model now.
   const auto bound = [&] {
@@ -254,6 +254,32 @@ TEST_F(BindTest, RebindsAndReleasesLeaveNoLayerOrTimerNodeBehind) {
   ch.ReleaseCharModel();
   EXPECT_EQ(ch.motion.layerNode[0], nullptr);
   EXPECT_EQ(ch.motion.layerNode[1], nullptr);
+}
+
+// The layer-1 node is posed at the frame layer 1's motion stands at, not
+// at the ticks its animation has run (which would walk the node through
+// every motion of its kind); the rest of the model at layer 0's frame.
+TEST_F(BindTest, TheLayerNodeIsPosedAtItsLayersMotionFrame) {
+  // Volumes, which the flattened model updates, under the root and under
+  // the layer-1 node.
+  TestKind kind(game, "e0101", "body");
+  mt::Sphere(kind.model, "Body", {0, 0, 0, 0.5f});
+  kind.set->motionNodes[1] = mt::Child(kind.model, "Layer1");
+  mt::Sphere(kind.set->motionNodes[1], "Arm", {0, 0, 0, 0.2f});
+  {
+    CCharMgr ch;
+    ch.kind = 2;
+    ASSERT_EQ(ch.BindModel("e0101:body", 1), 1);
+    ASSERT_NE(ch.motion.layerNode[1], nullptr);
+    ch.layers[0].motionFrame = 12.0f;
+    ch.layers[0].animTime = 70.0f;
+    ch.layers[1].motionFrame = 37.0f;
+    ch.layers[1].animTime = 90.0f;
+    ASSERT_EQ(ch.UpdatePose(1), 1);
+    EXPECT_EQ(Named(ch.motion.model, "Arm")->m_time, 37.0f);
+    EXPECT_EQ(Named(ch.motion.model, "Body")->m_time, 12.0f);
+  }
+  EXPECT_EQ(CharAtariPool.count, 0u);
 }
 
 TEST_F(BindTest, PartsFromTheSubHitRecords) {
@@ -486,10 +512,10 @@ TEST_F(BindTest, RebuildingAfterAMapChange) {
     ASSERT_EQ(ch.atariCount, 1) << c.kind;
     EXPECT_EQ(ch.atariList[0]->node, hit);
     EXPECT_EQ(ch.atariList[0]->flags, c.flags);
-    EXPECT_EQ(ch.layers[0].animTime, 12.0f);
+    EXPECT_EQ(ch.layers[0].motionFrame, 12.0f);
     EXPECT_EQ(ch.layers[0].pendingTime, 0.0f);
-    EXPECT_EQ(ch.layers[1].animTime, 0.0f) << "no pending time, nothing restored";
-    EXPECT_EQ(ch.motion.layerNode[1]->m_timesrc, &ch.layers[1].animTime);
+    EXPECT_EQ(ch.layers[1].motionFrame, 0.0f) << "no pending time, nothing restored";
+    EXPECT_EQ(ch.motion.layerNode[1]->m_timesrc, &ch.layers[1].motionFrame);
   }
   EXPECT_EQ(CharAtariPool.count, 0u);
 }

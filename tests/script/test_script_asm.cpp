@@ -134,6 +134,9 @@ TEST_F(ScriptAsmTest, FlowRunsWhereTheCompiledStatementsSendIt) {
       {"while(1){ while(1){ JoinParty(1) break } JoinParty(2) break } JoinParty(9)", {1, 2, 9}},
       {"while(FLAG[10] < 5){SetFlagStatement(10, FLAG[10]+1) if(FLAG[10]==2){break}} JoinParty(FLAG[10])", {2}},
       {"while(1){switch(1){case 1: JoinParty(1) break} JoinParty(2) break}", {1, 2}},
+      // Compiled code as it stands: FLAG[10] (push 10, flag, end).
+      {"if(code:1a000a0000001f001d00){JoinParty(1)} else {JoinParty(2)}", {2}},
+      {"SetFlag(10, 1) if(code:1A000A0000001F001D00){JoinParty(1)} else {JoinParty(2)}", {1}},
   };
   for (const Case& c : cases) EXPECT_EQ(RunText(c.text), c.said) << c.text;
 }
@@ -154,7 +157,8 @@ TEST_F(ScriptAsmTest, TextThatDoesNotAssembleIsRefused) {
   for (const char* text : {"else {}", "break", "case 1: JoinParty(1)", "switch(1){JoinParty(1)}",
                            "switch(1){default: JoinParty(1) case 1: JoinParty(2)}", "switch(1){case x: }", "Nope()",
                            "wait(1)", "JoinParty(1", "if(1){JoinParty(1)", "}", "if(1) JoinParty(1)",
-                           "ExecuteCmd(1){ break }", "JoinParty(expr:())", "JoinParty(int:1.5)", "@0x10000()"}) {
+                           "ExecuteCmd(1){ break }", "JoinParty(expr:())", "JoinParty(int:1.5)", "@0x10000()",
+                           "JoinParty(code:)", "JoinParty(code:1a0)", "JoinParty(code:1g00)"}) {
     std::string error;
     EXPECT_TRUE(AssembleStatements(ctx, text, &error).empty()) << text;
     EXPECT_NE(error, "") << text;

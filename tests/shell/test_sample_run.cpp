@@ -80,6 +80,7 @@
 #include "tests/support/input_script_writer.h"
 #include "tests/support/run_fixture.h"
 #include "tests/support/efx_writer.h"
+#include "tests/support/sample_arena.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/sample_files.h"
 #include "tests/support/sample_folder.h"
@@ -467,6 +468,21 @@ TEST_F(SampleRunTest, TheEncodedLogoPlaysBeforeTheTitle) {
 // showed the slot's thumbnail, the game scene starts with the image's play
 // time and flags, and no file of the slot changed. The leader was saved
 // standing in smp01's grass: the grass it is put back in is cut.
+// Member 0 leads alone from the place in the game image.
+void LeadAlone(std::vector<uint8_t>* image, const std::array<float, 3>& at) {
+  const auto put = [image](uint32_t offset, uint32_t word) {
+    for (int i = 0; i < 4; ++i) (*image)[offset + i] = static_cast<uint8_t>(word >> (8 * i));
+  };
+  put(4164, 2);
+  for (uint32_t s = 0; s < 4; ++s) put(4204 + 4 * s, s == 0 ? 0u : 0xFFFFFFFFu);
+  const float place[4] = {at[0], at[1], at[2], 1.0f};
+  for (uint32_t k = 0; k < 4; ++k) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &place[k], 4);
+    put(4100 + 4 * k, bits);
+  }
+}
+
 TEST_F(SampleRunTest, ContinueGoesOnWithTheGameSavedInSlotOne) {
   const std::filesystem::path slot = dir_ / "OSTREL/Quilmarion/game/slot0001";
   std::map<std::string, SavedFile> before;
@@ -474,17 +490,7 @@ TEST_F(SampleRunTest, ContinueGoesOnWithTheGameSavedInSlotOne) {
   At("LoadBlackAndWhite", [&] {
     // The save folder and the dialog's host are in place by now.
     std::vector<uint8_t> image = MakeGameImage(123456, 1000, 4242, false, "map/smp01/smp01.arg");
-    const auto put = [&image](uint32_t at, uint32_t word) {
-      for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(word >> (8 * i));
-    };
-    put(4164, 2);  // member 0 leads
-    for (uint32_t s = 0; s < 4; ++s) put(4204 + 4 * s, s == 0 ? 0u : 0xFFFFFFFFu);
-    const float at[4] = {4.0f, -4.0f, 0.0f, 1.0f};  // in the grass
-    for (uint32_t k = 0; k < 4; ++k) {
-      uint32_t bits = 0;
-      std::memcpy(&bits, &at[k], 4);
-      put(4100 + 4 * k, bits);
-    }
+    LeadAlone(&image, {4.0f, -4.0f, 0.0f});  // in the grass
     std::vector<uint8_t> rgb(256 * 144 * 3, 0x40);
     std::vector<uint8_t> png(147456);
     PngWriter writer;
@@ -555,6 +561,61 @@ TEST_F(SampleRunTest, ContinueGoesOnWithTheGameSavedInSlotOne) {
   EXPECT_EQ(restored.flag, 4242u);
   EXPECT_LT(restored.frame, 140) << "well before the run's end";
   EXPECT_EQ(SavedFiles(slot), before);
+}
+
+// A game saved in the arena after its golem fell goes on without it: the
+// arena's arrival takes the golem out of play (parked far west, neither
+// updated nor drawn) on every load; saved before the fall, the golem
+// stands at the centre again with its life whole.
+TEST_F(SampleRunTest, AGameSavedAfterTheGolemFellLoadsTheArenaWithoutIt) {
+  for (const bool fallen : {true, false}) {
+    SCOPED_TRACE(fallen ? "the golem fell" : "the golem stands");
+    At("LoadBlackAndWhite", [&] {
+      std::vector<uint8_t> image = MakeGameImage(1000, 610, fallen ? 1 : 0, false, "map/smp03/smp03.arg");
+      if (fallen) image[4452 + 4 * 611] = 1;
+      LeadAlone(&image, {kSampleArenaArrival[0], kSampleArenaArrival[1], kSampleArenaArrival[2]});
+      EXPECT_EQ(SaveIntoFirstSlot(&image, "Arena", {}), kSaveDone);
+      InstallSaveDialogHost(GetGlobalObject());
+    });
+    struct Golem {
+      bool found = false;
+      float x = 0.0f;
+      float hp = 0.0f;
+      float maxHp = 0.0f;
+      int32_t inPlayFrames = 0;
+    };
+    Golem golem;
+    int32_t arenaFrames = 0;
+    At("FrameEnd", [&] {
+      const CGLOBAL& g = *GetGlobalObject();
+      const GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
+      if (scene == nullptr || std::string(scene->mapRecord.name) != "smp03") return;
+      ++arenaFrames;
+      for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
+        CCharMgr* c = AsCharMgr(GetArrangeObject(i));
+        if (c == nullptr || std::string(c->name) != "golem") continue;
+        golem = {true, c->GetPos()->x, c->status.hp, c->status.maxHp, golem.inPlayFrames};
+        if (c->GetPos()->x >= -50000.0f) ++golem.inPlayFrames;
+      }
+    });
+    EXPECT_EQ(RunScript(Sample(kContinueInput), 200), 0);
+    SetQuitRequest(0);
+    At("LoadBlackAndWhite", [] {});
+    At("FrameEnd", [] {});
+    std::filesystem::remove_all(dir_ / "OSTREL/Quilmarion/game");
+
+    ASSERT_GT(arenaFrames, 30) << "the saved arena was loaded";
+    ASSERT_TRUE(golem.found);
+    if (fallen) {
+      EXPECT_LT(golem.x, -50000.0f) << "parked out of play";
+      EXPECT_LE(golem.inPlayFrames, 1) << "at most the load's first frame before the arrival";
+    } else {
+      EXPECT_FLOAT_EQ(golem.x, 162.42f) << "at the centre";
+      EXPECT_GT(golem.hp, 0.0f);
+      EXPECT_EQ(golem.hp, golem.maxHp);
+      EXPECT_GT(golem.inPlayFrames, 30);
+    }
+  }
 }
 
 // The game scene's 2D pass names itself to the profiling sink at its start,

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -277,6 +278,18 @@ std::vector<uint8_t> SampleRuleTable(int16_t restTime, int16_t cooldown, bool ca
 std::string SampleBossDeathStatements() {
   return "SetFlag(int:" + std::to_string(kSampleBossFlags[0]) + ", int:1) SetFlag(int:" +
          std::to_string(kSampleBossFlags[1]) + ", int:1)";
+}
+
+std::string SampleArenaArrivalStatements() {
+  constexpr uint16_t kFlagOp = 31;
+  std::string fallen;  // FLAG[610] as compiled code: the generator has no expression compiler
+  char digits[3];
+  const ExprCode code = ExprCode().Int(kSampleBossFlags[0]).Op(kFlagOp).End();
+  for (const uint8_t b : code.bytes) {
+    std::snprintf(digits, sizeof digits, "%02x", b);
+    fallen += digits;
+  }
+  return "SetPlaceName(\"Arena\") if (code:" + fallen + ") { SetChrPos(\"golem\", -100000.0, 0.0, 0.0) }";
 }
 
 std::string SampleArenaDefines() {

@@ -23,6 +23,11 @@ inline constexpr float kSampleArenaArrival[3] = {162.42f, 391.0f, -28.14f};
 inline constexpr char kSampleBossDeathEvent[] = "bossdown";
 inline constexpr int kSampleBossFlags[2] = {610, 611};
 std::string SampleBossDeathStatements();
+// The statements of the arena's arrival event, run on every load of the
+// arena: it names the place and, once the boss has fallen, takes the boss
+// out of play (parked far west, where nothing updates or draws it), since
+// the arrangement places it on every load.
+std::string SampleArenaArrivalStatements();
 
 // A rule table of a kind that fights in reach: out of reach it approaches
 // to 2; within 2.5 it attacks, rests restTime ticks (the attack waits

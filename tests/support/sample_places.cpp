@@ -71,7 +71,7 @@ std::vector<AsmFunction> WithSampleEvents(std::vector<AsmFunction> events) {
                                {"alchemist", "ShopOpen(2)"},
                                {"board", "QuestBoard(1)"},
                                {"smp02warp", "WarpMenu(1)"},
-                               {"smp03", "SetPlaceName(\"Arena\")"},
+                               {"smp03", SampleArenaArrivalStatements()},
                                {"walker", Talk("walker", "Welcome to the Green Hall!", "The chest by the east wall is yours.")},
                                {"keeper", Talk("keeper", "Swords, potions and armour.", "Step up to my counter to trade.")},
                                {"alchemist", Talk("alchemist", "Herbs and ore make fine brews.", "Come to my table to mix.")},

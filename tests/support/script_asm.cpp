@@ -147,9 +147,24 @@ private:
     const int32_t n =
         CompileExpr(ctx_, code.data(), s.c_str(), kExprCapacity, 1, &consumed, options_.names, options_.namesUser);
     if (n < 0) return Error("expression \"" + s + "\" does not compile");
+    code.resize(static_cast<size_t>(n));
+    Code(code);
+  }
+  // Compiled expression code as it stands.
+  void Code(const std::vector<uint8_t>& code) {
     Put16(kArgExpr);
-    Put32(static_cast<uint32_t>(n));
-    out.insert(out.end(), code.begin(), code.begin() + n);
+    Put32(static_cast<uint32_t>(code.size()));
+    out.insert(out.end(), code.begin(), code.end());
+  }
+  // Expression code written as hex digits, two a byte.
+  void HexCode(const std::string& s) {
+    std::vector<uint8_t> code;
+    for (size_t i = 0; i + 1 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i])) != 0 &&
+                       std::isxdigit(static_cast<unsigned char>(s[i + 1])) != 0;
+         i += 2)
+      code.push_back(static_cast<uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
+    if (s.empty() || code.size() * 2 != s.size()) return Error("\"" + s + "\" is no expression code");
+    Code(code);
   }
   // A distance to fill in later; the statement must end right after it.
   Patch Distance() {
@@ -219,6 +234,7 @@ private:
     }
     if (prefixed("text:")) return Text(Quoted(raw) ? Unquote(raw) : raw);
     if (prefixed("expr:")) return Expr(raw);
+    if (prefixed("code:")) return HexCode(raw);
     if (Quoted(raw)) return Text(Unquote(raw));
     if (kind == 'I' || kind == 'F' || kind == 'V') return Expr(raw);
     if (kind == 's') return Text(raw);

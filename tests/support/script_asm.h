@@ -15,7 +15,8 @@
 // argument as compiled code, an integer or float argument as a number when
 // it is one and as an expression otherwise. A quoted argument ("...", with
 // backslash escapes) is always text; the prefixes "int:", "float:",
-// "text:" and "expr:" force a tag.
+// "text:" and "expr:" force a tag; "code:" takes compiled expression code
+// as hex digits, two a byte (for callers without an expression context).
 //
 // Flow as the compiled form runs it (distances count from the end of
 // their own statement): every block ends with a CloseBlock statement;
