@@ -83,7 +83,7 @@ void FuzzSeeds(FuzzSeedList& seeds) {
   seeds.Add(Snapshot());
   // The last-used-item word at the bottom of its range, one below item 0.
   std::vector<uint8_t> lowestWord = Snapshot();
-  StoreLe32(lowestWord.data() + kMenuWords + 4, 0x80000000u);
+  StoreLe32(lowestWord.data() + save_image::kMenuWords + 4, 0x80000000u);
   seeds.Add(lowestWord);
   std::mt19937 rng(5);
   g_scene->ActiveParty[0] = 0;
