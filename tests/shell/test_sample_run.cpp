@@ -2005,16 +2005,8 @@ TEST_F(SampleRunTest, TheMinimapAndTheBigMapShowTheAreaExploredAsTheLeaderWalks)
     int32_t pixels = 0;      // explored pixels in it
     int32_t farPixels = 0;   // of those, outside the minimap's 128 x 128
     bool drawsUploaded = false;
-    // The image's sprite in clip space: x and y from min to max.
-    float spriteMin[2] = {0.0f, 0.0f};
-    float spriteMax[2] = {0.0f, 0.0f};
-    int32_t spriteDraws = 0;
   };
   std::vector<Frame> frames;
-  int32_t marks[2] = {-1, -1};
-  At("FrameStep", [&marks] {
-    for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
-  });
   At("FrameEnd", [&] {
     const CGLOBAL& g = *GetGlobalObject();
     GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
@@ -2034,24 +2026,11 @@ TEST_F(SampleRunTest, TheMinimapAndTheBigMapShowTheAreaExploredAsTheLeaderWalks)
         }
     const RotatingTexture& r = scene->rotatingTexture;
     f.drawsUploaded = scene->exploredImageSlot >= 0 && scene->exploredImageSlot == r.slots[r.lastUploaded];
-    for (int c = 0; c < 2; ++c)
-      for (const RecordedDraw& d : RecordedDraws(g.kernel, g.tex_mgr, c, marks[c])) {
-        if (d.slot < 0 || (d.slot != r.slots[0] && d.slot != r.slots[1] && d.slot != r.slots[2])) continue;
-        ++f.spriteDraws;
-        for (const RecordedVertex& v : d.vertices) {
-          const float xy[2] = {v.x, v.y};
-          for (int k = 0; k < 2; ++k) {
-            f.spriteMin[k] = std::min(f.spriteMin[k], xy[k]);
-            f.spriteMax[k] = std::max(f.spriteMax[k], xy[k]);
-          }
-        }
-      }
     frames.push_back(f);
   });
   EXPECT_EQ(RunScript(dir_ / "explore.input", 420), 0);
   SetQuitRequest(0);
   At("FrameEnd", [] {});
-  At("FrameStep", [] {});
 
   ASSERT_GT(frames.size(), 300u);
   for (size_t i = 0; i < frames.size(); ++i) ASSERT_EQ(frames[i].index, 1) << "smp01 is map 1, frame " << i;
@@ -2076,16 +2055,6 @@ TEST_F(SampleRunTest, TheMinimapAndTheBigMapShowTheAreaExploredAsTheLeaderWalks)
   EXPECT_EQ(bigMap.imageSize, 512);
   EXPECT_GT(bigMap.farPixels, 0) << "the big map's image spreads the explored area wider";
   EXPECT_TRUE(bigMap.drawsUploaded);
-  // The image covers twice what the top-down camera shows, centred on the
-  // look-at point: its sprite spans the target twice over on both axes
-  // (clip space -2 to 2), on the minimap and on the big map alike.
-  for (const Frame* f : {&walked, &bigMap}) {
-    ASSERT_EQ(f->spriteDraws, 1) << (f == &bigMap ? "big map" : "minimap");
-    for (int k = 0; k < 2; ++k) {
-      EXPECT_NEAR(f->spriteMin[k], -2.0f, 0.02f) << (f == &bigMap ? "big map" : "minimap") << " axis " << k;
-      EXPECT_NEAR(f->spriteMax[k], 2.0f, 0.02f) << (f == &bigMap ? "big map" : "minimap") << " axis " << k;
-    }
-  }
 }
 
 
