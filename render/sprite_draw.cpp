@@ -12,9 +12,6 @@ namespace {
 constexpr float kChannelScale = 0.0039215698f;
 constexpr int32_t kMaxCount = 0xFFFF;
 constexpr int32_t kUserTarget = 4;
-// A user target's size is measured against a 480 x 272 screen.
-constexpr float kTargetWidthUnits = 480.0f;
-constexpr float kTargetHeightUnits = 272.0f;
 
 struct Tint {
   float r, g, b, a;
@@ -104,17 +101,12 @@ int32_t CTexMgr_Y::DrawSpriteEx(TexSlot slot, float x0, float y0, float x1, floa
   const auto alpha_byte = static_cast<uint8_t>(alpha_scaled);
 
   float hx = 0.0f, hy = 0.0f;
-  GetScreenHalfExtent(&hx, &hy);
-  float ix = 1.0f / hx;
-  float iy = 1.0f / hy;
-  if (gs_->target_kind == kUserTarget && gs_->viewport_width > 0 && gs_->viewport_height > 0) {
-    const auto tw = static_cast<float>(gs_->viewport_width);
-    const auto th = static_cast<float>(gs_->viewport_height);
-    hx = hx * tw / kTargetWidthUnits;
-    hy = hy * th / kTargetHeightUnits;
-    ix = ix * kTargetWidthUnits / tw;
-    iy = iy * kTargetHeightUnits / th;
-  }
+  if (gs_->target_kind == kUserTarget && gs_->viewport_width > 0 && gs_->viewport_height > 0)
+    GetTargetHalfExtent(gs_->viewport_width, gs_->viewport_height, &hx, &hy);
+  else
+    GetScreenHalfExtent(&hx, &hy);
+  const float ix = 1.0f / hx;
+  const float iy = 1.0f / hy;
 
   // Top left, top right, bottom left, bottom right: one triangle strip.
   const float xs[4] = {x0, x1, x0, x1};

@@ -46,6 +46,13 @@ void GetScreenHalfExtent(float* outX, float* outY) {
   *outY = hy;
 }
 
+void GetTargetHalfExtent(int32_t width, int32_t height, float* outX, float* outY) {
+  constexpr float kTargetWidthUnits = 480.0f, kTargetHeightUnits = 272.0f;
+  GetScreenHalfExtent(outX, outY);
+  *outX *= static_cast<float>(width) / kTargetWidthUnits;
+  *outY *= static_cast<float>(height) / kTargetHeightUnits;
+}
+
 Mat44* MakePerspective(Mat44* out, float fov, float aspect, float nearZ, float farZ) {
   const float t = std::tan(fov * 0.5f);
   const float y_scale = std::fabs(t) < kFlatTangent ? 1.0f : kPerspectiveScale / t;

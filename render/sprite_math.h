@@ -21,6 +21,9 @@ struct ProjectionCache {
 // virtual screen, (480, 270) in the hi-res layout (also in pixel mode),
 // half the render size in pixel mode.
 void GetScreenHalfExtent(float* outX, float* outY);
+// The same for a render target of width x height pixels, whose size is
+// measured against a 480 x 272 screen.
+void GetTargetHalfExtent(int32_t width, int32_t height, float* outX, float* outY);
 
 // A left-handed perspective for row vectors. A field of view whose half
 // tangent is about 0 takes a y scale of 1.0 instead of dividing by it.

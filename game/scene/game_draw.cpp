@@ -33,6 +33,7 @@
 #include "render/post_filter.h"
 #include "render/scene_fade_draw.h"
 #include "render/scene_passes.h"
+#include "render/sprite_math.h"
 #include "render/tex_mgr_y.h"
 #include "render/text_renderer.h"
 #include "render/vertex2d.h"
@@ -262,14 +263,21 @@ void DrawMinimap(CGame& game, GameMain& scene, bool bigMap) {
     game.minimapModeDelay = 0;
   }
   CTexMgr_Y& tex = *game.texMgr;
-  if (game.flags.words[kFlagNoMapImage] == 0) {
+  // The image spans twice the half-extents the builder is given (45 round
+  // the minimap, 120 x 130 on the big map) and the top-down camera shows
+  // about one half-extent each way, so it covers twice the target, centred
+  // on the look-at point as the camera is.
+  if (game.flags.words[kFlagNoMapImage] == 0 && target != nullptr) {
+    float hx = 0.0f, hy = 0.0f;
+    GetTargetHalfExtent(target->width, target->height, &hx, &hy);
+    const float x0 = -hx, y0 = -hy, x1 = 3.0f * hx, y1 = 3.0f * hy;
     if (bigMap) {
-      tex.DrawSpriteEx(scene.exploredImageSlot, -240.0f, -136.0f, 480.0f, 272.0f, 0.0f, -0.234375f, 1.0f,
-                       -0.765625f, 0.0f, 1.0f, 0.0f, 0xFFFFFFFFu, 0);
+      tex.DrawSpriteEx(scene.exploredImageSlot, x0, y0, x1, y1, 0.0f, -0.234375f, 1.0f, -0.765625f, 0.0f, 1.0f, 0.0f,
+                       0xFFFFFFFFu, 0);
     } else {
       AlphaRef(gs, 15);
-      tex.DrawSpriteEx(scene.exploredImageSlot, -64.0f, -64.0f, 128.0f, 128.0f, 0.0f, -0.75f, 0.25f, -1.0f, 0.0f,
-                       1.0f, 0.0f, 0xFFFFFFFFu, 0);
+      tex.DrawSpriteEx(scene.exploredImageSlot, x0, y0, x1, y1, 0.0f, -0.75f, 0.25f, -1.0f, 0.0f, 1.0f, 0.0f,
+                       0xFFFFFFFFu, 0);
     }
   }
   if (bigMap) DrawMapTitle(game, scene);
