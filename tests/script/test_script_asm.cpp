@@ -128,11 +128,11 @@ TEST_F(ScriptAsmTest, FlowRunsWhereTheCompiledStatementsSendIt) {
       {"switch(4){case 1: JoinParty(1) default: JoinParty(7)} JoinParty(9)", {7, 9}},
       {"switch(1){case 1: JoinParty(1) default: JoinParty(7)}", {1, 7}},
       {"switch(2){case 1: if(0){JoinParty(1)} case 2: JoinParty(2)}", {2}},
-      {"while(FLAG[10] < 3){SetFlagStatement(10, FLAG[10]+1) JoinParty(FLAG[10])} JoinParty(9)", {1, 2, 3, 9}},
+      {"while(FLAG[10] < 3){SetFlag(10, FLAG[10]+1) JoinParty(FLAG[10])} JoinParty(9)", {1, 2, 3, 9}},
       {"while(0){JoinParty(1)} JoinParty(9)", {9}},
       {"while(1){JoinParty(1) break} JoinParty(9)", {1, 9}},
       {"while(1){ while(1){ JoinParty(1) break } JoinParty(2) break } JoinParty(9)", {1, 2, 9}},
-      {"while(FLAG[10] < 5){SetFlagStatement(10, FLAG[10]+1) if(FLAG[10]==2){break}} JoinParty(FLAG[10])", {2}},
+      {"while(FLAG[10] < 5){SetFlag(10, FLAG[10]+1) if(FLAG[10]==2){break}} JoinParty(FLAG[10])", {2}},
       {"while(1){switch(1){case 1: JoinParty(1) break} JoinParty(2) break}", {1, 2}},
       // Compiled code as it stands: FLAG[10] (push 10, flag, end).
       {"if(code:1a000a0000001f001d00){JoinParty(1)} else {JoinParty(2)}", {2}},
