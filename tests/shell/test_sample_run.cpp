@@ -1429,6 +1429,9 @@ TEST_F(SampleRunTest, AQuestionShowsTheKeyOfEachAnswer) {
 // The memory gallery that follows shows its open tiles from the atlas of
 // 168-texel tiles (1024 x 512), a whole tile each, not from a menu sheet.
 TEST_F(SampleRunTest, TheDiarysPagesDrawTheirWords) {
+  // Whether the input's slime falls before the diary opens is the dice's,
+  // which the clock's start seeds: this start gives a run where it falls.
+  platform::UseManualClock(true, 2500000);
   ScreenTexts texts;  // by page
   std::set<int32_t> thumbWidths;  // the widths of the gallery tiles' textures
   std::set<float> thumbSpans;     // the texels across each tile
@@ -2288,7 +2291,8 @@ TEST_F(SampleRunTest, TheLeaderIsHurtPicksUpCoinsOpensTheChestAndTalks) {
   const auto opened = std::find_if(frames.begin(), frames.end(),
                                    [&first](const Frame& f) { return f.chestFlag != first.chestFlag; });
   ASSERT_GT(opened - frames.begin(), 30);
-  EXPECT_EQ(last.elixirs, (opened - 30)->elixirs + 1) << "the chest gave its elixir";
+  // The slime's drop may bring another after the chest.
+  EXPECT_GE(last.elixirs, (opened - 30)->elixirs + 1) << "the chest gave its elixir";
   EXPECT_TRUE(any([](const Frame& f) { return f.talk.find("Welcome to the Green Hall!") != std::string::npos; }))
       << "the walker's words";
   EXPECT_TRUE(last.talk.empty()) << "Enter closed them";
