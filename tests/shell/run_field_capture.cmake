@@ -99,8 +99,10 @@ function(count_colour picture kind x0 y0 x1 y1 step out_count out_total)
       math(EXPR total "${total} + 1")
       # The kind's main channel must stand clear of both others.
       if(kind STREQUAL "floor")
-        math(EXPR a "${g} - ${r} - 20")
-        math(EXPR c "${g} - ${b} - 20")
+        # Green over blue, and no less than red: the tiles a character's
+        # light turns yellow still count.
+        math(EXPR a "${g} - ${r} + 11")
+        math(EXPR c "${g} - ${b} - 40")
       elseif(kind STREQUAL "leader")
         # Blue over red, and no less than green: a hit's glow paling it
         # still counts.
