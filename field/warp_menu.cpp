@@ -17,6 +17,7 @@
 #include "graphics/device/graphic_system.h"
 #include "input/input_mgr.h"
 #include "input/touch_region.h"
+#include "platform/input/input.h"
 #include "ui/menu_factory.h"
 #include "core/memory/mem_alloc.h"
 #include "core/sys/byte_order.h"
@@ -271,6 +272,7 @@ int32_t OpenWarpMenu(GameMain* scene, int32_t mode) {
     window->SetEnabled(1, 0, 1);
     window->Refresh();
     RunLog("menu MAPMENU");
+    platform::input::ScriptReport("menu MAPMENU");
   }
 
   const uint32_t noMapWarp = game != nullptr ? game->flags.GetFlag(kFlagNoMapWarp) : 0;

@@ -1,7 +1,10 @@
 // Opening menu windows from play, keeping the previous ones on a stack.
+#include <string>
+
 #include "core/sys/str_format.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
+#include "platform/input/input.h"
 #include "shell/run_log.h"
 #include "ui/menu_factory.h"
 #include "ui/menu_window.h"
@@ -29,6 +32,8 @@ CKrQuiWindowBase* GameMain::OpenMenuWindow(const char* name, float x, float y, i
   window->SetEnabled(1, 0, 1);
   window->Refresh();
   RunLog("menu %s", name);
+  // A scripted input may wait for the menu.
+  platform::input::ScriptReport((std::string("menu ") + name).c_str());
   if (previous != nullptr) {
     previous->SetActive(0, 0, 1);
     if (keepShown == 0) previous->Show(0, 0, 1);

@@ -34,10 +34,11 @@
 //   <poll> joystick x|y|z|rx|ry|rz <0..65535>       where the axis is physically
 //   <poll> joystick hat <0..35999>|centre           hundredths of a degree
 //   <poll> focus on|off                the program gains or loses the activation
-//   <poll> wait scene|map <name>       the script's clock stands at <poll> when
+//   <poll> wait scene|map|menu <name>  the script's clock stands at <poll> when
 //                                      the program reports "scene <name>" (a
-//                                      scene starts: boot, title, game) or
-//                                      "map <name>" (a map has loaded)
+//                                      scene starts: boot, title, game),
+//                                      "map <name>" (a map has loaded) or
+//                                      "menu <block>" (a menu screen opened)
 //
 // Polls count the reads of the devices from 0: the game reads them once per
 // tick (and once more when it first looks for a pad). Lines of poll 0 give
@@ -47,7 +48,7 @@
 // as the last line left it.
 //
 // A wait line ties the script's clock to the program, which may reach a
-// scene or a map after more or fewer polls (a window's frames come as the
+// scene, a map or a menu after more or fewer polls (a window's frames come as the
 // display allows, a movie plays by the wall clock): when the clock reaches
 // the line before the report, it stands still until the report comes; a
 // report that comes earlier moves the clock on to the line's poll at once,

@@ -229,10 +229,11 @@ bool ParseLine(Line& line, ScriptEvent* e) {
   }
   if (Is(what, "wait")) {
     e->kind = Kind::kWait;
-    if (!line.Expect(4, "<poll> wait scene|map <name>")) return false;
+    if (!line.Expect(4, "<poll> wait scene|map|menu <name>")) return false;
     int64_t kind = 0;
-    if (!line.Choice(2, {"scene", "map"}, &kind)) return false;
-    e->name = (kind == 0 ? "scene " : "map ") + line.Word(3);
+    static const char* const kinds[] = {"scene", "map", "menu"};
+    if (!line.Choice(2, {kinds[0], kinds[1], kinds[2]}, &kind)) return false;
+    e->name = std::string(kinds[kind]) + " " + line.Word(3);
     return true;
   }
   if (Is(what, "pad")) return ParsePad(line, e);

@@ -210,6 +210,18 @@ TEST_F(PlatformInput, AWaitLineTiesTheScriptsClockToTheReport) {
   EXPECT_EQ(pin::Headless().keys[pin::DIK_A], 0);
   pin::ScriptReport("scene game");  // nothing waits any more
   EXPECT_EQ(pin::HeadlessPollCount(), 8u);
+
+  // A menu's opening, its kind written in any case: the clock stands at 2
+  // until "menu SHOPTOPMENU", not a map or scene of that name.
+  pin::ResetHeadless();
+  ASSERT_TRUE(pin::LoadScriptText("2 wait MENU SHOPTOPMENU\n3 A down\n", "menu.txt", &error)) << error;
+  for (int n = 0; n < 6; ++n) pin::StartPoll();
+  pin::ScriptReport("map SHOPTOPMENU");
+  pin::ScriptReport("scene SHOPTOPMENU");
+  pin::StartPoll();
+  EXPECT_EQ(pin::HeadlessPollCount(), 2u);
+  pin::ScriptReport("menu SHOPTOPMENU");
+  EXPECT_EQ(pollsUntil(pin::DIK_A, 5), 2);
 }
 
 TEST_F(PlatformInput, BadLinesNameTheFileAndLine) {
@@ -245,8 +257,8 @@ TEST_F(PlatformInput, BadLinesNameTheFileAndLine) {
       {"0 joystick w 5", "s.txt:1: 'w' is no joystick axis, button, hat, attach or detach"},
       {"0 focus maybe", "s.txt:1: 'maybe' is not on or off"},
       {"0 focus on off", "s.txt:1: 'off' is one word too many for <poll> focus on|off"},
-      {"0 wait scene", "s.txt:1: expected <poll> wait scene|map <name>"},
-      {"0 wait level smp01", "s.txt:1: 'level' is not scene or map"},
+      {"0 wait scene", "s.txt:1: expected <poll> wait scene|map|menu <name>"},
+      {"0 wait level smp01", "s.txt:1: 'level' is not scene or map or menu"},
       {std::string("0 UP down\n10 UP\0XYZ down\n", 25), "s.txt:2: a NUL byte in the line"},
       {std::string("0 RETURN down \0", 15), "s.txt:1: a NUL byte in the line"},
   };

@@ -40,10 +40,14 @@ public:
     Keys({{30, "UP"}, {45, "RETURN"}, {75, "RETURN"}});
     return Wait(kFirstMapPoll, "map smp01");
   }
-  Script& Wait(int poll, const char* what) {
+  Script& Wait(int poll, const std::string& what) {
     script_.Line(std::to_string(poll) + " wait " + what);
     return *this;
   }
+  // The clock stands at the poll until the menu block has opened: a window
+  // reaches a menu after more or fewer polls than a headless run, whose
+  // polls these are. The poll lies after the press that opens it.
+  Script& Opens(int poll, const char* block) { return Wait(poll, std::string("menu ") + block); }
   // West into smp01's shrine by the wall, which gives the key items on the
   // way in.
   Script& Shrine() { return Keys({{150, "LEFT", 125}}); }
@@ -71,6 +75,7 @@ public:
   // The camp, two steps left to its system button, the save button, a new
   // slot and the confirmation; back out of the system menu and the camp.
   Script& SaveFromCamp(int poll) {
+    Opens(poll + 5, "CAMPMENU").Opens(poll + 60, "SYSTEMMENU");
     return Keys({{poll, "V"},
                  {poll + 30, "LEFT"},
                  {poll + 40, "LEFT"},
@@ -129,6 +134,11 @@ bool WriteSamplePlayInputs(const std::string& folder) {
   shop.NewGame()
       .ToSecondMap()
       .Keys({{540, "LEFT", 55}})
+      .Opens(600, "SHOPTOPMENU")
+      .Opens(645, "SHOPBUYMENU")
+      .Opens(905, "SHOPSELLMENU")
+      .Opens(1090, "SHOPTEMPERMENU")
+      .Opens(1290, "SHOPAMIXMENU")
       .Keys({{640, "RETURN"}, {680, "E"}, {700, "RETURN"}, {730, "RETURN"}, {760, "RETURN"}, {800, "X"}, {830, "X"}})
       .Keys({{860, "DOWN"}, {870, "DOWN"}, {880, "DOWN"}, {900, "RETURN"}, {940, "RETURN"}, {970, "RETURN"},
              {1000, "RETURN"}, {1040, "X"}})
@@ -145,6 +155,12 @@ bool WriteSamplePlayInputs(const std::string& folder) {
   alchemist.NewGame()
       .ToSecondMap()
       .Keys({{540, "RIGHT", 55}, {640, "X"}, {670, "LEFT", 45}, {730, "UP", 200}, {940, "LEFT", 56}})
+      .Opens(600, "BOARDMENU")
+      .Opens(991, "SHOPTOPMENU")
+      .Opens(1055, "SHOPMMIXMENU")
+      .Opens(1140, "SHOPDMIXMENU")
+      .Opens(1225, "SHOPRMIXMENU")
+      .Opens(1310, "SHOPEMIXMENU")
       .Keys({{1050, "RETURN"}, {1090, "X"}, {1120, "DOWN"}, {1135, "RETURN"}, {1175, "X"}, {1205, "DOWN"},
              {1220, "RETURN"}, {1260, "X"}, {1290, "DOWN"}, {1305, "RETURN"}, {1345, "X"}, {1375, "X"}})
       .SaveFromCamp(1410);
