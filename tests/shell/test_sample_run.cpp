@@ -711,6 +711,69 @@ TEST_F(SampleRunTest, SixtyHudFramesAfterTheNewGameKeepTheArenasFigures) {
   SetQuitRequest(0);
 }
 
+// In play on smp01, the lower-right plates that the HUD draws from the
+// battle sheet (its texels (0, 320)-(144, 432)) are rings with something
+// to show, and leave the right skill slot, the EX gauge's well and its
+// "EX" label clear: no texel they put over those is opaque.
+TEST_F(SampleRunTest, TheLowerRightPlatesLeaveTheSkillSlotAndTheExLabelClear) {
+  InputScript input;
+  input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
+  input.Key(75, "RETURN", true).Key(76, "RETURN", false);
+  dir_.Write("hud_plates.input", input.Text());
+  struct Rect {
+    float x0, y0, x1, y1;
+  };
+  // In the 960 x 540 layout: the right slot, and the EX well with its label.
+  const Rect kept[] = {{811, 440, 859, 488}, {855, 423, 891, 473}};
+  int32_t marks[2] = {-1, -1};
+  int32_t frames = 0, opaque = 0, over = 0;
+  At("FrameStep", [&] {
+    for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
+  });
+  At("FrameEnd", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    const int32_t battle = g.system_textures[kBattleHudSheet];
+    if (g.game->gameMain == nullptr || g.game->ControlledCharacter == nullptr || battle < 0) return;
+    const std::vector<uint8_t> texels = platform::gpu::headless::Contents(g.tex_mgr.records_[battle].texture);
+    ASSERT_EQ(texels.size(), 512u * 512 * 4) << "the sheet's texels, four bytes each";
+    const auto alpha = [&texels](int u, int v) { return texels[static_cast<size_t>((v * 512 + u) * 4 + 3)]; };
+    bool drawn = false;
+    for (int c = 0; c < 2; ++c)
+      for (const RecordedDraw& d : RecordedDraws(g.kernel, g.tex_mgr, c, marks[c])) {
+        if (d.slot != battle) continue;
+        for (size_t i = 0; i + 6 <= d.vertices.size(); i += 6) {
+          Rect at{1e9f, 1e9f, -1e9f, -1e9f}, tex{1e9f, 1e9f, -1e9f, -1e9f};
+          for (size_t k = i; k < i + 6; ++k) {
+            const RecordedVertex& p = d.vertices[k];
+            const float x = (p.x + 1) * 480, y = (1 - p.y) * 270;
+            at = {std::min(at.x0, x), std::min(at.y0, y), std::max(at.x1, x), std::max(at.y1, y)};
+            tex = {std::min(tex.x0, p.u * 512), std::min(tex.y0, p.v * 512), std::max(tex.x1, p.u * 512),
+                   std::max(tex.y1, p.v * 512)};
+          }
+          if (tex.x1 > 144.5f || tex.y0 < 319.5f || tex.y1 > 432.5f || at.x1 <= at.x0 || at.y1 <= at.y0) continue;
+          drawn = true;
+          // Each layout unit's centre inside the plate, read back to its texel.
+          for (int y = static_cast<int>(at.y0); y < static_cast<int>(at.y1); ++y)
+            for (int x = static_cast<int>(at.x0); x < static_cast<int>(at.x1); ++x) {
+              const float cx = x + 0.5f, cy = y + 0.5f;
+              const int u = static_cast<int>(tex.x0 + (cx - at.x0) / (at.x1 - at.x0) * (tex.x1 - tex.x0));
+              const int v = static_cast<int>(tex.y0 + (cy - at.y0) / (at.y1 - at.y0) * (tex.y1 - tex.y0));
+              if (alpha(u, v) == 0) continue;
+              ++opaque;
+              for (const Rect& r : kept) over += cx > r.x0 && cx < r.x1 && cy > r.y0 && cy < r.y1 ? 1 : 0;
+            }
+        }
+      }
+    if (drawn) ++frames;
+    for (int c = 0; c < 2; ++c) marks[c] = g.kernel.cues.cue[c].write;
+  });
+  EXPECT_EQ(RunScript(dir_ / "hud_plates.input", 200), 0);
+  SetQuitRequest(0);
+  EXPECT_GT(frames, 30);
+  EXPECT_GT(opaque, 0) << "the plates show a ring";
+  EXPECT_EQ(over, 0) << "units of the slot or the EX label under a plate's opaque texel";
+}
+
 // After the title's new game, the sample's test block opens by name from
 // the layout table of the data folder: a plain menu of six parts whose
 // textures come from the language folder, with its nested menu of two rows.

@@ -72,6 +72,11 @@ public:
         if (ex * ex + ey * ey <= thickness * thickness / 4.0f) At(x, y) = colour;
       }
   }
+  // The other canvas's texels of the rectangle, in the same place.
+  void Copy(const Canvas& from, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) At(x, y) = from.pixels_[static_cast<size_t>(y * width_ + x)];
+  }
   std::vector<uint8_t> Itp() const { return Itp32(width_, height_, pixels_); }
 
 private:
@@ -139,9 +144,18 @@ std::vector<uint8_t> SampleBattleHudSheet() {
   }
   c.Box(440, 239, 476, 275, 2, Rgba{150, 165, 210, 255}, Rgba{20, 20, 30, 220});
   c.Text(449, 279, "EX", 1, 1, kGold);
-  c.Box(80, 368, 144, 432, 3, Rgba{170, 180, 210, 255}, Rgba{25, 35, 60, 200});
-  c.Box(0, 320, 80, 400, 3, Rgba{170, 180, 210, 255}, Rgba{25, 35, 60, 200});
-  c.Box(80, 320, 128, 368, 3, Rgba{170, 180, 210, 255}, Rgba{25, 35, 60, 200});
+  // The three lower-right plates are rings, clear inside, so that the
+  // slots and the EX label show through: one round the panel's right edge
+  // (drawn under the panel at (894, 414)), a small one above the corner
+  // (909, 416), and an arc round the screen's corner (873, 458), drawn
+  // over the panel, that stays right of and below the EX label.
+  c.Ring(112.0f, 400.0f, 31.0f, 31.0f, 0.85f, Rgba{170, 180, 210, 255});
+  c.Ring(104.0f, 344.0f, 22.0f, 22.0f, 0.8f, Rgba{170, 180, 210, 255});
+  c.Ring(104.0f, 344.0f, 6.0f, 6.0f, 0.0f, kGold);
+  Canvas corner(512, 512);
+  corner.Ring(80.0f, 400.0f, 72.0f, 72.0f, 0.9f, Rgba{170, 180, 210, 255});
+  corner.Ring(80.0f, 400.0f, 62.0f, 62.0f, 0.95f, kGold);
+  c.Copy(corner, 0, 320, 80, 400);
   c.Ring(339.0f, 436.0f, 60.0f, 60.0f, 0.8f, Rgba{90, 200, 255, 255});
   c.Box(256, 320, 288, 352, 3, Rgba{120, 60, 20, 255}, Rgba{250, 170, 60, 255});
   // The boss's HP bars, each 32 left of the one beneath, and the stun bar.
