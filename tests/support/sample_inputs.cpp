@@ -46,7 +46,9 @@ public:
   }
   // The clock stands at the poll until the menu block has opened: a window
   // reaches a menu after more or fewer polls than a headless run, whose
-  // polls these are. The poll lies after the press that opens it.
+  // polls these are. The poll lies after the press that opens it, and the
+  // block opens nowhere earlier in the script: an earlier opening would move
+  // the clock on to the line at once.
   Script& Opens(int poll, const char* block) { return Wait(poll, std::string("menu ") + block); }
   // West into smp01's shrine by the wall, which gives the key items on the
   // way in.
@@ -75,7 +77,6 @@ public:
   // The camp, two steps left to its system button, the save button, a new
   // slot and the confirmation; back out of the system menu and the camp.
   Script& SaveFromCamp(int poll) {
-    Opens(poll + 5, "CAMPMENU").Opens(poll + 60, "SYSTEMMENU");
     return Keys({{poll, "V"},
                  {poll + 30, "LEFT"},
                  {poll + 40, "LEFT"},
