@@ -151,12 +151,13 @@ int32_t GameMain::SetupMapRecord() {
     map.bounds[3] = hi[1] + kBoundsMargin;
     const float left = std::floor(map.bounds[0] / kEdgeStep) * kEdgeStep;
     const float top = std::floor(map.bounds[1] / kEdgeStep) * kEdgeStep;
-    map.leftEdge = static_cast<int32_t>(left);
-    map.topEdge = static_cast<int32_t>(top);
-    map.width = static_cast<int32_t>(std::floor((map.bounds[2] - left) / kEdgeStep + 0.9999f) * kEdgeStep);
-    map.height = static_cast<int32_t>(std::floor((map.bounds[3] - top) / kEdgeStep + 0.9999f) * kEdgeStep);
-    map.heightMin = static_cast<int32_t>(std::floor(lo[2] - 1.0f));
-    map.heightMax = static_cast<int32_t>(std::ceil(hi[2] + 1.0f));
+    // A map file's boxes can lie beyond the 32-bit range: the edges hold at its ends.
+    map.leftEdge = TruncSaturated(left);
+    map.topEdge = TruncSaturated(top);
+    map.width = TruncSaturated(std::floor((map.bounds[2] - left) / kEdgeStep + 0.9999f) * kEdgeStep);
+    map.height = TruncSaturated(std::floor((map.bounds[3] - top) / kEdgeStep + 0.9999f) * kEdgeStep);
+    map.heightMin = TruncSaturated(std::floor(lo[2] - 1.0f));
+    map.heightMax = TruncSaturated(std::ceil(hi[2] + 1.0f));
     map.exploreIndex = -1;
     map.exploreWord = 0;
     // The field's own drawing leaves it out; the minimap draws it alone.

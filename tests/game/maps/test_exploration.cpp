@@ -317,6 +317,22 @@ TEST_F(SetupMapRecordTest, BoundsGiveEdgesInFiftiesAndZoomLimits) {
   EXPECT_EQ(map.areaPair[1], 0);
 }
 
+// A map file's boxes can reach beyond the 32-bit range or be NaN: the edges
+// and zoom limits hold at the range's ends instead of overflowing.
+TEST_F(SetupMapRecordTest, BoxesBeyondTheIntegerRangeHoldTheEdgesAtItsEnds) {
+  bounds_ = NewArenaModel("bounds", "bounds");
+  AddBox("far", {0, 0, 0, 0}, {-8e31f, -8e31f, -8e31f, 0}, {8e31f, 8e31f, 8e31f, 0});
+  MapRecord& map = main.mapRecord;
+  map.models[2] = bounds_;
+  EXPECT_EQ(main.SetupMapRecord(), 1);
+  EXPECT_EQ(map.leftEdge, INT32_MIN);
+  EXPECT_EQ(map.topEdge, INT32_MIN);
+  EXPECT_EQ(map.width, INT32_MAX);
+  EXPECT_EQ(map.height, INT32_MAX);
+  EXPECT_EQ(map.heightMin, INT32_MIN);
+  EXPECT_EQ(map.heightMax, INT32_MAX);
+}
+
 TEST_F(SetupMapRecordTest, PartyStandsAtTheEntryTenthsApart) {
   FakeChar members[3];
   for (int32_t m = 0; m < 3; ++m) game.partyChars.entries[m].character = &members[m];
