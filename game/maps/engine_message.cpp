@@ -63,9 +63,11 @@ void StoreEveryMemberStatus(GameMain* scene) {
     if (const CCharMgr* character = MemberChar(scene->game, m)) StoreMemberStatus(scene, m, character);
 }
 
-// Sets the character up again where it stands; the camera stays on it.
+// Builds the character's model again (its equipment may have changed it)
+// and sets it up where it stands; the camera stays on it.
 void SetUpMemberAgain(GameMain* scene, CCharMgr* character) {
   const bool followed = scene->camera.followChar == character;
+  character->RebuildModelState();
   character->UpdatePose(1);
   character->UpdateGroundPoint(1);
   character->UpdateCameraFraming(1);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actor/actor_pools.h"
+#include "actor/char_atari.h"
 #include "actor/player.h"
 #include "core/file/read_request.h"
 #include "core/memory/mem_alloc.h"
@@ -26,6 +27,8 @@
 #include "tests/support/actor_world.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/fake_char.h"
+#include "tests/support/model_tree_builder.h"
+#include "tests/support/object_set_builder.h"
 #include "tests/support/test_game.h"
 #include "ui/ui_pools.h"
 
@@ -277,6 +280,32 @@ TEST_F(EngineMessageTest, RefreshingAMemberStoresEveryStatusAndSetsItUpAgain) {
   game.gameMain = nullptr;
   EngineMessageProc(kMsgRefreshMember, 1);
   EXPECT_EQ(members[1]->setUps.size(), 1u) << "no scene, no refresh";
+}
+
+// A member's equipment change sends the refresh: the model is made anew
+// from the kind, with its contact volumes as a party character's.
+TEST_F(EngineMessageTest, ARefreshedMemberHasItsModelBuiltAgain) {
+  TestKind kind(game, "pc02", "body");
+  model_tree::Sphere(kind.model, "Hit", {0, 0, 0, 0.5f});
+  Party(2, 0);
+  for (const uint32_t code : {kMsgRefreshMember, kMsgRefreshParty}) {
+    SCOPED_TRACE(code);
+    MemberChar& member = *members[1];
+    ASSERT_EQ(member.BindModel("pc02:body", 1), 1);
+    FindModelNode(member.motion.model, "Hit", 0)->m_attr |= kAttrHidden;
+    ASSERT_EQ(member.atariCount, 0);
+    EngineMessageProc(code, 1);
+    ModelNode* hit = FindModelNode(member.motion.model, "Hit", 0);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->m_attr & kAttrHidden, 0u) << "a new copy of the kind's model";
+    EXPECT_EQ(member.motion.layerNode[0], member.motion.model);
+    ASSERT_EQ(member.atariCount, 1);
+    EXPECT_EQ(member.atariList[0]->node, hit);
+    EXPECT_EQ(hit->m_atkmask, 1);
+    EXPECT_EQ(hit->m_defmask, 14);
+    EXPECT_EQ(member.setUps.back(), 1);
+    member.FreeAtariList();
+  }
 }
 
 TEST_F(EngineMessageTest, TheAreaItemMotionPlaysOnLivingActiveMembers) {
