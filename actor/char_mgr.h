@@ -688,9 +688,6 @@ public:
   // buildModel the character makes its own model from the kind's. Then the
   // layer and timer nodes, the lights and one part per sub-hit record.
   int BindModel(const char* name, int32_t buildModel);
-  // After BindModel: the kind's status, then the animations, nodes and
-  // lights again. 1.
-  int ApplyKindData();
   // The character's own model from the definition model: a copy, or for a
   // party member its worn armour, weapon and accessories; then the contact
   // volumes, the model's preparation and the cached nodes. Null: no model.

@@ -43,8 +43,6 @@ constexpr uint32_t kFirstCollectFlag = 1301;
 constexpr uint32_t kLastCollectFlag = 1336;
 constexpr int32_t kMaterialIds = 1000;
 
-constexpr int32_t kPinNone = -2;
-
 // collected out of counted in single precision, truncated and kept within
 // 0..1000.
 int32_t PerMille(int32_t collected, int32_t counted) {
@@ -241,7 +239,7 @@ void RemoveMinimapMarker(GameMain* scene, int32_t kind, uint32_t key, int32_t su
     }
     m.kind = 0;
     if (scene->mapPinIndex == i) {
-      scene->mapPinIndex = kPinNone;
+      scene->mapPinIndex = GameMain::kNoMapPin;
       scene->mapPinPos[0] = scene->mapPinPos[1] = 0.0f;
     }
   }

@@ -155,7 +155,7 @@ void SetPin(MapScreenState* s, GameMain* scene, int32_t x, int32_t y, int32_t in
 void DecideOnMap(MapScreenState* s, GameMain* scene) {
   if (PinMarks(s, scene)) {
     s->pinPresent = 0;
-    scene->mapPinIndex = -2;
+    scene->mapPinIndex = GameMain::kNoMapPin;
     if (s->selected == kMapScreenPin) s->selected = s->snapped = -1;
     Sound(scene, kBackSound);
     return;

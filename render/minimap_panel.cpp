@@ -47,6 +47,11 @@ struct Layout {
 constexpr float kRoundSpan = 90.0f, kFullSpan = 135.0f;  // world units across the height
 constexpr Layout kRoundLayout{804, 11, 144, 144, 804, 144 / kRoundSpan, false};
 constexpr Layout kFullLayout{104, 0, 480, 272, 0, 272 / kFullSpan, true};
+// The current map's offset on the minimap, in the game's flag words.
+float MapOrigin(const CGame& game, uint32_t flag) {
+  return static_cast<float>(static_cast<int32_t>(game.flags.words[flag]));
+}
+
 constexpr float kDestIcon[4] = {0.1875f, 0.9375f, 0.25f, 1.0f};
 constexpr float kDestArrow[4] = {0.125977f, 0.938477f, 0.186523f, 0.999023f};
 
@@ -213,14 +218,14 @@ void DrawMonsterDots(CGame& game, GameMain& scene, const Layout& l, float a) {
   }
 }
 
-// The destination: its icon where it lies within the inner box, else an
-// arrow on the rim pointing at it.
+// The destination, the pin set on the world-map screen: its icon where it
+// lies within the inner box, else an arrow on the rim pointing at it.
 void DrawDestination(CGame& game, GameMain& scene, const Layout& l, float a) {
-  if (scene.destinationWord == -2 || scene.mapRecord.mapKind != 0) return;
+  if (scene.mapPinIndex == GameMain::kNoMapPin || scene.mapRecord.mapKind != 0) return;
   const Vec4& c = *scene.camera.GetLookAtPtr();
   const float shifts = l.full ? 1.0f : 2.0f;
-  const float px = scene.destination[0] - shifts * static_cast<float>(game.minimapOrigin[0]);
-  const float py = scene.destination[1] - shifts * static_cast<float>(game.minimapOrigin[1]);
+  const float px = scene.mapPinPos[0] - shifts * MapOrigin(game, kMapOffsetXFlag);
+  const float py = scene.mapPinPos[1] - shifts * MapOrigin(game, kMapOffsetYFlag);
   const float sx = l.x + l.h / 2 + (px - c.x) * l.scale - 4.0f;
   const float sy = l.y + l.h / 2 - (py - c.y) * l.scale - 4.0f;
   const auto ix = static_cast<float>(RoundToInt(sx + 4.0f) - 4), iy = static_cast<float>(RoundToInt(sy + 4.0f) - 4);
@@ -262,7 +267,7 @@ void DrawMapMarkers(CGame& game, GameMain& scene, const Layout& l, float a) {
   const auto tw = static_cast<float>(tex.GetWidth(sheet)), th = static_cast<float>(tex.GetHeight(sheet));
   if (!(tw > 0.0f) || !(th > 0.0f)) return;
   const float q = l.full ? 16.0f : 8.0f;
-  const float ox = static_cast<float>(game.minimapOrigin[0]), oy = static_cast<float>(game.minimapOrigin[1]);
+  const float ox = MapOrigin(game, kMapOffsetXFlag), oy = MapOrigin(game, kMapOffsetYFlag);
   Vec4 c = *scene.camera.GetLookAtPtr();
   c.x += ox;
   c.y += oy;

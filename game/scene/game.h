@@ -246,11 +246,6 @@ public:
   // else 2.
   int32_t GetDifficulty() const;
 
-  // From the world map: closes the scene's window and opens the system menu
-  // (while the story allows it) or the camp menu; quiet opens it without a
-  // screen capture or a sound. Nothing outside play.
-  void OpenFieldMenu(int32_t quiet);
-
   // ---- drawers of input icons and grid cells (render/input_icons.h,
   // render/hud_icons.h: this object's texture manager) ----
   void DrawActionIcon(const char* action, int32_t x, int32_t y, float alpha, float scale, uint32_t colour,
@@ -447,7 +442,6 @@ public:
   int16_t minimapModeDelay = 0;  // passes the shown mode has lagged the big-map flag
   int32_t daylight = 0;      // 0: the day clock shows no sun or moon
   int32_t clockRunning = 0;  // non-zero: the clock face fades in
-  int32_t minimapOrigin[2] = {};  // the map's origin on the minimap
   CCharMgr* thirdChar = nullptr;
   ScriptThreadSet scriptThreads{};
   SceneFade sceneFade{};
@@ -499,8 +493,6 @@ public:
   int32_t menuLock = 0;
   int32_t selectedWindow = 0;  // -1 none
   int32_t windowCounter = 0;
-  int32_t storyLock = 0;        // set: the field menu is always the camp menu
-  int32_t systemMenu[2]{};      // either set: the field menu is the system menu
 
   // ---- the tick of play (game/scene/game_tick.cpp) ----
   float countdownAccum = 0.0f;  // one step of the flag countdowns per whole tick

@@ -454,7 +454,6 @@ public:
   float GetDifficultyHitScale() const;
   float GetDifficultyExGaugeScale() const;
   float GetDifficultyEnemyHpScale() const;
-  float GetDifficultyDirectDamageScale() const;
   float GetExpRate() const;
   float GetDifficultySpScale() const;
   float GetDifficultyStunScale() const;
@@ -518,7 +517,6 @@ public:
   int32_t GetCriHitBonus(int32_t id) const;
   int32_t GetCriDefenceBonus(int32_t id) const;
   int32_t GetSpBonus(int32_t id) const;
-  float GetSpScale(int32_t id) const;
 
   // ---- achievement conditions (game/records/achievement_checks.cpp) ----
   // Each queues its achievement number (CGame::QueueAchievement) when its
@@ -916,8 +914,6 @@ public:
   int32_t hourClock = INT32_MIN;
   float hourCache = 0.0f;
   float clockFaceFade = 1.0f;  // 0..1
-  float destination[2] = {};     // x, y on the map plane
-  int32_t destinationWord = -2;  // -2: no destination
 
   // ---- movement (game/maps/map_hit.cpp, game/items/move_services.cpp, actor/char_move.cpp,
   // actor/char_vertical.cpp, actor/move_sweep.cpp) ----
@@ -1148,9 +1144,10 @@ public:
 
   static constexpr int32_t kWorldTrailEntries = 64;
   MapMarker mapMarkers[kMapMarkerCount]{};  // under markerLock; the explored area is ExploreMask
-  // The world-map pin: the marker it stands on (-2 none, -1 a free point)
-  // and its world position.
-  int32_t mapPinIndex = -2;
+  // The world-map pin: the marker it stands on (kNoMapPin none, -1 a free
+  // point) and its world position; the minimap points at it.
+  static constexpr int32_t kNoMapPin = -2;
+  int32_t mapPinIndex = kNoMapPin;
   float mapPinPos[2]{};
   // Where the minimap centres while the current map has nothing explored.
   float minimapCentre[2]{};

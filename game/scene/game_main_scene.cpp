@@ -484,13 +484,6 @@ void GameMain::CloseMenuWindow() {
   }
 }
 
-void CGame::OpenFieldMenu(int32_t quiet) {
-  if (gameMain == nullptr) return;
-  OpenCampWindow(*this, *gameMain,
-                 {.systemMenu = storyLock == 0 && (systemMenu[0] != 0 || systemMenu[1] != 0),
-                  .quietMark = quiet != 0 ? &PendingMenuWord() : nullptr});
-}
-
 void GameMain::RefreshShadowFlags() {
   ApplyModelShadowFlags(mapRecord.models[0]);
   ApplyModelShadowFlags(mapRecord.models[1]);

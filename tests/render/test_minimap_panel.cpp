@@ -318,10 +318,10 @@ TEST_F(MinimapPanelTest, DestinationInsideOrAsARimArrow) {
   for (const Case& c : cases) {
     Mark();
     game->minimapMode = c.mode;
-    game->minimapOrigin[0] = c.origin;
-    scene->destinationWord = 0;
-    scene->destination[0] = 30.0f + c.x;
-    scene->destination[1] = -12.0f + c.y;
+    game->flags.words[532] = static_cast<uint32_t>(c.origin);
+    scene->mapPinIndex = -1;
+    scene->mapPinPos[0] = 30.0f + c.x;
+    scene->mapPinPos[1] = -12.0f + c.y;
     if (c.mode == 2)
       DrawMinimapPanel(*game);
     else
@@ -332,12 +332,12 @@ TEST_F(MinimapPanelTest, DestinationInsideOrAsARimArrow) {
     EXPECT_NEAR(drawn[0][1] * c.scale, c.cy, 0.6f) << c.name;
     EXPECT_NEAR(drawn[0][2], c.u, 0.003f) << c.name;
   }
-  // None while the word says so, and none on a world map.
-  scene->destinationWord = -2;
+  // None without a pin, and none on a world map.
+  scene->mapPinIndex = -2;
   Mark();
   DrawRound();
   EXPECT_TRUE(marks().empty());
-  scene->destinationWord = 0;
+  scene->mapPinIndex = 0;
   scene->mapRecord.mapKind = 1;
   DrawRound();
   EXPECT_TRUE(marks().empty());
