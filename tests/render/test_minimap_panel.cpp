@@ -446,6 +446,23 @@ TEST_F(MinimapPanelTest, MapMarkersOfTheArea) {
     EXPECT_NEAR((drawn[0].x0 + drawn[0].x1) / 2, 876 + 16 * c.east / 10, 0.6) << c.name;
     EXPECT_NEAR(drawn[0].x1 - drawn[0].x0, 16, 0.6) << c.name;
   }
+  // The map's offset (flag words 532 and 533) moves the centre the markers
+  // are placed around.
+  const auto drawAt = [&](float x, float y) {
+    scene->mapMarkers[0] = MapMarker{8, -1, 0, 0, 0, x, y, {7, 8}, 0};
+    Mark();
+    EXPECT_EQ(DrawRound(), 1);
+    const std::vector<Box> drawn = Boxes(Draws(), icons, 24);
+    return drawn.size() == 1 ? drawn[0] : Box{};
+  };
+  const Box still = drawAt(100.0f, 50.0f);
+  game->flags.words[532] = 10;
+  game->flags.words[533] = static_cast<uint32_t>(-5);
+  const Box moved = drawAt(110.0f, 45.0f);
+  EXPECT_NEAR(moved.x0, still.x0, 0.01);
+  EXPECT_NEAR(moved.y0, still.y0, 0.01);
+  EXPECT_NEAR((moved.x0 + moved.x1) / 2, 876, 0.6);
+  game->flags.words[532] = game->flags.words[533] = 0;
   scene->mapMarkers[0] = MapMarker{};
   game->map3DCon.records = nullptr;
   game->map3DCon.count = 0;
