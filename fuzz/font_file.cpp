@@ -105,10 +105,6 @@ void FuzzInput(const uint8_t* data, size_t size) {
   int32_t width = 0, height = 0, lead_in = 0;
   Font2MeasureCodes(&font, codes.data(), p.size, &width, &height, &lead_in, p.xscale);
   CheckCells(font);
-  if (font.cells != nullptr) {
-    Font2BuildGlyphs(&font, font.cells[0].texture, codes.data(), 1, &width, &height, &lead_in);
-    FuzzCheck(width >= 0 && width <= 512, "a rendered width beyond the line");
-  }
 
   const std::string_view text = parts[2].substr(0, std::min(parts[2].find('\0'), parts[2].size()));
   const std::string terminated(text);

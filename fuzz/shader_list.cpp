@@ -215,7 +215,7 @@ void FuzzInput(const uint8_t* data, size_t size) {
   gs.LoadShaderSets();
   ShaderSet program;
   const std::string folder = FuzzPath("pcshader/");
-  program.Load(&gs, (folder + "b.shd").c_str(), 0, (folder + "a.shd").c_str(), 0, 0, 0, 0, 0, 0);
+  program.Load(&gs, (folder + "b.shd").c_str(), (folder + "a.shd").c_str());
   CheckCache(gs, program);
   for (int32_t n = 0; n < kShaderSets; ++n) gs.GetConstantTable(n);
   gs.FreeConstantTables();

@@ -30,6 +30,7 @@
 #include "game/scene/menu_words.h"
 #include "shell/paths.h"
 #include "game/records/records.h"
+#include "ui/window_pool.h"
 
 SlowMotionSlot SlowMotionSlots[kSlowMotionSlots] = {};
 
@@ -465,8 +466,10 @@ void GameMain::CloseMenuWindow() {
       CloseMapScreen(this);
       break;
     case kWindowKindMenu:
-      // It fades out with its parts; the window pool deletes them.
-      static_cast<CKrQuiWindowBase*>(window)->Close();
+      // It fades out with its parts and the menus waiting under it, whose
+      // stack goes too, so that no later close brings one of them back; the
+      // window pool deletes them.
+      CloseAllWindows(0);
       window = nullptr;
       menuOpen = 0;
       if (game->menuLock == 0 && PendingMenuWord() == 0) {

@@ -416,8 +416,8 @@ TEST_F(SampleRunTest, AMovieStillPlayingAtTheEndIsReleased) {
     if (movie == nullptr) return;
     playing = movie->player.playing != 0;
     file = movie->player.file_name;
-    width = movie->player.GetMovieFrameWidth();
-    height = movie->player.GetMovieFrameHeight();
+    width = movie->player.frame_width;
+    height = movie->player.frame_height;
   });
   At("DestroyInput", [&] { after = UsedBlockSizes(GetMemHeap()); });
   EXPECT_EQ(Run(8), 0);
@@ -445,8 +445,8 @@ TEST_F(SampleRunTest, TheEncodedLogoPlaysBeforeTheTitle) {
     const CGLOBAL& g = *GetGlobalObject();
     if (g.movie != nullptr && g.movie->player.playing != 0) {
       ++movie_frames;
-      width = g.movie->player.GetMovieFrameWidth();
-      height = g.movie->player.GetMovieFrameHeight();
+      width = g.movie->player.frame_width;
+      height = g.movie->player.frame_height;
     }
   });
   At("FlushCues", [&] {

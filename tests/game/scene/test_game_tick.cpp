@@ -68,8 +68,10 @@ TEST_F(GameTickTest, BranchesByFlag408TheWindowAndTheBigMap) {
   EffectPools effects;
   // The current window is one the pool leaves alone, so that its updates are
   // the scene's; the pool's pass updates the other once a tick.
-  TickWindow* bystander = TickWindow::Make(nullptr);
   for (const Case& c : cases) {
+    // A window of the pool besides the current one; closing the menus
+    // takes it along, so each case has its own.
+    TickWindow* bystander = TickWindow::Make(nullptr);
     leader->poses = 0;
     PopupQueueFreeAll();
     PopupQueueAddText(3, "line");
@@ -197,11 +199,14 @@ TEST_F(GameTickTest, AMessageWindowFreezesAllButFieldObjectsThatRunAndFrozenUpda
   EXPECT_EQ(main.hitStopCount, 99);
 }
 
-TEST_F(GameTickTest, AClosingWindowReopensTheOneUnderIt) {
-  AddLeader();
-  int32_t ended = 0;
-  TickWindow* under = TickWindow::Make(&ended, "UNDER");
-  TickWindow* top = TickWindow::Make(&ended, "TOP");
+// The current menu "TOP", opened from "UNDER", which waits on the stack.
+struct StackedMenus {
+  TickWindow* under;
+  TickWindow* top;
+};
+StackedMenus OpenOverAnother(GameMain& main, int32_t* ended) {
+  TickWindow* under = TickWindow::Make(ended, "UNDER");
+  TickWindow* top = TickWindow::Make(ended, "TOP");
   under->SetActive(0, 0, 1);
   under->Show(0, 0, 1);
   main.windowStack[0] = under;
@@ -209,6 +214,13 @@ TEST_F(GameTickTest, AClosingWindowReopensTheOneUnderIt) {
   main.window = top;
   main.windowKind = kWindowKindMenu;
   main.menuOpen = 2;
+  return {under, top};
+}
+
+TEST_F(GameTickTest, AClosingWindowReopensTheOneUnderIt) {
+  AddLeader();
+  int32_t ended = 0;
+  const auto [under, top] = OpenOverAnother(main, &ended);
   top->RequestClose();
 
   Frame();
@@ -242,6 +254,28 @@ TEST_F(GameTickTest, AClosingWindowReopensTheOneUnderIt) {
   DrawAllWindows(nullptr, nullptr, nullptr);
   Frame();
   EXPECT_EQ(ended, 2);
+}
+
+// A menu that is no longer created ends the menus at once: the ones waiting
+// under it close with it and leave the stack, so that no later menu's close
+// brings one of them back.
+TEST_F(GameTickTest, AMenuThatEndsTheMenusClosesTheOnesUnderItToo) {
+  AddLeader();
+  int32_t ended = 0;
+  const auto [under, top] = OpenOverAnother(main, &ended);
+  top->created = 0;
+
+  Frame();
+  EXPECT_EQ(main.window, nullptr);
+  EXPECT_EQ(main.windowKind, 0);
+  EXPECT_EQ(main.windowStackCount, 0);
+  EXPECT_EQ(main.windowStack[0], nullptr);
+  EXPECT_EQ(under->deleteMark, 1);
+  for (int32_t tick = 0; tick < 8 && ended < 2; ++tick) {
+    DrawAllWindows(nullptr, nullptr, nullptr);
+    Frame();
+  }
+  EXPECT_EQ(ended, 2) << "both are freed";
 }
 
 // Started by the camp's exit, the return eases the backdrop colour from its
