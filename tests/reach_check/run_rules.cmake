@@ -10,7 +10,7 @@ endforeach()
 string(REGEX REPLACE ",\n$" "" entries "${entries}")
 file(WRITE ${WORK}/compile_commands.json "[${entries}]\n")
 execute_process(
-  COMMAND ${RUN} ${WORK} -j 2 --src ${FIXTURE} --kept ${FIXTURE}/kept.txt --baseline ${FIXTURE}/baseline.txt
+  COMMAND ${RUN} ${WORK} -j 2 --src ${FIXTURE} --kept ${FIXTURE}/kept.txt
           --tool-dir ${TOOL_DIR}
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 1)
@@ -21,7 +21,6 @@ list(FILTER lines INCLUDE REGEX "^  ")
 list(SORT lines)
 file(STRINGS ${FIXTURE}/expected.txt expected)
 list(TRANSFORM expected REPLACE "^  KEPT" "  ${FIXTURE}/kept.txt")
-list(TRANSFORM expected REPLACE "^  BASELINE" "  ${FIXTURE}/baseline.txt")
 list(SORT expected)
 if(NOT lines STREQUAL expected)
   string(REPLACE ";" "\n" got "${lines}")

@@ -5,15 +5,11 @@ game's state objects that the reached code reads and never writes. Each must
 be wired, removed, or kept in kept.txt beside this file with a reason; an
 entry in neither, or a kept line that no longer holds, fails the check.
 
-The entries found when the check came in and not yet wired are listed in
-baseline.txt beside this file, without reasons: a line there that no longer
-holds fails the check too, so the list only shrinks.
-
 An entry is `function <file> <qualified name>`, `class <file> <name>` (a
 class the program never makes, with all its functions) or `field <record>::<name>`;
 a kept line's entry may use * and ? as in file names.
 
-usage: check.py KEPT BASELINE FACTS...
+usage: check.py KEPT FACTS...
 """
 import collections
 import fnmatch
@@ -191,9 +187,9 @@ def read_list(path, with_reason):
 
 
 def main(argv):
-    if len(argv) < 4:
+    if len(argv) < 3:
         sys.exit(__doc__)
-    kept_path, baseline_path, fact_paths = argv[1], argv[2], argv[3:]
+    kept_path, fact_paths = argv[1], argv[2:]
     f, names, where, kinds = read_facts(fact_paths)
     if not kinds:
         sys.exit("reach check: no facts read")
@@ -236,7 +232,6 @@ def main(argv):
             entries.setdefault(f"field {names[field]}", where[field])
 
     kept = read_list(kept_path, True)
-    baseline = read_list(baseline_path, False)
     used = set()
 
     def kept_by(key):
@@ -246,19 +241,13 @@ def main(argv):
                 return True
         return False
 
-    unexplained, known = [], 0
+    unexplained = []
     for key, loc in sorted(entries.items(), key=lambda e: e[1]):
-        if kept_by(key):
-            continue
-        if key in baseline:
-            known += 1
-            continue
-        unexplained.append((loc, key))
+        if not kept_by(key):
+            unexplained.append((loc, key))
     stale = [(n, kept_path, k) for k, n in kept.items() if k not in used]
-    stale += [(n, baseline_path, k) for k, n in baseline.items() if k not in entries]
     print(f"reach check: {len(kinds)} functions, {len(f['F'])} fields ({len(state)} state records) read; "
-          f"{len(entries)} entries: {len(entries) - known - len(unexplained)} kept with a reason, "
-          f"{known} in the baseline")
+          f"{len(entries)} entries, {len(entries) - len(unexplained)} kept with a reason")
     for loc, key in unexplained:
         what = "read, never written" if key.startswith("field ") else "nothing reached from main refers to it"
         print(f"  {key}  ({loc}): {what}")
