@@ -138,11 +138,16 @@ void DrawLightVolumes(CGame& game, GraphicSystem& gs, GameMain& scene) {
   const float w = static_cast<float>(std::max(1, t.sceneWidth)), h = static_cast<float>(std::max(1, t.sceneHeight));
   const Vec4 pixels{w, h, 1.0f / w, 1.0f / h};
   const uint32_t pair[2] = {0, 0};
+  // The volumes only mark and brighten: their spheres must not stand in the
+  // depth that later draws test against.
+  gs.SetRenderState(kRsDepthWrite, 0, 0);
   for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
     CCharMgr* c = AsCharMgr(GetArrangeObject(i));
     if (c != nullptr && !Parked(c)) c->DrawExtra(&gs, game.texMgr, &pixels, pair, 0);
   }
-  // Back to the scene's states: the stencil always passes and keeps.
+  // Back to the scene's states: depth tested and written, the stencil
+  // always passes and keeps.
+  Depth(gs, 1);
   gs.SetRenderState(kRsStencilFunc, kStencilAlways, kStencilAlways);
   for (int32_t op : {kRsStencilOpA, kRsStencilOpB, kRsStencilOpC}) gs.SetRenderState(op, kStencilKeep, kStencilKeep);
   gs.SetRenderState(kRsColourWritesOff, 0, 0);

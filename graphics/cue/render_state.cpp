@@ -195,11 +195,15 @@ gpu::Comparison StencilFuncOf(int32_t code) {
   }
 }
 
+// Increment and decrement wrap: a volume counts its faces in front of the
+// scene up and down in whatever order its triangles come, and a count that
+// stopped at 0 would leave a mark where one face went down before the other
+// came up.
 gpu::StencilOp StencilOpOf(int32_t code) {
   switch (code) {
     case 0: return gpu::StencilOp::Replace;
-    case 1: return gpu::StencilOp::IncrSat;
-    case 14: return gpu::StencilOp::DecrSat;
+    case 1: return gpu::StencilOp::Incr;
+    case 14: return gpu::StencilOp::Decr;
     case 17: return gpu::StencilOp::Zero;
     default: return gpu::StencilOp::Keep;  // 16; other codes have no device value
   }

@@ -11,8 +11,9 @@
 # green tiles cover most of the picture below its middle (above the HUD), the leader's blue stands at the
 # middle of the screen and the minimap's green arrow at the middle of its
 # disc; the villager's yellow, west of the leader's way north, stands left of
-# the middle (a mirror image would put it right); in the fight the monster's
-# red is there too. The device must refuse
+# the middle (a mirror image would put it right), and its light brightens
+# nothing in the black beyond the room's west wall; in the fight the
+# monster's red is there too. The device must refuse
 # no shader. Where no OpenGL 4.5 context can be had, the run says so and
 # the test is skipped.
 #   cmake -DGENERATOR=<quilmarion-sample-data> -DPROGRAM=<quilmarion>
@@ -59,7 +60,8 @@ endfunction()
 # How many of the pixels sampled every `step` pixels over the box (shares of
 # the 16:9 picture's width and height in hundredths, within the bars) are of
 # the colour kind: "floor" green, "leader" blue, "monster" red, "arrow"
-# the minimap's pure green or "villager" the walker's yellow coat.
+# the minimap's pure green, "villager" the walker's yellow coat or "lit"
+# anything not black.
 function(count_colour picture kind x0 y0 x1 y1 step out_count out_total)
   file(READ "${picture}" header LIMIT 32)
   if(NOT header MATCHES "^P6\n([0-9]+) ([0-9]+)\n255\n")
@@ -116,6 +118,10 @@ function(count_colour picture kind x0 y0 x1 y1 step out_count out_total)
         if(r GREATER 150 AND g GREATER 150 AND b LESS 90)
           set(c 1)
         endif()
+      elseif(kind STREQUAL "lit")
+        # Anything brighter than the black beyond the map's edges.
+        math(EXPR a "${r} + ${g} + ${b} - 48")
+        set(c 1)
       elseif(kind STREQUAL "arrow")
         # Green with hardly any red or blue: no floor tile is so pure.
         math(EXPR a "${g} - ${r} - 150")
@@ -170,6 +176,14 @@ if(skipped)
   return()
 endif()
 check_field("${WORK}/walk-170.ppm")
+# The villager's light lies over the room's west wall; beyond the wall
+# (the top left of the picture) nothing is drawn, so its volume must
+# brighten nothing there.
+count_colour("${WORK}/walk-170.ppm" lit 0 6 14 30 1 lit total)
+message("walk: ${lit} of ${total} pixels beyond the west wall are lit")
+if(lit GREATER 0)
+  message(FATAL_ERROR "the villager's light volume shows beyond the west wall, where no surface is (${lit} pixels)")
+endif()
 
 capture(fight fight_one_monster.input 201 200 15=2 28=0)
 check_field("${WORK}/fight-200.ppm")

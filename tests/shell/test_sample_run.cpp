@@ -2181,6 +2181,11 @@ TEST_F(SampleRunTest, PlayShowsTheExploredAreaTheWalkersLightAndTheMapsMotion) {
     int32_t explored = -1;       // the slot the minimap draws
     int32_t uploaded = -1;       // the texture written last
     int32_t lightDraws = 0;      // draws of the light-volume texture
+    // The depth writes and the depth function (render states 5 and 8, as
+    // the executor gets them) at each light-volume draw and when the pass
+    // ends, putting the stencil back to always (state 13 {4, 4}).
+    std::vector<std::pair<int32_t, int32_t>> lightDepth;
+    std::pair<int32_t, int32_t> afterLightDepth{-1, -1};
     float mapTime = -1.0f;       // smp01's model time
   };
   std::vector<Frame> frames;
@@ -2201,6 +2206,22 @@ TEST_F(SampleRunTest, PlayShowsTheExploredAreaTheWalkersLightAndTheMapsMotion) {
       for (int c = 0; c < 2; ++c)
         for (const RecordedDraw& d : RecordedDraws(g.kernel, g.tex_mgr, c, marks[c]))
           if (d.slot >= 0 && d.slot == game.lightVolumeTexture) ++f.lightDraws;
+      std::pair<int32_t, int32_t> depth{-1, -1};
+      bool light = false;
+      for (const ::CueCommand& command : WaitingCommands(g.kernel, 0, marks[0])) {
+        if (command.payload == nullptr) continue;
+        if (command.code == kCueRenderState) {
+          const auto& rs = *static_cast<const CueRenderState*>(command.payload);
+          if (rs.state == 5) depth.first = rs.value1;
+          if (rs.state == 8) depth.second = rs.value1;
+          if (rs.state == 13 && rs.value1 == 4 && !f.lightDepth.empty() && f.afterLightDepth.first < 0)
+            f.afterLightDepth = depth;
+        } else if (command.code == kCueShaderSet) {
+          light = static_cast<const CueShaderSet*>(command.payload)->set == game.lightVolumeShader;
+        } else if (command.code == kCueDraw && light) {
+          f.lightDepth.push_back(depth);
+        }
+      }
       f.mapTime = scene->mapRecord.models[0]->m_time;
       frames.push_back(f);
     }
@@ -2221,6 +2242,13 @@ TEST_F(SampleRunTest, PlayShowsTheExploredAreaTheWalkersLightAndTheMapsMotion) {
 
   // Each light volume is two draws of the sphere; the walker carries one.
   EXPECT_EQ(last.lightDraws, 2);
+  // The sphere marks the surfaces behind its faces (depth function 2,
+  // greater) without writing its own depth, then brightens them with no
+  // depth test (function 4); the pass leaves the scene's depth test and
+  // writes on (less-or-equal, 0) for the effects and models drawn next.
+  using Depth = std::pair<int32_t, int32_t>;
+  EXPECT_EQ(last.lightDepth, (std::vector<Depth>{{0, 2}, {0, 4}}));
+  EXPECT_EQ(last.afterLightDepth, (Depth{1, 0}));
 
   // The map's models follow the scene's clock, a tick a frame.
   EXPECT_NEAR(last.mapTime - frames[frames.size() - 31].mapTime, 30.0f, 0.01f);

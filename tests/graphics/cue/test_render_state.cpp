@@ -330,9 +330,9 @@ TEST_F(StateExecutorTest, StencilCodesBuildTheStencilOfTheDepthState) {
   } cases[] = {
       {{15, 16, 16}, {16, 16, 16}, {17, 16, 16}, {13, 0, 4}, C::Always, C::Always, S::Keep, S::Keep, S::Keep,
        S::Keep, false},
-      {{15, 16, 16}, {16, 16, 16}, {17, 0, 1}, {13, 4, 0}, C::Always, C::Always, S::Replace, S::IncrSat, S::Keep,
+      {{15, 16, 16}, {16, 16, 16}, {17, 0, 1}, {13, 4, 0}, C::Always, C::Always, S::Replace, S::Incr, S::Keep,
        S::Keep, true},
-      {{15, 14, 16}, {16, 16, 17}, {17, 16, 16}, {13, 2, 17}, C::Greater, C::Greater, S::Keep, S::Keep, S::DecrSat,
+      {{15, 14, 16}, {16, 16, 17}, {17, 16, 16}, {13, 2, 17}, C::Greater, C::Greater, S::Keep, S::Keep, S::Decr,
        S::Zero, true},
       {{15, 16, 16}, {16, 16, 16}, {17, 16, 16}, {13, 3, 5}, C::Equal, C::LessEqual, S::Keep, S::Keep, S::Keep,
        S::Keep, true},
