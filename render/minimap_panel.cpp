@@ -49,7 +49,7 @@ constexpr Layout kRoundLayout{804, 11, 144, 144, 804, 144 / kRoundSpan, false};
 constexpr Layout kFullLayout{104, 0, 480, 272, 0, 272 / kFullSpan, true};
 // The current map's offset on the minimap, in the game's flag words.
 float MapOrigin(const CGame& game, uint32_t flag) {
-  return static_cast<float>(static_cast<int32_t>(game.flags.words[flag]));
+  return static_cast<float>(static_cast<int32_t>(game.flags.GetFlag(flag)));
 }
 
 constexpr float kDestIcon[4] = {0.1875f, 0.9375f, 0.25f, 1.0f};
