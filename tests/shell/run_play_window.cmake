@@ -4,7 +4,7 @@
 # texture filtering and no HDR pass (the light settings that keep llvmpipe's
 # work small). A window keeps time by the clock, so the checks ask only what
 # every pace of play gives:
-# - "chest_and_talk.input": the run's last frame, 2149, shows
+# - "chest_and_talk.input": the run's last frame, 2899, shows
 #   the walker (yellow, beside the leader after their talk) standing: its
 #   coat spans less than twice as many columns as rows. The slime attacks
 #   the leader, who fells it; the save the input ends with holds the
@@ -13,25 +13,37 @@
 #   two flags its death event sets.
 # Where no virtual display or no OpenGL 4.5 context can be had, the run says
 # so and the test is skipped.
+# With HEADLESS given, "chest_and_talk.input" alone runs headless with the
+# same save checks, from a first run's settings with the bytes HEADLESS lists
+# ("10=0": 30 frames a second, one tick a frame), or from none ("none": the
+# program's defaults, 60 frames a second, half a tick a frame).
 #   cmake -DPROGRAM=<quilmarion> -DGENERATOR=<quilmarion-sample-data>
-#         -DWORK=<folder> -P run_play_window.cmake
+#         -DWORK=<folder> [-DHEADLESS=<byte=value,...>|none] -P run_play_window.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/sample_run.cmake)
-skip_without_xvfb()
+if(NOT DEFINED HEADLESS)
+  skip_without_xvfb()
+endif()
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 write_sample_data("${GENERATOR}" "${WORK}/data")
+
+# The settings file of a first run in the save folder HOME/OSTREL/Quilmarion,
+# a 640 x 480 window and the "byte=value" words given.
+function(first_run_settings home)
+  file(MAKE_DIRECTORY "${home}/OSTREL/Quilmarion")
+  execute_process(COMMAND "${GENERATOR}" --settings "${home}/OSTREL/Quilmarion/systemdata.dat" 640 480 ${ARGN}
+                  RESULT_VARIABLE written ERROR_VARIABLE errors)
+  if(NOT written EQUAL 0)
+    message(FATAL_ERROR "the settings were not written: ${errors}")
+  endif()
+endfunction()
 
 # Runs the input in a window for the frames, keeping the frames `at`
 # (WORK/<name>-<frame>.ppm); its save folder is WORK/<name>.
 function(play name input frames at)
   set(home "${WORK}/${name}")
-  file(MAKE_DIRECTORY "${home}/OSTREL/Quilmarion")
-  execute_process(COMMAND "${GENERATOR}" --settings "${home}/OSTREL/Quilmarion/systemdata.dat" 640 480 15=2 23=0 28=0
-                  RESULT_VARIABLE written ERROR_VARIABLE errors)
-  if(NOT written EQUAL 0)
-    message(FATAL_ERROR "the settings were not written: ${errors}")
-  endif()
+  first_run_settings("${home}" 15=2 23=0 28=0)
   execute_process(
     COMMAND "${XVFB_RUN}" -a -s "-screen 0 1280x720x24"
             "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${home}" KESTROVA_AUDIO=none LIBGL_ALWAYS_SOFTWARE=1
@@ -115,34 +127,64 @@ function(saved_bytes offset size out)
   set(${out} "${held}" PARENT_SCOPE)
 endfunction()
 
+# The leader's status in the save of the chest input: its HP at 12 of the
+# image, its experience at 24; the money at 4236.
+function(check_chest_save)
+  saved_bytes(12 4 hp)
+  saved_bytes(24 4 experience)
+  saved_bytes(4236 4 money)
+  message("chest_and_talk.input: HP ${hp}, experience ${experience}, money ${money}")
+  if(hp STREQUAL "0000f042" OR hp STREQUAL "00000000")
+    message(FATAL_ERROR "the leader's HP is ${hp} (120 is 0000f042): the slime's attacks did not hurt it")
+  endif()
+  # Every kill gives the party experience; its coins are a roll of the drop.
+  if(experience STREQUAL "00000000")
+    message(FATAL_ERROR "the felled slime gave the leader no experience (money ${money})")
+  endif()
+  # The chest's flag 600 (at 4452 + 4 x 600): opened, tried and emptied.
+  saved_bytes(6852 4 chest)
+  if(NOT chest STREQUAL "86003040")
+    message(FATAL_ERROR "the chest was not opened: its flag is ${chest}")
+  endif()
+endfunction()
+
+if(DEFINED HEADLESS)
+  set(home "${WORK}/chest")
+  file(MAKE_DIRECTORY "${home}/OSTREL/Quilmarion")
+  if(NOT HEADLESS STREQUAL "none")
+    string(REPLACE "," ";" bytes "${HEADLESS}")
+    first_run_settings("${home}" ${bytes})
+  endif()
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${home}" KESTROVA_MOVIE=ffmpeg
+            "${PROGRAM}" --headless --data "${WORK}/data" --input "${WORK}/data/chest_and_talk.input" --frames 2900 nlc
+    RESULT_VARIABLE result
+    ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0 OR NOT errors MATCHES "quit after --frames 2900")
+    message(FATAL_ERROR "the headless run ended with ${result}, not at the frame limit: ${errors}")
+  endif()
+  file(GLOB save "${home}/OSTREL/Quilmarion/game/*/SAVEDATA.DAT")
+  check_chest_save()
+  file(REMOVE_RECURSE "${WORK}")
+  return()
+endif()
+
 set(skipped TRUE)
-play(chest chest_and_talk.input 2150 2149)
+play(chest chest_and_talk.input 2900 2899)
 if(skipped)
   return()
 endif()
+check_chest_save()
 # The last frame, long after the fight, with the words closed and the save
 # made: the leader stands beside the walker, whose coat is the yellow above
 # the HUD (which starts 380 rows down).
-yellow_span("${WORK}/chest-2149.ppm" 0 0 640 378 rows columns)
+yellow_span("${WORK}/chest-2899.ppm" 0 0 640 378 rows columns)
 message("the walker's yellow spans ${rows} rows and ${columns} columns")
 # Standing, the coat and its sleeves are less than twice as wide as tall;
 # lying on the floor, seen from above, more.
 math(EXPR twice "${rows} * 2")
 if(rows LESS 16 OR NOT columns LESS twice)
-  message(FATAL_ERROR "the walker is not standing 2149 frames into the run (${rows} rows, ${columns} columns of yellow)")
-endif()
-# The leader's status: its HP at 12 of the image, its experience at 24; the
-# money at 4236.
-saved_bytes(12 4 hp)
-saved_bytes(24 4 experience)
-saved_bytes(4236 4 money)
-message("chest_and_talk.input: HP ${hp}, experience ${experience}, money ${money}")
-if(hp STREQUAL "0000f042" OR hp STREQUAL "00000000")
-  message(FATAL_ERROR "the leader's HP is ${hp} (120 is 0000f042): the slime's attacks did not hurt it")
-endif()
-# Every kill gives the party experience; its coins are a roll of the drop.
-if(experience STREQUAL "00000000")
-  message(FATAL_ERROR "the felled slime gave the leader no experience (money ${money})")
+  message(FATAL_ERROR "the walker is not standing 2899 frames into the run (${rows} rows, ${columns} columns of yellow)")
 endif()
 
 play(boss boss_fight.input 1590 1589)

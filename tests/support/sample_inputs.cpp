@@ -205,19 +205,20 @@ bool WriteSamplePlayInputs(const std::string& folder) {
 
   // South at the slime; the leader holds still while the slime comes up and
   // attacks (its hit reactions would cut its attacks short), then attacks
-  // until it falls; east, then north up to the chest's west side; the
-  // chest; west along the middle, then south to the walker's east side; its
-  // words and their close; a save.
+  // until it falls, wherever round the leader it stands. The walks are held
+  // long enough to end at a wall at half a tick a frame too: east to the
+  // wall, north beside the chest; the chest; west to the wall, south into
+  // the corner by the walker; its words and their close; a save.
   Script chest("A new game: smp01's slime felled, its coins picked up, the chest opened, the walker's words; a save.");
   chest.NewGame()
       .Keys({{150, "DOWN", 6}})
       .Attacks(170, 171, 1)
-      .Attacks(480, 940, 12)
-      .Keys({{960, "RIGHT", 60}, {1030, "UP", 40}, {1080, "RETURN"}, {1380, "RETURN"}})
-      .Keys({{1420, "LEFT", 130}, {1560, "DOWN", 110}, {1680, "LEFT", 4}})
-      .Attacks(1700, 1701, 1)
-      .Keys({{1760, "RETURN"}})
-      .SaveFromCamp(1800);
+      .Attacks(480, 1400, 12)
+      .Keys({{1420, "RIGHT", 130}, {1560, "UP", 40}, {1610, "RETURN"}, {1912, "RETURN"}})
+      .Keys({{1952, "LEFT", 260}, {2222, "DOWN", 220}, {2452, "LEFT", 4}})
+      .Attacks(2472, 2473, 1)
+      .Keys({{2532, "RETURN"}})
+      .SaveFromCamp(2572);
 
   return chest.Write(folder, kChestTalkInput) && items.Write(folder, kCampItemEquipInput) && shop.Write(folder, kShopInput) &&
          alchemist.Write(folder, kAlchemistBoardInput) && diary.Write(folder, kDiaryGalleryInput) &&

@@ -58,7 +58,7 @@ inline constexpr int kBossFightFrames = 1590;
 // then to the walker by the west wall and talks to it with the attack
 // button; Enter closes its words; saves into the first slot.
 inline constexpr char kChestTalkInput[] = "chest_and_talk.input";
-inline constexpr int kChestTalkFrames = 2150;
+inline constexpr int kChestTalkFrames = 2900;
 
 // Writes the inputs above into the folder; false when one cannot be written.
 bool WriteSamplePlayInputs(const std::string& folder);
