@@ -4,11 +4,12 @@
 # texture filtering and no HDR pass (the light settings that keep llvmpipe's
 # work small). A window keeps time by the clock, so the checks ask only what
 # every pace of play gives:
-# - "chest_and_talk.input": the run's last frame, 2899, shows
-#   the walker (yellow, beside the leader after their talk) standing: its
-#   coat spans less than twice as many columns as rows. The slime attacks
-#   the leader, who fells it; the save the input ends with holds the
-#   leader's HP below its 120 and the kill's reward: experience above 0.
+# - "chest_and_talk.input": the slime attacks the leader, who fells it; the
+#   save the input ends with holds the leader's HP below its 120, the kill's
+#   reward (experience above 0) and the opened chest. (Whether the walker
+#   stands is checked headless, frame by frame: in the window its own light
+#   washes its yellow coat to the colour of the lit floor, so a picture
+#   cannot tell the two apart.)
 # - "boss_fight.input": the golem of the arena falls; the save holds the
 #   two flags its death event sets.
 # Where no virtual display or no OpenGL 4.5 context can be had, the run says
@@ -61,61 +62,6 @@ function(play name input frames at)
   file(GLOB saves "${home}/OSTREL/Quilmarion/game/*/SAVEDATA.DAT")
   set(save "${saves}" PARENT_SCOPE)
   set(skipped FALSE PARENT_SCOPE)
-endfunction()
-
-# The rows and columns that the walker's yellow coat spans in the box
-# (pixels of the picture), sampled every other pixel.
-function(yellow_span picture x0 y0 x1 y1 out_rows out_columns)
-  file(READ "${picture}" header LIMIT 32)
-  if(NOT header MATCHES "^P6\n([0-9]+) ([0-9]+)\n255\n")
-    message(FATAL_ERROR "${picture} is no binary PPM picture")
-  endif()
-  set(width ${CMAKE_MATCH_1})
-  string(LENGTH "P6\n${width} ${CMAKE_MATCH_2}\n255\n" header_bytes)
-  set(top -1)
-  set(bottom -1)
-  set(left 100000)
-  set(right -1)
-  math(EXPR bytes "(${x1} - ${x0}) * 3")
-  foreach(row RANGE ${y0} ${y1} 2)
-    math(EXPR offset "${header_bytes} + (${row} * ${width} + ${x0}) * 3")
-    file(READ "${picture}" hex OFFSET ${offset} LIMIT ${bytes} HEX)
-    math(EXPR end "${bytes} * 2 - 6")
-    foreach(at RANGE 0 ${end} 12)
-      string(SUBSTRING "${hex}" ${at} 6 rgb)
-      string(SUBSTRING "${rgb}" 0 2 r)
-      string(SUBSTRING "${rgb}" 2 2 g)
-      string(SUBSTRING "${rgb}" 4 2 b)
-      math(EXPR r "0x${r}")
-      math(EXPR g "0x${g}")
-      math(EXPR b "0x${b}")
-      # Red and green both bright and near each other, hardly any blue (the
-      # leader's orange hair has less green).
-      math(EXPR near "${r} - ${g}")
-      if(r GREATER 150 AND g GREATER 170 AND b LESS 90 AND near LESS 80 AND near GREATER -80)
-        math(EXPR column "${x0} + ${at} / 6")
-        if(top EQUAL -1)
-          set(top ${row})
-        endif()
-        set(bottom ${row})
-        if(column LESS left)
-          set(left ${column})
-        endif()
-        if(column GREATER right)
-          set(right ${column})
-        endif()
-      endif()
-    endforeach()
-  endforeach()
-  if(top EQUAL -1)
-    set(${out_rows} 0 PARENT_SCOPE)
-    set(${out_columns} 0 PARENT_SCOPE)
-    return()
-  endif()
-  math(EXPR rows "${bottom} - ${top}")
-  math(EXPR columns "${right} - ${left}")
-  set(${out_rows} ${rows} PARENT_SCOPE)
-  set(${out_columns} ${columns} PARENT_SCOPE)
 endfunction()
 
 # The save of the last run, which must be there.
@@ -175,17 +121,6 @@ if(skipped)
   return()
 endif()
 check_chest_save()
-# The last frame, long after the fight, with the words closed and the save
-# made: the leader stands beside the walker, whose coat is the yellow above
-# the HUD (which starts 380 rows down).
-yellow_span("${WORK}/chest-2899.ppm" 0 0 640 378 rows columns)
-message("the walker's yellow spans ${rows} rows and ${columns} columns")
-# Standing, the coat and its sleeves are less than twice as wide as tall;
-# lying on the floor, seen from above, more.
-math(EXPR twice "${rows} * 2")
-if(rows LESS 16 OR NOT columns LESS twice)
-  message(FATAL_ERROR "the walker is not standing 2899 frames into the run (${rows} rows, ${columns} columns of yellow)")
-endif()
 
 play(boss boss_fight.input 1590 1589)
 # The death event's flags 610 and 611.
