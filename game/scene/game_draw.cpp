@@ -153,7 +153,6 @@ void DrawLightVolumes(CGame& game, GraphicSystem& gs, GameMain& scene) {
   gs.SetRenderState(kRsColourWritesOff, 0, 0);
   gs.SetRenderState(kRsCulling, 0, 0);
   gs.SetRenderState(kRsDepthFunc, 0, 0);
-  Depth(gs, 1);
   scene.sceneLit = 1;
 }
 

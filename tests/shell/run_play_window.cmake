@@ -40,15 +40,14 @@ function(first_run_settings home)
   endif()
 endfunction()
 
-# Runs the input in a window for the frames, keeping the frames `at`
-# (WORK/<name>-<frame>.ppm); its save folder is WORK/<name>.
-function(play name input frames at)
+# Runs the input in a window for the frames; its save folder is WORK/<name>.
+function(play name input frames)
   set(home "${WORK}/${name}")
   first_run_settings("${home}" 15=2 23=0 28=0)
   execute_process(
     COMMAND "${XVFB_RUN}" -a -s "-screen 0 1280x720x24"
             "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${home}" KESTROVA_AUDIO=none LIBGL_ALWAYS_SOFTWARE=1
-            KESTROVA_MOVIE=ffmpeg "KESTROVA_GL_CAPTURE=${WORK}/${name}.ppm" KESTROVA_GL_CAPTURE_AT=${at}
+            KESTROVA_MOVIE=ffmpeg
             "${PROGRAM}" --verbose --data "${WORK}/data" --input "${WORK}/data/${input}" --frames ${frames} nlc
     RESULT_VARIABLE result
     ERROR_VARIABLE errors)
@@ -116,13 +115,13 @@ if(DEFINED HEADLESS)
 endif()
 
 set(skipped TRUE)
-play(chest chest_and_talk.input 2900 2899)
+play(chest chest_and_talk.input 2900)
 if(skipped)
   return()
 endif()
 check_chest_save()
 
-play(boss boss_fight.input 1590 1589)
+play(boss boss_fight.input 1590)
 # The death event's flags 610 and 611.
 saved_bytes(6892 8 death)
 if(NOT death STREQUAL "0100000001000000")
