@@ -249,4 +249,3 @@ void OrbSpriteRemove(OrbSprite* orb) {
   if (OrbSpritePool.Remove(orb)) AtodeRevoke(static_cast<int32_t>(kAtodeOrbSprite), reinterpret_cast<uintptr_t>(orb));
 }
 
-int32_t OrbFlightCount() { return flightCount; }

@@ -57,5 +57,3 @@ void OrbSpriteFreeDead();
 // Deferred kind 26: the record leaves the pool and its other queued
 // removals are revoked.
 void OrbSpriteRemove(OrbSprite* orb);
-// The orbs (kinds 0 and 2) the last update met.
-int32_t OrbFlightCount();

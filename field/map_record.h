@@ -38,10 +38,6 @@ enum CollisionGroupId : int32_t {
 
 extern const char* const kCollisionPrefixes[kCollisionGroupCount];
 
-// The group whose prefix begins the node name (compared as written); -1
-// for a name of no group.
-int32_t CollisionGroupOfName(const char* name);
-
 // One group's models in list order. The count is a signed byte: a group
 // never holds more than 127 models.
 struct CollisionGroup {

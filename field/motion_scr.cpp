@@ -178,6 +178,3 @@ void PurgeMapMotionScripts() {
     MotionScrPoolRemove(file);
   }
 }
-
-const char* SystemMotionNames() { return systemNames; }
-int32_t SystemMotionNameCount() { return systemNameCount; }

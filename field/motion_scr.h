@@ -76,8 +76,5 @@ bool ReadArgMotionScripts(ArgData& arg, CGame* game, GameMain* scene, const char
 void SnapshotSystemMotionScripts();
 // Removes from the pool every file whose name is not in the system list.
 void PurgeMapMotionScripts();
-// The system list: kSystemMotionNameBytes per name.
-const char* SystemMotionNames();
-int32_t SystemMotionNameCount();
 // Frees the system list.
 void ReleaseSystemMotionNames();

@@ -89,7 +89,6 @@ int32_t ApplySysFlag18() {
 
 void SetMeasuredFrameRate(float rate) { g_frame.measured_rate = rate; }
 void SetMeasuredFrameTime(uint64_t micro) { g_frame.measured_time = micro; }
-float GetMeasuredFrameRate() { return g_frame.measured_rate; }
 
 double GetFrameStep() {
   return g_frame.measured_rate <= 30.0f ? 1.0 : 30.0 / static_cast<double>(g_frame.measured_rate);
@@ -129,7 +128,6 @@ void UpdateCursorVisibility() {
   g_frame.cursor_shown = visible;
 }
 
-float& KeepAwakeTimer() { return g_frame.keep_awake; }
 
 void AdvanceTimeAccumulators(TimeAccumulators& time) {
   const float step = static_cast<float>(GetFrameStep());

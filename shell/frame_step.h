@@ -26,7 +26,6 @@ int32_t ApplySysFlag18();
 // Stored by the end of every frame (0 before any).
 void SetMeasuredFrameRate(float rate);
 void SetMeasuredFrameTime(uint64_t micro);
-float GetMeasuredFrameRate();
 
 // The share of a 30 Hz tick that one displayed frame takes: 1.0 at 30
 // frames per second or fewer, else 30 / measured rate. Amounts given per
@@ -56,8 +55,6 @@ uint8_t GetQuitRequest();
 // only on a change.
 void UpdateCursorVisibility();
 
-// Seconds since the display was last kept awake; the frame step adds to it.
-float& KeepAwakeTimer();
 
 // The game object's clocks, advanced once a tick in this order.
 struct TimeAccumulators {

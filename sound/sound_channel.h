@@ -82,7 +82,6 @@ public:
   platform::audio::Device* Device() const { return device_; }
   platform::audio::Buffer* Primary() const { return primary_; }
   platform::audio::Buffer* Buffer() const { return buffer_; }
-  const SoundListener& Listener() const { return listener_; }
   int CurrentAttenuation() const { return current_attenuation_; }
   bool IsStreamActive() const { return stream_active_ != 0; }
   const char* Name() const { return name_; }

@@ -296,7 +296,6 @@ void GetMousePosition(int32_t* x, int32_t* y) {
   *y = g_mouse_y;
 }
 
-uint64_t GetInactivePauseStamp() { return g_inactive_stamp; }
 
 void ResetWindowValues() {
   g_pending_mode = 0;

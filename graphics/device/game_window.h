@@ -60,8 +60,6 @@ void RequestModeChange(int32_t code);
 int32_t GetPendingModeCode();
 // The last mouse position, scaled to render pixels.
 void GetMousePosition(int32_t* x, int32_t* y);
-// Microseconds when the window was deactivated with pausing on; 0 when none.
-uint64_t GetInactivePauseStamp();
 // Clears the program-wide values kept beside the window (tests start afresh).
 void ResetWindowValues();
 

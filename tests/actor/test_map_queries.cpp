@@ -181,14 +181,4 @@ TEST_F(MapQueryTest, TheCameraLinesTestAttributedNodesUntilCollisionIsOff) {
   game.EventStateBits = 0;
 }
 
-TEST(CollisionGroupNames, EachPrefixNamesItsGroup) {
-  EXPECT_EQ(CollisionGroupOfName("@CH_a"), kGroupCH);
-  EXPECT_EQ(CollisionGroupOfName("@CHS_a"), kGroupCHS);
-  EXPECT_EQ(CollisionGroupOfName("@MNA_x"), kGroupMNA);
-  EXPECT_EQ(CollisionGroupOfName("@SHADE_sky"), kGroupShade);
-  EXPECT_EQ(CollisionGroupOfName("@CA"), -1) << "the underscore belongs to the prefix";
-  EXPECT_EQ(CollisionGroupOfName("CA_floor"), -1);
-  EXPECT_EQ(CollisionGroupOfName(nullptr), -1);
-}
-
 }  // namespace

@@ -68,7 +68,6 @@ TEST_F(OrbTest, WithManyInFlightGainsAreCreditedAtOnce) {
   for (int i = 0; i < 21; ++i) Spawn(kOrbSP);  // the flight count is still 0
   ASSERT_EQ(OrbSpritePool.count, 21u);
   OrbSpriteUpdate(&game());
-  ASSERT_EQ(OrbFlightCount(), 21);
   const uint32_t records = OrbSpritePool.count;
   for (int i = 0; i < 10; ++i) Spawn(kOrbSP);
   EXPECT_EQ(OrbSpritePool.count, records) << "(21 + 1) x 6 = 132: every gain at once";

@@ -25,17 +25,13 @@ class PostFilterTest : public ::testing::Test {
 protected:
   void SetUp() override {
     InitSinCosTable();
-    saved_rate_ = GetMeasuredFrameRate();
     SetMeasuredFrameRate(30.0f);  // frame step 1
     InitPostFilterParams(&params_);
   }
-  void TearDown() override { SetMeasuredFrameRate(saved_rate_); }
+  void TearDown() override { ResetFrameStepValues(); }
 
   PostFilterParams params_{};
   const float white_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-
-private:
-  float saved_rate_ = 0.0f;
 };
 
 TEST_F(PostFilterTest, NarrowRangesWidenToAtLeastFivePercent) {

@@ -258,7 +258,10 @@ TEST_F(FrameStepTest, WithoutAWindowOnlyTheTimerRestarts) {
   for (int i = 0; i < 29; ++i) ASSERT_TRUE(Frame());
   GameWindow().handle = window;
   EXPECT_EQ(platform::window::HeadlessKeepAwakeCount(), 0);
-  EXPECT_LT(KeepAwakeTimer(), 1.0f) << "restarted at 900 ticks";
+  // Restarted at 900 ticks: the window's return a frame later is no reason
+  // to keep the display awake.
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(platform::window::HeadlessKeepAwakeCount(), 0);
 }
 
 // While the scene holds input back the update sees none of the tick's new

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "model/col_tree.h"
@@ -14,6 +15,16 @@ int16_t Low(float a, float b, float c) {
 }
 int16_t High(float a, float b, float c) {
   return static_cast<int16_t>(static_cast<int32_t>(std::max({a, b, c})) + kTriangleBoxMargin);
+}
+
+// The group a test model's name opens: its whole prefix, "@" included, as
+// written; -1 for none. No prefix begins another.
+int32_t GroupOfName(const char* name) {
+  for (int32_t g = 0; g < kCollisionGroupCount; ++g) {
+    const char* prefix = kCollisionPrefixes[g];
+    if (std::strncmp(name, prefix, std::strlen(prefix)) == 0) return g;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -126,7 +137,7 @@ ModelNode* CollisionMap::Add(const CollisionModelSpec& spec) {
   root->m_stepinterval = spec.stepInterval;
   models_.push_back(std::move(model));
 
-  const int32_t group = CollisionGroupOfName(spec.name.c_str());
+  const int32_t group = GroupOfName(spec.name.c_str());
   if (group >= 0) {
     std::vector<ModelNode*>& list = groups_[group];
     list.push_back(root);

@@ -7,7 +7,8 @@ entry in neither, or a kept line that no longer holds, fails the check.
 
 An entry is `function <file> <qualified name>`, `class <file> <name>` (a
 class the program never makes, with all its functions) or `field <record>::<name>`;
-a kept line's entry may use * and ? as in file names.
+a kept line's entry may use * and ? as in file names, and {a,b,...} for
+one of several names (each must still match something).
 
 usage: check.py KEPT FACTS...
 """
@@ -186,6 +187,18 @@ def read_list(path, with_reason):
     return lines
 
 
+def alternatives(pattern):
+    """The patterns a kept entry stands for: each {a,b,...} is one of its
+    names (not nested)."""
+    head, brace, rest = pattern.partition("{")
+    if not brace:
+        return [pattern]
+    names, close, tail = rest.partition("}")
+    if not close:
+        return [pattern]
+    return [head + name + more for name in names.split(",") for more in alternatives(tail)]
+
+
 def main(argv):
     if len(argv) < 3:
         sys.exit(__doc__)
@@ -232,12 +245,13 @@ def main(argv):
             entries.setdefault(f"field {names[field]}", where[field])
 
     kept = read_list(kept_path, True)
+    patterns = [(line, alt) for line in kept for alt in alternatives(line)]
     used = set()
 
     def kept_by(key):
-        for pattern in kept:
+        for line, pattern in patterns:
             if fnmatch.fnmatchcase(key, pattern):
-                used.add(pattern)
+                used.add((line, pattern))
                 return True
         return False
 
@@ -245,7 +259,7 @@ def main(argv):
     for key, loc in sorted(entries.items(), key=lambda e: e[1]):
         if not kept_by(key):
             unexplained.append((loc, key))
-    stale = [(n, kept_path, k) for k, n in kept.items() if k not in used]
+    stale = [(kept[line], kept_path, pattern) for line, pattern in patterns if (line, pattern) not in used]
     print(f"reach check: {len(kinds)} functions, {len(f['F'])} fields ({len(state)} state records) read; "
           f"{len(entries)} entries, {len(entries) - len(unexplained)} kept with a reason")
     for loc, key in unexplained:

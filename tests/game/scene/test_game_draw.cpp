@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actor/char_mgr.h"
+#include "core/memory/mem_alloc.h"
 #include "game/scene/mesh_hooks.h"
 #include "graphics/device/mesh_hooks.h"
 #include "graphics/device/shader.h"
@@ -697,6 +698,69 @@ TEST_F(GameDrawTest, TheMainViewCullsCharactersAgainstTheCamerasFrustum) {
   MemFree(map);
   GetSystemData().SetByte(27, 0);
   GetSystemData().SetByte(28, 0);
+}
+
+// The explored-area image the post-frame update uploads is drawn over the
+// minimap target and, on the big map, over the screen: twice the target
+// each way, centred on it as the top-down camera is, with the image's
+// used square. Corners in the target's layout units (480 x 272 for the
+// screen, 128 x 128 for the minimap), from the clip-space vertices.
+TEST_F(GameDrawTest, TheExploredImageIsDrawnOverTheMinimapAndTheBigMap) {
+  scene->mapRecord.models[2] = &minimap_;
+  // What the scene's start makes: the image buffer and its three textures.
+  scene->rotatingTexture.image = static_cast<uint8_t*>(MemAllocBack(512 * 512, "mmpBuf"));
+  ASSERT_NE(scene->rotatingTexture.image, nullptr);
+  std::memset(scene->rotatingTexture.image, 0, 512 * 512);
+  for (int32_t i = 0; i < 3; ++i) {
+    const std::string name = "_mmptex" + std::to_string(i);
+    scene->rotatingTexture.slots[i] = tex->Create(name.c_str(), 512, 512, nullptr, nullptr, 0, 0);
+    ASSERT_GE(scene->rotatingTexture.slots[i], 0);
+  }
+  struct Case {
+    uint32_t bigMap;
+    float halfW, halfH;  // the target's half size in layout units
+    float x0, y0, x1, y1, u0, v0, u1, v1;
+  };
+  const Case cases[] = {
+      {0, 64.0f, 64.0f, -64.0f, -64.0f, 192.0f, 192.0f, 0.0f, -0.75f, 0.25f, -1.0f},
+      {1, 240.0f, 136.0f, -240.0f, -136.0f, 720.0f, 408.0f, 0.0f, -0.234375f, 1.0f, -0.765625f},
+  };
+  for (const Case& c : cases) {
+    game->flags.words[434] = c.bigMap;
+    game->GameRCalc(1);
+    const int32_t slot = scene->exploredImageSlot;
+    ASSERT_GE(slot, 0) << "the post-frame update uploads the image";
+    Restart();
+    game->GameDraw3D();
+    std::vector<RecordedDraw> draws = Draws();
+    std::erase_if(draws, [slot](const RecordedDraw& d) { return d.slot != slot; });
+    ASSERT_EQ(draws.size(), 1u) << c.bigMap;
+    ASSERT_EQ(draws[0].vertices.size(), 4u);
+    const RecordedVertex& a = draws[0].vertices[0];  // top left
+    const RecordedVertex& b = draws[0].vertices[3];  // bottom right
+    EXPECT_FLOAT_EQ((a.x + 1.0f) * c.halfW, c.x0) << c.bigMap;
+    EXPECT_FLOAT_EQ((a.y + 1.0f) * c.halfH, c.y0) << c.bigMap;
+    EXPECT_FLOAT_EQ((b.x + 1.0f) * c.halfW, c.x1) << c.bigMap;
+    EXPECT_FLOAT_EQ((b.y + 1.0f) * c.halfH, c.y1) << c.bigMap;
+    // Half a texel in, on the 512-texel texture.
+    EXPECT_FLOAT_EQ(a.u, c.u0 + 0.5f / 512.0f) << c.bigMap;
+    EXPECT_FLOAT_EQ(a.v, c.v0 + 0.5f / 512.0f) << c.bigMap;
+    EXPECT_FLOAT_EQ(b.u, c.u1 + 0.5f / 512.0f) << c.bigMap;
+    EXPECT_FLOAT_EQ(b.v, c.v1 + 0.5f / 512.0f) << c.bigMap;
+  }
+  // Flag 530 leaves the image out.
+  game->flags.words[530] = 1;
+  game->GameRCalc(1);
+  const int32_t slot = scene->exploredImageSlot;
+  Restart();
+  game->GameDraw3D();
+  for (const RecordedDraw& d : Draws()) EXPECT_NE(d.slot, slot);
+  game->flags.words[530] = 0;
+  game->flags.words[434] = 0;
+  for (int32_t& s : scene->rotatingTexture.slots) tex->Release(s, 0);
+  MemFree(scene->rotatingTexture.image);
+  scene->rotatingTexture.image = nullptr;
+  scene->mapRecord.models[2] = nullptr;
 }
 
 }  // namespace

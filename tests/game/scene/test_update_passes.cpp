@@ -298,4 +298,49 @@ TEST_F(UpdatePassTest, ParentLoopsAndParentsOutsideTheArrayEndThePasses) {
   EXPECT_EQ(Log(), (std::vector<std::string>{"a5", "b5", "c5", "a3", "a20", "b3", "b20", "c3", "c20"}));
 }
 
+// Each tick a party character draws in the dropped pieces within three
+// units of it on every axis and picks them up; one farther off lies where
+// it fell.
+TEST_F(UpdatePassTest, APartyCharacterPicksUpDroppedCoinsWithinThreeUnitsAndNotBeyond) {
+  std::vector<ItemRecord> records(kItemRecordCount);
+  for (ItemRecord& r : records) {
+    r.kind = 1;
+    r.iconNo = 16;
+    r.name = "coin";
+  }
+  game.items.records = records.data();
+  AddLeader();  // at the origin
+  struct Case {
+    const char* name;
+    float x, y, z;
+    bool picked;
+  };
+  const Case cases[] = {
+      {"inside", 2.5f, 0.0f, 0.0f, true},       {"at the edge", 3.0f, 0.0f, 0.0f, true},
+      {"a box corner", 2.9f, -2.9f, 0.0f, true}, {"beyond in x", 3.1f, 0.0f, 0.0f, false},
+      {"beyond in y", 0.0f, -3.5f, 0.0f, false}, {"above", 0.0f, 0.0f, 3.2f, false},
+  };
+  constexpr int32_t kCoin = 660;
+  int32_t held = 0;
+  for (const Case& c : cases) {
+    const Vec4 at{c.x, c.y, c.z, 1.0f};
+    auto* coin = new CDebris2D();
+    coin->SetupDrop(kCoin, &at, kDebrisCollectable, 1.0f);
+    // Landed where it was dropped.
+    coin->velocity = Vec4{};
+    coin->verticalSpeed = 0.0f;
+    coin->motionState = DebrisMotion::Settled;
+    for (int32_t tick = 0; tick < 20; ++tick) Tick();
+    EXPECT_EQ(coin->dead, c.picked ? 1u : 0u) << c.name;
+    held += c.picked ? 1 : 0;
+    EXPECT_EQ(main.GetItemCount(kCoin), held) << c.name;
+    if (!c.picked) {
+      EXPECT_EQ(coin->GetPos()->x, c.x) << c.name << ": not drawn in";
+      EXPECT_EQ(coin->GetPos()->y, c.y) << c.name;
+    }
+    delete coin;
+  }
+  game.items.records = nullptr;
+}
+
 }  // namespace

@@ -250,11 +250,9 @@ TEST_F(GameWindowTest, InactiveAndSizeMoveTimeIsNotFrameTime) {
 
   const uint64_t last = gs->last_frame_us;
   Send(Ev(win::EventKind::ActivateApp, 0));
-  EXPECT_EQ(GetInactivePauseStamp(), 2000000u);
   platform::AdvanceManualClock(700000);
   Send(Ev(win::EventKind::ActivateApp, 1));
   EXPECT_EQ(gs->last_frame_us, last + 700000);
-  EXPECT_EQ(GetInactivePauseStamp(), 0u);
   EXPECT_EQ(host.movie_pauses, (std::vector<int32_t>{1, 0}));
 
   // A frame of 0.016 s, then a move loop of 0.3 s before the frame ends.
