@@ -28,7 +28,6 @@ namespace {
 
 constexpr uint32_t kKindParty = 0x1;
 constexpr uint32_t kKindMonster = 0x4;
-constexpr int32_t kMaxUses = 99999;
 constexpr int32_t kTextFirstLevel = 223;
 constexpr int32_t kTextLevelUp = 224;
 constexpr uint32_t kLevelUpColour = 0xFF7FFF7F;
@@ -109,7 +108,7 @@ void CountUse(GameMain& scene, CPlayer* c, int32_t member, int32_t slot) {
   const int32_t next = scene.GetSlotSkillNextExp(member, slot);
   // No equipment ability gives the member a practice bonus: every use
   // counts one.
-  s.gathered = std::min(s.gathered + 1, kMaxUses);
+  s.gathered = std::min(s.gathered + 1, kSkillMostUses);
   if (next >= 0 && s.gathered >= next) {
     ++s.level;
     const Vec4 above = Vec4::Vec4XYZ(0.0f, 0.0f, 2.0f);

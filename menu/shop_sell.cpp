@@ -1,6 +1,7 @@
 #include "menu/shop_sell.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/memory/mem_alloc.h"
 #include "core/sys/str_format.h"
@@ -28,6 +29,12 @@ GameMain* Main() { return MenuGameMain(); }
 int32_t SalePrice(int32_t item) {
   const GameMain* main = Main();
   return main != nullptr ? main->GetItemPrice(item, kSellPrice) : 0;
+}
+
+// A costly item sold many at once: the total stops at the largest price
+// instead of overflowing (the money it pays stops at its limit anyway).
+int32_t SaleTotal(int32_t item, int32_t count) {
+  return static_cast<int32_t>(std::min<int64_t>(int64_t{SalePrice(item)} * count, INT32_MAX));
 }
 
 }  // namespace
@@ -87,12 +94,13 @@ void CKrQuiShopSellMenu::CheckQuantity(int32_t item) {
   StartQuantity(main->GetItemCount(item));
 }
 
-int32_t CKrQuiShopSellMenu::Price(int32_t item, int32_t count) { return SalePrice(item) * count; }
+int32_t CKrQuiShopSellMenu::Price(int32_t item, int32_t count) { return SaleTotal(item, count); }
 
 void CKrQuiShopSellMenu::PriceCaption(char* text, int32_t bytes, int32_t item, int32_t count, int32_t* sound) {
   const int32_t price = SalePrice(item);
   if (count > 1) {
-    StrFormat(text, static_cast<size_t>(bytes), GetText(kSellManyText), ShopItemName(item), count, price * count);
+    StrFormat(text, static_cast<size_t>(bytes), GetText(kSellManyText), ShopItemName(item), count,
+              SaleTotal(item, count));
   } else {
     StrFormat(text, static_cast<size_t>(bytes), GetText(kSellOneText), ShopItemName(item), price);
   }

@@ -251,10 +251,22 @@ int LoadSkillTable(LangPath& lang, SkillArea* area) {
     return 0;
   }
   // The menus read the name and the description as texts: a damaged file
-  // must not leave them unterminated.
-  for (SkillRecord& r : area->records) {
+  // must not leave them unterminated. The cost is paid a hundredfold and the
+  // thresholds are compared with and taken from the uses counted, so both
+  // are held within their ranges, the nearest end for one outside.
+  for (int32_t i = 0; i < kSkillCount; ++i) {
+    SkillRecord& r = area->records[i];
     r.name[sizeof r.name - 1] = '\0';
     r.description[sizeof r.description - 1] = '\0';
+    if (r.spCost < 0 || r.spCost > kSkillMostSpCost) {
+      ReportBadData(tbb, "skill record %d: SP cost %d is outside 0 to %d", i, r.spCost, kSkillMostSpCost);
+      r.spCost = std::clamp(r.spCost, 0, kSkillMostSpCost);
+    }
+    for (int32_t& next : r.nextExp) {
+      if (next <= kSkillMostUses) continue;
+      ReportBadData(tbb, "skill record %d: threshold %d is above %d uses", i, next, kSkillMostUses);
+      next = kSkillMostUses;
+    }
   }
   std::stable_sort(std::begin(area->records), std::end(area->records),
                    [](const SkillRecord& a, const SkillRecord& b) { return SkillKey(a) < SkillKey(b); });

@@ -58,6 +58,11 @@ int LoadPcTable(LangPath& lang, PcTable* table, MotionScriptHost* host);
 // ---- skills ---------------------------------------------------------------
 
 constexpr int32_t kSkillCount = 199;
+constexpr int32_t kSkillTopLevel = 3;      // a member's skill levels run from 0
+constexpr int32_t kSkillMostUses = 99999;  // the count of a skill's uses stops here
+// The most SP cost a record holds: a hundred full gauges, never payable, its
+// hundredfold far inside 32 bits.
+constexpr int32_t kSkillMostSpCost = 10000;
 
 struct SkillRecord {
   char name[68];  // NUL-terminated

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int32_t kLastSkillStep = 3;
 constexpr int32_t kFirstSkillIdShortcut = 4;  // shortcut entries from here on hold skill ids
 
 bool IsMember(int32_t member) { return member >= 0 && member < kPartyMemberCount; }
@@ -81,7 +80,7 @@ int32_t GameMain::ResolveSkillId(const SkillSlot& slot) const {
   const int32_t second = skill->levelIds[0];
   const int32_t third = skill->levelIds[1];
   if (third != -1) {
-    if (slot.level >= kLastSkillStep) return third;
+    if (slot.level >= kSkillTopLevel) return third;
     return slot.level == 2 ? second : id;
   }
   if (second != -1 && slot.level >= 2) return second;
@@ -121,7 +120,7 @@ int32_t GameMain::GetSlotSkillExp(int32_t member, int32_t slot) const {
 int32_t GameMain::GetSlotSkillNextExp(int32_t member, int32_t slot) const {
   const SkillSlot* s = Slot(member, slot);
   const SkillRecord* skill = s != nullptr ? FindSkill(s->id) : nullptr;
-  if (skill == nullptr || s->level >= kLastSkillStep) return -1;
+  if (skill == nullptr || s->level >= kSkillTopLevel) return -1;
   return skill->nextExp[s->level < 0 ? 0 : s->level];
 }
 

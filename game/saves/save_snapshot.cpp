@@ -93,8 +93,9 @@ void GetMemberBlock(const uint8_t* p, MemberBlock* b) {
     const uint8_t* s = p + 12 * i;
     b->skills[i].id = GetI16(s);
     b->skills[i].reserved = GetI16(s + 2);
-    b->skills[i].level = GetI32(s + 4);
-    b->skills[i].gathered = GetI32(s + 8);
+    // Held within their ranges: the skill code adds to and takes from them.
+    b->skills[i].level = std::clamp(GetI32(s + 4), 0, kSkillTopLevel);
+    b->skills[i].gathered = std::clamp(GetI32(s + 8), -1, kSkillMostUses);
   }
   for (int32_t i = 0; i < kSkillShortcutCount; ++i) b->shortcuts[i] = GetI16(p + 156 + 2 * i);
   std::memcpy(b->reserved170, p + 170, sizeof b->reserved170);
@@ -187,6 +188,10 @@ void GetParty(GameMain& scene, const uint8_t* image) {
     GetMemberBlock(image + kMembers + sizeof(MemberBlock) * m, &scene.members[m]);
   }
 }
+
+// Within 0 to full, the nearest end for a gauge outside: skills pay from
+// it and walking adds to it.
+int32_t GetSpGauge(const uint8_t* image) { return std::clamp(GetI32(image + kSpGauge), 0, GameMain::kSpGaugeFull); }
 
 // Words out of their ranges read as a game that has not set them.
 void GetMenuWords(GameMain& scene, const uint8_t* image) {
@@ -365,7 +370,7 @@ int32_t ReadSaveImage(GameMain& scene, const uint8_t* image, const uint8_t* chec
       (s < kActivePartySlots ? scene.ActiveParty[s] : scene.extraPartySlots[s - kActivePartySlots]) = member;
     }
     scene.PartyMoney = LoadLe32(image + kMoney);
-    scene.spGauge = GetI32(image + kSpGauge);
+    scene.spGauge = GetSpGauge(image);
     if (held != nullptr) std::memcpy(held->camera, image + kCamera, kCameraSaveBytes);
     scene.PlayTimeTicks = LoadLe32(image + kPlayTime);
     const int16_t heldItem = GetI16(image + kHeldItem);
@@ -417,7 +422,7 @@ int32_t ReadCarryOverImage(GameMain& scene, const uint8_t* image) {
   if (valid) {
     GetParty(scene, image);
     scene.PartyMoney = LoadLe32(image + kMoney);
-    scene.spGauge = GetI32(image + kSpGauge);
+    scene.spGauge = GetSpGauge(image);
     scene.PlayTimeTicks = LoadLe32(image + kPlayTime);
     for (const FlagRange& range : kCarriedFlags)
       for (uint32_t id = range.first; id <= range.last; ++id) game.flags.words[id] = LoadLe32(image + kFlags + 4 * id);

@@ -703,6 +703,7 @@ public:
   // silent.
   int32_t areaItemMark = 0;
   int32_t spGauge = 0;       // the party's SP, 0 to 10000: skill costs x 100
+  static constexpr int32_t kSpGaugeFull = 10000;
   // Gains from hits not yet thrown as orbs (150 SP, 1000 EX each).
   int32_t spOrbStore = 0;
   int32_t exOrbStore = 0;

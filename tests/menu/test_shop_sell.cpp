@@ -27,6 +27,13 @@ protected:
     DecideEntry(screen->itemList, entry);
     Tick(8);
   }
+  // Turns the quantity drum up the given number of steps.
+  void DrumUp(int32_t steps) {
+    for (int32_t i = 0; i < steps; ++i) {
+      PressAction("Up");
+      Tick(3);
+    }
+  }
   void Confirm() {
     PressAction("Enter");
     Tick(8);
@@ -92,10 +99,7 @@ TEST_F(ShopSellTest, SellingThreeAsksWithTheTotalAndPaysItCappedAtTheMoneyLimit)
   CKrQuiShopSellMenu* screen = OpenSell();
   ASSERT_NE(screen, nullptr);
   Pick(screen, 0);
-  for (int32_t i = 0; i < 2; ++i) {
-    PressAction("Up");
-    Tick(3);
-  }
+  DrumUp(2);
   ASSERT_EQ(screen->drum->Value(), 3);
   EXPECT_EQ(screen->money->price, 105) << "the panel follows the drum";
   ClearLogs();
@@ -115,6 +119,25 @@ TEST_F(ShopSellTest, SellingThreeAsksWithTheTotalAndPaysItCappedAtTheMoneyLimit)
   EXPECT_EQ(SoundIds(), (std::vector<int32_t>{0, 0, 12}));
   EXPECT_EQ(screen->step, kShopBrowsing);
   EXPECT_EQ(screen->numSelect->visible, 0);
+}
+
+// A quarter of the largest cost sold five at once: the total asked and shown
+// stops at the largest price, and the money paid at its limit.
+TEST_F(ShopSellTest, ACostlyItemSoldManyAtOnceAsksTheLargestPrice) {
+  Item(10, 124, 2147483647, 5);  // 536870911 each
+  Sort();
+  CKrQuiShopSellMenu* screen = OpenSell();
+  ASSERT_NE(screen, nullptr);
+  Pick(screen, 0);
+  DrumUp(4);
+  ASSERT_EQ(screen->drum->Value(), 5);
+  EXPECT_EQ(screen->money->price, 2147483647);
+  ClearLogs();
+  Confirm();
+  ASSERT_EQ(Dialogs().size(), 1u);
+  EXPECT_EQ(Dialogs()[0].message, "Sell Thing x5 for 2147483647G?");
+  EXPECT_EQ(main.PartyMoney, 9999999u);
+  EXPECT_EQ(main.itemCounts[10], 0);
 }
 
 TEST_F(ShopSellTest, OneSoldAsksWithItsPrice) {

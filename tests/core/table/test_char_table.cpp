@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file/bad_data.h"
 #include "core/table/char_table.h"
 #include "core/table/item_table.h"
 #include "tests/core/table/game_table_test.h"
@@ -160,6 +161,43 @@ TEST_F(CharTableTest, SkillsAreSortedByIdForFindSkill) {
   EXPECT_EQ(FindSkill(skills_, 1)->spCost, 103);
   EXPECT_EQ(FindSkill(skills_, 3)->spCost, 101);
   EXPECT_EQ(FindSkill(skills_, static_cast<int32_t>(0x80000000u)), nullptr);
+}
+
+// A skill's SP cost is paid a hundredfold and its thresholds are met by the
+// uses counted: values outside their ranges are said with their record and
+// held at the nearest end; negative thresholds (never met) stay.
+TEST_F(CharTableTest, SkillCostsAndThresholdsStayWithinTheirRanges) {
+  struct Case {
+    uint32_t stored;
+    int32_t cost, threshold;
+  };
+  const Case cases[] = {{0, 0, 0},           {100, 100, 100},        {10000, 10000, 10000},
+                        {10001, 10000, 10001}, {99999, 10000, 99999}, {100000, 10000, 99999},
+                        {0x7FFFFFFF, 10000, 99999}, {0xFFFFFFFF, 0, -1},  {0x80000000, 0, INT32_MIN}};
+  std::vector<uint8_t> records(188 * std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    PutLe32At(records, i * 188 + 84, static_cast<uint32_t>(i + 1));  // ids 1 and up, in stored order
+    PutLe32At(records, i * 188 + 96, cases[i].stored);
+    for (size_t k = 0; k < 3; ++k) PutLe32At(records, i * 188 + 68 + 4 * k, cases[i].stored);
+  }
+  std::vector<uint8_t> file;
+  PutLe32(file, 0);
+  const std::vector<uint8_t> packed = LzPackBlock(records);
+  file.insert(file.end(), packed.begin(), packed.end());
+  WriteLang("text/skill.tbb", file);
+  ForgetBadData();
+  ASSERT_EQ(LoadSkillTable(lang_, &skills_), 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const SkillRecord* s = FindSkill(skills_, static_cast<int32_t>(i + 1));
+    ASSERT_NE(s, nullptr) << i;
+    EXPECT_EQ(s->spCost, cases[i].cost) << cases[i].stored;
+    for (const int32_t next : s->nextExp) EXPECT_EQ(next, cases[i].threshold) << cases[i].stored;
+  }
+  char line[512];
+  ASSERT_TRUE(BadDataLine(lang_.MakeLangPath("text/skill.tbb"), line, sizeof line));
+  EXPECT_NE(std::string(line).find("skill.tbb: skill record 3: SP cost 10001 is outside 0 to 10000"),
+            std::string::npos)
+      << line;
 }
 
 TEST_F(CharTableTest, EquipmentRecordsFromTheBaseFolder) {

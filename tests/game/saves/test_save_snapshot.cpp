@@ -138,6 +138,12 @@ protected:
     bytes(main.MemberStatusStore.levelRecords, sizeof main.MemberStatusStore.levelRecords);
     bytes(main.MemberStatusStore.statusBonus, sizeof main.MemberStatusStore.statusBonus);
     bytes(main.members, sizeof main.members);
+    for (MemberBlock& m : main.members) {
+      for (SkillSlot& slot : m.skills) {  // within the ranges a game keeps
+        slot.level = static_cast<int32_t>(rng() % 4);
+        slot.gathered = static_cast<int32_t>(rng() % 100001) - 1;
+      }
+    }
     bytes(main.escortPosition, sizeof main.escortPosition);
     bytes(main.MemberState, sizeof main.MemberState);
     for (int32_t& s : main.ActiveParty) s = static_cast<int32_t>(rng() % 11) - 1;
@@ -651,6 +657,49 @@ TEST_F(SaveSnapshotTest, ADamagedImageIsTakenWithinItsFields) {
     ASSERT_EQ(main.ChangeMap(0), 1);
     EXPECT_EQ(std::string(main.argPath), c.kept ? c.path : "") << c.path;
     EXPECT_EQ(main.entryPoints.count, c.entries) << c.path;
+  }
+}
+
+// The SP gauge and the skill slots' levels and counts are added to and taken
+// from by the skill code: a damaged image's words come back within their
+// ranges, the nearest end for one outside, on a load and on a carry-over.
+TEST_F(SaveSnapshotTest, GaugeAndSkillWordsComeBackWithinTheirRanges) {
+  std::vector<uint8_t> block(kBlock, 0);
+  StoreLe32(block.data(), 0x900);
+  struct Case {
+    uint32_t stored;
+    int32_t sp, level, gathered;
+  };
+  const Case cases[] = {{0, 0, 0, 0},
+                        {0xFFFFFFFF, 0, 0, -1},
+                        {0x80000000, 0, 0, -1},
+                        {0xFFFFFFFE, 0, 0, -1},
+                        {3, 3, 3, 3},
+                        {4, 4, 3, 4},
+                        {5500, 5500, 3, 5500},
+                        {10000, 10000, 3, 10000},
+                        {10001, 10000, 3, 10001},
+                        {99999, 10000, 3, 99999},
+                        {100000, 10000, 3, 99999},
+                        {0x7FFFFFFF, 10000, 3, 99999}};
+  for (const Case& c : cases) {
+    StoreLe32(block.data() + 4240, c.stored);
+    StoreLe32(block.data() + 804 + 2 * 328 + 12 * 5 + 4, c.stored);  // member 2, slot 5: level
+    StoreLe32(block.data() + 804 + 2 * 328 + 12 * 5 + 8, c.stored);  // and the uses gathered
+    for (const bool carried : {false, true}) {
+      main.spGauge = -5;
+      main.members[2].skills[5].level = main.members[2].skills[5].gathered = -5;
+      if (carried) {
+        game.carryOver = Arena(block);
+        ASSERT_EQ(main.ApplySaveSnapshot(), 1);
+      } else {
+        game.loadBuffer = Arena(block);
+        ASSERT_EQ(main.ChangeMap(0), 1);
+      }
+      EXPECT_EQ(main.spGauge, c.sp) << c.stored << (carried ? " carried over" : "");
+      EXPECT_EQ(main.members[2].skills[5].level, c.level) << c.stored << (carried ? " carried over" : "");
+      EXPECT_EQ(main.members[2].skills[5].gathered, c.gathered) << c.stored << (carried ? " carried over" : "");
+    }
   }
 }
 
