@@ -1566,7 +1566,7 @@ SampleObjects FirstMapObjects() {
 SampleObjects SecondMapObjects() {
   SampleObjects o;
   o.motionScripts = {"chr/e0101.mtd"};
-  o.list.push_back(ArbEntry(0x100).S(0, "join").S(1, "CEventBox").F(2, -5).F(3, 3).F(4, -1).F(5, 5).F(6, 7)
+  o.list.push_back(ArbEntry(0x100).S(0, "join").S(1, "CEventBox").F(2, -3.5f).F(3, 3).F(4, -1).F(5, 5).F(6, 7)
                        .F(7, 3).I(8, 0).S(9, "system:smp02join"));
   o.list.push_back(ArbEntry(0x04).S(0, "slime").S(2, "e0101").F(4, kSampleCornerMonsterAt[0])
                        .F(5, kSampleCornerMonsterAt[1]).F(6, 0).F(7, 180).S(9, "e0101:e0101"));

@@ -149,22 +149,25 @@ bool WriteSamplePlayInputs(const std::string& folder) {
              {1450, "X"}})
       .SaveFromCamp(1490);
 
-  // East to the board; west out of its box, north past the second member's
-  // event box and west to the alchemist, whose services stand in the
-  // order add, compound, refine, exchange.
+  // East to the board; a step west, clear of its keeper, and north past the
+  // shopkeeper's reach; west to the wall and north along it into the
+  // alchemist's box. Each walk that must end at a place is held until a
+  // wall or the box stops it, at one tick a frame and at half a tick. The
+  // alchemist's services stand in the order add, compound, refine, exchange.
   Script alchemist("A new game: smp02's quest board, then the alchemist's four mixing screens; a save.");
   alchemist.NewGame()
       .ToSecondMap()
-      .Keys({{540, "RIGHT", 55}, {640, "X"}, {670, "LEFT", 45}, {730, "UP", 200}, {940, "LEFT", 56}})
+      .Keys({{540, "RIGHT", 55}, {640, "X"}, {670, "LEFT", 15}, {690, "UP", 80}, {800, "LEFT", 170}})
+      .Keys({{975, "UP", 115}})
       .Opens(600, "BOARDMENU")
-      .Opens(991, "SHOPTOPMENU")
-      .Opens(1055, "SHOPMMIXMENU")
-      .Opens(1140, "SHOPDMIXMENU")
-      .Opens(1225, "SHOPRMIXMENU")
-      .Opens(1310, "SHOPEMIXMENU")
-      .Keys({{1050, "RETURN"}, {1090, "X"}, {1120, "DOWN"}, {1135, "RETURN"}, {1175, "X"}, {1205, "DOWN"},
-             {1220, "RETURN"}, {1260, "X"}, {1290, "DOWN"}, {1305, "RETURN"}, {1345, "X"}, {1375, "X"}})
-      .SaveFromCamp(1410);
+      .Opens(1095, "SHOPTOPMENU")
+      .Opens(1159, "SHOPMMIXMENU")
+      .Opens(1244, "SHOPDMIXMENU")
+      .Opens(1329, "SHOPRMIXMENU")
+      .Opens(1414, "SHOPEMIXMENU")
+      .Keys({{1154, "RETURN"}, {1194, "X"}, {1224, "DOWN"}, {1239, "RETURN"}, {1279, "X"}, {1309, "DOWN"},
+             {1324, "RETURN"}, {1364, "X"}, {1394, "DOWN"}, {1409, "RETURN"}, {1449, "X"}, {1479, "X"}})
+      .SaveFromCamp(1514);
 
   // The slime comes to the leader, who turns south and attacks over a span
   // long enough for it to fall whatever the dice, each swing played out;
