@@ -423,6 +423,29 @@ TEST_F(DiaryTest, PageRWrapsOverDisabledTabsAndBackCloses) {
   EXPECT_NE(diary->closeRequest, 0);
 }
 
+// With the cursor on the tab row, "PageR" and "PageL" take it along to
+// the tab they make current.
+TEST_F(DiaryTest, TheCursorOnTheTabRowFollowsTheCurrentTab) {
+  SetStories({{"s", {{10, "a"}}}});
+  SetFlag(10, 1);
+  SetFlag(50, 1);
+  SetQuests({{50, 0, 1, {}, {}}});
+  CKrQuiDiaryTopMenu* diary = OpenDiary();
+  ASSERT_NE(diary, nullptr);
+  ASSERT_NE(diary->tab, nullptr);
+  // The tab buttons take the cursor, as a layout's buttons do.
+  for (int32_t i = 0; i < diary->tab->tabCount; ++i) diary->tab->tabs[i]->params.buttonNo = i + 2;
+  diary->focusEnabled = 1;
+  Tick(8);
+  ASSERT_EQ(diary->focus, diary->tab->tabs[0]) << "the cursor starts on the story tab";
+  for (const char* action : {"PageR", "PageL"}) {
+    PressAction(action);
+    Tick(6);
+    EXPECT_EQ(diary->focus, diary->tab->tabs[diary->tab->currentTab]) << action;
+  }
+  EXPECT_EQ(CurrentTabId(diary->tab), 146);
+}
+
 TEST_F(DiaryTest, WithOneEnabledTabPageRIsSilentAndAnEmptyQuestTableDisablesItsTab) {
   SetStories({{"s", {{10, "a"}}}});
   SetFlag(10, 1);
