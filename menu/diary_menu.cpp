@@ -630,6 +630,9 @@ int32_t CKrQuiDiaryTopMenu::Update(float originX, float originY, CKrQuiWindowBas
       shownPage = id;
       if (GameMain* scene = GetGameMain()) scene->DiaryLastPage = id;
       ShowDiaryPage(id, id == kDiaryStory ? LastStory() : -1);
+      // A cursor on the tab row goes along to the tab made current.
+      CKrQuiWindowBase** const tabsEnd = tab->tabs + tab->tabCount;
+      if (focus != nullptr && std::find(tab->tabs, tabsEnd, focus) != tabsEnd) focus = tab->tabs[tab->currentTab];
     }
   }
   if (pressState == kExitPart) {

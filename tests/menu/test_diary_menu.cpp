@@ -177,6 +177,14 @@ protected:
   }
 
   CKrQuiDiaryTopMenu* OpenDiary() { return static_cast<CKrQuiDiaryTopMenu*>(Open("DIARYTOPMENU")); }
+  // A diary with one story and one known quest: two enabled tabs.
+  CKrQuiDiaryTopMenu* OpenStoryAndQuestDiary() {
+    SetStories({{"s", {{10, "a"}}}});
+    SetFlag(10, 1);
+    SetFlag(50, 1);
+    SetQuests({{50, 0, 1, {}, {}}});
+    return OpenDiary();
+  }
 
   static bool Enabled(const CKrQuiTab* tab, int32_t id) {
     for (int32_t i = 0; i < tab->tabCount; ++i) {
@@ -391,11 +399,7 @@ TEST_F(DiaryTest, QuestContentsRowsAndTheBoardHidingLogLines) {
 // ---- the top menu ----
 
 TEST_F(DiaryTest, PageRWrapsOverDisabledTabsAndBackCloses) {
-  SetStories({{"s", {{10, "a"}}}});
-  SetFlag(10, 1);
-  SetFlag(50, 1);
-  SetQuests({{50, 0, 1, {}, {}}});
-  CKrQuiDiaryTopMenu* diary = OpenDiary();
+  CKrQuiDiaryTopMenu* diary = OpenStoryAndQuestDiary();
   ASSERT_NE(diary, nullptr);
   Tick(8);
   EXPECT_EQ(CurrentTabId(diary->tab), 146);
@@ -421,6 +425,25 @@ TEST_F(DiaryTest, PageRWrapsOverDisabledTabsAndBackCloses) {
   EXPECT_EQ(SoundIds(), (std::vector<int32_t>{1}));
   EXPECT_EQ(DiaryWheelByPointer, 0);
   EXPECT_NE(diary->closeRequest, 0);
+}
+
+// With the cursor on the tab row, "PageR" and "PageL" take it along to
+// the tab they make current.
+TEST_F(DiaryTest, TheCursorOnTheTabRowFollowsTheCurrentTab) {
+  CKrQuiDiaryTopMenu* diary = OpenStoryAndQuestDiary();
+  ASSERT_NE(diary, nullptr);
+  ASSERT_NE(diary->tab, nullptr);
+  // The tab buttons take the cursor, as a layout's buttons do.
+  for (int32_t i = 0; i < diary->tab->tabCount; ++i) diary->tab->tabs[i]->params.buttonNo = i + 2;
+  diary->focusEnabled = 1;
+  Tick(8);
+  ASSERT_EQ(diary->focus, diary->tab->tabs[0]) << "the cursor starts on the story tab";
+  for (const char* action : {"PageR", "PageL"}) {
+    PressAction(action);
+    Tick(6);
+    EXPECT_EQ(diary->focus, diary->tab->tabs[diary->tab->currentTab]) << action;
+  }
+  EXPECT_EQ(CurrentTabId(diary->tab), 146);
 }
 
 TEST_F(DiaryTest, WithOneEnabledTabPageRIsSilentAndAnEmptyQuestTableDisablesItsTab) {

@@ -30,12 +30,7 @@ write_sample_data("${GENERATOR}" "${WORK}/data")
 # byte 28 the shadow maps.
 function(capture name input frames at)
   set(home "${WORK}/${name}")
-  file(MAKE_DIRECTORY "${home}/OSTREL/Quilmarion")
-  execute_process(COMMAND "${GENERATOR}" --settings "${home}/OSTREL/Quilmarion/systemdata.dat" 640 480 ${ARGN}
-                  RESULT_VARIABLE written ERROR_VARIABLE errors)
-  if(NOT written EQUAL 0)
-    message(FATAL_ERROR "the settings were not written: ${errors}")
-  endif()
+  first_run_settings("${GENERATOR}" "${home}" ${ARGN})
   execute_process(
     COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${home}" KESTROVA_GPU=gl LIBGL_ALWAYS_SOFTWARE=1
             KESTROVA_MOVIE=ffmpeg KESTROVA_GL_DEBUG=1 "KESTROVA_GL_CAPTURE=${WORK}/${name}.ppm"

@@ -29,21 +29,10 @@ file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 write_sample_data("${GENERATOR}" "${WORK}/data")
 
-# The settings file of a first run in the save folder HOME/OSTREL/Quilmarion,
-# a 640 x 480 window and the "byte=value" words given.
-function(first_run_settings home)
-  file(MAKE_DIRECTORY "${home}/OSTREL/Quilmarion")
-  execute_process(COMMAND "${GENERATOR}" --settings "${home}/OSTREL/Quilmarion/systemdata.dat" 640 480 ${ARGN}
-                  RESULT_VARIABLE written ERROR_VARIABLE errors)
-  if(NOT written EQUAL 0)
-    message(FATAL_ERROR "the settings were not written: ${errors}")
-  endif()
-endfunction()
-
 # Runs the input in a window for the frames; its save folder is WORK/<name>.
 function(play name input frames)
   set(home "${WORK}/${name}")
-  first_run_settings("${home}" 15=2 23=0 28=0)
+  first_run_settings("${GENERATOR}" "${home}" 15=2 23=0 28=0)
   execute_process(
     COMMAND "${XVFB_RUN}" -a -s "-screen 0 1280x720x24"
             "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${home}" KESTROVA_AUDIO=none LIBGL_ALWAYS_SOFTWARE=1
@@ -98,7 +87,7 @@ if(DEFINED HEADLESS)
   file(MAKE_DIRECTORY "${home}/OSTREL/Quilmarion")
   if(NOT HEADLESS STREQUAL "none")
     string(REPLACE "," ";" bytes "${HEADLESS}")
-    first_run_settings("${home}" ${bytes})
+    first_run_settings("${GENERATOR}" "${home}" ${bytes})
   endif()
   execute_process(
     COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${home}" KESTROVA_MOVIE=ffmpeg

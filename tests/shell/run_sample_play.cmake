@@ -7,10 +7,13 @@
 # must hold. NEXT_INPUT, when given, is run after it on the settings it left
 # (no new data) for NEXT_FRAMES frames, and must open the blocks NEXT_BLOCKS,
 # each as often as the list names it, and no others. A sanitized build fails
-# any run on a leak or a bad access.
+# any run on a leak or a bad access. FIRST_RUN_SETTINGS, when given
+# ("byte=value,..."), starts the run from a first run's settings with those
+# words ("10=0": 30 frames a second, one tick a frame).
 #   cmake -DGENERATOR=<quilmarion-sample-data> -DPROGRAM=<quilmarion> -DWORK=<folder> -DINPUT=<file>
 #         -DFRAMES=<n> -DBLOCKS=<a,b> [-DSAVE_BYTES=<o=h,...>] [-DSETTINGS_BYTES=<o=h,...>]
-#         [-DNEXT_INPUT=<file> -DNEXT_FRAMES=<n> -DNEXT_BLOCKS=<a,b>] -P run_sample_play.cmake
+#         [-DNEXT_INPUT=<file> -DNEXT_FRAMES=<n> -DNEXT_BLOCKS=<a,b>] [-DFIRST_RUN_SETTINGS=<byte=value,...>]
+#         -P run_sample_play.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/sample_run.cmake)
 

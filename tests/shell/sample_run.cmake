@@ -8,6 +8,17 @@ function(write_sample_data generator folder)
   endif()
 endfunction()
 
+# The settings file of a first run in the save folder HOME/OSTREL/Quilmarion,
+# a 640 x 480 window and the "byte=value" words given.
+function(first_run_settings generator home)
+  file(MAKE_DIRECTORY "${home}/OSTREL/Quilmarion")
+  execute_process(COMMAND "${generator}" --settings "${home}/OSTREL/Quilmarion/systemdata.dat" 640 480 ${ARGN}
+                  RESULT_VARIABLE written ERROR_VARIABLE errors)
+  if(NOT written EQUAL 0)
+    message(FATAL_ERROR "the settings were not written: ${errors}")
+  endif()
+endfunction()
+
 # Ends the script as a skipped test, saying why, when the run's error output
 # tells that no OpenGL 4.5 context could be had.
 macro(skip_without_gl errors work)
@@ -28,6 +39,12 @@ function(run_sample_input generator program work input frames out_errors)
   file(REMOVE_RECURSE "${work}")
   file(MAKE_DIRECTORY "${work}")
   write_sample_data("${generator}" "${work}/data")
+  # With FIRST_RUN_SETTINGS ("byte=value,..."), the run starts from a first
+  # run's settings with those words.
+  if(DEFINED FIRST_RUN_SETTINGS)
+    string(REPLACE "," ";" words "${FIRST_RUN_SETTINGS}")
+    first_run_settings("${generator}" "${work}" ${words})
+  endif()
   execute_process(
     COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${work}" ${ARGN}
             "${program}" --headless --data "${work}/data" --input "${work}/data/${input}" --frames ${frames} nlc

@@ -617,8 +617,10 @@ bool WriteSampleCharacters(const std::string& folder) {
       // where the attacker stands.
       if ((kind == "pc01" && motion == "ANI_ATK0") || (kind == "e0101" && motion == "ANI_ATK1"))
         SampleAttackEffect(script);
-      // A step holds its layer against the walk and run until it is over.
-      const bool step = motion == "ANI_STEP_F" || motion == "ANI_STEP_B";
+      // A step or a party member's swing holds its layer against the walk,
+      // run and wait that player control asks for until it is over.
+      const bool party = kind == "pc01" || kind == "pc02";
+      const bool step = motion == "ANI_STEP_F" || motion == "ANI_STEP_B" || (party && motion == "ANI_ATK0");
       if (step) script.Word(kAttackFlagWord).Int(1);
       script.Word(kWaitWord).Int(kFrames);
       if (waiting) script.Word(kResetActFlagWord).Int(-1).Int(static_cast<int32_t>(kSampleWaitActFlag));
@@ -1115,10 +1117,13 @@ constexpr int kTrackV = 64, kFillV = 80, kTrackWidth = 320, kTrackHeight = 12;
 constexpr int kKnobU = 320, kKnobWidth = 24, kKnobHeight = 40;
 constexpr int kRowPlateV = 112, kRowPlateWidth = 400, kRowPlateHeight = 56;
 constexpr int kListBandV = 176, kListBandWidth = 444, kListBandHeight = 44;
+constexpr int kStateBandV = 224, kStateBandWidth = 476, kStateBandHeight = 44;
 
 // 512 x 512: the sample's second row plate in (0, 0)-(256, 64); a slider's
 // groove and its gold fill, each 320 x 12; the knob of 24 x 40; a slate
-// plate under each option row; the pale band of an extra option's row.
+// plate under each option row; the pale band of an extra option's row; the
+// mid-grey band under a row of text states, on which their white (chosen),
+// dark grey (other) and dark red (not open) words all read.
 std::vector<uint8_t> OptionPartsSheet() {
   constexpr int kSide = 512;
   std::vector<Rgba> pixels(kSide * kSide, Rgba{0, 0, 0, 0});
@@ -1133,6 +1138,8 @@ std::vector<uint8_t> OptionPartsSheet() {
              Rgba{160, 170, 190, 255}, Rgba{85, 95, 115, 230});
   FramedRect(pixels, kSide, 0, kListBandV, kListBandWidth, kListBandV + kListBandHeight, 2, Rgba{150, 130, 90, 255},
              Rgba{232, 222, 190, 255});
+  FramedRect(pixels, kSide, 0, kStateBandV, kStateBandWidth, kStateBandV + kStateBandHeight, 2,
+             Rgba{96, 104, 122, 255}, Rgba{128, 134, 150, 255});
   return Itp32(kSide, kSide, pixels);
 }
 
@@ -1333,6 +1340,9 @@ void SampleSystemBlocks(MenuLayoutWriter* w) {
     OptionPiece(w, std::string(r.name) + "PLATE", 60, y - 8, 760, kRowPlateHeight, 0, kRowPlateV, kRowPlateWidth,
                 kRowPlateHeight);
     Label(w, std::string(r.name) + "NAME", r.label, 80, y + 6);
+    if (std::string(r.block) != "SAMPLESLIDER")
+      OptionPiece(w, std::string(r.name) + "BAND", 312, y - 2, kStateBandWidth, kStateBandHeight, 0, kStateBandV,
+                  kStateBandWidth, kStateBandHeight);
     w->Part("SUBMENU", r.name,
             {{L::kTexture, r.block}, {L::kX, "320"}, {L::kY, std::to_string(y)}, {L::kWidth, width},
              {L::kHeight, "40"}, {L::kRotation, std::to_string(r.partId)}, {L::kHitRight, width},
@@ -1564,7 +1574,7 @@ SampleObjects FirstMapObjects() {
 SampleObjects SecondMapObjects() {
   SampleObjects o;
   o.motionScripts = {"chr/e0101.mtd"};
-  o.list.push_back(ArbEntry(0x100).S(0, "join").S(1, "CEventBox").F(2, -5).F(3, 3).F(4, -1).F(5, 5).F(6, 7)
+  o.list.push_back(ArbEntry(0x100).S(0, "join").S(1, "CEventBox").F(2, -3.5f).F(3, 3).F(4, -1).F(5, 5).F(6, 7)
                        .F(7, 3).I(8, 0).S(9, "system:smp02join"));
   o.list.push_back(ArbEntry(0x04).S(0, "slime").S(2, "e0101").F(4, kSampleCornerMonsterAt[0])
                        .F(5, kSampleCornerMonsterAt[1]).F(6, 0).F(7, 180).S(9, "e0101:e0101"));

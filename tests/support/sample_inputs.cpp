@@ -149,36 +149,40 @@ bool WriteSamplePlayInputs(const std::string& folder) {
              {1450, "X"}})
       .SaveFromCamp(1490);
 
-  // East to the board; west out of its box, north past the second member's
-  // event box and west to the alchemist, whose services stand in the
-  // order add, compound, refine, exchange.
+  // East to the board; a step west, clear of its keeper, and north past the
+  // shopkeeper's reach; west to the wall and north along it into the
+  // alchemist's box. Each walk that must end at a place is held until a
+  // wall or the box stops it, at one tick a frame and at half a tick. The
+  // alchemist's services stand in the order add, compound, refine, exchange.
   Script alchemist("A new game: smp02's quest board, then the alchemist's four mixing screens; a save.");
   alchemist.NewGame()
       .ToSecondMap()
-      .Keys({{540, "RIGHT", 55}, {640, "X"}, {670, "LEFT", 45}, {730, "UP", 200}, {940, "LEFT", 56}})
+      .Keys({{540, "RIGHT", 55}, {640, "X"}, {670, "LEFT", 15}, {690, "UP", 80}, {800, "LEFT", 170}})
+      .Keys({{975, "UP", 115}})
       .Opens(600, "BOARDMENU")
-      .Opens(991, "SHOPTOPMENU")
-      .Opens(1055, "SHOPMMIXMENU")
-      .Opens(1140, "SHOPDMIXMENU")
-      .Opens(1225, "SHOPRMIXMENU")
-      .Opens(1310, "SHOPEMIXMENU")
-      .Keys({{1050, "RETURN"}, {1090, "X"}, {1120, "DOWN"}, {1135, "RETURN"}, {1175, "X"}, {1205, "DOWN"},
-             {1220, "RETURN"}, {1260, "X"}, {1290, "DOWN"}, {1305, "RETURN"}, {1345, "X"}, {1375, "X"}})
-      .SaveFromCamp(1410);
+      .Opens(1095, "SHOPTOPMENU")
+      .Opens(1159, "SHOPMMIXMENU")
+      .Opens(1244, "SHOPDMIXMENU")
+      .Opens(1329, "SHOPRMIXMENU")
+      .Opens(1414, "SHOPEMIXMENU")
+      .Keys({{1154, "RETURN"}, {1194, "X"}, {1224, "DOWN"}, {1239, "RETURN"}, {1279, "X"}, {1309, "DOWN"},
+             {1324, "RETURN"}, {1364, "X"}, {1394, "DOWN"}, {1409, "RETURN"}, {1449, "X"}, {1479, "X"}})
+      .SaveFromCamp(1514);
 
-  // The slime comes to the leader, who turns south and attacks until it
-  // falls; then the diary (five steps through its tabs) and the gallery
-  // (its boss tab).
+  // The slime comes to the leader, who turns south and attacks over a span
+  // long enough for it to fall whatever the dice, each swing played out;
+  // then the diary (five steps through its tabs) and the gallery (its boss
+  // tab).
   Script diary("A new game: the shrine, the slime felled, the diary's six tabs, the memory gallery; a save.");
   diary.NewGame()
       .Shrine()
       .FromShrine()
       .Keys({{410, "DOWN", 6}})
-      .Attacks(440, 880, 20)
-      .Keys({{920, "V"}, {950, "DOWN"}, {960, "RIGHT"}, {975, "RETURN"}, {1020, "E"}, {1040, "E"}, {1060, "E"},
-             {1080, "E"}, {1100, "E"}, {1130, "X"}, {1160, "RIGHT"}, {1175, "RETURN"}, {1220, "E"}, {1250, "X"},
-             {1290, "X"}})
-      .SaveFromCamp(1320);
+      .Attacks(440, 1360, 12)
+      .Keys({{1400, "V"}, {1430, "DOWN"}, {1440, "RIGHT"}, {1455, "RETURN"}, {1500, "E"}, {1520, "E"}, {1540, "E"},
+             {1560, "E"}, {1580, "E"}, {1610, "X"}, {1640, "RIGHT"}, {1655, "RETURN"}, {1700, "E"}, {1730, "X"},
+             {1770, "X"}})
+      .SaveFromCamp(1800);
 
   // The key configuration opens on the keyboard column's first slot at its
   // first line: up wraps to the last line, six more up is "CampMenu".

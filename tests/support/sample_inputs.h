@@ -22,17 +22,17 @@ inline constexpr int kCampItemEquipFrames = 1000;
 inline constexpr char kShopInput[] = "shop.input";
 inline constexpr int kShopFrames = 1850;
 // Walks into smp02, up to the quest board (which gives the party quest
-// 2001), then north past the event box where the second member joins, up
-// to the alchemist's counter; opens each of the four mixing screens,
+// 2001), then north past the event box where the second member joins, west
+// to the wall and north along it to the alchemist's counter; opens each of the four mixing screens,
 // leaves and saves.
 inline constexpr char kAlchemistBoardInput[] = "alchemist_and_board.input";
-inline constexpr int kAlchemistBoardFrames = 1700;
+inline constexpr int kAlchemistBoardFrames = 1810;
 // Walks west into smp01's shrine for the key items and back, fells the
 // slime, opens the diary from the camp and pages through its six tabs, then
 // the memory gallery and its boss tab; the gallery hands back to the camp, which
 // closes; saves.
 inline constexpr char kDiaryGalleryInput[] = "diary_and_gallery.input";
-inline constexpr int kDiaryGalleryFrames = 1610;
+inline constexpr int kDiaryGalleryFrames = 2090;
 // From the camp's system menu opens the key configuration, moves to the
 // line of "CampMenu", binds its first keyboard slot to K and leaves, which
 // writes the settings file; back in play K opens the camp.

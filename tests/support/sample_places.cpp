@@ -48,7 +48,8 @@ void AddSampleSecondMapExtras(std::vector<std::string>* motionScripts, std::vect
   list->push_back(ArbEntry(0x40).S(0, "warppt").F(2, kSampleWarpPointAt[0]).F(3, kSampleWarpPointAt[1]).F(4, 0)
                       .F(5, 0).S(7, "-").S(8, "-").I(1, 1));
   list->push_back(CounterBox("shopcounter", kSampleShopkeeperAt, -1, "shopkeeper"));
-  list->push_back(CounterBox("alchemy", kSampleAlchemistAt, -1, "alchemist"));
+  list->push_back(EventBox("alchemy", -6, kSampleAlchemistAt[1] - 1.5f, kSampleAlchemistAt[0] + 1.4f,
+                           kSampleAlchemistAt[1] + 1, "alchemist"));
   list->push_back(CounterBox("boardfront", kSampleBoardAt, 1, "board"));
   list->push_back(CounterBox("warpfront", kSampleWarpPointAt, 1, "smp02warp"));
 }

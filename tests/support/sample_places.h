@@ -22,7 +22,11 @@ inline constexpr float kSampleShrineAt[2] = {-5.4f, 0.0f};
 // (shop 2, the other four mixing services) by the west wall, the quest
 // board (board 1) and the warp point (the world map on its warp page) by
 // the east wall. Each serves whoever walks up to it: an event box a step
-// wide in front of it runs its event as the leader walks in.
+// wide in front of it runs its event as the leader walks in. The
+// alchemist's box reaches round its south side to the wall too, north of
+// where the second member's box ends (the leader walks into no box while
+// it stands in another), so that a walk north along the wall, which the
+// alchemist stops, ends inside it.
 inline constexpr float kSampleShopkeeperAt[2] = {-4.5f, 2.0f};
 inline constexpr float kSampleAlchemistAt[2] = {-4.2f, 11.0f};
 inline constexpr float kSampleBoardAt[2] = {4.5f, 2.0f};
