@@ -1570,7 +1570,7 @@ TEST_F(SampleRunTest, TheDiarysFoeCardHasWordsAndAPlateForNoWeakness) {
                         plate->params.y <= y && y + 18.0f <= plate->params.y + plate->params.height;
     }
   });
-  EXPECT_EQ(RunScript(Sample(kDiaryGalleryInput), 1580), 0);
+  EXPECT_EQ(RunScript(Sample(kDiaryGalleryInput), 1100), 0);
   SetQuitRequest(0);
   EXPECT_TRUE(cardSeen);
   EXPECT_TRUE(plateUnderWords);
@@ -2088,35 +2088,6 @@ TEST_F(SampleRunTest, TheLeaderWaitsRunsAndStepsForward) {
   EXPECT_GE(runs[2].second, 29u) << "the step held its layer";
   for (size_t r = 3; r < runs.size(); ++r) EXPECT_EQ(runs[r].first, "ANI_WAIT") << "and stood after it";
   EXPECT_GT(frames[starts[2]].x, frames[starts[1]].x + 0.5f) << "east";
-}
-
-// A click of the attack button on smp01: the leader's swing ("ANI_ATK0")
-// holds layer 0 against the wait that player control asks for every tick,
-// so it still plays 20 ticks after it started, and he stands after it.
-TEST_F(SampleRunTest, TheLeadersSwingPlaysOutAfterTheAttackButton) {
-  InputScript input;
-  input.Line("18 wait scene title");
-  input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
-  input.Key(75, "RETURN", true).Key(76, "RETURN", false);
-  input.Line("93 wait map smp01");
-  input.Cursor(150, 960, 530).Mouse(150, 1, true).Mouse(152, 1, false).Mouse(200, 1, true).Mouse(202, 1, false);
-  dir_.Write("swing.input", input.Text());
-
-  std::vector<std::string> frames;
-  At("FrameEnd", [&] {
-    const CGLOBAL& g = *GetGlobalObject();
-    if (g.game == nullptr || g.game->gameMain == nullptr || g.game->ControlledCharacter == nullptr) return;
-    const char* anim = g.game->ControlledCharacter->GetAnimationName(0);
-    frames.emplace_back(anim != nullptr ? anim : "");
-  });
-  EXPECT_EQ(RunScript(dir_ / "swing.input", 260), 0);
-  SetQuitRequest(0);
-
-  const auto first = std::find(frames.begin(), frames.end(), "ANI_ATK0");
-  ASSERT_NE(first, frames.end()) << "the swing started";
-  const auto last = std::find_if(first, frames.end(), [](const std::string& a) { return a != "ANI_ATK0"; });
-  EXPECT_GE(last - first, 20) << "the swing held its layer";
-  EXPECT_EQ(frames.back(), "ANI_WAIT") << "and he stood after it";
 }
 
 

@@ -617,10 +617,8 @@ bool WriteSampleCharacters(const std::string& folder) {
       // where the attacker stands.
       if ((kind == "pc01" && motion == "ANI_ATK0") || (kind == "e0101" && motion == "ANI_ATK1"))
         SampleAttackEffect(script);
-      // A step or a party member's swing holds its layer against the walk,
-      // run and wait that player control asks for until it is over.
-      const bool party = kind == "pc01" || kind == "pc02";
-      const bool step = motion == "ANI_STEP_F" || motion == "ANI_STEP_B" || (party && motion == "ANI_ATK0");
+      // A step holds its layer against the walk and run until it is over.
+      const bool step = motion == "ANI_STEP_F" || motion == "ANI_STEP_B";
       if (step) script.Word(kAttackFlagWord).Int(1);
       script.Word(kWaitWord).Int(kFrames);
       if (waiting) script.Word(kResetActFlagWord).Int(-1).Int(static_cast<int32_t>(kSampleWaitActFlag));

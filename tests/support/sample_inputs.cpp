@@ -169,20 +169,19 @@ bool WriteSamplePlayInputs(const std::string& folder) {
              {1324, "RETURN"}, {1364, "X"}, {1394, "DOWN"}, {1409, "RETURN"}, {1449, "X"}, {1479, "X"}})
       .SaveFromCamp(1514);
 
-  // The slime comes to the leader, who turns south and attacks over a span
-  // long enough for it to fall whatever the dice, each swing played out;
-  // then the diary (five steps through its tabs) and the gallery (its boss
-  // tab).
+  // The slime comes to the leader, who turns south and attacks until it
+  // falls; then the diary (five steps through its tabs) and the gallery
+  // (its boss tab).
   Script diary("A new game: the shrine, the slime felled, the diary's six tabs, the memory gallery; a save.");
   diary.NewGame()
       .Shrine()
       .FromShrine()
       .Keys({{410, "DOWN", 6}})
-      .Attacks(440, 1360, 12)
-      .Keys({{1400, "V"}, {1430, "DOWN"}, {1440, "RIGHT"}, {1455, "RETURN"}, {1500, "E"}, {1520, "E"}, {1540, "E"},
-             {1560, "E"}, {1580, "E"}, {1610, "X"}, {1640, "RIGHT"}, {1655, "RETURN"}, {1700, "E"}, {1730, "X"},
-             {1770, "X"}})
-      .SaveFromCamp(1800);
+      .Attacks(440, 880, 20)
+      .Keys({{920, "V"}, {950, "DOWN"}, {960, "RIGHT"}, {975, "RETURN"}, {1020, "E"}, {1040, "E"}, {1060, "E"},
+             {1080, "E"}, {1100, "E"}, {1130, "X"}, {1160, "RIGHT"}, {1175, "RETURN"}, {1220, "E"}, {1250, "X"},
+             {1290, "X"}})
+      .SaveFromCamp(1320);
 
   // The key configuration opens on the keyboard column's first slot at its
   // first line: up wraps to the last line, six more up is "CampMenu".

@@ -32,7 +32,7 @@ inline constexpr int kAlchemistBoardFrames = 1810;
 // the memory gallery and its boss tab; the gallery hands back to the camp, which
 // closes; saves.
 inline constexpr char kDiaryGalleryInput[] = "diary_and_gallery.input";
-inline constexpr int kDiaryGalleryFrames = 2090;
+inline constexpr int kDiaryGalleryFrames = 1610;
 // From the camp's system menu opens the key configuration, moves to the
 // line of "CampMenu", binds its first keyboard slot to K and leaves, which
 // writes the settings file; back in play K opens the camp.
