@@ -27,6 +27,8 @@ if(NOT DEFINED HEADLESS)
 endif()
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
+# The chest input's length, kChestTalkFrames of the sample inputs.
+set(chest_frames 2900)
 write_sample_data("${GENERATOR}" "${WORK}/data")
 
 # Runs the input in a window for the frames; its save folder is WORK/<name>.
@@ -91,10 +93,10 @@ if(DEFINED HEADLESS)
   endif()
   execute_process(
     COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${home}" KESTROVA_MOVIE=ffmpeg
-            "${PROGRAM}" --headless --data "${WORK}/data" --input "${WORK}/data/chest_and_talk.input" --frames 2900 nlc
+            "${PROGRAM}" --headless --data "${WORK}/data" --input "${WORK}/data/chest_and_talk.input" --frames ${chest_frames} nlc
     RESULT_VARIABLE result
     ERROR_VARIABLE errors)
-  if(NOT result EQUAL 0 OR NOT errors MATCHES "quit after --frames 2900")
+  if(NOT result EQUAL 0 OR NOT errors MATCHES "quit after --frames ${chest_frames}")
     message(FATAL_ERROR "the headless run ended with ${result}, not at the frame limit: ${errors}")
   endif()
   file(GLOB save "${home}/OSTREL/Quilmarion/game/*/SAVEDATA.DAT")
@@ -104,7 +106,7 @@ if(DEFINED HEADLESS)
 endif()
 
 set(skipped TRUE)
-play(chest chest_and_talk.input 2900)
+play(chest chest_and_talk.input ${chest_frames})
 if(skipped)
   return()
 endif()
