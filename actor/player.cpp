@@ -226,7 +226,7 @@ int CCharMgr::CanPaySkill(const SkillRecord* skill) {
   CGame* game = GetGame();
   if (skill == nullptr || game == nullptr || game->gameMain == nullptr) return 0;
   GameMain& scene = *game->gameMain;
-  const int32_t budget = GetLeaderChar() == this ? scene.spGauge : 10000;
+  const int32_t budget = GetLeaderChar() == this ? scene.spGauge : GameMain::kSpGaugeFull;
   int32_t need = skill->spCost * 100;
   const int32_t member = scene.GetMemberIdOfChar(this);
   if (member >= 0 && member < kPartyMemberCount) {

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t kSpFull = 10000;
 constexpr int32_t kExFull = 100000;
 constexpr uint32_t kFlagEx = 435;
 constexpr uint32_t kFlagExOn = 440;
@@ -113,7 +112,7 @@ void AddSP(GameMain* scene, int32_t amount, CCharMgr* attacker, CCharMgr* victim
   }
   if (attacker == nullptr) {
     if (silent == 0) AddRecent(scene->chainTally.recentGains[kRecentSpGain], a, *game);
-    scene->spGauge = Saturate(std::min<int64_t>(int64_t{scene->spGauge} + a, kSpFull));
+    scene->spGauge = Saturate(std::min<int64_t>(int64_t{scene->spGauge} + a, GameMain::kSpGaugeFull));
     return;
   }
   const CCharMgr* foe = FoeOf(*attacker);

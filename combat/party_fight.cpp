@@ -397,7 +397,7 @@ void CPlayer::GainSkillExp(int32_t foeLevel, int32_t forced) {
     actionState = s.id;
     actionPhase = 3;
     SkillUse(this, id, &s);
-    scene->spGauge = std::clamp(scene->spGauge, 0, 10000);
+    scene->spGauge = std::clamp(scene->spGauge, 0, GameMain::kSpGaugeFull);
     SetColorFade(&motion.specularPulse, 0.0f, 0.0f, 0.0f, 0.5f, 0.35f, 0.35f, 1.0f, 4.0f, 12.0f);
     scene->camera.ZoomFOV(this, 45, 0.6f, 1.0f);
     RequestTimeScale(0.01f, 35);

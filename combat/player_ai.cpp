@@ -42,7 +42,6 @@ constexpr float kLevelCap = 99.0f;
 constexpr float kStuckFree = 30.0f;
 constexpr float kStuckNoExp = 120.0f;
 constexpr int32_t kWalkSp = 150;
-constexpr int32_t kSpFull = 10000;
 
 constexpr float kFoeMemory = 300.0f;
 constexpr float kCalmSheathe = 90.0f;
@@ -171,7 +170,7 @@ int CPlayer::AIStep(int32_t think) {
     if (walking && spEvery > 0) {
       const int32_t every = spEvery / 2;
       if (every >= 1 && tick % every == 0 && tick != scene->lastWalkSpTick) {
-        scene->spGauge = std::min(scene->spGauge + kWalkSp, kSpFull);
+        scene->spGauge = std::min(scene->spGauge + kWalkSp, GameMain::kSpGaugeFull);
         scene->lastWalkSpTick = tick;
       }
     }

@@ -36,7 +36,6 @@ constexpr int32_t kVoiceFirstLevel = 5;
 constexpr int32_t kVoiceLevelUp = 7;
 constexpr int32_t kSoundLevelUp = 11;
 constexpr int32_t kSoundCannotPay = 24;
-constexpr int32_t kGaugeFull = 10000;
 constexpr int32_t kStickDeadZone = 33;
 constexpr uint8_t kBannerTicks = 30;
 constexpr int32_t kBannerPopupTicks = 60;
@@ -138,7 +137,7 @@ int32_t CPlayer::GetSkillPayment(int32_t* cost, int32_t* budget, int32_t /*unuse
                                  int32_t /*unused2*/) {
   const GameMain* scene = GetGameMain();
   *cost = skillCost * 100;
-  *budget = scene != nullptr && GetLeaderChar() == this ? scene->spGauge : kGaugeFull;
+  *budget = scene != nullptr && GetLeaderChar() == this ? scene->spGauge : GameMain::kSpGaugeFull;
   return 0;
 }
 
@@ -172,7 +171,7 @@ int32_t SkillUse(CCharMgr* character, int32_t id, SkillSlot* /*slot*/) {
     } else {
       recent[0] += -pay;
       recent[1] = static_cast<int32_t>(game->GameTickClock());
-      scene->spGauge = std::min(scene->spGauge - pay, kGaugeFull);
+      scene->spGauge = std::min(scene->spGauge - pay, GameMain::kSpGaugeFull);
     }
   }
   c->lastSkillCost[0] = c->lastSkillCost[1] = static_cast<int16_t>(cost);

@@ -128,7 +128,6 @@ void UpdateCursorVisibility() {
   g_frame.cursor_shown = visible;
 }
 
-
 void AdvanceTimeAccumulators(TimeAccumulators& time) {
   const float step = static_cast<float>(GetFrameStep());
   time.GameTicks += step;

@@ -55,7 +55,6 @@ uint8_t GetQuitRequest();
 // only on a change.
 void UpdateCursorVisibility();
 
-
 // The game object's clocks, advanced once a tick in this order.
 struct TimeAccumulators {
   float GameTicks;          // adds GetFrameStep

@@ -296,7 +296,6 @@ void GetMousePosition(int32_t* x, int32_t* y) {
   *y = g_mouse_y;
 }
 
-
 void ResetWindowValues() {
   g_pending_mode = 0;
   g_mouse_x = g_mouse_y = 0;
