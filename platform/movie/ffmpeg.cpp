@@ -42,6 +42,10 @@ constexpr size_t kMaxQueuedPackets = 256;
 constexpr int64_t kMaxWaitUs = 1000000;
 // Packets in a row that give no frame before a stream counts as broken.
 constexpr int kMaxBadPackets = 64;
+// The converter's vector code writes whole groups of 16 pixels, so a row may
+// run up to 15 pixels past its end: the next row writes over that, and the
+// last row's spill lands in this tail of the frame buffer.
+constexpr size_t kConvertSpillBytes = 16 * 4;
 
 uint64_t ClockMicro() {
   uint64_t count = 0, frequency = 1;
@@ -229,7 +233,7 @@ bool FfmpegMovie::Init(const char* path, bool with_sound) {
   shown_ = av_frame_alloc();
   sound_ = av_frame_alloc();
   if (!packet_ || !next_ || !shown_ || !sound_) return false;
-  buffer_.assign(size_t(width_) * 4 * size_t(height_), 0);
+  buffer_.assign(size_t(width_) * 4 * size_t(height_) + kConvertSpillBytes, 0);
 
   if (with_sound) {
     audio_index_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, video_index_, nullptr, 0);

@@ -3,6 +3,11 @@
 // and damaged files fail to open or end cleanly.
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's runtime answers how many bytes a block was allocated with.
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
+#endif
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -217,6 +222,36 @@ TEST_F(FfmpegMovieTest, WithoutSoundOrDeviceThePicturesStillPlay) {
     EXPECT_EQ(steps, 30);
   }
   device_ = audio::OpenDevice();
+}
+
+// The converter writes rows in whole groups of 16 pixels: a picture 40
+// pixels wide still shows right, and its last row's spill stays inside the
+// frame buffer (the sanitizer knows how much was allocated; the converter's
+// own writes it cannot see).
+TEST_F(FfmpegMovieTest, APictureWhoseWidthIsNoMultipleOf16StaysInsideItsBuffer) {
+  for (const Container& c : kContainers) {
+    SCOPED_TRACE(c.name);
+    movie::EncodeSpec spec = Spec(c);
+    spec.width = 40;
+    spec.height = 24;
+    spec.audio_codec = nullptr;
+    const std::string path = dir_ / (std::string("narrow.") + c.name);
+    ASSERT_TRUE(WriteGreyMovie(path, spec));
+    StreamPtr stream = Open(path, false);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(stream->FrameWidth(), 40);
+    stream->SetState(movie::State::Running);
+    for (int frame = 0; frame < 3; ++frame) {
+      ASSERT_EQ(stream->Step(), movie::StepResult::Frame);
+      EXPECT_EQ(Shown(*stream), frame);
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    movie::FrameLock lock{};
+    ASSERT_TRUE(stream->Lock(&lock));
+    EXPECT_GE(__sanitizer_get_allocated_size(lock.data), size_t(160 * 24 + 15 * 4));
+    stream->Unlock();
+#endif
+  }
 }
 
 TEST_F(FfmpegMovieTest, DamagedMoviesFailToOpenOrEndCleanly) {
