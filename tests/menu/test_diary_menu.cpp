@@ -444,6 +444,14 @@ TEST_F(DiaryTest, TheCursorOnTheTabRowFollowsTheCurrentTab) {
     EXPECT_EQ(diary->focus, diary->tab->tabs[diary->tab->currentTab]) << action;
   }
   EXPECT_EQ(CurrentTabId(diary->tab), 146);
+  // A cursor off the tab row stays where it is when the page changes.
+  CKrQuiWindowBase* exit = diary->FindByName("EXITBTN", 0);
+  ASSERT_NE(exit, nullptr);
+  diary->focus = exit;
+  PressAction("PageR");
+  Tick(6);
+  EXPECT_EQ(CurrentTabId(diary->tab), 147);
+  EXPECT_EQ(diary->focus, exit);
 }
 
 TEST_F(DiaryTest, WithOneEnabledTabPageRIsSilentAndAnEmptyQuestTableDisablesItsTab) {
