@@ -6,10 +6,10 @@
 # every pace of play gives:
 # - "chest_and_talk.input": the slime attacks the leader, who fells it; the
 #   save the input ends with holds the leader's HP below its 120, the kill's
-#   reward (experience above 0) and the opened chest. (Whether the walker
-#   stands is checked headless, frame by frame: in the window its own light
-#   washes its yellow coat to the colour of the lit floor, so a picture
-#   cannot tell the two apart.)
+#   reward (experience above 0) and the opened chest. The window's last
+#   frame, back in play after the save with the leader in the corner beside
+#   the walker (walls end each walk at any pace), shows the walker standing:
+#   villager_stands.py finds its hat over its yellow coat.
 # - "boss_fight.input": the golem of the arena falls; the save holds the
 #   two flags its death event sets.
 # Where no virtual display or no OpenGL 4.5 context can be had, the run says
@@ -38,7 +38,7 @@ function(play name input frames)
   execute_process(
     COMMAND "${XVFB_RUN}" -a -s "-screen 0 1280x720x24"
             "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${home}" KESTROVA_AUDIO=none LIBGL_ALWAYS_SOFTWARE=1
-            KESTROVA_MOVIE=ffmpeg
+            KESTROVA_MOVIE=ffmpeg "KESTROVA_GL_CAPTURE=${home}/last.ppm"
             "${PROGRAM}" --verbose --data "${WORK}/data" --input "${WORK}/data/${input}" --frames ${frames} nlc
     RESULT_VARIABLE result
     ERROR_VARIABLE errors)
@@ -111,6 +111,14 @@ if(skipped)
   return()
 endif()
 check_chest_save()
+# The window's last frame: the walker beside the leader stands.
+find_program(PYTHON3 python3 REQUIRED)
+execute_process(COMMAND "${PYTHON3}" "${CMAKE_CURRENT_LIST_DIR}/villager_stands.py" "${WORK}/chest/last.ppm"
+                RESULT_VARIABLE stands OUTPUT_VARIABLE measured ERROR_VARIABLE measured)
+message("chest_and_talk.input, last frame: ${measured}")
+if(NOT stands EQUAL 0)
+  message(FATAL_ERROR "the walker does not stand in the window's last frame (${WORK}/chest/last.ppm): ${measured}")
+endif()
 
 play(boss boss_fight.input 1590)
 # The death event's flags 610 and 611.
