@@ -35,6 +35,7 @@
 #include "shell/system_data.h"
 #include "shell/title.h"
 #include "game/maps/engine_message.h"
+#include "game/saves/save_requests.h"
 #include "game/scene/sound_resources.h"
 #include "ui/ui_pools.h"
 #include "field/map_menu.h"
@@ -96,8 +97,6 @@ constexpr ShaderFiles kShaderFiles[kGameShaderSets] = {
     {"pcshader/splmp_vv.shd", "pcshader/splmp_p.shd"}, {"pcshader/def2d_vv.shd", "pcshader/def2d_p.shd"},
 };
 
-constexpr uint32_t kIconWidth = 256;
-constexpr uint32_t kIconHeight = 144;
 constexpr int32_t kSphereSlices = 12;
 constexpr int32_t kSphereStacks = 12;
 constexpr const char* kLightVolumeTexture = "lightvol";
@@ -173,8 +172,8 @@ void* CGame::Init(CGLOBAL* owner) {
   // 6. The minimap target, and the icon target in pixels.
   CreateMiniMapTarget();
   owner->pixel_coord = 1;
-  iconTarget = CreateUserRenderTarget(kernel, "rt_icon0", static_cast<int32_t>(NextPowerOfTwo(kIconWidth)),
-                                      static_cast<int32_t>(NextPowerOfTwo(kIconHeight)), 0, 0, 1, 0, 0, 0, nullptr);
+  iconTarget = CreateUserRenderTarget(kernel, "rt_icon0", static_cast<int32_t>(NextPowerOfTwo(kSaveIconWidth)),
+                                      static_cast<int32_t>(NextPowerOfTwo(kSaveIconHeight)), 0, 0, 1, 0, 0, 0, nullptr);
   owner->pixel_coord = 0;
 
   // 7. Autosave buffers.

@@ -38,6 +38,7 @@
 #include "render/text_renderer.h"
 #include "render/vertex2d.h"
 #include "shell/display.h"
+#include "game/saves/save_requests.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
 #include "game/scene/mesh_hooks.h"
@@ -370,8 +371,9 @@ void DrawMenuBack(CGame& game, GameMain& scene) {
   game.global->pass2d = pass2d;
 }
 
-// The save icon: the capture scaled into "rt_icon0". Slot 0 is a texture
-// like any other.
+// The save icon: the whole capture scaled into the top-left 256 x 144 of
+// "rt_icon0", which the save reads. In a target, sprite units are the
+// target's pixels across. Slot 0 is a texture like any other.
 void DrawSaveIcon(CGame& game) {
   if (game.thumbnailTexture < 0 || game.captureState[1] == 0 || game.flags.words[kFlagNoCapture] != 0 ||
       game.iconTarget == nullptr)
@@ -382,8 +384,9 @@ void DrawSaveIcon(CGame& game) {
   gs.SetRenderTarget(kUserTarget, game.iconTarget);
   float right = 1.0f, bottom = 1.0f;
   CapturedScreenUV(game, &right, &bottom);
-  game.texMgr->DrawSpriteEx(game.thumbnailTexture, 0.0f, 0.0f, 480.0f, 272.0f, 0.0f, 0.0f, right, bottom, 0.0f, 1.0f,
-                            0.0f, 0xFFFFFFFFu, 0);
+  game.texMgr->DrawSpriteEx(game.thumbnailTexture, 0.0f, 0.0f, static_cast<float>(kSaveIconWidth),
+                            static_cast<float>(kSaveIconHeight), 0.0f, 0.0f, right, bottom, 0.0f, 1.0f, 0.0f, 0xFFFFFFFFu,
+                            0);
   gs.SetRenderTarget(kBackBufferTarget, nullptr);
   game.global->pass2d = pass2d;
   game.captureState[0] = game.iconTarget->color_slot;

@@ -358,6 +358,20 @@ TEST_F(GameDrawTest, TheCaptureAtSlotZeroIsDrawnIntoTheIconTarget) {
   EXPECT_EQ(Targets(), (std::vector<std::string>{"rt_icon0", "back"}));
   EXPECT_EQ(game->captureState[0], game->iconTarget->color_slot);
   EXPECT_EQ(game->captureState[1], 0);
+  // The whole capture fills the top-left 256 x 144 of the 256 x 256 target,
+  // which the save reads: in a target of 256 pixels the half extents are 128
+  // and 135 x 256 / 272 units.
+  std::vector<RecordedDraw> draws = Draws();
+  std::erase_if(draws, [](const RecordedDraw& d) { return d.slot != 0; });
+  ASSERT_EQ(draws.size(), 1u);
+  ASSERT_EQ(draws[0].vertices.size(), 4u);
+  const RecordedVertex& a = draws[0].vertices[0];  // top left
+  const RecordedVertex& b = draws[0].vertices[3];  // bottom right
+  const float halfH = 135.0f * 256.0f / 272.0f;
+  EXPECT_FLOAT_EQ((a.x + 1.0f) * 128.0f, 0.0f);
+  EXPECT_FLOAT_EQ((a.y + 1.0f) * halfH, 0.0f);
+  EXPECT_FLOAT_EQ((b.x + 1.0f) * 128.0f, 256.0f);
+  EXPECT_NEAR((b.y + 1.0f) * halfH, 144.0f, 1e-3f);
   // Drawn once: the pending mark is spent.
   Restart();
   game->GameDraw3D();
