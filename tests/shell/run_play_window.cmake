@@ -28,7 +28,7 @@ endif()
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 # The chest input's length, kChestTalkFrames of the sample inputs.
-set(chest_frames 2900)
+set(chest_frames 2920)
 write_sample_data("${GENERATOR}" "${WORK}/data")
 
 # Runs the input in a window for the frames; its save folder is WORK/<name>.

@@ -206,22 +206,23 @@ bool WriteSamplePlayInputs(const std::string& folder) {
   Script boss("A new game: the world map to the arena, north at the boss attacking until it falls; a save there.");
   boss.NewGame().Shrine().WarpFromCamp(300, "LEFT").Keys({{740, "UP", 450}}).Attacks(760, 1190, 15).SaveFromCamp(1240);
 
-  // South at the slime; the leader holds still while the slime comes up and
-  // attacks (its hit reactions would cut its attacks short), then attacks
-  // until it falls, wherever round the leader it stands. The walks are held
-  // long enough to end at a wall at half a tick a frame too: east to the
-  // wall, north beside the chest; the chest; west to the wall, south into
-  // the corner by the walker; its words and their close; a save.
+  // South at the slime; the leader holds still until the slime has come up
+  // and hit it at half a tick a frame too (its hit reactions would cut its
+  // attacks short), then attacks until it falls. Every walk that must end
+  // at a place is held until walls stop it, at one tick a frame and at half
+  // a tick: west to the wall and south along it into the corner between the
+  // chest and the walker; the chest, the nearer; the walker's words and
+  // their close; a save.
   Script chest("A new game: smp01's slime felled, its coins picked up, the chest opened, the walker's words; a save.");
   chest.NewGame()
       .Keys({{150, "DOWN", 6}})
       .Attacks(170, 171, 1)
-      .Attacks(480, 1400, 12)
-      .Keys({{1420, "RIGHT", 130}, {1560, "UP", 40}, {1610, "RETURN"}, {1912, "RETURN"}})
-      .Keys({{1952, "LEFT", 260}, {2222, "DOWN", 220}, {2452, "LEFT", 4}})
-      .Attacks(2472, 2473, 1)
-      .Keys({{2532, "RETURN"}})
-      .SaveFromCamp(2572);
+      .Attacks(600, 1500, 12)
+      .Keys({{1520, "LEFT", 300}, {1830, "DOWN", 280}})
+      .Keys({{2120, "RETURN"}, {2420, "RETURN"}})
+      .Attacks(2460, 2461, 1)
+      .Keys({{2520, "RETURN"}})
+      .SaveFromCamp(2560);
 
   return chest.Write(folder, kChestTalkInput) && items.Write(folder, kCampItemEquipInput) && shop.Write(folder, kShopInput) &&
          alchemist.Write(folder, kAlchemistBoardInput) && diary.Write(folder, kDiaryGalleryInput) &&

@@ -53,12 +53,12 @@ inline constexpr int kWorldMapFrames = 1440;
 inline constexpr char kBossFightInput[] = "boss_fight.input";
 inline constexpr int kBossFightFrames = 1590;
 
-// Fells smp01's slime, whose coins the leader picks up; walks up to the
-// chest east of the start and opens it with Enter (an elixir, flag 600),
-// then to the walker by the west wall and talks to it with the attack
-// button; Enter closes its words; saves into the first slot.
+// Lets smp01's slime hit the leader, fells it and picks up its coins; walks
+// into the south-west corner, opens the chest there with Enter (an elixir,
+// flag 600) and talks to the walker beside it with the attack button; Enter
+// closes its words; saves into the first slot.
 inline constexpr char kChestTalkInput[] = "chest_and_talk.input";
-inline constexpr int kChestTalkFrames = 2900;
+inline constexpr int kChestTalkFrames = 2920;
 
 // Writes the inputs above into the folder; false when one cannot be written.
 bool WriteSamplePlayInputs(const std::string& folder);

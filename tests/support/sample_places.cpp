@@ -73,7 +73,7 @@ std::vector<AsmFunction> WithSampleEvents(std::vector<AsmFunction> events) {
                                {"board", "QuestBoard(1)"},
                                {"smp02warp", "WarpMenu(1)"},
                                {"smp03", SampleArenaArrivalStatements()},
-                               {"walker", Talk("walker", "Welcome to the Green Hall!", "The chest by the east wall is yours.")},
+                               {"walker", Talk("walker", "Welcome to the Green Hall!", "The chest beside me is yours.")},
                                {"keeper", Talk("keeper", "Swords, potions and armour.", "Step up to my counter to trade.")},
                                {"alchemist", Talk("alchemist", "Herbs and ore make fine brews.", "Come to my table to mix.")},
                                {"board", Talk("board", "Quests for the brave are posted here.", "Read the board to take one.")},
