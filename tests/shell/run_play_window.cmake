@@ -25,11 +25,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/sample_run.cmake)
 if(NOT DEFINED HEADLESS)
   skip_without_xvfb()
 endif()
-file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}")
 # The chest input's length, kChestTalkFrames of the sample inputs.
 set(chest_frames 2920)
-write_sample_data("${GENERATOR}" "${WORK}/data")
 
 # Runs the input in a window for the frames; its save folder is WORK/<name>.
 function(play name input frames)
@@ -57,7 +54,7 @@ endfunction()
 # The save of the last run, which must be there.
 function(saved_bytes offset size out)
   if(NOT EXISTS "${save}")
-    message(FATAL_ERROR "the run in the window left no save")
+    message(FATAL_ERROR "the run left no save")
   endif()
   file(READ "${save}" held OFFSET ${offset} LIMIT ${size} HEX)
   set(${out} "${held}" PARENT_SCOPE)
@@ -85,26 +82,23 @@ function(check_chest_save)
 endfunction()
 
 if(DEFINED HEADLESS)
-  set(home "${WORK}/chest")
-  file(MAKE_DIRECTORY "${home}/OSTREL/Quilmarion")
   if(NOT HEADLESS STREQUAL "none")
-    string(REPLACE "," ";" bytes "${HEADLESS}")
-    first_run_settings("${GENERATOR}" "${home}" ${bytes})
+    set(FIRST_RUN_SETTINGS "${HEADLESS}")
   endif()
-  execute_process(
-    COMMAND "${CMAKE_COMMAND}" -E env "XDG_DATA_HOME=${home}" KESTROVA_MOVIE=ffmpeg
-            "${PROGRAM}" --headless --data "${WORK}/data" --input "${WORK}/data/chest_and_talk.input" --frames ${chest_frames} nlc
-    RESULT_VARIABLE result
-    ERROR_VARIABLE errors)
-  if(NOT result EQUAL 0 OR NOT errors MATCHES "quit after --frames ${chest_frames}")
-    message(FATAL_ERROR "the headless run ended with ${result}, not at the frame limit: ${errors}")
+  run_sample_input("${GENERATOR}" "${PROGRAM}" "${WORK}" chest_and_talk.input ${chest_frames} errors
+                   KESTROVA_MOVIE=ffmpeg)
+  if(NOT errors MATCHES "quit after --frames ${chest_frames}")
+    message(FATAL_ERROR "the headless run did not end at the frame limit: ${errors}")
   endif()
-  file(GLOB save "${home}/OSTREL/Quilmarion/game/*/SAVEDATA.DAT")
+  file(GLOB save "${WORK}/OSTREL/Quilmarion/game/*/SAVEDATA.DAT")
   check_chest_save()
   file(REMOVE_RECURSE "${WORK}")
   return()
 endif()
 
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+write_sample_data("${GENERATOR}" "${WORK}/data")
 set(skipped TRUE)
 play(chest chest_and_talk.input ${chest_frames})
 if(skipped)
