@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "graphics/device/game_window.h"
 #include "platform/gpu/gpu.h"
 #include "platform/window/window.h"
 #include "shell/entry.h"
@@ -34,8 +35,10 @@ protected:
   std::string Data() const { return dir_ / "data"; }
 
   int Run(int32_t frames) {
-    // The window a run destroys leaves its quit message behind.
+    // The window a run destroys leaves its quit message behind, and the
+    // game window its last mouse position: each run starts as a new program.
     platform::window::HeadlessReset();
+    ResetWindowValues();
     platform::window::SetHeadlessDisplayModes({{256, 144}, {1920, 1080}});
     dir_.Write(kSettings, settings_);
     GetRunOptions().frames = frames;
