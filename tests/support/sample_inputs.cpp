@@ -206,19 +206,21 @@ bool WriteSamplePlayInputs(const std::string& folder) {
   Script boss("A new game: the world map to the arena, north at the boss attacking until it falls; a save there.");
   boss.NewGame().Shrine().WarpFromCamp(300, "LEFT").Keys({{740, "UP", 450}}).Attacks(760, 1190, 15).SaveFromCamp(1240);
 
-  // South at the slime; the leader holds still until the slime has come up
-  // and hit it at half a tick a frame too (its hit reactions would cut its
-  // attacks short), then attacks until it falls. Every walk that must end
-  // at a place is held until walls stop it, at one tick a frame and at half
-  // a tick: west to the wall and south along it into the corner between the
-  // chest and the walker; the chest, the nearer; the walker's words and
-  // their close; a save.
+  // West through the shrine's box to the wall, where the leader holds still
+  // until the slime has come up and hit it (at half a tick a frame too: its
+  // hit reactions would cut its attacks short), then attacks until it
+  // falls. The box lies against the wall, so a hit knocks the leader into
+  // the wall or along it, and no entry area can stand between the two. A
+  // click near the walker once the slime is down talks instead; Back closes
+  // any words so opened. Every walk that must end at a place is held until
+  // walls stop it, at one tick a frame and at half a tick: to the wall again
+  // and south along it into the corner between the chest and the walker;
+  // the chest, the nearer; the walker's words and their close; a save.
   Script chest("A new game: smp01's slime felled, its coins picked up, the chest opened, the walker's words; a save.");
   chest.NewGame()
-      .Keys({{150, "DOWN", 6}})
-      .Attacks(170, 171, 1)
-      .Attacks(600, 1500, 12)
-      .Keys({{1520, "LEFT", 300}, {1830, "DOWN", 280}})
+      .Keys({{150, "LEFT", 300}})
+      .Attacks(460, 1500, 12)
+      .Keys({{1510, "X"}, {1520, "LEFT", 300}, {1830, "DOWN", 280}})
       .Keys({{2120, "RETURN"}, {2420, "RETURN"}})
       .Attacks(2460, 2461, 1)
       .Keys({{2520, "RETURN"}})
