@@ -25,7 +25,6 @@ LZ_INLINE void Refill(LzContext& c) {
   c.bit_count = 16;
 }
 
-
 LZ_INLINE uint32_t Byte(LzContext& c) {
   if (c.in < c.in_end) return *c.in++;
   c.overrun = 1;
@@ -499,6 +498,20 @@ LZ_INLINE int CarefulCode(LzContext& c, uint8_t* block_start) {
 }
 
 }  // namespace
+
+uint32_t LzReadBit(LzContext* ctx) {
+  if (ctx->bit_count == 0) Refill(*ctx);
+  const uint32_t bit = ctx->bits & 1;
+  ctx->bits >>= 1;
+  --ctx->bit_count;
+  return bit;
+}
+
+uint32_t LzReadBits(LzContext* ctx, uint32_t n) {
+  uint32_t value = 0;
+  for (uint32_t i = 0; i < n; ++i) value = value << 1 | LzReadBit(ctx);
+  return value;
+}
 
 int LzUnpackBlock(LzContext* ctx) {
   LzContext c = *ctx;

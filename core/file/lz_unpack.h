@@ -37,3 +37,8 @@ uint32_t LzUnpack(LzContext* ctx, const void* stream, void* dest, uint32_t packe
 // Decodes one block from ctx->in (just past its length field): 1 when it
 // ended with its end code, 0 on a fault.
 int LzUnpackBlock(LzContext* ctx);
+
+// The next flag bit; the next n (at most 32) bits, the first read the most
+// significant. Past the stream's end they read as 0 and set `overrun`.
+uint32_t LzReadBit(LzContext* ctx);
+uint32_t LzReadBits(LzContext* ctx, uint32_t n);

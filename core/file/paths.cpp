@@ -101,6 +101,8 @@ uint32_t GetModuleDir(char* buffer, uint32_t size) {
   return ModuleDirOf(path, buffer, size);
 }
 
+uint32_t GetMemoryCardRoot(char* buffer, uint32_t size) { return CopyCut(buffer, size, "ms0:", 4); }
+
 int LowerPathSplit(char* path, uint32_t* ext_offset, uint32_t* name_offset) {
   uint32_t dot = 0;
   bool has_dot = false;

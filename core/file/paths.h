@@ -59,6 +59,8 @@ uint32_t GetModuleDir(char* buffer, uint32_t size);
 // or "\" (a "\" that is the second byte of a Shift-JIS character does not
 // count), "." when there is none above position 0.
 uint32_t ModuleDirOf(const char* program_path, char* buffer, uint32_t size);
+// Writes "ms0:" under the same rules; returns 4.
+uint32_t GetMemoryCardRoot(char* buffer, uint32_t size);
 
 // Lower-cases the path in place (ASCII letters; the second byte of a Shift-JIS
 // character is left alone and never separates). Gives the offset of the last

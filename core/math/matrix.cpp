@@ -46,6 +46,12 @@ Mat44& MatRotationX(Mat44& out, float angle) { return RotationAbout(out, angle, 
 Mat44& MatRotationY(Mat44& out, float angle) { return RotationAbout(out, angle, 2, 0); }
 Mat44& MatRotationZ(Mat44& out, float angle) { return RotationAbout(out, angle, 0, 1); }
 
+Vec4& Vec3RotateAxisAngle(Vec4& out, const Vec4& axis, float angle, const Vec4& p) {
+  Quat q;
+  Mat44 m;
+  return Vec3Transform(out, p, m.FromQuat(QuatFromAxisAngle(q, axis, angle)));
+}
+
 Vec4& Vec4::RotateAxis(const Vec4& axis, float angle) {
   Quat q;
   Mat44 m;

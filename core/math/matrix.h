@@ -170,6 +170,8 @@ inline Vec4& Vec3TransformCoord(Vec4& out, const Vec4& v, const Mat44& m) {
   }
   return out;
 }
+// out = (p.x, p.y, p.z, 1) x FromQuat(QuatFromAxisAngle(axis, angle)).
+Vec4& Vec3RotateAxisAngle(Vec4& out, const Vec4& axis, float angle, const Vec4& p);
 
 // m without translation and with rows 0 to 2 of unit length (a zero row stays
 // zero); m3, m7, m11 and m15 are kept.

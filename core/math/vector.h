@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+struct Box3;
 
 // Positions and directions carry w = 0; colours use all four components.
 // An aggregate: `Vec4 v;` leaves the values as they are, `Vec4{}` is zero.
@@ -17,6 +18,7 @@ struct alignas(16) Vec4 {
 
   // Leaves the values as they are and gives the vector: the do-nothing
   // constructor, as a call.
+  Vec4& ReturnThis() { return *this; }
   static Vec4 Vec4XY(float x, float y) { return {x, y, 0.0f, 0.0f}; }
   static Vec4 Vec4XYZ(float x, float y, float z) { return {x, y, z, 0.0f}; }
   static Vec4 Vec4XYZW(float x, float y, float z, float w) { return {x, y, z, w}; }
@@ -30,6 +32,7 @@ struct alignas(16) Vec4 {
   }
   Vec4& Clear() { return Set(0.0f, 0.0f, 0.0f, 0.0f); }
   Vec4& Splat(float v) { return Set(v, v, v, v); }
+  Vec4& SplatInt(int v) { return Splat(static_cast<float>(v)); }
 
   Vec4 Add(const Vec4& o) const { return {x + o.x, y + o.y, z + o.z, w + o.w}; }
   Vec4 Sub(const Vec4& o) const { return {x - o.x, y - o.y, z - o.z, w - o.w}; }
@@ -38,6 +41,9 @@ struct alignas(16) Vec4 {
   // One reciprocal and four products, not four divisions.
   Vec4 Div(float s) const { return Scale(1.0f / s); }
   Vec4& AddAssign(const Vec4& o) { return *this = Add(o); }
+  Vec4& SubAssign(const Vec4& o) { return *this = Sub(o); }
+  Vec4& MulAssign(const Vec4& o) { return *this = Mul(o); }
+  Vec4& ScaleAssign(float s) { return *this = Scale(s); }
 
   float LengthSq3() const { return x * x + y * y + z * z; }
   float Length3() const { return std::sqrt(LengthSq3()); }
@@ -71,6 +77,14 @@ struct alignas(16) Vec4 {
   // when this component is exactly 0).
   int NearlyEqual(const Vec4& other, float factor, float cap) const;
 
+  // Containment, bounds inclusive; the "2" forms read only x and y.
+  int InBox2(const Box3& box) const;
+  int InBox3(const Box3& box) const;
+  int InBox2Margin(const Box3& box, float m) const;
+  int InBox3Margin(const Box3& box, float m) const;
+  int InRect(float left, float top, float right, float bottom) const {
+    return left <= x && x <= right && top <= y && y <= bottom;
+  }
   // For a point in the triangle's plane. The 0.001 tolerance applies to the
   // barycentric values before they are divided by the area term, so it grows
   // with the triangle; collision relies on that.
@@ -91,17 +105,39 @@ struct alignas(16) Vec4 {
     x = nx;
     return *this;
   }
-  // Turns the point about an axis through the origin; w untouched.
+  // About an axis, as Vec3RotateAxisAngle turns a point; w untouched.
   // Defined with the quaternions in core/math/matrix.h.
   Vec4& RotateAxis(const Vec4& axis, float angle);
 };
 
+struct Box3 {
+  Vec4 min, max;
+};
 
+inline int Vec4::InBox2(const Box3& b) const { return InRect(b.min.x, b.min.y, b.max.x, b.max.y); }
+inline int Vec4::InBox3(const Box3& b) const { return InBox2(b) && b.min.z <= z && z <= b.max.z; }
+inline int Vec4::InBox2Margin(const Box3& b, float m) const {
+  return InRect(b.min.x - m, b.min.y - m, b.max.x + m, b.max.y + m);
+}
+inline int Vec4::InBox3Margin(const Box3& b, float m) const {
+  return InBox2Margin(b, m) && b.min.z - m <= z && z <= b.max.z + m;
+}
 
 inline float Vec3Dot(const Vec4& a, const Vec4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float Vec3LengthSq(const Vec4& v) { return v.LengthSq3(); }
+inline float Vec3Length(const Vec4& v) { return v.Length3(); }
 // out may be a or b.
 inline Vec4& Vec3Cross(Vec4& out, const Vec4& a, const Vec4& b) {
   return out = {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
+}
+// Normalises v itself (a zero vector becomes all zeros, w included), then
+// copies it to out.
+inline Vec4& Vec3Normalize(Vec4& out, Vec4& v) {
+  if (v.Length3() == 0.0f)
+    v.Clear();
+  else
+    v.Normalize3();
+  return out = v;
 }
 
 // The heading of the 2D vector (a, b) from +b towards +a, in (-pi, pi]:

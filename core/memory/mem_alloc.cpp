@@ -13,6 +13,7 @@ namespace {
 
 std::atomic<bool> g_initialised{false};
 uint32_t g_core_flags = 0;
+uint32_t g_core_mode = 0;
 
 void* DefaultReserver(uint32_t bytes) { return platform::ReservePages(bytes); }
 ArenaReserver g_reserver = DefaultReserver;
@@ -116,6 +117,8 @@ void MemFreeRefs(void* address) {
   MemFree(address);
 }
 
+int GetSystemVersion() { return 222; }
+
 void SetCoreFlagBit(uint32_t bit, bool on) {
   if (bit > 31) return;
   if (on)
@@ -124,4 +127,9 @@ void SetCoreFlagBit(uint32_t bit, bool on) {
     g_core_flags &= ~(1u << bit);
 }
 
+void SetCoreMode(uint32_t value) {
+  if (value < 3) g_core_mode = value;
+}
+
 uint32_t GetCoreFlagBits() { return g_core_flags; }
+uint32_t GetCoreMode() { return g_core_mode; }

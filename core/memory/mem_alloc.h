@@ -31,8 +31,13 @@ void MemFree(void* address);
 uint32_t MemBlockBytes(const void* address);
 void MemFreeRefs(void* address);
 
+// Always 222; callers compare it with 223 and 333 to choose behaviour.
+int GetSystemVersion();
 void SetCoreFlagBit(uint32_t bit, bool on);
+// Keeps a value below 3 as the core mode; larger values are ignored.
+void SetCoreMode(uint32_t value);
 uint32_t GetCoreFlagBits();
+uint32_t GetCoreMode();
 
 // Test hook: replaces the C runtime call that reserves the arena (null
 // restores it). The reserver returns zero-filled memory or null.

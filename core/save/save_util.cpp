@@ -10,6 +10,7 @@
 namespace {
 
 constexpr uint32_t kHashSeed = 0x12345678;
+constexpr char kSscTMarker[4] = {'S', 's', 'c', 'T'};
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -40,6 +41,10 @@ int Utf8ToAnsi(char* dest, uint32_t size, const char* text) {
   return platform::ConvertUtf8ToAnsi(dest, size, text) ? 1 : 0;
 }
 
+int AnsiToUtf8(char* dest, uint32_t size, const char* text) {
+  return platform::ConvertAnsiToUtf8(dest, size, text) ? 1 : 0;
+}
+
 int ParseSaveDate(SaveDate* dest, const char* text) {
   if (dest == nullptr || text == nullptr) return 0;
   const size_t length = std::strlen(text);
@@ -51,6 +56,16 @@ int ParseSaveDate(SaveDate* dest, const char* text) {
   dest->hour = Field(text, length, 11, 2);
   dest->minute = Field(text, length, 14, 2);
   dest->second = Field(text, length, 17, 2);
+  return 1;
+}
+
+int ReadTitleId(char* buffer, const char* path) {
+  if (buffer == nullptr) return 0;
+  buffer[0] = '\0';
+  CSafeFile file;
+  if (file.Open(path, "rb") == 0) return 0;
+  const uint32_t got = file.Read(buffer, 1, 9);
+  buffer[got] = '\0';
   return 1;
 }
 
@@ -70,3 +85,23 @@ int WriteSmemory(EnginePaths& paths) {
   return written && file.Commit() ? 1 : 0;
 }
 
+int SscTRecord::Init() {
+  if (std::memcmp(marker, kSscTMarker, sizeof(marker)) == 0) return -1;
+  name[0] = '\0';
+  for (char* text : texts) text[0] = '\0';
+  width = 0;
+  height = 0;
+  state = 1;
+  std::memcpy(marker, kSscTMarker, sizeof(marker));
+  return 0;
+}
+
+bool SscTRecord::Set(const char* new_name, int32_t new_width, int32_t new_height) {
+  if (std::memcmp(marker, kSscTMarker, sizeof(marker)) != 0) return false;
+  width = new_width;
+  height = new_height;
+  const size_t length = new_name != nullptr ? strnlen(new_name, sizeof(name) - 1) : 0;
+  if (length > 0) std::memcpy(name, new_name, length);
+  name[length] = '\0';
+  return true;
+}

@@ -13,10 +13,11 @@ struct EnginePaths;
 // and is not created. 1, or 0 when a folder cannot be made.
 int MakeDirs(const char* path);
 
-// Converts UTF-8 to the system's ANSI code page. dest (size bytes) is always
-// terminated; a text that does not fit is cut after its last whole character
-// and gives 0. 1 when the whole text was converted.
+// Conversions between the system's ANSI code page and UTF-8. dest (size
+// bytes) is always terminated; a text that does not fit is cut after its last
+// whole character and gives 0. 1 when the whole text was converted.
 int Utf8ToAnsi(char* dest, uint32_t size, const char* text);
+int AnsiToUtf8(char* dest, uint32_t size, const char* text);
 
 // The date record of a slot: {year, month, day of the week, day, hour,
 // minute, second, milliseconds}; the two that slot dates lack stay 0.
@@ -37,6 +38,10 @@ constexpr uint32_t kSaveDateChars = 19;  // "%04d/%02d/%02d %02d:%02d:%02d"
 // characters; a field that the text does not reach reads as 0.
 int ParseSaveDate(SaveDate* dest, const char* text);
 
+// Reads up to 9 bytes of the file into the buffer (at least 10 bytes) and
+// terminates them. 1, or 0 (and "") when the file cannot be opened.
+int ReadTitleId(char* buffer, const char* path);
+
 constexpr uint32_t kSmemoryBytes = 65536;
 
 // The engine's memory snapshot block, 64 KiB.
@@ -44,6 +49,21 @@ uint8_t* GetSmemoryBlock();
 // Writes the snapshot block and its hash to "savedata/_smemory.dat" in the
 // data folder. 1 only when the whole file was written.
 int WriteSmemory(EnginePaths& paths);
+
+// The capture record of the start-up logo.
+struct SscTRecord {
+  char marker[4];  // "SscT" once initialised
+  uint32_t state;
+  int32_t width;
+  int32_t height;
+  char name[260];
+  char texts[3][260];  // the record's further texts, empty here
+
+  // 0, or -1 when already initialised.
+  int Init();
+  // False when not initialised. Copies at most 259 characters of the name.
+  bool Set(const char* name, int32_t width, int32_t height);
+};
 
 // One file being written through a temporary beside it; the old file stays
 // as it is until Commit succeeds, and an uncommitted writer drops its bytes.

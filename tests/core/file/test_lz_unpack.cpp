@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -141,6 +142,64 @@ TEST(LzUnpack, EdgeCasesOfTheCodes) {
     const Unpacked u = Unpack(c.stream, static_cast<uint32_t>(c.expected.size()));
     EXPECT_EQ(u.result, c.expected.size()) << c.name;
     EXPECT_EQ(u.bytes, c.expected) << c.name;
+  }
+}
+
+TEST(LzUnpack, ReadBitsTakesWordsWhereTheBitsRunOut) {
+  LzWriter w;
+  w.BeginBlock();
+  w.Bits(0b10110, 5);
+  w.Bits(0b1011, 4);  // three bits in the first byte, one from the next word
+  std::vector<uint8_t> s = w.Finish(0);
+  LzContext ctx{};
+  ctx.in = s.data() + 10;  // past the header and the length field
+  ctx.in_end = s.data() + s.size();
+  ctx.bits = ctx.in[1];
+  ctx.bit_count = 8;
+  ctx.in += 2;
+  EXPECT_EQ(LzReadBits(&ctx, 5), 0b10110u);
+  EXPECT_EQ(LzReadBits(&ctx, 4), 0b1011u);
+  EXPECT_EQ(ctx.bit_count, 15u);
+  EXPECT_EQ(ctx.overrun, 0u);
+  EXPECT_EQ(LzReadBits(&ctx, 15), 0u);
+  EXPECT_EQ(LzReadBit(&ctx), 0u);  // no word left: reads 0 and says so
+  EXPECT_EQ(ctx.overrun, 1u);
+}
+
+// Flag bits come lowest first from little-endian 16-bit words; a field's
+// first bit is its most significant. Past the input they read as 0, say so,
+// and never touch a byte beyond it (the input is a heap block of its exact
+// size, so a read past it stops the sanitised run).
+TEST(LzUnpack, ReadBitsOrderAcrossWordsAndPastTheEnd) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> input;
+    std::vector<uint32_t> widths;  // 0 reads one bit with LzReadBit
+    std::vector<uint32_t> values;
+    uint32_t overrun;
+  };
+  const Case cases[] = {
+      {"lowest bit first", {0x01, 0x00}, {0, 0, 0}, {1, 0, 0}, 0},
+      {"a field's first bit is its top", {0x01, 0x00}, {3}, {0b100}, 0},
+      {"the high byte follows the low", {0x00, 0x01}, {8, 1}, {0, 1}, 0},
+      {"a field across two words", {0x00, 0x80, 0x00, 0x00}, {15, 2}, {0, 0b10}, 0},
+      {"32 bits over two words", {0x01, 0x00, 0x00, 0x80}, {32}, {0x80000001u}, 0},
+      {"a word holds 16 bits", {0xFF, 0xFF, 0xFF, 0xFF}, {16, 16}, {0xFFFF, 0xFFFF}, 0},
+      {"past the last word", {0xFF, 0xFF}, {16, 1, 3}, {0xFFFF, 0, 0}, 1},
+      {"one odd byte is not a word", {0xFF}, {0, 4}, {0, 0}, 1},
+      {"no input", {}, {0}, {0}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto input = std::make_unique<uint8_t[]>(c.input.size());
+    if (!c.input.empty()) std::memcpy(input.get(), c.input.data(), c.input.size());
+    LzContext ctx{};
+    ctx.in = input.get();
+    ctx.in_end = input.get() + c.input.size();
+    for (size_t i = 0; i < c.widths.size(); ++i)
+      EXPECT_EQ(c.widths[i] == 0 ? LzReadBit(&ctx) : LzReadBits(&ctx, c.widths[i]), c.values[i]) << "read " << i;
+    EXPECT_EQ(ctx.overrun, c.overrun);
+    EXPECT_LE(ctx.in, ctx.in_end);
   }
 }
 

@@ -137,6 +137,8 @@ TEST(PathHelpers, ModuleFolder) {
   EXPECT_STREQ(buf, ".");
   EXPECT_EQ(ModuleDirOf("game", buf, sizeof(buf)), 1u);
   EXPECT_STREQ(buf, ".");
+  EXPECT_EQ(GetMemoryCardRoot(buf, sizeof(buf)), 4u);
+  EXPECT_STREQ(buf, "ms0:");
 
   char dir[512];
   const uint32_t length = GetModuleDir(dir, sizeof(dir));

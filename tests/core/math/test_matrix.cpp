@@ -388,13 +388,15 @@ TEST(Quat, FromAxisAngleAndAxisTurns) {
     EXPECT_TRUE(QuatNear(QuatFromAxisAngle(q, c.axis, c.angle), c.expected, 1e-6f)) << c.axis << " " << c.angle;
   }
 
-  // Turning about z by a matches MatRotationZ(a); w is kept.
+  // Turning about z by a matches MatRotationZ(a); w is 1 from the point form
+  // and kept by the in-place one.
   MathRandom rnd;
   for (int i = 0; i < 100; ++i) {
     const float a = rnd.Uniform(-4, 4);
     const Vec4 p = {rnd.Uniform(-5, 5), rnd.Uniform(-5, 5), rnd.Uniform(-5, 5), 7};
     Mat44 m;
-    Vec4 expected = Transform(p, MatRotationZ(m, a));
+    Vec4 out, expected = Transform(p, MatRotationZ(m, a));
+    ASSERT_TRUE(VecNear(Vec3RotateAxisAngle(out, {0, 0, 1, 0}, a, p), expected, 2e-5f));
     expected.w = 7;
     Vec4 turned = p;
     ASSERT_TRUE(VecNear(turned.RotateAxis({0, 0, 1, 0}, a), expected, 2e-5f));

@@ -16,6 +16,10 @@ constexpr float kQuietNaN = std::numeric_limits<float>::quiet_NaN();
 TEST(Vec4, ConstructionAndArithmetic) {
   EXPECT_TRUE(VecNear(Vec4::Vec4XYZ(1, 2, 3), {1, 2, 3, 0}, 0));
   EXPECT_TRUE(VecNear(Vec4::Vec4XY(1, 2), {1, 2, 0, 0}, 0));
+  Vec4 v = {1, 2, 3, 4};
+  EXPECT_EQ(&v.ReturnThis(), &v);
+  EXPECT_TRUE(VecNear(v, {1, 2, 3, 4}, 0)) << "left as it was";
+  EXPECT_TRUE(VecNear(v.SplatInt(-3), {-3, -3, -3, -3}, 0));
 
   const Vec4 a = {1, 2, 3, 4}, b = {5, 7, 11, 13};
   EXPECT_TRUE(VecNear(a.Add(b), {6, 9, 14, 17}, 0));
@@ -25,8 +29,8 @@ TEST(Vec4, ConstructionAndArithmetic) {
   const Vec4 three = {3, 3, 3, 3};
   EXPECT_TRUE(VecNear(three.Div(3.0f), three.Scale(1.0f / 3.0f), 0));
   Vec4 c = a;
-  c.AddAssign(b);
-  EXPECT_TRUE(VecNear(c, {6, 9, 14, 17}, 0));
+  c.AddAssign(b).SubAssign(a).MulAssign(a).ScaleAssign(2);
+  EXPECT_TRUE(VecNear(c, {10, 28, 66, 104}, 0));
 }
 
 TEST(Vec4, LengthsAndDistances) {
@@ -35,6 +39,8 @@ TEST(Vec4, LengthsAndDistances) {
   EXPECT_EQ(p.Length2(), 5.0f);
   EXPECT_EQ(p.LengthSq3(), 169.0f);
   EXPECT_EQ(p.Length3(), 13.0f);
+  EXPECT_EQ(Vec3Length(p), 13.0f);
+  EXPECT_EQ(Vec3LengthSq(p), 169.0f);
   EXPECT_EQ(p.LengthSq3ScaledZ(0.25f), 25.0f + 9.0f);
 
   const Vec4 q = {0, 0, 4, -7};
@@ -53,6 +59,17 @@ TEST(Vec4, NormalizeLeavesZeroVectorsDefined) {
   EXPECT_TRUE(VecNear(v.Normalize3(), {0.6f, 0, 0.8f, 5}));
   Vec4 zero = {0, 0, 0, 5};
   EXPECT_TRUE(VecNear(zero.Normalize3(), {0, 0, 0, 5}, 0));
+
+  // The free form changes its argument too, and clears w of a zero vector.
+  Vec4 out = {9, 9, 9, 9};
+  Vec4 in = {0, 0, 0, 5};
+  Vec3Normalize(out, in);
+  EXPECT_TRUE(VecNear(in, {0, 0, 0, 0}, 0));
+  EXPECT_TRUE(VecNear(out, {0, 0, 0, 0}, 0));
+  in = {0, -2, 0, 5};
+  Vec3Normalize(out, in);
+  EXPECT_TRUE(VecNear(in, {0, -1, 0, 5}, 0));
+  EXPECT_TRUE(VecNear(out, in, 0));
 
   // A vector whose squared length underflows counts as zero.
   Vec4 tiny = {1e-30f, 0, 0, 0};
@@ -110,6 +127,26 @@ TEST(Vec4, PointToSegment) {
   Vec4 snapped = {2, 3, 0, 0};  // the point itself receives the closest point
   EXPECT_FLOAT_EQ(DistPointSegment3(snapped, {0, 0, 0, 0}, {4, 0, 0, 0}, snapped), 3.0f);
   EXPECT_TRUE(VecNear(snapped, {2, 0, 0, 0}, 0));
+}
+
+TEST(Vec4, BoxesAndRectanglesIncludeTheirBounds) {
+  const Box3 box = {{0, 0, 0, 0}, {2, 4, 6, 0}};
+  struct Case {
+    Vec4 p;
+    int in2, in3, in2_margin, in3_margin;  // margin 1
+  } cases[] = {
+      {{0, 0, 0, 0}, 1, 1, 1, 1},   {{2, 4, 6, 0}, 1, 1, 1, 1},     {{1, 2, 7, 0}, 1, 0, 1, 1},
+      {{1, 2, -1.5f, 0}, 1, 0, 1, 0}, {{-1, 2, 3, 0}, 0, 0, 1, 1},  {{3, 5, 7, 0}, 0, 0, 1, 1},
+      {{3.01f, 2, 3, 0}, 0, 0, 0, 0}, {{1, -1.01f, 3, 0}, 0, 0, 0, 0}, {{-1, -1, -1, 0}, 0, 0, 1, 1},
+      {{1, 2, 7.01f, 0}, 1, 0, 1, 0},  {{2.01f, 4, 6, 0}, 0, 0, 1, 1},  {{1, 4.01f, 6, 0}, 0, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.p.InBox2(box), c.in2) << c.p;
+    EXPECT_EQ(c.p.InBox3(box), c.in3) << c.p;
+    EXPECT_EQ(c.p.InBox2Margin(box, 1), c.in2_margin) << c.p;
+    EXPECT_EQ(c.p.InBox3Margin(box, 1), c.in3_margin) << c.p;
+    EXPECT_EQ(c.p.InRect(0, 0, 2, 4), c.in2) << c.p;
+  }
 }
 
 TEST(Vec4, InTriangleToleranceIsNotDividedByTheArea) {

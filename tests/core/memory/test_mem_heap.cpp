@@ -632,11 +632,16 @@ TEST_F(Arena, RefChainStaysInBlockOrder) {
 }
 
 TEST_F(Arena, CoreSettings) {
+  EXPECT_EQ(GetSystemVersion(), 222);
+  SetCoreMode(2);
+  SetCoreMode(5);
+  EXPECT_EQ(GetCoreMode(), 2u);
   SetCoreFlagBit(3, true);
   SetCoreFlagBit(40, true);
   EXPECT_EQ(GetCoreFlagBits(), 8u);
   SetCoreFlagBit(3, false);
   EXPECT_EQ(GetCoreFlagBits(), 0u);
+  SetCoreMode(0);
 }
 
 #if defined(KESTROVA_ASAN)

@@ -483,9 +483,30 @@ TEST(SaveUtil, ParseSaveDateByPosition) {
   }
 }
 
+TEST(SaveUtil, CaptureRecord) {
+  SscTRecord record{};
+  EXPECT_FALSE(record.Set("system/sslogo.png", 480, 480)) << "not initialised";
+  EXPECT_EQ(record.Init(), 0);
+  EXPECT_EQ(record.state, 1u);
+  EXPECT_EQ(record.Init(), -1);
+  EXPECT_TRUE(record.Set("system/sslogo.png", 480, 480));
+  EXPECT_STREQ(record.name, "system/sslogo.png");
+  EXPECT_EQ(record.width, 480);
+  const std::string long_name(300, 'n');
+  EXPECT_TRUE(record.Set(long_name.c_str(), 1, 1));
+  EXPECT_EQ(std::string(record.name), long_name.substr(0, 259));
+}
+
 using SaveFilesTest = FileTest;
 
-TEST_F(SaveFilesTest, MemorySnapshot) {
+TEST_F(SaveFilesTest, TitleIdAndMemorySnapshot) {
+  dir_.Write("savefile/titleid.txt", std::string("QUIL00123456\n"));
+  char id[10];
+  EXPECT_EQ(ReadTitleId(id, (dir_ / "savefile/titleid.txt").c_str()), 1);
+  EXPECT_STREQ(id, "QUIL00123");
+  EXPECT_EQ(ReadTitleId(id, (dir_ / "savefile/none.txt").c_str()), 0);
+  EXPECT_STREQ(id, "");
+
   auto paths = std::make_unique<EnginePaths>();
   paths->Init();
   paths->SetDataDir(dir_.Path().c_str());
