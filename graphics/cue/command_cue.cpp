@@ -244,7 +244,7 @@ bool GraphicSystem::IsTextureInCue(const platform::gpu::ShaderResourceView* view
 
 bool GraphicSystem::DrawMaskAllows() const {
   if (!CanDraw() || (DrawMask & (kDrawCue0Open | kDrawCue1Open)) == 0) return false;
-  if ((DrawMask & kDrawCue0Closed) != 0 && current_cue == 0) return false;
-  if ((DrawMask & kDrawCue1Closed) != 0 && current_cue == 1) return false;
+  if ((DrawMask & kDrawCue0Closed) != 0 && GetCurrentCue() == 0) return false;
+  if ((DrawMask & kDrawCue1Closed) != 0 && GetCurrentCue() == 1) return false;
   return true;
 }

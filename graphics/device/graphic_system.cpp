@@ -309,6 +309,16 @@ void GraphicSystem::ReleaseEverything() {
   if (g_graphic_system == this) g_graphic_system = nullptr;
 }
 
+int32_t GraphicSystem::LockDevice() {
+  device_sema.Lock(-1, -1);
+  return 1;
+}
+
+int32_t GraphicSystem::UnlockDevice() {
+  device_sema.Unlock(-1);
+  return 1;
+}
+
 void GraphicSystem::FreeAfterCues(void* block) {
   bool waiting = false;
   {

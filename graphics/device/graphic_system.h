@@ -248,6 +248,8 @@ struct GraphicSystem {
   int32_t CreateScreenTargets();
   void UpdateScreenQuad();
   void PresentScreenTarget();
+  int32_t LockDevice();
+  int32_t UnlockDevice();
   void FreeAfterCues(void* block);
   void ReleaseTextureAfterCues(int32_t slot);
   bool IsCrossfadeActive() const;
@@ -290,6 +292,7 @@ struct GraphicSystem {
   // A block of the current cue's payload ring for bulk data that a command
   // points to; alignments below 16 count as 16. Null when the ring is exhausted.
   void* AllocCuePayload(uint32_t size, uint32_t alignment);
+  int32_t GetCurrentCue() const { return current_cue; }
   // Makes the cue current once a frame slot is free. 1.
   int32_t SelectCue(int32_t cue);
   // Appends the end command, submits the cue and executes it. 1.

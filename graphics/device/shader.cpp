@@ -195,6 +195,11 @@ int32_t ShaderSet::Load(GraphicSystem* gs, const char* vertex_path, const char* 
   return 1;
 }
 
+int32_t ShaderSet::Load(GraphicSystem* gs, const char* vertex_path, int32_t, const char* pixel_path, int32_t, int32_t,
+                        int32_t, int32_t, int32_t, int32_t) {
+  return Load(gs, vertex_path, pixel_path);
+}
+
 int32_t ReleaseShaderSet(ShaderSet* program, GraphicSystem* gs) {
   if (program == nullptr) return 1;
   ShaderCache* cache = gs != nullptr ? gs->shader_cache : nullptr;

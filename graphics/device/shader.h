@@ -45,6 +45,9 @@ struct ShaderSet {
   // pixel shader; no hull, domain or geometry shader. 1, or 0 when the
   // vertex shader fails (the pixel id is then -1 as well).
   int32_t Load(GraphicSystem* gs, const char* vertex_path, const char* pixel_path);
+  // The same; the other values are not read (callers pass 0).
+  int32_t Load(GraphicSystem* gs, const char* vertex_path, int32_t unused1, const char* pixel_path, int32_t unused2,
+               int32_t unused3, int32_t unused4, int32_t unused5, int32_t unused6, int32_t unused7);
 };
 
 // The stage codes a program's constants and textures go to: 5 for its

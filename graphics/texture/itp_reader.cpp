@@ -132,6 +132,10 @@ struct ItpImage {
 
 }  // namespace
 
+TexSlot CTexMgr::Load(const char* name, int32_t reload, CSafeFile* file, int32_t* consumed) {
+  return LoadEx(name, reload, file, consumed, 0, 0);
+}
+
 TexSlot CTexMgr::LoadEx(const char* name, int32_t reload, CSafeFile* file, int32_t* consumed, int32_t scale_allowed,
                         int32_t mip_flag) {
   if (name == nullptr || *name == '\0') return -1;

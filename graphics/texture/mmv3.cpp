@@ -304,3 +304,5 @@ void Mmv3CopyToTexture(Mmv3Player* player, TexSlot slot) {
   const int32_t tw = tex.GetWidth(slot), th = tex.GetHeight(slot);
   tex.WriteRegion8Pal16(slot, 0, 0, 0, 0, std::min(tw, pw), std::min(ph, th), pw, player->picture, colours);
 }
+
+TexSlot Mmv3CreateTexture(Mmv3Player*, int32_t, int32_t, const char*) { return -1; }

@@ -97,6 +97,9 @@ private:
 // else through 5-6-5 colours of the palette. Nothing without a picture or
 // for a negative slot.
 void Mmv3CopyToTexture(Mmv3Player* player, TexSlot slot);
+// The texture manager has no palettized texture of its own for a movie:
+// creates nothing and gives -1.
+TexSlot Mmv3CreateTexture(Mmv3Player* player, int32_t width, int32_t height, const char* name);
 // Frees the file and the buffers and stops the player; the object stays
 // the caller's. 1.
 int32_t Mmv3Close(Mmv3Player* player);

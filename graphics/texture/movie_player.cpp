@@ -117,8 +117,8 @@ void CopyMovieFrame(MoviePlayer* player, int32_t x0, int32_t y0, int32_t x1, int
   }
   const int32_t tw = tex.GetWidth(slot), th = tex.GetHeight(slot);
   if (tw > 0 && th > 0) {
-    tex.DrawTextureBands(slot, x0, y0, x1, y1, 0.0f, 0.0f, static_cast<float>(player->frame_width) / tw,
-                         static_cast<float>(player->frame_height) / th, colour, kMovieBandWidth);
+    tex.DrawTextureBands(slot, x0, y0, x1, y1, 0.0f, 0.0f, static_cast<float>(player->GetMovieFrameWidth()) / tw,
+                         static_cast<float>(player->GetMovieFrameHeight()) / th, colour, kMovieBandWidth);
   }
   player->current ^= 1;
 }

@@ -35,8 +35,7 @@ struct MoviePlayer {
   uint8_t frame_ready;  // a frame has been decoded
   CTexMgr* tex;
   char file_name[kMovieFileNameBytes];
-  // Size of the last frame, taken from the stream at each update; over the
-  // texture's size they give the right and bottom texture coordinates of its draw.
+  // Size of the last frame, taken from the stream at each update.
   int32_t frame_width;
   int32_t frame_height;
   uint32_t last_update;  // frame counter at the last update
@@ -54,6 +53,11 @@ struct MoviePlayer {
   // Releases the stream and the textures; the cues are flushed first, so
   // that no recorded draw still names them.
   void Close();
+
+  // The size of the last frame copied into a texture. Over the texture's
+  // size they give the right and bottom texture coordinates of its draw.
+  int32_t GetMovieFrameWidth() const { return frame_width; }
+  int32_t GetMovieFrameHeight() const { return frame_height; }
 };
 
 // Once per displayed frame: steps the stream once per frame-counter value,

@@ -644,6 +644,11 @@ int32_t CTexMgr::ReadPixels(TexSlot slot, TexPixelInfo* info) {
   return 1;
 }
 
+uint8_t* CTexMgr::ReadPixelData(TexSlot slot) {
+  TexPixelInfo info{};
+  return ReadPixels(slot, &info) != 0 ? info.data : nullptr;
+}
+
 int32_t CTexMgr::WritePixels(TexSlot slot, TexPixelInfo* info) {
   uint8_t* data = info != nullptr ? info->data : nullptr;
   const bool own = InUse(slot) && data != nullptr && data == records_[slot].index_copy;

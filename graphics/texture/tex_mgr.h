@@ -91,6 +91,9 @@ class CTexMgr {
 public:
   virtual ~CTexMgr() = default;
 
+  // Reads an ITP image from the current position of an open file, sharing
+  // by name: LoadEx without scaling or mips.
+  virtual TexSlot Load(const char* name, int32_t reload, CSafeFile* file, int32_t* consumed);
   // Finds and reads a texture file: the path, "<name>.itp" and "<name>.iti"
   // in the texture folder, "./data/<path>.itp"; "png" paths read
   // "<name>.png" from the texture folder's disk. `format` is the format of
@@ -200,6 +203,7 @@ public:
   // linear palettized source, else an arena block the caller gives to
   // WritePixels or frees with MemFree.
   int32_t ReadPixels(TexSlot slot, TexPixelInfo* info);
+  uint8_t* ReadPixelData(TexSlot slot);
   // Writes pixels in the source layout back into the texture and keeps a
   // palettized index plane as the record's own. Takes the buffer: it is
   // freed (unless it is the record's own) whatever the result.
@@ -228,9 +232,8 @@ public:
   int32_t WriteRgbaArea(TexSlot slot, int32_t x, int32_t y, int32_t width, int32_t height, int32_t pitch,
                         const void* rgba);
 
-  // Reads an ITP image from the current position of an open file, sharing
-  // by name; the texture-scale setting may shrink it when `scale_allowed`,
-  // and `mip_flag` asks for a full mip chain. `consumed` becomes 1 whenever the image was
+  // Load with the texture-scale setting allowed to shrink the image and a
+  // full mip chain asked for. `consumed` becomes 1 whenever the image was
   // read (or a read was tried); a shared hit leaves it alone.
   TexSlot LoadEx(const char* name, int32_t reload, CSafeFile* file, int32_t* consumed, int32_t scale_allowed,
                  int32_t mip_flag);

@@ -181,9 +181,9 @@ TEST_F(ShaderCacheTest, AProgramLoadsItsVertexShaderFirst) {
   EXPECT_EQ(Offsets(Cache().GetShaderLayout(program.vertex)),
             std::vector<uint32_t>(kMeshElements.size(), gpu::kAppendAligned));
 
-  // A second program of the same files shares the entries.
+  // The ten-value form, as the game calls it; it shares the entries.
   ShaderSet same;
-  ASSERT_EQ(same.Load(gs.get(), v.c_str(), p.c_str()), 1);
+  ASSERT_EQ(same.Load(gs.get(), v.c_str(), 0, p.c_str(), 0, 0, 0, 0, 0, 1), 1);
   EXPECT_EQ(same.vertex, program.vertex);
   EXPECT_EQ(Cache().GetShaderEntry(program.pixel)->uses, 2);
 

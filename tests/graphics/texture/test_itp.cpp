@@ -268,7 +268,7 @@ TEST_F(ItpTest, ExtraBlockAndBlockSizesLeaveTheFileWhereTheImageEnds) {
   CSafeFile file;
   OpenBytes("bc1.bin", bytes, file);
   int32_t consumed = 0;
-  const TexSlot slot = tex->LoadEx("bc1", 0, &file, &consumed, 0, 0);
+  const TexSlot slot = tex->Load("bc1", 0, &file, &consumed);
   ASSERT_GE(slot, 0);
   EXPECT_EQ(consumed, 1);
   EXPECT_EQ(file.Tell(), int32_t(bytes.size() - 4));
@@ -346,13 +346,13 @@ TEST_F(ItpTest, SharingByNameAndReloading) {
   CSafeFile file;
   OpenBytes("shared.bin", bytes, file);
   int32_t consumed = 0;
-  const TexSlot slot = tex->LoadEx("dir/Shared.itp", 0, &file, &consumed, 0, 0);
+  const TexSlot slot = tex->Load("dir/Shared.itp", 0, &file, &consumed);
   ASSERT_GE(slot, 0);
   EXPECT_STREQ(tex->names_[slot], "Shared");
   // Loaded again: the caller skips the image itself.
   file.Seek(0, 0);
   consumed = 0;
-  EXPECT_EQ(tex->LoadEx("SHARED", 0, &file, &consumed, 0, 0), slot);
+  EXPECT_EQ(tex->Load("SHARED", 0, &file, &consumed), slot);
   EXPECT_EQ(consumed, 0);
   EXPECT_EQ(file.Tell(), 0);
   EXPECT_EQ(tex->refs_[slot], 2);
@@ -361,7 +361,7 @@ TEST_F(ItpTest, SharingByNameAndReloading) {
   spec.pixels = Noise(32 * 32 * 2, 2);
   CSafeFile again;
   OpenBytes("shared2.bin", WriteItp(spec), again);
-  EXPECT_EQ(tex->LoadEx("shared", 1, &again, &consumed, 0, 0), slot);
+  EXPECT_EQ(tex->Load("shared", 1, &again, &consumed), slot);
   EXPECT_EQ(consumed, 1);
   EXPECT_EQ(tex->refs_[slot], 1);
   EXPECT_EQ(Rgba8(slot), ExpectDirect(spec.pixels, kItpKind565));
@@ -369,14 +369,14 @@ TEST_F(ItpTest, SharingByNameAndReloading) {
   // A failed reload keeps the name with an empty record until it is released.
   CSafeFile broken;
   OpenBytes("broken.bin", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 40), broken);
-  EXPECT_EQ(tex->LoadEx("shared", 1, &broken, &consumed, 0, 0), -1);
+  EXPECT_EQ(tex->Load("shared", 1, &broken, &consumed), -1);
   EXPECT_EQ(tex->FindByName("shared"), slot);
   EXPECT_EQ(Record(slot).texture, nullptr);
   EXPECT_EQ(tex->Release(slot, 0), 0);
   EXPECT_EQ(tex->FindByName("shared"), -1);
 
-  EXPECT_EQ(tex->LoadEx("", 0, &file, &consumed, 0, 0), -1);
-  EXPECT_EQ(tex->LoadEx("dir/", 0, &file, &consumed, 0, 0), -1);
+  EXPECT_EQ(tex->Load("", 0, &file, &consumed), -1);
+  EXPECT_EQ(tex->Load("dir/", 0, &file, &consumed), -1);
   EXPECT_EQ(tex->LoadEx("nofile", 0, nullptr, &consumed, 0, 0), -1);
   EXPECT_EQ(tex->FindByName("nofile"), -1);
 }

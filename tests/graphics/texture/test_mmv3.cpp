@@ -362,6 +362,8 @@ TEST_F(Mmv3Test, PicturesAreCopiedIntoTextures) {
           << x << "," << y;
     }
   }
+  EXPECT_EQ(Mmv3CreateTexture(&player, 128, 64, "___mmv0"), -1);
+  EXPECT_EQ(tex->FindByName("___mmv0"), -1);
 }
 
 }  // namespace

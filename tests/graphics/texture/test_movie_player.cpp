@@ -73,8 +73,8 @@ TEST_F(MoviePlayerTest, FramesAreCopiedByTheWriterOfTheirDepth) {
     EXPECT_EQ(tex->GetWidth(player.texture[0]), 2);
     NextFrame();
     UpdateMovie(&player);
-    EXPECT_EQ(player.frame_width, 2);
-    EXPECT_EQ(player.frame_height, 1);
+    EXPECT_EQ(player.GetMovieFrameWidth(), 2);
+    EXPECT_EQ(player.GetMovieFrameHeight(), 1);
     CopyMovieFrame(&player, 0, 0, 640, 360, 0xFFFFFFFFu);
     EXPECT_EQ(Rgba8(player.texture[0]), c.texels);
     player.Close();

@@ -74,9 +74,9 @@ TEST_F(PixelTest, ReadBackGivesTheFileBytesAndWriteBackKeepsThem) {
     EXPECT_EQ(tex->WritePixels(slot, &info), 1) << c.what;
     EXPECT_EQ(Rgba8(slot), before) << c.what;
     Settle();
-    TexPixelInfo again{};
-    ASSERT_EQ(tex->ReadPixels(slot, &again), 1);
-    if (again.data != Record(slot).index_copy) MemFree(again.data);
+    uint8_t* again = tex->ReadPixelData(slot);
+    ASSERT_NE(again, nullptr);
+    if (again != Record(slot).index_copy) MemFree(again);
   }
 }
 
@@ -107,10 +107,10 @@ TEST_F(PixelTest, WritesConvertEachSubformat) {
     const std::vector<uint8_t> rgba = Rgba8(slot);
     EXPECT_EQ(std::vector<uint8_t>(rgba.begin(), rgba.begin() + 4), c.rgba) << c.what;
     Settle();
-    TexPixelInfo back{};
-    ASSERT_EQ(tex->ReadPixels(slot, &back), 1);
-    EXPECT_EQ(std::vector<uint8_t>(back.data, back.data + c.read_back.size()), c.read_back) << c.what;
-    MemFree(back.data);
+    const uint8_t* back = tex->ReadPixelData(slot);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(back, back + c.read_back.size()), c.read_back) << c.what;
+    MemFree(const_cast<uint8_t*>(back));
   }
 }
 
@@ -127,6 +127,7 @@ TEST_F(PixelTest, PixelAccessWaitsForTheGpu) {
   TexReadLock lock{};
   const uint32_t entries[4] = {};
   EXPECT_EQ(tex->ReadPixels(slot, &info), 0);
+  EXPECT_EQ(tex->ReadPixelData(slot), nullptr);
   EXPECT_EQ(tex->LockForRead(slot, &lock), 0);
   EXPECT_EQ(tex->UploadPixels(indexed, entries, 4), 0);
   uint8_t* buffer = static_cast<uint8_t*>(MemAlloc(32 * 32 * 4, "test"));
