@@ -8,6 +8,7 @@
 #include "model/bone.h"
 #include "model/mesh_data/vertex_pack.h"
 #include "model/model_node.h"
+#include "model/node_kinds.h"
 #include "model/shadow_flags.h"
 #include "model/shared_tables.h"
 
@@ -59,8 +60,7 @@ int PrepareModelBuffers(ModelNode* node, int wholeTree, int32_t optionA, int32_t
   node->m_state &= ~kStateWorldDone;
 
   int prepared = 0;
-  const uint32_t attr = node->m_attr;
-  const bool skipped = node->m_isbone != 0 || (attr & 0x24) == 0x24 || (attr & kAttrCollisionVolume) != 0;
+  const bool skipped = IsDrawableMeshNode(node) == 0;
   CpMCObj* mesh = node->m_mesh;
   if (!skipped && mesh != nullptr) {
     const BoneSet* set = AsBoneSet(node->m_bone);

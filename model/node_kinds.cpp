@@ -24,6 +24,12 @@ int IsCameraNode(const ModelNode* node) {
   return node->m_iscamera != 0 || BeginsNoCase(NameAfterPrefix(node->m_name), "camera") ? 1 : 0;
 }
 
+int IsDrawableMeshNode(const ModelNode* node) {
+  if (node->m_isbone != 0) return 0;
+  const uint32_t attr = node->m_attr;
+  return (attr & 0x24) != 0x24 && (attr & kAttrCollisionVolume) == 0 ? 1 : 0;
+}
+
 bool IsSpecialMeshName(const ModelNode* node) {
   const char* name = NameAfterPrefix(node->m_name);
   return name[0] == 'C' || (name[0] != '\0' && (name[1] == 'A' || name[1] == 'S' || name[1] == 'T'));

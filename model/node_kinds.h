@@ -15,6 +15,8 @@ bool BeginsNoCase(const char* text, const char* prefix);
 
 // A camera: m_iscamera set, or the name after the prefix begins "camera".
 int IsCameraNode(const ModelNode* node);
+// Not a bone, not collision-only (0x24 both set) and no collision volume.
+int IsDrawableMeshNode(const ModelNode* node);
 // Whether the file's material and vertex-pack chunks are read for the node:
 // never for bones ("Bip", "Bone") or collision volumes; hidden nodes only
 // when their name marks a collision or special mesh.

@@ -22,6 +22,11 @@ void InitMeshPart(MeshPart* part) {
   for (MeshStage& stage : part->stages) stage = {1, 0, 0, -1};
 }
 
+MeshPart* ConstructMeshPart(MeshPart* part) {
+  InitMeshPart(part);
+  return part;
+}
+
 void CopyMeshPart(MeshPart* dst, const MeshPart* src) { std::memcpy(dst, src, sizeof(*dst)); }
 
 bool SameMeshPart(const MeshPart* a, const MeshPart* b) {
@@ -33,6 +38,10 @@ bool SameMeshPart(const MeshPart* a, const MeshPart* b) {
   }
   return true;
 }
+
+uint32_t GetStageMode(const MeshPart* part, int stage) { return IsStage(stage) ? part->stages[stage].mode : 0; }
+uint32_t GetStageU(const MeshPart* part, int stage) { return IsStage(stage) ? part->stages[stage].addressU : 0; }
+uint32_t GetStageV(const MeshPart* part, int stage) { return IsStage(stage) ? part->stages[stage].addressV : 0; }
 
 void CopyMaterial(ModelMaterial* dst, const ModelMaterial* src) {
   CopyMeshPart(&dst->part, &src->part);

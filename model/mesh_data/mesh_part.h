@@ -33,10 +33,16 @@ struct ModelMaterial {
 // Start values: everything 0 but the fifth draw value (255) and each stage
 // {1, 0, 0, -1}.
 void InitMeshPart(MeshPart* part);
+// InitMeshPart; returns the part.
+MeshPart* ConstructMeshPart(MeshPart* part);
 void CopyMeshPart(MeshPart* dst, const MeshPart* src);
 // Blend mode, the five draw values and each stage's mode, U and V agree;
 // colours and texture slots are not compared.
 bool SameMeshPart(const MeshPart* a, const MeshPart* b);
+// The stage's mode, U or V word; 0 for a stage outside 0..3.
+uint32_t GetStageMode(const MeshPart* part, int stage);
+uint32_t GetStageU(const MeshPart* part, int stage);
+uint32_t GetStageV(const MeshPart* part, int stage);
 // InitMeshPart, then empty name and texture names.
 void InitModelMaterial(ModelMaterial* material);
 

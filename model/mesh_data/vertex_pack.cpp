@@ -6,6 +6,8 @@
 
 namespace {
 
+VertexBufferHooks g_hooks = {};
+
 constexpr uint32_t kMaxBufferBytes = 1000000000;
 constexpr uint32_t kBlendIndexElements[] = {kElemIndices, kElemIndices2};
 
@@ -13,7 +15,7 @@ bool IsSingleBit(uint32_t v) { return v != 0 && (v & (v - 1)) == 0 && v <= 0x800
 
 void* AllocBuffer(uint32_t bytes, int32_t kind) {
   switch (kind) {
-    case kPackBufferHook: return nullptr;  // the graphics layer installs no allocator
+    case kPackBufferHook: return g_hooks.alloc != nullptr ? g_hooks.alloc(bytes) : nullptr;
     case kPackBufferBack: return MemAllocBack(bytes, "CVPACKV100");
     default: return MemAlloc(bytes, "CVPACKV100");
   }
@@ -21,7 +23,10 @@ void* AllocBuffer(uint32_t bytes, int32_t kind) {
 
 void FreeBuffer(void* block, int32_t kind) {
   if (block == nullptr || kind == kPackBufferNone) return;
-  if (kind == kPackBufferHook) return;
+  if (kind == kPackBufferHook) {
+    if (g_hooks.release != nullptr) g_hooks.release(block);
+    return;
+  }
   MemFree(block);
 }
 
@@ -35,7 +40,21 @@ void CopyPackHeader(VertexPack* dst, const VertexPack* src) {
   std::memcpy(dst->palette, src->palette, sizeof(dst->palette));
 }
 
+uint8_t ClampByte(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<uint8_t>(v);
+}
+
+int8_t ClampSignedByte(float v) {
+  if (!(v > -128.0f)) return -128;
+  if (v >= 127.0f) return 127;
+  return static_cast<int8_t>(v);
+}
+
 }  // namespace
+
+void SetVertexBufferHooks(const VertexBufferHooks& hooks) { g_hooks = hooks; }
 
 bool VertexElementInfo(uint32_t element, uint32_t* format, uint32_t* size) {
   if (!IsSingleBit(element)) return false;
@@ -228,6 +247,58 @@ int FindPackElement(const VertexPack* pack, uint32_t bit) {
   for (int e = 0; e < pack->elementCount && e < kPackElements; ++e)
     if (pack->elementBit[e] == bit) return e;
   return -1;
+}
+
+namespace {
+
+// The element's bytes in a vertex, or null.
+uint8_t* ElementAt(const VertexPack* pack, int vertex, uint32_t bit, int* element) {
+  if (!IsSingleBit(bit) || (pack->mask & bit) == 0 || pack->vertices == nullptr || vertex < 0 ||
+      vertex >= pack->vertexCount)
+    return nullptr;
+  const int e = FindPackElement(pack, bit);
+  if (e < 0) return nullptr;
+  *element = e;
+  return pack->vertices + static_cast<size_t>(vertex) * pack->stride + pack->elementOffset[e];
+}
+
+}  // namespace
+
+bool ReadVertexElement(const VertexPack* pack, int vertex, uint32_t bit, VertexValue* out) {
+  *out = {};
+  int e = 0;
+  const uint8_t* at = ElementAt(pack, vertex, bit, &e);
+  if (at == nullptr) return false;
+  out->code = static_cast<int32_t>(pack->elementFormat[e]) - 1;
+  std::memcpy(out->data, at, pack->elementSize[e] <= 16 ? pack->elementSize[e] : 16);
+  return true;
+}
+
+bool WriteVertexElement(VertexPack* pack, int vertex, uint32_t bit, const VertexValue* value) {
+  int e = 0;
+  uint8_t* at = ElementAt(pack, vertex, bit, &e);
+  if (at == nullptr || value->code < 0 || value->code > 2) return false;
+  const uint32_t format = pack->elementFormat[e];
+  float f[4];
+  std::memcpy(f, value->data, sizeof(f));
+  if (format == kElemFloat4) {
+    if (value->code == 0) {
+      std::memcpy(at, value->data, 16);
+    } else {
+      for (int k = 0; k < 4; ++k)
+        f[k] = value->code == 1 ? static_cast<float>(static_cast<int8_t>(value->data[k])) : value->data[k];
+      std::memcpy(at, f, sizeof(f));
+    }
+    return true;
+  }
+  if (format != kElemNormalBytes && format != kElemBytes) return false;
+  if (value->code != 0) {
+    std::memcpy(at, value->data, 4);
+    return true;
+  }
+  for (int k = 0; k < 4; ++k)
+    at[k] = format == kElemNormalBytes ? static_cast<uint8_t>(ClampSignedByte(f[k])) : ClampByte(f[k]);
+  return true;
 }
 
 void SetPackPalette(VertexPack* pack, int count, const int32_t* palette) {

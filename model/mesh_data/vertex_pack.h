@@ -36,7 +36,7 @@ constexpr int kPackPaletteEntries = 8;
 enum : int32_t {
   kPackBufferNone = 0,
   kPackBufferFront = 1,  // front of the arena
-  kPackBufferHook = 2,   // the graphics layer's allocator, which none is installed for
+  kPackBufferHook = 2,   // the graphics layer's allocation hook
   kPackBufferBack = 3,   // back of the arena
 };
 
@@ -73,6 +73,14 @@ struct VertexPackIndex {
   void* indices;  // own arrays have the tag "m_index"
 };
 
+// The graphics layer's allocator for buffer kind 2; with no allocation hook
+// installed such a buffer cannot be had.
+struct VertexBufferHooks {
+  void* (*alloc)(uint32_t bytes);
+  void (*release)(void* block);
+};
+void SetVertexBufferHooks(const VertexBufferHooks& hooks);
+
 // Clears bounds, buffer pointer, counts, stride, mask, buffer kind, element
 // tables, material and palette; frees nothing.
 void InitVertexPack(VertexPack* pack);
@@ -80,6 +88,7 @@ void InitVertexPack(VertexPack* pack);
 VertexPack* ConstructVertexPack(VertexPack* pack);
 // Frees the buffer by its kind, then InitVertexPack.
 void ReleasePartBuffer(VertexPack* pack);
+inline void DestroyVertexPack(VertexPack* pack) { ReleasePartBuffer(pack); }
 // ReleasePartBuffer on each of count packs; nothing for null or count <= 0.
 void ReleasePartBuffers(VertexPack* packs, int count);
 
@@ -115,6 +124,26 @@ bool GetPackElement(const VertexPack* pack, int index, uint32_t* format, uint32_
 // Index of the element with that bit, or -1.
 int FindPackElement(const VertexPack* pack, uint32_t bit);
 
+// One element's value: code 0 four floats, 1 four signed bytes, 2 four
+// bytes (in the first four data bytes).
+struct VertexValue {
+  int32_t code = 0;
+  uint8_t data[16] = {};
+};
+// False, with a cleared value, for a vertex outside the pack or an element
+// bit that is not a single bit of the mask.
+bool ReadVertexElement(const VertexPack* pack, int vertex, uint32_t bit, VertexValue* out);
+// Stores a value, converting floats to bytes (truncated) and bytes to
+// floats as the element needs. False for an unknown element or code.
+bool WriteVertexElement(VertexPack* pack, int vertex, uint32_t bit, const VertexValue* value);
+
+inline uint32_t GetPackDataSize(const VertexPack* pack) {
+  return pack->vertexCount > 0 ? pack->stride * static_cast<uint32_t>(pack->vertexCount) : 0;
+}
+inline int32_t GetPackVertexCount(const VertexPack* pack) { return pack->vertexCount; }
+inline uint32_t GetPackFormat(const VertexPack* pack) { return pack->mask; }
+inline uint8_t GetPackPaletteCount(const VertexPack* pack) { return pack->paletteCount; }
+inline const int32_t* GetPackPalette(const VertexPack* pack) { return pack->palette; }
 // Stores the count; the palette is cleared and, for a count above 0, the
 // eight entries copied.
 void SetPackPalette(VertexPack* pack, int count, const int32_t* palette);

@@ -157,6 +157,8 @@ TEST_F(BoneSetupTest, NegativeTimesSelectTheFixedMatrices) {
     EXPECT_EQ(out.m[12], x) << t;
     EXPECT_EQ(out.m[13], 7.0f) << "the parent folded in";
   }
+  GetNodeMatrixAtFrame(node, &base, -2, &out, 1, 1);
+  EXPECT_EQ(out.m[12], 1.0f);
 }
 
 TEST_F(BoneSetupTest, ADuplicateKeepsItsSourcesBindPose) {

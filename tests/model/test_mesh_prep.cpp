@@ -4,6 +4,7 @@
 
 #include "graphics/device/mesh_obj.h"
 #include "model/mesh_prep.h"
+#include "model/node_kinds.h"
 #include "model/shadow_flags.h"
 #include "model/shared_tables.h"
 #include "tests/model/model_file_fixture.h"
@@ -47,6 +48,26 @@ TEST_F(MeshPrepTest, OnlyDrawableNodesWithPacksAreMadeReady) {
     EXPECT_NE(root->m_attr & 0x40000000u, 0u) << "shadow flags come, prepared or not";
     ReleaseRoots();
   }
+}
+
+// Bones and collision nodes are never drawn: both 0x20 and 0x04, or any
+// volume kind of 0xE00; either bit of 0x24 alone does not count.
+TEST_F(MeshPrepTest, TheDrawableTestTurnsAwayBonesAndCollisionNodes) {
+  const struct {
+    uint8_t bone;
+    uint32_t attr;
+    int drawable;
+  } cases[] = {
+      {0, 0, 1},     {1, 0, 0},     {0, 0x24, 0},  {0, 0x20, 1},  {0, 0x04, 1},  {0, 0x200, 0},
+      {0, 0x400, 0}, {0, 0x800, 0}, {0, 0x100, 1}, {0, 0x1000, 1}, {0, 0x2C, 0}, {1, 0x20, 0},
+  };
+  for (const auto& c : cases) {
+    ModelNode* node = NewRoot();
+    node->m_isbone = c.bone;
+    node->m_attr = c.attr;
+    EXPECT_EQ(IsDrawableMeshNode(node), c.drawable) << int(c.bone) << " " << std::hex << c.attr;
+  }
+  ReleaseRoots();
 }
 
 TEST_F(MeshPrepTest, CpuCopiesGoOnlyWhileTheMeshHasOneUser) {

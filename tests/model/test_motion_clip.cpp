@@ -4,9 +4,11 @@
 #include <cstring>
 #include <random>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/sys/byte_order.h"
+#include "model/bone_setup.h"
 #include "model/key_storage.h"
 #include "model/motion_clip.h"
 #include "tests/model/model_fixture.h"
@@ -83,6 +85,41 @@ TEST_F(MotionClipTest, OpenThenOpenKeepPlaysOnceThenLoopsOrHolds) {
     EXPECT_FLOAT_EQ(m.frame, c.expected.frame) << "flags " << c.keepFlags << " t " << c.t;
     EXPECT_EQ(m.queueIndex, c.expected.queueIndex) << c.t;
     EXPECT_EQ(m.clip, c.expected.clip) << c.t;
+  }
+}
+
+// The clip a node shows at a time: slot 6's controller, else slot 7's, with
+// its place in the queue; -1 and no name where neither plays one.
+TEST_F(MotionClipTest, TheClipShownAtATime) {
+  const struct {
+    const char* what;
+    int slot;
+    bool played;
+    float t;
+    int queueIndex;
+    const char* name;
+  } cases[] = {
+      {"the first clip", 6, true, 110.0f, 0, "open"},
+      {"the queued clip after it", 6, true, 135.0f, 1, "open_keep"},
+      {"the controller of slot 7", 7, true, 129.0f, 0, "open"},
+      {"nothing queued", 6, false, 110.0f, -1, nullptr},
+      {"no controller", -1, false, 110.0f, -1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModelNode* node = NewModel("door");
+    std::unique_ptr<ControllerNode> controller;
+    if (c.slot >= 0) controller = std::make_unique<ControllerNode>(node, WriteMotionController(Door()), c.slot);
+    if (c.played) {
+      PlayModelMotion(node, "open", 100, 0);
+      PlayModelMotion(node, "open_keep", 100, 1);
+    }
+    const char* name = "unset";
+    EXPECT_EQ(GetModelClipAtTime(node, c.t, &name), c.queueIndex);
+    if (c.name == nullptr)
+      EXPECT_EQ(name, nullptr);
+    else
+      EXPECT_STREQ(name, c.name);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "model/mesh_data/mesh_part.h"
@@ -121,6 +122,100 @@ TEST_F(VertexPackTest, BoundsComeFromThePositions) {
   EXPECT_EQ(no_position.p.boxMin.x, 77.0f);
 }
 
+TEST_F(VertexPackTest, ElementValuesConvertBetweenFloatsAndBytes) {
+  Pack pack;
+  ASSERT_EQ(SetPackFormat(&pack.p, 2, 0x51, kPackBufferFront), 1);
+  VertexValue v = {.code = 0};
+  const float f[4] = {300.0f, -5.0f, 12.9f, 1.0f};
+  std::memcpy(v.data, f, sizeof(f));
+  ASSERT_TRUE(WriteVertexElement(&pack.p, 1, kElemColour, &v));
+  VertexValue out;
+  ASSERT_TRUE(ReadVertexElement(&pack.p, 1, kElemColour, &out));
+  EXPECT_EQ(out.code, 2);
+  EXPECT_EQ((std::array<int, 4>{out.data[0], out.data[1], out.data[2], out.data[3]}), (std::array<int, 4>{255, 0, 12, 1}));
+  ASSERT_TRUE(WriteVertexElement(&pack.p, 1, kElemNormal, &v));
+  ASSERT_TRUE(ReadVertexElement(&pack.p, 1, kElemNormal, &out));
+  EXPECT_EQ(out.code, 1);
+  EXPECT_EQ(static_cast<int8_t>(out.data[1]), -5);
+
+  const VertexValue bytes = {.code = 1, .data = {0xFE, 2}};
+  ASSERT_TRUE(WriteVertexElement(&pack.p, 0, kElemPosition, &bytes));
+  ASSERT_TRUE(ReadVertexElement(&pack.p, 0, kElemPosition, &out));
+  float g[4];
+  std::memcpy(g, out.data, sizeof(g));
+  EXPECT_EQ(g[0], -2.0f);
+  EXPECT_EQ(g[1], 2.0f);
+
+  EXPECT_FALSE(ReadVertexElement(&pack.p, 2, kElemPosition, &out)) << "a vertex past the pack";
+  EXPECT_FALSE(ReadVertexElement(&pack.p, 0, kElemTexCoord, &out)) << "an element the mask lacks";
+  EXPECT_EQ(out.code, 0);
+  const VertexValue unknown = {.code = 3};
+  EXPECT_FALSE(WriteVertexElement(&pack.p, 0, kElemColour, &unknown));
+}
+
+TEST_F(VertexPackTest, AccessorsReadTheLayoutAndThePalette) {
+  const int32_t palette[kPackPaletteEntries] = {4, 9, 2, 7, 1, 3, 5, 8};
+  const struct {
+    const char* what;
+    int vertices;
+    uint32_t mask;
+    int palette_count;
+    uint32_t data_size;
+  } cases[] = {
+      {"the file's layout", 3, kFileVertexMask, 0, 156},
+      {"every element", 1, 0xFFFF, 2, 160},
+      {"positions alone", 5, 0x1, 8, 80},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pack pack;
+    ASSERT_EQ(SetPackFormat(&pack.p, c.vertices, c.mask, kPackBufferFront), 1);
+    SetPackPalette(&pack.p, c.palette_count, palette);
+    EXPECT_EQ(GetPackDataSize(&pack.p), c.data_size);
+    EXPECT_EQ(GetPackVertexCount(&pack.p), c.vertices);
+    EXPECT_EQ(GetPackFormat(&pack.p), c.mask);
+    EXPECT_EQ(GetPackPaletteCount(&pack.p), c.palette_count);
+    EXPECT_EQ(GetPackPalette(&pack.p), pack.p.palette);
+    EXPECT_EQ(GetPackPalette(&pack.p)[7], c.palette_count > 0 ? 8 : 0);
+  }
+  Pack none;
+  none.p.stride = 52;
+  EXPECT_EQ(GetPackDataSize(&none.p), 0u) << "no vertices";
+  none.p.vertexCount = -1;
+  EXPECT_EQ(GetPackDataSize(&none.p), 0u) << "a count of -1";
+}
+
+// A pack made and dropped as the graphics layer does; a buffer of kind 2
+// comes from and goes back to the hooks it installs, or is not had at all.
+TEST_F(VertexPackTest, PacksOfTheHooksKindGoThroughTheHooks) {
+  static int allocs = 0, releases = 0;
+  static uint8_t block[64];
+  allocs = releases = 0;
+  VertexPack pack;
+  EXPECT_EQ(ConstructVertexPack(&pack), &pack);
+  EXPECT_EQ(SetPackFormat(&pack, 1, 0x1, kPackBufferHook), 0) << "no hooks installed";
+  SetVertexBufferHooks({[](uint32_t bytes) -> void* {
+                          ++allocs;
+                          return bytes <= sizeof block ? block : nullptr;
+                        },
+                        [](void* b) {
+                          EXPECT_EQ(b, block);
+                          ++releases;
+                        }});
+  ASSERT_EQ(SetPackFormat(&pack, 2, 0x1, kPackBufferHook), 1);
+  EXPECT_EQ(pack.vertices, block);
+  DestroyVertexPack(&pack);
+  EXPECT_EQ(allocs, 1);
+  EXPECT_EQ(releases, 1);
+  EXPECT_EQ(pack.vertices, nullptr);
+  EXPECT_EQ(GetPackVertexCount(&pack), 0);
+  SetVertexBufferHooks({});
+
+  ASSERT_EQ(SetPackFormat(&pack, 2, 0x1, kPackBufferFront), 1);
+  DestroyVertexPack(&pack);  // the arena's block goes back: the fixture counts it
+  EXPECT_EQ(GetPackFormat(&pack), 0u);
+}
+
 TEST_F(VertexPackTest, IndexListsCopyIntoOwnArraysOfTheirWidth) {
   VertexPackIndex narrow = {};
   ASSERT_EQ(AllocIndexList(&narrow, 3, 1), 1);
@@ -146,6 +241,33 @@ TEST_F(VertexPackTest, IndexListsCopyIntoOwnArraysOfTheirWidth) {
   ReleaseIndexRecord(&narrow);
   ReleaseIndexRecord(&outside);
   EXPECT_EQ(borrowed[1], 70000u) << "a borrowed array is not the list's to free";
+}
+
+TEST_F(VertexPackTest, AConstructedPartHasTheStartStagesAndTheStageReaders) {
+  MeshPart part;
+  std::memset(&part, 0x5A, sizeof part);
+  EXPECT_EQ(ConstructMeshPart(&part), &part);
+  EXPECT_EQ(part.drawValues[4], 255u);
+  EXPECT_EQ(part.blend, 0u);
+  for (int s = 0; s < 4; ++s) {
+    part.stages[s].mode = 10u + s;
+    part.stages[s].addressU = 20u + s;
+    part.stages[s].addressV = 30u + s;
+  }
+  const struct {
+    int stage;
+    uint32_t mode, u, v;
+  } cases[] = {{0, 10, 20, 30}, {3, 13, 23, 33}, {-1, 0, 0, 0}, {4, 0, 0, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(GetStageMode(&part, c.stage), c.mode) << c.stage;
+    EXPECT_EQ(GetStageU(&part, c.stage), c.u) << c.stage;
+    EXPECT_EQ(GetStageV(&part, c.stage), c.v) << c.stage;
+  }
+  MeshPart fresh;
+  ConstructMeshPart(&fresh);
+  EXPECT_EQ(GetStageMode(&fresh, 2), 1u);
+  EXPECT_EQ(GetStageU(&fresh, 2), 0u);
+  EXPECT_EQ(fresh.stages[2].texture, -1);
 }
 
 TEST_F(VertexPackTest, PartsCompareByTheirSettingsNotTheirTexturesOrColours) {
