@@ -25,6 +25,12 @@ constexpr int32_t kCacheWidth = 512;
 constexpr int32_t kCacheMinHeight = 16;
 constexpr int32_t kCacheFormat = 10;
 constexpr int32_t kPaletteEntries = 256;
+// What the pixel read-back reports: the writable layout and the texel kinds
+// the glyphs are written into.
+constexpr uint32_t kWritableLayout = 0x800;
+constexpr uint32_t kTexelAlpha8 = 0x1;
+constexpr uint32_t kTexelAlpha4 = 0x8;
+constexpr uint32_t kTexelArgb = 0x10;
 // Strings shorter than this convert on the stack.
 constexpr size_t kStackCodes = 256;
 
@@ -122,27 +128,48 @@ CellPlace PlaceInCell(uint16_t code) {
 // ---- writing coverage ------------------------------------------------------------
 
 // A coverage value over the alpha already there. The value's nibble decides
-// which way it rounds up.
+// which way the 8-bit forms round up.
 inline uint32_t AddCoverage8(uint32_t alpha, uint32_t v, bool high_nibble) {
   const uint32_t sum = high_nibble ? (v * 16 + alpha) | v : (alpha + v) | (v * 16);
   return std::min<uint32_t>(sum, 255);
 }
 
-// Texels of four bytes: white, with the coverage in the top (alpha) byte.
-constexpr size_t kTexelBytes = 4;
+template <uint32_t Kind>
+struct Texel;
 
-void AddCoverage(uint8_t* t, uint32_t v, bool high) {
-  StoreLe32(t, AddCoverage8(LoadLe32(t) >> 24, v, high) << 24 | 0xFFFFFF);
-}
+template <>
+struct Texel<kTexelAlpha8> {
+  static constexpr size_t kBytes = 1;
+  static void Add(uint8_t* t, uint32_t v, bool high) { *t = static_cast<uint8_t>(AddCoverage8(*t, v, high)); }
+};
+
+template <>
+struct Texel<kTexelAlpha4> {
+  static constexpr size_t kBytes = 2;
+  static void Add(uint8_t* t, uint32_t v, bool) {
+    const uint32_t alpha = std::min<uint32_t>(v + (LoadLe16(t) >> 12), 15);
+    StoreLe16(t, static_cast<uint16_t>(alpha * 4096 + 0xFFF));
+  }
+};
+
+template <>
+struct Texel<kTexelArgb> {
+  static constexpr size_t kBytes = 4;
+  static void Add(uint8_t* t, uint32_t v, bool high) {
+    StoreLe32(t, AddCoverage8(LoadLe32(t) >> 24, v, high) << 24 | 0xFFFFFF);
+  }
+};
 
 struct Image {
   uint8_t* texels;
   int32_t width;
   int32_t height;
+  size_t texel_bytes;
 };
 
 // The glyph's bitmap with its left column at x. Rows outside the image pass
 // their values over.
+template <uint32_t Kind>
 void WriteGlyph(const Image& image, const Glyph& glyph, int32_t x) {
   size_t value = 0;
   const int32_t end_row = std::min(glyph.top + glyph.rows, image.height);
@@ -151,12 +178,29 @@ void WriteGlyph(const Image& image, const Glyph& glyph, int32_t x) {
       value += size_t(glyph.width);
       continue;
     }
-    uint8_t* t = image.texels + (size_t(row) * size_t(image.width) + size_t(x)) * kTexelBytes;
-    for (int32_t col = 0; col < glyph.width; ++col, ++value, t += kTexelBytes) {
+    uint8_t* t = image.texels + (size_t(row) * size_t(image.width) + size_t(x)) * Texel<Kind>::kBytes;
+    for (int32_t col = 0; col < glyph.width; ++col, ++value, t += Texel<Kind>::kBytes) {
       const bool high = (value & 1) != 0;
       const uint32_t v = (glyph.coverage[value / 2] >> (high ? 4 : 0)) & 0xF;
-      AddCoverage(t, v, high);
+      Texel<Kind>::Add(t, v, high);
     }
+  }
+}
+
+void WriteGlyphOfKind(uint32_t kind, const Image& image, const Glyph& glyph, int32_t x) {
+  switch (kind) {
+    case kTexelAlpha8: WriteGlyph<kTexelAlpha8>(image, glyph, x); break;
+    case kTexelAlpha4: WriteGlyph<kTexelAlpha4>(image, glyph, x); break;
+    default: WriteGlyph<kTexelArgb>(image, glyph, x); break;
+  }
+}
+
+size_t TexelBytes(const TexPixelInfo& info) {
+  switch (info.format_bit) {
+    case kTexelAlpha8: return info.bpp == 8 ? 1 : 0;
+    case kTexelAlpha4: return info.bpp == 16 ? 2 : 0;
+    case kTexelArgb: return info.bpp == 32 ? 4 : 0;
+    default: return 0;
   }
 }
 
@@ -242,6 +286,35 @@ Rendered Finish(const Font2& font, const RunEnd& end, int32_t width) {
   return {static_cast<int32_t>(std::clamp<int64_t>(end.pen, 0, width)), BaseSize(font), end.lead_in};
 }
 
+// Renders the run into any texture whose texels can be read back and
+// written again: the line is cleared, and each glyph's coverage is added to
+// what its texels hold.
+Rendered RenderRun(Font2& font, int32_t texture, const uint16_t* codes, size_t count, bool reset_palette) {
+  const int32_t base = BaseSize(font);
+  const Rendered nothing{0, base, 0};
+  CTexMgr* tex = TexMgrOf(font);
+  TexPixelInfo info{};
+  if (tex == nullptr || tex->ReadPixels(texture, &info) == 0) return nothing;
+  const size_t texel_bytes = TexelBytes(info);
+  if (info.layout_bit != kWritableLayout || texel_bytes == 0 || info.data == nullptr || info.width < 1 ||
+      info.height < 1) {
+    tex->WritePixels(texture, &info);
+    return nothing;
+  }
+  const Image image{info.data, info.width, info.height, texel_bytes};
+  const uint32_t kind = info.format_bit;
+
+  const ClearedLine line = LineToClear(font, codes, count, image.width, image.height);
+  for (int32_t row = 0; row < line.rows; ++row)
+    std::memset(image.texels + size_t(row) * size_t(image.width) * texel_bytes, 0, size_t(line.width) * texel_bytes);
+  if (reset_palette && kind == kTexelAlpha8) tex->UploadPixels(texture, font.palette, kPaletteEntries);
+
+  const RunEnd end = LayOutRun(font, codes, count, image.width, image.height,
+                               [&](const Glyph& glyph, int32_t x) { WriteGlyphOfKind(kind, image, glyph, x); });
+  tex->WritePixels(texture, &info);
+  return Finish(font, end, image.width);
+}
+
 // Renders the run into a cache cell's texture: its line cleared and its
 // glyphs written over it, together with whatever the cell's previous run
 // had written, so the texture holds the run alone. Only that area is
@@ -264,16 +337,15 @@ Rendered RenderCell(Font2& font, Font2Cell& cell, const uint16_t* codes, size_t 
   area_rows = std::min(area_rows, height);
 
   TexWorkBlock texels;
-  const size_t bytes = size_t(area_width) * size_t(area_rows) * kTexelBytes;
+  const size_t bytes = size_t(area_width) * size_t(area_rows) * 4;
   if (bytes == 0 || !texels.Allocate(bytes, "font2cell")) return {0, base, 0};
   std::memset(texels.Data(), 0, bytes);
   // The cell's texels are red, green, blue, alpha bytes: white with the
-  // coverage in alpha is the little-endian word the glyphs are written as.
-  const Image image{texels.Data(), area_width, area_rows};
+  // coverage in alpha is the 32-bit texel kind's little-endian word.
+  const Image image{texels.Data(), area_width, area_rows, 4};
   const RunEnd end = LayOutRun(font, codes, count, width, height,
-                               [&](const Glyph& glyph, int32_t x) { WriteGlyph(image, glyph, x); });
-  if (tex->WriteRgbaArea(cell.texture, 0, 0, area_width, area_rows, area_width * int32_t{kTexelBytes},
-                         texels.Data()) == 0)
+                               [&](const Glyph& glyph, int32_t x) { WriteGlyph<kTexelArgb>(image, glyph, x); });
+  if (tex->WriteRgbaArea(cell.texture, 0, 0, area_width, area_rows, area_width * 4, texels.Data()) == 0)
     return {0, base, 0};
   cell.written_width = area_width;
   cell.written_rows = area_rows;
@@ -614,4 +686,18 @@ int32_t Font2MeasureSjis(const Font2* font, const char* text, float size, int32_
 int32_t Font2MeasureAuto(const Font2* font, const char* text, float size, int32_t* width, int32_t* height,
                          int32_t* lead_in, float xscale) {
   return MeasureString(font, text, text != nullptr && ReadsAsUtf8(text), size, width, height, lead_in, xscale);
+}
+
+int32_t Font2BuildGlyphs(Font2* font, int32_t texture, const uint16_t* codes, int32_t reset_palette, int32_t* width,
+                         int32_t* height, int32_t* lead_in) {
+  if (!HasFont(*font) || codes == nullptr) {
+    if (width != nullptr) *width = 0;
+    if (height != nullptr) *height = 0;
+    return 0;
+  }
+  const Rendered rendered = RenderRun(*font, texture, codes, CodeCount(codes), reset_palette != 0);
+  if (width != nullptr) *width = rendered.width;
+  if (height != nullptr) *height = rendered.height;
+  if (lead_in != nullptr) *lead_in = rendered.lead_in;
+  return rendered.lead_in + rendered.width;
 }

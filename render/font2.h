@@ -92,3 +92,9 @@ int32_t Font2MeasureSjis(const Font2* font, const char* text, float size, int32_
                          int32_t* lead_in, float xscale);
 int32_t Font2MeasureAuto(const Font2* font, const char* text, float size, int32_t* width, int32_t* height,
                          int32_t* lead_in, float xscale);
+
+// Renders the codes into the texture's texels (8-bit alpha index, 16-bit
+// with alpha in the top 4 bits, or 32-bit with alpha in the top byte) at the
+// current pitch. Returns lead-in + width; width, height and lead-in go out.
+int32_t Font2BuildGlyphs(Font2* font, int32_t texture, const uint16_t* codes, int32_t reset_palette, int32_t* width,
+                         int32_t* height, int32_t* lead_in);

@@ -112,6 +112,11 @@ float* WorldToScreen(const float* pos, float* out, const Mat44* proj, const Mat4
   return ProjectToScreen(out, pos, rect, proj, view, nullptr, 0);
 }
 
+float CosineEase(float a, float b, float t) {
+  const double c = std::cos(static_cast<double>(t * kPi + kPi));
+  return static_cast<float>(a + (b - a) * (c + 1.0) * 0.5);
+}
+
 int32_t IntersectSegments2D(float* outX, float* outY, float ax, float ay, float bx, float by, float cx, float cy,
                             float dx, float dy) {
   *outX = 0.0f;

@@ -39,6 +39,9 @@ float* ProjectToScreen(float* out, const float* pos, const float* rect, const Ma
 // ProjectToScreen over the current render size, without world matrix or cache.
 float* WorldToScreen(const float* pos, float* out, const Mat44* proj, const Mat44* view);
 
+// a at t 0, b at t 1, on a half cosine in between.
+float CosineEase(float a, float b, float t);
+
 // Where segment AB crosses segment CD: 1 with the point, end points counting
 // as inside; 0 with (0, 0) for parallel segments, a segment shorter than
 // 0.001, or lines that cross outside either segment.

@@ -200,6 +200,16 @@ void DrawTinyText(TextRenderer* text, int32_t x, int32_t y, const char* ascii, u
 
 // ---- the built-in font ---------------------------------------------------------
 
+int32_t DrawDialogText(TextRenderer*, float, float, const char*, uint32_t, float, float, float, float, float) {
+  return 0;
+}
+
+int32_t MeasureDialogText(TextRenderer*, const char*, float, int32_t* width, int32_t* height, float) {
+  if (width != nullptr) *width = 0;
+  if (height != nullptr) *height = 0;
+  return 0;
+}
+
 int32_t ReleaseDialogFont(TextRenderer* text) {
   for (uint8_t** table : {&text->dialog_glyphs, &text->dialog_bitmaps, &text->dialog_line}) {
     if (*table != nullptr) MemFree(*table);

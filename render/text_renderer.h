@@ -101,5 +101,11 @@ void DrawTinyText(TextRenderer* text, int32_t x, int32_t y, const char* ascii, u
 
 // ---- the built-in font ---------------------------------------------------------
 
+// The built-in font's drawer and measure: without its tables, which the
+// program never loads, they draw nothing and return 0 (the measures as 0).
+int32_t DrawDialogText(TextRenderer* text, float x, float y, const char* sjis, uint32_t colour, float depth,
+                       float alpha, float scale, float xscale, float slant);
+int32_t MeasureDialogText(TextRenderer* text, const char* sjis, float scale, int32_t* width, int32_t* height,
+                          float xscale);
 // Frees the built-in font's tables when present. Returns 1.
 int32_t ReleaseDialogFont(TextRenderer* text);

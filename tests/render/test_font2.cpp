@@ -203,6 +203,8 @@ TEST_F(FontTest, WithoutAFontTheStartReportsTheCodeTables) {
   EXPECT_EQ(Draw("AB"), 0);
   const uint16_t codes[] = {33, 0xFFFF};
   EXPECT_EQ(Font2DrawCodes(&font, 0, 0, codes, 0, 0.0f, 1.0f, 16.0f, 1.0f, 0), 0);
+  EXPECT_EQ(Font2BuildGlyphs(&font, 0, codes, 0, &width, nullptr, nullptr), 0);
+  EXPECT_EQ(width, 0);
   EXPECT_TRUE(Quads().empty());
 }
 
@@ -658,6 +660,118 @@ TEST_F(FontTest, LongStringsConvertThroughABlockGivenBack) {
     EXPECT_EQ(Draw(text), int32_t(9 * length));
     EXPECT_EQ(GetMemHeap().FreeBytes(), free_bytes);
   }
+}
+
+// ---- texel kinds --------------------------------------------------------------------------
+
+class CoverageTest : public FontTest {
+protected:
+  TexSlot Load(const char* name, uint32_t kind_bits, uint32_t texel, int bytes) {
+    ItpSpec spec;
+    spec.word = ItpWord(kind_bits, false, 0);
+    spec.width = 32;
+    spec.height = 32;
+    if (kind_bits == kItpKindPalette) {
+      for (int i = 0; i < 256; ++i) spec.palette.push_back({uint8_t(i), 0, 0, uint8_t(i)});
+      spec.indices.assign(32 * 32, uint8_t(texel));
+    } else {
+      for (int i = 0; i < 32 * 32; ++i)
+        for (int b = 0; b < bytes; ++b) spec.pixels.push_back(uint8_t(texel >> (8 * b)));
+    }
+    const TexSlot slot = LoadItpBytes(name, WriteItp(spec));
+    Settle();
+    return slot;
+  }
+
+  // Texels as read back, each as a little-endian number.
+  std::vector<uint32_t> Texels(TexSlot slot) {
+    TexPixelInfo info{};
+    EXPECT_EQ(tex->ReadPixels(slot, &info), 1);
+    const int bytes = info.bpp / 8;
+    std::vector<uint32_t> out;
+    for (int i = 0; i < info.width * info.height; ++i) {
+      uint32_t t = 0;
+      for (int b = 0; b < bytes; ++b) t |= uint32_t{info.data[i * bytes + b]} << (8 * b);
+      out.push_back(t);
+    }
+    if (info.data != Record(slot).index_copy) MemFree(info.data);
+    return out;
+  }
+};
+
+TEST_F(CoverageTest, CoverageAddsToTheAlphaOfEachTexelKind) {
+  struct Case {
+    const char* what;
+    uint32_t kind_bits;
+    uint32_t texel;
+    int bytes;
+    uint32_t written[8];
+  };
+  const Case cases[] = {
+      {"8-bit index", kItpKindPalette, 0x21, 1, {0x32, 0x43, 0x34, 0x65, 0x76, 0x87, 0x78, 0xFF}},
+      {"4-4-4-4", kItpKind4444, 0x2ABC, 2, {0x3FFF, 0x4FFF, 0x5FFF, 0x6FFF, 0x7FFF, 0x8FFF, 0x9FFF, 0xFFFF}},
+      {"32-bit",
+       kItpKind32,
+       0x21030201,
+       4,
+       {0x32FFFFFF, 0x43FFFFFF, 0x34FFFFFF, 0x65FFFFFF, 0x76FFFFFF, 0x87FFFFFF, 0x78FFFFFF, 0xFFFFFFFF}},
+  };
+  ASSERT_TRUE(Init(CoverageFont()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TexSlot slot = Load(c.what, c.kind_bits, c.texel, c.bytes);
+    ASSERT_GE(slot, 0);
+    int32_t width = 0, height = 0, lead_in = 7;
+    EXPECT_EQ(Font2BuildGlyphs(&font, slot, kCoverageRun, 0, &width, &height, &lead_in), 4);
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(height, 8);
+    EXPECT_EQ(lead_in, 0);
+    const std::vector<uint32_t> t = Texels(slot);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(t[(10 + i / 4) * 32 + i % 4], c.written[i]) << "value " << i;
+    // The top 9 rows are cleared as wide as the run and half a cell: 8.
+    EXPECT_EQ(t[0], 0u);
+    EXPECT_EQ(t[8 * 32 + 7], 0u);
+    EXPECT_EQ(t[8], c.texel);
+    EXPECT_EQ(t[9 * 32], c.texel);
+    EXPECT_EQ(t[10 * 32 + 4], c.texel);
+    tex->Release(slot, 1);
+  }
+}
+
+// The palette is given again on request, to 8-bit index textures only.
+TEST_F(CoverageTest, ResetPaletteMakesIndicesWhiteAlpha) {
+  ASSERT_TRUE(Init(CoverageFont()));
+  const TexSlot slot = Load("pal", kItpKindPalette, 0x21, 1);
+  Font2BuildGlyphs(&font, slot, kCoverageRun, 1, nullptr, nullptr, nullptr);
+  EXPECT_EQ(LoadLe32(Record(slot).palette_copy + 0x32 * 4), 0x32FFFFFFu);
+  const std::vector<uint8_t> rgba = Rgba8(slot);
+  const size_t at = (10 * 32) * 4;
+  EXPECT_EQ(std::vector<uint8_t>(rgba.begin() + at, rgba.begin() + at + 4), (std::vector<uint8_t>{255, 255, 255, 0x32}));
+}
+
+// A texture still in use, or whose texels come in another kind or layout,
+// gets nothing: width 0, the base size, no lead-in.
+TEST_F(CoverageTest, TexturesThatCannotBeWrittenGetNothing) {
+  ASSERT_TRUE(Init(CoverageFont()));
+  const TexSlot busy = Load("busy", kItpKind32, 0x21030201, 4);
+  ItpSpec swizzled;
+  swizzled.word = ItpWord(kItpKind32, false, 2);
+  swizzled.width = swizzled.height = 32;
+  swizzled.pixels = LayOutPixels(std::vector<uint8_t>(32 * 32 * 4, 0x21), 2, 32, 32, 32);
+  const TexSlot tiled = LoadItpBytes("tiled", WriteItp(swizzled));
+  const TexSlot rgb565 = Load("rgb", kItpKind565, 0x1234, 2);
+  Settle();
+  tex->Bind(busy, 0, 6);
+  for (const TexSlot slot : {busy, tiled, rgb565, TexSlot{-1}}) {
+    SCOPED_TRACE(slot);
+    int32_t width = 9, height = 9, lead_in = 9;
+    EXPECT_EQ(Font2BuildGlyphs(&font, slot, kCoverageRun, 0, &width, &height, &lead_in), 0);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 8);
+    EXPECT_EQ(lead_in, 0);
+  }
+  Settle();
+  EXPECT_EQ(Texels(rgb565)[10 * 32], 0x1234u) << "left as it was";
 }
 
 }  // namespace

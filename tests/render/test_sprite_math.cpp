@@ -186,16 +186,17 @@ TEST_F(ProjectTest, WorldToScreenUsesTheRenderSize) {
   EXPECT_FLOAT_EQ(out[1], 720.0f);
 }
 
-TEST(Easing, Linear) {
+TEST(Easing, CosineAndLinear) {
   struct Case {
-    float a, b, t, linear;
+    float a, b, t, cosine, linear;
   };
   const Case cases[] = {
-      {2.0f, 10.0f, 0.0f, 2.0f},   {2.0f, 10.0f, 1.0f, 10.0f},  {2.0f, 10.0f, 0.5f, 6.0f},
-      {0.0f, 1.0f, 0.25f, 0.25f}, {5.0f, -5.0f, 0.75f, -2.5f},
+      {2.0f, 10.0f, 0.0f, 2.0f, 2.0f},  {2.0f, 10.0f, 1.0f, 10.0f, 10.0f}, {2.0f, 10.0f, 0.5f, 6.0f, 6.0f},
+      {0.0f, 1.0f, 0.25f, 0.14644662f, 0.25f}, {5.0f, -5.0f, 0.75f, -3.5355339f, -2.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.t);
+    EXPECT_NEAR(CosineEase(c.a, c.b, c.t), c.cosine, 4e-6);
     EXPECT_FLOAT_EQ(LerpF(c.a, c.b, c.t), c.linear);
   }
 }

@@ -156,7 +156,13 @@ TEST_F(TextRendererTest, TinyTextDrawsSixUnitCellsFiveUnitsApart) {
   EXPECT_EQ(ListRects(Sheet(kTexFaceNames)).size(), 100u) << "more than the stack holds";
 }
 
-TEST_F(TextRendererTest, TheBuiltInFontsTablesAreFreed) {
+TEST_F(TextRendererTest, TheBuiltInFontDrawsNothingAndItsTablesAreFreed) {
+  int32_t width = 5, height = 5;
+  EXPECT_EQ(DrawDialogText(text(), 0, 0, "AB", 0xFFFFFF, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f), 0);
+  EXPECT_EQ(MeasureDialogText(text(), "AB", 1.0f, &width, &height, 1.0f), 0);
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(height, 0);
+  EXPECT_TRUE(Draws().empty());
   global->text.dialog_glyphs = static_cast<uint8_t*>(MemAlloc(16, "dlgfont"));
   global->text.dialog_line = static_cast<uint8_t*>(MemAlloc(16, "dlgfont"));
   EXPECT_EQ(ReleaseDialogFont(text()), 1);
