@@ -268,13 +268,13 @@ void CKrQuiStoryContents::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRender
                 -scroll / total, (360.0f - scroll) / total);
 }
 
-void FillStoryContents(CKrQuiStoryContents* contents, int32_t index, const StoryView& view) {
+void FillStoryContents(CKrQuiStoryContents* contents, int32_t index, const StoryView& view, bool blank) {
   if (contents == nullptr) return;
   if (contents->IsVisible() == 0 && contents->deleteMark != 0) return;
   contents->ReleaseRows();
   index = std::max(0, index);
   const GameFlags* flags = Flags();
-  const int32_t reached = flags != nullptr ? view.ReachedLines(index, *flags) : 0;
+  const int32_t reached = flags != nullptr && !blank ? view.ReachedLines(index, *flags) : 0;
   const MenuLayout* layout = Layout();
   const WndInfo* info = layout != nullptr ? FindWndInfo(layout, "STORYCONTENTSMODEL") : nullptr;
   contents->shownIndex = index;
@@ -414,11 +414,14 @@ void CKrQuiStoryMenu::SelectStory(int32_t index) {
   if (index < 0) index = std::max(0, list != nullptr ? list->entryCount - 1 : 0);
   currentStory = index;
   if (GameMain* scene = GetGameMain()) scene->DiaryLastStory = index;
-  // A table without stories shows an empty page.
+  // A table without stories shows an empty page. While none is listed the
+  // list says that nothing is written yet, and the page shows no heading or
+  // lines of a story beside it.
   const bool any = index < static_cast<int32_t>(view.entries.size());
-  const StoryEntry* story = any ? view.entries[static_cast<size_t>(index)].story : nullptr;
+  const bool listed = list == nullptr || list->entryCount > 0;
+  const StoryEntry* story = any && listed ? view.entries[static_cast<size_t>(index)].story : nullptr;
   if (title != nullptr) title->SetText(story != nullptr && story->heading != nullptr ? story->heading : "");
-  if (any) FillStoryContents(contents, index, view);
+  if (any) FillStoryContents(contents, index, view, !listed);
   ShowPart(scrollMessage, story != nullptr && story->lineCount > kScrollMessageLines);
   if (contents != nullptr) {
     contents->velocity = 0.0f;

@@ -104,12 +104,13 @@ protected:
   bool DrawsScrollBar() const override { return rows > kVisibleRows && shownIndex >= 0; }
 };
 
-// Rebuild a pane's rows for a story of the view, or a quest of the tables.
+// Rebuild a pane's rows for a story of the view (with `blank`, its rows
+// built empty), or a quest of the tables.
 struct WindowParams;
 struct WndInfo;
 // The parameter block of a row block, as the factory makes one for a menu.
 void RowBlockParams(const WndInfo* info, WindowParams* p);
-void FillStoryContents(CKrQuiStoryContents* contents, int32_t index, const StoryView& view);
+void FillStoryContents(CKrQuiStoryContents* contents, int32_t index, const StoryView& view, bool blank = false);
 void FillQuestContents(CKrQuiQuestContents* contents, int32_t index, const DiaryTables& tables);
 
 class CKrQuiStoryMenu : public CKrQuiWindowBase {

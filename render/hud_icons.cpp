@@ -272,8 +272,11 @@ void DrawSheetIcon(GameMain& scene, int32_t icon, int32_t x, int32_t y, float al
   if (tex == nullptr || icon < 0 || icon >= kCondsPerSheet * kCondSheets) return;
   const TexSlot slot = scene.game->gameTextures[kCondIconSheet + icon / kCondsPerSheet];
   const float side = kIconUnits * scale;
-  // The second sheet's rows lie below 1.0 and wrap around to its top.
-  const float u = static_cast<float>(icon % 4) * kCondCell, v = static_cast<float>(icon / 4) * kCondCell;
+  // Each icon is cut from its own sheet's rows, inside 0..1: the menus draw
+  // with the clamped addressing the 2D pass leaves in force, under which
+  // rows past the sheet's foot would show nothing.
+  const int32_t cell = icon % kCondsPerSheet;
+  const float u = static_cast<float>(cell % 4) * kCondCell, v = static_cast<float>(cell / 4) * kCondCell;
   tex->DrawSpriteExI(slot, x, y, TruncSaturated(static_cast<float>(x) + side),
                      TruncSaturated(static_cast<float>(y) + side), u, v, u + kCondCell, v + kCondCell, 0.0f, alpha,
                      0.0f, colour, add);

@@ -324,6 +324,25 @@ TEST_F(DiaryTest, AnEmptyStoryTableShowsAnEmptyPage) {
   EXPECT_EQ(story->contents->ChildCount(), 0);
 }
 
+// Before any story is listed the list says "Nothing written yet." and the
+// page beside it stays blank: no heading of the first story in the view,
+// not even the lines of one that sorts first by a later reached line.
+TEST_F(DiaryTest, WithNoStoryListedThePageShowsNoHeadingOrLines) {
+  SetFlag(11, 2);
+  SetStories({{"late start", {{20, "first"}, {11, "second"}}}, {"Spring", {{21, "unreached"}}}});
+  CKrQuiDiaryTopMenu* diary = OpenDiary();
+  ASSERT_NE(diary, nullptr);
+  Tick(3);
+  auto* story = static_cast<CKrQuiStoryMenu*>(diary->pages[0]);
+  ASSERT_EQ(story->list->entryCount, 0);
+  ASSERT_NE(story->list->EmptyListText(), nullptr);
+  EXPECT_STREQ(story->title->params.text, "");
+  const std::vector<std::string> rows = RowTexts(story->contents, "LINE");
+  EXPECT_EQ(rows.size(), 10u);
+  for (const std::string& row : rows) EXPECT_EQ(row, "");
+  EXPECT_EQ(story->scrollMessage->visible, 0);
+}
+
 // ---- the quest page ----
 
 TEST_F(DiaryTest, QuestHeadingsFailuresAndMarks) {

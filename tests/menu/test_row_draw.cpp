@@ -202,6 +202,40 @@ TEST_F(RowDrawTest, MarkedRowsShowTheMarkCell) {
   }
 }
 
+// A weapon row marks its eight attribute values with icons 16 to 23 of the
+// second condition sheet, right to left from attack: each a quarter cell cut
+// from inside the sheet, so that the icons show under the clamped
+// addressing the menus draw with, not only where the rows wrap.
+TEST_F(RowDrawTest, AWeaponRowMarksItsAttributeValuesWithCellsInsideTheSecondSheet) {
+  const TexSlot sheet = tex->Create("t_cond2", 128, 128, nullptr, nullptr, 0, 0);
+  ASSERT_GE(sheet, 0);
+  game->gameTextures[kCondIconSheet2] = sheet;
+  ItemRecord* sword = scene->GetItemRecord(3);
+  ASSERT_NE(sword, nullptr);
+  sword->kind = 1;
+  auto* row = MakeWindow<CKrQuiItemListBtn>(WindowBlock("ROW").Size(480, 96));
+  row->entryId = 3;
+  row->colour = 0xFFFFFFFFu;
+  Mark();
+  {
+    const MenuUnitsScope units;
+    row->DrawItem(gs, tex, &global->text, 100.0f, 50.0f, 1.0f, 1.0f);
+  }
+  std::vector<DrawnRect> icons;
+  for (const DrawnRect& r : Sprites())
+    if (r.slot == sheet) icons.push_back(r);
+  ASSERT_EQ(icons.size(), 8u);
+  // Attack, drain, critical, SP, poison, paralysis, freeze, flame: icons 16
+  // to 23, four to a row of the sheet.
+  for (size_t i = 0; i < icons.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(icons[i].u0, 0.25f * static_cast<float>(i % 4), 0.01f);
+    EXPECT_NEAR(icons[i].v0, 0.25f * static_cast<float>(i / 4), 0.01f);
+    EXPECT_LE(icons[i].v1, 1.0f);
+  }
+  game->gameTextures[kCondIconSheet2] = -1;
+}
+
 TEST_F(RowDrawTest, TheInfoPaneDrawsItsBarsWhereItGlidesAndEmptyForNoSkill) {
   auto* info = MakeWindow<CKrQuiSkillInfo>(WindowBlock("SKILLINFO").At(40, 20).Size(300, 260));
   info->BindParts();

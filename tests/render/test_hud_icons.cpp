@@ -90,9 +90,9 @@ TEST_F(HudIconTest, ConditionAndItemIconsPickTheirSheetAndCell) {
   const Case cases[] = {
       {"condition 5", [&] { DrawSheetIcon(*scene, 5, 30, 40, 1.0f, 1.5f, 0xFFFFFFFF, 0); },
        game->gameTextures[kCondIconSheet], 0.25f, 0.25f, 0.25f},
-      // The second sheet's rows lie below 1.0 and wrap.
+      // The second sheet's icons from its own rows, whatever the addressing.
       {"condition 21", [&] { DrawSheetIcon(*scene, 21, 30, 40, 1.0f, 1.5f, 0xFFFFFFFF, 0); },
-       game->gameTextures[kCondIconSheet2], 0.25f, 1.25f, 0.25f},
+       game->gameTextures[kCondIconSheet2], 0.25f, 0.25f, 0.25f},
       {"item 300", [&] { DrawItemIcon(*scene, 300, 30, 40, 0.5f, 1.5f, 0xFFFFFFFF, 0); }, Sheet(kItemIconSheet2),
        12.0f / 16.0f, 2.0f / 16.0f, 0.0617f},
       {"item 0", [&] { DrawItemIcon(*scene, 0, 30, 40, 0.5f, 1.5f, 0xFFFFFFFF, 0); }, Sheet(kItemIconSheet), 0.0f,

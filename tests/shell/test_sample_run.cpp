@@ -310,6 +310,7 @@ TEST_F(SampleRunTest, QuitsFromTheTitleMenuWithNothingLeft) {
   bool system_pictures = false;
   std::vector<int32_t> diary_counts;
   std::string monster_name;
+  std::vector<std::string> monster_names;  // the monster rows' names
   std::vector<std::string> pools_left;
   At("LoadSystemData", [&] { before = UsedBlockSizes(GetMemHeap()); });
   At("FlushCues", [&] {
@@ -332,6 +333,9 @@ TEST_F(SampleRunTest, QuitsFromTheTitleMenuWithNothingLeft) {
     diary_counts = {d.storyCount,  d.questCount,  d.monsterCount, d.materialCount,
                     d.manualCount, d.recordCount, d.memoryCount};
     if (d.monsterCount > 1) monster_name = d.monsters[1].name;
+    monster_names.clear();
+    for (int32_t i = 0; i < d.monsterCount; ++i)
+      if (d.monsters[i].id != -1) monster_names.push_back(d.monsters[i].name);
   });
   At("ClearTouchRegions", [&] {
     for (const ObjectPool* pool : kGamePools)
@@ -342,8 +346,10 @@ TEST_F(SampleRunTest, QuitsFromTheTitleMenuWithNothingLeft) {
   EXPECT_TRUE(on_title);
   EXPECT_TRUE(targets_made);
   EXPECT_TRUE(system_pictures);
-  EXPECT_EQ(diary_counts, (std::vector<int32_t>{2, 2, 4, 4, 2, 2, 2}));
+  EXPECT_EQ(diary_counts, (std::vector<int32_t>{2, 2, 6, 4, 2, 2, 2}));
   EXPECT_EQ(monster_name, "Red Slime");
+  // The library lists each monster once, under the name of its own kind.
+  EXPECT_EQ(monster_names, (std::vector<std::string>{"Red Slime", "Horn Beetle", "Blue Wisp", "Arena Golem"}));
   EXPECT_EQ(quit, 1);
   EXPECT_GT(frames, 40);
   EXPECT_LT(frames, 60);
@@ -1547,6 +1553,42 @@ TEST_F(SampleRunTest, TheDiarysPagesDrawTheirWords) {
   EXPECT_LE(*thumbSpans.rbegin(), 168.0f);
 }
 
+// "alchemist_and_board.input" opens the alchemist's four mixing screens:
+// each lists a recipe of its own (the sun lantern, the charm, the potion,
+// the robe), and the first screen's preview of adding, which shows magic
+// items only, lists the sun lantern rather than "No items.".
+TEST_F(SampleRunTest, TheAlchemistsMixingServicesEachOfferTheirOwnRecipe) {
+  std::map<std::string, std::set<int32_t>> listed;  // by screen, or screen/preview
+  int emptyPreviews = 0;                           // frames with a shown preview listing nothing
+  At("FrameEnd", [&] {
+    if (GetGlobalObject()->game->gameMain == nullptr) return;
+    for (uint32_t i = 0; i < WindowPoolCount(); ++i) {
+      const auto* list = dynamic_cast<const CKrQuiItemListMenu*>(WindowPoolAt(i));
+      if (list == nullptr || list->IsVisible() == 0) continue;
+      const CKrQuiWindowBase* part = list;
+      while (part->parent != nullptr && std::string(part->parent->params.name).rfind("SHOP", 0) != 0)
+        part = part->parent;
+      const CKrQuiWindowBase* screen = part->parent;
+      if (screen == nullptr || screen->IsFullyShown() == 0 || part->alpha < 0.75f) continue;
+      std::string key = screen->params.name;
+      if (key == "SHOPTOPMENU") {
+        key += "/" + std::string(part->params.name);
+        emptyPreviews += list->entryCount == 0 ? 1 : 0;
+      }
+      for (int32_t e = 0; e < list->entryCount; ++e) listed[key].insert(list->ids[e]);
+    }
+  });
+  EXPECT_EQ(RunScript(Sample(kAlchemistBoardInput), kAlchemistBoardFrames), 0);
+  SetQuitRequest(0);
+  At("FrameEnd", [] {});
+  EXPECT_EQ(listed["SHOPMMIXMENU"], std::set<int32_t>{10}) << "adding: the sun lantern";
+  EXPECT_EQ(listed["SHOPDMIXMENU"], std::set<int32_t>{4}) << "compounding: the charm";
+  EXPECT_EQ(listed["SHOPRMIXMENU"], std::set<int32_t>{1}) << "refining: a potion";
+  EXPECT_EQ(listed["SHOPEMIXMENU"], std::set<int32_t>{9}) << "exchange: the robe";
+  EXPECT_EQ(listed["SHOPTOPMENU/MMIXMENU"], std::set<int32_t>{10});
+  EXPECT_EQ(emptyPreviews, 0) << "a preview said there was nothing";
+}
+
 // The diary's foes card of a foe weak to no attack kind says so in black
 // words (system text 120) at the weakness's place, 126 right of its part
 // and 40 back in English: the sample's card puts its parchment plate under
@@ -2333,7 +2375,8 @@ TEST_F(SampleRunTest, TheMinimapAndTheBigMapShowTheAreaExploredAsTheLeaderWalks)
 // slide to the leader and add their money; Enter before the chest opens it
 // (the elixir, item 134, gained and flag 600 set) and the attack button
 // before the walker, with no monster left near, shows its words in the
-// talk window, which Enter closes. The walker stands all the while.
+// talk window under its name, which Enter closes. The walker stands all the
+// while.
 TEST_F(SampleRunTest, TheLeaderIsHurtPicksUpCoinsOpensTheChestAndTalks) {
   struct Frame {
     float leaderHp = 0.0f;
@@ -2341,6 +2384,7 @@ TEST_F(SampleRunTest, TheLeaderIsHurtPicksUpCoinsOpensTheChestAndTalks) {
     int32_t elixirs = 0;
     uint32_t chestFlag = 0;
     std::string talk;      // the talk window's text while it is open
+    std::string speaker;   // and the name over it
     float walkerHead = 0;  // the height of the walker's head
   };
   std::vector<Frame> frames;
@@ -2354,7 +2398,10 @@ TEST_F(SampleRunTest, TheLeaderIsHurtPicksUpCoinsOpensTheChestAndTalks) {
     f.money = scene->PartyMoney;
     f.elixirs = scene->GetItemCount(134);
     f.chestFlag = g.game->flags.words[600];
-    if (scene->messageWindows[0].active != 0) f.talk = scene->messageWindows[0].text;
+    if (scene->messageWindows[0].active != 0) {
+      f.talk = scene->messageWindows[0].text;
+      f.speaker = scene->messageWindows[0].name;
+    }
     for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i)
       if (const CCharMgr* c = AsCharMgr(GetArrangeObject(i)); c != nullptr && std::string(c->name) == "walker")
         if (const ModelNode* head = FindModelNode(c->motion.model, "head", 0)) f.walkerHead = head->m_world.m[14];
@@ -2384,8 +2431,9 @@ TEST_F(SampleRunTest, TheLeaderIsHurtPicksUpCoinsOpensTheChestAndTalks) {
   ASSERT_GT(opened - frames.begin(), 30);
   // The slime's drop may bring another after the chest.
   EXPECT_GE(last.elixirs, (opened - 30)->elixirs + 1) << "the chest gave its elixir";
-  EXPECT_TRUE(any([](const Frame& f) { return f.talk.find("Welcome to the Green Hall!") != std::string::npos; }))
-      << "the walker's words";
+  EXPECT_TRUE(any([](const Frame& f) {
+    return f.talk.find("Welcome to the Green Hall!") != std::string::npos && f.speaker == "Walker";
+  })) << "the walker's words under its name";
   EXPECT_TRUE(last.talk.empty()) << "Enter closed them";
   for (size_t i = 30; i < frames.size(); ++i) ASSERT_GT(frames[i].walkerHead, 1.2f) << "the walker stands, frame " << i;
 }

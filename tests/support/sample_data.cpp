@@ -1435,8 +1435,12 @@ bool WriteSampleDiary(const std::string& folder) {
       .QuestState()
       .QuestEnd();
   DiaryTableWriter monsters;
-  monsters.Area("Meadow").Monster("e0101", "Red Slime", "1", "A soft foe.").Area("Caves");
-  monsters.Monster("e0101", "Cave Slime", "2", "The same, darker.");
+  // Each monster once, by its kind's code: the list names a monster by its
+  // status record.
+  monsters.Area("Meadow").Monster("e0101", "Red Slime", "1", "A soft foe.").Area("Arena");
+  monsters.Monster("e0103", "Horn Beetle", "2", "It charges horn first.")
+      .Monster("e0950", "Blue Wisp", "3", "A cold light that drifts.")
+      .Monster("b000", "Arena Golem", "4", "The arena's stone keeper.");
   DiaryTableWriter materials;
   materials.Group("Minerals").Material("2", "Dug from the rock.").Group("Plants").Material("1", "A healing leaf.");
   DiaryTableWriter manual;
@@ -1543,7 +1547,8 @@ SampleObjects FirstMapObjects() {
   o.propGroups = {"map/smp01/bush.it3"};
   const auto add = [&o](const ArbObject& e) { o.list.push_back(e); };
   // The chest and the walker stand within reach of the south-west corner,
-  // where walls stop a walk whatever its pace; the chest is the nearer.
+  // where walls stop a walk whatever its pace; the chest is the nearer. The
+  // walker's type name is the name its words and prompts show.
   add(ArbEntry(0x10).S(0, "chest").F(6, -4).F(7, -5).F(8, 0).F(9, 90).S(11, "-").S(12, "-").I(1, 134).I(2, 1)
           .I(3, 600).I(4, 0).I(5, -1));
   add(ArbEntry(0x20).S(0, "gate").F(6, -4).F(7, 3).F(8, 0).F(9, 0).S(11, "-").S(12, "-").I(1, 2).I(2, -1)
@@ -1552,8 +1557,8 @@ SampleObjects FirstMapObjects() {
   add(ArbEntry(0x40).S(0, "warp").F(2, -4).F(3, 9).F(4, 0).F(5, 0).S(7, "-").I(1, 0));
   add(ArbEntry(0x100).S(0, "path").S(1, "CEventBox").F(2, -5).F(3, 5).F(4, -1).F(5, 5).F(6, 7).F(7, 3).I(8, 0)
           .S(9, "system:smp01path"));
-  add(ArbEntry(0x02).S(0, "walker").S(2, "----").F(4, -4).F(5, -3.5f).F(6, 0).F(7, 180).S(9, "n0101:n0101")
-          .S(12, "system:walker"));
+  add(ArbEntry(0x02).S(0, "walker").S(1, "Walker").S(2, "----").F(4, -4).F(5, -3.5f).F(6, 0).F(7, 180)
+          .S(9, "n0101:n0101").S(12, "system:walker"));
   add(ArbEntry(0x300000).S(0, "bush").F(1, -5).F(2, 16).F(3, 0).I(4, 1).I(5, 0).I(6, 0).I(7, 0).I(8, -1)
           .I(9, 0).I(10, -1).I(11, 0));
   add(ArbEntry(0x200000).S(0, "CA_grass").S(1, "smp01/bush.it3").S(2, "smp01/bush.it3").S(3, "smp01/bush.it3")

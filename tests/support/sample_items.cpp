@@ -80,10 +80,13 @@ std::vector<SampleItem> Items() {
       Item(kSampleDiary, "Diary", kQuest, 0, 0, 0, 13, 0, "", "The party's journal.", "Key"),
       Item(kSampleWorldMap, "World Map", kAtOnce, 0, 0, 0, 14, 0, "worldmap", "Shows the land and its warp points.",
        "Key"),
+      Item(kSampleSunLantern, "Sun Lantern", kKeyItem, 0, 0, 0, 15, 0, "", "A magic item: lights the way far ahead.",
+       "Magic"),
   };
   items[2].materials[0] = 2;  // the ore raises the attack level
   items[4].attrs = {{kExpBonusAttr, 10}};
   items[5].attrs = {{kMagicGroupAttr, 1}};
+  items[14].attrs = {{kMagicGroupAttr, 1}};
   items[6].materials[5] = 1;  // the herb raises the HP level
   static constexpr int kCoins[] = {1, 5, 10, 50, 100, 500, 1000, 5000};
   for (int c = 0; c < 8; ++c) {
@@ -148,19 +151,24 @@ TbbImage SampleItemTable() {
 
 std::vector<uint8_t> SampleShopFile() {
   // Entries {item, flag 1, minimum 1, ... flag 4, minimum 4, service word}:
-  // no conditions.
-  const auto entry = [](int item) { return std::vector<uint32_t>{static_cast<uint32_t>(item), 0, 0, 0, 0, 0, 0, 0, 0, 0}; };
+  // no conditions; a recipe's service word 0 offers it in every mixing
+  // service of its shop, another only in that service.
+  const auto entry = [](int item, uint32_t service = 0) {
+    return std::vector<uint32_t>{static_cast<uint32_t>(item), 0, 0, 0, 0, 0, 0, 0, 0, service};
+  };
   ShopSpec shop{};
   shop.words[0] = kSampleShop;
   shop.words[1] = 1 | 2 | 4 | 8;  // buying, selling, tempering, the first mixing service
   shop.a = {entry(kSamplePotion), entry(kSampleSword), entry(kSampleArmour), entry(kSampleOre)};
   shop.b = {entry(kSampleElixir)};
-  // The alchemist: the other four mixing services, each offering the
-  // elixir.
+  // The alchemist: the other four mixing services, each with a recipe of
+  // its own. Adding makes a magic item (the only kind its preview on the
+  // shop's first screen shows) from the lantern the party carries.
   ShopSpec alchemist{};
   alchemist.words[0] = kSampleShop + 1;
   alchemist.words[1] = 16 | 32 | 64 | 128;
-  alchemist.b = {entry(kSampleElixir)};
+  alchemist.b = {entry(kSampleSunLantern, 16), entry(kSampleCharm, 32), entry(kSamplePotion, 64),
+                 entry(kSampleRobe, 128)};
   return ShopFile(ShopData({shop, alchemist}));
 }
 
@@ -175,10 +183,24 @@ bool WriteSampleItems(const std::string& folder) {
       {"Materials", "135", "136", "137", "138", "139", "140"},
       {"Key items", "125", "127", "128"},
   };
-  // The elixir: two herbs and 50 G.
+  // The elixir: two herbs and 50 G; the alchemist's sun lantern: the
+  // lantern, a herb and 80 G; the charm: the ore, a herb and 60 G; a potion:
+  // a herb and 10 G; the robe: the ore and 20 G.
+  const auto recipe = [](int item, std::vector<std::pair<int, int>> materials, int cost) {
+    std::vector<std::string> row = {std::to_string(item)};
+    materials.resize(4, {-1, 0});
+    for (const auto& [material, count] : materials)
+      row.insert(row.end(), {std::to_string(material), std::to_string(count)});
+    row.push_back(std::to_string(cost));
+    return row;
+  };
   const TableRows recipes = {
       {"No", "Item1", "Num1", "Item2", "Num2", "Item3", "Num3", "Item4", "Num4", "Cost"},
-      {std::to_string(kSampleElixir), std::to_string(kSampleHerb), "2", "-1", "0", "-1", "0", "-1", "0", "50"},
+      recipe(kSampleElixir, {{kSampleHerb, 2}}, 50),
+      recipe(kSampleSunLantern, {{kSampleLantern, 1}, {kSampleHerb, 1}}, 80),
+      recipe(kSampleCharm, {{kSampleOre, 1}, {kSampleHerb, 1}}, 60),
+      recipe(kSamplePotion, {{kSampleHerb, 1}}, 10),
+      recipe(kSampleRobe, {{kSampleOre, 1}}, 20),
   };
   // The item functions: the potion and the elixir heal their user, the map
   // opens the world map on its map page, each coin raises the money by its

@@ -1,7 +1,7 @@
 // The sample data's items and shop: the item table with its coins,
-// consumables, equipment, a magic item, materials and the key items the
-// camp looks for, the inventory groups, one mixing recipe, the shop of
-// smp02's shopkeeper and the item script the items run.
+// consumables, equipment, two magic items, materials and the key items the
+// camp looks for, the inventory groups, the mixing recipes, the shops of
+// smp02's shopkeeper and alchemist and the item script the items run.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@ inline constexpr int kSampleHerb = 6;
 inline constexpr int kSampleLetter = 7;  // the quest item
 inline constexpr int kSampleStaff = 8;
 inline constexpr int kSampleRobe = 9;
+inline constexpr int kSampleSunLantern = 10;  // a magic item the alchemist makes
 inline constexpr int kSampleElixir = 134;  // the first map's chest holds one
 inline constexpr int kSampleCoinFirst = 660;  // to 667: 1, 5, 10 ... 5000 G
 inline constexpr int kSampleWarpStone = 684;  // lets the world map warp
@@ -44,11 +45,12 @@ inline constexpr int kSampleShop = 1;
 TbbImage SampleItemTable();
 // "text/shop.tbb": the shop kSampleShop, which buys, sells, tempers and
 // mixes the elixir from herbs, and the alchemist's shop (kSampleShop + 1),
-// which offers the elixir by the four other mixing services.
+// whose four other mixing services offer a recipe each: the sun lantern,
+// the charm, the potion and the robe.
 std::vector<uint8_t> SampleShopFile();
 // "text/invtable.tbb", "text/mixitem2.tbb" (each language) and
-// "script/item.bin" (each language): the inventory groups, the elixir's
-// recipe and the functions the items run.
+// "script/item.bin" (each language): the inventory groups, the recipes and
+// the functions the items run.
 bool WriteSampleItems(const std::string& folder);
 // "system/itmicon1.itp": each item's icon cell, a framed plate coloured by
 // its use (gear, goods, coins) with two letters of its name.

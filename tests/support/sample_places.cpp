@@ -8,10 +8,11 @@
 namespace {
 
 // A standing villager of the walker's kind, whose talk runs the system
-// script's event of its name.
-ArbObject Villager(const std::string& name, const float (&at)[2], float yaw) {
-  return ArbEntry(0x02).S(0, name).S(2, "----").F(4, at[0]).F(5, at[1]).F(6, 0).F(7, yaw).S(9, "n0101:n0101")
-      .S(12, "system:" + name);
+// script's event of its name; its type name `shown` is the name its words
+// and prompts show.
+ArbObject Villager(const std::string& name, const std::string& shown, const float (&at)[2], float yaw) {
+  return ArbEntry(0x02).S(0, name).S(1, shown).S(2, "----").F(4, at[0]).F(5, at[1]).F(6, 0).F(7, yaw)
+      .S(9, "n0101:n0101").S(12, "system:" + name);
 }
 
 // A few words from the speaker, shown until confirmed.
@@ -41,9 +42,9 @@ void AddSampleFirstMapExtras(std::vector<std::string>*, std::vector<ArbObject>* 
 
 void AddSampleSecondMapExtras(std::vector<std::string>* motionScripts, std::vector<ArbObject>* list) {
   motionScripts->push_back("chr/n0101.mtd");
-  list->push_back(Villager("keeper", kSampleShopkeeperAt, 90));
-  list->push_back(Villager("alchemist", kSampleAlchemistAt, 90));
-  list->push_back(Villager("board", kSampleBoardAt, -90));
+  list->push_back(Villager("keeper", "Shopkeeper", kSampleShopkeeperAt, 90));
+  list->push_back(Villager("alchemist", "Alchemist", kSampleAlchemistAt, 90));
+  list->push_back(Villager("board", "Clerk", kSampleBoardAt, -90));
   // Check point 1: smp02's bit of the warp destinations.
   list->push_back(ArbEntry(0x40).S(0, "warppt").F(2, kSampleWarpPointAt[0]).F(3, kSampleWarpPointAt[1]).F(4, 0)
                       .F(5, 0).S(7, "-").S(8, "-").I(1, 1));
