@@ -447,13 +447,7 @@ void CKrQuiShopBuyMenu::EnterEquipChoice() {
 }
 
 void CKrQuiShopBuyMenu::SetMoney(int64_t amount) {
-  GameMain* main = Main();
-  if (main == nullptr) return;
-  main->PartyMoney = static_cast<uint32_t>(std::clamp<int64_t>(amount, 0, kShopMoneyLimit));
-  if (money != nullptr) {
-    money->money = static_cast<int32_t>(main->PartyMoney);
-    money->UpdateTexts();
-  }
+  if (GameMain* main = Main()) SetShopMoney(*main, money, amount);
 }
 
 void CKrQuiShopBuyMenu::OnCursorItem(int32_t item) {

@@ -71,6 +71,14 @@ const char* ShopItemName(int32_t item) {
   return record != nullptr && record->name != nullptr ? record->name : "";
 }
 
+void SetShopMoney(GameMain& main, CKrQuiShopMoney* panel, int64_t amount) {
+  main.PartyMoney = static_cast<uint32_t>(std::clamp<int64_t>(amount, 0, kShopMoneyLimit));
+  if (panel != nullptr) {
+    panel->money = static_cast<int32_t>(main.PartyMoney);
+    panel->UpdateTexts();
+  }
+}
+
 void ShopRefuse(int32_t text) {
   PlayWindowSound(6);
   if (GameMain* main = MenuGameMain())

@@ -134,6 +134,10 @@ private:
   void StartMove();
 };
 
+// The party's money set to the amount held within 0 to 9,999,999, and shown
+// on the panel when there is one.
+void SetShopMoney(GameMain& main, CKrQuiShopMoney* panel, int64_t amount);
+
 // The quantity drum: wheel, keys and drags turn it, it snaps to whole
 // numbers and ticks (sound 3) at each new one.
 class CKrQuiShopDrumMenu : public CKrQuiWindowBase {

@@ -366,12 +366,9 @@ void CKrQuiShopTemperMenu::Temper(GameMain* main) {
   bool armour = false;
   if (materialMark != 0) TakeOff(main, material, &member, &armour);
   PlayWindowSound(kTemperSound);
-  const int32_t cost = TemperCost(equipment);
-  main->PartyMoney = static_cast<uint32_t>(std::max<int64_t>(int64_t{main->PartyMoney} - cost, 0));
-  if (money != nullptr) {
-    money->money = static_cast<int32_t>(main->PartyMoney);
-    money->UpdateTexts();
-  }
+  // A price below 0 (negative levels, or a product that wraps) adds money,
+  // held within the limit as buying holds it.
+  SetShopMoney(*main, money, int64_t{main->PartyMoney} - TemperCost(equipment));
   main->ConsumeItem(material, 1);
 
   const ItemRecord* preview = main->GetItemRecord(kPreviewItemFirst);

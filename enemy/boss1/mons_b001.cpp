@@ -661,9 +661,7 @@ void CMonsB001::UpdateSecondFight(int32_t playing) {
     motion.position = motion.position.Scale(0.9f).Add(anchor.Scale(0.1f));
     const float goal = CalcAngle2D(kAnchorMiddle.x - anchor.x, kAnchorMiddle.y - anchor.y) + kPi;
     const float t = FacingOf(*this);
-    float w = goal - t;
-    while (w > kPi) w -= kTwoPi;
-    while (w <= -kPi) w += kTwoPi;
+    const float w = WrapAngle(goal - t);
     motion.savedYaw = motion.yaw = motion.targetYaw = t + 0.1f * w;
     const int32_t swoon = cachedAnims[kAnimSwoonS];
     if (playing != swoon) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "chardef/object_set.h"
+#include "core/math/math_constants.h"
 #include "core/table/number.h"
 #include "effect/scene_fade.h"
 #include "field/camera_system.h"
@@ -23,7 +24,6 @@ constexpr int32_t kOrderTurn = 9;
 constexpr uint32_t kStunGuardFlag = 0x1;
 constexpr int32_t kScriptIntBase = 33;
 constexpr float kWrapPi = 3.141593f;
-constexpr float kWrapTwoPi = 6.283186f;
 
 // Moves the angle toward its target by d, then holds it within the limits.
 void StepAxis(BoneRotator::Axis& a, float step) {
@@ -245,10 +245,11 @@ void BoneRotator::Update() {
 
 namespace {
 
+// Into [-pi, pi): an angle already there stands, so that -pi stays; any
+// other, however far or not finite, takes the shared wrap.
 float WrapTarget(float angle) {
-  while (angle >= kWrapPi) angle -= kWrapTwoPi;
-  while (angle < -kWrapPi) angle += kWrapTwoPi;
-  return angle;
+  if (angle >= -kWrapPi && angle < kWrapPi) return angle;
+  return WrapAngle(angle);
 }
 
 }  // namespace

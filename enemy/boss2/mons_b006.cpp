@@ -7,6 +7,7 @@
 #include "actor/char_atari.h"
 #include "actor/voices.h"
 #include "chardef/object_set.h"
+#include "core/math/math_constants.h"
 #include "effect/efx_library.h"
 #include "enemy/boss2/boss_kit.h"
 #include "field/camera_system.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr float kDeg = kPi / 180.0f;
 constexpr int32_t kPartEffect = 2006100;
 constexpr int32_t kPartHitEffect = 2006110;
@@ -384,13 +384,8 @@ void CMonsB006::UpdateSpecial() {
     v.SetInt(1);
     SetInfo(&v, 33);
     const Vec4& p = motion.position;
-    auto wrap = [](float a) {
-      while (a > kPi) a -= 2.0f * kPi;
-      while (a < -kPi) a += 2.0f * kPi;
-      return a;
-    };
-    const float g = wrap(CalcAngle2D(-p.x, 27.0f - p.y) + kPi);
-    const float delta = wrap(g - wrap(motion.yaw));
+    const float g = WrapAngle(CalcAngle2D(-p.x, 27.0f - p.y) + kPi);
+    const float delta = WrapAngle(g - WrapAngle(motion.yaw));
     int32_t entry;
     if (std::fabs(delta) < 45.0f * kDeg) entry = kStepF;
     else if (std::fabs(delta) >= 135.0f * kDeg) entry = kStepB;

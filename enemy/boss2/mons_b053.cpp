@@ -7,6 +7,7 @@
 #include "actor/player.h"
 #include "actor/voices.h"
 #include "chardef/object_set.h"
+#include "core/math/math_constants.h"
 #include "effect/efx_library.h"
 #include "enemy/boss2/boss_kit.h"
 #include "enemy/boss2/mons_b008.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr float kDeg = 0.0174533f;
 constexpr int32_t kMinionCode = 0x10007a;
 constexpr uint32_t kGrabHitFlags = 0x8000100;
@@ -61,12 +61,6 @@ void SetWorkFloat(CCharMgr* c, int32_t n, float value) {
 
 void SetHoldTime(CCharMgr* c, float ticks) {
   if (auto* player = dynamic_cast<CPlayer*>(c)) player->holdTime = ticks;
-}
-
-float WrapPi(float a) {
-  while (a > kPi) a -= 2.0f * kPi;
-  while (a < -kPi) a += 2.0f * kPi;
-  return a;
 }
 
 void Shake(float vertical, float horizontal, int32_t frames) {
@@ -340,7 +334,7 @@ void CMonsB053::Decide() {
   if (planState == 0) {
     if (CCharMgr* leader = Controlled()) {
       const Vec4 to = leader->GetPos()->Sub(motion.position);
-      const float b = WrapPi(CalcAngle2D(to.x, to.y) - (motion.yaw + kPi));
+      const float b = WrapAngle(CalcAngle2D(to.x, to.y) - (motion.yaw + kPi));
       if (std::fabs(b) >= 90.0f * kDeg) {
         if (crt::rand() % 100 < 33) planState = crt::rand() % 2 == 0 ? 9 : 8;
         else if (crt::rand() % 100 < 33) motion.target = leader;
@@ -562,8 +556,8 @@ int32_t CMonsB053::UpdateGrab() {
         h->motion.grounded = 0;
         if (h->motion.verticalSpeed > 0.0f) h->motion.verticalSpeed = 0.0f;
         if (jump >= 0) h->ChangeAnimation(jump, -1, 1);
-        const bool away = std::fabs(WrapPi(h->motion.yaw - motion.yaw)) > kPi / 2.0f;
-        h->motion.yaw = h->motion.targetYaw = away ? WrapPi(motion.yaw + kPi) : motion.yaw;
+        const bool away = std::fabs(WrapAngle(h->motion.yaw - motion.yaw)) > kPi / 2.0f;
+        h->motion.yaw = h->motion.targetYaw = away ? WrapAngle(motion.yaw + kPi) : motion.yaw;
       }
       if (h->motion.ridingIndex < 0) {
         StopTrackedEffects(1);

@@ -58,12 +58,18 @@ bool ScriptRequestQueue::StartNext() {
 
 void ScriptRequestQueue::RunScriptRequests(uint32_t pauseBits) {
   SemaGuard guard(lock);
+  // A request that queues itself again and ends would start again without
+  // end: a call starts at most as many requests as the queue holds.
+  int32_t starts = 0;
   for (;;) {
     const bool running = scriptId >= 0 && position != nullptr;
     if (!running) {
       // Requests that cannot start are dropped; the next one is tried.
       bool started = false;
-      while (!started && Waiting() > 0 && (pauseBits & kPauseBit) == 0) started = StartNext();
+      while (!started && Waiting() > 0 && (pauseBits & kPauseBit) == 0 && starts < kScriptRequestEntries) {
+        ++starts;
+        started = StartNext();
+      }
       if (!started) break;
     }
     if (position != nullptr && runOn != 0) {

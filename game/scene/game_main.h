@@ -983,8 +983,10 @@ public:
 
   // ---- the tick of play and its services (game/scene/game_tick.cpp,
   // game/scene/play_services.cpp) ----
-  // Services the tick calls: the field step, the scene tint, markers and
-  // focus and the snapshot have least bodies until their own work lands.
+  // Services the tick calls: the field step and the scene tint
+  // (game/timers/scene_tint.cpp) and the save snapshot
+  // (game/saves/save_snapshot.cpp); markers and focus have their own
+  // section below.
   int32_t GameFieldStep(int32_t running);
   void StepSceneTint();
   void MakeSaveTemp(int32_t mode);
@@ -1166,7 +1168,6 @@ public:
   int16_t LeaderTrail[kWorldTrailEntries][2]{};  // x, y in world units with the map offset
   int32_t LeaderTrailIndex = 0;                  // the next entry written
   float lastWorldPos[2]{};                      // the party's last place on the world map
-  float mapScale = 1.0f;
   float fogParams[3]{};
 
   // ---- action markers and target focus (actor/action_prompts.cpp,

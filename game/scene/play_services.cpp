@@ -62,6 +62,7 @@ constexpr int32_t kItemMenuOrigin2 = 157;
 constexpr int32_t kCrossfadeFrames = 10;
 constexpr int32_t kMaxLights = GameMain::kCharLights;
 constexpr int32_t kFastForwardCap = 120;
+constexpr float kMashRatioLimit = 2147483.0f;  // the largest ratio whose per mille fits 32 bits
 // Pad button 55 and left Control (key code 29) latch the fast-forward.
 constexpr int32_t kTurboPadButton = 55;
 constexpr uint8_t kTurboKey = 29;
@@ -525,6 +526,12 @@ void MashGaugeStep(CGame& game, GameMain& scene) {
       g.value = 0.0f;
       ended = true;
     }
+  }
+  if (g.maximum > 0) {
+    // A script's rate may carry the value any distance: it is held where its
+    // per mille (the flag) and its bar still fit in 32 bits.
+    const float bound = maximum * kMashRatioLimit;
+    g.value = std::clamp(g.value, -bound, bound);
   }
   if (++g.elapsed >= g.duration) ended = true;
   if (g.flag < kGameFlagCount) {

@@ -309,6 +309,41 @@ TEST_F(ShopTemperTest, TooLittleMoneyIsRefusedWhenThePieceIsDecided) {
   }
 }
 
+// Tempering keeps the money within 0 to 9,999,999 as buying does: a price
+// below 0, from negative levels or a product of cost and level sum that
+// wraps, would otherwise add money without limit. (A piece without a
+// positive cost is not offered.)
+TEST_F(ShopTemperTest, ThePriceLeavesTheMoneyWithinItsRange) {
+  struct Case {
+    int32_t cost;
+    int8_t level;
+    uint32_t before, after;
+  };
+  const Case cases[] = {
+      {1000, 5, 1000, 800},                  // 1000 x 5 / 50 + 100 = 200
+      {1000, -100, 9999000, 9999999},        // -100000 / 50 + 100 = -1900
+      {300000000, 9, 9000000, 9999999},      // 2,700,000,000 wraps: -1,899,345
+      {300000000, 9, 1000, 1000 + 1899345},  // the same below the limit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cost << " " << int{c.level});
+    Piece(70, 2, c.cost, 1, {c.level}, "Blade");
+    Piece(71, 135, 10, 1, {1}, "Ore");
+    main.PartyMoney = c.before;
+    CKrQuiShopTemperMenu* screen = OpenTemper();
+    ASSERT_NE(screen, nullptr);
+    Pick(screen, 0);
+    Pick(screen, 0);
+    ASSERT_EQ(screen->step, kTemperConfirm);
+    Confirm();
+    EXPECT_EQ(main.PartyMoney, c.after);
+    EXPECT_EQ(screen->money->money, static_cast<int32_t>(c.after));
+    EXPECT_EQ(game.items.records[1000].id, 70) << "the piece was tempered";
+    ClearExtraItemRecord(&game.items.records[1000]);
+    WindowDestroyAll();
+  }
+}
+
 TEST_F(ShopTemperTest, WithoutAFreeExtraRecordNothingIsTaken) {
   Piece(80, 2, 100, 1, {}, "Axe");
   Piece(81, 135, 10, 1, {2});

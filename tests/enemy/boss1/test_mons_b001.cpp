@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -869,6 +870,31 @@ TEST_F(MonsB001Test, TheSwoonsStartPushesNearMembersAway) {
     EXPECT_EQ(d.x, 0.0f);
     EXPECT_EQ(d.z, 0.0f);
   }
+}
+
+// The stun turns the boss a tenth of the way toward its anchor's inward
+// line (at 1.0701 on anchor 0) from whatever yaw it has, and the update
+// leaves the yaw within a half turn: a yaw whole turns away turns the
+// same, a huge one by its remainder, and an infinite or undefined one (as
+// a damaged map may place) ends the update facing 0.
+TEST_F(MonsB001Test, TheStunsTurnTakesAnyYaw) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Row {
+    float yaw, after;
+  } rows[] = {
+      {1.0f, 1.0070102f}, {19.849556f, 1.0070090f}, {1e30f, 0.3144622f}, {inf, 0.0f}, {-inf, 0.0f},
+      {std::nanf(""), 0.0f},
+  };
+  Boss* b = Fresh(1, kAnchor0);
+  for (const Row& row : rows) {
+    b->motion.stunTimers[0] = 50.0f;
+    b->motion.savedYawSet = 1;
+    b->motion.savedYaw = row.yaw;
+    b->layers[0].curAnim = kWait;
+    b->Update(0, 0, 1);
+    EXPECT_NEAR(b->motion.yaw, row.after, 1e-6f) << row.yaw;
+  }
+  b->motion.stunTimers[0] = 0.0f;
 }
 
 }  // namespace

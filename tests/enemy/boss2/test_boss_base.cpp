@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "core/math/matrix.h"
 #include "model/model_node.h"
@@ -222,6 +223,24 @@ TEST(BoneRotatorTest, SetTargetZWrapsIntoMinusPiToPi) {
     EXPECT_NEAR(r.z.target, c.stored, 2e-6f) << c.angle;
     EXPECT_GE(r.z.target, -3.141593f);
     EXPECT_LT(r.z.target, 3.141593f);
+  }
+}
+
+// A target of whole turns, a huge, an infinite or an undefined angle (from
+// a yaw a damaged map placed) is wrapped too: far ones by their remainder,
+// the others to 0.
+TEST(BoneRotatorTest, FarAndUndefinedTargetsWrapWithoutEnd) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float angle, stored;
+  };
+  for (const Case c : {Case{1.0f + 6.0f * 3.1415927f, 1.0f}, Case{1e30f, 0.3144622f}, Case{-1e30f, -0.3144622f},
+                       Case{inf, 0.0f}, Case{-inf, 0.0f}, Case{std::nanf(""), 0.0f}}) {
+    BoneRotator r;
+    r.SetTargetZ(c.angle);
+    r.SetTargetX(c.angle);
+    EXPECT_NEAR(r.z.target, c.stored, 2e-6f) << c.angle;
+    EXPECT_NEAR(r.x.target, c.stored, 2e-6f) << c.angle;
   }
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "core/memory/mem_alloc.h"
@@ -321,6 +323,30 @@ TEST_F(B006Test, AStunAbortsTheSpecialAtAnyStepAndItsEndRestoresTheGuard) {
   for (int32_t step = 5; step < 9; ++step) b->Think();
   EXPECT_EQ(b->bossWork[1], 9);
   EXPECT_EQ(b->work.queueRestTimer, 3.0f);
+}
+
+// The walk back starts with the step that faces the boss toward (0, 27)
+// from where it stands, whatever its yaw: whole turns away change nothing,
+// and a huge, infinite or undefined yaw (as a damaged map may place) picks
+// a step and lets the think end.
+TEST_F(B006Test, TheWalkBacksFirstStepTakesAnyYaw) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float yaw;
+    const char* step;
+  };
+  for (const Case c : {Case{0.0f, "ANI_STEP_F"}, Case{-1.5707964f, "ANI_STEP_R"}, Case{17.278759f, "ANI_STEP_R"},
+                       Case{3.0f, "ANI_STEP_B"}, Case{1e30f, "ANI_STEP_F"}, Case{-1e30f, "ANI_STEP_F"},
+                       Case{inf, "ANI_STEP_F"}, Case{-inf, "ANI_STEP_F"}, Case{std::nanf(""), "ANI_STEP_F"}}) {
+    CMonsB006* b = Boss(0);
+    b->planState = 11;
+    b->bossWork[1] = 1;
+    b->motion.position = Vec4{0.0f, 40.0f, 0.0f, 1.0f};
+    b->motion.yaw = c.yaw;
+    b->Think();
+    EXPECT_EQ(b->bossWork[1], 2) << c.yaw;
+    EXPECT_EQ(b->GetAnimation(-1), FindMotion(b, c.step)) << c.yaw;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // aim and impact height, the grab's reach and the release at death.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "actor/player.h"
@@ -379,14 +381,22 @@ TEST_F(B053Test, AFlashGuardingMemberIsPassedOverForAnotherHitInTheSameUpdate) {
 }
 
 TEST_F(B053Test, TheCarriedMemberIsHeldInTheAirFacingAlongTheBossUntilItGetsLoose) {
+  const float inf = std::numeric_limits<float>::infinity();
   struct Case {
-    float yaw;        // the member's facing; the boss faces yaw 0
+    float yaw;        // the member's facing
     int32_t binding;  // the carrying effect's binding on the member
     int32_t step;     // the grab's step after the update
     float hold, yawAfter;
+    float bossYaw = 0.0f;
   };
+  // Whole turns away change nothing, and a huge, infinite or undefined yaw
+  // (as a damaged map may place) lets the update end.
   for (const Case c : {Case{0.5f, 0, 3, 3.0f, 0.0f}, Case{-1.5f, 2, 3, 3.0f, 0.0f}, Case{2.5f, 0, 3, 3.0f, 3.1415927f},
-                       Case{0.5f, -1, 998, 0.0f, 0.0f}}) {
+                       Case{0.5f, -1, 998, 0.0f, 0.0f}, Case{19.349556f, 0, 3, 3.0f, 0.0f},
+                       Case{21.349556f, 0, 3, 3.0f, 3.1415927f}, Case{1e30f, 0, 3, 3.0f, 0.0f},
+                       Case{-1e30f, 0, 3, 3.0f, 0.0f}, Case{inf, 0, 3, 3.0f, 0.0f}, Case{-inf, 0, 3, 3.0f, 0.0f},
+                       Case{std::nanf(""), 0, 3, 3.0f, 0.0f}, Case{0.5f, 0, 3, 3.0f, 1e30f, 1e30f},
+                       Case{0.5f, 0, 3, 3.0f, inf, inf}, Case{0.5f, 0, 3, 3.0f, -inf, -inf}}) {
     CPlayer held;
     held.motion.yaw = c.yaw;
     held.motion.ridingIndex = c.binding;
@@ -394,6 +404,7 @@ TEST_F(B053Test, TheCarriedMemberIsHeldInTheAirFacingAlongTheBossUntilItGetsLoos
     held.motion.grounded = 1;
     held.holdTime = 3.0f;
     CMonsB053* b = Boss(0);
+    b->motion.yaw = c.bossYaw;
     b->planState = 17;
     b->bossWork[1] = 3;
     b->heldCharacter = &held;
@@ -405,8 +416,8 @@ TEST_F(B053Test, TheCarriedMemberIsHeldInTheAirFacingAlongTheBossUntilItGetsLoos
     EXPECT_EQ(held.holdTime, c.hold) << c.yaw << " " << c.binding;
     EXPECT_EQ(held.motion.grounded, 0);
     EXPECT_EQ(held.motion.verticalSpeed, 0.0f);
-    EXPECT_NEAR(held.motion.yaw, c.yawAfter, 1e-6f) << c.yaw;
-    EXPECT_EQ(held.motion.targetYaw, held.motion.yaw);
+    EXPECT_FLOAT_EQ(held.motion.yaw, c.yawAfter) << c.yaw << " " << c.bossYaw;
+    EXPECT_FLOAT_EQ(held.motion.targetYaw, held.motion.yaw);
     // Its death lets go.
     b->status.hp = 0.0f;
     b->ProcessDeath(1);

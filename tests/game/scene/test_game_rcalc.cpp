@@ -1,17 +1,25 @@
 // The game scene's post-frame update: the fog blend and the "fogset" gamma,
-// the reload of flag 405 with what holds it and what a time attack keeps
+// the script requests an item that gives itself again keeps queueing, the
+// reload of flag 405 with what holds it and what a time attack keeps
 // over it, and (on the running program) the return to the title.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include <vector>
+
 #include "core/memory/mem_alloc.h"
+#include "core/table/item_table.h"
+#include "script/commands/command_installers.h"
+#include "script/event_words.h"
 #include "effect/scene_fade.h"
 #include "game/records/leaderboards.h"
 #include "model/model_node.h"
 #include "shell/title.h"
 #include "tests/support/achievements_fixture.h"
 #include "tests/support/game_scene_fixture.h"
+#include "tests/support/script_fake.h"
 
 namespace {
 
@@ -125,6 +133,47 @@ TEST_F(GameRCalcTest, AReloadWaitsForWindowsLeaderboardsAndTheGameOverAndRetries
     if (c.window) main.CloseMenuWindow();
     CLeaderboards::Cancel();
   }
+}
+
+// An item used as soon as it is gained whose script gives the same item
+// again queues itself without end: one tick starts at most 128 requests and
+// leaves the next for the following tick.
+int32_t gRegiven = 0;
+const uint8_t* CountRegiven(const uint8_t* next, int32_t* advance, ScriptFunc*, StatementContext* context,
+                            ScriptArg*, CArrangeBase*) {
+  // A frame that never returns would hang the test: past 1000 the item
+  // stops queueing itself.
+  if (++gRegiven >= 1000) GetGameMain()->GetItemRecord(31)->kind = 1;
+  *advance = 1;
+  context->continueFlag = 1;
+  return next;
+}
+
+TEST_F(GameRCalcTest, AnItemWhoseScriptGivesItselfAgainLetsTheTickReturn) {
+  ScriptCommandHandler saved[kEventCommandCount];
+  std::copy(EventCommandTable, EventCommandTable + kEventCommandCount, saved);
+  InstallItemCommands(EventCommandTable);
+  EventCommandTable[kEvPlayBGM - kOpEndOfBlock] = &CountRegiven;
+  {
+    ScriptFiles scripts;
+    ASSERT_GE(scripts.Add("item", {{"item_031", StatementBytes().Op(kEvPlayBGM).Op(kEvGetItem, {31, 1}).End()}}), 0);
+    std::vector<ItemRecord> items(kItemRecordCount);
+    for (int32_t id = 0; id < kItemRecordCount; ++id) items[id].id = id;
+    items[31].kind = 133;
+    game.items.records = items.data();
+    gRegiven = 0;
+    main.scriptRequests.ClearEventQueue();
+    EXPECT_EQ(main.GainItem(31), 0);
+    ASSERT_EQ(main.scriptRequests.Waiting(), 1);
+    game.GameRCalc(1);
+    EXPECT_EQ(gRegiven, 128);
+    EXPECT_EQ(main.scriptRequests.Waiting(), 1) << "the last run queued the next";
+    game.GameRCalc(1);
+    EXPECT_EQ(gRegiven, 256);
+    main.scriptRequests.ClearEventQueue();
+    game.items.records = nullptr;
+  }
+  std::copy(saved, saved + kEventCommandCount, EventCommandTable);
 }
 
 // The snapshot a reload restores: a valid image whose flags 4950 to 4974

@@ -638,6 +638,42 @@ TEST_F(PlayServicesTest, TheMashGaugeByMode) {
   EXPECT_EQ(main.mashGauge.duration, 0);
 }
 
+// A script's decay or rate may carry the gauge any distance: through the
+// tick the value is held where its per mille still fits the flag, and a
+// sound gauge below 0 is kept as it is.
+TEST_F(PlayServicesTest, TheMashGaugeStaysWhereItsFlagCanHoldIt) {
+  AddLeader();
+  struct Case {
+    int32_t mode, maximum, rateMilli, ticks;
+    bool press;    // "Attack" pressed in the first tick
+    int32_t flag;  // after the ticks
+    float value;
+  };
+  const Case cases[] = {
+      {1, 4, 250, 1, false, -249, -1.0f},
+      {1, 4, 250, 3, false, -749, -3.0f},
+      {1, 1000, 2000000000, 1, false, -2000000128, -2000000128.0f},  // the rate is a float
+      {1, 1000, 2000000000, 3, false, -2147483008, -2147483000.0f},
+      {1, 2147483647, 2147483647, 2, false, -2147483008, -4.611686e15f},
+      {0, 1000, 2000000000, 1, true, -1999999, -1999999.0f},
+      {0, 1000, 2000000000, 2, true, 2147483008, 2147483000.0f},
+      {0, 1000, -2147483647 - 1, 2, true, 2147483008, 2147483000.0f},
+  };
+  for (const Case& c : cases) {
+    SetEventAttack(main, c.mode, 100, 100, c.maximum, c.rateMilli);
+    for (int32_t t = 0; t < c.ticks; ++t) {
+      SetMouseButton(0, c.press && t == 0);
+      Frame();
+    }
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.maximum << " " << c.rateMilli << " " << c.ticks);
+    EXPECT_EQ(static_cast<int32_t>(game.flags.words[100]), c.flag);
+    EXPECT_FLOAT_EQ(main.mashGauge.value, c.value);
+    SetMouseButton(0, false);
+    PollInput();
+  }
+  main.mashGauge = MashGauge{};
+}
+
 TEST_F(PlayServicesTest, TheLeaderEffectGaugeByMode) {
   TickChar* leader = AddLeader();
   struct Case {
