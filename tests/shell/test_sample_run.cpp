@@ -228,6 +228,17 @@ protected:
         texts);
   }
 
+  // "explore.input": a new game, the leader north along smp01 short of its
+  // exit, then M for the big map.
+  void WriteExploreInput() {
+    InputScript input;
+    input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
+    input.Key(75, "RETURN", true).Key(76, "RETURN", false);
+    input.Key(150, "UP", true).Key(330, "UP", false);
+    input.Key(360, "M", true).Key(364, "M", false);
+    dir_.Write("explore.input", input.Text());
+  }
+
   // A run of at most `frames` frames replaying the input; 0 or the error.
   int RunScript(const std::string& script_path, int32_t frames) {
     std::string error;
@@ -2264,12 +2275,7 @@ TEST_F(SampleRunTest, PlayShowsTheExploredAreaTheWalkersLightAndTheMapsMotion) {
 // area grows as the leader walks north and the minimap's image shows it;
 // M opens the big map, whose wider image shows it too.
 TEST_F(SampleRunTest, TheMinimapAndTheBigMapShowTheAreaExploredAsTheLeaderWalks) {
-  InputScript input;
-  input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
-  input.Key(75, "RETURN", true).Key(76, "RETURN", false);
-  input.Key(150, "UP", true).Key(330, "UP", false);
-  input.Key(360, "M", true).Key(364, "M", false);
-  dir_.Write("explore.input", input.Text());
+  WriteExploreInput();
 
   struct Frame {
     int32_t index = -2;      // the map record's exploration index
@@ -2338,12 +2344,7 @@ TEST_F(SampleRunTest, TheMinimapAndTheBigMapShowTheAreaExploredAsTheLeaderWalks)
 // over the big map the 2D pass draws the leader's green arrow, the map's
 // name from the names table and the names of its places.
 TEST_F(SampleRunTest, TheBigMapMarksTheLeaderAndNamesTheMapAndItsPlaces) {
-  InputScript input;
-  input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
-  input.Key(75, "RETURN", true).Key(76, "RETURN", false);
-  input.Key(150, "UP", true).Key(330, "UP", false);
-  input.Key(360, "M", true).Key(364, "M", false);
-  dir_.Write("explore.input", input.Text());
+  WriteExploreInput();
 
   int32_t roundFrames = 0, bigFrames = 0, arrows = 0;
   float shortest = 1e9f;  // the least reach of the picture past its floor
