@@ -386,8 +386,5 @@ void DrawScreenWarp(int32_t kind, int32_t columns, int32_t rows, float a0, float
                     nullptr, nullptr, 0);
 }
 
-// The big map's party status panel is named but never described, so it draws nothing.
-void DrawPartyStatus() {}
-
 // The button prompts are named but never described, so they draw nothing.
 void DrawButtonPrompt(float, float, float, float, uint32_t) {}

@@ -17,7 +17,5 @@ int32_t DrawZapPass(int32_t sourceSlot);
 // The scene picture through a warped grid of columns x rows.
 void DrawScreenWarp(int32_t kind, int32_t columns, int32_t rows, float a0, float a1, float a2, float a3,
                     float phaseRate);
-// The party's status panel of the big-map view.
-void DrawPartyStatus();
 // The button prompt of the attack-mash gauge at (x, y), tinted.
 void DrawButtonPrompt(float x, float y, float scale, float size, uint32_t tint);

@@ -30,6 +30,7 @@
 #include "render/hud_draw.h"
 #include "render/mesh_shader.h"
 #include "render/message_log.h"
+#include "render/minimap_panel.h"
 #include "render/post_filter.h"
 #include "render/scene_fade_draw.h"
 #include "render/scene_passes.h"
@@ -616,8 +617,10 @@ void CGame::GameDraw2D() {
   States2D(gs);
   if (flags.words[kFlagNo2D] == 0 && !windowOpen) {
     if (bigMap) {
+      // The big map's markers, icons with their names, monsters, the
+      // party with the leader's arrow and the height gauge over the map.
       ProfileMark("DRAW_MINIMAP");
-      DrawPartyStatus();
+      DrawMinimapPanel(*this);
     } else {
       DrawOther2D(*this, scene);
     }

@@ -147,6 +147,20 @@ bool RowWords(const CKrQuiWindowBase& w, std::string* words) {
   return false;
 }
 
+// The texts of the glyph-cache runs that the cue's commands since the mark
+// bound as textures.
+void InsertDrawnTexts(const CGLOBAL& g, int cue, int32_t mark, std::set<std::string>* texts) {
+  for (const ::CueCommand& command : WaitingCommands(g.kernel, cue, mark)) {
+    if (command.code != kCueTextureBind || command.payload == nullptr) continue;
+    const auto* view = static_cast<const CueTextureBind*>(command.payload)->view;
+    for (int32_t k = 0; k < g.font.capacity; ++k) {
+      const Font2Cell& cell = g.font.cells[k];
+      if (cell.texture >= 0 && view != nullptr && g.tex_mgr.records_[cell.texture].view == view)
+        texts->insert(GlyphCellText(cell));
+    }
+  }
+}
+
 void CollectRowWords(const CKrQuiWindowBase& w, std::set<std::string>* words) {
   std::string row;
   if (w.IsVisible() != 0 && w.alpha >= 0.75f && RowWords(w, &row)) words->insert(row);
@@ -192,17 +206,7 @@ protected:
       const CKrQuiWindowBase* shown = g.game->gameMain != nullptr ? screenOf(g) : nullptr;
       if (shown != nullptr) {
         const std::string screen = shown->params.name;
-        for (int c = 0; c < 2; ++c) {
-          for (const ::CueCommand& command : WaitingCommands(g.kernel, c, marks_[c])) {
-            if (command.code != kCueTextureBind || command.payload == nullptr) continue;
-            const auto* view = static_cast<const CueTextureBind*>(command.payload)->view;
-            for (int32_t k = 0; k < g.font.capacity; ++k) {
-              const Font2Cell& cell = g.font.cells[k];
-              if (cell.texture >= 0 && view != nullptr && g.tex_mgr.records_[cell.texture].view == view)
-                texts->drawn[screen].insert(GlyphCellText(cell));
-            }
-          }
-        }
+        for (int c = 0; c < 2; ++c) InsertDrawnTexts(g, c, marks_[c], &texts->drawn[screen]);
         CollectRowWords(*shown, &texts->rows[screen]);
       }
       mark();
@@ -222,6 +226,17 @@ protected:
           return shown;
         },
         texts);
+  }
+
+  // "explore.input": a new game, the leader north along smp01 short of its
+  // exit, then M for the big map.
+  void WriteExploreInput() {
+    InputScript input;
+    input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
+    input.Key(75, "RETURN", true).Key(76, "RETURN", false);
+    input.Key(150, "UP", true).Key(330, "UP", false);
+    input.Key(360, "M", true).Key(364, "M", false);
+    dir_.Write("explore.input", input.Text());
   }
 
   // A run of at most `frames` frames replaying the input; 0 or the error.
@@ -2302,12 +2317,7 @@ TEST_F(SampleRunTest, PlayShowsTheExploredAreaTheWalkersLightAndTheMapsMotion) {
 // area grows as the leader walks north and the minimap's image shows it;
 // M opens the big map, whose wider image shows it too.
 TEST_F(SampleRunTest, TheMinimapAndTheBigMapShowTheAreaExploredAsTheLeaderWalks) {
-  InputScript input;
-  input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
-  input.Key(75, "RETURN", true).Key(76, "RETURN", false);
-  input.Key(150, "UP", true).Key(330, "UP", false);
-  input.Key(360, "M", true).Key(364, "M", false);
-  dir_.Write("explore.input", input.Text());
+  WriteExploreInput();
 
   struct Frame {
     int32_t index = -2;      // the map record's exploration index
@@ -2369,6 +2379,72 @@ TEST_F(SampleRunTest, TheMinimapAndTheBigMapShowTheAreaExploredAsTheLeaderWalks)
   EXPECT_TRUE(bigMap.drawsUploaded);
 }
 
+
+// The same walk through the program's own path: smp01's minimap picture
+// reaches past its floor by the round map's 45 units on every side, so
+// that wherever the leader stands no part of the field shows through it;
+// over the big map the 2D pass draws the leader's green arrow, the map's
+// name from the names table and the names of its places.
+TEST_F(SampleRunTest, TheBigMapMarksTheLeaderAndNamesTheMapAndItsPlaces) {
+  WriteExploreInput();
+
+  int32_t roundFrames = 0, bigFrames = 0, arrows = 0;
+  float shortest = 1e9f;  // the least reach of the picture past its floor
+  std::set<std::string> texts;
+  int32_t marks[2] = {-1, -1};
+  const auto mark = [&marks] {
+    for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
+  };
+  At("FrameStep", mark);
+  At("FrameEnd", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
+    if (scene != nullptr && g.game->ControlledCharacter != nullptr && std::string(scene->mapRecord.name) == "smp01") {
+      if (g.game->minimapMode == 1) {
+        ++roundFrames;
+        // The picture's reach past its floor: the boxes of the minimap
+        // model's meshes, and of the floor's alone.
+        float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f}, floorLo[2] = {0, 0}, floorHi[2] = {0, 0};
+        std::function<void(const ModelNode&)> reach = [&](const ModelNode& node) {
+          for (int32_t i = 0; i < node.m_numchild; ++i) {
+            const ModelNode* child = node.m_child != nullptr ? node.m_child[i] : nullptr;
+            if (child == nullptr) continue;
+            if (child->m_mesh != nullptr) {
+              const MeshCorners& box = child->m_mesh->corners[0];
+              for (int k = 0; k < 2; ++k) lo[k] = std::min(lo[k], box.min[k]), hi[k] = std::max(hi[k], box.max[k]);
+              if (std::strstr(child->m_name, "mm_floor") != nullptr)
+                for (int k = 0; k < 2; ++k) floorLo[k] = box.min[k], floorHi[k] = box.max[k];
+            }
+            reach(*child);
+          }
+        };
+        reach(*scene->mapRecord.models[2]);
+        for (int k = 0; k < 2; ++k) shortest = std::min({shortest, floorLo[k] - lo[k], hi[k] - floorHi[k]});
+      } else if (g.game->minimapMode == 2 && g.game->flags.words[434] == 1) {
+        ++bigFrames;
+        for (int c = 0; c < 2; ++c) {
+          for (const RecordedDraw& d : RecordedDraws(g.kernel, g.tex_mgr, c, marks[c]))
+            if (d.stride == 16 && d.vertices.size() == 3 && d.vertices[0].r == 0 && d.vertices[0].g == 255 &&
+                d.vertices[0].b == 0)
+              ++arrows;
+          InsertDrawnTexts(g, c, marks[c], &texts);
+        }
+      }
+    }
+    mark();
+  });
+  EXPECT_EQ(RunScript(dir_ / "explore.input", 420), 0);
+  SetQuitRequest(0);
+  At("FrameStep", [] {});
+  At("FrameEnd", [] {});
+
+  ASSERT_GT(roundFrames, 200);
+  EXPECT_GE(shortest, 45.0f) << "the minimap's picture covers the round map";
+  ASSERT_GT(bigFrames, 30);
+  EXPECT_EQ(arrows, bigFrames) << "the leader's arrow on every frame of the big map";
+  for (const char* name : {"Green Hall", "Shrine", "Pillar Hall", "High", "Low"})
+    EXPECT_EQ(texts.count(name), 1u) << name;
+}
 
 // The sample's "chest_and_talk.input" through the program's own path: the
 // slime's attack hurts the standing leader, the slime falls and its coins

@@ -188,10 +188,7 @@ ByteVector ArenaModel() {
     for (const float y : {kY0 + 1.0f, kY1 - 1.0f - kPillar})
       Append(&pillars, StepFaces(x, y, x + kPillar, y + kPillar, kCz, kCz + 3.0f));
   nodes.push_back(MapSurface("pillars", "smp_pillar", pillars, {120, 110, 100}));
-  nodes.push_back(MapNode("MAP", 0,
-                          {MapSurface("mm_rim", "smp_pillar", FloorFaces(kX0 - 1, kY0 - 1, kX1 + 1, kY1 + 1, kCz - 0.1f),
-                                   {30, 30, 40}),
-                           MapSurface("mm_floor", "smp_pillar", FloorFaces(kX0, kY0, kX1, kY1, kCz), {120, 110, 80})}));
+  nodes.push_back(SampleMinimapPicture(kX0, kY0, kX1, kY1, kCz, {120, 110, 80}));
   std::vector<CollisionFace> walls = WallFaces(kX0, kY0, kY1, kCz, kCz + kTop);
   Append(&walls, WallFaces(kX1, kY0, kY1, kCz, kCz + kTop));
   for (const float y : {kY0, kY1})

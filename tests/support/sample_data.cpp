@@ -1496,11 +1496,7 @@ ByteVector SampleRoom(const std::string& name, std::vector<MapNodeSpec> extra, s
     for (const CollisionFace& f : StepFaces(w[0], w[1], w[2], w[3], 0, kLow)) low.push_back(f);
   nodes.push_back(MapSurface("wall", "smp_wall", low));
   for (MapNodeSpec& node : extra) nodes.push_back(std::move(node));
-  // The minimap: the floor in a pale colour inside a dark rim.
-  nodes.push_back(MapNode("MAP", 0,
-                          {MapSurface("mm_rim", "smp_pillar", FloorFaces(kX0 - 1, kY0 - 1, kX1 + 1, kY1 + 1, -0.1f),
-                                   {30, 30, 40}),
-                           MapSurface("mm_floor", "smp_pillar", FloorFaces(kX0, kY0, kX1, kY1, 0), {110, 120, 100})}));
+  nodes.push_back(SampleMinimapPicture(kX0, kY0, kX1, kY1, 0, {110, 120, 100}));
   std::vector<CollisionFace> walls = WallFaces(kX0, kY0, kY1, 0, kTop);
   for (const CollisionFace& f : WallFaces(kX1, kY0, kY1, 0, kTop)) walls.push_back(f);
   // The walls across y: the x walls turned a quarter about z.
@@ -1643,7 +1639,11 @@ bool WriteSampleMaps(const std::string& folder) {
                           {"smp01path", "SetFlag(int:300, int:1) MapHide(\"sign\", 0)"},
                           {"smp02", "SetPlaceName(\"Pillar Hall\") MapHide(\"pillar\", 0)"},
                           {"smp02join", "SetFlag(int:413, int:1) SetFlag(int:414, int:1) JoinParty(1)"}}));
-  return script.Ok() && WriteInEachLanguage(folder, "script/system.bin", script.bytes);
+  // The maps' names by number, which the big map shows as its title.
+  const TbbImage names =
+      MakeTbb({{"Id", "Name", "Short"}, {"1", "Green Hall", "smp01"}, {"2", "Pillar Hall", "smp02"}, {"3", "Arena", "smp03"}});
+  return script.Ok() && WriteInEachLanguage(folder, "script/system.bin", script.bytes) &&
+         WriteInEachLanguage(folder, "text/mapname.tbb", names.Bytes());
 }
 
 bool WriteSampleData(const std::string& folder) {

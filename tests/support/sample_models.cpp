@@ -295,3 +295,13 @@ ByteVector SampleFigureModel(SampleFigure figure, const std::string& root, const
   for (MapNodeSpec& node : extra) top.push_back(std::move(node));
   return MapModelFile(MapNode(root, 0, std::move(top)));
 }
+
+MapNodeSpec SampleMinimapPicture(float x0, float y0, float x1, float y1, float z, std::array<uint8_t, 3> floor) {
+  constexpr float kBacking = 48;  // the round map shows 45 units each way
+  return MapNode("MAP", 0,
+                 {MapSurface("mm_back", "smp_pillar",
+                             FloorFaces(x0 - kBacking, y0 - kBacking, x1 + kBacking, y1 + kBacking, z - 0.2f),
+                             {12, 12, 18}),
+                  MapSurface("mm_rim", "smp_pillar", FloorFaces(x0 - 1, y0 - 1, x1 + 1, y1 + 1, z - 0.1f), {30, 30, 40}),
+                  MapSurface("mm_floor", "smp_pillar", FloorFaces(x0, y0, x1, y1, z), floor)});
+}

@@ -31,3 +31,10 @@ ByteVector SampleFigureModel(SampleFigure figure, const std::string& root, const
 // The texture the figures' parts are drawn with: plain white, coloured by
 // their vertices.
 constexpr const char* kSampleFigureTexture = "smp_white";
+
+// A room's minimap picture (the "MAP" node): the floor from (x0, y0) to
+// (x1, y1) at height z in its colour, in a dark rim, on a darker backing
+// that reaches beyond the floor by more than the minimap's half width, so
+// that the round map shows no part of the field behind it wherever the
+// leader stands.
+MapNodeSpec SampleMinimapPicture(float x0, float y0, float x1, float y1, float z, std::array<uint8_t, 3> floor);

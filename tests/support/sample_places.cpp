@@ -34,10 +34,21 @@ ArbObject CounterBox(const std::string& name, const float (&at)[2], float side, 
   return EventBox(name, std::min(inner, outer), at[1] - 1, std::max(inner, outer), at[1] + 1, event);
 }
 
+// A named mark on the minimap and the big map, shown from the map's start.
+ArbObject MapIcon(int32_t id, const std::string& name, float x, float y, int32_t shape, int32_t colour) {
+  return ArbEntry(0x800000).I(0, id).F(1, x).F(2, y).F(3, 0).S(4, name).I(5, shape).I(6, colour).I(7, 1);
+}
+
+// Icon shapes and colours.
+constexpr int32_t kIconOctagon = 1, kIconDiamond = 2, kIconNorth = 3, kIconSouth = 4;
+constexpr int32_t kIconGold = 0xFFD040, kIconCyan = 0x40D0FF, kIconGreen = 0x60E060;
+
 }  // namespace
 
 void AddSampleFirstMapExtras(std::vector<std::string>*, std::vector<ArbObject>* list) {
   list->push_back(EventBox("shrine", -6, -1, -4.8f, 1, "smp01shrine"));
+  list->push_back(MapIcon(1, "Shrine", kSampleShrineAt[0], kSampleShrineAt[1], kIconDiamond, kIconGold));
+  list->push_back(MapIcon(2, "Pillar Hall", 0, 14, kIconNorth, kIconCyan));
 }
 
 void AddSampleSecondMapExtras(std::vector<std::string>* motionScripts, std::vector<ArbObject>* list) {
@@ -53,6 +64,9 @@ void AddSampleSecondMapExtras(std::vector<std::string>* motionScripts, std::vect
                            kSampleAlchemistAt[1] + 1, "alchemist"));
   list->push_back(CounterBox("boardfront", kSampleBoardAt, 1, "board"));
   list->push_back(CounterBox("warpfront", kSampleWarpPointAt, 1, "smp02warp"));
+  list->push_back(MapIcon(1, "Shop", kSampleShopkeeperAt[0], kSampleShopkeeperAt[1], kIconOctagon, kIconGreen));
+  list->push_back(MapIcon(2, "Warp point", kSampleWarpPointAt[0], kSampleWarpPointAt[1], kIconDiamond, kIconCyan));
+  list->push_back(MapIcon(3, "Green Hall", 0, kSampleBackExitY, kIconSouth, kIconCyan));
 }
 
 EntrySpec SampleBackExit() {

@@ -507,6 +507,41 @@ TEST_F(GameDrawTest, TheBigMapShowsTheMapTitleOnAFramedDarkBlueBox) {
   EXPECT_TRUE(TextQuads().empty());
 }
 
+// Over the big map the 2D pass draws the leader's green arrow where the
+// leader stands and the height gauge's words, once the shown mode has
+// followed the view.
+TEST_F(GameDrawTest, TheBigMapShowsTheLeadersArrowAndTheHeightGauge) {
+  scene->mapRecord.models[2] = &minimap_;
+  scene->hudAlpha = 1.0f;
+  *scene->camera.GetLookAtPtr() = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+  leader_.kind = 1;
+  leader_.status.hp = 10.0f;
+  leader_.SetPos(0.0f, 0.0f, 0.0f);
+  leader_.motion.yaw = 0.0f;
+  game->partyChars.entries[0].character = &leader_;
+  for (int32_t& slot : scene->ActiveParty) slot = -1;
+  scene->ActiveParty[0] = 0;
+  game->flags.words[434] = 1;
+  for (int32_t pass = 0; pass < 2; ++pass) game->GameDraw3D();
+  ASSERT_EQ(game->minimapMode, 2);
+  Restart();
+  game->GameDraw2D();
+  // The arrow: its tip below the centre (240, 136) of the virtual screen,
+  // two render pixels a unit.
+  std::vector<RecordedDraw> arrows = Draws();
+  std::erase_if(arrows, [](const RecordedDraw& d) { return d.stride != 16 || d.vertices.size() != 3; });
+  ASSERT_EQ(arrows.size(), 1u);
+  const RecordedVertex& tip = arrows[0].vertices[0];
+  EXPECT_NEAR(PixelX(tip.x), 480.0f, 0.01f);
+  EXPECT_NEAR(PixelY(tip.y), 280.0f, 0.01f);
+  EXPECT_TRUE(tip.r == 0 && tip.g == 255 && tip.b == 0);
+  std::vector<std::string> words;
+  for (const TextQuad& q : TextQuads()) words.push_back(q.text);
+  EXPECT_NE(std::find(words.begin(), words.end(), "High"), words.end());
+  EXPECT_NE(std::find(words.begin(), words.end(), "Low"), words.end());
+  game->partyChars.entries[0].character = nullptr;
+}
+
 // The big map looks straight down from higher up over a wider field (the
 // screen's aspect) than the minimap's; north stays at the top.
 TEST_F(GameDrawTest, TheBigMapCameraLooksDownFromItsOwnHeight) {
