@@ -2342,14 +2342,42 @@ TEST_F(SampleRunTest, TheLeaderIsHurtPicksUpCoinsOpensTheChestAndTalks) {
     uint32_t chestFlag = 0;
     std::string talk;      // the talk window's text while it is open
     float walkerHead = 0;  // the height of the walker's head
+    std::set<std::string> drawn;  // the field objects whose models the frame drew
+    float lidTurn = 0.0f;         // how far the chest's lid stands open: its local z axis off upright
   };
   std::vector<Frame> frames;
+  VertexConstantReader reader;
+  int32_t marks[2] = {-1, -1};
+  const auto mark = [&marks] {
+    for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
+  };
+  At("FrameStep", mark);
   At("FrameEnd", [&] {
     const CGLOBAL& g = *GetGlobalObject();
     GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
     if (scene == nullptr || g.game->ControlledCharacter == nullptr || std::string(scene->mapRecord.name) != "smp01")
       return;
     Frame f;
+    std::vector<VertexConstantReader::Draw> draws;
+    for (int c = 0; c < 2; ++c)
+      for (VertexConstantReader::Draw& d : reader.Read(g.kernel, c, marks[c])) draws.push_back(std::move(d));
+    for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
+      const CCharMgr* c = AsCharMgr(GetArrangeObject(i));
+      if (c == nullptr || c->motion.model == nullptr) continue;
+      const std::string name = c->name;
+      if (name != "chest" && name != "gate" && name != "lever" && name != "warp") continue;
+      if (!ModelDraws(*c->motion.model, draws).empty()) f.drawn.insert(name);
+      if (name != "chest") continue;
+      if (const ModelNode* lid = FindModelNode(c->motion.model, "lid", 0)) {
+        const ModelNode* chest = FindModelNode(c->motion.model, "chest", 0);
+        const float* l = lid->m_world.m;
+        const float* b = chest != nullptr ? chest->m_world.m : l;
+        // The cosine between the lid's up axis and the chest's.
+        const float up = (l[8] * b[8] + l[9] * b[9] + l[10] * b[10]) /
+                         std::sqrt((l[8] * l[8] + l[9] * l[9] + l[10] * l[10]) * (b[8] * b[8] + b[9] * b[9] + b[10] * b[10]));
+        f.lidTurn = std::acos(std::clamp(up, -1.0f, 1.0f)) * 57.29578f;
+      }
+    }
     f.leaderHp = g.game->ControlledCharacter->GetParam(2);
     f.money = scene->PartyMoney;
     f.elixirs = scene->GetItemCount(134);
@@ -2388,6 +2416,16 @@ TEST_F(SampleRunTest, TheLeaderIsHurtPicksUpCoinsOpensTheChestAndTalks) {
       << "the walker's words";
   EXPECT_TRUE(last.talk.empty()) << "Enter closed them";
   for (size_t i = 30; i < frames.size(); ++i) ASSERT_GT(frames[i].walkerHead, 1.2f) << "the walker stands, frame " << i;
+  // The field objects stand drawn: the chest wherever the leader is near
+  // it, closed before it is opened and open after.
+  for (const char* name : {"chest", "gate", "lever", "warp"})
+    EXPECT_TRUE(any([name](const Frame& f) { return f.drawn.count(name) != 0; })) << name << " drawn";
+  // (A frame may draw nothing of the scene.)
+  EXPECT_GE(std::count_if(opened - 30, opened, [](const Frame& f) { return f.drawn.count("chest") != 0; }), 25)
+      << "the chest drawn as the leader opens it";
+  for (auto f = opened - 30; f != opened; ++f) EXPECT_LT(f->lidTurn, 1.0f) << "its lid shut";
+  EXPECT_EQ(last.drawn.count("chest"), 1u);
+  EXPECT_GT(last.lidTurn, 100.0f) << "its lid open";
 }
 
 }  // namespace

@@ -34,6 +34,13 @@ inline constexpr float kSampleWarpPointAt[2] = {4.2f, 12.0f};
 // smp02's exit back to smp01: across the room's south end.
 inline constexpr float kSampleBackExitY = -5.0f;
 
+// The model names of the field objects' kinds, in the definition file
+// "chr/smpobj.mtb": "smpobj:tbox", "smpobj:gate", "smpobj:lever",
+// "smpobj:warppt".
+std::string SampleObjectModel(const std::string& kind);
+// Writes that definition file and the four models it names.
+bool WriteSampleFieldObjects(const std::string& folder);
+
 // Appends smp01's objects and the definition files they bind.
 void AddSampleFirstMapExtras(std::vector<std::string>* motionScripts, std::vector<ArbObject>* list);
 // Appends smp02's objects and the definition files they bind.
