@@ -87,6 +87,7 @@
 #include "tests/support/sample_inputs.h"
 #include "tests/support/sample_items.h"
 #include "tests/support/saved_slot.h"
+#include "ui/head_popup.h"
 #include "ui/menu_layout.h"
 #include "ui/menu_window.h"
 #include "ui/diary_list.h"
@@ -616,6 +617,67 @@ TEST_F(SampleRunTest, AGameSavedAfterTheGolemFellLoadsTheArenaWithoutIt) {
       EXPECT_GT(golem.inPlayFrames, 30);
     }
   }
+}
+
+// The boss fight of the sample ends: the golem falls as the current boss
+// (its gauge up), the fall gives the leader experience, and its event
+// fades the screen out, under which the golem stops being the boss (the
+// gauge goes) and its body leaves play; the reward of 500 G comes, the
+// screen comes back and "Victory!" stands over the leader.
+TEST_F(SampleRunTest, TheGolemsFallEndsTheBossFightWithItsRewardAndVictory) {
+  struct Frame {
+    bool bossIsGolem = false;
+    bool noBoss = false;
+    float golemHp = 1.0f;
+    float golemX = 0.0f;
+    float leaderExp = 0.0f;
+    uint32_t money = 0;
+    bool victory = false;
+  };
+  std::vector<Frame> frames;
+  At("FrameEnd", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
+    if (scene == nullptr || g.game->ControlledCharacter == nullptr || std::string(scene->mapRecord.name) != "smp03")
+      return;
+    Frame f;
+    for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i)
+      if (CCharMgr* c = AsCharMgr(GetArrangeObject(i)); c != nullptr && std::string(c->name) == "golem") {
+        f.golemHp = c->status.hp;
+        f.golemX = c->GetPos()->x;
+        f.bossIsGolem = g.game->currentBoss == c;
+      }
+    f.noBoss = g.game->currentBoss == nullptr;
+    f.leaderExp = g.game->ControlledCharacter->status.experience;
+    f.money = scene->PartyMoney;
+    for (uint32_t i = 0; i < HeadPopupPool.count; ++i) {
+      const auto* p = static_cast<const HeadPopup*>(HeadPopupPool.items[i]);
+      if (p->owner == g.game->ControlledCharacter && std::string(p->line1) == "Victory!") f.victory = true;
+    }
+    frames.push_back(f);
+  });
+  EXPECT_EQ(RunScript(Sample(kBossFightInput), kBossFightFrames), 0);
+  SetQuitRequest(0);
+  At("FrameEnd", [] {});
+
+  ASSERT_GT(frames.size(), 300u);
+  const auto fell = std::find_if(frames.begin(), frames.end(), [](const Frame& f) { return f.golemHp < 1.0f; });
+  ASSERT_NE(fell, frames.end()) << "the golem fell";
+  ASSERT_GT(fell - frames.begin(), 1);
+  const Frame& before = *(fell - 1);
+  EXPECT_TRUE(before.bossIsGolem) << "the golem was the boss while it fought";
+  EXPECT_GT(fell->leaderExp, before.leaderExp) << "the fall gave experience";
+  const auto gone = std::find_if(fell, frames.end(), [](const Frame& f) { return f.noBoss; });
+  ASSERT_NE(gone, frames.end()) << "the golem stopped being the boss: its gauge went";
+  EXPECT_LT(gone - fell, 10) << "as its death event took the field, long before the boss's own pose ran out";
+  const auto away = std::find_if(fell, frames.end(), [](const Frame& f) { return f.golemX < -50000.0f; });
+  ASSERT_NE(away, frames.end());
+  EXPECT_GT(away - fell, 60) << "the body lay while the fall played";
+  const Frame& last = frames.back();
+  EXPECT_TRUE(last.noBoss);
+  EXPECT_LT(last.golemX, -50000.0f) << "the body left play";
+  EXPECT_EQ(last.money, before.money + 500u) << "the reward";
+  EXPECT_TRUE(std::any_of(gone, frames.end(), [](const Frame& f) { return f.victory; })) << "the victory";
 }
 
 // The game scene's 2D pass names itself to the profiling sink at its start,

@@ -117,10 +117,11 @@ EntrySpec SampleBackExit() {
 
 std::vector<AsmFunction> WithSampleEvents(std::vector<AsmFunction> events) {
   const auto give = [](int item) { return "GetItem(int:" + std::to_string(item) + ", int:1) "; };
-  // The shrine: the key items, the memory gallery, a story line and a quest
+  // The shrine: the key items (the world map is the party's from the
+  // start), the memory gallery, a story line and a quest
   // taken (flags 1 and 2001 of the diary's tables), the gallery's first
   // memory and its first thumbnail.
-  const std::string shrine = give(kSampleWarpStone) + give(kSampleDiary) + give(kSampleWorldMap) +
+  const std::string shrine = give(kSampleWarpStone) + give(kSampleDiary) +
                              "SetFlag(int:526, int:1) SetFlag(int:1, int:1) SetFlag(int:2001, int:1) "
                              "SetFlag(int:1301, int:1)";
   events.insert(events.end(), {{"smp01shrine", shrine},
