@@ -114,7 +114,7 @@ if(NOT stands EQUAL 0)
   message(FATAL_ERROR "the walker does not stand in the window's last frame (${WORK}/chest/last.ppm): ${measured}")
 endif()
 
-play(boss boss_fight.input 1590)
+play(boss boss_fight.input 1790)
 # The death event's flags 610 and 611.
 saved_bytes(6892 8 death)
 if(NOT death STREQUAL "0100000001000000")

@@ -87,6 +87,7 @@
 #include "tests/support/sample_inputs.h"
 #include "tests/support/sample_items.h"
 #include "tests/support/saved_slot.h"
+#include "ui/head_popup.h"
 #include "ui/menu_layout.h"
 #include "ui/menu_window.h"
 #include "ui/diary_list.h"
@@ -637,6 +638,67 @@ TEST_F(SampleRunTest, AGameSavedAfterTheGolemFellLoadsTheArenaWithoutIt) {
       EXPECT_GT(golem.inPlayFrames, 30);
     }
   }
+}
+
+// The boss fight of the sample ends: the golem falls as the current boss
+// (its gauge up), the fall gives the leader experience, and its event
+// fades the screen out, under which the golem stops being the boss (the
+// gauge goes) and its body leaves play; the reward of 500 G comes, the
+// screen comes back and "Victory!" stands over the leader.
+TEST_F(SampleRunTest, TheGolemsFallEndsTheBossFightWithItsRewardAndVictory) {
+  struct Frame {
+    bool bossIsGolem = false;
+    bool noBoss = false;
+    float golemHp = 1.0f;
+    float golemX = 0.0f;
+    float leaderExp = 0.0f;
+    uint32_t money = 0;
+    bool victory = false;
+  };
+  std::vector<Frame> frames;
+  At("FrameEnd", [&] {
+    const CGLOBAL& g = *GetGlobalObject();
+    GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
+    if (scene == nullptr || g.game->ControlledCharacter == nullptr || std::string(scene->mapRecord.name) != "smp03")
+      return;
+    Frame f;
+    for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i)
+      if (CCharMgr* c = AsCharMgr(GetArrangeObject(i)); c != nullptr && std::string(c->name) == "golem") {
+        f.golemHp = c->status.hp;
+        f.golemX = c->GetPos()->x;
+        f.bossIsGolem = g.game->currentBoss == c;
+      }
+    f.noBoss = g.game->currentBoss == nullptr;
+    f.leaderExp = g.game->ControlledCharacter->status.experience;
+    f.money = scene->PartyMoney;
+    for (uint32_t i = 0; i < HeadPopupPool.count; ++i) {
+      const auto* p = static_cast<const HeadPopup*>(HeadPopupPool.items[i]);
+      if (p->owner == g.game->ControlledCharacter && std::string(p->line1) == "Victory!") f.victory = true;
+    }
+    frames.push_back(f);
+  });
+  EXPECT_EQ(RunScript(Sample(kBossFightInput), kBossFightFrames), 0);
+  SetQuitRequest(0);
+  At("FrameEnd", [] {});
+
+  ASSERT_GT(frames.size(), 300u);
+  const auto fell = std::find_if(frames.begin(), frames.end(), [](const Frame& f) { return f.golemHp < 1.0f; });
+  ASSERT_NE(fell, frames.end()) << "the golem fell";
+  ASSERT_GT(fell - frames.begin(), 1);
+  const Frame& before = *(fell - 1);
+  EXPECT_TRUE(before.bossIsGolem) << "the golem was the boss while it fought";
+  EXPECT_GT(fell->leaderExp, before.leaderExp) << "the fall gave experience";
+  const auto gone = std::find_if(fell, frames.end(), [](const Frame& f) { return f.noBoss; });
+  ASSERT_NE(gone, frames.end()) << "the golem stopped being the boss: its gauge went";
+  EXPECT_LT(gone - fell, 10) << "as its death event took the field, long before the boss's own pose ran out";
+  const auto away = std::find_if(fell, frames.end(), [](const Frame& f) { return f.golemX < -50000.0f; });
+  ASSERT_NE(away, frames.end());
+  EXPECT_GT(away - fell, 60) << "the body lay while the fall played";
+  const Frame& last = frames.back();
+  EXPECT_TRUE(last.noBoss);
+  EXPECT_LT(last.golemX, -50000.0f) << "the body left play";
+  EXPECT_EQ(last.money, before.money + 500u) << "the reward";
+  EXPECT_TRUE(std::any_of(gone, frames.end(), [](const Frame& f) { return f.victory; })) << "the victory";
 }
 
 // The game scene's 2D pass names itself to the profiling sink at its start,
@@ -2462,14 +2524,42 @@ TEST_F(SampleRunTest, TheLeaderIsHurtPicksUpCoinsOpensTheChestAndTalks) {
     std::string talk;      // the talk window's text while it is open
     std::string speaker;   // and the name over it
     float walkerHead = 0;  // the height of the walker's head
+    std::set<std::string> drawn;  // the field objects whose models the frame drew
+    float lidTurn = 0.0f;         // how far the chest's lid stands open: its local z axis off upright
   };
   std::vector<Frame> frames;
+  VertexConstantReader reader;
+  int32_t marks[2] = {-1, -1};
+  const auto mark = [&marks] {
+    for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
+  };
+  At("FrameStep", mark);
   At("FrameEnd", [&] {
     const CGLOBAL& g = *GetGlobalObject();
     GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
     if (scene == nullptr || g.game->ControlledCharacter == nullptr || std::string(scene->mapRecord.name) != "smp01")
       return;
     Frame f;
+    std::vector<VertexConstantReader::Draw> draws;
+    for (int c = 0; c < 2; ++c)
+      for (VertexConstantReader::Draw& d : reader.Read(g.kernel, c, marks[c])) draws.push_back(std::move(d));
+    for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
+      const CCharMgr* c = AsCharMgr(GetArrangeObject(i));
+      if (c == nullptr || c->motion.model == nullptr) continue;
+      const std::string name = c->name;
+      if (name != "chest" && name != "gate" && name != "lever" && name != "warp") continue;
+      if (!ModelDraws(*c->motion.model, draws).empty()) f.drawn.insert(name);
+      if (name != "chest") continue;
+      if (const ModelNode* lid = FindModelNode(c->motion.model, "lid", 0)) {
+        const ModelNode* chest = FindModelNode(c->motion.model, "chest", 0);
+        const float* l = lid->m_world.m;
+        const float* b = chest != nullptr ? chest->m_world.m : l;
+        // The cosine between the lid's up axis and the chest's.
+        const float up = (l[8] * b[8] + l[9] * b[9] + l[10] * b[10]) /
+                         std::sqrt((l[8] * l[8] + l[9] * l[9] + l[10] * l[10]) * (b[8] * b[8] + b[9] * b[9] + b[10] * b[10]));
+        f.lidTurn = std::acos(std::clamp(up, -1.0f, 1.0f)) * 57.29578f;
+      }
+    }
     f.leaderHp = g.game->ControlledCharacter->GetParam(2);
     f.money = scene->PartyMoney;
     f.elixirs = scene->GetItemCount(134);
@@ -2512,6 +2602,16 @@ TEST_F(SampleRunTest, TheLeaderIsHurtPicksUpCoinsOpensTheChestAndTalks) {
   })) << "the walker's words under its name";
   EXPECT_TRUE(last.talk.empty()) << "Enter closed them";
   for (size_t i = 30; i < frames.size(); ++i) ASSERT_GT(frames[i].walkerHead, 1.2f) << "the walker stands, frame " << i;
+  // The field objects stand drawn: the chest wherever the leader is near
+  // it, closed before it is opened and open after.
+  for (const char* name : {"chest", "gate", "lever", "warp"})
+    EXPECT_TRUE(any([name](const Frame& f) { return f.drawn.count(name) != 0; })) << name << " drawn";
+  // (A frame may draw nothing of the scene.)
+  EXPECT_GE(std::count_if(opened - 30, opened, [](const Frame& f) { return f.drawn.count("chest") != 0; }), 25)
+      << "the chest drawn as the leader opens it";
+  for (auto f = opened - 30; f != opened; ++f) EXPECT_LT(f->lidTurn, 1.0f) << "its lid shut";
+  EXPECT_EQ(last.drawn.count("chest"), 1u);
+  EXPECT_GT(last.lidTurn, 100.0f) << "its lid open";
 }
 
 }  // namespace

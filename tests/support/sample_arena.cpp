@@ -273,8 +273,16 @@ std::vector<uint8_t> SampleRuleTable(int16_t restTime, int16_t cooldown, bool ca
 }
 
 std::string SampleBossDeathStatements() {
-  return "SetFlag(int:" + std::to_string(kSampleBossFlags[0]) + ", int:1) SetFlag(int:" +
-         std::to_string(kSampleBossFlags[1]) + ", int:1)";
+  // The event holds the field as events do (which lets the golem go as the
+  // boss: its gauge goes); the fall plays out; the screen fades to black,
+  // under which the body leaves play and the flags and the reward are set;
+  // the screen comes back, the field is let go and the victory stands over
+  // the leader's head.
+  return "SetStopFlag(int:311) Wait(int:60) FadeOut(int:0, int:30) WaitFade() "
+         "SetChrPos(\"golem\", -100000.0, 0.0, 0.0) SetFlag(int:" + std::to_string(kSampleBossFlags[0]) +
+         ", int:1) SetFlag(int:" + std::to_string(kSampleBossFlags[1]) + ", int:1) GetItem(int:" +
+         std::to_string(kSampleBossCoin) + ", int:1) FadeIn(int:0, int:30) WaitFade() ResetStopFlag(int:311) "
+         "BtlPopup(\"PLAYER1\", \"Victory!\")";
 }
 
 std::string SampleArenaArrivalStatements() {

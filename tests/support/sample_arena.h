@@ -18,10 +18,14 @@ inline constexpr float kSampleArenaCentre[3] = {162.42f, 400.405f, -28.14f};
 // Where the world map's warp drops the party: south of the centre.
 inline constexpr float kSampleArenaArrival[3] = {162.42f, 391.0f, -28.14f};
 // The boss stands at the centre, facing the arrival.
-// The event the boss's death runs, and its statements: the two flags that
-// say the boss has fallen.
+// The event the boss's death runs, and its statements: it holds the field
+// (the golem stops being the boss); once the fall has played, a fade to
+// black under which the body leaves play, the two flags that say the boss
+// has fallen and the reward (the coin of 500 G) are set; the field let go,
+// the victory over the leader's head.
 inline constexpr char kSampleBossDeathEvent[] = "bossdown";
 inline constexpr int kSampleBossFlags[2] = {610, 611};
+inline constexpr int kSampleBossCoin = 665;
 std::string SampleBossDeathStatements();
 // The statements of the arena's arrival event, run on every load of the
 // arena: it names the place and, once the boss has fallen, takes the boss

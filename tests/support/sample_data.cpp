@@ -1545,12 +1545,13 @@ SampleObjects FirstMapObjects() {
   // The chest and the walker stand within reach of the south-west corner,
   // where walls stop a walk whatever its pace; the chest is the nearer. The
   // walker's type name is the name its words and prompts show.
-  add(ArbEntry(0x10).S(0, "chest").F(6, -4).F(7, -5).F(8, 0).F(9, 90).S(11, "-").S(12, "-").I(1, 134).I(2, 1)
-          .I(3, 600).I(4, 0).I(5, -1));
-  add(ArbEntry(0x20).S(0, "gate").F(6, -4).F(7, 3).F(8, 0).F(9, 0).S(11, "-").S(12, "-").I(1, 2).I(2, -1)
-          .I(3, -1).I(4, 0).I(5, -1));
-  add(ArbEntry(0x08).S(0, "lever").S(2, "LEVER").F(4, 4).F(5, 9).F(6, 0).F(7, 0).S(9, "-").I(3, 0));
-  add(ArbEntry(0x40).S(0, "warp").F(2, -4).F(3, 9).F(4, 0).F(5, 0).S(7, "-").I(1, 0));
+  add(ArbEntry(0x10).S(0, "chest").F(6, -4).F(7, -5).F(8, 0).F(9, 90).S(11, SampleObjectModel("tbox")).S(12, "-")
+          .I(1, 134).I(2, 1).I(3, 600).I(4, 0).I(5, -1));
+  add(ArbEntry(0x20).S(0, "gate").F(6, -4).F(7, 3).F(8, 0).F(9, 0).S(11, SampleObjectModel("gate")).S(12, "-")
+          .I(1, 2).I(2, -1).I(3, -1).I(4, 0).I(5, -1));
+  add(ArbEntry(0x08).S(0, "lever").S(2, "LEVER").F(4, 4).F(5, 9).F(6, 0).F(7, 0).S(9, SampleObjectModel("lever"))
+          .I(3, 0));
+  add(ArbEntry(0x40).S(0, "warp").F(2, -4).F(3, 9).F(4, 0).F(5, 0).S(7, SampleObjectModel("warppt")).I(1, 0));
   add(ArbEntry(0x100).S(0, "path").S(1, "CEventBox").F(2, -5).F(3, 5).F(4, -1).F(5, 5).F(6, 7).F(7, 3).I(8, 0)
           .S(9, "system:smp01path"));
   add(ArbEntry(0x02).S(0, "walker").S(1, "Walker").S(2, "----").F(4, -4).F(5, -3.5f).F(6, 0).F(7, 180)
@@ -1651,7 +1652,7 @@ bool WriteSampleData(const std::string& folder) {
     if (!WriteFile(folder, relative, bytes)) return false;
   return WriteSampleEffects(folder) && WriteSampleScriptsAndTexts(folder) && WriteSampleFonts(folder) &&
          WriteSampleTitle(folder) && WriteSampleMovies(folder) && WriteSampleShaders(folder, MeshConstants::kGame) &&
-         WriteSampleTables(folder) && WriteSampleCharacters(folder) && WriteSampleMonsterKind(folder) &&
+         WriteSampleTables(folder) && WriteSampleCharacters(folder) && WriteSampleFieldObjects(folder) && WriteSampleMonsterKind(folder) &&
          WriteSampleInput(folder) && WriteSamplePuzzles(folder) && WriteSampleHudSheets(folder) &&
          WriteSampleSaveIcons(folder) && WriteSampleMenus(folder) && WriteSampleDiary(folder) &&
          WriteSampleMaps(folder) && WriteSampleItems(folder) && WriteSampleScreenSheets(folder) &&

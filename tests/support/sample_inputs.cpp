@@ -91,13 +91,14 @@ public:
   // The camp's map button (one step down), the world map's warp page (E)
   // and the destination one step in the direction given, confirmed.
   Script& WarpFromCamp(int poll, const char* direction) {
-    return Keys({{poll, "V"},
-                 {poll + 30, "DOWN"},
-                 {poll + 45, "RETURN"},
-                 {poll + 90, "E"},
-                 {poll + 110, direction},
-                 {poll + 130, "RETURN"},
-                 {poll + 160, "RETURN"}});
+    return Keys({{poll, "V"}, {poll + 30, "DOWN"}, {poll + 45, "RETURN"}}).ToWarp(poll + 90, direction);
+  }
+  // The same from play by the world-map key (O).
+  Script& WarpByKey(int poll, const char* direction) { return Keys({{poll, "O"}}).ToWarp(poll + 45, direction); }
+  // On the world map: its warp page (E) and the destination one step in
+  // the direction given, confirmed.
+  Script& ToWarp(int poll, const char* direction) {
+    return Keys({{poll, "E"}, {poll + 20, direction}, {poll + 40, "RETURN"}, {poll + 70, "RETURN"}});
   }
 
   bool Write(const std::string& folder, const char* name) const {
@@ -203,8 +204,10 @@ bool WriteSamplePlayInputs(const std::string& folder) {
       .Keys({{690, "RIGHT", 72}, {820, "RETURN"}, {850, "RETURN"}})
       .SaveFromCamp(1090);
 
-  Script boss("A new game: the world map to the arena, north at the boss attacking until it falls; a save there.");
-  boss.NewGame().Shrine().WarpFromCamp(300, "LEFT").Keys({{740, "UP", 450}}).Attacks(760, 1190, 15).SaveFromCamp(1240);
+  // The world map opens by its key, at the poll the camp's map button
+  // would open it; the save waits for the end of the golem's death event.
+  Script boss("A new game: the world map by its key to the arena, north at the boss attacking until it falls; a save.");
+  boss.NewGame().Shrine().WarpByKey(345, "LEFT").Keys({{740, "UP", 450}}).Attacks(760, 1190, 15).SaveFromCamp(1440);
 
   // West through the shrine's box to the wall, where the leader holds still
   // until the slime has come up and hit it (at half a tick a frame too: its

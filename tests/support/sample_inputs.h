@@ -48,10 +48,11 @@ inline constexpr int kKeyConfigNextFrames = 300;
 // the party to the arena; saves there.
 inline constexpr char kWorldMapInput[] = "world_map.input";
 inline constexpr int kWorldMapFrames = 1440;
-// The shrine's key items, the world map to the arena, then north at the
-// boss with the attack button until it falls; saves in the arena.
+// The shrine's key items, the world map by its key (O) to the arena, then
+// north at the boss with the attack button until it falls; saves in the
+// arena.
 inline constexpr char kBossFightInput[] = "boss_fight.input";
-inline constexpr int kBossFightFrames = 1590;
+inline constexpr int kBossFightFrames = 1790;
 
 // Lets smp01's slime hit the leader, fells it and picks up its coins; walks
 // into the south-west corner, opens the chest there with Enter (an elixir,

@@ -203,11 +203,12 @@ bool WriteSampleItems(const std::string& folder) {
       recipe(kSampleRobe, {{kSampleOre, 1}}, 20),
   };
   // The item functions: the potion and the elixir heal their user, the map
-  // opens the world map on its map page, each coin raises the money by its
-  // value.
+  // opens the world map on its map page (and lets go of the hold on the
+  // field that its key sets when it opens it from play), each coin raises
+  // the money by its value.
   std::vector<AsmFunction> functions = {{"potion", "HP_Heal(\"this\", int:60)"},
                                         {"elixir", "HP_Heal(\"this\", int:9999)"},
-                                        {"worldmap", "WarpMenu(0)"}};
+                                        {"worldmap", "WarpMenu(0) ResetStopFlag(int:1)"}};
   ScriptAsmOptions options;
   for (const SampleItem& item : Items()) {
     if (item.kind != kPickedUp) continue;
@@ -250,7 +251,10 @@ std::string SampleStartingKit() {
                                        {kSampleOre, 1},
                                        {kSampleArmour, 1},
                                        {kSampleLantern, 1},
-                                       {kSampleLetter, 1}};
+                                       {kSampleLetter, 1},
+                                       // The world map from the start: its key (O) opens it only
+                                       // while the party holds it.
+                                       {kSampleWorldMap, 1}};
   for (const auto& [item, count] : gifts)
     kit += "GetItem(int:" + std::to_string(item) + ", int:" + std::to_string(count) + ") ";
   // The leader starts with the sword his figure carries: the equipment,

@@ -26,7 +26,7 @@ inline constexpr int kSampleElixir = 134;  // the first map's chest holds one
 inline constexpr int kSampleCoinFirst = 660;  // to 667: 1, 5, 10 ... 5000 G
 inline constexpr int kSampleWarpStone = 684;  // lets the world map warp
 inline constexpr int kSampleDiary = 685;      // shows the camp's diary button
-inline constexpr int kSampleWorldMap = 686;   // the camp's map button uses it
+inline constexpr int kSampleWorldMap = 686;   // the camp's map button and the world-map key use it
 // What the shop asks: the potion's price, the armour's, and what the shop
 // gives for a potion (a quarter of its cost).
 inline constexpr int kSamplePotionCost = 30;

@@ -15,7 +15,7 @@ constexpr uint8_t kLinearKey = 0x04;
 constexpr int kKeyStep = 5;
 
 // What a part does in the motions.
-enum class Role { kBody, kHead, kArmL, kArmR, kLegL, kLegR, kHeld, kTop, kStill };
+enum class Role { kBody, kHead, kArmL, kArmR, kLegL, kLegR, kHeld, kTop, kStill, kLid, kHandle, kWing, kFloat };
 
 // A part: a box about its pivot, hung from the part `parent` (-1: the
 // figure's whole-body node). The figure faces -y, z is up, the feet stand
@@ -111,6 +111,39 @@ std::vector<Part> FigureParts(SampleFigure figure) {
           {"leg_r", Role::kLegR, -1, {0.4f, 0, 1.6f}, {-0.25f, -0.25f, 0.25f, 0.25f, -1.6f, 0}, kDark},
       };
     }
+    case SampleFigure::kChest: {
+      // Painted blue: lit by the walker's warm light beside it, the chest
+      // must not turn the yellow by which the windowed run finds the walker.
+      constexpr std::array<uint8_t, 3> kWood = {45, 60, 100}, kIron = {70, 70, 85};
+      return {
+          {"chest", Role::kStill, -1, {0, 0, 0}, {-0.5f, -0.35f, 0.5f, 0.35f, 0, 0.5f}, kWood},
+          {"band", Role::kStill, 0, {0, 0, 0.2f}, {-0.52f, -0.37f, 0.52f, 0.37f, 0, 0.08f}, kIron},
+          // The lid, hinged along the back edge.
+          {"lid", Role::kLid, -1, {0, 0.35f, 0.5f}, {-0.52f, -0.72f, 0.52f, 0.02f, 0, 0.2f}, {40, 52, 92}},
+          {"lock", Role::kStill, 2, {0, -0.72f, -0.1f}, {-0.08f, -0.04f, 0.08f, 0.0f, 0, 0.16f}, {90, 90, 100}},
+      };
+    }
+    case SampleFigure::kGate: {
+      constexpr std::array<uint8_t, 3> kStone = {100, 95, 88}, kIron = {45, 45, 55};
+      return {
+          {"post_l", Role::kStill, -1, {-1.1f, 0, 0}, {-0.15f, -0.15f, 0.15f, 0.15f, 0, 1.7f}, kStone},
+          {"post_r", Role::kStill, -1, {1.1f, 0, 0}, {-0.15f, -0.15f, 0.15f, 0.15f, 0, 1.7f}, kStone},
+          // The wing, hinged on the left post.
+          {"wing", Role::kWing, -1, {-0.95f, 0, 0}, {0, -0.05f, 1.9f, 0.05f, 0.1f, 1.4f}, kIron},
+          {"rail", Role::kStill, 2, {0.95f, 0, 1.2f}, {-0.95f, -0.08f, 0.95f, 0.08f, 0, 0.1f}, {70, 60, 40}},
+      };
+    }
+    case SampleFigure::kLever:
+      return {
+          {"base", Role::kStill, -1, {0, 0, 0}, {-0.3f, -0.2f, 0.3f, 0.2f, 0, 0.2f}, {90, 90, 95}},
+          {"handle", Role::kHandle, -1, {0, 0, 0.2f}, {-0.04f, -0.04f, 0.04f, 0.04f, 0, 0.7f}, {90, 60, 30}},
+          {"knob", Role::kStill, 1, {0, 0, 0.7f}, {-0.09f, -0.09f, 0.09f, 0.09f, 0, 0.16f}, {127, 30, 30}},
+      };
+    case SampleFigure::kWarpPoint:
+      return {
+          {"plate", Role::kStill, -1, {0, 0, 0}, {-0.9f, -0.9f, 0.9f, 0.9f, 0, 0.12f}, {110, 110, 120}},
+          {"crystal", Role::kFloat, -1, {0, 0, 1.0f}, {-0.2f, -0.2f, 0.2f, 0.2f, -0.35f, 0.35f}, {60, 110, 127}},
+      };
     case SampleFigure::kSlime:
       break;
   }
@@ -213,6 +246,24 @@ Pose PartPose(Role role, std::string_view motion, float t) {
       }
       break;
     }
+    // The chest's lid opens up and back; the gate's wing swings open; the
+    // lever's handle leans back when off and forward when on.
+    case Role::kLid:
+      p.rx = motion == "ANI_OPEN" ? -110.0f * t : motion == "ANI_STOP2" ? -110.0f
+             : motion == "ANI_CLOSE" ? -110.0f * (1.0f - t) : 0.0f;
+      break;
+    case Role::kWing:
+      p.rz = motion == "ANI_OPEN" ? 95.0f * t : motion == "ANI_STOP2" ? 95.0f
+             : motion == "ANI_CLOSE" ? 95.0f * (1.0f - t) : 0.0f;
+      break;
+    case Role::kHandle:
+      p.rx = motion == "ANI_LEVER_ON" ? 35.0f - 70.0f * t : motion == "ANI_STOP2" ? -35.0f
+             : motion == "ANI_LEVER_OFF" ? -35.0f + 70.0f * t : 35.0f;
+      break;
+    case Role::kFloat:
+      p.dz = 0.12f * Wave(t);
+      p.rz = 40.0f * Wave(t);
+      break;
     case Role::kHeld:
     case Role::kStill: break;
   }

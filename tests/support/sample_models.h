@@ -20,6 +20,10 @@ enum class SampleFigure {
   kBeetle,  // the arena's beetle: a green shell on six legs with a horn
   kWisp,    // the arena's wisp: a floating blue orb with a pale core
   kGolem,   // the arena's boss: a grey stone giant twice a man's height
+  kChest,      // a blue chest with an iron band, its lid hinged at the back
+  kGate,       // two stone posts and an iron wing that swings open
+  kLever,      // a stone base with a handle that leans back (off) or forward (on)
+  kWarpPoint,  // a pale plate under a floating blue crystal
 };
 
 // The figure's model file: its root named `root` over its parts, animated

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include "tests/support/action_script_writer.h"
+#include "tests/support/chardef_writer.h"
 #include "tests/support/sample_arena.h"
+#include "tests/support/sample_files.h"
 #include "tests/support/sample_items.h"
+#include "tests/support/sample_models.h"
 
 namespace {
 
@@ -43,9 +47,60 @@ ArbObject MapIcon(int32_t id, const std::string& name, float x, float y, int32_t
 constexpr int32_t kIconOctagon = 1, kIconDiamond = 2, kIconNorth = 3, kIconSouth = 4;
 constexpr int32_t kIconGold = 0xFFD040, kIconCyan = 0x40D0FF, kIconGreen = 0x60E060;
 
+constexpr char kObjectSet[] = "smpobj";
+
 }  // namespace
 
-void AddSampleFirstMapExtras(std::vector<std::string>*, std::vector<ArbObject>* list) {
+std::string SampleObjectModel(const std::string& kind) { return std::string(kObjectSet) + ":" + kind; }
+
+bool WriteSampleFieldObjects(const std::string& folder) {
+  constexpr uint16_t kMotionWord = 0xC000, kWaitWord = 0xC001, kChangeWord = 0xC027;
+  constexpr int16_t kFrames = 30;
+  // The motions each kind's class plays, and what a moving one comes to
+  // rest in: an opened chest or gate stands open, a closed one closed, a
+  // lever rests where it was thrown, a warp point that has recorded its
+  // check point turns slowly.
+  const struct {
+    const char* kind;
+    SampleFigure figure;
+    std::vector<std::pair<std::string, std::string>> motions;  // each with the one it changes to, or ""
+  } kinds[] = {
+      {"tbox", SampleFigure::kChest,
+       {{"ANI_STOP1", ""}, {"ANI_STOP2", ""}, {"ANI_OPEN", "ANI_STOP2"}, {"ANI_CLOSE", "ANI_STOP1"}}},
+      {"gate", SampleFigure::kGate,
+       {{"ANI_STOP1", ""}, {"ANI_STOP2", ""}, {"ANI_OPEN", "ANI_STOP2"}, {"ANI_CLOSE", "ANI_STOP1"}}},
+      {"lever", SampleFigure::kLever,
+       {{"ANI_STOP1", ""}, {"ANI_STOP2", ""}, {"ANI_LEVER_ON", "ANI_STOP2"}, {"ANI_LEVER_OFF", "ANI_STOP1"}}},
+      {"warppt", SampleFigure::kWarpPoint,
+       {{"ANI_STOP1", ""}, {"ANI_FIRST", ""}, {"ANI_STOP", ""}, {"ANI_START", "ANI_STOP"}}},
+  };
+  std::vector<CharDefBinarySection> sections;
+  for (const auto& k : kinds) {
+    std::vector<CharDefMotion> motions;
+    std::vector<CharDefAnime> anims;
+    std::vector<std::string> names;
+    int16_t first = 0;
+    for (const auto& [motion, next] : k.motions) {
+      motions.push_back({motion.c_str(), first, static_cast<int16_t>(first + kFrames - 1)});
+      ActionScriptWriter script;
+      script.Word(kMotionWord).Text(motion.c_str()).Text("-").Float(1.0f).Int(0);
+      script.Word(kWaitWord).Int(kFrames);
+      if (!next.empty()) script.Word(kChangeWord).Text(next.c_str());
+      anims.push_back({motion.c_str(), 1, script.End()});
+      names.push_back(motion);
+      first = static_cast<int16_t>(first + kFrames);
+    }
+    const std::string model = std::string("chr/obj/") + k.kind + ".it3";
+    CharDefBinarySection section(k.kind);
+    section.Code(259).Set(motions).Animation(anims).Object(model);
+    sections.push_back(section);
+    if (!WriteSampleFile(folder, model, SampleFigureModel(k.figure, k.kind, names, kFrames))) return false;
+  }
+  return WriteSampleFile(folder, std::string("chr/") + kObjectSet + ".mtb", CharDefBinary(sections));
+}
+
+void AddSampleFirstMapExtras(std::vector<std::string>* motionScripts, std::vector<ArbObject>* list) {
+  motionScripts->push_back(std::string("chr/") + kObjectSet + ".mtd");
   list->push_back(EventBox("shrine", -6, -1, -4.8f, 1, "smp01shrine"));
   list->push_back(MapIcon(1, "Shrine", kSampleShrineAt[0], kSampleShrineAt[1], kIconDiamond, kIconGold));
   list->push_back(MapIcon(2, "Pillar Hall", 0, 14, kIconNorth, kIconCyan));
@@ -53,12 +108,13 @@ void AddSampleFirstMapExtras(std::vector<std::string>*, std::vector<ArbObject>* 
 
 void AddSampleSecondMapExtras(std::vector<std::string>* motionScripts, std::vector<ArbObject>* list) {
   motionScripts->push_back("chr/n0101.mtd");
+  motionScripts->push_back(std::string("chr/") + kObjectSet + ".mtd");
   list->push_back(Villager("keeper", "Shopkeeper", kSampleShopkeeperAt, 90));
   list->push_back(Villager("alchemist", "Alchemist", kSampleAlchemistAt, 90));
   list->push_back(Villager("board", "Clerk", kSampleBoardAt, -90));
   // Check point 1: smp02's bit of the warp destinations.
   list->push_back(ArbEntry(0x40).S(0, "warppt").F(2, kSampleWarpPointAt[0]).F(3, kSampleWarpPointAt[1]).F(4, 0)
-                      .F(5, 0).S(7, "-").S(8, "-").I(1, 1));
+                      .F(5, 0).S(7, SampleObjectModel("warppt")).S(8, "-").I(1, 1));
   list->push_back(CounterBox("shopcounter", kSampleShopkeeperAt, -1, "shopkeeper"));
   list->push_back(EventBox("alchemy", -6, kSampleAlchemistAt[1] - 1.5f, kSampleAlchemistAt[0] + 1.4f,
                            kSampleAlchemistAt[1] + 1, "alchemist"));
@@ -76,10 +132,11 @@ EntrySpec SampleBackExit() {
 
 std::vector<AsmFunction> WithSampleEvents(std::vector<AsmFunction> events) {
   const auto give = [](int item) { return "GetItem(int:" + std::to_string(item) + ", int:1) "; };
-  // The shrine: the key items, the memory gallery, a story line and a quest
+  // The shrine: the key items (the world map is the party's from the
+  // start), the memory gallery, a story line and a quest
   // taken (flags 1 and 2001 of the diary's tables), the gallery's first
   // memory and its first thumbnail.
-  const std::string shrine = give(kSampleWarpStone) + give(kSampleDiary) + give(kSampleWorldMap) +
+  const std::string shrine = give(kSampleWarpStone) + give(kSampleDiary) +
                              "SetFlag(int:526, int:1) SetFlag(int:1, int:1) SetFlag(int:2001, int:1) "
                              "SetFlag(int:1301, int:1)";
   events.insert(events.end(), {{"smp01shrine", shrine},

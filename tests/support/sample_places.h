@@ -1,6 +1,5 @@
 // What the sample maps hold beyond their rooms: smp01's shrine, which gives
-// the party its diary, its world map and the warp stone and opens the memory
-// gallery; smp02's shopkeeper, alchemist, quest board, warp point and exit
+// the party its diary and the warp stone and opens the memory gallery; smp02's shopkeeper, alchemist, quest board, warp point and exit
 // back to smp01; the events these run; and the warp destinations of the
 // world map.
 #pragma once
@@ -33,6 +32,13 @@ inline constexpr float kSampleBoardAt[2] = {4.5f, 2.0f};
 inline constexpr float kSampleWarpPointAt[2] = {4.2f, 12.0f};
 // smp02's exit back to smp01: across the room's south end.
 inline constexpr float kSampleBackExitY = -5.0f;
+
+// The model names of the field objects' kinds, in the definition file
+// "chr/smpobj.mtb": "smpobj:tbox", "smpobj:gate", "smpobj:lever",
+// "smpobj:warppt".
+std::string SampleObjectModel(const std::string& kind);
+// Writes that definition file and the four models it names.
+bool WriteSampleFieldObjects(const std::string& folder);
 
 // Appends smp01's objects and the definition files they bind.
 void AddSampleFirstMapExtras(std::vector<std::string>* motionScripts, std::vector<ArbObject>* list);

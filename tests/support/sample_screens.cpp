@@ -900,7 +900,7 @@ const std::vector<std::pair<int, const char*>>& SampleScreenTexts() {
       {292, "The leader attacks."}, {293, "The leader dodges."}, {294, "The next member leads."},
       {295, "The member before leads."}, {296, "The party attacks the foes."},
       {297, "The party keeps clear of danger."}, {298, "The leader guards while it is held."},
-      {299, "Talks, opens and acts on what is in front."},
+      {299, "Works the device the leader stands at."},
       {300, "Held with a face button, uses that skill."}, {301, "With the skill trigger: the upper skill."},
       {302, "With the skill trigger: the right skill."}, {303, "With the skill trigger: the lower skill."},
       {304, "With the skill trigger: the left skill."}, {305, "The skills go off by their own keys."},
