@@ -145,8 +145,19 @@ void FillRect(std::vector<Rgba>& pixels, int width, int x0, int y0, int x1, int 
 std::vector<uint8_t> IconSheet() {
   constexpr int kSide = 512, kHalf = kSide / 2, kStrip = 32;
   std::vector<Rgba> pixels(kSide * kSide, Rgba{0, 0, 0, 0});
-  FillRect(pixels, kSide, 0, 0, kHalf, 48, Rgba{40, 60, 110, 200});
-  FillRect(pixels, kSide, 4, 4, kHalf - 4, 44, Rgba{70, 100, 170, 220});
+  // The plate: the screen's right edge shows 228 of its texels for an entry
+  // not chosen, so it fades out over the 24 before them and is clear beyond;
+  // its 48 rows stand from 38 units above the entry's baseline to 10 below,
+  // and the last entry's baseline lies 4 above the screen's bottom, so the
+  // plate ends 4 rows under its label.
+  constexpr int kPlateEnd = 228, kFade = 24, kPlateRows = 42;
+  for (int y = 0; y < kPlateRows; ++y)
+    for (int x = 0; x < kPlateEnd; ++x) {
+      const bool rim = y < 4 || y >= kPlateRows - 4 || x < 4;
+      Rgba c = rim ? Rgba{40, 60, 110, 200} : Rgba{70, 100, 170, 220};
+      if (x >= kPlateEnd - kFade) c.a = static_cast<uint8_t>(c.a * (kPlateEnd - x) / (kFade + 1));
+      pixels[static_cast<size_t>(y * kSide + x)] = c;
+    }
   for (const SampleTitleLabel& label : kSampleTitleLabels) {
     const int top = label.strip * kStrip;
     constexpr int left = 12;
