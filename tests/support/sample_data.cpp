@@ -318,7 +318,7 @@ bool WriteSampleScriptsAndTexts(const std::string& folder) {
       {135, "Save the game in a slot."},
       {136, "Load a saved game."},
       {137, "Delete a saved game."},
-      {138, "Volumes, the party's orders and the difficulty; E there opens the display options."},
+      {138, "Volumes, party orders and difficulty; E: display options."},
       {139, "Assign keys and pad buttons to the actions."},
       {140, "Leave the game and return to the title."},
       {141, "End this memory and return."},
