@@ -29,6 +29,7 @@ constexpr int32_t kDrumSound = 3;
 constexpr int32_t kItemIdsOwned = 2000;  // the ids the selling and tempering tabs look at
 constexpr float kHiddenAlpha = 0.001f;
 constexpr float kDrumRowsEachSide = 3.0f;
+constexpr float kDrumDigitFill = 0.8f;  // of a row's height
 constexpr const char* kCategoryButtons[kShopCategories] = {"TOOLBTN",      "WEAPONBTN",     "ARMORBTN",
                                                            "ACCBTN",       "MAGICITEMBTN",  "MINERALMATBTN",
                                                            "BEASTMATBTN", "PLANTMATBTN"};
@@ -480,6 +481,9 @@ void CKrQuiShopDrumMenu::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRendere
   const MenuUnitsScope units;
   const float centreX = left + params.width * 0.5f;
   const float centreY = top + params.height * 0.5f;
+  // The digits grow with the drum: the 16-unit size fills four fifths of a
+  // row, so a taller drum reads from further away.
+  const float scale = rowHeight * kDrumDigitFill / 16.0f;
   for (auto n = static_cast<int64_t>(std::floor(shown)) - 3; static_cast<float>(n) < shown + kDrumRowsEachSide;
        ++n) {
     if (n < minimum || n > maximum) continue;
@@ -490,10 +494,10 @@ void CKrQuiShopDrumMenu::Draw(GraphicSystem* graphics, CTexMgr* tex, TextRendere
     std::snprintf(line, sizeof line, "%d", static_cast<int32_t>(n));
     int32_t width = 0;
     int32_t height = 0;
-    MeasureText(text, line, 1.0f, &width, &height, 1.0f);
+    MeasureText(text, line, scale, &width, &height, 1.0f);
     DrawShadowText(text, centreX - static_cast<float>(width) * 0.5f,
                    centreY - offset * rowHeight - static_cast<float>(height) * 0.5f, line, colour & 0xFFFFFFu, 0.0f,
-                   a * fade, 1.0f, 1.0f, 0.0f);
+                   a * fade, scale, 1.0f, 0.0f);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -145,8 +146,19 @@ void FillRect(std::vector<Rgba>& pixels, int width, int x0, int y0, int x1, int 
 std::vector<uint8_t> IconSheet() {
   constexpr int kSide = 512, kHalf = kSide / 2, kStrip = 32;
   std::vector<Rgba> pixels(kSide * kSide, Rgba{0, 0, 0, 0});
-  FillRect(pixels, kSide, 0, 0, kHalf, 48, Rgba{40, 60, 110, 200});
-  FillRect(pixels, kSide, 4, 4, kHalf - 4, 44, Rgba{70, 100, 170, 220});
+  // The plate: the screen's right edge shows 228 of its texels for an entry
+  // not chosen, so it fades out over the 24 before them and is clear beyond;
+  // its 48 rows stand from 38 units above the entry's baseline to 10 below,
+  // and the last entry's baseline lies 4 above the screen's bottom, so the
+  // plate ends 4 rows under its label.
+  constexpr int kPlateEnd = 228, kFade = 24, kPlateRows = 42;
+  for (int y = 0; y < kPlateRows; ++y)
+    for (int x = 0; x < kPlateEnd; ++x) {
+      const bool rim = y < 4 || y >= kPlateRows - 4 || x < 4;
+      Rgba c = rim ? Rgba{40, 60, 110, 200} : Rgba{70, 100, 170, 220};
+      if (x >= kPlateEnd - kFade) c.a = static_cast<uint8_t>(c.a * (kPlateEnd - x) / (kFade + 1));
+      pixels[static_cast<size_t>(y * kSide + x)] = c;
+    }
   for (const SampleTitleLabel& label : kSampleTitleLabels) {
     const int top = label.strip * kStrip;
     constexpr int left = 12;
@@ -306,7 +318,7 @@ bool WriteSampleScriptsAndTexts(const std::string& folder) {
       {135, "Save the game in a slot."},
       {136, "Load a saved game."},
       {137, "Delete a saved game."},
-      {138, "Volumes, the party's orders and the difficulty; E there opens the display options."},
+      {138, "Volumes, party orders and difficulty; E: display options."},
       {139, "Assign keys and pad buttons to the actions."},
       {140, "Leave the game and return to the title."},
       {141, "End this memory and return."},
@@ -939,16 +951,34 @@ namespace {
 // pad button's a dark round button with its letter. The hints of the
 // menus and the HUD draw from it.
 std::vector<uint8_t> ButtonSheet() {
-  constexpr int kSide = 512, kCell = 32;
+  // Cells of 64 texels: a cap's word stays readable where the icon is drawn
+  // small, as in the key hints of a heading.
+  constexpr int kSide = 1024, kCell = 64;
   std::vector<Rgba> pixels(kSide * kSide, Rgba{0, 0, 0, 0});
-  const auto cap = [&pixels](float u, float v, const std::string& word, Rgba ground, Rgba ink) {
+  std::set<std::pair<int, int>> painted;
+  // A cap of one or two lines (split at '|'), each line as large as the
+  // cap holds it.
+  const auto cap = [&](float u, float v, const std::string& word, Rgba ground, Rgba ink) {
     const int x = static_cast<int>(u * kSide + 0.5f), y = static_cast<int>(v * kSide + 0.5f);
-    FillRect(pixels, kSide, x + 1, y + 3, x + kCell - 1, y + kCell - 3, Rgba{40, 40, 48, 255});
-    FillRect(pixels, kSide, x + 2, y + 4, x + kCell - 2, y + kCell - 4, ground);
-    const std::string shown = word.substr(0, 4);
-    const int scale = shown.size() <= 2 ? 2 : 1;
-    PaintText(pixels, kSide, x + (kCell - TextWidth(shown, scale)) / 2, y + (kCell - 9 * scale) / 2 + 1, shown, scale,
-              scale, ink);
+    // Keys that share a cell (Return and the pad's Enter) show the first.
+    if (!painted.insert({x, y}).second) return;
+    FillRect(pixels, kSide, x + 2, y + 6, x + kCell - 2, y + kCell - 6, Rgba{40, 40, 48, 255});
+    FillRect(pixels, kSide, x + 4, y + 8, x + kCell - 4, y + kCell - 8, ground);
+    const size_t split = word.find('|');
+    const std::vector<std::string> lines =
+        split == std::string::npos ? std::vector<std::string>{word}
+                                   : std::vector<std::string>{word.substr(0, split), word.substr(split + 1)};
+    constexpr int kRoom = kCell - 12, kLineGap = 3;
+    int scale = 4;
+    for (const std::string& line : lines)
+      while (scale > 1 && TextWidth(line, scale) > kRoom) --scale;
+    while (scale > 1 && static_cast<int>(lines.size()) * (7 * scale + kLineGap) - kLineGap > kCell - 16) --scale;
+    const int block = static_cast<int>(lines.size()) * (7 * scale + kLineGap) - kLineGap;
+    int top = y + (kCell - block) / 2;
+    for (const std::string& line : lines) {
+      PaintText(pixels, kSide, x + (kCell - TextWidth(line, scale)) / 2, top, line, scale, scale, ink);
+      top += 7 * scale + kLineGap;
+    }
   };
   struct Named {
     const char* name;
@@ -959,15 +989,22 @@ std::vector<uint8_t> ButtonSheet() {
       KESTROVA_KEY_CODES(KESTROVA_SAMPLE_KEY)
 #undef KESTROVA_SAMPLE_KEY
   };
-  // Short names where the key's own would not fit.
+  // What the key's cap shows where its own name would not fit: the number
+  // pad's keys as "NUM" over their sign, the page keys as "PG" over their
+  // way, signs as themselves.
   const std::pair<const char*, const char*> shorter[] = {
       {"RETURN", "ENT"}, {"ESCAPE", "ESC"}, {"SPACE", "SPC"}, {"LSHIFT", "SHF"}, {"RSHIFT", "SHF"},
-      {"LCONTROL", "CTL"}, {"RCONTROL", "CTL"}, {"UP", "UP"}, {"DOWN", "DN"}, {"LEFT", "LT"}, {"RIGHT", "RT"},
-      {"BACK", "BS"}, {"PRIOR", "PGUP"}, {"NEXT", "PGDN"}};
+      {"LCONTROL", "CTL"}, {"RCONTROL", "CTL"}, {"LMENU", "ALT"}, {"RMENU", "ALT"}, {"UP", "UP"},
+      {"DOWN", "DN"}, {"LEFT", "LT"}, {"RIGHT", "RT"}, {"BACK", "BS"}, {"PRIOR", "PG|UP"}, {"NEXT", "PG|DN"},
+      {"HOME", "HOME"}, {"END", "END"}, {"INSERT", "INS"}, {"DELETE", "DEL"}, {"MINUS", "-"},
+      {"CIRCUMFLEX", "^"}, {"AT", "@"}, {"LBRACKET", "["}, {"RBRACKET", "]"}, {"SEMICOLON", ";"},
+      {"COLON", ":"}, {"COMMA", ","}, {"PERIOD", "."}, {"SLASH", "/"}, {"BACKSLASH", "\\"},
+      {"MULTIPLY", "NUM|*"}, {"SUBTRACT", "NUM|-"}, {"ADD", "NUM|+"}, {"DECIMAL", "NUM|."}};
   for (const Named& k : kKeys) {
     float u0 = 0, u1 = 0, v0 = 0, v1 = 0;
     if (!KeyGlyphCell(k.code, &u0, &u1, &v0, &v1)) continue;
     std::string name = k.name;
+    if (name.rfind("NUMPAD", 0) == 0 && name.size() == 7) name = "NUM|" + name.substr(6);
     for (const auto& [from, to] : shorter)
       if (name == from) name = to;
     cap(u0, v0, name, Rgba{225, 225, 230, 255}, Rgba{20, 20, 30, 255});

@@ -44,6 +44,8 @@ constexpr float kRowWidth = 456;
 constexpr int kMemoryTile = 168, kAtlasWidth = 1024, kAtlasHeight = 512;
 // The member's status pane: its level stands 300 in from the left.
 constexpr float kStatusWidth = 370;
+// The shop's money panel: its sums end by 250.
+constexpr float kMoneyWidth = 260;
 
 std::string Num(float value) {
   char text[32];
@@ -279,9 +281,11 @@ void SkillScreen(Screens& s) {
   s.Sub("CHARA2DVIEW", "SMPCHARAVIEW", 40, 240, kStatusWidth, 180);
   s.Sub("EQUIPSKILLLIST", "SMPSKILLSLOTS", 480, 84, kRowWidth, 328);
   s.Sub("SKILLLIST", "SMPITEMLIST", 480, 84, kRowWidth, 328, 0, 1);
-  s.Sub("EQUIPEDSKILL", "SKILLLISTBTNMENU", 40, 238, kRowWidth, 76);
-  s.Sub("SKILLINFO", "SMPSKILLINFO", 40, 214, kStatusWidth, 218);
-  s.Sub("ITEMCAPTION", "SMPCAPTION", 40, 432, 880, 84);
+  // The chosen skill's row, then the pane's plate below it and a gap above
+  // the caption.
+  s.Sub("EQUIPEDSKILL", "SKILLLISTBTNMENU", 40, 234, kRowWidth, 76);
+  s.Sub("SKILLINFO", "SMPSKILLINFO", 40, 210, kStatusWidth, 218);
+  s.Sub("ITEMCAPTION", "SMPCAPTION", 40, 440, 880, 84);
   s.Button("EXITBTN", 1, "Back", 800, 476, 120, 40);
   s.Close();
 }
@@ -366,25 +370,36 @@ void ShopParts(Screens& s) {
                {"SMPSHOPTEMPERLIST", "CShopTemperSub"}};
   for (const auto& l : lists) {
     s.Open(l.block, l.classKey);
-    s.Sub("TAB", "SMPSHOPTAB", -40, 0, 540, 40);
+    s.Sub("TAB", "SMPSHOPTAB", 0, 0, 540, 40);
     s.Sub("ITEMLIST", "SMPITEMLIST", 0, 50, 420, 328, 0, 0);
     s.Close();
   }
-  s.Open("SMPSHOPMONEY", "CShopMoney");
-  s.Image("WINDOW", 0, 0, 300, 103, kPane);
+  // The money panel as it stands in browsing, its money alone; rising for
+  // the quantity it grows to 103 and shows the price and what is left.
+  s.Open("SMPSHOPMONEY", "CShopMoney", 0, kMoneyWidth, 39, 0, 0);
+  s.Image("WINDOW", 0, 0, kMoneyWidth, 39, kPane);
   s.Text("MONEYTEXT", "Money", 12, 8, 18, "FFB0C0E0");
   s.Text("MONEY", "", 150, 8, 18);
-  s.Text("PRICETEXT", "Price", 12, 40, 18, "FFB0C0E0");
-  s.Text("PRICE", "", 150, 40, 18);
-  s.Text("LEFTTEXT", "Left", 12, 70, 18, "FFB0C0E0");
-  s.Text("LEFT", "", 150, 70, 18);
-  s.Text("SELLPRICETEXT", "Paid", 12, 40, 18, "FFB0C0E0");
-  s.Text("SELLPRICE", "", 150, 40, 18);
-  s.Text("TOTALTEXT", "Then", 12, 70, 18, "FFB0C0E0");
-  s.Text("TOTAL", "", 150, 70, 18);
+  // The lower rows lie 40 below the browsing clip, where words fade out
+  // whole, and inside the raised panel; a word's height is that of the
+  // words it starts with, so the sums start as one.
+  const struct {
+    const char* label;
+    const char* word;
+    const char* value;
+    float y;
+  } rows[] = {{"PRICETEXT", "Price", "PRICE", 60},
+              {"LEFTTEXT", "Left", "LEFT", 82},
+              {"SELLPRICETEXT", "Paid", "SELLPRICE", 60},
+              {"TOTALTEXT", "Then", "TOTAL", 82}};
+  for (const auto& r : rows) {
+    s.Text(r.label, r.word, 12, r.y, 18, "FFB0C0E0");
+    s.Text(r.value, "0G", 150, r.y, 18);
+  }
   s.Close();
+  // A narrow wheel: rows of 28 show the digits large.
   s.Open("SMPSHOPDRUM", "CShopDrumMenu");
-  s.Image("DRUMBACK", 0, 0, 120, 120, kRowPlate);
+  s.Image("DRUMBACK", 0, 0, 64, 168, kPane);
   s.Close();
   s.Open("SMPSHOPCHARALIST", "CShopCharaList", 1);
   for (int i = 0; i < 6; ++i)
@@ -396,7 +411,7 @@ void ShopParts(Screens& s) {
   s.Text("ITEMNUM", "", 80, 0, 18);
   s.Close();
   s.Open("SMPSHOPMIXINFO", "CShopMixInfo");
-  s.Image("PANE", 0, 0, 420, 170, kPane);
+  s.Image("PANE", 0, 0, kStatusWidth, 170, kPane);
   s.Text("ITEMNAME", "", 12, 8, 20, "FFF0D890");
   for (int i = 1; i <= 4; ++i) {
     s.Text("MATNAME" + std::to_string(i), "", 60, 8 + 36 * static_cast<float>(i), 18);
@@ -407,7 +422,7 @@ void ShopParts(Screens& s) {
   s.Open("SMPSHOPNUMSELECT", "CShopNumSelectMenu");
   s.Sub("ITEMBTN", "ITEMLISTBTNMENU", 0, 0, 420, 76);
   s.Text("HOWMANY", "How many?", 0, 96, 20);
-  s.Sub("DRUM", "SMPSHOPDRUM", 150, 90, 120, 120, 145);
+  s.Sub("DRUM", "SMPSHOPDRUM", 130, 84, 64, 168, 145);
   s.Close();
   s.Open("SMPSHOPEQMENU", "CShopEquipMenu");
   s.Sub("EQITEMBTN", "ITEMLISTBTNMENU", 0, 0, 420, 76);
@@ -428,20 +443,23 @@ void ShopParts(Screens& s) {
 
 // A buy, sell or mixing screen: its list part, the members' panels, the
 // caption, the owned count, the money (mode 0 buying, 1 selling), the
-// quantity pane, the equip question, OK and back.
+// quantity pane, the equip question, OK and back. The list's rows (with the
+// count box and the scroll bar, 476 wide) keep left of the members' panels
+// and the recipe; the owned count and the money lie under the list, the
+// money rising into the list's room in the quantity step, below the drum.
 void ShopTradeScreen(Screens& s, const std::string& name, const std::string& classKey, const std::string& title,
                      const std::string& listName, const std::string& listBlock, int listKind, int moneyMode,
                      bool mixing) {
   s.Open(name, classKey, 1);
   s.Backdrop(title);
-  s.Sub(listName, listBlock, 80, 26, 420, 380, 0, listKind);
-  if (mixing) s.Sub("MIXINFO", "SMPSHOPMIXINFO", 500, 84, 420, 170);
-  s.Sub("CHARALIST", "SMPSHOPCHARALIST", 520, 84, 2 * kStatusWidth + 10, 310);
-  s.Sub("ITEMNUM", "SMPSHOPITEMNUM", 520, 270, 200, 24);
-  s.Sub("MONEY", "SMPSHOPMONEY", 620, 300, 300, 103, 0, moneyMode);
-  s.Sub("NUMSELECT", "SMPSHOPNUMSELECT", 80, 84, 420, 210);
-  s.Sub("EQMENU", "SMPSHOPEQMENU", 80, 84, 420, 130);
-  s.Sub("ITEMCAPTION", "SMPCAPTION", 40, 432, 880, 84);
+  s.Sub(listName, listBlock, 40, 26, 420, 380, 0, listKind);
+  if (mixing) s.Sub("MIXINFO", "SMPSHOPMIXINFO", 540, 84, kStatusWidth, 170);
+  s.Sub("CHARALIST", "SMPSHOPCHARALIST", 540, 84, 2 * kStatusWidth + 10, 310);
+  s.Sub("ITEMNUM", "SMPSHOPITEMNUM", 40, 410, 140, 24);
+  s.Sub("MONEY", "SMPSHOPMONEY", 240, 400, kMoneyWidth, 39, 0, moneyMode);
+  s.Sub("NUMSELECT", "SMPSHOPNUMSELECT", 40, 84, 420, 252);
+  s.Sub("EQMENU", "SMPSHOPEQMENU", 40, 84, 420, 130);
+  s.Sub("ITEMCAPTION", "SMPCAPTION", 40, 440, 880, 84);
   s.Button("OKBTN", 4, "OK", 660, 476, 120, 40);
   s.Button("EXITBTN", 1, "Back", 800, 476, 120, 40);
   s.Close();
@@ -468,8 +486,10 @@ void ShopScreens(Screens& s) {
                   {"SELLBTN", 136, "Sell", "SELLMENU", "SMPSHOPSELLLIST", 0}};
   int at = 0;
   for (const auto& service : services) {
-    s.Button(service.button, service.partId, service.word, 60, 90 + 4 * static_cast<float>(at++), 200, 56);
-    s.Sub(service.preview, service.block, 440, 26, 420, 380, 0, service.kind);
+    // The menu stands the offered services 96 apart from the first: four
+    // end above the caption.
+    s.Button(service.button, service.partId, service.word, 60, 76 + 4 * static_cast<float>(at++), 200, 56);
+    s.Sub(service.preview, service.block, 400, 26, 420, 380, 0, service.kind);
   }
   s.Sub("ITEMCAPTION", "SMPCAPTION", 40, 432, 880, 84);
   s.Button("EXITBTN", 1, "Leave", 800, 476, 120, 40);
@@ -490,7 +510,7 @@ void ShopScreens(Screens& s) {
   s.Sub("TEMPERCHECK", "SMPSHOPTEMPERCHECK", 80, 84, 420, 310);
   s.Sub("ITEMINFO", "SMPITEMINFO", 520, 184, kStatusWidth, 110);
   s.Sub("ITEMNUM", "SMPSHOPITEMNUM", 520, 390, 200, 24);
-  s.Sub("MONEY", "SMPSHOPMONEY", 620, 300, 300, 103, 0, 0);
+  s.Sub("MONEY", "SMPSHOPMONEY", 620, 300, kMoneyWidth, 39, 0, 0);
   s.Sub("ITEMCAPTION", "SMPCAPTION", 40, 432, 880, 84);
   s.Button("OKBTN", 4, "OK", 660, 476, 120, 40);
   s.Button("EXITBTN", 1, "Back", 800, 476, 120, 40);
