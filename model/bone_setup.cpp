@@ -226,3 +226,20 @@ bool NodeLocalAtTime(ModelNode* node, float t, Mat44* local) {
   return (node->m_state & kStateLocalIdentity) == 0;
 }
 
+int GetModelClipAtTime(ModelNode* node, float t, const char** clipName) {
+  *clipName = nullptr;
+  const bool hold_first = (node->m_state & kStateHoldFirst) != 0;
+  for (int slot = 6; slot <= 7; ++slot) {
+    if (node->m_plugtag[slot] != kMotionControllerTag) continue;
+    int queue = -1;
+    int clip = -1;
+    MapMotionTime(node->m_plugdata[slot], t, &queue, &clip, hold_first);
+    const char* name = queue >= 0 ? MotionClipName(node->m_plugdata[slot], clip) : nullptr;
+    if (name != nullptr) {
+      *clipName = name;
+      return queue;
+    }
+  }
+  return -1;
+}
+

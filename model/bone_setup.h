@@ -34,3 +34,6 @@ int GetNodeMatrixAtTime(ModelNode* node, const Mat44* base, float t, Mat44* out,
 // else its local matrix. False when that is a local matrix marked as the
 // identity, which there is no need to apply.
 bool NodeLocalAtTime(ModelNode* node, float t, Mat44* local);
+// The queue index of the motion clip the node shows at t and its name, or
+// -1 and null.
+int GetModelClipAtTime(ModelNode* node, float t, const char** clipName);
