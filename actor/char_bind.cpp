@@ -110,6 +110,15 @@ int CCharMgr::BindModel(const char* name, int32_t buildModel) {
   return 1;
 }
 
+int CCharMgr::ApplyKindData() {
+  ApplyStatusMgrEntryByCode(static_cast<uint32_t>(typeCode), this);
+  const ObjectSet* set = BoundObjectSet();
+  CacheAnimIndices(set);
+  CacheModelNodes();
+  BuildLights(set);
+  return 1;
+}
+
 void CCharMgr::UnbindLayerNodes() {
   const float* const own[] = {&layers[0].motionFrame, &layers[1].motionFrame, &motion.globalTimer};
   ForgetTimeSources(motion.model, own);

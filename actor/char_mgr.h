@@ -623,6 +623,10 @@ public:
   // time it reaches a whole tick the countdown timer words above 0 fall by
   // one (at most once a call).
   void StepTimers();
+  // The name of the motion clip the model shows at the character's frame
+  // (layer 0's, or the frame its parent node or timer node carries): 1 and
+  // the name, else 0.
+  int32_t GetModelClipName(ModelNode* model, const char** name);
   // Information 53 to 55 (which 0 to 2): the distance to the controlled
   // character, the target and the camera's aim, measured once a tick.
   float InfoDistance(int32_t which);
@@ -688,6 +692,9 @@ public:
   // buildModel the character makes its own model from the kind's. Then the
   // layer and timer nodes, the lights and one part per sub-hit record.
   int BindModel(const char* name, int32_t buildModel);
+  // After BindModel: the kind's status, then the animations, nodes and
+  // lights again. 1.
+  int ApplyKindData();
   // The character's own model from the definition model: a copy, or for a
   // party member its worn armour, weapon and accessories; then the contact
   // volumes, the model's preparation and the cached nodes. Null: no model.

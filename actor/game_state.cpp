@@ -20,6 +20,8 @@ constexpr uint32_t kCheckPointFlagLow = 401;
 constexpr uint32_t kCheckPointFlagHigh = 402;
 constexpr int32_t kShortcutEntries = 8;
 constexpr int32_t kActionShortcuts = 4;
+constexpr int32_t kSpecialRecordBase = 2000;
+constexpr int32_t kSpecialRecords = 16;
 
 }  // namespace
 
@@ -63,6 +65,18 @@ void AssignSkillShortCut(int32_t member, int32_t shortcut, int32_t slot) {
   std::memcpy(bytes + static_cast<size_t>(shortcut) * sizeof(uint16_t), &value, sizeof(value));
   if (slot >= 0 && shortcut < kActionShortcuts && slot < kSkillSlotCount && block.skills[slot].gathered < 0)
     block.skills[slot].gathered = 0;
+}
+
+void ResetSpecialItemRecords() {
+  CGame* game = GetGame();
+  if (game == nullptr || game->items.records == nullptr) return;
+  for (int32_t i = 0; i < kSpecialRecords; ++i) ClearExtraItemRecord(&game->items.records[kSpecialRecordBase + i]);
+}
+
+void SetSpecialItemRecord(int32_t n, const ItemRecord& record) {
+  CGame* game = GetGame();
+  if (game == nullptr || game->items.records == nullptr || n < 0 || n >= kSpecialRecords) return;
+  game->items.records[kSpecialRecordBase + n] = record;
 }
 
 namespace {

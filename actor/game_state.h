@@ -21,6 +21,10 @@ int32_t SetGameHour(float hour);
 // Member 0..9, shortcut 0..7; a negative slot clears the shortcut. A skill
 // slot put on one of the four action shortcuts counts as learned.
 void AssignSkillShortCut(int32_t member, int32_t shortcut, int32_t slot);
+// The shop records 2000 to 2015 become free (all bytes one bits).
+void ResetSpecialItemRecords();
+// Copies the record into shop record 2000 + n, n below 16.
+void SetSpecialItemRecord(int32_t n, const ItemRecord& record);
 
 // Uses the item for the user (null: the leader). 1 when a scripted item was
 // used; key items switch their field item on or off and answer 0, as does

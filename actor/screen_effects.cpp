@@ -122,3 +122,13 @@ void MulColor(uint32_t* packed, uint32_t multiplier) {
   *packed = out;
 }
 
+void FillStripPositions(void* vertices, int32_t n) {
+  constexpr int32_t kStripPoints = 16;
+  constexpr size_t kVertexBytes = 24;
+  auto* bytes = static_cast<uint8_t*>(vertices);
+  for (int32_t i = 0; i < n && i < kStripPoints; ++i) {
+    const int32_t k = i / 2;
+    const float xy[2] = {120.0f * static_cast<float>(i % 2 == 0 ? k : k + 1), i % 2 == 0 ? 0.0f : 540.0f};
+    std::memcpy(bytes + static_cast<size_t>(i) * kVertexBytes, xy, sizeof(xy));
+  }
+}

@@ -100,3 +100,6 @@ int32_t PackColor(const float colour[4]);
 // Each byte of the packed colour times the multiplier's byte of the same
 // channel, / 255 truncated, in place.
 void MulColor(uint32_t* packed, uint32_t multiplier);
+// Places the first n vertices (24 bytes each, x and y first) on the screen
+// transition's 16-point strip, 120 units a column and 540 high.
+void FillStripPositions(void* vertices, int32_t n);

@@ -91,6 +91,10 @@ void ApplyStatusMgrEntry(const StatusMgrEntry* e, uint32_t /*code*/, CCharMgr* c
   c->typeCode = static_cast<int32_t>(e->typeCode);
 }
 
+void ApplyStatusMgrEntryByCode(uint32_t code, CCharMgr* character) {
+  if (const StatusMgrEntry* entry = FindStatusMgrEntryByCode(code)) ApplyStatusMgrEntry(entry, code, character);
+}
+
 StatusMgrEntry* FindStatusMgrEntryByCode(uint32_t code) {
   for (uint32_t i = 0; i < EntryCount(); ++i)
     if (Entry(i)->typeCode == code) return Entry(i);

@@ -64,6 +64,8 @@ StatusMgrEntry* FindStatusMgrEntry(const char* name);
 // Copies the kind's values into the character; its type code comes from the
 // entry.
 void ApplyStatusMgrEntry(const StatusMgrEntry* entry, uint32_t code, CCharMgr* character);
+// Applies the first entry with the type code, if any; no use is counted.
+void ApplyStatusMgrEntryByCode(uint32_t code, CCharMgr* character);
 StatusMgrEntry* FindStatusMgrEntryByCode(uint32_t code);
 // Frees the entry and closes the gap; an entry not in the pool stays.
 void FreeStatusMgrEntry(StatusMgrEntry* entry);

@@ -262,6 +262,22 @@ void CCharMgr::StepTimers() {
   timerFrameId = frame;
 }
 
+int32_t CCharMgr::GetModelClipName(ModelNode* model, const char** name) {
+  if (model == nullptr) return 0;
+  float frame = layers[0].motionFrame;
+  if (model->m_parent != nullptr) frame = model->m_parent->m_time;
+  const int32_t timers = objectSetTable != nullptr ? objectSetTable->GetGTSet(motion.objectSetIndex, -1, nullptr) : 0;
+  for (int32_t t = 0; t < timers; ++t) {
+    ModelNode* node = nullptr;
+    objectSetTable->GetGTSet(motion.objectSetIndex, t, &node);
+    if (node == model) frame = model->m_time;
+  }
+  const char* clip = nullptr;
+  if (GetModelClipAtTime(model, frame, &clip) < 0 || clip == nullptr) return 0;
+  if (name != nullptr) *name = clip;
+  return 1;
+}
+
 int32_t GetPlayingClipName(ModelNode* model, const char** name) {
   if (model == nullptr) return 0;
   for (int slot = 6; slot <= 7; ++slot) {

@@ -26,6 +26,11 @@
 #include "model/model_tree.h"
 #include "shell/paths.h"
 
+void ArgData::Init() {
+  loadState = -1;
+  motionScripts = nullptr;
+}
+
 // Frees the node sets of the map record.
 void FreeNodeSets(MapRecord& map) {
   if (map.nodeSets != nullptr) MemFree(map.nodeSets);

@@ -27,6 +27,8 @@ struct ArgData {
   int32_t loadState = -1;  // -1 nothing read (or missing), kArgLoaded after a read
   int32_t partyWord = 0;
 
+  // Nothing read yet: load state -1, no motion-script array.
+  void Init();
   // Gives back the map's motion scripts and the map record's node sets.
   // Returns 1.
   int32_t Release();

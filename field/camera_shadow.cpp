@@ -58,6 +58,14 @@ void CameraSystem::SetCullFrustum(int32_t kind, int32_t index) {
   block.override = 0;
 }
 
+uint32_t CameraSystem::SetCullOverride(uint32_t value) {
+  CGame* game = owner != nullptr ? owner->game : nullptr;
+  if (game == nullptr) return 0;
+  const uint32_t previous = game->viewCull.override;
+  game->viewCull.override = value;
+  return previous;
+}
+
 void CameraSystem::SelectShadowView(int32_t cascade) {
   if (owner == nullptr || cascade < 0 || cascade > 3) return;
   CameraSystem& alt = owner->altCamera;

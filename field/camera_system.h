@@ -238,6 +238,7 @@ struct CameraSystem {
                  ModelNode* nodeA, ModelNode* nodeB);
   void Save(SavedCameraRecord* record) const;
   void Restore(int32_t kind, int32_t frames, const SavedCameraRecord* record);
+  void SetForcedType(int8_t type) { forcedType = type; }
   // After a cross-fade cut the held world direction replaces a stick that
   // keeps pointing the same way; 1 when it did.
   int32_t HoldInputDir(float* x, float* y);
@@ -300,6 +301,8 @@ struct CameraSystem {
   // 588 on maps whose name holds "mp5201", 239 with "mp8101", else 400;
   // non-zero when a special name matched.
   int32_t SetMapLightDistance(const char* mapName);
+  // The culling block's override word := value; the previous one.
+  uint32_t SetCullOverride(uint32_t value);
   // The light views, crops and atlas placements of the shadow cascades.
   void SetupShadowCascades(int32_t count);
   // (distance cos e sin d, -distance cos e cos d, distance sin e).

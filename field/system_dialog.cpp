@@ -341,6 +341,8 @@ void DrawSystemDialog(const SystemDialogState* dialog, int32_t dim) {
   }
 }
 
+int32_t IdentityInt(int32_t value) { return value; }
+
 void GameMain::SelectShop(int32_t shopId) {
   const ShopTable& shops = game->shops;
   currentShop = shops.count > 0 ? &shops.records[0] : nullptr;

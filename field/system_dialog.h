@@ -66,3 +66,5 @@ uint8_t SystemDialogDimAlpha(const SystemDialogState& dialog, int32_t dim);
 // The pulsing grey level of the highlighted button at the tick clock.
 int32_t SystemDialogHighlight(float gameTicks);
 
+// Returns its argument: a number handed to a text of the text table.
+int32_t IdentityInt(int32_t value);

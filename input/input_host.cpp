@@ -15,6 +15,7 @@ public:
   void GetViewportOrigin(int32_t* x, int32_t* y) override { *x = *y = 0; }
   const ButtonAssign* GetButtonAssignRecord() override { return nullptr; }
   TouchGesture* GetTouchGesture() override { return nullptr; }
+  void UnlockAchievement(int32_t) override {}
 };
 
 NoHost g_no_host;

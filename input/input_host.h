@@ -44,6 +44,8 @@ public:
   // The gesture object of the run, which keeps the touch regions; null
   // without a run.
   virtual TouchGesture* GetTouchGesture() = 0;
+  // Unlocks an achievement through the game's achievements object.
+  virtual void UnlockAchievement(int32_t achievement) = 0;
 };
 
 // Null restores the host that answers with zeros and does nothing.

@@ -360,6 +360,16 @@ void ClearInputEdges() {
   ForEachRecord(g_input, [](ButtonState& r) { r.trigger = r.repeat = r.held = 0; });
 }
 
+void SuppressHeldInputs() {
+  if (g_input == nullptr) return;
+  const auto suppress = [](ButtonState& r) {
+    r.trigger = 0;
+    r.holdTime = 0.01f;
+  };
+  for (ButtonState& r : g_input->keys) suppress(r);
+  for (ButtonState& r : g_input->device->buttons) suppress(r);
+}
+
 void ResetInputOnFocus() {
   if (g_input == nullptr) return;
   ForEachRecord(g_input, [](ButtonState& r) { r = ButtonState{}; });

@@ -122,6 +122,9 @@ void LatchInputStates();
 void RestoreInputStates();
 // Clears the trigger, repeat and held bytes of every record.
 void ClearInputEdges();
+// Keys and pad buttons still held after a scene change do not trigger
+// again; the mouse is left alone.
+void SuppressHeldInputs();
 // The window lost the activation (the graphics host passes it on): every
 // key, mouse and pad record is cleared.
 void ResetInputOnFocus();

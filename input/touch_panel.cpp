@@ -417,7 +417,18 @@ bool TouchPanelEmu::GetDragReport(int32_t panel, int32_t index, TouchDragReport*
   return true;
 }
 
+void TouchPanelEmu::ClearTouchIds(int32_t panel) {
+  if (Panel(panel) != nullptr) ClearCaptured(&panels[panel]);
+}
+
 int32_t ScaleToIntRange(int32_t low, int32_t high, float from, float to, float value) {
   const float span = static_cast<float>(high) - static_cast<float>(low);
   return AddInt(TruncToInt(Ratio(value - from, to - from) * span), low);
+}
+
+bool TouchPanelStubFalse(int32_t, int32_t) { return false; }
+
+int32_t UnlockTrophy(int32_t achievement) {
+  GetInputHost().UnlockAchievement(achievement);
+  return 0;
 }

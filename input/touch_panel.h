@@ -146,6 +146,7 @@ struct TouchPanelEmu {
   bool GetTapReport(int32_t panel, int32_t index, TouchTapReport* out) const;
   bool GetHoldReport(int32_t panel, int32_t index, TouchHoldReport* out) const;
   bool GetDragReport(int32_t panel, int32_t index, TouchDragReport* out) const;
+  void ClearTouchIds(int32_t panel);
 
   TouchPanel panels[kTouchPanels];
   TouchReport reports[kTouchPanels];
@@ -162,3 +163,7 @@ private:
 // trunc((value - from) / (to - from) x (high - low)) + low; low for an empty
 // range.
 int32_t ScaleToIntRange(int32_t low, int32_t high, float from, float to, float value);
+// A console query with nothing to ask here: always false.
+bool TouchPanelStubFalse(int32_t a, int32_t b);
+// The console trophy call: unlocks the achievement; returns 0.
+int32_t UnlockTrophy(int32_t achievement);

@@ -159,6 +159,8 @@ void ResetFrameStepValues() {
 
 // ---- the frame -------------------------------------------------------------------
 
+int32_t CGLOBAL::PumpFrameMessages() { return kernel.PumpMessages(); }
+
 // Ends the scene pass: a pass still open is marked closed and opened again,
 // then the pass ends; the scene stays marked open until it is closed.
 void CGLOBAL::CloseScene() {
@@ -172,7 +174,7 @@ void CGLOBAL::CloseScene() {
 
 bool CGLOBAL::FrameStep() {
   if (GetQuitRequest() != 0 || kernel.quit != 0) return false;
-  if (kernel.PumpMessages() == 0) return false;
+  if (PumpFrameMessages() == 0) return false;
   pixel_coord = 0;
   int32_t ticks = 1;
   game->FlushAchievementQueue();

@@ -165,6 +165,8 @@ void SetGlobalObject(CGLOBAL* global) { g_global = global; }
 
 const char* BaseDirectory() { return g_global != nullptr ? g_global->base_folder : ""; }
 
+bool IsFirstLoadOn() { return false; }
+
 int CGLOBAL::GlobalInit(void* instance_handle) {
   std::memset(static_cast<void*>(this), 0, sizeof(*this));
   tick_decrement = 1.0f;

@@ -114,6 +114,8 @@ public:
   int GameRun();
   // One displayed frame; false when the program is to end.
   bool FrameStep();
+  // The kernel's message pump; 0 after the quit message.
+  int32_t PumpFrameMessages();
   // Touch emulation as at start-up, after the window mode changed.
   void RestartTouchInput();
   // The run function's shut-down, after its last frame: everything down to
@@ -226,3 +228,5 @@ void SetGlobalObject(CGLOBAL* global);
 // run sets it.
 const char* BaseDirectory();
 
+// First-load packs are not used: every step they would guard is skipped.
+bool IsFirstLoadOn();

@@ -6,6 +6,7 @@
 
 #include "core/save/save_util.h"
 #include "field/event_box.h"
+#include "game/records/achieve.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
 #include "graphics/device/graphics_host.h"
@@ -120,6 +121,7 @@ public:
     CGLOBAL* global = GetGlobalObject();
     return global != nullptr ? &global->gesture : nullptr;
   }
+  void UnlockAchievement(int32_t achievement) override { CAchieve::Unlock(achievement); }
 };
 
 static_assert(kSettingSoundFocus == 35, "the sound channel option of the settings record");

@@ -5,7 +5,6 @@
 
 #include "enemy/boss2/boss_base.h"
 #include "model/model_node.h"
-#include "model/motion_clip.h"
 #include "platform/crt.h"
 #include "shell/frame_step.h"
 #include "shell/global.h"
@@ -91,11 +90,6 @@ bool CameraPresetRecord::Change(int32_t newPreset, int32_t newZone, int32_t newA
 
 int32_t StartNodeEffect(CCharMgr* owner, int32_t id, ModelNode* node) {
   return node != nullptr ? RequestEffectOn(*owner, id, &node->m_world) : -1;
-}
-
-const char* PlayingClipName(ModelNode* node) {
-  const uint8_t* controller = node != nullptr ? NodeMotionController(node, 0) : nullptr;
-  return MotionClipName(controller, LastQueuedClip(controller));
 }
 
 void EngageStunGuard(CBossSAI_C* boss) {

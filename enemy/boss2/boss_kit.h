@@ -100,9 +100,6 @@ struct CameraPresetRecord {
 // the slot, or -1.
 int32_t StartNodeEffect(CCharMgr* owner, int32_t id, ModelNode* node);
 
-// The name of the clip the node's model plays now; null when it plays none.
-const char* PlayingClipName(ModelNode* node);
-
 // Stun points kept below the threshold and the stun-guard act flag set;
 // nothing when the guard is already on.
 void EngageStunGuard(CBossSAI_C* boss);

@@ -48,10 +48,10 @@ constexpr const char* kFootNodes[kB002Feet] = {"LF_footsp:", "LB_footsp:", "RF_f
 // A fresh draw below the per cent.
 bool Pct(int32_t n) { return crt::rand() % 100 < n; }
 
-// The clip the node plays; "close" when it plays none.
-const char* NodeClipName(ModelNode* node) {
-  const char* name = PlayingClipName(node);
-  return name != nullptr ? name : "close";
+// The clip the node shows at the boss's frame; "close" when it shows none.
+const char* NodeClipName(CCharMgr& boss, ModelNode* node) {
+  const char* name = nullptr;
+  return boss.GetModelClipName(node, &name) != 0 ? name : "close";
 }
 
 void Protect(CCharMgr* part, bool exposed, float defence) {
@@ -445,7 +445,7 @@ void CMonsB002::RestoreFeet(int32_t foot, bool exposed) {
 }
 
 void CMonsB002::UpdateLid(bool force) {
-  const bool open = std::strncmp(NodeClipName(lidNode), "open", 4) == 0;
+  const bool open = std::strncmp(NodeClipName(*this, lidNode), "open", 4) == 0;
   CCharMgr* lid = GetPart(4);
   if (open && (force || lidOpen == 0)) {
     SetPartNoReaction(4, 1);

@@ -64,14 +64,15 @@ Vec4 Turned(float x, float y, float a) {
   return Vec4{x * c - y * s, x * s + y * c, 0.0f, 0.0f};
 }
 
-bool ClipContains(ModelNode* node, const char* word) {
-  const char* name = PlayingClipName(node);
-  return name != nullptr && std::strstr(name, word) != nullptr;
+// Whether the clip the node shows at the boss's frame holds the word.
+bool ClipContains(CCharMgr& boss, ModelNode* node, const char* word) {
+  const char* name = nullptr;
+  return boss.GetModelClipName(node, &name) != 0 && std::strstr(name, word) != nullptr;
 }
 
-// The node's clip and its held pose after it, unless it plays that already.
-void PlayClipPair(ModelNode* node, const char* word, const char* keep) {
-  if (ClipContains(node, word)) return;
+// The node's clip and its held pose after it, unless it shows that already.
+void PlayClipPair(CCharMgr& boss, ModelNode* node, const char* word, const char* keep) {
+  if (ClipContains(boss, node, word)) return;
   PlayModelMotionAtFrame(node, word, 0);
   PlayModelMotionAtFrame(node, keep, 1);
 }
@@ -727,21 +728,21 @@ void CMonsB004::StepCore(B004Core& c, float footCommand, float handCommand) {
   if (c.state == before) return;
   if (c.state == 2) {
     StartNodeEffect(this, c.effectOpen, c.node);
-    PlayClipPair(c.node, "open", "open_keep");
+    PlayClipPair(*this, c.node, "open", "open_keep");
     c.broken = 0;
     c.open = 1;
     c.delay = 5.0f;
     SetPartOpen(c, true);
   } else if (c.state == 0) {
     StartNodeEffect(this, c.effectOpen, c.node);
-    PlayClipPair(c.node, "close", "close_keep");
+    PlayClipPair(*this, c.node, "close", "close_keep");
     c.broken = 0;
     c.open = 0;
     c.delay = 5.0f;
     SetPartOpen(c, false);
   } else if (c.state == 4) {
     StartNodeEffect(this, c.effectBreak, c.node);
-    PlayClipPair(c.node, "close", "close_keep");
+    PlayClipPair(*this, c.node, "close", "close_keep");
     if (GameMain* scene = GetGameMain()) scene->camera.SetQuake(0.5f, 0.05f, 5);
     c.broken = 1;
     c.open = 0;

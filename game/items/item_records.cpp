@@ -372,6 +372,11 @@ int32_t GameMain::GetCriHitBonus(int32_t id) const { return UpgradeBonus(id, kLe
 int32_t GameMain::GetCriDefenceBonus(int32_t id) const { return UpgradeBonus(id, kLevelCri, 30); }
 int32_t GameMain::GetSpBonus(int32_t id) const { return UpgradeBonus(id, kLevelSp, 10); }
 
+float GameMain::GetSpScale(int32_t id) const {
+  const int32_t b = UpgradeLevel(id, kLevelSp);
+  return b < 1 ? 1.0f : 1.0f + 0.025f * static_cast<float>(b) + 0.025f;
+}
+
 void ClearPreviewItems(GameMain* main) {
   ItemRecord* records = main != nullptr && main->game != nullptr ? main->game->items.records : nullptr;
   if (records == nullptr) return;

@@ -148,6 +148,13 @@ void GameMain::CheckLeaderTime(int32_t kind) {
   QueueWhen(GetFlag(flag) >= kLeaderTimeMark, kAchieveFirstLeader + kind - 1);
 }
 
+void GameMain::CheckAchievement27() { CheckLeaderTime(1); }
+void GameMain::CheckAchievement28() { CheckLeaderTime(2); }
+void GameMain::CheckAchievement29() { CheckLeaderTime(3); }
+void GameMain::CheckAchievement30() { CheckLeaderTime(4); }
+void GameMain::CheckAchievement31() { CheckLeaderTime(5); }
+void GameMain::CheckAchievement32() { CheckLeaderTime(6); }
+
 void GameMain::CheckAchievement11() {
   if (Earned(kAchieveSkills)) return;
   for (int32_t m = 0; m < kSkilledMembers; ++m) {

@@ -246,6 +246,12 @@ public:
   // else 2.
   int32_t GetDifficulty() const;
 
+  // From the world map: closes the scene's window and opens the system menu
+  // (outside time attack, once either system-menu flag is set) or the camp
+  // menu; quiet opens it without a screen capture or a sound. Nothing
+  // outside play.
+  void OpenFieldMenu(int32_t quiet);
+
   // ---- drawers of input icons and grid cells (render/input_icons.h,
   // render/hud_icons.h: this object's texture manager) ----
   void DrawActionIcon(const char* action, int32_t x, int32_t y, float alpha, float scale, uint32_t colour,

@@ -16,6 +16,7 @@ enum DifficultyFactor : int32_t {
   kHitScale,
   kExGaugeScale,
   kEnemyHpScale,
+  kDirectDamageScale,
   kExpRate,
   kSpScale,
   kStunScale,
@@ -27,6 +28,7 @@ constexpr float kDifficultyFactors[kDifficultyFactorCount][4] = {
     {0.5f, 1.0f, 1.75f, 3.5f},   // hit: damage a party member takes
     {1.5f, 1.0f, 0.8f, 0.5f},    // EX gauge gains
     {0.8f, 1.0f, 1.05f, 1.1f},   // monster HP
+    {0.25f, 1.0f, 1.25f, 1.5f},  // direct damage of kind 1
     {1.5f, 1.0f, 0.75f, 0.5f},   // experience
     {1.5f, 1.0f, 1.0f, 1.0f},    // SP gauge gains
     {1.2f, 1.0f, 0.85f, 0.4f},   // stun points dealt
@@ -56,6 +58,9 @@ float GameMain::GetDifficultyAttackScale() const { return kDifficultyFactors[kAt
 float GameMain::GetDifficultyHitScale() const { return kDifficultyFactors[kHitScale][GetDifficulty() - 1]; }
 float GameMain::GetDifficultyExGaugeScale() const { return kDifficultyFactors[kExGaugeScale][GetDifficulty() - 1]; }
 float GameMain::GetDifficultyEnemyHpScale() const { return kDifficultyFactors[kEnemyHpScale][GetDifficulty() - 1]; }
+float GameMain::GetDifficultyDirectDamageScale() const {
+  return kDifficultyFactors[kDirectDamageScale][GetDifficulty() - 1];
+}
 float GameMain::GetExpRate() const { return kDifficultyFactors[kExpRate][GetDifficulty() - 1]; }
 float GameMain::GetDifficultySpScale() const { return kDifficultyFactors[kSpScale][GetDifficulty() - 1]; }
 float GameMain::GetDifficultyStunScale() const { return kDifficultyFactors[kStunScale][GetDifficulty() - 1]; }

@@ -454,6 +454,7 @@ public:
   float GetDifficultyHitScale() const;
   float GetDifficultyExGaugeScale() const;
   float GetDifficultyEnemyHpScale() const;
+  float GetDifficultyDirectDamageScale() const;
   float GetExpRate() const;
   float GetDifficultySpScale() const;
   float GetDifficultyStunScale() const;
@@ -517,6 +518,7 @@ public:
   int32_t GetCriHitBonus(int32_t id) const;
   int32_t GetCriDefenceBonus(int32_t id) const;
   int32_t GetSpBonus(int32_t id) const;
+  float GetSpScale(int32_t id) const;
 
   // ---- achievement conditions (game/records/achievement_checks.cpp) ----
   // Each queues its achievement number (CGame::QueueAchievement) when its
@@ -544,6 +546,14 @@ public:
   void CheckAchievement2();
   // 1: the whole world explored; looked at on one tick in 64.
   void CheckAchievement1();
+  // 27 to 32: five hours (540,000 ticks) led by character kind 1 to 6
+  // (flags 4982 to 4987); looked at on one tick in 32.
+  void CheckAchievement27();
+  void CheckAchievement28();
+  void CheckAchievement29();
+  void CheckAchievement30();
+  void CheckAchievement31();
+  void CheckAchievement32();
   // 11: every learned skill of members 0 to 5 at level 3 or more.
   void CheckAchievement11();
   // 3: every treasure box (flags 3001 to 3224) opened.

@@ -99,6 +99,7 @@ void GameMain::InitGameMain(CGame* owner, int32_t testFlag, int32_t difficulty) 
 
   // 2. No map, nobody controlled.
   mapRecord = MapRecord{};
+  argData.Init();
   owner->ControlledCharacter = nullptr;
   owner->currentBoss = nullptr;
   owner->thirdChar = nullptr;
@@ -515,7 +516,15 @@ void FadeColourStep(float current[4], uint8_t out[4], const uint8_t target[4], f
 void GameMain::CountCharacterTime(int32_t kind) {
   if (kind >= 1 && kind <= 6) {
     ++characterFrames[kind - 1];
-    CheckLeaderTime(kind);
+    // The checker of the leader's kind.
+    switch (kind) {
+      case 1: CheckAchievement27(); break;
+      case 2: CheckAchievement28(); break;
+      case 3: CheckAchievement29(); break;
+      case 4: CheckAchievement30(); break;
+      case 5: CheckAchievement31(); break;
+      default: CheckAchievement32(); break;
+    }
   } else {
     ++generalFrames;
     CheckAchievement1();

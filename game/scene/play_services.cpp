@@ -268,6 +268,12 @@ bool Menus(CGame& game, GameMain& scene) {
 
 void SetCameraScales(GameMain& scene) { scene.camera.scales[0] = scene.camera.scales[1] = 1.0f; }
 
+// The system menu takes the camp's place outside time attack once either
+// of its two words is set.
+bool SystemMenuInPlaceOfCamp(const CGame& game) {
+  return Flag(game, kFlagTimeAttack) == 0 && (Flag(game, kFlagSystemMenu1) != 0 || Flag(game, kFlagSystemMenu2) != 0);
+}
+
 }  // namespace
 
 bool OpenCampWindow(CGame& game, GameMain& scene, const CampOpening& how) {
@@ -290,12 +296,16 @@ bool OpenCampWindow(CGame& game, GameMain& scene, const CampOpening& how) {
 bool OpenCampMenu(CGame& game, GameMain& scene, int32_t fromMap) {
   // Back from the map screen the camp focuses its map button, and the
   // backdrop captured when the camp first opened still serves.
-  return OpenCampWindow(
-      game, scene,
-      {.systemMenu = Flag(game, kFlagTimeAttack) == 0 &&
-                     (Flag(game, kFlagSystemMenu1) != 0 || Flag(game, kFlagSystemMenu2) != 0),
-       .quietMark = fromMap != 0 ? &CampFocusMapRequest : nullptr,
-       .endColourReturn = true});
+  return OpenCampWindow(game, scene,
+                        {.systemMenu = SystemMenuInPlaceOfCamp(game),
+                         .quietMark = fromMap != 0 ? &CampFocusMapRequest : nullptr,
+                         .endColourReturn = true});
+}
+
+void CGame::OpenFieldMenu(int32_t quiet) {
+  if (gameMain == nullptr) return;
+  OpenCampWindow(*this, *gameMain,
+                 {.systemMenu = SystemMenuInPlaceOfCamp(*this), .quietMark = quiet != 0 ? &PendingMenuWord() : nullptr});
 }
 
 bool ShrinkItemHolds(const CGame& game, const GameMain& scene) {

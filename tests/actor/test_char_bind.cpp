@@ -191,6 +191,14 @@ TEST_F(BindTest, BindingBuildsTheModelLayersTimersAndLights) {
   EXPECT_LT(l.clock, 2.0f * std::numbers::pi_v<float>);
   EXPECT_EQ(ch.motion.lights[1].node, nullptr);
   EXPECT_EQ(ch.motion.lights[1].dayIndependent, 0);
+
+  // The kind data again: a light less, the animations of the kind now.
+  kind.set->lightCount = 1;
+  kind.Anim("ANI_RUN");
+  EXPECT_EQ(ch.ApplyKindData(), 1);
+  EXPECT_EQ(ch.motion.lightCount, 1);
+  EXPECT_EQ(ch.cachedAnims[5], 0) << "turns fall back to ANI_RUN";
+  EXPECT_EQ(ch.xform.headNode, Named(model, "Bone_head_x"));
 }
 
 // Every node of the tree.

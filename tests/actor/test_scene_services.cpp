@@ -90,6 +90,25 @@ TEST_F(SceneServiceTest, SkillShortcutsMarkTheActionSlotsLearned) {
   EXPECT_EQ(std::memcmp(&before, &main.members[9], sizeof before), 0);
 }
 
+TEST_F(SceneServiceTest, ShopRecordsAreClearedAndSetInTheirSixteenPlaces) {
+  std::vector<ItemRecord> records(kItemRecordCount);
+  game.items.records = records.data();
+  ResetSpecialItemRecords();
+  EXPECT_EQ(records[1999].id, 0);
+  for (int32_t i = 2000; i < 2016; ++i) EXPECT_EQ(records[i].id, -1) << i;
+
+  ItemRecord shop{};
+  shop.id = 321;
+  shop.cost = 55;
+  SetSpecialItemRecord(15, shop);
+  SetSpecialItemRecord(16, shop);
+  SetSpecialItemRecord(-1, shop);
+  EXPECT_EQ(records[2015].id, 321);
+  EXPECT_EQ(records[2015].cost, 55);
+  EXPECT_EQ(records[1999].id, 0);
+  game.items.records = nullptr;
+}
+
 class VoiceTest : public SceneServiceTest {
 protected:
   void SetUp() override {

@@ -117,7 +117,21 @@ TEST(ScreenEffects, PackAndMultiplyColours) {
   }
 }
 
-TEST(ScreenEffects, RotatingUploads) {
+TEST(ScreenEffects, StripPositionsAndRotatingUploads) {
+  float v[20][6];
+  for (auto& vertex : v)
+    for (float& f : vertex) f = -7.0f;
+  FillStripPositions(v, 20);
+  const float want[4][2] = {{0, 0}, {120, 540}, {120, 0}, {240, 540}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(v[i][0], want[i][0]) << i;
+    EXPECT_EQ(v[i][1], want[i][1]) << i;
+  }
+  EXPECT_EQ(v[15][0], 960.0f);
+  EXPECT_EQ(v[15][1], 540.0f);
+  EXPECT_EQ(v[0][2], -7.0f) << "only x and y change";
+  EXPECT_EQ(v[16][0], -7.0f) << "the strip has sixteen points";
+
   CTexMgr textures;
   RotatingTexture r{};
   r.slots[0] = r.slots[1] = r.slots[2] = -1;

@@ -49,8 +49,16 @@ TEST_F(StatusMgrTest, KindsAreFoundByNameWithoutCaseAndCountTheirUses) {
   EXPECT_EQ(CreateObjectByStatus(nullptr), nullptr);
   EXPECT_EQ(GetArrangeObjectCount(), 2u) << "no object for an unknown kind";
 
+  CCharMgr plain;
+  ApplyStatusMgrEntryByCode(0x100012, &plain);
+  EXPECT_EQ(plain.typeCode, 0x100012);
+  EXPECT_EQ(plain.status.maxHp, 120.0f);
+  EXPECT_EQ(goblin->useCount, 2u) << "applying by code is no use";
   EXPECT_EQ(FindStatusMgrEntryByCode(0x100012), goblin);
   EXPECT_EQ(FindStatusMgrEntryByCode(0x100099), nullptr);
+  CCharMgr untouched;
+  ApplyStatusMgrEntryByCode(0x100099, &untouched);
+  EXPECT_EQ(untouched.typeCode, -1);
 
   delete first;
   delete second;

@@ -469,7 +469,23 @@ TEST_F(AnimLayerTest, ClipNamesComeFromTheModelsMotionControllers) {
   EXPECT_EQ(GetPlayingClipName(&hidden, &name), 1);
   EXPECT_STREQ(name, "open_keep");
   EXPECT_EQ(GetPlayingClipName(&shown, &name), 0) << "no controller";
-  hidden.m_plugtag[6] = hidden.m_plugtag[7] = 0;
+
+  // The clip at the character's frame: layer 0's, or the parent node's.
+  CCharMgr c;
+  Bind(c);
+  c.layers[0].motionFrame = 10.0f;
+  name = nullptr;
+  EXPECT_EQ(c.GetModelClipName(&hidden, &name), 1);
+  EXPECT_STREQ(name, "open");
+  hidden.m_parent = &node1;
+  node1.m_time = 35.0f;
+  EXPECT_EQ(c.GetModelClipName(&hidden, &name), 1);
+  EXPECT_STREQ(name, "open_keep");
+  hidden.m_parent = nullptr;
+  hidden.m_plugdata[6] = empty.data();
+  hidden.m_plugtag[7] = 0;
+  EXPECT_EQ(c.GetModelClipName(&hidden, &name), 0);
+  hidden.m_plugtag[6] = 0;
   hidden.m_plugdata[6] = hidden.m_plugdata[7] = nullptr;
 }
 

@@ -416,6 +416,8 @@ TEST_F(CameraUpdateTest, TheCullingPlanesOfTheViewTheMinimapAndTheShadow) {
       EXPECT_EQ(v.planes[i].w, 0.0f);
     }
   }
+  EXPECT_EQ(cam.SetCullOverride(5), 0u);
+  EXPECT_EQ(cam.SetCullOverride(9), 5u);
 }
 
 // A leader walking through a map with camera areas and a pool: the eye never

@@ -71,7 +71,7 @@ TEST_F(InputMgrTest, HeldKeyTriggersRepeatsLongPressesAndFiresRapidly) {
   }
 }
 
-TEST_F(InputMgrTest, PressAgainAfterRelease) {
+TEST_F(InputMgrTest, PressAgainAfterReleaseOrSuppression) {
   ConnectPad().buttons = pin::kPadA;
   Start();
   SetKey(pin::DIK_C, true);
@@ -88,6 +88,28 @@ TEST_F(InputMgrTest, PressAgainAfterRelease) {
   PollInput();
   EXPECT_EQ(Key(pin::DIK_C).trigger, 1) << "pressed again on the next poll";
 
+  // A scene change while everything is held: keys and pad buttons do not
+  // trigger again, the mouse is left as it was.
+  const ButtonState mouse_before = Mouse(kMouseLeft);
+  SuppressHeldInputs();
+  EXPECT_EQ(Key(pin::DIK_C).trigger, 0);
+  EXPECT_EQ(Pad(15).trigger, 0);
+  EXPECT_EQ(Mouse(kMouseLeft).holdTime, mouse_before.holdTime);
+  // Every key and pad record, held or not, starts its hold anew at 0.01.
+  for (uint32_t k = 0; k < uint32_t{kKeyRecords}; ++k) {
+    ASSERT_EQ(Key(k).trigger, 0) << "key " << k;
+    ASSERT_EQ(Key(k).holdTime, 0.01f) << "key " << k;
+  }
+  for (uint32_t b = 0; b < uint32_t{kPadButtonCount}; ++b) {
+    ASSERT_EQ(Pad(b).trigger, 0) << "pad " << b;
+    ASSERT_EQ(Pad(b).holdTime, 0.01f) << "pad " << b;
+  }
+  for (int i = 0; i < 20; ++i) {
+    PollInput();
+    ASSERT_EQ(Key(pin::DIK_C).trigger, 0);
+    ASSERT_EQ(Pad(15).trigger, 0);
+    ASSERT_EQ(Key(pin::DIK_C).held, 1) << "still held, only not new";
+  }
   SetKey(pin::DIK_C, false);
   Devices().pads[0].state.buttons = 0;
   PollInput();
@@ -204,7 +226,7 @@ TEST_F(InputMgrTest, FailedPadReadResetsThePadUntilItAnswersAgain) {
 
   Devices().pads[0].connected = false;
   PollInput();
-  for (uint32_t b = 0; b < kPadButtonCount; ++b) ASSERT_EQ(Pad(b).held | Pad(b).up | Pad(b).down, 0) << b;
+  for (uint32_t b = 0; b < uint32_t{kPadButtonCount}; ++b) ASSERT_EQ(Pad(b).held | Pad(b).up | Pad(b).down, 0) << b;
   EXPECT_EQ(GetLeftStickX(0), 0.0f);
   EXPECT_FALSE(IsAnyInput(0));
 

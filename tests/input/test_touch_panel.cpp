@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "shell/display.h"
 #include "shell/frame_step.h"
 #include "shell/system_data.h"
+#include "tests/support/achievements_fixture.h"
 #include "tests/support/touch_fixture.h"
 
 namespace {
@@ -414,6 +417,28 @@ TEST_F(TouchPanelTest, EmptySizesGiveNoTouchAndLowEnds) {
   for (const Case& c : cases) {
     EXPECT_EQ(ScaleToIntRange(c.low, c.high, c.from, c.to, c.value), c.result)
         << c.low << " " << c.high << " " << c.from << " " << c.to << " " << c.value;
+  }
+}
+
+TEST_F(TouchPanelTest, ConsoleCallsHaveTheirPlainAnswers) {
+  const HeadlessAchievements service;
+  EXPECT_EQ(UnlockTrophy(18), 0);
+  EXPECT_EQ(UnlockTrophy(3), 0);
+  EXPECT_EQ(platform::achievements::HeadlessCalls(),
+            (std::vector<std::string>{"SetAchievement TROPHY_WANDERER", "SetAchievement TROPHY_TREASUREHUNTER"}));
+  EXPECT_FALSE(TouchPanelStubFalse(1, 2));
+}
+
+// Clearing a panel's captured ids empties all six of that panel only; a
+// panel number outside the two is ignored.
+TEST_F(TouchPanelTest, ClearTouchIdsEmptiesOnePanel) {
+  for (TouchPanel& p : panels.panels) std::fill(std::begin(p.capturedIds), std::end(p.capturedIds), 7);
+  panels.ClearTouchIds(1);
+  panels.ClearTouchIds(2);
+  panels.ClearTouchIds(-1);
+  for (int32_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(panels.panels[0].capturedIds[i], 7) << i;
+    EXPECT_EQ(panels.panels[1].capturedIds[i], -1) << i;
   }
 }
 

@@ -10,8 +10,10 @@
 #include "enemy/boss2/mons_b002.h"
 #include "game/scene/game.h"
 #include "model/model_node.h"
+#include "model/motion_clip.h"
 #include "tests/support/defined_effects.h"
 #include "tests/support/model_tree_builder.h"
+#include "tests/support/model_writer.h"
 #include "tests/support/monster_fixture.h"
 #include "tests/support/seeded_draws.h"
 
@@ -237,6 +239,31 @@ TEST_F(B002Test, ALidPlayingNoClipCountsAsClosed) {
   EXPECT_EQ(b->lidOpen, 0);
   EXPECT_NE(parts_[4]->motion.stateBits & 0x2000u, 0u);
   EXPECT_EQ(parts_[4]->status.defence, 9999.0f);
+}
+
+// The lid is open while the clip its node shows at the boss's frame is
+// "open", whatever was queued last.
+TEST_F(B002Test, TheLidFollowsTheClipAtTheBosssFrame) {
+  MotionControllerSpec spec;
+  spec.clips = {{"open", 0, 30, 0}, {"close", 40, 50, 0}};
+  spec.queue = {0, 1};
+  std::vector<uint8_t> controller = WriteMotionController(spec);
+  ModelNode lid{};
+  lid.m_plugtag[6] = kMotionControllerTag;
+  lid.m_plugdata[6] = controller.data();
+  const struct {
+    float frame;
+    uint8_t open;
+  } cases[] = {{10.0f, 1}, {29.0f, 1}, {35.0f, 0}};
+  for (const auto& c : cases) {
+    CMonsB002* b = Boss(0, true);
+    b->lidNode = &lid;
+    b->lidOpen = 1 - c.open;
+    b->layers[0].motionFrame = c.frame;
+    b->UpdateLid(false);
+    EXPECT_EQ(b->lidOpen, c.open) << c.frame;
+    EXPECT_EQ(parts_[4]->motion.stateBits & 0x2000u, c.open != 0 ? 0u : 0x2000u) << c.frame;
+  }
 }
 
 TEST_F(B002Test, NearAndFarPresetsHaveADeadBandBetween55And70) {

@@ -399,12 +399,12 @@ TEST_F(ItemWorkTest, UpgradeAccessorsByLevel) {
   SetLevels(SetItem(71, 1), {0, -2, 0, 0, 0, 0, 0, 0});
   struct Row {
     int32_t id;
-    float param, burnScale, freezeScale, paralyzeScale, poisonScale;
+    float param, burnScale, freezeScale, paralyzeScale, poisonScale, spScale;
     int32_t burn, freeze, paralyze, poison, hp, criHit, criDefence, sp;
   } const rows[] = {
-      {70, 0.92f, 0.7f, 0.7f, 0.7f, 0.7f, 60, 60, 80, 80, 8, 40, 120, 40},
-      {71, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0, 0, 0, 0, 0, 0, 0, 0},
-      {2016, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0, 0, 0, 0, 0, 0, 0, 0},
+      {70, 0.92f, 0.7f, 0.7f, 0.7f, 0.7f, 1.1f, 60, 60, 80, 80, 8, 40, 120, 40},
+      {71, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0, 0, 0, 0, 0, 0, 0, 0},
+      {2016, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0, 0, 0, 0, 0, 0, 0, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
@@ -413,6 +413,7 @@ TEST_F(ItemWorkTest, UpgradeAccessorsByLevel) {
     EXPECT_FLOAT_EQ(main.GetFreezeScale(r.id), r.freezeScale);
     EXPECT_FLOAT_EQ(main.GetParalyzeScale(r.id), r.paralyzeScale);
     EXPECT_FLOAT_EQ(main.GetPoisonScale(r.id), r.poisonScale);
+    EXPECT_FLOAT_EQ(main.GetSpScale(r.id), r.spScale);
     EXPECT_EQ(main.GetBurnBonus(r.id), r.burn);
     EXPECT_EQ(main.GetFreezeBonus(r.id), r.freeze);
     EXPECT_EQ(main.GetParalyzeBonus(r.id), r.paralyze);

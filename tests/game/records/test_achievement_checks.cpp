@@ -120,6 +120,9 @@ TEST_F(AchievementCheckTest, EveryTreasureBoxMustBeOpened) {
 // The leader-time checks look on ticks 7 of every 32, the exploration check
 // on ticks 29 of every 64.
 TEST_F(AchievementCheckTest, LeaderTimeIsLookedAtOnOneTickInThirtyTwo) {
+  const Checker checks[] = {CHECKER(CheckAchievement27), CHECKER(CheckAchievement28),
+                            CHECKER(CheckAchievement29), CHECKER(CheckAchievement30),
+                            CHECKER(CheckAchievement31), CHECKER(CheckAchievement32)};
   struct Case {
     float clock;
     uint32_t time;
@@ -135,6 +138,11 @@ TEST_F(AchievementCheckTest, LeaderTimeIsLookedAtOnOneTickInThirtyTwo) {
       main.CountCharacterTime(kind);
       EXPECT_EQ(Queue(), c.queued ? std::vector<int>{26 + kind} : std::vector<int>{})
           << "kind " << kind << " at " << c.clock;
+      // Each checker looks at its own kind's word.
+      ClearQueue();
+      checks[kind - 1](main);
+      EXPECT_EQ(Queue(), c.queued ? std::vector<int>{26 + kind} : std::vector<int>{})
+          << "checker " << kind << " at " << c.clock;
       Flag(4981 + kind) = 0;
     }
   }

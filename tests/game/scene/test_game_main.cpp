@@ -278,7 +278,41 @@ TEST_F(GameMainTest, WithoutRoomForTheMinimapTheSceneStartsWithoutIt) {
   for (void* filler : fillers) MemFree(filler);
 }
 
-// ---- windows and the menu backdrop ----------------------------------------------
+// ---- windows, the field menu and the menu backdrop -------------------------------
+
+// Outside time attack (flag 446) either system-menu flag (521, 522) makes
+// the field menu the system menu.
+TEST_F(GameMainTest, TheFieldMenuIsTheSystemMenuWhenTheStoryAllows) {
+  WindowPoolScope windows(game);
+  GameMain& s = Start(1);
+  PlayedSounds sounds(game->soundTable);
+  s.colourReturn.on = 1;
+  const struct {
+    uint32_t timeAttack, system0, system1;
+    const char* window;
+  } cases[] = {{0, 0, 0, "CAMPMENU"}, {0, 1, 0, "SYSTEMMENU"}, {0, 0, 1, "SYSTEMMENU"}, {1, 1, 1, "CAMPMENU"}};
+  for (const auto& c : cases) {
+    game->flags.words[446] = c.timeAttack;
+    game->flags.words[521] = c.system0;
+    game->flags.words[522] = c.system1;
+    game->OpenFieldMenu(1);
+    ASSERT_NE(s.window, nullptr);
+    EXPECT_STREQ(static_cast<CKrQuiWindowBase*>(s.window)->params.name, c.window);
+    EXPECT_EQ(s.windowKind, kWindowKindMenu);
+    EXPECT_EQ(s.menuOpen, 2);
+  }
+  EXPECT_EQ(PendingMenuWord(), 1) << "a quiet menu waits for the screen";
+  EXPECT_EQ(game->thumbnailTexture, -1) << "and captures nothing";
+  EXPECT_TRUE(sounds.Ids().empty()) << "and plays nothing";
+  PendingMenuWord() = 0;
+
+  game->OpenFieldMenu(0);
+  EXPECT_NE(game->thumbnailTexture, -1);
+  EXPECT_EQ(game->thumbnailTexture, global->tex_mgr.FindByName("mencap"));
+  EXPECT_EQ(PendingMenuWord(), 0);
+  EXPECT_EQ(sounds.Ids(), std::vector<int32_t>{51});
+  EXPECT_EQ(s.colourReturn.on, 1) << "the colour return is the camp's to end";
+}
 
 TEST_F(GameMainTest, ASecondCaptureGivesTheFirstBack) {
   Start(1);

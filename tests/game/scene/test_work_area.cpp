@@ -35,15 +35,15 @@ TEST_F(WorkAreaTest, DifficultyBitsChooseTheLevelAndItsFactors) {
   struct Row {
     uint32_t word;
     int32_t level;
-    float attack, hit, exGauge, enemyHp, exp, sp, stun;
+    float attack, hit, exGauge, enemyHp, directDamage, exp, sp, stun;
   } const rows[] = {
-      {0x0, 2, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
-      {0x4, 1, 1.25f, 0.5f, 1.5f, 0.8f, 1.5f, 1.5f, 1.2f},
-      {0x6, 1, 1.25f, 0.5f, 1.5f, 0.8f, 1.5f, 1.5f, 1.2f},
-      {0x2, 4, 0.9f, 3.5f, 0.5f, 1.1f, 0.5f, 1.0f, 0.4f},
-      {0x3, 4, 0.9f, 3.5f, 0.5f, 1.1f, 0.5f, 1.0f, 0.4f},
-      {0x1, 3, 1.0f, 1.75f, 0.8f, 1.05f, 0.75f, 1.0f, 0.85f},
-      {0xFFFFFFF8u, 2, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
+      {0x0, 2, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
+      {0x4, 1, 1.25f, 0.5f, 1.5f, 0.8f, 0.25f, 1.5f, 1.5f, 1.2f},
+      {0x6, 1, 1.25f, 0.5f, 1.5f, 0.8f, 0.25f, 1.5f, 1.5f, 1.2f},
+      {0x2, 4, 0.9f, 3.5f, 0.5f, 1.1f, 1.5f, 0.5f, 1.0f, 0.4f},
+      {0x3, 4, 0.9f, 3.5f, 0.5f, 1.1f, 1.5f, 0.5f, 1.0f, 0.4f},
+      {0x1, 3, 1.0f, 1.75f, 0.8f, 1.05f, 1.25f, 0.75f, 1.0f, 0.85f},
+      {0xFFFFFFF8u, 2, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.word);
@@ -53,6 +53,7 @@ TEST_F(WorkAreaTest, DifficultyBitsChooseTheLevelAndItsFactors) {
     EXPECT_EQ(main.GetDifficultyHitScale(), r.hit);
     EXPECT_EQ(main.GetDifficultyExGaugeScale(), r.exGauge);
     EXPECT_EQ(main.GetDifficultyEnemyHpScale(), r.enemyHp);
+    EXPECT_EQ(main.GetDifficultyDirectDamageScale(), r.directDamage);
     EXPECT_EQ(main.GetExpRate(), r.exp);
     EXPECT_EQ(main.GetDifficultySpScale(), r.sp);
     EXPECT_EQ(main.GetDifficultyStunScale(), r.stun);
