@@ -155,6 +155,7 @@ TEST_F(BindTest, BindingBuildsTheModelLayersTimersAndLights) {
   CCharMgr ch;
   ch.kind = 2;
   std::strcpy(ch.statusName, "Death");
+  ch.SetPos(4.0f, 5.0f, 2.5f);  // set up standing on a floor at 2.5
   ASSERT_EQ(ch.BindModel("e0101:body", 1), 1);
   ModelNode* model = ch.motion.model;
   ASSERT_NE(model, nullptr);
@@ -191,6 +192,17 @@ TEST_F(BindTest, BindingBuildsTheModelLayersTimersAndLights) {
   EXPECT_LT(l.clock, 2.0f * std::numbers::pi_v<float>);
   EXPECT_EQ(ch.motion.lights[1].node, nullptr);
   EXPECT_EQ(ch.motion.lights[1].dayIndependent, 0);
+  // Its lights shine at full strength, one unit over that floor; bound to a
+  // kind without lights it shines no more.
+  EXPECT_EQ(ch.lightFactor, 1.0f);
+  EXPECT_EQ(ch.lightHeight, 2.5f);
+  TestKind dark(game, "e0102", "body");
+  ch.SetPos(4.0f, 5.0f, 1.0f);
+  ASSERT_EQ(ch.BindModel("e0102:body", 1), 1);
+  EXPECT_EQ(ch.motion.lights, nullptr);
+  EXPECT_EQ(ch.lightFactor, 0.0f);
+  EXPECT_EQ(ch.lightHeight, 1.0f);
+  EXPECT_EQ(ch.BindModel("-", 0), 1);  // the dark kind goes before the character
 }
 
 // Every node of the tree.
