@@ -154,6 +154,10 @@ void CCharMgr::BuildLights(const ObjectSet* set) {
   MemFree(motion.lights);
   motion.lights = nullptr;
   motion.lightCount = 0;
+  // A character with lights shines at full strength, its lights one unit
+  // above the floor it is set up on; one without shines not at all.
+  lightFactor = 0.0f;
+  lightHeight = GetPos()->z;
   if (set == nullptr || set->lights == nullptr || set->lightCount <= 0) return;
   auto* lights = static_cast<LightSetCalc*>(
       MemAlloc(static_cast<uint32_t>(set->lightCount) * sizeof(LightSetCalc), "lightsetcalc"));
@@ -161,6 +165,7 @@ void CCharMgr::BuildLights(const ObjectSet* set) {
   for (int32_t i = 0; i < set->lightCount; ++i) FillLightSetCalc(&lights[i], set->lights[i], motion.model);
   motion.lights = lights;
   motion.lightCount = set->lightCount;
+  lightFactor = 1.0f;
 }
 
 void CCharMgr::CreateParts(int32_t kind) {

@@ -906,10 +906,6 @@ public:
   // height above their nodes.
   float lightFactor = 0.0f;
   float lightHeight = 0.0f;
-  // The screen distortion the character asks for: mode 1 to 4 and, for
-  // mode 4, its strength.
-  int16_t screenEffectMode = 0;
-  float screenEffectStrength = 0.0f;
 
   // Ticks control input stays blocked (999999 holds it); a boss that holds
   // the character in its grip sets it.

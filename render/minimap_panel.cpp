@@ -107,7 +107,11 @@ void DrawFrameAndClock(CGame& game, GameMain& scene, float a) {
   SheetRect(tex, sheet, {804, 0, 969, 176}, {288, 0, 464, 176}, AlphaByte(a), tint, 0.0f);
 
   float& g = scene.clockFaceFade;
-  g = game.clockRunning != 0 ? std::min(g + kClockFadeStep, 1.0f) : std::max(g - kClockFadeStep, 0.0f);
+  // The face shows while the field clock runs; the sun or moon while the
+  // daylight follows the hour.
+  const bool clockRunning = game.flags.words[kClockOnFlag] != 0;
+  const bool daylight = game.flags.words[kDaylightOffFlag] == 0;
+  g = clockRunning ? std::min(g + kClockFadeStep, 1.0f) : std::max(g - kClockFadeStep, 0.0f);
   const uint8_t faceAlpha = AlphaByte(g * a);
   SheetRect(tex, sheet, {737, 0, 833, 96}, {193, 0, 287, 95}, faceAlpha, tint, 0.0f);
 
@@ -120,9 +124,9 @@ void DrawFrameAndClock(CGame& game, GameMain& scene, float a) {
   const int32_t depthFunc = gs.render_states.value1[kStateDepthFunc];
   gs.SetRenderState(kStateDepthFunc, kDepthAlways, 0);
   gs.SetRenderState(kStateAlphaTest, 1, kDialAlphaRef);
-  const float row = 320.0f + (game.daylight == 0 ? 112.0f : (morning ? 0.0f : 56.0f));
+  const float row = 320.0f + (!daylight ? 112.0f : (morning ? 0.0f : 56.0f));
   SheetRect(tex, sheet, {753, 18, 810, 74}, {161, row, 217, row + 56}, faceAlpha, tint, kDialDepth);
-  if (game.daylight != 0) {
+  if (daylight) {
     const float t = morning ? h / 12.0f : (h - 12.0f) / 12.0f;
     const auto k = static_cast<float>(static_cast<int32_t>((1.0f - t) * 56.0f));
     const float row2 = morning ? 376.0f : 320.0f;

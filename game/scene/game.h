@@ -54,6 +54,10 @@ constexpr uint32_t kGameFlagCount = 5000;
 constexpr uint32_t kDifficultyFlag = 404;
 // The flag word of the field clock: 900 units an hour, 0 at 8:00.
 constexpr uint32_t kClockFlag = 514;
+// Set: the daylight stays a fixed white light, with no sun or moon.
+constexpr uint32_t kDaylightOffFlag = 515;
+// Set: the field clock runs.
+constexpr uint32_t kClockOnFlag = 537;
 
 // State bits that must all be set for an event to be fast-forwarded: the
 // event holds the controls (0x01) and two bits of the running event.

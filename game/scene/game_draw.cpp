@@ -11,6 +11,7 @@
 
 #include "actor/arrange_base.h"
 #include "actor/char_mgr.h"
+#include "actor/player.h"
 #include "core/table/number.h"
 #include "effect/efx_draw.h"
 #include "effect/bounce_text.h"
@@ -338,7 +339,10 @@ void DrawOverlays(CGame& game, GameMain& scene) {
   AlphaRef(gs, 15);
   const auto g = static_cast<float>(scene.leaderEffectGauge);
   if (g > 0.0f) {
-    const int32_t kind = game.ControlledCharacter != nullptr ? game.ControlledCharacter->screenEffectMode : 0;
+    // The warp takes the kind of the leader's screen state as it was applied
+    // last tick.
+    const CPlayer* leader = game.ControlledCharacter != nullptr ? AsPlayer(game.ControlledCharacter) : nullptr;
+    const int32_t kind = leader != nullptr ? leader->prevScreenState : 0;
     if (kind == 3 || kind == 4) {
       DrawScreenWarp(kind, 5, 5, 5.0f, 3.0f, 0.04f * g, 6.0f, 0.85f);
     } else {

@@ -476,7 +476,8 @@ void BuildLightList(CGame& game, GameMain& scene) {
       if (strength < 0.0001f || (light.dayIndependent == 0 && unmarkedOff) || light.node == nullptr) continue;
       const Mat44& world = light.node->m_world;
       if (world.m[12] < -20000.0f) continue;
-      scene.charLightPositions[count] = Vec4{world.m[12], world.m[13], owner->lightHeight + 1.0f, 0.0f};
+      // The w carries the light's reach for the mesh shaders' falloff.
+      scene.charLightPositions[count] = Vec4{world.m[12], world.m[13], owner->lightHeight + 1.0f, light.radius};
       const Vec4& c = light.colourVector;
       scene.charLightColours[count] = Vec4{c.x * light.brightness, c.y * light.brightness, c.z * light.brightness,
                                            c.w * light.brightness};
@@ -553,8 +554,13 @@ void MashGaugeStep(CGame& game, GameMain& scene) {
 }
 
 void LeaderEffectGaugeStep(const CGame& game, GameMain& scene) {
-  const CCharMgr* leader = game.ControlledCharacter;
-  if (leader == nullptr || !IsPartyKind(leader)) return;
+  CCharMgr* leaderChar = game.ControlledCharacter;
+  if (leaderChar == nullptr || !IsPartyKind(leaderChar)) return;
+  // The leader's screen state (under water, with or without the diving
+  // item) is the medium the gauge follows; under water its play clock
+  // sets how far the warp grows, to the full warp after 190 ticks of play.
+  const CPlayer* leader = AsPlayer(leaderChar);
+  if (leader == nullptr) return;
   int32_t& gauge = scene.leaderEffectGauge;
   const auto towards = [&gauge](int32_t target, int32_t up, int32_t down) {
     if (gauge < target) {
@@ -563,7 +569,7 @@ void LeaderEffectGaugeStep(const CGame& game, GameMain& scene) {
       gauge = std::max(target, gauge - down);
     }
   };
-  switch (leader->screenEffectMode) {
+  switch (leader->screenState) {
     case 1:
       towards(50, 2, 4);
       break;
@@ -572,7 +578,7 @@ void LeaderEffectGaugeStep(const CGame& game, GameMain& scene) {
       towards(100, 4, 4);
       break;
     case 4: {
-      const int32_t target = std::min(100, (static_cast<int32_t>(leader->screenEffectStrength) - 30) * 100 / 160);
+      const int32_t target = std::min(100, (static_cast<int32_t>(leader->playClock) - 30) * 100 / 160);
       if (gauge > 100) {
         gauge = std::max(100, gauge - 8);
       } else if (gauge < target) {

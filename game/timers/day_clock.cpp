@@ -16,9 +16,7 @@
 
 namespace {
 
-constexpr uint32_t kFlagDaylightOff = 515;
 constexpr uint32_t kFlagClockCopy = 536;
-constexpr uint32_t kFlagClockOn = 537;
 constexpr uint32_t kStateEventHolds = 0x1;
 
 constexpr float kUnitsPerHour = 900.0f;
@@ -72,7 +70,7 @@ void GameMain::StepDayClock(int32_t advance) {
   CGame& g = *game;
   uint32_t* flags = g.flags.words;
   const bool nearZone = hourZone >= 0;
-  if (flags[kFlagClockOn] != 0 || nearZone) {
+  if (flags[kClockOnFlag] != 0 || nearZone) {
     clockAccum += static_cast<float>(GetFrameStep());
     if (advance != 0 && (g.EventStateBits & kStateEventHolds) == 0 && clockAccum >= 1.0f) {
       clockAccum -= 1.0f;
@@ -95,7 +93,7 @@ void GameMain::StepDayClock(int32_t advance) {
     }
   }
 
-  if (flags[kFlagDaylightOff] != 0) {
+  if (flags[kDaylightOffFlag] != 0) {
     sunColour = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
     currentLightColour = lightColour;
     ModelLightVector = lightDirection;

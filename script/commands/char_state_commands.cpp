@@ -108,10 +108,17 @@ void FullRecovery(GameMain& scene) {
   }
 }
 
+// The one the leader talks to: what the action prompt chose before the
+// talk (the lock-on target is a foe, not a partner).
+CCharMgr* TalkPartner(const GameMain& scene) {
+  const CCharMgr* leader = scene.game->ControlledCharacter;
+  return leader != nullptr ? leader->motion.linked : nullptr;
+}
+
 // The leader's partner and the party face each other.
 void TalkFacing(GameMain& scene, CCharMgr* owner) {
   CCharMgr* leader = scene.game->ControlledCharacter;
-  CCharMgr* partner = leader != nullptr ? leader->motion.target : nullptr;
+  CCharMgr* partner = TalkPartner(scene);
   CCharMgr* p = partner != nullptr ? partner : owner;
   if (partner != nullptr && (partner->kind & kKindNpc) != 0) {
     CharMotion& m = partner->motion;
@@ -125,6 +132,8 @@ void TalkFacing(GameMain& scene, CCharMgr* owner) {
   }
   if (p != nullptr) {
     ForEachActiveMember(scene, [&](CCharMgr& member) {
+      // A member has no heading to itself.
+      if (&member == p) return;
       member.motion.drawYaw = HeadingFromTo(member, *p);
       member.motion.currentSpeed = 0.0f;
       if (p->xform.headNode != nullptr && (p->kind & kKindNpc) == 0 && p != owner) LookAtHead(member, *p);
@@ -187,8 +196,8 @@ const uint8_t* ResetStopFlagHandler(const uint8_t* next, int32_t* advance, Scrip
   const uint32_t now = bits;
   const bool talkEnds = (old & kTalkBit) != 0 && (now & kTalkBit) == 0;
   if (IsPreset(m) || (old == kPresetFull && (now & 0x1) == 0) || talkEnds) {
-    CCharMgr* leader = scene->game->ControlledCharacter;
-    CCharMgr* p = leader != nullptr && leader->motion.target != nullptr ? leader->motion.target : AsCharMgr(owner);
+    CCharMgr* partner = TalkPartner(*scene);
+    CCharMgr* p = partner != nullptr ? partner : AsCharMgr(owner);
     if (p != nullptr) ClearLook(*p);
     ForEachPartySlot([](CCharMgr& c) {
       c.motion.stateBits &= kKeptStateBits;

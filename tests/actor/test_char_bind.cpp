@@ -155,6 +155,7 @@ TEST_F(BindTest, BindingBuildsTheModelLayersTimersAndLights) {
   CCharMgr ch;
   ch.kind = 2;
   std::strcpy(ch.statusName, "Death");
+  ch.SetPos(4.0f, 5.0f, 2.5f);  // set up standing on a floor at 2.5
   ASSERT_EQ(ch.BindModel("e0101:body", 1), 1);
   ModelNode* model = ch.motion.model;
   ASSERT_NE(model, nullptr);
@@ -199,6 +200,17 @@ TEST_F(BindTest, BindingBuildsTheModelLayersTimersAndLights) {
   EXPECT_EQ(ch.motion.lightCount, 1);
   EXPECT_EQ(ch.cachedAnims[5], 0) << "turns fall back to ANI_RUN";
   EXPECT_EQ(ch.xform.headNode, Named(model, "Bone_head_x"));
+  // Its lights shine at full strength, one unit over that floor; bound to a
+  // kind without lights it shines no more.
+  EXPECT_EQ(ch.lightFactor, 1.0f);
+  EXPECT_EQ(ch.lightHeight, 2.5f);
+  TestKind dark(game, "e0102", "body");
+  ch.SetPos(4.0f, 5.0f, 1.0f);
+  ASSERT_EQ(ch.BindModel("e0102:body", 1), 1);
+  EXPECT_EQ(ch.motion.lights, nullptr);
+  EXPECT_EQ(ch.lightFactor, 0.0f);
+  EXPECT_EQ(ch.lightHeight, 1.0f);
+  EXPECT_EQ(ch.BindModel("-", 0), 1);  // the dark kind goes before the character
 }
 
 // Every node of the tree.

@@ -143,7 +143,7 @@ TEST(ShaderAsmTest, TheSampleProgramsAreSoundForTheirStages) {
   for (const char* file : {"ntex2dv.shd", "ntex2dp.shd", "basic_v.shd", "basic_p.shd", "basic3v.shd", "basic3p.shd",
                            "meshbv.shd", "meshv.shd", "gamemeshbv.shd", "gamemeshv.shd", "meshp.shd",
                            "gamemeshp.shd", "downs_p.shd", "tone_vv.shd", "tone_p.shd", "lumi1_vv.shd", "lumi1_p.shd",
-                           "lumi2_vv.shd", "lumi2_p.shd"}) {
+                           "lumi2_vv.shd", "lumi2_p.shd", "splmp_vv.shd", "splmp_p.shd"}) {
     const std::vector<uint8_t> code = SampleShader(file);
     ASSERT_FALSE(code.empty()) << file;
     gpu::ProgramInfo program;

@@ -104,7 +104,7 @@ TEST_F(MinimapPanelTest, VisibilityAndFade) {
 TEST_F(MinimapPanelTest, RingAndClockFaceTakeThePanelAlpha) {
   scene->minimapFade = 0.5f;  // becomes 0.6
   scene->hudAlpha = 1.0f;
-  game->clockRunning = 0;     // the face fades from 1.0 to 0.8
+  game->flags.words[537] = 0;  // the clock stands: the face fades from 1.0 to 0.8
   ASSERT_EQ(DrawRound(), 1);
   const std::vector<DrawnRect> rects = BattleRects();
   ASSERT_GE(rects.size(), 2u);
@@ -118,7 +118,7 @@ TEST_F(MinimapPanelTest, RingAndClockFaceTakeThePanelAlpha) {
   EXPECT_FLOAT_EQ(rects[1].u0 * kIconSheet, 193);
   EXPECT_EQ(rects[1].a, 122);  // 0.8 x 0.6
   EXPECT_FLOAT_EQ(scene->clockFaceFade, 0.8f);
-  game->clockRunning = 1;
+  game->flags.words[537] = 1;  // the clock runs
   DrawRound();
   EXPECT_FLOAT_EQ(scene->clockFaceFade, 1.0f);
 }
@@ -235,7 +235,7 @@ TEST_F(MinimapPanelTest, MonsterDots) {
 
 TEST_F(MinimapPanelTest, DayClockDialAndSun) {
   struct Case {
-    int32_t clock, daylight;
+    int32_t clock, daylightOff;  // flag words 514 and 515
     float hours;      // cached
     float dialRow;    // texel v of the dial
     int32_t k;        // the sun or moon's offset; -1 none
@@ -243,16 +243,16 @@ TEST_F(MinimapPanelTest, DayClockDialAndSun) {
     float plateRow;
   };
   const Case cases[] = {
-      {0, 1, 8.0f, 320, 9, 376, 208},        // h 10
-      {14400, 1, 24.0f, 320, 46, 376, 208},  // h 2
-      {12600, 1, 22.0f, 320, 56, 376, 208},  // h 24 is midnight, 0
-      {3600, 1, 12.0f, 376, 46, 320, 128},   // h 14
-      {0, 0, 8.0f, 432, -1, 0, 208},
+      {0, 0, 8.0f, 320, 9, 376, 208},        // h 10
+      {14400, 0, 24.0f, 320, 46, 376, 208},  // h 2
+      {12600, 0, 22.0f, 320, 56, 376, 208},  // h 24 is midnight, 0
+      {3600, 0, 12.0f, 376, 46, 320, 128},   // h 14
+      {0, 1, 8.0f, 432, -1, 0, 208},         // fixed white light: no sun or moon
   };
   for (const Case& c : cases) {
     Mark();
     game->flags.words[kClockFlag] = static_cast<uint32_t>(c.clock);
-    game->daylight = c.daylight;
+    game->flags.words[515] = static_cast<uint32_t>(c.daylightOff);
     scene->minimapFade = 1.0f;
     ASSERT_EQ(DrawRound(), 1);
     EXPECT_FLOAT_EQ(scene->hourCache, c.hours) << c.clock;

@@ -24,6 +24,7 @@
 #include "actor/actor_pools.h"
 #include "actor/char_mgr.h"
 #include "actor/map_objects.h"
+#include "core/math/math_constants.h"
 #include "core/memory/mem_alloc.h"
 #include "core/save/png_writer.h"
 #include "core/save/save_slot.h"
@@ -57,6 +58,7 @@
 #include "render/hud_draw.h"
 #include "render/hud_quads.h"
 #include "render/scene_targets.h"
+#include "script/commands/char_command_rules.h"
 #include "script/expr/definitions.h"
 #include "script/script_file.h"
 #include "shell/frame_step.h"
@@ -2526,6 +2528,9 @@ TEST_F(SampleRunTest, TheLeaderIsHurtPicksUpCoinsOpensTheChestAndTalks) {
     float walkerHead = 0;  // the height of the walker's head
     std::set<std::string> drawn;  // the field objects whose models the frame drew
     float lidTurn = 0.0f;         // how far the chest's lid stands open: its local z axis off upright
+    // The walker's drawn yaw and the heading from it to the leader, and
+    // the leader's drawn yaw and its heading to the walker.
+    float walkerYaw = 0, towardsLeader = 0, leaderYaw = 0, towardsWalker = 0;
   };
   std::vector<Frame> frames;
   VertexConstantReader reader;
@@ -2569,8 +2574,15 @@ TEST_F(SampleRunTest, TheLeaderIsHurtPicksUpCoinsOpensTheChestAndTalks) {
       f.speaker = scene->messageWindows[0].name;
     }
     for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i)
-      if (const CCharMgr* c = AsCharMgr(GetArrangeObject(i)); c != nullptr && std::string(c->name) == "walker")
+      if (const CCharMgr* c = AsCharMgr(GetArrangeObject(i)); c != nullptr && std::string(c->name) == "walker") {
         if (const ModelNode* head = FindModelNode(c->motion.model, "head", 0)) f.walkerHead = head->m_world.m[14];
+        const Vec4& w = c->motion.position;
+        const Vec4& l = g.game->ControlledCharacter->motion.position;
+        f.walkerYaw = c->motion.drawYaw;
+        f.towardsLeader = ScriptHeading(l.x - w.x, l.y - w.y);
+        f.leaderYaw = g.game->ControlledCharacter->motion.drawYaw;
+        f.towardsWalker = ScriptHeading(w.x - l.x, w.y - l.y);
+      }
     frames.push_back(f);
   });
   EXPECT_EQ(RunScript(Sample(kChestTalkInput), kChestTalkFrames), 0);
@@ -2600,8 +2612,16 @@ TEST_F(SampleRunTest, TheLeaderIsHurtPicksUpCoinsOpensTheChestAndTalks) {
   EXPECT_TRUE(any([](const Frame& f) {
     return f.talk.find("Welcome to the Green Hall!") != std::string::npos && f.speaker == "Walker";
   })) << "the walker's words under its name";
+  // While it speaks, the walker has turned to the leader and the leader to
+  // the walker.
+  const auto talking = std::find_if(frames.begin(), frames.end(), [](const Frame& f) { return !f.talk.empty(); });
+  ASSERT_NE(talking, frames.end());
+  EXPECT_NEAR(WrapAngle(talking->walkerYaw - talking->towardsLeader), 0.0f, 0.05f);
+  EXPECT_NEAR(WrapAngle(talking->leaderYaw - talking->towardsWalker), 0.0f, 0.05f);
   EXPECT_TRUE(last.talk.empty()) << "Enter closed them";
-  for (size_t i = 30; i < frames.size(); ++i) ASSERT_GT(frames[i].walkerHead, 1.2f) << "the walker stands, frame " << i;
+  // Its waiting pose, which each talk puts it in, holds its head lower than
+  // its walk, at about 1.0.
+  for (size_t i = 30; i < frames.size(); ++i) ASSERT_GT(frames[i].walkerHead, 0.8f) << "the walker stands, frame " << i;
   // The field objects stand drawn: the chest wherever the leader is near
   // it, closed before it is opened and open after.
   for (const char* name : {"chest", "gate", "lever", "warp"})

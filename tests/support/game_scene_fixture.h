@@ -35,9 +35,9 @@
 // A character that records the tick's calls and answers as the test sets.
 class TickChar : public CPlayer {
 public:
-  int Update(int32_t, int32_t, int32_t) override {
+  int Update(int32_t a, int32_t b, int32_t c) override {
     ++updates;
-    return 1;
+    return ownUpdate ? CPlayer::Update(a, b, c) : 1;
   }
   // The pose of the second update pass: its models are stand-ins, never
   // posed.
@@ -62,6 +62,7 @@ public:
   int32_t controls = 0;
   int32_t heals = 0;
   int32_t runsFrozen = 0;
+  bool ownUpdate = false;  // set: the character's own per-tick update runs
   std::vector<std::string> animations;
   std::function<void()> onControl;
 };

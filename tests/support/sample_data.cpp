@@ -649,9 +649,11 @@ bool WriteSampleCharacters(const std::string& folder) {
     CharDefBinarySection section(kind);
     section.Code(259).Set(motions).Animation(anims).Object(model);
     // The walker carries a warm light at its head, whatever the hour: its
-    // volume brightens what stands round it.
+    // volume softly brightens what stands round it, reaching a little
+    // beyond its feet, and at 0.6 of full strength it warms a character
+    // beside it without washing it out.
     if (kind == "n0101")
-      section.LightSet({{1, "head", {3.0f, 1.0f, 1.0f}, {255, 170, 80}, 1.0f, {0.15f, 0.0f, 0.1f}, {0.2f, 0.0f, 0.3f}}});
+      section.LightSet({{1, "head", {2.5f, 1.0f, 0.6f}, {255, 170, 80}, 1.0f, {0.15f, 0.0f, 0.1f}, {0.2f, 0.0f, 0.3f}}});
     return CharDefBinary({section});
   };
   // The monster's body is a hit sphere that attacks reach.

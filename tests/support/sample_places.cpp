@@ -21,7 +21,10 @@ ArbObject Villager(const std::string& name, const std::string& shown, const floa
 
 // A few words from the speaker, shown until confirmed.
 std::string Talk(const std::string& speaker, const std::string& first, const std::string& second) {
-  return "TalkMes(\"" + speaker + "\", \"" + first + "\", \"" + second + "\", \"\") WaitPrompt()";
+  // The talk preset turns the one spoken to and the party to each other;
+  // its release turns the one spoken to back.
+  return "SetStopFlag(83) TalkMes(\"" + speaker + "\", \"" + first + "\", \"" + second +
+         "\", \"\") WaitPrompt() ResetStopFlag(83)";
 }
 
 // An event box on the floor from (x0, y0) to (x1, y1) that runs the event

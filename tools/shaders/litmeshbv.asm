@@ -4,8 +4,8 @@
 // rows each (vertex x matrix); cb1 the shadow cascades' matrices (not read
 // here); cb2 the material colour, then the additive colour; cb3 the bone
 // matrices, four rows each, the identity after the last bone; cb4 the
-// direction towards the light. Colours and the light's share as for the
-// meshes without bones.
+// direction towards the light. Colours, the light's share and the world
+// position as for the meshes without bones.
 vs_4_0
 .cbuffer Transforms, 192
 .cbuffer Cascades, 256
@@ -23,6 +23,7 @@ vs_4_0
 .output COLOR, o1.xyzw
 .output TEXCOORD, o2.xy
 .output TEXCOORD1, o3.xyzw
+.output TEXCOORD2, o4.xyzw
 dcl_globalFlags refactoringAllowed
 dcl_constantbuffer cb0[12], immediateIndexed
 dcl_constantbuffer cb2[2], immediateIndexed
@@ -38,6 +39,7 @@ dcl_output_siv o0.xyzw, position
 dcl_output o1.xyzw
 dcl_output o2.xy
 dcl_output o3.xyzw
+dcl_output o4.xyzw
 dcl_temps 5
 // The first row of each bone's matrix.
 ishl r0.xyzw, v6.xyzw, l(2, 2, 2, 2)
@@ -86,6 +88,8 @@ mul r0.xyzw, r2.xxxx, cb0[0].xyzw
 mad r0.xyzw, r2.yyyy, cb0[1].xyzw, r0.xyzw
 mad r0.xyzw, r2.zzzz, cb0[2].xyzw, r0.xyzw
 mad r0.xyzw, r2.wwww, cb0[3].xyzw, r0.xyzw
+// the world position for the pixels' point lights
+mov o4.xyzw, r0.xyzw
 // the normal in the world, and its light
 mul r3.xyz, r4.xxxx, cb0[0].xyzx
 mad r3.xyz, r4.yyyy, cb0[1].xyzx, r3.xyzx

@@ -4,7 +4,8 @@
 // matrices (not read here); cb2 the material colour, then the additive
 // colour; cb3 the direction towards the light. A vertex colour of 127 is
 // full strength. The light's share (0.55 facing away, 1.15 facing it) goes
-// out for the pixels, which take it only while the scene is lit.
+// out for the pixels, which take it only while the scene is lit, with
+// the vertex's world position for the characters' point lights.
 vs_4_0
 .cbuffer Transforms, 192
 .cbuffer Cascades, 256
@@ -19,6 +20,7 @@ vs_4_0
 .output COLOR, o1.xyzw
 .output TEXCOORD, o2.xy
 .output TEXCOORD1, o3.xyzw
+.output TEXCOORD2, o4.xyzw
 dcl_globalFlags refactoringAllowed
 dcl_constantbuffer cb0[12], immediateIndexed
 dcl_constantbuffer cb2[2], immediateIndexed
@@ -31,12 +33,15 @@ dcl_output_siv o0.xyzw, position
 dcl_output o1.xyzw
 dcl_output o2.xy
 dcl_output o3.xyzw
+dcl_output o4.xyzw
 dcl_temps 3
 // world
 mul r0.xyzw, v0.xxxx, cb0[0].xyzw
 mad r0.xyzw, v0.yyyy, cb0[1].xyzw, r0.xyzw
 mad r0.xyzw, v0.zzzz, cb0[2].xyzw, r0.xyzw
 add r0.xyzw, r0.xyzw, cb0[3].xyzw
+// the world position for the pixels' point lights
+mov o4.xyzw, r0.xyzw
 // the normal in the world, and its light
 mul r2.xyz, v1.xxxx, cb0[0].xyzx
 mad r2.xyz, v1.yyyy, cb0[1].xyzx, r2.xyzx

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actor/char_mgr.h"
+#include "actor/player.h"
 #include "core/memory/mem_alloc.h"
 #include "game/scene/mesh_hooks.h"
 #include "graphics/device/mesh_hooks.h"
@@ -114,7 +115,7 @@ protected:
     scene->windowKind = kind;
   }
 
-  CCharMgr leader_;
+  CPlayer leader_;
   ModelNode minimap_{};
   int32_t targetsFrom_ = 0;
 };
@@ -135,12 +136,14 @@ TEST_F(GameDrawTest, PlayDrawsTheSceneThenTheMinimapBackBufferGlowAndOverlays) {
   EXPECT_EQ(gs->GetRenderStateValue(0), 0);
   EXPECT_EQ(gs->GetRenderStateValue(9), 0) << "the overlays leave depth off";
 
-  // With the leader effect gauge the warp draws its strip: kinds 3 and 4
+  // With the leader effect gauge the warp draws its strip in the kind of
+  // the leader's last applied screen state: kinds 3 and 4 (under water)
   // tint its top blue, the others leave it white.
   for (int16_t kind : {3, 1}) {
     Restart();
     scene->leaderEffectGauge = 50;
-    leader_.screenEffectMode = kind;
+    leader_.kind = 1;
+    leader_.prevScreenState = kind;
     game->GameDraw3D();
     std::vector<RecordedDraw> draws = Draws();
     std::erase_if(draws, [](const RecordedDraw& d) { return d.vertices.size() != 58; });

@@ -688,8 +688,8 @@ TEST_F(PlayServicesTest, TheLeaderEffectGaugeByMode) {
       {0, 0, 20, 12, 4},   {7, 0, 5, 0, 0},
   };
   for (const Case& c : cases) {
-    leader->screenEffectMode = c.mode;
-    leader->screenEffectStrength = c.strength;
+    leader->screenState = c.mode;
+    leader->playClock = c.strength;
     main.leaderEffectGauge = c.from;
     LeaderEffectGaugeStep(game, main);
     EXPECT_EQ(main.leaderEffectGauge, c.after1) << c.mode << " " << c.from;
@@ -698,10 +698,36 @@ TEST_F(PlayServicesTest, TheLeaderEffectGaugeByMode) {
   }
   // Only a party character drives it.
   leader->kind = 2;
-  leader->screenEffectMode = 1;
+  leader->screenState = 1;
   main.leaderEffectGauge = 0;
   LeaderEffectGaugeStep(game, main);
   EXPECT_EQ(main.leaderEffectGauge, 0);
+}
+
+// The leader's own update under water: its screen state turns to 4 while
+// the camera's eye is under the water's surface (a camera that follows
+// nobody keeps its under-water byte as it is set here), and the ticks of
+// play raise the warp gauge there, 4 a tick toward (play clock - 30) x
+// 100 / 160 and at most 100; out of the water it falls by 8 a tick.
+TEST_F(PlayServicesTest, UnderWaterTheLeadersUpdateRaisesTheWarpGauge) {
+  TickChar* leader = AddLeader();
+  leader->ownUpdate = true;
+  main.camera.owner = nullptr;
+  Frame(40);  // 40 ticks of play on dry land
+  EXPECT_EQ(leader->screenState, 0);
+  EXPECT_EQ(main.leaderEffectGauge, 0);
+  main.camera.underWater = 1;
+  Frame();
+  EXPECT_EQ(leader->screenState, 4);
+  EXPECT_EQ(main.leaderEffectGauge, 4);  // toward 6 at tick 41
+  Frame(3);
+  EXPECT_EQ(main.leaderEffectGauge, 8);  // 8 at tick 44
+  Frame(200);
+  EXPECT_EQ(main.leaderEffectGauge, 100);
+  main.camera.underWater = 0;
+  Frame(2);
+  EXPECT_EQ(leader->screenState, 0);
+  EXPECT_EQ(main.leaderEffectGauge, 84);
 }
 
 TEST_F(PlayServicesTest, ThePartyActionModeFollowsTheFirstSpecialMember) {

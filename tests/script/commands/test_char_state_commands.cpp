@@ -118,7 +118,12 @@ TEST_F(StateCommandTest, TalkFacingTurnsThePartyAndTheReleaseTurnsThePartnerBack
   auto* partner = new MovingChar("clerk", 2);
   partner->Place(10.0f, 0.0f, 0.0f);
   partner->motion.drawYaw = 0.5f;
-  lead->motion.target = partner;
+  // The partner is what the action prompt linked; the lock-on target is a
+  // foe left over from a fight.
+  auto* foe = new MovingChar("slime", 4);
+  foe->Place(0.0f, 10.0f, 0.0f);
+  lead->motion.linked = partner;
+  lead->motion.target = foe;
   lead->motion.stateBits = 0x0E080000 | 0x100;
   second->motion.stateBits = 0x1000;
   RunAll("SetStopFlag(192)");
@@ -145,6 +150,7 @@ TEST_F(StateCommandTest, TalkFacingTurnsThePartyAndTheReleaseTurnsThePartnerBack
   delete lead;
   delete second;
   delete partner;
+  delete foe;
 }
 
 TEST_F(StateCommandTest, MusicHeldByTheScriptComesBackOnceNoEventBitIsLeft) {
