@@ -30,6 +30,8 @@ if(NOT save_count EQUAL 1)
 endif()
 # The map path of the save's first image, at offset 28,484.
 file(READ "${saves}" map_path OFFSET 28484 LIMIT 19)
+# A limited text read may end with a line break the bytes do not hold.
+string(SUBSTRING "${map_path}" 0 19 map_path)
 if(NOT map_path STREQUAL "map/smp02/smp02.arg")
   message(FATAL_ERROR "the save was made on '${map_path}', not on smp02")
 endif()

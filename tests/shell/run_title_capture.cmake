@@ -95,12 +95,13 @@ function(count_crossings x0 x1 y out)
 endfunction()
 
 # The labels' boxes (the chosen Quit flush with the list's edge at 358, the
-# others 8 units further right), each row through the middle of its capitals,
-# and the logo's row through the middle of its letters.
+# others 8 units further right), each row through the middle of its capitals
+# and inside its plate, which fades to black before the screen's edge; and
+# the logo's row through the middle of its letters.
 set(areas
-    "New Game|366|480|151"
-    "Continue|366|480|199"
-    "Quit|358|480|247"
+    "New Game|370|466|151"
+    "Continue|370|466|199"
+    "Quit|360|466|247"
     "the logo|80|400|62")
 foreach(area IN LISTS areas)
   string(REPLACE "|" ";" parts "${area}")
