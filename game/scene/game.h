@@ -450,8 +450,6 @@ public:
   // The minimap: 1 and 3 round, 2 the full map, 4 hidden.
   int16_t minimapMode = 1;
   int16_t minimapModeDelay = 0;  // passes the shown mode has lagged the big-map flag
-  int32_t daylight = 0;      // 0: the day clock shows no sun or moon
-  int32_t clockRunning = 0;  // non-zero: the clock face fades in
   CCharMgr* thirdChar = nullptr;
   ScriptThreadSet scriptThreads{};
   SceneFade sceneFade{};
