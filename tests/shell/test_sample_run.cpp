@@ -2575,7 +2575,7 @@ TEST_F(SampleRunTest, TheLeaderIsHurtPicksUpCoinsOpensTheChestAndTalks) {
     }
     for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i)
       if (const CCharMgr* c = AsCharMgr(GetArrangeObject(i)); c != nullptr && std::string(c->name) == "walker") {
-        if (const ModelNode* head = FindModelNode(c->motion.model, "head", 0)) f.walkerHead = head->m_world.m[14];
+        if (const ModelNode* head = FindModelNode(c->motion.model, "Null_head", 0)) f.walkerHead = head->m_world.m[14];
         const Vec4& w = c->motion.position;
         const Vec4& l = g.game->ControlledCharacter->motion.position;
         f.walkerYaw = c->motion.drawYaw;
@@ -2619,9 +2619,7 @@ TEST_F(SampleRunTest, TheLeaderIsHurtPicksUpCoinsOpensTheChestAndTalks) {
   EXPECT_NEAR(WrapAngle(talking->walkerYaw - talking->towardsLeader), 0.0f, 0.05f);
   EXPECT_NEAR(WrapAngle(talking->leaderYaw - talking->towardsWalker), 0.0f, 0.05f);
   EXPECT_TRUE(last.talk.empty()) << "Enter closed them";
-  // Its waiting pose, which each talk puts it in, holds its head lower than
-  // its walk, at about 1.0.
-  for (size_t i = 30; i < frames.size(); ++i) ASSERT_GT(frames[i].walkerHead, 0.8f) << "the walker stands, frame " << i;
+  for (size_t i = 30; i < frames.size(); ++i) ASSERT_GT(frames[i].walkerHead, 1.2f) << "the walker stands, frame " << i;
   // The field objects stand drawn: the chest wherever the leader is near
   // it, closed before it is opened and open after.
   for (const char* name : {"chest", "gate", "lever", "warp"})

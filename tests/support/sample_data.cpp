@@ -653,7 +653,7 @@ bool WriteSampleCharacters(const std::string& folder) {
     // beyond its feet, and at 0.6 of full strength it warms a character
     // beside it without washing it out.
     if (kind == "n0101")
-      section.LightSet({{1, "head", {2.5f, 1.0f, 0.6f}, {255, 170, 80}, 1.0f, {0.15f, 0.0f, 0.1f}, {0.2f, 0.0f, 0.3f}}});
+      section.LightSet({{1, "Null_head", {2.5f, 1.0f, 0.6f}, {255, 170, 80}, 1.0f, {0.15f, 0.0f, 0.1f}, {0.2f, 0.0f, 0.3f}}});
     return CharDefBinary({section});
   };
   // The monster's body is a hit sphere that attacks reach.

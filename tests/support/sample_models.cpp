@@ -68,7 +68,9 @@ std::vector<Part> FigureParts(SampleFigure figure) {
       constexpr std::array<uint8_t, 3> kCoat = {125, 100, 25}, kLegs = {70, 50, 30};
       return {
           {"body", Role::kBody, -1, {0, 0, 0.7f}, {-0.3f, -0.2f, 0.3f, 0.2f, 0, 0.65f}, kCoat},
-          {"head", Role::kHead, 0, {0, 0, 0.67f}, {-0.15f, -0.15f, 0.15f, 0.15f, 0, 0.28f}, kSkin},
+          // A head node by name, so that a look turns the head alone, not the
+          // whole figure from its feet.
+          {"Null_head", Role::kHead, 0, {0, 0, 0.67f}, {-0.15f, -0.15f, 0.15f, 0.15f, 0, 0.28f}, kSkin},
           {"hat", Role::kStill, 1, {0, 0, 0.26f}, {-0.28f, -0.28f, 0.28f, 0.28f, 0, 0.06f}, {75, 45, 15}},
           {"crown", Role::kStill, 1, {0, 0, 0.32f}, {-0.15f, -0.15f, 0.15f, 0.15f, 0, 0.15f}, {75, 45, 15}},
           {"arm_l", Role::kArmL, 0, {-0.37f, 0, 0.6f}, {-0.07f, -0.07f, 0.07f, 0.07f, -0.55f, 0}, kCoat},
