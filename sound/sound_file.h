@@ -29,7 +29,6 @@ public:
   int32_t Tell() const;
   void Close();
 
-  bool IsOpen() const { return file_ != nullptr; }
   uint32_t EntryLength() const { return entry_length_; }
   // The entry's first byte in its archive (0 for a loose file).
   uint32_t EntryStart() const { return entry_start_; }

@@ -90,7 +90,6 @@ public:
   int32_t Tell() const { return position_.load(std::memory_order_relaxed); }
   int Close();
 
-  bool IsOpen() const { return open_ != 0; }
   SoundKind Kind() const { return kind_; }
   // PCM bytes the source can deliver after its header.
   int32_t TotalLength() const { return total_length_; }

@@ -165,8 +165,6 @@ void HeadlessReset();
 void SetHeadlessInitResult(bool succeeds);
 bool IsHeadlessOpen();
 void SetHeadlessAppId(uint32_t app_id);
-// The player's id (default 0x0110000100000001) and name (default "Player").
-void SetHeadlessUser(uint64_t user, const char* persona);
 void SetHeadlessFriendName(uint64_t user, const char* persona);
 // Whether RequestStats is made, and the result its 1101 brings.
 void SetHeadlessStatsRequest(bool made, int32_t result);

@@ -188,11 +188,6 @@ void SetHeadlessInitResult(bool succeeds) { S().initSucceeds = succeeds; }
 bool IsHeadlessOpen() { return S().open; }
 void SetHeadlessAppId(uint32_t app_id) { S().appId = app_id; }
 
-void SetHeadlessUser(uint64_t user, const char* persona) {
-  S().user = user;
-  S().persona = persona;
-}
-
 void SetHeadlessFriendName(uint64_t user, const char* persona) { S().friends[user] = persona; }
 
 void SetHeadlessStatsRequest(bool made, int32_t result) {

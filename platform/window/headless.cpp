@@ -46,12 +46,6 @@ public:
   // ---- controls ----
 
   void SetModes(const std::vector<std::pair<int, int>>& modes) { modes_ = modes; }
-  void SetScreen(int32_t width, int32_t height, const Rect& work) {
-    screen_width_ = width;
-    screen_height_ = height;
-    work_area_ = work;
-  }
-  void SetMetrics(const FrameMetrics& metrics) { metrics_ = metrics; }
   // As the system does, a cursor that moves tells the window that captured
   // the mouse, else the window whose client area it is over, where it is now.
   void SetCursor(Point point) {
@@ -312,10 +306,6 @@ Backend& HeadlessBackend() { return TheHeadless(); }
 
 void SetHeadlessDisplayModes(const std::vector<std::pair<int, int>>& modes) { TheHeadless().SetModes(modes); }
 void HeadlessReset() { TheHeadless().Reset(); }
-void HeadlessSetScreen(int32_t width, int32_t height, const Rect& work_area) {
-  TheHeadless().SetScreen(width, height, work_area);
-}
-void HeadlessSetFrameMetrics(const FrameMetrics& metrics) { TheHeadless().SetMetrics(metrics); }
 void HeadlessSetCursorPos(Point point) { TheHeadless().SetCursor(point); }
 void HeadlessQueueEvent(const Event& event) { TheHeadless().Queue(event); }
 void HeadlessSetFocus(bool active, bool by_click) { TheHeadless().ChangeActivation(active, by_click); }

@@ -192,8 +192,6 @@ void SetHeadlessDisplayModes(const std::vector<std::pair<int, int>>& modes);
 // one display mode 1920 x 1080, the cursor at (0, 0) and shown, the
 // application inactive, no cursor or keep-awake calls counted.
 void HeadlessReset();
-void HeadlessSetScreen(int32_t width, int32_t height, const Rect& work_area);
-void HeadlessSetFrameMetrics(const FrameMetrics& metrics);
 // Moves the cursor. A move queues MouseMove (client coordinates) for the
 // window that captured the mouse, else for the window under the cursor.
 void HeadlessSetCursorPos(Point point);
