@@ -12,6 +12,7 @@
 #include "core/memory/mem_alloc.h"
 #include "core/sys/text_field.h"
 #include "core/table/number.h"
+#include "field/arrangement.h"
 #include "game/maps/random_pops.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
@@ -93,11 +94,14 @@ void PopManager::CreatePopGroup(const char* objectName, const char* stateLetters
   for (int32_t j = 0; j < size; ++j) {
     CCharMgr* c = nullptr;
     if (mode == 1) {
-      c = CreateObjectByStatus(objectName);
+      // Made as the arrangement makes its objects: the kind's entry gives
+      // the monster its speeds, sight and hours, and the kind data goes on
+      // again once the model is bound.
+      c = FindOrMakeArgObject(objectName);
       if (c != nullptr) {
-        c->Init();
         CopyText(c->typeName, objectName);
         c->BindModel(definition, 1);
+        c->ApplyKindData();
       }
     } else {
       c = AsCharMgr(ReinitObjectById(n));

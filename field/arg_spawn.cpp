@@ -280,6 +280,7 @@ CArrangeBase* SpawnCharacter(ArgThing thing, const ArgEntry& e, SpawnContext& ct
     if (c == nullptr) return nullptr;
     PlaceObject(c, thing, l, e);
     c->BindModel(Slot(e, l.model, kNoLabel), 1);
+    c->ApplyKindData();
     SetupObject(c, thing, l, e, true);
   } else {
     c = AsCharMgr(FindObjectByDisplayId(ctx.counter));

@@ -67,6 +67,32 @@ TEST_F(PopGroupTest, TheLargestPhaseMaximumOfMonstersStartsParked) {
   game.flags.words[kDifficultyFlag] = 0;
 }
 
+// A popped monster moves, sees and keeps the hours its kind gives it: what
+// the kind's entry set is not wiped between making and placing.
+TEST_F(PopGroupTest, PoppedMonstersKeepTheirKindsSpeedsSightAndHours) {
+  StatusMgrEntry* kind = FindStatusMgrEntryByCode(500);
+  ASSERT_NE(kind, nullptr);
+  kind->maxSpeed = 0.25f;
+  kind->turnSpeed = 0.125f;
+  kind->reactionDistance = 6.0f;
+  kind->loseSightDistance = 9.0f;
+  kind->activeStartHour = 18.0f;
+  kind->activeEndHour = 5.0f;
+  const int32_t two[10] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
+  main.pops.CreatePopGroup("slime", "", "slime", two, 0, 1);
+  for (int32_t j = 0; j < 2; ++j) {
+    const CCharMgr* c = main.pops.groups[0].characters[j];
+    ASSERT_NE(c, nullptr) << j;
+    EXPECT_EQ(c->typeCode, 500);
+    EXPECT_EQ(c->motion.maxSpeed, 0.25f);
+    EXPECT_EQ(c->motion.turnSpeed, 0.125f);
+    EXPECT_EQ(c->motion.reactionDistance, 6.0f);
+    EXPECT_EQ(c->motion.loseSightDistance, 9.0f);
+    EXPECT_EQ(c->objFlags.activeStartHour, 18.0f);
+    EXPECT_EQ(c->objFlags.activeEndHour, 5.0f);
+  }
+}
+
 TEST_F(PopGroupTest, FullManagersAndEmptyGroupsMakeNothing) {
   const int32_t none[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   main.pops.CreatePopGroup("slime", "", "slime", none, 0, 1);

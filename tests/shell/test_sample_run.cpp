@@ -2207,7 +2207,9 @@ TEST_F(SampleRunTest, TheLeaderWaitsRunsAndStepsForward) {
   EXPECT_EQ(runs[2].first, "ANI_STEP_F");
   EXPECT_EQ(runs[1].second, 30u) << "it ran while the key was held";
   EXPECT_GE(runs[2].second, 29u) << "the step held its layer";
-  for (size_t r = 3; r < runs.size(); ++r) EXPECT_EQ(runs[r].first, "ANI_WAIT") << "and stood after it";
+  // What comes later (the slime may wander up and strike) is the dice's.
+  ASSERT_GE(runs.size(), 4u);
+  EXPECT_EQ(runs[3].first, "ANI_WAIT") << "and stood after it";
   EXPECT_GT(frames[starts[2]].x, frames[starts[1]].x + 0.5f) << "east";
 }
 
