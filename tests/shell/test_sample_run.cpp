@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "actor/actor_pools.h"
+#include "actor/char_light.h"
 #include "actor/char_mgr.h"
 #include "actor/map_objects.h"
 #include "core/math/math_constants.h"
@@ -233,10 +234,20 @@ protected:
 
   // "explore.input": a new game, the leader north along smp01 short of its
   // exit, then M for the big map.
-  void WriteExploreInput() {
+  // The keys of a new game from the title: Up to New Game, Enter, and Enter
+  // again for the difficulty.
+  static InputScript NewGameKeys() {
     InputScript input;
     input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
     input.Key(75, "RETURN", true).Key(76, "RETURN", false);
+    return input;
+  }
+
+  // "new_game.input": a new game and nothing more.
+  void WriteNewGameInput() { dir_.Write("new_game.input", NewGameKeys().Text()); }
+
+  void WriteExploreInput() {
+    InputScript input = NewGameKeys();
     input.Key(150, "UP", true).Key(330, "UP", false);
     input.Key(360, "M", true).Key(364, "M", false);
     dir_.Write("explore.input", input.Text());
@@ -734,10 +745,7 @@ ArenaFigures TakeArenaFigures() {
 TEST_F(SampleRunTest, SixtyHudFramesAfterTheNewGameKeepTheArenasFigures) {
   // Up from continue is new game; the difficulty menu is up well before
   // the second confirm.
-  InputScript input;
-  input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
-  input.Key(75, "RETURN", true).Key(76, "RETURN", false);
-  dir_.Write("new_game.input", input.Text());
+  WriteNewGameInput();
 
   constexpr int32_t kHudFrames = 60;
   int32_t frames = 0, ready_before = -1, ready_after = 0, plates = 0, sheets = 0;
@@ -801,9 +809,7 @@ TEST_F(SampleRunTest, SixtyHudFramesAfterTheNewGameKeepTheArenasFigures) {
 // to show, and leave the right skill slot, the EX gauge's well and its
 // "EX" label clear: no texel they put over those is opaque.
 TEST_F(SampleRunTest, TheLowerRightPlatesLeaveTheSkillSlotAndTheExLabelClear) {
-  InputScript input;
-  input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
-  input.Key(75, "RETURN", true).Key(76, "RETURN", false);
+  InputScript input = NewGameKeys();
   dir_.Write("hud_plates.input", input.Text());
   struct Rect {
     float x0, y0, x1, y1;
@@ -867,10 +873,7 @@ TEST_F(SampleRunTest, TheLowerRightPlatesLeaveTheSkillSlotAndTheExLabelClear) {
 // fades in with every part, closes, and once the pass has deleted its
 // windows the arena is as it was before the menu opened.
 TEST_F(SampleRunTest, TheSampleMenuOpensFromTheLayoutTableAndClosesWithTheArenaBalanced) {
-  InputScript input;
-  input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
-  input.Key(75, "RETURN", true).Key(76, "RETURN", false);
-  dir_.Write("new_game.input", input.Text());
+  WriteNewGameInput();
 
   constexpr int32_t kCloseAt = 20;  // frames after the opening
   int32_t frame = -1, closed_after = -1, settle = 0;
@@ -1476,9 +1479,7 @@ TEST_F(SampleRunTest, TheKeyConfigurationNamesEveryActionInItsRows) {
 // back buffer (256 texels a side for this run's 256 x 144 screen), not the
 // whole texture that would squeeze the picture into its top-left corner.
 TEST_F(SampleRunTest, TheCapturedBackdropCoversTheScreenAsThePlayComesBack) {
-  InputScript input;
-  input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
-  input.Key(75, "RETURN", true).Key(76, "RETURN", false);
+  InputScript input = NewGameKeys();
   input.Key(150, "V", true).Key(151, "V", false).Key(200, "X", true).Key(201, "X", false);
   dir_.Write("camp_back.input", input.Text());
   int32_t marks[2] = {-1, -1};
@@ -2116,9 +2117,7 @@ TEST_F(SampleRunTest, TheLeaderFellsTheMonsterOfTheFirstSampleMap) {
 // it the tap target: its touch region follows its box on screen each tick.
 TEST_F(SampleRunTest, AClickOnTheMonsterOfTheFirstSampleMapMakesItTheTapTarget) {
   // A new game, and then the leader stands.
-  InputScript input;
-  input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
-  input.Key(75, "RETURN", true).Key(76, "RETURN", false);
+  InputScript input = NewGameKeys();
   TempDir dir;
   dir.Write("stand.input", input.Text());
 
@@ -2223,10 +2222,7 @@ TEST_F(SampleRunTest, TheLeaderWaitsRunsAndStepsForward) {
 // layer node to carry the flag. No script position ever leaves its script,
 // and the run gives back all it took.
 TEST_F(SampleRunTest, TheNewGamesCharactersRunTheirKindsScripts) {
-  InputScript input;
-  input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
-  input.Key(75, "RETURN", true).Key(76, "RETURN", false);
-  dir_.Write("new_game.input", input.Text());
+  WriteNewGameInput();
 
   struct Seen {
     int32_t frames = 0;
@@ -2292,13 +2288,10 @@ TEST_F(SampleRunTest, TheNewGamesCharactersRunTheirKindsScripts) {
 
 // A new game on the sample data, drawn as the run draws it: the minimap
 // draws the explored-area image from its three textures in turn, the walker's
-// light is drawn as a volume, and smp01's models animate by the scene's
-// clock.
+// and the warp point's lights are drawn as volumes, and smp01's models
+// animate by the scene's clock.
 TEST_F(SampleRunTest, PlayShowsTheExploredAreaTheWalkersLightAndTheMapsMotion) {
-  InputScript input;
-  input.Key(30, "UP", true).Key(31, "UP", false).Key(45, "RETURN", true).Key(46, "RETURN", false);
-  input.Key(75, "RETURN", true).Key(76, "RETURN", false);
-  dir_.Write("new_game.input", input.Text());
+  WriteNewGameInput();
 
   struct Frame {
     int32_t explored = -1;       // the slot the minimap draws
@@ -2330,19 +2323,24 @@ TEST_F(SampleRunTest, PlayShowsTheExploredAreaTheWalkersLightAndTheMapsMotion) {
         for (const RecordedDraw& d : RecordedDraws(g.kernel, g.tex_mgr, c, marks[c]))
           if (d.slot >= 0 && d.slot == game.lightVolumeTexture) ++f.lightDraws;
       std::pair<int32_t, int32_t> depth{-1, -1};
-      bool light = false;
+      bool light = false, drawn = false;  // drawn: a light volume since the last stencil reset
       for (const ::CueCommand& command : WaitingCommands(g.kernel, 0, marks[0])) {
         if (command.payload == nullptr) continue;
         if (command.code == kCueRenderState) {
           const auto& rs = *static_cast<const CueRenderState*>(command.payload);
           if (rs.state == 5) depth.first = rs.value1;
           if (rs.state == 8) depth.second = rs.value1;
-          if (rs.state == 13 && rs.value1 == 4 && !f.lightDepth.empty() && f.afterLightDepth.first < 0)
+          // The next light's first pass resets the stencil too; the reset
+          // after the last light's draws is where the whole pass ends.
+          if (rs.state == 13 && rs.value1 == 4 && drawn) {
             f.afterLightDepth = depth;
+            drawn = false;
+          }
         } else if (command.code == kCueShaderSet) {
           light = static_cast<const CueShaderSet*>(command.payload)->set == game.lightVolumeShader;
         } else if (command.code == kCueDraw && light) {
           f.lightDepth.push_back(depth);
+          drawn = true;
         }
       }
       f.mapTime = scene->mapRecord.models[0]->m_time;
@@ -2363,18 +2361,82 @@ TEST_F(SampleRunTest, PlayShowsTheExploredAreaTheWalkersLightAndTheMapsMotion) {
   EXPECT_NE(frames[n - 3].explored, last.explored);
   EXPECT_EQ(frames[n - 4].explored, last.explored);
 
-  // Each light volume is two draws of the sphere; the walker carries one.
-  EXPECT_EQ(last.lightDraws, 2);
+  // Each light volume is two draws of the sphere; the walker and the warp
+  // point's crystal carry one each.
+  EXPECT_EQ(last.lightDraws, 4);
   // The sphere marks the surfaces behind its faces (depth function 2,
   // greater) without writing its own depth, then brightens them with no
   // depth test (function 4); the pass leaves the scene's depth test and
   // writes on (less-or-equal, 0) for the effects and models drawn next.
   using Depth = std::pair<int32_t, int32_t>;
-  EXPECT_EQ(last.lightDepth, (std::vector<Depth>{{0, 2}, {0, 4}}));
+  EXPECT_EQ(last.lightDepth, (std::vector<Depth>{{0, 2}, {0, 4}, {0, 2}, {0, 4}}));
   EXPECT_EQ(last.afterLightDepth, (Depth{1, 0}));
 
   // The map's models follow the scene's clock, a tick a frame.
   EXPECT_NEAR(last.mapTime - frames[frames.size() - 31].mapTime, 30.0f, 0.01f);
+}
+
+
+// A new game on the sample data: smp01's warp point, a field object whose
+// crystal carries a light, stands in the scene's light list at its plate,
+// one unit above the floor it was set up on, with its reach and its cold
+// blue colour; the walker's light, a villager's, is no part of the list.
+TEST_F(SampleRunTest, TheWarpPointsCrystalStandsInTheLightListAtItsPlate) {
+  WriteNewGameInput();
+
+  struct Frame {
+    int32_t count = -1;
+    std::array<Vec4, GameMain::kCharLights> positions{}, colours{};
+    Vec4 warp{};             // where the warp point stands
+    float brightness = 0.0f;  // and its light's, this frame
+  };
+  std::vector<Frame> frames;
+  At("FrameEnd", [&] {
+    const CGame& game = *GetGlobalObject()->game;
+    const GameMain* scene = game.gameMain;
+    if (scene == nullptr || game.ControlledCharacter == nullptr || std::string(scene->mapRecord.name) != "smp01")
+      return;
+    Frame f;
+    f.count = scene->charLightCount;
+    std::copy(std::begin(scene->charLightPositions), std::end(scene->charLightPositions), f.positions.begin());
+    std::copy(std::begin(scene->charLightColours), std::end(scene->charLightColours), f.colours.begin());
+    for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i)
+      if (const CCharMgr* c = AsCharMgr(GetArrangeObject(i)); c != nullptr && std::string(c->name) == "warp") {
+        f.warp = c->motion.position;
+        if (c->motion.lights != nullptr) f.brightness = c->motion.lights[0].brightness;
+      }
+    frames.push_back(f);
+  });
+  EXPECT_EQ(RunScript(dir_ / "new_game.input", 200), 0);
+  SetQuitRequest(0);
+  At("FrameEnd", [] {});
+
+  ASSERT_GT(frames.size(), 60u);
+  for (size_t i = frames.size() - 60; i < frames.size(); ++i) {
+    const Frame& f = frames[i];
+    ASSERT_EQ(f.count, 1) << "the warp point's light alone, frame " << i;
+    const Vec4& p = f.positions[0];
+    EXPECT_NEAR(f.warp.x, -4.0f, 0.001f);
+    EXPECT_NEAR(f.warp.y, 9.0f, 0.001f);
+    EXPECT_NEAR(p.x, f.warp.x, 0.001f) << "over the plate, frame " << i;
+    EXPECT_NEAR(p.y, f.warp.y, 0.001f) << "over the plate, frame " << i;
+    // The arrangement sets it up on the floor at z 0.
+    EXPECT_NEAR(p.z, 1.0f, 0.0001f) << "a unit over the floor, frame " << i;
+    // The reach, 4 give or take 0.1 as it breathes.
+    EXPECT_NEAR(p.w, 4.0f, 0.1001f) << "frame " << i;
+    // Colour (90, 170, 255) at half strength by the light's brightness,
+    // 1.2 give or take 0.2.
+    EXPECT_GE(f.brightness, 1.0f - 0.001f) << "frame " << i;
+    EXPECT_LE(f.brightness, 1.4f + 0.001f) << "frame " << i;
+    // The list was built before the frame's pose update moved the flicker
+    // on by a tick or two, at most 0.2 x 0.05 of brightness each.
+    const Vec4& c = f.colours[0];
+    EXPECT_NEAR(c.z, 0.5f * f.brightness, 0.5f * 0.02f) << "frame " << i;
+    EXPECT_NEAR(c.x / c.z, 90.0f / 255.0f, 0.001f) << "frame " << i;
+    EXPECT_NEAR(c.y / c.z, 170.0f / 255.0f, 0.001f) << "frame " << i;
+    for (int32_t k = 1; k < GameMain::kCharLights; ++k)
+      EXPECT_EQ(f.colours[k].x + f.colours[k].y + f.colours[k].z, 0.0f) << "place " << k << ", frame " << i;
+  }
 }
 
 

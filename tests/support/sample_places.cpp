@@ -96,6 +96,12 @@ bool WriteSampleFieldObjects(const std::string& folder) {
     const std::string model = std::string("chr/obj/") + k.kind + ".it3";
     CharDefBinarySection section(k.kind);
     section.Code(259).Set(motions).Animation(anims).Object(model);
+    // The warp point's crystal glows a cold blue whatever the hour: its
+    // light, a unit over the floor, pools softly round the plate out to
+    // about four units, the wall beside it included, and slowly breathes
+    // (a period of about four seconds).
+    if (k.figure == SampleFigure::kWarpPoint)
+      section.LightSet({{1, "crystal", {4.0f, 1.0f, 1.2f}, {90, 170, 255}, 1.0f, {0.1f, 0.0f, 0.2f}, {0.05f, 0.0f, 0.05f}}});
     sections.push_back(section);
     if (!WriteSampleFile(folder, model, SampleFigureModel(k.figure, k.kind, names, kFrames))) return false;
   }
