@@ -58,10 +58,13 @@ public:
   // North into smp02, the key let go as the map has loaded: the leader
   // stands just north of its arrival, short of the event box where the
   // second member joins.
-  Script& ToSecondMap() {
-    script_.Key(150, "UP", true);
-    Wait(kSecondMapPoll, "map smp02");
-    script_.Key(kSecondMapPoll, "UP", false);
+  Script& ToSecondMap() { return Hold(150, "UP", kSecondMapPoll, "map smp02"); }
+  // A key pressed at `poll` and let go as the program writes the line
+  // `what`, where the script's clock then stands at `until`.
+  Script& Hold(int poll, const char* key, int until, const std::string& what) {
+    script_.Key(static_cast<uint32_t>(poll), key, true);
+    Wait(until, what);
+    script_.Key(static_cast<uint32_t>(until), key, false);
     return *this;
   }
   // The left button clicked every `step` polls from `from` to before `to`,
@@ -196,13 +199,14 @@ bool WriteSamplePlayInputs(const std::string& folder) {
 
   // smp02's destination is one step right of the start on the warp page;
   // the warp point's box is east of the arrival, and the page it opens
-  // starts on the arena, the point nearest the party's place there.
+  // starts on smp01, with the arena one step left. The walk east lasts
+  // until that page opens, which the slimes that pop round the party there
+  // make sooner or later: a key held on into the page would move its
+  // cursor. The wait for smp02 keeps the first map page's opening from
+  // ending the walk.
   Script map("A new game: the world map from the camp to smp02, from its warp point to the arena; a save there.");
-  map.NewGame()
-      .Shrine()
-      .WarpFromCamp(300, "RIGHT")
-      .Keys({{690, "RIGHT", 72}, {820, "RETURN"}, {850, "RETURN"}})
-      .SaveFromCamp(1090);
+  map.NewGame().Shrine().WarpFromCamp(300, "RIGHT").Wait(462, "map smp02").Hold(690, "RIGHT", 762, "menu MAPMENU");
+  map.Keys({{790, "LEFT"}, {820, "RETURN"}, {850, "RETURN"}}).SaveFromCamp(1090);
 
   // The world map opens by its key, at the poll the camp's map button
   // would open it; the save waits for the end of the golem's death event.
