@@ -164,7 +164,6 @@ struct Image {
   uint8_t* texels;
   int32_t width;
   int32_t height;
-  size_t texel_bytes;
 };
 
 // The glyph's bitmap with its left column at x. Rows outside the image pass
@@ -301,7 +300,7 @@ Rendered RenderRun(Font2& font, int32_t texture, const uint16_t* codes, size_t c
     tex->WritePixels(texture, &info);
     return nothing;
   }
-  const Image image{info.data, info.width, info.height, texel_bytes};
+  const Image image{info.data, info.width, info.height};
   const uint32_t kind = info.format_bit;
 
   const ClearedLine line = LineToClear(font, codes, count, image.width, image.height);
@@ -337,15 +336,17 @@ Rendered RenderCell(Font2& font, Font2Cell& cell, const uint16_t* codes, size_t 
   area_rows = std::min(area_rows, height);
 
   TexWorkBlock texels;
-  const size_t bytes = size_t(area_width) * size_t(area_rows) * 4;
+  constexpr size_t kCellTexelBytes = Texel<kTexelArgb>::kBytes;
+  const size_t bytes = size_t(area_width) * size_t(area_rows) * kCellTexelBytes;
   if (bytes == 0 || !texels.Allocate(bytes, "font2cell")) return {0, base, 0};
   std::memset(texels.Data(), 0, bytes);
   // The cell's texels are red, green, blue, alpha bytes: white with the
   // coverage in alpha is the 32-bit texel kind's little-endian word.
-  const Image image{texels.Data(), area_width, area_rows, 4};
+  const Image image{texels.Data(), area_width, area_rows};
   const RunEnd end = LayOutRun(font, codes, count, width, height,
                                [&](const Glyph& glyph, int32_t x) { WriteGlyph<kTexelArgb>(image, glyph, x); });
-  if (tex->WriteRgbaArea(cell.texture, 0, 0, area_width, area_rows, area_width * 4, texels.Data()) == 0)
+  if (tex->WriteRgbaArea(cell.texture, 0, 0, area_width, area_rows, area_width * int32_t{kCellTexelBytes},
+                         texels.Data()) == 0)
     return {0, base, 0};
   cell.written_width = area_width;
   cell.written_rows = area_rows;

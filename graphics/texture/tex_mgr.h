@@ -203,6 +203,8 @@ public:
   // linear palettized source, else an arena block the caller gives to
   // WritePixels or frees with MemFree.
   int32_t ReadPixels(TexSlot slot, TexPixelInfo* info);
+  // ReadPixels' data alone, or null; unless it is the record's index plane
+  // the caller frees it with MemFree.
   uint8_t* ReadPixelData(TexSlot slot);
   // Writes pixels in the source layout back into the texture and keeps a
   // palettized index plane as the record's own. Takes the buffer: it is

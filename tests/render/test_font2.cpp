@@ -738,6 +738,38 @@ TEST_F(CoverageTest, CoverageAddsToTheAlphaOfEachTexelKind) {
   }
 }
 
+// A run longer than the 32-texel line: glyphs stop once the next would
+// reach the last column (seven of nine, ending at 28), the line is cleared
+// to the texture's width and no further, and nothing is written past it.
+TEST_F(CoverageTest, ARunLongerThanTheTextureIsCutOffAtItsRightEdge) {
+  const struct {
+    const char* what;
+    uint32_t kind_bits;
+    uint32_t texel;
+    int bytes;
+  } cases[] = {
+      {"8-bit index", kItpKindPalette, 0x21, 1},
+      {"4-4-4-4", kItpKind4444, 0x2ABC, 2},
+      {"32-bit", kItpKind32, 0x21030201, 4},
+  };
+  const uint16_t run[] = {33, 33, 33, 33, 33, 33, 33, 33, 33, 0xFFFF};
+  ASSERT_TRUE(Init(CoverageFont()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TexSlot slot = Load(c.what, c.kind_bits, c.texel, c.bytes);
+    ASSERT_GE(slot, 0);
+    int32_t width = 0;
+    EXPECT_EQ(Font2BuildGlyphs(&font, slot, run, 0, &width, nullptr, nullptr), 28);
+    EXPECT_EQ(width, 28);
+    const std::vector<uint32_t> t = Texels(slot);
+    EXPECT_EQ(t[8 * 32 + 31], 0u) << "cleared to the right edge";
+    EXPECT_EQ(t[9 * 32], c.texel) << "the row below the line";
+    EXPECT_NE(t[10 * 32 + 24], c.texel) << "the seventh glyph";
+    for (int x = 28; x < 32; ++x) EXPECT_EQ(t[10 * 32 + x], c.texel) << "column " << x;
+    tex->Release(slot, 1);
+  }
+}
+
 // The palette is given again on request, to 8-bit index textures only.
 TEST_F(CoverageTest, ResetPaletteMakesIndicesWhiteAlpha) {
   ASSERT_TRUE(Init(CoverageFont()));
