@@ -7,6 +7,7 @@
 #include "actor/char_mgr.h"
 #include "core/table/number.h"
 #include "core/table/text_db.h"
+#include "game/items/preview_items.h"
 #include "game/scene/game.h"
 #include "game/scene/game_main.h"
 
@@ -20,8 +21,6 @@ constexpr uint32_t kCheckPointFlagLow = 401;
 constexpr uint32_t kCheckPointFlagHigh = 402;
 constexpr int32_t kShortcutEntries = 8;
 constexpr int32_t kActionShortcuts = 4;
-constexpr int32_t kSpecialRecordBase = 2000;
-constexpr int32_t kSpecialRecords = 16;
 
 }  // namespace
 
@@ -67,17 +66,9 @@ void AssignSkillShortCut(int32_t member, int32_t shortcut, int32_t slot) {
     block.skills[slot].gathered = 0;
 }
 
-void ResetSpecialItemRecords() {
-  CGame* game = GetGame();
-  if (game == nullptr || game->items.records == nullptr) return;
-  for (int32_t i = 0; i < kSpecialRecords; ++i) ClearExtraItemRecord(&game->items.records[kSpecialRecordBase + i]);
-}
+void ResetSpecialItemRecords() { ClearPreviewItems(GetGameMain()); }
 
-void SetSpecialItemRecord(int32_t n, const ItemRecord& record) {
-  CGame* game = GetGame();
-  if (game == nullptr || game->items.records == nullptr || n < 0 || n >= kSpecialRecords) return;
-  game->items.records[kSpecialRecordBase + n] = record;
-}
+void SetSpecialItemRecord(int32_t n, const ItemRecord& record) { SetPreviewItem(GetGameMain(), n, record); }
 
 namespace {
 

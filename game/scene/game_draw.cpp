@@ -341,7 +341,7 @@ void DrawOverlays(CGame& game, GameMain& scene) {
   if (g > 0.0f) {
     // The warp takes the kind of the leader's screen state as it was applied
     // last tick.
-    const CPlayer* leader = game.ControlledCharacter != nullptr ? AsPlayer(game.ControlledCharacter) : nullptr;
+    const CPlayer* leader = AsPlayer(game.ControlledCharacter);
     const int32_t kind = leader != nullptr ? leader->prevScreenState : 0;
     if (kind == 3 || kind == 4) {
       DrawScreenWarp(kind, 5, 5, 5.0f, 3.0f, 0.04f * g, 6.0f, 0.85f);

@@ -482,6 +482,20 @@ TEST_F(AnimLayerTest, ClipNamesComeFromTheModelsMotionControllers) {
   EXPECT_EQ(c.GetModelClipName(&hidden, &name), 1);
   EXPECT_STREQ(name, "open_keep");
   hidden.m_parent = nullptr;
+  // A timer node of the kind shows the clip at its own time, before its
+  // parent's; other nodes of the list leave the frame alone.
+  ASSERT_EQ(table.InitGTSet(kind, 2), 1);
+  table.GetObjectSet(kind)->timerNodes[0].node = &shown;
+  table.GetObjectSet(kind)->timerNodes[1].node = &hidden;
+  hidden.m_time = 35.0f;
+  hidden.m_parent = &node1;
+  node1.m_time = 5.0f;
+  EXPECT_EQ(c.GetModelClipName(&hidden, &name), 1);
+  EXPECT_STREQ(name, "open_keep");
+  table.GetObjectSet(kind)->timerNodes[1].node = &node0;
+  EXPECT_EQ(c.GetModelClipName(&hidden, &name), 1);
+  EXPECT_STREQ(name, "open");
+  hidden.m_parent = nullptr;
   hidden.m_plugdata[6] = empty.data();
   hidden.m_plugtag[7] = 0;
   EXPECT_EQ(c.GetModelClipName(&hidden, &name), 0);

@@ -153,6 +153,23 @@ TEST_F(StateCommandTest, TalkFacingTurnsThePartyAndTheReleaseTurnsThePartnerBack
   delete foe;
 }
 
+// With no partner the party faces the script's owner; a member that owns
+// the script keeps its own heading.
+TEST_F(StateCommandTest, TalkFacingWithoutAPartnerTurnsThePartyToAMemberOwner) {
+  MovingPlayer* lead = Member("alto", 0, 10.0f, 20.0f, 0);
+  MovingPlayer* second = Member("bass", 1, 10.0f, 20.0f, 1);
+  lead->Place(0.0f, 0.0f, 0.0f);
+  second->Place(10.0f, 10.0f, 0.0f);
+  second->motion.drawYaw = 0.7f;
+  RunAll("SetStopFlag(192)", second);
+  EXPECT_NEAR(WrapAngle(lead->motion.drawYaw - ScriptHeading(10.0f, 10.0f)), 0.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(second->motion.drawYaw, 0.7f);
+  for (int32_t slot : {0, 1}) world.game->partyChars.entries[slot].character = nullptr;
+  world.game->ControlledCharacter = nullptr;
+  delete lead;
+  delete second;
+}
+
 TEST_F(StateCommandTest, MusicHeldByTheScriptComesBackOnceNoEventBitIsLeft) {
   struct Case {
     uint32_t bits;
