@@ -38,8 +38,9 @@ struct ScriptRequestQueue {
   // would lose its end.
   bool Append(const char* text, CArrangeBase* caller);
   // Starts waiting requests and runs each until it waits; a function that
-  // ends lets the next start in the same call, up to 128 starts a call. Nothing new starts while the
-  // game is paused (bit 0x8 of pauseBits); a running one goes on.
+  // ends lets the next start in the same call, up to 128 starts a call.
+  // Nothing new starts while the game is paused (bit 0x8 of pauseBits); a
+  // running one goes on.
   void RunScriptRequests(uint32_t pauseBits);
   // Leaving play: the running request released, every waiting one dropped,
   // the lock deleted.

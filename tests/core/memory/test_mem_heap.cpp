@@ -634,8 +634,9 @@ TEST_F(Arena, RefChainStaysInBlockOrder) {
 TEST_F(Arena, CoreSettings) {
   EXPECT_EQ(GetSystemVersion(), 222);
   SetCoreMode(2);
+  SetCoreMode(3);
   SetCoreMode(5);
-  EXPECT_EQ(GetCoreMode(), 2u);
+  EXPECT_EQ(GetCoreMode(), 2u) << "3 and above are ignored";
   SetCoreFlagBit(3, true);
   SetCoreFlagBit(40, true);
   EXPECT_EQ(GetCoreFlagBits(), 8u);

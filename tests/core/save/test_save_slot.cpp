@@ -495,6 +495,9 @@ TEST(SaveUtil, CaptureRecord) {
   const std::string long_name(300, 'n');
   EXPECT_TRUE(record.Set(long_name.c_str(), 1, 1));
   EXPECT_EQ(std::string(record.name), long_name.substr(0, 259));
+  EXPECT_TRUE(record.Set(nullptr, 2, 3));
+  EXPECT_STREQ(record.name, "") << "no name empties it";
+  EXPECT_EQ(record.height, 3);
 }
 
 using SaveFilesTest = FileTest;
@@ -506,6 +509,10 @@ TEST_F(SaveFilesTest, TitleIdAndMemorySnapshot) {
   EXPECT_STREQ(id, "QUIL00123");
   EXPECT_EQ(ReadTitleId(id, (dir_ / "savefile/none.txt").c_str()), 0);
   EXPECT_STREQ(id, "");
+  dir_.Write("savefile/short.txt", std::string("QU"));
+  std::memset(id, 'x', sizeof(id));
+  EXPECT_EQ(ReadTitleId(id, (dir_ / "savefile/short.txt").c_str()), 1);
+  EXPECT_STREQ(id, "QU") << "ended after what the file holds";
 
   auto paths = std::make_unique<EnginePaths>();
   paths->Init();

@@ -397,6 +397,7 @@ TEST_F(ItemWorkTest, CollectionCellsByInventoryCategory) {
 TEST_F(ItemWorkTest, UpgradeAccessorsByLevel) {
   SetLevels(SetItem(70, 1), {3, 3, 3, 3, 3, 3, 3, 3});
   SetLevels(SetItem(71, 1), {0, -2, 0, 0, 0, 0, 0, 0});
+  SetLevels(SetItem(72, 1), {1, 1, 1, 1, 1, 1, 1, 1});
   struct Row {
     int32_t id;
     float param, burnScale, freezeScale, paralyzeScale, poisonScale, spScale;
@@ -404,6 +405,7 @@ TEST_F(ItemWorkTest, UpgradeAccessorsByLevel) {
   } const rows[] = {
       {70, 0.92f, 0.7f, 0.7f, 0.7f, 0.7f, 1.1f, 60, 60, 80, 80, 8, 40, 120, 40},
       {71, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0, 0, 0, 0, 0, 0, 0, 0},
+      {72, 0.96f, 0.9f, 0.9f, 0.9f, 0.9f, 1.05f, 30, 30, 40, 40, 4, 20, 60, 20},  // level 1 counts
       {2016, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0, 0, 0, 0, 0, 0, 0, 0},
   };
   for (const Row& r : rows) {
