@@ -165,6 +165,13 @@ void InsertDrawnTexts(const CGLOBAL& g, int cue, int32_t mark, std::set<std::str
   }
 }
 
+// The placed character of the name, or null.
+CCharMgr* NamedChar(const std::string& name) {
+  for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i)
+    if (CCharMgr* c = AsCharMgr(GetArrangeObject(i)); c != nullptr && c->name == name) return c;
+  return nullptr;
+}
+
 void CollectRowWords(const CKrQuiWindowBase& w, std::set<std::string>* words) {
   std::string row;
   if (w.IsVisible() != 0 && w.alpha >= 0.75f && RowWords(w, &row)) words->insert(row);
@@ -190,6 +197,11 @@ protected:
 
   int32_t marks_[2] = {-1, -1};  // the cues' write marks at the frame's start
 
+  // Sets the marks where the cues' writes stand now.
+  void MarkCues() {
+    for (int c = 0; c < 2; ++c) marks_[c] = GetGlobalObject()->kernel.cues.cue[c].write;
+  }
+
   // The glyph-cache font stays for the whole run and goes with the arena:
   // its file, its 72 cache cells and its palette.
   static std::vector<uint32_t> WithTheFont(std::vector<uint32_t> blocks) {
@@ -201,11 +213,8 @@ protected:
   // After each frame, the texts drawn and the row words of the screen that
   // `screenOf` gives for the frame (none: nothing), under its block name.
   void CollectDrawnTexts(std::function<const CKrQuiWindowBase*(const CGLOBAL&)> screenOf, ScreenTexts* texts) {
-    const auto mark = [this] {
-      for (int c = 0; c < 2; ++c) marks_[c] = GetGlobalObject()->kernel.cues.cue[c].write;
-    };
-    At("FrameStep", mark);
-    At("FrameEnd", [this, screenOf, texts, mark] {
+    At("FrameStep", [this] { MarkCues(); });
+    At("FrameEnd", [this, screenOf, texts] {
       const CGLOBAL& g = *GetGlobalObject();
       const CKrQuiWindowBase* shown = g.game->gameMain != nullptr ? screenOf(g) : nullptr;
       if (shown != nullptr) {
@@ -213,7 +222,7 @@ protected:
         for (int c = 0; c < 2; ++c) InsertDrawnTexts(g, c, marks_[c], &texts->drawn[screen]);
         CollectRowWords(*shown, &texts->rows[screen]);
       }
-      mark();
+      MarkCues();
     });
   }
 
@@ -232,8 +241,6 @@ protected:
         texts);
   }
 
-  // "explore.input": a new game, the leader north along smp01 short of its
-  // exit, then M for the big map.
   // The keys of a new game from the title: Up to New Game, Enter, and Enter
   // again for the difficulty.
   static InputScript NewGameKeys() {
@@ -246,6 +253,8 @@ protected:
   // "new_game.input": a new game and nothing more.
   void WriteNewGameInput() { dir_.Write("new_game.input", NewGameKeys().Text()); }
 
+  // "explore.input": a new game, the leader north along smp01 short of its
+  // exit, then M for the big map.
   void WriteExploreInput() {
     InputScript input = NewGameKeys();
     input.Key(150, "UP", true).Key(330, "UP", false);
@@ -395,20 +404,16 @@ TEST_F(SampleRunTest, QuitsFromTheTitleMenuWithNothingLeft) {
 // none of it. The run quits from the menu with 0.
 TEST_F(SampleRunTest, EveryTitleFrameDrawsEachModelNodeOnceInTheFadesGrey) {
   VertexConstantReader reader;
-  int32_t marks[2] = {-1, -1};
   bool drawn = false;  // the frame under way draws the title
   float grey = 0.0f;   // and in this grey
   std::vector<float> greys;
   std::vector<std::string> faults;
-  const auto mark = [&marks] {
-    for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
-  };
-  At("FrameStep", mark);
+  At("FrameStep", [this] { MarkCues(); });
   At("FrameEnd", [&] {
     const CGLOBAL& g = *GetGlobalObject();
     std::vector<ModelDraw> seen;
     for (int c = 0; c < 2; ++c) {
-      const std::vector<VertexConstantReader::Draw> draws = reader.Read(g.kernel, c, marks[c]);
+      const std::vector<VertexConstantReader::Draw> draws = reader.Read(g.kernel, c, marks_[c]);
       if (g.game->title == nullptr) continue;
       for (ModelDraw& d : ModelDraws(g.game->title->model, draws)) seen.push_back(std::move(d));
     }
@@ -420,7 +425,7 @@ TEST_F(SampleRunTest, EveryTitleFrameDrawsEachModelNodeOnceInTheFadesGrey) {
     // frame's update left, when it went on.
     drawn = g.game->title != nullptr && g.last_update_result != 0;
     grey = drawn ? static_cast<float>(static_cast<int32_t>(g.game->title->fade)) / 255.0f : 0.0f;
-    mark();
+    MarkCues();
   });
   EXPECT_EQ(RunScript(Sample(kTitleQuitInput), 600), 0);
   EXPECT_EQ(GetQuitRequest(), 1);
@@ -558,25 +563,21 @@ TEST_F(SampleRunTest, ContinueGoesOnWithTheGameSavedInSlotOne) {
         for (int32_t n = 0; n < group->parts[p].instanceCount; ++n) restored.grass += group->parts[p].instances[n].alive;
     }
   };
-  // What each frame recorded, from where the frame before left each cue.
-  int32_t marks[2] = {-1, -1};
-  const auto mark = [&marks] {
-    for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
-  };
   int thumbnail_frames = 0;
   int thumbnails_outside = 0;  // drawn where the frame does not show them
-  At("FrameStep", mark);
+  // What each frame recorded, from where the frame before left each cue.
+  At("FrameStep", [this] { MarkCues(); });
   At("FrameEnd", [&] {
     const CGLOBAL& g = *GetGlobalObject();
     const int32_t icon = g.tex_mgr.FindByName("slot0001");
     bool drawn = false;
     for (int c = 0; c < 2; ++c)
-      for (bool in_pass : DrawsInClosedPasses(g.kernel, g.tex_mgr, icon, c, marks[c])) {
+      for (bool in_pass : DrawsInClosedPasses(g.kernel, g.tex_mgr, icon, c, marks_[c])) {
         drawn = drawn || in_pass;
         if (!in_pass) ++thumbnails_outside;
       }
     if (drawn) ++thumbnail_frames;
-    mark();
+    MarkCues();
     note_restored();
   });
   bool playing = false;
@@ -626,9 +627,7 @@ TEST_F(SampleRunTest, AGameSavedAfterTheGolemFellLoadsTheArenaWithoutIt) {
       const GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
       if (scene == nullptr || std::string(scene->mapRecord.name) != "smp03") return;
       ++arenaFrames;
-      for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
-        CCharMgr* c = AsCharMgr(GetArrangeObject(i));
-        if (c == nullptr || std::string(c->name) != "golem") continue;
+      if (CCharMgr* c = NamedChar("golem")) {
         golem = {true, c->GetPos()->x, c->status.hp, c->status.maxHp, golem.inPlayFrames};
         if (c->GetPos()->x >= -50000.0f) ++golem.inPlayFrames;
       }
@@ -675,12 +674,11 @@ TEST_F(SampleRunTest, TheGolemsFallEndsTheBossFightWithItsRewardAndVictory) {
     if (scene == nullptr || g.game->ControlledCharacter == nullptr || std::string(scene->mapRecord.name) != "smp03")
       return;
     Frame f;
-    for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i)
-      if (CCharMgr* c = AsCharMgr(GetArrangeObject(i)); c != nullptr && std::string(c->name) == "golem") {
-        f.golemHp = c->status.hp;
-        f.golemX = c->GetPos()->x;
-        f.bossIsGolem = g.game->currentBoss == c;
-      }
+    if (CCharMgr* c = NamedChar("golem")) {
+      f.golemHp = c->status.hp;
+      f.golemX = c->GetPos()->x;
+      f.bossIsGolem = g.game->currentBoss == c;
+    }
     f.noBoss = g.game->currentBoss == nullptr;
     f.leaderExp = g.game->ControlledCharacter->status.experience;
     f.money = scene->PartyMoney;
@@ -1789,20 +1787,16 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
   };
   std::vector<Frame> frames;
   VertexConstantReader reader;
-  int32_t marks[2] = {-1, -1};
   std::string drawnMap;  // the map the frame under way draws
   std::vector<uint32_t> before, after;
-  const auto mark = [&marks] {
-    for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
-  };
   At("LoadSystemData", [&] { before = UsedBlockSizes(GetMemHeap()); });
   At("DestroyInput", [&] { after = UsedBlockSizes(GetMemHeap()); });
-  At("FrameStep", mark);
+  At("FrameStep", [this] { MarkCues(); });
   At("FrameEnd", [&] {
     const CGLOBAL& g = *GetGlobalObject();
     GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
     if (scene == nullptr) {
-      mark();
+      MarkCues();
       return;
     }
     Frame f;
@@ -1815,7 +1809,7 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
     if (ModelNode* map = scene->mapRecord.models[0]; map != nullptr && drawnMap == f.map) {
       const auto nodes = NodesByVertexBuffer(*map);
       for (int c = 0; c < 2; ++c) {
-        const std::vector<VertexConstantReader::Draw> draws = reader.Read(g.kernel, c, marks[c]);
+        const std::vector<VertexConstantReader::Draw> draws = reader.Read(g.kernel, c, marks_[c]);
         f.mapDraws += ModelDraws(*map, draws).size();
         for (const VertexConstantReader::Draw& d : draws) {
           const auto node = nodes.find(d.vertex_buffer);
@@ -1860,7 +1854,7 @@ TEST_F(SampleRunTest, WalkInputWalksTheLeaderFromTheFirstSampleMapToTheSecond) {
     }
     drawnMap = f.map;
     frames.push_back(f);
-    mark();
+    MarkCues();
   });
   EXPECT_EQ(RunScript(Sample(kWalkInput), 600), 0);
   SetQuitRequest(0);
@@ -2305,11 +2299,7 @@ TEST_F(SampleRunTest, PlayShowsTheExploredAreaTheWalkersLightAndTheMapsMotion) {
     float mapTime = -1.0f;       // smp01's model time
   };
   std::vector<Frame> frames;
-  int32_t marks[2] = {-1, -1};
-  const auto mark = [&marks] {
-    for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
-  };
-  At("FrameStep", mark);
+  At("FrameStep", [this] { MarkCues(); });
   At("FrameEnd", [&] {
     const CGLOBAL& g = *GetGlobalObject();
     const CGame& game = *g.game;
@@ -2320,11 +2310,11 @@ TEST_F(SampleRunTest, PlayShowsTheExploredAreaTheWalkersLightAndTheMapsMotion) {
       const RotatingTexture& r = scene->rotatingTexture;
       f.uploaded = r.slots[r.lastUploaded];
       for (int c = 0; c < 2; ++c)
-        for (const RecordedDraw& d : RecordedDraws(g.kernel, g.tex_mgr, c, marks[c]))
+        for (const RecordedDraw& d : RecordedDraws(g.kernel, g.tex_mgr, c, marks_[c]))
           if (d.slot >= 0 && d.slot == game.lightVolumeTexture) ++f.lightDraws;
       std::pair<int32_t, int32_t> depth{-1, -1};
       bool light = false, drawn = false;  // drawn: a light volume since the last stencil reset
-      for (const ::CueCommand& command : WaitingCommands(g.kernel, 0, marks[0])) {
+      for (const ::CueCommand& command : WaitingCommands(g.kernel, 0, marks_[0])) {
         if (command.payload == nullptr) continue;
         if (command.code == kCueRenderState) {
           const auto& rs = *static_cast<const CueRenderState*>(command.payload);
@@ -2346,7 +2336,7 @@ TEST_F(SampleRunTest, PlayShowsTheExploredAreaTheWalkersLightAndTheMapsMotion) {
       f.mapTime = scene->mapRecord.models[0]->m_time;
       frames.push_back(f);
     }
-    mark();
+    MarkCues();
   });
   EXPECT_EQ(RunScript(dir_ / "new_game.input", 200), 0);
   SetQuitRequest(0);
@@ -2400,11 +2390,10 @@ TEST_F(SampleRunTest, TheWarpPointsCrystalStandsInTheLightListAtItsPlate) {
     f.count = scene->charLightCount;
     std::copy(std::begin(scene->charLightPositions), std::end(scene->charLightPositions), f.positions.begin());
     std::copy(std::begin(scene->charLightColours), std::end(scene->charLightColours), f.colours.begin());
-    for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i)
-      if (const CCharMgr* c = AsCharMgr(GetArrangeObject(i)); c != nullptr && std::string(c->name) == "warp") {
-        f.warp = c->motion.position;
-        if (c->motion.lights != nullptr) f.brightness = c->motion.lights[0].brightness;
-      }
+    if (const CCharMgr* c = NamedChar("warp")) {
+      f.warp = c->motion.position;
+      if (c->motion.lights != nullptr) f.brightness = c->motion.lights[0].brightness;
+    }
     frames.push_back(f);
   });
   EXPECT_EQ(RunScript(dir_ / "new_game.input", 200), 0);
@@ -2519,11 +2508,7 @@ TEST_F(SampleRunTest, TheBigMapMarksTheLeaderAndNamesTheMapAndItsPlaces) {
   int32_t roundFrames = 0, bigFrames = 0, arrows = 0;
   float shortest = 1e9f;  // the least reach of the picture past its floor
   std::set<std::string> texts;
-  int32_t marks[2] = {-1, -1};
-  const auto mark = [&marks] {
-    for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
-  };
-  At("FrameStep", mark);
+  At("FrameStep", [this] { MarkCues(); });
   At("FrameEnd", [&] {
     const CGLOBAL& g = *GetGlobalObject();
     GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
@@ -2551,15 +2536,15 @@ TEST_F(SampleRunTest, TheBigMapMarksTheLeaderAndNamesTheMapAndItsPlaces) {
       } else if (g.game->minimapMode == 2 && g.game->flags.words[434] == 1) {
         ++bigFrames;
         for (int c = 0; c < 2; ++c) {
-          for (const RecordedDraw& d : RecordedDraws(g.kernel, g.tex_mgr, c, marks[c]))
+          for (const RecordedDraw& d : RecordedDraws(g.kernel, g.tex_mgr, c, marks_[c]))
             if (d.stride == 16 && d.vertices.size() == 3 && d.vertices[0].r == 0 && d.vertices[0].g == 255 &&
                 d.vertices[0].b == 0)
               ++arrows;
-          InsertDrawnTexts(g, c, marks[c], &texts);
+          InsertDrawnTexts(g, c, marks_[c], &texts);
         }
       }
     }
-    mark();
+    MarkCues();
   });
   EXPECT_EQ(RunScript(dir_ / "explore.input", 420), 0);
   SetQuitRequest(0);
@@ -2598,11 +2583,7 @@ TEST_F(SampleRunTest, TheLeaderIsHurtPicksUpCoinsOpensTheChestAndTalks) {
   };
   std::vector<Frame> frames;
   VertexConstantReader reader;
-  int32_t marks[2] = {-1, -1};
-  const auto mark = [&marks] {
-    for (int c = 0; c < 2; ++c) marks[c] = GetGlobalObject()->kernel.cues.cue[c].write;
-  };
-  At("FrameStep", mark);
+  At("FrameStep", [this] { MarkCues(); });
   At("FrameEnd", [&] {
     const CGLOBAL& g = *GetGlobalObject();
     GameMain* scene = g.game != nullptr ? g.game->gameMain : nullptr;
@@ -2611,7 +2592,7 @@ TEST_F(SampleRunTest, TheLeaderIsHurtPicksUpCoinsOpensTheChestAndTalks) {
     Frame f;
     std::vector<VertexConstantReader::Draw> draws;
     for (int c = 0; c < 2; ++c)
-      for (VertexConstantReader::Draw& d : reader.Read(g.kernel, c, marks[c])) draws.push_back(std::move(d));
+      for (VertexConstantReader::Draw& d : reader.Read(g.kernel, c, marks_[c])) draws.push_back(std::move(d));
     for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i) {
       const CCharMgr* c = AsCharMgr(GetArrangeObject(i));
       if (c == nullptr || c->motion.model == nullptr) continue;
@@ -2637,16 +2618,15 @@ TEST_F(SampleRunTest, TheLeaderIsHurtPicksUpCoinsOpensTheChestAndTalks) {
       f.talk = scene->messageWindows[0].text;
       f.speaker = scene->messageWindows[0].name;
     }
-    for (uint32_t i = 0; i < GetArrangeObjectCount(); ++i)
-      if (const CCharMgr* c = AsCharMgr(GetArrangeObject(i)); c != nullptr && std::string(c->name) == "walker") {
-        if (const ModelNode* head = FindModelNode(c->motion.model, "Null_head", 0)) f.walkerHead = head->m_world.m[14];
-        const Vec4& w = c->motion.position;
-        const Vec4& l = g.game->ControlledCharacter->motion.position;
-        f.walkerYaw = c->motion.drawYaw;
-        f.towardsLeader = ScriptHeading(l.x - w.x, l.y - w.y);
-        f.leaderYaw = g.game->ControlledCharacter->motion.drawYaw;
-        f.towardsWalker = ScriptHeading(w.x - l.x, w.y - l.y);
-      }
+    if (const CCharMgr* c = NamedChar("walker")) {
+      if (const ModelNode* head = FindModelNode(c->motion.model, "Null_head", 0)) f.walkerHead = head->m_world.m[14];
+      const Vec4& w = c->motion.position;
+      const Vec4& l = g.game->ControlledCharacter->motion.position;
+      f.walkerYaw = c->motion.drawYaw;
+      f.towardsLeader = ScriptHeading(l.x - w.x, l.y - w.y);
+      f.leaderYaw = g.game->ControlledCharacter->motion.drawYaw;
+      f.towardsWalker = ScriptHeading(w.x - l.x, w.y - l.y);
+    }
     frames.push_back(f);
   });
   EXPECT_EQ(RunScript(Sample(kChestTalkInput), kChestTalkFrames), 0);

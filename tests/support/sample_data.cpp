@@ -1691,9 +1691,9 @@ bool WriteSampleData(const std::string& folder) {
     if (!WriteFile(folder, relative, bytes)) return false;
   return WriteSampleEffects(folder) && WriteSampleScriptsAndTexts(folder) && WriteSampleFonts(folder) &&
          WriteSampleTitle(folder) && WriteSampleMovies(folder) && WriteSampleShaders(folder, MeshConstants::kGame) &&
-         WriteSampleTables(folder) && WriteSampleCharacters(folder) && WriteSampleFieldObjects(folder) && WriteSampleMonsterKind(folder) &&
-         WriteSampleInput(folder) && WriteSamplePuzzles(folder) && WriteSampleHudSheets(folder) &&
-         WriteSampleSaveIcons(folder) && WriteSampleMenus(folder) && WriteSampleDiary(folder) &&
-         WriteSampleMaps(folder) && WriteSampleItems(folder) && WriteSampleScreenSheets(folder) &&
-         WriteSampleArena(folder) && WriteSamplePlayInputs(folder);
+         WriteSampleTables(folder) && WriteSampleCharacters(folder) && WriteSampleFieldObjects(folder) &&
+         WriteSampleMonsterKind(folder) && WriteSampleInput(folder) && WriteSamplePuzzles(folder) &&
+         WriteSampleHudSheets(folder) && WriteSampleSaveIcons(folder) && WriteSampleMenus(folder) &&
+         WriteSampleDiary(folder) && WriteSampleMaps(folder) && WriteSampleItems(folder) &&
+         WriteSampleScreenSheets(folder) && WriteSampleArena(folder) && WriteSamplePlayInputs(folder);
 }

@@ -204,6 +204,12 @@ Pose WholePose(bool slime, std::string_view motion, float t) {
   return p;
 }
 
+// The turn of a hinged part (a chest's lid, a gate's wing) at time t of the
+// motion: `open` turned once open, none while shut.
+float OpenTurn(std::string_view motion, float t, float open) {
+  return motion == "ANI_OPEN" ? open * t : motion == "ANI_STOP2" ? open : motion == "ANI_CLOSE" ? open * (1.0f - t) : 0.0f;
+}
+
 // A part's own pose at time t of the motion; forward turns about x are
 // negative.
 Pose PartPose(Role role, std::string_view motion, float t) {
@@ -251,12 +257,10 @@ Pose PartPose(Role role, std::string_view motion, float t) {
     // The chest's lid opens up and back; the gate's wing swings open; the
     // lever's handle leans back when off and forward when on.
     case Role::kLid:
-      p.rx = motion == "ANI_OPEN" ? -110.0f * t : motion == "ANI_STOP2" ? -110.0f
-             : motion == "ANI_CLOSE" ? -110.0f * (1.0f - t) : 0.0f;
+      p.rx = OpenTurn(motion, t, -110.0f);
       break;
     case Role::kWing:
-      p.rz = motion == "ANI_OPEN" ? 95.0f * t : motion == "ANI_STOP2" ? 95.0f
-             : motion == "ANI_CLOSE" ? 95.0f * (1.0f - t) : 0.0f;
+      p.rz = OpenTurn(motion, t, 95.0f);
       break;
     case Role::kHandle:
       p.rx = motion == "ANI_LEVER_ON" ? 35.0f - 70.0f * t : motion == "ANI_STOP2" ? -35.0f

@@ -1,7 +1,8 @@
 // What the sample maps hold beyond their rooms: smp01's shrine, which gives
-// the party its diary and the warp stone and opens the memory gallery; smp02's shopkeeper, alchemist, quest board, warp point and exit
-// back to smp01; the events these run; and the warp destinations of the
-// world map.
+// the party its diary and the warp stone and opens the memory gallery, and
+// its field objects; smp02's shopkeeper, alchemist, quest board, warp point
+// and exit back to smp01; the events these run; and the warp destinations
+// of the world map.
 #pragma once
 
 #include <string>
